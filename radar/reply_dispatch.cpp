@@ -1,8 +1,9 @@
-// The effect of every reply and report, on the reader thread.
+// The effect of every reply and report, on the reader thread: one handler per code
+// in a table.
 //
-// A reply to the awaited command stops its timer first and clears TimerId only
-// after its effects and log line: the sender waiting for it then finds the values
-// in place when it goes on.
+// A reply to the awaited command stops its timer first (TAnswer's construction) and
+// clears TimerId only after its effects and log line (TAnswer's end): the sender
+// waiting for it then finds the values in place when it goes on.
 
 #include "platform/rtl/ini_files.h"
 #include "profiledata/setting_data.h"
@@ -17,23 +18,20 @@
 #include "radar/replies.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-struct TAnswer {
-  TReplyWaitEnd End = rwOtherCommand;
-  uint32_t Id = 0;
+// One packet on its way through its handler.
+struct TReply {
+  TParentThread& Thread;
+  TRadar& Radar;
+  const TFrame& Frame;
+  size_t StartPos;
+  IRadarWindows* Windows;
+  IAcquisitionFlags* Flags;
+  uint8_t Code() const { return Frame.Code(); }
 };
-
-TAnswer BeginAnswer(TRadar& radar, uint8_t code, bool timerMustRun) {
-  TAnswer a;
-  a.End = radar.StopReplyTimerFor(code, timerMustRun, &a.Id);
-  return a;
-}
-
-void FinishAnswer(TRadar& radar, const TAnswer& a) {
-  if (a.End == rwEnded) radar.ReleaseReplyWait(a.Id);
-}
 
 QString CurCmdName(const TRadar& radar) { return GetCommandName(radar.curCmd); }
 
@@ -46,37 +44,49 @@ void LogOtherCommand(TRadar& radar, const QString& otherLabel) {
   radar.WriteStrToLog(otherLabel + QStringLiteral("\tcurCmd=") + CurCmdName(radar));
 }
 
-// The usual lines: okText after the command's name and a tab (none when empty),
-// the label when the timer could not be stopped, and otherLabel (when given) for a
-// reply to another command.
-void LogAnswer(TRadar& radar, const TAnswer& a, const QString& okText, const QString& label,
-               const QString& otherLabel = {}) {
-  switch (a.End) {
-    case rwEnded:
-      if (!okText.isEmpty()) radar.WriteStrToLog(CurCmdName(radar) + u'\t' + okText);
-      break;
-    case rwTimerNotStopped: LogNotKilled(radar, label); break;
-    case rwOtherCommand:
-      if (!otherLabel.isEmpty()) LogOtherCommand(radar, otherLabel);
-      break;
+// How a reply meets the awaited command, for the life of its handler: constructed,
+// it stops the reply timer of the command it answers; at its end it ends that wait.
+class TAnswer {
+public:
+  TAnswer(const TReply& reply, bool timerMustRun) : radar_(reply.Radar) {
+    End = radar_.StopReplyTimerFor(reply.Code(), timerMustRun, &id_);
   }
-}
+  ~TAnswer() {
+    if (End == rwEnded) radar_.ReleaseReplyWait(id_);
+  }
+  TAnswer(const TAnswer&) = delete;
+  TAnswer& operator=(const TAnswer&) = delete;
 
-// A reply that only ends the wait for its command.
-void PlainAnswer(TRadar& radar, uint8_t code, bool timerMustRun, const QString& okText, const QString& label,
-                 const QString& otherLabel = {}) {
-  const TAnswer a = BeginAnswer(radar, code, timerMustRun);
-  LogAnswer(radar, a, okText, label, otherLabel);
-  FinishAnswer(radar, a);
-}
+  bool Ended() const { return End == rwEnded; }
+  // The usual lines: okText after the command's name and a tab (none when empty),
+  // the label when the timer could not be stopped, and otherLabel (when given) for a
+  // reply to another command.
+  void Log(const QString& okText, const QString& label, const QString& otherLabel = {}) const {
+    switch (End) {
+      case rwEnded:
+        if (!okText.isEmpty()) radar_.WriteStrToLog(CurCmdName(radar_) + u'\t' + okText);
+        break;
+      case rwTimerNotStopped: LogNotKilled(radar_, label); break;
+      case rwOtherCommand:
+        if (!otherLabel.isEmpty()) LogOtherCommand(radar_, otherLabel);
+        break;
+    }
+  }
+
+  TReplyWaitEnd End = rwOtherCommand;
+
+private:
+  TRadar& radar_;
+  uint32_t id_ = 0;
+};
 
 void PostTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window) PostMessage(window, message, wParam, lParam);
 }
 
-HWND MainWindow(const IRadarShell* shell) { return shell ? shell->MainWindowHandle() : nullptr; }
-HWND CurrentChild(const IRadarShell* shell) { return shell ? shell->CurrentChildHandle() : nullptr; }
-HWND Preferences(const IRadarShell* shell) { return shell ? shell->PreferencesDialogHandle() : nullptr; }
+HWND MainWindow(const IRadarWindows* windows) { return windows ? windows->MainWindowHandle() : nullptr; }
+HWND CurrentChild(const IRadarWindows* windows) { return windows ? windows->CurrentChildHandle() : nullptr; }
+HWND Preferences(const IRadarWindows* windows) { return windows ? windows->PreferencesDialogHandle() : nullptr; }
 
 // The mode a started radar reports by the run mode and distance source of its channel.
 std::optional<TCurMode> StartedMode(uint8_t runMode, TTopoType topoType) {
@@ -96,13 +106,14 @@ std::optional<TCurMode> StartedMode(uint8_t runMode, TTopoType topoType) {
   }
 }
 
-void ApplyStartReply(TRadar& radar, const IRadarShell* shell) {
-  if (!shell || !CurrentChild(shell)) return;
-  const TSettingData* channel = shell->ActiveChannelFor(radar);
+void ApplyStartReply(TRadar& radar, const IRadarWindows* windows, const IAcquisitionFlags* flags) {
+  const IRadarUnitShell* unit = radar.Shell().Unit;
+  if (!unit || !CurrentChild(windows)) return;
+  const TSettingData* channel = unit->ActiveChannelFor(radar);
   if (!channel) return;
   if (const std::optional<TCurMode> mode = StartedMode(channel->GetRunMode(), channel->GetTopoType()))
     radar.SetCurMode(*mode);
-  if (!shell->PreferencesDialogExists() || shell->PreferencesDialogVisible()) return;
+  if (!flags || !flags->PreferencesDialogExists() || flags->PreferencesDialogVisible()) return;
   const bool differs = channel->GetStacking() != radar.Stacking || channel->GetWheelMult() != radar.WheelMult ||
                        channel->GetTopoType() != radar.TopoType || channel->GetOverStep() != radar.OverStep ||
                        channel->GetSpanIndex() != radar.SpanIndex;
@@ -113,7 +124,7 @@ void ApplyStartReply(TRadar& radar, const IRadarShell* shell) {
 // The calibration of the radar's inclinometer kept in the program's settings file
 // under its serial number. User-interface thread.
 void ReadInclinometerCalibration(TRadar& radar, uint16_t serial) {
-  const IRadarShell* shell = RadarShell();
+  const IRadarUnitShell* shell = radar.Shell().Unit;
   const TCustomIniFile* ini = shell ? shell->MainIni() : nullptr;
   if (!ini) return;
   const QString section = QStringLiteral("Inclinometer") + QString::number(serial);
@@ -137,255 +148,264 @@ void ApplyEepromStorage(TRadar& radar, const TFrame& frame) {
 
 }  // namespace
 
-void TParentThread::DispatchPacket(const TFrame& frame, size_t startPos) {
-  TRadar& radar = *FOwner;
-  IRadarShell* shell = RadarShell();
-  const uint8_t code = frame.Code();
-  switch (code) {
-    case bcpOKGetVersion: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      const std::optional<uint16_t> version = DecodeFirmwareVersion(frame);
-      if (version) radar.SetFirmwareVer(*version);
-      LogAnswer(radar, a, QStringLiteral("FirmwareVer=") + QString::number(radar.FirmwareVer()),
-                QStringLiteral("bcpOKGetVersion"));
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKGetPackRxVol:
-      if (const auto volumes = DecodeRxVolumes(frame)) {
-        const WPARAM channels[4] = {63, 67, 71, 75};
-        for (int k = 0; k < 4; ++k) PostTo(MainWindow(shell), WM_RXVOLUME, channels[k], (*volumes)[k]);
-      }
-      break;
-    case bcpOKSetPackRxVol: PostTo(MainWindow(shell), WM_RXVOLUME, 61, 0); break;
-    case bcpOKGetRXVolChnl0:
-    case bcpOKGetRXVolChnl1:
-    case bcpOKGetRXVolChnl2:
-    case bcpOKGetRXVolChnl3:
-      if (const auto volume = DecodeRxVolume(frame)) PostTo(MainWindow(shell), WM_RXVOLUME, code, *volume);
-      break;
-    case bcpOKLoadData: PlainAnswer(radar, code, false, QStringLiteral("OK"), QStringLiteral("bcpOKLoadData")); break;
-    case bcpOKStart: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      LogAnswer(radar, a, QStringLiteral("OK"), QStringLiteral("bcpOKStart"), QStringLiteral("bcpOKStart"));
-      ApplyStartReply(radar, shell);
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKStop: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      if (a.End == rwEnded) radar.WriteStrToLog(QStringLiteral("\tSTOP OK!!"));
-      if (a.End == rwTimerNotStopped) LogNotKilled(radar, QStringLiteral("bcpOKStop"));
-      if (a.End == rwOtherCommand) LogOtherCommand(radar, QStringLiteral("curCmd <> bcpStop"));
-      radar.SetRuning(false);
-      radar.SetCurMode(cmStop);
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKGetGPSData: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      LogAnswer(radar, a, QStringLiteral("OK"), QStringLiteral("bcpGetGPSData"));
-      const QString text = DecodeGpsText(frame);
-      FCounterOn = 0;
-      TakeNmeaText(text);
-      radar.SetLastNMEA(text);
-      PostTo(CurrentChild(shell), WM_GPSDATA, 0, 0);
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKGetSlowRamp: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      if (const auto shift = DecodeSlowRamp(frame)) radar.SetShiftSlowRamp(*shift);
-      LogAnswer(radar, a, QStringLiteral("ShiftSlowRamp=") + QString::number(radar.ShiftSlowRamp()),
-                QStringLiteral("bcpOKGetSlowRamp"));
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKLoadNMEICfg:
-      PlainAnswer(radar, code, false, QStringLiteral("OK"), QStringLiteral("bcpLoadNMEICfg"),
-                  QStringLiteral("bcpLoadNMEICfg"));
-      // After the wait is over: this command waits for its own reply.
-      radar.SendCommand(bcpGetNMEICfg, 0, nullptr);
-      break;
-    case bcpOKGetNMEICfg: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      LogAnswer(radar, a, QStringLiteral("OK"), QStringLiteral("bcpGetNMEICfg"), QStringLiteral("bcpGetNMEICfg"));
-      if (const auto config = DecodeNmeaConfig(frame)) {
-        radar.NMEISpeed = config->SpeedIndex;
-        std::lock_guard guard(radar.SectPaint);
-        radar.NMEIString = config->SentenceName;
-      }
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpPong2: {
-      const TAnswer a = BeginAnswer(radar, code, true);
-      LogAnswer(radar, a, QString(), QStringLiteral("bcpPong2"));
-      if (const std::optional<TPong> pong = DecodePong(frame)) {
-        const double powerBefore = radar.Power();
-        radar.SetRadarType(static_cast<TTypeGPR>(pong->RadarType));
-        radar.SetValid(true);
-        radar.SetPower(pong->Power);
-        radar.SetRadarLoading(pong->RadarLoading);
-        radar.SetMaxSpeedLimit(0);
-        TakeNmeaText(pong->Nmea);
-        radar.SetLastNMEA(pong->Nmea.size() > GpsMinSentenceLength ? pong->Nmea : QString());
-        if (radar.ModeRadar() != 2) {
-          PostTo(CurrentChild(shell), WM_GPSDATA, 0, 0);
-          PostTo(Preferences(shell), WM_GPSDATA, 0, 0);
-          if (radar.Power() != powerBefore) PostTo(MainWindow(shell), WM_GPRSTATUS, 0, 0);
-        }
-      }
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpReadydata2: ParceLastTrace(startPos, frame); break;
-    case bcpOKReadSerNum: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      LogAnswer(radar, a, QStringLiteral("OK"), QStringLiteral("bcpReadSerNum"), QStringLiteral("bcpReadSerNum"));
-      const std::optional<uint16_t> serial = DecodeSerialNumber(frame);
-      if (serial && *serial != radar.SerNum()) {
-        radar.SetSerNum(*serial);
-        // The settings file belongs to the user-interface thread.
-        Synchronize([&radar, s = *serial] { ReadInclinometerCalibration(radar, s); });
-      }
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOkWifiSettings: {
-      const TAnswer a = BeginAnswer(radar, code, true);
-      LogAnswer(radar, a, QString(), QStringLiteral("bcpGetWifiSettings"));
-      ParceWifiSettingsResponce(frame);
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKStorewifiSettings: {
-      const TAnswer a = BeginAnswer(radar, code, true);
-      LogAnswer(radar, a, QString(), QStringLiteral("bcpStorewifiSettings"));
-      PostTo(Preferences(shell), WM_WIFISETTINGSSTORED, 0, 0);
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpWheelRotate_Ticks: {
-      if (radar.ModeRadar() == 2) break;
-      const std::optional<TWheelTick> tick = DecodeWheelTick(frame);
-      if (!tick) break;
-      if (HWND preferences = Preferences(shell)) {
-        PostMessage(preferences, WM_WHEELPULSE, tick->Tick, tick->Direction);
-      } else if (shell && shell->RunChild() && CurrentChild(shell) && radar.CurMode() == cmCursor) {
-        radar.CurWheelTicks += tick->Backward() ? -1 : 1;
-      }
-      break;
-    }
-    case bcpWheelRotate_Start_Resp: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      radar.SetCurMode(cmCursor);
-      LogAnswer(radar, a, QString(), QStringLiteral(" bcpWheelRotate_Start"));
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpWheelRotate_Stop_Resp: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      radar.SetCurMode(cmStop);
-      LogAnswer(radar, a, QString(), QStringLiteral(" bcpWheelRotate_Stop"));
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKload_Steck_Curve: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      if (a.End == rwEnded) radar.WriteStrToLog(CurCmdName(radar) + QStringLiteral("\tOK"));
-      if (a.End == rwTimerNotStopped) radar.WriteStrToLog(CurCmdName(radar) + QStringLiteral("\tCennot kill timer"));
-      if (a.End == rwOtherCommand)
-        radar.WriteStrToLog(QStringLiteral("Current command ") + CurCmdName(radar) +
-                            QStringLiteral("\tbat reseived bcpOKload_Steck_Curve"));
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpGetPerfomanceDelayResp:
-      // The reply timer keeps running: the next command waits for its expiry.
-      if (const auto delay = DecodeFirstParam(frame)) {
-        radar.SetMaxPerfomanceDelay(*delay);
-        radar.ConstMaxPerfomanceDelay = *delay;
-      }
-      break;
-    case bcpOKGetMSmode: {
-      std::lock_guard guard(radar.SectParse);
-      const TAnswer a = BeginAnswer(radar, code, true);
-      if (a.End == rwEnded) {
-        radar.SetModeRadar(DecodeFirstParam(frame).value_or(0));
-        radar.WriteStrToLog(CurCmdName(radar) + QStringLiteral(" MSmod= ") + QString::number(radar.ModeRadar()) +
-                            QStringLiteral("\tOK"));
-      } else if (a.End == rwTimerNotStopped) {
-        LogNotKilled(radar, QStringLiteral("bcpGetMSmode"));
-        radar.SetModeRadar(0);
-        radar.SetNumChannalRadar(0);
-      }
-      if (radar.ModeRadar() == 0) {
-        NewViewChannalCount = 1;
-        if (shell) shell->SetCountRadarFromMaster(1);
-      } else if (radar.ModeRadar() == 1 && shell) {
-        shell->SetCountRadarFromMaster(std::max<uint8_t>(shell->CountRadarFromMaster(), 2));
-      }
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpSetMaxPerfomaceResp: break;
-    case bcpGetMaxPerfomaceResp: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      if (a.End == rwEnded) {
-        radar.SetWithoutAck(DecodeFirstParam(frame).value_or(0) != 0);
-        radar.SetMaxPerfomanceDelay(50);
-      }
-      LogAnswer(radar, a, QStringLiteral("OK"), QStringLiteral("bcpGetMaxPerfomace"),
-                QStringLiteral("bcpGetMaxPerfomace"));
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKGetEepromStorage:
-    case bcpResumeTransferResp: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      if (a.End == rwEnded) ApplyEepromStorage(radar, frame);
-      LogAnswer(radar, a, QString(),
-                code == bcpOKGetEepromStorage ? QStringLiteral("bcpGetEepromStorage") : QStringLiteral("bcpResumeTransfer"));
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKGetMasterSlaveStt: {
-      const TAnswer a = BeginAnswer(radar, code, true);
-      const std::optional<TMasterSlaveState> state = DecodeMasterSlaveState(frame);
-      if (a.End == rwEnded && state) {
-        radar.SetCountRadarInArray(state->RadarCount);
-        radar.SetXshift(100 * int32_t{state->Xoffset});
-        radar.SetYshift(100 * int32_t{state->Yoffset});
-        radar.SetZeroOffset(state->ZeroOffset);
-        radar.WriteStrToLog(QStringLiteral("ZeroOffset= ") + QString::number(radar.ZeroOffset()));
-        radar.SetNumChannalRadar(state->Channel);
-      }
-      LogAnswer(radar, a, QString(), QStringLiteral("bcpGetMasterSlaveStt"), QStringLiteral("bcpGetMasterSlaveStt"));
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpReadydata3: ParceLastTrace3(startPos, frame); break;
-    case bcpSpeedLimit:
-      if (const auto limit = DecodeSpeedLimit(frame)) radar.SetSpeedLimit(*limit);
-      break;
-    case bcpGetStatusResp: {
-      const TAnswer a = BeginAnswer(radar, code, false);
-      const std::optional<TStatusReply> status = DecodeStatus(frame);
-      if (a.End == rwEnded && status) {
-        QString line = CurCmdName(radar) + QStringLiteral(" with data fields: ") + QChar(status->Marker);
-        for (uint8_t b : status->Status) line += QStringLiteral(", ") + QString::number(b);
-        radar.WriteStrToLog(line);
-        if (auto* wifi = dynamic_cast<TRadarW*>(&radar))
-          wifi->WiFiRadarState = static_cast<TWiFiRadarState>(status->WiFiRadarState());
-      }
-      LogAnswer(radar, a, QString(), QStringLiteral("bcpGetStatusResp"), QStringLiteral("bcpGetStatus"));
-      FinishAnswer(radar, a);
-      break;
-    }
-    case bcpOKLoadFileHeader: PlainAnswer(radar, code, false, QString(), QStringLiteral("bcpLoadFileHeader")); break;
-    default: break;  // unknown codes are consumed without effect
+// The handlers, one per reply or report code. A friend of the reader thread: some
+// hand their packet on to its decoders.
+struct TReplyHandlers {
+  using THandler = void (*)(TReply&);
+  static const std::array<THandler, 256>& Table();
+
+  // ---- Replies that end a wait ----
+  static void Version(TReply& r) {
+    const TAnswer a(r, false);
+    if (const std::optional<uint16_t> version = DecodeFirmwareVersion(r.Frame)) r.Radar.SetFirmwareVer(*version);
+    a.Log(QStringLiteral("FirmwareVer=") + QString::number(r.Radar.FirmwareVer()), QStringLiteral("bcpOKGetVersion"));
   }
+  static void LoadData(TReply& r) { TAnswer(r, false).Log(QStringLiteral("OK"), QStringLiteral("bcpOKLoadData")); }
+  static void Start(TReply& r) {
+    const TAnswer a(r, false);
+    a.Log(QStringLiteral("OK"), QStringLiteral("bcpOKStart"), QStringLiteral("bcpOKStart"));
+    // The unit runs from here until its stop reply: a change of the channel's scan
+    // settings meanwhile restarts it (SetPcLoading).
+    r.Radar.SetRuning(true);
+    ApplyStartReply(r.Radar, r.Windows, r.Flags);
+  }
+  static void Stop(TReply& r) {
+    const TAnswer a(r, false);
+    if (a.End == rwEnded) r.Radar.WriteStrToLog(QStringLiteral("\tSTOP OK!!"));
+    if (a.End == rwTimerNotStopped) LogNotKilled(r.Radar, QStringLiteral("bcpOKStop"));
+    if (a.End == rwOtherCommand) LogOtherCommand(r.Radar, QStringLiteral("curCmd <> bcpStop"));
+    r.Radar.SetRuning(false);
+    r.Radar.SetCurMode(cmStop);
+  }
+  static void GpsData(TReply& r) {
+    const TAnswer a(r, false);
+    a.Log(QStringLiteral("OK"), QStringLiteral("bcpGetGPSData"));
+    const QString text = DecodeGpsText(r.Frame);
+    r.Thread.FCounterOn = 0;
+    r.Thread.TakeNmeaText(text);
+    r.Radar.SetLastNMEA(text);
+    PostTo(CurrentChild(r.Windows), WM_GPSDATA, 0, 0);
+  }
+  static void SlowRamp(TReply& r) {
+    const TAnswer a(r, false);
+    if (const auto shift = DecodeSlowRamp(r.Frame)) r.Radar.SetShiftSlowRamp(*shift);
+    a.Log(QStringLiteral("ShiftSlowRamp=") + QString::number(r.Radar.ShiftSlowRamp()),
+          QStringLiteral("bcpOKGetSlowRamp"));
+  }
+  static void LoadNmeaConfig(TReply& r) {
+    TAnswer(r, false).Log(QStringLiteral("OK"), QStringLiteral("bcpLoadNMEICfg"), QStringLiteral("bcpLoadNMEICfg"));
+    // After the wait is over: this command waits for its own reply.
+    r.Radar.SendCommand(bcpGetNMEICfg, 0, nullptr);
+  }
+  static void NmeaConfig(TReply& r) {
+    const TAnswer a(r, false);
+    a.Log(QStringLiteral("OK"), QStringLiteral("bcpGetNMEICfg"), QStringLiteral("bcpGetNMEICfg"));
+    if (const auto config = DecodeNmeaConfig(r.Frame)) {
+      r.Radar.NMEISpeed = config->SpeedIndex;
+      std::lock_guard guard(r.Radar.SectPaint);
+      r.Radar.NMEIString = config->SentenceName;
+    }
+  }
+  static void Pong(TReply& r) {
+    const TAnswer a(r, true);
+    a.Log(QString(), QStringLiteral("bcpPong2"));
+    const std::optional<TPong> pong = DecodePong(r.Frame);
+    if (!pong) return;
+    TRadar& radar = r.Radar;
+    const double powerBefore = radar.Power();
+    radar.SetRadarType(static_cast<TTypeGPR>(pong->RadarType));
+    radar.SetValid(true);
+    radar.SetPower(pong->Power);
+    radar.SetRadarLoading(pong->RadarLoading);
+    radar.SetMaxSpeedLimit(0);
+    r.Thread.TakeNmeaText(pong->Nmea);
+    radar.SetLastNMEA(pong->Nmea.size() > GpsMinSentenceLength ? pong->Nmea : QString());
+    if (radar.ModeRadar() == TRadarRole::slave) return;
+    PostTo(CurrentChild(r.Windows), WM_GPSDATA, 0, 0);
+    PostTo(Preferences(r.Windows), WM_GPSDATA, 0, 0);
+    if (radar.Power() != powerBefore) PostTo(MainWindow(r.Windows), WM_GPRSTATUS, 0, 0);
+  }
+  static void SerialNumber(TReply& r) {
+    const TAnswer a(r, false);
+    a.Log(QStringLiteral("OK"), QStringLiteral("bcpReadSerNum"), QStringLiteral("bcpReadSerNum"));
+    const std::optional<uint16_t> serial = DecodeSerialNumber(r.Frame);
+    if (!serial || *serial == r.Radar.SerNum()) return;
+    r.Radar.SetSerNum(*serial);
+    // The settings file belongs to the user-interface thread.
+    r.Thread.Synchronize([&radar = r.Radar, s = *serial] { ReadInclinometerCalibration(radar, s); });
+  }
+  static void WifiSettings(TReply& r) {
+    TAnswer(r, true).Log(QString(), QStringLiteral("bcpGetWifiSettings"));
+    r.Thread.ParceWifiSettingsResponce(r.Frame);
+  }
+  static void WifiSettingsStored(TReply& r) {
+    TAnswer(r, true).Log(QString(), QStringLiteral("bcpStorewifiSettings"));
+    PostTo(Preferences(r.Windows), WM_WIFISETTINGSSTORED, 0, 0);
+  }
+  static void WheelRotationStarted(TReply& r) {
+    const TAnswer a(r, false);
+    r.Radar.SetCurMode(cmCursor);
+    a.Log(QString(), QStringLiteral(" bcpWheelRotate_Start"));
+  }
+  static void WheelRotationStopped(TReply& r) {
+    const TAnswer a(r, false);
+    r.Radar.SetCurMode(cmStop);
+    a.Log(QString(), QStringLiteral(" bcpWheelRotate_Stop"));
+  }
+  static void StackingCurve(TReply& r) {
+    const TAnswer a(r, false);
+    TRadar& radar = r.Radar;
+    if (a.End == rwEnded) radar.WriteStrToLog(CurCmdName(radar) + QStringLiteral("\tOK"));
+    if (a.End == rwTimerNotStopped) radar.WriteStrToLog(CurCmdName(radar) + QStringLiteral("\tCennot kill timer"));
+    if (a.End == rwOtherCommand)
+      radar.WriteStrToLog(QStringLiteral("Current command ") + CurCmdName(radar) +
+                          QStringLiteral("\tbat reseived bcpOKload_Steck_Curve"));
+  }
+  static void Role(TReply& r) {
+    TRadar& radar = r.Radar;
+    std::lock_guard guard(radar.SectParse);
+    const TAnswer a(r, true);
+    if (a.End == rwEnded) {
+      radar.SetModeRadar(static_cast<TRadarRole>(DecodeFirstParam(r.Frame).value_or(0)));
+      radar.WriteStrToLog(CurCmdName(radar) + QStringLiteral(" MSmod= ") +
+                          QString::number(static_cast<int>(radar.ModeRadar())) + QStringLiteral("\tOK"));
+    } else if (a.End == rwTimerNotStopped) {
+      LogNotKilled(radar, QStringLiteral("bcpGetMSmode"));
+      radar.SetModeRadar(TRadarRole::single);
+      radar.SetNumChannalRadar(0);
+    }
+    if (radar.ModeRadar() == TRadarRole::single) {
+      NewViewChannalCount = 1;
+      if (r.Flags) r.Flags->SetCountRadarFromMaster(1);
+    } else if (radar.ModeRadar() == TRadarRole::master && r.Flags) {
+      r.Flags->SetCountRadarFromMaster(std::max<uint8_t>(r.Flags->CountRadarFromMaster(), 2));
+    }
+  }
+  static void MaxPerformance(TReply& r) {
+    const TAnswer a(r, false);
+    if (a.Ended()) {
+      r.Radar.SetWithoutAck(DecodeFirstParam(r.Frame).value_or(0) != 0);
+      r.Radar.SetMaxPerfomanceDelay(50);
+    }
+    a.Log(QStringLiteral("OK"), QStringLiteral("bcpGetMaxPerfomace"), QStringLiteral("bcpGetMaxPerfomace"));
+  }
+  static void EepromStorage(TReply& r) {
+    const TAnswer a(r, false);
+    if (a.Ended()) ApplyEepromStorage(r.Radar, r.Frame);
+    a.Log(QString(), QStringLiteral("bcpGetEepromStorage"));
+  }
+  static void TransferResumed(TReply& r) {
+    const TAnswer a(r, false);
+    if (a.Ended()) ApplyEepromStorage(r.Radar, r.Frame);
+    a.Log(QString(), QStringLiteral("bcpResumeTransfer"));
+  }
+  static void MasterSlaveState(TReply& r) {
+    const TAnswer a(r, true);
+    TRadar& radar = r.Radar;
+    const std::optional<TMasterSlaveState> state = DecodeMasterSlaveState(r.Frame);
+    if (a.Ended() && state) {
+      radar.SetCountRadarInArray(state->RadarCount);
+      radar.SetXshift(100 * int32_t{state->Xoffset});
+      radar.SetYshift(100 * int32_t{state->Yoffset});
+      radar.SetZeroOffset(state->ZeroOffset);
+      radar.WriteStrToLog(QStringLiteral("ZeroOffset= ") + QString::number(radar.ZeroOffset()));
+      radar.SetNumChannalRadar(state->Channel);
+    }
+    a.Log(QString(), QStringLiteral("bcpGetMasterSlaveStt"), QStringLiteral("bcpGetMasterSlaveStt"));
+  }
+  static void Status(TReply& r) {
+    const TAnswer a(r, false);
+    TRadar& radar = r.Radar;
+    const std::optional<TStatusReply> status = DecodeStatus(r.Frame);
+    if (a.Ended() && status) {
+      QString line = CurCmdName(radar) + QStringLiteral(" with data fields: ") + QChar(status->Marker);
+      for (uint8_t b : status->Status) line += QStringLiteral(", ") + QString::number(b);
+      radar.WriteStrToLog(line);
+      if (auto* wifi = dynamic_cast<TRadarW*>(&radar))
+        wifi->WiFiRadarState = static_cast<TWiFiRadarState>(status->WiFiRadarState());
+    }
+    a.Log(QString(), QStringLiteral("bcpGetStatusResp"), QStringLiteral("bcpGetStatus"));
+  }
+  static void FileHeader(TReply& r) { TAnswer(r, false).Log(QString(), QStringLiteral("bcpLoadFileHeader")); }
+
+  // ---- Reports and replies that leave the wait alone ----
+  static void RxVolumes(TReply& r) {
+    const auto volumes = DecodeRxVolumes(r.Frame);
+    if (!volumes) return;
+    const WPARAM channels[4] = {63, 67, 71, 75};
+    for (int k = 0; k < 4; ++k) PostTo(MainWindow(r.Windows), WM_RXVOLUME, channels[k], (*volumes)[k]);
+  }
+  static void RxVolumesSet(TReply& r) { PostTo(MainWindow(r.Windows), WM_RXVOLUME, 61, 0); }
+  static void RxVolume(TReply& r) {
+    if (const auto volume = DecodeRxVolume(r.Frame)) PostTo(MainWindow(r.Windows), WM_RXVOLUME, r.Code(), *volume);
+  }
+  static void Trace(TReply& r) { r.Thread.ParceLastTrace(r.StartPos, r.Frame); }
+  static void NumberedTrace(TReply& r) { r.Thread.ParceLastTrace3(r.StartPos, r.Frame); }
+  static void WheelTick(TReply& r) {
+    TRadar& radar = r.Radar;
+    if (radar.ModeRadar() == TRadarRole::slave) return;
+    const std::optional<TWheelTick> tick = DecodeWheelTick(r.Frame);
+    if (!tick) return;
+    if (HWND preferences = Preferences(r.Windows)) {
+      PostMessage(preferences, WM_WHEELPULSE, tick->Tick, tick->Direction);
+    } else if (r.Windows && r.Windows->RunChild() && CurrentChild(r.Windows) && radar.CurMode() == cmCursor) {
+      radar.CurWheelTicks += tick->Backward() ? -1 : 1;
+    }
+  }
+  static void PerformanceDelay(TReply& r) {
+    // The reply timer keeps running: the next command waits for its expiry.
+    if (const auto delay = DecodeFirstParam(r.Frame)) {
+      r.Radar.SetMaxPerfomanceDelay(*delay);
+      r.Radar.ConstMaxPerfomanceDelay = *delay;
+    }
+  }
+  static void SpeedLimit(TReply& r) {
+    if (const auto limit = DecodeSpeedLimit(r.Frame)) r.Radar.SetSpeedLimit(*limit);
+  }
+};
+
+const std::array<TReplyHandlers::THandler, 256>& TReplyHandlers::Table() {
+  static const std::array<THandler, 256> table = [] {
+    std::array<THandler, 256> t{};  // unknown codes (and 0xBF) are consumed without effect
+    t[bcpOKGetVersion] = &Version;
+    t[bcpOKGetPackRxVol] = &RxVolumes;
+    t[bcpOKSetPackRxVol] = &RxVolumesSet;
+    for (uint8_t code : {bcpOKGetRXVolChnl0, bcpOKGetRXVolChnl1, bcpOKGetRXVolChnl2, bcpOKGetRXVolChnl3})
+      t[code] = &RxVolume;
+    t[bcpOKLoadData] = &LoadData;
+    t[bcpOKStart] = &Start;
+    t[bcpOKStop] = &Stop;
+    t[bcpOKGetGPSData] = &GpsData;
+    t[bcpOKGetSlowRamp] = &SlowRamp;
+    t[bcpOKLoadNMEICfg] = &LoadNmeaConfig;
+    t[bcpOKGetNMEICfg] = &NmeaConfig;
+    t[bcpPong2] = &Pong;
+    t[bcpReadydata2] = &Trace;
+    t[bcpOKReadSerNum] = &SerialNumber;
+    t[bcpOkWifiSettings] = &WifiSettings;
+    t[bcpOKStorewifiSettings] = &WifiSettingsStored;
+    t[bcpWheelRotate_Ticks] = &WheelTick;
+    t[bcpWheelRotate_Start_Resp] = &WheelRotationStarted;
+    t[bcpWheelRotate_Stop_Resp] = &WheelRotationStopped;
+    t[bcpOKload_Steck_Curve] = &StackingCurve;
+    t[bcpGetPerfomanceDelayResp] = &PerformanceDelay;
+    t[bcpOKGetMSmode] = &Role;
+    t[bcpGetMaxPerfomaceResp] = &MaxPerformance;
+    t[bcpOKGetEepromStorage] = &EepromStorage;
+    t[bcpResumeTransferResp] = &TransferResumed;
+    t[bcpOKGetMasterSlaveStt] = &MasterSlaveState;
+    t[bcpReadydata3] = &NumberedTrace;
+    t[bcpSpeedLimit] = &SpeedLimit;
+    t[bcpGetStatusResp] = &Status;
+    t[bcpOKLoadFileHeader] = &FileHeader;
+    return t;
+  }();
+  return table;
+}
+
+void TParentThread::DispatchPacket(const TFrame& frame, size_t startPos) {
+  TReply reply{*this, *FOwner, frame, startPos, windows_, flags_};
+  if (const TReplyHandlers::THandler handler = TReplyHandlers::Table()[frame.Code()]) handler(reply);
 }
 
 void TParentThread::ParceWifiSettingsResponce(const TFrame& frame) {
@@ -399,5 +419,5 @@ void TParentThread::ParceWifiSettingsResponce(const TFrame& frame) {
   if (settings.IpAddress) radar.netIP = toNet(*settings.IpAddress);
   if (settings.TcpPort) radar.netPort = *settings.TcpPort;
   if (settings.NetMask) radar.netMask = toNet(*settings.NetMask);
-  PostTo(Preferences(RadarShell()), WM_WIFISETTINGS, 0, 0);
+  PostTo(Preferences(windows_), WM_WIFISETTINGS, 0, 0);
 }
