@@ -5,6 +5,9 @@ cd "$(dirname "$0")/.."
 # Qt wants a private runtime folder; a headless machine may not have one.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then export XDG_RUNTIME_DIR="$(mktemp -d)"; fi
 export QT_QPA_PLATFORM=offscreen
+# The TCP client connects only to 127.0.0.0/8 while this is set: nothing started
+# from here reaches a radar network by mistake.
+export GPR_LOOPBACK_ONLY=1
 BUILD_DIR=${BUILD_DIR:-build}
 ./scripts/setup.sh
 # Check: built to run the tests once (no debug info, -O1), which compiles
