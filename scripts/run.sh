@@ -2,7 +2,7 @@
 # Sets up the machine, builds everything and runs Talvorn3 against a simulated
 # radar on loopback TCP.
 #
-# With a display: starts the simulator and Talvorn3 from build/run/, whose
+# With a display: starts the simulator and Talvorn3 from build-release/run/, whose
 # settings point the Wi-Fi radar at it; the simulator ends with the program.
 # Without a display: the whole road on a virtual X server (Xvfb): Talvorn3
 # started with `create`, F2 pressed through xdotool, the simulator's 200 traces,
@@ -14,9 +14,12 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then export XDG_RUNTIME_DIR="$(mktemp -d)"; fi
 # The TCP client connects only to 127.0.0.0/8 while this is set: nothing started
 # from here reaches a radar network by mistake.
 export GPR_LOOPBACK_ONLY=1
-BUILD_DIR=${BUILD_DIR:-build}
+# Its own build folder, optimised: the test command's folder holds a build made
+# for running the tests once.
+BUILD_DIR=${BUILD_DIR:-build-release}
+export BUILD_DIR
 ./scripts/setup.sh
-./scripts/build.sh
+./scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGPR_BUILD_BENCH=OFF
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 SIMULATOR="$BUILD_DIR/tests/support/radarsim/radarsim"
 TALVORN="$BUILD_DIR/acquisition/Talvorn3"
@@ -33,7 +36,7 @@ write_settings() {  # folder port
 # Points the Wi-Fi radar of an existing settings file at the simulator's port,
 # keeping every other key (the program writes the file as UTF-16).
 point_settings_at() {  # file port
-  python3 - "$1" "$2" <<'PY'
+  /usr/bin/python3 - "$1" "$2" <<'PY'
 import re, sys
 path, port = sys.argv[1], sys.argv[2]
 raw = open(path, "rb").read()
@@ -158,5 +161,5 @@ echo "File saved: $SAVED ($(stat -c %s "$SAVED") bytes)"
 
 sleep 1
 SHOT="$WORK/talvorn3.png"
-python3 scripts/xwd_to_png.py "$SCREEN_DIR/Xvfb_screen0" "$SHOT"
+/usr/bin/python3 scripts/xwd_to_png.py "$SCREEN_DIR/Xvfb_screen0" "$SHOT"
 echo "Screenshot: $SHOT"

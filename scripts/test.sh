@@ -10,7 +10,8 @@ export QT_QPA_PLATFORM=offscreen
 export GPR_LOOPBACK_ONLY=1
 BUILD_DIR=${BUILD_DIR:-build}
 ./scripts/setup.sh
-# Check: built to run the tests once (no debug info, -O1), which compiles
-# markedly faster than the default RelWithDebInfo.
-./scripts/build.sh -DCMAKE_BUILD_TYPE=Check
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
+# Check: built to run the tests once (no optimisation, no debug info), which
+# compiles markedly faster than the default RelWithDebInfo. The benchmarks are
+# not run here, so they are not built either.
+./scripts/build.sh -DCMAKE_BUILD_TYPE=Check -DGPR_BUILD_BENCH=OFF
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 300
