@@ -79,8 +79,12 @@ void TGeneralPreferensesForm::WiFiSettings() {
   PortDigitEdit->SetValueInt(radar->netPort);
   ChannelDigitEdit->SetValueInt(radar->netChannel);
   loading_ = false;
-  if (DUvova3DuruZuza* main = Main()) {
-    main->Settings.WiFiAddress = radar->strNetIP();
+  // A module that listens on every interface, or has no address yet, reports
+  // 0.0.0.0: taking that as the radar's address would lose the radar at the
+  // next start, so only an address one can connect to replaces the known one.
+  const QString address = radar->strNetIP();
+  if (DUvova3DuruZuza* main = Main(); main && wifi_settings::IsConnectableAddress(address)) {
+    main->Settings.WiFiAddress = address;
     main->Settings.WiFiPort = QString::number(radar->netPort);
   }
 }

@@ -31,6 +31,11 @@ std::optional<std::vector<uint8_t>> StorePayload(const TWifiEdits& edits) {
   return payload;
 }
 
+bool IsConnectableAddress(const QString& address) {
+  const QString text = address.trimmed();
+  return !text.isEmpty() && text != QStringLiteral("0.0.0.0") && text != QStringLiteral("255.255.255.255");
+}
+
 std::array<uint8_t, 4> RequestParams() { return WifiSettingsRequestParams(WifiSettingsRequestMask); }
 
 }  // namespace wifi_settings

@@ -51,6 +51,10 @@ struct TWifiEdits {
 // router) and 7 (the value 12). None when it would pass MaxPayload bytes.
 std::optional<std::vector<uint8_t>> StorePayload(const TWifiEdits& edits);
 
+// An address the program can connect to: not empty, not the "any" address
+// 0.0.0.0 and not the broadcast address.
+bool IsConnectableAddress(const QString& address);
+
 // The request's four parameter bytes: the mask of tags 1, 2, 3, 10, 13, 16, 17.
 std::array<uint8_t, 4> RequestParams();
 

@@ -625,6 +625,39 @@ TEST_F(GeneralPreferences, WiFiReplyFillsTheTabAndSaveStoresTheEditedSettings) {
   });
 }
 
+TEST_F(GeneralPreferences, AReplyOfTheAnyAddressKeepsTheKnownOne) {
+  // A module listening on every interface reports 0.0.0.0: storing it would
+  // lose the radar at the next start.
+  radarsim::TSimConfig config;
+  config.Firmware = 6;
+  config.RadarType = kWiFiModel;
+  config.DeviceType = 8;
+  config.WifiSettings = {1, 5, 'f', 'i', 'e', 'l', 'd', 13, 4, 0, 0, 0, 0, 16, 2, 0x0B, 0xB8};
+  Plug(config);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  MainWindow->Settings.WiFiAddress = QStringLiteral("127.0.0.5");
+  MainWindow->Settings.WiFiPort = QStringLiteral("4000");
+  ShowDialog([&](TGeneralPreferensesForm& f) {
+    ASSERT_TRUE(ServeUntil([&] { return f.SsidEdit->Text() == QStringLiteral("field"); }));
+    EXPECT_EQ(f.PortDigitEdit->ValueInt(), 3000) << "the reply is shown";
+    f.RefreshRadarState();
+    EXPECT_EQ(MainWindow->Settings.WiFiAddress, QStringLiteral("127.0.0.5"));
+    EXPECT_EQ(MainWindow->Settings.WiFiPort, QStringLiteral("4000"));
+    EXPECT_EQ(MainWindow->MainIni()->ReadString(QStringLiteral("WIFI"), QStringLiteral("IP address"), QString()),
+              QStringLiteral("127.0.0.5"));
+  });
+}
+
+TEST(WifiSettingsAddress, OnlyAddressesOneCanConnectToCount) {
+  for (const auto& [text, connectable] : std::vector<std::pair<QString, bool>>{{QStringLiteral("192.168.4.1"), true},
+                                                                               {QStringLiteral(" 127.0.0.1 "), true},
+                                                                               {QStringLiteral("0.0.0.0"), false},
+                                                                               {QStringLiteral("255.255.255.255"), false},
+                                                                               {QString(), false},
+                                                                               {QStringLiteral("  "), false}})
+    EXPECT_EQ(wifi_settings::IsConnectableAddress(text), connectable) << text.toStdString();
+}
+
 // ---- The topo menu's items ----------------------------------------------------------------------------------------------
 
 TEST_F(GeneralPreferences, TopoItemsAreSizedAndDrawnWithTheirPictures) {
