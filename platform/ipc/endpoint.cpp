@@ -22,10 +22,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace {
+namespace ipc_endpoint {
 
 // One accepted connection: a single request, read as it arrives (a slow sender
-// never holds up the thread), then answered and closed.
+// never holds up the thread), then answered and closed. Named (not file-local)
+// because the endpoint's state, which has external linkage, holds them.
 struct Connection {
   int fd = -1;
   QSocketNotifier* notifier = nullptr;
@@ -36,6 +37,12 @@ struct Connection {
   QByteArray body;         // kept only when count <= MaxCopyDataBytes
   bool busy = false;       // its handler is running (further up this stack)
 };
+
+}  // namespace ipc_endpoint
+
+namespace {
+
+using Connection = ipc_endpoint::Connection;
 
 uint8_t Kind(const Connection& c) { return static_cast<uint8_t>(c.header.at(0)); }
 
@@ -94,7 +101,7 @@ struct TIpcEndpoint::Impl {
   dev_t device = 0;
   ino_t inode = 0;
   QSocketNotifier* listenNotifier = nullptr;
-  std::vector<std::unique_ptr<Connection>> connections;
+  std::vector<std::unique_ptr<ipc_endpoint::Connection>> connections;
   // Expires with the endpoint: a handler may destroy its own endpoint.
   std::shared_ptr<char> life = std::make_shared<char>();
 
