@@ -117,8 +117,10 @@ void TMenuItem::SetHint(const QString& value) {
 }
 
 void TMenuItem::ShowState() {
+  // A separator with a text is drawn as a titled section, "-" showing beside
+  // the line: a line item has none.
   action_->setSeparator(IsLine());
-  action_->setText(caption_);
+  action_->setText(IsLine() ? QString() : caption_);
   action_->setCheckable(checked_ || radioItem_);
   action_->setChecked(checked_);
 }

@@ -94,6 +94,27 @@ TEST(UiMenus, ItemsCheckAsRadioGroupsAndRunTheirClicks) {
   modes[0]->Free();
 }
 
+TEST(UiMenus, ALineItemIsDrawnAsAPlainSeparator) {
+  // What the user sees: a menu with a "-" item looks exactly like the same menu
+  // with the toolkit's own separator, with no "-" text beside the line.
+  TComponent owner(nullptr);
+  TPopupMenu popup(&owner);
+  NewItem(&owner, popup.Items(), "Open");
+  NewItem(&owner, popup.Items(), "-");
+  NewItem(&owner, popup.Items(), "Exit");
+  QMenu reference;
+  reference.addAction(QStringLiteral("Open"));
+  reference.addSeparator();
+  reference.addAction(QStringLiteral("Exit"));
+  QMenu& ours = *popup.Menu();
+  ours.ensurePolished();
+  reference.ensurePolished();
+  ours.adjustSize();
+  reference.adjustSize();
+  ASSERT_EQ(ours.sizeHint(), reference.sizeHint());
+  EXPECT_EQ(ours.grab().toImage(), reference.grab().toImage());
+}
+
 TEST(UiMenus, ShortcutsPicturesAndPopupPoint) {
   TComponent owner(nullptr);
   TPopupMenu popup(&owner);
