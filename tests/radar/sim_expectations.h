@@ -18,10 +18,7 @@
 inline std::vector<int32_t> ExpectedSamples(const radarsim::TTraceSpec& spec) {
   const bool wide = radarsim::WideSamples(spec.Format, spec.Firmware);
   std::vector<int32_t> out;
-  for (int k = 0; k < spec.Samples; ++k) {
-    const int32_t v = radarsim::SampleValue(spec.Index, k, wide);
-    out.push_back(wide ? v : v * 4);
-  }
+  for (const int32_t v : radarsim::TraceSamples(spec)) out.push_back(wide ? v : v * 4);
   if (wide) {
     out.push_back(0);
   } else if (spec.Format == radarsim::tfReadydata2 && out.size() >= 2) {
