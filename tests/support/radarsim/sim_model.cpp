@@ -111,8 +111,8 @@ double Ricker(double frequencyMHz, double tNs) {
 
 TSubsurfaceModel TSubsurfaceModel::DefaultProfile() {
   TSubsurfaceModel m;
-  m.Layers = {{1.25, 0.02, 0.35}, {2.45, -0.04, -0.45}};
-  m.Diffractors = {{1.6, 0.45, 1.0}, {3.2, 0.9, 1.0}, {4.8, 1.7, 1.0}};
+  m.Layers = {{1.25, 0.02, 0.5}, {2.45, -0.04, -0.6}};
+  m.Diffractors = {{1.6, 0.45, 0.6}, {3.2, 0.9, 0.6}, {4.8, 1.7, 0.6}};
   return m;
 }
 

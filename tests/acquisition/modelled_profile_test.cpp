@@ -1,0 +1,231 @@
+// A profile of known ground recorded through the program as main starts it (in
+// this process, offscreen, its own program folder): the simulated radar sends
+// the traces of two layers and three pipes, F2 records 200 of them, F2 saves.
+// The stored raw traces show each pipe's hyperbola apex and each layer where
+// the ground puts them; in the real window the tool chain and the hyperbola
+// overlay find what the ground holds: the migration with the ground's speed
+// focuses a pipe's hyperbola, the overlay matches the ground's speed, and the
+// windowed background removal takes the direct wave away and keeps the pipes.
+
+#include "acquisition/main_form.h"
+#include "acquisition/program_startup.h"
+#include "platform/ipc/runtime_folder.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/std_controls.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/digit_edit.h"
+#include "profiledata/setting_data.h"
+#include "radargram/view2d_form.h"
+#include "tests/acquisition/program_folders.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/radarsim/sim_links.h"
+#include "tests/support/ui_test_support.h"
+#include "tools/common_tool.h"
+#include "tools/list_of_plugins_form.h"
+#include "tools/tool_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace modelled_profile_test {
+
+constexpr uint32_t kTraces = 200;
+
+// The ground the unit stands on, as the README's run command records it.
+const radarsim::TSubsurfaceModel kGround = radarsim::TSubsurfaceModel::DefaultProfile();
+
+// Two-way times (ns from the emission) worked out here from the geometry, not by
+// the simulator's code: transmitter and receiver s apart around x on the surface.
+double DiffractionTime(const radarsim::TModelDiffractor& p, double x) {
+  const double s = kGround.AntennaSpacingM;
+  return (std::hypot(p.PositionM - (x - s / 2), p.DepthM) + std::hypot(p.PositionM - (x + s / 2), p.DepthM)) /
+         kGround.SpeedMPerNs;
+}
+// A plane at perpendicular distance d from the antennas' midpoint, tilted by
+// theta: the path is sqrt((2 d)^2 + (s cos theta)^2).
+double LayerTime(const radarsim::TModelLayer& l, double x) {
+  const double norm = std::sqrt(1 + l.Slope * l.Slope);
+  const double d = (l.DepthM + l.Slope * x) / norm;
+  return std::hypot(2 * d, kGround.AntennaSpacingM / norm) / kGround.SpeedMPerNs;
+}
+
+// A block of traces x samples, trace after trace.
+struct TBlock {
+  int traces = 0;
+  int samples = 0;
+  std::vector<double> v;
+  double At(int t, int s) const {
+    if (t < 0 || t >= traces || s < 0 || s >= samples) return 0;
+    return v[static_cast<size_t>(t) * static_cast<size_t>(samples) + static_cast<size_t>(s)];
+  }
+  // Energy of traces t0..t1 and samples s0..s1 (clipped to the block).
+  double Energy(int t0, int t1, int s0, int s1) const {
+    double e = 0;
+    for (int t = std::max(t0, 0); t <= std::min(t1, traces - 1); ++t)
+      for (int s = std::max(s0, 0); s <= std::min(s1, samples - 1); ++s) e += At(t, s) * At(t, s);
+    return e;
+  }
+};
+
+TBlock BlockOf(const TSampleBlock& data, const T2Dview& store) {
+  TBlock b;
+  b.traces = static_cast<int>(store.NumTraces());
+  b.samples = store.Settings()->GetLongTrace();
+  const int32_t* p = data.Data();
+  b.v.assign(p, p + static_cast<size_t>(b.traces) * static_cast<size_t>(b.samples));
+  return b;
+}
+
+// The peak (largest value times sign) of trace t between samples lo..hi, to a
+// fraction of a sample (a parabola through the peak and its neighbours).
+double PeakSample(const TBlock& b, int t, int lo, int hi, double sign) {
+  int best = lo;
+  for (int s = lo; s <= hi; ++s)
+    if (sign * b.At(t, s) > sign * b.At(t, best)) best = s;
+  const double l = sign * b.At(t, best - 1), c = sign * b.At(t, best), r = sign * b.At(t, best + 1);
+  const double den = l - 2 * c + r;
+  return den < 0 ? best + 0.5 * (l - r) / den : best;
+}
+
+struct TApex {
+  double trace = 0;
+  double sample = 0;
+};
+// The hyperbola's apex near (trace, sample): per trace the peak within +-10
+// samples of the expected arrival, the apex where that peak comes earliest
+// (the middle of a run of equal earliest peaks).
+TApex FindApex(const TBlock& b, int trace, int sample, int reach) {
+  std::vector<std::pair<int, double>> peaks;
+  for (int t = trace - reach; t <= trace + reach; ++t)
+    if (t >= 0 && t < b.traces) peaks.emplace_back(t, PeakSample(b, t, sample - 10, sample + 10, 1));
+  double earliest = 1e9;
+  for (const auto& [t, s] : peaks) earliest = std::min(earliest, s);
+  double sum = 0;
+  int count = 0;
+  for (const auto& [t, s] : peaks)
+    if (s <= earliest + 0.05) {
+      sum += t;
+      ++count;
+    }
+  return {count ? sum / count : -1, earliest};
+}
+
+class ModelledProfile : public testing::Test, protected TProgramFolders {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(EnterProgramFolders());
+    data = program.path() + QStringLiteral("/surveys/");
+    ASSERT_TRUE(QDir().mkpath(data));
+  }
+  void TearDown() override {
+    if (MainWindow) MainWindow->Free();
+    TDialogScript::Reset();
+    LeaveProgramFolders();
+  }
+  QString Saved() const { return data + QStringLiteral("ground_1.dezo"); }
+  T2Dview* Channel0() const { return window->GetView2DByIndx(0); }
+
+  // The run command's road: the Wi-Fi radar on loopback with the modelled
+  // ground, one wheel pulse per trace (31.47 mm), F2, 200 traces, F2.
+  void Record(radarsim::TTcpRadarSim& sim, bool wheelMode) {
+    TMemIniFile ini(MainIniFileName());
+    ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("IP address"), QStringLiteral("127.0.0.1"));
+    ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("port"), QString::number(sim.Port()));
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("ground_"));
+    ini.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 1);
+    ini.WriteInteger(QStringLiteral("General"), QStringLiteral("OdometerMult"), 1);
+    ini.UpdateFile();
+    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    ASSERT_NE(MainWindow, nullptr);
+    window = MainWindow->CurChild();
+    ASSERT_NE(window, nullptr);
+    MainWindow->TimerPingTimer();
+    ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
+    // The survey with the measuring wheel, as the acquisition settings window
+    // sets it up: wheel trigger, the wheel as distance source and its pulse.
+    if (wheelMode) {
+      TSettingData& s = *Channel0()->Settings();
+      s.SetRunMode(rmWheel);
+      s.SetTopoType(ttWheel);
+      s.SetWheelStep(31.47);
+    }
+    TMenuItem* run = MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 1, {}));
+    ASSERT_NE(run, nullptr);
+    run->Click();
+    ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= kTraces; }))
+        << "stored " << Channel0()->NumTraces();
+    run->Click();
+    ASSERT_TRUE(ServeUntil([&] { return FileExists(Saved()); }));
+  }
+
+  QString data;
+  TView2DForm* window = nullptr;
+};
+
+radarsim::TSimConfig Unit() {
+  radarsim::TSimConfig c;
+  c.TraceLimit = kTraces;
+  c.TraceIntervalMs = 1;
+  c.DeviceType = 8;  // one channel: one ".dezo"
+  c.Model = std::make_shared<const radarsim::TSubsurfaceModel>(kGround);
+  return c;
+}
+
+TEST_F(ModelledProfile, TheStoredRawTracesHoldEachPipesApexAndEachLayerWhereTheGroundPutsThem) {
+  radarsim::TTcpRadarSim sim(Unit());
+  ASSERT_TRUE(sim.Ok());
+  ASSERT_NO_FATAL_FAILURE(Record(sim, false));
+  T2Dview loaded(nullptr);
+  ASSERT_TRUE(loaded.LoadFromFile(Saved()));
+  ASSERT_EQ(loaded.NumTraces(), static_cast<int64_t>(kTraces));
+  const TSettingData& settings = *loaded.Settings();
+  const double ns = static_cast<double>(settings.SampleToTime(1));   // per sample
+  // Triggered by time the program keeps no distance: the unit moved one wheel
+  // pulse per trace.
+  const double step = sim.Engine().TraceSpecOf(1).TraceStepM;
+  ASSERT_NEAR(step, 0.03147, 1e-9);
+  ASSERT_GT(ns, 0);
+  const TBlock raw = BlockOf(loaded.RawData, loaded);
+
+  for (const radarsim::TModelDiffractor& pipe : kGround.Diffractors) {
+    const double trace = pipe.PositionM / step;
+    const double sample = DiffractionTime(pipe, pipe.PositionM) / ns;
+    const TApex apex = FindApex(raw, static_cast<int>(std::lround(trace)), static_cast<int>(std::lround(sample)), 12);
+    EXPECT_NEAR(apex.trace, trace, 1.0) << "pipe at " << pipe.PositionM << " m, " << pipe.DepthM << " m deep";
+    EXPECT_NEAR(apex.sample, sample, 2.0) << "pipe at " << pipe.PositionM << " m, " << pipe.DepthM << " m deep";
+  }
+
+  for (const radarsim::TModelLayer& layer : kGround.Layers) {
+    int checked = 0;
+    for (int t = 0; t < raw.traces; t += 10) {
+      const double x = t * step;
+      const double time = LayerTime(layer, x);
+      // Away from the pipes' hyperbolas.
+      const bool clear = std::none_of(kGround.Diffractors.begin(), kGround.Diffractors.end(), [&](const auto& p) {
+        return std::abs(DiffractionTime(p, x) - time) < 6;
+      });
+      if (!clear) continue;
+      const int expected = static_cast<int>(std::lround(time / ns));
+      const double found = PeakSample(raw, t, expected - 8, expected + 8, layer.Coefficient > 0 ? 1 : -1);
+      EXPECT_NEAR(found, time / ns, 2.0) << "layer " << layer.DepthM << " m at trace " << t;
+      ++checked;
+    }
+    EXPECT_GE(checked, 8) << "layer " << layer.DepthM << " m";
+  }
+}
+
+}  // namespace modelled_profile_test
