@@ -19,7 +19,9 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/page_control.h"
 #include "platform/ui/std_controls.h"
+#include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
@@ -225,6 +227,140 @@ TEST_F(ModelledProfile, TheStoredRawTracesHoldEachPipesApexAndEachLayerWhereTheG
       ++checked;
     }
     EXPECT_GE(checked, 8) << "layer " << layer.DepthM << " m";
+  }
+}
+
+// ---- In the real window ---------------------------------------------------------
+
+// The "List of Tools" dialog answers with the entry whose caption is `caption`,
+// on the filters' page or the converters'.
+void ChooseInListOfTools(const QString& caption) {
+  TDialogScript::QueueModal([caption](TForm& shown) {
+    auto& dialog = dynamic_cast<TListOfPluginsForm&>(shown);
+    for (TListBox* list : {dialog.PluginsListBox, dialog.AdvancedPluginsListBox}) {
+      const QStringList items = list->Items();
+      for (int i = 0; i < items.size(); ++i) {
+        if (items[i].section(u'=', 0, 0) != caption) continue;
+        dialog.PageControl1->SetActivePageIndex(list == dialog.PluginsListBox ? 0 : 1);
+        list->SetItemIndex(i);
+        list->Click();
+        dialog.SetModalResult(mrOk);
+        return;
+      }
+    }
+    ADD_FAILURE() << caption.toStdString() << " is not in the List of Tools";
+    dialog.SetModalResult(mrCancel);
+  });
+}
+
+class ModelledProfileWindow : public ModelledProfile {
+protected:
+  // The tool from the List of Tools, its dialog closed with OK, the chain run.
+  void AddTool(const QString& caption) {
+    ChooseInListOfTools(caption);
+    const int before = window->ToolsTreeView->Items()->TopCount();
+    window->AddToolsBitBtnClick(window->AddToolsBitBtn);
+    ASSERT_EQ(window->ToolsTreeView->Items()->TopCount(), before + 1) << caption.toStdString();
+    auto* tool = dynamic_cast<TCommonTool*>(window->CurTool);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(tool->Form(), nullptr);
+    tool->Form()->OKBitBtn->Click();
+    ASSERT_TRUE(ServeUntil([&] { return tool->Form() == nullptr; }));
+    Run();
+  }
+  // The window's "execute" button: the chain from the raw traces.
+  void Run() {
+    window->ExecuteBitBtn->Click();
+    Application->ProcessMessages();
+  }
+  void SetSpeed(int mmPerNs) {
+    window->SpeedDigitEdit->SetValueInt(mmPerNs);
+    window->SpeedDigitEditChangeFinish(window->SpeedDigitEdit);
+  }
+  TBlock Shown() const { return BlockOf(Channel0()->dezoData, *Channel0()); }
+};
+
+TEST_F(ModelledProfileWindow, TheToolsAndTheOverlayFindWhatTheGroundHolds) {
+  radarsim::TTcpRadarSim sim(Unit());
+  ASSERT_TRUE(sim.Ok());
+  ASSERT_NO_FATAL_FAILURE(Record(sim, true));
+  const TSettingData& settings = *Channel0()->Settings();
+  const double ns = static_cast<double>(settings.SampleToTime(1));
+  const double step = settings.GetMeasureStep() / 1000.0;
+  ASSERT_NEAR(step, sim.Engine().TraceSpecOf(1).TraceStepM, 1e-6) << "the program's trace step is the wheel's";
+  window->DistanceMenuClick(window->TracesMenu);
+  SetSpeed(100);
+  ASSERT_EQ(settings.GetSpeedLight(), 100);
+  Run();
+  const TBlock raw = Shown();
+  ASSERT_EQ(raw.traces, static_cast<int>(kTraces));
+
+  std::vector<TApex> apexes;
+  for (const radarsim::TModelDiffractor& pipe : kGround.Diffractors) {
+    const int trace = static_cast<int>(std::lround(pipe.PositionM / step));
+    const int sample = static_cast<int>(std::lround(DiffractionTime(pipe, pipe.PositionM) / ns));
+    apexes.push_back(FindApex(raw, trace, sample, 12));
+  }
+
+  // The overlay, its apex clicked onto each pipe's apex: of the speeds a user
+  // tries, the curve that lies best on the hyperbola is the ground's.
+  window->HyperbolaCheckButton->SetChecked(true);
+  for (const TApex& apex : apexes) {
+    const double time = apex.sample * ns;
+    window->HyperbolaX = std::round(apex.trace);
+    window->HyperbolaY = time;
+    window->HyperbolaMouseDown(0, time);
+    int bestSpeed = 0;
+    double bestScore = -1e300;
+    for (int speed = 60; speed <= 150; ++speed) {
+      SetSpeed(speed);
+      const TLineSeries* curve = window->HyperbolaSeries_[0];
+      ASSERT_GT(curve->Count(), 0);
+      double score = 0;
+      for (int i = 0; i < curve->Count(); ++i) {
+        const int t = static_cast<int>(std::lround(curve->XValue(i)));
+        if (std::abs(t - apex.trace) > 40) continue;
+        score += raw.At(t, static_cast<int>(std::lround(curve->YValue(i) / ns)));
+      }
+      if (score > bestScore) {
+        bestScore = score;
+        bestSpeed = speed;
+      }
+    }
+    EXPECT_NEAR(bestSpeed, kGround.SpeedMPerNs * 1000, kGround.SpeedMPerNs * 1000 * 0.05)
+        << "apex at trace " << apex.trace << ", sample " << apex.sample;
+  }
+  window->HyperbolaCheckButton->SetChecked(false);
+  SetSpeed(100);
+
+  // The windowed background removal: the direct wave (at time zero, in the first
+  // samples) goes; the pipes' apexes stay.
+  const int direct = static_cast<int>(std::ceil(1.6 / ns));
+  ASSERT_NO_FATAL_FAILURE(AddTool(QStringLiteral("Windowed Background Removal")));
+  const TBlock removed = Shown();
+  const double directBefore = raw.Energy(0, raw.traces - 1, 0, direct);
+  const double directAfter = removed.Energy(0, raw.traces - 1, 0, direct);
+  EXPECT_LE(directAfter * 10, directBefore) << "direct wave energy " << directBefore << " -> " << directAfter;
+  for (const TApex& apex : apexes) {
+    const int t = static_cast<int>(std::lround(apex.trace));
+    const int s = static_cast<int>(std::lround(apex.sample));
+    const double before = raw.Energy(t - 2, t + 2, s - 3, s + 3);
+    const double after = removed.Energy(t - 2, t + 2, s - 3, s + 3);
+    EXPECT_GE(after * 2, before) << "apex at trace " << t << ", sample " << s;
+  }
+
+  // The migration with the ground's speed: each hyperbola collapses into its
+  // point, the energy near the point grows as a share of the energy around it.
+  ASSERT_NO_FATAL_FAILURE(AddTool(QStringLiteral("Migration")));
+  const TBlock migrated = Shown();
+  for (const TApex& apex : apexes) {
+    const int t = static_cast<int>(std::lround(apex.trace));
+    const int s = static_cast<int>(std::lround(apex.sample));
+    const auto share = [&](const TBlock& b) {
+      return b.Energy(t - 2, t + 2, s - 3, s + 3) / b.Energy(t - 40, t + 40, direct + 1, s + 60);
+    };
+    EXPECT_GE(share(migrated), 3 * share(removed))
+        << "apex at trace " << t << ", sample " << s << ": " << share(removed) << " -> " << share(migrated);
   }
 }
 
