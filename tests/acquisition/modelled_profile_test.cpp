@@ -27,6 +27,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/program_folders.h"
+#include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
@@ -48,21 +49,6 @@ constexpr uint32_t kTraces = 200;
 
 // The ground the unit stands on, as the README's run command records it.
 const radarsim::TSubsurfaceModel kGround = radarsim::TSubsurfaceModel::DefaultProfile();
-
-// Two-way times (ns from the emission) worked out here from the geometry, not by
-// the simulator's code: transmitter and receiver s apart around x on the surface.
-double DiffractionTime(const radarsim::TModelDiffractor& p, double x) {
-  const double s = kGround.AntennaSpacingM;
-  return (std::hypot(p.PositionM - (x - s / 2), p.DepthM) + std::hypot(p.PositionM - (x + s / 2), p.DepthM)) /
-         kGround.SpeedMPerNs;
-}
-// A plane at perpendicular distance d from the antennas' midpoint, tilted by
-// theta: the path is sqrt((2 d)^2 + (s cos theta)^2).
-double LayerTime(const radarsim::TModelLayer& l, double x) {
-  const double norm = std::sqrt(1 + l.Slope * l.Slope);
-  const double d = (l.DepthM + l.Slope * x) / norm;
-  return std::hypot(2 * d, kGround.AntennaSpacingM / norm) / kGround.SpeedMPerNs;
-}
 
 // A block of traces x samples, trace after trace.
 struct TBlock {
@@ -205,7 +191,7 @@ TEST_F(ModelledProfile, TheStoredRawTracesHoldEachPipesApexAndEachLayerWhereTheG
 
   for (const radarsim::TModelDiffractor& pipe : kGround.Diffractors) {
     const double trace = pipe.PositionM / step;
-    const double sample = DiffractionTime(pipe, pipe.PositionM) / ns;
+    const double sample = DiffractionTime(kGround, pipe, pipe.PositionM) / ns;
     const TApex apex = FindApex(raw, static_cast<int>(std::lround(trace)), static_cast<int>(std::lround(sample)), 12);
     EXPECT_NEAR(apex.trace, trace, 1.0) << "pipe at " << pipe.PositionM << " m, " << pipe.DepthM << " m deep";
     EXPECT_NEAR(apex.sample, sample, 2.0) << "pipe at " << pipe.PositionM << " m, " << pipe.DepthM << " m deep";
@@ -215,10 +201,10 @@ TEST_F(ModelledProfile, TheStoredRawTracesHoldEachPipesApexAndEachLayerWhereTheG
     int checked = 0;
     for (int t = 0; t < raw.traces; t += 10) {
       const double x = t * step;
-      const double time = LayerTime(layer, x);
+      const double time = LayerTime(kGround, layer, x);
       // Away from the pipes' hyperbolas.
       const bool clear = std::none_of(kGround.Diffractors.begin(), kGround.Diffractors.end(), [&](const auto& p) {
-        return std::abs(DiffractionTime(p, x) - time) < 6;
+        return std::abs(DiffractionTime(kGround, p, x) - time) < 6;
       });
       if (!clear) continue;
       const int expected = static_cast<int>(std::lround(time / ns));
@@ -298,7 +284,7 @@ TEST_F(ModelledProfileWindow, TheToolsAndTheOverlayFindWhatTheGroundHolds) {
   std::vector<TApex> apexes;
   for (const radarsim::TModelDiffractor& pipe : kGround.Diffractors) {
     const int trace = static_cast<int>(std::lround(pipe.PositionM / step));
-    const int sample = static_cast<int>(std::lround(DiffractionTime(pipe, pipe.PositionM) / ns));
+    const int sample = static_cast<int>(std::lround(DiffractionTime(kGround, pipe, pipe.PositionM) / ns));
     apexes.push_back(FindApex(raw, trace, sample, 12));
   }
 
