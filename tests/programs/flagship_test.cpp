@@ -242,8 +242,9 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
   const double ns = static_cast<double>(loaded.Settings()->SampleToTime(1));
   const double step = sim.Engine().TraceSpecOf(1).TraceStepM;
   const auto at = [&](uint32_t t, long s) {
-    return s < 0 || s >= longTrace ? 0.0 : double{raw[static_cast<size_t>(t) * static_cast<size_t>(longTrace) +
-                                                      static_cast<size_t>(s)]};
+    return s < 0 || s >= longTrace ? 0.0
+                                   : static_cast<double>(raw[static_cast<size_t>(t) * static_cast<size_t>(longTrace) +
+                                                             static_cast<size_t>(s)]);
   };
   for (const radarsim::TModelLayer& layer : ground.Layers) {
     int checked = 0;
