@@ -26,10 +26,11 @@ TALVORN="$BUILD_DIR/acquisition/Talvorn3"
 CAPTION="Qel Ground Penetrating Radar"
 
 # The program's settings: the Wi-Fi radar at the simulator's port, profiles
-# into the folder's "surveys".
+# into the folder's "surveys", one wheel pulse (31.47 mm) per trace, so that the
+# simulated 200 traces span the modelled ground's 6.3 m.
 write_settings() {  # folder port
   mkdir -p "$1/surveys"
-  printf '[WIFI]\r\nIP address=127.0.0.1\r\nport=%s\r\n[General]\r\nLastFolder=%s/surveys/\r\nPrefixFiles=line_\r\nCountFiles=1\r\n' \
+  printf '[WIFI]\r\nIP address=127.0.0.1\r\nport=%s\r\n[General]\r\nLastFolder=%s/surveys/\r\nPrefixFiles=line_\r\nCountFiles=1\r\nOdometerMult=1\r\n' \
     "$2" "$1" > "$1/talvorn3.ini"
 }
 
@@ -151,6 +152,8 @@ done
 [ -n "$started" ] || { echo "F2 did not start the recording" >&2; exit 1; }
 next_report 60 && [[ "$LINE" == stopped* ]] || { echo "the simulated radar did not finish its traces" >&2; exit 1; }
 echo "Traces recorded: ${LINE#stopped }"
+# The program reads the last traces a moment after the unit sent them.
+sleep 1
 
 xdotool search --name "$CAPTION" windowfocus --sync %1 >/dev/null 2>&1 || true
 xdotool key F2

@@ -26,7 +26,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -158,6 +160,8 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
   unit.TraceLimit = kTraces;
   unit.TraceIntervalMs = 1;
   unit.DeviceType = 8;  // a single-channel device box: the profile is one ".dezo"
+  const radarsim::TSubsurfaceModel ground = radarsim::TSubsurfaceModel::DefaultProfile();
+  unit.Model = std::make_shared<const radarsim::TSubsurfaceModel>(ground);
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_TRUE(sim.Ok());
 
@@ -169,7 +173,8 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
     QFile ini(folder.filePath(QStringLiteral("talvorn3.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n"
-                             "[General]\r\nLastFolder=%2\r\nPrefixFiles=line_\r\nCountFiles=7\r\n")
+                             "[General]\r\nLastFolder=%2\r\nPrefixFiles=line_\r\nCountFiles=7\r\n"
+                             "OdometerMult=1\r\n")
                   .arg(sim.Port())
                   .arg(data)
                   .toUtf8());
@@ -201,6 +206,10 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces; },
                                      std::chrono::seconds(60)))
       << "sent " << sim.Engine().TracesSent();
+  // The program acknowledges each trace it has read: all of them are in before F2.
+  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.Acks().size() >= kTraces; },
+                                     std::chrono::seconds(30)))
+      << "acknowledged " << sim.Engine().Acks().size();
   const QString saved = data + QStringLiteral("line_7.dezo");
   EXPECT_FALSE(QFile::exists(saved)) << "nothing is saved while it records";
 
@@ -226,6 +235,38 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
     for (size_t i = 0; i < n; ++i) ASSERT_EQ(trace[i], expected[i]) << "trace " << k + 1 << " sample " << i;
   }
   EXPECT_EQ(sim.Engine().TracesSent(), kTraces);
+
+  // Each layer stands out of the rows above it wherever no pipe's hyperbola
+  // crosses: its row's peak, of the layer's sign, is 5 times the largest value
+  // of the quiet rows 4 to 6 ns above it.
+  const double ns = static_cast<double>(loaded.Settings()->SampleToTime(1));
+  const double step = sim.Engine().TraceSpecOf(1).TraceStepM;
+  const auto at = [&](uint32_t t, long s) {
+    return s < 0 || s >= longTrace ? 0.0
+                                   : static_cast<double>(raw[static_cast<size_t>(t) * static_cast<size_t>(longTrace) +
+                                                             static_cast<size_t>(s)]);
+  };
+  for (const radarsim::TModelLayer& layer : ground.Layers) {
+    int checked = 0;
+    for (uint32_t t = 0; t < kTraces; t += 10) {
+      const double x = t * step;
+      const double time = LayerTime(ground, layer, x);
+      const bool quiet = std::none_of(ground.Diffractors.begin(), ground.Diffractors.end(), [&](const auto& p) {
+        const double d = DiffractionTime(ground, p, x);
+        return d > time - 9 && d < time + 3;
+      });
+      if (!quiet) continue;
+      const double sign = layer.Coefficient > 0 ? 1 : -1;
+      const long row = std::lround(time / ns);
+      double peak = 0, above = 0;
+      for (long s = row - 2; s <= row + 2; ++s) peak = std::max(peak, sign * at(t, s));
+      for (long s = std::lround((time - 6) / ns); s <= std::lround((time - 4) / ns); ++s)
+        above = std::max(above, std::abs(at(t, s)));
+      EXPECT_GE(peak, 5 * above) << "layer " << layer.DepthM << " m at trace " << t;
+      ++checked;
+    }
+    EXPECT_GE(checked, 8) << "layer " << layer.DepthM << " m";
+  }
 }
 
 TEST_F(Flagship, TheSaveOfAProfileThePlanningProgramAskedForIsReportedAndItsReportBackServed) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 // The samples LastArray must start with.
@@ -18,10 +19,7 @@
 inline std::vector<int32_t> ExpectedSamples(const radarsim::TTraceSpec& spec) {
   const bool wide = radarsim::WideSamples(spec.Format, spec.Firmware);
   std::vector<int32_t> out;
-  for (int k = 0; k < spec.Samples; ++k) {
-    const int32_t v = radarsim::SampleValue(spec.Index, k, wide);
-    out.push_back(wide ? v : v * 4);
-  }
+  for (const int32_t v : radarsim::TraceSamples(spec)) out.push_back(wide ? v : v * 4);
   if (wide) {
     out.push_back(0);
   } else if (spec.Format == radarsim::tfReadydata2 && out.size() >= 2) {
@@ -36,4 +34,20 @@ inline void ExpectTraceSamples(const TLastArray& stored, const radarsim::TTraceS
   for (size_t k = 0; k < expected.size(); ++k) {
     ASSERT_EQ(stored[k], expected[k]) << "trace " << spec.Index << ", sample " << k;
   }
+}
+
+// Two-way times (ns from the emission) of a modelled ground's events, worked out
+// from the geometry rather than by the simulator's code: transmitter and
+// receiver s apart around x on the surface.
+inline double DiffractionTime(const radarsim::TSubsurfaceModel& g, const radarsim::TModelDiffractor& p, double x) {
+  const double s = g.AntennaSpacingM;
+  return (std::hypot(p.PositionM - (x - s / 2), p.DepthM) + std::hypot(p.PositionM - (x + s / 2), p.DepthM)) /
+         g.SpeedMPerNs;
+}
+// A plane at perpendicular distance d from the antennas' midpoint, tilted by
+// theta: the path is sqrt((2 d)^2 + (s cos theta)^2).
+inline double LayerTime(const radarsim::TSubsurfaceModel& g, const radarsim::TModelLayer& l, double x) {
+  const double norm = std::sqrt(1 + l.Slope * l.Slope);
+  const double d = (l.DepthM + l.Slope * x) / norm;
+  return std::hypot(2 * d, g.AntennaSpacingM / norm) / g.SpeedMPerNs;
 }

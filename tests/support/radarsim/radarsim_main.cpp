@@ -1,13 +1,15 @@
 // radarsim: a simulated radar unit for trying the program by hand.
 //   radarsim pty|tcp [--firmware N] [--samples N] [--interval MS] [--format 66|da]
 //                    [--mode 0|1|2] [--channel N] [--count N] [--serial N] [--type N]
-//                    [--device N] [--limit N] [--report]
+//                    [--device N] [--limit N] [--report] [model options]
 // (--mode: single, master or slave of a set; --channel and --count: its place in
 // the set and the set's size; --serial: its serial number; --type: antenna unit;
 // --device: device-box type; --limit: traces per start, 0 without a limit;
 // --report: a line on standard output when a client connects ("connected"),
 // when streaming starts ("streaming") and stops ("stopped N" with the traces
 // sent so far).)
+// The traces hold the modelled ground of sim_model.h (two layers and three pipes
+// unless its options say otherwise), or the test signal with --model stripes.
 // Prints the slave device path (pty) or "127.0.0.1 PORT" (tcp) and runs until its
 // standard input closes.
 
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -51,10 +54,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: radarsim pty|tcp [--firmware N] [--samples N] [--interval MS] [--format 66|da]\n"
                  "                        [--mode 0|1|2] [--channel N] [--count N] [--serial N] [--type N]\n"
-                 "                        [--device N] [--limit N] [--report]\n");
+                 "                        [--device N] [--limit N] [--report] [--wheel-step MM]\n"
+                 "                        [--model ground|stripes] [--speed M_PER_NS] [--frequency MHZ]\n"
+                 "                        [--time-zero NS] [--spacing M] [--attenuation DB_PER_M] [--direct A]\n"
+                 "                        [--noise A] [--seed N] [--layer DEPTH,SLOPE,COEF]... [--pipe X,DEPTH[,A]]...\n");
     return 2;
   }
   TSimConfig config;
+  TModelOptions model;
   bool report = false;
   for (int i = 2; i < argc; i += 2) {
     const std::string option = argv[i];
@@ -76,11 +83,18 @@ int main(int argc, char** argv) {
     else if (option == "--type") config.RadarType = static_cast<uint8_t>(std::atoi(value.c_str()));
     else if (option == "--device") config.DeviceType = static_cast<uint8_t>(std::atoi(value.c_str()));
     else if (option == "--limit") config.TraceLimit = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-    else {
+    else if (option == "--wheel-step") config.WheelPulseMm = std::atof(value.c_str());
+    else if (model.Apply(option, value)) {
+      if (!model.Error.empty()) {
+        std::fprintf(stderr, "%s\n", model.Error.c_str());
+        return 2;
+      }
+    } else {
       std::fprintf(stderr, "unknown option %s\n", option.c_str());
       return 2;
     }
   }
+  if (!model.Stripes) config.Model = std::make_shared<const TSubsurfaceModel>(model.Model);
   std::string line;
   if (std::strcmp(argv[1], "pty") == 0) {
     TPtyRadarSim sim(config);

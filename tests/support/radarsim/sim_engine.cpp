@@ -54,6 +54,8 @@ void TRadarSimEngine::Answer(const TSimCommand& command) {
       if (p.size() >= 12) {
         loadingTime_ = ReadF64LE(p.data());
         windowCodes_ = static_cast<int>((p.size() - 12) / 2);
+        wheelMult_ = p[9] << 8 | p[10];
+        if (windowCodes_ >= 2) windowCodeStep_ = ((p[12] << 8 | p[13]) - (p[14] << 8 | p[15])) & 0xFFFF;
       }
       Reply(0x53);
       break;
@@ -129,6 +131,9 @@ TTraceSpec TRadarSimEngine::TraceSpecLocked(uint32_t index) const {
                            : std::array<int16_t, 4>{static_cast<int16_t>(index % 100), -3, 7,
                                                     static_cast<int16_t>(-static_cast<int>(index % 50))};
   spec.SpeedLimit = static_cast<uint8_t>(index % 7);
+  spec.Model = config_.Model;
+  spec.TimeStepNs = windowCodeStep_ * config_.DelayStepNs;
+  spec.TraceStepM = wheelMult_ * config_.WheelPulseMm / 1000.0;
   return spec;
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -44,6 +45,16 @@ struct TSimConfig {
   uint32_t TraceLimit = 0;      // traces per start (or resume); 0 streams until the stop command
   std::string Nmea;             // in traces and in the ping answer
   std::string GpsText = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
+  // What the traces hold: the ground of this model, or the test signal of
+  // SampleValue when none is set.
+  std::shared_ptr<const TSubsurfaceModel> Model;
+  // The delay of one unit of the acquisition window codes: sample k lies
+  // (W(0) - W(k)) x DelayStepNs after sample 0. The default is the unit type's
+  // (2): 66.63 ns over 500 samples 8 codes apart at sampling step 2.
+  double DelayStepNs = 66.63 / 8 / 1000;
+  // The length of one wheel pulse; the antenna moves by the load-data command's
+  // wheel multiplier times this from one trace to the next.
+  double WheelPulseMm = 31.47;
   // Answer to 0x6B: the Wi-Fi module's (tag, length, value) elements.
   TBytes WifiSettings = {1, 4, 'u', 'n', 'i', 't', 16, 2, 0x13, 0x88};
   // Collision count of trace `index`; 1 when empty.
@@ -146,6 +157,8 @@ private:
   std::vector<uint32_t> corrupted_;
   TSimClock::time_point nextTrace_{};
   int windowCodes_ = 500;
+  int windowCodeStep_ = 16;  // W(k) - W(k + 1) of the last load-data command
+  int wheelMult_ = 1;
   double loadingTime_ = 0;
   uint8_t wheelTick_ = 0;
 };

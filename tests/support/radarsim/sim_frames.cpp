@@ -64,6 +64,18 @@ int32_t SampleValue(uint32_t index, int k, bool wide) {
   return static_cast<int32_t>((uint64_t{index} * 37 + uint64_t(k) * 11) % 4001) - 2000;
 }
 
+std::vector<int32_t> TraceSamples(const TTraceSpec& spec) {
+  const bool wide = WideSamples(spec.Format, spec.Firmware);
+  if (spec.Model) {
+    const double x = (static_cast<double>(spec.Index) - 1.0) * spec.TraceStepM;
+    return spec.Model->Samples(spec.Index, x, spec.Samples, spec.TimeStepNs, wide ? 4000000 : 16000);
+  }
+  std::vector<int32_t> out;
+  out.reserve(static_cast<size_t>(std::max(spec.Samples, 0)));
+  for (int k = 0; k < spec.Samples; ++k) out.push_back(SampleValue(spec.Index, k, wide));
+  return out;
+}
+
 uint16_t TraceHeaderLength(uint16_t firmware, size_t nmeaLength) {
   // The text runs from byte 30 (29 before firmware 5) through byte H + 5.
   const size_t textStart = firmware >= 5 ? 30 : 29;
@@ -95,8 +107,8 @@ TBytes EncodeTrace(const TTraceSpec& spec) {
     at(size_t{h} + 6) = static_cast<uint8_t>(spec.Index >> 8);
     at(size_t{h} + 7) = static_cast<uint8_t>(spec.Index);
   }
-  for (int k = 0; k < spec.Samples; ++k) {
-    const auto v = static_cast<uint32_t>(SampleValue(spec.Index, k, wide));
+  for (const int32_t sample : TraceSamples(spec)) {
+    const auto v = static_cast<uint32_t>(sample);
     if (wide) params.push_back(static_cast<uint8_t>(v >> 16));
     params.push_back(static_cast<uint8_t>(v >> 8));
     params.push_back(static_cast<uint8_t>(v));

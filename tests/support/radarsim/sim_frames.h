@@ -5,8 +5,11 @@
 // trace packets it streams. Nothing here uses the program's own protocol code, so
 // the simulator checks the program's decoders instead of agreeing with them.
 
+#include "tests/support/radarsim/sim_model.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +52,12 @@ struct TTraceSpec {
   bool Backward = false;
   uint8_t SpeedLimit = 0;
   std::array<int16_t, 4> Accelerometer{};
+  // What the samples hold: the ground under the antenna when a model is set
+  // (the antenna at (Index - 1) x TraceStepM, samples TimeStepNs apart), else the
+  // test signal of SampleValue.
+  std::shared_ptr<const TSubsurfaceModel> Model;
+  double TimeStepNs = 0.2665;
+  double TraceStepM = 0.03147;
 };
 
 // True when the unit sends 24-bit samples for this format and firmware.
@@ -56,6 +65,10 @@ bool WideSamples(TTraceFormat format, uint16_t firmware);
 // The test signal: sample k of trace `index`, within 16 or 24 bits. Its bytes never
 // form the packet magic.
 int32_t SampleValue(uint32_t index, int k, bool wide);
+// The samples of a trace as the unit sends them (before the program's scaling).
+// A model's trace fills at most 16000 (16-bit) or 4000000 (24-bit): as with the
+// test signal, no run of sample bytes spells the magic.
+std::vector<int32_t> TraceSamples(const TTraceSpec& spec);
 // The header length H of a trace with an NMEA text of n characters.
 uint16_t TraceHeaderLength(uint16_t firmware, size_t nmeaLength);
 TBytes EncodeTrace(const TTraceSpec& spec);
