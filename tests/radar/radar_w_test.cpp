@@ -126,6 +126,21 @@ TEST_F(RadarWiFiLink, QueriesThenARecordingOfNumberedTracesThenAStop) {
   EXPECT_TRUE(LogContains(LogName(), QStringLiteral("\tSTOP OK!!")));
 }
 
+TEST_F(RadarWiFiLink, TheUnitReportsTheAddressItListensOn) {
+  // Taken as the radar's address by the preferences dialog: it must be one the
+  // program can reach again.
+  TRadarW& r = Connect();
+  ASSERT_TRUE(RunCommands(r, {bcpGetWifiSettings}));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return r.netPort != 0; }, kLinkBound));
+  EXPECT_EQ(r.strNetIP(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(r.netPort, sim->Port());
+  EXPECT_EQ(r.ssidStr, QStringLiteral("unit")) << "the other settings are kept";
+
+  // A configured address is the unit's own answer and stays.
+  const radarsim::TBytes named = {13, 4, 127, 0, 0, 9, 16, 2, 0x0B, 0xB8};
+  EXPECT_EQ(radarsim::WithListeningAddress(named, 4000), named);
+}
+
 TEST_F(RadarWiFiLink, GarbageBadChecksumsSplitsAndAGreetingInTheStreamLoseNoGoodTrace) {
   radarsim::TSimConfig config;
   config.Format = radarsim::tfReadydata3;

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -53,6 +54,23 @@ void WriteChunks(std::vector<TOutChunk> chunks, const std::stop_token& stop, TWr
 }
 
 }  // namespace
+
+TBytes WithListeningAddress(const TBytes& reply, uint16_t port) {
+  // The reply is a list of (tag, length, value) elements.
+  TBytes kept;
+  bool named = false;
+  for (size_t i = 0; i + 1 < reply.size();) {
+    const size_t end = std::min(reply.size(), i + 2 + reply[i + 1]);
+    if (reply[i] == 13) named = true;
+    if (reply[i] != 16) kept.insert(kept.end(), reply.begin() + static_cast<std::ptrdiff_t>(i),
+                                    reply.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end;
+  }
+  if (named) return reply;
+  const TBytes address = {13, 4, 127, 0, 0, 1, 16, 2, static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port)};
+  kept.insert(kept.end(), address.begin(), address.end());
+  return kept;
+}
 
 // ---- Pseudo-terminal ------------------------------------------------------------------
 
@@ -136,6 +154,7 @@ TTcpRadarSim::TTcpRadarSim(TSimConfig config, TBytes greeting)
     return;
   }
   port_ = ntohs(address.sin_port);
+  engine_.Configure([this](TSimConfig& c) { c.WifiSettings = WithListeningAddress(c.WifiSettings, port_); });
   thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 

@@ -42,6 +42,11 @@ private:
   std::jthread thread_;
 };
 
+// The Wi-Fi settings reply of a unit on loopback TCP: a reply that names no
+// address (tag 13) gets the one the unit listens on, 127.0.0.1, with its port
+// (tag 16) in place of any other; a reply with an address is kept as it is.
+TBytes WithListeningAddress(const TBytes& reply, uint16_t port);
+
 class TTcpRadarSim {
 public:
   explicit TTcpRadarSim(TSimConfig config = {}, TBytes greeting = ModemGreeting());
