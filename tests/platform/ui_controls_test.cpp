@@ -243,8 +243,9 @@ TEST_P(UiVirtualKeys, TranslateFromQt) {
   const TKeyCase c = GetParam();
   EXPECT_EQ(VirtualKeyFromQt(c.qtKey, c.modifiers), c.vk);
   // Back to Qt: the same key; the pad keys come back without their modifier.
-  if (c.vk != 0 && c.qtKey != Qt::Key_Enter && c.qtKey != Qt::Key_Equal && c.qtKey != Qt::Key_Comma)
+  if (c.vk != 0 && c.qtKey != Qt::Key_Enter && c.qtKey != Qt::Key_Equal && c.qtKey != Qt::Key_Comma) {
     EXPECT_EQ(VirtualKeyFromQt(QtKeyFromVirtualKey(c.vk), c.modifiers), c.vk);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, UiVirtualKeys,

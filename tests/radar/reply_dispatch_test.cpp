@@ -95,7 +95,7 @@ TEST_F(RadarReplyEffects, RepliesToTheAwaitedCommandEndTheWaitSetTheirValuesAndL
     parser.Feed(c.reply);
     EXPECT_EQ(radar.TimerId, 0u) << "the wait ended";
     EXPECT_FALSE(ReplyTimerRunning(id)) << "its timer never fires";
-    if (!c.line.isEmpty()) EXPECT_TRUE(Logged(c.line)) << c.line.toStdString();
+    if (!c.line.isEmpty()) { EXPECT_TRUE(Logged(c.line)) << c.line.toStdString(); }
     if (c.check) c.check(radar, shell, set);
   }
 }

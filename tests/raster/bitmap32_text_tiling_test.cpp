@@ -48,7 +48,7 @@ TEST_F(BitmapTextTilingTest, RenderTextOpaqueDrawsInTheColourOnly) {
       }
     EXPECT_GT(touched, 10) << "level " << level;
     // Averaging the oversampled blocks leaves glyph edges partly covered.
-    if (level > 0) EXPECT_GT(partial, 0) << "level " << level;
+    if (level > 0) { EXPECT_GT(partial, 0) << "level " << level; }
   }
 }
 
@@ -70,8 +70,8 @@ TEST_F(BitmapTextTilingTest, LevelZeroIsPlainAndLevelMinusOneAntiAliased) {
         if (red > 0 && red < 255) ++partial;
       }
     EXPECT_GT(full, 10) << "level " << level;
-    if (level == 0) EXPECT_EQ(partial, 0);
-    if (level < 0) EXPECT_GT(partial, 0);
+    if (level == 0) { EXPECT_EQ(partial, 0); }
+    if (level < 0) { EXPECT_GT(partial, 0); }
     EXPECT_EQ(b.Font()->Quality(), fqDefault);
   }
 }

@@ -83,7 +83,7 @@ TEST_F(FiltersTest, XorRowTwiceRestoresTheRow) {
     auto row = RandomRow(n, 7u + static_cast<uint32_t>(n));
     const auto original = row;
     XorRow(row.data(), 0xA5C3F00Fu, n);
-    if (n > 0) EXPECT_NE(row, original);
+    if (n > 0) { EXPECT_NE(row, original); }
     XorRow(row.data(), 0xA5C3F00Fu, n);
     EXPECT_EQ(row, original) << n;
   }
