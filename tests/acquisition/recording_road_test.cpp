@@ -3,8 +3,9 @@
 // loopback TCP by the ping timer or on a pseudo-terminal through a fake device
 // tree, the window the word `create` made, F2, the unit's traces, F2, and the
 // automatic save read back by the channel store. Also the recording's end when
-// the radar goes (USB removal, a dropped TCP link) and its resumption when a
-// Wi-Fi radar comes back, and the warning after a run that lost data.
+// the radar goes (USB removal, a dropped or closed TCP link) with what the user
+// is told about the cut recording, its resumption when a Wi-Fi radar comes back
+// and the stop of the unit after it, and the warning after a run that lost data.
 
 #include "acquisition/main_form.h"
 #include "acquisition/program_startup.h"
@@ -316,6 +317,38 @@ TEST_F(RecordingRoad, ALinkCutAndRestoredDuringARecordingKeepsEveryTraceAndF2The
   EXPECT_EQ(loaded.NumTraces(), Channel0()->NumTraces());
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(sim.Connections(), 2);
+}
+
+// A cut recording whose automatic save fails (its file's place is taken by a
+// folder) is not reported as kept in a file: the user learns that its traces are
+// recorded but not saved, after the save's own warnings.
+TEST_F(RecordingRoad, ACutRecordingThatCouldNotBeSavedIsNotReportedAsKept) {
+  auto sim = std::make_unique<radarsim::TTcpRadarSim>(Unit(40));
+  ASSERT_TRUE(sim->Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim->Port()));
+  StartWithCreate();
+  MainWindow->TimerPingTimer();
+  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim->Engine(), 40));
+  ASSERT_TRUE(QDir().mkpath(ExpectedFile()));
+  for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+  sim->Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  sim.reset();  // the unit does not come back
+  const QString notice = QStringLiteral(
+      "The connection to the GPR was lost and the recording was cut short.\r\n40 traces were recorded but could "
+      "not be saved.");
+  ASSERT_TRUE(ServeUntil([&] {
+    const auto shown = TDialogScript::Shown();
+    return !shown.empty() && shown.back().Text == notice;
+  })) << (TDialogScript::Shown().empty() ? std::string("nothing shown")
+                                         : TDialogScript::Shown().back().Text.toStdString());
+  const auto shown = TDialogScript::Shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[shown.size() - 2].Text, QStringLiteral("The profile has not been saved."));
+  for (const TShownDialog& dialog : shown) EXPECT_FALSE(dialog.Text.contains(QStringLiteral("were kept")));
+  EXPECT_TRUE(Channel0()->GetNeedForSave()) << "the recording is still the user's to save";
+  EXPECT_EQ(Channel0()->NumTraces(), 40);
 }
 
 TEST_F(RecordingRoad, AfterARunThatLostDataTheStopWarnsAndSavesWhatCame) {
