@@ -463,6 +463,10 @@ public:
   void WMDeviceChange(UINT event, const QString& name);
   void WMGprStatus(TMessage& message);
   void WMWiFiError(TMessage& message);
+  // Tells the user, once the handler of the loss has finished, that a recording
+  // was cut short: the traces kept and the file they went to (or that the save
+  // failed).
+  void WMRecordingCut(TMessage& message);
   // ---- Run (main_run.cpp) -------------------------------------------------------------
   // F2 and the Start/Stop menu item: flips the Run check and executes it; a
   // start needs a ready radar and a current window made for recording.
@@ -690,6 +694,8 @@ private:
   bool RecordingInCurrentWindow() const;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
+  // The text WMRecordingCut shows; empty once shown.
+  QString recordingCutNotice_;
   // Radar discovery (main_radars.cpp): the notifications and the timer.
   void StartDeviceNotifications();
   // Stops the notifications and the timer, frees the radars and withdraws the

@@ -11,7 +11,10 @@
 #include "acquisition/radar_discovery.h"
 #include "platform/devices/device_events.h"
 #include "platform/devices/power_events.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
+#include "platform/ui/message_boxes.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/ui_queue.h"
 #include "profiledata/channel_store.h"
@@ -30,8 +33,19 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+RESOURCESTRING(SRecordingCutSaved,
+               "The connection to the GPR was lost and the recording was cut short.\r\n%d traces were kept in the "
+               "file %s.");
+RESOURCESTRING(SRecordingCutNotSaved,
+               "The connection to the GPR was lost and the recording was cut short.\r\n%d traces were recorded but "
+               "could not be saved.");
 
 namespace {
+
+// Posted by the main window to itself after a recording was cut by a lost link.
+constexpr UINT WM_RECORDINGCUT = WM_USER + 431;
 
 // Clears a re-entry guard however the guarded work ends.
 class TGuardReset {
@@ -68,6 +82,7 @@ void DUvova3DuruZuza::StartDeviceNotifications() {
   SetMessageHandler(WM_POWERBROADCAST, [this](TMessage& m) { WMPowerBroadcast(m); });
   SetMessageHandler(WM_GPRSTATUS, [this](TMessage& m) { WMGprStatus(m); });
   SetMessageHandler(WM_WIFIERROR, [this](TMessage& m) { WMWiFiError(m); });
+  SetMessageHandler(WM_RECORDINGCUT, [this](TMessage& m) { WMRecordingCut(m); });
   // A device's name travels with its notification: the notification is queued
   // as a call on the user-interface thread, dropped when the window goes first.
   deviceEvents_ = std::make_unique<TDeviceEventSource>(
@@ -330,12 +345,33 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
   ResetAutoNumChannalRadar();
   // A running recording is stopped and saved; the radar's return resumes it.
   if (RecordingInCurrentWindow()) {
+    TView2DForm* recording = CurChild_;
     resumeAfterWiFiLoss_ = true;
     Commands.RunChecked = false;
     RunActionExecute();
+    // The save is done (or has said why not): only now is the user told, and by
+    // a posted message, so that no box waits for a click inside the stop or
+    // keeps the ping timer from looking for the radar.
+    const std::vector<TView2DForm*> windows = RadargramWindows();
+    const T2Dview* first = std::find(windows.begin(), windows.end(), recording) != windows.end()
+                               ? recording->GetView2DByIndx(0)
+                               : nullptr;
+    if (first) {
+      const int64_t traces = first->NumTraces();
+      const bool saved = traces > 0 && !first->GetNeedForSave();
+      recordingCutNotice_ = saved ? Format(LoadResString(SRecordingCutSaved), {traces, recording->Caption()})
+                                  : Format(LoadResString(SRecordingCutNotSaved), {traces});
+      PostMessage(Handle(), WM_RECORDINGCUT, 0, 0);
+    }
   }
   Updatemenu();
   if (TimerPing) TimerPing->SetEnabled(true);
+}
+
+void DUvova3DuruZuza::WMRecordingCut(TMessage& /*message*/) {
+  if (recordingCutNotice_.isEmpty() || isClosedMain_) return;
+  const QString notice = std::exchange(recordingCutNotice_, QString());
+  MessageDlg(notice, mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
 void DUvova3DuruZuza::ForgetSetRadarsInWindows() {

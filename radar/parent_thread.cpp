@@ -97,6 +97,13 @@ void TParentThread::ParseHeldPackets() {
   }
 }
 
+void TParentThread::ParseAllHeldPackets() {
+  if (!FOwner) return;
+  // Each call that makes progress removes bytes: the loop ends with the buffer.
+  while (FOwner->ReceivedBytes().size() >= kMinimalPacket && ParseProc() != 0) {
+  }
+}
+
 bool TParentThread::SilenceStep(bool mayPing) {
   TRadar& radar = *FOwner;
   const bool silent = radar.noDataCounter < 0;

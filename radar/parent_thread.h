@@ -52,6 +52,9 @@ public:
   // the previous call made progress: a burst is drained without waiting for the
   // next read, and a short reply left behind a burst is not kept waiting.
   void ParseHeldPackets();
+  // Every complete packet held, however many: for a link that has ended, whose
+  // last bytes would otherwise never be parsed.
+  void ParseAllHeldPackets();
   // The silence rule of both readers: while the owner's noDataCounter is negative the
   // radar counts as not connected and, when mayPing, is pinged unless a reply is
   // awaited. True while silent.

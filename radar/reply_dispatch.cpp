@@ -106,13 +106,24 @@ std::optional<TCurMode> StartedMode(uint8_t runMode, TTopoType topoType) {
   }
 }
 
-void ApplyStartReply(TRadar& radar, const IRadarWindows* windows, const IAcquisitionFlags* flags) {
+// The channel of the current radargram window the radar records into, if any.
+const TSettingData* RecordingChannel(const TRadar& radar, const IRadarWindows* windows) {
   const IRadarUnitShell* unit = radar.Shell().Unit;
-  if (!unit || !CurrentChild(windows)) return;
-  const TSettingData* channel = unit->ActiveChannelFor(radar);
-  if (!channel) return;
-  if (const std::optional<TCurMode> mode = StartedMode(channel->GetRunMode(), channel->GetTopoType()))
+  if (!unit || !CurrentChild(windows)) return nullptr;
+  return unit->ActiveChannelFor(radar);
+}
+
+// A started or resumed unit streams in the mode of its channel; the stop command
+// sends by that mode, so a unit whose mode stayed cmStop would never be stopped.
+void ApplyRunningMode(TRadar& radar, const TSettingData& channel) {
+  if (const std::optional<TCurMode> mode = StartedMode(channel.GetRunMode(), channel.GetTopoType()))
     radar.SetCurMode(*mode);
+}
+
+void ApplyStartReply(TRadar& radar, const IRadarWindows* windows, const IAcquisitionFlags* flags) {
+  const TSettingData* channel = RecordingChannel(radar, windows);
+  if (!channel) return;
+  ApplyRunningMode(radar, *channel);
   if (!flags || !flags->PreferencesDialogExists() || flags->PreferencesDialogVisible()) return;
   const bool differs = channel->GetStacking() != radar.Stacking || channel->GetWheelMult() != radar.WheelMult ||
                        channel->GetTopoType() != radar.TopoType || channel->GetOverStep() != radar.OverStep ||
@@ -298,6 +309,11 @@ struct TReplyHandlers {
     const TAnswer a(r, false);
     if (a.Ended()) ApplyEepromStorage(r.Radar, r.Frame);
     a.Log(QString(), QStringLiteral("bcpResumeTransfer"));
+    // The radar object is new after a lost link: the resumed unit runs as the
+    // start left it, and the next stop must find it running. The unit keeps the
+    // parameters it was started with, so nothing is reloaded here.
+    r.Radar.SetRuning(true);
+    if (const TSettingData* channel = RecordingChannel(r.Radar, r.Windows)) ApplyRunningMode(r.Radar, *channel);
   }
   static void MasterSlaveState(TReply& r) {
     const TAnswer a(r, true);

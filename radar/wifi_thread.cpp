@@ -88,6 +88,14 @@ void TWiFiThread::TcpCycle() {
     WasWifiError(received.Error);
     return;
   }
+  if (received.Status == nsClosed) {
+    // Nothing more will arrive: waiting out the silence limit would only keep a
+    // recording running for seconds on a link that is gone. What the unit sent
+    // before its close is all here and goes to the windows first.
+    ParseAllHeldPackets();
+    WasWifiError(WiFiClosedByUnitCode);
+    return;
+  }
   if (received.Status != nsOk) {
     if (radar.noDataCounter > std::numeric_limits<int32_t>::min()) --radar.noDataCounter;
   } else {
@@ -136,6 +144,8 @@ void TWiFiThread::WasWifiError(int SocketError) {
   const QString counter = QString::number(radar.noDataCounter);
   if (SocketError == WiFiOwnTimeoutCode) {
     radar.WriteStrToLog(QStringLiteral("WiFi:: own timeout ") + counter);
+  } else if (SocketError == WiFiClosedByUnitCode) {
+    radar.WriteStrToLog(QStringLiteral("WiFi:: closed by the GPR ") + counter);
   } else {
     radar.WriteStrToLog(QStringLiteral("WiFi:: ") + NetErrorText(SocketError) + u' ' + counter);
   }

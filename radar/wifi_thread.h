@@ -2,7 +2,8 @@
 // TWiFiThread: the reader of a TCP radar. Every 5 ms it takes what arrived on the
 // connection into the radar's receive buffer, parses the held packets, counts the
 // cycles without data (pinging from the 191st on, reporting the connection lost at
-// the 591st) and sends the radar's queued commands.
+// the 591st) and sends the radar's queued commands. A connection the unit closes
+// is lost at once, once the packets that came before the close are parsed.
 //
 // The connection: the thread takes the client over from the main window's TCP
 // probe result when it is created, and disconnects and frees it when destroyed. A
@@ -38,6 +39,9 @@ inline constexpr int WiFiCycleMs = 5;
 inline constexpr int32_t WiFiSilenceLimit = -400;
 // The code WasWifiError gets for the reader's own silence limit.
 inline constexpr int WiFiOwnTimeoutCode = 123;
+// The code WasWifiError gets when the unit closed the connection in order (no
+// errno has this value).
+inline constexpr int WiFiClosedByUnitCode = -1;
 
 class TWiFiThread : public TParentThread {
 public:
@@ -47,7 +51,8 @@ public:
 
   // One cycle of the loop: a TCP cycle, or a replay step while isFtpGet is set.
   void Cycle();
-  // The connection failed with an error code (WiFiOwnTimeoutCode for silence).
+  // The connection failed with an error code (WiFiOwnTimeoutCode for silence,
+  // WiFiClosedByUnitCode for an orderly close by the unit).
   void WasWifiError(int SocketError);
   void WasWifiDisconnected();
 

@@ -3,8 +3,9 @@
 // loopback TCP by the ping timer or on a pseudo-terminal through a fake device
 // tree, the window the word `create` made, F2, the unit's traces, F2, and the
 // automatic save read back by the channel store. Also the recording's end when
-// the radar goes (USB removal, a dropped TCP link) and its resumption when a
-// Wi-Fi radar comes back, and the warning after a run that lost data.
+// the radar goes (USB removal, a dropped or closed TCP link) with what the user
+// is told about the cut recording, its resumption when a Wi-Fi radar comes back
+// and the stop of the unit after it, and the warning after a run that lost data.
 
 #include "acquisition/main_form.h"
 #include "acquisition/program_startup.h"
@@ -21,6 +22,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
+#include "radar/packet_codes.h"
 #include "radar/radar_hooks.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
@@ -149,6 +151,14 @@ protected:
     EXPECT_EQ(window->Caption(), ExpectedFile());
   }
 
+  // What the user is told after a lost link cut a recording that was saved.
+  static QString CutNotice(uint32_t traces, const QString& file) {
+    return QStringLiteral("The connection to the GPR was lost and the recording was cut short.\r\n%1 traces were "
+                          "kept in the file %2.")
+        .arg(traces)
+        .arg(file);
+  }
+
   QString data;
   TView2DForm* window = nullptr;
 };
@@ -231,13 +241,16 @@ TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnI
   ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kHalf));
 
-  // The link drops: the half recorded is saved.
+  // The link drops: the half recorded is saved, and the user is told so.
+  TDialogScript::QueueAnswer(mrOk);
   sim.Drop(true);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
   ASSERT_TRUE(ServeUntil([this] { return FileExists(ExpectedFile()); }));
   EXPECT_FALSE(MainWindow->Commands.RunChecked);
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), kHalf);
   EXPECT_TRUE(MainWindow->TimerPing->Enabled());
+  ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, CutNotice(kHalf, ExpectedFile()));
 
   // The ping timer finds it again, and the same window records on.
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
@@ -251,6 +264,91 @@ TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnI
   ExpectStoppedAndSaved();
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), 2 * kHalf);
   EXPECT_EQ(sim.Connections(), 2);
+}
+
+// The unit closes the link in the middle of a recording and comes back: the cut
+// recording keeps every trace that arrived, the user learns how many and where
+// once they are on disk, the radar's return resumes the recording, and F2 then
+// stops the unit itself, not only the window.
+TEST_F(RecordingRoad, ALinkCutAndRestoredDuringARecordingKeepsEveryTraceAndF2ThenStopsTheUnit) {
+  radarsim::TTcpRadarSim sim(Unit(0));  // streams until it is told to stop
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+  StartWithCreate();
+  MainWindow->TimerPingTimer();
+  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 60));
+
+  // The unit falls quiet and closes its end: what it sent until then is what
+  // the program can have.
+  TDialogScript::QueueAnswer(mrOk);
+  sim.Engine().SetSilent(true);
+  sim.Drop(false);
+  const uint32_t sent = sim.Engine().TracesSent();
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  EXPECT_FALSE(MainWindow->Commands.RunChecked);
+  EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
+  ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u) << "the notice alone: the save went through";
+  EXPECT_EQ(shown[0].Text, CutNotice(sent, ExpectedFile()));
+  EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+  EXPECT_EQ(Channel0()->NumTraces(), static_cast<int64_t>(sent));
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), sent);
+
+  // The unit answers again (still recording) and the ping timer finds it: the
+  // same window records on.
+  sim.Engine().SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
+  EXPECT_TRUE(MainWindow->Commands.RunChecked);
+  EXPECT_EQ(MainWindow->RunChild(), window);
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= static_cast<int64_t>(sent) + 30; }))
+      << "stored " << Channel0()->NumTraces();
+  ASSERT_TRUE(sim.Engine().Streaming());
+
+  const size_t stops = sim.Engine().CountReceived(bcpStop);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  EXPECT_TRUE(sim.Engine().WaitUntil([&](const radarsim::TRadarSimEngine& s) {
+    return s.CountReceived(bcpStop) > stops && !s.Streaming();
+  })) << "the unit got the stop and no longer streams";
+  ExpectStoppedAndSaved();
+  T2Dview loaded(nullptr);
+  ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
+  EXPECT_EQ(loaded.NumTraces(), Channel0()->NumTraces());
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(sim.Connections(), 2);
+}
+
+// A cut recording whose automatic save fails (its file's place is taken by a
+// folder) is not reported as kept in a file: the user learns that its traces are
+// recorded but not saved, after the save's own warnings.
+TEST_F(RecordingRoad, ACutRecordingThatCouldNotBeSavedIsNotReportedAsKept) {
+  auto sim = std::make_unique<radarsim::TTcpRadarSim>(Unit(40));
+  ASSERT_TRUE(sim->Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim->Port()));
+  StartWithCreate();
+  MainWindow->TimerPingTimer();
+  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim->Engine(), 40));
+  ASSERT_TRUE(QDir().mkpath(ExpectedFile()));
+  for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+  sim->Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  sim.reset();  // the unit does not come back
+  const QString notice = QStringLiteral(
+      "The connection to the GPR was lost and the recording was cut short.\r\n40 traces were recorded but could "
+      "not be saved.");
+  ASSERT_TRUE(ServeUntil([&] {
+    const auto shown = TDialogScript::Shown();
+    return !shown.empty() && shown.back().Text == notice;
+  })) << (TDialogScript::Shown().empty() ? std::string("nothing shown")
+                                         : TDialogScript::Shown().back().Text.toStdString());
+  const auto shown = TDialogScript::Shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[shown.size() - 2].Text, QStringLiteral("The profile has not been saved."));
+  for (const TShownDialog& dialog : shown) EXPECT_FALSE(dialog.Text.contains(QStringLiteral("were kept")));
+  EXPECT_TRUE(Channel0()->GetNeedForSave()) << "the recording is still the user's to save";
+  EXPECT_EQ(Channel0()->NumTraces(), 40);
 }
 
 TEST_F(RecordingRoad, AfterARunThatLostDataTheStopWarnsAndSavesWhatCame) {

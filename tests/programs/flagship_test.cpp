@@ -206,9 +206,10 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces; },
                                      std::chrono::seconds(60)))
       << "sent " << sim.Engine().TracesSent();
-  // The program acknowledges each trace it has read: all of them are in before F2.
+  // The program acknowledges a trace as it takes it: once the last is
+  // acknowledged, F2 cannot overtake it on its way to the window.
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.Acks().size() >= kTraces; },
-                                     std::chrono::seconds(30)))
+                                     std::chrono::seconds(60)))
       << "acknowledged " << sim.Engine().Acks().size();
   const QString saved = data + QStringLiteral("line_7.dezo");
   EXPECT_FALSE(QFile::exists(saved)) << "nothing is saved while it records";

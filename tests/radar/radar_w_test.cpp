@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace radar_w_test {
 
 const QString kHost = QStringLiteral("127.0.0.1");
@@ -185,26 +187,61 @@ TEST_F(RadarWiFiLink, AResetConnectionIsReportedAtOnce) {
   EXPECT_TRUE(LogContains(LogName(), QStringLiteral("WiFi:: WasWifiDisconnected")));
 }
 
-TEST_F(RadarWiFiLink, SilenceOrAClosedConnectionIsLostAtThe591stCycleWithoutData) {
-  for (const bool close : {false, true}) {
-    SCOPED_TRACE(close ? "orderly close" : "silence");
-    shell.messages.clear();
-    shell.probeResult.reset();
-    TRadarW& r = Connect();
-    shell.hasCurrentRadar = true;
-    ASSERT_TRUE(RunCommands(r, {bcpGetVersion}));
-    const size_t pings = Sim().CountReceived(bcpPing2);
-    if (close) {
-      sim->Drop(false);
-    } else {
-      Sim().SetSilent(true);
-    }
-    ASSERT_TRUE(ProcessMessagesUntil([&] { return LostMessagePosted(); }, kLinkBound));
-    EXPECT_TRUE(LogContains(LogName(), QStringLiteral("WiFi:: own timeout -401")));
-    EXPECT_FALSE(r.isConnected);
-    if (!close) EXPECT_GT(Sim().CountReceived(bcpPing2), pings) << "a silent unit is pinged";
-    TearDown();
+TEST_F(RadarWiFiLink, ASilentUnitIsLostAtThe591stCycleWithoutData) {
+  TRadarW& r = Connect();
+  shell.hasCurrentRadar = true;
+  ASSERT_TRUE(RunCommands(r, {bcpGetVersion}));
+  const size_t pings = Sim().CountReceived(bcpPing2);
+  Sim().SetSilent(true);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return LostMessagePosted(); }, kLinkBound));
+  EXPECT_TRUE(LogContains(LogName(), QStringLiteral("WiFi:: own timeout -401")));
+  EXPECT_FALSE(r.isConnected);
+  EXPECT_GT(Sim().CountReceived(bcpPing2), pings) << "a silent unit is pinged";
+}
+
+// The silence counter the loss was reported with, from its log line.
+std::optional<int> LossCounter(const QString& logName, const QString& prefix) {
+  for (const QString& line : ReadLogLines(logName)) {
+    const qsizetype at = line.indexOf(prefix);
+    if (at < 0) continue;
+    bool ok = false;
+    const int counter = line.mid(at + prefix.size()).trimmed().toInt(&ok);
+    if (ok) return counter;
   }
+  return std::nullopt;
+}
+
+// A unit that closes its end (the radar switched off, its Wi-Fi module restarting)
+// is lost at the reader's next cycle, not after seconds of silence, and a burst it
+// sent just before reaches the window whole, before the loss is reported.
+TEST_F(RadarWiFiLink, AConnectionTheUnitClosesIsLostAtOnceAfterEveryTraceSentBeforeTheClose) {
+  radarsim::TSimConfig config;
+  config.Format = radarsim::tfReadydata3;
+  config.SamplesPerTrace = 40;
+  TRadarW& r = Connect(config);
+  shell.hasCurrentRadar = true;
+  ASSERT_TRUE(RunCommands(r, {bcpGetVersion}));
+  shell.Record(&window);
+  // More packets than the reader parses in one cycle: some are still held when
+  // the close is read.
+  constexpr uint32_t kBurst = 300;
+  radarsim::TBytes burst;
+  for (uint32_t i = 1; i <= kBurst; ++i) {
+    const radarsim::TBytes trace = radarsim::EncodeTrace(Sim().TraceSpecOf(i));
+    burst.insert(burst.end(), trace.begin(), trace.end());
+  }
+  Sim().InjectBytes(burst);
+  sim->Drop(false);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return LostMessagePosted(); }, kLinkBound));
+  ExpectStoredTraces(window.Calls(), Sim(), IndexRange(1, kBurst));
+  EXPECT_TRUE(r.GetCommThread()->Terminated());
+  const std::optional<int> counter = LossCounter(LogName(), QStringLiteral("WiFi:: closed by the GPR "));
+  ASSERT_TRUE(counter.has_value()) << "the loss says the unit closed the connection";
+  // The data before the close set the counter to 190; each cycle that reads
+  // nothing counts it down by one. At most one such cycle (the close arriving just
+  // after a read) may pass.
+  EXPECT_GE(*counter, 189);
+  EXPECT_FALSE(LogContains(LogName(), QStringLiteral("own timeout")));
 }
 
 }  // namespace radar_w_test

@@ -2,11 +2,13 @@
 // the messages it posts and the log line it writes.
 
 #include "platform/rtl/ini_files.h"
+#include "profiledata/setting_data.h"
 #include "radar/packet_codes.h"
 #include "radar/radar_link_state.h"
 #include "radar/radar_messages.h"
 #include "platform/ui/application.h"
 #include "radar/reply_timers.h"
+#include "tests/profiledata/fake_hooks.h"
 #include "tests/radar/radar_test_support.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +97,9 @@ TEST_F(RadarReplyEffects, RepliesToTheAwaitedCommandEndTheWaitSetTheirValuesAndL
     parser.Feed(c.reply);
     EXPECT_EQ(radar.TimerId, 0u) << "the wait ended";
     EXPECT_FALSE(ReplyTimerRunning(id)) << "its timer never fires";
-    if (!c.line.isEmpty()) { EXPECT_TRUE(Logged(c.line)) << c.line.toStdString(); }
+    if (!c.line.isEmpty()) {
+      EXPECT_TRUE(Logged(c.line)) << c.line.toStdString();
+    }
     if (c.check) c.check(radar, shell, set);
   }
 }
@@ -131,6 +135,53 @@ TEST_F(RadarReplyEffects, ALateReplyFindsItsTimerGoneAndSaysSo) {
   ASSERT_TRUE(ProcessMessagesUntil([this] { return radar.TimerId == 0; }, std::chrono::seconds(10)));
   parser.Feed(Frame(0x53, {}));
   EXPECT_TRUE(Logged(QStringLiteral("bcpLoadData\tbcpOKLoadData, Can not  kill timer# 0")));
+}
+
+// A radar created anew after a lost link is resumed, not started: the resume
+// reply must put it into the running mode of its channel as the start reply does,
+// or the stop that follows finds it stopped and sends the unit nothing.
+TEST_F(RadarReplyEffects, TheStartAndTheResumeReplySetTheRunningModeOfTheChannel) {
+  FakeShell program;
+  FakeWindow channelWindow;
+  FakeStore store{&channelWindow};
+  const ShellScope programScope{&program};
+  auto* channel = new TSettingData(&store);
+  shell.channel = channel;
+  shell.hasCurrentChild = true;
+  struct TCase {
+    TRunMode run;
+    TTopoType topo;
+    TCurMode mode;
+  };
+  const TCase cases[] = {
+      {rmStep, ttWheel, cmStep},     {rmCont, ttWheel, cmCont},        {rmWheel, ttWheel, cmWheel},
+      {rmWheel, ttOdometerB, cmWheel}, {rmWheel, ttGPS, cmGPS},        {rmWheel, ttTrolleyA, cmBiDirectionalWheel},
+      {rmWheel, ttCustom, cmBiDirectionalWheel}, {rmWheel, ttNil, cmStop}, {rmWheel, ttUnitWheelB, cmStop},
+  };
+  const std::pair<uint8_t, const char*> replies[] = {{bcpStart, "start"}, {bcpResumeTransfer, "resume"}};
+  for (const auto& [command, what] : replies) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(what) + " run " + std::to_string(c.run) + " topo " + std::to_string(c.topo));
+      channel->SetRunMode(c.run);
+      channel->SetTopoType(c.topo);
+      radar.SetCurMode(cmStop);
+      radar.SetRuning(false);
+      Send(command);
+      parser.Feed(command == bcpStart ? Frame(0x55, {}) : Frame(0xE3, {0, 2, 0x39, 0x30, 1}));
+      EXPECT_EQ(radar.TimerId, 0u);
+      EXPECT_EQ(radar.CurMode(), c.mode);
+      EXPECT_TRUE(radar.Runing()) << "a change of the scan settings now restarts the unit";
+    }
+  }
+  // Without a current radargram window no channel says the mode.
+  shell.hasCurrentChild = false;
+  radar.SetCurMode(cmStop);
+  Send(bcpResumeTransfer);
+  parser.Feed(Frame(0xE3, {0, 2, 0x39, 0x30, 1}));
+  EXPECT_EQ(radar.CurMode(), cmStop);
+  EXPECT_EQ(set.deviceBoxSerial, 0x3039) << "the device box as before";
+  shell.channel = nullptr;
+  channel->Free();
 }
 
 TEST_F(RadarReplyEffects, ThePerformanceDelayReplySetsTheDelayButLeavesTheTimerRunning) {

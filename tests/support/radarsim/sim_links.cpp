@@ -197,6 +197,9 @@ void TTcpRadarSim::Run(std::stop_token stop) {
   uint8_t buffer[4096];
   while (!stop.stop_requested()) {
     if (const int drop = dropRequested_.load()) {
+      // An orderly close sends what the unit had put out first, as a socket
+      // closed after its last write does; a reset loses it.
+      if (drop == 1) WriteChunks(engine_.TakeOutput(TSimClock::now()), stop, [this](const TBytes& b) { return SendAll(b); });
       CloseClient(drop == 2);
       dropRequested_ = 0;
     }

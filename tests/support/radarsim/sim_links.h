@@ -59,7 +59,9 @@ public:
   TRadarSimEngine& Engine() { return engine_; }
   // What the next client gets on connecting.
   void SetGreeting(TBytes greeting);
-  // Closes the current connection: with a reset (RST) or an orderly close (FIN).
+  // Closes the current connection: with a reset (RST), or an orderly close (FIN)
+  // after the output the unit has due (injected bytes included) went out. The
+  // listener stays open: the program may connect again.
   void Drop(bool reset);
   int Connections() const { return connections_; }
   bool ClientConnected() const { return client_.load() >= 0; }
