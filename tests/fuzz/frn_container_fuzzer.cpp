@@ -26,6 +26,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // toolkit's own statics, the window's widgets would crash.
   env = new TRadargramEnv;
   window = env->Create(5);
+  // One container of each kind read before the run: what the window and the
+  // toolkit set up and keep on first use is not counted against the first input.
+  TView2DForm* writer = env->Create(1);
+  FillRawSums(*writer->GetView2DByIndx(0), 2, 4, [](int t, int j) { return t * 10 + j; });
+  const QString data = env->dir.path() + QStringLiteral("/warm.frn");
+  const QString settings = env->dir.path() + QStringLiteral("/warm.bstt");
+  if (!writer->WriteToFileToFRNChannals(data) || !writer->SaveBSTT(settings)) std::abort();
+  for (const QString& file : {data, settings, data}) window->ReadFromFileToFRNChannals(file);
+  TDialogScript::Reset();
   // The toolkit's teardown in the exit handlers crashes once a window has been
   // shown; this handler ends the process before it. A broken input never gets
   // here: libFuzzer ends it from its crash handler.
