@@ -157,6 +157,9 @@ void T2Dview::TakeRawBlock16(TStream& stream, int64_t bytes) {
     RawData = std::move(raw);
     dezoData = std::move(work);
   }
+  // An odd last byte holds no sample, but it is the record's: a container's next
+  // record starts behind it.
+  stream.Seek(std::max<int64_t>(bytes, 0) - samples * 2, soCurrent);
   SetSizeDat(sizeDat);
   SetMinNumTraces(0);
   SetMaxNumTraces(traces);

@@ -9,6 +9,8 @@
 // allocating the working block beside a freshly read raw block costs nothing until
 // it is used). Move-only; not synchronised.
 
+#include "profiledata/record_format.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -18,12 +20,17 @@ class TSampleBlock {
 public:
   TSampleBlock() = default;
 
+  // No channel holds more: every trace number with the longest trace.
+  static constexpr int64_t MaxBytes = channel_record::MaxTraceCount * channel_record::MaxLongTrace * 4;
+
   // Replaces the block with `bytes` zero bytes (nothing for 0). std::bad_alloc
-  // when memory cannot be had or the size is negative; the block is then empty.
+  // when memory cannot be had or the size is negative or beyond MaxBytes (a size
+  // computed from damaged values is refused before the allocator is asked); the
+  // block is then empty.
   void Allocate(int64_t bytes) {
     Reset();
     if (bytes == 0) return;
-    if (bytes < 0) throw std::bad_alloc();
+    if (bytes < 0 || bytes > MaxBytes) throw std::bad_alloc();
     const uint64_t samples = (static_cast<uint64_t>(bytes) + 3) / 4;
     void* memory = std::calloc(samples, sizeof(int32_t));
     if (!memory) throw std::bad_alloc();

@@ -650,6 +650,12 @@ void TView2DForm::FormClose(TObject* /*Sender*/, TCloseAction& Action) {
 }
 
 void TView2DForm::FormDestroy(TObject* /*Sender*/) {
+  // A window freed without closing must not stay the main window's current or
+  // recording window: while its frame goes, the next window activates and asks
+  // the main window about its current one before the frame says which that is.
+  IRadargramRecordingShell& recording = *shell_.Recording;
+  if (recording.CurChild() == this) recording.SetCurChild(nullptr);
+  if (recording.RunChild() == this) recording.SetRunChild(nullptr);
   FreeOnlinePaint();
   CurrentItem = nullptr;
   CurTool = nullptr;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <new>
 #include <thread>
 
 namespace {
@@ -92,6 +94,28 @@ TEST(ChannelStoreTraces, ShortMissingAndZeroTracesPackAsZeros) {
   const std::vector<int32_t> expected = {11, 12, 0, 0, 21, 22, 23, 24, 0, 0, 0, 0, 0, 0, 0, 0};
   ASSERT_EQ(store.RawData.Bytes(), 64);
   EXPECT_EQ(std::vector<int32_t>(store.RawData.Data(), store.RawData.Data() + 16), expected);
+}
+
+TEST(ChannelStoreTraces, ABlockNoChannelCanHoldIsRefusedAndTheOldOneKept) {
+  TStoreEnv env;
+  T2Dview store(nullptr);
+  store.Settings()->RestoreLongTrace(2);
+  const int32_t two[2] = {5, 6};
+  ASSERT_TRUE(store.AppendTrace(two, 2, {}));
+  store.PackTraces();
+  // Damaged values: a trace length and a range no channel holds, whose block the
+  // allocator must never be asked for.
+  store.Settings()->RestoreLongTrace(std::numeric_limits<int32_t>::max());
+  store.SetMaxNumTraces(400000);
+  EXPECT_THROW(store.PackTraces(), std::bad_alloc);
+  ASSERT_EQ(store.RawData.Bytes(), 8);
+  EXPECT_EQ(store.RawData.Data()[1], 6);
+
+  TSampleBlock block;
+  block.Allocate(16);
+  EXPECT_THROW(block.Allocate(TSampleBlock::MaxBytes + 1), std::bad_alloc);
+  EXPECT_TRUE(block.Empty());
+  EXPECT_EQ(block.Bytes(), 0);
 }
 
 TEST(ChannelStoreTraces, TheEndsOfTheTraceNumbersStopTheRecording) {

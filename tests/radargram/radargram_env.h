@@ -139,7 +139,12 @@ public:
     return saveSucceeds;
   }
   void SetFileActionsEnabled(bool enabled) override { fileActionsEnabled = enabled; }
-  void SetButtonDirect() override { ++buttonDirectCalls; }
+  // The current window each SetButtonDirect call would read, in order.
+  std::vector<TView2DForm*> buttonDirectCurChild;
+  void SetButtonDirect() override {
+    ++buttonDirectCalls;
+    buttonDirectCurChild.push_back(curChild);
+  }
   void RefreshGprStatus() override { ++gprStatusRefreshes; }
   void SetMDIChildCountOld(int value) override { mdiChildCountOld = value; }
   void SetToolDialogActionsEnabled(bool enabled) override { toolDialogActionsEnabled = enabled; }

@@ -537,4 +537,23 @@ TEST_F(View2DLife, ClosingTellsTheMainWindowAndFreesTheWindow) {
   EXPECT_GE(env.shell.mdiChildCountOld, 0) << "the main window counted its children";
 }
 
+TEST_F(View2DLife, AWindowFreedWithoutClosingIsNoLongerTheMainWindowsCurrentOne) {
+  TView2DForm* other = env.Create(1);
+  TView2DForm* window = env.Create(1);
+  Application->ProcessMessages();
+  env.shell.curChild = window;
+  env.shell.runChild = window;
+  env.shell.buttonDirectCurChild.clear();
+  window->Free();
+  Application->ProcessMessages();
+  // The other window became active while the freed one was still going, and
+  // asked the main window about its current window: it must not be the freed one.
+  ASSERT_FALSE(env.shell.buttonDirectCurChild.empty());
+  for (TView2DForm* current : env.shell.buttonDirectCurChild) EXPECT_NE(current, window);
+  EXPECT_EQ(env.shell.curChild, nullptr);
+  EXPECT_EQ(env.shell.runChild, nullptr);
+  EXPECT_EQ(env.frame->MDIChildCount(), 1);
+  other->Free();
+}
+
 }  // namespace

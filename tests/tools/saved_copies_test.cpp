@@ -90,7 +90,7 @@ std::vector<std::vector<int32_t>> ChainOutputs(int64_t budget) {
   auto c1 = MakeChannel(30, 16);
   const std::vector<int32_t> raw0 = TestTraces(40, 16);
   std::vector<int32_t> raw1 = TestTraces(30, 16);
-  for (int32_t& x : raw1) x = -x / 3;
+  for (int32_t& x : raw1) x = -(x / 3);  // the same for every x, and defined for INT32_MIN
   TAbsTool negative, full;
   std::vector<TAbsTool*> chain{&negative, &full};
   for (TAbsTool* t : chain) {

@@ -140,7 +140,7 @@ inline std::vector<int32_t> Samples(const T2Dview& view) {
 }
 
 inline void SetSamples(T2Dview& view, const std::vector<int32_t>& samples) {
-  std::memcpy(view.dezoData.Data(), samples.data(), samples.size() * sizeof(int32_t));
+  if (!samples.empty()) std::memcpy(view.dezoData.Data(), samples.data(), samples.size() * sizeof(int32_t));
 }
 
 // Sample k of trace t: distinct, both signs, the int32 extremes among them.
