@@ -365,7 +365,8 @@ void DUvova3DuruZuza::SetButtonInRunMode(bool running) {
 }
 
 void DUvova3DuruZuza::SetButtonDirect() {
-  TView2DForm* child = CurChild_;
+  TView2DForm* child = ActiveRadargramChild();
+  CurChild_ = child;
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
   if (first) Commands.ShowDirection(first->Settings()->GetDirection());
   ShowToolBarStates();
