@@ -391,7 +391,8 @@ public:
   void SetFileActionsEnabled(bool enabled) override { FileActionsEnabled = enabled; }
   // The Direction button shows the current window's direction. A window's
   // activation calls it before Updatemenu runs, while the window it replaces
-  // may be being destroyed: the current window is taken from the active one first.
+  // may be being destroyed: a current window no longer among the windows gives
+  // way to the active one first.
   void SetButtonDirect() override;
   // A window whose file gave it no channel with traces (the read told the user
   // why) goes again, so that no half-built window stays behind. True when it went.

@@ -22,10 +22,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <memory>
 #include <numbers>
-#include <set>
 #include <vector>
 
 #include <sys/mount.h>
@@ -59,12 +57,11 @@ int64_t TracesIn(const QString& file) {
 
 // Grey levels the screen shows on at least 30 pixels each: a drawn radargram
 // shows a great many, the program's frames, text and icons a handful.
-int GreyLevels(const QImage& screen) {
+int GreyLevels(const virtual_display::TScreenPixels& screen) {
   std::vector<int> counts(256, 0);
-  for (int y = 0; y < screen.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-    for (int x = 0; x < screen.width(); ++x)
-      if (qRed(row[x]) == qGreen(row[x]) && qGreen(row[x]) == qBlue(row[x])) ++counts[static_cast<size_t>(qRed(row[x]))];
+  for (const uint32_t pixel : screen.Rgb) {
+    const uint32_t r = pixel >> 16 & 0xFFu, g = pixel >> 8 & 0xFFu, b = pixel & 0xFFu;
+    if (r == g && g == b) ++counts[r];
   }
   int levels = 0;
   for (int v = 16; v < 240; ++v)
@@ -293,8 +290,8 @@ TEST_F(TalvornDialogs, FileOpenOpensTheChosenProfileAndDrawsItAndACancelledSaveA
       std::chrono::seconds(20)))
       << "the radargram is not drawn: " << before << " grey levels before, " << after << " after";
 
-  // Save (the profile is not new): no dialog; a Save As the user cancels
-  // writes nothing. Save As is reached through the File menu's keys.
+  // A Save As the user cancels writes nothing. It is reached through the File
+  // menu's keys (Create, Open, Open Recent, Close, Save, Save As).
   const QStringList filesBefore = QDir(folder.path()).entryList(QDir::Files);
   ASSERT_TRUE(MainKeys({QStringLiteral("alt+f")}));
   ASSERT_TRUE(MainKeys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),

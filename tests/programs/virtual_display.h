@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -18,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace virtual_display {
 
@@ -29,6 +29,13 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
   }
   return true;
 }
+
+// A screen's pixels, 0x00RRGGBB, rows top first.
+struct TScreenPixels {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Rgb;
+};
 
 inline bool ToolsInstalled() {
   return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
@@ -69,9 +76,9 @@ public:
   // ":N", or empty when the server did not start.
   const QString& Display() const { return display_; }
 
-  // The screen as it is now; a null image when the dump cannot be read. Only
+  // The screen as it is now; no pixels when the dump cannot be read. Only
   // the true-colour dumps of 24 or 32 bits per pixel a virtual server keeps.
-  QImage Screen() const {
+  TScreenPixels Screen() const {
     QFile file(QDir(screenFolder_.path()).filePath(QStringLiteral("Xvfb_screen0")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray data = file.readAll();
@@ -97,18 +104,17 @@ public:
       return s;
     };
     const int rs = shift(h[14]), gs = shift(h[15]), bs = shift(h[16]);
-    QImage image(width, height, QImage::Format_RGB32);
+    TScreenPixels image{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height))};
     for (int y = 0; y < height; ++y) {
       const auto* row = reinterpret_cast<const uchar*>(data.constData() + offset + static_cast<qint64>(y) * stride);
-      auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+      uint32_t* out = image.Rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
       for (int x = 0; x < width; ++x) {
         quint32 p = 0;
         for (int k = 0; k < step; ++k) {
           const quint32 byte = row[x * step + k];
           p |= pixelsLittle ? byte << (8 * k) : byte << (8 * (step - 1 - k));
         }
-        out[x] = qRgb(static_cast<int>((p & h[14]) >> rs), static_cast<int>((p & h[15]) >> gs),
-                      static_cast<int>((p & h[16]) >> bs));
+        out[x] = (((p & h[14]) >> rs) & 0xFFu) << 16 | (((p & h[15]) >> gs) & 0xFFu) << 8 | (((p & h[16]) >> bs) & 0xFFu);
       }
     }
     return image;
