@@ -98,7 +98,7 @@ protected:
     ASSERT_TRUE(runtime.isValid());
     data = folder.filePath(QStringLiteral("surveys")) + u'/';
     ASSERT_TRUE(QDir().mkpath(data));
-    screen = std::make_unique<virtual_display::TVirtualDisplay>();
+    screen = std::make_unique<virtual_display::TVirtualDisplay>(/*keepScreen=*/true);
     display = screen->Display();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
   }

@@ -44,11 +44,14 @@ inline bool ToolsInstalled() {
 
 class TVirtualDisplay {
 public:
-  TVirtualDisplay() {
+  // keepScreen: the screen is kept in a file for Screen() (a little slower to draw into).
+  explicit TVirtualDisplay(bool keepScreen = false) {
     process_.setProgram(QStringLiteral("Xvfb"));
-    process_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                           QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp"), QStringLiteral("-fbdir"), screenFolder_.path()});
+    QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")};
+    if (keepScreen) arguments << QStringLiteral("-fbdir") << screenFolder_.path();
+    process_.setArguments(arguments);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start();
     if (!process_.waitForStarted(10000)) return;
@@ -76,7 +79,7 @@ public:
   // ":N", or empty when the server did not start.
   const QString& Display() const { return display_; }
 
-  // The screen as it is now; no pixels when the dump cannot be read. Only
+  // The screen as it is now; no pixels when it is not kept or the dump cannot be read. Only
   // the true-colour dumps of 24 or 32 bits per pixel a virtual server keeps.
   TScreenPixels Screen() const {
     QFile file(QDir(screenFolder_.path()).filePath(QStringLiteral("Xvfb_screen0")));
