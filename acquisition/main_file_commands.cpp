@@ -99,20 +99,34 @@ void DUvova3DuruZuza::OpenFiles(const QStringList& files) {
       MessageDlg(LoadResString(SInsufficientResources), mtError, TMsgDlgButtons{mbOK}, 0);
       break;
     }
+    // Reading processes messages: the window may be closed meanwhile.
+    const std::shared_ptr<const bool> alive = window->WindowAlive;
     try {
-      // Reading processes messages: the window may be closed meanwhile.
-      const std::shared_ptr<const bool> alive = window->WindowAlive;
       window->ReadFromFile(file);
+      if (*alive && FreeUnreadWindow(window)) {
+        Updatemenu();
+        continue;
+      }
       if (*alive) window->RunPostProcess(nullptr);
       Settings.LastFolder = ExtractFilePath(file);
       if (*alive && window->TopoCorrectionShown()) window->GetIdentForTopoCor(false);
     } catch (const std::exception&) {
       ShowMessage(LoadResString(SReadError));
+      if (*alive) FreeUnreadWindow(window);
       break;
     }
     Updatemenu();
   }
   UpdateInterface();
+}
+
+bool DUvova3DuruZuza::FreeUnreadWindow(TView2DForm* window) {
+  if (window->GetCountChannalWithData() > 0) return false;
+  StartResize_ = false;
+  if (CurChild_ == window) CurChild_ = nullptr;
+  if (RunChild_ == window) RunChild_ = nullptr;
+  window->Free();
+  return true;
 }
 
 void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
@@ -130,13 +144,16 @@ void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
     window->Free();
     ShowMessage(Format(LoadResString(SFileNotPresent), {path}));
   } else {
+    const std::shared_ptr<const bool> alive = window->WindowAlive;
     try {
-      const std::shared_ptr<const bool> alive = window->WindowAlive;
       window->ReadFromFile(path);
-      if (*alive) window->RunPostProcess(nullptr);
-      Settings.LastFolder = ExtractFilePath(path);
+      if (*alive && !FreeUnreadWindow(window)) {
+        window->RunPostProcess(nullptr);
+        Settings.LastFolder = ExtractFilePath(path);
+      }
     } catch (const std::exception&) {
       ShowMessage(LoadResString(SReadError));
+      if (*alive) FreeUnreadWindow(window);
       return;
     }
   }

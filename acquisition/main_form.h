@@ -389,8 +389,16 @@ public:
   // The Save command without a sender (a window's own save): true when saved.
   bool SaveActionExecute() override { return SaveActionExecute(nullptr); }
   void SetFileActionsEnabled(bool enabled) override { FileActionsEnabled = enabled; }
-  // The Direction button shows the current window's direction.
+  // The Direction button shows the current window's direction. A window's
+  // activation calls it before Updatemenu runs, while the window it replaces
+  // may be being destroyed: a current window no longer among the windows gives
+  // way to the active one first.
   void SetButtonDirect() override;
+  // A window whose file gave it no channel with traces (the read told the user
+  // why) goes again, so that no half-built window stays behind. True when it went.
+  bool FreeUnreadWindow(TView2DForm* window);
+  // The active window when it is a radargram window itself (the current window's rule).
+  TView2DForm* ActiveRadargramChild() const;
   void RefreshGprStatus() override { ShowStatusGPR(); }
   void SetMDIChildCountOld(int value) override { MDIChildCountOld = value; }
   void SetToolDialogActionsEnabled(bool enabled) override;

@@ -21,6 +21,10 @@ void DUvova3DuruZuza::OpenFile(const QStringList& arguments) {
     // Opening processes messages: the window may be closed meanwhile.
     const std::shared_ptr<const bool> alive = window->WindowAlive;
     window->ReadFromFile(file.FileName);
+    if (*alive && FreeUnreadWindow(window)) {
+      Updatemenu();
+      return;
+    }
     Updatemenu();
     Settings.LastFolder = ExtractFilePath(file.FileName);
     if (*alive) window->RunPostProcess(nullptr);

@@ -42,7 +42,7 @@ void DUvova3DuruZuza::Updatemenu() {
   auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
   // 8. Only a radargram window itself is the current one (set first: the type
   // check below reads the current window).
-  CurChild_ = active && typeid(*active) == typeid(TView2DForm) ? active : nullptr;
+  CurChild_ = ActiveRadargramChild();
   T2Dview* first = active ? active->GetView2DByIndx(0) : nullptr;
   // A window made for recording, not one opened from a file.
   const bool recording = first && !first->WasOpen;
@@ -72,6 +72,11 @@ void DUvova3DuruZuza::Updatemenu() {
   if (active) SetButtonDirect();
   ShowCommandStates();
   StartResize_ = false;
+}
+
+TView2DForm* DUvova3DuruZuza::ActiveRadargramChild() const {
+  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  return active && typeid(*active) == typeid(TView2DForm) ? active : nullptr;
 }
 
 void DUvova3DuruZuza::ShowCommandStates() {

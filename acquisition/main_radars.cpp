@@ -402,6 +402,12 @@ void DUvova3DuruZuza::SetButtonInRunMode(bool running) {
 
 void DUvova3DuruZuza::SetButtonDirect() {
   TView2DForm* child = CurChild_;
+  // A current window that is no longer among the windows is being destroyed,
+  // and the window activated in its place is the current one.
+  if (child) {
+    const std::vector<TView2DForm*> windows = RadargramWindows();
+    if (std::find(windows.begin(), windows.end(), child) == windows.end()) CurChild_ = child = ActiveRadargramChild();
+  }
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
   if (first) Commands.ShowDirection(first->Settings()->GetDirection());
   ShowToolBarStates();

@@ -80,6 +80,9 @@ void StartAcquisitionProgram(const QStringList& arguments, int splashMillisecond
   const QString& first = arguments.isEmpty() ? QString() : arguments.front();
   if (first.isEmpty()) return;
   if (first != kCreate) {
+    // The profile is laid out and drawn for the window the user will see, as
+    // File > Open does: a hidden main window has no size to draw it in yet.
+    if (Application->ShowMainForm()) MainWindow->Show();
     MainWindow->OpenFile(arguments);
     return;
   }

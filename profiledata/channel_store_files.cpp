@@ -222,6 +222,7 @@ bool T2Dview::WriteToFile(const QString& fileName) {
 
   const TSettingData::TRecordWriteState saved = FSettings->RecordWriteState();
   const bool storeNeedForSave = FNeedForSave;
+  const bool hadFile = FileExists(fileName);
   try {
     WriteFileReplacing(fileName, [&](TStream& stream) {
       if (planning) {
@@ -235,7 +236,7 @@ bool T2Dview::WriteToFile(const QString& fileName) {
     // Nothing was saved: the channel keeps its name and its unsaved changes.
     FSettings->RestoreRecordWriteState(saved);
     FNeedForSave = storeNeedForSave;
-    ReportFileError(SChannelFileNotWritten, fileName);
+    ReportFileNotWritten(fileName, hadFile);
     return false;
   }
 }

@@ -12,10 +12,19 @@
 RESOURCESTRING(SChannelFileNotOpened, "Cannot open file \"%s\".");
 // A profile file that could not be written; the file that was there is kept.
 RESOURCESTRING(SChannelFileNotWritten, "Cannot write file \"%s\". The previous file is kept.");
+// A new profile file that could not be written: there was no file to keep, and
+// what was to be saved is still only in the program.
+RESOURCESTRING(SChannelFileNotCreated, "Cannot write file \"%s\". Nothing was saved: the data stays in the open window.");
 
 // Shows one of these texts, the file name in place of its %s, as an error.
 inline void ReportFileError(const TResourceString& text, const QString& fileName) {
   MessageDlg(Format(LoadResString(text), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
+}
+
+// A failed write of fileName, told as what happened to it: hadFile says
+// whether a file was there before the write (it is then kept as it was).
+inline void ReportFileNotWritten(const QString& fileName, bool hadFile) {
+  ReportFileError(hadFile ? SChannelFileNotWritten : SChannelFileNotCreated, fileName);
 }
 
 // Opens a file read-only (a file on a read-only medium or without write

@@ -17,13 +17,14 @@
 namespace {
 
 // Writes a new file beside fileName and puts it in its place; false, reported,
-// with the old file kept, when that fails.
+// with the old file (if any) kept, when that fails.
 bool WriteReplacing(const QString& fileName, const std::function<void(TStream&)>& write) {
+  const bool hadFile = FileExists(fileName);
   try {
     WriteFileReplacing(fileName, write);
     return true;
   } catch (const std::exception&) {
-    ReportFileError(SChannelFileNotWritten, fileName);
+    ReportFileNotWritten(fileName, hadFile);
     return false;
   }
 }

@@ -159,6 +159,7 @@ bool TView2DForm::WriteToFileToFRNChannals(const QString& FileName) {
   const TFrnDataChannels channels = CountFrnDataChannels(TracesBySlot(View2D_));
   const QString comment = View2D_[0] ? View2D_[0]->Settings()->GetComments() : QString();
   const std::vector<TChannelWriteState> before = WriteStates(View2D_);
+  const bool hadFile = FileExists(FileName);
   try {
     WriteFileReplacing(FileName, [&](TStream& stream) {
       WriteFrnDataHeader(stream, fields, channels.Count, comment);
@@ -168,7 +169,7 @@ bool TView2DForm::WriteToFileToFRNChannals(const QString& FileName) {
     });
   } catch (const std::exception&) {
     RestoreWriteStates(before, /*storeFlags=*/true);
-    ReportFileError(SChannelFileNotWritten, FileName);
+    ReportFileNotWritten(FileName, hadFile);
     return false;
   }
   if (!channels.LeftOut.empty()) {
@@ -228,6 +229,7 @@ bool TView2DForm::SaveBSTT(const QString& FileName) {
   // A settings file is no save of the channels: their flags stay.
   const std::vector<TChannelWriteState> before = WriteStates(View2D_);
   bool written = true;
+  const bool hadFile = FileExists(FileName);
   try {
     WriteFileReplacing(FileName, [&](TStream& stream) {
       WriteFrnSettingsHeader(stream, fields, comment);
@@ -241,7 +243,7 @@ bool TView2DForm::SaveBSTT(const QString& FileName) {
   // The header's corrections of the device box hold whether or not the file was written.
   TypeGPRDevice = fields.TypeGPRDevice;
   SerNumDevice = fields.SerNumDevice;
-  if (!written) ReportFileError(SChannelFileNotWritten, FileName);
+  if (!written) ReportFileNotWritten(FileName, hadFile);
   return written;
 }
 

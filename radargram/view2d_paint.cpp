@@ -511,6 +511,7 @@ void CopyZoomToBack(const TCustomBitmap32& zoom, TBitmap& back, int srcX, int sr
   for (int y = 0; y < bh; ++y) {
     auto* row = reinterpret_cast<TColor32*>(back.ScanLine(y));
     int from = 0;
+    // A zoom bitmap of no pixels has no scan lines to copy from (null).
     if (inside && y < h && w > 0) {
       std::memcpy(row, zoom.ScanLine(y + srcY) + srcX, static_cast<size_t>(w) * sizeof(TColor32));
       from = w;

@@ -1,6 +1,11 @@
 #pragma once
 // While a modal window runs, every other visible top-level window is disabled;
 // the same windows are enabled again when it ends.
+//
+// The modal window's ancestors stay enabled: Qt hands a disabled parent's
+// state down to every child, top-level children included, so disabling the
+// window a dialog was opened over would disable the dialog with it. Qt's
+// application modality keeps the user's input away from those ancestors.
 
 #include <QPointer>
 #include <QWidget>

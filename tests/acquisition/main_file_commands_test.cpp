@@ -165,6 +165,67 @@ TEST_F(FileCommands, OpeningManyFilesStopsPastTwentyFourWindows) {
   EXPECT_EQ(MainWindow->Settings.LastFolder, data);
 }
 
+// A window freed while it is the current one (as a failed open frees its new
+// window): the window activated in its place already finds itself current when
+// its activation reaches the main window, and the Direction button shows its
+// direction, not one read through the window being destroyed.
+TEST_F(FileCommands, TheWindowActivatedWhileAnotherIsDestroyedIsTheCurrentOne) {
+  TView2DForm* backward = MainWindow->NewView2DForm();
+  backward->GetView2DByIndx(0)->Settings()->SetDirection(back);
+  TView2DForm* forward = MainWindow->NewView2DForm();
+  forward->GetView2DByIndx(0)->Settings()->SetDirection(forth);
+  ASSERT_EQ(MainWindow->CurChild(), forward);
+  TView2DForm* currentOnActivate = nullptr;
+  QString hintOnActivate;
+  const auto activate = backward->OnActivate;
+  backward->OnActivate = [&](TObject* sender) {
+    activate(sender);
+    currentOnActivate = MainWindow->CurChild();
+    hintOnActivate = MainWindow->Commands.DirectionHint;
+  };
+  forward->Free();
+  EXPECT_EQ(currentOnActivate, backward);
+  EXPECT_EQ(hintOnActivate, QStringLiteral("Backward"));
+  EXPECT_EQ(MainWindow->CurChild(), backward);
+}
+
+// A file that gives no channel with traces is reported, and its window goes
+// again: nothing half-built stays behind, and a window already open stays current.
+TEST_F(FileCommands, AFileThatCannotBeReadLeavesNoWindowBehind) {
+  TView2DForm* kept = Recording(3);
+  kept->GetView2DByIndx(0)->Settings()->NewFile = false;
+  ASSERT_TRUE(MainWindow->SaveActionExecute());
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+    QStringList shown;
+    std::vector<int> answers;  // the only button of each box
+  };
+  const TCase cases[] = {
+      {"junk.dezo", QByteArray(300, 'x'), {QStringLiteral("Format is not correct"), QStringLiteral("File error")},
+       {mrCancel, mrOk}},
+      {"empty.frn", QByteArray(), {QStringLiteral("File error")}, {mrOk}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = data + QString::fromLatin1(c.name);
+    {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(c.bytes);
+    }
+    TDialogScript::Reset();
+    for (int answer : c.answers) TDialogScript::QueueAnswer(answer);
+    MainWindow->OpenFiles({file});
+    QStringList texts;
+    for (const TShownDialog& shown : TDialogScript::Shown()) texts << shown.Text;
+    EXPECT_EQ(texts, c.shown);
+    ASSERT_EQ(Windows(), 1u) << "only the window that was open";
+    EXPECT_EQ(MainWindow->RadargramWindows().front(), kept);
+    EXPECT_EQ(MainWindow->CurChild(), kept);
+  }
+}
+
 TEST_F(FileCommands, AMissingRecentFileIsReportedAndOpensNoWindow) {
   const QString gone = data + QStringLiteral("gone.dezo");
   TDialogScript::QueueAnswer(mrOk);

@@ -13,6 +13,9 @@
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/list_box.h"
 #include "profiledata/channel_store.h"
@@ -132,6 +135,33 @@ TEST_F(ProgramStartup, TheCommandLinesProfileOpensWithItsMark) {
     EXPECT_EQ(MainWindow->Settings.LastFolder, program.path() + QStringLiteral("/surveys/"));
     MainWindow->Free();
   }
+}
+
+// The profile is drawn into the radargram, not only read: the chart's back
+// image holds pixels other than its background colour.
+TEST_F(ProgramStartup, TheCommandLinesProfileIsDrawn) {
+  Start({profile});
+  // As the message loop shows it.
+  MainWindow->Show();
+  Application->ProcessMessages();
+  const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  TChart* chart = windows[0]->GetChartByIndx(0);
+  ASSERT_NE(chart, nullptr);
+  TBitmap& back = *chart->BackImage();
+  ASSERT_GT(back.Width(), 0);
+  ASSERT_GT(back.Height(), 0);
+  const uint32_t fill = static_cast<uint32_t>(ColorToRGB(chart->Color()));
+  // TColor is 0x00BBGGRR, the bitmap's pixels 0xAARRGGBB.
+  const uint32_t fillPixel = ((fill & 0xFFu) << 16) | (fill & 0xFF00u) | ((fill >> 16) & 0xFFu);
+  int drawn = 0;
+  for (int y = 0; y < back.Height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(back.ScanLine(y));
+    for (int x = 0; x < back.Width(); ++x)
+      if ((row[x] & 0xFFFFFFu) != fillPixel) ++drawn;
+  }
+  EXPECT_GT(drawn, 100) << "the radargram is empty";
+  MainWindow->Free();
 }
 
 TEST_F(ProgramStartup, WordsAndOtherExtensionsOpenNothing) {

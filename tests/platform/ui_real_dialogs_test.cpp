@@ -3,19 +3,24 @@
 
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/file_dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/timers.h"
+#include "tests/platform/ui_input.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -93,6 +98,86 @@ TEST_F(UiRealDialogs, MessageBoxShowsItsTextAndReturnsThePressedButton) {
   EXPECT_FALSE(formEnabledDuring) << "the other windows are disabled while the box is open";
   EXPECT_TRUE(form->Widget()->isEnabled());
   form->Free();
+}
+
+// A box over the active window is that window's child: it must stay answerable
+// while the other windows wait. The default button is Cancel, so Return and a
+// click on OK give different answers.
+TEST_F(UiRealDialogs, ABoxOverTheActiveWindowTakesReturnAndAClickWhileTheOtherWindowsWait) {
+  struct TCase {
+    const char* name;
+    bool click;
+    int answer;
+  };
+  for (const TCase c : {TCase{"Return", false, IDCANCEL}, TCase{"click on OK", true, IDOK}}) {
+    SCOPED_TRACE(c.name);
+    auto* owner = TComponent::Create<TForm>(nullptr);
+    auto* other = TComponent::Create<TForm>(nullptr);
+    other->Show();
+    owner->Show();
+    QApplication::setActiveWindow(owner->Widget());
+    ASSERT_EQ(QApplication::activeWindow(), owner->Widget());
+    bool boxEnabled = false, okEnabled = false, ownerEnabled = false, otherEnabled = true;
+    QWidget* boxParent = nullptr;
+    worked_ = false;
+    WhenModal([&](QWidget* widget) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      ASSERT_NE(box, nullptr);
+      QAbstractButton* ok = nullptr;
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == "OK") ok = b;
+      ASSERT_NE(ok, nullptr);
+      boxParent = box->parentWidget();
+      boxEnabled = box->isEnabled();
+      okEnabled = ok->isEnabled();
+      ownerEnabled = owner->Widget()->isEnabled();
+      otherEnabled = other->Widget()->isEnabled();
+      if (c.click)
+        ui_input::Click(ok);
+      else
+        ui_input::Key(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return, "\r");
+    });
+    EXPECT_EQ(MessageBox("Close the port?", "Port", MB_OKCANCEL | MB_DEFBUTTON2), c.answer);
+    KillTimer(nullptr, timer_);
+    EXPECT_EQ(boxParent, owner->Widget());
+    EXPECT_TRUE(boxEnabled);
+    EXPECT_TRUE(okEnabled);
+    EXPECT_TRUE(ownerEnabled) << "the box's own window holds it";
+    EXPECT_FALSE(otherEnabled);
+    EXPECT_TRUE(other->Widget()->isEnabled());
+    other->Free();
+    owner->Free();
+  }
+}
+
+TEST_F(UiRealDialogs, AnOpenDialogOverTheActiveWindowTakesATypedNameAndReturn) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString profile = folder.filePath("line_3.dezo");
+  {
+    QFile file(profile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  auto* owner = TComponent::Create<TForm>(nullptr);
+  owner->Show();
+  QApplication::setActiveWindow(owner->Widget());
+  bool dialogEnabled = false;
+  WhenModal([&](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    dialogEnabled = dialog->isEnabled();
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText("line_3.dezo");
+    ui_input::Key(edit, Qt::Key_Return, "\r");
+  });
+  auto* dialog = TComponent::Create<TOpenDialog>(owner);
+  dialog->SetInitialDir(folder.path());
+  dialog->SetFilter("Profile data|*.dezo");
+  EXPECT_TRUE(dialog->Execute());
+  EXPECT_EQ(QFileInfo(dialog->FileName()).canonicalFilePath(), QFileInfo(profile).canonicalFilePath());
+  EXPECT_TRUE(dialogEnabled);
+  owner->Free();
 }
 
 TEST_F(UiRealDialogs, EscapeCancelsAMessageBox) {

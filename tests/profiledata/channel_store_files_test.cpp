@@ -44,6 +44,11 @@ QByteArray Samples16(int count) {
 QString NotWritten(const QString& file) {
   return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". The previous file is kept.");
 }
+// There was no file: nothing is kept, the data is still only in the program.
+QString NotCreated(const QString& file) {
+  return QStringLiteral("Cannot write file \"") + file +
+         QStringLiteral("\". Nothing was saved: the data stays in the open window.");
+}
 
 int32_t Raw(const T2Dview& store, int64_t i) { return store.RawData.Data()[i]; }
 
@@ -438,7 +443,7 @@ TEST(ChannelStoreFiles, WriteIntoAFolderThatCannotExistIsReported) {
   TDialogScript::QueueAnswer(IDOK);
   T2Dview store(nullptr);
   EXPECT_FALSE(store.WriteToFile(file));
-  EXPECT_EQ(Shown(), std::vector<QString>{NotWritten(file)});
+  EXPECT_EQ(Shown(), std::vector<QString>{NotCreated(file)});
   EXPECT_EQ(ReadFileBytes(notAFolder), "text");
 }
 

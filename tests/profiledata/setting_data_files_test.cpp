@@ -131,7 +131,7 @@ TEST(SettingDataFiles, FailedDefaultsAreReportedAndTheContainerIsNotTried) {
   env.Settings().SaveDefault();
   const QString target = env.Path("plain") + QStringLiteral("/sub/stt");
   EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Cannot write file \"") + target +
-                                          QStringLiteral("\". The previous file is kept.")});
+                                          QStringLiteral("\". Nothing was saved: the data stays in the open window.")});
   EXPECT_TRUE(env.window->containersSaved.empty());
 }
 

@@ -14,6 +14,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "tests/radar/sim_expectations.h"
+#include "tests/programs/virtual_display.h"
 #include "tests/support/radarsim/sim_links.h"
 
 #include <gtest/gtest.h>
@@ -61,50 +62,10 @@ public:
   void SetErrorLoadFile(bool) override {}
 };
 
-// A virtual X server on a display number it picks itself; stopped with the object.
-class TVirtualDisplay {
-public:
-  TVirtualDisplay() {
-    process_.setProgram(QStringLiteral("Xvfb"));
-    process_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                           QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp")});
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start();
-    if (!process_.waitForStarted(10000)) return;
-    WaitFor(
-        [this] {
-          process_.waitForReadyRead(50);
-          buffer_ += process_.readAllStandardOutput();
-          return buffer_.contains('\n') || process_.state() != QProcess::Running;
-        },
-        std::chrono::seconds(20));
-    bool ok = false;
-    const int number = buffer_.trimmed().toInt(&ok);
-    if (ok) display_ = QStringLiteral(":%1").arg(number);
-  }
-  ~TVirtualDisplay() {
-    if (process_.state() == QProcess::Running) {
-      process_.terminate();
-      if (!process_.waitForFinished(5000)) process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  // ":N", or empty when the server did not start.
-  const QString& Display() const { return display_; }
-
-private:
-  QProcess process_;
-  QByteArray buffer_;
-  QString display_;
-};
-
 class Flagship : public testing::Test {
 protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-      GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(runtime.isValid());
     data = folder.filePath(QStringLiteral("surveys")) + u'/';
@@ -129,14 +90,8 @@ protected:
     env.insert("GPR_LOOPBACK_ONLY", "1");
     return env;
   }
-  // xdotool on the display; true when it succeeded.
   static bool XdoTool(const QString& display, const QStringList& arguments) {
-    QProcess xdotool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    xdotool.setProcessEnvironment(env);
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    return xdotool.waitForFinished(20000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    return virtual_display::XdoTool(display, arguments);
   }
   // F2 into the program's main window, as the user presses it there.
   static bool PressF2(const QString& display) {
@@ -148,12 +103,12 @@ protected:
   QTemporaryDir folder;
   QTemporaryDir runtime;
   QString data;
-  std::unique_ptr<TVirtualDisplay> screen;
+  std::unique_ptr<virtual_display::TVirtualDisplay> screen;
   QProcess program;
 };
 
 TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOnF2) {
-  screen = std::make_unique<TVirtualDisplay>();
+  screen = std::make_unique<virtual_display::TVirtualDisplay>();
   const QString display = screen->Display();
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
   radarsim::TSimConfig unit;
@@ -271,7 +226,7 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
 }
 
 TEST_F(Flagship, TheSaveOfAProfileThePlanningProgramAskedForIsReportedAndItsReportBackServed) {
-  screen = std::make_unique<TVirtualDisplay>();
+  screen = std::make_unique<virtual_display::TVirtualDisplay>();
   const QString display = screen->Display();
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
   radarsim::TSimConfig unit;

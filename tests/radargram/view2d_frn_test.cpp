@@ -79,6 +79,10 @@ std::vector<QString> ShownTexts() {
 QString NotWritten(const QString& file) {
   return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". The previous file is kept.");
 }
+QString NotCreated(const QString& file) {
+  return QStringLiteral("Cannot write file \"") + file +
+         QStringLiteral("\". Nothing was saved: the data stays in the open window.");
+}
 
 class View2DFrn : public ::testing::Test {
 protected:
@@ -231,7 +235,7 @@ TEST_F(View2DFrn, AFailedWriteIsReportedAndKeepsTheOldFileAndTheChannelsNames) {
   const QString nowhere = file + QStringLiteral("/sub.frn");
   TDialogScript::QueueAnswer(IDOK);
   EXPECT_FALSE(w->SaveBSTT(nowhere));
-  EXPECT_EQ(ShownTexts().back(), NotWritten(nowhere));
+  EXPECT_EQ(ShownTexts().back(), NotCreated(nowhere)) << "there was no file to keep";
 }
 
 // ---- Reading: the header by the container's kind -------------------------------------------

@@ -1,0 +1,145 @@
+#pragma once
+
+// A virtual X server (Xvfb) for the tests that run a program as a user does:
+// it picks its own display number, keeps its screen in a file (-fbdir) that
+// Screen() reads as an image, and is stopped with the object. XdoTool runs
+// xdotool against it.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace virtual_display {
+
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A screen's pixels, 0x00RRGGBB, rows top first.
+struct TScreenPixels {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Rgb;
+};
+
+inline bool ToolsInstalled() {
+  return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+         !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+class TVirtualDisplay {
+public:
+  // keepScreen: the screen is kept in a file for Screen() (a little slower to draw into).
+  explicit TVirtualDisplay(bool keepScreen = false) {
+    process_.setProgram(QStringLiteral("Xvfb"));
+    QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")};
+    if (keepScreen) arguments << QStringLiteral("-fbdir") << screenFolder_.path();
+    process_.setArguments(arguments);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start();
+    if (!process_.waitForStarted(10000)) return;
+    WaitFor(
+        [this] {
+          process_.waitForReadyRead(50);
+          buffer_ += process_.readAllStandardOutput();
+          return buffer_.contains('\n') || process_.state() != QProcess::Running;
+        },
+        std::chrono::seconds(20));
+    bool ok = false;
+    const int number = buffer_.trimmed().toInt(&ok);
+    if (ok) display_ = QStringLiteral(":%1").arg(number);
+  }
+  ~TVirtualDisplay() {
+    if (process_.state() == QProcess::Running) {
+      process_.terminate();
+      if (!process_.waitForFinished(5000)) process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  TVirtualDisplay(const TVirtualDisplay&) = delete;
+  TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
+
+  // ":N", or empty when the server did not start.
+  const QString& Display() const { return display_; }
+
+  // The screen as it is now; no pixels when it is not kept or the dump cannot be read. Only
+  // the true-colour dumps of 24 or 32 bits per pixel a virtual server keeps.
+  TScreenPixels Screen() const {
+    QFile file(QDir(screenFolder_.path()).filePath(QStringLiteral("Xvfb_screen0")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    constexpr int kFields = 25;
+    if (data.size() < 4 * kFields) return {};
+    quint32 h[kFields];
+    bool bigEndian = qFromBigEndian<quint32>(data.constData() + 4) == 7;
+    for (int i = 0; i < kFields; ++i)
+      h[i] = bigEndian ? qFromBigEndian<quint32>(data.constData() + 4 * i)
+                       : qFromLittleEndian<quint32>(data.constData() + 4 * i);
+    if (h[1] != 7 || (h[11] != 24 && h[11] != 32)) return {};
+    const int width = static_cast<int>(h[4]), height = static_cast<int>(h[5]);
+    const int step = static_cast<int>(h[11] / 8), stride = static_cast<int>(h[12]);
+    const qint64 offset = static_cast<qint64>(h[0]) + static_cast<qint64>(h[19]) * 12;
+    if (offset + static_cast<qint64>(stride) * height > data.size()) return {};
+    const bool pixelsLittle = h[7] == 0;
+    auto shift = [](quint32 mask) {
+      int s = 0;
+      while (mask && !(mask & 1u)) {
+        mask >>= 1;
+        ++s;
+      }
+      return s;
+    };
+    const int rs = shift(h[14]), gs = shift(h[15]), bs = shift(h[16]);
+    TScreenPixels image{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height))};
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uchar*>(data.constData() + offset + static_cast<qint64>(y) * stride);
+      uint32_t* out = image.Rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+      for (int x = 0; x < width; ++x) {
+        quint32 p = 0;
+        for (int k = 0; k < step; ++k) {
+          const quint32 byte = row[x * step + k];
+          p |= pixelsLittle ? byte << (8 * k) : byte << (8 * (step - 1 - k));
+        }
+        out[x] = (((p & h[14]) >> rs) & 0xFFu) << 16 | (((p & h[15]) >> gs) & 0xFFu) << 8 | (((p & h[16]) >> bs) & 0xFFu);
+      }
+    }
+    return image;
+  }
+
+private:
+  QTemporaryDir screenFolder_;
+  QProcess process_;
+  QByteArray buffer_;
+  QString display_;
+};
+
+// xdotool on the display; true when it succeeded. Its output goes to *output.
+inline bool XdoTool(const QString& display, const QStringList& arguments, QByteArray* output = nullptr) {
+  QProcess xdotool;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", display);
+  xdotool.setProcessEnvironment(env);
+  xdotool.start(QStringLiteral("xdotool"), arguments);
+  const bool done = xdotool.waitForFinished(20000);
+  if (output) *output = xdotool.readAllStandardOutput();
+  return done && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+}  // namespace virtual_display
