@@ -416,7 +416,10 @@ ISettingsRadar* DUvova3DuruZuza::GetRadarByIndex(int slot) const {
 }
 
 bool DUvova3DuruZuza::isActiveMDIChild_OneChannal() const {
-  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  return isMDIChild_OneChannal(dynamic_cast<const TView2DForm*>(ActiveMDIChild()));
+}
+
+bool DUvova3DuruZuza::isMDIChild_OneChannal(const TView2DForm* active) const {
   int count = 0;
   if (active)
     for (int slot = 0; slot < kChannelSlots; ++slot) count += active->ChannelHoldsTraces(slot) ? 1 : 0;

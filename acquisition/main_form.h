@@ -175,6 +175,8 @@ public:
   // 102), code 300 with the caption for one it had created (200). Nothing
   // without the planning program or for any other window.
   void SendSaveMessToVandrel();
+  // The same for that window (the recording window after its automatic save).
+  void SendSaveMessToVandrel(TView2DForm& window);
   // The language switch: `code` (400) with Language in decimal, when the
   // planning program runs.
   void SendLanguageToVandrel(int code);
@@ -262,7 +264,9 @@ public:
   TImageList* PalettePreviews() const override { return PalImageList; }
   // The tool registry the windows' chains create their tools from; owned by the window.
   TListOfTools* ListOfTools = nullptr;
-  // The Create, Open and General Preferences commands may run.
+  // The file commands (Create, Open, Import, General Preferences) are not held
+  // back; they are held only while the start-up looks for radars. A recording
+  // disables them through the command states.
   bool FileActionsEnabled = true;
   // The interface language's locale id (Language).
   int FLanguage = EnglishLocaleId;
@@ -300,6 +304,8 @@ public:
   // The active window's channels with traces, or without any the radars
   // connected, are at most one, and its caption does not end in ".frn".
   bool isActiveMDIChild_OneChannal() const override;
+  // The same for a given window (nullptr: the radars connected decide).
+  bool isMDIChild_OneChannal(const TView2DForm* window) const;
 
   // ---- IRadargramLayoutShell ----------------------------------------------------
   bool isCloseChild() const override { return isCloseChild_; }
@@ -388,7 +394,10 @@ public:
   // the answer says so.
   // The Save command without a sender (a window's own save): true when saved.
   bool SaveActionExecute() override { return SaveActionExecute(nullptr); }
-  void SetFileActionsEnabled(bool enabled) override { FileActionsEnabled = enabled; }
+  void SetFileActionsEnabled(bool enabled) override {
+    FileActionsEnabled = enabled;
+    RefreshCommandStates();
+  }
   // The Direction button shows the current window's direction.
   void SetButtonDirect() override;
   void RefreshGprStatus() override { ShowStatusGPR(); }
@@ -451,7 +460,8 @@ public:
   void AfterChangeRadar();
   void ShowStatusGPR();
   void SetAllGlobalChannalVisible();
-  // Save, Save As, Print, Direction and GPR settings follow the run state.
+  // The radar link reports the radars running or stopped: Save, Save As,
+  // Print, Direction and GPR settings follow (with the rest of the command states).
   void SetButtonInRunMode(bool running);
   // Every 3000 ms while enabled: probes the Wi-Fi address until a radar answers.
   void TimerPingTimer();
@@ -482,6 +492,10 @@ public:
   TMenuItem* RunMenuItem = nullptr;
   // "Binding to the baseline" (Insert).
   TMenuItem* SnapMenuItem = nullptr;
+  // While a recording runs nothing creates, opens, imports or replaces a
+  // window: the commands refuse (their menu items and buttons are disabled
+  // too, see command_states.h).
+  bool RecordingRefusesFileCommands() const { return Commands.RunChecked; }
   // The recording window, or without one the active window, takes the cursor
   // trace as the origin of its offsets.
   void SnaptoPrincipalAxisActionExecute();
@@ -522,6 +536,9 @@ public:
   // when every file was written; a failure or a cancelled dialog leaves the
   // recording unsaved and is reported.
   bool WriteToFileChannal(int CountSaveChannal, const QString& FileName);
+  // The same for a given window: the stop writes the recording window, not
+  // whichever window is active.
+  bool WriteToFileChannal(TView2DForm& window, int CountSaveChannal, const QString& FileName);
 
   // ---- File commands and presets (main_file_commands.cpp) ----------------------------
   // Open: the Open dialog (in LastFolder, several files at once), then
@@ -572,7 +589,12 @@ public:
 
   // ---- The File menu (main_menus.cpp) --------------------------------------------------
   TMenuItem* FileMenu = nullptr;
+  TMenuItem* CreateMenuItem = nullptr;
+  TMenuItem* OpenMenuItem = nullptr;
   TMenuItem* OpenRecentMenu = nullptr;  // nine numbered items, hidden while unused
+  TMenuItem* ImportMenu = nullptr;
+  // The automatic create (Shift+F10).
+  TMenuItem* CreateAutoMenuItem = nullptr;
   // The Open Recent items show the recent-files list.
   void ShowRecentFiles();
 
@@ -635,6 +657,10 @@ public:
   // A menu item with a resource caption (nullptr: a separator line).
   TMenuItem* AddMenuItem(TMenuItem* parent, const TResourceString* caption, WORD shortCut,
                          std::function<void()> run);
+  // The command states computed again from the run state, the windows and the
+  // radar (command_states.h), then shown: the one routine the start, stop and
+  // resume of a recording and every activation run.
+  void RefreshCommandStates();
   // The menu items show the command states.
   void ShowCommandStates();
   // The Window menu lists the open radargram windows, the active one checked.
@@ -686,10 +712,13 @@ private:
   void ShowGpsPageAndAxisForRun(TView2DForm& window);
   // Every window's channels bound to a radar of the set lose it (before the set frees them).
   void ForgetSetRadarsInWindows();
-  // The current window's channel 0 exists, was not opened from a file, and Run is checked.
-  bool RecordingInCurrentWindow() const;
+  // Run is checked and the recording window's (without one the current
+  // window's) channel 0 exists and was not opened from a file.
+  bool RecordingRuns() const;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
+  // The radar link's last report (SetButtonInRunMode).
+  bool radarsRunning_ = false;
   // Radar discovery (main_radars.cpp): the notifications and the timer.
   void StartDeviceNotifications();
   // Stops the notifications and the timer, frees the radars and withdraws the

@@ -237,14 +237,16 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
     if (dynamic_cast<TRadarUsb*>(radar_.load()) && radarSet_) {
       startDEVICEREMOVECOMPLETE = true;
       std::array<std::optional<bool>, kChannelSlots> wasOpen{};
-      TView2DForm* child = CurChild_;
+      // The recording window's states: its stop saves it, which clears them.
+      TView2DForm* child = RunChild_ ? RunChild_.load() : CurChild_.load();
+      const std::shared_ptr<const bool> alive = child ? child->WindowAlive : std::make_shared<const bool>(false);
       for (int i = 0; i < kChannelSlots; ++i)
         if (const T2Dview* store = child ? child->GetView2DByIndx(i) : nullptr)
           wasOpen[static_cast<size_t>(i)] = store->Settings()->GetWasOpen();
       {
         TFinally atEnd([&] {
-          // The window may have gone meanwhile; only a window still current gets its states back.
-          if (child && child == CurChild_.load())
+          // The window may have gone meanwhile.
+          if (child && *alive)
             for (int i = 0; i < kChannelSlots; ++i)
               if (T2Dview* store = child->GetView2DByIndx(i); store && wasOpen[static_cast<size_t>(i)])
                 store->Settings()->SetWasOpen(*wasOpen[static_cast<size_t>(i)]);
@@ -254,7 +256,7 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
         });
         DropUsbRadars();
         // The recording the radar was making is stopped and saved.
-        if (RecordingInCurrentWindow()) {
+        if (RecordingRuns()) {
           Commands.RunChecked = false;
           RunActionExecute();
         }
@@ -262,7 +264,7 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
       // Only a serial radar's removal ends a run: a Wi-Fi radar that records
       // on keeps its Run command as it is.
       Commands.ShowRunStopped();
-      FileActionsEnabled = true;
+      RefreshCommandStates();
       ShowRunCommand();
     }
   }
@@ -329,7 +331,7 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
   PostMessage(Handle(), WM_GPRSTATUS, 0, 0);
   ResetAutoNumChannalRadar();
   // A running recording is stopped and saved; the radar's return resumes it.
-  if (RecordingInCurrentWindow()) {
+  if (RecordingRuns()) {
     resumeAfterWiFiLoss_ = true;
     Commands.RunChecked = false;
     RunActionExecute();
@@ -349,8 +351,9 @@ void DUvova3DuruZuza::ForgetSetRadarsInWindows() {
           store->Settings()->SetSettingRadar(nullptr);
 }
 
-bool DUvova3DuruZuza::RecordingInCurrentWindow() const {
-  const TView2DForm* child = CurChild_;
+bool DUvova3DuruZuza::RecordingRuns() const {
+  // The window that records, whichever window is active.
+  const TView2DForm* child = RunChild_ ? RunChild_.load() : CurChild_.load();
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
   return first && !first->WasOpen && Commands.RunChecked;
 }
@@ -358,10 +361,9 @@ bool DUvova3DuruZuza::RecordingInCurrentWindow() const {
 // ---- Commands --------------------------------------------------------------------------------------
 
 void DUvova3DuruZuza::SetButtonInRunMode(bool running) {
-  const bool enabled = !running && !RadargramWindows().empty();
-  Commands.SaveEnabled = Commands.SaveAsEnabled = Commands.PrintEnabled = enabled;
-  Commands.DirectionEnabled = Commands.GprSettingsEnabled = enabled;
-  ShowToolBarStates();
+  radarsRunning_ = running;
+  RefreshCommandStates();
+  UpdateInfoPanel();
 }
 
 void DUvova3DuruZuza::SetButtonDirect() {
