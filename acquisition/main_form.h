@@ -13,8 +13,16 @@
 // The settings file's keys, their defaults and write rules live in main_ini.h;
 // the lists it fills in main_lists.h and palette_strips.h.
 //
-// Commands that later parts of the window build (Save, the menus) answer the
-// present state; Run records into the current window and saves at its stop.
+// Two windows matter to the commands, and they are not the same:
+// - CurChild: the active radargram window (Updatemenu keeps it). Save, Save As,
+//   Print, Export, the presets, Zoom and a new recording's Start act on it.
+// - RunChild: the window a recording goes into, set by the start or the resume
+//   and kept until the recording is saved (firmware below 5: until the stop) or
+//   the window closes. The stop and its automatic save, the overflow warning,
+//   the device backup's fetch, the GPS pause and the report to the planning
+//   program act on it, whichever window the user activated meanwhile.
+// While a recording runs the commands that would create, open, import or
+// re-set a window are disabled and refuse (command_states.h).
 //
 // Life cycle: FormCreate (OnCreate) reads the settings; the close closes the
 // radargram windows last to first and frees the radars; FormDestroy (OnDestroy)
@@ -184,9 +192,8 @@ public:
   static QString PlanningWindowClass() { return QStringLiteral("TViviraMainForm"); }
 
   // ---- Exports and imports (main_exports.cpp) -------------------------------------
-  // The File menu's Export and Import commands (the menus call them once they
-  // are part of the window): the active window's channels as SEG-Y, text or
-  // bitmap files, and a SEG-Y file into a new window.
+  // The File menu's Export and Import commands: the active window's channels
+  // as SEG-Y, text or bitmap files, and a SEG-Y file into a new window.
   void ToSEGYExportViewMenuClick();
   void ToMatExportViewMenuClick();
   void ToBMPExportViewMenuClick();
@@ -354,14 +361,12 @@ public:
   // ---- IRadargramAxesShell ------------------------------------------------------
   bool DataLeftLabelIsTime() const override { return Settings.DataLeftLabelIsTime; }
   std::vector<TMediumProperty> GetListOfMedium() const override { return {ListOfMedium.begin(), ListOfMedium.end()}; }
-  // The two unit labels of the tool bar show it once the tool bar is built.
-  void SetUnitLabels(const QString& text) override { UnitLabelText = text; }
+  // The unit labels of both info boxes (main_info_panel.cpp).
+  void SetUnitLabels(const QString& text) override;
   void SetGlobalProportional(TProportional value) override { Settings.Proportional = value; }
-  QString UnitLabelText;
 
   // ---- IRadargramReadoutShell ---------------------------------------------------
-  // The info boxes show the texts once the tool bar is built; they are kept here.
-  // Also shown in the info panel (main_info_panel.cpp).
+  // The texts are kept here and shown in the info panel (main_info_panel.cpp).
   void DispInfo(const QString& time, const QString& depth, const QString& trace, const QString& distance) override;
   std::array<QString, 4> CursorInfo;
 
@@ -390,8 +395,6 @@ public:
   long double GPSTrekChart_X1 = -5, GPSTrekChart_X2 = 5, GPSTrekChart_Y1 = -5, GPSTrekChart_Y2 = 5;
 
   // ---- IRadargramActionsShell ---------------------------------------------------
-  // The Save command is not part of the window yet: nothing is written, and
-  // the answer says so.
   // The Save command without a sender (a window's own save): true when saved.
   bool SaveActionExecute() override { return SaveActionExecute(nullptr); }
   void SetFileActionsEnabled(bool enabled) override {
@@ -486,7 +489,7 @@ public:
   // radargram window, the recording is saved under the window's name
   // (WriteToFileChannal), and a failed save says so and leaves it unsaved.
   void ActionsInStop(TObject* Sender);
-  // The Acquisition menu with the Run item (F2); more items join it with the menus.
+  // The Acquisition menu: GPR settings, the Run item (F2) and the binding.
   TMainMenu* MainMenu = nullptr;
   TMenuItem* AcquisitionMenu = nullptr;
   TMenuItem* RunMenuItem = nullptr;
@@ -503,11 +506,9 @@ public:
   // Direction: flips the recording (or active) window's direction while its
   // channel 0 holds no trace.
   void ActionDirectExecute();
-  // Status panel 3, the radar status. The status bar shows it once it is part
-  // of the window; until then this is the text.
+  // Status panel 3, the radar status (the status bar shows it).
   const QString& StatusGprText() const { return StatusGprText_; }
-  // The command states Parts of the window set (menus and buttons show them
-  // once they are built).
+  // The command states (command_states.h); the menus and the tool bar show them.
   TMainCommands Commands;
   // The 3000 ms timer that probes for a Wi-Fi radar; owned by the window.
   TTimer* TimerPing = nullptr;

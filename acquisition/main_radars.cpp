@@ -12,6 +12,7 @@
 #include "platform/devices/device_events.h"
 #include "platform/devices/power_events.h"
 #include "platform/ui/application.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/ui_queue.h"
 #include "profiledata/channel_store.h"
@@ -30,6 +31,9 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+
+// The status text's head before the radar list (a resource: a language switch re-texts it).
+RESOURCESTRING(SGprStatus, "GPR ");
 
 namespace {
 
@@ -128,7 +132,11 @@ void DUvova3DuruZuza::DropUsbRadars() {
     radar_ = nullptr;
     ModeSystemRadars = msrSingle;
   }
-  // The preferences dialog and the settings window hear of it once they exist.
+  // The preferences dialog and a shown settings window take the set as it is now.
+  if (TGeneralPreferensesForm* preferences = GeneralPreferensesForm)
+    PostMessage(preferences->Handle(), WM_RADARSLOADED, 0, 0);
+  if (TSettingsForm* settings = SettingsForm; settings && settings->Visible())
+    PostMessage(settings->Handle(), WM_RADARSLOADED, 0, 0);
   StatusGprText_ = LoadResString(SGprNotAvailable);
   RefreshStatusBar();
   if (TView2DForm* child = CurChild_)
@@ -143,6 +151,8 @@ void DUvova3DuruZuza::DelDeviceAndNil() {
     PredCountUSBdevices = 0;
     if (TGeneralPreferensesForm* preferences = GeneralPreferensesForm)
       PostMessage(preferences->Handle(), WM_DEVICELISTCHANGED, 0, 0);
+    if (TSettingsForm* settings = SettingsForm; settings && settings->Visible())
+      PostMessage(settings->Handle(), WM_DEVICELISTCHANGED, 0, 0);
   });
   DropUsbRadars();
 }
@@ -187,7 +197,7 @@ void DUvova3DuruZuza::ShowStatusGPR() {
   TRadar* current = radar_;
   if (isClosedMain_ || !current || !radarSet_ || !radarSet_->ControlRadar.isPresentRadar(current)) return;
   if (current->RadarType() != unknown)
-    StatusGprText_ = QStringLiteral("GPR ") + radarSet_->ControlRadar.GetListRadar() + strErrorCreateRadar;
+    StatusGprText_ = LoadResString(SGprStatus) + radarSet_->ControlRadar.GetListRadar() + strErrorCreateRadar;
   else
     StatusGprText_ = LoadResString(SGprNotAvailable);
   RefreshStatusBar();
@@ -198,8 +208,10 @@ void DUvova3DuruZuza::WMGprStatus(TMessage& /*message*/) {
   if (!current || !radarSet_ || !radarSet_->ControlRadar.isPresentRadar(current)) return;
   {
     std::lock_guard paint(current->SectPaint);
-    StatusGprText_ = QStringLiteral("GPR ") + radarSet_->ControlRadar.GetListRadar() + strErrorCreateRadar;
+    StatusGprText_ = LoadResString(SGprStatus) + radarSet_->ControlRadar.GetListRadar() + strErrorCreateRadar;
   }
+  // The recording window's button panel shows the radar's state too.
+  if (TView2DForm* recording = RunChild_; recording && recording->ButtonPanel) recording->ButtonPanel->Invalidate();
   RefreshStatusBar();
 }
 
@@ -378,7 +390,8 @@ void DUvova3DuruZuza::ActionDirectExecute() {
   const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
   if (!first || first->HoldsTraces()) return;
   const TDirection direction = first->Settings()->GetDirection() == back ? forth : back;
-  for (int i = 0; i < kChannelSlots; ++i)
-    if (T2Dview* store = window->GetView2DByIndx(i)) store->Settings()->SetDirection(direction);
+  // The window's own change, which keeps the direction as its default too.
+  window->SetDirection(direction == back ? 1 : 0);
   Commands.ShowDirection(direction);
+  ShowToolBarStates();
 }
