@@ -203,6 +203,8 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
       << "sent " << sim.Engine().TracesSent();
   const QString saved = data + QStringLiteral("line_7.dezo");
   EXPECT_FALSE(QFile::exists(saved)) << "nothing is saved while it records";
+  // The last traces sent reach the program before the user's stop does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
   // F2 stops it, and the stop saves the recording.
   ASSERT_TRUE(PressF2(display));
