@@ -1,7 +1,8 @@
 #pragma once
-// The states of the main window's commands that acquisition control sets: the
-// Run command's check, caption and picture, and which commands may run. The
-// menus and the tool bar show them.
+// The states of the main window's commands: the Run command's check, caption
+// and picture, which acquisition control sets, and which commands may run,
+// which one routine computes (command_states.h). The menus and the tool bar
+// show them.
 //
 // Threads: set on the user-interface thread; RunChecked is read by the radars'
 // reader threads too.
@@ -30,16 +31,20 @@ struct TMainCommands {
   int RunPicture = RunPictureStart;
   QString RunCaption = LoadResString(SStart);
   bool RunEnabled = true;
+  // Create (menu, tool button, Shift+F10), Open (menu, tool button) with Open
+  // Recent, Import, General Preferences.
+  bool CreateEnabled = true;
+  bool OpenEnabled = true;
+  bool ImportEnabled = true;
+  bool GeneralPreferencesEnabled = true;
   // Save, Save As, Print, Direction, GPR settings.
   bool SaveEnabled = false;
   bool SaveAsEnabled = false;
   bool PrintEnabled = false;
   bool DirectionEnabled = false;
   bool GprSettingsEnabled = false;
-  // GPR Presets; while a tool dialog is shown it is off, and afterwards as it
-  // was before the dialog.
+  // GPR Presets; off while a tool dialog is shown.
   bool GprPresetsEnabled = false;
-  bool GprPresetsBeforeToolDialog = false;
   // The Export menu, Zoom In and Zoom Out: with a radargram window open.
   bool ExportEnabled = false;
   bool ZoomEnabled = false;

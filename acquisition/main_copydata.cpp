@@ -177,7 +177,11 @@ void DUvova3DuruZuza::CloseAllChilds() {
 void DUvova3DuruZuza::SendSaveMessToVandrel() {
   auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild());
   if (!window) window = CurChild_;
-  if (!window) return;
+  if (window) SendSaveMessToVandrel(*window);
+}
+
+void DUvova3DuruZuza::SendSaveMessToVandrel(TView2DForm& saved) {
+  TView2DForm* window = &saved;
   window->PrepareButtons();
   const QString planning = PlanningWindowClass();
   if (!FindWindow(planning)) return;

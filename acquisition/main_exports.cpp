@@ -142,6 +142,7 @@ void DUvova3DuruZuza::ToBMPExportViewMenuClick() {
 }
 
 bool DUvova3DuruZuza::ImportSegY() {
+  if (RecordingRefusesFileCommands()) return false;
   TOpenDialog& dialog = *OpenDialog();
   QString fileName;
   {

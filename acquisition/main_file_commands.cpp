@@ -15,12 +15,14 @@
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/printers.h"
+#include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radar/online_paint_thread.h"
 #include "radar/radar_set.h"
 #include "radar/packet_codes.h"
+#include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 
 #include <QFileInfo>
@@ -68,6 +70,7 @@ void DUvova3DuruZuza::ApdateReopenMenu(const QString& path) {
 }
 
 bool DUvova3DuruZuza::OpenActionExecute() {
+  if (RecordingRefusesFileCommands()) return false;
   TOpenDialog* dialog = OpenDialog();
   dialog->SetTitle(LoadResString(SOpenFerunFiles));
   dialog->SetFilter(LoadResString(SOpenFerunFilter));
@@ -130,6 +133,7 @@ bool DUvova3DuruZuza::FreeUnreadWindow(TView2DForm* window) {
 }
 
 void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
+  if (RecordingRefusesFileCommands()) return;
   const QString path = RecentFilePath(caption);
   const int remembered = NewViewChannalCount();
   int count = remembered;
@@ -199,7 +203,7 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
     first->WasOpen = true;
     settings.SetWasOpen(true);
   } else {
-    if (!WriteToFileChannal(kChannelSlots, window->Caption())) return false;
+    if (!WriteToFileChannal(*window, kChannelSlots, window->Caption())) return false;
     window->SaveToolsSTCL();
   }
   resume.saved = true;
@@ -214,7 +218,7 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   if (window->ButtonPanel) window->ButtonPanel->SetColor(clBtnFace);
   RunChild_ = nullptr;
   Updatemenu();
-  SendSaveMessToVandrel();
+  SendSaveMessToVandrel(*window);
   // 6. A profile the planning program asked for closes once the user saved it.
   if (Sender && *alive &&
       (window->LastCopydataMessage == kWindowForReopen || window->LastCopydataMessage == kWindowForCreated)) {
@@ -234,7 +238,7 @@ bool DUvova3DuruZuza::SaveAsActionExecute() {
     Warn(LoadResString(SEmptyFileNotSaved));
     return false;
   }
-  const bool oneChannel = isActiveMDIChild_OneChannal();
+  const bool oneChannel = isMDIChild_OneChannal(window);
   const bool multiDevice = IsMultiChannelGPRDevice(window->TypeGPRDevice);
   TSaveDialog* dialog = SaveDialog();
   dialog->SetTitle(LoadResString(SSaveFerunDataAs));
@@ -251,7 +255,7 @@ bool DUvova3DuruZuza::SaveAsActionExecute() {
   const QString chosen = dialog->FileName();
   Settings.LastFile = ExtractFileName(chosen);
   const std::shared_ptr<const bool> alive = window->WindowAlive;
-  if (!WriteToFileChannal(oneChannel && !multiDevice ? 1 : kChannelSlots, chosen)) return false;
+  if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, chosen)) return false;
   if (*alive) window->SetCaption(chosen);
   ApdateReopenMenu(chosen);
   return true;
@@ -275,6 +279,7 @@ bool DUvova3DuruZuza::PrintActionExecute() {
 }
 
 void DUvova3DuruZuza::CreateAutoActionExecute() {
+  if (RecordingRefusesFileCommands()) return;
   // The last recording is saved first.
   if (TView2DForm* child = CurChild_) {
     T2Dview* first = child->GetView2DByIndx(0);
@@ -304,11 +309,25 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
       return;
     }
     CurChild_ = window;
+    const std::shared_ptr<const bool> alive = window->WindowAlive;
+    // The last-used tool set with channel 0's parameters on every channel,
+    // then read again so the chain's own sets are what the file holds.
+    window->OpenToolsSTCL();
+    if (TTreeNodes* nodes = window->ToolsTreeView ? window->ToolsTreeView->Items() : nullptr)
+      for (int i = 0; i < nodes->TopCount(); ++i)
+        if (IChainTool* tool = TView2DForm::ToolOfNode(nodes->Top(i))) tool->SetAllParamAs(0);
     window->OpenToolsSTCL();
     if (window->LeftPageControl && !Settings.SimpleMode) window->LeftPageControl->SetActivePageIndex(0);
+    window->LeftPageControlChange(nullptr);
+    // The operator sets the recording up before anything else.
+    ActionViewSettingsExecute();
+    if (!*alive) return;
+    window->FormResize(nullptr);
     window->MeasureAxisSize();
+    window->FormResize(nullptr);
     window->SetWindowState(wsMaximized);
     window->FormResize(nullptr);
+    window->MeasureAxisSize();
     if (window->ZoomComboBox) {
       window->ZoomComboBox->SetItemIndex(0);
       window->ZoomComboBoxChange();
@@ -317,10 +336,12 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
     window->SetPropButtonAsProportional();
     window->SetFileCount(Settings.CountFiles);
     window->SetFilePrefix(Settings.PrefixFiles);
-    const T2Dview* first = window->GetView2DByIndx(0);
-    const bool gps = first && first->Settings()->GetTopoType() == ttGPS;
+    const T2Dview* master = window->GetView2DByIndx(std::clamp(window->MasterChannal, 0, kChannelSlots - 1));
+    if (!master) master = window->GetView2DByIndx(0);
+    const bool gps = master && master->Settings()->GetTopoType() == ttGPS;
     if (window->LeftPageControl && window->GPSTabSheet)
       window->LeftPageControl->SetActivePageIndex(gps ? window->GPSTabSheet->PageIndex() : 0);
+    window->LeftPageControlChange(nullptr);
   } catch (const std::exception&) {
     // A window that could not be set up stays as it is.
   }
@@ -387,6 +408,8 @@ QStringList DUvova3DuruZuza::BuildPresetsMenu() {
 }
 
 bool DUvova3DuruZuza::PresetsItemsClick(const QString& title) {
+  // A preset re-sets the window it is applied to: never the one recording.
+  if (RecordingRefusesFileCommands()) return false;
   TView2DForm* window = ActiveRadargram(*this);
   T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
   TRadar* current = radar_;
@@ -405,6 +428,7 @@ bool DUvova3DuruZuza::PresetsItemsClick(const QString& title) {
     settings.NewFile = true;
     settings.SetAdvanceStacking(current->FirmwareVer() > 7);
     if (radarSet_) radarSet_->ControlRadar.SetEqualRadarTypeAndView();
+    window->FilValueList(0);
     if (!Settings.SimpleMode) {
       window->SetOfToolsChange(base + QStringLiteral(".bstcl"), false);
       Sinchronize3ToolsToOnline(*window, true);
@@ -417,7 +441,9 @@ bool DUvova3DuruZuza::PresetsItemsClick(const QString& title) {
   settings.SetNeedForSave(settingsNeedSave);
   first->SetNeedForSave(storeNeedsSave);
   settings.SetWasOpen(wasOpen);
-  window->MeasureAxisSize();
-  window->FormResize(nullptr);
+  window->ResizeAxis();
+  window->RepaintNull(0);
+  window->ResizeAxis();
+  CheckInfoPanel();
   return true;
 }

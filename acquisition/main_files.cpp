@@ -51,6 +51,7 @@ int32_t DUvova3DuruZuza::GetFreeNumCount(const QString& FileName) const {
 }
 
 void DUvova3DuruZuza::CreateActionExecute() {
+  if (RecordingRefusesFileCommands()) return;
   // 1. The last recording is saved first.
   if (TView2DForm* child = CurChild_) {
     T2Dview* first = child->GetView2DByIndx(0);
@@ -133,14 +134,20 @@ void DUvova3DuruZuza::CreateActionExecute() {
   UpdateInterface();
 }
 
-bool DUvova3DuruZuza::WriteToFileChannal(int /*CountSaveChannal*/, const QString& FileName) {
-  auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild());
-  if (!window) window = CurChild_;
-  T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
+bool DUvova3DuruZuza::WriteToFileChannal(int CountSaveChannal, const QString& FileName) {
+  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  if (!active) active = CurChild_;
+  return active && WriteToFileChannal(*active, CountSaveChannal, FileName);
+}
+
+bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*CountSaveChannal*/,
+                                         const QString& FileName) {
+  TView2DForm* window = &target_window;
+  T2Dview* first = window->GetView2DByIndx(0);
   if (!first) return false;
   // 1. and 2. The name and the writer.
   const QString name = FileName.isEmpty() ? window->Caption() : FileName;
-  const bool single = WritesSingleFiles({first->WasOpen, name, isActiveMDIChild_OneChannal(),
+  const bool single = WritesSingleFiles({first->WasOpen, name, isMDIChild_OneChannal(window),
                                          IsMultiChannelGPRDevice(window->TypeGPRDevice), window->TypeProfiles});
   // 3. Nothing to write.
   if (!first->WasOpen && first->SizeDat() <= 1) return false;

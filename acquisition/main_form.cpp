@@ -30,6 +30,7 @@
 #include "radar/radar_set.h"
 #include "radar/radar_set_param_reserving.h"
 #include "radar/tcp_probe.h"
+#include "radar/online_paint_thread.h"
 #include "radargram/view2d_form.h"
 #include "tools/list_of_tools.h"
 
@@ -234,9 +235,14 @@ bool DUvova3DuruZuza::CloseQuery() {
 }
 
 void DUvova3DuruZuza::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
-  // The recording window's online paint thread is not part of the window yet,
-  // so there is nothing to suspend before the close.
   CanClose = true;
+  // A recording whose radars no longer send paints nothing more: its painter
+  // rests while the windows close.
+  TView2DForm* recording = RunChild_;
+  const TRadar* master = radarSet_ ? radarSet_->ControlRadar.GetMasterRadar() : nullptr;
+  if (recording && master && (master->CurMode() == cmStop || master->CurMode() == cmCursor))
+    if (TOnlinePaintThread* painter = recording->OnlinePaintThread.get(); painter && !painter->Suspended())
+      painter->Suspend();
 }
 
 void DUvova3DuruZuza::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
@@ -251,6 +257,10 @@ void DUvova3DuruZuza::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
   };
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     StartResize_ = false;
+    // No paint of the active window runs into its close.
+    if (auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild()))
+      if (TOnlinePaintThread* painter = active->OnlinePaintThread.get(); painter && !painter->Suspended())
+        painter->Suspend();
     if (stillOpen(*it)) (*it)->Close();
   }
   // The radars go; the window's parts stay registered for what closes later.
@@ -368,8 +378,7 @@ void DUvova3DuruZuza::SaveGlobalViewSectOfDeepInAllChild() {
 }
 
 void DUvova3DuruZuza::RepaintChilds() {
-  for (TView2DForm* window : RadargramWindows())
-    if (TChart* chart = window->GetChartByIndx(0)) chart->Repaint();
+  for (TView2DForm* window : RadargramWindows()) window->Paint2D(0);
 }
 
 void DUvova3DuruZuza::UpdateInterface() {
@@ -416,7 +425,10 @@ ISettingsRadar* DUvova3DuruZuza::GetRadarByIndex(int slot) const {
 }
 
 bool DUvova3DuruZuza::isActiveMDIChild_OneChannal() const {
-  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  return isMDIChild_OneChannal(dynamic_cast<const TView2DForm*>(ActiveMDIChild()));
+}
+
+bool DUvova3DuruZuza::isMDIChild_OneChannal(const TView2DForm* active) const {
   int count = 0;
   if (active)
     for (int slot = 0; slot < kChannelSlots; ++slot) count += active->ChannelHoldsTraces(slot) ? 1 : 0;

@@ -13,8 +13,16 @@
 // The settings file's keys, their defaults and write rules live in main_ini.h;
 // the lists it fills in main_lists.h and palette_strips.h.
 //
-// Commands that later parts of the window build (Save, the menus) answer the
-// present state; Run records into the current window and saves at its stop.
+// Two windows matter to the commands, and they are not the same:
+// - CurChild: the active radargram window (Updatemenu keeps it). Save, Save As,
+//   Print, Export, the presets, Zoom and a new recording's Start act on it.
+// - RunChild: the window a recording goes into, set by the start or the resume
+//   and kept until the recording is saved (firmware below 5: until the stop) or
+//   the window closes. The stop and its automatic save, the overflow warning,
+//   the device backup's fetch, the GPS pause and the report to the planning
+//   program act on it, whichever window the user activated meanwhile.
+// While a recording runs the commands that would create, open, import or
+// re-set a window are disabled and refuse (command_states.h).
 //
 // Life cycle: FormCreate (OnCreate) reads the settings; the close closes the
 // radargram windows last to first and frees the radars; FormDestroy (OnDestroy)
@@ -175,6 +183,8 @@ public:
   // 102), code 300 with the caption for one it had created (200). Nothing
   // without the planning program or for any other window.
   void SendSaveMessToVandrel();
+  // The same for that window (the recording window after its automatic save).
+  void SendSaveMessToVandrel(TView2DForm& window);
   // The language switch: `code` (400) with Language in decimal, when the
   // planning program runs.
   void SendLanguageToVandrel(int code);
@@ -182,9 +192,8 @@ public:
   static QString PlanningWindowClass() { return QStringLiteral("TViviraMainForm"); }
 
   // ---- Exports and imports (main_exports.cpp) -------------------------------------
-  // The File menu's Export and Import commands (the menus call them once they
-  // are part of the window): the active window's channels as SEG-Y, text or
-  // bitmap files, and a SEG-Y file into a new window.
+  // The File menu's Export and Import commands: the active window's channels
+  // as SEG-Y, text or bitmap files, and a SEG-Y file into a new window.
   void ToSEGYExportViewMenuClick();
   void ToMatExportViewMenuClick();
   void ToBMPExportViewMenuClick();
@@ -262,7 +271,9 @@ public:
   TImageList* PalettePreviews() const override { return PalImageList; }
   // The tool registry the windows' chains create their tools from; owned by the window.
   TListOfTools* ListOfTools = nullptr;
-  // The Create, Open and General Preferences commands may run.
+  // The file commands (Create, Open, Import, General Preferences) are not held
+  // back; they are held only while the start-up looks for radars. A recording
+  // disables them through the command states.
   bool FileActionsEnabled = true;
   // The interface language's locale id (Language).
   int FLanguage = EnglishLocaleId;
@@ -300,6 +311,8 @@ public:
   // The active window's channels with traces, or without any the radars
   // connected, are at most one, and its caption does not end in ".frn".
   bool isActiveMDIChild_OneChannal() const override;
+  // The same for a given window (nullptr: the radars connected decide).
+  bool isMDIChild_OneChannal(const TView2DForm* window) const;
 
   // ---- IRadargramLayoutShell ----------------------------------------------------
   bool isCloseChild() const override { return isCloseChild_; }
@@ -348,14 +361,12 @@ public:
   // ---- IRadargramAxesShell ------------------------------------------------------
   bool DataLeftLabelIsTime() const override { return Settings.DataLeftLabelIsTime; }
   std::vector<TMediumProperty> GetListOfMedium() const override { return {ListOfMedium.begin(), ListOfMedium.end()}; }
-  // The two unit labels of the tool bar show it once the tool bar is built.
-  void SetUnitLabels(const QString& text) override { UnitLabelText = text; }
+  // The unit labels of both info boxes (main_info_panel.cpp).
+  void SetUnitLabels(const QString& text) override;
   void SetGlobalProportional(TProportional value) override { Settings.Proportional = value; }
-  QString UnitLabelText;
 
   // ---- IRadargramReadoutShell ---------------------------------------------------
-  // The info boxes show the texts once the tool bar is built; they are kept here.
-  // Also shown in the info panel (main_info_panel.cpp).
+  // The texts are kept here and shown in the info panel (main_info_panel.cpp).
   void DispInfo(const QString& time, const QString& depth, const QString& trace, const QString& distance) override;
   std::array<QString, 4> CursorInfo;
 
@@ -384,11 +395,12 @@ public:
   long double GPSTrekChart_X1 = -5, GPSTrekChart_X2 = 5, GPSTrekChart_Y1 = -5, GPSTrekChart_Y2 = 5;
 
   // ---- IRadargramActionsShell ---------------------------------------------------
-  // The Save command is not part of the window yet: nothing is written, and
-  // the answer says so.
   // The Save command without a sender (a window's own save): true when saved.
   bool SaveActionExecute() override { return SaveActionExecute(nullptr); }
-  void SetFileActionsEnabled(bool enabled) override { FileActionsEnabled = enabled; }
+  void SetFileActionsEnabled(bool enabled) override {
+    FileActionsEnabled = enabled;
+    RefreshCommandStates();
+  }
   // The Direction button shows the current window's direction. A window's
   // activation calls it before Updatemenu runs, while the window it replaces
   // may be being destroyed: a current window no longer among the windows gives
@@ -459,7 +471,8 @@ public:
   void AfterChangeRadar();
   void ShowStatusGPR();
   void SetAllGlobalChannalVisible();
-  // Save, Save As, Print, Direction and GPR settings follow the run state.
+  // The radar link reports the radars running or stopped: Save, Save As,
+  // Print, Direction and GPR settings follow (with the rest of the command states).
   void SetButtonInRunMode(bool running);
   // Every 3000 ms while enabled: probes the Wi-Fi address until a radar answers.
   void TimerPingTimer();
@@ -488,12 +501,16 @@ public:
   // radargram window, the recording is saved under the window's name
   // (WriteToFileChannal), and a failed save says so and leaves it unsaved.
   void ActionsInStop(TObject* Sender);
-  // The Acquisition menu with the Run item (F2); more items join it with the menus.
+  // The Acquisition menu: GPR settings, the Run item (F2) and the binding.
   TMainMenu* MainMenu = nullptr;
   TMenuItem* AcquisitionMenu = nullptr;
   TMenuItem* RunMenuItem = nullptr;
   // "Binding to the baseline" (Insert).
   TMenuItem* SnapMenuItem = nullptr;
+  // While a recording runs nothing creates, opens, imports or replaces a
+  // window: the commands refuse (their menu items and buttons are disabled
+  // too, see command_states.h).
+  bool RecordingRefusesFileCommands() const { return Commands.RunChecked; }
   // The recording window, or without one the active window, takes the cursor
   // trace as the origin of its offsets.
   void SnaptoPrincipalAxisActionExecute();
@@ -501,11 +518,9 @@ public:
   // Direction: flips the recording (or active) window's direction while its
   // channel 0 holds no trace.
   void ActionDirectExecute();
-  // Status panel 3, the radar status. The status bar shows it once it is part
-  // of the window; until then this is the text.
+  // Status panel 3, the radar status (the status bar shows it).
   const QString& StatusGprText() const { return StatusGprText_; }
-  // The command states Parts of the window set (menus and buttons show them
-  // once they are built).
+  // The command states (command_states.h); the menus and the tool bar show them.
   TMainCommands Commands;
   // The 3000 ms timer that probes for a Wi-Fi radar; owned by the window.
   TTimer* TimerPing = nullptr;
@@ -534,6 +549,9 @@ public:
   // when every file was written; a failure or a cancelled dialog leaves the
   // recording unsaved and is reported.
   bool WriteToFileChannal(int CountSaveChannal, const QString& FileName);
+  // The same for a given window: the stop writes the recording window, not
+  // whichever window is active.
+  bool WriteToFileChannal(TView2DForm& window, int CountSaveChannal, const QString& FileName);
 
   // ---- File commands and presets (main_file_commands.cpp) ----------------------------
   // Open: the Open dialog (in LastFolder, several files at once), then
@@ -584,7 +602,12 @@ public:
 
   // ---- The File menu (main_menus.cpp) --------------------------------------------------
   TMenuItem* FileMenu = nullptr;
+  TMenuItem* CreateMenuItem = nullptr;
+  TMenuItem* OpenMenuItem = nullptr;
   TMenuItem* OpenRecentMenu = nullptr;  // nine numbered items, hidden while unused
+  TMenuItem* ImportMenu = nullptr;
+  // The automatic create (Shift+F10).
+  TMenuItem* CreateAutoMenuItem = nullptr;
   // The Open Recent items show the recent-files list.
   void ShowRecentFiles();
 
@@ -647,6 +670,10 @@ public:
   // A menu item with a resource caption (nullptr: a separator line).
   TMenuItem* AddMenuItem(TMenuItem* parent, const TResourceString* caption, WORD shortCut,
                          std::function<void()> run);
+  // The command states computed again from the run state, the windows and the
+  // radar (command_states.h), then shown: the one routine the start, stop and
+  // resume of a recording and every activation run.
+  void RefreshCommandStates();
   // The menu items show the command states.
   void ShowCommandStates();
   // The Window menu lists the open radargram windows, the active one checked.
@@ -698,12 +725,15 @@ private:
   void ShowGpsPageAndAxisForRun(TView2DForm& window);
   // Every window's channels bound to a radar of the set lose it (before the set frees them).
   void ForgetSetRadarsInWindows();
-  // The current window's channel 0 exists, was not opened from a file, and Run is checked.
-  bool RecordingInCurrentWindow() const;
+  // Run is checked and the recording window's (without one the current
+  // window's) channel 0 exists and was not opened from a file.
+  bool RecordingRuns() const;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
   // The text WMRecordingCut shows; empty once shown.
   QString recordingCutNotice_;
+  // The radar link's last report (SetButtonInRunMode).
+  bool radarsRunning_ = false;
   // Radar discovery (main_radars.cpp): the notifications and the timer.
   void StartDeviceNotifications();
   // Stops the notifications and the timer, frees the radars and withdraws the

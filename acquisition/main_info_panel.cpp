@@ -130,6 +130,12 @@ void DUvova3DuruZuza::DispCmCursor(const QString& text) {
   if (InfoPanel) InfoPanel->DispCmCursor(text);
 }
 
+void DUvova3DuruZuza::SetUnitLabels(const QString& text) {
+  if (!InfoPanel) return;
+  InfoPanel->Label_m_tr->SetText(text);
+  InfoPanel->LabelSmall_m_tr->SetText(text);
+}
+
 void DUvova3DuruZuza::CheckInfoPanel() {
   if (!InfoPanel) return;
   TInfoPanelSource source;

@@ -2,6 +2,8 @@
 
 #include "acquisition/main_form.h"
 
+#include "radar/radar_messages.h"
+
 #include "platform/ui/language_forms.h"
 #include "tools/list_of_tools.h"
 #include "tools/tool_chain_library.h"
@@ -39,6 +41,8 @@ bool DUvova3DuruZuza::SwitchLanguage(int localeId) {
   ListOfTools->Initialise(GetExeCurrentDir(), true, FLanguage);
   RegisterToolChainRegistry(ListOfTools);
   if (old) old->Free();
+  // The status text in the new language.
+  PostMessage(Handle(), WM_GPRSTATUS, 0, 0);
   WriteLanguageFile();
   SendLanguageToVandrel(kLanguageCode);
   ChangeByttonIcons();

@@ -3,6 +3,8 @@
 
 #include "acquisition/main_form.h"
 
+#include "acquisition/command_states.h"
+
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
 #include "profiledata/channel_store.h"
@@ -30,47 +32,18 @@ void DUvova3DuruZuza::Updatemenu() {
   // 2. The windows may change their layout meanwhile without closing.
   StartResize_ = true;
   const bool anyWindow = !RadargramWindows().empty();
-  // 3. The language changes only while no profile is shown.
-  Commands.LanguageVisible = !anyWindow;
+  // 3. With no profile shown the settings window forgets its channel settings.
   if (!anyWindow) {
     if (TSettingsForm* settings = SettingsForm) settings->st = nullptr;
   }
-  // 4.
-  Commands.SaveEnabled = Commands.SaveAsEnabled = Commands.PrintEnabled = anyWindow;
-  Commands.DirectionEnabled = Commands.ExportEnabled = Commands.ZoomEnabled = anyWindow;
-
   auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
   // 8. Only a radargram window itself is the current one (set first: the type
   // check below reads the current window).
   CurChild_ = ActiveRadargramChild();
-  T2Dview* first = active ? active->GetView2DByIndx(0) : nullptr;
-  // A window made for recording, not one opened from a file.
-  const bool recording = first && !first->WasOpen;
-  TRadar* current = radar_;
-  const bool ready = current && current->ready;
-  const bool typesMatch = radarSet_ && radarSet_->ControlRadar.isEqualRadarTypeAndView();
-  const bool typeUnknown = first && first->Settings()->GetTypeGPR() == unknown;
-  // 5. and 6.
-  const bool settings = recording && current && (typesMatch || typeUnknown);
-  const bool presets = recording && !first->HoldsTraces() && current && typesMatch;
-  // 7. A running recording can always be stopped, whichever window is active.
-  const bool start = Commands.RunChecked || (ready && recording && !active->AutOfRange && (typesMatch || typeUnknown));
-  if (Commands.ToolDialogShown) {
-    // The dialog gives them back when it closes.
-    Commands.GprPresetsBeforeToolDialog = presets;
-  } else {
-    Commands.GprSettingsEnabled = settings;
-    Commands.GprPresetsEnabled = presets;
-    Commands.RunEnabled = start;
-  }
-  // 10.
-  BindingActionEnabled = ready && recording && !active->AutOfRange;
-  // The direction of a profile with traces is fixed.
-  if (first && first->HoldsTraces()) Commands.DirectionEnabled = false;
+  RefreshCommandStates();
   // 9. and 11. The info boxes follow the windows; the Direction button the active one.
   UpdateInfoPanel();
   if (active) SetButtonDirect();
-  ShowCommandStates();
   StartResize_ = false;
 }
 
@@ -79,11 +52,38 @@ TView2DForm* DUvova3DuruZuza::ActiveRadargramChild() const {
   return active && typeid(*active) == typeid(TView2DForm) ? active : nullptr;
 }
 
+void DUvova3DuruZuza::RefreshCommandStates() {
+  TCommandStateInput input;
+  input.Recording = Commands.RunChecked;
+  input.RadarsRunning = radarsRunning_;
+  input.FileCommandsHeld = !FileActionsEnabled;
+  input.ToolDialogShown = Commands.ToolDialogShown;
+  input.AnyWindow = !RadargramWindows().empty();
+  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  const T2Dview* first = active ? active->GetView2DByIndx(0) : nullptr;
+  input.ActiveMadeForRecording = first && !first->WasOpen;
+  input.ActiveHoldsTraces = first && first->HoldsTraces();
+  input.ActiveOutOfRange = active && active->AutOfRange;
+  const TRadar* current = radar_;
+  input.RadarPresent = current != nullptr;
+  input.RadarReady = current && current->ready;
+  input.TypesMatch = radarSet_ && radarSet_->ControlRadar.isEqualRadarTypeAndView();
+  input.TypeUnknown = first && first->Settings()->GetTypeGPR() == unknown;
+  ComputeCommandStates(input, Commands, BindingActionEnabled);
+  ShowCommandStates();
+}
+
 void DUvova3DuruZuza::ShowCommandStates() {
   const bool simple = Settings.SimpleMode;
   auto show = [](TMenuItem* item, bool enabled) {
     if (item) item->SetEnabled(enabled);
   };
+  show(CreateMenuItem, Commands.CreateEnabled);
+  show(CreateAutoMenuItem, Commands.CreateEnabled);
+  show(OpenMenuItem, Commands.OpenEnabled);
+  show(OpenRecentMenu, Commands.OpenEnabled);
+  show(ImportMenu, Commands.ImportEnabled);
+  show(GeneralPreferencesMenuItem, Commands.GeneralPreferencesEnabled);
   show(SaveMenuItem, Commands.SaveEnabled);
   show(SaveAsMenuItem, Commands.SaveAsEnabled);
   show(PrintMenuItem, Commands.PrintEnabled);
@@ -139,8 +139,8 @@ void DUvova3DuruZuza::CreateFileMenu() {
   auto add = [this](TMenuItem* parent, const TResourceString* caption, TShortCut shortCut, std::function<void()> run) {
     return AddMenuItem(parent, caption, shortCut, std::move(run));
   };
-  add(FileMenu, &SCreateItem, ShortCut('N', {ssCtrl}), [this] { CreateActionExecute(); });
-  add(FileMenu, &SOpenItem, ShortCut('O', {ssCtrl}), [this] { OpenActionExecute(); });
+  CreateMenuItem = add(FileMenu, &SCreateItem, ShortCut('N', {ssCtrl}), [this] { CreateActionExecute(); });
+  OpenMenuItem = add(FileMenu, &SOpenItem, ShortCut('O', {ssCtrl}), [this] { OpenActionExecute(); });
   OpenRecentMenu = add(FileMenu, &SOpenRecentItem, scNone, nullptr);
   for (int i = 0; i < RecentFilesCount; ++i) {
     auto* item = TComponent::Create<TMenuItem>(this);
@@ -157,14 +157,15 @@ void DUvova3DuruZuza::CreateFileMenu() {
   add(ExportMenu, &SExportBitmapItem, scNone, [this] { ToBMPExportViewMenuClick(); });
   add(ExportMenu, &SExportTextItem, scNone, [this] { ToMatExportViewMenuClick(); });
   add(ExportMenu, &SExportSegYItem, scNone, [this] { ToSEGYExportViewMenuClick(); });
-  TMenuItem* importMenu = add(FileMenu, &SImportItem, scNone, nullptr);
-  add(importMenu, &SImportSegYItem, scNone, [this] { ImportFromSEGActionExecute(); });
+  ImportMenu = add(FileMenu, &SImportItem, scNone, nullptr);
+  add(ImportMenu, &SImportSegYItem, scNone, [this] { ImportFromSEGActionExecute(); });
   add(FileMenu, nullptr, scNone, nullptr);
   PrintMenuItem = add(FileMenu, &SPrintItem, scNone, [this] { PrintActionExecute(); });
   add(FileMenu, nullptr, scNone, nullptr);
   add(FileMenu, &SExitItem, scNone, [this] { ExitActionExecute(); });
   // The automatic create (Shift+F10): a menu key works on a shown item only.
-  add(FileMenu, &SCreateAutoItem, ShortCut(VK_F1 + 9, {ssShift}), [this] { CreateAutoActionExecute(); });
+  CreateAutoMenuItem =
+      add(FileMenu, &SCreateAutoItem, ShortCut(VK_F1 + 9, {ssShift}), [this] { CreateAutoActionExecute(); });
 }
 
 RESOURCESTRING(SPreferencesMenu, "Preferences");

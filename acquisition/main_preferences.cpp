@@ -9,7 +9,7 @@
 #include "radargram/view2d_form.h"
 
 void DUvova3DuruZuza::GeneralPreferencesActionExecute() {
-  if (!FileActionsEnabled) return;
+  if (RecordingRefusesFileCommands() || !FileActionsEnabled) return;
   const int remembered = NewViewChannalCount();
   auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild());
   if (window) {

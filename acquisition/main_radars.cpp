@@ -15,6 +15,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/ui_queue.h"
 #include "profiledata/channel_store.h"
@@ -41,6 +42,9 @@ RESOURCESTRING(SRecordingCutSaved,
 RESOURCESTRING(SRecordingCutNotSaved,
                "The connection to the GPR was lost and the recording was cut short.\r\n%d traces were recorded but "
                "could not be saved.");
+
+// The status text's head before the radar list (a resource: a language switch re-texts it).
+RESOURCESTRING(SGprStatus, "GPR ");
 
 namespace {
 
@@ -143,7 +147,11 @@ void DUvova3DuruZuza::DropUsbRadars() {
     radar_ = nullptr;
     ModeSystemRadars = msrSingle;
   }
-  // The preferences dialog and the settings window hear of it once they exist.
+  // The preferences dialog and a shown settings window take the set as it is now.
+  if (TGeneralPreferensesForm* preferences = GeneralPreferensesForm)
+    PostMessage(preferences->Handle(), WM_RADARSLOADED, 0, 0);
+  if (TSettingsForm* settings = SettingsForm; settings && settings->Visible())
+    PostMessage(settings->Handle(), WM_RADARSLOADED, 0, 0);
   StatusGprText_ = LoadResString(SGprNotAvailable);
   RefreshStatusBar();
   if (TView2DForm* child = CurChild_)
@@ -158,6 +166,8 @@ void DUvova3DuruZuza::DelDeviceAndNil() {
     PredCountUSBdevices = 0;
     if (TGeneralPreferensesForm* preferences = GeneralPreferensesForm)
       PostMessage(preferences->Handle(), WM_DEVICELISTCHANGED, 0, 0);
+    if (TSettingsForm* settings = SettingsForm; settings && settings->Visible())
+      PostMessage(settings->Handle(), WM_DEVICELISTCHANGED, 0, 0);
   });
   DropUsbRadars();
 }
@@ -202,7 +212,7 @@ void DUvova3DuruZuza::ShowStatusGPR() {
   TRadar* current = radar_;
   if (isClosedMain_ || !current || !radarSet_ || !radarSet_->ControlRadar.isPresentRadar(current)) return;
   if (current->RadarType() != unknown)
-    StatusGprText_ = QStringLiteral("GPR ") + radarSet_->ControlRadar.GetListRadar() + strErrorCreateRadar;
+    StatusGprText_ = LoadResString(SGprStatus) + radarSet_->ControlRadar.GetListRadar() + strErrorCreateRadar;
   else
     StatusGprText_ = LoadResString(SGprNotAvailable);
   RefreshStatusBar();
@@ -213,8 +223,10 @@ void DUvova3DuruZuza::WMGprStatus(TMessage& /*message*/) {
   if (!current || !radarSet_ || !radarSet_->ControlRadar.isPresentRadar(current)) return;
   {
     std::lock_guard paint(current->SectPaint);
-    StatusGprText_ = QStringLiteral("GPR ") + radarSet_->ControlRadar.GetListRadar() + strErrorCreateRadar;
+    StatusGprText_ = LoadResString(SGprStatus) + radarSet_->ControlRadar.GetListRadar() + strErrorCreateRadar;
   }
+  // The recording window's button panel shows the radar's state too.
+  if (TView2DForm* recording = RunChild_; recording && recording->ButtonPanel) recording->ButtonPanel->Invalidate();
   RefreshStatusBar();
 }
 
@@ -252,14 +264,16 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
     if (dynamic_cast<TRadarUsb*>(radar_.load()) && radarSet_) {
       startDEVICEREMOVECOMPLETE = true;
       std::array<std::optional<bool>, kChannelSlots> wasOpen{};
-      TView2DForm* child = CurChild_;
+      // The recording window's states: its stop saves it, which clears them.
+      TView2DForm* child = RunChild_ ? RunChild_.load() : CurChild_.load();
+      const std::shared_ptr<const bool> alive = child ? child->WindowAlive : std::make_shared<const bool>(false);
       for (int i = 0; i < kChannelSlots; ++i)
         if (const T2Dview* store = child ? child->GetView2DByIndx(i) : nullptr)
           wasOpen[static_cast<size_t>(i)] = store->Settings()->GetWasOpen();
       {
         TFinally atEnd([&] {
-          // The window may have gone meanwhile; only a window still current gets its states back.
-          if (child && child == CurChild_.load())
+          // The window may have gone meanwhile.
+          if (child && *alive)
             for (int i = 0; i < kChannelSlots; ++i)
               if (T2Dview* store = child->GetView2DByIndx(i); store && wasOpen[static_cast<size_t>(i)])
                 store->Settings()->SetWasOpen(*wasOpen[static_cast<size_t>(i)]);
@@ -269,7 +283,7 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
         });
         DropUsbRadars();
         // The recording the radar was making is stopped and saved.
-        if (RecordingInCurrentWindow()) {
+        if (RecordingRuns()) {
           Commands.RunChecked = false;
           RunActionExecute();
         }
@@ -277,7 +291,7 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
       // Only a serial radar's removal ends a run: a Wi-Fi radar that records
       // on keeps its Run command as it is.
       Commands.ShowRunStopped();
-      FileActionsEnabled = true;
+      RefreshCommandStates();
       ShowRunCommand();
     }
   }
@@ -344,8 +358,8 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
   PostMessage(Handle(), WM_GPRSTATUS, 0, 0);
   ResetAutoNumChannalRadar();
   // A running recording is stopped and saved; the radar's return resumes it.
-  if (RecordingInCurrentWindow()) {
-    TView2DForm* recording = CurChild_;
+  if (RecordingRuns()) {
+    TView2DForm* recording = RunChild_.load() ? RunChild_.load() : CurChild_.load();
     resumeAfterWiFiLoss_ = true;
     Commands.RunChecked = false;
     RunActionExecute();
@@ -385,8 +399,9 @@ void DUvova3DuruZuza::ForgetSetRadarsInWindows() {
           store->Settings()->SetSettingRadar(nullptr);
 }
 
-bool DUvova3DuruZuza::RecordingInCurrentWindow() const {
-  const TView2DForm* child = CurChild_;
+bool DUvova3DuruZuza::RecordingRuns() const {
+  // The window that records, whichever window is active.
+  const TView2DForm* child = RunChild_ ? RunChild_.load() : CurChild_.load();
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
   return first && !first->WasOpen && Commands.RunChecked;
 }
@@ -394,20 +409,19 @@ bool DUvova3DuruZuza::RecordingInCurrentWindow() const {
 // ---- Commands --------------------------------------------------------------------------------------
 
 void DUvova3DuruZuza::SetButtonInRunMode(bool running) {
-  const bool enabled = !running && !RadargramWindows().empty();
-  Commands.SaveEnabled = Commands.SaveAsEnabled = Commands.PrintEnabled = enabled;
-  Commands.DirectionEnabled = Commands.GprSettingsEnabled = enabled;
-  ShowToolBarStates();
+  radarsRunning_ = running;
+  RefreshCommandStates();
+  UpdateInfoPanel();
 }
 
 void DUvova3DuruZuza::SetButtonDirect() {
   TView2DForm* child = CurChild_;
-  // A current window that is no longer among the windows is being destroyed,
-  // and the window activated in its place is the current one.
-  if (child) {
-    const std::vector<TView2DForm*> windows = RadargramWindows();
-    if (std::find(windows.begin(), windows.end(), child) == windows.end()) CurChild_ = child = ActiveRadargramChild();
-  }
+  // A current window that is no longer among the windows is being destroyed
+  // (or has just cleared itself away), and the window activated in its place
+  // is the current one.
+  const std::vector<TView2DForm*> windows = RadargramWindows();
+  if (!child || std::find(windows.begin(), windows.end(), child) == windows.end())
+    CurChild_ = child = ActiveRadargramChild();
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
   if (first) Commands.ShowDirection(first->Settings()->GetDirection());
   ShowToolBarStates();
@@ -418,7 +432,8 @@ void DUvova3DuruZuza::ActionDirectExecute() {
   const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
   if (!first || first->HoldsTraces()) return;
   const TDirection direction = first->Settings()->GetDirection() == back ? forth : back;
-  for (int i = 0; i < kChannelSlots; ++i)
-    if (T2Dview* store = window->GetView2DByIndx(i)) store->Settings()->SetDirection(direction);
+  // The window's own change, which keeps the direction as its default too.
+  window->SetDirection(direction == back ? 1 : 0);
   Commands.ShowDirection(direction);
+  ShowToolBarStates();
 }

@@ -81,21 +81,10 @@ bool DUvova3DuruZuza::RunActionAllowed() const {
 }
 
 void DUvova3DuruZuza::SetToolDialogActionsEnabled(bool enabled) {
-  // No recording starts and no radar setting changes while a tool dialog is shown.
+  // No recording starts and no radar setting changes while a tool dialog is
+  // shown; afterwards the commands are what the windows and the radar allow.
   Commands.ToolDialogShown = !enabled;
-  Commands.RunEnabled = enabled;
-  Commands.GprSettingsEnabled = enabled;
-  // Presets are offered for a window made for recording only: the dialog
-  // leaves them as it found them.
-  if (!enabled) {
-    Commands.GprPresetsBeforeToolDialog = Commands.GprPresetsEnabled;
-    Commands.GprPresetsEnabled = false;
-  } else {
-    Commands.GprPresetsEnabled = Commands.GprPresetsBeforeToolDialog;
-  }
-  if (RunMenuItem) RunMenuItem->SetEnabled(enabled);
-  if (SnapMenuItem) SnapMenuItem->SetEnabled(enabled);
-  ShowToolBarStates();
+  RefreshCommandStates();
 }
 
 void DUvova3DuruZuza::Sinchronize3ToolsToOnline(TView2DForm& window, bool OnAll) {
@@ -180,10 +169,10 @@ void DUvova3DuruZuza::ActionsInStart() {
   if (radars) radars->SetAllRadarsToStopMode();
   TView2DForm* window = CurChild_;
   if (window) PrepareWindowForRun(*window);
-  // Nothing that reads, writes or changes the profile while it records.
-  FileActionsEnabled = false;
-  SetButtonInRunMode(true);
+  // The window the traces go to, whichever window the user activates later.
   RunChild_ = window;
+  // Nothing that reads, writes or replaces a profile while it records.
+  SetButtonInRunMode(true);
   if (!window) return;
   ShowGpsPageAndAxisForRun(*window);
   const T2Dview* first = window->GetView2DByIndx(0);
@@ -192,7 +181,7 @@ void DUvova3DuruZuza::ActionsInStart() {
     radars->StartAllRadarGetData();
   }
   // The start's replies served messages: the window may have gone meanwhile.
-  if (window == CurChild_.load() && window->OnlinePaintThread && window->OnlinePaintThread->Suspended())
+  if (window == RunChild_.load() && window->OnlinePaintThread && window->OnlinePaintThread->Suspended())
     window->OnlinePaintThread->Resume();
 }
 
@@ -209,8 +198,8 @@ void DUvova3DuruZuza::ActionsInResume() {
   TControlRadar* radars = ControlRadar();
   if (radars) radars->CreateXYZOffsetFromRadar();
   if (window) PrepareWindowForRun(*window);
-  Updatemenu();
   RunChild_ = window;
+  Updatemenu();
   if (window) {
     ShowGpsPageAndAxisForRun(*window);
     if (window->OnlinePaintThread && window->OnlinePaintThread->Suspended()) window->OnlinePaintThread->Resume();
@@ -224,11 +213,17 @@ void DUvova3DuruZuza::ActionsInResume() {
 void DUvova3DuruZuza::ActionsInStop() {
   // The window calls it itself once the replay of a device backup ended: the
   // replayed profile is the user's to save.
-  ActionsInStop(CurChild_.load());
+  TView2DForm* window = RunChild_ ? RunChild_.load() : CurChild_.load();
+  ActionsInStop(window);
 }
 
 void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
-  TView2DForm* window = CurChild_;
+  // Everything below acts on the window that recorded, whichever window the
+  // user activated meanwhile.
+  TView2DForm* window = RunChild_ ? RunChild_.load() : CurChild_.load();
+  // The steps below serve messages (dialogs, the backup fetch): the window may
+  // be closed meanwhile.
+  const std::shared_ptr<const bool> alive = window ? window->WindowAlive : std::make_shared<const bool>(false);
   // 1. An offset being edited is taken.
   if (window && window->OffsetPanel && window->OffsetPanel->Visible() && window->BitBtn2)
     window->BitBtn2Click(window->BitBtn2);
@@ -236,30 +231,31 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   Commands.RunPicture = RunPictureStart;
   Commands.RunCaption = LoadResString(SStart);
   PostProcBaseValid() = false;
-  FileActionsEnabled = true;
-  SetButtonInRunMode(false);
   // 4. The radars stop sending.
   TControlRadar* radars = ControlRadar();
   if (radars) radars->StopAllRadarGetData();
+  SetButtonInRunMode(false);
   // 5. A single-board radar that lost traces over Wi-Fi keeps the whole
   // recording on its card: fetch it and replay it into the window.
-  if (ResultCheckingTCP && ResultCheckingTCP->TypeWiFiRadar == TRRasberry && WiFiTracesWereLost())
-    if (TView2DForm* child = CurChild_) child->GetFtpFile();
+  if (ResultCheckingTCP && ResultCheckingTCP->TypeWiFiRadar == TRRasberry && WiFiTracesWereLost() && *alive)
+    window->GetFtpFile();
   // 6. The window finishes the recording.
   TRadar* current = radar_;
-  if (window && window == CurChild_.load()) {
+  // The traces that arrived are kept and saved all the same.
+  if (window && *alive && WasOverFlow.exchange(false))
+    MessageDlg(LoadResString(SDataPartiallyLost), mtWarning, TMsgDlgButtons{mbOK}, 0);
+  if (window && *alive) {
     if (window->ButtonPanel) {
       window->ButtonPanel->SetColor(clBtnFace);
       window->ButtonPanel->Invalidate();
     }
     if (current && current->FirmwareVer() < 5) RunChild_ = nullptr;
-    // The traces that arrived are kept and saved all the same.
-    if (WasOverFlow.exchange(false))
-      MessageDlg(LoadResString(SDataPartiallyLost), mtWarning, TMsgDlgButtons{mbOK}, 0);
     if (window->HorScrollBar) window->HorScrollBar->SetEnabled(true);
     if (window->VertScrollBar) window->VertScrollBar->SetEnabled(true);
     if (window->LeftPageControl) window->LeftPageControl->SetEnabled(true);
     window->PrepareDataAfterRun();
+  }
+  if (window && *alive) {
     for (TTabSheet* page : {window->OperationsTabSheet, window->ToolsTabSheet, window->PalTabSheet, window->MarkersTabSheet})
       if (page) page->SetEnabled(true);
     window->ResizeAxis();
@@ -276,8 +272,6 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
     window->ResizeAxis();
     window->CreateBMPSectOfDeep();
     window->GetIdentForTopoCor(true);
-    Commands.DirectionEnabled = false;
-    Commands.RunEnabled = true;
     window->GPSarrayToMetres();
     const TRadar* master = radars ? radars->GetMasterRadar() : nullptr;
     if (radars && radars->GetCountPluginRadars() > 0 && radars->SlotRadar(0) && master &&
@@ -288,18 +282,27 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   }
   // 7. The run state; the recording shown whole.
   RadarStarted_ = Commands.RunChecked.load();
-  if (window && window == CurChild_.load()) window->Paint2D(0);
+  if (window && *alive) window->Paint2D(0);
   // 8. The automatic save, unless the window itself asked for the stop.
-  if (!window || window != CurChild_.load()) return;
-  window->SetScrollBars();
-  window->MoveScrollBarPositionToPosTrace();
-  window->RunAfterChangeScrollBars();
-  window->ResizeAxis();
-  if (dynamic_cast<TView2DForm*>(Sender)) return;
-  // Only a written profile is reported to the planning program.
-  const bool saved = WriteToFileChannal(radars ? radars->GetCountPluginRadars() : 1, QString());
-  window->SaveToolsSTCL();
-  for (int i = 0; i < kChannelSlots; ++i)
-    if (T2Dview* store = window->GetView2DByIndx(i)) store->Settings()->SetWasOpen(false);
-  if (saved) SendSaveMessToVandrel();
+  if (window && *alive) {
+    window->SetScrollBars();
+    window->MoveScrollBarPositionToPosTrace();
+    window->RunAfterChangeScrollBars();
+    window->ResizeAxis();
+  }
+  if (window && *alive && !dynamic_cast<TView2DForm*>(Sender)) {
+    // The recording goes to its own name; only a written profile is reported
+    // to the planning program.
+    const bool saved =
+        WriteToFileChannal(*window, radars ? radars->GetCountPluginRadars() : 1, QString());
+    if (*alive) {
+      window->SaveToolsSTCL();
+      for (int i = 0; i < kChannelSlots; ++i)
+        if (T2Dview* store = window->GetView2DByIndx(i)) store->Settings()->SetWasOpen(false);
+      if (saved) SendSaveMessToVandrel(*window);
+    }
+  }
+  // The commands of a stopped recording: the file commands are back, Start
+  // follows the active window, the Direction of a profile with traces stays fixed.
+  Updatemenu();
 }

@@ -19,5 +19,8 @@ void DUvova3DuruZuza::CreateSettingsCommand() {
 }
 
 void DUvova3DuruZuza::ActionViewSettingsExecute() {
+  // A shown settings window takes the radars' traces as its preview: none is
+  // shown while they go into a recording.
+  if (RecordingRefusesFileCommands()) return;
   if (TSettingsForm* settings = SettingsForm) settings->ShowModal();
 }

@@ -281,6 +281,8 @@ void TMainToolBar::ReloadTexts() {
 }
 
 void TMainToolBar::ShowStates(const TMainCommands& commands, bool bindingEnabled, bool simpleMode) {
+  CreateButton->SetEnabled(commands.CreateEnabled);
+  OpenButton->SetEnabled(commands.OpenEnabled);
   SaveButton->SetEnabled(commands.SaveEnabled);
   SaveToVandrelButton->SetEnabled(commands.SaveEnabled);
   DirectionButton->SetEnabled(commands.DirectionEnabled);

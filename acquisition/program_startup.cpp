@@ -37,8 +37,8 @@ QStringList ArgumentsOf(int argc, char** argv) {
 }
 
 // The dialogs the program keeps for its whole run, created hidden and owned by
-// the application. The levelling, comparator, median and wavelet
-// processing dialogs join them here once they exist.
+// the application. The processing tools' dialogs are not among them: each tool
+// makes its dialog when it is opened and frees it when it closes.
 void CreateLongLivedDialogs() {
   TSettingsForm* settings = nullptr;
   Application->CreateForm(settings);

@@ -4,6 +4,7 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/menus.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QWindowStateChangeEvent>
 #include <QGuiApplication>
@@ -62,20 +63,75 @@ private:
 // the user makes on it (its title bar's buttons, a double click on the title,
 // its window menu) is taken back and posted to the form as the system command.
 // The area's own changes (a maximized child following the active one) pass.
+// Moving and sizing, from the window menu's Move and Size or by dragging the
+// title bar or the frame, are asked of the form first (SC_MOVE, SC_SIZE sent);
+// they begin only when its handling lets them through to the default.
 class TMdiChildFrame final : public QMdiSubWindow {
 public:
   TMdiChildFrame() {
+    QMenu* menu = systemMenu();
     // The menu hides before its command runs: the user's part ends after it.
-    QObject::connect(systemMenu(), &QMenu::aboutToShow, this, [this] { menuOpen_ = true; });
-    QObject::connect(systemMenu(), &QMenu::aboutToHide, this, [this] {
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this] { menuOpen_ = true; });
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this] {
       QMetaObject::invokeMethod(this, [this] { menuOpen_ = false; }, Qt::QueuedConnection);
+    });
+    // The menu's own Move and Size give their places to items that ask
+    // first; they stay the frame's (it keeps their states) and run once granted.
+    for (QAction* original : menu->actions()) {
+      WPARAM command = 0;
+      if (original->text() == QMdiSubWindow::tr("&Move")) command = SC_MOVE;
+      if (original->text() == QMdiSubWindow::tr("&Size")) command = SC_SIZE;
+      if (command == 0) continue;
+      auto* asking = new QAction(original->text(), menu);
+      menu->insertAction(original, asking);
+      menu->removeAction(original);
+      QObject::connect(asking, &QAction::triggered, this, [this, original, command] {
+        if (Granted(command)) original->trigger();
+      });
+      asking_.push_back({original, asking});
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this] {
+      for (const auto& [original, asking] : asking_) {
+        asking->setVisible(original->isVisible());
+        asking->setEnabled(original->isEnabled());
+      }
     });
   }
   TForm* form = nullptr;
+  // The form's default handling of SC_MOVE or SC_SIZE lets the command run.
+  void Grant(WPARAM command) { granted_ = command; }
 
 protected:
-  void mousePressEvent(QMouseEvent* event) override { ByUser([&] { QMdiSubWindow::mousePressEvent(event); }); }
-  void mouseReleaseEvent(QMouseEvent* event) override { ByUser([&] { QMdiSubWindow::mouseReleaseEvent(event); }); }
+  void mousePressEvent(QMouseEvent* event) override {
+    // A press on the title bar or the frame may begin a move or a resize.
+    dragAsked_ = dragRefused_ = false;
+    dragCommand_ = 0;
+    if (event->button() == Qt::LeftButton && widget() && !isMaximized() && !isMinimized()) {
+      const QPoint at = event->position().toPoint();
+      const QRect content = widget()->geometry();
+      if (!content.contains(at))
+        dragCommand_ = at.y() < content.top() && at.x() >= content.left() && at.x() <= content.right() ? SC_MOVE
+                                                                                                         : SC_SIZE;
+    }
+    ByUser([&] { QMdiSubWindow::mousePressEvent(event); });
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (dragCommand_ != 0 && (event->buttons() & Qt::LeftButton)) {
+      if (!dragAsked_) {
+        dragAsked_ = true;
+        dragRefused_ = !Granted(dragCommand_);
+      }
+      if (dragRefused_) {
+        event->accept();
+        return;
+      }
+    }
+    QMdiSubWindow::mouseMoveEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    dragCommand_ = 0;
+    ByUser([&] { QMdiSubWindow::mouseReleaseEvent(event); });
+  }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     ByUser([&] { QMdiSubWindow::mouseDoubleClickEvent(event); });
   }
@@ -107,8 +163,21 @@ private:
     if (now & Qt::WindowMaximized) return SC_MAXIMIZE;
     return SC_RESTORE;
   }
+  // Sends the command to the form; true when its handling granted it.
+  bool Granted(WPARAM command) {
+    if (!form) return true;
+    granted_ = 0;
+    form->Perform(WM_SYSCOMMAND, command, 0);
+    return granted_ == command;
+  }
   bool userInput_ = false;
   bool menuOpen_ = false;
+  // The frame's own Move and Size, and the items shown in their places.
+  std::vector<std::pair<QAction*, QAction*>> asking_;
+  WPARAM granted_ = 0;
+  WPARAM dragCommand_ = 0;
+  bool dragAsked_ = false;
+  bool dragRefused_ = false;
 };
 
 TForm* GetParentForm(TControl* control) {
@@ -359,6 +428,11 @@ void TForm::DefaultHandler(TMessage& message) {
         case SC_MAXIMIZE: SetWindowState(wsMaximized); break;
         case SC_RESTORE: SetWindowState(wsNormal); break;
         case SC_CLOSE: Close(); break;
+        case SC_MOVE:
+        case SC_SIZE:
+          // An MDI child's frame moves or sizes itself once the command gets here.
+          if (auto* frame = dynamic_cast<TMdiChildFrame*>(subWindow_.data())) frame->Grant(message.WParam & 0xFFF0);
+          break;
         default: break;
       }
       break;

@@ -19,6 +19,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/timers.h"
+#include "platform/ui/buttons.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -58,6 +60,11 @@ radarsim::TSimConfig Unit(uint32_t limit) {
   // A single-channel device box: one channel is saved as a ".dezo" profile.
   c.DeviceType = 8;
   return c;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 template <typename T>
@@ -119,9 +126,63 @@ protected:
     EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Stop"));
     EXPECT_EQ(MainWindow->RunMenuItem->Caption(), QStringLiteral("Stop"));
     EXPECT_EQ(MainWindow->RunChild(), window);
-    EXPECT_FALSE(MainWindow->FileActionsEnabled) << "nothing opens or creates while it records";
+    ExpectCommandsWhileRecording();
     ASSERT_TRUE(ServeUntil([&] { return sim.TracesSent() >= traces && Channel0()->NumTraces() >= traces; }))
         << "sent " << sim.TracesSent() << ", stored " << Channel0()->NumTraces();
+  }
+  // The commands that would create, open, import or replace a window, write,
+  // print or re-set a profile: their menu items and tool buttons.
+  struct TCommandShown {
+    const char* name;
+    TMenuItem* item;
+    TToolButton* button;
+  };
+  static std::vector<TCommandShown> FileCommands() {
+    DUvova3DuruZuza& m = *MainWindow;
+    return {{"Create", m.CreateMenuItem, m.ToolBar->CreateButton},
+            {"Create automatically", m.CreateAutoMenuItem, nullptr},
+            {"Open", m.OpenMenuItem, m.ToolBar->OpenButton},
+            {"Open Recent", m.OpenRecentMenu, nullptr},
+            {"Export", m.ExportMenu, nullptr},
+            {"Import", m.ImportMenu, nullptr},
+            {"General Preferences", m.GeneralPreferencesMenuItem, nullptr},
+            {"Save", m.SaveMenuItem, m.ToolBar->SaveButton},
+            {"Save As", m.SaveAsMenuItem, nullptr},
+            {"Print", m.PrintMenuItem, nullptr}};
+  }
+  // The short cuts of those commands; a disabled item's short cut reaches nothing.
+  static std::vector<std::pair<const char*, TShortCut>> FileShortCuts() {
+    return {{"Ctrl+N", ShortCut('N', {ssCtrl})},
+            {"Ctrl+O", ShortCut('O', {ssCtrl})},
+            {"Ctrl+S", ShortCut('S', {ssCtrl})},
+            {"Shift+F10", ShortCut(VK_F1 + 9, {ssShift})},
+            {"Shift+F3", ShortCut(VK_F1 + 2, {ssShift})}};
+  }
+  static void ExpectCommandsWhileRecording() {
+    for (const TCommandShown& c : FileCommands()) {
+      ASSERT_NE(c.item, nullptr) << c.name;
+      EXPECT_FALSE(c.item->Enabled()) << c.name << " while it records";
+      if (c.button) EXPECT_FALSE(c.button->Enabled()) << c.name << " button while it records";
+    }
+    const TMainToolBar& bar = *MainWindow->ToolBar;
+    for (const TToolButton* button : {bar.GprSettingsButton, bar.PresetsButton, bar.DirectionButton})
+      EXPECT_FALSE(button->Enabled()) << button->Hint().toStdString() << " while it records";
+    EXPECT_FALSE(MainWindow->GprSettingsMenuItem->Enabled());
+    for (const auto& [name, key] : FileShortCuts())
+      EXPECT_EQ(MainWindow->MainMenu->FindItemByShortCut(key), nullptr) << name << " while it records";
+    // The stop stays possible.
+    EXPECT_TRUE(MainWindow->RunMenuItem->Enabled());
+    EXPECT_TRUE(MainWindow->ToolBar->RunButton->Enabled());
+  }
+  static void ExpectFileCommandsAfterStop() {
+    for (const TCommandShown& c : FileCommands()) {
+      ASSERT_NE(c.item, nullptr) << c.name;
+      EXPECT_TRUE(c.item->Enabled()) << c.name << " after the stop";
+      if (c.button) EXPECT_TRUE(c.button->Enabled()) << c.name << " button after the stop";
+    }
+    for (const auto& [name, key] : FileShortCuts())
+      if (key != ShortCut(VK_F1 + 2, {ssShift}))
+        EXPECT_NE(MainWindow->MainMenu->FindItemByShortCut(key), nullptr) << name << " after the stop";
   }
   // The profile the save wrote holds exactly the unit's traces 1..traces in order.
   static void ExpectSavedTraces(const QString& file, const radarsim::TRadarSimEngine& sim, uint32_t traces) {
@@ -146,7 +207,7 @@ protected:
     EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Start"));
     EXPECT_EQ(MainWindow->Commands.RunPicture, RunPictureStart);
     EXPECT_EQ(MainWindow->RunMenuItem->Caption(), QStringLiteral("Start"));
-    EXPECT_TRUE(MainWindow->FileActionsEnabled);
+    ExpectFileCommandsAfterStop();
     EXPECT_FALSE(Channel0()->GetNeedForSave()) << "the recording was saved";
     EXPECT_EQ(window->Caption(), ExpectedFile());
   }
@@ -373,6 +434,84 @@ TEST_F(RecordingRoad, AfterARunThatLostDataTheStopWarnsAndSavesWhatCame) {
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), 20);
 }
 
+// The user opens a saved profile, records in the window `create` made, clicks
+// the other window and presses F2: the recording is saved whole under its own
+// name, and the other profile is left as it was, byte for byte. Nothing that
+// would replace or re-set a window runs meanwhile, by menu, button or command.
+TEST_F(RecordingRoad, TheStopWithAnotherProfileActiveSavesTheRecordingAndLeavesTheOtherAlone) {
+  constexpr uint32_t kRecorded = 75;
+  radarsim::TPtyRadarSim sim(Unit(kRecorded));
+  ASSERT_TRUE(sim.Ok());
+  tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
+                    QString::fromStdString(sim.SlavePath()));
+  WriteSettings(QString(), QString());
+  StartWithCreate();
+  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }));
+
+  // A saved profile of 12 traces, opened in a second window.
+  const QString otherFile = data + QStringLiteral("other.dezo");
+  {
+    T2Dview other(nullptr);
+    other.Settings()->RestoreLongTrace(64);
+    std::vector<int32_t> samples(64);
+    for (int t = 0; t < 12; ++t) {
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i);
+      ASSERT_TRUE(other.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
+    }
+    other.PackTraces();
+    ASSERT_TRUE(other.WriteToFile(otherFile));
+  }
+  const QByteArray otherBytes = ReadFileBytes(otherFile);
+  ASSERT_FALSE(otherBytes.isEmpty());
+  MainWindow->OpenFiles({otherFile});
+  auto* opened = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
+  ASSERT_NE(opened, nullptr);
+  ASSERT_NE(opened, window);
+  // The Window menu's items bring a window to the front, as a click on it does.
+  auto activate = [](const TView2DForm* target) {
+    for (TMenuItem* item : MainWindow->WindowListItems)
+      if (item->Caption() == target->Caption()) {
+        item->Click();
+        return;
+      }
+    ADD_FAILURE() << "no Window menu item for " << target->Caption().toStdString();
+  };
+  activate(window);
+  ASSERT_EQ(MainWindow->ActiveMDIChild(), window);
+  ASSERT_EQ(MainWindow->CurChild(), window);
+
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kRecorded));
+  activate(opened);
+  ASSERT_EQ(MainWindow->ActiveMDIChild(), opened);
+  ASSERT_EQ(MainWindow->CurChild(), opened);
+  EXPECT_EQ(MainWindow->RunChild(), window) << "the recording window stays the one recording";
+  ExpectCommandsWhileRecording();
+  // The commands themselves refuse too, whatever reaches them.
+  const size_t windows = MainWindow->RadargramWindows().size();
+  MainWindow->CreateActionExecute();
+  MainWindow->CreateAutoActionExecute();
+  MainWindow->ActionViewSettingsExecute();
+  MainWindow->GeneralPreferencesActionExecute();
+  EXPECT_FALSE(MainWindow->OpenActionExecute());
+  EXPECT_FALSE(MainWindow->ImportSegY());
+  EXPECT_FALSE(MainWindow->PresetsItemsClick(QStringLiteral("any")));
+  MainWindow->ReopenMenu1Click(QStringLiteral("&1 ") + otherFile);
+  EXPECT_EQ(MainWindow->RadargramWindows().size(), windows);
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "no dialog opened";
+
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ExpectStoppedAndSaved();
+  EXPECT_EQ(Channel0()->NumTraces(), static_cast<int64_t>(kRecorded));
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), kRecorded);
+  EXPECT_TRUE(FileExists(data + QStringLiteral("road_5.tls")));
+  EXPECT_EQ(ReadFileBytes(otherFile), otherBytes) << "the other profile is not written";
+  EXPECT_FALSE(FileExists(data + QStringLiteral("other.tls"))) << "nor its tool chain";
+  EXPECT_TRUE(opened->GetView2DByIndx(0)->WasOpen) << "the other window still shows its file";
+  EXPECT_EQ(opened->Caption(), otherFile);
+  EXPECT_EQ(MainWindow->ActiveMDIChild(), opened);
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+}
+
 TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
   WriteSettings(QString(), QString());
   StartWithCreate();
@@ -383,7 +522,7 @@ TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
   MainWindow->RunActionClick();
   EXPECT_FALSE(MainWindow->Commands.RunChecked);
   EXPECT_EQ(MainWindow->RunChild(), nullptr);
-  EXPECT_TRUE(MainWindow->FileActionsEnabled);
+  ExpectFileCommandsAfterStop();
   EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Start"));
 
   // The menu item follows the state the radar link and the windows set.

@@ -206,6 +206,66 @@ TEST_F(UiMdi, TheUsersStateCommandsReachTheChildAsSystemCommandsItMayRefuse) {
   }
 }
 
+// Moving and sizing from the window menu and by dragging the frame are asked
+// of the child first; a refusal leaves the window where and as large as it was.
+TEST_F(UiMdi, TheUsersMoveAndSizeReachTheChildAsSystemCommandsItMayRefuse) {
+  struct TMoveSizeCase {
+    const char* what;
+    WPARAM command;
+    bool byMenu;
+  };
+  const TMoveSizeCase cases[] = {
+      {"Move in the window menu", SC_MOVE, true},
+      {"Size in the window menu", SC_SIZE, true},
+      {"dragging the title bar", SC_MOVE, false},
+      {"dragging the frame's corner", SC_SIZE, false},
+  };
+  for (const TMoveSizeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMdiChildForm* child = nullptr;
+    Application->CreateForm(child);
+    child->SetWindowState(wsNormal);
+    child->SetBounds(10, 10, 300, 200);
+    Application->ProcessMessages();
+    std::vector<WPARAM> commands;
+    bool refuse = true;
+    child->SetMessageHandler(WM_SYSCOMMAND, [&](TMessage& m) {
+      commands.push_back(m.WParam & 0xFFF0);
+      if (!refuse) child->DefaultHandler(m);
+    });
+    auto user = [&] {
+      if (c.byMenu) {
+        ASSERT_TRUE(UserWindowMenuMoveOrSize(*child, c.command, 40, 30));
+      } else {
+        UserFrameDrag(*child, c.command, 40, 30);
+      }
+      Application->ProcessMessages();
+    };
+    const TRect before{child->Left(), child->Top(), child->Left() + child->Width(), child->Top() + child->Height()};
+
+    ASSERT_NO_FATAL_FAILURE(user());
+    EXPECT_EQ(commands, std::vector<WPARAM>{c.command});
+    EXPECT_EQ(child->Left(), before.Left) << "refused";
+    EXPECT_EQ(child->Top(), before.Top);
+    EXPECT_EQ(child->Width(), before.Right - before.Left);
+    EXPECT_EQ(child->Height(), before.Bottom - before.Top);
+
+    refuse = false;
+    ASSERT_NO_FATAL_FAILURE(user());
+    EXPECT_EQ(commands.size(), 2u);
+    if (c.command == SC_MOVE) {
+      EXPECT_GT(child->Left(), before.Left) << "moved by the default handling";
+      EXPECT_GT(child->Top(), before.Top);
+      EXPECT_EQ(child->Width(), before.Right - before.Left);
+    } else {
+      EXPECT_GT(child->Width(), before.Right - before.Left) << "sized by the default handling";
+      EXPECT_GT(child->Height(), before.Bottom - before.Top);
+      EXPECT_EQ(child->Left(), before.Left);
+    }
+    child->Free();
+  }
+}
+
 TEST_F(UiMdi, StateChangesTheProgramOrTheAreaMakesAreNoCommands) {
   TMdiChildForm* child = nullptr;
   Application->CreateForm(child);

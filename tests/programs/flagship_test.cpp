@@ -168,6 +168,8 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
       << "acknowledged " << sim.Engine().Acks().size();
   const QString saved = data + QStringLiteral("line_7.dezo");
   EXPECT_FALSE(QFile::exists(saved)) << "nothing is saved while it records";
+  // The last traces sent reach the program before the user's stop does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
   // F2 stops it, and the stop saves the recording.
   ASSERT_TRUE(PressF2(display));
@@ -223,6 +225,104 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
     }
     EXPECT_GE(checked, 8) << "layer " << layer.DepthM << " m";
   }
+}
+
+// A second profile is opened while the unit records (a second start of the
+// program hands it over, and its window comes to the front): F2 then stops the
+// recording, which is saved whole under its own name, and the other profile's
+// file stays as it was, byte for byte.
+TEST_F(Flagship, TheStopWithAnotherProfileInFrontSavesTheRecordingAndLeavesTheOtherProfileAlone) {
+  screen = std::make_unique<virtual_display::TVirtualDisplay>();
+  const QString display = screen->Display();
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+  radarsim::TSimConfig unit;
+  unit.TraceLimit = kTraces;
+  unit.TraceIntervalMs = 5;
+  unit.DeviceType = 8;
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_TRUE(sim.Ok());
+
+  const QFileInfo original(QString::fromUtf8(TALVORN3_EXE));
+  const QString executable = folder.filePath(original.fileName());
+  ASSERT_TRUE(QFile::copy(original.filePath(), executable));
+  {
+    QFile ini(folder.filePath(QStringLiteral("talvorn3.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n"
+                             "[General]\r\nLastFolder=%2\r\nPrefixFiles=line_\r\nCountFiles=3\r\n")
+                  .arg(sim.Port())
+                  .arg(data)
+                  .toUtf8());
+  }
+  // The other profile: 12 traces of 64 samples.
+  const QString other = data + QStringLiteral("other.dezo");
+  {
+    TReadBackShell shell;
+    T2Dview store(nullptr);
+    store.Settings()->RestoreLongTrace(64);
+    std::vector<int32_t> samples(64);
+    for (int t = 0; t < 12; ++t) {
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i);
+      ASSERT_TRUE(store.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
+    }
+    store.PackTraces();
+    ASSERT_TRUE(store.WriteToFile(other));
+  }
+  auto bytesOf = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray otherBytes = bytesOf(other);
+  ASSERT_FALSE(otherBytes.isEmpty());
+
+  program.setProcessEnvironment(Environment(display));
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.setWorkingDirectory(folder.path());
+  program.start(executable, {QStringLiteral("create")});
+  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+  ASSERT_TRUE(XdoTool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                kMainCaption}));
+  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)))
+      << "the program never connected";
+  const bool started = WaitFor(
+      [&] {
+        if (program.state() != QProcess::Running) return true;
+        if (!PressF2(display)) return false;
+        return sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x54) > 0; },
+                                      std::chrono::seconds(3));
+      },
+      std::chrono::seconds(60));
+  ASSERT_EQ(program.state(), QProcess::Running) << "the program ended";
+  ASSERT_TRUE(started) << "F2 never started the unit";
+
+  // While it records, the other profile opens in front.
+  QProcess second;
+  second.setProcessEnvironment(Environment(display));
+  second.setProcessChannelMode(QProcess::ForwardedChannels);
+  second.setWorkingDirectory(folder.path());
+  second.start(executable, {other});
+  ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not hand over";
+  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces; },
+                                     std::chrono::seconds(60)))
+      << "sent " << sim.Engine().TracesSent();
+  // The last traces sent reach the program before the user's stop does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+  ASSERT_TRUE(PressF2(display));
+  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x56) > 0; },
+                                     std::chrono::seconds(20)))
+      << "F2 did not stop the unit";
+  const QString saved = data + QStringLiteral("line_3.dezo");
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, std::chrono::seconds(30))) << saved.toStdString();
+
+  TReadBackShell shell;
+  T2Dview loaded(nullptr);
+  ASSERT_TRUE(loaded.LoadFromFile(saved));
+  // Every trace the unit sent is in the file (a link that saw a gap in the
+  // trace numbers fills it with empty traces).
+  EXPECT_GE(loaded.NumTraces(), static_cast<int64_t>(kTraces)) << "the recording is saved whole";
+  EXPECT_EQ(bytesOf(other), otherBytes) << "the other profile is not written";
+  EXPECT_FALSE(QFile::exists(data + QStringLiteral("other.tls"))) << "nor a tool chain beside it";
 }
 
 TEST_F(Flagship, TheSaveOfAProfileThePlanningProgramAskedForIsReportedAndItsReportBackServed) {

@@ -121,6 +121,40 @@ TEST_F(View2DSystemCommands, TheUsersMaximiseOfTheFrameWindowIsIgnoredWhileRecor
   EXPECT_EQ(window->WindowState(), wsMaximized);
 }
 
+// A recording window keeps its place and size: the window menu's Move and
+// Size and a drag of its frame do nothing while the radar records.
+TEST_F(View2DSystemCommands, TheUsersMoveAndSizeAreRefusedWhileRecording) {
+  struct TMoveSizeCase {
+    const char* what;
+    WPARAM command;
+    bool byMenu;
+  };
+  const TMoveSizeCase cases[] = {{"Move in the window menu", SC_MOVE, true},
+                                 {"Size in the window menu", SC_SIZE, true},
+                                 {"dragging the title bar", SC_MOVE, false},
+                                 {"dragging the frame", SC_SIZE, false}};
+  window->SetWindowState(wsNormal);
+  Application->ProcessMessages();
+  for (const TMoveSizeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool recording : {true, false}) {
+      window->SetBounds(10, 10, 400, 300);
+      Application->ProcessMessages();
+      env.shell.radarStarted = recording;
+      if (c.byMenu) {
+        ASSERT_TRUE(UserWindowMenuMoveOrSize(*window, c.command, 40, 30));
+      } else {
+        UserFrameDrag(*window, c.command, 40, 30);
+      }
+      Application->ProcessMessages();
+      const bool moved = window->Left() != 10 || window->Top() != 10;
+      const bool sized = window->Width() != 400 || window->Height() != 300;
+      EXPECT_EQ(moved, !recording && c.command == SC_MOVE) << (recording ? "recording" : "stopped");
+      EXPECT_EQ(sized, !recording && c.command == SC_SIZE) << (recording ? "recording" : "stopped");
+    }
+  }
+}
+
 TEST_F(View2DSystemCommands, TheMdiWindowStaysWhileResizingIsSuspended) {
   env.shell.startResize = true;
   window->Perform(WM_MDIDESTROY, 0, 0);

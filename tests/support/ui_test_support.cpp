@@ -6,10 +6,15 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/messages.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -82,6 +87,54 @@ void UserTitleDoubleClick(TForm& form) {
                       Qt::NoModifier);
     QApplication::sendEvent(window, &event);
   }
+}
+
+bool UserWindowMenuMoveOrSize(TForm& form, WPARAM command, int dx, int dy) {
+  auto* frame = qobject_cast<QMdiSubWindow*>(form.Widget()->parentWidget());
+  if (!frame) return false;
+  QMenu* menu = frame->systemMenu();
+  // What the menu shows is settled as it opens.
+  emit menu->aboutToShow();
+  const QString text = command == SC_MOVE ? QMdiSubWindow::tr("&Move") : QMdiSubWindow::tr("&Size");
+  QAction* chosen = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == text && action->isVisible() && action->isEnabled()) {
+      chosen = action;
+      break;
+    }
+  emit menu->aboutToHide();
+  if (!chosen) return false;
+  chosen->trigger();
+  // The frame follows the mouse until Enter ends the move or the resize.
+  const QPointF from = frame->mapFromGlobal(QCursor::pos());
+  const QPointF to = from + QPointF(dx, dy);
+  QMouseEvent move(QEvent::MouseMove, to, frame->mapToGlobal(to), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(frame, &move);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(frame, &enter);
+  if (QWidget::mouseGrabber() == frame) frame->releaseMouse();
+  return true;
+}
+
+void UserFrameDrag(TForm& form, WPARAM command, int dx, int dy) {
+  QWidget* frame = form.Widget()->parentWidget();
+  const int titleHeight = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+  const QPointF from = command == SC_MOVE ? QPointF(frame->width() / 3.0, titleHeight / 2.0)
+                                          : QPointF(frame->width() - 2.0, frame->height() - 2.0);
+  // The frame moves under the mouse: each event is given where the frame is now.
+  auto send = [frame](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
+    const QPointF local = frame->mapFromGlobal(global);
+    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(frame, &event);
+  };
+  const QPointF start = frame->mapToGlobal(from);
+  // The mouse comes over the place first, as the frame expects.
+  QMouseEvent hover(QEvent::MouseMove, from, start, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(frame, &hover);
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+  for (int step = 1; step <= 4; ++step)
+    send(QEvent::MouseMove, start + QPointF(dx * step / 4.0, dy * step / 4.0), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, start + QPointF(dx, dy), Qt::NoButton);
 }
 
 void SendText(TControl& control, const QString& text) {

@@ -80,3 +80,12 @@ void SendText(TControl& control, const QString& text);
 // The user's double click on the title of the form's window (an MDI child's
 // frame window): a normal window maximizes, another one is restored.
 void UserTitleDoubleClick(TForm& form);
+
+// The user picks Move (SC_MOVE) or Size (SC_SIZE) in an MDI child's window
+// menu, moves the mouse by (dx, dy) and presses Enter. False when the menu
+// shows no such item.
+bool UserWindowMenuMoveOrSize(TForm& form, WPARAM command, int dx, int dy);
+
+// The user drags an MDI child's title bar (SC_MOVE) or the bottom right corner
+// of its frame (SC_SIZE) by (dx, dy).
+void UserFrameDrag(TForm& form, WPARAM command, int dx, int dy);

@@ -1,0 +1,37 @@
+#include "acquisition/command_states.h"
+
+void ComputeCommandStates(const TCommandStateInput& in, TMainCommands& out, bool& bindingEnabled) {
+  // The radars send into a window: nothing writes or re-sets a profile meanwhile.
+  const bool busy = in.Recording || in.RadarsRunning;
+  const bool fileCommands = !in.Recording && !in.FileCommandsHeld;
+  out.CreateEnabled = fileCommands;
+  out.OpenEnabled = fileCommands;
+  out.ImportEnabled = fileCommands;
+  out.GeneralPreferencesEnabled = fileCommands;
+  out.ExportEnabled = in.AnyWindow && !in.Recording;
+  out.SaveEnabled = out.SaveAsEnabled = out.PrintEnabled = in.AnyWindow && !busy;
+  out.ZoomEnabled = in.AnyWindow;
+  // The direction of a profile with traces is fixed.
+  out.DirectionEnabled = in.AnyWindow && !busy && !in.ActiveHoldsTraces;
+  out.LanguageVisible = !in.AnyWindow;
+
+  const bool typesFit = in.TypesMatch || in.TypeUnknown;
+  const bool settings = !busy && in.ActiveMadeForRecording && in.RadarPresent && typesFit;
+  const bool presets = !in.Recording && in.ActiveMadeForRecording && !in.ActiveHoldsTraces && in.RadarPresent &&
+                       in.TypesMatch;
+  // A running recording can always be stopped, whichever window is active.
+  const bool run = in.Recording || (in.RadarReady && in.ActiveMadeForRecording && !in.ActiveOutOfRange && typesFit);
+  bindingEnabled = in.RadarReady && in.ActiveMadeForRecording && !in.ActiveOutOfRange;
+  out.ToolDialogShown = in.ToolDialogShown;
+  if (in.ToolDialogShown) {
+    // No recording starts and no radar setting changes while a tool dialog is
+    // shown; a stop stays possible.
+    out.GprSettingsEnabled = false;
+    out.GprPresetsEnabled = false;
+    out.RunEnabled = in.Recording;
+  } else {
+    out.GprSettingsEnabled = settings;
+    out.GprPresetsEnabled = presets;
+    out.RunEnabled = run;
+  }
+}

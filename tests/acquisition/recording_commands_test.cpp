@@ -1,0 +1,91 @@
+// The main window's commands around a recording, with the program started as
+// main starts it and a radar unit on a pseudo-terminal: the automatic create
+// (Shift+F10), a USB removal while the settings window is shown, and the radar
+// status after a language switch.
+
+#include "tests/acquisition/settings_window_fixture.h"
+
+#include "platform/devices/device_events.h"
+#include "platform/rtl/language_files.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/keys.h"
+#include "radar/control_radar.h"
+
+namespace recording_commands_test {
+
+using settings_window_fixture::TSettingsWindowTest;
+
+radarsim::TSimConfig Unit() {
+  radarsim::TSimConfig c;
+  c.SerialNumber = 4242;
+  c.DeviceType = 8;
+  return c;
+}
+
+class RecordingCommands : public TSettingsWindowTest {
+protected:
+  // The unit plugged in as a USB device whose path the test keeps.
+  void Plug() {
+    sim = std::make_unique<radarsim::TPtyRadarSim>(Unit());
+    ASSERT_TRUE(sim->Ok());
+    device = tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
+                               QString::fromStdString(sim->SlavePath()));
+  }
+  void Unplug() {
+    tree.Remove(device);
+    sim->Drop();
+    MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("remove", device));
+  }
+  QString device;
+};
+
+TEST_F(RecordingCommands, ShiftF10MakesANewRecordingWindowAndShowsTheSettingsWindowModally) {
+  ASSERT_NO_FATAL_FAILURE(Plug());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TMenuItem* item = MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift}));
+  ASSERT_NE(item, nullptr);
+  // The window `create` made holds nothing to save: it makes room.
+  TView2DForm* shownFor = nullptr;
+  ShowSettings([&](TSettingsForm& settings) { shownFor = settings.View(); }, item);
+  TView2DForm* created = MainWindow->CurChild();
+  ASSERT_NE(created, nullptr);
+  EXPECT_NE(created, window) << "a new window";
+  EXPECT_EQ(MainWindow->RadargramWindows().size(), 1u);
+  EXPECT_EQ(shownFor, created) << "the settings window set up the new window";
+  EXPECT_EQ(created->WindowState(), wsMaximized);
+  EXPECT_EQ(created->FilePrefix(), QStringLiteral("set_"));
+}
+
+TEST_F(RecordingCommands, AUsbRemovalWhileTheSettingsWindowIsShownTakesItsRadarCommandsAway) {
+  ASSERT_NO_FATAL_FAILURE(Plug());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ShowSettings([&](TSettingsForm& settings) {
+    ASSERT_TRUE(settings.SpeedButtonSwitchOn->Enabled());
+    ASSERT_TRUE(settings.StartCalibrationSpeedButton->Enabled());
+    Unplug();
+    ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+    Application->ProcessMessages();
+    EXPECT_FALSE(settings.SpeedButtonSwitchOn->Enabled()) << "no preview without a radar";
+    EXPECT_FALSE(settings.StartCalibrationSpeedButton->Enabled()) << "no gain calibration without a radar";
+  });
+}
+
+TEST_F(RecordingCommands, ALanguageSwitchRetextsTheRadarStatus) {
+  {
+    TMemIniFile module(LanguageModuleFileName(25));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SGprStatus"), QString::fromUtf8("Георадар:"));
+    module.UpdateFile();
+  }
+  ASSERT_NO_FATAL_FAILURE(Plug());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->StatusGprText().startsWith(QStringLiteral("GPR ")); }));
+  const QString list = MainWindow->ControlRadar()->GetListRadar();
+  ASSERT_TRUE(MainWindow->SwitchLanguage(25));
+  ASSERT_TRUE(ServeUntil([] { return !MainWindow->StatusGprText().startsWith(QStringLiteral("GPR ")); }));
+  EXPECT_EQ(MainWindow->StatusGprText(), QString::fromUtf8("Георадар:") + list);
+  ASSERT_TRUE(MainWindow->SwitchLanguage(1033));
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->StatusGprText().startsWith(QStringLiteral("GPR ")); }));
+  EXPECT_EQ(MainWindow->StatusGprText(), QStringLiteral("GPR ") + list);
+}
+
+}  // namespace recording_commands_test
