@@ -1340,6 +1340,18 @@ private:
   // Stacks panels in column in the order given (bottom, then top again).
   static void StackInColumn(TPanel& column, TPanel& panel);
   bool LayoutSuspended() const;
+  // The end of the form's resize handling: the panels laid out (rebuilding the
+  // zoom bitmaps), the axes, the depth slice, the scroll bars, the online
+  // strips while recording, and every channel painted.
+  void FinishResize();
+  // SetScrollBars, the panels laid out again when a scroll strip appeared or
+  // went, then ResizeAxis.
+  void SetScrollBarsAndFit();
+  // Set while a zoom lays the window out again right after building every zoom
+  // bitmap at the new factor: the layout then only repaints them.
+  bool zoomBitmapsBuilt_ = false;
+  // Lays the window out (FormResize) with the zoom bitmaps as they are.
+  void ResizeWithBuiltZoomBitmaps();
   // One Wi-Fi radar's backup (GetFtpFile); false ends the recovery.
   bool RecoverBackupOfSlot(int slot, TRadarW& radar);
 
