@@ -943,6 +943,15 @@ public:
   void DelMarkerToolButtonClick(TObject* Sender);
   // Every channel's object-marker list takes the chosen colour as its default.
   void cbMarkColorChange(TObject* Sender);
+  // The box selects the item "$" + six hexadecimal digits of the colour; false
+  // (the selection kept) when no item has that text.
+  bool SelectMarkColor(TColor color);
+  // The colour of the box's selected item; clRed when none is selected.
+  TColor SelectedMarkColor() const;
+  // The channel's default object-marker colour shown in the box: selected when
+  // the box has it; while no channel matched (matched false), the channel
+  // takes the box's colour. matched becomes true once one did.
+  void ShowChannelMarkColor(int indx, bool& matched);
   // The zero-level, wiggle, hand and topographic-correction buttons release the
   // marker tools; adding object markers waits for the correction to end.
   // zeroLevel: called by the zero-level button, which always releases them.

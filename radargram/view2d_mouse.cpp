@@ -426,9 +426,7 @@ void TView2DForm::AddPolyLineNodeAt(int indx, const ma::TMarkerHit& hit, int tra
   }
   if (hit.kind != ma::hkNone && hit.kind != ma::hkPolyLine) return;
   if (hit.kind == ma::hkNone && !frame) {
-    const int item = cbMarkColor->ItemIndex();
-    const TColor color = item >= 0 ? marker_texts::MarkColorOfItem(cbMarkColor->Items().at(item)) : clRed;
-    polylines->AddPolyLine(color, QString::number(polylines->Count() + 1));
+    polylines->AddPolyLine(SelectedMarkColor(), QString::number(polylines->Count() + 1));
     PrepareObjectsTreeAll();
     ShowPolyLineFrame(indx, polylines->Count() - 1);
     frame = ShownFrame<TPolyLineMarkerPropertyFrame>();
