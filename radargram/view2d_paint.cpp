@@ -5,6 +5,8 @@
 
 #include "radargram/view2d_form.h"
 
+#include "radargram/marker_frames.h"
+
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
@@ -595,6 +597,14 @@ void TView2DForm::PaintToScreen(int NumRadar) {
         canvas.Pen()->SetWidth(1);
         canvas.Brush()->SetStyle(bsClear);
         for (const TPoint& p : points) canvas.Rectangle(p.X - 2, p.Y - 2, p.X + 2, p.Y + 2);
+        // The node whose position the shown polyline frame edits.
+        const auto* frame = ShownFrame<TPolyLineMarkerPropertyFrame>();
+        TPoint node;
+        if (frame && frame->SelectPolyLineMarkersData == line && frame->SelectDownNode >= 0 &&
+            line->GetPolyLineMarker(frame->SelectDownNode, node)) {
+          const TPoint at = MarkScreenPoint(NumRadar, node.X, node.Y, false);
+          canvas.Ellipse(at.X - 5, at.Y - 5, at.X + 5, at.Y + 5);
+        }
       }
       if (ShowPolyLineComments && !points.empty()) {
         canvas.Brush()->SetStyle(isSelected ? bsSolid : bsClear);
