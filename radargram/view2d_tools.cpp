@@ -514,10 +514,12 @@ bool TView2DForm::SaveToolChain() {
 void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
   if (container) OpenToolsFrn(ChangeFileExt(FileName, QStringLiteral(".btls")));
   else OpenTools(ChangeFileExt(FileName, QStringLiteral(".tls")));
+  SetButtonSimpleBackgroundRemoval();
 }
 
 void TView2DForm::OpenToolsSTCL() {
   OpenToolsFrn(ProgramFolder() + (shell_.Layout->SimpleMode() ? QStringLiteral("dstcl") : QStringLiteral("bstcl")));
+  SetButtonSimpleBackgroundRemoval();
 }
 
 bool TView2DForm::ReadChainRecordHead(TStream& stream, const QString& FileName, int64_t& end, QString& name) {
@@ -686,6 +688,7 @@ void TView2DForm::SetOfToolsChange(const QString& Name, bool PathAdd) {
   ChangeRadarInTools();
   Paint2D(0);
   TlsNeedForSave = true;
+  SetButtonSimpleBackgroundRemoval();
 }
 
 void TView2DForm::FreeToolSetBitBtnClick(TObject* /*Sender*/) {
