@@ -711,7 +711,15 @@ void TView2DForm::SaveSetToolsBitBtnClick(TObject* /*Sender*/) {
   dialog.SetInitialDir(folder);
   dialog.OnFolderChange = [&dialog, folder](TObject*) { dialog.SetInitialDir(folder); };
   if (!dialog.Execute() || !SaveToolsFRN(dialog.FileName())) return;
-  FillSetOfToolsList();
+  // Every radargram window of the main window lists the new set.
+  bool listed = false;
+  if (const auto* frame = dynamic_cast<const TForm*>(Owner()))
+    for (int i = 0; i < frame->MDIChildCount(); ++i)
+      if (auto* window = dynamic_cast<TView2DForm*>(frame->MDIChildren(i))) {
+        window->FillSetOfToolsList();
+        listed = listed || window == this;
+      }
+  if (!listed) FillSetOfToolsList();
   const int index = StencilComboBox->Items().indexOf(QFileInfo(dialog.FileName()).fileName());
   StencilComboBox->SetItemIndex(index);
 }

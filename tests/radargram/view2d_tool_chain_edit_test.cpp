@@ -7,6 +7,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/modal_results.h"
@@ -379,6 +380,21 @@ TEST_F(View2DToolChainEdit, TheBackgroundRemovalButtonFollowsEveryLoadedChain) {
       EXPECT_EQ(TView2DForm::ToolOfNode(w->CurrentItem), background) << "the background tool is the current one";
     }
   }
+}
+
+TEST_F(View2DToolChainEdit, ASavedSetIsListedInEveryOpenWindow) {
+  TView2DForm* saving = Window(1);
+  TView2DForm* other = Window(1);
+  Append(*saving, "Abs");
+  Append(*other, "TVGC");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{ProgramFolder() + "setoftools/mine.bstcl"}});
+  saving->SaveSetToolsBitBtnClick(nullptr);
+  EXPECT_EQ(saving->StencilComboBox->Items(), QStringList{"mine.bstcl"});
+  EXPECT_EQ(saving->StencilComboBox->Text(), "mine.bstcl");
+  EXPECT_EQ(other->StencilComboBox->Items(), QStringList{"mine.bstcl"}) << "the other window lists it too";
+  EXPECT_EQ(other->StencilComboBox->ItemIndex(), -1) << "without choosing it";
+  EXPECT_EQ(Chain(*other), QStringList{"TVGC"}) << "and keeps its own chain";
+  TDialogScript::Reset();
 }
 
 TEST_F(View2DToolChainEdit, GainStepsThroughTheSimpleSetsAndGivesEachToTheOnlineStages) {
