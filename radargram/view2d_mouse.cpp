@@ -373,6 +373,7 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
         GetObjectsTreeViewByIndx(indx)->SetSelected(node);
         ObjectsTreeViewChange(GetObjectsTreeViewByIndx(indx), node);
       }
+      GPSarrayToMetres();
     }
   }
 
@@ -390,6 +391,7 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
     if (deleted) {
       PrepareObjectsTreeAll();
       PaintToScreen(indx);
+      GPSarrayToMetres();
     }
   }
   if (ShownFrame<TPolyLineMarkerPropertyFrame>() || DelMarkerToolButton->Down()) DeletePolyLineAt(indx, trace, sample);
