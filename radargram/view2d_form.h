@@ -349,7 +349,7 @@ public:
   TTypeGPRDevice TypeGPRDevice = tdUnknown;
   int SerNumDevice = 0;
   TTypeProfiles TypeProfiles = tpLinear;
-  // Tool chain and analysis state the window keeps for its later parts.
+  // Tool chain and analysis state.
   bool TlsNeedForSave = false;
   bool ToolUnabled = true;
   bool VisibleToolWnd = false;
@@ -611,11 +611,11 @@ public:
   bool Visible() const override { return TForm::Visible(); }
   bool IsActiveChannel(const IChannelStore* store) const override;
   int ChannelIndex(const IChannelStore* store) const override;
-  // Fills the Properties page for the channel (view2d_properties.cpp). The tool
-  // chain and the topographic correction are not part of this window yet: the
-  // two calls below change nothing.
+  // Fills the Properties page for the channel (view2d_properties.cpp).
   void FilValueList(int channel) override;
+  // Every chain tool hears that the channels changed (AfterChange).
   void ChangeRadarInTools() override;
+  // "Topographic correction" goes up (a channel's settings lost their path).
   void ReleaseTopoCorrectionButton() override;
   int32_t DeviceX() const override { return deviceX_; }
   int32_t DeviceY() const override { return deviceY_; }
@@ -1080,7 +1080,8 @@ public:
   // Channel 0's Direction (0 without channel 0); every channel's, then SaveDefault.
   int GetDirection() const;
   void SetDirection(int NewDirection);
-  void ProcessMessagesToolWnd();
+  // Clears WasPaint, so that the next PaintAllScreen paints every channel (the
+  // marker frames' switches).
   void SetWasPaintTrue() { WasPaint = false; }
   void FitLeftPageControl();
 
@@ -1267,11 +1268,8 @@ private:
   // Each slot's settings bound to the set's radar of that slot.
   void BindSlotsToRadars();
   ISettingsRadar* SlotRadar(int slot) const;
-  // Work of the display, axes, palettes and tools that is not in this window yet:
-  // the creation and activation steps call them where that work belongs.
-  // Work of later parts the display pipeline calls where it belongs: the
-  // topographically corrected image, the zero-level line, the overlays, the
-  // wiggle trace, the depth slice and the online display.
+  // The display pipeline's calls into the topographic correction, the zero
+  // level, the wiggle trace and the online display.
   void CreateTopoCorrectedBmp(int indx) { ApplyTopoCorrection(indx); }
   void RedrawZeroLine(int indx) { RepaintNull(indx); }
   // The wiggle of a channel again at its kept position.
@@ -1318,17 +1316,16 @@ private:
   // The chain beside channel 0's file (".tls" for one channel, else ".btls");
   // false when it could not be written.
   bool SaveToolChain();
-  // Work of later parts around opening and recording: the objects trees, the
-  // tool-chain file beside a profile (".tls", ".btls" beside a container), the
-  // online painter's pass.
+  // Opening and recording: the objects trees, and the tool chain beside a
+  // profile (".tls", ".btls" beside a container), after which the simple
+  // "Background Removal" button follows the chain.
   void RebuildObjectsTrees() { PrepareObjectsTreeAll(); }
   void OpenSideToolChain(const QString& FileName, bool container);
   // ReadFromFile's steps (view2d_open.cpp).
   void ShowChannelAfterOpen(int indx);
   void LayoutAfterOpen(int count);
   bool GpsPageFor(const T2Dview* store) const;
-  // Axes, hyperbola and GPS work the property list triggers that is not in this
-  // window yet.
+  // The channel's depth line across its top axis at the left axis minimum.
   void ResetDepthLine(int indx);
   void CreateSliceControls();
   void BindSliceControls();

@@ -641,8 +641,8 @@ void TView2DForm::OpenToolsFrn(const QString& FileName) {
               created = library ? library->GetTool(name, ChainViews()) : nullptr;
               tool = created.get();
             } else if (k < static_cast<int64_t>(appended.size())) {
-              tool = ToolOfNode(appended[static_cast<size_t>(k)]);
-              if (tool && (name.isEmpty() || !tool->GetToolName().startsWith(name))) tool = nullptr;
+              // The tool of channel 0's record k: the node appended for it.
+              tool = GetToolInTreeIndx(name, IndexOfNode(appended[static_cast<size_t>(k)]));
             }
             if (tool) library->ReadToolRecord(*tool, stream, end, true, c);
             else if (!sideOfSets) MissingTools += name + QStringLiteral("\r\n");
