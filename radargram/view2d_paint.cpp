@@ -509,7 +509,8 @@ void CopyZoomToBack(const TCustomBitmap32& zoom, TBitmap& back, int srcX, int sr
   const int bw = back.Width(), bh = back.Height();
   const int w = std::clamp(std::min(width, zoom.Width() - srcX), 0, bw);
   const int h = std::clamp(std::min(height, zoom.Height() - srcY), 0, bh);
-  const bool inside = srcX >= 0 && srcY >= 0;
+  // A zoom bitmap without pixels has no rows to copy from.
+  const bool inside = srcX >= 0 && srcY >= 0 && !zoom.Empty();
   for (int y = 0; y < bh; ++y) {
     auto* row = reinterpret_cast<TColor32*>(back.ScanLine(y));
     int from = 0;
