@@ -113,7 +113,7 @@ void TMarkerGroupFrame::BoxClick(bool comments) {
     UpdateParameters();
     window_.AddMarkersAtGPSTrek();
   }
-  window_.WasPaint = false;
+  window_.SetWasPaintTrue();
   window_.PaintAllScreen();
 }
 

@@ -540,7 +540,7 @@ bool TView2DForm::Zoom() {
   SetScrollBars();
   for (TChart* chart : Chart_)
     if (chart) chart->Invalidate();
-  FormResize(nullptr);
+  ResizeWithBuiltZoomBitmaps();
   return built;
 }
 
@@ -556,8 +556,10 @@ void TView2DForm::SetZoomFactor(int factor) {
 
 void TView2DForm::Zooming(bool zoomIn) {
   SetZoomFactor(aa::ZoomStep(ZoomFactor, zoomIn));
-  FormResize(nullptr);
+  ResizeWithBuiltZoomBitmaps();
   SetScrollBars();
+  // The bars may have moved: the axes and the picture follow them.
+  RefreshAxesAndScreen();
 }
 
 void TView2DForm::ZoomToWH(TZoomingWH z) {

@@ -349,7 +349,7 @@ public:
   TTypeGPRDevice TypeGPRDevice = tdUnknown;
   int SerNumDevice = 0;
   TTypeProfiles TypeProfiles = tpLinear;
-  // Tool chain and analysis state the window keeps for its later parts.
+  // Tool chain and analysis state.
   bool TlsNeedForSave = false;
   bool ToolUnabled = true;
   bool VisibleToolWnd = false;
@@ -611,11 +611,11 @@ public:
   bool Visible() const override { return TForm::Visible(); }
   bool IsActiveChannel(const IChannelStore* store) const override;
   int ChannelIndex(const IChannelStore* store) const override;
-  // Fills the Properties page for the channel (view2d_properties.cpp). The tool
-  // chain and the topographic correction are not part of this window yet: the
-  // two calls below change nothing.
+  // Fills the Properties page for the channel (view2d_properties.cpp).
   void FilValueList(int channel) override;
+  // Every chain tool hears that the channels changed (AfterChange).
   void ChangeRadarInTools() override;
+  // "Topographic correction" goes up (a channel's settings lost their path).
   void ReleaseTopoCorrectionButton() override;
   int32_t DeviceX() const override { return deviceX_; }
   int32_t DeviceY() const override { return deviceY_; }
@@ -943,6 +943,15 @@ public:
   void DelMarkerToolButtonClick(TObject* Sender);
   // Every channel's object-marker list takes the chosen colour as its default.
   void cbMarkColorChange(TObject* Sender);
+  // The box selects the item "$" + six hexadecimal digits of the colour; false
+  // (the selection kept) when no item has that text.
+  bool SelectMarkColor(TColor color);
+  // The colour of the box's selected item; clRed when none is selected.
+  TColor SelectedMarkColor() const;
+  // The channel's default object-marker colour shown in the box: selected when
+  // the box has it; while no channel matched (matched false), the channel
+  // takes the box's colour. matched becomes true once one did.
+  void ShowChannelMarkColor(int indx, bool& matched);
   // The zero-level, wiggle, hand and topographic-correction buttons release the
   // marker tools; adding object markers waits for the correction to end.
   // zeroLevel: called by the zero-level button, which always releases them.
@@ -1071,7 +1080,8 @@ public:
   // Channel 0's Direction (0 without channel 0); every channel's, then SaveDefault.
   int GetDirection() const;
   void SetDirection(int NewDirection);
-  void ProcessMessagesToolWnd();
+  // Clears WasPaint, so that the next PaintAllScreen paints every channel (the
+  // marker frames' switches).
   void SetWasPaintTrue() { WasPaint = false; }
   void FitLeftPageControl();
 
@@ -1258,11 +1268,8 @@ private:
   // Each slot's settings bound to the set's radar of that slot.
   void BindSlotsToRadars();
   ISettingsRadar* SlotRadar(int slot) const;
-  // Work of the display, axes, palettes and tools that is not in this window yet:
-  // the creation and activation steps call them where that work belongs.
-  // Work of later parts the display pipeline calls where it belongs: the
-  // topographically corrected image, the zero-level line, the overlays, the
-  // wiggle trace, the depth slice and the online display.
+  // The display pipeline's calls into the topographic correction, the zero
+  // level, the wiggle trace and the online display.
   void CreateTopoCorrectedBmp(int indx) { ApplyTopoCorrection(indx); }
   void RedrawZeroLine(int indx) { RepaintNull(indx); }
   // The wiggle of a channel again at its kept position.
@@ -1309,17 +1316,16 @@ private:
   // The chain beside channel 0's file (".tls" for one channel, else ".btls");
   // false when it could not be written.
   bool SaveToolChain();
-  // Work of later parts around opening and recording: the objects trees, the
-  // tool-chain file beside a profile (".tls", ".btls" beside a container), the
-  // online painter's pass.
+  // Opening and recording: the objects trees, and the tool chain beside a
+  // profile (".tls", ".btls" beside a container), after which the simple
+  // "Background Removal" button follows the chain.
   void RebuildObjectsTrees() { PrepareObjectsTreeAll(); }
   void OpenSideToolChain(const QString& FileName, bool container);
   // ReadFromFile's steps (view2d_open.cpp).
   void ShowChannelAfterOpen(int indx);
   void LayoutAfterOpen(int count);
   bool GpsPageFor(const T2Dview* store) const;
-  // Axes, hyperbola and GPS work the property list triggers that is not in this
-  // window yet.
+  // The channel's depth line across its top axis at the left axis minimum.
   void ResetDepthLine(int indx);
   void CreateSliceControls();
   void BindSliceControls();
@@ -1340,6 +1346,18 @@ private:
   // Stacks panels in column in the order given (bottom, then top again).
   static void StackInColumn(TPanel& column, TPanel& panel);
   bool LayoutSuspended() const;
+  // The end of the form's resize handling: the panels laid out (rebuilding the
+  // zoom bitmaps), the axes, the depth slice, the scroll bars, the online
+  // strips while recording, and every channel painted.
+  void FinishResize();
+  // SetScrollBars, the panels laid out again when a scroll strip appeared or
+  // went, then ResizeAxis.
+  void SetScrollBarsAndFit();
+  // Set while a zoom lays the window out again right after building every zoom
+  // bitmap at the new factor: the layout then only repaints them.
+  bool zoomBitmapsBuilt_ = false;
+  // Lays the window out (FormResize) with the zoom bitmaps as they are.
+  void ResizeWithBuiltZoomBitmaps();
   // One Wi-Fi radar's backup (GetFtpFile); false ends the recovery.
   bool RecoverBackupOfSlot(int slot, TRadarW& radar);
 

@@ -193,7 +193,13 @@ void TView2DForm::ResizePanelsChart() {
     const TPanelPlace& place = layout.channels[s];
     PlacePanel(*Panel_[s], place);
     ShowTopAxis(i, place.topAxis);
+    // The cleared back image gets the picture again at once; a channel that
+    // is not shown alone keeps its old zoom bitmap (MakeZoomBmp passes it).
     ClearBackImage(i);
+    if (zoomBitmapsBuilt_)
+      PaintToScreen(i);
+    else
+      MakeZoomBmp(i);
     if (shell_.Layout->isActivatedClosed()) return;
   }
 
@@ -298,13 +304,17 @@ void TView2DForm::ReCreateViewInterface() {
   Panel6->Repaint();
   Panel5_1->SetAlign(alRight);
   Panel2->Repaint();
+  ResizeAxis();
   WasPaint = false;
   FormResize(nullptr);
+  CreateBMPSectOfDeep();
+  PaintAllScreen();
 }
 
 void TView2DForm::ChartResizeAndVisible() {
   try {
     ResizePanelsChart();
+    if (!shell_.Layout->isActivatedClosed()) ResizeAxis();
   } catch (const std::exception&) {
   }
 }
@@ -312,6 +322,7 @@ void TView2DForm::ChartResizeAndVisible() {
 void TView2DForm::ChartViewDblClick(TObject* Sender) {
   const int indx = GetIndxByChart(dynamic_cast<TChart*>(Sender));
   if (indx < 0) return;
+  VertScrollBar->SetPosition(0);
   const TBitmap* bitmap = Bmp_[static_cast<size_t>(indx)].get();
   if (NumChartSizeToWindow == -1 && bitmap && !bitmap->Empty())
     NumChartSizeToWindow = indx;
@@ -319,6 +330,8 @@ void TView2DForm::ChartViewDblClick(TObject* Sender) {
     NumChartSizeToWindow = -1;
   ChartResizeAndVisible();
   FilValueList(NumChartSizeToWindow < 0 ? NumActiveView : NumChartSizeToWindow);
+  SetScrollBarsAndFit();
+  PaintAllScreen();
   Panel5->Repaint();
 }
 
@@ -326,32 +339,71 @@ void TView2DForm::View2ColSpeedButtonClick(TObject* /*Sender*/) {
   ViewTo2Col = View2ColSpeedButton->Down();
   ReCreateViewInterface();
   WasPaint = false;
+  ResizeAxis();
+  PaintAllScreen();
 }
 
 void TView2DForm::FormResize(TObject* Sender) {
   IRadargramLayoutShell& layout = *shell_.Layout;
   if (layout.StartResize() || resizing_) return;
   resizing_ = true;
-  // The panels are laid out again and resizing is allowed again however the
-  // loop below ends.
-  struct TFinish {
+  // Resizing is allowed again however the layout below ends.
+  struct TRelease {
     TView2DForm& form;
-    ~TFinish() {
-      if (form.Chart_[0] && !form.shell_.Layout->isCloseChild()) form.ResizePanelsChart();
+    ~TRelease() {
       form.shell_.Layout->SetStartResize(false);
       form.resizing_ = false;
     }
-  } finish{*this};
+  } release{*this};
 
-  if (WindowState() == wsMaximized)
-    SetBounds(Left(), Top(), layout.ChildAreaWidth(), std::max(0, layout.ChildAreaHeight() - 2));
-  for (int i = 0; i < CountChannalView; ++i) {
-    if (Sender && !layout.SlotHasRadar(i)) break;
-    if (!Bmp_[static_cast<size_t>(i)] || !Chart_[static_cast<size_t>(i)]) continue;
-    layout.SetStartResize(true);
-    Panel5->SetAlign(alClient);
-    ClearBackImage(i);
+  try {
+    if (WindowState() == wsMaximized)
+      SetBounds(Left(), Top(), layout.ChildAreaWidth(), std::max(0, layout.ChildAreaHeight() - 2));
+    for (int i = 0; i < CountChannalView; ++i) {
+      if (Sender && !layout.SlotHasRadar(i)) break;
+      if (!Bmp_[static_cast<size_t>(i)] || !Chart_[static_cast<size_t>(i)]) continue;
+      layout.SetStartResize(true);
+      Panel5->SetAlign(alClient);
+      // The zoom bitmap is rebuilt by the panel layout below, which clears
+      // the back image again.
+      ClearBackImage(i);
+    }
+  } catch (...) {
+    FinishResize();
+    throw;
   }
+  FinishResize();
+}
+
+void TView2DForm::ResizeWithBuiltZoomBitmaps() {
+  const bool before = zoomBitmapsBuilt_;
+  zoomBitmapsBuilt_ = true;
+  struct TRestore {
+    bool& flag;
+    bool value;
+    ~TRestore() { flag = value; }
+  } restore{zoomBitmapsBuilt_, before};
+  FormResize(nullptr);
+}
+
+void TView2DForm::SetScrollBarsAndFit() {
+  const int vertStrip = Panel2->Width();
+  const bool horStrip = Panel4->Visible();
+  SetScrollBars();
+  // A strip that appeared or went changed the room the panels were laid out in.
+  if ((Panel2->Width() != vertStrip || Panel4->Visible() != horStrip) && !LayoutSuspended()) ResizePanelsChart();
+  // The bars may also have moved, and the axes show where they stand.
+  ResizeAxis();
+}
+
+void TView2DForm::FinishResize() {
+  if (!Chart_[0]) return;
+  if (!shell_.Layout->isCloseChild()) ResizePanelsChart();
+  ResizeAxis();
+  CreateBMPSectOfDeep();
+  SetScrollBarsAndFit();
+  RefreshOnlineStrip();
+  PaintAllScreen();
 }
 
 void TView2DForm::ButtonPanelClick(TObject* /*Sender*/) {
@@ -367,5 +419,5 @@ void TView2DForm::ButtonPanelClick(TObject* /*Sender*/) {
     LeftPageControl->SetWidth(0);
     ButtonPanel->SetCaption(LoadResString(SExpandPages));
   }
-  ResizePanelsChart();
+  FormResize(nullptr);
 }

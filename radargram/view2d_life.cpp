@@ -239,6 +239,10 @@ bool TView2DForm::CreateGuarded() {
 
   LeftPageControl->SetWidth(0);
   ButtonPanel->SetCaption(LoadResString(SExpandPages));
+  // The box shows channel 0's default colour when it has it; the default is the
+  // box's colour in any case.
+  bool matched = false;
+  ShowChannelMarkColor(0, matched);
   PalReadAll();
   OffsetPanel->SetBounds(345, 45, OffsetPanel->Width(), OffsetPanel->Height());
   GetLocationDataButton->SetEnabled(true);

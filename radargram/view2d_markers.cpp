@@ -38,8 +38,6 @@ constexpr int kFixedImages = 7;
 constexpr int kSurfaceImage = 2;
 constexpr int kPolyLineGroupImage = 6;
 constexpr int kMarkerToolGroup = 4;
-constexpr int kMarkersPageWidth = 270;
-constexpr int kMarkersPageWidthGps = 463;
 
 enum TObjectsRoot : int { rootSurface = 0, rootObject = 1, rootPolyLine = 2 };
 
@@ -415,6 +413,28 @@ void TView2DForm::cbMarkColorChange(TObject* /*Sender*/) {
     if (store && store->Settings()->ObjectMarkersArray) store->Settings()->ObjectMarkersArray->SetDefaultColor(color);
 }
 
+bool TView2DForm::SelectMarkColor(TColor color) {
+  const QString text =
+      QStringLiteral("$") + QString::number(static_cast<uint32_t>(color), 16).toUpper().rightJustified(6, u'0');
+  const int item = static_cast<int>(cbMarkColor->Items().indexOf(text));
+  if (item < 0) return false;
+  cbMarkColor->SetItemIndex(item);
+  return true;
+}
+
+TColor TView2DForm::SelectedMarkColor() const {
+  const int item = cbMarkColor->ItemIndex();
+  return item >= 0 ? marker_texts::MarkColorOfItem(cbMarkColor->Items().at(item)) : clRed;
+}
+
+void TView2DForm::ShowChannelMarkColor(int indx, bool& matched) {
+  const T2Dview* store = GetView2DByIndx(indx);
+  TObjectMarkersData* marks = store ? store->Settings()->ObjectMarkersArray : nullptr;
+  if (!marks) return;
+  if (SelectMarkColor(marks->GetDefaultColor())) matched = true;
+  if (!matched) marks->SetDefaultColor(SelectedMarkColor());
+}
+
 void TView2DForm::SetNoActiveAddMarkers(bool zeroLevel) {
   const bool topo = TopoCorrSpeedButton && TopoCorrSpeedButton->Down();
   const bool anyDown = zeroLevel || topo || (HandSpeedButton && HandSpeedButton->Down()) ||
@@ -433,11 +453,8 @@ void TView2DForm::LeftPageControlChange(TObject* /*Sender*/) {
     LeftPageControl->SetActivePage(SimpleTabSheet);
     return;  // the change of page runs this again
   }
-  if (LeftPageControl->Width() <= 0 || shell_.Layout->SimpleMode()) return;
-  LeftPageControl->SetWidth(LeftPageControl->ActivePage() == GPSTabSheet ? kMarkersPageWidthGps : kMarkersPageWidth);
-  ResizePanelsChart();
-  ResizeAxis();
-  PaintAllScreen();
+  if (shell_.Layout->SimpleMode()) return;
+  FitLeftPageControl();
 }
 
 void TView2DForm::MarkersTabSheetHide(TObject* /*Sender*/) {

@@ -373,6 +373,7 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
         GetObjectsTreeViewByIndx(indx)->SetSelected(node);
         ObjectsTreeViewChange(GetObjectsTreeViewByIndx(indx), node);
       }
+      GPSarrayToMetres();
     }
   }
 
@@ -390,6 +391,7 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
     if (deleted) {
       PrepareObjectsTreeAll();
       PaintToScreen(indx);
+      GPSarrayToMetres();
     }
   }
   if (ShownFrame<TPolyLineMarkerPropertyFrame>() || DelMarkerToolButton->Down()) DeletePolyLineAt(indx, trace, sample);
@@ -426,9 +428,7 @@ void TView2DForm::AddPolyLineNodeAt(int indx, const ma::TMarkerHit& hit, int tra
   }
   if (hit.kind != ma::hkNone && hit.kind != ma::hkPolyLine) return;
   if (hit.kind == ma::hkNone && !frame) {
-    const int item = cbMarkColor->ItemIndex();
-    const TColor color = item >= 0 ? marker_texts::MarkColorOfItem(cbMarkColor->Items().at(item)) : clRed;
-    polylines->AddPolyLine(color, QString::number(polylines->Count() + 1));
+    polylines->AddPolyLine(SelectedMarkColor(), QString::number(polylines->Count() + 1));
     PrepareObjectsTreeAll();
     ShowPolyLineFrame(indx, polylines->Count() - 1);
     frame = ShownFrame<TPolyLineMarkerPropertyFrame>();

@@ -755,8 +755,6 @@ void TView2DForm::SetDirection(int NewDirection) {
   SaveDefault();
 }
 
-void TView2DForm::ProcessMessagesToolWnd() { Application->ProcessMessages(); }
-
 void TView2DForm::FitLeftPageControl() {
   if (LeftPageControl->Width() <= 0) return;
   LeftPageControl->SetWidth(LeftPageControl->ActivePage() == GPSTabSheet ? 463 : 270);

@@ -81,8 +81,12 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
   SetNewViewChannalCount(count);
   SetAllChannalVisible();
 
+  bool colorMatched = false;
   for (int i = 0; i < count; ++i)
-    if (Chart_[static_cast<size_t>(i)]) ShowChannelAfterOpen(i);
+    if (Chart_[static_cast<size_t>(i)]) {
+      ShowChannelAfterOpen(i);
+      ShowChannelMarkColor(i, colorMatched);
+    }
 
   OpenSideToolChain(FileName, container);
   LayoutAfterOpen(count);

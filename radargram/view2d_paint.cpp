@@ -5,6 +5,8 @@
 
 #include "radargram/view2d_form.h"
 
+#include "radargram/marker_frames.h"
+
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
@@ -507,7 +509,8 @@ void CopyZoomToBack(const TCustomBitmap32& zoom, TBitmap& back, int srcX, int sr
   const int bw = back.Width(), bh = back.Height();
   const int w = std::clamp(std::min(width, zoom.Width() - srcX), 0, bw);
   const int h = std::clamp(std::min(height, zoom.Height() - srcY), 0, bh);
-  const bool inside = srcX >= 0 && srcY >= 0;
+  // A zoom bitmap without pixels has no rows to copy from.
+  const bool inside = srcX >= 0 && srcY >= 0 && !zoom.Empty();
   for (int y = 0; y < bh; ++y) {
     auto* row = reinterpret_cast<TColor32*>(back.ScanLine(y));
     int from = 0;
@@ -596,6 +599,14 @@ void TView2DForm::PaintToScreen(int NumRadar) {
         canvas.Pen()->SetWidth(1);
         canvas.Brush()->SetStyle(bsClear);
         for (const TPoint& p : points) canvas.Rectangle(p.X - 2, p.Y - 2, p.X + 2, p.Y + 2);
+        // The node whose position the shown polyline frame edits.
+        const auto* frame = ShownFrame<TPolyLineMarkerPropertyFrame>();
+        TPoint node;
+        if (frame && frame->SelectPolyLineMarkersData == line && frame->SelectDownNode >= 0 &&
+            line->GetPolyLineMarker(frame->SelectDownNode, node)) {
+          const TPoint at = MarkScreenPoint(NumRadar, node.X, node.Y, false);
+          canvas.Ellipse(at.X - 5, at.Y - 5, at.X + 5, at.Y + 5);
+        }
       }
       if (ShowPolyLineComments && !points.empty()) {
         canvas.Brush()->SetStyle(isSelected ? bsSolid : bsClear);

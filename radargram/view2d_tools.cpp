@@ -514,10 +514,12 @@ bool TView2DForm::SaveToolChain() {
 void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
   if (container) OpenToolsFrn(ChangeFileExt(FileName, QStringLiteral(".btls")));
   else OpenTools(ChangeFileExt(FileName, QStringLiteral(".tls")));
+  SetButtonSimpleBackgroundRemoval();
 }
 
 void TView2DForm::OpenToolsSTCL() {
   OpenToolsFrn(ProgramFolder() + (shell_.Layout->SimpleMode() ? QStringLiteral("dstcl") : QStringLiteral("bstcl")));
+  SetButtonSimpleBackgroundRemoval();
 }
 
 bool TView2DForm::ReadChainRecordHead(TStream& stream, const QString& FileName, int64_t& end, QString& name) {
@@ -639,8 +641,8 @@ void TView2DForm::OpenToolsFrn(const QString& FileName) {
               created = library ? library->GetTool(name, ChainViews()) : nullptr;
               tool = created.get();
             } else if (k < static_cast<int64_t>(appended.size())) {
-              tool = ToolOfNode(appended[static_cast<size_t>(k)]);
-              if (tool && (name.isEmpty() || !tool->GetToolName().startsWith(name))) tool = nullptr;
+              // The tool of channel 0's record k: the node appended for it.
+              tool = GetToolInTreeIndx(name, IndexOfNode(appended[static_cast<size_t>(k)]));
             }
             if (tool) library->ReadToolRecord(*tool, stream, end, true, c);
             else if (!sideOfSets) MissingTools += name + QStringLiteral("\r\n");
@@ -686,6 +688,7 @@ void TView2DForm::SetOfToolsChange(const QString& Name, bool PathAdd) {
   ChangeRadarInTools();
   Paint2D(0);
   TlsNeedForSave = true;
+  SetButtonSimpleBackgroundRemoval();
 }
 
 void TView2DForm::FreeToolSetBitBtnClick(TObject* /*Sender*/) {
@@ -708,7 +711,15 @@ void TView2DForm::SaveSetToolsBitBtnClick(TObject* /*Sender*/) {
   dialog.SetInitialDir(folder);
   dialog.OnFolderChange = [&dialog, folder](TObject*) { dialog.SetInitialDir(folder); };
   if (!dialog.Execute() || !SaveToolsFRN(dialog.FileName())) return;
-  FillSetOfToolsList();
+  // Every radargram window of the main window lists the new set.
+  bool listed = false;
+  if (const auto* frame = dynamic_cast<const TForm*>(Owner()))
+    for (int i = 0; i < frame->MDIChildCount(); ++i)
+      if (auto* window = dynamic_cast<TView2DForm*>(frame->MDIChildren(i))) {
+        window->FillSetOfToolsList();
+        listed = listed || window == this;
+      }
+  if (!listed) FillSetOfToolsList();
   const int index = StencilComboBox->Items().indexOf(QFileInfo(dialog.FileName()).fileName());
   StencilComboBox->SetItemIndex(index);
 }

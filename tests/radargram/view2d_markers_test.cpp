@@ -132,10 +132,29 @@ TEST_F(View2DMarkers, DeleteOnTheObjectsPageDeletesASelectedChildOnly) {
   w->Free();
 }
 
+TEST_F(View2DMarkers, TheColourBoxStartsAtChannelZerosDefaultOrGivesItItsOwn) {
+  struct TCase {
+    TColor stored;  // channel 0's default as the last window left it
+    const char* shown;
+    TColor taken;
+  };
+  const TCase cases[] = {{0x00FF00, "$00FF00", 0x00FF00}, {0x123456, "$FF0000", 0xFF0000}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TView2DForm* before = env.Create(1);
+    Settings(*before, 0).ObjectMarkersArray->SetDefaultColor(c.stored);
+    before->Free();
+    TView2DForm* w = env.Create(1);
+    EXPECT_EQ(w->cbMarkColor->Text(), c.shown);
+    EXPECT_EQ(Settings(*w, 0).ObjectMarkersArray->GetDefaultColor(), c.taken);
+    w->Free();
+  }
+}
+
 TEST_F(View2DMarkers, ANewDefaultColourReachesNewObjectMarkersOfAllChannelsOnly) {
   TView2DForm* w = env.Create(5);
   EXPECT_EQ(w->cbMarkColor->Count(), marker_texts::kMarkColorCount);
-  EXPECT_EQ(w->cbMarkColor->Text(), "$FF0000");
+  EXPECT_EQ(w->cbMarkColor->Text(), "$0000FF") << "channel 0's default colour, red";
   TObjectMarkersData& first = *Settings(*w, 0).ObjectMarkersArray;
   first.Add(0, first.GetDefaultColor(), QStringLiteral("old"), 1, 1);
   const TColor old = first.GetObjectMarker(0)->GetColor();

@@ -190,6 +190,43 @@ TEST_F(View2DMouse, ToolButtonsAddInsideTheTracesAndDeleteModeRemoves) {
   EXPECT_EQ(w->GetObjectsTreeViewByIndx(0)->Items()->Top(0)->Count(), 0);
 }
 
+TEST_F(View2DMouse, MarkersAddedAndDeletedByMouseFollowOnTheGpsTrack) {
+  // A track of two fixes over the profile, 0.1 minute of arc apart.
+  const auto gga = [](double northMinutes) {
+    return QStringLiteral("$GPGGA,120526.00,%1,N,3930.00000,E,1,08,1.2,120.0,M,0.0,M,,*48").arg(5030.5 + northMinutes, 0, 'f', 5);
+  };
+  settings->NMEIStrings = QStringList{QStringLiteral("1=") + gga(0), QStringLiteral("200=") + gga(0.1)};
+  w->GPSarrayToMetres();
+  ASSERT_GT(w->xGPS.size(), 150u);
+  ASSERT_EQ(w->ObjMarkSeries->Count(), 0);
+
+  struct TStep {
+    const char* what;
+    TSpeedButton* button;
+    double trace;
+    int sample;
+    int objects, surfaces;
+  };
+  const TStep steps[] = {{"object marker added", w->AddObjectMarkerToolButton, 120, 40, 1, 0},
+                         {"surface marker added", w->AddsurfaceMarkerToolButton, 70, 5, 1, 1},
+                         {"object marker deleted", w->DelMarkerToolButton, 122, 40, 0, 1},
+                         {"surface marker deleted", w->DelMarkerToolButton, 71, 5, 0, 0}};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (!step.button->Down()) UserClick(*step.button);
+    Click(*chart, Px(step.trace), Py(step.sample));
+    ASSERT_EQ(settings->ObjectMarkersArray->Count(), step.objects);
+    ASSERT_EQ(settings->SurfaceMarkersArray->Count(), step.surfaces);
+    EXPECT_EQ(w->ObjMarkSeries->Count(), step.objects);
+    EXPECT_EQ(w->SurfMarkSeries->Count(), step.surfaces);
+    if (step.objects == 1 && w->ObjMarkSeries->Count() == 1) {
+      const TObjectMarker* mark = settings->ObjectMarkersArray->GetObjectMarker(0);
+      EXPECT_EQ(w->ObjMarkSeries->Label(0), mark->GetComment());
+      EXPECT_EQ(w->ObjMarkSeries->XValue(0), w->xGPS[static_cast<size_t>(mark->GetNumTrace() - w->GetView2DByIndx(0)->MinNumTraces())]);
+    }
+  }
+}
+
 TEST_F(View2DMouse, AnOpenToolDialogHearsTheChannelAndTheTraceOfClicksInsideTheTraces) {
   MouseTool tool;
   w->CurTool = &tool;

@@ -5,6 +5,10 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/online_stages.h"
@@ -22,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -217,6 +224,103 @@ TEST_F(View2DOnlineLink, AMasterAndASlaveFillTwoChannels) {
       ASSERT_EQ(second->IndexTraces.Trace(t)[i], expected[static_cast<size_t>(i)]) << t;
   }
   ExpectStripColumns(1);
+}
+
+// The back image of a chart, pixel by pixel (colour only).
+std::vector<uint32_t> BackPixels(TChart& chart) {
+  TBitmap& back = *chart.BackImage();
+  std::vector<uint32_t> pixels(static_cast<size_t>(back.Width()) * static_cast<size_t>(back.Height()));
+  for (int y = 0; y < back.Height(); ++y)
+    std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(back.Width()), back.ScanLine(y),
+                static_cast<size_t>(back.Width()) * sizeof(uint32_t));
+  for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+  return pixels;
+}
+
+std::array<double, 6> AxesOf(TChart& chart) {
+  return {chart.LeftAxis()->Minimum(),  chart.LeftAxis()->Maximum(), chart.RightAxis()->Minimum(),
+          chart.RightAxis()->Maximum(), chart.TopAxis()->Minimum(),  chart.TopAxis()->Maximum()};
+}
+
+TEST_F(View2DOnlineLink, WhileRecordingEveryLayoutChangeRepaintsTheGrowingPictures) {
+  ptys.push_back(std::make_unique<radarsim::TPtyRadarSim>(Unit(1, 0, 2, 621)));
+  ptys.push_back(std::make_unique<radarsim::TPtyRadarSim>(Unit(2, 1, 2, 622)));
+  for (const auto& pty : ptys) {
+    ASSERT_TRUE(pty->Ok());
+    ASSERT_TRUE(set.ActiveRadar.CreateRadar(QString::fromStdString(pty->SlavePath())));
+  }
+  ASSERT_NO_FATAL_FAILURE(Record(2));
+  ASSERT_NO_FATAL_FAILURE(AwaitAndStop(0, ptys[0]->Engine(), kTraces));
+  // The units have sent their traces; the recording goes on.
+  const auto painted = [&] {
+    for (int slot = 0; slot < 2; ++slot) {
+      TRadar* radar = set.ControlRadar.SlotRadar(slot);
+      if (radar->LastPaint.load() != radar->LastRecived.load()) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(ProcessMessagesUntil(painted, kBound));
+
+  struct TStep {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<TStep> steps = {
+      {"pages opened", [&] { window->ButtonPanelClick(window->ButtonPanel); }},
+      {"GPS page", [&] { window->LeftPageControl->SetActivePage(window->GPSTabSheet); }},
+      {"pages closed", [&] { window->ButtonPanelClick(window->ButtonPanel); }},
+      {"window resized",
+       [&] {
+         env.shell.childAreaWidth = 820;
+         window->FormResize(window);
+       }},
+      {"two columns",
+       [&] {
+         window->View2ColSpeedButton->SetDown(true);
+         window->View2ColSpeedButtonClick(window->View2ColSpeedButton);
+       }},
+      {"one column",
+       [&] {
+         window->View2ColSpeedButton->SetDown(false);
+         window->View2ColSpeedButtonClick(window->View2ColSpeedButton);
+       }},
+      {"views again", [&] { window->ReCreateViewInterface(); }},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    ASSERT_TRUE(ProcessMessagesUntil(painted, kBound));
+    std::array<std::vector<uint32_t>, 2> got;
+    std::array<std::array<double, 6>, 2> axes{};
+    for (int slot = 0; slot < 2; ++slot) {
+      got[static_cast<size_t>(slot)] = BackPixels(*window->GetChartByIndx(slot));
+      axes[static_cast<size_t>(slot)] = AxesOf(*window->GetChartByIndx(slot));
+    }
+    window->ResizeAxis();
+    // A fresh online paint of both channels: cleared, then one painter's pass
+    // from the traces next to the cursor.
+    for (int slot = 0; slot < 2; ++slot) {
+      window->GetChartByIndx(slot)->ClearBackImage();
+      window->ShiftLastPaint(slot);
+    }
+    window->PaintOnlineThread();
+    ASSERT_TRUE(painted());
+    for (int slot = 0; slot < 2; ++slot) {
+      TChart& chart = *window->GetChartByIndx(slot);
+      EXPECT_EQ(axes[static_cast<size_t>(slot)], AxesOf(chart)) << "channel " << slot << ": stale axes";
+      const std::vector<uint32_t> fresh = BackPixels(chart);
+      const std::vector<uint32_t>& shown = got[static_cast<size_t>(slot)];
+      ASSERT_EQ(shown.size(), fresh.size());
+      const auto differs = std::mismatch(shown.begin(), shown.end(), fresh.begin());
+      EXPECT_TRUE(differs.first == shown.end())
+          << "channel " << slot << ": pixel " << (differs.first - shown.begin()) << " differs from a fresh paint";
+      const TColor rgb = ColorToRGB(chart.Color());
+      const uint32_t chartColour = ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+      EXPECT_NE(shown[static_cast<size_t>(5 * chart.BackImage()->Width() + 5)], chartColour)
+          << "channel " << slot << " is blank";
+    }
+  }
+  Stop();
 }
 
 }  // namespace view2d_online_link_test

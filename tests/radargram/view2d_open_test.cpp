@@ -10,6 +10,8 @@
 #include "platform/ui/modal_results.h"
 #include "platform/ui/page_control.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/markers_data.h"
+#include "platform/ui/combo_box.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
@@ -110,6 +112,35 @@ TEST_F(View2DOpen, AThreeChannelContainerShowsThreeChannels) {
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(bmp->Width(), 5 + slot) << "every channel shown";
   }
+}
+
+TEST_F(View2DOpen, TheColourBoxShowsTheFirstChannelColourItHasAndChannelsBeforeTakeItsChoice) {
+  TView2DForm* writer = env.Create(3);
+  const TColor stored[] = {0x123456, 0x00FF00, 0x123456};
+  for (int slot = 0; slot < 3; ++slot) FillChannel(*writer->GetView2DByIndx(slot), 5, 8, slot);
+  const QString file = Path("colours.frn");
+  ASSERT_TRUE(writer->WriteToFileToFRNChannals(file));
+  writer->Free();
+  // The colours are set in the file itself: a default colour also becomes the
+  // one new windows start with.
+  {
+    TView2DForm* w = OpenWindow();
+    w->ReadFromFile(file);
+    for (int slot = 0; slot < 3; ++slot)
+      w->GetView2DByIndx(slot)->Settings()->ObjectMarkersArray->SetDefaultColor(stored[slot]);
+    ASSERT_TRUE(w->WriteToFileToFRNChannals(file));
+    w->Free();
+  }
+
+  TView2DForm* w = OpenWindow();
+  const TColor chosen = w->SelectedMarkColor();
+  ASSERT_NE(chosen, 0x123456);
+  w->ReadFromFile(file);
+  EXPECT_EQ(w->cbMarkColor->Text(), "$00FF00");
+  const auto colour = [&](int slot) { return w->GetView2DByIndx(slot)->Settings()->ObjectMarkersArray->GetDefaultColor(); };
+  EXPECT_EQ(colour(0), chosen) << "no channel matched yet: the box's colour";
+  EXPECT_EQ(colour(1), 0x00FF00);
+  EXPECT_EQ(colour(2), 0x123456) << "a channel matched before: kept";
 }
 
 TEST_F(View2DOpen, OnlyTheExactLowerCaseExtensionMakesAContainer) {

@@ -16,6 +16,7 @@
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
 #include "radargram/chain_runner.h"
+#include "radargram/marker_frames.h"
 #include "radargram/tool_messages.h"
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
@@ -439,6 +440,41 @@ TEST_F(View2DPaint, SelectedMarksAndPolylinesAreDrawnLarger) {
   int gaps = 0;
   for (int x = 24; x < 116; ++x) gaps += pixel(x, 40) != 0x0000FFu;
   EXPECT_GT(gaps, 10) << "dashed";
+}
+
+TEST_F(View2DPaint, TheNodeTheShownPolylineFrameEditsIsRinged) {
+  TView2DForm* w = env.Create(1);
+  T2Dview& store = *w->GetView2DByIndx(0);
+  FillChannel(store, 200, 100, [](int, int) { return 0; });
+  TSettingData& s = *store.Settings();
+  w->ShowPolyLineComments = false;
+  TPolyLineMarkersData* line = s.PolyLineMarkersArray->AddPolyLine(clBlue, QString());
+  line->AddMark(-1, 10, 20);
+  line->AddMark(0, 60, 20);
+  line->AddMark(1, 60, 45);
+  w->ZoomFactor = 500;  // nodes at (20, 40), (120, 40), (120, 90)
+  w->Paint2D(0);
+  w->PrepareObjectsTreeAll();
+  w->ShowPolyLineFrame(0, 0);
+  auto* frame = w->ShownFrame<TPolyLineMarkerPropertyFrame>();
+  ASSERT_NE(frame, nullptr);
+  TBitmap& back = *w->ChartView->BackImage();
+  const auto blue = [&](int x, int y) { return (reinterpret_cast<const uint32_t*>(back.ScanLine(y))[x] & 0xFFFFFFu) == 0x0000FFu; };
+  // Above each node, where only a ring reaches.
+  const auto ringed = [&](int x, int y) { return blue(x, y - 5) && blue(x - 5, y + 1); };
+  struct TCase {
+    int shownNode;
+    std::array<bool, 3> rings;
+  };
+  for (const TCase& c : {TCase{-1, {false, false, false}}, TCase{0, {true, false, false}}, TCase{2, {false, false, true}}}) {
+    SCOPED_TRACE(c.shownNode);
+    frame->SelectNode = c.shownNode;
+    frame->SetSelectDownNode();
+    w->PaintToScreen(0);
+    EXPECT_EQ(ringed(20, 40), c.rings[0]);
+    EXPECT_EQ(ringed(120, 40), c.rings[1]);
+    EXPECT_EQ(ringed(120, 90), c.rings[2]);
+  }
 }
 
 TEST_F(View2DPaint, CommentsSitOnLightGreyRoundedBoxes) {

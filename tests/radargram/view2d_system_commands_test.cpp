@@ -69,7 +69,9 @@ TEST_F(View2DSystemCommands, CommandsFollowTheRecordingResizeAndCloseState) {
        true, false},
       {"maximise while a window closes: no zoom", SC_MAXIMIZE, false, false, true, wsNormal, wsMaximized, false,
        false},
-      {"restore: the default alone", SC_RESTORE, false, false, false, wsMaximized, wsNormal, false, false},
+      // No zoom of its own, but the new size lays the panels out, which rebuilds
+      // the zoom bitmaps at the factor in force.
+      {"restore: the default, then the layout", SC_RESTORE, false, false, false, wsMaximized, wsNormal, true, false},
       {"close", SC_CLOSE, false, false, false, wsNormal, wsNormal, false, true},
       {"maximise while recording", SC_MAXIMIZE, true, false, false, wsNormal, wsNormal, false, false},
       {"minimise while recording", SC_MINIMIZE, true, false, false, wsNormal, wsNormal, false, false},

@@ -7,6 +7,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/modal_results.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,8 +88,12 @@ class RecordingLibrary : public IToolChainLibrary {
 public:
   explicit RecordingLibrary(Log& log) : log_(log) {}
   std::unique_ptr<IChainTool> GetTool(const QString& name, const std::array<T2Dview*, 5>&) override {
-    return std::make_unique<RecordingTool>(name, log_);
+    auto tool = std::make_unique<RecordingTool>(name, log_);
+    tool->executing = newToolsApply;
+    return tool;
   }
+  // The Apply flag the tools read from a file carry.
+  bool newToolsApply = true;
   void SaveTools(TStream& stream, const T2Dview*) override {
     stream.WriteBuffer("TLS3U", 5);
     WriteShortAnsiString(stream, QByteArray());
@@ -335,6 +341,60 @@ TEST_F(View2DToolChainEdit, BackgroundRemovalSwitchesTheFirstBackgroundToolAndEv
   EXPECT_TRUE(w->SimpleBackgroundRemoval);
   EXPECT_TRUE(w->SimpleBackgroundRemovalSpeedButton->Down());
   EXPECT_EQ(w->CurrentItem, w->ToolsTreeView->Items()->Top(1));
+}
+
+TEST_F(View2DToolChainEdit, TheBackgroundRemovalButtonFollowsEveryLoadedChain) {
+  const QString folder = ProgramFolder() + "setoftools/";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  WriteSet(folder + "bg.bstcl", {"TVGC", "Background Remover with Window"});
+  WriteSet(folder + "plain.bstcl", {"TVGC"});
+  WriteSet(ProgramFolder() + "bstcl", {"Background Remover with Window", "Abs"});
+  TView2DForm* w = Window(1);
+  struct TLoad {
+    const char* how;
+    bool apply;
+    std::function<void()> load;
+    bool down;
+  };
+  const auto set = [w](const char* name) { return [w, name] { w->SetOfToolsChange(QString::fromLatin1(name), true); }; };
+  const TLoad loads[] = {
+      {"a set whose background tool applies", true, set("bg.bstcl"), true},
+      {"the same set not applying", false, set("bg.bstcl"), false},
+      {"the last-used chain, applying",
+       true,
+       [w] {
+         // As in a new window: the chain starts empty.
+         w->ClearSetOfTools();
+         w->OpenToolsSTCL();
+       },
+       true},
+      {"a set without a background tool", false, set("plain.bstcl"), true},
+  };
+  for (const TLoad& l : loads) {
+    SCOPED_TRACE(l.how);
+    library.newToolsApply = l.apply;
+    l.load();
+    EXPECT_EQ(w->SimpleBackgroundRemovalSpeedButton->Down(), l.down);
+    EXPECT_EQ(w->SimpleBackgroundRemoval, l.down);
+    if (IChainTool* background = w->GetToolsForNameInTree("Background Remover with Window")) {
+      EXPECT_EQ(TView2DForm::ToolOfNode(w->CurrentItem), background) << "the background tool is the current one";
+    }
+  }
+}
+
+TEST_F(View2DToolChainEdit, ASavedSetIsListedInEveryOpenWindow) {
+  TView2DForm* saving = Window(1);
+  TView2DForm* other = Window(1);
+  Append(*saving, "Abs");
+  Append(*other, "TVGC");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{ProgramFolder() + "setoftools/mine.bstcl"}});
+  saving->SaveSetToolsBitBtnClick(nullptr);
+  EXPECT_EQ(saving->StencilComboBox->Items(), QStringList{"mine.bstcl"});
+  EXPECT_EQ(saving->StencilComboBox->Text(), "mine.bstcl");
+  EXPECT_EQ(other->StencilComboBox->Items(), QStringList{"mine.bstcl"}) << "the other window lists it too";
+  EXPECT_EQ(other->StencilComboBox->ItemIndex(), -1) << "without choosing it";
+  EXPECT_EQ(Chain(*other), QStringList{"TVGC"}) << "and keeps its own chain";
+  TDialogScript::Reset();
 }
 
 TEST_F(View2DToolChainEdit, GainStepsThroughTheSimpleSetsAndGivesEachToTheOnlineStages) {

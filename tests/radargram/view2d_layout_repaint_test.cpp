@@ -1,0 +1,221 @@
+// The radargram window keeps its picture and its axes through every change of
+// its layout and zoom: after each, what a shown channel's chart holds equals a
+// fresh paint of the same state, and its axes are those ResizeAxis computes.
+
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_bar.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
+#include "radargram/view2d_form.h"
+#include "raster/bitmap32.h"
+#include "tests/radargram/radargram_env.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace view2d_layout_repaint_test {
+
+// What a channel shows: its back image and its three axis ranges.
+struct TShown {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  std::array<double, 6> axes{};
+};
+
+std::array<double, 6> AxesOf(TChart& chart) {
+  return {chart.LeftAxis()->Minimum(),  chart.LeftAxis()->Maximum(), chart.RightAxis()->Minimum(),
+          chart.RightAxis()->Maximum(), chart.TopAxis()->Minimum(),  chart.TopAxis()->Maximum()};
+}
+
+TShown ShownOf(TChart& chart) {
+  TShown shown;
+  TBitmap& back = *chart.BackImage();
+  shown.width = back.Width();
+  shown.height = back.Height();
+  shown.pixels.resize(static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height));
+  for (int y = 0; y < shown.height; ++y)
+    std::memcpy(shown.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(shown.width), back.ScanLine(y),
+                static_cast<size_t>(shown.width) * sizeof(uint32_t));
+  shown.axes = AxesOf(chart);
+  return shown;
+}
+
+// The first pixel where two pictures differ, as text; empty when they agree.
+std::string FirstDifference(const TShown& got, const TShown& fresh) {
+  if (got.width != fresh.width || got.height != fresh.height) return "the back images differ in size";
+  for (size_t i = 0; i < got.pixels.size(); ++i)
+    if ((got.pixels[i] & 0xFFFFFFu) != (fresh.pixels[i] & 0xFFFFFFu))
+      return "pixel (" + std::to_string(i % static_cast<size_t>(got.width)) + ", " +
+             std::to_string(i / static_cast<size_t>(got.width)) + ") differs";
+  return {};
+}
+
+// The channels the window shows: the one alone, or every visible one.
+std::vector<int> ShownChannels(const TView2DForm& w) {
+  std::vector<int> shown;
+  for (int i = 0; i < w.CountChannalView; ++i)
+    if (w.NumChartSizeToWindow >= 0 ? i == w.NumChartSizeToWindow : w.arChannalVisible[static_cast<size_t>(i)])
+      shown.push_back(i);
+  return shown;
+}
+
+uint32_t Rgb(TColor color) {
+  const TColor rgb = ColorToRGB(color);
+  return ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
+// Checks each shown channel of w: the axes as ResizeAxis gives them, the
+// picture as a fresh paint (zoom bitmaps rebuilt, axes resized, every channel
+// painted) gives it, and that picture is not blank.
+void ExpectPictureAndAxesKept(TView2DForm& w, const std::string& step) {
+  SCOPED_TRACE(step);
+  const std::vector<int> channels = ShownChannels(w);
+  ASSERT_FALSE(channels.empty());
+  std::vector<TShown> got;
+  for (int i : channels) got.push_back(ShownOf(*w.GetChartByIndx(i)));
+
+  w.ResizeAxis();
+  for (size_t k = 0; k < channels.size(); ++k)
+    EXPECT_EQ(got[k].axes, AxesOf(*w.GetChartByIndx(channels[k]))) << "channel " << channels[k] << ": stale axes";
+
+  for (int i : channels) {
+    w.GetChartByIndx(i)->ClearBackImage();
+    w.MakeZoomBmp(i);
+  }
+  w.WasPaint = false;
+  w.PaintAllScreen();
+  for (size_t k = 0; k < channels.size(); ++k) {
+    const int i = channels[k];
+    TChart& chart = *w.GetChartByIndx(i);
+    const TShown fresh = ShownOf(chart);
+    EXPECT_EQ(FirstDifference(got[k], fresh), "") << "channel " << i;
+    // The probe: the data's first bright column where the picture starts, not
+    // the chart's colour.
+    const int x = static_cast<int>(w.HorScrollBar->Position() / 100), y = static_cast<int>(w.VertScrollBar->Position() / 100);
+    const uint32_t probe = got[k].pixels[static_cast<size_t>(5 * got[k].width + 5)] & 0xFFFFFFu;
+    EXPECT_NE(probe, Rgb(chart.Color())) << "channel " << i << " is blank";
+    EXPECT_EQ(probe, w.BmpAfterZoom_[static_cast<size_t>(i)]->Pixel(x + 5, y + 5) & 0xFFFFFFu) << "channel " << i;
+  }
+}
+
+class View2DLayoutRepaint : public ::testing::Test {
+protected:
+  // Two channels of 300 traces x 200 samples in bands of 10 traces, painted.
+  TView2DForm* PaintedWindow() {
+    TView2DForm* w = env.Create(2);
+    for (int c = 0; c < 2; ++c) {
+      T2Dview& store = *w->GetView2DByIndx(c);
+      store.Settings()->SetAdvanceStacking(false);
+      store.Settings()->SetStacking(1);
+      FillRawSums(store, 300, 200, [c](int t, int s) { return ((t / 10 + s / 25 + c) % 2) ? 1000 : -1000; });
+    }
+    w->Paint2D(0);
+    w->ResizeAxis();
+    w->SetScrollBars();
+    w->WasPaint = false;
+    w->PaintAllScreen();
+    return w;
+  }
+
+  TRadargramEnv env;
+};
+
+struct TLayoutStep {
+  const char* name;
+  std::function<void(TView2DForm&, FakeRadargramShell&)> run;
+};
+
+TEST_F(View2DLayoutRepaint, EveryLayoutChangeKeepsThePictureAndFitsTheAxes) {
+  const auto doubleClick = [](int channel) {
+    return [channel](TView2DForm& w, FakeRadargramShell&) { w.ChartViewDblClick(w.Chart_[static_cast<size_t>(channel)]); };
+  };
+  const auto columns = [](bool two) {
+    return [two](TView2DForm& w, FakeRadargramShell&) {
+      w.View2ColSpeedButton->SetDown(two);
+      w.View2ColSpeedButtonClick(w.View2ColSpeedButton);
+    };
+  };
+  const std::vector<std::vector<TLayoutStep>> cases = {
+      {{"pages opened", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(w.ButtonPanel); }},
+       {"pages closed", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(w.ButtonPanel); }}},
+      {{"window resized",
+        [](TView2DForm& w, FakeRadargramShell& shell) {
+          shell.childAreaWidth = 760;
+          shell.childAreaHeight = 560;
+          w.FormResize(&w);
+        }}},
+      {{"pages opened", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(w.ButtonPanel); }},
+       {"GPS page", [](TView2DForm& w, FakeRadargramShell&) { w.LeftPageControl->SetActivePage(w.GPSTabSheet); }},
+       {"first page", [](TView2DForm& w, FakeRadargramShell&) { w.LeftPageControl->SetActivePageIndex(0); }}},
+      {{"channel 1 alone", doubleClick(1)}, {"both again", doubleClick(1)}},
+      {{"two columns", columns(true)}, {"one column", columns(false)}},
+      {{"channel 1 hidden",
+        [](TView2DForm& w, FakeRadargramShell&) {
+          w.arChannalVisible[1] = false;
+          w.ReCreateViewInterface();
+        }},
+       {"channel 1 shown again",
+        [](TView2DForm& w, FakeRadargramShell&) {
+          w.arChannalVisible[1] = true;
+          w.ReCreateViewInterface();
+        }}},
+  };
+  for (const std::vector<TLayoutStep>& steps : cases) {
+    TView2DForm* w = PaintedWindow();
+    for (const TLayoutStep& step : steps) {
+      const int before = w->Chart_[1]->Height();
+      step.run(*w, env.shell);
+      ExpectPictureAndAxesKept(*w, step.name);
+      if (std::string(step.name) == "channel 1 alone") {
+        EXPECT_GT(w->Chart_[1]->Height(), before + 100) << "the channel alone takes the column";
+      }
+    }
+    w->Free();
+  }
+}
+
+TEST_F(View2DLayoutRepaint, ZoomingInAndOutKeepsThePicture) {
+  TView2DForm* w = PaintedWindow();
+  const std::vector<TLayoutStep> steps = {
+      {"zoom out button", [](TView2DForm& v, FakeRadargramShell&) { v.ZoomOutBitBtn->Click(); }},
+      {"zoom out key", [](TView2DForm& v, FakeRadargramShell&) { v.Zooming(false); }},
+      {"wheel backward",
+       [](TView2DForm& v, FakeRadargramShell&) {
+         SendMessage(v.Handle(), WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16, 0);
+       }},
+      {"zoom in button", [](TView2DForm& v, FakeRadargramShell&) { v.BitBtn1->Click(); }},
+      {"zoom in twice more",
+       [](TView2DForm& v, FakeRadargramShell&) {
+         v.Zooming(true);
+         v.Zooming(true);
+       }},
+      {"zoom list 50",
+       [](TView2DForm& v, FakeRadargramShell&) {
+         v.ZoomComboBox->SetText(QStringLiteral("50"));
+         WORD key = VK_RETURN;
+         v.ZoomComboBoxKeyDown(v.ZoomComboBox, key, {});
+       }},
+  };
+  int previous = w->ZoomFactor;
+  for (const TLayoutStep& step : steps) {
+    step.run(*w, env.shell);
+    EXPECT_NE(w->ZoomFactor, previous) << step.name;
+    previous = w->ZoomFactor;
+    ExpectPictureAndAxesKept(*w, step.name);
+  }
+}
+
+}  // namespace view2d_layout_repaint_test
