@@ -172,6 +172,43 @@ TEST_F(View2DFrn, ThreeChannelsReadIntoANewWindowWriteTheSameContainerAgain) {
   EXPECT_TRUE(ReadAll(second) == ReadAll(first)) << "every record byte-equal to its store's own";
 }
 
+// Channels without NMEA lines stay without through a settings preset, a radar
+// backup's container and the data container recorded after them: no channel
+// gains an entry that would count as GPS.
+TEST_F(View2DFrn, ChannelsWithoutNmeaLinesStayWithoutThroughEveryContainer) {
+  TView2DForm* source = env.Create(2);
+  for (int slot = 0; slot < 2; ++slot) S(*source, slot).NMEIStrings.clear();
+  ASSERT_TRUE(source->SaveBSTT(Path("mine.bstt")));
+  const QByteArray container = ReadAll(Path("mine.bstt"));
+  source->Free();
+
+  auto noLines = [this](TView2DForm& w, const char* what) {
+    for (int slot = 0; slot < 2; ++slot)
+      EXPECT_EQ(S(w, slot).NMEIStrings, QStringList()) << what << ", channel " << slot;
+  };
+  TView2DForm* preset = env.Create(2);
+  ASSERT_EQ(preset->ReadFrnContainerFile(Path("mine.bstt")), fhOk);
+  noLines(*preset, "the preset");
+
+  // A backup: the 2-byte prefix, the container, then the recorded packets.
+  const QString trc = Path("trace1.trc");
+  WriteAll(trc, QByteArray("\xA5\x5A", 2) + container + "packets");
+  TView2DForm* backup = env.Create(2);
+  TFileStream stream(trc, fmOpenRead);
+  backup->ReadFromStreamToFRNChannals(trc, stream);
+  noLines(*backup, "the backup");
+
+  // A profile recorded with the preset's settings, saved and opened again.
+  for (int slot = 0; slot < 2; ++slot) FillTraces(*preset->GetView2DByIndx(slot), 3, 8, slot);
+  preset->MasterChannal = 0;
+  ASSERT_TRUE(preset->WriteToFileToFRNChannals(Path("rec.frn")));
+  TView2DForm* data = env.Create(2);
+  ASSERT_EQ(data->ReadFrnContainerFile(Path("rec.frn")), fhOk);
+  ASSERT_EQ(data->GetView2DByIndx(1)->NumTraces(), 3);
+  noLines(*data, "the profile");
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+}
+
 TEST_F(View2DFrn, TheMastersNmeaDecidesOverALoneShortLineAndTheDeviceOffsets) {
   struct TCase {
     const char* what;
