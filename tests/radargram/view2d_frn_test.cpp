@@ -323,7 +323,9 @@ TEST_F(View2DFrn, TheHeaderSetsTheWindowsFieldsByTheContainersKind) {
   }
 }
 
-TEST_F(View2DFrn, DamagedContainersReadNothingAndRaiseOnlyForTheBackupReader) {
+// Both entry points take a damaged container alike: the same message, nothing
+// read, and the stream back where it was.
+TEST_F(View2DFrn, DamagedContainersReadNothingAndAreReportedByBothReaders) {
   TView2DForm* w = env.Create(2);
   w->MasterChannal = 1;
   w->SetDeviceOffsets(1, 2, 3);
@@ -341,19 +343,28 @@ TEST_F(View2DFrn, DamagedContainersReadNothingAndRaiseOnlyForTheBackupReader) {
       {"bstt", QByteArray("garbage"), fhNoMagic},
       {"empty.frn", QByteArray(), fhEndsEarly},
   };
+  const QString damaged = QStringLiteral("File is destroyed or format is not correct");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QString file = Path(c.name);
     WriteAll(file, c.bytes);
+    TDialogScript::Reset();
+    for (int i = 0; i < 3; ++i) TDialogScript::QueueAnswer(IDCANCEL);
     EXPECT_EQ(w->ReadFrnContainerFile(file), c.status);
     w->ReadFromFileToFRNChannals(file);
     EXPECT_EQ(w->FrnFields(), before);
     TMemoryStream stream;
+    stream.WriteBuffer("ab", 2);
     stream.WriteBuffer(c.bytes.constData(), c.bytes.size());
-    stream.SetPosition(0);
-    EXPECT_THROW(w->ReadFromStreamToFRNChannals(file, stream), EReadError);
-    EXPECT_EQ(stream.Position(), 0);
+    stream.SetPosition(2);
+    EXPECT_FALSE(w->ReadFromStreamToFRNChannals(file, stream));
+    EXPECT_EQ(stream.Position(), 2);
+    EXPECT_EQ(w->FrnFields(), before);
+    EXPECT_EQ(ShownTexts(), std::vector<QString>(3, damaged));
+    ASSERT_EQ(TDialogScript::Shown().size(), 3u);
+    EXPECT_EQ(TDialogScript::Shown()[2].Buttons, TMsgDlgButtons{mbCancel});
   }
+  TDialogScript::Reset();
   EXPECT_EQ(QString::number(S(*w, 0).GetSpeedLight()), speeds);
   // A missing file changes nothing and says nothing.
   EXPECT_EQ(w->ReadFrnContainerFile(Path("missing.frn")), fhNoMagic);
