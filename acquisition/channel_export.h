@@ -39,9 +39,9 @@ class T2Dview;
 RESOURCESTRING(SSegyTooManyTraces,
                "The channel has %d traces; a SEG-Y file holds at most 65535. Nothing was written.");
 RESOURCESTRING(SSegyIntervalTooLarge,
-               "The sample interval of %d ps does not fit a SEG-Y file (at most 65535 ps). Nothing was written.");
+               "The sample interval of %d ps does not fit a SEG-Y file (at most 32767 ps). Nothing was written.");
 RESOURCESTRING(SSegyTooManySamples,
-               "The channel has %d samples per trace; a SEG-Y file holds at most 65535. Nothing was written.");
+               "The channel has %d samples per trace; a SEG-Y file holds at most 32767. Nothing was written.");
 RESOURCESTRING(SExportNoData, "The channel holds no samples to export.");
 RESOURCESTRING(SExportNotWritten, "The file %s could not be written.\n%s");
 
@@ -66,6 +66,11 @@ inline constexpr int64_t TraceSamplesOffset = 114;
 inline constexpr int64_t TraceIntervalOffset = 116;
 inline constexpr int16_t CoordinateScalar = -1000;
 inline constexpr int64_t MaxField = 65535;
+// The sample interval and the samples per trace are read as signed 16-bit
+// numbers by the standard's readers (65535 ps comes back as -1 ps, and a trace
+// of a negative length stops them): above this every reader would not read
+// the file alike.
+inline constexpr int64_t MaxSignedField = 32767;
 }  // namespace segy_export
 
 // What the exports read of one channel. Samples points at Traces x LongTrace

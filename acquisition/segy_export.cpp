@@ -96,9 +96,9 @@ std::vector<std::pair<int32_t, int32_t>> SegYPositions(const TExportChannel& cha
 QString SegYRefusal(const TExportChannel& channel) {
   if (channel.LongTrace <= 0 || channel.Traces <= 0) return LoadResString(SExportNoData);
   if (channel.Traces > MaxField) return Format(LoadResString(SSegyTooManyTraces), {channel.Traces});
-  if (channel.LongTrace > MaxField) return Format(LoadResString(SSegyTooManySamples), {channel.LongTrace});
+  if (channel.LongTrace > MaxSignedField) return Format(LoadResString(SSegyTooManySamples), {channel.LongTrace});
   const int64_t interval = SegYIntervalPs(channel.SpanWidth, channel.LongTrace);
-  if (interval < 0 || interval > MaxField) return Format(LoadResString(SSegyIntervalTooLarge), {interval});
+  if (interval < 0 || interval > MaxSignedField) return Format(LoadResString(SSegyIntervalTooLarge), {interval});
   return {};
 }
 

@@ -51,18 +51,23 @@ bool IsSettingsFileName(const QString& fileName) {
 bool ReadBool(TStream& in) { return in.ReadValue<uint8_t>() != 0; }
 
 // The NMEA text holds one "trace=sentence" line per trace; lines end with CR LF,
-// CR or LF, and a line break at the very end opens no further line.
+// CR or LF, and a line break at the very end opens no further line. A blank
+// line is no entry: the writers store a lone blank for a channel without lines,
+// and counting it would give that channel a GPS entry.
 QStringList SplitLines(const QString& text) {
   QStringList lines;
+  const auto take = [&lines](QString line) {
+    if (!line.trimmed().isEmpty()) lines.push_back(std::move(line));
+  };
   qsizetype start = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text.at(i);
     if (c != u'\r' && c != u'\n') continue;
-    lines.push_back(text.mid(start, i - start));
+    take(text.mid(start, i - start));
     if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) lines.push_back(text.mid(start));
+  if (start < text.size()) take(text.mid(start));
   return lines;
 }
 

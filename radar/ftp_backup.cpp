@@ -94,6 +94,11 @@ bool TWiFiThread::LoadFtpFile(const QString& NameFtpFile, int32_t MinTraceMem_) 
     case blNoRecording:
       Report(radar, SFtpNoCorrectFile);
       return false;
+    case blBadSettings:
+      // The window has told the user; the log says why nothing is replayed.
+      radar.WriteStrToLog(QString::fromUtf16(SFtpGetFileError.english));
+      radar.WriteStrToLog(QStringLiteral("ftp:: the settings container of the file is damaged"));
+      return false;
     case blNoWindow:
       Report(radar, SFtpGetFileError, QStringLiteral("no radargram window takes the settings"));
       return false;
@@ -123,7 +128,8 @@ TWiFiThread::TBackupLoad TWiFiThread::LoadBackupFile(const QString& localFile) {
   IBackupWindow* window = shell ? shell->CurrentBackupWindow() : nullptr;
   if (!window) return blNoWindow;
   file.SetPosition(static_cast<int64_t>(TrcContainerOffset));
-  window->ReadFromStreamToFRNChannals(localFile, file);
+  // Without the settings the packets' place in the file is unknown: none is replayed.
+  if (!window->ReadFromStreamToFRNChannals(localFile, file)) return blBadSettings;
 
   // The packets: everything after the container.
   const int64_t rest = std::max<int64_t>(0, size - file.Position());

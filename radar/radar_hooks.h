@@ -108,9 +108,10 @@ public:
   virtual ~IBackupWindow() = default;
   // Reads a multi-channel container from Stream's position into the window's
   // channels (ReadFromStreamToFRNChannals); FileName (".trc") makes it a backup's
-  // settings container. Leaves Stream just past the container. Throws
-  // EStreamError when Stream ends inside it.
-  virtual void ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) = 0;
+  // settings container. Leaves Stream just past the container and answers true;
+  // a container header that is not there or ends early is reported to the
+  // user by the window and answers false (Stream back where it was).
+  virtual bool ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) = 0;
   // The progress panel of a channel (GetProgressPanelByIndx) is shown.
   virtual bool ProgressPanelVisible(int channel) const = 0;
   // Width of the channel's progress image (GetProgressImageByIndx).

@@ -94,7 +94,8 @@ private:
   void SendQueued();
   // One packet of the loaded recording, or the end of the replay (ftp_replay.cpp).
   void ReplayCycle();
-  enum TBackupLoad : uint8_t { blLoaded, blIgnored, blNoRecording, blNoWindow };
+  // blBadSettings: the window found no whole settings container and said so.
+  enum TBackupLoad : uint8_t { blLoaded, blIgnored, blNoRecording, blNoWindow, blBadSettings };
   // Checks the downloaded file and loads its packets; throws EStreamError when the
   // file cannot be read (ftp_backup.cpp).
   TBackupLoad LoadBackupFile(const QString& localFile);

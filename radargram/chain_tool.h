@@ -57,6 +57,11 @@ public:
   virtual void SetAllParamAs(int32_t /*NumberView*/) {}
   // After a change of radar or settings of channel NumRadar.
   virtual void AfterChange(int32_t /*NumRadar*/) {}
+  // The values a tool starts a chain with (the channels' antennas and the like):
+  // called once by the add command right after it created the tool, never for a
+  // tool read from a chain file, which keeps its constructor's values for what
+  // the file does not hold.
+  virtual void ToolInit() {}
   // Opens the tool's dialog (b: the tool is being added); 1 when it opened.
   virtual int SetPropertyes(bool /*b*/) { return 1; }
   // The tool's chain record with its working parameters.

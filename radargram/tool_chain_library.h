@@ -19,8 +19,9 @@ class TStream;
 class IToolChainLibrary {
 public:
   virtual ~IToolChainLibrary() = default;
-  // A new tool for the registry name, bound to the five views and initialised;
-  // nullptr when the registry cannot create it.
+  // A new tool for the registry name, bound to the five views, with its
+  // constructor's values (ToolInit is the add command's); nullptr when the
+  // registry cannot create it.
   virtual std::unique_ptr<IChainTool> GetTool(const QString& ToolName, const std::array<T2Dview*, 5>& views) = 0;
   // The chain files' headers, written at position 0.
   virtual void SaveTools(TStream& Stream, const T2Dview* View2D) = 0;

@@ -567,13 +567,16 @@ public:
   // names "bstt", "dstt" or the extension ".bstt"); nothing for a missing file.
   void ReadFromFileToFRNChannals(const QString& FileName) override;
   // The same, telling what was found: fhOk when the container header was read;
-  // a file that cannot be opened is reported and gives fhNoMagic.
+  // a file that cannot be opened is reported and gives fhNoMagic, one without
+  // a whole container header is reported as damaged ("File is destroyed or
+  // format is not correct").
   TFrnHeaderStatus ReadFrnContainerFile(const QString& FileName);
   // Reads a container from the stream's position; the file name decides its kind
   // (a ".trc" backup skips its 2-byte prefix and shifts the record offsets).
-  // Throws EReadError, with nothing read, when the stream holds no container
-  // header ("FRN05") or ends inside it.
-  void ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) override;
+  // A stream that holds no container header ("FRN05") or ends inside it is
+  // reported as the file reader reports it: false, nothing read, the stream
+  // back at its position.
+  bool ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) override;
   // The same without throwing: the header's status, channels read only for fhOk.
   // Records are read one after the other, up to the stored count (0..5) and the
   // end of the stream; a record that cannot be read ends the reading.

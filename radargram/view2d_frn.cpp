@@ -12,6 +12,7 @@
 #include "platform/ui/panels.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/channel_store_messages.h"
+#include "profiledata/record_messages.h"
 #include "profiledata/replacing_file.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
@@ -183,17 +184,28 @@ bool TView2DForm::WriteToFileToFRNChannals(const QString& FileName) {
 
 // ---- Reading -------------------------------------------------------------------------------
 
+namespace {
+
+// A container whose header is not there or ends early is reported as a damaged
+// channel record is, by whichever entry point it was read.
+TFrnHeaderStatus ReportDamagedContainer(TFrnHeaderStatus status) {
+  if (status != fhOk) MessageDlg(LoadResString(SRecordFileDestroyed), mtError, TMsgDlgButtons{mbCancel}, 0);
+  return status;
+}
+
+}  // namespace
+
 void TView2DForm::ReadFromFileToFRNChannals(const QString& FileName) { ReadFrnContainerFile(FileName); }
 
 TFrnHeaderStatus TView2DForm::ReadFrnContainerFile(const QString& FileName) {
   if (!FileExists(FileName)) return fhNoMagic;
   const std::unique_ptr<TFileStream> stream = OpenFileForReading(FileName);
   if (!stream) return fhNoMagic;
-  return ReadFrnContainer(FileName, *stream);
+  return ReportDamagedContainer(ReadFrnContainer(FileName, *stream));
 }
 
-void TView2DForm::ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) {
-  if (ReadFrnContainer(FileName, Stream) != fhOk) throw EReadError();
+bool TView2DForm::ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) {
+  return ReportDamagedContainer(ReadFrnContainer(FileName, Stream)) == fhOk;
 }
 
 TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream& Stream) {

@@ -327,6 +327,7 @@ void TView2DForm::AddToolsBitBtnClick(TObject* /*Sender*/) {
     return;
   }
   IChainTool* tool = created.get();
+  tool->ToolInit();
   TTreeNodes* items = ToolsTreeView->Items();
   const QString caption = tool->GetCaption();
   if (items->TopCount() == 0) {

@@ -114,7 +114,7 @@ public:
   // reached through the run's message processing): the run cannot end before
   // the caller returns, so waiting would only freeze the program for 10 s.
   virtual void WaitWhileRuning();
-  virtual void ToolInit() {}
+  void ToolInit() override {}
   void SetParamView(T2Dview* /*AView*/) override {}
   virtual void SaveParamPlugin(int32_t /*NumberView*/) {}
   // With the dialog live: redisplays the working parameters.

@@ -7,9 +7,7 @@
 #include "tools/tool_record.h"
 
 std::unique_ptr<IChainTool> TToolChainLibrary::GetTool(const QString& ToolName, const std::array<T2Dview*, 5>& views) {
-  std::unique_ptr<TCommonTool> tool = registry_.GetTool(ToolName, views);
-  if (tool) tool->ToolInit();
-  return tool;
+  return registry_.GetTool(ToolName, views);
 }
 
 void TToolChainLibrary::SaveTools(TStream& Stream, const T2Dview* View2D) { registry_.SaveTools(Stream, View2D); }

@@ -145,12 +145,19 @@ TEST(SegYExport, AChannelTheFieldsCannotHoldIsRefusedAndNothingWritten) {
     int64_t traces;
     int32_t longTrace;
     double spanWidth;
+    const char* message;
   };
   const TCase cases[] = {
-      {"65536 traces", 65536, 4, 100},
-      {"interval 70000 ps", 3, 1, 70},
-      {"65536 samples", 2, 65536, 100},
-      {"no traces", 0, 4, 100},
+      {"65536 traces", 65536, 4, 100,
+       "The channel has 65536 traces; a SEG-Y file holds at most 65535. Nothing was written."},
+      {"interval 70000 ps", 3, 1, 70,
+       "The sample interval of 70000 ps does not fit a SEG-Y file (at most 32767 ps). Nothing was written."},
+      // Read as -32768 ps by the standard's readers.
+      {"interval 32768 ps", 3, 1, 32.768,
+       "The sample interval of 32768 ps does not fit a SEG-Y file (at most 32767 ps). Nothing was written."},
+      {"32768 samples", 2, 32768, 100000,
+       "The channel has 32768 samples per trace; a SEG-Y file holds at most 32767. Nothing was written."},
+      {"no traces", 0, 4, 100, "The channel holds no samples to export."},
   };
   for (const TCase& c : cases) {
     TChannelData data = Channel(0, 0);
@@ -162,19 +169,20 @@ TEST(SegYExport, AChannelTheFieldsCannotHoldIsRefusedAndNothingWritten) {
     const QString path = dir.filePath(QString::fromLatin1(c.what) + QStringLiteral(".seg"));
     QString error;
     EXPECT_FALSE(WriteSegYFile(data.channel, path, &error)) << c.what;
-    EXPECT_FALSE(error.isEmpty()) << c.what;
+    EXPECT_EQ(error, QString::fromLatin1(c.message)) << c.what;
     EXPECT_FALSE(QFile::exists(path)) << c.what;
   }
   // The largest that fit are written.
   TChannelData edge = Channel(2, 1);
-  edge.channel.SpanWidth = 65.535;
+  edge.channel.SpanWidth = 32.767;
   EXPECT_TRUE(WriteSegYFile(edge.channel, dir.filePath(QStringLiteral("edge.seg")), nullptr));
-  EXPECT_EQ(BE(ReadAll(dir.filePath(QStringLiteral("edge.seg"))), 3216, 2) & 0xFFFF, 65535);
+  EXPECT_EQ(BE(ReadAll(dir.filePath(QStringLiteral("edge.seg"))), 3216, 2), 32767);
 }
 
 TEST(SegYExport, AShortSampleBlockEndsInZerosAndAFileThatCannotBeMadeFails) {
   QTemporaryDir dir;
   TChannelData data = Channel(2, 3);
+  data.channel.SpanWidth = 30;  // 10000 ps
   data.channel.SampleCount = 4;  // trace 2 has one sample
   const QString path = dir.filePath(QStringLiteral("s.seg"));
   ASSERT_TRUE(WriteSegYFile(data.channel, path, nullptr));
@@ -282,6 +290,44 @@ TEST(SegYExport, SegyioReadsOurFileAsWritten) {
   }
   ASSERT_EQ(values.size(), static_cast<qsizetype>(expected.size()));
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(values[static_cast<qsizetype>(i)].toLongLong(), expected[i]) << i;
+}
+
+// The largest interval and trace length a file may hold come back from segyio
+// as written, in the binary header and in every trace header.
+TEST(SegYExport, SegyioReadsTheLargestIntervalAndTraceLength) {
+  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  QTemporaryDir dir;
+  struct TCase {
+    const char* what;
+    int32_t longTrace;
+    double spanWidth;
+    int64_t interval;  // ps
+  };
+  const TCase cases[] = {{"interval 32767 ps", 3, 32.767 * 3, 32767}, {"32767 samples", 32767, 32767 * 0.1, 100}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TChannelData data = Channel(2, c.longTrace);
+    data.channel.SpanWidth = c.spanWidth;
+    ASSERT_EQ(SegYIntervalPs(c.spanWidth, c.longTrace), c.interval);
+    const QString path = dir.filePath(QStringLiteral("edge.seg"));
+    ASSERT_TRUE(WriteSegYFile(data.channel, path, nullptr));
+    QProcess p;
+    p.start(kPython, {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, segyio
+with segyio.open(sys.argv[1], ignore_geometry=True, endian='big') as f:
+    h = [f.header[i] for i in range(f.tracecount)]
+    print(f.tracecount, len(f.samples), f.bin[segyio.BinField.Interval],
+          *[v for t in h for v in (t[segyio.su.dt], t[segyio.su.ns])], int(f.trace[1][-1]))
+)"),
+                      path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString expected = QStringLiteral("2 %1 %2 %2 %1 %2 %1 %3")
+                                 .arg(c.longTrace)
+                                 .arg(c.interval)
+                                 .arg(data.samples.back());
+    EXPECT_EQ(QString::fromLatin1(p.readAllStandardOutput()).trimmed(), expected);
+  }
 }
 
 }  // namespace channel_export_test

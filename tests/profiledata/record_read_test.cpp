@@ -115,6 +115,54 @@ TEST(RecordRead, WgprVersionsReadTheFieldsTheyHold) {
   }
 }
 
+// The writers store a lone blank for a channel without NMEA lines; neither it nor
+// a blank line between sentences may count as a GPS entry.
+TEST(RecordRead, BlankNmeaLinesAreNoEntries) {
+  struct TCase {
+    const char* what;
+    uint8_t version;
+    QByteArray text;
+    QStringList lines;
+  };
+  const TCase cases[] = {
+      {"a lone blank", 42, " ", {}},
+      {"a lone blank in the short string of version 34", 34, " ", {}},
+      {"an empty text", 42, "", {}},
+      {"line breaks and blanks only", 42, "\r\n \r\n\t\n", {}},
+      {"blank lines between sentences", 42, "1=$GPGGA,a\r\n\r\n  \r\n3=$GPGGA,c\r\n ",
+       {"1=$GPGGA,a", "3=$GPGGA,c"}},
+      {"a sentence keeps its own blanks", 42, " 2=$GPGGA,b ", {" 2=$GPGGA,b "}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRecordFields f;
+    f.nmea = c.text;
+    f.FillRaw();
+    TRecordEnv env(reWindow);
+    env.settings->NMEIStrings = QStringList{QStringLiteral("9=$GPGGA,before")};
+    ASSERT_TRUE(env.Read(BuildWgpr(f, c.version)));
+    EXPECT_EQ(env.settings->NMEIStrings, c.lines);
+  }
+}
+
+// A header written in default mode (the settings containers' and a backup's
+// records) and one of a channel without lines read back without lines, also
+// from a file that is no program settings file.
+TEST(RecordRead, AChannelWithoutNmeaLinesReadsBackWithout) {
+  for (bool defaultMode : {true, false}) {
+    SCOPED_TRACE(defaultMode);
+    TRecordEnv writer(reNoWindow);
+    writer.settings->NMEIStrings.clear();
+    const QByteArray bytes = writer.Write(defaultMode);
+    for (const char* file : {"/d/mine.bstt", "/d/b.trc", "/d/a.frn", "/d/a.dezo"}) {
+      SCOPED_TRACE(file);
+      TRecordEnv reader(reWindow);
+      ASSERT_TRUE(reader.Read(bytes, QString::fromLatin1(file)));
+      EXPECT_TRUE(reader.settings->NMEIStrings.isEmpty()) << reader.settings->NMEIStrings.join('|').toStdString();
+    }
+  }
+}
+
 TEST(RecordRead, TraceStepOfNoDistanceSourceIsReadAsTenFromVersion39) {
   for (uint8_t v : {37, 39}) {
     TRecordFields f;

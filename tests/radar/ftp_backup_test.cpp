@@ -131,8 +131,20 @@ std::vector<int> ExpectedProgress(const TRecorded& r, int64_t minTraceMem) {
 // it states. User-interface thread.
 class TFakeBackupWindow : public IBackupWindow {
 public:
-  void ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) override {
+  // A container the stream does not hold whole is refused, as the window refuses
+  // (and reports) a damaged one: the stream goes back where it was.
+  bool ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) override {
     fileName = FileName;
+    const int64_t start = Stream.Position();
+    try {
+      ReadContainer(Stream);
+    } catch (const EReadError&) {
+      Stream.SetPosition(start);
+      return false;
+    }
+    return true;
+  }
+  void ReadContainer(TStream& Stream) {
     Stream.ReadValue<uint16_t>();
     const int64_t shift = Stream.Position();
     char magic[5];
@@ -362,7 +374,10 @@ TEST_F(RadarFtpBackup, FilesWithoutARecordingAreRefused) {
        {QStringLiteral("Header : QELSV ok"), noRecording}},
       {"no packets after the settings", RecordingFile(SettingsContainer(0), {}), noRecording,
        {QStringLiteral("Load in CommGlobBuf = 0"), noRecording}, {QStringLiteral("isFtpGet True")}},
-      {"the file ends inside the settings", cutContainer, getError, {getError}, {QStringLiteral("isFtpGet True")}},
+      // The window reports the damage; the radar only logs it and replays nothing.
+      {"the file ends inside the settings", cutContainer, QString(),
+       {getError, QStringLiteral("ftp:: the settings container of the file is damaged")},
+       {QStringLiteral("isFtpGet True"), QStringLiteral("Load in CommGlobBuf")}},
   };
   shell.Record(&window);
   for (const TCase& c : cases) {

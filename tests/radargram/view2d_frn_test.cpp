@@ -176,6 +176,43 @@ TEST_F(View2DFrn, ThreeChannelsReadIntoANewWindowWriteTheSameContainerAgain) {
   EXPECT_TRUE(ReadAll(second) == ReadAll(first)) << "every record byte-equal to its store's own";
 }
 
+// Channels without NMEA lines stay without through a settings preset, a radar
+// backup's container and the data container recorded after them: no channel
+// gains an entry that would count as GPS.
+TEST_F(View2DFrn, ChannelsWithoutNmeaLinesStayWithoutThroughEveryContainer) {
+  TView2DForm* source = env.Create(2);
+  for (int slot = 0; slot < 2; ++slot) S(*source, slot).NMEIStrings.clear();
+  ASSERT_TRUE(source->SaveBSTT(Path("mine.bstt")));
+  const QByteArray container = ReadAll(Path("mine.bstt"));
+  source->Free();
+
+  auto noLines = [this](TView2DForm& w, const char* what) {
+    for (int slot = 0; slot < 2; ++slot)
+      EXPECT_EQ(S(w, slot).NMEIStrings, QStringList()) << what << ", channel " << slot;
+  };
+  TView2DForm* preset = env.Create(2);
+  ASSERT_EQ(preset->ReadFrnContainerFile(Path("mine.bstt")), fhOk);
+  noLines(*preset, "the preset");
+
+  // A backup: the 2-byte prefix, the container, then the recorded packets.
+  const QString trc = Path("trace1.trc");
+  WriteAll(trc, QByteArray("\xA5\x5A", 2) + container + "packets");
+  TView2DForm* backup = env.Create(2);
+  TFileStream stream(trc, fmOpenRead);
+  backup->ReadFromStreamToFRNChannals(trc, stream);
+  noLines(*backup, "the backup");
+
+  // A profile recorded with the preset's settings, saved and opened again.
+  for (int slot = 0; slot < 2; ++slot) FillTraces(*preset->GetView2DByIndx(slot), 3, 8, slot);
+  preset->MasterChannal = 0;
+  ASSERT_TRUE(preset->WriteToFileToFRNChannals(Path("rec.frn")));
+  TView2DForm* data = env.Create(2);
+  ASSERT_EQ(data->ReadFrnContainerFile(Path("rec.frn")), fhOk);
+  ASSERT_EQ(data->GetView2DByIndx(1)->NumTraces(), 3);
+  noLines(*data, "the profile");
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+}
+
 TEST_F(View2DFrn, TheMastersNmeaDecidesOverALoneShortLineAndTheDeviceOffsets) {
   struct TCase {
     const char* what;
@@ -290,7 +327,9 @@ TEST_F(View2DFrn, TheHeaderSetsTheWindowsFieldsByTheContainersKind) {
   }
 }
 
-TEST_F(View2DFrn, DamagedContainersReadNothingAndRaiseOnlyForTheBackupReader) {
+// Both entry points take a damaged container alike: the same message, nothing
+// read, and the stream back where it was.
+TEST_F(View2DFrn, DamagedContainersReadNothingAndAreReportedByBothReaders) {
   TView2DForm* w = env.Create(2);
   w->MasterChannal = 1;
   w->SetDeviceOffsets(1, 2, 3);
@@ -308,19 +347,28 @@ TEST_F(View2DFrn, DamagedContainersReadNothingAndRaiseOnlyForTheBackupReader) {
       {"bstt", QByteArray("garbage"), fhNoMagic},
       {"empty.frn", QByteArray(), fhEndsEarly},
   };
+  const QString damaged = QStringLiteral("File is destroyed or format is not correct");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QString file = Path(c.name);
     WriteAll(file, c.bytes);
+    TDialogScript::Reset();
+    for (int i = 0; i < 3; ++i) TDialogScript::QueueAnswer(IDCANCEL);
     EXPECT_EQ(w->ReadFrnContainerFile(file), c.status);
     w->ReadFromFileToFRNChannals(file);
     EXPECT_EQ(w->FrnFields(), before);
     TMemoryStream stream;
+    stream.WriteBuffer("ab", 2);
     stream.WriteBuffer(c.bytes.constData(), c.bytes.size());
-    stream.SetPosition(0);
-    EXPECT_THROW(w->ReadFromStreamToFRNChannals(file, stream), EReadError);
-    EXPECT_EQ(stream.Position(), 0);
+    stream.SetPosition(2);
+    EXPECT_FALSE(w->ReadFromStreamToFRNChannals(file, stream));
+    EXPECT_EQ(stream.Position(), 2);
+    EXPECT_EQ(w->FrnFields(), before);
+    EXPECT_EQ(ShownTexts(), std::vector<QString>(3, damaged));
+    ASSERT_EQ(TDialogScript::Shown().size(), 3u);
+    EXPECT_EQ(TDialogScript::Shown()[2].Buttons, TMsgDlgButtons{mbCancel});
   }
+  TDialogScript::Reset();
   EXPECT_EQ(QString::number(S(*w, 0).GetSpeedLight()), speeds);
   // A missing file changes nothing and says nothing.
   EXPECT_EQ(w->ReadFrnContainerFile(Path("missing.frn")), fhNoMagic);

@@ -155,7 +155,7 @@ TEST_F(View2DOpen, OnlyTheExactLowerCaseExtensionMakesAContainer) {
     QFile::remove(file);
     ASSERT_TRUE(QFile::copy(record, file));
     TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrOk);
+    TDialogScript::QueueAnswer(IDCANCEL);
     TDialogScript::QueueAnswer(mrOk);
     TView2DForm* w = OpenWindow();
     w->ReadFromFile(file);
@@ -164,9 +164,10 @@ TEST_F(View2DOpen, OnlyTheExactLowerCaseExtensionMakesAContainer) {
       EXPECT_EQ(w->CountChannalView, 1);
       EXPECT_EQ(w->GetView2DByIndx(0)->NumTraces(), 6);
     } else {
-      // A single record is no container.
-      ASSERT_FALSE(TDialogScript::Shown().empty());
-      EXPECT_EQ(TDialogScript::Shown().back().Text, "File error");
+      // A single record is no container: damaged as one, and nothing opened.
+      std::vector<QString> texts;
+      for (const TShownDialog& d : TDialogScript::Shown()) texts.push_back(d.Text);
+      EXPECT_EQ(texts, (std::vector<QString>{"File is destroyed or format is not correct", "File error"}));
       EXPECT_EQ(w->GetView2DByIndx(0)->NumTraces(), 0);
     }
     w->Free();

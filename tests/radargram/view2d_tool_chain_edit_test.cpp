@@ -70,8 +70,10 @@ public:
     stream.SetPosition(end);
   }
   void SetParamView(T2Dview* view) override { paramViews.push_back(view); }
+  void ToolInit() override { ++toolInits; }
 
   bool executing = true;
+  int toolInits = 0;
   bool fails = false;
   std::vector<bool> allApply;
   std::vector<bool> baseValidDuringRuns;
@@ -107,7 +109,9 @@ public:
     stream.WriteValue<int32_t>(tools);
   }
   void ReadToolRecord(IChainTool&, TStream&, int64_t, bool, int32_t) override {}
-  QString ChooseTool(TComponent*) override { return {}; }
+  QString ChooseTool(TComponent*) override { return chosen; }
+
+  QString chosen;  // what the "List of Tools" dialog answers
 
 private:
   Log& log_;
@@ -249,6 +253,39 @@ TEST_F(View2DToolChainEdit, ADroppedToolMovesInEveryChannelsChainAndTheChainRuns
     EXPECT_TRUE(QFile::exists(ProgramFolder() + "stcl"));
     EXPECT_TRUE(QFile::exists(ProgramFolder() + "bstcl"));
     w->Free();
+  }
+}
+
+// Only a tool the user adds starts with ToolInit's values; a tool read from any
+// chain file keeps its constructor's for what the file does not hold.
+TEST_F(View2DToolChainEdit, OnlyTheAddCommandInitialisesTheToolItCreates) {
+  TView2DForm* w = Window(2);
+  library.chosen = QStringLiteral("A");
+  w->AddToolsBitBtnClick(nullptr);
+  ASSERT_EQ(Chain(*w), QStringList{"A1"});
+  auto* added = dynamic_cast<RecordingTool*>(TView2DForm::ToolOfNode(w->ToolsTreeView->Items()->Top(0)));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->toolInits, 1);
+
+  ASSERT_TRUE(w->SaveTools(env.dir.path() + "/p.tls", 0));
+  ASSERT_TRUE(w->SaveToolsFRN(env.dir.path() + "/p.btls"));
+  ASSERT_TRUE(QDir().mkpath(ProgramFolder() + "setoftools"));
+  WriteSet(ProgramFolder() + "setoftools/s.bstcl", {"A", "B"});
+  const std::function<void(TView2DForm&)> reads[] = {
+      [&](TView2DForm& r) { r.OpenTools(env.dir.path() + "/p.tls"); },
+      [&](TView2DForm& r) { r.OpenToolsFrn(env.dir.path() + "/p.btls"); },
+      [](TView2DForm& r) { r.SetOfToolsChange(QStringLiteral("s.bstcl"), true); },
+  };
+  for (const auto& read : reads) {
+    TView2DForm* r = Window(2);
+    read(*r);
+    TTreeNodes* items = r->ToolsTreeView->Items();
+    ASSERT_GT(items->TopCount(), 0);
+    for (int i = 0; i < items->TopCount(); ++i) {
+      auto* tool = dynamic_cast<RecordingTool*>(TView2DForm::ToolOfNode(items->Top(i)));
+      ASSERT_NE(tool, nullptr);
+      EXPECT_EQ(tool->toolInits, 0) << tool->GetToolName().toStdString();
+    }
   }
 }
 
