@@ -204,7 +204,10 @@ TEST_F(FileCommands, AFileThatCannotBeReadLeavesNoWindowBehind) {
   const TCase cases[] = {
       {"junk.dezo", QByteArray(300, 'x'), {QStringLiteral("Format is not correct"), QStringLiteral("File error")},
        {mrCancel, mrOk}},
-      {"empty.frn", QByteArray(), {QStringLiteral("File error")}, {mrOk}},
+      {"empty.frn",
+       QByteArray(),
+       {QStringLiteral("File is destroyed or format is not correct"), QStringLiteral("File error")},
+       {mrCancel, mrOk}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
