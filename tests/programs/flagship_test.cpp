@@ -100,6 +100,51 @@ protected:
            XdoTool(display, {QStringLiteral("key"), QStringLiteral("F2")});
   }
 
+  // The program folder: a copy of the executable and its settings, the Wi-Fi
+  // radar at `port`, profiles into `data`. The executable's path; empty when
+  // it could not be copied.
+  QString InstallProgram(uint16_t port, int countFiles, const QString& extra = {}) {
+    const QFileInfo original(QString::fromUtf8(TALVORN3_EXE));
+    const QString executable = folder.filePath(original.fileName());
+    QFile ini(folder.filePath(QStringLiteral("talvorn3.ini")));
+    if (!QFile::copy(original.filePath(), executable) || !ini.open(QIODevice::WriteOnly)) return {};
+    ini.write(QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n"
+                             "[General]\r\nLastFolder=%2\r\nPrefixFiles=line_\r\nCountFiles=%3\r\n%4")
+                  .arg(port)
+                  .arg(data)
+                  .arg(countFiles)
+                  .arg(extra)
+                  .toUtf8());
+    return executable;
+  }
+  void Launch(QProcess& process, const QString& display, const QString& executable, const QStringList& arguments) {
+    process.setProcessEnvironment(Environment(display));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setWorkingDirectory(folder.path());
+    process.start(executable, arguments);
+  }
+  // F2 starts the recording once the radar is ready; until then it does
+  // nothing, and is pressed again. True when the unit got the start command
+  // and the program still runs.
+  bool StartRecording(const QString& display, radarsim::TTcpRadarSim& sim) {
+    const bool started = WaitFor(
+        [&] {
+          if (program.state() != QProcess::Running) return true;
+          if (!PressF2(display)) return false;
+          return sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x54) > 0; },
+                                        std::chrono::seconds(3));
+        },
+        std::chrono::seconds(60));
+    return started && program.state() == QProcess::Running;
+  }
+  // The unit sent `traces` and the program acknowledged each as it took it:
+  // F2 now cannot overtake any of them on its way to the window.
+  static bool AllTracesTaken(radarsim::TTcpRadarSim& sim, uint32_t traces) {
+    return sim.Engine().WaitUntil(
+        [traces](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= traces && e.Acks().size() >= traces; },
+        std::chrono::seconds(60));
+  }
+
   QTemporaryDir folder;
   QTemporaryDir runtime;
   QString data;
@@ -120,56 +165,21 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_TRUE(sim.Ok());
 
-  // The program folder: a copy of the executable and its settings.
-  const QFileInfo original(QString::fromUtf8(TALVORN3_EXE));
-  const QString executable = folder.filePath(original.fileName());
-  ASSERT_TRUE(QFile::copy(original.filePath(), executable));
-  {
-    QFile ini(folder.filePath(QStringLiteral("talvorn3.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n"
-                             "[General]\r\nLastFolder=%2\r\nPrefixFiles=line_\r\nCountFiles=7\r\n"
-                             "OdometerMult=1\r\n")
-                  .arg(sim.Port())
-                  .arg(data)
-                  .toUtf8());
-  }
-  program.setProcessEnvironment(Environment(display));
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.setWorkingDirectory(folder.path());
-  program.start(executable, {QStringLiteral("create")});
+  const QString executable = InstallProgram(sim.Port(), 7, QStringLiteral("OdometerMult=1\r\n"));
+  ASSERT_FALSE(executable.isEmpty());
+  Launch(program, display, executable, {QStringLiteral("create")});
   ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
 
   // The window shows, and its ping timer finds the unit.
   ASSERT_TRUE(XdoTool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                                         kMainCaption}));
+                                kMainCaption}));
   ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)))
       << "the program never connected";
-
-  // F2 starts the recording once the radar is ready; until then it does
-  // nothing, and is pressed again.
-  const bool started = WaitFor(
-      [&] {
-        if (program.state() != QProcess::Running) return true;
-        if (!PressF2(display)) return false;
-        return sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x54) > 0; },
-                                      std::chrono::seconds(3));
-      },
-      std::chrono::seconds(60));
-  ASSERT_EQ(program.state(), QProcess::Running) << "the program ended";
-  ASSERT_TRUE(started) << "F2 never started the unit";
-  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces; },
-                                     std::chrono::seconds(60)))
-      << "sent " << sim.Engine().TracesSent();
-  // The program acknowledges a trace as it takes it: once the last is
-  // acknowledged, F2 cannot overtake it on its way to the window.
-  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.Acks().size() >= kTraces; },
-                                     std::chrono::seconds(60)))
-      << "acknowledged " << sim.Engine().Acks().size();
+  ASSERT_TRUE(StartRecording(display, sim)) << "F2 never started the unit";
+  ASSERT_TRUE(AllTracesTaken(sim, kTraces))
+      << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
   const QString saved = data + QStringLiteral("line_7.dezo");
   EXPECT_FALSE(QFile::exists(saved)) << "nothing is saved while it records";
-  // The last traces sent reach the program before the user's stop does.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
   // F2 stops it, and the stop saves the recording.
   ASSERT_TRUE(PressF2(display));
@@ -242,18 +252,8 @@ TEST_F(Flagship, TheStopWithAnotherProfileInFrontSavesTheRecordingAndLeavesTheOt
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_TRUE(sim.Ok());
 
-  const QFileInfo original(QString::fromUtf8(TALVORN3_EXE));
-  const QString executable = folder.filePath(original.fileName());
-  ASSERT_TRUE(QFile::copy(original.filePath(), executable));
-  {
-    QFile ini(folder.filePath(QStringLiteral("talvorn3.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n"
-                             "[General]\r\nLastFolder=%2\r\nPrefixFiles=line_\r\nCountFiles=3\r\n")
-                  .arg(sim.Port())
-                  .arg(data)
-                  .toUtf8());
-  }
+  const QString executable = InstallProgram(sim.Port(), 3);
+  ASSERT_FALSE(executable.isEmpty());
   // The other profile: 12 traces of 64 samples.
   const QString other = data + QStringLiteral("other.dezo");
   {
@@ -275,38 +275,20 @@ TEST_F(Flagship, TheStopWithAnotherProfileInFrontSavesTheRecordingAndLeavesTheOt
   const QByteArray otherBytes = bytesOf(other);
   ASSERT_FALSE(otherBytes.isEmpty());
 
-  program.setProcessEnvironment(Environment(display));
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.setWorkingDirectory(folder.path());
-  program.start(executable, {QStringLiteral("create")});
+  Launch(program, display, executable, {QStringLiteral("create")});
   ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
   ASSERT_TRUE(XdoTool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                                 kMainCaption}));
   ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)))
       << "the program never connected";
-  const bool started = WaitFor(
-      [&] {
-        if (program.state() != QProcess::Running) return true;
-        if (!PressF2(display)) return false;
-        return sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x54) > 0; },
-                                      std::chrono::seconds(3));
-      },
-      std::chrono::seconds(60));
-  ASSERT_EQ(program.state(), QProcess::Running) << "the program ended";
-  ASSERT_TRUE(started) << "F2 never started the unit";
+  ASSERT_TRUE(StartRecording(display, sim)) << "F2 never started the unit";
 
   // While it records, the other profile opens in front.
   QProcess second;
-  second.setProcessEnvironment(Environment(display));
-  second.setProcessChannelMode(QProcess::ForwardedChannels);
-  second.setWorkingDirectory(folder.path());
-  second.start(executable, {other});
+  Launch(second, display, executable, {other});
   ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not hand over";
-  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces; },
-                                     std::chrono::seconds(60)))
-      << "sent " << sim.Engine().TracesSent();
-  // The last traces sent reach the program before the user's stop does.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(AllTracesTaken(sim, kTraces))
+      << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
 
   ASSERT_TRUE(PressF2(display));
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x56) > 0; },
@@ -335,18 +317,8 @@ TEST_F(Flagship, TheSaveOfAProfileThePlanningProgramAskedForIsReportedAndItsRepo
   unit.DeviceType = 8;
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_TRUE(sim.Ok());
-  const QFileInfo original(QString::fromUtf8(TALVORN3_EXE));
-  const QString executable = folder.filePath(original.fileName());
-  ASSERT_TRUE(QFile::copy(original.filePath(), executable));
-  {
-    QFile ini(folder.filePath(QStringLiteral("talvorn3.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n"
-                             "[General]\r\nLastFolder=%2\r\nPrefixFiles=line_\r\nCountFiles=7\r\n")
-                  .arg(sim.Port())
-                  .arg(data)
-                  .toUtf8());
-  }
+  const QString executable = InstallProgram(sim.Port(), 7);
+  ASSERT_FALSE(executable.isEmpty());
   // The planning program: reports each request back to Talvorn3 as saved (300).
   QProcess planning;
   planning.setProcessEnvironment(Environment(display));
@@ -365,10 +337,7 @@ TEST_F(Flagship, TheSaveOfAProfileThePlanningProgramAskedForIsReportedAndItsRepo
   };
   ASSERT_TRUE(until("ready\n", std::chrono::seconds(20)));
 
-  program.setProcessEnvironment(Environment(display));
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.setWorkingDirectory(folder.path());
-  program.start(executable, {});
+  Launch(program, display, executable, {});
   ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
   SetIpcRuntimeFolder(runtime.path());
   ASSERT_TRUE(WaitFor([] { return SendCopyData(QStringLiteral("DUvova3DuruZuza"), 999, {}) == 0; },
@@ -376,16 +345,7 @@ TEST_F(Flagship, TheSaveOfAProfileThePlanningProgramAskedForIsReportedAndItsRepo
   // The planning program asks for a new profile.
   EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), 200, {}), 200);
   ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)));
-  const bool started = WaitFor(
-      [&] {
-        if (program.state() != QProcess::Running) return true;
-        if (!PressF2(display)) return false;
-        return sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x54) > 0; },
-                                      std::chrono::seconds(3));
-      },
-      std::chrono::seconds(60));
-  ASSERT_EQ(program.state(), QProcess::Running);
-  ASSERT_TRUE(started) << "F2 never started the unit";
+  ASSERT_TRUE(StartRecording(display, sim)) << "F2 never started the unit";
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= 50; },
                                      std::chrono::seconds(60)));
   ASSERT_TRUE(PressF2(display));
