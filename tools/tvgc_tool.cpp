@@ -145,6 +145,12 @@ void TTVGC::AfterSetView_() {
   if (GetViewByIndx(0)) ListofBaseDots.PrepaerValues();
 }
 
+void TTVGC::PaintPreview(bool toAll, bool isExecuting) {
+  TToolBase<TTVGCParam>::PaintPreview(toAll, isExecuting);
+  Application->ProcessMessages();
+  if (TToolForm* form = Form()) form->SetFocus();
+}
+
 void TTVGC::execute(bool first, int32_t NumberView) {
   if (runing) return;
   if (GetViewByIndx(NumberView)) {

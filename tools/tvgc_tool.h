@@ -88,6 +88,10 @@ public:
   // Set c of the view's channel into the channel's online gain stage.
   void SetParamView(T2Dview* AView) override;
   void AfterSetView_() override;
+  // The protocol's preview, then the re-run at once (pending messages
+  // processed) and the focus back to the dialog, so that a drag follows the
+  // radargram.
+  void PaintPreview(bool toAll, bool isExecuting) override;
 
   // The box height of channel c: round(LongTrace x 1000 / ZoomFactor) (at least
   // 1), NoViewHeight without a view; BoxHeight is it capped at the tables' rows.
