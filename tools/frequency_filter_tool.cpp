@@ -94,28 +94,44 @@ void TFrequencyFilterTool::execute(bool first, int32_t NumberView) {
   if (runing) return;
   if (GetViewByIndx(NumberView)) Host().SetProgressWidth(NumberView, Host().ProgressFullWidth());
   runChannel_ = NumberView;
+  runFirst_ = first;
   filterRan_ = false;
+  if (!first && NumberView >= 0 && NumberView < ToolChannels) outputOfInput_[static_cast<size_t>(NumberView)] = false;
   TToolProtocol::execute(first, NumberView);
   if (!filterRan_ && HasSavedInput(NumberView)) {
     // Apply off: the output is the input.
-    TSampleBlock& copy = locOutputData_[static_cast<size_t>(NumberView)];
-    const int64_t bytes = GetSizeLocDataByIndx(NumberView);
-    if (copy.Bytes() != bytes) copy.Allocate(bytes);
-    std::memcpy(copy.Data(), GetLocDataByIndx(NumberView), static_cast<size_t>(bytes));
-    SizeLocOutputData = bytes;
+    StoreOutputCopy(GetLocDataByIndx(NumberView), GetSizeLocDataByIndx(NumberView));
   }
   if (Form()) DrawSpectrum();
+}
+
+void TFrequencyFilterTool::StoreOutputCopy(const int32_t* samples, int64_t bytes) {
+  TSampleBlock& copy = locOutputData_[static_cast<size_t>(runChannel_)];
+  if (copy.Bytes() != bytes) copy.Allocate(bytes);
+  std::memcpy(copy.Data(), samples, static_cast<size_t>(bytes));
+  SizeLocOutputData = bytes;
+  outputOfInput_[static_cast<size_t>(runChannel_)] = true;
+}
+
+void TFrequencyFilterTool::KeepAfterBreak(const int32_t* in, int32_t* out, int64_t samples) const {
+  const TSampleBlock& copy = locOutputData_[static_cast<size_t>(runChannel_)];
+  const bool lastOutput =
+      runFirst_ && outputOfInput_[static_cast<size_t>(runChannel_)] && copy.Samples() >= samples;
+  std::memcpy(out, lastOutput ? copy.Data() : in, static_cast<size_t>(samples) * sizeof(int32_t));
 }
 
 int64_t TFrequencyFilterTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,
                                              TRunYield&) {
   filterRan_ = true;
   IToolHost& host = Host();
-  // Raised before the run: nothing changes.
-  if (host.Br()) return traces;
+  const int64_t filtered = std::max<int64_t>(traces, 0) * std::max(longTrace, 0);
+  // Raised before the run: nothing is filtered.
+  if (host.Br()) {
+    KeepAfterBreak(in, out, filtered);
+    return traces;
+  }
   const T2Dview* view = GetViewByIndx(runChannel_);
   const int64_t bytes = view ? view->SizeDat() : 0;
-  const int64_t filtered = std::max<int64_t>(traces, 0) * std::max(longTrace, 0);
   const long double dt = SampleInterval(runChannel_);
   std::memcpy(out, in, static_cast<size_t>(filtered) * sizeof(int32_t));
   bool broke = false;
@@ -140,19 +156,14 @@ int64_t TFrequencyFilterTool::ProcessChannel(const int32_t* in, int32_t* out, in
     broke = broke || host.Br();
   }
   if (broke) {
-    // Only another thread could have raised it meanwhile: the channel gets its
-    // input back and the output copy stays.
-    std::memcpy(out, in, static_cast<size_t>(filtered) * sizeof(int32_t));
+    // Only another thread could have raised it meanwhile; the output copy stays.
+    KeepAfterBreak(in, out, filtered);
     return traces;
   }
-  TSampleBlock& copy = locOutputData_[static_cast<size_t>(runChannel_)];
-  if (copy.Bytes() != bytes) copy.Allocate(bytes);
-  std::memcpy(copy.Data(), out, static_cast<size_t>(filtered) * sizeof(int32_t));
   // Samples past the last whole trace are no trace's: they pass unchanged.
   if (bytes > filtered * 4)
-    std::memcpy(reinterpret_cast<char*>(copy.Data()) + filtered * 4, reinterpret_cast<const char*>(in) + filtered * 4,
-                static_cast<size_t>(bytes - filtered * 4));
-  SizeLocOutputData = bytes;
+    std::memcpy(out + filtered, in + filtered, static_cast<size_t>(bytes - filtered * 4));
+  StoreOutputCopy(out, bytes);
   return traces;
 }
 

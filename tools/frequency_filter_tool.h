@@ -13,8 +13,11 @@
 // trace one after the other; traces on the worker pool, so the result is the
 // same for any thread count). No messages are processed while it filters, so the
 // window's break flag can only have been raised before the run: found set, the
-// channel's display buffer and the output copy stay as they were. (Each tool
-// looks at it again where its rule says, after the passes or between traces.)
+// output copy stays as it was, and the channel holds the tool's input on a run
+// from the top, or on a restart at the tool its last output of that input (the
+// input when it has none): never what the tools after it made of an older run.
+// (Each tool looks at the flag again where its rule says, after the passes or
+// between traces.)
 //
 // Each tool keeps its own parameter sets (TToolBase on top of this class), its
 // recurrence and its record's read-back rules. User-interface thread only;
@@ -121,5 +124,11 @@ private:
   std::array<TSampleBlock, ToolChannels> locOutputData_;
   // The channel execute is running on, and whether the filter ran.
   int32_t runChannel_ = 0;
+  bool runFirst_ = false;
   bool filterRan_ = false;
+  // Per channel: the output copy is this tool's output of the saved input.
+  std::array<bool, ToolChannels> outputOfInput_{};
+  // What the channel holds after a break (see the class comment).
+  void KeepAfterBreak(const int32_t* in, int32_t* out, int64_t samples) const;
+  void StoreOutputCopy(const int32_t* samples, int64_t bytes);
 };
