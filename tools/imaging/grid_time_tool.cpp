@@ -163,7 +163,7 @@ void TGridTimeTool::PaintGrid() {
     if (IChannelWindow* window = view ? view->Window() : nullptr)
       if (TPalMaker* palette = window->PaletteControl()) palette->SetPal(BmpGrid.get());
   }
-  PaintGridPixels(B, CountX, CountY, Kontrast, *BmpGrid);
+  PaintGridPixels(B, CountX, CountY, Kontrast, *BmpGrid, TimeGridPixel);
 }
 
 void TGridTimeTool::Picks(const std::vector<int32_t>& S, int64_t tracesS, const TGridTimeAxis& axis) {
