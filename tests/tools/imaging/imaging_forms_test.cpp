@@ -109,6 +109,26 @@ TEST_F(ImagingFormsTest, GeneratorDialogShowsTheToolAndStoresFinishedEntries) {
   form.CloseDialog();
 }
 
+TEST_F(ImagingFormsTest, GeneratorEditingPreviewsItsOwnChannel) {
+  TGenTestTool tool;
+  Bind(tool, rmWheel);
+  TGenTestForm& form = Open<TGenTestForm>(tool, false, 2);
+  Drain();
+  form.Y2DigitEdit->SetValueReal(60);
+  form.Y2DigitEdit->OnChangeFinish(form.Y2DigitEdit);
+  EXPECT_EQ(tool.Param[2].Y2, 60);
+  EXPECT_EQ(tool.Param[1].Y2, 100);
+  EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{{WM_TOOLSRUN, 2, 0}}));
+  // Apply switched off re-runs every channel, so that all of them lose the tool.
+  form.ExecCheckBox->SetChecked(false);
+  EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{kRunAll}));
+  // With Apply off an edit previews nothing.
+  form.Y2DigitEdit->SetValueReal(70);
+  form.Y2DigitEdit->OnChangeFinish(form.Y2DigitEdit);
+  EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{}));
+  form.CloseDialog();
+}
+
 TEST_F(ImagingFormsTest, AdvancedMigrationDialogOnAWheelProfile) {
   TMigrationAdvTool tool;
   Bind(tool, rmWheel);
