@@ -162,11 +162,13 @@ TEST_F(ImagingFormsTest, MigrationDialogsOnOtherProfilesSwitchApplyOffAndSayWhy)
     EXPECT_FALSE(tool.GetExecuting());
     const auto opened = Drain();
     EXPECT_EQ(std::count(opened.begin(), opened.end(), kRunAll), 0);
-    // Ticking Apply stores the sets, then the rule clears the box again.
+    // Ticking Apply stores the sets, then the rule clears the box again in
+    // place of the preview: the chain is not re-run.
     form.ExecCheckBox->SetChecked(true);
     EXPECT_TRUE(tool.Param[3].Apply);
     EXPECT_FALSE(form.ExecCheckBox->Checked());
     EXPECT_FALSE(tool.GetExecuting());
+    EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{}));
     form.CloseDialog();
   }
   views.clear();
@@ -177,6 +179,10 @@ TEST_F(ImagingFormsTest, MigrationDialogsOnOtherProfilesSwitchApplyOffAndSayWhy)
     TMigrationForm& form = Open<TMigrationForm>(tool, true);
     EXPECT_TRUE(form.StaticText->Visible());
     EXPECT_FALSE(form.ExecCheckBox->Checked());
+    Drain();
+    form.ExecCheckBox->SetChecked(true);
+    EXPECT_FALSE(form.ExecCheckBox->Checked());
+    EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{})) << "the rule, not a preview";
     form.CloseDialog();
   }
 }
