@@ -104,7 +104,11 @@ public:
   void FreqAfterChange();
   void GetStartStopDiapazon(bool isRunDiapazon);
   void Wavelet_PrepareLine();
+  // The five correlations of the averaged line (Apply on), only while their
+  // charts are shown.
   void Wavelet_Execute(bool first);
+  // Whether the dialog shows the harmonic charts (it keeps them hidden).
+  bool HarmonicsShown() const;
   void Wavelet_DrowLine();
   std::vector<double> GetAverageLine() const;
   // The dialog's texts of the statistics ("Trace: …, Depth: …, …").
