@@ -90,33 +90,30 @@ long double TFrequencyFilterTool::SampleInterval(int32_t NumberView) const {
 
 // ---- Run ---------------------------------------------------------------------------
 
-void TFrequencyFilterTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) Host().SetProgressWidth(NumberView, Host().ProgressFullWidth());
-  runChannel_ = NumberView;
-  runFirst_ = first;
+void TFrequencyFilterTool::PrepareRun() {
+  if (!RunFirst()) outputOfInput_[static_cast<size_t>(RunChannel())] = false;
+}
+
+void TFrequencyFilterTool::AfterRun() {
+  // Apply off: the output is the input.
+  if (!filterRan_ && HasSavedInput(RunChannel()))
+    StoreOutputCopy(GetLocDataByIndx(RunChannel()), GetSizeLocDataByIndx(RunChannel()));
   filterRan_ = false;
-  if (!first && NumberView >= 0 && NumberView < ToolChannels) outputOfInput_[static_cast<size_t>(NumberView)] = false;
-  TToolProtocol::execute(first, NumberView);
-  if (!filterRan_ && HasSavedInput(NumberView)) {
-    // Apply off: the output is the input.
-    StoreOutputCopy(GetLocDataByIndx(NumberView), GetSizeLocDataByIndx(NumberView));
-  }
   if (Form()) DrawSpectrum();
 }
 
 void TFrequencyFilterTool::StoreOutputCopy(const int32_t* samples, int64_t bytes) {
-  TSampleBlock& copy = locOutputData_[static_cast<size_t>(runChannel_)];
+  TSampleBlock& copy = locOutputData_[static_cast<size_t>(RunChannel())];
   if (copy.Bytes() != bytes) copy.Allocate(bytes);
   std::memcpy(copy.Data(), samples, static_cast<size_t>(bytes));
   SizeLocOutputData = bytes;
-  outputOfInput_[static_cast<size_t>(runChannel_)] = true;
+  outputOfInput_[static_cast<size_t>(RunChannel())] = true;
 }
 
 void TFrequencyFilterTool::KeepAfterBreak(const int32_t* in, int32_t* out, int64_t samples) const {
-  const TSampleBlock& copy = locOutputData_[static_cast<size_t>(runChannel_)];
+  const TSampleBlock& copy = locOutputData_[static_cast<size_t>(RunChannel())];
   const bool lastOutput =
-      runFirst_ && outputOfInput_[static_cast<size_t>(runChannel_)] && copy.Samples() >= samples;
+      RunFirst() && outputOfInput_[static_cast<size_t>(RunChannel())] && copy.Samples() >= samples;
   std::memcpy(out, lastOutput ? copy.Data() : in, static_cast<size_t>(samples) * sizeof(int32_t));
 }
 
@@ -130,9 +127,9 @@ int64_t TFrequencyFilterTool::ProcessChannel(const int32_t* in, int32_t* out, in
     KeepAfterBreak(in, out, filtered);
     return traces;
   }
-  const T2Dview* view = GetViewByIndx(runChannel_);
+  const T2Dview* view = GetViewByIndx(RunChannel());
   const int64_t bytes = view ? view->SizeDat() : 0;
-  const long double dt = SampleInterval(runChannel_);
+  const long double dt = SampleInterval(RunChannel());
   std::memcpy(out, in, static_cast<size_t>(filtered) * sizeof(int32_t));
   bool broke = false;
   if (dt > 0 && ARange > 0 && traces > 0 && longTrace > 0) {

@@ -71,7 +71,6 @@ public:
   void LineReAllocMem(int32_t NumRadar);
 
   // ---- Overrides ---------------------------------------------------------------
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   // Records of the older kind are not read: the tool keeps its defaults.
   void ReadFromStream(TStream&, int32_t) override {}
@@ -113,7 +112,13 @@ protected:
   // DrawSpectrum's first step.
   virtual void BeforeSpectrum() {}
 
-  TRunPolicy RunPolicy() const override { return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::NoBreak}; }
+  TRunPolicy RunPolicy() const override {
+    return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::NoBreak, true};
+  }
+  // A run from the top refills the input: the output copy is no longer its output.
+  void PrepareRun() override;
+  // Apply off: the output copy is the input; then the dialog's spectra.
+  void AfterRun() override;
   int64_t ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) override;
 
   // The sample interval of a channel in us, 0 when its settings give none.
@@ -122,9 +127,7 @@ protected:
 
 private:
   std::array<TSampleBlock, ToolChannels> locOutputData_;
-  // The channel execute is running on, and whether the filter ran.
-  int32_t runChannel_ = 0;
-  bool runFirst_ = false;
+  // Whether the filter ran in the last run.
   bool filterRan_ = false;
   // Per channel: the output copy is this tool's output of the saved input.
   std::array<bool, ToolChannels> outputOfInput_{};
