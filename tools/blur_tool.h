@@ -32,7 +32,6 @@ public:
   TBlurMask Mask;
 
   uint8_t GetVersion() const override { return 16; }
-  // Widens the channel's progress image to the full panel, then the run protocol.
   // The mask from BaseHor and BaseVer.
   void ZoomMask();
   // Set n, then the mask.

@@ -41,7 +41,6 @@ public:
   int32_t FHeightArea = 0;
 
   uint8_t GetVersion() const override { return 16; }
-  // Widens the channel's progress image to the full panel, then the run protocol.
   // Frame with format 33, then 10 zero bytes (an extended 0) and the output type.
   void SaveToStream(TStream& str) override;
   // Older records: caption, Apply, 40 bytes, an i32 count n and n x 10 bytes passed

@@ -56,7 +56,6 @@ public:
   std::vector<int32_t> BloorLine;
 
   uint8_t GetVersion() const override { return 16; }
-  // Remembers the channel, then the run protocol.
   // Frame with format 33, then ApplyGlide, ApplyMedianF, i32 BaseMedianF, i32
   // BaseBloorF, SearchType, i32 BaseHilbertBloor, Transform, ShowResult.
   void SaveToStream(TStream& str) override;

@@ -31,7 +31,6 @@ public:
   int32_t MedianWindowX = 1;
 
   uint8_t GetVersion() const override { return 16; }
-  // Widens the channel's progress image to the full panel, then the run protocol.
   // Frame with format 34, then i32 Y and i32 X.
   void SaveToStream(TStream& str) override;
   // Caption and Apply only: the window keeps its values.

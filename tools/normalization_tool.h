@@ -28,7 +28,6 @@ public:
   void SetWidthWindow(int32_t value);
 
   uint8_t GetVersion() const override { return 16; }
-  // Widens the channel's progress image to the full panel, then the run protocol.
   // Frame with format 33, then i32 WidthWindow.
   void SaveToStream(TStream& str) override;
   // Caption, Apply, i32 percentage of the channel's traces.

@@ -56,7 +56,6 @@ public:
   std::array<float, 301> HyperbolaArray{};
 
   uint8_t GetVersion() const override { return 16; }
-  // The channel's set takes the antenna unit's spacing, then the run protocol.
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
