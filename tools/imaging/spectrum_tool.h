@@ -83,6 +83,9 @@ public:
 
   // ---- Overrides -----------------------------------------------------------------
   uint8_t GetVersion() const override { return 16; }
+  // A run of its own: a restart after a cursor move gives the channel its
+  // saved input back at once (the hand-over), and only the dialog's channel
+  // computes; the input is never changed.
   void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   // Records of the older chain kinds hold nothing of the tool.
