@@ -43,15 +43,6 @@ void TBlur::GetParam(int32_t NumberView) {
   ZoomMask();
 }
 
-void TBlur::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) {
-    IToolHost& host = Host();
-    host.SetProgressWidth(NumberView, host.ProgressFullWidth());
-  }
-  TToolBase<TBlurParam>::execute(first, NumberView);
-}
-
 int64_t TBlur::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) {
   if (traces <= 0 || longTrace <= 0) return traces;
   // The mask of this run: a dialog change reached through a yield re-runs the

@@ -32,8 +32,6 @@ public:
   TBlurMask Mask;
 
   uint8_t GetVersion() const override { return 16; }
-  // Widens the channel's progress image to the full panel, then the run protocol.
-  void execute(bool first, int32_t NumberView) override;
   // The mask from BaseHor and BaseVer.
   void ZoomMask();
   // Set n, then the mask.
@@ -52,7 +50,7 @@ protected:
   // The low bytes of the set's half sizes, held to 1 .. 20.
   void UnpackParams(const TBlurParam& set) override;
   TRunPolicy RunPolicy() const override {
-    return {TKernelKind::WholeChannel, TYieldPolicy::PerSlice, TBreakPolicy::InputApplyOff};
+    return {TKernelKind::WholeChannel, TYieldPolicy::PerSlice, TBreakPolicy::InputApplyOff, true};
   }
   int64_t ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) override;
   // TBlurForm.

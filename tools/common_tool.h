@@ -158,7 +158,7 @@ public:
   void ChangeTreeView();
   // With traces in channel 0 and isExecuting set: posts WM_TOOLSRUN to the window,
   // for all channels when toAll is set, else for CurrentNumberView.
-  void PaintPreview(bool toAll, bool isExecuting);
+  virtual void PaintPreview(bool toAll, bool isExecuting);
   // The same, sent: returns when the window has handled it.
   void PaintPreviewAndWait(bool toAll, bool isExecuting);
   // The tool's dialog while it exists (owned by the application, freed by

@@ -40,15 +40,6 @@ TComparatorTool::TComparatorTool(uint16_t w) : TToolBase<TComparatorParam>(w) {
 
 TComparatorTool::~TComparatorTool() = default;
 
-void TComparatorTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) {
-    IToolHost& host = Host();
-    host.SetProgressWidth(NumberView, host.ProgressFullWidth());
-  }
-  TToolBase<TComparatorParam>::execute(first, NumberView);
-}
-
 void TComparatorTool::ProcessTraces(const int32_t* in, int32_t* out, int64_t first, int64_t end,
                                     int longTrace) const {
   const int64_t from = first * longTrace;

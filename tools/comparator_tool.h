@@ -37,7 +37,6 @@ public:
   int32_t ThresholdMax = InitialThresholdMax;
 
   uint8_t GetVersion() const override { return 16; }
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -56,7 +55,7 @@ protected:
     AExecuting = set.Apply;
     Threshold = set.Threshold;
   }
-  TRunPolicy RunPolicy() const override { return {TKernelKind::PerTrace, TYieldPolicy::None, TBreakPolicy::NoBreak}; }
+  TRunPolicy RunPolicy() const override { return {TKernelKind::PerTrace, TYieldPolicy::None, TBreakPolicy::NoBreak, true}; }
   void ProcessTraces(const int32_t* in, int32_t* out, int64_t first, int64_t end, int longTrace) const override;
   // TComparatorForm.
   TToolForm* CreateForm() override;

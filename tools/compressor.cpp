@@ -36,16 +36,6 @@ TCompressor::TCompressor(uint16_t w) : TToolBase<TCompressorParam>(w) {
   LoadIcons(QStringLiteral("COMPRESSOR_ICON1"), QStringLiteral("COMPRESSOR_ICON2"));
 }
 
-void TCompressor::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) {
-    IToolHost& host = Host();
-    host.SetProgressWidth(NumberView, host.ProgressFullWidth());
-  }
-  TToolBase<TCompressorParam>::execute(first, NumberView);
-  PrepareCurve();
-}
-
 int64_t TCompressor::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,
                                     TRunYield& yield) {
   if (traces <= 0 || longTrace <= 0) return traces;

@@ -32,7 +32,6 @@ public:
   int32_t Base = 200;
 
   uint8_t GetVersion() const override { return 16; }
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -48,8 +47,10 @@ protected:
     AExecuting = set.Apply;
     Base = set.Base;
   }
+  // The dialog's curve follows the channel the run had.
+  void AfterRun() override { PrepareCurve(); }
   TRunPolicy RunPolicy() const override {
-    return {TKernelKind::WholeChannel, TYieldPolicy::BreakOnly, TBreakPolicy::RestoreInput};
+    return {TKernelKind::WholeChannel, TYieldPolicy::BreakOnly, TBreakPolicy::RestoreInput, true};
   }
   int64_t ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) override;
   // TCompressorForm.

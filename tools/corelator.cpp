@@ -24,15 +24,6 @@ TCorelator::TCorelator(uint16_t w) : TToolBase<TCorelatorParam>(w) {
   LoadIcons(QStringLiteral("CORELATOR_ICON1"), QStringLiteral("CORELATOR_ICON2"));
 }
 
-void TCorelator::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) {
-    IToolHost& host = Host();
-    host.SetProgressWidth(NumberView, host.ProgressFullWidth());
-  }
-  TToolBase<TCorelatorParam>::execute(first, NumberView);
-}
-
 void TCorelator::ProcessTraces(const int32_t* in, int32_t* out, int64_t first, int64_t end, int longTrace) const {
   for (int64_t t = first; t < end; ++t) {
     const int64_t at = t * longTrace;

@@ -36,7 +36,6 @@ public:
   TCorelatorMode Mode = TCorelatorMode::Mode1;
 
   uint8_t GetVersion() const override { return 16; }
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -49,7 +48,7 @@ protected:
     Mode = set.Mode;
   }
   TRunPolicy RunPolicy() const override {
-    return {TKernelKind::PerTrace, TYieldPolicy::BreakOnly, TBreakPolicy::RestoreInput};
+    return {TKernelKind::PerTrace, TYieldPolicy::BreakOnly, TBreakPolicy::RestoreInput, true};
   }
   void ProcessTraces(const int32_t* in, int32_t* out, int64_t first, int64_t end, int longTrace) const override;
   // TCorelatorForm.

@@ -32,8 +32,8 @@ TDQ::TDQ(uint16_t w) : TInstantaneousTool(w) {
 }
 
 TRunPolicy TDQ::RunPolicy() const {
-  if (OutputType == otFreq) return {TKernelKind::WholeChannel, TYieldPolicy::PerTrace, TBreakPolicy::InputApplyOff};
-  return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::NoBreak};
+  if (OutputType == otFreq) return {TKernelKind::WholeChannel, TYieldPolicy::PerTrace, TBreakPolicy::InputApplyOff, true};
+  return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::NoBreak, true};
 }
 
 int64_t TDQ::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) {

@@ -90,33 +90,46 @@ long double TFrequencyFilterTool::SampleInterval(int32_t NumberView) const {
 
 // ---- Run ---------------------------------------------------------------------------
 
-void TFrequencyFilterTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) Host().SetProgressWidth(NumberView, Host().ProgressFullWidth());
-  runChannel_ = NumberView;
+void TFrequencyFilterTool::PrepareRun() {
+  if (!RunFirst()) outputOfInput_[static_cast<size_t>(RunChannel())] = false;
+}
+
+void TFrequencyFilterTool::AfterRun() {
+  // Apply off: the output is the input.
+  if (!filterRan_ && HasSavedInput(RunChannel()))
+    StoreOutputCopy(GetLocDataByIndx(RunChannel()), GetSizeLocDataByIndx(RunChannel()));
   filterRan_ = false;
-  TToolProtocol::execute(first, NumberView);
-  if (!filterRan_ && HasSavedInput(NumberView)) {
-    // Apply off: the output is the input.
-    TSampleBlock& copy = locOutputData_[static_cast<size_t>(NumberView)];
-    const int64_t bytes = GetSizeLocDataByIndx(NumberView);
-    if (copy.Bytes() != bytes) copy.Allocate(bytes);
-    std::memcpy(copy.Data(), GetLocDataByIndx(NumberView), static_cast<size_t>(bytes));
-    SizeLocOutputData = bytes;
-  }
   if (Form()) DrawSpectrum();
+}
+
+void TFrequencyFilterTool::StoreOutputCopy(const int32_t* samples, int64_t bytes) {
+  TSampleBlock& copy = locOutputData_[static_cast<size_t>(RunChannel())];
+  if (copy.Bytes() != bytes) copy.Allocate(bytes);
+  std::memcpy(copy.Data(), samples, static_cast<size_t>(bytes));
+  SizeLocOutputData = bytes;
+  outputOfInput_[static_cast<size_t>(RunChannel())] = true;
+}
+
+void TFrequencyFilterTool::KeepAfterBreak(const int32_t* in, int32_t* out, int64_t samples) const {
+  const TSampleBlock& copy = locOutputData_[static_cast<size_t>(RunChannel())];
+  const bool lastOutput =
+      RunFirst() && outputOfInput_[static_cast<size_t>(RunChannel())] && copy.Samples() >= samples;
+  std::memcpy(out, lastOutput ? copy.Data() : in, static_cast<size_t>(samples) * sizeof(int32_t));
 }
 
 int64_t TFrequencyFilterTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,
                                              TRunYield&) {
   filterRan_ = true;
   IToolHost& host = Host();
-  // Raised before the run: nothing changes.
-  if (host.Br()) return traces;
-  const T2Dview* view = GetViewByIndx(runChannel_);
-  const int64_t bytes = view ? view->SizeDat() : 0;
   const int64_t filtered = std::max<int64_t>(traces, 0) * std::max(longTrace, 0);
-  const long double dt = SampleInterval(runChannel_);
+  // Raised before the run: nothing is filtered.
+  if (host.Br()) {
+    KeepAfterBreak(in, out, filtered);
+    return traces;
+  }
+  const T2Dview* view = GetViewByIndx(RunChannel());
+  const int64_t bytes = view ? view->SizeDat() : 0;
+  const long double dt = SampleInterval(RunChannel());
   std::memcpy(out, in, static_cast<size_t>(filtered) * sizeof(int32_t));
   bool broke = false;
   if (dt > 0 && ARange > 0 && traces > 0 && longTrace > 0) {
@@ -140,19 +153,14 @@ int64_t TFrequencyFilterTool::ProcessChannel(const int32_t* in, int32_t* out, in
     broke = broke || host.Br();
   }
   if (broke) {
-    // Only another thread could have raised it meanwhile: the channel gets its
-    // input back and the output copy stays.
-    std::memcpy(out, in, static_cast<size_t>(filtered) * sizeof(int32_t));
+    // Only another thread could have raised it meanwhile; the output copy stays.
+    KeepAfterBreak(in, out, filtered);
     return traces;
   }
-  TSampleBlock& copy = locOutputData_[static_cast<size_t>(runChannel_)];
-  if (copy.Bytes() != bytes) copy.Allocate(bytes);
-  std::memcpy(copy.Data(), out, static_cast<size_t>(filtered) * sizeof(int32_t));
   // Samples past the last whole trace are no trace's: they pass unchanged.
   if (bytes > filtered * 4)
-    std::memcpy(reinterpret_cast<char*>(copy.Data()) + filtered * 4, reinterpret_cast<const char*>(in) + filtered * 4,
-                static_cast<size_t>(bytes - filtered * 4));
-  SizeLocOutputData = bytes;
+    std::memcpy(out + filtered, in + filtered, static_cast<size_t>(bytes - filtered * 4));
+  StoreOutputCopy(out, bytes);
   return traces;
 }
 

@@ -13,8 +13,11 @@
 // trace one after the other; traces on the worker pool, so the result is the
 // same for any thread count). No messages are processed while it filters, so the
 // window's break flag can only have been raised before the run: found set, the
-// channel's display buffer and the output copy stay as they were. (Each tool
-// looks at it again where its rule says, after the passes or between traces.)
+// output copy stays as it was, and the channel holds the tool's input on a run
+// from the top, or on a restart at the tool its last output of that input (the
+// input when it has none): never what the tools after it made of an older run.
+// (Each tool looks at the flag again where its rule says, after the passes or
+// between traces.)
 //
 // Each tool keeps its own parameter sets (TToolBase on top of this class), its
 // recurrence and its record's read-back rules. User-interface thread only;
@@ -68,7 +71,6 @@ public:
   void LineReAllocMem(int32_t NumRadar);
 
   // ---- Overrides ---------------------------------------------------------------
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   // Records of the older kind are not read: the tool keeps its defaults.
   void ReadFromStream(TStream&, int32_t) override {}
@@ -110,7 +112,13 @@ protected:
   // DrawSpectrum's first step.
   virtual void BeforeSpectrum() {}
 
-  TRunPolicy RunPolicy() const override { return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::NoBreak}; }
+  TRunPolicy RunPolicy() const override {
+    return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::NoBreak, true};
+  }
+  // A run from the top refills the input: the output copy is no longer its output.
+  void PrepareRun() override;
+  // Apply off: the output copy is the input; then the dialog's spectra.
+  void AfterRun() override;
   int64_t ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) override;
 
   // The sample interval of a channel in us, 0 when its settings give none.
@@ -119,7 +127,11 @@ protected:
 
 private:
   std::array<TSampleBlock, ToolChannels> locOutputData_;
-  // The channel execute is running on, and whether the filter ran.
-  int32_t runChannel_ = 0;
+  // Whether the filter ran in the last run.
   bool filterRan_ = false;
+  // Per channel: the output copy is this tool's output of the saved input.
+  std::array<bool, ToolChannels> outputOfInput_{};
+  // What the channel holds after a break (see the class comment).
+  void KeepAfterBreak(const int32_t* in, int32_t* out, int64_t samples) const;
+  void StoreOutputCopy(const int32_t* samples, int64_t bytes);
 };

@@ -45,15 +45,6 @@ void THorzWavelet::PrepareLine(int32_t n) {
   PrepareLineHarmonic(n, 0);
 }
 
-void THorzWavelet::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) {
-    GetParam(NumberView);
-    PrepareLine(NumberView);
-  }
-  TToolBase<THorzWaveletParam>::execute(first, NumberView);
-}
-
 int64_t THorzWavelet::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,
                                      TRunYield& yield) {
   if (traces <= 0 || longTrace <= 0) return traces;
@@ -133,3 +124,7 @@ void THorzWavelet::ReadFromStream(TStream& str, int32_t NumberView) {
 }
 
 TToolForm* THorzWavelet::CreateForm() { return TComponent::Create<THorzWaveleterForm>(Application); }
+
+void THorzWavelet::PrepareRun() {
+  PrepareLine(RunChannel());
+}

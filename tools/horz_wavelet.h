@@ -52,7 +52,6 @@ public:
   int32_t KernelCentre() const;
 
   uint8_t GetVersion() const override { return 16; }
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -66,6 +65,8 @@ public:
 protected:
   THorzWaveletParam PackParams() const override { return {AExecuting, WidthWindow}; }
   void UnpackParams(const THorzWaveletParam& set) override;
+  // The kernels of the run's channel.
+  void PrepareRun() override;
   TRunPolicy RunPolicy() const override {
     return {TKernelKind::WholeChannel, TYieldPolicy::PerSlice, TBreakPolicy::RestoreInput};
   }

@@ -6,6 +6,7 @@
 #include "platform/ui/edit_controls.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "radargram/tool_messages.h"
 #include "tools/horz_wavelet.h"
 
 #include <algorithm>
@@ -59,6 +60,11 @@ THorzWaveleterForm::THorzWaveleterForm(TComponent* AOwner) : TToolForm(AOwner, [
 
   DigitEditWidthWindow->OnChangeFinish = [this](TObject* sender) { DigitEditWidthWindowChangeFinish(sender); };
   OKBitBtn->OnClick = [this](TObject* sender) { OKClick(sender); };
+  SetMessageHandler(WM_TOOLREAPPLY, [this](TMessage&) {
+    if (!Vsbl) return;
+    DrawKernel();
+    if (ExecCheckBox->Checked()) ExecCheckBoxClick(this);
+  });
 }
 
 THorzWavelet& THorzWaveleterForm::Horz() const { return static_cast<THorzWavelet&>(*Tool); }

@@ -32,16 +32,6 @@ TInstantaneousTool::TInstantaneousTool(uint16_t w) : TToolBase<TInstantaneousPar
   CurrentNumberView = 0;
 }
 
-void TInstantaneousTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (const T2Dview* view = GetViewByIndx(NumberView)) {
-    runSpanWidth_ = view->Settings() ? view->Settings()->GetSpanWidth() : 0;
-    IToolHost& host = Host();
-    host.SetProgressWidth(NumberView, host.ProgressFullWidth());
-  }
-  TToolBase<TInstantaneousParam>::execute(first, NumberView);
-}
-
 void TInstantaneousTool::SaveToStream(TStream& str) {
   TToolRecordWriter record(str, AToolName, RecordFormat, GetCaption(), AExecuting);
   const std::array<uint8_t, 10> zero{};
@@ -86,4 +76,8 @@ void TInstantaneousTool::RefreshPropertyes() {
   if (!DialogLive()) return;
   Form()->DisplayParam();
   PaintPreview(Form()->adding, AExecuting);
+}
+
+void TInstantaneousTool::PrepareRun() {
+  runSpanWidth_ = RunView()->Settings() ? RunView()->Settings()->GetSpanWidth() : 0;
 }

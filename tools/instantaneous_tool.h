@@ -41,8 +41,6 @@ public:
   int32_t FHeightArea = 0;
 
   uint8_t GetVersion() const override { return 16; }
-  // Widens the channel's progress image to the full panel, then the run protocol.
-  void execute(bool first, int32_t NumberView) override;
   // Frame with format 33, then 10 zero bytes (an extended 0) and the output type.
   void SaveToStream(TStream& str) override;
   // Older records: caption, Apply, 40 bytes, an i32 count n and n x 10 bytes passed
@@ -69,6 +67,7 @@ protected:
   }
   // The time window (ns) of the channel being run, taken when the run starts.
   double RunSpanWidth() const { return runSpanWidth_; }
+  void PrepareRun() override;
 
 private:
   double runSpanWidth_ = 0;

@@ -27,10 +27,10 @@ void BloorProc(int32_t* values, int count, int B) {
   for (int i = 0; i < count; ++i) prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + v[static_cast<size_t>(i)];
   for (int i = 0; i < count; ++i) {
     const int64_t a = std::max<int64_t>(0, int64_t{i} - B);
-    const int64_t b = std::min<int64_t>(count - 1, int64_t{i} + B);
-    const int64_t taken = std::max<int64_t>(1, b - a + 1);
+    const int64_t b = std::min<int64_t>(count - 2, int64_t{i} + B);
+    if (b < a) continue;
     const int64_t sum = prefix[static_cast<size_t>(b) + 1] - prefix[static_cast<size_t>(a)];
-    values[i] = RoundToInt32(static_cast<long double>(sum) / static_cast<long double>(taken));
+    values[i] = RoundToInt32(static_cast<long double>(sum) / static_cast<long double>(b - a + 1));
   }
 }
 

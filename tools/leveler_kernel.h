@@ -13,8 +13,9 @@
 int32_t PeakIndex(const int32_t* x, int n);
 
 // values[i] := the mean of values[i + j] over j = -B .. B with 0 <= i + j <=
-// count - 1, summed exactly and rounded half to even (a count of 0 positions
-// counts as 1). B <= 0 leaves the values.
+// count - 2 (the last position never contributes), summed exactly and rounded
+// half to even. A value no position reaches (a line of one) keeps its value
+// rather than becoming 0. B <= 0 leaves the values.
 void BloorProc(int32_t* values, int count, int B);
 
 // The median filter of the surface line: for every i the window w[0 .. 2M] of

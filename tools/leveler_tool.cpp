@@ -46,14 +46,6 @@ TLeveler::TLeveler(uint16_t w) : TToolBase<TLevelerParam>(w) {
   LoadIcons(QStringLiteral("LEVELER_ICON1"), QStringLiteral("LEVELER_ICON2"));
 }
 
-void TLeveler::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  runView_ = GetViewByIndx(NumberView);
-  runSpanWidth_ = runView_ && runView_->Settings() ? runView_->Settings()->GetSpanWidth() : 0;
-  TToolBase<TLevelerParam>::execute(first, NumberView);
-  runView_ = nullptr;
-}
-
 int32_t TLeveler::SurfaceOfTrace(const int32_t* trace, int longTrace, std::vector<int32_t>& scratch) const {
   if (SearchType == stAmplitude) return PeakIndex(trace, longTrace);
   scratch.assign(trace, trace + longTrace);
@@ -74,7 +66,7 @@ int64_t TLeveler::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces
   if (traces <= 0 || longTrace <= 0) return traces;
   const int64_t samples = traces * longTrace;
   if (SearchType == stManual) {
-    manualNodes_ = FirstPolylineNodes(runView_);
+    manualNodes_ = FirstPolylineNodes(RunView());
     // Without a drawn line there is no surface: the channel stays as it is.
     if (manualNodes_.empty()) {
       CopyTraces(in, out, samples);
@@ -162,3 +154,7 @@ void TLeveler::ReadFromUniStream(TStream& str, int32_t NumberView) {
 }
 
 TToolForm* TLeveler::CreateForm() { return TComponent::Create<TLevelerForm>(Application); }
+
+void TLeveler::PrepareRun() {
+  runSpanWidth_ = RunView()->Settings() ? RunView()->Settings()->GetSpanWidth() : 0;
+}

@@ -56,8 +56,6 @@ public:
   std::vector<int32_t> BloorLine;
 
   uint8_t GetVersion() const override { return 16; }
-  // Remembers the channel, then the run protocol.
-  void execute(bool first, int32_t NumberView) override;
   // Frame with format 33, then ApplyGlide, ApplyMedianF, i32 BaseMedianF, i32
   // BaseBloorF, SearchType, i32 BaseHilbertBloor, Transform, ShowResult.
   void SaveToStream(TStream& str) override;
@@ -81,6 +79,8 @@ public:
 protected:
   TLevelerParam PackParams() const override { return {AExecuting}; }
   void UnpackParams(const TLevelerParam& set) override { AExecuting = set.Apply; }
+  // The run's time window for the envelope search.
+  void PrepareRun() override;
   TRunPolicy RunPolicy() const override {
     return {TKernelKind::WholeChannel, TYieldPolicy::PerSlice, TBreakPolicy::RestoreInput};
   }
@@ -94,7 +94,6 @@ private:
   void SearchSurfaces(const int32_t* in, int longTrace, int64_t first, int64_t end);
   int32_t SurfaceOfTrace(const int32_t* trace, int longTrace, std::vector<int32_t>& scratch) const;
 
-  T2Dview* runView_ = nullptr;
   double runSpanWidth_ = 0;
   std::vector<TPoint> manualNodes_;
 };

@@ -37,15 +37,6 @@ void TMedianTool::UnpackParams(const TMedianParam& set) {
   MedianWindowX = ClampHalf(set.MedianWindowX);
 }
 
-void TMedianTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) {
-    IToolHost& host = Host();
-    host.SetProgressWidth(NumberView, host.ProgressFullWidth());
-  }
-  TToolBase<TMedianParam>::execute(first, NumberView);
-}
-
 int64_t TMedianTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,
                                     TRunYield& yield) {
   if (traces <= 0 || longTrace <= 0) return traces;

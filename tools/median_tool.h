@@ -31,8 +31,6 @@ public:
   int32_t MedianWindowX = 1;
 
   uint8_t GetVersion() const override { return 16; }
-  // Widens the channel's progress image to the full panel, then the run protocol.
-  void execute(bool first, int32_t NumberView) override;
   // Frame with format 34, then i32 Y and i32 X.
   void SaveToStream(TStream& str) override;
   // Caption and Apply only: the window keeps its values.
@@ -45,7 +43,7 @@ protected:
   TMedianParam PackParams() const override { return {AExecuting, MedianWindowY, MedianWindowX}; }
   void UnpackParams(const TMedianParam& set) override;
   TRunPolicy RunPolicy() const override {
-    return {TKernelKind::WholeChannel, TYieldPolicy::PerSlice, TBreakPolicy::InputApplyOff};
+    return {TKernelKind::WholeChannel, TYieldPolicy::PerSlice, TBreakPolicy::InputApplyOff, true};
   }
   int64_t ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) override;
   // TMedianForm.

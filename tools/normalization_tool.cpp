@@ -32,15 +32,6 @@ void TNormalizationTrace::SetWidthWindow(int32_t value) {
   FWidthInLine = std::clamp(value, 0, NormalizationMaxWidth);
 }
 
-void TNormalizationTrace::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) {
-    IToolHost& host = Host();
-    host.SetProgressWidth(NumberView, host.ProgressFullWidth());
-  }
-  TToolBase<TNormalizationParam>::execute(first, NumberView);
-}
-
 int64_t TNormalizationTrace::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,
                                             TRunYield& yield) {
   if (traces <= 0 || longTrace <= 0) return traces;

@@ -28,8 +28,6 @@ public:
   void SetWidthWindow(int32_t value);
 
   uint8_t GetVersion() const override { return 16; }
-  // Widens the channel's progress image to the full panel, then the run protocol.
-  void execute(bool first, int32_t NumberView) override;
   // Frame with format 33, then i32 WidthWindow.
   void SaveToStream(TStream& str) override;
   // Caption, Apply, i32 percentage of the channel's traces.
@@ -45,7 +43,7 @@ protected:
     SetWidthWindow(set.WidthWindow);
   }
   TRunPolicy RunPolicy() const override {
-    return {TKernelKind::WholeChannel, TYieldPolicy::PerSlice, TBreakPolicy::RestoreInput};
+    return {TKernelKind::WholeChannel, TYieldPolicy::PerSlice, TBreakPolicy::RestoreInput, true};
   }
   int64_t ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) override;
   // TNormalizationForm.

@@ -111,6 +111,9 @@ protected:
   virtual void StoreToolParam() {}
   // The window re-runs the chain when the tool holds traces and apply is set.
   void Preview(bool toAll, bool apply);
+  // The Apply handler's last step after the sets are stored: the preview (a
+  // dialog with a rule of its own puts it in the preview's place).
+  virtual void PreviewChange(bool toAll, bool apply) { Preview(toAll, apply); }
 
   // The cancel button as "Cancel" (deletes the tool being added) or "Restore".
   void ShowCancel();

@@ -154,6 +154,68 @@ void DrawHyperbola(TCanvas& canvas, TColor color, bool focused) {
   canvas.Pen()->SetColor(color);
   canvas.Ellipse(8, 3, 16, 11);
 }
+// A decaying wave and the envelope over its humps: a smooth one for the Hilbert
+// transform, one drawn from peak to peak for the direct quadrature.
+enum class TEnvelopeKind { Smooth, PeakToPeak };
+
+void DrawEnvelope(TCanvas& canvas, TEnvelopeKind kind, TColor color) {
+  const auto amplitude = [](double u) { return std::exp(-std::pow((u - 0.35) / 0.3, 2)); };
+  std::vector<TPoint> wave, envelope;
+  for (int x = 2; x <= 21; ++x) {
+    const double u = (x - 2) / 19.0;
+    wave.push_back({x, 14 - static_cast<int>(std::lround(amplitude(u) * std::sin(u * 5 * std::numbers::pi) * 9))});
+    if (kind == TEnvelopeKind::Smooth || x % 4 == 2 || x == 21)
+      envelope.push_back({x, 14 - static_cast<int>(std::lround(amplitude(u) * 10))});
+  }
+  canvas.Pen()->SetColor(clGray);
+  canvas.Polyline(wave);
+  canvas.Pen()->SetColor(color);
+  canvas.Pen()->SetWidth(2);
+  canvas.Polyline(envelope);
+}
+
+// r(v) = (1 - v^2) exp(-v^2 / 2), the Ricker wavelet, v over -4 .. 4.
+double Ricker(double u) {
+  const double v = (u - 0.5) * 8;
+  return (1 - v * v) * std::exp(-v * v / 2);
+}
+
+// The Ricker wavelet along the picture's width (along a trace) or down its height
+// (across the traces, for the horizontal filter).
+void DrawRicker(TCanvas& canvas, bool across, TColor color) {
+  canvas.Pen()->SetColor(clGray);
+  std::vector<TPoint> points;
+  if (!across) {
+    canvas.MoveTo(2, 13);
+    canvas.LineTo(22, 13);
+    for (int x = 2; x <= 21; ++x) points.push_back({x, 13 - static_cast<int>(std::lround(Ricker((x - 2) / 19.0) * 10))});
+  } else {
+    canvas.MoveTo(9, 2);
+    canvas.LineTo(9, 22);
+    for (int y = 2; y <= 21; ++y) points.push_back({9 + static_cast<int>(std::lround(Ricker((y - 2) / 19.0) * 10)), y});
+  }
+  canvas.Pen()->SetColor(color);
+  canvas.Pen()->SetWidth(2);
+  canvas.Polyline(points);
+}
+
+// Horizontal bands, grey, under a hyperbola the background removal keeps.
+void DrawBandsUnderHyperbola(TCanvas& canvas, TColor color) {
+  canvas.Pen()->SetColor(clSilver);
+  for (int y : {5, 17, 20}) {
+    canvas.MoveTo(2, y);
+    canvas.LineTo(22, y);
+  }
+  std::vector<TPoint> points;
+  for (int x = 2; x <= 21; ++x) {
+    const double i = (x - 11.5) / 3.0;
+    points.push_back({x, 8 + static_cast<int>(std::lround(std::sqrt(1 + i * i) * 4 - 4))});
+  }
+  canvas.Pen()->SetColor(color);
+  canvas.Pen()->SetWidth(2);
+  canvas.Polyline(points);
+}
+
 // Smoothing tools: a noisy run with its spike cut (median), a Gauss bump (blur),
 // equal humps (normalisation), a line brought level (leveler).
 double MedianShape(double u) { return 0.4 + 0.1 * std::sin(u * 19); }
@@ -197,6 +259,16 @@ const std::map<QString, TPainter>& Pictures() {
       {QStringLiteral("NORMALIZATION_ICON2"), [](TCanvas& c) { DrawCurve(c, clSilver, NormalizationShape); }},
       {QStringLiteral("LEVELER_ICON1"), [](TCanvas& c) { DrawCurve(c, clRed, LevelerShape); }},
       {QStringLiteral("LEVELER_ICON2"), [](TCanvas& c) { DrawCurve(c, clSilver, LevelerShape); }},
+      {QStringLiteral("HILBERT_ICON1"), [](TCanvas& c) { DrawEnvelope(c, TEnvelopeKind::Smooth, clGreen); }},
+      {QStringLiteral("HILBERT_ICON2"), [](TCanvas& c) { DrawEnvelope(c, TEnvelopeKind::Smooth, clSilver); }},
+      {QStringLiteral("DQ_ICON1"), [](TCanvas& c) { DrawEnvelope(c, TEnvelopeKind::PeakToPeak, clGreen); }},
+      {QStringLiteral("DQ_ICON2"), [](TCanvas& c) { DrawEnvelope(c, TEnvelopeKind::PeakToPeak, clSilver); }},
+      {QStringLiteral("WAVELETER_ICON1"), [](TCanvas& c) { DrawRicker(c, false, clGreen); }},
+      {QStringLiteral("WAVELETER_ICON2"), [](TCanvas& c) { DrawRicker(c, false, clSilver); }},
+      {QStringLiteral("HorzWaveletER_ICON1"), [](TCanvas& c) { DrawRicker(c, true, clGreen); }},
+      {QStringLiteral("HorzWaveletER_ICON2"), [](TCanvas& c) { DrawRicker(c, true, clSilver); }},
+      {QStringLiteral("WINDOWSUBSTRAVERAGE_ICON1"), [](TCanvas& c) { DrawBandsUnderHyperbola(c, clGreen); }},
+      {QStringLiteral("WINDOWSUBSTRAVERAGE_ICON2"), [](TCanvas& c) { DrawBandsUnderHyperbola(c, clSilver); }},
       {QStringLiteral("RECTIFIER_FULL"), [](TCanvas& c) { DrawRectifierMode(c, TWaveHalves::Full); }},
       {QStringLiteral("RECTIFIER_POSITIVE"), [](TCanvas& c) { DrawRectifierMode(c, TWaveHalves::Positive); }},
       {QStringLiteral("RECTIFIER_NEGATIVE"), [](TCanvas& c) { DrawRectifierMode(c, TWaveHalves::Negative); }},

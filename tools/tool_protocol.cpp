@@ -96,10 +96,23 @@ int64_t TToolProtocol::ProcessChannel(const int32_t* in, int32_t* out, int64_t t
 
 void TToolProtocol::execute(bool first, int32_t NumberView) {
   if (runing) return;
+  runChannel_ = NumberView;
+  runView_ = GetViewByIndx(NumberView);
+  runFirst_ = first;
+  Run(first, NumberView);
+  AfterRun();
+}
+
+void TToolProtocol::Run(bool first, int32_t NumberView) {
   TRunScope running(*this);
-  T2Dview* view = GetViewByIndx(NumberView);
+  T2Dview* view = runView_;
   if (!view) return;
   GetParam(NumberView);
+  if (RunPolicy().FullProgress) {
+    IToolHost& host = Host();
+    host.SetProgressWidth(NumberView, host.ProgressFullWidth());
+  }
+  PrepareRun();
 
   const int64_t bytes = view->SizeDat();
   if (bytes <= 0 || view->dezoData.Bytes() < bytes) return;

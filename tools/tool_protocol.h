@@ -3,7 +3,8 @@
 // tool's kernel.
 //
 //  1. A run while one runs (reached through message processing) returns at once.
-//  2. GetParam(channel).
+//  2. GetParam(channel); the progress image widened when the policy says so;
+//     PrepareRun.
 //  3. first = false: the channel's display buffer is saved as the tool's input.
 //     first = true: the input saved by the last run is used; without one of the
 //     channel's current size the run does nothing (HasSavedInput tells the
@@ -16,7 +17,7 @@
 //  5. With the dialog live, the working parameters are again those of the channel
 //     the dialog shows.
 // A close or delete of the dialog requested during the run is carried out when it
-// ends. An exception from the kernel (an allocation failure) leaves the input in
+// ends; then AfterRun. An exception from the kernel (an allocation failure) leaves the input in
 // the channel and goes on to the caller.
 
 #include "tools/common_tool.h"
@@ -47,6 +48,9 @@ struct TRunPolicy {
   TKernelKind Kernel = TKernelKind::PerTrace;
   TYieldPolicy Yield = TYieldPolicy::PerTrace;
   TBreakPolicy Break = TBreakPolicy::KeepProcessed;
+  // Before the run the window's progress image of the channel is widened to
+  // the full progress panel.
+  bool FullProgress = false;
 };
 
 constexpr int64_t ToolYieldSliceMs = 50;
@@ -86,6 +90,18 @@ public:
 
 protected:
   virtual TRunPolicy RunPolicy() const = 0;
+  // The run: its channel, that channel's view (nullptr when it has none) and
+  // whether it restarts at this tool. Set when a run starts (not on a refused
+  // re-entry) and kept until the next one, so AfterRun and the kernels read them.
+  int32_t RunChannel() const { return runChannel_; }
+  T2Dview* RunView() const { return runView_; }
+  bool RunFirst() const { return runFirst_; }
+  // With the channel's view and its working parameters loaded (GetParam), before
+  // the input is saved: the tool readies its kernel (tables, geometry).
+  virtual void PrepareRun() {}
+  // After every run that was not refused, the run flag cleared: the tool's
+  // display work (its dialog's pictures).
+  virtual void AfterRun() {}
   // Traces [first, end) of `in` into the same traces of `out` (both the whole
   // channel, trace after trace). Called from several threads at once on disjoint
   // trace ranges: reads the working parameters only.
@@ -97,5 +113,9 @@ protected:
 
 private:
   class TRunScope;
+  void Run(bool first, int32_t NumberView);
+  int32_t runChannel_ = -1;
+  T2Dview* runView_ = nullptr;
+  bool runFirst_ = false;
   void RunKernel(const int32_t* in, int32_t* out, int64_t samples, int64_t traces, int longTrace);
 };

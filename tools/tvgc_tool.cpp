@@ -145,21 +145,17 @@ void TTVGC::AfterSetView_() {
   if (GetViewByIndx(0)) ListofBaseDots.PrepaerValues();
 }
 
-void TTVGC::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) {
-    IToolHost& host = Host();
-    host.SetProgressWidth(NumberView, host.ProgressFullWidth());
-  }
-  runChannel_ = NumberView;
-  TToolBase<TTVGCParam>::execute(first, NumberView);
+void TTVGC::PaintPreview(bool toAll, bool isExecuting) {
+  TToolBase<TTVGCParam>::PaintPreview(toAll, isExecuting);
+  Application->ProcessMessages();
+  if (TToolForm* form = Form()) form->SetFocus();
 }
 
 int64_t TTVGC::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield&) {
   if (traces <= 0 || longTrace <= 0) return traces;
   // GetParam of the run fitted the curve to this channel's box and made its tables.
   const int32_t zoom = Host().ZoomFactor();
-  const TSampleGains gains = SampleGains(ListofBaseDots, longTrace, zoom, FullBoxHeight(runChannel_));
+  const TSampleGains gains = SampleGains(ListofBaseDots, longTrace, zoom, FullBoxHeight(RunChannel()));
   const long double* g = gains.Gain.data();
   const double* gd = gains.GainD.data();
   const auto L = static_cast<int64_t>(longTrace);

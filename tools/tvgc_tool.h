@@ -72,7 +72,6 @@ public:
   bool isAutoCreateGain = false;
 
   uint8_t GetVersion() const override { return 16; }
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -88,6 +87,10 @@ public:
   // Set c of the view's channel into the channel's online gain stage.
   void SetParamView(T2Dview* AView) override;
   void AfterSetView_() override;
+  // The protocol's preview, then the re-run at once (pending messages
+  // processed) and the focus back to the dialog, so that a drag follows the
+  // radargram.
+  void PaintPreview(bool toAll, bool isExecuting) override;
 
   // The box height of channel c: round(LongTrace x 1000 / ZoomFactor) (at least
   // 1), NoViewHeight without a view; BoxHeight is it capped at the tables' rows.
@@ -104,7 +107,7 @@ protected:
   TTVGCParam PackParams() const override;
   void UnpackParams(const TTVGCParam& set) override;
   TRunPolicy RunPolicy() const override {
-    return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::KeepProcessed};
+    return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::KeepProcessed, true};
   }
   int64_t ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) override;
   TToolForm* CreateForm() override;
@@ -113,5 +116,4 @@ private:
   // Reads N points into the working curve; reset first for the current form.
   void ReadCurve(TToolRecordFields& fields, bool reset);
   void FinishReading(int32_t NumberView);
-  int32_t runChannel_ = 0;
 };

@@ -128,16 +128,6 @@ void TWavelet::ChangeTimescaleIfNoCorrect(int32_t n) {
   }
 }
 
-void TWavelet::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (GetViewByIndx(NumberView)) {
-    GetParam(NumberView);
-    ChangeTimescaleIfNoCorrect(NumberView);
-    PrepareLine(NumberView);
-  }
-  TToolBase<TWaveletParam>::execute(first, NumberView);
-}
-
 void TWavelet::ProcessTraces(const int32_t* in, int32_t* out, int64_t first, int64_t end, int longTrace) const {
   if (longTrace <= 0) return;
   // One accumulator per sample of the trace being filtered (BufSum).
@@ -250,3 +240,8 @@ void TWavelet::ReadFromStream(TStream& str, int32_t NumberView) {
 }
 
 TToolForm* TWavelet::CreateForm() { return TComponent::Create<TWaveleterForm>(Application); }
+
+void TWavelet::PrepareRun() {
+  ChangeTimescaleIfNoCorrect(RunChannel());
+  PrepareLine(RunChannel());
+}

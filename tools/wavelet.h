@@ -77,7 +77,6 @@ public:
   long double SampleInterval(int32_t n) const;
 
   uint8_t GetVersion() const override { return 16; }
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -97,6 +96,8 @@ protected:
     return {AExecuting, Timescale, AHarmonicCount, dHarmonic, isInvert};
   }
   void UnpackParams(const TWaveletParam& set) override;
+  // The kernels of the run's channel.
+  void PrepareRun() override;
   TRunPolicy RunPolicy() const override {
     return {TKernelKind::PerTrace, TYieldPolicy::PerSlice, TBreakPolicy::RestoreInput};
   }

@@ -8,6 +8,7 @@
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
 #include "radar/plugins_online.h"
+#include "radargram/tool_messages.h"
 #include "tools/wavelet.h"
 
 RESOURCESTRING(SWaveleterFormCaption, "Wavelate Advanced Filter Settings");
@@ -40,6 +41,10 @@ TWaveleterForm::TWaveleterForm(TComponent* AOwner) : TToolForm(AOwner, [] {
   Chart1->SetBounds(8, 36, 257, 257);
   Chart1->LeftAxis()->SetTitle(LoadResString(SWaveleterTimeAxisCaption));
   Chart1->LeftAxis()->SetInverted(true);
+  // The top axis gives the time scale of each harmonic's series, the right one
+  // the series' number (0 .. 8 for harmonics -4 .. 4).
+  Chart1->TopAxis()->SetTitle(LoadResString(SWaveleterTimeScaleCaption));
+  Chart1->RightAxis()->SetMinMax(0, 2 * kShownHalf);
   for (size_t i = 0; i < Series.size(); ++i) {
     auto* series = new TLineSeries(this);
     series->SetXValuesOrder(loNone);
@@ -108,6 +113,11 @@ TWaveleterForm::TWaveleterForm(TComponent* AOwner) : TToolForm(AOwner, [] {
   cbHarmonicCount->OnChange = [this](TObject* sender) { cbHarmonicCountChange(sender); };
   InvertCheckBox->OnClick = [this](TObject* sender) { InvertCheckBoxClick(sender); };
   OKBitBtn->OnClick = [this](TObject* sender) { OKClick(sender); };
+  SetMessageHandler(WM_TOOLREAPPLY, [this](TMessage&) {
+    if (!Vsbl) return;
+    DrawKernels();
+    if (ExecCheckBox->Checked()) ExecCheckBoxClick(this);
+  });
 }
 
 TWavelet& TWaveleterForm::Wavelet() const { return static_cast<TWavelet&>(*Tool); }
@@ -149,6 +159,8 @@ void TWaveleterForm::DrawKernels() {
                     (j - PluginsOnline::TWavelet::LineCentre) * dt);
   }
   if (dt > 0) Chart1->LeftAxis()->SetMinMax(-kAxisSamples * dt, kAxisSamples * dt);
+  const double scale = static_cast<double>(tool.Timescale), step = static_cast<double>(tool.dHarmonic);
+  Chart1->TopAxis()->SetMinMax(scale - kShownHalf * step, scale + kShownHalf * step);
 }
 
 void TWaveleterForm::Apply(TObject* Sender) {

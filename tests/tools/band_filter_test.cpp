@@ -88,21 +88,32 @@ TEST_F(BandFilterTest, NoPassesOrNoTimeWindowPassTheInput) {
   }
 }
 
-TEST_F(BandFilterTest, ABreakLeavesTheChannelAndTheOutputCopy) {
+TEST_F(BandFilterTest, ABreakKeepsTheOutputCopyAndNeverAStaleChannel) {
   Use(DefaultSet(BandPassFilter));
   tool.execute(false, 0);
   const TTrace firstOutput = ChannelSamples(*view);
   // The chain after the tool changed the channel; the restart at the tool is
-  // broken off: neither the channel nor the output copy change.
+  // broken off: the channel gets the tool's last output back, not what the later
+  // tools made of it, and the output copy stays.
   SetSamples(*view, TTrace(24, 5));
   Use(DefaultSet(BandStopFilter));
   tool.SetRange(3);
   host.br = true;
   tool.execute(true, 0);
-  EXPECT_EQ(ChannelSamples(*view), TTrace(24, 5));
+  EXPECT_EQ(ChannelSamples(*view), firstOutput);
   EXPECT_EQ(BlockSamples(tool.OutputCopy(0)), firstOutput);
   EXPECT_FALSE(tool.runing);
   EXPECT_EQ(host.yields, 0) << "no messages are processed while it filters";
+
+  // Broken off in a run from the top: the channel holds the new input, and a
+  // restart then has no output of that input to give: the input again.
+  SetSamples(*view, TTrace(24, 7));
+  tool.execute(false, 0);
+  EXPECT_EQ(ChannelSamples(*view), TTrace(24, 7));
+  SetSamples(*view, TTrace(24, 5));
+  tool.execute(true, 0);
+  EXPECT_EQ(ChannelSamples(*view), TTrace(24, 7));
+  EXPECT_EQ(BlockSamples(tool.OutputCopy(0)), firstOutput);
 }
 
 TEST_F(BandFilterTest, EveryThreadCountGivesTheSerialResult) {

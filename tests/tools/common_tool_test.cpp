@@ -7,12 +7,21 @@
 #include "radargram/tool_messages.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/abs_tool.h"
+#include "tools/tool_classes.h"
+#include "tools/tool_icons.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 namespace {
+
+QByteArray BitmapBytes(TBitmap& bitmap) {
+  TMemoryStream stream;
+  bitmap.SaveToStream(stream);
+  return stream.Bytes();
+}
 
 // A rectifier that records what its hidden window hands it.
 class TRecordingTool : public TAbsTool {
@@ -168,17 +177,30 @@ TEST(CommonTool, SavedCopiesOfTheChannels) {
   EXPECT_EQ(tool.GetView_(-1), nullptr);
 }
 
-TEST(CommonTool, IconsAreTwentyFourSquareAndDiffer) {
-  TAbsTool tool;
-  ASSERT_NE(tool.GetBmpIcon1(), nullptr);
-  for (TBitmap* icon : {tool.GetBmpIcon1(), tool.GetBmpIcon2()}) {
-    EXPECT_EQ(icon->Width(), 24);
-    EXPECT_EQ(icon->Height(), 24);
+// Every tool of this library draws its own two node icons: 24 x 24, different
+// from each other (the tree shows whether the tool applies) and from the grey
+// square a name without a picture gets.
+TEST(CommonTool, EveryToolHasTwoIconsOfItsOwn) {
+  TBitmap fallback;
+  EXPECT_FALSE(LoadToolIcon(QStringLiteral("NO_SUCH_ICON"), fallback));
+  const QByteArray grey = BitmapBytes(fallback);
+  for (const char* name : {"Abs", "TVGC", "Wavelet Filter", "Horz Wavelet Filter", "Background Remover with Window",
+                           "BandFilter", "Filter", "HilbertTrans Filter", "DQTrans Filter", "Adaptive Filter",
+                           "Compressor", "Comparator", "Median", "Blur", "Normalization with window",
+                           "Leveler Filter"}) {
+    SCOPED_TRACE(name);
+    const TToolConstructor make = FindToolClass(QString::fromLatin1(name));
+    ASSERT_TRUE(make);
+    const std::unique_ptr<TCommonTool> tool = make(1033);
+    for (TBitmap* icon : {tool->GetBmpIcon1(), tool->GetBmpIcon2()}) {
+      ASSERT_NE(icon, nullptr);
+      EXPECT_EQ(icon->Width(), 24);
+      EXPECT_EQ(icon->Height(), 24);
+      EXPECT_NE(BitmapBytes(*icon), grey) << "a picture of its own";
+    }
+    EXPECT_NE(BitmapBytes(*tool->GetBmpIcon1()), BitmapBytes(*tool->GetBmpIcon2()))
+        << "Apply set and clear look different";
   }
-  TMemoryStream one, two;
-  tool.GetBmpIcon1()->SaveToStream(one);
-  tool.GetBmpIcon2()->SaveToStream(two);
-  EXPECT_NE(one.Bytes(), two.Bytes()) << "Apply set and clear look different";
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(FilterToolTest, ABreakOrNoPassesLeaveWhatTheyShould) {
   SetSamples(*view, TTrace(16, -3));
   host.br = true;
   tool.execute(true, 0);
-  EXPECT_EQ(ChannelSamples(*view), TTrace(16, -3));
+  EXPECT_EQ(ChannelSamples(*view), TTrace(16, 1000)) << "the restart gives the tool's last output, not a stale channel";
   EXPECT_EQ(BlockSamples(tool.OutputCopy(0)), TTrace(16, 1000)) << "the output copy of the run before";
 }
 

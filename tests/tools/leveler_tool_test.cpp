@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace leveler_tool_test {
@@ -34,11 +37,15 @@ TEST(LevelerLine, PeakIndex) {
   EXPECT_EQ(PeakIndex(x.data(), 6), 4);
 }
 
-TEST(LevelerLine, MovingAverageSumsExactlyUpToTheLastPosition) {
+TEST(LevelerLine, MovingAverageSumsExactlyAndLeavesOutTheLastPosition) {
   std::vector<int32_t> v{0, 10, 20, 31};
   BloorProc(v.data(), 4, 1);
-  // (0+10)/2, (0+10+20)/3, (10+20+31)/3, (20+31)/2 = 25.5 -> 26 (half to even)
-  EXPECT_EQ(v, (std::vector<int32_t>{5, 10, 20, 26}));
+  // (0+10)/2, (0+10+20)/3, (10+20)/2, 20/1: the last value never counts.
+  EXPECT_EQ(v, (std::vector<int32_t>{5, 10, 15, 20}));
+  std::vector<int32_t> halves{1, 2, 4, 9};
+  BloorProc(halves.data(), 4, 1);
+  // 1.5 -> 2, 7/3 -> 2, 6/2 = 3, 4: half to even.
+  EXPECT_EQ(halves, (std::vector<int32_t>{2, 2, 3, 4}));
   std::vector<int32_t> one{42};
   BloorProc(one.data(), 1, 5);
   EXPECT_EQ(one, std::vector<int32_t>{42}) << "a one-trace line keeps its value";
@@ -180,10 +187,40 @@ TEST_F(LevelerToolTest, SmoothedLineIsTheMedianThenTheMovingAverage) {
   tool.BaseBloorF = 1;
   Load(Spikes({10, 90, 12, 14, 16}));
   Run();
-  EXPECT_EQ(tool.MedianLine, MedianFilterLine(tool.SurfaceLine, 1));
-  std::vector<int32_t> smooth = tool.MedianLine;
-  BloorProc(smooth.data(), 5, 1);
-  EXPECT_EQ(tool.BloorLine, smooth);
+  EXPECT_EQ(tool.SurfaceLine, (std::vector<int32_t>{10, 90, 12, 14, 16}));
+  // Windows (0 10 90), (10 90 12), (90 12 14), (12 14 16), (14 16 0): 90 and 16
+  // are the last values not below themselves and stay; the others take the
+  // sorted middle.
+  EXPECT_EQ(tool.MedianLine, (std::vector<int32_t>{10, 90, 14, 14, 16}));
+  // Means over positions 0 .. 3 only: 100/2, 114/3, 118/3, 28/2, 14/1.
+  EXPECT_EQ(tool.BloorLine, (std::vector<int32_t>{50, 38, 39, 14, 14}));
+}
+
+// The Hilbert envelope written out from its definition: h[i] = sum over j != i
+// of x[j] / (i - j) / pi, e = nearest(sqrt(x^2 + h^2)).
+std::vector<int32_t> EnvelopeByDefinition(const int32_t* x, int n) {
+  std::vector<int32_t> e(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    long double h = 0;
+    for (int j = 0; j < n; ++j)
+      if (j != i) h += static_cast<long double>(x[j]) / (i - j);
+    h /= std::numbers::pi_v<long double>;
+    e[static_cast<size_t>(i)] = static_cast<int32_t>(std::nearbyint(std::sqrt(static_cast<long double>(x[i]) * x[i] + h * h)));
+  }
+  return e;
+}
+
+// The mean over i - b .. i + b within 0 .. n - 2, nearest.
+std::vector<int32_t> MeanByDefinition(const std::vector<int32_t>& v, int b) {
+  const int n = static_cast<int>(v.size());
+  std::vector<int32_t> out(v.size());
+  for (int i = 0; i < n; ++i) {
+    long double sum = 0;
+    int taken = 0;
+    for (int j = std::max(i - b, 0); j <= std::min(i + b, n - 2); ++j, ++taken) sum += v[static_cast<size_t>(j)];
+    out[static_cast<size_t>(i)] = static_cast<int32_t>(std::nearbyint(sum / std::max(taken, 1)));
+  }
+  return out;
 }
 
 TEST_F(LevelerToolTest, EnvelopeSearchesOnAnyThreadCount) {
@@ -194,10 +231,10 @@ TEST_F(LevelerToolTest, EnvelopeSearchesOnAnyThreadCount) {
     tool.BaseHilbertBloor = 3;
     std::vector<int32_t> expected;
     for (int t = 0; t < 7; ++t) {
-      std::vector<int32_t> e(x.begin() + t * L, x.begin() + (t + 1) * L);
-      HilbertTransformTrace(e.data(), L, 0, 64.0);
-      if (type == stHilbert) BloorProc(e.data(), L, 3);
-      expected.push_back(PeakIndex(e.data(), L));
+      std::vector<int32_t> e = EnvelopeByDefinition(x.data() + t * L, L);
+      if (type == stHilbert) e = MeanByDefinition(e, 3);
+      // The first sample of the largest envelope.
+      expected.push_back(static_cast<int32_t>(std::max_element(e.begin(), e.end()) - e.begin()));
     }
     for (int count : {1, 4}) {
       PoolThreadsScope pool(count);

@@ -2,7 +2,9 @@
 // channel's rows, mouse editing of the curve (synthesised events) with the
 // shared refusals, the cursors, "Null" while adding and "Auto".
 
+#include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/custom_control.h"
 #include "profiledata/gain_curve_editing.h"
 #include "radargram/tool_messages.h"
@@ -159,6 +161,21 @@ TEST_F(TVGCFormTest, NullWhileAddingGivesEveryChannelTheZeroLine) {
   Application->ProcessMessages();
   ASSERT_FALSE(host.messages.empty());
   EXPECT_EQ(host.messages.back(), (TRecordedMessage{WM_TOOLSRUN, ToolsRunAllChannels, 0}));
+}
+
+TEST_F(TVGCFormTest, PreviewRunsAtOnceAndGivesTheFocusBack) {
+  TTVGCForm& form = Open(false, 1);
+  TForm other(Application);
+  other.Show();
+  other.SetFocus();
+  Application->ProcessMessages();
+  ASSERT_EQ(QApplication::activeWindow(), other.Widget());
+  host.messages.clear();
+  form.BitBtn1->Click();
+  // No message processing here: the preview's re-run has already been handled.
+  EXPECT_EQ(host.messages, (std::vector<TRecordedMessage>{{WM_TOOLSRUN, 1, 0}}));
+  Application->ProcessMessages();
+  EXPECT_EQ(QApplication::activeWindow(), form.Widget());
 }
 
 TEST_F(TVGCFormTest, AutoSkipsShortChannelsAndNeedsTracesOnChannelZero) {

@@ -113,6 +113,10 @@ TEST_F(WaveletFormsTest, WaveletDialogKeepsTheDefaultCharacterSetAndDrawsHarmoni
   EXPECT_FALSE(form.Series[0]->Active());
   EXPECT_EQ(form.Chart1->LeftAxis()->Title(), "Time, ns");
   EXPECT_DOUBLE_EQ(form.Chart1->LeftAxis()->Maximum(), 37.5 * 0.1);
+  // Top: the time scales of the nine series, 2 +- 4 x 1 ns; right: their numbers.
+  EXPECT_EQ(form.Chart1->TopAxis()->Title(), "Time Scale, ns");
+  EXPECT_EQ(std::pair(form.Chart1->TopAxis()->Minimum(), form.Chart1->TopAxis()->Maximum()), std::pair(-2.0, 6.0));
+  EXPECT_EQ(std::pair(form.Chart1->RightAxis()->Minimum(), form.Chart1->RightAxis()->Maximum()), std::pair(0.0, 8.0));
 
   // The time scale goes to the dialog's channel and previews.
   form.DigitEditTimescale->SetValueReal(3.5L);
@@ -129,6 +133,24 @@ TEST_F(WaveletFormsTest, WaveletDialogKeepsTheDefaultCharacterSetAndDrawsHarmoni
   EXPECT_EQ(form.DigitEditDHarmonic->MaxVal(), 2.3L);  // Int(10 x 3.5 / 1.5) / 10
   EXPECT_GT(form.Series[3]->Count(), 0);
   EXPECT_GT(form.Series[5]->Count(), 0);
+  EXPECT_DOUBLE_EQ(form.Chart1->TopAxis()->Maximum(), 3.5 + 4 * 1.0);
+
+  // The window's re-apply redraws the kernels and, with Apply checked, previews.
+  Application->ProcessMessages();
+  host.messages.clear();
+  tool.Timescale = 5.0L;
+  SendMessage(form.Handle(), WM_TOOLREAPPLY, 0, 0);
+  EXPECT_DOUBLE_EQ(form.Chart1->TopAxis()->Maximum(), 5.0 + 4 * 1.0);
+  Application->ProcessMessages();
+  EXPECT_EQ(host.messages, (std::vector<TRecordedMessage>{{WM_TOOLSRUN, 202, 0}}));
+  form.ExecCheckBox->SetChecked(false);
+  Application->ProcessMessages();
+  host.messages.clear();
+  tool.Timescale = 3.5L;
+  SendMessage(form.Handle(), WM_TOOLREAPPLY, 0, 0);
+  EXPECT_DOUBLE_EQ(form.Chart1->TopAxis()->Maximum(), 3.5 + 4 * 1.0) << "redrawn with Apply clear too";
+  Application->ProcessMessages();
+  EXPECT_TRUE(host.messages.empty()) << "no preview with Apply clear";
 
   // OK stores the dialog's channel's set and closes.
   tool.Timescale = 4.0L;
@@ -153,6 +175,24 @@ TEST_F(WaveletFormsTest, HorizontalDialogShowsHalfTheWindow) {
   EXPECT_EQ(tool.WidthWindow, 60);
   EXPECT_EQ(tool.Param[0].WidthWindow, 60);
   EXPECT_DOUBLE_EQ(form.Chart1->LeftAxis()->Maximum(), 30);
+  EXPECT_EQ(form.Chart1->TopAxis()->Title(), "Harmonic");
+
+  // The window's re-apply redraws the kernel and, with Apply checked, previews.
+  Application->ProcessMessages();
+  host.messages.clear();
+  tool.WidthWindow = 80;
+  SendMessage(form.Handle(), WM_TOOLREAPPLY, 0, 0);
+  EXPECT_DOUBLE_EQ(form.Chart1->LeftAxis()->Maximum(), 40);
+  Application->ProcessMessages();
+  EXPECT_EQ(host.messages, (std::vector<TRecordedMessage>{{WM_TOOLSRUN, 202, 0}}));
+  form.ExecCheckBox->SetChecked(false);
+  Application->ProcessMessages();
+  host.messages.clear();
+  tool.WidthWindow = 60;
+  SendMessage(form.Handle(), WM_TOOLREAPPLY, 0, 0);
+  EXPECT_DOUBLE_EQ(form.Chart1->LeftAxis()->Maximum(), 30);
+  Application->ProcessMessages();
+  EXPECT_TRUE(host.messages.empty()) << "no preview with Apply clear";
   form.CloseDialog();
 }
 

@@ -18,26 +18,54 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 namespace wavelet_test {
 
-// The filter written out from its rules: every harmonic's taps from the shared
-// builder, the correlation with p < 0 adding nothing and the end mirrored, the
-// harmonics summed in order, then rounded (or subtracted from the input).
+// The taps of harmonic h written out from the kernel's definition: c = (T + D h)
+// / 3.4 (0.001 when 0; 0.001 and weight 0 when negative), the Ricker line
+// 2 b (1 - x^2) exp(-x^2 / 2) / sqrt(3 c pi^(1/4)) at x = (j - 450) dt / c for
+// j = 0 .. 899 (all 0 when c b < 0.05), trimmed to |line| >= 0.0001 and
+// normalised to an absolute sum of 1.
+std::vector<long double> TapsByDefinition(long double T, long double D, int h, int H, long double dt) {
+  long double c = (T + D * h) / 3.4L;
+  long double b = 0;
+  if (c == 0) c = 0.001L;
+  if (c < 0) {
+    c = 0.001L;
+  } else {
+    const long double s = (H + 1) / 3.0L;
+    b = std::exp(-static_cast<long double>(h * h) / (2 * s * s));
+  }
+  std::vector<long double> line(900, 0.0L);
+  if (c * b >= 0.05L)
+    for (int j = 0; j < 900; ++j) {
+      const long double x = (j - 450) * dt / c;
+      line[static_cast<size_t>(j)] =
+          2 * b * (1 - x * x) * std::exp(-x * x / 2) / std::sqrt(3 * c * std::pow(std::numbers::pi_v<long double>, 0.25L));
+    }
+  int start = 0, stop = 899;
+  while (start < 899 && std::fabs(line[static_cast<size_t>(start)]) < 0.0001L) ++start;
+  while (stop > 0 && std::fabs(line[static_cast<size_t>(stop)]) < 0.0001L) --stop;
+  if (stop < start) return {};
+  long double sum = 0;
+  for (int j = start; j <= stop; ++j) sum += std::fabs(line[static_cast<size_t>(j)]);
+  std::vector<long double> taps;
+  for (int j = start; j <= stop; ++j) taps.push_back(line[static_cast<size_t>(j)] / sum);
+  return taps;
+}
+
+// The filter written out from its rules: every harmonic's taps from their
+// definition, the correlation with p < 0 adding nothing and the end mirrored,
+// the harmonics summed in order, then rounded (or subtracted from the input).
 std::vector<int32_t> Reference(const std::vector<int32_t>& x, int64_t N, int L, const T2Dview& view, long double T,
                                int count, long double D, bool invert) {
   const int H = (count - 1) / 2;
+  const long double dt = static_cast<long double>(view.Settings()->GetSpanWidth()) / L;
   std::vector<int32_t> out(x.size());
   std::vector<std::vector<long double>> kernels;
-  for (int h = -H; h <= H; ++h) {
-    std::vector<long double> line, taps;
-    int32_t a = 0, b = 0, n = 0;
-    const long double width = T + D * h;
-    const long double s = (H + 1) / 3.0L;
-    const long double w = width > 0 ? std::exp(-static_cast<long double>(h * h) / (2 * s * s)) : 0;
-    PluginsOnline::PrepareWaveletTaps(width, view.Settings(), line, a, b, n, taps, w, 0.05L);
-    kernels.push_back(taps);
-  }
+  for (int h = -H; h <= H; ++h) kernels.push_back(TapsByDefinition(T, D, h, H, dt));
   for (int64_t t = 0; t < N; ++t)
     for (int k = 0; k < L; ++k) {
       long double buf = 0;

@@ -90,18 +90,13 @@ void TCalcData::Test() {
   }
 }
 
-namespace {
-// sqrt(sqrt(dx^2 + dy^2)^2 + dz^2) in metres, each root rounded to double.
-// The differences are whole millimetres, exact in extended precision; each root
-// is taken in millimetres and scaled to metres once (no division per term).
 double CellDistance(const TPos3& p, int32_t cX, int32_t cY, int32_t cZ) {
-  const long double dx = static_cast<long double>(p.X) - cX;
-  const long double dy = static_cast<long double>(p.Y) - cY;
-  const long double dz = (static_cast<long double>(p.Z) - cZ) * 0.001L;
-  const double flat = static_cast<double>(std::sqrt(dx * dx + dy * dy) * 0.001L);
+  const long double dx = (static_cast<long double>(p.X) - cX) / 1000;
+  const long double dy = (static_cast<long double>(p.Y) - cY) / 1000;
+  const long double dz = (static_cast<long double>(p.Z) - cZ) / 1000;
+  const double flat = static_cast<double>(std::sqrt(dx * dx + dy * dy));
   return static_cast<double>(std::sqrt(static_cast<long double>(flat) * flat + dz * dz));
 }
-}  // namespace
 
 namespace {
 // The amplitude of one channel at a cell, with the time window's depth

@@ -39,6 +39,11 @@ struct TPos3 {
   bool operator==(const TPos3&) const = default;
 };
 
+// The distance in metres from antenna position p (millimetres) to cell (cX, cY,
+// cZ): sqrt(sqrt(dx^2 + dy^2)^2 + dz^2), every difference taken to metres before
+// it is squared and each root rounded to double.
+double CellDistance(const TPos3& p, int32_t cX, int32_t cY, int32_t cZ);
+
 // One channel.
 struct TRecTrace {
   const int32_t* RawTraces = nullptr;  // trace after trace; not owned

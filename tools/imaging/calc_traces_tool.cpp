@@ -38,17 +38,15 @@ int32_t TCalcTracesTool::LastShownChannel() const {
   return std::min(Host().ShownChannelCount(), ToolChannels) - 1;
 }
 
-void TCalcTracesTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
+bool TCalcTracesTool::ImageRun() const {
   // Every channel goes through the run protocol, so that each one leaves the
   // tool holding its input, also on a restart; only the last shown computes.
   const int32_t last = LastShownChannel();
-  imageRun_ = last >= 0 && NumberView >= last;
-  runChannel_ = NumberView;
-  const bool imageRun = imageRun_;
-  TToolBase<TCalcTracesParam>::execute(first, NumberView);
-  imageRun_ = false;
-  if (imageRun && DialogLive()) static_cast<TCalcTracesForm*>(Form())->DrawImage();
+  return last >= 0 && RunChannel() >= last;
+}
+
+void TCalcTracesTool::AfterRun() {
+  if (ImageRun() && DialogLive()) static_cast<TCalcTracesForm*>(Form())->DrawImage();
 }
 
 void TCalcTracesTool::Calculate() {
@@ -60,7 +58,7 @@ int64_t TCalcTracesTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t
                                         TRunYield& /*yield*/) {
   const int64_t samples = traces * std::max(longTrace, 0);
   if (samples > 0 && in != out) std::memcpy(out, in, static_cast<size_t>(samples) * sizeof(int32_t));
-  if (imageRun_) ComputeImage(runChannel_);
+  if (ImageRun()) ComputeImage(RunChannel());
   return traces;
 }
 

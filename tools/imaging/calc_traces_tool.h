@@ -38,9 +38,6 @@ public:
   int64_t ImageMemoryCap = TCalcData::DefaultMemoryCap;
 
   uint8_t GetVersion() const override { return 16; }
-  // Passes the channel through; on the last shown channel (the window's shown
-  // channel count - 1, none without a window) with Apply set, the image too.
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -55,12 +52,16 @@ protected:
   TRunPolicy RunPolicy() const override {
     return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::NoBreak};
   }
+  // Passes the channel through; on the last shown channel (the window's shown
+  // channel count - 1, none without a window) with Apply set, the image too.
   int64_t ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace, TRunYield& yield) override;
+  // The dialog's picture after a run of the last shown channel.
+  void AfterRun() override;
   // TCalcTracesForm.
   TToolForm* CreateForm() override;
 
 private:
   void ComputeImage(int32_t channel);
-  int32_t runChannel_ = -1;
-  bool imageRun_ = false;
+  // The run is of the last shown channel.
+  bool ImageRun() const;
 };

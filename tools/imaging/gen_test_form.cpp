@@ -26,6 +26,8 @@ constexpr int kRow = 24;
 TGenTestForm::TGenTestForm(TComponent* AOwner) : TToolForm(AOwner, [] {
   TToolFormOptions options;
   options.PreviewOnShow = false;
+  // An edit previews every channel only while adding, else the dialog's channel.
+  options.PreviewAllChannels = false;
   return options;
 }()) {
   SetCaption(LoadResString(SGenTestFormCaption));

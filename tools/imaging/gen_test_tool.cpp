@@ -54,16 +54,13 @@ int TGenTestTool::SetPropertyes(bool adding) {
   return TToolBase<TGenTestParam>::SetPropertyes(adding);
 }
 
-void TGenTestTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  if (const T2Dview* view = GetViewByIndx(NumberView); view && view->Settings()) {
-    const TSettingData& s = *view->Settings();
-    const TSectionGridSteps steps = SectionGridSteps(s);
-    GridStepSectX = steps.X;
-    GridStepSectY = steps.Y;
-    runNullShift_ = s.GetNullShift();
-  }
-  TToolBase<TGenTestParam>::execute(first, NumberView);
+void TGenTestTool::PrepareRun() {
+  const TSettingData* s = RunView()->Settings();
+  if (!s) return;
+  const TSectionGridSteps steps = SectionGridSteps(*s);
+  GridStepSectX = steps.X;
+  GridStepSectY = steps.Y;
+  runNullShift_ = s->GetNullShift();
 }
 
 void TGenTestTool::AddParabola(TGridSectPoint& points, int32_t X, int32_t Y, int32_t A, int32_t D, int32_t S) const {

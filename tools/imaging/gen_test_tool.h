@@ -59,8 +59,6 @@ public:
   uint64_t RandomSeed = 0;
 
   uint8_t GetVersion() const override { return 16; }
-  // The grid steps from the channel's settings, then the run protocol.
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -75,6 +73,8 @@ protected:
     return {AExecuting, MultInputSignal, SetRandom, X1, Y1, X2, Y2, TopAmp1, TopAmp2, DecAmpPercent1, DecAmpPercent2};
   }
   void UnpackParams(const TGenTestParam& set) override;
+  // The section grid of the run's channel.
+  void PrepareRun() override;
   TRunPolicy RunPolicy() const override {
     return {TKernelKind::WholeChannel, TYieldPolicy::PerSlice, TBreakPolicy::KeepProcessed};
   }

@@ -437,3 +437,9 @@ std::vector<TPoint2> TrialHyperbola(long double x, long double y, long double nu
   }
   return points;
 }
+
+uint8_t TimeGridPixel(int32_t B, int64_t m, long double kontrast) {
+  const long double v = 127.0L / static_cast<long double>(std::max<int64_t>(m, 1)) * B * kontrast;
+  const long double limited = std::isnan(v) ? 0 : std::clamp<long double>(v, -1e6L, 1e6L);
+  return static_cast<uint8_t>(128 + std::clamp<int64_t>(Round(limited), -128, 127));
+}

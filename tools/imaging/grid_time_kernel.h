@@ -14,6 +14,10 @@
 //   direct:   T0 = XY / 1000 - |DistanceRecept| / dH, tAir = |dx_i| / dH,
 //             tDirect = T0 + tAir (microseconds; dH in m/us)
 //
+//   pixel:    128 + clamp(round(127 / m x B x Kontrast), -128, 127), m the largest
+//             |B|, at least 1 (in this order: B x 127 / m rounds otherwise for
+//             some cells, m = 30 and B = 15 among them)
+//
 // Picks of a trace, the energy envelope, the section points and the ellipses of
 // the overlays are here too: they are pure arithmetic on the work copy.
 
@@ -58,6 +62,10 @@ struct TGridTimeSize {
 };
 TGridTimeSize GridTimeSize(int32_t antenCount, long double stepRecept, long double iXStep, int32_t longTrace,
                            long double dy, long double iYStep);
+
+// The palette index of a grid cell B with the grid's largest magnitude m (the
+// pixel formula above); a rule for PaintGridPixels.
+uint8_t TimeGridPixel(int32_t B, int64_t m, long double kontrast);
 
 // The work copy of `traces` input traces. With the gap layout ("cmp_4.dezo")
 // traces 0..15 are copied, input trace 16 is dropped, traces 17.. go to 24..,

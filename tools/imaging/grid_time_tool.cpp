@@ -114,7 +114,7 @@ void TGridTimeTool::CreateArAnten(int32_t vstavka, bool isCreate) {
 long double TGridTimeTool::DirectWaveNow() {
   if (static_cast<int64_t>(arAnten.size()) != AntenCount) arAnten = CreateAntennas(AntenCount, StepRecept, DistanceRecept);
   T0 = DirectWave(arAnten, XYProportional, DistanceRecept, dH);
-  AMin = -T0 * AxisOf(runView_ ? runChannel_ : CurrentNumberView).SpeedLight / 2;
+  AMin = -T0 * AxisOf(RunView() ? RunChannel() : CurrentNumberView).SpeedLight / 2;
   return T0;
 }
 
@@ -141,17 +141,17 @@ void TGridTimeTool::execute(bool first, int32_t NumberView) {
   TSets::execute(first, NumberView);
   // Apply off passes the input through without the kernel; the grid then
   // shows the input traces.
-  if (!Valid(NumberView) || Param[static_cast<size_t>(NumberView)].Apply || !runView_) return;
+  if (!Valid(NumberView) || Param[static_cast<size_t>(NumberView)].Apply || !RunView()) return;
   const TSampleBlock* input = TSavedCopyStore::Instance().Find(CopyOwner(), NumberView);
-  const int longTrace = runView_->Settings() ? runView_->Settings()->GetLongTrace() : 0;
-  if (!input || longTrace <= 0 || input->Bytes() != runView_->SizeDat()) return;
+  const int longTrace = RunView()->Settings() ? RunView()->Settings()->GetLongTrace() : 0;
+  if (!input || longTrace <= 0 || input->Bytes() != RunView()->SizeDat()) return;
   TCommonTool::BeginRun();
   struct TEnd {
     TGridTimeTool& tool;
     ~TEnd() { tool.EndRun(); }
   } end{*this};
   GetParam(NumberView);
-  const int64_t traces = std::min<int64_t>(runView_->NumTraces(), input->Bytes() / 4 / longTrace);
+  const int64_t traces = std::min<int64_t>(RunView()->NumTraces(), input->Bytes() / 4 / longTrace);
   Run(input->Data(), traces, longTrace);
 }
 
@@ -159,11 +159,11 @@ void TGridTimeTool::PaintGrid() {
   if (!BmpGrid) {
     BmpGrid = std::make_unique<TBitmap>();
     BmpGrid->SetPixelFormat(pf8bit);
-    const T2Dview* view = runView_ ? runView_ : GetViewByIndx(0);
+    const T2Dview* view = RunView() ? RunView() : GetViewByIndx(0);
     if (IChannelWindow* window = view ? view->Window() : nullptr)
       if (TPalMaker* palette = window->PaletteControl()) palette->SetPal(BmpGrid.get());
   }
-  PaintGridPixels(B, CountX, CountY, Kontrast, *BmpGrid);
+  PaintGridPixels(B, CountX, CountY, Kontrast, *BmpGrid, TimeGridPixel);
 }
 
 void TGridTimeTool::Picks(const std::vector<int32_t>& S, int64_t tracesS, const TGridTimeAxis& axis) {
@@ -219,15 +219,15 @@ int64_t TGridTimeTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t t
 }
 
 void TGridTimeTool::Run(const int32_t* in, int64_t traces, int longTrace) {
-  if (traces < grid_time_tool::MinTraces || !runView_ || longTrace <= 0 || !runView_->Settings()) return;
-  const TSettingData& settings = *runView_->Settings();
+  if (traces < grid_time_tool::MinTraces || !RunView() || longTrace <= 0 || !RunView()->Settings()) return;
+  const TSettingData& settings = *RunView()->Settings();
 
   const bool gap = GapLayout();
   if (FirstStart) CreateArAnten(gap ? GridTimeGapTraces : 0, true);
   FirstStart = false;
   // Size the grid before anything is allocated.
   const TGridTimeSize size =
-      GridTimeSize(AntenCount, StepRecept, iXStep, longTrace, grid_time_tool::DepthStep(*runView_), iYStep);
+      GridTimeSize(AntenCount, StepRecept, iXStep, longTrace, grid_time_tool::DepthStep(*RunView()), iYStep);
   const uint64_t copyBytes = static_cast<uint64_t>(traces + GridTimeGapTraces) * static_cast<uint64_t>(longTrace) * 4;
   if (size.X > std::numeric_limits<int32_t>::max() || size.Y > std::numeric_limits<int32_t>::max() ||
       size.Cells() > std::numeric_limits<int32_t>::max() ||
@@ -266,7 +266,7 @@ void TGridTimeTool::Run(const int32_t* in, int64_t traces, int longTrace) {
   p.Apply = AExecuting;
   B = GridTimeImage(S.data(), tracesS, axis, p, CountX, CountY, TWorkerPool::Instance().ThreadCount());
   PaintGrid();
-  if (GridTimeDialog()) ShowChannelInDialog(runChannel_);
+  if (GridTimeDialog()) ShowChannelInDialog(RunChannel());
   Log(QStringLiteral("End calculation"));
   if (GridTimeDialog()) GetParam(CurrentNumberView);
 }

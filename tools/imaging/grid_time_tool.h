@@ -97,6 +97,8 @@ public:
 
   void ToolInit() override;
   int SetPropertyes(bool adding) override;
+  // The protocol's run, then with Apply clear a run of its own: the grid then
+  // shows the input traces, which the protocol passes through untouched.
   void execute(bool first, int32_t NumberView) override;
 
   // Vstavka extra positions (the gap) when isCreate: AntenCount := Vstavka +

@@ -101,7 +101,7 @@ uint8_t GridPixel(int32_t bm, int64_t maxAbs, long double kontrast) {
 }
 
 void PaintGridPixels(const std::vector<int32_t>& bm, int32_t countX, int32_t countY, long double kontrast,
-                     TBitmap& image) {
+                     TBitmap& image, TGridPixelRule pixel) {
   // A grid without columns or rows is an empty picture.
   if (countX <= 0 || countY <= 0) countX = countY = 0;
   if (image.Width() != countX || image.Height() != countY) image.SetSize(countX, countY);
@@ -111,7 +111,7 @@ void PaintGridPixels(const std::vector<int32_t>& bm, int32_t countX, int32_t cou
   for (int32_t y = 0; y < countY; ++y) {
     uint8_t* row = image.ScanLine(y);
     for (int32_t x = 0; x < countX; ++x)
-      row[x] = model ? GridPixel(bm[static_cast<size_t>(x) * static_cast<size_t>(countY) + static_cast<size_t>(y)],
+      row[x] = model ? pixel(bm[static_cast<size_t>(x) * static_cast<size_t>(countY) + static_cast<size_t>(y)],
                                  maxAbs, kontrast)
                      : 128;
   }

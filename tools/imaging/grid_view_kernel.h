@@ -74,12 +74,16 @@ private:
   long double r_;
 };
 
-// Palette index of model value `bm` with the largest magnitude `maxAbs`.
+// Palette index of model value `bm` with the largest magnitude `maxAbs`:
+// 128 + clamp(round(bm x 127 / maxAbs x kontrast), -128, 127); 128 when maxAbs is 0.
 uint8_t GridPixel(int32_t bm, int64_t maxAbs, long double kontrast);
+// A cell's palette index from its value, the grid's largest magnitude and the
+// contrast (GridPixel, or the time grid's own order of the same factors).
+using TGridPixelRule = uint8_t (*)(int32_t value, int64_t maxAbs, long double kontrast);
 // The image of the model `bm` (countX x countY cells, all zero when empty): pixel
 // (x, y) is cell x * countY + y; resized when its size differs.
 void PaintGridPixels(const std::vector<int32_t>& bm, int32_t countX, int32_t countY, long double kontrast,
-                     TBitmap& image);
+                     TBitmap& image, TGridPixelRule pixel = GridPixel);
 
 // The arrival plot: per offset (trace) i the spacing term d = |i StepRecept +
 // DistanceRecept| / 180 and the time T = a + d, a = XY / 1000 - |DistanceRecept| / 180.

@@ -88,7 +88,7 @@ void TGridViewTool::PaintGrid(const TRealViewModel* model) {
     BmpGrid = std::make_unique<TBitmap>();
     BmpGrid->SetPixelFormat(pf8bit);
     // The radargram window's palette, taken once.
-    const T2Dview* view = runView_ ? runView_ : GetViewByIndx(0);
+    const T2Dview* view = RunView() ? RunView() : GetViewByIndx(0);
     if (IChannelWindow* window = view ? view->Window() : nullptr)
       if (TPalMaker* palette = window->PaletteControl()) palette->SetPal(BmpGrid.get());
   }
@@ -135,23 +135,23 @@ int64_t TGridViewTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t t
                                       TRunYield& yield) {
   // The channel's data pass through; the model is only shown.
   const int64_t done = TSets::ProcessChannel(in, out, traces, longTrace, yield);
-  if (traces < grid_view_tool::MinTraces || !runView_ || longTrace <= 0) return done;
+  if (traces < grid_view_tool::MinTraces || !RunView() || longTrace <= 0) return done;
   if (!std::isfinite(DistanceRecept) || !std::isfinite(DecriseAmp)) return done;
 
-  SetGrid(*runView_, traces, longTrace);
+  SetGrid(*RunView(), traces, longTrace);
   // The plot is drawn with X/Y 2; the set's X/Y stays the tool's.
-  PaintOffsetArrivals(*runView_, grid_view_tool::RunXYProportional);
-  if (TGridViewForm* form = LiveForm()) form->PaintOffsetArrivals(*runView_, grid_view_tool::RunXYProportional);
+  PaintOffsetArrivals(*RunView(), grid_view_tool::RunXYProportional);
+  if (TGridViewForm* form = LiveForm()) form->PaintOffsetArrivals(*RunView(), grid_view_tool::RunXYProportional);
   StartCalculationLog(CountX, CountY);
   Alpha = RealViewAlpha(MinAmpSect);
   SinA = RealViewSinA(Alpha);
   TRealViewModel model;
-  BuildModel(in, traces, longTrace, *runView_, model);
+  BuildModel(in, traces, longTrace, *RunView(), model);
   Log(QStringLiteral("Begin calculation"));
-  const int completed = Iterate(model, SizeHyperbola, runChannel_, SizeHyperbola - 1, [&](int32_t n) {
+  const int completed = Iterate(model, SizeHyperbola, RunChannel(), SizeHyperbola - 1, [&](int32_t n) {
     PaintGrid(&model);
     Log(RealViewResidualLine(QString::number(n), model), true);
-    ShowChannelInDialog(runChannel_);
+    ShowChannelInDialog(RunChannel());
   });
   if (completed == 0) PaintGrid(nullptr);
   Log(QStringLiteral("End calculation"));

@@ -53,18 +53,9 @@ void TMigrationAdvTool::ToolInit() {
   }
 }
 
-void TMigrationAdvTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  runView_ = GetViewByIndx(NumberView);
-  runChannel_ = NumberView;
-  if (runView_ && runView_->Settings())
-    Param[static_cast<size_t>(NumberView)].DistanceRecept = UnitParams(runView_->Settings()->GetTypeGPR()).AntenSpace;
-  TToolBase<TMigrationAdvParam>::execute(first, NumberView);
-}
-
 int64_t TMigrationAdvTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,
                                           TRunYield& yield) {
-  const T2Dview& view = *runView_;
+  const T2Dview& view = *RunView();
   if (!IsWheelProfile(&view)) {
     AExecuting = false;
     return TToolBase<TMigrationAdvParam>::ProcessChannel(in, out, traces, longTrace, yield);
@@ -80,7 +71,7 @@ int64_t TMigrationAdvTool::ProcessChannel(const int32_t* in, int32_t* out, int64
   const double e = static_cast<double>(DistanceRecept / dz / 2);
   const int32_t z = view.Settings()->GetNullShift();
   const TDiffractionRowTerms terms = AdvancedMigrationTerms(Diagram, e, z, XYProportional, longTrace);
-  if (RunMigration(in, out, traces, longTrace, view, z, terms, Host(), runChannel_, yield)) return traces;
+  if (RunMigration(in, out, traces, longTrace, view, z, terms, Host(), RunChannel(), yield)) return traces;
   return 0;
 }
 
@@ -112,3 +103,9 @@ void TMigrationAdvTool::ReadFromStream(TStream& str, int32_t NumberView) {
 }
 
 TToolForm* TMigrationAdvTool::CreateForm() { return TComponent::Create<TMigrationAdvForm>(Application); }
+
+void TMigrationAdvTool::PrepareRun() {
+  if (!RunView()->Settings() || !Valid(RunChannel())) return;
+  DistanceRecept = UnitParams(RunView()->Settings()->GetTypeGPR()).AntenSpace;
+  Param[static_cast<size_t>(RunChannel())].DistanceRecept = DistanceRecept;
+}

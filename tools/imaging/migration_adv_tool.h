@@ -56,8 +56,6 @@ public:
   std::array<float, 301> HyperbolaArray{};
 
   uint8_t GetVersion() const override { return 16; }
-  // The channel's set takes the antenna unit's spacing, then the run protocol.
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -84,6 +82,8 @@ protected:
     SizeHyperbola = set.SizeHyperbola;
     DistanceRecept = set.DistanceRecept;
   }
+  // The run's channel takes its antenna's spacing, in its set and in force.
+  void PrepareRun() override;
   TRunPolicy RunPolicy() const override {
     return {TKernelKind::WholeChannel, TYieldPolicy::PerTrace, TBreakPolicy::InputApplyOff};
   }
@@ -92,6 +92,4 @@ protected:
   TToolForm* CreateForm() override;
 
 private:
-  T2Dview* runView_ = nullptr;
-  int32_t runChannel_ = 0;
 };

@@ -33,21 +33,14 @@ void TMigrationTool::SetParam(int32_t NumberView, const void* P) {
 }
 
 long double TMigrationTool::SamplesToNs(long double x) const {
-  const TSettingData* settings = runView_ ? runView_->Settings() : nullptr;
+  const TSettingData* settings = RunView() ? RunView()->Settings() : nullptr;
   if (!settings) return 0;
   return ::SamplesToNs(x, settings->GetSpanWidth(), settings->GetOverStep());
 }
 
-void TMigrationTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  runView_ = GetViewByIndx(NumberView);
-  runChannel_ = NumberView;
-  TToolBase<TMigrationParam>::execute(first, NumberView);
-}
-
 int64_t TMigrationTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,
                                        TRunYield& yield) {
-  const T2Dview& view = *runView_;
+  const T2Dview& view = *RunView();
   if (!IsWheelProfile(&view)) {
     AExecuting = false;
     return TToolBase<TMigrationParam>::ProcessChannel(in, out, traces, longTrace, yield);
@@ -64,7 +57,7 @@ int64_t TMigrationTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t 
   const TDiffractionRowTerms terms =
       MetricMigrationTerms(Diagram, speed, settings.GetSpanWidth(), settings.GetOverStep(), settings.GetMeasureStep(),
                            z0, longTrace);
-  if (RunMigration(in, out, traces, longTrace, view, z0, terms, Host(), runChannel_, yield)) return traces;
+  if (RunMigration(in, out, traces, longTrace, view, z0, terms, Host(), RunChannel(), yield)) return traces;
   AExecuting = false;
   return 0;
 }

@@ -39,7 +39,6 @@ public:
   int32_t PosY = 237;
 
   uint8_t GetVersion() const override { return 16; }
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -66,6 +65,4 @@ protected:
   TToolForm* CreateForm() override;
 
 private:
-  T2Dview* runView_ = nullptr;
-  int32_t runChannel_ = 0;
 };

@@ -77,10 +77,10 @@ inline bool IntersectPrepared(const TPreparedEllipse& e1, const TPreparedEllipse
   const long double d = o * o - 4 * r * c;
   if (d < 0) return false;
   const long double root = std::sqrt(d);
-  // One division for both roots.
-  const long double half = 1 / (2 * r);
-  x = (-o - root) * half;
-  if (x < 0 || !(x < xLimit)) x = (-o + root) * half;
+  // Divided, not multiplied by a reciprocal: a last-bit difference could move
+  // the cell the point is rounded into.
+  x = (-o - root) / (2 * r);
+  if (x < 0 || !(x < xLimit)) x = (-o + root) / (2 * r);
   const long double dx = x - e1.X;
   const long double y2 = e1.B2 - e1.K * dx * dx;
   if (!(y2 >= 0)) return false;
@@ -189,8 +189,6 @@ void CountIntersections(const TBrightPoints& points, const TObjDetectGeometry& g
   const int64_t m = p.MultGrid;
   const long double dx = g.GridStepSectX / m, dy = g.GridStepSectY / m;
   const long double xLimit = g.GridStepSectX * g.Traces;
-  // Cells per metre: multiplications in the pair loop instead of divisions.
-  const long double perColumn = 1 / dx, perRow = 1 / dy;
   const int64_t rowShift = int64_t{g.NullShift} * m;
   const bool weighted = p.UseAmpl && range.nMax > 0;
   // Two ellipses meet only where |x - x1| <= a1 and |x - x2| <= a2, so a pair
@@ -225,7 +223,7 @@ void CountIntersections(const TBrightPoints& points, const TObjDetectGeometry& g
             // One store to an integer in the default rounding mode (half to
             // even), for values well inside the 64-bit range (such a cell is
             // outside the grid anyway).
-            const long double cx = x * perColumn, cy = y * perRow;
+            const long double cx = x / dx, cy = y / dy;
             if (!(std::fabs(cx) < 4e18L) || !(std::fabs(cy) < 4e18L)) continue;
             const int64_t column = __builtin_llrintl(cx);
             const int64_t row = __builtin_llrintl(cy) + rowShift;

@@ -33,20 +33,17 @@ int TObjDetectTool::SetPropertyes(bool adding) {
   return TToolBase<TObjDetectParam>::SetPropertyes(adding);
 }
 
-void TObjDetectTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
+void TObjDetectTool::PrepareRun() {
   run_ = {};
-  if (const T2Dview* view = GetViewByIndx(NumberView); view && view->Settings()) {
-    const TSettingData& s = *view->Settings();
-    const TSectionGridSteps steps = SectionGridSteps(s);
-    GridStepSectX = steps.X;
-    GridStepSectY = steps.Y;
-    run_.GridStepSectX = steps.X;
-    run_.GridStepSectY = steps.Y;
-    run_.SpanWidth = s.GetSpanWidth();
-    run_.NullShift = s.GetNullShift();
-  }
-  TToolBase<TObjDetectParam>::execute(first, NumberView);
+  const TSettingData* s = RunView()->Settings();
+  if (!s) return;
+  const TSectionGridSteps steps = SectionGridSteps(*s);
+  GridStepSectX = steps.X;
+  GridStepSectY = steps.Y;
+  run_.GridStepSectX = steps.X;
+  run_.GridStepSectY = steps.Y;
+  run_.SpanWidth = s->GetSpanWidth();
+  run_.NullShift = s->GetNullShift();
 }
 
 int64_t TObjDetectTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,

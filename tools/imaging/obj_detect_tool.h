@@ -54,8 +54,6 @@ public:
   long double GridStepSectY = 0;
 
   uint8_t GetVersion() const override { return 16; }
-  // The grid steps from the channel's settings, then the run protocol.
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -73,6 +71,8 @@ protected:
     WaveSpeedAir = set.WaveSpeedAir;
     CountVisibleCrossSignal = set.CountVisibleCrossSignal;
   }
+  // The section grid of the run's channel.
+  void PrepareRun() override;
   TRunPolicy RunPolicy() const override {
     return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::NoBreak};
   }

@@ -84,8 +84,8 @@ void TRealViewTool::Sweep(TRealViewModel& model) {
 int64_t TRealViewTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int longTrace,
                                       TRunYield& yield) {
   const auto passThrough = [&] { return TSets::ProcessChannel(in, out, traces, longTrace, yield); };
-  if (traces < real_view_tool::MinTraces || !runView_ || longTrace <= 0) return passThrough();
-  const TRealViewParams params = EngineParams(*runView_);
+  if (traces < real_view_tool::MinTraces || !RunView() || longTrace <= 0) return passThrough();
+  const TRealViewParams params = EngineParams(*RunView());
   if (!RealViewParamsUsable(params)) return passThrough();
   if (traces * longTrace > std::numeric_limits<int32_t>::max()) throw ERealViewMemory();
 
@@ -95,15 +95,15 @@ int64_t TRealViewTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t t
   StartCalculationLog(CountX, CountY);
   Alpha = RealViewAlpha(MinAmpSect);
   SinA = RealViewSinA(Alpha);
-  PreviewArcs(params, *runView_);
+  PreviewArcs(params, *RunView());
   TRealViewModel model;
   model.Build(in, CountX, CountY, params, SinA, MemoryCap, TWorkerPool::Instance().ThreadCount());
   Log(QStringLiteral("Begin calculation"));
 
-  const int completed = Iterate(model, SizeHyperbola, runChannel_, SizeHyperbola - 1, [&](int32_t n) {
+  const int completed = Iterate(model, SizeHyperbola, RunChannel(), SizeHyperbola - 1, [&](int32_t n) {
     model.ModelToView(out);
     Log(RealViewResidualLine(QString::number(n), model), true);
-    ShowChannelInDialog(runChannel_);
+    ShowChannelInDialog(RunChannel());
   });
   if (completed == 0) model.ModelToView(out);
   Log(QStringLiteral("End calculation"));

@@ -25,10 +25,12 @@ void WriteReconstructionBody(TStream& str, const TReconstructionFields& fields, 
 }
 
 void ReadReconstructionBody(TToolRecordFields& record, TReconstructionFields& fields, long double* stepRecept) {
-  if (!record.ReadExtended(fields.XYProportional)) return;
-  if (!record.Read(fields.MinAmpSect)) return;
-  if (!record.Read(fields.SizeHyperbola)) return;
-  if (!record.ReadExtended(fields.DistanceRecept)) return;
-  if (stepRecept && !record.ReadExtended(*stepRecept)) return;
+  // A value that is not finite is passed over (the field keeps its value) and
+  // the reading goes on; past the record's end nothing more is read.
+  record.ReadExtended(fields.XYProportional);
+  record.Read(fields.MinAmpSect);
+  record.Read(fields.SizeHyperbola);
+  record.ReadExtended(fields.DistanceRecept);
+  if (stepRecept) record.ReadExtended(*stepRecept);
   record.Read(fields.dH);
 }

@@ -56,14 +56,6 @@ void TReconstructionTool::ShowChannelInDialog(int32_t channel) const {
   if (TReconstructionForm* form = LiveDialog()) form->ShowChannel(channel);
 }
 
-void TReconstructionTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  BreakExecute = false;
-  runView_ = GetViewByIndx(NumberView);
-  runChannel_ = NumberView;
-  TToolProtocol::execute(first, NumberView);
-}
-
 int TReconstructionTool::Iterate(TRealViewModel& model, int32_t iterations, int32_t channel, int progressDivisor,
                                  const std::function<void(int32_t)>& afterSweep) {
   IToolHost& host = Host();

@@ -40,14 +40,14 @@ public:
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
-  // Notes the run's channel (runView_, runChannel_) and clears the space key.
-  void execute(bool first, int32_t NumberView) override;
 
 protected:
   // The whole channel at once; no yield, no break inside the kernel.
   TRunPolicy RunPolicy() const override {
     return {TKernelKind::WholeChannel, TYieldPolicy::None, TBreakPolicy::NoBreak};
   }
+  // A new run starts without the space key's stop.
+  void PrepareRun() override { BreakExecute = false; }
   // The working spacing step of a tool with one, nullptr for none.
   virtual long double* SpacingStep() { return nullptr; }
   // A set's shared fields (Apply, X/Y, angle, iterations, spacing) into the
@@ -91,6 +91,4 @@ protected:
   void ScanSavedInput(int64_t minTraces, const std::function<bool()>& usable, const TScan& scan);
 
   // The channel of the current or last run.
-  T2Dview* runView_ = nullptr;
-  int32_t runChannel_ = 0;
 };

@@ -63,13 +63,6 @@ int TSearchObjectTool::SetPropertyes(bool adding) {
   return TToolBase<TSearchObjectParam>::SetPropertyes(adding);
 }
 
-void TSearchObjectTool::execute(bool first, int32_t NumberView) {
-  if (runing) return;
-  runView_ = GetViewByIndx(NumberView);
-  runChannel_ = NumberView;
-  TToolBase<TSearchObjectParam>::execute(first, NumberView);
-}
-
 TSearchGeometry TSearchObjectTool::GeometryOf(const T2Dview& view, int64_t traces, int32_t longTrace) const {
   TSearchGeometry g;
   g.Traces = traces;
@@ -89,8 +82,8 @@ int64_t TSearchObjectTool::ProcessChannel(const int32_t* in, int32_t* out, int64
   const int64_t samples = traces * std::max(longTrace, 0);
   if (samples > 0) std::memcpy(out, in, static_cast<size_t>(samples) * sizeof(int32_t));
   // A channel without traces passes through.
-  if (!runView_ || samples <= 0) return traces;
-  const T2Dview& view = *runView_;
+  if (!RunView() || samples <= 0) return traces;
+  const T2Dview& view = *RunView();
 
   const TSourceStatistics stats = SourceStatistics(in, samples);
   MaxAmp = stats.MaxAmp;
@@ -102,7 +95,7 @@ int64_t TSearchObjectTool::ProcessChannel(const int32_t* in, int32_t* out, int64
   const TSearchGeometry g = GeometryOf(view, traces, longTrace);
   BuildMarks(in, traces, longTrace, g.NullShift, typeMaxAmp, MiddleAmp, work_.Marks.data());
   work_.PolyMarks = work_.Marks;
-  work_.Channel = runChannel_;
+  work_.Channel = RunChannel();
   work_.Traces = traces;
   work_.LongTrace = longTrace;
 

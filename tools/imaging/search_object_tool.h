@@ -89,7 +89,6 @@ public:
   THyperbolaArray HyperbolaArray{};
 
   uint8_t GetVersion() const override { return 16; }
-  void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   void ReadFromStream(TStream& str, int32_t NumberView) override;
   void ReadFromUniStream(TStream& str, int32_t NumberView) override;
@@ -149,6 +148,4 @@ private:
   void DrawMatrix(const T2Dview& view, int64_t traces, int32_t longTrace, int32_t* out);
 
   TWork work_;
-  T2Dview* runView_ = nullptr;
-  int32_t runChannel_ = 0;
 };

@@ -220,9 +220,20 @@ void TSpectrum::Wavelet_PrepareLine() {
   }
 }
 
+bool TSpectrum::HarmonicsShown() const {
+  const TDlgSpectrum* dialog = Dialog();
+  return dialog && dialog->HarmonicPanel->Visible();
+}
+
 void TSpectrum::Wavelet_Execute(bool) {
-  const std::vector<double> line = GetAverageLine();
   if (!AExecuting) return;
+  // Nothing else reads the correlations: while their charts are hidden they are
+  // not computed, and none of an older cursor position is kept.
+  if (!HarmonicsShown()) {
+    for (std::vector<double>& wavelet : HarmonicWavelet) wavelet.clear();
+    return;
+  }
+  const std::vector<double> line = GetAverageLine();
   for (int h = 0; h < HarmonicCount; ++h)
     HarmonicWavelet[static_cast<size_t>(h)] =
         CorrelateHarmonic(line, static_cast<int64_t>(line.size()), Harmonics[static_cast<size_t>(h)].Taps);

@@ -83,6 +83,9 @@ public:
 
   // ---- Overrides -----------------------------------------------------------------
   uint8_t GetVersion() const override { return 16; }
+  // A run of its own: a restart after a cursor move gives the channel its
+  // saved input back at once (the hand-over), and only the dialog's channel
+  // computes; the input is never changed.
   void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   // Records of the older chain kinds hold nothing of the tool.
@@ -104,7 +107,11 @@ public:
   void FreqAfterChange();
   void GetStartStopDiapazon(bool isRunDiapazon);
   void Wavelet_PrepareLine();
+  // The five correlations of the averaged line (Apply on), only while their
+  // charts are shown.
   void Wavelet_Execute(bool first);
+  // Whether the dialog shows the harmonic charts (it keeps them hidden).
+  bool HarmonicsShown() const;
   void Wavelet_DrowLine();
   std::vector<double> GetAverageLine() const;
   // The dialog's texts of the statistics ("Trace: …, Depth: …, …").

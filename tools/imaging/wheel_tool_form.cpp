@@ -21,7 +21,6 @@ TWheelToolForm::TWheelToolForm(TComponent* AOwner, TToolFormOptions options)
   StaticText->SetVisible(false);
 
   OnShow = [this](TObject* sender) { WheelFormShow(sender); };
-  ExecCheckBox->OnClick = [this](TObject* sender) { WheelApplyClick(sender); };
   OnDblClick = [this](TObject*) {
     if (RebuildDiagram) RebuildDiagram();
   };
@@ -45,10 +44,11 @@ void TWheelToolForm::WheelFormShow(TObject* Sender) {
   ApplyWheelModeRule();
 }
 
-void TWheelToolForm::WheelApplyClick(TObject* Sender) {
-  const bool live = Vsbl;
-  ExecCheckBoxClick(Sender);
-  if (!live || !Tool || IsWheelProfile(Tool->GetViewByIndx(0))) return;
+void TWheelToolForm::PreviewChange(bool toAll, bool apply) {
+  if (!Tool || IsWheelProfile(Tool->GetViewByIndx(0))) {
+    Preview(toAll, apply);
+    return;
+  }
   Application->ProcessMessages();
   ApplyWheelModeRule();
 }

@@ -9,7 +9,7 @@
 // after the protocol's filling, pending messages are processed and the rule
 // applied; the Apply handler stores the sets as the protocol does, then on a
 // profile that is not in wheel mode processes pending messages and applies the
-// rule. A double click on the dialog rebuilds the tool's diagram.
+// rule in place of the preview. A double click on the dialog rebuilds the tool's diagram.
 
 #include "tools/tool_form.h"
 
@@ -27,5 +27,7 @@ public:
 
   void ApplyWheelModeRule();
   void WheelFormShow(TObject* Sender);
-  void WheelApplyClick(TObject* Sender);
+
+protected:
+  void PreviewChange(bool toAll, bool apply) override;
 };

@@ -26,6 +26,27 @@
 
 namespace calc_traces_tool_test {
 
+// Each difference goes to metres before it is squared, and each root is rounded
+// to double: at 1 mm, 0 mm, 2730 mm this gives 2.7300001831501772...,
+// where taking the flat root in millimetres and scaling it after gives the
+// double below it.
+TEST(CalcTracesCellDistance, MetresBeforeSquaresAndEachRootADouble) {
+  struct TCase {
+    TPos3 p;
+    int32_t cX, cY, cZ;
+  };
+  for (const TCase& c : {TCase{{1, 0, 0}, 0, 0, -2730}, TCase{{1, 300, 0}, 0, 0, 1833}, TCase{{29, 150, 0}, 0, 0, 819},
+                         TCase{{-4000, 600, 17}, 250, -3, 4096}}) {
+    const long double dx = (c.p.X - static_cast<long double>(c.cX)) / 1000;
+    const long double dy = (c.p.Y - static_cast<long double>(c.cY)) / 1000;
+    const long double dz = (c.p.Z - static_cast<long double>(c.cZ)) / 1000;
+    const double flat = static_cast<double>(sqrtl(dx * dx + dy * dy));
+    const double expected = static_cast<double>(sqrtl(static_cast<long double>(flat) * flat + dz * dz));
+    EXPECT_EQ(CellDistance(c.p, c.cX, c.cY, c.cZ), expected) << c.p.X << " " << c.cZ;
+  }
+  EXPECT_EQ(CellDistance({1, 0, 0}, 0, 0, -2730), 2.7300001831501772287);
+}
+
 using imaging_test_support::MakeWheelChannel;
 using imaging_test_support::TWheelChannel;
 

@@ -9,6 +9,7 @@
 #include "platform/ui/bitmap.h"
 #include "tests/tools/imaging/migration_test_support.h"
 #include "tests/tools/imaging/reconstruction_test_support.h"
+#include "tools/imaging/grid_time_kernel.h"
 #include "tools/imaging/grid_time_tool.h"
 #include "tools/tool_record.h"
 
@@ -131,6 +132,50 @@ TEST_F(GridTimeToolTest, OwnStepsGiveACellPerSampleAndTheChannelIsNeverChanged) 
   }
 }
 
+// The pixel is 127 / m x B x Kontrast in this order, in extended precision:
+// B x 127 / m rounds the other way for some cells (m = 30, B = 15 gives
+// 63.4999... here, 63.5 and so 64 there).
+TEST(GridTimeToolPixels, ScaleIsTakenBeforeTheCellValue) {
+  struct TCase {
+    int32_t B;
+    int64_t m;
+    long double kontrast;
+    int pixel;
+  };
+  for (const TCase& c : {TCase{15, 30, 1, 128 + 63}, TCase{-15, 30, 1, 128 - 63}, TCase{23, 46, 1, 128 + 63},
+                         TCase{30, 30, 1, 255}, TCase{-30, 30, 1, 1}, TCase{10, 30, 3, 255}, TCase{-20, 30, 2, 0}, TCase{0, 0, 1, 128},
+                         TCase{1, 0, 1, 255}}) {
+    SCOPED_TRACE(testing::Message() << c.B << " of " << c.m << " x " << static_cast<double>(c.kontrast));
+    EXPECT_EQ(TimeGridPixel(c.B, c.m, c.kontrast), c.pixel);
+  }
+}
+
+// Through the tool's picture: Apply off shows the input, whose cells run over
+// -30 .. 30, so that 15 and -15 fall where the order matters.
+TEST_F(GridTimeToolTest, PictureUsesTheTimeGridPixel) {
+  std::vector<int32_t> input(12 * 40);
+  for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<int32_t>(i % 61) - 30;
+  auto view = MakeWheelChannel(Channel(12, 40), input);
+  TGridTimeTool tool;
+  tool.SetView_(0, view.get());
+  tool.AExecuting = false;
+  tool.iXStep = 0.05L;
+  tool.iYStep = 0.05L;
+  tool.SaveParamPlugin(0);
+  tool.execute(false, 0);
+  ASSERT_EQ(tool.B, input);
+  ASSERT_TRUE(tool.BmpGrid);
+  const std::vector<uint8_t> pixels = Pixels(*tool.BmpGrid);
+  ASSERT_EQ(pixels.size(), input.size());
+  for (int r = 0; r < 40; ++r)
+    for (int c = 0; c < 12; ++c) {
+      const int32_t b = input[static_cast<size_t>(r + c * 40)];
+      const long double scaled = 127.0L / 30 * b;
+      SCOPED_TRACE(b);
+      EXPECT_EQ(pixels[static_cast<size_t>(r * 12 + c)], Round(scaled) + 128);
+    }
+}
+
 TEST_F(GridTimeToolTest, NamedRecordings) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -207,13 +252,20 @@ TEST_F(GridTimeToolTest, StepsWithoutAGridTheMemoryCapAndALongChannel) {
   many.iXStep = 0.5L;
   many.iYStep = 0.05L;
   many.PntVisual = gtSectPoint;
+  many.VisibleSect = 0;
   many.execute(false, 0);
   EXPECT_EQ(Samples(*longView), wide);
   EXPECT_EQ(many.AntenCount, 1500);
   EXPECT_EQ(many.CountX, 150);
   ASSERT_EQ(many.arMaxInTraces.size(), 1500u);
   EXPECT_FALSE(many.arMaxInTraces[1499].empty());
-  EXPECT_GE(many.SectMaxCount, 1);
+  // Every counted cell is a bubble (threshold 0); the largest count is the
+  // largest bubble's, and the sine's repeating picks pile pair points up.
+  ASSERT_FALSE(many.SectBubbles.empty());
+  int32_t largest = 0;
+  for (const TSectBubble& b : many.SectBubbles) largest = std::max(largest, b.count);
+  EXPECT_EQ(many.SectMaxCount, largest);
+  EXPECT_GT(many.SectMaxCount, 1);
 }
 
 TEST_F(GridTimeToolTest, RecordCarriesSixFieldsAndOlderRecordsKeepTheStep) {

@@ -109,6 +109,26 @@ TEST_F(ImagingFormsTest, GeneratorDialogShowsTheToolAndStoresFinishedEntries) {
   form.CloseDialog();
 }
 
+TEST_F(ImagingFormsTest, GeneratorEditingPreviewsItsOwnChannel) {
+  TGenTestTool tool;
+  Bind(tool, rmWheel);
+  TGenTestForm& form = Open<TGenTestForm>(tool, false, 2);
+  Drain();
+  form.Y2DigitEdit->SetValueReal(60);
+  form.Y2DigitEdit->OnChangeFinish(form.Y2DigitEdit);
+  EXPECT_EQ(tool.Param[2].Y2, 60);
+  EXPECT_EQ(tool.Param[1].Y2, 100);
+  EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{{WM_TOOLSRUN, 2, 0}}));
+  // Apply switched off re-runs every channel, so that all of them lose the tool.
+  form.ExecCheckBox->SetChecked(false);
+  EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{kRunAll}));
+  // With Apply off an edit previews nothing.
+  form.Y2DigitEdit->SetValueReal(70);
+  form.Y2DigitEdit->OnChangeFinish(form.Y2DigitEdit);
+  EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{}));
+  form.CloseDialog();
+}
+
 TEST_F(ImagingFormsTest, AdvancedMigrationDialogOnAWheelProfile) {
   TMigrationAdvTool tool;
   Bind(tool, rmWheel);
@@ -142,11 +162,13 @@ TEST_F(ImagingFormsTest, MigrationDialogsOnOtherProfilesSwitchApplyOffAndSayWhy)
     EXPECT_FALSE(tool.GetExecuting());
     const auto opened = Drain();
     EXPECT_EQ(std::count(opened.begin(), opened.end(), kRunAll), 0);
-    // Ticking Apply stores the sets, then the rule clears the box again.
+    // Ticking Apply stores the sets, then the rule clears the box again in
+    // place of the preview: the chain is not re-run.
     form.ExecCheckBox->SetChecked(true);
     EXPECT_TRUE(tool.Param[3].Apply);
     EXPECT_FALSE(form.ExecCheckBox->Checked());
     EXPECT_FALSE(tool.GetExecuting());
+    EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{}));
     form.CloseDialog();
   }
   views.clear();
@@ -157,6 +179,10 @@ TEST_F(ImagingFormsTest, MigrationDialogsOnOtherProfilesSwitchApplyOffAndSayWhy)
     TMigrationForm& form = Open<TMigrationForm>(tool, true);
     EXPECT_TRUE(form.StaticText->Visible());
     EXPECT_FALSE(form.ExecCheckBox->Checked());
+    Drain();
+    form.ExecCheckBox->SetChecked(true);
+    EXPECT_FALSE(form.ExecCheckBox->Checked());
+    EXPECT_EQ(Drain(), (std::vector<TRecordedMessage>{})) << "the rule, not a preview";
     form.CloseDialog();
   }
 }

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -224,6 +227,22 @@ TEST_F(RealViewToolTest, RecordCarriesDHAndShorterRecordsKeepTheRest) {
   EXPECT_EQ(shorter.Param[1].SizeHyperbola, 5);
   EXPECT_EQ(shorter.Param[1].DistanceRecept, 0.5L);
   EXPECT_EQ(shorter.dH, 4);
+
+  // Values that are not finite are passed over and the fields after them read,
+  // as every tool's reader does.
+  tool.XYProportional = std::nanl("");
+  tool.DistanceRecept = std::numeric_limits<long double>::infinity();
+  TMemoryStream odd;
+  tool.SaveToStream(odd);
+  TRealViewTool oddReader;
+  oddReader.DistanceRecept = 0.125L;
+  ReadCurrentRecord(oddReader, odd, 2);
+  EXPECT_EQ(oddReader.Param[2].XYProportional, 10) << "keeps its value";
+  EXPECT_EQ(oddReader.Param[2].MinAmpSect, 120);
+  EXPECT_EQ(oddReader.Param[2].SizeHyperbola, 5);
+  EXPECT_EQ(oddReader.Param[2].DistanceRecept, 0.125L) << "keeps its value";
+  EXPECT_EQ(oddReader.dH, -7);
+  EXPECT_EQ(odd.Position(), odd.Size());
 }
 
 TEST_F(RealViewToolTest, CreationValuesAndToolInitTakeTheWheelStep) {

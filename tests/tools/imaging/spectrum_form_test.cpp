@@ -168,6 +168,31 @@ TEST_F(SpectrumFormTest, AClickOnChannelTwoWithApplyReRunsItsChainOnly) {
   EXPECT_EQ(d.Series1->Count(), kTraces) << "a horizontal line along the profile";
 }
 
+// The harmonic correlations are made only for charts someone can see: with the
+// panel hidden (as the dialog keeps it) a click computes none, shown it fills
+// all five over the whole line.
+TEST_F(SpectrumFormTest, HarmonicCorrelationsOnlyWhileTheirChartsAreShown) {
+  TDlgSpectrum& d = Open(false);
+  ASSERT_TRUE(d.ExecCheckBox->Checked());
+  ClickAt(0, 40, 10);
+  Application->ProcessMessages();
+  for (int h = 0; h < HarmonicCount; ++h) {
+    EXPECT_TRUE(tool->HarmonicWavelet[static_cast<size_t>(h)].empty()) << h;
+    EXPECT_EQ(d.CorFuncSeries[static_cast<size_t>(h)]->Count(), 0) << h;
+  }
+  d.HarmonicPanel->Show();
+  ClickAt(0, 41, 10);
+  Application->ProcessMessages();
+  for (int h = 0; h < HarmonicCount; ++h) {
+    EXPECT_EQ(tool->HarmonicWavelet[static_cast<size_t>(h)].size(), static_cast<size_t>(kTraces)) << h;
+    EXPECT_EQ(d.CorFuncSeries[static_cast<size_t>(h)]->Count(), kTraces) << h;
+  }
+  d.HarmonicPanel->Hide();
+  ClickAt(0, 42, 10);
+  Application->ProcessMessages();
+  for (const auto& wavelet : tool->HarmonicWavelet) EXPECT_TRUE(wavelet.empty()) << "no stale correlation kept";
+}
+
 TEST_F(SpectrumFormTest, WithApplyOffAClickRedrawsTheSpectrumWithoutARun) {
   TDlgSpectrum& d = Open(false);
   Application->ProcessMessages();

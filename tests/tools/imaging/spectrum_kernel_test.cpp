@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -200,6 +201,44 @@ TEST(SpectrumKernel, EveryKernelsTapsAddUpToOneInAbsoluteValue) {
   // No line, or a kernel too narrow to reach 0.05: no taps.
   EXPECT_TRUE(PrepareHarmonicKernel(2, 50, 0, 1024).Taps.empty());
   EXPECT_TRUE(PrepareHarmonicKernel(2, 50, 1024, 0).Taps.empty());
+}
+
+// The kernel's shape from its definition: width h = LongMax / (3 x 2^(10 - n)),
+// weight d = 2^(-n/2), sample step s = dTime / line length; line[i] = 2 d (1 - u^2)
+// exp(-u^2 / 2) / sqrt(3 h pi^(1/4)) at u = s (i - 450) / h for i = 0 .. 899,
+// trimmed where |line| falls below 1/1000 of its largest value.
+TEST(SpectrumKernel, EveryKernelHasTheRickerShapeOfItsOctave) {
+  const long double dTime = 50, lineLength = 1024, longMax = 1024;
+  for (int n = HarmonicFirst; n <= HarmonicLast; ++n) {
+    SCOPED_TRACE(n);
+    const long double h = longMax / (3 * std::pow(2.0L, 10 - n));
+    const long double d = std::pow(2.0L, -n / 2.0L);
+    const long double step = dTime / lineLength;
+    std::vector<long double> line(900);
+    long double largest = 0;
+    for (int i = 0; i < 900; ++i) {
+      const long double u = step * (i - 450) / h;
+      line[static_cast<size_t>(i)] =
+          2 * d * (1 - u * u) * std::exp(-u * u / 2) / std::sqrt(3 * h * std::pow(std::numbers::pi_v<long double>, 0.25L));
+      largest = std::max(largest, std::fabs(line[static_cast<size_t>(i)]));
+    }
+    int start = 0, stop = 899;
+    while (start < 899 && std::fabs(line[static_cast<size_t>(start)]) < largest / 1000) ++start;
+    while (stop > 0 && std::fabs(line[static_cast<size_t>(stop)]) < largest / 1000) --stop;
+    const THarmonicKernel k = PrepareHarmonicKernel(n, dTime, 1024, 1024);
+    EXPECT_EQ(k.Start, start);
+    EXPECT_EQ(k.Stop, stop);
+    EXPECT_NEAR(k.MaxLine, static_cast<double>(largest), 1e-12 * static_cast<double>(largest));
+    for (int i : {0, 300, 420, 449, 450, 451, 480, 600, 899})
+      EXPECT_NEAR(k.Line[static_cast<size_t>(i)], static_cast<double>(line[static_cast<size_t>(i)]),
+                  1e-12 * static_cast<double>(largest))
+          << i;
+    long double sum = 0;
+    for (int i = start; i <= stop; ++i) sum += std::fabs(line[static_cast<size_t>(i)]);
+    ASSERT_EQ(k.Taps.size(), static_cast<size_t>(stop - start + 1));
+    for (int i : {start, 450, stop})
+      EXPECT_NEAR(k.Taps[static_cast<size_t>(i - start)], static_cast<double>(line[static_cast<size_t>(i)] / sum), 1e-14);
+  }
 }
 
 TEST(SpectrumKernel, TheCorrelationNeverReadsTheLinesLastValue) {

@@ -105,8 +105,8 @@ TEST_F(SpectrumToolTest, ACosineTraceGivesHalfItsAmplitudeAtItsFrequency) {
   ASSERT_EQ(tool.FreqLineInput.size(), static_cast<size_t>(tool.M) + 1);
   EXPECT_NEAR(tool.FreqLineInput[8], 500, 0.5);
   EXPECT_LT(tool.FreqLineInput[5], 1);
-  // With Apply the five correlations run over the whole line.
-  for (const auto& wavelet : tool.HarmonicWavelet) EXPECT_EQ(wavelet.size(), static_cast<size_t>(n));
+  // No dialog shows the harmonic charts: the correlations are not computed.
+  for (const auto& wavelet : tool.HarmonicWavelet) EXPECT_TRUE(wavelet.empty());
 }
 
 TEST_F(SpectrumToolTest, TheFrequencyAxisOfBothModes) {
@@ -268,7 +268,7 @@ TEST_F(SpectrumToolTest, TheLineFollowsAGrowingRecording) {
   tool.AfterChangeNumTrace(1500, 0);
   ASSERT_EQ(tool.LineInput.size(), 2000u);
   EXPECT_EQ(tool.LineInput[1999], 1999 % 7 * 8) << "8 rows, each term an eighth";
-  for (const auto& wavelet : tool.HarmonicWavelet) EXPECT_EQ(wavelet.size(), 2000u);
+
 }
 
 TEST_F(SpectrumToolTest, ACursorMessageDuringARunIsTakenUpAfterItTheLastOneWinning) {
