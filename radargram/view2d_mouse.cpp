@@ -492,7 +492,7 @@ void TView2DForm::ChartViewMouseUp(TObject* Sender, TMouseButton /*Button*/, TSh
                                    int /*Y*/) {
   if (Dragging) {
     Dragging = false;
-    if (auto* chart = dynamic_cast<TChart*>(Sender)) chart->SetCursor(HandSpeedButton->Down() ? curHandOpen : crDefault);
+    if (auto* chart = dynamic_cast<TChart*>(Sender)) chart->SetCursor(HandSpeedButton->Down() ? TCursor{curHandOpen} : crDefault);
   }
   if (LeftPageControl->ActivePageIndex() == 0) {
     if (HyperbolaCheckButton->Checked() && SpeedDigitEdit && SpeedDigitEdit->CanFocus()) SpeedDigitEdit->SetFocus();
@@ -571,7 +571,7 @@ void TView2DForm::WiggleSpeedButtonClick(TObject* /*Sender*/) {
 void TView2DForm::HandSpeedButtonClick(TObject* /*Sender*/) {
   SetNoActiveAddMarkers();
   for (TChart* chart : Chart_)
-    if (chart) chart->SetCursor(HandSpeedButton->Down() ? curHandOpen : crDefault);
+    if (chart) chart->SetCursor(HandSpeedButton->Down() ? TCursor{curHandOpen} : crDefault);
   if (!WiggleSpeedButton->Down()) {
     SetPosXforWeegleAll(0);
     for (TLineSeries* series : SliceSeries_)

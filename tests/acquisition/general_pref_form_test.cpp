@@ -130,8 +130,9 @@ protected:
   void Start() {
     StartAcquisitionProgram({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
-    if (!sims.empty())
+    if (!sims.empty()) {
       ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() && MainWindow->CurrentRadar()->ready; }));
+    }
   }
   // Preferences > General Preferences; `work` runs while the dialog is shown.
   void ShowDialog(const std::function<void(TGeneralPreferensesForm&)>& work) {

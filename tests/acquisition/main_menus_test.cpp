@@ -236,7 +236,7 @@ TEST_F(MainMenus, WindowCommandsArrangeTheWindowsAndZoomStepsTheActiveOne) {
   int checkedItems = 0;
   for (TMenuItem* item : MainWindow->WindowListItems) {
     checkedItems += item->Checked();
-    if (item->Checked()) EXPECT_EQ(item->Caption(), Active()->Caption());
+    if (item->Checked()) { EXPECT_EQ(item->Caption(), Active()->Caption()); }
   }
   EXPECT_EQ(checkedItems, 1);
 
@@ -250,7 +250,7 @@ TEST_F(MainMenus, WindowCommandsArrangeTheWindowsAndZoomStepsTheActiveOne) {
     EXPECT_EQ(spans.front().start, 0);
     int total = 0;
     for (size_t i = 0; i < spans.size(); ++i) {
-      if (i > 0) EXPECT_EQ(spans[i].start, spans[i - 1].start + spans[i - 1].length);
+      if (i > 0) { EXPECT_EQ(spans[i].start, spans[i - 1].start + spans[i - 1].length); }
       EXPECT_NEAR(spans[i].length, spans[0].length, 1);
       total += spans[i].length;
     }
@@ -284,7 +284,7 @@ TEST_F(MainMenus, WindowCommandsArrangeTheWindowsAndZoomStepsTheActiveOne) {
   MainWindow->ZoomInActionExecute();
   EXPECT_LT(active->ZoomFactor, before);
   for (size_t i = 0; i < windows.size(); ++i)
-    if (windows[i] != active) EXPECT_EQ(windows[i]->ZoomFactor, factors[i]) << "only the active window zooms";
+    if (windows[i] != active) { EXPECT_EQ(windows[i]->ZoomFactor, factors[i]) << "only the active window zooms"; }
   MainWindow->ZoomOutActionExecute();
   EXPECT_NEAR(active->ZoomFactor, before, 1);
 

@@ -35,8 +35,8 @@ TEST(VoltagePanel, TheColoursMeetWhereTheVoltageSays) {
     // No text: every column of the top row shows the bar.
     DrawVoltagePanel(bitmap, 300, 20, {c.volts, QString()});
     EXPECT_EQ(FirstEmptyColumn(bitmap), c.end) << static_cast<double>(c.volts);
-    if (c.end > 0) EXPECT_EQ(bitmap.Canvas()->Pixels(c.end - 1, 19), static_cast<TColor>(VoltageFullColor));
-    if (c.end < 300) EXPECT_EQ(bitmap.Canvas()->Pixels(299, 19), static_cast<TColor>(VoltageEmptyColor));
+    if (c.end > 0) { EXPECT_EQ(bitmap.Canvas()->Pixels(c.end - 1, 19), static_cast<TColor>(VoltageFullColor)); }
+    if (c.end < 300) { EXPECT_EQ(bitmap.Canvas()->Pixels(299, 19), static_cast<TColor>(VoltageEmptyColor)); }
   }
 }
 

@@ -162,7 +162,7 @@ protected:
     for (const TCommandShown& c : FileCommands()) {
       ASSERT_NE(c.item, nullptr) << c.name;
       EXPECT_FALSE(c.item->Enabled()) << c.name << " while it records";
-      if (c.button) EXPECT_FALSE(c.button->Enabled()) << c.name << " button while it records";
+      if (c.button) { EXPECT_FALSE(c.button->Enabled()) << c.name << " button while it records"; }
     }
     const TMainToolBar& bar = *MainWindow->ToolBar;
     for (const TToolButton* button : {bar.GprSettingsButton, bar.PresetsButton, bar.DirectionButton})
@@ -178,11 +178,12 @@ protected:
     for (const TCommandShown& c : FileCommands()) {
       ASSERT_NE(c.item, nullptr) << c.name;
       EXPECT_TRUE(c.item->Enabled()) << c.name << " after the stop";
-      if (c.button) EXPECT_TRUE(c.button->Enabled()) << c.name << " button after the stop";
+      if (c.button) { EXPECT_TRUE(c.button->Enabled()) << c.name << " button after the stop"; }
     }
     for (const auto& [name, key] : FileShortCuts())
-      if (key != ShortCut(VK_F1 + 2, {ssShift}))
+      if (key != ShortCut(VK_F1 + 2, {ssShift})) {
         EXPECT_NE(MainWindow->MainMenu->FindItemByShortCut(key), nullptr) << name << " after the stop";
+      }
   }
   // The profile the save wrote holds exactly the unit's traces 1..traces in order.
   static void ExpectSavedTraces(const QString& file, const radarsim::TRadarSimEngine& sim, uint32_t traces) {

@@ -172,9 +172,10 @@ TEST_F(SettingsFiles, ANameThatExistsIsChangedOrKeptAsTheOperatorAnswers) {
     EXPECT_EQ(boxes[0].Text, QStringLiteral("File set_5.dezo already exists.\r\nChange file name from set_5.dezo to "
                                             "set_6.dezo ?"));
     EXPECT_EQ(boxes[0].Buttons, mbYesNo);
-    if (boxes.size() > 1)
+    if (boxes.size() > 1) {
       EXPECT_EQ(boxes[1].Text, QStringLiteral("Are you sure you want to delete the file\r\n") + data +
                                    QStringLiteral("set_5.dezo\r\nand replace it with a new one?"));
+    }
     EXPECT_EQ(window->FileCount(), c.fileCount);
     EXPECT_EQ(MainWindow->GlobalCountFiles(), c.globalCount);
     const QString expected = data + QStringLiteral("set_") + QString::number(c.fileCount) + QStringLiteral(".dezo");

@@ -95,7 +95,7 @@ protected:
     ASSERT_NE(window, nullptr);
     form = SettingsForm;
     ASSERT_NE(form, nullptr);
-    if (sim) ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() && MainWindow->CurrentRadar()->ready; }));
+    if (sim) { ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() && MainWindow->CurrentRadar()->ready; })); }
   }
   // The window shown modally by `item` (the main window's "GPR settings" when
   // none); `work` runs while it is shown, then it closes with OK.

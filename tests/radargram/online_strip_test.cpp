@@ -126,7 +126,7 @@ TEST(OnlineStrip, TheStretchInterpolatesLinearlyOrCopiesTheNearestPixel) {
     for (size_t i = 1; i < blue.size(); ++i) EXPECT_LE(blue[i - 1], blue[i]);
     const bool inBetween = std::any_of(blue.begin(), blue.end(), [](int b) { return b > 0 && b < 255; });
     EXPECT_EQ(inBetween, !simple) << "only the linear kernel mixes the two";
-    if (simple) EXPECT_EQ(blue, (std::vector<int>{0, 0, 0, 0, 255, 255, 255, 255}));
+    if (simple) { EXPECT_EQ(blue, (std::vector<int>{0, 0, 0, 0, 255, 255, 255, 255})); }
   }
 }
 

@@ -63,7 +63,7 @@ protected:
   static void ExpectLayoutBack(TView2DForm& w, int alone) {
     EXPECT_EQ(w.NumChartSizeToWindow, alone);
     for (TChart* chart : w.Chart_)
-      if (chart) EXPECT_EQ(chart->Align(), alClient) << chart->Name().toStdString();
+      if (chart) { EXPECT_EQ(chart->Align(), alClient) << chart->Name().toStdString(); }
   }
 
   TRadargramEnv env;

@@ -99,8 +99,8 @@ TEST(WorkerPool, RunsRightAfterAThreadCountChangeWaitForEveryPart) {
     pool.Run(0, 64, [&](int64_t a, int64_t b) {
       for (int64_t i = a; i < b; ++i) {
         // Long enough that a part still working when Run returns is seen.
-        for (volatile int spin = 0; spin < 2000; spin = spin + 1) {
-        }
+        volatile int spin = 0;
+        while (spin < 2000) spin = spin + 1;
         done[static_cast<size_t>(i)].fetch_add(1);
       }
     });

@@ -134,7 +134,9 @@ TGridTimeForm::TGridTimeForm(TComponent* AOwner)
   LoadArAntenBitBtn = button(72, top, LoadResString(SGridTimeLoadAnten));
   AntenStringGrid = new TStringGrid(this);
   AntenStringGrid->SetParent(this);
-  AntenStringGrid->SetBounds(8, top += RowHeight, 204, std::max(40, 633 - 42 - top));
+  // The grid fills the column down to the buttons below it.
+  top += RowHeight;
+  AntenStringGrid->SetBounds(8, top, 204, std::max(40, 633 - 42 - top));
   AntenStringGrid->SetColCount(3);
   AntenStringGrid->SetRowCount(1);
   AntenStringGrid->SetColWidths(0, 24);

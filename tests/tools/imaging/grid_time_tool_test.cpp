@@ -110,7 +110,7 @@ TEST_F(GridTimeToolTest, OwnStepsGiveACellPerSampleAndTheChannelIsNeverChanged) 
     ASSERT_TRUE(tool.BmpGrid);
     ASSERT_EQ(tool.BmpGrid->Width(), 12);
     ASSERT_EQ(tool.BmpGrid->Height(), 40);
-    if (!apply) EXPECT_EQ(tool.B, input) << "the grid shows the input";
+    if (!apply) { EXPECT_EQ(tool.B, input) << "the grid shows the input"; }
     int64_t m = 1;
     for (int32_t v : tool.B) m = std::max<int64_t>(m, std::abs(static_cast<int64_t>(v)));
     const std::vector<uint8_t> pixels = Pixels(*tool.BmpGrid);

@@ -193,8 +193,8 @@ TEST(SpectrumKernel, EveryKernelsTapsAddUpToOneInAbsoluteValue) {
       // Trimmed at 1/1000 of the largest value: the ends reach it, the outside does not.
       EXPECT_GE(std::fabs(k.Line[static_cast<size_t>(k.Start)]), k.MaxLine / 1000);
       EXPECT_GE(std::fabs(k.Line[static_cast<size_t>(k.Stop)]), k.MaxLine / 1000);
-      if (k.Start > 0) EXPECT_LT(std::fabs(k.Line[static_cast<size_t>(k.Start - 1)]), k.MaxLine / 1000);
-      if (k.Stop < HarmonicLineLength - 1) EXPECT_LT(std::fabs(k.Line[static_cast<size_t>(k.Stop + 1)]), k.MaxLine / 1000);
+      if (k.Start > 0) { EXPECT_LT(std::fabs(k.Line[static_cast<size_t>(k.Start - 1)]), k.MaxLine / 1000); }
+      if (k.Stop < HarmonicLineLength - 1) { EXPECT_LT(std::fabs(k.Line[static_cast<size_t>(k.Stop + 1)]), k.MaxLine / 1000); }
       EXPECT_EQ(k.Taps[static_cast<size_t>(450 - k.Start)] > 0, true) << "the peak in the middle";
     }
   }
