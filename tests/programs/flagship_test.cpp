@@ -300,9 +300,17 @@ TEST_F(Flagship, TheStopWithAnotherProfileInFrontSavesTheRecordingAndLeavesTheOt
   TReadBackShell shell;
   T2Dview loaded(nullptr);
   ASSERT_TRUE(loaded.LoadFromFile(saved));
-  // Every trace the unit sent is in the file (a link that saw a gap in the
-  // trace numbers fills it with empty traces).
-  EXPECT_GE(loaded.NumTraces(), static_cast<int64_t>(kTraces)) << "the recording is saved whole";
+  // Every trace the unit sent is in the file, in order and as sent (the unit
+  // may send one more after its count while the stop is on its way).
+  ASSERT_GE(loaded.NumTraces(), static_cast<int64_t>(kTraces)) << "the recording is saved whole";
+  const int longTrace = loaded.Settings()->GetLongTrace();
+  ASSERT_GT(longTrace, 0);
+  for (int64_t t = 0; t < loaded.NumTraces(); ++t) {
+    const std::vector<int32_t> expected = ExpectedSamples(sim.Engine().TraceSpecOf(static_cast<uint32_t>(t + 1)));
+    ASSERT_GE(expected.size(), static_cast<size_t>(longTrace));
+    const int32_t* stored = loaded.RawData.Data() + t * longTrace;
+    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + longTrace, stored)) << "trace " << t + 1;
+  }
   EXPECT_EQ(bytesOf(other), otherBytes) << "the other profile is not written";
   EXPECT_FALSE(QFile::exists(data + QStringLiteral("other.tls"))) << "nor a tool chain beside it";
 }
