@@ -11,6 +11,7 @@
 #include "acquisition/settings_form.h"
 #include "acquisition/topo_pictures.h"
 #include "acquisition/wifi_settings.h"
+#include "platform/devices/device_events.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/ui/adv_popup_menu.h"
 #include "platform/ui/application.h"
@@ -118,8 +119,8 @@ protected:
     radarsim::TPtyRadarSim& sim = *sims.back();
     EXPECT_TRUE(sim.Ok());
     const int unit = static_cast<int>(sims.size());
-    tree.AddUsbSerial(unit, QStringLiteral("ttyACM%1").arg(unit - 1), 0xc251, 0x9705, QStringLiteral("Radar"),
-                      QString::fromStdString(sim.SlavePath()));
+    devices.push_back(tree.AddUsbSerial(unit, QStringLiteral("ttyACM%1").arg(unit - 1), 0xc251, 0x9705,
+                                        QStringLiteral("Radar"), QString::fromStdString(sim.SlavePath())));
     return sim.Engine();
   }
   // One radar of this firmware and model, a single-channel box.
@@ -155,6 +156,8 @@ protected:
   }
 
   std::vector<std::unique_ptr<radarsim::TPtyRadarSim>> sims;
+  // The USB device of each plugged unit, in the order of sims.
+  std::vector<QString> devices;
 };
 
 // ---- Showing the dialog --------------------------------------------------------------------------
@@ -221,6 +224,24 @@ TEST_F(GeneralPreferences, WithoutARadarTheListIsUnknownAndNothingIsSent) {
     EXPECT_EQ(f.SpeedNMEIComboBox->Text(), QStringLiteral("unknown"));
     EXPECT_FALSE(f.SsidEdit->Enabled());
     f.SetHeaderGPSButtonClick();  // nothing to send it to, and no message
+  });
+}
+
+// The unit pulled out while the dialog is shown: the radar list falls back to
+// its "Unknown" row and the channel count to one.
+TEST_F(GeneralPreferences, AUsbRemovalWhileShownEmptiesTheRadarList) {
+  PlugOne(6);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ShowDialog([&](TGeneralPreferensesForm& f) {
+    ASSERT_EQ(f.ChannelStringGrid->Cells(3, 1), QStringLiteral("4242"));
+    tree.Remove(devices.front());
+    sims.front()->Drop();
+    MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("remove", devices.front()));
+    ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+    EXPECT_TRUE(ServeUntil([&] { return f.ChannelStringGrid->Cells(3, 1) == QStringLiteral("Unknown"); }));
+    EXPECT_EQ(f.ChannelStringGrid->RowCount(), 2);
+    for (int col = 1; col < 4; ++col) EXPECT_EQ(f.ChannelStringGrid->Cells(col, 1), QStringLiteral("Unknown"));
+    EXPECT_FALSE(f.SsidEdit->Enabled()) << "no Wi-Fi settings without a radar";
   });
 }
 
