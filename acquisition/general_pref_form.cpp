@@ -139,7 +139,8 @@ void Waves(TCanvas& canvas) {
     std::vector<TPoint> arc;
     for (int deg = 30; deg <= 150; deg += 10) {
       const double a = deg * 3.14159265358979 / 180.0;
-      arc.push_back({16 + static_cast<int>(std::lround(r * std::cos(a))), 16 - static_cast<int>(std::lround(r * std::sin(a)))});
+      arc.push_back({16 + static_cast<int>(std::lround(r * std::cos(a))),
+                     16 - static_cast<int>(std::lround(r * std::sin(a)))});
     }
     canvas.Polyline(arc);
   }
@@ -148,16 +149,10 @@ void Waves(TCanvas& canvas) {
 // A gear: eight teeth around a wheel with a hole.
 void Gear(TCanvas& canvas) {
   Brush(canvas, kGearGrey, kInk);
-  for (int i = 0; i < 4; ++i) {
-    const int d = i % 2 == 0 ? 0 : 7;
-    if (i < 2) {
-      canvas.FillRect({14, 3 + d, 19, 29 - d});
-      canvas.FillRect({3 + d, 14, 29 - d, 19});
-    } else {
-      canvas.Polygon({{7, 10}, {10, 7}, {26, 23}, {23, 26}});
-      canvas.Polygon({{23, 7}, {26, 10}, {10, 26}, {7, 23}});
-    }
-  }
+  canvas.FillRect({14, 3, 19, 29});
+  canvas.FillRect({3, 14, 29, 19});
+  canvas.Polygon({{7, 10}, {10, 7}, {26, 23}, {23, 26}});
+  canvas.Polygon({{23, 7}, {26, 10}, {10, 26}, {7, 23}});
   canvas.Ellipse(7, 7, 26, 26);
   Brush(canvas, kWhite, kInk);
   canvas.Ellipse(13, 13, 20, 20);
