@@ -8,14 +8,17 @@
 #include "acquisition/radar_discovery.h"
 #include "acquisition/record_file_controls.h"
 #include "acquisition/settings_form.h"
+#include "acquisition/topo_pictures.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/place_controls.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/edit_controls.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mask_edit.h"
 #include "platform/ui/memo.h"
@@ -38,7 +41,9 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
+#include <vector>
 
 std::atomic<TGeneralPreferensesForm*> GeneralPreferensesForm{nullptr};
 
@@ -78,6 +83,96 @@ RESOURCESTRING(SPrefSettings, "Settings");
 RESOURCESTRING(SPrefFolder, "Folder");
 RESOURCESTRING(SPrefFilePrefix, "File name Prefix");
 RESOURCESTRING(SPrefFileIndex, "File name Index");
+
+// The pictures of the tab strip, drawn by the program on the topo pictures'
+// white tile: the measuring wheel and the GPS receiver of the topo menu for
+// the topo and NMEA tabs, a spirit level for the inclinometers, radio waves
+// for Wi-Fi and a gear for the options.
+namespace general_pref_tab_pictures {
+
+constexpr TColor kInk = 0x00303030;
+constexpr TColor kWhite = 0x00FFFFFF;
+constexpr TColor kFrame = 0x00A0A0A0;
+constexpr TColor kBubbleGreen = 0x0030B040;
+constexpr TColor kLevelYellow = 0x0040C8F0;
+constexpr TColor kWaveBlue = 0x00C06020;
+constexpr TColor kGearGrey = 0x00707070;
+
+void Blank(TBitmap& bitmap) {
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(TopoPictureSize, TopoPictureSize);
+  TCanvas& canvas = *bitmap.Canvas();
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(kWhite);
+  canvas.Pen()->SetColor(kFrame);
+  canvas.Pen()->SetWidth(1);
+  canvas.Rectangle(0, 0, TopoPictureSize, TopoPictureSize);
+}
+
+void Brush(TCanvas& canvas, TColor fill, TColor pen) {
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(fill);
+  canvas.Pen()->SetColor(pen);
+  canvas.Pen()->SetWidth(1);
+}
+
+// A tilted spirit level: a yellow bar with its green bubble off centre.
+void Level(TCanvas& canvas) {
+  Brush(canvas, kLevelYellow, kInk);
+  canvas.Polygon({{3, 20}, {27, 8}, {30, 14}, {6, 26}});
+  Brush(canvas, kBubbleGreen, kInk);
+  canvas.Ellipse(17, 11, 24, 18);
+  Brush(canvas, kInk, kInk);
+  canvas.FillRect({4, 28, 29, 30});
+}
+
+// A mast with three arcs of waves above it.
+void Waves(TCanvas& canvas) {
+  Brush(canvas, kInk, kInk);
+  canvas.FillRect({15, 16, 18, 29});
+  canvas.Ellipse(13, 13, 20, 20);
+  canvas.Brush()->SetStyle(bsClear);
+  canvas.Pen()->SetColor(kWaveBlue);
+  canvas.Pen()->SetWidth(2);
+  // Upper arcs from 30 to 150 degrees around the mast's top.
+  for (int r = 6; r <= 14; r += 4) {
+    std::vector<TPoint> arc;
+    for (int deg = 30; deg <= 150; deg += 10) {
+      const double a = deg * 3.14159265358979 / 180.0;
+      arc.push_back({16 + static_cast<int>(std::lround(r * std::cos(a))),
+                     16 - static_cast<int>(std::lround(r * std::sin(a)))});
+    }
+    canvas.Polyline(arc);
+  }
+}
+
+// A gear: eight teeth around a wheel with a hole.
+void Gear(TCanvas& canvas) {
+  Brush(canvas, kGearGrey, kInk);
+  canvas.FillRect({14, 3, 19, 29});
+  canvas.FillRect({3, 14, 29, 19});
+  canvas.Polygon({{7, 10}, {10, 7}, {26, 23}, {23, 26}});
+  canvas.Polygon({{23, 7}, {26, 10}, {10, 26}, {7, 23}});
+  canvas.Ellipse(7, 7, 26, 26);
+  Brush(canvas, kWhite, kInk);
+  canvas.Ellipse(13, 13, 20, 20);
+}
+
+void Draw(int tab, TBitmap& bitmap) {
+  switch (tab) {
+    case TGeneralPreferensesForm::tabTopo: DrawTopoPicture(ttWheel, bitmap); return;
+    case TGeneralPreferensesForm::tabNmea: DrawTopoPicture(ttGPS, bitmap); return;
+    default: break;
+  }
+  Blank(bitmap);
+  TCanvas& canvas = *bitmap.Canvas();
+  if (tab == TGeneralPreferensesForm::tabInclinometers) Level(canvas);
+  if (tab == TGeneralPreferensesForm::tabWiFi) Waves(canvas);
+  if (tab == TGeneralPreferensesForm::tabOptions) Gear(canvas);
+  canvas.Flush();
+}
+
+}  // namespace general_pref_tab_pictures
 
 namespace {
 
@@ -172,6 +267,15 @@ void TGeneralPreferensesForm::BuildLayout() {
   InclinometersTabSheet = Sheet(this, GeneralPrefPageControl, LoadResString(SPrefInclinometers), QString());
   WiFiTabSheet = Sheet(this, GeneralPrefPageControl, LoadResString(SPrefWiFi), QString());
   OptionsTabSheet = Sheet(this, GeneralPrefPageControl, LoadResString(SPrefOptions), QString());
+  TabImages = new TImageList(this);
+  TabImages->SetSize(TopoPictureSize, TopoPictureSize);
+  for (int tab = tabTopo; tab <= tabOptions; ++tab) {
+    TBitmap picture;
+    general_pref_tab_pictures::Draw(tab, picture);
+    TabImages->Add(picture);
+    GeneralPrefPageControl->Pages(tab)->SetImageIndex(tab);
+  }
+  GeneralPrefPageControl->SetImages(TabImages);
   TopoTab = std::make_unique<TTopoDeviceTab>(this, TopoDeviceTabSheet, calibrationHost_);
   BuildNmeaTab();
   InclinometerTab = std::make_unique<TInclinometerTab>(this, InclinometersTabSheet, calibrationHost_);

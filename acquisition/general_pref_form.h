@@ -52,6 +52,7 @@ class TDigitEdit;
 class TEdit;
 class TGroupBox;
 class TImage;
+class TImageList;
 class TLabel;
 class TMaskEdit;
 class TMemo;
@@ -101,6 +102,8 @@ public:
   TPageControl* GeneralPrefPageControl = nullptr;
   TTabSheet *TopoDeviceTabSheet = nullptr, *NMEITabSheet = nullptr, *InclinometersTabSheet = nullptr,
             *WiFiTabSheet = nullptr, *OptionsTabSheet = nullptr;
+  // The tabs' pictures, one per TPrefTab at its index.
+  TImageList* TabImages = nullptr;
   TBitBtn* BitBtn1 = nullptr;
   // NMEA tab.
   TLabel *Label5 = nullptr, *Label7 = nullptr, *Label8 = nullptr;

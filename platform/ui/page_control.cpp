@@ -1,5 +1,7 @@
 #include "platform/ui/page_control.h"
 
+#include "platform/ui/image_list.h"
+
 #include <QTabWidget>
 
 #include <algorithm>
@@ -13,6 +15,7 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWid
 TPageControl::~TPageControl() {
   Destroying();
   QObject::disconnect(changed_);
+  WatchImages(nullptr);
   for (TTabSheet* page : pages_) page->pageControl_ = nullptr;
   pages_.clear();
 }
@@ -58,6 +61,25 @@ void TPageControl::SetTabPosition(TTabPosition value) {
   Tabs()->setTabPosition(kPositions[value]);
 }
 
+void TPageControl::SetImages(TImageList* value) {
+  if (value == images_) return;
+  WatchImages(value);
+  for (TTabSheet* page : pages_) page->ShowTab();
+}
+
+void TPageControl::WatchImages(TImageList* list) {
+  if (images_) images_->UnRegisterChanges(this);
+  images_ = list;
+  if (!images_) return;
+  images_->RegisterChanges(this, [this] {
+        for (TTabSheet* page : pages_) page->ShowTab();
+      },
+      [this] {
+        images_ = nullptr;
+        for (TTabSheet* page : pages_) page->ShowTab();
+      });
+}
+
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {}
 
 TTabSheet::~TTabSheet() {
@@ -87,6 +109,15 @@ void TTabSheet::ShowTab() {
   tabs->setTabText(index, Caption());
   tabs->setTabToolTip(index, Hint());
   tabs->setTabVisible(index, tabVisible_);
+  TImageList* images = pageControl_->images_;
+  const bool pictured = images && imageIndex_ >= 0 && imageIndex_ < images->Count();
+  tabs->setTabIcon(index, pictured ? images->Icon(imageIndex_) : QIcon());
+  if (pictured) tabs->setIconSize(QSize(images->Width(), images->Height()));
+}
+
+void TTabSheet::SetImageIndex(int value) {
+  imageIndex_ = value;
+  ShowTab();
 }
 
 void TTabSheet::SetTabVisible(bool value) {

@@ -2,7 +2,8 @@
 // TPageControl and TTabSheet: pages behind tabs (over a QTabWidget).
 //
 // A sheet joins a page control through SetPageControl and shows its Caption on
-// its tab (its Hint as the tab's tool tip). A sheet whose TabVisible is off
+// its tab (its Hint as the tab's tool tip) and, when the page control has
+// Images, the picture of its ImageIndex beside it. A sheet whose TabVisible is off
 // keeps its page but has no tab; it can still be made the active page by the
 // program. Each page has its own Color. OnChange runs when the active page
 // changes, by a click or by the program.
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QTabWidget;
+class TImageList;
 class TTabSheet;
 
 enum TTabPosition : uint8_t { tpTop, tpBottom, tpLeft, tpRight };
@@ -34,6 +36,9 @@ public:
   void SetActivePageIndex(int index);
   TTabPosition TabPosition() const { return tabPosition_; }
   void SetTabPosition(TTabPosition value);
+  // The pictures of the tabs (not owned; a list freed first is dropped).
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* value);
 
   TNotifyEvent OnChange;
 
@@ -42,8 +47,10 @@ private:
   QTabWidget* Tabs() const;
   void InsertPage(TTabSheet* page);
   void RemovePage(TTabSheet* page);
+  void WatchImages(TImageList* list);
 
   std::vector<TTabSheet*> pages_;
+  TImageList* images_ = nullptr;
   TTabPosition tabPosition_ = tpTop;
   QMetaObject::Connection changed_;
 };
@@ -62,10 +69,14 @@ public:
 
   void SetText(const QString& value) override;
   void SetHintText(const QString& value);
+  // -1: no picture.
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int value);
 
 private:
   friend class TPageControl;
   void ShowTab();
   TPageControl* pageControl_ = nullptr;
   bool tabVisible_ = true;
+  int imageIndex_ = -1;
 };

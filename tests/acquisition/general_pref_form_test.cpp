@@ -11,6 +11,7 @@
 #include "acquisition/settings_form.h"
 #include "acquisition/topo_pictures.h"
 #include "acquisition/wifi_settings.h"
+#include "platform/devices/device_events.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/ui/adv_popup_menu.h"
 #include "platform/ui/application.h"
@@ -43,6 +44,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <chrono>
 #include <functional>
@@ -115,8 +119,8 @@ protected:
     radarsim::TPtyRadarSim& sim = *sims.back();
     EXPECT_TRUE(sim.Ok());
     const int unit = static_cast<int>(sims.size());
-    tree.AddUsbSerial(unit, QStringLiteral("ttyACM%1").arg(unit - 1), 0xc251, 0x9705, QStringLiteral("Radar"),
-                      QString::fromStdString(sim.SlavePath()));
+    devices.push_back(tree.AddUsbSerial(unit, QStringLiteral("ttyACM%1").arg(unit - 1), 0xc251, 0x9705,
+                                        QStringLiteral("Radar"), QString::fromStdString(sim.SlavePath())));
     return sim.Engine();
   }
   // One radar of this firmware and model, a single-channel box.
@@ -153,6 +157,8 @@ protected:
   }
 
   std::vector<std::unique_ptr<radarsim::TPtyRadarSim>> sims;
+  // The USB device of each plugged unit, in the order of sims.
+  std::vector<QString> devices;
 };
 
 // ---- Showing the dialog --------------------------------------------------------------------------
@@ -219,6 +225,68 @@ TEST_F(GeneralPreferences, WithoutARadarTheListIsUnknownAndNothingIsSent) {
     EXPECT_EQ(f.SpeedNMEIComboBox->Text(), QStringLiteral("unknown"));
     EXPECT_FALSE(f.SsidEdit->Enabled());
     f.SetHeaderGPSButtonClick();  // nothing to send it to, and no message
+  });
+}
+
+// The unit pulled out while the dialog is shown: the radar list falls back to
+// its "Unknown" row and the channel count to one.
+TEST_F(GeneralPreferences, AUsbRemovalWhileShownEmptiesTheRadarList) {
+  PlugOne(6);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ShowDialog([&](TGeneralPreferensesForm& f) {
+    ASSERT_EQ(f.ChannelStringGrid->Cells(3, 1), QStringLiteral("4242"));
+    tree.Remove(devices.front());
+    sims.front()->Drop();
+    MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("remove", devices.front()));
+    ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+    EXPECT_TRUE(ServeUntil([&] { return f.ChannelStringGrid->Cells(3, 1) == QStringLiteral("Unknown"); }));
+    EXPECT_EQ(f.ChannelStringGrid->RowCount(), 2);
+    for (int col = 1; col < 4; ++col) EXPECT_EQ(f.ChannelStringGrid->Cells(col, 1), QStringLiteral("Unknown"));
+    EXPECT_FALSE(f.SsidEdit->Enabled()) << "no Wi-Fi settings without a radar";
+  });
+}
+
+// The tab strip as the user sees it: each tab's tool tip and, drawn on the
+// strip, a picture of its own.
+TEST_F(GeneralPreferences, EveryTabShowsItsHintAndAPictureOfItsOwnOnTheStrip) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ShowDialog([&](TGeneralPreferensesForm& f) {
+    auto* tabs = dynamic_cast<QTabWidget*>(f.GeneralPrefPageControl->Widget());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::West);
+    const QStringList hints = {QStringLiteral("Topo Device"), QStringLiteral("NMEI device"),
+                               QStringLiteral("Inclinometers"), QStringLiteral("Wi-Fi"), QStringLiteral("Options")};
+    ASSERT_EQ(tabs->count(), hints.size());
+    QTabBar* bar = tabs->tabBar();
+    const QImage strip = bar->grab().toImage();
+    ASSERT_FALSE(strip.isNull());
+    std::vector<QImage> icons, shown;
+    for (int i = 0; i < tabs->count(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(tabs->tabToolTip(i), hints[i]);
+      EXPECT_TRUE(tabs->isTabVisible(i));
+      const QImage icon = tabs->tabIcon(i).pixmap(TopoPictureSize, TopoPictureSize).toImage();
+      ASSERT_FALSE(icon.isNull());
+      // More than one colour: a picture, not an empty tile.
+      bool drawn = false;
+      for (int y = 0; y < icon.height() && !drawn; ++y)
+        for (int x = 0; x < icon.width() && !drawn; ++x) drawn = icon.pixel(x, y) != icon.pixel(0, 0);
+      EXPECT_TRUE(drawn);
+      icons.push_back(icon);
+      const QRect rect = bar->tabRect(i).intersected(strip.rect());
+      ASSERT_FALSE(rect.isEmpty());
+      EXPECT_GE(rect.width(), TopoPictureSize);
+      EXPECT_GE(rect.height(), TopoPictureSize);
+      shown.push_back(strip.copy(rect).convertToFormat(QImage::Format_RGB32));
+    }
+    for (size_t a = 0; a < icons.size(); ++a)
+      for (size_t b = a + 1; b < icons.size(); ++b) {
+        SCOPED_TRACE(testing::Message() << "tabs " << a << " and " << b);
+        EXPECT_NE(icons[a], icons[b]);
+        // The tabs have no text: what tells two tabs that are not the current
+        // one apart on the strip is their picture.
+        EXPECT_NE(shown[a], shown[b]);
+      }
   });
 }
 

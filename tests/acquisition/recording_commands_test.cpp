@@ -10,6 +10,9 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/keys.h"
 #include "radar/control_radar.h"
+#include "radargram/chain_tool.h"
+#include "tools/abs_tool.h"
+#include "tools/list_of_tools.h"
 
 namespace recording_commands_test {
 
@@ -54,6 +57,43 @@ TEST_F(RecordingCommands, ShiftF10MakesANewRecordingWindowAndShowsTheSettingsWin
   EXPECT_EQ(shownFor, created) << "the settings window set up the new window";
   EXPECT_EQ(created->WindowState(), wsMaximized);
   EXPECT_EQ(created->FilePrefix(), QStringLiteral("set_"));
+}
+
+// The last-used tool set holds a tool whose channels differ; the automatic
+// create gives its first copy of the chain channel 0's set on every channel,
+// and the copy read again afterwards keeps the file's own sets.
+TEST_F(RecordingCommands, ShiftF10GivesTheChainsToolsChannelZerosParametersOnEveryChannel) {
+  ASSERT_NO_FATAL_FAILURE(Plug());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::array<T2Dview*, 5> views{};
+  for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = window->GetView2DByIndx(c);
+  TTreeNode* node = window->AppendToolNode(MainWindow->ListOfTools->GetTool(QStringLiteral("Abs"), views));
+  auto* abs = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(node));
+  ASSERT_NE(abs, nullptr);
+  abs->Param.fill(TAbsParam{});
+  abs->Param[0].Apply = true;
+  abs->Param[1].Apply = false;
+  abs->Param[3].Apply = false;
+  // The set the last window left behind (its close may write it again, alike).
+  ASSERT_TRUE(window->SaveToolsFRN(program.path() + QStringLiteral("/bstcl")));
+
+  ShowSettings([](TSettingsForm&) {}, MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift})));
+  TView2DForm* created = MainWindow->CurChild();
+  ASSERT_NE(created, nullptr);
+  ASSERT_NE(created, window);
+  TTreeNodes* nodes = created->ToolsTreeView->Items();
+  ASSERT_EQ(nodes->TopCount(), 2) << "the set opened twice";
+  // What each channel's tool dialog shows in its Apply box.
+  auto applied = [&](int top, int channel) {
+    IChainTool* tool = TView2DForm::ToolOfNode(nodes->Top(top));
+    tool->GetParam(channel);
+    return tool->GetExecuting();
+  };
+  for (int c = 0; c < 5; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(applied(0, c)) << "channel 0's set";
+    EXPECT_EQ(applied(1, c), c != 1 && c != 3) << "the file's own set";
+  }
 }
 
 TEST_F(RecordingCommands, AUsbRemovalWhileTheSettingsWindowIsShownTakesItsRadarCommandsAway) {
