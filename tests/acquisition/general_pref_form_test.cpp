@@ -44,9 +44,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QTabBar>
-#include <QTabWidget>
 
 #include <chrono>
 #include <functional>
@@ -251,41 +248,27 @@ TEST_F(GeneralPreferences, AUsbRemovalWhileShownEmptiesTheRadarList) {
 TEST_F(GeneralPreferences, EveryTabShowsItsHintAndAPictureOfItsOwnOnTheStrip) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ShowDialog([&](TGeneralPreferensesForm& f) {
-    auto* tabs = dynamic_cast<QTabWidget*>(f.GeneralPrefPageControl->Widget());
-    ASSERT_NE(tabs, nullptr);
-    EXPECT_EQ(tabs->tabPosition(), QTabWidget::West);
     const QStringList hints = {QStringLiteral("Topo Device"), QStringLiteral("NMEI device"),
                                QStringLiteral("Inclinometers"), QStringLiteral("Wi-Fi"), QStringLiteral("Options")};
-    ASSERT_EQ(tabs->count(), hints.size());
-    QTabBar* bar = tabs->tabBar();
-    const QImage strip = bar->grab().toImage();
-    ASSERT_FALSE(strip.isNull());
-    std::vector<QImage> icons, shown;
-    for (int i = 0; i < tabs->count(); ++i) {
+    const std::vector<TShownTab> tabs = ShownTabs(*f.GeneralPrefPageControl, TopoPictureSize);
+    ASSERT_EQ(tabs.size(), static_cast<size_t>(hints.size()));
+    for (size_t i = 0; i < tabs.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(tabs->tabToolTip(i), hints[i]);
-      EXPECT_TRUE(tabs->isTabVisible(i));
-      const QImage icon = tabs->tabIcon(i).pixmap(TopoPictureSize, TopoPictureSize).toImage();
-      ASSERT_FALSE(icon.isNull());
-      // More than one colour: a picture, not an empty tile.
-      bool drawn = false;
-      for (int y = 0; y < icon.height() && !drawn; ++y)
-        for (int x = 0; x < icon.width() && !drawn; ++x) drawn = icon.pixel(x, y) != icon.pixel(0, 0);
-      EXPECT_TRUE(drawn);
-      icons.push_back(icon);
-      const QRect rect = bar->tabRect(i).intersected(strip.rect());
-      ASSERT_FALSE(rect.isEmpty());
-      EXPECT_GE(rect.width(), TopoPictureSize);
-      EXPECT_GE(rect.height(), TopoPictureSize);
-      shown.push_back(strip.copy(rect).convertToFormat(QImage::Format_RGB32));
+      EXPECT_EQ(tabs[i].ToolTip, hints[static_cast<qsizetype>(i)]);
+      EXPECT_TRUE(tabs[i].Visible);
+      EXPECT_TRUE(tabs[i].LeftStrip);
+      EXPECT_FALSE(tabs[i].Icon.isEmpty());
+      EXPECT_TRUE(tabs[i].IconDrawn);
+      EXPECT_GE(tabs[i].Width, TopoPictureSize);
+      EXPECT_GE(tabs[i].Height, TopoPictureSize);
     }
-    for (size_t a = 0; a < icons.size(); ++a)
-      for (size_t b = a + 1; b < icons.size(); ++b) {
+    for (size_t a = 0; a < tabs.size(); ++a)
+      for (size_t b = a + 1; b < tabs.size(); ++b) {
         SCOPED_TRACE(testing::Message() << "tabs " << a << " and " << b);
-        EXPECT_NE(icons[a], icons[b]);
+        EXPECT_NE(tabs[a].Icon, tabs[b].Icon);
         // The tabs have no text: what tells two tabs that are not the current
         // one apart on the strip is their picture.
-        EXPECT_NE(shown[a], shown[b]);
+        EXPECT_NE(tabs[a].Drawn, tabs[b].Drawn);
       }
   });
 }

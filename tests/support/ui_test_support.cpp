@@ -7,6 +7,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/page_control.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <thread>
@@ -155,4 +158,40 @@ bool SendKeyBeforeShortCuts(TControl& control, WORD key) {
   QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier);
   QApplication::sendEvent(control.Widget(), &release);
   return true;
+}
+
+namespace {
+
+QByteArray PixelBytes(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  QByteArray bytes;
+  for (int y = 0; y < rgb.height(); ++y)
+    bytes.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), static_cast<qsizetype>(rgb.width()) * 4);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<TShownTab> ShownTabs(TPageControl& pages, int iconSize) {
+  std::vector<TShownTab> result;
+  auto* tabs = dynamic_cast<QTabWidget*>(pages.Widget());
+  if (!tabs) return result;
+  QTabBar* bar = tabs->tabBar();
+  const QImage strip = bar->grab().toImage();
+  for (int i = 0; i < tabs->count(); ++i) {
+    TShownTab tab;
+    tab.ToolTip = tabs->tabToolTip(i);
+    tab.Visible = tabs->isTabVisible(i);
+    tab.LeftStrip = tabs->tabPosition() == QTabWidget::West;
+    const QImage icon = tabs->tabIcon(i).pixmap(iconSize, iconSize).toImage();
+    tab.Icon = PixelBytes(icon);
+    for (int y = 0; y < icon.height() && !tab.IconDrawn; ++y)
+      for (int x = 0; x < icon.width() && !tab.IconDrawn; ++x) tab.IconDrawn = icon.pixel(x, y) != icon.pixel(0, 0);
+    const QRect rect = bar->tabRect(i).intersected(strip.rect());
+    tab.Width = rect.width();
+    tab.Height = rect.height();
+    if (!rect.isEmpty()) tab.Drawn = PixelBytes(strip.copy(rect));
+    result.push_back(std::move(tab));
+  }
+  return result;
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/graphics.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -89,3 +90,19 @@ bool UserWindowMenuMoveOrSize(TForm& form, WPARAM command, int dx, int dy);
 // The user drags an MDI child's title bar (SC_MOVE) or the bottom right corner
 // of its frame (SC_SIZE) by (dx, dy).
 void UserFrameDrag(TForm& form, WPARAM command, int dx, int dy);
+
+class TPageControl;
+
+// A page control's tab as the user sees it: its tool tip, whether it is shown
+// on a strip at the left, its icon at `iconSize` (32-bit pixels, row by row) and
+// the tab as drawn on the strip.
+struct TShownTab {
+  QString ToolTip;
+  bool Visible = false;
+  bool LeftStrip = false;
+  QByteArray Icon;
+  bool IconDrawn = false;  // more than one colour: a picture, not an empty tile
+  int Width = 0, Height = 0;
+  QByteArray Drawn;
+};
+std::vector<TShownTab> ShownTabs(TPageControl& pages, int iconSize);
