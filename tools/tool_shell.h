@@ -2,7 +2,7 @@
 // IToolShell: the acquisition program's main window as the processing tools see
 // it: the interface language and the views of its current radargram window.
 //
-// The main window registers itself once it exists and unregisters (nullptr)
+// The main window registers itself when it is created and unregisters (nullptr)
 // before it goes; without one the null shell answers: English (1033) and no
 // current window. All calls run on the user-interface thread.
 

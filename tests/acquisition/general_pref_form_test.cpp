@@ -701,7 +701,7 @@ TEST_F(GeneralPreferences, AReplyOfTheAnyAddressKeepsTheKnownOne) {
 }
 
 TEST(WifiSettingsAddress, OnlyAddressesOneCanConnectToCount) {
-  for (const auto& [text, connectable] : std::vector<std::pair<QString, bool>>{{QStringLiteral("192.168.4.1"), true},
+  for (const auto& [text, connectable] : std::vector<std::pair<QString, bool>>{{QStringLiteral("127.0.0.7"), true},
                                                                                {QStringLiteral(" 127.0.0.1 "), true},
                                                                                {QStringLiteral("0.0.0.0"), false},
                                                                                {QStringLiteral("255.255.255.255"), false},
