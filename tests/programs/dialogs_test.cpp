@@ -138,7 +138,7 @@ protected:
     program.setWorkingDirectory(folder.path());
     program.start(executable, arguments);
     ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
-    ASSERT_FALSE(WaitWindow(kMainCaption).isEmpty()) << "the main window never showed";
+    ASSERT_FALSE(WaitWindow(kMainCaption).isEmpty()) << "the main window never showed; " << screen->State();
   }
 
   bool Xdo(const QStringList& arguments, QByteArray* output = nullptr) const {
@@ -337,8 +337,11 @@ TEST_F(TalvornDialogs, ARecordingWhoseSaveFailedIsSavedWithEveryTraceAfterwards)
         },
         std::chrono::seconds(60));
     ASSERT_TRUE(started) << "F2 never started the unit";
-    ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces; },
-                                       std::chrono::seconds(60)));
+    // Every trace sent and acknowledged: the stop cannot overtake one on its
+    // way to the window.
+    ASSERT_TRUE(sim.Engine().WaitUntil(
+        [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
+        std::chrono::seconds(60)));
     ASSERT_TRUE(MainKeys({QStringLiteral("F2")}));
 
     // The failed save's message, dismissed by a click, then the warning that

@@ -49,10 +49,13 @@ public:
     process_.setProgram(QStringLiteral("Xvfb"));
     QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                           QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")};
+                          QStringLiteral("tcp"), QStringLiteral("-noreset")};
     if (keepScreen) arguments << QStringLiteral("-fbdir") << screenFolder_.path();
     process_.setArguments(arguments);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
+    // Never left in a pipe nobody reads: a server whose warnings fill it
+    // stops taking connections.
+    process_.setStandardErrorFile(QDir(screenFolder_.path()).filePath(QStringLiteral("server.log")));
     process_.start();
     if (!process_.waitForStarted(10000)) return;
     WaitFor(
@@ -78,6 +81,13 @@ public:
 
   // ":N", or empty when the server did not start.
   const QString& Display() const { return display_; }
+  // What the server said and whether it still runs, for a failure's message.
+  std::string State() const {
+    QFile log(QDir(screenFolder_.path()).filePath(QStringLiteral("server.log")));
+    const QByteArray said = log.open(QIODevice::ReadOnly) ? log.readAll().right(2000) : QByteArray();
+    return (process_.state() == QProcess::Running ? std::string("server running") : std::string("server gone")) +
+           "; it said: " + said.toStdString();
+  }
 
   // The screen as it is now; no pixels when it is not kept or the dump cannot be read. Only
   // the true-colour dumps of 24 or 32 bits per pixel a virtual server keeps.
