@@ -7,16 +7,11 @@
 // start-up and shut-down; the repaint optimizer makes its own.
 // Threads: one timer is used by one thread at a time.
 
+#include "platform/rtl/assertions.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <stdexcept>
-
-// A failed internal check; the message names the check's source position.
-class EAssertionFailed : public std::logic_error {
-public:
-  using std::logic_error::logic_error;
-};
 
 class TPerfTimer {
 public:

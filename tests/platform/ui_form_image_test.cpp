@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace ui_form_image_test {
 

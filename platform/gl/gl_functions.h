@@ -1,0 +1,202 @@
+#pragma once
+// The OpenGL function table of one context: the entry points the engine calls
+// and the version and extension flags it tests. Initialize loads it for the
+// context current on the calling thread; Close returns it to unloaded entries
+// (each raising EOpenGLError when called) and cleared flags.
+//
+// What a context offers is read from the flags, never from an entry's address:
+// Mesa's loader hands out a dispatch stub for any name beginning with "gl".
+//
+// Threads: a table belongs to one context; it is used by the thread on which
+// that context is current (see thread_gl_table.h).
+
+#include "platform/gl/gl_entry.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class TGLExtensionsAndEntryPoints {
+  // Declared first: every entry below registers itself here on construction.
+  std::vector<TGLEntryBase*> FEntries;
+
+public:
+  TGLExtensionsAndEntryPoints() = default;
+  TGLExtensionsAndEntryPoints(const TGLExtensionsAndEntryPoints&) = delete;
+  TGLExtensionsAndEntryPoints& operator=(const TGLExtensionsAndEntryPoints&) = delete;
+
+  // Loads every entry through the platform's loader and sets the flags: the
+  // versions up to the one GL_VERSION reports, the extensions the context lists.
+  // EOpenGLError when no context is current on the calling thread (the table
+  // is then left closed).
+  void Initialize();
+  // Every entry unloaded, every flag cleared, FInitialized false.
+  void Close();
+
+  // Drops every pending GL error.
+  void ClearError();
+  // Reads the GL error state; when an error is pending, drops the rest and
+  // raises EOpenGLError naming it ("OpenGL error GL_INVALID_ENUM (0x0500)").
+  void CheckError();
+
+  // The entries this table declares, in declaration order.
+  const std::vector<TGLEntryBase*>& Entries() const { return FEntries; }
+  // The extension names the context listed at Initialize ("GL_ARB_texture_rg").
+  const std::vector<std::string>& ExtensionNames() const { return FExtensionNames; }
+
+  bool FInitialized = false;
+  // Set by the engine's callers that want every call checked; the table itself
+  // never reads it.
+  bool FDebug = false;
+
+  // Versions: each is set when the context's version is at least that one.
+  bool VERSION_1_0 = false, VERSION_1_1 = false, VERSION_1_2 = false, VERSION_1_3 = false,
+       VERSION_1_4 = false, VERSION_1_5 = false, VERSION_2_0 = false, VERSION_2_1 = false,
+       VERSION_3_0 = false, VERSION_3_1 = false, VERSION_3_2 = false, VERSION_3_3 = false,
+       VERSION_4_0 = false, VERSION_4_1 = false, VERSION_4_2 = false;
+
+  // Extensions, each set when the context lists "GL_" followed by its name.
+  bool ARB_depth_texture = false, ARB_multitexture = false, ARB_pixel_buffer_object = false,
+       ARB_texture_buffer_object = false, ARB_texture_compression_rgtc = false,
+       ARB_texture_cube_map = false, ARB_texture_cube_map_array = false, ARB_texture_float = false,
+       ARB_texture_multisample = false, ARB_texture_rectangle = false, ARB_texture_rg = false,
+       ARB_vertex_buffer_object = false;
+  bool ATI_texture_compression_3dc = false, ATI_texture_float = false;
+  bool EXT_multisample = false, EXT_packed_depth_stencil = false, EXT_packed_float = false,
+       EXT_texture3D = false, EXT_texture_array = false, EXT_texture_compression_latc = false,
+       EXT_texture_compression_s3tc = false, EXT_texture_filter_anisotropic = false,
+       EXT_texture_integer = false, EXT_texture_object = false, EXT_texture_shared_exponent = false,
+       EXT_texture_sRGB = false;
+  bool NV_depth_buffer_float = false, NV_float_buffer = false, NV_multisample_filter_hint = false,
+       NV_primitive_restart = false, NV_texture_shader = false, NV_texture_shader3 = false;
+
+  // Errors and queries.
+  TGLEntry<GLenum()> GetError{FEntries, "glGetError"};
+  TGLEntry<const GLubyte*(GLenum)> GetString{FEntries, "glGetString"};
+  TGLEntry<const GLubyte*(GLenum, GLuint)> GetStringi{FEntries, "glGetStringi"};
+  TGLEntry<void(GLenum, GLint*)> GetIntegerv{FEntries, "glGetIntegerv"};
+  TGLEntry<void(GLenum, GLfloat*)> GetFloatv{FEntries, "glGetFloatv"};
+  TGLEntry<void()> Finish{FEntries, "glFinish"};
+  TGLEntry<void()> Flush{FEntries, "glFlush"};
+
+  // Capabilities and fixed-function state.
+  TGLEntry<void(GLenum)> Enable{FEntries, "glEnable"};
+  TGLEntry<void(GLenum)> Disable{FEntries, "glDisable"};
+  TGLEntry<void(GLenum, GLuint)> Enablei{FEntries, "glEnablei"};
+  TGLEntry<void(GLenum, GLuint)> Disablei{FEntries, "glDisablei"};
+  TGLEntry<void(GLenum)> EnableClientState{FEntries, "glEnableClientState"};
+  TGLEntry<void(GLenum)> DisableClientState{FEntries, "glDisableClientState"};
+  TGLEntry<void(GLuint)> DisableVertexAttribArray{FEntries, "glDisableVertexAttribArray"};
+  TGLEntry<void(GLbitfield)> PushAttrib{FEntries, "glPushAttrib"};
+  TGLEntry<void()> PopAttrib{FEntries, "glPopAttrib"};
+  TGLEntry<void(GLenum, GLenum)> Hint{FEntries, "glHint"};
+  TGLEntry<void(GLenum, GLclampf)> AlphaFunc{FEntries, "glAlphaFunc"};
+  TGLEntry<void(GLenum, GLenum)> BlendFunc{FEntries, "glBlendFunc"};
+  TGLEntry<void(GLenum, GLenum, GLenum, GLenum)> BlendFuncSeparate{FEntries, "glBlendFuncSeparate"};
+  TGLEntry<void(GLenum)> BlendEquation{FEntries, "glBlendEquation"};
+  TGLEntry<void(GLenum, GLenum)> BlendEquationSeparate{FEntries, "glBlendEquationSeparate"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat, GLfloat)> BlendColor{FEntries, "glBlendColor"};
+  TGLEntry<void(GLenum, GLenum)> ClampColor{FEntries, "glClampColor"};
+  TGLEntry<void(GLenum)> DepthFunc{FEntries, "glDepthFunc"};
+  TGLEntry<void(GLboolean)> DepthMask{FEntries, "glDepthMask"};
+  TGLEntry<void(GLdouble, GLdouble)> DepthRange{FEntries, "glDepthRange"};
+  TGLEntry<void(GLenum)> CullFace{FEntries, "glCullFace"};
+  TGLEntry<void(GLenum)> FrontFace{FEntries, "glFrontFace"};
+  TGLEntry<void(GLenum, GLenum)> PolygonMode{FEntries, "glPolygonMode"};
+  TGLEntry<void(GLfloat, GLfloat)> PolygonOffset{FEntries, "glPolygonOffset"};
+  TGLEntry<void(GLfloat)> LineWidth{FEntries, "glLineWidth"};
+  TGLEntry<void(GLint, GLushort)> LineStipple{FEntries, "glLineStipple"};
+  TGLEntry<void(GLfloat)> PointSize{FEntries, "glPointSize"};
+  TGLEntry<void(GLenum, GLfloat)> PointParameterf{FEntries, "glPointParameterf"};
+  TGLEntry<void(GLenum)> LogicOp{FEntries, "glLogicOp"};
+  TGLEntry<void(GLboolean, GLboolean, GLboolean, GLboolean)> ColorMask{FEntries, "glColorMask"};
+  TGLEntry<void(GLuint, GLboolean, GLboolean, GLboolean, GLboolean)> ColorMaski{FEntries, "glColorMaski"};
+  TGLEntry<void(GLenum, GLint, GLuint)> StencilFunc{FEntries, "glStencilFunc"};
+  TGLEntry<void(GLenum, GLenum, GLint, GLuint)> StencilFuncSeparate{FEntries, "glStencilFuncSeparate"};
+  TGLEntry<void(GLenum, GLenum, GLenum)> StencilOp{FEntries, "glStencilOp"};
+  TGLEntry<void(GLenum, GLenum, GLenum, GLenum)> StencilOpSeparate{FEntries, "glStencilOpSeparate"};
+  TGLEntry<void(GLenum, GLuint)> StencilMaskSeparate{FEntries, "glStencilMaskSeparate"};
+  TGLEntry<void(GLint, GLint, GLsizei, GLsizei)> Scissor{FEntries, "glScissor"};
+  TGLEntry<void(GLint, GLint, GLsizei, GLsizei)> Viewport{FEntries, "glViewport"};
+  TGLEntry<void(GLfloat, GLboolean)> SampleCoverage{FEntries, "glSampleCoverage"};
+  TGLEntry<void(GLuint, GLbitfield)> SampleMaski{FEntries, "glSampleMaski"};
+  TGLEntry<void(GLenum)> ProvokingVertex{FEntries, "glProvokingVertex"};
+  TGLEntry<void(GLuint)> PrimitiveRestartIndex{FEntries, "glPrimitiveRestartIndex"};
+  TGLEntry<void(GLenum, GLint)> PixelStorei{FEntries, "glPixelStorei"};
+  TGLEntry<void(GLenum, GLfloat)> PixelStoref{FEntries, "glPixelStoref"};
+
+  // Lights, materials and the current colour.
+  TGLEntry<void(GLenum, GLenum, const GLfloat*)> Lightfv{FEntries, "glLightfv"};
+  TGLEntry<void(GLenum, GLenum, const GLfloat*)> Materialfv{FEntries, "glMaterialfv"};
+  TGLEntry<void(GLenum, GLenum, GLint)> Materiali{FEntries, "glMateriali"};
+  TGLEntry<void(const GLfloat*)> Color4fv{FEntries, "glColor4fv"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Color3f{FEntries, "glColor3f"};
+  TGLEntry<void(GLuint, const GLfloat*)> VertexAttrib4fv{FEntries, "glVertexAttrib4fv"};
+
+  // Matrices.
+  TGLEntry<void(GLenum)> MatrixMode{FEntries, "glMatrixMode"};
+  TGLEntry<void(const GLfloat*)> LoadMatrixf{FEntries, "glLoadMatrixf"};
+  TGLEntry<void()> LoadIdentity{FEntries, "glLoadIdentity"};
+
+  // Drawing and the frame buffer.
+  TGLEntry<void(GLfloat, GLfloat, GLfloat, GLfloat)> ClearColor{FEntries, "glClearColor"};
+  TGLEntry<void(GLdouble)> ClearDepth{FEntries, "glClearDepth"};
+  TGLEntry<void(GLint)> ClearStencil{FEntries, "glClearStencil"};
+  TGLEntry<void(GLbitfield)> Clear{FEntries, "glClear"};
+  TGLEntry<void(GLenum)> Begin{FEntries, "glBegin"};
+  TGLEntry<void()> End{FEntries, "glEnd"};
+  TGLEntry<void(GLfloat, GLfloat)> Vertex2f{FEntries, "glVertex2f"};
+  TGLEntry<void(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)> ReadPixels{FEntries, "glReadPixels"};
+  TGLEntry<void(GLenum, GLuint)> BindFramebuffer{FEntries, "glBindFramebuffer"};
+  TGLEntry<void(GLenum, GLuint)> BindRenderbuffer{FEntries, "glBindRenderbuffer"};
+
+  // Display lists.
+  TGLEntry<GLboolean(GLuint)> IsList{FEntries, "glIsList"};
+  TGLEntry<GLuint(GLsizei)> GenLists{FEntries, "glGenLists"};
+  TGLEntry<void(GLuint, GLsizei)> DeleteLists{FEntries, "glDeleteLists"};
+  TGLEntry<void(GLuint, GLenum)> NewList{FEntries, "glNewList"};
+  TGLEntry<void()> EndList{FEntries, "glEndList"};
+  TGLEntry<void(GLuint)> CallList{FEntries, "glCallList"};
+
+  // Textures.
+  TGLEntry<GLboolean(GLuint)> IsTexture{FEntries, "glIsTexture"};
+  TGLEntry<void(GLsizei, GLuint*)> GenTextures{FEntries, "glGenTextures"};
+  TGLEntry<void(GLsizei, const GLuint*)> DeleteTextures{FEntries, "glDeleteTextures"};
+  TGLEntry<void(GLenum, GLuint)> BindTexture{FEntries, "glBindTexture"};
+  TGLEntry<void(GLenum)> ActiveTexture{FEntries, "glActiveTexture"};
+  TGLEntry<void(GLenum, GLenum, GLint)> TexParameteri{FEntries, "glTexParameteri"};
+  TGLEntry<void(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)> TexImage2D{
+      FEntries, "glTexImage2D"};
+  TGLEntry<void(GLenum, GLint, GLenum, GLenum, void*)> GetTexImage{FEntries, "glGetTexImage"};
+  TGLEntry<void(GLuint, GLuint)> BindSampler{FEntries, "glBindSampler"};
+
+  // Buffer objects, vertex arrays, programs and queries.
+  TGLEntry<GLboolean(GLuint)> IsBuffer{FEntries, "glIsBuffer"};
+  TGLEntry<void(GLsizei, GLuint*)> GenBuffers{FEntries, "glGenBuffers"};
+  TGLEntry<void(GLsizei, const GLuint*)> DeleteBuffers{FEntries, "glDeleteBuffers"};
+  TGLEntry<void(GLenum, GLuint)> BindBuffer{FEntries, "glBindBuffer"};
+  TGLEntry<void(GLenum, GLuint, GLuint, GLintptr, GLsizeiptr)> BindBufferRange{FEntries, "glBindBufferRange"};
+  TGLEntry<void(GLenum, GLuint, GLuint)> BindBufferBase{FEntries, "glBindBufferBase"};
+  TGLEntry<void(GLenum, GLsizeiptr, const void*, GLenum)> BufferData{FEntries, "glBufferData"};
+  TGLEntry<void(GLenum, GLintptr, GLsizeiptr, const void*)> BufferSubData{FEntries, "glBufferSubData"};
+  TGLEntry<void*(GLenum, GLenum)> MapBuffer{FEntries, "glMapBuffer"};
+  TGLEntry<void*(GLenum, GLintptr, GLsizeiptr, GLbitfield)> MapBufferRange{FEntries, "glMapBufferRange"};
+  TGLEntry<void(GLenum, GLintptr, GLsizeiptr)> FlushMappedBufferRange{FEntries, "glFlushMappedBufferRange"};
+  TGLEntry<GLboolean(GLenum)> UnmapBuffer{FEntries, "glUnmapBuffer"};
+  TGLEntry<void(GLuint)> BindVertexArray{FEntries, "glBindVertexArray"};
+  TGLEntry<void(GLuint)> UseProgram{FEntries, "glUseProgram"};
+  TGLEntry<void(GLenum, GLuint)> BeginQuery{FEntries, "glBeginQuery"};
+  TGLEntry<void(GLenum)> EndQuery{FEntries, "glEndQuery"};
+
+private:
+  void ReadVersion();
+  void ReadExtensions();
+
+  std::vector<std::string> FExtensionNames;
+};
+
+// The name of a GL error code ("GL_INVALID_OPERATION"); unknown codes in hex.
+std::string GLErrorName(GLenum error);
