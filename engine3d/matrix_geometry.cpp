@@ -106,16 +106,6 @@ void TransformHmgVector(const TVector4f& v, const TMatrix4f& m, TVector4f& out) 
   out = r;
 }
 
-void TransformAffinePoint(const TVector3f& v, const TMatrix4f& m, TVector3f& out) {
-  const double x = v.X, y = v.Y, z = v.Z;
-  const float rx = ToSingle(x * m.X.X + y * m.Y.X + z * m.Z.X + m.W.X);
-  const float ry = ToSingle(x * m.X.Y + y * m.Y.Y + z * m.Z.Y + m.W.Y);
-  const float rz = ToSingle(x * m.X.Z + y * m.Y.Z + z * m.Z.Z + m.W.Z);
-  out.X = rx;
-  out.Y = ry;
-  out.Z = rz;
-}
-
 void TransformAffineVectorByMatrix3f(const TVector3f& v, const TMatrix3f& m, TVector3f& out) {
   const double x = v.X, y = v.Y, z = v.Z;
   TVector3f r;

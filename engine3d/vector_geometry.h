@@ -149,8 +149,16 @@ void MultiplyMatrices(const TMatrix4f& a, const TMatrix4f& b, TMatrix4f& out);
 void MultiplyMatricesAliasSafe(const TMatrix4f& a, const TMatrix4f& b, TMatrix4f& out);
 // out := v x M.
 void TransformHmgVector(const TVector4f& v, const TMatrix4f& m, TVector4f& out);
-// out := (v.X, v.Y, v.Z, 1) x M, X, Y, Z only.
-void TransformAffinePoint(const TVector3f& v, const TMatrix4f& m, TVector3f& out);
+// out := (v.X, v.Y, v.Z, 1) x M, X, Y, Z only. Inline: it runs once per vertex.
+inline void TransformAffinePoint(const TVector3f& v, const TMatrix4f& m, TVector3f& out) {
+  const double x = v.X, y = v.Y, z = v.Z;
+  const float rx = static_cast<float>(x * m.X.X + y * m.Y.X + z * m.Z.X + m.W.X);
+  const float ry = static_cast<float>(x * m.X.Y + y * m.Y.Y + z * m.Z.Y + m.W.Y);
+  const float rz = static_cast<float>(x * m.X.Z + y * m.Y.Z + z * m.Z.Z + m.W.Z);
+  out.X = rx;
+  out.Y = ry;
+  out.Z = rz;
+}
 void TransformAffineVectorByMatrix3f(const TVector3f& v, const TMatrix3f& m, TVector3f& out);
 // v := v x MakeAxisRotationMatrix(axis, angle).
 void RotateHmgVectorAroundAxis(TVector4f& v, const TVector3f& axis, float angle);

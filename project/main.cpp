@@ -1,5 +1,6 @@
 // Vandrel: the survey planning and mapping program.
 
+#include "engine3d/engine_units.h"
 #include "platform/ui/application.h"
 #include "raster/raster_library.h"
 #include "project/main_form.h"
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
   // The raster library's tables and routine bindings are set up before any of
   // the program's own start-up code, and released after its windows are gone.
   RasterLibraryStartup();
+  // The 3D engine's start-up work reads the processor query set up above.
+  InitializeEngineUnits();
   {
     TApplication application;
     Application->Initialize();
