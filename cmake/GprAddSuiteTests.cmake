@@ -6,7 +6,9 @@
 # processor time of the whole suite. A failing entry's output names
 # every failing test ("[  FAILED  ] Suite.Test"), and the program runs any
 # single test with --gtest_filter=Suite.Test.
-# In: TEST_EXECUTABLE, CTEST_FILE, TEST_WORKING_DIR, DISCOVERY_TIMEOUT.
+# In: TEST_EXECUTABLE, CTEST_FILE, TEST_WORKING_DIR, DISCOVERY_TIMEOUT, and
+# LSAN_SUPPRESSIONS (the leak check's suppression file in the sanitizer build,
+# else empty).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -39,11 +41,15 @@ if(NOT suites)
   message(FATAL_ERROR "${TEST_EXECUTABLE} lists no tests:\n${listing}")
 endif()
 
+set(environment "QT_QPA_PLATFORM=offscreen")
+if(LSAN_SUPPRESSIONS)
+  string(APPEND environment ";LSAN_OPTIONS=suppressions=${LSAN_SUPPRESSIONS}")
+endif()
 set(content "")
 foreach(suite IN LISTS suites)
   string(APPEND content
     "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-    " ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
+    " ENVIRONMENT [==[${environment}]==])\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")

@@ -43,7 +43,7 @@ function(gpr_library target)
     # and fail only at link time, far from its cause.
     if(NOT TARGET ${dep})
       message(FATAL_ERROR "gpr_library(${target}): '${dep}' is not a target (libraries are "
-        "platform_rtl, platform_ui, platform_serial, platform_net, platform_ipc and one per subsystem folder)")
+        "platform_rtl, platform_ui, platform_serial, platform_net, platform_ipc, platform_devices, platform_gl and one per subsystem folder)")
     endif()
   endforeach()
   add_library(${target} STATIC ${ARG_SOURCES})
@@ -97,7 +97,8 @@ function(gpr_test name)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
       -D "CTEST_FILE=${suites_file}" -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
-      -D DISCOVERY_TIMEOUT=60 -P "${GPR_ADD_SUITE_TESTS_SCRIPT}"
+      -D DISCOVERY_TIMEOUT=60 -D "LSAN_SUPPRESSIONS=${GPR_LSAN_SUPPRESSIONS}"
+      -P "${GPR_ADD_SUITE_TESTS_SCRIPT}"
     BYPRODUCTS "${suites_file}"
     VERBATIM)
   file(WRITE "${include_file}"
@@ -109,6 +110,13 @@ function(gpr_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 set(GPR_ADD_SUITE_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/GprAddSuiteTests.cmake")
+# The sanitizer build's leak check skips what other projects' code keeps for
+# the life of the process (the OpenGL driver): the list is in the file.
+if(GPR_SANITIZE)
+  set(GPR_LSAN_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
+else()
+  set(GPR_LSAN_SUPPRESSIONS "")
+endif()
 
 # gpr_check_toolkit_links(): only the toolkit layer and the raster library's
 # device side link QtGui/QtWidgets themselves; everything else reaches them

@@ -43,6 +43,14 @@ ALLOWED = [
     "bench/bench_raster_resample.cpp",
 ]
 
+# Layers below the toolkit: not even through the toolkit layer's own headers,
+# which bring QtGui with them. The OpenGL layer renders off-screen and hands
+# frames to the toolkit only through the layers above it.
+BELOW_TOOLKIT = [
+    "platform/gl/*",
+]
+TOOLKIT_LAYER_INCLUDE = re.compile(r"^platform/ui/")
+
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".c", ".cc", ".cpp", ".cxx")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
@@ -99,10 +107,12 @@ def violations(root, include_folders):
         full = os.path.join(root, path)
         if not os.path.isfile(full):  # deleted in the work tree
             continue
+        below = any(fnmatch.fnmatchcase(path, pattern) for pattern in BELOW_TOOLKIT)
         with open(full, encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
-                if m and toolkit_header(m.group(1), names, modules):
+                if m and (toolkit_header(m.group(1), names, modules)
+                          or (below and TOOLKIT_LAYER_INCLUDE.match(m.group(1)))):
                     found.append(f"{path}:{number}: {m.group(1)}")
     return found
 

@@ -67,6 +67,15 @@ class CheckLayersTest(unittest.TestCase):
         ])
         self.assertEqual(check_layers.main(["check", self.root] + self.modules), 1)
 
+    def test_the_opengl_layer_stays_below_the_toolkit_layer(self):
+        write(self.root, "platform/gl/context.cpp",
+              '#include "platform/gl/egl_context.h"\n#include "platform/ui/bitmap.h"\n#include <QImage>\n')
+        write(self.root, "engine3d/view.cpp", '#include "platform/ui/bitmap.h"\n')
+        self.assertEqual(check_layers.violations(self.root, self.modules), [
+            "platform/gl/context.cpp:2: platform/ui/bitmap.h",
+            "platform/gl/context.cpp:3: QImage",
+        ])
+
     def test_passes_a_clean_tree(self):
         write(self.root, "profiledata/a.cpp", '#include "platform/ui/forms.h"\n#include <QString>\n')
         write(self.root, "platform/ui/forms.cpp", "#include <QWidget>\n")
