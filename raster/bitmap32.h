@@ -231,9 +231,10 @@ public:
   void SaveToFile(const QString& FileName, bool SaveTopDown = false);
   // A BMP through LoadFromStream, any other picture format through the toolkit.
   void LoadFromFile(const QString& FileName);
-  // The same for a picture held in memory (a PNG out of a container file, say).
-  // EInvalidGraphicOperation when the bytes are no picture the toolkit decodes;
-  // the bitmap is unchanged on a failure.
+  // The same for a picture held in memory (a PNG out of a container file, say):
+  // bytes starting with "BM" through LoadFromStream (its exceptions), others
+  // through the toolkit, EInvalidGraphicOperation when it cannot decode them. The
+  // bitmap is unchanged on a failure.
   void LoadFromBytes(const QByteArray& Data);
 
   // ---- Sub-pixel and blended pixel access (pixel_access.cpp) ------------------
