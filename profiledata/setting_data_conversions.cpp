@@ -49,8 +49,8 @@ long double TSettingData::GetDepth() const {
 QString TSettingData::GetSpanDepth() const { return FloatToStrF(GetDepth(), ffFixed, 5, 1); }
 
 long double TSettingData::GetDepthInM() const {
-  // Without a radar (the planning program) the time scale is the default one, applied
-  // to the window width less the time-zero sample as the planning program always has.
+  // No radar is attached in the planning program: the default time scale stands in
+  // for the channel's, applied to the window width less the time-zero sample.
   if (AcquisitionShell() == nullptr)
     return SampleToTimeDefault(static_cast<long double>(FSpanWidth) - FNullShift) * FSpeedLight / 2000;
   return (FSpanWidth - SampleToTime(FNullShift)) * FSpeedLight / 2000;
