@@ -187,9 +187,10 @@ public:
   long double GetDepth() const;
   // Depth as fixed text, precision 5, one decimal.
   QString GetSpanDepth() const;
-  // Depth in m at the end of the time window, counted from time zero:
-  // (SpanWidth - SampleToTime(NullShift)) x SpeedLight / 2000, with or without a
-  // main window. Nothing in the system reads it.
+  // Depth in m at the end of the time window, counted from time zero. With a main
+  // window (SetAcquisitionShell): (SpanWidth - SampleToTime(NullShift)) x SpeedLight
+  // / 2000. Without one (the planning program, no radar):
+  // SampleToTimeDefault(SpanWidth - NullShift) x SpeedLight / 2000.
   long double GetDepthInM() const;
 
   long double SampleToTime(int32_t sample) const;   // sample x SpanWidth / LongTrace

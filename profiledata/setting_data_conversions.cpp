@@ -9,6 +9,7 @@
 
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
+#include "profiledata/utilits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,10 @@ long double TSettingData::GetDepth() const {
 QString TSettingData::GetSpanDepth() const { return FloatToStrF(GetDepth(), ffFixed, 5, 1); }
 
 long double TSettingData::GetDepthInM() const {
+  // No radar is attached in the planning program: the default time scale stands in
+  // for the channel's, applied to the window width less the time-zero sample.
+  if (AcquisitionShell() == nullptr)
+    return SampleToTimeDefault(static_cast<long double>(FSpanWidth) - FNullShift) * FSpeedLight / 2000;
   return (FSpanWidth - SampleToTime(FNullShift)) * FSpeedLight / 2000;
 }
 

@@ -34,13 +34,12 @@ void SetActiveViewTiming(const IActiveViewTiming* view) { activeViewTiming.store
 
 const IActiveViewTiming* ActiveViewTiming() { return activeViewTiming.load(); }
 
+long double SampleToTimeDefault(long double x) { return x * GPRUnitParams[unknown].WndWidth[2] * 2 / 1000; }
+
 long double SampleToTimeOfView(int channel, double x) {
   double spanWidth = 0;
   int overStep = 0;
   const IActiveViewTiming* view = activeViewTiming.load();
-  if (view == nullptr || !view->ChannelTiming(channel, spanWidth, overStep)) {
-    spanWidth = GPRUnitParams[unknown].WndWidth[2];
-    overStep = 2;
-  }
+  if (view == nullptr || !view->ChannelTiming(channel, spanWidth, overStep)) return SampleToTimeDefault(x);
   return static_cast<long double>(x) * spanWidth * overStep / 1000;
 }

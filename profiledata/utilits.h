@@ -34,7 +34,10 @@ public:
 void SetActiveViewTiming(const IActiveViewTiming* view);
 const IActiveViewTiming* ActiveViewTiming();
 
+// x samples in ns by the default time scale: the unknown unit's third time window at
+// OverStep 2, x x 106.6 x 2 / 1000. What a program without a radar assumes.
+long double SampleToTimeDefault(long double x);
+
 // x samples of the given channel of the active window in ns: x x SpanWidth x OverStep
-// / 1000. Without an active window, or when it lacks the channel, the unknown unit's
-// third time window at OverStep 2: x x 106.6 x 2 / 1000.
+// / 1000. Without an active window, or when it lacks the channel, SampleToTimeDefault.
 long double SampleToTimeOfView(int channel, double x);

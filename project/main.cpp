@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   {
     TApplication application;
     Application->Initialize();
-    CreateMainWindow();
+    CreateViviraMainWindow();
     Application->Run();
   }
   RasterLibraryShutdown();

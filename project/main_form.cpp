@@ -4,7 +4,7 @@
 
 TViviraMainForm* ViviraMainForm = nullptr;
 
-void CreateMainWindow() {
+void CreateViviraMainWindow() {
   Application->SetTitle(QStringLiteral("Vandrel"));
   Application->CreateForm(ViviraMainForm);
   ViviraMainForm->SetCaption(LoadResString(SQelGroundPenetratingRadar) + QStringLiteral(" :: Vandrel"));

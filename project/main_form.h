@@ -19,4 +19,4 @@ extern TViviraMainForm* ViviraMainForm;
 
 // Sets the title, creates the main window and sets its caption; the caller then runs
 // the message loop.
-void CreateMainWindow();
+void CreateViviraMainWindow();

@@ -29,6 +29,7 @@
 #include "raster/persistent.h"
 #include "raster/samplers.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <initializer_list>
@@ -230,6 +231,11 @@ public:
   void SaveToFile(const QString& FileName, bool SaveTopDown = false);
   // A BMP through LoadFromStream, any other picture format through the toolkit.
   void LoadFromFile(const QString& FileName);
+  // The same for a picture held in memory (a PNG out of a container file, say):
+  // bytes starting with "BM" through LoadFromStream (its exceptions), others
+  // through the toolkit, EInvalidGraphicOperation when it cannot decode them. The
+  // bitmap is unchanged on a failure.
+  void LoadFromBytes(const QByteArray& Data);
 
   // ---- Sub-pixel and blended pixel access (pixel_access.cpp) ------------------
   // Suffixes: S clipped against ClipRect, T blended with BlendProc (CombineMode),

@@ -181,3 +181,14 @@ void TCustomBitmap32::LoadFromFile(const QString& FileName) {
   if (!picture.load(FileName)) throw EInvalidGraphicOperation("Unknown picture format: " + FileName.toStdString());
   Assign(picture);
 }
+
+void TCustomBitmap32::LoadFromBytes(const QByteArray& Data) {
+  if (Data.size() >= 2 && Data[0] == 'B' && Data[1] == 'M') {
+    TMemoryStream stream(Data);
+    LoadFromStream(stream);
+    return;
+  }
+  QImage picture;
+  if (!picture.loadFromData(Data)) throw EInvalidGraphicOperation("Unknown picture format");
+  Assign(picture);
+}

@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core python3 python3-pyftpdlib python3-segyio poppler-utils
   xvfb xdotool
+  proj-bin pngcheck
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // defined results for zero or non-finite divisors from damaged records.
 
 #include "profiledata/setting_data.h"
+#include "profiledata/utilits.h"
 #include "tests/profiledata/fake_hooks.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,39 @@ TEST_F(Conversions, SamplesTimeAndDepth) {
   EXPECT_NEAR(double(s.TimeToDepth(60)), 2.5, 1e-12);     // (60 - 10) x 100 / 2000
   EXPECT_NEAR(double(s.GetDepth()), 5.0, 1e-12);          // 100 x 100 / 2000
   EXPECT_EQ(s.GetSpanDepth(), "5.0");
-  EXPECT_NEAR(double(s.GetDepthInM()), 4.5, 1e-12);       // (100 - 10) x 100 / 2000
+  {
+    FakeShell shell;  // the acquisition program: the channel's own time scale
+    ShellScope scope(&shell);
+    EXPECT_NEAR(double(s.GetDepthInM()), 4.5, 1e-12);  // (100 - 10) x 100 / 2000
+  }
   EXPECT_EQ(s.DepthToSample(5), 550);                     // 5 / 0.01 m per sample + 50
   EXPECT_EQ(s.DepthToSample(-0.5), 0);
+}
+
+// Without a main window (the planning program) the depth of the window's end takes
+// the default time scale, 106.6 ns x 2 / 1000 per unit of (SpanWidth - NullShift),
+// whatever the channel's own trace length says.
+TEST_F(Conversions, PlanningProgramDepthUsesTheDefaultTimeScale) {
+  const struct {
+    double span;
+    int32_t nullShift, speed, longTrace;
+    double depth;
+  } cases[] = {
+      {100, 50, 100, 500, 0.533},     // 50 x 0.2132 x 100 / 2000
+      {100, 0, 299, 0, 3.18734},      // 100 x 0.2132 x 299 / 2000, no trace length
+      {80, 120, 100, 1024, -0.4264},  // time zero past the window: negative, as computed
+      {0, 0, 100, 512, 0},
+  };
+  for (const auto& c : cases) {
+    TSettingData z(nullptr);
+    z.RestoreSpanWidth(c.span);
+    z.SetNullShift(c.nullShift);
+    z.RestoreSpeedLight(c.speed);
+    z.RestoreLongTrace(c.longTrace);
+    EXPECT_NEAR(double(z.GetDepthInM()), c.depth, 1e-12) << c.span << " " << c.nullShift;
+  }
+  EXPECT_NEAR(double(SampleToTimeDefault(50)), 10.66, 1e-12);
+  EXPECT_EQ(SampleToTimeDefault(50), SampleToTimeOfView(0, 50));  // one fallback for both
 }
 
 TEST_F(Conversions, RoundingIsHalfToEven) {
@@ -130,7 +161,11 @@ TEST_F(Conversions, ZeroDivisorsGiveZero) {
   EXPECT_EQ(z.SampleToDepth(3), 0);
   EXPECT_EQ(z.TimeToSample(5), 0);
   EXPECT_EQ(z.DepthToSample(1), 0);
-  EXPECT_NEAR(double(z.GetDepthInM()), 14.95, 1e-12);  // no time zero: 100 x 299 / 2000
+  {
+    FakeShell shell;
+    ShellScope scope(&shell);
+    EXPECT_NEAR(double(z.GetDepthInM()), 14.95, 1e-12);  // no time zero: 100 x 299 / 2000
+  }
 
   z.RestoreLongTrace(500);
   z.RestoreSpeedLight(0);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 TEST(MainWindow, CreatedAsMdiFrameWithCaptionAndTitle) {
-  CreateMainWindow();
+  CreateViviraMainWindow();
   ASSERT_NE(ViviraMainForm, nullptr);
   EXPECT_EQ(Application->MainForm(), ViviraMainForm);
   EXPECT_EQ(ViviraMainForm->WindowClassName(), QStringLiteral("TViviraMainForm"));

@@ -5,6 +5,7 @@
 
 #include "bitmap_test_support.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -135,6 +136,35 @@ TEST_F(Bitmap32Bmp, FilesRoundTripAndOtherPictureFormatsLoadOverWhite) {
   loaded.LoadFromFile(png);
   EXPECT_EQ(PixelsOf(loaded), (std::vector<TColor32>{0xFF0000FFu, 0xFFFFFFFFu}));
   EXPECT_THROW(loaded.LoadFromFile(dir.filePath("missing.bmp")), EFOpenError);
+}
+
+// Bytes in memory decode as a file of the same bytes does; bytes that are no
+// picture leave the bitmap as it was.
+TEST_F(Bitmap32Bmp, BytesInMemoryLoadAsTheirFileWould) {
+  TCustomBitmap32 source;
+  SetPixels(source, 2, 2, {A, B, C, D});
+  TCustomBitmap32 bmp;
+  bmp.LoadFromBytes(Saved(source, false));
+  EXPECT_EQ(PixelsOf(bmp), PixelsOf(source));
+
+  QImage picture(2, 1, QImage::Format_ARGB32);
+  picture.setPixel(0, 0, 0xFF00FF00u);
+  picture.setPixel(1, 0, 0x00FF0000u);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  }
+  TCustomBitmap32 loaded;
+  loaded.LoadFromBytes(png);
+  EXPECT_EQ(PixelsOf(loaded), (std::vector<TColor32>{0xFF00FF00u, 0xFFFFFFFFu}));
+
+  for (const QByteArray& junk : {QByteArray(), QByteArray(40, 'x'), png.left(png.size() / 2)}) {
+    SetPixels(loaded, 1, 1, {A});
+    EXPECT_THROW(loaded.LoadFromBytes(junk), EInvalidGraphicOperation) << junk.size();
+    EXPECT_EQ(PixelsOf(loaded), (std::vector<TColor32>{A}));
+  }
 }
 
 TEST_F(Bitmap32Bmp, DataPropertyRoundTripsAndRejectsBadData) {

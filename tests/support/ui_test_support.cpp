@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -194,4 +195,15 @@ std::vector<TShownTab> ShownTabs(TPageControl& pages, int iconSize) {
     result.push_back(std::move(tab));
   }
   return result;
+}
+
+QByteArray EncodedPicture(int width, int height, const std::vector<uint32_t>& argb, const char* format) {
+  QImage picture(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) picture.setPixel(x, y, argb.at(size_t(y) * size_t(width) + size_t(x)));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, format)) return {};
+  return bytes;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -106,3 +107,8 @@ struct TShownTab {
   QByteArray Drawn;
 };
 std::vector<TShownTab> ShownTabs(TPageControl& pages, int iconSize);
+
+// A picture of width x height 0xAARRGGBB pixels (rows top first) as the toolkit
+// encodes it in the given format ("PNG", "JPG", ...): picture files for tests whose
+// code decodes them through the toolkit. Empty when the toolkit cannot encode it.
+QByteArray EncodedPicture(int width, int height, const std::vector<uint32_t>& argb, const char* format);

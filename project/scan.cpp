@@ -1,0 +1,81 @@
+#include "project/scan.h"
+
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
+#include "project/project_routines.h"
+#include "project/slice_container.h"
+
+#include <exception>
+
+TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
+  // Every value is read before anything loads: a bad name makes no scan.
+  const float x = GetValueFromFileName(QStringLiteral("X="), FilenameScanBMP);
+  const float y = GetValueFromFileName(QStringLiteral("Y="), FilenameScanBMP);
+  const float z = GetValueFromFileName(QStringLiteral("Z="), FilenameScanBMP);
+  const float w = GetValueFromFileName(QStringLiteral("W="), FilenameScanBMP);
+  const float h = GetValueFromFileName(QStringLiteral("H="), FilenameScanBMP);
+  const bool sliceSet = ExtractFileExt(FilenameScanBMP) == QStringLiteral(".spng");
+  const float step = sliceSet ? GetValueFromFileName(QStringLiteral("S="), FilenameScanBMP) : 0;
+  const int32_t count = sliceSet ? NameValue(QStringLiteral("C="), FilenameScanBMP).value_or(1) : 1;
+
+  ReloadScanFile(FilenameScanBMP);
+
+  X00m = x;
+  Y00m = y;
+  Z00m = z;
+  XWidthm = w;
+  YHeightm = h;
+  if (sliceSet) {
+    Stepm = step;
+    CountSlices = count;
+  }
+}
+
+TScan::~TScan() = default;
+
+void TScan::ReloadScanFile(const QString& FilenameScanBMP) {
+  if (!FileExists(FilenameScanBMP)) return;
+  auto bitmap = std::make_unique<TBitmap32>();
+  auto autoSize = std::make_unique<TBitmap32>();
+  const QString ext = ExtractFileExt(FilenameScanBMP);
+  bool loaded = true;
+  if (ext == QStringLiteral(".png")) {
+    loaded = LoadPngImage(*bitmap, FilenameScanBMP);
+  } else if (ext == QStringLiteral(".bmp")) {
+    try {
+      TFileStream stream(FilenameScanBMP, fmOpenRead | fmShareDenyWrite);
+      bitmap->LoadFromStream(stream);
+    } catch (const std::exception&) {  // not a bitmap file, cut short, or too large to hold
+      loaded = false;
+    }
+  } else if (ext == QStringLiteral(".spng")) {
+    loaded = LoadSpngImage(*bitmap, FilenameScanBMP, PNGindex);
+  }
+  if (!loaded || !IsBitmapSizeAllowed(bitmap->Width(), bitmap->Height())) return;
+  ScanBMP = std::move(bitmap);
+  ScanBMPAutoSize = std::move(autoSize);
+  Visible = true;
+  FilenameScan = FilenameScanBMP;
+}
+
+std::optional<int32_t> TScan::NameValue(const QString& key, const QString& fileName) {
+  const QString name = ExtractFileName(fileName);
+  const qsizetype p = name.indexOf(key);
+  if (p < 0) return std::nullopt;
+  const qsizetype start = p + key.size();
+  qsizetype end = name.indexOf(u'_', start);
+  if (end < 0) {
+    end = name.lastIndexOf(u'.');
+    if (end < start) end = name.size();
+  }
+  const QString text = name.mid(start, end - start);
+  if (text.isEmpty()) return std::nullopt;
+  return StrToDecimalInt32(text);
+}
+
+float TScan::GetValueFromFileName(const QString& key, const QString& fileName) {
+  const std::optional<int32_t> value = NameValue(key, fileName);
+  if (!value) return key == QStringLiteral("X=") || key == QStringLiteral("Y=") || key == QStringLiteral("Z=") ? 0 : 1;
+  if (key == QStringLiteral("C=")) return static_cast<float>(*value);
+  return static_cast<float>(static_cast<long double>(*value) / 100);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// TScan: a depth-slice scan placed on the plan, one picture (".png", ".bmp") or one
+// picture of a slice container (".spng") cut through the interpolated amplitude
+// volume.
+//
+// Its place, size and depth come from the file name, which the 3D view writes as
+// "SLICE_X=<x>_Y=<y>_Z=<z>_W=<w>_H=<h>_.png", a slice set adding "S=<step>_C=<count>_"
+// and ending in ".spng"; x, y, z, w, h and the step are whole centimetres, the count
+// a plain number.
+//
+// Held and freed by the project's scan list; user-interface thread only.
+
+#include "raster/bitmap32.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class TScan {
+public:
+  // Reads the name (EConvertError, and no scan, when a value is not a decimal
+  // integer or leaves 32 bits), then loads the picture: PNGindex 0, CountSlices 1,
+  // Visible false and no bitmap until a picture loads. X00m, Y00m, Z00m default to
+  // 0, XWidthm and YHeightm to 1; a ".spng" name also gives Stepm ("S=", default 1)
+  // and CountSlices ("C=").
+  explicit TScan(const QString& FilenameScanBMP);
+  ~TScan();
+  TScan(const TScan&) = delete;
+  TScan& operator=(const TScan&) = delete;
+
+  // Loads the picture of the file by its extension, compared exactly (letter case
+  // counts): ".png" as a PNG, ".bmp" as a Windows bitmap file, ".spng" as picture
+  // PNGindex of the container; any other extension gives an empty picture. On
+  // success both bitmaps are new, Visible is true and FilenameScan is the name. A
+  // missing file, a picture that does not decode or one larger than
+  // IsBitmapSizeAllowed accepts changes nothing.
+  void ReloadScanFile(const QString& FilenameScanBMP);
+
+  QString FilenameScan;
+  float X00m = 0;      // plan position of the reference corner, m
+  float Y00m = 0;
+  float Z00m = 0;      // depth of the (first) slice, m
+  float XWidthm = 1;   // size on the plan, m
+  float YHeightm = 1;
+  float Stepm = 0;     // depth step of a slice set, m; 0 for a single picture
+  int32_t CountSlices = 1;
+  int32_t PNGindex = 0;
+  std::unique_ptr<TBitmap32> ScanBMP;
+  // The plan drawing's resized copy; created with ScanBMP.
+  std::unique_ptr<TBitmap32> ScanBMPAutoSize;
+  bool Visible = false;
+
+private:
+  // The value after key ("X=", "Y=", ...) in the file's name (its folders do not
+  // count): up to the next '_', or to the extension when no '_' follows. Absent or
+  // empty: 0 for "X=", "Y=", "Z=" and 1 for the others. The integer itself for "C=",
+  // else the integer / 100 (centimetres). EConvertError for anything but a 32-bit
+  // decimal integer.
+  static float GetValueFromFileName(const QString& key, const QString& fileName);
+  // The integer after key, or nothing when the key is absent or its value empty.
+  static std::optional<int32_t> NameValue(const QString& key, const QString& fileName);
+};

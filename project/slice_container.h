@@ -1,0 +1,33 @@
+#pragma once
+// Pictures of the depth slices: single PNG files and the slice container ".spng"
+// that the 3D view writes.
+//
+// Container layout (little-endian): bytes 0..3 "SPNG"; bytes 4..11 the image count
+// n (64-bit); from byte 12 a table of n + 11 64-bit file offsets; entry i is where
+// image i's PNG data starts (0: not stored) and the image ends where entry i + 1
+// says, or at the end of the file when that entry is 0; the images follow the
+// table.
+//
+// A container is trusted no further than it checks out: n >= 1 with its whole table
+// inside the file, 0 <= i < n, a start at or past the table's end, an end past the
+// start and inside the file, and bytes that decode as a PNG picture. Otherwise
+// nothing changes and the routine returns false.
+//
+// User-interface thread (the bitmaps draw through the toolkit's codecs).
+
+#include <QString>
+
+class TCustomBitmap32;
+
+// Image `index` of the container into the bitmap; true when it was loaded.
+bool LoadSpngImage(TCustomBitmap32& bitmap, const QString& fileName, int index);
+
+// Image `index` of the container saved as the PNG file pngFileName (its bytes as
+// stored, once they have decoded). The file is written beside the target under a
+// temporary name and put in its place only when complete: a failure leaves any old
+// file as it was. True when the file was written.
+bool ExtractSpngImage(const QString& fileName, int index, const QString& pngFileName);
+
+// A PNG file into the bitmap; true when it was loaded. Anything else (a missing
+// file, another picture format, a damaged PNG) leaves the bitmap unchanged.
+bool LoadPngImage(TCustomBitmap32& bitmap, const QString& fileName);

@@ -1,0 +1,62 @@
+#pragma once
+// One fuzz input through the slice-container readers, shared by the libFuzzer
+// target and the normal suite (tests/project/slice_container_fuzz_test.cpp).
+//
+// Input: byte 0 picks the image (mod 4, less 1: -1 to 2); the rest is the
+// container file.
+// Checked for every input:
+// - LoadSpngImage and ExtractSpngImage agree on whether the image is there;
+// - a refused image leaves the bitmap's size and pixels as they were and writes
+//   no file;
+// - a loaded image gives a bitmap with pixels, and the extracted file holds bytes
+//   of the container from past its header, starting with the PNG signature.
+//
+// Needs the raster library started and a QApplication.
+
+#include "project/slice_container.h"
+#include "raster/bitmap32.h"
+#include "tests/fuzz/fuzz_scratch_folder.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline std::string ReadSliceContainerOnce(const uint8_t* data, size_t size) {
+  if (size == 0) return {};
+  const int index = data[0] % 4 - 1;
+  const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+  const QString container = FuzzScratchFolder().filePath(QStringLiteral("input.spng"));
+  const QString extracted = FuzzScratchFolder().filePath(QStringLiteral("extracted.png"));
+  {
+    QFile file(container);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return "the input could not be written";
+  }
+  QFile::remove(extracted);
+
+  TBitmap32 bitmap;
+  bitmap.SetSize(2, 1);
+  const std::vector<TColor32> before{0x01020304u, 0x05060708u};
+  bitmap.SetPixel(0, 0, before[0]);
+  bitmap.SetPixel(1, 0, before[1]);
+  const bool loaded = LoadSpngImage(bitmap, container, index);
+  const bool written = ExtractSpngImage(container, index, extracted);
+  if (loaded != written) return "loading and extracting disagree";
+  if (!loaded) {
+    if (bitmap.Width() != 2 || bitmap.Height() != 1 || bitmap.Pixel(0, 0) != before[0] || bitmap.Pixel(1, 0) != before[1])
+      return "a refused image changed the bitmap";
+    if (QFile::exists(extracted)) return "a refused image was written";
+    return {};
+  }
+  if (bitmap.Empty()) return "a loaded image has no pixels";
+  QFile file(extracted);
+  if (!file.open(QIODevice::ReadOnly)) return "the extracted image is missing";
+  const QByteArray image = file.readAll();
+  if (!image.startsWith("\x89PNG\r\n\x1a\n")) return "the extracted image is no PNG";
+  const qsizetype at = bytes.indexOf(image, 12);
+  if (at < 12) return "the extracted bytes are not the container's";
+  return {};
+}
