@@ -1,11 +1,13 @@
 // The Run command (F2, the Acquisition menu's item and the tool bar's button)
 // is offered only where it can start a recording: a window made for recording
 // in front and a radar that is ready. A window opened from a file, or no radar
-// at all, shows it disabled, and F2 reaches nothing.
+// at all, shows it disabled (its picture faded), and F2 reaches nothing.
 
 #include "acquisition/main_form.h"
 #include "acquisition/main_tool_bar.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace run_enabled_test {
@@ -47,11 +50,34 @@ TRunShown RunShown() {
           MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 1, {})) != nullptr};
 }
 
+// The darkest brightness (0 black .. 255 white) of the Run button's picture as
+// it is shown: an offered command draws in strong ink, a disabled one faded.
+int DarkestOfRunPicture() {
+  TBitmap picture;
+  MainWindow->ToolBar->RunButton->GetShownPicture(picture);
+  int darkest = 255;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const TColor c = picture.Canvas()->Pixels(x, y);
+      const int r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
+      darkest = std::min(darkest, (r * 77 + g * 151 + b * 28) >> 8);
+    }
+  return darkest;
+}
+
+// Below this the picture reads as pressable.
+constexpr int kFaded = 0x80;
+
 void ExpectRun(bool offered, const char* where) {
   const TRunShown shown = RunShown();
   EXPECT_EQ(shown.Item, offered) << where << ": the menu item";
   EXPECT_EQ(shown.Button, offered) << where << ": the tool button";
   EXPECT_EQ(shown.F2, offered) << where << ": F2";
+  if (offered) {
+    EXPECT_LT(DarkestOfRunPicture(), kFaded) << where << ": the button looks disabled";
+  } else {
+    EXPECT_GT(DarkestOfRunPicture(), kFaded) << where << ": the button looks pressable";
+  }
 }
 
 using RunWithoutRadar = TMainWindowTest;
