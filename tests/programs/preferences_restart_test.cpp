@@ -146,9 +146,9 @@ TEST_F(PreferencesRestart, AfterOkAndARestartTheProgramFindsTheWiFiRadarAgain) {
   ASSERT_TRUE(Keys(dialog, {QStringLiteral("alt+o")}));
   ASSERT_TRUE(Gone(kPreferences)) << "OK did not close the dialog";
 
-  // File > Exit.
+  // File > Exit: the menu's last item but one (Create automatically is last).
   ASSERT_TRUE(MainKeys({QStringLiteral("alt+f")}));
-  ASSERT_TRUE(MainKeys({QStringLiteral("x")}));
+  ASSERT_TRUE(MainKeys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
   ASSERT_TRUE(program.waitForFinished(30000)) << "File > Exit did not end the program";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 
