@@ -437,6 +437,7 @@ public:
     ShowRunCommand();
   }
   void SetRadarStarted(bool value) override { RadarStarted_ = value; }
+  // Binding to the baseline likewise.
   void SetBindingActionEnabled(bool /*enabled*/) override { RefreshCommandStates(); }
   // Also shown in the info panel (main_info_panel.cpp).
   void DispCmCursor(const QString& text) override;
@@ -523,9 +524,6 @@ public:
   void ActionDirectExecute();
   // Status panel 3, the radar status (the status bar shows it).
   const QString& StatusGprText() const { return StatusGprText_; }
-  // The files the last save wrote, as the status bar reports them after the
-  // radar status ("Saved: <file>"); empty before the first save.
-  const QString& SaveReport() const { return SaveReport_; }
   // The command states (command_states.h); the menus and the tool bar show them.
   TMainCommands Commands;
   // The 3000 ms timer that probes for a Wi-Fi radar; owned by the window.
@@ -567,8 +565,9 @@ public:
   // when more than 24 windows are open, or at the first file that fails. A
   // file a window already shows activates that window instead.
   void OpenFiles(const QStringList& files);
-  // The radargram window whose caption names this file (the same file by
-  // another path too); nullptr when none shows it.
+  // The radargram window that shows this file: its profile was opened from
+  // (or saved as) the file its caption names, the same file by another path
+  // too; nullptr when none does.
   TView2DForm* WindowOfFile(const QString& file) const;
   // Brings the window showing this file to the front (restored when it was
   // minimised) as the active one; false when no window shows it. Every way of
@@ -758,6 +757,8 @@ private:
   std::unique_ptr<TDeviceEventSource> deviceEvents_;
   std::unique_ptr<TPowerEventSource> powerEvents_;
   QString StatusGprText_;
+  // The files the last save wrote, as the status bar reports them after the
+  // radar status ("Saved: <file>"); empty before the first save.
   QString SaveReport_;
   void ReportSaved(const QStringList& files);
 

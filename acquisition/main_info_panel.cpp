@@ -12,7 +12,6 @@
 #include "platform/ui/std_controls.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -64,10 +63,6 @@ TInfoPanel::TInfoPanel(TWinControl* parent) : Parent(parent) {
   UnitX_trLarge = NewLabel(InfoGroupBoxLarge, kLargeX, 38, false);
   UnitY_mLarge = NewLabel(InfoGroupBoxLarge, kLargeY, 16, false);
   UnitY_nsLarge = NewLabel(InfoGroupBoxLarge, kLargeY, 38, false);
-  UnitX_mLarge->SetText(LoadResString(SReadoutUnitMetres));
-  UnitX_trLarge->SetText(LoadResString(SReadoutUnitTrace));
-  UnitY_mLarge->SetText(LoadResString(SReadoutUnitMetres));
-  UnitY_nsLarge->SetText(LoadResString(SReadoutUnitNs));
   PlaceUnits();
   TopoDeviceImage = TComponent::Create<TImage>(InfoGroupBoxLarge);
   TopoDeviceImage->SetParent(InfoGroupBoxLarge);
@@ -133,14 +128,20 @@ void TInfoPanel::Place() {
 }
 
 void TInfoPanel::PlaceUnits() {
-  const std::pair<TLabel*, TLabel*> pairs[] = {{LabelX_mLarge, UnitX_mLarge},
-                                               {LabelX_trLarge, UnitX_trLarge},
-                                               {LabelY_mLarge, UnitY_mLarge},
-                                               {LabelY_nsLarge, UnitY_nsLarge}};
-  for (const auto& [number, unit] : pairs) {
+  const struct {
+    TLabel* number;
+    TLabel* unit;
+    const TResourceString& text;
+  } units[] = {{LabelX_mLarge, UnitX_mLarge, SReadoutUnitMetres},
+               {LabelX_trLarge, UnitX_trLarge, SReadoutUnitTrace},
+               {LabelY_mLarge, UnitY_mLarge, SReadoutUnitMetres},
+               {LabelY_nsLarge, UnitY_nsLarge, SReadoutUnitNs}};
+  for (const auto& [number, unit, text] : units) {
     const bool shown = !number->Text().trimmed().isEmpty();
     unit->SetVisible(shown);
     if (!shown) continue;
+    // In the language the program speaks now.
+    unit->SetText(LoadResString(text));
     // On the number's baseline: both bottoms level.
     unit->SetLeft(number->Left() + number->Width() + kUnitGap);
     unit->SetTop(number->Top() + number->Height() - unit->Height());

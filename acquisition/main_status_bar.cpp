@@ -207,7 +207,8 @@ void DUvova3DuruZuza::CreateStatusBarAndInfoPanel() {
 void DUvova3DuruZuza::RefreshStatusBar() {
   if (!StatusBar) return;
   // The last panel runs to the bar's end: the save report follows the radar status.
-  StatusBar->SetPanelText(3, SaveReport_.isEmpty() ? StatusGprText_ : StatusGprText_ + QStringLiteral("    ") + SaveReport_);
+  const QString text = SaveReport_.isEmpty() ? StatusGprText_ : StatusGprText_ + QStringLiteral("    ") + SaveReport_;
+  StatusBar->SetPanelText(3, text);
   StatusBar->Invalidate();
 }
 

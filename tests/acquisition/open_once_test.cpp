@@ -118,17 +118,19 @@ TEST_F(OpenOnce, AMinimisedWindowOfTheFileIsRestoredInFront) {
   EXPECT_EQ(Front(), first);
 }
 
-// A recording once saved shows its file: opening that file brings it up.
-TEST_F(OpenOnce, ASavedRecordingIsTheWindowOfItsFile) {
+// A recording saved under a name the user chose is the window of that file.
+TEST_F(OpenOnce, ARecordingSavedAsAFileIsTheWindowOfThatFile) {
   TView2DForm* recording = Recording(4);
   ASSERT_NE(recording, nullptr);
-  ASSERT_TRUE(MainWindow->WriteToFileChannal(1, QString()));
-  const QString file = recording->Caption();
-  ASSERT_TRUE(QFile::exists(file));
+  recording->GetView2DByIndx(0)->Settings()->NewFile = true;
+  const QString chosen = data + QStringLiteral("chosen.dezo");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{chosen}});
+  MainWindow->SaveMenuItem->Click();
+  ASSERT_TRUE(QFile::exists(chosen));
   const QString other = Profile(QStringLiteral("other.dezo"), 3);
   OpenByDialog(other);
   ASSERT_EQ(Front(), other);
-  OpenByDialog(file);
+  OpenByDialog(chosen);
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
   EXPECT_EQ(MainWindow->ActiveMDIChild(), recording);
 }
