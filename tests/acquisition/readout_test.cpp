@@ -41,7 +41,7 @@ bool Inside(const TRect& inner, const TRect& outer) {
          inner.Bottom <= outer.Bottom;
 }
 
-class Readout : public TMainWindowTest {
+class CursorReadout : public TMainWindowTest {
 protected:
   // A profile opened through File > Open, drawn in its window.
   TView2DForm* OpenProfile() {
@@ -73,7 +73,7 @@ protected:
   }
 };
 
-TEST_F(Readout, EachNumberUnderTheCursorShowsItsUnitBesideIt) {
+TEST_F(CursorReadout, EachNumberUnderTheCursorShowsItsUnitBesideIt) {
   TView2DForm* window = OpenProfile();
   ASSERT_NE(window, nullptr);
   // The profile places its traces by the wheel: a distance too.
@@ -101,7 +101,7 @@ TEST_F(Readout, EachNumberUnderTheCursorShowsItsUnitBesideIt) {
   }
 }
 
-TEST_F(Readout, TheBoxLiesBelowTheMenuBarAndBesideTheButtonsInAnyWidth) {
+TEST_F(CursorReadout, TheBoxLiesBelowTheMenuBarAndBesideTheButtonsInAnyWidth) {
   MainWindow->Show();
   ASSERT_NE(OpenProfile(), nullptr);
   const TMainToolBar& bar = *MainWindow->ToolBar;
