@@ -36,12 +36,21 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
     case cdOpenFile:
     case cdOpenFileWithOffsets: {
       const QString fileName = CopyDataText(bytes);
-      flNewCreate_ = false;
-      TView2DForm* window = NewView2DForm();
+      // A file a window shows already: that window comes to the front.
+      TView2DForm* window = WindowOfFile(fileName);
+      const bool shown = window != nullptr;
+      if (shown) {
+        ActivateWindowOfFile(fileName);
+      } else {
+        flNewCreate_ = false;
+        window = NewView2DForm();
+      }
       const std::shared_ptr<const bool> alive = window->WindowAlive;
-      window->ReadFromFile(fileName);
-      if (*alive) window->RunPostProcess(nullptr);
-      if (*alive && window->TopoCorrectionShown()) window->GetIdentForTopoCor(false);
+      if (!shown) {
+        window->ReadFromFile(fileName);
+        if (*alive) window->RunPostProcess(nullptr);
+        if (*alive && window->TopoCorrectionShown()) window->GetIdentForTopoCor(false);
+      }
       Updatemenu();
       if (code == cdOpenFileWithOffsets && *alive) {
         if (!SimpleMode() && window->LeftPageControl) {

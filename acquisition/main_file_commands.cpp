@@ -25,6 +25,7 @@
 #include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -82,8 +83,40 @@ bool DUvova3DuruZuza::OpenActionExecute() {
   return true;
 }
 
+TView2DForm* DUvova3DuruZuza::WindowOfFile(const QString& file) const {
+  if (file.isEmpty()) return nullptr;
+  const QFileInfo wanted(file);
+  for (TView2DForm* window : RadargramWindows()) {
+    // Only a window whose profile came from its file (opened, or saved under
+    // a name the user chose) shows it: a recording window keeps its own
+    // caption until it is saved and stays the recording's.
+    const T2Dview* first = window->GetView2DByIndx(0);
+    const QString caption = window->Caption();
+    if (!first || !first->WasOpen || caption.isEmpty()) continue;
+    const QFileInfo shown(caption);
+    // Links and relative paths name the same file: compare where they lead.
+    const bool same = wanted.exists() && shown.exists()
+                          ? wanted.canonicalFilePath() == shown.canonicalFilePath()
+                          : QDir::cleanPath(wanted.absoluteFilePath()) == QDir::cleanPath(shown.absoluteFilePath());
+    if (same) return window;
+  }
+  return nullptr;
+}
+
+bool DUvova3DuruZuza::ActivateWindowOfFile(const QString& file) {
+  TView2DForm* window = WindowOfFile(file);
+  if (!window) return false;
+  if (window->WindowState() == wsMinimized) window->SetWindowState(wsNormal);
+  // Showing a shown window raises it and makes it the active child.
+  window->Show();
+  window->SetFocus();
+  Updatemenu();
+  return true;
+}
+
 void DUvova3DuruZuza::OpenFiles(const QStringList& files) {
   for (const QString& file : files) {
+    if (ActivateWindowOfFile(file)) continue;
     if (static_cast<int>(RadargramWindows().size()) > kMaxOpenWindows) {
       MessageDlg(LoadResString(SInsufficientResources), mtError, TMsgDlgButtons{mbOK}, 0);
       break;
@@ -135,6 +168,10 @@ bool DUvova3DuruZuza::FreeUnreadWindow(TView2DForm* window) {
 void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
   if (RecordingRefusesFileCommands()) return;
   const QString path = RecentFilePath(caption);
+  if (ActivateWindowOfFile(path)) {
+    UpdateInterface();
+    return;
+  }
   const int remembered = NewViewChannalCount();
   int count = remembered;
   if (ExtractFileExt(path).compare(QStringLiteral(".frn"), Qt::CaseInsensitive) == 0)

@@ -156,6 +156,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     return false;
   };
   bool written = true;
+  QStringList files;
   if (single) {
     // 4. One record per channel with traces.
     QString target = name;
@@ -169,12 +170,14 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     if (window->CountChannalView < 2) {
       window->SetCaption(target);
       written = first->WriteToFile(target);
+      files << target;
     } else {
       const QString base = ChangeFileExt(target, QString());
       for (int i = 0; i < window->CountChannalView; ++i) {
         T2Dview* store = window->GetView2DByIndx(i);
         if (store && store->HoldsTraces()) {
-          written = store->WriteToFile(base + u'_' + QString::number(i) + QStringLiteral(".dezo")) && written;
+          files << base + u'_' + QString::number(i) + QStringLiteral(".dezo");
+          written = store->WriteToFile(files.back()) && written;
           // A failed chain file has said so; the profile is written all the same.
           window->SaveTools(base + u'_' + QString::number(i) + QStringLiteral(".tls"), i);
         }
@@ -191,6 +194,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     }
     window->SetCaption(target);
     written = window->WriteToFileToFRNChannals(target);
+    files << target;
   }
   // A channel that could not be written has told why. The recording stays
   // unsaved as a whole, even when channel 0's own file was written.
@@ -198,6 +202,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     first->SetNeedForSave(true);
     return notSaved();
   }
+  ReportSaved(files);
 
   // 6. The defaults for the next profile continue the step between the last two.
   window->isSaveDefault = true;

@@ -427,14 +427,18 @@ public:
   }
   void RunActionExecute() override;
   bool RunActionEnabled() const override { return Commands.RunEnabled; }
-  void SetRunActionEnabled(bool enabled) override { Commands.RunEnabled = enabled; }
+  // A window reports that its cursor left or re-entered the recorded range
+  // (its AutOfRange): the one rule of the command states decides, so a window
+  // opened from a file or a missing radar never gets Run enabled this way.
+  void SetRunActionEnabled(bool /*enabled*/) override { RefreshCommandStates(); }
   void SetRunImage(int imageIndex, const QString& menuCaption) override {
     Commands.RunPicture = imageIndex;
     Commands.RunCaption = menuCaption;
     ShowRunCommand();
   }
   void SetRadarStarted(bool value) override { RadarStarted_ = value; }
-  void SetBindingActionEnabled(bool enabled) override { BindingActionEnabled = enabled; }
+  // Binding to the baseline likewise.
+  void SetBindingActionEnabled(bool /*enabled*/) override { RefreshCommandStates(); }
   // Also shown in the info panel (main_info_panel.cpp).
   void DispCmCursor(const QString& text) override;
   bool SimpleStretchPaint() const override { return Settings.SimpleStretchPaint; }
@@ -558,8 +562,17 @@ public:
   // OpenFiles; false when the dialog was cancelled.
   bool OpenActionExecute();
   // Each file into a new window, in order; stops with the resources message
-  // when more than 24 windows are open, or at the first file that fails.
+  // when more than 24 windows are open, or at the first file that fails. A
+  // file a window already shows activates that window instead.
   void OpenFiles(const QStringList& files);
+  // The radargram window that shows this file: its profile was opened from
+  // (or saved as) the file its caption names, the same file by another path
+  // too; nullptr when none does.
+  TView2DForm* WindowOfFile(const QString& file) const;
+  // Brings the window showing this file to the front (restored when it was
+  // minimised) as the active one; false when no window shows it. Every way of
+  // opening a file asks this first: one file, one window, one caption.
+  bool ActivateWindowOfFile(const QString& file);
   // 1 unless ".frn"; for a container the count its kind gives.
   int GetCountChannalInFile(const QString& FileName) const;
   // The recent-files list (Settings.History): the path goes to the top.
@@ -744,6 +757,10 @@ private:
   std::unique_ptr<TDeviceEventSource> deviceEvents_;
   std::unique_ptr<TPowerEventSource> powerEvents_;
   QString StatusGprText_;
+  // The files the last save wrote, as the status bar reports them after the
+  // radar status ("Saved: <file>"); empty before the first save.
+  QString SaveReport_;
+  void ReportSaved(const QStringList& files);
 
   std::unique_ptr<TIpcEndpoint> endpoint_;
   // Exports and imports (main_exports.cpp).

@@ -11,6 +11,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/std_controls.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kLargeHeight = 64;
@@ -22,6 +24,9 @@ constexpr int kLargeCursor = 164;
 constexpr int kLargePicture = 264;
 // Left edges of the small box's row.
 constexpr int kSmallCursor = 262;
+
+// Space between a number and its unit.
+constexpr int kUnitGap = 3;
 
 TLabel* NewLabel(TWinControl* parent, int left, int top, bool bold) {
   auto* label = TComponent::Create<TLabel>(parent);
@@ -54,6 +59,11 @@ TInfoPanel::TInfoPanel(TWinControl* parent) : Parent(parent) {
   LabelY_nsLarge = NewLabel(InfoGroupBoxLarge, kLargeY, 38, true);
   LabelcmCursor_mLarge = NewLabel(InfoGroupBoxLarge, kLargeCursor, 16, true);
   Label_m_tr = NewLabel(InfoGroupBoxLarge, kLargeCursor, 38, false);
+  UnitX_mLarge = NewLabel(InfoGroupBoxLarge, kLargeX, 16, false);
+  UnitX_trLarge = NewLabel(InfoGroupBoxLarge, kLargeX, 38, false);
+  UnitY_mLarge = NewLabel(InfoGroupBoxLarge, kLargeY, 16, false);
+  UnitY_nsLarge = NewLabel(InfoGroupBoxLarge, kLargeY, 38, false);
+  PlaceUnits();
   TopoDeviceImage = TComponent::Create<TImage>(InfoGroupBoxLarge);
   TopoDeviceImage->SetParent(InfoGroupBoxLarge);
   TopoDeviceImage->SetBounds(kLargePicture, 20, TopoPictureSize, TopoPictureSize);
@@ -69,6 +79,18 @@ TInfoPanel::TInfoPanel(TWinControl* parent) : Parent(parent) {
   LabelSmall_m_tr = NewLabel(InfoGroupBoxSmall, 326, 14, false);
   InfoGroupBoxSmall->SetVisible(false);
   InfoGroupBoxLarge->SetVisible(false);
+  // The parent's width follows the window only after the window's own resize
+  // event: the boxes follow the parent's.
+  parentResize_ = parent->OnResize;
+  parent->OnResize = [this](TObject* sender) {
+    if (parentResize_) parentResize_(sender);
+    Place();
+  };
+}
+
+TInfoPanel::~TInfoPanel() {
+  // The parent (the window's tool bar) outlives the panel.
+  Parent->OnResize = parentResize_;
 }
 
 void TInfoPanel::Check(const TInfoPanelSource& source) {
@@ -94,10 +116,36 @@ void TInfoPanel::Check(const TInfoPanelSource& source) {
 
 void TInfoPanel::Place() {
   const int clientWidth = Parent->ClientWidth();
-  InfoGroupBoxLarge->SetBounds(clientWidth - InfoGroupBoxLarge->Width(), -2, InfoGroupBoxLarge->Width(),
-                               InfoGroupBoxLarge->Height());
-  InfoGroupBoxSmall->SetBounds(clientWidth - InfoGroupBoxSmall->Width(), -2, InfoGroupBoxSmall->Width(),
-                               InfoGroupBoxSmall->Height());
+  // Where the parent's own controls (the tool bar's buttons) end.
+  int taken = 0;
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    const TControl* control = Parent->Controls(i);
+    if (control == InfoGroupBoxLarge || control == InfoGroupBoxSmall || !control->Visible()) continue;
+    taken = std::max(taken, control->Left() + control->Width());
+  }
+  for (TGroupBox* box : {InfoGroupBoxLarge, InfoGroupBoxSmall})
+    box->SetBounds(std::max(clientWidth - box->Width(), taken), -2, box->Width(), box->Height());
+}
+
+void TInfoPanel::PlaceUnits() {
+  const struct {
+    TLabel* number;
+    TLabel* unit;
+    const TResourceString& text;
+  } units[] = {{LabelX_mLarge, UnitX_mLarge, SReadoutUnitMetres},
+               {LabelX_trLarge, UnitX_trLarge, SReadoutUnitTrace},
+               {LabelY_mLarge, UnitY_mLarge, SReadoutUnitMetres},
+               {LabelY_nsLarge, UnitY_nsLarge, SReadoutUnitNs}};
+  for (const auto& [number, unit, text] : units) {
+    const bool shown = !number->Text().trimmed().isEmpty();
+    unit->SetVisible(shown);
+    if (!shown) continue;
+    // In the language the program speaks now.
+    unit->SetText(LoadResString(text));
+    // On the number's baseline: both bottoms level.
+    unit->SetLeft(number->Left() + number->Width() + kUnitGap);
+    unit->SetTop(number->Top() + number->Height() - unit->Height());
+  }
 }
 
 void TInfoPanel::DispInfo(const QString& strY_ns, const QString& strY_m, const QString& strX_tr,
@@ -108,6 +156,7 @@ void TInfoPanel::DispInfo(const QString& strY_ns, const QString& strY_m, const Q
   SetTextIfVisible(LabelY_mLarge, LabelY_mSmall, large, small, strY_m);
   SetTextIfVisible(LabelX_trLarge, LabelX_trSmall, large, small, strX_tr);
   SetTextIfVisible(LabelX_mLarge, LabelX_mSmall, large, small, strX_m);
+  if (large) PlaceUnits();
 }
 
 void TInfoPanel::DispCmCursor(const QString& cmCursor_m) {

@@ -4,7 +4,13 @@
 // the picture of the window's distance-measuring device. Two boxes: the large
 // one (caption "X/Y", two rows, the picture) and a one-row small one, which
 // the window keeps hidden. Both sit at the right edge of the parent's client
-// area, two pixels above its top.
+// area, two pixels above its top; the main window gives them its tool bar as
+// the parent, the strip right under its menu bar, so nothing covers their top
+// row. A box never covers the parent's buttons: in a window too narrow for
+// both it starts where the last button ends and is cut at the right.
+//
+// The window hands over bare numbers; the large box writes each one's unit
+// beside it (X: m and trace, Y: m and ns), and none beside a blank.
 //
 // Threads: user-interface thread only.
 
@@ -13,13 +19,19 @@
 
 #include <QString>
 
+#include <functional>
+
 class TGroupBox;
+class TObject;
 class TImage;
 class TLabel;
 class TWinControl;
 
 RESOURCESTRING(SInfoUnitMetres, ", m");
 RESOURCESTRING(SInfoUnitTrace, " trace");
+RESOURCESTRING(SReadoutUnitMetres, "m");
+RESOURCESTRING(SReadoutUnitNs, "ns");
+RESOURCESTRING(SReadoutUnitTrace, "trace");
 
 // What the info panel shows of the active window.
 struct TInfoPanelSource {
@@ -36,13 +48,17 @@ class TInfoPanel {
 public:
   // The boxes and labels are owned by parent.
   explicit TInfoPanel(TWinControl* parent);
+  ~TInfoPanel();
+  TInfoPanel(const TInfoPanel&) = delete;
+  TInfoPanel& operator=(const TInfoPanel&) = delete;
 
   static constexpr int LargeWidth = 304;
   static constexpr int SmallWidth = 371;
 
   // Widths, picture and unit labels for the source, then Place.
   void Check(const TInfoPanelSource& source);
-  // Each box at the right edge of the parent's client area, top -2.
+  // Each box at the right edge of the parent's client area, top -2, but not
+  // left of the end of the parent's other visible controls.
   void Place();
   // The four texts into the large box when it is visible, else into the
   // small one when that is.
@@ -58,6 +74,11 @@ public:
   TLabel* LabelY_nsLarge = nullptr;
   TLabel* LabelcmCursor_mLarge = nullptr;
   TLabel* Label_m_tr = nullptr;
+  // The units beside LabelX_mLarge, LabelX_trLarge, LabelY_mLarge, LabelY_nsLarge.
+  TLabel* UnitX_mLarge = nullptr;
+  TLabel* UnitX_trLarge = nullptr;
+  TLabel* UnitY_mLarge = nullptr;
+  TLabel* UnitY_nsLarge = nullptr;
   TImage* TopoDeviceImage = nullptr;
   TGroupBox* InfoGroupBoxSmall = nullptr;
   TLabel* LabelX_mSmall = nullptr;
@@ -66,4 +87,10 @@ public:
   TLabel* LabelY_nsSmall = nullptr;
   TLabel* LabelcmCursor_mSmall = nullptr;
   TLabel* LabelSmall_m_tr = nullptr;
+
+private:
+  // Each unit right after its number; hidden while the number is blank.
+  void PlaceUnits();
+  // What the parent did on a resize before the panel joined in.
+  std::function<void(TObject*)> parentResize_;
 };

@@ -13,7 +13,7 @@ TView2DForm* DUvova3DuruZuza::NewView2DForm() { return TComponent::Create<TView2
 
 void DUvova3DuruZuza::OpenFile(const QStringList& arguments) {
   const TCommandLineFile file = CommandLineFile(arguments);
-  if (IsCommandLineProfile(file.FileName)) {
+  if (IsCommandLineProfile(file.FileName) && !ActivateWindowOfFile(file.FileName)) {
     SetNewViewChannalCount(kChannelSlots);
     flNewCreate_ = false;
     TView2DForm* window = NewView2DForm();

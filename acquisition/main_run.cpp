@@ -9,7 +9,6 @@
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/buttons.h"
-#include "platform/ui/chart.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/message_boxes.h"
@@ -30,7 +29,6 @@
 RESOURCESTRING(SDataPartiallyLost,
                "Due to insufficient performance of the computer the data of current profile have been partially "
                "lost.\r\nPlease change settings of the GPR and try again.");
-RESOURCESTRING(SDistanceM, "Distance, m");
 RESOURCESTRING(SAcquisitionMenu, "Acquisition");
 RESOURCESTRING(SSnapToBaseline, "Binding to the baseline");
 
@@ -160,8 +158,7 @@ void DUvova3DuruZuza::ShowGpsPageAndAxisForRun(TView2DForm& window) {
     window.FitLeftPageControl();
   }
   window.SetLeftAxisCaption();
-  if (window.DistanceMenu && window.DistanceMenu->Checked())
-    if (TChart* chart = window.GetChartByIndx(0)) chart->TopAxis()->SetTitle(LoadResString(SDistanceM));
+  window.SetTitleTopAxes();
 }
 
 void DUvova3DuruZuza::ActionsInStart() {

@@ -199,14 +199,22 @@ void DUvova3DuruZuza::CreateStatusBarAndInfoPanel() {
   StatusBar->OnDrawPanel = [this](TStatusBar& bar, int index, const TRect& rect) {
     StatusBarDrawPanel(bar, index, rect);
   };
-  InfoPanel = std::make_unique<TInfoPanel>(this);
+  // The tool bar is the strip under the menu bar the boxes sit at the right end of.
+  InfoPanel = std::make_unique<TInfoPanel>(ToolBar ? static_cast<TWinControl*>(ToolBar->Bar) : this);
   OnResize = [this](TObject*) { FormResize(); };
 }
 
 void DUvova3DuruZuza::RefreshStatusBar() {
   if (!StatusBar) return;
-  StatusBar->SetPanelText(3, StatusGprText_);
+  // The last panel runs to the bar's end: the save report follows the radar status.
+  const QString text = SaveReport_.isEmpty() ? StatusGprText_ : StatusGprText_ + QStringLiteral("    ") + SaveReport_;
+  StatusBar->SetPanelText(3, text);
   StatusBar->Invalidate();
+}
+
+void DUvova3DuruZuza::ReportSaved(const QStringList& files) {
+  SaveReport_ = Format(LoadResString(SSavedFiles), {files.join(QStringLiteral(", "))});
+  RefreshStatusBar();
 }
 
 void DUvova3DuruZuza::StatusBarDrawPanel(TStatusBar& bar, int index, const TRect& rect) {

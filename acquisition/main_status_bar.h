@@ -14,6 +14,8 @@
 class TBitmap;
 
 RESOURCESTRING(SVoltUnit, " V");
+// What the status bar says after a save: the files written.
+RESOURCESTRING(SSavedFiles, "Saved: %s");
 
 // The voltage the bar shows and its text: the two radar types whose supply is
 // not measured (ordinals 41 and 45) show a full bar and "5.0 V"; the others

@@ -172,6 +172,14 @@ void DrawToolPicture(int index, TBitmap& bitmap) {
   bitmap.Canvas()->Flush();
 }
 
+namespace {
+
+constexpr int kMaskLevel = ToolPictureMask & 0xFF;
+// How far a disabled picture's grey goes towards white.
+constexpr int kFadePercent = 55;
+
+}  // namespace
+
 void GreyToolPicture(TBitmap& bitmap) {
   bitmap.Canvas()->Flush();
   bitmap.SetPixelFormat(pf24bit);
@@ -179,9 +187,15 @@ void GreyToolPicture(TBitmap& bitmap) {
     uint8_t* row = bitmap.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x) {
       uint8_t* p = row + 3 * x;
-      // Rec. 601 weights; a grey pixel (silver too) keeps its value.
-      const auto grey = static_cast<uint8_t>((p[2] * 77 + p[1] * 151 + p[0] * 28) >> 8);
-      p[0] = p[1] = p[2] = grey;
+      // The mask colour stays the mask.
+      if (p[0] == kMaskLevel && p[1] == kMaskLevel && p[2] == kMaskLevel) continue;
+      // Rec. 601 weights, then faded towards white: a disabled command must
+      // not look like one that can be pressed (a dark grey play triangle does).
+      const int grey = (p[2] * 77 + p[1] * 151 + p[0] * 28) >> 8;
+      int faded = grey + (255 - grey) * kFadePercent / 100;
+      // Never the mask: that would cut a hole into the picture.
+      if (faded == kMaskLevel) ++faded;
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(faded);
     }
   }
 }

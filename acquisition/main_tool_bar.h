@@ -58,7 +58,8 @@ inline constexpr int ToolPictureCount = 15;
 // The picture of the normal list at index, ToolPictureSize square on silver
 // (the unused places 5, 9 and 13 are plain silver).
 void DrawToolPicture(int index, TBitmap& bitmap);
-// The grey list's form of a picture: every pixel its brightness; silver stays.
+// The grey list's form of a picture: every pixel its brightness, faded towards
+// white so that a disabled button reads as one; silver stays.
 void GreyToolPicture(TBitmap& bitmap);
 // The bitmap resources of the radar and preset pictures: "RADAR_QEL",
 // "PRESET_QEL" and their "_GRAY" forms; false (bitmap unchanged) for another name.

@@ -388,7 +388,9 @@ void TView2DForm::SetTitleTopAxes() {
       s.SetSerNum(radar ? radar->SerNum() : 0);
     }
     TChartAxis* top = chart->TopAxis();
-    if (s.GetRunMode() == rmWheel && PlacedByDistance(s) && DistanceMenu->Checked()) {
+    // The title names what ResizeAxis puts on the axis: metres exactly when it
+    // places the traces by distance, whatever the run mode.
+    if (DistanceMenu->Checked() && PlacedByDistance(s)) {
       top->SetTitle(LoadResString(SDistanceM));
       top->SetAutomaticLabels(true);
       top->SetLabelsSize(0);

@@ -20,6 +20,7 @@
 #include "radargram/form_controls.h"
 #include "radargram/marker_frames.h"
 #include "radargram/marker_texts.h"
+#include "radargram/page_button_pictures.h"
 
 RESOURCESTRING(SSurfaceMarkersRoot, "Surface Markers");
 RESOURCESTRING(SObjectMarkersRoot, "Object Markers");
@@ -89,14 +90,17 @@ void TView2DForm::BuildMarkerControls() {
     TSpeedButton** button;
     const char* name;
     TResourceString hint;
+    TPageButtonPicture picture;
     void (TView2DForm::*click)(TObject*);
   } buttons[] = {
-      {&AddObjectMarkerToolButton, "AddObjectMarkerToolButton", SAddObjectMarkerHint,
+      {&AddObjectMarkerToolButton, "AddObjectMarkerToolButton", SAddObjectMarkerHint, pbAddObjectMarker,
        &TView2DForm::AddObjectMarkerToolButtonClick},
-      {&AddsurfaceMarkerToolButton, "AddsurfaceMarkerToolButton", SAddSurfaceMarkerHint,
+      {&AddsurfaceMarkerToolButton, "AddsurfaceMarkerToolButton", SAddSurfaceMarkerHint, pbAddSurfaceMarker,
        &TView2DForm::AddsurfaceMarkerToolButtonClick},
-      {&AddPoliLineToolButton, "AddPoliLineToolButton", SAddPolyLineHint, &TView2DForm::AddPoliLineToolButtonClick},
-      {&DelMarkerToolButton, "DelMarkerToolButton", SDeleteMarkerHint, &TView2DForm::DelMarkerToolButtonClick},
+      {&AddPoliLineToolButton, "AddPoliLineToolButton", SAddPolyLineHint, pbAddPolyLine,
+       &TView2DForm::AddPoliLineToolButtonClick},
+      {&DelMarkerToolButton, "DelMarkerToolButton", SDeleteMarkerHint, pbDeleteMarker,
+       &TView2DForm::DelMarkerToolButtonClick},
   };
   int left = 2;
   for (const auto& b : buttons) {
@@ -104,6 +108,9 @@ void TView2DForm::BuildMarkerControls() {
     (*b.button)->SetGroupIndex(kMarkerToolGroup);
     (*b.button)->SetAllowAllUp(true);
     (*b.button)->SetHint(LoadResString(b.hint));
+    TBitmap picture;
+    DrawPageButtonPicture(b.picture, picture);
+    (*b.button)->Glyph()->Assign(picture);
     (*b.button)->OnClick = [this, click = b.click](TObject* sender) { (this->*click)(sender); };
     left += 28;
   }

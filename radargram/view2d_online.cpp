@@ -45,7 +45,6 @@ namespace orec = online_recording;
 namespace aa = axes_arithmetic;
 
 RESOURCESTRING(SGpsNotSynchronized, "GPS is not synchronized with GPR\r\nDecrease Number of Samples");
-RESOURCESTRING(SDistanceM, "Distance, m");
 RESOURCESTRING(SStart, "Start");
 RESOURCESTRING(SRecordingRangeEnded,
                "The recording stopped: channel %d has no room for more traces. The traces recorded so far are kept.");
@@ -703,8 +702,8 @@ void TView2DForm::PrepareForRunning() {
   const T2Dview* master = GetView2DByIndx(MasterChannal);
   const bool byDistance = master && orec::IsDistanceTopoType(master->Settings()->GetTopoType());
   DistanceMenu->SetEnabled(byDistance);
-  if (TChart* masterChart = GetChartByIndx(MasterChannal)) masterChart->TopAxis()->SetTitle(LoadResString(SDistanceM));
   TracesMenu->SetChecked(!DistanceMenu->Enabled());
+  SetTitleTopAxes();
   InitOnlinePlugin();
   ApplySimpleStretch();
 }

@@ -22,6 +22,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/stream_strings.h"
+#include "radargram/page_button_pictures.h"
 #include "radargram/tool_chain_library.h"
 #include "radargram/tool_messages.h"
 
@@ -85,14 +86,16 @@ void TView2DForm::BuildToolChainControls() {
     TBitBtn** button;
     const char* name;
     TResourceString hint;
+    TPageButtonPicture picture;
     std::function<void()> click;
   };
   const TButton buttons[] = {
-      {&AddToolsBitBtn, "AddToolsBitBtn", SAddToolHint, [this] { AddToolsBitBtnClick(AddToolsBitBtn); }},
-      {&RemoveBitBtn, "RemoveBitBtn", SRemoveToolHint, [this] { RemoveBitBtnClick(RemoveBitBtn); }},
-      {&PropertyBitBtn, "PropertyBitBtn", SPropertyToolHint, [this] { EditCurrentTool(); }},
-      {&ExecuteBitBtn, "ExecuteBitBtn", SExecuteToolsHint, [this] { ExecuteBitBtnClick(ExecuteBitBtn); }},
-      {&PopUpBitBtn, "PopUpBitBtn", SToolOptions, [this] {
+      {&AddToolsBitBtn, "AddToolsBitBtn", SAddToolHint, pbAddTool, [this] { AddToolsBitBtnClick(AddToolsBitBtn); }},
+      {&RemoveBitBtn, "RemoveBitBtn", SRemoveToolHint, pbRemoveTool, [this] { RemoveBitBtnClick(RemoveBitBtn); }},
+      {&PropertyBitBtn, "PropertyBitBtn", SPropertyToolHint, pbToolProperties, [this] { EditCurrentTool(); }},
+      {&ExecuteBitBtn, "ExecuteBitBtn", SExecuteToolsHint, pbExecuteTools,
+       [this] { ExecuteBitBtnClick(ExecuteBitBtn); }},
+      {&PopUpBitBtn, "PopUpBitBtn", SToolOptions, pbToolOptions, [this] {
          const TPoint at = PopUpBitBtn->ClientToScreen(TPoint{20, 20});
          PopupMenu1->Popup(at.X, at.Y);
        }},
@@ -104,6 +107,9 @@ void TView2DForm::BuildToolChainControls() {
     (*b.button)->SetParent(ToolButtonsPanel);
     (*b.button)->SetBounds(left, 4, 28, 26);
     (*b.button)->SetHint(LoadResString(b.hint));
+    TBitmap picture;
+    DrawPageButtonPicture(b.picture, picture);
+    (*b.button)->Glyph()->Assign(picture);
     (*b.button)->OnClick = [click = b.click](TObject*) { click(); };
     left += 32;
   }

@@ -42,9 +42,69 @@ TButton* TButton::CreateClone(TComponent* AOwner) const {
   return clone;
 }
 
+namespace {
+
+// The first of numGlyphs pictures side by side in whole, with the colour of its
+// bottom-left pixel made transparent.
+QImage GlyphPicture(const QImage& whole, int numGlyphs) {
+  const int width = std::max(1, whole.width() / numGlyphs);
+  QImage picture = whole.copy(0, 0, width, whole.height()).convertToFormat(QImage::Format_ARGB32);
+  const QRgb transparent = picture.pixel(0, picture.height() - 1) & 0x00FFFFFFu;
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x)
+      if ((row[x] & 0x00FFFFFFu) == transparent) row[x] = 0;
+  }
+  return picture;
+}
+
+// The button's icon as it is drawn now, over its face colour.
+void ShownIcon(const QPushButton& button, TColor face, TBitmap& bitmap) {
+  const QIcon icon = button.icon();
+  if (icon.isNull()) {
+    bitmap.SetSize(0, 0);
+    return;
+  }
+  const QSize size = button.iconSize();
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(ColorToQColor(face));
+  QPainter painter(&picture);
+  painter.drawPixmap(0, 0, icon.pixmap(size, button.isEnabled() ? QIcon::Normal : QIcon::Disabled));
+  painter.end();
+  bitmap.SetSize(size.width(), size.height());
+  bitmap.Canvas()->DrawImage(0, 0, picture);
+}
+
+}  // namespace
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {}
+
+TBitBtn::~TBitBtn() = default;
+
+TBitmap* TBitBtn::Glyph() {
+  if (!glyph_) {
+    glyph_ = std::make_unique<TBitmap>();
+    glyph_->OnChange = [this](TObject*) { ShowPicture(); };
+  }
+  return glyph_.get();
+}
+
+void TBitBtn::ShowPicture() {
+  if (glyph_ && !glyph_->Empty()) {
+    const QImage picture = GlyphPicture(glyph_->Image(), 1);
+    Button()->setIcon(QIcon(QPixmap::fromImage(picture)));
+    Button()->setIconSize(picture.size());
+    return;
+  }
+  Button()->setIcon(QIcon());
+}
+
+void TBitBtn::GetShownPicture(TBitmap& bitmap) const { ShownIcon(*Button(), Color(), bitmap); }
+
 TBitBtn* TBitBtn::CreateClone(TComponent* AOwner) const {
   auto* clone = new TBitBtn(AOwner);
   clone->AssignButton(*this);
+  if (glyph_) clone->Glyph()->Assign(*glyph_);
   return clone;
 }
 
@@ -167,16 +227,7 @@ void TSpeedButton::ShowPicture() {
     return;
   }
   if (glyph_ && !glyph_->Empty()) {
-    const QImage& whole = glyph_->Image();
-    const int width = std::max(1, whole.width() / numGlyphs_);
-    QImage picture = whole.copy(0, 0, width, whole.height()).convertToFormat(QImage::Format_ARGB32);
-    // The bottom-left pixel names the colour that shows the button face.
-    const QRgb transparent = picture.pixel(0, picture.height() - 1) & 0x00FFFFFFu;
-    for (int y = 0; y < picture.height(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-      for (int x = 0; x < picture.width(); ++x)
-        if ((row[x] & 0x00FFFFFFu) == transparent) row[x] = 0;
-    }
+    const QImage picture = GlyphPicture(glyph_->Image(), numGlyphs_);
     Button()->setIcon(QIcon(QPixmap::fromImage(picture)));
     Button()->setIconSize(picture.size());
     return;
@@ -184,21 +235,7 @@ void TSpeedButton::ShowPicture() {
   Button()->setIcon(QIcon());
 }
 
-void TSpeedButton::GetShownPicture(TBitmap& bitmap) const {
-  const QIcon icon = Button()->icon();
-  if (icon.isNull()) {
-    bitmap.SetSize(0, 0);
-    return;
-  }
-  const QSize size = Button()->iconSize();
-  QImage picture(size, QImage::Format_RGB32);
-  picture.fill(ColorToQColor(Color()));
-  QPainter painter(&picture);
-  painter.drawPixmap(0, 0, icon.pixmap(size, Button()->isEnabled() ? QIcon::Normal : QIcon::Disabled));
-  painter.end();
-  bitmap.SetSize(size.width(), size.height());
-  bitmap.Canvas()->DrawImage(0, 0, picture);
-}
+void TSpeedButton::GetShownPicture(TBitmap& bitmap) const { ShownIcon(*Button(), Color(), bitmap); }
 
 void TSpeedButton::AssignSpeedButton(const TSpeedButton& source) {
   AssignButton(source);

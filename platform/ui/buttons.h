@@ -44,11 +44,21 @@ private:
 };
 
 // A button that may show a picture beside its caption; the picture is optional
-// and the behaviour is TButton's.
+// and the behaviour is TButton's. The picture is the Glyph bitmap, whose
+// bottom-left pixel colour is transparent (as a speed button's glyph).
 class TBitBtn : public TButton {
 public:
-  using TButton::TButton;
+  explicit TBitBtn(TComponent* AOwner);
+  ~TBitBtn() override;
+  TBitmap* Glyph();
   TBitBtn* CreateClone(TComponent* AOwner) const override;
+  // The picture the button shows now (the disabled one while it is disabled),
+  // over the button's Color; empty without a picture.
+  void GetShownPicture(TBitmap& bitmap) const;
+
+private:
+  void ShowPicture();
+  std::unique_ptr<TBitmap> glyph_;
 };
 
 // A button that latches: Down is its state, the glyph its picture.

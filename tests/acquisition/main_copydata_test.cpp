@@ -301,9 +301,10 @@ TEST_F(MainCopyData, ASaveReportsTheFileOrTheCaptionByHowTheWindowCameToBe) {
   EXPECT_EQ(received[0].code, 300u);
   EXPECT_EQ(received[0].text, created->Caption());
 
-  // A window opened by the other codes reports nothing.
+  // A window opened by the other codes reports nothing (another file: the
+  // window of one already open would come to the front instead).
   received.clear();
-  ASSERT_EQ(Send(cdOpenFile, file), 100);
+  ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("b.dezo"), Record(2))), 100);
   MainWindow->SendSaveMessToVandrel();
   EXPECT_TRUE(received.empty());
 

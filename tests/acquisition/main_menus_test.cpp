@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -228,7 +229,10 @@ TEST_F(MainMenus, WindowCommandsArrangeTheWindowsAndZoomStepsTheActiveOne) {
   Application->ProcessMessages();
   const QString file = SavedProfile();
   ASSERT_FALSE(file.isEmpty());
-  MainWindow->OpenFiles({file, file});
+  // Two files: a file already open would bring its window to the front instead.
+  const QString copy = ChangeFileExt(file, QString()) + QStringLiteral("_copy.dezo");
+  ASSERT_TRUE(QFile::copy(file, copy));
+  MainWindow->OpenFiles({file, copy});
   const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
   ASSERT_EQ(windows.size(), 3u);
   // The Window menu lists them, the active one checked.

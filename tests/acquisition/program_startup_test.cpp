@@ -195,15 +195,18 @@ TEST_F(ProgramStartup, CreateMakesARecordingWindowMarkedForThePlanningProgram) {
 }
 
 TEST_F(ProgramStartup, AFileHandedOverOpensInANewWindow) {
+  // Another profile than the one open (that one's window would come to the front).
+  const QString handed = program.path() + QStringLiteral("/surveys/line 2.dezo");
+  ASSERT_TRUE(QFile::copy(profile, handed));
   Start({QStringLiteral("reopen"), profile});
   ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
   // A send from this thread is served while it waits, as another instance's is
   // by the loop.
-  EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), cdOpenFile, CopyDataTextBytes(profile)), 100);
+  EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), cdOpenFile, CopyDataTextBytes(handed)), 100);
   const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
   ASSERT_EQ(windows.size(), 2u);
   TView2DForm* opened = windows[0]->LastCopydataMessage == MarkReopen ? windows[1] : windows[0];
-  EXPECT_EQ(opened->Caption(), profile);
+  EXPECT_EQ(opened->Caption(), handed);
   EXPECT_EQ(opened->GetView2DByIndx(0)->NumTraces(), 3);
   EXPECT_NE(opened->LastCopydataMessage, MarkReopen);
   // Codes this program does not take answer 0 and open nothing.

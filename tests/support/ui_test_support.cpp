@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -62,6 +63,21 @@ void InstallFailingDialogHandler() {
 TColor ShownColor(TControl& control, int x, int y) {
   const QImage image = control.Widget()->grab().toImage();
   return QColorToColor(image.pixelColor(x, y));
+}
+
+TShownPixels ShownPixels(TControl& control) {
+  const QImage image = control.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  TShownPixels shown;
+  shown.Width = image.width();
+  shown.Height = image.height();
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    shown.Pixels.append(reinterpret_cast<const char*>(row), static_cast<qsizetype>(image.width()) * 4);
+    for (int x = 0; x < image.width(); ++x) colours.insert(row[x]);
+  }
+  shown.Colours = static_cast<int>(colours.size());
+  return shown;
 }
 
 void SendMouse(TControl& control, TTestMouseAction action, TMouseButton button, bool held, bool ctrl, int x, int y) {

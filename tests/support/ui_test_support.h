@@ -40,6 +40,15 @@ class TForm;
 // The colour the screen shows at client point (x, y) of the control.
 TColor ShownColor(TControl& control, int x, int y);
 
+// The whole control as the screen shows it: 32-bit pixels row by row and the
+// number of distinct colours among them.
+struct TShownPixels {
+  int Width = 0, Height = 0;
+  QByteArray Pixels;
+  int Colours = 0;
+};
+TShownPixels ShownPixels(TControl& control);
+
 // While it lives, dialogs that find no scripted answer are collected instead of
 // failing the test.
 class TUnexpectedDialogRecorder {

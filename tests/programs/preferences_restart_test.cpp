@@ -1,0 +1,170 @@
+// General Preferences closed with OK and the program started again: the real
+// Talvorn3 on a virtual X server (Xvfb) from a program folder of its own, a
+// simulated Wi-Fi radar on loopback TCP that reports its own address and port
+// when the dialog asks. After OK and File > Exit the settings the program left
+// still lead it to the radar: the second start connects to the simulator again.
+
+#include "platform/ipc/runtime_folder.h"
+#include "platform/rtl/ini_files.h"
+#include "tests/programs/virtual_display.h"
+#include "tests/support/radarsim/sim_links.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+namespace preferences_restart_test {
+
+const QString kMainCaption = QStringLiteral("Qel Ground Penetrating Radar");
+const QString kPreferences = QStringLiteral("General Preferences");
+
+class PreferencesRestart : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(runtime.isValid());
+    screen = std::make_unique<virtual_display::TVirtualDisplay>();
+    display = screen->Display();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    if (program.state() == QProcess::Running) {
+      program.kill();
+      program.waitForFinished(5000);
+    }
+    screen.reset();
+    SetIpcRuntimeFolder({});
+  }
+  // The program folder: a copy of the executable and settings that name the
+  // Wi-Fi radar on this machine.
+  void Install(uint16_t port) {
+    const QFileInfo original(QString::fromUtf8(TALVORN3_EXE));
+    executable = folder.filePath(original.fileName());
+    ASSERT_TRUE(QFile::copy(original.filePath(), executable));
+    const QString data = folder.filePath(QStringLiteral("surveys")) + u'/';
+    ASSERT_TRUE(QDir().mkpath(data));
+    QFile ini(IniPath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n[General]\r\nLastFolder=%2\r\n")
+                  .arg(port)
+                  .arg(data)
+                  .toUtf8());
+  }
+  QString IniPath() const { return folder.filePath(QStringLiteral("talvorn3.ini")); }
+  // Starts the program with the settings as they are in its folder.
+  void Launch() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("GPR_LOOPBACK_ONLY", "1");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setWorkingDirectory(folder.path());
+    program.start(executable, {});
+    ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+    ASSERT_FALSE(WaitWindow(kMainCaption).isEmpty()) << "the main window never showed; " << screen->State();
+  }
+  bool Xdo(const QStringList& arguments, QByteArray* output = nullptr) const {
+    return virtual_display::XdoTool(display, arguments, output);
+  }
+  QString WaitWindow(const QString& caption) const {
+    QString id;
+    virtual_display::WaitFor(
+        [&] {
+          QByteArray out;
+          if (!Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^%1$").arg(caption)},
+                   &out))
+            return false;
+          id = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts).value(0);
+          return !id.isEmpty();
+        },
+        std::chrono::seconds(30));
+    return id;
+  }
+  bool Keys(const QString& window, const QStringList& keys) const {
+    if (window.isEmpty() || !Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window})) return false;
+    return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + keys);
+  }
+  bool MainKeys(const QStringList& keys) const { return Keys(WaitWindow(kMainCaption), keys); }
+  bool Gone(const QString& caption) const {
+    return virtual_display::WaitFor(
+        [&] {
+          return !Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       QStringLiteral("^%1$").arg(caption)});
+        },
+        std::chrono::seconds(20));
+  }
+
+  QTemporaryDir folder;
+  QTemporaryDir runtime;
+  QString executable;
+  std::unique_ptr<virtual_display::TVirtualDisplay> screen;
+  QString display;
+  QProcess program;
+};
+
+TEST_F(PreferencesRestart, AfterOkAndARestartTheProgramFindsTheWiFiRadarAgain) {
+  radarsim::TTcpRadarSim sim;
+  ASSERT_TRUE(sim.Ok());
+  ASSERT_NO_FATAL_FAILURE(Install(sim.Port()));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)))
+      << "the first start never connected";
+
+  // Preferences > General Preferences, as the user reaches it by the menu bar's
+  // keys; the dialog asks the unit for its Wi-Fi settings; OK (Alt+O) closes it.
+  QString dialog;
+  ASSERT_TRUE(virtual_display::WaitFor(
+      [&] {
+        if (!MainKeys({QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Right"),
+                       QStringLiteral("Down"), QStringLiteral("Return")}))
+          return false;
+        QByteArray out;
+        Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+             QStringLiteral("^%1$").arg(kPreferences)},
+            &out);
+        dialog = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts).value(0);
+        return !dialog.isEmpty();
+      },
+      std::chrono::seconds(60)))
+      << "General Preferences never showed";
+  EXPECT_TRUE(sim.Engine().WaitUntil(
+      [](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x6B) > 0; }, std::chrono::seconds(20)))
+      << "the dialog did not ask the unit for its Wi-Fi settings";
+  ASSERT_TRUE(Keys(dialog, {QStringLiteral("alt+o")}));
+  ASSERT_TRUE(Gone(kPreferences)) << "OK did not close the dialog";
+
+  // File > Exit: the menu's last item but one (Create automatically is last).
+  ASSERT_TRUE(MainKeys({QStringLiteral("alt+f")}));
+  ASSERT_TRUE(MainKeys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
+  ASSERT_TRUE(program.waitForFinished(30000)) << "File > Exit did not end the program";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+
+  // What the program left for its next start.
+  {
+    TMemIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("WIFI"), QStringLiteral("IP address"), QString()),
+              QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("WIFI"), QStringLiteral("port"), QString()),
+              QString::number(sim.Port()));
+  }
+
+  const int before = sim.Connections();
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  EXPECT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() > before; }, std::chrono::seconds(30)))
+      << "the second start did not find the radar";
+}
+
+}  // namespace preferences_restart_test
