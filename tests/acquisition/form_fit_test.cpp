@@ -144,10 +144,16 @@ protected:
   // The main window's status bar's top edge in its client coordinates.
   int StatusBarTop() { return VisibleRectIn(*MainWindow->StatusBar, *MainWindow).Top; }
 
-  // What a user would find wrong with the form, shown as it is now; names the form.
-  void ExpectFits(TControl& form, const std::string& what) {
+  // What a user would find wrong with the form, shown as it is now; names the
+  // form. A window of its own also lies on the screen.
+  void ExpectFits(TForm& form, const std::string& what) {
     const std::vector<std::string> faults = LayoutFaults(form);
     EXPECT_TRUE(faults.empty()) << what << ":" << Joined(faults);
+    if (form.FormStyle() == fsMDIChild) return;
+    EXPECT_GE(form.Left(), 0) << what;
+    EXPECT_GE(form.Top(), 0) << what;
+    EXPECT_LE(form.Left() + form.Width(), screenWidth) << what << " lies on the screen";
+    EXPECT_LE(form.Top() + form.Height(), screenHeight) << what << " lies on the screen";
   }
 
   // The maximised radargram window shows all of its horizontal scroll bar and
@@ -156,6 +162,8 @@ protected:
   void ExpectWholeRadargram(const std::string& when) {
     ASSERT_EQ(window->WindowState(), wsMaximized);
     const int statusTop = StatusBarTop();
+    // Nothing of the window reaches under the status bar, shown or not.
+    EXPECT_LE(PointIn(*window, TPoint{0, window->ClientHeight()}, *MainWindow).Y, statusTop) << when;
     ASSERT_TRUE(window->Panel4->Visible()) << when << ": a profile wider than the window has its scroll bar";
     const TRect bar = VisibleRectIn(*window->HorScrollBar, *MainWindow);
     EXPECT_EQ(bar.Height(), window->HorScrollBar->Height()) << when << ": the scroll bar shows whole";
@@ -232,6 +240,18 @@ TEST_F(FormFitOnScreen, TheGprSettingsWindowShowsItsTextsCollapsedAndExpanded) {
     form->Panel3Click();
     Application->ProcessMessages();
     ExpectFits(*form, "GPR Settings, the settings panel switched back");
+    // The dialogs of the online tools, opened from their "..." buttons.
+    for (TSpeedButton* button : {form->sbWavelet, form->sbWindowedBackgroundRemoval, form->sbGain}) {
+      bool opened = false;
+      TDialogScript::QueueModal([&](TForm& dialog) {
+        opened = true;
+        Application->ProcessMessages();
+        ExpectFits(dialog, "the online dialog " + dialog.Caption().toStdString());
+        dialog.SetModalResult(mrCancel);
+      });
+      settings_window_fixture::UserClick(*button);
+      EXPECT_TRUE(opened);
+    }
     form->SetModalResult(mrOk);
   });
   MainWindow->GprSettingsMenuItem->Click();
@@ -250,7 +270,7 @@ TEST_F(FormFitOnScreen, GeneralPreferencesShowsEveryPagesTexts) {
       if (!pages.Pages(i)->TabVisible()) continue;
       pages.SetActivePageIndex(i);
       Application->ProcessMessages();
-      ExpectFits(*dialog, "General Preferences, page " + pages.Pages(i)->Name().toStdString());
+      ExpectFits(*dialog, "General Preferences, page " + std::to_string(i));
     }
     dialog->SetModalResult(mrCancel);
   });

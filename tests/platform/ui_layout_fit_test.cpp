@@ -185,6 +185,18 @@ TEST(UiLayoutFit, TheLayoutCheckFindsEachKindOfFault) {
          above->SetBounds(8, 200, 200, 24);
        },
        "Shown: covered by"},
+      {"a drawing surface under a button",
+       [](TForm& f) {
+         auto* surface = new TPanel(&f);
+         surface->SetName(QStringLiteral("Surface"));
+         surface->SetParent(&f);
+         surface->SetBounds(0, 0, 200, 200);
+         auto* b = new TButton(&f);
+         b->SetName(QStringLiteral("Shown"));
+         b->SetParent(&f);
+         b->SetBounds(8, 8, 100, 24);
+       },
+       nullptr},
       {"a hidden control covered, past the edge and too narrow",
        [](TForm& f) {
          auto* b = new TButton(&f);

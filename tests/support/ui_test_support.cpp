@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -324,6 +325,16 @@ std::string TextFault(TControl& control) {
   return {};
 }
 
+// A label, button, check box, edit, combo box, group box or captioned panel.
+bool ReadOrWorked(TControl& control) {
+  QWidget* widget = control.Widget();
+  if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+      qobject_cast<QComboBox*>(widget) || qobject_cast<QGroupBox*>(widget))
+    return true;
+  auto* panel = dynamic_cast<TPanel*>(&control);
+  return panel && !panel->Caption().isEmpty();
+}
+
 void CollectLayoutFaults(TControl& control, bool isRoot, std::vector<std::string>& faults) {
   QWidget& widget = *control.Widget();
   if (!isRoot) {
@@ -343,7 +354,8 @@ void CollectLayoutFaults(TControl& control, bool isRoot, std::vector<std::string
   auto* parent = dynamic_cast<TWinControl*>(&control);
   if (!parent) return;
   for (int i = 0; i < parent->ControlCount(); ++i) CollectLayoutFaults(*parent->Controls(i), false, faults);
-  // A control that another one shown above it covers.
+  // A control the user reads or works that another one shown above it covers
+  // (a drawing surface may lie under controls).
   std::vector<TControl*> shown;
   for (int i = 0; i < parent->ControlCount(); ++i) {
     TControl* child = parent->Controls(i);
@@ -353,7 +365,8 @@ void CollectLayoutFaults(TControl& control, bool isRoot, std::vector<std::string
   }
   const QObjectList& stacking = parent->ClientWidget()->children();
   auto level = [&stacking](TControl* c) { return stacking.indexOf(c->Widget()); };
-  for (TControl* below : shown)
+  for (TControl* below : shown) {
+    if (!ReadOrWorked(*below)) continue;
     for (TControl* above : shown) {
       if (above == below || level(above) < level(below)) continue;
       const QRect overlap = below->Widget()->geometry() & above->Widget()->geometry();
@@ -361,6 +374,7 @@ void CollectLayoutFaults(TControl& control, bool isRoot, std::vector<std::string
         faults.push_back(ControlPath(*below) + ": covered by " + ControlPath(*above) + " over " +
                          std::to_string(overlap.width()) + " x " + std::to_string(overlap.height()) + " px");
     }
+  }
 }
 
 QRect WidgetRectIn(QWidget* widget, QWidget* ancestor, QRect rect) {
