@@ -296,9 +296,10 @@ void TGeneralPreferensesForm::BuildNmeaTab() {
   SpeedNMEIComboBox->SetStyle(csDropDownList);
   SpeedNMEIComboBox->SetItems(kNmeaSpeeds);
   SpeedNMEIComboBox->SetItemIndex(kDefaultSpeedIndex);
-  SetHeaderGPSButton = Place<TBitBtn>(this, NMEITabSheet, 240, 8, 150, 28);
+  // Wide enough for "Save NMEI Settings to GPR" in the dialog's font.
+  SetHeaderGPSButton = Place<TBitBtn>(this, NMEITabSheet, 236, 8, 164, 28);
   SetHeaderGPSButton->SetCaption(LoadResString(SPrefSaveNmea));
-  GetLastNMEIButton = Place<TSpeedButton>(this, NMEITabSheet, 240, 40, 150, 28);
+  GetLastNMEIButton = Place<TSpeedButton>(this, NMEITabSheet, 236, 40, 164, 28);
   GetLastNMEIButton->SetCaption(LoadResString(SPrefShowGpsData));
   Label8 = LabelAt(this, NMEITabSheet, 8, 72, QString());
   Label8->SetVisible(false);
@@ -334,6 +335,7 @@ void TGeneralPreferensesForm::BuildWiFiTab() {
   ChannelLabel = LabelAt(this, WiFiTabSheet, 8, 172, QStringLiteral("Channel"));
   ChannelDigitEdit = DigitEdit(this, WiFiTabSheet, 100, 168, 48, 0, 14, wifi_settings::DefaultChannel);
   ToolBar1 = Place<TToolBar>(this, WiFiTabSheet, 310, 8, 80, 40);
+  ToolBar1->SetButtonSize(40, 38);
   SoftAPToolButton = Place<TToolButton>(this, ToolBar1, 0, 0, 38, 38);
   InfraToolButton = Place<TToolButton>(this, ToolBar1, 40, 0, 38, 38);
   for (TToolButton* button : {SoftAPToolButton, InfraToolButton}) {

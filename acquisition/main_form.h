@@ -323,8 +323,9 @@ public:
   bool flNewCreate() const override { return flNewCreate_; }
   void SetflNewCreate(bool value) { flNewCreate_ = value; }
   void SetErrorNewCreate(bool value) override { ErrorNewCreate = value; }
-  int ChildAreaWidth() const override { return ClientWidth(); }
-  int ChildAreaHeight() const override { return ClientHeight(); }
+  // What the menu bar, the tool bar and the status bar leave of the client area.
+  int ChildAreaWidth() const override { return MDIClientWidth(); }
+  int ChildAreaHeight() const override { return MDIClientHeight(); }
   TColor PageColor() const override { return clBtnFace; }
   bool AutoDepthOnline() const override { return AutoDepthOnline_; }
   // ---- IRadargramSliceShell ------------------------------------------------------

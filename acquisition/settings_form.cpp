@@ -221,11 +221,13 @@ void TSettingsForm::BuildLayout() {
   CommentsGroupBox->SetCaption(LoadResString(SSettingsComments));
   MemoComments = Place<TMemo>(this, CommentsGroupBox, 6, 16, kColumnWidth - 12, 78);
 
-  SpeedButtonSwitchOn = Place<TSpeedButton>(this, Panel1, a, 526, 85, 25);
+  // Start and Start calibration share the column's width, the longer caption
+  // the larger part.
+  SpeedButtonSwitchOn = Place<TSpeedButton>(this, Panel1, a, 526, 70, 25);
   SpeedButtonSwitchOn->SetAllowAllUp(true);
   SpeedButtonSwitchOn->SetGroupIndex(1);
   SpeedButtonSwitchOn->SetCaption(LoadResString(SSettingsStart));
-  StartCalibrationSpeedButton = Place<TSpeedButton>(this, Panel1, a + 90, 526, 90, 25);
+  StartCalibrationSpeedButton = Place<TSpeedButton>(this, Panel1, a + 74, 526, kColumnWidth - 74, 25);
   StartCalibrationSpeedButton->SetCaption(LoadResString(SSettingsStartCalibration));
   OKBitBtn = Place<TBitBtn>(this, Panel1, a, Panel1->Height() - 29, 85, 25);
   OKBitBtn->SetCaption(LoadResString(SSettingsOk));
@@ -235,20 +237,24 @@ void TSettingsForm::BuildLayout() {
   // The second column, shown with the expanded panel: the file, the wave speed,
   // the direction, the offsets, the limits and the radar model.
   const int b = a + kColumnWidth + 6;
-  FileGroupBox = Place<TGroupBox>(this, Panel1, b, 4, kColumnWidth, 122);
+  FileGroupBox = Place<TGroupBox>(this, Panel1, b, 4, kColumnWidth, 134);
   FileGroupBox->SetCaption(LoadResString(SSettingsFolder));
   FilePathMemo = Place<TMemo>(this, FileGroupBox, 6, 16, 140, 40);
   FilePathMemo->SetReadOnly(true);
   ChangePathSB = Place<TSpeedButton>(this, FileGroupBox, 150, 16, 24, 24);
   ChangePathSB->SetCaption(QStringLiteral("..."));
-  LabelAt(this, FileGroupBox, 6, 60, LoadResString(SSettingsFilePrefix));
-  FilePrefixEdit = Place<TEdit>(this, FileGroupBox, 6, 76, 96, 22);
-  LabelAt(this, FileGroupBox, 108, 60, LoadResString(SSettingsFileIndex));
-  FileCountDigitEdit = Place<TDigitEdit>(this, FileGroupBox, 108, 76, 66, 22);
+  // Prefix and index one above the other: side by side their two labels need
+  // more than the column's width. The prefix edit takes the whole width under
+  // its label, the index edit stands right of its label.
+  LabelAt(this, FileGroupBox, 6, 58, LoadResString(SSettingsFilePrefix));
+  FilePrefixEdit = Place<TEdit>(this, FileGroupBox, 6, 74, kColumnWidth - 12, 22);
+  TLabel* indexLabel = LabelAt(this, FileGroupBox, 6, 105, LoadResString(SSettingsFileIndex));
+  const int indexLeft = indexLabel->Left() + indexLabel->Width() + 6;
+  FileCountDigitEdit = Place<TDigitEdit>(this, FileGroupBox, indexLeft, 102, kColumnWidth - 6 - indexLeft, 22);
   FileCountDigitEdit->SetMinVal(0);
   FileCountDigitEdit->SetMaxVal(1000000);
 
-  LightSpeedGroupBox = Place<TGroupBox>(this, Panel1, b, 130, kColumnWidth, 50);
+  LightSpeedGroupBox = Place<TGroupBox>(this, Panel1, b, 142, kColumnWidth, 50);
   LightSpeedGroupBox->SetCaption(LoadResString(SSettingsWaveSpeed));
   SpeedDigitEdit = Place<TDigitEdit>(this, LightSpeedGroupBox, 6, 18, 90, 22);
   SpeedDigitEdit->SetMinVal(0);
@@ -257,12 +263,12 @@ void TSettingsForm::BuildLayout() {
   MeniumButton = Place<TSpeedButton>(this, LightSpeedGroupBox, 104, 18, 70, 22);
   MeniumButton->SetCaption(QStringLiteral("..."));
 
-  GroupBox4 = Place<TGroupBox>(this, Panel1, b, 184, kColumnWidth, 50);
+  GroupBox4 = Place<TGroupBox>(this, Panel1, b, 196, kColumnWidth, 50);
   GroupBox4->SetCaption(LoadResString(SSettingsDirection));
   BitBtnDirection = Place<TBitBtn>(this, GroupBox4, 6, 18, kColumnWidth - 12, 25);
   BitBtnDirection->SetCaption(LoadResString(SSettingsForward));
 
-  OffsetGroupBox = Place<TGroupBox>(this, Panel1, b, 238, kColumnWidth, 100);
+  OffsetGroupBox = Place<TGroupBox>(this, Panel1, b, 250, kColumnWidth, 100);
   OffsetGroupBox->SetCaption(LoadResString(SSettingsProfileOffset));
   const QString offsetCaptions[] = {LoadResString(SSettingsByCourse), LoadResString(SSettingsAside),
                                     LoadResString(SSettingsByHeight)};
@@ -279,14 +285,14 @@ void TSettingsForm::BuildLayout() {
     *offsets[i] = edit;
   }
 
-  SpeedGroupBox = Place<TGroupBox>(this, Panel1, b, 342, kColumnWidth, 70);
+  SpeedGroupBox = Place<TGroupBox>(this, Panel1, b, 354, kColumnWidth, 70);
   SpeedGroupBox->SetCaption(LoadResString(SSettingsLimits));
   LabelAt(this, SpeedGroupBox, 6, 20, LoadResString(SSettingsTracePerSecond));
   PRFLabel = LabelAt(this, SpeedGroupBox, 110, 20, QString());
   Label6 = LabelAt(this, SpeedGroupBox, 6, 44, LoadResString(SSettingsMovementSpeed));
   MaxSpeedLabel = LabelAt(this, SpeedGroupBox, 110, 44, QString());
 
-  GroupBox1 = Place<TGroupBox>(this, Panel1, b, 416, kColumnWidth, 48);
+  GroupBox1 = Place<TGroupBox>(this, Panel1, b, 428, kColumnWidth, 48);
   GroupBox1->SetCaption(LoadResString(SSettingsModel));
   LabelRadarType = LabelAt(this, GroupBox1, 8, 20, LoadResString(SSettingsUnknown));
 
@@ -638,7 +644,12 @@ void TSettingsForm::LayoutCharts() {
 int TSettingsForm::CollapsedPanelWidth() const { return Panel3->Width() + CommentsGroupBox->Width() + 8; }
 
 void TSettingsForm::Panel3Click() {
-  if (Panel1->Width() == CollapsedPanelWidth()) {
+  // The second column shows only in the expanded panel: the collapsed one
+  // would cut it and lay it over the strip that expands it.
+  const bool expanding = Panel1->Width() == CollapsedPanelWidth();
+  for (TGroupBox* box : {FileGroupBox, LightSpeedGroupBox, GroupBox4, OffsetGroupBox, SpeedGroupBox, GroupBox1})
+    box->SetVisible(expanding);
+  if (expanding) {
     Panel1->SetWidth(Panel1Width);
     Panel3->SetHint(LoadResString(SHideSettingsPanel));
     Panel3->SetCaption(QStringLiteral("<"));

@@ -87,7 +87,8 @@ void TTopoDeviceTab::BuildControls(TComponent* owner, TWinControl* parent) {
     TopoTypePopupMenu->Popup(at.X, at.Y);
   };
 
-  OdometerPanel = Place<TPanel>(owner, parent, 4, 48, 390, 300);
+  // The panel and its list fit the page under the device row.
+  OdometerPanel = Place<TPanel>(owner, parent, 4, 48, 390, 264);
   Label14 = LabelAt(owner, OdometerPanel, 6, 10, LoadResString(STopoStepOfWheel));
   OdometerDigitEdit = Place<TDigitEdit>(owner, OdometerPanel, 110, 6, 80, 22);
   OdometerDigitEdit->SetMinVal(0);
@@ -105,7 +106,7 @@ void TTopoDeviceTab::BuildControls(TComponent* owner, TWinControl* parent) {
   delOdometer->SetEnabled(false);
   delOdometer->OnClick = [this](TObject*) { delOdometerClick(); };
 
-  OdometerList = Place<TValueListEditor>(owner, OdometerPanel, 6, 36, 376, 120);
+  OdometerList = Place<TValueListEditor>(owner, OdometerPanel, 6, 36, 376, 100);
   OdometerList->SetTitleCaptions(LoadResString(STopoStepTitle), LoadResString(STopoNameTitle));
   OdometerList->SetColWidths(0, 120);
   OdometerList->SetColWidths(1, 250);
@@ -115,7 +116,7 @@ void TTopoDeviceTab::BuildControls(TComponent* owner, TWinControl* parent) {
     OdometerListSetEditText(col, row, value);
   };
 
-  MeasureOdometrPanel = Place<TPanel>(owner, OdometerPanel, 6, 160, 376, 120);
+  MeasureOdometrPanel = Place<TPanel>(owner, OdometerPanel, 6, 140, 376, 120);
   MeasureOdometrPanel->SetVisible(false);
   Label23 = LabelAt(owner, MeasureOdometrPanel, 6, 10, LoadResString(STopoDistance));
   DistanceDigitEdit = Place<TDigitEdit>(owner, MeasureOdometrPanel, 170, 6, 70, 22);

@@ -303,6 +303,7 @@ void TView2DForm::BuildVisualTree() {
   BuildPaletteControls();
   BuildSimpleToolButtons();
   BuildPostProcControls();
+  LayOutPages();
 }
 
 namespace {

@@ -1240,6 +1240,8 @@ public:
   // are to be computed again.
   void MarkOverlaysForRecompute();
   void BuildPostProcControls();
+  // Places the controls of the View, GPS and Palettes pages within the pages.
+  void LayOutPages();
   // False once the window is being destroyed: a run that processes messages
   // may see the window closed (the program ending) under it.
   std::shared_ptr<bool> WindowAlive = std::make_shared<bool>(true);

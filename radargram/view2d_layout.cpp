@@ -1,12 +1,15 @@
 // The radargram window's channel panels: their creation from channel 0's
 // designed panel, and their layout in one or two columns, with the depth-slice
-// panel, one channel shown alone and the collapsible page control.
+// panel, one channel shown alone and the collapsible page control; and the
+// places of the View, GPS and Palettes pages' controls.
 
 #include "radargram/view2d_form.h"
 
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/button_group.h"
 #include "platform/ui/chart.h"
+#include "platform/ui/combo_box.h"
 #include "platform/ui/component_clone.h"
 #include "platform/ui/image.h"
 #include "platform/ui/page_control.h"
@@ -35,6 +38,54 @@ T* Named(TComponent& owner, const char* prefix, int index) {
 }
 
 }  // namespace
+
+// ---- The pages' controls -----------------------------------------------------------------
+
+void TView2DForm::LayOutPages() {
+  // The View page: rows of buttons within the page's client width (the page
+  // control's width less the tabs at its side).
+  constexpr int kLeft = 8;
+  constexpr int kRow = 32;
+  constexpr int kHalf = 110;
+  constexpr int kGap = 6;
+  View2ColSpeedButton->SetBounds(kLeft, 8, 120, 24);
+  // The proportions, "2:1" to "1:5", in one row.
+  constexpr int kPropWidth = 35;
+  TSpeedButton* const proportions[] = {Prop21SpeedButton,  Prop11SpeedButton,  Prop12SpeedButton,
+                                       PropN11SpeedButton, PropN13SpeedButton, PropN15SpeedButton};
+  for (int i = 0; i < 6; ++i) proportions[i]->SetBounds(kLeft + i * (kPropWidth + 2), 8 + kRow, kPropWidth, 24);
+  HyperbolaCheckButton->SetBounds(kLeft, 8 + 2 * kRow, kHalf, 24);
+  DepthCheckButton->SetBounds(kLeft + kHalf + kGap, 8 + 2 * kRow, kHalf, 24);
+  TopoCorrSpeedButton->SetBounds(kLeft, 8 + 3 * kRow, 2 * kHalf + kGap, 24);
+  FlipSpeedButton->SetBounds(kLeft, 8 + 4 * kRow, 2 * kHalf + kGap, 24);
+  MeniumButton->SetBounds(kLeft, 8 + 5 * kRow, 24, 24);
+  DepthDigitEdit->SetBounds(kLeft + 32, 8 + 5 * kRow + 1, 80, 22);
+  SetNullSpeedButton->SetBounds(kLeft, 8 + 6 * kRow, 2 * kHalf + kGap, 24);
+  ZoomComboBox->SetBounds(kLeft, 8 + 7 * kRow, 2 * kHalf + kGap, 24);
+  BitBtn1->SetBounds(kLeft, 8 + 8 * kRow, kHalf, 24);
+  ZoomOutBitBtn->SetBounds(kLeft + kHalf + kGap, 8 + 8 * kRow, kHalf, 24);
+  SpeedButtonShowVertGrid->SetBounds(kLeft, 8 + 9 * kRow, kHalf, 24);
+  ShowHorGridSpeedButton->SetBounds(kLeft + kHalf + kGap, 8 + 9 * kRow, kHalf, 24);
+  HandSpeedButton->SetBounds(kLeft, 8 + 10 * kRow, kHalf, 24);
+  WiggleSpeedButton->SetBounds(kLeft + kHalf + kGap, 8 + 10 * kRow, kHalf, 24);
+
+  // The GPS page: the track chart within the page's width.
+  // The window's controls go one by one when it is freed: nothing is fitted then.
+  const auto fitGps = [this] {
+    if (IsDestroying()) return;
+    GPSTrekChart->SetWidth(std::max(1, GPSTabSheet->ClientWidth() - 2 * GPSTrekChart->Left()));
+  };
+  fitGps();
+  GPSTabSheet->OnResize = [fitGps](TObject*) { fitGps(); };
+  // The Palettes page: the palette buttons take what the page has below the
+  // palette editor.
+  const auto fitPalettes = [this] {
+    if (IsDestroying()) return;
+    PalButtonGroup->SetHeight(std::max(1, PalTabSheet->ClientHeight() - PalButtonGroup->Top() - 4));
+  };
+  fitPalettes();
+  PalTabSheet->OnResize = [fitPalettes](TObject*) { fitPalettes(); };
+}
 
 bool TView2DForm::LayoutSuspended() const {
   return shell_.Layout->isCloseChild() || shell_.Layout->isActivatedClosed();

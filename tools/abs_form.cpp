@@ -49,6 +49,8 @@ TAbsForm::TAbsForm(TComponent* AOwner) : TToolForm(AOwner) {
   RectifierModeToolBar = new TToolBar(this);
   RectifierModeToolBar->SetParent(RectifierModeGroupBox);
   RectifierModeToolBar->SetBounds(8, 20, 219, 93);
+  // One button a row: the bar stacks them.
+  RectifierModeToolBar->SetButtonSize(219, 31);
   RectifierModeToolBar->SetImages(ModeImages);
 
   TToolButton** buttons[] = {&FullToolButton, &PositiveToolButton, &NegativeToolButton};
@@ -61,7 +63,6 @@ TAbsForm::TAbsForm(TComponent* AOwner) : TToolForm(AOwner) {
     button->SetStyle(tbsCheck);
     button->SetGrouped(true);
     button->SetParent(RectifierModeToolBar);
-    button->SetBounds(0, i * 31, 219, 30);
     button->SetCaption(LoadResString(mode.Caption));
     button->SetHint(LoadResString(mode.Hint));
     button->SetImageIndex(i);

@@ -56,6 +56,7 @@ TCorelatorForm::TCorelatorForm(TComponent* AOwner) : TToolForm(AOwner) {
   ModeToolBar = new TToolBar(this);
   ModeToolBar->SetParent(ModeGroupBox);
   ModeToolBar->SetBounds(8, 18, 217, 27);
+  ModeToolBar->SetButtonSize(108, 25);
 
   const TResourceString* captions[] = {&SCorelatorMode1Caption, &SCorelatorMode2Caption};
   TToolButton** buttons[] = {&ModeToolButton1, &ModeToolButton2};
@@ -64,7 +65,6 @@ TCorelatorForm::TCorelatorForm(TComponent* AOwner) : TToolForm(AOwner) {
     button->SetStyle(tbsCheck);
     button->SetGrouped(true);
     button->SetParent(ModeToolBar);
-    button->SetBounds(i * 109, 0, 108, 25);
     button->SetCaption(LoadResString(*captions[i]));
     button->SetTag(i);
     button->OnClick = [this](TObject* sender) { ModeButtonClick(sender); };

@@ -54,6 +54,7 @@ TFrequencyFilterForm::TFrequencyFilterForm(TComponent* AOwner, const TFrequencyF
   TypeToolBar = new TToolBar(this);
   TypeToolBar->SetParent(TypeGroupBox);
   TypeToolBar->SetBounds(8, 20, 429, 29);
+  TypeToolBar->SetButtonSize(214, 29);
   const TResourceString* typeCaptions[2] = {layout.FirstTypeCaption, layout.SecondTypeCaption};
   const uint8_t types[2] = {layout.FirstType, layout.SecondType};
   for (int i = 0; i < 2; ++i) {
@@ -61,7 +62,6 @@ TFrequencyFilterForm::TFrequencyFilterForm(TComponent* AOwner, const TFrequencyF
     button->SetStyle(tbsCheck);
     button->SetGrouped(true);
     button->SetParent(TypeToolBar);
-    button->SetBounds(i * 215, 0, 214, 29);
     button->SetCaption(PaddedCaption(*typeCaptions[i]));
     button->SetTag(types[i]);
     button->OnClick = [this](TObject* sender) { TypeButtonClick(sender); };

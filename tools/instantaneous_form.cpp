@@ -30,18 +30,18 @@ TInstantaneousForm::TInstantaneousForm(TComponent* AOwner)
   OutputTypeToolBar = new TToolBar(this);
   OutputTypeToolBar->SetParent(OutputTypeGroupBox);
   OutputTypeToolBar->SetBounds(8, 18, 209, 40);
+  OutputTypeToolBar->SetButtonSize(104, 36);
 
-  const auto makeButton = [this](int left, const TResourceString& caption) {
+  const auto makeButton = [this](const TResourceString& caption) {
     auto* button = new TToolButton(this);
     button->SetStyle(tbsCheck);
     button->SetGrouped(true);
     button->SetParent(OutputTypeToolBar);
-    button->SetBounds(left, 0, 100, 36);
     button->SetCaption(LoadResString(caption));
     return button;
   };
-  FreqToolButton = makeButton(0, SInstantaneousFrequencyCaption);
-  AmplitudeToolButton = makeButton(104, SInstantaneousEnvelopeCaption);
+  FreqToolButton = makeButton(SInstantaneousFrequencyCaption);
+  AmplitudeToolButton = makeButton(SInstantaneousEnvelopeCaption);
   FreqToolButton->OnClick = [this](TObject* sender) { FreqToolButtonClick(sender); };
   AmplitudeToolButton->OnClick = [this](TObject* sender) { AmplitudeToolButtonClick(sender); };
   FreqToolButton->SetDown(true);

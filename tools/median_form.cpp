@@ -7,6 +7,8 @@
 #include "profiledata/digit_edit.h"
 #include "tools/median_tool.h"
 
+#include <algorithm>
+
 RESOURCESTRING(SMedianFormCaption, "Median");
 RESOURCESTRING(SMedianWindowXCaption, "Half of of horizontal window, traces");
 RESOURCESTRING(SMedianWindowYCaption, "Half of vertical window, samples");
@@ -43,9 +45,18 @@ TMedianForm::TMedianForm(TComponent* AOwner) : TToolForm(AOwner) {
   MedianWindowXDigitEdit = HalfWindowEdit(this, 40);
   MedianWindowYLabel = HalfWindowLabel(this, 68, LoadResString(SMedianWindowYCaption));
   MedianWindowYDigitEdit = HalfWindowEdit(this, 68);
+  // The edits stand right of the longer label, wherever its text ends in the
+  // font it is shown in; the dialog widens with them.
+  const int labelsEnd = std::max(MedianWindowXLabel->Left() + MedianWindowXLabel->Width(),
+                                 MedianWindowYLabel->Left() + MedianWindowYLabel->Width());
+  const int editLeft = std::max(192, labelsEnd + 6);
+  for (TDigitEdit* edit : {MedianWindowXDigitEdit, MedianWindowYDigitEdit}) edit->SetLeft(editLeft);
+  const int right = editLeft + MedianWindowXDigitEdit->Width();
+  SetClientWidth(right + 8);
+  EditCaption->SetWidth(right - EditCaption->Left());
   ExecCheckBox->SetBounds(8, 98, 97, 17);
-  OKBitBtn->SetBounds(86, 122, 75, 25);
-  CancelBitBtn->SetBounds(166, 122, 75, 25);
+  OKBitBtn->SetBounds(right - 155, 122, 75, 25);
+  CancelBitBtn->SetBounds(right - 75, 122, 75, 25);
 
   MedianWindowXDigitEdit->OnChangeFinish = [this](TObject* sender) { MedianWindowXDigitEditChangeFinish(sender); };
   MedianWindowYDigitEdit->OnChangeFinish = [this](TObject* sender) { MedianWindowYDigitEditChangeFinish(sender); };

@@ -43,14 +43,15 @@ TTVGCForm::TTVGCForm(TComponent* AOwner) : TToolForm(AOwner, TToolFormOptions{.T
   GainSurface = new TCustomControl(this);
   GainSurface->SetParent(this);
 
-  EditCaption->SetBounds(8, 4, 200, 21);
   ExecCheckBox->SetBounds(216, 6, 70, 17);
-
+  // The scale's title shares the caption row, between the caption and Apply:
+  // above the scale there is no room for a line of text.
   GainLabel = new TLabel(this);
   GainLabel->SetParent(this);
-  GainLabel->SetLeft(122);
-  GainLabel->SetTop(kScaleTextTop - 16);
   GainLabel->SetCaption(LoadResString(STVGCGainDbCaption));
+  GainLabel->SetLeft(ExecCheckBox->Left() - 6 - GainLabel->Width());
+  GainLabel->SetTop(14 - GainLabel->Height() / 2);
+  EditCaption->SetBounds(8, 4, std::max(40, GainLabel->Left() - 6 - 8), 21);
 
   AutoBitBtn = new TBitBtn(this);
   AutoBitBtn->SetParent(this);

@@ -279,14 +279,31 @@ void TToolBar::SetButtonSize(int width, int height) {
 }
 
 void TToolBar::ArrangeButtons() {
+  const int room = ClientWidth();
   int left = 0;
+  int top = 0;
   for (int i = 0; i < ControlCount(); ++i) {
     auto* button = dynamic_cast<TToolButton*>(Controls(i));
     if (!button || !button->Visible()) continue;
     const int width = button->Style() == tbsSeparator ? SeparatorWidth : buttonWidth_;
-    button->SetBounds(left, 0, width, buttonHeight_);
+    if (left > 0 && left + width > room) {
+      left = 0;
+      top += buttonHeight_;
+    }
+    button->SetBounds(left, top, width, buttonHeight_);
     left += width;
   }
+}
+
+void TToolBar::SetBounds(int left, int top, int width, int height) {
+  const int before = Width();
+  TWinControl::SetBounds(left, top, width, height);
+  if (Width() != before) ArrangeButtons();
+}
+
+void TToolBar::Resize() {
+  ArrangeButtons();
+  TWinControl::Resize();
 }
 
 TToolButton::TToolButton(TComponent* AOwner) : TSpeedButton(AOwner) { Button()->setCheckable(false); }

@@ -128,7 +128,9 @@ private:
 // and while disabled from DisabledImages (without that list a disabled button
 // greys its picture). The bar lines its visible buttons up from the left in
 // their order, each ButtonWidth x ButtonHeight, a separator SeparatorWidth
-// wide; a button shown or hidden later moves the ones after it.
+// wide; a button that would pass the bar's right edge starts a new row below
+// (so a bar one button wide stacks them); a button shown or hidden later, or a
+// change of the bar's width, moves the ones after it.
 class TToolBar : public TWinControl {
 public:
   explicit TToolBar(TComponent* AOwner);
@@ -143,6 +145,11 @@ public:
   static constexpr int SeparatorWidth = 8;
   // Places the buttons (the bar does it itself when buttons come, go, show or hide).
   void ArrangeButtons();
+
+  void SetBounds(int left, int top, int width, int height) override;
+
+protected:
+  void Resize() override;
 
 private:
   TImageList* images_ = nullptr;

@@ -565,6 +565,10 @@ TForm* TForm::MDIChildren(int index) const {
   return forms.at(static_cast<size_t>(index));
 }
 
+int TForm::MDIClientWidth() const { return mdiArea_ ? mdiArea_->viewport()->width() : 0; }
+
+int TForm::MDIClientHeight() const { return mdiArea_ ? mdiArea_->viewport()->height() : 0; }
+
 TForm* TForm::ActiveMDIChild() const {
   if (!mdiArea_) return nullptr;
   QMdiSubWindow* window = mdiArea_->currentSubWindow();

@@ -100,6 +100,11 @@ public:
   TForm* MDIChildren(int index) const;
   TForm* ActiveMDIChild() const;
   QMdiArea* MdiArea() const { return mdiArea_; }
+  // MDI frame: the room its children live in, what the aligned controls (tool
+  // bar, status bar) and the menu bar leave of the client area; a maximised
+  // child fills it. 0 for any other form.
+  int MDIClientWidth() const;
+  int MDIClientHeight() const;
   // MDI frame: the area's own window commands. Cascade overlaps the children;
   // Tile lays them side by side (tbVertical) or one above the other
   // (tbHorizontal); ArrangeIcons lines the minimised ones up along the bottom;

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include <algorithm>
+
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {
   // A label shows its parent's background.
   SetColor(clNone);
@@ -40,8 +42,17 @@ void TLabel::SetWordWrap(bool value) {
   Label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+void TLabel::SetBounds(int left, int top, int width, int height) {
+  if (autoSize_ && WordWrap() && !Text().isEmpty()) height = std::max(1, Label()->heightForWidth(width));
+  TControl::SetBounds(left, top, width, height);
+}
+
 void TLabel::AdjustSize() {
   if (!autoSize_) return;
+  if (WordWrap()) {
+    SetBounds(Left(), Top(), Width(), Height());
+    return;
+  }
   const QSize size = Label()->sizeHint();
   SetBounds(Left(), Top(), size.width(), size.height());
 }

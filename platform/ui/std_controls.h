@@ -2,7 +2,8 @@
 // TLabel (a line of text, over a QLabel), TCheckBox (over a QCheckBox) and
 // TGroupBox (a frame with a title that holds controls, over a QGroupBox).
 //
-// A label sizes itself to its text while AutoSize is on (the default). A check
+// A label sizes itself to its text while AutoSize is on (the default); a
+// wrapping one only its height. A check
 // box runs OnClick whenever its state changes: a click, the space key, or the
 // program setting Checked to the other state; setting the state it already has
 // runs nothing.
@@ -25,8 +26,11 @@ public:
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool value);
   // Breaks the text into lines at word boundaries to fit the label's width.
+  // With AutoSize a wrapping label keeps the width it is given and takes the
+  // height its lines need.
   bool WordWrap() const;
   void SetWordWrap(bool value);
+  void SetBounds(int left, int top, int width, int height) override;
   TLabel* CreateClone(TComponent* AOwner) const override;
 
 private:

@@ -8,13 +8,26 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QImage>
@@ -27,6 +40,7 @@
 #include <QWidget>
 
 #include <thread>
+#include <typeinfo>
 
 bool ProcessMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -222,4 +236,197 @@ QByteArray EncodedPicture(int width, int height, const std::vector<uint32_t>& ar
   buffer.open(QIODevice::WriteOnly);
   if (!picture.save(&buffer, format)) return {};
   return bytes;
+
+// ---- Layout faults ---------------------------------------------------------------------
+
+namespace {
+
+std::string ControlPath(TControl& control) {
+  std::string path;
+  for (TControl* c = &control; c; c = c->Parent()) {
+    std::string name = c->Name().toStdString();
+    if (name.empty()) {
+      // An unnamed control by its class (without the mangled name's length) and text.
+      name = typeid(*c).name();
+      name.erase(0, name.find_first_not_of("0123456789"));
+      if (!c->Caption().isEmpty()) name += "\"" + c->Caption().left(24).toStdString() + "\"";
+    }
+    path = path.empty() ? name : name + "." + path;
+  }
+  return path;
+}
+
+// The text as shown: a mnemonic's ampersand takes no room.
+QSize TextSize(const QWidget& widget, const QString& text) {
+  return QFontMetrics(widget.font()).size(Qt::TextShowMnemonic, text);
+}
+
+// The room the style gives a push button's text and icon.
+int PushButtonTextRoom(QPushButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.features = QStyleOptionButton::None;
+  if (button.isFlat()) option.features |= QStyleOptionButton::Flat;
+  if (button.menu()) option.features |= QStyleOptionButton::HasMenu;
+  if (button.autoDefault() || button.isDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+  if (button.isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+  option.text = button.text();
+  option.icon = button.icon();
+  option.iconSize = button.iconSize();
+  int room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+  if (button.menu()) room -= button.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &button);
+  return room;
+}
+
+// What the text of one control needs and gets, or nothing when it fits.
+std::string TextFault(TControl& control) {
+  QWidget& widget = *control.Widget();
+  auto fault = [](const QString& text, int needs, int has, const char* dimension = "wide") {
+    return "text \"" + text.toStdString() + "\" needs " + std::to_string(needs) + " px " + dimension + ", has " +
+           std::to_string(has);
+  };
+  if (auto* label = qobject_cast<QLabel*>(&widget)) {
+    if (label->text().isEmpty() || !label->pixmap().isNull()) return {};
+    if (label->wordWrap()) {
+      const int needs = label->heightForWidth(label->width());
+      return needs > label->height() ? fault(label->text(), needs, label->height(), "high") : std::string();
+    }
+    const QSize needs = label->sizeHint();
+    if (needs.width() > label->width()) return fault(label->text(), needs.width(), label->width());
+    if (needs.height() > label->height() + 2) return fault(label->text(), needs.height(), label->height(), "high");
+    return {};
+  }
+  if (auto* button = qobject_cast<QPushButton*>(&widget)) {
+    if (button->text().isEmpty()) return {};
+    int needs = TextSize(*button, button->text()).width();
+    if (!button->icon().isNull()) needs += button->iconSize().width() + 4;
+    const int has = PushButtonTextRoom(*button);
+    return needs > has ? fault(button->text(), needs, has) : std::string();
+  }
+  if (qobject_cast<QCheckBox*>(&widget) || qobject_cast<QRadioButton*>(&widget)) {
+    auto& button = static_cast<QAbstractButton&>(widget);
+    if (button.text().isEmpty()) return {};
+    const int needs = button.sizeHint().width();
+    return needs > button.width() ? fault(button.text(), needs, button.width()) : std::string();
+  }
+  if (auto* box = qobject_cast<QGroupBox*>(&widget)) {
+    if (box->title().isEmpty()) return {};
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = box->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (box->isFlat()) option.features |= QStyleOptionFrame::Flat;
+    const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    return title.right() >= box->width() ? fault(box->title(), title.right() + 1, box->width()) : std::string();
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
+    if (edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal) return {};
+    // A line edit keeps two pixels beside its text on each side.
+    const QMargins margins = edit->textMargins();
+    const int has = edit->contentsRect().width() - margins.left() - margins.right() - 4 -
+                    2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const int needs = QFontMetrics(edit->font()).horizontalAdvance(edit->text());
+    return needs > has ? fault(edit->text(), needs, has) : std::string();
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
+    if (combo->currentText().isEmpty()) return {};
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.currentText = combo->currentText();
+    option.subControls = QStyle::SC_All;
+    const int has =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    const int needs = QFontMetrics(combo->font()).horizontalAdvance(combo->currentText());
+    return needs > has ? fault(combo->currentText(), needs, has) : std::string();
+  }
+  if (auto* panel = dynamic_cast<TPanel*>(&control)) {
+    if (panel->Caption().isEmpty()) return {};
+    const QSize needs = TextSize(widget, panel->Caption());
+    return needs.width() > panel->ClientWidth() ? fault(panel->Caption(), needs.width(), panel->ClientWidth())
+                                                : std::string();
+  }
+  return {};
+}
+
+// A label, button, check box, edit, combo box, group box or captioned panel.
+bool ReadOrWorked(TControl& control) {
+  QWidget* widget = control.Widget();
+  if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+      qobject_cast<QComboBox*>(widget) || qobject_cast<QGroupBox*>(widget))
+    return true;
+  auto* panel = dynamic_cast<TPanel*>(&control);
+  return panel && !panel->Caption().isEmpty();
+}
+
+void CollectLayoutFaults(TControl& control, bool isRoot, std::vector<std::string>& faults) {
+  QWidget& widget = *control.Widget();
+  if (!isRoot) {
+    if (!control.Visible() || widget.isHidden()) return;
+    // A collapsed panel hides what it holds.
+    if (control.Width() <= 1 || control.Height() <= 1) return;
+    if (const QWidget* parent = widget.parentWidget(); parent && !widget.isWindow()) {
+      const QRect bounds = widget.geometry();
+      if (!parent->rect().contains(bounds))
+        faults.push_back(ControlPath(control) + ": bounds (" + std::to_string(bounds.x()) + ", " +
+                         std::to_string(bounds.y()) + ", " + std::to_string(bounds.width()) + " x " +
+                         std::to_string(bounds.height()) + ") outside its parent's client area " +
+                         std::to_string(parent->width()) + " x " + std::to_string(parent->height()));
+    }
+    if (std::string fault = TextFault(control); !fault.empty()) faults.push_back(ControlPath(control) + ": " + fault);
+  }
+  auto* parent = dynamic_cast<TWinControl*>(&control);
+  if (!parent) return;
+  for (int i = 0; i < parent->ControlCount(); ++i) CollectLayoutFaults(*parent->Controls(i), false, faults);
+  // A control the user reads or works that another one shown above it covers
+  // (a drawing surface may lie under controls).
+  std::vector<TControl*> shown;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* child = parent->Controls(i);
+    if (child->Visible() && !child->Widget()->isHidden() && !child->Widget()->isWindow() && child->Width() > 1 &&
+        child->Height() > 1)
+      shown.push_back(child);
+  }
+  const QObjectList& stacking = parent->ClientWidget()->children();
+  auto level = [&stacking](TControl* c) { return stacking.indexOf(c->Widget()); };
+  for (TControl* below : shown) {
+    if (!ReadOrWorked(*below)) continue;
+    for (TControl* above : shown) {
+      if (above == below || level(above) < level(below)) continue;
+      const QRect overlap = below->Widget()->geometry() & above->Widget()->geometry();
+      if (!overlap.isEmpty())
+        faults.push_back(ControlPath(*below) + ": covered by " + ControlPath(*above) + " over " +
+                         std::to_string(overlap.width()) + " x " + std::to_string(overlap.height()) + " px");
+    }
+  }
+}
+
+QRect WidgetRectIn(QWidget* widget, QWidget* ancestor, QRect rect) {
+  for (QWidget* w = widget; w && w != ancestor; w = w->parentWidget()) {
+    rect.translate(w->pos());
+    if (QWidget* parent = w->parentWidget()) rect &= parent->rect();
+  }
+  return rect;
+}
+
+}  // namespace
+
+std::vector<std::string> LayoutFaults(TControl& root) {
+  std::vector<std::string> faults;
+  CollectLayoutFaults(root, true, faults);
+  return faults;
+}
+
+TRect VisibleRectIn(TControl& control, TControl& ancestor) {
+  const QRect r = WidgetRectIn(control.Widget(), ancestor.Widget(), control.Widget()->rect());
+  if (r.isEmpty()) return {};
+  return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+TPoint PointIn(TControl& control, TPoint point, TControl& ancestor) {
+  const QPoint at = control.Widget()->mapTo(ancestor.Widget(), QPoint(point.X, point.Y));
+  return TPoint{at.x(), at.y()};
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Forms with the MDI frame or child style from their creation, as
@@ -121,3 +122,20 @@ std::vector<TShownTab> ShownTabs(TPageControl& pages, int iconSize);
 // encodes it in the given format ("PNG", "JPG", ...): picture files for tests whose
 // code decodes them through the toolkit. Empty when the toolkit cannot encode it.
 QByteArray EncodedPicture(int width, int height, const std::vector<uint32_t>& argb, const char* format);
+
+// What keeps a user from reading or reaching the controls shown under root, one
+// line per fault naming the control by its path of component names:
+// - a label, button, check box, radio button, group box, panel caption, edit or
+//   combo box whose text needs more room than the control gives it, measured
+//   with the control's own font and the style's own text area;
+// - a control reaching outside its parent's client area.
+// Controls the user cannot see are passed over: hidden ones, and everything on
+// a control collapsed to a line (width or height of 1 or less).
+std::vector<std::string> LayoutFaults(TControl& root);
+
+// The part of control that shows inside ancestor's client area, in ancestor's
+// client coordinates: the control's bounds clipped by every control between
+// them. Empty when nothing of it shows.
+TRect VisibleRectIn(TControl& control, TControl& ancestor);
+// A client point of control in ancestor's client coordinates.
+TPoint PointIn(TControl& control, TPoint point, TControl& ancestor);

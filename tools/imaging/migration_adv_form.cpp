@@ -7,22 +7,27 @@
 #include "platform/ui/std_controls.h"
 #include "tools/imaging/migration_adv_tool.h"
 
+#include <algorithm>
+
 RESOURCESTRING(SMigrationAdvFormCaption, "Migration");
 RESOURCESTRING(SAntennasOffset, "Antennas offset %s m");
 
 TMigrationAdvForm::TMigrationAdvForm(TComponent* AOwner) : TWheelToolForm(AOwner, TToolFormOptions{}) {
   SetCaption(LoadResString(SMigrationAdvFormCaption));
   SetClientWidth(225);
-  SetClientHeight(161);
   EditCaption->SetBounds(8, 8, 209, 21);
   ExecCheckBox->SetBounds(8, 36, 97, 17);
+  // The notice takes the lines its text needs; what is below follows it.
   StaticText->SetBounds(8, 58, 209, 30);
+  const int offset = std::max(96, StaticText->Top() + StaticText->Height() + 8);
   DistanceReceptDigitEdit = new TLabel(this);
   DistanceReceptDigitEdit->SetParent(this);
-  DistanceReceptDigitEdit->SetBounds(8, 96, 209, 13);
   DistanceReceptDigitEdit->Font()->SetStyle(TFontStyles{fsBold});
-  OKBitBtn->SetBounds(62, 128, 75, 25);
-  CancelBitBtn->SetBounds(142, 128, 75, 25);
+  DistanceReceptDigitEdit->SetBounds(8, offset, 209, 13);
+  const int buttons = offset + 32;
+  OKBitBtn->SetBounds(62, buttons, 75, 25);
+  CancelBitBtn->SetBounds(142, buttons, 75, 25);
+  SetClientHeight(buttons + 33);
 
   RebuildDiagram = [this] {
     if (Tool) MigrationTool().PaintDiagram();

@@ -6,6 +6,8 @@
 #include "platform/ui/std_controls.h"
 #include "tools/imaging/migration_tool.h"
 
+#include <algorithm>
+
 RESOURCESTRING(SMigrationFormCaption, "Migration");
 
 TMigrationForm::TMigrationForm(TComponent* AOwner) : TWheelToolForm(AOwner, [] {
@@ -15,12 +17,14 @@ TMigrationForm::TMigrationForm(TComponent* AOwner) : TWheelToolForm(AOwner, [] {
 }()) {
   SetCaption(LoadResString(SMigrationFormCaption));
   SetClientWidth(225);
-  SetClientHeight(133);
   EditCaption->SetBounds(8, 8, 209, 21);
   ExecCheckBox->SetBounds(8, 36, 97, 17);
+  // The notice takes the lines its text needs; the buttons follow it.
   StaticText->SetBounds(8, 58, 209, 30);
-  OKBitBtn->SetBounds(62, 100, 75, 25);
-  CancelBitBtn->SetBounds(142, 100, 75, 25);
+  const int buttons = std::max(100, StaticText->Top() + StaticText->Height() + 12);
+  OKBitBtn->SetBounds(62, buttons, 75, 25);
+  CancelBitBtn->SetBounds(142, buttons, 75, 25);
+  SetClientHeight(buttons + 33);
   RebuildDiagram = [this] {
     if (Tool) static_cast<TMigrationTool&>(*Tool).PaintDiagram();
   };

@@ -1,0 +1,332 @@
+// The acquisition program's forms on the screens it is used on: every label,
+// button and edit of the radargram window's pages, the GPR Settings window,
+// General Preferences and every tool dialog shows its whole text, and no
+// control lies outside its parent or under the main window's status bar; a
+// maximised radargram window shows its horizontal scroll bar and its whole
+// time window, also after the main window itself was maximised.
+//
+// A screen's size is fixed when the toolkit starts, so each screen gets a run
+// of this program of its own (FormFit starts them); FormFitOnScreen holds what
+// such a run checks and is passed over in any other run.
+
+#include "acquisition/general_pref_form.h"
+#include "acquisition/main_form.h"
+#include "acquisition/program_startup.h"
+#include "acquisition/settings_form.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_bar.h"
+#include "platform/ui/status_bar.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
+#include "radargram/view2d_form.h"
+#include "tests/acquisition/program_folders.h"
+#include "tests/acquisition/settings_window_fixture.h"
+#include "tests/support/ui_test_support.h"
+#include "tools/common_tool.h"
+#include "tools/list_of_plugins_form.h"
+#include "tools/tool_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+namespace form_fit_test {
+
+// Set in the runs FormFit starts: the screen's size as "WIDTHxHEIGHT".
+constexpr char kScreenVariable[] = "GPR_FORM_FIT_SCREEN";
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "\n  " + line;
+  return text;
+}
+
+// Every screen size a run is started for; a run for one size checks every form.
+TEST(FormFit, EveryFormFitsTheScreensTheProgramIsUsedOn) {
+  struct TScreen {
+    int width;
+    int height;
+  };
+  for (const TScreen screen : {TScreen{1280, 800}, TScreen{1600, 1000}}) {
+    const QString size = QStringLiteral("%1x%2").arg(screen.width).arg(screen.height);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                              R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(screen.width)
+                   .arg(screen.height)
+                   .toUtf8());
+    file.close();
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QString::fromLatin1(kScreenVariable), size);
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FormFitOnScreen.*")});
+    ASSERT_TRUE(run.waitForStarted(20000));
+    const bool finished = run.waitForFinished(240000);
+    if (!finished) run.kill();
+    run.waitForFinished(5000);
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+        << "on a screen of " << size.toStdString() << ":\n"
+        << output.right(30000).toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.right(3000).toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.right(3000).toStdString();
+  }
+}
+
+class FormFitOnScreen : public testing::Test, protected TProgramFolders {
+protected:
+  void SetUp() override {
+    const QString size = qEnvironmentVariable(kScreenVariable);
+    if (size.isEmpty()) GTEST_SKIP() << "checked in the runs FormFit starts, one per screen size";
+    screenWidth = size.section(u'x', 0, 0).toInt();
+    screenHeight = size.section(u'x', 1, 1).toInt();
+    ASSERT_TRUE(EnterProgramFolders());
+    data = program.path() + QStringLiteral("/surveys/");
+    ASSERT_TRUE(QDir().mkpath(data));
+    TMemIniFile ini(MainIniFileName());
+    ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("IP address"), QString());
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data);
+    ini.UpdateFile();
+    TDialogScript::Enable(true);
+    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    ASSERT_NE(MainWindow, nullptr);
+    window = MainWindow->CurChild();
+    ASSERT_NE(window, nullptr);
+    // The message loop shows the main window when the program runs.
+    MainWindow->Show();
+    MainWindow->SetWindowState(wsMaximized);
+    ProcessMessagesUntil([this] { return MainWindow->Width() == screenWidth; }, std::chrono::seconds(2));
+    ASSERT_EQ(MainWindow->Width(), screenWidth) << "the main window fills the screen";
+  }
+  void TearDown() override {
+    if (MainWindow) MainWindow->Free();
+    settings_window_fixture::FreeStartupForms();
+    TDialogScript::Reset();
+    LeaveProgramFolders();
+  }
+
+  // `traces` traces of a profile in channel 0 of the window, drawn.
+  void Fill(int traces) {
+    T2Dview* first = window->GetView2DByIndx(0);
+    std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int32_t>((i * 37) % 2000) - 1000;
+    for (int i = 0; i < traces; ++i) first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+    first->PackTraces();
+    window->Paint2D(0);
+    window->FormResize(nullptr);
+    Application->ProcessMessages();
+  }
+
+  // The main window's status bar's top edge in its client coordinates.
+  int StatusBarTop() { return VisibleRectIn(*MainWindow->StatusBar, *MainWindow).Top; }
+
+  // What a user would find wrong with the form, shown as it is now; names the
+  // form. A window of its own also lies on the screen.
+  void ExpectFits(TForm& form, const std::string& what) {
+    const std::vector<std::string> faults = LayoutFaults(form);
+    EXPECT_TRUE(faults.empty()) << what << ":" << Joined(faults);
+    if (form.FormStyle() == fsMDIChild) return;
+    EXPECT_GE(form.Left(), 0) << what;
+    EXPECT_GE(form.Top(), 0) << what;
+    EXPECT_LE(form.Left() + form.Width(), screenWidth) << what << " lies on the screen";
+    EXPECT_LE(form.Top() + form.Height(), screenHeight) << what << " lies on the screen";
+  }
+
+  // The maximised radargram window shows all of its horizontal scroll bar and
+  // the end of its time window above the status bar, and its layout fills the
+  // room it has.
+  void ExpectWholeRadargram(const std::string& when) {
+    ASSERT_EQ(window->WindowState(), wsMaximized);
+    const int statusTop = StatusBarTop();
+    // Nothing of the window reaches under the status bar, shown or not.
+    EXPECT_LE(PointIn(*window, TPoint{0, window->ClientHeight()}, *MainWindow).Y, statusTop) << when;
+    ASSERT_TRUE(window->Panel4->Visible()) << when << ": a profile wider than the window has its scroll bar";
+    const TRect bar = VisibleRectIn(*window->HorScrollBar, *MainWindow);
+    EXPECT_EQ(bar.Height(), window->HorScrollBar->Height()) << when << ": the scroll bar shows whole";
+    EXPECT_EQ(bar.Width(), window->HorScrollBar->Width()) << when << ": the scroll bar shows whole";
+    EXPECT_LE(bar.Bottom, statusTop) << when << ": the scroll bar lies above the status bar";
+    // Its layout follows the room: the scroll bar sits at the bottom of it.
+    EXPECT_GE(bar.Bottom, statusTop - 12) << when << ": the scroll bar sits at the bottom of the room";
+
+    TChart& chart = *window->GetChartByIndx(0);
+    const TRect shown = VisibleRectIn(chart, *MainWindow);
+    const int end = chart.LeftAxis()->CalcPosValue(chart.LeftAxis()->Maximum());
+    const TPoint last = PointIn(chart, TPoint{2, end}, *MainWindow);
+    EXPECT_GE(last.Y, shown.Top) << when;
+    EXPECT_LT(last.Y, shown.Bottom) << when << ": the time window's end shows";
+    EXPECT_LT(last.Y, statusTop) << when << ": the time window's end lies above the status bar";
+    EXPECT_GT(chart.LeftAxis()->Maximum(), chart.LeftAxis()->Minimum());
+  }
+
+  // Shows each page of the radargram window in turn and checks the window.
+  void ExpectEveryPageFits(const std::string& when) {
+    if (window->LeftPageControl->Width() <= 1) window->ButtonPanelClick(window->ButtonPanel);
+    TPageControl& pages = *window->LeftPageControl;
+    for (TTabSheet* page : {window->PropertyTabSheet, window->OperationsTabSheet, window->ToolsTabSheet,
+                            window->PalTabSheet, window->MarkersTabSheet, window->GPSTabSheet}) {
+      pages.SetActivePage(page);
+      window->LeftPageControlChange(&pages);
+      // The GPS page widens the pages when they open.
+      if (pages.Width() <= 1) window->ButtonPanelClick(window->ButtonPanel);
+      Application->ProcessMessages();
+      ExpectFits(*window, when + ", page " + page->Name().toStdString());
+    }
+  }
+
+  int screenWidth = 0;
+  int screenHeight = 0;
+  QString data;
+  TView2DForm* window = nullptr;
+};
+
+TEST_F(FormFitOnScreen, TheMaximisedRadargramShowsItsScrollBarAndWholeTimeWindow) {
+  Fill(3000);
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeRadargram("maximised"));
+  ExpectFits(*window, "the radargram window");
+
+  // From a smaller main window to a maximised one: the child's layout follows
+  // without a click.
+  MainWindow->SetWindowState(wsNormal);
+  MainWindow->SetBounds(0, 0, screenWidth * 3 / 4, screenHeight * 3 / 4);
+  Application->ProcessMessages();
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeRadargram("in a smaller main window"));
+  MainWindow->SetWindowState(wsMaximized);
+  Application->ProcessMessages();
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeRadargram("after the main window was maximised"));
+}
+
+TEST_F(FormFitOnScreen, EveryPageOfTheRadargramWindowShowsItsTexts) {
+  Fill(400);
+  ExpectEveryPageFits("the radargram window");
+}
+
+TEST_F(FormFitOnScreen, TheGprSettingsWindowShowsItsTextsCollapsedAndExpanded) {
+  TSettingsForm* form = SettingsForm;
+  ASSERT_NE(form, nullptr);
+  bool ran = false;
+  TDialogScript::QueueModal([&](TForm& shown) {
+    ran = true;
+    ASSERT_EQ(&shown, form);
+    Application->ProcessMessages();
+    ExpectFits(*form, "GPR Settings at its size");
+    // The strip that opens and closes the settings panel: both states.
+    form->Panel3Click();
+    Application->ProcessMessages();
+    ExpectFits(*form, "GPR Settings, the settings panel switched");
+    form->Panel3Click();
+    Application->ProcessMessages();
+    ExpectFits(*form, "GPR Settings, the settings panel switched back");
+    // The dialogs of the online tools, opened from their "..." buttons.
+    for (TSpeedButton* button : {form->sbWavelet, form->sbWindowedBackgroundRemoval, form->sbGain}) {
+      bool opened = false;
+      TDialogScript::QueueModal([&](TForm& dialog) {
+        opened = true;
+        Application->ProcessMessages();
+        ExpectFits(dialog, "the online dialog " + dialog.Caption().toStdString());
+        dialog.SetModalResult(mrCancel);
+      });
+      settings_window_fixture::UserClick(*button);
+      EXPECT_TRUE(opened);
+    }
+    form->SetModalResult(mrOk);
+  });
+  MainWindow->GprSettingsMenuItem->Click();
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(FormFitOnScreen, GeneralPreferencesShowsEveryPagesTexts) {
+  bool ran = false;
+  TDialogScript::QueueModal([&](TForm& shown) {
+    ran = true;
+    auto* dialog = dynamic_cast<TGeneralPreferensesForm*>(&shown);
+    ASSERT_NE(dialog, nullptr);
+    Application->ProcessMessages();
+    TPageControl& pages = *dialog->GeneralPrefPageControl;
+    for (int i = 0; i < pages.PageCount(); ++i) {
+      if (!pages.Pages(i)->TabVisible()) continue;
+      pages.SetActivePageIndex(i);
+      Application->ProcessMessages();
+      ExpectFits(*dialog, "General Preferences, page " + std::to_string(i));
+    }
+    dialog->SetModalResult(mrCancel);
+  });
+  MainWindow->GeneralPreferencesMenuItem->Click();
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(FormFitOnScreen, TheListOfToolsAndEveryToolDialogShowTheirTexts) {
+  Fill(200);
+  window->ButtonPanelClick(window->ButtonPanel);
+  window->LeftPageControl->SetActivePage(window->ToolsTabSheet);
+  // The captions the List of Tools offers, read the first time it shows.
+  QStringList captions;
+  TDialogScript::QueueModal([&](TForm& shown) {
+    auto& dialog = dynamic_cast<TListOfPluginsForm&>(shown);
+    Application->ProcessMessages();
+    for (int page = 0; page < 2; ++page) {
+      dialog.PageControl1->SetActivePageIndex(page);
+      Application->ProcessMessages();
+      ExpectFits(dialog, "the List of Tools, page " + std::to_string(page));
+    }
+    for (TListBox* list : {dialog.PluginsListBox, dialog.AdvancedPluginsListBox})
+      for (const QString& item : list->Items()) captions << item.section(u'=', 0, 0);
+    dialog.SetModalResult(mrCancel);
+  });
+  window->AddToolsBitBtnClick(window->AddToolsBitBtn);
+  ASSERT_FALSE(captions.isEmpty());
+
+  for (const QString& caption : captions) {
+    SCOPED_TRACE(caption.toStdString());
+    TDialogScript::QueueModal([caption](TForm& shown) {
+      auto& dialog = dynamic_cast<TListOfPluginsForm&>(shown);
+      for (TListBox* list : {dialog.PluginsListBox, dialog.AdvancedPluginsListBox}) {
+        const QStringList items = list->Items();
+        for (int i = 0; i < items.size(); ++i) {
+          if (items[i].section(u'=', 0, 0) != caption) continue;
+          dialog.PageControl1->SetActivePageIndex(list == dialog.PluginsListBox ? 0 : 1);
+          list->SetItemIndex(i);
+          list->Click();
+          dialog.SetModalResult(mrOk);
+          return;
+        }
+      }
+      dialog.SetModalResult(mrCancel);
+    });
+    window->AddToolsBitBtnClick(window->AddToolsBitBtn);
+    auto* tool = dynamic_cast<TCommonTool*>(window->CurTool);
+    if (!tool || !tool->Form()) continue;  // a tool without a dialog
+    TToolForm& form = *tool->Form();
+    Application->ProcessMessages();
+    ExpectFits(form, "the dialog of " + caption.toStdString());
+    form.OKBitBtn->Click();
+    ServeUntil([&] { return tool->Form() == nullptr; });
+    window->RemoveBitBtnClick(window->RemoveBitBtn);
+    Application->ProcessMessages();
+  }
+}
+
+}  // namespace form_fit_test
