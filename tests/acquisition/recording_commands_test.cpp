@@ -9,6 +9,7 @@
 #include "platform/rtl/language_files.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/tree_view.h"
 #include "radar/control_radar.h"
 #include "radargram/chain_tool.h"
 #include "tools/abs_tool.h"

@@ -15,6 +15,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/image.h"

@@ -236,6 +236,7 @@ QByteArray EncodedPicture(int width, int height, const std::vector<uint32_t>& ar
   buffer.open(QIODevice::WriteOnly);
   if (!picture.save(&buffer, format)) return {};
   return bytes;
+}
 
 // ---- Layout faults ---------------------------------------------------------------------
 
