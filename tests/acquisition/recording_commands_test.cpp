@@ -48,12 +48,15 @@ TEST_F(RecordingCommands, ShiftF10MakesANewRecordingWindowAndShowsTheSettingsWin
   ASSERT_NO_FATAL_FAILURE(Start());
   TMenuItem* item = MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift}));
   ASSERT_NE(item, nullptr);
-  // The window `create` made holds nothing to save: it makes room.
+  // The window `create` made holds nothing to save: it makes room. The new
+  // window may take the old one's memory, so the old one is told by its tag.
+  constexpr intptr_t kOldWindow = 0x5eed;
+  window->SetTag(kOldWindow);
   TView2DForm* shownFor = nullptr;
   ShowSettings([&](TSettingsForm& settings) { shownFor = settings.View(); }, item);
   TView2DForm* created = MainWindow->CurChild();
   ASSERT_NE(created, nullptr);
-  EXPECT_NE(created, window) << "a new window";
+  EXPECT_NE(created->Tag(), kOldWindow) << "a new window";
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 1u);
   EXPECT_EQ(shownFor, created) << "the settings window set up the new window";
   EXPECT_EQ(created->WindowState(), wsMaximized);
@@ -78,10 +81,12 @@ TEST_F(RecordingCommands, ShiftF10GivesTheChainsToolsChannelZerosParametersOnEve
   // The set the last window left behind (its close may write it again, alike).
   ASSERT_TRUE(window->SaveToolsFRN(program.path() + QStringLiteral("/bstcl")));
 
+  constexpr intptr_t kOldWindow = 0x5eed;
+  window->SetTag(kOldWindow);
   ShowSettings([](TSettingsForm&) {}, MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift})));
   TView2DForm* created = MainWindow->CurChild();
   ASSERT_NE(created, nullptr);
-  ASSERT_NE(created, window);
+  ASSERT_NE(created->Tag(), kOldWindow) << "a new window";
   TTreeNodes* nodes = created->ToolsTreeView->Items();
   ASSERT_EQ(nodes->TopCount(), 2) << "the set opened twice";
   // What each channel's tool dialog shows in its Apply box.

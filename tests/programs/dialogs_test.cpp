@@ -293,7 +293,12 @@ TEST_F(TalvornDialogs, FileOpenOpensTheChosenProfileAndDrawsItAndACancelledSaveA
   // A Save As the user cancels writes nothing. It is reached through the File
   // menu's keys (Create, Open, Open Recent, Close, Save, Save As).
   const QStringList filesBefore = QDir(folder.path()).entryList(QDir::Files);
+  const qsizetype windowsBefore = ProgramWindows().size();
   ASSERT_TRUE(MainKeys({QStringLiteral("alt+f")}));
+  // On a loaded machine the menu shows late: the keys wait for it.
+  ASSERT_TRUE(virtual_display::WaitFor([&] { return ProgramWindows().size() > windowsBefore; },
+                                       std::chrono::seconds(20)))
+      << "Alt+F shows no File menu";
   ASSERT_TRUE(MainKeys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                         QStringLiteral("Down"), QStringLiteral("Return")}));
   const QString save = WaitWindow(QStringLiteral("Save FERUN data"));
