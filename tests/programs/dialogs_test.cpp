@@ -8,6 +8,7 @@
 #include "profiledata/channel_hooks.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "tests/programs/read_back_shell.h"
 #include "tests/programs/virtual_display.h"
 #include "tests/support/radarsim/sim_links.h"
 
@@ -34,23 +35,12 @@ namespace dialogs_test {
 const QString kMainCaption = QStringLiteral("Qel Ground Penetrating Radar");
 constexpr uint32_t kTraces = 200;
 
-// The acquisition program's presence for the channel stores this test writes
-// and reads: with it a store keeps its samples.
-class TStoreShell : public IAcquisitionShell {
-public:
-  TStoreShell() { SetAcquisitionShell(this); }
-  ~TStoreShell() override { SetAcquisitionShell(nullptr); }
-  ISettingsRadar* CurrentRadar() const override { return nullptr; }
-  TTopoType CurrentTopoType() const override { return ttWheel; }
-  uint16_t OdometerMult() const override { return 5; }
-  IChannelWindow* ActiveChannelWindow() const override { return nullptr; }
-  void SetErrorLoadFile(bool) override {}
-};
+using programs_test_support::TReadBackShell;
 
 // The traces a profile file holds; -1 when it cannot be read.
 int64_t TracesIn(const QString& file) {
   if (!QFileInfo(file).isFile()) return -1;
-  TStoreShell shell;
+  TReadBackShell shell;
   T2Dview store(nullptr);
   return store.LoadFromFile(file) ? store.NumTraces() : -1;
 }
@@ -257,7 +247,7 @@ TEST_F(TalvornDialogs, FileOpenOpensTheChosenProfileAndDrawsItAndACancelledSaveA
   // along the profile.
   const QString profile = folder.filePath(QStringLiteral("bands.dezo"));
   {
-    TStoreShell shell;
+    TReadBackShell shell;
     T2Dview store(nullptr);
     const int samples = store.Settings()->GetLongTrace();
     ASSERT_GT(samples, 0);

@@ -14,6 +14,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "tests/radar/sim_expectations.h"
+#include "tests/programs/read_back_shell.h"
 #include "tests/programs/virtual_display.h"
 #include "tests/support/radarsim/sim_links.h"
 
@@ -49,18 +50,7 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
   return true;
 }
 
-// The acquisition program's presence, for the channel store that reads the
-// saved profile back: with it the store keeps the samples it reads.
-class TReadBackShell : public IAcquisitionShell {
-public:
-  TReadBackShell() { SetAcquisitionShell(this); }
-  ~TReadBackShell() override { SetAcquisitionShell(nullptr); }
-  ISettingsRadar* CurrentRadar() const override { return nullptr; }
-  TTopoType CurrentTopoType() const override { return ttWheel; }
-  uint16_t OdometerMult() const override { return 5; }
-  IChannelWindow* ActiveChannelWindow() const override { return nullptr; }
-  void SetErrorLoadFile(bool) override {}
-};
+using programs_test_support::TReadBackShell;
 
 class Flagship : public testing::Test {
 protected:

@@ -15,6 +15,7 @@
 #include "profiledata/setting_data.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/programs/program_copy.h"
+#include "tests/programs/read_back_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -38,18 +39,7 @@ using program_copy::WaitUntil;
 constexpr int kTraces = 3;
 constexpr int kLongTrace = 16;
 
-// The acquisition program's presence, for the channel store that reads a file
-// back: with it the store keeps the samples it reads.
-class TReadBackShell : public IAcquisitionShell {
-public:
-  TReadBackShell() { SetAcquisitionShell(this); }
-  ~TReadBackShell() override { SetAcquisitionShell(nullptr); }
-  ISettingsRadar* CurrentRadar() const override { return nullptr; }
-  TTopoType CurrentTopoType() const override { return ttWheel; }
-  uint16_t OdometerMult() const override { return 5; }
-  IChannelWindow* ActiveChannelWindow() const override { return nullptr; }
-  void SetErrorLoadFile(bool) override {}
-};
+using programs_test_support::TReadBackShell;
 
 record_fixtures::TRecordFields Fields() {
   record_fixtures::TRecordFields f;
