@@ -493,6 +493,10 @@ public:
   // start needs a ready radar and a current window made for recording.
   void RunActionClick();
   bool RunActionAllowed() const;
+  // Before F2 stops a recording: the radars are stopped while the recording still
+  // takes traces, the master first, so that every trace a unit sent before its
+  // stop reply is stored, however far the readers lag behind the units.
+  void StopRadarsKeepingTheirTraces();
   // The radars start sending into the current window, which becomes RunChild.
   void ActionsInStart();
   // After a Wi-Fi radar came back: the same window records on.

@@ -102,8 +102,22 @@ void DUvova3DuruZuza::SnaptoPrincipalAxisActionExecute() {
 
 void DUvova3DuruZuza::RunActionClick() {
   if (!RunActionAllowed()) return;
+  if (Commands.RunChecked) StopRadarsKeepingTheirTraces();
   Commands.RunChecked = !Commands.RunChecked;
   RunActionExecute();
+}
+
+void DUvova3DuruZuza::StopRadarsKeepingTheirTraces() {
+  TControlRadar* radars = ControlRadar();
+  if (!radars || !RunChild_) return;
+  // Each stop waits for the unit's stop reply (the next command waits for it), and
+  // the reader hands every trace before that reply to the window first. The
+  // master goes first: a slave's trace is stored at one of its master's
+  // positions, and a slave stopped before its master would leave positions
+  // without its traces. The stop of ActionsInStop then finds the radars stopped.
+  const int master = radars->GetMasterChannal();
+  if (radars->SlotRadar(master)) radars->StopRadarGetData(master);
+  radars->StopAllRadarGetData();
 }
 
 void DUvova3DuruZuza::RunActionExecute() {

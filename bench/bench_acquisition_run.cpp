@@ -1,11 +1,13 @@
 // A recording of a five-radar set through the acquisition program's real main
 // window: a master and four slaves, simulated units on pseudo-terminals found
-// through a fake device tree, each sending a trace every 1 ms; Create, F2, ten
+// through a fake device tree, the master sending a trace every 1 ms and the
+// slaves measuring with it, as the units of a device box do; Create, F2, ten
 // seconds of recording with the message loop served as the program serves it,
 // F2 (the stop saves the container). Reported per iteration: the traces stored
 // per second of recording in the slowest channel and in all five, and the
 // traces the units sent before the stop that no channel holds (the target:
-// none lost, at least 7 x 136 traces/s per channel).
+// none lost, at least 7 x 136 traces/s per channel). A lost trace fails the
+// benchmark.
 //
 // The program reaches one radar over TCP (the Wi-Fi address of its settings);
 // a set of several radars is a set of serial units, as here. A single serial
@@ -88,6 +90,7 @@ struct TRunSetup {
         const uint8_t mode = count == 1 ? 0 : k == 0 ? 1 : 2;
         units.push_back(std::make_unique<radarsim::TPtyRadarSim>(RunUnit(mode, k, count, 701 + k)));
         engines.push_back(&units.back()->Engine());
+        if (k > 0) engines.back()->FollowTriggersOf(engines.front());
         tree.AddUsbSerial(k + 1, QStringLiteral("ttyACM%1").arg(k), 0xc251, 0x9705, QStringLiteral("Radar"),
                           QString::fromStdString(units.back()->SlavePath()));
       }
@@ -115,6 +118,8 @@ struct TRunSetup {
   }
   ~TRunSetup() {
     if (MainWindow) MainWindow->Free();
+    // The master unit goes first: its slaves stop following it before.
+    for (radarsim::TRadarSimEngine* e : engines) e->FollowTriggersOf(nullptr);
     TDialogScript::Reset();
     TDialogScript::Enable(false);
     SetDeviceRoots({});
@@ -175,6 +180,7 @@ void RecordThroughTheMainWindow(benchmark::State& state, bool tcpUnit, int seria
   state.counters["traces_per_s_all_channels"] = all / n;
   state.counters["traces_lost"] = lost;
   state.counters["message_boxes"] = boxes;
+  if (lost > 0) state.SkipWithError("traces the units sent before the stop were not recorded");
 }
 
 void BM_RecordFiveSerialRadarsTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, false, 5); }
