@@ -63,6 +63,8 @@ class TSetRecording : public IRecordingWindow {
 public:
   TTraceStored PaintLastTrace(const TTraceHandOver& trace) override {
     const int slot = control ? control->GetIndexRadar(&trace.Radar) : -1;
+    // One store that takes long: a page fault, a grown block, a descheduled reader.
+    if (slot == slowSlot && Count(slot) == slowAfter) std::this_thread::sleep_for(slowStore);
     std::vector<int32_t> samples(trace.Samples.begin(), trace.Samples.begin() + std::min<size_t>(trace.Samples.size(), 256));
     std::lock_guard guard(lock_);
     traces_[slot].push_back(std::move(samples));
@@ -82,6 +84,9 @@ public:
 
   const TControlRadar* control = nullptr;
   std::atomic<int32_t> longTrace{0};
+  int slowSlot = -1;
+  size_t slowAfter = 0;
+  std::chrono::milliseconds slowStore{0};
 
 private:
   mutable std::mutex lock_;
@@ -157,6 +162,19 @@ protected:
     EXPECT_TRUE(complete) << "the run did not end";
   }
 
+  std::vector<radarsim::TRadarSimEngine*> StartSerialSet() {
+    std::vector<radarsim::TRadarSimEngine*> units;
+    for (int k = 0; k < kUnits; ++k) {
+      ptys.push_back(std::make_unique<radarsim::TPtyRadarSim>(Unit(k)));
+      EXPECT_TRUE(ptys.back()->Ok());
+      units.push_back(&ptys.back()->Engine());
+    }
+    for (const auto& pty : ptys) EXPECT_TRUE(set.ActiveRadar.CreateRadar(QString::fromStdString(pty->SlavePath())));
+    shell.hasCurrentChild = true;
+    set.FinishSet();
+    return units;
+  }
+
   TProgramFolderScope folder;
   TSetShell shell;
   THooksScope hooks{&shell, nullptr};
@@ -168,17 +186,17 @@ protected:
   TRadarSet set;
 };
 
-TEST_F(RadarSetRecording, FiveSerialRadarsKeepEveryTraceInOrder) {
-  std::vector<radarsim::TRadarSimEngine*> units;
-  for (int k = 0; k < kUnits; ++k) {
-    ptys.push_back(std::make_unique<radarsim::TPtyRadarSim>(Unit(k)));
-    ASSERT_TRUE(ptys.back()->Ok());
-    units.push_back(&ptys.back()->Engine());
-  }
-  for (const auto& pty : ptys) ASSERT_TRUE(set.ActiveRadar.CreateRadar(QString::fromStdString(pty->SlavePath())));
-  shell.hasCurrentChild = true;
-  set.FinishSet();
-  RecordAndCheck(units);
+TEST_F(RadarSetRecording, FiveSerialRadarsKeepEveryTraceInOrder) { RecordAndCheck(StartSerialSet()); }
+
+// A slave whose store of one trace takes longer than its master waits for it: the
+// master waits on while the slave's unit delivers, rather than release the next
+// position over the unfinished one (the slave's traces would then be stored one
+// position late and its last one dropped).
+TEST_F(RadarSetRecording, ASlowStoreOfOneSlaveLosesNothing) {
+  recording.slowSlot = 2;
+  recording.slowAfter = 100;
+  recording.slowStore = std::chrono::milliseconds(700);
+  RecordAndCheck(StartSerialSet());
 }
 
 TEST_F(RadarSetRecording, FiveTcpRadarsKeepEveryTraceInOrder) {
