@@ -34,6 +34,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -180,7 +181,12 @@ void RecordThroughTheMainWindow(benchmark::State& state, bool tcpUnit, int seria
   state.counters["traces_per_s_all_channels"] = all / n;
   state.counters["traces_lost"] = lost;
   state.counters["message_boxes"] = boxes;
-  if (lost > 0) state.SkipWithError("traces the units sent before the stop were not recorded");
+  if (lost > 0) {
+    const std::string why = std::to_string(static_cast<int64_t>(lost)) +
+                            " traces the units sent before the stop were not recorded (slowest channel " +
+                            std::to_string(static_cast<int64_t>(slowest / n)) + " traces/s)";
+    state.SkipWithError(why.c_str());
+  }
 }
 
 void BM_RecordFiveSerialRadarsTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, false, 5); }
