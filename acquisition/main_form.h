@@ -53,6 +53,7 @@
 
 #include <atomic>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -497,6 +498,8 @@ public:
   // takes traces, the master first, so that every trace a unit sent before its
   // stop reply is stored, however far the readers lag behind the units.
   void StopRadarsKeepingTheirTraces();
+  // The longest F2 goes on taking traces a reader holds from before its unit's stop.
+  static constexpr std::chrono::seconds kStopDrainLimit{60};
   // The radars start sending into the current window, which becomes RunChild.
   void ActionsInStart();
   // After a Wi-Fi radar came back: the same window records on.

@@ -9,8 +9,11 @@
 // none lost, at least 7 x 136 traces/s per channel). A lost trace fails the
 // benchmark.
 //
-// The program reaches one radar over TCP (the Wi-Fi address of its settings);
-// a set of several radars is a set of serial units, as here. A single serial
+// The program reaches one radar over TCP (the Wi-Fi address of its settings)
+// and builds a set of several radars from serial units, as here. The five-radar
+// set on loopback TCP is put together after the program found its first unit:
+// four more connections, taken into the same set as slaves of the first, so that
+// the TCP readers and the hand-over run as for the serial set. A single serial
 // unit and a single TCP unit at 1 ms are the other benchmarks.
 
 #include "acquisition/main_form.h"
@@ -20,7 +23,11 @@
 #include "platform/rtl/paths.h"
 #include "platform/ui/dialog_script.h"
 #include "profiledata/channel_store.h"
+#include "radar/active_radar.h"
 #include "radar/control_radar.h"
+#include "radar/packet_codes.h"
+#include "radar/radar_w.h"
+#include "radar/tcp_probe.h"
 #include "radargram/view2d_form.h"
 #include "raster/raster_library.h"
 #include "tests/support/fake_device_tree.h"
@@ -69,10 +76,11 @@ struct TRunSetup {
   QTemporaryDir folder;
   TFakeDeviceTree tree;
   std::vector<std::unique_ptr<radarsim::TPtyRadarSim>> units;
+  std::vector<std::unique_ptr<radarsim::TTcpRadarSim>> moreTcp;
   std::vector<radarsim::TRadarSimEngine*> engines;
   QString error;
 
-  // tcpUnit: one unit on loopback TCP instead of the serial ones.
+  // tcpUnit: units on loopback TCP instead of serial ones (serialUnits of them).
   TRunSetup(bool tcpUnit, int serialUnits, std::unique_ptr<radarsim::TTcpRadarSim>& tcp) {
     BenchToolkit();
     // As the program starts: the raster routines the online display draws with.
@@ -83,8 +91,14 @@ struct TRunSetup {
     QDir().mkpath(data);
     TMemIniFile ini(MainIniFileName());
     if (tcpUnit) {
-      tcp = std::make_unique<radarsim::TTcpRadarSim>(RunUnit(0, 0, 1, 700));
+      const auto count = static_cast<uint8_t>(serialUnits);
+      tcp = std::make_unique<radarsim::TTcpRadarSim>(RunUnit(count == 1 ? 0 : 1, 0, count, 700));
       engines.push_back(&tcp->Engine());
+      for (uint8_t k = 1; k < count; ++k) {
+        moreTcp.push_back(std::make_unique<radarsim::TTcpRadarSim>(RunUnit(2, k, count, 700 + k)));
+        engines.push_back(&moreTcp.back()->Engine());
+        engines.back()->FollowTriggersOf(engines.front());
+      }
     } else {
       const auto count = static_cast<uint8_t>(serialUnits);
       for (uint8_t k = 0; k < count; ++k) {
@@ -114,8 +128,41 @@ struct TRunSetup {
               return set && static_cast<size_t>(set->GetCountPluginRadars()) == expected &&
                      MainWindow->StatusGprText().startsWith(QStringLiteral("GPR "));
             },
-            std::chrono::seconds(30)))
+            std::chrono::seconds(30))) {
       error = QStringLiteral("the radars were not found");
+      return;
+    }
+    if (!moreTcp.empty()) AddTcpSlaves();
+  }
+  // The first TCP radar becomes the master of the others, each on its own
+  // connection, and the next window gets a channel for each.
+  void AddTcpSlaves() {
+    TControlRadar* set = MainWindow->ControlRadar();
+    TRadar* master = set->SlotRadar(0);
+    if (!master) {
+      error = QStringLiteral("no first TCP radar");
+      return;
+    }
+    master->SetModeRadar(TRadarRole::master);
+    for (size_t k = 0; k < moreTcp.size(); ++k) {
+      const uint16_t port = moreTcp[k]->Port();
+      MainWindow->ResultCheckingTCP = ProbeTcpRadar(QStringLiteral("127.0.0.1"), port);
+      if (!MainWindow->ResultCheckingTCP) {
+        error = QStringLiteral("a TCP unit did not greet");
+        return;
+      }
+      auto* radar = new TRadarW(nullptr, QStringLiteral("127.0.0.1"), port);
+      MainWindow->ActiveRadar()->RadarAdd(radar);
+      radar->SendCommand(bcpGetVersion, 0, nullptr);
+      radar->SendCommand(bcpGetMaxPerfomace, 0, nullptr);
+      if (!ServeUntil([radar] { return radar->TimerId == 0 && radar->FirmwareVer() > 0; }, std::chrono::seconds(10))) {
+        error = QStringLiteral("a TCP unit did not answer");
+        return;
+      }
+      radar->SetModeRadar(TRadarRole::slave);
+      set->AddRadarToChanal(static_cast<int>(k) + 1, radar);
+    }
+    SetNewViewChannalCount(static_cast<int>(moreTcp.size()) + 1);
   }
   ~TRunSetup() {
     if (MainWindow) MainWindow->Free();
@@ -196,7 +243,10 @@ BENCHMARK(BM_RecordFiveSerialRadarsTenSeconds)->Unit(benchmark::kSecond)->UseMan
 void BM_RecordOneSerialRadarTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, false, 1); }
 BENCHMARK(BM_RecordOneSerialRadarTenSeconds)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
-void BM_RecordOneTcpRadarTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, true, 0); }
+void BM_RecordOneTcpRadarTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, true, 1); }
 BENCHMARK(BM_RecordOneTcpRadarTenSeconds)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_RecordFiveTcpRadarsTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, true, 5); }
+BENCHMARK(BM_RecordFiveTcpRadarsTenSeconds)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
