@@ -53,6 +53,7 @@
 
 #include <atomic>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -498,6 +499,12 @@ public:
   // start needs a ready radar and a current window made for recording.
   void RunActionClick();
   bool RunActionAllowed() const;
+  // Before F2 stops a recording: the radars are stopped while the recording still
+  // takes traces, the master first, so that every trace a unit sent before its
+  // stop reply is stored, however far the readers lag behind the units.
+  void StopRadarsKeepingTheirTraces();
+  // The longest F2 goes on taking traces a reader holds from before its unit's stop.
+  static constexpr std::chrono::seconds kStopDrainLimit{60};
   // The radars start sending into the current window, which becomes RunChild.
   void ActionsInStart();
   // After a Wi-Fi radar came back: the same window records on.

@@ -8,6 +8,7 @@
 #include "acquisition/settings_form.h"
 
 #include "platform/rtl/resource_strings.h"
+#include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
@@ -19,6 +20,7 @@
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radar/online_paint_thread.h"
+#include "radar/parent_thread.h"
 #include "radar/radar.h"
 #include "radar/tcp_probe.h"
 #include "radargram/view2d_form.h"
@@ -100,8 +102,42 @@ void DUvova3DuruZuza::SnaptoPrincipalAxisActionExecute() {
 
 void DUvova3DuruZuza::RunActionClick() {
   if (!RunActionAllowed()) return;
+  if (Commands.RunChecked) StopRadarsKeepingTheirTraces();
   Commands.RunChecked = !Commands.RunChecked;
   RunActionExecute();
+}
+
+void DUvova3DuruZuza::StopRadarsKeepingTheirTraces() {
+  TControlRadar* radars = ControlRadar();
+  if (!radars || !RunChild_) return;
+  // Each stop waits for the unit's stop reply (the next command waits for it), and
+  // the reader hands every trace before that reply to the window first. The
+  // master goes first: a slave's trace is stored at one of its master's
+  // positions, and a slave stopped before its master would leave positions
+  // without its traces. The stop of ActionsInStop then finds the radars stopped.
+  const int master = radars->GetMasterChannal();
+  if (radars->SlotRadar(master)) radars->StopRadarGetData(master);
+  radars->StopAllRadarGetData();
+  // On a loaded machine a stop reply may still sit behind traces a reader has
+  // yet to take (the reply wait of the commands above is over sooner): the
+  // recording goes on taking them while a reader that has not seen its unit's
+  // stop still holds whole packets, served as the message loop serves it.
+  constexpr size_t kWholePacket = 8;
+  auto behind = [radars] {
+    for (int slot = 0; slot < kChannelSlots; ++slot) {
+      TRadar* radar = radars->SlotRadar(slot);
+      const TParentThread* reader = radar ? radar->GetCommThread() : nullptr;
+      if (reader && !reader->Finished() && !radar->StopAnswered &&
+          static_cast<size_t>(radar->CommGlobBufEndPos()) >= kWholePacket)
+        return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kStopDrainLimit;
+  while (behind() && std::chrono::steady_clock::now() < deadline) {
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void DUvova3DuruZuza::RunActionExecute() {

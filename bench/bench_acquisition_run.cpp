@@ -1,14 +1,19 @@
 // A recording of a five-radar set through the acquisition program's real main
 // window: a master and four slaves, simulated units on pseudo-terminals found
-// through a fake device tree, each sending a trace every 1 ms; Create, F2, ten
+// through a fake device tree, the master sending a trace every 1 ms and the
+// slaves measuring with it, as the units of a device box do; Create, F2, ten
 // seconds of recording with the message loop served as the program serves it,
 // F2 (the stop saves the container). Reported per iteration: the traces stored
 // per second of recording in the slowest channel and in all five, and the
 // traces the units sent before the stop that no channel holds (the target:
-// none lost, at least 7 x 136 traces/s per channel).
+// none lost, at least 7 x 136 traces/s per channel). A lost trace fails the
+// benchmark.
 //
-// The program reaches one radar over TCP (the Wi-Fi address of its settings);
-// a set of several radars is a set of serial units, as here. A single serial
+// The program reaches one radar over TCP (the Wi-Fi address of its settings)
+// and builds a set of several radars from serial units, as here. The five-radar
+// set on loopback TCP is put together after the program found its first unit:
+// four more connections, taken into the same set as slaves of the first, so that
+// the TCP readers and the hand-over run as for the serial set. A single serial
 // unit and a single TCP unit at 1 ms are the other benchmarks.
 
 #include "acquisition/main_form.h"
@@ -18,7 +23,11 @@
 #include "platform/rtl/paths.h"
 #include "platform/ui/dialog_script.h"
 #include "profiledata/channel_store.h"
+#include "radar/active_radar.h"
 #include "radar/control_radar.h"
+#include "radar/packet_codes.h"
+#include "radar/radar_w.h"
+#include "radar/tcp_probe.h"
 #include "radargram/view2d_form.h"
 #include "raster/raster_library.h"
 #include "tests/support/fake_device_tree.h"
@@ -32,6 +41,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,10 +76,11 @@ struct TRunSetup {
   QTemporaryDir folder;
   TFakeDeviceTree tree;
   std::vector<std::unique_ptr<radarsim::TPtyRadarSim>> units;
+  std::vector<std::unique_ptr<radarsim::TTcpRadarSim>> moreTcp;
   std::vector<radarsim::TRadarSimEngine*> engines;
   QString error;
 
-  // tcpUnit: one unit on loopback TCP instead of the serial ones.
+  // tcpUnit: units on loopback TCP instead of serial ones (serialUnits of them).
   TRunSetup(bool tcpUnit, int serialUnits, std::unique_ptr<radarsim::TTcpRadarSim>& tcp) {
     BenchToolkit();
     // As the program starts: the raster routines the online display draws with.
@@ -80,14 +91,21 @@ struct TRunSetup {
     QDir().mkpath(data);
     TMemIniFile ini(MainIniFileName());
     if (tcpUnit) {
-      tcp = std::make_unique<radarsim::TTcpRadarSim>(RunUnit(0, 0, 1, 700));
+      const auto count = static_cast<uint8_t>(serialUnits);
+      tcp = std::make_unique<radarsim::TTcpRadarSim>(RunUnit(count == 1 ? 0 : 1, 0, count, 700));
       engines.push_back(&tcp->Engine());
+      for (uint8_t k = 1; k < count; ++k) {
+        moreTcp.push_back(std::make_unique<radarsim::TTcpRadarSim>(RunUnit(2, k, count, 700 + k)));
+        engines.push_back(&moreTcp.back()->Engine());
+        engines.back()->FollowTriggersOf(engines.front());
+      }
     } else {
       const auto count = static_cast<uint8_t>(serialUnits);
       for (uint8_t k = 0; k < count; ++k) {
         const uint8_t mode = count == 1 ? 0 : k == 0 ? 1 : 2;
         units.push_back(std::make_unique<radarsim::TPtyRadarSim>(RunUnit(mode, k, count, 701 + k)));
         engines.push_back(&units.back()->Engine());
+        if (k > 0) engines.back()->FollowTriggersOf(engines.front());
         tree.AddUsbSerial(k + 1, QStringLiteral("ttyACM%1").arg(k), 0xc251, 0x9705, QStringLiteral("Radar"),
                           QString::fromStdString(units.back()->SlavePath()));
       }
@@ -110,11 +128,46 @@ struct TRunSetup {
               return set && static_cast<size_t>(set->GetCountPluginRadars()) == expected &&
                      MainWindow->StatusGprText().startsWith(QStringLiteral("GPR "));
             },
-            std::chrono::seconds(30)))
+            std::chrono::seconds(30))) {
       error = QStringLiteral("the radars were not found");
+      return;
+    }
+    if (!moreTcp.empty()) AddTcpSlaves();
+  }
+  // The first TCP radar becomes the master of the others, each on its own
+  // connection, and the next window gets a channel for each.
+  void AddTcpSlaves() {
+    TControlRadar* set = MainWindow->ControlRadar();
+    TRadar* master = set->SlotRadar(0);
+    if (!master) {
+      error = QStringLiteral("no first TCP radar");
+      return;
+    }
+    master->SetModeRadar(TRadarRole::master);
+    for (size_t k = 0; k < moreTcp.size(); ++k) {
+      const uint16_t port = moreTcp[k]->Port();
+      MainWindow->ResultCheckingTCP = ProbeTcpRadar(QStringLiteral("127.0.0.1"), port);
+      if (!MainWindow->ResultCheckingTCP) {
+        error = QStringLiteral("a TCP unit did not greet");
+        return;
+      }
+      auto* radar = new TRadarW(nullptr, QStringLiteral("127.0.0.1"), port);
+      MainWindow->ActiveRadar()->RadarAdd(radar);
+      radar->SendCommand(bcpGetVersion, 0, nullptr);
+      radar->SendCommand(bcpGetMaxPerfomace, 0, nullptr);
+      if (!ServeUntil([radar] { return radar->TimerId == 0 && radar->FirmwareVer() > 0; }, std::chrono::seconds(10))) {
+        error = QStringLiteral("a TCP unit did not answer");
+        return;
+      }
+      radar->SetModeRadar(TRadarRole::slave);
+      set->AddRadarToChanal(static_cast<int>(k) + 1, radar);
+    }
+    SetNewViewChannalCount(static_cast<int>(moreTcp.size()) + 1);
   }
   ~TRunSetup() {
     if (MainWindow) MainWindow->Free();
+    // The master unit goes first: its slaves stop following it before.
+    for (radarsim::TRadarSimEngine* e : engines) e->FollowTriggersOf(nullptr);
     TDialogScript::Reset();
     TDialogScript::Enable(false);
     SetDeviceRoots({});
@@ -175,6 +228,12 @@ void RecordThroughTheMainWindow(benchmark::State& state, bool tcpUnit, int seria
   state.counters["traces_per_s_all_channels"] = all / n;
   state.counters["traces_lost"] = lost;
   state.counters["message_boxes"] = boxes;
+  if (lost > 0) {
+    const std::string why = std::to_string(static_cast<int64_t>(lost)) +
+                            " traces the units sent before the stop were not recorded (slowest channel " +
+                            std::to_string(static_cast<int64_t>(slowest / n)) + " traces/s)";
+    state.SkipWithError(why.c_str());
+  }
 }
 
 void BM_RecordFiveSerialRadarsTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, false, 5); }
@@ -184,7 +243,10 @@ BENCHMARK(BM_RecordFiveSerialRadarsTenSeconds)->Unit(benchmark::kSecond)->UseMan
 void BM_RecordOneSerialRadarTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, false, 1); }
 BENCHMARK(BM_RecordOneSerialRadarTenSeconds)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
-void BM_RecordOneTcpRadarTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, true, 0); }
+void BM_RecordOneTcpRadarTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, true, 1); }
 BENCHMARK(BM_RecordOneTcpRadarTenSeconds)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_RecordFiveTcpRadarsTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, true, 5); }
+BENCHMARK(BM_RecordFiveTcpRadarsTenSeconds)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "radar/radar_messages.h"
 #include "radar/tcp_greeting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -40,14 +41,29 @@ std::condition_variable_any& HandOverSignal() {
   return signal;
 }
 
-bool TParentThread::WaitForHandOver(int32_t limitMs, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+bool TParentThread::WaitForHandOver(int32_t limitMs, const std::function<bool()>& done,
+                                    const std::function<bool()>& lateButComing) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::milliseconds(limitMs);
+  const auto lastChance = start + HandOverLateLimit;
   std::unique_lock lock(HandOverLock());
   MaxCicle = limitMs;
   // StopReaderThread sets MaxCicle to 0 under the same lock before it notifies, so
   // the wait cannot miss it; a reader already told to stop does not wait at all.
-  const bool held =
-      HandOverSignal().wait_until(lock, deadline, [&] { return MaxCicle <= 0 || Terminated() || done(); }) && done();
+  auto ended = [&] { return MaxCicle <= 0 || Terminated() || done(); };
+  while (!ended()) {
+    const auto now = Clock::now();
+    if (now < deadline) {
+      HandOverSignal().wait_until(lock, deadline, ended);
+      continue;
+    }
+    // Past the limit only a partner that is late, not gone, is waited for; what
+    // makes it late or gone is not notified, so it is looked at again and again.
+    if (now >= lastChance || !lateButComing || !lateButComing()) break;
+    HandOverSignal().wait_until(lock, std::min(now + HandOverRecheck, lastChance), ended);
+  }
+  const bool held = done();
   if (!held) MaxCicle = 0;
   return held;
 }

@@ -92,10 +92,14 @@ protected:
   // SumCollision += extra, saturating.
   void AddSumCollision(int32_t extra);
   // The master/slave waits of the hand-over: waits under the hand-over lock until
-  // done() holds, at most limitMs; MaxCicle := 0 (under the lock, then a notify)
-  // ends it early. Woken by HandOverSignal, so a set of radars moves on as soon as
-  // a flag changes instead of at the next poll. True when done() held.
-  bool WaitForHandOver(int32_t limitMs, const std::function<bool()>& done);
+  // done() holds, at most limitMs, and past that for as long as lateButComing()
+  // holds (the partner is only late: a loaded machine records later rather than
+  // drop or repeat traces), at most HandOverLateLimit in all; MaxCicle := 0 (under
+  // the lock, then a notify) ends it early. Woken by HandOverSignal, so a set of
+  // radars moves on as soon as a flag changes instead of at the next poll. True
+  // when done() held.
+  bool WaitForHandOver(int32_t limitMs, const std::function<bool()>& done,
+                       const std::function<bool()>& lateButComing = {});
 
   // The reader's sleep granularity: logged by the constructors, refined by the
   // reader itself (the setting is per thread) when it starts.
@@ -108,6 +112,11 @@ protected:
   IRadarWindows* windows_ = nullptr;
   IAcquisitionFlags* flags_ = nullptr;
 };
+
+// The longest a hand-over waits for a partner that is late but still delivering,
+// and how often it looks again whether the partner is still coming.
+inline constexpr std::chrono::milliseconds HandOverLateLimit{10000};
+inline constexpr std::chrono::milliseconds HandOverRecheck{5};
 
 // The hand-over lock: the radar set's RadarSect, or a process-wide one without a set.
 std::recursive_mutex& HandOverLock();

@@ -279,6 +279,10 @@ public:
   std::atomic<int32_t> noDataCounter{0};
   std::atomic<int32_t> MainNumCollision{0};
   std::atomic<bool> FRun{false};
+  // The unit answered a stop command since the last start command went out: it
+  // sends no more traces of this run. Cleared before the start is sent, set by
+  // the stop reply (reader thread).
+  std::atomic<bool> StopAnswered{false};
   std::atomic<TDirectForCart> MainDirection{dForward};
   std::atomic<int32_t> predNumTraceWiFi{0}, NumTraceWiFi{0};
   std::atomic<uint8_t> LastMaxSpeedLimit{0};

@@ -186,6 +186,7 @@ struct TReplyHandlers {
     if (a.End == rwTimerNotStopped) LogNotKilled(r.Radar, QStringLiteral("bcpOKStop"));
     if (a.End == rwOtherCommand) LogOtherCommand(r.Radar, QStringLiteral("curCmd <> bcpStop"));
     r.Radar.SetRuning(false);
+    r.Radar.StopAnswered = true;
     r.Radar.SetCurMode(cmStop);
   }
   static void GpsData(TReply& r) {

@@ -4,6 +4,7 @@
 // preferences dialog, the settings window's preview or, in one PaintLastTrace call,
 // to the recording window, which reads it from LastArray under the same lock.
 
+#include "platform/ui/messages.h"
 #include "radar/packet_codes.h"
 #include "radar/parent_thread.h"
 #include "radar/gps_state.h"
@@ -78,6 +79,26 @@ TTraceStored StoreInWindow(IRecordingWindow& window, TRadar& radar, int32_t numC
   radar.LastDirect = stored.LastDirect;
   radar.LastRecived = stored.LastRecived;
   return stored;
+}
+
+// A partner of the hand-over that is late rather than gone: its reader runs, its
+// unit sent data within the silence window and has not answered a stop since it
+// was started. A loaded machine may keep a reader from running for a while; the
+// traces its unit sent meanwhile are on their way.
+bool StillDelivering(TRadar& radar) {
+  const TParentThread* reader = radar.GetCommThread();
+  return reader && reader->Started() && !reader->Terminated() && !reader->Finished() && radar.noDataCounter >= 0 &&
+         !radar.StopAnswered;
+}
+
+// The master of the set, or nullptr.
+TRadar* MasterOf(const IRadarSetView* set) {
+  if (!set) return nullptr;
+  for (int slot = 0; slot < 5; ++slot) {
+    TRadar* radar = set->SlotRadar(slot);
+    if (radar && radar->ModeRadar() == TRadarRole::master) return radar;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -187,9 +208,15 @@ void TParentThread::PaintLastTrace() {
   IRecordingWindow* recording = windows_ ? windows_->RunChild() : nullptr;
   auto recordingOn = [&] { return recording && windows_->CurrentChildHandle() && windows_->RunActionChecked(); };
 
+  // Only a reader waits on beyond the first limit: the user-interface thread (old
+  // firmware) must stay free for the other readers' hand-overs.
+  const bool mayWaitForLate = !IsMainThread();
   if (recording && radar.ModeRadar() == TRadarRole::slave) {
     // The master releases this position once it has stored its own trace of it.
-    WaitForHandOver(kSlaveWaitMs, [&radar] { return radar.FRun.load(); });
+    WaitForHandOver(kSlaveWaitMs, [&radar] { return radar.FRun.load(); }, [&] {
+      TRadar* master = MasterOf(RadarSetView());
+      return mayWaitForLate && recordingOn() && master && StillDelivering(*master);
+    });
     if (radar.FRun && recordingOn()) {
       const TTraceStored stored =
           StoreInWindow(*recording, radar, radar.MainNumCollision, radar.MainDirection, NumCollisionWiFi);
@@ -210,7 +237,20 @@ void TParentThread::PaintLastTrace() {
     if (master) {
       handingOver = !MasterHandOverRunning.exchange(true);
       if (handingOver && set) {
-        WaitForHandOver(kMasterWaitMs, [set] { return set->isSlaveRunEnded(); });
+        // A slave still owing the previous position is waited for while its
+        // unit delivers: handing its last trace over again in its place would
+        // store that trace twice and shift the slave's later traces by one.
+        auto slavesComing = [&] {
+          if (!mayWaitForLate || !recordingOn()) return false;
+          for (int slot = 0; slot < 5; ++slot) {
+            TRadar* slave = set->SlotRadar(slot);
+            if (slave && slave != &radar && slave->ModeRadar() == TRadarRole::slave && slave->FRun &&
+                !StillDelivering(*slave))
+              return false;
+          }
+          return true;
+        };
+        WaitForHandOver(kMasterWaitMs, [set] { return set->isSlaveRunEnded(); }, slavesComing);
         slavesLate = !set->isSlaveRunEnded();
       }
     }

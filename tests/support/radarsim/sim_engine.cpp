@@ -143,6 +143,14 @@ TTraceSpec TRadarSimEngine::TraceSpecOf(uint32_t index) const {
 }
 
 std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now) {
+  // The master's count is read before this unit's lock is taken: the two units'
+  // locks are never held together.
+  const TRadarSimEngine* trigger = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    trigger = trigger_;
+  }
+  const uint32_t triggered = trigger ? trigger->TracesSentThisRun() : 0;
   std::lock_guard guard(lock_);
   std::vector<TOutChunk> out;
   // In order: a reply still held keeps back everything behind it.
@@ -158,7 +166,8 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now) {
     return out;
   }
   const auto interval = std::chrono::milliseconds(std::max(config_.TraceIntervalMs, 1));
-  while (streaming_ && !silent_ && now >= nextTrace_) {
+  auto traceDue = [&] { return trigger_ ? streamedThisRun_ < triggered : now >= nextTrace_; };
+  while (streaming_ && !silent_ && traceDue()) {
     if (config_.TraceLimit != 0 && streamedThisRun_ >= config_.TraceLimit) {
       streaming_ = false;
       break;
@@ -284,6 +293,16 @@ int TRadarSimEngine::MostOwedReplies() const {
 uint32_t TRadarSimEngine::TracesSent() const {
   std::lock_guard guard(lock_);
   return tracesSent_;
+}
+
+uint32_t TRadarSimEngine::TracesSentThisRun() const {
+  std::lock_guard guard(lock_);
+  return streamedThisRun_;
+}
+
+void TRadarSimEngine::FollowTriggersOf(const TRadarSimEngine* master) {
+  std::lock_guard guard(lock_);
+  trigger_ = master;
 }
 
 std::vector<uint32_t> TRadarSimEngine::CorruptedTraces() const {

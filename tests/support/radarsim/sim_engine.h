@@ -105,6 +105,11 @@ public:
   void SetSilent(bool silent);
   // Starts streaming as if a start command had arrived.
   void StartStreaming();
+  // A slave of a device box: while streaming it measures when its master does,
+  // one trace for each trace the master put out in its current run, instead of
+  // on its own clock (a slave started after its master catches up at once). The
+  // master must outlive this unit; nullptr goes back to the own clock.
+  void FollowTriggersOf(const TRadarSimEngine* master);
   // The wheel turned: `count` wheel reports (0x84) go out at once, byte 7 a
   // running tick number, byte 8 the direction (0 forward, 1 backward).
   void TurnWheel(int count, bool backward);
@@ -116,6 +121,7 @@ public:
   std::vector<uint8_t> Acks() const;  // parameter of every 0x91
   std::vector<int8_t> DelaySteps() const;  // parameter byte 0 of every 0xCF
   uint32_t TracesSent() const;        // trace packets put out, corrupted ones included
+  uint32_t TracesSentThisRun() const;  // since the last start (or resume)
   // Replies owed: commands answered whose reply has not gone out yet. A program that
   // awaits one reply at a time never has more than one owed.
   int OwedReplies() const;
@@ -156,6 +162,7 @@ private:
   uint32_t tracesSent_ = 0;
   std::vector<uint32_t> corrupted_;
   TSimClock::time_point nextTrace_{};
+  const TRadarSimEngine* trigger_ = nullptr;
   int windowCodes_ = 500;
   int windowCodeStep_ = 16;  // W(k) - W(k + 1) of the last load-data command
   int wheelMult_ = 1;

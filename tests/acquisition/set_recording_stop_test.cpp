@@ -1,0 +1,172 @@
+// F2 stops a recording at full rate through the program as main starts it (in
+// this process, offscreen, its own program folder): the units send a trace every
+// millisecond and the readers are a little behind them when F2 comes. Every trace
+// a unit sent before it answered the stop is in its channel, in the order sent,
+// none twice: five serial radars of a device box (a master and four slaves that
+// measure with it) and the one radar the program reaches over loopback TCP.
+
+#include "acquisition/main_form.h"
+#include "acquisition/program_startup.h"
+#include "acquisition/settings_form.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_script.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
+#include "radar/control_radar.h"
+#include "radar/online_background_removal_form.h"
+#include "radar/online_gain_form.h"
+#include "radar/online_wavelet_form.h"
+#include "radargram/view2d_form.h"
+#include "tests/acquisition/program_folders.h"
+#include "tests/radar/sim_expectations.h"
+#include "tests/support/radarsim/sim_links.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace set_recording_stop_test {
+
+// Traces each channel holds before F2 stops the recording.
+constexpr int64_t kBeforeStop = 1000;
+constexpr std::chrono::milliseconds kBound{120000};
+
+radarsim::TSimConfig Unit(uint8_t mode, uint8_t channel, uint8_t count) {
+  radarsim::TSimConfig c;
+  c.MasterSlaveMode = mode;
+  c.Channel = channel;
+  c.RadarCount = count;
+  c.SerialNumber = static_cast<uint16_t>(1700 + channel);
+  c.TraceIntervalMs = 1;
+  c.DeviceType = 8;
+  return c;
+}
+
+template <typename T>
+void FreeApplicationForms() {
+  for (int i = Application->ComponentCount() - 1; i >= 0; --i)
+    if (auto* form = dynamic_cast<T*>(Application->Components(i))) form->Free();
+}
+
+enum TLink : uint8_t { lkFiveSerial, lkOneTcp };
+
+class SetRecordingStop : public testing::TestWithParam<TLink>, protected TProgramFolders {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(EnterProgramFolders());
+    data = program.path() + QStringLiteral("/surveys/");
+    ASSERT_TRUE(QDir().mkpath(data));
+  }
+  void TearDown() override {
+    if (MainWindow) MainWindow->Free();
+    FreeApplicationForms<TOnlineTVGCForm>();
+    FreeApplicationForms<TOnlineWindowedBackgroundRemovalForm>();
+    FreeApplicationForms<TOnlineWaveletForm>();
+    FreeApplicationForms<TSettingsForm>();
+    TDialogScript::Reset();
+    // The master unit goes first: its slaves stop following it before.
+    for (radarsim::TRadarSimEngine* unit : units) unit->FollowTriggersOf(nullptr);
+    ptys.clear();
+    tcp.reset();
+    LeaveProgramFolders();
+  }
+  void WriteSettings(const QString& address, const QString& port) {
+    TMemIniFile ini(MainIniFileName());
+    ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("IP address"), address);
+    ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("port"), port);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("stop_"));
+    ini.UpdateFile();
+  }
+  // The units, the program with the radars it found, and a window made for them.
+  void StartProgram(TLink link) {
+    if (link == lkOneTcp) {
+      tcp = std::make_unique<radarsim::TTcpRadarSim>(Unit(0, 0, 1));
+      ASSERT_TRUE(tcp->Ok());
+      units.push_back(&tcp->Engine());
+      WriteSettings(QStringLiteral("127.0.0.1"), QString::number(tcp->Port()));
+    } else {
+      for (uint8_t k = 0; k < 5; ++k) {
+        ptys.push_back(std::make_unique<radarsim::TPtyRadarSim>(Unit(k == 0 ? 1 : 2, k, 5)));
+        ASSERT_TRUE(ptys.back()->Ok());
+        units.push_back(&ptys.back()->Engine());
+        if (k > 0) units.back()->FollowTriggersOf(units.front());
+        tree.AddUsbSerial(k + 1, QStringLiteral("ttyACM%1").arg(k), 0xc251, 0x9705, QStringLiteral("Radar"),
+                          QString::fromStdString(ptys.back()->SlavePath()));
+      }
+      WriteSettings(QString(), QString());
+    }
+    StartAcquisitionProgram({}, 0);
+    ASSERT_NE(MainWindow, nullptr);
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+          const TControlRadar* set = MainWindow->ControlRadar();
+          return set && static_cast<size_t>(set->GetCountPluginRadars()) == units.size() &&
+                 MainWindow->StatusGprText().startsWith(QStringLiteral("GPR "));
+        },
+        kBound));
+    MainWindow->CreateActionExecute();
+    window = MainWindow->CurChild();
+    ASSERT_NE(window, nullptr);
+    for (size_t k = 0; k < units.size(); ++k) ASSERT_NE(window->GetView2DByIndx(static_cast<int>(k)), nullptr);
+  }
+
+  // The channel holds exactly the unit's traces 1 .. sent, in order.
+  void ExpectChannelHoldsEveryTrace(int slot) {
+    SCOPED_TRACE(testing::Message() << "channel " << slot);
+    const radarsim::TRadarSimEngine& unit = *units[static_cast<size_t>(slot)];
+    const T2Dview* store = window->GetView2DByIndx(slot);
+    const int64_t sent = unit.TracesSent();
+    EXPECT_EQ(store->NumTraces(), sent) << "every trace the unit sent before its stop reply";
+    const int longTrace = store->Settings()->GetLongTrace();
+    ASSERT_GT(longTrace, 0);
+    const int32_t* raw = store->RawData.Data();
+    ASSERT_NE(raw, nullptr);
+    for (int64_t k = 0; k < std::min(store->NumTraces(), sent); ++k) {
+      const std::vector<int32_t> expected = ExpectedSamples(unit.TraceSpecOf(static_cast<uint32_t>(k + 1)));
+      const size_t n = std::min(expected.size(), static_cast<size_t>(longTrace));
+      const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(trace[i], expected[i]) << "trace " << k + 1 << " sample " << i;
+    }
+  }
+
+  QString data;
+  std::vector<std::unique_ptr<radarsim::TPtyRadarSim>> ptys;
+  std::unique_ptr<radarsim::TTcpRadarSim> tcp;
+  std::vector<radarsim::TRadarSimEngine*> units;
+  TView2DForm* window = nullptr;
+};
+
+TEST_P(SetRecordingStop, EveryTraceSentBeforeTheStopIsRecorded) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(GetParam()));
+  MainWindow->RunActionClick();
+  ASSERT_TRUE(MainWindow->Commands.RunChecked);
+  const int channels = static_cast<int>(units.size());
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        for (int k = 0; k < channels; ++k)
+          if (window->GetView2DByIndx(k)->NumTraces() < kBeforeStop) return false;
+        return true;
+      },
+      kBound));
+  MainWindow->RunActionClick();
+  ASSERT_FALSE(MainWindow->Commands.RunChecked);
+  for (const radarsim::TRadarSimEngine* unit : units) EXPECT_FALSE(unit->Streaming()) << "the units were stopped";
+  // Whatever arrives now is not the recording's.
+  Application->ProcessMessages();
+  for (int k = 0; k < channels; ++k) ExpectChannelHoldsEveryTrace(k);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkFiveSerial, lkOneTcp),
+                         [](const testing::TestParamInfo<TLink>& info) {
+                           return info.param == lkFiveSerial ? "FiveSerialRadars" : "OneTcpRadar";
+                         });
+
+}  // namespace set_recording_stop_test
