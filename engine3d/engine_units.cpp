@@ -1,5 +1,38 @@
 #include "engine3d/engine_units.h"
 
+#include "engine3d/cross_platform.h"
+#include "engine3d/stage_log.h"
 #include "engine3d/vector_geometry_feature.h"
 
-void InitializeEngineUnits() { InitializeVectorGeometry(); }
+#include <mutex>
+
+namespace {
+
+std::mutex& EngineStartupLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool engineStarted = false;
+
+}  // namespace
+
+void EngineStartup() {
+  std::lock_guard guard(EngineStartupLock());
+  if (engineStarted) return;
+  InitializeVectorGeometry();
+  StartElapsedMilliseconds();
+  engineStarted = true;
+}
+
+void EngineShutdown() {
+  std::lock_guard guard(EngineStartupLock());
+  if (!engineStarted) return;
+  FreeEngineLog();
+  engineStarted = false;
+}
+
+bool EngineStarted() {
+  std::lock_guard guard(EngineStartupLock());
+  return engineStarted;
+}

@@ -1,5 +1,11 @@
 #pragma once
-// The engine's start-up work, run once before the planning program's main
-// window exists: the vector geometry's processor flag from the processor query.
+// Start-up and shut-down of the 3D engine. Start-up runs each engine unit's
+// initialisation once, before the planning program's main window exists: the
+// vector geometry's processor flag (from the raster library's processor query,
+// so after RasterLibraryStartup) and the start value of ElapsedMilliseconds.
+// Shut-down frees the engine log. Both are idempotent and serialise on an
+// internal lock; the acquisition program never runs them.
 
-void InitializeEngineUnits();
+void EngineStartup();
+void EngineShutdown();
+bool EngineStarted();

@@ -25,12 +25,12 @@ constexpr int kMiddleAngle[6] = {1, 2, 0, 2, 0, 1};
 
 void QuaternionFromEulerUnguarded(const float (&angles)[3], int order, TQuaternion& out) {
   const TVector3f axes[3] = {XVector, YVector, ZVector};
-  TQuaternion slots[3];
+  TQuaternion factors[3];
   for (int axis = 0; axis < 3; ++axis)
-    QuaternionFromAngleAxis(angles[axis], axes[axis], slots[kRotationOrderSlots[order][axis] - 1]);
+    QuaternionFromAngleAxis(angles[axis], axes[axis], factors[kRotationOrderSlots[order][axis] - 1]);
   TQuaternion inner;
-  MultiplyQuaternions(slots[1], slots[2], inner);
-  MultiplyQuaternions(slots[0], inner, out);
+  MultiplyQuaternions(factors[1], factors[2], inner);
+  MultiplyQuaternions(factors[0], inner, out);
 }
 
 }  // namespace

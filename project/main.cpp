@@ -11,13 +11,14 @@ int main(int argc, char** argv) {
   // the program's own start-up code, and released after its windows are gone.
   RasterLibraryStartup();
   // The 3D engine's start-up work reads the processor query set up above.
-  InitializeEngineUnits();
+  EngineStartup();
   {
     TApplication application;
     Application->Initialize();
     CreateViviraMainWindow();
     Application->Run();
   }
+  EngineShutdown();
   RasterLibraryShutdown();
   return 0;
 }

@@ -46,7 +46,7 @@ void TCustomBitmap32::Assign(TObject* Source) {
     } else if (auto* graphic = dynamic_cast<TBitmap*>(Source)) {
       ImportBitmap(*graphic);
     } else {
-      throw EConvertError("Cannot assign a " + ClassNameOf(*Source) + " to a " + ClassNameOf(*this) + ".");
+      RaiseAssignError(ClassNameOf(*Source), ClassNameOf(*this));
     }
   } catch (...) {
     EndUpdate();
@@ -75,8 +75,7 @@ void TCustomBitmap32::AssignTo(TObject* Dest) {
     ExportBitmap(*graphic);
     return;
   }
-  throw EConvertError("Cannot assign a " + ClassNameOf(*this) + " to a " +
-                      (Dest != nullptr ? ClassNameOf(*Dest) : QStringLiteral("nil")) + ".");
+  RaiseAssignError(ClassNameOf(*this), Dest != nullptr ? ClassNameOf(*Dest) : QStringLiteral("nil"));
 }
 
 void TCustomBitmap32::AssignTo(QImage& Picture) {

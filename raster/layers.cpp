@@ -85,8 +85,7 @@ void TLayerCollection::Clear() {
 void TLayerCollection::Assign(TObject* Source) {
   auto* source = dynamic_cast<TLayerCollection*>(Source);
   if (source == nullptr) {
-    throw EConvertError("Cannot assign a " + (Source != nullptr ? ClassNameOf(*Source) : QString("nil")) +
-                        " to a " + ClassNameOf(*this) + ".");
+    RaiseAssignError(Source != nullptr ? ClassNameOf(*Source) : QStringLiteral("nil"), ClassNameOf(*this));
   }
   if (source == this) return;
   TCollectionUpdate update(this);

@@ -116,7 +116,7 @@ void TRasterizer::Assign(TObject* Source) {
       rasterizer->AssignTo(*this);
     } else {
       const QString from = Source == nullptr ? QStringLiteral("nil") : ClassNameOf(*Source);
-      throw EConvertError("Cannot assign a " + from + " to a " + ClassNameOf(*this) + ".");
+      RaiseAssignError(from, ClassNameOf(*this));
     }
   } catch (...) {
     EndUpdate();

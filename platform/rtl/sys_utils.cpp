@@ -12,6 +12,10 @@
 EConvertError::EConvertError(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message) {}
 
+void RaiseAssignError(const QString& sourceClass, const QString& destClass) {
+  throw EConvertError("Cannot assign a " + sourceClass + " to a " + destClass + ".");
+}
+
 // ---- Integers ----------------------------------------------------------------
 
 QString IntToStr(int64_t value) { return QString::number(static_cast<qlonglong>(value)); }

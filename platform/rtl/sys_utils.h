@@ -26,6 +26,12 @@ private:
   QString message_;
 };
 
+// The runtime's refusal to copy one kind of object into another: EConvertError
+// "Cannot assign a <source class> to a <destination class>." (a missing object is
+// named "nil"). Every library's Assign/AssignTo raises it with the class names it
+// keeps for its objects.
+[[noreturn]] void RaiseAssignError(const QString& sourceClass, const QString& destClass);
+
 // ---- Float to text ---------------------------------------------------------
 
 enum TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber };

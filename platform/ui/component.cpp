@@ -64,3 +64,8 @@ void TComponent::DestroyComponents() {
     last->Free();
   }
 }
+
+void TComponent::SetSubComponent(bool value) {
+  const uint8_t bit = static_cast<uint8_t>(1u << csSubComponent);
+  style_ = value ? static_cast<uint8_t>(style_ | bit) : static_cast<uint8_t>(style_ & ~bit);
+}

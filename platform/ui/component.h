@@ -32,6 +32,11 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// What a component is to the streaming of its owner: csSubComponent marks a
+// component that belongs to another one's properties rather than standing on
+// its own (scene objects skip such children when they stream or count them).
+enum TComponentStyleFlag : uint8_t { csInheritable, csCheckPropAvail, csSubComponent, csTransient };
+
 class TComponent : public TObject {
 public:
   explicit TComponent(TComponent* AOwner);
@@ -70,6 +75,12 @@ public:
 
   bool IsDestroying() const { return destroying_; }
 
+  // The style as a set of TComponentStyleFlag bits; a new component has
+  // csInheritable only.
+  uint8_t ComponentStyle() const { return style_; }
+  bool HasComponentStyle(TComponentStyleFlag flag) const { return (style_ & (1u << flag)) != 0; }
+  void SetSubComponent(bool value);
+
   // A new component of this one's class with its properties and event
   // handlers, owned by AOwner, unnamed, without children or parent; nullptr for
   // a class that cannot be copied. Each copyable class overrides it.
@@ -86,4 +97,5 @@ private:
   intptr_t tag_ = 0;
   std::vector<TComponent*> components_;
   bool destroying_ = false;
+  uint8_t style_ = 1u << csInheritable;
 };

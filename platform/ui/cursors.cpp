@@ -142,7 +142,22 @@ QSize PrimaryScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().size() : QSize();
 }
+
+const QScreen* PrimaryScreen() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+  return QGuiApplication::primaryScreen();
+}
 }  // namespace
+
+int TScreen::PixelsPerInch() const {
+  const QScreen* screen = PrimaryScreen();
+  return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+
+int TScreen::ColorDepth() const {
+  const QScreen* screen = PrimaryScreen();
+  return screen ? screen->depth() : 24;
+}
 
 int TScreen::Width() const { return PrimaryScreenSize().width(); }
 int TScreen::Height() const { return PrimaryScreenSize().height(); }

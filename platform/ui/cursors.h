@@ -81,6 +81,10 @@ public:
   // The size of the primary screen in pixels; 0 without a screen.
   int Width() const;
   int Height() const;
+  // The primary screen's logical pixels per inch and bits per pixel; 96 and 24
+  // without a screen.
+  int PixelsPerInch() const;
+  int ColorDepth() const;
 
 private:
   void ApplyScreenCursor();

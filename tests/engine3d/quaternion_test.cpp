@@ -59,7 +59,7 @@ TEST(Quaternion, NormalizeGivesUnitLengthOrTheIdentity) {
   EXPECT_TRUE(SameBits(zero, IdentityQuaternion));
 }
 
-// The rotation is slot 1 x (slot 2 x slot 3), the slots given per order.
+// The rotation is slot 1 x (slot 2 x slot 3), the factors given per order.
 TEST(Quaternion, EulerOrdersComposeTheAxisRotations) {
   const float x = 10, y = 20, z = 30;
   const TQuaternion qx = Axis(XVector, x), qy = Axis(YVector, y), qz = Axis(ZVector, z);
@@ -112,8 +112,8 @@ TEST(Quaternion, GimbalGuardAtExactlyNinetyDegrees) {
     TQuaternion q, direct;
     QuaternionFromEulerAngles(angles[0], angles[1], angles[2], c.Order, q);
     TQuaternion parts[3] = {Axis(XVector, angles[0]), Axis(YVector, angles[1]), Axis(ZVector, angles[2])};
-    const int slots[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    const int* s = slots[c.Order];
+    const int factors[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    const int* s = factors[c.Order];
     direct = Mul(parts[s[0]], Mul(parts[s[1]], parts[s[2]]));
     EXPECT_TRUE(SameBits(q, direct)) << "order " << int(c.Order) << " at 89.9";
   }
