@@ -1239,6 +1239,11 @@ public:
   // After a recomputation of a channel: the envelope buffers and every level
   // are to be computed again.
   void MarkOverlaysForRecompute();
+  // Makes the channel's missing layers that take part in its picture: the base
+  // [0] and the layer of every checked overlay, none while no overlay is on.
+  // A layer is a copy of the base layer when that exists (so all layers hold
+  // the picture of one moment), else of the display bitmap.
+  void MakeOverlayLayers(int indx);
   void BuildPostProcControls();
   // False once the window is being destroyed: a run that processes messages
   // may see the window closed (the program ending) under it.

@@ -423,12 +423,12 @@ bool TView2DForm::isPostProcCheckOn() const {
 
 TBitmap32* TView2DForm::GetComposedPostProcByIndx(int indx) {
   if (indx < 0 || indx >= kChannelSlots) return nullptr;
+  // Layers are made only while they take part: one checked since the last
+  // run is made now, as that run would have made it.
+  MakeOverlayLayers(indx);
+  if (!BmpPostProc_[static_cast<size_t>(indx * 5 + 4)]) BmpPostProc_[static_cast<size_t>(indx * 5 + 4)] = std::make_unique<TBitmap32>();
   std::array<TCustomBitmap32*, 5> bitmaps{};
   for (int k = 0; k < 5; ++k) bitmaps[static_cast<size_t>(k)] = BmpPostProc_[static_cast<size_t>(indx * 5 + k)].get();
-  if (!bitmaps[4]) {
-    BmpPostProc_[static_cast<size_t>(indx * 5 + 4)] = std::make_unique<TBitmap32>();
-    bitmaps[4] = BmpPostProc_[static_cast<size_t>(indx * 5 + 4)].get();
-  }
   std::array<bool, kPostProcItems> checked{};
   for (int i = 0; i < kPostProcItems; ++i) checked[static_cast<size_t>(i)] = PostProcCheckListBox->Checked(i);
   // The overlays' frames change their colour and alpha at any time.

@@ -143,16 +143,14 @@ void TView2DForm::RunPostProcessRadar(int indx, int NumPostprocess) {
   // While the display data are being rebuilt the layers start again from the
   // plain display bitmap. A display bitmap that already holds the composed
   // overlays (32 bits) is no plain image: the layers taken from the plain one
-  // moments before are kept.
-  TBitmap* display = Bmp_[static_cast<size_t>(indx)].get();
+  // moments before are kept. The layers of the former picture go; only those
+  // that take part now are made again (a layer is a copy of the whole picture:
+  // making the others would cost four such copies on every recomputation).
+  const TBitmap* display = Bmp_[static_cast<size_t>(indx)].get();
   const bool fresh = !PostProcBaseValid() && display && display->PixelFormat() == pf8bit;
-  for (int k = 0; k < 4; ++k) {
-    std::unique_ptr<TBitmap32>& layer = BmpPostProc_[static_cast<size_t>(indx * 5 + k)];
-    if (layer && !fresh) continue;
-    auto copy = std::make_unique<TBitmap32>();
-    if (display && !display->Empty()) copy->Assign(display);
-    layer = std::move(copy);
-  }
+  if (fresh)
+    for (int k = 0; k < 4; ++k) BmpPostProc_[static_cast<size_t>(indx * 5 + k)].reset();
+  MakeOverlayLayers(indx);
   if (fresh)
     for (const auto& overlay : PostProc_)
       if (overlay) overlay->SetOldPosLevel(-1);
@@ -166,6 +164,25 @@ void TView2DForm::RunPostProcessRadar(int indx, int NumPostprocess) {
     }
   }
   AllProgressPanelOff();
+}
+
+void TView2DForm::MakeOverlayLayers(int indx) {
+  if (indx < 0 || indx >= kChannelSlots || !isPostProcCheckOn()) return;
+  TBitmap* display = Bmp_[static_cast<size_t>(indx)].get();
+  const auto layerOf = [this, indx](int k) -> std::unique_ptr<TBitmap32>& {
+    return BmpPostProc_[static_cast<size_t>(indx * 5 + k)];
+  };
+  for (int k = 0; k < 4; ++k) {
+    const bool takesPart = k == 0 || (PostProcCheckListBox->Checked(k) && PostProc_[static_cast<size_t>(k)]);
+    std::unique_ptr<TBitmap32>& layer = layerOf(k);
+    if (!takesPart || layer) continue;
+    auto copy = std::make_unique<TBitmap32>();
+    if (const TBitmap32* base = layerOf(0).get(); k > 0 && base)
+      copy->Assign(const_cast<TBitmap32*>(base));
+    else if (display && !display->Empty())
+      copy->Assign(display);
+    layer = std::move(copy);
+  }
 }
 
 void TView2DForm::RunComparatorOverlay(int indx, int NumProcess) {
