@@ -1242,8 +1242,10 @@ public:
   // Makes the channel's missing layers that take part in its picture: the base
   // [0] and the layer of every checked overlay, none while no overlay is on.
   // A layer is a copy of the base layer when that exists (so all layers hold
-  // the picture of one moment), else of the display bitmap.
-  void MakeOverlayLayers(int indx);
+  // the picture of one moment), else of the display bitmap. fresh: the display
+  // bitmap holds a new plain picture; every layer that takes part is made
+  // again from it and the others go.
+  void MakeOverlayLayers(int indx, bool fresh = false);
   void BuildPostProcControls();
   // False once the window is being destroyed: a run that processes messages
   // may see the window closed (the program ending) under it.

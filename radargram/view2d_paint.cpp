@@ -333,7 +333,12 @@ void TView2DForm::PrepareBmp(int indx) {
   const int32_t longTrace = store->Settings()->GetLongTrace();
   const int64_t traces = DataTraces(*store);
   if (longTrace <= 0 || traces <= 0) return;
-  bmp->SetPixelFormat(pf8bit);
+  // Every pixel is written below: a picture of another format (the composed
+  // overlays) is emptied first rather than converted colour by colour.
+  if (bmp->PixelFormat() != pf8bit) {
+    bmp->SetSize(0, 0);
+    bmp->SetPixelFormat(pf8bit);
+  }
   bmp->SetSize(static_cast<int>(traces), longTrace);
   // The picture keeps its indices and takes the palette's colours.
   bmp->SetPalette(PalMaker1->GetPal());
@@ -377,7 +382,15 @@ bool TView2DForm::MakeZoomBmp(int indx) {
     // While the display data are being rebuilt the overlays start again from
     // the new plain image; otherwise their layers are up to date.
     if (!PostProcBaseValid()) RunPostProcessRadar(indx, -1);
-    if (TBitmap32* composed = GetComposedPostProcByIndx(indx); composed && !composed->Empty()) composed->AssignTo(bmp);
+    if (TBitmap32* composed = GetComposedPostProcByIndx(indx); composed && !composed->Empty()) {
+      // Every pixel is copied over: an 8-bit picture is emptied first rather
+      // than converted to 32 bits.
+      if (bmp->PixelFormat() != pf32bit) {
+        bmp->SetSize(0, 0);
+        bmp->SetPixelFormat(pf32bit);
+      }
+      composed->AssignTo(bmp);
+    }
   }
   SetProportionalCoefic(store);
   const long double ztm = ZoomToMasterDistance_[static_cast<size_t>(indx)];
