@@ -68,6 +68,22 @@ inline uint8_t IndexOfLimited(int32_t value, double k, TValueLimits limits) {
 
 uint8_t IndexOf(int32_t value, double k) { return IndexOfInline(value, k); }
 
+void DivideInPlace(int32_t* samples, const int32_t* divisors, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t d = std::max(divisors[i], 1);
+    samples[i] = static_cast<int32_t>(RoundHalfEven(static_cast<double>(samples[i]) / static_cast<double>(d)));
+  }
+}
+
+void MapRow(const int32_t* in, uint8_t* out, int64_t n, double k) {
+  TValueLimits limits;
+  if (ValueLimits(k, limits)) {
+    for (int64_t i = 0; i < n; ++i) out[i] = IndexOfLimited(in[i], k, limits);
+  } else {
+    for (int64_t i = 0; i < n; ++i) out[i] = IndexOfInline(in[i], k);
+  }
+}
+
 void MapTransposed(const int32_t* data, int64_t traces, int32_t longTrace, double k, uint8_t* const* rows,
                    int64_t column) {
   // Tiles of traces x samples: the indices of each trace's samples are computed

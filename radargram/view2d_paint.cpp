@@ -29,6 +29,7 @@
 #include "radargram/marker_glyphs.h"
 #include "radargram/tool_messages.h"
 #include "raster/bitmap32.h"
+#include "raster/low_level.h"
 
 #include <algorithm>
 #include <cmath>
@@ -532,7 +533,8 @@ void CopyZoomToBack(const TCustomBitmap32& zoom, TBitmap& back, int srcX, int sr
       std::memcpy(row, zoom.ScanLine(y + srcY) + srcX, static_cast<size_t>(w) * sizeof(TColor32));
       from = w;
     }
-    std::fill(row + from, row + bw, fill);
+    // The raster library's fill: a plain loop here is not vectorised.
+    if (bw > from) FillDwords(row + from, static_cast<uint32_t>(bw - from), fill);
   }
 }
 
