@@ -68,6 +68,10 @@ inline uint8_t IndexOfLimited(int32_t value, double k, TValueLimits limits) {
 
 uint8_t IndexOf(int32_t value, double k) { return IndexOfInline(value, k); }
 
+void FillRow(uint32_t* out, int64_t n, uint32_t value) {
+  for (int64_t i = 0; i < n; ++i) out[i] = value;
+}
+
 void DivideInPlace(int32_t* samples, const int32_t* divisors, int64_t n) {
   for (int64_t i = 0; i < n; ++i) {
     const int32_t d = std::max(divisors[i], 1);

@@ -26,10 +26,10 @@
 #include "profiledata/pal_maker.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
+#include "radargram/display_kernels.h"
 #include "radargram/marker_glyphs.h"
 #include "radargram/tool_messages.h"
 #include "raster/bitmap32.h"
-#include "raster/low_level.h"
 
 #include <algorithm>
 #include <cmath>
@@ -533,8 +533,8 @@ void CopyZoomToBack(const TCustomBitmap32& zoom, TBitmap& back, int srcX, int sr
       std::memcpy(row, zoom.ScanLine(y + srcY) + srcX, static_cast<size_t>(w) * sizeof(TColor32));
       from = w;
     }
-    // The raster library's fill: a plain loop here is not vectorised.
-    if (bw > from) FillDwords(row + from, static_cast<uint32_t>(bw - from), fill);
+    // A loop compiled for vectorisation: a plain one here is not.
+    if (bw > from) display_kernels::FillRow(row + from, bw - from, fill);
   }
 }
 

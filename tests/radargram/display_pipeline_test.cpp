@@ -341,6 +341,68 @@ protected:
   std::array<dp::TOverlayLook, 4> looks{};
 };
 
+TEST_F(DisplayPipelineCompose, BlendingMatchesDrawingTheBaseAndTheOverlayOverBlack) {
+  // The reference: a black bitmap of the overlay's size, the base drawn on it
+  // in its own mode, the overlay drawn over it blending at the master alpha.
+  const auto reference = [](TCustomBitmap32& base, TCustomBitmap32& overlay, uint8_t alpha) {
+    TCustomBitmap32 copy;
+    copy.SetSize(overlay.Width(), overlay.Height());
+    copy.Clear(0);
+    base.DrawTo(&copy, 0, 0);
+    overlay.SetDrawMode(dmBlend);
+    overlay.SetMasterAlpha(alpha);
+    overlay.DrawTo(&copy, 0, 0);
+    overlay.SetDrawMode(dmOpaque);
+    overlay.SetMasterAlpha(255);
+    std::vector<TColor32> pixels;
+    for (int y = 0; y < copy.Height(); ++y)
+      for (int x = 0; x < copy.Width(); ++x) pixels.push_back(copy.Pixel(x, y));
+    return pixels;
+  };
+  struct TCase {
+    const char* name;
+    int baseW, baseH;
+    TDrawMode baseMode;
+    uint8_t alpha;
+    bool inPlace;
+  };
+  const TCase cases[] = {{"same size", 300, 260, dmOpaque, 128, false},
+                         {"opaque overlay", 300, 260, dmOpaque, 255, false},
+                         {"no alpha", 300, 260, dmOpaque, 0, false},
+                         {"smaller base", 170, 90, dmOpaque, 200, false},
+                         {"larger base", 400, 300, dmOpaque, 77, false},
+                         {"blended base", 300, 260, dmBlend, 128, false},
+                         {"into the base itself", 300, 260, dmOpaque, 99, true},
+                         {"into a smaller base itself", 120, 40, dmOpaque, 99, true}};
+  std::mt19937 rng(23);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCustomBitmap32 base, overlay;
+    base.SetSize(c.baseW, c.baseH);
+    overlay.SetSize(300, 260);
+    for (int y = 0; y < base.Height(); ++y)
+      for (int x = 0; x < base.Width(); ++x) base.SetPixel(x, y, static_cast<TColor32>(rng()));
+    // Marks (opaque), clear pixels and anything in between.
+    for (int y = 0; y < overlay.Height(); ++y)
+      for (int x = 0; x < overlay.Width(); ++x) {
+        const uint32_t r = rng();
+        overlay.SetPixel(x, y, r % 3 == 0 ? 0xFF000000u | r : r % 3 == 1 ? dp::OverlayClear : r);
+      }
+    base.SetDrawMode(c.baseMode);
+    const std::vector<TColor32> expected = reference(base, overlay, c.alpha);
+    TCustomBitmap32 separate;
+    TCustomBitmap32& result = c.inPlace ? base : separate;
+    dp::BlendPostProcBmp(base, overlay, c.alpha, result);
+    ASSERT_EQ(result.Width(), 300);
+    ASSERT_EQ(result.Height(), 260);
+    std::vector<TColor32> got;
+    for (int y = 0; y < result.Height(); ++y)
+      for (int x = 0; x < result.Width(); ++x) got.push_back(result.Pixel(x, y));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(overlay.DrawMode(), dmOpaque) << "the overlay keeps its mode";
+  }
+}
+
 TEST_F(DisplayPipelineCompose, NoneOrOneCheckedCopies) {
   dp::ComposePostProcBmp(bitmaps, {false, false, false, false}, false, looks);
   EXPECT_EQ(Result(1), 0xFF102030u);
