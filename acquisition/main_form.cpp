@@ -188,7 +188,7 @@ void DUvova3DuruZuza::FormCreate() {
     isDeleteDeviceRunned = false;
     ResetAutoNumChannalRadar();
     ProbeUsbRadars(Settings.gprGUID);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitForProbeReplies();
     ShowStatusGPR();
   }
 
@@ -200,6 +200,23 @@ void DUvova3DuruZuza::FormCreate() {
   FillMediumList();
   Commands.DirectionHint =
       LoadResString(Commands.DirectionPicture == DirectionPictureBackward ? SBackward : SForward);
+}
+
+void DUvova3DuruZuza::WaitForProbeReplies() {
+  // The probe's last command to a radar it found (the closing ping) is answered
+  // on the reader thread; the status names the radar by what that reply
+  // brings. A radar that is silent is waited for no longer than the probe's
+  // reply used to be given; without radars there is nothing to wait for.
+  if (!radarSet_) return;
+  const auto awaiting = [this] {
+    for (int slot = 0; slot < MaxCountChannal; ++slot)
+      if (const TRadar* radar = radarSet_->ActiveRadar.SlotRadar(slot); radar && radar->TimerId != 0) return true;
+    const TRadar* current = radar_;
+    return current && radarSet_->ActiveRadar.isPresentRadar(current) && current->TimerId != 0;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeReplyWaitMs);
+  while (awaiting() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void DUvova3DuruZuza::ReleaseRadars() {

@@ -476,6 +476,10 @@ public:
   void ReCheckDevice();
   void AfterChangeRadar();
   void ShowStatusGPR();
+  // At creation, after the USB probe: returns once every radar it found awaits
+  // no reply, or after kProbeReplyWaitMs. User-interface thread.
+  void WaitForProbeReplies();
+  static constexpr int kProbeReplyWaitMs = 100;
   void SetAllGlobalChannalVisible();
   // The radar link reports the radars running or stopped: Save, Save As,
   // Print, Direction and GPR settings follow (with the rest of the command states).

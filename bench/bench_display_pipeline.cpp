@@ -2,7 +2,9 @@
 // samples, each beside its yardstick in the same run:
 //  - recomputing the channel with an empty chain (stacking division, display
 //    maximum, palette bitmap, zoom bitmap at zoom 1000, painting) beside one read
-//    pass over the raw sums;
+//    pass over the raw sums, and the same with one post-processing overlay on
+//    (its layers, the composed picture). The overlay stands in for the tools'
+//    ones, whose own computation is theirs to measure: it marks a band of rows;
 //  - the zoom bitmap at 1920 x 1080 (the 8-bit picture through the Lanczos
 //    kernel) beside the raster library's plain stretch of the same picture to the
 //    same size (the toolkit's own scaling stays in the raster benchmark, the one
@@ -16,12 +18,16 @@
 #include "platform/ui/scroll_bar.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "platform/ui/check_list_box.h"
+#include "radargram/display_pipeline.h"
+#include "radargram/post_proc_overlays.h"
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "raster/raster_library.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -44,6 +50,48 @@ int32_t RawSample(int64_t t, int s) {
   return static_cast<int32_t>(wave) * ((s / 7) % 2 ? 1 : -1) + noise * 4;
 }
 
+// An overlay whose computation costs next to nothing: it writes every pixel of
+// its layer as the overlays do, marking the rows of a band.
+class TBandOverlay final : public IPostProcOverlay {
+public:
+  explicit TBandOverlay(TView2DForm& window) : window_(window) {}
+  void RunPostProcMethod(int NumRadar, int NumProcess) override {
+    TBitmap32* layer = window_.GetBmpPostProcByIndx(NumRadar, NumProcess);
+    if (!layer) return;
+    for (int y = 0; y < layer->Height(); ++y) {
+      TColor32* row = layer->ScanLine(y);
+      std::fill(row, row + layer->Width(), y >= 200 && y < 260 ? TColor32{0xFFFF0000u} : display_pipeline::OverlayClear);
+    }
+  }
+  std::array<int32_t, kChannelSlots>& MinLevel() override { return levels_; }
+  std::array<int32_t, kChannelSlots>& Maxlevel() override { return levels_; }
+  int32_t OldPosLevel() const override { return -1; }
+  void SetOldPosLevel(int32_t) override {}
+  TColor Color() const override { return clRed; }
+  uint8_t AlphaBlend() const override { return 128; }
+  std::unique_ptr<TBitmap32>& GodographBmp() override { return godograph_; }
+
+private:
+  TView2DForm& window_;
+  std::array<int32_t, kChannelSlots> levels_{};
+  std::unique_ptr<TBitmap32> godograph_;
+};
+
+class TBandOverlayFactory final : public IPostProcFactory {
+public:
+  std::unique_ptr<IPostProcOverlay> CreateOverlay(TPostProcKind, TView2DForm& window) override {
+    return std::make_unique<TBandOverlay>(window);
+  }
+  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, TView2DForm&, TWinControl*) override {
+    return nullptr;
+  }
+  void DrawAmplitudeGodograph(int, int, const int32_t*, std::unique_ptr<TBitmap32>&, int32_t, int64_t) override {}
+  void DrawWindowRangeGodograph(int, int, const int32_t*, std::unique_ptr<TBitmap32>&, const T2Dview&, int, int32_t,
+                                int64_t) override {}
+  void DrawWindowContrastGodograph(int, int, const int32_t*, std::unique_ptr<TBitmap32>&, const T2Dview&, int, int32_t,
+                                   int64_t) override {}
+};
+
 struct TPipelineFixture {
   TBenchAcquisitionShell acquisition;
   TBenchShell shell;
@@ -56,7 +104,13 @@ struct TPipelineFixture {
     SetAcquisitionShell(&acquisition);
     Application->CreateForm(frame);
     SetNewViewChannalCount(1);
+    // The window takes its overlay objects when it is created; what was
+    // registered before is registered again afterwards.
+    static TBandOverlayFactory overlays;
+    IPostProcFactory* previous = PostProcFactory();
+    SetPostProcFactory(&overlays);
     window = TComponent::Create<TView2DForm>(frame, shell.Parts());
+    SetPostProcFactory(previous);
     T2Dview& view = *window->GetView2DByIndx(0);
     view.Settings()->RestoreLongTrace(kSamples);
     view.Settings()->SetAdvanceStacking(false);
@@ -106,6 +160,25 @@ void BM_Paint2DRadarEmptyChain(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 BENCHMARK(BM_Paint2DRadarEmptyChain)->Unit(benchmark::kMillisecond);
+
+void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
+  TPipelineFixture& f = Fixture();
+  f.window->ZoomFactor = 1000;
+  f.window->SetProportional(PropInSamples11);  // one column per trace
+  // The first overlay checked, as the user checks it; the base image stays checked.
+  f.window->PostProcCheckListBox->SetChecked(ppComparator, true);
+  f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
+  if (!f.window->isPostProcCheckOn()) state.SkipWithError("no overlay on");
+  for (auto _ : state) {
+    f.window->Paint2D_Radar(0, 0);
+    benchmark::DoNotOptimize(f.window->BmpAfterZoom_[0]->Bits());
+  }
+  if (f.window->Bmp_[0]->PixelFormat() != pf32bit) state.SkipWithError("the overlay is not shown");
+  f.window->PostProcCheckListBox->SetChecked(ppComparator, false);
+  f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_Paint2DRadarOneOverlay)->Unit(benchmark::kMillisecond);
 
 // Zoom and proportion that take the 30000 x 1024 picture to 1920 x 1080.
 // The window takes its proportion from the mode and the channel's step against

@@ -1,6 +1,6 @@
 // The acquisition main window's creation (FormCreate) with a settings file that
 // holds every key of the window and the sections of five radars, and a palette
-// library of 100 palettes; the target is under 100 ms. The window is freed (and
+// library of 100 palettes; the target is under 30 ms. The window is freed (and
 // its settings written) outside the timed part.
 
 #include "acquisition/main_form.h"

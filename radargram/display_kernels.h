@@ -14,6 +14,16 @@ namespace display_kernels {
 void DivideRowUniform(const int32_t* in, int32_t* out, int64_t n, double divisor);
 void DivideRow(const int32_t* in, int32_t* out, int64_t n, const double* divisors);
 
+// samples[i] := round(samples[i] / divisors[i]) in place; a divisor below 1
+// divides by 1 (the value stays).
+void DivideInPlace(int32_t* samples, const int32_t* divisors, int64_t n);
+
+// out[i] := IndexOf(in[i], k) for n values.
+void MapRow(const int32_t* in, uint8_t* out, int64_t n, double k);
+
+// out[0..n) := value.
+void FillRow(uint32_t* out, int64_t n, uint32_t value);
+
 // The largest |value| of n values (|INT32_MIN| saturates to INT32_MAX); 0 for none.
 int32_t MaxAbs(const int32_t* in, int64_t n);
 

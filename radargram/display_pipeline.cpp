@@ -5,6 +5,7 @@
 #include "radargram/display_kernels.h"
 #include "platform/ui/bitmap.h"
 #include "raster/bitmap32.h"
+#include "raster/blend.h"
 #include "raster/resampler_kernels.h"
 #include "raster/resampler_transfer.h"
 
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -133,6 +135,18 @@ int32_t DisplayMaximum(const int32_t* data, int64_t traces, int32_t longTrace, d
   return maxima[static_cast<size_t>(index)];
 }
 
+int32_t MaxAbsolute(const int32_t* data, int64_t n) {
+  if (!data || n <= 0) return 0;
+  std::mutex lock;
+  int32_t largest = 0;
+  ParallelBlocks(n, 1, [&](int64_t first, int64_t end) {
+    const int32_t part = display_kernels::MaxAbs(data + first, end - first);
+    std::lock_guard guard(lock);
+    largest = std::max(largest, part);
+  });
+  return largest;
+}
+
 uint8_t PaletteIndex(int32_t value, double k) { return display_kernels::IndexOf(value, k); }
 
 void MapToPaletteIndices(const int32_t* data, int64_t traces, int32_t longTrace, double k,
@@ -230,15 +244,18 @@ std::array<TColor32, 256> PaletteColours(const TBitmap& picture) {
 }
 
 // The picture's pixels in 32 bits into target at column left (target at least as
-// tall, and wide enough from left on).
+// tall, and wide enough from left on). An 8-bit picture gives its palette's
+// opaque colours; a 32-bit one that is not transparent its bytes as they are
+// (importing keeps the fourth bytes, an opaque draw copies them).
 void PictureInto(TBitmap& picture, TCustomBitmap32& target, int left) {
-  if (picture.PixelFormat() != pf8bit) {
+  const TPixelFormat format = picture.PixelFormat();
+  if (format != pf8bit && (format != pf32bit || picture.Transparent())) {
     TBitmap32 copy;
     copy.Assign(static_cast<TObject*>(&picture));
     copy.DrawTo(&target, left, 0);
     return;
   }
-  const std::array<TColor32, 256> colours = PaletteColours(picture);
+  const std::array<TColor32, 256> colours = format == pf8bit ? PaletteColours(picture) : std::array<TColor32, 256>{};
   const int w = picture.Width();
   std::vector<const uint8_t*> rows(static_cast<size_t>(picture.Height()));
   for (int y = 0; y < picture.Height(); ++y) rows[static_cast<size_t>(y)] = picture.ScanLine(y);
@@ -246,12 +263,30 @@ void PictureInto(TBitmap& picture, TCustomBitmap32& target, int left) {
     for (int64_t y = first / w; y < end / w; ++y) {
       const uint8_t* in = rows[static_cast<size_t>(y)];
       TColor32* out = target.ScanLine(static_cast<int>(y)) + left;
-      for (int x = 0; x < w; ++x) out[x] = colours[in[x]];
+      if (format == pf8bit) {
+        for (int x = 0; x < w; ++x) out[x] = colours[in[x]];
+      } else {
+        std::memcpy(out, in, static_cast<size_t>(w) * sizeof(TColor32));
+      }
     }
   });
 }
 
 }  // namespace
+
+void PictureToBitmap32(TBitmap& picture, TCustomBitmap32& target) {
+  const TPixelFormat format = picture.PixelFormat();
+  if ((format != pf8bit && format != pf32bit) || picture.Transparent()) {
+    target.Assign(static_cast<TObject*>(&picture));
+    return;
+  }
+  target.SetSize(picture.Width(), picture.Height());
+  if (!picture.Empty()) {
+    if (target.Empty()) throw std::bad_alloc();
+    PictureInto(picture, target, 0);
+  }
+  target.Changed();
+}
 
 void DrawZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& placement, bool flipped,
                     TColor32 marginColor, TCustomBitmap32& target, TCustomBitmap32& scratch) {
@@ -317,19 +352,51 @@ int ScreenY(long double row, const TScreenScale& scale) {
 
 void BlendPostProcBmp(const TCustomBitmap32& base, const TCustomBitmap32& overlay, uint8_t alpha,
                       TCustomBitmap32& result) {
-  TCustomBitmap32 copy;
-  copy.SetSize(overlay.Width(), overlay.Height());
-  copy.Clear(0);
-  if (!base.Empty()) const_cast<TCustomBitmap32&>(base).DrawTo(&copy, 0, 0);
-  auto& over = const_cast<TCustomBitmap32&>(overlay);
-  const TDrawMode mode = over.DrawMode();
-  const uint32_t master = over.MasterAlpha();
-  over.SetDrawMode(dmBlend);
-  over.SetMasterAlpha(alpha);
-  if (!over.Empty()) over.DrawTo(&copy, 0, 0);
-  over.SetDrawMode(mode);
-  over.SetMasterAlpha(master);
-  result.Assign(&copy);
+  const int w = overlay.Width();
+  const int h = overlay.Height();
+  auto& from = const_cast<TCustomBitmap32&>(base);
+  // The base drawn opaquely over all of the result is a copy of its pixels;
+  // a base drawn otherwise, or smaller, goes over black as drawing it would.
+  const bool copies = base.DrawMode() == dmOpaque && base.Width() >= w && base.Height() >= h;
+  if (&result == &base) {
+    if (!copies || base.Width() != w || base.Height() != h) {
+      TCustomBitmap32 copy;
+      BlendPostProcBmp(base, overlay, alpha, copy);
+      result.Assign(&copy);
+      return;
+    }
+  } else {
+    result.SetSize(w, h);
+    if (w > 0 && h > 0 && result.Empty()) throw std::bad_alloc();
+    if (copies && w > 0 && h > 0) {
+      ParallelBlocks(int64_t{w} * h, w, [&](int64_t first, int64_t end) {
+        for (int64_t y = first / w; y < end / w; ++y)
+          std::memcpy(result.ScanLine(static_cast<int>(y)), from.ScanLine(static_cast<int>(y)),
+                      static_cast<size_t>(w) * sizeof(TColor32));
+      });
+    } else {
+      result.Clear(0);
+      if (!base.Empty()) from.DrawTo(&result, 0, 0);
+    }
+  }
+  // The overlay blended over it with master alpha `alpha`, row by row as a
+  // blending draw does it; every pixel on its own, so rows may go to threads.
+  if (alpha != 0 && w > 0 && h > 0) {
+    auto& over = const_cast<TCustomBitmap32&>(overlay);
+    const TCombineMode mode = over.CombineMode();
+    ParallelBlocks(int64_t{w} * h, w, [&](int64_t first, int64_t end) {
+      for (int64_t y = first / w; y < end / w; ++y) {
+        const TColor32* in = over.ScanLine(static_cast<int>(y));
+        TColor32* out = result.ScanLine(static_cast<int>(y));
+        if (alpha < 255)
+          (*BlendRowExTbl[mode])(in, out, w, alpha);
+        else
+          (*BlendRowTbl[mode])(in, out, w);
+      }
+    });
+    EndMmxState();
+  }
+  result.Changed();
 }
 
 namespace {
@@ -384,14 +451,18 @@ void ComposePostProcBmp(const std::array<TCustomBitmap32*, 5>& bitmaps, const st
     const TCustomBitmap32* b = bitmaps[static_cast<size_t>(i)];
     return b ? *b : none;
   };
-  TCustomBitmap32 composed;
-  BlendPostProcBmp(bitmapOf(on[0]), bitmapOf(on[1]), looks[static_cast<size_t>(on[1])].AlphaBlend, composed);
-  for (size_t k = 2; k < on.size(); ++k) {
-    TCustomBitmap32 next;
-    BlendPostProcBmp(composed, bitmapOf(on[k]), looks[static_cast<size_t>(on[k])].AlphaBlend, next);
-    composed.Assign(&next);
-  }
-  result.Assign(&composed);
+  // Straight into the result, each further overlay blended over it in place.
+  // The result keeps the properties a fresh bitmap has, as a copy of one would.
+  const TCustomBitmap32 fresh;
+  result.SetDrawMode(fresh.DrawMode());
+  result.SetCombineMode(fresh.CombineMode());
+  result.SetWrapMode(fresh.WrapMode());
+  result.SetMasterAlpha(fresh.MasterAlpha());
+  result.SetOuterColor(fresh.OuterColor());
+  if (result.ResamplerClassName() != fresh.ResamplerClassName()) result.SetResamplerClassName(fresh.ResamplerClassName());
+  BlendPostProcBmp(bitmapOf(on[0]), bitmapOf(on[1]), looks[static_cast<size_t>(on[1])].AlphaBlend, result);
+  for (size_t k = 2; k < on.size(); ++k)
+    BlendPostProcBmp(result, bitmapOf(on[k]), looks[static_cast<size_t>(on[k])].AlphaBlend, result);
 }
 
 }  // namespace display_pipeline

@@ -112,6 +112,12 @@ struct TZoomPlacement {
 };
 TZoomPlacement PlaceZoomImage(int zoomedWidth, int x, int v, bool flipped);
 
+// target := the picture's pixels as assigning the picture gives them (an 8-bit
+// picture in its palette's opaque colours, a 32-bit one byte for byte), with
+// the work split among threads; target keeps its other properties and its
+// memory when the size stays. std::bad_alloc when the pixels cannot be had.
+void PictureToBitmap32(TBitmap& picture, TCustomBitmap32& target);
+
 // Draws the zoom image of a display bitmap into target, which must be
 // placement.Width x size.Height: the margins in marginColor, the picture resampled
 // to size with the Lanczos kernel (through scratch, a 32-bit copy of the picture,
@@ -143,6 +149,9 @@ int ScreenY(long double row, const TScreenScale& scale);
 
 // ---- Overlay composition ---------------------------------------------------------------
 
+// The largest |value| of n values (|INT32_MIN| saturates to INT32_MAX); 0 for none.
+int32_t MaxAbsolute(const int32_t* data, int64_t n);
+
 // The transparent white of overlay pixels that mark nothing.
 constexpr TColor32 OverlayClear = 0x00FFFFFF;
 
@@ -154,7 +163,7 @@ struct TOverlayLook {
 };
 
 // A copy of base, of the overlay's size, with the overlay blended over it at
-// master alpha `alpha`.
+// master alpha `alpha`, written into result (which may be base itself).
 void BlendPostProcBmp(const TCustomBitmap32& base, const TCustomBitmap32& overlay, uint8_t alpha,
                       TCustomBitmap32& result);
 // Composes bitmaps [0..3] by the checked items into bitmaps[4]: none checked

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/rounding.h"
 #include "platform/ui/bitmap.h"
+#include "radargram/display_kernels.h"
 #include "raster/bitmap32.h"
 #include "raster/resampler_kernels.h"
 #include "raster/resampler_transfer.h"
@@ -64,11 +65,9 @@ bool HoldsSignal(std::span<const int32_t> samples) {
 }
 
 void DivideByDivisors(std::span<int32_t> samples, std::span<const int32_t> divisors) {
+  // A sample divided by 1 stays as it is, as the rounding of an integer does.
   const size_t n = std::min(samples.size(), divisors.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t d = std::max(divisors[i], 1);
-    if (d != 1) samples[i] = static_cast<int32_t>(std::nearbyint(static_cast<double>(samples[i]) / d));
-  }
+  display_kernels::DivideInPlace(samples.data(), divisors.data(), static_cast<int64_t>(n));
 }
 
 uint8_t OnlineIndex(int32_t sample, long double nrmCoef) {
@@ -80,11 +79,15 @@ uint8_t OnlineIndex(int32_t sample, long double nrmCoef) {
 void DrawColumn(std::span<uint8_t* const> rows, int column, std::span<const int32_t> samples, long double nrmCoef) {
   const size_t n = std::min(rows.size(), samples.size());
   // One multiplication in double per sample: the samples are at most 2^31 and
-  // the scale a small factor, far from double's limits.
+  // the scale a small factor, far from double's limits. The indices are made
+  // along the trace (vectorised), then written down the column.
   const double k = static_cast<double>(nrmCoef);
-  for (size_t r = 0; r < n; ++r) {
-    const double v = std::nearbyint(static_cast<double>(samples[r]) * k + 127.0);
-    rows[r][column] = v <= 0 ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(v);
+  constexpr size_t kBlock = 256;
+  uint8_t indices[kBlock];
+  for (size_t r0 = 0; r0 < n; r0 += kBlock) {
+    const size_t m = std::min(kBlock, n - r0);
+    display_kernels::MapRow(samples.data() + r0, indices, static_cast<int64_t>(m), k);
+    for (size_t r = 0; r < m; ++r) rows[r0 + r][column] = indices[r];
   }
 }
 

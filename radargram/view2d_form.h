@@ -1239,6 +1239,13 @@ public:
   // After a recomputation of a channel: the envelope buffers and every level
   // are to be computed again.
   void MarkOverlaysForRecompute();
+  // Makes the channel's missing layers that take part in its picture: the base
+  // [0] and the layer of every checked overlay, none while no overlay is on.
+  // A layer is a copy of the base layer when that exists (so all layers hold
+  // the picture of one moment), else of the display bitmap. fresh: the display
+  // bitmap holds a new plain picture; every layer that takes part is made
+  // again from it and the others go.
+  void MakeOverlayLayers(int indx, bool fresh = false);
   void BuildPostProcControls();
   // Places the controls of the View, GPS and Palettes pages within the pages.
   void LayOutPages();

@@ -26,6 +26,7 @@
 #include "profiledata/pal_maker.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
+#include "radargram/display_kernels.h"
 #include "radargram/marker_glyphs.h"
 #include "radargram/tool_messages.h"
 #include "raster/bitmap32.h"
@@ -333,7 +334,12 @@ void TView2DForm::PrepareBmp(int indx) {
   const int32_t longTrace = store->Settings()->GetLongTrace();
   const int64_t traces = DataTraces(*store);
   if (longTrace <= 0 || traces <= 0) return;
-  bmp->SetPixelFormat(pf8bit);
+  // Every pixel is written below: a picture of another format (the composed
+  // overlays) is emptied first rather than converted colour by colour.
+  if (bmp->PixelFormat() != pf8bit) {
+    bmp->SetSize(0, 0);
+    bmp->SetPixelFormat(pf8bit);
+  }
   bmp->SetSize(static_cast<int>(traces), longTrace);
   // The picture keeps its indices and takes the palette's colours.
   bmp->SetPalette(PalMaker1->GetPal());
@@ -377,7 +383,15 @@ bool TView2DForm::MakeZoomBmp(int indx) {
     // While the display data are being rebuilt the overlays start again from
     // the new plain image; otherwise their layers are up to date.
     if (!PostProcBaseValid()) RunPostProcessRadar(indx, -1);
-    if (TBitmap32* composed = GetComposedPostProcByIndx(indx); composed && !composed->Empty()) composed->AssignTo(bmp);
+    if (TBitmap32* composed = GetComposedPostProcByIndx(indx); composed && !composed->Empty()) {
+      // Every pixel is copied over: an 8-bit picture is emptied first rather
+      // than converted to 32 bits.
+      if (bmp->PixelFormat() != pf32bit) {
+        bmp->SetSize(0, 0);
+        bmp->SetPixelFormat(pf32bit);
+      }
+      composed->AssignTo(bmp);
+    }
   }
   SetProportionalCoefic(store);
   const long double ztm = ZoomToMasterDistance_[static_cast<size_t>(indx)];
@@ -423,12 +437,12 @@ bool TView2DForm::isPostProcCheckOn() const {
 
 TBitmap32* TView2DForm::GetComposedPostProcByIndx(int indx) {
   if (indx < 0 || indx >= kChannelSlots) return nullptr;
+  // Layers are made only while they take part: one checked since the last
+  // run is made now, as that run would have made it.
+  MakeOverlayLayers(indx);
+  if (!BmpPostProc_[static_cast<size_t>(indx * 5 + 4)]) BmpPostProc_[static_cast<size_t>(indx * 5 + 4)] = std::make_unique<TBitmap32>();
   std::array<TCustomBitmap32*, 5> bitmaps{};
   for (int k = 0; k < 5; ++k) bitmaps[static_cast<size_t>(k)] = BmpPostProc_[static_cast<size_t>(indx * 5 + k)].get();
-  if (!bitmaps[4]) {
-    BmpPostProc_[static_cast<size_t>(indx * 5 + 4)] = std::make_unique<TBitmap32>();
-    bitmaps[4] = BmpPostProc_[static_cast<size_t>(indx * 5 + 4)].get();
-  }
   std::array<bool, kPostProcItems> checked{};
   for (int i = 0; i < kPostProcItems; ++i) checked[static_cast<size_t>(i)] = PostProcCheckListBox->Checked(i);
   // The overlays' frames change their colour and alpha at any time.
@@ -519,7 +533,8 @@ void CopyZoomToBack(const TCustomBitmap32& zoom, TBitmap& back, int srcX, int sr
       std::memcpy(row, zoom.ScanLine(y + srcY) + srcX, static_cast<size_t>(w) * sizeof(TColor32));
       from = w;
     }
-    std::fill(row + from, row + bw, fill);
+    // A loop compiled for vectorisation: a plain one here is not.
+    if (bw > from) display_kernels::FillRow(row + from, bw - from, fill);
   }
 }
 

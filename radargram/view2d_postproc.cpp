@@ -18,6 +18,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/pal_maker.h"
 #include "profiledata/setting_data.h"
+#include "radargram/display_pipeline.h"
 #include "raster/bitmap32.h"
 
 #include <algorithm>
@@ -84,15 +85,13 @@ void TView2DForm::GetMinMaxLevelPostProcComparator() {
   if (!comparator) return;
   for (int c = 0; c < kChannelSlots; ++c) {
     comparator->MinLevel()[static_cast<size_t>(c)] = 0;
-    int64_t largest = kNoDataLevel;
+    int32_t largest = kNoDataLevel;
     if (const T2Dview* store = View2D_[static_cast<size_t>(c)]) {
-      const int32_t* data = store->dezoData.Data();
-      const int64_t n = WorkingValues(*store);
-      for (int64_t i = 0; i < n; ++i) largest = std::max<int64_t>(largest, std::llabs(int64_t{data[i]}));
+      // |INT32_MIN| does not fit the field: it saturates.
+      if (const int64_t n = WorkingValues(*store); n > 0)
+        largest = display_pipeline::MaxAbsolute(store->dezoData.Data(), n);
     }
-    // |INT32_MIN| does not fit the field: it saturates.
-    comparator->Maxlevel()[static_cast<size_t>(c)] =
-        static_cast<int32_t>(std::min<int64_t>(largest, std::numeric_limits<int32_t>::max()));
+    comparator->Maxlevel()[static_cast<size_t>(c)] = largest;
   }
 }
 
@@ -143,16 +142,12 @@ void TView2DForm::RunPostProcessRadar(int indx, int NumPostprocess) {
   // While the display data are being rebuilt the layers start again from the
   // plain display bitmap. A display bitmap that already holds the composed
   // overlays (32 bits) is no plain image: the layers taken from the plain one
-  // moments before are kept.
-  TBitmap* display = Bmp_[static_cast<size_t>(indx)].get();
+  // moments before are kept. The layers of the former picture go; only those
+  // that take part now are made again (a layer is a copy of the whole picture:
+  // making the others would cost four such copies on every recomputation).
+  const TBitmap* display = Bmp_[static_cast<size_t>(indx)].get();
   const bool fresh = !PostProcBaseValid() && display && display->PixelFormat() == pf8bit;
-  for (int k = 0; k < 4; ++k) {
-    std::unique_ptr<TBitmap32>& layer = BmpPostProc_[static_cast<size_t>(indx * 5 + k)];
-    if (layer && !fresh) continue;
-    auto copy = std::make_unique<TBitmap32>();
-    if (display && !display->Empty()) copy->Assign(display);
-    layer = std::move(copy);
-  }
+  MakeOverlayLayers(indx, fresh);
   if (fresh)
     for (const auto& overlay : PostProc_)
       if (overlay) overlay->SetOldPosLevel(-1);
@@ -166,6 +161,35 @@ void TView2DForm::RunPostProcessRadar(int indx, int NumPostprocess) {
     }
   }
   AllProgressPanelOff();
+}
+
+void TView2DForm::MakeOverlayLayers(int indx, bool fresh) {
+  if (indx < 0 || indx >= kChannelSlots) return;
+  const bool anyOn = isPostProcCheckOn();
+  TBitmap* display = Bmp_[static_cast<size_t>(indx)].get();
+  const auto layerOf = [this, indx](int k) -> std::unique_ptr<TBitmap32>& {
+    return BmpPostProc_[static_cast<size_t>(indx * 5 + k)];
+  };
+  for (int k = 0; k < 4; ++k) {
+    const bool takesPart =
+        anyOn && (k == 0 || (PostProcCheckListBox->Checked(k) && PostProc_[static_cast<size_t>(k)]));
+    std::unique_ptr<TBitmap32>& layer = layerOf(k);
+    if (!takesPart) {
+      // A layer of the former picture would come back with its overlay.
+      if (fresh) layer.reset();
+      continue;
+    }
+    if (layer && !fresh) continue;
+    // A layer of the same size is drawn over: its memory is kept.
+    if (!layer) layer = std::make_unique<TBitmap32>();
+    if (TBitmap32* base = layerOf(0).get(); k > 0 && base) {
+      layer->Assign(base);
+    } else if (display && !display->Empty()) {
+      display_pipeline::PictureToBitmap32(*display, *layer);
+    } else {
+      layer->SetSize(0, 0);
+    }
+  }
 }
 
 void TView2DForm::RunComparatorOverlay(int indx, int NumProcess) {

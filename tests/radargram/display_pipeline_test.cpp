@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 
@@ -128,6 +129,48 @@ TEST(DisplayPipelineIndices, TracesBecomeColumnsAndSamplesRows) {
   const std::vector<uint8_t*> rows = {pixels.data(), pixels.data() + 3};
   dp::MapToPaletteIndices(data.data(), 3, 2, 1.0, rows);
   EXPECT_EQ(pixels, (std::vector<uint8_t>{127, 129, 131, 128, 130, 132}));
+}
+
+TEST(DisplayPipelineIndices, EveryPixelFollowsTheRuleAcrossTileEdgesAndScales) {
+  // Sizes that do not fill whole tiles, values near the ends of the range and
+  // at exact halves, and scales from the usual 127 / maximum to ones that put
+  // every value past an end.
+  struct TCase {
+    int traces;
+    int samples;
+    double k;
+  };
+  const TCase cases[] = {{1, 1, 1.0},       {70, 131, 127.0 / 30},  {129, 65, 0.5},  {64, 64, 127.0 / 2147483647.0},
+                         {3, 200, 1e-12},   {65, 3, 127.0},         {5, 7, 3e6},     {9, 11, -0.25},
+                         {17, 19, 0.0}};
+  std::mt19937 rng(17);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.traces << " x " << c.samples << " k " << c.k);
+    std::vector<int32_t> data(static_cast<size_t>(c.traces) * c.samples);
+    for (size_t i = 0; i < data.size(); ++i) {
+      switch (i % 6) {
+        case 0: data[i] = static_cast<int32_t>(rng()); break;
+        case 1: data[i] = std::numeric_limits<int32_t>::min(); break;
+        case 2: data[i] = std::numeric_limits<int32_t>::max(); break;
+        default: data[i] = static_cast<int32_t>(rng() % 801) - 400; break;
+      }
+    }
+    // One column of margin left of the picture: the indices start at column 1.
+    const int width = c.traces + 1;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * c.samples, 7);
+    std::vector<uint8_t*> rows;
+    for (int s = 0; s < c.samples; ++s) rows.push_back(pixels.data() + static_cast<size_t>(s) * width + 1);
+    dp::MapToPaletteIndices(data.data(), c.traces, c.samples, c.k, rows);
+    for (int s = 0; s < c.samples; ++s) {
+      ASSERT_EQ(pixels[static_cast<size_t>(s) * width], 7) << "the margin stays";
+      for (int t = 0; t < c.traces; ++t) {
+        const int32_t v = data[static_cast<size_t>(t) * c.samples + s];
+        const long double x = static_cast<long double>(c.k * v + 127.0);
+        const auto expected = static_cast<int>(std::clamp<int64_t>(Round(x), 0, 255));
+        ASSERT_EQ(rows[static_cast<size_t>(s)][t], expected) << "trace " << t << " sample " << s << " value " << v;
+      }
+    }
+  }
 }
 
 TEST(DisplayPipelineZoom, ZoomedSizesAndShifts) {
@@ -297,6 +340,68 @@ protected:
   std::array<TCustomBitmap32*, 5> bitmaps{};
   std::array<dp::TOverlayLook, 4> looks{};
 };
+
+TEST_F(DisplayPipelineCompose, BlendingMatchesDrawingTheBaseAndTheOverlayOverBlack) {
+  // The reference: a black bitmap of the overlay's size, the base drawn on it
+  // in its own mode, the overlay drawn over it blending at the master alpha.
+  const auto reference = [](TCustomBitmap32& base, TCustomBitmap32& overlay, uint8_t alpha) {
+    TCustomBitmap32 copy;
+    copy.SetSize(overlay.Width(), overlay.Height());
+    copy.Clear(0);
+    base.DrawTo(&copy, 0, 0);
+    overlay.SetDrawMode(dmBlend);
+    overlay.SetMasterAlpha(alpha);
+    overlay.DrawTo(&copy, 0, 0);
+    overlay.SetDrawMode(dmOpaque);
+    overlay.SetMasterAlpha(255);
+    std::vector<TColor32> pixels;
+    for (int y = 0; y < copy.Height(); ++y)
+      for (int x = 0; x < copy.Width(); ++x) pixels.push_back(copy.Pixel(x, y));
+    return pixels;
+  };
+  struct TCase {
+    const char* name;
+    int baseW, baseH;
+    TDrawMode baseMode;
+    uint8_t alpha;
+    bool inPlace;
+  };
+  const TCase cases[] = {{"same size", 300, 260, dmOpaque, 128, false},
+                         {"opaque overlay", 300, 260, dmOpaque, 255, false},
+                         {"no alpha", 300, 260, dmOpaque, 0, false},
+                         {"smaller base", 170, 90, dmOpaque, 200, false},
+                         {"larger base", 400, 300, dmOpaque, 77, false},
+                         {"blended base", 300, 260, dmBlend, 128, false},
+                         {"into the base itself", 300, 260, dmOpaque, 99, true},
+                         {"into a smaller base itself", 120, 40, dmOpaque, 99, true}};
+  std::mt19937 rng(23);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCustomBitmap32 base, overlay;
+    base.SetSize(c.baseW, c.baseH);
+    overlay.SetSize(300, 260);
+    for (int y = 0; y < base.Height(); ++y)
+      for (int x = 0; x < base.Width(); ++x) base.SetPixel(x, y, static_cast<TColor32>(rng()));
+    // Marks (opaque), clear pixels and anything in between.
+    for (int y = 0; y < overlay.Height(); ++y)
+      for (int x = 0; x < overlay.Width(); ++x) {
+        const uint32_t r = rng();
+        overlay.SetPixel(x, y, r % 3 == 0 ? 0xFF000000u | r : r % 3 == 1 ? dp::OverlayClear : r);
+      }
+    base.SetDrawMode(c.baseMode);
+    const std::vector<TColor32> expected = reference(base, overlay, c.alpha);
+    TCustomBitmap32 separate;
+    TCustomBitmap32& result = c.inPlace ? base : separate;
+    dp::BlendPostProcBmp(base, overlay, c.alpha, result);
+    ASSERT_EQ(result.Width(), 300);
+    ASSERT_EQ(result.Height(), 260);
+    std::vector<TColor32> got;
+    for (int y = 0; y < result.Height(); ++y)
+      for (int x = 0; x < result.Width(); ++x) got.push_back(result.Pixel(x, y));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(overlay.DrawMode(), dmOpaque) << "the overlay keeps its mode";
+  }
+}
 
 TEST_F(DisplayPipelineCompose, NoneOrOneCheckedCopies) {
   dp::ComposePostProcBmp(bitmaps, {false, false, false, false}, false, looks);

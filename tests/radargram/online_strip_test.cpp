@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -32,6 +34,47 @@ TEST(OnlineStrip, ColumnsTakeTheRoundedScaledSampleAroundTheZeroIndex) {
     const int32_t sample = c.sample;
     os::DrawColumn(std::span<uint8_t* const>(&row, 1), 0, std::span<const int32_t>(&sample, 1), c.k);
     EXPECT_EQ(pixel, c.index) << "the column loop agrees";
+  }
+}
+
+TEST(OnlineStrip, WholeTracesFollowTheRuleOfOneSample) {
+  // Traces longer than the pieces the loops work in, with values at the ends
+  // of the range and exact halves, at the scales a recording sees and past them.
+  const long double scales[] = {0.015L, 127.0L / 3e5L, 1, 0.5L, 5e6L, 1e-12L};
+  std::vector<int32_t> trace(1031);
+  for (size_t i = 0; i < trace.size(); ++i) {
+    switch (i % 5) {
+      case 0: trace[i] = INT32_MIN + static_cast<int32_t>(i); break;
+      case 1: trace[i] = INT32_MAX - static_cast<int32_t>(i); break;
+      default: trace[i] = static_cast<int32_t>((i * 7919) % 2001) - 1000; break;
+    }
+  }
+  for (const long double k : scales) {
+    SCOPED_TRACE(static_cast<double>(k));
+    std::vector<uint8_t> pixels(trace.size() * 3, 7);
+    std::vector<uint8_t*> rows;
+    for (size_t r = 0; r < trace.size(); ++r) rows.push_back(pixels.data() + r * 3);
+    os::DrawColumn(rows, 1, trace, k);
+    for (size_t r = 0; r < trace.size(); ++r) {
+      const double x = static_cast<double>(trace[r]) * static_cast<double>(k) + 127.0;
+      const long double rounded = std::nearbyint(static_cast<long double>(x));
+      const int expected = rounded <= 0 ? 0 : rounded >= 255 ? 255 : static_cast<int>(rounded);
+      ASSERT_EQ(rows[r][1], expected) << "row " << r << " sample " << trace[r];
+      ASSERT_EQ(rows[r][0], 7) << "the columns beside stay";
+      ASSERT_EQ(rows[r][2], 7) << "the columns beside stay";
+    }
+  }
+  // Division: every divisor of a stacking table, ties of both signs.
+  std::vector<int32_t> divisors(trace.size());
+  for (size_t i = 0; i < divisors.size(); ++i) divisors[i] = static_cast<int32_t>(i % 7) - 1;
+  std::vector<int32_t> divided = trace;
+  for (size_t i = 0; i < divided.size(); i += 4) divided[i] = static_cast<int32_t>(i % 9) * (i % 2 ? 1 : -1) + 1;
+  const std::vector<int32_t> before = divided;
+  os::DivideByDivisors(divided, divisors);
+  for (size_t i = 0; i < divided.size(); ++i) {
+    const int32_t d = std::max(divisors[i], 1);
+    ASSERT_EQ(divided[i], static_cast<int32_t>(std::nearbyint(static_cast<long double>(before[i]) / d)))
+        << before[i] << " / " << d;
   }
 }
 

@@ -341,4 +341,71 @@ TEST_F(View2DPostProc, ARecomputationStartsTheLayersAgainFromThePlainImage) {
   EXPECT_EQ(ColorToRGB(w->Bmp_[0]->Canvas()->Pixels(1, 0)), TColor{0x0000FF});
 }
 
+// The picture in the chart, RGB, over the w x h pixels of the channel's image.
+std::vector<uint32_t> Screen(TView2DForm& w, int width, int height) {
+  TBitmap& back = *w.GetChartByIndx(0)->BackImage();
+  std::vector<uint32_t> pixels;
+  if (back.Width() < width || back.Height() < height) return pixels;
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(back.ScanLine(y));
+    for (int x = 0; x < width; ++x) pixels.push_back(row[x] & 0xFFFFFFu);
+  }
+  return pixels;
+}
+
+TEST_F(View2DPostProc, TheChartShowsThePlainPictureWithTheMarksOfTheCheckedOverlaysOnly) {
+  constexpr int kTraces = 30, kSamples = 12;
+  constexpr int kRecompute = -1;
+  struct TStep {
+    int item;  // kRecompute: the channel is computed again
+    bool on;
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TStep> steps;
+    std::vector<int> marked;  // the overlays whose marks show
+  };
+  const TCase cases[] = {
+      {"computed again without overlays", {{kRecompute, false}}, {}},
+      {"checked after the computation", {{1, true}}, {1}},
+      {"checked, then computed again", {{1, true}, {kRecompute, false}}, {1}},
+      {"a second checked after computing with the first", {{1, true}, {kRecompute, false}, {2, true}}, {1, 2}},
+      {"checked after computing without overlays", {{kRecompute, false}, {3, true}}, {3}},
+      {"two checked, then the first off", {{1, true}, {2, true}, {1, false}}, {2}},
+      {"on and off again, then computed again", {{1, true}, {1, false}, {kRecompute, false}}, {}},
+      {"off again after computing with it", {{2, true}, {kRecompute, false}, {2, false}}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TView2DForm* w = Window(1, kTraces, kSamples);
+    // One screen pixel per trace and sample.
+    w->ZoomFactor = 1000;
+    w->SetProportional(PropInSamples11);
+    ASSERT_TRUE(w->MakeZoomBmp(0));
+    const std::vector<uint32_t> plain = Screen(*w, kTraces, kSamples);
+    ASSERT_EQ(plain.size(), size_t{kTraces} * kSamples) << "the chart shows the whole picture";
+    // The plain picture is the palette's colour of every pixel's index.
+    TBitmap& display = *w->Bmp_[0];
+    ASSERT_EQ(display.PixelFormat(), pf8bit);
+    ASSERT_NE(display.Palette(), nullptr);
+    for (int y = 0; y < kSamples; ++y)
+      for (int x = 0; x < kTraces; ++x) {
+        const TPaletteEntry& e = display.Palette()->Entries[display.ScanLine(y)[x]];
+        ASSERT_EQ(plain[static_cast<size_t>(y * kTraces + x)], (uint32_t{e.peRed} << 16) | (e.peGreen << 8) | e.peBlue)
+            << x << ", " << y;
+      }
+
+    for (const TStep& step : c.steps) {
+      if (step.item == kRecompute)
+        w->Paint2D_Radar(0, 0);
+      else
+        Check(*w, step.item, step.on);
+    }
+    std::vector<uint32_t> expected = plain;
+    // Each fake overlay marks pixel (its kind, 0) in red.
+    for (int kind : c.marked) expected[static_cast<size_t>(kind)] = FakeOverlay::color32;
+    EXPECT_EQ(Screen(*w, kTraces, kSamples), expected);
+  }
+}
+
 }  // namespace view2d_postproc_test
