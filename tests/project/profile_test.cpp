@@ -540,10 +540,7 @@ TEST(ProfileSave, FailedWriteKeepsFlagsAndSendsNothing) {
   Env env;
   TRecordFields f = GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 1000);
   TProfile* p = env.Make(QStringLiteral("big.dezo"), f);
-  p->Settings()->SetComments(QStringLiteral("changed"));
-  ASSERT_TRUE(p->Settings()->GetNeedForSave());
-  bool written = true;
-  {
+  const auto saveWithinSmallFiles = [&] {
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     const auto handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -551,11 +548,19 @@ TEST(ProfileSave, FailedWriteKeepsFlagsAndSendsNothing) {
     limit.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &limit);
     TDialogScript::QueueAnswer(IDOK);
-    written = p->SaveProfile(QString());
+    const bool written = p->SaveProfile(QString());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, handler);
-  }
-  EXPECT_FALSE(written);
+    return written;
+  };
+  // An unchanged profile stays unchanged: putting the track's offsets back after
+  // the failed write is no change.
+  ASSERT_FALSE(p->Settings()->GetNeedForSave());
+  EXPECT_FALSE(saveWithinSmallFiles());
+  EXPECT_FALSE(p->Settings()->GetNeedForSave());
+  // A changed one keeps its flag.
+  p->Settings()->SetComments(QStringLiteral("changed"));
+  EXPECT_FALSE(saveWithinSmallFiles());
   EXPECT_TRUE(p->Settings()->GetNeedForSave());
   EXPECT_EQ(p->Settings()->GetStartXShift(), 0) << "the track's offsets are back";
   EXPECT_EQ(sent, 0);
