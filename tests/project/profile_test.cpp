@@ -423,6 +423,33 @@ TEST(ProfileGps, FixesBridgesAndTail) {
   EXPECT_FALSE(p->GetXYcoordAtTraceGPS(20, x, y));
 }
 
+TEST(ProfileGps, MeanStepAndStartOfTheTrack) {
+  Env env;
+  // Fixes at keys 2 and 3 (traces 1 and 2) of 4; the start looks from key "0".
+  TProfile* p = env.Make(QStringLiteral("s.dezo"), GpsFields({"2=" + Gga(30, 30), "3=" + Gga(30.001, 30)}, 4));
+  ASSERT_TRUE(p->isGPS);
+  p->xGPS = {0, 3, 3, 3};
+  p->yGPS = {0, 4, 4, 4};
+  EXPECT_FLOAT_EQ(p->GetMeasureStepForGPS(), 5.0f / 4);
+  const struct {
+    uint16_t mult;
+    double step;
+  } cases[] = {{2, 1250.0 / 2}, {0, 625.0}};  // no multiplier: the step stays
+  for (const auto& c : cases) {
+    p->Settings()->SetWheelMult(c.mult);
+    p->GetMeasureStepForGPSandPxTo1M();
+    EXPECT_DOUBLE_EQ(p->Settings()->GetWheelStep(), c.step) << c.mult;
+  }
+  long double north = 0, east = 0;
+  GaussKrugerFromGeo(50.5, 30.5, north, east);
+  long double x = 0, y = 0, xg = -1, yg = -1;
+  p->GetXYmetrStartGPStrack(x, y, xg, yg);
+  EXPECT_NEAR(x, north, 1e-6);
+  EXPECT_NEAR(y, east, 1e-6);
+  EXPECT_NEAR(xg, 30.5, 1e-9);
+  EXPECT_NEAR(yg, 50.5, 1e-9);
+}
+
 TEST(ProfileGps, Blur) {
   Env env;
   TProfile* p = env.Make(QStringLiteral("b.dezo"), GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 4));
