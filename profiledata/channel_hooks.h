@@ -57,6 +57,11 @@ public:
   // round((m x 100000 - shift) / (MeasureStep x 100)), numerator (-shift - m x 100000)
   // on a profile recorded flipped; shift = the profile's device X offset (10^-5 m).
   virtual int32_t ProfileDistToTraceWithShift(long double distance) const = 0;
+  // Distance in m along the profile of a trace, with the device offset:
+  // MeasureStep x trace / 1000 + shift / 100000, negated on a flipped profile.
+  virtual long double ProfileTraceToDistWithShift(int64_t trace) const = 0;
+  // Trace of a plan distance in m (across a linear profile's angle, or along an arc).
+  virtual int32_t ProfDistToTrace(long double distance) const = 0;
 };
 
 // The channel's radar unit.

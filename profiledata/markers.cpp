@@ -46,6 +46,8 @@ void TMarker::SetXMark(long double value) {
 }
 
 long double TMarker::GetXMarkWithShift() const {
+  if (const IChannelStore* store = mc::Store(*this))
+    if (const IProjectProfile* profile = store->ProjectProfile()) return profile->ProfileTraceToDistWithShift(FNumTrace);
   const TSettingData* settings = mc::Settings(*this);
   return settings ? settings->TraceToDistWithShift(FNumTrace) : 0;
 }

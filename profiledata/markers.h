@@ -62,6 +62,11 @@ public:
   long double GetXMarkWithShift() const;
   void SetXMarkWithShift(long double value);
 
+  // The marker's point on the planning program's plan in m, placed by its profile;
+  // neither stored nor read.
+  long double XaMark = 0;
+  long double YaMark = 0;
+
   virtual void SaveToStream(TStream& stream) const = 0;
   // Throws EReadError when the stream ends inside the record.
   virtual void LoadFromStream(TStream& stream) = 0;

@@ -60,6 +60,16 @@ int32_t TraceWithoutShift(const TComponent& item, long double x, bool objectMark
   return SaturateToInt32(trace);
 }
 
+int32_t PolylineTraceWithoutShift(const TComponent& item, long double x) {
+  IChannelStore* store = Store(item);
+  const IProjectProfile* profile = store ? store->ProjectProfile() : nullptr;
+  const TSettingData* settings = store ? store->Settings() : nullptr;
+  if (!profile || !settings) return TraceWithoutShift(item, x);
+  int64_t trace = profile->ProfDistToTrace(x);
+  if (settings->GetWasFlip()) trace += SaturateToInt32(store->MaxNumTraces());
+  return SaturateToInt32(trace);
+}
+
 int32_t SampleAtDepth(const TComponent& item, long double depth) {
   const TSettingData* settings = Settings(item);
   return settings ? settings->DepthToSample(depth) : 0;

@@ -45,6 +45,10 @@ int32_t TraceWithShift(const TComponent& item, long double x);
 // flip, and a flipped profile recorded backwards then counts from MinNumTraces
 // (trace := trace - MinNumTraces).
 int32_t TraceWithoutShift(const TComponent& item, long double x, bool objectMarker = false);
+// A polyline node's trace of a distance in m: in the planning program's profile
+// store the profile's plan conversion (ProfDistToTrace), plus MaxNumTraces on a
+// flipped profile; elsewhere TraceWithoutShift.
+int32_t PolylineTraceWithoutShift(const TComponent& item, long double x);
 // Sample of a depth in m.
 int32_t SampleAtDepth(const TComponent& item, long double depth);
 

@@ -50,7 +50,7 @@ int TPolyLineMarkersData::AddinMerters(int afterPoint, [[maybe_unused]] const QS
 
 int TPolyLineMarkersData::AddInMetersWithoutShift(int afterPoint, [[maybe_unused]] const QString& comment,
                                                   long double depth, long double x) {
-  return AddMark(afterPoint, mc::TraceWithoutShift(*this, x), mc::SampleAtDepth(*this, depth));
+  return AddMark(afterPoint, mc::PolylineTraceWithoutShift(*this, x), mc::SampleAtDepth(*this, depth));
 }
 
 void TPolyLineMarkersData::DeleteMark(int index) {

@@ -176,16 +176,28 @@ private:
   IChannelWindow* window_;
 };
 
-// The planning program's project profile: answers a fixed trace and records the
-// distances it was asked for.
+// The planning program's project profile: answers fixed values and records what
+// it was asked.
 class FakeProjectProfile : public IProjectProfile {
 public:
   int32_t trace = 0;
+  int32_t planTrace = 0;
+  long double distance = 0;
   mutable std::vector<long double> asked;
+  mutable std::vector<long double> askedPlan;
+  mutable std::vector<int64_t> askedTraces;
 
-  int32_t ProfileDistToTraceWithShift(long double distance) const override {
-    asked.push_back(distance);
+  int32_t ProfileDistToTraceWithShift(long double x) const override {
+    asked.push_back(x);
     return trace;
+  }
+  long double ProfileTraceToDistWithShift(int64_t t) const override {
+    askedTraces.push_back(t);
+    return distance;
+  }
+  int32_t ProfDistToTrace(long double x) const override {
+    askedPlan.push_back(x);
+    return planTrace;
   }
 };
 

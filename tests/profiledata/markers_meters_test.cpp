@@ -137,11 +137,44 @@ TEST(MarkersInMetres, PlanningProgramConvertsWithShiftThroughTheProjectProfile) 
   Channel c(false);
   FakeProjectProfile profile;
   profile.trace = 4321;
+  profile.planTrace = 37;
   c.store.projectProfile = &profile;
   c.settings->SetWasFlip(true);
-  // Only the additions with the device offset ask the profile.
-  ExpectAdditions(c, {4321, 750, 755});
+  // The additions with the device offset ask the profile; of those without it the
+  // polyline node takes the profile's plan conversion, counted from the store's end
+  // (1000) on this flipped profile, and the markers keep the settings' conversion.
+  c.surfaces->AddInMeters(0, "s", X);
+  c.surfaces->AddInMetersWithoutShift(0, "s", X);
+  c.objects->AddinMerters(4, clBlue, "o", Depth, X);
+  c.objects->AddInMetersWithoutShift(6, clLime, "o", Depth, X);
+  c.polyline->AddinMerters(-1, "", Depth, X);
+  c.polyline->AddInMetersWithoutShift(0, "", Depth, X);
+  EXPECT_EQ(c.surfaces->GetSurfaceMarker(0)->GetNumTrace(), 4321);
+  EXPECT_EQ(c.surfaces->GetSurfaceMarker(1)->GetNumTrace(), 750);
+  EXPECT_EQ(c.objects->GetObjectMarker(0)->GetNumTrace(), 4321);
+  EXPECT_EQ(c.objects->GetObjectMarker(1)->GetNumTrace(), 755);
+  EXPECT_EQ(c.polyline->Nodes()[0], (TPoint{4321, Sample}));
+  EXPECT_EQ(c.polyline->Nodes()[1], (TPoint{1037, Sample}));
   EXPECT_EQ(profile.asked, (std::vector<long double>{X, X, X}));
+  EXPECT_EQ(profile.askedPlan, (std::vector<long double>{X}));
+
+  // Not flipped: the plan conversion as it is.
+  c.settings->SetWasFlip(false);
+  c.polyline->AddInMetersWithoutShift(-1, "", Depth, X);
+  EXPECT_EQ(c.polyline->Nodes()[0], (TPoint{37, Sample}));
+}
+
+TEST(MarkersInMetres, PlanningProgramMarkerDistanceWithShiftComesFromTheProjectProfile) {
+  Channel c(false);
+  c.objects->Add(0, clRed, "o", 10, 300);
+  const TObjectMarker* marker = c.objects->GetObjectMarker(0);
+  // Without a profile: the settings' conversion, 300 x 10 mm.
+  EXPECT_EQ(marker->GetXMarkWithShift(), 3.0L);
+  FakeProjectProfile profile;
+  profile.distance = -7.25L;
+  c.store.projectProfile = &profile;
+  EXPECT_EQ(marker->GetXMarkWithShift(), -7.25L);
+  EXPECT_EQ(profile.askedTraces, (std::vector<int64_t>{300}));
 }
 
 TEST(MarkersInMetres, AdditionsRaiseTheStoresFlag) {

@@ -1,0 +1,22 @@
+#pragma once
+// What every GPS track built from a channel's NMEA lines ("trace=sentence") needs:
+// the lines indexed once by their trace number, and a line's plane position.
+//
+// Stateless; any thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// Entry k (0 .. count - 1) holds the position in lines of the first line named
+// firstKey + k, -1 when there is none. Names are matched as written ("007" names
+// no trace), as a lookup by name would.
+std::vector<int> IndexNmeaLines(const QStringList& lines, int64_t firstKey, int64_t count);
+
+// The Gauss-Krueger position of the line's sentence (the text after its first
+// '='); false when NmeaToLatLon gives no text for it. lat and lon receive the
+// degrees.
+bool NmeaLinePosition(const QString& line, long double& northing, long double& easting, long double& lat,
+                      long double& lon);

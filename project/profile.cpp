@@ -1,0 +1,443 @@
+// TProfile: creation, placement on the plan, trace and distance conversions,
+// saving and the project file's keys. The GPS track is in profile_gps.cpp.
+
+#include "project/profile.h"
+
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/rounding.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/setting_data.h"
+#include "project/planning_shell.h"
+#include "project/project_routines.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+constexpr uint64_t cdFilesSaved = 300;
+
+// Angles in 1e-5 degree to radians.
+long double Radians(long double angle) { return angle * 2 * std::numbers::pi_v<long double> / 100000 / 360; }
+
+bool IsFrn(const QString& fileName) { return ExtractFileExt(fileName).toLower() == u".frn"; }
+
+bool IsMissing(const QString& fileName) { return fileName.startsWith(QLatin1Char('_')); }
+
+}  // namespace
+
+void RotateByAzimuth(long double& x, long double& y, long double angle) {
+  const long double a = Radians(angle);
+  const long double x0 = x, y0 = y;
+  x = x0 * std::cos(a) - y0 * std::sin(a);
+  y = x0 * std::sin(a) + y0 * std::cos(a);
+}
+
+void SwapExtended(long double& a, long double& b) { std::swap(a, b); }
+
+bool LinesCrossing(long double bx1, long double by1, long double bx2, long double by2, long double px1,
+                   long double py1, long double px2, long double py2, long double& x, long double& y) {
+  if (bx2 < bx1) {
+    SwapExtended(bx1, bx2);
+    SwapExtended(by1, by2);
+  }
+  if (px2 < px1) {
+    SwapExtended(px1, px2);
+    SwapExtended(py1, py2);
+  }
+  const long double k1 = bx2 == bx1 ? 1e9L : (by2 - by1) / (bx2 - bx1);
+  const long double k2 = px2 == px1 ? 1000000001.0L : (py2 - py1) / (px2 - px1);
+  if (k1 == k2) return false;
+  const long double b1 = by1 - k1 * bx1;
+  x = (py1 - k2 * px1 - b1) / (k1 - k2);
+  y = b1 + k1 * x;
+  return true;
+}
+
+int TurnSign(long double ax, long double ay, long double bx, long double by) {
+  const long double cross = ax * by - ay * bx;
+  return cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+}
+
+// ---- Creation ----------------------------------------------------------------------
+
+TProfile::TProfile(const QString& s, TSite* locSite, TComponent* f) : TComponent(locSite) {
+  if (!IsFrn(s)) {
+    NewView();
+    bool loaded = false;
+    if (QFile probe(s); probe.open(QIODevice::ReadOnly)) {
+      probe.close();
+      loaded = D2view->LoadFromFile(s);
+    }
+    if (loaded) {
+      indImgTree = 3;
+    } else {
+      // A file without a readable record is as good as missing: whatever part
+      // of it was read must not be written back over it.
+      NewView();
+      indImgTree = 21;
+      Settings()->SetRunMode(rmWheel);
+    }
+    if (!loaded || Settings()->GetFileName() == DefaultProfileFileName) Settings()->SetFileName(QStringLiteral("_") + s);
+    FSite = locSite;
+    Recalculate();
+    StripDefaults();
+    isGPS = Settings()->NMEIStrings.size() > 1 && PlanningShell().SwitchGPS();
+    TSettingData* settings = Settings();
+    if (isGPS) {
+      GPSDeviceX = settings->GetStartXShift();
+      GPSDeviceY = settings->GetStartYShift();
+      GPSDeviceZ = settings->GetStartZShift();
+      dDeviceX = dDeviceY = dDeviceZ = 0;
+      // The track carries the offsets now; the file keeps them (SaveProfile), so
+      // the loaded channel is not changed by this.
+      const bool needForSave = settings->GetNeedForSave();
+      settings->SetStartXShift(0);
+      settings->SetStartYShift(0);
+      settings->SetStartZShift(0);
+      settings->SetNeedForSave(needForSave);
+    } else {
+      dDeviceX = settings->GetStartXShift();
+      dDeviceY = settings->GetStartYShift();
+      dDeviceZ = settings->GetStartZShift();
+    }
+    InitGPStrack(f);
+  } else {
+    NewView();
+    indImgTree = 3;
+    FSite = locSite;
+    StripDefaults();
+    isGPS = false;
+    if (!QFile::exists(s)) {
+      Settings()->SetRunMode(rmWheel);
+      Settings()->SetFileName(QStringLiteral("_") + s);
+      indImgTree = 47;
+    }
+  }
+}
+
+TProfile::~TProfile() { FreeObjects(); }
+
+void TProfile::NewView() {
+  delete D2view;
+  D2view = new T2Dview(this);
+}
+
+void TProfile::StripDefaults() {
+  delete BmpAfterZoom;
+  BmpAfterZoom = nullptr;
+  BackImage_Width = 100;
+  BackImage_Height = 100;
+  isRealResizeBMP = true;
+  PlusYClipBmp = 0;
+  StartXgps = -100000;
+  StartYgps = -100000;
+}
+
+void TProfile::FreeObjects() {
+  delete D2view;
+  D2view = nullptr;
+  delete BmpAfterZoom;
+  BmpAfterZoom = nullptr;
+  delete GPStrack;
+  GPStrack = nullptr;
+}
+
+TSettingData* TProfile::Settings() const { return D2view ? D2view->Settings() : nullptr; }
+
+bool TProfile::isDEZO() const { return !D2view || !IsFrn(Settings()->GetFileName()); }
+
+// ---- Placement -----------------------------------------------------------------------
+
+void TProfile::GetProfileCoordinates(long double X2, long double Y2, int32_t curAngle, long double& X3,
+                                     long double& Y3, long double& X4, long double& Y4) const {
+  const TSettingData* settings = Settings();
+  const long double d0 = static_cast<long double>(settings->GetMeasureStep()) * D2view->MinNumTraces() / 1000 +
+                         static_cast<long double>(settings->GetStartXShift()) / 100000;
+  const long double L = D2view->ProfileLength();
+  const long double c = Radians(curAngle);
+  X3 = X2 + std::sin(c) * d0;
+  Y3 = Y2 + std::cos(c) * d0;
+  X4 = X2 + std::sin(c) * (L + d0);
+  Y4 = Y2 + std::cos(c) * (L + d0);
+  if (settings->GetWasFlip()) {
+    const long double x3 = X3, y3 = Y3;
+    X3 = 2 * X2 - X4;
+    Y3 = 2 * Y2 - Y4;
+    X4 = 2 * X2 - x3;
+    Y4 = 2 * Y2 - y3;
+  }
+  if (settings->GetAngle() < 0) {
+    SwapExtended(X3, X4);
+    SwapExtended(Y3, Y4);
+  }
+  if (settings->GetDirection() == back) {
+    SwapExtended(X3, X4);
+    SwapExtended(Y3, Y4);
+  }
+}
+
+void TProfile::Recalculate() {
+  if (!D2view) return;
+  const TSettingData* settings = Settings();
+  static const TBaseLine defaultBaseLine;
+  const TBaseLine& base = FSite && FSite->BaseLine ? *FSite->BaseLine : defaultBaseLine;
+  const bool absolute = FSite && FSite->TypeSite() == tsAbsolute;
+
+  // 1-2: the profile's azimuth and its point on the base line.
+  const long double curAngle = absolute ? static_cast<long double>(settings->GetAzimuth())
+                                        : static_cast<long double>(base.AzimuthBaseLine()) - settings->GetAngle();
+  const long double A = Radians(base.AzimuthBaseLine());
+  const long double shiftY = static_cast<long double>(settings->GetStartYShift()) / 100000;
+  const long double X2 = static_cast<long double>(base.XBasePoint()) / 100000 + std::sin(A) * shiftY;
+  const long double Y2 = static_cast<long double>(base.YBasePoint()) / 100000 + std::cos(A) * shiftY;
+
+  // 3-4: near and far points; Start is the near one (reflected when flipped)
+  // for direction forth.
+  long double X3 = 0, Y3 = 0, X4 = 0, Y4 = 0;
+  GetProfileCoordinates(X2, Y2, SaturateToInt32(static_cast<int64_t>(curAngle)), X3, Y3, X4, Y4);
+  if (settings->GetWasFlip() != (settings->GetAngle() < 0)) {
+    FXStart = X4, FYStart = Y4, FXStop = X3, FYStop = Y3;
+  } else {
+    FXStart = X3, FYStart = Y3, FXStop = X4, FYStop = Y4;
+  }
+  // 5: a missing file lies at the origin.
+  if (IsMissing(settings->GetFileName())) {
+    FXStart = 0, FYStart = 0, FXStop = 0, FYStop = 0.1L;
+  }
+
+  // 6-7: the base line's frame, Ya measured from the base line.
+  const long double theta = static_cast<long double>(base.AzimuthBaseLine()) - 9000000;
+  FXaStart = FXStart, FYaStart = FYStart;
+  RotateByAzimuth(FXaStart, FYaStart, theta);
+  FXaStop = FXStop, FYaStop = FYStop;
+  RotateByAzimuth(FXaStop, FYaStop, theta);
+  long double cx = static_cast<long double>(base.XBasePoint()) / 100000;
+  long double cy = static_cast<long double>(base.YBasePoint()) / 100000;
+  LinesCrossing(static_cast<long double>(base.XBasePoint()) / 100000,
+                static_cast<long double>(base.YBasePoint()) / 100000,
+                static_cast<long double>(base.XEndPoint()) / 100000,
+                static_cast<long double>(base.YEndPoint()) / 100000, FXStart, FYStart, FXStop, FYStop, cx, cy);
+  RotateByAzimuth(cx, cy, theta);
+  FYaStart -= cy;
+  FYaStop -= cy;
+
+  // 8: a GPS profile's strip runs along its track.
+  if (isGPS) {
+    FYaStart = 0;
+    FYaStop = static_cast<long double>(D2view->NumTraces()) * settings->GetMeasureStep() / 1000;
+  }
+  TickVector();
+  if (isGPS)
+    PlaceMarkersOnTrack();
+  else
+    PlaceMarkers();
+}
+
+void TProfile::TickVector() {
+  const long double dX = FXStop - FXStart;
+  const long double dY = FYStop - FYStart;
+  const long double beta = dY == 0 ? std::atan(dX / 1e-6L) : std::atan(dX / dY);
+  FdXMark = RoundToInt32(std::cos(beta) * 7);
+  FdYMark = RoundToInt32(std::sin(beta) * 7);
+  if (dY < 0) {
+    FdXMark = -FdXMark;
+    FdYMark = -FdYMark;
+  }
+}
+
+namespace {
+
+// The unit vector from (x1, y1) to (x2, y2); 0 for a profile of no length.
+void UnitVector(long double x1, long double y1, long double x2, long double y2, long double& ux, long double& uy) {
+  const long double len = std::hypot(x2 - x1, y2 - y1);
+  ux = len == 0 ? 0 : (x2 - x1) / len;
+  uy = len == 0 ? 0 : (y2 - y1) / len;
+}
+
+}  // namespace
+
+void TProfile::PlaceMarkers() {
+  const TSettingData* settings = Settings();
+  long double ux = 0, uy = 0;
+  UnitVector(FXStart, FYStart, FXStop, FYStop, ux, uy);
+  const bool flipped = settings->GetWasFlip();
+  const bool forward = settings->GetDirection() == forth;
+  // Forth: from Start (backwards along u when flipped); back: from Stop.
+  const long double ox = forward ? FXStart : FXStop;
+  const long double oy = forward ? FYStart : FYStop;
+  const long double sign = (forward != flipped) ? 1 : -1;
+  const auto place = [&](TMarker& marker) {
+    const long double X = marker.GetXMark();
+    marker.XaMark = ox + sign * X * ux;
+    marker.YaMark = oy + sign * X * uy;
+  };
+  for (int i = 0; i < settings->ObjectMarkersArray->Count(); ++i) place(*settings->ObjectMarkersArray->GetObjectMarker(i));
+  for (int i = 0; i < settings->SurfaceMarkersArray->Count(); ++i) place(*settings->SurfaceMarkersArray->GetSurfaceMarker(i));
+}
+
+void TProfile::RecalculateXY(long double XMark, long double /*YMark*/, long double& XaMark, long double& YaMark) {
+  TickVector();
+  long double ux = 0, uy = 0;
+  UnitVector(FXStart, FYStart, FXStop, FYStop, ux, uy);
+  const TSettingData* settings = Settings();
+  const bool flipped = settings->GetWasFlip();
+  const bool forward = settings->GetDirection() == forth;
+  // Not flipped: forth from Start, back from Stop; flipped the other way round.
+  const bool fromStart = forward != flipped;
+  const long double ox = fromStart ? FXStart : FXStop;
+  const long double oy = fromStart ? FYStart : FYStop;
+  const long double sign = fromStart ? 1 : -1;
+  XaMark = ox + sign * XMark * ux;
+  YaMark = oy + sign * XMark * uy;
+}
+
+long double TProfile::GetLengthProfile() const { return std::hypot(FXStop - FXStart, FYStop - FYStart); }
+
+// ---- Offsets and conversions -------------------------------------------------------------
+
+int32_t TProfile::StartDeviceShift(int axis) const {
+  const TVandrelProject* project = FSite ? FSite->Project() : nullptr;
+  if (!project || !D2view) return 0;
+  int32_t group[3] = {0, 0, 0};
+  project->GetFrnDeviceXYZ(Settings()->GetFileName(), FGroupRadar, group[0], group[1], group[2]);
+  const int32_t own[3] = {dDeviceX, dDeviceY, dDeviceZ};
+  return SaturateToInt32(static_cast<int64_t>(group[axis]) + own[axis]);
+}
+
+int32_t TProfile::GetStartDeviceXShift() const { return StartDeviceShift(0); }
+int32_t TProfile::GetStartDeviceYShift() const { return StartDeviceShift(1); }
+int32_t TProfile::GetStartDeviceZShift() const { return StartDeviceShift(2); }
+
+long double TProfile::ProfileTraceToDistWithShift(int64_t i) const {
+  const TSettingData* settings = Settings();
+  if (!settings) return 0;
+  const long double dist = static_cast<long double>(settings->GetMeasureStep()) * i / 1000 +
+                           static_cast<long double>(GetStartDeviceXShift()) / 100000;
+  return settings->GetWasFlip() ? -dist : dist;
+}
+
+int32_t TProfile::ProfileDistToTraceWithShift(long double e) const {
+  const TSettingData* settings = Settings();
+  if (!settings) return 0;
+  const long double step = static_cast<long double>(settings->GetMeasureStep()) * 100;
+  if (step == 0) return 0;
+  const long double shift = GetStartDeviceXShift();
+  return RoundToInt32((settings->GetWasFlip() ? -shift - e * 100000 : e * 100000 - shift) / step);
+}
+
+int32_t TProfile::ProfDistToTrace(long double X) const {
+  const TSettingData* settings = Settings();
+  if (!settings) return 0;
+  if (TypeProfiles == tpArc)
+    return SaturateToInt32(static_cast<int64_t>(settings->DistToTrace(X)) + settings->GetMinTrace());
+  const int32_t A = settings->GetAngle();
+  X = A == 0 ? 0 : X / std::sin(static_cast<long double>(A) * std::numbers::pi_v<long double> / 1.8e7L);
+  if (X > 1e8L) return 0;
+  return ProfileDistToTraceWithShift(X);
+}
+
+bool TProfile::isTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const {
+  return isGPS ? isGPSTraceInRect(Xmin, Xmax, ZMin, Zmax) : isVectorTraceInRect(Xmin, Xmax, ZMin, Zmax);
+}
+
+bool TProfile::isGPSTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const {
+  for (size_t i = 0; i < xGPS.size() && i < yGPS.size(); ++i)
+    if (Xmin <= xGPS[i] && xGPS[i] <= Xmax && ZMin <= yGPS[i] && yGPS[i] <= Zmax) return true;
+  return false;
+}
+
+bool TProfile::isVectorTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const {
+  const auto inside = [&](double x, double y) { return Xmin <= x && x <= Xmax && ZMin <= y && y <= Zmax; };
+  const auto x1 = static_cast<double>(FXStart), y1 = static_cast<double>(FYStart);
+  const auto x2 = static_cast<double>(FXStop), y2 = static_cast<double>(FYStop);
+  if (inside(x1, y1) || inside(x2, y2)) return true;
+  for (int i = 1; i <= 29; ++i) {
+    const double f = i / 30.0;
+    if (inside(x1 + f * (x2 - x1), y1 + f * (y2 - y1))) return true;
+  }
+  return false;
+}
+
+// ---- Saving ---------------------------------------------------------------------------------
+
+bool TProfile::SaveProfile(const QString& NewNameFile) {
+  if (!D2view) return false;
+  TSettingData* settings = Settings();
+  if (!NewNameFile.isEmpty()) settings->SetFileName(NewNameFile);
+  const QString fileName = settings->GetFileName();
+  if (IsMissing(fileName)) return false;
+  // A container is rewritten by its site with all its channels; that writer is
+  // not part of the model yet, so nothing is written and nothing reported saved.
+  if (IsFrn(fileName)) return false;
+
+  bool written = false;
+  if (isGPS) {
+    const bool needForSave = settings->GetNeedForSave();
+    const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
+    settings->SetStartXShift(GPSDeviceX);
+    settings->SetStartYShift(GPSDeviceY);
+    settings->SetStartZShift(GPSDeviceZ);
+    written = D2view->WriteToFile(fileName);
+    settings->SetStartXShift(x);
+    settings->SetStartYShift(y);
+    settings->SetStartZShift(z);
+    // Putting the track's offsets back is no change of the channel.
+    settings->SetNeedForSave(!written && needForSave);
+  } else {
+    written = D2view->WriteToFile(fileName);
+  }
+  if (!written) return false;
+  D2view->SetNeedForSave(false);
+  settings->SetNeedForSave(false);
+
+  const QByteArray text = CopyDataTextBytes(fileName);
+  const QString acquisition = FindWindow(QStringLiteral("TTalvorn3MainForm")) ? QStringLiteral("TTalvorn3MainForm")
+                                                                               : QStringLiteral("DUvova3DuruZuza");
+  SendCopyData(acquisition, cdFilesSaved, text);
+  return true;
+}
+
+void TProfile::SetSaveParams(const QString& SParams) {
+  QString key, value;
+  SplitKeyValue(SParams, key, value);
+  TSettingData* settings = Settings();
+  if (!settings) return;
+  if (key == u"STARTXSHIFT") {
+    settings->SetStartXShift(StrToDecimalInt32(value));
+  } else if (key == u"STARTYSHIFT") {
+    settings->SetStartYShift(StrToDecimalInt32(value));
+  } else if (key == u"STARTZSHIFT") {
+    settings->SetStartZShift(StrToDecimalInt32(value));
+  } else if (key == u"AZIMUTH") {
+    settings->SetAzimuth(StrToDecimalInt32(value));
+  } else if (key == u"ANGLE") {
+    settings->SetAngle(StrToDecimalInt32(value));
+  } else if (key == u"NUMINPB") {
+    NumInPB = StrToDecimalInt32(value);
+  } else if (key == u"VISIBLE") {
+    Visible = value == u"1";
+  } else if (key == u"PROFILEPXTO1M") {
+    ProfilePxTo1M = StrToFloat(value);
+  } else if (key == u"PROFILEPXTO1TIME") {
+    ProfilePxTo1Time = StrToFloat(value);
+  } else if (key == u"PROFILEPROPORTIONALCOEFIC") {
+    ProfileProportionalCoefic = StrToFloat(value);
+  }
+}
+
+void TProfile::SetSaveMarkParams(const QString& SParams) {
+  QString key, value;
+  SplitKeyValue(SParams, key, value);
+}

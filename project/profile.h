@@ -1,0 +1,185 @@
+#pragma once
+// TProfile: one GPR profile of a site: one channel of recorded data (a
+// single-channel file, or one channel of a multichannel ".frn" container) placed
+// on the site's plan. It places the profile in plan metres from the site's base
+// line and the channel's offsets, keeps the same points in the base line's frame,
+// converts between traces and distances with the device offsets of its channel
+// group, builds the GPS track of a profile recorded with NMEA sentences (or of an
+// arc profile), saves its data file and tells the acquisition program.
+//
+// Units: plan coordinates in m (long double); offsets in 1e-5 m and angles in
+// 1e-5 degree (int32); azimuths clockwise from the plan's +Y axis.
+//
+// Ownership: the site owns its profiles; a profile owns its channel store (the
+// store's owner, so the store's marker lists reach the profile as
+// IProjectProfile). Its GPS track series is owned by the site and freed with the
+// profile. A data file name that begins with '_' marks a missing file: such a
+// profile lies at the plan origin and is never written.
+//
+// User-interface thread only.
+
+#include "platform/ui/component.h"
+#include "profiledata/channel_hooks.h"
+#include "profiledata/gpr_constants.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class T2Dview;
+class TBitmap;
+class TFastLineSeries;
+class TSettingData;
+class TSite;
+
+// (x, y) turned by angle (1e-5 degree): x' = x cos a - y sin a, y' = x sin a + y cos a.
+void RotateByAzimuth(long double& x, long double& y, long double angle);
+void SwapExtended(long double& a, long double& b);
+// Crossing point of the base line (bx1, by1)-(bx2, by2) and the profile line
+// (px1, py1)-(px2, py2). Each pair is ordered by x; a vertical base line has the
+// slope 1e9, a vertical profile line 1000000001, so that two vertical lines still
+// cross. False (nothing stored) for equal slopes.
+bool LinesCrossing(long double bx1, long double by1, long double bx2, long double by2, long double px1,
+                   long double py1, long double px2, long double py2, long double& x, long double& y);
+// +1 when b lies left of the direction a (cross product a x b > 0), -1 when right, 0 on it.
+int TurnSign(long double ax, long double ay, long double bx, long double by);
+// Fills x and y of the traces first + 1 .. last - 1 evenly on the line between
+// the points of first and last.
+void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first, int64_t last);
+
+class TProfile : public TComponent, public IProjectProfile {
+public:
+  // Builds the profile of data file s in site locSite for the project window f
+  // (nullptr: none). A single-channel file is loaded and placed; a ".frn"
+  // container's channel is left empty for the site to fill. A file that cannot be
+  // opened or holds no readable record gives an empty channel named "_" + s.
+  TProfile(const QString& s, TSite* locSite, TComponent* f);
+  ~TProfile() override;
+
+  // Frees the channel store, the strip image and the track series.
+  void FreeObjects();
+
+  // False when the data file's extension is ".frn" (any letter case).
+  bool isDEZO() const;
+
+  // Plan and base-line-frame points, tick vector, marker plan positions.
+  void Recalculate();
+  // Near (X3, Y3) and far (X4, Y4) plan points of a profile from base point
+  // (X2, Y2) along azimuth curAngle, reflected for a flipped recording and
+  // exchanged for a negative angle and for direction back.
+  void GetProfileCoordinates(long double X2, long double Y2, int32_t curAngle, long double& X3, long double& Y3,
+                             long double& X4, long double& Y4) const;
+  // The plan point at distance XMark along the profile (YMark is ignored); also
+  // recomputes the tick vector.
+  void RecalculateXY(long double XMark, long double YMark, long double& XaMark, long double& YaMark);
+  long double GetLengthProfile() const;
+
+  // Device offsets: the channel group's device offset + the channel's own
+  // (1e-5 m, saturated); 0 without a site or project.
+  int32_t GetStartDeviceXShift() const;
+  int32_t GetStartDeviceYShift() const;
+  int32_t GetStartDeviceZShift() const;
+
+  // ---- IProjectProfile ------------------------------------------------------------------
+  long double ProfileTraceToDistWithShift(int64_t i) const override;
+  int32_t ProfileDistToTraceWithShift(long double e) const override;
+  int32_t ProfDistToTrace(long double X) const override;
+
+  // Does the profile touch the plan rectangle (bounds inclusive)? The track's
+  // points for a GPS profile, else Start, Stop and 29 points between them.
+  bool isTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
+  bool isGPSTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
+  bool isVectorTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
+
+  // Writes the data file (NewNameFile, when not empty, becomes its name) and
+  // sends its name to the acquisition program (copy-data 300). A GPS profile's
+  // file gets the start shifts it was loaded with. False, with nothing sent and
+  // the unsaved-changes flags kept, when nothing was written (a missing file, a
+  // container, a failed write).
+  bool SaveProfile(const QString& NewNameFile);
+  // One key=value line of the project file's profile block. An integer value that
+  // is no 32-bit decimal number raises EConvertError; decimals are read with '.'.
+  void SetSaveParams(const QString& SParams);
+  // Marker lines of old project files: ignored.
+  void SetSaveMarkParams(const QString& SParams);
+
+  // ---- GPS track ----------------------------------------------------------------------------
+  void InitGPStrack(TComponent* f);
+  void SetCorrectGPSarrow();
+  void GPSarrayToMetres();
+  void ARC_GPSarrayToMetres();
+  void GPSarrayBlur(int CPntBlur, int CProhod);
+  void AddParallelGPStrackWithEtalon(const TProfile& gpsMasterProfile);
+  void GetMinMaxGPSProfile();
+  bool GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, double& Y_Trace) const;
+  void GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
+                              long double& YgrStartGPS) const;
+  float GetMeasureStepForGPS() const;
+  void GetMeasureStepForGPSandPxTo1M();
+
+  // ---- Properties ------------------------------------------------------------------------------
+  long double XStart() const { return FXStart; }
+  long double YStart() const { return FYStart; }
+  long double XStop() const { return FXStop; }
+  long double YStop() const { return FYStop; }
+  long double XaStart() const { return FXaStart; }
+  long double YaStart() const { return FYaStart; }
+  long double XaStop() const { return FXaStop; }
+  long double YaStop() const { return FYaStop; }
+  int32_t dXMark() const { return FdXMark; }
+  int32_t dYMark() const { return FdYMark; }
+  uint8_t ModeRadar() const { return FModeRadar; }
+  void SetModeRadar(uint8_t value) { FModeRadar = value; }
+  int32_t GroupRadar() const { return FGroupRadar; }
+  void SetGroupRadar(int32_t value) { FGroupRadar = value; }
+  int32_t DistanceToMaster() const { return FDistanceToMaster; }
+  void SetDistanceToMaster(int32_t value) { FDistanceToMaster = value; }
+  TSite* Site() const { return FSite; }
+  TSettingData* Settings() const;
+
+  long double StartXgps = -100000;
+  long double StartYgps = -100000;
+  T2Dview* D2view = nullptr;
+  TBitmap* BmpAfterZoom = nullptr;
+  int32_t NumInPB = -1;
+  int32_t BackImage_StartX = 0, BackImage_EndX = 0, BackImage_Width = 100, BackImage_Height = 100;
+  long double TopAxis_Minimum = 0, TopAxis_Maximum = 0, LeftAxis_Minimum = 0, LeftAxis_Maximum = 0;
+  long double RightAxis_Minimum = 0, RightAxis_Maximum = 0;
+  int32_t ProfileChart_Width = 0, ProfileChart_Height = 0, ProfileChart_StartY = 0;
+  long double ProfilePxTo1M = 0, ProfilePxTo1Time = 0, ProfileProportionalCoefic = 0;
+  int32_t indImgTree = 3;
+  bool isRealResizeBMP = true;
+  int32_t PlusYClipBmp = 0;
+  TFastLineSeries* GPStrack = nullptr;
+  bool isGPS = false;
+  std::vector<double> xGPS, yGPS;
+  double GPSXmin = 0, GPSYmin = 0, GPSXmax = 0, GPSYmax = 0;
+  double xGPSabsStart = 0, yGPSabsStart = 0;
+  int32_t NumChannal = 0, CountChannalFRN = 1, MasterChannal = 0;
+  int32_t dDeviceX = 0, dDeviceY = 0, dDeviceZ = 0;
+  int32_t GPSDeviceX = 0, GPSDeviceY = 0, GPSDeviceZ = 0;
+  bool DualFrequenceGPRDevice = false;
+  bool Visible = true;
+  TTypeProfiles TypeProfiles = tpLinear;
+  uint8_t VersionFRNLoad = 0;
+
+private:
+  // The three offsets with the group's device offset (component 0, 1, 2).
+  int32_t StartDeviceShift(int axis) const;
+  // Step 9 of the placement: the marker tick across the profile.
+  void TickVector();
+  void PlaceMarkers();
+  void PlaceMarkersOnTrack();
+  // A new empty channel store owned by the profile.
+  void NewView();
+  void StripDefaults();
+
+  long double FXStart = 0, FYStart = 0, FXStop = 0, FYStop = 0;
+  long double FXaStart = 0, FYaStart = 0, FXaStop = 0, FYaStop = 0;
+  int32_t FdXMark = 0, FdYMark = 0;
+  uint8_t FModeRadar = 0;
+  int32_t FGroupRadar = 0;
+  int32_t FDistanceToMaster = 0;
+  TSite* FSite = nullptr;
+};

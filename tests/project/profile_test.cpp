@@ -1,0 +1,606 @@
+// Profiles of the planning program: placement on the plan from the site's base
+// line, conversions with a channel group's device offset, the project file's
+// keys, GPS and arc tracks, and saving with the acquisition program told.
+
+#include "project/profile.h"
+
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
+#include "platform/ipc/runtime_folder.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/dialog_script.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/gauss_kruger.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/setting_data.h"
+#include "project/planning_shell.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/profiledata/record_fixture_builders.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <numbers>
+
+namespace profile_test {
+
+using record_fixtures::BuildWgpr;
+using record_fixtures::ParseWgpr42;
+using record_fixtures::TRecordFields;
+
+constexpr long double Eps = 1e-9L;
+
+// A 10 m profile: 1000 traces of 10 mm, placed at 90 degrees to the base line
+// 2 m from its base point, no markers, no NMEA.
+TRecordFields PlainFields() {
+  TRecordFields f;
+  f.longTrace = 4;
+  f.wheelStep = 10;
+  f.wheelMult = 1;
+  f.topoType = ttNil;
+  f.wasFlip = false;
+  f.direction = forth;
+  f.minTrace = 0;
+  f.maxTrace = 1000;
+  f.incl.resize(1000);
+  f.x = 0;
+  f.y = 200000;
+  f.z = 0;
+  f.angle = 9000000;
+  f.azimuth = 0;
+  f.nmea.clear();
+  f.topo.clear();
+  f.surface.clear();
+  f.objects.clear();
+  f.polylines.clear();
+  f.FillRaw();
+  return f;
+}
+
+// A GGA sentence at 50 degrees + latMin minutes north, 30 degrees + lonMin east.
+QByteArray Gga(double latMin, double lonMin) {
+  return QByteArray("$GPGGA,120000.00,50") + QByteArray::number(latMin, 'f', 4).rightJustified(7, '0') +
+         ",N,030" + QByteArray::number(lonMin, 'f', 4).rightJustified(7, '0') + ",E,1,08,0.9,100.0,M,0.0,M,,*47";
+}
+
+class TGpsSwitch : public IPlanningShell {
+public:
+  bool on = true;
+  bool SwitchGPS() const override { return on; }
+  int32_t iniZoom() const override { return 2; }
+};
+
+struct Env {
+  QTemporaryDir dir;
+  TVandrelProject project{nullptr};
+  TSite* site = nullptr;
+  Env() {
+    SetAcquisitionShell(nullptr);
+    site = project.GetSite(project.AddSite());
+  }
+  QString Write(const QString& name, const TRecordFields& f) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(BuildWgpr(f, 42));
+    return path;
+  }
+  TProfile* Make(const QString& name, const TRecordFields& f) {
+    auto* p = new TProfile(Write(name, f), site, nullptr);
+    site->AddProfile(p);
+    return p;
+  }
+};
+
+TEST(ProfilePlacement, BaseLineExamples) {
+  struct Case {
+    const char* name;
+    bool flip;
+    TDirection direction;
+    int32_t angle;
+    long double xStart, yStart, xStop, yStop;
+    long double yaStart, yaStop;
+  };
+  // Base line from (0, 0) along +X (azimuth 90 degrees): the base point of the
+  // profile is (2, 0).
+  const Case cases[] = {
+      {"forth", false, forth, 9000000, 2, 0, 2, 10, 0, 10},
+      {"flipped", true, forth, 9000000, 2, 0, 2, -10, 0, -10},
+      {"back", false, back, 9000000, 2, 10, 2, 0, 10, 0},
+      {"flipped, back", true, back, 9000000, 2, -10, 2, 0, -10, 0},
+      {"negative angle", false, forth, -9000000, 2, 0, 2, -10, 0, -10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    TRecordFields f = PlainFields();
+    f.wasFlip = c.flip;
+    f.direction = c.direction;
+    f.angle = c.angle;
+    const TProfile* p = env.Make(QStringLiteral("p.dezo"), f);
+    EXPECT_EQ(p->indImgTree, 3);
+    EXPECT_NEAR(p->XStart(), c.xStart, Eps);
+    EXPECT_NEAR(p->YStart(), c.yStart, Eps);
+    EXPECT_NEAR(p->XStop(), c.xStop, Eps);
+    EXPECT_NEAR(p->YStop(), c.yStop, Eps);
+    EXPECT_NEAR(p->YaStart(), c.yaStart, Eps);
+    EXPECT_NEAR(p->YaStop(), c.yaStop, Eps);
+    EXPECT_NEAR(p->GetLengthProfile(), 10, Eps);
+    // The tick crosses the profile, 7 pixels long.
+    EXPECT_EQ(std::abs(p->dXMark()), 7);
+    EXPECT_EQ(p->dYMark(), 0);
+  }
+}
+
+TEST(ProfilePlacement, VerticalProfileOnVerticalBaseLineAndAbsoluteSite) {
+  Env env;
+  env.site->BaseLine->SetAzimuthBaseLine(0);  // along +Y
+  TRecordFields f = PlainFields();
+  f.angle = 0;  // the profile runs along the base line
+  TProfile* p = env.Make(QStringLiteral("v.dezo"), f);
+  EXPECT_NEAR(p->XStart(), 0, Eps);
+  EXPECT_NEAR(p->YStart(), 2, Eps);
+  EXPECT_NEAR(p->YStop(), 12, Eps);
+  // Along the base line: Xa is the distance from the base point.
+  EXPECT_NEAR(p->XaStart(), 2, 1e-6);
+  EXPECT_NEAR(p->XaStop(), 12, 1e-6);
+  // The slopes 1e9 and 1000000001 cross at x = -2, so Ya is finite and the same
+  // for both ends of the line.
+  EXPECT_TRUE(std::isfinite(static_cast<double>(p->YaStart())));
+  EXPECT_NEAR(p->YaStart(), p->YaStop(), 1e-6);
+
+  // An absolute site places the profile by its own azimuth (45 degrees).
+  env.site->SetTypeSite(tsAbsolute);
+  p->Settings()->SetAzimuth(4500000);
+  p->Recalculate();
+  const long double h = 10 / std::numbers::sqrt2_v<long double>;
+  EXPECT_NEAR(p->XStop() - p->XStart(), h, 1e-9);
+  EXPECT_NEAR(p->YStop() - p->YStart(), h, 1e-9);
+}
+
+TEST(ProfilePlacement, MissingAndUnreadableFiles) {
+  Env env;
+  // A file that cannot be opened, and one that opens without a record.
+  const QString missing = env.dir.filePath(QStringLiteral("gone.dezo"));
+  const QString empty = env.dir.filePath(QStringLiteral("empty.dezo"));
+  QFile(empty).open(QIODevice::WriteOnly);
+  for (const QString& name : {missing, empty}) {
+    SCOPED_TRACE(name.toStdString());
+    // The channel store reports a record it cannot read.
+    if (name == empty) TDialogScript::QueueAnswer(IDCANCEL);
+    TProfile p(name, env.site, nullptr);
+    EXPECT_EQ(p.Settings()->GetFileName(), QStringLiteral("_") + name);
+    EXPECT_EQ(p.indImgTree, 21);
+    EXPECT_EQ(p.Settings()->GetRunMode(), rmWheel);
+    EXPECT_EQ(p.XStart(), 0);
+    EXPECT_EQ(p.YStart(), 0);
+    EXPECT_EQ(p.XStop(), 0);
+    EXPECT_NEAR(p.YStop(), 0.1, Eps);
+    EXPECT_FALSE(p.SaveProfile(QString()));
+  }
+  EXPECT_FALSE(QFile::exists(missing));
+  EXPECT_EQ(QFile(empty).size(), 0);
+
+  // A container's channel that does not exist.
+  TProfile frn(env.dir.filePath(QStringLiteral("none.frn")), env.site, nullptr);
+  EXPECT_EQ(frn.indImgTree, 47);
+  EXPECT_FALSE(frn.isDEZO());
+}
+
+TEST(ProfilePlacement, IsDezoByExtension) {
+  Env env;
+  const struct {
+    const char* name;
+    bool dezo;
+  } cases[] = {{"a.dezo", true}, {"a.DEZO", true}, {"a.txt", true}, {"a.frn", false}, {"a.FrN", false}};
+  for (const auto& c : cases) {
+    TProfile p(env.dir.filePath(QString::fromLatin1(c.name)), env.site, nullptr);
+    EXPECT_EQ(p.isDEZO(), c.dezo) << c.name;
+  }
+}
+
+TEST(ProfileMarkers, PlanPositionsInTheFourCases) {
+  struct Case {
+    const char* name;
+    bool flip;
+    TDirection direction;
+    long double objectY;    // plan y of the marker at trace 300 (3 m)
+    long double recalcY;    // RecalculateXY of 3 m
+  };
+  const Case cases[] = {
+      // Not flipped: forth from Start (0) up, back from Stop (Start 10, Stop 0).
+      {"forth", false, forth, 3, 3},
+      {"back", false, back, 3, 3},
+      // Flipped: distances are negative (-3): forth from Start (0) with -u, so
+      // +3 on the line down to -10; RecalculateXY runs from Stop then.
+      {"flipped", true, forth, -3, -7},
+      {"flipped, back", true, back, -3, -7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    TRecordFields f = PlainFields();
+    f.wasFlip = c.flip;
+    f.direction = c.direction;
+    TProfile* p = env.Make(QStringLiteral("m.dezo"), f);
+    p->Settings()->ObjectMarkersArray->Add(0, clRed, QStringLiteral("o"), 10, 300);
+    p->Settings()->SurfaceMarkersArray->Add(0, 300, QStringLiteral("s"));
+    p->Recalculate();
+    const TMarker* o = p->Settings()->ObjectMarkersArray->GetObjectMarker(0);
+    const TMarker* s = p->Settings()->SurfaceMarkersArray->GetSurfaceMarker(0);
+    EXPECT_NEAR(o->XaMark, 2, Eps);
+    EXPECT_NEAR(o->YaMark, c.objectY, Eps);
+    EXPECT_NEAR(s->YaMark, c.objectY, Eps);
+    long double x = 0, y = 0;
+    p->RecalculateXY(3, 0, x, y);
+    EXPECT_NEAR(x, 2, Eps);
+    EXPECT_NEAR(y, c.recalcY, Eps);
+  }
+}
+
+TEST(ProfileHitTest, RectangleCrossedBetweenTheEnds) {
+  Env env;
+  const TProfile* p = env.Make(QStringLiteral("h.dezo"), PlainFields());  // (2, 0) to (2, 10)
+  EXPECT_TRUE(p->isTraceInRect(1, 3, 4, 6)) << "only the points between the ends lie inside";
+  EXPECT_TRUE(p->isTraceInRect(2, 2, 10, 10)) << "bounds are inclusive";
+  EXPECT_FALSE(p->isTraceInRect(3, 4, 0, 10));
+  EXPECT_FALSE(p->isTraceInRect(1, 3, 11, 12));
+}
+
+TEST(ProfileGroups, DistancesWithTheGroupsDeviceOffset) {
+  Env env;
+  TRecordFields f = PlainFields();
+  const QString file = env.Write(QStringLiteral("A.frn"), f);
+  int32_t group = 0;
+  env.project.SetFrnDeviceXYZ(1, 2, 3, file, group);
+  EXPECT_EQ(group, 1);
+  // The same file in other letters is the same group; its offsets win.
+  QString other = file;
+  other.replace(QStringLiteral("A.frn"), QStringLiteral("a.FRN"));
+  env.project.SetFrnDeviceXYZ(50000, 7, 8, other, group);
+  EXPECT_EQ(group, 1);
+  EXPECT_EQ(env.project.CountGroupRadar, 1);
+  EXPECT_EQ(env.project.GetFileNameFRN(1), file);
+  EXPECT_EQ(env.project.GetFileNameFRN(0), QString());
+  EXPECT_EQ(env.project.GetFileNameFRN(2), QString());
+  int32_t x = -1, y = -1, z = -1;
+  env.project.GetFrnDeviceXYZ(QStringLiteral("unknown.frn"), 0, x, y, z);
+  EXPECT_EQ((std::vector<int32_t>{x, y, z}), (std::vector<int32_t>{0, 0, 0}));
+
+  // A channel of that container with its own offset 0.25 m.
+  const QString dezo = env.Write(QStringLiteral("chan.dezo"), f);
+  TProfile p(dezo, env.site, nullptr);
+  p.Settings()->SetFileName(file);
+  p.SetGroupRadar(group);
+  p.dDeviceX = 25000;
+  EXPECT_EQ(p.GetStartDeviceXShift(), 75000);
+  EXPECT_EQ(p.GetStartDeviceYShift(), 7 + 200000);
+  struct Case {
+    bool flip;
+    int64_t trace;
+    long double dist;
+  };
+  // 10 mm per trace: trace 100 is 1 m, + 0.75 m of offsets; negated when flipped.
+  for (const Case& c : {Case{false, 100, 1.75L}, Case{true, 100, -1.75L}, Case{false, -25, 0.5L}}) {
+    p.Settings()->SetWasFlip(c.flip);
+    EXPECT_NEAR(p.ProfileTraceToDistWithShift(c.trace), c.dist, Eps);
+    EXPECT_EQ(p.ProfileDistToTraceWithShift(c.dist), c.trace);
+  }
+  // The marker lists convert through the profile.
+  p.Settings()->SetWasFlip(false);
+  p.Settings()->ObjectMarkersArray->AddinMerters(0, clRed, QStringLiteral("o"), 0, 1.75L);
+  EXPECT_EQ(p.Settings()->ObjectMarkersArray->GetObjectMarker(0)->GetNumTrace(), 100);
+  EXPECT_NEAR(p.Settings()->ObjectMarkersArray->GetObjectMarker(0)->GetXMarkWithShift(), 1.75L, Eps);
+
+  // Across the profile's angle: 30 degrees doubles the distance; angle 0 is
+  // distance 0; a zero step gives trace 0.
+  p.Settings()->SetAngle(3000000);
+  EXPECT_EQ(p.ProfDistToTrace(0.5L), p.ProfileDistToTraceWithShift(1));
+  p.Settings()->SetAngle(0);
+  EXPECT_EQ(p.ProfDistToTrace(5), -75);
+  p.Settings()->SetWheelStep(0);
+  EXPECT_EQ(p.ProfileDistToTraceWithShift(5), 0);
+}
+
+TEST(ProfileSaveParams, ProjectFileKeys) {
+  Env env;
+  TProfile* p = env.Make(QStringLiteral("k.dezo"), PlainFields());
+  const struct {
+    const char* line;
+    bool visible;
+  } visibility[] = {{"VISIBLE=1", true}, {"VISIBLE=0", false}, {"visible=1", true}, {"VISIBLE=yes", false},
+                    {"VISIBLE=", false}};
+  for (const auto& v : visibility) {
+    p->SetSaveParams(QString::fromLatin1(v.line));
+    EXPECT_EQ(p->Visible, v.visible) << v.line;
+  }
+  p->SetSaveParams(QStringLiteral("STARTXSHIFT=-123"));
+  p->SetSaveParams(QStringLiteral("STARTYSHIFT=456"));
+  p->SetSaveParams(QStringLiteral("ANGLE=100"));
+  p->SetSaveParams(QStringLiteral("NUMINPB=3"));
+  p->SetSaveParams(QStringLiteral("PROFILEPXTO1M=12.5"));
+  p->SetSaveParams(QStringLiteral("NOSUCHKEY=abc"));
+  EXPECT_EQ(p->Settings()->GetStartXShift(), -123);
+  EXPECT_EQ(p->Settings()->GetStartYShift(), 456);
+  EXPECT_EQ(p->Settings()->GetAngle(), 100);
+  EXPECT_EQ(p->NumInPB, 3);
+  EXPECT_EQ(p->ProfilePxTo1M, 12.5L);
+  for (const char* bad : {"STARTXSHIFT=abc", "AZIMUTH=4294967296", "NUMINPB=1.5", "PROFILEPXTO1TIME=1,5"})
+    EXPECT_THROW(p->SetSaveParams(QString::fromLatin1(bad)), EConvertError) << bad;
+  EXPECT_EQ(p->Settings()->GetStartXShift(), -123);
+}
+
+// ---- GPS ---------------------------------------------------------------------------------
+
+TRecordFields GpsFields(const QList<QByteArray>& lines, int traces) {
+  TRecordFields f = PlainFields();
+  f.maxTrace = traces;
+  f.incl.resize(static_cast<size_t>(traces));
+  f.nmea = lines.join("\r\n");
+  f.x = 1000;
+  f.y = 2000;
+  f.z = 300;
+  f.FillRaw();
+  return f;
+}
+
+TEST(ProfileGps, NmeaLinesMakeATrackWhenTheSwitchIsOn) {
+  TGpsSwitch shell;
+  SetPlanningShell(&shell);
+  const QByteArray one = "1=" + Gga(30, 30), two = "5=" + Gga(30.001, 30);
+  const struct {
+    const char* name;
+    QList<QByteArray> lines;
+    bool on;
+    bool gps;
+  } cases[] = {{"one line", {one}, true, false}, {"two lines", {one, two}, true, true},
+               {"switch off", {one, two}, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell.on = c.on;
+    Env env;
+    TProfile* p = env.Make(QStringLiteral("g.dezo"), GpsFields(c.lines, 10));
+    EXPECT_EQ(p->isGPS, c.gps);
+    EXPECT_EQ(p->xGPS.size(), c.gps ? 10U : 0U);
+    EXPECT_EQ(p->GPStrack != nullptr, c.gps);
+    // A GPS profile's offsets move to the track; the others keep them.
+    EXPECT_EQ(p->Settings()->GetStartXShift(), c.gps ? 0 : 1000);
+    EXPECT_EQ(p->GPSDeviceX, c.gps ? 1000 : 0);
+    EXPECT_EQ(p->dDeviceX, c.gps ? 0 : 1000);
+    EXPECT_FALSE(p->Settings()->GetNeedForSave()) << "a loaded profile is unchanged";
+  }
+  SetPlanningShell(nullptr);
+}
+
+TEST(ProfileGps, FixesBridgesAndTail) {
+  Env env;
+  // Fixes at traces 3 and 13 of 20 (keys count from 1).
+  TProfile* p = env.Make(QStringLiteral("t.dezo"), GpsFields({"4=" + Gga(30, 30), "14=" + Gga(30.01, 30.02)}, 20));
+  ASSERT_TRUE(p->isGPS);
+  // A slave channel's track is not smoothed; a new offset rebuilds it.
+  p->SetModeRadar(2);
+  p->Settings()->SetStartYShift(100000);
+  p->Settings()->SetStartXShift(-50000);
+  p->GPSarrayToMetres();
+  long double n0 = 0, e0 = 0, n1 = 0, e1 = 0;
+  GaussKrugerFromGeo(50.5, 30.5, n0, e0);
+  GaussKrugerFromGeo(50 + 30.01 / 60, 30 + 30.02 / 60, n1, e1);
+  for (int i = 0; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(p->xGPS[i], 1.0) << i;
+    EXPECT_DOUBLE_EQ(p->yGPS[i], -0.5) << i;
+  }
+  EXPECT_NEAR(p->xGPS[13], static_cast<double>(e1 - e0 + 1), 1e-6);
+  EXPECT_NEAR(p->yGPS[13], static_cast<double>(n1 - n0 - 0.5), 1e-6);
+  for (int k = 4; k < 13; ++k) {
+    EXPECT_NEAR(p->xGPS[k], 1 + (p->xGPS[13] - 1) * (k - 3) / 10, 1e-9) << k;
+    EXPECT_NEAR(p->yGPS[k], -0.5 + (p->yGPS[13] + 0.5) * (k - 3) / 10, 1e-9) << k;
+  }
+  for (int k = 14; k < 20; ++k) {
+    EXPECT_NEAR(p->xGPS[k] - p->xGPS[k - 1], 0.01, 1e-9) << k;
+    EXPECT_NEAR(p->yGPS[k] - p->yGPS[k - 1], 0.01, 1e-9) << k;
+  }
+  EXPECT_NEAR(p->xGPSabsStart, static_cast<double>(e0), 1e-6);
+  EXPECT_NEAR(p->GPSXmax, p->xGPS[19], 1e-3);
+
+  // Unchanged offsets: the track is current and stays as it is.
+  p->xGPS[5] = 999;
+  p->GPSarrayToMetres();
+  EXPECT_EQ(p->xGPS[5], 999);
+
+  // Trace lookups use the absolute trace number.
+  double x = 0, y = 0;
+  EXPECT_TRUE(p->GetXYcoordAtTraceGPS(-13, x, y));
+  EXPECT_EQ(x, p->xGPS[13]);
+  EXPECT_FALSE(p->GetXYcoordAtTraceGPS(20, x, y));
+}
+
+TEST(ProfileGps, MeanStepAndStartOfTheTrack) {
+  Env env;
+  // Fixes at keys 2 and 3 (traces 1 and 2) of 4; the start looks from key "0".
+  TProfile* p = env.Make(QStringLiteral("s.dezo"), GpsFields({"2=" + Gga(30, 30), "3=" + Gga(30.001, 30)}, 4));
+  ASSERT_TRUE(p->isGPS);
+  p->xGPS = {0, 3, 3, 3};
+  p->yGPS = {0, 4, 4, 4};
+  EXPECT_FLOAT_EQ(p->GetMeasureStepForGPS(), 5.0f / 4);
+  const struct {
+    uint16_t mult;
+    double step;
+  } cases[] = {{2, 1250.0 / 2}, {0, 625.0}};  // no multiplier: the step stays
+  for (const auto& c : cases) {
+    p->Settings()->SetWheelMult(c.mult);
+    p->GetMeasureStepForGPSandPxTo1M();
+    EXPECT_DOUBLE_EQ(p->Settings()->GetWheelStep(), c.step) << c.mult;
+  }
+  long double north = 0, east = 0;
+  GaussKrugerFromGeo(50.5, 30.5, north, east);
+  long double x = 0, y = 0, xg = -1, yg = -1;
+  p->GetXYmetrStartGPStrack(x, y, xg, yg);
+  EXPECT_NEAR(x, north, 1e-6);
+  EXPECT_NEAR(y, east, 1e-6);
+  EXPECT_NEAR(xg, 30.5, 1e-9);
+  EXPECT_NEAR(yg, 50.5, 1e-9);
+}
+
+TEST(ProfileGps, Blur) {
+  Env env;
+  TProfile* p = env.Make(QStringLiteral("b.dezo"), GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 4));
+  p->xGPS = {0, 5, 0, 5};
+  p->yGPS = {0, 0, 0, 0};
+  p->GPSarrayBlur(5, 4);
+  EXPECT_EQ(p->xGPS, (std::vector<double>{0, 5, 0, 5})) << "fewer points than the blur width";
+  p->GPSarrayBlur(0, 4);
+  EXPECT_EQ(p->xGPS, (std::vector<double>{0, 5, 0, 5})) << "a width below 1 does nothing";
+
+  std::vector<double> zigzag(100);
+  for (size_t i = 0; i < zigzag.size(); ++i) zigzag[i] = (i % 2) ? 1 : -1;
+  p->xGPS = zigzag;
+  p->yGPS.assign(100, 0);
+  p->GPSarrayBlur(5, 4);
+  EXPECT_EQ(p->xGPS.front(), -1);
+  EXPECT_EQ(p->xGPS.back(), 1);
+  EXPECT_LT(std::fabs(p->xGPS[50]), 0.2) << "the middle is smoothed";
+  // Point 1 averages only its neighbours (half width 1) in the first pass.
+  EXPECT_NE(p->xGPS[1], 1);
+}
+
+TEST(ProfileGps, ArcClosesItsCircle) {
+  Env env;
+  TRecordFields f = PlainFields();
+  f.y = 100000;  // radius 1 m
+  TProfile* p = env.Make(QStringLiteral("arc.dezo"), f);
+  p->Settings()->SetWheelStep(2 * std::numbers::pi);  // 1000 traces = 2 pi m
+  p->TypeProfiles = tpArc;
+  p->isGPS = true;
+  p->ARC_GPSarrayToMetres();
+  ASSERT_EQ(p->xGPS.size(), 1000U);
+  for (size_t i = 0; i < 1000; i += 97) EXPECT_NEAR(std::hypot(p->xGPS[i], p->yGPS[i]), 1, 1e-9) << i;
+  const double step = 2 * std::numbers::pi / 1000;
+  EXPECT_NEAR(std::hypot(p->xGPS[999] - p->xGPS[0], p->yGPS[999] - p->yGPS[0]), step, 1e-5)
+      << "the last point is one step before the first";
+
+  // Radius 0: every point at the base point.
+  p->dDeviceY = 0;
+  p->ARC_GPSarrayToMetres();
+  for (double v : p->xGPS) ASSERT_EQ(v, 0);
+}
+
+TEST(ProfileGps, ParallelTrackKeepsItsSideAndOffset) {
+  Env env;
+  TRecordFields f = PlainFields();
+  f.y = 0;
+  TProfile* master = env.Make(QStringLiteral("m.dezo"), f);  // Start (0, 0)
+  f.y = 100000;
+  TProfile* slave = env.Make(QStringLiteral("s.dezo"), f);   // Start (1, 0)
+  master->isGPS = true;
+  for (int i = 0; i < 10; ++i) {
+    master->xGPS.push_back(0);
+    master->yGPS.push_back(-i);  // going south
+  }
+  slave->AddParallelGPStrackWithEtalon(*master);
+  ASSERT_EQ(slave->xGPS.size(), 10U);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_NEAR(slave->xGPS[i], 1, 1e-9) << i;
+    EXPECT_NEAR(slave->yGPS[i], -i, 1e-9) << i;
+  }
+  // A master of two points is not followed.
+  TProfile* short_ = env.Make(QStringLiteral("x.dezo"), f);
+  master->xGPS.resize(2);
+  master->yGPS.resize(2);
+  short_->AddParallelGPStrackWithEtalon(*master);
+  EXPECT_TRUE(short_->xGPS.empty());
+}
+
+// ---- Saving ------------------------------------------------------------------------------
+
+class IpcFolder {
+public:
+  IpcFolder() { SetIpcRuntimeFolder(dir.path()); }
+  ~IpcFolder() { SetIpcRuntimeFolder(QString()); }
+  QTemporaryDir dir;
+};
+
+TEST(ProfileSave, GpsProfileWritesItsShiftsAndTellsTheAcquisitionProgram) {
+  IpcFolder ipc;
+  TIpcEndpoint acquisition(QStringLiteral("DUvova3DuruZuza"));
+  ASSERT_TRUE(acquisition.Bind()) << acquisition.Error().toStdString();
+  std::vector<std::pair<uint64_t, QString>> received;
+  acquisition.OnCopyData = [&](uint64_t code, const QByteArray& bytes) {
+    received.emplace_back(code, CopyDataText(bytes));
+    return int64_t{1};
+  };
+  Env env;
+  TProfile* p = env.Make(QStringLiteral("save.dezo"), GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 10));
+  ASSERT_TRUE(p->isGPS);
+  p->Settings()->SetComments(QStringLiteral("saved"));
+  ASSERT_TRUE(p->SaveProfile(QString()));
+  const QString file = env.dir.filePath(QStringLiteral("save.dezo"));
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const auto h = ParseWgpr42(in.readAll());
+  EXPECT_EQ(h.fields.comments, "saved");
+  EXPECT_EQ((std::vector<int32_t>{h.fields.x, h.fields.y, h.fields.z}), (std::vector<int32_t>{1000, 2000, 300}));
+  EXPECT_EQ(p->Settings()->GetStartXShift(), 0);
+  EXPECT_EQ(p->Settings()->GetStartZShift(), 0);
+  EXPECT_FALSE(p->Settings()->GetNeedForSave());
+  EXPECT_FALSE(p->D2view->GetNeedForSave());
+  EXPECT_EQ(received, (std::vector<std::pair<uint64_t, QString>>{{300, file}}));
+}
+
+TEST(ProfileSave, FailedWriteKeepsFlagsAndSendsNothing) {
+  IpcFolder ipc;
+  TIpcEndpoint acquisition(QStringLiteral("DUvova3DuruZuza"));
+  ASSERT_TRUE(acquisition.Bind());
+  int sent = 0;
+  acquisition.OnCopyData = [&](uint64_t, const QByteArray&) {
+    ++sent;
+    return int64_t{1};
+  };
+  Env env;
+  TRecordFields f = GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 1000);
+  TProfile* p = env.Make(QStringLiteral("big.dezo"), f);
+  const auto saveWithinSmallFiles = [&] {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    TDialogScript::QueueAnswer(IDOK);
+    const bool written = p->SaveProfile(QString());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+    return written;
+  };
+  // An unchanged profile stays unchanged: putting the track's offsets back after
+  // the failed write is no change.
+  ASSERT_FALSE(p->Settings()->GetNeedForSave());
+  EXPECT_FALSE(saveWithinSmallFiles());
+  EXPECT_FALSE(p->Settings()->GetNeedForSave());
+  // A changed one keeps its flag.
+  p->Settings()->SetComments(QStringLiteral("changed"));
+  EXPECT_FALSE(saveWithinSmallFiles());
+  EXPECT_TRUE(p->Settings()->GetNeedForSave());
+  EXPECT_EQ(p->Settings()->GetStartXShift(), 0) << "the track's offsets are back";
+  EXPECT_EQ(sent, 0);
+}
+
+TEST(ProfileSave, DISABLED_ContainerChannelIsWrittenWithItsContainer) {
+  // A channel of a ".frn" container is saved by rewriting the whole container
+  // through its site with the channel count the project window reports; the
+  // acquisition program is then told the container's name.
+  Env env;
+  const QString file = env.Write(QStringLiteral("c.frn"), PlainFields());
+  TProfile p(file, env.site, nullptr);
+  EXPECT_TRUE(p.SaveProfile(QString()));
+}
+
+}  // namespace profile_test
