@@ -1,8 +1,7 @@
 #include "radargram/gps_track.h"
 
 #include "platform/rtl/rounding.h"
-#include "profiledata/gauss_kruger.h"
-#include "profiledata/nmea.h"
+#include "profiledata/nmea_track.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,34 +19,11 @@ struct TPlane {
   long double Easting = 0;
 };
 
-// The sentence after "name=" of a line.
-QString SentenceOf(const QString& line) { return line.mid(line.indexOf(QLatin1Char('=')) + 1); }
-
 std::optional<TPlane> PositionOf(const QString& line) {
   long double lat = 0, lon = 0;
-  if (!NmeaToLatLonValues(SentenceOf(line), lat, lon)) return std::nullopt;
   TPlane p;
-  GaussKrugerFromGeo(lat, lon, p.Northing, p.Easting);
+  if (!NmeaLinePosition(line, p.Northing, p.Easting, lat, lon)) return std::nullopt;
   return p;
-}
-
-// The first line of each trace number 1..traceCount, by trace index (number - 1);
-// -1 for a trace without a line. Names are matched as written ("007" is no
-// trace's name), as a lookup by name would.
-std::vector<int> IndexLines(const QStringList& lines, int traceCount) {
-  std::vector<int> index(static_cast<size_t>(std::max(traceCount, 0)), -1);
-  for (int i = 0; i < lines.size(); ++i) {
-    const QString& line = lines[i];
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq <= 0) continue;
-    const QString name = line.left(eq);
-    bool ok = false;
-    const int number = name.toInt(&ok);
-    if (!ok || number < 1 || number > traceCount || QString::number(number) != name) continue;
-    int& slot = index[static_cast<size_t>(number - 1)];
-    if (slot < 0) slot = i;
-  }
-  return index;
 }
 
 }  // namespace
@@ -99,7 +75,7 @@ TTrackConversion ConvertNmeaToMetres(const QStringList& lines, int traceCount, s
   x.resize(static_cast<size_t>(n), 0.0);
   y.resize(static_cast<size_t>(n), 0.0);
 
-  const std::vector<int> index = IndexLines(lines, static_cast<int>(n));
+  const std::vector<int> index = IndexNmeaLines(lines, 1, n);
   const auto lineOf = [&](int64_t trace) -> const QString* {
     const int i = index[static_cast<size_t>(trace)];
     return i < 0 ? nullptr : &lines[i];
