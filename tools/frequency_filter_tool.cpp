@@ -24,8 +24,9 @@ constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
 constexpr int64_t TracesPerCall = 64;
 
 // Traces per worker and round (a tool that looks at the break flag between
-// traces does so between rounds).
+// traces does so between rounds), handed out in pieces.
 constexpr int64_t TracesPerRound = 64;
+constexpr int64_t TracesPerFilterPiece = 16;
 
 // Clears a flag on every way out.
 class TFlagScope {
@@ -139,17 +140,12 @@ int64_t TFrequencyFilterTool::ProcessChannel(const int32_t* in, int32_t* out, in
         FilterTraces(out + t * longTrace, count, longTrace, dt);
       }
     };
-    TWorkerPool& pool = TWorkerPool::Instance();
     const bool betweenTraces = BreakBetweenTraces();
-    // Rounds of a few blocks per worker: a worker held up by the machine's load
-    // delays one round only.
-    const int64_t round = TracesPerRound * pool.ThreadCount();
-    for (int64_t done = 0; done < traces && !broke;) {
-      const int64_t end = std::min(traces, done + round);
-      pool.Run(done, end, part);
-      done = end;
-      broke = betweenTraces && host.Br();
-    }
+    RunTraceRounds(traces, TracesPerFilterPiece, TracesPerRound * TWorkerPool::Instance().ThreadCount(), part,
+                   [&](int64_t) {
+                     broke = betweenTraces && host.Br();
+                     return !broke;
+                   });
     broke = broke || host.Br();
   }
   if (broke) {
