@@ -83,21 +83,15 @@ void TCompressor::SaveToStream(TStream& str) {
 }
 
 void TCompressor::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  if (head.Format >= 32) fields.Read(Base);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (head.Format >= 32) fields.Read(Base);
+                 });
 }
 
 void TCompressor::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  fields.Read(Base);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead&) { fields.Read(Base); });
 }
 
 TToolForm* TCompressor::CreateForm() { return TComponent::Create<TCompressorForm>(Application); }

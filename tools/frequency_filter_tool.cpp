@@ -172,20 +172,18 @@ void TFrequencyFilterTool::SaveToStream(TStream& str) {
 
 void TFrequencyFilterTool::ReadFromUniStream(TStream& str, int32_t NumberView) {
   FrequencyInit(NumberView);
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.Format > 31) {
-    if (head.HasCaption) SetCaption(head.Caption);
-    if (head.HasApply) AExecuting = head.Apply;
-    // A value that is not finite is passed over: the field keeps its value.
-    fields.ReadExtended(AOmega0);
-    fields.ReadExtended(ATau);
-    uint8_t type = ATypeFilter;
-    if (fields.Read(type) && ValidType(type)) ATypeFilter = type;
-    fields.Read(ARange);
-  }
-  AfterRecordRead();
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (head.Format > 31) {
+                     // A value that is not finite is passed over: the field keeps its value.
+                     fields.ReadExtended(AOmega0);
+                     fields.ReadExtended(ATau);
+                     uint8_t type = ATypeFilter;
+                     if (fields.Read(type) && ValidType(type)) ATypeFilter = type;
+                     fields.Read(ARange);
+                   }
+                   AfterRecordRead();
+                 });
 }
 
 // ---- Dialog ------------------------------------------------------------------------

@@ -89,32 +89,26 @@ void THorzWavelet::SaveToStream(TStream& str) {
 }
 
 void THorzWavelet::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  if (head.Format >= RecordFormat) {
-    int32_t width = WidthWindow;
-    if (fields.Read(width)) WidthWindow = std::clamp(width, MinWidthWindow, MaxWidthWindow);
-  } else {
-    TWaveletRecordValues values{Timescale, isInvert, HarmonicCount, dHarmonic};
-    ReadWaveletRecordBody(fields, head.Format, values);
-    Timescale = values.Timescale;
-    isInvert = values.isInvert;
-    HarmonicCount = std::clamp(values.HarmonicCount, 1, TWavelet::MaxHarmonicCount);
-    dHarmonic = values.dHarmonic;
-  }
-  PrepareLine(NumberView);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this, NumberView](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (head.Format >= RecordFormat) {
+                     int32_t width = WidthWindow;
+                     if (fields.Read(width)) WidthWindow = std::clamp(width, MinWidthWindow, MaxWidthWindow);
+                   } else {
+                     TWaveletRecordValues values{Timescale, isInvert, HarmonicCount, dHarmonic};
+                     ReadWaveletRecordBody(fields, head.Format, values);
+                     Timescale = values.Timescale;
+                     isInvert = values.isInvert;
+                     HarmonicCount = std::clamp(values.HarmonicCount, 1, TWavelet::MaxHarmonicCount);
+                     dHarmonic = values.dHarmonic;
+                   }
+                   PrepareLine(NumberView);
+                 });
 }
 
 void THorzWavelet::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  PrepareLine(NumberView);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this, NumberView](TToolRecordFields&, const TToolRecordHead&) { PrepareLine(NumberView); });
 }
 
 TToolForm* THorzWavelet::CreateForm() { return TComponent::Create<THorzWaveleterForm>(Application); }

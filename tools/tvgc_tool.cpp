@@ -214,30 +214,28 @@ void TTVGC::ReadCurve(TToolRecordFields& fields, bool reset) {
   }
 }
 
-void TTVGC::FinishReading(int32_t NumberView) {
+void TTVGC::FinishCurve() {
   if (ListofBaseDots.GetCount() < 2) ResetToZeroLine();
   ListofBaseDots.Resize();
   ListofBaseDots.PrepaerValues();
-  SaveParamPlugin(NumberView);
 }
 
 void TTVGC::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.Format < RecordFormat) return;
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  ReadCurve(fields, true);
-  FinishReading(NumberView);
+  ReadToolRecord(
+      *this, str, TToolRecordForm::Current, NumberView,
+      [this](TToolRecordFields& fields, const TToolRecordHead&) {
+        ReadCurve(fields, true);
+        FinishCurve();
+      },
+      ToolRecordCaptionFormat, RecordFormat);
 }
 
 void TTVGC::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  ReadCurve(fields, false);
-  FinishReading(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead&) {
+                   ReadCurve(fields, false);
+                   FinishCurve();
+                 });
 }
 
 // ---- Auto ---------------------------------------------------------------------------
