@@ -52,6 +52,7 @@ private:
 
 void BM_MigrationAdv(benchmark::State& state) {
   TChannelFixture& f = Fixture();
+  const bench_tool_channel::TPeakResident peak;
   TWheelScope wheel(*f.view);
   TWorkerPool::Instance().SetThreadCount(static_cast<int>(state.range(0)));
   TMigrationAdvTool tool;
@@ -72,6 +73,7 @@ void BM_MigrationAdv(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  state.counters["peak_RSS_MiB"] = peak.MiB();
   state.counters["XYProportional"] = static_cast<double>(tool.XYProportional);
   state.counters["terms"] = static_cast<double>(terms);
   state.counters["terms_per_s"] = benchmark::Counter(

@@ -3,6 +3,7 @@
 // samples of diffraction hyperbolas, for 1, 2 and 8 workers. Counters: the ray
 // entries and the model's bytes.
 
+#include "bench/bench_tool_channel.h"
 #include "tools/imaging/real_view_engine.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@ std::vector<int32_t> Hyperbolas(int32_t traces, int32_t samples, long double xy)
 }
 
 void BM_RealView(benchmark::State& state) {
+  const bench_tool_channel::TPeakResident peak;
   const auto traces = static_cast<int32_t>(state.range(0));
   const long double xy = state.range(1) / 1.0L;
   const int workers = static_cast<int>(state.range(2));
@@ -49,6 +51,7 @@ void BM_RealView(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["model_MB"] =
       static_cast<double>(TRealViewModel::EstimateBytes(traces, samples, p, sinA)) / (1024.0 * 1024.0);
+  state.counters["peak_RSS_MiB"] = peak.MiB();
 }
 BENCHMARK(BM_RealView)
     ->Args({200, 5, 1})

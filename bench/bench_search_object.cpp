@@ -60,6 +60,7 @@ std::unique_ptr<T2Dview> HyperbolaChannel() {
 }
 
 void BM_SearchObjectAll(benchmark::State& state) {
+  const bench_tool_channel::TPeakResident peak;
   TWorkerPool::Instance().SetThreadCount(static_cast<int>(state.range(0)));
   const std::unique_ptr<T2Dview> view = HyperbolaChannel();
   TSearchObjectTool tool;
@@ -72,6 +73,7 @@ void BM_SearchObjectAll(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["apices"] = static_cast<double>(std::count(tool.Marks().begin(), tool.Marks().end(), 2));
+  state.counters["peak_RSS_MiB"] = peak.MiB();
   TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_SearchObjectAll)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace bench_tool_channel {
@@ -55,5 +58,40 @@ inline TChannelFixture& Fixture() {
   static TChannelFixture fixture;
   return fixture;
 }
+
+// A "Vm...:" line of /proc/self/status in KiB (0 when it cannot be read).
+inline int64_t ProcStatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(status, line))
+    if (line.compare(0, n, key) == 0) return std::strtoll(line.c_str() + n, nullptr, 10);
+  return 0;
+}
+
+// The peak resident memory of a benchmark, the shared channel included: the
+// kernel's high-water mark is reset to the present resident size when it
+// starts (writing 5 to clear_refs); where that is refused, the rise of the mark
+// over the benchmark is reported instead (0 when the process had already been
+// higher).
+class TPeakResident {
+public:
+  TPeakResident() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      reset_ = std::fputs("5", f) >= 0;
+      reset_ = (std::fclose(f) == 0) && reset_;
+    }
+    start_ = ProcStatusKiB(reset_ ? "VmRSS:" : "VmHWM:");
+  }
+  // Peak resident MiB since the start (reset) or its rise over the start mark.
+  double MiB() const {
+    const int64_t hwm = ProcStatusKiB("VmHWM:");
+    return static_cast<double>(reset_ ? hwm : std::max<int64_t>(hwm - start_, 0)) / 1024.0;
+  }
+
+private:
+  bool reset_ = false;
+  int64_t start_ = 0;
+};
 
 }  // namespace bench_tool_channel

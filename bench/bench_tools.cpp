@@ -28,16 +28,28 @@ using bench_tool_channel::kSamples;
 using bench_tool_channel::kTraces;
 using bench_tool_channel::TChannelFixture;
 
+// The argument is the thread count as the tools take it (0: one per processor):
+// with several, each worker copies pieces of 1 MiB, as the tools hand out their
+// traces, so a tool compares with the pass of its own thread count.
 void BM_OneMemoryPass(benchmark::State& state) {
   TChannelFixture& f = Fixture();
+  TWorkerPool& pool = TWorkerPool::Instance();
+  pool.SetThreadCount(static_cast<int>(state.range(0)));
   std::vector<int32_t> copy(f.raw.size());
+  const int32_t* from = f.view->dezoData.Data();
+  constexpr int64_t kPiece = 256 * 1024;  // samples
+  const int64_t samples = static_cast<int64_t>(copy.size());
   for (auto _ : state) {
-    std::memcpy(copy.data(), f.view->dezoData.Data(), static_cast<size_t>(kBytes));
+    pool.RunChunked(0, samples, kPiece, [&](int64_t a, int64_t b) {
+      std::memcpy(copy.data() + a, from + a, static_cast<size_t>(b - a) * sizeof(int32_t));
+    });
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kBytes);
+  state.counters["threads"] = pool.ThreadCount();
+  pool.SetThreadCount(0);
 }
-BENCHMARK(BM_OneMemoryPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneMemoryPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The chain's restart at the rectifier (first = true): the saved input is
 // rectified into the display buffer.
@@ -46,12 +58,15 @@ void BM_Rectifier(benchmark::State& state) {
   TWorkerPool::Instance().SetThreadCount(static_cast<int>(state.range(0)));
   TAbsTool tool;
   tool.SetView_(0, f.view.get());
+  // Every repetition rectifies the synthetic channel, not the last one's output.
+  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
   tool.execute(false, 0);
   for (auto _ : state) {
     tool.execute(true, 0);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kBytes);
+  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
   TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_Rectifier)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -71,12 +86,15 @@ void BM_Gain(benchmark::State& state) {
   curve.SetPoint(2, 160, kSamples);
   TTVGCParam p{true, TGainCurveHolder(curve)};
   tool.SetParam(0, &p);
+  // Every repetition amplifies the synthetic channel, not the last one's output.
+  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
   tool.execute(false, 0);
   for (auto _ : state) {
     tool.execute(true, 0);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kBytes);
+  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
   TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_Gain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -36,21 +36,15 @@ void TAbsTool::SaveToStream(TStream& str) {
 }
 
 void TAbsTool::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  uint8_t mode = 0;
-  if (head.Format > 32 && fields.Read(mode)) RectifierMode = static_cast<TRectifierMode>(mode);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   uint8_t mode = 0;
+                   if (head.Format > 32 && fields.Read(mode)) RectifierMode = static_cast<TRectifierMode>(mode);
+                 });
 }
 
 void TAbsTool::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView);
 }
 
 TToolForm* TAbsTool::CreateForm() { return TComponent::Create<TAbsForm>(Application); }

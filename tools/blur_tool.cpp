@@ -65,26 +65,20 @@ void TBlur::SaveToStream(TStream& str) {
 }
 
 void TBlur::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  uint8_t value = 0;
-  if (head.HasApply && fields.Read(value)) BaseHor = BlurHalfSize(value);
-  if (head.HasApply && fields.Read(value)) BaseVer = BlurHalfSize(value);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView, [this](TToolRecordFields& fields) {
+    uint8_t value = 0;
+    if (fields.Read(value)) BaseHor = BlurHalfSize(value);
+    if (fields.Read(value)) BaseVer = BlurHalfSize(value);
+  });
   ZoomMask();
-  SaveParamPlugin(NumberView);
 }
 
 void TBlur::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  uint8_t value = 0;
-  if (head.HasApply && fields.Read(value)) BaseHor = BlurHalfSize(value);
-  if (head.HasApply && fields.Read(value)) BaseVer = BlurHalfSize(value);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView, [this](TToolRecordFields& fields) {
+    uint8_t value = 0;
+    if (fields.Read(value)) BaseHor = BlurHalfSize(value);
+    if (fields.Read(value)) BaseVer = BlurHalfSize(value);
+  });
 }
 
 TToolForm* TBlur::CreateForm() { return TComponent::Create<TBlurForm>(Application); }

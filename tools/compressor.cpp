@@ -68,16 +68,9 @@ int64_t TCompressor::ProcessChannel(const int32_t* in, int32_t* out, int64_t tra
       CompressByTable(in + from, out + from, n, table.data());
     }
   };
-  const int64_t round =
-      std::max<int64_t>(1, kRoundBytes / (static_cast<int64_t>(longTrace) * 4)) * pool.ThreadCount();
-  int64_t done = 0;
-  while (done < traces) {
-    const int64_t end = std::min(traces, done + round);
-    pool.RunChunked(done, end, std::max<int64_t>(1, kCompressorPieceSamples / longTrace), part);
-    done = end;
-    if (!yield.Continue()) break;
-  }
-  return done;
+  return RunTraceRounds(traces, std::max<int64_t>(1, kCompressorPieceSamples / longTrace),
+                        TracesInBytes(kRoundBytes, longTrace) * pool.ThreadCount(), part,
+                        [&](int64_t) { return yield.Continue(); });
 }
 
 void TCompressor::PrepareCurve() {
@@ -90,21 +83,15 @@ void TCompressor::SaveToStream(TStream& str) {
 }
 
 void TCompressor::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  if (head.Format >= 32) fields.Read(Base);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (head.Format >= 32) fields.Read(Base);
+                 });
 }
 
 void TCompressor::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  fields.Read(Base);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead&) { fields.Read(Base); });
 }
 
 TToolForm* TCompressor::CreateForm() { return TComponent::Create<TCompressorForm>(Application); }

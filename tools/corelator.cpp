@@ -39,27 +39,23 @@ void TCorelator::SaveToStream(TStream& str) {
 }
 
 void TCorelator::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  if (head.Format > 31) {
-    fields.Read(BaseHor);
-    fields.Read(BaseVer);
-  }
-  uint8_t mode = 0;
-  if (head.Format > 32 && fields.Read(mode)) Mode = static_cast<TCorelatorMode>(mode);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (head.Format > 31) {
+                     fields.Read(BaseHor);
+                     fields.Read(BaseVer);
+                   }
+                   uint8_t mode = 0;
+                   if (head.Format > 32 && fields.Read(mode)) Mode = static_cast<TCorelatorMode>(mode);
+                 });
 }
 
 void TCorelator::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  fields.Read(BaseHor);
-  fields.Read(BaseVer);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead&) {
+                   fields.Read(BaseHor);
+                   fields.Read(BaseVer);
+                 });
 }
 
 TToolForm* TCorelator::CreateForm() { return TComponent::Create<TCorelatorForm>(Application); }

@@ -15,13 +15,6 @@ namespace {
 constexpr int64_t TracesPerThread = 64;
 // Traces a thread takes at a time.
 constexpr int64_t EnvelopeChunk = 4;
-
-void EnvelopesInParallel(const int32_t* in, int32_t* out, int64_t first, int64_t end, int longTrace,
-                         TOutputType mode) {
-  TWorkerPool::Instance().RunChunked(first, end, EnvelopeChunk, [&](int64_t a, int64_t b) {
-    DQEnvelopeTraces(in, out, a, b, longTrace, mode);
-  });
-}
 }  // namespace
 
 TDQ::TDQ(uint16_t w) : TInstantaneousTool(w) {
@@ -42,22 +35,26 @@ int64_t TDQ::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, int
   const double timeWindow = RunSpanWidth();
   Host().Yield();
 
+  const auto envelopes = [&](int64_t a, int64_t b) { DQEnvelopeTraces(in, out, a, b, longTrace, mode); };
   if (mode != otFreq) {
-    EnvelopesInParallel(in, out, 0, traces, longTrace, mode);
+    RunTraceRounds(traces, EnvelopeChunk, traces, envelopes, {});
     return traces;
   }
-  const int64_t round = TracesPerThread * TWorkerPool::Instance().ThreadCount();
+  // The frequencies follow the phase from trace to trace: after each round of
+  // envelopes, in order on this thread.
   TPhaseHistory history;
-  for (int64_t done = 0; done < traces;) {
-    const int64_t end = std::min(traces, done + round);
-    EnvelopesInParallel(in, out, done, end, longTrace, mode);
-    for (; done < end; ++done) {
-      const int64_t at = done * longTrace;
-      DQFrequencyTrace(out + at, in + at, longTrace, timeWindow, history, out + at);
-      if (!yield.Continue()) return done + 1;
-    }
-  }
-  return traces;
+  int64_t finished = 0;
+  RunTraceRounds(traces, EnvelopeChunk, TracesPerThread * TWorkerPool::Instance().ThreadCount(), envelopes,
+                 [&](int64_t end) {
+                   while (finished < end) {
+                     const int64_t at = finished * longTrace;
+                     DQFrequencyTrace(out + at, in + at, longTrace, timeWindow, history, out + at);
+                     ++finished;
+                     if (!yield.Continue()) return false;
+                   }
+                   return true;
+                 });
+  return finished;
 }
 
 TToolForm* TDQ::CreateForm() { return TComponent::Create<TDQForm>(Application); }

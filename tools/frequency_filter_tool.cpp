@@ -24,8 +24,9 @@ constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
 constexpr int64_t TracesPerCall = 64;
 
 // Traces per worker and round (a tool that looks at the break flag between
-// traces does so between rounds).
+// traces does so between rounds), handed out in pieces.
 constexpr int64_t TracesPerRound = 64;
+constexpr int64_t TracesPerFilterPiece = 16;
 
 // Clears a flag on every way out.
 class TFlagScope {
@@ -139,17 +140,12 @@ int64_t TFrequencyFilterTool::ProcessChannel(const int32_t* in, int32_t* out, in
         FilterTraces(out + t * longTrace, count, longTrace, dt);
       }
     };
-    TWorkerPool& pool = TWorkerPool::Instance();
     const bool betweenTraces = BreakBetweenTraces();
-    // Rounds of a few blocks per worker: a worker held up by the machine's load
-    // delays one round only.
-    const int64_t round = TracesPerRound * pool.ThreadCount();
-    for (int64_t done = 0; done < traces && !broke;) {
-      const int64_t end = std::min(traces, done + round);
-      pool.Run(done, end, part);
-      done = end;
-      broke = betweenTraces && host.Br();
-    }
+    RunTraceRounds(traces, TracesPerFilterPiece, TracesPerRound * TWorkerPool::Instance().ThreadCount(), part,
+                   [&](int64_t) {
+                     broke = betweenTraces && host.Br();
+                     return !broke;
+                   });
     broke = broke || host.Br();
   }
   if (broke) {
@@ -176,20 +172,18 @@ void TFrequencyFilterTool::SaveToStream(TStream& str) {
 
 void TFrequencyFilterTool::ReadFromUniStream(TStream& str, int32_t NumberView) {
   FrequencyInit(NumberView);
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.Format > 31) {
-    if (head.HasCaption) SetCaption(head.Caption);
-    if (head.HasApply) AExecuting = head.Apply;
-    // A value that is not finite is passed over: the field keeps its value.
-    fields.ReadExtended(AOmega0);
-    fields.ReadExtended(ATau);
-    uint8_t type = ATypeFilter;
-    if (fields.Read(type) && ValidType(type)) ATypeFilter = type;
-    fields.Read(ARange);
-  }
-  AfterRecordRead();
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (head.Format > 31) {
+                     // A value that is not finite is passed over: the field keeps its value.
+                     fields.ReadExtended(AOmega0);
+                     fields.ReadExtended(ATau);
+                     uint8_t type = ATypeFilter;
+                     if (fields.Read(type) && ValidType(type)) ATypeFilter = type;
+                     fields.Read(ARange);
+                   }
+                   AfterRecordRead();
+                 });
 }
 
 // ---- Dialog ------------------------------------------------------------------------

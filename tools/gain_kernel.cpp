@@ -4,6 +4,7 @@
 #include "profiledata/geometry_gpr.h"
 #include "profiledata/hilbert.h"
 #include "profiledata/list_of_dots.h"
+#include "tools/scaled_rounding.h"
 #include "tools/worker_pool.h"
 
 #include <algorithm>
@@ -14,24 +15,12 @@
 
 namespace {
 
-// Adding and taking away 1.5 x 2^52 rounds a double below 2^51 to an integer,
-// halves to even (the default rounding mode).
-constexpr double kRoundMagic = 6755399441055744.0;
 // Products at or beyond this go the extended way (they saturate there).
 constexpr double kFastLimit = 2147483000.0;
 // The double product lies within |p| x 2^-52 of the exact one, the extended
 // within |p| x 2^-64: both round the same way unless p is this near a half
-// (a lane is undecided when ||p - r| - 1/2| <= |p| x margin or |p| >= limit).
-constexpr double kHalfMargin = 0x1p-50;
-
-// The lanes of a group of four the double could not decide, the extended way from
-// the kept input (out may be in: xi holds the input).
-void FixUndecidedLanes(__m128i xi, int mask, const long double* gain, int32_t* out) {
-  int32_t x[4];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(x), xi);
-  for (int k = 0; k < 4; ++k)
-    if (mask & (1 << k)) out[k] = GainSampleExtended(x[k], gain[k]);
-}
+// (relative to |p|).
+constexpr TScaledRoundingCheck kGainCheck{kFastLimit, 0x1p-50};
 
 }  // namespace
 
@@ -64,57 +53,14 @@ void ApplyGainToTraceExtended(const int32_t* in, int32_t* out, int n, const long
 }
 
 void ApplyGainToTraceSse2(const int32_t* in, int32_t* out, int n, const long double* gain, const double* gainD) {
-  // Four samples at a time in two double pairs: p = x g, r = p rounded through
-  // the magic number, and a lane mask of the products the double cannot decide
-  // (NearHalf), which go the extended way from the kept input.
-  const __m128d magic = _mm_set1_pd(kRoundMagic);
-  const __m128d limit = _mm_set1_pd(kFastLimit);
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128d margin = _mm_set1_pd(kHalfMargin);
-  const __m128d sign = _mm_set1_pd(-0.0);
-  const auto lanes = [&](__m128d x, const double* g, __m128i& rounded) {
-    const __m128d p = _mm_mul_pd(x, _mm_loadu_pd(g));
-    const __m128d r = _mm_sub_pd(_mm_add_pd(p, magic), magic);
-    const __m128d a = _mm_andnot_pd(sign, p);
-    const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(_mm_andnot_pd(sign, _mm_sub_pd(p, r)), half));
-    const __m128d bad = _mm_or_pd(_mm_cmpnlt_pd(a, limit), _mm_cmple_pd(d, _mm_mul_pd(a, margin)));
-    rounded = _mm_cvttpd_epi32(_mm_andnot_pd(bad, r));
-    return _mm_movemask_pd(bad);
-  };
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m128i xi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
-    __m128i o0, o1;
-    const int mask = lanes(_mm_cvtepi32_pd(xi), gainD + j, o0) |
-                     (lanes(_mm_cvtepi32_pd(_mm_shuffle_epi32(xi, 0xEE)), gainD + j + 2, o1) << 2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi64(o0, o1));
-    if (mask != 0) FixUndecidedLanes(xi, mask, gain + j, out + j);
-  }
-  for (; j < n; ++j) out[j] = GainSampleExtended(in[j], gain[j]);
+  ScaleRoundTraceSse2<true, true>(in, out, n, gainD, kGainCheck,
+                                  [gain](int32_t x, int j) { return GainSampleExtended(x, gain[j]); });
 }
 
-// The same lanes four doubles wide. Only AVX2 is enabled, not FMA: a fused
-// x g + magic would round the exact product where the check reads the double one.
 __attribute__((target("avx2"))) void ApplyGainToTraceAvx2(const int32_t* in, int32_t* out, int n,
                                                            const long double* gain, const double* gainD) {
-  const __m256d magic = _mm256_set1_pd(kRoundMagic);
-  const __m256d limit = _mm256_set1_pd(kFastLimit);
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d margin = _mm256_set1_pd(kHalfMargin);
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m128i xi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
-    const __m256d p = _mm256_mul_pd(_mm256_cvtepi32_pd(xi), _mm256_loadu_pd(gainD + j));
-    const __m256d r = _mm256_sub_pd(_mm256_add_pd(p, magic), magic);
-    const __m256d a = _mm256_andnot_pd(sign, p);
-    const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(p, r)), half));
-    const __m256d bad = _mm256_or_pd(_mm256_cmp_pd(a, limit, _CMP_NLT_UQ), _mm256_cmp_pd(d, _mm256_mul_pd(a, margin), _CMP_LE_OQ));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_cvttpd_epi32(_mm256_andnot_pd(bad, r)));
-    const int mask = _mm256_movemask_pd(bad);
-    if (mask != 0) FixUndecidedLanes(xi, mask, gain + j, out + j);
-  }
-  for (; j < n; ++j) out[j] = GainSampleExtended(in[j], gain[j]);
+  ScaleRoundTraceAvx2<true, true>(in, out, n, gainD, kGainCheck,
+                                  [gain](int32_t x, int j) { return GainSampleExtended(x, gain[j]); });
 }
 
 bool GainKernelHasAvx2() {

@@ -30,7 +30,6 @@ int64_t THilbert::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces
   // through a yield re-runs the tool anyway.
   const int mode = OutputType;
   const double spanWidth = RunSpanWidth();
-  TWorkerPool& pool = TWorkerPool::Instance();
   const auto transform = [&](int64_t a, int64_t b) {
     for (int64_t t = a; t < b; ++t) {
       int32_t* trace = out + t * longTrace;
@@ -38,14 +37,7 @@ int64_t THilbert::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces
       HilbertTransformTrace(trace, longTrace, mode, spanWidth);
     }
   };
-  const int64_t round = TracesPerThread * pool.ThreadCount();
-  for (int64_t done = 0; done < traces;) {
-    const int64_t end = std::min(traces, done + round);
-    pool.RunChunked(done, end, 1, transform);
-    done = end;
-    if (!yield.Continue()) return done;
-  }
-  return traces;
+  return RunTracesInRounds(traces, 1, TracesPerThread, transform, yield);
 }
 
 TToolForm* THilbert::CreateForm() { return TComponent::Create<THilbertForm>(Application); }

@@ -51,9 +51,9 @@ int64_t THorzWavelet::ProcessChannel(const int32_t* in, int32_t* out, int64_t tr
   const int32_t n = Kernels.TapCount(0);
   const long double* taps = Kernels.Taps(0).data();
   const int32_t half = KernelHalf(n);
-  TWorkerPool& pool = TWorkerPool::Instance();
-  const int64_t perThread = std::max<int64_t>(16, (256 * 1024) / (int64_t{longTrace} * 4));
-  const int64_t round = perThread * pool.ThreadCount();
+  // A thread's share of a round: at least 16 traces or 256 KB, handed out in
+  // quarters.
+  const int64_t perThread = std::max<int64_t>(16, TracesInBytes(256 * 1024, longTrace));
   const auto part = [&](int64_t a, int64_t b) {
     // The sums of one output trace (BufSum), then its samples.
     std::vector<long double> sum(static_cast<size_t>(longTrace));
@@ -64,14 +64,8 @@ int64_t THorzWavelet::ProcessChannel(const int32_t* in, int32_t* out, int64_t tr
       for (int s = 0; s < longTrace; ++s) y[s] = RoundToInt32Fast(sum[static_cast<size_t>(s)]);
     }
   };
-  int64_t done = 0;
-  while (done < traces) {
-    const int64_t end = std::min(traces, done + round);
-    pool.Run(done, end, part);
-    done = end;
-    if (!yield.Continue()) break;
-  }
-  return done;
+  return RunTraceRounds(traces, std::max<int64_t>(1, perThread / 4), perThread * TWorkerPool::Instance().ThreadCount(),
+                        part, [&](int64_t) { return yield.Continue(); });
 }
 
 void THorzWavelet::SetParam(int32_t NumberView, const void* P) {
@@ -95,32 +89,26 @@ void THorzWavelet::SaveToStream(TStream& str) {
 }
 
 void THorzWavelet::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  if (head.Format >= RecordFormat) {
-    int32_t width = WidthWindow;
-    if (fields.Read(width)) WidthWindow = std::clamp(width, MinWidthWindow, MaxWidthWindow);
-  } else {
-    TWaveletRecordValues values{Timescale, isInvert, HarmonicCount, dHarmonic};
-    ReadWaveletRecordBody(fields, head.Format, values);
-    Timescale = values.Timescale;
-    isInvert = values.isInvert;
-    HarmonicCount = std::clamp(values.HarmonicCount, 1, TWavelet::MaxHarmonicCount);
-    dHarmonic = values.dHarmonic;
-  }
-  PrepareLine(NumberView);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this, NumberView](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (head.Format >= RecordFormat) {
+                     int32_t width = WidthWindow;
+                     if (fields.Read(width)) WidthWindow = std::clamp(width, MinWidthWindow, MaxWidthWindow);
+                   } else {
+                     TWaveletRecordValues values{Timescale, isInvert, HarmonicCount, dHarmonic};
+                     ReadWaveletRecordBody(fields, head.Format, values);
+                     Timescale = values.Timescale;
+                     isInvert = values.isInvert;
+                     HarmonicCount = std::clamp(values.HarmonicCount, 1, TWavelet::MaxHarmonicCount);
+                     dHarmonic = values.dHarmonic;
+                   }
+                   PrepareLine(NumberView);
+                 });
 }
 
 void THorzWavelet::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  PrepareLine(NumberView);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this, NumberView](TToolRecordFields&, const TToolRecordHead&) { PrepareLine(NumberView); });
 }
 
 TToolForm* THorzWavelet::CreateForm() { return TComponent::Create<THorzWaveleterForm>(Application); }

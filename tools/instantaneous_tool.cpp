@@ -40,28 +40,20 @@ void TInstantaneousTool::SaveToStream(TStream& str) {
 }
 
 void TInstantaneousTool::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  if (head.HasApply && head.Format == ToolRecordCaptionFormat) {
-    SkipFormat32Body(fields);
-  } else if (head.HasApply && head.Format > ToolRecordCaptionFormat) {
-    uint8_t type = 0;
-    if (fields.Skip(10) && fields.Read(type)) OutputType = OutputTypeFromByte(type);
-  }
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (!head.HasApply) return;
+                   if (head.Format == ToolRecordCaptionFormat) {
+                     SkipFormat32Body(fields);
+                   } else {
+                     uint8_t type = 0;
+                     if (fields.Skip(10) && fields.Read(type)) OutputType = OutputTypeFromByte(type);
+                   }
+                 });
 }
 
 void TInstantaneousTool::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) {
-    AExecuting = head.Apply;
-    SkipFormat32Body(fields);
-  }
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView, SkipFormat32Body);
 }
 
 void TInstantaneousTool::SetAllOutputType(TOutputType b) {

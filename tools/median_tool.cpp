@@ -57,22 +57,17 @@ void TMedianTool::SaveToStream(TStream& str) {
 }
 
 void TMedianTool::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  int32_t value = 0;
-  if (head.HasApply && head.Format > 32 && fields.Read(value)) MedianWindowY = ClampHalf(value);
-  if (head.HasApply && head.Format > 33 && fields.Read(value)) MedianWindowX = ClampHalf(value);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (!head.HasApply) return;
+                   int32_t value = 0;
+                   if (head.Format > 32 && fields.Read(value)) MedianWindowY = ClampHalf(value);
+                   if (head.Format > 33 && fields.Read(value)) MedianWindowX = ClampHalf(value);
+                 });
 }
 
 void TMedianTool::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView);
 }
 
 TToolForm* TMedianTool::CreateForm() { return TComponent::Create<TMedianForm>(Application); }

@@ -1,6 +1,7 @@
 #include "tools/normalization_kernel.h"
 
 #include "platform/rtl/rounding.h"
+#include "tools/scaled_rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,6 @@ namespace {
 // extended result by less than 1e-9. Unless the estimate lies within this margin
 // of a half, both round to the same integer.
 constexpr double HalfMargin = 1e-5;
-// Adding and taking away 1.5 x 2^52 rounds to an integer half to even in the
-// default rounding mode (|estimate| <= 2^31 + 1).
-constexpr double RoundingShift = 6755399441055744.0;
 // Estimates at or beyond this go the extended way (they may saturate there).
 constexpr double FastLimit = 2147483000.0;
 // A double product p w lies within 2^-51 of the extended one relative to it: a
@@ -54,15 +52,6 @@ __attribute__((target("avx2"))) int64_t PeakOfTraceAvx2(const int32_t* x, int n)
     mx = std::max(mx, x[j]);
   }
   return std::max<int64_t>(mx, -int64_t{mn});
-}
-
-// The lanes of a group the double could not decide, the extended way from the
-// kept input (out may be in: xi holds the input).
-void FixUndecidedLanes(__m128i xi, int mask, long double g, long double m, int32_t* out) {
-  int32_t x[4];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(x), xi);
-  for (int k = 0; k < 4; ++k)
-    if (mask & (1 << k)) out[k] = ScaleSampleExtended(x[k], g, m);
 }
 
 // The largest p[k] w[k] of k < n (0 when all are 0).
@@ -190,56 +179,16 @@ void ScaleTraceExtended(const int32_t* in, int32_t* out, int n, int64_t G, int64
 
 void ScaleTraceSse2(const int32_t* in, int32_t* out, int n, int64_t G, int64_t M) {
   const long double g = static_cast<long double>(G), m = static_cast<long double>(M);
-  const __m128d ratio = _mm_set1_pd(static_cast<double>(G) / static_cast<double>(M));
-  const __m128d shift = _mm_set1_pd(RoundingShift);
-  const __m128d limit = _mm_set1_pd(FastLimit);
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128d margin = _mm_set1_pd(HalfMargin);
-  const __m128d sign = _mm_set1_pd(-0.0);
-  // p = x G / M in double, r = p rounded through the shift, and a lane mask of
-  // the estimates the double cannot decide.
-  const auto lanes = [&](__m128d x, __m128i& rounded) {
-    const __m128d p = _mm_mul_pd(x, ratio);
-    const __m128d r = _mm_sub_pd(_mm_add_pd(p, shift), shift);
-    const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(_mm_andnot_pd(sign, _mm_sub_pd(p, r)), half));
-    const __m128d bad = _mm_or_pd(_mm_cmpnlt_pd(_mm_andnot_pd(sign, p), limit), _mm_cmple_pd(d, margin));
-    rounded = _mm_cvttpd_epi32(_mm_andnot_pd(bad, r));
-    return _mm_movemask_pd(bad);
-  };
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m128i xi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
-    __m128i o0, o1;
-    const int mask = lanes(_mm_cvtepi32_pd(xi), o0) | (lanes(_mm_cvtepi32_pd(_mm_shuffle_epi32(xi, 0xEE)), o1) << 2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi64(o0, o1));
-    if (mask != 0) FixUndecidedLanes(xi, mask, g, m, out + j);
-  }
-  for (; j < n; ++j) out[j] = ScaleSampleExtended(in[j], g, m);
+  const double ratio = static_cast<double>(G) / static_cast<double>(M);
+  ScaleRoundTraceSse2<false, false>(in, out, n, &ratio, {FastLimit, HalfMargin},
+                                    [g, m](int32_t x, int) { return ScaleSampleExtended(x, g, m); });
 }
 
-// The same lanes four doubles wide. Only AVX2 is enabled, not FMA: a fused
-// x r + shift would round the exact product where the check reads the double one.
 __attribute__((target("avx2"))) void ScaleTraceAvx2(const int32_t* in, int32_t* out, int n, int64_t G, int64_t M) {
   const long double g = static_cast<long double>(G), m = static_cast<long double>(M);
-  const __m256d ratio = _mm256_set1_pd(static_cast<double>(G) / static_cast<double>(M));
-  const __m256d shift = _mm256_set1_pd(RoundingShift);
-  const __m256d limit = _mm256_set1_pd(FastLimit);
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d margin = _mm256_set1_pd(HalfMargin);
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m128i xi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
-    const __m256d p = _mm256_mul_pd(_mm256_cvtepi32_pd(xi), ratio);
-    const __m256d r = _mm256_sub_pd(_mm256_add_pd(p, shift), shift);
-    const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(p, r)), half));
-    const __m256d bad = _mm256_or_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, p), limit, _CMP_NLT_UQ),
-                                     _mm256_cmp_pd(d, margin, _CMP_LE_OQ));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_cvttpd_epi32(_mm256_andnot_pd(bad, r)));
-    const int mask = _mm256_movemask_pd(bad);
-    if (mask != 0) FixUndecidedLanes(xi, mask, g, m, out + j);
-  }
-  for (; j < n; ++j) out[j] = ScaleSampleExtended(in[j], g, m);
+  const double ratio = static_cast<double>(G) / static_cast<double>(M);
+  ScaleRoundTraceAvx2<false, false>(in, out, n, &ratio, {FastLimit, HalfMargin},
+                                    [g, m](int32_t x, int) { return ScaleSampleExtended(x, g, m); });
 }
 
 void ScaleTraces(const int32_t* in, int32_t* out, int longTrace, int64_t G, const std::vector<int64_t>& M,

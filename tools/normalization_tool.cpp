@@ -59,27 +59,23 @@ void TNormalizationTrace::SaveToStream(TStream& str) {
 }
 
 void TNormalizationTrace::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  int32_t value = 0;
-  if (head.HasApply && head.Format == 32 && fields.Read(value)) {
-    SetWidthWindow(WidthFromPercent(value, NumberView));
-  } else if (head.HasApply && head.Format > 32 && fields.Read(value)) {
-    SetWidthWindow(value);
-  }
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this, NumberView](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   if (!head.HasApply) return;
+                   int32_t value = 0;
+                   if (head.Format == 32 && fields.Read(value)) {
+                     SetWidthWindow(WidthFromPercent(value, NumberView));
+                   } else if (head.Format > 32 && fields.Read(value)) {
+                     SetWidthWindow(value);
+                   }
+                 });
 }
 
 void TNormalizationTrace::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  int32_t percent = 0;
-  if (head.HasApply && fields.Read(percent)) SetWidthWindow(WidthFromPercent(percent, NumberView));
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView, [this, NumberView](TToolRecordFields& fields) {
+    int32_t percent = 0;
+    if (fields.Read(percent)) SetWidthWindow(WidthFromPercent(percent, NumberView));
+  });
 }
 
 TToolForm* TNormalizationTrace::CreateForm() { return TComponent::Create<TNormalizationForm>(Application); }

@@ -20,6 +20,8 @@ constexpr int kRegionPasses = 51;
 // Traces per block of the buffer computations: the worker pool's unit and the
 // progress step.
 constexpr int64_t kBufferBlock = 64;
+// Traces a thread takes at a time of a block.
+constexpr int64_t kTracesPerPiece = 2;
 
 size_t Index(int64_t t, int longTrace, int s) { return static_cast<size_t>(t) * static_cast<size_t>(longTrace) + static_cast<size_t>(s); }
 
@@ -72,14 +74,15 @@ bool GrowMarkedRegion(TMarkGrid& grid, int t, int s, int minPnt) {
 // every block.
 bool ForTraceBlocks(int64_t traces, const std::function<void(int64_t, int64_t)>& kernel,
                     const std::function<void(int64_t, int64_t)>& after, const TPostProcProgress& progress) {
-  TWorkerPool& pool = TWorkerPool::Instance();
-  for (int64_t first = 0; first < traces; first += kBufferBlock) {
-    const int64_t end = std::min(traces, first + kBufferBlock);
-    pool.Run(first, end, kernel);
+  int64_t first = 0;
+  bool stopped = false;
+  RunTraceRounds(traces, kTracesPerPiece, kBufferBlock, kernel, [&](int64_t end) {
     if (after) after(first, end);
-    if (progress && !progress(end)) return false;
-  }
-  return true;
+    first = end;
+    stopped = progress && !progress(end);
+    return !stopped;
+  });
+  return !stopped;
 }
 
 }  // namespace

@@ -22,10 +22,12 @@ int64_t NowMs() {
       .count();
 }
 
-// Bytes of one thread's block of traces when the yield policy allows more than
-// one trace between yields: large enough that the pool's hand-over is noise,
-// small enough to stay in the caches and to stop soon after a break.
+// Bytes of one thread's share of a round when the yield policy allows more than
+// one trace between yields, handed out in PiecesPerShare pieces: large enough
+// that the pool's hand-over is noise, small enough to stay in the caches and to
+// stop soon after a break.
 constexpr int64_t BlockBytes = 256 * 1024;
+constexpr int64_t PiecesPerShare = 4;
 
 void CopySamples(int32_t* out, const int32_t* in, int64_t from, int64_t to) {
   if (to > from) std::memcpy(out + from, in + from, static_cast<size_t>(to - from) * sizeof(int32_t));
@@ -72,17 +74,9 @@ bool TRunYield::Continue() {
 
 int64_t RunTracesInRounds(int64_t traces, int64_t chunk, int64_t perRound,
                           const std::function<void(int64_t, int64_t)>& part, TRunYield& yield) {
-  TWorkerPool& pool = TWorkerPool::Instance();
   chunk = std::max<int64_t>(chunk, 1);
-  const int64_t round = std::max<int64_t>(chunk * pool.ThreadCount() * perRound, 1);
-  int64_t done = 0;
-  while (done < traces) {
-    const int64_t end = std::min(traces, done + round);
-    pool.RunChunked(done, end, chunk, part);
-    done = end;
-    if (!yield.Continue()) break;
-  }
-  return done;
+  const int64_t round = chunk * TWorkerPool::Instance().ThreadCount() * std::max<int64_t>(perRound, 1);
+  return RunTraceRounds(traces, chunk, round, part, [&](int64_t) { return yield.Continue(); });
 }
 
 void TToolProtocol::ProcessTraces(const int32_t* in, int32_t* out, int64_t first, int64_t end, int longTrace) const {
@@ -153,18 +147,11 @@ void TToolProtocol::RunKernel(const int32_t* in, int32_t* out, int64_t samples, 
   if (policy.Kernel == TKernelKind::WholeChannel) {
     done = std::clamp<int64_t>(ProcessChannel(in, out, traces, longTrace, yield), 0, traces);
   } else {
-    TWorkerPool& pool = TWorkerPool::Instance();
-    const int64_t perThread = policy.Yield == TYieldPolicy::PerTrace
-                                  ? 1
-                                  : std::max<int64_t>(1, BlockBytes / (static_cast<int64_t>(longTrace) * 4));
-    const int64_t round = perThread * pool.ThreadCount();
+    // A trace a thread and round when every trace is to be followed by a yield.
+    const bool perTrace = policy.Yield == TYieldPolicy::PerTrace;
+    const int64_t chunk = perTrace ? 1 : TracesInBytes(BlockBytes / PiecesPerShare, longTrace);
     const auto part = [&](int64_t a, int64_t b) { ProcessTraces(in, out, a, b, longTrace); };
-    while (done < traces) {
-      const int64_t end = std::min(traces, done + round);
-      pool.Run(done, end, part);
-      done = end;
-      if (!yield.Continue()) break;
-    }
+    done = RunTracesInRounds(traces, chunk, perTrace ? 1 : PiecesPerShare, part, yield);
   }
   // Samples past the last whole trace are no trace's: they pass unchanged.
   CopySamples(out, in, traces * static_cast<int64_t>(std::max(longTrace, 0)), samples);

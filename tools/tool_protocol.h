@@ -76,10 +76,8 @@ private:
   int64_t lastYield_ = 0;
 };
 
-// Traces [0, traces) on the worker pool in rounds of `perRound` chunks per
-// thread, `chunk` traces each (taken in turn by whichever thread is free), with
-// yield.Continue() between rounds. Gives the traces done: all of them, or those
-// before the round the run stopped after.
+// RunTraceRounds (worker_pool.h) in rounds of `perRound` chunks per thread,
+// yield.Continue() between rounds.
 int64_t RunTracesInRounds(int64_t traces, int64_t chunk, int64_t perRound,
                           const std::function<void(int64_t, int64_t)>& part, TRunYield& yield);
 

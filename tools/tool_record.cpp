@@ -129,6 +129,18 @@ void ReadToolRecord(TCommonTool& tool, TStream& stream, TToolRecordForm form, in
   tool.SaveParamPlugin(NumberView);
 }
 
+void ReadToolRecord(TCommonTool& tool, TStream& stream, TToolRecordForm form, int32_t NumberView,
+                    const TToolRecordBodyReader& readBody, uint8_t captionFormat, uint8_t firstFormat) {
+  TToolRecordFields fields(stream);
+  const bool current = form == TToolRecordForm::Current;
+  const TToolRecordHead head = current ? ReadToolRecordHead(fields, captionFormat) : ReadOldToolRecordHead(fields);
+  if (current && head.Format < firstFormat) return;
+  if (head.HasCaption) tool.SetCaption(head.Caption);
+  if (head.HasApply) tool.AExecuting = head.Apply;
+  if (readBody) readBody(fields, head);
+  tool.SaveParamPlugin(NumberView);
+}
+
 void ReadToolRecordBody(TCommonTool& tool, TStream& stream, int64_t recordEnd, TToolRecordForm form,
                         int32_t NumberView) {
   TToolRecordStream record(stream, recordEnd);

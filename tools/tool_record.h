@@ -124,6 +124,15 @@ void ReadToolRecord(TCommonTool& tool, TStream& stream, TToolRecordForm form, in
                     const std::function<void(TToolRecordFields&)>& readBody = {},
                     uint8_t captionFormat = ToolRecordCaptionFormat);
 
+// The same for a tool whose fields depend on the record's format: readBody is
+// given the head and called whatever it held (after a record that ended inside
+// the head every field read fails). A current-form record of a format before
+// firstFormat is passed over whole: the tool and its sets stay as they are.
+using TToolRecordBodyReader = std::function<void(TToolRecordFields&, const TToolRecordHead&)>;
+void ReadToolRecord(TCommonTool& tool, TStream& stream, TToolRecordForm form, int32_t NumberView,
+                    const TToolRecordBodyReader& readBody, uint8_t captionFormat = ToolRecordCaptionFormat,
+                    uint8_t firstFormat = 0);
+
 // The rest of a record (its end offset and name read) into tool as set
 // NumberView, the tool reading no further than recordEnd. The caller then seeks
 // to recordEnd. EReadError when the stream ends inside the record.

@@ -20,6 +20,8 @@ namespace {
 
 // Traces of one round on the worker pool between looks at the break flag.
 constexpr int64_t kRoundBytes = 4 * 1024 * 1024;
+// Pieces a thread takes, on average, of one round.
+constexpr int64_t kPiecesPerShare = 4;
 
 // to := the box and the points of from, point by point in row order; a point on
 // a row taken already is dropped (Assign would pad the list with (0, 0) points
@@ -162,21 +164,17 @@ int64_t TTVGC::ProcessChannel(const int32_t* in, int32_t* out, int64_t traces, i
   const auto part = [&](int64_t a, int64_t b) {
     for (int64_t t = a; t < b; ++t) ApplyGainToTrace(in + t * L, out + t * L, longTrace, g, gd);
   };
-  TWorkerPool& pool = TWorkerPool::Instance();
-  const int64_t round = std::max<int64_t>(pool.ThreadCount(), kRoundBytes / (L * 4));
+  const int64_t threads = TWorkerPool::Instance().ThreadCount();
+  const int64_t round = std::max<int64_t>(threads, kRoundBytes / (L * 4));
   IToolHost& host = Host();
-  int64_t done = 0;
-  while (done < traces) {
-    const int64_t end = std::min(traces, done + round);
-    pool.Run(done, end, part);
-    done = end;
-    // No message processing inside the run; a stop keeps the traces processed.
-    if (done < traces && host.Br()) {
-      std::memcpy(out + done * L, in + done * L, static_cast<size_t>((traces - done) * L) * sizeof(int32_t));
-      break;
-    }
-  }
-  return done;
+  // No message processing inside the run; a stop keeps the traces processed.
+  return RunTraceRounds(traces, std::max<int64_t>(1, round / (threads * kPiecesPerShare)), round, part,
+                        [&](int64_t done) {
+                          if (done >= traces || !host.Br()) return true;
+                          std::memcpy(out + done * L, in + done * L,
+                                      static_cast<size_t>((traces - done) * L) * sizeof(int32_t));
+                          return false;
+                        });
 }
 
 // ---- Records ------------------------------------------------------------------------
@@ -216,30 +214,28 @@ void TTVGC::ReadCurve(TToolRecordFields& fields, bool reset) {
   }
 }
 
-void TTVGC::FinishReading(int32_t NumberView) {
+void TTVGC::FinishCurve() {
   if (ListofBaseDots.GetCount() < 2) ResetToZeroLine();
   ListofBaseDots.Resize();
   ListofBaseDots.PrepaerValues();
-  SaveParamPlugin(NumberView);
 }
 
 void TTVGC::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.Format < RecordFormat) return;
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  ReadCurve(fields, true);
-  FinishReading(NumberView);
+  ReadToolRecord(
+      *this, str, TToolRecordForm::Current, NumberView,
+      [this](TToolRecordFields& fields, const TToolRecordHead&) {
+        ReadCurve(fields, true);
+        FinishCurve();
+      },
+      ToolRecordCaptionFormat, RecordFormat);
 }
 
 void TTVGC::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  ReadCurve(fields, false);
-  FinishReading(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this](TToolRecordFields& fields, const TToolRecordHead&) {
+                   ReadCurve(fields, false);
+                   FinishCurve();
+                 });
 }
 
 // ---- Auto ---------------------------------------------------------------------------

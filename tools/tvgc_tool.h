@@ -115,5 +115,5 @@ protected:
 private:
   // Reads N points into the working curve; reset first for the current form.
   void ReadCurve(TToolRecordFields& fields, bool reset);
-  void FinishReading(int32_t NumberView);
+  void FinishCurve();
 };

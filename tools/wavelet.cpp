@@ -213,30 +213,26 @@ void TWavelet::SaveToStream(TStream& str) {
 }
 
 void TWavelet::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  TWaveletRecordValues values{Timescale, isInvert, AHarmonicCount, dHarmonic};
-  ReadWaveletRecordBody(fields, head.Format, values);
-  Timescale = values.Timescale;
-  isInvert = values.isInvert;
-  SetHarmonicCount(values.HarmonicCount);
-  dHarmonic = values.dHarmonic;
-  PrepareLine(NumberView);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this, NumberView](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   TWaveletRecordValues values{Timescale, isInvert, AHarmonicCount, dHarmonic};
+                   ReadWaveletRecordBody(fields, head.Format, values);
+                   Timescale = values.Timescale;
+                   isInvert = values.isInvert;
+                   SetHarmonicCount(values.HarmonicCount);
+                   dHarmonic = values.dHarmonic;
+                   PrepareLine(NumberView);
+                 });
 }
 
 void TWavelet::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  TWaveletRecordValues values{Timescale, isInvert, AHarmonicCount, dHarmonic};
-  ReadOldWaveletRecordBody(fields, values);
-  Timescale = values.Timescale;
-  PrepareLine(NumberView);
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this, NumberView](TToolRecordFields& fields, const TToolRecordHead&) {
+                   TWaveletRecordValues values{Timescale, isInvert, AHarmonicCount, dHarmonic};
+                   ReadOldWaveletRecordBody(fields, values);
+                   Timescale = values.Timescale;
+                   PrepareLine(NumberView);
+                 });
 }
 
 TToolForm* TWavelet::CreateForm() { return TComponent::Create<TWaveleterForm>(Application); }

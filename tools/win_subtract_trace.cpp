@@ -63,11 +63,9 @@ int64_t TWinSubtractTrace::ProcessChannel(const int32_t* in, int32_t* out, int64
   const int32_t W = FWidthInLine;
   const bool gauss = GausseRun;
   const long double koef = KoefGausse;
-  TWorkerPool& pool = TWorkerPool::Instance();
   // A plain block first sums its whole window: blocks of many windows keep that
-  // extra reading small.
+  // extra reading small. A thread's share of a round is handed out in halves.
   const int64_t perThread = std::max<int64_t>({64, 8 * int64_t{W}, (256 * 1024) / (int64_t{longTrace} * 4)});
-  const int64_t round = perThread * pool.ThreadCount();
   const auto part = [&](int64_t a, int64_t b) {
     if (gauss) {
       SubtractGaussWindowMean(in, traces, longTrace, W, koef, a, b, out);
@@ -75,14 +73,8 @@ int64_t TWinSubtractTrace::ProcessChannel(const int32_t* in, int32_t* out, int64
       SubtractPlainWindowMean(in, traces, longTrace, W, a, b, out);
     }
   };
-  int64_t done = 0;
-  while (done < traces) {
-    const int64_t end = std::min(traces, done + round);
-    pool.Run(done, end, part);
-    done = end;
-    if (!yield.Continue()) break;
-  }
-  return done;
+  return RunTraceRounds(traces, std::max<int64_t>(1, perThread / 2), perThread * TWorkerPool::Instance().ThreadCount(),
+                        part, [&](int64_t) { return yield.Continue(); });
 }
 
 int32_t TWinSubtractTrace::WidthFromPercent(int32_t percent, int32_t NumberView) const {
@@ -97,27 +89,23 @@ void TWinSubtractTrace::SaveToStream(TStream& str) {
 }
 
 void TWinSubtractTrace::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  int32_t value = 0;
-  if (head.Format == 32 && fields.Read(value)) {
-    SetWidthWindow(WidthFromPercent(value, NumberView));
-  } else if (head.Format > 32 && fields.Read(value)) {
-    SetWidthWindow(value);
-  }
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView,
+                 [this, NumberView](TToolRecordFields& fields, const TToolRecordHead& head) {
+                   int32_t value = 0;
+                   if (head.Format == 32 && fields.Read(value)) {
+                     SetWidthWindow(WidthFromPercent(value, NumberView));
+                   } else if (head.Format > 32 && fields.Read(value)) {
+                     SetWidthWindow(value);
+                   }
+                 });
 }
 
 void TWinSubtractTrace::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) AExecuting = head.Apply;
-  int32_t percent = 0;
-  if (fields.Read(percent)) SetWidthWindow(WidthFromPercent(percent, NumberView));
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this, NumberView](TToolRecordFields& fields, const TToolRecordHead&) {
+                   int32_t percent = 0;
+                   if (fields.Read(percent)) SetWidthWindow(WidthFromPercent(percent, NumberView));
+                 });
 }
 
 TToolForm* TWinSubtractTrace::CreateForm() { return TComponent::Create<TWindowSubstrAverageForm>(Application); }

@@ -126,3 +126,22 @@ void TWorkerPool::RunChunked(int64_t first, int64_t end, int64_t chunk,
     }
   });
 }
+
+int64_t RunTraceRounds(int64_t traces, int64_t chunk, int64_t round, const std::function<void(int64_t, int64_t)>& part,
+                       const std::function<bool(int64_t)>& between) {
+  TWorkerPool& pool = TWorkerPool::Instance();
+  chunk = std::max<int64_t>(chunk, 1);
+  round = std::max<int64_t>(round, 1);
+  int64_t done = 0;
+  while (done < traces) {
+    const int64_t end = std::min(traces, done + round);
+    pool.RunChunked(done, end, chunk, part);
+    done = end;
+    if (between && !between(done)) break;
+  }
+  return done;
+}
+
+int64_t TracesInBytes(int64_t bytes, int longTrace) {
+  return std::max<int64_t>(1, bytes / (std::max<int64_t>(longTrace, 1) * 4));
+}

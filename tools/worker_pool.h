@@ -56,3 +56,15 @@ private:
   std::vector<std::pair<int64_t, int64_t>> parts_;
   std::exception_ptr error_;
 };
+
+// The one way a tool runs traces [0, traces) on the worker pool: in rounds of
+// `round` traces, each round handed out in pieces of at most `chunk` traces from
+// a shared counter (a thread held up by the machine's load delays one piece, not
+// the round), then between(done) on the calling thread with the traces done so
+// far; false from it ends the run. Gives the traces done: all of them, or those
+// of the rounds before the stop. Parts must be independent of each other (each
+// writes only its own traces), so the result is the same for any thread count.
+int64_t RunTraceRounds(int64_t traces, int64_t chunk, int64_t round, const std::function<void(int64_t, int64_t)>& part,
+                       const std::function<bool(int64_t)>& between);
+// Whole traces of longTrace samples in `bytes` bytes (at least 1).
+int64_t TracesInBytes(int64_t bytes, int longTrace);

@@ -30,11 +30,23 @@ inline int32_t RoundToInt32(long double v) { return SaturateToInt32(Round(v)); }
 
 // RoundToInt32 for per-sample loops: rint in the default rounding mode (half to
 // even) kept inline (x87 frndint); the library's nearbyintl saves and restores
-// the floating-point environment on every call. Saturated; NaN gives 0.
+// the floating-point environment on every call. The integral value goes to int32
+// through double (exact below 2^53), so the conversion needs no switch of the
+// x87 rounding mode, which some processors serialise. Saturated; NaN gives 0.
 inline int32_t RoundToInt32Fast(long double v) {
   const long double r = __builtin_rintl(v);
   if (!(r == r)) return 0;
   if (r >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
   if (r <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
+  return static_cast<int32_t>(static_cast<double>(r));
+}
+
+// Round for per-item loops with a 64-bit result: as RoundToInt32Fast, saturated
+// at the int64 range; NaN gives 0.
+inline int64_t RoundToInt64Fast(long double v) {
+  const long double r = __builtin_rintl(v);
+  if (!(r == r)) return 0;
+  if (r >= 9223372036854775807.0L) return std::numeric_limits<int64_t>::max();
+  if (r <= -9223372036854775808.0L) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(r);
 }

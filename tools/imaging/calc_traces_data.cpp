@@ -9,19 +9,6 @@
 
 static_assert(std::numeric_limits<long double>::digits == 64);
 
-namespace {
-// Round (half to even, saturated, NaN 0) for the per-cell work: rint in the
-// default rounding mode inline; the library's nearbyintl saves and restores the
-// floating-point environment on every call, which costs more than the cell.
-inline int64_t CalcRound(long double v) {
-  const long double r = __builtin_rintl(v);
-  if (!(r == r)) return 0;
-  if (r >= 9223372036854775807.0L) return std::numeric_limits<int64_t>::max();
-  if (r <= -9223372036854775808.0L) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(r);
-}
-}  // namespace
-
 bool SetCellCounts(TAreaCalc& area, char16_t VectorSect) {
   if (VectorSect != u'X' && VectorSect != u'Y' && VectorSect != u'Z') return false;
   const auto count = [](int32_t from, int32_t to, int32_t step) -> int64_t {
@@ -60,7 +47,7 @@ void TCalcData::AddRecTraces(const int32_t* RawTraces, int64_t NumSamples) {
 }
 
 int64_t TCalcData::DepthToSample(long double x) const {
-  return CalcRound(x * LongTrace / (static_cast<long double>(SpeedLight) * SpanWidth / 2000) + NullShift);
+  return RoundToInt64Fast(x * LongTrace / (static_cast<long double>(SpeedLight) * SpanWidth / 2000) + NullShift);
 }
 
 long double TCalcData::TraceToDist(int64_t i) const {
@@ -70,7 +57,7 @@ long double TCalcData::TraceToDist(int64_t i) const {
 
 int64_t TCalcData::DistToTrace(long double x) const {
   if (WasFlip) x = -x;
-  return CalcRound(x * 100000 / (static_cast<long double>(MeasureStep) * 100));
+  return RoundToInt64Fast(x * 100000 / (static_cast<long double>(MeasureStep) * 100));
 }
 
 void TCalcData::Test() {
@@ -110,14 +97,14 @@ bool CalcAmplitude(const TRecTrace& rec, int64_t NumTrc, long double windowDepth
   const TPos3& rx = rec.PosRx[static_cast<size_t>(NumTrc)];
   const double dT = CellDistance(tx, cX, cY, cZ);
   const double dR = CellDistance(rx, cX, cY, cZ);
-  const int64_t sample = CalcRound((static_cast<long double>(dT) + dR) * longTrace / windowDepth + nullShift);
-  const int64_t u = CalcRound(static_cast<long double>(sample) / 2);
+  const int64_t sample = RoundToInt64Fast((static_cast<long double>(dT) + dR) * longTrace / windowDepth + nullShift);
+  const int64_t u = RoundToInt64Fast(static_cast<long double>(sample) / 2);
   if (NumTrc >= rec.RecNumTraces || u < 0 || u >= rec.RecLongTrace) return false;
   const int64_t index = NumTrc * rec.RecLongTrace + u;
   if (index >= rec.NumSamples) return false;
   const int32_t a = rec.RawTraces[index];
   const float weight = weightOf ? *weightOf : 0;
-  Amp = SaturateToInt32(CalcRound(static_cast<long double>(weight) * a));
+  Amp = RoundToInt32Fast(static_cast<long double>(weight) * a);
   return true;
 }
 
@@ -232,7 +219,7 @@ bool TCalcData::CreateCalcTraces(char16_t VectorSect, float KoefDist) {
   for (size_t i = 0; i < result.CalcRaw.size(); ++i) {
     // A pixel no cell maps to shows the middle value.
     const long double v = reached[i] ? result.CalcRaw[i] : static_cast<long double>(mid);
-    const int64_t b = CalcRound((v - mid) * 127 / range) + 127;
+    const int64_t b = RoundToInt64Fast((v - mid) * 127 / range) + 127;
     result.CalcDezoData[i] = static_cast<uint8_t>(std::clamp<int64_t>(b, 0, 255));
   }
   CalcTraces = std::move(result);

@@ -93,16 +93,7 @@ int64_t TGenTestTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t tr
     ScaleAndNoise(in + from, out + from, from, to, mult, range, seed);
     points.Apply(out + from, from, to);
   };
-  TWorkerPool& pool = TWorkerPool::Instance();
-  const int64_t perThread = std::max<int64_t>(1, PieceBytes / (int64_t{longTrace} * 4));
-  const int64_t round = perThread * pool.ThreadCount();
-  for (int64_t done = 0; done < traces;) {
-    const int64_t end = std::min(traces, done + round);
-    pool.RunChunked(done, end, perThread, generate);
-    done = end;
-    if (!yield.Continue()) return done;
-  }
-  return traces;
+  return RunTracesInRounds(traces, TracesInBytes(PieceBytes / 4, longTrace), 4, generate, yield);
 }
 
 void TGenTestTool::SaveToStream(TStream& str) {

@@ -94,17 +94,6 @@ TPreparedEllipse PrepareEllipse(const TDetectEllipse& e, int32_t value) {
           std::sqrt(e.A2), value};
 }
 
-// Round for the pair loop: rint in the default rounding mode (half to even)
-// inline, the library's nearbyintl saving the floating-point environment on
-// every call; saturated, NaN gives 0.
-inline int64_t DetectRoundFast(long double v) {
-  const long double r = __builtin_rintl(v);
-  if (!(r == r)) return 0;
-  if (r >= 9223372036854775807.0L) return std::numeric_limits<int64_t>::max();
-  if (r <= -9223372036854775808.0L) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(r);
-}
-
 bool DetectPositiveFinite(long double v) { return v > 0 && std::isfinite(v); }
 
 // The counting grid: (traces x M) columns of (LongTrace x M) rows.
@@ -229,7 +218,7 @@ void CountIntersections(const TBrightPoints& points, const TObjDetectGeometry& g
             const int64_t row = __builtin_llrintl(cy) + rowShift;
             if (!grid.Inside(column, row)) continue;
             const int64_t w =
-                weighted ? DetectRoundFast((static_cast<long double>(e2.Value) + e1.Value) * 5 / range.nMax) : 1;
+                weighted ? RoundToInt64Fast((static_cast<long double>(e2.Value) + e1.Value) * 5 / range.nMax) : 1;
             if (own) {
               own[column * grid.Rows() + row] += w;
             } else {

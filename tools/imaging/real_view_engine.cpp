@@ -18,16 +18,6 @@ static_assert(std::numeric_limits<long double>::digits == 64);
 namespace real_view_engine {
 constexpr long double Pi = std::numbers::pi_v<long double>;
 
-// RoundToInt32Fast for the sweep's inner loops: the integral value goes to int32
-// through double (exact below 2^53), so the conversion needs no switch of the
-// x87 rounding mode, which some processors serialise.
-inline int32_t RoundSum(long double v) {
-  const long double r = __builtin_rintl(v);
-  if (!(r == r)) return 0;
-  if (r >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
-  if (r <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(static_cast<double>(r));
-}
 }  // namespace real_view_engine
 
 ERealViewLimits::ERealViewLimits(int64_t halfWidth)
@@ -365,21 +355,24 @@ void TRealViewModel::CalcSumA(int32_t p) {
   for (int64_t e = ray.Start, end = ray.Start + ray.CountB; e < end; ++e)
     sum += static_cast<long double>(Bm[static_cast<size_t>(RayCell[static_cast<size_t>(e)])]) *
            weight[RayOffset[static_cast<size_t>(e)]];
-  AmNew[p] = real_view_engine::RoundSum(sum);
+  AmNew[p] = RoundToInt32Fast(sum);
   dAmPred[p] = dAmNew[p];
   dAmNew[p] = SaturateToInt32(static_cast<int64_t>(Am[p]) - AmNew[p]);
 }
 
 namespace real_view_engine {
-// Helper threads that recompute the points of one changed cell with the sweeping
-// thread. The list is cut into parts that any thread claims in turn, the
-// sweeping one included, so a helper the system has not scheduled delays
-// nothing: the sweeping thread takes its parts. It waits only for parts a helper
-// has claimed.
+// Helper threads that share the work on one cell's list with the sweeping
+// thread: the sum of its points' shares of the change (integers, so any order
+// of the parts gives the same sum) and, when the cell changed, the
+// recomputation of those points. The list is cut into parts that any thread
+// claims in turn, the sweeping one included, so a helper the system has not
+// scheduled delays nothing: the sweeping thread takes its parts. It waits only
+// for parts a helper has claimed.
 class TPointTeam {
 public:
   TPointTeam(TRealViewModel& model, int threads)
-      : model_(model), parts_(2 * threads), bounds_(static_cast<size_t>(parts_) + 1) {
+      : model_(model), parts_(2 * threads), bounds_(static_cast<size_t>(parts_) + 1),
+        sums_(static_cast<size_t>(parts_)) {
     next_.store(parts_);
     for (int t = 1; t < threads; ++t) helpers_.emplace_back([this] { Help(); });
   }
@@ -391,7 +384,25 @@ public:
   // Lists shorter than this are recomputed by the sweeping thread alone.
   static constexpr int64_t MinShared = 48;
 
-  void Recompute(int64_t first, int64_t last) {
+  // The sum of DeltaTerm over the list's entries [first, last).
+  int64_t Delta(int64_t first, int64_t last) {
+    Share(first, last, false);
+    int64_t sum = 0;
+    for (const TPaddedSum& part : sums_) sum += part.Value;
+    return sum;
+  }
+  // CalcSumA of the points of the list's entries [first, last).
+  void Recompute(int64_t first, int64_t last) { Share(first, last, true); }
+
+private:
+  // Checks of a flag before a helper sleeps on it.
+  static constexpr int SpinLimit = 20000;
+  struct alignas(64) TPaddedSum {
+    int64_t Value = 0;
+  };
+
+  void Share(int64_t first, int64_t last, bool recompute) {
+    recompute_ = recompute;
     const int64_t length = last - first;
     bounds_[0] = first;
     for (int t = 1; t < parts_; ++t) {
@@ -410,10 +421,6 @@ public:
       if (spins > SpinLimit) std::this_thread::yield();
   }
 
-private:
-  // Checks of a flag before a helper sleeps on it.
-  static constexpr int SpinLimit = 2000;
-
   void Publish() {
     generation_.fetch_add(1);
     if (sleepers_.load() > 0) generation_.notify_all();
@@ -421,8 +428,14 @@ private:
   // Parts of the current list until none is left.
   void Claim() {
     for (int t = next_.fetch_add(1); t < parts_; t = next_.fetch_add(1)) {
-      for (int64_t e = bounds_[static_cast<size_t>(t)]; e < bounds_[static_cast<size_t>(t) + 1]; ++e)
-        model_.CalcSumA(model_.ListPoint[static_cast<size_t>(e)]);
+      const int64_t from = bounds_[static_cast<size_t>(t)], to = bounds_[static_cast<size_t>(t) + 1];
+      if (recompute_) {
+        for (int64_t e = from; e < to; ++e) model_.CalcSumA(model_.ListPoint[static_cast<size_t>(e)]);
+      } else {
+        int64_t sum = 0;
+        for (int64_t e = from; e < to; ++e) sum += model_.DeltaTerm(e);
+        sums_[static_cast<size_t>(t)].Value = sum;
+      }
       done_.fetch_add(1);
     }
   }
@@ -443,6 +456,9 @@ private:
   TRealViewModel& model_;
   const int parts_;
   std::vector<int64_t> bounds_;
+  std::vector<TPaddedSum> sums_;
+  // The job of the current list, written before `next_` opens its parts.
+  bool recompute_ = false;
   // All sequentially consistent: a sleeper's count and the value it sleeps on
   // are ordered with the publisher's change and its check for sleepers; the
   // bounds are written before `next_` opens the parts and read after a claim.
@@ -468,22 +484,29 @@ void TRealViewModel::SweepSharingPoints(int workers) {
     for (int32_t x = 0; x < CountX; ++x) UpdateCellWith(x * CountY + y, &team);
 }
 
+int64_t TRealViewModel::DeltaTerm(int64_t e) const {
+  const int32_t p = ListPoint[static_cast<size_t>(e)];
+  const TPointRay& ray = Points[static_cast<size_t>(p)];
+  long double den = static_cast<long double>(ray.CountB) *
+                    Weights[static_cast<size_t>(ray.WeightBase) + ListOffset[static_cast<size_t>(e)]];
+  if (SingleDenominator) den = static_cast<float>(den);
+  if (!(den > 0)) return 0;
+  return RoundToInt32Fast(dAmNew[p] / den);
+}
+
 void TRealViewModel::UpdateCellWith(int32_t m, real_view_engine::TPointTeam* team) {
-  int64_t delta = 0;
   const int64_t first = ListStart[static_cast<size_t>(m)], last = ListStart[static_cast<size_t>(m) + 1];
-  for (int64_t e = first; e < last; ++e) {
-    const int32_t p = ListPoint[static_cast<size_t>(e)];
-    const TPointRay& ray = Points[static_cast<size_t>(p)];
-    long double den = static_cast<long double>(ray.CountB) *
-                      Weights[static_cast<size_t>(ray.WeightBase) + ListOffset[static_cast<size_t>(e)]];
-    if (SingleDenominator) den = static_cast<float>(den);
-    if (!(den > 0)) continue;
-    delta += real_view_engine::RoundSum(dAmNew[p] / den);
+  const bool shared = team && last - first >= real_view_engine::TPointTeam::MinShared;
+  int64_t delta = 0;
+  if (shared) {
+    delta = team->Delta(first, last);
+  } else {
+    for (int64_t e = first; e < last; ++e) delta += DeltaTerm(e);
   }
   const int32_t d = SaturateToInt32(delta);
   if (d >= -1 && d <= 1) return;
   Bm[m] = SaturateToInt32(static_cast<int64_t>(Bm[m]) + d);
-  if (team && last - first >= real_view_engine::TPointTeam::MinShared) {
+  if (shared) {
     team->Recompute(first, last);
     return;
   }

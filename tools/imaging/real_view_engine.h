@@ -249,6 +249,9 @@ public:
 
   // The cell update, its recomputations shared with `team` when given.
   void UpdateCellWith(int32_t m, real_view_engine::TPointTeam* team);
+  // List entry e's share of its cell's change: round(dAmNew / (CountB x weight)),
+  // 0 for a denominator that is not positive.
+  int64_t DeltaTerm(int64_t e) const;
 
   // Every row of the columns [from, to) after the neighbours' rows as above;
   // rowsDone[s] counts the rows stripe s has finished.

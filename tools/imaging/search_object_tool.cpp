@@ -229,29 +229,18 @@ void ReadBody(TToolRecordFields& fields, TSearchObjectTool& tool) {
 }  // namespace
 
 void TSearchObjectTool::ReadFromUniStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) {
-    AExecuting = head.Apply;
+  ReadToolRecord(*this, str, TToolRecordForm::Current, NumberView, [this, &str](TToolRecordFields& fields) {
     // A shorter record (or stream) keeps the fields it does not hold.
     fields.ReadExtended(XYProportional);
     if (str.Position() < str.Size()) fields.Read(MinAmpSect);
     if (str.Position() < str.Size()) fields.Read(CountPointAtCurve);
     if (str.Position() < str.Size()) fields.ReadExtended(DistanceRecept);
-  }
-  SaveParamPlugin(NumberView);
+  });
 }
 
 void TSearchObjectTool::ReadFromStream(TStream& str, int32_t NumberView) {
-  TToolRecordFields fields(str);
-  const TToolRecordHead head = ReadOldToolRecordHead(fields);
-  if (head.HasCaption) SetCaption(head.Caption);
-  if (head.HasApply) {
-    AExecuting = head.Apply;
-    ReadBody(fields, *this);
-  }
-  SaveParamPlugin(NumberView);
+  ReadToolRecord(*this, str, TToolRecordForm::Older, NumberView,
+                 [this](TToolRecordFields& fields) { ReadBody(fields, *this); });
 }
 
 TToolForm* TSearchObjectTool::CreateForm() { return TComponent::Create<TSearchObjectForm>(Application); }

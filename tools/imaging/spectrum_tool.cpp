@@ -312,9 +312,23 @@ void TSpectrum::execute(bool first, int32_t NumberView) {
   };
   BeginRun();
   TRunEnd end{*this};
+  try {
+    RunPassThrough(first, NumberView, *view);
+  } catch (...) {
+    // As the run protocol: the channel holds the tool's input, Apply stays.
+    // Without a restart the display buffer is that input and was never written.
+    const TSampleBlock* input = TSavedCopyStore::Instance().Find(CopyOwner(), NumberView);
+    const int64_t bytes = view->SizeDat();
+    if (first && input && !input->Empty() && input->Bytes() == bytes && view->dezoData.Bytes() >= bytes)
+      std::memcpy(view->dezoData.Data(), input->Data(), static_cast<size_t>(bytes));
+    throw;
+  }
+}
+
+void TSpectrum::RunPassThrough(bool first, int32_t NumberView, T2Dview& view) {
   GetParam(NumberView);
-  const int64_t bytes = view->SizeDat();
-  if (bytes <= 0 || view->dezoData.Bytes() < bytes) return;
+  const int64_t bytes = view.SizeDat();
+  if (bytes <= 0 || view.dezoData.Bytes() < bytes) return;
 
   IToolHost& host = Host();
   host.SetProgressWidth(NumberView, host.ProgressFullWidth());
@@ -322,7 +336,7 @@ void TSpectrum::execute(bool first, int32_t NumberView) {
 
   auto& store = TSavedCopyStore::Instance();
   TSavedCopyPin pin(CopyOwner(), NumberView);
-  int32_t* out = view->dezoData.Data();
+  int32_t* out = view.dezoData.Data();
   if (RunChangeNumTrace && locDataTransform.Channel == NumberView) {
     // The hand-over reaches only its own channel, at its own size, in a run that
     // restarts at this tool; a run from the top makes it stale.

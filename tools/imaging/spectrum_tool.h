@@ -85,7 +85,8 @@ public:
   uint8_t GetVersion() const override { return 16; }
   // A run of its own: a restart after a cursor move gives the channel its
   // saved input back at once (the hand-over), and only the dialog's channel
-  // computes; the input is never changed.
+  // computes; the input is never changed. An exception in the run leaves the
+  // input in the channel and Apply as it was, as the run protocol does.
   void execute(bool first, int32_t NumberView) override;
   void SaveToStream(TStream& str) override;
   // Records of the older chain kinds hold nothing of the tool.
@@ -129,6 +130,9 @@ protected:
   TToolForm* CreateForm() override;
 
 private:
+  // The run inside execute's run flag: the input saved or given back, then the
+  // correlations.
+  void RunPassThrough(bool first, int32_t NumberView, T2Dview& view);
   TDlgSpectrum* Dialog() const;
   const T2Dview* CurrentView() const;
   TSpectrumSamples InputSamples() const;

@@ -194,6 +194,30 @@ TEST_F(SpectrumToolTest, TheChannelPassesThroughWithApplyOnOrOff) {
   }
 }
 
+// An exception thrown during a run (here from the message processing of its
+// yield) leaves the tool's input in the channel, Apply as it was, and the tool
+// free to run again, for a restart and for a run from the top alike.
+TEST_F(SpectrumToolTest, AnExceptionInARunLeavesTheInputAndApply) {
+  const std::vector<int32_t> input = TestTraces(30, 12);
+  auto view = MakeChannel(30, 12);
+  SetSamples(*view, input);
+  Bind(0, *view);
+  for (bool first : {true, false}) {
+    SCOPED_TRACE(first);
+    if (first) std::fill(view->dezoData.Data(), view->dezoData.Data() + 30 * 12, 5);  // a later tool's output
+    host.onYield = [](int) { throw std::runtime_error("a handler failed"); };
+    EXPECT_THROW(tool.execute(first, 0), std::runtime_error);
+    host.onYield = nullptr;
+    EXPECT_EQ(Samples(*view), input);
+    EXPECT_TRUE(tool.AExecuting);
+    EXPECT_TRUE(tool.Param[0].Apply);
+    EXPECT_FALSE(tool.runing);
+    std::fill(view->dezoData.Data(), view->dezoData.Data() + 30 * 12, 5);
+    tool.execute(true, 0);
+    EXPECT_EQ(Samples(*view), input) << "the next restart runs";
+  }
+}
+
 TEST_F(SpectrumToolTest, TheCursorHandOverReachesOnlyItsChannelAtItsSize) {
   const std::vector<int32_t> a = TestTraces(10, 8);
   std::vector<int32_t> b = a;
