@@ -46,9 +46,8 @@ TCalcTracesForm::TCalcTracesForm(TComponent* AOwner) : TToolForm(AOwner) {
   BufOutImage->SetParent(Panel1);
   BufOutImage->SetAlign(alClient);
 
-  EditCaption->SetParent(Panel2);
+  PutProtocolControlsOn(*Panel2);
   EditCaption->SetBounds(8, 8, 184, 21);
-  ExecCheckBox->SetParent(Panel2);
   ExecCheckBox->SetBounds(8, 34, 97, 17);
   cbVector = new TComboBox(this);
   cbVector->SetParent(Panel2);
@@ -125,9 +124,7 @@ TCalcTracesForm::TCalcTracesForm(TComponent* AOwner) : TToolForm(AOwner) {
   ThresholdTrackBar->OnChange = [this](TObject*) {
     if (Tool) CalcTool().KoefDist = static_cast<float>(ThresholdTrackBar->Position() / 100.0L);
   };
-  OKBitBtn->SetParent(Panel2);
   OKBitBtn->SetBounds(36, 480, 75, 25);
-  CancelBitBtn->SetParent(Panel2);
   CancelBitBtn->SetBounds(117, 480, 75, 25);
 }
 

@@ -96,23 +96,19 @@ TReconstructionForm::TReconstructionForm(TComponent* AOwner, const TReconstructi
   LeftPanel = new TPanel(this);
   LeftPanel->SetParent(this);
   LeftPanel->SetBounds(0, 0, kPanel, kHeight);
-  // The protocol's controls belong to the panel too: as the form's own children
-  // they would lie under it.
-  for (TControl* control : {static_cast<TControl*>(EditCaption), static_cast<TControl*>(ExecCheckBox),
-                            static_cast<TControl*>(OKBitBtn), static_cast<TControl*>(CancelBitBtn)})
-    control->SetParent(LeftPanel);
+  PutProtocolControlsOn(*LeftPanel);
   EditCaption->SetBounds(kInnerLeft, 8, kInnerWidth, 21);
   ExecCheckBox->SetBounds(kInnerLeft, 36, 60, 17);
   HyperbolaCheckButton = new TCheckBox(this);
   HyperbolaCheckButton->SetParent(LeftPanel);
   HyperbolaCheckButton->SetBounds(kEditLeft, 36, 100, 17);
+  HyperbolaCheckButton->SetCaption(LoadResString(SReconstructionHyperbola));
   // "Applay" does what a click on Apply does: it sits beside the box.
   ApplayBitBtn = new TBitBtn(this);
   ApplayBitBtn->SetParent(LeftPanel);
   ApplayBitBtn->SetBounds(72, 34, 60, 21);
   ApplayBitBtn->SetCaption(LoadResString(SReconstructionApplay));
   ApplayBitBtn->SetHint(LoadResString(SReconstructionApplay));
-  HyperbolaCheckButton->SetCaption(LoadResString(SReconstructionHyperbola));
 
   const auto search = [this, &layout](int top) -> TBitBtn* {
     if (!layout.ScanControls) return nullptr;

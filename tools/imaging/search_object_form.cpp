@@ -83,11 +83,7 @@ TSearchObjectForm::TSearchObjectForm(TComponent* AOwner) : TToolForm(AOwner, [] 
   Panel3 = new TPanel(this);
   Panel3->SetParent(this);
   Panel3->SetBounds(0, 0, 217, 590);
-  // The protocol's controls belong to the parameter panel too: as the form's own
-  // children they would lie under it.
-  for (TControl* control : {static_cast<TControl*>(EditCaption), static_cast<TControl*>(ExecCheckBox),
-                            static_cast<TControl*>(OKBitBtn), static_cast<TControl*>(CancelBitBtn)})
-    control->SetParent(Panel3);
+  PutProtocolControlsOn(*Panel3);
   EditCaption->SetBounds(8, 8, 204, 21);
   ExecCheckBox->SetBounds(8, 34, 97, 17);
 
