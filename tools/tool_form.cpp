@@ -74,6 +74,13 @@ void TToolForm::ShowRestore() {
   cancelShowsCancel_ = false;
 }
 
+void TToolForm::PutProtocolControlsOn(TWinControl& panel) {
+  EditCaption->SetParent(&panel);
+  ExecCheckBox->SetParent(&panel);
+  OKBitBtn->SetParent(&panel);
+  CancelBitBtn->SetParent(&panel);
+}
+
 void TToolForm::PlaceBesideChart() {
   if (!Tool) return;
   const int channel = options_.PlaceBesideChannel0 ? 0 : Tool->CurrentNumberView;

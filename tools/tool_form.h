@@ -90,6 +90,10 @@ public:
   void ChangeNumView(int32_t NumView);
   // Closes the dialog as the protocol does (no Esc semantics for the close).
   void CloseDialog();
+  // The caption edit, Apply and the two buttons onto a panel of the dialog (a
+  // dialog whose controls lie on a panel: as the form's own children they would
+  // lie under it). Their bounds are then the panel's.
+  void PutProtocolControlsOn(TWinControl& panel);
   // Enter in this control is the control's, not OK.
   void KeepEnterIn(TWinControl* control) { enterKeptIn_.push_back(control); }
   bool CancelShowsCancel() const { return cancelShowsCancel_; }

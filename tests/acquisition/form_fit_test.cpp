@@ -32,6 +32,7 @@
 #include "tests/support/ui_test_support.h"
 #include "tools/common_tool.h"
 #include "tools/list_of_plugins_form.h"
+#include "tools/list_of_tools.h"
 #include "tools/tool_form.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -324,6 +327,39 @@ TEST_F(FormFitOnScreen, TheListOfToolsAndEveryToolDialogShowTheirTexts) {
     ExpectFits(form, "the dialog of " + caption.toStdString());
     form.OKBitBtn->Click();
     ServeUntil([&] { return tool->Form() == nullptr; });
+    window->RemoveBitBtnClick(window->RemoveBitBtn);
+    Application->ProcessMessages();
+  }
+}
+
+// The tools the registry knows by name only come from a saved chain file; their
+// dialogs open from the chain as the others' do, one tool in the chain at a time:
+// a dialog that re-runs the chain when it shows would otherwise run every heavy
+// reconstruction left in it before.
+TEST_F(FormFitOnScreen, TheDialogsOfToolsKnownByNameOnlyShowTheirTexts) {
+  Fill(200);
+  window->ButtonPanelClick(window->ButtonPanel);
+  window->LeftPageControl->SetActivePage(window->ToolsTabSheet);
+  std::array<T2Dview*, 5> views{};
+  for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = window->GetView2DByIndx(c);
+  // (The horizontal wavelet filter and the leveler are names the registry
+  // knows but never makes.) A chain file's reader registers the others first.
+  for (const char* key : {"Migration", "SearchObject", "RealView", "GridView", "GridTime", "ObjDetect", "GenTest",
+                          "Spectrum", "CalcTraces"}) {
+    SCOPED_TRACE(key);
+    MainWindow->ListOfTools->PutTool(QString::fromLatin1(key));
+    std::unique_ptr<TCommonTool> made = MainWindow->ListOfTools->GetTool(QString::fromLatin1(key), views);
+    ASSERT_NE(made, nullptr);
+    TCommonTool* tool = made.get();
+    // The chain's node picked and its properties asked for, as a user does.
+    window->CurrentItem = window->AppendToolNode(std::move(made));
+    window->PropertyBitBtn->Click();
+    Application->ProcessMessages();
+    ASSERT_NE(tool->Form(), nullptr) << "the tool's dialog opens";
+    ExpectFits(*tool->Form(), std::string("the dialog of ") + key);
+    tool->Form()->OKBitBtn->Click();
+    ServeUntil([&] { return tool->Form() == nullptr; });
+    EXPECT_EQ(tool->Form(), nullptr) << "the dialog closes";
     window->RemoveBitBtnClick(window->RemoveBitBtn);
     Application->ProcessMessages();
   }

@@ -36,7 +36,8 @@ TCalcTracesForm::TCalcTracesForm(TComponent* AOwner) : TToolForm(AOwner) {
 
   Panel2 = new TPanel(this);
   Panel2->SetParent(this);
-  Panel2->SetBounds(0, 0, 185, 517);
+  // Wide enough for the section combo box's longest item beside its button.
+  Panel2->SetBounds(0, 0, 200, 517);
   Panel2->SetAlign(alLeft);
   Panel1 = new TPanel(this);
   Panel1->SetParent(this);
@@ -45,14 +46,13 @@ TCalcTracesForm::TCalcTracesForm(TComponent* AOwner) : TToolForm(AOwner) {
   BufOutImage->SetParent(Panel1);
   BufOutImage->SetAlign(alClient);
 
-  EditCaption->SetParent(Panel2);
-  EditCaption->SetBounds(8, 8, 169, 21);
-  ExecCheckBox->SetParent(Panel2);
+  PutProtocolControlsOn(*Panel2);
+  EditCaption->SetBounds(8, 8, 184, 21);
   ExecCheckBox->SetBounds(8, 34, 97, 17);
   cbVector = new TComboBox(this);
   cbVector->SetParent(Panel2);
   cbVector->SetStyle(csDropDownList);
-  cbVector->SetBounds(8, 58, 137, 21);
+  cbVector->SetBounds(8, 58, 152, 21);
   cbVector->SetItems({QStringLiteral("Sect at X"), QStringLiteral("Sect at Y (-> Profile)"), QStringLiteral("Sect at Z")});
   cbVector->OnChange = [this](TObject*) {
     if (!Tool) return;
@@ -64,7 +64,7 @@ TCalcTracesForm::TCalcTracesForm(TComponent* AOwner) : TToolForm(AOwner) {
   };
   Calculate = new TSpeedButton(this);
   Calculate->SetParent(Panel2);
-  Calculate->SetBounds(151, 57, 25, 23);
+  Calculate->SetBounds(166, 57, 25, 23);
   Calculate->SetHint(LoadResString(SCalcTracesCalculateHint));
   Calculate->OnClick = [this](TObject*) { CalculateClick(); };
 
@@ -97,7 +97,7 @@ TCalcTracesForm::TCalcTracesForm(TComponent* AOwner) : TToolForm(AOwner) {
     label->SetCaption(QString::fromLatin1(row.Label));
     TDigitEdit* edit = new TDigitEdit(this);
     edit->SetParent(Panel2);
-    edit->SetBounds(76, top, 100, 21);
+    edit->SetBounds(76, top, 116, 21);
     edit->SetMinVal(-1000000);
     edit->SetMaxVal(1000000);
     edit->SetStep(1);
@@ -113,21 +113,19 @@ TCalcTracesForm::TCalcTracesForm(TComponent* AOwner) : TToolForm(AOwner) {
 
   ThresholdLabel = new TLabel(this);
   ThresholdLabel->SetParent(Panel2);
-  ThresholdLabel->SetBounds(8, top + 4, 169, 13);
+  ThresholdLabel->SetBounds(8, top + 4, 184, 13);
   ThresholdLabel->SetCaption(LoadResString(SCalcTracesDecreaseAmp));
   ThresholdLabel->SetVisible(false);
   ThresholdTrackBar = new TTrackBar(this);
   ThresholdTrackBar->SetParent(Panel2);
-  ThresholdTrackBar->SetBounds(8, top + 20, 169, 25);
+  ThresholdTrackBar->SetBounds(8, top + 20, 184, 25);
   ThresholdTrackBar->SetRange(0, 100);
   ThresholdTrackBar->SetVisible(false);
   ThresholdTrackBar->OnChange = [this](TObject*) {
     if (Tool) CalcTool().KoefDist = static_cast<float>(ThresholdTrackBar->Position() / 100.0L);
   };
-  OKBitBtn->SetParent(Panel2);
-  OKBitBtn->SetBounds(20, 480, 75, 25);
-  CancelBitBtn->SetParent(Panel2);
-  CancelBitBtn->SetBounds(101, 480, 75, 25);
+  OKBitBtn->SetBounds(36, 480, 75, 25);
+  CancelBitBtn->SetBounds(117, 480, 75, 25);
 }
 
 TCalcTracesTool& TCalcTracesForm::CalcTool() const { return static_cast<TCalcTracesTool&>(*Tool); }

@@ -99,11 +99,14 @@ TDigitEdit* TGenTestForm::AddEdit(TWinControl* parent, int top, const QString& l
                                   int32_t TGenTestTool::*field) {
   auto* caption = new TLabel(this);
   caption->SetParent(parent);
-  caption->SetBounds(8, top + 4, 120, 13);
+  // In a group the edits are narrower: its frame takes room, and the longest
+  // label ("Decrise Amplitude, %") needs the room up to the edit.
+  const bool inGroup = parent != this;
+  caption->SetBounds(8, top + 4, inGroup ? 128 : 124, 13);
   caption->SetCaption(label);
   auto* edit = new TDigitEdit(this);
   edit->SetParent(parent);
-  edit->SetBounds(parent == this ? 136 : 128, top, 68, 21);
+  edit->SetBounds(inGroup ? 140 : 136, top, inGroup ? 58 : 68, 21);
   edit->SetMinVal(min);
   edit->SetMaxVal(max);
   edit->SetStep(step);

@@ -76,21 +76,21 @@ TGridTimeForm::TGridTimeForm(TComponent* AOwner)
   HyperbolaCheckButton->SetVisible(false);
   InfoMemo->SetVisible(false);
   PositivCheckBox = new TCheckBox(this);
-  PositivCheckBox->SetParent(this);
-  PositivCheckBox->SetBounds(104, 36, 100, 17);
+  PositivCheckBox->SetParent(LeftPanel);
+  PositivCheckBox->SetBounds(EditLeft, 36, 100, 17);
   PositivCheckBox->SetCaption(LoadResString(SGridTimePositiv));
   PositivCheckBox->SetChecked(true);
 
-  const auto box = [this](int left, int top, const QString& caption) {
+  const auto box = [this](int left, int top, int width, const QString& caption) {
     auto* b = new TCheckBox(this);
-    b->SetParent(this);
-    b->SetBounds(left, top, 100, 17);
+    b->SetParent(LeftPanel);
+    b->SetBounds(left, top, width, 17);
     b->SetCaption(caption);
     return b;
   };
   const auto button = [this](int left, int top, const QString& hint) {
     auto* b = new TBitBtn(this);
-    b->SetParent(this);
+    b->SetParent(LeftPanel);
     b->SetBounds(left, top, 28, 21);
     b->SetHint(hint);
     return b;
@@ -103,7 +103,7 @@ TGridTimeForm::TGridTimeForm(TComponent* AOwner)
   XstepDigitEdit->SetValueReal(0.05L);
   YStepDigitEdit = AddDigitEdit(top += RowHeight, LoadResString(SGridTimeYStep), 0.001L, 10, 0.001L, true, false);
   YStepDigitEdit->SetValueReal(0.0075L);
-  AddPanelLabel(8, top += RowHeight, 204, LoadResString(SGridTimeProbe));
+  AddPanelLabel(LabelLeft, top += RowHeight, InnerWidth, LoadResString(SGridTimeProbe));
   top += 16;
   XElipseDigitEdit = AddDigitEdit(top, QStringLiteral("X"), -10000, 10000, 0.05L, true, true);
   XElipseDigitEdit->SetValueReal(0.9L);
@@ -117,12 +117,13 @@ TGridTimeForm::TGridTimeForm(TComponent* AOwner)
   MaxIterationDigitEdit =
       AddDigitEdit(top += RowHeight, LoadResString(SGridTimeMaxIteration), 0, 99, 1, false, false);
   MaxIterationDigitEdit->SetValueInt(10);
-  WiggleCheckBox = box(8, top += RowHeight, LoadResString(SGridTimeWiggle));
-  MaximumAtIterationCheckBox = box(104, top, LoadResString(SGridTimeIterationMax));
-  AddPanelLabel(8, (top += RowHeight) + 4, 100, LoadResString(SGridTimeVisualisation));
+  WiggleCheckBox = box(LabelLeft, top += RowHeight, 96, LoadResString(SGridTimeWiggle));
+  MaximumAtIterationCheckBox =
+      box(LabelLeft + 104, top, InnerWidth - 104, LoadResString(SGridTimeIterationMax));
+  AddPanelLabel(LabelLeft, (top += RowHeight) + 4, EditLeft - 12, LoadResString(SGridTimeVisualisation));
   PntComboBox = new TComboBox(this);
-  PntComboBox->SetParent(this);
-  PntComboBox->SetBounds(112, top, 96, 21);
+  PntComboBox->SetParent(LeftPanel);
+  PntComboBox->SetBounds(EditLeft, top, 96, 21);
   PntComboBox->SetStyle(csDropDownList);
   PntComboBox->SetItems({LoadResString(SGridTimeNoPoint), LoadResString(SGridTimeMaxPoint),
                          LoadResString(SGridTimeSectPoint), LoadResString(SGridTimeTestSect)});
@@ -133,10 +134,10 @@ TGridTimeForm::TGridTimeForm(TComponent* AOwner)
   SaveArAntenBitBtn = button(40, top, LoadResString(SGridTimeSaveAnten));
   LoadArAntenBitBtn = button(72, top, LoadResString(SGridTimeLoadAnten));
   AntenStringGrid = new TStringGrid(this);
-  AntenStringGrid->SetParent(this);
+  AntenStringGrid->SetParent(LeftPanel);
   // The grid fills the column down to the buttons below it.
   top += RowHeight;
-  AntenStringGrid->SetBounds(8, top, 204, std::max(40, 633 - 42 - top));
+  AntenStringGrid->SetBounds(LabelLeft, top, InnerWidth, std::max(40, 633 - 42 - top));
   AntenStringGrid->SetColCount(3);
   AntenStringGrid->SetRowCount(1);
   AntenStringGrid->SetColWidths(0, 24);

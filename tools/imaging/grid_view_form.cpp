@@ -36,7 +36,9 @@ TGridViewForm::TGridViewForm(TComponent* AOwner)
         return layout;
       }()) {
   StepReceptDigitEdit = AddDigitEdit(DistanceRowsTop, QString(), -10, 10, 0.01L, true, true);
-  AddPanelLabel(8, DistanceRowsTop + 4, 100, LoadResString(SGridViewStepRecept))->Font()->SetColor(clBlue);
+  AddPanelLabel(LabelLeft, DistanceRowsTop + 4, EditLeft - 12, LoadResString(SGridViewStepRecept))
+      ->Font()
+      ->SetColor(clBlue);
   StepReceptDigitEdit->SetValueReal(0);
   XstepDigitEdit = AddDigitEdit(IterationRowsTop, LoadResString(SGridViewXStep), 0.001L, 100, 0.001L, true, false);
   XstepDigitEdit->SetValueReal(1);

@@ -37,10 +37,16 @@ RESOURCESTRING(SReconstructionDepthAxis, "Depth, m");
 namespace reconstruction_layout {
 constexpr int kWidth = 1146;
 constexpr int kHeight = 633;
-constexpr int kPanel = 217;
-constexpr int kEditLeft = 112;
+// The parameter panel is as wide as its longest labels need beside the edits and
+// scan buttons in the toolkit's font; the picture takes the rest.
+constexpr int kInnerLeft = TReconstructionForm::LabelLeft;
+constexpr int kInnerWidth = TReconstructionForm::InnerWidth;
+constexpr int kPanel = kInnerWidth + 2 * kInnerLeft;
+constexpr int kEditLeft = TReconstructionForm::EditLeft;
 constexpr int kEditWidth = 64;
 constexpr int kSearchLeft = kEditLeft + kEditWidth + 4;
+// A heading that needs two lines of the panel's width.
+constexpr int kTwoLineHeading = 28;
 // The overlay's hyperbola: offsets -100 .. 100.
 constexpr int32_t kOverlaySide = 100;
 
@@ -48,7 +54,7 @@ constexpr int32_t kOverlaySide = 100;
 
 TLabel* TReconstructionForm::AddPanelLabel(int left, int top, int width, const QString& text) {
   auto* label = new TLabel(this);
-  label->SetParent(this);
+  label->SetParent(LeftPanel);
   label->SetBounds(left, top, width, 13);
   label->SetCaption(text);
   return label;
@@ -56,11 +62,10 @@ TLabel* TReconstructionForm::AddPanelLabel(int left, int top, int width, const Q
 
 TDigitEdit* TReconstructionForm::AddDigitEdit(int top, const QString& label, long double min, long double max,
                                               long double step, bool decimals, bool sign) {
-  using reconstruction_layout::kEditLeft, reconstruction_layout::kEditWidth;
-  if (!label.isEmpty()) AddPanelLabel(8, top + 4, kEditLeft - 12, label);
+  if (!label.isEmpty()) AddPanelLabel(LabelLeft, top + 4, EditLeft - 12, label);
   auto* e = new TDigitEdit(this);
-  e->SetParent(this);
-  e->SetBounds(kEditLeft, top, kEditWidth, 21);
+  e->SetParent(LeftPanel);
+  e->SetBounds(EditLeft, top, editWidth_, 21);
   e->SetMinVal(min);
   e->SetMaxVal(max);
   e->SetStep(step);
@@ -79,27 +84,36 @@ TReconstructionForm::TReconstructionForm(TComponent* AOwner, const TReconstructi
         options.PreviewAllChannels = false;
         return options;
       }()) {
-  using reconstruction_layout::kHeight, reconstruction_layout::kPanel,
-      reconstruction_layout::kSearchLeft, reconstruction_layout::kWidth;
+  using reconstruction_layout::kEditLeft, reconstruction_layout::kHeight, reconstruction_layout::kInnerLeft,
+      reconstruction_layout::kInnerWidth, reconstruction_layout::kPanel, reconstruction_layout::kSearchLeft,
+      reconstruction_layout::kTwoLineHeading, reconstruction_layout::kWidth;
   constexpr int kRow = RowHeight;
   SetCaption(layout.Caption);
+  editWidth_ = layout.ScanControls ? reconstruction_layout::kEditWidth : kInnerLeft + kInnerWidth - kEditLeft;
   SetClientWidth(kWidth);
   SetClientHeight(kHeight);
 
-  auto* left = new TPanel(this);
-  left->SetParent(this);
-  left->SetBounds(0, 0, kPanel, kHeight);
-  EditCaption->SetBounds(8, 8, 200, 21);
-  ExecCheckBox->SetBounds(8, 36, 90, 17);
+  LeftPanel = new TPanel(this);
+  LeftPanel->SetParent(this);
+  LeftPanel->SetBounds(0, 0, kPanel, kHeight);
+  PutProtocolControlsOn(*LeftPanel);
+  EditCaption->SetBounds(kInnerLeft, 8, kInnerWidth, 21);
+  ExecCheckBox->SetBounds(kInnerLeft, 36, 60, 17);
   HyperbolaCheckButton = new TCheckBox(this);
-  HyperbolaCheckButton->SetParent(this);
-  HyperbolaCheckButton->SetBounds(104, 36, 100, 17);
+  HyperbolaCheckButton->SetParent(LeftPanel);
+  HyperbolaCheckButton->SetBounds(kEditLeft, 36, 100, 17);
   HyperbolaCheckButton->SetCaption(LoadResString(SReconstructionHyperbola));
+  // "Applay" does what a click on Apply does: it sits beside the box.
+  ApplayBitBtn = new TBitBtn(this);
+  ApplayBitBtn->SetParent(LeftPanel);
+  ApplayBitBtn->SetBounds(72, 34, 60, 21);
+  ApplayBitBtn->SetCaption(LoadResString(SReconstructionApplay));
+  ApplayBitBtn->SetHint(LoadResString(SReconstructionApplay));
 
   const auto search = [this, &layout](int top) -> TBitBtn* {
     if (!layout.ScanControls) return nullptr;
     auto* b = new TBitBtn(this);
-    b->SetParent(this);
+    b->SetParent(LeftPanel);
     b->SetBounds(kSearchLeft, top, 28, 21);
     b->SetCaption(QStringLiteral("?"));
     b->SetHint(LoadResString(SReconstructionSearchHint));
@@ -112,21 +126,21 @@ TReconstructionForm::TReconstructionForm(TComponent* AOwner, const TReconstructi
       AddDigitEdit(top, labelOr(layout.XYLabel, LoadResString(SReconstructionXY)), 0.1L, 100, 0.1L, true, false);
   XYProportionalDigitEdit->SetValueReal(1);
   SearchX_YBitBtn = search(top);
-  ApplayBitBtn = new TBitBtn(this);
-  ApplayBitBtn->SetParent(this);
-  ApplayBitBtn->SetBounds(40, top, 60, 21);
-  ApplayBitBtn->SetCaption(LoadResString(SReconstructionApplay));
-  ApplayBitBtn->SetHint(LoadResString(SReconstructionApplay));
   dHDigitEdit = AddDigitEdit(top += kRow, labelOr(layout.dHLabel, LoadResString(SReconstructiondH)), -1000, 1000, 1,
                              false, true);
   dHDigitEdit->SetValueInt(0);
   SearchdHBitBtn = search(top);
-  AddPanelLabel(8, top += kRow, 204, LoadResString(SReconstructionDistance));
+  TLabel* heading = AddPanelLabel(kInnerLeft, top += kRow, kInnerWidth, LoadResString(SReconstructionDistance));
+  heading->SetWordWrap(true);
+  heading->SetBounds(kInnerLeft, top, kInnerWidth, kTwoLineHeading);
+  top += kTwoLineHeading - 16;
   if (layout.StartSpacing) {
     DistanceReceptDigitEdit = AddDigitEdit(top += 18, QString(), -10, 10, 0.01L, true, true);
-    AddPanelLabel(8, top + 4, 100, LoadResString(SReconstructionStartSpacing))->Font()->SetColor(clBlue);
+    AddPanelLabel(kInnerLeft, top + 4, kEditLeft - 12, LoadResString(SReconstructionStartSpacing))
+        ->Font()
+        ->SetColor(clBlue);
   } else {
-    AddPanelLabel(8, top += 16, 204, LoadResString(SReconstructionTransSide));
+    AddPanelLabel(kInnerLeft, top += 16, kInnerWidth, LoadResString(SReconstructionTransSide));
     DistanceReceptDigitEdit = AddDigitEdit(top += 18, QString(), -10, 10, 0.01L, true, true);
   }
   DistanceReceptDigitEdit->SetValueReal(0);
@@ -147,13 +161,13 @@ TReconstructionForm::TReconstructionForm(TComponent* AOwner, const TReconstructi
   IterationRowsTop = top + kRow;
   top += kRow * layout.RowsAfterIteration;
   InfoMemo = new TMemo(this);
-  InfoMemo->SetParent(this);
+  InfoMemo->SetParent(LeftPanel);
   top += kRow + 4;
-  InfoMemo->SetBounds(8, top, 204, kHeight - top - 42);
+  InfoMemo->SetBounds(kInnerLeft, top, kInnerWidth, kHeight - top - 42);
   InfoMemo->SetReadOnly(true);
   InfoMemo->SetScrollBars(ssVertical);
-  OKBitBtn->SetBounds(52, kHeight - 33, 75, 25);
-  CancelBitBtn->SetBounds(133, kHeight - 33, 75, 25);
+  OKBitBtn->SetBounds(kPanel - kInnerLeft - 156, kHeight - 33, 75, 25);
+  CancelBitBtn->SetBounds(kPanel - kInnerLeft - 75, kHeight - 33, 75, 25);
 
   auto* right = new TPanel(this);
   right->SetParent(this);

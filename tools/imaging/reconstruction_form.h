@@ -70,6 +70,12 @@ class TReconstructionForm : public TToolForm {
 public:
   ~TReconstructionForm() override;
 
+  // The left panel's columns: labels from LabelLeft up to EditLeft, edits from
+  // EditLeft; what spans the panel starts at LabelLeft and is InnerWidth wide.
+  static constexpr int LabelLeft = 8;
+  static constexpr int EditLeft = 140;
+  static constexpr int InnerWidth = 232;
+
   TPanel* PanelChartMigration = nullptr;
   TChart* ChartMigration = nullptr;
   TCheckBox* HyperbolaCheckButton = nullptr;
@@ -147,6 +153,8 @@ protected:
   // rests 1 ms.
   void DrawArc(int32_t y, int32_t halfWidth, const std::function<double(int32_t)>& depth, const T2Dview& view);
 
+  // The parameter panel at the left: every control of the dialog but the picture.
+  TPanel* LeftPanel = nullptr;
   // A labelled edit at `top` of the left panel.
   TDigitEdit* AddDigitEdit(int top, const QString& label, long double min, long double max, long double step,
                            bool decimals, bool sign);
@@ -160,6 +168,8 @@ protected:
 private:
   void ApplyAndCopyPicture(TObject* Sender);
   void RepaintOverlay();
+  // The edits' width: without scan buttons they reach the panel's right margin.
+  int editWidth_ = 0;
   // False once the dialog is gone: a copy requested from it is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -83,6 +83,7 @@ TSearchObjectForm::TSearchObjectForm(TComponent* AOwner) : TToolForm(AOwner, [] 
   Panel3 = new TPanel(this);
   Panel3->SetParent(this);
   Panel3->SetBounds(0, 0, 217, 590);
+  PutProtocolControlsOn(*Panel3);
   EditCaption->SetBounds(8, 8, 204, 21);
   ExecCheckBox->SetBounds(8, 34, 97, 17);
 
@@ -92,40 +93,41 @@ TSearchObjectForm::TSearchObjectForm(TComponent* AOwner) : TToolForm(AOwner, [] 
   RxyDigitEdit = AddEdit(top += kRow, LoadResString(SSearchRxy), 1, 10000, 1, false);
   dWaveDigitEdit = AddEdit(top += kRow, LoadResString(SSearchdWave), 1, 10000, 1, false);
   MatrixCh = new TCheckBox(this);
-  MatrixCh->SetParent(this);
+  MatrixCh->SetParent(Panel3);
   MatrixCh->SetBounds(8, top += kRow, 80, 17);
   MatrixCh->SetCaption(LoadResString(SSearchMatrix));
   MatrixCh->SetHint(LoadResString(SSearchMatrix));
   ShowWaveDigitEdit = AddEdit(top += kRow, LoadResString(SSearchShowWave), 1, 300, 1, false);
   OrigWave = new TLabel(this);
-  OrigWave->SetParent(this);
+  OrigWave->SetParent(Panel3);
   OrigWave->SetBounds(100, top - kRow + 2, 30, 13);
   chFilterMax = new TCheckBox(this);
-  chFilterMax->SetParent(this);
+  chFilterMax->SetParent(Panel3);
   chFilterMax->SetBounds(8, top += kRow, 110, 17);
   chFilterMax->SetCaption(LoadResString(SSearchFilterMax));
   chFilterMax->SetHint(LoadResString(SSearchMatrix));
-  FilterMaxDigitEdit = AddEdit(top, LoadResString(SSearchPercent), 1, 100, 1, false);
+  // The "%" sits between the box and its edit.
+  FilterMaxDigitEdit = AddEdit(top, LoadResString(SSearchPercent), 1, 100, 1, false, 120);
   cbPolyLine = new TCheckBox(this);
-  cbPolyLine->SetParent(this);
+  cbPolyLine->SetParent(Panel3);
   cbPolyLine->SetBounds(8, top += kRow, 90, 17);
   cbPolyLine->SetCaption(LoadResString(SSearchPolyLine));
   cbPolyLine->SetChecked(true);
   lbCursor = new TLabel(this);
-  lbCursor->SetParent(this);
+  lbCursor->SetParent(Panel3);
   lbCursor->SetBounds(100, top + 2, 110, 13);
   lbCursor->SetCaption(LoadResString(SSearchCursor));
   HyperbolaCheckButton = new TCheckBox(this);
-  HyperbolaCheckButton->SetParent(this);
-  HyperbolaCheckButton->SetBounds(8, top += kRow, 90, 17);
+  HyperbolaCheckButton->SetParent(Panel3);
+  HyperbolaCheckButton->SetBounds(8, top += kRow, 88, 17);
   HyperbolaCheckButton->SetCaption(LoadResString(SSearchHyperbola));
   AmpHyperbolaCheckBox = new TCheckBox(this);
-  AmpHyperbolaCheckBox->SetParent(this);
-  AmpHyperbolaCheckBox->SetBounds(100, top, 110, 17);
+  AmpHyperbolaCheckBox->SetParent(Panel3);
+  AmpHyperbolaCheckBox->SetBounds(98, top, 118, 17);
   AmpHyperbolaCheckBox->SetCaption(LoadResString(SSearchAmpHyperbola));
   XYProportionalDigitEdit = AddEdit(top += kRow, LoadResString(SSearchXY), 0.1L, 100, 0.1L, true);
   ApplayBitBtn = new TBitBtn(this);
-  ApplayBitBtn->SetParent(this);
+  ApplayBitBtn->SetParent(Panel3);
   ApplayBitBtn->SetBounds(60, top, 60, 21);
   ApplayBitBtn->SetCaption(LoadResString(SSearchApplay));
   ApplayBitBtn->SetHint(LoadResString(SSearchApplay));
@@ -135,24 +137,27 @@ TSearchObjectForm::TSearchObjectForm(TComponent* AOwner) : TToolForm(AOwner, [] 
   LEngthHiperbolaDigitEdit = AddEdit(top += kRow, LoadResString(SSearchCountPoint), 1, 100, 1, false);
   MaxSumNormAmpDigitEdit = AddEdit(top += kRow, LoadResString(SSearchDispersia), 1, 1000, 1, false);
   DeleteDownPointsCh = new TCheckBox(this);
-  DeleteDownPointsCh->SetParent(this);
+  DeleteDownPointsCh->SetParent(Panel3);
   DeleteDownPointsCh->SetBounds(8, top += kRow, 150, 17);
   DeleteDownPointsCh->SetCaption(LoadResString(SSearchDeleteDown));
-  AmpComparatorDigitEdit = AddEdit(top += kRow, LoadResString(SSearchAmpComparator), 1, 1000, 1, false);
+  TLabel* ampComparatorLabel = nullptr;
+  AmpComparatorDigitEdit =
+      AddEdit(top += kRow, LoadResString(SSearchAmpComparator), 1, 1000, 1, false, 8, &ampComparatorLabel);
   AmpComparatorDigitEdit->SetVisible(false);
+  ampComparatorLabel->SetVisible(false);
   auto* maxAmpLabel = new TLabel(this);
-  maxAmpLabel->SetParent(this);
+  maxAmpLabel->SetParent(Panel3);
   maxAmpLabel->SetBounds(8, top + 4, 70, 13);
   maxAmpLabel->SetCaption(LoadResString(SSearchMaxAmpIn));
   cmMaxAmp = new TComboBox(this);
-  cmMaxAmp->SetParent(this);
+  cmMaxAmp->SetParent(Panel3);
   cmMaxAmp->SetStyle(csDropDownList);
   cmMaxAmp->SetBounds(kEditLeft - 40, top, 108, 21);
   cmMaxAmp->SetItems({QStringLiteral("All"), QStringLiteral("current Depth"), QStringLiteral("current Trace"),
                       QStringLiteral("5x5"), QStringLiteral("5x7"), QStringLiteral("5x9"), QStringLiteral("5x11"),
                       QStringLiteral("5x13"), QStringLiteral("5x15")});
   AmpListBox = new TListBox(this);
-  AmpListBox->SetParent(this);
+  AmpListBox->SetParent(Panel3);
   top += kRow + 4;
   AmpListBox->SetBounds(8, top, 204, 590 - top - 44);
   OKBitBtn->SetBounds(56, 558, 75, 25);
@@ -308,13 +313,14 @@ void TSearchObjectForm::ApplyAndCopyPicture(TObject* Sender) {
 }
 
 TDigitEdit* TSearchObjectForm::AddEdit(int top, const QString& label, long double min, long double max,
-                                       long double step, bool decimals) {
+                                       long double step, bool decimals, int labelLeft, TLabel** labelMade) {
   auto* caption = new TLabel(this);
-  caption->SetParent(this);
-  caption->SetBounds(8, top + 4, 124, 13);
+  caption->SetParent(Panel3);
+  caption->SetBounds(labelLeft, top + 4, kEditLeft - 4 - labelLeft, 13);
   caption->SetCaption(label);
+  if (labelMade) *labelMade = caption;
   auto* edit = new TDigitEdit(this);
-  edit->SetParent(this);
+  edit->SetParent(Panel3);
   edit->SetBounds(kEditLeft, top, 72, 21);
   edit->SetMinVal(min);
   edit->SetMaxVal(max);

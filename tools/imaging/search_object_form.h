@@ -94,7 +94,10 @@ protected:
 
 private:
   TSearchObjectTool& SearchTool() const;
-  TDigitEdit* AddEdit(int top, const QString& label, long double min, long double max, long double step, bool decimals);
+  // A labelled edit of the parameter panel; the label starts at labelLeft and
+  // ends before the edit.
+  TDigitEdit* AddEdit(int top, const QString& label, long double min, long double max, long double step, bool decimals,
+                      int labelLeft = 8, TLabel** labelMade = nullptr);
   // With Matrix set: a run that only redraws the matrix.
   void RedrawOnlyWave();
   void RedrawOverlays();
