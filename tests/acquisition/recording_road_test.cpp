@@ -32,6 +32,7 @@
 #include "radar/radar_w.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/program_folders.h"
+#include "tests/acquisition/settings_window_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -67,12 +68,6 @@ QByteArray ReadFileBytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template <typename T>
-void FreeApplicationForms() {
-  for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-    if (auto* form = dynamic_cast<T*>(Application->Components(i))) form->Free();
-}
-
 class RecordingRoad : public testing::Test, protected TProgramFolders {
 protected:
   void SetUp() override {
@@ -82,10 +77,7 @@ protected:
   }
   void TearDown() override {
     if (MainWindow) MainWindow->Free();
-    FreeApplicationForms<TOnlineTVGCForm>();
-    FreeApplicationForms<TOnlineWindowedBackgroundRemovalForm>();
-    FreeApplicationForms<TOnlineWaveletForm>();
-    FreeApplicationForms<TSettingsForm>();
+    settings_window_fixture::FreeStartupForms();
     TDialogScript::Reset();
     LeaveProgramFolders();
   }

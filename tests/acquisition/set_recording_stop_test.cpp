@@ -20,6 +20,7 @@
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/program_folders.h"
+#include "tests/acquisition/settings_window_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
@@ -49,12 +50,6 @@ radarsim::TSimConfig Unit(uint8_t mode, uint8_t channel, uint8_t count) {
   return c;
 }
 
-template <typename T>
-void FreeApplicationForms() {
-  for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-    if (auto* form = dynamic_cast<T*>(Application->Components(i))) form->Free();
-}
-
 enum TLink : uint8_t { lkFiveSerial, lkOneTcp };
 
 class SetRecordingStop : public testing::TestWithParam<TLink>, protected TProgramFolders {
@@ -66,10 +61,7 @@ protected:
   }
   void TearDown() override {
     if (MainWindow) MainWindow->Free();
-    FreeApplicationForms<TOnlineTVGCForm>();
-    FreeApplicationForms<TOnlineWindowedBackgroundRemovalForm>();
-    FreeApplicationForms<TOnlineWaveletForm>();
-    FreeApplicationForms<TSettingsForm>();
+    settings_window_fixture::FreeStartupForms();
     TDialogScript::Reset();
     // The master unit goes first: its slaves stop following it before.
     for (radarsim::TRadarSimEngine* unit : units) unit->FollowTriggersOf(nullptr);
