@@ -378,8 +378,9 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
   if (!NewNameFile.isEmpty()) settings->SetFileName(NewNameFile);
   const QString fileName = settings->GetFileName();
   if (IsMissing(fileName)) return false;
-  // A container is rewritten by its site with all its channels; that writer is
-  // not part of the model yet, so nothing is written and nothing reported saved.
+  // A container holds other channels beside this one and is rewritten whole,
+  // never by one of its profiles alone: nothing is written here and nothing
+  // is reported saved.
   if (IsFrn(fileName)) return false;
 
   bool written = false;
