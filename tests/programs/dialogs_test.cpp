@@ -10,6 +10,7 @@
 #include "profiledata/setting_data.h"
 #include "tests/programs/read_back_shell.h"
 #include "tests/programs/virtual_display.h"
+#include "tests/programs/xvfb_program_fixture.h"
 #include "tests/support/radarsim/sim_links.h"
 
 #include <gtest/gtest.h>
@@ -80,25 +81,13 @@ private:
   bool mounted_ = false;
 };
 
-class TalvornDialogs : public testing::Test {
+class TalvornDialogs : public programs_test_support::TXvfbProgramTest {
 protected:
   void SetUp() override {
-    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(runtime.isValid());
+    StartDisplay(/*keepScreen=*/true);
+    if (IsSkipped() || HasFatalFailure()) return;
     data = folder.filePath(QStringLiteral("surveys")) + u'/';
     ASSERT_TRUE(QDir().mkpath(data));
-    screen = std::make_unique<virtual_display::TVirtualDisplay>(/*keepScreen=*/true);
-    display = screen->Display();
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-  }
-  void TearDown() override {
-    if (program.state() == QProcess::Running) {
-      program.kill();
-      program.waitForFinished(5000);
-    }
-    screen.reset();
-    SetIpcRuntimeFolder({});
   }
 
   // Starts the program from a copy in the test's folder; the Wi-Fi radar is
@@ -117,54 +106,11 @@ protected:
                   .arg(lastFolder)
                   .toUtf8());
     ini.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("DISPLAY", display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("GPR_LOOPBACK_ONLY", "1");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.setWorkingDirectory(folder.path());
-    program.start(executable, arguments);
+    StartProgram(executable, arguments);
     ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
     ASSERT_FALSE(WaitWindow(kMainCaption).isEmpty()) << "the main window never showed; " << screen->State();
   }
 
-  bool Xdo(const QStringList& arguments, QByteArray* output = nullptr) const {
-    return virtual_display::XdoTool(display, arguments, output);
-  }
-  // The visible window of exactly this caption, once it shows; empty when it
-  // does not within the limit.
-  QString WaitWindow(const QString& caption, std::chrono::seconds limit = std::chrono::seconds(30)) const {
-    QString id;
-    virtual_display::WaitFor(
-        [&] {
-          QByteArray out;
-          if (!Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^%1$").arg(caption)},
-                   &out))
-            return false;
-          id = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts).value(0);
-          return !id.isEmpty();
-        },
-        limit);
-    return id;
-  }
-  // True once no visible window has this caption.
-  bool WaitGone(const QString& caption) const {
-    return virtual_display::WaitFor(
-        [&] {
-          return !Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("^%1$").arg(caption)});
-        },
-        std::chrono::seconds(20));
-  }
-  // Keys typed into the window, as the user does with it in front.
-  bool Keys(const QString& window, const QStringList& keys) const {
-    if (!Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window})) return false;
-    return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
-  }
   bool Type(const QString& window, const QString& text) const {
     return Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
            Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
@@ -193,12 +139,7 @@ protected:
                 QString::number(height - 23), QStringLiteral("click"), QStringLiteral("1")});
   }
 
-  QTemporaryDir folder;
-  QTemporaryDir runtime;
   QString data;
-  std::unique_ptr<virtual_display::TVirtualDisplay> screen;
-  QString display;
-  QProcess program;
 };
 
 TEST_F(TalvornDialogs, TheEmptyProfilesWarningGoesOnReturnAndOnAClickAndTheAboutBoxCloses) {

@@ -7,6 +7,7 @@
 #include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/ini_files.h"
 #include "tests/programs/virtual_display.h"
+#include "tests/programs/xvfb_program_fixture.h"
 #include "tests/support/radarsim/sim_links.h"
 
 #include <gtest/gtest.h>
@@ -26,24 +27,9 @@ namespace preferences_restart_test {
 const QString kMainCaption = QStringLiteral("Qel Ground Penetrating Radar");
 const QString kPreferences = QStringLiteral("General Preferences");
 
-class PreferencesRestart : public testing::Test {
+class PreferencesRestart : public programs_test_support::TXvfbProgramTest {
 protected:
-  void SetUp() override {
-    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(runtime.isValid());
-    screen = std::make_unique<virtual_display::TVirtualDisplay>();
-    display = screen->Display();
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-  }
-  void TearDown() override {
-    if (program.state() == QProcess::Running) {
-      program.kill();
-      program.waitForFinished(5000);
-    }
-    screen.reset();
-    SetIpcRuntimeFolder({});
-  }
+  void SetUp() override { StartDisplay(/*keepScreen=*/false); }
   // The program folder: a copy of the executable and settings that name the
   // Wi-Fi radar on this machine.
   void Install(uint16_t port) {
@@ -62,57 +48,13 @@ protected:
   QString IniPath() const { return folder.filePath(QStringLiteral("talvorn3.ini")); }
   // Starts the program with the settings as they are in its folder.
   void Launch() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("DISPLAY", display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("GPR_LOOPBACK_ONLY", "1");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.setWorkingDirectory(folder.path());
-    program.start(executable, {});
+    StartProgram(executable, {});
     ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
     ASSERT_FALSE(WaitWindow(kMainCaption).isEmpty()) << "the main window never showed; " << screen->State();
   }
-  bool Xdo(const QStringList& arguments, QByteArray* output = nullptr) const {
-    return virtual_display::XdoTool(display, arguments, output);
-  }
-  QString WaitWindow(const QString& caption) const {
-    QString id;
-    virtual_display::WaitFor(
-        [&] {
-          QByteArray out;
-          if (!Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^%1$").arg(caption)},
-                   &out))
-            return false;
-          id = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts).value(0);
-          return !id.isEmpty();
-        },
-        std::chrono::seconds(30));
-    return id;
-  }
-  bool Keys(const QString& window, const QStringList& keys) const {
-    if (window.isEmpty() || !Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window})) return false;
-    return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + keys);
-  }
-  bool MainKeys(const QStringList& keys) const { return Keys(WaitWindow(kMainCaption), keys); }
-  bool Gone(const QString& caption) const {
-    return virtual_display::WaitFor(
-        [&] {
-          return !Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("^%1$").arg(caption)});
-        },
-        std::chrono::seconds(20));
-  }
+  bool MainKeys(const QStringList& keys) const { return Keys(WaitWindow(kMainCaption), keys, 80); }
 
-  QTemporaryDir folder;
-  QTemporaryDir runtime;
   QString executable;
-  std::unique_ptr<virtual_display::TVirtualDisplay> screen;
-  QString display;
-  QProcess program;
 };
 
 TEST_F(PreferencesRestart, AfterOkAndARestartTheProgramFindsTheWiFiRadarAgain) {
@@ -143,8 +85,8 @@ TEST_F(PreferencesRestart, AfterOkAndARestartTheProgramFindsTheWiFiRadarAgain) {
   EXPECT_TRUE(sim.Engine().WaitUntil(
       [](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x6B) > 0; }, std::chrono::seconds(20)))
       << "the dialog did not ask the unit for its Wi-Fi settings";
-  ASSERT_TRUE(Keys(dialog, {QStringLiteral("alt+o")}));
-  ASSERT_TRUE(Gone(kPreferences)) << "OK did not close the dialog";
+  ASSERT_TRUE(Keys(dialog, {QStringLiteral("alt+o")}, 80));
+  ASSERT_TRUE(WaitGone(kPreferences)) << "OK did not close the dialog";
 
   // File > Exit: the menu's last item but one (Create automatically is last).
   ASSERT_TRUE(MainKeys({QStringLiteral("alt+f")}));

@@ -1,0 +1,99 @@
+#pragma once
+// A test that runs a program as a user does: on a virtual X server of its own,
+// from a temporary program folder, with its own runtime folder for the link
+// endpoints, driven by xdotool. The program is killed and the server ended
+// after each test.
+
+#include "platform/ipc/runtime_folder.h"
+#include "tests/programs/virtual_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+namespace programs_test_support {
+
+class TXvfbProgramTest : public testing::Test {
+protected:
+  // keepScreen: the screen's pixels can be read (a little slower to draw into).
+  void StartDisplay(bool keepScreen) {
+    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(runtime.isValid());
+    screen = std::make_unique<virtual_display::TVirtualDisplay>(keepScreen);
+    display = screen->Display();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    if (program.state() == QProcess::Running) {
+      program.kill();
+      program.waitForFinished(5000);
+    }
+    screen.reset();
+    SetIpcRuntimeFolder({});
+  }
+  // Starts the program on the display, in its folder, reaching only loopback
+  // addresses.
+  void StartProgram(const QString& executable, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("GPR_LOOPBACK_ONLY", "1");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setWorkingDirectory(folder.path());
+    program.start(executable, arguments);
+  }
+
+  bool Xdo(const QStringList& arguments, QByteArray* output = nullptr) const {
+    return virtual_display::XdoTool(display, arguments, output);
+  }
+  // The visible window of exactly this caption, once it shows; empty when it
+  // does not within the limit.
+  QString WaitWindow(const QString& caption, std::chrono::seconds limit = std::chrono::seconds(30)) const {
+    QString id;
+    virtual_display::WaitFor(
+        [&] {
+          QByteArray out;
+          if (!Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^%1$").arg(caption)},
+                   &out))
+            return false;
+          id = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts).value(0);
+          return !id.isEmpty();
+        },
+        limit);
+    return id;
+  }
+  // True once no visible window has this caption.
+  bool WaitGone(const QString& caption) const {
+    return virtual_display::WaitFor(
+        [&] {
+          return !Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       QStringLiteral("^%1$").arg(caption)});
+        },
+        std::chrono::seconds(20));
+  }
+  // Keys typed into the window, as the user does with it in front.
+  bool Keys(const QString& window, const QStringList& keys, int delayMs = 60) const {
+    if (window.isEmpty() || !Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window})) return false;
+    return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)} + keys);
+  }
+
+  QTemporaryDir folder;
+  QTemporaryDir runtime;
+  std::unique_ptr<virtual_display::TVirtualDisplay> screen;
+  QString display;
+  QProcess program;
+};
+
+}  // namespace programs_test_support
