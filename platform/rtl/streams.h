@@ -24,6 +24,7 @@ public:
 class EReadError : public EStreamError {
 public:
   EReadError() : EStreamError("Stream read error") {}
+  explicit EReadError(const std::string& message) : EStreamError(message) {}
 };
 class EWriteError : public EStreamError {
 public:
