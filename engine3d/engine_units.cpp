@@ -1,6 +1,8 @@
 #include "engine3d/engine_units.h"
 
+#include "engine3d/class_registry.h"
 #include "engine3d/cross_platform.h"
+#include "engine3d/persistent_classes.h"
 #include "engine3d/stage_log.h"
 #include "engine3d/vector_geometry_feature.h"
 
@@ -22,6 +24,7 @@ void EngineStartup() {
   if (engineStarted) return;
   InitializeVectorGeometry();
   StartElapsedMilliseconds();
+  RegisterClass(TPersistentObjectList::StaticClass());
   engineStarted = true;
 }
 

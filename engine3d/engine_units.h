@@ -2,7 +2,9 @@
 // Start-up and shut-down of the 3D engine. Start-up runs each engine unit's
 // initialisation once, before the planning program's main window exists: the
 // vector geometry's processor flag (from the raster library's processor query,
-// so after RasterLibraryStartup) and the start value of ElapsedMilliseconds.
+// so after RasterLibraryStartup), the start value of ElapsedMilliseconds and
+// the registration of TPersistentObjectList, so that object-list archives
+// find it by name.
 // Shut-down frees the engine log. Both are idempotent and serialise on an
 // internal lock; the acquisition program never runs them.
 

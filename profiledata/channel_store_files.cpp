@@ -25,7 +25,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/record_format.h"
 #include "profiledata/record_messages.h"
-#include "profiledata/replacing_file.h"
+#include "platform/rtl/replacing_file.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/topo_data.h"
 

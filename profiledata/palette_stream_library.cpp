@@ -1,6 +1,6 @@
 #include "profiledata/palette_stream_library.h"
 
-#include "profiledata/replacing_file.h"
+#include "platform/rtl/replacing_file.h"
 
 #include <QFileInfo>
 

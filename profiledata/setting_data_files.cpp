@@ -6,7 +6,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "profiledata/channel_store_messages.h"
-#include "profiledata/replacing_file.h"
+#include "platform/rtl/replacing_file.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/settings_files_hooks.h"
 

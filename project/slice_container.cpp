@@ -2,7 +2,7 @@
 
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
-#include "profiledata/replacing_file.h"
+#include "platform/rtl/replacing_file.h"
 #include "raster/bitmap32.h"
 
 #include <QByteArray>

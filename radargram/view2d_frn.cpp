@@ -13,7 +13,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/channel_store_messages.h"
 #include "profiledata/record_messages.h"
-#include "profiledata/replacing_file.h"
+#include "platform/rtl/replacing_file.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 

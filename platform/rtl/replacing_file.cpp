@@ -1,4 +1,4 @@
-#include "profiledata/replacing_file.h"
+#include "platform/rtl/replacing_file.h"
 
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
