@@ -7,7 +7,13 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/forms.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/polyline_markers.h"
+#include "profiledata/setting_data.h"
 #include "project/planning_shell.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
 
 #include <vector>
 
@@ -88,8 +94,14 @@ public:
     selection = markerPanel;
     return true;
   }
+  // Opens the polyline panel on polyline `polyline` of profile `profile` of the
+  // selected site of `project`, as the project tree would.
   void ShowPolyLineFrame(int32_t profile, int32_t polyline) override {
     shownPolyLines.push_back({profile, polyline});
+    const TSite* site = project ? project->SelectedSite() : nullptr;
+    const TProfile* p = site ? site->Profile(profile) : nullptr;
+    polyLinePanel.data = p ? p->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(polyline) : nullptr;
+    polyLinePanel.buttonIndex = 0;
     polyLinePanelShown = true;
   }
 
@@ -128,6 +140,7 @@ public:
   int32_t scrollPosition = 0;
   TColor markColor = 255;
   int32_t markGroup = 0;
+  TVandrelProject* project = nullptr;  // the project the tree shows; not owned
   TFakePolyLinePanel polyLinePanel;
   bool polyLinePanelShown = false;
   TMarkerPanelSelection markerPanel;
