@@ -334,4 +334,167 @@ TEST(ProfileMarksDelete, NearestMarkersAndListIndexes) {
   EXPECT_EQ(env.window.treeSelections[0].marker, -1);
 }
 
+// The number of pixels of a colour in a rectangle of a canvas.
+int CountColor(TCanvas& canvas, TColor color, TRect area) {
+  int n = 0;
+  for (int y = area.Top; y < area.Bottom; ++y)
+    for (int x = area.Left; x < area.Right; ++x) n += canvas.Pixels(x, y) == color;
+  return n;
+}
+
+TEST(ProfileMarksStrip, MarkersOnTheStrip) {
+  MarkEnv env;
+  env.site->minTopAxis = -1;  // the base line 1 m left of the profile's start
+  TSettingData* s = env.p->Settings();
+  constexpr TColor Shown = 0x0080FF, Deep = 0x8000FF;
+  s->ObjectMarkersArray->Add(0, Shown, QStringLiteral("near"), 20, 100);
+  s->ObjectMarkersArray->Add(0, Deep, QStringLiteral("deep"), 60, 150);  // below the strip
+  s->SurfaceMarkersArray->Add(0, 150, QStringLiteral("s"));
+  env.window.markerPanel = TMarkerPanelSelection{tmObject, 0, 0, 0};
+  const TPoint near = env.At(100, 20);
+  ASSERT_EQ(env.p->GetYchart(s->ObjectMarkersArray->GetObjectMarker(0)->GetYMark(), -1000, -1), near.Y);
+  ASSERT_EQ(env.p->GetYchart(s->ObjectMarkersArray->GetObjectMarker(1)->GetYMark(), -1000, -1), -1000);
+
+  env.p->ReDrawMarks();
+  TCanvas& canvas = *env.window.StripCanvas();
+  // The cross and, for the marker the panel shows, its circle.
+  EXPECT_EQ(canvas.Pixels(near.X - 4, near.Y), Shown);
+  EXPECT_EQ(canvas.Pixels(near.X, near.Y + 3), Shown);
+  EXPECT_GT(CountColor(canvas, Shown, Rect(near.X - 8, near.Y - 8, near.X + 8, near.Y - 5)), 0) << "circle";
+  EXPECT_EQ(CountColor(canvas, Deep, Rect(0, 0, 400, 300)), 0) << "a marker off its strip is not drawn";
+  // The surface marker's triangle at the strip's top.
+  const int32_t x = env.p->GetXchart(s->SurfaceMarkersArray->GetSurfaceMarker(0)->GetXMark(), -1000, -1, false);
+  EXPECT_EQ(canvas.Pixels(x, 21 + 5), clYellow);
+  // The base line: 1 m from the strip's column 0.
+  const int32_t column = env.p->LengthToPx(1, PropInM11, env.site->ZoomFactor);
+  ASSERT_GT(column, 100);
+  EXPECT_GT(CountColor(canvas, clBlue, Rect(column - 1, 150, column + 2, 151)), 0);
+  EXPECT_EQ(CountColor(canvas, clBlue, Rect(column + 3, 0, 400, 300)), 0);
+}
+
+TEST(ProfileMarksStrip, PolyLinesClippedAndTheSelectedOneDashed) {
+  MarkEnv env;
+  TSettingData* s = env.p->Settings();
+  constexpr TColor Plain = 0x0080FF, Chosen = 0xFF8000, Deep = 0x8000FF;
+  TPolyLineMarkersData* plain = s->PolyLineMarkersArray->AddPolyLine(Plain, QStringLiteral("plain"));
+  plain->AddMark(-1, 20, 5);
+  plain->AddMark(0, 250, 5);
+  TPolyLineMarkersData* chosen = s->PolyLineMarkersArray->AddPolyLine(Chosen, QStringLiteral("chosen"));
+  chosen->AddMark(-1, 20, 10);
+  chosen->AddMark(0, 250, 10);
+  chosen->SetWeight(2);
+  TPolyLineMarkersData* deep = s->PolyLineMarkersArray->AddPolyLine(Deep, QString());
+  deep->AddMark(-1, 50, 15);
+  deep->AddMark(0, 60, 200);  // far below the strip
+  env.window.polyLinePanelShown = true;
+  env.window.polyLinePanel.data = chosen;
+
+  env.p->ReDrawMarks();
+  TCanvas& canvas = *env.window.StripCanvas();
+  const auto runs = [&](TColor color, int y, int from, int to) {
+    std::vector<int> lengths;
+    int run = 0;
+    for (int x = from; x < to; ++x) {
+      if (canvas.Pixels(x, y) == color || canvas.Pixels(x, y + 1) == color) {
+        ++run;
+      } else if (run > 0) {
+        lengths.push_back(run);
+        run = 0;
+      }
+    }
+    if (run > 0) lengths.push_back(run);
+    return lengths;
+  };
+  const TPoint a = env.At(60, 5), b = env.At(200, 5);
+  EXPECT_EQ(runs(Plain, a.Y, a.X, b.X), std::vector<int>{b.X - a.X}) << "one unbroken line";
+  const TPoint c = env.At(60, 10), d = env.At(200, 10);
+  const std::vector<int> dashes = runs(Chosen, c.Y - 1, c.X, d.X);
+  ASSERT_GT(dashes.size(), 5u);
+  for (size_t i = 1; i + 1 < dashes.size(); ++i) EXPECT_EQ(dashes[i], 4) << "dash " << i;
+  // Its nodes get squares, its comment a silver box.
+  EXPECT_GT(CountColor(canvas, clSilver, Rect(0, 0, 400, 300)), 0);
+  // The deep segment ends at the strip's bottom row.
+  const int bottom = env.p->ProfileChart_StartY + env.p->ProfileChart_Height;
+  EXPECT_GT(CountColor(canvas, Deep, Rect(0, bottom - 20, 400, bottom)), 0);
+  EXPECT_EQ(CountColor(canvas, Deep, Rect(0, bottom + 2, 400, 300)), 0);
+}
+
+// The plan: 10 px a metre from pixel (100, 0) of a chart panel 200 rows high.
+void PlanScale(MarkEnv& env) {
+  env.window.chart->SetBounds(0, 0, 400, 300);
+  env.window.chartPanelHeight = 200;
+  env.site->XSeriesKoefPxTo1M = 10;
+  env.site->YSeriesKoefPxTo1M = 10;
+  env.site->XSeries0 = 100;
+  env.site->YSeries0 = 0;
+}
+
+TEST(ProfileMarksPlan, ObjectMarkersAtTheirPlanPixel) {
+  MarkEnv env;
+  PlanScale(env);
+  TSettingData* s = env.p->Settings();
+  constexpr TColor First = 0x0080FF, Outside = 0x8000FF, Loose = 0xFF0080;
+  s->ObjectMarkersArray->Add(0, First, QStringLiteral("a"), 20, 300);
+  s->ObjectMarkersArray->Add(0, Outside, QStringLiteral("b"), 20, 400);
+  s->ObjectMarkersArray->Add(0, Loose, QStringLiteral("c"), 20, 500);
+  s->ObjectMarkersArray->GetObjectMarker(0)->Group = 3;
+  s->ObjectMarkersArray->GetObjectMarker(1)->Group = 3;
+  env.p->Recalculate();
+  // The profile runs from (2, 0) to (2, 10) m: trace 300 lies at (2, 3).
+  ASSERT_NEAR(s->ObjectMarkersArray->GetObjectMarker(0)->YaMark, 3, 1e-9);
+  const TRect area = env.window.chart->ChartRect();
+  // Marker b just left of the plotting rectangle, still on the control.
+  s->ObjectMarkersArray->GetObjectMarker(1)->XaMark = (area.Left - 6 - 100) / 10.0L;
+  ASSERT_TRUE(area.Left <= 121 && 121 < area.Right && area.Top <= 172 && 172 < area.Bottom);
+
+  env.p->ReDrawSeriesMarks();
+  TCanvas& canvas = *env.window.chart->Canvas();
+  // (px, py) = (120, 170); the tick crosses the profile through (px + 1, py + 2).
+  EXPECT_EQ(canvas.Pixels(115, 172), First);
+  EXPECT_EQ(canvas.Pixels(126, 172), First);
+  EXPECT_EQ(CountColor(canvas, Outside, Rect(0, 0, 400, 300)), 0);
+  EXPECT_GT(CountColor(canvas, Loose, Rect(0, 0, 400, 300)), 0);
+  // The eraser follows the last marker drawn, c at trace 500: (120, 150).
+  EXPECT_EQ(env.window.eraserRect, Rect(120 - 29, 150 - 28, 120 + 31, 150 + 32));
+  // Only the drawn marker of group 3 joins its line; group 0 joins none.
+  ASSERT_EQ(env.site->LineMarker.size(), 1u);
+  EXPECT_EQ(env.site->LineMarker[0].Grp, 3);
+  EXPECT_EQ(env.site->LineMarker[0].LineColor, First);
+  EXPECT_EQ(env.site->LineMarker[0].arLine, (std::vector<TPoint>{TPoint{121, 172}}));
+}
+
+TEST(ProfileMarksPlan, SurfaceMarkersAndPolyLineNodes) {
+  MarkEnv env;
+  PlanScale(env);
+  TSettingData* s = env.p->Settings();
+  constexpr TColor Line = 0x0080FF;
+  s->SurfaceMarkersArray->Add(0, 300, QStringLiteral("s"));
+  TPolyLineMarkersData* line = s->PolyLineMarkersArray->AddPolyLine(Line, QStringLiteral("l"));
+  line->AddMark(-1, 500, 10);
+  line->AddMark(0, 700, 10);
+  env.p->Recalculate();
+  env.p->ReDrawSeriesMarks();
+  TCanvas& canvas = *env.window.chart->Canvas();
+  // The triangle of the surface marker at (120, 170), its tip at (121, 172).
+  EXPECT_GT(CountColor(canvas, clYellow, Rect(110, 160, 135, 185)), 0);
+  // The nodes at 5 m and 7 m: (120, 150) and (120, 130), joined by a line.
+  EXPECT_EQ(canvas.Pixels(121, 140), Line);
+  EXPECT_EQ(CountColor(canvas, Line, Rect(0, 0, 400, 300)) > 0, true);
+  EXPECT_EQ(canvas.Pixels(121, 100), static_cast<TColor>(canvas.Pixels(300, 100))) << "nothing beyond the nodes";
+}
+
+TEST(ProfileMarksPlan, AddPointInLineMarkGroupsPoints) {
+  TSite site(nullptr);
+  site.AddPointInLineMark(0x0000FF, 2, 1, 1);
+  site.AddPointInLineMark(0x00FF00, 5, 2, 2);
+  site.AddPointInLineMark(0xFF0000, 2, 3, 3);
+  ASSERT_EQ(site.LineMarker.size(), 2u);
+  EXPECT_EQ(site.LineMarker[0].Grp, 2);
+  EXPECT_EQ(site.LineMarker[0].LineColor, static_cast<TColor>(0x0000FF)) << "the first colour stays";
+  EXPECT_EQ(site.LineMarker[0].LineWidth, 1);
+  EXPECT_EQ(site.LineMarker[0].arLine, (std::vector<TPoint>{TPoint{1, 1}, TPoint{3, 3}}));
+  EXPECT_EQ(site.LineMarker[1].Grp, 5);
+  EXPECT_EQ(site.LineMarker[1].arLine, (std::vector<TPoint>{TPoint{2, 2}}));
+}
+
 }  // namespace profile_marks_test
