@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace profile_marks_test {
 
@@ -285,7 +287,9 @@ TEST(ProfileMarksDelete, PolyLineNodesAndTheQuestion) {
 
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
     ASSERT_EQ(shown.size(), shownBefore + (c.answer ? 1 : 0));
-    if (c.answer) EXPECT_EQ(shown.back().Text, QStringLiteral("Delete PolyLine ?"));
+    if (c.answer) {
+      EXPECT_EQ(shown.back().Text, QStringLiteral("Delete PolyLine ?"));
+    }
     EXPECT_EQ(TDialogScript::Pending(), 0);
     ASSERT_EQ(s->PolyLineMarkersArray->Count(), c.polyLinesLeft);
     if (c.polyLinesLeft) {

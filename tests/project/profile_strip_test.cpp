@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
+#include <algorithm>
 
 namespace profile_strip_test {
 
