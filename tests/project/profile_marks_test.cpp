@@ -116,11 +116,15 @@ TEST(ProfileMarksAdd, ObjectMarkerAtTheTraceAndSampleUnderThePoint) {
   const struct {
     const char* name;
     bool gps;
-  } cases[] = {{"through metres", false}, {"GPS, topo type nil: as trace and sample", true}};
+    TTopoType topo;
+  } cases[] = {{"through metres", false, ttNil},
+               {"GPS, topo type nil: as trace and sample", true, ttNil},
+               {"GPS, wheel: metres from the first trace", true, ttWheel}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MarkEnv env;
     env.p->isGPS = c.gps;
+    env.p->Settings()->SetTopoType(c.topo);
     const int32_t X = 137, Y = 120;
     int32_t trace = 0, sample = 0;
     env.p->GetTraceSampleForXYscreen(X, Y, trace, sample);
