@@ -8,6 +8,30 @@ class TNullPlanningShell final : public IPlanningShell {
 public:
   bool SwitchGPS() const override { return true; }
   int32_t iniZoom() const override { return 2; }
+  TVandrelProject* ActiveProject() const override { return nullptr; }
+};
+
+class TNullStripPanelHost final : public IStripPanelHost {
+public:
+  TProportional Proportional() const override { return PropInM11; }
+  int32_t DepthScrollPosition() const override { return 0; }
+  TCanvas* StripCanvas() override { return nullptr; }
+  int32_t StripWidth() const override { return 0; }
+  int32_t StripHeight() const override { return 0; }
+  int32_t ProfileScrollPosition() const override { return 0; }
+  int32_t ProfileScrollWidth() const override { return 0; }
+  TChart* TopChart() const override { return nullptr; }
+  TChart* TopChartTraces() const override { return nullptr; }
+  void RepaintStrips() override {}
+};
+
+class TNullMarkerPanelHost final : public IMarkerPanelHost {
+public:
+  TColor MarkColor() const override { return 255; }
+  int32_t MarkGroup() const override { return 0; }
+  IPolyLinePanel* PolyLinePanel() override { return nullptr; }
+  bool ShownMarkerPanel(TMarkerPanelSelection&) const override { return false; }
+  void ShowPolyLineFrame(int32_t, int32_t) override {}
 };
 
 IPlanningShell* RegisteredShell = nullptr;
@@ -28,6 +52,18 @@ IPlanChartHost* PlanChartHostOf(const TComponent* window) {
 
 IProjectWindowShell* ProjectWindowShellOf(const TComponent* window) {
   return dynamic_cast<IProjectWindowShell*>(const_cast<TComponent*>(window));
+}
+
+IStripPanelHost& StripPanelHostOf(const TComponent* window) {
+  static TNullStripPanelHost none;
+  auto* host = dynamic_cast<IStripPanelHost*>(const_cast<TComponent*>(window));
+  return host ? *host : none;
+}
+
+IMarkerPanelHost& MarkerPanelHostOf(const TComponent* window) {
+  static TNullMarkerPanelHost none;
+  auto* host = dynamic_cast<IMarkerPanelHost*>(const_cast<TComponent*>(window));
+  return host ? *host : none;
 }
 
 long double GetSizeArrowGPS() { return ciSizeArrowGPS; }

@@ -9,11 +9,18 @@
 //
 // User-interface thread only.
 
+#include "platform/ui/graphics.h"
+#include "profiledata/gpr_constants.h"
+
 #include <cstdint>
 
+class TCanvas;
 class TChart;
 class TComponent;
 class TFastLineSeries;
+class TPolyLineMarkersData;
+class TProfile;
+class TVandrelProject;
 
 // The planning program's main window.
 class IPlanningShell {
@@ -23,11 +30,14 @@ public:
   virtual bool SwitchGPS() const = 0;
   // The main window's zoom choice (an index; new sites take their strip zoom from it).
   virtual int32_t iniZoom() const = 0;
+  // The project of the active project window; nullptr when no project window is open.
+  virtual TVandrelProject* ActiveProject() const = 0;
 };
 
 // Registers the main window (nullptr: none). Not owned.
 void SetPlanningShell(IPlanningShell* shell);
-// The registered main window, or the null one: GPS switched on, zoom choice 2.
+// The registered main window, or the null one: GPS switched on, zoom choice 2, no
+// active project.
 IPlanningShell& PlanningShell();
 
 // The plan chart of a project window.
@@ -38,6 +48,83 @@ public:
   virtual TChart* PlanChart() const = 0;
   // The series new GPS tracks copy (look and click handler); nullptr: none.
   virtual TFastLineSeries* TemplateTrackSeries() const = 0;
+  // Height in pixels of the panel that holds the plan chart: plan rows count
+  // upwards from its bottom.
+  virtual int32_t ChartPanelHeight() const = 0;
+  // The part of the plan chart that the next cursor move repaints.
+  virtual void SetEraserRect(const TRect& rect) = 0;
+  // Repaints the plan chart.
+  virtual void RepaintPlan() = 0;
+};
+
+// The strip panel of a project window: one strip per shown profile of the
+// selected site, in the paint box PB inside a horizontally scrolled box, with
+// the axis charts above it.
+class IStripPanelHost {
+public:
+  virtual ~IStripPanelHost() = default;
+  // The window's proportion code for the strips.
+  virtual TProportional Proportional() const = 0;
+  // The depth scroll bar's position (pixels).
+  virtual int32_t DepthScrollPosition() const = 0;
+  // The canvas and size of the paint box PB; nullptr while there is none.
+  virtual TCanvas* StripCanvas() = 0;
+  virtual int32_t StripWidth() const = 0;
+  virtual int32_t StripHeight() const = 0;
+  // ProfileScrollBox: its horizontal scroll position and its width (pixels).
+  virtual int32_t ProfileScrollPosition() const = 0;
+  virtual int32_t ProfileScrollWidth() const = 0;
+  // The axis charts above the strips: distance from the base line (TopChart) and
+  // trace numbers (TopChartTraces), each on its top axis; nullptr: none.
+  virtual TChart* TopChart() const = 0;
+  virtual TChart* TopChartTraces() const = 0;
+  // Repaints the strips.
+  virtual void RepaintStrips() = 0;
+};
+
+// The polyline property panel while it is shown.
+class IPolyLinePanel {
+public:
+  virtual ~IPolyLinePanel() = default;
+  // What the cursor hits: 0 nothing, 1 a node, 3 a segment.
+  virtual int32_t PolyLineButtonIndex() const = 0;
+  virtual void SetPolyLineButtonIndex(int32_t value) = 0;
+  // The selected node (-1 none) and the node taken when the button went down.
+  virtual int32_t SelectNode() const = 0;
+  virtual void SetSelectNode(int32_t value) = 0;
+  virtual int32_t SelectDownNode() const = 0;
+  // SelectDownNode := SelectNode.
+  virtual void SetSelectDownNode() = 0;
+  // The polyline the panel shows; nullptr: none.
+  virtual TPolyLineMarkersData* SelectPolyLineMarkersData() const = 0;
+  // Shows the polyline's values again.
+  virtual void UpdateParameters(TPolyLineMarkersData* data) = 0;
+};
+
+// Which object or surface marker a marker panel shows.
+struct TMarkerPanelSelection {
+  TTypeMarker Kind = tmNoObject;  // tmObject or tmSurf
+  int32_t indxSite = -1;
+  int32_t indxProfile = -1;
+  int32_t NumMarker = -1;
+};
+
+// The marker controls and property panels of a project window, as the marker
+// tools of a profile use them.
+class IMarkerPanelHost {
+public:
+  virtual ~IMarkerPanelHost() = default;
+  // The colour chosen in cbMarkColor; 255 when none is chosen.
+  virtual TColor MarkColor() const = 0;
+  // The group chosen in cbGRP (its item index).
+  virtual int32_t MarkGroup() const = 0;
+  // The polyline panel when it is the panel shown; nullptr otherwise.
+  virtual IPolyLinePanel* PolyLinePanel() = 0;
+  // True, with the marker, when the panel shown is an object or surface marker's.
+  virtual bool ShownMarkerPanel(TMarkerPanelSelection& selection) const = 0;
+  // Selects polyline `polyline` of profile `profile` of the selected site in the
+  // project tree, which shows its panel.
+  virtual void ShowPolyLineFrame(int32_t profile, int32_t polyline) = 0;
 };
 
 // The commands of a project window that the project model triggers.
@@ -46,11 +133,22 @@ public:
   virtual ~IProjectWindowShell() = default;
   // Rebuilds the menu of target sites for moving a profile.
   virtual void CreateSubMenuMoveTo() = 0;
+  // Rebuilds the whole project tree.
+  virtual void ReCreateProfileTreeView() = 0;
+  // Selects the node of profile iProfile of site iSite (iMarker -1: the profile's own).
+  virtual void TreeChangeProfile(int32_t iSite, int32_t iProfile, int32_t iMarker) = 0;
+  // Rebuilds the tree nodes of one profile (its markers and polylines).
+  virtual void ReCreateProfileNodes(TProfile* profile) = 0;
 };
 
 // The interfaces of a window component; nullptr when it has none (or is nullptr).
 IPlanChartHost* PlanChartHostOf(const TComponent* window);
 IProjectWindowShell* ProjectWindowShellOf(const TComponent* window);
+// The strip panel and the marker panels of a window; the null ones when it has
+// none: proportion PropInM11, no scroll, no canvas or charts (so tools add and
+// draw nothing), colour 255, group 0, no panel shown.
+IStripPanelHost& StripPanelHostOf(const TComponent* window);
+IMarkerPanelHost& MarkerPanelHostOf(const TComponent* window);
 
 // The length in plan metres of the arrow that stands for a GPS profile's stop
 // point: the plan drawing sets it from its scale; 2 until then.

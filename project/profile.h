@@ -29,7 +29,9 @@
 
 class T2Dview;
 class TBitmap;
+class TCanvas;
 class TFastLineSeries;
+class TPolyLineMarkersData;
 class TSettingData;
 class TSite;
 
@@ -47,6 +49,10 @@ int TurnSign(long double ax, long double ay, long double bx, long double by);
 // Fills x and y of the traces first + 1 .. last - 1 evenly on the line between
 // the points of first and last.
 void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first, int64_t last);
+
+// The profile of the active project's selected site whose strip holds row y; -1
+// when there is none, or no active project or selected site.
+int32_t ProfileIndexAtStripY(int32_t y);
 
 class TProfile : public TComponent, public IProjectProfile {
 public:
@@ -118,6 +124,111 @@ public:
   float GetMeasureStepForGPS() const;
   void GetMeasureStepForGPSandPxTo1M();
 
+  // ---- Strip scale and screen conversions (profile_strip.cpp) ------------------------
+  // The strip panel shows one strip per shown profile of the selected site, all at
+  // the reference profile's scale; columns count the distance from the base line,
+  // rows the depth. z is a zoom in thousandths (the site's ZoomFactor). Strip
+  // columns and rows saturate at the 32-bit range.
+
+  // The strip is drawn mirrored: exactly one of (recorded flipped, Angle < 0).
+  bool isFlipHorz() const;
+  // The proportion factor of a code: 1/k, 3/k, 5/k (k = the data's trace step over
+  // sample step; 1 when k is not positive), 0.5, 1, 2, 1/3, 0.25.
+  long double GetProportional(TProportional PropCf) const;
+  // The length conversions give 1 without a site, with z <= 0, or when a scale
+  // they need is not positive.
+  // Metres for i strip pixels (the reference scale).
+  long double PxToLength(int64_t i, TProportional PropCf, int32_t z) const;
+  // Metres for i pixels of the profile's own scale.
+  long double PxToLengthNoDivEtalon(int64_t i, TProportional PropCf, int32_t z) const;
+  // Strip pixels for e metres: rounded before the proportion factor and after it.
+  int32_t LengthToPx(long double e, TProportional PropCf, int32_t z) const;
+  // Time of i strip pixels.
+  long double PxToTime(int64_t i, int32_t z) const;
+
+  // Columns. GetXchart and the row conversions below that take iSite compute
+  // only for iSite <= -1000 (this profile in its own site) and give 0 otherwise.
+  int32_t GetXchart(long double X, int32_t iSite, int32_t iProfile, bool isFlipHorz) const;
+  // Distance along the profile of strip column X, and its inverse.
+  long double GetX_Metr(int32_t X) const;
+  int32_t GetMetr_X(long double XMetr) const;
+
+  // Rows; -1000 stands for "outside the strip".
+  int32_t GetYchart(long double Y, int32_t iSite, int32_t iProfile) const;
+  int32_t GetYchartSurf(long double Y, int32_t iSite, int32_t iProfile) const;
+  // The row of depth Y; when it lies outside the strip, the segment from
+  // (X_from, Y_from) to (X_to, row) is cut at the strip's edge into
+  // (X_toSEC, Y_toSEC) and isCalcPoint stays true.
+  int32_t GetYchartLineCorrect(int32_t X_from, int32_t Y_from, int32_t X_to, long double Y, int32_t iSite,
+                               int32_t iProfile, int32_t& X_toSEC, int32_t& Y_toSEC, bool& isCalcPoint) const;
+  // The row inside the strip of screen row Y, and the reverse. iSite < 0 is the
+  // project's selected site (beyond its sites: the last); iProfile < 0 searches
+  // that site's strips for the one under Y (iSelProfile := it), beyond its
+  // profiles: the last. 0 and iSelProfile -1 when nothing is found.
+  int32_t GetYforProfileStartY(int32_t Y, int32_t iSite, int32_t iProfile, long double& RightAxis_Minimum,
+                               int32_t& iSelProfile) const;
+  int32_t GetProfileStartYforY(int32_t Y, int32_t iSite, int32_t iProfile, long double& RightAxis_Minimum,
+                               int32_t& iSelProfile) const;
+  long double GetY_Metr(int32_t Y, int32_t iSite, int32_t iProfile) const;
+  int32_t GetMetr_Y(long double YMetr) const;
+  long double GetY_MetrSurf(int32_t Y, int32_t iSite, int32_t iProfile) const;
+  long double GetY_Time(int32_t Y, int32_t iSite, int32_t iProfile) const;
+
+  // Trace and sample under a strip point, and the strip point of a trace and sample.
+  void GetTraceSampleForXYscreen(int32_t X, int32_t Y, int32_t& X_tr, int32_t& Y_sample) const;
+  void GetXYscreenForTraceSample(int32_t X_tr, int32_t Y_sample, int32_t& X, int32_t& Y) const;
+  // Scales the segment (X3, Y3)-(X4, Y4) about its start to the reference scale.
+  void SetZoomToEtalon(int32_t& X3, int32_t& Y3, int32_t& X4, int32_t& Y4) const;
+
+  // ---- Marks (profile_marks.cpp) ------------------------------------------------------
+  // The marker tools of the strip panel; X, Y are strip-panel pixels. They read
+  // the window's strip panel and marker panels (planning_shell.h): without a
+  // window they add and draw nothing. Colour and group come from the window's
+  // marker controls.
+
+  // An object marker "M<n>" at the trace and sample under the point, when the
+  // point lies on the profile's strip image; its cross is drawn at once.
+  void AddMark(int32_t X, int32_t Y);
+  // A surface marker "S<n>" at the trace under the point.
+  void AddMarkSurf(int32_t X, int32_t Y);
+  // A node at the point (or at trace X_tr, sample Y_sample) appended to the
+  // polyline the polyline panel shows; without that panel a new polyline is
+  // started and its panel shown first. iSelProfile: the profile's index in its site.
+  void AddPolyLineMark(int32_t X, int32_t Y);
+  void AddPolyLineMarkTrSample(int32_t X_tr, int32_t Y_sample, int32_t iSelProfile);
+  // What lies under the point: the first object marker within 8 columns and 7
+  // rows, else the first surface marker within 8 columns near the strip's top,
+  // else a polyline's node or segment; indxSelObj its index (-1 for none).
+  TTypeMarker isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) const;
+  // Deletes the nearest object and surface marker around the point and the
+  // polyline node or polyline under it; a polyline goes whole only after the
+  // question "Delete PolyLine ?".
+  void DelMark(int32_t X, int32_t Y);
+  // Delete entry i of their list; nothing outside it.
+  void DelMarks(int32_t iDelMark);
+  void DelSurfMarks(int32_t iDelMark);
+  void DelPolyLineMarks(int32_t iDelMark);
+  // Selects the profile's node in the project tree.
+  void SetPositionMarkPrjTreeView(int32_t iDelMark, int32_t iDelSurfMark);
+
+  // Draws the markers and polylines on the strip panel's canvas, and the base
+  // line's column (profile_marks_draw.cpp).
+  void ReDrawMarks();
+  // Draws the markers' symbols on the plan chart's canvas (profile_marks_plan.cpp).
+  // X, Y are plan metres. Each symbol is drawn only when its point lies in the
+  // chart's plotting rectangle; it sets the window's EraserRect around itself, and
+  // a marker of a group > 0 adds its point to the site's line of that group.
+  void ReDrawSeriesMarks();
+  void ReDrawMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                          int32_t SelNumMarker);
+  void ReDrawSurfMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                              int32_t SelNumMarker);
+  void ReDrawPolyLineMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                                  int32_t SelNumMarker, const QString& Comment);
+  void ReDrawPolyLineMarkLineInSeries(long double Xpred, long double Ypred, long double X, long double Y,
+                                      int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
+                                      const QString& Comment);
+
   // ---- Properties ------------------------------------------------------------------------------
   long double XStart() const { return FXStart; }
   long double YStart() const { return FYStart; }
@@ -171,6 +282,41 @@ private:
   void TickVector();
   void PlaceMarkers();
   void PlaceMarkersOnTrack();
+  // The strip conversions' shared terms (profile_strip.cpp).
+  int32_t Zoom() const;
+  int32_t SelectedSiteZoom() const;
+  long double EtalonRatio() const;
+  long double ProjectionFactor() const;
+  TProportional WindowProportional() const;
+  bool StripMirrored() const;
+  int32_t StripImageWidthAt(long double g) const;
+  int32_t NullShiftRows(int32_t z) const;
+  int32_t StripRow(int64_t row) const;
+  // The selection of GetYforProfileStartY; false when there is nothing to select.
+  bool SelectStripProfile(int32_t Y, int32_t iSite, int32_t iProfile, bool fromScreen,
+                          long double& RightAxis_Minimum, int32_t& iSelProfile, int32_t& result) const;
+
+  // The marks' shared steps (profile_marks.cpp).
+  TComponent* Window() const;
+  int32_t IndexInSite() const;
+  // The distance from the base line under strip column X (TopChart), and the
+  // trace number there (TopChartTraces); false without those charts.
+  bool TopAxisValueAt(int32_t X, bool traces, long double& value) const;
+  // The distance along the profile of a distance from the base line.
+  long double AlongProfile(long double fromBaseLine) const;
+  // The polyline that takes a new node: the panel's, or a new one whose panel is shown.
+  TPolyLineMarkersData* PolyLineForNewNode(int32_t iSelProfile, const QString& comment);
+  void NodeAdded(TPolyLineMarkersData* polyLine);
+  void MarkAdded();
+  // The pixel of a plan point, false when (px + 1, py + 2) lies outside the plotting
+  // rectangle; sets EraserRect around it.
+  bool PlanPixel(long double X, long double Y, int32_t& px, int32_t& py, TCanvas*& canvas);
+  // The plan pixel of a plan point, with no test.
+  void PlanPoint(long double X, long double Y, int32_t& px, int32_t& py) const;
+  // The marker panel's selection when it shows a marker of this profile; -1 else.
+  int32_t SelectedMarker(TTypeMarker kind) const;
+  void AddGroupPoint(TColor MColor, int32_t Grp, int32_t px, int32_t py);
+
   // A new empty channel store owned by the profile.
   void NewView();
   void StripDefaults();

@@ -7,6 +7,7 @@
 #include "project/vandrel_project.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -87,4 +88,19 @@ int TSite::GetIndexProfile(const TProfile* P) const {
 int TSite::AddProfile(TProfile* profile) {
   Profiles.push_back(profile);
   return ProfilesCount() - 1;
+}
+
+void TSite::AddPointInLineMark(TColor LineColor, int32_t Grp, int32_t Xm, int32_t Ym) {
+  // A site has a few groups, each holding many points: the search runs over the
+  // groups only.
+  auto line = std::find_if(LineMarker.begin(), LineMarker.end(), [Grp](const TLineMarker& m) { return m.Grp == Grp; });
+  if (line == LineMarker.end()) {
+    TLineMarker added;
+    added.Grp = Grp;
+    added.LineColor = LineColor;
+    added.LineWidth = 1;
+    LineMarker.push_back(std::move(added));
+    line = LineMarker.end() - 1;
+  }
+  line->arLine.push_back(TPoint{Xm, Ym});
 }

@@ -58,6 +58,9 @@ public:
   int GetIndexProfile(const TProfile* P) const;
   // Appends a profile the site now owns; its index.
   int AddProfile(TProfile* profile);
+  // Appends (Xm, Ym) to the line of group Grp in LineMarker, starting that line
+  // (colour LineColor, width 1) when the group has none yet.
+  void AddPointInLineMark(TColor LineColor, int32_t Grp, int32_t Xm, int32_t Ym);
 
   TTypeSite TypeSite() const { return FTypeSite; }
   void SetTypeSite(TTypeSite value) { FTypeSite = value; }

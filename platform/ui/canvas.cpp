@@ -69,6 +69,15 @@ void TCanvas::UsePenAndBrush(QPainter& painter, bool fill) {
   QPen pen(ColorToQColor(pen_.Color()));
   pen.setStyle(ToQtPenStyle(pen_.Style()));
   pen.setWidth(std::max(1, pen_.Width()));
+  if (!pen_.DashPattern().empty() && pen_.Style() != psClear) {
+    // Qt counts dashes in pen widths; the pattern is in pixels. An odd count
+    // repeats the pattern once more so that dashes and gaps alternate.
+    QList<qreal> dashes;
+    const qreal width = pen.width();
+    for (int repeat = 0; repeat < (pen_.DashPattern().size() % 2 == 1 ? 2 : 1); ++repeat)
+      for (const int length : pen_.DashPattern()) dashes.append(std::max(1, length) / width);
+    pen.setDashPattern(dashes);
+  }
   // Flat ends leave out the end point of a line, as the platform's lines do.
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);

@@ -121,6 +121,12 @@ void TPen::SetStyle(TPenStyle value) {
   Changed();
 }
 
+void TPen::SetDashPattern(const std::vector<int>& value) {
+  if (value == dashPattern_) return;
+  dashPattern_ = value;
+  Changed();
+}
+
 void TBrush::Changed() {
   if (OnChange) OnChange(this);
 }

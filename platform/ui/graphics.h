@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // Rectangles have exclusive right and bottom edges.
 struct TRect {
@@ -126,6 +127,11 @@ public:
   void SetWidth(int value);
   TPenStyle Style() const { return style_; }
   void SetStyle(TPenStyle value);
+  // A user dash pattern: dash, gap, dash, gap ... lengths in pixels, for a pen
+  // of any width (a geometric pen). While it is not empty it replaces the
+  // style's dashes; an empty pattern gives the style back.
+  const std::vector<int>& DashPattern() const { return dashPattern_; }
+  void SetDashPattern(const std::vector<int>& value);
 
   TNotifyEvent OnChange;
 
@@ -135,6 +141,7 @@ private:
   TColor color_ = clBlack;
   int width_ = 1;
   TPenStyle style_ = psSolid;
+  std::vector<int> dashPattern_;
 };
 
 enum TBrushStyle : uint8_t { bsSolid, bsClear };

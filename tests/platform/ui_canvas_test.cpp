@@ -54,6 +54,27 @@ TEST_F(UiCanvas, LinesLeaveOutTheirEndPoint) {
   EXPECT_EQ(Row(9, 4, 4), ".") << "a line of no length draws nothing";
 }
 
+TEST_F(UiCanvas, DashPatternInPixelsForAnyPenWidth) {
+  // Dash and gap of 2 x width pixels, as a geometric pen draws them.
+  const struct {
+    int width;
+    const char* row;
+  } cases[] = {{1, "PP..PP..PP..PP"}, {2, "PPPP....PPPP.."}};
+  for (const auto& c : cases) {
+    canvas_->Brush()->SetColor(kBack);
+    canvas_->FillRect(Rect(0, 0, 16, 12));
+    canvas_->Pen()->SetWidth(c.width);
+    canvas_->Pen()->SetDashPattern({2 * c.width, 2 * c.width});
+    canvas_->MoveTo(0, 5);
+    canvas_->LineTo(14, 5);
+    EXPECT_EQ(Row(5, 0, 13), c.row) << c.width;
+  }
+  canvas_->Pen()->SetDashPattern({});
+  canvas_->MoveTo(0, 9);
+  canvas_->LineTo(14, 9);
+  EXPECT_EQ(Row(9, 0, 13), "PPPPPPPPPPPPPP") << "an empty pattern draws the style again";
+}
+
 TEST_F(UiCanvas, RectanglesCoverLeftToRightMinusOne) {
   canvas_->Rectangle(2, 2, 7, 6);
   EXPECT_EQ(Row(1, 1, 8), "........");

@@ -77,6 +77,7 @@ public:
   bool on = true;
   bool SwitchGPS() const override { return on; }
   int32_t iniZoom() const override { return 2; }
+  TVandrelProject* ActiveProject() const override { return nullptr; }
 };
 
 struct Env {

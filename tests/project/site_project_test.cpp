@@ -10,6 +10,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/project_window_fake.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,30 +24,7 @@ public:
   int32_t zoom = 0;
   bool SwitchGPS() const override { return true; }
   int32_t iniZoom() const override { return zoom; }
-};
-
-// A project window: counts its menu rebuilds and offers a plan chart with a
-// template track series.
-class TFakeProjectWindow : public TComponent, public IProjectWindowShell, public IPlanChartHost {
-public:
-  TFakeProjectWindow() : TComponent(nullptr) {
-    form = TComponent::Create<TForm>(nullptr);
-    chart = new TChart(form);
-    chart->SetParent(form);
-    pattern = new TFastLineSeries(form);
-    pattern->LinePen()->SetWidth(3);
-    pattern->OnClick = [this](TObject*) { ++clicks; };
-  }
-  ~TFakeProjectWindow() override { form->Free(); }
-  void CreateSubMenuMoveTo() override { ++menuBuilds; }
-  TChart* PlanChart() const override { return chart; }
-  TFastLineSeries* TemplateTrackSeries() const override { return pattern; }
-
-  TForm* form = nullptr;
-  TChart* chart = nullptr;
-  TFastLineSeries* pattern = nullptr;
-  int menuBuilds = 0;
-  int clicks = 0;
+  TVandrelProject* ActiveProject() const override { return nullptr; }
 };
 
 TEST(SiteCreation, ZoomFactorFromTheMainWindowsChoice) {

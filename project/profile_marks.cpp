@@ -1,0 +1,372 @@
+// TProfile: the marker tools of the strip panel: adding object markers,
+// surface markers and polyline nodes, what lies under the cursor, and deleting.
+
+#include "platform/rtl/resource_strings.h"
+#include "platform/rtl/rounding.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/message_boxes.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/polyline_markers.h"
+#include "profiledata/setting_data.h"
+#include "project/planning_shell.h"
+#include "project/profile.h"
+#include "project/site.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+
+RESOURCESTRING(SDeletePolyLine, "Delete PolyLine ?");
+
+// The hit box of a marker around its column and row.
+constexpr int32_t MarkReachX = 8;
+constexpr int32_t MarkReachY = 7;
+constexpr int32_t SurfaceReachY = 16;
+// How near a polyline node must lie to be deleted, in traces and samples.
+constexpr int32_t NodeReachTraces = 8;
+constexpr int32_t NodeReachSamples = 7;
+
+int64_t Distance(int32_t a, int32_t b) { return std::abs(int64_t{a} - b); }
+
+bool AskDeletePolyLine() { return MessageDlg(LoadResString(SDeletePolyLine), mtConfirmation, mbYesNo, 0) == mrYes; }
+
+}  // namespace
+
+TComponent* TProfile::Window() const { return FSite ? FSite->ProjectWindow() : nullptr; }
+
+int32_t TProfile::IndexInSite() const { return FSite ? FSite->GetIndexProfile(this) : -1; }
+
+bool TProfile::TopAxisValueAt(int32_t X, bool traces, long double& value) const {
+  IStripPanelHost& strip = StripPanelHostOf(Window());
+  TChart* chart = traces ? strip.TopChartTraces() : strip.TopChart();
+  if (!chart) return false;
+  const int64_t column = int64_t{X} - strip.ProfileScrollPosition();
+  value = chart->TopAxis()->CalcPosPoint(SaturateToInt32(column));
+  return true;
+}
+
+long double TProfile::AlongProfile(long double fromBaseLine) const {
+  const int32_t angle = Settings()->GetAngle();
+  const long double d = angle < 0 ? -fromBaseLine : fromBaseLine;
+  const long double s = std::fabs(std::sin(angle * std::numbers::pi_v<long double> / 1.8e7L));
+  return s == 0 ? 0 : d / s;
+}
+
+void TProfile::MarkAdded() {
+  TComponent* window = Window();
+  Recalculate();
+  if (IProjectWindowShell* shell = ProjectWindowShellOf(window)) shell->ReCreateProfileTreeView();
+  ReDrawSeriesMarks();
+  if (IPlanChartHost* plan = PlanChartHostOf(window)) plan->RepaintPlan();
+}
+
+void TProfile::AddMark(int32_t X, int32_t Y) {
+  if (!D2view || !FSite) return;
+  TSettingData* settings = Settings();
+  IStripPanelHost& strip = StripPanelHostOf(Window());
+  const IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
+  const int32_t z = Zoom();
+  const int32_t scroll = strip.DepthScrollPosition();
+  const long double depth =
+      PxToLength(int64_t{Y} + scroll - ProfileChart_StartY - NullShiftRows(z), PropInM11, z);
+  int32_t selected = -1;
+  const int32_t r = GetYforProfileStartY(Y, -1000, -1, RightAxis_Minimum, selected);
+  if (X < BackImage_StartX || X > BackImage_EndX) return;
+  if (int64_t{r} + std::abs(int64_t{scroll}) > BackImage_Height) return;
+  long double axis = 0;
+  if (!TopAxisValueAt(X, false, axis)) return;
+
+  const QString label = QStringLiteral("M") + QString::number(settings->ObjectMarkersArray->Count() + 1);
+  const TColor color = panels.MarkColor();
+  const int32_t group = panels.MarkGroup();
+  if (!isGPS) {
+    settings->ObjectMarkersArray->AddinMerters(group, color, label, depth, AlongProfile(axis));
+  } else if (settings->GetTopoType() != ttNil) {
+    settings->ObjectMarkersArray->AddInMetersWithoutShift(group, color, label, depth, axis);
+  } else {
+    long double trace = 0;
+    if (!TopAxisValueAt(X, true, trace)) return;
+    settings->ObjectMarkersArray->Add(group, color, label, settings->DepthToSample(depth), RoundToInt32(trace));
+  }
+
+  if (TCanvas* canvas = strip.StripCanvas()) {
+    canvas->Pen()->SetColor(color);
+    canvas->Pen()->SetWidth(2);
+    canvas->Pen()->SetStyle(psSolid);
+    canvas->Pen()->SetDashPattern({});
+    canvas->MoveTo(X - 6, Y);
+    canvas->LineTo(X + 5, Y);
+    canvas->MoveTo(X, Y - 5);
+    canvas->LineTo(X, Y + 5);
+    if (FSite->ShowMarkerComment) {
+      canvas->Brush()->SetStyle(bsClear);
+      canvas->Font()->SetColor(color);
+      canvas->TextOut(X + 5, Y, label);
+    }
+  }
+  MarkAdded();
+}
+
+void TProfile::AddMarkSurf(int32_t X, int32_t /*Y*/) {
+  if (!D2view || !FSite) return;
+  TSettingData* settings = Settings();
+  IStripPanelHost& strip = StripPanelHostOf(Window());
+  const IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
+  const long double topDepth = GetY_MetrSurf(ProfileChart_StartY + 1, -1000, -1);
+  if (X < BackImage_StartX || X > BackImage_EndX) return;
+  long double axis = 0;
+  if (!TopAxisValueAt(X, false, axis)) return;
+
+  const QString label = QStringLiteral("S") + QString::number(settings->SurfaceMarkersArray->Count() + 1);
+  const int32_t group = panels.MarkGroup();
+  if (isGPS)
+    settings->SurfaceMarkersArray->AddInMetersWithoutShift(group, label, axis);
+  else
+    settings->SurfaceMarkersArray->AddInMeters(group, label, AlongProfile(axis));
+
+  if (TCanvas* canvas = strip.StripCanvas()) {
+    const int32_t yt = GetYchartSurf(topDepth, -1000, -1);
+    canvas->Pen()->SetColor(clBlack);
+    canvas->Pen()->SetWidth(1);
+    canvas->Pen()->SetStyle(psSolid);
+    canvas->Pen()->SetDashPattern({});
+    canvas->Brush()->SetColor(clYellow);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Polygon({TPoint{X, yt}, TPoint{X - 7, yt + 7}, TPoint{X + 7, yt + 7}});
+    if (FSite->ShowSurfaceMarkerComment) {
+      canvas->Brush()->SetStyle(bsClear);
+      canvas->Font()->SetColor(panels.MarkColor());
+      canvas->TextOut(X + 9, yt + 3, label);
+    }
+  }
+  MarkAdded();
+}
+
+TPolyLineMarkersData* TProfile::PolyLineForNewNode(int32_t iSelProfile, const QString& comment) {
+  // Without a window's panels no polyline is started: no panel could take its nodes.
+  if (!dynamic_cast<IMarkerPanelHost*>(Window())) return nullptr;
+  IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
+  IPolyLinePanel* panel = panels.PolyLinePanel();
+  if (!panel) {
+    TPolyLineMarkersArray* polyLines = Settings()->PolyLineMarkersArray;
+    polyLines->AddPolyLine(panels.MarkColor(), comment);
+    if (IProjectWindowShell* shell = ProjectWindowShellOf(Window())) shell->ReCreateProfileTreeView();
+    panels.ShowPolyLineFrame(iSelProfile, polyLines->Count() - 1);
+    panel = panels.PolyLinePanel();
+    if (panel) panel->SetPolyLineButtonIndex(1);
+  }
+  return panel ? panel->SelectPolyLineMarkersData() : nullptr;
+}
+
+void TProfile::NodeAdded(TPolyLineMarkersData* polyLine) {
+  IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
+  if (IPolyLinePanel* panel = panels.PolyLinePanel()) {
+    const TPolyLineMarkersArray* polyLines = Settings()->PolyLineMarkersArray;
+    const TPolyLineMarkersData* last = polyLines->GetPolyLineMarkersArray(polyLines->Count() - 1);
+    panel->SetSelectNode(last ? last->Count() - 1 : -1);
+    panel->SetSelectDownNode();
+    panel->UpdateParameters(polyLine);
+  }
+  StripPanelHostOf(Window()).RepaintStrips();
+}
+
+void TProfile::AddPolyLineMarkTrSample(int32_t X_tr, int32_t Y_sample, int32_t iSelProfile) {
+  if (!D2view || !FSite) return;
+  const QString comment = QString::number(Settings()->PolyLineMarkersArray->Count() + 1);
+  if (TPolyLineMarkersData* polyLine = PolyLineForNewNode(iSelProfile, comment)) {
+    polyLine->AddMark(polyLine->Count() - 1, X_tr, Y_sample);
+    NodeAdded(polyLine);
+  }
+}
+
+void TProfile::AddPolyLineMark(int32_t X, int32_t Y) {
+  if (!D2view || !FSite) return;
+  TSettingData* settings = Settings();
+  const IStripPanelHost& strip = StripPanelHostOf(Window());
+  const int32_t z = Zoom();
+  const int32_t scroll = strip.DepthScrollPosition();
+  // The zero-time rows at the profile's own scale.
+  const int32_t nullRows =
+      z > 0 ? RoundToInt32(static_cast<long double>(settings->GetNullShift()) * 1000 / z) : 0;
+  const long double depth = PxToLength(int64_t{Y} + scroll - ProfileChart_StartY - nullRows, PropInM11, z);
+  int32_t selected = -1;
+  const int32_t r = GetYforProfileStartY(Y, -1000, -1, RightAxis_Minimum, selected);
+  if (X < BackImage_StartX || X > BackImage_EndX) return;
+  if (int64_t{r} + std::abs(int64_t{scroll}) > BackImage_Height) return;
+  long double axis = 0, trace = 0;
+  if (!TopAxisValueAt(X, false, axis)) return;
+  const bool asTrace = isGPS && settings->GetTopoType() == ttNil;
+  if (asTrace && !TopAxisValueAt(X, true, trace)) return;
+
+  const QString label = QStringLiteral("P") + QString::number(settings->PolyLineMarkersArray->Count() + 1);
+  TPolyLineMarkersData* polyLine = PolyLineForNewNode(IndexInSite(), label);
+  if (!polyLine) return;
+  const int after = polyLine->Count() - 1;
+  if (!isGPS)
+    polyLine->AddinMerters(after, label, depth, AlongProfile(axis));
+  else if (!asTrace)
+    polyLine->AddInMetersWithoutShift(after, label, depth, axis);
+  else
+    polyLine->AddMark(after, RoundToInt32(trace), settings->DepthToSample(depth));
+  NodeAdded(polyLine);
+}
+
+// ---- Hit test and deleting --------------------------------------------------------------
+
+TTypeMarker TProfile::isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) const {
+  indxSelObj = -1;
+  if (!D2view) return tmNoObject;
+  const TSettingData* settings = Settings();
+  const bool flip = isFlipHorz();
+  const TObjectMarkersData* objects = settings->ObjectMarkersArray;
+  for (int i = 0; i < objects->Count(); ++i) {
+    const TObjectMarker* m = objects->GetObjectMarker(i);
+    if (Distance(X, GetXchart(m->GetXMark(), -1000, -1, flip)) <= MarkReachX &&
+        Distance(Y, GetYchart(m->GetYMark(), -1000, -1)) <= MarkReachY) {
+      indxSelObj = i;
+      return tmObject;
+    }
+  }
+  const TSurfeMarkersData* surface = settings->SurfaceMarkersArray;
+  for (int i = 0; i < surface->Count(); ++i) {
+    const TSurfaceMarker* m = surface->GetSurfaceMarker(i);
+    if (Distance(X, GetXchart(m->GetXMark(), -1000, -1, flip)) <= MarkReachX &&
+        int64_t{Y} - ProfileChart_StartY <= SurfaceReachY) {
+      indxSelObj = i;
+      return tmSurf;
+    }
+  }
+  const TPolyLineMarkersArray* polyLines = settings->PolyLineMarkersArray;
+  if (polyLines->Count() > 0) {
+    int32_t trace = 0, sample = 0, kind = pcNone, node = -1, polyLine = -1;
+    GetTraceSampleForXYscreen(X, Y, trace, sample);
+    if (polyLines->GetRegimeCursorForAll(trace, sample, kind, node, polyLine) > 0) {
+      indxSelObj = polyLine;
+      return tmPolyLine;
+    }
+  }
+  return tmNoObject;
+}
+
+void TProfile::DelMark(int32_t X, int32_t Y) {
+  if (!D2view) return;
+  TSettingData* settings = Settings();
+  IProjectWindowShell* shell = ProjectWindowShellOf(Window());
+  const auto rebuildNodes = [&] {
+    if (shell) shell->ReCreateProfileNodes(this);
+  };
+  const bool flip = isFlipHorz();
+
+  // 1. The nearest object marker and surface marker in their hit boxes.
+  int iObject = -1, iSurface = -1;
+  long double best = 1000;
+  for (int i = 0; i < settings->ObjectMarkersArray->Count(); ++i) {
+    const TObjectMarker* m = settings->ObjectMarkersArray->GetObjectMarker(i);
+    const int64_t dx = int64_t{X} - GetXchart(m->GetXMark(), -1000, -1, flip);
+    const int64_t dy = int64_t{Y} - GetYchart(m->GetYMark(), -1000, -1);
+    if (std::abs(dx) > MarkReachX || std::abs(dy) > MarkReachY) continue;
+    const long double d = std::sqrt(static_cast<long double>(dx * dx + dy * dy));
+    if (d < best) {
+      best = d;
+      iObject = i;
+    }
+  }
+  best = 1000;
+  for (int i = 0; i < settings->SurfaceMarkersArray->Count(); ++i) {
+    const TSurfaceMarker* m = settings->SurfaceMarkersArray->GetSurfaceMarker(i);
+    const int64_t dx = std::abs(int64_t{X} - GetXchart(m->GetXMark(), -1000, -1, flip));
+    if (dx > MarkReachX || int64_t{Y} - ProfileChart_StartY > SurfaceReachY) continue;
+    if (dx < best) {
+      best = static_cast<long double>(dx);
+      iSurface = i;
+    }
+  }
+
+  // 2. The polyline or node under the point.
+  TPolyLineMarkersArray* polyLines = settings->PolyLineMarkersArray;
+  TPolyLineMarkersData* nodeLine = nullptr;
+  int nodeIndex = -1;
+  if (polyLines->Count() > 0) {
+    int32_t trace = 0, sample = 0, kind = pcNone, node = -1, polyLine = -1;
+    GetTraceSampleForXYscreen(X, Y, trace, sample);
+    polyLines->GetRegimeCursorForAll(trace, sample, kind, node, polyLine);
+    const bool panelShown = MarkerPanelHostOf(Window()).PolyLinePanel() != nullptr;
+    // Without the polyline's panel a node stands for its whole polyline.
+    if (!panelShown && kind == pcNode) kind = pcSegment;
+    if (kind == pcSegment) {
+      TPolyLineMarkersData* hit = polyLines->GetPolyLineMarkersArray(polyLine);
+      if (hit && AskDeletePolyLine()) {
+        delete hit;
+        rebuildNodes();
+        D2view->SetNeedForSave(true);
+        return;
+      }
+    }
+    if (kind == pcNode || panelShown) {
+      long double nearest = -1;
+      for (int p = 0; p < polyLines->Count(); ++p) {
+        TPolyLineMarkersData* line = polyLines->GetPolyLineMarkersArray(p);
+        for (int n = 0; n < line->Count(); ++n) {
+          const TPoint& at = line->Nodes()[static_cast<size_t>(n)];
+          const int64_t dx = int64_t{trace} - at.X, dy = int64_t{sample} - at.Y;
+          if (std::abs(dx) > NodeReachTraces || std::abs(dy) > NodeReachSamples) continue;
+          const long double d = std::sqrt(static_cast<long double>(dx * dx + dy * dy));
+          if (nearest < 0 || d < nearest) {
+            nearest = d;
+            nodeLine = line;
+            nodeIndex = n;
+          }
+        }
+      }
+    }
+  }
+
+  // 3. Delete what was found.
+  const bool markerDeleted = iObject >= 0 || iSurface >= 0;
+  if (iObject >= 0) settings->ObjectMarkersArray->DeleteMark(iObject);
+  if (iSurface >= 0) settings->SurfaceMarkersArray->DeleteMark(iSurface);
+  if (nodeLine) {
+    if (nodeLine->Count() > 2) {
+      nodeLine->DeleteMark(nodeIndex);
+    } else if (AskDeletePolyLine()) {
+      delete nodeLine;
+      rebuildNodes();
+    } else {
+      nodeLine->DeleteMark(nodeIndex);
+    }
+    D2view->SetNeedForSave(true);
+  }
+  // 4.
+  if (markerDeleted) {
+    rebuildNodes();
+    D2view->SetNeedForSave(true);
+  }
+}
+
+void TProfile::DelMarks(int32_t iDelMark) {
+  if (!D2view) return;
+  TObjectMarkersData* objects = Settings()->ObjectMarkersArray;
+  if (iDelMark >= 0 && iDelMark < objects->Count()) objects->DeleteMark(iDelMark);
+}
+
+void TProfile::DelSurfMarks(int32_t iDelMark) {
+  if (!D2view) return;
+  TSurfeMarkersData* surface = Settings()->SurfaceMarkersArray;
+  if (iDelMark >= 0 && iDelMark < surface->Count()) surface->DeleteMark(iDelMark);
+}
+
+void TProfile::DelPolyLineMarks(int32_t iDelMark) {
+  if (!D2view) return;
+  // The channel store owns its polylines: freeing one takes it out of the list.
+  delete Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(iDelMark);
+}
+
+void TProfile::SetPositionMarkPrjTreeView(int32_t /*iDelMark*/, int32_t /*iDelSurfMark*/) {
+  const int32_t index = IndexInSite();
+  if (index < 0) return;
+  if (IProjectWindowShell* shell = ProjectWindowShellOf(Window())) shell->TreeChangeProfile(FSite->Index, index, -1);
+}

@@ -1,0 +1,167 @@
+#pragma once
+// A project window for tests of the project model: a real plan chart with a
+// template track series, a strip paint box drawn on a real bitmap canvas, the
+// two axis charts above the strips, the marker controls and a polyline panel,
+// and counters of the commands the model triggers.
+
+#include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/forms.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/polyline_markers.h"
+#include "profiledata/setting_data.h"
+#include "project/planning_shell.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+
+#include <vector>
+
+class TFakePolyLinePanel : public IPolyLinePanel {
+public:
+  int32_t PolyLineButtonIndex() const override { return buttonIndex; }
+  void SetPolyLineButtonIndex(int32_t value) override { buttonIndex = value; }
+  int32_t SelectNode() const override { return selectNode; }
+  void SetSelectNode(int32_t value) override { selectNode = value; }
+  int32_t SelectDownNode() const override { return selectDownNode; }
+  void SetSelectDownNode() override { selectDownNode = selectNode; }
+  TPolyLineMarkersData* SelectPolyLineMarkersData() const override { return data; }
+  void UpdateParameters(TPolyLineMarkersData* shown) override {
+    data = shown;
+    ++updates;
+  }
+
+  int32_t buttonIndex = 0;
+  int32_t selectNode = -1;
+  int32_t selectDownNode = -1;
+  TPolyLineMarkersData* data = nullptr;
+  int updates = 0;
+};
+
+class TFakeProjectWindow : public TComponent,
+                           public IProjectWindowShell,
+                           public IPlanChartHost,
+                           public IStripPanelHost,
+                           public IMarkerPanelHost {
+public:
+  TFakeProjectWindow() : TComponent(nullptr) {
+    form = TComponent::Create<TForm>(nullptr);
+    chart = new TChart(form);
+    chart->SetParent(form);
+    pattern = new TFastLineSeries(form);
+    pattern->LinePen()->SetWidth(3);
+    pattern->OnClick = [this](TObject*) { ++clicks; };
+    topChart = NewAxisChart();
+    topChartTraces = NewAxisChart();
+    strip.SetSize(400, 300);
+    ClearStrip();
+  }
+  ~TFakeProjectWindow() override { form->Free(); }
+
+  // ---- IProjectWindowShell
+  void CreateSubMenuMoveTo() override { ++menuBuilds; }
+  void ReCreateProfileTreeView() override { ++treeBuilds; }
+  void TreeChangeProfile(int32_t iSite, int32_t iProfile, int32_t iMarker) override {
+    treeSelections.push_back({iSite, iProfile, iMarker});
+  }
+  void ReCreateProfileNodes(TProfile* profile) override { nodeRebuilds.push_back(profile); }
+
+  // ---- IPlanChartHost
+  TChart* PlanChart() const override { return chart; }
+  TFastLineSeries* TemplateTrackSeries() const override { return pattern; }
+  int32_t ChartPanelHeight() const override { return chartPanelHeight; }
+  void SetEraserRect(const TRect& rect) override { eraserRect = rect; }
+  void RepaintPlan() override { ++planRepaints; }
+
+  // ---- IStripPanelHost
+  TProportional Proportional() const override { return proportional; }
+  int32_t DepthScrollPosition() const override { return depthScroll; }
+  TCanvas* StripCanvas() override { return strip.Canvas(); }
+  int32_t StripWidth() const override { return strip.Width(); }
+  int32_t StripHeight() const override { return strip.Height(); }
+  int32_t ProfileScrollPosition() const override { return scrollPosition; }
+  int32_t ProfileScrollWidth() const override { return strip.Width(); }
+  TChart* TopChart() const override { return topChart; }
+  TChart* TopChartTraces() const override { return topChartTraces; }
+  void RepaintStrips() override { ++stripRepaints; }
+
+  // ---- IMarkerPanelHost
+  TColor MarkColor() const override { return markColor; }
+  int32_t MarkGroup() const override { return markGroup; }
+  IPolyLinePanel* PolyLinePanel() override { return polyLinePanelShown ? &polyLinePanel : nullptr; }
+  bool ShownMarkerPanel(TMarkerPanelSelection& selection) const override {
+    if (markerPanel.Kind == tmNoObject) return false;
+    selection = markerPanel;
+    return true;
+  }
+  // Opens the polyline panel on polyline `polyline` of profile `profile` of the
+  // selected site of `project`, as the project tree would.
+  void ShowPolyLineFrame(int32_t profile, int32_t polyline) override {
+    shownPolyLines.push_back({profile, polyline});
+    const TSite* site = project ? project->SelectedSite() : nullptr;
+    const TProfile* p = site ? site->Profile(profile) : nullptr;
+    polyLinePanel.data = p ? p->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(polyline) : nullptr;
+    polyLinePanel.buttonIndex = 0;
+    polyLinePanelShown = true;
+  }
+
+  // Sets the top axis of an axis chart so that the value at column c (of the
+  // strips' visible part) is first + c * step.
+  static void MapColumns(TChart& axisChart, double first, double step) {
+    TChartAxis& axis = *axisChart.TopAxis();
+    const int start = axis.IStartPos(), end = axis.IEndPos();
+    axis.SetMinMax(first + start * step, first + end * step);
+  }
+
+  void ClearStrip() {
+    strip.Canvas()->Brush()->SetColor(clWhite);
+    strip.Canvas()->Brush()->SetStyle(bsSolid);
+    strip.Canvas()->FillRect(Rect(0, 0, strip.Width(), strip.Height()));
+  }
+  TColor StripPixel(int x, int y) { return strip.Canvas()->Pixels(x, y); }
+
+  struct TTreeSelection {
+    int32_t site, profile, marker;
+  };
+  struct TPolyLineShown {
+    int32_t profile, polyline;
+  };
+
+  TForm* form = nullptr;
+  TChart* chart = nullptr;
+  TFastLineSeries* pattern = nullptr;
+  TChart* topChart = nullptr;
+  TChart* topChartTraces = nullptr;
+  TBitmap strip;
+  int32_t chartPanelHeight = 0;
+  TRect eraserRect;
+  TProportional proportional = PropInM11;
+  int32_t depthScroll = 0;
+  int32_t scrollPosition = 0;
+  TColor markColor = 255;
+  int32_t markGroup = 0;
+  TVandrelProject* project = nullptr;  // the project the tree shows; not owned
+  TFakePolyLinePanel polyLinePanel;
+  bool polyLinePanelShown = false;
+  TMarkerPanelSelection markerPanel;
+  int menuBuilds = 0;
+  int treeBuilds = 0;
+  int planRepaints = 0;
+  int stripRepaints = 0;
+  int clicks = 0;
+  std::vector<TTreeSelection> treeSelections;
+  std::vector<TProfile*> nodeRebuilds;
+  std::vector<TPolyLineShown> shownPolyLines;
+
+private:
+  // An axis chart with only its top axis, no labels, filling its parent.
+  TChart* NewAxisChart() {
+    auto* axisChart = new TChart(form);
+    axisChart->SetParent(form);
+    axisChart->SetBounds(0, 0, 400, 40);
+    axisChart->SetMargin(0);
+    axisChart->TopAxis()->SetLabels(false);
+    axisChart->TopAxis()->SetAutomatic(false);
+    return axisChart;
+  }
+};
