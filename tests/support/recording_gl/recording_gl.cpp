@@ -287,6 +287,17 @@ GLboolean RecordedIsName(GLuint name) {
   return recorder.IsAlive(Kind, name) ? GL_TRUE : GL_FALSE;
 }
 
+// glLightfv reads one, three or four values as its parameter asks.
+void RecordedLightfv(GLenum light, GLenum pname, const GLfloat* values) {
+  int count = 4;
+  if (pname == GL_SPOT_DIRECTION) count = 3;
+  if (pname == GL_SPOT_EXPONENT || pname == GL_SPOT_CUTOFF || pname == GL_CONSTANT_ATTENUATION ||
+      pname == GL_LINEAR_ATTENUATION || pname == GL_QUADRATIC_ATTENUATION)
+    count = 1;
+  Recorder().Append("glLightfv(" + RecordedEnumName(light) + ", " + RecordedEnumName(pname) + ", " +
+                    FloatList(values, count) + ")");
+}
+
 void BindRecording(TGLExtensionsAndEntryPoints& t) {
   t.GetError.Bind(&RecordedGetError);
   t.GetString.Bind(&RecordedGetString);
@@ -343,7 +354,7 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glPixelStorei ei">(t.PixelStorei);
   Record<"glPixelStoref ef">(t.PixelStoref);
 
-  Record<"glLightfv ee4">(t.Lightfv);
+  t.Lightfv.Bind(&RecordedLightfv);
   Record<"glMaterialfv ee4">(t.Materialfv);
   Record<"glMateriali eei">(t.Materiali);
   Record<"glColor4fv 4">(t.Color4fv);
