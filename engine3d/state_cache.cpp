@@ -57,9 +57,9 @@ constexpr GLenum kQueryEnums[] = {GL_SAMPLES_PASSED, GL_PRIMITIVES_GENERATED,
                                   GL_ANY_SAMPLES_PASSED};
 constexpr GLenum kBufferBindingEnums[] = {GL_UNIFORM_BUFFER, GL_TRANSFORM_FEEDBACK_BUFFER};
 
-constexpr TVector4f kDefaultAmbient{0.2f, 0.2f, 0.2f, 1.0f};
-constexpr TVector4f kDefaultDiffuse{0.8f, 0.8f, 0.8f, 1.0f};
-constexpr TVector4f kBlackOpaque{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr TVector4f kStateCacheDefaultAmbient{0.2f, 0.2f, 0.2f, 1.0f};
+constexpr TVector4f kStateCacheDefaultDiffuse{0.8f, 0.8f, 0.8f, 1.0f};
+constexpr TVector4f kStateCacheBlackOpaque{0.0f, 0.0f, 0.0f, 1.0f};
 
 bool CachedVectorEquals(const TVector4f& a, const TVector4f& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool CachedRGBEquals(const TVector4f& a, const TVector4f& b) { return std::memcmp(&a, &b, 3 * sizeof(float)) == 0; }
@@ -89,12 +89,12 @@ GLenum BufferBindingTargetEnum(TGLBufferBindingTarget value) { return kBufferBin
 bool IsFixedFunctionState(TGLState state) { return (kFixedFunctionStates >> state) & 1u; }
 
 TGLStateCache::TGLStateCache() {
-  for (auto& face : FFrontBackColors) face = {kBlackOpaque, kDefaultAmbient, kDefaultDiffuse, kBlackOpaque};
+  for (auto& face : FFrontBackColors) face = {kStateCacheBlackOpaque, kStateCacheDefaultAmbient, kStateCacheDefaultDiffuse, kStateCacheBlackOpaque};
   for (int i = 0; i < cMaxLights; ++i) {
     FLightStates.Position[i] = TVector4f{0, 0, 0, 0};
-    FLightStates.Ambient[i] = kBlackOpaque;
-    FLightStates.Diffuse[i] = i == 0 ? TVector4f{1, 1, 1, 1} : kBlackOpaque;
-    FLightStates.Specular[i] = i == 0 ? TVector4f{1, 1, 1, 1} : kBlackOpaque;
+    FLightStates.Ambient[i] = kStateCacheBlackOpaque;
+    FLightStates.Diffuse[i] = i == 0 ? TVector4f{1, 1, 1, 1} : kStateCacheBlackOpaque;
+    FLightStates.Specular[i] = i == 0 ? TVector4f{1, 1, 1, 1} : kStateCacheBlackOpaque;
     FLightStates.SpotDirection[i] = TVector4f{0, 0, -1, 0};
     FLightStates.SpotCosCutoffExponent[i] = TVector4f{-1, 0, 0, 0};
     FLightStates.Attenuation[i] = TVector4f{0, 0, 0, 0};
@@ -312,10 +312,10 @@ void TGLStateCache::SetGLMaterialDiffuseColor(GLenum glFace, const TVector4f& di
 void TGLStateCache::ResetGLMaterialColors() {
   if (FForwardContext) return;
   TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-  gl.Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kDefaultAmbient.V);
-  gl.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kDefaultDiffuse.V);
-  gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlackOpaque.V);
-  gl.Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlackOpaque.V);
+  gl.Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kStateCacheDefaultAmbient.V);
+  gl.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kStateCacheDefaultDiffuse.V);
+  gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kStateCacheBlackOpaque.V);
+  gl.Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, kStateCacheBlackOpaque.V);
   gl.Materiali(GL_FRONT_AND_BACK, GL_SHININESS, 0);
   // Colours no caller sets (each component about 3.4e38): the next
   // SetGLMaterialColors finds every colour changed and sends it.
