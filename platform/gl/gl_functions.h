@@ -85,6 +85,7 @@ public:
   // Capabilities and fixed-function state.
   TGLEntry<void(GLenum)> Enable{FEntries, "glEnable"};
   TGLEntry<void(GLenum)> Disable{FEntries, "glDisable"};
+  TGLEntry<GLboolean(GLenum)> IsEnabled{FEntries, "glIsEnabled"};
   TGLEntry<void(GLenum, GLuint)> Enablei{FEntries, "glEnablei"};
   TGLEntry<void(GLenum, GLuint)> Disablei{FEntries, "glDisablei"};
   TGLEntry<void(GLenum)> EnableClientState{FEntries, "glEnableClientState"};
@@ -118,6 +119,7 @@ public:
   TGLEntry<void(GLenum, GLenum, GLint, GLuint)> StencilFuncSeparate{FEntries, "glStencilFuncSeparate"};
   TGLEntry<void(GLenum, GLenum, GLenum)> StencilOp{FEntries, "glStencilOp"};
   TGLEntry<void(GLenum, GLenum, GLenum, GLenum)> StencilOpSeparate{FEntries, "glStencilOpSeparate"};
+  TGLEntry<void(GLuint)> StencilMask{FEntries, "glStencilMask"};
   TGLEntry<void(GLenum, GLuint)> StencilMaskSeparate{FEntries, "glStencilMaskSeparate"};
   TGLEntry<void(GLint, GLint, GLsizei, GLsizei)> Scissor{FEntries, "glScissor"};
   TGLEntry<void(GLint, GLint, GLsizei, GLsizei)> Viewport{FEntries, "glViewport"};

@@ -1,0 +1,512 @@
+#include "tests/support/recording_gl/recording_gl.h"
+
+#include "platform/gl/thread_gl_table.h"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+thread_local TRecordingGL* tRecorder = nullptr;
+
+// Where one value has several names, the first listed is the one logged
+// (GL_ZERO over GL_NONE and GL_POINTS, GL_ONE over GL_LINES).
+const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
+  static const std::vector<std::pair<GLenum, const char*>> names = {
+#define GPR_RECORDED_ENUM(name) {name, #name}
+      GPR_RECORDED_ENUM(GL_ZERO), GPR_RECORDED_ENUM(GL_ONE),
+      GPR_RECORDED_ENUM(GL_SRC_COLOR), GPR_RECORDED_ENUM(GL_ONE_MINUS_SRC_COLOR),
+      GPR_RECORDED_ENUM(GL_SRC_ALPHA), GPR_RECORDED_ENUM(GL_ONE_MINUS_SRC_ALPHA),
+      GPR_RECORDED_ENUM(GL_DST_ALPHA), GPR_RECORDED_ENUM(GL_ONE_MINUS_DST_ALPHA),
+      GPR_RECORDED_ENUM(GL_DST_COLOR), GPR_RECORDED_ENUM(GL_ONE_MINUS_DST_COLOR),
+      GPR_RECORDED_ENUM(GL_SRC_ALPHA_SATURATE), GPR_RECORDED_ENUM(GL_CONSTANT_COLOR),
+      GPR_RECORDED_ENUM(GL_ONE_MINUS_CONSTANT_COLOR), GPR_RECORDED_ENUM(GL_CONSTANT_ALPHA),
+      GPR_RECORDED_ENUM(GL_ONE_MINUS_CONSTANT_ALPHA),
+      GPR_RECORDED_ENUM(GL_FUNC_ADD), GPR_RECORDED_ENUM(GL_FUNC_SUBTRACT),
+      GPR_RECORDED_ENUM(GL_FUNC_REVERSE_SUBTRACT), GPR_RECORDED_ENUM(GL_MIN), GPR_RECORDED_ENUM(GL_MAX),
+      GPR_RECORDED_ENUM(GL_NEVER), GPR_RECORDED_ENUM(GL_LESS), GPR_RECORDED_ENUM(GL_EQUAL),
+      GPR_RECORDED_ENUM(GL_LEQUAL), GPR_RECORDED_ENUM(GL_GREATER), GPR_RECORDED_ENUM(GL_NOTEQUAL),
+      GPR_RECORDED_ENUM(GL_GEQUAL), GPR_RECORDED_ENUM(GL_ALWAYS),
+      GPR_RECORDED_ENUM(GL_KEEP), GPR_RECORDED_ENUM(GL_REPLACE), GPR_RECORDED_ENUM(GL_INCR),
+      GPR_RECORDED_ENUM(GL_DECR), GPR_RECORDED_ENUM(GL_INVERT), GPR_RECORDED_ENUM(GL_INCR_WRAP),
+      GPR_RECORDED_ENUM(GL_DECR_WRAP),
+      GPR_RECORDED_ENUM(GL_CLEAR), GPR_RECORDED_ENUM(GL_AND), GPR_RECORDED_ENUM(GL_AND_REVERSE),
+      GPR_RECORDED_ENUM(GL_COPY), GPR_RECORDED_ENUM(GL_AND_INVERTED), GPR_RECORDED_ENUM(GL_NOOP),
+      GPR_RECORDED_ENUM(GL_XOR), GPR_RECORDED_ENUM(GL_OR), GPR_RECORDED_ENUM(GL_NOR),
+      GPR_RECORDED_ENUM(GL_EQUIV), GPR_RECORDED_ENUM(GL_OR_REVERSE), GPR_RECORDED_ENUM(GL_COPY_INVERTED),
+      GPR_RECORDED_ENUM(GL_OR_INVERTED), GPR_RECORDED_ENUM(GL_NAND), GPR_RECORDED_ENUM(GL_SET),
+      GPR_RECORDED_ENUM(GL_FRONT), GPR_RECORDED_ENUM(GL_BACK), GPR_RECORDED_ENUM(GL_FRONT_AND_BACK),
+      GPR_RECORDED_ENUM(GL_CCW), GPR_RECORDED_ENUM(GL_CW),
+      GPR_RECORDED_ENUM(GL_FILL), GPR_RECORDED_ENUM(GL_LINE), GPR_RECORDED_ENUM(GL_POINT),
+      GPR_RECORDED_ENUM(GL_DONT_CARE), GPR_RECORDED_ENUM(GL_FASTEST), GPR_RECORDED_ENUM(GL_NICEST),
+      GPR_RECORDED_ENUM(GL_ALPHA_TEST), GPR_RECORDED_ENUM(GL_AUTO_NORMAL), GPR_RECORDED_ENUM(GL_BLEND),
+      GPR_RECORDED_ENUM(GL_COLOR_MATERIAL), GPR_RECORDED_ENUM(GL_CULL_FACE), GPR_RECORDED_ENUM(GL_DEPTH_TEST),
+      GPR_RECORDED_ENUM(GL_DITHER), GPR_RECORDED_ENUM(GL_FOG), GPR_RECORDED_ENUM(GL_LIGHTING),
+      GPR_RECORDED_ENUM(GL_LINE_SMOOTH), GPR_RECORDED_ENUM(GL_LINE_STIPPLE),
+      GPR_RECORDED_ENUM(GL_INDEX_LOGIC_OP), GPR_RECORDED_ENUM(GL_COLOR_LOGIC_OP),
+      GPR_RECORDED_ENUM(GL_NORMALIZE), GPR_RECORDED_ENUM(GL_POINT_SMOOTH), GPR_RECORDED_ENUM(GL_POINT_SPRITE),
+      GPR_RECORDED_ENUM(GL_POLYGON_SMOOTH), GPR_RECORDED_ENUM(GL_POLYGON_STIPPLE),
+      GPR_RECORDED_ENUM(GL_SCISSOR_TEST), GPR_RECORDED_ENUM(GL_STENCIL_TEST),
+      GPR_RECORDED_ENUM(GL_POLYGON_OFFSET_POINT), GPR_RECORDED_ENUM(GL_POLYGON_OFFSET_LINE),
+      GPR_RECORDED_ENUM(GL_POLYGON_OFFSET_FILL), GPR_RECORDED_ENUM(GL_DEPTH_CLAMP),
+      GPR_RECORDED_ENUM(GL_FRAMEBUFFER_SRGB), GPR_RECORDED_ENUM(GL_MULTISAMPLE),
+      GPR_RECORDED_ENUM(GL_SAMPLE_ALPHA_TO_COVERAGE), GPR_RECORDED_ENUM(GL_SAMPLE_ALPHA_TO_ONE),
+      GPR_RECORDED_ENUM(GL_SAMPLE_COVERAGE), GPR_RECORDED_ENUM(GL_SAMPLE_MASK),
+      GPR_RECORDED_ENUM(GL_TEXTURE_CUBE_MAP_SEAMLESS), GPR_RECORDED_ENUM(GL_PROGRAM_POINT_SIZE),
+      GPR_RECORDED_ENUM(GL_PRIMITIVE_RESTART), GPR_RECORDED_ENUM(GL_PRIMITIVE_RESTART_NV),
+      GPR_RECORDED_ENUM(GL_CLIP_DISTANCE0), GPR_RECORDED_ENUM(GL_CLIP_DISTANCE1),
+      GPR_RECORDED_ENUM(GL_CLIP_DISTANCE7),
+      GPR_RECORDED_ENUM(GL_LIGHT0), GPR_RECORDED_ENUM(GL_LIGHT1), GPR_RECORDED_ENUM(GL_LIGHT2),
+      GPR_RECORDED_ENUM(GL_LIGHT3), GPR_RECORDED_ENUM(GL_LIGHT4), GPR_RECORDED_ENUM(GL_LIGHT5),
+      GPR_RECORDED_ENUM(GL_LIGHT6), GPR_RECORDED_ENUM(GL_LIGHT7),
+      {GL_LIGHT0 + 8, "GL_LIGHT8"}, {GL_LIGHT0 + 9, "GL_LIGHT9"}, {GL_LIGHT0 + 10, "GL_LIGHT10"},
+      {GL_LIGHT0 + 11, "GL_LIGHT11"}, {GL_LIGHT0 + 12, "GL_LIGHT12"}, {GL_LIGHT0 + 13, "GL_LIGHT13"},
+      {GL_LIGHT0 + 14, "GL_LIGHT14"}, {GL_LIGHT0 + 15, "GL_LIGHT15"},
+      GPR_RECORDED_ENUM(GL_AMBIENT), GPR_RECORDED_ENUM(GL_DIFFUSE), GPR_RECORDED_ENUM(GL_SPECULAR),
+      GPR_RECORDED_ENUM(GL_POSITION), GPR_RECORDED_ENUM(GL_SPOT_DIRECTION), GPR_RECORDED_ENUM(GL_SPOT_EXPONENT),
+      GPR_RECORDED_ENUM(GL_SPOT_CUTOFF), GPR_RECORDED_ENUM(GL_CONSTANT_ATTENUATION),
+      GPR_RECORDED_ENUM(GL_LINEAR_ATTENUATION), GPR_RECORDED_ENUM(GL_QUADRATIC_ATTENUATION),
+      GPR_RECORDED_ENUM(GL_EMISSION), GPR_RECORDED_ENUM(GL_SHININESS),
+      GPR_RECORDED_ENUM(GL_MODELVIEW), GPR_RECORDED_ENUM(GL_PROJECTION), GPR_RECORDED_ENUM(GL_TEXTURE),
+      GPR_RECORDED_ENUM(GL_COMPILE), GPR_RECORDED_ENUM(GL_COMPILE_AND_EXECUTE),
+      GPR_RECORDED_ENUM(GL_TEXTURE_1D), GPR_RECORDED_ENUM(GL_TEXTURE_2D), GPR_RECORDED_ENUM(GL_TEXTURE_3D),
+      GPR_RECORDED_ENUM(GL_TEXTURE_1D_ARRAY), GPR_RECORDED_ENUM(GL_TEXTURE_2D_ARRAY),
+      GPR_RECORDED_ENUM(GL_TEXTURE_RECTANGLE), GPR_RECORDED_ENUM(GL_TEXTURE_BUFFER),
+      GPR_RECORDED_ENUM(GL_TEXTURE_CUBE_MAP), GPR_RECORDED_ENUM(GL_TEXTURE_2D_MULTISAMPLE),
+      GPR_RECORDED_ENUM(GL_TEXTURE_2D_MULTISAMPLE_ARRAY), GPR_RECORDED_ENUM(GL_TEXTURE_CUBE_MAP_ARRAY),
+      GPR_RECORDED_ENUM(GL_TEXTURE0), GPR_RECORDED_ENUM(GL_TEXTURE1), GPR_RECORDED_ENUM(GL_TEXTURE2),
+      GPR_RECORDED_ENUM(GL_TEXTURE3), GPR_RECORDED_ENUM(GL_TEXTURE4), GPR_RECORDED_ENUM(GL_TEXTURE5),
+      GPR_RECORDED_ENUM(GL_TEXTURE6), GPR_RECORDED_ENUM(GL_TEXTURE7),
+      GPR_RECORDED_ENUM(GL_ARRAY_BUFFER), GPR_RECORDED_ENUM(GL_ELEMENT_ARRAY_BUFFER),
+      GPR_RECORDED_ENUM(GL_COPY_READ_BUFFER), GPR_RECORDED_ENUM(GL_COPY_WRITE_BUFFER),
+      GPR_RECORDED_ENUM(GL_PIXEL_PACK_BUFFER), GPR_RECORDED_ENUM(GL_PIXEL_UNPACK_BUFFER),
+      GPR_RECORDED_ENUM(GL_UNIFORM_BUFFER), GPR_RECORDED_ENUM(GL_TRANSFORM_FEEDBACK_BUFFER),
+      GPR_RECORDED_ENUM(GL_FRAMEBUFFER), GPR_RECORDED_ENUM(GL_DRAW_FRAMEBUFFER),
+      GPR_RECORDED_ENUM(GL_READ_FRAMEBUFFER), GPR_RECORDED_ENUM(GL_RENDERBUFFER),
+      GPR_RECORDED_ENUM(GL_SAMPLES_PASSED), GPR_RECORDED_ENUM(GL_PRIMITIVES_GENERATED),
+      GPR_RECORDED_ENUM(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN), GPR_RECORDED_ENUM(GL_TIME_ELAPSED),
+      GPR_RECORDED_ENUM(GL_ANY_SAMPLES_PASSED),
+      GPR_RECORDED_ENUM(GL_CLAMP_READ_COLOR), GPR_RECORDED_ENUM(GL_FIXED_ONLY),
+      GPR_RECORDED_ENUM(GL_FIRST_VERTEX_CONVENTION), GPR_RECORDED_ENUM(GL_LAST_VERTEX_CONVENTION),
+      GPR_RECORDED_ENUM(GL_POINT_FADE_THRESHOLD_SIZE), GPR_RECORDED_ENUM(GL_POINT_SPRITE_COORD_ORIGIN),
+      GPR_RECORDED_ENUM(GL_UPPER_LEFT), GPR_RECORDED_ENUM(GL_LOWER_LEFT),
+      GPR_RECORDED_ENUM(GL_LINE_SMOOTH_HINT), GPR_RECORDED_ENUM(GL_POLYGON_SMOOTH_HINT),
+      GPR_RECORDED_ENUM(GL_TEXTURE_COMPRESSION_HINT), GPR_RECORDED_ENUM(GL_FRAGMENT_SHADER_DERIVATIVE_HINT),
+      GPR_RECORDED_ENUM(GL_MULTISAMPLE_FILTER_HINT_NV),
+      GPR_RECORDED_ENUM(GL_UNPACK_SWAP_BYTES), GPR_RECORDED_ENUM(GL_UNPACK_LSB_FIRST),
+      GPR_RECORDED_ENUM(GL_UNPACK_ROW_LENGTH), GPR_RECORDED_ENUM(GL_UNPACK_SKIP_ROWS),
+      GPR_RECORDED_ENUM(GL_UNPACK_SKIP_PIXELS), GPR_RECORDED_ENUM(GL_UNPACK_ALIGNMENT),
+      GPR_RECORDED_ENUM(GL_UNPACK_IMAGE_HEIGHT), GPR_RECORDED_ENUM(GL_UNPACK_SKIP_IMAGES),
+      GPR_RECORDED_ENUM(GL_PACK_SWAP_BYTES), GPR_RECORDED_ENUM(GL_PACK_LSB_FIRST),
+      GPR_RECORDED_ENUM(GL_PACK_ROW_LENGTH), GPR_RECORDED_ENUM(GL_PACK_SKIP_ROWS),
+      GPR_RECORDED_ENUM(GL_PACK_SKIP_PIXELS), GPR_RECORDED_ENUM(GL_PACK_ALIGNMENT),
+      GPR_RECORDED_ENUM(GL_PACK_IMAGE_HEIGHT), GPR_RECORDED_ENUM(GL_PACK_SKIP_IMAGES),
+      GPR_RECORDED_ENUM(GL_MAX_LIGHTS), GPR_RECORDED_ENUM(GL_MAX_TEXTURE_SIZE),
+      GPR_RECORDED_ENUM(GL_MAX_3D_TEXTURE_SIZE), GPR_RECORDED_ENUM(GL_MAX_CUBE_MAP_TEXTURE_SIZE),
+      GPR_RECORDED_ENUM(GL_MAX_ARRAY_TEXTURE_LAYERS), GPR_RECORDED_ENUM(GL_MAX_TEXTURE_IMAGE_UNITS),
+      GPR_RECORDED_ENUM(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT), GPR_RECORDED_ENUM(GL_MAX_SAMPLES),
+      GPR_RECORDED_ENUM(GL_CURRENT_COLOR), GPR_RECORDED_ENUM(GL_DEPTH_FUNC),
+      GPR_RECORDED_ENUM(GL_VERSION), GPR_RECORDED_ENUM(GL_EXTENSIONS), GPR_RECORDED_ENUM(GL_NUM_EXTENSIONS),
+#undef GPR_RECORDED_ENUM
+  };
+  return names;
+}
+
+const std::vector<std::pair<GLbitfield, const char*>>& AttribBitNames() {
+  static const std::vector<std::pair<GLbitfield, const char*>> names = {
+      {GL_CURRENT_BIT, "GL_CURRENT_BIT"}, {GL_POINT_BIT, "GL_POINT_BIT"}, {GL_LINE_BIT, "GL_LINE_BIT"},
+      {GL_POLYGON_BIT, "GL_POLYGON_BIT"}, {GL_POLYGON_STIPPLE_BIT, "GL_POLYGON_STIPPLE_BIT"},
+      {GL_PIXEL_MODE_BIT, "GL_PIXEL_MODE_BIT"}, {GL_LIGHTING_BIT, "GL_LIGHTING_BIT"}, {GL_FOG_BIT, "GL_FOG_BIT"},
+      {GL_DEPTH_BUFFER_BIT, "GL_DEPTH_BUFFER_BIT"}, {GL_ACCUM_BUFFER_BIT, "GL_ACCUM_BUFFER_BIT"},
+      {GL_STENCIL_BUFFER_BIT, "GL_STENCIL_BUFFER_BIT"}, {GL_VIEWPORT_BIT, "GL_VIEWPORT_BIT"},
+      {GL_TRANSFORM_BIT, "GL_TRANSFORM_BIT"}, {GL_ENABLE_BIT, "GL_ENABLE_BIT"},
+      {GL_COLOR_BUFFER_BIT, "GL_COLOR_BUFFER_BIT"}, {GL_HINT_BIT, "GL_HINT_BIT"}, {GL_EVAL_BIT, "GL_EVAL_BIT"},
+      {GL_LIST_BIT, "GL_LIST_BIT"}, {GL_TEXTURE_BIT, "GL_TEXTURE_BIT"}, {GL_SCISSOR_BIT, "GL_SCISSOR_BIT"},
+      {GL_MULTISAMPLE_BIT, "GL_MULTISAMPLE_BIT"}};
+  return names;
+}
+
+std::string AttribBits(GLbitfield bits) {
+  if (bits == 0) return "0";
+  std::string text;
+  for (const auto& [bit, name] : AttribBitNames()) {
+    if ((bits & bit) == 0) continue;
+    if (!text.empty()) text += '|';
+    text += name;
+    bits &= ~bit;
+  }
+  if (bits != 0) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", bits);
+    if (!text.empty()) text += '|';
+    text += hex;
+  }
+  return text;
+}
+
+std::string FloatList(const GLfloat* values, int count) {
+  if (!values) return "null";
+  std::string text = "(";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ", ";
+    text += RecordedFloat(values[i]);
+  }
+  return text + ")";
+}
+
+// One argument, as the kind letter of the call's description asks: e enum,
+// a attribute mask, b Boolean, i/u integer, f float, 1/4/m one, four or sixteen
+// floats behind a pointer, p a pointer shown only as null or not.
+std::string FormatArg(char kind, GLuint value) {
+  if (kind == 'e') return RecordedEnumName(value);
+  if (kind == 'a') return AttribBits(value);
+  if (kind == 'x') {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", value);
+    return hex;
+  }
+  return std::to_string(value);
+}
+std::string FormatArg(char, GLint value) { return std::to_string(value); }
+std::string FormatArg(char, GLushort value) { return std::to_string(value); }
+std::string FormatArg(char, GLboolean value) { return value ? "GL_TRUE" : "GL_FALSE"; }
+std::string FormatArg(char, GLfloat value) { return RecordedFloat(value); }
+std::string FormatArg(char, GLdouble value) { return RecordedFloat(value); }
+std::string FormatArg(char, long value) { return std::to_string(value); }
+std::string FormatArg(char kind, const GLfloat* values) {
+  return FloatList(values, kind == 'm' ? 16 : kind == '4' ? 4 : 1);
+}
+std::string FormatArg(char, const void* pointer) { return pointer ? "ptr" : "null"; }
+
+TRecordingGL& Recorder() {
+  if (!tRecorder) throw EOpenGLError("recording GL table called on a thread without its recorder");
+  return *tRecorder;
+}
+
+// The description of one recorded entry: its GL name, a space, one kind letter
+// per argument ("glMaterialfv eem").
+template <size_t N>
+struct TCallDescription {
+  char Text[N];
+  constexpr TCallDescription(const char (&text)[N]) { std::copy_n(text, N, Text); }
+  constexpr std::string_view Name() const {
+    const std::string_view all(Text, N - 1);
+    return all.substr(0, all.find(' '));
+  }
+  constexpr std::string_view Kinds() const {
+    const std::string_view all(Text, N - 1);
+    const size_t space = all.find(' ');
+    return space == std::string_view::npos ? std::string_view() : all.substr(space + 1);
+  }
+};
+
+template <TCallDescription Description, typename R, typename... Args>
+R RecordedCall(Args... args) {
+  static_assert(Description.Kinds().size() == sizeof...(Args), "one kind letter per argument");
+  TRecordingGL& recorder = Recorder();
+  std::string call(Description.Name());
+  call += '(';
+  size_t index = 0;
+  ((call += (index > 0 ? ", " : ""), call += FormatArg(Description.Kinds()[index], args), ++index), ...);
+  call += ')';
+  recorder.Append(std::move(call));
+  if constexpr (!std::is_void_v<R>) return R{};
+}
+
+template <TCallDescription Description, typename R, typename... Args>
+void Record(TGLEntry<R(Args...)>& entry) {
+  if (Description.Name() != entry.Name())
+    throw EOpenGLError("recording description " + std::string(Description.Name()) + " bound to " + entry.Name());
+  entry.Bind(&RecordedCall<Description, R, Args...>);
+}
+
+// The entries that answer: queries, name generation and the error queue.
+GLenum RecordedGetError() {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("glGetError()");
+  return recorder.NextError();
+}
+void RecordedGetIntegerv(GLenum pname, GLint* out) {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("glGetIntegerv(" + RecordedEnumName(pname) + ")");
+  recorder.IntegerAnswer(pname, out);
+}
+void RecordedGetFloatv(GLenum pname, GLfloat* out) {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("glGetFloatv(" + RecordedEnumName(pname) + ")");
+  recorder.FloatAnswer(pname, out);
+}
+const GLubyte* RecordedGetString(GLenum name) {
+  Recorder().Append("glGetString(" + RecordedEnumName(name) + ")");
+  static const GLubyte empty[] = {0};
+  return empty;
+}
+const GLubyte* RecordedGetStringi(GLenum name, GLuint index) {
+  Recorder().Append("glGetStringi(" + RecordedEnumName(name) + ", " + std::to_string(index) + ")");
+  static const GLubyte empty[] = {0};
+  return empty;
+}
+GLuint RecordedGenLists(GLsizei range) {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("glGenLists(" + std::to_string(range) + ")");
+  return recorder.FailGenLists ? 0 : recorder.Generate('l', range);
+}
+void RecordedDeleteLists(GLuint list, GLsizei range) {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("glDeleteLists(" + std::to_string(list) + ", " + std::to_string(range) + ")");
+  for (GLsizei i = 0; i < range; ++i) recorder.Delete('l', list + GLuint(i));
+}
+template <char Kind>
+void RecordedGenNames(GLsizei count, GLuint* names) {
+  TRecordingGL& recorder = Recorder();
+  const GLuint first = recorder.Generate(Kind, count);
+  std::string call = std::string(Kind == 't' ? "glGenTextures(" : "glGenBuffers(") + std::to_string(count) + ")";
+  recorder.Append(std::move(call));
+  for (GLsizei i = 0; i < count; ++i) names[i] = first + GLuint(i);
+}
+template <char Kind>
+void RecordedDeleteNames(GLsizei count, const GLuint* names) {
+  TRecordingGL& recorder = Recorder();
+  std::string call = std::string(Kind == 't' ? "glDeleteTextures(" : "glDeleteBuffers(") + std::to_string(count);
+  for (GLsizei i = 0; i < count; ++i) {
+    call += ", " + std::to_string(names[i]);
+    recorder.Delete(Kind, names[i]);
+  }
+  recorder.Append(call + ")");
+}
+template <char Kind>
+GLboolean RecordedIsName(GLuint name) {
+  TRecordingGL& recorder = Recorder();
+  const char* entry = Kind == 'l' ? "glIsList(" : Kind == 't' ? "glIsTexture(" : "glIsBuffer(";
+  recorder.Append(entry + std::to_string(name) + ")");
+  return recorder.IsAlive(Kind, name) ? GL_TRUE : GL_FALSE;
+}
+
+// glLightfv reads one, three or four values as its parameter asks.
+void RecordedLightfv(GLenum light, GLenum pname, const GLfloat* values) {
+  int count = 4;
+  if (pname == GL_SPOT_DIRECTION) count = 3;
+  if (pname == GL_SPOT_EXPONENT || pname == GL_SPOT_CUTOFF || pname == GL_CONSTANT_ATTENUATION ||
+      pname == GL_LINEAR_ATTENUATION || pname == GL_QUADRATIC_ATTENUATION)
+    count = 1;
+  Recorder().Append("glLightfv(" + RecordedEnumName(light) + ", " + RecordedEnumName(pname) + ", " +
+                    FloatList(values, count) + ")");
+}
+
+void BindRecording(TGLExtensionsAndEntryPoints& t) {
+  t.GetError.Bind(&RecordedGetError);
+  t.GetString.Bind(&RecordedGetString);
+  t.GetStringi.Bind(&RecordedGetStringi);
+  t.GetIntegerv.Bind(&RecordedGetIntegerv);
+  t.GetFloatv.Bind(&RecordedGetFloatv);
+  Record<"glFinish">(t.Finish);
+  Record<"glFlush">(t.Flush);
+
+  Record<"glEnable e">(t.Enable);
+  Record<"glDisable e">(t.Disable);
+  Record<"glIsEnabled e">(t.IsEnabled);
+  Record<"glEnablei eu">(t.Enablei);
+  Record<"glDisablei eu">(t.Disablei);
+  Record<"glEnableClientState e">(t.EnableClientState);
+  Record<"glDisableClientState e">(t.DisableClientState);
+  Record<"glDisableVertexAttribArray u">(t.DisableVertexAttribArray);
+  Record<"glPushAttrib a">(t.PushAttrib);
+  Record<"glPopAttrib">(t.PopAttrib);
+  Record<"glHint ee">(t.Hint);
+  Record<"glAlphaFunc ef">(t.AlphaFunc);
+  Record<"glBlendFunc ee">(t.BlendFunc);
+  Record<"glBlendFuncSeparate eeee">(t.BlendFuncSeparate);
+  Record<"glBlendEquation e">(t.BlendEquation);
+  Record<"glBlendEquationSeparate ee">(t.BlendEquationSeparate);
+  Record<"glBlendColor ffff">(t.BlendColor);
+  Record<"glClampColor ee">(t.ClampColor);
+  Record<"glDepthFunc e">(t.DepthFunc);
+  Record<"glDepthMask b">(t.DepthMask);
+  Record<"glDepthRange ff">(t.DepthRange);
+  Record<"glCullFace e">(t.CullFace);
+  Record<"glFrontFace e">(t.FrontFace);
+  Record<"glPolygonMode ee">(t.PolygonMode);
+  Record<"glPolygonOffset ff">(t.PolygonOffset);
+  Record<"glLineWidth f">(t.LineWidth);
+  Record<"glLineStipple ix">(t.LineStipple);
+  Record<"glPointSize f">(t.PointSize);
+  Record<"glPointParameterf ef">(t.PointParameterf);
+  Record<"glLogicOp e">(t.LogicOp);
+  Record<"glColorMask bbbb">(t.ColorMask);
+  Record<"glColorMaski ubbbb">(t.ColorMaski);
+  Record<"glStencilFunc eix">(t.StencilFunc);
+  Record<"glStencilFuncSeparate eeix">(t.StencilFuncSeparate);
+  Record<"glStencilOp eee">(t.StencilOp);
+  Record<"glStencilOpSeparate eeee">(t.StencilOpSeparate);
+  Record<"glStencilMask x">(t.StencilMask);
+  Record<"glStencilMaskSeparate ex">(t.StencilMaskSeparate);
+  Record<"glScissor iiii">(t.Scissor);
+  Record<"glViewport iiii">(t.Viewport);
+  Record<"glSampleCoverage fb">(t.SampleCoverage);
+  Record<"glSampleMaski ux">(t.SampleMaski);
+  Record<"glProvokingVertex e">(t.ProvokingVertex);
+  Record<"glPrimitiveRestartIndex u">(t.PrimitiveRestartIndex);
+  Record<"glPixelStorei ei">(t.PixelStorei);
+  Record<"glPixelStoref ef">(t.PixelStoref);
+
+  t.Lightfv.Bind(&RecordedLightfv);
+  Record<"glMaterialfv ee4">(t.Materialfv);
+  Record<"glMateriali eei">(t.Materiali);
+  Record<"glColor4fv 4">(t.Color4fv);
+  Record<"glColor3f fff">(t.Color3f);
+  Record<"glVertexAttrib4fv u4">(t.VertexAttrib4fv);
+
+  Record<"glMatrixMode e">(t.MatrixMode);
+  Record<"glLoadMatrixf m">(t.LoadMatrixf);
+  Record<"glLoadIdentity">(t.LoadIdentity);
+
+  Record<"glClearColor ffff">(t.ClearColor);
+  Record<"glClearDepth f">(t.ClearDepth);
+  Record<"glClearStencil i">(t.ClearStencil);
+  Record<"glClear a">(t.Clear);
+  Record<"glBegin e">(t.Begin);
+  Record<"glEnd">(t.End);
+  Record<"glVertex2f ff">(t.Vertex2f);
+  Record<"glReadPixels iiiieep">(t.ReadPixels);
+  Record<"glBindFramebuffer eu">(t.BindFramebuffer);
+  Record<"glBindRenderbuffer eu">(t.BindRenderbuffer);
+
+  t.IsList.Bind(&RecordedIsName<'l'>);
+  t.GenLists.Bind(&RecordedGenLists);
+  t.DeleteLists.Bind(&RecordedDeleteLists);
+  Record<"glNewList ue">(t.NewList);
+  Record<"glEndList">(t.EndList);
+  Record<"glCallList u">(t.CallList);
+
+  t.IsTexture.Bind(&RecordedIsName<'t'>);
+  t.GenTextures.Bind(&RecordedGenNames<'t'>);
+  t.DeleteTextures.Bind(&RecordedDeleteNames<'t'>);
+  Record<"glBindTexture eu">(t.BindTexture);
+  Record<"glActiveTexture e">(t.ActiveTexture);
+  Record<"glTexParameteri eei">(t.TexParameteri);
+  Record<"glTexImage2D eieiiieep">(t.TexImage2D);
+  Record<"glGetTexImage eieep">(t.GetTexImage);
+  Record<"glBindSampler uu">(t.BindSampler);
+
+  t.IsBuffer.Bind(&RecordedIsName<'b'>);
+  t.GenBuffers.Bind(&RecordedGenNames<'b'>);
+  t.DeleteBuffers.Bind(&RecordedDeleteNames<'b'>);
+  Record<"glBindBuffer eu">(t.BindBuffer);
+  Record<"glBindBufferRange euull">(t.BindBufferRange);
+  Record<"glBindBufferBase euu">(t.BindBufferBase);
+  Record<"glBufferData elpe">(t.BufferData);
+  Record<"glBufferSubData ellp">(t.BufferSubData);
+  Record<"glMapBuffer ee">(t.MapBuffer);
+  Record<"glMapBufferRange ellx">(t.MapBufferRange);
+  Record<"glFlushMappedBufferRange ell">(t.FlushMappedBufferRange);
+  Record<"glUnmapBuffer e">(t.UnmapBuffer);
+  Record<"glBindVertexArray u">(t.BindVertexArray);
+  Record<"glUseProgram u">(t.UseProgram);
+  Record<"glBeginQuery eu">(t.BeginQuery);
+  Record<"glEndQuery e">(t.EndQuery);
+}
+
+}  // namespace
+
+std::string RecordedEnumName(GLenum value) {
+  static const std::unordered_map<GLenum, const char*> byValue = [] {
+    std::unordered_map<GLenum, const char*> map;
+    for (const auto& [enumValue, name] : EnumNames()) map.emplace(enumValue, name);
+    return map;
+  }();
+  const auto found = byValue.find(value);
+  if (found != byValue.end()) return found->second;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%04X", value);
+  return hex;
+}
+
+std::string RecordedFloat(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string RecordedFloat(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+TRecordingGL::TRecordingGL() : FPreviousTable(&ThreadGLTable()), FPreviousRecorder(tRecorder) {
+  BindRecording(Table);
+  for (const TGLEntryBase* entry : Table.Entries())
+    if (!entry->Loaded()) throw EOpenGLError(std::string("recording GL table leaves ") + entry->Name() + " unbound");
+  Table.FInitialized = true;
+  SetVersion(2, 1);
+  tRecorder = this;
+  SetThreadGLTable(&Table);
+}
+
+TRecordingGL::~TRecordingGL() {
+  tRecorder = FPreviousRecorder;
+  SetThreadGLTable(FPreviousTable == &PlaceholderGLTable() ? nullptr : FPreviousTable);
+}
+
+TRecordingGL* TRecordingGL::Current() { return tRecorder; }
+
+std::vector<std::string> TRecordingGL::CallsOf(std::string_view name) const {
+  std::vector<std::string> calls;
+  for (const std::string& call : FLog)
+    if (call.size() > name.size() && call.compare(0, name.size(), name) == 0 && call[name.size()] == '(')
+      calls.push_back(call);
+  return calls;
+}
+
+void TRecordingGL::SetVersion(int major, int minor) {
+  const int version = major * 10 + minor;
+  const std::pair<bool TGLExtensionsAndEntryPoints::*, int> flags[] = {
+      {&TGLExtensionsAndEntryPoints::VERSION_1_0, 10}, {&TGLExtensionsAndEntryPoints::VERSION_1_1, 11},
+      {&TGLExtensionsAndEntryPoints::VERSION_1_2, 12}, {&TGLExtensionsAndEntryPoints::VERSION_1_3, 13},
+      {&TGLExtensionsAndEntryPoints::VERSION_1_4, 14}, {&TGLExtensionsAndEntryPoints::VERSION_1_5, 15},
+      {&TGLExtensionsAndEntryPoints::VERSION_2_0, 20}, {&TGLExtensionsAndEntryPoints::VERSION_2_1, 21},
+      {&TGLExtensionsAndEntryPoints::VERSION_3_0, 30}, {&TGLExtensionsAndEntryPoints::VERSION_3_1, 31},
+      {&TGLExtensionsAndEntryPoints::VERSION_3_2, 32}, {&TGLExtensionsAndEntryPoints::VERSION_3_3, 33},
+      {&TGLExtensionsAndEntryPoints::VERSION_4_0, 40}, {&TGLExtensionsAndEntryPoints::VERSION_4_1, 41},
+      {&TGLExtensionsAndEntryPoints::VERSION_4_2, 42}};
+  for (const auto& [flag, atLeast] : flags) Table.*flag = version >= atLeast;
+}
+
+GLint TRecordingGL::IntegerAnswer(GLenum pname, GLint* out) const {
+  const auto found = FIntegers.find(pname);
+  if (found == FIntegers.end()) {
+    out[0] = 0;
+    return 0;
+  }
+  std::copy(found->second.begin(), found->second.end(), out);
+  return found->second.empty() ? 0 : found->second[0];
+}
+
+void TRecordingGL::FloatAnswer(GLenum pname, GLfloat* out) const {
+  const auto found = FFloats.find(pname);
+  if (found == FFloats.end()) {
+    out[0] = 0;
+    return;
+  }
+  std::copy(found->second.begin(), found->second.end(), out);
+}
+
+GLenum TRecordingGL::NextError() {
+  if (FErrors.empty()) return GL_NO_ERROR;
+  const GLenum error = FErrors.front();
+  FErrors.pop_front();
+  return error;
+}
+
+GLuint TRecordingGL::Generate(char kind, GLsizei count) {
+  GLuint& next = FNextName[kind];
+  if (next == 0) next = 1;
+  const GLuint first = next;
+  for (GLsizei i = 0; i < count; ++i) FAlive.insert({kind, next++});
+  return first;
+}
