@@ -9,7 +9,8 @@
 // transparent black.
 //
 // LATC/RGTC channel block (8 bytes): two endpoints, then sixteen 3-bit
-// indices in the 48 bits after them, texel k = 4 row + column at bits 3k.
+// indices in the 48 bits after them, texel k = 4 row + column at bits 3k;
+// the palette's interpolated entries are rounded to the nearest integer.
 // The signed forms read signed endpoints (-128 counts as -127) and bring the
 // value to the working range as a GL_BYTE element is (-127..127).
 
@@ -105,7 +106,11 @@ void DecodeDXT5Block(const unsigned char* block, TBlockTexels& texels) {
   for (int k = 0; k < 16; ++k) texels[k].A = static_cast<float>(palette[(indices >> (3 * k)) & 7u]);
 }
 
-// One LATC/RGTC channel block: sixteen values in the working range.
+// n / d to the nearest integer (d odd, so there are no halves).
+int RoundedDivide(int n, int d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
+
+// One LATC/RGTC channel block: sixteen values in the working range. The
+// interpolated entries are the nearest integers to the exact fractions.
 void DecodeChannelBlock(const unsigned char* block, bool isSigned, float (&values)[16]) {
   int e0 = block[0];
   int e1 = block[1];
@@ -119,9 +124,9 @@ void DecodeChannelBlock(const unsigned char* block, bool isSigned, float (&value
   }
   int palette[8] = {e0, e1};
   if (e1 < e0) {
-    for (int i = 1; i <= 6; ++i) palette[i + 1] = ((7 - i) * e0 + i * e1) / 7;
+    for (int i = 1; i <= 6; ++i) palette[i + 1] = RoundedDivide((7 - i) * e0 + i * e1, 7);
   } else {
-    for (int i = 1; i <= 4; ++i) palette[i + 1] = ((5 - i) * e0 + i * e1) / 5;
+    for (int i = 1; i <= 4; ++i) palette[i + 1] = RoundedDivide((5 - i) * e0 + i * e1, 5);
     palette[6] = low;
     palette[7] = high;
   }

@@ -20,6 +20,8 @@
 
 namespace image_codecs_packed_test {
 
+std::string Hex(GLenum value) { return "0x" + QString::number(value, 16).toStdString(); }
+
 std::vector<uint8_t> ToRgbaBytes(const void* source, GLenum format, GLenum type, int width, int height) {
   std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   ConvertPixels(source, rgba.data(), format, GL_RGBA, type, GL_UNSIGNED_BYTE, width, height);
@@ -58,7 +60,7 @@ TEST(ImagePackedTypes, FieldsFollowTheGLBitAssignments) {
       {GL_UNSIGNED_INT_2_10_10_10_REV, GL_RGBA, 4u | (512u << 10) | (1023u << 20) | (1u << 30), {1, 128, 255, 64}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("type 0x" + QString::number(c.Type, 16).toStdString() + " format 0x" + QString::number(c.Format, 16).toStdString());
+    SCOPED_TRACE("type " + Hex(c.Type) + " format " + Hex(c.Format));
     uint8_t stored[4] = {};
     if (c.Type == GL_UNSIGNED_BYTE_3_3_2 || c.Type == GL_UNSIGNED_BYTE_2_3_3_REV) {
       stored[0] = static_cast<uint8_t>(c.Value);
@@ -97,7 +99,7 @@ TEST(ImagePackedTypes, OrdersATypeDoesNotTakeAreInvalid) {
   const uint32_t value = 0;
   uint8_t out[4] = {};
   for (const Case& c : refused) {
-    SCOPED_TRACE("type 0x" + QString::number(c.Type, 16).toStdString() + " format 0x" + QString::number(c.Format, 16).toStdString());
+    SCOPED_TRACE("type " + Hex(c.Type) + " format " + Hex(c.Format));
     QString message;
     try {
       ConvertPixels(&value, out, c.Format, GL_RGBA, c.Type, GL_UNSIGNED_BYTE, 1, 1);
@@ -157,7 +159,7 @@ TEST(ImagePackedTypes, AgreeWithMesaWithinTheWideningGap) {
   gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
   std::mt19937 random(1234);
   for (const Case& c : cases) {
-    SCOPED_TRACE("type 0x" + QString::number(c.Type, 16).toStdString() + " format 0x" + QString::number(c.Format, 16).toStdString());
+    SCOPED_TRACE("type " + Hex(c.Type) + " format " + Hex(c.Format));
     std::vector<uint8_t> pixels(static_cast<size_t>(kSide * kSide * c.Bytes));
     for (uint8_t& byte : pixels) byte = static_cast<uint8_t>(random());
     // Every field at its lowest and highest.

@@ -18,6 +18,8 @@
 
 namespace image_convert_test {
 
+std::string Hex(GLenum value) { return "0x" + QString::number(value, 16).toStdString(); }
+
 constexpr GLenum kLuminanceInteger = 0x8D9C;
 constexpr GLenum kLuminanceAlphaInteger = 0x8D9D;
 
@@ -79,7 +81,7 @@ TEST(ImageConvert, EveryClientFormatUnpacksToItsChannels) {
   for (const Case& c : cases) {
     for (GLenum format : {c.Format, c.Integer}) {
       if (format == 0) continue;
-      SCOPED_TRACE("format 0x" + QString::number(format, 16).toStdString());
+      SCOPED_TRACE("format " + Hex(format));
       uint8_t out[4] = {};
       ConvertPixels(bytes, out, format, GL_RGBA, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, 1, 1);
       EXPECT_EQ(std::vector<uint8_t>(out, out + 4), c.Rgba);
@@ -116,7 +118,7 @@ TEST(ImageConvert, EveryClientFormatPacksItsChannels) {
   for (const Case& c : cases) {
     for (GLenum format : {c.Format, c.Integer}) {
       if (format == 0) continue;
-      SCOPED_TRACE("format 0x" + QString::number(format, 16).toStdString());
+      SCOPED_TRACE("format " + Hex(format));
       // One byte past the pixel shows that the format writes only its elements.
       std::vector<uint8_t> out(c.Elements.size() + 1, 0xEE);
       ConvertPixels(pixel, out.data(), GL_RGBA, format, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, 1, 1);
@@ -163,7 +165,7 @@ TEST(ImageConvert, TypesWithoutARoutineAreUnimplemented) {
       {GL_UNSIGNED_BYTE, 0x1234},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("types 0x" + QString::number(c.SourceType, 16).toStdString() + " -> 0x" + QString::number(c.DestinationType, 16).toStdString());
+    SCOPED_TRACE("types " + Hex(c.SourceType) + " -> " + Hex(c.DestinationType));
     EXPECT_EQ(ConvertFailure(source, destination, GL_RGBA, GL_RGB, c.SourceType, c.DestinationType, 4, 4),
               unimplemented);
   }
@@ -278,7 +280,7 @@ TEST(ImageConvert, IntegerResultsSaturate) {
       {GL_INT, GL_RGBA_INTEGER, {2147483647, -2147483648ll, 0, 2139095040}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("type 0x" + QString::number(c.Type, 16).toStdString() + " format 0x" + QString::number(c.Format, 16).toStdString());
+    SCOPED_TRACE("type " + Hex(c.Type) + " format " + Hex(c.Format));
     unsigned char out[16] = {};
     ConvertPixels(source, out, GL_RGBA, c.Format, GL_FLOAT, c.Type, 1, 1);
     std::vector<int64_t> values;
