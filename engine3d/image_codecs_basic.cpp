@@ -7,7 +7,6 @@
 
 #include <GL/glext.h>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -61,12 +60,12 @@ const TClientLayout& LayoutOf(GLenum format, bool& isInteger) {
 }
 
 // Toward zero, saturated to [low, high]; NaN gives 0.
-template <class T>
-T SaturatedTrunc(double v, double low, double high) {
-  if (std::isnan(v)) return T(0);
-  if (v <= low) return static_cast<T>(low);
-  if (v >= high) return static_cast<T>(high);
-  return static_cast<T>(v);
+template <class T, class F>
+T SaturatedTrunc(F v, double low, double high) {
+  const F lowF = static_cast<F>(low);
+  const F highF = static_cast<F>(high);
+  if (v >= lowF) return v < highF ? static_cast<T>(v) : static_cast<T>(high);
+  return v < lowF ? static_cast<T>(low) : T(0);  // NaN fails both compares
 }
 
 template <class T>
@@ -82,9 +81,17 @@ struct TIntegerElement {
   static constexpr double kFromWorking = static_cast<double>(1u << Shift);
   static float ToWorking(T value) { return static_cast<float>(value) * kToWorking; }
   static T FromWorking(float v, bool isInteger) {
-    const double scaled = static_cast<double>(v) * kFromWorking;
-    return isInteger ? SaturatedTrunc<T>(scaled, kTypeLow<T>, kTypeHigh<T>)
-                     : SaturatedTrunc<T>(scaled, PlainLow, PlainHigh);
+    if constexpr (sizeof(T) <= 2) {
+      // Scaling by a power of two and the bounds of 8- and 16-bit types are
+      // exact in single precision, so the common case stays in floats.
+      const float scaled = v * static_cast<float>(kFromWorking);
+      return isInteger ? SaturatedTrunc<T, float>(scaled, kTypeLow<T>, kTypeHigh<T>)
+                       : SaturatedTrunc<T, float>(scaled, PlainLow, PlainHigh);
+    } else {
+      const double scaled = static_cast<double>(v) * kFromWorking;
+      return isInteger ? SaturatedTrunc<T, double>(scaled, kTypeLow<T>, kTypeHigh<T>)
+                       : SaturatedTrunc<T, double>(scaled, PlainLow, PlainHigh);
+    }
   }
 };
 
