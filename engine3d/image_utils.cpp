@@ -27,12 +27,14 @@ struct TContributorLists {
   std::vector<size_t> Start;
 };
 
-// The source index j mirrored at the borders, then held inside the source:
-// a filter wider than a small image mirrors past the far edge.
+// The source index j mirrored at the borders. A filter wider than a small
+// image reaches past both edges: a negative index that mirrors past the far
+// edge is mirrored back from it, and one beyond twice the size lands on the
+// first pixel, so every index falls inside the source.
 int MirroredIndex(int j, int size) {
   if (j < 0) j = -j;
   if (j >= size) j = std::max(2 * size - j - 1, 0);
-  return std::clamp(j, 0, size - 1);
+  return j;
 }
 
 // Contributor lists for destinationSize positions drawn from sourceSize at
