@@ -75,6 +75,11 @@ TPixelPack FindPixelPack(GLenum dataType) {
   return codec != nullptr && codec->Pack != nullptr ? codec->Pack : image_codecs_table::UnimplementedPack;
 }
 
+int PixelBytes(GLenum dataType, GLenum format) {
+  const int bytes = image_codecs::BasicPixelBytes(dataType, format);
+  return bytes != 0 ? bytes : image_codecs::PackedPixelBytes(dataType, format);
+}
+
 void RaiseUnimplementedConversion() { throw EGLImageUtils(QStringLiteral("Unimplemented type of conversion")); }
 
 void RaiseInvalidDataType() { throw EGLImageUtils(QStringLiteral("Invalid data type")); }

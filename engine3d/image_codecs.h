@@ -45,6 +45,12 @@ const TPixelCodec* PixelCodecTable();
 TPixelUnpack FindPixelUnpack(GLenum dataType);
 TPixelPack FindPixelPack(GLenum dataType);
 
+// Bytes one pixel of this type and client format takes in memory: for the
+// element and packed types when their routines take the format; 0 for the
+// block-compressed types, for a format the type's routines refuse and for an
+// unknown type.
+int PixelBytes(GLenum dataType, GLenum format);
+
 // Raise EGLImageUtils with the codec messages.
 [[noreturn]] void RaiseUnimplementedConversion();
 [[noreturn]] void RaiseInvalidDataType();
@@ -68,6 +74,9 @@ void PackUnsignedInt(const TWorkingPixel*, void*, GLenum, int, int);
 void PackInt(const TWorkingPixel*, void*, GLenum, int, int);
 void PackFloat(const TWorkingPixel*, void*, GLenum, int, int);
 void PackHalfFloat(const TWorkingPixel*, void*, GLenum, int, int);
+
+int BasicPixelBytes(GLenum dataType, GLenum format);
+int PackedPixelBytes(GLenum dataType, GLenum format);
 
 void Unpack332(const void*, TWorkingPixel*, GLenum, int, int);
 void Unpack233Rev(const void*, TWorkingPixel*, GLenum, int, int);

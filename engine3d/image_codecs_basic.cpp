@@ -47,16 +47,23 @@ constexpr TClientLayout kLayouts[] = {
 };
 // clang-format on
 
-// The layout of a client format; isInteger tells the _INTEGER form. Raises
-// "Invalid data type" for any other format.
-const TClientLayout& LayoutOf(GLenum format, bool& isInteger) {
+// The layout of a client format, nullptr for any other; isInteger tells the
+// _INTEGER form.
+const TClientLayout* FindLayout(GLenum format, bool& isInteger) {
   for (const TClientLayout& layout : kLayouts) {
     if (layout.Plain == format || (layout.Integer != 0 && layout.Integer == format)) {
       isInteger = layout.Integer == format;
-      return layout;
+      return &layout;
     }
   }
-  RaiseInvalidDataType();
+  return nullptr;
+}
+
+// The same, raising "Invalid data type" for a format outside the table.
+const TClientLayout& LayoutOf(GLenum format, bool& isInteger) {
+  const TClientLayout* layout = FindLayout(format, isInteger);
+  if (layout == nullptr) RaiseInvalidDataType();
+  return *layout;
 }
 
 // Toward zero, saturated to [low, high]; NaN gives 0.
@@ -157,6 +164,24 @@ void PackElements(const TWorkingPixel* pixels, void* destination, GLenum format,
 namespace image_codecs {
 
 namespace basic = image_codecs_basic;
+
+int BasicPixelBytes(GLenum dataType, GLenum format) {
+  int elementBytes = 0;
+  switch (dataType) {
+    case GL_UNSIGNED_BYTE:
+    case GL_BYTE: elementBytes = 1; break;
+    case GL_UNSIGNED_SHORT:
+    case GL_SHORT:
+    case GL_HALF_FLOAT: elementBytes = 2; break;
+    case GL_UNSIGNED_INT:
+    case GL_INT:
+    case GL_FLOAT: elementBytes = 4; break;
+    default: return 0;
+  }
+  bool isInteger = false;
+  const basic::TClientLayout* layout = basic::FindLayout(format, isInteger);
+  return layout != nullptr ? layout->Elements * elementBytes : 0;
+}
 
 void UnpackUnsignedByte(const void* s, TWorkingPixel* p, GLenum f, int w, int h) {
   basic::UnpackElements<uint8_t, basic::TUnsignedByteElement>(s, p, f, w, h);

@@ -39,17 +39,43 @@ constexpr TPackedLayout k1010102   = {4, 4, true,  {{22, 10}, {12, 10}, {2, 10},
 constexpr TPackedLayout k2101010Rev = {4, 4, true, {{0, 10}, {10, 10}, {20, 10}, {30, 2}}};
 // clang-format on
 
+enum TComponentOrder { coRefused, coRedFirst, coBlueFirst };
+
+TComponentOrder OrderOf(const TPackedLayout& layout, GLenum format) {
+  if (layout.Components == 3) {
+    if (format == GL_RGB || (layout.TakesInteger && format == GL_RGB_INTEGER)) return coRedFirst;
+    if (format == GL_BGR || (layout.TakesInteger && format == GL_BGR_INTEGER)) return coBlueFirst;
+  } else {
+    if (format == GL_RGBA || format == GL_RGBA_INTEGER) return coRedFirst;
+    if (format == GL_BGRA || format == GL_BGRA_INTEGER) return coBlueFirst;
+  }
+  return coRefused;
+}
+
 // Whether the client format is a BGR order; raises "Invalid data type" for a
 // format the layout does not take.
 bool IsBlueFirst(const TPackedLayout& layout, GLenum format) {
-  if (layout.Components == 3) {
-    if (format == GL_RGB || (layout.TakesInteger && format == GL_RGB_INTEGER)) return false;
-    if (format == GL_BGR || (layout.TakesInteger && format == GL_BGR_INTEGER)) return true;
-  } else {
-    if (format == GL_RGBA || format == GL_RGBA_INTEGER) return false;
-    if (format == GL_BGRA || format == GL_BGRA_INTEGER) return true;
+  const TComponentOrder order = OrderOf(layout, format);
+  if (order == coRefused) RaiseInvalidDataType();
+  return order == coBlueFirst;
+}
+
+const TPackedLayout* LayoutOfType(GLenum dataType) {
+  switch (dataType) {
+    case GL_UNSIGNED_BYTE_3_3_2: return &k332;
+    case GL_UNSIGNED_BYTE_2_3_3_REV: return &k233Rev;
+    case GL_UNSIGNED_SHORT_5_6_5: return &k565;
+    case GL_UNSIGNED_SHORT_5_6_5_REV: return &k565Rev;
+    case GL_UNSIGNED_SHORT_4_4_4_4: return &k4444;
+    case GL_UNSIGNED_SHORT_4_4_4_4_REV: return &k4444Rev;
+    case GL_UNSIGNED_SHORT_5_5_5_1: return &k5551;
+    case GL_UNSIGNED_SHORT_1_5_5_5_REV: return &k1555Rev;
+    case GL_UNSIGNED_INT_8_8_8_8: return &k8888;
+    case GL_UNSIGNED_INT_8_8_8_8_REV: return &k8888Rev;
+    case GL_UNSIGNED_INT_10_10_10_2: return &k1010102;
+    case GL_UNSIGNED_INT_2_10_10_10_REV: return &k2101010Rev;
+    default: return nullptr;
   }
-  RaiseInvalidDataType();
 }
 
 // The field's bits at the top of an 8-bit value; a 10-bit field at the top of
@@ -88,6 +114,12 @@ void UnpackPacked(const TPackedLayout& layout, const void* source, TWorkingPixel
 }  // namespace image_codecs_packed
 
 namespace image_codecs {
+
+int PackedPixelBytes(GLenum dataType, GLenum format) {
+  const image_codecs_packed::TPackedLayout* layout = image_codecs_packed::LayoutOfType(dataType);
+  if (layout == nullptr || image_codecs_packed::OrderOf(*layout, format) == image_codecs_packed::coRefused) return 0;
+  return layout->Bytes;
+}
 
 void Unpack332(const void* s, TWorkingPixel* p, GLenum f, int w, int h) {
   image_codecs_packed::UnpackPacked(image_codecs_packed::k332, s, p, f, w, h);

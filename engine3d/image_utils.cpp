@@ -13,6 +13,9 @@ namespace image_utils {
 // A zero-filled array of working pixels; freed however the routine ends.
 using TWorkingArray = std::vector<TWorkingPixel>;
 
+// Working pixels of one band of a conversion: 256 KB.
+constexpr int kBandPixels = 16384;
+
 size_t PixelCount(int width, int height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
 
 struct TContributor {
@@ -143,9 +146,30 @@ void ConvertPixels(const void* source, void* destination, GLenum sourceFormat, G
                    GLenum sourceType, GLenum destinationType, int width, int height) {
   if (width < 1) return;
   height = std::max(height, 1);
-  image_utils::TWorkingArray pixels(image_utils::PixelCount(width, height));
-  FindPixelUnpack(sourceType)(source, pixels.data(), sourceFormat, width, height);
-  FindPixelPack(destinationType)(pixels.data(), destination, destinationFormat, width, height);
+  const TPixelUnpack unpack = FindPixelUnpack(sourceType);
+  const TPixelPack pack = FindPixelPack(destinationType);
+  // Pixel by pixel types convert in bands of rows through a working array
+  // that stays in the cache (a whole 4096 x 4096 image would take 256 MB of
+  // it); both routines take these formats, so no band can fail. Everything
+  // else, the compressed blocks and every failure, goes through one array.
+  const int sourceBytes = PixelBytes(sourceType, sourceFormat);
+  const int destinationBytes = PixelBytes(destinationType, destinationFormat);
+  const int bandRows = std::max(1, image_utils::kBandPixels / width);
+  if (sourceBytes == 0 || destinationBytes == 0 || bandRows >= height) {
+    image_utils::TWorkingArray pixels(image_utils::PixelCount(width, height));
+    unpack(source, pixels.data(), sourceFormat, width, height);
+    pack(pixels.data(), destination, destinationFormat, width, height);
+    return;
+  }
+  image_utils::TWorkingArray pixels(image_utils::PixelCount(width, bandRows));
+  const auto* from = static_cast<const unsigned char*>(source);
+  auto* to = static_cast<unsigned char*>(destination);
+  for (int row = 0; row < height; row += bandRows) {
+    const int rows = std::min(bandRows, height - row);
+    const size_t first = image_utils::PixelCount(width, row);
+    unpack(from + first * static_cast<size_t>(sourceBytes), pixels.data(), sourceFormat, width, rows);
+    pack(pixels.data(), to + first * static_cast<size_t>(destinationBytes), destinationFormat, width, rows);
+  }
 }
 
 void ResampleImage(const void* source, void* destination, GLenum format, GLenum type, TImageFilter filter,

@@ -186,6 +186,32 @@ TEST(ImageConvert, WidthBelowOneWritesNothingAndHeightBelowOneIsOneRow) {
   }
 }
 
+// Large images convert in bands of rows: every row lands at its place
+// whatever the sizes of the source and destination pixels, the last band
+// shorter than the others.
+TEST(ImageConvert, LargeImagesConvertEveryRow) {
+  struct Case {
+    int Width, Height;
+  };
+  for (const Case c : {Case{1000, 40}, Case{37, 1200}, Case{20000, 3}}) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    const size_t count = static_cast<size_t>(c.Width) * static_cast<size_t>(c.Height);
+    std::vector<uint8_t> rgb(count * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 31 + i / 997) % 256);
+    std::vector<uint16_t> bgra(count * 4 + 1, 0xEEEE);
+    ConvertPixels(rgb.data(), bgra.data(), GL_RGB, GL_BGRA, GL_UNSIGNED_BYTE, GL_UNSIGNED_SHORT, c.Width, c.Height);
+    size_t wrong = 0;
+    for (size_t p = 0; p < count; ++p) {
+      const uint16_t expected[4] = {static_cast<uint16_t>(rgb[3 * p + 2] * 256),
+                                    static_cast<uint16_t>(rgb[3 * p + 1] * 256),
+                                    static_cast<uint16_t>(rgb[3 * p] * 256), 255 * 256};
+      for (int k = 0; k < 4; ++k) wrong += bgra[4 * p + static_cast<size_t>(k)] != expected[k];
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(bgra.back(), 0xEEEE);
+  }
+}
+
 // Every byte value through each wider integer type and back.
 TEST(ImageConvert, BytesSurviveTheWiderIntegerTypes) {
   std::vector<uint8_t> bytes(256);
