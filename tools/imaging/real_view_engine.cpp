@@ -233,6 +233,28 @@ void TRealViewModel::Build(const int32_t* measured, int32_t countX, int32_t coun
   for (int32_t E = 0; E <= maxE; ++E)
     for (int32_t a = 0; a <= E; ++a)
       Weights[static_cast<size_t>(E * (E + 1) / 2 + a)] = static_cast<float>(ArcWeight(E, a, arcs.Decrease()));
+  // The finest step of the weights: each is a whole multiple of 2^-SumScale.
+  SumScale = 0;
+  for (float w : Weights) {
+    if (!std::isfinite(w)) {
+      SumScale = -1;
+      break;
+    }
+    if (w == 0) continue;
+    int exponent = 0;
+    std::frexp(w, &exponent);
+    // 24 significant bits: w = M 2^(exponent - 24).
+    SumScale = std::max(SumScale, 24 - exponent);
+  }
+  if (SumScale > 62) SumScale = -1;
+  ScaledWeights.assign(Weights.size(), 0);
+  if (SumScale >= 0)
+    for (size_t i = 0; i < Weights.size(); ++i)
+      ScaledWeights[i] = static_cast<int64_t>(std::ldexp(static_cast<long double>(Weights[i]), SumScale));
+  // The model starts at zero, and so do its exact sums.
+  RaySum.assign(SumScale >= 0 ? n : 0, 0);
+  RayMagnitude.assign(RaySum.size(), 0);
+  SumsBm = Bm;
 
   const int parts = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, countY), 1, 16));
   // Each point's arc and ray length; rows taken one at a time by any part.
@@ -360,6 +382,60 @@ void TRealViewModel::CalcSumA(int32_t p) {
   dAmNew[p] = SaturateToInt32(static_cast<int64_t>(Am[p]) - AmNew[p]);
 }
 
+void TRealViewModel::PrepareSums(int workers) {
+  if (SumScale < 0 || SumsBm == Bm) return;
+  RaySum.assign(static_cast<size_t>(CountAB), 0);
+  RayMagnitude.assign(RaySum.size(), 0);
+  const int parts = std::clamp(workers, 1, 16);
+  real_view_engine::RunParts(parts, [&](int t) {
+    const auto from = static_cast<int32_t>(static_cast<int64_t>(CountAB) * t / parts);
+    const auto to = static_cast<int32_t>(static_cast<int64_t>(CountAB) * (t + 1) / parts);
+    for (int32_t p = from; p < to; ++p) {
+      const TPointRay& ray = Points[static_cast<size_t>(p)];
+      const int64_t* weight = ScaledWeights.data() + ray.WeightBase;
+      TExactSum sum = 0, magnitude = 0;
+      for (int64_t e = ray.Start, end = ray.Start + ray.CountB; e < end; ++e) {
+        const int64_t value = Bm[static_cast<size_t>(RayCell[static_cast<size_t>(e)])];
+        const int64_t w = weight[RayOffset[static_cast<size_t>(e)]];
+        sum += static_cast<TExactSum>(value) * w;
+        magnitude += static_cast<TExactSum>(value < 0 ? -value : value) * (w < 0 ? -w : w);
+      }
+      RaySum[static_cast<size_t>(p)] = sum;
+      RayMagnitude[static_cast<size_t>(p)] = magnitude;
+    }
+  });
+  SumsBm = Bm;
+}
+
+void TRealViewModel::ApplyChange(int32_t m, int32_t before, int64_t first, int64_t last) {
+  if (SumScale < 0) {
+    for (int64_t e = first; e < last; ++e) CalcSumA(ListPoint[static_cast<size_t>(e)]);
+    return;
+  }
+  const int64_t after = Bm[static_cast<size_t>(m)];
+  const int64_t diff = after - before;
+  const int64_t grown = (after < 0 ? -after : after) - (before < 0 ? -int64_t{before} : int64_t{before});
+  // Every entry's change first: a point listed twice is summed with both.
+  for (int64_t e = first; e < last; ++e) {
+    const auto p = static_cast<size_t>(ListPoint[static_cast<size_t>(e)]);
+    const int64_t w = ScaledWeights[static_cast<size_t>(Points[p].WeightBase) + ListOffset[static_cast<size_t>(e)]];
+    RaySum[p] += static_cast<TExactSum>(diff) * w;
+    RayMagnitude[p] += static_cast<TExactSum>(grown) * (w < 0 ? -w : w);
+  }
+  const TExactSum bound = static_cast<TExactSum>(1) << 64;
+  const long double unit = std::ldexp(1.0L, -SumScale);
+  for (int64_t e = first; e < last; ++e) {
+    const int32_t p = ListPoint[static_cast<size_t>(e)];
+    if (RayMagnitude[static_cast<size_t>(p)] >= bound) {
+      CalcSumA(p);
+      continue;
+    }
+    AmNew[p] = RoundToInt32Fast(static_cast<long double>(RaySum[static_cast<size_t>(p)]) * unit);
+    dAmPred[p] = dAmNew[p];
+    dAmNew[p] = SaturateToInt32(static_cast<int64_t>(Am[p]) - AmNew[p]);
+  }
+}
+
 namespace real_view_engine {
 // Helper threads that share the work on one cell's list with the sweeping
 // thread: the sum of its points' shares of the change (integers, so any order
@@ -391,8 +467,13 @@ public:
     for (const TPaddedSum& part : sums_) sum += part.Value;
     return sum;
   }
-  // CalcSumA of the points of the list's entries [first, last).
-  void Recompute(int64_t first, int64_t last) { Share(first, last, true); }
+  // ApplyChange of cell m (its value before the change `before`) for the
+  // list's entries [first, last).
+  void Recompute(int32_t m, int32_t before, int64_t first, int64_t last) {
+    cell_ = m;
+    before_ = before;
+    Share(first, last, true);
+  }
 
 private:
   // Checks of a flag before a helper sleeps on it.
@@ -430,7 +511,7 @@ private:
     for (int t = next_.fetch_add(1); t < parts_; t = next_.fetch_add(1)) {
       const int64_t from = bounds_[static_cast<size_t>(t)], to = bounds_[static_cast<size_t>(t) + 1];
       if (recompute_) {
-        for (int64_t e = from; e < to; ++e) model_.CalcSumA(model_.ListPoint[static_cast<size_t>(e)]);
+        model_.ApplyChange(cell_, before_, from, to);
       } else {
         int64_t sum = 0;
         for (int64_t e = from; e < to; ++e) sum += model_.DeltaTerm(e);
@@ -459,6 +540,7 @@ private:
   std::vector<TPaddedSum> sums_;
   // The job of the current list, written before `next_` opens its parts.
   bool recompute_ = false;
+  int32_t cell_ = 0, before_ = 0;
   // All sequentially consistent: a sleeper's count and the value it sleeps on
   // are ordered with the publisher's change and its check for sleepers; the
   // bounds are written before `next_` opens the parts and read after a claim.
@@ -479,9 +561,13 @@ void TRealViewModel::SweepSharingPoints(int workers) {
     SweepSerial();
     return;
   }
-  real_view_engine::TPointTeam team(*this, parts);
-  for (int32_t y = 0; y < CountY; ++y)
-    for (int32_t x = 0; x < CountX; ++x) UpdateCellWith(x * CountY + y, &team);
+  PrepareSums(parts);
+  {
+    real_view_engine::TPointTeam team(*this, parts);
+    for (int32_t y = 0; y < CountY; ++y)
+      for (int32_t x = 0; x < CountX; ++x) UpdateCellWith(x * CountY + y, &team);
+  }
+  if (SumScale >= 0) SumsBm = Bm;
 }
 
 int64_t TRealViewModel::DeltaTerm(int64_t e) const {
@@ -505,17 +591,20 @@ void TRealViewModel::UpdateCellWith(int32_t m, real_view_engine::TPointTeam* tea
   }
   const int32_t d = SaturateToInt32(delta);
   if (d >= -1 && d <= 1) return;
-  Bm[m] = SaturateToInt32(static_cast<int64_t>(Bm[m]) + d);
+  const int32_t before = Bm[m];
+  Bm[m] = SaturateToInt32(static_cast<int64_t>(before) + d);
   if (shared) {
-    team->Recompute(first, last);
+    team->Recompute(m, before, first, last);
     return;
   }
-  for (int64_t e = first; e < last; ++e) CalcSumA(ListPoint[static_cast<size_t>(e)]);
+  ApplyChange(m, before, first, last);
 }
 
 void TRealViewModel::SweepSerial() {
+  PrepareSums(1);
   for (int32_t y = 0; y < CountY; ++y)
     for (int32_t x = 0; x < CountX; ++x) UpdateCell(x * CountY + y);
+  if (SumScale >= 0) SumsBm = Bm;
 }
 
 int TRealViewModel::StripeCount(int workers) const {
@@ -573,9 +662,11 @@ void TRealViewModel::SweepParallel(int workers) {
     SweepSharingPoints(workers);
     return;
   }
+  PrepareSums(workers);
   std::vector<std::unique_ptr<TCalcThread>> threads;
   for (int s = 0; s < sweep.Stripes; ++s) threads.push_back(std::make_unique<TCalcThread>(sweep, s));
   threads.clear();
+  if (SumScale >= 0) SumsBm = Bm;
 }
 
 int64_t TRealViewModel::SumResidual() const {
@@ -594,6 +685,9 @@ void TRealViewModel::ModelToView(int32_t* out) const { std::copy(Bm.begin(), Bm.
 
 void RealViewSweep(TRealViewModel& model, int workers, const std::function<void()>& poll) {
   TStripeSweep sweep(model, workers);
+  // One stripe on several workers shares its points, and prepares its sums itself.
+  const bool stripes = sweep.Stripes > 1 || sweep.Workers <= 1;
+  if (stripes) model.PrepareSums(workers);
   std::vector<std::unique_ptr<TCalcThread>> threads;
   for (int s = 0; s < sweep.Stripes; ++s) threads.push_back(std::make_unique<TCalcThread>(sweep, s));
   for (bool done = false; !done;) {
@@ -604,6 +698,7 @@ void RealViewSweep(TRealViewModel& model, int workers, const std::function<void(
     std::this_thread::yield();
   }
   threads.clear();
+  if (stripes && model.SumScale >= 0) model.SumsBm = model.Bm;
 }
 
 int RealViewIterate(TRealViewModel& model, int32_t iterations, int workers, const TRealViewIterations& hooks) {

@@ -171,6 +171,7 @@ public:
   static constexpr uint64_t CellBytes = 7 * sizeof(int32_t) + 2 * sizeof(int64_t);
 
   void CalcSumA(int32_t p);
+  // The cell update of a sweep (which prepares the running sums first).
   void UpdateCell(int32_t m);
   // One iteration in the reference order on one stripe, the point
   // recomputations of a changed cell shared by up to `workers` threads (they are
@@ -249,6 +250,29 @@ public:
 
   // The cell update, its recomputations shared with `team` when given.
   void UpdateCellWith(int32_t m, real_view_engine::TPointTeam* team);
+
+  // Running sums that spare a changed cell's points the walk along their whole
+  // rays. Every product Bm x weight is exact in extended precision, and every
+  // weight is a multiple of 2^-SumScale; so while a point's sum of |Bm x weight|
+  // stays below 2^(64 - SumScale) every partial sum of CalcSumA is exact too, and
+  // its result is the exact sum. The sweeps keep that exact sum as an integer in
+  // units of 2^-SumScale (RaySum) with its bound (RayMagnitude), changed by the
+  // cell's change times the entry's weight; a point past the bound, or weights
+  // too fine for 62 bits (SumScale -1), is summed along its ray as before.
+  using TExactSum = __int128;
+  int32_t SumScale = -1;
+  // Weights[i] x 2^SumScale.
+  std::vector<int64_t> ScaledWeights;
+  std::vector<TExactSum> RaySum, RayMagnitude;
+  // The model values the running sums were formed from.
+  std::vector<int32_t> SumsBm;
+  // Forms the running sums from Bm unless they were formed from these values
+  // (on up to `workers` threads).
+  void PrepareSums(int workers);
+  // A changed cell's entries [first, last) (whole points: a point listed twice
+  // has both entries in the range): the running sums take the change `diff` of
+  // the cell's value from `before`, then the points' CalcSumA.
+  void ApplyChange(int32_t m, int32_t before, int64_t first, int64_t last);
   // List entry e's share of its cell's change: round(dAmNew / (CountB x weight)),
   // 0 for a denominator that is not positive.
   int64_t DeltaTerm(int64_t e) const;

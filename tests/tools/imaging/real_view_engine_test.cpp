@@ -338,4 +338,54 @@ TEST(RealViewEngine, OneStripeSharesThePointRecomputationsBetweenWorkers) {
   }
 }
 
+TEST(RealViewEngine, RunningSumsGiveWhatTheRayWalksGive) {
+  // Each case swept with the running sums and with every changed cell's points
+  // summed along their rays (SumScale -1), serially and on three workers.
+  struct Case {
+    const char* name;
+    long double decrease;
+    int32_t scale;
+    bool editBetweenSweeps;
+  };
+  const TRealViewModel::TExactSum bound = static_cast<TRealViewModel::TExactSum>(1) << 64;
+  for (const Case& c : {Case{"ordinary", 0.75L, 1, false},
+                        // Amplitudes near the int32 limit with fine weights: some
+                        // points pass the bound of exact extended sums.
+                        Case{"past the bound", 0.995L, 50000, false},
+                        // cos(pi / 2) as a weight: a step no 62 bits can hold.
+                        Case{"too fine", 1.0L, 1, false},
+                        Case{"model edited between sweeps", 0.75L, 1, true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> in = Channel(40, 60, 20, 15, 0.4L);
+    for (int32_t& v : in) v *= c.scale;
+    TRealViewParams p = Params(0.4L, 150, 0.1L, 1);
+    p.DecriseAmp = c.decrease;
+    for (int workers : {1, 3}) {
+      SCOPED_TRACE(workers);
+      TRealViewModel fast = Model(in, 40, 60, p);
+      TRealViewModel walk = Model(in, 40, 60, p);
+      walk.SumScale = -1;
+      EXPECT_EQ(fast.SumScale < 0, c.decrease == 1.0L);
+      int32_t past = 0;
+      for (int n = 0; n < 3; ++n) {
+        if (c.editBetweenSweeps && n > 0)
+          for (TRealViewModel* m : {&fast, &walk})
+            for (int32_t q = 0; q < m->CountAB; q += 7) m->Bm[static_cast<size_t>(q)] = q % 3 == 0 ? -4000 : 2500;
+        fast.SweepParallel(workers);
+        walk.SweepParallel(workers);
+        ASSERT_EQ(fast.Bm, walk.Bm) << n;
+        ASSERT_EQ(fast.AmNew, walk.AmNew) << n;
+        ASSERT_EQ(fast.dAmNew, walk.dAmNew) << n;
+        ASSERT_EQ(fast.dAmPred, walk.dAmPred) << n;
+        for (const TRealViewModel::TExactSum& m : fast.RayMagnitude) past += m >= bound;
+      }
+      EXPECT_NE(fast.Bm, std::vector<int32_t>(fast.Bm.size(), 0));
+      if (c.scale > 1) {
+        EXPECT_GT(past, 0);
+        EXPECT_LT(past, 3 * fast.CountAB);
+      }
+    }
+  }
+}
+
 }  // namespace real_view_engine_test
