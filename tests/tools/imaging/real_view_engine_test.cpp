@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -322,7 +323,7 @@ TEST(RealViewEngine, OneStripeSharesThePointRecomputationsBetweenWorkers) {
   const std::vector<int32_t> in = Channel(40, 120, 20, 30, 0.4L);
   TRealViewModel s = Model(in, 40, 120, Params(0.4L, 150, 0.1L, 1));
   ASSERT_EQ(s.StripeCount(8), 1);
-  // Lists of 48 points and more are shared.
+  // Long lists, shared between the workers' columns.
   int32_t shared = 0;
   for (int32_t q = 0; q < s.CountAB; ++q) shared += s.ListCount(q) >= 48;
   ASSERT_GE(shared, 100);
@@ -384,6 +385,26 @@ TEST(RealViewEngine, RunningSumsGiveWhatTheRayWalksGive) {
         EXPECT_GT(past, 0);
         EXPECT_LT(past, 3 * fast.CountAB);
       }
+    }
+  }
+}
+
+TEST(RealViewEngine, WorkersThatStopSharingLeaveTheSweepToTheFirst) {
+  // Stopping at the first exchange, within the first row, mid-profile and never:
+  // the first worker's serial rest gives the serial sweep's model to the bit.
+  const std::vector<int32_t> in = Channel(40, 120, 20, 30, 0.4L);
+  const TRealViewParams p = Params(0.4L, 150, 0.1L, 1);
+  TRealViewModel serial = Model(in, 40, 120, p);
+  for (int n = 0; n < 3; ++n) serial.SweepSerial();
+  for (int64_t stopAfter : {int64_t{1}, int64_t{17}, int64_t{2400}, std::numeric_limits<int64_t>::max()}) {
+    for (int workers : {2, 5}) {
+      SCOPED_TRACE(testing::Message() << stopAfter << " " << workers);
+      TRealViewModel par = Model(in, 40, 120, p);
+      for (int n = 0; n < 3; ++n) par.SweepSharingPoints(workers, stopAfter);
+      EXPECT_EQ(par.Bm, serial.Bm);
+      EXPECT_EQ(par.AmNew, serial.AmNew);
+      EXPECT_EQ(par.dAmNew, serial.dAmNew);
+      EXPECT_EQ(par.dAmPred, serial.dAmPred);
     }
   }
 }
