@@ -279,7 +279,7 @@ public:
   // its result is the exact sum. The sweeps keep that exact sum as an integer in
   // units of 2^-SumScale (RaySum) with its bound (RayMagnitude), changed by the
   // cell's change times the entry's weight; a point past the bound, or weights
-  // too fine for 62 bits (SumScale -1), is summed along its ray as before.
+  // too fine for 62 bits (SumScale -1), is summed along its ray (CalcSumA).
   using TExactSum = __int128;
   int32_t SumScale = -1;
   // Weights[i] x 2^SumScale.
@@ -291,8 +291,9 @@ public:
   // (on up to `workers` threads).
   void PrepareSums(int workers);
   // A changed cell's entries [first, last) (whole points: a point listed twice
-  // has both entries in the range): the running sums take the change `diff` of
-  // the cell's value from `before`, then the points' CalcSumA.
+  // has both entries in the range): the running sums take the change of the
+  // cell's value from `before` to Bm[m], then the points take their sums as
+  // CalcSumA gives them.
   void ApplyChange(int32_t m, int32_t before, int64_t first, int64_t last);
   // The same for `count` entries given by point and offset (whole points), the
   // model values read from `bm` where a point is summed along its ray.
