@@ -190,6 +190,12 @@ uint64_t TRealViewModel::EstimateBytes(int32_t countX, int32_t countY, const TRe
   return EstimateEntries(countX, countY, arcs) * EntryBytes + cells * CellBytes;
 }
 
+uint64_t TRealViewModel::SharingBytes(uint64_t cells, uint64_t entries, int workers) {
+  if (workers <= 1) return 0;
+  const uint64_t threads = static_cast<uint64_t>(workers);
+  return entries * (sizeof(int32_t) + sizeof(uint16_t)) + cells * threads * (sizeof(int64_t) + sizeof(int32_t));
+}
+
 uint64_t TRealViewModel::EstimateBytes(int32_t countX, int32_t countY, const TRealViewParams& p,
                                        long double sinA) {
   return EstimateBytes(countX, countY, TRealViewRowArcs(p, sinA, countY));
@@ -212,7 +218,8 @@ void TRealViewModel::Build(const int32_t* measured, int32_t countX, int32_t coun
   if (cells > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) || cells * CellBytes > memoryCap)
     throw ERealViewMemory();
   const real_view_engine::TArcMeasure size = real_view_engine::Measure(countX, countY, arcs, true);
-  if (size.Entries * EntryBytes + cells * CellBytes > memoryCap) throw ERealViewMemory();
+  if (size.Entries * EntryBytes + cells * CellBytes + SharingBytes(cells, size.Entries, workers) > memoryCap)
+    throw ERealViewMemory();
 
   CountX = countX;
   CountY = countY;

@@ -171,7 +171,12 @@ public:
   // Bytes of one ray entry with its list entry, and of one cell (five values,
   // the ray's start, length and weights, the list's start).
   static constexpr uint64_t EntryBytes = 2 * sizeof(int32_t) + 2 * sizeof(uint16_t);
-  static constexpr uint64_t CellBytes = 7 * sizeof(int32_t) + 2 * sizeof(int64_t);
+  // A cell's arrays, with its point's running sum and bound and the model value
+  // the sums were formed from.
+  static constexpr uint64_t CellBytes = 8 * sizeof(int32_t) + 2 * sizeof(int64_t) + 2 * sizeof(__int128);
+  // What a sweep shared by points adds on `workers` threads: each thread's part
+  // of every list and its own copy of the model values.
+  static uint64_t SharingBytes(uint64_t cells, uint64_t entries, int workers);
 
   void CalcSumA(int32_t p);
   // The cell update of a sweep (which prepares the running sums first).

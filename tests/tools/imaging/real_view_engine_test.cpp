@@ -162,6 +162,14 @@ TEST(RealViewEngine, ModelOverTheCapEndsAsOutOfMemory) {
   EXPECT_EQ(m.Entries(), 0);
   m.Build(in.data(), 40, 60, p, RealViewSinA(45), need);
   EXPECT_LE(static_cast<uint64_t>(m.Entries()) * TRealViewModel::EntryBytes, need);
+  // Workers sharing the points keep their own lists and model values: the cap
+  // that fits one worker does not fit eight.
+  const uint64_t shared =
+      TRealViewModel::SharingBytes(40 * 60, TRealViewModel::EstimateEntries(40, 60, p, RealViewSinA(45)), 8);
+  EXPECT_GT(shared, 40u * 60u * 8u * sizeof(int32_t));
+  TRealViewModel eight;
+  EXPECT_THROW(eight.Build(in.data(), 40, 60, p, RealViewSinA(45), need, 8), ERealViewMemory);
+  EXPECT_NO_THROW(eight.Build(in.data(), 40, 60, p, RealViewSinA(45), need + shared, 8));
 }
 
 TEST(RealViewEngine, OneCellRaysGiveTheInputExceptChangesOfOne) {
