@@ -1,8 +1,10 @@
 // The grid view's reconstruction with its defaults on a 200-trace x 500-sample
 // channel (50 ns at 100 mm/ns: a 200 x 333 grid, arcs widening with the column):
 // the interpolation, the rays and lists on per-cell arcs and three sweeps, for 1,
-// 2 and 8 workers. Counters: the ray entries, the model's bytes, the column
-// stripes of the parallel sweep and the peak resident memory.
+// 2, 4 and 8 workers. The arcs are wider than half the profile: one stripe, its
+// points shared by column between the workers. Counters: the ray entries, the
+// model's bytes, the column stripes of the parallel sweep and the peak resident
+// memory.
 
 #include "bench/bench_tool_channel.h"
 #include "tools/imaging/grid_view_kernel.h"
@@ -54,6 +56,6 @@ void BM_GridView(benchmark::State& state) {
   state.counters["model_MB"] = static_cast<double>(TRealViewModel::EstimateBytes(X, Y, arcs)) / (1024.0 * 1024.0);
   state.counters["peak_RSS_MiB"] = peak.MiB();
 }
-BENCHMARK(BM_GridView)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GridView)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

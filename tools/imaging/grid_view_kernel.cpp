@@ -86,10 +86,14 @@ void TGridViewArcs::Arc(int32_t x, int32_t y, TArcRows& arc) const {
   arc.E = static_cast<int32_t>(std::max<int64_t>(Round(g.t * sinA_ / r_), 0));
   arc.Row.resize(static_cast<size_t>(2 * arc.E + 1));
   const double last = static_cast<double>(std::max(countY_ - 1, 0));
-  for (int32_t i = -arc.E; i <= arc.E; ++i) {
+  const long double t2 = g.t * g.t;
+  // (-i r)^2 is (i r)^2 to the bit: the row of offset -i is that of i.
+  for (int32_t i = 0; i <= arc.E; ++i) {
     const long double q = i * r_;
-    const double z = static_cast<double>(g.h * std::sqrt(std::fabs(1 - q * q / (g.t * g.t))));
-    arc.Row[static_cast<size_t>(i + arc.E)] = static_cast<int32_t>(Round(std::clamp(z, 0.0, last)));
+    const double z = static_cast<double>(g.h * std::sqrt(std::fabs(1 - q * q / t2)));
+    const int32_t row = RoundToInt32Fast(std::clamp(z, 0.0, last));
+    arc.Row[static_cast<size_t>(arc.E + i)] = row;
+    arc.Row[static_cast<size_t>(arc.E - i)] = row;
   }
 }
 

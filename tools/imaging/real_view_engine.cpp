@@ -3,6 +3,7 @@
 #include "platform/rtl/rounding.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <cmath>
@@ -189,6 +190,12 @@ uint64_t TRealViewModel::EstimateBytes(int32_t countX, int32_t countY, const TRe
   return EstimateEntries(countX, countY, arcs) * EntryBytes + cells * CellBytes;
 }
 
+uint64_t TRealViewModel::SharingBytes(uint64_t cells, uint64_t entries, int workers) {
+  if (workers <= 1) return 0;
+  const uint64_t threads = static_cast<uint64_t>(workers);
+  return entries * (sizeof(int32_t) + sizeof(uint16_t)) + cells * threads * (sizeof(int64_t) + sizeof(int32_t));
+}
+
 uint64_t TRealViewModel::EstimateBytes(int32_t countX, int32_t countY, const TRealViewParams& p,
                                        long double sinA) {
   return EstimateBytes(countX, countY, TRealViewRowArcs(p, sinA, countY));
@@ -211,7 +218,8 @@ void TRealViewModel::Build(const int32_t* measured, int32_t countX, int32_t coun
   if (cells > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) || cells * CellBytes > memoryCap)
     throw ERealViewMemory();
   const real_view_engine::TArcMeasure size = real_view_engine::Measure(countX, countY, arcs, true);
-  if (size.Entries * EntryBytes + cells * CellBytes > memoryCap) throw ERealViewMemory();
+  if (size.Entries * EntryBytes + cells * CellBytes + SharingBytes(cells, size.Entries, workers) > memoryCap)
+    throw ERealViewMemory();
 
   CountX = countX;
   CountY = countY;
@@ -226,6 +234,7 @@ void TRealViewModel::Build(const int32_t* measured, int32_t countX, int32_t coun
   Bm.assign(n, 0);
   Points.assign(n, {0, 0, 0});
   ListStart.assign(n + 1, 0);
+  ThreadLists.reset();
 
   // The weight of offset a of an arc of half-width E, as a ray keeps it.
   const int64_t maxE = size.MaxE;
@@ -233,6 +242,28 @@ void TRealViewModel::Build(const int32_t* measured, int32_t countX, int32_t coun
   for (int32_t E = 0; E <= maxE; ++E)
     for (int32_t a = 0; a <= E; ++a)
       Weights[static_cast<size_t>(E * (E + 1) / 2 + a)] = static_cast<float>(ArcWeight(E, a, arcs.Decrease()));
+  // The finest step of the weights: each is a whole multiple of 2^-SumScale.
+  SumScale = 0;
+  for (float w : Weights) {
+    if (!std::isfinite(w)) {
+      SumScale = -1;
+      break;
+    }
+    if (w == 0) continue;
+    int exponent = 0;
+    std::frexp(w, &exponent);
+    // 24 significant bits: w = M 2^(exponent - 24).
+    SumScale = std::max(SumScale, 24 - exponent);
+  }
+  if (SumScale > 62) SumScale = -1;
+  ScaledWeights.assign(Weights.size(), 0);
+  if (SumScale >= 0)
+    for (size_t i = 0; i < Weights.size(); ++i)
+      ScaledWeights[i] = static_cast<int64_t>(std::ldexp(static_cast<long double>(Weights[i]), SumScale));
+  // The model starts at zero, and so do its exact sums.
+  RaySum.assign(SumScale >= 0 ? n : 0, 0);
+  RayMagnitude.assign(RaySum.size(), 0);
+  SumsBm = Bm;
 
   const int parts = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, countY), 1, 16));
   // Each point's arc and ray length; rows taken one at a time by any part.
@@ -348,174 +379,270 @@ void TRealViewModel::Build(const int32_t* measured, int32_t countX, int32_t coun
   });
 }
 
-void TRealViewModel::CalcSumA(int32_t p) {
+void TRealViewModel::CalcSumA(int32_t p) { CalcSumAOn(p, Bm.data()); }
+
+void TRealViewModel::CalcSumAOn(int32_t p, const int32_t* bm) {
   long double sum = 0;
   const TPointRay& ray = Points[static_cast<size_t>(p)];
   const float* weight = Weights.data() + ray.WeightBase;
   for (int64_t e = ray.Start, end = ray.Start + ray.CountB; e < end; ++e)
-    sum += static_cast<long double>(Bm[static_cast<size_t>(RayCell[static_cast<size_t>(e)])]) *
-           weight[RayOffset[static_cast<size_t>(e)]];
+    sum += static_cast<long double>(bm[RayCell[static_cast<size_t>(e)]]) * weight[RayOffset[static_cast<size_t>(e)]];
   AmNew[p] = RoundToInt32Fast(sum);
   dAmPred[p] = dAmNew[p];
   dAmNew[p] = SaturateToInt32(static_cast<int64_t>(Am[p]) - AmNew[p]);
 }
 
-namespace real_view_engine {
-// Helper threads that share the work on one cell's list with the sweeping
-// thread: the sum of its points' shares of the change (integers, so any order
-// of the parts gives the same sum) and, when the cell changed, the
-// recomputation of those points. The list is cut into parts that any thread
-// claims in turn, the sweeping one included, so a helper the system has not
-// scheduled delays nothing: the sweeping thread takes its parts. It waits only
-// for parts a helper has claimed.
-class TPointTeam {
-public:
-  TPointTeam(TRealViewModel& model, int threads)
-      : model_(model), parts_(2 * threads), bounds_(static_cast<size_t>(parts_) + 1),
-        sums_(static_cast<size_t>(parts_)) {
-    next_.store(parts_);
-    for (int t = 1; t < threads; ++t) helpers_.emplace_back([this] { Help(); });
-  }
-  ~TPointTeam() {
-    stop_.store(true);
-    Publish();
-    helpers_.clear();
-  }
-  // Lists shorter than this are recomputed by the sweeping thread alone.
-  static constexpr int64_t MinShared = 48;
-
-  // The sum of DeltaTerm over the list's entries [first, last).
-  int64_t Delta(int64_t first, int64_t last) {
-    Share(first, last, false);
-    int64_t sum = 0;
-    for (const TPaddedSum& part : sums_) sum += part.Value;
-    return sum;
-  }
-  // CalcSumA of the points of the list's entries [first, last).
-  void Recompute(int64_t first, int64_t last) { Share(first, last, true); }
-
-private:
-  // Checks of a flag before a helper sleeps on it.
-  static constexpr int SpinLimit = 20000;
-  struct alignas(64) TPaddedSum {
-    int64_t Value = 0;
-  };
-
-  void Share(int64_t first, int64_t last, bool recompute) {
-    recompute_ = recompute;
-    const int64_t length = last - first;
-    bounds_[0] = first;
-    for (int t = 1; t < parts_; ++t) {
-      int64_t b = std::max(first + length * t / parts_, bounds_[static_cast<size_t>(t) - 1]);
-      // A point the mirror lists twice (adjacent entries) stays in one part.
-      while (b > first && b < last && model_.ListPoint[static_cast<size_t>(b)] == model_.ListPoint[static_cast<size_t>(b) - 1])
-        ++b;
-      bounds_[static_cast<size_t>(t)] = b;
-    }
-    bounds_[static_cast<size_t>(parts_)] = last;
-    done_.store(0);
-    next_.store(0);
-    Publish();
-    Claim();
-    for (int spins = 0; done_.load() != parts_; ++spins)
-      if (spins > SpinLimit) std::this_thread::yield();
-  }
-
-  void Publish() {
-    generation_.fetch_add(1);
-    if (sleepers_.load() > 0) generation_.notify_all();
-  }
-  // Parts of the current list until none is left.
-  void Claim() {
-    for (int t = next_.fetch_add(1); t < parts_; t = next_.fetch_add(1)) {
-      const int64_t from = bounds_[static_cast<size_t>(t)], to = bounds_[static_cast<size_t>(t) + 1];
-      if (recompute_) {
-        for (int64_t e = from; e < to; ++e) model_.CalcSumA(model_.ListPoint[static_cast<size_t>(e)]);
-      } else {
-        int64_t sum = 0;
-        for (int64_t e = from; e < to; ++e) sum += model_.DeltaTerm(e);
-        sums_[static_cast<size_t>(t)].Value = sum;
-      }
-      done_.fetch_add(1);
-    }
-  }
-  void Help() {
-    uint64_t seen = 0;
-    for (;;) {
-      for (int spins = 0; generation_.load() == seen; ++spins) {
-        if (spins < SpinLimit) continue;
-        sleepers_.fetch_add(1);
-        generation_.wait(seen);
-        sleepers_.fetch_sub(1);
-      }
-      seen = generation_.load();
-      if (stop_.load()) return;
-      Claim();
-    }
-  }
-  TRealViewModel& model_;
-  const int parts_;
-  std::vector<int64_t> bounds_;
-  std::vector<TPaddedSum> sums_;
-  // The job of the current list, written before `next_` opens its parts.
-  bool recompute_ = false;
-  // All sequentially consistent: a sleeper's count and the value it sleeps on
-  // are ordered with the publisher's change and its check for sleepers; the
-  // bounds are written before `next_` opens the parts and read after a claim.
-  std::atomic<uint64_t> generation_{0};
-  std::atomic<int> sleepers_{0};
-  std::atomic<int> next_{0};
-  std::atomic<int> done_{0};
-  std::atomic<bool> stop_{false};
-  std::vector<std::jthread> helpers_;
-};
-}  // namespace real_view_engine
-
-void TRealViewModel::UpdateCell(int32_t m) { UpdateCellWith(m, nullptr); }
-
-void TRealViewModel::SweepSharingPoints(int workers) {
+void TRealViewModel::PrepareSums(int workers) {
+  if (SumScale < 0 || SumsBm == Bm) return;
+  RaySum.assign(static_cast<size_t>(CountAB), 0);
+  RayMagnitude.assign(RaySum.size(), 0);
   const int parts = std::clamp(workers, 1, 16);
-  if (parts == 1) {
-    SweepSerial();
+  real_view_engine::RunParts(parts, [&](int t) {
+    const auto from = static_cast<int32_t>(static_cast<int64_t>(CountAB) * t / parts);
+    const auto to = static_cast<int32_t>(static_cast<int64_t>(CountAB) * (t + 1) / parts);
+    for (int32_t p = from; p < to; ++p) {
+      const TPointRay& ray = Points[static_cast<size_t>(p)];
+      const int64_t* weight = ScaledWeights.data() + ray.WeightBase;
+      TExactSum sum = 0, magnitude = 0;
+      for (int64_t e = ray.Start, end = ray.Start + ray.CountB; e < end; ++e) {
+        const int64_t value = Bm[static_cast<size_t>(RayCell[static_cast<size_t>(e)])];
+        const int64_t w = weight[RayOffset[static_cast<size_t>(e)]];
+        sum += static_cast<TExactSum>(value) * w;
+        magnitude += static_cast<TExactSum>(value < 0 ? -value : value) * (w < 0 ? -w : w);
+      }
+      RaySum[static_cast<size_t>(p)] = sum;
+      RayMagnitude[static_cast<size_t>(p)] = magnitude;
+    }
+  });
+  SumsBm = Bm;
+}
+
+void TRealViewModel::ApplyChange(int32_t m, int32_t before, int64_t first, int64_t last) {
+  ApplyChangeTo(m, before, ListPoint.data() + first, ListOffset.data() + first, last - first, Bm.data());
+}
+
+void TRealViewModel::ApplyChangeTo(int32_t m, int32_t before, const int32_t* point, const uint16_t* offset,
+                                   int64_t count, const int32_t* bm) {
+  if (SumScale < 0) {
+    for (int64_t e = 0; e < count; ++e) CalcSumAOn(point[e], bm);
     return;
   }
-  real_view_engine::TPointTeam team(*this, parts);
-  for (int32_t y = 0; y < CountY; ++y)
-    for (int32_t x = 0; x < CountX; ++x) UpdateCellWith(x * CountY + y, &team);
+  const int64_t after = bm[m];
+  const int64_t diff = after - before;
+  const int64_t grown = (after < 0 ? -after : after) - (before < 0 ? -int64_t{before} : int64_t{before});
+  // Every entry's change first: a point listed twice is summed with both.
+  for (int64_t e = 0; e < count; ++e) {
+    const auto p = static_cast<size_t>(point[e]);
+    const int64_t w = ScaledWeights[static_cast<size_t>(Points[p].WeightBase) + offset[e]];
+    RaySum[p] += static_cast<TExactSum>(diff) * w;
+    RayMagnitude[p] += static_cast<TExactSum>(grown) * (w < 0 ? -w : w);
+  }
+  const TExactSum bound = static_cast<TExactSum>(1) << 64;
+  const long double unit = std::ldexp(1.0L, -SumScale);
+  for (int64_t e = 0; e < count; ++e) {
+    const int32_t p = point[e];
+    if (RayMagnitude[static_cast<size_t>(p)] >= bound) {
+      CalcSumAOn(p, bm);
+      continue;
+    }
+    // Below 2^64 in magnitude: exact as a 64-bit magnitude and a sign.
+    const TExactSum sum = RaySum[static_cast<size_t>(p)];
+    const long double magnitude = static_cast<long double>(static_cast<uint64_t>(sum < 0 ? -sum : sum));
+    AmNew[p] = RoundToInt32Fast((sum < 0 ? -magnitude : magnitude) * unit);
+    dAmPred[p] = dAmNew[p];
+    dAmNew[p] = SaturateToInt32(static_cast<int64_t>(Am[p]) - AmNew[p]);
+  }
+}
+
+void TRealViewModel::UpdateCell(int32_t m) {
+  const int64_t first = ListStart[static_cast<size_t>(m)], last = ListStart[static_cast<size_t>(m) + 1];
+  int64_t delta = 0;
+  for (int64_t e = first; e < last; ++e) delta += DeltaTerm(e);
+  const int32_t d = SaturateToInt32(delta);
+  if (d >= -1 && d <= 1) return;
+  const int32_t before = Bm[m];
+  Bm[m] = SaturateToInt32(static_cast<int64_t>(before) + d);
+  ApplyChange(m, before, first, last);
 }
 
 int64_t TRealViewModel::DeltaTerm(int64_t e) const {
-  const int32_t p = ListPoint[static_cast<size_t>(e)];
+  return DeltaTermOf(ListPoint[static_cast<size_t>(e)], ListOffset[static_cast<size_t>(e)]);
+}
+
+int64_t TRealViewModel::DeltaTermOf(int32_t p, uint16_t offset) const {
   const TPointRay& ray = Points[static_cast<size_t>(p)];
-  long double den = static_cast<long double>(ray.CountB) *
-                    Weights[static_cast<size_t>(ray.WeightBase) + ListOffset[static_cast<size_t>(e)]];
+  long double den = static_cast<long double>(ray.CountB) * Weights[static_cast<size_t>(ray.WeightBase) + offset];
   if (SingleDenominator) den = static_cast<float>(den);
   if (!(den > 0)) return 0;
   return RoundToInt32Fast(dAmNew[p] / den);
 }
 
-void TRealViewModel::UpdateCellWith(int32_t m, real_view_engine::TPointTeam* team) {
-  const int64_t first = ListStart[static_cast<size_t>(m)], last = ListStart[static_cast<size_t>(m) + 1];
-  const bool shared = team && last - first >= real_view_engine::TPointTeam::MinShared;
-  int64_t delta = 0;
-  if (shared) {
-    delta = team->Delta(first, last);
-  } else {
-    for (int64_t e = first; e < last; ++e) delta += DeltaTerm(e);
+const TRealViewModel::TThreadLists& TRealViewModel::ThreadListsFor(int threads) {
+  if (ThreadLists && ThreadLists->Threads == threads) return *ThreadLists;
+  ThreadLists.reset();
+  auto lists = std::make_shared<TThreadLists>();
+  lists->Threads = threads;
+  lists->Start.resize(static_cast<size_t>(threads));
+  lists->Point.resize(static_cast<size_t>(threads));
+  lists->Offset.resize(static_cast<size_t>(threads));
+  // The owner of each point: its column modulo the thread count. Neighbouring
+  // columns have arcs of about the same width, so every list is shared about
+  // evenly.
+  std::vector<uint8_t> owner(static_cast<size_t>(CountAB));
+  for (int32_t x = 0; x < CountX; ++x)
+    std::fill_n(owner.begin() + static_cast<ptrdiff_t>(x) * CountY, CountY, static_cast<uint8_t>(x % threads));
+  real_view_engine::RunParts(threads, [&](int t) {
+    const auto own = static_cast<uint8_t>(t);
+    std::vector<int64_t>& start = lists->Start[static_cast<size_t>(t)];
+    start.assign(static_cast<size_t>(CountAB) + 1, 0);
+    int64_t count = 0;
+    for (int32_t m = 0; m < CountAB; ++m) {
+      start[static_cast<size_t>(m)] = count;
+      for (int64_t e = ListStart[static_cast<size_t>(m)]; e < ListStart[static_cast<size_t>(m) + 1]; ++e)
+        count += owner[static_cast<size_t>(ListPoint[static_cast<size_t>(e)])] == own;
+    }
+    start[static_cast<size_t>(CountAB)] = count;
+    std::vector<int32_t>& point = lists->Point[static_cast<size_t>(t)];
+    std::vector<uint16_t>& offset = lists->Offset[static_cast<size_t>(t)];
+    point.resize(static_cast<size_t>(count));
+    offset.resize(static_cast<size_t>(count));
+    size_t at = 0;
+    for (int64_t e = 0, end = ListStart[static_cast<size_t>(CountAB)]; e < end; ++e) {
+      const int32_t p = ListPoint[static_cast<size_t>(e)];
+      if (owner[static_cast<size_t>(p)] != own) continue;
+      point[at] = p;
+      offset[at] = ListOffset[static_cast<size_t>(e)];
+      ++at;
+    }
+  });
+  ThreadLists = std::move(lists);
+  return *ThreadLists;
+}
+
+namespace real_view_engine {
+// One worker's side of the per-cell exchange. Worker t publishes its sum of the
+// k-th exchanged cell in Sum[k & 1] and then Seq = k; a worker that has read
+// every sum of exchange k has published k + 1 before anyone can reach k + 2 and
+// overwrite the slot it read. A waiting worker spins for a short while, then
+// sleeps, so that on a busy machine the one it waits for gets the processor.
+class alignas(64) TExchangeSlot {
+public:
+  // Sequentially consistent: a sleeper's count and its check of Seq are ordered
+  // with the publisher's store and its check for sleepers, so one of the two
+  // sees the other.
+  void Publish(int64_t k, int64_t sum, bool stop) {
+    sum_[k & 1] = sum;
+    stop_[k & 1] = stop;
+    seq_.store(k);
+    if (sleepers_.load() > 0) seq_.notify_all();
   }
-  const int32_t d = SaturateToInt32(delta);
-  if (d >= -1 && d <= 1) return;
-  Bm[m] = SaturateToInt32(static_cast<int64_t>(Bm[m]) + d);
-  if (shared) {
-    team->Recompute(first, last);
+  // Waits for exchange k; gives whether the wait slept.
+  bool Wait(int64_t k) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int spins = 0; seq_.load(std::memory_order_acquire) < k; ++spins) {
+      if (spins % 64 != 63 || std::chrono::steady_clock::now() - start < SpinTime) {
+        CpuRelax();
+        continue;
+      }
+      sleepers_.fetch_add(1);
+      for (int64_t seen = seq_.load(); seen < k; seen = seq_.load()) seq_.wait(seen);
+      sleepers_.fetch_sub(1);
+      return true;
+    }
+    return false;
+  }
+  // Exchange k's values, after Wait(k) or from the worker itself.
+  int64_t Sum(int64_t k) const { return sum_[k & 1]; }
+  bool Stop(int64_t k) const { return stop_[k & 1]; }
+
+private:
+  static constexpr std::chrono::microseconds SpinTime{50};
+  static void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  std::atomic<int64_t> seq_{-1};
+  std::atomic<int32_t> sleepers_{0};
+  int64_t sum_[2] = {0, 0};
+  bool stop_[2] = {false, false};
+};
+
+// Waits after which a worker asks the others to stop sharing the sweep: each is
+// a peer that did not answer within the spin time (not running, on a machine
+// busy with other work), and every later exchange would wait as long again.
+constexpr int SleepsBeforeStop = 8;
+}  // namespace real_view_engine
+
+void TRealViewModel::SweepSharingPoints(int workers, int64_t exchangesBeforeStop) {
+  const int threads = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, CountX), 1, 16));
+  if (threads == 1) {
+    SweepSerial();
     return;
   }
-  for (int64_t e = first; e < last; ++e) CalcSumA(ListPoint[static_cast<size_t>(e)]);
+  PrepareSums(threads);
+  const TThreadLists& lists = ThreadListsFor(threads);
+  // Every worker but the first takes the changes in a copy of its own, made here
+  // so that nothing is allocated once the workers wait for each other.
+  std::vector<std::vector<int32_t>> copies(static_cast<size_t>(threads) - 1, Bm);
+  std::vector<real_view_engine::TExchangeSlot> exchange(static_cast<size_t>(threads));
+  std::atomic<int> running{threads - 1};
+  const int64_t cells = static_cast<int64_t>(CountX) * CountY;
+  real_view_engine::RunParts(threads, [&](int t) {
+    int32_t* bm = t == 0 ? Bm.data() : copies[static_cast<size_t>(t) - 1].data();
+    const std::vector<int64_t>& start = lists.Start[static_cast<size_t>(t)];
+    const int32_t* point = lists.Point[static_cast<size_t>(t)].data();
+    const uint16_t* offset = lists.Offset[static_cast<size_t>(t)].data();
+    real_view_engine::TExchangeSlot& own = exchange[static_cast<size_t>(t)];
+    int64_t k = 0;
+    int sleeps = 0;
+    // Cells in sweep order: rows, then columns.
+    for (int64_t order = 0; order < cells; ++order) {
+      const auto m = static_cast<int32_t>((order % CountX) * CountY + order / CountX);
+      // A cell without points changes nowhere: no worker exchanges it.
+      if (ListStart[static_cast<size_t>(m)] == ListStart[static_cast<size_t>(m) + 1]) continue;
+      const int64_t first = start[static_cast<size_t>(m)], last = start[static_cast<size_t>(m) + 1];
+      int64_t sum = 0;
+      for (int64_t e = first; e < last; ++e) sum += DeltaTermOf(point[e], offset[e]);
+      own.Publish(k, sum, sleeps >= real_view_engine::SleepsBeforeStop || k + 1 >= exchangesBeforeStop);
+      int64_t delta = 0;
+      bool stop = false;
+      for (int u = 0; u < threads; ++u) {
+        real_view_engine::TExchangeSlot& slot = exchange[static_cast<size_t>(u)];
+        // The first exchange waits for the workers to start.
+        if (u != t && slot.Wait(k) && k > 0) ++sleeps;
+        delta += slot.Sum(k);
+        stop = stop || slot.Stop(k);
+      }
+      ++k;
+      const int32_t d = SaturateToInt32(delta);
+      if (d < -1 || d > 1) {
+        const int32_t before = bm[m];
+        bm[m] = SaturateToInt32(static_cast<int64_t>(before) + d);
+        ApplyChangeTo(m, before, point + first, offset + first, last - first, bm);
+      }
+      if (!stop) continue;
+      // Every worker saw the same request at this exchange and has finished
+      // this cell: the first goes on alone with the model's own arrays.
+      if (t != 0) {
+        running.fetch_sub(1);
+        running.notify_one();
+        return;
+      }
+      for (int left = running.load(); left > 0; left = running.load()) running.wait(left);
+      for (++order; order < cells; ++order)
+        UpdateCell(static_cast<int32_t>((order % CountX) * CountY + order / CountX));
+      return;
+    }
+  });
+  if (SumScale >= 0) SumsBm = Bm;
 }
 
 void TRealViewModel::SweepSerial() {
+  PrepareSums(1);
   for (int32_t y = 0; y < CountY; ++y)
     for (int32_t x = 0; x < CountX; ++x) UpdateCell(x * CountY + y);
+  if (SumScale >= 0) SumsBm = Bm;
 }
 
 int TRealViewModel::StripeCount(int workers) const {
@@ -573,9 +700,11 @@ void TRealViewModel::SweepParallel(int workers) {
     SweepSharingPoints(workers);
     return;
   }
+  PrepareSums(workers);
   std::vector<std::unique_ptr<TCalcThread>> threads;
   for (int s = 0; s < sweep.Stripes; ++s) threads.push_back(std::make_unique<TCalcThread>(sweep, s));
   threads.clear();
+  if (SumScale >= 0) SumsBm = Bm;
 }
 
 int64_t TRealViewModel::SumResidual() const {
@@ -594,6 +723,9 @@ void TRealViewModel::ModelToView(int32_t* out) const { std::copy(Bm.begin(), Bm.
 
 void RealViewSweep(TRealViewModel& model, int workers, const std::function<void()>& poll) {
   TStripeSweep sweep(model, workers);
+  // One stripe on several workers shares its points, and prepares its sums itself.
+  const bool stripes = sweep.Stripes > 1 || sweep.Workers <= 1;
+  if (stripes) model.PrepareSums(workers);
   std::vector<std::unique_ptr<TCalcThread>> threads;
   for (int s = 0; s < sweep.Stripes; ++s) threads.push_back(std::make_unique<TCalcThread>(sweep, s));
   for (bool done = false; !done;) {
@@ -604,6 +736,7 @@ void RealViewSweep(TRealViewModel& model, int workers, const std::function<void(
     std::this_thread::yield();
   }
   threads.clear();
+  if (stripes && model.SumScale >= 0) model.SumsBm = model.Bm;
 }
 
 int RealViewIterate(TRealViewModel& model, int32_t iterations, int workers, const TRealViewIterations& hooks) {

@@ -29,14 +29,21 @@
 // meet their neighbours, and a stripe takes row y once its left neighbour has
 // finished row y and its right neighbour row y - 1 (only its last 2 E_max
 // columns wait for the right neighbour). A profile too narrow for two stripes
-// sweeps on one, its changed cells' point recomputations (independent of each
-// other) shared between the workers.
+// sweeps in the reference order on workers that each own the points of every
+// T-th column: for each cell every worker sums its own points' shares of the
+// change (integers: any grouping gives the same sum), the workers exchange those
+// sums, and each updates its own points of a changed cell. A worker writes only
+// its own points and its own copy of the model values (all copies take the same
+// changes), so the one exchange per cell is all the waiting. When workers keep
+// falling asleep waiting for each other (a machine busy with other work), they
+// agree at an exchange to stop, and the first finishes the sweep alone.
 //
 // Ownership and threads: the model is built and read on one thread; during a
 // sweep the workers touch only its arrays, under the stripe order above.
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -139,10 +146,6 @@ private:
   int32_t countY_;
 };
 
-namespace real_view_engine {
-class TPointTeam;
-}
-
 class TRealViewModel {
 public:
   // Default cap: a quarter of the machine's physical memory.
@@ -168,14 +171,22 @@ public:
   // Bytes of one ray entry with its list entry, and of one cell (five values,
   // the ray's start, length and weights, the list's start).
   static constexpr uint64_t EntryBytes = 2 * sizeof(int32_t) + 2 * sizeof(uint16_t);
-  static constexpr uint64_t CellBytes = 7 * sizeof(int32_t) + 2 * sizeof(int64_t);
+  // A cell's arrays, with its point's running sum and bound and the model value
+  // the sums were formed from.
+  static constexpr uint64_t CellBytes = 8 * sizeof(int32_t) + 2 * sizeof(int64_t) + 2 * sizeof(__int128);
+  // What a sweep shared by points adds on `workers` threads: each thread's part
+  // of every list and its own copy of the model values.
+  static uint64_t SharingBytes(uint64_t cells, uint64_t entries, int workers);
 
   void CalcSumA(int32_t p);
+  // The cell update of a sweep (which prepares the running sums first).
   void UpdateCell(int32_t m);
-  // One iteration in the reference order on one stripe, the point
-  // recomputations of a changed cell shared by up to `workers` threads (they are
-  // independent; a point listed twice stays with one thread, in list order).
-  void SweepSharingPoints(int workers);
+  // One iteration in the reference order, the points shared by column between up
+  // to `workers` threads (a point listed twice stays with one thread, in list
+  // order). The first such sweep for a thread count builds each thread's part of
+  // every list (ThreadLists). After `exchangesBeforeStop` exchanged cells the
+  // workers stop sharing and the first finishes the sweep alone.
+  void SweepSharingPoints(int workers, int64_t exchangesBeforeStop = std::numeric_limits<int64_t>::max());
   // One iteration in the reference order.
   void SweepSerial();
   // One iteration on up to `workers` threads, identical to SweepSerial.
@@ -247,8 +258,52 @@ public:
     return Weights[static_cast<size_t>(Points[static_cast<size_t>(p)].WeightBase) + ListOffset[static_cast<size_t>(e)]];
   }
 
-  // The cell update, its recomputations shared with `team` when given.
-  void UpdateCellWith(int32_t m, real_view_engine::TPointTeam* team);
+  // CalcSumA reading the model values from `bm` (a worker's copy of Bm).
+  void CalcSumAOn(int32_t p, const int32_t* bm);
+  // The share of point p listed with arc offset `offset`, as DeltaTerm's.
+  int64_t DeltaTermOf(int32_t p, uint16_t offset) const;
+
+  // Each thread's part of every list for a sweep shared by points: the entries of
+  // the points in thread t's columns (x mod Threads == t), in list order; thread
+  // t's entries of cell m are Start[t][m] .. Start[t][m + 1] - 1. Built from the
+  // lists by the first such sweep (6 bytes per ray entry) and kept with them: a
+  // copy of the model shares it; Build drops it.
+  struct TThreadLists {
+    int Threads = 0;
+    std::vector<std::vector<int64_t>> Start;
+    std::vector<std::vector<int32_t>> Point;
+    std::vector<std::vector<uint16_t>> Offset;
+  };
+  std::shared_ptr<const TThreadLists> ThreadLists;
+  const TThreadLists& ThreadListsFor(int threads);
+
+  // Running sums that spare a changed cell's points the walk along their whole
+  // rays. Every product Bm x weight is exact in extended precision, and every
+  // weight is a multiple of 2^-SumScale; so while a point's sum of |Bm x weight|
+  // stays below 2^(64 - SumScale) every partial sum of CalcSumA is exact too, and
+  // its result is the exact sum. The sweeps keep that exact sum as an integer in
+  // units of 2^-SumScale (RaySum) with its bound (RayMagnitude), changed by the
+  // cell's change times the entry's weight; a point past the bound, or weights
+  // too fine for 62 bits (SumScale -1), is summed along its ray (CalcSumA).
+  using TExactSum = __int128;
+  int32_t SumScale = -1;
+  // Weights[i] x 2^SumScale.
+  std::vector<int64_t> ScaledWeights;
+  std::vector<TExactSum> RaySum, RayMagnitude;
+  // The model values the running sums were formed from.
+  std::vector<int32_t> SumsBm;
+  // Forms the running sums from Bm unless they were formed from these values
+  // (on up to `workers` threads).
+  void PrepareSums(int workers);
+  // A changed cell's entries [first, last) (whole points: a point listed twice
+  // has both entries in the range): the running sums take the change of the
+  // cell's value from `before` to Bm[m], then the points take their sums as
+  // CalcSumA gives them.
+  void ApplyChange(int32_t m, int32_t before, int64_t first, int64_t last);
+  // The same for `count` entries given by point and offset (whole points), the
+  // model values read from `bm` where a point is summed along its ray.
+  void ApplyChangeTo(int32_t m, int32_t before, const int32_t* point, const uint16_t* offset, int64_t count,
+                     const int32_t* bm);
   // List entry e's share of its cell's change: round(dAmNew / (CountB x weight)),
   // 0 for a denominator that is not positive.
   int64_t DeltaTerm(int64_t e) const;

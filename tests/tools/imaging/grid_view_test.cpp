@@ -133,7 +133,7 @@ TEST(GridViewKernel, ModelOnPerCellArcsMatchesTheLiteralReference) {
     const std::vector<int32_t> measured = InterpolateGrid(in.data(), 24, 30, X, Y, c.s);
     const TGridViewArcs arcs(c.s, c.distance, c.dH, RealViewSinA(RealViewAlpha(c.angle)), c.decrease, Y);
     GridReference r(measured, X, Y, c.s, c.distance, c.dH, c.angle, c.decrease);
-    for (int workers : {1, 3}) {
+    for (int workers : {1, 3, 8}) {
       TRealViewModel m;
       m.Build(measured.data(), X, Y, arcs, TRealViewModel::DefaultMemoryCap(), workers);
       for (int32_t q = 0; q < m.CountAB; ++q) {
@@ -151,6 +151,8 @@ TEST(GridViewKernel, ModelOnPerCellArcsMatchesTheLiteralReference) {
         for (int32_t q = 0; q < m.CountAB; ++q) {
           ASSERT_EQ(m.Bm[q], ref.Bm[q]) << n << " " << q;
           ASSERT_EQ(m.dAmNew[q], ref.A[q].dAmNew) << n << " " << q;
+          ASSERT_EQ(m.AmNew[q], ref.A[q].AmNew) << n << " " << q;
+          ASSERT_EQ(m.dAmPred[q], ref.A[q].dAmPred) << n << " " << q;
         }
       }
       EXPECT_NE(m.Bm, std::vector<int32_t>(m.Bm.size(), 0));

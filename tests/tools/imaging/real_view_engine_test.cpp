@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -161,6 +162,14 @@ TEST(RealViewEngine, ModelOverTheCapEndsAsOutOfMemory) {
   EXPECT_EQ(m.Entries(), 0);
   m.Build(in.data(), 40, 60, p, RealViewSinA(45), need);
   EXPECT_LE(static_cast<uint64_t>(m.Entries()) * TRealViewModel::EntryBytes, need);
+  // Workers sharing the points keep their own lists and model values: the cap
+  // that fits one worker does not fit eight.
+  const uint64_t shared =
+      TRealViewModel::SharingBytes(40 * 60, TRealViewModel::EstimateEntries(40, 60, p, RealViewSinA(45)), 8);
+  EXPECT_GT(shared, 40u * 60u * 8u * sizeof(int32_t));
+  TRealViewModel eight;
+  EXPECT_THROW(eight.Build(in.data(), 40, 60, p, RealViewSinA(45), need, 8), ERealViewMemory);
+  EXPECT_NO_THROW(eight.Build(in.data(), 40, 60, p, RealViewSinA(45), need + shared, 8));
 }
 
 TEST(RealViewEngine, OneCellRaysGiveTheInputExceptChangesOfOne) {
@@ -322,7 +331,7 @@ TEST(RealViewEngine, OneStripeSharesThePointRecomputationsBetweenWorkers) {
   const std::vector<int32_t> in = Channel(40, 120, 20, 30, 0.4L);
   TRealViewModel s = Model(in, 40, 120, Params(0.4L, 150, 0.1L, 1));
   ASSERT_EQ(s.StripeCount(8), 1);
-  // Lists of 48 points and more are shared.
+  // Long lists, shared between the workers' columns.
   int32_t shared = 0;
   for (int32_t q = 0; q < s.CountAB; ++q) shared += s.ListCount(q) >= 48;
   ASSERT_GE(shared, 100);
@@ -335,6 +344,76 @@ TEST(RealViewEngine, OneStripeSharesThePointRecomputationsBetweenWorkers) {
     EXPECT_EQ(par.AmNew, s.AmNew);
     EXPECT_EQ(par.dAmNew, s.dAmNew);
     EXPECT_EQ(par.dAmPred, s.dAmPred);
+  }
+}
+
+TEST(RealViewEngine, RunningSumsGiveWhatTheRayWalksGive) {
+  // Each case swept with the running sums and with every changed cell's points
+  // summed along their rays (SumScale -1), serially and on three workers.
+  struct Case {
+    const char* name;
+    long double decrease;
+    int32_t scale;
+    bool editBetweenSweeps;
+  };
+  const TRealViewModel::TExactSum bound = static_cast<TRealViewModel::TExactSum>(1) << 64;
+  for (const Case& c : {Case{"ordinary", 0.75L, 1, false},
+                        // Amplitudes near the int32 limit with fine weights: some
+                        // points pass the bound of exact extended sums.
+                        Case{"past the bound", 0.995L, 50000, false},
+                        // cos(pi / 2) as a weight: a step no 62 bits can hold.
+                        Case{"too fine", 1.0L, 1, false},
+                        Case{"model edited between sweeps", 0.75L, 1, true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> in = Channel(40, 60, 20, 15, 0.4L);
+    for (int32_t& v : in) v *= c.scale;
+    TRealViewParams p = Params(0.4L, 150, 0.1L, 1);
+    p.DecriseAmp = c.decrease;
+    for (int workers : {1, 3}) {
+      SCOPED_TRACE(workers);
+      TRealViewModel fast = Model(in, 40, 60, p);
+      TRealViewModel walk = Model(in, 40, 60, p);
+      walk.SumScale = -1;
+      EXPECT_EQ(fast.SumScale < 0, c.decrease == 1.0L);
+      int32_t past = 0;
+      for (int n = 0; n < 3; ++n) {
+        if (c.editBetweenSweeps && n > 0)
+          for (TRealViewModel* m : {&fast, &walk})
+            for (int32_t q = 0; q < m->CountAB; q += 7) m->Bm[static_cast<size_t>(q)] = q % 3 == 0 ? -4000 : 2500;
+        fast.SweepParallel(workers);
+        walk.SweepParallel(workers);
+        ASSERT_EQ(fast.Bm, walk.Bm) << n;
+        ASSERT_EQ(fast.AmNew, walk.AmNew) << n;
+        ASSERT_EQ(fast.dAmNew, walk.dAmNew) << n;
+        ASSERT_EQ(fast.dAmPred, walk.dAmPred) << n;
+        for (const TRealViewModel::TExactSum& m : fast.RayMagnitude) past += m >= bound;
+      }
+      EXPECT_NE(fast.Bm, std::vector<int32_t>(fast.Bm.size(), 0));
+      if (c.scale > 1) {
+        EXPECT_GT(past, 0);
+        EXPECT_LT(past, 3 * fast.CountAB);
+      }
+    }
+  }
+}
+
+TEST(RealViewEngine, WorkersThatStopSharingLeaveTheSweepToTheFirst) {
+  // Stopping at the first exchange, within the first row, mid-profile and never:
+  // the first worker's serial rest gives the serial sweep's model to the bit.
+  const std::vector<int32_t> in = Channel(40, 120, 20, 30, 0.4L);
+  const TRealViewParams p = Params(0.4L, 150, 0.1L, 1);
+  TRealViewModel serial = Model(in, 40, 120, p);
+  for (int n = 0; n < 3; ++n) serial.SweepSerial();
+  for (int64_t stopAfter : {int64_t{1}, int64_t{17}, int64_t{2400}, std::numeric_limits<int64_t>::max()}) {
+    for (int workers : {2, 5}) {
+      SCOPED_TRACE(testing::Message() << stopAfter << " " << workers);
+      TRealViewModel par = Model(in, 40, 120, p);
+      for (int n = 0; n < 3; ++n) par.SweepSharingPoints(workers, stopAfter);
+      EXPECT_EQ(par.Bm, serial.Bm);
+      EXPECT_EQ(par.AmNew, serial.AmNew);
+      EXPECT_EQ(par.dAmNew, serial.dAmNew);
+      EXPECT_EQ(par.dAmPred, serial.dAmPred);
+    }
   }
 }
 
