@@ -10,18 +10,36 @@ void TWriter::WriteValue(TValueType Value) { Stream().WriteValue<uint8_t>(Value)
 
 void TWriter::Write(const void* Buffer, int64_t Count) { Stream().WriteBuffer(Buffer, Count); }
 
-void TWriter::WriteInteger(int32_t Value) {
+void WriteTaggedInteger(TStream& Stream, int32_t Value) {
   if (Value >= std::numeric_limits<int8_t>::min() && Value <= std::numeric_limits<int8_t>::max()) {
-    WriteValue(vaInt8);
-    Stream().WriteValue<int8_t>(static_cast<int8_t>(Value));
+    Stream.WriteValue<uint8_t>(vaInt8);
+    Stream.WriteValue<int8_t>(static_cast<int8_t>(Value));
   } else if (Value >= std::numeric_limits<int16_t>::min() && Value <= std::numeric_limits<int16_t>::max()) {
-    WriteValue(vaInt16);
-    Stream().WriteValue<int16_t>(static_cast<int16_t>(Value));
+    Stream.WriteValue<uint8_t>(vaInt16);
+    Stream.WriteValue<int16_t>(static_cast<int16_t>(Value));
   } else {
-    WriteValue(vaInt32);
-    Stream().WriteValue<int32_t>(Value);
+    Stream.WriteValue<uint8_t>(vaInt32);
+    Stream.WriteValue<int32_t>(Value);
   }
 }
+
+bool ReadTaggedInteger(TStream& Stream, TValueType Tag, int32_t& Value) {
+  switch (Tag) {
+    case vaInt8:
+      Value = Stream.ReadValue<int8_t>();
+      return true;
+    case vaInt16:
+      Value = Stream.ReadValue<int16_t>();
+      return true;
+    case vaInt32:
+      Value = Stream.ReadValue<int32_t>();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TWriter::WriteInteger(int32_t Value) { WriteTaggedInteger(Stream(), Value); }
 
 void TWriter::WriteString(const QString& Value) {
   const QByteArray utf8 = Value.toUtf8();
@@ -85,16 +103,9 @@ TValueType TReader::NextValue() {
 void TReader::Read(void* Buffer, int64_t Count) { Stream().ReadBuffer(Buffer, Count); }
 
 int32_t TReader::ReadInteger() {
-  switch (ReadValue()) {
-    case vaInt8:
-      return Stream().ReadValue<int8_t>();
-    case vaInt16:
-      return Stream().ReadValue<int16_t>();
-    case vaInt32:
-      return Stream().ReadValue<int32_t>();
-    default:
-      PropValueError();
-  }
+  int32_t value = 0;
+  if (!ReadTaggedInteger(Stream(), ReadValue(), value)) PropValueError();
+  return value;
 }
 
 QString TReader::ReadString() {

@@ -57,6 +57,12 @@ public:
 class TReader;
 class TWriter;
 
+// An integer in its shortest tagged form (tag 2, 3 or 4 and its bytes), as both
+// the component streams and the engine's binary filer store it.
+void WriteTaggedInteger(TStream& Stream, int32_t Value);
+// The bytes of an integer whose tag was read; false for a tag of another kind.
+bool ReadTaggedInteger(TStream& Stream, TValueType Tag, int32_t& Value);
+
 using TReaderProc = std::function<void(TReader& Reader)>;
 using TWriterProc = std::function<void(TWriter& Writer)>;
 using TStreamProc = std::function<void(TStream& Stream)>;

@@ -80,16 +80,9 @@ TValueType TBinaryReader::NextValue() {
 }
 
 int32_t TBinaryReader::ReadInteger() {
-  switch (ReadTag()) {
-    case vaInt8:
-      return Stream().ReadValue<int8_t>();
-    case vaInt16:
-      return Stream().ReadValue<int16_t>();
-    case vaInt32:
-      return Stream().ReadValue<int32_t>();
-    default:
-      ReadTypeError();
-  }
+  int32_t value = 0;
+  if (!ReadTaggedInteger(Stream(), ReadTag(), value)) ReadTypeError();
+  return value;
 }
 
 bool TBinaryReader::ReadBoolean() {
@@ -154,18 +147,7 @@ void TBinaryWriter::Write(const void* Buffer, int64_t Count) { Stream().WriteBuf
 
 void TBinaryWriter::WriteTag(TValueType Tag) { Stream().WriteValue<uint8_t>(Tag); }
 
-void TBinaryWriter::WriteInteger(int32_t anInteger) {
-  if (anInteger >= std::numeric_limits<int8_t>::min() && anInteger <= std::numeric_limits<int8_t>::max()) {
-    WriteTag(vaInt8);
-    Stream().WriteValue<int8_t>(static_cast<int8_t>(anInteger));
-  } else if (anInteger >= std::numeric_limits<int16_t>::min() && anInteger <= std::numeric_limits<int16_t>::max()) {
-    WriteTag(vaInt16);
-    Stream().WriteValue<int16_t>(static_cast<int16_t>(anInteger));
-  } else {
-    WriteTag(vaInt32);
-    Stream().WriteValue<int32_t>(anInteger);
-  }
-}
+void TBinaryWriter::WriteInteger(int32_t anInteger) { WriteTaggedInteger(Stream(), anInteger); }
 
 void TBinaryWriter::WriteBoolean(bool aBoolean) { WriteTag(aBoolean ? vaTrue : vaFalse); }
 
