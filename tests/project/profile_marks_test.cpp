@@ -14,6 +14,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/profile_fields.h"
 #include "tests/project/project_window_fake.h"
 
 #include <QFile>
@@ -32,32 +33,9 @@ using record_fixtures::TRecordFields;
 
 constexpr TColor Green = 0x00C000;
 
-// A 10 m profile of 1000 traces of 10 mm and 64 samples across the base line
-// (along +X from the origin), 2 m from its base point.
-TRecordFields MarkFields() {
-  TRecordFields f;
-  f.longTrace = 64;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.topoType = ttNil;
-  f.wasFlip = false;
-  f.direction = forth;
-  f.minTrace = 0;
-  f.maxTrace = 1000;
-  f.incl.resize(1000);
-  f.x = 0;
-  f.y = 200000;
-  f.z = 0;
-  f.angle = 9000000;
-  f.azimuth = 0;
-  f.nmea.clear();
-  f.topo.clear();
-  f.surface.clear();
-  f.objects.clear();
-  f.polylines.clear();
-  f.FillRaw();
-  return f;
-}
+
+// A 10 m profile of 64 samples across the base line, 2 m from its base point.
+record_fixtures::TRecordFields MarkFields() { return profile_fields::PlacedProfileFields(64); }
 
 // One profile on the window's strip panel at the data's own scale (one row a
 // tenth of a sample... ten rows a sample, about 1.4 columns a trace at zoom

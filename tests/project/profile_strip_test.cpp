@@ -10,6 +10,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/profile_fields.h"
 #include "tests/project/project_window_fake.h"
 
 #include <QFile>
@@ -25,32 +26,9 @@ namespace profile_strip_test {
 using record_fixtures::BuildWgpr;
 using record_fixtures::TRecordFields;
 
-// A 10 m profile of 1000 traces of 10 mm and 64 samples, crossing the base line
-// (along +X from the origin) 2 m from its base point at `angle`.
-TRecordFields StripFields(int32_t angle = 9000000) {
-  TRecordFields f;
-  f.longTrace = 64;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.topoType = ttNil;
-  f.wasFlip = false;
-  f.direction = forth;
-  f.minTrace = 0;
-  f.maxTrace = 1000;
-  f.incl.resize(1000);
-  f.x = 0;
-  f.y = 200000;
-  f.z = 0;
-  f.angle = angle;
-  f.azimuth = 0;
-  f.nmea.clear();
-  f.topo.clear();
-  f.surface.clear();
-  f.objects.clear();
-  f.polylines.clear();
-  f.FillRaw();
-  return f;
-}
+
+// A 10 m profile of 64 samples crossing the base line 2 m from its base point at `angle`.
+record_fixtures::TRecordFields StripFields(int32_t angle = 9000000) { return profile_fields::PlacedProfileFields(64, angle); }
 
 // A project window with one site; its profiles share the reference scale set
 // by Scale().

@@ -18,6 +18,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/profile_fields.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,32 +40,9 @@ using record_fixtures::TRecordFields;
 
 constexpr long double Eps = 1e-9L;
 
-// A 10 m profile: 1000 traces of 10 mm, placed at 90 degrees to the base line
-// 2 m from its base point, no markers, no NMEA.
-TRecordFields PlainFields() {
-  TRecordFields f;
-  f.longTrace = 4;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.topoType = ttNil;
-  f.wasFlip = false;
-  f.direction = forth;
-  f.minTrace = 0;
-  f.maxTrace = 1000;
-  f.incl.resize(1000);
-  f.x = 0;
-  f.y = 200000;
-  f.z = 0;
-  f.angle = 9000000;
-  f.azimuth = 0;
-  f.nmea.clear();
-  f.topo.clear();
-  f.surface.clear();
-  f.objects.clear();
-  f.polylines.clear();
-  f.FillRaw();
-  return f;
-}
+
+// A 10 m profile of 4 samples at 90 degrees to the base line, 2 m from its base point.
+record_fixtures::TRecordFields PlainFields() { return profile_fields::PlacedProfileFields(4); }
 
 // A GGA sentence at 50 degrees + latMin minutes north, 30 degrees + lonMin east.
 QByteArray Gga(double latMin, double lonMin) {
