@@ -2,9 +2,11 @@
 
 #include "engine3d/class_registry.h"
 #include "engine3d/cross_platform.h"
+#include "engine3d/number_lists.h"
 #include "engine3d/persistent_classes.h"
 #include "engine3d/stage_log.h"
 #include "engine3d/vector_geometry_feature.h"
+#include "engine3d/vector_lists.h"
 
 #include <mutex>
 
@@ -25,6 +27,13 @@ void EngineStartup() {
   InitializeVectorGeometry();
   StartElapsedMilliseconds();
   RegisterClass(TPersistentObjectList::StaticClass());
+  // The lists that object-list archives name; TIntegerList and TByteList are
+  // never stored by name.
+  for (const TClassInfo* list : {&TAffineVectorList::StaticClass(), &TVectorList::StaticClass(),
+                                 &TTexPointList::StaticClass(), &TSingleList::StaticClass(),
+                                 &TDoubleList::StaticClass(), &T4ByteList::StaticClass(),
+                                 &TLongWordList::StaticClass()})
+    RegisterClass(*list);
   engineStarted = true;
 }
 
