@@ -1,0 +1,40 @@
+#include "project/data_file_names.h"
+
+#include "platform/rtl/paths.h"
+
+namespace {
+
+// Position of the extension's "." in fileName, or -1: the last "." of the file
+// name part that has at least one character of the name before it.
+qsizetype ExtensionDotOfName(const QString& fileName) {
+  const qsizetype nameStart = fileName.size() - ExtractFileName(fileName).size();
+  const qsizetype dot = fileName.lastIndexOf(u'.');
+  return dot > nameStart ? dot : -1;
+}
+
+QString SideFileName(const QString& fileName, const QString& extension) {
+  const qsizetype dot = ExtensionDotOfName(fileName);
+  return dot < 0 ? QString() : fileName.left(dot + 1) + extension;
+}
+
+}  // namespace
+
+bool IsFrnFileName(const QString& fileName) {
+  const qsizetype dot = ExtensionDotOfName(fileName);
+  return dot >= 0 && QStringView(fileName).mid(dot).compare(u".frn", Qt::CaseInsensitive) == 0;
+}
+
+QString GetToolsFileName(const QString& fileName) { return SideFileName(fileName, QStringLiteral("tls")); }
+
+QString GetMultiToolsFileName(const QString& fileName) { return SideFileName(fileName, QStringLiteral("btls")); }
+
+QString GetReportPlaneFileName(const QString& fileName) {
+  const qsizetype dot = ExtensionDotOfName(fileName);
+  return dot < 0 ? fileName : fileName.left(dot) + QStringLiteral("_plane.jpg");
+}
+
+QString AddNumberToFileName(int n, const QString& fileName) {
+  const qsizetype dot = ExtensionDotOfName(fileName);
+  if (dot < 0) return fileName;
+  return fileName.left(dot) + u'_' + QString::number(n) + fileName.mid(dot);
+}

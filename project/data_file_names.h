@@ -1,0 +1,28 @@
+#pragma once
+// Names of the files that go with a data file (a ".dezo" profile or a ".frn"
+// container): its tool-chain side files and, for a report, its plan picture;
+// and the numbered form of a file name that an export gives a clashing copy.
+//
+// The "." that starts an extension is looked for in the file name alone (after
+// the last folder delimiter, '/' or '\'), never in a folder name: a file
+// "/data/site.v2/line" has no extension. A file name whose only "." is its first
+// character (".dezo") has no extension either.
+
+#include <QString>
+
+// True when the file name's extension is ".frn" in any letter case: a
+// multichannel container.
+bool IsFrnFileName(const QString& fileName);
+
+// The name up to and including its extension's "." followed by "tls": the
+// single-channel tool chain beside the data file. Empty when the name has no
+// extension, so that no side file is ever the data file itself.
+QString GetToolsFileName(const QString& fileName);
+// The same with "btls": the multichannel tool chain.
+QString GetMultiToolsFileName(const QString& fileName);
+// The report's plan picture: the report name without its extension followed by
+// "_plane.jpg"; the name unchanged when it has no extension.
+QString GetReportPlaneFileName(const QString& fileName);
+// The name with "_" and the decimal number n inserted before its extension's
+// "."; unchanged when it has no extension.
+QString AddNumberToFileName(int n, const QString& fileName);

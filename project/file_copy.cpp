@@ -1,0 +1,91 @@
+#include "project/file_copy.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes the descriptor on every way out.
+class TFd {
+public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return fd_; }
+  // Closes now; false when the close reports a failed write.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const char* data, size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies size bytes from the start of in to out: in the kernel where the file
+// systems allow it, through a buffer where they do not.
+bool CopyContent(int in, int out, off_t size) {
+  off_t left = size;
+  while (left > 0) {
+    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+    if (n > 0) {
+      left -= n;
+      continue;
+    }
+    if (n == 0) return true;  // the source got shorter meanwhile
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+    break;
+  }
+  char buffer[1 << 16];
+  while (left > 0) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
+    left -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+TCopyOutcome CopyFileReplacing(const QString& source, const QString& target) {
+  const QByteArray from = QFile::encodeName(source);
+  const QByteArray to = QFile::encodeName(target);
+  TFd in(open(from.constData(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0) return errno == ENOENT || errno == ENOTDIR ? coNoSource : coFailed;
+  struct stat sourceStat{};
+  if (fstat(in.Get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) return coFailed;
+  struct stat targetStat{};
+  if (stat(to.constData(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
+      targetStat.st_ino == sourceStat.st_ino)
+    return coFailed;
+  if (unlink(to.constData()) != 0 && errno != ENOENT) return coFailed;
+  TFd out(open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceStat.st_mode & 0777));
+  if (out.Get() < 0) return coFailed;
+  const bool copied = CopyContent(in.Get(), out.Get(), sourceStat.st_size);
+  if (out.Close() && copied) return coCopied;
+  unlink(to.constData());
+  return coFailed;
+}

@@ -1,0 +1,127 @@
+#include "project/tool_chain_copy.h"
+
+#include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
+#include "profiledata/stream_strings.h"
+#include "project/data_file_names.h"
+#include "tools/list_of_tools.h"
+
+#include <QFile>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// How much longer the multichannel header is: the magic's extra byte, the
+// version byte and two 32-bit fields, less the single-channel format byte.
+constexpr int32_t MultiHeaderExtra = 9;
+
+bool ReadMagic(TStream& in, const char* magic) {
+  const size_t length = std::strlen(magic);
+  QByteArray read(static_cast<qsizetype>(length), '\0');
+  in.ReadBuffer(read.data(), static_cast<int64_t>(length));
+  return read == QByteArray(magic);
+}
+
+// Copies the record that starts at in's position to out with its end offset
+// moved by shift. False for a damaged record (the end not beyond the offset
+// field, past the end of the file, or moved out of the 32-bit range).
+bool CopyRecord(TMemoryStream& in, TMemoryStream& out, int32_t shift) {
+  const int64_t start = in.Position();
+  const int64_t size = in.Size();
+  if (size - start < static_cast<int64_t>(sizeof(int32_t))) return false;
+  const int64_t end = in.ReadValue<int32_t>();
+  if (end < start + static_cast<int64_t>(sizeof(int32_t)) || end > size) return false;
+  const int64_t moved = end + shift;
+  if (moved < 0 || moved > std::numeric_limits<int32_t>::max()) return false;
+  out.WriteValue(static_cast<int32_t>(moved));
+  const int64_t body = end - in.Position();
+  out.WriteBuffer(in.Memory() + in.Position(), body);
+  in.SetPosition(end);
+  return true;
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
+bool WriteWholeFile(const QString& fileName, const QByteArray& bytes) {
+  try {
+    WriteFileReplacing(fileName, [&](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
+    return true;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::optional<QByteArray> SingleToMultiToolChain(const QByteArray& single) {
+  try {
+    TMemoryStream in(single);
+    if (!ReadMagic(in, ToolChainMagic)) return std::nullopt;
+    const QByteArray name = ReadShortAnsiString(in);
+    if (in.ReadValue<uint8_t>() != ToolChainFormat) return std::nullopt;
+    TMemoryStream out;
+    out.WriteBuffer(ToolChainFrnMagic, static_cast<int64_t>(std::strlen(ToolChainFrnMagic)));
+    WriteShortAnsiString(out, name);
+    out.WriteValue(ToolChainFrnFormat);
+    out.WriteValue(int32_t{1});
+    const int64_t countAt = out.Position();
+    out.WriteValue(int32_t{0});
+    int32_t count = 0;
+    while (in.Position() < in.Size()) {
+      if (!CopyRecord(in, out, MultiHeaderExtra)) return std::nullopt;
+      ++count;  // each record takes at least 4 bytes of a file under 2 GiB
+    }
+    out.SetPosition(countAt);
+    out.WriteValue(count);
+    return out.Bytes();
+  } catch (const EReadError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<QByteArray> MultiToSingleToolChain(const QByteArray& multi) {
+  try {
+    TMemoryStream in(multi);
+    if (!ReadMagic(in, ToolChainFrnMagic)) return std::nullopt;
+    const QByteArray name = ReadShortAnsiString(in);
+    // Later versions may lay the header out differently.
+    if (in.ReadValue<uint8_t>() > ToolChainFrnFormat) return std::nullopt;
+    in.ReadValue<int32_t>();
+    const int32_t count = in.ReadValue<int32_t>();
+    if (count < 0) return std::nullopt;
+    TMemoryStream out;
+    out.WriteBuffer(ToolChainMagic, static_cast<int64_t>(std::strlen(ToolChainMagic)));
+    WriteShortAnsiString(out, name);
+    out.WriteValue(ToolChainFormat);
+    for (int32_t k = 0; k < count; ++k)
+      if (!CopyRecord(in, out, -MultiHeaderExtra)) return std::nullopt;
+    return out.Bytes();
+  } catch (const EReadError&) {
+    return std::nullopt;
+  }
+}
+
+bool ConvertToolsFile(const QString& source, const QString& target) {
+  const bool sourceMulti = IsFrnFileName(source);
+  const bool targetMulti = IsFrnFileName(target);
+  const QString from = sourceMulti ? GetMultiToolsFileName(source) : GetToolsFileName(source);
+  const QString to = targetMulti ? GetMultiToolsFileName(target) : GetToolsFileName(target);
+  if (from.isEmpty() || to.isEmpty()) return false;
+  if (sourceMulti != targetMulti && !FileExists(source)) return false;
+  const std::optional<QByteArray> chain = ReadWholeFile(from);
+  if (!chain) return false;
+  if (sourceMulti == targetMulti) return WriteWholeFile(to, *chain);
+  const std::optional<QByteArray> converted =
+      sourceMulti ? MultiToSingleToolChain(*chain) : SingleToMultiToolChain(*chain);
+  return converted && WriteWholeFile(to, *converted);
+}

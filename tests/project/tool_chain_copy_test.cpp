@@ -1,0 +1,212 @@
+// Giving a tool chain from one data file to another: the same-kind copy, the
+// conversion between the single-channel and the multichannel layouts in both
+// directions, and damaged or missing chains that must leave the target alone.
+
+#include "project/tool_chain_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdint>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace tool_chain_copy_test {
+namespace {
+
+void PutI32(QByteArray& bytes, int32_t v) {
+  for (int k = 0; k < 4; ++k) bytes.append(static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF));
+}
+
+// Records after a header of headerSize bytes, each ending at the given absolute
+// offset: the end offset, then filler bytes counting up from the record's number.
+QByteArray Records(int headerSize, const std::vector<int32_t>& ends) {
+  QByteArray bytes;
+  int pos = headerSize;
+  for (size_t r = 0; r < ends.size(); ++r) {
+    PutI32(bytes, ends[r]);
+    for (int k = pos + 4; k < ends[r]; ++k) bytes.append(static_cast<char>(r * 40 + k - pos));
+    pos = ends[r];
+  }
+  return bytes;
+}
+
+QByteArray SingleHeader(const QByteArray& name, uint8_t format = 16) {
+  return QByteArray("TLS3U") + static_cast<char>(name.size()) + name + static_cast<char>(format);
+}
+
+QByteArray MultiHeader(const QByteArray& name, int32_t count, uint8_t version = 1) {
+  QByteArray bytes = QByteArray("BTLS5U") + static_cast<char>(name.size()) + name + static_cast<char>(version);
+  PutI32(bytes, 1);
+  PutI32(bytes, count);
+  return bytes;
+}
+
+// A single-channel chain "ab" whose three records end at 25, 60 and 100.
+QByteArray SingleChain() { return SingleHeader("ab") + Records(9, {25, 60, 100}); }
+
+class Files {
+public:
+  QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+  void Write(const char* name, const QByteArray& bytes) const {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QByteArray Read(const char* name) const {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+  }
+  bool Exists(const char* name) const { return QFile::exists(Path(name)); }
+
+  QTemporaryDir dir;
+};
+
+TEST(ToolChainCopy, SingleChainBecomesMultichannelAndBack) {
+  Files f;
+  f.Write("A.dezo", "data");
+  f.Write("A.tls", SingleChain());
+  f.Write("B.frn", "container");
+  ASSERT_TRUE(ConvertToolsFile(f.Path("A.dezo"), f.Path("B.frn")));
+  const QByteArray multi = f.Read("B.btls");
+  EXPECT_EQ(multi.left(18).toHex(' '), QByteArray("42 54 4c 53 35 55 02 61 62 01 01 00 00 00 03 00 00 00"));
+  // The same record bodies, each end offset 9 further on.
+  EXPECT_EQ(multi, MultiHeader("ab", 3) + Records(18, {34, 69, 109}));
+  // Back to a single-channel file: the original bytes.
+  f.Write("C.dezo", "data");
+  ASSERT_TRUE(ConvertToolsFile(f.Path("B.frn"), f.Path("C.dezo")));
+  EXPECT_EQ(f.Read("C.tls"), SingleChain());
+}
+
+TEST(ToolChainCopy, RecordsLongerThanAnyBufferAreCopiedWhole) {
+  Files f;
+  const QByteArray single = SingleHeader("long") + Records(11, {11 + 5000, 11 + 5004, 11 + 9000});
+  f.Write("A.dezo", "data");
+  f.Write("A.tls", single);
+  f.Write("B.frn", "container");
+  ASSERT_TRUE(ConvertToolsFile(f.Path("A.dezo"), f.Path("B.frn")));
+  f.Write("C.dezo", "data");
+  ASSERT_TRUE(ConvertToolsFile(f.Path("B.frn"), f.Path("C.dezo")));
+  EXPECT_EQ(f.Read("C.tls"), single);
+}
+
+TEST(ToolChainCopy, SameKindCopiesTheSideFileOver) {
+  Files f;
+  f.Write("A.dezo", "a");
+  f.Write("A.tls", SingleChain());
+  f.Write("P.dezo", "p");
+  f.Write("P.tls", "old chain");
+  f.Write("P.btls", "left alone");
+  ASSERT_TRUE(ConvertToolsFile(f.Path("A.dezo"), f.Path("P.dezo")));
+  EXPECT_EQ(f.Read("P.tls"), SingleChain());
+  EXPECT_EQ(f.Read("P.btls"), QByteArray("left alone"));
+  // Containers: the multichannel side file, whatever it holds.
+  f.Write("B.btls", "any bytes");
+  ASSERT_TRUE(ConvertToolsFile(f.Path("B.FRN"), f.Path("Q.frn")));
+  EXPECT_EQ(f.Read("Q.btls"), QByteArray("any bytes"));
+}
+
+TEST(ToolChainCopy, DamagedChainsWriteNothingAndKeepTheTarget) {
+  const QByteArray records = Records(9, {25, 60, 100});
+  const struct {
+    const char* what;
+    QByteArray chain;
+    bool toMulti;
+  } cases[] = {
+      {"wrong magic", QByteArray("TLS4U\x02" "ab\x10") + records, true},
+      {"format byte other than 16", SingleHeader("ab", 15) + records, true},
+      {"backward end offset", SingleHeader("ab") + Records(9, {25, 20, 100}), true},
+      {"end offset at the record's start", SingleHeader("ab") + Records(9, {25, 25}), true},
+      {"end offset inside the offset field", SingleHeader("ab") + Records(9, {11}), true},
+      {"end offset past the file", SingleHeader("ab") + Records(9, {25, 60}).left(40), true},
+      {"bytes after the last record", SingleChain() + "xy", true},
+      {"name longer than the file", QByteArray("TLS3U\x09" "ab"), true},
+      {"multichannel magic wrong", QByteArray("BTLS6U") + MultiHeader("ab", 0).mid(6), false},
+      {"version 2", MultiHeader("ab", 3, 2) + Records(18, {34, 69, 109}), false},
+      {"version 255", MultiHeader("ab", 3, 255) + Records(18, {34, 69, 109}), false},
+      {"count above the records", MultiHeader("ab", 4) + Records(18, {34, 69, 109}), false},
+      {"negative count", MultiHeader("ab", -1) + Records(18, {34}), false},
+      {"backward multichannel offset", MultiHeader("ab", 2) + Records(18, {34, 30}), false},
+      {"header cut short", MultiHeader("ab", 1).left(14), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files f;
+    f.Write("S.dezo", "s");
+    f.Write("S.frn", "s");
+    f.Write(c.toMulti ? "S.tls" : "S.btls", c.chain);
+    const char* target = c.toMulti ? "T.frn" : "T.dezo";
+    const char* targetSide = c.toMulti ? "T.btls" : "T.tls";
+    EXPECT_FALSE(ConvertToolsFile(f.Path(c.toMulti ? "S.dezo" : "S.frn"), f.Path(target)));
+    EXPECT_FALSE(f.Exists(targetSide));
+    f.Write(targetSide, "existing chain");
+    EXPECT_FALSE(ConvertToolsFile(f.Path(c.toMulti ? "S.dezo" : "S.frn"), f.Path(target)));
+    EXPECT_EQ(f.Read(targetSide), QByteArray("existing chain"));
+    EXPECT_EQ(c.toMulti ? SingleToMultiToolChain(c.chain) : MultiToSingleToolChain(c.chain), std::nullopt);
+  }
+}
+
+TEST(ToolChainCopy, MissingSourcesAndNamesWithoutSideFilesDoNothing) {
+  Files f;
+  f.Write("T.tls", "kept");
+  f.Write("T.btls", "kept too");
+  // The source data file exists, its side file does not: the caller goes on.
+  f.Write("S.frn", "s");
+  EXPECT_FALSE(ConvertToolsFile(f.Path("S.frn"), f.Path("T.dezo")));
+  // Different kinds ask for the source data file itself.
+  f.Write("N.tls", SingleChain());
+  EXPECT_FALSE(ConvertToolsFile(f.Path("N.dezo"), f.Path("T.frn")));
+  // Same kind, no side file to copy.
+  EXPECT_FALSE(ConvertToolsFile(f.Path("M.dezo"), f.Path("T.dezo")));
+  EXPECT_EQ(f.Read("T.tls"), QByteArray("kept"));
+  EXPECT_EQ(f.Read("T.btls"), QByteArray("kept too"));
+
+  // Names without an extension have no side file: neither data file is
+  // touched, though one name would be the other's side file by the old rule.
+  f.Write("one", SingleChain());
+  f.Write("two", "data of two");
+  EXPECT_FALSE(ConvertToolsFile(f.Path("one"), f.Path("two")));
+  EXPECT_FALSE(ConvertToolsFile(f.Path("one"), f.Path("T.dezo")));
+  EXPECT_FALSE(ConvertToolsFile(f.Path("S.dezo"), f.Path("two")));
+  EXPECT_EQ(f.Read("two"), QByteArray("data of two"));
+  EXPECT_EQ(f.Read("T.tls"), QByteArray("kept"));
+  // A dotted folder gives no extension either.
+  ASSERT_TRUE(QDir(f.dir.path()).mkpath(QStringLiteral("site.v2")));
+  f.Write("site.v2/line", "line data");
+  f.Write("site.v2/S.tls", SingleChain());
+  EXPECT_FALSE(ConvertToolsFile(f.Path("site.v2/S.dezo"), f.Path("site.v2/line")));
+  EXPECT_EQ(f.Read("site.v2/line"), QByteArray("line data"));
+  EXPECT_FALSE(f.Exists("site.v2.tls"));
+}
+
+TEST(ToolChainCopy, FailedWriteLeavesTheTargetChain) {
+  Files f;
+  f.Write("A.dezo", "a");
+  f.Write("A.tls", SingleChain());
+  f.Write("P.frn", "p");
+  f.Write("P.btls", "old");
+  // A file-size limit below the converted chain (it holds as root too).
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const bool written = ConvertToolsFile(f.Path("A.dezo"), f.Path("P.frn"));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(f.Read("P.btls"), QByteArray("old"));
+  EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).size(), 4) << "no temporary file left";
+  // A target in a folder that does not exist.
+  EXPECT_FALSE(ConvertToolsFile(f.Path("A.dezo"), f.Path("none/P.dezo")));
+}
+
+}  // namespace
+}  // namespace tool_chain_copy_test
