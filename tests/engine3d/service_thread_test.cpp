@@ -69,8 +69,9 @@ protected:
     SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false, 0, false,
                                                true, false));
     GetEngineLog()->SetDisplayLogOnExitIfItContains({});
-    // As the planning program's main: the application object is initialised, then the service starts.
-    Application->Initialize();
+    // As the planning program's main does once its application object exists
+    // (its Initialize only adds the program's signal handling, left out here).
+    ASSERT_NE(Application, nullptr);
     EngineStartServiceContext();
     ASSERT_NE(GetServiceContext(), nullptr);
     ASSERT_TRUE(GetServiceContext()->IsValid()) << Log().toStdString();
@@ -170,6 +171,33 @@ TEST_F(ServiceThread, ShuttingDownJoinsTheThreadAndDestroysTheServiceContext) {
   const QString log = Log();
   EXPECT_TRUE(log.contains("Service thread finished")) << log.toStdString();
   EXPECT_TRUE(log.contains("Service thread destroyed")) << log.toStdString();
+}
+
+}  // namespace service_thread_test
+
+namespace service_thread_test {
+
+TEST(ServiceThreadWithoutClass, StartsNothingAndShutsDownCleanly) {
+  EngineShutdown();
+  EngineStartup();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false, 0, false,
+                                             true, false));
+  GetEngineLog()->SetDisplayLogOnExitIfItContains({});
+  FreeContextClasses();
+  EngineStartServiceContext();
+  EXPECT_EQ(GetServiceContext(), nullptr);
+  EXPECT_EQ(GLContextManager()->ServiceThread(), nullptr);
+  bool ran = false;
+  GLContextManager()->QueueServiceTask([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  EngineShutdown();
+  EXPECT_EQ(GLContextManager(), nullptr);
+  QFile file(folder.path() + "/engine.log");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString log = QString::fromUtf8(file.readAll());
+  EXPECT_FALSE(log.contains("Service thread")) << log.toStdString();
 }
 
 }  // namespace service_thread_test
