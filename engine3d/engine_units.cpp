@@ -3,6 +3,8 @@
 #include "engine3d/class_registry.h"
 #include "engine3d/cross_platform.h"
 #include "engine3d/number_lists.h"
+#include "engine3d/gl_context_manager.h"
+#include "engine3d/gl_win32_context.h"
 #include "engine3d/persistent_classes.h"
 #include "engine3d/stage_log.h"
 #include "engine3d/vector_geometry_feature.h"
@@ -34,12 +36,21 @@ void EngineStartup() {
                                  &TDoubleList::StaticClass(), &T4ByteList::StaticClass(),
                                  &TLongWordList::StaticClass()})
     RegisterClass(*list);
+  GLContextUnitInitialization();
+  GLWin32ContextUnitInitialization();
   engineStarted = true;
+}
+
+void EngineStartServiceContext() {
+  if (TGLContextManager* manager = GLContextManager()) manager->StartServiceContext();
 }
 
 void EngineShutdown() {
   std::lock_guard guard(EngineStartupLock());
   if (!engineStarted) return;
+  // Joins the service thread (which destroys the service context) while the
+  // log it reports to still exists.
+  GLContextUnitFinalization();
   FreeEngineLog();
   engineStarted = false;
 }

@@ -6,9 +6,17 @@
 // the registration of TPersistentObjectList and of the vector and number lists
 // (all but TIntegerList and TByteList), so that object-list archives find them
 // by name.
-// Shut-down frees the engine log. Both are idempotent and serialise on an
+// It also marks the calling thread as the engine's main thread, creates the
+// context manager, registers the platform context class (TGLWin32Context) and
+// installs the multitexture-coordinator class.
+// EngineStartServiceContext starts the service thread and its context; the
+// planning program calls it once its application object is initialised.
+// Shut-down ends the service thread (which destroys the service context),
+// frees the manager when no context is left, forgets the context classes, then
+// frees the engine log. Both are idempotent and serialise on an
 // internal lock; the acquisition program never runs them.
 
 void EngineStartup();
+void EngineStartServiceContext();
 void EngineShutdown();
 bool EngineStarted();

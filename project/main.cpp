@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   {
     TApplication application;
     Application->Initialize();
+    // The engine's service thread and its hidden context, shared by every 3D view.
+    EngineStartServiceContext();
     CreateViviraMainWindow();
     Application->Run();
   }

@@ -151,3 +151,8 @@ void TEglContext::Release() {
 }
 
 bool TEglContext::IsCurrent() const { return IsValid() && eglGetCurrentContext() == FContext; }
+
+void TEglContext::SwapBuffers() {
+  if (!IsValid() || FSurface == EGL_NO_SURFACE) return;
+  if (!eglSwapBuffers(DisplayState().Display, FSurface)) throw EEglError("eglSwapBuffers", eglGetError());
+}

@@ -42,6 +42,14 @@ void* EglDisplay();
 // The EGL implementation's version, "1.5".
 std::string EglVersion();
 
+// The off-screen device a context draws into: a pbuffer of this size. The
+// engine's contexts take a pointer to one; none (null) makes a surfaceless
+// context.
+struct TGLOffscreenDevice {
+  int Width = 0;
+  int Height = 0;
+};
+
 class TEglContext {
 public:
   TEglContext() = default;
@@ -66,6 +74,10 @@ public:
   void Release();
   // True when it is the calling thread's current context.
   bool IsCurrent() const;
+  // Posts the back buffer of its surface (a pbuffer has none to post: nothing
+  // changes). Nothing without a surface. EEglError on failure.
+  void SwapBuffers();
+  bool HasSurface() const { return FSurface != nullptr; }
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }

@@ -510,3 +510,10 @@ GLuint TRecordingGL::Generate(char kind, GLsizei count) {
   for (GLsizei i = 0; i < count; ++i) FAlive.insert({kind, next++});
   return first;
 }
+
+void BindRecordingTable(TGLExtensionsAndEntryPoints& table) {
+  BindRecording(table);
+  table.FInitialized = true;
+  table.VERSION_1_0 = table.VERSION_1_1 = table.VERSION_1_2 = table.VERSION_1_3 = table.VERSION_1_4 =
+      table.VERSION_1_5 = table.VERSION_2_0 = table.VERSION_2_1 = true;
+}

@@ -81,6 +81,11 @@ private:
   TRecordingGL* FPreviousRecorder;
 };
 
+// Points every entry of table at the recording functions (logging to the
+// calling thread's recorder) and marks it loaded, version 2.1: how a test
+// context class makes its own table record.
+void BindRecordingTable(TGLExtensionsAndEntryPoints& table);
+
 // The name of a GL enumerant as the log writes it ("GL_DEPTH_TEST"; hex when unknown).
 std::string RecordedEnumName(GLenum value);
 // A float as the log writes it: the shortest text that reads back to the same value.
