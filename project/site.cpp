@@ -226,12 +226,12 @@ void TSite::ChangeSpeedLightForAllProfiles() {
 std::unique_ptr<TProfile> TSite::ReloadProfile(int indxProfile, TProfile* NewProfile) {
   TProfile* old = Profile(indxProfile);
   if (!old || !NewProfile) return nullptr;
+  if (NewProfile->Owner() != this) InsertComponent(NewProfile);
   NewProfile->ComputeScaleFactors();
   SetRealResizeProfileBMP();
   NewProfile->Recalculate();
   NewProfile->ReDrawSeriesMarks();
   Profiles[static_cast<size_t>(indxProfile)] = NewProfile;
-  if (NewProfile->Owner() != this) InsertComponent(NewProfile);
   if (old->Owner() == this) RemoveComponent(old);
   return std::unique_ptr<TProfile>(old);
 }

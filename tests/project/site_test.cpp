@@ -281,8 +281,17 @@ TEST(SiteReference, OneWaveSpeedForEveryProfile) {
     p->Settings()->SetNeedForSave(false);
   }
 
-  site.SpeedLightForAll = 100;
+  // While the site's speed is unknown (0) every profile keeps its own.
+  site.SpeedLightForAll = 0;
   site.ChangeSpeedLightForAllProfiles();
+  EXPECT_EQ(slow->Settings()->GetSpeedLight(), 80);
+  EXPECT_EQ(fast->Settings()->GetSpeedLight(), 120);
+  EXPECT_EQ(site.EtalonPxTo1M, before);
+
+  site.SpeedLightForAll = 100;
+  env.window.paintedProfiles.clear();
+  site.ChangeSpeedLightForAllProfiles();
+  EXPECT_EQ(env.window.paintedProfiles.size(), 3u) << "the strips are painted again";
   const long double span = fast->Settings()->GetSpanWidth();
   for (TProfile* p : {slow, fast, lost}) {
     EXPECT_EQ(p->Settings()->GetSpeedLight(), 100) << p->Settings()->GetFileName().toStdString();
