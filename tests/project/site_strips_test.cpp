@@ -174,6 +174,25 @@ TEST(SiteStripAxes, TraceNumbersForAProportionInSamples) {
   EXPECT_TRUE(env.window.topChartTraces->Visible());
   EXPECT_FALSE(env.window.topChart->Visible());
 
+  // A GPS profile numbers the traces by its measure step from the metres shown,
+  // never below its first trace.
+  env.window.proportional = PropInM11;
+  env.window.scrollPosition = 0;
+  env.second->isGPS = true;
+  const long double step = env.second->Settings()->GetMeasureStep();
+  ASSERT_GT(step, 0);
+  const TChartAxis& metres = *env.window.topChart->TopAxis();
+  for (long double start : {2.0L, -1.0L}) {
+    env.site->minTopAxis = start;
+    env.site->GetMinMaxSizeTopAxisScroll();
+    EXPECT_NEAR(traces.Minimum(), std::max(0.0, metres.Minimum() * 1000 / static_cast<double>(step)), 1e-6) << double(start);
+    EXPECT_NEAR(traces.Maximum(), metres.Maximum() * 1000 / static_cast<double>(step), 1e-6) << double(start);
+    EXPECT_TRUE(env.window.topChartTraces->Visible());
+  }
+  EXPECT_EQ(traces.Minimum(), 0) << "clamped at the first trace";
+  env.second->isGPS = false;
+  env.window.proportional = PropInSamples11;
+
   // A distance source other than none or GPS keeps the metre chart.
   env.second->Settings()->SetTopoType(ttWheel);
   env.site->GetMinMaxSizeTopAxisScroll();
