@@ -22,9 +22,9 @@ class TChart;
 class TComponent;
 class TFastLineSeries;
 class TObject;
-class TScrollBar;
 class TPolyLineMarkersData;
 class TProfile;
+class TScrollBar;
 class TVandrelProject;
 
 // The planning program's main window.

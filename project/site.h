@@ -12,9 +12,8 @@
 
 #include "platform/ui/component.h"
 #include "platform/ui/control_types.h"
-#include "project/base_line.h"
-
 #include "profiledata/gpr_constants.h"
+#include "project/base_line.h"
 
 #include <QString>
 
