@@ -20,8 +20,16 @@ public:
   int32_t StripHeight() const override { return 0; }
   int32_t ProfileScrollPosition() const override { return 0; }
   int32_t ProfileScrollWidth() const override { return 0; }
+  void SetProfileScrollRange(int32_t) override {}
   TChart* TopChart() const override { return nullptr; }
   TChart* TopChartTraces() const override { return nullptr; }
+  TChart* LeftChart() const override { return nullptr; }
+  TChart* RightChart() const override { return nullptr; }
+  std::vector<TChart*> LeftRulers() const override { return {}; }
+  std::vector<TChart*> RightRulers() const override { return {}; }
+  TScrollBar* DepthScrollBar() const override { return nullptr; }
+  void PaintProfile(int32_t, int32_t) override {}
+  void RepaintCurSite() override {}
   void RepaintStrips() override {}
 };
 

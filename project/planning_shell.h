@@ -12,14 +12,19 @@
 #include "platform/ui/graphics.h"
 #include "profiledata/gpr_constants.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <vector>
 
 class TCanvas;
 class TChart;
 class TComponent;
 class TFastLineSeries;
+class TObject;
 class TPolyLineMarkersData;
 class TProfile;
+class TScrollBar;
 class TVandrelProject;
 
 // The planning program's main window.
@@ -55,6 +60,14 @@ public:
   virtual void SetEraserRect(const TRect& rect) = 0;
   // Repaints the plan chart.
   virtual void RepaintPlan() = 0;
+  // The click and double-click handlers of the window's size series: a site's
+  // base-line series takes them.
+  virtual void SizeSeriesClick(TObject* Sender) = 0;
+  virtual void SizeSeriesDblClick(TObject* Sender) = 0;
+  // The click and double-click handlers of the window's own arrow series: a
+  // site's arrow series takes them.
+  virtual void ArrowSeriesClick(TObject* Sender) = 0;
+  virtual void ArrowSeriesDblClick(TObject* Sender) = 0;
 };
 
 // The strip panel of a project window: one strip per shown profile of the
@@ -74,10 +87,26 @@ public:
   // ProfileScrollBox: its horizontal scroll position and its width (pixels).
   virtual int32_t ProfileScrollPosition() const = 0;
   virtual int32_t ProfileScrollWidth() const = 0;
+  // Sets the horizontal scroll range of ProfileScrollBox (pixels; 0: no scrolling).
+  virtual void SetProfileScrollRange(int32_t range) = 0;
   // The axis charts above the strips: distance from the base line (TopChart) and
   // trace numbers (TopChartTraces), each on its top axis; nullptr: none.
   virtual TChart* TopChart() const = 0;
   virtual TChart* TopChartTraces() const = 0;
+  // The template rulers beside the strips: time on the left chart's left axis,
+  // depth on the right chart's right axis; nullptr: none.
+  virtual TChart* LeftChart() const = 0;
+  virtual TChart* RightChart() const = 0;
+  // The rulers of the shown strips in the left and right ruler panels, one pair
+  // per strip, top first.
+  virtual std::vector<TChart*> LeftRulers() const = 0;
+  virtual std::vector<TChart*> RightRulers() const = 0;
+  // The depth scroll bar beside the strips; nullptr: none.
+  virtual TScrollBar* DepthScrollBar() const = 0;
+  // Paints the strip of profile `profile` of site `site` (-1: the selected one).
+  virtual void PaintProfile(int32_t site, int32_t profile) = 0;
+  // Redraws the selected site's plan graphics (base line, arrows, tracks).
+  virtual void RepaintCurSite() = 0;
   // Repaints the strips.
   virtual void RepaintStrips() = 0;
 };
@@ -139,14 +168,20 @@ public:
   virtual void TreeChangeProfile(int32_t iSite, int32_t iProfile, int32_t iMarker) = 0;
   // Rebuilds the tree nodes of one profile (its markers and polylines).
   virtual void ReCreateProfileNodes(TProfile* profile) = 0;
+  // Rebuilds the project tree after the profiles of a site changed order.
+  virtual void ReIndexTreeProfile() = 0;
+  // The full name of the project file, which the window's caption holds; relative
+  // names in the project resolve against its folder.
+  virtual QString ProjectFileName() const = 0;
 };
 
 // The interfaces of a window component; nullptr when it has none (or is nullptr).
 IPlanChartHost* PlanChartHostOf(const TComponent* window);
 IProjectWindowShell* ProjectWindowShellOf(const TComponent* window);
 // The strip panel and the marker panels of a window; the null ones when it has
-// none: proportion PropInM11, no scroll, no canvas or charts (so tools add and
-// draw nothing), colour 255, group 0, no panel shown.
+// none: proportion PropInM11, no scroll, no canvas, charts or scroll bar (so
+// tools add and draw nothing, and painting requests do nothing), colour 255,
+// group 0, no panel shown.
 IStripPanelHost& StripPanelHostOf(const TComponent* window);
 IMarkerPanelHost& MarkerPanelHostOf(const TComponent* window);
 

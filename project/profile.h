@@ -130,6 +130,11 @@ public:
   // rows the depth. z is a zoom in thousandths (the site's ZoomFactor). Strip
   // columns and rows saturate at the 32-bit range.
 
+  // The profile's own scale factors: ProfilePxTo1M = the data's pixels for 1 m
+  // (proportion PropInM11, zoom 1000), ProfilePxTo1Time = the time of 1 pixel
+  // at zoom 1000, ProfileProportionalCoefic = the data's proportional
+  // coefficient; 1, 1, 1 for a missing file.
+  void ComputeScaleFactors();
   // The strip is drawn mirrored: exactly one of (recorded flipped, Angle < 0).
   bool isFlipHorz() const;
   // The proportion factor of a code: 1/k, 3/k, 5/k (k = the data's trace step over

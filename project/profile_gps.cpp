@@ -287,9 +287,7 @@ void TProfile::GetMeasureStepForGPSandPxTo1M() {
     settings->SetWheelStep(static_cast<double>(static_cast<float>(GetMeasureStepForGPS() * 1000.0)) /
                            settings->GetWheelMult());
   isRealResizeBMP = true;
-  ProfilePxTo1M = D2view->LengthToPxExt(PropInM11, 1000, 1);
-  ProfilePxTo1Time = D2view->PxToTime(1, 1000);
-  ProfileProportionalCoefic = D2view->GetProportionalCoefic();
+  ComputeScaleFactors();
 }
 
 void TProfile::PlaceMarkersOnTrack() {

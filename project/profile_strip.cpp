@@ -65,6 +65,17 @@ TProportional TProfile::WindowProportional() const {
   return StripPanelHostOf(FSite ? FSite->ProjectWindow() : nullptr).Proportional();
 }
 
+void TProfile::ComputeScaleFactors() {
+  const TSettingData* settings = Settings();
+  if (!settings || settings->GetFileName().startsWith(QLatin1Char('_'))) {
+    ProfilePxTo1M = ProfilePxTo1Time = ProfileProportionalCoefic = 1;
+    return;
+  }
+  ProfilePxTo1M = D2view->LengthToPxExt(PropInM11, 1000, 1);
+  ProfilePxTo1Time = D2view->PxToTime(1, 1000);
+  ProfileProportionalCoefic = D2view->GetProportionalCoefic();
+}
+
 long double TProfile::GetProportional(TProportional PropCf) const {
   long double k = D2view ? D2view->GetProportionalCoefic() : 1;
   if (!(k > 0)) k = 1;

@@ -1,5 +1,6 @@
 #include "project/project_routines.h"
 
+#include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/graphics.h"
@@ -86,6 +87,17 @@ int32_t StrToDecimalInt32(const QString& text) {
       value > std::numeric_limits<int32_t>::max())
     RaiseNotAnInteger(text);
   return static_cast<int32_t>(value);
+}
+
+bool StrToBoolValue(const QString& text) {
+  if (text.compare(u"True", Qt::CaseInsensitive) == 0) return true;
+  if (text.compare(u"False", Qt::CaseInsensitive) == 0) return false;
+  return StrToDecimalInt32(text) != 0;
+}
+
+QString ResolveProjectPath(const QString& projectFileName, const QString& name) {
+  if (!name.startsWith(QLatin1Char('\\'))) return name;
+  return NativePath(ExtractFilePath(projectFileName) + name.mid(1));
 }
 
 long double NormalizeAzimuth(long double a) { return a < 0 ? a + 36000000 : a; }

@@ -31,6 +31,15 @@ long double MicroStrToFloat(const QString& text);
 // for anything else (hexadecimal, blanks, fractions) and for values outside 32 bits.
 int32_t StrToDecimalInt32(const QString& text);
 
+// A Boolean of the project file: "True" or "False" (letter case ignored), or a
+// 32-bit decimal integer, true unless it is 0. EConvertError for anything else.
+bool StrToBoolValue(const QString& text);
+
+// The file a project names: a name that begins with "\" lies below the folder of
+// the project file (its path up to its last delimiter) and is given with native
+// separators; any other name is taken as it stands.
+QString ResolveProjectPath(const QString& projectFileName, const QString& name);
+
 // a + 36000000 when a < 0, else a (a full turn in 1e-5 degree).
 long double NormalizeAzimuth(long double a);
 

@@ -1,9 +1,13 @@
 #include "project/site.h"
 
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/ui/chart.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
+#include "project/project_routines.h"
 #include "project/vandrel_project.h"
 
 #include <algorithm>
@@ -18,6 +22,8 @@ int32_t ZoomFactorOf(int32_t zoomChoice) {
   // strip divides by.
   return factor == 0 ? 2000 : factor;
 }
+
+bool IsMissingFile(const TProfile& p) { return p.Settings()->GetFileName().startsWith(QLatin1Char('_')); }
 
 }  // namespace
 
@@ -43,11 +49,23 @@ TSite::TSite(TComponent* AOwner) : TComponent(AOwner), BaseLine(std::make_unique
   ArrowSeries->ArrowPen()->SetWidth(2);
   ArrowSeries->SetColorEachPoint(true);
   ArrowSeries->SetTag(100);
+  ArrowSeries->SetXValuesOrder(loNone);
+  ArrowSeries->SetYValuesOrder(loNone);
 
   MarkSeries = new TPointSeries(this);
   MarkSeries->SetSeriesColor(static_cast<TColor>(255));
   MarkSeries->LinePen()->SetWidth(2);
   MarkSeries->SetColorEachPoint(true);
+  MarkSeries->SetXValuesOrder(loNone);
+  MarkSeries->SetYValuesOrder(loNone);
+
+  // The window outlives its project and so its sites.
+  if (IPlanChartHost* host = PlanChartHostOf(ProjectWindow())) {
+    BaseLineSeries->OnClick = [host](TObject* sender) { host->SizeSeriesClick(sender); };
+    BaseLineSeries->OnDblClick = [host](TObject* sender) { host->SizeSeriesDblClick(sender); };
+    ArrowSeries->OnClick = [host](TObject* sender) { host->ArrowSeriesClick(sender); };
+    ArrowSeries->OnDblClick = [host](TObject* sender) { host->ArrowSeriesDblClick(sender); };
+  }
 }
 
 TSite::~TSite() { FreeObjects(); }
@@ -59,6 +77,7 @@ void TSite::FreeObjects() {
     profile->FreeObjects();
     delete profile;
   }
+  PointersArrowSeries.clear();
   BaseLine.reset();
   delete ArrowSeries;
   ArrowSeries = nullptr;
@@ -103,4 +122,184 @@ void TSite::AddPointInLineMark(TColor LineColor, int32_t Grp, int32_t Xm, int32_
     line = LineMarker.end() - 1;
   }
   line->arLine.push_back(TPoint{Xm, Ym});
+}
+
+void TSite::SetSaveParams(const QString& SParams) {
+  QString key, value;
+  SplitKeyValue(SParams, key, value);
+  if (key == u"COLOR") {
+    BaseLineSeries->SetSeriesColor(static_cast<TColor>(StrToDecimalInt32(value)));
+  } else if (key == u"SELECTEDPROFILEINDEX") {
+    SelectedProfileIndex = StrToDecimalInt32(value);
+  } else if (key == u"SELECTED") {
+    selected = StrToBoolValue(value);
+  } else if (key == u"SPEEDLIGHTFORALL") {
+    SpeedLightForAll = StrToDecimalInt32(value);
+  } else if (key == u"ETALONPXTO1M") {
+    EtalonPxTo1M = StrToFloat(value);
+  } else if (key == u"ETALONPXTO1TIME") {
+    EtalonPxTo1Time = StrToFloat(value);
+  } else if (key == u"ETALONPROPORTIONALCOEFIC") {
+    EtalonProportionalCoefic = StrToFloat(value);
+  } else if (key == u"ETALONFILENAME") {
+    EtalonFileName = value;
+  }
+}
+
+void TSite::SetTitle(const QString& Value) {
+  if (Value == FTitle) return;
+  FTitle = Value;
+  FNeedForSave = true;
+}
+
+void TSite::SetTypeSiteCoordinates(TTypeSiteCoordinates Value) {
+  if (Value == FTypeSiteCoordinates) return;
+  FTypeSiteCoordinates = Value;
+  FNeedForSave = true;
+}
+
+bool TSite::isPesentGPS() const {
+  return std::any_of(Profiles.begin(), Profiles.end(), [](const TProfile* p) { return p->isGPS; });
+}
+
+// ---- Reference profile and wave speed ---------------------------------------------------
+
+int TSite::GetindxEtalonProfile() const {
+  for (int i = 0; i < ProfilesCount(); ++i) {
+    const TProfile* p = Profiles[static_cast<size_t>(i)];
+    if (p->ModeRadar() < 2 && p->Settings()->GetFileName() == EtalonFileName) return i;
+  }
+  return 0;
+}
+
+void TSite::SetEtalonParamProfile(int indxProfile) {
+  TProfile* reference = Profile(indxProfile);
+  if (!reference || IsMissingFile(*reference)) return;
+  SpeedLightForAll = reference->Settings()->GetSpeedLight();
+  reference->ComputeScaleFactors();
+  EtalonPxTo1M = reference->ProfilePxTo1M;
+  EtalonPxTo1Time = reference->ProfilePxTo1Time;
+  EtalonProportionalCoefic = reference->ProfileProportionalCoefic;
+  EtalonFileName = reference->Settings()->GetFileName();
+  for (TProfile* p : Profiles) {
+    p->ComputeScaleFactors();
+    p->Recalculate();
+    p->ReDrawSeriesMarks();
+  }
+  SetRealResizeProfileBMP();
+}
+
+void TSite::ChangeSpeedLightForAllProfiles() {
+  const auto giveSpeed = [this](TProfile& p) {
+    // 0 means the site's speed is not known yet: a profile keeps its own rather
+    // than taking the lowest speed the settings allow.
+    if (SpeedLightForAll > 0) p.Settings()->SetSpeedLight(SpeedLightForAll);
+    p.ComputeScaleFactors();
+    p.Recalculate();
+    p.D2view->SetNeedForSave(true);
+  };
+  TProfile* reference = nullptr;
+  for (TProfile* p : Profiles) {
+    if (p->Settings()->GetFileName() == EtalonFileName) {
+      reference = p;
+      break;
+    }
+  }
+  if (reference) {
+    giveSpeed(*reference);
+    if (!IsMissingFile(*reference)) {
+      EtalonPxTo1M = reference->ProfilePxTo1M;
+      EtalonPxTo1Time = reference->ProfilePxTo1Time;
+      EtalonProportionalCoefic = reference->ProfileProportionalCoefic;
+    }
+  }
+  for (TProfile* p : Profiles)
+    if (p != reference) giveSpeed(*p);
+  SetRealResizeProfileBMP();
+  GetMinMaxSizeAxis();
+  PaintSite();
+  FNeedForSave = true;
+}
+
+// ---- Profiles -------------------------------------------------------------------------------
+
+std::unique_ptr<TProfile> TSite::ReloadProfile(int indxProfile, TProfile* NewProfile) {
+  TProfile* old = Profile(indxProfile);
+  if (!old || !NewProfile) return nullptr;
+  if (NewProfile->Owner() != this) InsertComponent(NewProfile);
+  NewProfile->ComputeScaleFactors();
+  SetRealResizeProfileBMP();
+  NewProfile->Recalculate();
+  NewProfile->ReDrawSeriesMarks();
+  Profiles[static_cast<size_t>(indxProfile)] = NewProfile;
+  if (old->Owner() == this) RemoveComponent(old);
+  return std::unique_ptr<TProfile>(old);
+}
+
+void TSite::DelProfiles(int i) {
+  TProfile* p = Profile(i);
+  if (!p) return;
+  if (p->GPStrack) p->GPStrack->Clear();
+  if (ArrowSeries && i < ArrowSeries->Count()) ArrowSeries->Delete(i);
+  Profiles.erase(Profiles.begin() + i);
+  // Nothing refers to a removed profile any more: it goes with its track.
+  p->FreeObjects();
+  delete p;
+  if (TVandrelProject* project = Project()) project->isChange = true;
+}
+
+void TSite::DelProfilesAtFileName(const QString& FName) {
+  for (int i = ProfilesCount() - 1; i >= 0; --i)
+    if (Profiles[static_cast<size_t>(i)]->Settings()->GetFileName() == FName) DelProfiles(i);
+}
+
+void TSite::SetRealResizeProfileBMP() {
+  for (TProfile* p : Profiles) p->isRealResizeBMP = true;
+}
+
+void TSite::RecalculeteGPSprofiles(TTypeProfiles tpProf) {
+  for (TProfile* p : Profiles) {
+    if (!p->isGPS || p->TypeProfiles != tpProf) continue;
+    p->Recalculate();
+    p->GPSarrayToMetres();
+    if (!p->GPStrack) continue;
+    p->GPStrack->Clear();
+    const size_t n = std::min(p->xGPS.size(), p->yGPS.size());
+    for (size_t k = 0; k < n; ++k) p->GPStrack->AddXY(p->xGPS[k], p->yGPS[k]);
+  }
+  StripPanelHostOf(ProjectWindow()).RepaintCurSite();
+}
+
+void TSite::Sort() {
+  struct TKeyed {
+    TProfile* profile;
+    int64_t key;
+  };
+  const TVandrelProject* project = Project();
+  const auto keyOf = [project](const TProfile& p) -> int64_t {
+    if (p.ModeRadar() == 1 && (p.GroupRadar() > 0 || p.isGPS)) {
+      // A container's master stands for its channel group, placed by the device.
+      int32_t x = 0, y = 0, z = 0;
+      if (project) project->GetFrnDeviceXYZ(p.Settings()->GetFileName(), p.GroupRadar(), x, y, z);
+      return y;
+    }
+    return p.Settings()->GetStartYShift();
+  };
+  std::vector<TKeyed> placed;
+  std::vector<TProfile*> linearGPS;
+  for (TProfile* p : Profiles) {
+    if (!p->isGPS || p->TypeProfiles == tpArc)
+      placed.push_back({p, keyOf(*p)});
+    else
+      linearGPS.push_back(p);
+  }
+  if (placed.empty()) return;
+  std::sort(placed.begin(), placed.end(), [](const TKeyed& a, const TKeyed& b) {
+    if (a.key != b.key) return a.key > b.key;
+    return a.profile->NumChannal > b.profile->NumChannal;
+  });
+  size_t i = 0;
+  for (const TKeyed& k : placed) Profiles[i++] = k.profile;
+  for (TProfile* p : linearGPS) Profiles[i++] = p;
+  if (IProjectWindowShell* shell = ProjectWindowShellOf(ProjectWindow())) shell->ReIndexTreeProfile();
 }

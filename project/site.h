@@ -1,7 +1,8 @@
 #pragma once
-// TSite (first part): one surveyed area of a project: its base line, its
-// profiles (display order) and the plan-chart series that show them, with the
-// plan and strip view state the project window keeps in it.
+// TSite: one surveyed area of a project: its base line, its profiles (display
+// order) and the plan-chart series that show them, with the plan and strip view
+// state the project window keeps in it. One profile is the site's reference:
+// every strip is drawn at its scale, and all profiles share one wave speed.
 //
 // Ownership: the project owns its sites; a site owns its base line, its profiles
 // (freed last first), its plan series and the GPS track series of its profiles.
@@ -11,6 +12,7 @@
 
 #include "platform/ui/component.h"
 #include "platform/ui/control_types.h"
+#include "profiledata/gpr_constants.h"
 #include "project/base_line.h"
 
 #include <QString>
@@ -21,6 +23,7 @@
 
 class TArrowSeries;
 class TLineSeries;
+class TObject;
 class TPointSeries;
 class TProfile;
 class TVandrelProject;
@@ -39,11 +42,13 @@ class TSite : public TComponent {
 public:
   // Title "Site" + (sites of the owning project + 1); ZoomFactor from the main
   // window's zoom choice z: round(10000 / (z + 1)), 2000 when z is negative or
-  // the result is 0.
+  // the result is 0. The plan series take the window's click handlers (the
+  // base line those of its size series, the arrows those of its arrow series).
   explicit TSite(TComponent* AOwner);
   ~TSite() override;
 
-  // Frees the profiles (last first), the base line and the series.
+  // Frees the profiles (last first) with their track series, the base line and
+  // the series.
   void FreeObjects();
 
   // The owning project, nullptr when the owner is none.
@@ -62,13 +67,83 @@ public:
   // (colour LineColor, width 1) when the group has none yet.
   void AddPointInLineMark(TColor LineColor, int32_t Grp, int32_t Xm, int32_t Ym);
 
+  // One key=value line of the project file's site section. A numeric key whose
+  // value is no number raises EConvertError (nothing changed); "SELECTED" takes
+  // "0" (false), any other integer (true), "True" or "False". Unknown keys are
+  // ignored.
+  void SetSaveParams(const QString& SParams);
+
+  // ---- Reference profile and wave speed ---------------------------------------------
+  // The first profile whose data file is exactly EtalonFileName and that is no
+  // secondary channel (ModeRadar < 2); 0 when none.
+  int GetindxEtalonProfile() const;
+  // Makes profile indxProfile the reference: the site takes its wave speed, its
+  // scale factors and its file name; then every profile's scale factors are
+  // computed, it is recomputed with its plan marks, and every strip is marked
+  // for rebuild. Nothing for an index out of range or a missing file ("_").
+  void SetEtalonParamProfile(int indxProfile);
+  // Gives every profile SpeedLightForAll (the reference first, whose factors
+  // become the site's), recomputes factors and profiles, marks their data
+  // changed, fits the strip axes, paints the strips and sets NeedForSave.
+  void ChangeSpeedLightForAllProfiles();
+
+  // ---- Profiles -----------------------------------------------------------------------
+  // Puts NewProfile (its scale factors computed, recomputed with its plan marks)
+  // at indxProfile and marks every strip for rebuild. The old profile is handed
+  // back and the site no longer owns it; nullptr, with nothing changed and
+  // NewProfile still the caller's, for an index out of range.
+  std::unique_ptr<TProfile> ReloadProfile(int indxProfile, TProfile* NewProfile);
+  // Frees profile i with its track series and removes its arrow; the project
+  // has changed. Nothing for an index out of range.
+  void DelProfiles(int i);
+  // DelProfiles for every profile whose data file is exactly FName, last first.
+  void DelProfilesAtFileName(const QString& FName);
+  // Display order: profiles without a GPS track and arc profiles first, by key
+  // descending (the settings' StartYShift; for a container's master in a channel
+  // group or with a track, the group's device Y), equal keys by channel number
+  // descending (equal key and channel: either order); then the linear GPS
+  // profiles in their old order. Without a first kind nothing changes; else the
+  // window re-indexes its tree.
+  void Sort();
+  // Every strip bitmap is rebuilt at the next paint.
+  void SetRealResizeProfileBMP();
+  // For every GPS profile of type tpProf: recomputed, its GPS points converted to
+  // metres and its track series refilled; then the window repaints the site.
+  void RecalculeteGPSprofiles(TTypeProfiles tpProf);
+
+  // ---- Strips ------------------------------------------------------------------------------
+  // Clears the visible part of the strip paint box, has the window paint every
+  // strip, takes the tallest strip bitmap into maxHeightForDepth and sets the
+  // depth scroll bar's range and steps from it.
+  void PaintSite();
+  // The along-line, time and depth ranges of the shown strips (NumInPB >= 0) of
+  // every site, each strip's width and the scroll box's range, then the axes of
+  // the selected site. Nothing without the window, its project or a selected site.
+  void GetMinMaxSizeAxis();
+  // The top axes (metres, and trace numbers for a GPS profile or a proportion in
+  // samples) over the visible part of the strips. Nothing without a selected profile.
+  void GetMinMaxSizeTopAxisScroll();
+  // The rulers' time and depth axes over one strip frame from the depth scroll
+  // position, and the rulers' heights. Nothing without a selected profile or with
+  // HeightChartFrame 0.
+  void GetMinMaxSizeLeftRightAxisScroll();
+
   TTypeSite TypeSite() const { return FTypeSite; }
   void SetTypeSite(TTypeSite value) { FTypeSite = value; }
   const QString& Title() const { return FTitle; }
+  // A changed title or coordinate mode sets NeedForSave.
+  void SetTitle(const QString& Value);
   TTypeSiteCoordinates TypeSiteCoordinates() const { return FTypeSiteCoordinates; }
+  void SetTypeSiteCoordinates(TTypeSiteCoordinates Value);
   bool NeedForSave() const { return FNeedForSave; }
+  // The profile at SelectedProfileIndex; nullptr when out of range.
+  TProfile* SelectedProfile() const { return Profile(SelectedProfileIndex); }
+  // Whether any profile has a GPS track.
+  bool isPesentGPS() const;
 
   std::vector<TProfile*> Profiles;
+  // Created and freed with the site; nothing is put in it.
+  std::vector<TObject*> PointersArrowSeries;
   std::unique_ptr<TBaseLine> BaseLine;
   TArrowSeries* ArrowSeries = nullptr;
   TPointSeries* MarkSeries = nullptr;

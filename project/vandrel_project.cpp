@@ -1,9 +1,31 @@
 #include "project/vandrel_project.h"
 
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/jpeg_image.h"
 #include "project/planning_shell.h"
+#include "project/project_routines.h"
+#include "project/scan.h"
 #include "project/site.h"
 
-TVandrelProject::TVandrelProject(TComponent* AOwner) : TComponent(AOwner) {}
+#include <QFile>
+
+#include <stdexcept>
+
+TVandrelProject::TVandrelProject(TComponent* AOwner) : TComponent(AOwner) {
+  GPSVisibleTrack = new TFastLineSeries(this);
+  GPSVisibleTrack->SetSeriesColor(static_cast<TColor>(0xC0FFFF));
+  GPSVisibleTrack->LinePen()->SetWidth(9);
+  GPSVisibleTrack->SetHorizAxis(aBottomAxis);
+  GPSVisibleTrack->SetVertAxis(aLeftAxis);
+  GPSVisibleTrack->SetXValuesOrder(loNone);
+  GPSVisibleTrack->SetYValuesOrder(loNone);
+  GPSVisibleTrack->SetTag(reinterpret_cast<intptr_t>(this));
+  if (const IPlanChartHost* host = PlanChartHostOf(AOwner)) GPSVisibleTrack->SetParentChart(host->PlanChart());
+}
 
 TVandrelProject::~TVandrelProject() { FreeObjects(); }
 
@@ -15,8 +37,18 @@ void TVandrelProject::FreeObjects() {
     site->FreeObjects();
     delete site;
   }
+  Scans.clear();
+  SaveReports.clear();
+  Save3dModel.clear();
+  SaveScan.clear();
+  D3ModelRect.clear();
+  BackBMPplane.reset();
+  BackBMPplaneLow.reset();
+  BackBMPplaneInChart.reset();
   GroupFrn.clear();
   CountGroupRadar = 0;
+  delete GPSVisibleTrack;
+  GPSVisibleTrack = nullptr;
 }
 
 TSite* TVandrelProject::GetSite(int i) const {
@@ -47,6 +79,141 @@ void TVandrelProject::SetSelectedSiteIndex(int value) {
 }
 
 TSite* TVandrelProject::SelectedSite() const { return GetSite(FSelectedSiteIndex); }
+
+void TVandrelProject::DelSite(int i) {
+  TSite* site = GetSite(i);
+  if (!site) return;
+  site->FreeObjects();
+  delete site;
+  Sites.erase(Sites.begin() + i);
+  for (size_t k = static_cast<size_t>(i); k < Sites.size(); ++k) --Sites[k]->Index;
+  isChange = true;
+}
+
+bool TVandrelProject::isPresentSiteTitle(int indSite, const QString& sTitle) const {
+  for (int i = 0; i < SitesCount(); ++i)
+    if (i != indSite && Sites[static_cast<size_t>(i)]->Title() == sTitle) return true;
+  return false;
+}
+
+// ---- Depth-slice scans --------------------------------------------------------------------
+
+TScan* TVandrelProject::GetScan(int i) const {
+  if (i < 0 || i >= GetScansCount()) return nullptr;
+  return Scans[static_cast<size_t>(i)].get();
+}
+
+int TVandrelProject::AddScan(const QString& FileNameScan_) {
+  // The scan reads its place from the name first: a refused name must leave the
+  // name list and the scans matching.
+  auto scan = std::make_unique<TScan>(FileNameScan_);
+  SaveScan.append(FileNameScan_);
+  Scans.push_back(std::move(scan));
+  isChange = true;
+  return GetScansCount() - 1;
+}
+
+void TVandrelProject::DelScan(int i) {
+  if (i < 0 || i >= GetScansCount()) return;
+  Scans.erase(Scans.begin() + i);
+  isChange = true;
+}
+
+// ---- 3D-model rectangles --------------------------------------------------------------------
+
+void TVandrelProject::AddD3ModelRect(const QString& FileName3d, long double _Xmin, long double _Xmax,
+                                     long double _Ymin, long double _Ymax) {
+  D3ModelRect.push_back(TRectExtended{_Xmin, _Xmax, _Ymin, _Ymax, FileName3d});
+}
+
+int TVandrelProject::FindD3ModelRect(const QString& name) const {
+  // Names are stored in upper case by the reader but as given by others, and a
+  // query may come in either case: compare without case.
+  for (int i = static_cast<int>(D3ModelRect.size()) - 1; i >= 0; --i)
+    if (D3ModelRect[static_cast<size_t>(i)].NameFile3dModel.compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+bool TVandrelProject::GetD3ModelRect(const QString& FileName3d, long double& _Xmin, long double& _Xmax,
+                                     long double& _Ymin, long double& _Ymax) const {
+  const int i = FindD3ModelRect(FileName3d);
+  if (i < 0) return false;
+  const TRectExtended& r = D3ModelRect[static_cast<size_t>(i)];
+  _Xmin = r.Xmin;
+  _Xmax = r.Xmax;
+  _Ymin = r.Ymin;
+  _Ymax = r.Ymax;
+  return true;
+}
+
+bool TVandrelProject::ChangeNameD3ModelRect(const QString& FileName3dOld, const QString& FileName3dNew) {
+  const int i = FindD3ModelRect(FileName3dOld);
+  if (i < 0) return false;
+  D3ModelRect[static_cast<size_t>(i)].NameFile3dModel = FileName3dNew.toUpper();
+  return true;
+}
+
+// ---- Project file -----------------------------------------------------------------------------
+
+void TVandrelProject::SetSaveParams(const QString& SParams) {
+  QString key, value;
+  SplitKeyValue(SParams, key, value);
+  if (key == u"BACKPLANEFILENAME") {
+    const IProjectWindowShell* window = ProjectWindowShellOf(Owner());
+    BackBMPplaneFileName = ResolveProjectPath(window ? window->ProjectFileName() : QString(), value);
+    LoadBackground(BackBMPplaneFileName);
+  } else if (key == u"BACKPLANESCALE") {
+    MashtabBMPplane = MicroStrToFloat(value);
+  } else if (key == u"BACKPLANEANGLE") {
+    AngleBackBMP = MicroStrToFloat(value);
+  } else if (key == u"BACKPLANEX") {
+    XReper = StrToDecimalInt32(value);
+  } else if (key == u"BACKPLANEY") {
+    YReper = StrToDecimalInt32(value);
+  } else if (key == u"SELECTEDSITEINDEX") {
+    SetSelectedSiteIndex(StrToDecimalInt32(value));
+  } else if (key == u"MEASUREPOINT1_X") {
+    MeasurePoint1_X = StrToDecimalInt32(value);
+  } else if (key == u"MEASUREPOINT1_Y") {
+    MeasurePoint1_Y = StrToDecimalInt32(value);
+  } else if (key == u"MEASUREPOINT2_X") {
+    MeasurePoint2_X = StrToDecimalInt32(value);
+  } else if (key == u"MEASUREPOINT2_Y") {
+    MeasurePoint2_Y = StrToDecimalInt32(value);
+  }
+}
+
+void TVandrelProject::LoadBackground(const QString& fileName) {
+  BackBMPplane.reset();
+  BackBMPplaneLow.reset();
+  BackBMPplaneInChart.reset();
+  const QString extension = ExtractFileExt(fileName).toUpper();
+  auto picture = std::make_unique<TBitmap>();
+  try {
+    if (extension == u".BMP") {
+      TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+      picture->LoadFromStream(stream);
+    } else if (extension == u".JPG" || extension == u".JPEG") {
+      TJPEGImage jpeg;
+      jpeg.LoadFromFile(fileName);
+      jpeg.AssignTo(*picture);
+    } else {
+      return;
+    }
+  } catch (const std::exception&) {
+    // A file that cannot be opened or decoded leaves the project without a picture.
+    return;
+  }
+  if (picture->Empty() || !IsBitmapSizeAllowed(picture->Width(), picture->Height())) return;
+  auto inChart = std::make_unique<TBitmap>();
+  inChart->Assign(*picture);
+  auto low = std::make_unique<TBitmap>();
+  low->SetSize(picture->Width() / 2, picture->Height() / 2);
+  if (!low->Empty()) low->Canvas()->StretchDraw(Rect(0, 0, low->Width(), low->Height()), *picture);
+  BackBMPplane = std::move(picture);
+  BackBMPplaneInChart = std::move(inChart);
+  BackBMPplaneLow = std::move(low);
+}
 
 void TVandrelProject::SubMenuMoveToChanged() const {
   if (IProjectWindowShell* window = ProjectWindowShellOf(Owner())) window->CreateSubMenuMoveTo();

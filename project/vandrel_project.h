@@ -1,8 +1,11 @@
 #pragma once
-// TVandrelProject: the root of one open project (first part): its sites, the
-// selected site, the changed flag and the table of channel groups, one per
-// multichannel data file, that ties the channel profiles of one container
-// together. A profile's GroupRadar is its group's position + 1 (0: no group).
+// TVandrelProject: the root of one open project: its sites, the selected site,
+// its depth-slice scans, the names of its report, 3D-model and slice files, the
+// plan rectangles of the 3D models, the background picture of the plan with its
+// scale and reference point, the GPS reference point of the plan, the changed
+// flag and the table of channel groups, one per multichannel data file, that
+// ties the channel profiles of one container together. A profile's GroupRadar
+// is its group's position + 1 (0: no group).
 //
 // Ownership: the project window creates the project with itself as owner; the
 // project owns its sites and frees them in FreeObjects (or when it goes). The
@@ -14,11 +17,22 @@
 #include "platform/ui/component.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class TBitmap;
+class TFastLineSeries;
+class TScan;
 class TSite;
+
+// The plan rectangle (metres) that a 3D model covers.
+struct TRectExtended {
+  long double Xmin = 0, Xmax = 0, Ymin = 0, Ymax = 0;
+  QString NameFile3dModel;
+};
 
 struct TGroupFrn {
   int32_t NumGroup = 0;  // the record's 0-based position
@@ -30,10 +44,13 @@ struct TGroupFrn {
 
 class TVandrelProject : public TComponent {
 public:
+  // The highlight series GPSVisibleTrack goes on the window's plan chart.
   explicit TVandrelProject(TComponent* AOwner);
   ~TVandrelProject() override;
 
-  // Selects no site and frees every site, last first; empties the group table.
+  // Selects no site and frees every site (last first), every scan, the name
+  // lists, the rectangles, the background pictures and the highlight series;
+  // empties the group table.
   void FreeObjects();
 
   // ---- Sites ------------------------------------------------------------------------
@@ -50,8 +67,72 @@ public:
   void SetSelectedSiteIndex(int value);
   // The selected site; nullptr when none is selected.
   TSite* SelectedSite() const;
+  // Frees site i and renumbers the sites after it; the project has changed.
+  // Nothing for an index out of range.
+  void DelSite(int i);
+  // Whether a site other than number indSite has exactly the title sTitle.
+  bool isPresentSiteTitle(int indSite, const QString& sTitle) const;
 
+  // ---- Depth-slice scans ----------------------------------------------------------
+  int GetScansCount() const { return static_cast<int>(Scans.size()); }
+  int ScansCount() const { return GetScansCount(); }
+  // Scan i; nullptr when out of range.
+  TScan* GetScan(int i) const;
+  // A scan of the slice file, its name appended to SaveScan; the project has
+  // changed. Its index. A name the scan refuses raises EConvertError before
+  // anything changes.
+  int AddScan(const QString& FileNameScan_);
+  // Frees scan i (its name stays in SaveScan); the project has changed. Nothing
+  // for an index out of range.
+  void DelScan(int i);
+
+  // ---- 3D-model rectangles ----------------------------------------------------------
+  // Appends a rectangle under the name as given.
+  void AddD3ModelRect(const QString& FileName3d, long double _Xmin, long double _Xmax, long double _Ymin,
+                      long double _Ymax);
+  // The last rectangle whose name equals FileName3d, letter case ignored; false
+  // (nothing stored) when none.
+  bool GetD3ModelRect(const QString& FileName3d, long double& _Xmin, long double& _Xmax, long double& _Ymin,
+                      long double& _Ymax) const;
+  // The same search; the rectangle found takes the new name in upper case.
+  bool ChangeNameD3ModelRect(const QString& FileName3dOld, const QString& FileName3dNew);
+
+  // ---- Project file ----------------------------------------------------------------------
+  // One key=value line of the project file's project section. A numeric key
+  // whose value is no number raises EConvertError (nothing changed); unknown
+  // keys are ignored. "BACKPLANEFILENAME" names the background picture (a name
+  // that begins with "\" lies in the project file's folder) and loads it: ".BMP"
+  // as a Windows bitmap, ".JPG" and ".JPEG" as JPEG (extension letter case
+  // ignored), with its chart copy and its half-size copy. A picture that cannot
+  // be read, or is too large a bitmap, keeps the name and gives no picture.
+  void SetSaveParams(const QString& SParams);
+
+  bool isDrawChart = true;
   bool isChange = false;
+  int32_t X00 = 0, Y00 = 0;
+  // The GPS reference point of the plan: plane metres (0: none) and degrees.
+  double X00GPS = 0, Y00GPS = 0, Xgr00GPS = 0, Ygr00GPS = 0;
+  // The same pair of points for the KML export.
+  double X00GPS_GoogleEarth = 0, Y00GPS_GoogleEarth = 0, Xgr00GPS_GoogleEarth = 0, Ygr00GPS_GoogleEarth = 0;
+  bool MetrToGps_GoogleEarth = false;
+  int32_t XSeriesLeftTop = 0, YSeriesLeftTop = 0, XSeriesRightBottom = 0, YSeriesRightBottom = 0;
+  // The background picture: its reference point (picture pixels), the picture,
+  // its half-size copy, the copy the plan chart draws, and its file.
+  int32_t XReper = 50, YReper = 50;
+  std::unique_ptr<TBitmap> BackBMPplane;
+  std::unique_ptr<TBitmap> BackBMPplaneLow;
+  std::unique_ptr<TBitmap> BackBMPplaneInChart;
+  QString sourceBackBMPplaneFileName;
+  QString BackBMPplaneFileName;
+  long double MashtabBMPplane = 0.01L;  // metres per picture pixel
+  long double AngleBackBMP = 0;         // degrees
+  int32_t MeasurePoint1_X = 20, MeasurePoint1_Y = 20, MeasurePoint2_X = 60, MeasurePoint2_Y = 20;
+  QStringList SaveReports, Save3dModel, SaveScan;
+  int32_t BMP_XInChart = 0, BMP_YInChart = 0;
+  std::vector<TRectExtended> D3ModelRect;
+  bool ScansVisible = true;
+  // The highlight line of the plan (owned): colour $C0FFFF, width 9, tag = the project.
+  TFastLineSeries* GPSVisibleTrack = nullptr;
 
   // ---- Channel groups -----------------------------------------------------------------
   int32_t CountGroupRadar = 0;
@@ -80,7 +161,12 @@ private:
   void SubMenuMoveToChanged() const;
   // Finds or adds the group of FName: its position.
   int GroupOf(const QString& FName);
+  // Loads the background picture of fileName; no picture when it cannot.
+  void LoadBackground(const QString& fileName);
+  // The position of the last rectangle named name (letter case ignored); -1 when none.
+  int FindD3ModelRect(const QString& name) const;
 
   std::vector<TSite*> Sites;
+  std::vector<std::unique_ptr<TScan>> Scans;
   int FSelectedSiteIndex = -1;
 };

@@ -168,4 +168,31 @@ TEST(ProjectRoutines, ColorToHexBGRWritesBlueGreenRed) {
   }
 }
 
+TEST(ProjectRoutines, BooleanTextOfTheProjectFile) {
+  const struct {
+    const char* text;
+    bool value;
+  } accepted[] = {{"0", false}, {"-1", true}, {"1", true}, {"+7", true}, {"-0", false},
+                  {"True", true}, {"TRUE", true}, {"false", false}, {"False", false}};
+  for (const auto& c : accepted) EXPECT_EQ(StrToBoolValue(QString::fromLatin1(c.text)), c.value) << c.text;
+  for (const char* text : {"", "yes", " 1", "1.0", "Truth", "2147483648"})
+    EXPECT_THROW(StrToBoolValue(QString::fromLatin1(text)), EConvertError) << text;
+}
+
+TEST(ProjectRoutines, NamesResolvedAgainstTheProjectFolder) {
+  const struct {
+    const char* project;
+    const char* name;
+    const char* resolved;
+  } cases[] = {{"/data/survey/p.mpsgpr", "\\pic.jpg", "/data/survey/pic.jpg"},
+               {"/data/survey/p.mpsgpr", "\\SLICES\\s.png", "/data/survey/SLICES/s.png"},
+               {"/data/survey/p.mpsgpr", "/other/pic.jpg", "/other/pic.jpg"},
+               {"/data/survey/p.mpsgpr", "", ""},
+               {"p.mpsgpr", "\\pic.jpg", "pic.jpg"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ResolveProjectPath(QString::fromLatin1(c.project), QString::fromLatin1(c.name)),
+              QString::fromLatin1(c.resolved))
+        << c.project << " " << c.name;
+}
+
 }  // namespace

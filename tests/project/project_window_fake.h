@@ -7,6 +7,7 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/scroll_bar.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
@@ -15,6 +16,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
+#include <utility>
 #include <vector>
 
 class TFakePolyLinePanel : public IPolyLinePanel {
@@ -53,6 +55,11 @@ public:
     pattern->OnClick = [this](TObject*) { ++clicks; };
     topChart = NewAxisChart();
     topChartTraces = NewAxisChart();
+    leftChart = NewRuler(akLeft);
+    rightChart = NewRuler(akRight);
+    depthBar = new TScrollBar(form);
+    depthBar->SetParent(form);
+    depthBar->SetKind(sbVertical);
     strip.SetSize(400, 300);
     ClearStrip();
   }
@@ -65,6 +72,8 @@ public:
     treeSelections.push_back({iSite, iProfile, iMarker});
   }
   void ReCreateProfileNodes(TProfile* profile) override { nodeRebuilds.push_back(profile); }
+  void ReIndexTreeProfile() override { ++treeReIndexes; }
+  QString ProjectFileName() const override { return projectFileName; }
 
   // ---- IPlanChartHost
   TChart* PlanChart() const override { return chart; }
@@ -72,6 +81,10 @@ public:
   int32_t ChartPanelHeight() const override { return chartPanelHeight; }
   void SetEraserRect(const TRect& rect) override { eraserRect = rect; }
   void RepaintPlan() override { ++planRepaints; }
+  void SizeSeriesClick(TObject*) override { ++sizeClicks; }
+  void SizeSeriesDblClick(TObject*) override { ++sizeDblClicks; }
+  void ArrowSeriesClick(TObject*) override { ++arrowClicks; }
+  void ArrowSeriesDblClick(TObject*) override { ++arrowDblClicks; }
 
   // ---- IStripPanelHost
   TProportional Proportional() const override { return proportional; }
@@ -81,9 +94,26 @@ public:
   int32_t StripHeight() const override { return strip.Height(); }
   int32_t ProfileScrollPosition() const override { return scrollPosition; }
   int32_t ProfileScrollWidth() const override { return strip.Width(); }
+  void SetProfileScrollRange(int32_t range) override { scrollRange = range; }
   TChart* TopChart() const override { return topChart; }
   TChart* TopChartTraces() const override { return topChartTraces; }
+  TChart* LeftChart() const override { return leftChart; }
+  TChart* RightChart() const override { return rightChart; }
+  std::vector<TChart*> LeftRulers() const override { return leftRulers; }
+  std::vector<TChart*> RightRulers() const override { return rightRulers; }
+  TScrollBar* DepthScrollBar() const override { return depthBar; }
+  void PaintProfile(int32_t site, int32_t profile) override { paintedProfiles.push_back({site, profile}); }
+  void RepaintCurSite() override { ++curSiteRepaints; }
   void RepaintStrips() override { ++stripRepaints; }
+
+  // Adds a pair of rulers for one more strip, `height` pixels high.
+  void AddRulers(int height) {
+    for (auto [kind, list] : {std::pair{akLeft, &leftRulers}, std::pair{akRight, &rightRulers}}) {
+      TChart* ruler = NewRuler(kind);
+      ruler->SetHeight(height);
+      list->push_back(ruler);
+    }
+  }
 
   // ---- IMarkerPanelHost
   TColor MarkColor() const override { return markColor; }
@@ -126,12 +156,21 @@ public:
   struct TPolyLineShown {
     int32_t profile, polyline;
   };
+  struct TPaintedProfile {
+    int32_t site, profile;
+  };
 
   TForm* form = nullptr;
   TChart* chart = nullptr;
   TFastLineSeries* pattern = nullptr;
   TChart* topChart = nullptr;
   TChart* topChartTraces = nullptr;
+  TChart* leftChart = nullptr;
+  TChart* rightChart = nullptr;
+  std::vector<TChart*> leftRulers, rightRulers;
+  TScrollBar* depthBar = nullptr;
+  int32_t scrollRange = -1;
+  QString projectFileName;
   TBitmap strip;
   int32_t chartPanelHeight = 0;
   TRect eraserRect;
@@ -149,6 +188,10 @@ public:
   int planRepaints = 0;
   int stripRepaints = 0;
   int clicks = 0;
+  int sizeClicks = 0, sizeDblClicks = 0, arrowClicks = 0, arrowDblClicks = 0;
+  int treeReIndexes = 0;
+  int curSiteRepaints = 0;
+  std::vector<TPaintedProfile> paintedProfiles;
   std::vector<TTreeSelection> treeSelections;
   std::vector<TProfile*> nodeRebuilds;
   std::vector<TPolyLineShown> shownPolyLines;
@@ -163,5 +206,13 @@ private:
     axisChart->TopAxis()->SetLabels(false);
     axisChart->TopAxis()->SetAutomatic(false);
     return axisChart;
+  }
+  // A ruler chart with one vertical axis, fixed range.
+  TChart* NewRuler(TAxisKind kind) {
+    auto* ruler = new TChart(form);
+    ruler->SetParent(form);
+    ruler->SetBounds(0, 0, 40, 300);
+    ruler->Axis(kind)->SetAutomatic(false);
+    return ruler;
   }
 };

@@ -1,0 +1,193 @@
+// TSite: the strip panel of the selected site: painting the strips, and the
+// ranges of the axis charts above and beside them.
+
+#include "platform/rtl/rounding.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/scroll_bar.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
+#include "project/planning_shell.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr long double ciNoMinimum = 100000;
+constexpr long double ciNoMaximum = -100000;
+
+void Widen(long double& min, long double& max, long double low, long double high) {
+  min = std::min(min, low);
+  max = std::max(max, high);
+}
+
+}  // namespace
+
+void TSite::PaintSite() {
+  IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
+  if (TCanvas* canvas = host.StripCanvas()) {
+    const int32_t left = host.ProfileScrollPosition();
+    canvas->Brush()->SetColor(clWhite);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(Rect(left, 0, left + host.ProfileScrollWidth(), host.StripHeight()));
+  }
+  int32_t tallest = 0;
+  for (int i = 0; i < ProfilesCount(); ++i) {
+    host.PaintProfile(Index, i);
+    const TProfile* p = Profiles[static_cast<size_t>(i)];
+    if (p->BmpAfterZoom) tallest = std::max(tallest, p->BmpAfterZoom->Height());
+  }
+  maxHeightForDepth = tallest;
+  TScrollBar* bar = host.DepthScrollBar();
+  if (!bar) return;
+  if (tallest > HeightChartFrame) {
+    bar->SetMax(tallest - HeightChartFrame);
+    const int32_t step = ZoomFactor > 0 ? RoundToInt32(8000.0L / ZoomFactor) : 0;
+    bar->SetLargeChange(step == 0 ? 1 : step);
+    bar->SetSmallChange(step == 0 ? 1 : step);
+  } else {
+    bar->SetMax(2);
+    bar->SetPosition(0);
+  }
+}
+
+void TSite::GetMinMaxSizeAxis() {
+  TComponent* window = ProjectWindow();
+  const TVandrelProject* project = Project();
+  TSite* selectedSite = project ? project->SelectedSite() : nullptr;
+  if (!window || !selectedSite) return;
+  IStripPanelHost& host = StripPanelHostOf(window);
+
+  minTopAxis = minLeftAxis = minRightAxis = ciNoMinimum;
+  maxTopAxis = maxLeftAxis = maxRightAxis = ciNoMaximum;
+  for (int s = 0; s < project->SitesCount(); ++s) {
+    for (TProfile* p : project->GetSite(s)->Profiles) {
+      if (p->NumInPB < 0) continue;
+      p->Recalculate();
+      p->TopAxis_Minimum = std::min(p->YaStart(), p->YaStop());
+      p->TopAxis_Maximum = std::max(p->YaStart(), p->YaStop());
+      Widen(minTopAxis, maxTopAxis, p->TopAxis_Minimum, p->TopAxis_Maximum);
+      Widen(minLeftAxis, maxLeftAxis, p->LeftAxis_Minimum, p->LeftAxis_Maximum);
+      Widen(minRightAxis, maxRightAxis, p->RightAxis_Minimum, p->RightAxis_Maximum);
+    }
+  }
+
+  const TProportional code = host.Proportional();
+  const int32_t z = ZoomFactor;
+  const int32_t margin = z > 0 ? RoundToInt32(1000.0L / z * 24) : 0;
+  const int32_t scrollWidth = host.ProfileScrollWidth();
+  int32_t width = 0;
+  long double lastTopMaximum = maxTopAxis;
+  for (int s = 0; s < project->SitesCount(); ++s) {
+    for (TProfile* p : project->GetSite(s)->Profiles) {
+      if (p->NumInPB < 0) continue;
+      width = p->LengthToPx(maxTopAxis - minTopAxis, code, z);
+      const int32_t pxPerMetre = p->LengthToPx(1, code, z);
+      p->TopAxis_Minimum = minTopAxis;
+      p->TopAxis_Maximum = maxTopAxis;
+      p->LeftAxis_Minimum = minLeftAxis;
+      p->LeftAxis_Maximum = maxLeftAxis;
+      p->RightAxis_Minimum = minRightAxis;
+      p->RightAxis_Maximum = maxRightAxis;
+      p->ProfileChart_Width = width;
+      if (static_cast<int64_t>(scrollWidth) > static_cast<int64_t>(width) + margin) {
+        width = scrollWidth - margin;
+        p->ProfileChart_Width = width;
+        // At a scale of less than a pixel per metre the strip keeps its range.
+        if (pxPerMetre != 0) p->TopAxis_Maximum = minTopAxis + static_cast<long double>(width) / pxPerMetre;
+      }
+      lastTopMaximum = p->TopAxis_Maximum;
+    }
+  }
+
+  selectedSite->GetMinMaxSizeTopAxisScroll();
+  const int64_t range = static_cast<int64_t>(width) + margin;
+  host.SetProfileScrollRange(maxTopAxis >= lastTopMaximum ? static_cast<int32_t>(std::clamp<int64_t>(range, 0, std::numeric_limits<int32_t>::max())) : 0);
+  selectedSite->GetMinMaxSizeLeftRightAxisScroll();
+}
+
+void TSite::GetMinMaxSizeTopAxisScroll() {
+  const TProfile* p = SelectedProfile();
+  if (!p || !p->D2view) return;
+  IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
+  const TProportional code = host.Proportional();
+  const int32_t z = ZoomFactor;
+  const int64_t position = host.ProfileScrollPosition();
+  const int32_t scrollWidth = host.ProfileScrollWidth();
+  TChart* metres = host.TopChart();
+  TChart* traces = host.TopChartTraces();
+
+  int64_t w = static_cast<int64_t>(scrollWidth) + 1;
+  if (metres) {
+    const int plotWidth = metres->ChartRect().Width();
+    if (std::abs(static_cast<int64_t>(plotWidth) - scrollWidth) <= 2) w = plotWidth;
+  }
+  const long double from = minTopAxis + p->PxToLength(position, code, z);
+  const long double to = from + p->PxToLength(w, code, z);
+  if (metres) metres->TopAxis()->SetMinMax(static_cast<double>(from), static_cast<double>(to));
+
+  const TSettingData* settings = p->Settings();
+  const bool inTraces = p->isGPS || code < PropInM21;
+  if (inTraces && traces) {
+    long double first = 0, last = 0;
+    if (p->isGPS) {
+      const long double step = settings->GetMeasureStep();
+      if (step > 0) {
+        first = std::max<long double>(from * 1000 / step, settings->GetMinTrace());
+        last = to * 1000 / step;
+      }
+    } else {
+      const long double perTrace = p->D2view->GetProportionalCoefic() * p->GetProportional(code) * 1000;
+      if (perTrace > 0) {
+        first = static_cast<long double>(position) * z / perTrace;
+        last = static_cast<long double>(position + w) * z / perTrace;
+      }
+    }
+    traces->TopAxis()->SetMinMax(static_cast<double>(first), static_cast<double>(last));
+  }
+  const TTopoType topo = settings->GetTopoType();
+  const bool showTraces = inTraces && (topo == ttNil || topo == ttGPS);
+  if (metres) metres->SetVisible(!showTraces);
+  if (traces) traces->SetVisible(showTraces);
+}
+
+void TSite::GetMinMaxSizeLeftRightAxisScroll() {
+  const TProfile* p = SelectedProfile();
+  if (!p || HeightChartFrame <= 0) return;
+  IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
+  const int32_t frame = HeightChartFrame;
+  const int32_t z = ZoomFactor;
+  const int64_t position = host.DepthScrollPosition();
+
+  minRightAxis = 0;
+  maxRightAxis = p->PxToLength(frame, PropInM11, z);
+  minLeftAxis = 0;
+  maxLeftAxis = p->PxToTime(frame, z);
+  const long double depth = p->PxToLength(position, PropInM11, z);
+  const long double time = p->PxToTime(position, z);
+
+  const auto setDepth = [&](TChart* chart) {
+    if (chart) chart->RightAxis()->SetMinMax(static_cast<double>(depth), static_cast<double>(depth + maxRightAxis));
+  };
+  const auto setTime = [&](TChart* chart) {
+    if (chart) chart->LeftAxis()->SetMinMax(static_cast<double>(time), static_cast<double>(time + maxLeftAxis));
+  };
+  setDepth(host.RightChart());
+  setTime(host.LeftChart());
+  // The last ruler covers only what is left of the paint box below the whole frames.
+  const int32_t remainder = host.StripHeight() % frame;
+  const auto setHeights = [&](const std::vector<TChart*>& rulers) {
+    for (size_t i = 0; i < rulers.size(); ++i)
+      rulers[i]->SetHeight(i + 1 == rulers.size() && remainder > 0 ? remainder : frame);
+  };
+  setHeights(host.LeftRulers());
+  setHeights(host.RightRulers());
+  for (TChart* ruler : host.LeftRulers()) setTime(ruler);
+  for (TChart* ruler : host.RightRulers()) setDepth(ruler);
+}

@@ -1,0 +1,82 @@
+// The toolkit's JPEG reader: decoding from files and streams into a 24-bit
+// bitmap, and refusing what is no JPEG without losing the picture it holds.
+
+#include "platform/rtl/streams.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/bitmap_stream.h"
+#include "platform/ui/jpeg_image.h"
+#include "tests/support/ui_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace ui_jpeg_image_test {
+
+// Left half red, right half blue, 8 x 4 (blocks of one colour survive the
+// compression nearly unchanged).
+std::vector<uint32_t> Halves() {
+  std::vector<uint32_t> argb;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 16; ++x) argb.push_back(x < 8 ? 0xFFE00000u : 0xFF0000E0u);
+  return argb;
+}
+
+bool Near(const uint8_t* bgr, int b, int g, int r) {
+  return std::abs(bgr[0] - b) < 24 && std::abs(bgr[1] - g) < 24 && std::abs(bgr[2] - r) < 24;
+}
+
+TEST(UiJpegImage, DecodesIntoA24BitBitmap) {
+  const QByteArray bytes = EncodedPicture(16, 4, Halves(), "JPG");
+  ASSERT_FALSE(bytes.isEmpty());
+  TJPEGImage jpeg;
+  EXPECT_TRUE(jpeg.Empty());
+  TMemoryStream stream(bytes);
+  jpeg.LoadFromStream(stream);
+  EXPECT_EQ(jpeg.Width(), 16);
+  EXPECT_EQ(jpeg.Height(), 4);
+  EXPECT_EQ(stream.Position(), stream.Size());
+
+  TBitmap bitmap;
+  bitmap.SetSize(3, 3);
+  jpeg.AssignTo(bitmap);
+  EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+  ASSERT_EQ(bitmap.Width(), 16);
+  ASSERT_EQ(bitmap.Height(), 4);
+  for (int y = 0; y < 4; ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    EXPECT_TRUE(Near(row + 3 * 1, 0, 0, 0xE0)) << "red at row " << y;
+    EXPECT_TRUE(Near(row + 3 * 14, 0xE0, 0, 0)) << "blue at row " << y;
+  }
+}
+
+TEST(UiJpegImage, FilesAndRefusals) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.jpg"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(EncodedPicture(16, 4, Halves(), "JPG"));
+  file.close();
+  TJPEGImage jpeg;
+  jpeg.LoadFromFile(path);
+  EXPECT_EQ(jpeg.Width(), 16);
+
+  EXPECT_THROW(jpeg.LoadFromFile(dir.filePath(QStringLiteral("none.jpg"))), EFOpenError);
+  const QByteArray good = EncodedPicture(16, 4, Halves(), "JPG");
+  QByteArray damaged = good.left(30);
+  damaged[3] = '\x00';
+  const QByteArray refused[] = {QByteArray(), damaged, EncodedPicture(2, 2, {0xFF000000u, 0, 0, 0}, "PNG"),
+                                QByteArray("BM not a picture")};
+  for (const QByteArray& bytes : refused) {
+    TMemoryStream stream(bytes);
+    EXPECT_THROW(jpeg.LoadFromStream(stream), EInvalidGraphic) << bytes.size();
+    EXPECT_EQ(jpeg.Width(), 16) << "the picture stays";
+    EXPECT_EQ(jpeg.Height(), 4);
+  }
+}
+
+}  // namespace ui_jpeg_image_test
