@@ -230,6 +230,10 @@ TExportSources ExportSourcesOf(const TVandrelProject& project) {
     for (int p = 0; p < site->ProfilesCount(); ++p) files << site->Profile(p)->Settings()->GetFileName();
     sources.SiteDataFiles.push_back(files);
   }
+  sources.BackgroundPicture = project.BackBMPplaneFileName;
+  sources.Reports = project.SaveReports;
+  sources.Models = project.Save3dModel;
+  sources.Slices = project.SaveScan;
   return sources;
 }
 

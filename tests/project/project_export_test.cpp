@@ -367,17 +367,29 @@ TEST(ProjectExport, MissingFilesAreListedAndSkipped) {
 namespace project_export_test {
 namespace {
 
-TEST(ProjectExport, DISABLED_BackgroundReportsModelsAndSlicesAreTakenFromTheProject) {
-  // A project that names a background picture, a saved report, a 3D model and a
-  // depth slice hands them to the export beside its profiles, in the project's
-  // order, so that they are copied to the folder root, REPORTS, 3DMODELS and
-  // SLICE. The project below is to hold one of each.
+TEST(ProjectExport, BackgroundReportsModelsAndSlicesOfTheProjectAreCopied) {
+  // The project names its background picture, a saved report, a 3D model and a
+  // depth slice: the export copies them beside its profiles, into the folder
+  // root, REPORTS (with the report's picture), 3DMODELS and SLICE.
+  SetPlanningShell(nullptr);
+  ExportEnv env;
   TVandrelProject project(nullptr);
-  const TExportSources sources = ExportSourcesOf(project);
-  EXPECT_FALSE(sources.BackgroundPicture.isEmpty());
-  EXPECT_EQ(sources.Reports.size(), 1);
-  EXPECT_EQ(sources.Models.size(), 1);
-  EXPECT_EQ(sources.Slices.size(), 1);
+  project.GetSite(project.AddSite());
+  project.BackBMPplaneFileName = env.Put("pics/Plan.jpg");
+  project.SaveReports = QStringList{env.Put("rep/R.mpreport")};
+  env.Put("rep/R_plane.jpg");
+  project.Save3dModel = QStringList{env.Put("models/M.mp3d")};
+  project.SaveScan = QStringList{env.Put("slices/S_depth=100.spng")};
+
+  TPanelHost host;
+  QStringList oldPaths, newPaths;
+  ASSERT_TRUE(ProjectExport(project, env.Path("Out/Survey.mpsgpr"), oldPaths, newPaths, host));
+  EXPECT_EQ(env.Tree("Out"), (QStringList{"Survey/3DMODELS/m.mp3d", "Survey/Plan.jpg", "Survey/REPORTS/r.mpreport",
+                                          "Survey/REPORTS/r_plane.jpg", "Survey/SLICE/s_depth=100.spng"}));
+  EXPECT_EQ(env.Read("Out/Survey/REPORTS/r.mpreport"), env.Read("rep/R.mpreport"));
+  EXPECT_EQ(env.Read("Out/Survey/SLICE/s_depth=100.spng"), env.Read("slices/S_depth=100.spng"));
+  EXPECT_EQ(newPaths, (QStringList{"\\Survey\\Plan.jpg", "\\Survey\\REPORTS\\r.mpreport",
+                                   "\\Survey\\3DMODELS\\m.mp3d", "\\Survey\\SLICE\\s_depth=100.spng"}));
 }
 
 }  // namespace
