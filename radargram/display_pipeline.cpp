@@ -104,18 +104,21 @@ std::vector<int32_t> StackingDivisors(const TSettingData& settings, int32_t long
   return divisors;
 }
 
-void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const std::vector<int32_t>& divisors) {
+void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const std::vector<int32_t>& divisors,
+                      std::vector<int32_t>* rowMaxima) {
   const int64_t longTrace = static_cast<int64_t>(divisors.size());
+  if (rowMaxima) rowMaxima->clear();
   if (longTrace == 0 || samples <= 0) return;
-  std::vector<double> reciprocal(divisors.begin(), divisors.end());
+  if (rowMaxima) rowMaxima->assign(static_cast<size_t>((samples + longTrace - 1) / longTrace), 0);
+  const std::vector<double> asDoubles(divisors.begin(), divisors.end());
   const bool uniform = std::all_of(divisors.begin(), divisors.end(), [&](int32_t d) { return d == divisors[0]; });
   ParallelBlocks(samples, longTrace, [&](int64_t first, int64_t end) {
     for (int64_t from = first; from < end; from += longTrace) {
       const int64_t n = std::min(longTrace, end - from);
-      if (uniform)
-        display_kernels::DivideRowUniform(raw + from, out + from, n, static_cast<double>(divisors[0]));
-      else
-        display_kernels::DivideRow(raw + from, out + from, n, reciprocal.data());
+      const int32_t largest =
+          uniform ? display_kernels::DivideRowUniform(raw + from, out + from, n, static_cast<double>(divisors[0]))
+                  : display_kernels::DivideRow(raw + from, out + from, n, asDoubles.data());
+      if (rowMaxima) (*rowMaxima)[static_cast<size_t>(from / longTrace)] = largest;
     }
   });
 }
@@ -127,12 +130,18 @@ int32_t DisplayMaximum(const int32_t* data, int64_t traces, int32_t longTrace, d
   std::vector<int32_t> maxima(static_cast<size_t>(traces));
   ParallelBlocks(traces * longTrace, longTrace, [&](int64_t first, int64_t end) {
     for (int64_t t = first / longTrace; t < end / longTrace; ++t)
-      maxima[static_cast<size_t>(t)] = std::max(display_kernels::MaxAbs(data + t * longTrace, longTrace), 1);
+      maxima[static_cast<size_t>(t)] = display_kernels::MaxAbs(data + t * longTrace, longTrace);
   });
+  return DisplayMaximumOfTraceMaxima(std::move(maxima), koefArrMax);
+}
+
+int32_t DisplayMaximumOfTraceMaxima(std::vector<int32_t> maxima, double koefArrMax) {
+  const auto traces = static_cast<int64_t>(maxima.size());
+  if (traces == 0) return 1;
   const int64_t index = std::clamp<int64_t>(Round(static_cast<long double>(traces) * koefArrMax - 1), 0, traces - 1);
   // Only the element at the index matters: a partial sort gives the same one.
   std::nth_element(maxima.begin(), maxima.begin() + index, maxima.end());
-  return maxima[static_cast<size_t>(index)];
+  return std::max(maxima[static_cast<size_t>(index)], 1);
 }
 
 int32_t MaxAbsolute(const int32_t* data, int64_t n) {
@@ -264,7 +273,7 @@ void PictureInto(TBitmap& picture, TCustomBitmap32& target, int left) {
       const uint8_t* in = rows[static_cast<size_t>(y)];
       TColor32* out = target.ScanLine(static_cast<int>(y)) + left;
       if (format == pf8bit) {
-        for (int x = 0; x < w; ++x) out[x] = colours[in[x]];
+        display_kernels::PaletteRow(in, out, w, colours.data());
       } else {
         std::memcpy(out, in, static_cast<size_t>(w) * sizeof(TColor32));
       }
@@ -365,36 +374,38 @@ void BlendPostProcBmp(const TCustomBitmap32& base, const TCustomBitmap32& overla
       result.Assign(&copy);
       return;
     }
-  } else {
+  }
+  bool copied = &result == &base;
+  if (!copied) {
     result.SetSize(w, h);
     if (w > 0 && h > 0 && result.Empty()) throw std::bad_alloc();
-    if (copies && w > 0 && h > 0) {
-      ParallelBlocks(int64_t{w} * h, w, [&](int64_t first, int64_t end) {
-        for (int64_t y = first / w; y < end / w; ++y)
-          std::memcpy(result.ScanLine(static_cast<int>(y)), from.ScanLine(static_cast<int>(y)),
-                      static_cast<size_t>(w) * sizeof(TColor32));
-      });
-    } else {
+    if (!copies || w <= 0 || h <= 0) {
       result.Clear(0);
       if (!base.Empty()) from.DrawTo(&result, 0, 0);
+      copied = true;
     }
   }
-  // The overlay blended over it with master alpha `alpha`, row by row as a
-  // blending draw does it; every pixel on its own, so rows may go to threads.
-  if (alpha != 0 && w > 0 && h > 0) {
+  // The base's row copied (where it still has to be) and the overlay blended
+  // over it with master alpha `alpha`, row by row as a blending draw does it,
+  // while the row is in the cache; every pixel on its own, so rows may go to
+  // threads.
+  const bool blends = alpha != 0;
+  if ((blends || !copied) && w > 0 && h > 0) {
     auto& over = const_cast<TCustomBitmap32&>(overlay);
     const TCombineMode mode = over.CombineMode();
     ParallelBlocks(int64_t{w} * h, w, [&](int64_t first, int64_t end) {
       for (int64_t y = first / w; y < end / w; ++y) {
-        const TColor32* in = over.ScanLine(static_cast<int>(y));
         TColor32* out = result.ScanLine(static_cast<int>(y));
+        if (!copied) std::memcpy(out, from.ScanLine(static_cast<int>(y)), static_cast<size_t>(w) * sizeof(TColor32));
+        if (!blends) continue;
+        const TColor32* in = over.ScanLine(static_cast<int>(y));
         if (alpha < 255)
           (*BlendRowExTbl[mode])(in, out, w, alpha);
         else
           (*BlendRowTbl[mode])(in, out, w);
       }
     });
-    EndMmxState();
+    if (blends) EndMmxState();
   }
   result.Changed();
 }

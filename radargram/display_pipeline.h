@@ -47,8 +47,10 @@ std::vector<int32_t> StackingDivisors(const TSettingData& settings, int32_t long
 
 // out[i] := round(raw[i] / divisors[i mod longTrace]) for i < samples. Divisors
 // must be at least 1. Rows of traces may be split among threads: the result does
-// not depend on how.
-void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const std::vector<int32_t>& divisors);
+// not depend on how. With rowMaxima, it gets the largest |out| of every row of
+// longTrace values (the last row may be short), as MaxAbsolute gives it.
+void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const std::vector<int32_t>& divisors,
+                      std::vector<int32_t>* rowMaxima = nullptr);
 
 // ---- Normalisation and palette indices ------------------------------------------------
 
@@ -56,6 +58,8 @@ void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const s
 // |value| (at least 1), sorted, taken at index round(traces x koefArrMax - 1) kept
 // within 0..traces - 1. 1 without traces.
 int32_t DisplayMaximum(const int32_t* data, int64_t traces, int32_t longTrace, double koefArrMax);
+// The same from the per-trace maxima of |value| (each taken as at least 1).
+int32_t DisplayMaximumOfTraceMaxima(std::vector<int32_t> maxima, double koefArrMax);
 
 // The palette index of a value at normalisation k: round(k x value + 127) within
 // 0..255 (index 127 is amplitude 0).

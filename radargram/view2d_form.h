@@ -1408,4 +1408,19 @@ private:
   bool ReadChainRecordHead(TStream& stream, const QString& FileName, int64_t& end, QString& name);
   // The 32-bit copy of a display bitmap the zoom resamples from, kept between zooms.
   std::unique_ptr<TBitmap32> zoomSource_;
+  // The largest |value| of every trace (row of LongTrace values) of a channel's
+  // working data as the stacking division left them, taken during the division.
+  // Set by RecomputeChannel only while no tool has changed the data since, and
+  // gone when it returns: the display maximum and the amplitude range of that
+  // recomputation then need no pass of their own over the data.
+  struct TDividedMaxima {
+    const T2Dview* Store = nullptr;
+    const int32_t* Data = nullptr;  // the working data the maxima are of
+    int64_t Samples = 0;            // values divided
+    int32_t LongTrace = 0;
+    std::vector<int32_t> Rows;
+  };
+  TDividedMaxima dividedMaxima_;
+  // The maxima of store's data when they are known: null otherwise.
+  const TDividedMaxima* DividedMaximaOf(const T2Dview* store) const;
 };

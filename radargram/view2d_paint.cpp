@@ -263,16 +263,29 @@ void TView2DForm::RecomputeChannel(int Index, int NumRadar) {
       return;
     }
     const int64_t samples = std::min(store->SizeDat(), store->RawData.Bytes()) / 4;
+    dividedMaxima_.Rows.clear();
     dp::DivideByStacking(store->RawData.Data(), store->dezoData.Data(), samples,
-                         dp::StackingDivisors(settings, settings.GetLongTrace()));
+                         dp::StackingDivisors(settings, settings.GetLongTrace()), &dividedMaxima_.Rows);
+    dividedMaxima_.Store = store;
+    dividedMaxima_.Data = store->dezoData.Data();
+    dividedMaxima_.Samples = samples;
+    dividedMaxima_.LongTrace = settings.GetLongTrace();
     first = false;
     start = 0;
   }
+  // The maxima stand only for this recomputation's division, until a tool runs.
+  struct TForgetMaxima {
+    TDividedMaxima& maxima;
+    void Forget() const { maxima.Store = nullptr; }
+    ~TForgetMaxima() { Forget(); }
+  } forget{dividedMaxima_};
 
   ToolUnabled = false;
   bool finished = true;
-  if (!shell_.Recording->RunButtonDown() && view.NodeCount() > 0 && start >= 0)
+  if (!shell_.Recording->RunButtonDown() && view.NodeCount() > 0 && start >= 0) {
+    forget.Forget();
     finished = RunChain(view, start, first, NumRadar);
+  }
   FirstPaintAfterOpen = false;
   ToolUnabled = true;
   // A failed tool was reported; the picture keeps what it showed.
@@ -321,10 +334,23 @@ void TView2DForm::WMToolsRun(WPARAM wParam) {
 
 // ---- Normalisation and the display bitmap ----------------------------------------------------
 
+const TView2DForm::TDividedMaxima* TView2DForm::DividedMaximaOf(const T2Dview* store) const {
+  const TDividedMaxima& known = dividedMaxima_;
+  const bool current = store && known.Store == store && known.Data == store->dezoData.Data() &&
+                       known.LongTrace == store->Settings()->GetLongTrace();
+  return current ? &known : nullptr;
+}
+
 int32_t TView2DForm::GetMaxDezoData(const T2Dview* View2D) const {
   if (!View2D || View2D->dezoData.Empty()) return 1;
   const float koef = shell_.Display ? shell_.Display->KoefArrMax() : kDefaultKoefArrMax;
-  return dp::DisplayMaximum(View2D->dezoData.Data(), DataTraces(*View2D), View2D->Settings()->GetLongTrace(), koef);
+  const int32_t longTrace = View2D->Settings()->GetLongTrace();
+  const int64_t traces = DataTraces(*View2D);
+  // The maxima the division took, when they cover every trace counted here.
+  if (const TDividedMaxima* known = DividedMaximaOf(View2D); known && traces * longTrace <= known->Samples)
+    return dp::DisplayMaximumOfTraceMaxima(
+        std::vector<int32_t>(known->Rows.begin(), known->Rows.begin() + static_cast<std::ptrdiff_t>(traces)), koef);
+  return dp::DisplayMaximum(View2D->dezoData.Data(), traces, longTrace, koef);
 }
 
 void TView2DForm::PrepareBmp(int indx) {

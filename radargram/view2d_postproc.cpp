@@ -88,8 +88,13 @@ void TView2DForm::GetMinMaxLevelPostProcComparator() {
     int32_t largest = kNoDataLevel;
     if (const T2Dview* store = View2D_[static_cast<size_t>(c)]) {
       // |INT32_MIN| does not fit the field: it saturates.
-      if (const int64_t n = WorkingValues(*store); n > 0)
-        largest = display_pipeline::MaxAbsolute(store->dezoData.Data(), n);
+      if (const int64_t n = WorkingValues(*store); n > 0) {
+        // The division's maxima when they cover exactly these values.
+        const TDividedMaxima* known = DividedMaximaOf(store);
+        largest = known && known->Samples == n && !known->Rows.empty()
+                      ? *std::max_element(known->Rows.begin(), known->Rows.end())
+                      : display_pipeline::MaxAbsolute(store->dezoData.Data(), n);
+      }
     }
     comparator->Maxlevel()[static_cast<size_t>(c)] = largest;
   }

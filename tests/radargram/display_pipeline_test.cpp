@@ -142,7 +142,7 @@ TEST(DisplayPipelineIndices, EveryPixelFollowsTheRuleAcrossTileEdgesAndScales) {
   };
   const TCase cases[] = {{1, 1, 1.0},       {70, 131, 127.0 / 30},  {129, 65, 0.5},  {64, 64, 127.0 / 2147483647.0},
                          {3, 200, 1e-12},   {65, 3, 127.0},         {5, 7, 3e6},     {9, 11, -0.25},
-                         {17, 19, 0.0}};
+                         {17, 19, 0.0},     {150, 1030, 127.0 / 400}};
   std::mt19937 rng(17);
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.traces << " x " << c.samples << " k " << c.k);

@@ -4,6 +4,7 @@
 // histograms and run control, the intersection box, and the safety rules.
 
 #include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/image.h"
 #include "platform/ui/std_controls.h"
