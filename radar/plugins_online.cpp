@@ -473,17 +473,35 @@ void TWindowedBackgroundRemoval::ExecuteLastTrace(int32_t* ArrayLastTrace, int32
     RunHook();
     const int32_t L = std::min<int32_t>(static_cast<int32_t>(SumV.size()), SamplesOf(lenArrayLastTrace));
     const int32_t n = std::clamp(lenArrayLastTrace, 0, TraceArrayLength);
-    for (int32_t k = 0; k < L; ++k) SumV[k] += ArrayLastTrace[k];
     const int32_t m = std::min(CountTraces, WidthWindow);
-    std::vector<int32_t> copy(TraceArrayLength, 0);
-    std::copy(ArrayLastTrace, ArrayLastTrace + n, copy.begin());
-    arIndexTraces.push_back(std::move(copy));
-    ++CountTraces;
-    if (CountTraces - 1 >= WidthWindow) {
-      const std::vector<int32_t>& oldest = arIndexTraces.front();
-      for (int32_t k = 0; k < static_cast<int32_t>(SumV.size()); ++k) SumV[k] -= oldest[k];
+    const auto sums = static_cast<int32_t>(SumV.size());
+    if (CountTraces >= WidthWindow && !arIndexTraces.empty()) {
+      // The oldest trace leaves as this one comes: its memory takes the new one.
+      // The sums are whole numbers far below 2^64, so adding the new values and
+      // taking the old ones away in one step gives the same extended sums.
+      std::vector<int32_t> oldest = std::move(arIndexTraces.front());
       arIndexTraces.pop_front();
-      --CountTraces;
+      int32_t k = 0;
+      for (; k < std::min(L, sums); ++k)
+        SumV[k] += static_cast<long double>(int64_t{ArrayLastTrace[k]} - oldest[k]);
+      for (; k < sums; ++k) SumV[k] -= oldest[k];
+      std::fill(oldest.begin(), oldest.end(), 0);
+      oldest.resize(TraceArrayLength, 0);
+      std::copy(ArrayLastTrace, ArrayLastTrace + n, oldest.begin());
+      arIndexTraces.push_back(std::move(oldest));
+    } else {
+      for (int32_t k = 0; k < L; ++k) SumV[k] += ArrayLastTrace[k];
+      std::vector<int32_t> copy(TraceArrayLength, 0);
+      std::copy(ArrayLastTrace, ArrayLastTrace + n, copy.begin());
+      arIndexTraces.push_back(std::move(copy));
+      ++CountTraces;
+      if (CountTraces - 1 >= WidthWindow) {
+        // A window of none: the trace leaves at once.
+        const std::vector<int32_t>& oldest = arIndexTraces.front();
+        for (int32_t k = 0; k < sums; ++k) SumV[k] -= oldest[k];
+        arIndexTraces.pop_front();
+        --CountTraces;
+      }
     }
     if (m > 0) {
       SubtractWindowMeanOfWholeSums(ArrayLastTrace, SumV.data(), m + 1, ArrayLastTrace, L);
