@@ -9,6 +9,7 @@
 #include "radar/radar_hooks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -387,6 +388,25 @@ void WaveletSum(const int32_t* in, int32_t n, const long double* taps, int32_t c
   const int32_t kFirst = std::min(h, n);
   const int32_t kEnd = std::max(kFirst, last - (count - 1) + h + 1);
   int32_t k = 0;
+  if (allowAvx2 && WaveletHasAvx2()) {
+    // The outputs near the ends read taps outside the trace; with the trace
+    // between zeros (and its never-read last sample as one) those taps add exact
+    // zeros to the double sums, which decide as they did and sum to the same,
+    // so every output goes through the vector loop. An output handed over still
+    // runs the chain on the trace itself.
+    constexpr int32_t kPadded = 4096;
+    if (last >= 0 && int64_t{n} + 2 * count + 8 <= kPadded) {
+      std::array<int32_t, kPadded> padded;
+      std::fill(padded.begin(), padded.begin() + h, 0);
+      std::copy(in, in + last + 1, padded.begin() + h);
+      std::fill(padded.begin() + h + last + 1, padded.begin() + n + count + 8, 0);
+      k = WaveletInsideAvx2(padded.data() + h, last, taps, t, count, h, 0, n, out);
+      // WaveletInsideAvx2 reads padded[h + k - h + d] = padded[k + d] for outputs
+      // below n and taps below count: within the zeros after the trace.
+      for (; k < n; ++k) out[k] = WaveletOutputDouble(in, last, taps, t, count, h, k);
+      return;
+    }
+  }
   for (; k < kFirst; ++k) out[k] = WaveletOutputDouble(in, last, taps, t, count, h, k);
   if (allowAvx2 && WaveletHasAvx2()) k = WaveletInsideAvx2(in, last, taps, t, count, h, k, kEnd, out);
   for (; k < n; ++k) out[k] = WaveletOutputDouble(in, last, taps, t, count, h, k);
