@@ -4,6 +4,9 @@
 #include "profiledata/setting_data.h"
 #include "radargram/display_kernels.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphics.h"
+#include "raster/backends.h"
 #include "raster/bitmap32.h"
 #include "raster/blend.h"
 #include "raster/resampler_kernels.h"
@@ -295,6 +298,49 @@ void PictureToBitmap32(TBitmap& picture, TCustomBitmap32& target) {
     PictureInto(picture, target, 0);
   }
   target.Changed();
+}
+
+namespace {
+// Rows [0, rows) of width values from source rows to target rows, by threads.
+void CopyRows(int width, int rows, const std::function<const void*(int)>& from, const std::vector<void*>& to) {
+  ParallelBlocks(int64_t{width} * rows, width, [&](int64_t first, int64_t end) {
+    for (int64_t y = first / width; y < end / width; ++y)
+      std::memcpy(to[static_cast<size_t>(y)], from(static_cast<int>(y)), static_cast<size_t>(width) * sizeof(TColor32));
+  });
+}
+}  // namespace
+
+void CopyBitmap32(const TCustomBitmap32& source, TCustomBitmap32& target) {
+  if (&source == &target) return;
+  auto& from = const_cast<TCustomBitmap32&>(source);
+  const int w = source.Width(), h = source.Height();
+  target.BeginUpdate();
+  try {
+    target.SetSize(w, h);
+    if (!source.Empty()) {
+      if (target.Empty()) throw std::bad_alloc();
+      std::vector<void*> rows(static_cast<size_t>(h));
+      for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = target.ScanLine(y);
+      CopyRows(w, h, [&](int y) -> const void* { return from.ScanLine(y); }, rows);
+    }
+    target.AssignProperties(source);
+  } catch (...) {
+    target.EndUpdate();
+    target.Changed();
+    throw;
+  }
+  target.EndUpdate();
+  target.Changed();
+}
+
+void Bitmap32ToPicture(TCustomBitmap32& source, TBitmap& picture) {
+  picture.SetPixelFormat(pf32bit);
+  picture.SetSize(source.Width(), source.Height());
+  if (auto* fonts = Supports<IFontSupport>(&source)) picture.Canvas()->Font()->Assign(*fonts->GetFont());
+  if (source.Empty()) return;
+  std::vector<void*> rows(static_cast<size_t>(source.Height()));
+  for (int y = 0; y < source.Height(); ++y) rows[static_cast<size_t>(y)] = picture.ScanLine(y);
+  CopyRows(source.Width(), source.Height(), [&](int y) -> const void* { return source.ScanLine(y); }, rows);
 }
 
 void DrawZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& placement, bool flipped,

@@ -122,6 +122,14 @@ TZoomPlacement PlaceZoomImage(int zoomedWidth, int x, int v, bool flipped);
 // memory when the size stays. std::bad_alloc when the pixels cannot be had.
 void PictureToBitmap32(TBitmap& picture, TCustomBitmap32& target);
 
+// target := source as assigning it gives it (size, pixels and properties), the
+// rows copied by threads; std::bad_alloc when the pixels cannot be had.
+void CopyBitmap32(const TCustomBitmap32& source, TCustomBitmap32& target);
+
+// picture := source as assigning source to it gives it (a 32-bit picture of
+// its size and pixels, the bitmap's font), the rows copied by threads.
+void Bitmap32ToPicture(TCustomBitmap32& source, TBitmap& picture);
+
 // Draws the zoom image of a display bitmap into target, which must be
 // placement.Width x size.Height: the margins in marginColor, the picture resampled
 // to size with the Lanczos kernel (through scratch, a 32-bit copy of the picture,

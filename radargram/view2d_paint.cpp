@@ -361,11 +361,9 @@ void TView2DForm::PrepareBmp(int indx) {
   const int64_t traces = DataTraces(*store);
   if (longTrace <= 0 || traces <= 0) return;
   // Every pixel is written below: a picture of another format (the composed
-  // overlays) is emptied first rather than converted colour by colour.
-  if (bmp->PixelFormat() != pf8bit) {
-    bmp->SetSize(0, 0);
-    bmp->SetPixelFormat(pf8bit);
-  }
+  // overlays) is not converted colour by colour. It is kept aside for the next
+  // composition only while overlays are shown.
+  bmp = DisplayBitmapInFormat(indx, pf8bit, static_cast<int>(traces), longTrace, ShowPostProc && isPostProcCheckOn());
   bmp->SetSize(static_cast<int>(traces), longTrace);
   // The picture keeps its indices and takes the palette's colours.
   bmp->SetPalette(PalMaker1->GetPal());
@@ -375,6 +373,22 @@ void TView2DForm::PrepareBmp(int indx) {
   for (int s = 0; s < longTrace; ++s) rows[static_cast<size_t>(s)] = bmp->ScanLine(s);
   dp::MapToPaletteIndices(store->dezoData.Data(), traces, longTrace, static_cast<double>(k), rows);
   MakeZoomBmp(indx);
+}
+
+TBitmap* TView2DForm::DisplayBitmapInFormat(int indx, TPixelFormat format, int width, int height, bool keepAside) {
+  std::unique_ptr<TBitmap>& shown = Bmp_[static_cast<size_t>(indx)];
+  std::unique_ptr<TBitmap>& aside = displayAside_[static_cast<size_t>(indx)];
+  if (shown->PixelFormat() != format) {
+    if (aside && aside->PixelFormat() == format && aside->Width() == width && aside->Height() == height) {
+      std::swap(shown, aside);
+    } else {
+      aside = std::make_unique<TBitmap>();
+      aside->SetPixelFormat(format);
+      std::swap(shown, aside);
+    }
+  }
+  if (!keepAside) aside.reset();
+  return shown.get();
 }
 
 // ---- Zoom ----------------------------------------------------------------------------------------
@@ -410,13 +424,10 @@ bool TView2DForm::MakeZoomBmp(int indx) {
     // the new plain image; otherwise their layers are up to date.
     if (!PostProcBaseValid()) RunPostProcessRadar(indx, -1);
     if (TBitmap32* composed = GetComposedPostProcByIndx(indx); composed && !composed->Empty()) {
-      // Every pixel is copied over: an 8-bit picture is emptied first rather
-      // than converted to 32 bits.
-      if (bmp->PixelFormat() != pf32bit) {
-        bmp->SetSize(0, 0);
-        bmp->SetPixelFormat(pf32bit);
-      }
-      composed->AssignTo(bmp);
+      // Every pixel is copied over: an 8-bit picture is not converted to 32
+      // bits (it is set aside for the next plain picture).
+      bmp = DisplayBitmapInFormat(indx, pf32bit, composed->Width(), composed->Height(), true);
+      dp::Bitmap32ToPicture(*composed, *bmp);
     }
   }
   SetProportionalCoefic(store);

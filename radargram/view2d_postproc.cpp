@@ -188,7 +188,7 @@ void TView2DForm::MakeOverlayLayers(int indx, bool fresh) {
     // A layer of the same size is drawn over: its memory is kept.
     if (!layer) layer = std::make_unique<TBitmap32>();
     if (TBitmap32* base = layerOf(0).get(); k > 0 && base) {
-      layer->Assign(base);
+      display_pipeline::CopyBitmap32(*base, *layer);
     } else if (display && !display->Empty()) {
       display_pipeline::PictureToBitmap32(*display, *layer);
     } else {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -313,6 +314,59 @@ TEST(DisplayPipelineThreads, AnyThreadCountGivesTheSameResult) {
   // The single-thread result is the element-wise rule.
   EXPECT_EQ(one.divided[5 * kSamples + 400], Round(static_cast<long double>(raw[5 * kSamples + 400]) / 3));
   EXPECT_EQ(one.divided.back(), 0) << "past the samples given nothing is written";
+}
+
+// ---- Copies of whole pictures ---------------------------------------------------------------
+
+TEST(DisplayPipelineCopies, ThreadedCopiesGiveWhatAssigningGives) {
+  RasterLibraryStartup();
+  TBitmap32 source;
+  source.SetSize(301, 7);
+  std::mt19937 rng(4);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 301; ++x) source.ScanLine(y)[x] = static_cast<TColor32>(rng());
+  source.SetDrawMode(dmBlend);
+  source.SetCombineMode(cmMerge);
+  source.SetWrapMode(wmMirror);
+  source.SetMasterAlpha(77);
+  source.SetOuterColor(0x12345678u);
+  for (int threads : {1, 3}) {
+    dp::SetDisplayThreads(threads);
+    // Into a bitmap of another size and of the default properties.
+    TBitmap32 assigned, copied;
+    copied.SetSize(5, 900);
+    assigned.Assign(&source);
+    dp::CopyBitmap32(source, copied);
+    ASSERT_EQ(copied.Width(), 301);
+    ASSERT_EQ(copied.Height(), 7);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 301; ++x) ASSERT_EQ(copied.Pixel(x, y), assigned.Pixel(x, y)) << x << ", " << y;
+    EXPECT_EQ(copied.DrawMode(), dmBlend);
+    EXPECT_EQ(copied.CombineMode(), cmMerge);
+    EXPECT_EQ(copied.WrapMode(), wmMirror);
+    EXPECT_EQ(copied.MasterAlpha(), 77u);
+    EXPECT_EQ(copied.OuterColor(), 0x12345678u);
+
+    // Into a toolkit picture that was 8-bit and of another size.
+    TBitmap exported, threaded;
+    exported.SetPixelFormat(pf8bit);
+    exported.SetSize(3, 3);
+    threaded.SetPixelFormat(pf8bit);
+    threaded.SetSize(3, 3);
+    source.AssignTo(&exported);
+    dp::Bitmap32ToPicture(source, threaded);
+    ASSERT_EQ(threaded.PixelFormat(), pf32bit);
+    ASSERT_EQ(threaded.Width(), 301);
+    ASSERT_EQ(threaded.Height(), 7);
+    for (int y = 0; y < 7; ++y)
+      ASSERT_EQ(std::memcmp(threaded.ScanLine(y), exported.ScanLine(y), 301 * 4), 0) << y;
+  }
+  dp::SetDisplayThreads(0);
+  // An empty source empties the copies.
+  TBitmap32 none, copied;
+  copied.SetSize(4, 4);
+  dp::CopyBitmap32(none, copied);
+  EXPECT_TRUE(copied.Empty());
 }
 
 // ---- Overlay composition -----------------------------------------------------------------

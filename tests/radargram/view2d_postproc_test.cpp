@@ -375,6 +375,12 @@ TEST_F(View2DPostProc, TheChartShowsThePlainPictureWithTheMarksOfTheCheckedOverl
       {"two checked, then the first off", {{1, true}, {2, true}, {1, false}}, {2}},
       {"on and off again, then computed again", {{1, true}, {1, false}, {kRecompute, false}}, {}},
       {"off again after computing with it", {{2, true}, {kRecompute, false}, {2, false}}, {}},
+      {"computed again twice with it, then off and computed again",
+       {{1, true}, {kRecompute, false}, {kRecompute, false}, {1, false}, {kRecompute, false}},
+       {}},
+      {"on, computed, off, on again and computed",
+       {{2, true}, {kRecompute, false}, {2, false}, {2, true}, {kRecompute, false}, {kRecompute, false}},
+       {2}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
