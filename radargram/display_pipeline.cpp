@@ -405,6 +405,15 @@ int ScreenY(long double row, const TScreenScale& scale) {
 
 // ---- Overlay composition ---------------------------------------------------------------
 
+namespace {
+// Whether the 8 pixels at p all have alpha 0.
+inline bool AllTransparent8(const TColor32* p) {
+  TColor32 any = 0;
+  for (int i = 0; i < 8; ++i) any |= p[i];
+  return (any >> 24) == 0;
+}
+}  // namespace
+
 void BlendPostProcBmp(const TCustomBitmap32& base, const TCustomBitmap32& overlay, uint8_t alpha,
                       TCustomBitmap32& result) {
   const int w = overlay.Width();
@@ -445,10 +454,22 @@ void BlendPostProcBmp(const TCustomBitmap32& base, const TCustomBitmap32& overla
         if (!copied) std::memcpy(out, from.ScanLine(static_cast<int>(y)), static_cast<size_t>(w) * sizeof(TColor32));
         if (!blends) continue;
         const TColor32* in = over.ScanLine(static_cast<int>(y));
-        if (alpha < 255)
-          (*BlendRowExTbl[mode])(in, out, w, alpha);
-        else
-          (*BlendRowTbl[mode])(in, out, w);
+        // A pixel of alpha 0 blends to the pixel under it in every form of the
+        // blend (its weight is 0): only the runs of the others are blended. An
+        // overlay marks few of its pixels.
+        int x = 0;
+        while (x < w) {
+          while (x + 8 <= w && AllTransparent8(in + x)) x += 8;
+          while (x < w && (in[x] >> 24) == 0) ++x;
+          int end = x;
+          while (end < w && (in[end] >> 24) != 0) ++end;
+          if (end == x) continue;
+          if (alpha < 255)
+            (*BlendRowExTbl[mode])(in + x, out + x, end - x, alpha);
+          else
+            (*BlendRowTbl[mode])(in + x, out + x, end - x);
+          x = end;
+        }
       }
     });
     if (blends) EndMmxState();

@@ -419,8 +419,11 @@ TEST_F(DisplayPipelineCompose, BlendingMatchesDrawingTheBaseAndTheOverlayOverBla
     TDrawMode baseMode;
     uint8_t alpha;
     bool inPlace;
+    bool sparse = false;  // the overlay clear but for short runs of marks and a few rows
   };
-  const TCase cases[] = {{"same size", 300, 260, dmOpaque, 128, false},
+  const TCase cases[] = {{"sparse marks", 300, 260, dmOpaque, 128, false, true},
+                         {"sparse opaque marks", 300, 260, dmOpaque, 255, false, true},
+                         {"same size", 300, 260, dmOpaque, 128, false},
                          {"opaque overlay", 300, 260, dmOpaque, 255, false},
                          {"no alpha", 300, 260, dmOpaque, 0, false},
                          {"smaller base", 170, 90, dmOpaque, 200, false},
@@ -440,7 +443,8 @@ TEST_F(DisplayPipelineCompose, BlendingMatchesDrawingTheBaseAndTheOverlayOverBla
     for (int y = 0; y < overlay.Height(); ++y)
       for (int x = 0; x < overlay.Width(); ++x) {
         const uint32_t r = rng();
-        overlay.SetPixel(x, y, r % 3 == 0 ? 0xFF000000u | r : r % 3 == 1 ? dp::OverlayClear : r);
+        const bool clear = c.sparse && (x / 13) % 4 != 1 && y % 50 != 3 && x != 299;
+        overlay.SetPixel(x, y, clear ? dp::OverlayClear : r % 3 == 0 ? 0xFF000000u | r : r % 3 == 1 ? dp::OverlayClear : r);
       }
     base.SetDrawMode(c.baseMode);
     const std::vector<TColor32> expected = reference(base, overlay, c.alpha);
