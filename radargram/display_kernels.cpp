@@ -48,8 +48,12 @@ void PaletteRowPortable(const uint8_t* in, uint32_t* out, int64_t n, const uint3
   for (int64_t i = 0; i < n; ++i) out[i] = colours[in[i]];
 }
 
+void CopyRowPortable(const uint32_t* in, uint32_t* out, int64_t n) {
+  if (n > 0) std::memcpy(out, in, static_cast<size_t>(n) * sizeof(uint32_t));
+}
+
 constexpr TDisplayKernelForms kPortable{&DivideRowUniformPortable, &DivideRowPortable, &MapRowLimitedPortable,
-                                        &PaletteRowPortable};
+                                        &PaletteRowPortable, &CopyRowPortable};
 
 // 16 rows of 16 bytes, transposed by four rounds of interleaving row i with row
 // i + 8: each round moves the row index's top bit to the column index's bottom
@@ -95,6 +99,8 @@ void MapRow(const int32_t* in, uint8_t* out, int64_t n, double k) { MapRowWith(B
 void PaletteRow(const uint8_t* in, uint32_t* out, int64_t n, const uint32_t* colours) {
   BoundForms().PaletteRow(in, out, n, colours);
 }
+
+void CopyRow(const uint32_t* in, uint32_t* out, int64_t n) { BoundForms().CopyRow(in, out, n); }
 
 int32_t MaxAbs(const int32_t* in, int64_t n) {
   uint32_t best = 0;

@@ -31,6 +31,10 @@ int32_t MaxAbs(const int32_t* in, int64_t n);
 // out[i] := colours[in[i]] for n 8-bit indices.
 void PaletteRow(const uint8_t* in, uint32_t* out, int64_t n, const uint32_t* colours);
 
+// out[0..n) := in[0..n) for rows of pictures far larger than the caches that are
+// not read again soon (written past the cache where the processor allows).
+void CopyRow(const uint32_t* in, uint32_t* out, int64_t n);
+
 // round(k x value + 127) within 0..255.
 uint8_t IndexOf(int32_t value, double k);
 
@@ -51,6 +55,7 @@ struct TDisplayKernelForms {
   // beyond which every index is 0 or 255 (k x lo + 127 <= -1, k x hi + 127 >= 256).
   void (*MapRowLimited)(const int32_t* in, uint8_t* out, int64_t n, double k, int32_t lo, int32_t hi);
   void (*PaletteRow)(const uint8_t* in, uint32_t* out, int64_t n, const uint32_t* colours);
+  void (*CopyRow)(const uint32_t* in, uint32_t* out, int64_t n);
 };
 
 namespace display_kernels {

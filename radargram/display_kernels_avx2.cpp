@@ -128,7 +128,16 @@ void PaletteRow(const uint8_t* in, uint32_t* out, int64_t n, const uint32_t* col
   for (; i < n; ++i) out[i] = colours[in[i]];
 }
 
-constexpr TDisplayKernelForms kForms{&DivideRowUniform, &DivideRow, &MapRowLimited, &PaletteRow};
+void CopyRow(const uint32_t* in, uint32_t* out, int64_t n) {
+  int64_t i = 0;
+  for (const int64_t head = HeadBeforeAligned(out, n); i < head; ++i) out[i] = in[i];
+  for (; i + 8 <= n; i += 8)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+  _mm_sfence();
+  for (; i < n; ++i) out[i] = in[i];
+}
+
+constexpr TDisplayKernelForms kForms{&DivideRowUniform, &DivideRow, &MapRowLimited, &PaletteRow, &CopyRow};
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -33,6 +34,78 @@ std::atomic<int>& ThreadSetting() {
   static std::atomic<int> threads{0};
   return threads;
 }
+
+// Worker threads kept between the passes of the pipeline: a recomputation runs
+// a dozen passes, and starting and ending a thread for each block of each pass
+// costs the processors' time and their address-space bookkeeping. One caller
+// at a time uses the workers; another meanwhile starts threads of its own.
+class TBlockWorkers {
+public:
+  static TBlockWorkers& Instance() {
+    static TBlockWorkers workers;
+    return workers;
+  }
+  ~TBlockWorkers() {
+    {
+      std::lock_guard guard(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Runs job(1) .. job(count - 1) on the workers and job(0) on the caller, and
+  // returns when all have ended; false (nothing run) while another caller has
+  // the workers. job must not throw.
+  bool TryRun(int count, const std::function<void(int)>& job) {
+    std::unique_lock use(use_, std::try_to_lock);
+    if (!use.owns_lock()) return false;
+    {
+      std::lock_guard guard(lock_);
+      while (static_cast<int>(threads_.size()) < count - 1) threads_.emplace_back([this] { Serve(); });
+      job_ = &job;
+      next_ = 1;
+      count_ = count;
+      pending_ = count - 1;
+      ++round_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock guard(lock_);
+    done_.wait(guard, [this] { return pending_ == 0; });
+    job_ = nullptr;
+    return true;
+  }
+
+private:
+  TBlockWorkers() = default;
+  void Serve() {
+    uint64_t seen = 0;
+    std::unique_lock guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [&] { return stop_ || (round_ != seen && next_ < count_); });
+      if (stop_) return;
+      seen = round_;
+      while (next_ < count_) {
+        const int index = next_++;
+        const std::function<void(int)>* job = job_;
+        guard.unlock();
+        (*job)(index);
+        guard.lock();
+        if (--pending_ == 0) done_.notify_all();
+      }
+    }
+  }
+
+  std::mutex use_;
+  std::mutex lock_;  // guards everything below
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(int)>* job_ = nullptr;
+  int next_ = 0, count_ = 0, pending_ = 0;
+  uint64_t round_ = 0;
+  bool stop_ = false;
+};
 
 // Runs work(from, to) over [0, n) in contiguous blocks whose starts are multiples
 // of `grain`, one block per thread; the calling thread takes the first.
@@ -56,13 +129,16 @@ void ParallelBlocks(int64_t n, int64_t grain, const std::function<void(int64_t, 
       if (!error) error = std::current_exception();
     }
   };
-  for (int64_t k = 1; k < threads; ++k) {
+  const auto block = [&](int64_t k) {
     const int64_t from = std::min(n, units * k / threads * grain);
     const int64_t to = std::min(n, units * (k + 1) / threads * grain);
-    if (to > from) pool.emplace_back(guarded, from, to);
+    if (to > from) guarded(from, to);
+  };
+  if (!TBlockWorkers::Instance().TryRun(static_cast<int>(threads), [&](int k) { block(k); })) {
+    for (int64_t k = 1; k < threads; ++k) pool.emplace_back(block, k);
+    block(0);
+    for (std::thread& t : pool) t.join();
   }
-  guarded(0, std::min(n, units / threads * grain));
-  for (std::thread& t : pool) t.join();
   if (error) std::rethrow_exception(error);
 }
 }  // namespace
@@ -278,7 +354,7 @@ void PictureInto(TBitmap& picture, TCustomBitmap32& target, int left) {
       if (format == pf8bit) {
         display_kernels::PaletteRow(in, out, w, colours.data());
       } else {
-        std::memcpy(out, in, static_cast<size_t>(w) * sizeof(TColor32));
+        display_kernels::CopyRow(reinterpret_cast<const uint32_t*>(in), out, w);
       }
     }
   });
@@ -305,7 +381,8 @@ namespace {
 void CopyRows(int width, int rows, const std::function<const void*(int)>& from, const std::vector<void*>& to) {
   ParallelBlocks(int64_t{width} * rows, width, [&](int64_t first, int64_t end) {
     for (int64_t y = first / width; y < end / width; ++y)
-      std::memcpy(to[static_cast<size_t>(y)], from(static_cast<int>(y)), static_cast<size_t>(width) * sizeof(TColor32));
+      display_kernels::CopyRow(static_cast<const uint32_t*>(from(static_cast<int>(y))),
+                               static_cast<uint32_t*>(to[static_cast<size_t>(y)]), width);
   });
 }
 }  // namespace

@@ -153,6 +153,25 @@ TEST(DisplayKernelForms, PaletteColoursAreTheTableEntries) {
   }
 }
 
+TEST(DisplayKernelForms, RowCopiesCopyEveryValueAndNothingElse) {
+  std::vector<uint32_t> in(1100);
+  std::mt19937 rng(8);
+  for (uint32_t& v : in) v = static_cast<uint32_t>(rng());
+  for (const TDisplayKernelForms* forms : FastForms()) {
+    for (const int n : kLengths) {
+      for (int offset = 0; offset < 4; ++offset) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " offset " << offset);
+        std::vector<uint32_t> out(1100, 9);
+        forms->CopyRow(in.data() + 3 - offset, out.data() + offset, n);
+        for (int i = 0; i < 1100; ++i) {
+          const bool inside = i >= offset && i < offset + n;
+          ASSERT_EQ(out[static_cast<size_t>(i)], inside ? in[static_cast<size_t>(i + 3 - 2 * offset)] : 9u) << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(DisplayPipelineRowMaxima, TheDivisionGivesEveryRowsMaximum) {
   // 5 rows of 9 values and a short last row of 4; divisors of advanced stacking.
   const std::vector<int32_t> divisors = {1, 1, 2, 2, 3, 3, 3, 4, 4};

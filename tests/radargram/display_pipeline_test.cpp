@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace display_pipeline_test {
 
@@ -367,6 +368,36 @@ TEST(DisplayPipelineCopies, ThreadedCopiesGiveWhatAssigningGives) {
   copied.SetSize(4, 4);
   dp::CopyBitmap32(none, copied);
   EXPECT_TRUE(copied.Empty());
+}
+
+TEST(DisplayPipelineThreads, CallersOnSeveralThreadsAtOnceGetTheirOwnResults) {
+  // Two threads divide different data at the same time, again and again: one
+  // has the kept workers, the other starts threads of its own; neither result
+  // takes anything from the other.
+  constexpr int64_t kValues = 300 * 1000;
+  dp::SetDisplayThreads(4);
+  std::vector<std::vector<int32_t>> raw(2, std::vector<int32_t>(kValues));
+  std::vector<std::vector<int32_t>> expected(2, std::vector<int32_t>(kValues));
+  for (int c = 0; c < 2; ++c) {
+    std::mt19937 rng(static_cast<uint32_t>(50 + c));
+    for (int32_t& v : raw[static_cast<size_t>(c)]) v = static_cast<int32_t>(rng());
+    for (int64_t i = 0; i < kValues; ++i)
+      expected[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+          static_cast<int32_t>(Round(static_cast<long double>(raw[static_cast<size_t>(c)][static_cast<size_t>(i)]) / (c + 2)));
+  }
+  std::vector<int> wrong(2, 0);
+  const auto caller = [&](int c) {
+    for (int round = 0; round < 30; ++round) {
+      std::vector<int32_t> out(kValues, 0);
+      dp::DivideByStacking(raw[static_cast<size_t>(c)].data(), out.data(), kValues, std::vector<int32_t>(1000, c + 2));
+      if (out != expected[static_cast<size_t>(c)]) ++wrong[static_cast<size_t>(c)];
+    }
+  };
+  std::thread other(caller, 1);
+  caller(0);
+  other.join();
+  dp::SetDisplayThreads(0);
+  EXPECT_EQ(wrong, (std::vector<int>{0, 0}));
 }
 
 // ---- Overlay composition -----------------------------------------------------------------
