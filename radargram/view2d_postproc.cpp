@@ -175,6 +175,10 @@ void TView2DForm::MakeOverlayLayers(int indx, bool fresh) {
   const auto layerOf = [this, indx](int k) -> std::unique_ptr<TBitmap32>& {
     return BmpPostProc_[static_cast<size_t>(indx * 5 + k)];
   };
+  // Whether the base layer was made from the 8-bit display bitmap by this call:
+  // the other layers, its copies, are then made from the same pixels without
+  // reading the base again.
+  bool baseFromPalette = false;
   for (int k = 0; k < 4; ++k) {
     const bool takesPart =
         anyOn && (k == 0 || (PostProcCheckListBox->Checked(k) && PostProc_[static_cast<size_t>(k)]));
@@ -188,9 +192,15 @@ void TView2DForm::MakeOverlayLayers(int indx, bool fresh) {
     // A layer of the same size is drawn over: its memory is kept.
     if (!layer) layer = std::make_unique<TBitmap32>();
     if (TBitmap32* base = layerOf(0).get(); k > 0 && base) {
-      display_pipeline::CopyBitmap32(*base, *layer);
+      if (baseFromPalette) {
+        display_pipeline::PictureToBitmap32(*display, *layer);
+        layer->AssignProperties(*base);
+      } else {
+        display_pipeline::CopyBitmap32(*base, *layer);
+      }
     } else if (display && !display->Empty()) {
       display_pipeline::PictureToBitmap32(*display, *layer);
+      baseFromPalette = k == 0 && display->PixelFormat() == pf8bit && !display->Transparent();
     } else {
       layer->SetSize(0, 0);
     }
