@@ -377,12 +377,16 @@ void PictureToBitmap32(TBitmap& picture, TCustomBitmap32& target) {
 }
 
 namespace {
-// Rows [0, rows) of width values from source rows to target rows, by threads.
-void CopyRows(int width, int rows, const std::function<const void*(int)>& from, const std::vector<void*>& to) {
+// Rows [0, rows) of width values from source rows to target rows (and to the
+// rows of also when given), by threads.
+void CopyRows(int width, int rows, const std::function<const void*(int)>& from, const std::vector<void*>& to,
+              const std::vector<void*>* also = nullptr) {
   ParallelBlocks(int64_t{width} * rows, width, [&](int64_t first, int64_t end) {
-    for (int64_t y = first / width; y < end / width; ++y)
-      display_kernels::CopyRow(static_cast<const uint32_t*>(from(static_cast<int>(y))),
-                               static_cast<uint32_t*>(to[static_cast<size_t>(y)]), width);
+    for (int64_t y = first / width; y < end / width; ++y) {
+      const auto* in = static_cast<const uint32_t*>(from(static_cast<int>(y)));
+      display_kernels::CopyRow(in, static_cast<uint32_t*>(to[static_cast<size_t>(y)]), width);
+      if (also) display_kernels::CopyRow(in, static_cast<uint32_t*>((*also)[static_cast<size_t>(y)]), width);
+    }
   });
 }
 }  // namespace
@@ -410,18 +414,21 @@ void CopyBitmap32(const TCustomBitmap32& source, TCustomBitmap32& target) {
   target.Changed();
 }
 
-void Bitmap32ToPicture(TCustomBitmap32& source, TBitmap& picture) {
+void Bitmap32ToPicture(TCustomBitmap32& source, TBitmap& picture, TCustomBitmap32* alsoInto, int left) {
   picture.SetPixelFormat(pf32bit);
   picture.SetSize(source.Width(), source.Height());
   if (auto* fonts = Supports<IFontSupport>(&source)) picture.Canvas()->Font()->Assign(*fonts->GetFont());
   if (source.Empty()) return;
-  std::vector<void*> rows(static_cast<size_t>(source.Height()));
+  std::vector<void*> rows(static_cast<size_t>(source.Height())), also;
   for (int y = 0; y < source.Height(); ++y) rows[static_cast<size_t>(y)] = picture.ScanLine(y);
-  CopyRows(source.Width(), source.Height(), [&](int y) -> const void* { return source.ScanLine(y); }, rows);
+  if (alsoInto)
+    for (int y = 0; y < source.Height(); ++y) also.push_back(alsoInto->ScanLine(y) + left);
+  CopyRows(source.Width(), source.Height(), [&](int y) -> const void* { return source.ScanLine(y); }, rows,
+           alsoInto ? &also : nullptr);
 }
 
 void DrawZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& placement, bool flipped,
-                    TColor32 marginColor, TCustomBitmap32& target, TCustomBitmap32& scratch) {
+                    TColor32 marginColor, TCustomBitmap32& target, TCustomBitmap32& scratch, bool imageInPlace) {
   const bool drawn = size.Width > 0 && size.Height > 0 && !display.Empty();
   const bool resized = size.Width != display.Width() || size.Height != display.Height();
   if (drawn && resized) {
@@ -435,7 +442,7 @@ void DrawZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& plac
   const int left = placement.ImageLeft;
   if (!resized) {
     // One screen pixel per picture pixel: the kernel would only copy.
-    PictureInto(display, target, left);
+    if (!imageInPlace || flipped) PictureInto(display, target, left);
   } else {
     PictureInto(display, scratch, 0);
     TKernelResampler resampler;

@@ -127,16 +127,21 @@ void PictureToBitmap32(TBitmap& picture, TCustomBitmap32& target);
 void CopyBitmap32(const TCustomBitmap32& source, TCustomBitmap32& target);
 
 // picture := source as assigning source to it gives it (a 32-bit picture of
-// its size and pixels, the bitmap's font), the rows copied by threads.
-void Bitmap32ToPicture(TCustomBitmap32& source, TBitmap& picture);
+// its size and pixels, the bitmap's font), the rows copied by threads; with
+// alsoInto (at least as tall, and wide enough from column left on) the same
+// rows go there too in the same pass.
+void Bitmap32ToPicture(TCustomBitmap32& source, TBitmap& picture, TCustomBitmap32* alsoInto = nullptr,
+                       int left = 0);
 
 // Draws the zoom image of a display bitmap into target, which must be
 // placement.Width x size.Height: the margins in marginColor, the picture resampled
 // to size with the Lanczos kernel (through scratch, a 32-bit copy of the picture,
 // when the size changes), mirrored when flipped. scratch is sized first, so a
-// std::bad_alloc leaves target as it was.
+// std::bad_alloc leaves target as it was. imageInPlace: the picture is of the
+// zoom size, not flipped, and its pixels are in target's image columns already.
 void DrawZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& placement, bool flipped,
-                    TColor32 marginColor, TCustomBitmap32& target, TCustomBitmap32& scratch);
+                    TColor32 marginColor, TCustomBitmap32& target, TCustomBitmap32& scratch,
+                    bool imageInPlace = false);
 // The same into a new bitmap; std::bad_alloc when a bitmap cannot be had.
 std::unique_ptr<TBitmap32> BuildZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& placement,
                                            bool flipped, TColor32 marginColor);

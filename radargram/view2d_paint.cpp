@@ -419,6 +419,15 @@ bool TView2DForm::MakeZoomBmp(int indx) {
   TBitmap* bmp = store ? Bmp_[static_cast<size_t>(indx)].get() : nullptr;
   if (!store || !chart || !bmp) return true;
 
+  // The composed overlays the display bitmap takes a copy of; the copy is made
+  // below, at one screen pixel per picture pixel in the same pass as the zoom
+  // image's, which is the same picture.
+  TBitmap32* composedToCopy = nullptr;
+  const auto copyComposed = [&](TBitmap32* zoomImage, int left) {
+    if (!composedToCopy) return;
+    dp::Bitmap32ToPicture(*composedToCopy, *bmp, zoomImage, left);
+    composedToCopy = nullptr;
+  };
   if (ShowPostProc && isPostProcCheckOn()) {
     // While the display data are being rebuilt the overlays start again from
     // the new plain image; otherwise their layers are up to date.
@@ -427,7 +436,8 @@ bool TView2DForm::MakeZoomBmp(int indx) {
       // Every pixel is copied over: an 8-bit picture is not converted to 32
       // bits (it is set aside for the next plain picture).
       bmp = DisplayBitmapInFormat(indx, pf32bit, composed->Width(), composed->Height(), true);
-      dp::Bitmap32ToPicture(*composed, *bmp);
+      bmp->SetSize(composed->Width(), composed->Height());
+      composedToCopy = composed;
     }
   }
   SetProportionalCoefic(store);
@@ -439,7 +449,10 @@ bool TView2DForm::MakeZoomBmp(int indx) {
                           ProportionalCoefic * t * ztm);
   const int64_t x = Round(ProportionalCoefic * t * static_cast<long double>(dp::MetresToTraces(GetStartXShiftSpan(indx), step)) * ztm);
   const int64_t width = v + size.Width;
-  if (v < 0 || x < 0 || width > std::numeric_limits<int>::max() || width * size.Height > MaxZoomBitmapPixels) return false;
+  if (v < 0 || x < 0 || width > std::numeric_limits<int>::max() || width * size.Height > MaxZoomBitmapPixels) {
+    copyComposed(nullptr, 0);
+    return false;
+  }
 
   const bool flipped = store->Settings()->GetWasFlip();
   const dp::TZoomPlacement place = dp::PlaceZoomImage(size.Width, static_cast<int>(x), static_cast<int>(v), flipped);
@@ -454,9 +467,12 @@ bool TView2DForm::MakeZoomBmp(int indx) {
       target = fresh.get();
     }
     if (!zoomSource_) zoomSource_ = std::make_unique<TBitmap32>();
-    dp::DrawZoomBitmap(*bmp, size, place, flipped, Color32Of(ChartView->Color()), *target, *zoomSource_);
+    const bool inPlace = composedToCopy && !flipped && size.Width == bmp->Width() && size.Height == bmp->Height();
+    copyComposed(inPlace ? target : nullptr, place.ImageLeft);
+    dp::DrawZoomBitmap(*bmp, size, place, flipped, Color32Of(ChartView->Color()), *target, *zoomSource_, inPlace);
     if (fresh) BmpAfterZoom_[static_cast<size_t>(indx)] = std::move(fresh);
   } catch (const std::bad_alloc&) {
+    copyComposed(nullptr, 0);
     return false;
   }
   if (!chart->BackImage()->Empty()) PaintToScreen(indx);

@@ -355,7 +355,14 @@ TEST(DisplayPipelineCopies, ThreadedCopiesGiveWhatAssigningGives) {
     threaded.SetPixelFormat(pf8bit);
     threaded.SetSize(3, 3);
     source.AssignTo(&exported);
-    dp::Bitmap32ToPicture(source, threaded);
+    // The same rows also into a zoom image 5 columns in, whose margins stay.
+    TBitmap32 zoom;
+    zoom.SetSize(310, 7);
+    zoom.Clear(0xFF0000FFu);
+    dp::Bitmap32ToPicture(source, threaded, &zoom, 5);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 310; ++x)
+        ASSERT_EQ(zoom.Pixel(x, y), x >= 5 && x < 306 ? source.Pixel(x - 5, y) : 0xFF0000FFu) << x << ", " << y;
     ASSERT_EQ(threaded.PixelFormat(), pf32bit);
     ASSERT_EQ(threaded.Width(), 301);
     ASSERT_EQ(threaded.Height(), 7);
