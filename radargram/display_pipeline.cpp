@@ -535,9 +535,21 @@ void BlendPostProcBmp(const TCustomBitmap32& base, const TCustomBitmap32& overla
     ParallelBlocks(int64_t{w} * h, w, [&](int64_t first, int64_t end) {
       for (int64_t y = first / w; y < end / w; ++y) {
         TColor32* out = result.ScanLine(static_cast<int>(y));
+        const TColor32* in = blends ? over.ScanLine(static_cast<int>(y)) : nullptr;
+        // A row the overlay leaves clear is the base's row: copied past the
+        // cache, as nothing here reads it again.
+        bool clear = !blends;
+        if (blends) {
+          int x = 0;
+          while (x + 8 <= w && AllTransparent8(in + x)) x += 8;
+          while (x < w && (in[x] >> 24) == 0) ++x;
+          clear = x == w;
+        }
+        if (clear) {
+          if (!copied) display_kernels::CopyRow(from.ScanLine(static_cast<int>(y)), out, w);
+          continue;
+        }
         if (!copied) std::memcpy(out, from.ScanLine(static_cast<int>(y)), static_cast<size_t>(w) * sizeof(TColor32));
-        if (!blends) continue;
-        const TColor32* in = over.ScanLine(static_cast<int>(y));
         // A pixel of alpha 0 blends to the pixel under it in every form of the
         // blend (its weight is 0): only the runs of the others are blended. An
         // overlay marks few of its pixels.

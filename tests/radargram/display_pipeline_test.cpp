@@ -481,7 +481,10 @@ TEST_F(DisplayPipelineCompose, BlendingMatchesDrawingTheBaseAndTheOverlayOverBla
     for (int y = 0; y < overlay.Height(); ++y)
       for (int x = 0; x < overlay.Width(); ++x) {
         const uint32_t r = rng();
-        const bool clear = c.sparse && (x / 13) % 4 != 1 && y % 50 != 3 && x != 299;
+        // Sparse: marks in short runs on every fifth row, whole rows of marks
+        // on a few, and rows without any.
+        const bool marks = y % 50 == 3 || (y % 5 == 0 && ((x / 13) % 4 == 1 || x == 299));
+        const bool clear = c.sparse && !marks;
         overlay.SetPixel(x, y, clear ? dp::OverlayClear : r % 3 == 0 ? 0xFF000000u | r : r % 3 == 1 ? dp::OverlayClear : r);
       }
     base.SetDrawMode(c.baseMode);
