@@ -230,6 +230,48 @@ TEST(UiPngImage, DamagedFilesChangeNothing) {
   EXPECT_EQ(Bytes(png), before);
 }
 
+TEST(UiPicture, PicturesPastTheSizeLimitAreRefusedBeforeDecoding) {
+  // A complete 1-bit bitmap of 16384 x 16385 pixels: 33 MB of file, but more
+  // than 1 GiB once held at four bytes a pixel.
+  const int32_t width = 16384;
+  const int32_t height = 16385;
+  const uint32_t rowBytes = width / 8;
+  const uint32_t offset = 14 + 40 + 8;
+  QByteArray bmp(static_cast<qsizetype>(offset + uint64_t{rowBytes} * height), '\0');
+  const auto put32 = [&bmp](int at, uint32_t value) { std::memcpy(bmp.data() + at, &value, 4); };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  bmp[26] = 1;
+  bmp[28] = 1;
+  put32(54 + 4, 0x00FFFFFFu);
+
+  // A JPEG whose frame header claims 60000 x 60000 pixels.
+  QByteArray jpeg = EncodedPicture(8, 8, std::vector<uint32_t>(64, 0xFF808080u), "JPG");
+  const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(frame, 0);
+  const char size[4] = {char(0xEA), 0x60, char(0xEA), 0x60};
+  jpeg.replace(frame + 5, 4, QByteArray(size, 4));
+
+  TBitmap bitmap;
+  TJPEGImage picture;
+  const std::pair<TGraphic*, QByteArray> cases[] = {{&bitmap, bmp}, {&picture, jpeg}};
+  for (const auto& [graphic, bytes] : cases) {
+    TMemoryStream stream(bytes);
+    try {
+      graphic->LoadFromStream(stream);
+      ADD_FAILURE() << graphic->ClassName().toStdString() << " loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_TRUE(QString::fromLatin1(e.what()).contains(QStringLiteral("too large"))) << e.what();
+    }
+    EXPECT_TRUE(graphic->Empty());
+  }
+}
+
 TEST(UiPicture, DataRoundTripsEachClass) {
   TBitmap bitmap;
   bitmap.SetPixelFormat(pf24bit);
