@@ -1,6 +1,7 @@
 #include "engine3d/engine_units.h"
 
 #include "engine3d/class_registry.h"
+#include "engine3d/coordinates.h"
 #include "engine3d/cross_platform.h"
 #include "engine3d/number_lists.h"
 #include "engine3d/gl_context_manager.h"
@@ -36,6 +37,7 @@ void EngineStartup() {
                                  &TDoubleList::StaticClass(), &T4ByteList::StaticClass(),
                                  &TLongWordList::StaticClass()})
     RegisterClass(*list);
+  RegisterCoordinatesClasses();
   GLContextUnitInitialization();
   GLWin32ContextUnitInitialization();
   engineStarted = true;

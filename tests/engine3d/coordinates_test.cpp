@@ -5,6 +5,7 @@
 #include "engine3d/color.h"
 #include "engine3d/component_streams.h"
 #include "engine3d/coordinates.h"
+#include "engine3d/engine_units.h"
 #include "engine3d/virtual_filers.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/sys_utils.h"
@@ -424,8 +425,8 @@ TEST(GLCoordinatesFiler, FalseKeepsTheValueAndAShortStreamRaisesAndKeepsIt) {
   }
 }
 
-TEST(GLCoordinates, ThePublishedClassesAreFoundByName) {
-  RegisterCoordinatesClasses();
+TEST(GLCoordinates, StartUpRegistersThePublishedClasses) {
+  EngineStartup();
   EXPECT_EQ(GetClass("TGLCoordinates2"), &TGLCoordinates2::StaticClass());
   EXPECT_EQ(GetClass("TGLCoordinates3"), &TGLCoordinates3::StaticClass());
   EXPECT_EQ(GetClass("tglcoordinates4"), &TGLCoordinates4::StaticClass());
