@@ -1,6 +1,7 @@
 #include "engine3d/engine_units.h"
 
 #include "engine3d/class_registry.h"
+#include "engine3d/coordinates.h"
 #include "engine3d/cross_platform.h"
 #include "engine3d/fpu_control.h"
 #include "engine3d/gl_context_manager.h"
@@ -60,6 +61,7 @@ const TEngineUnit kUnits[] = {
     {10, "XCollection", Nothing, Nothing},
     {11, "vector lists", RegisterStreamedLists, Nothing},
     {12, "images", Nothing, Nothing},
+    {13, "coordinates", RegisterCoordinatesClasses, Nothing},
     {17, "platform context", GLWin32ContextUnitInitialization, Nothing},
 };
 

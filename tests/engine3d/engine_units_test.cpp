@@ -18,7 +18,7 @@ namespace engine_units_test {
 const QStringList kStartOrder = {"1 declarations", "2 declarations", "3 vector geometry", "4 cross-platform",
                                  "5 log",          "6 GL entry points", "7 persistence",   "8 colours",
                                  "9 contexts",     "10 XCollection",   "11 vector lists",  "12 images",
-                                 "17 platform context"};
+                                 "13 coordinates", "17 platform context"};
 
 QStringList Reversed(const QStringList& start) {
   QStringList reversed;
@@ -64,20 +64,27 @@ TEST(EngineUnits, StartupRunsTheUnitsInOrderOnceAndShutdownReverses) {
   _mm_setcsr(savedCsr);
 }
 
-TEST(EngineUnits, DISABLED_StartupRunsTheCoordinateTextureAndMaterialUnits) {
-  // Steps 13 to 16 run between the images (12) and the platform context (17):
-  // coordinates register TGLCoordinates2/3/4, the multitexture unit installs
-  // TGLMultitextureCoordinator, textures register their image classes and the
-  // ".bmp" extension, materials register TGLMaterialLibrary, TGLMaterial and
-  // TGLShader.
+TEST(EngineUnits, StartupRegistersTheCoordinatesAfterTheImages) {
   const QStringList trace = EngineStartupTrace();
   const qsizetype images = trace.lastIndexOf(QStringLiteral("12 images"));
   ASSERT_GE(images, 0);
-  EXPECT_EQ(trace.mid(images + 1, 4),
-            (QStringList{"13 coordinates", "14 multitexture", "15 textures", "16 materials"}));
-  for (const char* name : {"TGLCoordinates2", "TGLCoordinates3", "TGLCoordinates4", "TGLBlankImage",
-                           "TGLPersistentImage", "TGLPicFileImage", "TGLCubeMapImage", "TGLMaterialLibrary",
-                           "TGLMaterial", "TGLShader"})
+  EXPECT_EQ(trace.value(images + 1), QStringLiteral("13 coordinates"));
+  for (const char* name : {"TGLCoordinates2", "TGLCoordinates3", "TGLCoordinates4"})
+    EXPECT_NE(GetClass(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST(EngineUnits, DISABLED_StartupRunsTheTextureAndMaterialUnits) {
+  // Steps 14 to 16 run between the coordinates (13) and the platform context
+  // (17): the multitexture unit installs TGLMultitextureCoordinator, textures
+  // register their image classes and the ".bmp" extension, materials register
+  // TGLMaterialLibrary, TGLMaterial and TGLShader.
+  const QStringList trace = EngineStartupTrace();
+  const qsizetype coordinates = trace.lastIndexOf(QStringLiteral("13 coordinates"));
+  ASSERT_GE(coordinates, 0);
+  EXPECT_EQ(trace.mid(coordinates + 1, 4),
+            (QStringList{"14 multitexture", "15 textures", "16 materials", "17 platform context"}));
+  for (const char* name : {"TGLBlankImage", "TGLPersistentImage", "TGLPicFileImage", "TGLCubeMapImage",
+                           "TGLMaterialLibrary", "TGLMaterial", "TGLShader"})
     EXPECT_NE(GetClass(QString::fromLatin1(name)), nullptr) << name;
 }
 
