@@ -8,6 +8,8 @@
 // "/data/site.v2/line" has no extension. A file name whose only "." is its first
 // character (".dezo") has no extension either.
 
+#include "platform/rtl/resource_strings.h"
+
 #include <QString>
 
 // True when the file name's extension is ".frn" in any letter case: a
@@ -26,3 +28,8 @@ QString GetReportPlaneFileName(const QString& fileName);
 // The name with "_" and the decimal number n inserted before its extension's
 // "."; unchanged when it has no extension.
 QString AddNumberToFileName(int n, const QString& fileName);
+
+// The question for a data file whose name is taken at its destination (the
+// export asks it with the name and " ?"; adding files to a site names the file
+// after its first line).
+RESOURCESTRING(SDoubleDestinationFile, "Double Destination File present.\r\nRename file ");

@@ -20,7 +20,6 @@
 
 namespace {
 
-RESOURCESTRING(SDoubleDestinationFile, "Double Destination File present.\r\nRename file ");
 RESOURCESTRING(SExportFolderHoldsProject,
                "The folder %s holds files of the project being exported and cannot be replaced. Choose another name.");
 RESOURCESTRING(SExportFolderNotEmpty, "The folder %s is not empty. Remove everything in it?");

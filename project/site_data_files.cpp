@@ -34,7 +34,6 @@
 #include <numbers>
 #include <vector>
 
-RESOURCESTRING(SDoubleDataFile, "Double Destination File present.\r\nRename file ");
 RESOURCESTRING(SSpeedWaveDiffers, "\"Speed Wave\" differs.\n\rChange \"Speed wave\" ");
 RESOURCESTRING(SSpeedWaveTo, " to ");
 RESOURCESTRING(SSpeedWaveQuestionEnd, " ?");
@@ -316,7 +315,7 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
     for (const QString& name : s)
       if (FileNameOf(*p) == name) doubleName = name;
   if (!doubleName.isEmpty()) {
-    QString text = LoadResString(SDoubleDataFile);
+    QString text = LoadResString(SDoubleDestinationFile);
     const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
     if (lineFeed >= 0) text.truncate(lineFeed + 1);
     ShowMessage(text + doubleName);
