@@ -496,9 +496,11 @@ void TGLWin32Context::CreateLegacyRC(TGLOutputDevice device) {
     FDC = nullptr;
     throw;
   }
+  // Released without presenting: nothing was drawn yet.
   try {
-    DoDeactivate();
-  } catch (const EAbort&) {
+    FRC.Release();
+  } catch (const EEglError&) {
+    GetEngineLog()->LogError(QStringLiteral("Context deactivation failed"));
   }
 }
 
@@ -614,9 +616,11 @@ void TGLWin32Context::CreateAttribRC(TGLOutputDevice device) {
   if (forward) GetEngineLog()->LogInfo(QStringLiteral("Forward core context seccussfuly created"));
   if (isES) GetEngineLog()->LogInfo(QStringLiteral("OpenGL ES 2.0 context seccussfuly created"));
   completed = true;
+  // Released without presenting: nothing was drawn yet.
   try {
-    DoDeactivate();
-  } catch (const EAbort&) {
+    FRC.Release();
+  } catch (const EEglError&) {
+    GetEngineLog()->LogError(QStringLiteral("Context deactivation failed"));
   }
 }
 

@@ -2,6 +2,7 @@
 // creation paths and their messages, clean-up after forced failures, the
 // attribute-list helpers and the swap interval.
 
+#include "engine3d/cross_platform.h"
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/gl_win32_context.h"
