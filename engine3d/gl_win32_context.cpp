@@ -389,7 +389,81 @@ TEglHandle TGLWin32Context::ChooseConfig(TGLOutputDevice) {
   RaiseOSError(egl::BadConfig);
 }
 
+// ---- Window tracking ----
+
+namespace {
+
+// Parallel lists, as the listener walks them by index.
+struct TTrackedWindows {
+  std::vector<HWND> Windows;
+  std::vector<TGLWin32Context*> Contexts;
+  int Listener = 0;
+};
+
+TTrackedWindows& Tracked() {
+  static TTrackedWindows tracked;
+  return tracked;
+}
+
+void ContextWindowHook(HWND destroyed) {
+  TTrackedWindows& tracked = Tracked();
+  for (size_t i = tracked.Windows.size(); i-- > 0;) {
+    // A callback may have untracked entries: skip what is past the end now.
+    if (i >= tracked.Windows.size()) continue;
+    if (IsChild(destroyed, tracked.Windows[i])) ContextWindowDestroying(tracked.Contexts[i]);
+  }
+}
+
+}  // namespace
+
+void ContextWindowDestroying(TGLWin32Context* context) {
+  if (!context->IsValid()) return;
+  // The window is on its way out: no frame for it from the destruction.
+  context->FDeviceGoing = true;
+  context->DestroyContext();
+}
+
+void TrackContextWindow(HWND window, TGLWin32Context* context) {
+  if (!IsWindow(window)) return;
+  TTrackedWindows& tracked = Tracked();
+  if (tracked.Windows.empty()) tracked.Listener = AddWindowDestroyingListener(&ContextWindowHook);
+  tracked.Windows.push_back(window);
+  tracked.Contexts.push_back(context);
+}
+
+void UntrackContextWindow(HWND window) {
+  TTrackedWindows& tracked = Tracked();
+  if (!IsWindow(window) || tracked.Windows.empty()) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < tracked.Windows.size(); ++i) {
+    if (tracked.Windows[i] == window) continue;
+    tracked.Windows[kept] = tracked.Windows[i];
+    tracked.Contexts[kept] = tracked.Contexts[i];
+    ++kept;
+  }
+  tracked.Windows.resize(kept);
+  tracked.Contexts.resize(kept);
+  if (kept == 0) {
+    RemoveWindowDestroyingListener(tracked.Listener);
+    tracked.Listener = 0;
+  }
+}
+
+std::vector<HWND> TrackedContextWindows() { return Tracked().Windows; }
+
 void TGLWin32Context::DoCreateContext(TGLOutputDevice outputDevice) {
+  const bool track = !FLegacyContextsOnly && outputDevice && outputDevice->Kind() == okWindow;
+  if (track) TrackContextWindow(reinterpret_cast<HWND>(outputDevice->WindowHandle()), this);
+  try {
+    CreateOnDevice(outputDevice);
+  } catch (...) {
+    // A failed creation leaves no entry pointing at this context.
+    if (track) UntrackContextWindow(reinterpret_cast<HWND>(outputDevice->WindowHandle()));
+    throw;
+  }
+}
+
+void TGLWin32Context::CreateOnDevice(TGLOutputDevice outputDevice) {
   RequireDisplay();
   if (FLegacyContextsOnly) {
     FConfig = EglDisplayInfo().DefaultConfig;
@@ -734,6 +808,9 @@ bool TGLWin32Context::DoShareLists(TGLContext* other) {
 }
 
 void TGLWin32Context::DoDestroyContext() {
+  // A memory context was never tracked, and its device may be gone already.
+  if (FDC && FHPBUFFER == 0 && FDC->Kind() == okWindow)
+    UntrackContextWindow(reinterpret_cast<HWND>(FDC->WindowHandle()));
   FHPBUFFER = 0;
   try {
     FRC.Destroy();
@@ -742,6 +819,7 @@ void TGLWin32Context::DoDestroyContext() {
                              QString::fromStdString(error.what()));
   }
   FDC = nullptr;
+  FDeviceGoing = false;
   FConfig = nullptr;
   FShareGroup.reset();
   FShareContext = nullptr;
@@ -763,7 +841,7 @@ void TGLWin32Context::DoActivate() {
 }
 
 void TGLWin32Context::DoDeactivate() {
-  if (FDC && FHPBUFFER == 0 && !FLegacyContextsOnly &&
+  if (FDC && FHPBUFFER == 0 && !FLegacyContextsOnly && !FDeviceGoing &&
       (FDC->Kind() == okBitmap || !Options().Contains(rcoDoubleBuffered)) && FRC.IsCurrent())
     PresentFrame();
   try {
@@ -791,7 +869,7 @@ void TGLWin32Context::PresentFrame() {
 
 void TGLWin32Context::SwapBuffers() {
   if (!FDC || !Options().Contains(rcoDoubleBuffered)) return;
-  if (FDC->Kind() == okWindow && FHPBUFFER == 0 && FRC.IsCurrent()) PresentFrame();
+  if (FHPBUFFER == 0 && FDC->Kind() == okWindow && FRC.IsCurrent()) PresentFrame();
 }
 
 void TGLWin32Context::SetSwapInterval(int32_t interval) {

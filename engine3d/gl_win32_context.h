@@ -24,6 +24,7 @@
 
 #include "engine3d/gl_context.h"
 #include "platform/gl/egl_context.h"
+#include "platform/ui/messages.h"
 
 #include <memory>
 #include <vector>
@@ -93,6 +94,8 @@ private:
   int QueryFormats(std::vector<TEglHandle>& formats);
   void CreateTemporaryLegacyContext();
   TEglHandle ChooseConfig(TGLOutputDevice device);
+  // DoCreateContext's steps after the window is tracked.
+  void CreateOnDevice(TGLOutputDevice outputDevice);
   // The partner a new context shares with: the service context, else FShareContext.
   TGLWin32Context* SharePartner();
   // Joins the partner's share group after a creation that shared with it.
@@ -101,6 +104,7 @@ private:
   // Reads the frame back and hands it to the device, top row first.
   void PresentFrame();
   void ReportUnsupportedRequests();
+  friend void ContextWindowDestroying(TGLWin32Context* context);
   // InitializeGLTable, then the window-system flags from the display.
   void LoadGLTable();
   // The context attributes of the forward, ES 2.0, debug and ordinary
@@ -117,10 +121,20 @@ private:
   bool FSwapBufferSupported = false;
   TEglHandle FConfig = nullptr;
   int32_t FSwapInterval = 1;
+  bool FDeviceGoing = false;
   std::vector<uint8_t> FPixels;
   // Contexts created sharing hold the same group.
   std::shared_ptr<int> FShareGroup;
 };
+
+// Window tracking (user-interface thread): when a window that holds a tracked
+// window begins to be destroyed, the tracked window's context is destroyed
+// first. Tracked windows are called from the last tracked to the first; a
+// context whose own window goes is released by its owner.
+void TrackContextWindow(HWND window, TGLWin32Context* context);
+void UntrackContextWindow(HWND window);
+// The tracked windows, first tracked first.
+std::vector<HWND> TrackedContextWindows();
 
 // Sets the swap interval of the calling thread's current context: nothing
 // when the interval is already the one asked for.

@@ -8,6 +8,8 @@
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/gl_win32_context.h"
 #include "engine3d/stage_log.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/panels.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,75 @@ TEST_F(MesaPlatformContexts, ASingleBufferedWindowPresentsAtItsOutermostDeactiva
   EXPECT_EQ(window.Presented, 1);
   context->DestroyContext();
   EXPECT_EQ(context->RenderOutputDevice(), nullptr) << "a destroyed context keeps no device";
+}
+
+}  // namespace gl_win32_context_mesa_test
+
+namespace gl_win32_context_mesa_test {
+
+// A window output over a toolkit control: its handle and size.
+class TControlOutput : public IGLOutputDevice {
+public:
+  explicit TControlOutput(TWinControl& control) : FControl(control), FHandle(control.Handle()) {}
+  TGLOutputKind Kind() const override { return okWindow; }
+  int PixelWidth() const override { return 8; }
+  int PixelHeight() const override { return 8; }
+  uintptr_t WindowHandle() const override { return reinterpret_cast<uintptr_t>(FHandle); }
+  void Present(const uint8_t*, int, int) override { ++Presented; }
+  int Presented = 0;
+
+private:
+  TWinControl& FControl;
+  HWND FHandle;
+};
+
+TEST_F(MesaPlatformContexts, FreeingAFormDestroysTrackedContextsBeforeTheirControlsGo) {
+  auto* form = new TForm(nullptr);
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  auto* other = new TPanel(form);
+  other->SetParent(form);
+  TControlOutput& output = Keep(std::make_unique<TControlOutput>(*panel));
+  TControlOutput& otherOutput = Keep(std::make_unique<TControlOutput>(*other));
+  TGLWin32Context* context = Make();
+  TGLWin32Context* otherContext = Make();
+  context->CreateContext(&output);
+  otherContext->CreateContext(&otherOutput);
+  ASSERT_EQ(TrackedContextWindows(), std::vector<HWND>({panel->Handle(), other->Handle()}));
+
+  // The context's names are deleted while it is destroyed: the handle's
+  // OnDestroy sees whether the panel is still there.
+  const HWND panelWnd = panel->Handle();
+  std::vector<bool> panelAliveAtDestruction;
+  TGLVirtualHandle name;
+  name.OnAllocate = [](TGLVirtualHandle*, GLuint& handle) { handle = 7; };
+  name.OnDestroy = [&](TGLVirtualHandle*, GLuint&) { panelAliveAtDestruction.push_back(IsWindow(panelWnd)); };
+  context->Activate();
+  ASSERT_EQ(name.AllocateHandle(), 7u);
+  context->Deactivate();
+  const int presented = output.Presented;
+  form->Free();
+  EXPECT_FALSE(context->IsValid());
+  EXPECT_FALSE(otherContext->IsValid());
+  EXPECT_EQ(panelAliveAtDestruction, std::vector<bool>({true}));
+  EXPECT_TRUE(TrackedContextWindows().empty());
+  EXPECT_EQ(output.Presented, presented) << "a window on its way out gets no frame";
+}
+
+TEST_F(MesaPlatformContexts, UntrackingKeepsTheOrderOfTheOthers) {
+  auto* form = new TForm(nullptr);
+  std::vector<TPanel*> panels;
+  std::vector<TGLWin32Context*> created;
+  for (int i = 0; i < 3; ++i) {
+    panels.push_back(new TPanel(form));
+    panels.back()->SetParent(form);
+    created.push_back(Make());
+    created.back()->CreateContext(&Keep(std::make_unique<TControlOutput>(*panels.back())));
+  }
+  created[1]->DestroyContext();
+  EXPECT_EQ(TrackedContextWindows(), std::vector<HWND>({panels[0]->Handle(), panels[2]->Handle()}));
+  form->Free();
+  EXPECT_TRUE(TrackedContextWindows().empty());
 }
 
 }  // namespace gl_win32_context_mesa_test
