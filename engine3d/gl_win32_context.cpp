@@ -389,6 +389,22 @@ TEglHandle TGLWin32Context::ChooseConfig(TGLOutputDevice) {
   RaiseOSError(egl::BadConfig);
 }
 
+// ---- Palette ----
+
+std::vector<TPaletteEntry> CreatePixelFormatPalette(const TPixelFormatChannels& format) {
+  if (format.ColorBits > 8) RaiseOSError(egl::BadMatch);
+  const auto level = [](uint32_t index, uint8_t bits, uint8_t shift) -> uint8_t {
+    if (bits == 0 || bits > 8 || shift > 31) return 0;
+    const uint32_t top = (1u << bits) - 1;
+    return uint8_t(((index >> shift) & top) * 255 / top);
+  };
+  std::vector<TPaletteEntry> entries(size_t(1) << format.ColorBits);
+  for (uint32_t i = 0; i < entries.size(); ++i)
+    entries[i] = {level(i, format.RedBits, format.RedShift), level(i, format.GreenBits, format.GreenShift),
+                  level(i, format.BlueBits, format.BlueShift), 0};
+  return entries;
+}
+
 // ---- Window tracking ----
 
 namespace {

@@ -24,6 +24,7 @@
 
 #include "engine3d/gl_context.h"
 #include "platform/gl/egl_context.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/messages.h"
 
 #include <memory>
@@ -126,6 +127,21 @@ private:
   // Contexts created sharing hold the same group.
   std::shared_ptr<int> FShareGroup;
 };
+
+// A palette pixel format's channel layout (bits and shifts as a pixel-format
+// descriptor gives them).
+struct TPixelFormatChannels {
+  uint8_t ColorBits = 8;
+  uint8_t RedBits = 3, RedShift = 0;
+  uint8_t GreenBits = 3, GreenShift = 3;
+  uint8_t BlueBits = 2, BlueShift = 6;
+};
+// The entries of the logical palette a palette format needs: 2^ColorBits of
+// them, entry i with red = ((i shr RedShift) and (2^RedBits - 1)) * 255 div
+// (2^RedBits - 1), green and blue likewise, flags 0. A channel of no bits is 0.
+// EGL offers no palette configurations, so no context calls it; EOSError for
+// more than 8 colour bits (no palette has more entries).
+std::vector<TPaletteEntry> CreatePixelFormatPalette(const TPixelFormatChannels& format);
 
 // Window tracking (user-interface thread): when a window that holds a tracked
 // window begins to be destroyed, the tracked window's context is destroyed

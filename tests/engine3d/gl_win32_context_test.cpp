@@ -314,4 +314,28 @@ TEST_F(FakeDisplayContexts, VerticalSyncSetsTheIntervalOnlyWhenItChanges) {
   context->Deactivate();
 }
 
+TEST(PixelFormatPalette, EntriesSpreadEachChannelOverTheFullRange) {
+  const std::vector<TPaletteEntry> palette = CreatePixelFormatPalette(TPixelFormatChannels{});
+  ASSERT_EQ(palette.size(), 256u);
+  struct TCase {
+    uint32_t Index;
+    int Red, Green, Blue;
+  };
+  // 3-3-2: red in bits 0-2, green 3-5, blue 6-7.
+  const TCase cases[] = {{0x00, 0, 0, 0},     {0xFF, 255, 255, 255}, {0x07, 255, 0, 0}, {0x38, 0, 255, 0},
+                         {0xC0, 0, 0, 255},   {0x01, 36, 0, 0},      {0x08, 0, 36, 0},  {0x40, 0, 0, 85},
+                         {0x92, 72, 72, 170}};
+  for (const TCase& c : cases) {
+    const TPaletteEntry& e = palette[c.Index];
+    EXPECT_EQ(std::vector<int>({e.peRed, e.peGreen, e.peBlue, e.peFlags}), std::vector<int>({c.Red, c.Green, c.Blue, 0}))
+        << "entry " << c.Index;
+  }
+  TPixelFormatChannels gray;
+  gray.ColorBits = 4;
+  gray.RedBits = gray.GreenBits = gray.BlueBits = 0;
+  for (const TPaletteEntry& e : CreatePixelFormatPalette(gray)) EXPECT_EQ(e.peRed + e.peGreen + e.peBlue, 0);
+  gray.ColorBits = 16;
+  EXPECT_THROW(CreatePixelFormatPalette(gray), EOSError);
+}
+
 }  // namespace gl_win32_context_test
