@@ -283,6 +283,12 @@ TEglHandle FirstPbufferConfig() {
 
 void TGLWin32Context::InitializeGLTable() { GL().Initialize(); }
 
+QString TGLWin32Context::ShareFailureText(const TGLWin32Context* partner) {
+  return partner == GetServiceContext()
+             ? QStringLiteral("DoCreateContext - Failed to share contexts with resource context")
+             : QStringLiteral("DoCreateContext - Failed to share contexts");
+}
+
 TGLWin32Context* TGLWin32Context::SharePartner() {
   auto* service = dynamic_cast<TGLWin32Context*>(GetServiceContext());
   if (service && service != this && service->IsValid()) return service;
@@ -553,7 +559,7 @@ void TGLWin32Context::CreateLegacyRC(TGLOutputDevice device) {
     FRC.CreateWith(FConfig, partner ? partner->FRC.Handle() : nullptr, attributes, egl::OpenGLApi, width, height);
   } catch (const EEglError& error) {
     if (!partner) RaiseOSError(error.Code());
-    GetEngineLog()->LogWarning(QStringLiteral("DoCreateContext - Failed to share contexts"));
+    GetEngineLog()->LogWarning(ShareFailureText(partner));
     shared = false;
     try {
       FRC.CreateWith(FConfig, nullptr, attributes, egl::OpenGLApi, width, height);
@@ -668,7 +674,7 @@ void TGLWin32Context::CreateAttribRC(TGLOutputDevice device) {
       FRC.CreateWith(FConfig, partner->FRC.Handle(), list.data(), api, width, height);
       shared = true;
     } catch (const EEglError&) {
-      GetEngineLog()->LogWarning(QStringLiteral("DoCreateContext - Failed to share contexts"));
+      GetEngineLog()->LogWarning(ShareFailureText(partner));
     }
   }
   if (!FRC.IsValid()) {
@@ -782,7 +788,7 @@ void TGLWin32Context::DoCreateMemoryContext(TGLOutputDevice outputDevice, int wi
   };
   if (partner) {
     shared = create(partner->FRC.Handle());
-    if (!shared) GetEngineLog()->LogWarning(QStringLiteral("DoCreateContext - Failed to share contexts"));
+    if (!shared) GetEngineLog()->LogWarning(ShareFailureText(partner));
   }
   if (!shared) create(nullptr);
   FConfig = config;

@@ -99,6 +99,8 @@ private:
   void CreateOnDevice(TGLOutputDevice outputDevice);
   // The partner a new context shares with: the service context, else FShareContext.
   TGLWin32Context* SharePartner();
+  // The warning when sharing with partner failed (the service context has its own).
+  static QString ShareFailureText(const TGLWin32Context* partner);
   // Joins the partner's share group after a creation that shared with it.
   void JoinShareGroup(TGLWin32Context* partner, bool shared);
   void SetMultisampleHint(bool pbuffer);

@@ -25,6 +25,7 @@ public:
   int VersionMinor = 1;
 
   using TGLWin32Context::AppendIntAttrib;
+  bool ShareAnswer(TGLContext* other) { return DoShareLists(other); }
   using TGLWin32Context::ChooseFormatByAttribs;
   using TGLWin32Context::RemoveIntAttrib;
   using TGLWin32Context::ResetIntAttribs;
@@ -312,6 +313,26 @@ TEST_F(FakeDisplayContexts, VerticalSyncSetsTheIntervalOnlyWhenItChanges) {
   EXPECT_EQ(calls[0].Attributes.front(), 0);
   EXPECT_EQ(context->SwapInterval(), 0);
   context->Deactivate();
+}
+
+TEST_F(FakeDisplayContexts, AContextThatCannotShareIsMadeAloneWithAWarning) {
+  TFakeDisplayContext* first = Make();
+  first->CreateContext(nullptr);
+  TFakeDisplayContext* second = Make();
+  second->ShareLists(first);  // remembered for the creation
+  fake.RefuseSharing = true;
+  second->CreateContext(nullptr);
+  ASSERT_TRUE(second->IsValid());
+  EXPECT_TRUE(Log().contains("DoCreateContext - Failed to share contexts"));
+  EXPECT_NE(fake.ShareGroup(first->RC().Handle()), fake.ShareGroup(second->RC().Handle()));
+  EXPECT_FALSE(second->ShareAnswer(first));
+
+  fake.RefuseSharing = false;
+  TFakeDisplayContext* third = Make();
+  third->ShareLists(first);
+  third->CreateContext(nullptr);
+  EXPECT_EQ(fake.ShareGroup(first->RC().Handle()), fake.ShareGroup(third->RC().Handle()));
+  EXPECT_TRUE(third->ShareAnswer(first));
 }
 
 TEST(PixelFormatPalette, EntriesSpreadEachChannelOverTheFullRange) {

@@ -93,7 +93,7 @@ const TEglCalls kFakeCalls = {
     [](TEglHandle, TEglHandle config, TEglHandle share, const int32_t* attributes) -> TEglHandle {
       Fake().Record("eglCreateContext", attributes);
       if (Fake().Failing("eglCreateContext")) return nullptr;
-      if (share && !Fake().FContexts.count(share)) {
+      if (share && (Fake().RefuseSharing || !Fake().FContexts.count(share))) {
         SetError(egl::BadMatch);
         return nullptr;
       }

@@ -46,6 +46,8 @@ public:
   std::vector<TFakeEglConfig> Configs;
   std::string Extensions = "EGL_KHR_create_context EGL_EXT_pixel_format_float EGL_MESA_query_driver";
   std::string DriverName = "swrast";
+  // eglCreateContext with a share context fails (EGL_BAD_MATCH) while set.
+  bool RefuseSharing = false;
 
   // Every later call of this name ("eglCreateContext") fails with code.
   void Fail(const std::string& call, int32_t code = 0x3003) { FFailures[call] = code; }
