@@ -515,6 +515,8 @@ void TGLWin32Context::CreateOnDevice(TGLOutputDevice outputDevice) {
 
 void TGLWin32Context::LoadGLTable() {
   InitializeGLTable();
+  const std::vector<std::string>& names = GL().ExtensionNames();
+  FPackInvert = std::find(names.begin(), names.end(), "GL_MESA_pack_invert") != names.end();
   const TEglDisplayInfo& display = EglDisplayInfo();
   TGLExtensionsAndEntryPoints& gl = GL();
   bool pbuffer = false, es2 = false, samples = false;
@@ -880,8 +882,16 @@ void TGLWin32Context::PresentFrame() {
   const size_t row = size_t(width) * 4;
   FPixels.resize(row * size_t(height));
   GL().PixelStorei(GL_PACK_ALIGNMENT, 4);
+  // GL's rows run bottom up; the device takes the top row first. Mesa can
+  // hand them over turned, which saves a pass over the frame.
+  if (FPackInvert) {
+    GL().PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+    GL().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, FPixels.data());
+    GL().PixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+    FDC->Present(FPixels.data(), width, height);
+    return;
+  }
   GL().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, FPixels.data());
-  // GL's rows run bottom up; the device takes the top row first.
   for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
     std::swap_ranges(FPixels.begin() + std::ptrdiff_t(size_t(top) * row),
                      FPixels.begin() + std::ptrdiff_t(size_t(top + 1) * row),

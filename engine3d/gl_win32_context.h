@@ -125,6 +125,8 @@ private:
   TEglHandle FConfig = nullptr;
   int32_t FSwapInterval = 1;
   bool FDeviceGoing = false;
+  // The driver can read the frame top row first (GL_MESA_pack_invert).
+  bool FPackInvert = false;
   std::vector<uint8_t> FPixels;
   // Contexts created sharing hold the same group.
   std::shared_ptr<int> FShareGroup;
