@@ -67,11 +67,7 @@ struct Env {
     site = project.GetSite(project.AddSite());
   }
   QString Write(const QString& name, const TRecordFields& f) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(BuildWgpr(f, 42));
-    return path;
+    return profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
   }
   TProfile* Make(const QString& name, const TRecordFields& f) {
     auto* p = new TProfile(Write(name, f), site, nullptr);
