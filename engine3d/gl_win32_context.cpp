@@ -2,6 +2,7 @@
 
 #include "engine3d/cross_platform.h"
 #include "engine3d/stage_log.h"
+#include "platform/gl/thread_gl_table.h"
 
 #include <algorithm>
 #include <array>
@@ -921,3 +922,9 @@ void ApplyVerticalSync(TVSyncMode mode) {
 }
 
 void GLWin32ContextUnitInitialization() { RegisterContextClass(TGLWin32Context::StaticClass()); }
+
+void GLWin32ContextUnitFinalization() {
+  TTrackedWindows& tracked = Tracked();
+  if (tracked.Listener) RemoveWindowDestroyingListener(tracked.Listener);
+  tracked = TTrackedWindows{};
+}

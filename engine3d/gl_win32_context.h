@@ -160,5 +160,7 @@ std::vector<HWND> TrackedContextWindows();
 // when the interval is already the one asked for.
 void ApplyVerticalSync(TVSyncMode mode);
 
-// The platform unit's start-up: registers TGLWin32Context.
+// The platform unit's start-up: registers TGLWin32Context. Its finalisation
+// forgets the tracked windows.
 void GLWin32ContextUnitInitialization();
+void GLWin32ContextUnitFinalization();
