@@ -62,7 +62,7 @@ const TEngineUnit kUnits[] = {
     {11, "vector lists", RegisterStreamedLists, Nothing},
     {12, "images", Nothing, Nothing},
     {13, "coordinates", RegisterCoordinatesClasses, Nothing},
-    {17, "platform context", GLWin32ContextUnitInitialization, Nothing},
+    {17, "platform context", GLWin32ContextUnitInitialization, GLWin32ContextUnitFinalization},
 };
 
 }  // namespace

@@ -201,9 +201,9 @@ void TGLContext::Activate() {
         // Reported by the platform class; the activation still counts.
         FActivationFailed = true;
       }
-      // A table that never loaded stays out of reach: calls then meet the
-      // placeholder, which names them.
-      SetThreadGLTable(FGL->FInitialized ? FGL.get() : nullptr);
+      // A table that never loaded, or whose context did not become current,
+      // stays out of reach: calls then meet the placeholder, which names them.
+      SetThreadGLTable(FGL->FInitialized && !FActivationFailed ? FGL.get() : nullptr);
       tCurrentGLContext = this;
     } else if (tCurrentGLContext != this) {
       RaiseAssertion("vCurrentGLContext <> Self", "GLContext", 1842);

@@ -30,6 +30,7 @@
 #include "engine3d/transformation.h"
 #include "platform/gl/egl_context.h"
 #include "platform/gl/gl_functions.h"
+#include "platform/gl/gl_output_device.h"
 #include "platform/ui/enum_set.h"
 
 #include <QString>
@@ -68,9 +69,9 @@ using TGLRCOptions = TEnumSet<TGLRCOption>;
 enum TGLContextAcceleration : uint8_t { chaUnknown, chaHardware, chaSoftware };
 enum TGLContextLayer : uint8_t { clUnderlay2, clUnderlay1, clMainPlane, clOverlay1, clOverlay2 };
 
-// What a context renders into: platform/gl's off-screen device (null: none,
-// a surfaceless context).
-using TGLOutputDevice = TGLOffscreenDevice*;
+// What a context renders for: a window or bitmap output (null: none, a
+// surfaceless context).
+using TGLOutputDevice = IGLOutputDevice*;
 
 class TGLContext;
 class TGLContextManager;

@@ -4,53 +4,103 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 namespace {
 
-struct TEglDisplayState {
-  EGLDisplay Display = EGL_NO_DISPLAY;
-  EGLConfig Config = nullptr;
-  EGLint Major = 0;
-  EGLint Minor = 0;
-};
+std::mutex& DisplayLock() {
+  static std::mutex lock;
+  return lock;
+}
 
-// The display is kept until the process ends: terminating it at exit would
-// unload the driver while its allocations are still held, and gains nothing.
-const TEglDisplayState& DisplayState() {
-  static const TEglDisplayState state = [] {
-    TEglDisplayState s;
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) throw EEglError("eglGetPlatformDisplayEXT", eglGetError());
-    s.Display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (s.Display == EGL_NO_DISPLAY) throw EEglError("eglGetPlatformDisplayEXT", eglGetError());
-    if (!eglInitialize(s.Display, &s.Major, &s.Minor)) throw EEglError("eglInitialize", eglGetError());
-    if (!eglBindAPI(EGL_OPENGL_API)) throw EEglError("eglBindAPI", eglGetError());
-    const EGLint attributes[] = {EGL_RED_SIZE,        8,
-                                 EGL_GREEN_SIZE,      8,
-                                 EGL_BLUE_SIZE,       8,
-                                 EGL_ALPHA_SIZE,      8,
-                                 EGL_DEPTH_SIZE,      24,
-                                 EGL_STENCIL_SIZE,    8,
-                                 EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT,
-                                 EGL_NONE};
-    EGLint count = 0;
-    if (!eglChooseConfig(s.Display, attributes, &s.Config, 1, &count))
-      throw EEglError("eglChooseConfig", eglGetError());
-    if (count < 1) throw EEglError("eglChooseConfig", EGL_BAD_CONFIG);
-    return s;
-  }();
-  return state;
+// The real display is kept until the process ends: terminating it at exit
+// would unload the driver while its allocations are still held, and gains
+// nothing. A fake table's display is forgotten when the table changes.
+std::unique_ptr<TEglDisplayInfo>& RealDisplay() {
+  static std::unique_ptr<TEglDisplayInfo> info;
+  return info;
+}
+std::unique_ptr<TEglDisplayInfo>& FakeDisplay() {
+  static std::unique_ptr<TEglDisplayInfo> info;
+  return info;
+}
+
+std::unique_ptr<TEglDisplayInfo> InitialiseDisplay() {
+  const TEglCalls& calls = EglCalls();
+  auto s = std::make_unique<TEglDisplayInfo>();
+  s->Display = calls.GetDisplay();
+  if (!s->Display) throw EEglError("eglGetPlatformDisplayEXT", calls.GetError());
+  if (!calls.Initialize(s->Display, &s->Major, &s->Minor)) throw EEglError("eglInitialize", calls.GetError());
+  if (!calls.BindAPI(egl::OpenGLApi)) throw EEglError("eglBindAPI", calls.GetError());
+  const int32_t attributes[] = {egl::RedSize,   8, egl::GreenSize,      8,
+                                egl::BlueSize,  8, egl::AlphaSize,      8,
+                                egl::DepthSize, 24, egl::StencilSize,   8,
+                                egl::RenderableType, egl::OpenGLBit, egl::SurfaceType, egl::PbufferBit,
+                                egl::None};
+  int32_t count = 0;
+  if (!calls.ChooseConfig(s->Display, attributes, &s->DefaultConfig, 1, &count))
+    throw EEglError("eglChooseConfig", calls.GetError());
+  if (count < 1) throw EEglError("eglChooseConfig", egl::BadConfig);
+  if (const char* extensions = calls.QueryString(s->Display, egl::Extensions)) s->Extensions = extensions;
+  if (const char* driver = calls.GetDriverName(s->Display)) s->DriverName = driver;
+  calls.GetConfigAttrib(s->Display, s->DefaultConfig, egl::MaxPbufferWidth, &s->MaxPbufferWidth);
+  calls.GetConfigAttrib(s->Display, s->DefaultConfig, egl::MaxPbufferHeight, &s->MaxPbufferHeight);
+  return s;
+}
+
+const TEglDisplayInfo& DisplayState() {
+  std::lock_guard guard(DisplayLock());
+  std::unique_ptr<TEglDisplayInfo>& slot = &EglCalls() == &RealEglCalls() ? RealDisplay() : FakeDisplay();
+  if (!slot) slot = InitialiseDisplay();
+  return *slot;
 }
 
 // eglBindAPI is per thread: every thread that creates or makes current binds
-// the desktop API first.
-void BindOpenGLApi() {
-  if (eglQueryAPI() != EGL_OPENGL_API && !eglBindAPI(EGL_OPENGL_API)) throw EEglError("eglBindAPI", eglGetError());
+// the context's API first.
+void BindApiOf(uint32_t api) {
+  const TEglCalls& calls = EglCalls();
+  if (calls.QueryAPI() != api && !calls.BindAPI(api)) throw EEglError("eglBindAPI", calls.GetError());
 }
 
 }  // namespace
+
+void ForgetEglDisplayState() {
+  std::lock_guard guard(DisplayLock());
+  FakeDisplay().reset();
+}
+
+bool TEglDisplayInfo::HasExtension(const std::string& name) const {
+  size_t at = 0;
+  while ((at = Extensions.find(name, at)) != std::string::npos) {
+    const size_t after = at + name.size();
+    if ((at == 0 || Extensions[at - 1] == ' ') && (after == Extensions.size() || Extensions[after] == ' '))
+      return true;
+    at = after;
+  }
+  return false;
+}
+
+bool TEglDisplayInfo::IsSoftwareDriver() const {
+  return DriverName == "swrast" || DriverName == "kms_swrast" || DriverName == "softpipe" ||
+         DriverName == "llvmpipe";
+}
+
+const TEglDisplayInfo& EglDisplayInfo() { return DisplayState(); }
+
+bool LoadOpenGLLibraries() {
+  try {
+    DisplayState();
+    return true;
+  } catch (const EEglError&) {
+    return false;
+  }
+}
+
+void EglSwapInterval(int32_t interval) {
+  const TEglCalls& calls = EglCalls();
+  if (!calls.SwapInterval(DisplayState().Display, interval)) throw EEglError("eglSwapInterval", calls.GetError());
+}
 
 std::string EglErrorName(int32_t code) {
   switch (code) {
@@ -85,7 +135,7 @@ EEglError::EEglError(const std::string& call, int32_t code)
 void* EglDisplay() { return DisplayState().Display; }
 
 std::string EglVersion() {
-  const TEglDisplayState& s = DisplayState();
+  const TEglDisplayInfo& s = DisplayState();
   return std::to_string(s.Major) + "." + std::to_string(s.Minor);
 }
 
@@ -98,61 +148,102 @@ TEglContext::~TEglContext() {
 }
 
 void TEglContext::Create(const TEglContext* share, int width, int height) {
-  if (IsValid()) throw std::logic_error("TEglContext::Create: the context already exists");
   if (share && !share->IsValid()) throw std::logic_error("TEglContext::Create: the share context does not exist");
-  const TEglDisplayState& s = DisplayState();
-  BindOpenGLApi();
-  const EGLint contextAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-  EGLContext context =
-      eglCreateContext(s.Display, s.Config, share ? share->FContext : EGL_NO_CONTEXT, contextAttributes);
-  if (context == EGL_NO_CONTEXT) throw EEglError("eglCreateContext", eglGetError());
-  EGLSurface surface = EGL_NO_SURFACE;
+  const int32_t attributes[] = {egl::ContextOpenGLProfileMask, egl::ContextOpenGLCompatibilityProfileBit,
+                                egl::None};
+  CreateWith(DisplayState().DefaultConfig, share ? share->FContext : nullptr, attributes, egl::OpenGLApi, width,
+             height);
+}
+
+void TEglContext::CreateWith(TEglHandle config, TEglHandle share, const int32_t* attributes, uint32_t api,
+                             int width, int height) {
+  if (IsValid()) throw std::logic_error("TEglContext::Create: the context already exists");
+  const TEglDisplayInfo& s = DisplayState();
+  const TEglCalls& calls = EglCalls();
+  BindApiOf(api);
+  TEglHandle context = calls.CreateContext(s.Display, config, share, attributes);
+  const int32_t createCode = context ? egl::Success : calls.GetError();
+  // Creation binds nothing: the thread's API is the desktop one again.
+  if (api != egl::OpenGLApi) BindApiOf(egl::OpenGLApi);
+  if (!context) throw EEglError("eglCreateContext", createCode);
+  TEglHandle surface = nullptr;
   if (width > 0 && height > 0) {
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    surface = eglCreatePbufferSurface(s.Display, s.Config, surfaceAttributes);
-    if (surface == EGL_NO_SURFACE) {
-      const EGLint code = eglGetError();
-      eglDestroyContext(s.Display, context);
+    const int32_t surfaceAttributes[] = {egl::Width, width, egl::Height, height, egl::None};
+    surface = calls.CreatePbufferSurface(s.Display, config, surfaceAttributes);
+    if (!surface) {
+      const int32_t code = calls.GetError();
+      calls.DestroyContext(s.Display, context);
       throw EEglError("eglCreatePbufferSurface", code);
     }
   }
   FContext = context;
   FSurface = surface;
-  FWidth = surface == EGL_NO_SURFACE ? 0 : width;
-  FHeight = surface == EGL_NO_SURFACE ? 0 : height;
+  FConfig = config;
+  FApi = api;
+  FWidth = surface ? width : 0;
+  FHeight = surface ? height : 0;
 }
+
+void TEglContext::ResizeSurface(int width, int height) {
+  if (!IsValid()) throw std::logic_error("TEglContext::ResizeSurface: the context does not exist");
+  const TEglDisplayInfo& s = DisplayState();
+  const TEglCalls& calls = EglCalls();
+  TEglHandle surface = nullptr;
+  if (width > 0 && height > 0) {
+    const int32_t surfaceAttributes[] = {egl::Width, width, egl::Height, height, egl::None};
+    surface = calls.CreatePbufferSurface(s.Display, FConfig, surfaceAttributes);
+    if (!surface) throw EEglError("eglCreatePbufferSurface", calls.GetError());
+  }
+  const bool current = IsCurrent();
+  if (current && !calls.MakeCurrent(s.Display, surface, surface, FContext)) {
+    const int32_t code = calls.GetError();
+    if (surface) calls.DestroySurface(s.Display, surface);
+    throw EEglError("eglMakeCurrent", code);
+  }
+  if (FSurface) calls.DestroySurface(s.Display, FSurface);
+  FSurface = surface;
+  FWidth = surface ? width : 0;
+  FHeight = surface ? height : 0;
+}
+
+void TEglContext::BindApi() const { BindApiOf(FApi); }
 
 void TEglContext::Destroy() {
   if (!IsValid()) return;
-  const TEglDisplayState& s = DisplayState();
+  const TEglDisplayInfo& s = DisplayState();
+  const TEglCalls& calls = EglCalls();
   if (IsCurrent()) Release();
-  if (FSurface != EGL_NO_SURFACE) eglDestroySurface(s.Display, FSurface);
-  const bool destroyed = eglDestroyContext(s.Display, FContext);
-  const EGLint code = destroyed ? EGL_SUCCESS : eglGetError();
+  if (FSurface) calls.DestroySurface(s.Display, FSurface);
+  const bool destroyed = calls.DestroyContext(s.Display, FContext);
+  const int32_t code = destroyed ? egl::Success : calls.GetError();
   FContext = nullptr;
   FSurface = nullptr;
+  FConfig = nullptr;
   FWidth = FHeight = 0;
   if (!destroyed) throw EEglError("eglDestroyContext", code);
 }
 
 void TEglContext::MakeCurrent() {
   if (!IsValid()) throw std::logic_error("TEglContext::MakeCurrent: the context does not exist");
-  const TEglDisplayState& s = DisplayState();
-  BindOpenGLApi();
-  if (!eglMakeCurrent(s.Display, FSurface, FSurface, FContext)) throw EEglError("eglMakeCurrent", eglGetError());
+  const TEglDisplayInfo& s = DisplayState();
+  BindApi();
+  if (!EglCalls().MakeCurrent(s.Display, FSurface, FSurface, FContext))
+    throw EEglError("eglMakeCurrent", EglCalls().GetError());
 }
 
 void TEglContext::Release() {
-  const TEglDisplayState& s = DisplayState();
-  BindOpenGLApi();
-  if (!eglMakeCurrent(s.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
-    throw EEglError("eglMakeCurrent", eglGetError());
+  const TEglDisplayInfo& s = DisplayState();
+  BindApi();
+  const bool released = EglCalls().MakeCurrent(s.Display, nullptr, nullptr, nullptr);
+  const int32_t code = released ? egl::Success : EglCalls().GetError();
+  if (FApi != egl::OpenGLApi) BindApiOf(egl::OpenGLApi);
+  if (!released) throw EEglError("eglMakeCurrent", code);
 }
 
-bool TEglContext::IsCurrent() const { return IsValid() && eglGetCurrentContext() == FContext; }
+bool TEglContext::IsCurrent() const { return IsValid() && EglCalls().GetCurrentContext() == FContext; }
 
 void TEglContext::SwapBuffers() {
-  if (!IsValid() || FSurface == EGL_NO_SURFACE) return;
-  if (!eglSwapBuffers(DisplayState().Display, FSurface)) throw EEglError("eglSwapBuffers", eglGetError());
+  if (!IsValid() || !FSurface) return;
+  if (!EglCalls().SwapBuffers(DisplayState().Display, FSurface))
+    throw EEglError("eglSwapBuffers", EglCalls().GetError());
 }

@@ -16,6 +16,8 @@
 // Threads: Create, Destroy and the queries may run on any thread; MakeCurrent
 // and Release act on the calling thread.
 
+#include "platform/gl/egl_calls.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -42,13 +44,31 @@ void* EglDisplay();
 // The EGL implementation's version, "1.5".
 std::string EglVersion();
 
-// The off-screen device a context draws into: a pbuffer of this size. The
-// engine's contexts take a pointer to one; none (null) makes a surfaceless
-// context.
-struct TGLOffscreenDevice {
-  int Width = 0;
-  int Height = 0;
+// What the display offers, read once when it is initialised.
+struct TEglDisplayInfo {
+  TEglHandle Display = nullptr;
+  // RGBA 8 bits a channel, 24-bit depth, 8-bit stencil, pbuffer, desktop GL.
+  TEglHandle DefaultConfig = nullptr;
+  int32_t Major = 0;
+  int32_t Minor = 0;
+  std::string Extensions;
+  // "swrast" for llvmpipe; empty when the display cannot tell.
+  std::string DriverName;
+  // The largest pbuffer of the default configuration.
+  int32_t MaxPbufferWidth = 0;
+  int32_t MaxPbufferHeight = 0;
+  bool HasExtension(const std::string& name) const;
+  // Mesa's software rasterisers (llvmpipe, softpipe) render on the processor.
+  bool IsSoftwareDriver() const;
 };
+// The display's facts; EEglError as EglDisplay.
+const TEglDisplayInfo& EglDisplayInfo();
+
+// True once the display initialises (the engine's "GL libraries loaded").
+bool LoadOpenGLLibraries();
+
+// Sets the swap interval of the calling thread's current surface. EEglError on failure.
+void EglSwapInterval(int32_t interval);
 
 class TEglContext {
 public:
@@ -62,6 +82,14 @@ public:
   // draw into; with 0 x 0 it is surfaceless. EEglError on failure (the object
   // then stays not valid); std::logic_error when it is already valid.
   void Create(const TEglContext* share = nullptr, int width = 0, int height = 0);
+  // The same with a configuration, a share context handle (null: none), the
+  // context attribute list (EGL_NONE-terminated) and the client API
+  // (egl::OpenGLApi or egl::OpenGLESApi). Nothing is left on failure.
+  void CreateWith(TEglHandle config, TEglHandle share, const int32_t* attributes, uint32_t api, int width = 0,
+                  int height = 0);
+  // Replaces the pbuffer by one of width x height (same configuration); the
+  // context must not be current on another thread. EEglError leaves the old one.
+  void ResizeSurface(int width, int height);
   // Releases it on the calling thread when current there, then destroys the
   // pbuffer and the context. Nothing when not valid.
   void Destroy();
@@ -82,10 +110,15 @@ public:
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   void* Handle() const { return FContext; }
+  TEglHandle Config() const { return FConfig; }
 
 private:
+  void BindApi() const;
+
   void* FContext = nullptr;
   void* FSurface = nullptr;
+  TEglHandle FConfig = nullptr;
+  uint32_t FApi = egl::OpenGLApi;
   int FWidth = 0;
   int FHeight = 0;
 };

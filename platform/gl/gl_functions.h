@@ -58,6 +58,12 @@ public:
        VERSION_3_0 = false, VERSION_3_1 = false, VERSION_3_2 = false, VERSION_3_3 = false,
        VERSION_4_0 = false, VERSION_4_1 = false, VERSION_4_2 = false;
 
+  // What the window-system layer offers (set by the platform context from its
+  // EGL display; Initialize and Close leave them alone).
+  bool W_ARB_pixel_format = false, W_ARB_multisample = false, W_ARB_create_context = false,
+       W_ARB_pbuffer = false, W_ATI_pixel_format_float = false, W_EXT_create_context_es2_profile = false,
+       W_EXT_swap_control = false;
+
   // Extensions, each set when the context lists "GL_" followed by its name.
   bool ARB_depth_texture = false, ARB_multitexture = false, ARB_pixel_buffer_object = false,
        ARB_texture_buffer_object = false, ARB_texture_compression_rgtc = false,

@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
 #include <unordered_map>
 
 namespace {
@@ -299,12 +302,62 @@ void TControl::Paint() {
 
 TWinControl::TWinControl(TComponent* AOwner) : TWinControl(AOwner, new QWidget) {}
 
+namespace {
+
+// Windowed controls by handle, for IsChild (user-interface thread only).
+std::map<HWND, TWinControl*>& WindowedControls() {
+  static std::map<HWND, TWinControl*> controls;
+  return controls;
+}
+
+std::map<int, std::function<void(HWND)>>& DestroyingListeners() {
+  static std::map<int, std::function<void(HWND)>> listeners;
+  return listeners;
+}
+
+int nextDestroyingListener = 1;
+
+}  // namespace
+
+bool IsChild(HWND parent, HWND child) {
+  const auto found = WindowedControls().find(child);
+  if (!parent || found == WindowedControls().end()) return false;
+  for (TWinControl* above = found->second->Parent(); above; above = above->Parent())
+    if (above->Handle() == parent) return true;
+  return false;
+}
+
+int AddWindowDestroyingListener(std::function<void(HWND)> listener) {
+  const int id = nextDestroyingListener++;
+  DestroyingListeners().emplace(id, std::move(listener));
+  return id;
+}
+
+void RemoveWindowDestroyingListener(int id) { DestroyingListeners().erase(id); }
+
 TWinControl::TWinControl(TComponent* AOwner, QWidget* widget) : TControl(AOwner, widget) {
   handle_ = AllocateWindowHandle(*this);
+  WindowedControls()[handle_] = this;
+}
+
+void TWinControl::NotifyDestroying() {
+  if (destroyingNotified_) return;
+  destroyingNotified_ = true;
+  // Called by id: a listener may remove itself or others meanwhile.
+  std::vector<int> ids;
+  for (const auto& entry : DestroyingListeners()) ids.push_back(entry.first);
+  for (const int id : ids) {
+    const auto found = DestroyingListeners().find(id);
+    if (found == DestroyingListeners().end()) continue;
+    const std::function<void(HWND)> listener = found->second;
+    listener(handle_);
+  }
 }
 
 TWinControl::~TWinControl() {
+  NotifyDestroying();
   Destroying();
+  WindowedControls().erase(handle_);
   ReleaseWindowHandle(handle_);
   // Children go before the widget that holds theirs, the last placed first.
   while (!controls_.empty()) controls_.back()->Free();

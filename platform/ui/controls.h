@@ -216,10 +216,13 @@ protected:
   virtual void AlignedRest(const TRect& /*rest*/) {}
   // Client rows at the top that aligned children leave free (a form's menu bar).
   virtual int ReservedTop() const { return 0; }
+  // Tells the window-destroying listeners, once, before any child goes.
+  void NotifyDestroying();
 
 private:
   friend class TControl;
   HWND handle_ = nullptr;
+  bool destroyingNotified_ = false;
   bool aligning_ = false;
   std::vector<TControl*> controls_;
 };

@@ -198,6 +198,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
 }
 
 TForm::~TForm() {
+  NotifyDestroying();
   Destroying();
   static_cast<TFormWidget*>(Widget())->form = nullptr;
   if (auto* childFrame = dynamic_cast<TMdiChildFrame*>(subWindow_.data())) childFrame->form = nullptr;

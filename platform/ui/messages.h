@@ -93,6 +93,15 @@ protected:
 HWND AllocateWindowHandle(TWindowProcedure& target);
 void ReleaseWindowHandle(HWND wnd);
 bool IsWindow(HWND wnd);
+// True when child is a window placed inside parent, directly or deeper
+// (windowed controls and forms; false for the window itself).
+bool IsChild(HWND parent, HWND child);
+
+// Listeners called on the user-interface thread with the handle of a windowed
+// control or form that begins to be destroyed, before any of its children
+// go. A listener may remove itself or others while it runs.
+int AddWindowDestroyingListener(std::function<void(HWND)> listener);
+void RemoveWindowDestroyingListener(int id);
 
 // Hidden message windows: method is the window procedure. DeallocateHWnd may be
 // called from inside method itself.

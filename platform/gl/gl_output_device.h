@@ -1,0 +1,55 @@
+#pragma once
+// What a rendering context draws for: a window (a toolkit control that paints
+// the frames presented to it) or a bitmap. The context renders off-screen
+// into a pbuffer of the device's pixel size and hands each finished frame to
+// Present.
+//
+// Threads: Present is called on the thread that renders with the context; a
+// window device passes the frame on to the user-interface thread itself.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum TGLOutputKind : uint8_t { okWindow, okBitmap };
+
+class IGLOutputDevice {
+public:
+  virtual ~IGLOutputDevice() = default;
+  virtual TGLOutputKind Kind() const = 0;
+  virtual int PixelWidth() const = 0;
+  virtual int PixelHeight() const = 0;
+  // The toolkit window's handle; 0 for a bitmap.
+  virtual uintptr_t WindowHandle() const = 0;
+  // A frame of width x height RGBA pixels, 8 bits a channel, rows top first,
+  // width * 4 bytes a row.
+  virtual void Present(const uint8_t* rgbaRows, int width, int height) = 0;
+};
+
+// A device of a fixed size that keeps the last frame presented (a memory
+// viewer's target, and the tests' window stand-in).
+class TGLOffscreenDevice : public IGLOutputDevice {
+public:
+  TGLOffscreenDevice(int width, int height, TGLOutputKind kind = okBitmap)
+      : Width(width), Height(height), FKind(kind) {}
+  TGLOutputKind Kind() const override { return FKind; }
+  int PixelWidth() const override { return Width; }
+  int PixelHeight() const override { return Height; }
+  uintptr_t WindowHandle() const override { return 0; }
+  void Present(const uint8_t* rgbaRows, int width, int height) override {
+    Frame.assign(rgbaRows, rgbaRows + std::size_t(width) * std::size_t(height) * 4);
+    FrameWidth = width;
+    FrameHeight = height;
+    ++Presented;
+  }
+
+  int Width;
+  int Height;
+  std::vector<uint8_t> Frame;
+  int FrameWidth = 0;
+  int FrameHeight = 0;
+  int Presented = 0;
+
+private:
+  TGLOutputKind FKind;
+};
