@@ -1,6 +1,7 @@
 // Scene objects as a tree: initial state, adding, inserting, removing and
 // moving nodes, child order, lookup by name, cameras and the weak scene link.
 
+#include "engine3d/class_registry.h"
 #include "platform/rtl/assertions.h"
 #include "scene3d/base_scene_object.h"
 #include "scene3d/stage.h"
@@ -272,4 +273,32 @@ TEST(SceneObjectTree, ARemovedNodeForgetsItsSceneOnceTheSceneIsGone) {
   EXPECT_EQ(node->Scene(), nullptr);
   node->Move(1);  // notifies nothing, reaches no freed scene
   EXPECT_EQ(node->Position()->Z(), 1);
+}
+
+namespace scene_hierarchy_test {
+
+class TRegisteredNode : public TGLBaseSceneObject {
+public:
+  using TGLBaseSceneObject::TGLBaseSceneObject;
+  static const TGLSceneObjectClass& StaticClass() {
+    static const TGLSceneObjectClass info("THierarchyTestRegisteredNode", &TGLBaseSceneObject::StaticClass(),
+                                          &TGLSceneObjectClass::Construct<TRegisteredNode>);
+    return info;
+  }
+  const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
+};
+
+}  // namespace scene_hierarchy_test
+
+TEST(SceneObjectTree, AClassFoundByNameMakesChildrenOfThatClass) {
+  RegisterClass(sht::TRegisteredNode::StaticClass());
+  const auto* found = dynamic_cast<const TGLSceneObjectClass*>(GetClass("THIERARCHYTESTREGISTEREDNODE"));
+  ASSERT_NE(found, nullptr);
+  TComponent form(nullptr);
+  auto* top = new TGLBaseSceneObject(&form);
+  TGLBaseSceneObject* child = top->AddNewChild(*found);
+  EXPECT_NE(dynamic_cast<sht::TRegisteredNode*>(child), nullptr);
+  EXPECT_EQ(child->ClassName(), "THierarchyTestRegisteredNode");
+  EXPECT_TRUE(child->InheritsFrom(TGLBaseSceneObject::StaticClass()));
+  EXPECT_FALSE(top->InheritsFrom(sht::TRegisteredNode::StaticClass()));
 }
