@@ -74,6 +74,11 @@ public:
   void DestroyComponents();
 
   bool IsDestroying() const { return destroying_; }
+  // Set while the component is being read from a stream (by the stream reader,
+  // or by a test standing in for it); objects hold change notifications back
+  // meanwhile.
+  bool IsLoading() const { return loading_; }
+  void SetLoading(bool value) { loading_ = value; }
 
   // The style as a set of TComponentStyleFlag bits; a new component has
   // csInheritable only.
@@ -97,5 +102,6 @@ private:
   intptr_t tag_ = 0;
   std::vector<TComponent*> components_;
   bool destroying_ = false;
+  bool loading_ = false;
   uint8_t style_ = 1u << csInheritable;
 };

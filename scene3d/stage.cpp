@@ -1,0 +1,107 @@
+#include "scene3d/stage.h"
+
+#include "platform/rtl/assertions.h"
+
+#include <algorithm>
+
+namespace stage_unit {
+
+TComponent* RequireStage(TComponent* AOwner) {
+  if (dynamic_cast<TGLStage*>(AOwner) == nullptr) RaiseAssertion("Assertion failure", "GLScene", __LINE__);
+  return AOwner;
+}
+
+constexpr int kLightSlots = 8;
+
+}  // namespace stage_unit
+
+// ---- TGLStageRootObject ----------------------------------------------------------------
+
+TGLStageRootObject::TGLStageRootObject(TComponent* AOwner) : TGLBaseSceneObject(stage_unit::RequireStage(AOwner)) {
+  FObjectStyle.Include(osDirectDraw);
+  SetSceneDirect(static_cast<TGLStage*>(AOwner));
+}
+
+const TGLSceneObjectClass& TGLStageRootObject::StaticClass() {
+  static const TGLSceneObjectClass info("TGLStageRootObject", &TGLBaseSceneObject::StaticClass(),
+                                        &TGLSceneObjectClass::Construct<TGLStageRootObject>);
+  return info;
+}
+
+// ---- TGLStage --------------------------------------------------------------------------
+
+TGLStage::TGLStage(TComponent* AOwner)
+    : TGLUpdateAbleComponent(AOwner),
+      FLights(stage_unit::kLightSlots, nullptr),
+      FAlive(std::make_shared<int>(0)) {
+  FObjects = new TGLStageRootObject(this);
+  FObjects->SetName(QStringLiteral("ObjectRoot"));
+  FInitializableObjects = std::make_unique<TPersistentObjectList>();
+}
+
+TGLStage::~TGLStage() {
+  // From here on the scene counts as updating, and its objects no longer reach it.
+  Destroying();
+  FAlive.reset();
+  FInitializableObjects.reset();
+  FObjects->DestroyHandles();
+  std::fill(FLights.begin(), FLights.end(), nullptr);
+  FObjects->Free();
+  FObjects = nullptr;
+}
+
+const TGLStageClass& TGLStage::StaticClass() {
+  static const TGLStageClass info("TGLStage", nullptr, &TGLStageClass::Construct<TGLStage>);
+  return info;
+}
+
+void TGLStage::EndUpdate() {
+  if (FUpdateCount <= 0) RaiseAssertion("Assertion failure", "GLScene", __LINE__);
+  --FUpdateCount;
+  if (FUpdateCount == 0) NotifyChange(this);
+}
+
+bool TGLStage::IsUpdating() const { return FUpdateCount > 0 || IsLoading() || IsDestroying(); }
+
+void TGLStage::NotifyChange(TObject* /*Sender*/) {
+  // The scene buffers register here once they exist; each repaints its viewer.
+}
+
+void TGLStage::SetObjectsSorting(TGLObjectsSorting Value) {
+  if (Value == osInherited) Value = osRenderBlendedLast;
+  if (Value == FObjectsSorting) return;
+  FObjectsSorting = Value;
+  NotifyChange(this);
+}
+
+void TGLStage::SetVisibilityCulling(TGLVisibilityCulling Value) {
+  if (Value == vcInherited) Value = vcNone;
+  if (Value == FVisibilityCulling) return;
+  FVisibilityCulling = Value;
+  NotifyChange(this);
+}
+
+TGLBaseSceneObject* TGLStage::FindSceneObject(const QString& AName) const { return FObjects->FindChild(AName, false); }
+
+void TGLStage::AddLights(TGLBaseSceneObject* anObj) {
+  if (dynamic_cast<IGLSceneLight*>(anObj) != nullptr) AddLight(anObj);
+  for (int32_t i = 0; i < anObj->Count(); ++i) AddLights(anObj->Children(i));
+}
+
+void TGLStage::RemoveLights(TGLBaseSceneObject* anObj) {
+  RemoveLight(anObj);
+  for (int32_t i = 0; i < anObj->Count(); ++i) RemoveLights(anObj->Children(i));
+}
+
+void TGLStage::AddLight(TGLBaseSceneObject* aLight) {
+  if (std::find(FLights.begin(), FLights.end(), aLight) != FLights.end()) return;
+  const auto slot = std::find(FLights.begin(), FLights.end(), nullptr);
+  if (slot == FLights.end()) return;
+  *slot = aLight;
+  dynamic_cast<IGLSceneLight*>(aLight)->SetLightID(static_cast<int32_t>(slot - FLights.begin()));
+}
+
+void TGLStage::RemoveLight(TGLBaseSceneObject* aLight) {
+  // By address: a light in its destructor no longer answers as a light.
+  std::replace(FLights.begin(), FLights.end(), aLight, static_cast<TGLBaseSceneObject*>(nullptr));
+}
