@@ -8,6 +8,7 @@
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/gl_win32_context.h"
 #include "engine3d/stage_log.h"
+#include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,7 @@ protected:
     EngineShutdown();
     EngineStartup();
     ASSERT_TRUE(folder.isValid());
-    SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false, 0, false,
-                                               true, false));
-    GetEngineLog()->SetDisplayLogOnExitIfItContains({});
+    engine_test_support::InstallWorkingEngineLog(folder.path());
   }
   void TearDown() override {
     contexts.clear();

@@ -12,6 +12,7 @@
 #include "platform/gl/thread_gl_table.h"
 #include "platform/rtl/assertions.h"
 #include "tests/support/recording_gl/recording_gl.h"
+#include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,7 @@ protected:
   void SetUp() override {
     EngineStartup();
     ASSERT_TRUE(folder.isValid());
-    previous = SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false,
-                                                          0, false, true, false));
-    GetEngineLog()->SetDisplayLogOnExitIfItContains({});
+    previous = engine_test_support::InstallWorkingEngineLog(folder.path());
     gl.SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS, {4});
   }
   void TearDown() override { SetEngineLog(std::move(previous)); }

@@ -10,6 +10,7 @@
 #include "engine3d/stage_log.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/panels.h"
+#include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,7 @@ protected:
     EngineShutdown();
     EngineStartup();
     ASSERT_TRUE(folder.isValid());
-    SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false, 0, false,
-                                               true, false));
-    GetEngineLog()->SetDisplayLogOnExitIfItContains({});
+    engine_test_support::InstallWorkingEngineLog(folder.path());
   }
   void TearDown() override {
     contexts.clear();

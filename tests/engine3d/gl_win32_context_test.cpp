@@ -9,6 +9,7 @@
 #include "engine3d/stage_log.h"
 #include "tests/support/fake_egl/fake_egl.h"
 #include "tests/support/recording_gl/recording_gl.h"
+#include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,7 @@ protected:
     EngineShutdown();
     EngineStartup();
     ASSERT_TRUE(folder.isValid());
-    SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false, 0, false,
-                                               true, false));
-    GetEngineLog()->SetDisplayLogOnExitIfItContains({});
+    engine_test_support::InstallWorkingEngineLog(folder.path());
     fake.Configs = {FakeConfig(8, 8, 8, 8, 24, 8)};
   }
   void TearDown() override {

@@ -10,6 +10,7 @@
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/stage_log.h"
 #include "platform/ui/application.h"
+#include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +67,7 @@ protected:
     EngineShutdown();
     EngineStartup();
     ASSERT_TRUE(folder.isValid());
-    SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false, 0, false,
-                                               true, false));
-    GetEngineLog()->SetDisplayLogOnExitIfItContains({});
+    engine_test_support::InstallWorkingEngineLog(folder.path());
     // As the planning program's main does once its application object exists
     // (its Initialize only adds the program's signal handling, left out here).
     ASSERT_NE(Application, nullptr);
@@ -182,9 +181,7 @@ TEST(ServiceThreadWithoutClass, StartsNothingAndShutsDownCleanly) {
   EngineStartup();
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false, 0, false,
-                                             true, false));
-  GetEngineLog()->SetDisplayLogOnExitIfItContains({});
+  engine_test_support::InstallWorkingEngineLog(folder.path());
   FreeContextClasses();
   EngineStartServiceContext();
   EXPECT_EQ(GetServiceContext(), nullptr);

@@ -8,6 +8,7 @@
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include "tests/support/qstring_print.h"
+#include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
 
@@ -58,10 +59,7 @@ class TransformationStack : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    previous = SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false,
-                                                          0, false, true, false));
-    // No viewer opened for the errors when the session goes.
-    GetEngineLog()->SetDisplayLogOnExitIfItContains({});
+    previous = engine_test_support::InstallWorkingEngineLog(folder.path());
   }
   void TearDown() override { SetEngineLog(std::move(previous)); }
   QStringList LogLines() const {
