@@ -13,6 +13,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "bench/bench_planning_scope.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,16 +26,6 @@ constexpr int kTraces = 30000;
 constexpr int kSamples = 512;
 constexpr int kFixEvery = 5;
 
-// The planning program registers no main window; the other benchmarks' one is
-// put back afterwards.
-class TPlanningScope {
-public:
-  TPlanningScope() : saved_(AcquisitionShell()) { SetAcquisitionShell(nullptr); }
-  ~TPlanningScope() { SetAcquisitionShell(saved_); }
-
-private:
-  IAcquisitionShell* saved_;
-};
 
 QByteArray Sentence(int t) {
   return QStringLiteral("$GPGGA,120526.00,%1,N,%2,E,1,08,1.0,120.0,M,0.0,M,,*48")

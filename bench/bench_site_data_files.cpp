@@ -14,6 +14,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/project/frn_container_fixture.h"
+#include "bench/bench_planning_scope.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,16 +30,6 @@ constexpr int kTraces = 30000;
 constexpr int kSamples = 1024;
 constexpr int64_t kPiece = 1 << 20;
 
-// The planning program registers no main window; the other benchmarks' one is
-// put back afterwards.
-class TPlanningScope {
-public:
-  TPlanningScope() : saved_(AcquisitionShell()) { SetAcquisitionShell(nullptr); }
-  ~TPlanningScope() { SetAcquisitionShell(saved_); }
-
-private:
-  IAcquisitionShell* saved_;
-};
 
 struct TContainerFile {
   QTemporaryDir dir;
