@@ -1,5 +1,6 @@
 #include "engine3d/engine_units.h"
 
+#include "engine3d/base/multitexture_coordinator.h"
 #include "engine3d/class_registry.h"
 #include "engine3d/coordinates.h"
 #include "engine3d/cross_platform.h"
@@ -62,6 +63,7 @@ const TEngineUnit kUnits[] = {
     {11, "vector lists", RegisterStreamedLists, Nothing},
     {12, "images", Nothing, Nothing},
     {13, "coordinates", RegisterCoordinatesClasses, Nothing},
+    {14, "multitexture", MultitextureUnitInitialization, Nothing},
     {17, "platform context", GLWin32ContextUnitInitialization, GLWin32ContextUnitFinalization},
 };
 

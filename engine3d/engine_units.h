@@ -17,9 +17,9 @@
 //          TByteList, which are never stored by name)
 //   12     images: nothing
 //   13     coordinates: TGLCoordinates2, 3 and 4 registered
+//   14     multitexture: contexts create TGLMultitextureCoordinator
 //   17     platform context: TGLWin32Context registered
-// Steps 14 to 16 (multitexture coordinator, textures, materials) join with
-// their units. EngineStartupTrace lists the steps run, "N unit".
+// Steps 15 and 16 (textures, materials) join with their units. EngineStartupTrace lists the steps run, "N unit".
 // EngineStartServiceContext starts the service thread and its context; the
 // planning program calls it once its application object is initialised.
 // Shut-down runs the finalisations in reverse (the trace gets "~N unit" for

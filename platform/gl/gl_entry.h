@@ -56,4 +56,7 @@ public:
     return reinterpret_cast<Function>(FProc)(args...);
   }
   void Bind(Function function) { FProc = reinterpret_cast<TGLProc>(function); }
+  // The loaded address itself (null when unloaded), for callers that keep a
+  // plain function reference and call it without the entry's check.
+  Function Address() const { return reinterpret_cast<Function>(FProc); }
 };

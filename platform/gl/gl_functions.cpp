@@ -18,6 +18,7 @@ struct TGLExtensionFlag {
 using TFunctionTable = TGLExtensionsAndEntryPoints;
 
 const TGLExtensionFlag kExtensionFlags[] = {
+    {"GL_ARB_depth_clamp", &TFunctionTable::ARB_depth_clamp},
     {"GL_ARB_depth_texture", &TFunctionTable::ARB_depth_texture},
     {"GL_ARB_multitexture", &TFunctionTable::ARB_multitexture},
     {"GL_ARB_pixel_buffer_object", &TFunctionTable::ARB_pixel_buffer_object},

@@ -65,7 +65,7 @@ public:
        W_EXT_swap_control = false;
 
   // Extensions, each set when the context lists "GL_" followed by its name.
-  bool ARB_depth_texture = false, ARB_multitexture = false, ARB_pixel_buffer_object = false,
+  bool ARB_depth_clamp = false, ARB_depth_texture = false, ARB_multitexture = false, ARB_pixel_buffer_object = false,
        ARB_texture_buffer_object = false, ARB_texture_compression_rgtc = false,
        ARB_texture_cube_map = false, ARB_texture_cube_map_array = false, ARB_texture_float = false,
        ARB_texture_multisample = false, ARB_texture_rectangle = false, ARB_texture_rg = false,
@@ -180,6 +180,27 @@ public:
       FEntries, "glTexImage2D"};
   TGLEntry<void(GLenum, GLint, GLenum, GLenum, void*)> GetTexImage{FEntries, "glGetTexImage"};
   TGLEntry<void(GLuint, GLuint)> BindSampler{FEntries, "glBindSampler"};
+
+  // Texture coordinates, their generation and arrays (routed through the
+  // multitexture coordinator).
+  TGLEntry<void(GLfloat, GLfloat)> TexCoord2f{FEntries, "glTexCoord2f"};
+  TGLEntry<void(const GLfloat*)> TexCoord2fv{FEntries, "glTexCoord2fv"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> TexCoord3f{FEntries, "glTexCoord3f"};
+  TGLEntry<void(const GLfloat*)> TexCoord3fv{FEntries, "glTexCoord3fv"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat, GLfloat)> TexCoord4f{FEntries, "glTexCoord4f"};
+  TGLEntry<void(const GLfloat*)> TexCoord4fv{FEntries, "glTexCoord4fv"};
+  TGLEntry<void(GLenum, GLenum, GLfloat)> TexGenf{FEntries, "glTexGenf"};
+  TGLEntry<void(GLenum, GLenum, const GLfloat*)> TexGenfv{FEntries, "glTexGenfv"};
+  TGLEntry<void(GLenum, GLenum, GLint)> TexGeni{FEntries, "glTexGeni"};
+  TGLEntry<void(GLenum, GLenum, const GLint*)> TexGeniv{FEntries, "glTexGeniv"};
+  TGLEntry<void(GLint, GLenum, GLsizei, const void*)> TexCoordPointer{FEntries, "glTexCoordPointer"};
+  TGLEntry<void(GLenum, GLfloat, GLfloat)> MultiTexCoord2f{FEntries, "glMultiTexCoord2f"};
+  TGLEntry<void(GLenum, const GLfloat*)> MultiTexCoord2fv{FEntries, "glMultiTexCoord2fv"};
+  TGLEntry<void(GLenum, GLfloat, GLfloat, GLfloat)> MultiTexCoord3f{FEntries, "glMultiTexCoord3f"};
+  TGLEntry<void(GLenum, const GLfloat*)> MultiTexCoord3fv{FEntries, "glMultiTexCoord3fv"};
+  TGLEntry<void(GLenum, GLfloat, GLfloat, GLfloat, GLfloat)> MultiTexCoord4f{FEntries, "glMultiTexCoord4f"};
+  TGLEntry<void(GLenum, const GLfloat*)> MultiTexCoord4fv{FEntries, "glMultiTexCoord4fv"};
+  TGLEntry<void(GLenum)> ClientActiveTexture{FEntries, "glClientActiveTexture"};
 
   // Buffer objects, vertex arrays, programs and queries.
   TGLEntry<GLboolean(GLuint)> IsBuffer{FEntries, "glIsBuffer"};

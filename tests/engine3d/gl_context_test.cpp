@@ -521,7 +521,7 @@ TEST_F(GLContexts, CoordinatorIsMadeOnFirstReadForItsContext) {
   ASSERT_NE(coordinator, nullptr);
   EXPECT_EQ(coordinator->Owner(), a.get());
   EXPECT_EQ(a->MultitextureCoordinator(), coordinator);
-  EXPECT_EQ(coordinator->ClassType().ClassName(), QStringLiteral("TAbstractMultitextureCoordinator"));
+  EXPECT_EQ(coordinator->ClassType().ClassName(), QStringLiteral("TGLMultitextureCoordinator"));
 }
 
 TEST_F(GLContexts, CreateContextWithoutAClassGivesTheLastRegisteredOrNone) {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <unordered_map>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -112,6 +113,16 @@ const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
       GPR_RECORDED_ENUM(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT), GPR_RECORDED_ENUM(GL_MAX_SAMPLES),
       GPR_RECORDED_ENUM(GL_CURRENT_COLOR), GPR_RECORDED_ENUM(GL_DEPTH_FUNC),
       GPR_RECORDED_ENUM(GL_VERSION), GPR_RECORDED_ENUM(GL_EXTENSIONS), GPR_RECORDED_ENUM(GL_NUM_EXTENSIONS),
+      GPR_RECORDED_ENUM(GL_S), GPR_RECORDED_ENUM(GL_T), GPR_RECORDED_ENUM(GL_R), GPR_RECORDED_ENUM(GL_Q),
+      GPR_RECORDED_ENUM(GL_TEXTURE_GEN_MODE), GPR_RECORDED_ENUM(GL_OBJECT_PLANE), GPR_RECORDED_ENUM(GL_EYE_PLANE),
+      GPR_RECORDED_ENUM(GL_OBJECT_LINEAR), GPR_RECORDED_ENUM(GL_EYE_LINEAR), GPR_RECORDED_ENUM(GL_SPHERE_MAP),
+      GPR_RECORDED_ENUM(GL_NORMAL_MAP), GPR_RECORDED_ENUM(GL_REFLECTION_MAP),
+      GPR_RECORDED_ENUM(GL_TEXTURE_GEN_S), GPR_RECORDED_ENUM(GL_TEXTURE_GEN_T),
+      GPR_RECORDED_ENUM(GL_TEXTURE_GEN_R), GPR_RECORDED_ENUM(GL_TEXTURE_GEN_Q),
+      GPR_RECORDED_ENUM(GL_TEXTURE_COORD_ARRAY), GPR_RECORDED_ENUM(GL_VERTEX_ARRAY),
+      GPR_RECORDED_ENUM(GL_NORMAL_ARRAY), GPR_RECORDED_ENUM(GL_COLOR_ARRAY),
+      GPR_RECORDED_ENUM(GL_FLOAT), GPR_RECORDED_ENUM(GL_DOUBLE), GPR_RECORDED_ENUM(GL_SHORT),
+      GPR_RECORDED_ENUM(GL_INT),
 #undef GPR_RECORDED_ENUM
   };
   return names;
@@ -179,7 +190,8 @@ std::string FormatArg(char, GLfloat value) { return RecordedFloat(value); }
 std::string FormatArg(char, GLdouble value) { return RecordedFloat(value); }
 std::string FormatArg(char, long value) { return std::to_string(value); }
 std::string FormatArg(char kind, const GLfloat* values) {
-  return FloatList(values, kind == 'm' ? 16 : kind == '4' ? 4 : 1);
+  const int count = kind == 'm' ? 16 : kind == '4' ? 4 : kind == '3' ? 3 : kind == '2' ? 2 : 1;
+  return FloatList(values, count);
 }
 std::string FormatArg(char, const void* pointer) { return pointer ? "ptr" : "null"; }
 
@@ -298,6 +310,31 @@ void RecordedLightfv(GLenum light, GLenum pname, const GLfloat* values) {
                     FloatList(values, count) + ")");
 }
 
+// glTexGenfv / glTexGeniv read one value for the mode, four for a plane.
+template <typename T>
+void RecordedTexGenv(const char* name, GLenum coord, GLenum pname, const T* values) {
+  const int count = pname == GL_TEXTURE_GEN_MODE ? 1 : 4;
+  std::string list = "(";
+  for (int i = 0; values && i < count; ++i) {
+    if (i > 0) list += ", ";
+    if constexpr (std::is_same_v<T, GLint>) list += pname == GL_TEXTURE_GEN_MODE ? RecordedEnumName(GLenum(values[i])) : std::to_string(values[i]);
+    else list += RecordedFloat(values[i]);
+  }
+  Recorder().Append(std::string(name) + "(" + RecordedEnumName(coord) + ", " + RecordedEnumName(pname) + ", " +
+                    (values ? list + ")" : std::string("null")) + ")");
+}
+void RecordedTexGenfv(GLenum coord, GLenum pname, const GLfloat* values) {
+  RecordedTexGenv("glTexGenfv", coord, pname, values);
+}
+void RecordedTexGeniv(GLenum coord, GLenum pname, const GLint* values) {
+  RecordedTexGenv("glTexGeniv", coord, pname, values);
+}
+// glTexGeni's value is an enumerant for the mode.
+void RecordedTexGeni(GLenum coord, GLenum pname, GLint value) {
+  Recorder().Append("glTexGeni(" + RecordedEnumName(coord) + ", " + RecordedEnumName(pname) + ", " +
+                    (pname == GL_TEXTURE_GEN_MODE ? RecordedEnumName(GLenum(value)) : std::to_string(value)) + ")");
+}
+
 void BindRecording(TGLExtensionsAndEntryPoints& t) {
   t.GetError.Bind(&RecordedGetError);
   t.GetString.Bind(&RecordedGetString);
@@ -392,6 +429,25 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glTexImage2D eieiiieep">(t.TexImage2D);
   Record<"glGetTexImage eieep">(t.GetTexImage);
   Record<"glBindSampler uu">(t.BindSampler);
+
+  Record<"glTexCoord2f ff">(t.TexCoord2f);
+  Record<"glTexCoord2fv 2">(t.TexCoord2fv);
+  Record<"glTexCoord3f fff">(t.TexCoord3f);
+  Record<"glTexCoord3fv 3">(t.TexCoord3fv);
+  Record<"glTexCoord4f ffff">(t.TexCoord4f);
+  Record<"glTexCoord4fv 4">(t.TexCoord4fv);
+  Record<"glTexGenf eef">(t.TexGenf);
+  t.TexGenfv.Bind(&RecordedTexGenfv);
+  t.TexGeni.Bind(&RecordedTexGeni);
+  t.TexGeniv.Bind(&RecordedTexGeniv);
+  Record<"glTexCoordPointer ieip">(t.TexCoordPointer);
+  Record<"glMultiTexCoord2f eff">(t.MultiTexCoord2f);
+  Record<"glMultiTexCoord2fv e2">(t.MultiTexCoord2fv);
+  Record<"glMultiTexCoord3f efff">(t.MultiTexCoord3f);
+  Record<"glMultiTexCoord3fv e3">(t.MultiTexCoord3fv);
+  Record<"glMultiTexCoord4f effff">(t.MultiTexCoord4f);
+  Record<"glMultiTexCoord4fv e4">(t.MultiTexCoord4fv);
+  Record<"glClientActiveTexture e">(t.ClientActiveTexture);
 
   t.IsBuffer.Bind(&RecordedIsName<'b'>);
   t.GenBuffers.Bind(&RecordedGenNames<'b'>);
