@@ -6,6 +6,9 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
 
 #include <limits>
 
@@ -42,4 +45,28 @@ void TJPEGImage::AssignTo(TBitmap& bitmap) const {
       out[3 * x + 2] = static_cast<uint8_t>(qRed(in[x]));
     }
   }
+}
+
+void TJPEGImage::Assign(const TBitmap& bitmap) {
+  TBitmap rgb;
+  rgb.Assign(bitmap);
+  rgb.SetPixelFormat(pf24bit);
+  QImage image(rgb.Width(), rgb.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < rgb.Height(); ++y) {
+    const uint8_t* in = rgb.ScanLine(y);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < rgb.Width(); ++x) out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+  }
+  image_ = rgb.Empty() ? QImage() : image;
+}
+
+void TJPEGImage::SaveToStream(TStream& stream, int quality) const {
+  if (image_.isNull()) throw EInvalidGraphic("JPEG error: no picture to write");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(std::clamp(quality, 1, 100));
+  if (!writer.write(image_)) throw EInvalidGraphic("JPEG error: " + writer.errorString().toStdString());
+  stream.WriteBuffer(bytes.constData(), bytes.size());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // TJPEGImage: a JPEG picture read from a file or a stream and drawn into a
-// bitmap, as the programs open photographs and scanned plans.
+// bitmap, as the programs open photographs and scanned plans, or taken from a
+// bitmap and written with a chosen quality.
 //
 // Threads: whichever thread owns the picture.
 
@@ -28,6 +29,12 @@ public:
 
   // The bitmap becomes the picture: its size, 24 bits per pixel.
   void AssignTo(TBitmap& bitmap) const;
+  // The picture becomes the bitmap's pixels (any pixel format).
+  void Assign(const TBitmap& bitmap);
+  // Encodes the picture as baseline JPEG at quality 1 .. 100 (clamped) and
+  // writes it from the stream's position. An empty picture throws
+  // EInvalidGraphic; a short write throws EWriteError.
+  void SaveToStream(TStream& stream, int quality) const;
 
 private:
   QImage image_;
