@@ -9,9 +9,12 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/edit_controls.h"
 #include "project/project_file.h"
+#include "project/profile.h"
 #include "project/project_file_host.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "profiledata/setting_data.h"
+#include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/project_file_window_fake.h"
 #include "tests/support/ui_test_support.h"
 
@@ -35,11 +38,11 @@ public:
   }
   ~LostEnv() { TDialogScript::Reset(); }
   QString Path(const QString& relative) const { return dir.filePath(relative); }
-  QString Put(const QString& relative) const {
+  QString Put(const QString& relative, const QByteArray& bytes = "data") const {
     QDir().mkpath(QFileInfo(Path(relative)).path());
     QFile file(Path(relative));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("data");
+    file.write(bytes);
     return Path(relative);
   }
   // A project file of sites, each (title, reference, data files).
@@ -100,8 +103,14 @@ TEST(LostFileForms, FolderMovedBesideTheProjectIsFoundBeforeAnyAnswer) {
   TProjectFileDialogs shell;
   QStringList shownNew, shownLost, shownDirs;
   TColor referenceColour = 0, otherColour = 0;
+  std::vector<TRect> rows;
+  std::vector<std::string> layoutFaults;
   TDialogScript::QueueModal([&](TForm& form) {
     auto& names = dynamic_cast<TProjectFileNameForm&>(form);
+    for (TControl* row : {static_cast<TControl*>(names.LostFileEdits()[1]), static_cast<TControl*>(names.NewFileEdits()[1]),
+                          static_cast<TControl*>(names.FileButtons()[1])})
+      rows.push_back(Rect(row->Left(), row->Top(), row->Left() + row->Width(), row->Top() + row->Height()));
+    layoutFaults = LayoutFaults(names);
     shownLost = Texts(names.LostFileEdits());
     shownNew = Texts(names.NewFileEdits());
     shownDirs = Texts(names.NewDirEdits());
@@ -119,6 +128,12 @@ TEST(LostFileForms, FolderMovedBesideTheProjectIsFoundBeforeAnyAnswer) {
   EXPECT_EQ(shownNew, (QStringList{env.Path("proj/Moved/a.dezo"), env.Path("proj/Moved/b.dezo")}));
   EXPECT_EQ(shownDirs, QStringList{env.Path("proj/Moved")});
   EXPECT_EQ(referenceColour, LostReferenceColor);
+  // Row 1: 24 + 25 pixels down, the lost name at 10, the new one at 300, the button beside it.
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[0], Rect(10, 49, 290, 74));
+  EXPECT_EQ(rows[1], Rect(300, 49, 580, 74));
+  EXPECT_EQ(rows[2].Left, 580);
+  EXPECT_TRUE(layoutFaults.empty()) << layoutFaults.front();
   EXPECT_NE(otherColour, LostReferenceColor);
   EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("North"));
   EXPECT_EQ(window.prj->GetSite(0)->EtalonFileName, env.Path("proj/Moved/a.dezo")) << "the re-pointed reference";
@@ -154,6 +169,7 @@ TEST(LostFileForms, TwoLostFoldersAreNotGuessedAndEachRowMovesItsOwnFiles) {
   const std::vector<TShownDialog> files = ShownOf(dkOpenFile);
   ASSERT_EQ(files.size(), 1U);
   EXPECT_EQ(files[0].Title, QStringLiteral("Open GPR Files"));
+  EXPECT_EQ(files[0].Filter, QStringLiteral("DEZO data|*.dezo|All|*.*"));
   EXPECT_EQ(files[0].InitialFolder, env.Path("newy")) << "the folder chosen last";
   EXPECT_EQ(window.prj->GetSite(0)->EtalonFileName, env.Path("newy/b.dezo"));
 }
@@ -207,6 +223,37 @@ TEST(LostFileForms, CancelLeavesTheSiteWithoutItsFilesAndReadsTheNext) {
   EXPECT_EQ(window.prj->GetSite(0)->ProfilesCount(), 0);
   EXPECT_EQ(window.prj->GetSite(1)->Title(), QStringLiteral("South"));
   EXPECT_EQ(ShownOf(dkModal).size(), 1U);
+}
+
+// A data file of 10 traces recorded with an odometer.
+QByteArray DataFile() {
+  record_fixtures::TRecordFields f;
+  f.longTrace = 4;
+  f.wheelStep = 10;
+  f.wheelMult = 1;
+  f.maxTrace = 10;
+  f.incl.resize(10);
+  return record_fixtures::BuildWgpr(f, 42);
+}
+
+TEST(LostFileForms, DISABLED_ContinueBuildsTheSiteWithTheFilesFound) {
+  LostEnv env;
+  env.Put("proj/Moved/a.dezo", DataFile());
+  env.Put("proj/Moved/b.dezo", DataFile());
+  const QString found = env.Put("data/c.dezo", DataFile());
+  const QString project =
+      env.Project({{"North", "/old/MOVED/a.dezo", {"/old/MOVED/a.dezo", "/old/MOVED/b.dezo", found}}});
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  TDialogScript::QueueModal([](TForm& form) { dynamic_cast<TProjectFileNameForm&>(form).OkButton->Click(); });
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  const TSite& site = *window.prj->GetSite(0);
+  QStringList files;
+  for (int i = 0; i < site.ProfilesCount(); ++i) files << site.Profile(i)->Settings()->GetFileName();
+  files.sort();
+  EXPECT_EQ(files, (QStringList{found, env.Path("proj/Moved/a.dezo"), env.Path("proj/Moved/b.dezo")}));
+  ASSERT_GE(site.GetindxEtalonProfile(), 0);
+  EXPECT_EQ(site.Profile(site.GetindxEtalonProfile())->Settings()->GetFileName(), env.Path("proj/Moved/a.dezo"));
 }
 
 TEST(LostFileForms, SameNamedFolderIgnoresLetterCaseAndLeavesTheCurrentFolder) {
