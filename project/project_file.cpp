@@ -21,6 +21,7 @@
 #include "project/vandrel_project.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <limits>
@@ -436,8 +437,10 @@ void TProjectFile::ReadFileSections(int& lineNo, std::vector<TSiteBlock>& sites,
           site.HasEtalon = true;
         } else if (key == u"FILENAME") {
           ++fileNames;
-          if (QFile(ResolveProjectPath(caption, value)).open(QIODevice::ReadOnly)) {
-            site.Found.append(ResolveProjectPath(caption, value));
+          // A regular file that may be read: a folder or a pipe is no data file.
+          const QFileInfo file(ResolveProjectPath(caption, value));
+          if (file.isFile() && file.isReadable()) {
+            site.Found.append(file.filePath());
           } else {
             site.Lost.append(value);
             site.LostEtalonFlags.append(value == site.EtalonFileName ? QStringLiteral("1") : QStringLiteral("0"));
@@ -525,6 +528,8 @@ bool TProjectFile::ProjectOpen(const QString& FileNameProject) {
           progress->SetProgressMax(fileNames + 2);
           progress->SetProgressPosition(0);
         }
+        // Site 0 is the one a new window has.
+        if (project_.SitesCount() == 0) window_.AddSite();
         for (size_t i = 0; i < sites.size(); ++i) {
           QString title = sites[i].Title;
           if (i + 1 < sites.size() && sites[i + 1].Title == title) title += QStringLiteral("_1");
@@ -596,7 +601,7 @@ void TProjectFile::OpenSiteForPrj(const QString& /*NMTitleSite*/, int indxSite, 
       site = nullptr;
       if (indx != indxSite) continue;
       // Site 0 is the one a new window has; the others come in file order.
-      if (indx == project_.SitesCount() && (indx > 0 || project_.SitesCount() == 0)) window_.AddSite();
+      if (indx > 0 && indx == project_.SitesCount()) window_.AddSite();
       site = project_.GetSite(indx);
       if (!site) return;
       readSite = site;

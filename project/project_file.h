@@ -66,12 +66,12 @@ public:
   bool ProjectSave(bool isNameDialog, bool isExport);
 
   // Reads the file named (an empty name: the open dialog asks) into the window's
-  // project, which holds the one site of a new window (or none). A site whose
-  // lost files are not answered keeps its title and base line without data
-  // files. False after a
-  // cancel, a file of another format or version, one without sites, or a line
-  // whose value cannot be read (a message names it); what was applied before
-  // stays. isChange is cleared only after a successful read.
+  // project, which holds the one site of a new window (a project without sites
+  // gets that site first). A site whose lost files are not answered keeps its
+  // title and base line without data files. False after a cancel, a file of
+  // another format or version, one without sites, or a line whose value cannot
+  // be read (a message names it); what was applied before stays. isChange is
+  // cleared only after a successful read.
   bool ProjectOpen(const QString& FileNameProject);
 
   // Reads site number indxSite from the file being read: its title, settings,
