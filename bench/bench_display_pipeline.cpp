@@ -180,6 +180,40 @@ void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint2DRadarOneOverlay)->Unit(benchmark::kMillisecond);
 
+// The recomputation's stages one by one, each over the whole channel, to show
+// where its time goes: 0 the stacking division, 1 the display maximum, 2 the
+// palette indices, 3 the 8-bit picture in 32-bit colours; on one thread and on
+// the default count.
+void BM_Paint2DStages(benchmark::State& state) {
+  TPipelineFixture& f = Fixture();
+  f.window->ZoomFactor = 1000;
+  f.window->SetProportional(PropInSamples11);
+  f.window->PrepareBmp(0);
+  T2Dview& view = f.View();
+  const std::vector<int32_t> divisors = display_pipeline::StackingDivisors(*view.Settings(), kSamples);
+  TBitmap& picture = *f.window->Bmp_[0];
+  std::vector<uint8_t*> rows(kSamples);
+  for (int s = 0; s < kSamples; ++s) rows[static_cast<size_t>(s)] = picture.ScanLine(s);
+  TBitmap32 colours;
+  display_pipeline::SetDisplayThreads(static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0: display_pipeline::DivideByStacking(view.RawData.Data(), view.dezoData.Data(), kBytes / 4, divisors); break;
+      case 1: benchmark::DoNotOptimize(display_pipeline::DisplayMaximum(view.dezoData.Data(), kTraces, kSamples, 0.98)); break;
+      case 2: display_pipeline::MapToPaletteIndices(view.dezoData.Data(), kTraces, kSamples, 127.0 / 1e5, rows); break;
+      default: display_pipeline::PictureToBitmap32(picture, colours); break;
+    }
+    benchmark::ClobberMemory();
+  }
+  display_pipeline::SetDisplayThreads(0);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_Paint2DStages)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
+    ->ArgNames({"stage", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Zoom and proportion that take the 30000 x 1024 picture to 1920 x 1080.
 // The window takes its proportion from the mode and the channel's step against
 // its sample length: the step is chosen so that the metre mode gives the width.

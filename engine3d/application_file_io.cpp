@@ -4,15 +4,66 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 
-std::unique_ptr<TFileStream> OpenDataFileStream(const QString& fileName, uint16_t mode) {
+#include <mutex>
+
+namespace {
+
+std::mutex& HookLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TDataFileStreamHook& StreamHook() {
+  static TDataFileStreamHook hook;
+  return hook;
+}
+
+TFileAccessHook& AccessHook() {
+  static TFileAccessHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetDataFileStreamHook(TDataFileStreamHook hook) {
+  std::lock_guard guard(HookLock());
+  StreamHook() = std::move(hook);
+}
+
+void SetFileAccessHook(TFileAccessHook hook) {
+  std::lock_guard guard(HookLock());
+  AccessHook() = std::move(hook);
+}
+
+std::unique_ptr<TStream> OpenDataFileStream(const QString& fileName, uint16_t mode) {
   if (mode != fmCreate && !FileStreamExists(fileName))
     throw EDataFileNotFound(("File not found: \"" + fileName + "\"").toStdString());
+  TDataFileStreamHook hook;
+  {
+    std::lock_guard guard(HookLock());
+    hook = StreamHook();
+  }
+  if (hook) {
+    std::unique_ptr<TStream> stream = hook(fileName, mode);
+    if (!stream) throw EFOpenError(("Cannot open file \"" + fileName + "\"").toStdString());
+    return stream;
+  }
   return std::make_unique<TFileStream>(fileName, mode);
 }
 
-bool FileStreamExists(const QString& fileName) { return FileExists(fileName); }
+bool FileStreamExists(const QString& fileName) {
+  TFileAccessHook hook;
+  {
+    std::lock_guard guard(HookLock());
+    hook = AccessHook();
+  }
+  return hook ? hook(fileName) : FileExists(fileName);
+}
 
-bool ApplicationFileIODefined() { return false; }
+bool ApplicationFileIODefined() {
+  std::lock_guard guard(HookLock());
+  return static_cast<bool>(StreamHook());
+}
 
 QString StreamClassName(const TStream& stream) {
   if (dynamic_cast<const TFileStream*>(&stream) != nullptr) return QStringLiteral("TFileStream");
@@ -32,7 +83,7 @@ std::unique_ptr<TDataFile> TDataFile::CreateCopy(TObject* AOwner) const {
 
 void TDataFile::LoadFromFile(const QString& fileName) {
   SetResourceName(ExtractFileName(fileName));
-  const std::unique_ptr<TFileStream> stream = OpenDataFileStream(fileName, fmOpenRead | fmShareDenyNone);
+  const std::unique_ptr<TStream> stream = OpenDataFileStream(fileName, fmOpenRead | fmShareDenyNone);
   LoadFromStream(*stream);
 }
 

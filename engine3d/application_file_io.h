@@ -6,6 +6,9 @@
 //                        the file's name and loads or saves itself through a
 //                        stream; the base can do neither and says so
 //   OpenDataFileStream   a file stream; a missing file is refused by name
+//   the hooks            a program (or a test) may put its own streams and its
+//                        own idea of which files exist in place of the disk's;
+//                        the programs install neither
 //
 // Saving goes to a temporary file beside the target that replaces it only when
 // the whole save succeeded, so a failed save leaves the old file as it was.
@@ -18,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -27,13 +31,25 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// A file stream in mode (the runtime's fmXxx values). Every mode but fmCreate
-// refuses a file that does not exist with EDataFileNotFound before anything is
-// opened or created. The caller owns the stream.
-std::unique_ptr<TFileStream> OpenDataFileStream(const QString& fileName, uint16_t mode);
-// Whether the file exists.
+// Makes the stream for a data file in place of a TFileStream.
+using TDataFileStreamHook = std::function<std::unique_ptr<TStream>(const QString& fileName, uint16_t mode)>;
+// Answers whether a data file exists in place of the disk.
+using TFileAccessHook = std::function<bool(const QString& fileName)>;
+
+// Installs (or, with an empty function, removes) the hooks. Either may be set
+// from any thread; a call already under way keeps the hook it started with.
+void SetDataFileStreamHook(TDataFileStreamHook hook);
+void SetFileAccessHook(TFileAccessHook hook);
+
+// A stream for the file in mode (the runtime's fmXxx values): the stream hook's
+// when one is installed, else a TFileStream. Every mode but fmCreate refuses a
+// file that does not exist (FileStreamExists) with EDataFileNotFound before
+// anything is opened or created. The caller owns the stream.
+std::unique_ptr<TStream> OpenDataFileStream(const QString& fileName, uint16_t mode);
+// Whether the file exists: the file-access hook's answer when one is installed,
+// else the disk's.
 bool FileStreamExists(const QString& fileName);
-// Whether the program redirects the engine's file access; this one never does.
+// Whether the engine's file access is redirected (the stream hook is installed).
 bool ApplicationFileIODefined();
 
 enum TDataFileCapability : uint8_t { dfcRead, dfcWrite };

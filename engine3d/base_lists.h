@@ -33,6 +33,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 
 enum TBaseListOption : uint8_t { bloExternalMemory, bloSetCountResetsMemory };
 using TBaseListOptions = TEnumSet<TBaseListOption>;
@@ -108,6 +109,25 @@ protected:
 
   // Makes room for one more item (Capacity + GrowthDelta when full).
   void GrowForOneItem();
+  // One item of the list's type appended or inserted (the typed lists count
+  // their Revision by their own rules); item may live in this list's buffer.
+  template <class T>
+  int32_t AppendItem(const T& item) {
+    const T value = item;
+    GrowForOneItem();
+    reinterpret_cast<T*>(FBaseList)[FCount] = value;
+    return FCount++;
+  }
+  template <class T>
+  void InsertItem(int32_t index, const T& item) {
+    CheckIndex(index, FCount + 1);
+    const T value = item;
+    GrowForOneItem();
+    T* items = reinterpret_cast<T*>(FBaseList);
+    std::memmove(items + index + 1, items + index, sizeof(T) * static_cast<size_t>(FCount - index));
+    items[index] = value;
+    ++FCount;
+  }
   // Raises Count by n first, then grows by GrowthDelta steps until it fits;
   // returns the index of the first new item.
   int32_t GrowCountBy(int32_t n);

@@ -269,11 +269,7 @@ const TPersistentObjectClass& T4ByteList::StaticClass() {
 void T4ByteList::Assign(TPersistent* Src) { AssignList(Src, StaticClass()); }
 
 int32_t T4ByteList::Add(const T4ByteData& item) {
-  const T4ByteData value = item;  // item may live in this list's buffer
-  GrowForOneItem();
-  const int32_t index = FCount;
-  List()[index] = value;
-  ++FCount;
+  const int32_t index = AppendItem(item);
   IncRevision();
   return index;
 }
@@ -348,12 +344,7 @@ void T4ByteList::Put(int32_t index, const T4ByteData& item) {
 }
 
 void T4ByteList::Insert(int32_t index, const T4ByteData& item) {
-  CheckIndex(index, FCount + 1);
-  const T4ByteData value = item;  // item may live in this list's buffer
-  GrowForOneItem();
-  std::copy_backward(List() + index, List() + FCount, List() + FCount + 1);
-  List()[index] = value;
-  ++FCount;
+  InsertItem(index, item);
   IncRevision();
 }
 

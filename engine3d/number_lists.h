@@ -29,11 +29,7 @@ public:
 protected:
   TTypedList() : TBaseList(sizeof(T)) {}
 
-  int32_t Add(T item) {
-    GrowForOneItem();
-    List()[FCount] = item;
-    return FCount++;
-  }
+  int32_t Add(T item) { return this->AppendItem(item); }
   int32_t Add(T i1, T i2) {
     const int32_t first = GrowCountBy(2);
     List()[first] = i1;
@@ -71,13 +67,7 @@ protected:
     CheckIndex(index, FCount);
     List()[index] = item;
   }
-  void Insert(int32_t index, T item) {
-    CheckIndex(index, FCount + 1);
-    GrowForOneItem();
-    for (int32_t i = FCount; i > index; --i) List()[i] = List()[i - 1];
-    List()[index] = item;
-    ++FCount;
-  }
+  void Insert(int32_t index, T item) { this->InsertItem(index, item); }
   void Push(T item) { Add(item); }
   // The last item, removed; zero on an empty list.
   T Pop() {

@@ -102,7 +102,7 @@ void TPersistentObject::SaveToFile(const QString& fileName, const TVirtualWriter
 
 void TPersistentObject::LoadFromFile(const QString& fileName, const TVirtualReaderClass* readerClass) {
   const TVirtualReaderClass& reader = readerClass != nullptr ? *readerClass : FileVirtualReader();
-  const std::unique_ptr<TFileStream> stream = OpenDataFileStream(fileName, fmOpenRead | fmShareDenyWrite);
+  const std::unique_ptr<TStream> stream = OpenDataFileStream(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(*stream, &reader);
 }
 

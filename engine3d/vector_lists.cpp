@@ -17,11 +17,7 @@ const TPersistentObjectClass& TAffineVectorList::StaticClass() {
 void TAffineVectorList::Assign(TPersistent* Src) { AssignList(Src, StaticClass()); }
 
 int32_t TAffineVectorList::Add(const TVector3f& item) {
-  const TVector3f value = item;  // item may live in this list's buffer
-  GrowForOneItem();
-  const int32_t index = FCount;
-  List()[index] = value;
-  ++FCount;
+  const int32_t index = AppendItem(item);
   IncRevision();
   return index;
 }
@@ -89,12 +85,7 @@ void TAffineVectorList::Put(int32_t index, const TVector3f& item) {
 }
 
 void TAffineVectorList::Insert(int32_t index, const TVector3f& item) {
-  CheckIndex(index, FCount + 1);
-  const TVector3f value = item;  // item may live in this list's buffer
-  GrowForOneItem();
-  std::memmove(List() + index + 1, List() + index, sizeof(TVector3f) * static_cast<size_t>(FCount - index));
-  List()[index] = value;
-  ++FCount;
+  InsertItem(index, item);
   IncRevision();
 }
 
@@ -208,14 +199,7 @@ const TPersistentObjectClass& TVectorList::StaticClass() {
 
 void TVectorList::Assign(TPersistent* Src) { AssignList(Src, StaticClass()); }
 
-int32_t TVectorList::Add(const TVector4f& item) {
-  const TVector4f value = item;  // item may live in this list's buffer
-  GrowForOneItem();
-  const int32_t index = FCount;
-  List()[index] = value;
-  ++FCount;
-  return index;
-}
+int32_t TVectorList::Add(const TVector4f& item) { return AppendItem(item); }
 
 int32_t TVectorList::Add(const TVector3f& item, float w) { return Add(TVector4f{item.X, item.Y, item.Z, w}); }
 
@@ -241,14 +225,7 @@ void TVectorList::Put(int32_t index, const TVector4f& item) {
   List()[index] = item;
 }
 
-void TVectorList::Insert(int32_t index, const TVector4f& item) {
-  CheckIndex(index, FCount + 1);
-  const TVector4f value = item;  // item may live in this list's buffer
-  GrowForOneItem();
-  std::memmove(List() + index + 1, List() + index, sizeof(TVector4f) * static_cast<size_t>(FCount - index));
-  List()[index] = value;
-  ++FCount;
-}
+void TVectorList::Insert(int32_t index, const TVector4f& item) { InsertItem(index, item); }
 
 int32_t TVectorList::IndexOf(const TVector4f& item) const {
   for (int32_t i = 0; i < FCount; ++i)
@@ -291,14 +268,7 @@ const TPersistentObjectClass& TTexPointList::StaticClass() {
 
 void TTexPointList::Assign(TPersistent* Src) { AssignList(Src, StaticClass()); }
 
-int32_t TTexPointList::Add(const TTexPoint& item) {
-  const TTexPoint value = item;  // item may live in this list's buffer
-  GrowForOneItem();
-  const int32_t index = FCount;
-  List()[index] = value;
-  ++FCount;
-  return index;
-}
+int32_t TTexPointList::Add(const TTexPoint& item) { return AppendItem(item); }
 
 int32_t TTexPointList::Add(const TVector2f& item) { return Add(TTexPoint{item.X, item.Y}); }
 
@@ -325,14 +295,7 @@ void TTexPointList::Put(int32_t index, const TTexPoint& item) {
   List()[index] = item;
 }
 
-void TTexPointList::Insert(int32_t index, const TTexPoint& item) {
-  CheckIndex(index, FCount + 1);
-  const TTexPoint value = item;  // item may live in this list's buffer
-  GrowForOneItem();
-  std::memmove(List() + index + 1, List() + index, sizeof(TTexPoint) * static_cast<size_t>(FCount - index));
-  List()[index] = value;
-  ++FCount;
-}
+void TTexPointList::Insert(int32_t index, const TTexPoint& item) { InsertItem(index, item); }
 
 int32_t TTexPointList::IndexOf(const TTexPoint& item) const {
   for (int32_t i = 0; i < FCount; ++i)

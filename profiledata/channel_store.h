@@ -32,6 +32,7 @@
 #include "profiledata/sample_block.h"
 #include "profiledata/trace_table.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -137,6 +138,10 @@ public:
   // and the stream left there. Throws EStreamError when the stream cannot be
   // written or the record end does not fit 32 bits.
   void WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos);
+  // The same record with rawBlock behind the header instead of RawData: the
+  // planning program holds no samples and writes back the block its file had.
+  void WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
+                           const QByteArray& rawBlock);
   // Opens the file read-only and reads the record at its start. A file that
   // cannot be opened is reported; false then.
   bool LoadFromFile(const QString& fileName);

@@ -171,6 +171,11 @@ void T2Dview::WriteToFileToStream(const QString& fileName, TStream& stream, int6
   WriteRecord(fileName, stream, streamBeginPos, RawData.Data(), RawData.Bytes());
 }
 
+void T2Dview::WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
+                                  const QByteArray& rawBlock) {
+  WriteRecord(fileName, stream, streamBeginPos, rawBlock.constData(), rawBlock.size());
+}
+
 void T2Dview::WriteRecord(const QString& fileName, TStream& stream, int64_t streamBeginPos, const void* raw,
                           int64_t rawBytes) {
   stream.SetPosition(streamBeginPos);

@@ -171,6 +171,10 @@ TFrnHeaderRead ReadFrnHeader(TStream& stream, TFrnKind kind, TFrnWindowFields& f
   result.Status = fhOk;
   result.Version = h.Version;
   result.Comment = h.Comment;
+  result.StoredCount = h.Count;
+  result.StoredMaster = h.Master;
+  result.StoredTypeGPRDevice = static_cast<int32_t>(h.TypeGPRDevice);
+  result.StoredSerNumDevice = h.SerNumDevice;
   result.Channels = std::clamp(h.Count, 0, fc::SlotCount);
   if (kind == fkData) {
     fields.CountChannalView = result.Channels;

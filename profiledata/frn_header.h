@@ -124,6 +124,14 @@ struct TFrnHeaderRead {
   int64_t RecordShift = 0;
   uint8_t Version = 0;
   QString Comment;
+  // The count and master channel as stored, before any kind's rules: a reader
+  // that takes more than a window's five channels, or a negative master for
+  // channels recorded as single profiles, reads them here. 0 unless Status is fhOk.
+  int32_t StoredCount = 0;
+  int32_t StoredMaster = 0;
+  // The device type and serial number as stored (0 before version 3), likewise.
+  int32_t StoredTypeGPRDevice = 0;
+  int32_t StoredSerNumDevice = 0;
   bool Ok() const { return Status == fhOk; }
 };
 

@@ -1,5 +1,7 @@
 #include "project/planning_shell.h"
 
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/component.h"
 
 namespace {
@@ -42,6 +44,17 @@ public:
   void ShowPolyLineFrame(int32_t, int32_t) override {}
 };
 
+class TNullSiteFilesHost final : public ISiteFilesHost {
+public:
+  void AddProfileLine(int32_t) override {}
+  void CreatePrjTreeView() override {}
+  void ChangeSelected(int32_t, int32_t) override {}
+  void ResizeAllAxis() override {}
+  void SetSinhronizeGPSprofiles() override {}
+  void Set_ciSizeArrowGPS() override {}
+  int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
+};
+
 IPlanningShell* RegisteredShell = nullptr;
 long double ciSizeArrowGPS = 2;
 
@@ -72,6 +85,25 @@ IMarkerPanelHost& MarkerPanelHostOf(const TComponent* window) {
   static TNullMarkerPanelHost none;
   auto* host = dynamic_cast<IMarkerPanelHost*>(const_cast<TComponent*>(window));
   return host ? *host : none;
+}
+
+ISiteFilesHost& SiteFilesHostOf(const TComponent* window) {
+  static TNullSiteFilesHost none;
+  auto* host = dynamic_cast<ISiteFilesHost*>(const_cast<TComponent*>(window));
+  return host ? *host : none;
+}
+
+int32_t GetCountChannalFile(const QString& fileName) {
+  if (ExtractFileExt(fileName) != u".frn") return 1;
+  if (!FileExists(fileName)) return 1;
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    // Magic, end of file, end of header and version come first.
+    file.SetPosition(14);
+    return file.ReadValue<int32_t>();
+  } catch (const EStreamError&) {
+    return 0;
+  }
 }
 
 long double GetSizeArrowGPS() { return ciSizeArrowGPS; }

@@ -175,9 +175,40 @@ public:
   virtual QString ProjectFileName() const = 0;
 };
 
+// What a site asks of its project window while data files become profiles, are
+// read again or are written back (site_data_files.cpp).
+class ISiteFilesHost {
+public:
+  virtual ~ISiteFilesHost() = default;
+  // Adds the plan arrow (and, for a GPS profile, the track) of profile
+  // ProfileIndex of the selected site.
+  virtual void AddProfileLine(int32_t ProfileIndex) = 0;
+  // Rebuilds the project tree with no profile node kept expanded.
+  virtual void CreatePrjTreeView() = 0;
+  // Selects profile indexProfile (-1: the site only) of site indexSite.
+  virtual void ChangeSelected(int32_t indexSite, int32_t indexProfile) = 0;
+  // Fits every axis of the plan and of the strips.
+  virtual void ResizeAllAxis() = 0;
+  // Aligns the channel profiles of the GPS groups to their tracks.
+  virtual void SetSinhronizeGPSprofiles() = 0;
+  // Recomputes the length of the GPS profiles' arrows from the plan's scale.
+  virtual void Set_ciSizeArrowGPS() = 0;
+  // The channels of a data file as the window counts them for a save:
+  // GetCountChannalFile below.
+  virtual int32_t GetCountChannalFile(const QString& fileName) = 0;
+};
+
+// The channels of a data file: 1 unless its extension is ".frn"; for an existing
+// container the signed count stored in its header (offset 14), 0 when the header
+// cannot be read; 1 for a missing container.
+int32_t GetCountChannalFile(const QString& fileName);
+
 // The interfaces of a window component; nullptr when it has none (or is nullptr).
 IPlanChartHost* PlanChartHostOf(const TComponent* window);
 IProjectWindowShell* ProjectWindowShellOf(const TComponent* window);
+// The site-files requests of a window; the null one when it has none: nothing
+// is drawn, rebuilt or selected, and channels are counted by GetCountChannalFile.
+ISiteFilesHost& SiteFilesHostOf(const TComponent* window);
 // The strip panel and the marker panels of a window; the null ones when it has
 // none: proportion PropInM11, no scroll, no canvas, charts or scroll bar (so
 // tools add and draw nothing, and painting requests do nothing), colour 255,

@@ -378,13 +378,15 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
   if (!NewNameFile.isEmpty()) settings->SetFileName(NewNameFile);
   const QString fileName = settings->GetFileName();
   if (IsMissing(fileName)) return false;
-  // A container holds other channels beside this one and is rewritten whole,
-  // never by one of its profiles alone: nothing is written here and nothing
-  // is reported saved.
-  if (IsFrn(fileName)) return false;
-
   bool written = false;
-  if (isGPS) {
+  if (IsFrn(fileName)) {
+    // A container holds other channels beside this one and is rewritten whole
+    // by its site, with the channel count the window reads from its header.
+    if (!FSite) return false;
+    const int32_t count = SiteFilesHostOf(FSite->ProjectWindow()).GetCountChannalFile(fileName);
+    if (!FSite->SaveFRN(fileName, fileName, count)) return false;
+    written = true;
+  } else if (isGPS) {
     const bool needForSave = settings->GetNeedForSave();
     const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
     settings->SetStartXShift(GPSDeviceX);

@@ -100,9 +100,11 @@ public:
 
   // Writes the data file (NewNameFile, when not empty, becomes its name) and
   // sends its name to the acquisition program (copy-data 300). A GPS profile's
-  // file gets the start shifts it was loaded with. False, with nothing sent and
+  // file gets the start shifts it was loaded with; a channel of a container is
+  // written with the whole container by its site (TSite::SaveFRN, with the
+  // channel count the window reads from the file). False, with nothing sent and
   // the unsaved-changes flags kept, when nothing was written (a missing file, a
-  // container, a failed write).
+  // profile without site, a failed or refused write).
   bool SaveProfile(const QString& NewNameFile);
   // One key=value line of the project file's profile block. An integer value that
   // is no 32-bit decimal number raises EConvertError; decimals are read with '.'.

@@ -291,9 +291,10 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
     if (project_.BackBMPplane && !project_.BackBMPplane->Empty() && !pictureCopied) {
       pictureName = BackPlanePictureName(caption);
       TJPEGImage jpeg;
+      jpeg.SetCompressionQuality(BackPictureQuality);
       jpeg.Assign(*project_.BackBMPplane);
       TMemoryStream encoded;
-      jpeg.SaveToStream(encoded, BackPictureQuality);
+      jpeg.SaveToStream(encoded);
       files.emplace_back(pictureName, QByteArray(static_cast<const char*>(encoded.Memory()),
                                                  static_cast<qsizetype>(encoded.Size())));
     }
@@ -622,11 +623,14 @@ void TProjectFile::OpenSiteForPrj(const QString& /*NMTitleSite*/, int indxSite, 
         if (site) site->BaseLine->SetSaveParams(lines_[lineNo]);
       }
     } else if (line == u"[PROFILE]") {
-      // INDXPROFILE, then the data file.
-      lineNo += 2;
+      // INDXPROFILE, then the data file; a section line ends the block early.
+      ++lineNo;
+      QString fileLine;
+      for (int k = 0; k < 2 && lineNo < lines_.size() && !IsSectionLine(lines_[lineNo]); ++k, ++lineNo)
+        fileLine = k == 1 ? lines_[lineNo] : QString();
       TProfile* profile = nullptr;
-      if (site && !skipProfiles_ && lineNo - 1 < lines_.size() && KeyOf(lines_[lineNo - 1]) == u"FILENAME") {
-        QString name = ValueOf(lines_[lineNo - 1]);
+      if (site && !skipProfiles_ && KeyOf(fileLine) == u"FILENAME") {
+        QString name = ValueOf(fileLine);
         const int mapped = slPathOld.indexOf(name);
         if (mapped >= 0 && mapped < slPathNew.size() && !slPathNew[mapped].isEmpty()) name = slPathNew[mapped];
         name = ResolveProjectPath(caption, name);
@@ -634,11 +638,18 @@ void TProjectFile::OpenSiteForPrj(const QString& /*NMTitleSite*/, int indxSite, 
           progress->StepProgress();
           progress->SetProgressText(name);
         }
+        // The block's lines belong to the first profile it adds (a container's
+        // first channel).
+        const int first = site->ProfilesCount();
+        site->AddProfilesNoSort(QString(), QStringList{name}, project_.Owner(), nullptr);
+        profile = site->Profile(first);
       }
       for (; lineNo < lines_.size() && !IsSectionLine(lines_[lineNo]); ++lineNo) {
         currentLine_ = lineNo;
         if (profile) profile->SetSaveParams(lines_[lineNo]);
       }
+      if (profile && project_.CountGroupRadar < profile->GroupRadar() + 1)
+        project_.CountGroupRadar = profile->GroupRadar() + 1;
     } else if (line == u"[REPORTS]" || line == u"[3DMODELS]" || line == u"[SCANS]") {
       break;
     } else {

@@ -16,12 +16,14 @@
 #include "project/base_line.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class TArrowSeries;
+class TControl;
 class TLineSeries;
 class TObject;
 class TPointSeries;
@@ -128,6 +130,44 @@ public:
   // HeightChartFrame 0.
   void GetMinMaxSizeLeftRightAxisScroll();
 
+  // ---- Data files (site_data_files.cpp) -----------------------------------------------
+  // Data files are told apart by their extension, exactly: ".frn" is a
+  // multichannel container split into one profile per channel, anything else a
+  // single-channel file. f is the project window, panel its strip box.
+
+  // Adds the files of s as new profiles: nothing when a name is already the data
+  // file of a profile (exact names; the message names it); a profile recorded
+  // with neither odometer nor GPS track is refused (one message lists them); a
+  // differing wave speed is asked about (Yes: the site's speed, No: the profile
+  // is removed) unless isReopenFromFerun, where the reference decides. Then the
+  // site is sorted, the window fits its axes, rebuilds its tree and selects the
+  // profile added last, and the project has changed. A container that does not
+  // exist adds nothing; one whose header or records do not fit the file
+  // ("Format is not correct") adds none of its channels.
+  void AddProfiles(const QStringList& s, TComponent* f, TControl* panel, bool isReopenFromFerun);
+  // The project reader's variant: no duplicate or wave-speed check, no sorting,
+  // no window update, the project not marked changed; a missing file becomes a
+  // marked profile moved aside (StartYShift from Aside_forGreyProf, which grows
+  // by 1 m). pathStart is not used.
+  void AddProfilesNoSort(const QString& pathStart, const QStringList& s, TComponent* f, TControl* panel);
+  // Reads the data file named first in s again in every site of the project that
+  // holds it (names compared ignoring letter case): a single-channel file takes
+  // its old place, role and group in that site; a container is removed from that
+  // site and added to it again. Nothing when s is empty.
+  void ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel);
+  // Places the channels of the group of master profile MasterProfIndex from the
+  // group's device offsets and the master's angle. A shift that a 32-bit count
+  // of 1e-5 m cannot hold is reported and left as it was.
+  void StartCoordForAngleFRN(int MasterProfIndex);
+  // Writes channels 0 .. CountSaveChannal - 1 of container OldFileName (the
+  // site's profiles of that file) to NewFileName, whose file must hold the
+  // container already: its raw trace blocks are written back. The new container
+  // goes to a temporary file beside NewFileName that replaces it only when
+  // everything was written; the tool-chain side file follows a new name. False,
+  // with the old file as it was, the profiles' unsaved-changes flags kept and a
+  // message, when anything fails or is refused.
+  bool SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
+
   TTypeSite TypeSite() const { return FTypeSite; }
   void SetTypeSite(TTypeSite value) { FTypeSite = value; }
   const QString& Title() const { return FTitle; }
@@ -170,6 +210,20 @@ public:
   int32_t Aside_forGreyProf = 0;
 
 private:
+  struct TDataFilesCall;
+  // One container of an AddProfiles or AddProfilesNoSort call.
+  void SplitContainer(const QString& name, TComponent* f, TDataFilesCall& call);
+  // Roles of a new profile (container: channel ch of a container whose master
+  // channel is master); then AddProfiles appends it or refuses it.
+  void PlaceChannel(TProfile* P, bool container, int32_t ch, int32_t master, TDataFilesCall& call);
+  bool AppendPlaced(TProfile* P, const QString& givenName, bool container, int32_t ch, int32_t master, TComponent* f,
+                    TDataFilesCall& call);
+  // The project reader's keeping of a new profile; false when refused.
+  bool KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32_t master, TComponent* f,
+                   TDataFilesCall& call);
+  // The odometer message for the refused names of a call, when there are any.
+  static void ReportRefused(const TDataFilesCall& call);
+
   TTypeSite FTypeSite = tsRelative;
   QString FTitle;
   bool FNeedForSave = false;

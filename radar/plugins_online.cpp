@@ -9,6 +9,7 @@
 #include "radar/radar_hooks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -166,7 +167,77 @@ bool WaveletHasAvx2() {
   return has;
 }
 
+// The gain's double products of n values (n <= kGainChunk), decided as
+// GainProductRounded decides them: rounded[i] is the result where decided[i]
+// (bit i of the mask words), else 0. The same operations lane by lane as the
+// scalar form, so each lane's verdict is its.
+constexpr int32_t kGainChunk = 256;
+constexpr double kGainHalfSlack = 0x1p-50;
+constexpr double kGainHalfFloor = 0x1p-60;
+
+inline bool GainDecided(int32_t x, double g, int32_t& rounded) {
+  const double p = x * g;
+  const double a = std::fabs(p);
+  if (a < 2147483647.0) {
+    const double r = (p + kRoundMagic) - kRoundMagic;
+    if (std::fabs(std::fabs(p - r) - 0.5) > a * kGainHalfSlack + kGainHalfFloor) {
+      rounded = static_cast<int32_t>(r);
+      return true;
+    }
+  }
+  return false;
+}
+
+void GainDecideRowPortable(const int32_t* x, const double* g, int32_t n, int32_t* rounded, uint64_t* decided,
+                           int32_t from = 0) {
+  for (int32_t i = from; i < n; ++i) {
+    int32_t r = 0;
+    if (GainDecided(x[i], g[i], r)) decided[i / 64] |= uint64_t{1} << (i % 64);
+    rounded[i] = r;
+  }
+}
+
+__attribute__((target("avx2"))) void GainDecideRowAvx2(const int32_t* x, const double* g, int32_t n,
+                                                        int32_t* rounded, uint64_t* decided) {
+  const __m256d magic = _mm256_set1_pd(kRoundMagic);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d limit = _mm256_set1_pd(2147483647.0);
+  const __m256d slack = _mm256_set1_pd(kGainHalfSlack);
+  const __m256d floor = _mm256_set1_pd(kGainHalfFloor);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d p =
+        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i))), _mm256_loadu_pd(g + i));
+    const __m256d a = _mm256_andnot_pd(sign, p);
+    const __m256d r = _mm256_sub_pd(_mm256_add_pd(p, magic), magic);
+    const __m256d off = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(p, r)), half));
+    const __m256d good = _mm256_and_pd(_mm256_cmp_pd(a, limit, _CMP_LT_OQ),
+                                       _mm256_cmp_pd(off, _mm256_add_pd(_mm256_mul_pd(a, slack), floor), _CMP_GT_OQ));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded + i), _mm256_cvttpd_epi32(_mm256_and_pd(good, r)));
+    decided[i / 64] |= static_cast<uint64_t>(_mm256_movemask_pd(good)) << (i % 64);
+  }
+  GainDecideRowPortable(x, g, n, rounded, decided, i);
+}
+
 }  // namespace
+
+void GainRowRounded(int32_t* x, const long double* g, int32_t n, bool allowAvx2) {
+  const bool avx2 = allowAvx2 && WaveletHasAvx2();
+  double gd[kGainChunk];
+  int32_t rounded[kGainChunk];
+  for (int32_t i0 = 0; i0 < n; i0 += kGainChunk) {
+    const int32_t b = std::min(kGainChunk, n - i0);
+    for (int32_t i = 0; i < b; ++i) gd[i] = static_cast<double>(g[i0 + i]);
+    uint64_t decided[kGainChunk / 64] = {};
+    if (avx2)
+      GainDecideRowAvx2(x + i0, gd, b, rounded, decided);
+    else
+      GainDecideRowPortable(x + i0, gd, b, rounded, decided);
+    for (int32_t i = 0; i < b; ++i)
+      x[i0 + i] = (decided[i / 64] >> (i % 64)) & 1 ? rounded[i] : RoundToInt32Fast(x[i0 + i] * g[i0 + i]);
+  }
+}
 
 // ---- Base ----------------------------------------------------------------------------
 
@@ -317,6 +388,25 @@ void WaveletSum(const int32_t* in, int32_t n, const long double* taps, int32_t c
   const int32_t kFirst = std::min(h, n);
   const int32_t kEnd = std::max(kFirst, last - (count - 1) + h + 1);
   int32_t k = 0;
+  if (allowAvx2 && WaveletHasAvx2()) {
+    // The outputs near the ends read taps outside the trace; with the trace
+    // between zeros (and its never-read last sample as one) those taps add exact
+    // zeros to the double sums, which decide as they did and sum to the same,
+    // so every output goes through the vector loop. An output handed over still
+    // runs the chain on the trace itself.
+    constexpr int32_t kPadded = 4096;
+    if (last >= 0 && int64_t{n} + 2 * count + 8 <= kPadded) {
+      std::array<int32_t, kPadded> padded;
+      std::fill(padded.begin(), padded.begin() + h, 0);
+      std::copy(in, in + last + 1, padded.begin() + h);
+      std::fill(padded.begin() + h + last + 1, padded.begin() + n + count + 8, 0);
+      k = WaveletInsideAvx2(padded.data() + h, last, taps, t, count, h, 0, n, out);
+      // WaveletInsideAvx2 reads padded[h + k - h + d] = padded[k + d] for outputs
+      // below n and taps below count: within the zeros after the trace.
+      for (; k < n; ++k) out[k] = WaveletOutputDouble(in, last, taps, t, count, h, k);
+      return;
+    }
+  }
   for (; k < kFirst; ++k) out[k] = WaveletOutputDouble(in, last, taps, t, count, h, k);
   if (allowAvx2 && WaveletHasAvx2()) k = WaveletInsideAvx2(in, last, taps, t, count, h, k, kEnd, out);
   for (; k < n; ++k) out[k] = WaveletOutputDouble(in, last, taps, t, count, h, k);
@@ -324,9 +414,37 @@ void WaveletSum(const int32_t* in, int32_t n, const long double* taps, int32_t c
 
 // ---- Windowed background removal ----------------------------------------------------
 
+namespace {
+
+// out[i] := round(numerator[i] / d) within int32 for i = from .. n - 1.
+void DivideRoundedPortable(const double* numerator, double d, int64_t n, int32_t* out, int64_t from = 0) {
+  for (int64_t i = from; i < n; ++i) {
+    const double r = (numerator[i] / d + kRoundMagic) - kRoundMagic;
+    out[i] = static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
+  }
+}
+
+// The same four at a time: the same division, rounding and limits lane by lane.
+__attribute__((target("avx2"))) void DivideRoundedAvx2(const double* numerator, double d, int64_t n, int32_t* out) {
+  const __m256d divisor = _mm256_set1_pd(d);
+  const __m256d magic = _mm256_set1_pd(kRoundMagic);
+  const __m256d low = _mm256_set1_pd(-2147483648.0);
+  const __m256d high = _mm256_set1_pd(2147483647.0);
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m256d r = _mm256_sub_pd(_mm256_add_pd(_mm256_div_pd(_mm256_loadu_pd(numerator + i), divisor), magic), magic);
+    r = _mm256_min_pd(_mm256_max_pd(r, low), high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(r));
+  }
+  DivideRoundedPortable(numerator, d, n, out, i);
+}
+
+}  // namespace
+
 void SubtractWindowMeanOfWholeSums(const int32_t* x, const long double* sums, int32_t divisor, int32_t* out,
-                                   int64_t n) {
+                                   int64_t n, bool allowAvx2) {
   const double d = divisor;
+  const bool avx2 = allowAvx2 && WaveletHasAvx2();
   constexpr int64_t kBlock = 256;
   double numerator[kBlock];
   for (int64_t i0 = 0; i0 < n; i0 += kBlock) {
@@ -334,10 +452,10 @@ void SubtractWindowMeanOfWholeSums(const int32_t* x, const long double* sums, in
     // |x d| < 2^49 and |s| < 2^49: the difference is exact, and so is rounding the
     // quotient (below 2^50) with the magic number.
     for (int64_t i = 0; i < b; ++i) numerator[i] = x[i0 + i] * d - static_cast<double>(sums[i0 + i]);
-    for (int64_t i = 0; i < b; ++i) {
-      const double r = (numerator[i] / d + kRoundMagic) - kRoundMagic;
-      out[i0 + i] = static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
-    }
+    if (avx2)
+      DivideRoundedAvx2(numerator, d, b, out + i0);
+    else
+      DivideRoundedPortable(numerator, d, b, out + i0);
   }
 }
 
@@ -375,17 +493,35 @@ void TWindowedBackgroundRemoval::ExecuteLastTrace(int32_t* ArrayLastTrace, int32
     RunHook();
     const int32_t L = std::min<int32_t>(static_cast<int32_t>(SumV.size()), SamplesOf(lenArrayLastTrace));
     const int32_t n = std::clamp(lenArrayLastTrace, 0, TraceArrayLength);
-    for (int32_t k = 0; k < L; ++k) SumV[k] += ArrayLastTrace[k];
     const int32_t m = std::min(CountTraces, WidthWindow);
-    std::vector<int32_t> copy(TraceArrayLength, 0);
-    std::copy(ArrayLastTrace, ArrayLastTrace + n, copy.begin());
-    arIndexTraces.push_back(std::move(copy));
-    ++CountTraces;
-    if (CountTraces - 1 >= WidthWindow) {
-      const std::vector<int32_t>& oldest = arIndexTraces.front();
-      for (int32_t k = 0; k < static_cast<int32_t>(SumV.size()); ++k) SumV[k] -= oldest[k];
+    const auto sums = static_cast<int32_t>(SumV.size());
+    if (CountTraces >= WidthWindow && !arIndexTraces.empty()) {
+      // The oldest trace leaves as this one comes: its memory takes the new one.
+      // The sums are whole numbers far below 2^64, so adding the new values and
+      // taking the old ones away in one step gives the same extended sums.
+      std::vector<int32_t> oldest = std::move(arIndexTraces.front());
       arIndexTraces.pop_front();
-      --CountTraces;
+      int32_t k = 0;
+      for (; k < std::min(L, sums); ++k)
+        SumV[k] += static_cast<long double>(int64_t{ArrayLastTrace[k]} - oldest[k]);
+      for (; k < sums; ++k) SumV[k] -= oldest[k];
+      std::fill(oldest.begin(), oldest.end(), 0);
+      oldest.resize(TraceArrayLength, 0);
+      std::copy(ArrayLastTrace, ArrayLastTrace + n, oldest.begin());
+      arIndexTraces.push_back(std::move(oldest));
+    } else {
+      for (int32_t k = 0; k < L; ++k) SumV[k] += ArrayLastTrace[k];
+      std::vector<int32_t> copy(TraceArrayLength, 0);
+      std::copy(ArrayLastTrace, ArrayLastTrace + n, copy.begin());
+      arIndexTraces.push_back(std::move(copy));
+      ++CountTraces;
+      if (CountTraces - 1 >= WidthWindow) {
+        // A window of none: the trace leaves at once.
+        const std::vector<int32_t>& oldest = arIndexTraces.front();
+        for (int32_t k = 0; k < sums; ++k) SumV[k] -= oldest[k];
+        arIndexTraces.pop_front();
+        --CountTraces;
+      }
     }
     if (m > 0) {
       SubtractWindowMeanOfWholeSums(ArrayLastTrace, SumV.data(), m + 1, ArrayLastTrace, L);
@@ -437,19 +573,15 @@ void TTVGC::ExecuteLastTrace(int32_t* ArrayLastTrace, int32_t lenArrayLastTrace)
     for (int32_t k = 0; k < L; ++k) rows_[k] = RoundToInt32Fast(k * scale);
     rowsHeight_ = ListDotsHeight;
   }
-  for (int32_t k = 0; k < L; ++k)
-    ArrayLastTrace[k] = GainProductRounded(ArrayLastTrace[k], ListofBaseDots.Rval(rows_[k]));
+  long double gains[TraceArrayLength];
+  for (int32_t k = 0; k < L; ++k) gains[k] = ListofBaseDots.Rval(rows_[k]);
+  GainRowRounded(ArrayLastTrace, gains, L);
 }
 
 int32_t GainProductRounded(int32_t x, long double g) {
   // The double product is within |p| 2^-51 of the extended one.
-  const double p = x * static_cast<double>(g);
-  const double a = std::fabs(p);
-  if (a < 2147483647.0) {
-    const double r = (p + kRoundMagic) - kRoundMagic;
-    if (std::fabs(std::fabs(p - r) - 0.5) > a * 0x1p-50 + 0x1p-60) return static_cast<int32_t>(r);
-  }
-  return RoundToInt32Fast(x * g);
+  int32_t rounded = 0;
+  return GainDecided(x, static_cast<double>(g), rounded) ? rounded : RoundToInt32Fast(x * g);
 }
 
 // ---- Device zero offset ------------------------------------------------------------------

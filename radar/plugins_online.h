@@ -161,8 +161,9 @@ inline void SubtractWindowMean(const int32_t* x, const TSum* sums, long double d
 // numerator, a half only when the quotient is exactly one (then both forms hold it
 // exactly), and otherwise at least 1 / (2 d) from a half, far beyond either form's
 // rounding error. out may be x.
+// The divisions go four at a time where the processor has AVX2 and allowAvx2 is set.
 void SubtractWindowMeanOfWholeSums(const int32_t* x, const long double* sums, int32_t divisor, int32_t* out,
-                                   int64_t n);
+                                   int64_t n, bool allowAvx2 = true);
 
 class TWindowedBackgroundRemoval : public TOnlinePlugins {
 public:
@@ -216,6 +217,9 @@ private:
 // the double product where it decides the rounding, from the extended one where it
 // lies within its error of a half, is too large, or is not a number.
 int32_t GainProductRounded(int32_t x, long double g);
+// x[i] := GainProductRounded(x[i], g[i]) for n values, the double products
+// decided four at a time where the processor has AVX2 and allowAvx2 is set.
+void GainRowRounded(int32_t* x, const long double* g, int32_t n, bool allowAvx2 = true);
 
 // Zero offset of the radar: the mean level of the lower two thirds of the raw
 // traces, sent to the radar as its new zero offset.

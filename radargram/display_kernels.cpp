@@ -1,119 +1,161 @@
 #include "radargram/display_kernels.h"
 
+#include "radargram/display_kernels_scalar.h"
+#include "raster/cpu_features.h"
+
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstdint>
-#include <limits>
+#include <cstring>
 
 namespace display_kernels {
 
 namespace {
-constexpr double kRoundMagic = 6755399441055744.0;  // 1.5 x 2^52
 
-// volatile-free: the compiler keeps the two operations (no -ffast-math here).
-inline double RoundHalfEven(double x) { return (x + kRoundMagic) - kRoundMagic; }
-}  // namespace
-
-void DivideRowUniform(const int32_t* in, int32_t* out, int64_t n, double divisor) {
-  for (int64_t i = 0; i < n; ++i) out[i] = static_cast<int32_t>(RoundHalfEven(static_cast<double>(in[i]) / divisor));
-}
-
-void DivideRow(const int32_t* in, int32_t* out, int64_t n, const double* divisors) {
-  for (int64_t i = 0; i < n; ++i)
-    out[i] = static_cast<int32_t>(RoundHalfEven(static_cast<double>(in[i]) / divisors[i]));
-}
-
-int32_t MaxAbs(const int32_t* in, int64_t n) {
-  // |v| as unsigned: INT32_MIN becomes 2^31 and is then saturated.
+int32_t DivideRowUniformPortable(const int32_t* in, int32_t* out, int64_t n, double divisor) {
   uint32_t best = 0;
   for (int64_t i = 0; i < n; ++i) {
-    const uint32_t v = static_cast<uint32_t>(in[i]);
-    const uint32_t sign = static_cast<uint32_t>(in[i] >> 31);
-    best = std::max(best, (v ^ sign) - sign);
+    out[i] = scalar::Divide(in[i], divisor);
+    best = std::max(best, scalar::Magnitude(out[i]));
   }
-  return static_cast<int32_t>(std::min<uint32_t>(best, 0x7FFFFFFFu));
+  return scalar::SaturatedMagnitude(best);
 }
 
-namespace {
-// round(clamp(k x value + 127, -1, 256)) within 0..255.
-inline uint8_t IndexOfInline(int32_t value, double k) {
-  const double r = RoundHalfEven(std::clamp(k * value + 127.0, -1.0, 256.0));
-  return static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
+int32_t DivideRowPortable(const int32_t* in, int32_t* out, int64_t n, const double* divisors) {
+  uint32_t best = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    out[i] = scalar::Divide(in[i], divisors[i]);
+    best = std::max(best, scalar::Magnitude(out[i]));
+  }
+  return scalar::SaturatedMagnitude(best);
 }
 
-// The same for 0 < k <= kMaxClampedK, with the limits taken in integers so that
-// the loops over whole traces vectorise: values below lo all give index 0 and
-// values above hi all give 255 (k x lo + 127 <= -1, k x hi + 127 >= 256), so the
-// value may be limited to lo..hi first; what is left to round then lies within
-// -1 - k .. 256 + k and fits an int32.
-constexpr double kMaxClampedK = 1048576.0;
-struct TValueLimits {
-  int32_t Lo = 0;
-  int32_t Hi = 0;
-};
-bool ValueLimits(double k, TValueLimits& limits) {
-  if (!(k > 0) || !(k <= kMaxClampedK)) return false;
-  const double lo = std::floor(-128.0 / k);
-  const double hi = std::ceil(129.0 / k);
-  limits.Lo = lo <= std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(lo);
-  limits.Hi = hi >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(hi);
-  return true;
+void MapRowLimitedPortable(const int32_t* in, uint8_t* out, int64_t n, double k, int32_t lo, int32_t hi) {
+  for (int64_t i = 0; i < n; ++i) out[i] = scalar::IndexOfLimited(in[i], k, {lo, hi});
 }
-inline uint8_t IndexOfLimited(int32_t value, double k, TValueLimits limits) {
-  const int32_t v = std::min(std::max(value, limits.Lo), limits.Hi);
-  const auto r = static_cast<int32_t>(RoundHalfEven(k * v + 127.0));
-  return static_cast<uint8_t>(std::min(std::max(r, 0), 255));
+
+// Indices of n values at scale k through the limited form where k allows it.
+void MapRowWith(const TDisplayKernelForms& forms, const int32_t* in, uint8_t* out, int64_t n, double k) {
+  scalar::TValueLimits limits;
+  if (scalar::ValueLimits(k, limits)) {
+    forms.MapRowLimited(in, out, n, k, limits.Lo, limits.Hi);
+  } else {
+    for (int64_t i = 0; i < n; ++i) out[i] = scalar::IndexOf(in[i], k);
+  }
 }
+
+void PaletteRowPortable(const uint8_t* in, uint32_t* out, int64_t n, const uint32_t* colours) {
+  for (int64_t i = 0; i < n; ++i) out[i] = colours[in[i]];
+}
+
+void CopyRowPortable(const uint32_t* in, uint32_t* out, int64_t n) {
+  if (n > 0) std::memcpy(out, in, static_cast<size_t>(n) * sizeof(uint32_t));
+}
+
+constexpr TDisplayKernelForms kPortable{&DivideRowUniformPortable, &DivideRowPortable, &MapRowLimitedPortable,
+                                        &PaletteRowPortable, &CopyRowPortable};
+
+// 16 rows of 16 bytes, transposed by four rounds of interleaving row i with row
+// i + 8: each round moves the row index's top bit to the column index's bottom
+// and the column's top bit to the row's bottom, so after four the two are swapped.
+using TBytes16 = uint8_t __attribute__((vector_size(16)));
+using TByteBlock = std::array<TBytes16, 16>;
+inline void TransposeBlock(TByteBlock& block) {
+  constexpr TBytes16 kLow = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
+  constexpr TBytes16 kHigh = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
+  for (int round = 0; round < 4; ++round) {
+    TByteBlock next;
+    for (int i = 0; i < 8; ++i) {
+      next[2 * i] = __builtin_shuffle(block[i], block[i + 8], kLow);
+      next[2 * i + 1] = __builtin_shuffle(block[i], block[i + 8], kHigh);
+    }
+    block = next;
+  }
+}
+
 }  // namespace
 
-uint8_t IndexOf(int32_t value, double k) { return IndexOfInline(value, k); }
+const TDisplayKernelForms& PortableForms() { return kPortable; }
+
+const TDisplayKernelForms& BoundForms() {
+  // The last supported form wins; chosen once, on first use.
+  static const TDisplayKernelForms* const bound = [] {
+    const TDisplayKernelForms* avx2 = Avx2Forms();
+    return avx2 && CpuSupports(ciAVX2) ? avx2 : &kPortable;
+  }();
+  return *bound;
+}
+
+int32_t DivideRowUniform(const int32_t* in, int32_t* out, int64_t n, double divisor) {
+  return BoundForms().DivideRowUniform(in, out, n, divisor);
+}
+
+int32_t DivideRow(const int32_t* in, int32_t* out, int64_t n, const double* divisors) {
+  return BoundForms().DivideRow(in, out, n, divisors);
+}
+
+void MapRow(const int32_t* in, uint8_t* out, int64_t n, double k) { MapRowWith(BoundForms(), in, out, n, k); }
+
+void PaletteRow(const uint8_t* in, uint32_t* out, int64_t n, const uint32_t* colours) {
+  BoundForms().PaletteRow(in, out, n, colours);
+}
+
+void CopyRow(const uint32_t* in, uint32_t* out, int64_t n) { BoundForms().CopyRow(in, out, n); }
+
+int32_t MaxAbs(const int32_t* in, int64_t n) {
+  uint32_t best = 0;
+  for (int64_t i = 0; i < n; ++i) best = std::max(best, scalar::Magnitude(in[i]));
+  return scalar::SaturatedMagnitude(best);
+}
+
+uint8_t IndexOf(int32_t value, double k) { return scalar::IndexOf(value, k); }
 
 void FillRow(uint32_t* out, int64_t n, uint32_t value) {
   for (int64_t i = 0; i < n; ++i) out[i] = value;
 }
 
 void DivideInPlace(int32_t* samples, const int32_t* divisors, int64_t n) {
-  for (int64_t i = 0; i < n; ++i) {
-    const int32_t d = std::max(divisors[i], 1);
-    samples[i] = static_cast<int32_t>(RoundHalfEven(static_cast<double>(samples[i]) / static_cast<double>(d)));
-  }
-}
-
-void MapRow(const int32_t* in, uint8_t* out, int64_t n, double k) {
-  TValueLimits limits;
-  if (ValueLimits(k, limits)) {
-    for (int64_t i = 0; i < n; ++i) out[i] = IndexOfLimited(in[i], k, limits);
-  } else {
-    for (int64_t i = 0; i < n; ++i) out[i] = IndexOfInline(in[i], k);
-  }
+  for (int64_t i = 0; i < n; ++i) samples[i] = scalar::Divide(samples[i], static_cast<double>(std::max(divisors[i], 1)));
 }
 
 void MapTransposed(const int32_t* data, int64_t traces, int32_t longTrace, double k, uint8_t* const* rows,
                    int64_t column) {
   // Tiles of traces x samples: the indices of each trace's samples are computed
   // along the trace (contiguous, vectorised) into a cache-resident tile, which
-  // is then written out row by row into the picture.
-  constexpr int64_t kTileTraces = 64;
-  constexpr int64_t kTileSamples = 64;
+  // is then written out row by row into the picture. A tile spans few traces and
+  // many samples: the traces are read one after another, each as one stream.
+  constexpr int64_t kTileTraces = 16;
+  constexpr int64_t kTileSamples = 1024;
   alignas(64) uint8_t tile[kTileTraces][kTileSamples];
-  TValueLimits limits;
-  const bool limited = ValueLimits(k, limits);
+  const TDisplayKernelForms& forms = BoundForms();
+  scalar::TValueLimits limits;
+  const bool limited = scalar::ValueLimits(k, limits);
   for (int64_t t0 = 0; t0 < traces; t0 += kTileTraces) {
     const int64_t nt = std::min(traces - t0, kTileTraces);
     for (int64_t s0 = 0; s0 < longTrace; s0 += kTileSamples) {
       const int64_t ns = std::min<int64_t>(longTrace - s0, kTileSamples);
       for (int64_t t = 0; t < nt; ++t) {
         const int32_t* in = data + (t0 + t) * longTrace + s0;
-        uint8_t* out = tile[t];
         if (limited) {
-          for (int64_t s = 0; s < ns; ++s) out[s] = IndexOfLimited(in[s], k, limits);
+          forms.MapRowLimited(in, tile[t], ns, k, limits.Lo, limits.Hi);
         } else {
-          for (int64_t s = 0; s < ns; ++s) out[s] = IndexOfInline(in[s], k);
+          for (int64_t s = 0; s < ns; ++s) tile[t][s] = scalar::IndexOf(in[s], k);
         }
       }
+      // Whole 16 x 16 blocks of the tile go out transposed in registers; the
+      // ragged edges of the picture byte by byte.
+      const int64_t fullT = nt / 16 * 16, fullS = ns / 16 * 16;
+      for (int64_t sb = 0; sb < fullS; sb += 16)
+        for (int64_t tb = 0; tb < fullT; tb += 16) {
+          TByteBlock block;
+          for (int i = 0; i < 16; ++i) std::memcpy(&block[static_cast<size_t>(i)], &tile[tb + i][sb], 16);
+          TransposeBlock(block);
+          for (int i = 0; i < 16; ++i)
+            std::memcpy(rows[s0 + sb + i] + column + t0 + tb, &block[static_cast<size_t>(i)], 16);
+        }
       for (int64_t s = 0; s < ns; ++s) {
         uint8_t* row = rows[s0 + s] + column + t0;
-        for (int64_t t = 0; t < nt; ++t) row[t] = tile[t][s];
+        for (int64_t t = s < fullS ? fullT : 0; t < nt; ++t) row[t] = tile[t][s];
       }
     }
   }

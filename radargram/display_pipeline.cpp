@@ -4,6 +4,9 @@
 #include "profiledata/setting_data.h"
 #include "radargram/display_kernels.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphics.h"
+#include "raster/backends.h"
 #include "raster/bitmap32.h"
 #include "raster/blend.h"
 #include "raster/resampler_kernels.h"
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -30,6 +34,78 @@ std::atomic<int>& ThreadSetting() {
   static std::atomic<int> threads{0};
   return threads;
 }
+
+// Worker threads kept between the passes of the pipeline: a recomputation runs
+// a dozen passes, and starting and ending a thread for each block of each pass
+// costs the processors' time and their address-space bookkeeping. One caller
+// at a time uses the workers; another meanwhile starts threads of its own.
+class TBlockWorkers {
+public:
+  static TBlockWorkers& Instance() {
+    static TBlockWorkers workers;
+    return workers;
+  }
+  ~TBlockWorkers() {
+    {
+      std::lock_guard guard(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Runs job(1) .. job(count - 1) on the workers and job(0) on the caller, and
+  // returns when all have ended; false (nothing run) while another caller has
+  // the workers. job must not throw.
+  bool TryRun(int count, const std::function<void(int)>& job) {
+    std::unique_lock use(use_, std::try_to_lock);
+    if (!use.owns_lock()) return false;
+    {
+      std::lock_guard guard(lock_);
+      while (static_cast<int>(threads_.size()) < count - 1) threads_.emplace_back([this] { Serve(); });
+      job_ = &job;
+      next_ = 1;
+      count_ = count;
+      pending_ = count - 1;
+      ++round_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock guard(lock_);
+    done_.wait(guard, [this] { return pending_ == 0; });
+    job_ = nullptr;
+    return true;
+  }
+
+private:
+  TBlockWorkers() = default;
+  void Serve() {
+    uint64_t seen = 0;
+    std::unique_lock guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [&] { return stop_ || (round_ != seen && next_ < count_); });
+      if (stop_) return;
+      seen = round_;
+      while (next_ < count_) {
+        const int index = next_++;
+        const std::function<void(int)>* job = job_;
+        guard.unlock();
+        (*job)(index);
+        guard.lock();
+        if (--pending_ == 0) done_.notify_all();
+      }
+    }
+  }
+
+  std::mutex use_;
+  std::mutex lock_;  // guards everything below
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(int)>* job_ = nullptr;
+  int next_ = 0, count_ = 0, pending_ = 0;
+  uint64_t round_ = 0;
+  bool stop_ = false;
+};
 
 // Runs work(from, to) over [0, n) in contiguous blocks whose starts are multiples
 // of `grain`, one block per thread; the calling thread takes the first.
@@ -53,13 +129,16 @@ void ParallelBlocks(int64_t n, int64_t grain, const std::function<void(int64_t, 
       if (!error) error = std::current_exception();
     }
   };
-  for (int64_t k = 1; k < threads; ++k) {
+  const auto block = [&](int64_t k) {
     const int64_t from = std::min(n, units * k / threads * grain);
     const int64_t to = std::min(n, units * (k + 1) / threads * grain);
-    if (to > from) pool.emplace_back(guarded, from, to);
+    if (to > from) guarded(from, to);
+  };
+  if (!TBlockWorkers::Instance().TryRun(static_cast<int>(threads), [&](int k) { block(k); })) {
+    for (int64_t k = 1; k < threads; ++k) pool.emplace_back(block, k);
+    block(0);
+    for (std::thread& t : pool) t.join();
   }
-  guarded(0, std::min(n, units / threads * grain));
-  for (std::thread& t : pool) t.join();
   if (error) std::rethrow_exception(error);
 }
 }  // namespace
@@ -104,18 +183,21 @@ std::vector<int32_t> StackingDivisors(const TSettingData& settings, int32_t long
   return divisors;
 }
 
-void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const std::vector<int32_t>& divisors) {
+void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const std::vector<int32_t>& divisors,
+                      std::vector<int32_t>* rowMaxima) {
   const int64_t longTrace = static_cast<int64_t>(divisors.size());
+  if (rowMaxima) rowMaxima->clear();
   if (longTrace == 0 || samples <= 0) return;
-  std::vector<double> reciprocal(divisors.begin(), divisors.end());
+  if (rowMaxima) rowMaxima->assign(static_cast<size_t>((samples + longTrace - 1) / longTrace), 0);
+  const std::vector<double> asDoubles(divisors.begin(), divisors.end());
   const bool uniform = std::all_of(divisors.begin(), divisors.end(), [&](int32_t d) { return d == divisors[0]; });
   ParallelBlocks(samples, longTrace, [&](int64_t first, int64_t end) {
     for (int64_t from = first; from < end; from += longTrace) {
       const int64_t n = std::min(longTrace, end - from);
-      if (uniform)
-        display_kernels::DivideRowUniform(raw + from, out + from, n, static_cast<double>(divisors[0]));
-      else
-        display_kernels::DivideRow(raw + from, out + from, n, reciprocal.data());
+      const int32_t largest =
+          uniform ? display_kernels::DivideRowUniform(raw + from, out + from, n, static_cast<double>(divisors[0]))
+                  : display_kernels::DivideRow(raw + from, out + from, n, asDoubles.data());
+      if (rowMaxima) (*rowMaxima)[static_cast<size_t>(from / longTrace)] = largest;
     }
   });
 }
@@ -127,12 +209,18 @@ int32_t DisplayMaximum(const int32_t* data, int64_t traces, int32_t longTrace, d
   std::vector<int32_t> maxima(static_cast<size_t>(traces));
   ParallelBlocks(traces * longTrace, longTrace, [&](int64_t first, int64_t end) {
     for (int64_t t = first / longTrace; t < end / longTrace; ++t)
-      maxima[static_cast<size_t>(t)] = std::max(display_kernels::MaxAbs(data + t * longTrace, longTrace), 1);
+      maxima[static_cast<size_t>(t)] = display_kernels::MaxAbs(data + t * longTrace, longTrace);
   });
+  return DisplayMaximumOfTraceMaxima(std::move(maxima), koefArrMax);
+}
+
+int32_t DisplayMaximumOfTraceMaxima(std::vector<int32_t> maxima, double koefArrMax) {
+  const auto traces = static_cast<int64_t>(maxima.size());
+  if (traces == 0) return 1;
   const int64_t index = std::clamp<int64_t>(Round(static_cast<long double>(traces) * koefArrMax - 1), 0, traces - 1);
   // Only the element at the index matters: a partial sort gives the same one.
   std::nth_element(maxima.begin(), maxima.begin() + index, maxima.end());
-  return maxima[static_cast<size_t>(index)];
+  return std::max(maxima[static_cast<size_t>(index)], 1);
 }
 
 int32_t MaxAbsolute(const int32_t* data, int64_t n) {
@@ -264,9 +352,9 @@ void PictureInto(TBitmap& picture, TCustomBitmap32& target, int left) {
       const uint8_t* in = rows[static_cast<size_t>(y)];
       TColor32* out = target.ScanLine(static_cast<int>(y)) + left;
       if (format == pf8bit) {
-        for (int x = 0; x < w; ++x) out[x] = colours[in[x]];
+        display_kernels::PaletteRow(in, out, w, colours.data());
       } else {
-        std::memcpy(out, in, static_cast<size_t>(w) * sizeof(TColor32));
+        display_kernels::CopyRow(reinterpret_cast<const uint32_t*>(in), out, w);
       }
     }
   });
@@ -288,8 +376,59 @@ void PictureToBitmap32(TBitmap& picture, TCustomBitmap32& target) {
   target.Changed();
 }
 
+namespace {
+// Rows [0, rows) of width values from source rows to target rows (and to the
+// rows of also when given), by threads.
+void CopyRows(int width, int rows, const std::function<const void*(int)>& from, const std::vector<void*>& to,
+              const std::vector<void*>* also = nullptr) {
+  ParallelBlocks(int64_t{width} * rows, width, [&](int64_t first, int64_t end) {
+    for (int64_t y = first / width; y < end / width; ++y) {
+      const auto* in = static_cast<const uint32_t*>(from(static_cast<int>(y)));
+      display_kernels::CopyRow(in, static_cast<uint32_t*>(to[static_cast<size_t>(y)]), width);
+      if (also) display_kernels::CopyRow(in, static_cast<uint32_t*>((*also)[static_cast<size_t>(y)]), width);
+    }
+  });
+}
+}  // namespace
+
+void CopyBitmap32(const TCustomBitmap32& source, TCustomBitmap32& target) {
+  if (&source == &target) return;
+  auto& from = const_cast<TCustomBitmap32&>(source);
+  const int w = source.Width(), h = source.Height();
+  target.BeginUpdate();
+  try {
+    target.SetSize(w, h);
+    if (!source.Empty()) {
+      if (target.Empty()) throw std::bad_alloc();
+      std::vector<void*> rows(static_cast<size_t>(h));
+      for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = target.ScanLine(y);
+      CopyRows(w, h, [&](int y) -> const void* { return from.ScanLine(y); }, rows);
+    }
+    target.AssignProperties(source);
+  } catch (...) {
+    target.EndUpdate();
+    target.Changed();
+    throw;
+  }
+  target.EndUpdate();
+  target.Changed();
+}
+
+void Bitmap32ToPicture(TCustomBitmap32& source, TBitmap& picture, TCustomBitmap32* alsoInto, int left) {
+  picture.SetPixelFormat(pf32bit);
+  picture.SetSize(source.Width(), source.Height());
+  if (auto* fonts = Supports<IFontSupport>(&source)) picture.Canvas()->Font()->Assign(*fonts->GetFont());
+  if (source.Empty()) return;
+  std::vector<void*> rows(static_cast<size_t>(source.Height())), also;
+  for (int y = 0; y < source.Height(); ++y) rows[static_cast<size_t>(y)] = picture.ScanLine(y);
+  if (alsoInto)
+    for (int y = 0; y < source.Height(); ++y) also.push_back(alsoInto->ScanLine(y) + left);
+  CopyRows(source.Width(), source.Height(), [&](int y) -> const void* { return source.ScanLine(y); }, rows,
+           alsoInto ? &also : nullptr);
+}
+
 void DrawZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& placement, bool flipped,
-                    TColor32 marginColor, TCustomBitmap32& target, TCustomBitmap32& scratch) {
+                    TColor32 marginColor, TCustomBitmap32& target, TCustomBitmap32& scratch, bool imageInPlace) {
   const bool drawn = size.Width > 0 && size.Height > 0 && !display.Empty();
   const bool resized = size.Width != display.Width() || size.Height != display.Height();
   if (drawn && resized) {
@@ -303,7 +442,7 @@ void DrawZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& plac
   const int left = placement.ImageLeft;
   if (!resized) {
     // One screen pixel per picture pixel: the kernel would only copy.
-    PictureInto(display, target, left);
+    if (!imageInPlace || flipped) PictureInto(display, target, left);
   } else {
     PictureInto(display, scratch, 0);
     TKernelResampler resampler;
@@ -350,6 +489,15 @@ int ScreenY(long double row, const TScreenScale& scale) {
 
 // ---- Overlay composition ---------------------------------------------------------------
 
+namespace {
+// Whether the 8 pixels at p all have alpha 0.
+inline bool AllTransparent8(const TColor32* p) {
+  TColor32 any = 0;
+  for (int i = 0; i < 8; ++i) any |= p[i];
+  return (any >> 24) == 0;
+}
+}  // namespace
+
 void BlendPostProcBmp(const TCustomBitmap32& base, const TCustomBitmap32& overlay, uint8_t alpha,
                       TCustomBitmap32& result) {
   const int w = overlay.Width();
@@ -365,36 +513,62 @@ void BlendPostProcBmp(const TCustomBitmap32& base, const TCustomBitmap32& overla
       result.Assign(&copy);
       return;
     }
-  } else {
+  }
+  bool copied = &result == &base;
+  if (!copied) {
     result.SetSize(w, h);
     if (w > 0 && h > 0 && result.Empty()) throw std::bad_alloc();
-    if (copies && w > 0 && h > 0) {
-      ParallelBlocks(int64_t{w} * h, w, [&](int64_t first, int64_t end) {
-        for (int64_t y = first / w; y < end / w; ++y)
-          std::memcpy(result.ScanLine(static_cast<int>(y)), from.ScanLine(static_cast<int>(y)),
-                      static_cast<size_t>(w) * sizeof(TColor32));
-      });
-    } else {
+    if (!copies || w <= 0 || h <= 0) {
       result.Clear(0);
       if (!base.Empty()) from.DrawTo(&result, 0, 0);
+      copied = true;
     }
   }
-  // The overlay blended over it with master alpha `alpha`, row by row as a
-  // blending draw does it; every pixel on its own, so rows may go to threads.
-  if (alpha != 0 && w > 0 && h > 0) {
+  // The base's row copied (where it still has to be) and the overlay blended
+  // over it with master alpha `alpha`, row by row as a blending draw does it,
+  // while the row is in the cache; every pixel on its own, so rows may go to
+  // threads.
+  const bool blends = alpha != 0;
+  if ((blends || !copied) && w > 0 && h > 0) {
     auto& over = const_cast<TCustomBitmap32&>(overlay);
     const TCombineMode mode = over.CombineMode();
     ParallelBlocks(int64_t{w} * h, w, [&](int64_t first, int64_t end) {
       for (int64_t y = first / w; y < end / w; ++y) {
-        const TColor32* in = over.ScanLine(static_cast<int>(y));
         TColor32* out = result.ScanLine(static_cast<int>(y));
-        if (alpha < 255)
-          (*BlendRowExTbl[mode])(in, out, w, alpha);
-        else
-          (*BlendRowTbl[mode])(in, out, w);
+        const TColor32* in = blends ? over.ScanLine(static_cast<int>(y)) : nullptr;
+        // A row the overlay leaves clear is the base's row: copied past the
+        // cache, as nothing here reads it again.
+        bool clear = !blends;
+        if (blends) {
+          int x = 0;
+          while (x + 8 <= w && AllTransparent8(in + x)) x += 8;
+          while (x < w && (in[x] >> 24) == 0) ++x;
+          clear = x == w;
+        }
+        if (clear) {
+          if (!copied) display_kernels::CopyRow(from.ScanLine(static_cast<int>(y)), out, w);
+          continue;
+        }
+        if (!copied) std::memcpy(out, from.ScanLine(static_cast<int>(y)), static_cast<size_t>(w) * sizeof(TColor32));
+        // A pixel of alpha 0 blends to the pixel under it in every form of the
+        // blend (its weight is 0): only the runs of the others are blended. An
+        // overlay marks few of its pixels.
+        int x = 0;
+        while (x < w) {
+          while (x + 8 <= w && AllTransparent8(in + x)) x += 8;
+          while (x < w && (in[x] >> 24) == 0) ++x;
+          int end = x;
+          while (end < w && (in[end] >> 24) != 0) ++end;
+          if (end == x) continue;
+          if (alpha < 255)
+            (*BlendRowExTbl[mode])(in + x, out + x, end - x, alpha);
+          else
+            (*BlendRowTbl[mode])(in + x, out + x, end - x);
+          x = end;
+        }
       }
     });
-    EndMmxState();
+    if (blends) EndMmxState();
   }
   result.Changed();
 }

@@ -47,8 +47,10 @@ std::vector<int32_t> StackingDivisors(const TSettingData& settings, int32_t long
 
 // out[i] := round(raw[i] / divisors[i mod longTrace]) for i < samples. Divisors
 // must be at least 1. Rows of traces may be split among threads: the result does
-// not depend on how.
-void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const std::vector<int32_t>& divisors);
+// not depend on how. With rowMaxima, it gets the largest |out| of every row of
+// longTrace values (the last row may be short), as MaxAbsolute gives it.
+void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const std::vector<int32_t>& divisors,
+                      std::vector<int32_t>* rowMaxima = nullptr);
 
 // ---- Normalisation and palette indices ------------------------------------------------
 
@@ -56,6 +58,8 @@ void DivideByStacking(const int32_t* raw, int32_t* out, int64_t samples, const s
 // |value| (at least 1), sorted, taken at index round(traces x koefArrMax - 1) kept
 // within 0..traces - 1. 1 without traces.
 int32_t DisplayMaximum(const int32_t* data, int64_t traces, int32_t longTrace, double koefArrMax);
+// The same from the per-trace maxima of |value| (each taken as at least 1).
+int32_t DisplayMaximumOfTraceMaxima(std::vector<int32_t> maxima, double koefArrMax);
 
 // The palette index of a value at normalisation k: round(k x value + 127) within
 // 0..255 (index 127 is amplitude 0).
@@ -118,13 +122,26 @@ TZoomPlacement PlaceZoomImage(int zoomedWidth, int x, int v, bool flipped);
 // memory when the size stays. std::bad_alloc when the pixels cannot be had.
 void PictureToBitmap32(TBitmap& picture, TCustomBitmap32& target);
 
+// target := source as assigning it gives it (size, pixels and properties), the
+// rows copied by threads; std::bad_alloc when the pixels cannot be had.
+void CopyBitmap32(const TCustomBitmap32& source, TCustomBitmap32& target);
+
+// picture := source as assigning source to it gives it (a 32-bit picture of
+// its size and pixels, the bitmap's font), the rows copied by threads; with
+// alsoInto (at least as tall, and wide enough from column left on) the same
+// rows go there too in the same pass.
+void Bitmap32ToPicture(TCustomBitmap32& source, TBitmap& picture, TCustomBitmap32* alsoInto = nullptr,
+                       int left = 0);
+
 // Draws the zoom image of a display bitmap into target, which must be
 // placement.Width x size.Height: the margins in marginColor, the picture resampled
 // to size with the Lanczos kernel (through scratch, a 32-bit copy of the picture,
 // when the size changes), mirrored when flipped. scratch is sized first, so a
-// std::bad_alloc leaves target as it was.
+// std::bad_alloc leaves target as it was. imageInPlace: the picture is of the
+// zoom size, not flipped, and its pixels are in target's image columns already.
 void DrawZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& placement, bool flipped,
-                    TColor32 marginColor, TCustomBitmap32& target, TCustomBitmap32& scratch);
+                    TColor32 marginColor, TCustomBitmap32& target, TCustomBitmap32& scratch,
+                    bool imageInPlace = false);
 // The same into a new bitmap; std::bad_alloc when a bitmap cannot be had.
 std::unique_ptr<TBitmap32> BuildZoomBitmap(TBitmap& display, TZoomSize size, const TZoomPlacement& placement,
                                            bool flipped, TColor32 marginColor);

@@ -77,6 +77,7 @@ class TBitBtn;
 class TButtonGroup;
 class TBitmap;
 class TBitmap32;
+enum TPixelFormat : uint8_t;
 class TCanvas;
 class TChart;
 class TChartSeries;
@@ -1408,4 +1409,30 @@ private:
   bool ReadChainRecordHead(TStream& stream, const QString& FileName, int64_t& end, QString& name);
   // The 32-bit copy of a display bitmap the zoom resamples from, kept between zooms.
   std::unique_ptr<TBitmap32> zoomSource_;
+  // The largest |value| of every trace (row of LongTrace values) of a channel's
+  // working data as the stacking division left them, taken during the division.
+  // Set by RecomputeChannel only while no tool has changed the data since, and
+  // gone when it returns: the display maximum and the amplitude range of that
+  // recomputation then need no pass of their own over the data.
+  struct TDividedMaxima {
+    const T2Dview* Store = nullptr;
+    const int32_t* Data = nullptr;  // the working data the maxima are of
+    int64_t Samples = 0;            // values divided
+    int32_t LongTrace = 0;
+    std::vector<int32_t> Rows;
+  };
+  TDividedMaxima dividedMaxima_;
+  // While overlays are shown a channel's display bitmap turns from the 8-bit
+  // plain picture into the 32-bit composed one on every recomputation. The
+  // picture of the other format is set aside here with its memory, so that the
+  // turn back takes it instead of allocating and clearing a new one (the
+  // display bitmap is then another object: nothing keeps Bmp_'s pointers across
+  // a recomputation).
+  std::array<std::unique_ptr<TBitmap>, kChannelSlots> displayAside_;
+  // Bmp_[indx] in format (emptied when its format changes, as SetSize(0, 0) and
+  // SetPixelFormat give it), the one set aside taken when it has the format and
+  // width x height; the former set aside unless keepAside is false.
+  TBitmap* DisplayBitmapInFormat(int indx, TPixelFormat format, int width, int height, bool keepAside);
+  // The maxima of store's data when they are known: null otherwise.
+  const TDividedMaxima* DividedMaximaOf(const T2Dview* store) const;
 };

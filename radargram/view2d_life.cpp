@@ -671,6 +671,7 @@ void TView2DForm::FormDestroy(TObject* /*Sender*/) {
   zoomSource_.reset();
   for (int i = 0; i < kChannelSlots; ++i) {
     Bmp_[static_cast<size_t>(i)].reset();
+    displayAside_[static_cast<size_t>(i)].reset();
     BmpAfterZoom_[static_cast<size_t>(i)].reset();
     OnRunBmp_[static_cast<size_t>(i)].reset();
     OnRunBmpFull_[static_cast<size_t>(i)].reset();

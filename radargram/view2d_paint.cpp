@@ -263,16 +263,29 @@ void TView2DForm::RecomputeChannel(int Index, int NumRadar) {
       return;
     }
     const int64_t samples = std::min(store->SizeDat(), store->RawData.Bytes()) / 4;
+    dividedMaxima_.Rows.clear();
     dp::DivideByStacking(store->RawData.Data(), store->dezoData.Data(), samples,
-                         dp::StackingDivisors(settings, settings.GetLongTrace()));
+                         dp::StackingDivisors(settings, settings.GetLongTrace()), &dividedMaxima_.Rows);
+    dividedMaxima_.Store = store;
+    dividedMaxima_.Data = store->dezoData.Data();
+    dividedMaxima_.Samples = samples;
+    dividedMaxima_.LongTrace = settings.GetLongTrace();
     first = false;
     start = 0;
   }
+  // The maxima stand only for this recomputation's division, until a tool runs.
+  struct TForgetMaxima {
+    TDividedMaxima& maxima;
+    void Forget() const { maxima.Store = nullptr; }
+    ~TForgetMaxima() { Forget(); }
+  } forget{dividedMaxima_};
 
   ToolUnabled = false;
   bool finished = true;
-  if (!shell_.Recording->RunButtonDown() && view.NodeCount() > 0 && start >= 0)
+  if (!shell_.Recording->RunButtonDown() && view.NodeCount() > 0 && start >= 0) {
+    forget.Forget();
     finished = RunChain(view, start, first, NumRadar);
+  }
   FirstPaintAfterOpen = false;
   ToolUnabled = true;
   // A failed tool was reported; the picture keeps what it showed.
@@ -321,10 +334,23 @@ void TView2DForm::WMToolsRun(WPARAM wParam) {
 
 // ---- Normalisation and the display bitmap ----------------------------------------------------
 
+const TView2DForm::TDividedMaxima* TView2DForm::DividedMaximaOf(const T2Dview* store) const {
+  const TDividedMaxima& known = dividedMaxima_;
+  const bool current = store && known.Store == store && known.Data == store->dezoData.Data() &&
+                       known.LongTrace == store->Settings()->GetLongTrace();
+  return current ? &known : nullptr;
+}
+
 int32_t TView2DForm::GetMaxDezoData(const T2Dview* View2D) const {
   if (!View2D || View2D->dezoData.Empty()) return 1;
   const float koef = shell_.Display ? shell_.Display->KoefArrMax() : kDefaultKoefArrMax;
-  return dp::DisplayMaximum(View2D->dezoData.Data(), DataTraces(*View2D), View2D->Settings()->GetLongTrace(), koef);
+  const int32_t longTrace = View2D->Settings()->GetLongTrace();
+  const int64_t traces = DataTraces(*View2D);
+  // The maxima the division took, when they cover every trace counted here.
+  if (const TDividedMaxima* known = DividedMaximaOf(View2D); known && traces * longTrace <= known->Samples)
+    return dp::DisplayMaximumOfTraceMaxima(
+        std::vector<int32_t>(known->Rows.begin(), known->Rows.begin() + static_cast<std::ptrdiff_t>(traces)), koef);
+  return dp::DisplayMaximum(View2D->dezoData.Data(), traces, longTrace, koef);
 }
 
 void TView2DForm::PrepareBmp(int indx) {
@@ -335,11 +361,9 @@ void TView2DForm::PrepareBmp(int indx) {
   const int64_t traces = DataTraces(*store);
   if (longTrace <= 0 || traces <= 0) return;
   // Every pixel is written below: a picture of another format (the composed
-  // overlays) is emptied first rather than converted colour by colour.
-  if (bmp->PixelFormat() != pf8bit) {
-    bmp->SetSize(0, 0);
-    bmp->SetPixelFormat(pf8bit);
-  }
+  // overlays) is not converted colour by colour. It is kept aside for the next
+  // composition only while overlays are shown.
+  bmp = DisplayBitmapInFormat(indx, pf8bit, static_cast<int>(traces), longTrace, ShowPostProc && isPostProcCheckOn());
   bmp->SetSize(static_cast<int>(traces), longTrace);
   // The picture keeps its indices and takes the palette's colours.
   bmp->SetPalette(PalMaker1->GetPal());
@@ -349,6 +373,22 @@ void TView2DForm::PrepareBmp(int indx) {
   for (int s = 0; s < longTrace; ++s) rows[static_cast<size_t>(s)] = bmp->ScanLine(s);
   dp::MapToPaletteIndices(store->dezoData.Data(), traces, longTrace, static_cast<double>(k), rows);
   MakeZoomBmp(indx);
+}
+
+TBitmap* TView2DForm::DisplayBitmapInFormat(int indx, TPixelFormat format, int width, int height, bool keepAside) {
+  std::unique_ptr<TBitmap>& shown = Bmp_[static_cast<size_t>(indx)];
+  std::unique_ptr<TBitmap>& aside = displayAside_[static_cast<size_t>(indx)];
+  if (shown->PixelFormat() != format) {
+    if (aside && aside->PixelFormat() == format && aside->Width() == width && aside->Height() == height) {
+      std::swap(shown, aside);
+    } else {
+      aside = std::make_unique<TBitmap>();
+      aside->SetPixelFormat(format);
+      std::swap(shown, aside);
+    }
+  }
+  if (!keepAside) aside.reset();
+  return shown.get();
 }
 
 // ---- Zoom ----------------------------------------------------------------------------------------
@@ -379,18 +419,25 @@ bool TView2DForm::MakeZoomBmp(int indx) {
   TBitmap* bmp = store ? Bmp_[static_cast<size_t>(indx)].get() : nullptr;
   if (!store || !chart || !bmp) return true;
 
+  // The composed overlays the display bitmap takes a copy of; the copy is made
+  // below, at one screen pixel per picture pixel in the same pass as the zoom
+  // image's, which is the same picture.
+  TBitmap32* composedToCopy = nullptr;
+  const auto copyComposed = [&](TBitmap32* zoomImage, int left) {
+    if (!composedToCopy) return;
+    dp::Bitmap32ToPicture(*composedToCopy, *bmp, zoomImage, left);
+    composedToCopy = nullptr;
+  };
   if (ShowPostProc && isPostProcCheckOn()) {
     // While the display data are being rebuilt the overlays start again from
     // the new plain image; otherwise their layers are up to date.
     if (!PostProcBaseValid()) RunPostProcessRadar(indx, -1);
     if (TBitmap32* composed = GetComposedPostProcByIndx(indx); composed && !composed->Empty()) {
-      // Every pixel is copied over: an 8-bit picture is emptied first rather
-      // than converted to 32 bits.
-      if (bmp->PixelFormat() != pf32bit) {
-        bmp->SetSize(0, 0);
-        bmp->SetPixelFormat(pf32bit);
-      }
-      composed->AssignTo(bmp);
+      // Every pixel is copied over: an 8-bit picture is not converted to 32
+      // bits (it is set aside for the next plain picture).
+      bmp = DisplayBitmapInFormat(indx, pf32bit, composed->Width(), composed->Height(), true);
+      bmp->SetSize(composed->Width(), composed->Height());
+      composedToCopy = composed;
     }
   }
   SetProportionalCoefic(store);
@@ -402,7 +449,10 @@ bool TView2DForm::MakeZoomBmp(int indx) {
                           ProportionalCoefic * t * ztm);
   const int64_t x = Round(ProportionalCoefic * t * static_cast<long double>(dp::MetresToTraces(GetStartXShiftSpan(indx), step)) * ztm);
   const int64_t width = v + size.Width;
-  if (v < 0 || x < 0 || width > std::numeric_limits<int>::max() || width * size.Height > MaxZoomBitmapPixels) return false;
+  if (v < 0 || x < 0 || width > std::numeric_limits<int>::max() || width * size.Height > MaxZoomBitmapPixels) {
+    copyComposed(nullptr, 0);
+    return false;
+  }
 
   const bool flipped = store->Settings()->GetWasFlip();
   const dp::TZoomPlacement place = dp::PlaceZoomImage(size.Width, static_cast<int>(x), static_cast<int>(v), flipped);
@@ -417,9 +467,12 @@ bool TView2DForm::MakeZoomBmp(int indx) {
       target = fresh.get();
     }
     if (!zoomSource_) zoomSource_ = std::make_unique<TBitmap32>();
-    dp::DrawZoomBitmap(*bmp, size, place, flipped, Color32Of(ChartView->Color()), *target, *zoomSource_);
+    const bool inPlace = composedToCopy && !flipped && size.Width == bmp->Width() && size.Height == bmp->Height();
+    copyComposed(inPlace ? target : nullptr, place.ImageLeft);
+    dp::DrawZoomBitmap(*bmp, size, place, flipped, Color32Of(ChartView->Color()), *target, *zoomSource_, inPlace);
     if (fresh) BmpAfterZoom_[static_cast<size_t>(indx)] = std::move(fresh);
   } catch (const std::bad_alloc&) {
+    copyComposed(nullptr, 0);
     return false;
   }
   if (!chart->BackImage()->Empty()) PaintToScreen(indx);

@@ -88,8 +88,13 @@ void TView2DForm::GetMinMaxLevelPostProcComparator() {
     int32_t largest = kNoDataLevel;
     if (const T2Dview* store = View2D_[static_cast<size_t>(c)]) {
       // |INT32_MIN| does not fit the field: it saturates.
-      if (const int64_t n = WorkingValues(*store); n > 0)
-        largest = display_pipeline::MaxAbsolute(store->dezoData.Data(), n);
+      if (const int64_t n = WorkingValues(*store); n > 0) {
+        // The division's maxima when they cover exactly these values.
+        const TDividedMaxima* known = DividedMaximaOf(store);
+        largest = known && known->Samples == n && !known->Rows.empty()
+                      ? *std::max_element(known->Rows.begin(), known->Rows.end())
+                      : display_pipeline::MaxAbsolute(store->dezoData.Data(), n);
+      }
     }
     comparator->Maxlevel()[static_cast<size_t>(c)] = largest;
   }
@@ -170,6 +175,10 @@ void TView2DForm::MakeOverlayLayers(int indx, bool fresh) {
   const auto layerOf = [this, indx](int k) -> std::unique_ptr<TBitmap32>& {
     return BmpPostProc_[static_cast<size_t>(indx * 5 + k)];
   };
+  // Whether the base layer was made from the 8-bit display bitmap by this call:
+  // the other layers, its copies, are then made from the same pixels without
+  // reading the base again.
+  bool baseFromPalette = false;
   for (int k = 0; k < 4; ++k) {
     const bool takesPart =
         anyOn && (k == 0 || (PostProcCheckListBox->Checked(k) && PostProc_[static_cast<size_t>(k)]));
@@ -183,9 +192,15 @@ void TView2DForm::MakeOverlayLayers(int indx, bool fresh) {
     // A layer of the same size is drawn over: its memory is kept.
     if (!layer) layer = std::make_unique<TBitmap32>();
     if (TBitmap32* base = layerOf(0).get(); k > 0 && base) {
-      layer->Assign(base);
+      if (baseFromPalette) {
+        display_pipeline::PictureToBitmap32(*display, *layer);
+        layer->AssignProperties(*base);
+      } else {
+        display_pipeline::CopyBitmap32(*base, *layer);
+      }
     } else if (display && !display->Empty()) {
       display_pipeline::PictureToBitmap32(*display, *layer);
+      baseFromPalette = k == 0 && display->PixelFormat() == pf8bit && !display->Transparent();
     } else {
       layer->SetSize(0, 0);
     }

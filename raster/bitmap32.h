@@ -210,6 +210,10 @@ public:
   //                    pixels of its TransparentColor get alpha 0);
   //   anything else    EConvertError.
   void Assign(TObject* Source);
+  // What assigning Source copies besides its size and pixels (draw, combine and
+  // wrap modes, master alpha, outer colour, resampler, a bitmap's font): for a
+  // caller that copies the pixels itself.
+  void AssignProperties(const TCustomBitmap32& Source) { Source.CopyPropertiesInto(this); }
   // A picture (any image the toolkit decodes) drawn over white, alpha 255.
   void Assign(const QImage& Picture);
   // A TBitmap becomes pf32bit with these pixels, alpha in the fourth byte;

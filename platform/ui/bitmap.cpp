@@ -175,6 +175,18 @@ void TBitmap::SetPalette(HPALETTE palette) {
   Changed();
 }
 
+const TGraphicClass& TBitmap::StaticClass() {
+  static const TGraphicClass info{QStringLiteral("TBitmap"), [] { return std::unique_ptr<TGraphic>(new TBitmap); }};
+  return info;
+}
+
+void TBitmap::Assign(const TGraphic& source) {
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(&source))
+    Assign(*bitmap);
+  else
+    TGraphic::Assign(source);
+}
+
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
   FlushCanvas();

@@ -29,6 +29,7 @@
 
 #include "platform/ui/bitmap_stream.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
 
 #include <QImage>
 
@@ -75,7 +76,7 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-class TBitmap : public TObject, private TCanvasSurface {
+class TBitmap : public TGraphic, private TCanvasSurface {
 public:
   // Empty (0 x 0), pfDevice, no palette.
   TBitmap();
@@ -83,13 +84,16 @@ public:
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  static const TGraphicClass& StaticClass();
+  const TGraphicClass& ClassType() const override { return StaticClass(); }
+
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
   void SetWidth(int value) { SetSize(value, height_); }
   void SetHeight(int value) { SetSize(width_, value); }
   // Keeps the pixels that stay inside; new pixels are 0 (black, or index 0).
   void SetSize(int width, int height);
-  bool Empty() const { return width_ == 0 || height_ == 0; }
+  bool Empty() const override { return width_ == 0 || height_ == 0; }
 
   TPixelFormat PixelFormat() const { return format_; }
   // pfDevice, pf1bit, pf4bit, pf8bit, pf24bit and pf32bit; the pixels are
@@ -124,24 +128,27 @@ public:
 
   // Copies size, format, palette, pixels and the transparency settings.
   void Assign(const TBitmap& source);
+  // A bitmap as above; another graphic as that class converts itself.
+  void Assign(const TGraphic& source) override;
 
   // The bitmap file image: 1, 4 and 8 bits with their palette (the grey ramp, the
   // 16 standard colours or black and white when none was given), 24 bits, and 32
   // bits for pf32bit and pfDevice (the unused byte written as 0). An empty picture
   // is written as a complete image without pixel rows, so it reads back as itself.
-  void SaveToStream(TStream& stream);
+  void SaveToStream(TStream& stream) override;
   // Replaces size, format, palette and pixels with the image at the stream's
   // position (1 and 4 bits give pf1bit and pf4bit, 24 pf24bit, 32 pf32bit; a
   // colour table becomes the palette) and leaves the stream behind it. A stream
   // that ends early throws EReadError, one that holds no valid image
   // EInvalidGraphic; either way the bitmap stays as it was.
-  void LoadFromStream(TStream& stream);
+  void LoadFromStream(TStream& stream) override;
 
   // The pixels for drawing and reading (painting ended).
   const QImage& Image();
+  QImage DrawingImage() override { return Image(); }
 
-  // After drawing on the canvas and after every change of size, format or palette.
-  TNotifyEvent OnChange;
+  // OnChange runs after drawing on the canvas and after every change of size,
+  // format or palette.
 
 private:
   QImage* BeginPaint() override;

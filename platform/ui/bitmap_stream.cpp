@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -95,6 +96,14 @@ void WriteBmpImage(TStream& stream, const TBmpImage& image) {
     stream.WriteBuffer(image.Pixels.data() + row * rowBytes, rowBytes);
 }
 
+void CheckPictureSize(int64_t width, int64_t height, int bytesPerPixel) {
+  // Each factor is below 2^31, so the product of two fits 64 bits; the third is
+  // applied by division.
+  if (width < 0 || height < 0 || width > std::numeric_limits<int32_t>::max() ||
+      height > std::numeric_limits<int32_t>::max() || width * height > MaxPictureBytes / std::max(bytesPerPixel, 1))
+    throw EInvalidGraphic("Picture too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+}
+
 TBmpImage ReadBmpImage(TStream& stream) {
   const int64_t start = stream.Position();
   uint8_t fileBytes[BmpFileHeaderSize];
@@ -149,6 +158,8 @@ TBmpImage ReadBmpImage(TStream& stream) {
   // Checked by division: rowBytes x Height may not fit 64 bits.
   if (available < 0 || (rowBytes > 0 && image.Height > available / rowBytes)) throw EReadError();
   const int64_t pixelBytes = rowBytes * image.Height;
+  // The bitmap that takes the image keeps 4 bytes a pixel.
+  CheckPictureSize(image.Width, image.Height, 4);
   stream.SetPosition(pixelStart);
   image.Pixels.resize(static_cast<size_t>(pixelBytes));
   stream.ReadBuffer(image.Pixels.data(), pixelBytes);

@@ -30,6 +30,13 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The most pixel memory a picture may need once decoded: 1 GiB. Readers check a
+// picture's size against it before they allocate anything.
+inline constexpr int64_t MaxPictureBytes = int64_t{1} << 30;
+// Throws EInvalidGraphic "Picture too large (W x H)" when width x height pixels of
+// bytesPerPixel bytes each pass MaxPictureBytes (or a size is negative).
+void CheckPictureSize(int64_t width, int64_t height, int bytesPerPixel);
+
 struct TRgbQuad {
   uint8_t rgbBlue = 0;
   uint8_t rgbGreen = 0;

@@ -228,9 +228,9 @@ int TCanvas::TextWidth(const QString& text) { return Metrics().horizontalAdvance
 
 int TCanvas::TextHeight(const QString&) { return Metrics().height(); }
 
-void TCanvas::Draw(int x, int y, TBitmap& bitmap) {
+void TCanvas::Draw(int x, int y, TGraphic& graphic) {
   // A copy: the bitmap may be this canvas's own surface.
-  const QImage source = bitmap.Image();
+  const QImage source = graphic.DrawingImage();
   if (source.isNull()) return;
   if (QPainter* painter = Painter()) {
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -248,9 +248,9 @@ void TCanvas::DrawImage(int x, int y, const QImage& image) {
   }
 }
 
-void TCanvas::StretchDraw(const TRect& rect, TBitmap& bitmap) {
+void TCanvas::StretchDraw(const TRect& rect, TGraphic& graphic) {
   if (rect.Width() <= 0 || rect.Height() <= 0) return;
-  const QImage source = bitmap.Image();
+  const QImage source = graphic.DrawingImage();
   if (source.isNull()) return;
   if (QPainter* painter = Painter()) {
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -25,6 +25,7 @@ class QFontMetrics;
 class QImage;
 class QPainter;
 class TBitmap;
+class TGraphic;
 
 // What a canvas draws on.
 class TCanvasSurface {
@@ -85,13 +86,13 @@ public:
   int TextWidth(const QString& text);
   int TextHeight(const QString& text);
 
-  // The bitmap at (x, y), at its size.
-  void Draw(int x, int y, TBitmap& bitmap);
+  // The graphic at (x, y), at its size, blended by its alpha where it has one.
+  void Draw(int x, int y, TGraphic& graphic);
   // A picture with transparency at (x, y), blended over what is there (the
   // images of an image list).
   void DrawImage(int x, int y, const QImage& image);
-  // The bitmap scaled into rect, nearest pixel.
-  void StretchDraw(const TRect& rect, TBitmap& bitmap);
+  // The graphic scaled into rect, nearest pixel.
+  void StretchDraw(const TRect& rect, TGraphic& graphic);
   // source's rectangle sourceRect scaled into dest, nearest pixel.
   void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 RESOURCESTRING(SOverwritePrompt, "%1 already exists.\nDo you want to replace it?");
+RESOURCESTRING(SReadOnlyRefused, "%1\nThis file is set to read-only.\nTry again with a different file name.");
 
 namespace {
 
@@ -35,6 +36,7 @@ bool TOpenDialog::Execute() {
     chosen = Choose();
     if (!chosen) break;
     for (QString& name : *chosen) name = WithDefaultExt(name);
+    if (options_.Contains(ofNoReadOnlyReturn) && !AcceptWritable(*chosen)) continue;
     if (!Saving() || !options_.Contains(ofOverwritePrompt) || ConfirmOverwrite(*chosen)) break;
   }
   folder_.clear();
@@ -107,6 +109,16 @@ bool TOpenDialog::ConfirmOverwrite(const QStringList& names) const {
   for (const QString& name : names) {
     if (!QFileInfo::exists(name)) continue;
     if (MessageDlg(LoadResString(SOverwritePrompt).arg(name), mtWarning, mbYesNo, 0) != mrYes) return false;
+  }
+  return true;
+}
+
+bool TOpenDialog::AcceptWritable(const QStringList& names) const {
+  for (const QString& name : names) {
+    const QFileInfo info(name);
+    if (!info.exists() || info.isWritable()) continue;
+    MessageDlg(LoadResString(SReadOnlyRefused).arg(name), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    return false;
   }
   return true;
 }

@@ -28,7 +28,8 @@ enum TOpenOption : uint8_t {
   ofAllowMultiSelect,
   ofPathMustExist,
   ofFileMustExist,
-  ofEnableSizing
+  ofEnableSizing,
+  ofNoReadOnlyReturn
 };
 using TOpenOptions = TEnumSet<TOpenOption>;
 
@@ -72,6 +73,8 @@ private:
   QString WithDefaultExt(const QString& name) const;
   // False when the user refused to replace a file.
   bool ConfirmOverwrite(const QStringList& names) const;
+  // False (after the warning) when a chosen file exists and is read-only.
+  bool AcceptWritable(const QStringList& names) const;
   void FolderChanged(const QString& folder);
 
   QString title_;

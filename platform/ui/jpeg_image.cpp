@@ -4,13 +4,19 @@
 #include "platform/ui/bitmap_stream.h"
 
 #include <QBuffer>
-#include <QByteArray>
 #include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
-
 #include <limits>
+
+const TGraphicClass& TJPEGImage::StaticClass() {
+  static const TGraphicClass info{QStringLiteral("TJPEGImage"),
+                                  [] { return std::unique_ptr<TGraphic>(new TJPEGImage); }};
+  return info;
+}
+
+void TJPEGImage::SetCompressionQuality(int value) { quality_ = std::clamp(value, 1, 100); }
 
 void TJPEGImage::LoadFromStream(TStream& stream) {
   const int64_t left = stream.Size() - stream.Position();
@@ -22,15 +28,54 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   // The format is fixed: other picture data under a ".jpg" name is no JPEG.
   QImageReader reader(&buffer, "jpeg");
   reader.setDecideFormatFromContent(false);
+  const QSize size = reader.size();
+  if (size.isValid()) CheckPictureSize(size.width(), size.height(), 4);
   QImage decoded;
   if (!reader.read(&decoded) || decoded.isNull())
     throw EInvalidGraphic("JPEG error: " + reader.errorString().toStdString());
   image_ = decoded.convertToFormat(QImage::Format_RGB32);
+  bytes_ = bytes;
+  NotifyChanged();
 }
 
-void TJPEGImage::LoadFromFile(const QString& fileName) {
-  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-  LoadFromStream(stream);
+void TJPEGImage::SaveToStream(TStream& stream) {
+  if (!bytes_.isEmpty()) stream.WriteBuffer(bytes_.constData(), bytes_.size());
+}
+
+void TJPEGImage::Assign(const TGraphic& source) {
+  if (&source == this) return;
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&source)) {
+    image_ = jpeg->image_;
+    bytes_ = jpeg->bytes_;
+    quality_ = jpeg->quality_;
+    NotifyChanged();
+    return;
+  }
+  if (auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {
+    TBitmap copy;
+    copy.Assign(*bitmap);
+    QImage image = copy.Image().convertToFormat(QImage::Format_RGB32);
+    QByteArray bytes;
+    if (!image.isNull()) {
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter writer(&buffer, "jpeg");
+      writer.setQuality(quality_);
+      if (!writer.write(image)) throw EInvalidGraphic("JPEG error: " + writer.errorString().toStdString());
+    }
+    image_ = std::move(image);
+    bytes_ = std::move(bytes);
+    NotifyChanged();
+    return;
+  }
+  TGraphic::Assign(source);
+}
+
+bool TJPEGImage::AssignTo(TGraphic& dest) const {
+  auto* bitmap = dynamic_cast<TBitmap*>(&dest);
+  if (!bitmap) return false;
+  AssignTo(*bitmap);
+  return true;
 }
 
 void TJPEGImage::AssignTo(TBitmap& bitmap) const {
@@ -45,28 +90,4 @@ void TJPEGImage::AssignTo(TBitmap& bitmap) const {
       out[3 * x + 2] = static_cast<uint8_t>(qRed(in[x]));
     }
   }
-}
-
-void TJPEGImage::Assign(const TBitmap& bitmap) {
-  TBitmap rgb;
-  rgb.Assign(bitmap);
-  rgb.SetPixelFormat(pf24bit);
-  QImage image(rgb.Width(), rgb.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < rgb.Height(); ++y) {
-    const uint8_t* in = rgb.ScanLine(y);
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < rgb.Width(); ++x) out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
-  }
-  image_ = rgb.Empty() ? QImage() : image;
-}
-
-void TJPEGImage::SaveToStream(TStream& stream, int quality) const {
-  if (image_.isNull()) throw EInvalidGraphic("JPEG error: no picture to write");
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(std::clamp(quality, 1, 100));
-  if (!writer.write(image_)) throw EInvalidGraphic("JPEG error: " + writer.errorString().toStdString());
-  stream.WriteBuffer(bytes.constData(), bytes.size());
 }

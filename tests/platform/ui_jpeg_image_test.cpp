@@ -95,14 +95,17 @@ TEST(UiJpegImage, WritesABitmapWithTheChosenQuality) {
       row[4 * x + 2] = red ? 0xE0 : noise;
     }
   }
+  // The quality holds when the bitmap is compressed, at Assign.
   TJPEGImage jpeg;
+  jpeg.SetCompressionQuality(95);
   jpeg.Assign(source);
   EXPECT_EQ(jpeg.Width(), 64);
   EXPECT_EQ(jpeg.Height(), 32);
-
   TMemoryStream fine, coarse;
-  jpeg.SaveToStream(fine, 95);
-  jpeg.SaveToStream(coarse, 10);
+  jpeg.SaveToStream(fine);
+  jpeg.SetCompressionQuality(10);
+  jpeg.Assign(source);
+  jpeg.SaveToStream(coarse);
   ASSERT_GT(fine.Size(), 2);
   EXPECT_GT(fine.Size(), coarse.Size() + 200) << "quality must change the encoding";
   fine.SetPosition(0);
@@ -122,7 +125,7 @@ TEST(UiJpegImage, WritesABitmapWithTheChosenQuality) {
 
   TJPEGImage empty;
   TMemoryStream nothing;
-  EXPECT_THROW(empty.SaveToStream(nothing, 75), EInvalidGraphic);
+  empty.SaveToStream(nothing);
   EXPECT_EQ(nothing.Size(), 0);
 }
 

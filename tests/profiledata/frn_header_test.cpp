@@ -240,6 +240,11 @@ TEST(FrnHeader, DataContainerFieldsAreKeptInRange) {
     EXPECT_EQ(fields.DeviceX, 10);
     EXPECT_EQ(fields.DeviceY, 20);
     EXPECT_EQ(fields.DeviceZ, 30);
+    // The window's rules leave what the file holds readable as stored.
+    EXPECT_EQ(result.StoredCount, c.count);
+    EXPECT_EQ(result.StoredMaster, c.master);
+    EXPECT_EQ(result.StoredTypeGPRDevice, c.type);
+    EXPECT_EQ(result.StoredSerNumDevice, c.serial);
   }
 }
 
@@ -260,7 +265,8 @@ TEST(FrnHeader, OlderVersionsLackTheirFields) {
     TFrnWindowFields fields = SomeWindow();
     fields.TypeProfiles = tpLinear;
     int64_t after = 0;
-    ASSERT_TRUE(Read(h.Build(), fkData, fields, &after).Ok());
+    const TFrnHeaderRead result = Read(h.Build(), fkData, fields, &after);
+    ASSERT_TRUE(result.Ok());
     const int64_t fieldsEnd = 22 + 1 + 6 + (version > 1 ? 12 : 0) + (version > 2 ? 8 : 0) + (version > 3 ? 4 : 0);
     EXPECT_EQ(after, fieldsEnd) << "records follow the fields the version has";
     EXPECT_EQ(fields.DeviceX, version > 1 ? 10 : 0);
@@ -270,6 +276,8 @@ TEST(FrnHeader, OlderVersionsLackTheirFields) {
     EXPECT_EQ(fields.TypeProfiles, version > 3 ? tpArc : tpLinear);
     EXPECT_EQ(fields.MasterChannal, 1);
     EXPECT_EQ(fields.CountChannalView, 2);
+    EXPECT_EQ(result.StoredTypeGPRDevice, version > 2 ? 5 : 0);
+    EXPECT_EQ(result.StoredSerNumDevice, version > 2 ? 6 : 0);
   }
 }
 

@@ -115,14 +115,6 @@ protected:
     return Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
            Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
   }
-  // The program's visible windows.
-  QStringList ProgramWindows() const {
-    QByteArray out;
-    Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-         QString::number(program.processId())},
-        &out);
-    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
-  }
   bool MainKeys(const QStringList& keys) const { return Keys(WaitWindow(kMainCaption), keys); }
   // A click on a message box's button at its lower right (a box's only or
   // right-most button: OK).
@@ -224,12 +216,7 @@ TEST_F(TalvornDialogs, FileOpenOpensTheChosenProfileAndDrawsItAndACancelledSaveA
   // A Save As the user cancels writes nothing. It is reached through the File
   // menu's keys (Create, Open, Open Recent, Close, Save, Save As).
   const QStringList filesBefore = QDir(folder.path()).entryList(QDir::Files);
-  const qsizetype windowsBefore = ProgramWindows().size();
-  ASSERT_TRUE(MainKeys({QStringLiteral("alt+f")}));
-  // On a loaded machine the menu shows late: the keys wait for it.
-  ASSERT_TRUE(virtual_display::WaitFor([&] { return ProgramWindows().size() > windowsBefore; },
-                                       std::chrono::seconds(20)))
-      << "Alt+F shows no File menu";
+  ASSERT_TRUE(OpenMenu(WaitWindow(kMainCaption), QStringLiteral("alt+f"))) << "Alt+F shows no File menu";
   ASSERT_TRUE(MainKeys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                         QStringLiteral("Down"), QStringLiteral("Return")}));
   const QString save = WaitWindow(QStringLiteral("Save FERUN data"));

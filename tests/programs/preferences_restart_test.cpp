@@ -89,7 +89,7 @@ TEST_F(PreferencesRestart, AfterOkAndARestartTheProgramFindsTheWiFiRadarAgain) {
   ASSERT_TRUE(WaitGone(kPreferences)) << "OK did not close the dialog";
 
   // File > Exit: the menu's last item but one (Create automatically is last).
-  ASSERT_TRUE(MainKeys({QStringLiteral("alt+f")}));
+  ASSERT_TRUE(OpenMenu(WaitWindow(kMainCaption), QStringLiteral("alt+f"))) << "Alt+F shows no File menu";
   ASSERT_TRUE(MainKeys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
   ASSERT_TRUE(program.waitForFinished(30000)) << "File > Exit did not end the program";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

@@ -89,6 +89,29 @@ protected:
     return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)} + keys);
   }
 
+  // The program's visible windows.
+  QStringList ProgramWindows() const {
+    QByteArray out;
+    Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+         QString::number(program.processId())},
+        &out);
+    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+  }
+  // Opens a menu of the window by its key (alt+f) and waits until it shows. On
+  // a loaded machine a key can reach the window before it has taken the focus
+  // back from a dialog just closed, and is lost: a user then presses it again,
+  // and so does this, after Escape in case the first press opens the menu late.
+  bool OpenMenu(const QString& window, const QString& key) const {
+    const qsizetype before = ProgramWindows().size();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) Keys(window, {QStringLiteral("Escape")});
+      if (!Keys(window, {key})) return false;
+      if (virtual_display::WaitFor([&] { return ProgramWindows().size() > before; }, std::chrono::seconds(8)))
+        return true;
+    }
+    return false;
+  }
+
   QTemporaryDir folder;
   QTemporaryDir runtime;
   std::unique_ptr<virtual_display::TVirtualDisplay> screen;

@@ -30,6 +30,17 @@
 namespace lost_file_forms_test {
 namespace {
 
+// A data file of 10 traces recorded with an odometer.
+QByteArray DataFile() {
+  record_fixtures::TRecordFields f;
+  f.longTrace = 4;
+  f.wheelStep = 10;
+  f.wheelMult = 1;
+  f.maxTrace = 10;
+  f.incl.resize(10);
+  return record_fixtures::BuildWgpr(f, 42);
+}
+
 class LostEnv {
 public:
   LostEnv() {
@@ -38,7 +49,8 @@ public:
   }
   ~LostEnv() { TDialogScript::Reset(); }
   QString Path(const QString& relative) const { return dir.filePath(relative); }
-  QString Put(const QString& relative, const QByteArray& bytes = "data") const {
+  // A data file (of 10 traces) unless other bytes are given.
+  QString Put(const QString& relative, const QByteArray& bytes = DataFile()) const {
     QDir().mkpath(QFileInfo(Path(relative)).path());
     QFile file(Path(relative));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -225,18 +237,7 @@ TEST(LostFileForms, CancelLeavesTheSiteWithoutItsFilesAndReadsTheNext) {
   EXPECT_EQ(ShownOf(dkModal).size(), 1U);
 }
 
-// A data file of 10 traces recorded with an odometer.
-QByteArray DataFile() {
-  record_fixtures::TRecordFields f;
-  f.longTrace = 4;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.maxTrace = 10;
-  f.incl.resize(10);
-  return record_fixtures::BuildWgpr(f, 42);
-}
-
-TEST(LostFileForms, DISABLED_ContinueBuildsTheSiteWithTheFilesFound) {
+TEST(LostFileForms, ContinueBuildsTheSiteWithTheFilesFound) {
   LostEnv env;
   env.Put("proj/Moved/a.dezo", DataFile());
   env.Put("proj/Moved/b.dezo", DataFile());

@@ -4,7 +4,12 @@
 // 10 mm (10 m), no markers, no NMEA, crossing the base line (along +X from the
 // origin) 2 m from its base point at `angle` (millionths of a degree).
 
+#include "tests/profiledata/record_fixture_builders.h"
 #include "tests/profiledata/record_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
 
 namespace profile_fields {
 
@@ -31,6 +36,16 @@ inline record_fixtures::TRecordFields PlacedProfileFields(int32_t longTrace, int
   f.polylines.clear();
   f.FillRaw();
   return f;
+}
+
+// Writes the fields as a profile data file `name` in `folder` (the file the
+// site's profiles open) and returns its path.
+inline QString WriteProfileFile(const QDir& folder, const QString& name, const record_fixtures::TRecordFields& f) {
+  const QString path = folder.filePath(name);
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(record_fixtures::BuildWgpr(f, 42));
+  return path;
 }
 
 }  // namespace profile_fields

@@ -51,11 +51,7 @@ struct MarkEnv {
 
   explicit MarkEnv(const TRecordFields& f = MarkFields()) {
     window.project = project;
-    const QString path = dir.filePath(QStringLiteral("p.dezo"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(BuildWgpr(f, 42));
-    file.close();
+    const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"), f);
     p = new TProfile(path, site, &window);
     site->AddProfile(p);
     const long double scale = p->D2view->LengthToPxExt(PropInM11, 1000, 1);

@@ -41,11 +41,7 @@ struct StripEnv {
   ~StripEnv() { delete project; }
 
   TProfile* Make(const TRecordFields& f, const QString& name = QStringLiteral("p.dezo")) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(BuildWgpr(f, 42));
-    file.close();
+    const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
     auto* p = new TProfile(path, site, &window);
     site->AddProfile(p);
     return p;

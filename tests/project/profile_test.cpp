@@ -18,6 +18,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 
 #include <QFile>
@@ -67,11 +68,7 @@ struct Env {
     site = project.GetSite(project.AddSite());
   }
   QString Write(const QString& name, const TRecordFields& f) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(BuildWgpr(f, 42));
-    return path;
+    return profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
   }
   TProfile* Make(const QString& name, const TRecordFields& f) {
     auto* p = new TProfile(Write(name, f), site, nullptr);
@@ -572,14 +569,39 @@ TEST(ProfileSave, FailedWriteKeepsFlagsAndSendsNothing) {
   EXPECT_EQ(sent, 0);
 }
 
-TEST(ProfileSave, DISABLED_ContainerChannelIsWrittenWithItsContainer) {
+TEST(ProfileSave, ContainerChannelIsWrittenWithItsContainer) {
   // A channel of a ".frn" container is saved by rewriting the whole container
-  // through its site with the channel count the project window reports; the
+  // through its site with the channel count read from the file; the
   // acquisition program is then told the container's name.
+  IpcFolder ipc;
+  TIpcEndpoint acquisition(QStringLiteral("DUvova3DuruZuza"));
+  ASSERT_TRUE(acquisition.Bind()) << acquisition.Error().toStdString();
+  std::vector<std::pair<uint64_t, QString>> received;
+  acquisition.OnCopyData = [&](uint64_t code, const QByteArray& bytes) {
+    received.emplace_back(code, CopyDataText(bytes));
+    return int64_t{1};
+  };
   Env env;
-  const QString file = env.Write(QStringLiteral("c.frn"), PlainFields());
-  TProfile p(file, env.site, nullptr);
-  EXPECT_TRUE(p.SaveProfile(QString()));
+  frn_fixture::TContainerFields c;
+  c.deviceY = 50000;
+  c.records = {frn_fixture::ChannelFields(0, 0, 9000000), frn_fixture::ChannelFields(0, 20000, 9000000)};
+  const QString file = env.dir.filePath(QStringLiteral("c.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(file, c.Build()));
+  const QByteArray original = frn_fixture::ReadFile(file);
+  env.site->AddProfiles({file}, nullptr, nullptr, false);
+  ASSERT_EQ(env.site->ProfilesCount(), 2);
+  TProfile* p = env.site->Profile(0);
+  p->Settings()->SetComments(QStringLiteral("edited"));
+  ASSERT_TRUE(p->SaveProfile(QString()));
+
+  const auto records = frn_fixture::Records(frn_fixture::ReadFile(file), 2);
+  const auto before = frn_fixture::Records(original, 2);
+  ASSERT_EQ(records.size(), 2U);
+  EXPECT_EQ(records[p->NumChannal].header.fields.comments, QStringLiteral("edited"));
+  EXPECT_EQ(records[0].raw, before[0].raw);
+  EXPECT_EQ(records[1].raw, before[1].raw);
+  EXPECT_FALSE(p->Settings()->GetNeedForSave());
+  EXPECT_EQ(received, (std::vector<std::pair<uint64_t, QString>>{{300, file}}));
 }
 
 }  // namespace profile_test

@@ -578,7 +578,7 @@ TEST(ProjectFileRead, CopiedProjectFindsEveryFileFromAnotherFolder) {
   EXPECT_EQ(moved.prj->GetSite(0)->EtalonFileName, env.Path("Moved/Copy/1/a.dezo"));
 }
 
-TEST(ProjectFileRead, DISABLED_CopiedProjectReadsItsProfilesFromTheCopies) {
+TEST(ProjectFileRead, CopiedProjectReadsItsProfilesFromTheCopies) {
   FileEnv env;
   env.Write("Moved/Copy/1/a.dezo", DataFile());
   env.Write("Moved/Copy.mpsgpr",
@@ -597,7 +597,7 @@ TEST(ProjectFileRead, DISABLED_CopiedProjectReadsItsProfilesFromTheCopies) {
   EXPECT_EQ(site.GetindxEtalonProfile(), 0);
 }
 
-TEST(ProjectFileRead, DISABLED_ContainerMasterIsReadBackAsAllItsChannels) {
+TEST(ProjectFileRead, ContainerMasterIsReadBackAsAllItsChannels) {
   FileEnv env;
   env.Write("data/B.frn", Container());
   TFakeProjectFileWindow window;

@@ -44,7 +44,8 @@ class TFakeProjectWindow : public TComponent,
                            public IProjectWindowShell,
                            public IPlanChartHost,
                            public IStripPanelHost,
-                           public IMarkerPanelHost {
+                           public IMarkerPanelHost,
+                           public ISiteFilesHost {
 public:
   TFakeProjectWindow() : TComponent(nullptr) {
     form = TComponent::Create<TForm>(nullptr);
@@ -105,6 +106,20 @@ public:
   void PaintProfile(int32_t site, int32_t profile) override { paintedProfiles.push_back({site, profile}); }
   void RepaintCurSite() override { ++curSiteRepaints; }
   void RepaintStrips() override { ++stripRepaints; }
+
+  // ---- ISiteFilesHost
+  void AddProfileLine(int32_t ProfileIndex) override { profileLines.push_back(ProfileIndex); }
+  void CreatePrjTreeView() override { ++prjTreeViews; }
+  void ChangeSelected(int32_t indexSite, int32_t indexProfile) override {
+    selections.push_back({indexSite, indexProfile});
+  }
+  void ResizeAllAxis() override { ++allAxisResizes; }
+  void SetSinhronizeGPSprofiles() override { ++gpsAlignments; }
+  void Set_ciSizeArrowGPS() override { ++gpsArrowSizings; }
+  int32_t GetCountChannalFile(const QString& fileName) override {
+    countedFiles.push_back(fileName);
+    return ::GetCountChannalFile(fileName);
+  }
 
   // Adds a pair of rulers for one more strip, `height` pixels high.
   void AddRulers(int height) {
@@ -195,6 +210,16 @@ public:
   std::vector<TTreeSelection> treeSelections;
   std::vector<TProfile*> nodeRebuilds;
   std::vector<TPolyLineShown> shownPolyLines;
+  struct TSelection {
+    int32_t site, profile;
+  };
+  std::vector<int32_t> profileLines;
+  std::vector<TSelection> selections;
+  std::vector<QString> countedFiles;
+  int prjTreeViews = 0;
+  int allAxisResizes = 0;
+  int gpsAlignments = 0;
+  int gpsArrowSizings = 0;
 
 private:
   // An axis chart with only its top axis, no labels, filling its parent.

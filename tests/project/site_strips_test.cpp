@@ -12,6 +12,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/profile_fields.h"
 #include "tests/project/project_window_fake.h"
 
 #include <QFile>
@@ -28,31 +29,12 @@ namespace site_strips_test {
 using record_fixtures::BuildWgpr;
 using record_fixtures::TRecordFields;
 
-// A 10 m profile of 1000 traces of 10 mm and 64 samples, starting `along` m
-// along its line.
+
+// A 10 m profile of 64 samples, starting `along` m along its line.
 TRecordFields StripFields(int32_t along) {
-  TRecordFields f;
+  TRecordFields f = profile_fields::PlacedProfileFields(64);
   f.speedLight = 100;
-  f.longTrace = 64;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.topoType = ttNil;
-  f.wasFlip = false;
-  f.direction = forth;
-  f.minTrace = 0;
-  f.maxTrace = 1000;
-  f.incl.resize(1000);
   f.x = along * 100000;
-  f.y = 200000;
-  f.z = 0;
-  f.angle = 9000000;
-  f.azimuth = 0;
-  f.nmea.clear();
-  f.topo.clear();
-  f.surface.clear();
-  f.objects.clear();
-  f.polylines.clear();
-  f.FillRaw();
   return f;
 }
 
@@ -80,11 +62,7 @@ struct StripsEnv {
   ~StripsEnv() { delete project; }
 
   TProfile* Make(const TRecordFields& f, const QString& name) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(BuildWgpr(f, 42));
-    file.close();
+    const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
     auto* p = new TProfile(path, site, &window);
     site->AddProfile(p);
     return p;

@@ -11,6 +11,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/profile_fields.h"
 #include "tests/project/project_window_fake.h"
 
 #include <QFile>
@@ -26,30 +27,11 @@ namespace site_test {
 using record_fixtures::BuildWgpr;
 using record_fixtures::TRecordFields;
 
-// A 10 m profile of 1000 traces of 10 mm and 64 samples at the given wave speed.
+
+// A 10 m profile of 64 samples at the given wave speed.
 TRecordFields ProfileFields(int32_t speed) {
-  TRecordFields f;
+  TRecordFields f = profile_fields::PlacedProfileFields(64);
   f.speedLight = speed;
-  f.longTrace = 64;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.topoType = ttNil;
-  f.wasFlip = false;
-  f.direction = forth;
-  f.minTrace = 0;
-  f.maxTrace = 1000;
-  f.incl.resize(1000);
-  f.x = 0;
-  f.y = 200000;
-  f.z = 0;
-  f.angle = 9000000;
-  f.azimuth = 0;
-  f.nmea.clear();
-  f.topo.clear();
-  f.surface.clear();
-  f.objects.clear();
-  f.polylines.clear();
-  f.FillRaw();
   return f;
 }
 
@@ -64,11 +46,7 @@ struct SiteEnv {
   ~SiteEnv() { delete project; }
 
   TProfile* Real(const TRecordFields& f, const QString& name) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(BuildWgpr(f, 42));
-    file.close();
+    const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
     return Add(new TProfile(path, site, &window));
   }
   // A profile whose data file is missing (its name carries the "_" mark).

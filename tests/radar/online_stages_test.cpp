@@ -3,6 +3,7 @@
 // settings window, and the stage set as the channel store creates and persists it.
 
 #include "platform/rtl/ini_files.h"
+#include "platform/rtl/rounding.h"
 #include "profiledata/gpr_constants.h"
 #include "radar/online_stages.h"
 #include "tests/profiledata/channel_store_env.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace online_stages_test {
@@ -242,6 +244,42 @@ TEST_F(OnlineChannel, BackgroundRemovalOnConstantTraces) {
       for (int k = 0; k < 16; ++k) ASSERT_EQ(trace[k], c.expected[i]) << "W " << c.width << " trace " << i;
       // Beyond the channel's 16 samples nothing changes.
       EXPECT_EQ(trace[17], c.value);
+    }
+  }
+}
+
+TEST_F(OnlineChannel, BackgroundRemovalFollowsTheWindowOfTracesTraceByTrace) {
+  // Varying traces of 20 values on a channel of 16 samples: every trace loses the
+  // sum of the last min(i + 1, W) traces (itself included) over min(i, W) + 1, i
+  // counted from 0, exact halves to even; the values past the channel's samples
+  // stay. Checked for windows that fill and move on many times.
+  SetTrace(16, 204.8);
+  std::mt19937 rng(31);
+  for (const int32_t width : {0, 1, 3, 7}) {
+    TParametrsWindowedBackgroundRemoval p;
+    p.pApplay = true;
+    p.pWidthWindow = width;
+    stages->SetOnlineParameters(TOnlineStageSet::BackgroundName, p);
+    std::vector<TTrace> seen;
+    for (int i = 0; i < 25; ++i) {
+      TTrace trace{};
+      for (int k = 0; k < 20; ++k)
+        trace[static_cast<size_t>(k)] = i % 4 == 3 ? static_cast<int32_t>(rng())
+                                                   : static_cast<int32_t>(rng() % 2001) - 1000 + (k % 2) * i * 50;
+      seen.push_back(trace);
+      TTrace expected = trace;
+      const int held = std::min(i + 1, width);
+      const int m = std::min(i, width);
+      if (m > 0) {
+        for (int k = 0; k < 16; ++k) {
+          int64_t sum = 0;
+          for (int j = i + 1 - held; j <= i; ++j) sum += seen[static_cast<size_t>(j)][static_cast<size_t>(k)];
+          expected[static_cast<size_t>(k)] =
+              RoundToInt32Fast(static_cast<long double>(trace[static_cast<size_t>(k)]) - static_cast<long double>(sum) / (m + 1));
+        }
+      }
+      stages->WindowedBackgroundRemoval.ExecuteLastTrace(trace.data(), 20);
+      ASSERT_EQ(trace, expected) << "W " << width << " trace " << i;
     }
   }
 }

@@ -154,4 +154,57 @@ TEST(GainProductRounded, EqualsTheExtendedFormBitForBit) {
   }
 }
 
+// Both forms of the window mean (four lanes and one at a time) over lengths that
+// leave every tail of the four-lane loop and cross the blocks of 256.
+TEST(WindowMeanOfWholeSums, EveryFormAndLengthEqualsTheExtendedForm) {
+  std::mt19937_64 rng(77);
+  std::uniform_int_distribution<int32_t> full(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  for (const int32_t divisor : {1, 2, 33, 303}) {
+    for (const int32_t n : {0, 1, 3, 5, 255, 257, 262, 1026}) {
+      std::vector<int32_t> x(static_cast<size_t>(n));
+      std::vector<long double> sums(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) {
+        x[i] = full(rng);
+        // Every third value a result of exactly j + 1/2 (even divisors) or j.
+        const int64_t s = i % 3 == 0 ? static_cast<int64_t>(x[i]) * divisor - (full(rng) % 1000) * divisor / 2
+                                     : static_cast<int64_t>(full(rng)) * (divisor % 7 + 1);
+        sums[i] = static_cast<long double>(s);
+      }
+      std::vector<int32_t> expected(static_cast<size_t>(n));
+      PluginsOnline::SubtractWindowMean(x.data(), sums.data(), static_cast<long double>(divisor), expected.data(), n);
+      for (const bool avx2 : {false, true}) {
+        std::vector<int32_t> got(x);
+        PluginsOnline::SubtractWindowMeanOfWholeSums(got.data(), sums.data(), divisor, got.data(), n, avx2);
+        EXPECT_EQ(got, expected) << "divisor " << divisor << ", n " << n << ", four lanes " << avx2;
+      }
+    }
+  }
+}
+
+// The gain over whole rows in both forms against the product of each value:
+// factors at and near halves, saturation, not a number, over lengths that leave
+// every tail of the four-lane loop and cross the chunks of 256.
+TEST(GainProductRounded, RowsInEveryFormEqualTheProductOfEachValue) {
+  std::mt19937 rng(12);
+  std::uniform_int_distribution<int32_t> full(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  const long double specials[] = {0.5L, 1.5L, 0.5L + 0x1p-40L, 0.5L - 0x1p-45L, 1.0L, 0.0L, -0.5L, 1e4000L,
+                                  std::numeric_limits<long double>::quiet_NaN()};
+  for (const int32_t n : {0, 1, 3, 4, 7, 63, 65, 255, 257, 1026}) {
+    std::vector<int32_t> x(static_cast<size_t>(n));
+    std::vector<long double> g(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      x[i] = i % 4 == 0 ? (full(rng) % 100000) | 1 : full(rng);
+      g[i] = i % 3 == 0 ? specials[static_cast<size_t>(i / 3) % std::size(specials)]
+                        : static_cast<long double>(rng() % 4000) / 1000.0L + 0x1p-58L * (i % 7);
+    }
+    std::vector<int32_t> expected(x);
+    for (int32_t i = 0; i < n; ++i) expected[i] = PluginsOnline::GainProductRounded(x[i], g[i]);
+    for (const bool avx2 : {false, true}) {
+      std::vector<int32_t> got(x);
+      PluginsOnline::GainRowRounded(got.data(), g.data(), n, avx2);
+      EXPECT_EQ(got, expected) << "n " << n << ", four lanes " << avx2;
+    }
+  }
+}
+
 }  // namespace wavelet_sum_test

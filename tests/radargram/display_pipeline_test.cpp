@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace display_pipeline_test {
 
@@ -142,7 +144,7 @@ TEST(DisplayPipelineIndices, EveryPixelFollowsTheRuleAcrossTileEdgesAndScales) {
   };
   const TCase cases[] = {{1, 1, 1.0},       {70, 131, 127.0 / 30},  {129, 65, 0.5},  {64, 64, 127.0 / 2147483647.0},
                          {3, 200, 1e-12},   {65, 3, 127.0},         {5, 7, 3e6},     {9, 11, -0.25},
-                         {17, 19, 0.0}};
+                         {17, 19, 0.0},     {150, 1030, 127.0 / 400}};
   std::mt19937 rng(17);
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.traces << " x " << c.samples << " k " << c.k);
@@ -315,6 +317,96 @@ TEST(DisplayPipelineThreads, AnyThreadCountGivesTheSameResult) {
   EXPECT_EQ(one.divided.back(), 0) << "past the samples given nothing is written";
 }
 
+// ---- Copies of whole pictures ---------------------------------------------------------------
+
+TEST(DisplayPipelineCopies, ThreadedCopiesGiveWhatAssigningGives) {
+  RasterLibraryStartup();
+  TBitmap32 source;
+  source.SetSize(301, 7);
+  std::mt19937 rng(4);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 301; ++x) source.ScanLine(y)[x] = static_cast<TColor32>(rng());
+  source.SetDrawMode(dmBlend);
+  source.SetCombineMode(cmMerge);
+  source.SetWrapMode(wmMirror);
+  source.SetMasterAlpha(77);
+  source.SetOuterColor(0x12345678u);
+  for (int threads : {1, 3}) {
+    dp::SetDisplayThreads(threads);
+    // Into a bitmap of another size and of the default properties.
+    TBitmap32 assigned, copied;
+    copied.SetSize(5, 900);
+    assigned.Assign(&source);
+    dp::CopyBitmap32(source, copied);
+    ASSERT_EQ(copied.Width(), 301);
+    ASSERT_EQ(copied.Height(), 7);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 301; ++x) ASSERT_EQ(copied.Pixel(x, y), assigned.Pixel(x, y)) << x << ", " << y;
+    EXPECT_EQ(copied.DrawMode(), dmBlend);
+    EXPECT_EQ(copied.CombineMode(), cmMerge);
+    EXPECT_EQ(copied.WrapMode(), wmMirror);
+    EXPECT_EQ(copied.MasterAlpha(), 77u);
+    EXPECT_EQ(copied.OuterColor(), 0x12345678u);
+
+    // Into a toolkit picture that was 8-bit and of another size.
+    TBitmap exported, threaded;
+    exported.SetPixelFormat(pf8bit);
+    exported.SetSize(3, 3);
+    threaded.SetPixelFormat(pf8bit);
+    threaded.SetSize(3, 3);
+    source.AssignTo(&exported);
+    // The same rows also into a zoom image 5 columns in, whose margins stay.
+    TBitmap32 zoom;
+    zoom.SetSize(310, 7);
+    zoom.Clear(0xFF0000FFu);
+    dp::Bitmap32ToPicture(source, threaded, &zoom, 5);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 310; ++x)
+        ASSERT_EQ(zoom.Pixel(x, y), x >= 5 && x < 306 ? source.Pixel(x - 5, y) : 0xFF0000FFu) << x << ", " << y;
+    ASSERT_EQ(threaded.PixelFormat(), pf32bit);
+    ASSERT_EQ(threaded.Width(), 301);
+    ASSERT_EQ(threaded.Height(), 7);
+    for (int y = 0; y < 7; ++y)
+      ASSERT_EQ(std::memcmp(threaded.ScanLine(y), exported.ScanLine(y), 301 * 4), 0) << y;
+  }
+  dp::SetDisplayThreads(0);
+  // An empty source empties the copies.
+  TBitmap32 none, copied;
+  copied.SetSize(4, 4);
+  dp::CopyBitmap32(none, copied);
+  EXPECT_TRUE(copied.Empty());
+}
+
+TEST(DisplayPipelineThreads, CallersOnSeveralThreadsAtOnceGetTheirOwnResults) {
+  // Two threads divide different data at the same time, again and again: one
+  // has the kept workers, the other starts threads of its own; neither result
+  // takes anything from the other.
+  constexpr int64_t kValues = 300 * 1000;
+  dp::SetDisplayThreads(4);
+  std::vector<std::vector<int32_t>> raw(2, std::vector<int32_t>(kValues));
+  std::vector<std::vector<int32_t>> expected(2, std::vector<int32_t>(kValues));
+  for (int c = 0; c < 2; ++c) {
+    std::mt19937 rng(static_cast<uint32_t>(50 + c));
+    for (int32_t& v : raw[static_cast<size_t>(c)]) v = static_cast<int32_t>(rng());
+    for (int64_t i = 0; i < kValues; ++i)
+      expected[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+          static_cast<int32_t>(Round(static_cast<long double>(raw[static_cast<size_t>(c)][static_cast<size_t>(i)]) / (c + 2)));
+  }
+  std::vector<int> wrong(2, 0);
+  const auto caller = [&](int c) {
+    for (int round = 0; round < 30; ++round) {
+      std::vector<int32_t> out(kValues, 0);
+      dp::DivideByStacking(raw[static_cast<size_t>(c)].data(), out.data(), kValues, std::vector<int32_t>(1000, c + 2));
+      if (out != expected[static_cast<size_t>(c)]) ++wrong[static_cast<size_t>(c)];
+    }
+  };
+  std::thread other(caller, 1);
+  caller(0);
+  other.join();
+  dp::SetDisplayThreads(0);
+  EXPECT_EQ(wrong, (std::vector<int>{0, 0}));
+}
+
 // ---- Overlay composition -----------------------------------------------------------------
 
 class DisplayPipelineCompose : public ::testing::Test {
@@ -365,8 +457,11 @@ TEST_F(DisplayPipelineCompose, BlendingMatchesDrawingTheBaseAndTheOverlayOverBla
     TDrawMode baseMode;
     uint8_t alpha;
     bool inPlace;
+    bool sparse = false;  // the overlay clear but for short runs of marks and a few rows
   };
-  const TCase cases[] = {{"same size", 300, 260, dmOpaque, 128, false},
+  const TCase cases[] = {{"sparse marks", 300, 260, dmOpaque, 128, false, true},
+                         {"sparse opaque marks", 300, 260, dmOpaque, 255, false, true},
+                         {"same size", 300, 260, dmOpaque, 128, false},
                          {"opaque overlay", 300, 260, dmOpaque, 255, false},
                          {"no alpha", 300, 260, dmOpaque, 0, false},
                          {"smaller base", 170, 90, dmOpaque, 200, false},
@@ -386,7 +481,11 @@ TEST_F(DisplayPipelineCompose, BlendingMatchesDrawingTheBaseAndTheOverlayOverBla
     for (int y = 0; y < overlay.Height(); ++y)
       for (int x = 0; x < overlay.Width(); ++x) {
         const uint32_t r = rng();
-        overlay.SetPixel(x, y, r % 3 == 0 ? 0xFF000000u | r : r % 3 == 1 ? dp::OverlayClear : r);
+        // Sparse: marks in short runs on every fifth row, whole rows of marks
+        // on a few, and rows without any.
+        const bool marks = y % 50 == 3 || (y % 5 == 0 && ((x / 13) % 4 == 1 || x == 299));
+        const bool clear = c.sparse && !marks;
+        overlay.SetPixel(x, y, clear ? dp::OverlayClear : r % 3 == 0 ? 0xFF000000u | r : r % 3 == 1 ? dp::OverlayClear : r);
       }
     base.SetDrawMode(c.baseMode);
     const std::vector<TColor32> expected = reference(base, overlay, c.alpha);

@@ -4,6 +4,7 @@
 // histograms and run control, the intersection box, and the safety rules.
 
 #include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/image.h"
 #include "platform/ui/std_controls.h"
@@ -341,6 +342,41 @@ TEST_F(View2DPostProc, ARecomputationStartsTheLayersAgainFromThePlainImage) {
   EXPECT_EQ(ColorToRGB(w->Bmp_[0]->Canvas()->Pixels(1, 0)), TColor{0x0000FF});
 }
 
+TEST_F(View2DPostProc, EveryOverlayStartsFromACopyOfThePlainPicture) {
+  TView2DForm* w = Window(1);
+  // What the comparator's and the envelope's layers hold when their overlays
+  // start, beside the base layer.
+  struct TSeen {
+    std::vector<TColor32> base, layer;
+    TDrawMode baseMode = dmOpaque, layerMode = dmBlend;
+  };
+  std::vector<TSeen> seen;
+  const auto pixels = [](const TBitmap32& b) {
+    std::vector<TColor32> out;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) out.push_back(b.Pixel(x, y));
+    return out;
+  };
+  for (const int kind : {1, 2})
+    factory.overlays[static_cast<size_t>(kind)]->during = [&, kind](int channel) {
+      const TBitmap32& base = *w->GetBmpPostProcByIndx(channel, 0);
+      const TBitmap32& layer = *w->GetBmpPostProcByIndx(channel, kind);
+      seen.push_back({pixels(base), pixels(layer), base.DrawMode(), layer.DrawMode()});
+    };
+  Check(*w, 1, true);
+  Check(*w, 2, true);
+  // A recomputation makes both layers again from the new plain picture.
+  seen.clear();
+  w->Paint2D_Radar(0, 0);
+  w->Paint2D_Radar(0, 0);
+  ASSERT_EQ(seen.size(), 4u);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    ASSERT_FALSE(seen[i].base.empty()) << i;
+    EXPECT_EQ(seen[i].layer, seen[i].base) << i;
+    EXPECT_EQ(seen[i].layerMode, seen[i].baseMode) << i;
+  }
+}
+
 // The picture in the chart, RGB, over the w x h pixels of the channel's image.
 std::vector<uint32_t> Screen(TView2DForm& w, int width, int height) {
   TBitmap& back = *w.GetChartByIndx(0)->BackImage();
@@ -374,6 +410,12 @@ TEST_F(View2DPostProc, TheChartShowsThePlainPictureWithTheMarksOfTheCheckedOverl
       {"two checked, then the first off", {{1, true}, {2, true}, {1, false}}, {2}},
       {"on and off again, then computed again", {{1, true}, {1, false}, {kRecompute, false}}, {}},
       {"off again after computing with it", {{2, true}, {kRecompute, false}, {2, false}}, {}},
+      {"computed again twice with it, then off and computed again",
+       {{1, true}, {kRecompute, false}, {kRecompute, false}, {1, false}, {kRecompute, false}},
+       {}},
+      {"on, computed, off, on again and computed",
+       {{2, true}, {kRecompute, false}, {2, false}, {2, true}, {kRecompute, false}, {kRecompute, false}},
+       {2}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,30 @@
+#include "platform/ui/graphic.h"
+
+#include "platform/rtl/replacing_file.h"
+#include "platform/ui/bitmap_stream.h"
+
+void TGraphic::LoadFromFile(const QString& fileName) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  try {
+    LoadFromStream(stream);
+  } catch (const EInvalidGraphic& e) {
+    throw EInvalidGraphic(fileName.toStdString() + ": " + e.what());
+  } catch (const EReadError&) {
+    throw EInvalidGraphic(fileName.toStdString() + ": the picture ends early");
+  }
+}
+
+void TGraphic::SaveToFile(const QString& fileName) {
+  WriteFileReplacing(fileName, [this](TStream& stream) { SaveToStream(stream); });
+}
+
+void TGraphic::Assign(const TGraphic& source) {
+  if (&source == this) return;
+  if (&source.ClassType() == &ClassType() && AssignSame(source)) return;
+  if (source.AssignTo(*this)) return;
+  RaiseAssignError(source.ClassName(), ClassName());
+}
+
+bool TGraphic::AssignTo(TGraphic&) const { return false; }
+
+bool TGraphic::AssignSame(const TGraphic&) { return false; }

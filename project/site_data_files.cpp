@@ -1,0 +1,689 @@
+// TSite: data files becoming profiles (single-channel files and the channels of
+// a ".frn" container), read again after they changed on disk, and containers
+// written back after their channels were edited.
+//
+// A container is checked before any of its channels is added: its magic, a
+// channel count of 1 to 100 and record ends that lie inside the file. Records
+// are read one after the other behind the header; the file ending before the
+// count is reached ends the channels.
+
+#include "project/site.h"
+
+#include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/rtl/rounding.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/message_boxes.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/frn_header.h"
+#include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
+#include "project/file_copy.h"
+#include "project/planning_shell.h"
+#include "project/profile.h"
+#include "project/vandrel_project.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+RESOURCESTRING(SDoubleDataFile, "Double Destination File present.\r\nRename file ");
+RESOURCESTRING(SSpeedWaveDiffers, "\"Speed Wave\" differs.\n\rChange \"Speed wave\" ");
+RESOURCESTRING(SSpeedWaveTo, " to ");
+RESOURCESTRING(SSpeedWaveQuestionEnd, " ?");
+RESOURCESTRING(SWithoutOdometer, "Files: %s\r\nwere obtained without odometer and will not be added in project");
+RESOURCESTRING(SFormatNotCorrect, "Format is not correct");
+RESOURCESTRING(SErrorTypeFile, "Error type file : ");
+RESOURCESTRING(STrueType, "True type : ");
+RESOURCESTRING(SErrorFile, "Error file ");
+RESOURCESTRING(SFileNotSaved, "File not saved.");
+
+namespace {
+
+constexpr int32_t MaxContainerChannels = 100;
+// The largest offset in metres that a signed 32-bit count of 1e-5 m holds.
+constexpr long double LargestOffsetMetres = 21474.83647L;
+
+bool IsContainerName(const QString& name) { return ExtractFileExt(name) == u".frn"; }
+
+bool SameFileName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString FileNameOf(const TProfile& p) { return p.Settings()->GetFileName(); }
+
+bool DataFileMissing(const TProfile& p) { return FileNameOf(p).startsWith(QLatin1Char('_')); }
+
+void ShowFormatNotCorrect(const QString& name) {
+  ShowMessage(name + QStringLiteral("\r\n") + LoadResString(SFormatNotCorrect));
+}
+
+// A profile recorded with neither a GPS track nor an odometer cannot be placed
+// along its line; secondary channels follow their master.
+bool RefusedWithoutOdometer(const TProfile& p) {
+  return !p.isGPS && p.Settings()->GetRunMode() != rmWheel && p.ModeRadar() != 2;
+}
+
+void MarkUnchanged(TProfile& p) {
+  p.D2view->SetNeedForSave(false);
+  p.Settings()->SetNeedForSave(false);
+}
+
+int SignOf(long double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+// The container header and where its channel records lie, checked against the
+// file. Records: the start of each record that lies before the end of the file,
+// at most the stored count.
+struct TContainerLayout {
+  TFrnHeaderRead header;
+  TFrnWindowFields fields;
+  std::vector<int64_t> recordEnds;
+  int64_t firstRecord = 0;
+};
+
+// False when the container is not one this reader can take apart safely.
+bool ReadContainerLayout(TStream& stream, TContainerLayout& layout) {
+  stream.SetPosition(0);
+  layout.header = ReadFrnHeader(stream, fkData, layout.fields);
+  if (!layout.header.Ok()) return false;
+  const int32_t count = layout.header.StoredCount;
+  if (count < 1 || count > MaxContainerChannels) return false;
+  layout.firstRecord = stream.Position();
+  const int64_t size = stream.Size();
+  int64_t at = layout.firstRecord;
+  for (int32_t ch = 0; ch < count && at < size; ++ch) {
+    uint32_t end = 0;
+    stream.SetPosition(at + 4);
+    if (stream.Read(&end, sizeof end) != static_cast<int64_t>(sizeof end)) return false;
+    if (end <= at || end > size) return false;
+    layout.recordEnds.push_back(end);
+    at = end;
+  }
+  stream.SetPosition(layout.firstRecord);
+  return true;
+}
+
+}  // namespace
+
+// The working state of one AddProfiles or AddProfilesNoSort call.
+struct TSite::TDataFilesCall {
+  bool forProjectReader = false;
+  // Names refused for lack of an odometer, without folder, in order of refusal.
+  QStringList refused;
+  // The index in Profiles of the master channel placed last; -1: none.
+  int masterIndex = -1;
+  // The device values of the container header read last in this call.
+  int32_t deviceX = 0, deviceY = 0, deviceZ = 0;
+  int32_t deviceType = 0, serNum = 0;
+  // The container whose channels go because one of them was refused.
+  QString containerToRemove;
+  // The profile appended last (AddProfiles selects it).
+  TProfile* lastAdded = nullptr;
+};
+
+void TSite::ReportRefused(const TDataFilesCall& call) {
+  if (call.refused.isEmpty()) return;
+  QString text;
+  QString previous;
+  for (qsizetype i = 0; i < call.refused.size(); ++i) {
+    const QString& name = call.refused[i];
+    if (i > 0 && name == previous) continue;
+    text += QStringLiteral("\r\n") + name;
+    previous = name;
+  }
+  ShowMessage(Format(LoadResString(SWithoutOdometer), {text}));
+}
+
+// ---- Placing a channel ------------------------------------------------------------------
+
+void TSite::PlaceChannel(TProfile* P, bool container, int32_t ch, int32_t master, TDataFilesCall& call) {
+  P->NumInPB = -1;
+  if (!container || master < 0) {
+    P->SetGroupRadar(0);
+    P->SetModeRadar(0);
+    P->SetDistanceToMaster(0);
+    P->GetMeasureStepForGPSandPxTo1M();
+    if (P->isGPS) {
+      int32_t group = 0;
+      if (TVandrelProject* project = Project())
+        project->SetFrnDeviceXYZ(call.deviceX, call.deviceY, call.deviceZ, FileNameOf(*P), group);
+      P->SetGroupRadar(group);
+    }
+  } else {
+    P->StartXgps = -100000;
+    P->StartYgps = -100000;
+    P->SetModeRadar(ch == master ? 1 : 2);
+    P->SetDistanceToMaster(P->Settings()->GetStartYShift());
+  }
+}
+
+bool TSite::AppendPlaced(TProfile* P, const QString& givenName, bool container, int32_t ch, int32_t master,
+                         TComponent* f, TDataFilesCall& call) {
+  if (RefusedWithoutOdometer(*P)) {
+    call.refused.append(ExtractFileName(givenName));
+    if (container) call.containerToRemove = givenName;
+    delete P;
+    return false;
+  }
+  const int index = AddProfile(P);
+  call.lastAdded = P;
+  SiteFilesHostOf(f).AddProfileLine(index);
+  if (P->ModeRadar() == 1 && ch == master) call.masterIndex = index;
+  MarkUnchanged(*P);
+  return true;
+}
+
+bool TSite::KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32_t master, TComponent* f,
+                        TDataFilesCall& call) {
+  if (RefusedWithoutOdometer(*P)) {
+    call.refused.append(ExtractFileName(givenName));
+    delete P;
+    return false;
+  }
+  P->Settings()->SetNeedForSave(false);
+  P->isRealResizeBMP = true;
+  if (DataFileMissing(*P)) {
+    P->Settings()->SetStartYShift(Aside_forGreyProf);
+    Aside_forGreyProf = SaturateToInt32(int64_t{Aside_forGreyProf} + 100000);
+  }
+  const int index = AddProfile(P);
+  call.lastAdded = P;
+  if (P->ModeRadar() == 1 && ch == master) call.masterIndex = index;
+  SiteFilesHostOf(f).AddProfileLine(index);
+  return true;
+}
+
+// ---- Splitting a container ----------------------------------------------------------------
+
+void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& call) {
+  std::unique_ptr<TFileStream> stream;
+  try {
+    stream = std::make_unique<TFileStream>(name, fmOpenRead | fmShareDenyNone);
+  } catch (const EStreamError&) {
+    ShowFormatNotCorrect(name);
+    return;
+  }
+  TContainerLayout layout;
+  bool fits = false;
+  try {
+    fits = ReadContainerLayout(*stream, layout);
+  } catch (const EStreamError&) {
+    fits = false;
+  }
+  if (!fits) {
+    ShowFormatNotCorrect(name);
+    return;
+  }
+
+  call.containerToRemove.clear();
+  const TFrnHeaderRead& header = layout.header;
+  // A newer header is read as the newest this program knows.
+  if (header.Version > frn_container::WrittenVersion) ShowFormatNotCorrect(name);
+  call.deviceX = layout.fields.DeviceX;
+  call.deviceY = layout.fields.DeviceY;
+  call.deviceZ = layout.fields.DeviceZ;
+  call.deviceType = header.StoredTypeGPRDevice;
+  call.serNum = header.StoredSerNumDevice;
+  const int32_t master = header.StoredMaster;
+
+  int32_t group = 0;
+  if (TVandrelProject* project = Project()) {
+    project->SetFrnDeviceXYZ(call.deviceX, call.deviceY, call.deviceZ, name, group);
+    project->SetFrnGPRDeviceParam(call.deviceType, call.serNum, name, group);
+  }
+
+  TProfile* lastRead = nullptr;
+  bool lastKept = false;
+  bool damaged = false;
+  for (int32_t ch = 0; ch < header.StoredCount; ++ch) {
+    if (static_cast<size_t>(ch) >= layout.recordEnds.size()) break;  // the file ends before the count
+    auto* P = new TProfile(name, this, f);
+    P->CountChannalFRN = header.StoredCount;
+    P->DualFrequenceGPRDevice = call.deviceType == 2 || call.deviceType == 10;
+    P->NumChannal = ch;
+    P->MasterChannal = master;
+    P->TypeProfiles = layout.fields.TypeProfiles;
+    if (call.forProjectReader) P->VersionFRNLoad = header.Version;
+    const int64_t recordStart = stream->Position();
+    bool loaded = false;
+    try {
+      loaded = P->D2view->LoadFromFileStream(name, *stream, recordStart);
+    } catch (const std::exception&) {
+      loaded = false;
+    }
+    if (!loaded) {
+      // The record's own reader has told what is wrong with it.
+      delete P;
+      damaged = true;
+      break;
+    }
+    stream->SetPosition(layout.recordEnds[static_cast<size_t>(ch)]);
+    if (call.forProjectReader) P->ComputeScaleFactors();
+    P->SetGroupRadar(group);
+    TSettingData* settings = P->Settings();
+    P->dDeviceX = settings->GetStartXShift();
+    P->dDeviceY = settings->GetStartYShift();
+    P->dDeviceZ = settings->GetStartZShift();
+    settings->SetStartXShift(SaturateToInt32(int64_t{call.deviceX} + P->dDeviceX));
+    settings->SetStartYShift(SaturateToInt32(int64_t{call.deviceY} + P->dDeviceY));
+    settings->SetStartZShift(SaturateToInt32(int64_t{call.deviceZ} + P->dDeviceZ));
+    P->isGPS = false;
+    lastRead = P;
+    PlaceChannel(P, /*container=*/true, ch, master, call);
+    if (call.forProjectReader) {
+      if (master >= 0) {
+        P->SetGroupRadar(group);
+      } else {
+        P->dDeviceX = settings->GetStartXShift();
+        P->dDeviceY = settings->GetStartYShift();
+        P->dDeviceZ = settings->GetStartZShift();
+      }
+      P->InitGPStrack(f);
+      lastKept = KeepProfile(P, name, ch, master, f, call);
+      if (lastKept) MarkUnchanged(*P);
+    } else {
+      P->InitGPStrack(f);
+      lastKept = AppendPlaced(P, name, /*container=*/true, ch, master, f, call);
+    }
+  }
+  stream.reset();
+
+  if (damaged) {
+    if (!call.forProjectReader) call.containerToRemove = name;
+    lastKept = false;
+  }
+  if (!call.containerToRemove.isEmpty()) {
+    for (int i = ProfilesCount() - 1; i >= 0; --i)
+      if (FileNameOf(*Profiles[static_cast<size_t>(i)]) == call.containerToRemove) DelProfiles(i);
+    call.masterIndex = -1;
+    return;
+  }
+  if (call.masterIndex >= 0 && Profile(call.masterIndex)) StartCoordForAngleFRN(call.masterIndex);
+  if (lastRead && lastKept) lastRead->GetMeasureStepForGPSandPxTo1M();
+}
+
+// ---- Adding data files --------------------------------------------------------------------
+
+void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/, bool isReopenFromFerun) {
+  // 1. A file that is already a profile of the site is not added twice.
+  QString doubleName;
+  for (const TProfile* p : Profiles)
+    for (const QString& name : s)
+      if (FileNameOf(*p) == name) doubleName = name;
+  if (!doubleName.isEmpty()) {
+    QString text = LoadResString(SDoubleDataFile);
+    const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
+    if (lineFeed >= 0) text.truncate(lineFeed + 1);
+    ShowMessage(text + doubleName);
+    return;
+  }
+
+  // 2. Every file becomes its profiles.
+  TDataFilesCall call;
+  for (const QString& name : s) {
+    const bool wasEmpty = Profiles.empty();
+    if (!IsContainerName(name)) {
+      auto* P = new TProfile(name, this, f);
+      PlaceChannel(P, /*container=*/false, 0, 0, call);
+      AppendPlaced(P, name, /*container=*/false, 0, 0, f, call);
+      if (wasEmpty) SetEtalonParamProfile(0);
+    } else if (FileExists(name)) {
+      call.masterIndex = -1;
+      SplitContainer(name, f, call);
+      if (wasEmpty && call.masterIndex >= 0) SetEtalonParamProfile(call.masterIndex);
+    }
+  }
+
+  // 3-4. One wave speed for the site; the first profile with a scale is the reference.
+  Sort();
+  TVandrelProject* project = Project();
+  for (int i = ProfilesCount() - 1; i >= 0; --i) {
+    TProfile* P = Profiles[static_cast<size_t>(i)];
+    TSettingData* settings = P->Settings();
+    if (SpeedLightForAll == 0) SpeedLightForAll = settings->GetSpeedLight();
+    if (SpeedLightForAll != settings->GetSpeedLight()) {
+      if (isReopenFromFerun) {
+        if (!SameFileName(FileNameOf(*P), EtalonFileName)) {
+          settings->SetSpeedLight(SpeedLightForAll);
+        } else {
+          SpeedLightForAll = settings->GetSpeedLight();
+          ChangeSpeedLightForAllProfiles();
+        }
+      } else {
+        const QString question = LoadResString(SSpeedWaveDiffers) + IntToStr(settings->GetSpeedLight()) +
+                                 LoadResString(SSpeedWaveTo) + IntToStr(SpeedLightForAll) +
+                                 LoadResString(SSpeedWaveQuestionEnd);
+        if (MessageDlg(question, mtInformation, mbYesNo, 0) == mrYes) {
+          settings->SetSpeedLight(SpeedLightForAll);
+        } else {
+          if (call.lastAdded == P) call.lastAdded = nullptr;
+          DelProfiles(i);
+          continue;
+        }
+      }
+    }
+    if (EtalonPxTo1M == 0) {
+      P->ComputeScaleFactors();
+      EtalonPxTo1M = P->ProfilePxTo1M;
+      EtalonPxTo1Time = P->ProfilePxTo1Time;
+      EtalonProportionalCoefic = P->ProfileProportionalCoefic;
+      EtalonFileName = FileNameOf(*P);
+    }
+    P->ComputeScaleFactors();
+    P->Recalculate();
+  }
+
+  // 5. Order, strips, window.
+  Sort();
+  SetRealResizeProfileBMP();
+  ISiteFilesHost& host = SiteFilesHostOf(f);
+  host.ResizeAllAxis();
+  host.CreatePrjTreeView();
+  const int selectedIndex = call.lastAdded ? GetIndexProfile(call.lastAdded) : -1;
+  host.ChangeSelected(Index, selectedIndex);
+  if (project) project->isChange = true;
+
+  // 6.
+  ReportRefused(call);
+}
+
+void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s, TComponent* f,
+                              TControl* /*panel*/) {
+  TDataFilesCall call;
+  call.forProjectReader = true;
+  for (const QString& name : s) {
+    if (!IsContainerName(name)) {
+      auto* P = new TProfile(name, this, f);
+      P->GetMeasureStepForGPSandPxTo1M();
+      if (P->isGPS) {
+        int32_t group = 0;
+        if (TVandrelProject* project = Project()) {
+          project->SetFrnDeviceXYZ(call.deviceX, call.deviceY, call.deviceZ, FileNameOf(*P), group);
+          project->SetFrnGPRDeviceParam(call.deviceType, call.serNum, FileNameOf(*P), group);
+        }
+        P->SetGroupRadar(group);
+      }
+      KeepProfile(P, name, P->NumChannal, P->MasterChannal, f, call);
+    } else if (FileExists(name)) {
+      call.masterIndex = -1;
+      SplitContainer(name, f, call);
+    } else {
+      // A container that is not there: one marked profile in wheel mode.
+      auto* P = new TProfile(name, this, f);
+      P->GetMeasureStepForGPSandPxTo1M();
+      KeepProfile(P, name, P->NumChannal, P->MasterChannal, f, call);
+    }
+  }
+  ReportRefused(call);
+}
+
+// ---- Channel placement ----------------------------------------------------------------------
+
+void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
+  const TProfile* m = Profile(MasterProfIndex);
+  if (!m) return;
+  long double A = static_cast<long double>(m->Settings()->GetAngle()) / 100000;
+  if (std::fabs(A) < 1) A = SignOf(A);
+  if (180 - std::fabs(A) < 1) A = SignOf(A) * 179.0L;
+  const long double baseAzimuth = BaseLine ? static_cast<long double>(BaseLine->AzimuthBaseLine()) : 0;
+  long double deviceAzimuth = baseAzimuth / 100000 - A;
+  if (deviceAzimuth < 0) deviceAzimuth += 360;
+
+  int32_t DeviceX = 0, DeviceY = 0, DeviceZ = 0;
+  if (const TVandrelProject* project = Project())
+    project->GetFrnDeviceXYZ(FileNameOf(*m), m->GroupRadar(), DeviceX, DeviceY, DeviceZ);
+  const int32_t group = m->GroupRadar();
+  if (group <= 0) return;
+
+  const long double radians = (A == 0 ? 0.1L : A) * std::numbers::pi_v<long double> / 180;
+  const long double sinA = std::sin(radians), cosA = std::cos(radians);
+  const auto outside = [](int64_t v) {
+    return v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min();
+  };
+  for (int r = 0; r < ProfilesCount(); ++r) {
+    TProfile* p = Profiles[static_cast<size_t>(r)];
+    if (p->GroupRadar() != group) continue;
+    TSettingData* settings = p->Settings();
+    const long double D = static_cast<long double>(p->dDeviceY) / 100000;
+    const int s = SignOf(D);
+    const long double absD = std::fabs(D);
+    const long double v = sinA * absD + cosA * cosA * absD / sinA;
+    const long double c = cosA * absD / sinA;
+    const QString prefix = QStringLiteral("Profile[") + QString::number(r);
+
+    bool yReported = false;
+    if (std::fabs(v) > LargestOffsetMetres) {
+      ShowMessage(prefix + QStringLiteral("].Y=") + IntToStr(Round(v)));
+      yReported = true;
+    }
+    const long double masterY = static_cast<long double>(m->Settings()->GetStartYShift()) / 100000;
+    if (std::fabs(masterY + s * v) > LargestOffsetMetres) {
+      ShowMessage(prefix + QStringLiteral("].StartYShift=") + IntToStr(Round(v)));
+      yReported = true;
+    }
+    // A shift the field cannot hold stays as it was rather than wrap.
+    const int64_t newY = Round(s * v * 100000 + DeviceY);
+    if (outside(newY)) {
+      if (!yReported) ShowMessage(prefix + QStringLiteral("].StartYShift=") + IntToStr(Round(v)));
+    } else {
+      settings->SetStartYShift(static_cast<int32_t>(newY));
+    }
+
+    const int64_t sc = Round(s * c);
+    const bool xReported =
+        std::fabs(static_cast<long double>(settings->GetStartXShift()) / 100000 - sc) > LargestOffsetMetres;
+    if (xReported) ShowMessage(prefix + QStringLiteral("].StartXShift=") + IntToStr(sc));
+    const int64_t newX = int64_t{DeviceX} + p->dDeviceX - Round(s * c * 100000);
+    if (outside(newX)) {
+      if (!xReported) ShowMessage(prefix + QStringLiteral("].StartXShift=") + IntToStr(sc));
+    } else {
+      settings->SetStartXShift(static_cast<int32_t>(newX));
+    }
+
+    settings->SetAngle(SaturateToInt32(Round(A) * 100000));
+    settings->SetAzimuth(SaturateToInt32(Round(deviceAzimuth * 100000)));
+    p->Recalculate();
+    MarkUnchanged(*p);
+  }
+}
+
+// ---- Re-opening a data file -------------------------------------------------------------------
+
+void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel) {
+  if (s.isEmpty()) return;
+  const QString N = s.first();
+  TVandrelProject* project = Project();
+  std::vector<TSite*> sites;
+  if (project) {
+    for (int i = 0; i < project->SitesCount(); ++i) sites.push_back(project->GetSite(i));
+  } else {
+    sites.push_back(this);
+  }
+  ISiteFilesHost& host = SiteFilesHostOf(f);
+  for (TSite* site : sites) {
+    int j = -1;
+    for (int i = 0; i < site->ProfilesCount(); ++i) {
+      if (SameFileName(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) {
+        j = i;
+        break;
+      }
+    }
+    if (j < 0) continue;
+    const TProfile* old = site->Profiles[static_cast<size_t>(j)];
+    const uint8_t oldMode = old->ModeRadar();
+    const int32_t oldDistance = old->DistanceToMaster();
+    const int32_t oldGroup = old->GroupRadar();
+
+    if (!IsContainerName(N)) {
+      // The profile is read again into the site that holds it, at its old place.
+      site->DelProfiles(j);
+      auto* P = new TProfile(N, site, f);
+      TSettingData* settings = P->Settings();
+      P->dDeviceX = settings->GetStartXShift();
+      P->dDeviceY = settings->GetStartYShift();
+      P->dDeviceZ = settings->GetStartZShift();
+      const int index = site->AddProfile(P);
+      host.AddProfileLine(index);
+      P->SetModeRadar(oldMode);
+      P->SetDistanceToMaster(oldDistance);
+      P->SetGroupRadar(oldGroup);
+      P->StartXgps = -100000;
+      P->StartYgps = -100000;
+      if (!SameFileName(FileNameOf(*P), site->EtalonFileName)) {
+        if (site->SpeedLightForAll != settings->GetSpeedLight()) settings->SetSpeedLight(site->SpeedLightForAll);
+      } else {
+        if (site->SpeedLightForAll != settings->GetSpeedLight()) {
+          site->SpeedLightForAll = settings->GetSpeedLight();
+          site->ChangeSpeedLightForAllProfiles();
+        }
+        P->ComputeScaleFactors();
+        site->EtalonPxTo1M = P->ProfilePxTo1M;
+        site->EtalonPxTo1Time = P->ProfilePxTo1Time;
+        site->EtalonProportionalCoefic = P->ProfileProportionalCoefic;
+        site->EtalonFileName = FileNameOf(*P);
+      }
+      P->ComputeScaleFactors();
+      P->Recalculate();
+      if (P->isDEZO()) {
+        for (int at = site->GetIndexProfile(P); at > j; --at)
+          std::swap(site->Profiles[static_cast<size_t>(at)], site->Profiles[static_cast<size_t>(at - 1)]);
+      }
+      host.SetSinhronizeGPSprofiles();
+    } else {
+      if (project) project->SetSelectedSiteIndex(site->Index);
+      for (int i = site->ProfilesCount() - 1; i >= 0; --i)
+        if (SameFileName(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) site->DelProfiles(i);
+      site->AddProfiles(QStringList{N}, f, panel, /*isReopenFromFerun=*/true);
+      host.SetSinhronizeGPSprofiles();
+      site->Sort();
+    }
+    site->Sort();
+    site->SetRealResizeProfileBMP();
+  }
+  host.Set_ciSizeArrowGPS();
+}
+
+// ---- Writing a container back ------------------------------------------------------------------
+
+bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal) {
+  // The channels to write: for each number the last profile of the container.
+  // A count outside 1..100 or a channel without a profile is no container this
+  // site can write.
+  std::vector<TProfile*> channels;
+  if (CountSaveChannal >= 1 && CountSaveChannal <= MaxContainerChannels) {
+    channels.assign(static_cast<size_t>(CountSaveChannal), nullptr);
+    for (TProfile* p : Profiles)
+      if (p->D2view && FileNameOf(*p) == OldFileName && p->NumChannal >= 0 && p->NumChannal < CountSaveChannal)
+        channels[static_cast<size_t>(p->NumChannal)] = p;
+  }
+  const bool complete = !channels.empty() && std::find(channels.begin(), channels.end(), nullptr) == channels.end();
+  if (!complete) {
+    ShowFormatNotCorrect(OldFileName);
+    return false;
+  }
+
+  const auto fileNotSaved = [&NewFileName] {
+    MessageDlg(LoadResString(SErrorFile) + NewFileName + QStringLiteral("\n\r") + LoadResString(SFileNotSaved),
+               mtError, TMsgDlgButtons{mbOK}, 0);
+  };
+  std::unique_ptr<TFileStream> in;
+  try {
+    in = std::make_unique<TFileStream>(NewFileName, fmOpenRead | fmShareDenyNone);
+  } catch (const EStreamError&) {
+    fileNotSaved();
+    return false;
+  }
+  char magic[sizeof frn_container::Magic] = {};
+  const int64_t got = in->Read(magic, sizeof magic);
+  if (got != static_cast<int64_t>(sizeof magic) || std::memcmp(magic, frn_container::Magic, sizeof magic) != 0) {
+    MessageDlg(LoadResString(SErrorTypeFile) + QString::fromLatin1(magic, static_cast<qsizetype>(got > 0 ? got : 0)) +
+                   QStringLiteral("\n\r") + LoadResString(STrueType) + QStringLiteral("FRN05"),
+               mtError, TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
+  // Channels read from a header newer than this program writes are not written back.
+  for (const TProfile* p : channels) {
+    if (p->VersionFRNLoad > frn_container::WrittenVersion) {
+      ShowFormatNotCorrect(OldFileName);
+      return false;
+    }
+  }
+
+  const TProfile& first = *channels.front();
+  TFrnWindowFields fields;
+  fields.MasterChannal = first.MasterChannal;
+  int32_t type = 0, serial = 0;
+  if (const TVandrelProject* project = Project()) {
+    project->GetFrnDeviceXYZ(OldFileName, first.GroupRadar(), fields.DeviceX, fields.DeviceY, fields.DeviceZ);
+    project->GetFrnGPRDeviceParam(OldFileName, first.GroupRadar(), type, serial);
+  }
+  fields.TypeGPRDevice = static_cast<TTypeGPRDevice>(type);
+  fields.SerNumDevice = serial;
+  fields.TypeProfiles = first.TypeProfiles;
+  const QString comment = first.Settings()->GetComments();
+
+  // What writing changes in each channel, put back when the new file is not kept.
+  struct TChannelState {
+    TSettingData::TRecordWriteState record;
+    bool storeNeedForSave = false;
+  };
+  std::vector<TChannelState> before;
+  for (const TProfile* p : channels) before.push_back({p->Settings()->RecordWriteState(), p->D2view->GetNeedForSave()});
+
+  bool written = false;
+  try {
+    uint32_t headerEnd = 0;
+    in->SetPosition(frn_container::EndOfHeaderOffset);
+    in->ReadBuffer(&headerEnd, sizeof headerEnd);
+    WriteFileReplacing(NewFileName, [&](TStream& out) {
+      WriteFrnDataHeader(out, fields, CountSaveChannal, comment);
+      int64_t at = headerEnd;
+      for (TProfile* p : channels) {
+        TSettingData* settings = p->Settings();
+        int64_t size = 0, recordEnd = 0;
+        QByteArray raw;
+        if (!settings->ReadRawValue(NewFileName, *in, size, raw, recordEnd, at)) throw EReadError();
+        at = recordEnd;
+        // Inside the container a channel's shifts count from the device.
+        const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
+        settings->SetStartXShift(p->dDeviceX);
+        settings->SetStartYShift(p->dDeviceY);
+        settings->SetStartZShift(p->dDeviceZ);
+        try {
+          p->D2view->WriteToFileToStream(FileNameOf(*p), out, out.Position(), raw);
+        } catch (...) {
+          settings->SetStartXShift(x);
+          settings->SetStartYShift(y);
+          settings->SetStartZShift(z);
+          throw;
+        }
+        settings->SetStartXShift(x);
+        settings->SetStartYShift(y);
+        settings->SetStartZShift(z);
+      }
+      FinishFrnDataContainer(out, 0);
+    });
+    written = true;
+  } catch (const std::exception&) {
+    written = false;
+  }
+  in.reset();
+
+  if (!written) {
+    for (size_t i = 0; i < channels.size(); ++i) {
+      channels[i]->Settings()->RestoreRecordWriteState(before[i].record);
+      channels[i]->D2view->SetNeedForSave(before[i].storeNeedForSave);
+    }
+    fileNotSaved();
+    return false;
+  }
+  for (TProfile* p : channels) MarkUnchanged(*p);
+  if (OldFileName != NewFileName)
+    CopyFileReplacing(GetMultiToolsFileName(OldFileName), GetMultiToolsFileName(NewFileName));
+  return true;
+}

@@ -1,0 +1,522 @@
+// Data files of a site: single files and the channels of a ".frn" container
+// added as profiles (placement from the device offsets and the master's angle,
+// the odometer rule, duplicates, the shared wave speed), the project reader's
+// variant, damaged containers, re-reading a file, and writing a container back.
+
+#include "platform/rtl/streams.h"
+#include "platform/ui/dialog_script.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/frn_header.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
+#include "project/planning_shell.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/project/frn_container_fixture.h"
+#include "tests/project/project_window_fake.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+namespace site_data_files_test {
+
+using frn_fixture::ChannelFields;
+using frn_fixture::ReadFile;
+using frn_fixture::TContainerFields;
+using frn_fixture::WriteFile;
+using record_fixtures::BuildWgpr;
+using record_fixtures::TRecordFields;
+
+// A project window with one site (two when asked) of a project.
+struct Env {
+  QTemporaryDir dir;
+  TFakeProjectWindow window;
+  TVandrelProject* project = new TVandrelProject(&window);
+  TSite* site = project->GetSite(project->AddSite());
+
+  Env() {
+    SetAcquisitionShell(nullptr);
+    TDialogScript::Reset();
+    project->isChange = false;
+  }
+  ~Env() {
+    delete project;
+    TDialogScript::Reset();
+  }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QString Container(const QString& name, const TContainerFields& c) const {
+    const QString path = Path(name);
+    EXPECT_TRUE(WriteFile(path, c.Build()));
+    return path;
+  }
+  QString Single(const QString& name, const TRecordFields& f) const {
+    const QString path = Path(name);
+    EXPECT_TRUE(WriteFile(path, BuildWgpr(f, 42)));
+    return path;
+  }
+  void Add(const QStringList& names, TSite* to = nullptr) { (to ? to : site)->AddProfiles(names, &window, nullptr, false); }
+  // The profile of channel ch of file; nullptr when none.
+  TProfile* Channel(const QString& file, int32_t ch, TSite* in = nullptr) const {
+    for (TProfile* p : (in ? in : site)->Profiles)
+      if (p->Settings()->GetFileName() == file && p->NumChannal == ch) return p;
+    return nullptr;
+  }
+};
+
+std::vector<QString> ShownTexts() {
+  std::vector<QString> texts;
+  for (const TShownDialog& d : TDialogScript::Shown()) texts.push_back(d.Text);
+  return texts;
+}
+
+// Answers for n boxes that only show a text.
+void QueueOk(int n = 1) {
+  for (int i = 0; i < n; ++i) TDialogScript::QueueAnswer(IDOK);
+}
+
+QString FormatNotCorrect(const QString& name) { return name + QStringLiteral("\r\nFormat is not correct"); }
+
+// Two channels recorded with an odometer, master 0, device at (10000, 40000),
+// records at StartXShift 5000 and StartYShift 0 and 30000.
+TContainerFields TwoChannels(int32_t angle, int32_t master = 0) {
+  TContainerFields c;
+  c.master = master;
+  c.deviceX = 10000;
+  c.deviceY = 40000;
+  c.records = {ChannelFields(5000, 0, angle), ChannelFields(5000, 30000, angle)};
+  return c;
+}
+
+// A single file recorded without odometer, with or without an NMEA track.
+TRecordFields TimeModeFields(bool gps) {
+  TRecordFields f = ChannelFields(0, 0, 9000000);
+  f.runMode = rmCont;
+  f.topoType = gps ? ttGPS : ttNil;
+  if (gps)
+    f.nmea = "1=$GPGGA,120000.00,5030.0000,N,03030.0000,E,1,08,0.9,100.0,M,0.0,M,,*47\r\n"
+             "2=$GPGGA,120001.00,5030.0000,N,03030.0010,E,1,08,0.9,100.0,M,0.0,M,,*47";
+  return f;
+}
+
+// ---- Containers ------------------------------------------------------------------------
+
+TEST(SiteDataFiles, ContainerChannelsArePlacedFromTheDeviceAndTheMastersAngle) {
+  struct TCase {
+    int32_t angle;
+    int32_t startY1, startX1;
+    int32_t angleAfter, azimuth;
+  };
+  for (const TCase& c : {TCase{9000000, 70000, 15000, 9000000, 0}, TCase{4500000, 82426, -15000, 4500000, 4500000}}) {
+    SCOPED_TRACE(c.angle);
+    Env env;
+    const QString file = env.Container(QStringLiteral("two.frn"), TwoChannels(c.angle));
+    env.Add({file});
+    ASSERT_EQ(env.site->ProfilesCount(), 2);
+    TProfile* master = env.Channel(file, 0);
+    TProfile* second = env.Channel(file, 1);
+    ASSERT_TRUE(master && second);
+    EXPECT_EQ(master->ModeRadar(), 1);
+    EXPECT_EQ(second->ModeRadar(), 2);
+    ASSERT_EQ(env.project->GroupFrn.size(), 1U) << "one group for the container";
+    EXPECT_EQ(master->GroupRadar(), 1);
+    EXPECT_EQ(second->GroupRadar(), 1);
+    EXPECT_EQ(master->Settings()->GetStartYShift(), 40000);
+    EXPECT_EQ(master->Settings()->GetStartXShift(), 15000);
+    EXPECT_EQ(second->Settings()->GetStartYShift(), c.startY1);
+    EXPECT_EQ(second->Settings()->GetStartXShift(), c.startX1);
+    for (TProfile* p : {master, second}) {
+      EXPECT_EQ(p->Settings()->GetAngle(), c.angleAfter);
+      EXPECT_EQ(p->Settings()->GetAzimuth(), c.azimuth);
+      EXPECT_FALSE(p->D2view->GetNeedForSave()) << "placing is no edit of the data";
+    }
+    EXPECT_EQ(second->DistanceToMaster(), 70000) << "its plan shift when it was placed";
+    EXPECT_EQ(second->dDeviceY, 30000) << "the record's own shift relative to the device";
+    // The window drew both, rebuilt its tree, selected this site, and the
+    // master became the reference of the empty site.
+    EXPECT_EQ(env.window.profileLines.size(), 2U);
+    EXPECT_EQ(env.window.prjTreeViews, 1);
+    ASSERT_EQ(env.window.selections.size(), 1U);
+    EXPECT_EQ(env.window.selections[0].site, env.site->Index);
+    EXPECT_EQ(env.site->EtalonFileName, file);
+    EXPECT_EQ(env.site->SpeedLightForAll, 100);
+    EXPECT_TRUE(env.project->isChange);
+    EXPECT_TRUE(ShownTexts().empty());
+  }
+}
+
+TEST(SiteDataFiles, ANegativeMasterGivesSingleProfiles) {
+  Env env;
+  const QString file = env.Container(QStringLiteral("single.frn"), TwoChannels(9000000, -1));
+  env.Add({file});
+  ASSERT_EQ(env.site->ProfilesCount(), 2);
+  for (int ch = 0; ch < 2; ++ch) {
+    const TProfile* p = env.Channel(file, ch);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->ModeRadar(), 0);
+    EXPECT_EQ(p->GroupRadar(), 0);
+    EXPECT_EQ(p->DistanceToMaster(), 0);
+  }
+  // Not placed by a master: the device offset plus the record's own.
+  EXPECT_EQ(env.Channel(file, 1)->Settings()->GetStartYShift(), 70000);
+  EXPECT_EQ(env.Channel(file, 1)->Settings()->GetStartXShift(), 15000);
+}
+
+TEST(SiteDataFiles, MoreChannelsThanAWindowHoldsAreRead) {
+  Env env;
+  TContainerFields c = TwoChannels(9000000, 6);
+  while (c.records.size() < 7) c.records.push_back(ChannelFields(0, static_cast<int32_t>(c.records.size()) * 10000, 9000000));
+  const QString file = env.Container(QStringLiteral("seven.frn"), c);
+  env.Add({file});
+  ASSERT_EQ(env.site->ProfilesCount(), 7);
+  EXPECT_EQ(env.Channel(file, 6)->ModeRadar(), 1);
+  EXPECT_EQ(env.Channel(file, 0)->ModeRadar(), 2);
+  EXPECT_EQ(env.Channel(file, 6)->CountChannalFRN, 7);
+}
+
+TEST(SiteDataFiles, AContainerEndingEarlyGivesTheChannelsItHolds) {
+  Env env;
+  TContainerFields c = TwoChannels(9000000);
+  c.count = 3;
+  const QString file = env.Container(QStringLiteral("short.frn"), c);
+  env.Add({file});
+  EXPECT_EQ(env.site->ProfilesCount(), 2);
+  EXPECT_TRUE(ShownTexts().empty());
+}
+
+TEST(SiteDataFiles, DamagedContainersAddNothingAndAreNamed) {
+  struct TCase {
+    const char* what;
+    void (*damage)(QByteArray&);
+  };
+  const std::vector<TCase> cases = {
+      {"magic", [](QByteArray& b) { b[3] = '4'; }},
+      {"count 300", [](QByteArray& b) { b[14] = static_cast<char>(300 & 0xFF), b[15] = static_cast<char>(300 >> 8); }},
+      {"count 0", [](QByteArray& b) { b[14] = 0; }},
+      {"negative count", [](QByteArray& b) { b[14] = b[15] = b[16] = b[17] = static_cast<char>(0xFF); }},
+      {"record end beyond the file",
+       [](QByteArray& b) {
+         // The second record's end field: past the first record.
+         const auto spans = frn_fixture::Records(b, 2);
+         const int64_t at = spans.at(1).begin + 4;
+         b.data()[at + 3] = 0x40;
+       }},
+      {"header cut short", [](QByteArray& b) { b.truncate(20); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Env env;
+    QByteArray bytes = TwoChannels(9000000).Build();
+    c.damage(bytes);
+    const QString file = env.Path(QStringLiteral("bad.frn"));
+    ASSERT_TRUE(WriteFile(file, bytes));
+    QueueOk();
+    env.Add({file});
+    EXPECT_EQ(env.site->ProfilesCount(), 0);
+    EXPECT_TRUE(env.project->GroupFrn.empty()) << "a file that is no container is no group";
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file)});
+  }
+}
+
+TEST(SiteDataFiles, ANewerHeaderIsReportedAndRead) {
+  Env env;
+  TContainerFields c = TwoChannels(9000000);
+  c.version = 5;
+  const QString file = env.Container(QStringLiteral("v5.frn"), c);
+  QueueOk();
+  env.Add({file});
+  EXPECT_EQ(env.site->ProfilesCount(), 2);
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file)});
+}
+
+// ---- The odometer rule, duplicates and the wave speed ---------------------------------------
+
+TEST(SiteDataFiles, FilesWithoutOdometerOrTrackAreRefusedAndListedOnce) {
+  Env env;
+  const QString time = env.Single(QStringLiteral("time.dezo"), TimeModeFields(false));
+  const QString gps = env.Single(QStringLiteral("gps.dezo"), TimeModeFields(true));
+  TContainerFields c = TwoChannels(9000000);
+  c.records[0].runMode = rmCont;  // the master has neither odometer nor track
+  const QString container = env.Container(QStringLiteral("nowheel.frn"), c);
+
+  QueueOk();
+  env.Add({time, time, gps, container});
+  ASSERT_EQ(env.site->ProfilesCount(), 1) << "only the GPS file";
+  EXPECT_EQ(env.site->Profile(0)->Settings()->GetFileName(), gps);
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Files: \r\ntime.dezo\r\nnowheel.frn\r\n"
+                                                              "were obtained without odometer and will not be "
+                                                              "added in project")});
+}
+
+TEST(SiteDataFiles, AFileAlreadyInTheSiteAddsNothing) {
+  Env env;
+  const QString file = env.Single(QStringLiteral("a.dezo"), ChannelFields(0, 0, 9000000));
+  const QString other = env.Single(QStringLiteral("b.dezo"), ChannelFields(0, 100000, 9000000));
+  env.Add({file});
+  TDialogScript::Reset();
+  QueueOk();
+  env.Add({other, file});
+  EXPECT_EQ(env.site->ProfilesCount(), 1);
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Double Destination File present.\r\n") + file});
+  // Another letter case is another file on this system.
+  const QString upper = env.Single(QStringLiteral("A.dezo"), ChannelFields(0, 200000, 9000000));
+  TDialogScript::Reset();
+  env.Add({upper});
+  EXPECT_EQ(env.site->ProfilesCount(), 2);
+}
+
+TEST(SiteDataFiles, ADifferingWaveSpeedIsAskedAbout) {
+  struct TCase {
+    int answer;
+    int count;
+  };
+  for (const TCase& c : {TCase{mrYes, 2}, TCase{mrNo, 1}}) {
+    SCOPED_TRACE(c.answer);
+    Env env;
+    const QString first = env.Single(QStringLiteral("first.dezo"), ChannelFields(0, 0, 9000000));
+    env.Add({first});
+    TRecordFields fast = ChannelFields(0, 100000, 9000000);
+    fast.speedLight = 120;
+    const QString second = env.Single(QStringLiteral("second.dezo"), fast);
+    TDialogScript::QueueAnswer(c.answer);
+    env.Add({second});
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].Text, QStringLiteral("\"Speed Wave\" differs.\n\rChange \"Speed wave\" 120 to 100 ?"));
+    EXPECT_EQ(shown[0].Buttons, mbYesNo);
+    ASSERT_EQ(env.site->ProfilesCount(), c.count);
+    for (const TProfile* p : env.site->Profiles) EXPECT_EQ(p->Settings()->GetSpeedLight(), 100);
+    EXPECT_EQ(env.site->SpeedLightForAll, 100);
+  }
+}
+
+// ---- The project reader's variant --------------------------------------------------------------
+
+TEST(SiteDataFiles, ProjectReaderMovesMissingFilesAside) {
+  Env env;
+  env.site->AddProfilesNoSort(QString(), {env.Path("m1.dezo"), env.Path("m2.dezo"), env.Path("m3.dezo")},
+                              &env.window, nullptr);
+  ASSERT_EQ(env.site->ProfilesCount(), 3);
+  const int32_t expected[] = {0, 100000, 200000};
+  for (int i = 0; i < 3; ++i) {
+    const TProfile* p = env.site->Profile(i);
+    EXPECT_EQ(p->Settings()->GetFileName(), QStringLiteral("_") + env.Path(QStringLiteral("m%1.dezo").arg(i + 1)));
+    EXPECT_EQ(p->Settings()->GetStartYShift(), expected[i]);
+  }
+  EXPECT_EQ(env.site->Aside_forGreyProf, 300000);
+  EXPECT_FALSE(env.project->isChange);
+  EXPECT_EQ(env.window.prjTreeViews, 0);
+
+  env.site->AddProfilesNoSort(QString(), {env.Path("gone.frn")}, &env.window, nullptr);
+  ASSERT_EQ(env.site->ProfilesCount(), 4);
+  EXPECT_EQ(env.site->Profile(3)->Settings()->GetRunMode(), rmWheel);
+  EXPECT_EQ(env.site->Profile(3)->Settings()->GetStartYShift(), 300000);
+}
+
+TEST(SiteDataFiles, ProjectReaderKeepsTheOtherChannelsOfARefusedOneAndNotesTheVersion) {
+  Env env;
+  TContainerFields c = TwoChannels(9000000);
+  c.records[0].runMode = rmCont;
+  const QString file = env.Container(QStringLiteral("reader.frn"), c);
+  QueueOk();
+  env.site->AddProfilesNoSort(QString(), {file}, &env.window, nullptr);
+  ASSERT_EQ(env.site->ProfilesCount(), 1);
+  EXPECT_EQ(env.site->Profile(0)->NumChannal, 1);
+  EXPECT_EQ(env.site->Profile(0)->VersionFRNLoad, 4);
+  EXPECT_EQ(env.site->Profile(0)->GroupRadar(), 1);
+  EXPECT_EQ(ShownTexts().size(), 1U);
+}
+
+// ---- Re-reading ------------------------------------------------------------------------------
+
+TEST(SiteDataFiles, ReopeningPutsTheProfileBackInTheSiteThatHoldsIt) {
+  Env env;
+  TSite* first = env.site;
+  TSite* second = env.project->GetSite(env.project->AddSite());
+  const QString kept = env.Single(QStringLiteral("kept.dezo"), ChannelFields(0, 0, 9000000));
+  env.Add({kept}, first);
+  QStringList names;
+  for (int i = 0; i < 3; ++i)
+    names << env.Single(QStringLiteral("s%1.dezo").arg(i), ChannelFields(0, i * 100000, 9000000));
+  env.Add(names, second);
+  ASSERT_EQ(second->ProfilesCount(), 3);
+  const int j = 1;
+  const QString file = second->Profile(j)->Settings()->GetFileName();
+  TProfile* before = second->Profile(j);
+  before->SetModeRadar(0);
+  before->SetGroupRadar(0);
+
+  // The file changed on disk: 20 traces more.
+  ASSERT_TRUE(WriteFile(file, BuildWgpr(ChannelFields(0, 100000, 9000000, 220), 42)));
+  const std::vector<TProfile*> firstBefore = first->Profiles;
+  first->ReopenProfiles({file}, &env.window, nullptr);
+
+  EXPECT_EQ(first->Profiles, firstBefore) << "the site it was called on holds no such file";
+  ASSERT_EQ(second->ProfilesCount(), 3);
+  TProfile* after = second->Profile(j);
+  EXPECT_EQ(after->Settings()->GetFileName(), file);
+  EXPECT_EQ(after->D2view->NumTraces(), 220);
+  EXPECT_EQ(after->Site(), second);
+  EXPECT_EQ(env.window.gpsArrowSizings, 1);
+}
+
+// ---- Writing a container back ----------------------------------------------------------------
+
+struct SavedContainer {
+  Env env;
+  QString file;
+  QByteArray original;
+  SavedContainer() {
+    file = env.Container(QStringLiteral("save.frn"), TwoChannels(9000000));
+    original = ReadFile(file);
+    env.Add({file});
+    TDialogScript::Reset();
+  }
+  TProfile* Channel(int ch) const { return env.Channel(file, ch); }
+};
+
+TEST(SiteDataFiles, SavedContainerKeepsItsHeaderAndRawBlocksWithTheEditedMarker) {
+  SavedContainer s;
+  TProfile* ch1 = s.Channel(1);
+  ASSERT_TRUE(ch1);
+  ch1->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
+  ch1->D2view->SetNeedForSave(true);
+  ASSERT_TRUE(s.env.site->SaveFRN(s.file, s.file, 2));
+  EXPECT_TRUE(ShownTexts().empty());
+
+  const QByteArray saved = ReadFile(s.file);
+  TMemoryStream stream(saved);
+  TFrnWindowFields fields;
+  const TFrnHeaderRead header = ReadFrnHeader(stream, fkData, fields);
+  ASSERT_TRUE(header.Ok());
+  EXPECT_EQ(header.StoredCount, 2);
+  EXPECT_EQ(header.StoredMaster, 0);
+  EXPECT_EQ((std::vector<int32_t>{fields.DeviceX, fields.DeviceY, fields.DeviceZ}),
+            (std::vector<int32_t>{10000, 40000, 0}));
+  EXPECT_EQ(header.StoredTypeGPRDevice, 3);
+  EXPECT_EQ(header.StoredSerNumDevice, 4711);
+  uint32_t endOfFile = 0;
+  std::memcpy(&endOfFile, saved.constData() + 5, 4);
+  EXPECT_EQ(endOfFile, static_cast<uint32_t>(saved.size()));
+
+  const auto before = frn_fixture::Records(s.original, 2);
+  const auto after = frn_fixture::Records(saved, 2);
+  ASSERT_EQ(after.size(), 2U);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(after[i].raw, before[i].raw) << "the traces are written back as they were";
+    // Shifts relative to the device again.
+    EXPECT_EQ(after[i].header.fields.x, 5000);
+    EXPECT_EQ(after[i].header.fields.y, i == 0 ? 0 : 30000);
+  }
+  ASSERT_EQ(after[1].header.fields.objects.size(), 1U);
+  EXPECT_EQ(after[1].header.fields.objects[0].comment, QStringLiteral("pipe"));
+  EXPECT_EQ(after[1].header.fields.objects[0].trace, 42);
+  EXPECT_EQ(after[1].header.fields.objects[0].sample, 7);
+  EXPECT_TRUE(after[0].header.fields.objects.empty());
+  EXPECT_FALSE(ch1->D2view->GetNeedForSave());
+  EXPECT_EQ(ch1->Settings()->GetStartYShift(), 70000) << "the plan shifts are back";
+}
+
+TEST(SiteDataFiles, AFailedSaveKeepsTheOldFileAndTheFlags) {
+  SavedContainer s;
+  TProfile* ch1 = s.Channel(1);
+  ch1->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
+  ch1->D2view->SetNeedForSave(true);
+  ch1->Settings()->SetNeedForSave(true);
+
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = static_cast<rlim_t>(s.original.size() / 2);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  QueueOk();
+  const bool written = s.env.site->SaveFRN(s.file, s.file, 2);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, handler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadFile(s.file), s.original) << "the old file byte for byte";
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Error file ") + s.file +
+                                               QStringLiteral("\n\rFile not saved.")});
+  EXPECT_TRUE(ch1->D2view->GetNeedForSave());
+  EXPECT_TRUE(ch1->Settings()->GetNeedForSave());
+  EXPECT_EQ(ch1->Settings()->GetStartYShift(), 70000);
+  EXPECT_EQ(QDir(s.env.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("save.frn")})
+      << "no temporary file is left";
+}
+
+TEST(SiteDataFiles, SaveRefusalsWriteNothing) {
+  struct TCase {
+    const char* what;
+    int32_t count;
+    bool damageTarget;
+  };
+  for (const TCase& c : {TCase{"no channel", 0, false}, TCase{"101 channels", 101, false},
+                         TCase{"a channel without profile", 3, false}, TCase{"no container", 2, true}}) {
+    SCOPED_TRACE(c.what);
+    SavedContainer s;
+    QByteArray target = s.original;
+    if (c.damageTarget) {
+      target.replace(0, 5, "WGPR!");
+      ASSERT_TRUE(WriteFile(s.file, target));
+    }
+    QueueOk();
+    EXPECT_FALSE(s.env.site->SaveFRN(s.file, s.file, c.count));
+    EXPECT_EQ(ReadFile(s.file), target);
+    const QString expected = c.damageTarget ? QStringLiteral("Error type file : WGPR!\n\rTrue type : FRN05")
+                                            : FormatNotCorrect(s.file);
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{expected});
+  }
+}
+
+TEST(SiteDataFiles, ChannelsReadFromANewerHeaderAreNotWrittenBack) {
+  Env env;
+  TContainerFields c = TwoChannels(9000000);
+  c.version = 5;
+  const QString file = env.Container(QStringLiteral("v5.frn"), c);
+  const QByteArray original = ReadFile(file);
+  QueueOk();
+  env.site->AddProfilesNoSort(QString(), {file}, &env.window, nullptr);
+  TDialogScript::Reset();
+  QueueOk();
+  EXPECT_FALSE(env.site->SaveFRN(file, file, 2));
+  EXPECT_EQ(ReadFile(file), original);
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file)});
+}
+
+TEST(SiteDataFiles, SavingToANewNameTakesTheToolChainAlong) {
+  SavedContainer s;
+  const QString copy = s.env.Path(QStringLiteral("copy.frn"));
+  ASSERT_TRUE(QFile::copy(s.file, copy));
+  const QByteArray chain("BTLS5U\x05" "chain", 12);
+  ASSERT_TRUE(WriteFile(GetMultiToolsFileName(s.file), chain));
+  ASSERT_TRUE(s.env.site->SaveFRN(s.file, copy, 2));
+  EXPECT_EQ(ReadFile(GetMultiToolsFileName(copy)), chain);
+  EXPECT_EQ(frn_fixture::Records(ReadFile(copy), 2).size(), 2U);
+  EXPECT_EQ(ReadFile(s.file), s.original) << "the old container is left alone";
+}
+
+TEST(SiteDataFiles, ChannelCountOfAFile) {
+  Env env;
+  const QString two = env.Container(QStringLiteral("two.frn"), TwoChannels(9000000));
+  const QString cut = env.Path(QStringLiteral("cut.frn"));
+  ASSERT_TRUE(WriteFile(cut, QByteArray("FRN05")));
+  EXPECT_EQ(GetCountChannalFile(two), 2);
+  EXPECT_EQ(GetCountChannalFile(env.Path(QStringLiteral("missing.frn"))), 1);
+  EXPECT_EQ(GetCountChannalFile(env.Path(QStringLiteral("a.dezo"))), 1);
+  EXPECT_EQ(GetCountChannalFile(cut), 0);
+}
+
+}  // namespace site_data_files_test
