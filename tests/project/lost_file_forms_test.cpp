@@ -122,7 +122,10 @@ TEST(LostFileForms, FolderMovedBesideTheProjectIsFoundBeforeAnyAnswer) {
     for (TControl* row : {static_cast<TControl*>(names.LostFileEdits()[1]), static_cast<TControl*>(names.NewFileEdits()[1]),
                           static_cast<TControl*>(names.FileButtons()[1])})
       rows.push_back(Rect(row->Left(), row->Top(), row->Left() + row->Width(), row->Top() + row->Height()));
-    layoutFaults = LayoutFaults(names);
+    // Labels and buttons must show whole; the file names in the boxes are the
+    // user's and scroll.
+    for (const std::string& fault : LayoutFaults(names))
+      if (fault.find(".TEdit\"") == std::string::npos) layoutFaults.push_back(fault);
     shownLost = Texts(names.LostFileEdits());
     shownNew = Texts(names.NewFileEdits());
     shownDirs = Texts(names.NewDirEdits());
