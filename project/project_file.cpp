@@ -435,7 +435,6 @@ void TProjectFile::ReadFileSections(int& lineNo, std::vector<TSiteBlock>& sites,
           site.Title = value;
         } else if (key == u"ETALONFILENAME") {
           site.EtalonFileName = value;
-          site.HasEtalon = true;
         } else if (key == u"FILENAME") {
           ++fileNames;
           // A regular file that may be read: a folder or a pipe is no data file.

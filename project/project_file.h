@@ -87,7 +87,6 @@ private:
     int Indx = -1;
     QString Title;
     QString EtalonFileName;
-    bool HasEtalon = false;
     QStringList Found, Lost, LostEtalonFlags;
   };
 
