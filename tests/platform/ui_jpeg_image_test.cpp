@@ -79,4 +79,54 @@ TEST(UiJpegImage, FilesAndRefusals) {
   }
 }
 
+TEST(UiJpegImage, WritesABitmapWithTheChosenQuality) {
+  // A 32-bit bitmap with noise on the right half: the quality must show in the
+  // size, while the flat left half stays red.
+  TBitmap source;
+  source.SetPixelFormat(pf32bit);
+  source.SetSize(64, 32);
+  for (int y = 0; y < 32; ++y) {
+    uint8_t* row = source.ScanLine(y);
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t noise = static_cast<uint8_t>((x * 73 + y * 151) % 251);
+      const bool red = x < 32;
+      row[4 * x] = red ? 0 : noise;
+      row[4 * x + 1] = red ? 0 : static_cast<uint8_t>(255 - noise);
+      row[4 * x + 2] = red ? 0xE0 : noise;
+    }
+  }
+  // The quality holds when the bitmap is compressed, at Assign.
+  TJPEGImage jpeg;
+  jpeg.SetCompressionQuality(95);
+  jpeg.Assign(source);
+  EXPECT_EQ(jpeg.Width(), 64);
+  EXPECT_EQ(jpeg.Height(), 32);
+  TMemoryStream fine, coarse;
+  jpeg.SaveToStream(fine);
+  jpeg.SetCompressionQuality(10);
+  jpeg.Assign(source);
+  jpeg.SaveToStream(coarse);
+  ASSERT_GT(fine.Size(), 2);
+  EXPECT_GT(fine.Size(), coarse.Size() + 200) << "quality must change the encoding";
+  fine.SetPosition(0);
+  uint8_t marker[2] = {};
+  fine.ReadBuffer(marker, 2);
+  EXPECT_EQ(marker[0], 0xFF);
+  EXPECT_EQ(marker[1], 0xD8);
+
+  fine.SetPosition(0);
+  TJPEGImage back;
+  back.LoadFromStream(fine);
+  TBitmap decoded;
+  back.AssignTo(decoded);
+  ASSERT_EQ(decoded.Width(), 64);
+  ASSERT_EQ(decoded.Height(), 32);
+  EXPECT_TRUE(Near(decoded.ScanLine(16) + 3 * 8, 0, 0, 0xE0));
+
+  TJPEGImage empty;
+  TMemoryStream nothing;
+  empty.SaveToStream(nothing);
+  EXPECT_EQ(nothing.Size(), 0);
+}
+
 }  // namespace ui_jpeg_image_test

@@ -1,0 +1,113 @@
+// Opening a project file: 20 sites of 50 profiles each, the profiles referring
+// to 50 data files of 30000 traces x 64 samples, read through ProjectOpen without
+// a window, against reading the data file of every profile once plainly (the
+// same 1000 channel loads without the project file). The files stay in the
+// page cache between rounds, so both read from memory; the project file's own
+// work (parsing, the found-file check, the sites) should stay within a fifth
+// of the plain reads.
+
+#include "bench/bench_toolkit.h"
+#include "profiledata/channel_store.h"
+#include "project/planning_shell.h"
+#include "project/project_file.h"
+#include "project/project_file_host.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/profiledata/record_fixture_builders.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kFiles = 50;
+constexpr int kSites = 20;
+constexpr int kTraces = 30000;
+constexpr int kSamples = 64;
+
+struct TProjectFiles {
+  QTemporaryDir dir;
+  QStringList data;
+  QString project;
+
+  TProjectFiles() {
+    record_fixtures::TRecordFields f;
+    f.longTrace = kSamples;
+    f.minTrace = 0;
+    f.maxTrace = kTraces;
+    f.incl.clear();
+    f.nmea.clear();
+    f.raw = QByteArray(int64_t{kTraces} * kSamples * 4, '\1');
+    const QByteArray record = record_fixtures::BuildWgpr(f, 42);
+    for (int i = 0; i < kFiles; ++i) {
+      data << dir.filePath(QStringLiteral("line%1.dezo").arg(i));
+      Write(data.back(), record);
+    }
+    QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n");
+    for (int s = 0; s < kSites; ++s) {
+      text += QStringLiteral("[SITE]\r\nINDX=%1\r\nTITLE=Site%2\r\nSELECTEDPROFILEINDEX=0\r\nSELECTED=0\r\n"
+                             "SPEEDLIGHTFORALL=0\r\nETALONFILENAME=%3\r\nCOLOR=16711680\r\n[BASELINE]\r\n"
+                             "LENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=%4\r\nXENDPOINT=1000000\r\nYENDPOINT=%4\r\n"
+                             "AZIMUTHBASELINE=9000000\r\n")
+                  .arg(s)
+                  .arg(s + 1)
+                  .arg(data[0])
+                  .arg(s * 5000000);
+      for (int p = 0; p < kFiles; ++p)
+        text += QStringLiteral("[PROFILE]\r\nINDXPROFILE=%1\r\nFILENAME=%2\r\nNUMINPB=%1\r\nVISIBLE=1\r\n")
+                    .arg(p)
+                    .arg(data[p]);
+    }
+    text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
+    QByteArray bytes;
+    for (const QChar c : text) {
+      bytes.append(static_cast<char>(c.unicode() & 0xFF));
+      bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    project = dir.filePath(QStringLiteral("survey.mpsgpr"));
+    Write(project, bytes);
+  }
+
+  static void Write(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+  }
+};
+
+TProjectFiles& Files() {
+  static TProjectFiles files;
+  return files;
+}
+
+void BM_ProjectFileOpen(benchmark::State& state) {
+  BenchToolkit();
+  SetPlanningShell(nullptr);
+  const QString project = Files().project;
+  for (auto _ : state) {
+    TVandrelProject read(nullptr);
+    TNullProjectFileWindow window(read);
+    TNullProjectFileShell shell;
+    if (!TProjectFile(read, window, shell).ProjectOpen(project)) state.SkipWithError("not read");
+    if (read.SitesCount() != kSites || read.GetSite(kSites - 1)->ProfilesCount() != kFiles)
+      state.SkipWithError("the profiles were not read");
+  }
+}
+BENCHMARK(BM_ProjectFileOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProjectFileDataReadsAlone(benchmark::State& state) {
+  BenchToolkit();
+  const QStringList& data = Files().data;
+  for (auto _ : state) {
+    for (int s = 0; s < kSites; ++s) {
+      for (const QString& name : data) {
+        T2Dview view(nullptr);
+        if (!view.LoadFromFile(name)) state.SkipWithError("not loaded");
+      }
+    }
+  }
+}
+BENCHMARK(BM_ProjectFileDataReadsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "project/lost_file_forms.h"
+
+#include "platform/rtl/paths.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/edit_controls.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_box.h"
+#include "platform/ui/std_controls.h"
+#include "profiledata/utilits.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr int RowLeft = 10;
+constexpr int RowNewLeft = 300;
+constexpr int RowWidth = 280;
+constexpr int RowHeight = 25;
+constexpr int RowTop = 24;
+constexpr int BrowseWidth = 25;
+
+TLabel* NewLabel(TComponent* owner, TWinControl* parent, int left, int top, const QString& text) {
+  auto* label = new TLabel(owner);
+  label->SetParent(parent);
+  label->SetBounds(left, top, RowWidth, 18);
+  label->SetCaption(text);
+  return label;
+}
+
+}  // namespace
+
+// ---- TProjectFileEtalonForm ----------------------------------------------------------------
+
+TProjectFileEtalonForm::TProjectFileEtalonForm(TComponent* AOwner) : TForm(AOwner) {
+  SetCaption(QStringLiteral("Set the Reference profile"));
+  SetBorderStyle(bsToolWindow);
+  SetPosition(poMainFormCenter);
+  SetBounds(0, 0, 420, 170);
+  NewLabel(this, this, 16, 10, QStringLiteral("Reference profile was lost"));
+  NewLabel(this, this, 16, 40, QStringLiteral("Select new Reference profile"));
+  cbEtalon = new TComboBox(this);
+  cbEtalon->SetParent(this);
+  cbEtalon->SetBounds(16, 62, 380, 25);
+  cbEtalon->SetColor(LostReferenceColor);
+  OkButton = new TButton(this);
+  OkButton->SetParent(this);
+  OkButton->SetBounds(160, 100, 90, 27);
+  OkButton->SetCaption(QStringLiteral("Ok"));
+  OkButton->SetModalResult(mrOk);
+  OkButton->OnClick = [this](TObject*) { OkButtonClick(); };
+  CancelButton = new TButton(this);
+  CancelButton->SetParent(this);
+  CancelButton->SetBounds(260, 100, 90, 27);
+  CancelButton->SetCaption(QStringLiteral("Cancel"));
+  CancelButton->SetModalResult(mrCancel);
+  CancelButton->SetVisible(false);
+}
+
+void TProjectFileEtalonForm::OkButtonClick() {
+  if (cbEtalon->Text().isEmpty()) {
+    ShowMessage(LoadResString(SSetUpReferenceProfile));
+    SetModalResult(mrRetry);
+  }
+}
+
+// ---- TProjectFileNameForm --------------------------------------------------------------------
+
+TProjectFileNameForm::TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalonForm* etalonForm)
+    : TForm(AOwner), etalonForm_(etalonForm) {
+  SetCaption(QStringLiteral("Some Profiles was lost"));
+  SetBorderStyle(bsSizeToolWin);
+  SetPosition(poMainFormCenter);
+  SetBounds(0, 0, 620, 420);
+  SetMinHeight(225);
+
+  auto* bottom = new TPanel(this);
+  bottom->SetParent(this);
+  bottom->SetHeight(44);
+  bottom->SetAlign(alBottom);
+  OkButton = new TButton(this);
+  OkButton->SetParent(bottom);
+  OkButton->SetBounds(255, 8, 110, 28);
+  OkButton->SetCaption(QStringLiteral("Continue"));
+  OkButton->SetModalResult(mrOk);
+  OkButton->OnClick = [this](TObject*) { OkButtonClick(); };
+
+  ScrollBox2 = new TScrollBox(this);
+  ScrollBox2->SetParent(this);
+  ScrollBox2->SetHeight(130);
+  ScrollBox2->SetAlign(alTop);
+  NewLabel(this, ScrollBox2, RowLeft, 4, QStringLiteral("Lost Directories"));
+  NewLabel(this, ScrollBox2, RowNewLeft, 4, QStringLiteral("New Directories"));
+
+  ScrollBox1 = new TScrollBox(this);
+  ScrollBox1->SetParent(this);
+  ScrollBox1->SetAlign(alClient);
+  NewLabel(this, ScrollBox1, RowLeft, 4, QStringLiteral("Lost Files"));
+  NewLabel(this, ScrollBox1, RowNewLeft, 4, QStringLiteral("New Files"));
+
+  OpenDialog = new TOpenDialog(this);
+  OpenDialog->SetTitle(QStringLiteral("Open GPR Files"));
+  OpenDialog->SetDefaultExt(QStringLiteral(".dezo"));
+  OpenDialog->SetFilter(QStringLiteral("DEZO data|*.dezo|All|*.*"));
+  OpenDialog->SetOptions(OpenDialog->Options() | TOpenOptions{ofNoChangeDir});
+
+  OnShow = [this](TObject*) { FormShow(); };
+}
+
+void TProjectFileNameForm::ClearRows(std::vector<TEdit*>& left, std::vector<TEdit*>& right,
+                                     std::vector<TButton*>& buttons) {
+  for (auto* list : {&left, &right}) {
+    for (TEdit* edit : *list) edit->Free();
+    list->clear();
+  }
+  for (TButton* button : buttons) button->Free();
+  buttons.clear();
+}
+
+void TProjectFileNameForm::AddRow(TScrollBox* box, int row, const QString& left, const QString& right,
+                                  bool reference, std::vector<TEdit*>& lefts, std::vector<TEdit*>& rights,
+                                  std::vector<TButton*>& buttons) {
+  const int top = RowTop + RowHeight * row;
+  auto* lost = new TEdit(this);
+  lost->SetParent(box);
+  lost->SetBounds(RowLeft, top, RowWidth, RowHeight);
+  lost->SetReadOnly(true);
+  lost->SetText(left);
+  auto* found = new TEdit(this);
+  found->SetParent(box);
+  found->SetBounds(RowNewLeft, top, RowWidth, RowHeight);
+  found->SetText(right);
+  found->SetTag(row);
+  if (reference) {
+    lost->SetColor(LostReferenceColor);
+    found->SetColor(LostReferenceColor);
+  }
+  auto* browse = new TButton(this);
+  browse->SetParent(box);
+  browse->SetBounds(RowNewLeft + RowWidth, top, BrowseWidth, RowHeight);
+  browse->SetCaption(QStringLiteral("..."));
+  lefts.push_back(lost);
+  rights.push_back(found);
+  buttons.push_back(browse);
+}
+
+void TProjectFileNameForm::FormShow() {
+  if (LastDirOpenDialog.isEmpty() && MainLastFolderPrj) LastDirOpenDialog = MainLastFolderPrj();
+  OpenDialog->SetInitialDir(LastDirOpenDialog);
+  ClearRows(lostDirEdits_, newDirEdits_, dirButtons_);
+  PathDirOlds.clear();
+  PathDirNews.clear();
+  BuildFileRows(true);
+  for (int row = 0; row < PathDirOlds.size(); ++row) {
+    AddRow(ScrollBox2, row, PathDirOlds[row], PathDirNews.value(row), false, lostDirEdits_, newDirEdits_,
+           dirButtons_);
+    TEdit* edit = newDirEdits_.back();
+    dirButtons_.back()->OnClick = [this, edit](TObject*) { DirButtonClick(edit); };
+  }
+  ScrollBox2->UpdateSurface();
+  if (PathDirOlds.size() == 1) {
+    const QString found = FindSameNamedFolder(PathDirOlds[0]);
+    newDirEdits_[0]->SetText(found);
+    if (!found.isEmpty()) ApplyDirMapping(PathDirOlds[0], found);
+  }
+}
+
+void TProjectFileNameForm::BuildFileRows(bool collectDirs) {
+  ClearRows(lostFileEdits_, newFileEdits_, fileButtons_);
+  for (int i = 0; i < PathOlds.size(); ++i) {
+    const QString newName = PathNews.value(i);
+    AddRow(ScrollBox1, i, PathOlds[i], newName, EtalonSL.value(i) == u"1", lostFileEdits_, newFileEdits_,
+           fileButtons_);
+    TEdit* edit = newFileEdits_.back();
+    fileButtons_.back()->OnClick = [this, edit](TObject*) { FileButtonClick(edit); };
+    if (collectDirs && newName.isEmpty()) {
+      const QString dir = ExtractFilePath(PathOlds[i]);
+      if (!PathDirOlds.contains(dir)) {
+        PathDirOlds.append(dir);
+        PathDirNews.append(ExtractFilePath(newName));
+      }
+    }
+  }
+  ScrollBox1->UpdateSurface();
+}
+
+void TProjectFileNameForm::FileButtonClick(TEdit* edit) {
+  OpenDialog->SetInitialDir(LastDirOpenDialog);
+  if (OpenDialog->Execute()) edit->SetText(OpenDialog->FileName());
+}
+
+void TProjectFileNameForm::DirButtonClick(TEdit* edit) {
+  QString folder;
+  // The whole file system is the computer folder here.
+  if (!SelectFolder(Left() + edit->Left() + 25, Top() + edit->Top() + 45, LoadResString(SSelectDirectory), folder,
+                    LastDirOpenDialog, QDir::rootPath()))
+    return;
+  edit->SetText(folder);
+  LastDirOpenDialog = folder;
+  const auto row = static_cast<int>(edit->Tag());
+  if (row >= 0 && row < PathDirOlds.size()) ApplyDirMapping(PathDirOlds[row], folder);
+}
+
+void TProjectFileNameForm::ApplyDirMapping(const QString& oldDir, const QString& newDir) {
+  for (int i = 0; i < PathOlds.size(); ++i) {
+    if (ExtractFilePath(PathOlds[i]) != oldDir) continue;
+    while (PathNews.size() <= i) PathNews.append(QString());
+    PathNews[i] = IncludeTrailingPathDelimiter(newDir) + ExtractFileName(PathOlds[i]);
+  }
+  BuildFileRows(false);
+}
+
+QString TProjectFileNameForm::FindSameNamedFolder(const QString& dir) const {
+  const QString wanted = ExtractFileName(ExcludeTrailingPathDelimiter(dir)).toLower();
+  if (wanted.isEmpty() || LastDirOpenDialog.isEmpty()) return {};
+  const QStringList folders = QDir(LastDirOpenDialog).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const QString& name : folders)
+    if (name.toLower() == wanted) return IncludeTrailingPathDelimiter(LastDirOpenDialog) + name;
+  return {};
+}
+
+void TProjectFileNameForm::CollectNewPaths() {
+  for (size_t i = 0; i < newFileEdits_.size(); ++i) {
+    const auto at = static_cast<int>(i);
+    while (PathNews.size() <= at) PathNews.append(QString());
+    PathNews[at] = newFileEdits_[i]->Text();
+  }
+}
+
+void TProjectFileNameForm::OkButtonClick() {
+  CollectNewPaths();
+  bool referenceFound = true;
+  for (int i = 0; i < PathOlds.size(); ++i)
+    if (EtalonSL.value(i) == u"1" && PathNews.value(i).trimmed().isEmpty()) referenceFound = false;
+  if (referenceFound) {
+    for (int i = 0; i < PathOlds.size(); ++i)
+      if (EtalonSL.value(i) == u"1" && !PathNews.value(i).isEmpty()) siteETALONFILENAME_new = PathNews[i].trimmed();
+    return;
+  }
+  for (const QString& name : PathNews)
+    if (!name.isEmpty()) AllOk.append(name);
+  if (!etalonForm_ || AllOk.isEmpty()) return;
+  etalonForm_->cbEtalon->SetItems(AllOk);
+  etalonForm_->cbEtalon->SetText(QString());
+  etalonForm_->cbEtalon->SetItemIndex(0);
+  TModalResult answer = mrNone;
+  do {
+    answer = etalonForm_->ShowModal();
+  } while (answer == mrRetry);
+  if (answer == mrOk) siteETALONFILENAME_new = etalonForm_->cbEtalon->Text();
+  if (answer == mrCancel) SetModalResult(mrCancel);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The dialogs that ask where the lost data files of a site went while a project
+// file is read. TProjectFileNameForm lists the lost files and lets the user
+// point each one, or each lost folder at once, to its new place; when the
+// site's reference profile stays lost, TProjectFileEtalonForm asks for a new
+// reference among the files that are available.
+//
+// Contract with the reader, per site with lost files: fill siteETALONFILENAME_new
+// (the site's reference), PathOlds (the lost files), PathNews (as many empty
+// names), EtalonSL ("1" for the reference, "0" otherwise), AllOk (the files
+// found) and the caption; ShowModal; repeat while it returns mrRetry; on mrOk
+// take PathNews (empty = dropped) and siteETALONFILENAME_new.
+//
+// The forms are made once and reused: the lists keep their contents between
+// showings (the caller fills them anew), LastDirOpenDialog carries over.
+//
+// Ownership: the owner given frees each form; the name form owns its rows.
+// User-interface thread only.
+
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/forms.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TButton;
+class TComboBox;
+class TEdit;
+class TLabel;
+class TOpenDialog;
+class TScrollBox;
+
+RESOURCESTRING(SSomeProfilesWereLost, "Some Profiles in %s were lost");
+RESOURCESTRING(SSelectDirectory, "Select Directory");
+RESOURCESTRING(SSetUpReferenceProfile, "Set up Reference profile!");
+
+// The background of the reference profile's rows and of the reference list.
+inline constexpr TColor LostReferenceColor = static_cast<TColor>(0xC0FFFF);
+
+class TProjectFileEtalonForm : public TForm {
+public:
+  explicit TProjectFileEtalonForm(TComponent* AOwner);
+
+  QString WindowClassName() const override { return QStringLiteral("TProjectFileEtalonForm"); }
+
+  TComboBox* cbEtalon = nullptr;
+  TButton* OkButton = nullptr;
+  TButton* CancelButton = nullptr;  // hidden
+
+  // "Ok": an empty choice is refused with "Set up Reference profile!" and the
+  // result mrRetry (ask again); otherwise the button's mrOk stands.
+  void OkButtonClick();
+};
+
+class TProjectFileNameForm : public TForm {
+public:
+  TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalonForm* etalonForm);
+
+  QString WindowClassName() const override { return QStringLiteral("TProjectFileNameForm"); }
+
+  QString LastDirOpenDialog;
+  QStringList PathOlds, PathNews, EtalonSL, AllOk, PathDirOlds, PathDirNews;
+  QString siteETALONFILENAME_new;
+  // The main window's last project folder, asked when LastDirOpenDialog is
+  // still empty at a showing; empty function: none.
+  std::function<QString()> MainLastFolderPrj;
+
+  TScrollBox* ScrollBox1 = nullptr;  // file rows
+  TScrollBox* ScrollBox2 = nullptr;  // folder rows
+  TButton* OkButton = nullptr;
+  TOpenDialog* OpenDialog = nullptr;
+
+  // The rows as shown: left the lost name, right the new one, and the browse
+  // button of each right box.
+  const std::vector<TEdit*>& LostFileEdits() const { return lostFileEdits_; }
+  const std::vector<TEdit*>& NewFileEdits() const { return newFileEdits_; }
+  const std::vector<TButton*>& FileButtons() const { return fileButtons_; }
+  const std::vector<TEdit*>& LostDirEdits() const { return lostDirEdits_; }
+  const std::vector<TEdit*>& NewDirEdits() const { return newDirEdits_; }
+  const std::vector<TButton*>& DirButtons() const { return dirButtons_; }
+
+  void FormShow();
+  // Remakes the file rows from PathOlds and PathNews; with collectDirs each lost
+  // file without a new name adds its folder to PathDirOlds once.
+  void BuildFileRows(bool collectDirs);
+  // The open dialog in LastDirOpenDialog; a chosen file becomes the box's text.
+  void FileButtonClick(TEdit* edit);
+  // The folder dialog; a chosen folder becomes the box's text and
+  // LastDirOpenDialog, and re-points the files of that row's lost folder.
+  void DirButtonClick(TEdit* edit);
+  // Every lost file in oldDir (its folder with the trailing delimiter) gets
+  // newDir + its file name; the file rows are remade.
+  void ApplyDirMapping(const QString& oldDir, const QString& newDir);
+  // The sub-folder of LastDirOpenDialog whose name equals the last part of dir,
+  // letter case ignored; empty when there is none. The process's current folder
+  // is left alone.
+  QString FindSameNamedFolder(const QString& dir) const;
+  // The right-hand file boxes replace PathNews entry by entry.
+  void CollectNewPaths();
+  // "Continue": see the contract above; the reference dialog is shown when the
+  // reference stays without a new name and files are available.
+  void OkButtonClick();
+
+private:
+  void ClearRows(std::vector<TEdit*>& left, std::vector<TEdit*>& right, std::vector<TButton*>& buttons);
+  // One row of two boxes and a browse button in box at row `row`.
+  void AddRow(TScrollBox* box, int row, const QString& left, const QString& right, bool reference,
+              std::vector<TEdit*>& lefts, std::vector<TEdit*>& rights, std::vector<TButton*>& buttons);
+
+  TProjectFileEtalonForm* etalonForm_;
+  std::vector<TEdit*> lostFileEdits_, newFileEdits_, lostDirEdits_, newDirEdits_;
+  std::vector<TButton*> fileButtons_, dirButtons_;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// One fuzz input through the project file reader, shared by the libFuzzer
+// target and the normal suite (tests/project/project_file_fuzz_test.cpp).
+//
+// Input: the project file's bytes, read into a new project without a window
+// (lost files drop their site without a question).
+// Checked for every input:
+// - no exception leaves ProjectOpen;
+// - a refused file shows exactly one message saying why;
+// - a file that was read holds at least one site, and the project is unchanged.
+//
+// Needs a QApplication and the dialog script enabled (messages are recorded).
+
+#include "platform/ui/dialog_script.h"
+#include "project/project_file.h"
+#include "project/project_file_host.h"
+#include "project/vandrel_project.h"
+#include "tests/fuzz/fuzz_scratch_folder.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+inline std::string ReadProjectFileOnce(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const QString name = FuzzScratchFolder().filePath(QStringLiteral("input.mpsgpr"));
+  {
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+      return "the input could not be written";
+  }
+  const size_t shownBefore = TDialogScript::Shown().size();
+  TVandrelProject project(nullptr);
+  TNullProjectFileWindow window(project);
+  TNullProjectFileShell shell;
+  bool read = false;
+  try {
+    read = TProjectFile(project, window, shell).ProjectOpen(name);
+  } catch (const std::exception& e) {
+    return std::string("the reader threw: ") + e.what();
+  }
+  const size_t shown = TDialogScript::Shown().size() - shownBefore;
+  if (!read && shown != 1) return "a refused file showed " + std::to_string(shown) + " messages";
+  if (read && project.SitesCount() < 1) return "a file read without a site";
+  if (read && project.isChange) return "a file read leaves the project changed";
+  return {};
+}

@@ -1,0 +1,285 @@
+// The lost-file dialogs as a project file is read: the moved folder found
+// before the user answers, folders re-pointed row by row, the reference
+// profile asked for again, and a cancelled site.
+
+#include "project/lost_file_forms.h"
+
+#include "platform/ui/buttons.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
+#include "project/project_file.h"
+#include "project/profile.h"
+#include "project/project_file_host.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "profiledata/setting_data.h"
+#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/project_file_window_fake.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace lost_file_forms_test {
+namespace {
+
+// A data file of 10 traces recorded with an odometer.
+QByteArray DataFile() {
+  record_fixtures::TRecordFields f;
+  f.longTrace = 4;
+  f.wheelStep = 10;
+  f.wheelMult = 1;
+  f.maxTrace = 10;
+  f.incl.resize(10);
+  return record_fixtures::BuildWgpr(f, 42);
+}
+
+class LostEnv {
+public:
+  LostEnv() {
+    TDialogScript::Reset();
+    SetPlanningShell(nullptr);
+  }
+  ~LostEnv() { TDialogScript::Reset(); }
+  QString Path(const QString& relative) const { return dir.filePath(relative); }
+  // A data file (of 10 traces) unless other bytes are given.
+  QString Put(const QString& relative, const QByteArray& bytes = DataFile()) const {
+    QDir().mkpath(QFileInfo(Path(relative)).path());
+    QFile file(Path(relative));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return Path(relative);
+  }
+  // A project file of sites, each (title, reference, data files).
+  struct TSiteText {
+    QString title, reference;
+    QStringList files;
+  };
+  QString Project(const std::vector<TSiteText>& sites) const {
+    QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n");
+    for (size_t i = 0; i < sites.size(); ++i) {
+      text += QStringLiteral("[SITE]\r\nINDX=%1\r\nTITLE=%2\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=0\r\n"
+                             "SPEEDLIGHTFORALL=0\r\nETALONFILENAME=%3\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=500000\r\n")
+                  .arg(i)
+                  .arg(sites[i].title, sites[i].reference);
+      for (int j = 0; j < sites[i].files.size(); ++j)
+        text += QStringLiteral("[PROFILE]\r\nINDXPROFILE=%1\r\nFILENAME=%2\r\nNUMINPB=-1\r\nVISIBLE=1\r\n")
+                    .arg(j)
+                    .arg(sites[i].files[j]);
+    }
+    text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
+    QByteArray bytes;
+    for (const QChar c : text) {
+      bytes.append(static_cast<char>(c.unicode() & 0xFF));
+      bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    const QString name = Path(QStringLiteral("proj/p.mpsgpr"));
+    QDir().mkpath(QFileInfo(name).path());
+    QFile file(name);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return name;
+  }
+  QTemporaryDir dir;
+};
+
+QStringList Texts(const std::vector<TEdit*>& edits) {
+  QStringList texts;
+  for (const TEdit* edit : edits) texts << edit->Text();
+  return texts;
+}
+
+std::vector<TShownDialog> ShownOf(TDialogKind kind) {
+  std::vector<TShownDialog> shown;
+  for (const TShownDialog& d : TDialogScript::Shown())
+    if (d.Kind == kind) shown.push_back(d);
+  return shown;
+}
+
+TEST(LostFileForms, FolderMovedBesideTheProjectIsFoundBeforeAnyAnswer) {
+  LostEnv env;
+  // The files went from /old/place/MOVED into the project's folder as "Moved".
+  env.Put("proj/Moved/a.dezo");
+  env.Put("proj/Moved/b.dezo");
+  const QString found = env.Put("data/c.dezo");
+  const QString project =
+      env.Project({{"North", "/old/place/MOVED/a.dezo", {"/old/place/MOVED/a.dezo", "/old/place/MOVED/b.dezo", found}}});
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  QStringList shownNew, shownLost, shownDirs;
+  TColor referenceColour = 0, otherColour = 0;
+  std::vector<TRect> rows;
+  std::vector<std::string> layoutFaults;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& names = dynamic_cast<TProjectFileNameForm&>(form);
+    for (TControl* row : {static_cast<TControl*>(names.LostFileEdits()[1]), static_cast<TControl*>(names.NewFileEdits()[1]),
+                          static_cast<TControl*>(names.FileButtons()[1])})
+      rows.push_back(Rect(row->Left(), row->Top(), row->Left() + row->Width(), row->Top() + row->Height()));
+    // Labels and buttons must show whole; the file names in the boxes are the
+    // user's and scroll.
+    for (const std::string& fault : LayoutFaults(names))
+      if (fault.find(".TEdit\"") == std::string::npos) layoutFaults.push_back(fault);
+    shownLost = Texts(names.LostFileEdits());
+    shownNew = Texts(names.NewFileEdits());
+    shownDirs = Texts(names.NewDirEdits());
+    referenceColour = ShownColor(*names.LostFileEdits()[0], 3, 3);
+    otherColour = ShownColor(*names.LostFileEdits()[1], 3, 3);
+    names.OkButton->Click();
+  });
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  EXPECT_EQ(QDir::currentPath(), cwd);
+  const std::vector<TShownDialog> modal = ShownOf(dkModal);
+  ASSERT_EQ(modal.size(), 1U);
+  EXPECT_EQ(modal[0].Caption, QStringLiteral("Some Profiles in North were lost"));
+  EXPECT_EQ(shownLost, (QStringList{"/old/place/MOVED/a.dezo", "/old/place/MOVED/b.dezo"}));
+  EXPECT_EQ(shownNew, (QStringList{env.Path("proj/Moved/a.dezo"), env.Path("proj/Moved/b.dezo")}));
+  EXPECT_EQ(shownDirs, QStringList{env.Path("proj/Moved")});
+  EXPECT_EQ(referenceColour, LostReferenceColor);
+  // Row 1: 24 + 25 pixels down, the lost name at 10, the new one at 300, the button beside it.
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[0], Rect(10, 49, 290, 74));
+  EXPECT_EQ(rows[1], Rect(300, 49, 580, 74));
+  EXPECT_EQ(rows[2].Left, 580);
+  EXPECT_TRUE(layoutFaults.empty()) << layoutFaults.front();
+  EXPECT_NE(otherColour, LostReferenceColor);
+  EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("North"));
+  EXPECT_EQ(window.prj->GetSite(0)->EtalonFileName, env.Path("proj/Moved/a.dezo")) << "the re-pointed reference";
+}
+
+TEST(LostFileForms, TwoLostFoldersAreNotGuessedAndEachRowMovesItsOwnFiles) {
+  LostEnv env;
+  env.Put("proj/x/a.dezo");  // a same-named folder that must not be guessed with two lost folders
+  const QString project = env.Project(
+      {{"Site1", "/old/y/b.dezo", {"/old/x/a.dezo", "/old/y/b.dezo", "/old/x/c.dezo"}}});
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  QStringList before, lostDirs, after;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& names = dynamic_cast<TProjectFileNameForm&>(form);
+    before = Texts(names.NewFileEdits()) + Texts(names.NewDirEdits());
+    lostDirs = Texts(names.LostDirEdits());
+    TDialogScript::QueueFolder(env.Path("newy"));
+    names.DirButtons()[1]->Click();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("picked/c.dezo")}});
+    names.FileButtons()[2]->Click();
+    after = Texts(names.NewFileEdits());
+    names.OkButton->Click();
+  });
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  EXPECT_EQ(before, (QStringList{"", "", "", "", ""}));
+  EXPECT_EQ(lostDirs, (QStringList{"/old/x/", "/old/y/"}));
+  EXPECT_EQ(after, (QStringList{"", env.Path("newy/b.dezo"), env.Path("picked/c.dezo")}));
+  const std::vector<TShownDialog> folders = ShownOf(dkFolder);
+  ASSERT_EQ(folders.size(), 1U);
+  EXPECT_EQ(folders[0].Title, QStringLiteral("Select Directory"));
+  EXPECT_EQ(folders[0].InitialFolder, env.Path("proj/"));
+  const std::vector<TShownDialog> files = ShownOf(dkOpenFile);
+  ASSERT_EQ(files.size(), 1U);
+  EXPECT_EQ(files[0].Title, QStringLiteral("Open GPR Files"));
+  EXPECT_EQ(files[0].Filter, QStringLiteral("DEZO data|*.dezo|All|*.*"));
+  EXPECT_EQ(files[0].InitialFolder, env.Path("newy")) << "the folder chosen last";
+  EXPECT_EQ(window.prj->GetSite(0)->EtalonFileName, env.Path("newy/b.dezo"));
+}
+
+TEST(LostFileForms, ReferenceLeftEmptyIsAskedForUntilOneIsChosen) {
+  LostEnv env;
+  const QString found = env.Put("data/c.dezo");
+  const QString project = env.Project({{"Site1", "/old/a.dezo", {"/old/a.dezo", "/old/b.dezo", found}}});
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  QStringList offered;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& names = dynamic_cast<TProjectFileNameForm&>(form);
+    names.NewFileEdits()[1]->SetText(env.Path("new/b.dezo"));
+    names.OkButton->Click();
+  });
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& etalon = dynamic_cast<TProjectFileEtalonForm&>(form);
+    offered = etalon.cbEtalon->Items();
+    etalon.cbEtalon->SetText(QString());
+    etalon.OkButton->Click();
+  });
+  TDialogScript::QueueAnswer(mrOk);
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& etalon = dynamic_cast<TProjectFileEtalonForm&>(form);
+    etalon.cbEtalon->SetItemIndex(1);
+    etalon.OkButton->Click();
+  });
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  EXPECT_EQ(offered, (QStringList{found, env.Path("new/b.dezo")}));
+  const std::vector<TShownDialog> modal = ShownOf(dkModal);
+  ASSERT_EQ(modal.size(), 3U);
+  EXPECT_EQ(modal[1].Caption, QStringLiteral("Set the Reference profile"));
+  const std::vector<TShownDialog> boxes = ShownOf(dkMessageBox);
+  ASSERT_EQ(boxes.size(), 1U);
+  EXPECT_EQ(boxes[0].Text, QStringLiteral("Set up Reference profile!"));
+  EXPECT_EQ(window.prj->GetSite(0)->EtalonFileName, env.Path("new/b.dezo"));
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+}
+
+TEST(LostFileForms, CancelLeavesTheSiteWithoutItsFilesAndReadsTheNext) {
+  LostEnv env;
+  const QString found = env.Put("data/c.dezo");
+  const QString project = env.Project({{"North", "/old/a.dezo", {"/old/a.dezo"}}, {"South", found, {found}}});
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrCancel); });
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  ASSERT_EQ(window.prj->SitesCount(), 2);
+  EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("North"));
+  EXPECT_EQ(window.prj->GetSite(0)->ProfilesCount(), 0);
+  EXPECT_EQ(window.prj->GetSite(1)->Title(), QStringLiteral("South"));
+  EXPECT_EQ(ShownOf(dkModal).size(), 1U);
+}
+
+TEST(LostFileForms, ContinueBuildsTheSiteWithTheFilesFound) {
+  LostEnv env;
+  env.Put("proj/Moved/a.dezo", DataFile());
+  env.Put("proj/Moved/b.dezo", DataFile());
+  const QString found = env.Put("data/c.dezo", DataFile());
+  const QString project =
+      env.Project({{"North", "/old/MOVED/a.dezo", {"/old/MOVED/a.dezo", "/old/MOVED/b.dezo", found}}});
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  TDialogScript::QueueModal([](TForm& form) { dynamic_cast<TProjectFileNameForm&>(form).OkButton->Click(); });
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  const TSite& site = *window.prj->GetSite(0);
+  QStringList files;
+  for (int i = 0; i < site.ProfilesCount(); ++i) files << site.Profile(i)->Settings()->GetFileName();
+  files.sort();
+  EXPECT_EQ(files, (QStringList{found, env.Path("proj/Moved/a.dezo"), env.Path("proj/Moved/b.dezo")}));
+  ASSERT_GE(site.GetindxEtalonProfile(), 0);
+  EXPECT_EQ(site.Profile(site.GetindxEtalonProfile())->Settings()->GetFileName(), env.Path("proj/Moved/a.dezo"));
+}
+
+TEST(LostFileForms, SameNamedFolderIgnoresLetterCaseAndLeavesTheCurrentFolder) {
+  LostEnv env;
+  QDir().mkpath(env.Path("last/Data"));
+  QDir().mkpath(env.Path("last/other"));
+  TProjectFileNameForm form(nullptr, nullptr);
+  form.LastDirOpenDialog = env.Path("last");
+  const QString cwd = QDir::currentPath();
+  const struct {
+    const char* dir;
+    QString found;
+  } cases[] = {
+      {"/x/DATA/", env.Path("last/Data")},
+      {"/x/data", env.Path("last/Data")},
+      {"/x/Other/", env.Path("last/other")},
+      {"/x/none/", QString()},
+      {"", QString()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(form.FindSameNamedFolder(c.dir), c.found) << c.dir;
+  EXPECT_EQ(QDir::currentPath(), cwd);
+}
+
+}  // namespace
+}  // namespace lost_file_forms_test

@@ -1,0 +1,639 @@
+// The project file: what a save writes byte for byte, the background picture
+// beside it, saves that fail or are cancelled, an export's relative names, and
+// what reading gives back and refuses.
+
+#include "project/project_file.h"
+
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/dialog_script.h"
+#include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/project_file_host.h"
+#include "project/scan.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/project_file_window_fake.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace project_file_test {
+namespace {
+
+QByteArray Utf16Le(const QStringList& lines) {
+  QByteArray bytes;
+  for (const QString& line : lines)
+    for (const QChar c : line + QStringLiteral("\r\n")) {
+      bytes.append(static_cast<char>(c.unicode() & 0xFF));
+      bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+  return bytes;
+}
+
+class FileEnv {
+public:
+  FileEnv() {
+    TDialogScript::Reset();
+    SetPlanningShell(nullptr);
+  }
+  ~FileEnv() { TDialogScript::Reset(); }
+  QString Path(const QString& relative) const { return dir.filePath(relative); }
+  QByteArray Read(const QString& relative) const {
+    QFile file(Path(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+  }
+  void Write(const QString& relative, const QByteArray& bytes) const {
+    QDir().mkpath(QFileInfo(Path(relative)).path());
+    QFile file(Path(relative));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  static std::vector<TShownDialog> ShownOfKind(TDialogKind kind) {
+    std::vector<TShownDialog> shown;
+    for (const TShownDialog& d : TDialogScript::Shown())
+      if (d.Kind == kind) shown.push_back(d);
+    return shown;
+  }
+  std::vector<QString> ShownTexts() const {
+    std::vector<QString> texts;
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Kind == dkMessageBox) texts.push_back(shown.Text);
+    return texts;
+  }
+  QTemporaryDir dir;
+};
+
+QStringList EmptySiteLines() {
+  return {"[MSGPRVERSION]", "VERSION=05",       "[PROJECT]",        "NAME=Project1",
+          "SELECTEDSITEINDEX=0", "[SITE]",       "INDX=0",           "TITLE=Site1",
+          "SELECTEDPROFILEINDEX=-1", "SELECTED=-1", "SPEEDLIGHTFORALL=0", "ETALONFILENAME=",
+          "COLOR=16711680",  "[BASELINE]",       "LENGTH=1000000",   "XBASEPOINT=0",
+          "YBASEPOINT=0",    "XENDPOINT=1000000", "YENDPOINT=0",      "AZIMUTHBASELINE=9000000",
+          "[REPORTS]",       "[3DMODELS]",       "[SCANS]"};
+}
+
+QString SiteBlock(int indx, const QString& title) {
+  return QStringLiteral("[SITE]\r\nINDX=%1\r\nTITLE=%2\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=0\r\n"
+                        "SPEEDLIGHTFORALL=0\r\nETALONFILENAME=\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=500000\r\n")
+      .arg(indx)
+      .arg(title);
+}
+
+QByteArray Utf16LeText(const QString& text) { return Utf16Le(text.split(QStringLiteral("\r\n"))).chopped(4); }
+
+TEST(ProjectFileWrite, OneEmptySiteIsWrittenLineByLine) {
+  FileEnv env;
+  TFakeProjectFileWindow window;
+  TNullProjectFileShell shell;
+  window.SetCaption(env.Path("p.mpsgpr"));
+  window.prj->isChange = true;
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
+  EXPECT_EQ(env.Read("p.mpsgpr"), Utf16Le(EmptySiteLines()));
+  EXPECT_FALSE(window.prj->isChange);
+  EXPECT_FALSE(window.newPrj);
+  EXPECT_EQ(window.changedFilesSaves, 1);
+  EXPECT_EQ(window.projectPanelRenewals, 1);
+  EXPECT_FALSE(window.panel->Visible());
+  EXPECT_TRUE(env.ShownTexts().empty());
+}
+
+// Sites North and South, a background picture with its scale and angle, the GPS
+// reference point, reports, models (one with a rectangle) and slices.
+void FillFullProject(TFakeProjectFileWindow& window, const FileEnv& env) {
+  TVandrelProject& project = *window.prj;
+  project.GetSite(0)->SetTitle(QStringLiteral("North"));
+  project.AddSite();
+  project.GetSite(1)->SetTitle(QStringLiteral("South"));
+  project.GetSite(1)->SpeedLightForAll = 120;
+  project.GetSite(1)->BaseLine->SetXBasePoint(-250000);
+  project.SetSelectedSiteIndex(1);
+  project.BackBMPplane = std::make_unique<TBitmap>();
+  project.BackBMPplane->SetPixelFormat(pf24bit);
+  project.BackBMPplane->SetSize(400, 300);
+  for (int y = 0; y < 300; ++y) {
+    uint8_t* row = project.BackBMPplane->ScanLine(y);
+    for (int x = 0; x < 400; ++x) {
+      row[3 * x] = static_cast<uint8_t>(x < 200 ? 0x20 : 0xD0);
+      row[3 * x + 1] = 0x80;
+      row[3 * x + 2] = static_cast<uint8_t>(y < 150 ? 0xE0 : 0x10);
+    }
+  }
+  project.MashtabBMPplane = 0.025L;
+  project.AngleBackBMP = 33.75L;
+  project.XReper = 123;
+  project.YReper = -45;
+  project.MeasurePoint1_X = 11;
+  project.MeasurePoint2_Y = 77;
+  project.X00GPS = 6123456.78;
+  project.Y00GPS = 22512345.67;
+  project.Xgr00GPS = 55.987654321;
+  project.Ygr00GPS = 37.123456789;
+  project.SaveReports = QStringList{env.Path("rep/One.mpreport"), env.Path("rep/Two.mpreport")};
+  project.Save3dModel = QStringList{env.Path("m/A.gl3d"), env.Path("m/B.gl3d")};
+  project.AddD3ModelRect(env.Path("m/B.gl3d").toUpper(), -1.5L, 2.25L, 0.000001L, 40);
+  project.AddScan(env.Path("s/SLICE_X=0_Y=0_Z=50_W=100_H=200_.png"));
+  project.AddScan(env.Path("s/SLICE_X=10_Y=20_Z=75_W=100_H=200_.png"));
+}
+
+TEST(ProjectFileWrite, FullProjectInTableOrderWithItsPictureAndReadsBack) {
+  FileEnv env;
+  TFakeProjectFileWindow window;
+  TNullProjectFileShell shell;
+  window.SetCaption(env.Path("Survey.mpsgpr"));
+  FillFullProject(window, env);
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
+
+  const QString picture = env.Path("Survey_backplane.jpg");
+  QStringList expected = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=Project1", "SELECTEDSITEINDEX=1",
+                          "BACKPLANEFILENAME=" + picture, "BACKPLANESCALE=25000", "BACKPLANEX=123",
+                          "BACKPLANEY=-45", "BACKPLANEANGLE=33750000", "MEASUREPOINT1_X=11", "MEASUREPOINT1_Y=20",
+                          "MEASUREPOINT2_X=60", "MEASUREPOINT2_Y=77", "X00GPS=612345678", "Y00GPS=2251234567",
+                          "XGR00GPS=5598765432", "YGR00GPS=3712345679"};
+  const QStringList baseLine = {"[BASELINE]", "LENGTH=1000000", "XBASEPOINT=0", "YBASEPOINT=0",
+                                "XENDPOINT=1000000", "YENDPOINT=0", "AZIMUTHBASELINE=9000000"};
+  expected << "[SITE]" << "INDX=0" << "TITLE=North" << "SELECTEDPROFILEINDEX=-1" << "SELECTED=0"
+           << "SPEEDLIGHTFORALL=0" << "ETALONFILENAME=" << "COLOR=16711680" << baseLine;
+  expected << "[SITE]" << "INDX=1" << "TITLE=South" << "SELECTEDPROFILEINDEX=-1" << "SELECTED=-1"
+           << "SPEEDLIGHTFORALL=120" << "ETALONFILENAME=" << "COLOR=16711680";
+  QStringList southBase = baseLine;
+  southBase[2] = "XBASEPOINT=-250000";
+  southBase[4] = "XENDPOINT=750000";  // the end point moves with the base point
+  expected << southBase;
+  expected << "[REPORTS]" << "REPORT=" + env.Path("rep/One.mpreport") << "REPORT=" + env.Path("rep/Two.mpreport")
+           << "[3DMODELS]" << "3DMODEL=" + env.Path("m/A.gl3d") << "3DMODEL=" + env.Path("m/B.gl3d")
+           << "XMIN=-1500000" << "XMAX=2250000" << "YMIN=1" << "YMAX=40000000" << "[SCANS]"
+           << "SLICE=" + env.Path("s/SLICE_X=0_Y=0_Z=50_W=100_H=200_.png")
+           << "SLICE=" + env.Path("s/SLICE_X=10_Y=20_Z=75_W=100_H=200_.png");
+  const QByteArray written = env.Read("Survey.mpsgpr");
+  EXPECT_EQ(ProjectFileLines(written).join('\n').toStdString(), expected.join('\n').toStdString());
+  EXPECT_EQ(written, Utf16Le(expected));
+  EXPECT_NE(static_cast<uint8_t>(written[0]), 0xFF) << "no byte-order mark";
+  EXPECT_EQ(window.prj->BackBMPplaneFileName, picture);
+
+  // The picture as another program reads it.
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                               "print(im.format, im.size[0], im.size[1], im.getpixel((10, 10)))"),
+                picture});
+  ASSERT_TRUE(python.waitForFinished(30000));
+  const QString seen = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+  EXPECT_TRUE(seen.startsWith(QStringLiteral("JPEG 400 300 ("))) << seen.toStdString() << " "
+                                                                  << python.readAllStandardError().toStdString();
+
+  // Everything comes back, the GPS keys after the picture's lines included.
+  TFakeProjectFileWindow back;
+  ASSERT_TRUE(TProjectFile(*back.prj, back, shell).ProjectOpen(env.Path("Survey.mpsgpr")));
+  const TVandrelProject& read = *back.prj;
+  ASSERT_EQ(read.SitesCount(), 2);
+  EXPECT_EQ(read.GetSite(0)->Title(), QStringLiteral("North"));
+  EXPECT_EQ(read.GetSite(1)->Title(), QStringLiteral("South"));
+  EXPECT_EQ(read.GetSite(1)->SpeedLightForAll, 120);
+  EXPECT_EQ(read.GetSite(1)->BaseLine->XBasePoint(), -250000);
+  EXPECT_EQ(read.SelectedSiteIndex(), 1);
+  ASSERT_TRUE(read.BackBMPplane);
+  EXPECT_EQ(read.BackBMPplane->Width(), 400);
+  EXPECT_EQ(read.BackBMPplane->Height(), 300);
+  EXPECT_EQ(read.BackBMPplaneFileName, picture);
+  EXPECT_EQ(read.MashtabBMPplane, 0.025L);
+  EXPECT_EQ(read.AngleBackBMP, 33.75L);
+  EXPECT_EQ(read.XReper, 123);
+  EXPECT_EQ(read.YReper, -45);
+  EXPECT_EQ(read.MeasurePoint1_X, 11);
+  EXPECT_EQ(read.MeasurePoint2_Y, 77);
+  EXPECT_DOUBLE_EQ(read.X00GPS, 6123456.78);
+  EXPECT_DOUBLE_EQ(read.Y00GPS, 22512345.67);
+  EXPECT_NEAR(read.Xgr00GPS, 55.987654321, 1e-8);
+  EXPECT_NEAR(read.Ygr00GPS, 37.123456789, 1e-8);
+  EXPECT_EQ(read.SaveReports, window.prj->SaveReports);
+  EXPECT_EQ(read.Save3dModel, window.prj->Save3dModel);
+  long double x0 = 9, x1 = 9, y0 = 9, y1 = 9;
+  ASSERT_TRUE(read.GetD3ModelRect(env.Path("m/B.gl3d"), x0, x1, y0, y1));
+  EXPECT_EQ(x0, -1.5L);
+  EXPECT_EQ(x1, 2.25L);
+  EXPECT_EQ(y0, 0.000001L);
+  EXPECT_EQ(y1, 40);
+  ASSERT_TRUE(read.GetD3ModelRect(env.Path("m/A.gl3d"), x0, x1, y0, y1));
+  EXPECT_EQ(x0, 0);
+  EXPECT_EQ(y1, 0);
+  ASSERT_EQ(read.GetScansCount(), 2);
+  EXPECT_EQ(read.GetScan(1)->FilenameScan, env.Path("s/SLICE_X=10_Y=20_Z=75_W=100_H=200_.png"));
+  EXPECT_FALSE(read.isChange);
+  EXPECT_FALSE(back.newPrj);
+  EXPECT_TRUE(back.prjOpen);
+  EXPECT_TRUE(back.panelsShown);
+  EXPECT_EQ(back.fittedSites, (std::vector<int>{0, 1}));
+  EXPECT_EQ(back.reportMenus, 1);
+  EXPECT_EQ(back.modelMenus, 1);
+  EXPECT_EQ(back.siteAdds, 1);
+  EXPECT_TRUE(env.ShownTexts().empty());
+}
+
+TEST(ProjectFileWrite, PictureNameReplacesTheRealExtension) {
+  const struct {
+    const char* caption;
+    const char* picture;
+  } cases[] = {
+      {"/d/Survey.mpsgpr", "/d/Survey_backplane.jpg"},
+      {"/d/Survey.prj", "/d/Survey_backplane.jpg"},
+      {"/d/S", "/d/S_backplane.jpg"},
+      {"/d.v2/Plan", "/d.v2/Plan_backplane.jpg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BackPlanePictureName(c.caption), QString(c.picture)) << c.caption;
+}
+
+TEST(ProjectFileWrite, ExportMappingIgnoresLetterCaseAndKeepsEmptyEntries) {
+  const QStringList oldPaths{"/a/X.dezo", "/a/Y.dezo"};
+  const QStringList newPaths{"\\S\\1\\x.dezo", ""};
+  EXPECT_EQ(MapExportPath("/A/x.DEZO", oldPaths, newPaths), QString("\\S\\1\\x.dezo"));
+  EXPECT_EQ(MapExportPath("/a/Y.dezo", oldPaths, newPaths), QString("/a/Y.dezo"));
+  EXPECT_EQ(MapExportPath("/a/Z.dezo", oldPaths, newPaths), QString("/a/Z.dezo"));
+}
+
+// Writes past `limit` bytes fail, as on a full disk.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit now = old_;
+    now.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &now);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, handler_);
+  }
+
+private:
+  rlimit old_{};
+  void (*handler_)(int) = nullptr;
+};
+
+TEST(ProjectFileWrite, FailedSaveChangesNoFileAndKeepsTheChange) {
+  FileEnv env;
+  TFakeProjectFileWindow window;
+  TNullProjectFileShell shell;
+  window.SetCaption(env.Path("Survey.mpsgpr"));
+  FillFullProject(window, env);
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
+  const QByteArray oldProject = env.Read("Survey.mpsgpr");
+  const QByteArray oldPicture = env.Read("Survey_backplane.jpg");
+
+  window.prj->GetSite(1)->SetTitle(QStringLiteral("South renamed"));
+  for (int y = 0; y < 300; ++y) window.prj->BackBMPplane->ScanLine(y)[0] = 0xFF;
+  window.prj->isChange = true;
+  TDialogScript::QueueAnswer(mrOk);
+  bool saved = true;
+  {
+    FileSizeLimit limit(600);
+    saved = TProjectFile(*window.prj, window, shell).ProjectSave(false, false);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(env.ShownTexts(), std::vector<QString>{"Project " + env.Path("Survey.mpsgpr") + " is not saved"});
+  EXPECT_EQ(env.Read("Survey.mpsgpr"), oldProject);
+  EXPECT_EQ(env.Read("Survey_backplane.jpg"), oldPicture);
+  EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";
+  EXPECT_TRUE(window.prj->isChange);
+  EXPECT_FALSE(window.panel->Visible());
+
+  // Without a picture to write the project file alone meets the limit.
+  window.prj->BackBMPplane.reset();
+  TDialogScript::QueueAnswer(mrOk);
+  {
+    FileSizeLimit limit(600);
+    saved = TProjectFile(*window.prj, window, shell).ProjectSave(false, false);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(env.ShownTexts().size(), 2U);
+  EXPECT_EQ(env.Read("Survey.mpsgpr"), oldProject);
+  EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files).size(), 2);
+  EXPECT_TRUE(window.prj->isChange);
+}
+
+TEST(ProjectFileWrite, SaveAsNamesTheWindowAndACancelWritesNothing) {
+  FileEnv env;
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  shell.SetLastFolderPrj(env.Path("last/"));
+  window.SetCaption(QStringLiteral("project1.mpsgpr"));
+  window.prj->isChange = true;
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  EXPECT_FALSE(TProjectFile(*window.prj, window, shell).ProjectSave(true, false));
+  EXPECT_TRUE(window.prj->isChange) << "a cancelled save keeps the change";
+  EXPECT_TRUE(window.newPrj);
+  EXPECT_EQ(window.Caption(), QStringLiteral("project1.mpsgpr"));
+  ASSERT_EQ(TDialogScript::Shown().size(), 1U);
+  EXPECT_EQ(TDialogScript::Shown()[0].Title, QStringLiteral("Save DEZO Vandrel Project"));
+  EXPECT_EQ(TDialogScript::Shown()[0].InitialFolder, env.Path("last/"));
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Named.mpsgpr")}});
+  EXPECT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(true, false));
+  EXPECT_EQ(window.Caption(), env.Path("Named.mpsgpr"));
+  EXPECT_EQ(env.Read("Named.mpsgpr"), Utf16Le(EmptySiteLines()));
+  EXPECT_FALSE(window.prj->isChange);
+  EXPECT_FALSE(window.newPrj);
+}
+
+TEST(ProjectFileWrite, ExportWritesNamesBelowTheNewProject) {
+  FileEnv env;
+  record_fixtures::TRecordFields f;
+  f.longTrace = 4;
+  f.wheelStep = 10;
+  f.wheelMult = 1;
+  f.maxTrace = 10;
+  f.incl.resize(10);
+  env.Write("src/A.dezo", record_fixtures::BuildWgpr(f, 42));
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  window.SetCaption(env.Path("src/Old.mpsgpr"));
+  TSite* site = window.prj->GetSite(0);
+  site->AddProfile(new TProfile(env.Path("src/A.dezo"), site, &window));
+  site->EtalonFileName = env.Path("src/A.dezo");
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(true, true));
+  EXPECT_EQ(window.Caption(), env.Path("src/Old.mpsgpr")) << "the window stays on its own project";
+  EXPECT_EQ(env.Read("Out/Copy/1/a.dezo"), env.Read("src/A.dezo"));
+  const QByteArray written = env.Read("Out/Copy.mpsgpr");
+  EXPECT_TRUE(written.contains(Utf16LeText("ETALONFILENAME=\\Copy\\1\\a.dezo\r\n")));
+  EXPECT_TRUE(written.contains(Utf16LeText("[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=\\Copy\\1\\a.dezo\r\n"
+                                           "NUMINPB=-1\r\nVISIBLE=1\r\n[REPORTS]")));
+  EXPECT_FALSE(QFile::exists(env.Path("src/Old.mpsgpr")));
+
+  // Copying into a project that exists is refused before anything is copied.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
+  TDialogScript::QueueAnswer(mrYes);  // the save dialog's "replace it?"
+  TDialogScript::QueueAnswer(mrOk);
+  const QByteArray before = env.Read("Out/Copy.mpsgpr");
+  EXPECT_FALSE(TProjectFile(*window.prj, window, shell).ProjectSave(true, true));
+  EXPECT_EQ(env.ShownTexts().back().toStdString(),
+            ("You can not copy Project " + env.Path("src/Old.mpsgpr") + " into existing project").toStdString());
+  EXPECT_EQ(env.Read("Out/Copy.mpsgpr"), before);
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+TEST(ProjectFileRead, RefusedFilesSayWhyAndKeepTheChange) {
+  const QString head = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\n");
+  const struct {
+    const char* name;
+    QString text;
+    const char* message;  // nullptr: read
+  } cases[] = {
+      {"another first line", "[PROJECT]\r\nNAME=x\r\n" + SiteBlock(0, "A"), "Wrong file format"},
+      {"empty file", "", "Wrong file format"},
+      {"newer version",
+       "[MSGPRVERSION]\r\nVERSION=07\r\n[PROJECT]\r\nNAME=Project1\r\n" + SiteBlock(0, "A"),
+       "Unable to open the project, the file format does not match.\r\nPlease update the Qel software package"},
+      {"older version", "[MSGPRVERSION]\r\nVERSION=03\r\n[PROJECT]\r\nNAME=Project1\r\n" + SiteBlock(0, "A"),
+       nullptr},
+      {"no site", head + "SELECTEDSITEINDEX=0\r\n[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n",
+       "Project does not contain sites"},
+      {"no number", head + "SELECTEDSITEINDEX=0\r\nBACKPLANEX=12a\r\n" + SiteBlock(0, "A"),
+       "Line 6 of the project file cannot be read:\r\nBACKPLANEX=12a\r\n'12a' is not a valid integer value"},
+      {"no number in a site", head + SiteBlock(0, "A").replace("SPEEDLIGHTFORALL=0", "SPEEDLIGHTFORALL=fast"),
+       "Line 10 of the project file cannot be read:\r\nSPEEDLIGHTFORALL=fast\r\n'fast' is not a valid integer value"},
+  };
+  for (const auto& c : cases) {
+    FileEnv env;
+    env.Write("p.mpsgpr", Utf16LeText(c.text));
+    TFakeProjectFileWindow window;
+    TNullProjectFileShell shell;
+    window.prj->isChange = true;
+    if (c.message) TDialogScript::QueueAnswer(mrOk);
+    const bool read = TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr"));
+    EXPECT_EQ(read, c.message == nullptr) << c.name;
+    if (c.message) {
+      EXPECT_EQ(env.ShownTexts(), std::vector<QString>{c.message}) << c.name;
+      EXPECT_TRUE(window.prj->isChange) << c.name;
+    } else {
+      EXPECT_TRUE(env.ShownTexts().empty()) << c.name;
+      EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("A")) << c.name;
+      EXPECT_FALSE(window.prj->isChange) << c.name;
+    }
+    EXPECT_TRUE(window.panelsShown) << c.name;
+    EXPECT_FALSE(window.panel->Visible()) << c.name;
+  }
+}
+
+TEST(ProjectFileRead, TakesAByteOrderMarkAndLinesEndingInLineFeed) {
+  FileEnv env;
+  const QString text = QStringLiteral("[MSGPRVERSION]\nVERSION=05\n[PROJECT]\nNAME=Project1\nSELECTEDSITEINDEX=1\n") +
+                       SiteBlock(0, "First").replace("\r\n", "\n") + SiteBlock(1, "Second").replace("\r\n", "\n") +
+                       "[REPORTS]\n[3DMODELS]\n[SCANS]\n";
+  QByteArray bytes("\xFF\xFE", 2);
+  for (const QChar c : text) {
+    bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    bytes.append(static_cast<char>(c.unicode() >> 8));
+  }
+  env.Write("p.mpsgpr", bytes);
+  TFakeProjectFileWindow window;
+  TNullProjectFileShell shell;
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
+  ASSERT_EQ(window.prj->SitesCount(), 2);
+  EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("First"));
+  EXPECT_EQ(window.prj->GetSite(1)->Title(), QStringLiteral("Second"));
+  EXPECT_EQ(window.prj->GetSite(1)->BaseLine->Length(), 500000);
+  EXPECT_EQ(window.prj->GetSite(0)->BaseLineSeries->SeriesColor(), static_cast<TColor>(255));
+  EXPECT_EQ(window.prj->SelectedSiteIndex(), 1) << "the stored selection is restored";
+}
+
+TEST(ProjectFileRead, SelectionOutOfRangeFallsBackToTheFirstSite) {
+  FileEnv env;
+  env.Write("p.mpsgpr",
+            Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=5\r\n" +
+                        SiteBlock(0, "A") + SiteBlock(1, "B") + SiteBlock(7, "Stray") +
+                        "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n"));
+  TFakeProjectFileWindow window;
+  TNullProjectFileShell shell;
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
+  EXPECT_EQ(window.prj->SitesCount(), 2) << "a site number out of order is passed over";
+  EXPECT_EQ(window.prj->SelectedSiteIndex(), 0);
+}
+
+TEST(ProjectFileRead, ModelWithoutRectangleAndMovedReportsAreFound) {
+  FileEnv env;
+  // The report's stored folder is gone; the file lies in REPORTS beside the project.
+  env.Write("REPORTS/r.mpreport", "report");
+  env.Write("3DMODELS/m.gl3d", "model");
+  const QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\n") +
+                       SiteBlock(0, "A") + "[REPORTS]\r\nREPORT=/gone/away/r.mpreport\r\n" +
+                       "REPORT=\\elsewhere\\q.mpreport\r\n[3DMODELS]\r\n3DMODEL=/gone/m.gl3d\r\n" +
+                       "3DMODEL=/gone/n.gl3d\r\nXMIN=1000000\r\nYMAX=-2500000\r\n[SCANS]\r\n" +
+                       "SLICE=/s/SLICE_X=0_Y=0_Z=50_W=100_H=200_.png\r\n" +
+                       "SLICE=/s/SLICE_X=0_Y=0_Z=60_W=100_H=200_.png\r\n";
+  env.Write("p.mpsgpr", Utf16LeText(text));
+  TFakeProjectFileWindow window;
+  TNullProjectFileShell shell;
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
+  const TVandrelProject& project = *window.prj;
+  EXPECT_EQ(project.SaveReports, (QStringList{env.Path("REPORTS/r.mpreport"), env.Path("elsewhere/q.mpreport")}));
+  EXPECT_EQ(project.Save3dModel, (QStringList{env.Path("3DMODELS/m.gl3d"), "/gone/n.gl3d"}));
+  long double x0 = 9, x1 = 9, y0 = 9, y1 = 9;
+  ASSERT_TRUE(project.GetD3ModelRect(env.Path("3DMODELS/m.gl3d"), x0, x1, y0, y1));
+  EXPECT_EQ(x0 + x1 + y0 + y1, 0);
+  ASSERT_TRUE(project.GetD3ModelRect("/gone/n.gl3d", x0, x1, y0, y1));
+  EXPECT_EQ(x0, 1);
+  EXPECT_EQ(x1, 0);
+  EXPECT_EQ(y1, -2.5L);
+  ASSERT_EQ(project.GetScansCount(), 2) << "the slices after a model without rectangle stay";
+  EXPECT_EQ(project.SaveScan.size(), 2);
+}
+
+TEST(ProjectFileRead, CancelledOpenDialogEmptiesTheCaption) {
+  FileEnv env;
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  shell.SetLastOpenFolderPrj(env.Path("open/"));
+  window.SetCaption(QStringLiteral("project1.mpsgpr"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  EXPECT_FALSE(TProjectFile(*window.prj, window, shell).ProjectOpen(QString()));
+  EXPECT_TRUE(window.Caption().isEmpty());
+  ASSERT_EQ(TDialogScript::Shown().size(), 1U);
+  EXPECT_EQ(TDialogScript::Shown()[0].Title, QStringLiteral("Open DEZO Vivira Project"));
+  EXPECT_EQ(TDialogScript::Shown()[0].InitialFolder, env.Path("open/"));
+
+  env.Write("there/p.mpsgpr", Utf16Le(EmptySiteLines()));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("there/p.mpsgpr")}});
+  EXPECT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(QString()));
+  EXPECT_EQ(window.Caption(), env.Path("there/p.mpsgpr"));
+  EXPECT_EQ(shell.LastOpenFolderPrj(), env.Path("there/"));
+  EXPECT_EQ(shell.LastFolderPrj(), env.Path("there/"));
+}
+
+
+// A data file of 10 traces recorded with an odometer.
+QByteArray DataFile() {
+  record_fixtures::TRecordFields f;
+  f.longTrace = 4;
+  f.wheelStep = 10;
+  f.wheelMult = 1;
+  f.maxTrace = 10;
+  f.incl.resize(10);
+  return record_fixtures::BuildWgpr(f, 42);
+}
+
+void PutLe32(QByteArray& b, int32_t v) {
+  for (int i = 0; i < 4; ++i) b.append(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
+}
+
+// A container of three channels, master 1, each channel's record after the other.
+QByteArray Container() {
+  QByteArray b("FRN05");
+  PutLe32(b, 0);
+  PutLe32(b, 0);
+  b.append('\x04');
+  PutLe32(b, 3);
+  PutLe32(b, 1);
+  b.append('\x01').append(' ').append('\0');
+  for (int32_t v : {0, 50000, 0, 0, 0, 0}) PutLe32(b, v);
+  record_fixtures::TRecordFields f;
+  f.longTrace = 4;
+  f.wheelStep = 10;
+  f.wheelMult = 1;
+  f.maxTrace = 10;
+  f.incl.resize(10);
+  for (int channel = 0; channel < 3; ++channel) {
+    f.y = -20000 + 20000 * channel;
+    f.angle = 9000000;
+    b = record_fixtures::BuildWgpr(f, 42, b);
+  }
+  return b;
+}
+
+TEST(ProjectFileRead, CopiedProjectFindsEveryFileFromAnotherFolder) {
+  FileEnv env;
+  env.Write("src/A.dezo", DataFile());
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  window.SetCaption(env.Path("src/Old.mpsgpr"));
+  TSite* site = window.prj->GetSite(0);
+  site->AddProfile(new TProfile(env.Path("src/A.dezo"), site, &window));
+  site->EtalonFileName = env.Path("src/A.dezo");
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(true, true));
+  ASSERT_TRUE(QDir().rename(env.Path("Out"), env.Path("Moved")));
+  ASSERT_TRUE(QFile::remove(env.Path("src/A.dezo")));
+
+  // No lost-file question: an unexpected dialog fails the test.
+  TFakeProjectFileWindow moved;
+  ASSERT_TRUE(TProjectFile(*moved.prj, moved, shell).ProjectOpen(env.Path("Moved/Copy.mpsgpr")));
+  EXPECT_TRUE(FileEnv::ShownOfKind(dkModal).empty());
+  EXPECT_EQ(moved.prj->GetSite(0)->EtalonFileName, env.Path("Moved/Copy/1/a.dezo"));
+}
+
+TEST(ProjectFileRead, CopiedProjectReadsItsProfilesFromTheCopies) {
+  FileEnv env;
+  env.Write("Moved/Copy/1/a.dezo", DataFile());
+  env.Write("Moved/Copy.mpsgpr",
+            Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
+                        "[SITE]\r\nINDX=0\r\nTITLE=Site1\r\nETALONFILENAME=\\Copy\\1\\a.dezo\r\n"
+                        "[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=\\Copy\\1\\a.dezo\r\nNUMINPB=2\r\nVISIBLE=0\r\n"
+                        "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n"));
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("Moved/Copy.mpsgpr")));
+  const TSite& site = *window.prj->GetSite(0);
+  ASSERT_EQ(site.ProfilesCount(), 1);
+  EXPECT_EQ(site.Profile(0)->Settings()->GetFileName(), env.Path("Moved/Copy/1/a.dezo"));
+  EXPECT_EQ(site.Profile(0)->NumInPB, 2);
+  EXPECT_FALSE(site.Profile(0)->Visible);
+  EXPECT_EQ(site.GetindxEtalonProfile(), 0);
+}
+
+TEST(ProjectFileRead, ContainerMasterIsReadBackAsAllItsChannels) {
+  FileEnv env;
+  env.Write("data/B.frn", Container());
+  TFakeProjectFileWindow window;
+  TNullProjectFileShell shell;
+  window.SetCaption(env.Path("p.mpsgpr"));
+  const QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\n"
+                                      "SELECTEDSITEINDEX=0\r\n[SITE]\r\nINDX=0\r\nTITLE=Site1\r\nETALONFILENAME=%1\r\n"
+                                      "[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\nNUMINPB=0\r\n"
+                                      "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n")
+                           .arg(env.Path("data/B.frn"));
+  env.Write("p.mpsgpr", Utf16LeText(text));
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
+  const TSite& site = *window.prj->GetSite(0);
+  ASSERT_EQ(site.ProfilesCount(), 3);
+  int masters = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(site.Profile(i)->Settings()->GetFileName(), env.Path("data/B.frn"));
+    masters += site.Profile(i)->ModeRadar() == 1;
+  }
+  EXPECT_EQ(masters, 1);
+
+  // Written back, the container is one block again.
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
+  EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).count(QStringLiteral("[PROFILE]")), 1);
+}
+
+TEST(ProjectFileWindows, DISABLED_ProjectWindowSavesAndReadsThroughTheProjectFile) {
+  FAIL() << "TProjectForm implements IProjectFileWindow; its ProjectSave(isNameDialog, isExport) and "
+            "ProjectOpen(FileNameProject) run TProjectFile on its own project, and its Reports and 3D-model "
+            "menus, panels, tree and axes follow what IProjectFileWindow is told";
+}
+
+TEST(ProjectFileWindows, DISABLED_MainWindowAnswersTheProjectFileDialogs) {
+  FAIL() << "TViviraMainForm implements IProjectFileShell: its project open and save dialogs, LastFolderPrj "
+            "and LastOpenFolderPrj from its settings, and the lost-file dialogs made once at start-up";
+}
+
+}  // namespace
+}  // namespace project_file_test
