@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core python3 python3-pyftpdlib python3-segyio python3-pil poppler-utils
   xvfb xdotool
-  proj-bin pngcheck python3-pil
+  proj-bin pngcheck
 )
 
 missing=()
