@@ -5,6 +5,7 @@
 #include "platform/rtl/assertions.h"
 #include "scene3d/base_scene_object.h"
 #include "scene3d/stage.h"
+#include "tests/support/expect_assertion.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +43,7 @@ std::vector<QString> Names(std::initializer_list<const char*> names) {
   return out;
 }
 
-void ExpectAssertion(const std::function<void()>& action, const std::string& text) {
-  try {
-    action();
-    ADD_FAILURE() << "no assertion, expected " << text;
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(text, 0), 0u) << e.what();
-  }
-}
+using test_support::ExpectAssertion;
 
 }  // namespace scene_hierarchy_test
 

@@ -7,6 +7,7 @@
 #include "platform/ui/message_boxes.h"
 #include "scene3d/base_scene_object.h"
 #include "scene3d/stage.h"
+#include "tests/support/expect_assertion.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,7 @@ public:
   const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 };
 
-void ExpectAssertion(const std::function<void()>& action, const std::string& text) {
-  try {
-    action();
-    ADD_FAILURE() << "no assertion, expected " << text;
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(text, 0), 0u) << e.what();
-  }
-}
+using test_support::ExpectAssertion;
 
 }  // namespace scene_stage_test
 
