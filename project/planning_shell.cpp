@@ -22,9 +22,14 @@ public:
   int32_t StripHeight() const override { return 0; }
   int32_t ProfileScrollPosition() const override { return 0; }
   int32_t ProfileScrollWidth() const override { return 0; }
-  void SetProfileScrollRange(int32_t) override {}
   TChart* TopChart() const override { return nullptr; }
   TChart* TopChartTraces() const override { return nullptr; }
+  void RepaintStrips() override {}
+};
+
+class TNullStripRulersHost final : public IStripRulersHost {
+public:
+  void SetProfileScrollRange(int32_t) override {}
   TChart* LeftChart() const override { return nullptr; }
   TChart* RightChart() const override { return nullptr; }
   std::vector<TChart*> LeftRulers() const override { return {}; }
@@ -32,7 +37,6 @@ public:
   TScrollBar* DepthScrollBar() const override { return nullptr; }
   void PaintProfile(int32_t, int32_t) override {}
   void RepaintCurSite() override {}
-  void RepaintStrips() override {}
 };
 
 class TNullMarkerPanelHost final : public IMarkerPanelHost {
@@ -78,6 +82,12 @@ IProjectWindowShell* ProjectWindowShellOf(const TComponent* window) {
 IStripPanelHost& StripPanelHostOf(const TComponent* window) {
   static TNullStripPanelHost none;
   auto* host = dynamic_cast<IStripPanelHost*>(const_cast<TComponent*>(window));
+  return host ? *host : none;
+}
+
+IStripRulersHost& StripRulersHostOf(const TComponent* window) {
+  static TNullStripRulersHost none;
+  auto* host = dynamic_cast<IStripRulersHost*>(const_cast<TComponent*>(window));
   return host ? *host : none;
 }
 

@@ -87,12 +87,21 @@ public:
   // ProfileScrollBox: its horizontal scroll position and its width (pixels).
   virtual int32_t ProfileScrollPosition() const = 0;
   virtual int32_t ProfileScrollWidth() const = 0;
-  // Sets the horizontal scroll range of ProfileScrollBox (pixels; 0: no scrolling).
-  virtual void SetProfileScrollRange(int32_t range) = 0;
   // The axis charts above the strips: distance from the base line (TopChart) and
   // trace numbers (TopChartTraces), each on its top axis; nullptr: none.
   virtual TChart* TopChart() const = 0;
   virtual TChart* TopChartTraces() const = 0;
+  // Repaints the strips.
+  virtual void RepaintStrips() = 0;
+};
+
+// What the site asks of the same panel when it lays out its strips: the
+// rulers beside them, the scroll ranges, and the painting of one strip.
+class IStripRulersHost {
+public:
+  virtual ~IStripRulersHost() = default;
+  // Sets the horizontal scroll range of ProfileScrollBox (pixels; 0: no scrolling).
+  virtual void SetProfileScrollRange(int32_t range) = 0;
   // The template rulers beside the strips: time on the left chart's left axis,
   // depth on the right chart's right axis; nullptr: none.
   virtual TChart* LeftChart() const = 0;
@@ -107,8 +116,6 @@ public:
   virtual void PaintProfile(int32_t site, int32_t profile) = 0;
   // Redraws the selected site's plan graphics (base line, arrows, tracks).
   virtual void RepaintCurSite() = 0;
-  // Repaints the strips.
-  virtual void RepaintStrips() = 0;
 };
 
 // The polyline property panel while it is shown.
@@ -209,11 +216,13 @@ IProjectWindowShell* ProjectWindowShellOf(const TComponent* window);
 // The site-files requests of a window; the null one when it has none: nothing
 // is drawn, rebuilt or selected, and channels are counted by GetCountChannalFile.
 ISiteFilesHost& SiteFilesHostOf(const TComponent* window);
-// The strip panel and the marker panels of a window; the null ones when it has
-// none: proportion PropInM11, no scroll, no canvas, charts or scroll bar (so
-// tools add and draw nothing, and painting requests do nothing), colour 255,
-// group 0, no panel shown.
+// The strip panel (what the strips' drawing reads, and what the site's layout
+// of them asks) and the marker panels of a window; the null ones when it has
+// none: proportion PropInM11, no scroll, no canvas, charts, rulers or scroll
+// bar (so tools add and draw nothing, and painting requests do nothing), colour
+// 255, group 0, no panel shown.
 IStripPanelHost& StripPanelHostOf(const TComponent* window);
+IStripRulersHost& StripRulersHostOf(const TComponent* window);
 IMarkerPanelHost& MarkerPanelHostOf(const TComponent* window);
 
 // The length in plan metres of the arrow that stands for a GPS profile's stop

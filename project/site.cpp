@@ -267,7 +267,7 @@ void TSite::RecalculeteGPSprofiles(TTypeProfiles tpProf) {
     const size_t n = std::min(p->xGPS.size(), p->yGPS.size());
     for (size_t k = 0; k < n; ++k) p->GPStrack->AddXY(p->xGPS[k], p->yGPS[k]);
   }
-  StripPanelHostOf(ProjectWindow()).RepaintCurSite();
+  StripRulersHostOf(ProjectWindow()).RepaintCurSite();
 }
 
 void TSite::Sort() {

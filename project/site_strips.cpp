@@ -31,6 +31,7 @@ void Widen(long double& min, long double& max, long double low, long double high
 
 void TSite::PaintSite() {
   IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
+  IStripRulersHost& rulers = StripRulersHostOf(ProjectWindow());
   if (TCanvas* canvas = host.StripCanvas()) {
     const int32_t left = host.ProfileScrollPosition();
     canvas->Brush()->SetColor(clWhite);
@@ -39,12 +40,12 @@ void TSite::PaintSite() {
   }
   int32_t tallest = 0;
   for (int i = 0; i < ProfilesCount(); ++i) {
-    host.PaintProfile(Index, i);
+    rulers.PaintProfile(Index, i);
     const TProfile* p = Profiles[static_cast<size_t>(i)];
     if (p->BmpAfterZoom) tallest = std::max(tallest, p->BmpAfterZoom->Height());
   }
   maxHeightForDepth = tallest;
-  TScrollBar* bar = host.DepthScrollBar();
+  TScrollBar* bar = rulers.DepthScrollBar();
   if (!bar) return;
   if (tallest > HeightChartFrame) {
     bar->SetMax(tallest - HeightChartFrame);
@@ -63,6 +64,7 @@ void TSite::GetMinMaxSizeAxis() {
   TSite* selectedSite = project ? project->SelectedSite() : nullptr;
   if (!window || !selectedSite) return;
   IStripPanelHost& host = StripPanelHostOf(window);
+  IStripRulersHost& rulers = StripRulersHostOf(window);
 
   minTopAxis = minLeftAxis = minRightAxis = ciNoMinimum;
   maxTopAxis = maxLeftAxis = maxRightAxis = ciNoMaximum;
@@ -108,7 +110,7 @@ void TSite::GetMinMaxSizeAxis() {
 
   selectedSite->GetMinMaxSizeTopAxisScroll();
   const int64_t range = static_cast<int64_t>(width) + margin;
-  host.SetProfileScrollRange(maxTopAxis >= lastTopMaximum ? static_cast<int32_t>(std::clamp<int64_t>(range, 0, std::numeric_limits<int32_t>::max())) : 0);
+  rulers.SetProfileScrollRange(maxTopAxis >= lastTopMaximum ? static_cast<int32_t>(std::clamp<int64_t>(range, 0, std::numeric_limits<int32_t>::max())) : 0);
   selectedSite->GetMinMaxSizeLeftRightAxisScroll();
 }
 
@@ -161,6 +163,7 @@ void TSite::GetMinMaxSizeLeftRightAxisScroll() {
   const TProfile* p = SelectedProfile();
   if (!p || HeightChartFrame <= 0) return;
   IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
+  IStripRulersHost& rulers = StripRulersHostOf(ProjectWindow());
   const int32_t frame = HeightChartFrame;
   const int32_t z = ZoomFactor;
   const int64_t position = host.DepthScrollPosition();
@@ -178,16 +181,16 @@ void TSite::GetMinMaxSizeLeftRightAxisScroll() {
   const auto setTime = [&](TChart* chart) {
     if (chart) chart->LeftAxis()->SetMinMax(static_cast<double>(time), static_cast<double>(time + maxLeftAxis));
   };
-  setDepth(host.RightChart());
-  setTime(host.LeftChart());
+  setDepth(rulers.RightChart());
+  setTime(rulers.LeftChart());
   // The last ruler covers only what is left of the paint box below the whole frames.
   const int32_t remainder = host.StripHeight() % frame;
   const auto setHeights = [&](const std::vector<TChart*>& rulers) {
     for (size_t i = 0; i < rulers.size(); ++i)
       rulers[i]->SetHeight(i + 1 == rulers.size() && remainder > 0 ? remainder : frame);
   };
-  setHeights(host.LeftRulers());
-  setHeights(host.RightRulers());
-  for (TChart* ruler : host.LeftRulers()) setTime(ruler);
-  for (TChart* ruler : host.RightRulers()) setDepth(ruler);
+  setHeights(rulers.LeftRulers());
+  setHeights(rulers.RightRulers());
+  for (TChart* ruler : rulers.LeftRulers()) setTime(ruler);
+  for (TChart* ruler : rulers.RightRulers()) setDepth(ruler);
 }

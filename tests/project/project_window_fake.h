@@ -44,6 +44,7 @@ class TFakeProjectWindow : public TComponent,
                            public IProjectWindowShell,
                            public IPlanChartHost,
                            public IStripPanelHost,
+                           public IStripRulersHost,
                            public IMarkerPanelHost,
                            public ISiteFilesHost {
 public:
@@ -95,9 +96,12 @@ public:
   int32_t StripHeight() const override { return strip.Height(); }
   int32_t ProfileScrollPosition() const override { return scrollPosition; }
   int32_t ProfileScrollWidth() const override { return strip.Width(); }
-  void SetProfileScrollRange(int32_t range) override { scrollRange = range; }
   TChart* TopChart() const override { return topChart; }
   TChart* TopChartTraces() const override { return topChartTraces; }
+  void RepaintStrips() override { ++stripRepaints; }
+
+  // ---- IStripRulersHost
+  void SetProfileScrollRange(int32_t range) override { scrollRange = range; }
   TChart* LeftChart() const override { return leftChart; }
   TChart* RightChart() const override { return rightChart; }
   std::vector<TChart*> LeftRulers() const override { return leftRulers; }
@@ -105,7 +109,6 @@ public:
   TScrollBar* DepthScrollBar() const override { return depthBar; }
   void PaintProfile(int32_t site, int32_t profile) override { paintedProfiles.push_back({site, profile}); }
   void RepaintCurSite() override { ++curSiteRepaints; }
-  void RepaintStrips() override { ++stripRepaints; }
 
   // ---- ISiteFilesHost
   void AddProfileLine(int32_t ProfileIndex) override { profileLines.push_back(ProfileIndex); }
