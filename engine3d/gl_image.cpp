@@ -24,12 +24,18 @@ using TImageBlock = std::unique_ptr<uint8_t[], void (*)(void*)>;
 
 [[noreturn]] void ImageAssertion(int line) { RaiseAssertion("Assertion failure", "GLGraphics", line); }
 
-// Runs the action when the scope ends, however it ends.
+// Runs the action when the scope ends, however it ends. A failing action is
+// dropped: it runs while another failure may be on its way out.
 template <class F>
 class TScopeExit {
 public:
   explicit TScopeExit(F action) : action_(std::move(action)) {}
-  ~TScopeExit() { action_(); }
+  ~TScopeExit() {
+    try {
+      action_();
+    } catch (...) {
+    }
+  }
   TScopeExit(const TScopeExit&) = delete;
   TScopeExit& operator=(const TScopeExit&) = delete;
 

@@ -36,6 +36,7 @@ public:
   TGLOutputDevice RenderOutputDevice() const override { return nullptr; }
   // Applied to the context's table when it is first bound.
   std::function<void(TGLExtensionsAndEntryPoints&)> Flags;
+  bool FailActivation = false;
 
 protected:
   void DoCreateContext(TGLOutputDevice) override { FCreated = true; }
@@ -43,6 +44,7 @@ protected:
   bool DoShareLists(TGLContext* other) override { return IsValid() && other->IsValid(); }
   void DoDestroyContext() override { FCreated = false; }
   void DoActivate() override {
+    if (FailActivation) throw EAbort();
     if (!GL().FInitialized) {
       BindRecordingTable(GL());
       GL().ARB_multitexture = true;
@@ -267,6 +269,36 @@ TEST_F(GLImageUpload, ArrayTargetsHalveOnlyTheirPictureSides) {
       "glTexImage3D(GL_TEXTURE_2D_ARRAY, 2, 32856, 1, 1, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, ptr)",
   };
   EXPECT_EQ(Uploads(), expected);
+}
+
+TEST_F(GLImageUpload, AFailedSwitchToTheTexturesContextRestoresTheCurrentOne) {
+  Start();
+  TImageRecordingContext* owner = context.get();
+  TGLTextureHandle& texture = Handle(ttTexture2D);
+  owner->Deactivate();
+  std::unique_ptr<TImageRecordingContext> other(static_cast<TImageRecordingContext*>(
+      GLContextManager()->CreateContext(&TImageRecordingContext::StaticClass())));
+  other->CreateContext(nullptr);
+  other->Activate();
+  owner->FailActivation = true;
+  TGLImage image;
+  EXPECT_ANY_THROW(image.AssignFromTexture2D(&texture));
+  EXPECT_EQ(ThreadCurrentContext(), other.get());
+  EXPECT_EQ(other->ActivationCount(), 1);
+
+  owner->FailActivation = false;
+  gl.SetInteger(GL_TEXTURE_WIDTH, {2});
+  gl.SetInteger(GL_TEXTURE_HEIGHT, {3});
+  gl.ClearLog();
+  image.AssignFromTexture2D(&texture);
+  EXPECT_EQ(ThreadCurrentContext(), other.get());
+  EXPECT_EQ(image.Width(), 2);
+  EXPECT_EQ(image.Height(), 3);
+  EXPECT_EQ(gl.CallsOf("glGetTexImage"),
+            std::vector<std::string>{"glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, ptr)"});
+  other->Deactivate();
+  other->DestroyContext();
+  context->Activate();
 }
 
 }  // namespace gl_image_upload_test
