@@ -72,6 +72,38 @@ void LogConversionFailure(const QString& className) {
   if (TLogSession* log = GetEngineLog()) log->LogError(className + QStringLiteral(": can't convert image to RGBA8 format"));
 }
 
+// The byte layouts most pictures arrive in, widened to RGBA bytes without the
+// general converter's float pixel; false for every other layout.
+bool ConvertBytesToRGBA(const uint8_t* source, uint8_t* target, GLenum format, GLenum type, uint64_t pixels) {
+  if (type != GL_UNSIGNED_BYTE) return false;
+  switch (format) {
+    case GL_RGBA:
+      std::memcpy(target, source, static_cast<size_t>(pixels * 4));
+      return true;
+    case GL_BGRA:
+      for (uint64_t i = 0; i < pixels; ++i, source += 4, target += 4) {
+        uint32_t p;
+        std::memcpy(&p, source, 4);
+        p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        std::memcpy(target, &p, 4);
+      }
+      return true;
+    case GL_RGB:
+    case GL_BGR: {
+      const int red = format == GL_RGB ? 0 : 2;
+      for (uint64_t i = 0; i < pixels; ++i, source += 3, target += 4) {
+        target[0] = source[red];
+        target[1] = source[1];
+        target[2] = source[2 - red];
+        target[3] = 255;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 bool IsFloatRectFormat(TGLInternalFormat format) { return format >= tfFLOAT_R16 && format <= tfFLOAT_RGBA32; }
 
 }  // namespace
@@ -259,9 +291,12 @@ void TGLBaseImage::Narrow() {
   TImageBlock block = AllocateBlock(targetSlice * static_cast<uint64_t>(slices));
   try {
     if (fData)
-      for (int64_t s = 0; s < slices; ++s)
-        ConvertPixels(fData.get() + s * sourceSlice, block.get() + s * targetSlice, fColorFormat, GL_RGBA,
-                      fDataType, GL_UNSIGNED_BYTE, width, height);
+      for (int64_t s = 0; s < slices; ++s) {
+        const uint8_t* from = fData.get() + s * sourceSlice;
+        uint8_t* to = block.get() + s * targetSlice;
+        if (!IsCompressed() && ConvertBytesToRGBA(from, to, fColorFormat, fDataType, targetSlice / 4)) continue;
+        ConvertPixels(from, to, fColorFormat, GL_RGBA, fDataType, GL_UNSIGNED_BYTE, width, height);
+      }
   } catch (const EGLImageUtils&) {
     block.reset();
     ConversionFailed();
@@ -799,7 +834,10 @@ void TGLImage::BeginBitmapImport(TBitmap& bitmap, GLenum colorFormat, int elemen
   const int width = bitmap.Width(), height = bitmap.Height();
   const uint64_t size = RoundUp4(static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
                                  static_cast<uint64_t>(elementSize));
-  TImageBlock block = AllocateBlock(size);
+  // A block of the same size is reused: imports of a stream of same-sized
+  // pictures then allocate nothing.
+  TImageBlock block(nullptr, &std::free);
+  if (!fData || FDataCapacity != size) block = AllocateBlock(size);
   TGLBaseImage::UnMipmap();
   FLOD[0].Width = width;
   FLOD[0].Height = height;
@@ -811,7 +849,7 @@ void TGLImage::BeginBitmapImport(TBitmap& bitmap, GLenum colorFormat, int elemen
   fCubeMap = false;
   fTextureArray = false;
   FBlank = false;
-  fData = std::move(block);
+  if (block) fData = std::move(block);
   FDataCapacity = size;
   UpdateLevelsInfo();
 }

@@ -189,6 +189,28 @@ TEST_F(GLImageLogged, NarrowConvertsEverySliceAndAFailureLeavesTheErrorPicture) 
   EXPECT_EQ(broken.Height(), 64);
 }
 
+TEST(GLImageOperations, NarrowOfByteLayoutsMatchesTheGeneralConverter) {
+  for (const GLenum format : {GL_RGB, GL_BGR, GL_BGRA, GL_RGBA}) {
+    const int width = 7, height = 3;
+    TGLImage image;
+    image.SetWidth(width);
+    image.SetHeight(height);
+    image.SetColorFormatDataType(format, GL_UNSIGNED_BYTE);
+    image.SetBlank(false);
+    image.SetInternalFormat(tfRGB8);
+    image.GenerateMipmap(&TriangleFilter);  // narrowing drops the levels
+    const int bytes = image.ElementSize() * width * height;
+    for (int i = 0; i < bytes; ++i) image.Data()[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<uint8_t> expected(static_cast<size_t>(width * height * 4));
+    ConvertPixels(image.Data(), expected.data(), format, GL_RGBA, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, width, height);
+    image.Narrow();
+    ASSERT_EQ(image.ColorFormat(), static_cast<GLenum>(GL_RGBA));
+    EXPECT_EQ(image.LevelCount(), 1);
+    EXPECT_EQ(image.InternalFormat(), tfRGBA8);
+    EXPECT_EQ(std::vector<uint8_t>(image.Data(), image.Data() + expected.size()), expected) << std::hex << format;
+  }
+}
+
 TEST(GLImageOperations, ErrorPictureIsARecognisableSixtyFourSquareRGBPicture) {
   TGLImage image;
   FillRGBA(image, 3, 3, Coordinates);
