@@ -69,7 +69,8 @@ const std::array<uint8_t, 64 * 64 * 3>& ErrorPicture() {
 uint64_t RoundUp4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
 
 void LogConversionFailure(const QString& className) {
-  if (TLogSession* log = GetEngineLog()) log->LogError(className + QStringLiteral(": can't convert image to RGBA8 format"));
+  if (TLogSession* log = GetEngineLog())
+    log->LogError(className + QStringLiteral(": can't convert image to RGBA8 format"));
 }
 
 // The byte layouts most pictures arrive in, widened to RGBA bytes without the
@@ -277,7 +278,6 @@ void TGLBaseImage::ConversionFailed() {
 void TGLBaseImage::Narrow() {
   if (fColorFormat == GL_RGBA && fDataType == GL_UNSIGNED_BYTE && fLevelCount == 1 && !fTextureArray && !fCubeMap)
     return;
-  UnMipmap();
   const int32_t width = FLOD[0].Width, height = FLOD[0].Height;
   const int32_t depth = FLOD[0].Depth;
   const int64_t slices = std::max(depth, 1);
@@ -289,6 +289,7 @@ void TGLBaseImage::Narrow() {
     sourceSlice = int64_t{width} * height * fElementSize;
   const uint64_t targetSlice = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
   TImageBlock block = AllocateBlock(targetSlice * static_cast<uint64_t>(slices));
+  UnMipmap();
   try {
     if (fData)
       for (int64_t s = 0; s < slices; ++s) {
@@ -644,8 +645,12 @@ bool TGLBaseImage::AssignFromTexture(TGLTextureHandle* handle, bool castToFormat
     GLint found = 1;
     gl.GetTexLevelParameteriv(queryTarget, levels, GL_TEXTURE_INTERNAL_FORMAT, &found);
     if (found == 1) break;
+    // Some drivers name a format for a level that was never given; its width is 0.
+    GLint levelWidth = 0;
+    gl.GetTexLevelParameteriv(queryTarget, levels, GL_TEXTURE_WIDTH, &levelWidth);
+    if (levelWidth <= 0) break;
     if (levels == 0) {
-      gl.GetTexLevelParameteriv(queryTarget, 0, GL_TEXTURE_WIDTH, &first.Width);
+      first.Width = levelWidth;
       gl.GetTexLevelParameteriv(queryTarget, 0, GL_TEXTURE_HEIGHT, &first.Height);
       first.Depth = 0;
       if (hasDepth) gl.GetTexLevelParameteriv(queryTarget, 0, GL_TEXTURE_DEPTH, &first.Depth);
@@ -659,6 +664,25 @@ bool TGLBaseImage::AssignFromTexture(TGLTextureHandle* handle, bool castToFormat
     ++levels;
   }
 
+  // Kept to put back when the block cannot be had.
+  const TGLImageLODRange oldLevelCount = fLevelCount;
+  std::array<std::array<int32_t, 3>, kImageMaxLevels> oldSizes{};
+  for (int l = 0; l < kImageMaxLevels; ++l)
+    oldSizes[static_cast<size_t>(l)] = {FLOD[l].Width, FLOD[l].Height, FLOD[l].Depth};
+  const bool oldCube = fCubeMap, oldArray = fTextureArray;
+  const TGLInternalFormat oldFormat = fInternalFormat;
+  const GLenum oldColorFormat = fColorFormat, oldDataType = fDataType;
+  const int32_t oldElementSize = fElementSize;
+  auto restore = [&] {
+    fLevelCount = oldLevelCount;
+    for (int l = 0; l < kImageMaxLevels; ++l) {
+      const auto& size = oldSizes[static_cast<size_t>(l)];
+      FLOD[l].Width = size[0], FLOD[l].Height = size[1], FLOD[l].Depth = size[2];
+    }
+    fCubeMap = oldCube, fTextureArray = oldArray, fInternalFormat = oldFormat;
+    fColorFormat = oldColorFormat, fDataType = oldDataType, fElementSize = oldElementSize;
+    UpdateLevelsInfo();
+  };
   UnMipmap();
   fCubeMap = cube;
   fTextureArray = target == ttTexture1DArray || target == ttTexture2DArray || target == ttTextureCubeArray;
@@ -672,8 +696,14 @@ bool TGLBaseImage::AssignFromTexture(TGLTextureHandle* handle, bool castToFormat
     fElementSize = FormatIsCompressed(internalFormat) ? ElementSizeOfFormat(internalFormat)
                                                        : ElementSizeOfPixelType(clientFormat, clientType);
     fLevelCount = static_cast<TGLImageLODRange>(levels);
-    const uint64_t size = DataSize();
-    fData = AllocateBlock(size);
+    uint64_t size = 0;
+    try {
+      size = DataSize();
+      fData = AllocateBlock(size);
+    } catch (const std::bad_alloc&) {
+      restore();
+      throw;
+    }
     FDataCapacity = size;
     states.SetPackAlignment(1);
     const bool compressed = IsCompressed();

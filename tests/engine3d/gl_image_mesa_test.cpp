@@ -46,10 +46,10 @@ protected:
     context->CreateMemoryContext(nullptr, width, height, 1);
     return context;
   }
-  TGLTextureHandle* NewHandle() {
+  TGLTextureHandle* NewHandle(TGLTextureTarget target = ttTexture2D) {
     handles.push_back(std::make_unique<TGLTextureHandle>());
     handles.back()->AllocateHandle();
-    handles.back()->SetTarget(ttTexture2D);
+    handles.back()->SetTarget(target);
     return handles.back().get();
   }
   // Pixel (x, line) of a 24-bit bitmap: blue x, green line, red 100 + x + line.
@@ -99,12 +99,13 @@ TEST_F(MesaImages, BitmapUploadedAndReadBackKeepsItsPixelsBottomUp) {
   ASSERT_EQ(back.Height(), 32);
   EXPECT_EQ(back.ColorFormat(), static_cast<GLenum>(GL_RGBA));
   EXPECT_FALSE(back.Blank());
+  EXPECT_EQ(back.LevelCount(), 1) << "Mesa names a format for levels never given: their width is 0";
   for (int row = 0; row < 32; ++row)
     for (int x = 0; x < 64; x += 9) {
       const int line = 31 - row;
-      EXPECT_EQ(At(back, x, row),
-                (TPixel{static_cast<uint8_t>(100 + x + line), static_cast<uint8_t>(line), static_cast<uint8_t>(x), 255}))
-          << x << "," << row;
+      const TPixel expected = {static_cast<uint8_t>(100 + x + line), static_cast<uint8_t>(line),
+                               static_cast<uint8_t>(x), 255};
+      EXPECT_EQ(At(back, x, row), expected) << x << "," << row;
     }
   context->Deactivate();
 }
@@ -123,6 +124,33 @@ TEST_F(MesaImages, MipmappedUploadReadsBackEveryLevel) {
   ASSERT_TRUE(back.AssignFromTexture(texture, false, tfRGBA8));
   EXPECT_EQ(back.LevelCount(), 4) << "8 x 4 down to 1 x 1";
   EXPECT_EQ(back.GetLevelWidth(3), 1);
+  context->Deactivate();
+}
+
+TEST_F(MesaImages, CubeMapFacesGoUpAndComeBackInTheirPlaces) {
+  TGLWin32Context* context = Make(16, 16);
+  context->Activate();
+  TGLImage cross;
+  cross.SetWidth(12);
+  cross.SetHeight(16);
+  cross.SetBlank(false);
+  for (int i = 0; i < 12 * 16; ++i) {
+    const uint8_t pixel[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i / 3), 7, 255};
+    std::memcpy(cross.Data() + i * 4, pixel, 4);
+  }
+  ASSERT_TRUE(cross.ConvertCrossToCubeMap());
+  TGLTextureHandle* texture = NewHandle(ttTextureCube);
+  int32_t w = 0, h = 0, d = 0;
+  cross.RegisterAsOpenGLTexture(texture, false, GL_RGBA8, w, h, d);
+  texture->NotifyDataUpdated();
+
+  TGLImage back;
+  ASSERT_TRUE(back.AssignFromTexture(texture, false, tfRGBA8));
+  EXPECT_TRUE(back.CubeMap());
+  ASSERT_EQ(back.Width(), 4);
+  ASSERT_EQ(back.DataSize(), cross.DataSize());
+  for (int f = 0; f < 6; ++f)
+    EXPECT_EQ(0, std::memcmp(back.GetLevelAddress(0, f), cross.GetLevelAddress(0, f), 64)) << "face " << f;
   context->Deactivate();
 }
 

@@ -223,7 +223,8 @@ TEST(GLImageOperations, ErrorPictureIsARecognisableSixtyFourSquareRGBPicture) {
   EXPECT_EQ(image.InternalFormat(), tfRGB8);
   EXPECT_EQ(image.DataSize(), 12288u);
   std::set<std::array<uint8_t, 3>> colours;
-  for (int i = 0; i < 64 * 64; ++i) colours.insert({image.Data()[i * 3], image.Data()[i * 3 + 1], image.Data()[i * 3 + 2]});
+  for (int i = 0; i < 64 * 64; ++i)
+    colours.insert({image.Data()[i * 3], image.Data()[i * 3 + 1], image.Data()[i * 3 + 2]});
   EXPECT_GE(colours.size(), 3u) << "checker cells and the cross";
 }
 
@@ -575,7 +576,9 @@ TEST(GLImagePixels, DownSamplingAveragesBlocksAndDropsTheOddEdge) {
   };
   for (const TCase c : {TCase{7, 5, 3, 2}, TCase{5, 3, 2, 1}, TCase{4, 4, 2, 2}, TCase{1, 5, 1, 5}}) {
     TGLImage image;
-    auto value = [](int x, int y) { return TPixel{static_cast<uint8_t>(x * 10 + y), static_cast<uint8_t>(y * 7), 3, 255}; };
+    auto value = [](int x, int y) {
+      return TPixel{static_cast<uint8_t>(x * 10 + y), static_cast<uint8_t>(y * 7), 3, 255};
+    };
     FillRGBA(image, c.width, c.height, value);
     image.DownSampleByFactor2();
     ASSERT_EQ(image.Width(), c.newWidth);

@@ -231,8 +231,8 @@ TEST_F(GLImageUpload, CompressedLevelsSendTheirByteSizeAndBlankImagesNoData) {
   blank.SetHeight(16);
   gl.ClearLog();
   blank.RegisterAsOpenGLTexture(&Handle(ttTexture2D), false, GL_RGBA8, w, h, d);
-  EXPECT_EQ(Uploads(),
-            std::vector<std::string>{"glTexImage2D(GL_TEXTURE_2D, 0, 32856, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, null)"});
+  EXPECT_EQ(Uploads(), std::vector<std::string>{
+                           "glTexImage2D(GL_TEXTURE_2D, 0, 32856, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, null)"});
 
   // A volume that must grow to a power of two cannot be rescaled: it goes up without data.
   context->Deactivate();
@@ -269,6 +269,19 @@ TEST_F(GLImageUpload, ArrayTargetsHalveOnlyTheirPictureSides) {
       "glTexImage3D(GL_TEXTURE_2D_ARRAY, 2, 32856, 1, 1, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, ptr)",
   };
   EXPECT_EQ(Uploads(), expected);
+}
+
+TEST(GLImageReadBack, WithoutAnyContextNothingIsRead) {
+  TGLImage image;
+  image.SetWidth(5);
+  image.SetHeight(3);
+  image.SetBlank(false);
+  TGLTextureHandle texture;
+  texture.SetTarget(ttTexture2D);
+  EXPECT_FALSE(image.AssignFromTexture(&texture, true));
+  EXPECT_EQ(image.Width(), 5);
+  EXPECT_EQ(image.Height(), 3);
+  EXPECT_FALSE(image.Blank());
 }
 
 TEST_F(GLImageUpload, AFailedSwitchToTheTexturesContextRestoresTheCurrentOne) {
