@@ -73,6 +73,25 @@ void LogConversionFailure(const QString& className) {
     log->LogError(className + QStringLiteral(": can't convert image to RGBA8 format"));
 }
 
+// Four-byte pixels with their first and third bytes swapped (BGRA <-> RGBA);
+// source and target may be the same.
+void SwapRedBlue32(const uint8_t* source, uint8_t* target, uint64_t pixels) {
+  // Two pixels a step in one 64-bit word, then the odd one left.
+  uint64_t i = 0;
+  for (; i + 2 <= pixels; i += 2) {
+    uint64_t p;
+    std::memcpy(&p, source + i * 4, 8);
+    p = (p & 0xFF00FF00FF00FF00ull) | ((p >> 16) & 0x000000FF000000FFull) | ((p & 0x000000FF000000FFull) << 16);
+    std::memcpy(target + i * 4, &p, 8);
+  }
+  for (; i < pixels; ++i) {
+    uint32_t p;
+    std::memcpy(&p, source + i * 4, 4);
+    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    std::memcpy(target + i * 4, &p, 4);
+  }
+}
+
 // The byte layouts most pictures arrive in, widened to RGBA bytes without the
 // general converter's float pixel; false for every other layout.
 bool ConvertBytesToRGBA(const uint8_t* source, uint8_t* target, GLenum format, GLenum type, uint64_t pixels) {
@@ -82,12 +101,7 @@ bool ConvertBytesToRGBA(const uint8_t* source, uint8_t* target, GLenum format, G
       std::memcpy(target, source, static_cast<size_t>(pixels * 4));
       return true;
     case GL_BGRA:
-      for (uint64_t i = 0; i < pixels; ++i, source += 4, target += 4) {
-        uint32_t p;
-        std::memcpy(&p, source, 4);
-        p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-        std::memcpy(target, &p, 4);
-      }
+      SwapRedBlue32(source, target, pixels);
       return true;
     case GL_RGB:
     case GL_BGR: {
@@ -288,6 +302,19 @@ void TGLBaseImage::Narrow() {
   else
     sourceSlice = int64_t{width} * height * fElementSize;
   const uint64_t targetSlice = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+  if (fData && fDataType == GL_UNSIGNED_BYTE && (fColorFormat == GL_BGRA || fColorFormat == GL_RGBA) &&
+      !IsCompressed() && fElementSize == 4) {
+    // Same pixel size: turned in place, without a second block.
+    UnMipmap();
+    if (fColorFormat == GL_BGRA)
+      SwapRedBlue32(fData.get(), fData.get(), targetSlice / 4 * static_cast<uint64_t>(slices));
+    fInternalFormat = tfRGBA8;
+    fColorFormat = GL_RGBA;
+    fTextureArray = false;
+    fCubeMap = false;
+    UpdateLevelsInfo();
+    return;
+  }
   TImageBlock block = AllocateBlock(targetSlice * static_cast<uint64_t>(slices));
   UnMipmap();
   try {
@@ -915,16 +942,10 @@ void TGLImage::AssignFromBitmap32(TBitmap& bitmap) {
   for (int row = 0; row < height; ++row) {
     const uint8_t* line = bitmap.ScanLine(BitmapLineForRow(row, height));
     uint8_t* target = fData.get() + static_cast<uint64_t>(row) * static_cast<uint64_t>(width) * 4;
-    if (bgra) {
+    if (bgra)
       std::memcpy(target, line, static_cast<size_t>(width) * 4);
-      continue;
-    }
-    for (int x = 0; x < width; ++x, line += 4, target += 4) {
-      target[0] = line[2];
-      target[1] = line[1];
-      target[2] = line[0];
-      target[3] = line[3];
-    }
+    else
+      SwapRedBlue32(line, target, static_cast<uint64_t>(width));
   }
 }
 
@@ -999,13 +1020,7 @@ std::unique_ptr<TBitmap> TGLImage::Create32BitsBitmap() {
   bitmap->SetSize(width, height);
   for (int row = 0; row < height; ++row) {
     const uint8_t* source = fData.get() + static_cast<uint64_t>(row) * static_cast<uint64_t>(width) * 4;
-    uint8_t* line = bitmap->ScanLine(height - 1 - row);
-    for (int x = 0; x < width; ++x, source += 4, line += 4) {
-      line[0] = source[2];
-      line[1] = source[1];
-      line[2] = source[0];
-      line[3] = source[3];
-    }
+    SwapRedBlue32(source, bitmap->ScanLine(height - 1 - row), static_cast<uint64_t>(width));
   }
   return bitmap;
 }
@@ -1017,13 +1032,8 @@ void TGLImage::AssignToBitmap(TBitmap& bitmap) {
   bitmap.SetSize(width, height);
   for (int row = 0; row < height; ++row) {
     const uint8_t* source = fData.get() + static_cast<uint64_t>(row) * static_cast<uint64_t>(width) * 4;
-    uint8_t* line = bitmap.ScanLine(FVerticalReverseOnAssignFromBitmap ? row : height - 1 - row);
-    for (int x = 0; x < width; ++x, source += 4, line += 4) {
-      line[0] = source[2];
-      line[1] = source[1];
-      line[2] = source[0];
-      line[3] = source[3];
-    }
+    SwapRedBlue32(source, bitmap.ScanLine(FVerticalReverseOnAssignFromBitmap ? row : height - 1 - row),
+                  static_cast<uint64_t>(width));
   }
 }
 
