@@ -76,6 +76,8 @@ public:
        EXT_texture_compression_s3tc = false, EXT_texture_filter_anisotropic = false,
        EXT_texture_integer = false, EXT_texture_object = false, EXT_texture_shared_exponent = false,
        EXT_texture_sRGB = false;
+  bool ARB_texture_non_power_of_two = false, EXT_bgra = false, EXT_direct_state_access = false,
+       NV_texture_compression_vtc = false, SGIS_generate_mipmap = false, SGIS_texture_lod = false;
   bool NV_depth_buffer_float = false, NV_float_buffer = false, NV_multisample_filter_hint = false,
        NV_primitive_restart = false, NV_texture_shader = false, NV_texture_shader3 = false;
 
@@ -180,6 +182,34 @@ public:
       FEntries, "glTexImage2D"};
   TGLEntry<void(GLenum, GLint, GLenum, GLenum, void*)> GetTexImage{FEntries, "glGetTexImage"};
   TGLEntry<void(GLuint, GLuint)> BindSampler{FEntries, "glBindSampler"};
+  TGLEntry<void(GLenum, GLint, GLint, GLsizei, GLint, GLenum, GLenum, const void*)> TexImage1D{FEntries,
+                                                                                                "glTexImage1D"};
+  TGLEntry<void(GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)> TexImage3D{
+      FEntries, "glTexImage3D"};
+  TGLEntry<void(GLenum, GLint, GLenum, GLsizei, GLint, GLsizei, const void*)> CompressedTexImage1D{
+      FEntries, "glCompressedTexImage1D"};
+  TGLEntry<void(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*)> CompressedTexImage2D{
+      FEntries, "glCompressedTexImage2D"};
+  TGLEntry<void(GLenum, GLint, GLenum, GLsizei, GLsizei, GLsizei, GLint, GLsizei, const void*)>
+      CompressedTexImage3D{FEntries, "glCompressedTexImage3D"};
+  // By texture name, without binding (EXT_direct_state_access).
+  TGLEntry<void(GLuint, GLenum, GLint, GLint, GLsizei, GLint, GLenum, GLenum, const void*)> TextureImage1DEXT{
+      FEntries, "glTextureImage1DEXT"};
+  TGLEntry<void(GLuint, GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)>
+      TextureImage2DEXT{FEntries, "glTextureImage2DEXT"};
+  TGLEntry<void(GLuint, GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)>
+      TextureImage3DEXT{FEntries, "glTextureImage3DEXT"};
+  TGLEntry<void(GLuint, GLenum, GLint, GLenum, GLsizei, GLint, GLsizei, const void*)> CompressedTextureImage1DEXT{
+      FEntries, "glCompressedTextureImage1DEXT"};
+  TGLEntry<void(GLuint, GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*)>
+      CompressedTextureImage2DEXT{FEntries, "glCompressedTextureImage2DEXT"};
+  TGLEntry<void(GLuint, GLenum, GLint, GLenum, GLsizei, GLsizei, GLsizei, GLint, GLsizei, const void*)>
+      CompressedTextureImage3DEXT{FEntries, "glCompressedTextureImage3DEXT"};
+  TGLEntry<void(GLenum, GLenum, GLint*)> GetTexParameteriv{FEntries, "glGetTexParameteriv"};
+  TGLEntry<void(GLenum, GLint, GLenum, GLint*)> GetTexLevelParameteriv{FEntries, "glGetTexLevelParameteriv"};
+  TGLEntry<void(GLenum, GLint, void*)> GetCompressedTexImage{FEntries, "glGetCompressedTexImage"};
+  TGLEntry<void(GLint, GLint)> RasterPos2i{FEntries, "glRasterPos2i"};
+  TGLEntry<void(GLsizei, GLsizei, GLenum, GLenum, const void*)> DrawPixels{FEntries, "glDrawPixels"};
 
   // Texture coordinates, their generation and arrays (routed through the
   // multitexture coordinator).

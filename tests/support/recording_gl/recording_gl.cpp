@@ -123,6 +123,14 @@ const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
       GPR_RECORDED_ENUM(GL_NORMAL_ARRAY), GPR_RECORDED_ENUM(GL_COLOR_ARRAY),
       GPR_RECORDED_ENUM(GL_FLOAT), GPR_RECORDED_ENUM(GL_DOUBLE), GPR_RECORDED_ENUM(GL_SHORT),
       GPR_RECORDED_ENUM(GL_INT),
+      GPR_RECORDED_ENUM(GL_TEXTURE_CUBE_MAP_POSITIVE_X), GPR_RECORDED_ENUM(GL_TEXTURE_CUBE_MAP_NEGATIVE_X),
+      GPR_RECORDED_ENUM(GL_TEXTURE_CUBE_MAP_POSITIVE_Y), GPR_RECORDED_ENUM(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y),
+      GPR_RECORDED_ENUM(GL_TEXTURE_CUBE_MAP_POSITIVE_Z), GPR_RECORDED_ENUM(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z),
+      GPR_RECORDED_ENUM(GL_TEXTURE_MAX_LEVEL), GPR_RECORDED_ENUM(GL_GENERATE_MIPMAP_SGIS),
+      GPR_RECORDED_ENUM(GL_TEXTURE_WIDTH), GPR_RECORDED_ENUM(GL_TEXTURE_HEIGHT),
+      GPR_RECORDED_ENUM(GL_TEXTURE_DEPTH), GPR_RECORDED_ENUM(GL_TEXTURE_INTERNAL_FORMAT),
+      GPR_RECORDED_ENUM(GL_RGB), GPR_RECORDED_ENUM(GL_RGBA), GPR_RECORDED_ENUM(GL_BGR), GPR_RECORDED_ENUM(GL_BGRA),
+      GPR_RECORDED_ENUM(GL_UNSIGNED_BYTE),
 #undef GPR_RECORDED_ENUM
   };
   return names;
@@ -262,6 +270,18 @@ const GLubyte* RecordedGetStringi(GLenum name, GLuint index) {
   Recorder().Append("glGetStringi(" + RecordedEnumName(name) + ", " + std::to_string(index) + ")");
   static const GLubyte empty[] = {0};
   return empty;
+}
+// Texture queries answer what SetInteger set for their parameter name.
+void RecordedGetTexParameteriv(GLenum target, GLenum pname, GLint* out) {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("glGetTexParameteriv(" + RecordedEnumName(target) + ", " + RecordedEnumName(pname) + ")");
+  recorder.IntegerAnswer(pname, out);
+}
+void RecordedGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* out) {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("glGetTexLevelParameteriv(" + RecordedEnumName(target) + ", " + std::to_string(level) + ", " +
+                  RecordedEnumName(pname) + ")");
+  recorder.IntegerAnswer(pname, out);
 }
 GLuint RecordedGenLists(GLsizei range) {
   TRecordingGL& recorder = Recorder();
@@ -429,6 +449,22 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glTexImage2D eieiiieep">(t.TexImage2D);
   Record<"glGetTexImage eieep">(t.GetTexImage);
   Record<"glBindSampler uu">(t.BindSampler);
+  Record<"glTexImage1D eieiieep">(t.TexImage1D);
+  Record<"glTexImage3D eieiiiieep">(t.TexImage3D);
+  Record<"glCompressedTexImage1D eieiiip">(t.CompressedTexImage1D);
+  Record<"glCompressedTexImage2D eieiiiip">(t.CompressedTexImage2D);
+  Record<"glCompressedTexImage3D eieiiiiip">(t.CompressedTexImage3D);
+  Record<"glTextureImage1DEXT ueieiieep">(t.TextureImage1DEXT);
+  Record<"glTextureImage2DEXT ueieiiieep">(t.TextureImage2DEXT);
+  Record<"glTextureImage3DEXT ueieiiiieep">(t.TextureImage3DEXT);
+  Record<"glCompressedTextureImage1DEXT ueieiiip">(t.CompressedTextureImage1DEXT);
+  Record<"glCompressedTextureImage2DEXT ueieiiiip">(t.CompressedTextureImage2DEXT);
+  Record<"glCompressedTextureImage3DEXT ueieiiiiip">(t.CompressedTextureImage3DEXT);
+  t.GetTexParameteriv.Bind(&RecordedGetTexParameteriv);
+  t.GetTexLevelParameteriv.Bind(&RecordedGetTexLevelParameteriv);
+  Record<"glGetCompressedTexImage eip">(t.GetCompressedTexImage);
+  Record<"glRasterPos2i ii">(t.RasterPos2i);
+  Record<"glDrawPixels iieep">(t.DrawPixels);
 
   Record<"glTexCoord2f ff">(t.TexCoord2f);
   Record<"glTexCoord2fv 2">(t.TexCoord2fv);

@@ -6,8 +6,9 @@
 // (GL enumerants by name, attribute masks as names joined by "|", vectors and
 // matrices by value, numbers in their shortest exact form). Queries answer
 // from the test's script: glGetIntegerv/glGetFloatv from the values set with
-// SetInteger/SetFloats (0 when unset), glGetError from a queue, glGen* hand out
-// increasing names, glIs* is true for generated names not yet deleted. The
+// SetInteger/SetFloats (0 when unset; glGetTexParameteriv and
+// glGetTexLevelParameteriv answer by their parameter name too), glGetError
+// from a queue, glGen* hand out increasing names, glIs* is true for generated names not yet deleted. The
 // version and extension flags are the table's own fields: the test sets them.
 //
 // Construction makes the table the calling thread's GL table and the recorder

@@ -1,0 +1,221 @@
+// The engine's images against Mesa in memory contexts: a picture uploaded and
+// read back, a read through a context that was not current, and frame-buffer
+// reads. Runs on Mesa's surfaceless EGL platform; without it these tests fail.
+
+#include "engine3d/engine_units.h"
+#include "engine3d/gl_context_handle.h"
+#include "engine3d/gl_context_manager.h"
+#include "engine3d/gl_image.h"
+#include "engine3d/gl_win32_context.h"
+#include "engine3d/stage_log.h"
+#include "platform/ui/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace gl_image_mesa_test {
+
+using TPixel = std::array<uint8_t, 4>;
+
+class MesaImages : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EngineShutdown();
+    EngineStartup();
+    ASSERT_TRUE(folder.isValid());
+    SetEngineLog(std::make_unique<TLogSession>(folder.path() + "/engine.log", lfNone, llAll, false, false, 0, false,
+                                               true, false));
+    GetEngineLog()->SetDisplayLogOnExitIfItContains({});
+  }
+  void TearDown() override {
+    handles.clear();
+    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
+    contexts.clear();
+    EngineShutdown();
+  }
+  TGLWin32Context* Make(int width, int height) {
+    auto* context = new TGLWin32Context();
+    context->SetManager(GLContextManager());
+    contexts.emplace_back(context);
+    context->CreateMemoryContext(nullptr, width, height, 1);
+    return context;
+  }
+  TGLTextureHandle* NewHandle(TGLTextureTarget target = ttTexture2D) {
+    handles.push_back(std::make_unique<TGLTextureHandle>());
+    handles.back()->AllocateHandle();
+    handles.back()->SetTarget(target);
+    return handles.back().get();
+  }
+  // Pixel (x, line) of a 24-bit bitmap: blue x, green line, red 100 + x + line.
+  static std::unique_ptr<TBitmap> Picture(int width, int height) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+      uint8_t* line = bitmap->ScanLine(y);
+      for (int x = 0; x < width; ++x) {
+        line[x * 3] = static_cast<uint8_t>(x);
+        line[x * 3 + 1] = static_cast<uint8_t>(y);
+        line[x * 3 + 2] = static_cast<uint8_t>(100 + x + y);
+      }
+    }
+    return bitmap;
+  }
+  static TPixel At(TGLImage& image, int x, int y) {
+    TPixel p;
+    std::memcpy(p.data(), image.Data() + (static_cast<size_t>(y) * image.Width() + x) * 4, 4);
+    return p;
+  }
+
+  QTemporaryDir folder;
+  std::vector<std::unique_ptr<TGLTextureHandle>> handles;
+  std::vector<std::unique_ptr<TGLWin32Context>> contexts;
+};
+
+TEST_F(MesaImages, BitmapUploadedAndReadBackKeepsItsPixelsBottomUp) {
+  TGLWin32Context* context = Make(16, 16);
+  context->Activate();
+  auto bitmap = Picture(64, 32);
+  TGLImage image;
+  image.Assign(static_cast<TGraphic*>(bitmap.get()));
+  TGLTextureHandle* texture = NewHandle();
+  int32_t w = 0, h = 0, d = 0;
+  TGLImage pending;
+  image.RegisterAsOpenGLTexture(texture, false, GL_RGBA8, w, h, d);
+  EXPECT_FALSE(pending.AssignFromTexture(texture, false, tfRGBA8)) << "the texture's data is still pending";
+  texture->NotifyDataUpdated();
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 32);
+
+  TGLImage back;
+  ASSERT_TRUE(back.AssignFromTexture(texture, false, tfRGBA8));
+  ASSERT_EQ(back.Width(), 64);
+  ASSERT_EQ(back.Height(), 32);
+  EXPECT_EQ(back.ColorFormat(), static_cast<GLenum>(GL_RGBA));
+  EXPECT_FALSE(back.Blank());
+  EXPECT_EQ(back.LevelCount(), 1) << "Mesa names a format for levels never given: their width is 0";
+  for (int row = 0; row < 32; ++row)
+    for (int x = 0; x < 64; x += 9) {
+      const int line = 31 - row;
+      const TPixel expected = {static_cast<uint8_t>(100 + x + line), static_cast<uint8_t>(line),
+                               static_cast<uint8_t>(x), 255};
+      EXPECT_EQ(At(back, x, row), expected) << x << "," << row;
+    }
+  context->Deactivate();
+}
+
+TEST_F(MesaImages, MipmappedUploadReadsBackEveryLevel) {
+  TGLWin32Context* context = Make(16, 16);
+  context->Activate();
+  auto bitmap = Picture(8, 4);
+  TGLImage image;
+  image.Assign(static_cast<TGraphic*>(bitmap.get()));
+  int32_t w = 0, h = 0, d = 0;
+  TGLTextureHandle* texture = NewHandle();
+  image.RegisterAsOpenGLTexture(texture, true, GL_RGBA8, w, h, d);
+  texture->NotifyDataUpdated();
+  TGLImage back;
+  ASSERT_TRUE(back.AssignFromTexture(texture, false, tfRGBA8));
+  EXPECT_EQ(back.LevelCount(), 4) << "8 x 4 down to 1 x 1";
+  EXPECT_EQ(back.GetLevelWidth(3), 1);
+  context->Deactivate();
+}
+
+TEST_F(MesaImages, CubeMapFacesGoUpAndComeBackInTheirPlaces) {
+  TGLWin32Context* context = Make(16, 16);
+  context->Activate();
+  TGLImage cross;
+  cross.SetWidth(12);
+  cross.SetHeight(16);
+  cross.SetBlank(false);
+  for (int i = 0; i < 12 * 16; ++i) {
+    const uint8_t pixel[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i / 3), 7, 255};
+    std::memcpy(cross.Data() + i * 4, pixel, 4);
+  }
+  ASSERT_TRUE(cross.ConvertCrossToCubeMap());
+  TGLTextureHandle* texture = NewHandle(ttTextureCube);
+  int32_t w = 0, h = 0, d = 0;
+  cross.RegisterAsOpenGLTexture(texture, false, GL_RGBA8, w, h, d);
+  texture->NotifyDataUpdated();
+
+  TGLImage back;
+  ASSERT_TRUE(back.AssignFromTexture(texture, false, tfRGBA8));
+  EXPECT_TRUE(back.CubeMap());
+  ASSERT_EQ(back.Width(), 4);
+  ASSERT_EQ(back.DataSize(), cross.DataSize());
+  for (int f = 0; f < 6; ++f)
+    EXPECT_EQ(0, std::memcmp(back.GetLevelAddress(0, f), cross.GetLevelAddress(0, f), 64)) << "face " << f;
+  context->Deactivate();
+}
+
+TEST_F(MesaImages, ReadingThroughAnotherContextRestoresTheCurrentOne) {
+  TGLWin32Context* owner = Make(16, 16);
+  TGLWin32Context* other = Make(16, 16);
+  owner->Activate();
+  auto bitmap = Picture(8, 4);
+  TGLImage image;
+  image.Assign(static_cast<TGraphic*>(bitmap.get()));
+  TGLTextureHandle* texture = NewHandle();
+  int32_t w = 0, h = 0, d = 0;
+  image.RegisterAsOpenGLTexture(texture, false, GL_RGBA8, w, h, d);
+  owner->Deactivate();
+
+  other->Activate();
+  TGLImage back;
+  back.AssignFromTexture2D(texture);
+  EXPECT_EQ(ThreadCurrentContext(), other) << "the current context is back";
+  EXPECT_TRUE(other->Active());
+  EXPECT_FALSE(owner->Active());
+  ASSERT_EQ(back.Width(), 8);
+  ASSERT_EQ(back.Height(), 4);
+  EXPECT_EQ(At(back, 2, 0), (TPixel{static_cast<uint8_t>(100 + 2 + 3), 3, 2, 255}));
+  other->Deactivate();
+
+  TGLImage none;
+  none.AssignFromTexture2D(static_cast<TGLTextureHandle*>(nullptr));
+  EXPECT_EQ(none.Width(), 0);
+  EXPECT_EQ(none.ColorFormat(), static_cast<GLenum>(GL_RGBA));
+}
+
+TEST_F(MesaImages, ReadPixelsTakesTheAreaSizeRoundedToFourColumns) {
+  TGLWin32Context* context = Make(128, 64);
+  context->Activate();
+  context->GL().ClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+  context->GL().Clear(GL_COLOR_BUFFER_BIT);
+  TGLImage image;
+  image.ReadPixels(Rect(10, 5, 113, 25));
+  ASSERT_EQ(image.Width(), 100);
+  ASSERT_EQ(image.Height(), 20);
+  EXPECT_EQ(At(image, 0, 0), (TPixel{51, 102, 153, 255}));
+  EXPECT_EQ(At(image, 99, 19), (TPixel{51, 102, 153, 255}));
+
+  for (const TRect area : {Rect(10, 5, 10, 25), Rect(10, 5, 5, 25), Rect(0, 5, 3, 25), Rect(0, 5, 8, 5)}) {
+    image.ReadPixels(area);
+    EXPECT_TRUE(image.IsEmpty()) << area.Left << "," << area.Top << "," << area.Right << "," << area.Bottom;
+    EXPECT_EQ(image.DataSize(), 0u);
+  }
+
+  // Drawn back at the lower-left corner, a picture shows in the frame.
+  TGLImage red;
+  red.SetWidth(4);
+  red.SetHeight(2);
+  red.SetBlank(false);
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t pixel[4] = {255, 0, 0, 255};
+    std::memcpy(red.Data() + i * 4, pixel, 4);
+  }
+  red.DrawPixels(-1, -1);  // the raster position in normalised coordinates: the lower-left corner
+  image.ReadPixels(Rect(0, 0, 8, 3));
+  EXPECT_EQ(At(image, 3, 1), (TPixel{255, 0, 0, 255}));
+  EXPECT_EQ(At(image, 4, 1), (TPixel{51, 102, 153, 255}));
+  EXPECT_EQ(At(image, 0, 2), (TPixel{51, 102, 153, 255}));
+  context->Deactivate();
+}
+
+}  // namespace gl_image_mesa_test
