@@ -284,6 +284,23 @@ void TGLBaseImage::UnMipmap() {
   fLevelCount = 1;
 }
 
+void TGLImage::TakeRGBA8Level(TImageBlock block, uint64_t size, int32_t width, int32_t height) {
+  TGLBaseImage::UnMipmap();
+  FLOD[0].Width = width;
+  FLOD[0].Height = height;
+  FLOD[0].Depth = 0;
+  fInternalFormat = tfRGBA8;
+  fColorFormat = GL_RGBA;
+  fDataType = GL_UNSIGNED_BYTE;
+  fElementSize = 4;
+  fCubeMap = false;
+  fTextureArray = false;
+  FBlank = false;
+  fData = std::move(block);
+  FDataCapacity = size;
+  UpdateLevelsInfo();
+}
+
 void TGLBaseImage::ConversionFailed() {
   LogConversionFailure(ClassName());
   SetErrorImage();
@@ -996,20 +1013,7 @@ void TGLImage::AssignFromPngPicture(TPngImage& png) {
       target[3] = alpha ? alpha[x] : 255;
     }
   }
-  TGLBaseImage::UnMipmap();
-  FLOD[0].Width = width;
-  FLOD[0].Height = height;
-  FLOD[0].Depth = 0;
-  fColorFormat = GL_RGBA;
-  fDataType = GL_UNSIGNED_BYTE;
-  fInternalFormat = tfRGBA8;
-  fElementSize = 4;
-  fCubeMap = false;
-  fTextureArray = false;
-  FBlank = false;
-  fData = std::move(block);
-  FDataCapacity = size;
-  UpdateLevelsInfo();
+  TakeRGBA8Level(std::move(block), size, width, height);
 }
 
 std::unique_ptr<TBitmap> TGLImage::Create32BitsBitmap() {
@@ -1055,35 +1059,13 @@ void TGLImage::AssignFromTexture2D(GLuint textureName) {
   TImageBlock block = AllocateBlock(size);
   states.SetPackAlignment(4);
   if (size > 0) gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, block.get());
-  FLOD[0].Width = width;
-  FLOD[0].Height = height;
-  FLOD[0].Depth = 0;
-  fInternalFormat = tfRGBA8;
-  fColorFormat = GL_RGBA;
-  fDataType = GL_UNSIGNED_BYTE;
-  fElementSize = 4;
-  fCubeMap = false;
-  fTextureArray = false;
-  fData = std::move(block);
-  FDataCapacity = size;
-  FBlank = false;
-  UpdateLevelsInfo();
+  TakeRGBA8Level(std::move(block), size, width, height);
 }
 
 void TGLImage::AssignFromTexture2D(TGLTextureHandle* textureHandle) {
   TGLContext* context = textureHandle ? textureHandle->RenderingContext() : nullptr;
   if (!textureHandle || !context) {
-    TGLBaseImage::UnMipmap();
-    FLOD[0].Width = FLOD[0].Height = FLOD[0].Depth = 0;
-    fInternalFormat = tfRGBA8;
-    fColorFormat = GL_RGBA;
-    fDataType = GL_UNSIGNED_BYTE;
-    fElementSize = 4;
-    fCubeMap = fTextureArray = false;
-    fData.reset();
-    FDataCapacity = 0;
-    FBlank = false;
-    UpdateLevelsInfo();
+    TakeRGBA8Level(TImageBlock(nullptr, &std::free), 0, 0, 0);
     return;
   }
   TGLContext* current = ThreadCurrentContext();
@@ -1291,18 +1273,7 @@ void TGLImage::ReadPixels(const TRect& area) {
     context->GLStates().SetPackAlignment(4);
     context->GL().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, block.get());
   }
-  FLOD[0].Width = width;
-  FLOD[0].Height = height;
-  FLOD[0].Depth = 0;
-  fInternalFormat = tfRGBA8;
-  fColorFormat = GL_RGBA;
-  fDataType = GL_UNSIGNED_BYTE;
-  fElementSize = 4;
-  fCubeMap = fTextureArray = false;
-  fData = std::move(block);
-  FDataCapacity = size;
-  FBlank = false;
-  UpdateLevelsInfo();
+  TakeRGBA8Level(std::move(block), size, width, height);
 }
 
 void TGLImage::DrawPixels(int x, int y) {

@@ -260,6 +260,10 @@ private:
   uint64_t PixelCount() const;
   void ApplyColorTable(const uint8_t (&table)[256]);
   void SetAlphaTransparentForBytes(uint8_t red, uint8_t green, uint8_t blue);
+  // The image becomes one level of width x height RGBA bytes held in block
+  // (size bytes; nullptr: no data).
+  void TakeRGBA8Level(std::unique_ptr<uint8_t[], void (*)(void*)> block, uint64_t size, int32_t width,
+                      int32_t height);
 
   bool FVerticalReverseOnAssignFromBitmap = false;
   bool FBlank = false;
