@@ -19,7 +19,8 @@
 //   13     coordinates: TGLCoordinates2, 3 and 4 registered
 //   14     multitexture: contexts create TGLMultitextureCoordinator
 //   17     platform context: TGLWin32Context registered
-// Steps 15 and 16 (textures, materials) join with their units. EngineStartupTrace lists the steps run, "N unit".
+// Steps 15 and 16 (textures, materials) have no unit to run. EngineStartupTrace
+// lists the steps run, "N unit".
 // EngineStartServiceContext starts the service thread and its context; the
 // planning program calls it once its application object is initialised.
 // Shut-down runs the finalisations in reverse (the trace gets "~N unit" for

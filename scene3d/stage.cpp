@@ -64,7 +64,7 @@ void TGLStage::EndUpdate() {
 bool TGLStage::IsUpdating() const { return FUpdateCount > 0 || IsLoading() || IsDestroying(); }
 
 void TGLStage::NotifyChange(TObject* /*Sender*/) {
-  // The scene buffers register here once they exist; each repaints its viewer.
+  // The scene keeps no list of buffers: a change is told to nobody.
 }
 
 void TGLStage::SetObjectsSorting(TGLObjectsSorting Value) {

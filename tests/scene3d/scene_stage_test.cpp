@@ -263,12 +263,14 @@ TEST(SceneStage, FindSceneObjectLoadedAndSceneInformation) {
 TEST(SceneStage, DISABLED_SceneTellsEachRegisteredBufferOfAChange) {
   // A scene buffer registered with the scene is told of every change that
   // reaches the scene outside an update bracket, and repaints its viewer.
-  FAIL() << "scene buffers are not built yet";
+  FAIL() << "a buffer registered with the scene is told of each change outside an update bracket, once per "
+            "change, and none while the scene is updating or loading; an unregistered buffer is told nothing";
 }
 
 TEST(SceneStage, DISABLED_ProgressReachesBehavioursAndEffects) {
   // DoProgress runs the behaviours' and then the effects' DoProgress between
   // the children and OnProgress; Assign copies both collections and Loaded
   // finishes them.
-  FAIL() << "behaviours and effects are not built yet";
+  FAIL() << "DoProgress runs the children last to first, then the behaviours, then the effects, then "
+            "OnProgress; Assign copies both collections; Loaded finishes both";
 }
