@@ -171,13 +171,7 @@ void TGLBaseImage::Assign(TPersistent* Source) {
     to.MapAddress = nullptr;
     to.Offset = from.Offset, to.StreamOffset = from.StreamOffset, to.Size = from.Size, to.State = from.State;
   }
-  fLevelCount = source->fLevelCount;
-  fColorFormat = source->fColorFormat;
-  fInternalFormat = source->fInternalFormat;
-  fDataType = source->fDataType;
-  fElementSize = source->fElementSize;
-  fCubeMap = source->fCubeMap;
-  fTextureArray = source->fTextureArray;
+  CopyFormatOf(*source);
   fData = std::move(block);
   FDataCapacity = size;
 }
@@ -299,6 +293,16 @@ void TGLImage::TakeRGBA8Level(TImageBlock block, uint64_t size, int32_t width, i
   fData = std::move(block);
   FDataCapacity = size;
   UpdateLevelsInfo();
+}
+
+void TGLBaseImage::CopyFormatOf(const TGLBaseImage& source) {
+  fLevelCount = source.fLevelCount;
+  fColorFormat = source.fColorFormat;
+  fInternalFormat = source.fInternalFormat;
+  fDataType = source.fDataType;
+  fElementSize = source.fElementSize;
+  fCubeMap = source.fCubeMap;
+  fTextureArray = source.fTextureArray;
 }
 
 void TGLBaseImage::ConversionFailed() {
@@ -796,13 +800,7 @@ void TGLImage::Assign(TPersistent* Source) {
       FLOD[l].Offset = source->FLOD[l].Offset;
       FLOD[l].Size = source->FLOD[l].Size;
     }
-    fLevelCount = source->fLevelCount;
-    fColorFormat = source->fColorFormat;
-    fInternalFormat = source->fInternalFormat;
-    fDataType = source->fDataType;
-    fElementSize = source->fElementSize;
-    fCubeMap = source->fCubeMap;
-    fTextureArray = source->fTextureArray;
+    CopyFormatOf(*source);
   } else {
     TGLBaseImage::Assign(source);
   }

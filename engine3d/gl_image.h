@@ -155,6 +155,8 @@ protected:
   static std::unique_ptr<uint8_t[], void (*)(void*)> AllocateBlock(uint64_t size);
   uint64_t LevelSize(int level) const;
   void ConversionFailed();
+  // The level count, pixel format and cube/array kind of source (not its levels or data).
+  void CopyFormatOf(const TGLBaseImage& source);
 
   std::unique_ptr<TStream> FSourceStream;
   TGLImageLODRange FStreamLevel = 0;
