@@ -13,6 +13,7 @@
 #include "platform/rtl/assertions.h"
 #include "tests/support/recording_gl/recording_gl.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/engine3d/recording_context.h"
 
 #include <gtest/gtest.h>
 
@@ -26,42 +27,8 @@
 
 namespace gl_context_test {
 
-// A context whose platform side is the recording table of the thread's recorder.
-class TRecordingContext : public TGLContext {
-public:
-  ~TRecordingContext() override { DestroyOnFree(); }
-  static const TGLContextClass& StaticClass() {
-    static const TGLContextClass info("TRecordingContext", &TGLContext::StaticClass(),
-                                      &TGLContextClass::Construct<TRecordingContext>);
-    return info;
-  }
-  const TGLContextClass& ClassType() const override { return StaticClass(); }
-  bool IsValid() const override { return FCreated; }
-  void SwapBuffers() override {}
-  TGLOutputDevice RenderOutputDevice() const override { return nullptr; }
 
-  bool FailActivation = false;
-  std::atomic<int> Activations = 0;
-  std::atomic<int> Deactivations = 0;
-
-protected:
-  void DoCreateContext(TGLOutputDevice) override { FCreated = true; }
-  void DoCreateMemoryContext(TGLOutputDevice, int, int, int) override { FCreated = true; }
-  bool DoShareLists(TGLContext* other) override { return IsValid() && other->IsValid(); }
-  void DoDestroyContext() override { FCreated = false; }
-  void DoActivate() override {
-    if (FailActivation) throw EAbort();
-    ++Activations;
-    if (!GL().FInitialized) {
-      BindRecordingTable(GL());
-      GL().ARB_multitexture = true;
-    }
-  }
-  void DoDeactivate() override { ++Deactivations; }
-
-private:
-  bool FCreated = false;
-};
+using engine_test_support::TRecordingContext;
 
 class GLContexts : public ::testing::Test {
 protected:

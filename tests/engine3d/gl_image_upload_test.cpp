@@ -8,6 +8,7 @@
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/gl_image.h"
 #include "tests/support/recording_gl/recording_gl.h"
+#include "tests/engine3d/recording_context.h"
 
 #include <gtest/gtest.h>
 
@@ -21,41 +22,8 @@
 
 namespace gl_image_upload_test {
 
-// A context whose platform side is the recording table of the thread's recorder.
-class TImageRecordingContext : public TGLContext {
-public:
-  ~TImageRecordingContext() override { DestroyOnFree(); }
-  static const TGLContextClass& StaticClass() {
-    static const TGLContextClass info("TImageRecordingContext", &TGLContext::StaticClass(),
-                                      &TGLContextClass::Construct<TImageRecordingContext>);
-    return info;
-  }
-  const TGLContextClass& ClassType() const override { return StaticClass(); }
-  bool IsValid() const override { return FCreated; }
-  void SwapBuffers() override {}
-  TGLOutputDevice RenderOutputDevice() const override { return nullptr; }
-  // Applied to the context's table when it is first bound.
-  std::function<void(TGLExtensionsAndEntryPoints&)> Flags;
-  bool FailActivation = false;
 
-protected:
-  void DoCreateContext(TGLOutputDevice) override { FCreated = true; }
-  void DoCreateMemoryContext(TGLOutputDevice, int, int, int) override { FCreated = true; }
-  bool DoShareLists(TGLContext* other) override { return IsValid() && other->IsValid(); }
-  void DoDestroyContext() override { FCreated = false; }
-  void DoActivate() override {
-    if (FailActivation) throw EAbort();
-    if (!GL().FInitialized) {
-      BindRecordingTable(GL());
-      GL().ARB_multitexture = true;
-      if (Flags) Flags(GL());
-    }
-  }
-  void DoDeactivate() override {}
-
-private:
-  bool FCreated = false;
-};
+using engine_test_support::TRecordingContext;
 
 class GLImageUpload : public ::testing::Test {
 protected:
@@ -73,8 +41,8 @@ protected:
   }
   // Activates a recording context whose table has the flags set by flags.
   void Start(std::function<void(TGLExtensionsAndEntryPoints&)> flags = nullptr) {
-    context.reset(static_cast<TImageRecordingContext*>(
-        GLContextManager()->CreateContext(&TImageRecordingContext::StaticClass())));
+    context.reset(static_cast<TRecordingContext*>(
+        GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
     context->Flags = std::move(flags);
     context->CreateContext(nullptr);
     context->Activate();
@@ -101,7 +69,7 @@ protected:
   }
 
   TRecordingGL gl;
-  std::unique_ptr<TImageRecordingContext> context;
+  std::unique_ptr<TRecordingContext> context;
   std::unique_ptr<TGLTextureHandle> handle;
 };
 
@@ -286,11 +254,11 @@ TEST(GLImageReadBack, WithoutAnyContextNothingIsRead) {
 
 TEST_F(GLImageUpload, AFailedSwitchToTheTexturesContextRestoresTheCurrentOne) {
   Start();
-  TImageRecordingContext* owner = context.get();
+  TRecordingContext* owner = context.get();
   TGLTextureHandle& texture = Handle(ttTexture2D);
   owner->Deactivate();
-  std::unique_ptr<TImageRecordingContext> other(static_cast<TImageRecordingContext*>(
-      GLContextManager()->CreateContext(&TImageRecordingContext::StaticClass())));
+  std::unique_ptr<TRecordingContext> other(static_cast<TRecordingContext*>(
+      GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
   other->CreateContext(nullptr);
   other->Activate();
   owner->FailActivation = true;

@@ -10,6 +10,7 @@
 #include "engine3d/state_cache.h"
 #include "platform/rtl/assertions.h"
 #include "tests/support/recording_gl/recording_gl.h"
+#include "tests/engine3d/recording_context.h"
 
 #include <gtest/gtest.h>
 
@@ -23,39 +24,13 @@ namespace multitexture_coordinator_test {
 
 using Calls = std::vector<std::string>;
 
-// A context whose table is the recording one of the thread's recorder.
-class TCoordinatorTestContext : public TGLContext {
-public:
-  ~TCoordinatorTestContext() override { DestroyOnFree(); }
-  static const TGLContextClass& StaticClass() {
-    static const TGLContextClass info("TCoordinatorTestContext", &TGLContext::StaticClass(),
-                                      &TGLContextClass::Construct<TCoordinatorTestContext>);
-    return info;
-  }
-  const TGLContextClass& ClassType() const override { return StaticClass(); }
-  bool IsValid() const override { return FCreated; }
-  void SwapBuffers() override {}
-  TGLOutputDevice RenderOutputDevice() const override { return nullptr; }
-  bool Multitexture = true;
 
-protected:
-  void DoCreateContext(TGLOutputDevice) override { FCreated = true; }
-  void DoCreateMemoryContext(TGLOutputDevice, int, int, int) override { FCreated = true; }
-  bool DoShareLists(TGLContext*) override { return false; }
-  void DoDestroyContext() override { FCreated = false; }
-  void DoActivate() override {
-    if (!GL().FInitialized) BindRecordingTable(GL());
-    GL().ARB_multitexture = Multitexture;
-  }
-  void DoDeactivate() override {}
+using engine_test_support::TRecordingContext;
 
-private:
-  bool FCreated = false;
-};
-
-std::unique_ptr<TCoordinatorTestContext> MakeContext() {
-  std::unique_ptr<TCoordinatorTestContext> context(static_cast<TCoordinatorTestContext*>(
-      GLContextManager()->CreateContext(&TCoordinatorTestContext::StaticClass())));
+std::unique_ptr<TRecordingContext> MakeContext() {
+  std::unique_ptr<TRecordingContext> context(static_cast<TRecordingContext*>(
+      GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
+  context->SharesLists = false;
   context->CreateContext(nullptr);
   return context;
 }
@@ -82,7 +57,7 @@ protected:
   }
 
   TRecordingGL gl;
-  std::unique_ptr<TCoordinatorTestContext> context;
+  std::unique_ptr<TRecordingContext> context;
   TGLMultitextureCoordinator* xgl = nullptr;
 };
 
