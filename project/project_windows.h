@@ -1,0 +1,205 @@
+#pragma once
+// How the planning program's main window and its project windows reach each
+// other. The main window makes project windows through IProjectWindowFactory
+// and forwards its commands (IProjectWindowCommands) and the keys of its
+// keyboard hook (IProjectWindowKeys) to them; a project window asks the main
+// window for its display choices, actions and folders (IProjectWindowHost).
+// The single 3D window answers the keyboard hook through I3DWindowKeys.
+// Each interface has a null form for the absence of the other side: no
+// factory makes no window, no host gives the defaults of the settings, no 3D
+// window is never showing.
+//
+// User-interface thread only.
+
+#include <QString>
+
+#include <cstdint>
+
+class IProjectFileShell;
+class TAction;
+class TForm;
+class TImageList;
+class TVandrelProject;
+
+// The commands of a project window whose enabled state the main window sets
+// when another window becomes active.
+enum class TProjectWindowAction : uint8_t {
+  ZoomOut,
+  ZoomIn,
+  ZoomAtWidth,
+  ZoomAtHeight,
+  ZoomAtScreen,
+  ZoomAtSelected,
+  ChartAxisResize,
+  AddObjectMarker,   // the add-object-marker tool button
+  AddSurfaceMarker,  // the add-surface-marker tool button
+  DeleteMarker,      // the delete-marker tool button
+};
+
+// The kind of property panel a project window shows, as far as the keyboard
+// hook tells them apart.
+enum class TPropertyPanelKind : uint8_t {
+  None,
+  Profile,   // a single, master or slave channel's panel
+  BaseLine,  // the base-line panel
+  Other,
+};
+
+// What the keyboard hook does with the active project window.
+class IProjectWindowKeys {
+public:
+  virtual ~IProjectWindowKeys() = default;
+  virtual TPropertyPanelKind PanelKind() const = 0;
+  // One of the shown panel's edit fields has the focus (the slave channel's
+  // panel has none that count).
+  virtual bool PanelEditFocused() const = 0;
+  // Space on a profile panel: toggles the visibility of the selected tree item.
+  virtual void SetTreeProfileVisible() = 0;
+  // Up (up = true) or Down on a profile panel: focuses the tree, clears the
+  // arrow-click flag, moves the selection to the previous or next visible node
+  // until a profile node, a node without data or no node, and runs the tree
+  // click.
+  virtual void TreeStep(bool up) = 0;
+  // Ctrl+arrow on the base-line panel: moves the base point by (dx, dy)
+  // metres and runs the panel's X and Y change handlers.
+  virtual void NudgeBasePoint(long double dx, long double dy) = 0;
+  // Repaints the plan chart.
+  virtual void RepaintPlan() = 0;
+};
+
+// A project window as the main window drives it.
+class IProjectWindowCommands {
+public:
+  virtual ~IProjectWindowCommands() = default;
+
+  // ---- the window
+  // The window itself; nullptr for a window that has no form (tests).
+  virtual TForm* Form() = 0;
+  // The window's project; nullptr before it has one.
+  virtual TVandrelProject* Project() = 0;
+  virtual IProjectWindowKeys& Keys() = 0;
+  // The caption: the full name of the project file.
+  virtual QString Caption() const = 0;
+  virtual void SetCaption(const QString& caption) = 0;
+  virtual bool isNewPrj() const = 0;
+  virtual void SetNewPrj(bool value) = 0;
+  virtual bool isPrjOpen() const = 0;
+  // Closes the window (it asks its own closing questions first).
+  virtual void Close() = 0;
+
+  // ---- project commands
+  // Reads a project file (an empty name asks for one); false when nothing was read.
+  virtual bool ProjectOpen(const QString& fileName) = 0;
+  virtual bool ProjectSave(bool isNameDialog, bool isExport) = 0;
+  virtual void AddSite() = 0;
+  // Open Profile: adds data files to the selected site.
+  virtual void AddProfile() = 0;
+  virtual void SaveProfile(bool isNewName) = 0;
+  virtual void ExportToDXF() = 0;
+  virtual void ExportToKML() = 0;
+  virtual void ExportMarkersToCSV() = 0;
+  virtual void New3dModel() = 0;
+  // Repaints the selected site (plan and strips).
+  virtual void RepaintSelectedSite() = 0;
+  virtual void FocusPlanChart() = 0;
+
+  // ---- display choices of the main window
+  virtual void AfterChangeNumberProfiles(int32_t index) = 0;
+  virtual void AfterChangeProportional(int32_t index) = 0;
+  virtual void AfterChangeZoom(int32_t index) = 0;
+  // Installs the strip scroll box hook.
+  virtual void ChangeSrollProc() = 0;
+
+  // ---- action states
+  virtual void SetActionEnabled(TProjectWindowAction action, bool enabled) = 0;
+  // The window's own re-evaluation of its actions.
+  virtual void UpdateAction() = 0;
+};
+
+// Makes project windows for the main window.
+class IProjectWindowFactory {
+public:
+  virtual ~IProjectWindowFactory() = default;
+  // A new project window, a child of the main window `owner`, shown; nullptr
+  // when none can be made.
+  virtual IProjectWindowCommands* CreateProjectWindow(TForm* owner) = 0;
+};
+
+// Registers the maker of project windows (nullptr: none). Not owned.
+void SetProjectWindowFactory(IProjectWindowFactory* factory);
+// The registered maker, or the null one, which makes no window: the commands
+// that need a window then do nothing.
+IProjectWindowFactory& ProjectWindowFactory();
+
+// The main window's actions that a project window's menu items carry.
+enum class TShellAction : uint8_t {
+  AddSite,
+  CreateProfile,
+  CreateCircleProfile,
+  OpenProfile,
+  SaveProfile,
+};
+
+// The main window as a project window sees it.
+class IProjectWindowHost {
+public:
+  virtual ~IProjectWindowHost() = default;
+  // The display choices: indexes of the profile count (0..3), the proportion
+  // (0..4) and the strip zoom (0..9).
+  virtual int32_t iniNumProfilesOnVivira() const = 0;
+  virtual int32_t iniProportional() const = 0;
+  virtual int32_t iniZoom() const = 0;
+  // Counts one more project window in this run and gives the count.
+  virtual int32_t NextProjectWindowNumber() = 0;
+  // One of the main window's actions; nullptr when there is none.
+  virtual TAction* ShellAction(TShellAction action) = 0;
+  // The 16-pixel image list of the menus; nullptr: none.
+  virtual TImageList* MenuImages() = 0;
+  // Puts a project file at the top of the reopen list.
+  virtual void UpdateReopenMenu(const QString& fileName) = 0;
+  // Repaints the main window's tool bar.
+  virtual void RepaintToolBar() = 0;
+  // Re-evaluates the main window's commands.
+  virtual void Updatemenu() = 0;
+  // The folders of report and 3D model files (with a trailing delimiter).
+  virtual QString LastFolderReport() const = 0;
+  virtual QString LastFolder3d() const = 0;
+  // The project file dialogs and folders.
+  virtual IProjectFileShell& ProjectFileShell() = 0;
+};
+
+// Registers the main window (nullptr: none). Not owned.
+void SetProjectWindowHost(IProjectWindowHost* host);
+// The registered main window, or the null one: choices 2, 1 and 2 (the
+// settings' defaults), its own window counter, no actions or images, no
+// folders (empty names), a null project file shell; the rest does nothing.
+IProjectWindowHost& ProjectWindowHost();
+
+// The single 3D window, as the main window's keyboard hook drives it. Axis
+// keys are the key codes of X (88), Y (89) and Z (90).
+class I3DWindowKeys {
+public:
+  virtual ~I3DWindowKeys() = default;
+  virtual bool Showing() const = 0;
+  // Item 2 of the window's show list: the plane grids are shown permanently.
+  virtual bool GridsShown() const = 0;
+  // Hides the six plane grids (start and end grids of the YZ, XZ and XY planes).
+  virtual void HidePlaneGrids() = 0;
+  virtual void SetMovedVisibleGrid(int32_t axisKey) = 0;
+  virtual void MovedInterpol(int32_t axisKey, bool up) = 0;
+  virtual void SwitchBeginEndMovedInterpol(int32_t axisKey) = 0;
+  virtual void SwitchCamera() = 0;
+  virtual void MovedCamera(int32_t keyCode) = 0;
+  // Clicks the cut-grid button.
+  virtual void ClickCutGrid() = 0;
+  virtual void MovedXYZGridToProfiles() = 0;
+  virtual void AxisMovedToGrid() = 0;
+  // The "Abort calculation" button is visible; clicking it.
+  virtual bool AbortCalculationVisible() const = 0;
+  virtual void AbortCalculateBtnClick() = 0;
+};
+
+// Registers the 3D window (nullptr: none). Not owned.
+void Set3DWindowKeys(I3DWindowKeys* window);
+// The registered 3D window, or the null one, which is never showing.
+I3DWindowKeys& The3DWindowKeys();
