@@ -14,6 +14,7 @@ public:
   int32_t iniNumProfilesOnVivira() const override { return 2; }
   int32_t iniProportional() const override { return 1; }
   int32_t iniZoom() const override { return 2; }
+  int32_t ProjectWindowCounter() const override { return counter_; }
   int32_t NextProjectWindowNumber() override { return ++counter_; }
   TAction* ShellAction(TShellAction) override { return nullptr; }
   TImageList* MenuImages() override { return nullptr; }

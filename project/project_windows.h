@@ -149,7 +149,8 @@ public:
   virtual int32_t iniNumProfilesOnVivira() const = 0;
   virtual int32_t iniProportional() const = 0;
   virtual int32_t iniZoom() const = 0;
-  // Counts one more project window in this run and gives the count.
+  // Project windows opened in this run; counting one more gives the new count.
+  virtual int32_t ProjectWindowCounter() const = 0;
   virtual int32_t NextProjectWindowNumber() = 0;
   // One of the main window's actions; nullptr when there is none.
   virtual TAction* ShellAction(TShellAction action) = 0;
