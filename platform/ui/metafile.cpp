@@ -65,8 +65,14 @@ constexpr int32_t kRefHeightPixels = 1080;
 constexpr int32_t kRefWidthMicrometres = 508000;  // 1920 / 96 inches
 constexpr int32_t kRefHeightMicrometres = 285750;
 
-// Hundredths of a millimetre per pixel: 2540 / 96.
-int32_t PixelsToFrame(int64_t pixels) { return static_cast<int32_t>(std::llround(pixels * 2540.0 / 96.0)); }
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Hundredths of a millimetre per pixel: 2540 / 96 (clamped: a far drawing's
+// frame must not wrap round).
+int32_t PixelsToFrame(int64_t pixels) { return Clamp32(std::llround(static_cast<double>(pixels) * 2540.0 / 96.0)); }
 
 bool Fits16(int32_t v) { return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max(); }
 
@@ -372,8 +378,8 @@ bool TMetafile::StretchDIBits(const TEmfRect& dest, int width, int height, const
   f.U32(static_cast<uint32_t>(bitsSize));
   f.U32(0);           // the colours are RGB values
   f.U32(0x00CC0020);  // copy the source
-  f.I32(dest.Right - dest.Left);
-  f.I32(dest.Bottom - dest.Top);
+  f.I32(Clamp32(int64_t{dest.Right} - dest.Left));
+  f.I32(Clamp32(int64_t{dest.Bottom} - dest.Top));
   f.U32(kInfoSize);
   f.I32(width);
   f.I32(height);  // positive: bottom-up rows
@@ -403,7 +409,8 @@ QByteArray TMetafile::Header() const {
   f.Rect(bounds);
   if (drawn_)
     f.Rect(TEmfRect{PixelsToFrame(bounds.Left), PixelsToFrame(bounds.Top),
-                    PixelsToFrame(int64_t{bounds.Right} + 1) - 1, PixelsToFrame(int64_t{bounds.Bottom} + 1) - 1});
+                    Clamp32(int64_t{PixelsToFrame(int64_t{bounds.Right} + 1)} - 1),
+                    Clamp32(int64_t{PixelsToFrame(int64_t{bounds.Bottom} + 1)} - 1)});
   else
     f.Rect(TEmfRect{0, 0, -1, -1});
   f.U32(ENHMETA_SIGNATURE);

@@ -35,10 +35,12 @@ int32_t ToDevice(double v) {
   return static_cast<int32_t>(std::nearbyint(std::clamp(v, lo, hi)));
 }
 
-int32_t AddClamped(int32_t a, int32_t b) {
-  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+int32_t Clamped(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
+
+int32_t AddClamped(int32_t a, int32_t b) { return Clamped(int64_t{a} + b); }
 
 uint32_t ColorRef(const QColor& c) {
   const QColor rgb = c.toRgb();
@@ -246,7 +248,7 @@ public:
       if (text.at(i).isHighSurrogate() && i + 1 < text.size()) {
         end += metrics.horizontalAdvance(text.mid(i, 2));
         const int32_t next = ToDevice(end * scale);
-        advances.push_back(next - placed);
+        advances.push_back(Clamped(int64_t{next} - placed));
         advances.push_back(0);
         placed = next;
         ++i;
@@ -254,7 +256,7 @@ public:
       }
       end += metrics.horizontalAdvance(text.at(i));
       const int32_t next = ToDevice(end * scale);
-      advances.push_back(next - placed);
+      advances.push_back(Clamped(int64_t{next} - placed));
       placed = next;
     }
     const QRectF box(p.x(), p.y() - item.ascent(), std::max<qreal>(item.width(), end), item.ascent() + item.descent());

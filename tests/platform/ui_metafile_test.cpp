@@ -427,6 +427,10 @@ TEST(UiMetafile, CoordinatesBeyondThirtyTwoBitsAreClampedNotWrapped) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(RecordPoints(bytes, lines[0]),
             (std::vector<TEmfPoint>{{2147483647, -2147483647 - 1}, {2147483647, 10}}));
+  // The header's frame in hundredths of a millimetre is clamped as well (row 10
+  // ends 11 pixels down: 291 hundredths).
+  EXPECT_EQ((std::vector<int32_t>{I32At(bytes, 24), I32At(bytes, 28), I32At(bytes, 32), I32At(bytes, 36)}),
+            (std::vector<int32_t>{2147483647, -2147483647 - 1, 2147483646, 290}));
 }
 
 TEST(UiMetafile, HandlesAreTheLowestFreeIndexAndTheHeaderCountsTheTable) {
