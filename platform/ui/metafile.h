@@ -209,7 +209,7 @@ private:
 
 // A canvas surface over a metafile: the canvas paints through a painter whose
 // device records. width x height is the drawing's size in pixels (text is
-// measured at 96 pixels per inch).
+// measured at 96 pixels per inch). The metafile must outlive the canvas.
 //
 // PictureSizeAllowed decides whether a picture of width x height pixels is
 // recorded; a picture it refuses, or whose pixels would not fit a record, is
