@@ -24,6 +24,8 @@
 
 TNewProjectPropertyForm* NewProjectPropertyForm = nullptr;
 
+// File-specific: the library compiles its files in batches.
+namespace new_project_form {
 namespace {
 
 const QString DataFileExt = QStringLiteral(".dezo");
@@ -78,6 +80,7 @@ TButton* NewButton(TComponent* owner, TWinControl* parent, int left, const QStri
 }
 
 }  // namespace
+}  // namespace new_project_form
 
 TNewProjectPropertyForm::TNewProjectPropertyForm(TComponent* AOwner) : TForm(AOwner) {
   SetCaption(QStringLiteral("Project property"));
@@ -90,9 +93,9 @@ TNewProjectPropertyForm::TNewProjectPropertyForm(TComponent* AOwner) : TForm(AOw
   GroupBox1->SetParent(this);
   GroupBox1->SetBounds(8, 4, 404, 238);
 
-  NewLabel(this, GroupBox1, 12, 20, QStringLiteral("Project Name"));
-  ProjectNameEdit = NewEdit(this, GroupBox1, 12, 38, 380);
-  NewLabel(this, GroupBox1, 12, 68, QStringLiteral("Project Folder"));
+  new_project_form::NewLabel(this, GroupBox1, 12, 20, QStringLiteral("Project Name"));
+  ProjectNameEdit = new_project_form::NewEdit(this, GroupBox1, 12, 38, 380);
+  new_project_form::NewLabel(this, GroupBox1, 12, 68, QStringLiteral("Project Folder"));
   FilePathMemo = new TMemo(this);
   FilePathMemo->SetParent(GroupBox1);
   FilePathMemo->SetBounds(12, 86, 350, 44);
@@ -101,9 +104,9 @@ TNewProjectPropertyForm::TNewProjectPropertyForm(TComponent* AOwner) : TForm(AOw
   ChangePathSB->SetParent(GroupBox1);
   ChangePathSB->SetBounds(366, 86, 26, 26);
   ChangePathSB->SetCaption(QStringLiteral("..."));
-  NewLabel(this, GroupBox1, 12, 140, QStringLiteral("File name Prefix"));
-  FilePrefixEdit = NewEdit(this, GroupBox1, 12, 158, 250);
-  NewLabel(this, GroupBox1, 272, 140, QStringLiteral("File name Index"));
+  new_project_form::NewLabel(this, GroupBox1, 12, 140, QStringLiteral("File name Prefix"));
+  FilePrefixEdit = new_project_form::NewEdit(this, GroupBox1, 12, 158, 250);
+  new_project_form::NewLabel(this, GroupBox1, 272, 140, QStringLiteral("File name Index"));
   FileCountDigitEdit = new TDigitEdit(this);
   FileCountDigitEdit->SetParent(GroupBox1);
   FileCountDigitEdit->SetBounds(272, 158, 120, 24);
@@ -112,8 +115,8 @@ TNewProjectPropertyForm::TNewProjectPropertyForm(TComponent* AOwner) : TForm(AOw
   FileCountDigitEdit->SetStep(1);
   FileCountDigitEdit->SetValueInt(0);
 
-  OkButton = NewButton(this, this, 110, QStringLiteral("Ok"), mrOk);
-  CancelButton = NewButton(this, this, 220, QStringLiteral("Cancel"), mrCancel);
+  OkButton = new_project_form::NewButton(this, this, 110, QStringLiteral("Ok"), mrOk);
+  CancelButton = new_project_form::NewButton(this, this, 220, QStringLiteral("Cancel"), mrCancel);
 
   ChangePathSB->OnClick = [this](TObject*) { ChangePathSBClick(); };
   FileCountDigitEdit->OnChangeFinish = [this](TObject*) { FileCountDigitEditChangeFinish(); };
@@ -132,28 +135,29 @@ TNewProjectPropertyForm::~TNewProjectPropertyForm() {
 QString TNewProjectPropertyForm::ProjectName() const { return ProjectNameEdit->Text(); }
 
 QString TNewProjectPropertyForm::ProjectFileName() const {
-  return Project_LastFolder + ProjectName() + ProjectFileExt;
+  return Project_LastFolder + ProjectName() + new_project_form::ProjectFileExt;
 }
 
 void TNewProjectPropertyForm::ReadTalvorn3Ini() {
-  MainIni = std::make_unique<TMemIniFile>(Talvorn3IniName());
-  Ferun3_LastFolder = DialogFolder(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
-  Ferun3_GlobalCountFiles = MainIni->ReadInteger(GeneralSection, QStringLiteral("CountFiles"), 0);
+  MainIni = std::make_unique<TMemIniFile>(new_project_form::Talvorn3IniName());
+  Ferun3_LastFolder = new_project_form::DialogFolder(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
+  Ferun3_GlobalCountFiles = MainIni->ReadInteger(new_project_form::GeneralSection, QStringLiteral("CountFiles"), 0);
   const QDate today = QDate::currentDate();
   const QString todayPrefix =
       QStringLiteral("%1_%2_%3_").arg(today.year()).arg(today.month()).arg(today.day());
-  Ferun3_GlobalPrefixFiles = MainIni->ReadString(GeneralSection, QStringLiteral("PrefixFiles"), todayPrefix);
+  Ferun3_GlobalPrefixFiles =
+      MainIni->ReadString(new_project_form::GeneralSection, QStringLiteral("PrefixFiles"), todayPrefix);
 }
 
 bool TNewProjectPropertyForm::WriteTalvorn3Ini() {
   // The acquisition program may have rewritten the file since the dialog was
   // shown: its keys of now are the ones to keep.
-  if (!MainIni) MainIni = std::make_unique<TMemIniFile>(Talvorn3IniName());
+  if (!MainIni) MainIni = std::make_unique<TMemIniFile>(new_project_form::Talvorn3IniName());
   MainIni->Reload();
   if (!Ferun3_LastFolder.isEmpty())
-    MainIni->WriteString(GeneralSection, QStringLiteral("LastFolder"), Ferun3_LastFolder);
-  MainIni->WriteInteger(GeneralSection, QStringLiteral("CountFiles"), Ferun3_GlobalCountFiles);
-  MainIni->WriteString(GeneralSection, QStringLiteral("PrefixFiles"), Ferun3_GlobalPrefixFiles);
+    MainIni->WriteString(new_project_form::GeneralSection, QStringLiteral("LastFolder"), Ferun3_LastFolder);
+  MainIni->WriteInteger(new_project_form::GeneralSection, QStringLiteral("CountFiles"), Ferun3_GlobalCountFiles);
+  MainIni->WriteString(new_project_form::GeneralSection, QStringLiteral("PrefixFiles"), Ferun3_GlobalPrefixFiles);
   try {
     MainIni->UpdateFile();
   } catch (const EStreamError& error) {
@@ -198,7 +202,7 @@ void TNewProjectPropertyForm::ChangePathSBClick() {
   FileCountDigitEdit->SetValueInt(0);
   if (count > 0) {
     FileCountDigitEditChangeFinish();
-    const QString first = Ferun3_LastFolder + prefix + QStringLiteral("0") + DataFileExt;
+    const QString first = Ferun3_LastFolder + prefix + QStringLiteral("0") + new_project_form::DataFileExt;
     FileCountDigitEdit->SetValueInt(FileExists(first) ? NextFreeFileNumber(first) : 0);
   }
   FileCountDigitEditChangeFinish();
@@ -207,7 +211,8 @@ void TNewProjectPropertyForm::ChangePathSBClick() {
 void TNewProjectPropertyForm::FileCountDigitEditChangeFinish() {
   const int v = FileCountDigitEdit->ValueInt();
   Ferun3_GlobalCountFiles = v;
-  const bool taken = FileExists(Ferun3_LastFolder + FilePrefixEdit->Text() + QString::number(v) + DataFileExt);
+  const bool taken =
+      FileExists(Ferun3_LastFolder + FilePrefixEdit->Text() + QString::number(v) + new_project_form::DataFileExt);
   FileCountDigitEdit->Font()->SetColor(taken ? clRed : clBlack);
   Ferun3_GlobalCountFiles = v + 1;
 }
@@ -220,11 +225,11 @@ int TNewProjectPropertyForm::NextFreeFileNumber(const QString& fileName) const {
   const QString prefix = FilePrefixEdit->Text();
   const QString folder = ExtractFilePath(fileName);
   const QString name = ChangeFileExt(ExtractFileName(fileName), QString());
-  int n = name.startsWith(prefix) ? RunningNumber(name.mid(prefix.size())) : 0;
+  int n = name.startsWith(prefix) ? new_project_form::RunningNumber(name.mid(prefix.size())) : 0;
   do {
     if (n >= MaxDataFileNumber) return MaxDataFileNumber;
     ++n;
-  } while (FileExists(folder + prefix + QString::number(n) + DataFileExt));
+  } while (FileExists(folder + prefix + QString::number(n) + new_project_form::DataFileExt));
   return n;
 }
 
@@ -237,7 +242,7 @@ void TNewProjectPropertyForm::FormCloseQuery(bool& CanClose) {
     CanClose = false;
     return;
   }
-  if (!isPrjOpen && FileExists(FilePathMemo->Text() + name + ProjectFileExt)) {
+  if (!isPrjOpen && FileExists(FilePathMemo->Text() + name + new_project_form::ProjectFileExt)) {
     ShowMessage(LoadResString(SProjectNameIsPresent));
     CanClose = false;
   }
@@ -260,8 +265,8 @@ void TNewProjectPropertyForm::FormClose(TCloseAction& Action) {
 }
 
 void TNewProjectPropertyForm::SetFerun3_ini_ARC() {
-  TMemIniFile ini(Talvorn3IniName());
-  ini.WriteInteger(GeneralSection, QStringLiteral("TypeProfiles"), 1);
+  TMemIniFile ini(new_project_form::Talvorn3IniName());
+  ini.WriteInteger(new_project_form::GeneralSection, QStringLiteral("TypeProfiles"), 1);
   try {
     ini.UpdateFile();
   } catch (const EStreamError& error) {
@@ -278,7 +283,7 @@ int CountDataFilesInTree(const QString& folder) {
     // A link to a folder is not followed: a link back up would never end.
     if (entry.isDir()) {
       if (!entry.isSymLink()) count += CountDataFilesInTree(entry.filePath());
-    } else if (entry.isFile() && entry.fileName().endsWith(DataFileExt, Qt::CaseInsensitive)) {
+    } else if (entry.isFile() && entry.fileName().endsWith(new_project_form::DataFileExt, Qt::CaseInsensitive)) {
       ++count;
     }
     if (Application) Application->ProcessMessages();
