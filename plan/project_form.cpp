@@ -6,6 +6,7 @@
 #include "platform/ui/actions.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
@@ -86,7 +87,6 @@ QString StripAmpersands(const QString& caption) {
 
 TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   SetFormStyle(fsMDIChild);
-  SetName(QStringLiteral("ProjectForm"));
   SetBounds(0, 0, 1000, 680);
   CreateActions();
   CreateControls();
@@ -241,6 +241,13 @@ void TProjectForm::CreateControls() {
 
   Chart = NewAxisChart(this, ChartPanel, QStringLiteral("Chart"));
   Chart->SetAlign(alClient);
+  Chart->SetColor(clWhite);
+  // Label bands of a fixed width: the plot keeps its place whatever the
+  // ranges, so a view set for the plot's size keeps its scale.
+  Chart->LeftAxis()->SetLabelsSize(56);
+  Chart->RightAxis()->SetVisible(true);
+  Chart->RightAxis()->SetLabels(true);
+  Chart->RightAxis()->SetLabelsSize(56);
   Chart->TopAxis()->SetMinMax(-1, 11);
   Chart->BottomAxis()->SetMinMax(-1, 11);
   Chart->LeftAxis()->SetMinMax(-6, 6);
@@ -469,7 +476,7 @@ bool TProjectForm::SaveChangedDataFiles() {
       if (p->D2view && failed.contains(ExtractFileName(p->Settings()->GetFileName()))) p->D2view->SetNeedForSave(true);
     }
   }
-  MessageDlg(LoadResString(SDataFilesNotSaved).arg(QStringLiteral("\r\n") + failed.join(QStringLiteral("\r\n"))),
+  MessageDlg(Format(LoadResString(SDataFilesNotSaved), {QStringLiteral("\r\n") + failed.join(QStringLiteral("\r\n"))}),
              mtError, TMsgDlgButtons{mbOK}, 0);
   return false;
 }
