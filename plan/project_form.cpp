@@ -95,6 +95,7 @@ TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
   OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+  OnResize = [this](TObject*) { FProgressPanel->SetPositionProgressPanel(Width()); };
 }
 
 TProjectForm::~TProjectForm() = default;
@@ -153,6 +154,7 @@ void TProjectForm::CreateControls() {
   FProgressPanel = new TProgressPanel(this);
   FProgressPanel->SetName(QStringLiteral("ProgressPanel"));
   FProgressPanel->SetParent(this);
+  FProgressPanel->SetPositionProgressPanel(Width());
   FProgressPanel->HideProgress();
 
   LeftPanel = NewPanel(this, this, QStringLiteral("LeftPanel"), alLeft, 322);

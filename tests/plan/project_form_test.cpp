@@ -11,12 +11,14 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/scroll_box.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_hooks.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
+#include "project/progress_panel.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
@@ -384,6 +386,29 @@ TEST_F(PlanWindow, HalvingTheChartHeightKeepsTheTopValueAndTheMetresPerPixel) {
   Project().isChange = false;
 }
 
+TEST_F(PlanWindow, AfterTheScrollHookTheStripAxisFollowsTheHorizontalScroll) {
+  QTemporaryDir dir;
+  form->AddSite();
+  TSite* site = Project().GetSite(0);
+  const QString a = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"),
+                                                     profile_fields::PlacedProfileFields(16));
+  site->AddProfilesNoSort(QString(), {a}, form, nullptr);
+  form->ChangeSelected(0, 0);
+  form->SetProfileScrollRange(20000);
+  TChartAxis& metres = *form->TopChart()->TopAxis();
+  const double before = metres.Minimum();
+  form->ProfileScrollBox->SetHorzScrollPosition(300);
+  EXPECT_EQ(metres.Minimum(), before);  // not hooked yet
+  form->ChangeSrollProc();
+  form->ProfileScrollBox->SetHorzScrollPosition(400);
+  ASSERT_EQ(form->ProfileScrollPosition(), 400);
+  const TProfile* p = site->Profile(0);
+  EXPECT_NEAR(metres.Minimum(),
+              static_cast<double>(site->minTopAxis + p->PxToLength(400, form->Proportional(), site->ZoomFactor)), 1e-9);
+  EXPECT_NE(metres.Minimum(), before);
+  Project().isChange = false;
+}
+
 // ---- GPS arrows -------------------------------------------------------------------------------------
 
 TEST_F(PlanWindow, GpsArrowsAimAlongTheirTracksAndASlaveTakesItsMastersArrow) {
@@ -626,6 +651,18 @@ TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
   EXPECT_EQ(Shown()[0].Text, QStringLiteral("Save changed files?\r\npair.frn"));
   EXPECT_EQ(form->containerCounts, 1);
   for (TProfile* p : site->Profiles) EXPECT_FALSE(p->D2view->GetNeedForSave());
+  // The progress bar counts the site's profiles, its last step left to the end.
+  EXPECT_EQ(form->ProgressPanel()->ProgressMax(), 2);
+  EXPECT_EQ(form->ProgressPanel()->ProgressPosition(), 1);
+  EXPECT_EQ(form->ProgressPanel()->ProgressText(), path);
+}
+
+TEST_F(PlanWindow, TheProgressPanelFollowsTheWindowsWidth) {
+  form->SetWidth(900);
+  EXPECT_EQ(form->ProgressPanel()->Left(), 42);
+  EXPECT_EQ(form->ProgressPanel()->Width(), 800);
+  form->SetWidth(700);
+  EXPECT_EQ(form->ProgressPanel()->Width(), 600);
 }
 
 TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
@@ -644,7 +681,11 @@ TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
     TDialogScript::QueueAnswer(c.projectAnswer);
     const auto freed = TFreedWatch::On(form);
     const size_t reopened = host.reopened.size();
+    view.owner = form;  // the 3D window serving this window is closed, whatever the answers
+    const int closes = view.closes;
     form->Close();
+    EXPECT_EQ(view.closes, closes + 1);
+    view.owner = nullptr;
     ASSERT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Shown()[1].Text, QStringLiteral("Save changed files?\n\r") + form->Caption());
     EXPECT_EQ(Shown()[1].Buttons, mbYesNoCancel);
