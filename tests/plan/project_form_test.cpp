@@ -246,6 +246,11 @@ TEST_F(PlanWindow, ANewSiteIsDrawnAndFittedAndTheActionsFollowTheSelection) {
   EXPECT_TRUE(form->DelMarkerToolButton->Enabled());
   EXPECT_TRUE(host.ShellAction(TShellAction::SaveProfile)->Enabled());
   EXPECT_TRUE(host.ShellAction(TShellAction::New3dModel)->Enabled());
+  // The colour box shows with the add-object-marker tool.
+  EXPECT_FALSE(form->cbMarkColor->Visible());
+  form->TpCursorAction = 1;
+  form->UpdateAction();
+  EXPECT_TRUE(form->cbMarkColor->Visible());
   Project().isChange = false;
 }
 
@@ -299,6 +304,25 @@ TEST_F(PlanWindow, ViewRectanglesKeepTheChosenRangeOrRefuseAScaleBeyondTheLimits
     EXPECT_EQ(Shown()[0].Text, QStringLiteral("Scale is to big"));
     EXPECT_EQ(form->PlanView(), kept);
   }
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, AViewWhoseBackgroundCannotBePreparedIsNotTaken) {
+  form->AddSite();
+  form->SetViewRect(vrX, 0, 1000, 0, 10);
+  // A picture of 10 cm: less than a pixel at this scale.
+  Project().BackBMPplane = std::make_unique<TBitmap>();
+  Project().BackBMPplane->SetSize(10, 10);
+  Project().BackBMPplaneLow = std::make_unique<TBitmap>();
+  Project().BackBMPplaneLow->SetSize(5, 5);
+  const TPlanRange kept = form->PlanView();
+  form->SetViewRect(vrX, 0, 2000, 0, 10);  // zooming out: the picture stays too small
+  EXPECT_EQ(form->PlanView(), kept);
+  EXPECT_TRUE(Shown().empty());
+  form->SetViewRect(vrX, 0, 500, 0, 10);  // zooming in is always prepared
+  EXPECT_NEAR(static_cast<double>(form->PlanView().Xmax), 500, 1e-9);
+  ASSERT_NE(Project().BackBMPplaneInChart, nullptr);
+  EXPECT_EQ(Project().BackBMPplaneInChart->Width(), form->PlotRect().Width());
   Project().isChange = false;
 }
 
