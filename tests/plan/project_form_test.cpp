@@ -183,6 +183,11 @@ TEST_F(PlanWindow, CreationFillsTheCursorSlotsTheBoxesAndTheChoices) {
   EXPECT_FALSE(form->SaveProfileAsItem->Visible());
   EXPECT_EQ(form->ReportsMenu->Items(0)->Hint(), QStringLiteral("New report"));
   EXPECT_EQ(form->D3ViewMenu->Items(0)->Hint(), QStringLiteral("New 3D View"));
+  QStringList popup;
+  for (int i = 0; i < form->PopupMenu1->Items()->Count(); ++i) popup << form->PopupMenu1->Items()->Items(i)->Caption();
+  EXPECT_EQ(popup, (QStringList{"Show/Hide", "Show all", "Hide all", "Visible Channal 0", "Visible Channal 1", "-",
+                                "Delete", "Set as Etalon", "Move to", "Reload", "Open in Explorer", "Open In Talvorn",
+                                "Batch processing, all as selected"}));
   EXPECT_EQ(form->ZoomPlus->Hint(), QStringLiteral("Zoom In"));
   EXPECT_EQ(form->ZoomPlus->Caption(), QStringLiteral("ZoomPlus"));
 }
@@ -819,6 +824,11 @@ TEST(PlanWindowLater, DISABLED_TheCurrentSiteIsRedrawnOnThePlanAndInTheStrips) {
 TEST(PlanWindowLater, DISABLED_MoveToMovesTheProfileToTheChosenSite) {
   FAIL() << "an item of the Move to submenu runs ToSiteMenuClick: asks, moves the selected profile to that site "
             "and paints the target site's strips";
+}
+
+TEST(PlanWindowLater, DISABLED_TheProjectPanelFollowsTheReportAndModelLists) {
+  FAIL() << "InsertSaveReportsSubMenu and InsertSave3DModelsSubMenu refresh the project property panel when it "
+            "is the panel shown; FormDestroy frees the shown panel";
 }
 
 TEST(PlanWindowLater, DISABLED_OpenInExplorerOpensTheFolderOfTheSelectedNode) {
