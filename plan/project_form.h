@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <vector>
 
+class TAction;
+class TActionList;
 class TBitmap;
 class TComboBox;
 class TDrawPanel;
@@ -258,6 +260,26 @@ public:
   int32_t MoveIndxProfObj = -1;
   int32_t MoveIndxSelObj = -1;
 
+  // ---- actions -----------------------------------------------------------------------------
+  TActionList* ActionList1 = nullptr;
+  TAction* ZoomMinus = nullptr;
+  TAction* ZoomPlus = nullptr;
+  TAction* ZoomX = nullptr;
+  TAction* ZoomY = nullptr;
+  TAction* ZoomXY = nullptr;
+  TAction* ZoomCenter = nullptr;
+  TAction* AxisSeriesResize = nullptr;
+  TAction* ExportToEMFaction = nullptr;
+  TAction* ExportToDXFAction = nullptr;
+  TAction* NewReportAction = nullptr;
+  TAction* TreeDelAction = nullptr;
+  TAction* TreeSetEtalonAction = nullptr;
+  TAction* TreeReloadProfileAction = nullptr;
+  TAction* OpenInTalvornAction = nullptr;
+  TAction* ChangeallToolsasEtalonAction = nullptr;
+  TAction* TreeVisibleAction = nullptr;
+  TAction* OpenInExplorerAction = nullptr;
+
   // ---- controls ----------------------------------------------------------------------------
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* SitesMenu = nullptr;
@@ -311,6 +333,7 @@ public:
   TProgressPanel* FProgressPanel = nullptr;
 
 private:
+  void CreateActions();
   void CreateControls();
   void CreateMenus();
   void SetPlanAxes(const TPlanRange& range);
