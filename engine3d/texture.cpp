@@ -58,7 +58,7 @@ TMatrix4f TransposedOrthonormal(TMatrix4f m) {
   return m;
 }
 
-TVector4f Cross(const TVector4f& a, const TVector4f& b) {
+TVector4f CameraCross(const TVector4f& a, const TVector4f& b) {
   return TVector4f{{{a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X, 0}}};
 }
 
@@ -83,6 +83,8 @@ private:
 };
 
 }  // namespace
+
+TGLTexture* TGLTextureImage::OwnerTexture() const { return dynamic_cast<TGLTexture*>(FOwnerTexture); }
 
 // ---- TGLTexture ---------------------------------------------------------------
 
@@ -691,7 +693,7 @@ void TGLTexture::SetCubeMapTextureMatrix(TRenderContextInfo& rci) {
     }
     case tmmCubeMapCamera: {
       TMatrix4f camera;
-      camera.V[0] = Cross(rci.cameraUp, rci.cameraDirection);
+      camera.V[0] = CameraCross(rci.cameraUp, rci.cameraDirection);
       camera.V[1] = TVector4f{{{-rci.cameraDirection.X, -rci.cameraDirection.Y, -rci.cameraDirection.Z, 0}}};
       camera.V[2] = TVector4f{{{rci.cameraUp.X, rci.cameraUp.Y, rci.cameraUp.Z, 0}}};
       camera.V[3] = TVector4f{{{0, 0, 0, 1}}};

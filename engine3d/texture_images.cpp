@@ -39,7 +39,7 @@ TTextureRegistries& Registries() {
 QString CouldNotOpen(const QString& fileName) { return QStringLiteral("Could not open file: %1").arg(fileName); }
 
 // Whether text is a whole decimal integer; its value in value.
-bool ReadInteger(const QString& text, int& value) {
+bool ReadBlankImageNumber(const QString& text, int& value) {
   bool ok = false;
   value = text.trimmed().toInt(&ok);
   return ok;
@@ -244,8 +244,8 @@ void TGLBlankImage::LoadFromFile(const QString& fileName) {
     }
   }
   int w = 0, h = 0, d = 1;
-  if (!ReadInteger(width, w) || !ReadInteger(height, h) ||
-      (!depth.trimmed().isEmpty() && !ReadInteger(depth, d)))
+  if (!ReadBlankImageNumber(width, w) || !ReadBlankImageNumber(height, h) ||
+      (!depth.trimmed().isEmpty() && !ReadBlankImageNumber(depth, d)))
     throw EReadError(QStringLiteral("%1: not a blank-image file (Width, Height and Depth must be integers)")
                          .arg(fileName)
                          .toStdString());

@@ -45,6 +45,7 @@
 
 class TBitmap;
 class TGLImage;
+class TGLTexture;
 class TGraphic;
 class TPicture;
 struct TGraphicClass;
@@ -81,7 +82,7 @@ public:
   const TGLTextureImageClass& ClassType() const override { return StaticClass(); }
 
   // The owner when it is a texture, else null.
-  IGLTextureImageOwner* OwnerTexture() const { return FOwnerTexture; }
+  TGLTexture* OwnerTexture() const;
   const QString& ResourceName() const { return FResourceFile; }
 
   int Width() { return GetWidth(); }

@@ -121,6 +121,7 @@ TEST_F(Textures, NewTextureDefaultsAndTheFormatView) {
   EXPECT_EQ(fresh.TextureMode(), tmDecal);
   EXPECT_TRUE(fresh.Disabled());
   EXPECT_EQ(fresh.ImageClassName(), QStringLiteral("TGLPersistentImage"));
+  EXPECT_EQ(fresh.Image()->OwnerTexture(), &fresh);
   EXPECT_EQ(fresh.NormalMapScale(), 0.125f);
   EXPECT_EQ(fresh.EnvColor().Color().W, 0.0f);
   EXPECT_EQ(fresh.MappingQCoordinates().AsVector().W, 1.0f);
