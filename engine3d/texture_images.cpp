@@ -2,6 +2,7 @@
 
 #include "engine3d/application_file_io.h"
 #include "engine3d/class_registry.h"
+#include "engine3d/component_streams.h"
 #include "engine3d/cross_platform.h"
 #include "engine3d/gl_context_handle.h"
 #include "engine3d/gl_image.h"
@@ -387,6 +388,12 @@ void TGLPersistentImage::LoadFromFile(const QString& fileName) {
 
 void TGLPersistentImage::WriteData(TStream& stream) { Picture()->WriteData(stream); }
 void TGLPersistentImage::ReadData(TStream& stream) { Picture()->ReadData(stream); }
+
+void TGLPersistentImage::DefineProperties(TFiler& Filer) {
+  Filer.DefineBinaryProperty(
+      QStringLiteral("Picture.Data"), [this](TStream& stream) { ReadData(stream); },
+      [this](TStream& stream) { WriteData(stream); }, Picture()->Graphic() != nullptr);
+}
 
 // ---- TGLPicFileImage ----------------------------------------------------------
 

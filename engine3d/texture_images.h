@@ -250,6 +250,10 @@ public:
   // The picture in its stored form (class name, byte count, file bytes).
   void WriteData(TStream& stream);
   void ReadData(TStream& stream);
+
+protected:
+  // The binary property "Picture.Data" (the stored form), while there is a picture.
+  void DefineProperties(TFiler& Filer) override;
 };
 
 class TGLPicFileImage : public TGLPictureImage {

@@ -3,6 +3,7 @@
 // class registries.
 
 #include "engine3d/application_file_io.h"
+#include "engine3d/component_streams.h"
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_image.h"
 #include "engine3d/texture_images.h"
@@ -312,6 +313,24 @@ TEST_F(TextureImages, PersistentImageFilesAndTheirStoredForm) {
   ASSERT_NE(restored.Picture()->Graphic(), nullptr);
   EXPECT_EQ(restored.Picture()->Graphic()->ClassName(), QStringLiteral("TBitmap"));
   EXPECT_EQ(restored.Height(), 4);
+
+  // In a component stream: the property "Picture.Data" holding that form.
+  TMemoryStream component;
+  TWriter writer(component);
+  writer.WriteDefinedProperties(loaded);
+  const QByteArray written(static_cast<const char*>(component.Memory()), static_cast<qsizetype>(component.Size()));
+  EXPECT_TRUE(written.contains("Picture.Data"));
+  EXPECT_TRUE(written.contains("TBitmap"));
+  component.SetPosition(0);
+  TGLPersistentImage streamed(nullptr);
+  TReader reader(component);
+  reader.ReadProperty(streamed);
+  EXPECT_EQ(streamed.Width(), 4);
+  TMemoryStream nothing;
+  TWriter emptyWriter(nothing);
+  TGLPersistentImage empty(nullptr);
+  emptyWriter.WriteDefinedProperties(empty);
+  EXPECT_EQ(nothing.Size(), 0) << "an empty picture is not stored";
 
   const QString missing = Path("missing.bmp");
   try {
