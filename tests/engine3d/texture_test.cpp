@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,67 @@ TEST_F(Textures, StackItemPushesAndPopsItsUnitsTextureMatrix) {
   EXPECT_EQ(Calls("glLoadMatrixf").size(), 1u);
   EXPECT_TRUE(Calls("glLoadIdentity").empty());
   stack.UnApply(rci);
+}
+
+// The sixteen numbers of the last glLoadMatrixf in log.
+std::vector<float> LastLoadedMatrix(const std::vector<std::string>& log) {
+  std::vector<float> values;
+  for (auto call = log.rbegin(); call != log.rend(); ++call) {
+    if (call->rfind("glLoadMatrixf(", 0) != 0) continue;
+    std::string list = call->substr(call->find_first_of("-0123456789"));
+    for (char& c : list)
+      if (c == ',' || c == '(' || c == ')') c = ' ';
+    std::istringstream numbers(list);
+    float value = 0;
+    while (numbers >> value) values.push_back(value);
+    break;
+  }
+  return values;
+}
+
+TEST_F(Textures, CubeMapsFollowTheViewAndFurtherUnitsTakeTheirOwnMatrix) {
+  Start([](TGLExtensionsAndEntryPoints& t) { t.ARB_texture_cube_map = true; });
+  texture = std::make_unique<TGLTexture>(nullptr);
+  texture->SetImageClassName(QStringLiteral("TGLCubeMapImage"));
+  auto* cube = static_cast<TGLCubeMapImage*>(texture->Image());
+  for (int face = 0; face < 6; ++face)
+    cube->Picture(static_cast<TGLCubeMapTarget>(face))->SetGraphic(Picture(4, 4, static_cast<uint8_t>(face)).get());
+  texture->SetMappingMode(tmmCubeMapReflection);
+  texture->SetDisabled(false);
+  // A view turned a quarter about z and moved away: the texture follows the
+  // turn (transposed) but not the move.
+  TMatrix4f view = IdentityHmgMatrix;
+  view.V[0] = TVector4f{{{0, 1, 0, 0}}};
+  view.V[1] = TVector4f{{{-1, 0, 0, 0}}};
+  view.V[3] = TVector4f{{{5, 6, 7, 1}}};
+  rci.PipelineTransformation->SetViewMatrix(view);
+
+  gl.ClearLog();
+  texture->Apply(rci);
+  EXPECT_EQ(Calls("glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0").size(), 1u);
+  EXPECT_EQ(Calls("glTexImage2D(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0").size(), 1u);
+  EXPECT_TRUE(Logged("glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP)"));
+  const std::vector<float> expected = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const std::vector<float> loaded = LastLoadedMatrix(gl.Log());
+  ASSERT_EQ(loaded.size(), 16u);
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(loaded[i] + 0.0f, expected[i]) << i;
+  gl.ClearLog();
+  texture->UnApply(rci);
+  EXPECT_TRUE(Logged("glLoadIdentity()")) << "the cube map's texture matrix is reset";
+
+  // On unit 3 with a matrix of the caller's.
+  TMatrix4f scale = IdentityHmgMatrix;
+  scale.V[0].X = 2;
+  gl.ClearLog();
+  texture->ApplyAsTextureN(3, rci, &scale);
+  EXPECT_EQ(gl.Log().front(), "glActiveTexture(GL_TEXTURE2)");
+  EXPECT_EQ(LastLoadedMatrix(gl.Log()).front(), 2.0f);
+  EXPECT_EQ(context->GLStates().GetTextureBinding(2, ttTextureCube), texture->Handle());
+  EXPECT_EQ(context->GLStates().ActiveTexture(), 0);
+  gl.ClearLog();
+  texture->UnApplyAsTextureN(3, rci, false);
+  EXPECT_TRUE(Logged("glDisable(GL_TEXTURE_CUBE_MAP)"));
+  EXPECT_EQ(context->GLStates().ActiveTexture(), 0);
 }
 
 }  // namespace texture_test
