@@ -8,6 +8,7 @@
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context.h"
 #include "engine3d/gl_context_manager.h"
+#include "engine3d/persistent_classes.h"
 #include "engine3d/render_context_info.h"
 #include "engine3d/texture.h"
 #include "platform/rtl/paths.h"
@@ -486,6 +487,46 @@ TEST_F(Textures, CubeMapsFollowTheViewAndFurtherUnitsTakeTheirOwnMatrix) {
   texture->UnApplyAsTextureN(3, rci, false);
   EXPECT_TRUE(Logged("glDisable(GL_TEXTURE_CUBE_MAP)"));
   EXPECT_EQ(context->GLStates().ActiveTexture(), 0);
+}
+
+// A light placed by its absolute matrix.
+class TPlacedLight : public TObject, public IGLTextureLightSource {
+public:
+  TMatrix4f AbsoluteMatrix() const override { return matrix; }
+  TMatrix4f matrix = IdentityHmgMatrix;
+};
+
+TEST_F(Textures, LightCubeMapsFollowTheFirstLightAndWaitForOne) {
+  Start([](TGLExtensionsAndEntryPoints& t) { t.ARB_texture_cube_map = true; });
+  texture = std::make_unique<TGLTexture>(nullptr);
+  texture->SetImageClassName(QStringLiteral("TGLCubeMapImage"));
+  auto* cube = static_cast<TGLCubeMapImage*>(texture->Image());
+  for (int face = 0; face < 6; ++face)
+    cube->Picture(static_cast<TGLCubeMapTarget>(face))->SetGraphic(Picture(4, 4, 9).get());
+  texture->SetMappingMode(tmmCubeMapLight0);
+  texture->SetDisabled(false);
+
+  gl.ClearLog();
+  texture->Apply(rci);
+  EXPECT_TRUE(Calls("glLoadMatrixf").empty()) << "no light, no matrix";
+  texture->UnApply(rci);
+
+  // The light's turn (its move dropped) times the view's (identity here).
+  TPlacedLight light;
+  light.matrix.V[0] = TVector4f{{{0, 0, 2, 0}}};
+  light.matrix.V[1] = TVector4f{{{0, 3, 0, 0}}};
+  light.matrix.V[3] = TVector4f{{{9, 9, 9, 1}}};
+  TPersistentObjectList lights;
+  lights.Add(&light);
+  rci.lights = &lights;
+  gl.ClearLog();
+  texture->Apply(rci);
+  const std::vector<float> expected = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1};
+  const std::vector<float> loaded = LastLoadedMatrix(gl.Log());
+  ASSERT_EQ(loaded.size(), 16u);
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(loaded[i] + 0.0f, expected[i]) << i;
+  EXPECT_TRUE(Logged("glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP)"));
+  texture->UnApply(rci);
 }
 
 }  // namespace texture_test
