@@ -1,6 +1,7 @@
 // Vandrel: the survey planning and mapping program.
 
 #include "engine3d/engine_units.h"
+#include "plan/project_form.h"
 #include "platform/ui/application.h"
 #include "raster/raster_library.h"
 #include "project/main_form.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     Application->Initialize();
     // The engine's service thread and its hidden context, shared by every 3D view.
     EngineStartServiceContext();
+    RegisterProjectForms();
     CreateViviraMainWindow();
     Application->Run();
   }
