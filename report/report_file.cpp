@@ -219,6 +219,13 @@ bool IsBlankLine(const QString& line) {
   return true;
 }
 
+bool IsSingleNumber(const QString& line) {
+  const QString token = line.trimmed();
+  bool ok = false;
+  token.toInt(&ok);
+  return ok;
+}
+
 // The picture beside the report: null when it cannot be opened or decoded.
 std::unique_ptr<TBitmap> ReadPicture(const QString& name) {
   if (!QFile::exists(name)) return nullptr;
@@ -317,8 +324,12 @@ TReportLoad LoadReportFile(const QString& reportName) {
   result.PictureName = ReportPictureName(reportName);
   result.Picture = ReadPicture(result.PictureName);
   if (lines.size() < 3 || lines[2] != QStringLiteral("[SHAPES]")) return result;
-  for (qsizetype i = 3; i < lines.size(); ++i) {
+  qsizetype lastLine = lines.size() - 1;
+  while (lastLine >= 3 && IsBlankLine(lines[lastLine])) --lastLine;
+  for (qsizetype i = 3; i <= lastLine; ++i) {
     if (IsBlankLine(lines[i])) continue;
+    // A file that ends right after a shape's number holds no further shape.
+    if (i == lastLine && IsSingleNumber(lines[i])) break;
     const int lineNumber = static_cast<int>(i + 1);
     if (result.Shapes.size() >= static_cast<size_t>(MaxReportShapes)) {
       result.Message = Format(LoadResString(SReportTooManyShapes), {MaxReportShapes, lineNumber});

@@ -285,9 +285,12 @@ TEST(ReportFile, ALineBreakAfterTheLastShapeLoadsTheSameShapes) {
   env.Write("a.mpreport", Utf16Le(text));
   env.Write("b.mpreport", Utf16Le(text + QStringLiteral("\r\n")));
   env.Write("c.mpreport", Utf16Le(text.chopped(2)));
-  for (const char* name : {"a.mpreport", "b.mpreport", "c.mpreport"}) {
+  // A file that ends right after a shape's number: that shape is not there.
+  env.Write("d.mpreport", Utf16Le(text + QStringLiteral("     2\r\n\r\n")));
+  for (const char* name : {"a.mpreport", "b.mpreport", "c.mpreport", "d.mpreport"}) {
     const TReportLoad load = LoadReportFile(env.Path(QString::fromLatin1(name)));
     EXPECT_EQ(load.Status, rlLoaded) << name;
+    EXPECT_TRUE(load.Message.isEmpty()) << name;
     ASSERT_EQ(load.Shapes.size(), 2u) << name;
     ExpectSameStored(shapes[1], load.Shapes[1], 1);
     EXPECT_EQ(load.Picture, nullptr) << "no picture beside " << name;
