@@ -16,6 +16,7 @@
 // controls and its project, which it frees when it is destroyed.
 // User-interface thread only.
 
+#include "plan/kml_export.h"
 #include "plan/plan_geometry.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
@@ -39,6 +40,7 @@ class TMenuItem;
 class TPanel;
 class TPopupMenu;
 class TProgressPanel;
+class TSaveDialog;
 class TScrollBox;
 class TSplitter;
 class TToolButton;
@@ -140,8 +142,8 @@ public:
   void AddProfile() override {}
   void SaveProfile(bool) override {}
   void ExportToDXF() override {}
-  void ExportToKML() override {}
-  void ExportMarkersToCSV() override {}
+  void ExportToKML() override;
+  void ExportMarkersToCSV() override;
   void New3dModel() override { New3dModelActionExecute(this); }
   void RepaintSelectedSite() override;
   void FocusPlanChart() override;
@@ -331,6 +333,13 @@ public:
   TComboBox* cbGRP = nullptr;
   TComboBox* cbMarkColor = nullptr;
   TProgressPanel* FProgressPanel = nullptr;
+
+  // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
+  // The project's geographic frame (may store the origin it computes).
+  TGeoFrame GetGeoOrigin();
+  // The KMZ save dialog, made on first use; the CSV export borrows it.
+  TSaveDialog* KmlSaveDialog();
+  TSaveDialog* SaveDialogKML = nullptr;
 
 private:
   void CreateActions();
