@@ -2,6 +2,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/cursors.h"
 #include "platform/ui/menus.h"
 
 #include <QAction>
@@ -585,6 +586,7 @@ void TForm::MdiChildActivated(QMdiSubWindow* window) {
   if (previous) previous->Deactivate();
   if (active) active->Activate();
   if (OnActiveMDIChildChange) OnActiveMDIChildChange(this);
+  Screen->ActiveFormChanged();
 }
 
 void TForm::Cascade() {
