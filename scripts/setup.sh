@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core python3 python3-pyftpdlib python3-segyio python3-pil poppler-utils
   xvfb xdotool
   proj-bin pngcheck
+  emf2svg libxml2-utils
 )
 
 missing=()

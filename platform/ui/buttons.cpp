@@ -1,5 +1,6 @@
 #include "platform/ui/buttons.h"
 
+#include "platform/ui/actions.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/forms.h"
@@ -20,7 +21,25 @@ TButton::TButton(TComponent* AOwner, QPushButton* button) : TWinControl(AOwner, 
   clicked_ = QObject::connect(Button(), &QPushButton::clicked, Button(), [this] { Click(); });
 }
 
-TButton::~TButton() { QObject::disconnect(clicked_); }
+TButton::~TButton() {
+  actionLink_.reset();
+  QObject::disconnect(clicked_);
+}
+
+TAction* TButton::LinkedAction() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TButton::SetAction(TAction* action) {
+  if (!actionLink_)
+    actionLink_ = std::make_unique<TActionLink>([this](const TAction& linked) { ShowLinkedAction(linked); });
+  actionLink_->SetAction(action);
+}
+
+void TButton::ShowLinkedAction(const TAction& action) {
+  SetText(action.Caption());
+  SetHint(action.Hint());
+  SetEnabled(action.Enabled());
+  SetVisible(action.Visible());
+}
 
 QPushButton* TButton::Button() const { return static_cast<QPushButton*>(Widget()); }
 
@@ -112,6 +131,10 @@ void TButton::Click() {
   if (modalResult_ != mrNone) {
     if (TForm* form = GetParentForm(this)) form->SetModalResult(modalResult_);
   }
+  if (TAction* linked = LinkedAction()) {
+    linked->Execute(this);
+    return;
+  }
   TWinControl::Click();
 }
 
@@ -146,6 +169,12 @@ void TSpeedButton::SetDown(bool value) {
   if (!value && InGroup() && !allowAllUp_) return;
   Button()->setChecked(value);
   if (value) ReleasePeers();
+}
+
+void TSpeedButton::ShowLinkedAction(const TAction& action) {
+  TButton::ShowLinkedAction(action);
+  SetImageIndex(action.ImageIndex());
+  if (Latches()) SetDown(action.Checked());
 }
 
 void TSpeedButton::UserToggle() {
@@ -318,6 +347,15 @@ void TToolButton::SetStyle(TToolButtonStyle value) {
   Button()->setFlat(value == tbsSeparator);
   Button()->setEnabled(value != tbsSeparator && Enabled());
   ArrangeBar();
+}
+
+void TToolButton::ShowLinkedAction(const TAction& action) {
+  TControl::SetText(action.Caption());
+  SetHint(action.Hint());
+  SetEnabled(action.Enabled());
+  SetVisible(action.Visible());
+  SetImageIndex(action.ImageIndex());
+  if (Latches()) SetDown(action.Checked());
 }
 
 void TToolButton::SetParent(TWinControl* parent) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 class QPushButton;
+class TAction;
+class TActionLink;
 class TBitmap;
 
 class TButton : public TWinControl {
@@ -28,10 +30,20 @@ public:
   void SetText(const QString& value) override;
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult value) { modalResult_ = value; }
+  // A click executes the linked action with the button as sender instead of
+  // running OnClick.
   void Click() override;
   TButton* CreateClone(TComponent* AOwner) const override;
 
+  // A linked button shows the action's caption, hint, enabled and visible
+  // state (a speed button also its checked state as Down and its picture
+  // index); nullptr unlinks, and the button keeps what it shows (actions.h).
+  TAction* LinkedAction() const;
+  void SetAction(TAction* action);
+
 protected:
+  // Shows what a linked action's change brings.
+  virtual void ShowLinkedAction(const TAction& action);
   // button: the push button widget to show as (taken over).
   TButton(TComponent* AOwner, QPushButton* button);
   // Caption, modal result and the control's properties and handlers.
@@ -41,6 +53,7 @@ protected:
 private:
   QMetaObject::Connection clicked_;
   TModalResult modalResult_ = mrNone;
+  std::unique_ptr<TActionLink> actionLink_;
 };
 
 // A button that may show a picture beside its caption; the picture is optional
@@ -108,6 +121,7 @@ protected:
   virtual void ShowPicture();
   // False for buttons that never stay down.
   virtual bool Latches() const { return true; }
+  void ShowLinkedAction(const TAction& action) override;
 
 private:
   friend class TLatchButton;
@@ -184,6 +198,8 @@ protected:
   std::vector<TSpeedButton*> GroupPeers() const override;
   bool Latches() const override { return style_ == tbsCheck; }
   void ShowPicture() override;
+  // The bar shows pictures: the action's caption is kept, not drawn.
+  void ShowLinkedAction(const TAction& action) override;
 
 private:
   void ArrangeBar() const;

@@ -1,5 +1,6 @@
 #include "platform/ui/forms.h"
 
+#include "platform/ui/actions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/cursors.h"
@@ -219,6 +220,7 @@ TForm::~TForm() {
     subWindow_->setWidget(nullptr);
     delete subWindow_.data();
   }
+  if (wasActive && !mdiFrame_->IsDestroying()) UpdateActionShortCuts(mdiFrame_);
   // The area activates another child on its own; when none is left the frame
   // still learns that the active one is gone.
   if (wasActive && !mdiFrame_->activeChild_ && !mdiFrame_->IsDestroying() && mdiFrame_->OnActiveMDIChildChange)
@@ -251,6 +253,7 @@ void TForm::SetFormStyle(TFormStyle value) {
     subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
     Widget()->setVisible(true);
     subWindow_->setVisible(Visible());
+    UpdateActionShortCuts(this);
     return;
   }
   formStyle_ = value;
@@ -261,6 +264,7 @@ void TForm::SetFormStyle(TFormStyle value) {
     QObject::connect(mdiArea_, &QMdiArea::subWindowActivated, mdiArea_,
                      [this](QMdiSubWindow* window) { MdiChildActivated(window); });
   }
+  UpdateActionShortCuts(this);
   ApplyWindowFlags();
 }
 
@@ -583,6 +587,10 @@ void TForm::MdiChildActivated(QMdiSubWindow* window) {
   TForm* previous = activeChild_;
   activeChild_ = active;
   ShowMenu();
+  // Only the active child's shortcuts are live.
+  UpdateActionShortCuts(previous);
+  UpdateActionShortCuts(active);
+  UpdateActionShortCuts(this);
   if (previous) previous->Deactivate();
   if (active) active->Activate();
   if (OnActiveMDIChildChange) OnActiveMDIChildChange(this);

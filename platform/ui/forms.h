@@ -99,6 +99,8 @@ public:
   int MDIChildCount() const;
   TForm* MDIChildren(int index) const;
   TForm* ActiveMDIChild() const;
+  // MDI child: the frame it lives in; nullptr for any other form.
+  TForm* MDIFrame() const { return mdiFrame_; }
   QMdiArea* MdiArea() const { return mdiArea_; }
   // MDI frame: the room its children live in, what the aligned controls (tool
   // bar, status bar) and the menu bar leave of the client area; a maximised

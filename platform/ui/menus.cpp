@@ -1,5 +1,6 @@
 #include "platform/ui/menus.h"
 
+#include "platform/ui/actions.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/keys.h"
 
@@ -52,6 +53,7 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(std::make
 
 TMenuItem::~TMenuItem() {
   Destroying();
+  actionLink_.reset();
   QObject::disconnect(action_.get(), nullptr, nullptr, nullptr);
   while (!items_.empty()) items_.back()->Free();
   if (parent_) parent_->Remove(this);
@@ -64,7 +66,34 @@ void TMenuItem::SetCaption(const QString& value) {
 
 void TMenuItem::SetShortCut(TShortCut value) {
   shortCut_ = value;
-  action_->setShortcut(ToKeySequence(value));
+  ShowShortCut();
+}
+
+void TMenuItem::ShowShortCut() {
+  action_->setShortcut(ToKeySequence(shortCut_));
+  // The key of an action that a form answers stays the action's: the item
+  // shows it, and takes it only while its own menu has the focus.
+  const TAction* linked = LinkedAction();
+  action_->setShortcutContext(linked && linked->HandlesShortCut() ? Qt::WidgetShortcut : Qt::WindowShortcut);
+}
+
+TAction* TMenuItem::LinkedAction() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TMenuItem::SetAction(TAction* action) {
+  if (!actionLink_) actionLink_ = std::make_unique<TActionLink>([this](const TAction& linked) { ShowLinkedAction(linked); });
+  actionLink_->SetAction(action);
+  ShowShortCut();
+}
+
+void TMenuItem::ShowLinkedAction(const TAction& action) {
+  caption_ = action.Caption();
+  checked_ = action.Checked();
+  ShowState();
+  SetHint(action.Hint());
+  SetEnabled(action.Enabled());
+  SetVisible(action.Visible());
+  SetImageIndex(action.ImageIndex());
+  SetShortCut(action.ShortCut());
 }
 
 void TMenuItem::SetChecked(bool value) {
@@ -192,6 +221,10 @@ void TMenuItem::ShowItems() {
 }
 
 void TMenuItem::Click() {
+  if (TAction* linked = LinkedAction()) {
+    linked->Execute(this);
+    return;
+  }
   if (autoCheck_) SetChecked(!checked_);
   if (OnClick) OnClick(this);
 }

@@ -32,6 +32,8 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
+class TAction;
+class TActionLink;
 class TImageList;
 class TMenu;
 
@@ -90,6 +92,12 @@ public:
   // The item's own menu (the bar or pop-up for a menu's root item).
   TMenu* GetParentMenu() const;
 
+  // A linked item shows the action's caption, hint, shortcut, states and
+  // picture index (actions.h), and its Click executes the action with the item
+  // as sender instead of OnClick. nullptr unlinks; the item keeps what it shows.
+  TAction* LinkedAction() const;
+  void SetAction(TAction* action);
+
   virtual void Click();
   TNotifyEvent OnClick;
 
@@ -101,6 +109,8 @@ private:
   friend class TMenu;
   void ShowState();
   void ShowIcon();
+  void ShowShortCut();
+  void ShowLinkedAction(const TAction& action);
   // Puts the sub-items' actions into the sub-menu (or container) in order.
   void ShowItems();
   QWidget* Container() const;
@@ -121,6 +131,7 @@ private:
   std::vector<TMenuItem*> items_;
   std::unique_ptr<QAction> action_;
   std::unique_ptr<QMenu> subMenu_;
+  std::unique_ptr<TActionLink> actionLink_;
 };
 
 class TMenu : public TComponent {
