@@ -27,6 +27,7 @@ TViviraMainForm::TViviraMainForm(TComponent* AOwner) : TForm(AOwner) {
   SetMinWidth(780);
   SetMinHeight(400);
   Font()->SetName(QStringLiteral("Tahoma"));
+  CreateActions();
   CreateMenus();
   CreateToolBar();
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
@@ -166,6 +167,8 @@ IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
   if (!window) return nullptr;
   window->AddSite();
   window->ChangeSrollProc();
+  // The window became active before it was known here.
+  Updatemenu();
   return window;
 }
 

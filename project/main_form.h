@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+class TAction;
+class TActionList;
 class TIpcEndpoint;
 class TMainMenu;
 class TMemIniFile;
@@ -88,6 +90,10 @@ public:
   QString FileNameOpenProject;
 
   // ---- components
+  // One action per command ("Create Project" Ctrl+N, ...); the menu items and
+  // tool buttons of a command show its action and run it.
+  TActionList* ActionList1 = nullptr;
+  std::array<TAction*, MainCommandCount> Actions{};
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* ProjectMenu = nullptr;      // group 100
   TMenuItem* OpenRecentItem = nullptr;
@@ -124,6 +130,7 @@ public:
   // Runs a command as its menu item or tool button does; `Sender` is the
   // component clicked.
   void ExecuteCommand(TMainCommand command, TObject* Sender);
+  // As the command's menu item (or, without one, its tool button) shows it.
   bool CommandEnabled(TMainCommand command) const;
   // A project window with one site and nothing else (Sender nullptr), or, with
   // a sender, a new project named in the new-project dialog.
@@ -183,6 +190,7 @@ public:
   TModalResult AskLostFiles(TLostFiles& lost) override;
 
 private:
+  void CreateActions();
   void CreateMenus();
   void CreateToolBar();
   void SetCommandEnabled(TMainCommand command, bool enabled);

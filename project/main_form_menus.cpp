@@ -3,6 +3,7 @@
 
 #include "project/display_choices.h"
 #include "project/main_form.h"
+#include "platform/ui/actions.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
@@ -59,6 +60,20 @@ int Index(TMainCommand command) { return static_cast<int>(command); }
 
 }  // namespace
 
+void TViviraMainForm::CreateActions() {
+  ActionList1 = new TActionList(this);
+  for (int i = 0; i < MainCommandCount; ++i) {
+    const auto c = static_cast<TMainCommand>(i);
+    auto* action = new TAction(this);
+    action->SetCaption(QString::fromUtf16(CommandTexts[i].Caption));
+    action->SetShortCut(CommandTexts[i].ShortCut);
+    action->SetActionList(ActionList1);
+    // The clicked menu item or button is the sender; a short cut's is the action.
+    action->OnExecute = [this, c](TObject* sender) { ExecuteCommand(c, sender); };
+    Actions[i] = action;
+  }
+}
+
 void TViviraMainForm::CreateMenus() {
   MainMenu1 = new TMainMenu(this);
   auto item = [this](TMenuItem* parent, const QString& caption) {
@@ -68,9 +83,8 @@ void TViviraMainForm::CreateMenus() {
     return created;
   };
   auto command = [&](TMenuItem* parent, TMainCommand c) {
-    TMenuItem* created = item(parent, QString::fromUtf16(CommandTexts[Index(c)].Caption));
-    created->SetShortCut(CommandTexts[Index(c)].ShortCut);
-    created->OnClick = [this, c](TObject* sender) { ExecuteCommand(c, sender); };
+    TMenuItem* created = item(parent, QString());
+    created->SetAction(Actions[Index(c)]);
     CommandItems[Index(c)] = created;
     return created;
   };
@@ -125,12 +139,11 @@ void TViviraMainForm::CreateToolBar() {
                          TMainCommand::CreateProfile, TMainCommand::CreateCircleProfile, TMainCommand::OpenProfile,
                          TMainCommand::New3dView}) {
     auto* button = new TToolButton(this);
-    button->SetHint(QString::fromUtf16(CommandTexts[Index(c)].Caption));
     button->SetParent(ToolBar1);
-    button->OnClick = [this, c](TObject* sender) { ExecuteCommand(c, sender); };
+    button->SetAction(Actions[Index(c)]);
     CommandButtons[Index(c)] = button;
   }
-  CommandButtons[Index(TMainCommand::New3dView)]->SetVisible(false);
+  Actions[Index(TMainCommand::New3dView)]->SetVisible(false);
   SeparatorButton = new TToolButton(this);
   SeparatorButton->SetStyle(tbsSeparator);
   SeparatorButton->SetParent(ToolBar1);
@@ -231,8 +244,7 @@ void TViviraMainForm::ZoomClick(int32_t index) {
 // ---- commands --------------------------------------------------------------------------------
 
 void TViviraMainForm::SetCommandEnabled(TMainCommand command, bool enabled) {
-  if (TMenuItem* item = CommandItems[Index(command)]) item->SetEnabled(enabled);
-  if (TToolButton* button = CommandButtons[Index(command)]) button->SetEnabled(enabled);
+  Actions[Index(command)]->SetEnabled(enabled);
 }
 
 bool TViviraMainForm::CommandEnabled(TMainCommand command) const {
@@ -241,7 +253,16 @@ bool TViviraMainForm::CommandEnabled(TMainCommand command) const {
   return true;
 }
 
-TAction* TViviraMainForm::ShellAction(TShellAction) { return nullptr; }
+TAction* TViviraMainForm::ShellAction(TShellAction action) {
+  switch (action) {
+    case TShellAction::AddSite: return Actions[Index(TMainCommand::AddSite)];
+    case TShellAction::CreateProfile: return Actions[Index(TMainCommand::CreateProfile)];
+    case TShellAction::CreateCircleProfile: return Actions[Index(TMainCommand::CreateCircleProfile)];
+    case TShellAction::OpenProfile: return Actions[Index(TMainCommand::OpenProfile)];
+    case TShellAction::SaveProfile: return Actions[Index(TMainCommand::SaveProfile)];
+  }
+  return nullptr;
+}
 
 // The buttons paint their own state; what a project window changes on the bar
 // is which buttons show, so the bar lays them out again.

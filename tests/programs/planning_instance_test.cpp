@@ -169,4 +169,27 @@ TEST_F(PlanningInstances, TheRunningInstanceKeepsItsSettingsInItsProgramFolder) 
   EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing written in the working folder";
 }
 
+// The program registers its real project window: a project named on the
+// command line is opened in one and, read, goes to the top of the reopen list.
+TEST_F(PlanningInstances, DISABLED_TheCommandLinesProjectOpensInARealProjectWindow) {
+  const QString project = program.filePath(QStringLiteral("surveys/north.mpsgpr"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(project).path()));
+  {
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString text = QStringLiteral(
+        "[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
+        "[SITE]\r\nINDX=0\r\nTITLE=North\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=-1\r\nSPEEDLIGHTFORALL=0\r\n"
+        "ETALONFILENAME=\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
+        "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n");
+    file.write("\xFF\xFE");
+    file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  }
+  QProcess& vandrel = StartVandrel({project}, elsewhere.path());
+  ASSERT_TRUE(WaitRunning());
+  Terminate(vandrel);
+  TMemIniFile ini(program.filePath(QStringLiteral("vandrel.ini")));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("History"), QStringLiteral("0"), {}), project);
+}
+
 }  // namespace planning_instance_test

@@ -5,6 +5,7 @@
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/endpoint.h"
 #include "platform/rtl/ini_files.h"
+#include "platform/ui/actions.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
@@ -368,7 +369,7 @@ TEST_F(MainWindow, CreateProjectNamesTheWindowAndWritesTheFoldersAtOnce) {
   SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   dialog.confirm = false;
-  main.ExecuteCommand(TMainCommand::CreateProject, main.CommandItems[0]);
+  main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
   EXPECT_EQ(dialog.shown, 1);
   EXPECT_EQ(dialog.mode, "create");
   EXPECT_TRUE(factory.windows.empty()) << "not confirmed: nothing made";
@@ -377,7 +378,7 @@ TEST_F(MainWindow, CreateProjectNamesTheWindowAndWritesTheFoldersAtOnce) {
   dialog.projectFolder = QStringLiteral("/surveys/2024/");
   dialog.projectName = QStringLiteral("bridge");
   dialog.dataFolder = QStringLiteral("/surveys/2024/bridge/");
-  main.ExecuteCommand(TMainCommand::CreateProject, main.CommandItems[0]);
+  main.CommandButtons[static_cast<int>(TMainCommand::CreateProject)]->Click();
   ASSERT_EQ(factory.windows.size(), 1u);
   TFakeProjectWindowCommands& window = factory.Last();
   EXPECT_EQ(window.caption, QStringLiteral("/surveys/2024/bridge.mpsgpr"));
@@ -397,6 +398,25 @@ TEST_F(MainWindow, CreateProjectNamesTheWindowAndWritesTheFoldersAtOnce) {
   EXPECT_EQ(ini.ReadInteger("General", "SwitchGPS", -1), 1);
   EXPECT_FALSE(ini.ValueExists("General", "LastOpenFolderPrj")) << "only the new project's folders";
   EXPECT_EQ(main.LastFolderReport(), QStringLiteral("/surveys/2024/bridge/REPORTS/"));
+}
+
+TEST_F(MainWindow, TheShellActionsAProjectWindowCarriesRunOnTheActiveWindow) {
+  TViviraMainForm& main = Start();
+  TAction* addSite = main.ShellAction(TShellAction::AddSite);
+  ASSERT_NE(addSite, nullptr);
+  EXPECT_EQ(addSite->Caption(), QStringLiteral("Add Site"));
+  EXPECT_EQ(main.ShellAction(TShellAction::SaveProfile)->Caption(), QStringLiteral("Save Profile"));
+  EXPECT_FALSE(main.ShellAction(TShellAction::OpenProfile)->Enabled()) << "no project window";
+  main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  EXPECT_TRUE(main.ShellAction(TShellAction::OpenProfile)->Enabled());
+  EXPECT_TRUE(main.ShellAction(TShellAction::CreateCircleProfile)->Enabled());
+  EXPECT_TRUE(addSite->Execute());
+  EXPECT_EQ(factory.Last().project->SitesCount(), 2);
+  EXPECT_TRUE(main.ShellAction(TShellAction::SaveProfile)->Execute());
+  EXPECT_TRUE(factory.Last().Logged("save profile"));
+  // The tool buttons show their actions: New 3d View stays hidden.
+  EXPECT_FALSE(main.CommandButtons[static_cast<int>(TMainCommand::New3dView)]->Visible());
+  EXPECT_TRUE(main.CommandButtons[static_cast<int>(TMainCommand::SaveProject)]->Enabled());
 }
 
 TEST_F(MainWindow, WithoutAProjectWindowMakerTheCommandsDoNothing) {
