@@ -3,6 +3,7 @@
 #include "engine3d/gl_context.h"
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/gl_utils.h"
+#include "engine3d/pixel_rows.h"
 #include "engine3d/stage_log.h"
 #include "engine3d/state_cache.h"
 #include "platform/rtl/assertions.h"
@@ -104,19 +105,21 @@ bool ConvertBytesToRGBA(const uint8_t* source, uint8_t* target, GLenum format, G
       SwapRedBlue32(source, target, pixels);
       return true;
     case GL_RGB:
-    case GL_BGR: {
-      const int red = format == GL_RGB ? 0 : 2;
-      for (uint64_t i = 0; i < pixels; ++i, source += 3, target += 4) {
-        target[0] = source[red];
-        target[1] = source[1];
-        target[2] = source[2 - red];
-        target[3] = 255;
-      }
+      pixel_rows::BoundForms().WidenRGBToRGBA(source, target, pixels);
       return true;
-    }
+    case GL_BGR:
+      pixel_rows::BoundForms().WidenBGRToRGBA(source, target, pixels);
+      return true;
     default:
       return false;
   }
+}
+
+// The internal formats whose texels come out the same from 3-byte pixels and
+// from those pixels widened to RGBA with alpha 255 (the driver gives a pixel
+// without alpha the alpha 1).
+bool TakesWidenedRGBAlike(GLenum texFormat) {
+  return texFormat == GL_RGBA8 || texFormat == GL_RGBA || texFormat == GL_RGB8 || texFormat == GL_RGB;
 }
 
 bool IsFloatRectFormat(TGLInternalFormat format) { return format >= tfFLOAT_R16 && format <= tfFLOAT_RGBA32; }
@@ -589,6 +592,38 @@ void TGLBaseImage::RegisterAsOpenGLTexture(TGLTextureHandle* handle, bool mipmap
   const bool compressed = IsCompressed();
   const bool direct = gl.EXT_direct_state_access;
   const GLint format = static_cast<GLint>(texFormat);
+  // The driver widens 3-byte pixels to its 4-byte texels one pixel at a time,
+  // several times slower than it takes RGBA bytes as they are. Widened here
+  // first, through one block the size of the largest level, the texels are the
+  // same. Without that block the driver gets the pixels as they stand.
+  const bool widen = !compressed && fDataType == GL_UNSIGNED_BYTE &&
+                     (fColorFormat == GL_BGR || fColorFormat == GL_RGB) && TakesWidenedRGBAlike(texFormat);
+  TImageBlock widened(nullptr, &std::free);
+  uint64_t widenedCapacity = 0;
+  auto widenedData = [&](int dimensions, GLsizei lw, GLsizei lh, GLsizei ld, const void*& data,
+                         uint64_t bytes) -> GLenum {
+    if (!widen || !data || lw <= 0) return fColorFormat;
+    uint64_t pixels = static_cast<uint64_t>(lw);
+    if (dimensions >= 2) pixels *= static_cast<uint64_t>(std::max(lh, 0));
+    if (dimensions >= 3) pixels *= static_cast<uint64_t>(std::max(ld, 0));
+    // A level holding fewer pixels than the call names is handed over as before.
+    if (pixels == 0 || pixels > bytes / 3) return fColorFormat;
+    if (widenedCapacity < pixels * 4) {
+      try {
+        widened = AllocateBlock(pixels * 4);
+      } catch (const std::bad_alloc&) {
+        widened.reset();
+        widenedCapacity = 0;
+        return fColorFormat;
+      }
+      widenedCapacity = pixels * 4;
+    }
+    const pixel_rows::TPixelRowForms& forms = pixel_rows::BoundForms();
+    (fColorFormat == GL_BGR ? forms.WidenBGRToRGBA : forms.WidenRGBToRGBA)(static_cast<const uint8_t*>(data),
+                                                                            widened.get(), pixels);
+    data = widened.get();
+    return GL_RGBA;
+  };
   auto upload = [&](int dimensions, GLenum imageTarget, GLint level, GLsizei lw, GLsizei lh, GLsizei ld,
                     const void* data, uint64_t bytes) {
     const auto size = static_cast<GLsizei>(bytes);
@@ -608,19 +643,20 @@ void TGLBaseImage::RegisterAsOpenGLTexture(TGLTextureHandle* handle, bool mipmap
       }
       return;
     }
+    const GLenum clientFormat = widenedData(dimensions, lw, lh, ld, data, bytes);
     switch (dimensions) {
       case 1:
-        direct ? gl.TextureImage1DEXT(name, imageTarget, level, format, lw, 0, fColorFormat, fDataType, data)
-               : gl.TexImage1D(imageTarget, level, format, lw, 0, fColorFormat, fDataType, data);
+        direct ? gl.TextureImage1DEXT(name, imageTarget, level, format, lw, 0, clientFormat, fDataType, data)
+               : gl.TexImage1D(imageTarget, level, format, lw, 0, clientFormat, fDataType, data);
         break;
       case 2:
-        direct ? gl.TextureImage2DEXT(name, imageTarget, level, format, lw, lh, 0, fColorFormat, fDataType, data)
-               : gl.TexImage2D(imageTarget, level, format, lw, lh, 0, fColorFormat, fDataType, data);
+        direct ? gl.TextureImage2DEXT(name, imageTarget, level, format, lw, lh, 0, clientFormat, fDataType, data)
+               : gl.TexImage2D(imageTarget, level, format, lw, lh, 0, clientFormat, fDataType, data);
         break;
       default:
-        direct ? gl.TextureImage3DEXT(name, imageTarget, level, format, lw, lh, ld, 0, fColorFormat, fDataType,
+        direct ? gl.TextureImage3DEXT(name, imageTarget, level, format, lw, lh, ld, 0, clientFormat, fDataType,
                                       data)
-               : gl.TexImage3D(imageTarget, level, format, lw, lh, ld, 0, fColorFormat, fDataType, data);
+               : gl.TexImage3D(imageTarget, level, format, lw, lh, ld, 0, clientFormat, fDataType, data);
     }
   };
   auto levelData = [&](int level) -> const void* { return blank ? nullptr : source->GetLevelAddress(level); };
@@ -935,16 +971,10 @@ void TGLImage::AssignFromBitmap24(TBitmap& bitmap) {
   for (int row = 0; row < height; ++row) {
     const uint8_t* line = bitmap.ScanLine(BitmapLineForRow(row, height));
     uint8_t* target = fData.get() + static_cast<uint64_t>(row) * static_cast<uint64_t>(width) * fElementSize;
-    if (bgra) {
+    if (bgra)
       std::memcpy(target, line, static_cast<size_t>(width) * 3);
-      continue;
-    }
-    for (int x = 0; x < width; ++x, line += 3, target += 4) {
-      target[0] = line[2];
-      target[1] = line[1];
-      target[2] = line[0];
-      target[3] = 255;
-    }
+    else
+      pixel_rows::BoundForms().WidenBGRToRGBA(line, target, static_cast<uint64_t>(width));
   }
 }
 

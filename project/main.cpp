@@ -1,9 +1,11 @@
 // Vandrel: the survey planning and mapping program.
 
 #include "engine3d/engine_units.h"
+#include "plan/project_form.h"
 #include "project/program_startup.h"
 
 int main(int argc, char** argv) {
+  RegisterProjectForms();
   TPlanningRunHooks hooks;
   // The 3D engine's start-up work reads the processor query the raster
   // library's start-up sets up; its service thread and hidden context are

@@ -104,6 +104,7 @@ void TViviraMainForm::FormDestroy(TObject*) {
   }
   // The project windows go with the frame; they no longer reach it.
   projectWindows_.clear();
+  windowForms_.clear();
   lastCreated_ = nullptr;
   if (&ProjectWindowHost() == this) SetProjectWindowHost(nullptr);
   if (&PlanningShell() == this) SetPlanningShell(nullptr);
@@ -136,15 +137,37 @@ IProjectWindowCommands* TViviraMainForm::NewProjectWindow() {
   IProjectWindowCommands* window = ProjectWindowFactory().CreateProjectWindow(this);
   if (!window) return nullptr;
   projectWindows_.push_back(window);
+  windowForms_.push_back(window->Form());
   lastCreated_ = window;
   return window;
 }
 
+bool TViviraMainForm::OwnsLiveForm(const TForm* form) const {
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (Components(i) == form) return !form->IsDestroying();
+  return false;
+}
+
+void TViviraMainForm::ForgetGoneWindows() const {
+  for (size_t i = projectWindows_.size(); i-- > 0;) {
+    if (!windowForms_[i] || OwnsLiveForm(windowForms_[i])) continue;
+    if (lastCreated_ == projectWindows_[i]) lastCreated_ = nullptr;
+    projectWindows_.erase(projectWindows_.begin() + static_cast<std::ptrdiff_t>(i));
+    windowForms_.erase(windowForms_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (!lastCreated_ && !projectWindows_.empty()) lastCreated_ = projectWindows_.back();
+}
+
+const std::vector<IProjectWindowCommands*>& TViviraMainForm::ProjectWindows() const {
+  ForgetGoneWindows();
+  return projectWindows_;
+}
+
 IProjectWindowCommands* TViviraMainForm::ActiveProjectWindow() const {
-  if (projectWindows_.empty()) return nullptr;
+  if (ProjectWindows().empty()) return nullptr;
   if (const TForm* active = ActiveMDIChild()) {
-    for (IProjectWindowCommands* window : projectWindows_)
-      if (window->Form() == active) return window;
+    for (size_t i = 0; i < projectWindows_.size(); ++i)
+      if (windowForms_[i] == active) return projectWindows_[i];
   }
   // Windows without a form of their own: the newest one.
   return lastCreated_;
@@ -152,8 +175,14 @@ IProjectWindowCommands* TViviraMainForm::ActiveProjectWindow() const {
 
 void TViviraMainForm::ProjectWindowClosed(IProjectWindowCommands* window) {
   if (IsDestroying()) return;
-  std::erase(projectWindows_, window);
-  if (lastCreated_ == window) lastCreated_ = projectWindows_.empty() ? nullptr : projectWindows_.back();
+  for (size_t i = 0; i < projectWindows_.size(); ++i) {
+    if (projectWindows_[i] != window) continue;
+    projectWindows_.erase(projectWindows_.begin() + static_cast<std::ptrdiff_t>(i));
+    windowForms_.erase(windowForms_.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  if (lastCreated_ == window) lastCreated_ = nullptr;
+  ForgetGoneWindows();
   Updatemenu(nullptr);
 }
 

@@ -158,7 +158,10 @@ public:
   void ApplicationKeyHook(TKeyHookMessage& message);
 
   // ---- project windows
-  const std::vector<IProjectWindowCommands*>& ProjectWindows() const { return projectWindows_; }
+  // The open project windows, oldest first. A window with a form of its own
+  // counts as gone once that form is (freed or being freed), whether or not it
+  // said so through ProjectWindowClosed.
+  const std::vector<IProjectWindowCommands*>& ProjectWindows() const;
   IProjectWindowCommands* ActiveProjectWindow() const;
 
   // ---- IProjectWindowHost
@@ -204,8 +207,14 @@ private:
 
   TImageList* menuImages_ = nullptr;
   int32_t projectWindowCounter_ = 0;
-  std::vector<IProjectWindowCommands*> projectWindows_;
-  IProjectWindowCommands* lastCreated_ = nullptr;
+  // Forgets the windows whose forms are gone: a form freed or being freed is no
+  // longer, or no longer wholly, among the components this window owns.
+  void ForgetGoneWindows() const;
+  bool OwnsLiveForm(const TForm* form) const;
+  // Each window with the form it had when it was made (nullptr: none).
+  mutable std::vector<IProjectWindowCommands*> projectWindows_;
+  mutable std::vector<TForm*> windowForms_;
+  mutable IProjectWindowCommands* lastCreated_ = nullptr;
   std::unique_ptr<TProjectFileDialogs> dialogs_;
   std::unique_ptr<TIpcEndpoint> endpoint_;
 };

@@ -260,6 +260,8 @@ TAction* TViviraMainForm::ShellAction(TShellAction action) {
     case TShellAction::CreateCircleProfile: return Actions[Index(TMainCommand::CreateCircleProfile)];
     case TShellAction::OpenProfile: return Actions[Index(TMainCommand::OpenProfile)];
     case TShellAction::SaveProfile: return Actions[Index(TMainCommand::SaveProfile)];
+    case TShellAction::SaveProfileAs: return Actions[Index(TMainCommand::SaveProfileAs)];
+    case TShellAction::New3dModel: return Actions[Index(TMainCommand::New3dView)];
   }
   return nullptr;
 }

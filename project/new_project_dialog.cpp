@@ -1,5 +1,7 @@
 #include "project/new_project_dialog.h"
 
+#include "project/new_project_form.h"
+
 namespace {
 
 class TNullNewProjectDialog final : public INewProjectDialog {
@@ -12,6 +14,21 @@ public:
   QString DataFolder() const override { return {}; }
 };
 
+// The program's dialog (TNewProjectPropertyForm) behind the interface.
+class TNewProjectFormDialog final : public INewProjectDialog {
+public:
+  TNewProjectPropertyForm* Form = nullptr;
+  void SetCreateMode() override { Form->isPrjOpen = false; }
+  void SetAddMode(const QString& projectName) override {
+    Form->isPrjOpen = true;
+    Form->PrjOpenName = projectName;
+  }
+  bool Execute() override { return Form->ShowModal() == mrOk; }
+  QString ProjectFolder() const override { return Form->Project_LastFolder; }
+  QString ProjectName() const override { return Form->ProjectName(); }
+  QString DataFolder() const override { return Form->Ferun3_LastFolder; }
+};
+
 INewProjectDialog* RegisteredDialog = nullptr;
 
 }  // namespace
@@ -20,5 +37,9 @@ void SetNewProjectDialog(INewProjectDialog* dialog) { RegisteredDialog = dialog;
 
 INewProjectDialog& NewProjectDialog() {
   static TNullNewProjectDialog none;
-  return RegisteredDialog ? *RegisteredDialog : none;
+  static TNewProjectFormDialog program;
+  if (RegisteredDialog) return *RegisteredDialog;
+  if (!NewProjectPropertyForm) return none;
+  program.Form = NewProjectPropertyForm;
+  return program;
 }

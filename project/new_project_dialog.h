@@ -24,7 +24,8 @@ public:
   virtual QString DataFolder() const = 0;
 };
 
-// Registers the dialog (nullptr: none). Not owned.
+// Registers a dialog in place of the program's (nullptr: the program's). Not owned.
 void SetNewProjectDialog(INewProjectDialog* dialog);
-// The registered dialog, or the null one, which is never confirmed.
+// The registered dialog; else the program's TNewProjectPropertyForm once the
+// start-up has made it; else the null one, which is never confirmed.
 INewProjectDialog& NewProjectDialog();

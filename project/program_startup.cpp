@@ -7,6 +7,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/panels.h"
 #include "project/main_form.h"
+#include "project/new_project_form.h"
 #include "raster/raster_library.h"
 #include "shell/splash_form.h"
 
@@ -89,7 +90,10 @@ void StartPlanningProgram(const QStringList& arguments, int splashMilliseconds) 
   splash->Hide();
   splash->Free();
 
-  MakeStartupForm(TStartupForm::NewProjectDialog);
+  if (StartupForms()[static_cast<size_t>(TStartupForm::NewProjectDialog)])
+    MakeStartupForm(TStartupForm::NewProjectDialog);
+  else
+    Application->CreateForm(NewProjectPropertyForm);
   if (!arguments.isEmpty() && !arguments.front().isEmpty()) ViviraMainForm->FileNameOpenProject = arguments.front();
 }
 

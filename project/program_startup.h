@@ -48,7 +48,9 @@ enum class TStartupForm : uint8_t {
   NewProjectDialog,
 };
 // Registers (or replaces; an empty maker removes) what makes one of them.
-// The makers run once per start-up, in the enumeration's order.
+// The makers run once per start-up, in the enumeration's order. Without a
+// maker of its own the new-project dialog is the program's
+// TNewProjectPropertyForm.
 void RegisterStartupForm(TStartupForm form, std::function<void()> make);
 
 // Names this program and its build's version on the splash and About window.

@@ -138,6 +138,8 @@ enum class TShellAction : uint8_t {
   CreateCircleProfile,
   OpenProfile,
   SaveProfile,
+  SaveProfileAs,
+  New3dModel,
 };
 
 // The main window as a project window sees it.

@@ -51,6 +51,12 @@ TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner, new QScrollArea
   watcher_ = std::make_unique<TSurfaceWatcher>(*this);
   surface->installEventFilter(watcher_.get());
   area->resize(185, 41);
+  QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, area, [this](int) {
+    if (OnHorzScroll) OnHorzScroll(this);
+  });
+  QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, area, [this](int) {
+    if (OnVertScroll) OnVertScroll(this);
+  });
   UpdateSurface();
 }
 
@@ -65,13 +71,22 @@ QWidget* TScrollBox::ClientWidget() const { return Area()->widget(); }
 int TScrollBox::ViewportWidth() const { return Area()->viewport()->width(); }
 int TScrollBox::ViewportHeight() const { return Area()->viewport()->height(); }
 int TScrollBox::VertScrollPosition() const { return Area()->verticalScrollBar()->value(); }
+void TScrollBox::SetVertScrollPosition(int value) { Area()->verticalScrollBar()->setValue(value); }
+int TScrollBox::HorzScrollPosition() const { return Area()->horizontalScrollBar()->value(); }
+void TScrollBox::SetHorzScrollPosition(int value) { Area()->horizontalScrollBar()->setValue(value); }
+int TScrollBox::HorzScrollMax() const { return Area()->horizontalScrollBar()->maximum(); }
+
+void TScrollBox::SetHorzScrollRange(int range) {
+  horzRange_ = std::max(0, range);
+  UpdateSurface();
+}
 
 void TScrollBox::UpdateSurface() {
   if (updating_) return;
   updating_ = true;
   QWidget* surface = ClientWidget();
   const int width = ViewportWidth();
-  int right = width;
+  int right = std::max(width, horzRange_);
   int bottom = 0;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* child = Controls(i);

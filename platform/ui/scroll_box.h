@@ -28,8 +28,22 @@ public:
   int ViewportHeight() const;
   // Lays out the surface for the children as they are now.
   void UpdateSurface();
-  // The surface's scroll position.
+  // The surface's scroll positions (clamped to their ranges when set).
   int VertScrollPosition() const;
+  void SetVertScrollPosition(int value);
+  int HorzScrollPosition() const;
+  void SetHorzScrollPosition(int value);
+  // The furthest horizontal scroll position: the surface's width less the
+  // visible width.
+  int HorzScrollMax() const;
+  // The surface is at least range pixels wide, whatever its children need;
+  // 0 lets the children alone decide.
+  int HorzScrollRange() const { return horzRange_; }
+  void SetHorzScrollRange(int range);
+
+  // A scroll position changed, by the user or by a call.
+  TNotifyEvent OnHorzScroll;
+  TNotifyEvent OnVertScroll;
 
 protected:
   void Resize() override;
@@ -38,6 +52,7 @@ private:
   QScrollArea* Area() const;
   std::unique_ptr<QObject> watcher_;
   bool updating_ = false;
+  int horzRange_ = 0;
 };
 
 // A frame: a panel without a caption or border, meant to hold a property page.

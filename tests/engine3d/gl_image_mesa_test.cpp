@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QTemporaryDir>
 
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace gl_image_mesa_test {
@@ -215,6 +218,66 @@ TEST_F(MesaImages, ReadPixelsTakesTheAreaSizeRoundedToFourColumns) {
   EXPECT_EQ(At(image, 3, 1), (TPixel{255, 0, 0, 255}));
   EXPECT_EQ(At(image, 4, 1), (TPixel{51, 102, 153, 255}));
   EXPECT_EQ(At(image, 0, 2), (TPixel{51, 102, 153, 255}));
+  context->Deactivate();
+}
+
+// Reads level `level` of a 2D texture as RGBA bytes.
+std::vector<uint8_t> TexelsOf(TGLExtensionsAndEntryPoints& gl, GLuint name, int level, int width, int height) {
+  std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4, 0x5A);
+  gl.BindTexture(GL_TEXTURE_2D, name);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl.GetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  return texels;
+}
+
+// 3-byte images are widened to RGBA before they reach the driver: the texels
+// must be those the driver makes of the 3-byte pixels itself, for every
+// internal format that path takes, every width (vector steps and the rest)
+// and the mipmaps the driver builds from them.
+TEST_F(MesaImages, ThreeBytePicturesGiveTheTexelsOfTheDriversOwnUpload) {
+  TGLWin32Context* context = Make(16, 16);
+  context->Activate();
+  TGLExtensionsAndEntryPoints& gl = context->GL();
+  ASSERT_TRUE(gl.EXT_bgra) << "the bitmap import keeps 3-byte pixels only with EXT_bgra";
+  for (const GLenum clientFormat : {GL_BGR, GL_RGB}) {
+    for (const GLenum texFormat : {GL_RGBA8, GL_RGB8, GL_RGBA, GL_RGB}) {
+      for (const auto& [width, height] : {std::pair{37, 5}, std::pair{1, 1}, std::pair{9, 2}, std::pair{64, 3}}) {
+        auto bitmap = Picture(width, height);
+        TGLImage image;
+        image.Assign(static_cast<TGraphic*>(bitmap.get()));
+        ASSERT_EQ(image.ColorFormat(), static_cast<GLenum>(GL_BGR));
+        if (clientFormat == GL_RGB) image.SetColorFormatDataType(GL_RGB, GL_UNSIGNED_BYTE);
+        const std::vector<uint8_t> pixels(image.Data(), image.Data() + image.DataSize());
+        const std::string where = std::string(clientFormat == GL_BGR ? "BGR" : "RGB") + " into 0x" +
+                                  QString::number(texFormat, 16).toStdString() + ", " + std::to_string(width) +
+                                  " x " + std::to_string(height);
+        for (const bool mipmaps : {false, true}) {
+          TGLTextureHandle* texture = NewHandle();
+          int32_t w = 0, h = 0, d = 0;
+          image.RegisterAsOpenGLTexture(texture, mipmaps, texFormat, w, h, d);
+          ASSERT_EQ(w, width) << where;
+          EXPECT_EQ(std::vector<uint8_t>(image.Data(), image.Data() + image.DataSize()), pixels)
+              << where << ": the image keeps its pixels";
+
+          GLuint reference = 0;
+          gl.GenTextures(1, &reference);
+          gl.BindTexture(GL_TEXTURE_2D, reference);
+          if (mipmaps) gl.TexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, 1);
+          gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+          gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(texFormat), width, height, 0, clientFormat,
+                        GL_UNSIGNED_BYTE, pixels.data());
+          const int levels = mipmaps ? TGLBaseImage::CountMipLevels(width, height, 0, false) : 1;
+          for (int level = 0, lw = width, lh = height; level < levels;
+               ++level, lw = HalveDimension(lw), lh = HalveDimension(lh)) {
+            const std::vector<uint8_t> expected = TexelsOf(gl, reference, level, lw, lh);
+            EXPECT_EQ(TexelsOf(gl, texture->Handle(), level, lw, lh), expected)
+                << where << (mipmaps ? ", mipmapped" : "") << ", level " << level;
+          }
+          gl.DeleteTextures(1, &reference);
+        }
+      }
+    }
+  }
   context->Deactivate();
 }
 

@@ -80,4 +80,35 @@ TEST(UiOwnerDrawCombo, ItemsAreDrawnByTheEventAndPickedLikeAList) {
   form->Free();
 }
 
+
+TEST_F(UiScrollBox, ScrollPositionsFollowTheRangeAndReportEveryChange) {
+  int horz = 0, vert = 0;
+  box->OnHorzScroll = [&](TObject*) { ++horz; };
+  box->OnVertScroll = [&](TObject*) { ++vert; };
+  // Without children nothing scrolls; a range widens the surface by itself.
+  EXPECT_EQ(box->HorzScrollMax(), 0);
+  box->SetHorzScrollPosition(30);
+  EXPECT_EQ(box->HorzScrollPosition(), 0);
+  box->SetHorzScrollRange(1000);
+  EXPECT_EQ(box->HorzScrollMax(), 1000 - box->ViewportWidth());
+  box->SetHorzScrollPosition(120);
+  EXPECT_EQ(box->HorzScrollPosition(), 120);
+  EXPECT_EQ(horz, 1);
+  // Past the end: clamped.
+  box->SetHorzScrollPosition(5000);
+  EXPECT_EQ(box->HorzScrollPosition(), box->HorzScrollMax());
+  EXPECT_EQ(horz, 2);
+  // Range 0 leaves the width to the children again.
+  box->SetHorzScrollRange(0);
+  EXPECT_EQ(box->HorzScrollMax(), 0);
+  EXPECT_EQ(box->HorzScrollPosition(), 0);
+
+  auto* tall = new TCustomFrame(form);
+  tall->SetParent(box);
+  tall->SetBounds(0, 0, 50, 600);
+  box->SetVertScrollPosition(70);
+  EXPECT_EQ(box->VertScrollPosition(), 70);
+  EXPECT_EQ(vert, 1);
+}
+
 }  // namespace ui_scroll_box_test

@@ -421,12 +421,33 @@ TEST_F(MainWindow, TheShellActionsAProjectWindowCarriesRunOnTheActiveWindow) {
 
 TEST_F(MainWindow, WithoutAProjectWindowMakerTheCommandsDoNothing) {
   SetProjectWindowFactory(nullptr);
+  TFakeNewProjectDialog dialog;
+  SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
   for (int c = 0; c < MainCommandCount; ++c)
     if (static_cast<TMainCommand>(c) != TMainCommand::About) main.ExecuteCommand(static_cast<TMainCommand>(c), &main);
   EXPECT_TRUE(main.ProjectWindows().empty());
+  EXPECT_EQ(dialog.shown, 1) << "Create Project asked, and made nothing";
   EXPECT_FALSE(main.CommandEnabled(TMainCommand::CloseProject));
+}
+
+// A project window whose form goes without saying so is forgotten all the same.
+TEST_F(MainWindow, AProjectWindowWhoseFormIsFreedIsForgotten) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  main.OpenPoject(QStringLiteral("/p/b.mpsgpr"));
+  ASSERT_EQ(main.ProjectWindows().size(), 2u);
+  factory.windows[1]->form->Free();
+  EXPECT_EQ(main.ProjectWindows().size(), 1u);
+  EXPECT_EQ(main.ActiveProjectWindow(), factory.windows[0].get());
+  main.ExecuteCommand(TMainCommand::ToDXF, &main);
+  EXPECT_TRUE(factory.windows[0]->Logged("dxf"));
+  factory.windows[0]->form->Free();
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return main.LanguagesItem->Enabled(); })) << "the states follow";
+  EXPECT_FALSE(main.CommandEnabled(TMainCommand::SaveProject));
+  EXPECT_EQ(main.ActiveProjectWindow(), nullptr);
 }
 
 TEST_F(MainWindow, MinimizeAllMinimisesEveryProjectWindow) {

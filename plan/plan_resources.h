@@ -1,0 +1,24 @@
+#pragma once
+// The project window's fixed resources: the marker colours of its colour box,
+// the group names of its group box and the cursors of its plan tools.
+
+#include "platform/ui/graphics.h"
+
+#include <QString>
+#include <QStringList>
+
+// The 191 marker colours as the colour box lists them: "$" and the blue, green
+// and red bytes in hexadecimal, the first being "$4040FF".
+QStringList MarkColorTexts();
+// The colour of such a text; fallback when it is no colour text.
+TColor MarkColorOfText(const QString& text, TColor fallback);
+// "Grp: 0" .. "Grp: 30".
+QStringList MarkGroupTexts();
+
+// The plan tools' cursor slots 101 .. 121 and their resource names.
+constexpr int kFirstPlanCursor = 101;
+constexpr int kPlanCursorCount = 21;
+QString PlanCursorName(int slot);
+// Registers the cursor pictures under their names (once) and loads each into
+// its slot of the screen's cursor table.
+void LoadPlanCursors();

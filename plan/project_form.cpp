@@ -1,0 +1,1117 @@
+#include "plan/project_form.h"
+
+#include "plan/plan_picture.h"
+#include "plan/plan_resources.h"
+#include "plan/plan_windows.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/rounding.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_bar.h"
+#include "platform/ui/scroll_box.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/progress_panel.h"
+#include "project/project_file.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QString kRestore = QStringLiteral("&Restore");
+
+TMenuItem* NewItem(TComponent* owner, TMenuItem* parent, const QString& caption, const QString& name = QString()) {
+  auto* item = new TMenuItem(owner);
+  item->SetCaption(caption);
+  if (!name.isEmpty()) item->SetName(name);
+  parent->Add(item);
+  return item;
+}
+
+TPanel* NewPanel(TComponent* owner, TWinControl* parent, const QString& name, TAlign align, int size) {
+  auto* panel = new TPanel(owner);
+  panel->SetName(name);
+  panel->SetParent(parent);
+  panel->SetCaption(QString());
+  if (align == alLeft || align == alRight) {
+    panel->SetWidth(size);
+  } else if (align == alTop || align == alBottom) {
+    panel->SetHeight(size);
+  }
+  panel->SetAlign(align);
+  return panel;
+}
+
+TChart* NewAxisChart(TComponent* owner, TWinControl* parent, const QString& name) {
+  auto* chart = new TChart(owner);
+  chart->SetName(name);
+  chart->SetParent(parent);
+  for (TAxisKind kind : {akLeft, akTop, akRight, akBottom}) chart->Axis(kind)->SetAutomatic(false);
+  return chart;
+}
+
+}  // namespace
+
+QString StripAmpersands(const QString& caption) {
+  QString s = caption;
+  for (int removed = 0; removed < 2; ++removed) {
+    const qsizetype at = s.indexOf(QLatin1Char('&'));
+    if (at < 0) break;
+    s.remove(at, 1);
+  }
+  return s;
+}
+
+// ---- construction -------------------------------------------------------------------------
+
+TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
+  SetFormStyle(fsMDIChild);
+  SetName(QStringLiteral("ProjectForm"));
+  SetBounds(0, 0, 1000, 680);
+  CreateControls();
+  CreateMenus();
+  OnCreate = [this](TObject*) { StartCreate(); };
+  OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+  OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+  OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+}
+
+TProjectForm::~TProjectForm() = default;
+
+void TProjectForm::CreateControls() {
+  FProgressPanel = new TProgressPanel(this);
+  FProgressPanel->SetName(QStringLiteral("ProgressPanel"));
+  FProgressPanel->SetParent(this);
+  FProgressPanel->HideProgress();
+
+  LeftPanel = NewPanel(this, this, QStringLiteral("LeftPanel"), alLeft, 322);
+  TreePanel = NewPanel(this, LeftPanel, QStringLiteral("TreePanel"), alLeft, 300);
+  PrjTreeView = new TTreeView(this);
+  PrjTreeView->SetName(QStringLiteral("PrjTreeView"));
+  PrjTreeView->SetParent(TreePanel);
+  PrjTreeView->SetHeight(260);
+  PrjTreeView->SetAlign(alTop);
+  PropertyScrollBox = new TScrollBox(this);
+  PropertyScrollBox->SetName(QStringLiteral("PropertyScrollBox"));
+  PropertyScrollBox->SetParent(TreePanel);
+  PropertyScrollBox->SetAlign(alClient);
+  PropertyScrollBox->Hide();
+
+  Splitter1 = new TSplitter(this);
+  Splitter1->SetName(QStringLiteral("Splitter1"));
+  Splitter1->SetParent(this);
+  Splitter1->SetBounds(LeftPanel->Width(), 0, 3, Height());
+  Splitter1->SetAlign(alLeft);
+  Splitter1->OnMoved = [this](TObject*) {
+    if (VandrelProject && VandrelProject->SitesCount() > 0) {
+      ResizeAllAxis();
+      ResizeAxis();
+    }
+  };
+
+  MainPanel = NewPanel(this, this, QStringLiteral("MainPanel"), alClient, 0);
+  ChartPanel = NewPanel(this, MainPanel, QStringLiteral("ChartPanel"), alLeft, 420);
+  ToolPanel = NewPanel(this, ChartPanel, QStringLiteral("ToolPanel"), alTop, 30);
+  auto* toolBar = new TToolBar(this);
+  toolBar->SetName(QStringLiteral("ChartToolBar"));
+  toolBar->SetParent(ToolPanel);
+  toolBar->SetAlign(alClient);
+  const auto button = [&](const QString& name, const QString& hint, TToolButtonStyle style) {
+    auto* b = new TToolButton(this);
+    b->SetName(name);
+    b->SetParent(toolBar);
+    b->SetStyle(style);
+    b->SetHint(hint);
+    b->SetCaption(hint);
+    return b;
+  };
+  ZoomMinusButton = button(QStringLiteral("ZoomMinusButton"), QStringLiteral("Zoom Out"), tbsButton);
+  ZoomMinusButton->OnClick = [this](TObject* Sender) { ZoomMinusExecute(Sender); };
+  ZoomPlusButton = button(QStringLiteral("ZoomPlusButton"), QStringLiteral("Zoom In"), tbsButton);
+  ZoomPlusButton->OnClick = [this](TObject* Sender) { ZoomPlusExecute(Sender); };
+  ZoomXButton = button(QStringLiteral("ZoomXButton"), QStringLiteral("Zoom at Width"), tbsButton);
+  ZoomXButton->OnClick = [this](TObject* Sender) { ZoomXExecute(Sender); };
+  ZoomYButton = button(QStringLiteral("ZoomYButton"), QStringLiteral("Zoom at Height"), tbsButton);
+  ZoomYButton->OnClick = [this](TObject* Sender) { ZoomYExecute(Sender); };
+  ZoomXYButton = button(QStringLiteral("ZoomXYButton"), QStringLiteral("Zoom at Screen"), tbsButton);
+  ZoomXYButton->OnClick = [this](TObject* Sender) { ZoomXYExecute(Sender); };
+  ZoomCenterButton = button(QStringLiteral("ZoomCenterButton"), QStringLiteral("Zoom at Selected"), tbsButton);
+  ZoomCenterButton->OnClick = [this](TObject* Sender) { ZoomCenterExecute(Sender); };
+  AxisSeriesResizeButton =
+      button(QStringLiteral("AxisSeriesResizeButton"), QStringLiteral("Chart Axis Resize"), tbsButton);
+  AxisSeriesResizeButton->OnClick = [this](TObject* Sender) { ResizeAxisMenuClick(Sender); };
+  SelectToolButton = button(QStringLiteral("SelectToolButton"), QStringLiteral("Select"), tbsCheck);
+  AddObjectMarkerToolButton =
+      button(QStringLiteral("AddObjectMarkerToolButton"), QStringLiteral("Add object marker"), tbsCheck);
+  AddSurfaceMarkerToolButton =
+      button(QStringLiteral("AddSurfaceMarkerToolButton"), QStringLiteral("Add surface marker"), tbsCheck);
+  DelMarkerToolButton = button(QStringLiteral("DelMarkerToolButton"), QStringLiteral("Delete marker"), tbsCheck);
+  for (TToolButton* b : {SelectToolButton, AddObjectMarkerToolButton, AddSurfaceMarkerToolButton, DelMarkerToolButton})
+    b->SetGrouped(true);
+  SelectToolButton->SetDown(true);
+  OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton);
+
+  cbMarkColor = new TComboBox(this);
+  cbMarkColor->SetName(QStringLiteral("cbMarkColor"));
+  cbMarkColor->SetParent(ToolPanel);
+  cbMarkColor->SetStyle(csDropDownList);
+  cbMarkColor->SetItems(MarkColorTexts());
+  cbMarkColor->SetHint(QStringLiteral("Mark color"));
+  cbMarkColor->SetWidth(90);
+  cbMarkColor->SetAlign(alRight);
+  cbMarkColor->Hide();
+  cbGRP = new TComboBox(this);
+  cbGRP->SetName(QStringLiteral("cbGRP"));
+  cbGRP->SetParent(ToolPanel);
+  cbGRP->SetStyle(csDropDownList);
+  cbGRP->SetItems(MarkGroupTexts());
+  cbGRP->SetHint(QStringLiteral("Mark group"));
+  cbGRP->SetWidth(80);
+  cbGRP->SetAlign(alRight);
+  cbGRP->Hide();
+
+  Chart = NewAxisChart(this, ChartPanel, QStringLiteral("Chart"));
+  Chart->SetAlign(alClient);
+  Chart->TopAxis()->SetMinMax(-1, 11);
+  Chart->BottomAxis()->SetMinMax(-1, 11);
+  Chart->LeftAxis()->SetMinMax(-6, 6);
+  Chart->RightAxis()->SetMinMax(-6, 6);
+  Chart->OnResize = [this](TObject* Sender) { ChartResize(Sender); };
+  Chart->OnAfterDraw = [this](TObject* Sender) { ChartAfterDraw(Sender); };
+  FastLineSeries = new TFastLineSeries(this);
+  FastLineSeries->SetName(QStringLiteral("FastLineSeries"));
+  FastLineSeries->LinePen()->SetWidth(2);
+
+  Splitter2 = new TSplitter(this);
+  Splitter2->SetName(QStringLiteral("Splitter2"));
+  Splitter2->SetParent(MainPanel);
+  Splitter2->SetBounds(ChartPanel->Width(), 0, 3, MainPanel->Height());
+  Splitter2->SetAlign(alLeft);
+  Splitter2->OnMoved = [this](TObject*) {
+    ResizeAllAxis();
+    RepaintWithoutAndWithBackground();
+  };
+
+  StripPanel = NewPanel(this, MainPanel, QStringLiteral("StripPanel"), alClient, 0);
+  FTopChart = NewAxisChart(this, StripPanel, QStringLiteral("TopChart"));
+  FTopChart->SetHeight(40);
+  FTopChart->SetAlign(alTop);
+  FTopChartTraces = NewAxisChart(this, StripPanel, QStringLiteral("TopChartTraces"));
+  FTopChartTraces->SetHeight(40);
+  FTopChartTraces->SetAlign(alTop);
+  LeftRulerPanel = NewPanel(this, StripPanel, QStringLiteral("LeftRulerPanel"), alLeft, 50);
+  RightRulerPanel = NewPanel(this, StripPanel, QStringLiteral("RightRulerPanel"), alRight, 50);
+  FLeftChart = NewAxisChart(this, LeftRulerPanel, QStringLiteral("LeftChart"));
+  FLeftChart->LeftAxis()->SetTitle(QStringLiteral("ns"));
+  FLeftChart->Hide();
+  FRightChart = NewAxisChart(this, RightRulerPanel, QStringLiteral("RightChart"));
+  FRightChart->RightAxis()->SetTitle(QStringLiteral("m"));
+  FRightChart->Hide();
+  FDepthScrollBar = new TScrollBar(this);
+  FDepthScrollBar->SetName(QStringLiteral("DepthScrollBar"));
+  FDepthScrollBar->SetParent(StripPanel);
+  FDepthScrollBar->SetKind(sbVertical);
+  FDepthScrollBar->SetWidth(16);
+  FDepthScrollBar->SetAlign(alRight);
+  DepthLabel = new TLabel(this);
+  DepthLabel->SetName(QStringLiteral("DepthLabel"));
+  DepthLabel->SetParent(RightRulerPanel);
+  DepthLabel->SetAlign(alTop);
+  ProfileScrollBox = new TScrollBox(this);
+  ProfileScrollBox->SetName(QStringLiteral("ProfileScrollBox"));
+  ProfileScrollBox->SetParent(StripPanel);
+  ProfileScrollBox->SetAlign(alClient);
+  PB = new TDrawPanel(this);
+  PB->SetName(QStringLiteral("PB"));
+  PB->SetParent(ProfileScrollBox);
+  PB->SetAlign(alClient);
+}
+
+void TProjectForm::CreateMenus() {
+  MainMenu1 = new TMainMenu(this);
+  MainMenu1->SetName(QStringLiteral("MainMenu1"));
+  TMenuItem* root = MainMenu1->Items();
+  SitesMenu = NewItem(this, root, QStringLiteral("Sites && profiles"), QStringLiteral("SitesMenu"));
+  SitesMenu->SetGroupIndex(150);
+  AddSiteItem = NewItem(this, SitesMenu, QStringLiteral("Add Site"));
+  AddSiteItem->OnClick = [this](TObject*) { AddSite(); };
+  CreateProfileItem = NewItem(this, SitesMenu, QStringLiteral("Create Profile"));
+  CreateCircleProfileItem = NewItem(this, SitesMenu, QStringLiteral("Create Circle Profile"));
+  OpenProfileItem = NewItem(this, SitesMenu, QStringLiteral("Open Profile"));
+  SaveProfileItem = NewItem(this, SitesMenu, QStringLiteral("Save Profile"));
+  SaveProfileAsItem = NewItem(this, SitesMenu, QStringLiteral("Save Profile as"));
+  SaveProfileAsItem->SetVisible(false);
+
+  ReportsMenu = NewItem(this, root, QStringLiteral("Reports"), QStringLiteral("ReportsMenu"));
+  ReportsMenu->SetGroupIndex(150);
+  TMenuItem* newReport = NewItem(this, ReportsMenu, QStringLiteral("New"));
+  newReport->SetHint(QStringLiteral("New report"));
+  newReport->OnClick = [this](TObject* Sender) { NewReportActionExecute(Sender); };
+  NewItem(this, ReportsMenu, QStringLiteral("-"));
+
+  D3ViewMenu = NewItem(this, root, QStringLiteral("3D View"), QStringLiteral("D3ViewMenu"));
+  D3ViewMenu->SetGroupIndex(150);
+  TMenuItem* new3d = NewItem(this, D3ViewMenu, QStringLiteral("New"));
+  new3d->SetHint(QStringLiteral("New 3D View"));
+  new3d->OnClick = [this](TObject* Sender) { New3dModelActionExecute(Sender); };
+  NewItem(this, D3ViewMenu, QStringLiteral("-"));
+
+  ResizeAxisMenu = NewItem(this, root, QStringLiteral("ResizeAxis"), QStringLiteral("ResizeAxis"));
+  ResizeAxisMenu->SetGroupIndex(150);
+  ResizeAxisMenu->SetVisible(false);
+  ResizeAxisMenu->OnClick = [this](TObject* Sender) { ResizeAxisMenuClick(Sender); };
+  SetMenu(MainMenu1);
+
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+  TMenuItem* popup = PopupMenu1->Items();
+  for (const char* caption : {"Show/Hide", "Show all", "Hide all", "Visible Channal 0", "Visible Channal 1", "-",
+                              "Delete", "Set as Etalon"})
+    NewItem(this, popup, QString::fromLatin1(caption));
+  MoveToItem = NewItem(this, popup, QStringLiteral("Move to"), QStringLiteral("MoveToItem"));
+  for (const char* caption : {"Reload", "Open in Explorer", "Open In Talvorn", "Batch processing, all as selected"})
+    NewItem(this, popup, QString::fromLatin1(caption));
+}
+
+void TProjectForm::StartCreate() {
+  IProjectWindowHost& host = ProjectWindowHost();
+  FisPrjOpen = false;
+  MovePolyRun = false;
+  MoveObj = nullptr;
+  MoveIndxProfObj = -1;
+  MoveIndxSelObj = -1;
+  cNumProfilesOnVivira = host.iniNumProfilesOnVivira();
+  AfterChangeProportional(host.iniProportional());
+  AfterChangeZoom(host.iniZoom());
+  FTopChartTraces->TopAxis()->SetTitle(LoadResString(STraces));
+  SetSizeArrowGPS(2);
+  EraserRect = Bounds(Chart->Left(), Chart->Top(), Chart->Width(), Chart->Height());
+  TpCursorAction = 0;
+  VandrelProject = new TVandrelProject(this);
+  RangeWidth = 1;
+  curFrame = nullptr;
+  LoadPlanCursors();
+  cbGRP->SetItemIndex(0);
+  cbMarkColor->SetItemIndex(0);
+  SetText(QStringLiteral("project%1.mpsgpr").arg(host.NextProjectWindowNumber()));
+  FisNewPrj = true;
+  MainMenu1->SetImages(host.MenuImages());
+  UpdateAction();
+  Splitter_Left = Splitter2->Left();
+  ChartArrowsWidth = Chart->Width();
+  ChartArrowsHeight = Chart->Height();
+  arColorIconsIndxTreeImg.assign(1, TColorIconsIndxTreeImg{});
+  CreateSubMenuMoveTo();
+  OpenInTalvornToolButton->SetCaption(LoadResString(SOpenInTalvorn));
+  OpenInTalvornToolButton->SetHint(LoadResString(SOpenInTalvorn));
+  CalcPlanTransform();
+}
+
+// ---- closing --------------------------------------------------------------------------------
+
+void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
+  IProjectWindowHost& host = ProjectWindowHost();
+  host.RepaintToolBar();
+  CanClose = isSavedChangeFiles();
+  if (The3DViewWindow().Owner_UnitForm() == this) The3DViewWindow().Close();
+  if (!Text().isEmpty()) host.UpdateReopenMenu(Text());
+}
+
+bool TProjectForm::isSavedChangeFiles() {
+  if (!VandrelProject) return true;
+  bool result = true;
+  const QString list = ChangedFilesList(*VandrelProject);
+  if (!list.isEmpty()) {
+    const int answer =
+        MessageDlg(LoadResString(SSaveChangedFiles) + list, mtConfirmation, mbYesNoCancel, 0);
+    if (answer == mrCancel) {
+      result = false;
+    } else if (answer == mrYes && !SaveChangedDataFiles()) {
+      result = false;
+    }
+  }
+  if (VandrelProject->isChange) {
+    const int answer = MessageDlg(LoadResString(SSaveChangedFiles) + QStringLiteral("\n\r") + Text(), mtConfirmation,
+                                  mbYesNoCancel, 0);
+    if (answer == mrCancel) {
+      result = false;
+    } else if (answer == mrYes && !ProjectSave(false, false)) {
+      // The project file could not be written (its message said so): stay open.
+      result = false;
+    }
+  }
+  return result;
+}
+
+bool TProjectForm::SaveChangedDataFiles() {
+  if (!VandrelProject) return true;
+  QStringList failed;
+  QString previous;
+  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
+    TSite* site = VandrelProject->GetSite(s);
+    if (FProgressPanel) {
+      FProgressPanel->SetProgressMax(site->ProfilesCount());
+      FProgressPanel->SetProgressPosition(0);
+    }
+    bool previousFailed = false;
+    for (TProfile* p : site->Profiles) {
+      if (!p->D2view || !p->D2view->GetNeedForSave()) continue;
+      const QString name = p->Settings()->GetFileName();
+      if (name != previous) {
+        previous = name;
+        bool written = false;
+        try {
+          written = p->SaveProfile(QString());
+        } catch (const std::exception&) {
+          written = false;
+        }
+        previousFailed = !written;
+        if (!written) failed << ExtractFileName(name);
+      }
+      // A file that was not written keeps its flags: its changes are still unsaved.
+      if (!previousFailed) {
+        p->D2view->SetNeedForSave(false);
+        p->Settings()->SetNeedForSave(false);
+      }
+      if (FProgressPanel) {
+        if (FProgressPanel->ProgressPosition() < FProgressPanel->ProgressMax() - 1) FProgressPanel->StepProgress();
+        FProgressPanel->SetProgressText(name);
+      }
+      Application->ProcessMessages();
+    }
+  }
+  if (failed.isEmpty()) return true;
+  // The further channels of a container that failed were unflagged by the
+  // closing question: the whole file is unsaved again.
+  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
+    for (TProfile* p : VandrelProject->GetSite(s)->Profiles) {
+      if (p->D2view && failed.contains(ExtractFileName(p->Settings()->GetFileName()))) p->D2view->SetNeedForSave(true);
+    }
+  }
+  MessageDlg(LoadResString(SDataFilesNotSaved).arg(QStringLiteral("\r\n") + failed.join(QStringLiteral("\r\n"))),
+             mtError, TMsgDlgButtons{mbOK}, 0);
+  return false;
+}
+
+void TProjectForm::FormClose(TObject*, TCloseAction& Action) {
+  Action = caFree;
+  ClearFileItems(D3ViewMenu);
+  ClearFileItems(ReportsMenu);
+}
+
+void TProjectForm::FormDestroy(TObject*) {
+  if (curFrame) {
+    curFrame->Free();
+    curFrame = nullptr;
+  }
+  // The report and 3D windows outlive this window: they must not call into it.
+  if (ReportWindow().Owner_UnitForm() == this) ReportWindow().SetOwner_UnitForm(nullptr);
+  if (The3DViewWindow().Owner_UnitForm() == this) {
+    The3DViewWindow().SetOwner_UnitForm(nullptr);
+    The3DViewWindow().SetProject(nullptr);
+  }
+  if (VandrelProject) {
+    TVandrelProject* project = VandrelProject;
+    VandrelProject = nullptr;
+    project->FreeObjects();
+    project->Free();
+  }
+}
+
+// ---- project file ----------------------------------------------------------------------------
+
+bool TProjectForm::ProjectOpen(const QString& fileName) {
+  if (!VandrelProject) return false;
+  TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
+  return file.ProjectOpen(fileName);
+}
+
+bool TProjectForm::ProjectSave(bool isNameDialog, bool isExport) {
+  if (!VandrelProject) return false;
+  TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
+  return file.ProjectSave(isNameDialog, isExport);
+}
+
+void TProjectForm::HidePanels() {
+  LeftPanel->Hide();
+  MainPanel->Hide();
+}
+
+void TProjectForm::ShowPanels() {
+  LeftPanel->Show();
+  MainPanel->Show();
+  RepaintPlan();
+}
+
+void TProjectForm::FitSiteAxes(int) { ResizeAllAxis(); }
+
+void TProjectForm::ShowSelectedSite() {
+  RepaintCurSite();
+  CalcProjectExtents();
+  ResizeAxis();
+  ResizeAllAxis();
+  if (const TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr) {
+    if (site->SelectedProfile()) ChangeSelected(VandrelProject->SelectedSiteIndex(), site->SelectedProfileIndex);
+  }
+  ReCreateProfileTreeView();
+}
+
+// ---- sites ------------------------------------------------------------------------------------
+
+void TProjectForm::AddSite() {
+  if (!VandrelProject) return;
+  if (VandrelProject->SelectedSite()) ChangeSelected(VandrelProject->SelectedSiteIndex(), -1);
+  const int index = VandrelProject->AddSite();
+  TSite* site = VandrelProject->GetSite(index);
+  if (site->BaseLineSeries && site->BaseLine) {
+    const TBaseLine& b = *site->BaseLine;
+    const TColor color = site->BaseLineSeries->SeriesColor();
+    site->BaseLineSeries->AddXY(b.XBasePoint() / 100000.0, b.YBasePoint() / 100000.0, QString(), color);
+    site->BaseLineSeries->AddXY(b.XEndPoint() / 100000.0, b.YEndPoint() / 100000.0, QString(), color);
+    site->BaseLineSeries->SetParentChart(Chart);
+  }
+  ChangeSelected(index, -1);
+  if (site->ArrowSeries) site->ArrowSeries->SetParentChart(Chart);
+  CalcProjectExtents();
+  ResizeAxis();
+  ResizeAllAxis();
+  ReCreateProfileTreeView();
+  ZoomXYExecute(nullptr);
+}
+
+void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
+  if (!VandrelProject) return;
+  VandrelProject->SetSelectedSiteIndex(indexSite);
+  if (TSite* site = VandrelProject->GetSite(indexSite)) site->SelectedProfileIndex = indexProfile;
+  UpdateAction();
+}
+
+void TProjectForm::CreateSubMenuMoveTo() {
+  if (!MoveToItem || IsDestroying()) return;
+  PrjTreeView->Hide();
+  try {
+    MoveToItem->Clear();
+    if (VandrelProject) {
+      const int selected = VandrelProject->SelectedSiteIndex();
+      for (int i = 0; i < VandrelProject->SitesCount(); ++i) {
+        if (i == selected) continue;
+        TMenuItem* item =
+            NewItem(this, MoveToItem, QStringLiteral("%1 %2").arg(i + 1).arg(VandrelProject->GetSite(i)->Title()));
+        item->SetImageIndex(53);
+      }
+    }
+  } catch (...) {
+    PrjTreeView->Show();
+    throw;
+  }
+  PrjTreeView->Show();
+}
+
+// ---- display choices ---------------------------------------------------------------------------
+
+void TProjectForm::AfterChangeNumberProfiles(int32_t index) {
+  cNumProfilesOnVivira = index;
+  if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr) {
+    if (site->SelectedProfile()) ChangeSelected(VandrelProject->SelectedSiteIndex(), site->SelectedProfileIndex);
+    site->PaintSite();
+  }
+  if (ProfileScrollBox->CanFocus()) ProfileScrollBox->SetFocus();
+}
+
+void TProjectForm::AfterChangeProportional(int32_t index) {
+  FProportional = ProportionalOfChoice(index);
+  if (VandrelProject) {
+    for (int s = 0; s < VandrelProject->SitesCount(); ++s) VandrelProject->GetSite(s)->SetRealResizeProfileBMP();
+    AfterChangeZoom(ProjectWindowHost().iniZoom());
+    ResizeAllAxis();
+  }
+  if (ProfileScrollBox->CanFocus()) ProfileScrollBox->SetFocus();
+}
+
+void TProjectForm::AfterChangeZoom(int32_t index) {
+  if (!VandrelProject) return;
+  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
+    TSite* site = VandrelProject->GetSite(s);
+    const int32_t old = site->ZoomFactor;
+    site->ZoomFactor = ZoomFactorOfChoice(index);
+    site->SetRealResizeProfileBMP();
+    if (old > 10000) RepaintStrips();
+  }
+  ResizeAllAxis();
+  if (ProfileScrollBox->CanFocus()) ProfileScrollBox->SetFocus();
+}
+
+void TProjectForm::ChangeSrollProc() {
+  ProfileScrollBox->OnHorzScroll = [this](TObject*) {
+    if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr) {
+      site->GetMinMaxSizeTopAxisScroll();
+      RepaintPlan();
+    }
+  };
+  ProfileScrollBox->OnVertScroll = [this](TObject*) {
+    if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr)
+      site->GetMinMaxSizeLeftRightAxisScroll();
+  };
+}
+
+// ---- actions -------------------------------------------------------------------------------------
+
+void TProjectForm::SetActionEnabled(TProjectWindowAction action, bool enabled) {
+  TControl* control = nullptr;
+  switch (action) {
+    case TProjectWindowAction::ZoomOut: control = ZoomMinusButton; break;
+    case TProjectWindowAction::ZoomIn: control = ZoomPlusButton; break;
+    case TProjectWindowAction::ZoomAtWidth: control = ZoomXButton; break;
+    case TProjectWindowAction::ZoomAtHeight: control = ZoomYButton; break;
+    case TProjectWindowAction::ZoomAtScreen: control = ZoomXYButton; break;
+    case TProjectWindowAction::ZoomAtSelected: control = ZoomCenterButton; break;
+    case TProjectWindowAction::ChartAxisResize: control = AxisSeriesResizeButton; break;
+    case TProjectWindowAction::AddObjectMarker: control = AddObjectMarkerToolButton; break;
+    case TProjectWindowAction::AddSurfaceMarker: control = AddSurfaceMarkerToolButton; break;
+    case TProjectWindowAction::DeleteMarker: control = DelMarkerToolButton; break;
+  }
+  if (control) control->SetEnabled(enabled);
+  if (action == TProjectWindowAction::ChartAxisResize) ResizeAxisMenu->SetEnabled(enabled);
+}
+
+void TProjectForm::UpdateAction() {
+  if (!VandrelProject) return;
+  const bool anySite = VandrelProject->SitesCount() > 0;
+  for (TProjectWindowAction a : {TProjectWindowAction::ZoomOut, TProjectWindowAction::ZoomIn,
+                                 TProjectWindowAction::ZoomAtWidth, TProjectWindowAction::ZoomAtHeight,
+                                 TProjectWindowAction::ZoomAtScreen, TProjectWindowAction::ChartAxisResize})
+    SetActionEnabled(a, anySite);
+  const TSite* site = VandrelProject->SelectedSite();
+  const bool profile = site && site->SelectedProfileIndex >= 0 && site->SelectedProfileIndex < site->ProfilesCount();
+  for (TProjectWindowAction a : {TProjectWindowAction::ZoomAtSelected, TProjectWindowAction::AddSurfaceMarker,
+                                 TProjectWindowAction::AddObjectMarker, TProjectWindowAction::DeleteMarker})
+    SetActionEnabled(a, profile);
+  if (AddObjectMarkerToolButton->Enabled() && TpCursorAction == 1) cbMarkColor->Show();
+}
+
+// ---- plan transform and view ---------------------------------------------------------------------
+
+TRect TProjectForm::PlotRect() {
+  return Rect(Chart->TopAxis()->IStartPos(), Chart->LeftAxis()->IStartPos(), Chart->TopAxis()->IEndPos(),
+              Chart->LeftAxis()->IEndPos());
+}
+
+TPlanRange TProjectForm::PlanView() {
+  return TPlanRange{Chart->TopAxis()->Minimum(), Chart->TopAxis()->Maximum(), Chart->LeftAxis()->Minimum(),
+                    Chart->LeftAxis()->Maximum()};
+}
+
+void TProjectForm::SetPlanAxes(const TPlanRange& r) {
+  Chart->TopAxis()->SetMinMax(static_cast<double>(r.Xmin), static_cast<double>(r.Xmax));
+  Chart->BottomAxis()->SetMinMax(static_cast<double>(r.Xmin), static_cast<double>(r.Xmax));
+  Chart->LeftAxis()->SetMinMax(static_cast<double>(r.Ymin), static_cast<double>(r.Ymax));
+  Chart->RightAxis()->SetMinMax(static_cast<double>(r.Ymin), static_cast<double>(r.Ymax));
+  CalcPlanTransform();
+}
+
+void TProjectForm::CalcPlanTransform() {
+  TPlanTransform t;
+  if (!CalcPlanTransformValues(PlotRect(), PlanView(), t)) return;
+  transform_ = t;
+  transformValid_ = true;
+  if (!VandrelProject) return;
+  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
+    TSite* site = VandrelProject->GetSite(s);
+    site->XSeriesKoefPxTo1M = t.kx;
+    site->YSeriesKoefPxTo1M = t.ky;
+    site->XSeriesLeftTop = t.Plot.Left;
+    site->YSeriesLeftTop = t.Plot.Top;
+    site->XSeriesRightBottom = t.Plot.Right;
+    site->YSeriesRightBottom = t.Plot.Bottom;
+    site->XSeries0 = t.X0;
+    site->YSeries0 = t.Y0;
+  }
+  VandrelProject->X00 = t.X0;
+  VandrelProject->Y00 = t.Y0;
+  VandrelProject->XSeriesLeftTop = t.Plot.Left;
+  VandrelProject->YSeriesLeftTop = t.Plot.Top;
+  VandrelProject->XSeriesRightBottom = t.Plot.Right;
+  VandrelProject->YSeriesRightBottom = t.Plot.Bottom;
+}
+
+void TProjectForm::CalcProjectExtents() {
+  if (!VandrelProject) return;
+  const TPlanRange r = ::CalcProjectExtents(*VandrelProject);
+  PrjXmin = r.Xmin;
+  PrjXmax = r.Xmax;
+  PrjYmin = r.Ymin;
+  PrjYmax = r.Ymax;
+}
+
+void TProjectForm::GetRectSeries(long double& left, long double& right, long double& bottom, long double& top) {
+  if (!VandrelProject) return;
+  const TPlanRange r = ::GetRectSeries(*VandrelProject);
+  left = r.Xmin;
+  right = r.Xmax;
+  bottom = r.Ymin;
+  top = r.Ymax;
+}
+
+bool TProjectForm::IsScaleAllowed(long double x1, long double x2, long double y1, long double y2) const {
+  return ::IsScaleAllowed(x1, x2, y1, y2);
+}
+
+void TProjectForm::SetViewRect(TViewRectMode mode, long double x1, long double x2, long double y1, long double y2) {
+  const TRect plot = PlotRect();
+  TPlanRange r;
+  if (!ViewRectFor(mode, x1, x2, y1, y2, plot.Width(), plot.Height(), r)) return;
+  if (!IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) {
+    ShowMessage(LoadResString(SScaleIsToBig));
+    return;
+  }
+  const TPlanRange old = PlanView();
+  if (!ProjectBMPprep((old.Xmax - old.Xmin) / (r.Xmax - r.Xmin), (old.Ymax - old.Ymin) / (r.Ymax - r.Ymin))) return;
+  SetPlanAxes(r);
+}
+
+void TProjectForm::ResizeAxis() {
+  const TRect plot = PlotRect();
+  TPlanRange r;
+  if (!FitView(TPlanRange{PrjXmin, PrjXmax, PrjYmin, PrjYmax}, plot.Width(), plot.Height(), r)) return;
+  if (!IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) return;
+  const TPlanRange old = PlanView();
+  if (!ProjectBMPprep((old.Xmax - old.Xmin) / (r.Xmax - r.Xmin), (old.Ymax - old.Ymin) / (r.Ymax - r.Ymin))) return;
+  SetPlanAxes(r);
+}
+
+bool TProjectForm::ProjectBMPprep(long double xScale, long double yScale) {
+  if (!VandrelProject) return false;
+  const TRect plot = PlotRect();
+  return PrepareBackPicture(*VandrelProject, PlanView(), plot.Width(), plot.Height(), xScale, yScale);
+}
+
+void TProjectForm::CalcScale(long double D) {
+  const TPlanRange r = ScaledView(PlanView(), D);
+  if (IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) SetPlanAxes(r);
+  Set_ciSizeArrowGPS();
+}
+
+void TProjectForm::ChartResize(TObject*) {
+  const int w = Chart->Width(), h = Chart->Height();
+  const TRect plot = PlotRect();
+  if (w != ChartArrowsWidth || h != ChartArrowsHeight) {
+    // The plot keeps the chart's margins: the metres per pixel of the plot stay.
+    const int oldPlotW = ChartArrowsWidth == 0 ? 0 : plot.Width() - (w - ChartArrowsWidth);
+    const int oldPlotH = ChartArrowsHeight == 0 ? 0 : plot.Height() - (h - ChartArrowsHeight);
+    const TPlanRange r = ResizedView(PlanView(), oldPlotW > 0 ? oldPlotW : 0, oldPlotH > 0 ? oldPlotH : 0,
+                                     plot.Width(), plot.Height());
+    if (IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) SetPlanAxes(r);
+  }
+  CalcPlanTransform();
+  ChartArrowsWidth = w;
+  ChartArrowsHeight = h;
+  StartChartMouseWheel = true;
+  RepaintWithoutAndWithBackground();
+}
+
+int TProjectForm::XCalcPosValue(long double x) { return Chart->TopAxis()->CalcPosValue(static_cast<double>(x)); }
+int TProjectForm::YCalcPosValue(long double y) { return Chart->LeftAxis()->CalcPosValue(static_cast<double>(y)); }
+
+int TProjectForm::XCalcValue(long double d) {
+  const TPlanRange v = PlanView();
+  if (v.Xmax == v.Xmin) return RoundToInt32(d * 100);
+  return RoundToInt32(d * std::fabs(PlotRect().Width() / (v.Xmax - v.Xmin)));
+}
+
+int TProjectForm::YCalcValue(long double d) {
+  const TPlanRange v = PlanView();
+  if (v.Ymax == v.Ymin) return RoundToInt32(d * 100);
+  return RoundToInt32(d * std::fabs(PlotRect().Height() / (v.Ymax - v.Ymin)));
+}
+
+void TProjectForm::ResizeAllAxis() {
+  if (!VandrelProject) return;
+  for (int s = 0; s < VandrelProject->SitesCount(); ++s) VandrelProject->GetSite(s)->GetMinMaxSizeAxis();
+}
+
+void TProjectForm::Set_ciSizeArrowGPS() {
+  if (!VandrelProject) return;
+  const TPlanRange v = PlanView();
+  if (Chart->Width() > 0) {
+    const long double size = (v.Xmax - v.Xmin) * 8 / Chart->Width();
+    if (std::isfinite(size)) SetSizeArrowGPS(size);
+  }
+  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
+    TSite* site = VandrelProject->GetSite(s);
+    for (int i = 0; i < site->ProfilesCount(); ++i) {
+      TProfile* p = site->Profile(i);
+      p->Recalculate();
+      if (!p->isGPS) continue;
+      if (p->DualFrequenceGPRDevice && p->ModeRadar() != 1) continue;
+      const TPlanArrow a = GpsArrowHead(p->xGPS, p->yGPS, GetSizeArrowGPS());
+      TArrowSeries* arrows = site->ArrowSeries;
+      if (!arrows) continue;
+      const auto put = [&](int at) {
+        if (at < 0 || at >= arrows->Count()) return;
+        arrows->SetXValue(at, static_cast<double>(a.X0));
+        arrows->SetYValue(at, static_cast<double>(a.Y0));
+        arrows->SetEndXValue(at, static_cast<double>(a.X1));
+        arrows->SetEndYValue(at, static_cast<double>(a.Y1));
+      };
+      put(i);
+      if (p->DualFrequenceGPRDevice) put(FindDualFrequencySlave(*site, i));
+    }
+  }
+}
+
+void TProjectForm::RepaintWithoutAndWithBackground() {
+  ChartBMPBackPlanePaint = false;
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::ChartAfterDraw(TObject*) {
+  CalcPlanTransform();
+  if (!VandrelProject) return;
+  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
+    TSite* site = VandrelProject->GetSite(s);
+    site->LineMarker.clear();
+    for (TProfile* p : site->Profiles) p->ReDrawSeriesMarks();
+  }
+}
+
+// ---- zoom commands ---------------------------------------------------------------------------------
+
+void TProjectForm::ZoomXExecute(TObject*) {
+  ChartBMPBackPlanePaint = false;
+  long double l = 0, r = 0, b = 0, t = 0;
+  GetRectSeries(l, r, b, t);
+  SetViewRect(vrX, l, r, b, t);
+  ResizeAllAxis();
+  Set_ciSizeArrowGPS();
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::ZoomYExecute(TObject*) {
+  ChartBMPBackPlanePaint = false;
+  long double l = 0, r = 0, b = 0, t = 0;
+  GetRectSeries(l, r, b, t);
+  SetViewRect(vrY, l, r, b, t);
+  ResizeAllAxis();
+  Set_ciSizeArrowGPS();
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::ZoomXYExecute(TObject*) {
+  ChartBMPBackPlanePaint = false;
+  ResizeAxisMenuClick(nullptr);
+  ResizeAllAxis();
+  ResizeAxisMenuClick(nullptr);
+  Set_ciSizeArrowGPS();
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::ZoomCenterExecute(TObject*) {
+  const TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  const TProfile* p = site ? site->SelectedProfile() : nullptr;
+  if (!p) return;
+  ChartBMPBackPlanePaint = false;
+  long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  if (p->isGPS) {
+    x1 = std::min(p->GPSXmin, p->GPSXmax);
+    x2 = std::max(p->GPSXmin, p->GPSXmax);
+    y1 = std::min(p->GPSYmin, p->GPSYmax);
+    y2 = std::max(p->GPSYmin, p->GPSYmax);
+  } else {
+    x1 = std::min(p->XaStart(), p->XaStop());
+    x2 = std::max(p->XaStart(), p->XaStop());
+    y1 = std::min(p->YaStart(), p->YaStop());
+    y2 = std::max(p->YaStart(), p->YaStop());
+  }
+  SetViewRect(vrXY, x1 - 1, x2 + 1, y1 - 1, y2 + 1);
+  ResizeAllAxis();
+  Set_ciSizeArrowGPS();
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::ZoomPlusExecute(TObject* Sender) {
+  ChartBMPBackPlanePaint = false;
+  // A button zooms by a quarter, the mouse wheel (no sender) by a twentieth.
+  const long double f = Sender ? 1.25L : 1.05L;
+  if (ProjectBMPprep(f, f)) {
+    CalcScale(1 / f);
+    ResizeAllAxis();
+  }
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::ZoomMinusExecute(TObject* Sender) {
+  ChartBMPBackPlanePaint = false;
+  const long double f = Sender ? 1.25L : 1.05L;
+  CalcScale(f);
+  ResizeAllAxis();
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::ResizeAxisMenuClick(TObject*) {
+  ResizeAxis();
+  TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  if (site) site->Sort();
+  RepaintCurSite();
+  ResizeAllAxis();
+  RepaintPlan();
+  if (site) {
+    site->SetRealResizeProfileBMP();
+    site->Sort();
+    site->PaintSite();
+    ResizeAllAxis();
+  }
+}
+
+// ---- reports and 3D views -------------------------------------------------------------------------
+
+void TProjectForm::ClearFileItems(TMenuItem* menu) {
+  while (menu && menu->Count() > 2) {
+    TMenuItem* item = menu->Items(menu->Count() - 1);
+    menu->Remove(item);
+    item->Free();
+  }
+}
+
+int TProjectForm::CountFiles(const QString& folder, const QString& extension) {
+  if (folder.isEmpty()) return 0;
+  QString ext = extension;
+  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  const QDir dir(folder);
+  int count = 0;
+  for (const QFileInfo& info : dir.entryInfoList(QDir::Files)) {
+    if (info.suffix().compare(ext, Qt::CaseInsensitive) == 0) ++count;
+  }
+  return count;
+}
+
+void TProjectForm::InsertSaveReportsSubMenu() {
+  ClearFileItems(ReportsMenu);
+  if (!VandrelProject) return;
+  for (const QString& name : VandrelProject->SaveReports) {
+    TMenuItem* item = NewItem(this, ReportsMenu, name);
+    item->SetGroupIndex(11);
+    item->OnClick = [this](TObject* Sender) { ReportLoad(Sender); };
+  }
+}
+
+void TProjectForm::InsertSave3DModelsSubMenu() {
+  ClearFileItems(D3ViewMenu);
+  if (!VandrelProject) return;
+  for (const QString& name : VandrelProject->Save3dModel) {
+    TMenuItem* item = NewItem(this, D3ViewMenu, name);
+    item->SetGroupIndex(12);
+    item->SetHint(QString());
+    item->OnClick = [this](TObject* Sender) { D3ModelLoad(Sender); };
+  }
+}
+
+void TProjectForm::ReportLoad(TObject* Sender) {
+  const auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (!item) return;
+  const QString name = StripAmpersands(item->Caption());
+  if (name.size() > 2) ReportLoadName(name);
+}
+
+void TProjectForm::ReportLoadName(const QString& fileName) {
+  IReportWindow& report = ReportWindow();
+  if (report.Owner_UnitForm()) report.SaveReport();
+  report.SetOwner_UnitForm(this);
+  report.LoadReport(fileName);
+  report.Show();
+}
+
+void TProjectForm::PlanPicture(TBitmap& picture) {
+  const int w = Chart->Width();
+  const int h = std::max(0, Chart->Height() - ToolPanel->Height());
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(w, h);
+  TCanvas* canvas = picture.Canvas();
+  canvas->Brush()->SetColor(clWhite);
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->FillRect(Rect(0, 0, w, h));
+  Chart->PaintTo(*canvas, Rect(0, 0, w, h));
+}
+
+void TProjectForm::NewReportActionExecute(TObject*) {
+  IReportWindow& report = ReportWindow();
+  if (ReportsMenu->Items(0)->Caption() != kRestore && VandrelProject) {
+    const int selected = VandrelProject->SelectedSiteIndex();
+    VandrelProject->SetSelectedSiteIndex(-1);
+    RepaintPlan();
+    TBitmap picture;
+    PlanPicture(picture);
+    report.SetPlanPicture(picture);
+    VandrelProject->SetSelectedSiteIndex(selected);
+    RepaintPlan();
+    report.ClearShapes();
+    report.SetCaption(LoadResString(SReportCaption) +
+                      QString::number(CountFiles(ProjectWindowHost().LastFolderReport(), QStringLiteral("mpreport")) + 1));
+    report.SetOwner_UnitForm(this);
+  }
+  report.Show();
+}
+
+void TProjectForm::D3ModelLoad(TObject* Sender) {
+  const auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (!item) return;
+  const QString name = StripAmpersands(item->Caption());
+  if (name.size() > 2) D3ModelLoadName(name);
+}
+
+void TProjectForm::D3ModelLoadName(const QString& fileName) {
+  I3DViewWindow& view = The3DViewWindow();
+  if (view.Owner_UnitForm()) {
+    view.Show();
+    view.Close();
+  }
+  view.SetOwner_UnitForm(this);
+  long double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  if (VandrelProject && VandrelProject->GetD3ModelRect(fileName, xmin, xmax, ymin, ymax) && xmin != xmax &&
+      ymin != ymax)
+    ZoomToModelRect(xmin, xmax, ymin, ymax);
+  HandPlanTo3DView();
+  view.SetStartModel(fileName);
+  view.Maximize();
+  view.Show();
+}
+
+void TProjectForm::ZoomToModelRect(long double xmin, long double xmax, long double ymin, long double ymax) {
+  ChartBMPBackPlanePaint = false;
+  SetViewRect(vrXY, xmin, xmax, ymin, ymax);
+  ResizeAllAxis();
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::New3dModelActionExecute(TObject*) {
+  I3DViewWindow& view = The3DViewWindow();
+  view.Maximize();
+  TMenuItem* first = D3ViewMenu->Items(0);
+  if (first->Caption() != kRestore) {
+    view.SetOwner_UnitForm(this);
+    HandPlanTo3DView();
+    view.SetCaption(LoadResString(S3DPlaneCaption) +
+                    QString::number(CountFiles(ProjectWindowHost().LastFolder3d(), view.SaveExtension()) + 1));
+    view.Show();
+  } else if (view.Owner_UnitForm()) {
+    view.Show();
+  } else {
+    first->SetCaption(QStringLiteral("&New"));
+  }
+}
+
+void TProjectForm::HandPlanTo3DView() {
+  if (!VandrelProject) return;
+  I3DViewWindow& view = The3DViewWindow();
+  const int selected = VandrelProject->SelectedSiteIndex();
+  VandrelProject->SetSelectedSiteIndex(-1);
+  RepaintPlan();
+  TBitmap picture;
+  PlanPicture(picture);
+  view.SetPlanPicture(picture);
+  VandrelProject->SetSelectedSiteIndex(selected);
+  RepaintPlan();
+  view.SetOwner_UnitForm(this);
+  view.SetProject(VandrelProject);
+
+  TChartAxis& top = *Chart->TopAxis();
+  TChartAxis& left = *Chart->LeftAxis();
+  T3DFrame f;
+  f.Xmin = static_cast<float>(top.CalcPosPoint(0));
+  f.Xmax = static_cast<float>(top.CalcPosPoint(Chart->Width()));
+  f.Xstep = std::fabs(f.Xmax - f.Xmin) / 10;
+  f.Zmax = static_cast<float>(left.CalcPosPoint(0));
+  f.Zmin = static_cast<float>(left.CalcPosPoint(Chart->Height()));
+  f.Zstep = std::fabs(f.Zmax - f.Zmin) / 10;
+  f.Ymin = -10;
+  f.Ymax = 0;
+  f.Ystep = 1;
+  f.XminAxis = static_cast<float>(top.Minimum());
+  f.XmaxAxis = static_cast<float>(top.Maximum());
+  f.ZminAxis = static_cast<float>(left.Minimum());
+  f.ZmaxAxis = static_cast<float>(left.Maximum());
+  f.X0 = (f.Xmin + f.Xmax) / 2;
+  f.Y0 = (f.Ymin + f.Ymax) / 2;
+  f.Z0 = (f.Zmin + f.Zmax) / 2;
+  f.dXeye = f.X0 + 1;
+  f.dYeye = f.Y0;
+  f.dZeye = f.Z0 + 1;
+  f.centerx = f.dXeye - 2;
+  f.centery = (f.Ymax - f.Ymin) / 2 + f.dYeye;
+  f.centerz = f.dZeye - 1;
+  view.SetFrame(f);
+}
+
+// ---- small services ---------------------------------------------------------------------------------
+
+void TProjectForm::RepaintPlan() { Chart->Invalidate(); }
+
+void TProjectForm::RepaintSelectedSite() {
+  RepaintCurSite();
+  RepaintPlan();
+  RepaintStrips();
+}
+
+void TProjectForm::FocusPlanChart() {
+  if (Chart->CanFocus()) Chart->SetFocus();
+}
+
+int32_t TProjectForm::ChartPanelHeight() const { return ChartPanel->Height(); }
+
+TCanvas* TProjectForm::StripCanvas() { return PB->Canvas(); }
+int32_t TProjectForm::StripWidth() const { return PB->Width(); }
+int32_t TProjectForm::StripHeight() const { return PB->Height(); }
+int32_t TProjectForm::ProfileScrollPosition() const { return ProfileScrollBox->HorzScrollPosition(); }
+int32_t TProjectForm::ProfileScrollWidth() const { return ProfileScrollBox->Width(); }
+void TProjectForm::RepaintStrips() { PB->Invalidate(); }
+void TProjectForm::SetProfileScrollRange(int32_t range) { ProfileScrollBox->SetHorzScrollRange(range); }
+
+TColor TProjectForm::MarkColor() const {
+  if (cbMarkColor->ItemIndex() < 0) return 255;
+  return MarkColorOfText(cbMarkColor->Items().value(cbMarkColor->ItemIndex()), 255);
+}
+
+int32_t TProjectForm::MarkGroup() const { return std::max(0, cbGRP->ItemIndex()); }
+
+// ---- the maker -----------------------------------------------------------------------------------------
+
+IProjectWindowCommands* TProjectFormFactory::CreateProjectWindow(TForm* owner) {
+  return TComponent::Create<TProjectForm>(owner);
+}
+
+void RegisterProjectForms() {
+  static TProjectFormFactory factory;
+  SetProjectWindowFactory(&factory);
+}

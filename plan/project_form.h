@@ -1,0 +1,335 @@
+#pragma once
+// TProjectForm: the window of one open project, a multiple-document child of
+// the planning program's main window. It owns the project model and shows it
+// as a plan chart (metres on both axes) beside the project tree and the
+// property panel, with the column of radargram strips and their rulers on the
+// right. This unit holds its creation, the display choices, the zoom of the
+// plan with its pixel transform, the Reports and 3D View menus with the
+// hand-over of the plan picture to the report and 3D windows, the "Move to"
+// menu and the closing questions.
+//
+// The window is what the project model finds on the project's owner: it
+// implements the model's window interfaces (planning_shell.h), the project
+// file's (project_file_host.h) and the main window's (project_windows.h).
+//
+// Ownership: the main window owns its project windows; a window owns its
+// controls and its project, which it frees when it is destroyed.
+// User-interface thread only.
+
+#include "plan/plan_geometry.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/forms.h"
+#include "project/planning_shell.h"
+#include "project/project_file_host.h"
+#include "project/project_windows.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TBitmap;
+class TComboBox;
+class TDrawPanel;
+class TLabel;
+class TMainMenu;
+class TMenuItem;
+class TPanel;
+class TPopupMenu;
+class TProgressPanel;
+class TScrollBox;
+class TSplitter;
+class TToolButton;
+class TTreeView;
+
+RESOURCESTRING(STraces, "Traces");
+RESOURCESTRING(SScaleIsToBig, "Scale is to big");
+RESOURCESTRING(SSaveChangedFiles, "Save changed files?");
+RESOURCESTRING(SDataFilesNotSaved, "These data files could not be saved:%s");
+RESOURCESTRING(SOpenInTalvorn, "Open In Talvorn");
+RESOURCESTRING(SReportCaption, "Report");
+RESOURCESTRING(S3DPlaneCaption, "3DPlane");
+
+// A menu caption without its accelerators: at most two "&" removed.
+QString StripAmpersands(const QString& caption);
+
+class TProjectForm : public TForm,
+                     public IProjectWindowCommands,
+                     public IProjectWindowKeys,
+                     public IProjectFileWindow,
+                     public IProjectWindowShell,
+                     public IPlanChartHost,
+                     public IStripPanelHost,
+                     public IStripRulersHost,
+                     public IMarkerPanelHost,
+                     public ISiteFilesHost {
+public:
+  explicit TProjectForm(TComponent* AOwner);
+  ~TProjectForm() override;
+
+  // ---- life cycle ---------------------------------------------------------------------
+  // The set-up FormCreate runs.
+  void StartCreate();
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormDestroy(TObject* Sender);
+  // Asks about the changed data files and the changed project; false: the
+  // window must stay open (a Cancel, or a save that failed).
+  bool isSavedChangeFiles();
+  // Saves every changed data file once; false when one could not be written
+  // (its flags stay and a message names it).
+  bool SaveChangedDataFiles();
+
+  // ---- plan view ------------------------------------------------------------------------
+  void CalcProjectExtents();
+  void GetRectSeries(long double& left, long double& right, long double& bottom, long double& top);
+  bool IsScaleAllowed(long double x1, long double x2, long double y1, long double y2) const;
+  void SetViewRect(TViewRectMode mode, long double x1, long double x2, long double y1, long double y2);
+  void ResizeAxis();
+  // Stores the pixel transform of the current axes in every site and the project.
+  void CalcPlanTransform();
+  const TPlanTransform& PlanTransform() const { return transform_; }
+  bool ProjectBMPprep(long double xScale, long double yScale);
+  void CalcScale(long double D);
+  void ChartResize(TObject* Sender);
+  int XCalcPosValue(long double x);
+  int YCalcPosValue(long double y);
+  int XCalcValue(long double d);
+  int YCalcValue(long double d);
+  // The current view of the plan chart (top and left axes).
+  TPlanRange PlanView();
+  // The plot rectangle of the plan chart (pixels of the chart control).
+  TRect PlotRect();
+
+  // ---- commands ----------------------------------------------------------------------------
+  void ZoomPlusExecute(TObject* Sender);
+  void ZoomMinusExecute(TObject* Sender);
+  void ZoomXExecute(TObject* Sender);
+  void ZoomYExecute(TObject* Sender);
+  void ZoomXYExecute(TObject* Sender);
+  void ZoomCenterExecute(TObject* Sender);
+  void ResizeAxisMenuClick(TObject* Sender);
+  void InsertSaveReportsSubMenu();
+  void InsertSave3DModelsSubMenu();
+  void ReportLoad(TObject* Sender);
+  void ReportLoadName(const QString& fileName);
+  void NewReportActionExecute(TObject* Sender);
+  void D3ModelLoad(TObject* Sender);
+  void D3ModelLoadName(const QString& fileName);
+  void ZoomToModelRect(long double xmin, long double xmax, long double ymin, long double ymax);
+  void New3dModelActionExecute(TObject* Sender);
+  void HandPlanTo3DView();
+  // A picture (white background) of the plan chart less the tool panel above it.
+  void PlanPicture(TBitmap& picture);
+
+  // ---- IProjectWindowCommands ----------------------------------------------------------
+  TForm* Form() override { return this; }
+  TVandrelProject* Project() override { return VandrelProject; }
+  IProjectWindowKeys& Keys() override { return *this; }
+  QString Caption() const override { return Text(); }
+  void SetCaption(const QString& caption) override { SetText(caption); }
+  bool isNewPrj() const override { return FisNewPrj; }
+  void SetNewPrj(bool value) override { FisNewPrj = value; }
+  bool isPrjOpen() const override { return FisPrjOpen; }
+  void Close() override { TForm::Close(); }
+  bool ProjectOpen(const QString& fileName) override;
+  bool ProjectSave(bool isNameDialog, bool isExport) override;
+  void AddSite() override;
+  void AddProfile() override {}
+  void SaveProfile(bool) override {}
+  void ExportToDXF() override {}
+  void ExportToKML() override {}
+  void ExportMarkersToCSV() override {}
+  void New3dModel() override { New3dModelActionExecute(this); }
+  void RepaintSelectedSite() override;
+  void FocusPlanChart() override;
+  void AfterChangeNumberProfiles(int32_t index) override;
+  void AfterChangeProportional(int32_t index) override;
+  void AfterChangeZoom(int32_t index) override;
+  void ChangeSrollProc() override;
+  void SetActionEnabled(TProjectWindowAction action, bool enabled) override;
+  void UpdateAction() override;
+
+  // ---- IProjectWindowKeys ---------------------------------------------------------------
+  TPropertyPanelKind PanelKind() const override { return TPropertyPanelKind::None; }
+  bool PanelEditFocused() const override { return false; }
+  void SetTreeProfileVisible() override {}
+  void TreeStep(bool) override {}
+  void NudgeBasePoint(long double, long double) override {}
+  void RepaintPlan() override;
+
+  // ---- IProjectFileWindow --------------------------------------------------------------
+  void SetPrjOpen(bool value) override { FisPrjOpen = value; }
+  TProgressPanel* ProgressPanel() override { return FProgressPanel; }
+  void SavedChangeFiles() override { SaveChangedDataFiles(); }
+  void CreateReportsMenu() override { InsertSaveReportsSubMenu(); }
+  void Create3dModelMenu() override { InsertSave3DModelsSubMenu(); }
+  void HidePanels() override;
+  void ShowPanels() override;
+  void FitSiteAxes(int site) override;
+  void ShowSelectedSite() override;
+  void AlignGPSProfiles() override {}
+  void ShowFirstProfileNode() override {}
+  void RenewProjectPanel() override {}
+
+  // ---- IProjectWindowShell -------------------------------------------------------------
+  void CreateSubMenuMoveTo() override;
+  void ReCreateProfileTreeView() override {}
+  void TreeChangeProfile(int32_t, int32_t, int32_t) override {}
+  void ReCreateProfileNodes(TProfile*) override {}
+  void ReIndexTreeProfile() override {}
+  QString ProjectFileName() const override { return Text(); }
+
+  // ---- IPlanChartHost -------------------------------------------------------------------
+  TChart* PlanChart() const override { return Chart; }
+  TFastLineSeries* TemplateTrackSeries() const override { return FastLineSeries; }
+  int32_t ChartPanelHeight() const override;
+  void SetEraserRect(const TRect& rect) override { EraserRect = rect; }
+  void SizeSeriesClick(TObject*) override {}
+  void SizeSeriesDblClick(TObject*) override {}
+  void ArrowSeriesClick(TObject*) override {}
+  void ArrowSeriesDblClick(TObject*) override {}
+
+  // ---- IStripPanelHost ------------------------------------------------------------------
+  TProportional Proportional() const override { return FProportional; }
+  int32_t DepthScrollPosition() const override { return FDepthScrollPosition; }
+  TCanvas* StripCanvas() override;
+  int32_t StripWidth() const override;
+  int32_t StripHeight() const override;
+  int32_t ProfileScrollPosition() const override;
+  int32_t ProfileScrollWidth() const override;
+  TChart* TopChart() const override { return FTopChart; }
+  TChart* TopChartTraces() const override { return FTopChartTraces; }
+  void RepaintStrips() override;
+
+  // ---- IStripRulersHost -----------------------------------------------------------------
+  void SetProfileScrollRange(int32_t range) override;
+  TChart* LeftChart() const override { return FLeftChart; }
+  TChart* RightChart() const override { return FRightChart; }
+  std::vector<TChart*> LeftRulers() const override { return {}; }
+  std::vector<TChart*> RightRulers() const override { return {}; }
+  TScrollBar* DepthScrollBar() const override { return FDepthScrollBar; }
+  void PaintProfile(int32_t, int32_t) override {}
+  void RepaintCurSite() override {}
+
+  // ---- IMarkerPanelHost -----------------------------------------------------------------
+  TColor MarkColor() const override;
+  int32_t MarkGroup() const override;
+  IPolyLinePanel* PolyLinePanel() override { return nullptr; }
+  bool ShownMarkerPanel(TMarkerPanelSelection&) const override { return false; }
+  void ShowPolyLineFrame(int32_t, int32_t) override {}
+
+  // ---- ISiteFilesHost -------------------------------------------------------------------
+  void AddProfileLine(int32_t) override {}
+  void CreatePrjTreeView() override {}
+  // Selects site indexSite and its profile indexProfile (-1: none) in the model.
+  void ChangeSelected(int32_t indexSite, int32_t indexProfile) override;
+  void ResizeAllAxis() override;
+  void SetSinhronizeGPSprofiles() override {}
+  void Set_ciSizeArrowGPS() override;
+  int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
+
+  // ---- fields -------------------------------------------------------------------------------
+  TVandrelProject* VandrelProject = nullptr;
+  bool FisNewPrj = true;
+  bool FisPrjOpen = false;
+  TComponent* curFrame = nullptr;
+  int32_t cNumProfilesOnVivira = 0;
+  TProportional FProportional = PropInM11;
+  long double PrjXmin = 0, PrjXmax = 0, PrjYmin = 0, PrjYmax = 0;
+  int32_t RangeWidth = 0;
+  int32_t FDepthScrollPosition = 0;
+  int32_t TpCursorAction = 0;
+  bool flArrowsClick = false;
+  bool ChartBMPBackPlanePaint = true;
+  bool StartChartMouseWheel = false;
+  TRect EraserRect;
+  int32_t ChartArrowsWidth = 0, ChartArrowsHeight = 0;
+  int32_t Splitter_Left = 0;
+  struct TColorIconsIndxTreeImg {
+    TColor Color = 0;
+    int32_t ImageIndex = -1;
+    int32_t DataKind = 0;
+    int32_t ImageKind = 0;
+  };
+  std::vector<TColorIconsIndxTreeImg> arColorIconsIndxTreeImg;
+  bool MovePolyRun = false;
+  TObject* MoveObj = nullptr;
+  int32_t MoveIndxProfObj = -1;
+  int32_t MoveIndxSelObj = -1;
+
+  // ---- controls ----------------------------------------------------------------------------
+  TMainMenu* MainMenu1 = nullptr;
+  TMenuItem* SitesMenu = nullptr;
+  TMenuItem* AddSiteItem = nullptr;
+  TMenuItem* CreateProfileItem = nullptr;
+  TMenuItem* CreateCircleProfileItem = nullptr;
+  TMenuItem* OpenProfileItem = nullptr;
+  TMenuItem* SaveProfileItem = nullptr;
+  TMenuItem* SaveProfileAsItem = nullptr;
+  TMenuItem* ReportsMenu = nullptr;
+  TMenuItem* D3ViewMenu = nullptr;
+  TMenuItem* ResizeAxisMenu = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* MoveToItem = nullptr;
+  TPanel* LeftPanel = nullptr;
+  TPanel* TreePanel = nullptr;
+  TTreeView* PrjTreeView = nullptr;
+  TScrollBox* PropertyScrollBox = nullptr;
+  TSplitter* Splitter1 = nullptr;
+  TPanel* MainPanel = nullptr;
+  TPanel* ChartPanel = nullptr;
+  TPanel* ToolPanel = nullptr;
+  TChart* Chart = nullptr;
+  TFastLineSeries* FastLineSeries = nullptr;
+  TSplitter* Splitter2 = nullptr;
+  TPanel* StripPanel = nullptr;
+  TChart* FTopChart = nullptr;
+  TChart* FTopChartTraces = nullptr;
+  TPanel* LeftRulerPanel = nullptr;
+  TPanel* RightRulerPanel = nullptr;
+  TChart* FLeftChart = nullptr;
+  TChart* FRightChart = nullptr;
+  TScrollBar* FDepthScrollBar = nullptr;
+  TLabel* DepthLabel = nullptr;
+  TScrollBox* ProfileScrollBox = nullptr;
+  TDrawPanel* PB = nullptr;
+  TToolButton* ZoomPlusButton = nullptr;
+  TToolButton* ZoomMinusButton = nullptr;
+  TToolButton* ZoomXButton = nullptr;
+  TToolButton* ZoomYButton = nullptr;
+  TToolButton* ZoomXYButton = nullptr;
+  TToolButton* ZoomCenterButton = nullptr;
+  TToolButton* AxisSeriesResizeButton = nullptr;
+  TToolButton* SelectToolButton = nullptr;
+  TToolButton* AddObjectMarkerToolButton = nullptr;
+  TToolButton* AddSurfaceMarkerToolButton = nullptr;
+  TToolButton* DelMarkerToolButton = nullptr;
+  TToolButton* OpenInTalvornToolButton = nullptr;
+  TComboBox* cbGRP = nullptr;
+  TComboBox* cbMarkColor = nullptr;
+  TProgressPanel* FProgressPanel = nullptr;
+
+private:
+  void CreateControls();
+  void CreateMenus();
+  void SetPlanAxes(const TPlanRange& range);
+  // Repaints the chart without and then with the background picture.
+  void RepaintWithoutAndWithBackground();
+  void ChartAfterDraw(TObject* Sender);
+  // The number of files in folder whose extension is extension (no dot, any case).
+  static int CountFiles(const QString& folder, const QString& extension);
+  void ClearFileItems(TMenuItem* menu);
+
+  TPlanTransform transform_;
+  bool transformValid_ = false;
+};
+
+// The maker of project windows that the planning program registers.
+class TProjectFormFactory : public IProjectWindowFactory {
+public:
+  IProjectWindowCommands* CreateProjectWindow(TForm* owner) override;
+};
+
+// Registers the maker of project windows (once, for the program's run).
+void RegisterProjectForms();
