@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWindow>
 #include <QWidget>
 
@@ -47,7 +48,7 @@ public:
     // ignores travels on to its parents: the hook sees each message once, at
     // the first widget it reaches.
     if (!watched->isWidgetType()) return false;
-    if (event == lastEvent_ && IsAncestorOf(watched, lastReceiver_)) return lastHandled_;
+    if (event == lastEvent_ && IsAncestorOf(watched, lastReceiver_.data())) return lastHandled_;
     auto* key = static_cast<QKeyEvent*>(event);
     TKeyHookMessage message;
     message.KeyUp = event->type() == QEvent::KeyRelease;
@@ -69,7 +70,8 @@ private:
 
   TApplication& application_;
   const QEvent* lastEvent_ = nullptr;
-  const QObject* lastReceiver_ = nullptr;
+  // A widget may go between two messages: a guarded pointer.
+  QPointer<QObject> lastReceiver_;
   bool lastHandled_ = false;
 };
 
