@@ -56,7 +56,7 @@ constexpr TMainCommand WindowCommands[] = {
 const char16_t* const LanguageNames[] = {u"English", u"Ukrainian", u"Italian", u"Polish",  u"French",
                                          u"German",  u"Turkish",   u"Spanish", u"Chinese", u"Russian"};
 
-int Index(TMainCommand command) { return static_cast<int>(command); }
+int CommandIndex(TMainCommand command) { return static_cast<int>(command); }
 
 }  // namespace
 
@@ -84,8 +84,8 @@ void TViviraMainForm::CreateMenus() {
   };
   auto command = [&](TMenuItem* parent, TMainCommand c) {
     TMenuItem* created = item(parent, QString());
-    created->SetAction(Actions[Index(c)]);
-    CommandItems[Index(c)] = created;
+    created->SetAction(Actions[CommandIndex(c)]);
+    CommandItems[CommandIndex(c)] = created;
     return created;
   };
   const QString line = QStringLiteral("-");
@@ -140,10 +140,10 @@ void TViviraMainForm::CreateToolBar() {
                          TMainCommand::New3dView}) {
     auto* button = new TToolButton(this);
     button->SetParent(ToolBar1);
-    button->SetAction(Actions[Index(c)]);
-    CommandButtons[Index(c)] = button;
+    button->SetAction(Actions[CommandIndex(c)]);
+    CommandButtons[CommandIndex(c)] = button;
   }
-  Actions[Index(TMainCommand::New3dView)]->SetVisible(false);
+  Actions[CommandIndex(TMainCommand::New3dView)]->SetVisible(false);
   SeparatorButton = new TToolButton(this);
   SeparatorButton->SetStyle(tbsSeparator);
   SeparatorButton->SetParent(ToolBar1);
@@ -244,24 +244,24 @@ void TViviraMainForm::ZoomClick(int32_t index) {
 // ---- commands --------------------------------------------------------------------------------
 
 void TViviraMainForm::SetCommandEnabled(TMainCommand command, bool enabled) {
-  Actions[Index(command)]->SetEnabled(enabled);
+  Actions[CommandIndex(command)]->SetEnabled(enabled);
 }
 
 bool TViviraMainForm::CommandEnabled(TMainCommand command) const {
-  if (const TMenuItem* item = CommandItems[Index(command)]) return item->Enabled();
-  if (const TToolButton* button = CommandButtons[Index(command)]) return button->Enabled();
+  if (const TMenuItem* item = CommandItems[CommandIndex(command)]) return item->Enabled();
+  if (const TToolButton* button = CommandButtons[CommandIndex(command)]) return button->Enabled();
   return true;
 }
 
 TAction* TViviraMainForm::ShellAction(TShellAction action) {
   switch (action) {
-    case TShellAction::AddSite: return Actions[Index(TMainCommand::AddSite)];
-    case TShellAction::CreateProfile: return Actions[Index(TMainCommand::CreateProfile)];
-    case TShellAction::CreateCircleProfile: return Actions[Index(TMainCommand::CreateCircleProfile)];
-    case TShellAction::OpenProfile: return Actions[Index(TMainCommand::OpenProfile)];
-    case TShellAction::SaveProfile: return Actions[Index(TMainCommand::SaveProfile)];
-    case TShellAction::SaveProfileAs: return Actions[Index(TMainCommand::SaveProfileAs)];
-    case TShellAction::New3dModel: return Actions[Index(TMainCommand::New3dView)];
+    case TShellAction::AddSite: return Actions[CommandIndex(TMainCommand::AddSite)];
+    case TShellAction::CreateProfile: return Actions[CommandIndex(TMainCommand::CreateProfile)];
+    case TShellAction::CreateCircleProfile: return Actions[CommandIndex(TMainCommand::CreateCircleProfile)];
+    case TShellAction::OpenProfile: return Actions[CommandIndex(TMainCommand::OpenProfile)];
+    case TShellAction::SaveProfile: return Actions[CommandIndex(TMainCommand::SaveProfile)];
+    case TShellAction::SaveProfileAs: return Actions[CommandIndex(TMainCommand::SaveProfileAs)];
+    case TShellAction::New3dModel: return Actions[CommandIndex(TMainCommand::New3dView)];
   }
   return nullptr;
 }

@@ -11,7 +11,7 @@ const QString kGeneral = QStringLiteral("General");
 const QString kPosition = QStringLiteral("Position");
 const QString kHistory = QStringLiteral("History");
 
-QString Folder(const TCustomIniFile& ini, const QString& key, const char16_t* fallback) {
+QString SettingsFolder(const TCustomIniFile& ini, const QString& key, const char16_t* fallback) {
   return ini.ReadString(kGeneral, key, ProgramRelativeFolder(QString::fromUtf16(fallback)));
 }
 
@@ -37,13 +37,13 @@ TViviraPosition ReadViviraPosition(const TCustomIniFile& ini) {
 
 TViviraSettings ReadViviraSettings(const TCustomIniFile& ini) {
   TViviraSettings s;
-  s.LastFolderPrj = Folder(ini, QStringLiteral("LastFolderPrj"), DefaultFolderData);
-  s.LastOpenFolderPrj = Folder(ini, QStringLiteral("LastOpenFolderPrj"), DefaultFolderData);
-  s.LastFolderDEZO = Folder(ini, QStringLiteral("LastFolderDEZO"), DefaultFolderData);
-  s.LastFolder3d = Folder(ini, QStringLiteral("LastFolder3d"), DefaultFolder3d);
-  s.LastFolderScan = Folder(ini, QStringLiteral("LastFolderScan"), DefaultFolderScan);
-  s.LastFolderReport = Folder(ini, QStringLiteral("LastFolderReport"), DefaultFolderReport);
-  s.LastFolderDXF = Folder(ini, QStringLiteral("LastFolderDXF"), DefaultFolderDXF);
+  s.LastFolderPrj = SettingsFolder(ini, QStringLiteral("LastFolderPrj"), DefaultFolderData);
+  s.LastOpenFolderPrj = SettingsFolder(ini, QStringLiteral("LastOpenFolderPrj"), DefaultFolderData);
+  s.LastFolderDEZO = SettingsFolder(ini, QStringLiteral("LastFolderDEZO"), DefaultFolderData);
+  s.LastFolder3d = SettingsFolder(ini, QStringLiteral("LastFolder3d"), DefaultFolder3d);
+  s.LastFolderScan = SettingsFolder(ini, QStringLiteral("LastFolderScan"), DefaultFolderScan);
+  s.LastFolderReport = SettingsFolder(ini, QStringLiteral("LastFolderReport"), DefaultFolderReport);
+  s.LastFolderDXF = SettingsFolder(ini, QStringLiteral("LastFolderDXF"), DefaultFolderDXF);
   s.SwitchGPS = static_cast<uint8_t>(ini.ReadInteger(kGeneral, QStringLiteral("SwitchGPS"), s.SwitchGPS));
   s.BackgroundColor3d =
       static_cast<uint32_t>(ini.ReadInteger(kGeneral, QStringLiteral("BackgroundColor3d"), s.BackgroundColor3d));
