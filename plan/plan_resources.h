@@ -1,11 +1,16 @@
 #pragma once
 // The project window's fixed resources: the marker colours of its colour box,
-// the group names of its group box and the cursors of its plan tools.
+// the group names of its group box, the cursors of its plan tools and the texts
+// its exports share.
 
+#include "platform/rtl/resource_strings.h"
 #include "platform/ui/graphics.h"
 
 #include <QString>
 #include <QStringList>
+
+// What an export of the plan says about a project without sites.
+RESOURCESTRING(csNoPresentSITES, "The project has no sites.");
 
 // The 191 marker colours as the colour box lists them: "$" and the blue, green
 // and red bytes in hexadecimal, the first being "$4040FF".
