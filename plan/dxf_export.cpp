@@ -1,10 +1,16 @@
 #include "plan/dxf_export.h"
 
 #include "plan/dxf_writer.h"
+#include "plan/plan_resources.h"
+#include "plan/project_form.h"
+#include "plan/property_export_dxf_form.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
 #include "platform/ui/chart.h"
+#include "platform/ui/file_dialogs.h"
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/markers_data.h"
@@ -12,6 +18,7 @@
 #include "profiledata/setting_data.h"
 #include "project/base_line.h"
 #include "project/map_projections.h"
+#include "project/project_windows.h"
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -401,4 +408,42 @@ bool RunDxfExport(TVandrelProject& project, const TDxfExportOptions& options, co
   }
   if (result.Omitted > 0) ShowMessage(Format(LoadResString(SDxfNotFiniteLeftOut), {result.Omitted}));
   return true;
+}
+
+// ---- the project window's command -------------------------------------------------------------
+
+void TProjectForm::ExportToDXFActionExecute(TObject*) { ExportToDXF(); }
+
+void TProjectForm::ExportToDXF() {
+  if (!VandrelProject || VandrelProject->SitesCount() == 0) {
+    ShowMessage(LoadResString(csNoPresentSITES));
+    return;
+  }
+  IProjectWindowHost& host = ProjectWindowHost();
+  if (!SaveDialogDXF) {
+    SaveDialogDXF = new TSaveDialog(this);
+    SaveDialogDXF->SetName(QStringLiteral("SaveDialogDXF"));
+    SaveDialogDXF->SetFilter(QStringLiteral("DXF (*.dxf)|*.dxf"));
+    SaveDialogDXF->SetDefaultExt(QStringLiteral("dxf"));
+    SaveDialogDXF->SetOptions(TOpenOptions{ofOverwritePrompt, ofHideReadOnly, ofEnableSizing});
+  }
+  if (FisNewPrj) {
+    SaveDialogDXF->SetInitialDir(host.LastFolderDXF());
+  } else {
+    // A saved project keeps its drawings in "DXF" of the folder named after it.
+    const QString projectFile = Text();
+    const QString folder = ChangeFileExt(projectFile, QString()) + QStringLiteral("/DXF/");
+    ForceDirectories(folder);
+    SaveDialogDXF->SetInitialDir(folder);
+  }
+  if (!SaveDialogDXF->Execute()) return;
+  const QString fileName = SaveDialogDXF->FileName();
+  if (FisNewPrj) host.SetLastFolderDXF(ExtractFilePath(fileName));
+
+  // Made at start-up; a program that did not make it gets it now, once.
+  TPropertyExportDXFForm* dialog = PropertyExportDXFForm();
+  if (!dialog) dialog = CreatePropertyExportDXFForm(Application);
+  dialog->Prefill(*VandrelProject);
+  if (dialog->ShowModal() != mrOk) return;
+  RunDxfExport(*VandrelProject, dialog->Options(), fileName);
 }

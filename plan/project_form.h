@@ -37,6 +37,7 @@ class TMenuItem;
 class TPanel;
 class TPopupMenu;
 class TProgressPanel;
+class TSaveDialog;
 class TScrollBox;
 class TSplitter;
 class TToolButton;
@@ -137,7 +138,7 @@ public:
   void AddSite() override;
   void AddProfile() override {}
   void SaveProfile(bool) override {}
-  void ExportToDXF() override {}
+  void ExportToDXF() override;
   void ExportToKML() override {}
   void ExportMarkersToCSV() override {}
   void New3dModel() override { New3dModelActionExecute(this); }
@@ -309,6 +310,10 @@ public:
   TComboBox* cbGRP = nullptr;
   TComboBox* cbMarkColor = nullptr;
   TProgressPanel* FProgressPanel = nullptr;
+
+  // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
+  void ExportToDXFActionExecute(TObject* Sender);
+  TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
 
 private:
   void CreateControls();

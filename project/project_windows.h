@@ -169,6 +169,10 @@ public:
   virtual QString LastFolder3d() const = 0;
   // The project file dialogs and folders.
   virtual IProjectFileShell& ProjectFileShell() = 0;
+  // The folder the DXF export of an unsaved project starts in, and its change
+  // (with a trailing delimiter). Without a main window: none, kept nowhere.
+  virtual QString LastFolderDXF() const { return {}; }
+  virtual void SetLastFolderDXF(const QString& folder) { (void)folder; }
 };
 
 // Registers the main window (nullptr: none). Not owned.
