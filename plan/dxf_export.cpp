@@ -33,25 +33,25 @@
 
 namespace {
 
-constexpr long double kModelUnitsPerMetre = 100000;
-constexpr int kProfileColor = 8;
-constexpr long double kTextHeight = 0.2L;
-constexpr long double kTextShift = 0.1L;
-constexpr long double kMarkerRadius = 0.1L;
+constexpr long double kDxfModelUnitsPerMetre = 100000;
+constexpr int kDxfProfileColor = 8;
+constexpr long double kDxfTextHeight = 0.2L;
+constexpr long double kDxfTextShift = 0.1L;
+constexpr long double kDxfMarkerRadius = 0.1L;
 
-long double RoundCentimetres(long double v) { return std::nearbyint(v * 100) / 100; }
+long double DxfRoundCentimetres(long double v) { return std::nearbyint(v * 100) / 100; }
 
 // B and E of a site, m.
-void BaseLineMetres(const TSite& site, long double& bx, long double& by, long double& ex, long double& ey) {
+void DxfBaseLineMetres(const TSite& site, long double& bx, long double& by, long double& ex, long double& ey) {
   static const TBaseLine defaultBaseLine;
   const TBaseLine& base = site.BaseLine ? *site.BaseLine : defaultBaseLine;
-  bx = base.XBasePoint() / kModelUnitsPerMetre;
-  by = base.YBasePoint() / kModelUnitsPerMetre;
-  ex = base.XEndPoint() / kModelUnitsPerMetre;
-  ey = base.YEndPoint() / kModelUnitsPerMetre;
+  bx = base.XBasePoint() / kDxfModelUnitsPerMetre;
+  by = base.YBasePoint() / kDxfModelUnitsPerMetre;
+  ex = base.XEndPoint() / kDxfModelUnitsPerMetre;
+  ey = base.YEndPoint() / kDxfModelUnitsPerMetre;
 }
 
-bool HasGpsTrack(const TSite& site) {
+bool DxfHasGpsTrack(const TSite& site) {
   if (!site.isPesentGPS()) return false;
   for (const TProfile* p : site.Profiles)
     if (p->isGPS && !p->xGPS.empty() && !p->yGPS.empty()) return true;
@@ -162,7 +162,7 @@ private:
     for (int s = 0; s < project_.SitesCount(); ++s) {
       const TSite& site = *project_.GetSite(s);
       long double bx = 0, by = 0, ex = 0, ey = 0;
-      BaseLineMetres(site, bx, by, ex, ey);
+      DxfBaseLineMetres(site, bx, by, ex, ey);
       WidenT(bx, by);
       WidenT(ex, ey);
       for (const TProfile* p : site.Profiles) {
@@ -176,7 +176,7 @@ private:
   void WriteBaseLine(const TSite& site) {
     if (!options_.BaseLines) return;
     long double bx = 0, by = 0, ex = 0, ey = 0;
-    BaseLineMetres(site, bx, by, ex, ey);
+    DxfBaseLineMetres(site, bx, by, ex, ey);
     long double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     transform_.T(bx, by, x1, y1);
     transform_.T(ex, ey, x2, y2);
@@ -199,13 +199,13 @@ private:
       trackX_.resize(n);
       trackY_.resize(n);
       for (size_t i = 0; i < n; ++i) transform_.Tg(p.xGPS[i], p.yGPS[i], trackX_[i], trackY_[i]);
-      writer_.DxfWriteTrack(kProfileColor, dcProfile, trackX_, trackY_);
+      writer_.DxfWriteTrack(kDxfProfileColor, dcProfile, trackX_, trackY_);
       return;
     }
     long double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     transform_.T(p.XStart(), p.YStart(), x1, y1);
     transform_.T(p.XStop(), p.YStop(), x2, y2);
-    writer_.DxfWriteLine(kProfileColor, dcProfile, x1, y1, x2, y2);
+    writer_.DxfWriteLine(kDxfProfileColor, dcProfile, x1, y1, x2, y2);
   }
 
   void WriteSurfaceMarkers(const TSettingData& settings) {
@@ -218,7 +218,7 @@ private:
       transform_.T(m->XaMark, m->YaMark, x, y);
       writer_.DxfWritePoint(color, dcMarker, x, y, 0);
       if (options_.SurfaceMarkerComments)
-        writer_.DxfWriteText(color, dcMarker, x + kTextShift, y, 0, kTextHeight, m->GetComment());
+        writer_.DxfWriteText(color, dcMarker, x + kDxfTextShift, y, 0, kDxfTextHeight, m->GetComment());
     }
   }
 
@@ -231,9 +231,9 @@ private:
       transform_.T(m->XaMark, m->YaMark, x, y);
       const long double z = -settings.SampleToDepth(m->GetNumSample());
       const int color = NearestAciColor(m->GetColor());
-      writer_.DxfWriteCircle(color, dcMarker, x, y, z, kMarkerRadius, 0);
+      writer_.DxfWriteCircle(color, dcMarker, x, y, z, kDxfMarkerRadius, 0);
       if (options_.MarkerComments)
-        writer_.DxfWriteText(color, dcMarker, x + kTextShift, y, z, kTextHeight, m->GetComment());
+        writer_.DxfWriteText(color, dcMarker, x + kDxfTextShift, y, z, kDxfTextHeight, m->GetComment());
     }
   }
 
@@ -273,7 +273,7 @@ private:
         const long double nz = -settings.SampleToDepth(node.Y);
         if (!havePrevious) {
           if (options_.PolyLineComments)
-            writer_.DxfWriteText(color, dcMarker, nx + kTextShift, ny, nz, kTextHeight, line->GetComment());
+            writer_.DxfWriteText(color, dcMarker, nx + kDxfTextShift, ny, nz, kDxfTextHeight, line->GetComment());
         } else {
           writer_.DxfWriteLine3D(color, dcMarker, x, y, z, nx, ny, nz);
         }
@@ -308,15 +308,15 @@ TDxfSiteCoordinates DxfSiteCoordinates(const TVandrelProject& project, bool utm,
   const TSite* site = project.GetSite(0);
   if (!site) return c;
   long double bx = 0, by = 0, ex = 0, ey = 0;
-  BaseLineMetres(*site, bx, by, ex, ey);
-  c.FromGps = HasGpsTrack(*site);
+  DxfBaseLineMetres(*site, bx, by, ex, ey);
+  c.FromGps = DxfHasGpsTrack(*site);
   if (!c.FromGps) {
     c.XStart = bx, c.YStart = by, c.XEnd = ex, c.YEnd = ey;
     if (rounded) {
-      c.XStart = RoundCentimetres(c.XStart);
-      c.YStart = RoundCentimetres(c.YStart);
-      c.XEnd = RoundCentimetres(c.XEnd);
-      c.YEnd = RoundCentimetres(c.YEnd);
+      c.XStart = DxfRoundCentimetres(c.XStart);
+      c.YStart = DxfRoundCentimetres(c.YStart);
+      c.XEnd = DxfRoundCentimetres(c.XEnd);
+      c.YEnd = DxfRoundCentimetres(c.YEnd);
     }
     return c;
   }
@@ -330,8 +330,8 @@ TDxfSiteCoordinates DxfSiteCoordinates(const TVandrelProject& project, bool utm,
   c.XStart = bx + originX;
   c.YStart = by + originY;
   if (rounded) {
-    c.XStart = RoundCentimetres(c.XStart);
-    c.YStart = RoundCentimetres(c.YStart);
+    c.XStart = DxfRoundCentimetres(c.XStart);
+    c.YStart = DxfRoundCentimetres(c.YStart);
   }
   c.XEnd = c.XStart + (ex - bx);
   c.YEnd = c.YStart + (ey - by);
@@ -342,7 +342,7 @@ TDxfSiteCoordinates DxfSiteCoordinates(const TVandrelProject& project, bool utm,
 
 TDxfTransform::TDxfTransform(const TVandrelProject& project, const TDxfExportOptions& options) {
   long double bx = 0, by = 0, ex = 0, ey = 0;
-  if (const TSite* site = project.GetSite(0)) BaseLineMetres(*site, bx, by, ex, ey);
+  if (const TSite* site = project.GetSite(0)) DxfBaseLineMetres(*site, bx, by, ex, ey);
   const long double ax = options.XStart, ay = options.YStart, cx = options.XEnd, cy = options.YEnd;
   // G = GPS origin - (P - A), P the GPS origin when the coordinates came from it.
   const long double px = options.FromGps ? project.X00GPS : 0, py = options.FromGps ? project.Y00GPS : 0;

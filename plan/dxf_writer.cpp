@@ -17,7 +17,7 @@ namespace {
 // round the hue circle in steps of 15 degrees, ten to a hue: five values
 // (255, 204, 153, 127, 76), each as the full colour and as its half-saturated
 // form.
-constexpr TAciRgb kAci[255] = {
+constexpr TAciRgb kDxfAciTable[255] = {
     // 1 .. 9: the named colours and two greys.
     {255, 0, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255}, {0, 0, 255},
     {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192},
@@ -98,7 +98,7 @@ constexpr TAciRgb kAci[255] = {
 };
 
 // 10^0 .. 10^27, every one exact in the 64-bit mantissa of long double.
-constexpr std::array<long double, 28> kPowersOfTen = [] {
+constexpr std::array<long double, 28> kDxfPowersOfTen = [] {
   std::array<long double, 28> p{};
   long double v = 1;
   for (long double& x : p) {
@@ -108,30 +108,30 @@ constexpr std::array<long double, 28> kPowersOfTen = [] {
   return p;
 }();
 
-constexpr uint64_t kMantissaLow = 100000000000000ULL;  // 10^14: fifteen digits
-constexpr uint64_t kMantissaEnd = 10 * kMantissaLow;   // 10^15
+constexpr uint64_t kDxfMantissaLow = 100000000000000ULL;  // 10^14: fifteen digits
+constexpr uint64_t kDxfMantissaEnd = 10 * kDxfMantissaLow;   // 10^15
 
 // The fifteen significant digits of a (> 0) and its decimal exponent, by one
 // exact scaling in extended precision. False where that cannot be trusted: an
 // exponent beyond the exact powers, or a value so near a rounding tie that the
 // scaling's error (far below 1e-3 of the last digit) could decide it.
-bool ScaledMantissa(long double a, int& exponent, uint64_t& mantissa) {
+bool DxfScaledMantissa(long double a, int& exponent, uint64_t& mantissa) {
   int e = static_cast<int>(std::floor(std::ilogb(a) * 0.30102999566398120L));
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int k = 14 - e;
     long double p = 0;
-    if (k >= 0 && k < static_cast<int>(kPowersOfTen.size())) {
-      p = a * kPowersOfTen[static_cast<size_t>(k)];
-    } else if (k < 0 && -k < static_cast<int>(kPowersOfTen.size())) {
-      p = a / kPowersOfTen[static_cast<size_t>(-k)];
+    if (k >= 0 && k < static_cast<int>(kDxfPowersOfTen.size())) {
+      p = a * kDxfPowersOfTen[static_cast<size_t>(k)];
+    } else if (k < 0 && -k < static_cast<int>(kDxfPowersOfTen.size())) {
+      p = a / kDxfPowersOfTen[static_cast<size_t>(-k)];
     } else {
       return false;
     }
-    if (p >= static_cast<long double>(kMantissaEnd)) {
+    if (p >= static_cast<long double>(kDxfMantissaEnd)) {
       ++e;
       continue;
     }
-    if (p < static_cast<long double>(kMantissaLow)) {
+    if (p < static_cast<long double>(kDxfMantissaLow)) {
       --e;
       continue;
     }
@@ -139,8 +139,8 @@ bool ScaledMantissa(long double a, int& exponent, uint64_t& mantissa) {
     // Half to even in the default rounding mode; only 10^15 - 0.5 and above
     // round up to sixteen digits: the carry moves into the exponent.
     uint64_t m = static_cast<uint64_t>(std::nearbyint(p));
-    if (m >= kMantissaEnd) {
-      m = kMantissaLow;
+    if (m >= kDxfMantissaEnd) {
+      m = kDxfMantissaLow;
       ++e;
     }
     exponent = e;
@@ -152,7 +152,7 @@ bool ScaledMantissa(long double a, int& exponent, uint64_t& mantissa) {
 
 // The same from the runtime's exactly rounded conversion (rare: extreme
 // exponents and near ties). The text is "d.ddddddddddddddde[+-]x...".
-void ExactMantissa(long double a, int& exponent, uint64_t& mantissa) {
+void DxfExactMantissa(long double a, int& exponent, uint64_t& mantissa) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific, 14);
   uint64_t m = 0;
@@ -165,19 +165,19 @@ void ExactMantissa(long double a, int& exponent, uint64_t& mantissa) {
   mantissa = m;
 }
 
-bool ForbiddenInBlockName(unsigned char c) {
+bool DxfForbiddenInBlockName(unsigned char c) {
   return c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D ||
          std::strchr("/\\:;?=<>\"`|", c) != nullptr;
 }
 
-std::string UpperAscii(const QByteArray& name) {
+std::string DxfUpperAscii(const QByteArray& name) {
   std::string key(name.constData(), static_cast<size_t>(name.size()));
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return key;
 }
 
-constexpr size_t kBufferBytes = size_t{1} << 20;
+constexpr size_t kDxfBufferBytes = size_t{1} << 20;
 
 }  // namespace
 
@@ -187,8 +187,8 @@ void FormatDxfReal(long double value, char* out) {
   uint64_t mantissa = 0;
   if (a == 0) {
     mantissa = 0;
-  } else if (!ScaledMantissa(a, exponent, mantissa)) {
-    ExactMantissa(a, exponent, mantissa);
+  } else if (!DxfScaledMantissa(a, exponent, mantissa)) {
+    DxfExactMantissa(a, exponent, mantissa);
   }
   out[0] = value < 0 ? '-' : ' ';
   // Digits from the last: out[17] is the fourteenth decimal, out[1] the first digit.
@@ -207,7 +207,7 @@ void FormatDxfReal(long double value, char* out) {
   }
 }
 
-TAciRgb AciColorRgb(int index) { return index >= 1 && index <= 255 ? kAci[index - 1] : TAciRgb{}; }
+TAciRgb AciColorRgb(int index) { return index >= 1 && index <= 255 ? kDxfAciTable[index - 1] : TAciRgb{}; }
 
 int NearestAciColor(TColor color) {
   const auto bits = static_cast<uint32_t>(color);
@@ -217,7 +217,7 @@ int NearestAciColor(TColor color) {
   float best = 10000.0f;
   int index = 0;
   for (int i = 1; i <= 255; ++i) {
-    const TAciRgb& c = kAci[i - 1];
+    const TAciRgb& c = kDxfAciTable[i - 1];
     const float dr = r - c.R, dg = g - c.G, db = b - c.B;
     const float d = dr * dr + dg * dg + db * db;
     if (d < best) {
@@ -231,7 +231,7 @@ int NearestAciColor(TColor color) {
 // ---- TDxfWriter -----------------------------------------------------------------------------
 
 TDxfWriter::TDxfWriter(TStream& stream, bool layerByMarkerColor)
-    : stream_(stream), layerByMarkerColor_(layerByMarkerColor), buffer_(kBufferBytes) {}
+    : stream_(stream), layerByMarkerColor_(layerByMarkerColor), buffer_(kDxfBufferBytes) {}
 
 int TDxfWriter::DxfLayerNumber(TDxfCategory category, int colorIndex) {
   if (category != dcMarker) return category == dcBaseLine ? 0 : 1;
@@ -463,11 +463,11 @@ QByteArray TDxfWriter::UniqueBlockName(const QString& wanted) {
   QByteArray name = StringToAnsi(wanted);
   for (qsizetype i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
-    if (ForbiddenInBlockName(c) || (c == '*' && i > 0)) name[i] = '_';
+    if (DxfForbiddenInBlockName(c) || (c == '*' && i > 0)) name[i] = '_';
   }
   if (name.isEmpty() || name == "*") name += '_';
   QByteArray unique = name;
-  for (int n = 2; blockNames_.count(UpperAscii(unique)) != 0; ++n) unique = name + '_' + QByteArray::number(n);
-  blockNames_.insert(UpperAscii(unique));
+  for (int n = 2; blockNames_.count(DxfUpperAscii(unique)) != 0; ++n) unique = name + '_' + QByteArray::number(n);
+  blockNames_.insert(DxfUpperAscii(unique));
   return unique;
 }

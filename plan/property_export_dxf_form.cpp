@@ -10,23 +10,23 @@
 
 namespace {
 
-TPropertyExportDXFForm* TheDialog = nullptr;
+TPropertyExportDXFForm* TheExportDxfDialog = nullptr;
 
-constexpr long double kCoordinateLimit = 10000000;
+constexpr long double kDxfCoordinateLimit = 10000000;
 
-TCheckBox* CheckBoxAt(TComponent* owner, TWinControl* parent, int top, const char* caption, bool checked) {
+TCheckBox* DxfCheckBoxAt(TComponent* owner, TWinControl* parent, int top, const char* caption, bool checked) {
   auto* box = Place<TCheckBox>(owner, parent, 10, top, 180, 20);
   box->SetCaption(QString::fromLatin1(caption));
   box->SetChecked(checked);
   return box;
 }
 
-TDigitEdit* CoordinateEdit(TComponent* owner, TWinControl* parent, int left, int top) {
+TDigitEdit* DxfCoordinateEdit(TComponent* owner, TWinControl* parent, int left, int top) {
   auto* edit = Place<TDigitEdit>(owner, parent, left, top, 120, 24);
   edit->SetAvailableDecimal(true);
   edit->SetAvailableSign(true);
-  edit->SetMinVal(-kCoordinateLimit);
-  edit->SetMaxVal(kCoordinateLimit);
+  edit->SetMinVal(-kDxfCoordinateLimit);
+  edit->SetMaxVal(kDxfCoordinateLimit);
   edit->SetStep(0.1L);
   edit->SetValueReal(0);
   return edit;
@@ -34,11 +34,11 @@ TDigitEdit* CoordinateEdit(TComponent* owner, TWinControl* parent, int left, int
 
 }  // namespace
 
-TPropertyExportDXFForm* PropertyExportDXFForm() { return TheDialog; }
+TPropertyExportDXFForm* PropertyExportDXFForm() { return TheExportDxfDialog; }
 
 TPropertyExportDXFForm* CreatePropertyExportDXFForm(TComponent* owner) {
-  if (!TheDialog) TheDialog = new TPropertyExportDXFForm(owner);
-  return TheDialog;
+  if (!TheExportDxfDialog) TheExportDxfDialog = new TPropertyExportDXFForm(owner);
+  return TheExportDxfDialog;
 }
 
 TPropertyExportDXFForm::TPropertyExportDXFForm(TComponent* AOwner) : TForm(AOwner) {
@@ -51,14 +51,14 @@ TPropertyExportDXFForm::TPropertyExportDXFForm(TComponent* AOwner) : TForm(AOwne
 
   SaveObjectsGroup = Place<TGroupBox>(this, this, 8, 8, 200, 212);
   SaveObjectsGroup->SetCaption(QStringLiteral("Save objects"));
-  chBaseLine = CheckBoxAt(this, SaveObjectsGroup, 22, "Base Lines", true);
-  chProfiles = CheckBoxAt(this, SaveObjectsGroup, 45, "Profiles", true);
-  chSurfaceMarkers = CheckBoxAt(this, SaveObjectsGroup, 68, "Surface Markers", true);
-  chSurfaceMarkersComment = CheckBoxAt(this, SaveObjectsGroup, 91, "Surface Marker Comment", false);
-  chMarkers = CheckBoxAt(this, SaveObjectsGroup, 114, "Markers", true);
-  chMarkersComment = CheckBoxAt(this, SaveObjectsGroup, 137, "Markers Comments", false);
-  chPolyLine = CheckBoxAt(this, SaveObjectsGroup, 160, "PolyLine", true);
-  chPolyLineComments = CheckBoxAt(this, SaveObjectsGroup, 183, "PolyLine Comments", false);
+  chBaseLine = DxfCheckBoxAt(this, SaveObjectsGroup, 22, "Base Lines", true);
+  chProfiles = DxfCheckBoxAt(this, SaveObjectsGroup, 45, "Profiles", true);
+  chSurfaceMarkers = DxfCheckBoxAt(this, SaveObjectsGroup, 68, "Surface Markers", true);
+  chSurfaceMarkersComment = DxfCheckBoxAt(this, SaveObjectsGroup, 91, "Surface Marker Comment", false);
+  chMarkers = DxfCheckBoxAt(this, SaveObjectsGroup, 114, "Markers", true);
+  chMarkersComment = DxfCheckBoxAt(this, SaveObjectsGroup, 137, "Markers Comments", false);
+  chPolyLine = DxfCheckBoxAt(this, SaveObjectsGroup, 160, "PolyLine", true);
+  chPolyLineComments = DxfCheckBoxAt(this, SaveObjectsGroup, 183, "PolyLine Comments", false);
 
   GroupItemsLabel = LabelAt(this, this, 220, 14, QStringLiteral("Group by :"));
   cbGroupItems = Place<TComboBox>(this, this, 220, 34, 190, 24);
@@ -72,13 +72,13 @@ TPropertyExportDXFForm::TPropertyExportDXFForm(TComponent* AOwner) : TForm(AOwne
   AbsoluteGroup = Place<TGroupBox>(this, this, 8, 228, 404, 122);
   AbsoluteGroup->SetCaption(QStringLiteral("Absolute coordinates for Site1"));
   XAbsoluteLabel = LabelAt(this, AbsoluteGroup, 10, 24, QStringLiteral("X start, m"));
-  XAbsoluteDigitEdit = CoordinateEdit(this, AbsoluteGroup, 80, 20);
+  XAbsoluteDigitEdit = DxfCoordinateEdit(this, AbsoluteGroup, 80, 20);
   YAbsoluteLabel = LabelAt(this, AbsoluteGroup, 212, 24, QStringLiteral("Y start, m"));
-  YAbsoluteDigitEdit = CoordinateEdit(this, AbsoluteGroup, 278, 20);
+  YAbsoluteDigitEdit = DxfCoordinateEdit(this, AbsoluteGroup, 278, 20);
   X2AbsoluteLabel = LabelAt(this, AbsoluteGroup, 10, 56, QStringLiteral("X end, m"));
-  X2AbsoluteDigitEdit = CoordinateEdit(this, AbsoluteGroup, 80, 52);
+  X2AbsoluteDigitEdit = DxfCoordinateEdit(this, AbsoluteGroup, 80, 52);
   Y2AbsoluteLabel = LabelAt(this, AbsoluteGroup, 212, 56, QStringLiteral("Y end, m"));
-  Y2AbsoluteDigitEdit = CoordinateEdit(this, AbsoluteGroup, 278, 52);
+  Y2AbsoluteDigitEdit = DxfCoordinateEdit(this, AbsoluteGroup, 278, 52);
   Label5 = LabelAt(this, AbsoluteGroup, 10, 92, QStringLiteral("WGS-84  UTM"));
   Label5->SetVisible(false);
   ZoneLabel = LabelAt(this, AbsoluteGroup, 212, 92, QStringLiteral("Zone"));
@@ -106,7 +106,7 @@ TPropertyExportDXFForm::TPropertyExportDXFForm(TComponent* AOwner) : TForm(AOwne
 }
 
 TPropertyExportDXFForm::~TPropertyExportDXFForm() {
-  if (TheDialog == this) TheDialog = nullptr;
+  if (TheExportDxfDialog == this) TheExportDxfDialog = nullptr;
 }
 
 void TPropertyExportDXFForm::FillCoordinates(const TVandrelProject& project, bool rounded) {

@@ -252,6 +252,10 @@ TEST(DxfExportGrouping, EveryModeReadsBackWithItsEntities) {
     QStringList shown = read.Blocks() + read.Counts();
     shown.sort();
     EXPECT_EQ(shown, c.expected) << shown.join(QLatin1Char('\n')).toStdString();
+    // Every line ends in CR LF.
+    const QByteArray bytes = ReadFile(path);
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+    EXPECT_TRUE(bytes.endsWith("0\r\nEOF\r\n"));
     // The texts are the comments, one line each.
     const QStringList texts = read.Lines.filter(QStringLiteral("TEXT "));
     EXPECT_EQ(texts.filter(QStringLiteral("'pipe'")).size(), 1);
