@@ -337,8 +337,56 @@ void TDxfWriter::DxfWriteLine3D(int color, TDxfCategory category, long double x1
 
 void TDxfWriter::DxfWriteTrack(int color, TDxfCategory category, std::span<const long double> x,
                                std::span<const long double> y) {
+  // The same text as DxfWriteLine for each pair of points, with every point
+  // formatted once (it ends one line and starts the next) and the entity's
+  // opening lines built once: tracks are the bulk of a drawing.
   const size_t n = std::min(x.size(), y.size());
-  for (size_t i = 1; i < n; ++i) DxfWriteLine(color, category, x[i - 1], y[i - 1], x[i], y[i]);
+  if (n < 2) return;
+  char opening[64];
+  size_t openingLength = 0;
+  const auto append = [](char* to, size_t& at, const char* text, size_t length) {
+    std::memcpy(to + at, text, length);
+    at += length;
+  };
+  char points[2][2][kDxfRealWidth];
+  bool finite[2] = {false, false};
+  for (size_t i = 0; i < n; ++i) {
+    const size_t now = i & 1, before = now ^ 1;
+    finite[now] = std::isfinite(x[i]) && std::isfinite(y[i]);
+    if (finite[now]) {
+      FormatDxfReal(x[i], points[now][0]);
+      FormatDxfReal(y[i], points[now][1]);
+    }
+    if (i == 0) continue;
+    if (!finite[now] || !finite[before]) {
+      ++omitted_;
+      continue;
+    }
+    if (openingLength == 0) {
+      char number[16];
+      append(opening, openingLength, "0\r\nLINE\r\n8\r\n", 12);
+      auto r = std::to_chars(number, number + sizeof number, DxfLayerNumber(category, color));
+      append(opening, openingLength, number, static_cast<size_t>(r.ptr - number));
+      append(opening, openingLength, "\r\n62\r\n", 6);
+      r = std::to_chars(number, number + sizeof number, color);
+      append(opening, openingLength, number, static_cast<size_t>(r.ptr - number));
+      append(opening, openingLength, "\r\n", 2);
+    }
+    Reserve(openingLength + 4 * (4 + kDxfRealWidth + 2) + 16);
+    char* to = buffer_.data();
+    size_t at = used_;
+    append(to, at, opening, openingLength);
+    append(to, at, "10\r\n", 4);
+    append(to, at, points[before][0], kDxfRealWidth);
+    append(to, at, "\r\n20\r\n", 6);
+    append(to, at, points[before][1], kDxfRealWidth);
+    append(to, at, "\r\n11\r\n", 6);
+    append(to, at, points[now][0], kDxfRealWidth);
+    append(to, at, "\r\n21\r\n", 6);
+    append(to, at, points[now][1], kDxfRealWidth);
+    append(to, at, "\r\n30\r\n0\r\n31\r\n0\r\n", 16);
+    used_ = at;
+  }
 }
 
 void TDxfWriter::DxfWritePoint(int color, TDxfCategory category, long double x, long double y, long double z) {

@@ -269,4 +269,22 @@ TEST(DxfWriter, TrackOfNPointsWritesNMinusOneLines) {
   }
 }
 
+TEST(DxfWriter, TrackIsTheLinesBetweenItsPoints) {
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  const std::vector<long double> x = {nan, 0, 1.5L, -2, nan, 4, 5, 6e7L}, y = {0, 0, 2, 3.25L, 4, 1e-3L, nan, -6};
+  for (bool byColour : {false, true}) {
+    SCOPED_TRACE(byColour);
+    TMemoryStream track, lines;
+    TDxfWriter a(track, byColour), b(lines, byColour);
+    a.DxfWriteTrack(8, dcMarker, x, y);
+    for (size_t i = 1; i < x.size(); ++i) b.DxfWriteLine(8, dcMarker, x[i - 1], y[i - 1], x[i], y[i]);
+    a.Flush();
+    b.Flush();
+    EXPECT_EQ(track.Bytes(), lines.Bytes());
+    EXPECT_EQ(a.Omitted(), 5);
+    EXPECT_EQ(a.Omitted(), b.Omitted());
+    EXPECT_EQ(track.Bytes().count("\r\nLINE\r\n"), 2);
+  }
+}
+
 }  // namespace dxf_writer_test
