@@ -1,16 +1,12 @@
 #pragma once
 // The project window's fixed resources: the marker colours of its colour box,
-// the group names of its group box, the cursors of its plan tools and the texts
-// its exports share.
+// the group names of its group box and the cursors of its plan tools.
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/graphics.h"
 
 #include <QString>
 #include <QStringList>
-
-// What an export of the plan says about a project without sites.
-RESOURCESTRING(csNoPresentSITES, "The project has no sites.");
 
 // The 191 marker colours as the colour box lists them: "$" and the blue, green
 // and red bytes in hexadecimal, the first being "$4040FF".
@@ -27,3 +23,7 @@ QString PlanCursorName(int slot);
 // Registers the cursor pictures under their names (once) and loads each into
 // its slot of the screen's cursor table.
 void LoadPlanCursors();
+
+// The messages of the plan exports.
+RESOURCESTRING(SNoPresentGPSCoordinates, "No present GPS coordinates in project !");
+RESOURCESTRING(csNoPresentSITES, "The project has no sites.");

@@ -16,6 +16,7 @@
 // controls and its project, which it frees when it is destroyed.
 // User-interface thread only.
 
+#include "plan/kml_export.h"
 #include "plan/plan_geometry.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
@@ -28,6 +29,8 @@
 #include <cstdint>
 #include <vector>
 
+class TAction;
+class TActionList;
 class TBitmap;
 class TComboBox;
 class TDrawPanel;
@@ -139,8 +142,8 @@ public:
   void AddProfile() override {}
   void SaveProfile(bool) override {}
   void ExportToDXF() override;
-  void ExportToKML() override {}
-  void ExportMarkersToCSV() override {}
+  void ExportToKML() override;
+  void ExportMarkersToCSV() override;
   void New3dModel() override { New3dModelActionExecute(this); }
   void RepaintSelectedSite() override;
   void FocusPlanChart() override;
@@ -259,6 +262,26 @@ public:
   int32_t MoveIndxProfObj = -1;
   int32_t MoveIndxSelObj = -1;
 
+  // ---- actions -----------------------------------------------------------------------------
+  TActionList* ActionList1 = nullptr;
+  TAction* ZoomMinus = nullptr;
+  TAction* ZoomPlus = nullptr;
+  TAction* ZoomX = nullptr;
+  TAction* ZoomY = nullptr;
+  TAction* ZoomXY = nullptr;
+  TAction* ZoomCenter = nullptr;
+  TAction* AxisSeriesResize = nullptr;
+  TAction* ExportToEMFaction = nullptr;
+  TAction* ExportToDXFAction = nullptr;
+  TAction* NewReportAction = nullptr;
+  TAction* TreeDelAction = nullptr;
+  TAction* TreeSetEtalonAction = nullptr;
+  TAction* TreeReloadProfileAction = nullptr;
+  TAction* OpenInTalvornAction = nullptr;
+  TAction* ChangeallToolsasEtalonAction = nullptr;
+  TAction* TreeVisibleAction = nullptr;
+  TAction* OpenInExplorerAction = nullptr;
+
   // ---- controls ----------------------------------------------------------------------------
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* SitesMenu = nullptr;
@@ -311,11 +334,19 @@ public:
   TComboBox* cbMarkColor = nullptr;
   TProgressPanel* FProgressPanel = nullptr;
 
+  // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
+  // The project's geographic frame (may store the origin it computes).
+  TGeoFrame GetGeoOrigin();
+  // The KMZ save dialog, made on first use; the CSV export borrows it.
+  TSaveDialog* KmlSaveDialog();
+  TSaveDialog* SaveDialogKML = nullptr;
+
   // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
   void ExportToDXFActionExecute(TObject* Sender);
   TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
 
 private:
+  void CreateActions();
   void CreateControls();
   void CreateMenus();
   void SetPlanAxes(const TPlanRange& range);

@@ -142,9 +142,9 @@ TEST(DxfExportWindow, SavedProjectStartsInItsDxfFolder) {
   EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-// Waits for the window's action list: the window's Export To DXF action runs
-// ExportToDXFActionExecute and is enabled only while the project has a site.
-TEST(DxfExportWindow, DISABLED_ActionEnabledOnlyWithASite) {
+// The window's Export To DXF action runs the export and is enabled only while
+// the project has a site.
+TEST(DxfExportWindow, ActionEnabledOnlyWithASite) {
   TWindowEnv env(false);
   auto* action = dynamic_cast<TAction*>(env.window->FindComponent(QStringLiteral("ExportToDXFAction")));
   ASSERT_NE(action, nullptr);
