@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr char kUnit[] = "GLMaterial";
+constexpr char kMaterialUnitName[] = "GLMaterial";
 
 // Clears a flag when the scope ends, exceptions included.
 class TFlagScope {
@@ -60,14 +60,14 @@ const TGLShaderClass& TGLShader::StaticClass() {
 }
 
 void TGLShader::SetEnabled(bool value) {
-  if (FShaderActive) RaiseAssertion("Shader is active.", kUnit, __LINE__);
+  if (FShaderActive) RaiseAssertion("Shader is active.", kMaterialUnitName, __LINE__);
   if (value == FEnabled) return;
   FEnabled = value;
   NotifyChange(this);
 }
 
 void TGLShader::Apply(TRenderContextInfo& rci, TObject* Sender) {
-  if (FShaderActive) RaiseAssertion("Unbalanced shader application.", kUnit, __LINE__);
+  if (FShaderActive) RaiseAssertion("Unbalanced shader application.", kMaterialUnitName, __LINE__);
   if (FEnabled) {
     if (FVirtualHandle->IsDataNeedUpdate()) {
       if (FVirtualHandle->Handle() == 0) FVirtualHandle->AllocateHandle();
@@ -80,7 +80,7 @@ void TGLShader::Apply(TRenderContextInfo& rci, TObject* Sender) {
 }
 
 bool TGLShader::UnApply(TRenderContextInfo& rci) {
-  if (!FShaderActive) RaiseAssertion("Unbalanced shader application.", kUnit, __LINE__);
+  if (!FShaderActive) RaiseAssertion("Unbalanced shader application.", kMaterialUnitName, __LINE__);
   if (!FEnabled) {
     FShaderActive = false;
     return false;
@@ -181,7 +181,7 @@ void TGLAbstractLibMaterial::SetName(const QString& value) {
 
 void TGLAbstractLibMaterial::AddUser(TObject* user) {
   if (std::find(FUserList.begin(), FUserList.end(), user) != FUserList.end())
-    RaiseAssertion("Assertion failure", kUnit, __LINE__);
+    RaiseAssertion("Assertion failure", kMaterialUnitName, __LINE__);
   FUserList.push_back(user);
 }
 
@@ -425,7 +425,12 @@ void TGLLibMaterial::Assign(TPersistent* Source) {
     if (libMatTexture2) libMatTexture2->UnregisterUser(this);
     libMatTexture2 = nullptr;
     FTexture2Name = source->FTexture2Name;
-    FShader = source->FShader;
+    // The copy joins the shader's users, so that a freed shader leaves it too.
+    if (FShader != source->FShader) {
+      if (FShader) FShader->UnRegisterUser(this);
+      FShader = source->FShader;
+      if (FShader) FShader->RegisterUser(this);
+    }
   }
   TGLAbstractLibMaterial::Assign(Source);
 }
@@ -548,7 +553,7 @@ const TGLMaterialLibraryClass& TGLAbstractMaterialLibrary::StaticClass() {
 }
 
 void TGLAbstractMaterialLibrary::BeforeDestruction() {
-  if (FLastAppliedMaterial) RaiseAssertion("Unbalanced material application", kUnit, __LINE__);
+  if (FLastAppliedMaterial) RaiseAssertion("Unbalanced material application", kMaterialUnitName, __LINE__);
 }
 
 void TGLAbstractMaterialLibrary::SetTexturePaths(const QString& value) {

@@ -409,8 +409,14 @@ TEST_F(MaterialLibraries, AShaderAskingForAnotherPassIsAskedAgainAndAFreedShader
   material.Apply(rci);
   EXPECT_TRUE(material.UnApply(rci)) << "another pass";
   EXPECT_FALSE(material.UnApply(rci));
+  // A copy made by Assign uses the same shader and leaves it as well.
+  TGLLibMaterial* copy = library->Materials().Add();
+  copy->Assign(item);
+  EXPECT_EQ(copy->Name(), "twice1");
+  EXPECT_EQ(copy->Shader(), shader.get());
   shader.reset();
   EXPECT_EQ(item->Shader(), nullptr);
+  EXPECT_EQ(copy->Shader(), nullptr);
   EXPECT_FALSE(Logged(Run([&] {
                         material.Apply(rci);
                         material.UnApply(rci);
