@@ -424,6 +424,39 @@ TEST_F(MaterialLibraries, AShaderAskingForAnotherPassIsAskedAgainAndAFreedShader
                       "shader apply"));
 }
 
+TEST_F(MaterialLibraries, AShaderChangeReachesTheMaterialsUsingItAndInitialisesAgain) {
+  TRecordingShader shader(nullptr);
+  TGLLibMaterial* item = Add("lit");
+  item->SetShader(&shader);
+  TMaterialOwner owner;
+  TGLMaterial material(&owner);
+  material.QuickAssignMaterial(library.get(), item);
+  material.Apply(rci);
+  material.UnApply(rci);
+
+  const int before = owner.changes;
+  Calls calls = Run([&] {
+    shader.BeginUpdate();
+    shader.NotifyChange(&shader);
+    EXPECT_EQ(owner.changes, before) << "held while updating";
+    shader.EndUpdate();
+  });
+  EXPECT_GT(owner.changes, before);
+  EXPECT_EQ(calls, Calls{"shader finalize"});
+  EXPECT_TRUE(Logged(Run([&] { material.Apply(rci); }), "shader init")) << "the marker was marked changed";
+  material.UnApply(rci);
+
+  // A disabled shader is neither applied nor asked for passes.
+  shader.SetEnabled(false);
+  calls = Run([&] {
+    material.Apply(rci);
+    EXPECT_FALSE(material.UnApply(rci));
+  });
+  EXPECT_FALSE(Logged(calls, "shader apply"));
+  EXPECT_FALSE(Logged(calls, "shader unapply"));
+  EXPECT_FALSE(shader.ShaderActive());
+}
+
 TEST_F(MaterialLibraries, ShaderFailureActionsAndTheNotSupportedMessage) {
   TRecordingShader unnamed(nullptr);
   EXPECT_EQ(unnamed.NotSupportedMessage(), "Your hardware/driver doesn't support shader \"TRecordingShader\"!");
