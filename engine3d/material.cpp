@@ -27,6 +27,14 @@ TGLMaterial::TGLMaterial(TObject* AOwner) : TGLUpdateAbleObject(AOwner) {
 
 TGLMaterial::~TGLMaterial() {
   if (currentLibMaterial) currentLibMaterial->UnregisterUser(this);
+  AttachLibrary(nullptr);
+}
+
+void TGLMaterial::AttachLibrary(TGLAbstractMaterialLibrary* library) {
+  if (library == FMaterialLibrary) return;
+  if (FMaterialLibrary) FMaterialLibrary->RemoveReferrer(this);
+  FMaterialLibrary = library;
+  if (FMaterialLibrary) FMaterialLibrary->AddReferrer(this);
 }
 
 const TClassInfo& TGLMaterial::StaticClass() {
@@ -114,7 +122,7 @@ void TGLMaterial::SetTextureEx(TGLTextureEx* value) {
 }
 
 void TGLMaterial::SetMaterialLibrary(TGLAbstractMaterialLibrary* value) {
-  FMaterialLibrary = value;
+  AttachLibrary(value);
   SetLibMaterialName(FLibMaterialName);
 }
 
@@ -284,14 +292,14 @@ void TGLMaterial::Relink(TGLAbstractLibMaterial* libMaterial) {
 }
 
 void TGLMaterial::QuickAssignMaterial(TGLAbstractMaterialLibrary* library, TGLAbstractLibMaterial* libMaterial) {
-  FMaterialLibrary = library;
+  AttachLibrary(library);
   FLibMaterialName = libMaterial ? libMaterial->Name() : QString();
   Relink(libMaterial);
 }
 
 void TGLMaterial::DropLibMaterial() {
   currentLibMaterial = nullptr;
-  FMaterialLibrary = nullptr;
+  AttachLibrary(nullptr);
   FLibMaterialName.clear();
 }
 
@@ -334,7 +342,7 @@ void TGLMaterial::Assign(TPersistent* Source) {
   if (source->FTexture) Texture().Assign(static_cast<TPersistent*>(source->FTexture.get()));
   else FTexture.reset();
   FFaceCulling = source->FFaceCulling;
-  FMaterialLibrary = source->FMaterialLibrary;
+  AttachLibrary(source->FMaterialLibrary);
   SetLibMaterialName(source->FLibMaterialName);
   TextureEx().Assign(&source->TextureEx());
   FDepthProperties->Assign(source->FDepthProperties.get());

@@ -156,8 +156,12 @@ public:
 
 private:
   friend class TGLAbstractLibMaterial;
+  friend class TGLAbstractMaterialLibrary;
   // The library material went away: no library, no name, no link.
   void DropLibMaterial();
+  // Stores the library and tells the old and the new one (a library going
+  // away clears the reference of every material that still names it).
+  void AttachLibrary(TGLAbstractMaterialLibrary* library);
   void Relink(TGLAbstractLibMaterial* libMaterial);
   bool LinkWouldCycle(TGLAbstractLibMaterial* found) const;
   void ApplyBlending(TRenderContextInfo& rci) const;

@@ -552,6 +552,16 @@ const TGLMaterialLibraryClass& TGLAbstractMaterialLibrary::StaticClass() {
   return info;
 }
 
+TGLAbstractMaterialLibrary::~TGLAbstractMaterialLibrary() {
+  const std::vector<TGLMaterial*> referrers = std::move(FReferrers);
+  FReferrers.clear();
+  for (TGLMaterial* material : referrers) material->FMaterialLibrary = nullptr;
+}
+
+void TGLAbstractMaterialLibrary::RemoveReferrer(TGLMaterial* material) {
+  FReferrers.erase(std::remove(FReferrers.begin(), FReferrers.end(), material), FReferrers.end());
+}
+
 void TGLAbstractMaterialLibrary::BeforeDestruction() {
   if (FLastAppliedMaterial) RaiseAssertion("Unbalanced material application", kMaterialUnitName, __LINE__);
 }

@@ -296,6 +296,8 @@ using TGLMaterialLibraryClass = TClassOf<TGLAbstractMaterialLibrary, TComponent*
 class TGLAbstractMaterialLibrary : public TGLCadenceAbleComponent {
 public:
   explicit TGLAbstractMaterialLibrary(TComponent* AOwner) : TGLCadenceAbleComponent(AOwner) {}
+  // Materials that still name this library lose it.
+  ~TGLAbstractMaterialLibrary() override;
   // EAssertionFailed "Unbalanced material application" while a material is applied.
   void BeforeDestruction() override;
   static const TGLMaterialLibraryClass& StaticClass();
@@ -316,7 +318,12 @@ public:
 
 protected:
   friend class TGLAbstractLibMaterial;
+  friend class TGLMaterial;
+  void AddReferrer(TGLMaterial* material) { FReferrers.push_back(material); }
+  void RemoveReferrer(TGLMaterial* material);
   std::unique_ptr<TGLAbstractLibMaterials> FMaterials;
+  // Every material whose MaterialLibrary is this one (not owned).
+  std::vector<TGLMaterial*> FReferrers;
   TGLAbstractLibMaterial* FLastAppliedMaterial = nullptr;
   QString FTexturePaths;
   QStringList FTexturePathList;

@@ -325,8 +325,16 @@ TEST_F(MaterialLibraries, FreeingEitherSideOfALinkLeavesNoDanglingUserOrLink) {
   TGLMaterial last(nullptr);
   last.SetMaterialLibrary(library.get());
   last.SetLibMaterialName("user");
+  // ... and clears the library of those that name no item of it.
+  TGLMaterial unlinked(nullptr);
+  unlinked.SetMaterialLibrary(library.get());
+  unlinked.SetLibMaterialName("nothing");
   library.reset();
   EXPECT_FALSE(last.MaterialIsLinkedToLib());
+  ASSERT_EQ(unlinked.MaterialLibrary(), nullptr);
+  EXPECT_EQ(unlinked.LibMaterialName(), "nothing");
+  unlinked.SetLibMaterialName("user");
+  EXPECT_FALSE(unlinked.MaterialIsLinkedToLib());
 }
 
 TEST_F(MaterialLibraries, RegisteringAUserTwiceFailsTheAssertion) {
