@@ -33,7 +33,8 @@
 // material (or runs 16 steps without ending): the engine log gets
 // "Cyclic reference detected in material "<name>"" and the old link stays.
 // A linked material is registered as a user of its library material; either
-// one going away ends the link on both sides.
+// one going away ends the link on both sides, and a library going away clears
+// MaterialLibrary of every material that still names it.
 //
 // Threads: user-interface thread only.
 
