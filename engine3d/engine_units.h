@@ -21,8 +21,7 @@
 //   15     textures: the four texture-image classes and ".bmp" -> TBitmap
 //   16     materials: TGLMaterialLibrary, TGLMaterial and TGLShader registered
 //   17     platform context: TGLWin32Context registered
-// EngineStartupTrace
-// lists the steps run, "N unit".
+// EngineStartupTrace lists the steps run, "N unit".
 // EngineStartServiceContext starts the service thread and its context; the
 // planning program calls it once its application object is initialised.
 // Shut-down runs the finalisations in reverse (the trace gets "~N unit" for

@@ -234,7 +234,8 @@ void TGLAbstractLibMaterial::Assign(TPersistent* Source) {
 TGLLibMaterial::TGLLibMaterial(TCollection* ACollection) : TGLAbstractLibMaterial(ACollection) {
   FMaterial = std::make_unique<TGLMaterial>(this);
   FMaterial->SetTextureNeeded([this](TObject* Sender, QString& fileName) {
-    if (auto* library = dynamic_cast<TGLMaterialLibrary*>(MaterialLibrary())) library->DoOnTextureNeeded(Sender, fileName);
+    if (auto* library = dynamic_cast<TGLMaterialLibrary*>(MaterialLibrary()))
+      library->DoOnTextureNeeded(Sender, fileName);
   });
   FTextureOffset.reset(TGLCoordinates3::CreateInitialized(this, TVector4f{{{0, 0, 0, 0}}}, CsPoint));
   FTextureScale.reset(TGLCoordinates3::CreateInitialized(this, TVector4f{{{1, 1, 1, 0}}}, CsPoint));
