@@ -87,6 +87,7 @@ TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(0, 0, 1000, 680);
   CreateControls();
   CreateMenus();
+  CreatePlanDrawing();
   OnCreate = [this](TObject*) { StartCreate(); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };

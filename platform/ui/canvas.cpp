@@ -37,6 +37,12 @@ QRect OutlineRect(int x1, int y1, int x2, int y2) {
   return QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
 }
 
+// The fill of a brush that is not clear.
+QBrush BrushOf(const TBrush& brush) {
+  if (brush.Style() == bsFDiagonal) return QBrush(ColorToQColor(brush.Color()), Qt::FDiagPattern);
+  return QBrush(ColorToQColor(brush.Color()));
+}
+
 }  // namespace
 
 TCanvas::TCanvas(TCanvasSurface& surface) : surface_(surface) {}
@@ -84,6 +90,8 @@ void TCanvas::UsePenAndBrush(QPainter& painter, bool fill) {
   painter.setPen(pen);
   if (fill && brush_.Style() == bsSolid)
     painter.setBrush(ColorToQColor(brush_.Color()));
+  else if (fill && brush_.Style() == bsFDiagonal)
+    painter.setBrush(QBrush(ColorToQColor(brush_.Color()), Qt::FDiagPattern));
   else
     painter.setBrush(Qt::NoBrush);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -126,8 +134,8 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   const QRect rect = OutlineRect(x1, y1, x2, y2);
   if (pen_.Style() == psClear) {
     // Without an outline the fill is one pixel smaller on the right and bottom.
-    if (brush_.Style() == bsSolid && rect.width() > 0 && rect.height() > 0)
-      painter->fillRect(rect.adjusted(0, 0, -1, -1), ColorToQColor(brush_.Color()));
+    if (brush_.Style() != bsClear && rect.width() > 0 && rect.height() > 0)
+      painter->fillRect(rect.adjusted(0, 0, -1, -1), BrushOf(brush_));
   } else {
     UsePenAndBrush(*painter, true);
     painter->drawRect(rect);
@@ -160,7 +168,7 @@ void TCanvas::FillRect(const TRect& rect) {
   if (brush_.Style() == bsClear || rect.Width() <= 0 || rect.Height() <= 0) return;
   if (QPainter* painter = Painter()) {
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), ColorToQColor(brush_.Color()));
+    painter->fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), BrushOf(brush_));
     Changed();
   }
 }

@@ -144,7 +144,9 @@ private:
   std::vector<int> dashPattern_;
 };
 
-enum TBrushStyle : uint8_t { bsSolid, bsClear };
+// bsFDiagonal: lines falling from left to right (45 degrees, 8 pixels apart)
+// in the brush colour; what lies between them shows through.
+enum TBrushStyle : uint8_t { bsSolid, bsClear, bsFDiagonal };
 
 class TBrush : public TObject {
 public:
