@@ -27,10 +27,44 @@ TStripSize StripImageSize(int w, int h, long double k, long double c, long doubl
   return s;
 }
 
+namespace {
+
+// The 32-bit copy of the source. A radargram picture has 8 bits a pixel: its
+// palette is looked up row by row instead of drawing it through the toolkit,
+// which costs a good part of a whole resample for a long profile.
+void CopyTo32(TBitmap& source, TBitmap32& to) {
+  if (source.PixelFormat() != pf8bit || source.Empty()) {
+    to.Assign(static_cast<TObject*>(&source));
+    return;
+  }
+  TColor32 lookup[256];
+  const TPaletteObject* palette = source.Palette();
+  for (int i = 0; i < 256; ++i) {
+    uint32_t r = static_cast<uint32_t>(i), g = r, b = r;  // the grey ramp without a palette
+    if (palette) {
+      const size_t n = palette->Entries.size();
+      const TPaletteEntry e = static_cast<size_t>(i) < n ? palette->Entries[static_cast<size_t>(i)] : TPaletteEntry{};
+      r = e.peRed;
+      g = e.peGreen;
+      b = e.peBlue;
+    }
+    lookup[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+  to.SetSize(source.Width(), source.Height());
+  if (to.Width() != source.Width() || to.Height() != source.Height()) throw std::bad_alloc();
+  for (int y = 0; y < source.Height(); ++y) {
+    const uint8_t* row = source.ScanLine(y);
+    TColor32* dst = to.ScanLine(y);
+    for (int x = 0; x < source.Width(); ++x) dst[x] = lookup[row[x]];
+  }
+}
+
+}  // namespace
+
 bool ResampleStrip(TBitmap& source, int width, int height, bool mirror, TBitmap& out) {
   try {
     TBitmap32 from;
-    from.Assign(static_cast<TObject*>(&source));
+    CopyTo32(source, from);
     if (width <= 0 || height <= 0) {
       out.SetSize(std::max(width, 0), std::max(height, 0));
       return true;
