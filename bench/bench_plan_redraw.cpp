@@ -192,8 +192,11 @@ constexpr int kStripWidth = 7500, kStripHeight = 1024;
 void PlanStrip_Rebuild(benchmark::State& state) {
   RasterLibraryStartup();
   BenchToolkit();
+  // The window keeps its working pictures from one rebuild to the next.
   TBitmap out;
-  for (auto _ : state) benchmark::DoNotOptimize(ResampleStrip(LongPicture(), kStripWidth, kStripHeight, true, out));
+  TStripScratch scratch;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ResampleStrip(LongPicture(), kStripWidth, kStripHeight, true, out, &scratch));
 }
 BENCHMARK(PlanStrip_Rebuild)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,13 @@
 #pragma once
 // What the project window keeps between two paints of its plan: the chart-sized
-// bitmaps of the composition, and the prepared background piece with what it
-// was made from. The piece is made again as soon as the picture, its scale,
+// bitmaps of the composition, the prepared background piece with what it was
+// made from, and the working pictures of the strips' rebuilds. The piece is made again as soon as the picture, its scale,
 // its reference point, the axis ranges or the plot differ from the last paint.
 //
 // User-interface thread only; owned by its project window.
 
 #include "plan/plan_geometry.h"
+#include "plan/strip_image.h"
 #include "platform/ui/graphics.h"
 #include "raster/bitmap32.h"
 
@@ -36,6 +37,8 @@ struct TPlanPaintCache {
 
   TBitmap32 Base;
   TBitmap32 Overlay;
+  // The strips' working pictures: as large as the longest profile rebuilt.
+  TStripScratch Strips;
 
 private:
   bool valid_ = false;

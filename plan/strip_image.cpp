@@ -32,7 +32,7 @@ namespace {
 // The 32-bit copy of the source. A radargram picture has 8 bits a pixel: its
 // palette is looked up row by row instead of drawing it through the toolkit,
 // which costs a good part of a whole resample for a long profile.
-void CopyTo32(TBitmap& source, TBitmap32& to) {
+void CopyTo32(TBitmap& source, TCustomBitmap32& to) {
   if (source.PixelFormat() != pf8bit || source.Empty()) {
     to.Assign(static_cast<TObject*>(&source));
     return;
@@ -61,25 +61,39 @@ void CopyTo32(TBitmap& source, TBitmap32& to) {
 
 }  // namespace
 
-bool ResampleStrip(TBitmap& source, int width, int height, bool mirror, TBitmap& out) {
+bool ResampleStrip(TBitmap& source, int width, int height, bool mirror, TBitmap& out, TStripScratch* scratch) {
   try {
-    TBitmap32 from;
-    CopyTo32(source, from);
     if (width <= 0 || height <= 0) {
       out.SetSize(std::max(width, 0), std::max(height, 0));
       return true;
     }
-    TBitmap32 to;
+    TStripScratch own;
+    TStripScratch& work = scratch ? *scratch : own;
+    TCustomBitmap32& to = work.Strip;
     to.SetSize(width, height);
     if (to.Width() != width || to.Height() != height) throw std::bad_alloc();
+    TCustomBitmap32& from = work.Source;
+    CopyTo32(source, from);
     if (!from.Empty()) {
       TKernelResampler resampler;
       resampler.SetKernel(std::make_unique<TLanczosKernel>());
       ResampleTransfer(&to, to.BoundsRect(), to.BoundsRect(), &from, from.BoundsRect(), &resampler, dmOpaque,
                        nullptr);
-      if (mirror) to.FlipHorz();
+    } else {
+      to.Clear(0xFF000000u);
     }
-    to.AssignTo(static_cast<TObject*>(&out));
+    // The mirror is taken in the copy out: one pass over the strip instead of two.
+    out.SetPixelFormat(pf32bit);
+    out.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+      const TColor32* row = to.ScanLine(y);
+      auto* dst = reinterpret_cast<TColor32*>(out.ScanLine(y));
+      if (mirror) {
+        std::reverse_copy(row, row + width, dst);
+      } else {
+        std::copy(row, row + width, dst);
+      }
+    }
     return true;
   } catch (const std::exception&) {
     // Pixels that cannot be had (a size the memory or the picture library

@@ -2,6 +2,8 @@
 // The strip picture of a profile beside the plan: the radargram picture
 // resampled to the strip panel's scale, free of the window.
 
+#include "raster/bitmap32.h"
+
 #include <cstdint>
 
 class TBitmap;
@@ -20,7 +22,17 @@ TStripSize StripImageSize(int w, int h, long double k, long double c, long doubl
 // The widest and tallest strip built.
 inline constexpr int64_t kMaxStripPixels = 32000;
 
+// The 32-bit working pictures of a rebuild, kept by whoever rebuilds strips
+// again and again: a picture of the size it had last time is not allocated
+// (and filled) anew, which for a long profile costs most of a resample.
+struct TStripScratch {
+  TCustomBitmap32 Source;
+  TCustomBitmap32 Strip;
+};
+
 // source resampled into out at width x height with the Lanczos kernel of width
-// 3, mirrored left to right when mirror. False, out emptied, when a picture
-// of that size cannot be made (out of memory).
-bool ResampleStrip(TBitmap& source, int width, int height, bool mirror, TBitmap& out);
+// 3, mirrored left to right when mirror, through scratch (nullptr: pictures of
+// its own). False, out emptied, when a picture of that size cannot be made
+// (out of memory).
+bool ResampleStrip(TBitmap& source, int width, int height, bool mirror, TBitmap& out,
+                   TStripScratch* scratch = nullptr);

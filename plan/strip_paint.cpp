@@ -2,6 +2,7 @@
 // strip picture at the strips' scale, drawing it in its row of the paint box,
 // the strip layout, the depth scroll and the fold button of the left panel.
 
+#include "plan/plan_paint_cache.h"
 #include "plan/project_form.h"
 #include "plan/strip_image.h"
 
@@ -71,7 +72,8 @@ public:
     const int width = static_cast<int>(std::max<int64_t>(size.Width, 0));
     const int height = static_cast<int>(std::max<int64_t>(size.Height, 0));
     TBitmap empty;
-    if (!ResampleStrip(source ? *source : empty, width, height, p_.isFlipHorz(), *p_.BmpAfterZoom)) {
+    if (!ResampleStrip(source ? *source : empty, width, height, p_.isFlipHorz(), *p_.BmpAfterZoom,
+                       &form_.planPaintCache_->Strips)) {
       Message();
       Empty(0);
       return false;
