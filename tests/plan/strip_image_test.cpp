@@ -66,6 +66,25 @@ TEST(StripImage, MirrorTurnsTheColumnsAround) {
   for (int x : {0, 17, 59}) EXPECT_EQ(mirrored.Canvas()->Pixels(59 - x, 5), straight.Canvas()->Pixels(x, 5)) << x;
 }
 
+TEST(StripImage, KeptWorkingPicturesLeaveNothingBehind) {
+  RasterLibraryStartup();
+  auto indexed = Indexed(true);
+  TBitmap fresh;
+  ASSERT_TRUE(ResampleStrip(*indexed, 31, 11, true, fresh));
+  // A scratch used by a larger and a smaller picture before.
+  TStripScratch scratch;
+  TBitmap other, reused;
+  auto large = Indexed(false);
+  large->SetSize(90, 30);
+  ASSERT_TRUE(ResampleStrip(*large, 80, 40, false, other, &scratch));
+  ASSERT_TRUE(ResampleStrip(*indexed, 5, 3, false, other, &scratch));
+  ASSERT_TRUE(ResampleStrip(*indexed, 31, 11, true, reused, &scratch));
+  ASSERT_EQ(reused.Width(), 31);
+  ASSERT_EQ(reused.Height(), 11);
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 31; ++x) ASSERT_EQ(reused.Canvas()->Pixels(x, y), fresh.Canvas()->Pixels(x, y)) << x << "," << y;
+}
+
 TEST(StripImage, SizeAndProjection) {
   // 100 x 40 at k 0.5, c 1, zoom x U 2000: half the columns of k, half the rows.
   const TStripSize s = StripImageSize(100, 40, 0.5L, 1, 2000);
