@@ -1,6 +1,6 @@
 // The plan of a project window redrawn into a 1600 x 900 bitmap with the view
 // unchanged: many sites and arrows with their markers; the same under a large
-// background picture with GPS tracks of 30000 points; one Zoom In with that
+// background picture with four depth slices and GPS tracks of 30000 points; one Zoom In with that
 // background; and the strips beside the plan: one strip rebuilt from a
 // 30000-trace picture against a plain Lanczos resample of the same picture to
 // the same size, and seven built strips repainted.
@@ -18,6 +18,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
+#include "project/scan.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "raster/bitmap32.h"
@@ -114,6 +115,18 @@ struct TPlanBench {
     project->MashtabBMPplane = 0.1L;
     project->XReper = 100;
     project->YReper = 2600;
+    // Four visible depth slices of 1000 x 1000 pixels, two of them with
+    // transparency, each 40 x 40 m.
+    for (int k = 0; k < 4; ++k) {
+      const QString name = QDir(dir.path()).filePath(
+          QStringLiteral("SLICE_X=%1_Y=%2_Z=100_W=4000_H=4000_.png").arg(2000 + k * 9000).arg(18000));
+      TScan* scan = project->GetScan(project->AddScan(name));
+      scan->ScanBMP = std::make_unique<TBitmap32>();
+      scan->ScanBMP->SetSize(1000, 1000);
+      scan->ScanBMP->Clear(k % 2 == 0 ? 0xFF3060A0u : 0x8060A030u);
+      scan->ScanBMPAutoSize = std::make_unique<TBitmap32>();
+      scan->Visible = true;
+    }
     TSite* site = project->GetSite(1);
     for (int i = 0; i < 50; ++i) {
       TProfile* p = site->Profile(i);
