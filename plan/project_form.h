@@ -16,6 +16,7 @@
 // controls and its project, which it frees when it is destroyed.
 // User-interface thread only.
 
+#include "plan/kml_export.h"
 #include "plan/plan_geometry.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
@@ -29,6 +30,8 @@
 #include <memory>
 #include <vector>
 
+class TAction;
+class TActionList;
 class TBitmap;
 class TButton;
 struct TPlanPaintCache;
@@ -40,6 +43,7 @@ class TMenuItem;
 class TPanel;
 class TPopupMenu;
 class TProgressPanel;
+class TSaveDialog;
 class TScrollBox;
 class TSplitter;
 class TToolButton;
@@ -141,8 +145,8 @@ public:
   void AddProfile() override {}
   void SaveProfile(bool) override {}
   void ExportToDXF() override {}
-  void ExportToKML() override {}
-  void ExportMarkersToCSV() override {}
+  void ExportToKML() override;
+  void ExportMarkersToCSV() override;
   void New3dModel() override { New3dModelActionExecute(this); }
   void RepaintSelectedSite() override;
   void FocusPlanChart() override;
@@ -261,6 +265,26 @@ public:
   int32_t MoveIndxProfObj = -1;
   int32_t MoveIndxSelObj = -1;
 
+  // ---- actions -----------------------------------------------------------------------------
+  TActionList* ActionList1 = nullptr;
+  TAction* ZoomMinus = nullptr;
+  TAction* ZoomPlus = nullptr;
+  TAction* ZoomX = nullptr;
+  TAction* ZoomY = nullptr;
+  TAction* ZoomXY = nullptr;
+  TAction* ZoomCenter = nullptr;
+  TAction* AxisSeriesResize = nullptr;
+  TAction* ExportToEMFaction = nullptr;
+  TAction* ExportToDXFAction = nullptr;
+  TAction* NewReportAction = nullptr;
+  TAction* TreeDelAction = nullptr;
+  TAction* TreeSetEtalonAction = nullptr;
+  TAction* TreeReloadProfileAction = nullptr;
+  TAction* OpenInTalvornAction = nullptr;
+  TAction* ChangeallToolsasEtalonAction = nullptr;
+  TAction* TreeVisibleAction = nullptr;
+  TAction* OpenInExplorerAction = nullptr;
+
   // ---- controls ----------------------------------------------------------------------------
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* SitesMenu = nullptr;
@@ -328,7 +352,15 @@ public:
   // so that this header needs no complete type).
   std::shared_ptr<TPlanPaintCache> planPaintCache_;
 
+  // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
+  // The project's geographic frame (may store the origin it computes).
+  TGeoFrame GetGeoOrigin();
+  // The KMZ save dialog, made on first use; the CSV export borrows it.
+  TSaveDialog* KmlSaveDialog();
+  TSaveDialog* SaveDialogKML = nullptr;
+
 private:
+  void CreateActions();
   void CreateControls();
   void CreateMenus();
   void SetPlanAxes(const TPlanRange& range);
