@@ -3,6 +3,7 @@
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
+#include "plan/property_export_dxf_form.h"
 #include "platform/ui/actions.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
@@ -24,6 +25,7 @@
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/progress_panel.h"
+#include "project/program_startup.h"
 #include "project/project_file.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -410,6 +412,7 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
 
 bool TProjectForm::isSavedChangeFiles() {
   if (!VandrelProject) return true;
+  if (Application && Application->ClosingForSignal()) return SaveChangesUnattended();
   bool result = true;
   const QString list = ChangedFilesList(*VandrelProject);
   if (!list.isEmpty()) {
@@ -432,6 +435,25 @@ bool TProjectForm::isSavedChangeFiles() {
     }
   }
   return result;
+}
+
+bool TProjectForm::SaveChangesUnattended() {
+  // Every message of the saves goes to the standard error instead of a box.
+  TUnattendedMessages unattended;
+  bool result = true;
+  if (!ChangedFilesList(*VandrelProject).isEmpty() && !SaveChangedDataFiles()) result = false;
+  if (!VandrelProject->isChange) return result;
+  if (FisNewPrj) {
+    // Never named: it goes into the project folder under the window's name,
+    // beside (never over) a file of that name.
+    const QString folder = IncludeTrailingPathDelimiter(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
+    ForceDirectories(folder);
+    const QString name = ChangeFileExt(ExtractFileName(Text()), QString());
+    QString target = folder + name + QStringLiteral(".mpsgpr");
+    for (int n = 2; FileExists(target); ++n) target = folder + name + QStringLiteral("_%1.mpsgpr").arg(n);
+    SetText(target);
+  }
+  return ProjectSave(false, false) && result;
 }
 
 bool TProjectForm::SaveChangedDataFiles() {
@@ -507,6 +529,8 @@ void TProjectForm::FormDestroy(TObject*) {
     project->FreeObjects();
     project->Free();
   }
+  // The main window must not keep a window that is going.
+  ProjectWindowHost().ProjectWindowClosed(this);
 }
 
 // ---- project file ----------------------------------------------------------------------------
@@ -1187,4 +1211,6 @@ IProjectWindowCommands* TProjectFormFactory::CreateProjectWindow(TForm* owner) {
 void RegisterProjectForms() {
   static TProjectFormFactory factory;
   SetProjectWindowFactory(&factory);
+  // The DXF options dialog is made once, with the start-up's other dialogs.
+  RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
 }
