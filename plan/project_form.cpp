@@ -412,7 +412,13 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
 
 bool TProjectForm::isSavedChangeFiles() {
   if (!VandrelProject) return true;
-  if (Application && Application->ClosingForSignal()) return SaveChangesUnattended();
+  std::fprintf(stderr, "DEBUGCHANGE %d %d\n", int(VandrelProject->isChange), int(ChangedFilesList(*VandrelProject).isEmpty()));
+  if (Application && Application->ClosingForSignal()) {
+    // A file being read (its progress lets the signal in) is still as it was
+    // on disk: nothing to save, and a half-read project must not be written.
+    if (readingFile_) return true;
+    return SaveChangesUnattended();
+  }
   bool result = true;
   const QString list = ChangedFilesList(*VandrelProject);
   if (!list.isEmpty()) {
@@ -538,6 +544,11 @@ void TProjectForm::FormDestroy(TObject*) {
 bool TProjectForm::ProjectOpen(const QString& fileName) {
   if (!VandrelProject) return false;
   TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
+  readingFile_ = true;
+  struct TReadEnd {
+    bool& reading;
+    ~TReadEnd() { reading = false; }
+  } end{readingFile_};
   return file.ProjectOpen(fileName);
 }
 

@@ -364,6 +364,8 @@ private:
 
   TPlanTransform transform_;
   bool transformValid_ = false;
+  // A project file is being read.
+  bool readingFile_ = false;
 };
 
 // The maker of project windows that the planning program registers.

@@ -208,7 +208,11 @@ IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
 void TViviraMainForm::OpenPoject(const QString& fileName) {
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window) return;
-  if (!window->ProjectOpen(fileName)) window->Close();
+  if (window->ProjectOpen(fileName)) return;
+  // Nothing was read: the window holds nothing of the user's, and closing it
+  // must not offer to write it over the file that could not be read.
+  if (TVandrelProject* project = window->Project()) project->isChange = false;
+  window->Close();
 }
 
 void TViviraMainForm::CreateActionExecute(TObject* Sender) {

@@ -149,18 +149,48 @@ TEST_F(RealProjectWindows, ANewProjectsDxfExportUsesAndKeepsTheStoredFolder) {
             root.filePath(QStringLiteral("elsewhere/")));
 }
 
-// A project file of one site, "North", without profiles.
-bool WriteOneSiteProject(const QString& path) {
+// A project file of one site, "North"; with a reference profile, its data
+// file (which does not exist).
+bool WriteOneSiteProject(const QString& path, const QString& lostProfile = {}) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  const QString text = QStringLiteral(
+  QString text = QStringLiteral(
       "[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
       "[SITE]\r\nINDX=0\r\nTITLE=North\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=-1\r\nSPEEDLIGHTFORALL=0\r\n"
-      "ETALONFILENAME=\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
-      "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n");
+      "ETALONFILENAME=%1\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
+      "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n")
+                     .arg(lostProfile);
+  if (!lostProfile.isEmpty()) text += QStringLiteral("[PROFILE]\r\nFILENAME=%1\r\n").arg(lostProfile);
   file.write("\xFF\xFE");
   file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
   return true;
+}
+
+QByteArray Bytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file that cannot be read leaves no window, and closing that window does
+// not offer to write a blank project over the file.
+TEST_F(RealProjectWindows, AProjectThatCannotBeReadClosesWithoutOfferingToWriteOverIt) {
+  const QString broken = root.filePath(QStringLiteral("broken.mpsgpr"));
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a project");
+  }
+  TViviraMainForm& main = Start();
+  main.Show();
+  TDialogScript::QueueAnswer(mrOk);
+  main.OpenPoject(broken);
+  Application->ProcessMessages();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+  EXPECT_EQ(shown[0].Text, QStringLiteral("Wrong file format"));
+  EXPECT_TRUE(main.ProjectWindows().empty());
+  EXPECT_EQ(main.MDIChildCount(), 0);
+  EXPECT_EQ(Bytes(broken), QByteArray("not a project"));
 }
 
 // The number of sites a project file holds.
@@ -201,17 +231,10 @@ TEST_F(SignalledProgram, AnOpenedProjectIsNotChangedAndEndsWithoutAQuestion) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Caption(), north);
   EXPECT_FALSE(window->VandrelProject->isChange) << "opening a project changes nothing";
-  QByteArray before;
-  {
-    QFile file(north);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    before = file.readAll();
-  }
+  const QByteArray before = Bytes(north);
   Signal();
   EXPECT_TRUE(TDialogScript::Shown().empty());
-  QFile after(north);
-  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-  EXPECT_EQ(after.readAll(), before) << "an unchanged project is not written";
+  EXPECT_EQ(Bytes(north), before) << "an unchanged project is not written";
   EXPECT_EQ(main.ReopenFiles().value(0), north);
 }
 
@@ -248,9 +271,7 @@ TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
   Signal();
   EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
   EXPECT_EQ(SitesInFile(north), 2) << "the opened project kept its new site";
-  QFile kept(older);
-  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-  EXPECT_EQ(kept.readAll(), QByteArray("older"));
+  EXPECT_EQ(Bytes(older), QByteArray("older"));
   const QString beside = ChangeFileExt(older, QString()) + QStringLiteral("_2.mpsgpr");
   EXPECT_EQ(SitesInFile(beside), 1);
   EXPECT_EQ(blank->Caption(), beside);
@@ -258,6 +279,30 @@ TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
   EXPECT_FALSE(blank->VandrelProject->isChange);
   EXPECT_TRUE(main.ReopenFiles().contains(north));
   EXPECT_TRUE(main.ReopenFiles().contains(beside));
+}
+
+// The signal arrives while a project is read (its dialogs and progress serve
+// the message loop): the program ends without a question, and the half-read
+// project is not written over its file.
+TEST_F(SignalledProgram, ASignalWhileAProjectIsReadLeavesItsFileAsItWas) {
+  const QString north = root.filePath(QStringLiteral("north.mpsgpr"));
+  ASSERT_TRUE(WriteOneSiteProject(north, root.filePath(QStringLiteral("gone.dezo"))));
+  const QByteArray before = Bytes(north);
+  TViviraMainForm& main = Start();
+  main.Show();
+  Application->Initialize();
+  bool signalled = false;
+  // The lost-file dialog is open when the signal comes; then it is cancelled.
+  TDialogScript::QueueModal([&](TForm&) {
+    raise(SIGTERM);
+    signalled = ProcessMessagesUntil([] { return Application->Terminated(); });
+  });
+  main.OpenPoject(north);
+  EXPECT_TRUE(signalled) << "the program did not end";
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+  EXPECT_EQ(shown[0].Kind, dkModal);
+  EXPECT_EQ(Bytes(north), before);
 }
 
 }  // namespace planning_main_window_test
