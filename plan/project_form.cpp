@@ -412,7 +412,6 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
 
 bool TProjectForm::isSavedChangeFiles() {
   if (!VandrelProject) return true;
-  std::fprintf(stderr, "DEBUGCHANGE %d %d\n", int(VandrelProject->isChange), int(ChangedFilesList(*VandrelProject).isEmpty()));
   if (Application && Application->ClosingForSignal()) {
     // A file being read (its progress lets the signal in) is still as it was
     // on disk: nothing to save, and a half-read project must not be written.
