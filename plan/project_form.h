@@ -86,6 +86,11 @@ public:
   // Saves every changed data file once; false when one could not be written
   // (its flags stay and a message names it).
   bool SaveChangedDataFiles();
+  // isSavedChangeFiles while the program ends on a termination signal, when
+  // nobody answers a question: saves what Yes would save, a project never
+  // named into the project folder under the window's name; false when
+  // something could not be written (the window stays open).
+  bool SaveChangesUnattended();
 
   // ---- plan view ------------------------------------------------------------------------
   void CalcProjectExtents();
@@ -377,6 +382,8 @@ private:
 
   TPlanTransform transform_;
   bool transformValid_ = false;
+  // A project file is being read.
+  bool readingFile_ = false;
 };
 
 // The maker of project windows that the planning program registers.
@@ -385,5 +392,6 @@ public:
   IProjectWindowCommands* CreateProjectWindow(TForm* owner) override;
 };
 
-// Registers the maker of project windows (once, for the program's run).
+// Registers the maker of project windows and, among the start-up's forms, the
+// DXF options dialog (once, for the program's run).
 void RegisterProjectForms();
