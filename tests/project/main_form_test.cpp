@@ -486,7 +486,9 @@ TEST_F(MainWindow, TheMenusShowAPictureOfEveryCommandAndTheToolBarTheLogo) {
   std::set<std::vector<TColor>> pictures;
   for (int c = 0; c < MainCommandCount; ++c) {
     const int index = main.Actions[c]->ImageIndex();
-    if (const TMenuItem* item = main.CommandItems[c]) EXPECT_EQ(item->ImageIndex(), index) << "command " << c;
+    if (const TMenuItem* item = main.CommandItems[c]) {
+      EXPECT_EQ(item->ImageIndex(), index) << "command " << c;
+    }
     ASSERT_GE(index, 0) << "command " << c << " shows no picture";
     ASSERT_LT(index, images->Count()) << "command " << c;
     const std::vector<TColor> overWhite = PictureOver(*images, index, clWhite);
