@@ -5,6 +5,7 @@
 #include "plan/plan_windows.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
+#include "platform/ui/actions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
@@ -167,6 +168,7 @@ void TProjectForm::CreateControls() {
     b->SetGrouped(true);
   SelectToolButton->SetDown(true);
   OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton);
+  CreateEMFExport(toolBar);
 
   cbMarkColor = new TComboBox(this);
   cbMarkColor->SetName(QStringLiteral("cbMarkColor"));
@@ -598,6 +600,7 @@ void TProjectForm::UpdateAction() {
                                  TProjectWindowAction::ZoomAtWidth, TProjectWindowAction::ZoomAtHeight,
                                  TProjectWindowAction::ZoomAtScreen, TProjectWindowAction::ChartAxisResize})
     SetActionEnabled(a, anySite);
+  ExportToEMFaction->SetEnabled(anySite);
   const TSite* site = VandrelProject->SelectedSite();
   const bool profile = site && site->SelectedProfileIndex >= 0 && site->SelectedProfileIndex < site->ProfilesCount();
   for (TProjectWindowAction a : {TProjectWindowAction::ZoomAtSelected, TProjectWindowAction::AddSurfaceMarker,

@@ -26,19 +26,24 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class TAction;
 class TBitmap;
 class TComboBox;
 class TDrawPanel;
 class TLabel;
 class TMainMenu;
 class TMenuItem;
+class TMetafile;
 class TPanel;
 class TPopupMenu;
 class TProgressPanel;
+class TSaveDialog;
 class TScrollBox;
 class TSplitter;
+class TToolBar;
 class TToolButton;
 class TTreeView;
 
@@ -309,6 +314,16 @@ public:
   TComboBox* cbGRP = nullptr;
   TComboBox* cbMarkColor = nullptr;
   TProgressPanel* FProgressPanel = nullptr;
+
+  // ---- the plan as an enhanced metafile (emf_export.cpp) -------------------------------
+  TAction* ExportToEMFaction = nullptr;
+  TToolButton* ExportToEMFButton = nullptr;
+  TSaveDialog* SaveDialogEMF = nullptr;
+  void CreateEMFExport(TToolBar* toolBar);
+  // The plan chart as it paints itself now, recorded at (0, 0) over its client area.
+  std::unique_ptr<TMetafile> PaintChartToMetafile();
+  // Asks for a file and writes the plan into it (an existing file is replaced).
+  void ExportToEMFactionExecute(TObject* Sender);
 
 private:
   void CreateControls();
