@@ -10,6 +10,7 @@
 #include "engine3d/number_lists.h"
 #include "engine3d/persistent_classes.h"
 #include "engine3d/stage_log.h"
+#include "engine3d/texture_images.h"
 #include "engine3d/vector_geometry_feature.h"
 #include "engine3d/vector_lists.h"
 
@@ -64,6 +65,7 @@ const TEngineUnit kUnits[] = {
     {12, "images", Nothing, Nothing},
     {13, "coordinates", RegisterCoordinatesClasses, Nothing},
     {14, "multitexture", MultitextureUnitInitialization, Nothing},
+    {15, "textures", TextureUnitInitialization, TextureUnitFinalization},
     {17, "platform context", GLWin32ContextUnitInitialization, GLWin32ContextUnitFinalization},
 };
 

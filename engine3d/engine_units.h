@@ -18,8 +18,9 @@
 //   12     images: nothing
 //   13     coordinates: TGLCoordinates2, 3 and 4 registered
 //   14     multitexture: contexts create TGLMultitextureCoordinator
+//   15     textures: the four texture-image classes and ".bmp" -> TBitmap
 //   17     platform context: TGLWin32Context registered
-// Steps 15 and 16 (textures, materials) have no unit to run. EngineStartupTrace
+// Step 16 (materials) has no unit to run. EngineStartupTrace
 // lists the steps run, "N unit".
 // EngineStartServiceContext starts the service thread and its context; the
 // planning program calls it once its application object is initialised.

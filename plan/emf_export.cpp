@@ -10,31 +10,15 @@
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/rtl/streams.h"
-#include "platform/ui/actions.h"
-#include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/metafile.h"
 #include "project/project_routines.h"
 
-RESOURCESTRING(SExportToEMFCaption, "Export To EMF");
 RESOURCESTRING(SExportToEMFTitle, "Export to EMF");
 
-void TProjectForm::CreateEMFExport(TToolBar* toolBar) {
-  ExportToEMFaction = new TAction(this);
-  ExportToEMFaction->SetName(QStringLiteral("ExportToEMFaction"));
-  ExportToEMFaction->SetCaption(LoadResString(SExportToEMFCaption));
-  ExportToEMFaction->SetHint(LoadResString(SExportToEMFCaption));
-  // Enabled by UpdateAction once the project has a site.
-  ExportToEMFaction->SetEnabled(false);
-  ExportToEMFaction->OnExecute = [this](TObject* Sender) { ExportToEMFactionExecute(Sender); };
-
-  ExportToEMFButton = new TToolButton(this);
-  ExportToEMFButton->SetName(QStringLiteral("ExportToEMFButton"));
-  ExportToEMFButton->SetParent(toolBar);
-  ExportToEMFButton->SetAction(ExportToEMFaction);
-
+void TProjectForm::CreateEMFExport() {
   SaveDialogEMF = new TSaveDialog(this);
   SaveDialogEMF->SetName(QStringLiteral("SaveDialogEMF"));
   SaveDialogEMF->SetTitle(LoadResString(SExportToEMFTitle));

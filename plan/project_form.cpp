@@ -3,9 +3,10 @@
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
+#include "platform/ui/actions.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
-#include "platform/ui/actions.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
@@ -33,6 +34,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -84,22 +87,75 @@ QString StripAmpersands(const QString& caption) {
 
 TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   SetFormStyle(fsMDIChild);
-  SetName(QStringLiteral("ProjectForm"));
   SetBounds(0, 0, 1000, 680);
+  CreateActions();
   CreateControls();
   CreateMenus();
   OnCreate = [this](TObject*) { StartCreate(); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
   OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+  OnResize = [this](TObject*) { FProgressPanel->SetPositionProgressPanel(Width()); };
 }
 
 TProjectForm::~TProjectForm() = default;
+
+void TProjectForm::CreateActions() {
+  ActionList1 = new TActionList(this);
+  ActionList1->SetName(QStringLiteral("ActionList1"));
+  const auto action = [this](const QString& name, const QString& caption, const QString& hint,
+                             std::function<void(TObject*)> execute) {
+    auto* a = new TAction(this);
+    a->SetName(name);
+    a->SetCaption(caption);
+    a->SetHint(hint);
+    a->SetActionList(ActionList1);
+    a->OnExecute = std::move(execute);
+    return a;
+  };
+  // The plan actions show their names as captions and what they do as hints.
+  ZoomMinus = action(QStringLiteral("ZoomMinus"), QStringLiteral("ZoomMinus"), QStringLiteral("Zoom Out"),
+                     [this](TObject* Sender) { ZoomMinusExecute(Sender); });
+  ZoomPlus = action(QStringLiteral("ZoomPlus"), QStringLiteral("ZoomPlus"), QStringLiteral("Zoom In"),
+                    [this](TObject* Sender) { ZoomPlusExecute(Sender); });
+  ZoomX = action(QStringLiteral("ZoomX"), QStringLiteral("ZoomX"), QStringLiteral("Zoom at Width"),
+                 [this](TObject* Sender) { ZoomXExecute(Sender); });
+  ZoomY = action(QStringLiteral("ZoomY"), QStringLiteral("ZoomY"), QStringLiteral("Zoom at Height"),
+                 [this](TObject* Sender) { ZoomYExecute(Sender); });
+  ZoomXY = action(QStringLiteral("ZoomXY"), QStringLiteral("ZoomXY"), QStringLiteral("Zoom at Screen"),
+                  [this](TObject* Sender) { ZoomXYExecute(Sender); });
+  ZoomCenter = action(QStringLiteral("ZoomCenter"), QStringLiteral("ZoomCenter"), QStringLiteral("Zoom at Selected"),
+                      [this](TObject* Sender) { ZoomCenterExecute(Sender); });
+  AxisSeriesResize = action(QStringLiteral("AxisSeriesResize"), QStringLiteral("AxisSeriesResize"),
+                            QStringLiteral("Chart Axis Resize"), [this](TObject* Sender) { ResizeAxisMenuClick(Sender); });
+  ExportToEMFaction = action(QStringLiteral("ExportToEMFaction"), QStringLiteral("Export To EMF"),
+                             QStringLiteral("Export To EMF"),
+                             [this](TObject* Sender) { ExportToEMFactionExecute(Sender); });
+  ExportToDXFAction = action(QStringLiteral("ExportToDXFAction"), QStringLiteral("Export To DXF"),
+                             QStringLiteral("Export To DXF"), nullptr);
+  NewReportAction = action(QStringLiteral("NewReportAction"), QStringLiteral("New"), QStringLiteral("New report"),
+                           [this](TObject* Sender) { NewReportActionExecute(Sender); });
+  TreeDelAction = action(QStringLiteral("TreeDelAction"), QStringLiteral("Delete"), QStringLiteral("Delete"), nullptr);
+  TreeSetEtalonAction = action(QStringLiteral("TreeSetEtalonAction"), QStringLiteral("Set as Etalon"),
+                               QStringLiteral("Set as Etalon"), nullptr);
+  TreeReloadProfileAction =
+      action(QStringLiteral("TreeReloadProfileAction"), QStringLiteral("Reload"), QStringLiteral("Reload"), nullptr);
+  OpenInTalvornAction = action(QStringLiteral("OpenInTalvornAction"), LoadResString(SOpenInTalvorn),
+                               LoadResString(SOpenInTalvorn), nullptr);
+  ChangeallToolsasEtalonAction =
+      action(QStringLiteral("ChangeallToolsasEtalonAction"), QStringLiteral("Batch processing, all as selected"),
+             QStringLiteral("Batch processing, all as selected"), nullptr);
+  TreeVisibleAction =
+      action(QStringLiteral("TreeVisibleAction"), QStringLiteral("Show/Hide"), QStringLiteral("Show/Hide"), nullptr);
+  OpenInExplorerAction = action(QStringLiteral("OpenInExplorerAction"), QStringLiteral("Open in Explorer"),
+                                QStringLiteral("Open in Explorer"), nullptr);
+}
 
 void TProjectForm::CreateControls() {
   FProgressPanel = new TProgressPanel(this);
   FProgressPanel->SetName(QStringLiteral("ProgressPanel"));
   FProgressPanel->SetParent(this);
+  FProgressPanel->SetPositionProgressPanel(Width());
   FProgressPanel->HideProgress();
 
   LeftPanel = NewPanel(this, this, QStringLiteral("LeftPanel"), alLeft, 322);
@@ -143,21 +199,18 @@ void TProjectForm::CreateControls() {
     b->SetCaption(hint);
     return b;
   };
-  ZoomMinusButton = button(QStringLiteral("ZoomMinusButton"), QStringLiteral("Zoom Out"), tbsButton);
-  ZoomMinusButton->OnClick = [this](TObject* Sender) { ZoomMinusExecute(Sender); };
-  ZoomPlusButton = button(QStringLiteral("ZoomPlusButton"), QStringLiteral("Zoom In"), tbsButton);
-  ZoomPlusButton->OnClick = [this](TObject* Sender) { ZoomPlusExecute(Sender); };
-  ZoomXButton = button(QStringLiteral("ZoomXButton"), QStringLiteral("Zoom at Width"), tbsButton);
-  ZoomXButton->OnClick = [this](TObject* Sender) { ZoomXExecute(Sender); };
-  ZoomYButton = button(QStringLiteral("ZoomYButton"), QStringLiteral("Zoom at Height"), tbsButton);
-  ZoomYButton->OnClick = [this](TObject* Sender) { ZoomYExecute(Sender); };
-  ZoomXYButton = button(QStringLiteral("ZoomXYButton"), QStringLiteral("Zoom at Screen"), tbsButton);
-  ZoomXYButton->OnClick = [this](TObject* Sender) { ZoomXYExecute(Sender); };
-  ZoomCenterButton = button(QStringLiteral("ZoomCenterButton"), QStringLiteral("Zoom at Selected"), tbsButton);
-  ZoomCenterButton->OnClick = [this](TObject* Sender) { ZoomCenterExecute(Sender); };
-  AxisSeriesResizeButton =
-      button(QStringLiteral("AxisSeriesResizeButton"), QStringLiteral("Chart Axis Resize"), tbsButton);
-  AxisSeriesResizeButton->OnClick = [this](TObject* Sender) { ResizeAxisMenuClick(Sender); };
+  const auto actionButton = [&](const QString& name, TAction* a) {
+    TToolButton* b = button(name, a->Hint(), tbsButton);
+    b->SetAction(a);
+    return b;
+  };
+  ZoomMinusButton = actionButton(QStringLiteral("ZoomMinusButton"), ZoomMinus);
+  ZoomPlusButton = actionButton(QStringLiteral("ZoomPlusButton"), ZoomPlus);
+  ZoomXButton = actionButton(QStringLiteral("ZoomXButton"), ZoomX);
+  ZoomYButton = actionButton(QStringLiteral("ZoomYButton"), ZoomY);
+  ZoomXYButton = actionButton(QStringLiteral("ZoomXYButton"), ZoomXY);
+  ZoomCenterButton = actionButton(QStringLiteral("ZoomCenterButton"), ZoomCenter);
+  AxisSeriesResizeButton = actionButton(QStringLiteral("AxisSeriesResizeButton"), AxisSeriesResize);
   SelectToolButton = button(QStringLiteral("SelectToolButton"), QStringLiteral("Select"), tbsCheck);
   AddObjectMarkerToolButton =
       button(QStringLiteral("AddObjectMarkerToolButton"), QStringLiteral("Add object marker"), tbsCheck);
@@ -168,7 +221,9 @@ void TProjectForm::CreateControls() {
     b->SetGrouped(true);
   SelectToolButton->SetDown(true);
   OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton);
-  CreateEMFExport(toolBar);
+  OpenInTalvornToolButton->SetAction(OpenInTalvornAction);
+  ExportToEMFButton = actionButton(QStringLiteral("ExportToEMFButton"), ExportToEMFaction);
+  CreateEMFExport();
 
   cbMarkColor = new TComboBox(this);
   cbMarkColor->SetName(QStringLiteral("cbMarkColor"));
@@ -191,6 +246,13 @@ void TProjectForm::CreateControls() {
 
   Chart = NewAxisChart(this, ChartPanel, QStringLiteral("Chart"));
   Chart->SetAlign(alClient);
+  Chart->SetColor(clWhite);
+  // Label bands of a fixed width: the plot keeps its place whatever the
+  // ranges, so a view set for the plot's size keeps its scale.
+  Chart->LeftAxis()->SetLabelsSize(56);
+  Chart->RightAxis()->SetVisible(true);
+  Chart->RightAxis()->SetLabels(true);
+  Chart->RightAxis()->SetLabelsSize(56);
   Chart->TopAxis()->SetMinMax(-1, 11);
   Chart->BottomAxis()->SetMinMax(-1, 11);
   Chart->LeftAxis()->SetMinMax(-6, 6);
@@ -264,8 +326,7 @@ void TProjectForm::CreateMenus() {
   ReportsMenu = NewItem(this, root, QStringLiteral("Reports"), QStringLiteral("ReportsMenu"));
   ReportsMenu->SetGroupIndex(150);
   TMenuItem* newReport = NewItem(this, ReportsMenu, QStringLiteral("New"));
-  newReport->SetHint(QStringLiteral("New report"));
-  newReport->OnClick = [this](TObject* Sender) { NewReportActionExecute(Sender); };
+  newReport->SetAction(NewReportAction);
   NewItem(this, ReportsMenu, QStringLiteral("-"));
 
   D3ViewMenu = NewItem(this, root, QStringLiteral("3D View"), QStringLiteral("D3ViewMenu"));
@@ -284,12 +345,16 @@ void TProjectForm::CreateMenus() {
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
   TMenuItem* popup = PopupMenu1->Items();
-  for (const char* caption : {"Show/Hide", "Show all", "Hide all", "Visible Channal 0", "Visible Channal 1", "-",
-                              "Delete", "Set as Etalon"})
+  NewItem(this, popup, QString())->SetAction(TreeVisibleAction);
+  for (const char* caption : {"Show all", "Hide all", "Visible Channal 0", "Visible Channal 1", "-"})
     NewItem(this, popup, QString::fromLatin1(caption));
+  NewItem(this, popup, QString())->SetAction(TreeDelAction);
+  NewItem(this, popup, QString())->SetAction(TreeSetEtalonAction);
   MoveToItem = NewItem(this, popup, QStringLiteral("Move to"), QStringLiteral("MoveToItem"));
-  for (const char* caption : {"Reload", "Open in Explorer", "Open In Talvorn", "Batch processing, all as selected"})
-    NewItem(this, popup, QString::fromLatin1(caption));
+  NewItem(this, popup, QString())->SetAction(TreeReloadProfileAction);
+  NewItem(this, popup, QString())->SetAction(OpenInExplorerAction);
+  NewItem(this, popup, QString())->SetAction(OpenInTalvornAction);
+  NewItem(this, popup, QString())->SetAction(ChangeallToolsasEtalonAction);
 }
 
 void TProjectForm::StartCreate() {
@@ -304,6 +369,15 @@ void TProjectForm::StartCreate() {
   AfterChangeZoom(host.iniZoom());
   FTopChartTraces->TopAxis()->SetTitle(LoadResString(STraces));
   SetSizeArrowGPS(2);
+  // The Sites menu carries the main window's own commands.
+  const std::pair<TMenuItem*, TShellAction> shellItems[] = {{AddSiteItem, TShellAction::AddSite},
+                                                            {CreateProfileItem, TShellAction::CreateProfile},
+                                                            {CreateCircleProfileItem, TShellAction::CreateCircleProfile},
+                                                            {OpenProfileItem, TShellAction::OpenProfile},
+                                                            {SaveProfileItem, TShellAction::SaveProfile}};
+  for (const auto& [item, which] : shellItems) {
+    if (TAction* a = host.ShellAction(which)) item->SetAction(a);
+  }
   EraserRect = Bounds(Chart->Left(), Chart->Top(), Chart->Width(), Chart->Height());
   TpCursorAction = 0;
   VandrelProject = new TVandrelProject(this);
@@ -321,8 +395,8 @@ void TProjectForm::StartCreate() {
   ChartArrowsHeight = Chart->Height();
   arColorIconsIndxTreeImg.assign(1, TColorIconsIndxTreeImg{});
   CreateSubMenuMoveTo();
-  OpenInTalvornToolButton->SetCaption(LoadResString(SOpenInTalvorn));
-  OpenInTalvornToolButton->SetHint(LoadResString(SOpenInTalvorn));
+  OpenInTalvornAction->SetCaption(LoadResString(SOpenInTalvorn));
+  OpenInTalvornAction->SetHint(LoadResString(SOpenInTalvorn));
   CalcPlanTransform();
 }
 
@@ -407,7 +481,7 @@ bool TProjectForm::SaveChangedDataFiles() {
       if (p->D2view && failed.contains(ExtractFileName(p->Settings()->GetFileName()))) p->D2view->SetNeedForSave(true);
     }
   }
-  MessageDlg(LoadResString(SDataFilesNotSaved).arg(QStringLiteral("\r\n") + failed.join(QStringLiteral("\r\n"))),
+  MessageDlg(Format(LoadResString(SDataFilesNotSaved), {QStringLiteral("\r\n") + failed.join(QStringLiteral("\r\n"))}),
              mtError, TMsgDlgButtons{mbOK}, 0);
   return false;
 }
@@ -576,36 +650,34 @@ void TProjectForm::ChangeSrollProc() {
 // ---- actions -------------------------------------------------------------------------------------
 
 void TProjectForm::SetActionEnabled(TProjectWindowAction action, bool enabled) {
-  TControl* control = nullptr;
   switch (action) {
-    case TProjectWindowAction::ZoomOut: control = ZoomMinusButton; break;
-    case TProjectWindowAction::ZoomIn: control = ZoomPlusButton; break;
-    case TProjectWindowAction::ZoomAtWidth: control = ZoomXButton; break;
-    case TProjectWindowAction::ZoomAtHeight: control = ZoomYButton; break;
-    case TProjectWindowAction::ZoomAtScreen: control = ZoomXYButton; break;
-    case TProjectWindowAction::ZoomAtSelected: control = ZoomCenterButton; break;
-    case TProjectWindowAction::ChartAxisResize: control = AxisSeriesResizeButton; break;
-    case TProjectWindowAction::AddObjectMarker: control = AddObjectMarkerToolButton; break;
-    case TProjectWindowAction::AddSurfaceMarker: control = AddSurfaceMarkerToolButton; break;
-    case TProjectWindowAction::DeleteMarker: control = DelMarkerToolButton; break;
+    case TProjectWindowAction::ZoomOut: ZoomMinus->SetEnabled(enabled); break;
+    case TProjectWindowAction::ZoomIn: ZoomPlus->SetEnabled(enabled); break;
+    case TProjectWindowAction::ZoomAtWidth: ZoomX->SetEnabled(enabled); break;
+    case TProjectWindowAction::ZoomAtHeight: ZoomY->SetEnabled(enabled); break;
+    case TProjectWindowAction::ZoomAtScreen: ZoomXY->SetEnabled(enabled); break;
+    case TProjectWindowAction::ZoomAtSelected: ZoomCenter->SetEnabled(enabled); break;
+    case TProjectWindowAction::ChartAxisResize: AxisSeriesResize->SetEnabled(enabled); break;
+    case TProjectWindowAction::AddObjectMarker: AddObjectMarkerToolButton->SetEnabled(enabled); break;
+    case TProjectWindowAction::AddSurfaceMarker: AddSurfaceMarkerToolButton->SetEnabled(enabled); break;
+    case TProjectWindowAction::DeleteMarker: DelMarkerToolButton->SetEnabled(enabled); break;
   }
-  if (control) control->SetEnabled(enabled);
-  if (action == TProjectWindowAction::ChartAxisResize) ResizeAxisMenu->SetEnabled(enabled);
 }
 
 void TProjectForm::UpdateAction() {
   if (!VandrelProject) return;
   const bool anySite = VandrelProject->SitesCount() > 0;
-  for (TProjectWindowAction a : {TProjectWindowAction::ZoomOut, TProjectWindowAction::ZoomIn,
-                                 TProjectWindowAction::ZoomAtWidth, TProjectWindowAction::ZoomAtHeight,
-                                 TProjectWindowAction::ZoomAtScreen, TProjectWindowAction::ChartAxisResize})
-    SetActionEnabled(a, anySite);
-  ExportToEMFaction->SetEnabled(anySite);
+  for (TAction* a : {ExportToEMFaction, ExportToDXFAction, ZoomMinus, ZoomPlus, ZoomX, ZoomY, ZoomXY, AxisSeriesResize})
+    a->SetEnabled(anySite);
   const TSite* site = VandrelProject->SelectedSite();
   const bool profile = site && site->SelectedProfileIndex >= 0 && site->SelectedProfileIndex < site->ProfilesCount();
-  for (TProjectWindowAction a : {TProjectWindowAction::ZoomAtSelected, TProjectWindowAction::AddSurfaceMarker,
-                                 TProjectWindowAction::AddObjectMarker, TProjectWindowAction::DeleteMarker})
-    SetActionEnabled(a, profile);
+  ZoomCenter->SetEnabled(profile);
+  for (TToolButton* b : {AddSurfaceMarkerToolButton, AddObjectMarkerToolButton, DelMarkerToolButton})
+    b->SetEnabled(profile);
+  IProjectWindowHost& host = ProjectWindowHost();
+  for (TShellAction which : {TShellAction::SaveProfile, TShellAction::SaveProfileAs, TShellAction::New3dModel}) {
+    if (TAction* a = host.ShellAction(which)) a->SetEnabled(profile);
+  }
   if (AddObjectMarkerToolButton->Enabled() && TpCursorAction == 1) cbMarkColor->Show();
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 class TAction;
+class TActionList;
 class TBitmap;
 class TComboBox;
 class TDrawPanel;
@@ -43,7 +44,6 @@ class TProgressPanel;
 class TSaveDialog;
 class TScrollBox;
 class TSplitter;
-class TToolBar;
 class TToolButton;
 class TTreeView;
 
@@ -263,6 +263,26 @@ public:
   int32_t MoveIndxProfObj = -1;
   int32_t MoveIndxSelObj = -1;
 
+  // ---- actions -----------------------------------------------------------------------------
+  TActionList* ActionList1 = nullptr;
+  TAction* ZoomMinus = nullptr;
+  TAction* ZoomPlus = nullptr;
+  TAction* ZoomX = nullptr;
+  TAction* ZoomY = nullptr;
+  TAction* ZoomXY = nullptr;
+  TAction* ZoomCenter = nullptr;
+  TAction* AxisSeriesResize = nullptr;
+  TAction* ExportToEMFaction = nullptr;
+  TAction* ExportToDXFAction = nullptr;
+  TAction* NewReportAction = nullptr;
+  TAction* TreeDelAction = nullptr;
+  TAction* TreeSetEtalonAction = nullptr;
+  TAction* TreeReloadProfileAction = nullptr;
+  TAction* OpenInTalvornAction = nullptr;
+  TAction* ChangeallToolsasEtalonAction = nullptr;
+  TAction* TreeVisibleAction = nullptr;
+  TAction* OpenInExplorerAction = nullptr;
+
   // ---- controls ----------------------------------------------------------------------------
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* SitesMenu = nullptr;
@@ -316,16 +336,16 @@ public:
   TProgressPanel* FProgressPanel = nullptr;
 
   // ---- the plan as an enhanced metafile (emf_export.cpp) -------------------------------
-  TAction* ExportToEMFaction = nullptr;
   TToolButton* ExportToEMFButton = nullptr;
   TSaveDialog* SaveDialogEMF = nullptr;
-  void CreateEMFExport(TToolBar* toolBar);
+  void CreateEMFExport();
   // The plan chart as it paints itself now, recorded at (0, 0) over its client area.
   std::unique_ptr<TMetafile> PaintChartToMetafile();
   // Asks for a file and writes the plan into it (an existing file is replaced).
   void ExportToEMFactionExecute(TObject* Sender);
 
 private:
+  void CreateActions();
   void CreateControls();
   void CreateMenus();
   void SetPlanAxes(const TPlanRange& range);

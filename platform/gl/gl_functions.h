@@ -78,6 +78,7 @@ public:
        EXT_texture_sRGB = false;
   bool ARB_texture_non_power_of_two = false, EXT_bgra = false, EXT_direct_state_access = false,
        NV_texture_compression_vtc = false, SGIS_generate_mipmap = false, SGIS_texture_lod = false;
+  bool ARB_texture_compression = false, EXT_texture_edge_clamp = false, EXT_texture_lod = false;
   bool NV_depth_buffer_float = false, NV_float_buffer = false, NV_multisample_filter_hint = false,
        NV_primitive_restart = false, NV_texture_shader = false, NV_texture_shader3 = false;
 
@@ -150,6 +151,8 @@ public:
   TGLEntry<void(GLenum)> MatrixMode{FEntries, "glMatrixMode"};
   TGLEntry<void(const GLfloat*)> LoadMatrixf{FEntries, "glLoadMatrixf"};
   TGLEntry<void()> LoadIdentity{FEntries, "glLoadIdentity"};
+  TGLEntry<void()> PushMatrix{FEntries, "glPushMatrix"};
+  TGLEntry<void()> PopMatrix{FEntries, "glPopMatrix"};
 
   // Drawing and the frame buffer.
   TGLEntry<void(GLfloat, GLfloat, GLfloat, GLfloat)> ClearColor{FEntries, "glClearColor"};
@@ -178,6 +181,10 @@ public:
   TGLEntry<void(GLenum, GLuint)> BindTexture{FEntries, "glBindTexture"};
   TGLEntry<void(GLenum)> ActiveTexture{FEntries, "glActiveTexture"};
   TGLEntry<void(GLenum, GLenum, GLint)> TexParameteri{FEntries, "glTexParameteri"};
+  TGLEntry<void(GLenum, GLenum, GLfloat)> TexParameterf{FEntries, "glTexParameterf"};
+  TGLEntry<void(GLenum, GLenum, const GLfloat*)> TexParameterfv{FEntries, "glTexParameterfv"};
+  TGLEntry<void(GLenum, GLenum, GLint)> TexEnvi{FEntries, "glTexEnvi"};
+  TGLEntry<void(GLenum, GLenum, const GLfloat*)> TexEnvfv{FEntries, "glTexEnvfv"};
   TGLEntry<void(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)> TexImage2D{
       FEntries, "glTexImage2D"};
   TGLEntry<void(GLenum, GLint, GLenum, GLenum, void*)> GetTexImage{FEntries, "glGetTexImage"};

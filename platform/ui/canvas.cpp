@@ -8,6 +8,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -20,6 +21,29 @@ Qt::PenStyle ToQtPenStyle(TPenStyle style) {
     case psClear: return Qt::NoPen;
     default: return Qt::SolidLine;
   }
+}
+
+// The brush as Qt fills with it; no brush for bsClear. Hatches leave the
+// pixels between their lines as they are.
+QBrush ToQBrush(const TBrush& brush) {
+  const QColor color = ColorToQColor(brush.Color());
+  switch (brush.Style()) {
+    case bsSolid: return QBrush(color);
+    case bsHorizontal: return QBrush(color, Qt::HorPattern);
+    case bsVertical: return QBrush(color, Qt::VerPattern);
+    case bsFDiagonal: return QBrush(color, Qt::FDiagPattern);
+    case bsBDiagonal: return QBrush(color, Qt::BDiagPattern);
+    case bsCross: return QBrush(color, Qt::CrossPattern);
+    case bsDiagCross: return QBrush(color, Qt::DiagCrossPattern);
+    default: return QBrush(Qt::NoBrush);
+  }
+}
+
+// How much the font's average width stretches its glyphs; 1 for the face's own width.
+qreal WidthFactor(const TFont& font, const QFontMetrics& metrics) {
+  const int natural = metrics.averageCharWidth();
+  if (font.AverageWidth() <= 0 || natural <= 0) return 1.0;
+  return static_cast<qreal>(font.AverageWidth()) / natural;
 }
 
 QPolygon ToQPolygon(const std::vector<TPoint>& points) {
@@ -69,7 +93,10 @@ void TCanvas::UsePenAndBrush(QPainter& painter, bool fill) {
   QPen pen(ColorToQColor(pen_.Color()));
   pen.setStyle(ToQtPenStyle(pen_.Style()));
   pen.setWidth(std::max(1, pen_.Width()));
-  if (!pen_.DashPattern().empty() && pen_.Style() != psClear) {
+  if (pen_.Style() == psAlternate) {
+    // Every other pixel, whatever the width.
+    pen.setDashPattern({1.0 / pen.width(), 1.0 / pen.width()});
+  } else if (!pen_.DashPattern().empty() && pen_.Style() != psClear) {
     // Qt counts dashes in pen widths; the pattern is in pixels. An odd count
     // repeats the pattern once more so that dashes and gaps alternate.
     QList<qreal> dashes;
@@ -82,10 +109,7 @@ void TCanvas::UsePenAndBrush(QPainter& painter, bool fill) {
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
   painter.setPen(pen);
-  if (fill && brush_.Style() == bsSolid)
-    painter.setBrush(ColorToQColor(brush_.Color()));
-  else
-    painter.setBrush(Qt::NoBrush);
+  painter.setBrush(fill ? ToQBrush(brush_) : QBrush(Qt::NoBrush));
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
@@ -126,8 +150,8 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   const QRect rect = OutlineRect(x1, y1, x2, y2);
   if (pen_.Style() == psClear) {
     // Without an outline the fill is one pixel smaller on the right and bottom.
-    if (brush_.Style() == bsSolid && rect.width() > 0 && rect.height() > 0)
-      painter->fillRect(rect.adjusted(0, 0, -1, -1), ColorToQColor(brush_.Color()));
+    if (brush_.Style() != bsClear && rect.width() > 0 && rect.height() > 0)
+      painter->fillRect(rect.adjusted(0, 0, -1, -1), ToQBrush(brush_));
   } else {
     UsePenAndBrush(*painter, true);
     painter->drawRect(rect);
@@ -160,7 +184,7 @@ void TCanvas::FillRect(const TRect& rect) {
   if (brush_.Style() == bsClear || rect.Width() <= 0 || rect.Height() <= 0) return;
   if (QPainter* painter = Painter()) {
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), ColorToQColor(brush_.Color()));
+    painter->fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), ToQBrush(brush_));
     Changed();
   }
 }
@@ -208,12 +232,20 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   if (QPainter* painter = Painter()) {
     const QFont font = font_.ToQFont();
     const QFontMetrics metrics = Metrics();
+    const qreal stretch = WidthFactor(font_, metrics);
+    painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The text is laid out from its origin, turned counter-clockwise about it
+    // and stretched along its base line.
+    painter->translate(x, y);
+    if (font_.Escapement() != 0) painter->rotate(-font_.Escapement() / 10.0);
+    if (stretch != 1.0) painter->scale(stretch, 1.0);
     if (brush_.Style() == bsSolid)
-      painter->fillRect(QRect(x, y, width, metrics.height()), ColorToQColor(brush_.Color()));
+      painter->fillRect(QRect(0, 0, metrics.horizontalAdvance(text), metrics.height()), ColorToQColor(brush_.Color()));
     painter->setFont(font);
     painter->setPen(ColorToQColor(font_.Color()));
-    painter->drawText(QPoint(x, y + metrics.ascent()), text);
+    painter->drawText(QPoint(0, metrics.ascent()), text);
+    painter->restore();
     Changed();
   }
   penPos_ = TPoint{x + width, y};
@@ -224,7 +256,12 @@ QFontMetrics TCanvas::Metrics() const {
   return QFontMetrics(font_.ToQFont());
 }
 
-int TCanvas::TextWidth(const QString& text) { return Metrics().horizontalAdvance(text); }
+int TCanvas::TextWidth(const QString& text) {
+  const QFontMetrics metrics = Metrics();
+  const int natural = metrics.horizontalAdvance(text);
+  const qreal stretch = WidthFactor(font_, metrics);
+  return stretch == 1.0 ? natural : static_cast<int>(std::nearbyint(natural * stretch));
+}
 
 int TCanvas::TextHeight(const QString&) { return Metrics().height(); }
 

@@ -72,12 +72,26 @@ void TFont::Assign(const TFont& source) {
   style_ = source.style_;
   charset_ = source.charset_;
   quality_ = source.quality_;
+  averageWidth_ = source.averageWidth_;
+  escapement_ = source.escapement_;
   Changed();
 }
 
 void TFont::SetQuality(TFontQuality value) {
   if (quality_ == value) return;
   quality_ = value;
+  Changed();
+}
+
+void TFont::SetAverageWidth(int value) {
+  if (averageWidth_ == value) return;
+  averageWidth_ = value;
+  Changed();
+}
+
+void TFont::SetEscapement(int value) {
+  if (escapement_ == value) return;
+  escapement_ = value;
   Changed();
 }
 

@@ -99,6 +99,16 @@ public:
   void SetCharset(TFontCharset value);
   TFontQuality Quality() const { return quality_; }
   void SetQuality(TFontQuality value);
+  // The average character width in pixels the glyphs are stretched or
+  // narrowed to; 0 keeps the face's own width. Honoured by TCanvas's TextOut
+  // and TextWidth.
+  int AverageWidth() const { return averageWidth_; }
+  void SetAverageWidth(int value);
+  // The angle of the text's base line in tenths of a degree, counter-clockwise:
+  // TCanvas::TextOut turns the text about its origin (TextWidth and TextHeight
+  // measure it unturned).
+  int Escapement() const { return escapement_; }
+  void SetEscapement(int value);
 
   // Copies every property and fires OnChange once.
   void Assign(const TFont& source);
@@ -115,9 +125,15 @@ private:
   TFontStyles style_;
   TFontCharset charset_ = DEFAULT_CHARSET;
   TFontQuality quality_ = fqDefault;
+  int averageWidth_ = 0;
+  int escapement_ = 0;
 };
 
-enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+// psUserStyle draws the pen's dash pattern (solid without one); psAlternate
+// sets every other pixel.
+enum TPenStyle : uint8_t {
+  psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate
+};
 
 class TPen : public TObject {
 public:
@@ -144,7 +160,9 @@ private:
   std::vector<int> dashPattern_;
 };
 
-enum TBrushStyle : uint8_t { bsSolid, bsClear };
+// The hatch styles draw lines in the brush colour and leave what lies between
+// them as it was.
+enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
 
 class TBrush : public TObject {
 public:

@@ -6,6 +6,7 @@
 #include "engine3d/fpu_control.h"
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/persistent_classes.h"
+#include "engine3d/texture_images.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace engine_units_test {
 const QStringList kStartOrder = {"1 declarations", "2 declarations", "3 vector geometry", "4 cross-platform",
                                  "5 log",          "6 GL entry points", "7 persistence",   "8 colours",
                                  "9 contexts",     "10 XCollection",   "11 vector lists",  "12 images",
-                                 "13 coordinates", "14 multitexture", "17 platform context"};
+                                 "13 coordinates", "14 multitexture", "15 textures",       "17 platform context"};
 
 QStringList Reversed(const QStringList& start) {
   QStringList reversed;
@@ -73,18 +74,27 @@ TEST(EngineUnits, StartupRegistersTheCoordinatesAfterTheImages) {
     EXPECT_NE(GetClass(QString::fromLatin1(name)), nullptr) << name;
 }
 
-TEST(EngineUnits, DISABLED_StartupRunsTheTextureAndMaterialUnits) {
-  // Steps 14 to 16 run between the coordinates (13) and the platform context
-  // (17): the multitexture unit installs TGLMultitextureCoordinator, textures
-  // register their image classes and the ".bmp" extension, materials register
-  // TGLMaterialLibrary, TGLMaterial and TGLShader.
+TEST(EngineUnits, StartupRegistersTheTextureImagesAfterTheMultitextureUnit) {
+  // Step 15 follows the multitexture unit (14): the texture-image classes are
+  // registered by name, and a ".bmp" file reads as a bitmap.
   const QStringList trace = EngineStartupTrace();
-  const qsizetype coordinates = trace.lastIndexOf(QStringLiteral("13 coordinates"));
-  ASSERT_GE(coordinates, 0);
-  EXPECT_EQ(trace.mid(coordinates + 1, 4),
-            (QStringList{"14 multitexture", "15 textures", "16 materials", "17 platform context"}));
-  for (const char* name : {"TGLBlankImage", "TGLPersistentImage", "TGLPicFileImage", "TGLCubeMapImage",
-                           "TGLMaterialLibrary", "TGLMaterial", "TGLShader"})
+  const qsizetype multitexture = trace.lastIndexOf(QStringLiteral("14 multitexture"));
+  ASSERT_GE(multitexture, 0);
+  EXPECT_EQ(trace.value(multitexture + 1), QStringLiteral("15 textures"));
+  for (const char* name : {"TGLBlankImage", "TGLPersistentImage", "TGLPicFileImage", "TGLCubeMapImage"}) {
+    EXPECT_NE(GetClass(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_NE(FindTextureImageClass(QString::fromLatin1(name)), nullptr) << name;
+  }
+}
+
+TEST(EngineUnits, DISABLED_StartupRunsTheMaterialUnit) {
+  // Step 16 runs between the textures (15) and the platform context (17):
+  // materials register TGLMaterialLibrary, TGLMaterial and TGLShader.
+  const QStringList trace = EngineStartupTrace();
+  const qsizetype textures = trace.lastIndexOf(QStringLiteral("15 textures"));
+  ASSERT_GE(textures, 0);
+  EXPECT_EQ(trace.mid(textures + 1, 2), (QStringList{"16 materials", "17 platform context"}));
+  for (const char* name : {"TGLMaterialLibrary", "TGLMaterial", "TGLShader"})
     EXPECT_NE(GetClass(QString::fromLatin1(name)), nullptr) << name;
 }
 

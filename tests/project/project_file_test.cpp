@@ -624,12 +624,6 @@ TEST(ProjectFileRead, ContainerMasterIsReadBackAsAllItsChannels) {
   EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).count(QStringLiteral("[PROFILE]")), 1);
 }
 
-TEST(ProjectFileWindows, DISABLED_ProjectWindowSavesAndReadsThroughTheProjectFile) {
-  FAIL() << "TProjectForm implements IProjectFileWindow; its ProjectSave(isNameDialog, isExport) and "
-            "ProjectOpen(FileNameProject) run TProjectFile on its own project, and its Reports and 3D-model "
-            "menus, panels, tree and axes follow what IProjectFileWindow is told";
-}
-
 TEST(ProjectFileWindows, DISABLED_MainWindowAnswersTheProjectFileDialogs) {
   FAIL() << "TViviraMainForm implements IProjectFileShell: its project open and save dialogs, LastFolderPrj "
             "and LastOpenFolderPrj from its settings, and the lost-file dialogs made once at start-up";

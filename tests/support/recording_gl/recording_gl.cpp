@@ -131,6 +131,13 @@ const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
       GPR_RECORDED_ENUM(GL_TEXTURE_DEPTH), GPR_RECORDED_ENUM(GL_TEXTURE_INTERNAL_FORMAT),
       GPR_RECORDED_ENUM(GL_RGB), GPR_RECORDED_ENUM(GL_RGBA), GPR_RECORDED_ENUM(GL_BGR), GPR_RECORDED_ENUM(GL_BGRA),
       GPR_RECORDED_ENUM(GL_UNSIGNED_BYTE),
+      GPR_RECORDED_ENUM(GL_TEXTURE_ENV), GPR_RECORDED_ENUM(GL_TEXTURE_ENV_MODE),
+      GPR_RECORDED_ENUM(GL_TEXTURE_ENV_COLOR), GPR_RECORDED_ENUM(GL_TEXTURE_MIN_FILTER),
+      GPR_RECORDED_ENUM(GL_TEXTURE_MAG_FILTER), GPR_RECORDED_ENUM(GL_TEXTURE_WRAP_S),
+      GPR_RECORDED_ENUM(GL_TEXTURE_WRAP_T), GPR_RECORDED_ENUM(GL_TEXTURE_WRAP_R),
+      GPR_RECORDED_ENUM(GL_TEXTURE_BORDER_COLOR), GPR_RECORDED_ENUM(GL_TEXTURE_MAX_ANISOTROPY_EXT),
+      GPR_RECORDED_ENUM(GL_TEXTURE_COMPARE_MODE), GPR_RECORDED_ENUM(GL_TEXTURE_COMPARE_FUNC),
+      GPR_RECORDED_ENUM(GL_DEPTH_TEXTURE_MODE), GPR_RECORDED_ENUM(GL_MAX_TEXTURE_UNITS),
 #undef GPR_RECORDED_ENUM
   };
   return names;
@@ -421,6 +428,8 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glMatrixMode e">(t.MatrixMode);
   Record<"glLoadMatrixf m">(t.LoadMatrixf);
   Record<"glLoadIdentity">(t.LoadIdentity);
+  Record<"glPushMatrix">(t.PushMatrix);
+  Record<"glPopMatrix">(t.PopMatrix);
 
   Record<"glClearColor ffff">(t.ClearColor);
   Record<"glClearDepth f">(t.ClearDepth);
@@ -446,6 +455,10 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glBindTexture eu">(t.BindTexture);
   Record<"glActiveTexture e">(t.ActiveTexture);
   Record<"glTexParameteri eei">(t.TexParameteri);
+  Record<"glTexParameterf eef">(t.TexParameterf);
+  Record<"glTexParameterfv ee4">(t.TexParameterfv);
+  Record<"glTexEnvi eei">(t.TexEnvi);
+  Record<"glTexEnvfv ee4">(t.TexEnvfv);
   Record<"glTexImage2D eieiiieep">(t.TexImage2D);
   Record<"glGetTexImage eieep">(t.GetTexImage);
   Record<"glBindSampler uu">(t.BindSampler);

@@ -1,0 +1,74 @@
+#pragma once
+// The report file ".mpreport" and its picture: writing a list of shapes and
+// the background picture, and reading them back.
+//
+// The report file is UTF-16LE text without byte-order mark, every line ending
+// in CR LF: "[MPREPORTVERSION]", "VERSION=01", "[SHAPES]" when there are
+// shapes, then one line per shape. A shape line is a run of right-aligned
+// decimal fields (colours as the signed value of 0x00BBGGRR, booleans 1 or 0)
+// split on blanks when read; text shapes carry their face name and text by
+// count. The picture is a JPEG beside it (ReportPictureName).
+//
+// The editor hands in its shapes and picture and takes back what was read;
+// nothing here shows a message: the texts are handed back for the editor to
+// show. User-interface thread (the picture is a toolkit bitmap).
+
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/bitmap.h"
+#include "report/shape_mod.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+RESOURCESTRING(SIncorrectFileVersion, "Incorrect file version (%s > %s)");
+RESOURCESTRING(SNoSaveReport, "No Save Report %s");
+RESOURCESTRING(SReportLineNotValid, "Line %d of the report file cannot be read:\r\n%s");
+RESOURCESTRING(SReportTooManyShapes, "The report holds more than %d shapes: line %d and those after it are left out");
+
+// The most shapes a report holds.
+constexpr int MaxReportShapes = 2001;
+
+// One shape as the file keeps it: its record and whether it is shown.
+struct TReportShape {
+  TShapeRec ShapeRec;
+  bool Visible = true;
+};
+
+// The picture beside report file reportName: the name without its extension
+// followed by "_plane.jpg" ("C:\r\plan.mpreport" keeps "C:\r\plan_plane.jpg").
+QString ReportPictureName(const QString& reportName);
+
+// The report's text as written: the header lines and one line per shape, each
+// ending in CR LF. Every shape's Num becomes its position in the list.
+QString ReportFileText(std::vector<TReportShape>& shapes);
+
+// Writes the report file and its picture (JPEG). Both are written beside their
+// targets and replace them only when both are complete. False on any failure,
+// with message "No Save Report <reportName>"; the old files then stay. On
+// success pictureName is the picture's file name.
+bool SaveReportFile(const QString& reportName, std::vector<TReportShape>& shapes, TBitmap& picture,
+                    QString& pictureName, QString& message);
+
+enum TReportLoadStatus : uint8_t {
+  rlLoaded,  // shapes and picture read (Message tells of shapes left out)
+  rlNotOpened,  // the report file cannot be opened: nothing read
+  rlVersionRefused,  // a newer version: nothing read, Message says so
+  rlDamaged  // a line cannot be read: the shapes before it and the picture are read
+};
+
+struct TReportLoad {
+  TReportLoadStatus Status = rlNotOpened;
+  std::vector<TReportShape> Shapes;
+  // The picture beside the file; null when it cannot be opened or decoded (the
+  // editor then keeps its background).
+  std::unique_ptr<TBitmap> Picture;
+  QString PictureName;
+  QString Message;
+};
+
+// Reads report file reportName and the picture beside it. The version is
+// checked before anything is taken, so with rlNotOpened and rlVersionRefused
+// the caller keeps its shapes and picture as they are.
+TReportLoad LoadReportFile(const QString& reportName);

@@ -1,0 +1,140 @@
+#pragma once
+// Fakes of what a project window reaches beyond itself in the planning
+// program: the main window (its display choices, actions, folders and project
+// file dialogs), the report window and the 3D window, each recording what it
+// was told; and the MDI frame the windows live in.
+
+#include "plan/plan_windows.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "project/project_file_host.h"
+#include "project/project_windows.h"
+#include "tests/support/ui_test_support.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// The project file dialogs answer with the names set here (empty: cancelled).
+class TFakePlanFileShell : public TNullProjectFileShell {
+public:
+  bool SaveProjectDialog(const QString&, QString& fileName) override {
+    fileName = saveName;
+    return !saveName.isEmpty();
+  }
+  bool OpenProjectDialog(const QString&, QString& fileName) override {
+    fileName = openName;
+    return !openName.isEmpty();
+  }
+  QString saveName, openName;
+};
+
+class TFakeWindowHost : public IProjectWindowHost {
+public:
+  TFakeWindowHost() {
+    for (TShellAction a : {TShellAction::AddSite, TShellAction::SaveProfile, TShellAction::SaveProfileAs,
+                           TShellAction::New3dModel}) {
+      actions[a] = std::make_unique<TAction>(nullptr);
+      actions[a]->SetEnabled(false);
+    }
+  }
+  int32_t iniNumProfilesOnVivira() const override { return 1; }
+  int32_t iniProportional() const override { return proportional; }
+  int32_t iniZoom() const override { return zoom; }
+  int32_t ProjectWindowCounter() const override { return counter; }
+  int32_t NextProjectWindowNumber() override { return ++counter; }
+  TAction* ShellAction(TShellAction action) override {
+    auto it = actions.find(action);
+    return it == actions.end() ? nullptr : it->second.get();
+  }
+  TImageList* MenuImages() override { return nullptr; }
+  void UpdateReopenMenu(const QString& fileName) override { reopened.push_back(fileName); }
+  void RepaintToolBar() override { ++toolBarRepaints; }
+  void Updatemenu() override {}
+  QString LastFolderReport() const override { return reportFolder; }
+  QString LastFolder3d() const override { return modelFolder; }
+  IProjectFileShell& ProjectFileShell() override { return shell; }
+
+  int32_t proportional = 3;
+  int32_t zoom = 2;
+  int32_t counter = 0;
+  std::map<TShellAction, std::unique_ptr<TAction>> actions;
+  std::vector<QString> reopened;
+  int toolBarRepaints = 0;
+  QString reportFolder, modelFolder;
+  TFakePlanFileShell shell;
+};
+
+class TFakeReportWindow : public IReportWindow {
+public:
+  TComponent* Owner_UnitForm() const override { return owner; }
+  void SetOwner_UnitForm(TComponent* value) override { owner = value; }
+  void SaveReport() override { ++saves; }
+  bool LoadReport(const QString& fileName) override {
+    loaded.push_back(fileName);
+    return true;
+  }
+  void SetPlanPicture(const TBitmap& picture) override {
+    plan = std::make_unique<TBitmap>();
+    plan->Assign(picture);
+  }
+  void ClearShapes() override { ++shapeClears; }
+  QString Caption() const override { return caption; }
+  void SetCaption(const QString& value) override { caption = value; }
+  void Show() override { ++shows; }
+
+  TComponent* owner = nullptr;
+  int saves = 0, shapeClears = 0, shows = 0;
+  std::vector<QString> loaded;
+  std::unique_ptr<TBitmap> plan;
+  QString caption;
+};
+
+class TFake3DViewWindow : public I3DViewWindow {
+public:
+  TComponent* Owner_UnitForm() const override { return owner; }
+  void SetOwner_UnitForm(TComponent* value) override { owner = value; }
+  void SetProject(TVandrelProject* value) override { project = value; }
+  void SetPlanPicture(const TBitmap& picture) override {
+    plan = std::make_unique<TBitmap>();
+    plan->Assign(picture);
+  }
+  void SetFrame(const T3DFrame& value) override { frame = value; }
+  void SetStartModel(const QString& fileName) override { startModel = fileName; }
+  QString SaveExtension() const override { return QStringLiteral("mp3dmodel"); }
+  QString Caption() const override { return caption; }
+  void SetCaption(const QString& value) override { caption = value; }
+  bool Showing() const override { return showing; }
+  void Maximize() override { ++maximizes; }
+  void Show() override {
+    showing = true;
+    ++shows;
+  }
+  void Close() override {
+    showing = false;
+    ++closes;
+  }
+
+  TComponent* owner = nullptr;
+  TVandrelProject* project = nullptr;
+  std::unique_ptr<TBitmap> plan;
+  T3DFrame frame;
+  QString startModel, caption;
+  bool showing = false;
+  int maximizes = 0, shows = 0, closes = 0;
+};
+
+// The MDI frame project windows are children of: the application's main form.
+inline TForm* PlanTestFrame() {
+  if (!Application->MainForm()) {
+    TMdiFrameForm* frame = nullptr;
+    Application->CreateForm(frame);
+    frame->SetBounds(0, 0, 1200, 800);
+    frame->Show();
+  }
+  return Application->MainForm();
+}

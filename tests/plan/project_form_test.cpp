@@ -1,0 +1,869 @@
+// The project window on the offscreen platform, with fakes of the main window,
+// the report window and the 3D window: its creation, the plan's transform,
+// view rectangles and zoom, the GPS arrows, the report and 3D hand-over, the
+// closing questions and the "Move to" menu.
+
+#include "plan/plan_resources.h"
+#include "plan/project_form.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_box.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/channel_hooks.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/progress_panel.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/plan/plan_window_fakes.h"
+#include "tests/support/qstring_print.h"
+#include "tests/project/frn_container_fixture.h"
+#include "tests/project/profile_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace project_form_test {
+namespace {
+
+// Counts the container reads of a save: once per container written.
+class TCountingProjectForm : public TProjectForm {
+public:
+  using TProjectForm::TProjectForm;
+  int32_t GetCountChannalFile(const QString& fileName) override {
+    ++containerCounts;
+    return TProjectForm::GetCountChannalFile(fileName);
+  }
+  int containerCounts = 0;
+};
+
+// Tells when its owner is freed: it goes with it.
+class TFreedWatch : public TComponent {
+public:
+  TFreedWatch(TComponent* owner, std::shared_ptr<bool> freed) : TComponent(owner), freed_(std::move(freed)) {}
+  ~TFreedWatch() override { *freed_ = true; }
+  static std::shared_ptr<bool> On(TComponent* owner) {
+    auto freed = std::make_shared<bool>(false);
+    new TFreedWatch(owner, freed);
+    return freed;
+  }
+
+private:
+  std::shared_ptr<bool> freed_;
+};
+
+class PlanWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TDialogScript::Reset();
+    SetAcquisitionShell(nullptr);
+    SetProjectWindowHost(&host);
+    SetReportWindow(&report);
+    Set3DViewWindow(&view);
+    frame = PlanTestFrame();
+    form = NewWindow();
+  }
+  void TearDown() override {
+    if (form) form->Free();
+    Application->ProcessMessages();
+    SetProjectWindowHost(nullptr);
+    SetReportWindow(nullptr);
+    Set3DViewWindow(nullptr);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    TDialogScript::Reset();
+  }
+  TCountingProjectForm* NewWindow() { return TComponent::Create<TCountingProjectForm>(frame); }
+
+  TVandrelProject& Project() { return *form->VandrelProject; }
+  TChartAxis& XAxis() { return *form->Chart->TopAxis(); }
+  TChartAxis& YAxis() { return *form->Chart->LeftAxis(); }
+
+  // The stored transform puts plan points where the chart's axes put them.
+  void ExpectTransformMatchesAxes(const char* when) {
+    SCOPED_TRACE(when);
+    const TPlanTransform& t = form->PlanTransform();
+    const TPlanRange v = form->PlanView();
+    for (long double f : {0.0L, 0.3L, 0.5L, 1.0L}) {
+      const long double x = v.Xmin + f * (v.Xmax - v.Xmin);
+      const long double y = v.Ymin + f * (v.Ymax - v.Ymin);
+      EXPECT_LE(std::fabs(t.X0 + x * t.kx - XAxis().CalcPosValue(static_cast<double>(x))), 1.0L) << f;
+      EXPECT_LE(std::fabs(t.Y0 - y * t.ky - YAxis().CalcPosValue(static_cast<double>(y))), 1.0L) << f;
+    }
+    for (int s = 0; s < Project().SitesCount(); ++s) {
+      const TSite* site = Project().GetSite(s);
+      EXPECT_EQ(site->XSeries0, t.X0);
+      EXPECT_EQ(site->YSeries0, t.Y0);
+      EXPECT_EQ(site->XSeriesKoefPxTo1M, t.kx);
+    }
+    EXPECT_EQ(Project().X00, t.X0);
+    EXPECT_EQ(Project().Y00, t.Y0);
+  }
+
+  // A profile without a data file, kept by the site.
+  TProfile* AddMissingProfile(TSite* site, const QString& name) {
+    auto* p = new TProfile(name, site, form);
+    site->AddProfile(p);
+    return p;
+  }
+
+  std::vector<TShownDialog> Shown() const { return TDialogScript::Shown(); }
+
+  TFakeWindowHost host;
+  TFakeReportWindow report;
+  TFake3DViewWindow view;
+  TForm* frame = nullptr;
+  TCountingProjectForm* form = nullptr;
+};
+
+// ---- creation ----------------------------------------------------------------------------------
+
+TEST_F(PlanWindow, WindowsAreNumberedThroughTheRunAlsoAfterOneClosed) {
+  EXPECT_EQ(form->Caption(), QStringLiteral("project1.mpsgpr"));
+  EXPECT_TRUE(form->isNewPrj());
+  EXPECT_FALSE(form->isPrjOpen());
+  EXPECT_EQ(form->FormStyle(), fsMDIChild);
+  const auto freed = TFreedWatch::On(form);
+  form->Close();  // nothing changed: no question
+  form = nullptr;
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return *freed; }));
+  form = NewWindow();
+  EXPECT_EQ(form->Caption(), QStringLiteral("project2.mpsgpr"));
+  EXPECT_EQ(host.reopened, (std::vector<QString>{QStringLiteral("project1.mpsgpr")}));
+}
+
+TEST_F(PlanWindow, CreationFillsTheCursorSlotsTheBoxesAndTheChoices) {
+  for (int slot = kFirstPlanCursor; slot < kFirstPlanCursor + kPlanCursorCount; ++slot) {
+    ASSERT_FALSE(PlanCursorName(slot).isEmpty()) << slot;
+    ASSERT_NE(LoadCursor(PlanCursorName(slot)), nullptr) << slot;
+    EXPECT_EQ(Screen->Cursors(slot), LoadCursor(PlanCursorName(slot))) << slot;
+  }
+  EXPECT_EQ(PlanCursorName(101), QStringLiteral("PLUSCURSOR"));
+  EXPECT_EQ(PlanCursorName(121), QStringLiteral("AddPolyIntDot"));
+
+  EXPECT_EQ(form->cbGRP->Count(), 31);
+  EXPECT_EQ(form->cbGRP->Items().back(), QStringLiteral("Grp: 30"));
+  EXPECT_EQ(form->cbGRP->ItemIndex(), 0);
+  EXPECT_EQ(form->MarkGroup(), 0);
+  const QStringList colours = form->cbMarkColor->Items();
+  ASSERT_EQ(colours.size(), 191);
+  EXPECT_EQ(colours.mid(0, 8), (QStringList{"$4040FF", "$0000FF", "$FF0000", "$00FF00", "$00FFFF", "$FF00FF",
+                                            "$FFFF00", "$00008F"}));
+  EXPECT_EQ(form->MarkColor(), 0x4040FF);
+  form->cbMarkColor->SetItemIndex(2);
+  EXPECT_EQ(form->MarkColor(), 0xFF0000);  // blue, as the system stores colours
+
+  EXPECT_EQ(form->TopChartTraces()->TopAxis()->Title(), QStringLiteral("Traces"));
+  EXPECT_EQ(GetSizeArrowGPS(), 2.0L);
+  EXPECT_EQ(form->Proportional(), PropInM12 == ProportionalOfChoice(host.proportional) ? PropInM12 : PropInM11);
+  EXPECT_EQ(form->cNumProfilesOnVivira, 1);
+  EXPECT_EQ(form->LeftPanel->Width(), 322);
+  EXPECT_EQ(form->TreePanel->Width(), 300);
+  EXPECT_EQ(form->OpenInTalvornToolButton->LinkedAction(), form->OpenInTalvornAction);
+  EXPECT_EQ(form->OpenInTalvornAction->Caption(), QStringLiteral("Open In Talvorn"));
+  EXPECT_EQ(form->OpenInTalvornToolButton->Hint(), QStringLiteral("Open In Talvorn"));
+  // The Sites menu carries the main window's actions.
+  EXPECT_EQ(form->SitesMenu->Caption(), QStringLiteral("Sites && profiles"));
+  EXPECT_EQ(form->SitesMenu->GroupIndex(), 150);
+  EXPECT_EQ(form->AddSiteItem->LinkedAction(), host.ShellAction(TShellAction::AddSite));
+  EXPECT_FALSE(form->SaveProfileAsItem->Visible());
+  EXPECT_EQ(form->ReportsMenu->Items(0)->Hint(), QStringLiteral("New report"));
+  EXPECT_EQ(form->D3ViewMenu->Items(0)->Hint(), QStringLiteral("New 3D View"));
+  QStringList popup;
+  for (int i = 0; i < form->PopupMenu1->Items()->Count(); ++i) popup << form->PopupMenu1->Items()->Items(i)->Caption();
+  EXPECT_EQ(popup, (QStringList{"Show/Hide", "Show all", "Hide all", "Visible Channal 0", "Visible Channal 1", "-",
+                                "Delete", "Set as Etalon", "Move to", "Reload", "Open in Explorer", "Open In Talvorn",
+                                "Batch processing, all as selected"}));
+  EXPECT_EQ(form->ZoomPlus->Hint(), QStringLiteral("Zoom In"));
+  EXPECT_EQ(form->ZoomPlus->Caption(), QStringLiteral("ZoomPlus"));
+}
+
+TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
+  RegisterProjectForms();
+  IProjectWindowCommands* made = ProjectWindowFactory().CreateProjectWindow(frame);
+  ASSERT_NE(made, nullptr);
+  auto* window = dynamic_cast<TProjectForm*>(made->Form());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Caption(), QStringLiteral("project2.mpsgpr"));
+  made->AddSite();
+  ASSERT_EQ(made->Project()->SitesCount(), 1);
+  EXPECT_EQ(made->Project()->SelectedSiteIndex(), 0);
+  made->AfterChangeZoom(0);
+  EXPECT_EQ(made->Project()->GetSite(0)->ZoomFactor, 10000);
+  made->AfterChangeZoom(9);
+  EXPECT_EQ(made->Project()->GetSite(0)->ZoomFactor, 1000);
+  made->AfterChangeProportional(0);
+  EXPECT_EQ(window->Proportional(), PropInM41);
+  made->AfterChangeProportional(4);
+  EXPECT_EQ(window->Proportional(), PropInM12);
+  made->AfterChangeNumberProfiles(3);
+  EXPECT_EQ(window->cNumProfilesOnVivira, 3);
+  // The project model finds the window's interfaces on the project's owner.
+  EXPECT_EQ(PlanChartHostOf(made->Project()->Owner()), static_cast<IPlanChartHost*>(window));
+  EXPECT_EQ(&StripPanelHostOf(made->Project()->Owner()), static_cast<IStripPanelHost*>(window));
+  made->Project()->isChange = false;
+  window->Free();
+  SetProjectWindowFactory(nullptr);
+}
+
+TEST_F(PlanWindow, ANewSiteIsDrawnAndFittedAndTheActionsFollowTheSelection) {
+  EXPECT_FALSE(form->ZoomPlus->Enabled());  // no site yet
+  EXPECT_FALSE(form->ZoomPlusButton->Enabled());
+  form->AddSite();
+  ASSERT_EQ(Project().SitesCount(), 1);
+  TSite* site = Project().GetSite(0);
+  ASSERT_EQ(site->BaseLineSeries->Count(), 2);
+  EXPECT_EQ(site->BaseLineSeries->ParentChart(), form->Chart);
+  EXPECT_EQ(site->ArrowSeries->ParentChart(), form->Chart);
+  EXPECT_DOUBLE_EQ(site->BaseLineSeries->XValue(1), 10.0);
+  // The whole base line is in view.
+  const TPlanRange v = form->PlanView();
+  EXPECT_LE(v.Xmin, -1);
+  EXPECT_GE(v.Xmax, 11);
+  EXPECT_LE(v.Ymin, -1);
+  EXPECT_GE(v.Ymax, 1);
+  EXPECT_TRUE(form->ZoomPlus->Enabled());
+  EXPECT_TRUE(form->ZoomPlusButton->Enabled());
+  EXPECT_TRUE(form->ExportToDXFAction->Enabled());
+  EXPECT_FALSE(form->ZoomCenter->Enabled());
+  EXPECT_FALSE(form->AddObjectMarkerToolButton->Enabled());
+  EXPECT_FALSE(host.ShellAction(TShellAction::SaveProfile)->Enabled());
+
+  AddMissingProfile(site, QStringLiteral("/nowhere/p.dezo"));
+  form->ChangeSelected(0, 0);
+  EXPECT_TRUE(form->ZoomCenter->Enabled());
+  EXPECT_TRUE(form->ZoomCenterButton->Enabled());
+  EXPECT_TRUE(form->AddObjectMarkerToolButton->Enabled());
+  EXPECT_TRUE(form->DelMarkerToolButton->Enabled());
+  EXPECT_TRUE(host.ShellAction(TShellAction::SaveProfile)->Enabled());
+  EXPECT_TRUE(host.ShellAction(TShellAction::New3dModel)->Enabled());
+  // The colour box shows with the add-object-marker tool.
+  EXPECT_FALSE(form->cbMarkColor->Visible());
+  form->TpCursorAction = 1;
+  form->UpdateAction();
+  EXPECT_TRUE(form->cbMarkColor->Visible());
+  Project().isChange = false;
+}
+
+// ---- the plan's transform and view ----------------------------------------------------------------
+
+TEST_F(PlanWindow, TheTransformMatchesTheAxesAfterZoomsResizesAndSplitterMoves) {
+  form->AddSite();
+  ExpectTransformMatchesAxes("fitted");
+  form->ZoomPlusButton->Click();
+  ExpectTransformMatchesAxes("zoomed in");
+  form->ZoomMinusExecute(nullptr);
+  ExpectTransformMatchesAxes("zoomed out by the wheel");
+  form->Splitter2->MoveBy(-120);
+  ExpectTransformMatchesAxes("second splitter");
+  form->Splitter1->MoveBy(-150);
+  ExpectTransformMatchesAxes("first splitter");
+  form->ToolPanel->SetHeight(200);
+  ExpectTransformMatchesAxes("chart lower");
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, ViewRectanglesKeepTheChosenRangeOrRefuseAScaleBeyondTheLimits) {
+  form->AddSite();
+  const TRect plot = form->PlotRect();
+  const long double a = static_cast<long double>(plot.Width()) / plot.Height();
+  form->SetViewRect(vrX, 0, 100, 0, 10);
+  TPlanRange v = form->PlanView();
+  EXPECT_NEAR(static_cast<double>(v.Xmin), 0, 1e-9);
+  EXPECT_NEAR(static_cast<double>(v.Xmax), 100, 1e-9);
+  EXPECT_NEAR(static_cast<double>((v.Ymin + v.Ymax) / 2), 5, 1e-9);
+  EXPECT_NEAR(static_cast<double>(v.Ymax - v.Ymin), static_cast<double>(100 / a), 1e-9);
+  form->SetViewRect(vrY, 0, 100, 0, 10);
+  v = form->PlanView();
+  EXPECT_NEAR(static_cast<double>(v.Ymin), 0, 1e-9);
+  EXPECT_NEAR(static_cast<double>(v.Ymax), 10, 1e-9);
+  EXPECT_NEAR(static_cast<double>(v.Xmax - v.Xmin), static_cast<double>(10 * a), 1e-9);
+  form->SetViewRect(vrXY, 20, 30, -40, 40);
+  v = form->PlanView();
+  EXPECT_LE(v.Xmin, 20);
+  EXPECT_GE(v.Xmax, 30);
+  EXPECT_NEAR(static_cast<double>(v.Ymin), -40, 1e-9);
+  EXPECT_NEAR(static_cast<double>(v.Ymax), 40, 1e-9);
+
+  // Below 1 m or above 40000 m: the message, and the axes stay.
+  const TPlanRange kept = form->PlanView();
+  for (long double span : {0.5L, 50000.0L}) {
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(IDOK);
+    form->SetViewRect(vrXY, 0, span, 0, span);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].Text, QStringLiteral("Scale is to big"));
+    EXPECT_EQ(form->PlanView(), kept);
+  }
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, AViewWhoseBackgroundCannotBePreparedIsNotTaken) {
+  form->AddSite();
+  form->SetViewRect(vrX, 0, 1000, 0, 10);
+  // A picture of 10 cm: less than a pixel at this scale.
+  Project().BackBMPplane = std::make_unique<TBitmap>();
+  Project().BackBMPplane->SetSize(10, 10);
+  Project().BackBMPplaneLow = std::make_unique<TBitmap>();
+  Project().BackBMPplaneLow->SetSize(5, 5);
+  const TPlanRange kept = form->PlanView();
+  form->SetViewRect(vrX, 0, 2000, 0, 10);  // zooming out: the picture stays too small
+  EXPECT_EQ(form->PlanView(), kept);
+  EXPECT_TRUE(Shown().empty());
+  form->SetViewRect(vrX, 0, 500, 0, 10);  // zooming in is always prepared
+  EXPECT_NEAR(static_cast<double>(form->PlanView().Xmax), 500, 1e-9);
+  ASSERT_NE(Project().BackBMPplaneInChart, nullptr);
+  EXPECT_EQ(Project().BackBMPplaneInChart->Width(), form->PlotRect().Width());
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, ZoomInByAButtonIsAQuarterByTheWheelATwentieth) {
+  form->AddSite();
+  form->SetViewRect(vrX, 0, 100, 0, 10);
+  const auto span = [&] { return static_cast<double>(form->PlanView().Xmax - form->PlanView().Xmin); };
+  const auto centre = [&] { return static_cast<double>(form->PlanView().Xmax + form->PlanView().Xmin) / 2; };
+  form->ZoomPlusButton->Click();
+  EXPECT_NEAR(span(), 100 / 1.25, 1e-9);
+  EXPECT_NEAR(centre(), 50, 1e-9);
+  form->ZoomPlusExecute(nullptr);
+  EXPECT_NEAR(span(), 100 / 1.25 / 1.05, 1e-9);
+  form->ZoomMinusButton->Click();
+  EXPECT_NEAR(span(), 100 / 1.05, 1e-9);
+  // Zooming in stops before the view spans less than a metre, silently.
+  for (int i = 0; i < 40; ++i) form->ZoomPlusButton->Click();
+  EXPECT_GE(span(), 1.0);
+  EXPECT_LT(span(), 1.25 * 1.25);
+  EXPECT_TRUE(Shown().empty());
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, ZoomAtWidthKeepsALongNarrowProjectsLengthAndCentresIt) {
+  QTemporaryDir dir;
+  form->AddSite();
+  TSite* site = Project().GetSite(0);
+  record_fixtures::TRecordFields near = profile_fields::PlacedProfileFields(16);
+  record_fixtures::TRecordFields far = near;
+  near.y = 0;
+  far.y = 15000000;  // 150 m along the base line
+  const QString a = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"), near);
+  const QString b = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("b.dezo"), far);
+  site->AddProfilesNoSort(QString(), {a, b}, form, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 2);
+  long double l = 0, r = 0, bottom = 0, top = 0;
+  form->GetRectSeries(l, r, bottom, top);
+  ASSERT_GT(r - l, 5 * (top - bottom));  // long and narrow
+
+  form->ZoomX->Execute();
+  TPlanRange v = form->PlanView();
+  EXPECT_NEAR(static_cast<double>(v.Xmin), static_cast<double>(l), 1e-6);
+  EXPECT_NEAR(static_cast<double>(v.Xmax), static_cast<double>(r), 1e-6);
+  EXPECT_NEAR(static_cast<double>((v.Ymin + v.Ymax) / 2), static_cast<double>((bottom + top) / 2), 1e-6);
+  EXPECT_GT(v.Ymax - v.Ymin, top - bottom);
+
+  form->ZoomY->Execute();
+  v = form->PlanView();
+  EXPECT_NEAR(static_cast<double>(v.Ymin), static_cast<double>(bottom), 1e-6);
+  EXPECT_NEAR(static_cast<double>(v.Ymax), static_cast<double>(top), 1e-6);
+
+  // Zoom at Selected: the profile's own rectangle with a metre to spare.
+  form->ChangeSelected(0, 1);
+  const TProfile* p = site->Profile(1);
+  form->ZoomCenter->Execute();
+  v = form->PlanView();
+  EXPECT_LE(v.Xmin, std::min(p->XaStart(), p->XaStop()) - 1 + 1e-9L);
+  EXPECT_GE(v.Xmax, std::max(p->XaStart(), p->XaStop()) + 1 - 1e-9L);
+  EXPECT_LE(v.Ymin, std::min(p->YaStart(), p->YaStop()) - 1 + 1e-9L);
+  EXPECT_GE(v.Ymax, std::max(p->YaStart(), p->YaStop()) + 1 - 1e-9L);
+  EXPECT_LT(v.Xmax - v.Xmin, 20);
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, HalvingTheChartHeightKeepsTheTopValueAndTheMetresPerPixel) {
+  form->AddSite();
+  form->SetViewRect(vrX, 0, 100, 0, 10);
+  const double top = YAxis().Maximum();
+  const double perPixel = (YAxis().Maximum() - YAxis().Minimum()) / form->PlotRect().Height();
+  const double perPixelX = (XAxis().Maximum() - XAxis().Minimum()) / form->PlotRect().Width();
+  const int chartHeight = form->Chart->Height();
+  form->ToolPanel->SetHeight(form->ToolPanel->Height() + chartHeight / 2);
+  ASSERT_NEAR(form->Chart->Height(), chartHeight - chartHeight / 2, 1);
+  EXPECT_NEAR(YAxis().Maximum(), top, 1e-9);
+  EXPECT_NEAR((YAxis().Maximum() - YAxis().Minimum()) / form->PlotRect().Height(), perPixel, perPixel * 1e-9);
+  EXPECT_NEAR((XAxis().Maximum() - XAxis().Minimum()) / form->PlotRect().Width(), perPixelX, perPixelX * 1e-9);
+  ExpectTransformMatchesAxes("after the resize");
+
+  // A size never measured keeps the ranges as they are.
+  const TPlanRange kept = form->PlanView();
+  form->ChartArrowsWidth = 0;
+  form->ChartArrowsHeight = 0;
+  form->ToolPanel->SetHeight(30);
+  EXPECT_EQ(form->PlanView(), kept);
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, AfterTheScrollHookTheStripAxisFollowsTheHorizontalScroll) {
+  QTemporaryDir dir;
+  form->AddSite();
+  TSite* site = Project().GetSite(0);
+  const QString a = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"),
+                                                     profile_fields::PlacedProfileFields(16));
+  site->AddProfilesNoSort(QString(), {a}, form, nullptr);
+  form->ChangeSelected(0, 0);
+  form->SetProfileScrollRange(20000);
+  TChartAxis& metres = *form->TopChart()->TopAxis();
+  const double before = metres.Minimum();
+  form->ProfileScrollBox->SetHorzScrollPosition(300);
+  EXPECT_EQ(metres.Minimum(), before);  // not hooked yet
+  form->ChangeSrollProc();
+  form->ProfileScrollBox->SetHorzScrollPosition(400);
+  ASSERT_EQ(form->ProfileScrollPosition(), 400);
+  const TProfile* p = site->Profile(0);
+  EXPECT_NEAR(metres.Minimum(),
+              static_cast<double>(site->minTopAxis + p->PxToLength(400, form->Proportional(), site->ZoomFactor)), 1e-9);
+  EXPECT_NE(metres.Minimum(), before);
+  Project().isChange = false;
+}
+
+// ---- GPS arrows -------------------------------------------------------------------------------------
+
+TEST_F(PlanWindow, GpsArrowsAimAlongTheirTracksAndASlaveTakesItsMastersArrow) {
+  form->AddSite();
+  form->SetViewRect(vrX, 0, 100, 0, 10);
+  TSite* site = Project().GetSite(0);
+  struct Track {
+    std::vector<double> xs, ys;
+  };
+  const Track tracks[] = {{{}, {}}, {{5}, {5}}, {{10, 14}, {10, 12}}, {{0, 10, 10}, {0, 0, 4}}};
+  for (int i = 0; i < 4; ++i) {
+    TProfile* p = AddMissingProfile(site, QStringLiteral("/nowhere/gps%1.dezo").arg(i));
+    p->isGPS = true;
+    p->xGPS = tracks[i].xs;
+    p->yGPS = tracks[i].ys;
+    site->ArrowSeries->AddArrow(-50, -50, -50, -50);
+  }
+  // A dual-frequency pair: the master (track along +x) and its slave after it.
+  TProfile* master = AddMissingProfile(site, QStringLiteral("/nowhere/dual.frn"));
+  TProfile* slave = AddMissingProfile(site, QStringLiteral("/nowhere/dual.frn"));
+  for (TProfile* p : {master, slave}) {
+    p->isGPS = true;
+    p->DualFrequenceGPRDevice = true;
+    p->SetGroupRadar(1);
+    site->ArrowSeries->AddArrow(-50, -50, -50, -50);
+  }
+  master->SetModeRadar(1);
+  slave->SetModeRadar(2);
+  master->xGPS = {0, 20};
+  master->yGPS = {3, 3};
+  slave->xGPS = {0, 0};
+  slave->yGPS = {0, -9};
+
+  form->Set_ciSizeArrowGPS();
+  const double size = static_cast<double>(GetSizeArrowGPS());
+  EXPECT_NEAR(size, 100.0 * 8 / form->Chart->Width(), 1e-9);
+  TArrowSeries& arrows = *site->ArrowSeries;
+  const auto expect = [&](int i, double x0, double y0, double x1, double y1) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(arrows.XValue(i), x0, 1e-9);
+    EXPECT_NEAR(arrows.YValue(i), y0, 1e-9);
+    EXPECT_NEAR(arrows.EndXValue(i), x1, 1e-9);
+    EXPECT_NEAR(arrows.EndYValue(i), y1, 1e-9);
+  };
+  expect(0, 0, 1, 0, 1 + size);
+  expect(1, 0, 1, 0, 1 + size);
+  expect(2, 14, 12, 14 + size, 12 + size / 2);  // two points: from the first to the last
+  expect(3, 10, 4, 10, 4 + size);
+  expect(4, 20, 3, 20 + size, 3);
+  expect(5, 20, 3, 20 + size, 3);  // the slave's own track is not used
+  Project().isChange = false;
+}
+
+// ---- reports and 3D views ---------------------------------------------------------------------------
+
+TEST_F(PlanWindow, ANewReportGetsAWhitePlanPictureAndTheNextNumber) {
+  QTemporaryDir reports;
+  for (const char* name : {"a.mpreport", "b.MPREPORT", "notes.txt"}) {
+    QFile file(QDir(reports.path()).filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  host.reportFolder = reports.path() + QStringLiteral("/");
+  form->AddSite();
+  const int selected = Project().SelectedSiteIndex();
+  form->ReportsMenu->Items(0)->Click();
+  ASSERT_NE(report.plan, nullptr);
+  EXPECT_EQ(report.plan->Width(), form->Chart->Width());
+  EXPECT_EQ(report.plan->Height(), form->Chart->Height() - form->ToolPanel->Height());
+  EXPECT_EQ(report.plan->Canvas()->Pixels(1, 1), clWhite);
+  EXPECT_EQ(report.plan->Canvas()->Pixels(report.plan->Width() - 2, report.plan->Height() - 2), clWhite);
+  EXPECT_EQ(report.caption, QStringLiteral("Report3"));
+  EXPECT_EQ(report.owner, form);
+  EXPECT_EQ(report.shapeClears, 1);
+  EXPECT_EQ(report.shows, 1);
+  EXPECT_EQ(Project().SelectedSiteIndex(), selected);
+
+  // While the first item reads "&Restore" the report is only shown again.
+  form->ReportsMenu->Items(0)->SetAction(nullptr);
+  form->ReportsMenu->Items(0)->SetCaption(QStringLiteral("&Restore"));
+  form->NewReportActionExecute(nullptr);
+  EXPECT_EQ(report.shapeClears, 1);
+  EXPECT_EQ(report.shows, 2);
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, TheReportsMenuListsTheProjectsReportsAndOpensThem) {
+  Project().SaveReports = {QStringLiteral("/r/first.mpreport"), QStringLiteral("/r/second.mpreport")};
+  form->InsertSaveReportsSubMenu();
+  form->InsertSaveReportsSubMenu();  // rebuilt, not doubled
+  ASSERT_EQ(form->ReportsMenu->Count(), 4);
+  EXPECT_EQ(form->ReportsMenu->Items(3)->Caption(), QStringLiteral("/r/second.mpreport"));
+  EXPECT_EQ(form->ReportsMenu->Items(3)->GroupIndex(), 11);
+  form->ReportsMenu->Items(2)->Click();
+  EXPECT_EQ(report.loaded, (std::vector<QString>{QStringLiteral("/r/first.mpreport")}));
+  EXPECT_EQ(report.saves, 0);  // it served no window before
+  form->ReportsMenu->Items(3)->SetCaption(QStringLiteral("/r/&sec&ond.mpreport"));
+  form->ReportsMenu->Items(3)->Click();
+  EXPECT_EQ(report.loaded.back(), QStringLiteral("/r/second.mpreport"));
+  EXPECT_EQ(report.saves, 1);
+  EXPECT_EQ(report.shows, 2);
+
+  TCloseAction action = caNone;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caFree);
+  EXPECT_EQ(form->ReportsMenu->Count(), 2);
+}
+
+TEST(PlanStripAmpersands, AtMostTwoAcceleratorsGo) {
+  EXPECT_EQ(StripAmpersands(QStringLiteral("&a&b&c")), QStringLiteral("ab&c"));
+  EXPECT_EQ(StripAmpersands(QStringLiteral("plain")), QStringLiteral("plain"));
+  EXPECT_EQ(StripAmpersands(QStringLiteral("&&")), QString());
+}
+
+TEST_F(PlanWindow, TheThreeDViewGetsThePlanPictureAndItsFrame) {
+  form->AddSite();
+  form->SetViewRect(vrX, 0, 100, 0, 10);
+  form->HandPlanTo3DView();
+  ASSERT_NE(view.plan, nullptr);
+  EXPECT_EQ(view.plan->Height(), form->Chart->Height() - form->ToolPanel->Height());
+  EXPECT_EQ(view.owner, form);
+  EXPECT_EQ(view.project, &Project());
+  const T3DFrame& f = view.frame;
+  EXPECT_FLOAT_EQ(f.Xmin, static_cast<float>(XAxis().CalcPosPoint(0)));
+  EXPECT_FLOAT_EQ(f.Xmax, static_cast<float>(XAxis().CalcPosPoint(form->Chart->Width())));
+  EXPECT_FLOAT_EQ(f.Xstep, std::fabs(f.Xmax - f.Xmin) / 10);
+  EXPECT_FLOAT_EQ(f.Zmax, static_cast<float>(YAxis().CalcPosPoint(0)));
+  EXPECT_FLOAT_EQ(f.Zmin, static_cast<float>(YAxis().CalcPosPoint(form->Chart->Height())));
+  EXPECT_FLOAT_EQ(f.Zstep, std::fabs(f.Zmax - f.Zmin) / 10);
+  EXPECT_LT(f.Xmin, 0);  // the chart's edge lies outside the plot
+  EXPECT_GT(f.Xmax, 100);
+  EXPECT_EQ(f.Ymin, -10);
+  EXPECT_EQ(f.Ymax, 0);
+  EXPECT_EQ(f.Ystep, 1);
+  EXPECT_FLOAT_EQ(f.XminAxis, 0);
+  EXPECT_FLOAT_EQ(f.XmaxAxis, 100);
+  EXPECT_FLOAT_EQ(f.ZminAxis, static_cast<float>(YAxis().Minimum()));
+  EXPECT_FLOAT_EQ(f.X0, (f.Xmin + f.Xmax) / 2);
+  EXPECT_EQ(f.Y0, -5);
+  EXPECT_FLOAT_EQ(f.Z0, (f.Zmin + f.Zmax) / 2);
+  EXPECT_FLOAT_EQ(f.dXeye, f.X0 + 1);
+  EXPECT_EQ(f.dYeye, -5);
+  EXPECT_FLOAT_EQ(f.dZeye, f.Z0 + 1);
+  EXPECT_FLOAT_EQ(f.centerx, f.dXeye - 2);
+  EXPECT_EQ(f.centery, 0);
+  EXPECT_FLOAT_EQ(f.centerz, f.dZeye - 1);
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, AStoredModelIsZoomedToAndANewViewIsNumbered) {
+  QTemporaryDir models;
+  for (const char* name : {"m1.mp3dmodel", "m2.mp3dmodel", "m3.mp3dmodel", "x.png"}) {
+    QFile file(QDir(models.path()).filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  host.modelFolder = models.path() + QStringLiteral("/");
+  form->AddSite();
+  Project().AddD3ModelRect(QStringLiteral("/m/one.mp3dmodel"), 200, 300, -10, 40);
+  Project().Save3dModel = {QStringLiteral("/m/one.mp3dmodel")};
+  form->InsertSave3DModelsSubMenu();
+  ASSERT_EQ(form->D3ViewMenu->Count(), 3);
+  EXPECT_EQ(form->D3ViewMenu->Items(2)->GroupIndex(), 12);
+  view.owner = frame;  // the 3D window serves another window: shown and closed first
+  form->D3ViewMenu->Items(2)->Click();
+  EXPECT_EQ(view.closes, 1);
+  EXPECT_EQ(view.startModel, QStringLiteral("/m/one.mp3dmodel"));
+  EXPECT_EQ(view.owner, form);
+  EXPECT_GE(view.maximizes, 1);
+  TPlanRange v = form->PlanView();
+  // The rectangle is wide for this plot: its X range is kept, Y widens about its centre.
+  EXPECT_NEAR(static_cast<double>(v.Xmin), 200, 1e-9);
+  EXPECT_NEAR(static_cast<double>(v.Xmax), 300, 1e-9);
+  EXPECT_LT(v.Ymin, -10);
+  EXPECT_GT(v.Ymax, 40);
+  EXPECT_NEAR(static_cast<double>((v.Ymin + v.Ymax) / 2), 15, 1e-9);
+  EXPECT_FLOAT_EQ(view.frame.XminAxis, static_cast<float>(v.Xmin));
+
+  // A model without a stored rectangle leaves the view.
+  form->D3ModelLoadName(QStringLiteral("/m/other.mp3dmodel"));
+  EXPECT_EQ(form->PlanView(), v);
+
+  form->New3dModelActionExecute(nullptr);
+  EXPECT_EQ(view.caption, QStringLiteral("3DPlane4"));
+  // "&Restore" shows the window when it has an owner, else renames the item.
+  form->D3ViewMenu->Items(0)->SetCaption(QStringLiteral("&Restore"));
+  const int shows = view.shows;
+  form->New3dModelActionExecute(nullptr);
+  EXPECT_EQ(view.shows, shows + 1);
+  view.owner = nullptr;
+  form->New3dModelActionExecute(nullptr);
+  EXPECT_EQ(form->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, AFreedWindowIsDroppedByTheReportAndThreeDWindows) {
+  form->AddSite();
+  form->NewReportActionExecute(nullptr);
+  form->HandPlanTo3DView();
+  ASSERT_EQ(report.owner, form);
+  ASSERT_EQ(view.owner, form);
+  Project().isChange = false;
+  form->Free();
+  form = nullptr;
+  EXPECT_EQ(report.owner, nullptr);
+  EXPECT_EQ(view.owner, nullptr);
+  EXPECT_EQ(view.project, nullptr);
+}
+
+// ---- the "Move to" menu -----------------------------------------------------------------------------
+
+TEST_F(PlanWindow, MoveToListsTheOtherSites) {
+  for (int i = 0; i < 3; ++i) form->AddSite();
+  form->ChangeSelected(1, -1);
+  TMenuItem* moveTo = form->MoveToItem;
+  ASSERT_EQ(moveTo->Count(), 2);
+  EXPECT_EQ(moveTo->Items(0)->Caption(), QStringLiteral("1 Site1"));
+  EXPECT_EQ(moveTo->Items(1)->Caption(), QStringLiteral("3 Site3"));
+  EXPECT_EQ(moveTo->Items(1)->ImageIndex(), 53);
+  EXPECT_TRUE(form->PrjTreeView->Visible());
+  Project().isChange = false;
+}
+
+// ---- closing ----------------------------------------------------------------------------------------
+
+TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
+  QTemporaryDir dir;
+  frn_fixture::TContainerFields c;
+  c.records = {frn_fixture::ChannelFields(0, 0, 0), frn_fixture::ChannelFields(0, 50000, 0)};
+  const QString path = QDir(dir.path()).filePath(QStringLiteral("pair.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(path, c.Build()));
+  form->AddSite();
+  TSite* site = Project().GetSite(0);
+  site->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 2);
+  for (TProfile* p : site->Profiles) p->D2view->SetNeedForSave(true);
+  Project().isChange = false;
+
+  TDialogScript::QueueAnswer(mrYes);
+  EXPECT_TRUE(form->isSavedChangeFiles());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].Text, QStringLiteral("Save changed files?\r\npair.frn"));
+  EXPECT_EQ(form->containerCounts, 1);
+  for (TProfile* p : site->Profiles) EXPECT_FALSE(p->D2view->GetNeedForSave());
+  // The progress bar counts the site's profiles, its last step left to the end.
+  EXPECT_EQ(form->ProgressPanel()->ProgressMax(), 2);
+  EXPECT_EQ(form->ProgressPanel()->ProgressPosition(), 1);
+  EXPECT_EQ(form->ProgressPanel()->ProgressText(), path);
+}
+
+TEST_F(PlanWindow, TheProgressPanelFollowsTheWindowsWidth) {
+  form->SetWidth(900);
+  EXPECT_EQ(form->ProgressPanel()->Left(), 42);
+  EXPECT_EQ(form->ProgressPanel()->Width(), 800);
+  form->SetWidth(700);
+  EXPECT_EQ(form->ProgressPanel()->Width(), 600);
+}
+
+TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
+  struct Case {
+    int filesAnswer, projectAnswer;
+    bool closes;
+  };
+  const Case cases[] = {{mrCancel, mrNo, false}, {mrNo, mrCancel, false}, {mrNo, mrNo, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filesAnswer * 10 + c.projectAnswer);
+    form->AddSite();
+    AddMissingProfile(Project().GetSite(0), QStringLiteral("/nowhere/changed.dezo"))->D2view->SetNeedForSave(true);
+    ASSERT_TRUE(Project().isChange);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(c.filesAnswer);
+    TDialogScript::QueueAnswer(c.projectAnswer);
+    const auto freed = TFreedWatch::On(form);
+    const size_t reopened = host.reopened.size();
+    view.owner = form;  // the 3D window serving this window is closed, whatever the answers
+    const int closes = view.closes;
+    form->Close();
+    EXPECT_EQ(view.closes, closes + 1);
+    view.owner = nullptr;
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].Text, QStringLiteral("Save changed files?\n\r") + form->Caption());
+    EXPECT_EQ(Shown()[1].Buttons, mbYesNoCancel);
+    EXPECT_EQ(host.reopened.size(), reopened + 1);  // also when closing is refused
+    if (c.closes) {
+      form = nullptr;
+      EXPECT_TRUE(ProcessMessagesUntil([&] { return *freed; }));
+      form = NewWindow();
+    } else {
+      Application->ProcessMessages();
+      EXPECT_FALSE(*freed);
+    }
+  }
+  Project().isChange = false;
+  for (int s = 0; s < Project().SitesCount(); ++s)
+    for (TProfile* p : Project().GetSite(s)->Profiles) p->D2view->SetNeedForSave(false);
+}
+
+TEST_F(PlanWindow, AFailedSaveKeepsTheWindowOpenAndNamesTheFile) {
+  QTemporaryDir dir;
+  const QString path =
+      profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("gone.dezo"), profile_fields::PlacedProfileFields(16));
+  form->AddSite();
+  TSite* site = Project().GetSite(0);
+  site->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  TProfile* p = site->Profile(0);
+  p->D2view->SetNeedForSave(true);
+  Project().isChange = false;
+  ASSERT_TRUE(QFile::remove(path));
+
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(mrOk);
+  const auto freed = TFreedWatch::On(form);
+  form->Close();
+  Application->ProcessMessages();
+  EXPECT_FALSE(*freed);
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(Shown()[1].Text, QStringLiteral("These data files could not be saved:\r\ngone.dezo"));
+  EXPECT_TRUE(p->D2view->GetNeedForSave());
+  p->D2view->SetNeedForSave(false);
+  p->Settings()->SetNeedForSave(false);
+}
+
+TEST_F(PlanWindow, AFailedProjectSaveKeepsTheWindowOpen) {
+  QTemporaryDir dir;
+  form->AddSite();
+  form->SetCaption(QDir(dir.path()).filePath(QStringLiteral("missing/folder/p.mpsgpr")));
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_FALSE(form->isSavedChangeFiles());
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_TRUE(Shown()[1].Text.contains(QStringLiteral("is not saved"))) << qPrintable(Shown()[1].Text);
+  EXPECT_TRUE(Project().isChange);
+  Project().isChange = false;
+}
+
+// ---- the project file -------------------------------------------------------------------------------
+
+TEST_F(PlanWindow, TheWindowSavesAndReadsItsProjectThroughTheProjectFile) {
+  QTemporaryDir dir;
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("survey.mpsgpr"));
+  form->AddSite();
+  form->AddSite();
+  Project().GetSite(1)->SetTitle(QStringLiteral("North"));
+  Project().SaveReports = {QDir(dir.path()).filePath(QStringLiteral("r.mpreport"))};
+  host.shell.saveName = file;
+  ASSERT_TRUE(form->ProjectSave(true, false));
+  EXPECT_EQ(form->Caption(), file);
+  EXPECT_FALSE(form->isNewPrj());
+  EXPECT_FALSE(Project().isChange);
+  EXPECT_TRUE(QFile::exists(file));
+
+  TCountingProjectForm* second = NewWindow();
+  second->AddSite();
+  ASSERT_TRUE(second->ProjectOpen(file));
+  EXPECT_EQ(second->Caption(), file);
+  EXPECT_TRUE(second->isPrjOpen());
+  ASSERT_EQ(second->VandrelProject->SitesCount(), 2);
+  EXPECT_EQ(second->VandrelProject->GetSite(1)->Title(), QStringLiteral("North"));
+  ASSERT_EQ(second->ReportsMenu->Count(), 3);
+  EXPECT_EQ(StripAmpersands(second->ReportsMenu->Items(2)->Caption()), Project().SaveReports[0]);
+  EXPECT_TRUE(second->LeftPanel->Visible());
+  EXPECT_TRUE(second->MainPanel->Visible());
+  ExpectTransformMatchesAxes("first window");
+  second->VandrelProject->isChange = false;
+  second->Free();
+}
+
+// ---- what later work adds -----------------------------------------------------------------------------
+
+TEST(PlanWindowLater, DISABLED_AddingASiteRebuildsTheTreeAndSelectsItsNode) {
+  FAIL() << "AddSite and ChangeSelected rebuild the project tree (ReCreateProfileTreeView), select the site's "
+            "node, show its base-line panel and paint its strips";
+}
+
+TEST(PlanWindowLater, DISABLED_DisplayChoicesRepaintTheStripsAndRulers) {
+  FAIL() << "AfterChangeNumberProfiles/Proportional/Zoom re-select the profile with its neighbour strips, run the "
+            "depth scroll bar handler and the strip box resize (ProfileScrollBoxResize) and repaint the strips";
+}
+
+TEST(PlanWindowLater, DISABLED_TheCurrentSiteIsRedrawnOnThePlanAndInTheStrips) {
+  FAIL() << "RepaintCurSite redraws the selected site's base line, arrows and tracks; PaintProfile draws a strip; "
+            "AddProfileLine adds a profile's arrow and track to the plan chart";
+}
+
+TEST(PlanWindowLater, DISABLED_MoveToMovesTheProfileToTheChosenSite) {
+  FAIL() << "an item of the Move to submenu runs ToSiteMenuClick: asks, moves the selected profile to that site "
+            "and paints the target site's strips";
+}
+
+TEST(PlanWindowLater, DISABLED_TheProjectPanelFollowsTheReportAndModelLists) {
+  FAIL() << "InsertSaveReportsSubMenu and InsertSave3DModelsSubMenu refresh the project property panel when it "
+            "is the panel shown; FormDestroy frees the shown panel";
+}
+
+TEST(PlanWindowLater, DISABLED_OpenInExplorerOpensTheFolderOfTheSelectedNode) {
+  FAIL() << "OpenInExplorerAction opens the folder of the selected tree node's object; a marker node does nothing";
+}
+
+TEST(PlanWindowLater, DISABLED_TreeActionsFollowTheSelectedNode) {
+  FAIL() << "UpdateAction ends with UpdateTreeAction: Delete, Set as Etalon, Reload, Open In Talvorn, Batch "
+            "processing and Show/Hide follow the selected tree node; Move to needs more than one site";
+}
+
+TEST(PlanWindowLater, DISABLED_TheKeyboardHookStepsThroughTheTreeAndNudgesTheBasePoint) {
+  FAIL() << "PanelKind, PanelEditFocused, SetTreeProfileVisible, TreeStep and NudgeBasePoint act on the shown "
+            "property panel and the project tree";
+}
+
+TEST(PlanWindowLater, DISABLED_TheRealReportAndThreeDWindowsServeTheProjectWindow) {
+  FAIL() << "the report editor and the 3D window register themselves (SetReportWindow, Set3DViewWindow): a new "
+            "report shows the plan picture under its shapes, a 3D model loads its file after HandPlanTo3DView";
+}
+
+TEST(PlanWindowLater, DISABLED_TheBackgroundIsComposedUnderTheSeries) {
+  FAIL() << "ChartBeforeDrawChart highlights the strip window, composes the background piece, the depth slices "
+            "and the white margins under the series, and ProjectBMPprep runs before every composed paint";
+}
+
+TEST(PlanWindowLater, DISABLED_ExportsAndProfileCommandsRunFromTheWindow) {
+  FAIL() << "Export To EMF, Export To DXF, KML, the markers CSV, Open Profile and Save Profile run from the "
+            "window's actions and the main window's commands";
+}
+
+TEST(PlanWindowLater, DISABLED_CreateProjectInTheProgramShowsAWindowWithOneSite) {
+  FAIL() << "in the running program, Create Project makes a project window through the registered maker, adds "
+            "its site and hooks its strip scroll box; the main window's display choices reach every window";
+}
+
+}  // namespace
+}  // namespace project_form_test
