@@ -2,6 +2,7 @@
 // The project window's fixed resources: the marker colours of its colour box,
 // the group names of its group box and the cursors of its plan tools.
 
+#include "platform/rtl/resource_strings.h"
 #include "platform/ui/graphics.h"
 
 #include <QString>
@@ -22,3 +23,7 @@ QString PlanCursorName(int slot);
 // Registers the cursor pictures under their names (once) and loads each into
 // its slot of the screen's cursor table.
 void LoadPlanCursors();
+
+// The messages of the plan exports.
+RESOURCESTRING(SNoPresentGPSCoordinates, "No present GPS coordinates in project !");
+RESOURCESTRING(csNoPresentSITES, "The project has no sites.");

@@ -16,6 +16,7 @@
 // controls and its project, which it frees when it is destroyed.
 // User-interface thread only.
 
+#include "plan/kml_export.h"
 #include "plan/plan_geometry.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
@@ -143,8 +144,8 @@ public:
   void AddProfile() override {}
   void SaveProfile(bool) override {}
   void ExportToDXF() override {}
-  void ExportToKML() override {}
-  void ExportMarkersToCSV() override {}
+  void ExportToKML() override;
+  void ExportMarkersToCSV() override;
   void New3dModel() override { New3dModelActionExecute(this); }
   void RepaintSelectedSite() override;
   void FocusPlanChart() override;
@@ -343,6 +344,13 @@ public:
   std::unique_ptr<TMetafile> PaintChartToMetafile();
   // Asks for a file and writes the plan into it (an existing file is replaced).
   void ExportToEMFactionExecute(TObject* Sender);
+
+  // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
+  // The project's geographic frame (may store the origin it computes).
+  TGeoFrame GetGeoOrigin();
+  // The KMZ save dialog, made on first use; the CSV export borrows it.
+  TSaveDialog* KmlSaveDialog();
+  TSaveDialog* SaveDialogKML = nullptr;
 
 private:
   void CreateActions();

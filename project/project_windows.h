@@ -169,6 +169,9 @@ public:
   virtual QString LastFolder3d() const = 0;
   // The project file dialogs and folders.
   virtual IProjectFileShell& ProjectFileShell() = 0;
+  // A project window that is going (closed and about to be freed) tells the
+  // main window, which forgets it and re-evaluates its commands.
+  virtual void ProjectWindowClosed(IProjectWindowCommands* window) { (void)window; }
 };
 
 // Registers the main window (nullptr: none). Not owned.

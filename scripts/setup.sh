@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xdotool
   proj-bin pngcheck
   emf2svg libxml2-utils
+  libzip-dev unzip gdal-bin
 )
 
 missing=()

@@ -1,0 +1,745 @@
+#include "plan/kml_export.h"
+
+#include "plan/plan_resources.h"
+#include "plan/project_form.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/zip_writer.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/jpeg_image.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/url_service.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/markers.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/nmea.h"
+#include "profiledata/number_text.h"
+#include "profiledata/polyline_markers.h"
+#include "profiledata/setting_data.h"
+#include "project/folder_tree.h"
+#include "project/map_projections.h"
+#include "project/profile.h"
+#include "project/project_routines.h"
+#include "project/scan.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// Traces searched each way for a marker's NMEA line.
+constexpr int64_t kNmeaReach = 20;
+constexpr int kFlushSize = 1 << 20;
+
+QByteArray Fixed(long double value) { return FloatToStrDotFixed(value); }
+
+QByteArray Metric(long double value) {
+  QByteArray text;
+  FloatToStrDot(10, 2, text, value);
+  return text;
+}
+
+// A character XML 1.0 can carry.
+bool IsXmlChar(char16_t c) { return c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
+
+// The trace number a line's name gives, written as a number is written (no
+// sign but '-', no leading zeros): other names name no trace.
+bool TraceKey(const QString& line, int64_t& key) {
+  const qsizetype eq = line.indexOf(QLatin1Char('='));
+  if (eq <= 0) return false;
+  qsizetype i = 0;
+  const bool negative = line[0] == QLatin1Char('-');
+  if (negative) i = 1;
+  if (i >= eq || eq - i > 18) return false;
+  if (line[i] == QLatin1Char('0') && eq - i > 1) return false;
+  int64_t v = 0;
+  for (; i < eq; ++i) {
+    const char16_t c = line[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c - u'0');
+  }
+  if (negative && v == 0) return false;
+  key = negative ? -v : v;
+  return true;
+}
+
+bool LinePosition(const QString& line, long double& lat, long double& lon) {
+  const qsizetype eq = line.indexOf(QLatin1Char('='));
+  return NmeaToLatLonValues(line.mid(eq + 1), lat, lon);
+}
+
+// "    Latitude:  " ... with the hemisphere letters following the signs.
+QByteArray LatLonText(long double lat, long double lon) {
+  return "    Latitude:  " + Fixed(std::fabs(lat)) + (lat < 0 ? "&amp;deg S" : "&amp;deg N") +
+         "&lt;br&gt;Longitude:  " + Fixed(std::fabs(lon)) + (lon < 0 ? "&amp;deg W" : "&amp;deg E");
+}
+
+QByteArray LatText(long double lat) { return Fixed(std::fabs(lat)) + (lat < 0 ? "&amp;deg S" : "&amp;deg N"); }
+QByteArray LonText(long double lon) { return Fixed(std::fabs(lon)) + (lon < 0 ? "&amp;deg W" : "&amp;deg E"); }
+
+QString DataFileName(const TProfile& p) { return ExtractFileName(p.Settings()->GetFileName()); }
+
+QString ProfileTitle(int j, const TProfile& p) { return QStringLiteral("P%1_").arg(j) + DataFileName(p); }
+
+void WriteStyles(TKmlText& f) {
+  static const char* const kStyles[] = {
+      "<Style id=\"default\">", "<LineStyle>", "<color>ff000000</color>", "</LineStyle>", "<PolyStyle>",
+      "<color>ff00ffff</color>", "<width>4</width>", "</PolyStyle>", "</Style>",
+      "<Style id=\"default_red\">", "<LineStyle>", "<color>a00000ff</color>", "<width>3</width>", "</LineStyle>",
+      "</Style>",
+      "<Style id=\"st_track\">", "<LineStyle>", "<color>a0a0ffff</color>", "<width>2</width>", "</LineStyle>",
+      "</Style>",
+      "<Style id=\"st_POLYtrack\">", "<LineStyle>", "<color>a00000ff</color>", "<width>4</width>", "</LineStyle>",
+      "</Style>"};
+  for (const char* line : kStyles) f.Line(line);
+  const char* balloon = "<BalloonStyle>\n<text>&lt;b&gt;$[name]&lt;/b&gt;&lt;br&gt;&lt;br&gt;$[description]</text>\n"
+                        "</BalloonStyle>";
+  const auto iconStyle = [&](const char* id, const char* scale, const char* icon, bool polyline) {
+    f.Line(QByteArray("<Style id=\"") + id + "\">");
+    f.Line("<IconStyle>");
+    f.Line(QByteArray("<scale>") + scale + "</scale>");
+    if (!polyline) f.Line("<tessellate>1</tessellate>");
+    f.Line(polyline ? "<altitudeMode>relativeToGround</altitudeMode>" : "<altitudeMode>clampToGround</altitudeMode>");
+    f.Line("<Icon>");
+    f.Line(QByteArray("<href>") + icon + "</href>");
+    f.Line("</Icon>");
+    f.Line("<hotSpot x=\"0.5\" y=\"0.5\" xunits=\"fraction\" yunits=\"fraction\"/>");
+    f.Line("</IconStyle>");
+    f.Line("<LabelStyle>");
+    f.Line("<scale>0</scale>");
+    f.Line("</LabelStyle>");
+    f.Line(balloon);
+    f.Line("</Style>");
+  };
+  iconStyle("st_surfmarker", "0.5", "SurfMarker.bmp", false);
+  iconStyle("st_marker", "0.5", "Marker.bmp", false);
+  iconStyle("st_polyline", "0.4", "Marker.bmp", true);
+}
+
+void LineStringStart(TKmlText& f, const char* altitudeMode) {
+  f.Line("<MultiGeometry>");
+  f.Line("<LineString>");
+  f.Line("<tessellate>1</tessellate>");
+  f.Line(QByteArray("<altitudeMode>") + altitudeMode + "</altitudeMode>");
+  f.Line("<coordinates>");
+}
+
+void LineStringEnd(TKmlText& f, bool closeMulti = true) {
+  f.Line("</coordinates>");
+  f.Line("</LineString>");
+  if (closeMulti) f.Line("</MultiGeometry>");
+}
+
+// The track placemark of profile j.
+void WriteTrack(TKmlText& f, TKmlExport& e, int j, TProfile& p) {
+  const QString title = ProfileTitle(j, p);
+  f.Line("<Placemark>");
+  f.Line("<name>" + KmlEscape(title) + "</name>");
+  f.Line("<open>1</open>");
+  // The img element inside the CDATA is HTML: its source is attribute-escaped.
+  f.Line("<description>" +
+         KmlCData(QStringLiteral("<img style=\"max-height:200px;\" src=\"") +
+                  QString::fromUtf8(KmlEscape(title + QStringLiteral(".jpg"))) + QStringLiteral("\">")) +
+         "</description>");
+  f.Line("<styleUrl>#st_track</styleUrl>");
+  LineStringStart(f, "clampToGround");
+  const TGeoFrame& g = e.Frame;
+  long double lat = 0, lon = 0;
+  if (p.isGPS) {
+    const auto n = static_cast<int64_t>(std::min(p.xGPS.size(), p.yGPS.size()));
+    if (g.Direct || p.TypeProfiles == tpArc) {
+      for (int64_t t = 0; t < n; ++t) {
+        KmlMetresToDegrees(g, p.xGPS[static_cast<size_t>(t)], p.yGPS[static_cast<size_t>(t)], lat, lon);
+        f.Coordinate(lon, lat);
+      }
+    } else {
+      const QStringList& lines = p.Settings()->NMEIStrings;
+      for (const auto& [trace, line] : e.NmeaTable(p)) {
+        if (trace < 0) continue;
+        if (trace > n - 2) break;
+        if (!LinePosition(lines[line], lat, lon)) continue;
+        f.Coordinate(lon + g.DLon, lat + g.DLat);
+      }
+    }
+  } else {
+    KmlMetresToDegrees(g, p.XStart(), p.YStart(), lat, lon);
+    f.Coordinate(lon, lat);
+    KmlMetresToDegrees(g, p.XStop(), p.YStop(), lat, lon);
+    f.Coordinate(lon, lat);
+  }
+  LineStringEnd(f);
+  f.Line("</Placemark>");
+}
+
+void WriteSlices(TKmlText& f, TKmlExport& e) {
+  f.Line("<Folder id=\"Slices\">");
+  f.Line("<name>Slices</name>");
+  const TVandrelProject& prj = e.Project;
+  for (int i = 0; i < prj.ScansCount(); ++i) {
+    const TScan* scan = prj.GetScan(i);
+    if (scan == nullptr || !scan->Visible) continue;
+    const QString name = ExtractFileName(scan->FilenameScan);
+    const QString ext = QFileInfo(name).suffix();
+    if (ext.compare(QLatin1String("spng"), Qt::CaseInsensitive) == 0) continue;
+    TKmzAttachment a;
+    a.Name = name;
+    if (ext == QLatin1String("bmp")) {
+      a.Kind = TKmzAttachment::akScanBitmap;
+      a.Index = i;
+    } else {
+      // A ".png", and as well a ".jpg" or any other picture the overlay names,
+      // is copied so that the image is in the archive.
+      a.Kind = TKmzAttachment::akCopy;
+      a.Source = scan->FilenameScan;
+    }
+    e.Attachments.push_back(a);
+    long double north = 0, west = 0, south = 0, east = 0;
+    KmlMetresToDegrees(e.Frame, scan->X00m, scan->Y00m, north, west);
+    KmlMetresToDegrees(e.Frame, static_cast<long double>(scan->X00m) + scan->XWidthm,
+                       static_cast<long double>(scan->Y00m) - scan->YHeightm, south, east);
+    QByteArray depth;
+    FloatToStrDot(8, 2, depth, scan->Z00m);
+    KmlWriteGroundOverlay(f, name, QStringLiteral("Depth=") + QString::fromLatin1(depth), north, south, east, west,
+                          scan->Z00m);
+  }
+  f.Line("</Folder>");
+}
+
+void WriteSite(TKmlText& f, TKmlExport& e, int i) {
+  TSite* site = e.Project.GetSite(i);
+  if (site == nullptr) return;
+  f.Line(QByteArray("<Folder id=\"Site_") + QByteArray::number(i) + "\">");
+  f.Line("<name>Site_" + QByteArray::number(i) + "</name>");
+  if (site->ShowArrow) {
+    for (int j = 0; j < site->ProfilesCount(); ++j) {
+      TProfile* p = site->Profile(j);
+      TKmzAttachment a;
+      a.Kind = TKmzAttachment::akRadargram;
+      a.Name = ProfileTitle(j, *p) + QStringLiteral(".jpg");
+      a.Index = i;
+      a.Profile = j;
+      e.Attachments.push_back(a);
+      if (p->Visible) WriteTrack(f, e, j, *p);
+    }
+  }
+  KmlWriteSurfaceMarkersFolder(f, e, i);
+  KmlWriteObjectMarkersFolder(f, e, i);
+  KmlWritePolyLinesFolder(f, e, i);
+  f.Line("</Folder>");
+}
+
+// The radargram picture of a profile as a JPEG: its strip picture, or one white
+// pixel when the strip has not been drawn, so that the placemark's image exists.
+void SaveRadargram(const TProfile& p, const QString& file) {
+  TBitmap picture;
+  if (p.BmpAfterZoom != nullptr && p.BmpAfterZoom->Width() > 0 && p.BmpAfterZoom->Height() > 0) {
+    picture.Assign(*p.BmpAfterZoom);
+  } else {
+    picture.SetSize(1, 1);
+    picture.Canvas()->Brush()->SetColor(clWhite);
+    picture.Canvas()->FillRect(TRect{0, 0, 1, 1});
+  }
+  TJPEGImage jpeg;
+  jpeg.Assign(picture);
+  jpeg.SaveToFile(file);
+}
+
+void CopyInto(const QString& source, const QString& target) {
+  QFile::remove(target);
+  QFile in(source);
+  if (!in.copy(target))
+    throw EFOpenError(("Cannot copy file \"" + source + "\" to \"" + target + "\". " + in.errorString()).toStdString());
+}
+
+void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QString& folder) {
+  const QString target = QDir(folder).filePath(a.Name);
+  switch (a.Kind) {
+    case TKmzAttachment::akCopy: CopyInto(a.Source, target); break;
+    case TKmzAttachment::akScanBitmap: {
+      const TScan* scan = project.GetScan(a.Index);
+      if (scan && scan->ScanBMP) scan->ScanBMP->SaveToFile(target);
+      break;
+    }
+    case TKmzAttachment::akRadargram: {
+      const TSite* site = project.GetSite(a.Index);
+      const TProfile* p = site ? site->Profile(a.Profile) : nullptr;
+      if (p) SaveRadargram(*p, target);
+      break;
+    }
+  }
+  if (!QFileInfo(target).isFile())
+    throw EFCreateError(("Cannot create file \"" + target + "\".").toStdString());
+}
+
+}  // namespace
+
+// ---- frame ----------------------------------------------------------------------------------
+
+TGeoFrame GetGeoOrigin(TVandrelProject& project) {
+  TGeoFrame g;
+  g.Direct = project.MetrToGps_GoogleEarth;
+  if (project.Xgr00GPS_GoogleEarth != 0 && project.Ygr00GPS_GoogleEarth != 0 && project.Xgr00GPS != 0 &&
+      project.Ygr00GPS != 0) {
+    g.DLon = static_cast<long double>(project.Xgr00GPS_GoogleEarth) - project.Xgr00GPS;
+    g.DLat = static_cast<long double>(project.Ygr00GPS_GoogleEarth) - project.Ygr00GPS;
+  }
+  g.Lon0 = g.Direct ? project.Xgr00GPS_GoogleEarth : project.Xgr00GPS;
+  g.Lat0 = g.Direct ? project.Ygr00GPS_GoogleEarth : project.Ygr00GPS;
+  if (g.Lon0 == 0 && g.Lat0 == 0 && project.X00GPS != 0 && project.Y00GPS != 0) {
+    long double lon = 0, lat = 0;
+    GeoFromGaussKruger(lon, lat, project.X00GPS, project.Y00GPS);
+    g.Lon0 = lon;
+    g.Lat0 = lat;
+    project.Xgr00GPS = project.Xgr00GPS_GoogleEarth = static_cast<double>(lon);
+    project.Ygr00GPS = project.Ygr00GPS_GoogleEarth = static_cast<double>(lat);
+  }
+  if (g.Lon0 != 0 || g.Lat0 != 0)
+    GaussKrugerScaleFactors(g.Lon0, g.Lat0, project.X00GPS, project.Y00GPS, g.Kx, g.Ky);
+  // Factors that are no numbers would put every position nowhere: such an
+  // origin is as good as none.
+  g.Usable = std::fabs(g.Lon0) + std::fabs(g.Lat0) >= 1e-5L && std::isfinite(g.Kx) && std::isfinite(g.Ky);
+  return g;
+}
+
+void KmlMetresToDegrees(const TGeoFrame& frame, long double x, long double y, long double& lat, long double& lon) {
+  lon = x * frame.Kx + frame.Lon0;
+  lat = y * frame.Ky + frame.Lat0;
+  if (!frame.Direct) {
+    lon += frame.DLon;
+    lat += frame.DLat;
+  }
+}
+
+// ---- text -----------------------------------------------------------------------------------
+
+QByteArray KmlEscape(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'&': out += QLatin1String("&amp;"); break;
+      case u'<': out += QLatin1String("&lt;"); break;
+      case u'>': out += QLatin1String("&gt;"); break;
+      case u'"': out += QLatin1String("&quot;"); break;
+      case u'\'': out += QLatin1String("&apos;"); break;
+      default: out += IsXmlChar(c.unicode()) && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF ? c : QChar(u' ');
+    }
+  }
+  return out.toUtf8();
+}
+
+QByteArray KmlCData(const QString& text) {
+  QString clean = text;
+  for (QChar& c : clean)
+    if (!IsXmlChar(c.unicode()) || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) c = QChar(u' ');
+  clean.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+  return "<![CDATA[" + clean.toUtf8() + "]]>";
+}
+
+QByteArray KmlColor(TColor colour) {
+  QString hex;
+  ColorToHexBGR(colour, hex);
+  return "ff" + hex.toLower().toLatin1();
+}
+
+TKmlText::~TKmlText() = default;
+
+void TKmlText::Line(const QByteArray& text) {
+  buffer_ += text;
+  buffer_ += '\n';
+  FlushIfFull();
+}
+
+void TKmlText::Line(const char* text) {
+  buffer_ += text;
+  buffer_ += '\n';
+  FlushIfFull();
+}
+
+void TKmlText::Coordinate(long double lon, long double lat) {
+  buffer_ += "      ";
+  buffer_ += Fixed(lon);
+  buffer_ += ',';
+  buffer_ += Fixed(lat);
+  buffer_ += '\n';
+  FlushIfFull();
+}
+
+void TKmlText::FlushIfFull() {
+  if (buffer_.size() >= kFlushSize) Flush();
+}
+
+void TKmlText::Flush() {
+  if (buffer_.isEmpty()) return;
+  stream_.WriteBuffer(buffer_.constData(), buffer_.size());
+  buffer_.clear();
+}
+
+// ---- positions -----------------------------------------------------------------------------
+
+const std::vector<std::pair<int64_t, int>>& TKmlExport::NmeaTable(const TProfile& profile) {
+  const auto found = nmea_.find(&profile);
+  if (found != nmea_.end()) return found->second;
+  std::vector<std::pair<int64_t, int>>& table = nmea_[&profile];
+  const QStringList& lines = profile.Settings()->NMEIStrings;
+  table.reserve(static_cast<size_t>(lines.size()));
+  int64_t key = 0;
+  for (int k = 0; k < lines.size(); ++k)
+    if (TraceKey(lines[k], key)) table.emplace_back(key, k);
+  // The first line of a trace number is the one a lookup by name finds.
+  std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  table.erase(std::unique(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              table.end());
+  return table;
+}
+
+bool TKmlExport::MarkerPosition(TProfile& p, int64_t trace, long double planX, long double planY, long double& lat,
+                                long double& lon, long double& easting, long double& northing) {
+  if (!p.isGPS) {
+    KmlMetresToDegrees(Frame, planX, planY, lat, lon);
+    easting = planX;
+    northing = planY;
+    return true;
+  }
+  const int64_t q = trace - p.Settings()->GetMinTrace();
+  const auto n = static_cast<int64_t>(std::min(p.xGPS.size(), p.yGPS.size()));
+  if (Frame.Direct || p.TypeProfiles == tpArc) {
+    if (q < 0 || q >= n) return false;
+    easting = p.xGPS[static_cast<size_t>(q)];
+    northing = p.yGPS[static_cast<size_t>(q)];
+    KmlMetresToDegrees(Frame, easting, northing, lat, lon);
+    return true;
+  }
+  const auto& table = NmeaTable(p);
+  const auto at = std::lower_bound(table.begin(), table.end(), q,
+                                   [](const std::pair<int64_t, int>& a, int64_t v) { return a.first < v; });
+  int line = -1;
+  if (at != table.end() && at->first == q) {
+    line = at->second;
+  } else {
+    // The nearest line within the reach; the one behind only when strictly nearer.
+    const int64_t ahead = at != table.end() && at->first - q <= kNmeaReach ? at->first - q : -1;
+    const int64_t behind = at != table.begin() && q - std::prev(at)->first <= kNmeaReach ? q - std::prev(at)->first : -1;
+    if (behind >= 0 && (ahead < 0 || behind < ahead))
+      line = std::prev(at)->second;
+    else if (ahead >= 0)
+      line = at->second;
+  }
+  if (line < 0 || !LinePosition(p.Settings()->NMEIStrings[line], lat, lon)) return false;
+  lat += Frame.DLat;
+  lon += Frame.DLon;
+  if (q >= 0 && q < n) {
+    easting = p.xGPS[static_cast<size_t>(q)];
+    northing = p.yGPS[static_cast<size_t>(q)];
+  } else {
+    easting = northing = 0;
+  }
+  return true;
+}
+
+// ---- writers --------------------------------------------------------------------------------
+
+void KmlWriteReper(TKmlText& f, long double lat, long double lon) {
+  f.Line("<Placemark>");
+  f.Line("<name>Reper</name>");
+  f.Line("<description>" + LatLonText(lat, lon) + "&lt;br&gt;Easting: 0.00 m&lt;br&gt;Northing: 0.00 m&lt;br&gt;" +
+         "</description>");
+  f.Line("<styleUrl>#default_red</styleUrl>");
+  LineStringStart(f, "relativeToGround");
+  f.Coordinate(lon - 1e-5L, lat);
+  f.Coordinate(lon + 1e-5L, lat);
+  LineStringEnd(f, false);
+  f.Line("<LineString>");
+  f.Line("<tessellate>1</tessellate>");
+  f.Line("<altitudeMode>relativeToGround</altitudeMode>");
+  f.Line("<coordinates>");
+  f.Coordinate(lon, lat - 8e-6L);
+  f.Coordinate(lon, lat + 8e-6L);
+  LineStringEnd(f);
+  f.Line("</Placemark>");
+}
+
+void KmlWriteGroundOverlay(TKmlText& f, const QString& imageFile, const QString& name, long double north,
+                           long double south, long double east, long double west, long double altitude) {
+  f.Line("<GroundOverlay>");
+  f.Line("<name>" + KmlEscape(name) + "</name>");
+  f.Line("<description>    North:  " + LatText(north) + "&lt;br&gt;South:  " + LatText(south) + "&lt;br&gt;East: " +
+         LonText(east) + "&lt;br&gt;West: " + LonText(west) + "&lt;br&gt;Depth: " + Metric(-altitude) +
+         " m&lt;br&gt;</description>");
+  f.Line("<Icon>");
+  f.Line("<href>" + KmlEscape(imageFile) + "</href>");
+  f.Line("<viewBoundScale>1.0</viewBoundScale>");
+  f.Line("</Icon>");
+  f.Line("<altitude>" + Metric(altitude) + "</altitude>");
+  f.Line("<altitudeMode>relativeToGround</altitudeMode>");
+  f.Line("<LatLonBox>");
+  f.Line("<north>" + Fixed(north) + "</north>");
+  f.Line("<south>" + Fixed(south) + "</south>");
+  f.Line("<east>" + Fixed(east) + "</east>");
+  f.Line("<west>" + Fixed(west) + "</west>");
+  f.Line("<minAltitude>" + Metric(altitude) + "</minAltitude>");
+  f.Line("<maxAltitude>" + Metric(altitude) + "</maxAltitude>");
+  f.Line("</LatLonBox>");
+  f.Line("</GroundOverlay>");
+}
+
+void KmlWriteObjectMarker(TKmlText& f, const QString& name, TColor colour, long double lat, long double lon,
+                          long double depth, long double northing, long double easting) {
+  f.Line("<Placemark>");
+  f.Line("<name>" + KmlEscape(name) + "</name>");
+  f.Line("<description>" + LatLonText(lat, lon) + "&lt;br&gt;Easting: " + Metric(easting) +
+         " m&lt;br&gt;Northing: " + Metric(northing) + " m&lt;br&gt;Depth: " + Metric(depth) +
+         " m&lt;br&gt;</description>");
+  f.Line("<styleUrl>#st_marker</styleUrl>");
+  f.Line("<Style>");
+  f.Line("<IconStyle>");
+  f.Line("<color>" + KmlColor(colour) + "</color>");
+  f.Line("</IconStyle>");
+  f.Line("</Style>");
+  f.Line("<Point>");
+  f.Line("<coordinates>" + Fixed(lon) + "," + Fixed(lat) + ",1</coordinates>");
+  f.Line("</Point>");
+  f.Line("</Placemark>");
+}
+
+void KmlWriteSurfaceMarker(TKmlText& f, const QString& name, long double lat, long double lon, long double northing,
+                           long double easting) {
+  f.Line("<Placemark>");
+  f.Line("<name>" + KmlEscape(name) + "</name>");
+  f.Line("<description>" + LatLonText(lat, lon) + "&lt;br&gt;Easting: " + Metric(easting) +
+         " m&lt;br&gt;Northing: " + Metric(northing) + " m&lt;br&gt;</description>");
+  f.Line("<styleUrl>#st_surfmarker</styleUrl>");
+  f.Line("<Point>");
+  f.Line("<coordinates>" + Fixed(lon) + "," + Fixed(lat) + "</coordinates>");
+  f.Line("</Point>");
+  f.Line("</Placemark>");
+}
+
+void KmlWriteSurfaceMarkersFolder(TKmlText& f, TKmlExport& e, int site) {
+  TSite* s = e.Project.GetSite(site);
+  if (s == nullptr || !s->ShowSurfaceMarker) return;
+  f.Line("<Folder id=\"SurfaceMarkers\">");
+  f.Line("<name>Surface Markers</name>");
+  for (int i = 0; i < s->ProfilesCount(); ++i) {
+    TProfile* p = s->Profile(i);
+    if (!p->Visible || p->Settings()->SurfaceMarkersArray == nullptr) continue;
+    const TSurfeMarkersData& marks = *p->Settings()->SurfaceMarkersArray;
+    for (int k = 0; k < marks.Count(); ++k) {
+      const TSurfaceMarker* m = marks.GetSurfaceMarker(k);
+      long double lat = 0, lon = 0, easting = 0, northing = 0;
+      if (!e.MarkerPosition(*p, m->GetNumTrace(), m->XaMark, m->YaMark, lat, lon, easting, northing)) continue;
+      KmlWriteSurfaceMarker(f, QStringLiteral("P%1_").arg(i) + m->GetComment(), lat, lon, northing, easting);
+    }
+  }
+  f.Line("</Folder>");
+}
+
+void KmlWriteObjectMarkersFolder(TKmlText& f, TKmlExport& e, int site) {
+  TSite* s = e.Project.GetSite(site);
+  if (s == nullptr || !s->ShowMarker) return;
+  f.Line("<Folder id=\"ObjectMarkers\">");
+  f.Line("<name>Object Markers</name>");
+  for (int i = 0; i < s->ProfilesCount(); ++i) {
+    TProfile* p = s->Profile(i);
+    if (!p->Visible || p->Settings()->ObjectMarkersArray == nullptr) continue;
+    const TObjectMarkersData& marks = *p->Settings()->ObjectMarkersArray;
+    for (int k = 0; k < marks.Count(); ++k) {
+      const TObjectMarker* m = marks.GetObjectMarker(k);
+      long double lat = 0, lon = 0, easting = 0, northing = 0;
+      if (!e.MarkerPosition(*p, m->GetNumTrace(), m->XaMark, m->YaMark, lat, lon, easting, northing)) continue;
+      KmlWriteObjectMarker(f, QStringLiteral("P%1_").arg(i) + m->GetComment(), m->GetColor(), lat, lon,
+                           p->Settings()->SampleToDepth(m->GetNumSample()), northing, easting);
+    }
+  }
+  f.Line("</Folder>");
+}
+
+void KmlWritePolyLinesFolder(TKmlText& f, TKmlExport& e, int site) {
+  TSite* s = e.Project.GetSite(site);
+  if (s == nullptr || !s->ShowPolyLine) return;
+  f.Line("<Folder id=\"PolyLineMarkers\">");
+  f.Line("<name>PolyLine Markers</name>");
+  for (int i = 0; i < s->ProfilesCount(); ++i) {
+    TProfile* p = s->Profile(i);
+    if (!p->Visible || p->Settings()->PolyLineMarkersArray == nullptr) continue;
+    const TSettingData* settings = p->Settings();
+    const TPolyLineMarkersArray& lines = *settings->PolyLineMarkersArray;
+    for (int j = 0; j < lines.Count(); ++j) {
+      const TPolyLineMarkersData* line = lines.GetPolyLineMarkersArray(j);
+      f.Line("<Placemark>");
+      f.Line("<name>" + KmlEscape(QStringLiteral("P%1_%2_").arg(i).arg(j) + line->GetComment()) + "</name>");
+      f.Line("<Style>");
+      f.Line("<LineStyle>");
+      f.Line("<color>" + KmlColor(line->GetMarkColor()) + "</color>");
+      f.Line("<width>4</width>");
+      f.Line("</LineStyle>");
+      f.Line("</Style>");
+      LineStringStart(f, "clampToGround");
+      bool havePrevious = false;
+      long double lastLat = 0, lastLon = 0;
+      for (const TPoint& node : line->Nodes()) {
+        long double planX = 0, planY = 0;
+        if (!p->isGPS) {
+          int64_t t = int64_t{node.X} + p->D2view->MinNumTraces();
+          if (settings->GetWasFlip()) t -= p->D2view->MaxNumTraces();
+          p->RecalculateXY(p->D2view->TraceToDist(t), settings->SampleToDepth(node.Y), planX, planY);
+        }
+        long double lat = 0, lon = 0, easting = 0, northing = 0;
+        if (e.MarkerPosition(*p, node.X, planX, planY, lat, lon, easting, northing)) {
+          lastLat = lat;
+          lastLon = lon;
+          havePrevious = true;
+        }
+        // A node without a position repeats the one before it.
+        if (havePrevious) f.Coordinate(lastLon, lastLat);
+      }
+      LineStringEnd(f);
+      f.Line("</Placemark>");
+    }
+  }
+  f.Line("</Folder>");
+}
+
+void KmlWriteDocument(TKmlText& f, TKmlExport& e) {
+  f.Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  f.Line("<kml xmlns=\"http://www.opengis.net/kml/2.2\">");
+  f.Line("<Document>");
+  WriteStyles(f);
+  const TGeoFrame& g = e.Frame;
+  f.Line("<LookAt id=\"khLookAt_00\">");
+  f.Line("<longitude>" + Fixed(g.Lon0) + "</longitude>");
+  f.Line("<latitude>" + Fixed(g.Lat0) + "</latitude>");
+  f.Line("<altitude>100</altitude>");
+  f.Line("<tilt>20</tilt>");
+  f.Line("<range>120</range>");
+  f.Line("<altitudeMode>clampToGround</altitudeMode>");
+  f.Line("</LookAt>");
+  if (g.Direct)
+    KmlWriteReper(f, g.Lat0, g.Lon0);
+  else
+    KmlWriteReper(f, g.Lat0 + g.DLat, g.Lon0 + g.DLon);
+  WriteSlices(f, e);
+  for (int i = 0; i < e.Project.SitesCount(); ++i) WriteSite(f, e, i);
+  f.Line("</Document>");
+  f.Line("</kml>");
+  f.Flush();
+}
+
+// ---- files ----------------------------------------------------------------------------------
+
+TKmzFiles KmzFilesFor(const QString& chosenFile) {
+  TKmzFiles files;
+  const QFileInfo info(chosenFile);
+  const QString base = info.completeBaseName();
+  files.Kmz = ChangeFileExt(chosenFile, QStringLiteral(".kmz"));
+  files.Folder = info.dir().filePath(base + QStringLiteral("_tmp"));
+  files.Kml = QDir(files.Folder).filePath(base + QStringLiteral(".kml"));
+  return files;
+}
+
+void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile) {
+  TBitmap marker;
+  marker.SetSize(16, 16);
+  TCanvas* c = marker.Canvas();
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect{0, 0, 16, 16});
+  c->Brush()->SetStyle(bsClear);
+  c->Pen()->SetColor(clRed);
+  c->Pen()->SetWidth(2);
+  c->Ellipse(2, 1, 13, 15);
+  c->MoveTo(8, 0);
+  c->LineTo(8, 14);
+  c->MoveTo(1, 7);
+  c->LineTo(16, 7);
+  marker.SaveToFile(markerFile);
+
+  TBitmap surf;
+  surf.SetSize(16, 16);
+  TCanvas* s = surf.Canvas();
+  s->Brush()->SetColor(clWhite);
+  s->FillRect(TRect{0, 0, 16, 16});
+  s->Pen()->SetColor(clBlack);
+  s->Pen()->SetWidth(1);
+  s->Brush()->SetColor(clYellow);
+  s->Polygon({TPoint{8, 1}, TPoint{1, 14}, TPoint{15, 14}});
+  surf.SaveToFile(surfMarkerFile);
+}
+
+void WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files) {
+  if (!QDir().mkpath(files.Folder))
+    throw EFCreateError(("Cannot create folder \"" + files.Folder + "\".").toStdString());
+  try {
+    const QDir folder(files.Folder);
+    KmlMarkerPictures(folder.filePath(QStringLiteral("Marker.bmp")), folder.filePath(QStringLiteral("SurfMarker.bmp")));
+    TKmlExport e(project, frame);
+    {
+      TFileStream out(files.Kml, fmCreate);
+      TKmlText text(out);
+      KmlWriteDocument(text, e);
+    }
+    for (const TKmzAttachment& a : e.Attachments) WriteAttachment(project, a, files.Folder);
+    TZipWriter zip(files.Kmz);
+    zip.AddFolderFiles(files.Folder);
+    zip.Commit();
+  } catch (...) {
+    DeleteFolderTree(files.Folder);
+    throw;
+  }
+  DeleteFolderTree(files.Folder);
+}
+
+// ---- the project window's command -------------------------------------------------------
+
+TGeoFrame TProjectForm::GetGeoOrigin() { return VandrelProject ? ::GetGeoOrigin(*VandrelProject) : TGeoFrame{}; }
+
+TSaveDialog* TProjectForm::KmlSaveDialog() {
+  if (SaveDialogKML == nullptr) {
+    SaveDialogKML = new TSaveDialog(this);
+    SaveDialogKML->SetFilter(LoadResString(SKmzFilter));
+    SaveDialogKML->SetDefaultExt(QStringLiteral("kmz"));
+  }
+  return SaveDialogKML;
+}
+
+void TProjectForm::ExportToKML() {
+  if (VandrelProject == nullptr) return;
+  const TGeoFrame frame = GetGeoOrigin();
+  if (!frame.Usable) {
+    ShowMessage(LoadResString(SNoPresentGPSCoordinates));
+    return;
+  }
+  if (VandrelProject->SitesCount() == 0) {
+    ShowMessage(LoadResString(csNoPresentSITES));
+    return;
+  }
+  TSaveDialog* dialog = KmlSaveDialog();
+  dialog->SetFileName(ChangeFileExt(ProjectFileName(), QStringLiteral(".kmz")));
+  if (!dialog->Execute()) return;
+  const TKmzFiles files = KmzFilesFor(dialog->FileName());
+  if (QFileInfo::exists(files.Folder) || QFileInfo(files.Folder).isSymLink()) {
+    const QString question = LoadResString(STempFolderExists) + files.Folder + QStringLiteral("\r") +
+                             LoadResString(STempFolderOverwrite);
+    if (MessageBox(question, LoadResString(SWarningCaption), MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
+    if (!DeleteFolderTree(files.Folder)) {
+      MessageDlg(LoadResString(SCannotRemoveFolder).arg(files.Folder), mtError, TMsgDlgButtons{mbOK}, 0);
+      return;
+    }
+  }
+  try {
+    WriteKmz(*VandrelProject, frame, files);
+  } catch (const std::exception& e) {
+    MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  ShellOpenUrl(QUrl::fromLocalFile(files.Kmz).toString());
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The project for map viewers: a KML 2.2 document with styles, a camera, the
+// project's reference point, the depth slices as ground overlays, a folder per
+// site with the profiles' tracks and the surface, object and polyline marker
+// folders, zipped into a KMZ with the pictures it names.
+//
+// Plan metres become degrees through the project's geographic frame
+// (GetGeoOrigin): lon = x kx + lon0, lat = y ky + lat0, plus the globe
+// viewer's offset unless the project uses its corrected origin directly.
+//
+// Every text is XML-escaped (names, comments and file names may hold "&",
+// "<", quotes or "]]>"), and characters XML cannot carry become blanks.
+//
+// User-interface thread only.
+
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/graphics.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class TProfile;
+class TStream;
+class TVandrelProject;
+
+// The project's geographic frame: the origin (degrees), the globe viewer's
+// offset added to converted positions, and degrees per metre east and north.
+struct TGeoFrame {
+  long double Lon0 = 0, Lat0 = 0;
+  long double DLon = 0, DLat = 0;
+  long double Kx = 0, Ky = 0;
+  // The corrected origin is used directly: no offset, no NMEA lines.
+  bool Direct = false;
+  // A usable origin: |lon0| + |lat0| >= 1e-5 and finite factors.
+  bool Usable = false;
+};
+
+// The frame of the project. An origin of (0, 0) with both metric reference
+// values set is first computed from them and stored in the project's four
+// geographic values.
+TGeoFrame GetGeoOrigin(TVandrelProject& project);
+
+// Plan metres to degrees, with the offset unless the frame is direct.
+void KmlMetresToDegrees(const TGeoFrame& frame, long double x, long double y, long double& lat, long double& lon);
+
+// Element text and attribute values with &, <, >, " and ' escaped; characters
+// XML 1.0 cannot hold become blanks.
+QByteArray KmlEscape(const QString& text);
+// A CDATA section holding text; a "]]>" inside is split over two sections.
+QByteArray KmlCData(const QString& text);
+// "ff" and the colour's blue, green and red bytes in lower-case hexadecimal.
+QByteArray KmlColor(TColor colour);
+
+// The open text file: lines gathered and written to the stream in blocks.
+class TKmlText {
+public:
+  explicit TKmlText(TStream& stream) : stream_(stream) {}
+  ~TKmlText();
+  TKmlText(const TKmlText&) = delete;
+  TKmlText& operator=(const TKmlText&) = delete;
+
+  // Appends text and a line end.
+  void Line(const QByteArray& text);
+  void Line(const char* text);
+  // Appends without a line end.
+  void Put(const QByteArray& text) { buffer_ += text; }
+  void Put(const char* text) { buffer_ += text; }
+  // The coordinate line "      lon,lat".
+  void Coordinate(long double lon, long double lat);
+  // Writes what is gathered (EWriteError when the stream takes less).
+  void Flush();
+
+private:
+  void FlushIfFull();
+  TStream& stream_;
+  QByteArray buffer_;
+};
+
+// A file the document names, to be put beside it in the archive.
+struct TKmzAttachment {
+  enum TKind : uint8_t { akScanBitmap, akCopy, akRadargram };
+  TKind Kind = akCopy;
+  QString Name;        // the name in the archive
+  QString Source;      // akCopy: the file copied
+  int Index = 0;       // akScanBitmap: the scan; akRadargram: the site
+  int Profile = 0;     // akRadargram: the profile in its site
+};
+
+// One export: the project, its frame, the profiles' NMEA tables (built once
+// each) and the files the document names.
+class TKmlExport {
+public:
+  TKmlExport(TVandrelProject& project, const TGeoFrame& frame) : Project(project), Frame(frame) {}
+
+  // A marker's or node's geographic position by the kind of its profile, and
+  // its easting and northing in plan metres. planX, planY: its plan point for a
+  // profile without GPS. False: the marker is left out.
+  bool MarkerPosition(TProfile& profile, int64_t trace, long double planX, long double planY, long double& lat,
+                      long double& lon, long double& easting, long double& northing);
+
+  // The NMEA lines of the profile by trace number: (trace, line) pairs sorted by
+  // trace, the first line of each trace number.
+  const std::vector<std::pair<int64_t, int>>& NmeaTable(const TProfile& profile);
+
+  TVandrelProject& Project;
+  TGeoFrame Frame;
+  std::vector<TKmzAttachment> Attachments;
+
+private:
+  std::unordered_map<const TProfile*, std::vector<std::pair<int64_t, int>>> nmea_;
+};
+
+// The writers of the Part's layout on the open text file.
+void KmlWriteReper(TKmlText& f, long double lat, long double lon);
+void KmlWriteGroundOverlay(TKmlText& f, const QString& imageFile, const QString& name, long double north,
+                           long double south, long double east, long double west, long double altitude);
+void KmlWriteObjectMarker(TKmlText& f, const QString& name, TColor colour, long double lat, long double lon,
+                          long double depth, long double northing, long double easting);
+void KmlWriteSurfaceMarker(TKmlText& f, const QString& name, long double lat, long double lon, long double northing,
+                           long double easting);
+void KmlWriteSurfaceMarkersFolder(TKmlText& f, TKmlExport& e, int site);
+void KmlWriteObjectMarkersFolder(TKmlText& f, TKmlExport& e, int site);
+void KmlWritePolyLinesFolder(TKmlText& f, TKmlExport& e, int site);
+// The whole document; the files it names are listed in e.Attachments.
+void KmlWriteDocument(TKmlText& f, TKmlExport& e);
+
+// The names one chosen file gives: the KMZ (the file with extension ".kmz"),
+// the temporary folder beside it (its name without extension + "_tmp") and the
+// KML file in that folder.
+struct TKmzFiles {
+  QString Kmz, Folder, Kml;
+};
+TKmzFiles KmzFilesFor(const QString& chosenFile);
+
+// The two marker icons the styles name.
+void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile);
+
+// Writes the KMZ of files.Kmz from the project: the folder files.Folder is
+// created (it must not exist), filled with the document, the marker icons, the
+// radargram pictures and the slice images, zipped into the KMZ (which replaces
+// an existing one only when it is complete) and removed again, also when
+// anything fails. Throws the failing layer's error, which names its file.
+void WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files);
+
+RESOURCESTRING(SKmzFilter, "KMZ files|*.kmz|All|*.*");
+RESOURCESTRING(STempFolderExists, "The temporary folder \r");
+RESOURCESTRING(STempFolderOverwrite, " already exist, overwrite and remove it?");
+RESOURCESTRING(SWarningCaption, "Warning");
+RESOURCESTRING(SCannotRemoveFolder, "Cannot remove folder \"%1\".");

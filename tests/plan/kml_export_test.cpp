@@ -1,0 +1,290 @@
+// The KML document of a project: positions by kind of profile and frame, the
+// reach of a marker's NMEA search, escaping, hemisphere letters, colours,
+// slices by extension, and the site and marker folders.
+
+#include "plan/kml_export.h"
+
+#include "profiledata/markers.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/nmea.h"
+#include "profiledata/setting_data.h"
+#include "project/scan.h"
+#include "tests/plan/kml_export_support.h"
+#include "tests/support/archive_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+
+namespace kml_export_test {
+
+using kml_export_support::Coordinates;
+using kml_export_support::GpsFields;
+using kml_export_support::LatMinutes;
+using kml_export_support::LonMinutes;
+using kml_export_support::PlacemarkNamed;
+using kml_export_support::TProjectEnv;
+
+constexpr long double kDegreeEps = 2e-8L;
+
+// The position of the NMEA line of trace t, with the globe viewer's offset.
+kml_export_support::TLonLat LinePosition(int64_t t) {
+  return {30 + LonMinutes(t) / 60 + 0.001L, 50 + LatMinutes(t) / 60 + 0.002L};
+}
+
+void ExpectAt(const QByteArray& doc, const QByteArray& name, long double lon, long double lat) {
+  const std::vector<kml_export_support::TLonLat> c = Coordinates(PlacemarkNamed(doc, name));
+  ASSERT_EQ(c.size(), 1U) << name.constData();
+  EXPECT_NEAR(c[0].Lon, lon, kDegreeEps) << name.constData();
+  EXPECT_NEAR(c[0].Lat, lat, kDegreeEps) << name.constData();
+}
+
+TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "corrected origin used directly" : "offset added");
+    TProjectEnv env;
+    env.project.MetrToGps_GoogleEarth = direct;
+    std::vector<int> every;
+    for (int t = 0; t < 30; ++t) every.push_back(t);
+    auto full = GpsFields(30, every);
+    full.objects = {{10, 2, QStringLiteral("M1"), 0x0000FF, 0, 0}};
+    full.surface = {{12, QStringLiteral("S1"), 0}};
+    TProfile* p = env.Add(QStringLiteral("g.dezo"), full);
+    // Lines at traces 0 and 60 only: trace 30 has none within 20 traces.
+    auto sparse = GpsFields(70, {0, 60});
+    sparse.objects = {{30, 2, QStringLiteral("far"), 0x0000FF, 0, 0}};
+    TProfile* s = env.Add(QStringLiteral("s.dezo"), sparse);
+    ASSERT_TRUE(p->isGPS);
+    ASSERT_TRUE(s->isGPS);
+    ASSERT_EQ(p->xGPS.size(), 30U);
+
+    const QByteArray doc = env.Document();
+    const TGeoFrame frame = GetGeoOrigin(env.project);
+    const std::vector<kml_export_support::TLonLat> track = Coordinates(PlacemarkNamed(doc, "P0_g.dezo"));
+    long double lat = 0, lon = 0;
+    if (direct) {
+      // Every position comes from the track, converted without the offset.
+      ASSERT_EQ(track.size(), 30U);
+      KmlMetresToDegrees(frame, p->xGPS[29], p->yGPS[29], lat, lon);
+      EXPECT_NEAR(track[29].Lon, lon, kDegreeEps);
+      EXPECT_NEAR(track[29].Lat, lat, kDegreeEps);
+      KmlMetresToDegrees(frame, p->xGPS[10], p->yGPS[10], lat, lon);
+      ExpectAt(doc, "P0_M1", lon, lat);
+      KmlMetresToDegrees(frame, s->xGPS[30], s->yGPS[30], lat, lon);
+      ExpectAt(doc, "P1_far", lon, lat);
+      EXPECT_NEAR(lon, 30.501L + p->xGPS[0] * frame.Kx, 1e-9L) << "no offset on top of the corrected origin";
+    } else {
+      // n - 1 positions from the lines of traces 0 .. n - 2, offset added.
+      ASSERT_EQ(track.size(), 29U);
+      EXPECT_NEAR(track[0].Lon, LinePosition(0).Lon, kDegreeEps);
+      EXPECT_NEAR(track[28].Lat, LinePosition(28).Lat, kDegreeEps);
+      ExpectAt(doc, "P0_M1", LinePosition(10).Lon, LinePosition(10).Lat);
+      ExpectAt(doc, "P0_S1", LinePosition(12).Lon, LinePosition(12).Lat);
+      EXPECT_TRUE(PlacemarkNamed(doc, "P1_far").isEmpty()) << "a marker 30 traces from any line is left out";
+      // The easting and northing are the track point's.
+      EXPECT_TRUE(PlacemarkNamed(doc, "P0_M1").contains("Easting: " + QByteArray::number(p->xGPS[10], 'f', 2)));
+    }
+    // The reference point's cross is centred on the corrected origin either way.
+    const std::vector<kml_export_support::TLonLat> cross = Coordinates(PlacemarkNamed(doc, "Reper"));
+    ASSERT_EQ(cross.size(), 4U);
+    EXPECT_NEAR(cross[0].Lon, 30.501L - 1e-5L, kDegreeEps);
+    EXPECT_NEAR(cross[1].Lon, 30.501L + 1e-5L, kDegreeEps);
+    EXPECT_NEAR(cross[0].Lat, 50.502L, kDegreeEps);
+    EXPECT_NEAR(cross[2].Lon, 30.501L, kDegreeEps);
+    EXPECT_NEAR(cross[3].Lat, 50.502L + 8e-6L, kDegreeEps);
+  }
+}
+
+TEST(KmlExportPositions, AMarkerTakesTheNearestLineWithinTwentyTraces) {
+  TProjectEnv env;
+  auto f = GpsFields(110, {0, 60, 100});
+  const struct {
+    int trace;
+    const char* name;
+    int line;  // -1: left out
+  } cases[] = {{20, "back20", 0},   {40, "ahead20", 60}, {39, "ahead21", -1},
+               {30, "none", -1},    {80, "tie", 100},    {60, "own", 60},
+               {59, "ahead1", 60}};
+  for (const auto& c : cases) f.objects.push_back({c.trace, 1, QString::fromLatin1(c.name), 0x00FF00, 0, 0});
+  env.Add(QStringLiteral("g.dezo"), f);
+  const QByteArray doc = env.Document();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray name = QByteArray("P0_") + c.name;
+    if (c.line < 0)
+      EXPECT_TRUE(PlacemarkNamed(doc, name).isEmpty());
+    else
+      ExpectAt(doc, name, LinePosition(c.line).Lon, LinePosition(c.line).Lat);
+  }
+}
+
+TEST(KmlExportText, EveryTextIsEscapedAndTheDocumentIsWellFormed) {
+  TProjectEnv env;
+  env.site->SetTitle(QStringLiteral("Site & <1>"));
+  const QString odd = QStringLiteral("a&b<c\"d]]>e'");
+  auto f = profile_fields::PlacedProfileFields(4);
+  f.comments = odd;
+  f.objects = {{100, 2, odd + QStringLiteral("\x01"), 0x0000FF, 0, 0}};
+  f.surface = {{200, odd, 0}};
+  f.polylines = {{0x00FF00, 2, odd, {{10, 1}, {500, 2}}}};
+  f.FillRaw();
+  env.Add(odd + QStringLiteral(".dezo"), f);
+  const QByteArray doc = env.Document();
+  QByteArray errors;
+  EXPECT_EQ(archive_readers::XmlLintExit(doc, &errors), 0) << errors.constData();
+  const QByteArray escaped = "a&amp;b&lt;c&quot;d]]&gt;e&apos;";
+  EXPECT_TRUE(doc.contains("<name>P0_" + escaped + ".dezo</name>"));
+  EXPECT_TRUE(doc.contains("<name>P0_" + escaped + " </name>")) << "a control character becomes a blank";
+  EXPECT_TRUE(doc.contains("<name>P0_0_" + escaped + "</name>"));
+  // The picture's source is attribute-escaped inside the CDATA.
+  EXPECT_TRUE(doc.contains("<description><![CDATA[<img style=\"max-height:200px;\" src=\"P0_" + escaped +
+                           ".dezo.jpg\">]]></description>"));
+  EXPECT_FALSE(doc.contains(odd.toUtf8()));
+  // A "]]>" inside a CDATA text is split over two sections.
+  EXPECT_EQ(KmlCData(QStringLiteral("x]]>y")), QByteArray("<![CDATA[x]]]]><![CDATA[>y]]>"));
+  EXPECT_EQ(archive_readers::XmlLintExit("<a>" + KmlCData(QStringLiteral("]]>]]>&<")) + "</a>"), 0);
+}
+
+TEST(KmlExportText, HemisphereLettersFollowTheSignsAndColoursAreLowerCase) {
+  const struct {
+    long double lat, lon;
+    const char* latText;
+    const char* lonText;
+  } cases[] = {{-33.925, 18.42, "Latitude:  33.92500000&amp;deg S", "Longitude:  18.42000000&amp;deg E"},
+               {50.5, -0.125, "Latitude:  50.50000000&amp;deg N", "Longitude:  0.12500000&amp;deg W"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.latText);
+    TMemoryStream out;
+    {
+      TKmlText f(out);
+      KmlWriteReper(f, c.lat, c.lon);
+      KmlWriteSurfaceMarker(f, QStringLiteral("s"), c.lat, c.lon, -1.5, 2.25);
+      KmlWriteObjectMarker(f, QStringLiteral("o"), 0x00FF8040, c.lat, c.lon, 0.75, 3, 4);
+      f.Flush();
+    }
+    const QByteArray text = out.Bytes();
+    EXPECT_EQ(text.count(c.latText), 3);
+    EXPECT_EQ(text.count(c.lonText), 3);
+    EXPECT_TRUE(text.contains("Easting: 2.25 m&lt;br&gt;Northing: -1.50 m"));
+    EXPECT_TRUE(text.contains("Depth: 0.75 m"));
+    EXPECT_TRUE(text.contains("<color>ffff8040</color>"));
+  }
+  EXPECT_EQ(KmlColor(0x00FF8040), QByteArray("ffff8040"));
+  EXPECT_EQ(KmlColor(0x000000FF), QByteArray("ff0000ff"));
+}
+
+TEST(KmlExportText, SlicesByTheExtensionOfTheirFile) {
+  TProjectEnv env;
+  const QString base = env.dir.filePath(QStringLiteral("SLICE_X=100_Y=200_Z=150_W=500_H=400_"));
+  for (const char* ext : {".jpg", ".png", ".spng"}) {
+    QFile f(base + QString::fromLatin1(ext));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("picture");
+  }
+  for (const char* ext : {".jpg", ".png", ".spng"}) {
+    const int i = env.project.AddScan(base + QString::fromLatin1(ext));
+    // Shown as the plan shows them, whatever their pictures hold.
+    env.project.GetScan(i)->Visible = true;
+    env.project.GetScan(i)->FilenameScan = base + QString::fromLatin1(ext);
+  }
+  std::vector<TKmzAttachment> files;
+  const QByteArray doc = env.Document(&files);
+  EXPECT_EQ(doc.count("<GroundOverlay>"), 2);
+  EXPECT_EQ(doc.count("<name>Depth=1.50</name>"), 2);
+  const QString name = QFileInfo(base).fileName();
+  EXPECT_TRUE(doc.contains("<href>" + (name + QStringLiteral(".jpg")).toUtf8() + "</href>"));
+  EXPECT_FALSE(doc.contains(".spng"));
+  QStringList copied;
+  for (const TKmzAttachment& a : files)
+    if (a.Kind == TKmzAttachment::akCopy) copied << a.Name;
+  EXPECT_EQ(copied, (QStringList{name + QStringLiteral(".jpg"), name + QStringLiteral(".png")}));
+  // The box: north and west from the corner (1, 2), south and east from (6, -2).
+  const TGeoFrame g = GetGeoOrigin(env.project);
+  long double north = 0, west = 0, south = 0, east = 0;
+  KmlMetresToDegrees(g, 1, 2, north, west);
+  KmlMetresToDegrees(g, 6, -2, south, east);
+  for (const auto& [tag, value] : {std::pair{"north", north}, {"south", south}, {"east", east}, {"west", west}}) {
+    const QByteArray open = QByteArray("<") + tag + ">";
+    const qsizetype at = doc.indexOf(open);
+    ASSERT_GE(at, 0) << tag;
+    const qsizetype end = doc.indexOf('<', at + open.size());
+    EXPECT_NEAR(doc.mid(at + open.size(), end - at - open.size()).toDouble(), static_cast<double>(value), 1e-8) << tag;
+  }
+}
+
+TEST(KmlExportText, SiteFoldersFollowTheSiteAndProfileSwitches) {
+  const struct {
+    const char* what;
+    bool arrow, marker, surface, polyline, visible;
+  } cases[] = {{"all shown", true, true, true, true, true},
+               {"arrows hidden", false, true, true, true, true},
+               {"markers hidden", true, false, true, false, true},
+               {"surface markers hidden", true, true, false, true, true},
+               {"profile hidden", true, true, true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TProjectEnv env;
+    auto f = profile_fields::PlacedProfileFields(4);
+    f.objects = {{100, 2, QStringLiteral("obj"), 0x0000FF, 0, 0}};
+    f.surface = {{200, QStringLiteral("surf"), 0}};
+    f.polylines = {{0x00FF00, 2, QStringLiteral("line"), {{10, 1}, {500, 2}}}};
+    f.FillRaw();
+    TProfile* p = env.Add(QStringLiteral("plain.dezo"), f);
+    p->Visible = c.visible;
+    env.site->ShowArrow = c.arrow;
+    env.site->ShowMarker = c.marker;
+    env.site->ShowSurfaceMarker = c.surface;
+    env.site->ShowPolyLine = c.polyline;
+    std::vector<TKmzAttachment> files;
+    const QByteArray doc = env.Document(&files);
+    EXPECT_TRUE(doc.contains("<Folder id=\"Site_0\">\n<name>Site_0</name>"));
+    EXPECT_EQ(!PlacemarkNamed(doc, "P0_plain.dezo").isEmpty(), c.arrow && c.visible);
+    EXPECT_EQ(files.size(), c.arrow ? 1U : 0U);
+    EXPECT_EQ(doc.contains("<name>Object Markers</name>"), c.marker);
+    EXPECT_EQ(doc.contains("<name>Surface Markers</name>"), c.surface);
+    EXPECT_EQ(doc.contains("<name>PolyLine Markers</name>"), c.polyline);
+    EXPECT_EQ(!PlacemarkNamed(doc, "P0_obj").isEmpty(), c.marker && c.visible);
+    EXPECT_EQ(!PlacemarkNamed(doc, "P0_surf").isEmpty(), c.surface && c.visible);
+    if (c.visible && c.polyline) {
+      // A profile without GPS: its plan points, converted.
+      const std::vector<kml_export_support::TLonLat> nodes = Coordinates(PlacemarkNamed(doc, "P0_0_line"));
+      ASSERT_EQ(nodes.size(), 2U);
+      const TObjectMarker* m = p->Settings()->ObjectMarkersArray->GetObjectMarker(0);
+      long double lat = 0, lon = 0;
+      KmlMetresToDegrees(GetGeoOrigin(env.project), m->XaMark, m->YaMark, lat, lon);
+      if (c.marker) ExpectAt(doc, "P0_obj", lon, lat);
+      EXPECT_NE(nodes[0].Lat, nodes[1].Lat);
+    }
+  }
+}
+
+TEST(KmlExportFrame, AnOriginIsComputedFromTheMetresAndUnusableFactorsCountAsNone) {
+  TProjectEnv env;
+  env.project.Xgr00GPS = env.project.Ygr00GPS = 0;
+  env.project.Xgr00GPS_GoogleEarth = env.project.Ygr00GPS_GoogleEarth = 0;
+  const TGeoFrame g = GetGeoOrigin(env.project);
+  EXPECT_TRUE(g.Usable);
+  EXPECT_NEAR(g.Lon0, 30.5L, 1e-6L);
+  EXPECT_NEAR(g.Lat0, 50.5L, 1e-6L);
+  EXPECT_EQ(env.project.Xgr00GPS_GoogleEarth, env.project.Xgr00GPS);
+  EXPECT_NEAR(env.project.Ygr00GPS, 50.5, 1e-6);
+  EXPECT_EQ(g.DLon, 0) << "both copies of the origin are the computed one";
+  // About 1 / 71000 degree of longitude and 1 / 111000 of latitude per metre here.
+  EXPECT_NEAR(g.Kx * 71000, 1, 0.02L);
+  EXPECT_NEAR(g.Ky * 111200, 1, 0.02L);
+
+  TProjectEnv none;
+  none.project.X00GPS = none.project.Y00GPS = 0;
+  none.project.Xgr00GPS = none.project.Ygr00GPS = 0;
+  none.project.Xgr00GPS_GoogleEarth = none.project.Ygr00GPS_GoogleEarth = 0;
+  EXPECT_FALSE(GetGeoOrigin(none.project).Usable);
+
+  // An origin whose metres name no place gives no finite factors.
+  TProjectEnv broken;
+  broken.project.X00GPS = std::nan("");
+  EXPECT_FALSE(GetGeoOrigin(broken.project).Usable);
+}
+
+}  // namespace kml_export_test

@@ -1,0 +1,264 @@
+// The KMZ export as files: the archive read back by unzip, xmllint and GDAL's
+// LIBKML driver; the temporary folder, its question and its removal; failures
+// that keep an old archive; and the project window's two export commands with
+// their dialogs, messages and the shell's opener.
+
+#include "plan/kml_export.h"
+#include "plan/markers_csv.h"
+#include "plan/plan_resources.h"
+#include "plan/project_form.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/url_service.h"
+#include "project/scan.h"
+#include "tests/plan/kml_export_support.h"
+#include "tests/support/archive_readers.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <map>
+
+namespace kmz_export_test {
+
+using kml_export_support::GpsFields;
+using kml_export_support::TProjectEnv;
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The layers `ogrinfo -ro -al -so` lists, with their feature counts; the
+// driver it names in driver.
+std::map<QString, int> OgrLayers(const QString& kmz, QString& driver) {
+  const archive_readers::TToolRun run =
+      archive_readers::RunReader("ogrinfo", {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-so"), kmz});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.constData();
+  const QString out = QString::fromUtf8(run.Out);
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("using driver `([^']+)'")).match(out);
+  driver = m.hasMatch() ? m.captured(1) : QString();
+  std::map<QString, int> layers;
+  QString layer;
+  for (const QString& line : out.split(QLatin1Char('\n'))) {
+    if (line.startsWith(QLatin1String("Layer name: "))) layer = line.mid(12).trimmed();
+    if (line.startsWith(QLatin1String("Feature Count: "))) layers[layer] = line.mid(15).trimmed().toInt();
+  }
+  return layers;
+}
+
+// A project with what every part of the document needs, its texts holding the
+// characters XML must escape.
+struct TFullProject : TProjectEnv {
+  QString odd = QStringLiteral("a&b<c\"d]]>e");
+  QString slice;
+  TFullProject() {
+    site->SetTitle(odd);
+    std::vector<int> lines;
+    for (int t = 0; t < 40; ++t) lines.push_back(t);
+    auto gps = GpsFields(40, lines);
+    gps.objects = {{10, 2, odd, 0x00FF8040, 0, 0}, {20, 2, QStringLiteral("M2"), 0x0000FF, 0, 0}};
+    gps.surface = {{5, odd, 0}};
+    gps.polylines = {{0x00FF00, 2, odd, {{1, 1}, {30, 2}}}};
+    gps.comments = odd;
+    Add(odd + QStringLiteral(".dezo"), gps);
+    auto plain = profile_fields::PlacedProfileFields(4);
+    plain.objects = {{100, 2, QStringLiteral("M1"), 0x0000FF, 0, 0}};
+    plain.FillRaw();
+    Add(QStringLiteral("plain.dezo"), plain);
+    slice = dir.filePath(QStringLiteral("SLICE_X=100_Y=200_Z=150_W=500_H=400_.jpg"));
+    WriteBytes(slice, "slice picture");
+    project.AddScan(slice);
+  }
+};
+
+TEST(KmzExport, TheArchivePassesTheThreeReaders) {
+  TFullProject env;
+  ASSERT_TRUE(env.project.GetScan(0)->Visible);
+  QTemporaryDir out;
+  const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));
+  EXPECT_EQ(files.Folder, out.filePath(QStringLiteral("out_tmp")));
+  EXPECT_EQ(files.Kml, out.filePath(QStringLiteral("out_tmp/out.kml")));
+  WriteKmz(env.project, GetGeoOrigin(env.project), files);
+
+  EXPECT_FALSE(QFileInfo::exists(files.Folder)) << "the temporary folder is removed";
+  ASSERT_TRUE(archive_readers::UnzipTestPasses(files.Kmz));
+  const QStringList names = archive_readers::UnzipNames(files.Kmz);
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Marker.bmp"), QStringLiteral("P0_") + env.odd + QStringLiteral(".dezo.jpg"),
+                                QStringLiteral("P1_plain.dezo.jpg"), QStringLiteral("SLICE_X=100_Y=200_Z=150_W=500_H=400_.jpg"),
+                                QStringLiteral("SurfMarker.bmp"), QStringLiteral("out.kml")}));
+  EXPECT_EQ(archive_readers::UnzipRead(files.Kmz, QStringLiteral("SLICE_*.jpg")), QByteArray("slice picture"));
+  EXPECT_TRUE(archive_readers::UnzipRead(files.Kmz, QStringLiteral("Marker.bmp")).startsWith("BM"));
+  EXPECT_TRUE(archive_readers::UnzipRead(files.Kmz, QStringLiteral("P1_plain.dezo.jpg")).startsWith("\xff\xd8"));
+
+  const QByteArray kml = archive_readers::UnzipRead(files.Kmz, QStringLiteral("*.kml"));
+  QByteArray errors;
+  EXPECT_EQ(archive_readers::XmlLintExit(kml, &errors), 0) << errors.constData();
+  EXPECT_TRUE(kml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">"));
+
+  QString driver;
+  const std::map<QString, int> layers = OgrLayers(files.Kmz, driver);
+  EXPECT_EQ(driver, QStringLiteral("LIBKML"));
+  const std::map<QString, int> expected = {
+      {QStringLiteral("Site_0"), 2},          {QStringLiteral("Surface Markers"), 1},
+      {QStringLiteral("Object Markers"), 3},  {QStringLiteral("PolyLine Markers"), 1}};
+  for (const auto& [name, count] : expected) {
+    const auto at = layers.find(name);
+    ASSERT_NE(at, layers.end()) << name.toStdString();
+    EXPECT_EQ(at->second, count) << name.toStdString();
+  }
+}
+
+TEST(KmzExport, AFailureKeepsTheOldArchiveAndRemovesTheFolder) {
+  TFullProject env;
+  QTemporaryDir out;
+  const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));
+  WriteBytes(files.Kmz, "the old archive");
+  // The slice's picture went away after the project was opened.
+  ASSERT_TRUE(QFile::remove(env.slice));
+  try {
+    WriteKmz(env.project, GetGeoOrigin(env.project), files);
+    ADD_FAILURE() << "an export without its slice picture succeeded";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(QString::fromLocal8Bit(e.what()).contains(env.slice)) << e.what();
+  }
+  EXPECT_EQ(ReadBytes(files.Kmz), QByteArray("the old archive"));
+  EXPECT_FALSE(QFileInfo::exists(files.Folder));
+}
+
+// ---- the project window ----------------------------------------------------------------
+
+struct TWindowEnv {
+  TFullProject data;
+  TMdiFrameForm* frame = nullptr;
+  TProjectForm* form = nullptr;
+  QStringList opened;
+  QTemporaryDir out;
+
+  TWindowEnv() {
+    TDialogScript::Reset();
+    Application->CreateForm(frame);
+    frame->Show();
+    form = new TProjectForm(frame);
+    form->SetText(QStringLiteral("project1.mpsgpr"));
+    // The window's project is the one built above, handed over for the export.
+    form->VandrelProject = &data.project;
+    SetUrlOpener([this](const QString& url) {
+      opened << url;
+      return true;
+    });
+  }
+  ~TWindowEnv() {
+    SetUrlOpener(nullptr);
+    form->VandrelProject = nullptr;
+    // The frame goes with the application object, and the window with it.
+    RecreateApplication();
+    TDialogScript::Reset();
+  }
+};
+
+TEST(KmzExportWindow, AnExistingTemporaryFolderIsAskedAbout) {
+  TWindowEnv env;
+  const QString chosen = env.out.filePath(QStringLiteral("N.kmz"));
+  const QString folder = env.out.filePath(QStringLiteral("N_tmp"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  WriteBytes(folder + QStringLiteral("/left.txt"), "left over");
+
+  // Cancel: nothing changes.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{chosen}});
+  TDialogScript::QueueAnswer(IDCANCEL);
+  env.form->ExportToKML();
+  std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2U);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[0].FileName, QStringLiteral("project1.kmz")) << "the project file's name with .kmz";
+  EXPECT_EQ(shown[1].Caption, QStringLiteral("Warning"));
+  EXPECT_EQ(shown[1].Text, QStringLiteral("The temporary folder \r") + folder +
+                               QStringLiteral("\r already exist, overwrite and remove it?"));
+  EXPECT_TRUE(shown[1].Buttons.Contains(mbOK) && shown[1].Buttons.Contains(mbCancel));
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/left.txt")));
+  EXPECT_FALSE(QFileInfo::exists(chosen));
+  EXPECT_TRUE(env.opened.isEmpty());
+
+  // OK: the folder is replaced, used and removed, and the archive opened.
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{chosen}});
+  TDialogScript::QueueAnswer(IDOK);
+  env.form->ExportToKML();
+  EXPECT_EQ(TDialogScript::Shown().size(), 2U);
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_TRUE(archive_readers::UnzipTestPasses(chosen));
+  EXPECT_FALSE(archive_readers::UnzipNames(chosen).contains(QStringLiteral("left.txt")));
+  ASSERT_EQ(env.opened.size(), 1);
+  EXPECT_EQ(QUrl(env.opened[0]).toLocalFile(), chosen);
+}
+
+TEST(KmzExportWindow, WithoutOriginOrSitesTheExportsStopWithAMessage) {
+  for (const bool sites : {true, false}) {
+    SCOPED_TRACE(sites ? "no origin" : "no sites");
+    TWindowEnv env;
+    if (sites) {
+      env.data.project.X00GPS = env.data.project.Y00GPS = 0;
+      env.data.project.Xgr00GPS = env.data.project.Ygr00GPS = 0;
+      env.data.project.Xgr00GPS_GoogleEarth = env.data.project.Ygr00GPS_GoogleEarth = 0;
+    } else {
+      while (env.data.project.SitesCount() > 0) env.data.project.DelSite(0);
+    }
+    const QString text = sites ? QStringLiteral("No present GPS coordinates in project !")
+                               : QStringLiteral("The project has no sites.");
+    for (int command = 0; command < 2; ++command) {
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(IDOK);
+      if (command == 0)
+        env.form->ExportToKML();
+      else
+        env.form->ExportMarkersToCSV();
+      const std::vector<TShownDialog> shown = TDialogScript::Shown();
+      ASSERT_EQ(shown.size(), 1U) << command;
+      EXPECT_EQ(shown[0].Text, text);
+    }
+    EXPECT_TRUE(env.opened.isEmpty());
+    EXPECT_TRUE(QDir(env.out.path()).isEmpty());
+  }
+}
+
+TEST(KmzExportWindow, TheCsvExportBorrowsTheSaveDialogAndGivesItBack) {
+  TWindowEnv env;
+  TSaveDialog* dialog = env.form->KmlSaveDialog();
+  const QString filter = dialog->Filter(), ext = dialog->DefaultExt(), title = dialog->Title();
+  const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "saved");
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(cancel ? TFileAnswer{{}, std::nullopt} : TFileAnswer{{}, std::vector<QString>{csv}});
+    env.form->ExportMarkersToCSV();
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].Filter, QStringLiteral("Comma Separated Values|*.csv|All|*.*"));
+    EXPECT_EQ(shown[0].DefaultExt, QStringLiteral("csv"));
+    EXPECT_EQ(shown[0].Title, QStringLiteral("Export list of markers to CSF file"));
+    EXPECT_EQ(dialog->Filter(), filter);
+    EXPECT_EQ(dialog->DefaultExt(), ext);
+    EXPECT_EQ(dialog->Title(), title);
+    EXPECT_EQ(QFileInfo::exists(csv), !cancel);
+  }
+  // Two markers of the GPS profile; the plain profile's marker is not on a track.
+  EXPECT_EQ(ReadBytes(csv).count("\r\n"), 2);
+  EXPECT_EQ(ReadBytes(csv), CsvMarkersText(env.data.project, GetGeoOrigin(env.data.project)));
+}
+
+}  // namespace kmz_export_test
