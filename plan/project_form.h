@@ -143,7 +143,7 @@ public:
   void AddSite() override;
   void AddProfile() override {}
   void SaveProfile(bool) override {}
-  void ExportToDXF() override {}
+  void ExportToDXF() override;
   void ExportToKML() override;
   void ExportMarkersToCSV() override;
   void New3dModel() override { New3dModelActionExecute(this); }
@@ -351,6 +351,10 @@ public:
   // The KMZ save dialog, made on first use; the CSV export borrows it.
   TSaveDialog* KmlSaveDialog();
   TSaveDialog* SaveDialogKML = nullptr;
+
+  // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
+  void ExportToDXFActionExecute(TObject* Sender);
+  TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
 
 private:
   void CreateActions();
