@@ -33,6 +33,8 @@
 class TAction;
 class TActionList;
 class TBitmap;
+class TButton;
+struct TPlanPaintCache;
 class TComboBox;
 class TDrawPanel;
 class TLabel;
@@ -215,8 +217,8 @@ public:
   std::vector<TChart*> LeftRulers() const override { return {}; }
   std::vector<TChart*> RightRulers() const override { return {}; }
   TScrollBar* DepthScrollBar() const override { return FDepthScrollBar; }
-  void PaintProfile(int32_t, int32_t) override {}
-  void RepaintCurSite() override {}
+  void PaintProfile(int32_t site, int32_t profile) override;
+  void RepaintCurSite() override;
 
   // ---- IMarkerPanelHost -----------------------------------------------------------------
   TColor MarkColor() const override;
@@ -226,7 +228,7 @@ public:
   void ShowPolyLineFrame(int32_t, int32_t) override {}
 
   // ---- ISiteFilesHost -------------------------------------------------------------------
-  void AddProfileLine(int32_t) override {}
+  void AddProfileLine(int32_t index) override;
   void CreatePrjTreeView() override {}
   // Selects site indexSite and its profile indexProfile (-1: none) in the model.
   void ChangeSelected(int32_t indexSite, int32_t indexProfile) override;
@@ -344,6 +346,21 @@ public:
   std::unique_ptr<TMetafile> PaintChartToMetafile();
   // Asks for a file and writes the plan into it (an existing file is replaced).
   void ExportToEMFactionExecute(TObject* Sender);
+
+  // ---- plan picture and strips (plan_paint.cpp, strip_paint.cpp) ----------------------
+  // The events and the fold button; the constructor calls it once.
+  void CreatePlanDrawing();
+  void ChartBeforeDrawChart(TObject* Sender);
+  void FillGPSVisibleTrack();
+  void PBPaint(TObject* Sender);
+  void ProfileScrollBoxResize(TObject* Sender);
+  void DepthScrollBarChange(TObject* Sender);
+  void PanelButtonClick(TObject* Sender);
+  void RepaintCurProfile(int32_t index);
+  TButton* PanelButton = nullptr;
+  // The bitmaps and the prepared background kept between paints (shared only
+  // so that this header needs no complete type).
+  std::shared_ptr<TPlanPaintCache> planPaintCache_;
 
   // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
   // The project's geographic frame (may store the origin it computes).
