@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -201,10 +202,37 @@ TEST(PlanEmfExport, PicturesTooLargeForABitmapAreLeftOut) {
   }
 }
 
-TEST(PlanEmfExport, DISABLED_TheBackgroundPictureIsInTheExportedPlan) {
-  FAIL() << "With a site, a background picture (the project's BackBMPplane) and two profiles, Export To EMF "
-            "writes a file whose SVG from emf2svg-conv holds the base line's colour and the picture as one "
-            "image: the chart's before-draw layer paints the picture into the metafile as it does on screen";
+TEST(PlanEmfExport, TheBackgroundPictureAndTheBaseLineAreInTheExportedPlan) {
+  TExportWindow env;
+  env.AddSiteAndProfiles();
+  // A green picture 400 x 300 m, 1 m per pixel, the plan origin at its middle.
+  TVandrelProject& project = *env.window->VandrelProject;
+  const auto greenPicture = [](int w, int h) {
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetPixelFormat(pf24bit);
+    picture->SetSize(w, h);
+    picture->Canvas()->Brush()->SetColor(clGreen);
+    picture->Canvas()->FillRect(Rect(0, 0, w, h));
+    return picture;
+  };
+  project.BackBMPplane = greenPicture(400, 300);
+  project.BackBMPplaneLow = greenPicture(200, 150);
+  project.MashtabBMPplane = 1;
+  project.XReper = 200;
+  project.YReper = 150;
+  env.window->ZoomXYExecute(nullptr);
+
+  const QString name = env.files.filePath(QStringLiteral("plan.emf"));
+  env.ClickExport(name);
+  const QByteArray bytes = ReadAll(name);
+  ExpectWellFormed(bytes, QStringLiteral("VIVIRA"));
+  EXPECT_FALSE(OfType(bytes, EMR_STRETCHDIBITS).empty()) << "the picture is recorded";
+  const std::string svg = ConvertToSvg(bytes).toStdString();
+  ASSERT_FALSE(svg.empty());
+  const TColor baseLine = env.Site()->BaseLineSeries->SeriesColor();
+  EXPECT_NE(svg.find("stroke=\"" + SvgColor(baseLine) + "\""), std::string::npos) << SvgColor(baseLine);
+  EXPECT_NE(svg.find("<image"), std::string::npos) << "the picture";
+  EXPECT_EQ(FilesIn(env.work.path()), QStringList());
 }
 
 }  // namespace emf_export_test
