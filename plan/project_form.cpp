@@ -132,7 +132,8 @@ void TProjectForm::CreateActions() {
   AxisSeriesResize = action(QStringLiteral("AxisSeriesResize"), QStringLiteral("AxisSeriesResize"),
                             QStringLiteral("Chart Axis Resize"), [this](TObject* Sender) { ResizeAxisMenuClick(Sender); });
   ExportToEMFaction = action(QStringLiteral("ExportToEMFaction"), QStringLiteral("Export To EMF"),
-                             QStringLiteral("Export To EMF"), nullptr);
+                             QStringLiteral("Export To EMF"),
+                             [this](TObject* Sender) { ExportToEMFactionExecute(Sender); });
   ExportToDXFAction = action(QStringLiteral("ExportToDXFAction"), QStringLiteral("Export To DXF"),
                              QStringLiteral("Export To DXF"),
                              [this](TObject* Sender) { ExportToDXFActionExecute(Sender); });
@@ -225,6 +226,8 @@ void TProjectForm::CreateControls() {
   SelectToolButton->SetDown(true);
   OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton);
   OpenInTalvornToolButton->SetAction(OpenInTalvornAction);
+  ExportToEMFButton = actionButton(QStringLiteral("ExportToEMFButton"), ExportToEMFaction);
+  CreateEMFExport();
 
   cbMarkColor = new TComboBox(this);
   cbMarkColor->SetName(QStringLiteral("cbMarkColor"));

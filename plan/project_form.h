@@ -40,6 +40,7 @@ class TDrawPanel;
 class TLabel;
 class TMainMenu;
 class TMenuItem;
+class TMetafile;
 class TPanel;
 class TPopupMenu;
 class TProgressPanel;
@@ -341,6 +342,15 @@ public:
   TComboBox* cbGRP = nullptr;
   TComboBox* cbMarkColor = nullptr;
   TProgressPanel* FProgressPanel = nullptr;
+
+  // ---- the plan as an enhanced metafile (emf_export.cpp) -------------------------------
+  TToolButton* ExportToEMFButton = nullptr;
+  TSaveDialog* SaveDialogEMF = nullptr;
+  void CreateEMFExport();
+  // The plan chart as it paints itself now, recorded at (0, 0) over its client area.
+  std::unique_ptr<TMetafile> PaintChartToMetafile();
+  // Asks for a file and writes the plan into it (an existing file is replaced).
+  void ExportToEMFactionExecute(TObject* Sender);
 
   // ---- plan picture and strips (plan_paint.cpp, strip_paint.cpp) ----------------------
   // The events and the fold button; the constructor calls it once.
