@@ -330,7 +330,7 @@ TEST(KmlExportPositions, ATrackGivesTheNmeaReadersPositionsForEveryFormOfLine) {
 
   const QByteArray track = PlacemarkNamed(env.Document(), "P0_g.dezo");
   const qsizetype from = track.indexOf("<coordinates>\n") + 14;
-  EXPECT_EQ(track.mid(from, track.indexOf("</coordinates>") - from), expected);
+  EXPECT_EQ(track.mid(from, track.indexOf("</coordinates>") - from).toStdString(), expected.toStdString());
 }
 
 }  // namespace kml_export_test
