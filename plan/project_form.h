@@ -172,7 +172,7 @@ public:
   void ShowPanels() override;
   void FitSiteAxes(int site) override;
   void ShowSelectedSite() override;
-  void AlignGPSProfiles() override {}
+  void AlignGPSProfiles() override { SetSinhronizeGPSprofiles(); }
   void ShowFirstProfileNode() override {}
   void RenewProjectPanel() override {}
 
@@ -229,7 +229,8 @@ public:
   // Selects site indexSite and its profile indexProfile (-1: none) in the model.
   void ChangeSelected(int32_t indexSite, int32_t indexProfile) override;
   void ResizeAllAxis() override;
-  void SetSinhronizeGPSprofiles() override {}
+  // Aligns the GPS profiles to their tracks, then re-aims the GPS arrows (gps_alignment.cpp).
+  void SetSinhronizeGPSprofiles() override;
   void Set_ciSizeArrowGPS() override;
   int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
 
@@ -340,6 +341,10 @@ public:
   // The KMZ save dialog, made on first use; the CSV export borrows it.
   TSaveDialog* KmlSaveDialog();
   TSaveDialog* SaveDialogKML = nullptr;
+
+  // ---- GPS profile alignment (gps_alignment.cpp) ---------------------------------------
+  // The start offsets of the GPS profiles from the project's GPS origin alone.
+  void SetSinhronizeXYforGPSprofiles();
 
 private:
   void CreateActions();
