@@ -141,7 +141,7 @@ public:
   void AddSite() override;
   void AddProfile() override {}
   void SaveProfile(bool) override {}
-  void ExportToDXF() override {}
+  void ExportToDXF() override;
   void ExportToKML() override;
   void ExportMarkersToCSV() override;
   void New3dModel() override { New3dModelActionExecute(this); }
@@ -341,6 +341,10 @@ public:
   // The KMZ save dialog, made on first use; the CSV export borrows it.
   TSaveDialog* KmlSaveDialog();
   TSaveDialog* SaveDialogKML = nullptr;
+
+  // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
+  void ExportToDXFActionExecute(TObject* Sender);
+  TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
 
   // ---- GPS profile alignment (gps_alignment.cpp) ---------------------------------------
   // The start offsets of the GPS profiles from the project's GPS origin alone.
