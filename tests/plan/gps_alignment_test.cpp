@@ -413,5 +413,30 @@ TEST_F(GpsAlignment, ReadingAChangedFileAgainAlignsIt) {
   EXPECT_EQ(OffsetsOf(*Find(path)), FromOrigin(fix));
 }
 
+TEST_F(GpsAlignment, OpeningAProjectAlignsItsGpsProfiles) {
+  const TStart first{31.0, 31.0}, second{31.05, 30.9};
+  Add({WriteDezo(QStringLiteral("first.dezo"), TrackLines(first)),
+       WriteDezo(QStringLiteral("second.dezo"), TrackLines(second))});
+  ASSERT_EQ(Project().X00GPS, 0);
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("survey.mpsgpr"));
+  host.shell.saveName = file;
+  ASSERT_TRUE(form->ProjectSave(true, false));
+
+  auto* opened = TComponent::Create<TProjectForm>(PlanTestFrame());
+  opened->AddSite();
+  ASSERT_TRUE(opened->ProjectOpen(file));
+  TVandrelProject& project = *opened->VandrelProject;
+  const TPlane a = ReadFix(first), b = ReadFix(second);
+  EXPECT_EQ(project.X00GPS, static_cast<double>(a.North));
+  EXPECT_EQ(project.Y00GPS, static_cast<double>(a.East));
+  ASSERT_EQ(project.SitesCount(), 1);
+  TProfile* p = Find(QStringLiteral("second.dezo"), 0, project.GetSite(0));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(OffsetsOf(*p), (TOffsets{static_cast<int32_t>(Units(b.North - project.X00GPS)),
+                                     static_cast<int32_t>(Units(b.East - project.Y00GPS))}));
+  project.isChange = false;
+  opened->Free();
+}
+
 }  // namespace
 }  // namespace gps_alignment_test
