@@ -109,7 +109,7 @@ void BM_GpsAlignmentOfASurvey(benchmark::State& state) {
   if (s.project.X00GPS == 0) state.SkipWithError("no origin taken");
   state.SetItemsProcessed(int64_t(state.iterations()) * kSites * kProfilesPerSite * kTraces);
 }
-BENCHMARK(BM_GpsAlignmentOfASurvey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GpsAlignmentOfASurvey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The yardstick: each track converted to metres once.
 void BM_GpsTracksToMetresOfASurvey(benchmark::State& state) {
@@ -122,6 +122,6 @@ void BM_GpsTracksToMetresOfASurvey(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kSites * kProfilesPerSite * kTraces);
 }
-BENCHMARK(BM_GpsTracksToMetresOfASurvey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GpsTracksToMetresOfASurvey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
