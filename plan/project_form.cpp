@@ -91,6 +91,7 @@ TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   CreateActions();
   CreateControls();
   CreateMenus();
+  CreatePlanDrawing();
   OnCreate = [this](TObject*) { StartCreate(); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };

@@ -27,11 +27,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TAction;
 class TActionList;
 class TBitmap;
+class TButton;
+struct TPlanPaintCache;
 class TComboBox;
 class TDrawPanel;
 class TLabel;
@@ -213,8 +216,8 @@ public:
   std::vector<TChart*> LeftRulers() const override { return {}; }
   std::vector<TChart*> RightRulers() const override { return {}; }
   TScrollBar* DepthScrollBar() const override { return FDepthScrollBar; }
-  void PaintProfile(int32_t, int32_t) override {}
-  void RepaintCurSite() override {}
+  void PaintProfile(int32_t site, int32_t profile) override;
+  void RepaintCurSite() override;
 
   // ---- IMarkerPanelHost -----------------------------------------------------------------
   TColor MarkColor() const override;
@@ -224,7 +227,7 @@ public:
   void ShowPolyLineFrame(int32_t, int32_t) override {}
 
   // ---- ISiteFilesHost -------------------------------------------------------------------
-  void AddProfileLine(int32_t) override {}
+  void AddProfileLine(int32_t index) override;
   void CreatePrjTreeView() override {}
   // Selects site indexSite and its profile indexProfile (-1: none) in the model.
   void ChangeSelected(int32_t indexSite, int32_t indexProfile) override;
@@ -334,6 +337,21 @@ public:
   TComboBox* cbGRP = nullptr;
   TComboBox* cbMarkColor = nullptr;
   TProgressPanel* FProgressPanel = nullptr;
+
+  // ---- plan picture and strips (plan_paint.cpp, strip_paint.cpp) ----------------------
+  // The events and the fold button; the constructor calls it once.
+  void CreatePlanDrawing();
+  void ChartBeforeDrawChart(TObject* Sender);
+  void FillGPSVisibleTrack();
+  void PBPaint(TObject* Sender);
+  void ProfileScrollBoxResize(TObject* Sender);
+  void DepthScrollBarChange(TObject* Sender);
+  void PanelButtonClick(TObject* Sender);
+  void RepaintCurProfile(int32_t index);
+  TButton* PanelButton = nullptr;
+  // The bitmaps and the prepared background kept between paints (shared only
+  // so that this header needs no complete type).
+  std::shared_ptr<TPlanPaintCache> planPaintCache_;
 
   // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
   // The project's geographic frame (may store the origin it computes).

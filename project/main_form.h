@@ -146,8 +146,8 @@ public:
   void Updatemenu(TObject* Sender);
 
   // ---- display choices
-  void ChangeProportional(int32_t index);
-  void ChangeZoom(int32_t index);
+  void ChangeProportional(int32_t index) override;
+  void ChangeZoom(int32_t index) override;
   void SetProfilesOnViviraCaption(int32_t index);
   // A click on item `index` of a display-choice popup.
   void ProfileNumberClick(int32_t index);
