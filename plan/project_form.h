@@ -181,7 +181,7 @@ public:
   void ShowPanels() override;
   void FitSiteAxes(int site) override;
   void ShowSelectedSite() override;
-  void AlignGPSProfiles() override {}
+  void AlignGPSProfiles() override { SetSinhronizeGPSprofiles(); }
   void ShowFirstProfileNode() override {}
   void RenewProjectPanel() override {}
 
@@ -238,7 +238,8 @@ public:
   // Selects site indexSite and its profile indexProfile (-1: none) in the model.
   void ChangeSelected(int32_t indexSite, int32_t indexProfile) override;
   void ResizeAllAxis() override;
-  void SetSinhronizeGPSprofiles() override {}
+  // Aligns the GPS profiles to their tracks, then re-aims the GPS arrows (gps_alignment.cpp).
+  void SetSinhronizeGPSprofiles() override;
   void Set_ciSizeArrowGPS() override;
   int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
 
@@ -377,6 +378,10 @@ public:
   // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
   void ExportToDXFActionExecute(TObject* Sender);
   TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
+
+  // ---- GPS profile alignment (gps_alignment.cpp) ---------------------------------------
+  // The start offsets of the GPS profiles from the project's GPS origin alone.
+  void SetSinhronizeXYforGPSprofiles();
 
 private:
   void CreateActions();

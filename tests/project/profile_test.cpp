@@ -469,6 +469,23 @@ TEST(ProfileGps, ArcClosesItsCircle) {
   for (double v : p->xGPS) ASSERT_EQ(v, 0);
 }
 
+TEST(ProfileGps, AChannelOnItsMastersStartFollowsTheMastersTrack) {
+  Env env;
+  TRecordFields f = PlainFields();
+  f.y = 0;
+  TProfile* master = env.Make(QStringLiteral("m.dezo"), f);
+  TProfile* slave = env.Make(QStringLiteral("s.dezo"), f);  // the same start
+  master->isGPS = true;
+  // A straight walk and a bend, as a smoothed track gives them.
+  for (int i = 0; i < 40; ++i) {
+    master->xGPS.push_back(5 + 0.123 * i + (i > 20 ? 0.01 * (i - 20) * (i - 20) : 0));
+    master->yGPS.push_back(7 + 0.037 * i);
+  }
+  slave->AddParallelGPStrackWithEtalon(*master);
+  EXPECT_EQ(slave->xGPS, master->xGPS);
+  EXPECT_EQ(slave->yGPS, master->yGPS);
+}
+
 TEST(ProfileGps, ParallelTrackKeepsItsSideAndOffset) {
   Env env;
   TRecordFields f = PlainFields();
