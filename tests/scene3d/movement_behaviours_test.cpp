@@ -325,6 +325,16 @@ TEST(MovementBehaviours, AnAccelerationBringsItsInertiaExceptWhenRead) {
   copy.Assign(&object);
   ASSERT_EQ(copy.Behaviours()->Count(), 3);
   EXPECT_EQ(copy.Behaviours()->Items(1)->ClassType().ClassName(), "TGLBInertia");
+  // So does its stored form, read into an object nobody marked as loading.
+  MovementBehavioursUnitInitialization();
+  TGLBaseSceneObject read(&form);
+  TMemoryStream stream(mbt::WrittenProperties(object));
+  TReader reader(stream);
+  read.ReadDefinedProperty(reader);
+  ASSERT_EQ(read.Behaviours()->Count(), 3);
+  EXPECT_EQ(read.Behaviours()->Items(0)->ClassType().ClassName(), "TGLBAcceleration");
+  EXPECT_EQ(read.Behaviours()->Items(1)->ClassType().ClassName(), "TGLBInertia");
+  EXPECT_FALSE(read.IsLoading());
   // While its object is being read, an acceleration comes alone.
   TGLBaseSceneObject loading(&form);
   loading.SetLoading(true);
