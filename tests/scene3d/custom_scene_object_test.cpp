@@ -4,6 +4,7 @@
 #include "engine3d/material.h"
 #include "engine3d/material_properties.h"
 #include "scene3d/base_scene_object.h"
+#include "scene3d/behaviours.h"
 #include "scene3d/custom_scene_object.h"
 #include "scene3d/stage.h"
 
@@ -34,6 +35,20 @@ public:
   }
   const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
   void SetMode(TGLCameraInvarianceMode mode) { FCamInvarianceMode = mode; }
+};
+
+// Counts the Loaded calls that reach it.
+class TLoadedCounter : public TGLBehaviour {
+public:
+  explicit TLoadedCounter(TXCollection* aOwner) : TGLBehaviour(aOwner, StaticClass()) {}
+  static const TXCollectionItemClass& StaticClass() {
+    static const TXCollectionItemClass info("TCustomObjectTestLoaded", &TGLBehaviour::StaticClass(),
+                                            &TXCollectionItemClass::Construct<TLoadedCounter>);
+    return info;
+  }
+  const TXCollectionItemClass& ClassType() const override { return StaticClass(); }
+  void Loaded() override { ++loaded; }
+  int loaded = 0;
 };
 
 void Paint(TGLMaterial& material, float red, TBlendingMode blending) {
@@ -157,4 +172,14 @@ TEST(CustomSceneObject, CameraInvariantObjectsStartWithoutInvarianceAndCopyTheir
   target.Assign(&other);
   EXPECT_EQ(target.CamInvarianceMode(), cimOrientation);
   EXPECT_EQ(target.Material()->BlendingMode(), bmOpaque);
+}
+
+TEST(CustomSceneObject, LoadedFinishesTheSceneObjectPartToo) {
+  TComponent form(nullptr);
+  TGLStageObject object(&form);
+  auto* counter = static_cast<csot::TLoadedCounter*>(object.AddNewBehaviour(csot::TLoadedCounter::StaticClass()));
+  object.Position()->SetW(0);
+  object.Loaded();
+  EXPECT_EQ(object.Position()->W(), 1);
+  EXPECT_EQ(counter->loaded, 1);
 }
