@@ -2,6 +2,7 @@
 // moving their object, their copies and their stored form.
 
 #include "engine3d/component_streams.h"
+#include "engine3d/engine_units.h"
 #include "engine3d/virtual_filers.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/streams.h"
@@ -390,4 +391,14 @@ TEST(MovementBehaviours, TheUnitRegistersBothClassesForReadingAndItsEndRemovesTh
   EXPECT_EQ(FindXCollectionItemClass("TGLBAcceleration"), &TGLBAcceleration::StaticClass());
   mbt::ReadProperties(target, mbt::WrittenProperties(source));
   EXPECT_EQ(target.Behaviours()->Count(), 1);
+}
+
+// The programs' 3D start-up announces the movement behaviours, so a scene file
+// that holds them reads without the test's own registration.
+TEST(MovementBehaviours, DISABLED_TheProgramsStartUpAnnouncesThem) {
+  MovementBehavioursUnitFinalization();
+  EngineStartup();
+  EXPECT_EQ(FindXCollectionItemClass("TGLBInertia"), &TGLBInertia::StaticClass());
+  EXPECT_EQ(FindXCollectionItemClass("TGLBAcceleration"), &TGLBAcceleration::StaticClass());
+  MovementBehavioursUnitInitialization();
 }
