@@ -23,7 +23,7 @@ std::vector<int> IndexNmeaLines(const QStringList& lines, int64_t firstKey, int6
 
 bool NmeaLinePosition(const QString& line, long double& northing, long double& easting, long double& lat,
                       long double& lon) {
-  if (!NmeaToLatLonValues(line.mid(line.indexOf(QLatin1Char('=')) + 1), lat, lon)) return false;
+  if (!NmeaToLatLonValues(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1), lat, lon)) return false;
   GaussKrugerFromGeo(lat, lon, northing, easting);
   return true;
 }
