@@ -92,7 +92,6 @@ std::optional<std::pair<std::optional<long double>, std::optional<long double>>>
                    NmeaDegreesValue(FieldOrZero(fields[4]), fields[5])};
 }
 
-
 // A field of a sentence: [begin, end) in UTF-16 code units.
 struct TField {
   const char16_t* begin = nullptr;
