@@ -20,6 +20,7 @@
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@
 #include <csignal>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace profile_test {
 
@@ -40,7 +42,6 @@ using record_fixtures::ParseWgpr42;
 using record_fixtures::TRecordFields;
 
 constexpr long double Eps = 1e-9L;
-
 
 // A 10 m profile of 4 samples at 90 degrees to the base line, 2 m from its base point.
 record_fixtures::TRecordFields PlainFields() { return profile_fields::PlacedProfileFields(4); }
@@ -561,16 +562,10 @@ TEST(ProfileSave, FailedWriteKeepsFlagsAndSendsNothing) {
   TRecordFields f = GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 1000);
   TProfile* p = env.Make(QStringLiteral("big.dezo"), f);
   const auto saveWithinSmallFiles = [&] {
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    std::optional<TFileSizeLimit> sizeLimit(std::in_place, 4096);
     TDialogScript::QueueAnswer(IDOK);
     const bool written = p->SaveProfile(QString());
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, handler);
+    sizeLimit.reset();
     return written;
   };
   // An unchanged profile stays unchanged: putting the track's offsets back after
