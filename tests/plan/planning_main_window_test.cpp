@@ -13,6 +13,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/modal_results.h"
 #include "project/main_form.h"
+#include "project/new_project_form.h"
 #include "project/vandrel_project.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
@@ -22,6 +23,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <memory>
 
 #include <csignal>
 
@@ -201,6 +204,66 @@ int SitesInFile(const QString& path) {
   if (bytes.size() < 2) return 0;
   const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
   return static_cast<int>(text.count(QStringLiteral("[SITE]\r\n")));
+}
+
+// Open Project and Save Project As run the main window's own project
+// dialogs, and the folder a project was opened from is remembered.
+TEST_F(RealProjectWindows, TheProjectCommandsUseTheMainWindowsDialogsAndFolders) {
+  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("surveys"))));
+  const QString north = root.filePath(QStringLiteral("surveys/north.mpsgpr"));
+  const QString copy = root.filePath(QStringLiteral("surveys/north2.mpsgpr"));
+  ASSERT_TRUE(WriteOneSiteProject(north));
+  TViviraMainForm& main = Start();
+  main.Show();
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{north}});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  Application->ProcessMessages();
+  std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Kind, dkOpenFile);
+  EXPECT_EQ(shown[0].Title, QStringLiteral("Open DEZO Vivira Project"));
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  IProjectWindowCommands* window = main.ProjectWindows()[0];
+  EXPECT_EQ(window->Caption(), north);
+  ASSERT_NE(window->Project(), nullptr);
+  EXPECT_EQ(window->Project()->SitesCount(), 1);
+  EXPECT_EQ(QDir(main.LastOpenFolderPrj()), QDir(root.filePath(QStringLiteral("surveys"))));
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{copy}});
+  main.ExecuteCommand(TMainCommand::SaveProjectAs, &main);
+  shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].Kind, dkSaveFile);
+  EXPECT_EQ(shown[1].Title, QStringLiteral("Save DEZO Vandrel Project"));
+  EXPECT_EQ(SitesInFile(copy), 1);
+  EXPECT_EQ(window->Caption(), copy);
+}
+
+// Create Project in the program: the new-project dialog, then a window made
+// by the registered maker with one site, captioned with the chosen folder and
+// name; the display choices reach it.
+TEST_F(RealProjectWindows, CreateProjectShowsAWindowWithOneSiteThatFollowsTheDisplayChoices) {
+  const QString folder = root.filePath(QStringLiteral("projects/"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.SetLastFolderPrj(folder);
+  // The program's new-project dialog, as its start-up makes it.
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
+  NewProjectPropertyForm = dialog.get();
+  TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
+  main.ExecuteCommand(TMainCommand::CreateProject, &main);
+  Application->ProcessMessages();
+  NewProjectPropertyForm = nullptr;
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  auto* window = dynamic_cast<TProjectForm*>(main.ProjectWindows()[0]);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->VandrelProject->SitesCount(), 1);
+  EXPECT_EQ(QDir::cleanPath(window->Caption()), QDir::cleanPath(folder + QStringLiteral("project1.mpsgpr")));
+  EXPECT_FALSE(window->isNewPrj());
+  main.ZoomClick(9);
+  EXPECT_EQ(window->VandrelProject->GetSite(0)->ZoomFactor, 1000);
 }
 
 // The application's own handling of SIGTERM, in this process.

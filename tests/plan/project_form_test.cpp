@@ -845,14 +845,8 @@ TEST(PlanWindowLater, DISABLED_TheRealReportAndThreeDWindowsServeTheProjectWindo
             "report shows the plan picture under its shapes, a 3D model loads its file after HandPlanTo3DView";
 }
 
-TEST(PlanWindowLater, DISABLED_ExportsAndProfileCommandsRunFromTheWindow) {
-  FAIL() << "Export To EMF, Export To DXF, KML, the markers CSV, Open Profile and Save Profile run from the "
-            "window's actions and the main window's commands";
-}
-
-TEST(PlanWindowLater, DISABLED_CreateProjectInTheProgramShowsAWindowWithOneSite) {
-  FAIL() << "in the running program, Create Project makes a project window through the registered maker, adds "
-            "its site and hooks its strip scroll box; the main window's display choices reach every window";
+TEST(PlanWindowLater, DISABLED_ProfileCommandsRunFromTheWindow) {
+  FAIL() << "Open Profile and Save Profile run from the window's actions and the main window's commands";
 }
 
 }  // namespace

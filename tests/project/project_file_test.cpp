@@ -604,10 +604,5 @@ TEST(ProjectFileRead, ContainerMasterIsReadBackAsAllItsChannels) {
   EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).count(QStringLiteral("[PROFILE]")), 1);
 }
 
-TEST(ProjectFileWindows, DISABLED_MainWindowAnswersTheProjectFileDialogs) {
-  FAIL() << "TViviraMainForm implements IProjectFileShell: its project open and save dialogs, LastFolderPrj "
-            "and LastOpenFolderPrj from its settings, and the lost-file dialogs made once at start-up";
-}
-
 }  // namespace
 }  // namespace project_file_test
