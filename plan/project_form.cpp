@@ -91,6 +91,7 @@ TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   CreateActions();
   CreateControls();
   CreateMenus();
+  CreateTreeAndPanels();
   OnCreate = [this](TObject*) { StartCreate(); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
@@ -569,13 +570,6 @@ void TProjectForm::AddSite() {
   ZoomXYExecute(nullptr);
 }
 
-void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
-  if (!VandrelProject) return;
-  VandrelProject->SetSelectedSiteIndex(indexSite);
-  if (TSite* site = VandrelProject->GetSite(indexSite)) site->SelectedProfileIndex = indexProfile;
-  UpdateAction();
-}
-
 void TProjectForm::CreateSubMenuMoveTo() {
   if (!MoveToItem || IsDestroying()) return;
   PrjTreeView->Hide();
@@ -588,6 +582,7 @@ void TProjectForm::CreateSubMenuMoveTo() {
         TMenuItem* item =
             NewItem(this, MoveToItem, QStringLiteral("%1 %2").arg(i + 1).arg(VandrelProject->GetSite(i)->Title()));
         item->SetImageIndex(53);
+        item->OnClick = [this](TObject* Sender) { ToSiteMenuClick(Sender); };
       }
     }
   } catch (...) {
@@ -676,6 +671,7 @@ void TProjectForm::UpdateAction() {
     if (TAction* a = host.ShellAction(which)) a->SetEnabled(profile);
   }
   if (AddObjectMarkerToolButton->Enabled() && TpCursorAction == 1) cbMarkColor->Show();
+  UpdateTreeAction();
 }
 
 // ---- plan transform and view ---------------------------------------------------------------------

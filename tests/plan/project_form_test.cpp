@@ -422,6 +422,8 @@ TEST_F(PlanWindow, AfterTheScrollHookTheStripAxisFollowsTheHorizontalScroll) {
   const QString a = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"),
                                                      profile_fields::PlacedProfileFields(16));
   site->AddProfilesNoSort(QString(), {a}, form, nullptr);
+  // The strips' scale comes from the site's reference profile.
+  site->SetEtalonParamProfile(0);
   form->ChangeSelected(0, 0);
   form->SetProfileScrollRange(20000);
   TChartAxis& metres = *form->TopChart()->TopAxis();
