@@ -991,6 +991,7 @@ void TProjectForm::InsertSaveReportsSubMenu() {
     item->SetGroupIndex(11);
     item->OnClick = [this](TObject* Sender) { ReportLoad(Sender); };
   }
+  RefreshProjectPanel();
 }
 
 void TProjectForm::InsertSave3DModelsSubMenu() {
@@ -1002,6 +1003,7 @@ void TProjectForm::InsertSave3DModelsSubMenu() {
     item->SetHint(QString());
     item->OnClick = [this](TObject* Sender) { D3ModelLoad(Sender); };
   }
+  RefreshProjectPanel();
 }
 
 void TProjectForm::ReportLoad(TObject* Sender) {

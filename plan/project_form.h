@@ -164,10 +164,10 @@ public:
 
   // ---- IProjectWindowKeys ---------------------------------------------------------------
   TPropertyPanelKind PanelKind() const override;
-  bool PanelEditFocused() const override { return false; }
+  bool PanelEditFocused() const override;
   void SetTreeProfileVisible() override;
-  void TreeStep(bool) override {}
-  void NudgeBasePoint(long double, long double) override {}
+  void TreeStep(bool up) override;
+  void NudgeBasePoint(long double dx, long double dy) override;
   void RepaintPlan() override;
 
   // ---- IProjectFileWindow --------------------------------------------------------------
@@ -181,8 +181,8 @@ public:
   void FitSiteAxes(int site) override;
   void ShowSelectedSite() override;
   void AlignGPSProfiles() override {}
-  void ShowFirstProfileNode() override {}
-  void RenewProjectPanel() override {}
+  void ShowFirstProfileNode() override;
+  void RenewProjectPanel() override;
 
   // ---- IProjectWindowShell -------------------------------------------------------------
   void CreateSubMenuMoveTo() override;
@@ -411,6 +411,8 @@ public:
   // The folder "Open in Explorer" opens for the selected node; empty: none.
   QString ExplorerFolderOfSelection() const;
   void OpenInExplorerActionExecute(TObject* Sender);
+  // The project panel, when shown, shows the project's lists again.
+  void RefreshProjectPanel();
   void ClosePropertyPanelMessage(TMessage& message);
   void HookPanelMessages();
 

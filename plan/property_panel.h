@@ -59,11 +59,21 @@ private:
   TPanelKind kind_;
 };
 
-// The base-line panel's speed-of-light field (m/us x 1000 as the site keeps it).
-class IBaseLineSpeedField {
+// The base-line panel as the window reaches it.
+class IBaseLinePanel {
 public:
-  virtual ~IBaseLineSpeedField() = default;
+  virtual ~IBaseLinePanel() = default;
+  // The speed-of-light field (m/us x 1000 as the site keeps it).
   virtual void SetSpeedLightField(int32_t speed) = 0;
+  // Moves the base point by (dx, dy) metres as its X and Y fields' changes do.
+  virtual void NudgeBasePoint(long double dx, long double dy) = 0;
+};
+
+// A panel whose edit fields take keys the window would otherwise act on.
+class IPanelEditFocus {
+public:
+  virtual ~IPanelEditFocus() = default;
+  virtual bool EditFocused() const = 0;
 };
 
 // A marker panel whose marker follows the cursor while it is dragged on the strips.

@@ -22,6 +22,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 TMenuItem* PopupItem(TPopupMenu& menu, const QString& caption) {
@@ -232,7 +234,7 @@ void TProjectForm::SetVisibleSelectedProfile() {
 
 void TProjectForm::RefreshBaseLineSpeedLight() {
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
-  if (auto* field = dynamic_cast<IBaseLineSpeedField*>(CurPanel()); field && site)
+  if (auto* field = dynamic_cast<IBaseLinePanel*>(CurPanel()); field && site)
     field->SetSpeedLightField(site->SpeedLightForAll);
 }
 
@@ -277,4 +279,69 @@ QString TProjectForm::ExplorerFolderOfSelection() const {
 void TProjectForm::OpenInExplorerActionExecute(TObject*) {
   const QString folder = ExplorerFolderOfSelection();
   if (folder.size() > 1 && DirectoryExists(folder)) ShellOpenUrl(QUrl::fromLocalFile(folder).toString());
+}
+
+// ---- the keyboard hook and the project reader ---------------------------------------------------------
+
+bool TProjectForm::PanelEditFocused() const {
+  const TPropertyPanel* panel = CurPanel();
+  // The slave channel's panel has no field that takes these keys.
+  if (!panel || panel->Kind() == TPanelKind::ProfileSlave) return false;
+  const auto* focus = dynamic_cast<const IPanelEditFocus*>(panel);
+  return focus && focus->EditFocused();
+}
+
+void TProjectForm::NudgeBasePoint(long double dx, long double dy) {
+  if (auto* panel = dynamic_cast<IBaseLinePanel*>(CurPanel())) panel->NudgeBasePoint(dx, dy);
+}
+
+void TProjectForm::TreeStep(bool up) {
+  if (PrjTreeView->CanFocus()) PrjTreeView->SetFocus();
+  flArrowsClick = false;
+  // The nodes a user sees, in display order.
+  std::vector<TTreeNode*> shown;
+  std::function<void(TTreeNode*)> walk = [&](TTreeNode* n) {
+    shown.push_back(n);
+    if (n->Expanded())
+      for (int i = 0; i < n->Count(); ++i) walk(n->Item(i));
+  };
+  TTreeNodes& nodes = *PrjTreeView->Items();
+  for (int i = 0; i < nodes.TopCount(); ++i) walk(nodes.Top(i));
+  auto at = std::find(shown.begin(), shown.end(), PrjTreeView->Selected());
+  if (at == shown.end()) return;
+  TTreeNode* node = nullptr;
+  for (;;) {
+    if (up ? at == shown.begin() : at + 1 == shown.end()) break;
+    at += up ? -1 : 1;
+    node = *at;
+    const TPrjNodeData* d = NodeData(node);
+    if (!d || d->Kind == nkProfile) break;
+  }
+  if (!node) return;
+  flArrowsClick = true;
+  PrjTreeView->SetSelected(node);
+  flArrowsClick = false;
+  PrjTreeView_Click(PrjTreeView);
+}
+
+void TProjectForm::ShowFirstProfileNode() {
+  CreatePrjTreeView(nullptr);
+  TTreeNodes& nodes = *PrjTreeView->Items();
+  for (int i = 0; i < nodes.Count(); ++i) {
+    const TPrjNodeData* d = NodeData(nodes.Item(i));
+    if (!d || d->Kind != nkProfile) continue;
+    flArrowsClick = true;
+    PrjTreeView->SetSelected(nodes.Item(i));
+    flArrowsClick = false;
+    PrjTreeView_Click(PrjTreeView);
+    return;
+  }
+}
+
+void TProjectForm::RenewProjectPanel() {
+  if (const TPropertyPanel* panel = CurPanel(); panel && panel->Kind() == TPanelKind::Project) ShowProjectFrame();
+}
+
+void TProjectForm::RefreshProjectPanel() {
+  if (TPropertyPanel* panel = CurPanel(); panel && panel->Kind() == TPanelKind::Project) panel->InitPanel(TPanelTarget{});
 }

@@ -6,6 +6,13 @@
 #include "plan/property_panel.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/actions.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/cursors.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/image_list.h"
@@ -41,7 +48,7 @@ namespace project_tree_test {
 namespace {
 
 // A panel that tells what it was opened for and when it is freed.
-class TFakePanel : public TPropertyPanel, public IBaseLineSpeedField {
+class TFakePanel : public TPropertyPanel, public IBaseLinePanel, public IPanelEditFocus {
 public:
   TFakePanel(TProjectForm* window, TPanelKind kind, std::vector<TPanelKind>* freed)
       : TPropertyPanel(window, kind), freed_(freed) {
@@ -52,8 +59,12 @@ public:
   }
   void InitPanel(const TPanelTarget& t) override { target = t; }
   void SetSpeedLightField(int32_t speed) override { speedField = speed; }
+  void NudgeBasePoint(long double dx, long double dy) override { nudges.emplace_back(dx, dy); }
+  bool EditFocused() const override { return editFocused; }
   TPanelTarget target;
   int32_t speedField = -1;
+  std::vector<std::pair<long double, long double>> nudges;
+  bool editFocused = false;
 
 private:
   std::vector<TPanelKind>* freed_;
@@ -725,6 +736,224 @@ TEST_F(ProjectTree, MoveToAsksAndNoChangesNothing) {
   stray->SetCaption(QStringLiteral("1 West"));
   form->ToSiteMenuClick(stray);
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+}
+
+// ---- visibility, the keyboard hook and the window's helpers --------------------------------------------------
+
+TEST_F(ProjectTree, AClickOnAProfilesPictureTogglesItAndOnASliceFolderAllSlices) {
+  AddFiles(Site(), 2);
+  for (int i = 0; i < 2; ++i) {
+    Project().AddScan(QDir(dir.path()).filePath(QStringLiteral("s%1.png").arg(i)));
+    Project().GetScan(i)->ScanBMP = std::make_unique<TBitmap32>();
+    Project().GetScan(i)->Visible = true;
+  }
+  form->CreatePrjTreeView(nullptr);
+  UserClick(ProfileNode(0, 1));
+  ASSERT_EQ(Site()->SelectedProfileIndex, 1);
+  const auto pressPicture = [&](TTreeNode* node) {
+    const TRect r = node->ImageRect();
+    ASSERT_GT(r.Width(), 0);
+    form->PrjTreeView->OnMouseDown(form->PrjTreeView, mbLeft, TShiftState{}, (r.Left + r.Right) / 2,
+                                   (r.Top + r.Bottom) / 2);
+  };
+  pressPicture(ProfileNode(0, 1));
+  EXPECT_FALSE(Site()->Profile(1)->Visible);
+  EXPECT_EQ(ProfileNode(0, 1)->ImageIndex(), 59);
+  EXPECT_EQ(Site()->Profile(1)->NumInPB, -1);
+  // A press beside the picture only selects.
+  UserClick(ProfileNode(0, 1));
+  EXPECT_FALSE(Site()->Profile(1)->Visible);
+
+  TTreeNode* folder = Root()->Item(0);
+  UserClick(folder);
+  pressPicture(folder);
+  EXPECT_FALSE(Project().ScansVisible);
+  EXPECT_FALSE(Project().GetScan(0)->Visible);
+  EXPECT_FALSE(Project().GetScan(1)->Visible);
+  EXPECT_EQ(folder->ImageIndex(), 56);
+  EXPECT_EQ(folder->Item(1)->ImageIndex(), 58);
+  UserClick(folder->Item(1));
+  pressPicture(folder->Item(1));
+  EXPECT_TRUE(Project().GetScan(1)->Visible);
+  EXPECT_EQ(folder->Item(1)->ImageIndex(), 57);
+}
+
+TEST_F(ProjectTree, ShowAllHideAllAndOneChannelOfADualFrequencyDevice) {
+  AddFiles(Site(), 4);
+  const int32_t channels[] = {0, 1, 0, 1};
+  for (int i = 0; i < 4; ++i) {
+    Site()->Profile(i)->NumChannal = channels[i];
+    Site()->Profile(i)->DualFrequenceGPRDevice = i < 2;
+    // One recording: the two channels share the data file.
+    if (i == 1) Site()->Profile(1)->Settings()->SetFileName(Site()->Profile(0)->Settings()->GetFileName());
+  }
+  form->ChangeSelected(0, 0);
+  TMenuItem* items = form->PopupMenu1->Items();
+  const auto item = [&](const char* caption) -> TMenuItem* {
+    for (int i = 0; i < items->Count(); ++i)
+      if (items->Items(i)->Caption() == QString::fromLatin1(caption)) return items->Items(i);
+    return nullptr;
+  };
+  const auto visible = [&] {
+    std::vector<bool> v;
+    for (int i = 0; i < 4; ++i) v.push_back(Site()->Profile(i)->Visible);
+    return v;
+  };
+  item("Hide all")->Click();
+  EXPECT_EQ(visible(), (std::vector<bool>{false, false, false, false}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ProfileNode(0, i)->ImageIndex(), 59);
+  item("Show all")->Click();
+  EXPECT_EQ(visible(), (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(ProfileNode(0, 3)->ImageIndex(), 3);
+  // The menu names the channels of the selected recording.
+  form->UpdateDualFrequenceMenu();
+  EXPECT_TRUE(form->VisibleChannal0Item->Visible());
+  const QString radar = Site()->Profile(1)->Settings()->GetRadarTypeStr();
+  EXPECT_EQ(form->VisibleChannal1Item->Caption(), QStringLiteral("Show %1 only").arg(radar));
+  form->VisibleChannal1Item->Click();
+  EXPECT_EQ(visible(), (std::vector<bool>{false, true, true, true}));
+  form->ChangeSelected(0, 2);
+  form->UpdateDualFrequenceMenu();
+  EXPECT_FALSE(form->VisibleChannal0Item->Visible());
+  EXPECT_FALSE(form->VisibleChannal1Item->Visible());
+}
+
+TEST_F(ProjectTree, TheKeyboardHookStepsThroughTheTreeAndReachesThePanel) {
+  AddFiles(Site(), 3);
+  Site()->Profile(1)->Settings()->SurfaceMarkersArray->Add(0, 4, QStringLiteral("s"));
+  form->CreatePrjTreeView(Site()->Profile(1));
+  UserClick(ProfileNode(0, 2));
+  IProjectWindowKeys& keys = form->Keys();
+  EXPECT_EQ(keys.PanelKind(), TPropertyPanelKind::Profile);
+  // Down passes the marker of p1 for the next profile node.
+  keys.TreeStep(false);
+  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 1));
+  EXPECT_EQ(Site()->SelectedProfileIndex, 1);
+  keys.TreeStep(false);
+  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 0));
+  keys.TreeStep(false);  // the last node: stays
+  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 0));
+  keys.TreeStep(true);
+  EXPECT_EQ(Site()->SelectedProfileIndex, 1);
+  keys.SetTreeProfileVisible();
+  EXPECT_FALSE(Site()->Profile(1)->Visible);
+
+  EXPECT_FALSE(keys.PanelEditFocused());
+  Panel()->editFocused = true;
+  EXPECT_TRUE(keys.PanelEditFocused());
+  Site()->Profile(1)->SetModeRadar(2);
+  form->EditProfile(0);
+  Panel()->editFocused = true;
+  EXPECT_FALSE(keys.PanelEditFocused());  // a slave channel's panel
+
+  UserClick(SiteNode(0));
+  EXPECT_EQ(keys.PanelKind(), TPropertyPanelKind::BaseLine);
+  keys.NudgeBasePoint(0.1L, -0.2L);
+  ASSERT_EQ(Panel()->nudges.size(), 1u);
+  EXPECT_EQ(Panel()->nudges[0].second, -0.2L);
+  UserClick(Root());
+  EXPECT_EQ(keys.PanelKind(), TPropertyPanelKind::Other);
+}
+
+TEST_F(ProjectTree, AReadProjectShowsItsFirstProfileAndTheProjectPanelFollowsItsLists) {
+  AddFiles(Site(), 2);
+  form->AddSite();
+  AddFiles(Site(1), 1, QStringLiteral("q"));
+  form->ShowFirstProfileNode();
+  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 1));  // the site's last profile comes first
+  EXPECT_EQ(Project().SelectedSiteIndex(), 0);
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
+
+  UserClick(Root());
+  TFakePanel* projectPanel = Panel();
+  ASSERT_EQ(projectPanel->Kind(), TPanelKind::Project);
+  projectPanel->target.Site = 7;
+  form->InsertSaveReportsSubMenu();
+  EXPECT_EQ(projectPanel->target.Site, -1);  // filled again
+  form->RenewProjectPanel();
+  EXPECT_NE(Panel(), projectPanel);
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Project);
+  // Another panel is left alone.
+  UserClick(SiteNode(0));
+  TFakePanel* baseLine = Panel();
+  form->RenewProjectPanel();
+  EXPECT_EQ(Panel(), baseLine);
+}
+
+TEST_F(ProjectTree, AddedArrowsResortTheSiteReselectAndRefreshTheBaseLineSpeed) {
+  AddFiles(Site(), 3);
+  UserClick(SiteNode(0));
+  ASSERT_EQ(Panel()->Kind(), TPanelKind::BaseLine);
+  Site()->SpeedLightForAll = 123;
+  Site()->SelectedProfileIndex = 1;
+  form->RepaintAfterAddArrows();
+  EXPECT_EQ(Panel()->speedField, 123);
+  EXPECT_EQ(StripNumbers(Site()), (std::vector<int32_t>{0, 1, 2}));
+  // A profile panel is opened again.
+  UserClick(ProfileNode(0, 2));
+  TFakePanel* before = Panel();
+  form->RepaintAfterAddArrows();
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_NE(Panel(), before);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
+}
+
+TEST_F(ProjectTree, TheToolButtonsSetTheToolAndTheStripCursor) {
+  AddFiles(Site(), 1);
+  struct Case {
+    TToolButton* button;
+    int tool;
+    TCursor cursor;
+  };
+  const Case cases[] = {{form->AddObjectMarkerToolButton, 1, 118},
+                        {form->AddSurfaceMarkerToolButton, 3, 119},
+                        {form->DelMarkerToolButton, 2, 102},
+                        {form->SelectToolButton, 0, crDefault}};
+  form->ChangeSelected(0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    SendMouse(*c.button, maPress, mbLeft, true, false, 4, 4);
+    SendMouse(*c.button, maRelease, mbLeft, false, false, 4, 4);
+    EXPECT_TRUE(c.button->Down());
+    EXPECT_EQ(form->TpCursorAction, c.tool);
+    EXPECT_EQ(form->PB->Cursor(), c.cursor);
+  }
+  // The group box chooses the same colour.
+  form->cbGRP->SetItemIndex(3);
+  form->cbGRP->OnChange(form->cbGRP);
+  EXPECT_EQ(form->cbMarkColor->ItemIndex(), 3);
+}
+
+TEST_F(ProjectTree, EachColourBoxItemIsACrossInItsColour) {
+  // The item drawn into the box's surface, read back where the cross lies.
+  form->cbMarkColor->DrawItem(2, Rect(0, 0, 40, 24), TOwnerDrawState{});
+  TCanvas& c = *form->cbMarkColor->Canvas();
+  EXPECT_EQ(ColorToRGB(c.Pixels(3, 12)), 0xFF0000);    // the bar across
+  EXPECT_EQ(ColorToRGB(c.Pixels(20, 7)), 0xFF0000);    // the bar down
+  EXPECT_EQ(ColorToRGB(c.Pixels(20, 3)), clWhite);     // 6 pixels short of the top
+  EXPECT_EQ(ColorToRGB(c.Pixels(3, 5)), clWhite);      // beside the cross
+}
+
+TEST_F(ProjectTree, TheShownPanelGoesWithTheWindow) {
+  UserClick(Root());
+  ASSERT_NE(Panel(), nullptr);
+  form->VandrelProject->isChange = false;
+  form->Free();
+  form = nullptr;
+  EXPECT_EQ(freed, std::vector<TPanelKind>{TPanelKind::Project});
+  form = TComponent::Create<TProjectForm>(PlanTestFrame());
+}
+
+TEST_F(ProjectTree, AddingASiteRebuildsTheTreeWithItsNode) {
+  form->AddSite();
+  Site(1)->SetTitle(QStringLiteral("Second"));
+  form->AddSite();
+  ASSERT_EQ(Root()->Count(), 4);
+  EXPECT_EQ(SiteNode(1)->Text(), QStringLiteral("Second"));
+  EXPECT_EQ(form->NodeData(SiteNode(2))->Index, 2);
+  EXPECT_EQ(Project().SelectedSiteIndex(), 2);
 }
 
 // ---- what later work adds ---------------------------------------------------------------------------------
