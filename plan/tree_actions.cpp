@@ -104,6 +104,12 @@ void TProjectForm::CreateTreeAndPanels() {
   cbMarkColor->OnDrawItem = [this](TWinControl* Control, int Index, TRect R, TOwnerDrawState State) {
     cbMarkColorDrawItem(Control, Index, R, State);
   };
+  Chart->OnClickSeries = [this](TChart*, TChartSeries* Series, int ValueIndex, TMouseButton, TShiftState, int, int) {
+    ChartClickSeries(Series, ValueIndex, false);
+  };
+  Chart->OnDblClickSeries = [this](TChart*, TChartSeries* Series, int ValueIndex, TMouseButton, TShiftState, int, int) {
+    ChartClickSeries(Series, ValueIndex, true);
+  };
   HookPanelMessages();
 }
 

@@ -96,13 +96,12 @@ TRect TTreeNode::ImageRect() const {
   QTreeWidget* tree = view_->Tree();
   const QRect row = tree->visualItemRect(item_);
   if (row.isEmpty()) return TRect{};
-  // The icon (state picture first, then the picture) is centred in the
-  // decoration box of the view's icon size, at the item's left margin.
+  // The icon (state picture first, then the picture) stands at the item's
+  // left margin.
   const QImage state = view_->stateImages_ ? view_->stateImages_->Image(stateIndex_) : QImage();
   const int stateWidth = state.isNull() ? 0 : state.width();
-  const QSize box = tree->iconSize();
   const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
-  const int left = row.left() + margin + (box.width() - stateWidth - images->Width()) / 2 + stateWidth;
+  const int left = row.left() + margin + stateWidth;
   const int top = row.top() + (row.height() - images->Height()) / 2;
   return Rect(left, top, left + images->Width(), top + images->Height());
 }

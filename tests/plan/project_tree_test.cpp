@@ -609,9 +609,16 @@ TEST_F(ProjectTree, AnArrowClickSelectsItsProfileAndABaseLineClickItsSite) {
   AddFiles(Site(), 3);
   form->AddSite();
   Site()->ArrowSeries->SetTag(1);
-  Site()->ArrowSeries->AddArrow(0, 0, 0, 1);
-  Site()->ArrowSeries->AddArrow(1, 0, 1, 1);
-  form->ChartClickSeries(Site()->ArrowSeries, 1, false);
+  Site()->ArrowSeries->AddArrow(2, 0, 2, 4);
+  Site()->ArrowSeries->AddArrow(6, 0, 6, 4);
+  form->SetViewRect(vrXY, -1, 11, -6, 6);
+  Application->ProcessMessages();
+  // The user presses on the second arrow's shaft.
+  TArrowSeries& arrows = *Site()->ArrowSeries;
+  const int x = arrows.CalcXPos(1);
+  const int y = (arrows.CalcYPos(1) + arrows.GetVertAxis()->CalcPosValue(arrows.EndYValue(1))) / 2;
+  SendMouse(*form->Chart, maPress, mbLeft, true, false, x + 2, y);
+  SendMouse(*form->Chart, maRelease, mbLeft, false, false, x + 2, y);
   EXPECT_EQ(Project().SelectedSiteIndex(), 0);
   EXPECT_EQ(Site()->SelectedProfileIndex, 1);
   ASSERT_NE(Panel(), nullptr);
