@@ -963,12 +963,69 @@ TEST_F(ProjectTree, AddingASiteRebuildsTheTreeWithItsNode) {
   EXPECT_EQ(Project().SelectedSiteIndex(), 2);
 }
 
+// ---- a saved project read back ---------------------------------------------------------------------------
+
+TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAndRulers) {
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("survey.mpsgpr"));
+  Site()->SetTitle(QStringLiteral("South"));
+  AddFiles(Site(), 3);
+  form->AddSite();
+  Site(1)->SetTitle(QStringLiteral("North"));
+  AddFiles(Site(1), 2, QStringLiteral("n"));
+  host.shell.saveName = file;
+  ASSERT_TRUE(form->ProjectSave(true, false));
+
+  auto* second = TComponent::Create<TProjectForm>(PlanTestFrame());
+  ASSERT_TRUE(second->ProjectOpen(file));
+  Application->ProcessMessages();
+  TTreeNode* root = second->PrjTreeView->Items()->GetFirstNode();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->Count(), 3);
+  EXPECT_EQ(root->Item(1)->Text(), QStringLiteral("South"));
+  EXPECT_EQ(root->Item(2)->Text(), QStringLiteral("North"));
+  ASSERT_EQ(root->Item(1)->Count(), 3);
+  EXPECT_EQ(root->Item(1)->Item(0)->Text(), QStringLiteral("p2.dezo"));
+  EXPECT_EQ(root->Item(2)->Item(1)->Text(), QStringLiteral("n0.dezo"));
+  // The first profile node is selected with its panel.
+  EXPECT_EQ(second->PrjTreeView->Selected(), root->Item(1)->Item(0));
+  ASSERT_NE(dynamic_cast<TFakePanel*>(second->curFrame), nullptr);
+
+  // The user clicks p1 of the first site: it shows with a neighbour on each side.
+  second->cNumProfilesOnVivira = 1;
+  TTreeNode* p1 = root->Item(1)->Item(1);
+  const TRect r = p1->DisplayRect();
+  ASSERT_GT(r.Height(), 0);
+  second->PrjTreeView->OnMouseDown(second->PrjTreeView, mbLeft, TShiftState{}, p1->ImageRect().Right + 10,
+                                   (r.Top + r.Bottom) / 2);
+  second->PrjTreeView->OnClick(second->PrjTreeView);
+  TSite* south = second->VandrelProject->GetSite(0);
+  EXPECT_EQ(second->VandrelProject->SelectedSiteIndex(), 0);
+  EXPECT_EQ(south->SelectedProfileIndex, 1);
+  EXPECT_EQ(StripNumbers(south), (std::vector<int32_t>{0, 1, 2}));
+  const std::vector<TChart*> rulers = second->RightRulers();
+  ASSERT_EQ(rulers.size(), 3u);
+  EXPECT_EQ(RulerColors(rulers), (std::vector<TColor>{kRightRuler, kSelectedRuler, kLeftRuler}));
+  EXPECT_EQ(rulers[1]->RightAxis()->Title(), QStringLiteral("p1.dezo"));
+  EXPECT_TRUE(rulers[1]->Visible());
+  EXPECT_EQ(rulers[1]->Parent(), second->RightRulerPanel);
+  EXPECT_EQ(RulerColors(second->LeftRulers()), RulerColors(rulers));
+  EXPECT_EQ(dynamic_cast<TFakePanel*>(second->curFrame)->target.Profile, 1);
+  second->VandrelProject->isChange = false;
+  second->Free();
+}
+
 // ---- what later work adds ---------------------------------------------------------------------------------
 
 TEST(ProjectTreeLater, DISABLED_MoveToYesMovesTheProfileToTheChosenSite) {
   FAIL() << "Yes in ToSiteMenuClick deletes the profile from its site and tree (TreeDelete), selects the target "
             "site, adds the data file to it (AddProfiles), aligns the GPS profiles, runs RepaintAfterAddArrows and "
             "paints the target site's strips";
+}
+
+TEST(ProjectTreeLater, DISABLED_VandrelOpensASavedProjectAndShowsItsTree) {
+  FAIL() << "the Vandrel program, started offscreen with its own settings in a temporary program folder, opens a "
+            "saved project of two sites from its main window: the tree shows, and a click on a profile node shows "
+            "it with its neighbour strips and rulers";
 }
 
 TEST(ProjectTreeLater, DISABLED_TheTreeCommandsDeleteReloadAndSetTheReference) {
