@@ -1028,9 +1028,26 @@ TEST(ProjectTreeLater, DISABLED_VandrelOpensASavedProjectAndShowsItsTree) {
             "it with its neighbour strips and rulers";
 }
 
-TEST(ProjectTreeLater, DISABLED_TheTreeCommandsDeleteReloadAndSetTheReference) {
-  FAIL() << "Delete runs TreeDelete, Reload ReloadSelectedProfile, Set as Etalon SetSelectedAsReference, Batch "
-            "processing runs the selected profile's tools on all, Open In Talvorn hands the profile to Talvorn3";
+TEST(ProjectTreeLater, DISABLED_DeleteRemovesTheSelectedNodesObject) {
+  FAIL() << "the tree menu's Delete (enabled on any node) runs TreeDelete on the selected node";
+}
+
+TEST(ProjectTreeLater, DISABLED_ReloadReadsTheSelectedProfileAgain) {
+  FAIL() << "Reload (enabled as Set as Etalon, and on a slice without picture) runs ReloadSelectedProfile";
+}
+
+TEST(ProjectTreeLater, DISABLED_SetAsEtalonMakesTheSelectedProfileTheReference) {
+  FAIL() << "Set as Etalon (enabled on a profile that is not the site's reference) runs SetSelectedAsReference";
+}
+
+TEST(ProjectTreeLater, DISABLED_BatchProcessingRunsTheSelectedProfilesToolsOnAll) {
+  FAIL() << "Batch processing, all as selected (enabled on a profile node) applies the selected profile's tools to "
+            "every profile of the site";
+}
+
+TEST(ProjectTreeLater, DISABLED_OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
+  FAIL() << "Open In Talvorn (enabled on a profile node) has Talvorn3 open the selected profile and takes back "
+            "what it saves";
 }
 
 }  // namespace
