@@ -37,6 +37,7 @@
 #include "acquisition/main_commands.h"
 #include "acquisition/main_tool_bar.h"
 #include "acquisition/file_commands.h"
+#include "platform/ipc/program_link.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/language_files.h"
 #include "platform/rtl/resource_strings.h"
@@ -190,7 +191,7 @@ public:
   // planning program runs.
   void SendLanguageToVandrel(int code);
   // The planning program's main window class.
-  static QString PlanningWindowClass() { return QStringLiteral("TViviraMainForm"); }
+  static QString PlanningWindowClass() { return ::PlanningWindowClass(); }
 
   // ---- Exports and imports (main_exports.cpp) -------------------------------------
   // The File menu's Export and Import commands: the active window's channels

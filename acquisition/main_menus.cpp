@@ -12,7 +12,7 @@
 #include "radar/control_radar.h"
 #include "radar/radar_set.h"
 #include "acquisition/settings_form.h"
-#include "acquisition/splash_form.h"
+#include "shell/splash_form.h"
 #include "radargram/view2d_form.h"
 
 #include <functional>

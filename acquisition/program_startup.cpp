@@ -4,7 +4,6 @@
 #include "acquisition/instance_handover.h"
 #include "acquisition/main_form.h"
 #include "acquisition/settings_form.h"
-#include "acquisition/splash_form.h"
 #include "platform/ipc/one_instance.h"
 #include "platform/ui/application.h"
 #include "radar/online_background_removal_form.h"
@@ -12,6 +11,7 @@
 #include "radar/online_stages.h"
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
+#include "shell/splash_form.h"
 #include "raster/raster_library.h"
 #include "tools/imaging/imaging_library.h"
 #include "tools/window_tool_host.h"
@@ -52,6 +52,15 @@ void CreateLongLivedDialogs() {
 
 }  // namespace
 
+void RegisterAcquisitionSplash() {
+#ifdef TALVORN3_FILE_VERSION
+  const QString version = QStringLiteral(TALVORN3_FILE_VERSION);
+#else
+  const QString version;
+#endif
+  SetSplashProgram({LoadResString(SProductName), version});
+}
+
 bool AcquisitionFirstInstance(const QString& executablePath, const QStringList& arguments) {
   if (IsFirstInstance(TApplication::DefaultTitle(executablePath))) return true;
   HandOverToRunningInstance(arguments);
@@ -66,6 +75,7 @@ void StartAcquisitionProgram(const QStringList& arguments, int splashMillisecond
   ImagingLibraryStartup();
   // Every channel the program makes carries its online stages.
   RegisterOnlineStages();
+  RegisterAcquisitionSplash();
   Application->CreateForm(MainWindow);
   // Reachable before the splash: a second instance started meanwhile waits
   // for its answer instead of finding no window.

@@ -14,11 +14,18 @@
 //
 // User-interface thread only.
 
+#include "platform/rtl/resource_strings.h"
+
 #include <QString>
 #include <QStringList>
 
+RESOURCESTRING(SProductName, "Talvorn 3");
+
 // How long the start-up splash stays up.
 inline constexpr int StartupSplashMilliseconds = 1500;
+
+// Names this program and its build's version on the splash and About window.
+void RegisterAcquisitionSplash();
 
 // Step 1. True in the first instance. In a second one the hand-over has run by
 // the time this returns false. `executablePath` gives the application title the

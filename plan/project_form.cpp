@@ -132,7 +132,8 @@ void TProjectForm::CreateActions() {
   ExportToEMFaction = action(QStringLiteral("ExportToEMFaction"), QStringLiteral("Export To EMF"),
                              QStringLiteral("Export To EMF"), nullptr);
   ExportToDXFAction = action(QStringLiteral("ExportToDXFAction"), QStringLiteral("Export To DXF"),
-                             QStringLiteral("Export To DXF"), nullptr);
+                             QStringLiteral("Export To DXF"),
+                             [this](TObject* Sender) { ExportToDXFActionExecute(Sender); });
   NewReportAction = action(QStringLiteral("NewReportAction"), QStringLiteral("New"), QStringLiteral("New report"),
                            [this](TObject* Sender) { NewReportActionExecute(Sender); });
   TreeDelAction = action(QStringLiteral("TreeDelAction"), QStringLiteral("Delete"), QStringLiteral("Delete"), nullptr);

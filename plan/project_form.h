@@ -149,7 +149,7 @@ public:
   void AddSite() override;
   void AddProfile() override {}
   void SaveProfile(bool) override {}
-  void ExportToDXF() override {}
+  void ExportToDXF() override;
   void ExportToKML() override;
   void ExportMarkersToCSV() override;
   void New3dModel() override { New3dModelActionExecute(this); }
@@ -415,6 +415,10 @@ public:
   void RefreshProjectPanel();
   void ClosePropertyPanelMessage(TMessage& message);
   void HookPanelMessages();
+
+  // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
+  void ExportToDXFActionExecute(TObject* Sender);
+  TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
 
 private:
   void CreateActions();

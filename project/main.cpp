@@ -2,27 +2,16 @@
 
 #include "engine3d/engine_units.h"
 #include "plan/project_form.h"
-#include "platform/ui/application.h"
-#include "raster/raster_library.h"
-#include "project/main_form.h"
+#include "project/program_startup.h"
 
 int main(int argc, char** argv) {
-  TToolkitSession toolkit(argc, argv);
-  // The raster library's tables and routine bindings are set up before any of
-  // the program's own start-up code, and released after its windows are gone.
-  RasterLibraryStartup();
-  // The 3D engine's start-up work reads the processor query set up above.
-  EngineStartup();
-  {
-    TApplication application;
-    Application->Initialize();
-    // The engine's service thread and its hidden context, shared by every 3D view.
-    EngineStartServiceContext();
-    RegisterProjectForms();
-    CreateViviraMainWindow();
-    Application->Run();
-  }
-  EngineShutdown();
-  RasterLibraryShutdown();
-  return 0;
+  RegisterProjectForms();
+  TPlanningRunHooks hooks;
+  // The 3D engine's start-up work reads the processor query the raster
+  // library's start-up sets up; its service thread and hidden context are
+  // shared by every 3D view.
+  hooks.BeforeApplication = [] { EngineStartup(); };
+  hooks.WithApplication = [] { EngineStartServiceContext(); };
+  hooks.AfterApplication = [] { EngineShutdown(); };
+  return RunPlanningProgram(argc, argv, hooks);
 }

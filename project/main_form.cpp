@@ -1,6 +1,18 @@
 #include "project/main_form.h"
 
-#include "platform/ui/application.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
+#include "platform/ipc/program_link.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/cursors.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/message_boxes.h"
+#include "project/new_project_dialog.h"
+#include "project/vandrel_project.h"
+
+#include <algorithm>
 
 TViviraMainForm* ViviraMainForm = nullptr;
 
@@ -12,5 +24,260 @@ void CreateViviraMainWindow() {
 
 TViviraMainForm::TViviraMainForm(TComponent* AOwner) : TForm(AOwner) {
   SetFormStyle(fsMDIForm);
-  SetBounds(0, 0, 1024, 720);
+  SetMinWidth(780);
+  SetMinHeight(400);
+  Font()->SetName(QStringLiteral("Tahoma"));
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  OnCreate = [this](TObject* sender) { FormCreate(sender); };
+  OnResize = [this](TObject* sender) { FormResize(sender); };
+  OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
+}
+
+TViviraMainForm::~TViviraMainForm() {
+  endpoint_.reset();
+  if (ViviraMainForm == this) ViviraMainForm = nullptr;
+}
+
+void TViviraMainForm::FormCreate(TObject*) {
+  Settings.SwitchGPS = 1;
+  FileNameOpenProject.clear();
+  Application->OnKeyHook = [this](TKeyHookMessage& message) { ApplicationKeyHook(message); };
+  projectWindowCounter_ = 0;
+  // Read as it is, an old 8-bit file too; written back as UTF-16 with every key.
+  ViviraIni = std::make_unique<TMemIniFile>(ViviraIniFileName(), ieUTF16);
+  ProgramFolder = ExcludeTrailingPathDelimiter(::ProgramFolder());
+
+  const TViviraPosition position = ReadViviraPosition(*ViviraIni);
+  SetBounds(position.Left, position.Top, position.Width, position.Height);
+  if (position.WindowState == 1)
+    SetWindowState(wsMinimized);
+  else if (position.WindowState == 2)
+    SetWindowState(wsMaximized);
+  Settings = ReadViviraSettings(*ViviraIni);
+
+  dialogs_ = std::make_unique<TProjectFileDialogs>();
+  SetProjectWindowHost(this);
+  SetPlanningShell(this);
+  Screen->OnActiveFormChange = [this] { Updatemenu(nullptr); };
+
+  const QStringList history = ReadViviraHistory(*ViviraIni);
+  for (qsizetype i = history.size() - 1; i >= 0; --i) UpdateReopenMenu(history[i]);
+  ViviraIni->WriteInteger(QStringLiteral("General"), QStringLiteral("SwitchGPS"), Settings.SwitchGPS);
+
+  SetProfilesOnViviraCaption(Settings.iniNumProfilesOnVivira);
+  ChangeProportional(Settings.iniProportional);
+  ChangeZoom(Settings.iniZoom);
+  Updatemenu(nullptr);
+}
+
+void TViviraMainForm::FormResize(TObject*) {
+  if (SeparatorButton && ToolBar1 && ButtonPanel) {
+    const TToolButton* new3d = CommandButtons[static_cast<int>(TMainCommand::New3dView)];
+    const int width = ToolBar1->ClientWidth() - ButtonPanel->Width() - (new3d ? new3d->Left() : 0) - 120;
+    SeparatorButton->SetWidth(std::max(width, 0));
+  }
+  if (FileNameOpenProject.isEmpty()) return;
+  const QString file = FileNameOpenProject;
+  FileNameOpenProject.clear();
+  OpenPoject(file);
+}
+
+void TViviraMainForm::FormDestroy(TObject*) {
+  Screen->OnActiveFormChange = {};
+  Application->OnKeyHook = {};
+  if (ViviraIni) {
+    TViviraPosition position;
+    position.Left = Left();
+    position.Top = Top();
+    position.Width = Width();
+    position.Height = Height();
+    position.WindowState = static_cast<int32_t>(WindowState());
+    WriteViviraPosition(*ViviraIni, position);
+    WriteViviraSettings(*ViviraIni, Settings);
+    for (int i = 0; i < ReopenCount; ++i)
+      if (ReopenMenu[i]->Visible())
+        ViviraIni->WriteString(QStringLiteral("History"), QString::number(i), ReopenMenu[i]->Caption().mid(3));
+    ViviraIni->UpdateFile();
+    ViviraIni.reset();
+  }
+  // The project windows go with the frame; they no longer reach it.
+  projectWindows_.clear();
+  windowForms_.clear();
+  lastCreated_ = nullptr;
+  if (&ProjectWindowHost() == this) SetProjectWindowHost(nullptr);
+  if (&PlanningShell() == this) SetPlanningShell(nullptr);
+}
+
+bool TViviraMainForm::BindEndpoint() {
+  auto endpoint = std::make_unique<TIpcEndpoint>(PlanningWindowClass());
+  endpoint->OnCopyData = [this](uint64_t code, const QByteArray& bytes) { return WMCopyData(code, bytes); };
+  endpoint->OnActivate = [this] {
+    // Showing a shown window raises it.
+    Show();
+    SetFocus();
+  };
+  if (!endpoint->Bind()) return false;
+  endpoint_ = std::move(endpoint);
+  return true;
+}
+
+int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
+  if (code != cdOpenFile) return 0;
+  OpenPoject(CopyDataText(bytes));
+  if (IProjectWindowCommands* active = ActiveProjectWindow())
+    Application->SetTitle(QStringLiteral("Vandrel ") + ExtractFileName(active->Caption()));
+  return static_cast<int64_t>(cdOpenFile);
+}
+
+// ---- project windows ----------------------------------------------------------------
+
+IProjectWindowCommands* TViviraMainForm::NewProjectWindow() {
+  IProjectWindowCommands* window = ProjectWindowFactory().CreateProjectWindow(this);
+  if (!window) return nullptr;
+  projectWindows_.push_back(window);
+  windowForms_.push_back(window->Form());
+  lastCreated_ = window;
+  return window;
+}
+
+bool TViviraMainForm::OwnsLiveForm(const TForm* form) const {
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (Components(i) == form) return !form->IsDestroying();
+  return false;
+}
+
+void TViviraMainForm::ForgetGoneWindows() const {
+  for (size_t i = projectWindows_.size(); i-- > 0;) {
+    if (!windowForms_[i] || OwnsLiveForm(windowForms_[i])) continue;
+    if (lastCreated_ == projectWindows_[i]) lastCreated_ = nullptr;
+    projectWindows_.erase(projectWindows_.begin() + static_cast<std::ptrdiff_t>(i));
+    windowForms_.erase(windowForms_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (!lastCreated_ && !projectWindows_.empty()) lastCreated_ = projectWindows_.back();
+}
+
+const std::vector<IProjectWindowCommands*>& TViviraMainForm::ProjectWindows() const {
+  ForgetGoneWindows();
+  return projectWindows_;
+}
+
+IProjectWindowCommands* TViviraMainForm::ActiveProjectWindow() const {
+  if (ProjectWindows().empty()) return nullptr;
+  if (const TForm* active = ActiveMDIChild()) {
+    for (size_t i = 0; i < projectWindows_.size(); ++i)
+      if (windowForms_[i] == active) return projectWindows_[i];
+  }
+  // Windows without a form of their own: the newest one.
+  return lastCreated_;
+}
+
+void TViviraMainForm::ProjectWindowClosed(IProjectWindowCommands* window) {
+  if (IsDestroying()) return;
+  for (size_t i = 0; i < projectWindows_.size(); ++i) {
+    if (projectWindows_[i] != window) continue;
+    projectWindows_.erase(projectWindows_.begin() + static_cast<std::ptrdiff_t>(i));
+    windowForms_.erase(windowForms_.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  if (lastCreated_ == window) lastCreated_ = nullptr;
+  ForgetGoneWindows();
+  Updatemenu(nullptr);
+}
+
+TVandrelProject* TViviraMainForm::ActiveProject() const {
+  IProjectWindowCommands* active = ActiveProjectWindow();
+  return active ? active->Project() : nullptr;
+}
+
+IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
+  IProjectWindowCommands* window = NewProjectWindow();
+  if (!window) return nullptr;
+  window->AddSite();
+  window->ChangeSrollProc();
+  // The window became active before it was known here.
+  Updatemenu();
+  return window;
+}
+
+void TViviraMainForm::OpenPoject(const QString& fileName) {
+  IProjectWindowCommands* window = NewProjectWindowWithSite();
+  if (!window) return;
+  if (!window->ProjectOpen(fileName)) window->Close();
+}
+
+void TViviraMainForm::CreateActionExecute(TObject* Sender) {
+  INewProjectDialog& dialog = NewProjectDialog();
+  if (Sender) {
+    dialog.SetCreateMode();
+    if (!dialog.Execute()) return;
+  }
+  IProjectWindowCommands* window = NewProjectWindowWithSite();
+  if (!window || !Sender) return;
+  window->SetCaption(dialog.ProjectFolder() + dialog.ProjectName() + QStringLiteral(".mpsgpr"));
+  Settings.LastFolderPrj = dialog.ProjectFolder();
+  Settings.LastFolderDEZO = dialog.DataFolder();
+  Settings.LastFolder3d = Settings.LastFolderDEZO + QStringLiteral("3DMODELS/");
+  Settings.LastFolderScan = Settings.LastFolderDEZO + QStringLiteral("SLICES/");
+  Settings.LastFolderReport = Settings.LastFolderDEZO + QStringLiteral("REPORTS/");
+  Settings.LastFolderDXF = Settings.LastFolderDEZO + QStringLiteral("DXF/");
+  if (ViviraIni) {
+    WriteViviraProjectFolders(*ViviraIni, Settings);
+    ViviraIni->UpdateFile();
+  }
+  window->SetNewPrj(false);
+  Updatemenu(nullptr);
+}
+
+// ---- reopen list ----------------------------------------------------------------------
+
+void TViviraMainForm::UpdateReopenMenu(const QString& fileName) {
+  int drop = ReopenCount - 1;
+  for (int i = ReopenCount - 1; i >= 0; --i) {
+    if (ReopenMenu[i]->Caption().mid(3).compare(fileName, Qt::CaseInsensitive) == 0) {
+      drop = i;
+      break;
+    }
+  }
+  for (int i = drop; i > 0; --i) {
+    ReopenMenu[i]->SetCaption(QStringLiteral("&%1 ").arg(i + 1) + ReopenMenu[i - 1]->Caption().mid(3));
+    ReopenMenu[i]->SetVisible(ReopenMenu[i - 1]->Visible());
+  }
+  ReopenMenu[0]->SetCaption(QStringLiteral("&1 ") + fileName);
+  ReopenMenu[0]->SetVisible(true);
+}
+
+QStringList TViviraMainForm::ReopenFiles() const {
+  QStringList files;
+  for (const TMenuItem* item : ReopenMenu)
+    if (item->Visible()) files << item->Caption().mid(3);
+  return files;
+}
+
+void TViviraMainForm::ReopenMenu1Click(TObject* Sender) {
+  const auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (!item) return;
+  const QString fileName = item->Caption().mid(3);
+  if (!FileExists(fileName)) {
+    ShowMessage(Format(LoadResString(SFileNotFound), {item->Caption()}));
+    return;
+  }
+  OpenPoject(fileName);
+  if (IProjectWindowCommands* active = ActiveProjectWindow())
+    Application->SetTitle(QStringLiteral("Vandrel ") + ExtractFileName(active->Caption()));
+}
+
+// ---- the project file shell ------------------------------------------------------------
+
+bool TViviraMainForm::SaveProjectDialog(const QString& initialDir, QString& fileName) {
+  return dialogs_ && dialogs_->SaveProjectDialog(initialDir, fileName);
+}
+
+bool TViviraMainForm::OpenProjectDialog(const QString& initialDir, QString& fileName) {
+  return dialogs_ && dialogs_->OpenProjectDialog(initialDir, fileName);
+}
+
+TModalResult TViviraMainForm::AskLostFiles(TLostFiles& lost) {
+  return dialogs_ ? dialogs_->AskLostFiles(lost) : mrCancel;
 }

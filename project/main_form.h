@@ -1,17 +1,222 @@
 #pragma once
-// The main window of the planning program: an MDI frame that holds the project
-// windows.
+// The main window of the planning program: an MDI frame whose children are the
+// project windows, one per open project. It keeps the program's settings file,
+// the reopen list of recent projects and the three display choices shared by
+// every project window, forwards each project command to the active project
+// window, and drives the 3D window and the project window from its
+// application-wide key hook.
+//
+// The project windows are reached through project_windows.h: the main window
+// registers itself as their host (IProjectWindowHost) and as the planning
+// shell (IPlanningShell) while it lives, and makes them through the registered
+// factory (none: the commands that need a window do nothing).
+//
+// User-interface thread only.
 
 #include "platform/rtl/resource_strings.h"
+#include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "project/planning_shell.h"
+#include "project/project_file_host.h"
+#include "project/project_windows.h"
+#include "project/vivira_settings.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TAction;
+class TActionList;
+class TIpcEndpoint;
+class TMainMenu;
+class TMemIniFile;
+class TMenuItem;
+class TPanel;
+class TPopupMenu;
+class TSpeedButton;
+class TToolBar;
+class TToolButton;
 
 RESOURCESTRING(SQelGroundPenetratingRadar, "Qel Ground Penetrating Radar");
+RESOURCESTRING(SFileNotFound, "File %s was not found.");
 
-class TViviraMainForm : public TForm {
+// The main window's commands, in the order of the table of captions and short
+// cuts (main_form_menus.cpp).
+enum class TMainCommand : uint8_t {
+  CreateProject,
+  OpenProject,
+  SaveProject,
+  SaveProjectAs,
+  CopyProject,
+  CloseProject,
+  OpenProfile,
+  AddSite,
+  CreateProfile,
+  CreateCircleProfile,
+  SaveProfile,
+  SaveProfileAs,
+  ToDXF,
+  ToKMZ,
+  MarkersToCSV,
+  New3dView,
+  Cascade,
+  ArrangeIcons,
+  MinimizeAll,
+  TileVertically,
+  TileHorizontally,
+  About,
+};
+inline constexpr int MainCommandCount = static_cast<int>(TMainCommand::About) + 1;
+
+class TViviraMainForm : public TForm,
+                        public IProjectWindowHost,
+                        public IPlanningShell,
+                        public IProjectFileShell {
 public:
   explicit TViviraMainForm(TComponent* AOwner);
+  ~TViviraMainForm() override;
 
   QString WindowClassName() const override { return QStringLiteral("TViviraMainForm"); }
+
+  // ---- settings
+  std::unique_ptr<TMemIniFile> ViviraIni;
+  // The folder of the program file, without a trailing separator.
+  QString ProgramFolder;
+  TViviraSettings Settings;
+  // The project named on the command line, opened at the first resize.
+  QString FileNameOpenProject;
+
+  // ---- components
+  // One action per command ("Create Project" Ctrl+N, ...); the menu items and
+  // tool buttons of a command show its action and run it.
+  TActionList* ActionList1 = nullptr;
+  std::array<TAction*, MainCommandCount> Actions{};
+  TMainMenu* MainMenu1 = nullptr;
+  TMenuItem* ProjectMenu = nullptr;      // group 100
+  TMenuItem* OpenRecentItem = nullptr;
+  std::array<TMenuItem*, ReopenCount> ReopenMenu{};
+  TMenuItem* ExportItem = nullptr;
+  TMenuItem* PreferencesMenu = nullptr;  // group 200
+  TMenuItem* LanguagesItem = nullptr;
+  TMenuItem* WindowMenu = nullptr;       // group 200
+  TMenuItem* HelpMenu = nullptr;         // group 200
+  // The menu item of each command that has one (nullptr: none).
+  std::array<TMenuItem*, MainCommandCount> CommandItems{};
+  TToolBar* ToolBar1 = nullptr;
+  // The tool button of each command that has one (nullptr: none).
+  std::array<TToolButton*, MainCommandCount> CommandButtons{};
+  TToolButton* SeparatorButton = nullptr;
+  TPanel* ButtonPanel = nullptr;
+  TSpeedButton* ProfileNumberSpeedButton = nullptr;
+  TSpeedButton* ProportionalSpeedButton = nullptr;
+  TSpeedButton* ZoomSpeedButton = nullptr;
+  TPopupMenu* ProfileNumberPopup = nullptr;
+  TPopupMenu* ProportionalPopup = nullptr;
+  TPopupMenu* ZoomPopup = nullptr;
+
+  // ---- life cycle
+  void FormCreate(TObject* Sender);
+  void FormResize(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  // Binds the "TViviraMainForm" endpoint (false when another program holds it).
+  bool BindEndpoint();
+  // The copy-data receiver: code 100 opens the project of the text.
+  int64_t WMCopyData(uint64_t code, const QByteArray& bytes);
+
+  // ---- commands
+  // Runs a command as its menu item or tool button does; `Sender` is the
+  // component clicked.
+  void ExecuteCommand(TMainCommand command, TObject* Sender);
+  // As the command's menu item (or, without one, its tool button) shows it.
+  bool CommandEnabled(TMainCommand command) const;
+  // A project window with one site and nothing else (Sender nullptr), or, with
+  // a sender, a new project named in the new-project dialog.
+  void CreateActionExecute(TObject* Sender);
+  // Opens a project file in a new project window; the window is closed when
+  // the file cannot be read.
+  void OpenPoject(const QString& fileName);
+  void ReopenMenu1Click(TObject* Sender);
+  void UpdateReopenMenu(const QString& fileName) override;
+  // The reopen list's files, top first (the visible items).
+  QStringList ReopenFiles() const;
+  void Updatemenu() override;
+  void Updatemenu(TObject* Sender);
+
+  // ---- display choices
+  void ChangeProportional(int32_t index);
+  void ChangeZoom(int32_t index);
+  void SetProfilesOnViviraCaption(int32_t index);
+  // A click on item `index` of a display-choice popup.
+  void ProfileNumberClick(int32_t index);
+  void ProportionalClick(int32_t index);
+  void ZoomClick(int32_t index);
+
+  // ---- key hook
+  void ApplicationKeyHook(TKeyHookMessage& message);
+
+  // ---- project windows
+  // The open project windows, oldest first. A window with a form of its own
+  // counts as gone once that form is (freed or being freed), whether or not it
+  // said so through ProjectWindowClosed.
+  const std::vector<IProjectWindowCommands*>& ProjectWindows() const;
+  IProjectWindowCommands* ActiveProjectWindow() const;
+
+  // ---- IProjectWindowHost
+  int32_t iniNumProfilesOnVivira() const override { return Settings.iniNumProfilesOnVivira; }
+  int32_t iniProportional() const override { return Settings.iniProportional; }
+  int32_t iniZoom() const override { return Settings.iniZoom; }
+  int32_t ProjectWindowCounter() const override { return projectWindowCounter_; }
+  int32_t NextProjectWindowNumber() override { return ++projectWindowCounter_; }
+  TAction* ShellAction(TShellAction action) override;
+  TImageList* MenuImages() override { return menuImages_; }
+  void RepaintToolBar() override;
+  QString LastFolderReport() const override { return Settings.LastFolderReport; }
+  QString LastFolder3d() const override { return Settings.LastFolder3d; }
+  IProjectFileShell& ProjectFileShell() override { return *this; }
+  void ProjectWindowClosed(IProjectWindowCommands* window) override;
+
+  // ---- IPlanningShell
+  bool SwitchGPS() const override { return Settings.SwitchGPS != 0; }
+  TVandrelProject* ActiveProject() const override;
+
+  // ---- IProjectFileShell: the dialogs of TProjectFileDialogs, the folders of
+  // the settings.
+  bool SaveProjectDialog(const QString& initialDir, QString& fileName) override;
+  bool OpenProjectDialog(const QString& initialDir, QString& fileName) override;
+  QString LastFolderPrj() const override { return Settings.LastFolderPrj; }
+  void SetLastFolderPrj(const QString& folder) override { Settings.LastFolderPrj = folder; }
+  QString LastOpenFolderPrj() const override { return Settings.LastOpenFolderPrj; }
+  void SetLastOpenFolderPrj(const QString& folder) override { Settings.LastOpenFolderPrj = folder; }
+  TModalResult AskLostFiles(TLostFiles& lost) override;
+
+private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void SetCommandEnabled(TMainCommand command, bool enabled);
+  // A new project window, registered here; nullptr when the factory makes none.
+  IProjectWindowCommands* NewProjectWindow();
+  // The same with one site and the strip scroll box hooked.
+  IProjectWindowCommands* NewProjectWindowWithSite();
+  void CheckPopupItem(TPopupMenu* popup, int32_t index);
+  bool ApplicationKeyHook3D(TKeyHookMessage& message);
+  void ApplicationKeyHookProject(TKeyHookMessage& message);
+
+  TImageList* menuImages_ = nullptr;
+  int32_t projectWindowCounter_ = 0;
+  // Forgets the windows whose forms are gone: a form freed or being freed is no
+  // longer, or no longer wholly, among the components this window owns.
+  void ForgetGoneWindows() const;
+  bool OwnsLiveForm(const TForm* form) const;
+  // Each window with the form it had when it was made (nullptr: none).
+  mutable std::vector<IProjectWindowCommands*> projectWindows_;
+  mutable std::vector<TForm*> windowForms_;
+  mutable IProjectWindowCommands* lastCreated_ = nullptr;
+  std::unique_ptr<TProjectFileDialogs> dialogs_;
+  std::unique_ptr<TIpcEndpoint> endpoint_;
 };
 
 // The program's main window while it runs.

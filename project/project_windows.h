@@ -169,6 +169,13 @@ public:
   virtual QString LastFolder3d() const = 0;
   // The project file dialogs and folders.
   virtual IProjectFileShell& ProjectFileShell() = 0;
+  // A project window that is going (closed and about to be freed) tells the
+  // main window, which forgets it and re-evaluates its commands.
+  virtual void ProjectWindowClosed(IProjectWindowCommands* window) { (void)window; }
+  // The folder the DXF export of an unsaved project starts in, and its change
+  // (with a trailing delimiter). Without a main window: none, kept nowhere.
+  virtual QString LastFolderDXF() const { return {}; }
+  virtual void SetLastFolderDXF(const QString& folder) { (void)folder; }
 };
 
 // Registers the main window (nullptr: none). Not owned.

@@ -14,6 +14,7 @@ PACKAGES=(
   proj-bin pngcheck
   emf2svg libxml2-utils
   libzip-dev unzip gdal-bin
+  python3-ezdxf
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #pragma once
 // The main window of a program as the other processes see it: a Unix-domain
-// socket named after the window's class ("DUvova3DuruZuza", "TViviraMainForm")
-// in the runtime folder (runtime_folder.h). FindWindow is a connect that
+// socket named after the window's class (program_link.h) in the runtime
+// folder (runtime_folder.h). FindWindow is a connect that
 // succeeds; SendCopyData and ActivateWindow send one request (copy_data.h) and
 // wait for its answer.
 //

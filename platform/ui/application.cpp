@@ -1,7 +1,9 @@
 #include "platform/ui/application.h"
 
 #include "platform/rtl/resource_strings.h"
+#include "platform/ui/cursors.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/timers.h"
@@ -11,6 +13,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWindow>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +24,56 @@
 #include <system_error>
 
 TApplication* Application = nullptr;
+
+// Sees every event of the Qt application first: hands the key messages to the
+// application's key hook and tells the screen when the focus window changes.
+class TKeyHookFilter : public QObject {
+public:
+  explicit TKeyHookFilter(TApplication& application) : application_(application) {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui) return;
+    gui->installEventFilter(this);
+    connect(gui, &QGuiApplication::focusWindowChanged, this, [] { Screen->ActiveFormChanged(); });
+    connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+      if (state != Qt::ApplicationActive) application_.ReleaseHeldKeys();
+    });
+  }
+  ~TKeyHookFilter() override {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    // The window forwards its key messages to a widget, and a key a widget
+    // ignores travels on to its parents: the hook sees each message once, at
+    // the first widget it reaches.
+    if (!watched->isWidgetType()) return false;
+    if (event == lastEvent_ && IsAncestorOf(watched, lastReceiver_.data())) return lastHandled_;
+    auto* key = static_cast<QKeyEvent*>(event);
+    TKeyHookMessage message;
+    message.KeyUp = event->type() == QEvent::KeyRelease;
+    message.Key = VirtualKeyFromQt(key->key(), key->modifiers());
+    message.Shift = ShiftStateFromQt(key->modifiers(), QGuiApplication::mouseButtons());
+    lastEvent_ = event;
+    lastReceiver_ = watched;
+    lastHandled_ = message.Key != 0 && application_.HookKey(message, key->isAutoRepeat());
+    if (lastHandled_) event->accept();
+    return lastHandled_;
+  }
+
+private:
+  static bool IsAncestorOf(const QObject* ancestor, const QObject* child) {
+    for (const QObject* o = child ? child->parent() : nullptr; o; o = o->parent())
+      if (o == ancestor) return true;
+    return false;
+  }
+
+  TApplication& application_;
+  const QEvent* lastEvent_ = nullptr;
+  // A widget may go between two messages: a guarded pointer.
+  QPointer<QObject> lastReceiver_;
+  bool lastHandled_ = false;
+};
 
 namespace {
 
@@ -58,6 +114,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   queue.SetExceptionHandler([this](std::exception_ptr error) { HandleException(error); });
   queue.StartDelivery();
   handle_ = AllocateHWnd([](TMessage& message) { message.Result = 0; });
+  keyFilter_ = std::make_unique<TKeyHookFilter>(*this);
 }
 
 TApplication::~TApplication() {
@@ -65,6 +122,7 @@ TApplication::~TApplication() {
   // The forms go while the queue, the timers and `Application` still work for them.
   DestroyComponents();
   DeallocateHWnd(handle_);
+  keyFilter_.reset();
   signals_.reset();
   ui_detail::ShutdownTimers();
   auto& queue = ui_detail::TUiQueue::Instance();
@@ -132,6 +190,19 @@ void TApplication::ShowException(std::exception_ptr error) {
   if (!message.isEmpty() && message.back() > u'.') message += u'.';
   ::MessageBox(message, title_, MB_OK | MB_ICONSTOP);
 }
+
+bool TApplication::HookKey(TKeyHookMessage& message, bool autoRepeat) {
+  if (!autoRepeat) {
+    if (message.KeyUp)
+      heldKeys_.erase(message.Key);
+    else
+      heldKeys_.insert(message.Key);
+  }
+  if (OnKeyHook) OnKeyHook(message);
+  return message.Handled;
+}
+
+void TApplication::ReleaseHeldKeys() { heldKeys_.clear(); }
 
 void TApplication::PushLoop(QEventLoop* loop) { loops_.push_back(loop); }
 

@@ -7,6 +7,7 @@
 // Threads: user-interface thread only.
 
 #include "platform/ui/component.h"
+#include "platform/ui/control_types.h"
 #include "platform/ui/messages.h"
 
 #include <QString>
@@ -14,13 +15,25 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <type_traits>
 #include <vector>
 
 class QApplication;
 class QEventLoop;
 class TForm;
+class TKeyHookFilter;
 class TTerminationSignals;
+
+// A key message as the application-wide key hook sees it: before the control
+// that has the focus, its form's key preview and the control's own handling.
+// A hook that sets Handled drops the message.
+struct TKeyHookMessage {
+  bool KeyUp = false;  // false: a key-down (also an auto-repeated one)
+  WORD Key = 0;        // the virtual-key code
+  TShiftState Shift;
+  bool Handled = false;
+};
 
 class TApplication : public TComponent {
 public:
@@ -88,6 +101,18 @@ public:
 
   static QString DefaultTitle(const QString& executablePath);
 
+  // Runs first for every key-down and key-up that reaches one of the program's
+  // controls. Keys that a short cut takes never arrive as key-downs.
+  std::function<void(TKeyHookMessage& message)> OnKeyHook;
+  // Whether the key is held down now, as the key messages received so far
+  // tell (an auto-repeat changes nothing; the program losing the focus
+  // releases every key).
+  bool KeyHeld(WORD key) const { return heldKeys_.count(key) != 0; }
+  // The key hook's part of a key message: keeps the held keys, runs OnKeyHook.
+  // True when the hook handled it.
+  bool HookKey(TKeyHookMessage& message, bool autoRepeat);
+  void ReleaseHeldKeys();
+
 private:
   void OnTerminationSignal();
 
@@ -99,6 +124,8 @@ private:
   HWND handle_ = nullptr;
   std::vector<QEventLoop*> loops_;
   std::unique_ptr<TTerminationSignals> signals_;
+  std::set<WORD> heldKeys_;
+  std::unique_ptr<TKeyHookFilter> keyFilter_;
 };
 
 extern TApplication* Application;

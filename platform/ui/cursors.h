@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QCursor;
@@ -85,6 +86,14 @@ public:
   // without a screen.
   int PixelsPerInch() const;
   int ColorDepth() const;
+
+  // Runs whenever another window of the program becomes the active one: a
+  // top-level window gains the focus, or an MDI frame activates another child
+  // (or none). Set and cleared by the program; empty: nothing runs.
+  std::function<void()> OnActiveFormChange;
+  void ActiveFormChanged() const {
+    if (OnActiveFormChange) OnActiveFormChange();
+  }
 
 private:
   void ApplyScreenCursor();

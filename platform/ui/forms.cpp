@@ -3,6 +3,7 @@
 #include "platform/ui/actions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/cursors.h"
 #include "platform/ui/menus.h"
 
 #include <QAction>
@@ -593,6 +594,7 @@ void TForm::MdiChildActivated(QMdiSubWindow* window) {
   if (previous) previous->Deactivate();
   if (active) active->Activate();
   if (OnActiveMDIChildChange) OnActiveMDIChildChange(this);
+  Screen->ActiveFormChanged();
 }
 
 void TForm::Cascade() {

@@ -3,7 +3,8 @@
 
 #include "acquisition/command_line.h"
 #include "acquisition/instance_handover.h"
-#include "acquisition/splash_form.h"
+#include "acquisition/program_startup.h"
+#include "shell/splash_form.h"
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/endpoint.h"
 #include "platform/ipc/runtime_folder.h"
@@ -117,6 +118,7 @@ TEST_F(SecondInstance, WithoutARunningMainWindowNothingIsSent) {
 }
 
 TEST(ProgramVersion, FourSixteenBitFieldsOrNothing) {
+  RegisterAcquisitionSplash();
   EXPECT_EQ(VersionLabelText(ParseProgramVersion("3.0.12.65535")), QStringLiteral("ver.: 3.0.12.65535"));
   for (const char* bad : {"", "3.0.1", "3.0.1.2.5", "3.0.x.1", "3.0.65536.1", "3..1.1"}) {
     SCOPED_TRACE(bad);
@@ -127,6 +129,7 @@ TEST(ProgramVersion, FourSixteenBitFieldsOrNothing) {
 }
 
 TEST(Splash, SizeVersionAndClosing) {
+  RegisterAcquisitionSplash();
   auto* splash = new TSplashForm(Application);
   EXPECT_EQ(splash->ClientWidth(), TSplashForm::SplashClientWidth);
   EXPECT_EQ(splash->ClientHeight(), TSplashForm::SplashClientHeight);
@@ -164,6 +167,7 @@ TEST(Splash, SizeVersionAndClosing) {
 }
 
 TEST(Splash, AboutShowsANewSplashModallyEachTime) {
+  RegisterAcquisitionSplash();
   std::vector<QString> versions;
   for (int i = 0; i < 2; ++i) {
     TDialogScript::QueueModal([&versions](TForm& form) {

@@ -1,17 +1,463 @@
-// The program's main window: an MDI frame found by its window class name, with the
-// program's caption, and the application title that follows it.
+// The planning program's main window: its settings file, the reopen list, the
+// display choices, the commands' states and what they forward to the project
+// windows, Create Project, and the copy-data hand-over of a project file.
 
-#include "project/main_form.h"
-#include "platform/ui/application.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/menus.h"
+#include "tests/project/main_window_fixture.h"
+#include "project/display_choices.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
-TEST(MainWindow, CreatedAsMdiFrameWithCaptionAndTitle) {
-  CreateViviraMainWindow();
-  ASSERT_NE(ViviraMainForm, nullptr);
-  EXPECT_EQ(Application->MainForm(), ViviraMainForm);
-  EXPECT_EQ(ViviraMainForm->WindowClassName(), QStringLiteral("TViviraMainForm"));
-  EXPECT_EQ(ViviraMainForm->FormStyle(), fsMDIForm);
-  EXPECT_EQ(ViviraMainForm->Caption(), QStringLiteral("Qel Ground Penetrating Radar :: Vandrel"));
-  EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel"));
+#include <QFile>
+
+namespace main_form_test {
+
+using MainWindow = TMainWindowTest;
+
+QStringList Lines(const QByteArray& utf16) {
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData() + 2), (utf16.size() - 2) / 2)
+      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
+
+TEST_F(MainWindow, CreatedAsMdiFrameWithCaptionAndTitle) {
+  TViviraMainForm& main = Start();
+  EXPECT_EQ(Application->MainForm(), &main);
+  EXPECT_EQ(main.WindowClassName(), QStringLiteral("TViviraMainForm"));
+  EXPECT_EQ(main.FormStyle(), fsMDIForm);
+  EXPECT_EQ(main.Caption(), QStringLiteral("Qel Ground Penetrating Radar :: Vandrel"));
+  EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel"));
+  EXPECT_EQ(main.ProjectMenu->GroupIndex(), 100);
+  for (TMenuItem* menu : {main.PreferencesMenu, main.WindowMenu, main.HelpMenu}) EXPECT_EQ(menu->GroupIndex(), 200);
+  EXPECT_EQ(main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->ShortCut(), scCtrl | 'N');
+  EXPECT_EQ(main.CommandItems[static_cast<int>(TMainCommand::OpenProject)]->ShortCut(), scCtrl | 'O');
+  EXPECT_EQ(main.CommandItems[static_cast<int>(TMainCommand::SaveProject)]->ShortCut(), scCtrl | 'S');
+  EXPECT_EQ(main.ProgramFolder, ExcludeTrailingPathDelimiter(programFolder));
+  EXPECT_EQ(main.ProjectWindowCounter(), 0);
+}
+
+TEST_F(MainWindow, WithoutASettingsFileTheDefaultsAndTheirCaptions) {
+  TViviraMainForm& main = Start();
+  const QString data = QDir::cleanPath(programFolder + QStringLiteral("../data")) + u'/';
+  EXPECT_EQ(main.Settings.LastFolderPrj, data) << "resolved against the program folder";
+  EXPECT_EQ(main.Settings.LastOpenFolderPrj, data);
+  EXPECT_EQ(main.Settings.LastFolderDEZO, data);
+  EXPECT_EQ(main.Settings.LastFolder3d, data + QStringLiteral("3DMODELS/"));
+  EXPECT_EQ(main.Settings.LastFolderScan, data + QStringLiteral("SLICES/"));
+  EXPECT_EQ(main.Settings.LastFolderReport, data + QStringLiteral("REPORTS/"));
+  EXPECT_EQ(main.Settings.LastFolderDXF, data + QStringLiteral("DXF/"));
+  EXPECT_TRUE(main.SwitchGPS());
+  EXPECT_EQ(main.Settings.BackgroundColor3d, 0u);
+  EXPECT_EQ(main.Settings.GeneralCountSumPixelLayer, 1);
+  EXPECT_EQ(main.Left(), 2);
+  EXPECT_EQ(main.Top(), 0);
+  EXPECT_EQ(main.ProfileNumberSpeedButton->Caption(), QStringLiteral("Display up to\r\n5 profiles"));
+  EXPECT_EQ(main.ProportionalSpeedButton->Caption(), QStringLiteral("X:Y\r\nDistance 3:1"));
+  EXPECT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n30%"));
+  EXPECT_TRUE(main.ProfileNumberPopup->Items()->Items(2)->Checked());
+  EXPECT_TRUE(main.ProportionalPopup->Items()->Items(1)->Checked());
+  EXPECT_TRUE(main.ZoomPopup->Items()->Items(2)->Checked());
+  EXPECT_TRUE(main.ReopenFiles().isEmpty());
+  EXPECT_FALSE(QFile::exists(IniFile())) << "nothing written before the end";
+}
+
+TEST_F(MainWindow, ClosingWritesPositionGeneralAndHistoryAsUtf16InTheProgramFolder) {
+  TViviraMainForm& main = Start();
+  main.SetBounds(30, 40, 900, 500);
+  main.UpdateReopenMenu(QStringLiteral("/surveys/a.mpsgpr"));
+  main.UpdateReopenMenu(QStringLiteral("/surveys/b.mpsgpr"));
+  CloseMainWindow();
+  EXPECT_TRUE(QFile::exists(programFolder + QStringLiteral("project_tests.ini")))
+      << "the program folder keeps its capitals";
+  const QByteArray bytes = IniBytes();
+  ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+  TMemIniFile ini(IniFile());
+  EXPECT_EQ(ini.ReadInteger("Position", "left", -1), 30);
+  EXPECT_EQ(ini.ReadInteger("Position", "top", -1), 40);
+  EXPECT_EQ(ini.ReadInteger("Position", "width", -1), 900);
+  EXPECT_EQ(ini.ReadInteger("Position", "height", -1), 500);
+  EXPECT_EQ(ini.ReadInteger("Position", "WindowState", -1), 0);
+  EXPECT_EQ(ini.ReadInteger("General", "NumProfilesOnVivira", -1), 2);
+  EXPECT_EQ(ini.ReadInteger("General", "Proportional", -1), 1);
+  EXPECT_EQ(ini.ReadInteger("General", "Zoom", -1), 2);
+  EXPECT_EQ(ini.ReadInteger("General", "Count3DSumPixelLayer", -1), 1);
+  EXPECT_EQ(ini.ReadInteger("General", "SwitchGPS", -1), 1);
+  EXPECT_EQ(ini.ReadString("General", "LastFolderDXF", {}),
+            QDir::cleanPath(programFolder + QStringLiteral("../data/DXF")) + u'/');
+  EXPECT_EQ(ini.ReadString("History", "0", {}), QStringLiteral("/surveys/b.mpsgpr"));
+  EXPECT_EQ(ini.ReadString("History", "1", {}), QStringLiteral("/surveys/a.mpsgpr"));
+  EXPECT_FALSE(ini.ValueExists("History", "2"));
+
+  // The next start reads it back, the reopen list in the same order.
+  TViviraMainForm& again = Start();
+  EXPECT_EQ(again.Left(), 30);
+  EXPECT_EQ(again.Width(), 900);
+  EXPECT_EQ(again.ReopenFiles(), QStringList({"/surveys/b.mpsgpr", "/surveys/a.mpsgpr"}));
+}
+
+TEST_F(MainWindow, ClosingMaximisedKeepsTheLastNormalRectangle) {
+  {
+    TMemIniFile ini(IniFile());
+    ini.WriteInteger("Position", "left", 11);
+    ini.WriteInteger("Position", "top", 12);
+    ini.WriteInteger("Position", "width", 913);
+    ini.WriteInteger("Position", "height", 514);
+    ini.UpdateFile();
+  }
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.SetWindowState(wsMaximized);
+  ASSERT_EQ(main.WindowState(), wsMaximized);
+  CloseMainWindow();
+  TMemIniFile ini(IniFile());
+  EXPECT_EQ(ini.ReadInteger("Position", "WindowState", -1), 2);
+  EXPECT_EQ(ini.ReadInteger("Position", "left", -1), 11);
+  EXPECT_EQ(ini.ReadInteger("Position", "top", -1), 12);
+  EXPECT_EQ(ini.ReadInteger("Position", "width", -1), 913);
+  EXPECT_EQ(ini.ReadInteger("Position", "height", -1), 514);
+}
+
+// An older program wrote its settings in 8 bits: every key and value comes
+// back, written as UTF-16; History keys outside 0..8 are not taken.
+TEST_F(MainWindow, AnEightBitSettingsFileComesBackAsUtf16WithEveryKey) {
+  const QString folder = QStringLiteral("/data/Prüfung/");
+  {
+    QFile file(IniFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\r\nLastFolderPrj=/data/Pr\xFC" "fung/\r\nZoom=4\r\nSwitchGPS=0\r\nOwnKey=kept\r\n"
+               "[History]\r\n0=/data/Pr\xFC" "fung/one.mpsgpr\r\n9=/data/nine.mpsgpr\r\n-1=/data/minus.mpsgpr\r\n"
+               "1=/data/two.mpsgpr\r\n[WIFI]\r\nIP address=127.0.0.1\r\n");
+  }
+  TViviraMainForm& main = Start();
+  EXPECT_EQ(main.Settings.LastFolderPrj, folder);
+  EXPECT_EQ(main.Settings.iniZoom, 4);
+  EXPECT_FALSE(main.SwitchGPS());
+  EXPECT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n50%"));
+  EXPECT_EQ(main.ReopenFiles(), QStringList({folder + "one.mpsgpr", "/data/two.mpsgpr"}));
+  CloseMainWindow();
+
+  ASSERT_TRUE(IniBytes().startsWith("\xFF\xFE"));
+  const QStringList lines = Lines(IniBytes());
+  for (const QString& expected : {QStringLiteral("LastFolderPrj=") + folder, QStringLiteral("Zoom=4"),
+                                  QStringLiteral("SwitchGPS=0"), QStringLiteral("OwnKey=kept"),
+                                  QStringLiteral("0=") + folder + "one.mpsgpr", QStringLiteral("1=/data/two.mpsgpr"),
+                                  QStringLiteral("IP address=127.0.0.1")})
+    EXPECT_TRUE(lines.contains(expected)) << expected.toStdString();
+}
+
+TEST_F(MainWindow, TheReopenListKeepsNineAndMovesAReopenedProjectToTheTop) {
+  TViviraMainForm& main = Start();
+  QStringList files;
+  for (int i = 1; i <= 10; ++i) {
+    files << QStringLiteral("/p/project%1.mpsgpr").arg(i);
+    main.UpdateReopenMenu(files.back());
+  }
+  EXPECT_EQ(main.ReopenMenu[0]->Caption(), QStringLiteral("&1 /p/project10.mpsgpr"));
+  EXPECT_EQ(main.ReopenMenu[8]->Caption(), QStringLiteral("&9 /p/project2.mpsgpr"));
+  EXPECT_FALSE(main.ReopenFiles().contains(files[0])) << "the first is gone";
+  EXPECT_EQ(main.ReopenFiles().size(), 9);
+
+  // The fifth entry (project6) again, in other letters: to the top, the four
+  // above it one down, those below it where they were.
+  main.UpdateReopenMenu(QStringLiteral("/P/PROJECT6.mpsgpr"));
+  QStringList captions;
+  for (TMenuItem* item : main.ReopenMenu) captions << item->Caption();
+  EXPECT_EQ(captions, QStringList({"&1 /P/PROJECT6.mpsgpr", "&2 /p/project10.mpsgpr", "&3 /p/project9.mpsgpr",
+                                   "&4 /p/project8.mpsgpr", "&5 /p/project7.mpsgpr", "&6 /p/project5.mpsgpr",
+                                   "&7 /p/project4.mpsgpr", "&8 /p/project3.mpsgpr", "&9 /p/project2.mpsgpr"}));
+}
+
+TEST_F(MainWindow, AReopenItemOpensItsProjectOrSaysTheFileIsGone) {
+  TViviraMainForm& main = Start();
+  const QString present = root.filePath(QStringLiteral("site a.mpsgpr"));
+  {
+    QFile file(present);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString gone = root.filePath(QStringLiteral("gone.mpsgpr"));
+  main.UpdateReopenMenu(present);
+  main.UpdateReopenMenu(gone);
+
+  TDialogScript::QueueAnswer(IDOK);
+  main.ReopenMenu[0]->Click();
+  auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, QStringLiteral("File &1 %1 was not found.").arg(gone));
+  EXPECT_TRUE(factory.windows.empty());
+  EXPECT_EQ(main.ReopenFiles(), QStringList({gone, present})) << "the item stays";
+
+  main.ReopenMenu[1]->Click();
+  ASSERT_EQ(factory.windows.size(), 1u);
+  EXPECT_TRUE(factory.Last().Logged("open " + present.toStdString()));
+  EXPECT_EQ(factory.Last().project->SitesCount(), 1) << "opened in a window with one site";
+  EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel site a.mpsgpr"));
+}
+
+TEST_F(MainWindow, AProjectThatCannotBeReadHasItsWindowClosed) {
+  TViviraMainForm& main = Start();
+  factory.nextOpenSucceeds = false;
+  main.OpenPoject(QStringLiteral("/nowhere/broken.mpsgpr"));
+  ASSERT_EQ(factory.windows.size(), 1u);
+  EXPECT_TRUE(factory.Last().Logged("close"));
+  EXPECT_TRUE(main.ProjectWindows().empty());
+  EXPECT_FALSE(main.CommandEnabled(TMainCommand::SaveProject));
+
+  // Open Project asks for the file (an empty name); nothing read, nothing kept.
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  EXPECT_TRUE(factory.Last().Logged("open "));
+  EXPECT_TRUE(factory.Last().Logged("close"));
+  EXPECT_TRUE(main.ProjectWindows().empty());
+}
+
+TEST_F(MainWindow, CopyDataOpenFileOpensTheProjectAndTitlesTheProgram) {
+  TViviraMainForm& main = Start();
+  ASSERT_TRUE(main.BindEndpoint());
+  const QString file = QStringLiteral("/surveys/field 2/p.mpsgpr");
+  EXPECT_EQ(SendCopyData(QStringLiteral("TViviraMainForm"), 100, CopyDataTextBytes(file)), 100);
+  ASSERT_EQ(factory.windows.size(), 1u);
+  EXPECT_TRUE(factory.Last().Logged("open " + file.toStdString()));
+  EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel p.mpsgpr"));
+  EXPECT_EQ(SendCopyData(QStringLiteral("TViviraMainForm"), 999, CopyDataTextBytes(file)), 0);
+  EXPECT_EQ(factory.windows.size(), 1u) << "other codes are not this window's";
+}
+
+TEST_F(MainWindow, TheCommandLinesProjectOpensAtTheFirstResize) {
+  TViviraMainForm& main = Start();
+  main.FileNameOpenProject = QStringLiteral("/surveys/p.mpsgpr");
+  main.Show();
+  main.SetBounds(0, 0, 1000, 700);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !factory.windows.empty(); }));
+  EXPECT_TRUE(factory.Last().Logged("open /surveys/p.mpsgpr"));
+  EXPECT_TRUE(main.FileNameOpenProject.isEmpty());
+  main.SetBounds(0, 0, 1100, 700);
+  EXPECT_EQ(factory.windows.size(), 1u) << "only once";
+}
+
+TEST_F(MainWindow, DisplayChoicesReachEveryProjectWindowAndAreKept) {
+  TViviraMainForm& main = Start();
+  main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  main.OpenPoject(QStringLiteral("/p/b.mpsgpr"));
+  ASSERT_EQ(factory.windows.size(), 2u);
+  main.ProfileNumberPopup->Items()->Items(3)->Click();
+  main.ProportionalPopup->Items()->Items(4)->Click();
+  main.ZoomPopup->Items()->Items(9)->Click();
+  EXPECT_EQ(main.ProfileNumberSpeedButton->Caption(), QStringLiteral("Display up to\r\n7 profiles"));
+  EXPECT_EQ(main.ProportionalSpeedButton->Caption(), QStringLiteral("X:Y\r\nDistance 1:2"));
+  EXPECT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n100%"));
+  EXPECT_TRUE(main.ZoomPopup->Items()->Items(9)->Checked());
+  EXPECT_FALSE(main.ZoomPopup->Items()->Items(2)->Checked());
+  for (const auto& window : factory.windows) {
+    EXPECT_TRUE(window->Logged("profiles 3"));
+    EXPECT_TRUE(window->Logged("proportional 4"));
+    EXPECT_TRUE(window->Logged("zoom 9"));
+  }
+  EXPECT_EQ(main.iniZoom(), 9);
+  EXPECT_EQ(PlanningShell().iniZoom(), 9) << "the project model reads the main window's choice";
+  CloseMainWindow();
+  TMemIniFile ini(IniFile());
+  EXPECT_EQ(ini.ReadInteger("General", "NumProfilesOnVivira", -1), 3);
+  EXPECT_EQ(ini.ReadInteger("General", "Proportional", -1), 4);
+  EXPECT_EQ(ini.ReadInteger("General", "Zoom", -1), 9);
+}
+
+TEST(DisplayChoiceCaptions, EveryIndexAndTheOnesOutside) {
+  EXPECT_EQ(ProfilesOnViviraCaption(0), QStringLiteral("Display up to\r\n1 profiles"));
+  EXPECT_EQ(ProfilesOnViviraCaption(3), QStringLiteral("Display up to\r\n7 profiles"));
+  EXPECT_EQ(ProfilesOnViviraCaption(4), std::nullopt);
+  EXPECT_EQ(ProfilesOnViviraCaption(-1), std::nullopt);
+  EXPECT_EQ(ProportionalCaption(0), QStringLiteral("X:Y\r\nDistance 4:1"));
+  EXPECT_EQ(ProportionalCaption(2), QStringLiteral("X:Y\r\nDistance 2:1"));
+  EXPECT_EQ(ProportionalCaption(3), QStringLiteral("X:Y\r\nDistance 1:1"));
+  EXPECT_EQ(ProportionalCaption(7), QStringLiteral("X:Y\r\nDistance 1:1"));
+  EXPECT_EQ(ZoomCaption(0), QStringLiteral("Zoom\r\n10%"));
+  EXPECT_EQ(ZoomCaption(2147483647), QStringLiteral("Zoom\r\n21474836480%"));
+}
+
+TEST_F(MainWindow, CommandStatesFollowTheProjectWindows) {
+  TViviraMainForm& main = Start();
+  const TMainCommand windowCommands[] = {
+      TMainCommand::OpenProfile, TMainCommand::CreateProfile, TMainCommand::CreateCircleProfile,
+      TMainCommand::SaveProject, TMainCommand::SaveProjectAs, TMainCommand::CloseProject,
+      TMainCommand::CopyProject, TMainCommand::ToDXF,         TMainCommand::ToKMZ,
+      TMainCommand::MarkersToCSV, TMainCommand::New3dView};
+  for (TMainCommand c : windowCommands) EXPECT_FALSE(main.CommandEnabled(c)) << static_cast<int>(c);
+  EXPECT_TRUE(main.LanguagesItem->Enabled());
+  EXPECT_TRUE(main.CommandEnabled(TMainCommand::CreateProject));
+
+  // A window whose project has no site.
+  main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  TFakeProjectWindowCommands& window = factory.Last();
+  window.project->DelSite(0);
+  main.Updatemenu();
+  EXPECT_FALSE(main.LanguagesItem->Enabled());
+  EXPECT_TRUE(main.CommandEnabled(TMainCommand::SaveProject));
+  EXPECT_TRUE(main.CommandEnabled(TMainCommand::ToKMZ));
+  EXPECT_FALSE(main.CommandEnabled(TMainCommand::OpenProfile));
+  EXPECT_FALSE(main.CommandEnabled(TMainCommand::CreateProfile));
+  EXPECT_FALSE(window.ActionEnabled(TProjectWindowAction::ZoomIn));
+  EXPECT_FALSE(window.ActionEnabled(TProjectWindowAction::ChartAxisResize));
+  EXPECT_FALSE(window.ActionEnabled(TProjectWindowAction::ZoomAtSelected));
+  EXPECT_TRUE(window.Logged("update action"));
+
+  // A site, no profile selected; then a selected profile.
+  window.project->AddSite();
+  main.Updatemenu();
+  EXPECT_TRUE(main.CommandEnabled(TMainCommand::OpenProfile));
+  EXPECT_TRUE(main.CommandEnabled(TMainCommand::CreateCircleProfile));
+  EXPECT_TRUE(window.ActionEnabled(TProjectWindowAction::ZoomAtScreen));
+  EXPECT_FALSE(window.ActionEnabled(TProjectWindowAction::ZoomAtSelected));
+  EXPECT_FALSE(window.ActionEnabled(TProjectWindowAction::AddObjectMarker));
+  window.SelectAProfile();
+  main.Updatemenu();
+  EXPECT_TRUE(window.ActionEnabled(TProjectWindowAction::ZoomAtSelected));
+  EXPECT_TRUE(window.ActionEnabled(TProjectWindowAction::AddObjectMarker));
+  EXPECT_TRUE(window.ActionEnabled(TProjectWindowAction::DeleteMarker));
+  EXPECT_FALSE(window.ActionEnabled(TProjectWindowAction::AddSurfaceMarker));
+
+  // Closing the last window: the program's state again.
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  EXPECT_TRUE(window.Logged("close"));
+  EXPECT_TRUE(main.LanguagesItem->Enabled());
+  EXPECT_FALSE(main.CommandEnabled(TMainCommand::SaveProject));
+}
+
+TEST_F(MainWindow, ProjectCommandsGoToTheActiveWindow) {
+  TViviraMainForm& main = Start();
+  main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  main.OpenPoject(QStringLiteral("/p/b.mpsgpr"));
+  TFakeProjectWindowCommands& first = *factory.windows[0];
+  TFakeProjectWindowCommands& second = *factory.windows[1];
+  first.form->Show();
+  ASSERT_EQ(main.ActiveProjectWindow(), &first);
+  first.newPrj = false;
+  struct TCase {
+    TMainCommand command;
+    std::string logged;
+  };
+  const TCase cases[] = {
+      {TMainCommand::SaveProject, "save"},           {TMainCommand::SaveProjectAs, "save ask"},
+      {TMainCommand::CopyProject, "save ask export"}, {TMainCommand::SaveProfile, "save profile"},
+      {TMainCommand::SaveProfileAs, "save profile as"}, {TMainCommand::ToDXF, "dxf"},
+      {TMainCommand::ToKMZ, "kml"},                  {TMainCommand::MarkersToCSV, "csv"},
+      {TMainCommand::New3dView, "3d"},               {TMainCommand::OpenProfile, "add profile"},
+      {TMainCommand::AddSite, "focus plan"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.logged);
+    first.log.clear();
+    main.ExecuteCommand(c.command, &main);
+    EXPECT_TRUE(first.Logged(c.logged));
+  }
+  EXPECT_EQ(first.project->SitesCount(), 2) << "Add Site added one";
+  EXPECT_FALSE(second.Logged("dxf"));
+
+  // A new project asks for its name only once it has one: isNewPrj.
+  first.log.clear();
+  first.newPrj = true;
+  main.ExecuteCommand(TMainCommand::SaveProject, &main);
+  EXPECT_TRUE(first.Logged("save ask"));
+}
+
+TEST_F(MainWindow, CreateProjectNamesTheWindowAndWritesTheFoldersAtOnce) {
+  TFakeNewProjectDialog dialog;
+  SetNewProjectDialog(&dialog);
+  TViviraMainForm& main = Start();
+  dialog.confirm = false;
+  main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  EXPECT_EQ(dialog.shown, 1);
+  EXPECT_EQ(dialog.mode, "create");
+  EXPECT_TRUE(factory.windows.empty()) << "not confirmed: nothing made";
+
+  dialog.confirm = true;
+  dialog.projectFolder = QStringLiteral("/surveys/2024/");
+  dialog.projectName = QStringLiteral("bridge");
+  dialog.dataFolder = QStringLiteral("/surveys/2024/bridge/");
+  main.CommandButtons[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  ASSERT_EQ(factory.windows.size(), 1u);
+  TFakeProjectWindowCommands& window = factory.Last();
+  EXPECT_EQ(window.caption, QStringLiteral("/surveys/2024/bridge.mpsgpr"));
+  EXPECT_FALSE(window.newPrj);
+  EXPECT_EQ(window.project->SitesCount(), 1);
+  EXPECT_TRUE(window.Logged("scroll hook"));
+  EXPECT_TRUE(main.CommandEnabled(TMainCommand::SaveProject));
+
+  // Written before the end of the program.
+  TMemIniFile ini(IniFile());
+  EXPECT_EQ(ini.ReadString("General", "LastFolderPrj", {}), QStringLiteral("/surveys/2024/"));
+  EXPECT_EQ(ini.ReadString("General", "LastFolderDEZO", {}), QStringLiteral("/surveys/2024/bridge/"));
+  EXPECT_EQ(ini.ReadString("General", "LastFolder3d", {}), QStringLiteral("/surveys/2024/bridge/3DMODELS/"));
+  EXPECT_EQ(ini.ReadString("General", "LastFolderScan", {}), QStringLiteral("/surveys/2024/bridge/SLICES/"));
+  EXPECT_EQ(ini.ReadString("General", "LastFolderReport", {}), QStringLiteral("/surveys/2024/bridge/REPORTS/"));
+  EXPECT_EQ(ini.ReadString("General", "LastFolderDXF", {}), QStringLiteral("/surveys/2024/bridge/DXF/"));
+  EXPECT_EQ(ini.ReadInteger("General", "SwitchGPS", -1), 1);
+  EXPECT_FALSE(ini.ValueExists("General", "LastOpenFolderPrj")) << "only the new project's folders";
+  EXPECT_EQ(main.LastFolderReport(), QStringLiteral("/surveys/2024/bridge/REPORTS/"));
+}
+
+TEST_F(MainWindow, TheShellActionsAProjectWindowCarriesRunOnTheActiveWindow) {
+  TViviraMainForm& main = Start();
+  TAction* addSite = main.ShellAction(TShellAction::AddSite);
+  ASSERT_NE(addSite, nullptr);
+  EXPECT_EQ(addSite->Caption(), QStringLiteral("Add Site"));
+  EXPECT_EQ(main.ShellAction(TShellAction::SaveProfile)->Caption(), QStringLiteral("Save Profile"));
+  EXPECT_FALSE(main.ShellAction(TShellAction::OpenProfile)->Enabled()) << "no project window";
+  main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  EXPECT_TRUE(main.ShellAction(TShellAction::OpenProfile)->Enabled());
+  EXPECT_TRUE(main.ShellAction(TShellAction::CreateCircleProfile)->Enabled());
+  EXPECT_TRUE(addSite->Execute());
+  EXPECT_EQ(factory.Last().project->SitesCount(), 2);
+  EXPECT_TRUE(main.ShellAction(TShellAction::SaveProfile)->Execute());
+  EXPECT_TRUE(factory.Last().Logged("save profile"));
+  // The tool buttons show their actions: New 3d View stays hidden.
+  EXPECT_FALSE(main.CommandButtons[static_cast<int>(TMainCommand::New3dView)]->Visible());
+  EXPECT_TRUE(main.CommandButtons[static_cast<int>(TMainCommand::SaveProject)]->Enabled());
+}
+
+TEST_F(MainWindow, WithoutAProjectWindowMakerTheCommandsDoNothing) {
+  SetProjectWindowFactory(nullptr);
+  TFakeNewProjectDialog dialog;
+  SetNewProjectDialog(&dialog);
+  TViviraMainForm& main = Start();
+  main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  for (int c = 0; c < MainCommandCount; ++c)
+    if (static_cast<TMainCommand>(c) != TMainCommand::About) main.ExecuteCommand(static_cast<TMainCommand>(c), &main);
+  EXPECT_TRUE(main.ProjectWindows().empty());
+  EXPECT_EQ(dialog.shown, 1) << "Create Project asked, and made nothing";
+  EXPECT_FALSE(main.CommandEnabled(TMainCommand::CloseProject));
+}
+
+// A project window whose form goes without saying so is forgotten all the same.
+TEST_F(MainWindow, AProjectWindowWhoseFormIsFreedIsForgotten) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  main.OpenPoject(QStringLiteral("/p/b.mpsgpr"));
+  ASSERT_EQ(main.ProjectWindows().size(), 2u);
+  factory.windows[1]->form->Free();
+  EXPECT_EQ(main.ProjectWindows().size(), 1u);
+  EXPECT_EQ(main.ActiveProjectWindow(), factory.windows[0].get());
+  main.ExecuteCommand(TMainCommand::ToDXF, &main);
+  EXPECT_TRUE(factory.windows[0]->Logged("dxf"));
+  factory.windows[0]->form->Free();
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return main.LanguagesItem->Enabled(); })) << "the states follow";
+  EXPECT_FALSE(main.CommandEnabled(TMainCommand::SaveProject));
+  EXPECT_EQ(main.ActiveProjectWindow(), nullptr);
+}
+
+TEST_F(MainWindow, MinimizeAllMinimisesEveryProjectWindow) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  main.OpenPoject(QStringLiteral("/p/b.mpsgpr"));
+  ASSERT_EQ(main.MDIChildCount(), 2);
+  main.ExecuteCommand(TMainCommand::MinimizeAll, &main);
+  for (const auto& window : factory.windows) EXPECT_EQ(window->form->WindowState(), wsMinimized);
+}
+
+}  // namespace main_form_test

@@ -1,7 +1,9 @@
 #pragma once
-// TSplashForm: the splash shown at start and the About box. Borderless, on top
-// of every window, centred on the screen, client area 524 x 317; Esc or a click
-// anywhere but on the link closes it, the link opens the product's web page.
+// TSplashForm: the splash shown at start and the About box of both programs.
+// Borderless, on top of every window, centred on the screen, client area
+// 524 x 317; Esc or a click anywhere but on the link closes it, the link opens
+// the product's web page. Each program names itself and its version once at
+// start (SetSplashProgram), before the first splash.
 //
 // At start the program shows one for a moment without running its message loop
 // (ShowSplash); the About command shows a new one modally, owned by the
@@ -20,15 +22,23 @@ class TImage;
 class TLabel;
 class TPanel;
 
-RESOURCESTRING(SProductName, "Talvorn 3");
 RESOURCESTRING(SVersionPrefix, "ver.: ");
+
+// The program the splash stands for: its name as the splash shows it and the
+// version its build embeds ("a.b.c.d"; empty for a build without one).
+struct TSplashProgram {
+  QString ProductName;
+  QString Version;
+};
+void SetSplashProgram(const TSplashProgram& program);
+const TSplashProgram& SplashProgram();
 
 // The product's web page behind the splash's link.
 inline constexpr char16_t ProductWebAddress[] = u"https://talvorn.example/";
 
-// The four 16-bit fields major, minor, release, build of the program's version
-// as the build embeds it ("a.b.c.d"); nullopt for a build without one or with
-// a malformed one.
+// The four 16-bit fields major, minor, release, build of a version text
+// ("a.b.c.d"); nullopt for an empty or malformed one. ProgramVersion: that of
+// the registered program.
 std::optional<std::array<uint16_t, 4>> ParseProgramVersion(const QString& text);
 std::optional<std::array<uint16_t, 4>> ProgramVersion();
 // "ver.: a.b.c.d", or an empty text without version information.

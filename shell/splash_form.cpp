@@ -1,4 +1,4 @@
-#include "acquisition/splash_form.h"
+#include "shell/splash_form.h"
 
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
@@ -29,13 +29,18 @@ std::optional<std::array<uint16_t, 4>> ParseProgramVersion(const QString& text) 
   return version;
 }
 
-std::optional<std::array<uint16_t, 4>> ProgramVersion() {
-#ifdef TALVORN3_FILE_VERSION
-  return ParseProgramVersion(QStringLiteral(TALVORN3_FILE_VERSION));
-#else
-  return std::nullopt;
-#endif
+namespace {
+TSplashProgram& RegisteredProgram() {
+  static TSplashProgram program;
+  return program;
 }
+}  // namespace
+
+void SetSplashProgram(const TSplashProgram& program) { RegisteredProgram() = program; }
+
+const TSplashProgram& SplashProgram() { return RegisteredProgram(); }
+
+std::optional<std::array<uint16_t, 4>> ProgramVersion() { return ParseProgramVersion(SplashProgram().Version); }
 
 QString VersionLabelText(const std::optional<std::array<uint16_t, 4>>& version) {
   if (!version) return {};
@@ -81,7 +86,7 @@ TSplashForm::TSplashForm(TComponent* AOwner) : TForm(AOwner) {
   Label1->SetTop(40);
   Label1->Font()->SetSize(24);
   Label1->Font()->SetStyle(TFontStyles{fsBold});
-  Label1->SetCaption(LoadResString(SProductName));
+  Label1->SetCaption(SplashProgram().ProductName);
 
   VerLabel = new TLabel(this);
   VerLabel->SetParent(Panel1);

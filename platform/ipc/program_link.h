@@ -1,0 +1,28 @@
+#pragma once
+// The link between the acquisition and the planning program: the codes of the
+// copy-data requests each sends to the other's main window, and the class
+// names those windows are found by (endpoint.h).
+
+#include <QString>
+
+#include <cstdint>
+
+// Open the file of the text in a new window; the acquisition program answers
+// 100 once the file is open. Also what a second instance of either program
+// hands to the running one.
+inline constexpr uint64_t cdOpenFile = 100;
+inline constexpr uint64_t cdOpenFileWithOffsets = 101;
+inline constexpr uint64_t cdReloadFile = 102;
+inline constexpr uint64_t cdReloadSaveClose = 103;
+inline constexpr uint64_t cdCreateProfile = 200;
+inline constexpr uint64_t cdCreateArcProfile = 201;
+inline constexpr uint64_t cdFilesSaved = 300;
+inline constexpr uint64_t cdLanguageChanged = 400;
+
+// The acquisition program's main window.
+inline constexpr char16_t MainWindowClassName[] = u"DUvova3DuruZuza";
+// The planning program's main window.
+inline constexpr char16_t PlanningWindowClassName[] = u"TViviraMainForm";
+
+inline QString AcquisitionWindowClass() { return QString::fromUtf16(MainWindowClassName); }
+inline QString PlanningWindowClass() { return QString::fromUtf16(PlanningWindowClassName); }

@@ -1,0 +1,113 @@
+// The main window's application-wide key hook: it drives the 3D window while
+// that shows, and otherwise gives the arrow keys, Space and the editing keys
+// their meaning on the active project window's profile and base-line panels.
+
+#include "platform/ui/keys.h"
+#include "project/main_form.h"
+
+namespace {
+
+constexpr WORD KeyX = 'X', KeyY = 'Y', KeyZ = 'Z', KeyC = 'C';
+constexpr long double BasePointStep = 0.1L;
+
+bool IsAxisKey(WORD key) { return key == KeyX || key == KeyY || key == KeyZ; }
+
+}  // namespace
+
+void TViviraMainForm::ApplicationKeyHook(TKeyHookMessage& message) {
+  if (ApplicationKeyHook3D(message)) return;
+  if (!message.KeyUp) ApplicationKeyHookProject(message);
+}
+
+// False when the 3D window is not showing; the key is then the project
+// window's.
+bool TViviraMainForm::ApplicationKeyHook3D(TKeyHookMessage& message) {
+  I3DWindowKeys& window = The3DWindowKeys();
+  if (!window.Showing()) return false;
+  if (message.KeyUp) {
+    if (IsAxisKey(message.Key) && !window.GridsShown()) window.HidePlaneGrids();
+    return true;
+  }
+  int32_t axis = 0;
+  if (Application->KeyHeld(KeyX))
+    axis = KeyX;
+  else if (Application->KeyHeld(KeyZ))
+    axis = KeyZ;
+  else if (Application->KeyHeld(KeyY))
+    axis = KeyY;
+  if (axis != 0) {
+    window.SetMovedVisibleGrid(axis);
+    if (message.Key == VK_UP)
+      window.MovedInterpol(axis, true);
+    else if (message.Key == VK_DOWN)
+      window.MovedInterpol(axis, false);
+    else if (message.Key == VK_LEFT || message.Key == VK_RIGHT)
+      window.SwitchBeginEndMovedInterpol(axis);
+    message.Handled = true;
+  }
+  const bool ctrl = message.Shift.Contains(ssCtrl);
+  if (message.Shift.Contains(ssShift) && Application->KeyHeld(KeyC)) window.SwitchCamera();
+  if (Application->KeyHeld(KeyC)) {
+    window.MovedCamera(message.Key);
+    message.Handled = true;
+  }
+  if (ctrl && message.Key == 'M') {
+    window.ClickCutGrid();
+    message.Handled = true;
+  } else if (ctrl && message.Key == 'V') {
+    window.MovedXYZGridToProfiles();
+    message.Handled = true;
+  } else if (ctrl && message.Key == 'A') {
+    window.AxisMovedToGrid();
+    message.Handled = true;
+  }
+  if (message.Key == VK_ESCAPE) {
+    if (window.AbortCalculationVisible()) window.AbortCalculateBtnClick();
+    message.Handled = true;
+  }
+  return true;
+}
+
+void TViviraMainForm::ApplicationKeyHookProject(TKeyHookMessage& message) {
+  switch (message.Key) {
+    case VK_BACK:
+    case VK_SPACE:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_DELETE: break;
+    default: return;
+  }
+  IProjectWindowCommands* active = ActiveProjectWindow();
+  if (!active || !active->Project()) return;
+  IProjectWindowKeys& keys = active->Keys();
+  switch (keys.PanelKind()) {
+    case TPropertyPanelKind::Profile:
+      if (message.Key == VK_SPACE)
+        keys.SetTreeProfileVisible();
+      else if ((message.Key == VK_UP || message.Key == VK_DOWN) && !keys.PanelEditFocused())
+        keys.TreeStep(message.Key == VK_UP);
+      return;
+    case TPropertyPanelKind::BaseLine: {
+      if (!message.Shift.Contains(ssCtrl)) return;
+      if (!keys.PanelEditFocused()) {
+        long double dx = 0, dy = 0;
+        switch (message.Key) {
+          case VK_LEFT: dx = -BasePointStep; break;
+          case VK_RIGHT: dx = BasePointStep; break;
+          case VK_UP: dy = BasePointStep; break;
+          case VK_DOWN: dy = -BasePointStep; break;
+          default: break;
+        }
+        if (dx != 0 || dy != 0) {
+          keys.NudgeBasePoint(dx, dy);
+          message.Handled = true;
+        }
+      }
+      keys.RepaintPlan();
+      return;
+    }
+    default: return;
+  }
+}

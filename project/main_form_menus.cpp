@@ -1,0 +1,351 @@
+// The main window's menus, tool bar and display choices, and the commands they
+// run.
+
+#include "project/display_choices.h"
+#include "project/main_form.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/panels.h"
+#include "project/vandrel_project.h"
+#include "project/site.h"
+#include "shell/splash_form.h"
+
+namespace {
+
+struct TCommandText {
+  const char16_t* Caption;
+  TShortCut ShortCut;
+};
+
+// Captions and short cuts, in the order of TMainCommand.
+const TCommandText CommandTexts[MainCommandCount] = {
+    {u"Create Project", static_cast<TShortCut>(scCtrl | 'N')},
+    {u"Open Project", static_cast<TShortCut>(scCtrl | 'O')},
+    {u"Save Project", static_cast<TShortCut>(scCtrl | 'S')},
+    {u"Save Project As", scNone},
+    {u"Copy Project", scNone},
+    {u"Close Project", scNone},
+    {u"Open Profile", scNone},
+    {u"Add Site", scNone},
+    {u"Create Profile", scNone},
+    {u"Create Circle Profile", scNone},
+    {u"Save Profile", scNone},
+    {u"Save Profile as", scNone},
+    {u"to DXF", scNone},
+    {u"to KMZ", scNone},
+    {u"List of Markers to CSV", scNone},
+    {u"New 3d View", scNone},
+    {u"&Cascade", scNone},
+    {u"&Arrange Icons", scNone},
+    {u"&Minimize All", scNone},
+    {u"Tiled &Vertically", scNone},
+    {u"Tiled &Horizontally", scNone},
+    {u"About Programm", scNone},
+};
+
+// The commands that need a project window to be enabled.
+constexpr TMainCommand WindowCommands[] = {
+    TMainCommand::OpenProfile, TMainCommand::CreateProfile, TMainCommand::CreateCircleProfile,
+    TMainCommand::SaveProject, TMainCommand::SaveProjectAs, TMainCommand::CloseProject,
+    TMainCommand::CopyProject, TMainCommand::ToDXF,        TMainCommand::ToKMZ,
+    TMainCommand::MarkersToCSV, TMainCommand::New3dView,
+};
+
+// The languages of the Languages menu.
+const char16_t* const LanguageNames[] = {u"English", u"Ukrainian", u"Italian", u"Polish",  u"French",
+                                         u"German",  u"Turkish",   u"Spanish", u"Chinese", u"Russian"};
+
+int CommandIndex(TMainCommand command) { return static_cast<int>(command); }
+
+}  // namespace
+
+void TViviraMainForm::CreateActions() {
+  ActionList1 = new TActionList(this);
+  for (int i = 0; i < MainCommandCount; ++i) {
+    const auto c = static_cast<TMainCommand>(i);
+    auto* action = new TAction(this);
+    action->SetCaption(QString::fromUtf16(CommandTexts[i].Caption));
+    action->SetShortCut(CommandTexts[i].ShortCut);
+    action->SetActionList(ActionList1);
+    // The clicked menu item or button is the sender; a short cut's is the action.
+    action->OnExecute = [this, c](TObject* sender) { ExecuteCommand(c, sender); };
+    Actions[i] = action;
+  }
+}
+
+void TViviraMainForm::CreateMenus() {
+  MainMenu1 = new TMainMenu(this);
+  auto item = [this](TMenuItem* parent, const QString& caption) {
+    auto* created = new TMenuItem(this);
+    created->SetCaption(caption);
+    parent->Add(created);
+    return created;
+  };
+  auto command = [&](TMenuItem* parent, TMainCommand c) {
+    TMenuItem* created = item(parent, QString());
+    created->SetAction(Actions[CommandIndex(c)]);
+    CommandItems[CommandIndex(c)] = created;
+    return created;
+  };
+  const QString line = QStringLiteral("-");
+
+  ProjectMenu = item(MainMenu1->Items(), QStringLiteral("&Project"));
+  ProjectMenu->SetGroupIndex(100);
+  command(ProjectMenu, TMainCommand::CreateProject);
+  command(ProjectMenu, TMainCommand::OpenProject);
+  OpenRecentItem = item(ProjectMenu, QStringLiteral("Open Recent"));
+  for (int i = 0; i < ReopenCount; ++i) {
+    ReopenMenu[i] = item(OpenRecentItem, QStringLiteral("&%1 ").arg(i + 1));
+    ReopenMenu[i]->SetVisible(false);
+    ReopenMenu[i]->OnClick = [this](TObject* sender) { ReopenMenu1Click(sender); };
+  }
+  item(ProjectMenu, line);
+  command(ProjectMenu, TMainCommand::SaveProject);
+  command(ProjectMenu, TMainCommand::SaveProjectAs);
+  item(ProjectMenu, line);
+  command(ProjectMenu, TMainCommand::CopyProject);
+  item(ProjectMenu, line);
+  ExportItem = item(ProjectMenu, QStringLiteral("Export"));
+  command(ExportItem, TMainCommand::ToDXF);
+  command(ExportItem, TMainCommand::ToKMZ);
+  command(ExportItem, TMainCommand::MarkersToCSV);
+  item(ProjectMenu, line);
+  command(ProjectMenu, TMainCommand::CloseProject);
+
+  PreferencesMenu = item(MainMenu1->Items(), QStringLiteral("Preferences"));
+  PreferencesMenu->SetGroupIndex(200);
+  LanguagesItem = item(PreferencesMenu, QStringLiteral("Languages"));
+  for (const char16_t* name : LanguageNames) item(LanguagesItem, QString::fromUtf16(name));
+
+  WindowMenu = item(MainMenu1->Items(), QStringLiteral("&Window"));
+  WindowMenu->SetGroupIndex(200);
+  for (TMainCommand c : {TMainCommand::Cascade, TMainCommand::ArrangeIcons, TMainCommand::MinimizeAll,
+                         TMainCommand::TileVertically, TMainCommand::TileHorizontally})
+    command(WindowMenu, c);
+
+  HelpMenu = item(MainMenu1->Items(), QStringLiteral("Help"));
+  HelpMenu->SetGroupIndex(200);
+  command(HelpMenu, TMainCommand::About);
+  SetMenu(MainMenu1);
+}
+
+void TViviraMainForm::CreateToolBar() {
+  ToolBar1 = new TToolBar(this);
+  ToolBar1->SetParent(this);
+  ToolBar1->SetAlign(alTop);
+  ToolBar1->SetHeight(44);
+  for (TMainCommand c : {TMainCommand::CreateProject, TMainCommand::OpenProject, TMainCommand::SaveProject,
+                         TMainCommand::CreateProfile, TMainCommand::CreateCircleProfile, TMainCommand::OpenProfile,
+                         TMainCommand::New3dView}) {
+    auto* button = new TToolButton(this);
+    button->SetParent(ToolBar1);
+    button->SetAction(Actions[CommandIndex(c)]);
+    CommandButtons[CommandIndex(c)] = button;
+  }
+  Actions[CommandIndex(TMainCommand::New3dView)]->SetVisible(false);
+  SeparatorButton = new TToolButton(this);
+  SeparatorButton->SetStyle(tbsSeparator);
+  SeparatorButton->SetParent(ToolBar1);
+
+  ButtonPanel = new TPanel(this);
+  ButtonPanel->SetParent(ToolBar1);
+  ButtonPanel->SetBounds(0, 0, 330, 40);
+  struct TChoice {
+    TSpeedButton*& Button;
+    TPopupMenu*& Popup;
+    QString Caption, Hint;
+    QStringList Items;
+    void (TViviraMainForm::*Click)(int32_t);
+  };
+  QStringList zooms;
+  for (int i = 1; i <= 10; ++i) zooms << QStringLiteral("%1%").arg(i * 10);
+  TChoice choices[] = {
+      {ProfileNumberSpeedButton, ProfileNumberPopup, QStringLiteral("Display up to"),
+       QStringLiteral("Maximum number of profiles displayed"),
+       {QStringLiteral("One"), QStringLiteral("Three"), QStringLiteral("Five"), QStringLiteral("Seven")},
+       &TViviraMainForm::ProfileNumberClick},
+      {ProportionalSpeedButton, ProportionalPopup, QStringLiteral("Proportional X/Y "),
+       QStringLiteral("Proportional X:Y"),
+       {QStringLiteral("Distance 4:1"), QStringLiteral("Distance 3:1"), QStringLiteral("Distance 2:1"),
+        QStringLiteral("Distance 1:1"), QStringLiteral("Distance 1:2")},
+       &TViviraMainForm::ProportionalClick},
+      {ZoomSpeedButton, ZoomPopup, QString(), QStringLiteral("Zoom profiles"), zooms, &TViviraMainForm::ZoomClick},
+  };
+  int left = 0;
+  for (TChoice& choice : choices) {
+    choice.Popup = new TPopupMenu(this);
+    for (qsizetype i = 0; i < choice.Items.size(); ++i) {
+      auto* entry = new TMenuItem(this);
+      entry->SetCaption(choice.Items[i]);
+      entry->SetRadioItem(true);
+      const auto click = choice.Click;
+      const auto index = static_cast<int32_t>(i);
+      entry->OnClick = [this, click, index](TObject*) { (this->*click)(index); };
+      choice.Popup->Items()->Add(entry);
+    }
+    choice.Button = new TSpeedButton(this);
+    choice.Button->SetParent(ButtonPanel);
+    choice.Button->SetBounds(left, 0, 110, 40);
+    choice.Button->SetCaption(choice.Caption);
+    choice.Button->SetHint(choice.Hint);
+    TSpeedButton* button = choice.Button;
+    TPopupMenu* popup = choice.Popup;
+    button->OnClick = [button, popup](TObject*) {
+      popup->SetPopupComponent(button);
+      const TPoint corner = button->ClientToScreen(TPoint{0, button->Height()});
+      popup->Popup(corner.X, corner.Y);
+    };
+    left += 110;
+  }
+}
+
+// ---- display choices ---------------------------------------------------------------------
+
+void TViviraMainForm::CheckPopupItem(TPopupMenu* popup, int32_t index) {
+  TMenuItem* items = popup->Items();
+  if (index >= 0 && index < items->Count()) items->Items(index)->SetChecked(true);
+}
+
+void TViviraMainForm::SetProfilesOnViviraCaption(int32_t index) {
+  CheckPopupItem(ProfileNumberPopup, index);
+  if (const std::optional<QString> caption = ProfilesOnViviraCaption(index))
+    ProfileNumberSpeedButton->SetCaption(*caption);
+}
+
+void TViviraMainForm::ChangeProportional(int32_t index) {
+  CheckPopupItem(ProportionalPopup, index);
+  ProportionalSpeedButton->SetCaption(ProportionalCaption(index));
+}
+
+void TViviraMainForm::ChangeZoom(int32_t index) {
+  CheckPopupItem(ZoomPopup, index);
+  ZoomSpeedButton->SetCaption(ZoomCaption(index));
+}
+
+void TViviraMainForm::ProfileNumberClick(int32_t index) {
+  Settings.iniNumProfilesOnVivira = index;
+  SetProfilesOnViviraCaption(index);
+  for (IProjectWindowCommands* window : ProjectWindows()) window->AfterChangeNumberProfiles(index);
+}
+
+void TViviraMainForm::ProportionalClick(int32_t index) {
+  Settings.iniProportional = index;
+  ChangeProportional(index);
+  for (IProjectWindowCommands* window : ProjectWindows()) window->AfterChangeProportional(index);
+}
+
+void TViviraMainForm::ZoomClick(int32_t index) {
+  Settings.iniZoom = index;
+  ChangeZoom(index);
+  for (IProjectWindowCommands* window : ProjectWindows()) window->AfterChangeZoom(index);
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+void TViviraMainForm::SetCommandEnabled(TMainCommand command, bool enabled) {
+  Actions[CommandIndex(command)]->SetEnabled(enabled);
+}
+
+bool TViviraMainForm::CommandEnabled(TMainCommand command) const {
+  if (const TMenuItem* item = CommandItems[CommandIndex(command)]) return item->Enabled();
+  if (const TToolButton* button = CommandButtons[CommandIndex(command)]) return button->Enabled();
+  return true;
+}
+
+TAction* TViviraMainForm::ShellAction(TShellAction action) {
+  switch (action) {
+    case TShellAction::AddSite: return Actions[CommandIndex(TMainCommand::AddSite)];
+    case TShellAction::CreateProfile: return Actions[CommandIndex(TMainCommand::CreateProfile)];
+    case TShellAction::CreateCircleProfile: return Actions[CommandIndex(TMainCommand::CreateCircleProfile)];
+    case TShellAction::OpenProfile: return Actions[CommandIndex(TMainCommand::OpenProfile)];
+    case TShellAction::SaveProfile: return Actions[CommandIndex(TMainCommand::SaveProfile)];
+    case TShellAction::SaveProfileAs: return Actions[CommandIndex(TMainCommand::SaveProfileAs)];
+    case TShellAction::New3dModel: return Actions[CommandIndex(TMainCommand::New3dView)];
+  }
+  return nullptr;
+}
+
+// The buttons paint their own state; what a project window changes on the bar
+// is which buttons show, so the bar lays them out again.
+void TViviraMainForm::RepaintToolBar() { ToolBar1->ArrangeButtons(); }
+
+void TViviraMainForm::Updatemenu(TObject*) { Updatemenu(); }
+
+void TViviraMainForm::Updatemenu() {
+  LanguagesItem->SetEnabled(ProjectWindows().empty());
+  for (TMainCommand c : WindowCommands) SetCommandEnabled(c, !ProjectWindows().empty());
+  IProjectWindowCommands* active = ActiveProjectWindow();
+  if (!active) return;
+  const TVandrelProject* project = active->Project();
+  const bool hasSites = project && project->SitesCount() > 0;
+  for (TMainCommand c : {TMainCommand::OpenProfile, TMainCommand::CreateProfile, TMainCommand::CreateCircleProfile})
+    SetCommandEnabled(c, hasSites);
+  for (TProjectWindowAction a : {TProjectWindowAction::ZoomOut, TProjectWindowAction::ZoomIn,
+                                 TProjectWindowAction::ZoomAtWidth, TProjectWindowAction::ZoomAtHeight,
+                                 TProjectWindowAction::ZoomAtScreen, TProjectWindowAction::ChartAxisResize})
+    active->SetActionEnabled(a, hasSites);
+  for (TProjectWindowAction a : {TProjectWindowAction::ZoomAtSelected, TProjectWindowAction::AddObjectMarker,
+                                 TProjectWindowAction::AddSurfaceMarker, TProjectWindowAction::DeleteMarker})
+    active->SetActionEnabled(a, false);
+  const TSite* site = project ? project->SelectedSite() : nullptr;
+  if (site && site->SelectedProfile()) {
+    for (TProjectWindowAction a : {TProjectWindowAction::ZoomAtSelected, TProjectWindowAction::AddObjectMarker,
+                                   TProjectWindowAction::DeleteMarker})
+      active->SetActionEnabled(a, true);
+  }
+  active->UpdateAction();
+}
+
+void TViviraMainForm::ExecuteCommand(TMainCommand command, TObject* Sender) {
+  switch (command) {
+    case TMainCommand::CreateProject: CreateActionExecute(Sender); return;
+    case TMainCommand::OpenProject: {
+      IProjectWindowCommands* window = NewProjectWindowWithSite();
+      if (window && !window->ProjectOpen(QString())) window->Close();
+      return;
+    }
+    case TMainCommand::Cascade: Cascade(); return;
+    case TMainCommand::ArrangeIcons: ArrangeIcons(); return;
+    case TMainCommand::TileVertically: Tile(tbVertical); return;
+    case TMainCommand::TileHorizontally: Tile(tbHorizontal); return;
+    case TMainCommand::MinimizeAll: {
+      // Minimising one activates another, which reorders the children: take
+      // the list first.
+      std::vector<TForm*> children;
+      for (int i = 0; i < MDIChildCount(); ++i) children.push_back(MDIChildren(i));
+      for (auto child = children.rbegin(); child != children.rend(); ++child) (*child)->SetWindowState(wsMinimized);
+      return;
+    }
+    case TMainCommand::About: ShowAbout(); return;
+    default: break;
+  }
+  IProjectWindowCommands* active = ActiveProjectWindow();
+  if (!active) return;
+  switch (command) {
+    case TMainCommand::SaveProject: active->ProjectSave(active->isNewPrj(), false); return;
+    case TMainCommand::SaveProjectAs: active->ProjectSave(true, false); return;
+    case TMainCommand::CopyProject: active->ProjectSave(true, true); return;
+    case TMainCommand::CloseProject: active->Close(); return;
+    case TMainCommand::OpenProfile: {
+      const TVandrelProject* project = active->Project();
+      if (!project || project->SitesCount() == 0 || !project->SelectedSite()) return;
+      active->AddProfile();
+      active->RepaintSelectedSite();
+      return;
+    }
+    case TMainCommand::AddSite:
+      active->AddSite();
+      Updatemenu();
+      active->FocusPlanChart();
+      return;
+    case TMainCommand::SaveProfile: active->SaveProfile(false); return;
+    case TMainCommand::SaveProfileAs: active->SaveProfile(true); return;
+    case TMainCommand::ToDXF: active->ExportToDXF(); return;
+    case TMainCommand::ToKMZ: active->ExportToKML(); return;
+    case TMainCommand::MarkersToCSV: active->ExportMarkersToCSV(); return;
+    case TMainCommand::New3dView: active->New3dModel(); return;
+    // Recording a new profile in the acquisition program is the link's part.
+    default: return;
+  }
+}

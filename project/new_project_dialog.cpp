@@ -1,0 +1,45 @@
+#include "project/new_project_dialog.h"
+
+#include "project/new_project_form.h"
+
+namespace {
+
+class TNullNewProjectDialog final : public INewProjectDialog {
+public:
+  void SetCreateMode() override {}
+  void SetAddMode(const QString&) override {}
+  bool Execute() override { return false; }
+  QString ProjectFolder() const override { return {}; }
+  QString ProjectName() const override { return {}; }
+  QString DataFolder() const override { return {}; }
+};
+
+// The program's dialog (TNewProjectPropertyForm) behind the interface.
+class TNewProjectFormDialog final : public INewProjectDialog {
+public:
+  TNewProjectPropertyForm* Form = nullptr;
+  void SetCreateMode() override { Form->isPrjOpen = false; }
+  void SetAddMode(const QString& projectName) override {
+    Form->isPrjOpen = true;
+    Form->PrjOpenName = projectName;
+  }
+  bool Execute() override { return Form->ShowModal() == mrOk; }
+  QString ProjectFolder() const override { return Form->Project_LastFolder; }
+  QString ProjectName() const override { return Form->ProjectName(); }
+  QString DataFolder() const override { return Form->Ferun3_LastFolder; }
+};
+
+INewProjectDialog* RegisteredDialog = nullptr;
+
+}  // namespace
+
+void SetNewProjectDialog(INewProjectDialog* dialog) { RegisteredDialog = dialog; }
+
+INewProjectDialog& NewProjectDialog() {
+  static TNullNewProjectDialog none;
+  static TNewProjectFormDialog program;
+  if (RegisteredDialog) return *RegisteredDialog;
+  if (!NewProjectPropertyForm) return none;
+  program.Form = NewProjectPropertyForm;
+  return program;
+}

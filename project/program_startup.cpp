@@ -1,0 +1,118 @@
+#include "project/program_startup.h"
+
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
+#include "platform/ipc/one_instance.h"
+#include "platform/ipc/program_link.h"
+#include "platform/ui/application.h"
+#include "platform/ui/panels.h"
+#include "project/main_form.h"
+#include "project/new_project_form.h"
+#include "raster/raster_library.h"
+#include "shell/splash_form.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr size_t StartupFormCount = static_cast<size_t>(TStartupForm::NewProjectDialog) + 1;
+
+std::array<std::function<void()>, StartupFormCount>& StartupForms() {
+  static std::array<std::function<void()>, StartupFormCount> makers;
+  return makers;
+}
+
+void MakeStartupForm(TStartupForm form) {
+  if (const auto& make = StartupForms()[static_cast<size_t>(form)]) make();
+}
+
+QStringList ArgumentsOf(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
+}  // namespace
+
+void RegisterStartupForm(TStartupForm form, std::function<void()> make) {
+  StartupForms()[static_cast<size_t>(form)] = std::move(make);
+}
+
+void RegisterPlanningSplash() {
+#ifdef VANDREL_FILE_VERSION
+  const QString version = QStringLiteral(VANDREL_FILE_VERSION);
+#else
+  const QString version;
+#endif
+  SetSplashProgram({LoadResString(SPlanningProductName), version});
+}
+
+std::optional<QString> PlanningHandOverText(const QStringList& arguments) {
+  if (arguments.isEmpty() || arguments.front().isEmpty()) return std::nullopt;
+  return QFileInfo(arguments.front()).absoluteFilePath();
+}
+
+std::optional<int64_t> HandOverToPlanningInstance(const QStringList& arguments) {
+  const QString className = PlanningWindowClass();
+  std::optional<int64_t> result;
+  if (const std::optional<QString> text = PlanningHandOverText(arguments); text && FindWindow(className))
+    result = SendCopyData(className, cdOpenFile, CopyDataTextBytes(*text));
+  ActivateWindow(className);
+  return result;
+}
+
+bool PlanningFirstInstance(const QStringList& arguments) {
+  if (IsFirstInstance(QStringLiteral("Vandrel"))) return true;
+  HandOverToPlanningInstance(arguments);
+  return false;
+}
+
+void StartPlanningProgram(const QStringList& arguments, int splashMilliseconds) {
+  // Idempotent: the program made it before its application object, and
+  // in-process runs of this routine get it here.
+  RasterLibraryStartup();
+  RegisterPlanningSplash();
+  Application->SetTitle(QStringLiteral("Vandrel"));
+  CreateViviraMainWindow();
+  // Reachable before the splash: a second instance started meanwhile waits
+  // for its answer instead of finding no window.
+  ViviraMainForm->BindEndpoint();
+
+  auto* splash = new TSplashForm(Application);
+  for (size_t i = 0; i < StartupFormCount - 1; ++i) MakeStartupForm(static_cast<TStartupForm>(i));
+  splash->Show();
+  splash->Panel1->Repaint();
+  std::this_thread::sleep_for(std::chrono::milliseconds(splashMilliseconds));
+  splash->Hide();
+  splash->Free();
+
+  if (StartupForms()[static_cast<size_t>(TStartupForm::NewProjectDialog)])
+    MakeStartupForm(TStartupForm::NewProjectDialog);
+  else
+    Application->CreateForm(NewProjectPropertyForm);
+  if (!arguments.isEmpty() && !arguments.front().isEmpty()) ViviraMainForm->FileNameOpenProject = arguments.front();
+}
+
+int RunPlanningProgram(int argc, char** argv, const TPlanningRunHooks& hooks) {
+  const QStringList arguments = ArgumentsOf(argc, argv);
+  if (!PlanningFirstInstance(arguments)) return 0;
+  TToolkitSession toolkit(argc, argv);
+  // The raster library's tables and routine bindings are set up before any of
+  // the program's own start-up code, and released after its windows are gone.
+  RasterLibraryStartup();
+  if (hooks.BeforeApplication) hooks.BeforeApplication();
+  {
+    TApplication application;
+    Application->Initialize();
+    if (hooks.WithApplication) hooks.WithApplication();
+    StartPlanningProgram(arguments);
+    Application->Run();
+  }
+  if (hooks.AfterApplication) hooks.AfterApplication();
+  RasterLibraryShutdown();
+  return 0;
+}

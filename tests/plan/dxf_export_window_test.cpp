@@ -1,0 +1,169 @@
+// The DXF export from a real project window (offscreen): the file and options
+// dialogs answered by the test, as the main window's "to DXF" runs it.
+
+#include "plan/dxf_export.h"
+#include "plan/project_form.h"
+#include "plan/property_export_dxf_form.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/std_controls.h"
+#include "profiledata/digit_edit.h"
+#include "project/main_form.h"
+#include "project/profile.h"
+#include "project/project_windows.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/plan/dxf_fixture.h"
+#include "tests/support/ui_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace dxf_export_window_test {
+
+// A project window of an MDI frame, its project with one site of one profile
+// (2 m along the base line, 5 m long) when asked for.
+struct TWindowEnv {
+  QTemporaryDir dir;
+  TMdiFrameForm* frame = nullptr;
+  TProjectForm* window = nullptr;
+
+  // The frame is the application's main form, as the main window is.
+  explicit TWindowEnv(bool withSite = true) {
+    Application->CreateForm(frame);
+    window = TComponent::Create<TProjectForm>(frame);
+    if (!withSite) return;
+    TSite* site = window->VandrelProject->GetSite(window->VandrelProject->AddSite());
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(16);
+    f.maxTrace = 500;
+    f.incl.resize(500);
+    f.FillRaw();
+    const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"), f);
+    site->AddProfile(new TProfile(path, site, window));
+  }
+  ~TWindowEnv() { frame->Free(); }
+  TWindowEnv(const TWindowEnv&) = delete;
+  TWindowEnv& operator=(const TWindowEnv&) = delete;
+
+  QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  // The main window drives the window through this interface.
+  IProjectWindowCommands& Commands() { return *window; }
+};
+
+TEST(DxfExportWindow, MainWindowsCommandExportsWithTheDialogsAnswered) {
+  TWindowEnv env;
+  const QString path = env.Path(QStringLiteral("plan.dxf"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
+  bool worked = false;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto* dialog = dynamic_cast<TPropertyExportDXFForm*>(&form);
+    ASSERT_NE(dialog, nullptr);
+    worked = true;
+    // Filled from the site's base line (0, 0) - (10, 0) m.
+    EXPECT_EQ(dialog->XAbsoluteDigitEdit->ValueReal(), 0);
+    EXPECT_EQ(dialog->X2AbsoluteDigitEdit->ValueReal(), 10);
+    EXPECT_EQ(dialog->VandrelProject, env.window->VandrelProject);
+    dialog->cbGroupItems->SetItemIndex(dgNotGrouped);
+    dialog->XAbsoluteDigitEdit->SetValueReal(100);
+    dialog->YAbsoluteDigitEdit->SetValueReal(200);
+    dialog->X2AbsoluteDigitEdit->SetValueReal(110);
+    dialog->Y2AbsoluteDigitEdit->SetValueReal(200);
+    dialog->OkButton->Click();
+  });
+  env.Commands().ExportToDXF();
+  EXPECT_TRUE(worked);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[0].DefaultExt, QStringLiteral("dxf"));
+  EXPECT_EQ(shown[1].Kind, dkModal);
+  EXPECT_EQ(shown[1].Caption, QStringLiteral("Export to DXF"));
+
+  const dxf_fixture::TDxfRead read = dxf_fixture::ReadWithEzdxf(path);
+  ASSERT_EQ(read.ExitCode, 0) << read.Errors.toStdString();
+  EXPECT_EQ(read.Counts(), (QStringList{"COUNT ENTITIES LINE 0 1", "COUNT ENTITIES LINE 1 1"}));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::vector<dxf_fixture::TDxfRecord> lines = dxf_fixture::OfType(dxf_fixture::ParseDxf(file.readAll()), "LINE");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NEAR(lines[1].Real(10), 102, 1e-6);
+  EXPECT_NEAR(lines[1].Real(21), 205, 1e-6);
+}
+
+TEST(DxfExportWindow, CancelInEitherDialogWritesNothing) {
+  for (bool cancelFile : {true, false}) {
+    SCOPED_TRACE(cancelFile ? "file dialog" : "options dialog");
+    TDialogScript::Reset();
+    TWindowEnv env;
+    const QString path = env.Path(QStringLiteral("plan.dxf"));
+    if (cancelFile) {
+      TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+    } else {
+      TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
+      TDialogScript::QueueModal([](TForm& form) { dynamic_cast<TPropertyExportDXFForm&>(form).CancelButton->Click(); });
+    }
+    env.Commands().ExportToDXF();
+    EXPECT_EQ(TDialogScript::Shown().size(), cancelFile ? 1u : 2u);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files), QStringList{"p.dezo"});
+  }
+}
+
+TEST(DxfExportWindow, WithoutSitesOnlyTheMessage) {
+  TWindowEnv env(false);
+  TDialogScript::QueueAnswer(mrOk);
+  env.Commands().ExportToDXF();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Kind, dkMessageBox);
+  EXPECT_EQ(shown[0].Text, QStringLiteral("The project has no sites."));
+}
+
+TEST(DxfExportWindow, SavedProjectStartsInItsDxfFolder) {
+  TWindowEnv env;
+  env.Commands().SetNewPrj(false);
+  env.Commands().SetCaption(env.Path(QStringLiteral("survey.mpsgpr")));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  env.Commands().ExportToDXF();
+  const QString folder = env.Path(QStringLiteral("survey/DXF/"));
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(QDir(TDialogScript::Shown()[0].InitialFolder), QDir(folder));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// The window's Export To DXF action runs the export and is enabled only while
+// the project has a site.
+TEST(DxfExportWindow, ActionEnabledOnlyWithASite) {
+  TWindowEnv env(false);
+  auto* action = dynamic_cast<TAction*>(env.window->FindComponent(QStringLiteral("ExportToDXFAction")));
+  ASSERT_NE(action, nullptr);
+  env.window->UpdateAction();
+  EXPECT_FALSE(action->Enabled());
+  env.window->VandrelProject->AddSite();
+  env.window->UpdateAction();
+  EXPECT_TRUE(action->Enabled());
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  action->Execute();
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+}
+
+// Waits for the planning program's start-up: it creates the options dialog once,
+// with the other long-lived dialogs of its form list.
+TEST(DxfExportWindow, DISABLED_OptionsDialogCreatedAtStartUp) {
+  ASSERT_EQ(PropertyExportDXFForm(), nullptr);
+  CreateViviraMainWindow();
+  EXPECT_NE(PropertyExportDXFForm(), nullptr);
+}
+
+}  // namespace dxf_export_window_test

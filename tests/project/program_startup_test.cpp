@@ -1,0 +1,87 @@
+// The planning program's start-up in this process: the forms it makes and in
+// which order, the endpoint bound, the command line's project kept for the
+// first resize, and Create Project through the program's own new-project
+// dialog.
+
+#include "platform/ipc/endpoint.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
+#include "platform/ui/menus.h"
+#include "project/new_project_form.h"
+#include "project/program_startup.h"
+#include "shell/splash_form.h"
+#include "tests/project/main_window_fixture.h"
+#include "tests/support/qstring_print.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace program_startup_test {
+
+class PlanningStartup : public TMainWindowTest {
+protected:
+  void TearDown() override {
+    for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
+      RegisterStartupForm(static_cast<TStartupForm>(i), {});
+    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
+    TMainWindowTest::TearDown();
+  }
+  static int Splashes() {
+    int count = 0;
+    for (int i = 0; i < Application->ComponentCount(); ++i)
+      if (dynamic_cast<TSplashForm*>(Application->Components(i))) ++count;
+    return count;
+  }
+};
+
+TEST_F(PlanningStartup, FormsInTheirOrderTheSplashBetweenAndTheEndpointBound) {
+  std::vector<std::string> made;
+  // Registered out of order: they are made in the start-up's order.
+  RegisterStartupForm(TStartupForm::GpsCoordinates, [&] { made.push_back("gps " + std::to_string(Splashes())); });
+  RegisterStartupForm(TStartupForm::NewProjectDialog, [&] { made.push_back("new " + std::to_string(Splashes())); });
+  RegisterStartupForm(TStartupForm::LostFileDialogs, [&] { made.push_back("lost " + std::to_string(Splashes())); });
+  RegisterStartupForm(TStartupForm::View3d, [&] { made.push_back("3d " + std::to_string(Splashes())); });
+  StartPlanningProgram({QStringLiteral("/surveys/p.mpsgpr")}, 0);
+  ASSERT_NE(ViviraMainForm, nullptr);
+  EXPECT_EQ(made, (std::vector<std::string>{"lost 1", "3d 1", "gps 1", "new 0"}))
+      << "made while the splash is there; the new-project dialog after it is gone";
+  EXPECT_EQ(Splashes(), 0);
+  EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel"));
+  EXPECT_EQ(SplashProgram().ProductName, QStringLiteral("Vandrel"));
+  EXPECT_FALSE(SplashProgram().Version.isEmpty()) << "the build embeds the program's version";
+  EXPECT_TRUE(FindWindow(QStringLiteral("TViviraMainForm")));
+  EXPECT_EQ(ViviraMainForm->FileNameOpenProject, QStringLiteral("/surveys/p.mpsgpr"));
+  EXPECT_EQ(NewProjectPropertyForm, nullptr) << "a registered maker replaces the program's dialog";
+}
+
+TEST_F(PlanningStartup, CreateProjectRunsTheProgramsNewProjectDialog) {
+  StartPlanningProgram({}, 0);
+  ASSERT_NE(NewProjectPropertyForm, nullptr);
+  const QString projects = root.filePath(QStringLiteral("surveys/"));
+  ASSERT_TRUE(QDir().mkpath(projects));
+  ViviraMainForm->SetLastFolderPrj(projects);
+
+  QString proposed;
+  TDialogScript::QueueModal([&](TForm& shown) {
+    auto& dialog = dynamic_cast<TNewProjectPropertyForm&>(shown);
+    proposed = dialog.ProjectNameEdit->Text();
+    dialog.ProjectNameEdit->SetText(QStringLiteral("bridge"));
+    dialog.OkButton->Click();
+  });
+  ViviraMainForm->CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  EXPECT_EQ(proposed, QStringLiteral("project1"));
+  ASSERT_EQ(factory.windows.size(), 1u);
+  EXPECT_EQ(factory.Last().caption, projects + QStringLiteral("bridge.mpsgpr"));
+  EXPECT_EQ(ViviraMainForm->Settings.LastFolderDEZO, projects + QStringLiteral("bridge/"));
+  EXPECT_TRUE(QDir(projects + QStringLiteral("bridge")).exists());
+
+  // Cancelled: no window.
+  TDialogScript::QueueModal([](TForm& shown) { dynamic_cast<TNewProjectPropertyForm&>(shown).CancelButton->Click(); });
+  ViviraMainForm->CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  EXPECT_EQ(factory.windows.size(), 1u);
+}
+
+}  // namespace program_startup_test
