@@ -5,6 +5,7 @@
 
 #include "plan/project_form.h"
 
+#include "plan/plan_resources.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"

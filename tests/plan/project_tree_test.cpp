@@ -6,6 +6,7 @@
 #include "plan/property_panel.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/actions.h"
+#include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/canvas.h"

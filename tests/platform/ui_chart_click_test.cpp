@@ -2,6 +2,7 @@
 // point names the series and the point, the last drawn series first; a double
 // click names the point of the press before it.
 
+#include "platform/ui/application.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/forms.h"
 #include "tests/platform/ui_input.h"

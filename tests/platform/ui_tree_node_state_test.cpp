@@ -1,6 +1,7 @@
 // Tree view nodes: where a node's picture is drawn, disabled nodes, and the
 // collapsing event that may keep a node open.
 
+#include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/image_list.h"
