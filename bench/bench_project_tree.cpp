@@ -6,6 +6,7 @@
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
 #include "plan/project_form.h"
+#include "platform/ui/application.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
@@ -32,9 +33,15 @@ struct TLargeProject {
 
   TLargeProject() {
     BenchToolkit();
-    auto* frame = TComponent::Create<TBenchMdiFrame>(nullptr);
-    frame->SetBounds(0, 0, 1200, 800);
-    frame->Show();
+    // A project window lives in the program's MDI main form.
+    TForm* frame = Application->MainForm();
+    if (!frame || frame->FormStyle() != fsMDIForm) {
+      TBenchMdiFrame* own = nullptr;
+      Application->CreateForm(own);
+      own->SetBounds(0, 0, 1200, 800);
+      own->Show();
+      frame = own;
+    }
     form = TComponent::Create<TProjectForm>(frame);
     const TColor colours[kMarkers] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF};
     for (int s = 0; s < kSites; ++s) {
@@ -46,6 +53,8 @@ struct TLargeProject {
         site->AddProfile(p);
         for (int m = 0; m < kMarkers; ++m)
           p->Settings()->ObjectMarkersArray->Add(m, colours[m], QStringLiteral("marker %1").arg(m), 10 * m, 100 * m);
+        // Nothing to save when a selection leaves it.
+        p->Settings()->SetNeedForSave(false);
       }
     }
     form->cNumProfilesOnVivira = 3;

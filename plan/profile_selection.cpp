@@ -200,7 +200,6 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   // 3.
   if (prj.GPSVisibleTrack) prj.GPSVisibleTrack->SetActive(indexProfile >= 0);
   if (prj.SelectedSiteIndex() != indexSite) site->SetRealResizeProfileBMP();
-  site->isPesentGPS();
   prj.SetSelectedSiteIndex(indexSite);
 
   const int32_t boxHeight = ProfileScrollBox->Height();
