@@ -7,6 +7,7 @@
 #include "engine3d/fpu_control.h"
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/gl_win32_context.h"
+#include "engine3d/material_library.h"
 #include "engine3d/number_lists.h"
 #include "engine3d/persistent_classes.h"
 #include "engine3d/stage_log.h"
@@ -66,6 +67,7 @@ const TEngineUnit kUnits[] = {
     {13, "coordinates", RegisterCoordinatesClasses, Nothing},
     {14, "multitexture", MultitextureUnitInitialization, Nothing},
     {15, "textures", TextureUnitInitialization, TextureUnitFinalization},
+    {16, "materials", MaterialUnitInitialization, Nothing},
     {17, "platform context", GLWin32ContextUnitInitialization, GLWin32ContextUnitFinalization},
 };
 

@@ -19,9 +19,9 @@
 //   13     coordinates: TGLCoordinates2, 3 and 4 registered
 //   14     multitexture: contexts create TGLMultitextureCoordinator
 //   15     textures: the four texture-image classes and ".bmp" -> TBitmap
+//   16     materials: TGLMaterialLibrary, TGLMaterial and TGLShader registered
 //   17     platform context: TGLWin32Context registered
-// Step 16 (materials) has no unit to run. EngineStartupTrace
-// lists the steps run, "N unit".
+// EngineStartupTrace lists the steps run, "N unit".
 // EngineStartServiceContext starts the service thread and its context; the
 // planning program calls it once its application object is initialised.
 // Shut-down runs the finalisations in reverse (the trace gets "~N unit" for

@@ -32,6 +32,7 @@
 
 #include "engine3d/base_classes.h"
 #include "engine3d/texture_format.h"
+#include "platform/rtl/streams.h"
 
 #include <GL/gl.h>
 

@@ -2,6 +2,7 @@
 
 #include "plan/plan_resources.h"
 #include "plan/project_form.h"
+#include "platform/rtl/fixed_text.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/zip_writer.h"
@@ -42,6 +43,9 @@ constexpr int64_t kNmeaReach = 20;
 constexpr int kFlushSize = 1 << 20;
 
 QByteArray Fixed(long double value) { return FloatToStrDotFixed(value); }
+// The precision and decimals of FloatToStrDotFixed.
+constexpr int kFixedPrecision = 12;
+constexpr int kFixedDecimals = 8;
 
 QByteArray Metric(long double value) {
   QByteArray text;
@@ -73,9 +77,10 @@ bool TraceKey(const QString& line, int64_t& key) {
   return true;
 }
 
+// The position of a "name=sentence" line as NmeaToLatLonValues reads the
+// sentence, without copying it.
 bool LinePosition(const QString& line, long double& lat, long double& lon) {
-  const qsizetype eq = line.indexOf(QLatin1Char('='));
-  return NmeaToLatLonValues(line.mid(eq + 1), lat, lon);
+  return NmeaToLatLonValues(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1), lat, lon);
 }
 
 // "    Latitude:  " ... with the hemisphere letters following the signs.
@@ -367,11 +372,14 @@ void TKmlText::Line(const char* text) {
 }
 
 void TKmlText::Coordinate(long double lon, long double lat) {
-  buffer_ += "      ";
-  buffer_ += Fixed(lon);
-  buffer_ += ',';
-  buffer_ += Fixed(lat);
-  buffer_ += '\n';
+  // The text of Fixed, written straight into the line: a track has a line per trace.
+  char line[6 + 2 * kFixedCharsCapacity + 2] = {' ', ' ', ' ', ' ', ' ', ' '};
+  char* p = line + 6;
+  p += FloatToFixedChars(p, lon, kFixedPrecision, kFixedDecimals);
+  *p++ = ',';
+  p += FloatToFixedChars(p, lat, kFixedPrecision, kFixedDecimals);
+  *p++ = '\n';
+  buffer_.append(line, p - line);
   FlushIfFull();
 }
 

@@ -3,6 +3,7 @@
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
+#include "plan/property_export_dxf_form.h"
 #include "platform/ui/actions.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
@@ -24,6 +25,7 @@
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/progress_panel.h"
+#include "project/program_startup.h"
 #include "project/project_file.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -91,6 +93,7 @@ TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   CreateActions();
   CreateControls();
   CreateMenus();
+  CreatePlanDrawing();
   CreateTreeAndPanels();
   OnCreate = [this](TObject*) { StartCreate(); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
@@ -130,7 +133,8 @@ void TProjectForm::CreateActions() {
   AxisSeriesResize = action(QStringLiteral("AxisSeriesResize"), QStringLiteral("AxisSeriesResize"),
                             QStringLiteral("Chart Axis Resize"), [this](TObject* Sender) { ResizeAxisMenuClick(Sender); });
   ExportToEMFaction = action(QStringLiteral("ExportToEMFaction"), QStringLiteral("Export To EMF"),
-                             QStringLiteral("Export To EMF"), nullptr);
+                             QStringLiteral("Export To EMF"),
+                             [this](TObject* Sender) { ExportToEMFactionExecute(Sender); });
   ExportToDXFAction = action(QStringLiteral("ExportToDXFAction"), QStringLiteral("Export To DXF"),
                              QStringLiteral("Export To DXF"),
                              [this](TObject* Sender) { ExportToDXFActionExecute(Sender); });
@@ -223,6 +227,8 @@ void TProjectForm::CreateControls() {
   SelectToolButton->SetDown(true);
   OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton);
   OpenInTalvornToolButton->SetAction(OpenInTalvornAction);
+  ExportToEMFButton = actionButton(QStringLiteral("ExportToEMFButton"), ExportToEMFaction);
+  CreateEMFExport();
 
   cbMarkColor = new TComboBox(this);
   cbMarkColor->SetName(QStringLiteral("cbMarkColor"));
@@ -411,6 +417,12 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
 
 bool TProjectForm::isSavedChangeFiles() {
   if (!VandrelProject) return true;
+  if (Application && Application->ClosingForSignal()) {
+    // A file being read (its progress lets the signal in) is still as it was
+    // on disk: nothing to save, and a half-read project must not be written.
+    if (readingFile_) return true;
+    return SaveChangesUnattended();
+  }
   bool result = true;
   const QString list = ChangedFilesList(*VandrelProject);
   if (!list.isEmpty()) {
@@ -433,6 +445,25 @@ bool TProjectForm::isSavedChangeFiles() {
     }
   }
   return result;
+}
+
+bool TProjectForm::SaveChangesUnattended() {
+  // Every message of the saves goes to the standard error instead of a box.
+  TUnattendedMessages unattended;
+  bool result = true;
+  if (!ChangedFilesList(*VandrelProject).isEmpty() && !SaveChangedDataFiles()) result = false;
+  if (!VandrelProject->isChange) return result;
+  if (FisNewPrj) {
+    // Never named: it goes into the project folder under the window's name,
+    // beside (never over) a file of that name.
+    const QString folder = IncludeTrailingPathDelimiter(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
+    ForceDirectories(folder);
+    const QString name = ChangeFileExt(ExtractFileName(Text()), QString());
+    QString target = folder + name + QStringLiteral(".mpsgpr");
+    for (int n = 2; FileExists(target); ++n) target = folder + name + QStringLiteral("_%1.mpsgpr").arg(n);
+    SetText(target);
+  }
+  return ProjectSave(false, false) && result;
 }
 
 bool TProjectForm::SaveChangedDataFiles() {
@@ -508,6 +539,8 @@ void TProjectForm::FormDestroy(TObject*) {
     project->FreeObjects();
     project->Free();
   }
+  // The main window must not keep a window that is going.
+  ProjectWindowHost().ProjectWindowClosed(this);
 }
 
 // ---- project file ----------------------------------------------------------------------------
@@ -515,6 +548,11 @@ void TProjectForm::FormDestroy(TObject*) {
 bool TProjectForm::ProjectOpen(const QString& fileName) {
   if (!VandrelProject) return false;
   TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
+  readingFile_ = true;
+  struct TReadEnd {
+    bool& reading;
+    ~TReadEnd() { reading = false; }
+  } end{readingFile_};
   return file.ProjectOpen(fileName);
 }
 
@@ -1185,4 +1223,6 @@ IProjectWindowCommands* TProjectFormFactory::CreateProjectWindow(TForm* owner) {
 void RegisterProjectForms() {
   static TProjectFormFactory factory;
   SetProjectWindowFactory(&factory);
+  // The DXF options dialog is made once, with the start-up's other dialogs.
+  RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
 }

@@ -36,6 +36,8 @@
 class TAction;
 class TActionList;
 class TBitmap;
+class TButton;
+struct TPlanPaintCache;
 class TComboBox;
 struct TOwnerDrawState;
 class TChartSeries;
@@ -44,6 +46,7 @@ class TDrawPanel;
 class TLabel;
 class TMainMenu;
 class TMenuItem;
+class TMetafile;
 class TPanel;
 class TPopupMenu;
 class TProgressPanel;
@@ -91,6 +94,11 @@ public:
   // Saves every changed data file once; false when one could not be written
   // (its flags stay and a message names it).
   bool SaveChangedDataFiles();
+  // isSavedChangeFiles while the program ends on a termination signal, when
+  // nobody answers a question: saves what Yes would save, a project never
+  // named into the project folder under the window's name; false when
+  // something could not be written (the window stays open).
+  bool SaveChangesUnattended();
 
   // ---- plan view ------------------------------------------------------------------------
   void CalcProjectExtents();
@@ -180,7 +188,7 @@ public:
   void ShowPanels() override;
   void FitSiteAxes(int site) override;
   void ShowSelectedSite() override;
-  void AlignGPSProfiles() override {}
+  void AlignGPSProfiles() override { SetSinhronizeGPSprofiles(); }
   void ShowFirstProfileNode() override;
   void RenewProjectPanel() override;
 
@@ -221,8 +229,8 @@ public:
   std::vector<TChart*> LeftRulers() const override { return FLeftRulers; }
   std::vector<TChart*> RightRulers() const override { return FRightRulers; }
   TScrollBar* DepthScrollBar() const override { return FDepthScrollBar; }
-  void PaintProfile(int32_t, int32_t) override {}
-  void RepaintCurSite() override {}
+  void PaintProfile(int32_t site, int32_t profile) override;
+  void RepaintCurSite() override;
 
   // ---- IMarkerPanelHost -----------------------------------------------------------------
   TColor MarkColor() const override;
@@ -232,12 +240,13 @@ public:
   void ShowPolyLineFrame(int32_t profile, int32_t polyline) override;
 
   // ---- ISiteFilesHost -------------------------------------------------------------------
-  void AddProfileLine(int32_t) override {}
+  void AddProfileLine(int32_t index) override;
   void CreatePrjTreeView() override { CreatePrjTreeView(nullptr); }
   // Selects site indexSite and its profile indexProfile (-1: none) in the model.
   void ChangeSelected(int32_t indexSite, int32_t indexProfile) override;
   void ResizeAllAxis() override;
-  void SetSinhronizeGPSprofiles() override {}
+  // Aligns the GPS profiles to their tracks, then re-aims the GPS arrows (gps_alignment.cpp).
+  void SetSinhronizeGPSprofiles() override;
   void Set_ciSizeArrowGPS() override;
   int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
 
@@ -342,6 +351,30 @@ public:
   TComboBox* cbMarkColor = nullptr;
   TProgressPanel* FProgressPanel = nullptr;
 
+  // ---- the plan as an enhanced metafile (emf_export.cpp) -------------------------------
+  TToolButton* ExportToEMFButton = nullptr;
+  TSaveDialog* SaveDialogEMF = nullptr;
+  void CreateEMFExport();
+  // The plan chart as it paints itself now, recorded at (0, 0) over its client area.
+  std::unique_ptr<TMetafile> PaintChartToMetafile();
+  // Asks for a file and writes the plan into it (an existing file is replaced).
+  void ExportToEMFactionExecute(TObject* Sender);
+
+  // ---- plan picture and strips (plan_paint.cpp, strip_paint.cpp) ----------------------
+  // The events and the fold button; the constructor calls it once.
+  void CreatePlanDrawing();
+  void ChartBeforeDrawChart(TObject* Sender);
+  void FillGPSVisibleTrack();
+  void PBPaint(TObject* Sender);
+  void ProfileScrollBoxResize(TObject* Sender);
+  void DepthScrollBarChange(TObject* Sender);
+  void PanelButtonClick(TObject* Sender);
+  void RepaintCurProfile(int32_t index);
+  TButton* PanelButton = nullptr;
+  // The bitmaps and the prepared background kept between paints (shared only
+  // so that this header needs no complete type).
+  std::shared_ptr<TPlanPaintCache> planPaintCache_;
+
   // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
   // The project's geographic frame (may store the origin it computes).
   TGeoFrame GetGeoOrigin();
@@ -420,6 +453,10 @@ public:
   void ExportToDXFActionExecute(TObject* Sender);
   TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
 
+  // ---- GPS profile alignment (gps_alignment.cpp) ---------------------------------------
+  // The start offsets of the GPS profiles from the project's GPS origin alone.
+  void SetSinhronizeXYforGPSprofiles();
+
 private:
   void CreateActions();
   void CreateControls();
@@ -434,6 +471,8 @@ private:
 
   TPlanTransform transform_;
   bool transformValid_ = false;
+  // A project file is being read.
+  bool readingFile_ = false;
 };
 
 // The maker of project windows that the planning program registers.
@@ -442,5 +481,6 @@ public:
   IProjectWindowCommands* CreateProjectWindow(TForm* owner) override;
 };
 
-// Registers the maker of project windows (once, for the program's run).
+// Registers the maker of project windows and, among the start-up's forms, the
+// DXF options dialog (once, for the program's run).
 void RegisterProjectForms();

@@ -56,6 +56,7 @@ public:
   IChannelWindow* Window() const override;
   // The store's own flag (markers and traces); GetNeedForSave adds the settings'.
   void SetNeedForSave(bool value) override { FNeedForSave = value; }
+  bool OwnNeedForSave() const { return FNeedForSave; }
   TSettingData* Settings() const override { return FSettings; }
   int64_t MinNumTraces() const override { return FMinNumTraces.load(std::memory_order_acquire); }
   int64_t MaxNumTraces() const override { return FMaxNumTraces.load(std::memory_order_acquire); }

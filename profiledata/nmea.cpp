@@ -92,6 +92,91 @@ std::optional<std::pair<std::optional<long double>, std::optional<long double>>>
                    NmeaDegreesValue(FieldOrZero(fields[4]), fields[5])};
 }
 
+// A field of a sentence: [begin, end) in UTF-16 code units.
+struct TField {
+  const char16_t* begin = nullptr;
+  const char16_t* end = nullptr;
+  qsizetype Size() const { return end - begin; }
+};
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+constexpr int kMaxFractionDigits = 19;
+
+// The decimal powers up to 10^19, each exact in an extended.
+constexpr long double Power10(int n) {
+  long double p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+constexpr long double kPower10[kMaxFractionDigits + 1] = {
+    Power10(0),  Power10(1),  Power10(2),  Power10(3),  Power10(4),  Power10(5),  Power10(6),
+    Power10(7),  Power10(8),  Power10(9),  Power10(10), Power10(11), Power10(12), Power10(13),
+    Power10(14), Power10(15), Power10(16), Power10(17), Power10(18), Power10(19)};
+
+// The signed degrees of a "dddmm.mmmm" field and its hemisphere field as the
+// general reader below gives them (0 for a field it cannot read), when the
+// field has the everyday form: at most 11 digits, a point, at most 19 digits,
+// and nothing else. False for any other form, which the general reader judges.
+bool PlainDegrees(TField value, TField hemisphere, long double& degrees) {
+  if (value.Size() == 0) {
+    degrees = 0;  // an empty field reads as "0", which has no point
+    return true;
+  }
+  const char16_t* point = value.begin;
+  while (point != value.end && IsDigit(*point)) ++point;
+  if (point == value.end || *point != u'.') return false;
+  const qsizetype whole = point - value.begin;
+  if (whole > 11) return false;
+  uint64_t fraction = 0;
+  const char16_t* c = point + 1;
+  for (; c != value.end && IsDigit(*c); ++c) fraction = fraction * 10 + static_cast<uint64_t>(*c - u'0');
+  const auto fractionDigits = static_cast<int>(c - (point + 1));
+  if (c != value.end || fractionDigits > kMaxFractionDigits) return false;
+  if (whole < 3) {
+    degrees = 0;
+    return true;
+  }
+  int32_t wholeDegrees = 0;
+  for (const char16_t* d = value.begin; d != point - 2; ++d) wholeDegrees = wholeDegrees * 10 + (*d - u'0');
+  const int32_t minutes = (point[-2] - u'0') * 10 + (point[-1] - u'0');
+  // Both operands exact, so the quotient is the correctly rounded value of the
+  // decimal text "0.<digits>", as a text-to-number conversion gives it.
+  const long double minuteFraction = static_cast<long double>(fraction) / kPower10[fractionDigits];
+  degrees = wholeDegrees + static_cast<long double>(minutes) / 60 + minuteFraction / 60;
+  const bool southOrWest = hemisphere.Size() == 1 && (*hemisphere.begin == u'S' || *hemisphere.begin == u'W');
+  if (southOrWest) degrees = -degrees;
+  return true;
+}
+
+// The sentence's position when its fields 2 to 5 have the everyday form, read
+// without building strings: a track reads one sentence per trace. False with
+// `plain` cleared for any other form.
+bool PlainLatLon(QStringView sentence, long double& lat, long double& lon, bool& plain) {
+  plain = true;
+  const auto* begin = reinterpret_cast<const char16_t*>(sentence.data());
+  const char16_t* end = begin + sentence.size();
+  if (end - begin <= 40) return false;
+  TField fields[6];
+  const char16_t* at = begin;
+  for (int k = 0; k < 6; ++k) {
+    fields[k].begin = at;
+    while (at != end && *at != u',') ++at;
+    fields[k].end = at;
+    if (k < 5) {
+      if (at == end) return false;  // five fields or fewer
+      ++at;
+    }
+  }
+  long double latitude = 0, longitude = 0;
+  if (PlainDegrees(fields[2], fields[3], latitude) && PlainDegrees(fields[4], fields[5], longitude)) {
+    lat = latitude;
+    lon = longitude;
+    return true;
+  }
+  plain = false;
+  return false;
+}
 }  // namespace
 
 QString NmeaToLatLon(const QString& sentence, long double& lat, long double& lon) {
@@ -102,8 +187,11 @@ QString NmeaToLatLon(const QString& sentence, long double& lat, long double& lon
   return QString::fromLatin1(DegreesText(parts->first) + ", " + DegreesText(parts->second));
 }
 
-bool NmeaToLatLonValues(const QString& sentence, long double& lat, long double& lon) {
-  const auto parts = NmeaLatLonParts(sentence);
+bool NmeaToLatLonValues(QStringView sentence, long double& lat, long double& lon) {
+  bool plain = false;
+  const bool read = PlainLatLon(sentence, lat, lon, plain);
+  if (plain) return read;
+  const auto parts = NmeaLatLonParts(sentence.toString());
   if (!parts) return false;
   lat = parts->first.value_or(0);
   lon = parts->second.value_or(0);

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -29,7 +30,7 @@ QString NmeaToLatLonText(const QString& sentence);
 QString NmeaToLatLon(const QString& sentence, long double& lat, long double& lon);
 // The values of NmeaToLatLon without its text (for a whole track): true exactly
 // when NmeaToLatLon gives a text, and then lat and lon are set.
-bool NmeaToLatLonValues(const QString& sentence, long double& lat, long double& lon);
+bool NmeaToLatLonValues(QStringView sentence, long double& lat, long double& lon);
 
 // One coordinate in milliseconds of arc (1 degree = 3 600 000, 1 minute = 60 000):
 // round(fraction x 60 000) + degrees x 3 600 000 + minutes x 60 000, negated for "S"

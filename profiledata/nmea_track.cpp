@@ -23,7 +23,61 @@ std::vector<int> IndexNmeaLines(const QStringList& lines, int64_t firstKey, int6
 
 bool NmeaLinePosition(const QString& line, long double& northing, long double& easting, long double& lat,
                       long double& lon) {
-  if (!NmeaToLatLonValues(line.mid(line.indexOf(QLatin1Char('=')) + 1), lat, lon)) return false;
+  if (!NmeaToLatLonValues(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1), lat, lon)) return false;
   GaussKrugerFromGeo(lat, lon, northing, easting);
+  return true;
+}
+
+namespace {
+
+// The trace a line names: the text before its first '=' when it is a
+// non-negative number written as QString::number writes it; -1 otherwise.
+int64_t LineTraceKey(const QString& line) {
+  const qsizetype eq = line.indexOf(QLatin1Char('='));
+  // 18 digits always fit; a longer name is past any trace count.
+  if (eq <= 0 || eq > 18) return -1;
+  const QChar* c = line.constData();
+  if (c[0] == QLatin1Char('0') && eq > 1) return -1;
+  int64_t value = 0;
+  for (qsizetype i = 0; i < eq; ++i) {
+    const char16_t u = c[i].unicode();
+    if (u < u'0' || u > u'9') return -1;
+    value = value * 10 + (u - u'0');
+  }
+  return value;
+}
+
+bool FirstIndexedFix(const QStringList& lines, int64_t count, long double& northing, long double& easting,
+                     long double& lat, long double& lon) {
+  const std::vector<int> index = IndexNmeaLines(lines, 0, count);
+  for (const int at : index)
+    if (at >= 0 && NmeaLinePosition(lines[at], northing, easting, lat, lon)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool FirstNmeaFix(const QStringList& lines, int64_t count, long double& northing, long double& easting,
+                  long double& lat, long double& lon) {
+  int64_t lastKey = -1;
+  int64_t fixKey = -1;
+  long double n = 0, e = 0, la = 0, lo = 0;
+  for (const QString& line : lines) {
+    const int64_t key = LineTraceKey(line);
+    if (key < 0 || key >= count) continue;
+    if (fixKey >= 0) {
+      // A fix is only the first when no later line names an earlier trace.
+      if (key < fixKey) return FirstIndexedFix(lines, count, northing, easting, lat, lon);
+      continue;
+    }
+    if (key <= lastKey) return FirstIndexedFix(lines, count, northing, easting, lat, lon);
+    lastKey = key;
+    if (NmeaLinePosition(line, n, e, la, lo)) fixKey = key;
+  }
+  if (fixKey < 0) return false;
+  northing = n;
+  easting = e;
+  lat = la;
+  lon = lo;
   return true;
 }

@@ -20,3 +20,11 @@ std::vector<int> IndexNmeaLines(const QStringList& lines, int64_t firstKey, int6
 // degrees.
 bool NmeaLinePosition(const QString& line, long double& northing, long double& easting, long double& lat,
                       long double& lon);
+
+// The position of the first trace (0 .. count - 1) whose line, the first line
+// named with its number as IndexNmeaLines finds it, gives a position; false
+// when no trace has one. Lines written in ascending trace order (the recorder's
+// order) are read up to that fix, the others only for their names; any other
+// order falls back to the whole index.
+bool FirstNmeaFix(const QStringList& lines, int64_t count, long double& northing, long double& easting,
+                  long double& lat, long double& lon);

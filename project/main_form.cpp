@@ -7,8 +7,10 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/cursors.h"
+#include "platform/ui/image.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/message_boxes.h"
+#include "project/main_form_pictures.h"
 #include "project/new_project_dialog.h"
 #include "project/vandrel_project.h"
 
@@ -41,6 +43,7 @@ TViviraMainForm::~TViviraMainForm() {
 }
 
 void TViviraMainForm::FormCreate(TObject*) {
+  if (LogoImage) LogoImage->Picture()->Assign(*MakePlanningLogo());
   Settings.SwitchGPS = 1;
   FileNameOpenProject.clear();
   Application->OnKeyHook = [this](TKeyHookMessage& message) { ApplicationKeyHook(message); };
@@ -61,6 +64,7 @@ void TViviraMainForm::FormCreate(TObject*) {
   SetProjectWindowHost(this);
   SetPlanningShell(this);
   Screen->OnActiveFormChange = [this] { Updatemenu(nullptr); };
+  MainMenu1->SetImages(menuImages_);
 
   const QStringList history = ReadViviraHistory(*ViviraIni);
   for (qsizetype i = history.size() - 1; i >= 0; --i) UpdateReopenMenu(history[i]);
@@ -204,7 +208,11 @@ IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
 void TViviraMainForm::OpenPoject(const QString& fileName) {
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window) return;
-  if (!window->ProjectOpen(fileName)) window->Close();
+  if (window->ProjectOpen(fileName)) return;
+  // Nothing was read: the window holds nothing of the user's, and closing it
+  // must not offer to write it over the file that could not be read.
+  if (TVandrelProject* project = window->Project()) project->isChange = false;
+  window->Close();
 }
 
 void TViviraMainForm::CreateActionExecute(TObject* Sender) {

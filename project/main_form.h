@@ -30,6 +30,7 @@
 
 class TAction;
 class TActionList;
+class TImage;
 class TIpcEndpoint;
 class TMainMenu;
 class TMemIniFile;
@@ -116,6 +117,8 @@ public:
   TPopupMenu* ProfileNumberPopup = nullptr;
   TPopupMenu* ProportionalPopup = nullptr;
   TPopupMenu* ZoomPopup = nullptr;
+  // The program's logo, at the right end of the tool bar.
+  TImage* LogoImage = nullptr;
 
   // ---- life cycle
   void FormCreate(TObject* Sender);
@@ -146,8 +149,8 @@ public:
   void Updatemenu(TObject* Sender);
 
   // ---- display choices
-  void ChangeProportional(int32_t index);
-  void ChangeZoom(int32_t index);
+  void ChangeProportional(int32_t index) override;
+  void ChangeZoom(int32_t index) override;
   void SetProfilesOnViviraCaption(int32_t index);
   // A click on item `index` of a display-choice popup.
   void ProfileNumberClick(int32_t index);
@@ -171,10 +174,13 @@ public:
   int32_t ProjectWindowCounter() const override { return projectWindowCounter_; }
   int32_t NextProjectWindowNumber() override { return ++projectWindowCounter_; }
   TAction* ShellAction(TShellAction action) override;
+  // One picture per command, at the command's index.
   TImageList* MenuImages() override { return menuImages_; }
   void RepaintToolBar() override;
   QString LastFolderReport() const override { return Settings.LastFolderReport; }
   QString LastFolder3d() const override { return Settings.LastFolder3d; }
+  QString LastFolderDXF() const override { return Settings.LastFolderDXF; }
+  void SetLastFolderDXF(const QString& folder) override { Settings.LastFolderDXF = folder; }
   IProjectFileShell& ProjectFileShell() override { return *this; }
   void ProjectWindowClosed(IProjectWindowCommands* window) override;
 

@@ -3,8 +3,11 @@
 
 #include "project/display_choices.h"
 #include "project/main_form.h"
+#include "project/main_form_pictures.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
 #include "project/vandrel_project.h"
@@ -61,12 +64,15 @@ int CommandIndex(TMainCommand command) { return static_cast<int>(command); }
 }  // namespace
 
 void TViviraMainForm::CreateActions() {
+  menuImages_ = new TImageList(this);
+  FillMenuImages(*menuImages_);
   ActionList1 = new TActionList(this);
   for (int i = 0; i < MainCommandCount; ++i) {
     const auto c = static_cast<TMainCommand>(i);
     auto* action = new TAction(this);
     action->SetCaption(QString::fromUtf16(CommandTexts[i].Caption));
     action->SetShortCut(CommandTexts[i].ShortCut);
+    action->SetImageIndex(i);
     action->SetActionList(ActionList1);
     // The clicked menu item or button is the sender; a short cut's is the action.
     action->OnExecute = [this, c](TObject* sender) { ExecuteCommand(c, sender); };
@@ -198,6 +204,11 @@ void TViviraMainForm::CreateToolBar() {
     };
     left += 110;
   }
+  // The logo fills the room the separator leaves beside the button panel.
+  LogoImage = new TImage(this);
+  LogoImage->SetName(QStringLiteral("LogoImage"));
+  LogoImage->SetParent(ToolBar1);
+  LogoImage->SetBounds(0, 0, PlanningLogoWidth, PlanningLogoHeight);
 }
 
 // ---- display choices ---------------------------------------------------------------------

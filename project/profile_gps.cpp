@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace {
@@ -187,6 +188,14 @@ void TProfile::AddParallelGPStrackWithEtalon(const TProfile& master) {
   const long double dy = FYStart - master.FYStart;
   long double r = std::hypot(dx, dy);
   if (dx < -1e-6L || dy < -1e-6L) r = -r;
+  if (std::fabs(r) < 1e-9L) {
+    // On the master's own start the parallel track is the master's: the circle
+    // of radius 0 only touches the normal, and rounding would miss it and
+    // leave points behind at the plan origin.
+    xGPS.assign(mx.begin(), mx.begin() + static_cast<std::ptrdiff_t>(n));
+    yGPS.assign(my.begin(), my.begin() + static_cast<std::ptrdiff_t>(n));
+    return;
+  }
   xGPS.assign(n, 0);
   yGPS.assign(n, 0);
   for (size_t i = 1; i + 1 < n; ++i) {
@@ -251,20 +260,14 @@ bool TProfile::GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, double& Y_T
 void TProfile::GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
                                       long double& YgrStartGPS) const {
   XStartGPS = YStartGPS = 0;
-  const TSettingData* settings = Settings();
   const int64_t n = std::max<int64_t>(D2view->NumTraces(), 0);
-  const std::vector<int> index = IndexNmeaLines(settings->NMEIStrings, 0, n);
-  for (int64_t k = 0; k < n; ++k) {
-    if (index[static_cast<size_t>(k)] < 0) continue;
-    long double north = 0, east = 0, lat = 0, lon = 0;
-    if (!NmeaLinePosition(settings->NMEIStrings[index[static_cast<size_t>(k)]], north, east, lat, lon)) continue;
-    XStartGPS = north;
-    YStartGPS = east;
-    if (north != 0) {
-      XgrStartGPS = lon;
-      YgrStartGPS = lat;
-    }
-    return;
+  long double north = 0, east = 0, lat = 0, lon = 0;
+  if (!FirstNmeaFix(Settings()->NMEIStrings, n, north, east, lat, lon)) return;
+  XStartGPS = north;
+  YStartGPS = east;
+  if (north != 0) {
+    XgrStartGPS = lon;
+    YgrStartGPS = lat;
   }
 }
 

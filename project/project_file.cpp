@@ -8,6 +8,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/jpeg_image.h"
 #include "platform/ui/message_boxes.h"
+#include "profiledata/setting_data.h"
 #include "project/base_line.h"
 #include "project/lost_file_forms.h"
 #include "project/planning_shell.h"

@@ -21,6 +21,8 @@ public:
   void UpdateReopenMenu(const QString&) override {}
   void RepaintToolBar() override {}
   void Updatemenu() override {}
+  void ChangeProportional(int32_t) override {}
+  void ChangeZoom(int32_t) override {}
   QString LastFolderReport() const override { return {}; }
   QString LastFolder3d() const override { return {}; }
   IProjectFileShell& ProjectFileShell() override { return shell_; }

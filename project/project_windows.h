@@ -164,6 +164,11 @@ public:
   virtual void RepaintToolBar() = 0;
   // Re-evaluates the main window's commands.
   virtual void Updatemenu() = 0;
+  // The main window shows proportion choice (0..4) or zoom choice (0..9) as
+  // chosen, without telling the project windows (a strip too large for the
+  // choice in force coarsened it).
+  virtual void ChangeProportional(int32_t index) = 0;
+  virtual void ChangeZoom(int32_t index) = 0;
   // The folders of report and 3D model files (with a trailing delimiter).
   virtual QString LastFolderReport() const = 0;
   virtual QString LastFolder3d() const = 0;

@@ -263,9 +263,12 @@ void TSite::RecalculeteGPSprofiles(TTypeProfiles tpProf) {
     p->Recalculate();
     p->GPSarrayToMetres();
     if (!p->GPStrack) continue;
+    // One repaint request for the whole refill, not one per point.
+    p->GPStrack->BeginUpdate();
     p->GPStrack->Clear();
     const size_t n = std::min(p->xGPS.size(), p->yGPS.size());
     for (size_t k = 0; k < n; ++k) p->GPStrack->AddXY(p->xGPS[k], p->yGPS[k]);
+    p->GPStrack->EndUpdate();
   }
   StripRulersHostOf(ProjectWindow()).RepaintCurSite();
 }

@@ -1,9 +1,11 @@
 #include "scene3d/base_scene_object.h"
 
+#include "engine3d/component_streams.h"
 #include "engine3d/gl_context_handle.h"
 #include "engine3d/gl_utils.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/sys_utils.h"
+#include "scene3d/behaviours.h"
 #include "scene3d/stage.h"
 
 #include <algorithm>
@@ -56,6 +58,8 @@ TGLBaseSceneObject::~TGLBaseSceneObject() {
   FAbsoluteBlock.reset();
   FAbsoluteMatrix = nullptr;
   FInvAbsoluteMatrix = nullptr;
+  FGLObjectEffects.reset();
+  FGLBehaviours.reset();
   FListHandle.reset();
   if (FParent != nullptr) FParent->Remove(this, false);
   DeleteChildren();
@@ -400,6 +404,8 @@ bool TGLBaseSceneObject::IsUpdating() const { return FUpdateCount > 0 || IsLoadi
 
 void TGLBaseSceneObject::DoProgress(const TProgressTimes& progressTime) {
   for (int32_t i = Count() - 1; i >= 0; --i) Children(i)->DoProgress(progressTime);
+  if (FGLBehaviours) FGLBehaviours->DoProgress(progressTime);
+  if (FGLObjectEffects) FGLObjectEffects->DoProgress(progressTime);
   if (OnProgress) OnProgress(this, progressTime.deltaTime, progressTime.newTime);
 }
 
@@ -433,11 +439,122 @@ void TGLBaseSceneObject::Assign(TObject* Source) {
   }
   if (scene != nullptr) scene->EndUpdate();
   OnProgress = source->OnProgress;
+  if (source->FGLBehaviours) Behaviours()->Assign(source->FGLBehaviours.get());
+  else FGLBehaviours.reset();
+  if (source->FGLObjectEffects) Effects()->Assign(source->FGLObjectEffects.get());
+  else FGLObjectEffects.reset();
   SetTag(source->Tag());
   FTagFloat = source->FTagFloat;
 }
 
-void TGLBaseSceneObject::Loaded() { FPosition->SetW(1); }
+void TGLBaseSceneObject::Loaded() {
+  FPosition->SetW(1);
+  if (FGLBehaviours) FGLBehaviours->Loaded();
+  if (FGLObjectEffects) FGLObjectEffects->Loaded();
+}
+
+// ---- Behaviours and effects ----------------------------------------------------------
+
+TGLBehaviours* TGLBaseSceneObject::Behaviours() {
+  if (!FGLBehaviours) FGLBehaviours = std::make_unique<TGLBehaviours>(this);
+  return FGLBehaviours.get();
+}
+
+void TGLBaseSceneObject::SetBehaviours(TGLBehaviours* Value) { Behaviours()->Assign(Value); }
+
+TGLObjectEffects* TGLBaseSceneObject::Effects() {
+  if (!FGLObjectEffects) FGLObjectEffects = std::make_unique<TGLObjectEffects>(this);
+  return FGLObjectEffects.get();
+}
+
+void TGLBaseSceneObject::SetEffects(TGLObjectEffects* Value) { Effects()->Assign(Value); }
+
+TGLBehaviour* TGLBaseSceneObject::GetOrCreateBehaviour(const TXCollectionItemClass& aBehaviour) {
+  return dynamic_cast<TGLBehaviour*>(Behaviours()->GetOrCreate(aBehaviour));
+}
+
+TGLBehaviour* TGLBaseSceneObject::AddNewBehaviour(const TXCollectionItemClass& aBehaviour) {
+  if (!Behaviours()->CanAdd(aBehaviour)) RaiseAssertion("Assertion failure", kUnit, __LINE__);
+  return dynamic_cast<TGLBehaviour*>(aBehaviour.Create(Behaviours()));
+}
+
+TGLObjectEffect* TGLBaseSceneObject::GetOrCreateEffect(const TXCollectionItemClass& anEffect) {
+  return dynamic_cast<TGLObjectEffect*>(Effects()->GetOrCreate(anEffect));
+}
+
+TGLObjectEffect* TGLBaseSceneObject::AddNewEffect(const TXCollectionItemClass& anEffect) {
+  if (!Effects()->CanAdd(anEffect)) RaiseAssertion("Assertion failure", kUnit, __LINE__);
+  return dynamic_cast<TGLObjectEffect*>(anEffect.Create(Effects()));
+}
+
+// ---- Stored beside the published properties --------------------------------------------
+
+namespace base_scene_object {
+
+// The filers talk to persistent objects; a scene object is a component, so
+// this stand-in hands its declarations on.
+class TDefinedPropertiesOf : public TPersistent {
+public:
+  explicit TDefinedPropertiesOf(TGLBaseSceneObject& object) : object_(object) {}
+
+protected:
+  void DefineProperties(TFiler& Filer) override { object_.DefinePropertiesOn(Filer); }
+
+private:
+  TGLBaseSceneObject& object_;
+};
+
+// The collection archive read into a fresh collection, handed back only when
+// the whole archive was read. The node counts as being read meanwhile, so
+// items do not add companions of their own accord.
+template <class TCollectionType>
+std::unique_ptr<TCollectionType> ReadCollection(TGLBaseSceneObject& owner, TStream& stream) {
+  auto collection = std::make_unique<TCollectionType>(&owner);
+  const bool wasLoading = owner.IsLoading();
+  owner.SetLoading(true);
+  try {
+    TReader reader(stream);
+    collection->ReadFromFiler(reader);
+  } catch (...) {
+    owner.SetLoading(wasLoading);
+    throw;
+  }
+  owner.SetLoading(wasLoading);
+  return collection;
+}
+
+}  // namespace base_scene_object
+
+void TGLBaseSceneObject::DefineProperties(TFiler& Filer) {
+  Filer.DefineBinaryProperty(
+      QStringLiteral("BehavioursData"),
+      [this](TStream& stream) { FGLBehaviours = base_scene_object::ReadCollection<TGLBehaviours>(*this, stream); },
+      [this](TStream& stream) {
+        TWriter writer(stream);
+        FGLBehaviours->WriteToFiler(writer);
+      },
+      FGLBehaviours && FGLBehaviours->Count() > 0);
+  Filer.DefineBinaryProperty(
+      QStringLiteral("EffectsData"),
+      [this](TStream& stream) {
+        FGLObjectEffects = base_scene_object::ReadCollection<TGLObjectEffects>(*this, stream);
+      },
+      [this](TStream& stream) {
+        TWriter writer(stream);
+        FGLObjectEffects->WriteToFiler(writer);
+      },
+      FGLObjectEffects && FGLObjectEffects->Count() > 0);
+}
+
+void TGLBaseSceneObject::WriteDefinedProperties(TWriter& Writer) {
+  base_scene_object::TDefinedPropertiesOf proxy(*this);
+  Writer.WriteDefinedProperties(proxy);
+}
+
+void TGLBaseSceneObject::ReadDefinedProperty(TReader& Reader) {
+  base_scene_object::TDefinedPropertiesOf proxy(*this);
+  Reader.ReadProperty(proxy);
+}
 
 void TGLBaseSceneObject::ShowSceneInfo(TObject* /*aSceneBuffer*/, bool /*Modal*/) {
   ShowInformationMessage(QStringLiteral("InfoForm not available."));

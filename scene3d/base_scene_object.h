@@ -43,9 +43,17 @@
 #include <memory>
 #include <vector>
 
+class TFiler;
 class TGLBaseSceneObject;
+class TGLBehaviour;
+class TGLBehaviours;
 class TGLListHandle;
+class TGLObjectEffect;
+class TGLObjectEffects;
 class TGLStage;
+class TReader;
+class TWriter;
+class TXCollectionItemClass;
 
 // A class reference of the scene-object family: name, parent class and the
 // virtual constructor that takes the owner. AddNewChild and the class registry
@@ -279,13 +287,42 @@ public:
   virtual void BeginUpdate();
   virtual void EndUpdate();
   bool IsUpdating() const;
+  // Children last to first, then the behaviours, then the effects, then
+  // OnProgress.
   void DoProgress(const TProgressTimes& progressTime) override;
-  // From a scene object: placement, modes and the whole subtree (through
-  // AddNewChild); Pickable, OnPicked, OnAddedToParent, TagObject and Name stay.
+  // From a scene object: placement, modes, the whole subtree (through
+  // AddNewChild) and the behaviours and effects (a source without them frees
+  // this node's); Pickable, OnPicked, OnAddedToParent, TagObject and Name stay.
   // Any other source raises the assignment refusal.
   virtual void Assign(TObject* Source);
-  // Position.W := 1.
+  // Position.W := 1, then the behaviours' and effects' Loaded.
   virtual void Loaded();
+
+  // ---- Behaviours and effects ------------------------------------------------------
+  // Created on first read, owned by the node; a write assigns into them.
+  TGLBehaviours* Behaviours();
+  void SetBehaviours(TGLBehaviours* Value);
+  TGLObjectEffects* Effects();
+  void SetEffects(TGLObjectEffects* Value);
+  // The first item of the class (or a descendant), created when none exists.
+  TGLBehaviour* GetOrCreateBehaviour(const TXCollectionItemClass& aBehaviour);
+  // A new item of the class; EAssertionFailed "Assertion failure" when the
+  // collection refuses the class.
+  TGLBehaviour* AddNewBehaviour(const TXCollectionItemClass& aBehaviour);
+  TGLObjectEffect* GetOrCreateEffect(const TXCollectionItemClass& anEffect);
+  TGLObjectEffect* AddNewEffect(const TXCollectionItemClass& anEffect);
+
+  // ---- Stored beside the published properties ----------------------------------------
+  // "BehavioursData" and "EffectsData", each written only when its collection
+  // has an item: the item-collection archive in a binary property. Reading
+  // fills a new collection that replaces the node's only once the archive was
+  // read whole, so a damaged one raises the reader's error and changes nothing.
+  void DefinePropertiesOn(TFiler& Filer) { DefineProperties(Filer); }
+  // Name and value of every declared property that has data.
+  void WriteDefinedProperties(TWriter& Writer);
+  // One property name and its value; EFilerError for a name the node does not
+  // declare.
+  void ReadDefinedProperty(TReader& Reader);
   void ShowSceneInfo(TObject* aSceneBuffer, bool Modal);
 
   // ---- Properties ---------------------------------------------------------------
@@ -318,6 +355,7 @@ public:
   static uint64_t MarkMatricesStaleVisits();
 
 protected:
+  virtual void DefineProperties(TFiler& Filer);
   // Sets ocAbsoluteMatrix and ocInvAbsoluteMatrix on the subtree, stopping at
   // nodes that already have both.
   void MarkMatricesStale();
@@ -351,6 +389,8 @@ protected:
   bool FPickable = true;
   TObject* FTagObject = nullptr;
   float FTagFloat = 0;
+  std::unique_ptr<TGLBehaviours> FGLBehaviours;
+  std::unique_ptr<TGLObjectEffects> FGLObjectEffects;
 
 private:
   void RequireChildList(int line) const;

@@ -14,6 +14,8 @@ namespace {
 
 QString ZipErrorText(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
 
+constexpr zip_uint32_t kDeflateLevel = 1;
+
 bool IsPlainEntryName(const QString& name) {
   return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
          !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
@@ -76,7 +78,10 @@ void TZipWriter::AddFile(const QString& sourceFile, const QString& nameInArchive
     zip_source_free(source);
     Fail(sourceFile, ZipErrorText(zip_get_error(archive_->zip)));
   }
-  if (zip_set_file_compression(archive_->zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+  // The fastest deflate level: the user waits for the archive, and on the
+  // texts archived here the default level saves little more than a tenth of
+  // the bytes for about three times the work.
+  if (zip_set_file_compression(archive_->zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0)
     Fail(sourceFile, ZipErrorText(zip_get_error(archive_->zip)));
   ++count_;
 }

@@ -136,10 +136,14 @@ void TApplication::Initialize() {
 }
 
 void TApplication::OnTerminationSignal() {
-  if (mainForm_)
-    mainForm_->Close();
-  else
+  if (!mainForm_) {
     Terminate();
+    return;
+  }
+  const bool wasClosing = closingForSignal_;
+  closingForSignal_ = true;
+  mainForm_->Close();
+  closingForSignal_ = wasClosing;
 }
 
 void TApplication::Run() {

@@ -43,6 +43,9 @@ public:
   // Installs the handling of SIGTERM and SIGINT: each closes the main form as a
   // user would, so that Run returns and the program ends normally.
   void Initialize();
+  // True while the main form is being closed for such a signal: nobody may be
+  // there to answer a question.
+  bool ClosingForSignal() const { return closingForSignal_; }
 
   // Creates a T owned by the application; reference is set before OnCreate runs.
   // The first form created becomes the main form.
@@ -119,6 +122,7 @@ private:
   TForm* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool terminated_ = false;
+  bool closingForSignal_ = false;
   QString title_;
   int hintPause_ = 500;
   HWND handle_ = nullptr;

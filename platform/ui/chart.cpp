@@ -512,6 +512,7 @@ void TChart::PaintTo(TCanvas& canvas, const TRect& bounds) {
   canvas.Brush()->SetColor(backColor_);
   canvas.FillRect(chartRect_);
   DrawBackImage(canvas, bounds);
+  if (OnBeforeDrawGrids) OnBeforeDrawGrids(this);
 
   // Grids under the series.
   for (auto& axis : axes_) {
@@ -681,6 +682,7 @@ TChart* TChart::CreateClone(TComponent* AOwner) const {
   clone->AssignControl(*this);
   clone->Assign(*this);
   clone->OnBeforeDrawChart = OnBeforeDrawChart;
+  clone->OnBeforeDrawGrids = OnBeforeDrawGrids;
   clone->OnBeforeDrawAxes = OnBeforeDrawAxes;
   clone->OnAfterDraw = OnAfterDraw;
   clone->OnGetAxisLabel = OnGetAxisLabel;

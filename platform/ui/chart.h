@@ -18,7 +18,8 @@
 // repaints the chart.
 //
 // Drawing order (PaintTo): OnBeforeDrawChart, the control's colour and the
-// plotting area's back colour, the back image, the grids, OnBeforeDrawAxes, the
+// plotting area's back colour, the back image, OnBeforeDrawGrids (what lies
+// under the grids, the axes and the series), the grids, OnBeforeDrawAxes, the
 // axes, then every active series (its OnBeforeDrawValues first, also when it
 // has no points, then its points, then OnAfterDrawValues), the title, and
 // OnAfterDraw. The events draw on DrawCanvas(), which is the canvas being
@@ -494,6 +495,7 @@ public:
   void DblClick() override;
 
   TNotifyEvent OnBeforeDrawChart;
+  TNotifyEvent OnBeforeDrawGrids;
   TNotifyEvent OnBeforeDrawAxes;
   TNotifyEvent OnAfterDraw;
   // A press of a mouse button (or a double click) on a series: the series'

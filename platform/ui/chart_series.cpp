@@ -391,8 +391,39 @@ TChartSeries* TFastLineSeries::CreateClone(TComponent* AOwner) const {
 void TFastLineSeries::DrawValues(TCanvas& canvas, const TRect& clip) {
   if (Count() < 2 || LinePen()->Style() == psClear) return;
   UsePen(canvas, *LinePen(), LinePen()->Color());
-  for (int i = 1; i < Count(); ++i)
-    ClippedLine(canvas, CalcXPos(i - 1), CalcYPos(i - 1), CalcXPos(i), CalcYPos(i), i == Count() - 1, clip);
+  // A point on the pixel of the last one drawn adds nothing: a long track costs
+  // what the pixels it covers cost. Joined segments go out as one polyline;
+  // clipping breaks the line into several.
+  std::vector<TPoint> run;
+  const auto flush = [&] {
+    if (run.size() >= 2) canvas.Polyline(run);
+    run.clear();
+  };
+  int px = CalcXPos(0), py = CalcYPos(0);
+  const int last = Count() - 1;
+  for (int i = 1; i <= last; ++i) {
+    const int x = CalcXPos(i), y = CalcYPos(i);
+    if (x == px && y == py && i != last) continue;
+    double x0 = px, y0 = py, x1 = x, y1 = y;
+    if (ClipSegment(x0, y0, x1, y1, clip)) {
+      const TPoint from{Pixel(x0), Pixel(y0)}, to{Pixel(x1), Pixel(y1)};
+      if (run.empty() || !(run.back() == from)) {
+        flush();
+        run.push_back(from);
+      }
+      if (!(to == from)) run.push_back(to);
+    } else {
+      flush();
+    }
+    px = x;
+    py = y;
+  }
+  flush();
+  // A line stops before its end point; the last point of the track is drawn too.
+  if (Inside(px, py, clip)) {
+    canvas.MoveTo(px, py);
+    canvas.LineTo(px + 1, py);
+  }
 }
 
 // ---- TArrowSeries ----------------------------------------------------------------------------

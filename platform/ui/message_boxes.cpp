@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <cstdio>
 #include <optional>
 
 RESOURCESTRING(SMsgDlgWarning, "Warning");
@@ -97,7 +98,13 @@ int ShowBox(const QString& caption, const QString& text, UINT icon, TMsgDlgButto
   return CancelResult(buttons);
 }
 
+int UnattendedDepth = 0;
+
 int AskOrShow(const QString& caption, const QString& text, UINT icon, TMsgDlgButtons buttons, int defaultIndex) {
+  if (UnattendedDepth > 0) {
+    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    return CancelResult(buttons);
+  }
   if (!TDialogScript::Enabled()) return ShowBox(caption, text, icon, buttons, defaultIndex);
   TShownDialog shown;
   shown.Kind = dkMessageBox;
@@ -163,6 +170,10 @@ int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int
   }
   return AskOrShow(DialogCaption(type), msg, DialogIcon(type), buttons, defaultIndex);
 }
+
+TUnattendedMessages::TUnattendedMessages() { ++UnattendedDepth; }
+TUnattendedMessages::~TUnattendedMessages() { --UnattendedDepth; }
+bool TUnattendedMessages::Active() { return UnattendedDepth > 0; }
 
 void ShowMessage(const QString& msg) {
   AskOrShow(Application ? Application->Title() : QString(), msg, 0, TMsgDlgButtons{mbOK}, 0);

@@ -82,3 +82,16 @@ void ShowMessage(const QString& msg);
 
 // The buttons of a MessageBox type (MB_OK .. MB_RETRYCANCEL).
 TMsgDlgButtons MessageBoxButtons(UINT flags);
+
+// While one of these lives, no message box is shown: nobody may be there to
+// answer it (the program is ending on a termination signal). Each box writes
+// its caption and text to the standard error and returns what cancelling it
+// returns (OK for a box with only OK). They nest. User-interface thread only.
+class TUnattendedMessages {
+public:
+  TUnattendedMessages();
+  ~TUnattendedMessages();
+  TUnattendedMessages(const TUnattendedMessages&) = delete;
+  TUnattendedMessages& operator=(const TUnattendedMessages&) = delete;
+  static bool Active();
+};

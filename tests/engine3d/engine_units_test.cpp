@@ -19,7 +19,8 @@ namespace engine_units_test {
 const QStringList kStartOrder = {"1 declarations", "2 declarations", "3 vector geometry", "4 cross-platform",
                                  "5 log",          "6 GL entry points", "7 persistence",   "8 colours",
                                  "9 contexts",     "10 XCollection",   "11 vector lists",  "12 images",
-                                 "13 coordinates", "14 multitexture", "15 textures",       "17 platform context"};
+                                 "13 coordinates", "14 multitexture", "15 textures",       "16 materials",
+                                 "17 platform context"};
 
 QStringList Reversed(const QStringList& start) {
   QStringList reversed;
@@ -87,7 +88,7 @@ TEST(EngineUnits, StartupRegistersTheTextureImagesAfterTheMultitextureUnit) {
   }
 }
 
-TEST(EngineUnits, DISABLED_StartupRunsTheMaterialUnit) {
+TEST(EngineUnits, StartupRunsTheMaterialUnit) {
   // Step 16 runs between the textures (15) and the platform context (17):
   // materials register TGLMaterialLibrary, TGLMaterial and TGLShader.
   const QStringList trace = EngineStartupTrace();

@@ -11,6 +11,7 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "tests/plan/dxf_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -392,30 +393,6 @@ TEST(DxfExportMessages, NoItemsSelectedWritesNothing) {
     }
   }
 }
-
-// While it lives, a file the process writes may not grow past `bytes`: the
-// write past it fails (EFBIG) instead of raising SIGXFSZ. It holds for every
-// user, root too, where a read-only folder would not.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(DxfExportSafety, FailedWriteLeavesTheOldFileAndNamesIt) {
   TDxfProject env;

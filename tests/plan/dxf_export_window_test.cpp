@@ -13,11 +13,14 @@
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
 #include "project/main_form.h"
+#include "project/new_project_form.h"
+#include "project/program_startup.h"
 #include "project/profile.h"
 #include "project/project_windows.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/dxf_fixture.h"
+#include "tests/project/main_window_fixture.h"
 #include "tests/support/ui_test_support.h"
 
 #include <QDir>
@@ -158,12 +161,35 @@ TEST(DxfExportWindow, ActionEnabledOnlyWithASite) {
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
 }
 
-// Waits for the planning program's start-up: it creates the options dialog once,
-// with the other long-lived dialogs of its form list.
-TEST(DxfExportWindow, DISABLED_OptionsDialogCreatedAtStartUp) {
+// The program's start-up, as main registers the plan's forms, in a program
+// folder of its own.
+class DxfExportStartUp : public TMainWindowTest {
+protected:
+  void TearDown() override {
+    for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
+      RegisterStartupForm(static_cast<TStartupForm>(i), {});
+    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
+    if (PropertyExportDXFForm()) PropertyExportDXFForm()->Free();
+    TMainWindowTest::TearDown();
+  }
+};
+
+// The start-up creates the options dialog once, with the other long-lived
+// dialogs of its form list: after the lost-file dialogs, before the
+// background measuring window.
+TEST_F(DxfExportStartUp, OptionsDialogCreatedAtStartUp) {
   ASSERT_EQ(PropertyExportDXFForm(), nullptr);
-  CreateViviraMainWindow();
-  EXPECT_NE(PropertyExportDXFForm(), nullptr);
+  RegisterProjectForms();
+  std::vector<bool> madeBefore;
+  for (TStartupForm neighbour : {TStartupForm::LostFileDialogs, TStartupForm::BackgroundMeasuring})
+    RegisterStartupForm(neighbour, [&] { madeBefore.push_back(PropertyExportDXFForm() != nullptr); });
+  StartPlanningProgram({}, 0);
+  EXPECT_EQ(madeBefore, (std::vector<bool>{false, true}));
+  TPropertyExportDXFForm* dialog = PropertyExportDXFForm();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Owner(), Application);
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_EQ(dialog->Caption(), QStringLiteral("Export to DXF"));
 }
 
 }  // namespace dxf_export_window_test

@@ -7,6 +7,7 @@
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/nmea.h"
+#include "profiledata/number_text.h"
 #include "profiledata/setting_data.h"
 #include "project/scan.h"
 #include "tests/plan/kml_export_support.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <iterator>
 
 namespace kml_export_test {
 
@@ -285,6 +287,50 @@ TEST(KmlExportFrame, AnOriginIsComputedFromTheMetresAndUnusableFactorsCountAsNon
   TProjectEnv broken;
   broken.project.X00GPS = std::nan("");
   EXPECT_FALSE(GetGeoOrigin(broken.project).Usable);
+}
+
+// A track reads its NMEA lines without the general reader where their form is
+// plain: every line, plain or not, must give the text the reader's values give.
+TEST(KmlExportPositions, ATrackGivesTheNmeaReadersPositionsForEveryFormOfLine) {
+  const char* const sentences[] = {
+      "$GPGGA,120000.00,5030.1234,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,5030.1234,S,03030.5678,W,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,5030.1234,s,03030.5678,SW,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,12.5,N,03030.,E,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,5030,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,5030.12.34,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,5030.1e2,N,03030.5678 ,E,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,5030.1234567890123456789,N,03030.99999999999999999999,E,1,08,0.9,100.0,M,0,M,,*47",
+      "$GPGGA,120000.00,99999999999.5,N,123456789012.5,E,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,000.0,S,00000.00000,W,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,120000.00,5030.12\u0663,N,-3030.5,E,1,08,0.9,100.0,M,0.0,M,,*47",
+      "$GPGGA,1,5030.1234,N,03030.5678,E",  // too short for a fix
+      "$GPGGA,120000.00000000000000000000000,5030.1234,N,03030.5678",  // five fields
+      "$GPGGA,120000.00,5030.1234,N,03030.5678,E",
+  };
+  const int count = static_cast<int>(std::size(sentences));
+  TProjectEnv env;
+  std::vector<int> every;
+  for (int t = 0; t <= count; ++t) every.push_back(t);
+  TProfile* p = env.Add(QStringLiteral("g.dezo"), GpsFields(count + 1, every));
+  ASSERT_TRUE(p->isGPS);
+  QStringList& lines = p->Settings()->NMEIStrings;
+  lines.clear();
+  for (int t = 0; t < count; ++t) lines << QString::number(t) + QLatin1Char('=') + QString::fromUtf8(sentences[t]);
+
+  const TGeoFrame frame = GetGeoOrigin(env.project);
+  QByteArray expected;
+  for (const QString& line : lines) {
+    long double lat = 0, lon = 0;
+    if (!NmeaToLatLonValues(line.mid(line.indexOf(QLatin1Char('=')) + 1), lat, lon)) continue;
+    expected += "      " + FloatToStrDotFixed(lon + frame.DLon) + "," + FloatToStrDotFixed(lat + frame.DLat) + "\n";
+  }
+  ASSERT_EQ(expected.count('\n'), count - 2) << "the two lines without a fix give no position";
+
+  const QByteArray track = PlacemarkNamed(env.Document(), "P0_g.dezo");
+  const qsizetype from = track.indexOf("<coordinates>\n") + 14;
+  EXPECT_EQ(track.mid(from, track.indexOf("</coordinates>") - from).toStdString(), expected.toStdString());
 }
 
 }  // namespace kml_export_test

@@ -55,6 +55,8 @@ public:
   void UpdateReopenMenu(const QString& fileName) override { reopened.push_back(fileName); }
   void RepaintToolBar() override { ++toolBarRepaints; }
   void Updatemenu() override {}
+  void ChangeProportional(int32_t index) override { shownProportions.push_back(index); }
+  void ChangeZoom(int32_t index) override { shownZooms.push_back(index); }
   QString LastFolderReport() const override { return reportFolder; }
   QString LastFolder3d() const override { return modelFolder; }
   IProjectFileShell& ProjectFileShell() override { return shell; }
@@ -65,6 +67,7 @@ public:
   std::map<TShellAction, std::unique_ptr<TAction>> actions;
   std::vector<QString> reopened;
   int toolBarRepaints = 0;
+  std::vector<int32_t> shownProportions, shownZooms;
   QString reportFolder, modelFolder;
   TFakePlanFileShell shell;
 };

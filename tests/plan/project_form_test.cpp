@@ -813,19 +813,9 @@ TEST(PlanWindowLater, DISABLED_DisplayChoicesRepaintTheStripsAndRulers) {
             "depth scroll bar handler and the strip box resize (ProfileScrollBoxResize) and repaint the strips";
 }
 
-TEST(PlanWindowLater, DISABLED_TheCurrentSiteIsRedrawnOnThePlanAndInTheStrips) {
-  FAIL() << "RepaintCurSite redraws the selected site's base line, arrows and tracks; PaintProfile draws a strip; "
-            "AddProfileLine adds a profile's arrow and track to the plan chart";
-}
-
 TEST(PlanWindowLater, DISABLED_TheRealReportAndThreeDWindowsServeTheProjectWindow) {
   FAIL() << "the report editor and the 3D window register themselves (SetReportWindow, Set3DViewWindow): a new "
             "report shows the plan picture under its shapes, a 3D model loads its file after HandPlanTo3DView";
-}
-
-TEST(PlanWindowLater, DISABLED_TheBackgroundIsComposedUnderTheSeries) {
-  FAIL() << "ChartBeforeDrawChart highlights the strip window, composes the background piece, the depth slices "
-            "and the white margins under the series, and ProjectBMPprep runs before every composed paint";
 }
 
 TEST(PlanWindowLater, DISABLED_ExportsAndProfileCommandsRunFromTheWindow) {

@@ -117,6 +117,32 @@ TEST(UiMessageBoxes, BoxWithoutAnAnswerIsReportedWithItsTextAndCancelled) {
   EXPECT_TRUE(recorder.Descriptions()[1].contains("Stop?"));
 }
 
+// Nobody there to answer: no box is shown or takes an answer, each returns
+// what cancelling it returns, also in a nested stretch; afterwards boxes ask
+// again.
+TEST(UiMessageBoxes, UnattendedBoxesAreNotShownAndCancelled) {
+  TDialogScript::Reset();
+  TUnexpectedDialogRecorder recorder;
+  TDialogScript::QueueAnswer(IDYES);
+  {
+    TUnattendedMessages unattended;
+    EXPECT_TRUE(TUnattendedMessages::Active());
+    EXPECT_EQ(MessageDlg("Save changed files?", mtConfirmation, mbYesNoCancel, 0), mrCancel);
+    {
+      TUnattendedMessages nested;
+      EXPECT_EQ(MessageBox("Go on?", "Q", MB_YESNO), IDNO);
+    }
+    EXPECT_TRUE(TUnattendedMessages::Active());
+    ShowMessage("Not written");
+    EXPECT_EQ(MessageBox("Note", "Info", MB_OK), IDOK);
+  }
+  EXPECT_FALSE(TUnattendedMessages::Active());
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_TRUE(recorder.Descriptions().empty());
+  EXPECT_EQ(MessageBox("Go on?", "Q", MB_YESNO), IDYES) << "the queued answer was kept for a box that asks";
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+}
+
 TEST(UiMessageBoxes, AnswerThatIsNotAButtonOfTheBoxIsReported) {
   TUnexpectedDialogRecorder recorder;
   TDialogScript::QueueAnswer(IDYES);

@@ -8,6 +8,7 @@
 #include "profiledata/record_messages.h"
 #include "tests/profiledata/channel_store_env.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -376,27 +377,6 @@ TEST(ChannelStoreFiles, PlanningProgramRewritesTheHeaderAroundTheFilesRawBlock) 
   EXPECT_EQ(ReadFileBytes(file), shortRecord);
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
-
-// Limits the size of files this process may write, and lets a write beyond it fail
-// with an error instead of a signal.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
-private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
 
 TEST(ChannelStoreFiles, FailedWriteKeepsTheOldFileAndTheChannelsState) {
   TStoreEnv env;

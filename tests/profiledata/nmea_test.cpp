@@ -109,6 +109,20 @@ TEST(Nmea, TheValuesFormAgreesWithTheTextForm) {
       QStringLiteral("$GPGGA,123519.000000000000,4807.038,N,01131.000"),
       QStringLiteral("$GPGGA,123519.000000000000,,N,01131.000,E,1,08,0.9,545.4,M"),
       QStringLiteral("$GPGGA,123519.000000000000,48x7.038,N,01131.000,E,1,08,0.9,545.4,M"),
+      // The values form reads the everyday field shapes on a quick path of its
+      // own: every shape around it must still give the text form's values.
+      QStringLiteral("$GPGGA,120000.00,5030.1234,s,03030.5678,SW,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,12.5,N,03030.,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,5030,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,5030.12.34,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,5030.1e2,N,03030.5678 ,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,5030.1234567890123456789,N,03030.99999999999999999999,E,1,08,0.9,100.0,M,0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,99999999999.5,N,123456789012.5,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,000.0,S,00000.00000,W,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,5030.12\u0663,N,-3030.5,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00000000000000000000000,5030.1234,N,03030.5678"),
+      QStringLiteral("$GPGGA,120000.00,5030.1234,N,03030.5678,E"),
   };
   for (const QString& sentence : sentences) {
     long double lat = 7, lon = 8, textLat = 7, textLon = 8;

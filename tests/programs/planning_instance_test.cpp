@@ -171,7 +171,7 @@ TEST_F(PlanningInstances, TheRunningInstanceKeepsItsSettingsInItsProgramFolder) 
 
 // The program registers its real project window: a project named on the
 // command line is opened in one and, read, goes to the top of the reopen list.
-TEST_F(PlanningInstances, DISABLED_TheCommandLinesProjectOpensInARealProjectWindow) {
+TEST_F(PlanningInstances, TheCommandLinesProjectOpensInARealProjectWindow) {
   const QString project = program.filePath(QStringLiteral("surveys/north.mpsgpr"));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(project).path()));
   {

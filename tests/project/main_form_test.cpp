@@ -8,6 +8,11 @@
 #include "platform/ui/actions.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/menus.h"
 #include "tests/project/main_window_fixture.h"
 #include "project/display_choices.h"
@@ -16,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <set>
 
 namespace main_form_test {
 
@@ -448,6 +455,64 @@ TEST_F(MainWindow, AProjectWindowWhoseFormIsFreedIsForgotten) {
   EXPECT_TRUE(ProcessMessagesUntil([&] { return main.LanguagesItem->Enabled(); })) << "the states follow";
   EXPECT_FALSE(main.CommandEnabled(TMainCommand::SaveProject));
   EXPECT_EQ(main.ActiveProjectWindow(), nullptr);
+}
+
+// What a picture of the list shows over a background: the colours of its 16 x
+// 16 pixels, row by row.
+std::vector<TColor> PictureOver(const TImageList& images, int index, TColor background) {
+  TBitmap shown;
+  shown.SetPixelFormat(pf24bit);
+  shown.SetSize(16, 16);
+  shown.Canvas()->Brush()->SetColor(background);
+  shown.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images.Draw(*shown.Canvas(), 0, 0, index);
+  std::vector<TColor> pixels;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) pixels.push_back(shown.Canvas()->Pixels(x, y));
+  return pixels;
+}
+
+// Every command shows a picture of its own from the 16-pixel list, drawn over
+// part of it and transparent elsewhere: its menu item here, or the item of a
+// project window's menu that carries its action. The tool bar shows the
+// program's logo.
+TEST_F(MainWindow, TheMenusShowAPictureOfEveryCommandAndTheToolBarTheLogo) {
+  TViviraMainForm& main = Start();
+  TImageList* images = main.MenuImages();
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(main.MainMenu1->Images(), images);
+  EXPECT_EQ(images->Width(), 16);
+  EXPECT_EQ(images->Height(), 16);
+  std::set<std::vector<TColor>> pictures;
+  for (int c = 0; c < MainCommandCount; ++c) {
+    const int index = main.Actions[c]->ImageIndex();
+    if (const TMenuItem* item = main.CommandItems[c]) {
+      EXPECT_EQ(item->ImageIndex(), index) << "command " << c;
+    }
+    ASSERT_GE(index, 0) << "command " << c << " shows no picture";
+    ASSERT_LT(index, images->Count()) << "command " << c;
+    const std::vector<TColor> overWhite = PictureOver(*images, index, clWhite);
+    const std::vector<TColor> overBlack = PictureOver(*images, index, clBlack);
+    int drawn = 0, transparent = 0;
+    for (size_t i = 0; i < overWhite.size(); ++i) {
+      if (overWhite[i] == clWhite && overBlack[i] == clBlack) ++transparent;
+      if (overWhite[i] == overBlack[i]) ++drawn;
+    }
+    EXPECT_GE(drawn, 10) << "command " << c << ": too little is drawn";
+    EXPECT_GE(transparent, 10) << "command " << c << ": no transparent background";
+    pictures.insert(overWhite);
+  }
+  EXPECT_EQ(pictures.size(), static_cast<size_t>(MainCommandCount)) << "each command has a picture of its own";
+
+  ASSERT_NE(main.LogoImage, nullptr);
+  EXPECT_EQ(main.LogoImage->Parent(), main.ToolBar1);
+  TBitmap* logo = main.LogoImage->Picture();
+  ASSERT_GT(logo->Width(), 0);
+  ASSERT_GT(logo->Height(), 0);
+  std::set<TColor> colours;
+  for (int y = 0; y < logo->Height(); y += 2)
+    for (int x = 0; x < logo->Width(); x += 2) colours.insert(logo->Canvas()->Pixels(x, y));
+  EXPECT_GE(colours.size(), 4u) << "the logo is a picture, not a plain area";
 }
 
 TEST_F(MainWindow, MinimizeAllMinimisesEveryProjectWindow) {

@@ -20,6 +20,7 @@
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@
 #include <csignal>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace profile_test {
 
@@ -40,7 +42,6 @@ using record_fixtures::ParseWgpr42;
 using record_fixtures::TRecordFields;
 
 constexpr long double Eps = 1e-9L;
-
 
 // A 10 m profile of 4 samples at 90 degrees to the base line, 2 m from its base point.
 record_fixtures::TRecordFields PlainFields() { return profile_fields::PlacedProfileFields(4); }
@@ -469,6 +470,23 @@ TEST(ProfileGps, ArcClosesItsCircle) {
   for (double v : p->xGPS) ASSERT_EQ(v, 0);
 }
 
+TEST(ProfileGps, AChannelOnItsMastersStartFollowsTheMastersTrack) {
+  Env env;
+  TRecordFields f = PlainFields();
+  f.y = 0;
+  TProfile* master = env.Make(QStringLiteral("m.dezo"), f);
+  TProfile* slave = env.Make(QStringLiteral("s.dezo"), f);  // the same start
+  master->isGPS = true;
+  // A straight walk and a bend, as a smoothed track gives them.
+  for (int i = 0; i < 40; ++i) {
+    master->xGPS.push_back(5 + 0.123 * i + (i > 20 ? 0.01 * (i - 20) * (i - 20) : 0));
+    master->yGPS.push_back(7 + 0.037 * i);
+  }
+  slave->AddParallelGPStrackWithEtalon(*master);
+  EXPECT_EQ(slave->xGPS, master->xGPS);
+  EXPECT_EQ(slave->yGPS, master->yGPS);
+}
+
 TEST(ProfileGps, ParallelTrackKeepsItsSideAndOffset) {
   Env env;
   TRecordFields f = PlainFields();
@@ -544,16 +562,10 @@ TEST(ProfileSave, FailedWriteKeepsFlagsAndSendsNothing) {
   TRecordFields f = GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 1000);
   TProfile* p = env.Make(QStringLiteral("big.dezo"), f);
   const auto saveWithinSmallFiles = [&] {
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    std::optional<TFileSizeLimit> sizeLimit(std::in_place, 4096);
     TDialogScript::QueueAnswer(IDOK);
     const bool written = p->SaveProfile(QString());
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, handler);
+    sizeLimit.reset();
     return written;
   };
   // An unchanged profile stays unchanged: putting the track's offsets back after

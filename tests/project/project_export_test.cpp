@@ -13,6 +13,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <optional>
 
 namespace project_export_test {
 namespace {
@@ -329,15 +331,9 @@ TEST(ProjectExport, FileThatCannotBeCopiedIsNamedAndFailsTheExport) {
   QStringList oldPaths, newPaths;
   // A file-size limit below the big file, as a full disk would stop it; it
   // holds as root too.
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = old;
-  limit.rlim_cur = 16 * 1024;
-  setrlimit(RLIMIT_FSIZE, &limit);
+  std::optional<TFileSizeLimit> sizeLimit(std::in_place, 16 * 1024);
   const bool exported = ProjectExport(sources, env.Path("Out/Survey.mpsgpr"), oldPaths, newPaths, host);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, handler);
+  sizeLimit.reset();
   EXPECT_FALSE(exported);
   EXPECT_EQ(env.Tree("Out"), QStringList{"Survey/1/a.dezo"}) << "no part of the big file is left";
   ASSERT_EQ(env.ShownTexts().size(), 1U);

@@ -16,6 +16,7 @@
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/project_file_window_fake.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -264,26 +265,6 @@ TEST(ProjectFileWrite, ExportMappingIgnoresLetterCaseAndKeepsEmptyEntries) {
   EXPECT_EQ(MapExportPath("/a/Z.dezo", oldPaths, newPaths), QString("/a/Z.dezo"));
 }
 
-// Writes past `limit` bytes fail, as on a full disk.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit now = old_;
-    now.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &now);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, handler_);
-  }
-
-private:
-  rlimit old_{};
-  void (*handler_)(int) = nullptr;
-};
-
 TEST(ProjectFileWrite, FailedSaveChangesNoFileAndKeepsTheChange) {
   FileEnv env;
   TFakeProjectFileWindow window;
@@ -300,7 +281,7 @@ TEST(ProjectFileWrite, FailedSaveChangesNoFileAndKeepsTheChange) {
   TDialogScript::QueueAnswer(mrOk);
   bool saved = true;
   {
-    FileSizeLimit limit(600);
+    TFileSizeLimit limit(600);
     saved = TProjectFile(*window.prj, window, shell).ProjectSave(false, false);
   }
   EXPECT_FALSE(saved);
@@ -315,7 +296,7 @@ TEST(ProjectFileWrite, FailedSaveChangesNoFileAndKeepsTheChange) {
   window.prj->BackBMPplane.reset();
   TDialogScript::QueueAnswer(mrOk);
   {
-    FileSizeLimit limit(600);
+    TFileSizeLimit limit(600);
     saved = TProjectFile(*window.prj, window, shell).ProjectSave(false, false);
   }
   EXPECT_FALSE(saved);
@@ -516,7 +497,6 @@ TEST(ProjectFileRead, CancelledOpenDialogEmptiesTheCaption) {
   EXPECT_EQ(shell.LastOpenFolderPrj(), env.Path("there/"));
   EXPECT_EQ(shell.LastFolderPrj(), env.Path("there/"));
 }
-
 
 // A data file of 10 traces recorded with an odometer.
 QByteArray DataFile() {

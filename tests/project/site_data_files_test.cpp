@@ -16,6 +16,7 @@
 #include "project/vandrel_project.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/project_window_fake.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <cstring>
 #include <vector>
+#include <optional>
 
 namespace site_data_files_test {
 
@@ -435,16 +437,10 @@ TEST(SiteDataFiles, AFailedSaveKeepsTheOldFileAndTheFlags) {
   ch1->D2view->SetNeedForSave(true);
   ch1->Settings()->SetNeedForSave(true);
 
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = old;
-  limit.rlim_cur = static_cast<rlim_t>(s.original.size() / 2);
-  setrlimit(RLIMIT_FSIZE, &limit);
+  std::optional<TFileSizeLimit> sizeLimit(std::in_place, static_cast<rlim_t>(s.original.size() / 2));
   QueueOk();
   const bool written = s.env.site->SaveFRN(s.file, s.file, 2);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, handler);
+  sizeLimit.reset();
 
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadFile(s.file), s.original) << "the old file byte for byte";

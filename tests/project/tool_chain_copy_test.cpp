@@ -3,6 +3,7 @@
 // directions, and damaged or missing chains that must leave the target alone.
 
 #include "project/tool_chain_copy.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <optional>
 
 namespace tool_chain_copy_test {
 namespace {
@@ -192,15 +194,9 @@ TEST(ToolChainCopy, FailedWriteLeavesTheTargetChain) {
   f.Write("P.frn", "p");
   f.Write("P.btls", "old");
   // A file-size limit below the converted chain (it holds as root too).
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = old;
-  limit.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &limit);
+  std::optional<TFileSizeLimit> sizeLimit(std::in_place, 64);
   const bool written = ConvertToolsFile(f.Path("A.dezo"), f.Path("P.frn"));
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, handler);
+  sizeLimit.reset();
   EXPECT_FALSE(written);
   EXPECT_EQ(f.Read("P.btls"), QByteArray("old"));
   EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).size(), 4) << "no temporary file left";

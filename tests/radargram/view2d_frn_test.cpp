@@ -13,6 +13,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <optional>
 
 namespace {
 
@@ -251,16 +253,10 @@ TEST_F(View2DFrn, AFailedWriteIsReportedAndKeepsTheOldFileAndTheChannelsNames) {
   WriteAll(file, "old content");
   {
     // The file system takes no more than a small file.
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    std::optional<TFileSizeLimit> sizeLimit(std::in_place, 4096);
     TDialogScript::QueueAnswer(IDOK);
     const bool written = w->WriteToFileToFRNChannals(file);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, handler);
+    sizeLimit.reset();
     EXPECT_FALSE(written);
   }
   EXPECT_EQ(ShownTexts(), std::vector<QString>{NotWritten(file)});

@@ -4,6 +4,7 @@
 #include "report/report_file.h"
 
 #include "platform/ui/bitmap.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -349,26 +350,6 @@ TEST(ReportFile, AFileThatCannotBeOpenedIsReported) {
   EXPECT_EQ(load.Picture, nullptr);
 }
 
-// Writes past `limit` bytes fail, as on a full disk.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit now = old_;
-    now.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &now);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, handler_);
-  }
-
-private:
-  rlimit old_{};
-  void (*handler_)(int) = nullptr;
-};
-
 TEST(ReportFile, AFailedSaveKeepsBothOldFiles) {
   ReportEnv env;
   std::vector<TReportShape> shapes{RectangleLike(stRectangle, 1, 2, 3, 4)};
@@ -387,7 +368,7 @@ TEST(ReportFile, AFailedSaveKeepsBothOldFiles) {
   pictureName = QStringLiteral("unchanged");
   bool saved = true;
   {
-    FileSizeLimit limit(static_cast<rlim_t>(oldReport.size() + 500));
+    TFileSizeLimit limit(static_cast<rlim_t>(oldReport.size() + 500));
     saved = SaveReportFile(env.Path("r.mpreport"), shapes, *bigger, pictureName, message);
   }
   EXPECT_FALSE(saved);

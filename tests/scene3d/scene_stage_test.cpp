@@ -6,6 +6,8 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/message_boxes.h"
 #include "scene3d/base_scene_object.h"
+#include "scene3d/behaviours.h"
+#include "scene3d/movement_behaviours.h"
 #include "scene3d/stage.h"
 #include "tests/support/expect_assertion.h"
 
@@ -267,10 +269,34 @@ TEST(SceneStage, DISABLED_SceneTellsEachRegisteredBufferOfAChange) {
             "change, and none while the scene is updating or loading; an unregistered buffer is told nothing";
 }
 
-TEST(SceneStage, DISABLED_ProgressReachesBehavioursAndEffects) {
-  // DoProgress runs the behaviours' and then the effects' DoProgress between
-  // the children and OnProgress; Assign copies both collections and Loaded
-  // finishes them.
-  FAIL() << "DoProgress runs the children last to first, then the behaviours, then the effects, then "
-            "OnProgress; Assign copies both collections; Loaded finishes both";
+TEST(SceneStage, ProgressReachesBehavioursAndEffects) {
+  // A tree in a scene: the children step first (last to first), then the
+  // node's behaviours move it, then its OnProgress sees the moved node. A copy
+  // made by Assign brings the behaviour along and moves on its own.
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  TGLBaseSceneObject* parent = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
+  TGLBaseSceneObject* first = parent->AddNewChild(TGLBaseSceneObject::StaticClass());
+  TGLBaseSceneObject* second = parent->AddNewChild(TGLBaseSceneObject::StaticClass());
+  std::vector<std::string> trace;
+  first->OnProgress = [&](TObject*, double, double) { trace.push_back("first"); };
+  second->OnProgress = [&](TObject*, double, double) { trace.push_back("second"); };
+  auto* inertia = dynamic_cast<TGLBInertia*>(parent->AddNewBehaviour(TGLBInertia::StaticClass()));
+  ASSERT_NE(inertia, nullptr);
+  inertia->SetDampingEnabled(false);
+  inertia->TranslationSpeed()->SetVector(2, 0, 0);
+  parent->OnProgress = [&](TObject* sender, double, double) {
+    trace.push_back("parent at " + std::to_string(static_cast<TGLBaseSceneObject*>(sender)->Position()->X()));
+  };
+  scene->Objects()->DoProgress(TProgressTimes{0.5, 1});
+  EXPECT_EQ(trace, (std::vector<std::string>{"second", "first", "parent at 1.000000"}));
+
+  TGLBaseSceneObject* copy = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
+  copy->Assign(parent);
+  ASSERT_EQ(copy->Behaviours()->Count(), 1);
+  EXPECT_NE(copy->Behaviours()->Items(0), inertia);
+  trace.clear();
+  copy->DoProgress(TProgressTimes{0.25, 1.25});
+  EXPECT_EQ(trace, (std::vector<std::string>{"second", "first", "parent at 1.500000"}));
+  EXPECT_FLOAT_EQ(parent->Position()->X(), 1.0f);
 }

@@ -1,0 +1,308 @@
+// The planning program's real main window with its real project windows
+// (offscreen): a project window that goes leaves the main window's list and
+// command states, a project window's menu shows the main window's pictures,
+// the DXF export of a new project starts in, and keeps, the main window's DXF
+// folder, and a termination signal ends the program without a question and
+// without losing the changed projects.
+
+#include "plan/project_form.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/image_list.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/modal_results.h"
+#include "project/main_form.h"
+#include "project/vandrel_project.h"
+#include "tests/project/main_window_fixture.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+
+namespace planning_main_window_test {
+
+class RealProjectWindows : public TMainWindowTest {
+protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    TDialogScript::Reset();
+    SetProjectWindowFactory(&real);
+  }
+  void TearDown() override {
+    // A blank window's project is changed (it got its site): nobody is asked
+    // when the frame goes.
+    if (ViviraMainForm)
+      for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
+        if (window->Project()) window->Project()->isChange = false;
+    TMainWindowTest::TearDown();
+    TDialogScript::Reset();
+  }
+  // A blank project window, as Create Project makes it before it has a name.
+  TProjectForm* NewWindow(TViviraMainForm& main) {
+    main.CreateActionExecute(nullptr);
+    auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+    EXPECT_NE(window, nullptr);
+    return window;
+  }
+  // Closes a project window as its close box does, saying No to the project's
+  // question, and lets the frame free it.
+  static void CloseWithoutSaving(TProjectForm* window) {
+    TDialogScript::QueueAnswer(mrNo);
+    window->Close();
+    Application->ProcessMessages();
+  }
+
+  TProjectFormFactory real;
+};
+
+TEST_F(RealProjectWindows, AClosedWindowLeavesTheListAndTheCommandsFollowAtOnce) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* first = NewWindow(main);
+  TProjectForm* second = NewWindow(main);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(main.ProjectWindows().size(), 2u);
+
+  CloseWithoutSaving(second);
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  EXPECT_EQ(main.ProjectWindows()[0], first);
+  EXPECT_TRUE(main.CommandItems[static_cast<int>(TMainCommand::SaveProject)]->Enabled());
+
+  CloseWithoutSaving(first);
+  EXPECT_TRUE(main.ProjectWindows().empty());
+  EXPECT_EQ(main.ActiveProjectWindow(), nullptr);
+  // The menu the user sees, not only the window list.
+  for (TMainCommand c : {TMainCommand::SaveProject, TMainCommand::CloseProject, TMainCommand::ToDXF})
+    EXPECT_FALSE(main.CommandItems[static_cast<int>(c)]->Enabled()) << static_cast<int>(c);
+  EXPECT_TRUE(main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Enabled());
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u) << "each window asked about its changed project once";
+}
+
+// Freed without closing (as the frame frees it), a window still tells the
+// main window, which then no longer reaches it.
+TEST_F(RealProjectWindows, AWindowFreedDirectlyIsForgottenAndTheCommandsAreDisabled) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(main.CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
+  window->VandrelProject->isChange = false;
+  window->Free();
+  EXPECT_FALSE(main.CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
+  EXPECT_TRUE(main.ProjectWindows().empty());
+  main.ExecuteCommand(TMainCommand::ToDXF, &main);
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "nothing reached a freed window";
+}
+
+TEST_F(RealProjectWindows, TheWindowMenuShowsTheMainWindowsPictures) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(main.MenuImages(), nullptr);
+  EXPECT_EQ(window->MainMenu1->Images(), main.MenuImages());
+  // The Sites menu's items carry the main window's actions and their pictures.
+  const std::pair<TMenuItem*, TMainCommand> items[] = {{window->AddSiteItem, TMainCommand::AddSite},
+                                                       {window->CreateProfileItem, TMainCommand::CreateProfile},
+                                                       {window->OpenProfileItem, TMainCommand::OpenProfile},
+                                                       {window->SaveProfileItem, TMainCommand::SaveProfile}};
+  for (const auto& [item, command] : items) {
+    EXPECT_EQ(item->ImageIndex(), main.Actions[static_cast<int>(command)]->ImageIndex()) << item->Caption().toStdString();
+    EXPECT_GE(item->ImageIndex(), 0) << item->Caption().toStdString();
+    EXPECT_LT(item->ImageIndex(), main.MenuImages()->Count()) << item->Caption().toStdString();
+  }
+}
+
+TEST_F(RealProjectWindows, ANewProjectsDxfExportUsesAndKeepsTheStoredFolder) {
+  const QString stored = root.filePath(QStringLiteral("drawings/"));
+  const QString chosen = root.filePath(QStringLiteral("elsewhere/plan.dxf"));
+  ASSERT_TRUE(QDir().mkpath(stored));
+  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("elsewhere"))));
+  {
+    TMemIniFile ini(IniFile());
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolderDXF"), stored);
+    ini.UpdateFile();
+  }
+  TViviraMainForm& main = Start();
+  main.Show();
+  ASSERT_NE(NewWindow(main), nullptr);
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{chosen}});
+  TDialogScript::QueueModal([](TForm&) {});  // the options dialog, cancelled
+  main.ExecuteCommand(TMainCommand::ToDXF, &main);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(QDir(shown[0].InitialFolder), QDir(stored));
+  EXPECT_EQ(main.LastFolderDXF(), root.filePath(QStringLiteral("elsewhere/")));
+
+  for (IProjectWindowCommands* window : main.ProjectWindows()) window->Project()->isChange = false;
+  CloseMainWindow();
+  TMemIniFile ini(IniFile());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("LastFolderDXF"), {}),
+            root.filePath(QStringLiteral("elsewhere/")));
+}
+
+// A project file of one site, "North"; with a reference profile, its data
+// file (which does not exist).
+bool WriteOneSiteProject(const QString& path, const QString& lostProfile = {}) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QString text = QStringLiteral(
+      "[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
+      "[SITE]\r\nINDX=0\r\nTITLE=North\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=-1\r\nSPEEDLIGHTFORALL=0\r\n"
+      "ETALONFILENAME=%1\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
+      "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n")
+                     .arg(lostProfile);
+  if (!lostProfile.isEmpty()) text += QStringLiteral("[PROFILE]\r\nFILENAME=%1\r\n").arg(lostProfile);
+  file.write("\xFF\xFE");
+  file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  return true;
+}
+
+QByteArray Bytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file that cannot be read leaves no window, and closing that window does
+// not offer to write a blank project over the file.
+TEST_F(RealProjectWindows, AProjectThatCannotBeReadClosesWithoutOfferingToWriteOverIt) {
+  const QString broken = root.filePath(QStringLiteral("broken.mpsgpr"));
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a project");
+  }
+  TViviraMainForm& main = Start();
+  main.Show();
+  TDialogScript::QueueAnswer(mrOk);
+  main.OpenPoject(broken);
+  Application->ProcessMessages();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+  EXPECT_EQ(shown[0].Text, QStringLiteral("Wrong file format"));
+  EXPECT_TRUE(main.ProjectWindows().empty());
+  EXPECT_EQ(main.MDIChildCount(), 0);
+  EXPECT_EQ(Bytes(broken), QByteArray("not a project"));
+}
+
+// The number of sites a project file holds.
+int SitesInFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray bytes = file.readAll();
+  if (bytes.size() < 2) return 0;
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  return static_cast<int>(text.count(QStringLiteral("[SITE]\r\n")));
+}
+
+// The application's own handling of SIGTERM, in this process.
+class SignalledProgram : public RealProjectWindows {
+protected:
+  void TearDown() override {
+    RealProjectWindows::TearDown();
+    // The signal ended this application object's loop: the next test gets a
+    // fresh one (and the previous signal handlers back).
+    RecreateApplication();
+  }
+  static void Signal() {
+    Application->Initialize();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ASSERT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program did not end";
+  }
+};
+
+TEST_F(SignalledProgram, AnOpenedProjectIsNotChangedAndEndsWithoutAQuestion) {
+  const QString projects = root.filePath(QStringLiteral("surveys/"));
+  ASSERT_TRUE(QDir().mkpath(projects));
+  const QString north = projects + QStringLiteral("north.mpsgpr");
+  ASSERT_TRUE(WriteOneSiteProject(north));
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.OpenPoject(north);
+  auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Caption(), north);
+  EXPECT_FALSE(window->VandrelProject->isChange) << "opening a project changes nothing";
+  const QByteArray before = Bytes(north);
+  Signal();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(Bytes(north), before) << "an unchanged project is not written";
+  EXPECT_EQ(main.ReopenFiles().value(0), north);
+}
+
+// Nobody answers a question: what Yes would save is saved; a project that was
+// never named goes into the project folder under its window's name, beside an
+// older file of that name.
+TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
+  const QString projects = root.filePath(QStringLiteral("surveys/"));
+  ASSERT_TRUE(QDir().mkpath(projects));
+  const QString north = projects + QStringLiteral("north.mpsgpr");
+  ASSERT_TRUE(WriteOneSiteProject(north));
+  {
+    TMemIniFile ini(IniFile());
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolderPrj"), projects);
+    ini.UpdateFile();
+  }
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.OpenPoject(north);
+  auto* opened = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+  ASSERT_NE(opened, nullptr);
+  opened->AddSite();
+  ASSERT_TRUE(opened->VandrelProject->isChange);
+  TProjectForm* blank = NewWindow(main);
+  ASSERT_NE(blank, nullptr);
+  ASSERT_TRUE(blank->isNewPrj());
+  const QString older = projects + blank->Caption();
+  {
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("older");
+  }
+
+  Signal();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(SitesInFile(north), 2) << "the opened project kept its new site";
+  EXPECT_EQ(Bytes(older), QByteArray("older"));
+  const QString beside = ChangeFileExt(older, QString()) + QStringLiteral("_2.mpsgpr");
+  EXPECT_EQ(SitesInFile(beside), 1);
+  EXPECT_EQ(blank->Caption(), beside);
+  EXPECT_FALSE(opened->VandrelProject->isChange);
+  EXPECT_FALSE(blank->VandrelProject->isChange);
+  EXPECT_TRUE(main.ReopenFiles().contains(north));
+  EXPECT_TRUE(main.ReopenFiles().contains(beside));
+}
+
+// The signal arrives while a project is read (its dialogs and progress serve
+// the message loop): the program ends without a question, and the half-read
+// project is not written over its file.
+TEST_F(SignalledProgram, ASignalWhileAProjectIsReadLeavesItsFileAsItWas) {
+  const QString north = root.filePath(QStringLiteral("north.mpsgpr"));
+  ASSERT_TRUE(WriteOneSiteProject(north, root.filePath(QStringLiteral("gone.dezo"))));
+  const QByteArray before = Bytes(north);
+  TViviraMainForm& main = Start();
+  main.Show();
+  Application->Initialize();
+  bool signalled = false;
+  // The lost-file dialog is open when the signal comes; then it is cancelled.
+  TDialogScript::QueueModal([&](TForm&) {
+    raise(SIGTERM);
+    signalled = ProcessMessagesUntil([] { return Application->Terminated(); });
+  });
+  main.OpenPoject(north);
+  EXPECT_TRUE(signalled) << "the program did not end";
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+  EXPECT_EQ(shown[0].Kind, dkModal);
+  EXPECT_EQ(Bytes(north), before);
+}
+
+}  // namespace planning_main_window_test

@@ -1,0 +1,205 @@
+// The radargram strips beside the plan: the strip picture's size rules and
+// their message, mirroring, the hatch of a missing file, the strip layout, the
+// fold button and the depth label.
+
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_bar.h"
+#include "platform/ui/scroll_box.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/std_controls.h"
+#include "tests/plan/project_form_env.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace strip_paint_test {
+
+using plan_env::R;
+using plan_env::TProjectFormEnv;
+
+const QString kTooLarge = QStringLiteral("The GPR profile is too large to display in this mode.");
+
+int TooLargeMessages() {
+  int n = 0;
+  for (const TShownDialog& d : TDialogScript::Shown())
+    if (d.Text == kTooLarge) ++n;
+  return n;
+}
+
+// A picture of w x h, its left half black and its right half white.
+std::unique_ptr<TBitmap> HalfPicture(int w, int h) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf24bit);
+  b->SetSize(w, h);
+  TCanvas& c = *b->Canvas();
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(Rect(w / 2, 0, w, h));
+  return b;
+}
+
+// One strip of a 1000-trace profile at the reference scale, 200 pixels high.
+struct StripEnv : TProjectFormEnv {
+  TProfile* p = nullptr;
+  explicit StripEnv(record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(64)) {
+    p = Add(f, QStringLiteral("a.dezo"));
+    site->SetEtalonParamProfile(0);
+    site->SelectedProfileIndex = 0;
+    site->ZoomFactor = 1000;
+    p->NumInPB = 0;
+    site->NumForVisible = 1;
+    p->ProfileChart_StartY = 0;
+    p->ProfileChart_Height = 200;
+    p->Settings()->Bmp = HalfPicture(100, 40);
+    p->isRealResizeBMP = true;
+  }
+};
+
+TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(64);
+  f.maxTrace = 9000;
+  f.incl.resize(9000);
+  f.FillRaw();
+  StripEnv env(f);
+  env.form->FProportional = PropInM11;
+  TDialogScript::QueueAnswer(mrOk);
+  env.form->PaintProfile(-1, -1);
+  EXPECT_EQ(env.form->FProportional, PropInM41);
+  EXPECT_EQ(env.host.proportions, std::vector<int32_t>{0}) << "the main window shows the first choice";
+  EXPECT_EQ(TooLargeMessages(), 1);
+  // Already at the quarter proportion: no message on the next rebuild.
+  env.p->isRealResizeBMP = true;
+  env.form->PaintProfile(-1, -1);
+  EXPECT_EQ(TooLargeMessages(), 1);
+}
+
+TEST(StripPaint, MirroredExactlyWhenFlipAndAngleDisagree) {
+  struct Case {
+    bool wasFlip;
+    int32_t angle;
+    bool mirrored;
+  };
+  const Case cases[] = {{false, -5, true}, {true, -5, false}, {true, 5, true}, {false, 5, false}};
+  for (const Case& k : cases) {
+    StripEnv env;
+    env.p->Settings()->SetWasFlip(k.wasFlip);
+    env.p->Settings()->SetAngle(k.angle);
+    env.form->PaintProfile(-1, -1);
+    TBitmap& strip = *env.p->BmpAfterZoom;
+    ASSERT_GT(strip.Width(), 8) << k.angle;
+    const TColor left = strip.Canvas()->Pixels(1, strip.Height() / 2);
+    EXPECT_EQ(R(left), k.mirrored ? 255 : 0) << "flip " << k.wasFlip << " angle " << k.angle;
+  }
+}
+
+TEST(StripPaint, SecondPaintWithoutChangeKeepsThePicture) {
+  StripEnv env;
+  env.form->PaintProfile(-1, -1);
+  ASSERT_FALSE(env.p->isRealResizeBMP);
+  TBitmap& strip = *env.p->BmpAfterZoom;
+  const TColor before = strip.Canvas()->Pixels(1, 1);
+  // The radargram changes, but nothing asked for a rebuild.
+  env.p->Settings()->Bmp->Canvas()->Brush()->SetColor(clWhite);
+  env.p->Settings()->Bmp->Canvas()->FillRect(Rect(0, 0, 100, 40));
+  env.form->PaintProfile(-1, -1);
+  EXPECT_EQ(strip.Canvas()->Pixels(1, 1), before);
+  env.p->isRealResizeBMP = true;
+  env.form->PaintProfile(-1, -1);
+  EXPECT_NE(env.p->BmpAfterZoom->Canvas()->Pixels(1, 1), before) << "a requested rebuild resamples";
+}
+
+TEST(StripPaint, NoStripReleasesThePicture) {
+  StripEnv env;
+  env.form->PaintProfile(-1, -1);
+  ASSERT_NE(env.p->BmpAfterZoom, nullptr);
+  env.p->NumInPB = -1;
+  env.form->PaintProfile(0, 0);
+  EXPECT_EQ(env.p->BmpAfterZoom, nullptr);
+  EXPECT_TRUE(env.p->isRealResizeBMP);
+}
+
+TEST(StripPaint, TinyScaleIsCoarsenedAndInvalidScaleLeavesNoStrip) {
+  StripEnv env;
+  // U = 1e-3 makes the strip a thousand times taller than its picture.
+  env.p->ProfilePxTo1M = env.site->EtalonPxTo1M / 1000;
+  TDialogScript::QueueAnswer(mrOk);
+  env.form->PaintProfile(-1, -1);
+  EXPECT_EQ(TooLargeMessages(), 1);
+  EXPECT_LE(env.p->BmpAfterZoom->Height(), 32000);
+  EXPECT_LE(env.p->BmpAfterZoom->Width(), 32000);
+
+  StripEnv broken;
+  broken.site->ZoomFactor = 0;
+  broken.form->PaintProfile(-1, -1);
+  ASSERT_NE(broken.p->BmpAfterZoom, nullptr);
+  EXPECT_TRUE(broken.p->BmpAfterZoom->Empty());
+}
+
+TEST(StripPaint, MissingFileIsHatched) {
+  StripEnv env;
+  TProfile* lost = env.AddFile(QDir(env.dir.path()).filePath(QStringLiteral("gone.dezo")));
+  ASSERT_TRUE(lost->Settings()->GetFileName().startsWith(QLatin1Char('_')));
+  env.p->NumInPB = 1;  // the other profile stays out of the way
+  env.p->ProfileChart_StartY = 400;
+  lost->NumInPB = 0;
+  lost->ProfileChart_StartY = 0;
+  lost->ProfileChart_Height = 200;
+  // The paint box of a window never shown has no size of its own.
+  env.form->PB->SetAlign(alNone);
+  env.form->PB->SetBounds(0, 0, 400, 300);
+  const int index = env.site->GetIndexProfile(lost);
+  env.form->PaintProfile(0, index);
+  ASSERT_GT(env.form->PB->Width(), 200);
+  TCanvas& c = *env.form->PB->Canvas();
+  int black = 0, total = 0;
+  for (int y = 20; y < 180; y += 3)
+    for (int x = 20; x < 200; x += 3, ++total)
+      if (c.Pixels(x, y) == clBlack) ++black;
+  EXPECT_GT(black, total / 20) << "hatch lines";
+  EXPECT_LT(black, total / 2) << "a hatch, not a fill";
+}
+
+TEST(StripPaint, FirstStripGivenOutIsTheLowest) {
+  StripEnv env;
+  TProfile* second = env.Add(profile_fields::PlacedProfileFields(64), QStringLiteral("b.dezo"));
+  env.p->NumInPB = 0;
+  second->NumInPB = 1;
+  env.site->NumForVisible = 2;
+  env.site->CountChartFrame = 0;
+  env.form->ProfileScrollBoxResize(nullptr);
+  const int height = (env.form->ProfileScrollBox->Height() - 20) / 2;
+  EXPECT_EQ(env.p->ProfileChart_Height, height);
+  EXPECT_EQ(env.p->ProfileChart_StartY, height);
+  EXPECT_EQ(second->ProfileChart_StartY, 0);
+}
+
+TEST(StripPaint, FoldButtonTogglesTheLeftPanel) {
+  TProjectFormEnv env;
+  ASSERT_EQ(env.form->LeftPanel->Width(), 322);
+  env.form->PanelButton->Click();
+  EXPECT_EQ(env.form->LeftPanel->Width(), 22);
+  EXPECT_EQ(env.form->TreePanel->Width(), 0);
+  EXPECT_EQ(env.form->PanelButton->Text(), QStringLiteral("\u00BB"));
+  env.form->PanelButton->Click();
+  EXPECT_EQ(env.form->LeftPanel->Width(), 322);
+  EXPECT_EQ(env.form->TreePanel->Width(), 300);
+  EXPECT_EQ(env.form->PanelButton->Text(), QStringLiteral("\u00AB"));
+}
+
+TEST(StripPaint, DepthLabelShowsThreeDigitsInMetres) {
+  StripEnv env;
+  // A strip taller than its frame keeps the depth scroll bar's range.
+  env.site->HeightChartFrame = 1;
+  env.form->PaintProfile(-1, -1);
+  env.form->FDepthScrollBar->SetMax(1000);
+  env.form->FDepthScrollBar->SetPosition(37);
+  EXPECT_EQ(env.form->FDepthScrollPosition, 37);
+  const long double metres = env.p->PxToLength(37, PropInM11, env.site->ZoomFactor);
+  EXPECT_EQ(env.form->DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
+  EXPECT_LE(env.form->DepthLabel->Caption().size(), 7);
+}
+
+}  // namespace strip_paint_test
