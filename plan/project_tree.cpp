@@ -245,7 +245,58 @@ void TProjectForm::ExpendToProfileTreeView(TProfile* pProfileNoCollapse) {
 
 void TProjectForm::ReCreateProfileTreeView() { CreatePrjTreeView(nullptr); }
 
-void TProjectForm::ReIndexTreeProfile() { CreatePrjTreeView(nullptr); }
+namespace {
+
+// Whether every site's profile nodes stand for its profiles in the order the
+// tree shows them (the last profile first), with the indices they now have.
+bool TreeFollowsProfileOrder(const TProjectForm& form, TVandrelProject& project) {
+  TTreeNode* root = form.PrjTreeView->Items()->GetFirstNode();
+  if (!root) return project.SitesCount() == 0;
+  int sites = 0;
+  for (int k = 0; k < root->Count(); ++k) {
+    const TPrjNodeData* d = form.NodeData(root->Item(k));
+    if (!d || d->Kind != nkSite) continue;
+    TSite* site = project.GetSite(d->Index);
+    if (!site || site != d->Object) return false;
+    ++sites;
+    TTreeNode* siteNode = root->Item(k);
+    int profiles = 0;
+    for (int i = 0; i < siteNode->Count(); ++i) {
+      const TPrjNodeData* pd = form.NodeData(siteNode->Item(i));
+      if (!pd || pd->Kind != nkProfile) continue;
+      if (pd->Index != site->ProfilesCount() - 1 - profiles || site->Profile(pd->Index) != pd->Object) return false;
+      ++profiles;
+    }
+    if (profiles != site->ProfilesCount()) return false;
+  }
+  return sites == project.SitesCount();
+}
+
+}  // namespace
+
+void TProjectForm::ReIndexTreeProfile() {
+  // The site sorts itself on every repaint, mostly from inside a handler of
+  // the tree's own selection: a tree that already shows the new order is kept,
+  // so the node being handled stays alive and selected.
+  if (!VandrelProject || !PrjTreeView || TreeFollowsProfileOrder(*this, *VandrelProject)) return;
+  const TPrjNodeData* selected = NodeData(PrjTreeView->Selected());
+  const bool hadSelection = selected != nullptr;
+  const TPrjNodeData was = hadSelection ? *selected : TPrjNodeData{};
+  CreatePrjTreeView(nullptr);
+  if (!hadSelection) return;
+  // The same object stays selected in the rebuilt tree, without acting as a click.
+  TTreeNodes& nodes = *PrjTreeView->Items();
+  for (int i = 0; i < nodes.Count(); ++i) {
+    const TPrjNodeData* d = NodeData(nodes.Item(i));
+    if (!d || d->Kind != was.Kind || d->Object != was.Object) continue;
+    const bool marker = was.Kind == nkObjMarker || was.Kind == nkSurfMarker;
+    if (marker && d->Index != was.Index) continue;
+    flArrowsClick = true;
+    PrjTreeView->SetSelected(nodes.Item(i));
+    flArrowsClick = false;
+    break;
+  }
+}
 
 void TProjectForm::ReCreateProfileNodes(TProfile* profile) {
   if (!profile) return;
