@@ -113,6 +113,10 @@ protected:
       names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
                                                 profile_fields::PlacedProfileFields(16));
     site->AddProfilesNoSort(QString(), names, form, nullptr);
+    // Each later file lies further to the side, so the site's own order (by
+    // that offset, the largest first) is the order the files were added in.
+    for (int i = 0; i < site->ProfilesCount(); ++i)
+      site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
     // The strips' scale comes from the site's reference profile.
     for (TProfile* p : site->Profiles) p->ComputeScaleFactors();
     site->SetEtalonParamProfile(0);
@@ -498,12 +502,14 @@ TEST_F(ProjectTree, EachProfileGetsThePanelOfItsKind) {
     bool shown;
     TPanelKind kind;
   };
+  // In the site's own order: a master with a track is placed by its device
+  // (here at 0, after the others), a linear GPS profile comes last.
   const Case cases[] = {{0, false, tpLinear, true, TPanelKind::Profile},
                         {1, false, tpLinear, true, TPanelKind::ProfileMaster},
                         {2, false, tpLinear, true, TPanelKind::ProfileSlave},
-                        {0, true, tpLinear, true, TPanelKind::ProfileSlave},
+                        {3, false, tpLinear, false, TPanelKind::Profile},
                         {1, true, tpArc, true, TPanelKind::ProfileMaster},
-                        {3, false, tpLinear, false, TPanelKind::Profile}};
+                        {0, true, tpLinear, true, TPanelKind::ProfileSlave}};
   AddFiles(Site(), static_cast<int>(std::size(cases)));
   for (size_t i = 0; i < std::size(cases); ++i) {
     TProfile* p = Site()->Profile(static_cast<int>(i));
@@ -522,9 +528,14 @@ TEST_F(ProjectTree, EachProfileGetsThePanelOfItsKind) {
     EXPECT_EQ(form->PropertyScrollBox->Height(), Panel()->Height() + 4);
   }
   // A missing data file gets no panel and a low property box.
-  AddMissing(Site(), QStringLiteral("/nowhere/x.dezo"));
+  // Repainting the site sorts it: the missing file moves before the linear GPS
+  // profile and stays the selected one.
+  TProfile* missing = AddMissing(Site(), QStringLiteral("/nowhere/x.dezo"));
   form->ChangeSelected(0, Site()->ProfilesCount() - 1);
   form->EditProfile(0);
+  EXPECT_EQ(Site()->SelectedProfile(), missing);
+  const TProfile* last = Site()->Profile(Site()->ProfilesCount() - 1);
+  EXPECT_TRUE(last->isGPS && last->TypeProfiles == tpLinear);
   EXPECT_EQ(Panel(), nullptr);
   EXPECT_EQ(form->PropertyScrollBox->Height(), 10);
 }
@@ -610,8 +621,18 @@ TEST_F(ProjectTree, AnArrowClickSelectsItsProfileAndABaseLineClickItsSite) {
   AddFiles(Site(), 3);
   form->AddSite();
   Site()->ArrowSeries->SetTag(1);
-  Site()->ArrowSeries->AddArrow(2, 0, 2, 4);
-  Site()->ArrowSeries->AddArrow(6, 0, 6, 4);
+  // Adding the files gave each profile its arrow; the first two are laid
+  // where the view below shows them apart.
+  ASSERT_EQ(Site()->ArrowSeries->Count(), 3);
+  const double arrowX[] = {2, 6};
+  for (int i = 0; i < 2; ++i) {
+    Site()->ArrowSeries->SetXValue(i, arrowX[i]);
+    Site()->ArrowSeries->SetYValue(i, 0);
+    Site()->ArrowSeries->SetEndXValue(i, arrowX[i]);
+    Site()->ArrowSeries->SetEndYValue(i, 4);
+  }
+  Site()->ArrowSeries->SetXValue(2, 50);
+  Site()->ArrowSeries->SetEndXValue(2, 50);
   form->SetViewRect(vrXY, -1, 11, -6, 6);
   Application->ProcessMessages();
   // The user presses on the second arrow's shaft.
@@ -634,6 +655,7 @@ TEST_F(ProjectTree, AnArrowClickSelectsItsProfileAndABaseLineClickItsSite) {
   EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine);
   EXPECT_EQ(Panel()->target.Site, 1);
   // An arrow beyond the site's profiles does nothing.
+  Site()->ArrowSeries->AddArrow(8, 0, 8, 4);
   form->ChartClickSeries(Site()->ArrowSeries, 3, false);
   EXPECT_EQ(Project().SelectedSiteIndex(), 1);
 }
