@@ -198,6 +198,9 @@ public:
   void TreeChangeProfile(int32_t indxSite, int32_t indxProfile, int32_t indxImage) override;
   void ReCreateProfileNodes(TProfile* profile) override;
   void ReIndexTreeProfile() override;
+  // Gives each profile node the profile now at its place; false when the tree
+  // does not hold the project's sites and profiles one for one.
+  bool ReIndexProfileNodesInPlace();
   QString ProjectFileName() const override { return Text(); }
 
   // ---- IPlanChartHost -------------------------------------------------------------------

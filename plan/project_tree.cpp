@@ -274,6 +274,55 @@ bool TreeFollowsProfileOrder(const TProjectForm& form, TVandrelProject& project)
 
 }  // namespace
 
+bool TProjectForm::ReIndexProfileNodesInPlace() {
+  // A sort moves profiles but neither adds nor removes any: each site's profile
+  // nodes take the profiles of their new places, and no node the tree may be
+  // handling at this moment is freed.
+  TTreeNode* root = PrjTreeView->Items()->GetFirstNode();
+  if (!root) return false;
+  std::vector<std::pair<TSite*, std::vector<TTreeNode*>>> plan;
+  for (int k = 0; k < root->Count(); ++k) {
+    const TPrjNodeData* d = NodeData(root->Item(k));
+    if (!d || d->Kind != nkSite) continue;
+    TSite* site = VandrelProject->GetSite(d->Index);
+    if (!site || site != d->Object) return false;
+    std::vector<TTreeNode*> nodes;
+    for (int i = 0; i < root->Item(k)->Count(); ++i) {
+      const TPrjNodeData* pd = NodeData(root->Item(k)->Item(i));
+      if (pd && pd->Kind == nkProfile) nodes.push_back(root->Item(k)->Item(i));
+    }
+    if (static_cast<int>(nodes.size()) != site->ProfilesCount()) return false;
+    plan.emplace_back(site, std::move(nodes));
+  }
+  if (static_cast<int>(plan.size()) != VandrelProject->SitesCount()) return false;
+  const bool wasArrowsClick = flArrowsClick;
+  flArrowsClick = true;
+  for (auto& [site, nodes] : plan) {
+    const int count = site->ProfilesCount();
+    for (int k = 0; k < count; ++k) {
+      TTreeNode* n = nodes[static_cast<size_t>(k)];
+      TPrjNodeData* d = NodeData(n);
+      const int index = count - 1 - k;
+      TProfile* p = site->Profile(index);
+      if (d->Object == p && d->Index == index) continue;
+      const bool markersShown = n->Expanded();
+      d->Object = p;
+      d->Index = index;
+      n->SetText(FileNameOf(*p));
+      const int image = p->Visible ? p->indImgTree : tree_images::kHiddenProfile;
+      n->SetImageIndex(image);
+      n->SetSelectedIndex(image);
+      const bool reference = p->ModeRadar() < 2 && p->Settings()->GetFileName() == site->EtalonFileName;
+      n->SetStateIndex(reference ? 1 : 0);
+      while (n->Count() > 0) n->Item(n->Count() - 1)->Delete();
+      AddMarkerNodes(*this, n, p, FPrjNodeData);
+      n->SetExpanded(markersShown && n->Count() > 0);
+    }
+  }
+  flArrowsClick = wasArrowsClick;
+  return true;
+}
+
 void TProjectForm::ReIndexTreeProfile() {
   // The site sorts itself on every repaint, mostly from inside a handler of
   // the tree's own selection: a tree that already shows the new order is kept,
@@ -282,18 +331,22 @@ void TProjectForm::ReIndexTreeProfile() {
   const TPrjNodeData* selected = NodeData(PrjTreeView->Selected());
   const bool hadSelection = selected != nullptr;
   const TPrjNodeData was = hadSelection ? *selected : TPrjNodeData{};
-  CreatePrjTreeView(nullptr);
+  if (!ReIndexProfileNodesInPlace()) CreatePrjTreeView(nullptr);
   if (!hadSelection) return;
-  // The same object stays selected in the rebuilt tree, without acting as a click.
+  if (const TPrjNodeData* now = NodeData(PrjTreeView->Selected());
+      now && now->Kind == was.Kind && now->Object == was.Object && now->Index == was.Index)
+    return;
+  // The same object stays selected, without acting as a click.
   TTreeNodes& nodes = *PrjTreeView->Items();
   for (int i = 0; i < nodes.Count(); ++i) {
     const TPrjNodeData* d = NodeData(nodes.Item(i));
     if (!d || d->Kind != was.Kind || d->Object != was.Object) continue;
     const bool marker = was.Kind == nkObjMarker || was.Kind == nkSurfMarker;
     if (marker && d->Index != was.Index) continue;
+    const bool wasArrowsClick = flArrowsClick;
     flArrowsClick = true;
     PrjTreeView->SetSelected(nodes.Item(i));
-    flArrowsClick = false;
+    flArrowsClick = wasArrowsClick;
     break;
   }
 }

@@ -288,6 +288,27 @@ TEST_F(ProjectTree, SpaceOnAProfileNodeHidesItAndOpensItsPanel) {
   EXPECT_NE(ProfileNode(0, 1)->ImageIndex(), 59);
 }
 
+TEST_F(ProjectTree, AClickThatResortsTheSiteKeepsTheClickedProfileSelectedInTheRebuiltTree) {
+  AddFiles(Site(), 3);
+  // p2 is moved furthest to the side: the repaint the click brings sorts it
+  // first.
+  Site()->Profile(2)->Settings()->SetStartYShift(1000);
+  TProfile* clicked = Site()->Profile(2);
+  UserClick(ProfileNode(0, 2));
+  EXPECT_EQ(Site()->Profile(0), clicked);
+  EXPECT_EQ(Site()->SelectedProfile(), clicked);
+  // The tree shows the new order and its selection is the clicked file's node.
+  ASSERT_NE(form->PrjTreeView->Selected(), nullptr);
+  EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("p2.dezo"));
+  EXPECT_EQ(form->NodeData(form->PrjTreeView->Selected())->Index, 0);
+  QStringList texts;
+  for (int i = 0; i < SiteNode(0)->Count(); ++i) texts << SiteNode(0)->Item(i)->Text();
+  EXPECT_EQ(texts, (QStringList{"p1.dezo", "p0.dezo", "p2.dezo"}));
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
+  EXPECT_EQ(Panel()->target.Profile, 0);
+}
+
 TEST_F(ProjectTree, GroupPicturesReplaceThePlainOnesButMissingFilePicturesStay) {
   struct Case {
     int32_t image;
