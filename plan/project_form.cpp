@@ -94,6 +94,7 @@ TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   CreateControls();
   CreateMenus();
   CreatePlanDrawing();
+  CreateTreeAndPanels();
   OnCreate = [this](TObject*) { StartCreate(); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
@@ -608,13 +609,6 @@ void TProjectForm::AddSite() {
   ZoomXYExecute(nullptr);
 }
 
-void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
-  if (!VandrelProject) return;
-  VandrelProject->SetSelectedSiteIndex(indexSite);
-  if (TSite* site = VandrelProject->GetSite(indexSite)) site->SelectedProfileIndex = indexProfile;
-  UpdateAction();
-}
-
 void TProjectForm::CreateSubMenuMoveTo() {
   if (!MoveToItem || IsDestroying()) return;
   PrjTreeView->Hide();
@@ -627,6 +621,7 @@ void TProjectForm::CreateSubMenuMoveTo() {
         TMenuItem* item =
             NewItem(this, MoveToItem, QStringLiteral("%1 %2").arg(i + 1).arg(VandrelProject->GetSite(i)->Title()));
         item->SetImageIndex(53);
+        item->OnClick = [this](TObject* Sender) { ToSiteMenuClick(Sender); };
       }
     }
   } catch (...) {
@@ -715,6 +710,7 @@ void TProjectForm::UpdateAction() {
     if (TAction* a = host.ShellAction(which)) a->SetEnabled(profile);
   }
   if (AddObjectMarkerToolButton->Enabled() && TpCursorAction == 1) cbMarkColor->Show();
+  UpdateTreeAction();
 }
 
 // ---- plan transform and view ---------------------------------------------------------------------
@@ -1034,6 +1030,7 @@ void TProjectForm::InsertSaveReportsSubMenu() {
     item->SetGroupIndex(11);
     item->OnClick = [this](TObject* Sender) { ReportLoad(Sender); };
   }
+  RefreshProjectPanel();
 }
 
 void TProjectForm::InsertSave3DModelsSubMenu() {
@@ -1045,6 +1042,7 @@ void TProjectForm::InsertSave3DModelsSubMenu() {
     item->SetHint(QString());
     item->OnClick = [this](TObject* Sender) { D3ModelLoad(Sender); };
   }
+  RefreshProjectPanel();
 }
 
 void TProjectForm::ReportLoad(TObject* Sender) {

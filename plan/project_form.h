@@ -18,6 +18,8 @@
 
 #include "plan/kml_export.h"
 #include "plan/plan_geometry.h"
+#include "plan/project_tree.h"
+#include "plan/property_panel.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
 #include "project/planning_shell.h"
@@ -27,6 +29,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +39,9 @@ class TBitmap;
 class TButton;
 struct TPlanPaintCache;
 class TComboBox;
+struct TOwnerDrawState;
+class TChartSeries;
+class TImageList;
 class TDrawPanel;
 class TLabel;
 class TMainMenu;
@@ -48,6 +54,7 @@ class TSaveDialog;
 class TScrollBox;
 class TSplitter;
 class TToolButton;
+class TTreeNode;
 class TTreeView;
 
 RESOURCESTRING(STraces, "Traces");
@@ -164,11 +171,11 @@ public:
   void UpdateAction() override;
 
   // ---- IProjectWindowKeys ---------------------------------------------------------------
-  TPropertyPanelKind PanelKind() const override { return TPropertyPanelKind::None; }
-  bool PanelEditFocused() const override { return false; }
-  void SetTreeProfileVisible() override {}
-  void TreeStep(bool) override {}
-  void NudgeBasePoint(long double, long double) override {}
+  TPropertyPanelKind PanelKind() const override;
+  bool PanelEditFocused() const override;
+  void SetTreeProfileVisible() override;
+  void TreeStep(bool up) override;
+  void NudgeBasePoint(long double dx, long double dy) override;
   void RepaintPlan() override;
 
   // ---- IProjectFileWindow --------------------------------------------------------------
@@ -182,15 +189,18 @@ public:
   void FitSiteAxes(int site) override;
   void ShowSelectedSite() override;
   void AlignGPSProfiles() override { SetSinhronizeGPSprofiles(); }
-  void ShowFirstProfileNode() override {}
-  void RenewProjectPanel() override {}
+  void ShowFirstProfileNode() override;
+  void RenewProjectPanel() override;
 
   // ---- IProjectWindowShell -------------------------------------------------------------
   void CreateSubMenuMoveTo() override;
-  void ReCreateProfileTreeView() override {}
-  void TreeChangeProfile(int32_t, int32_t, int32_t) override {}
-  void ReCreateProfileNodes(TProfile*) override {}
-  void ReIndexTreeProfile() override {}
+  void ReCreateProfileTreeView() override;
+  void TreeChangeProfile(int32_t indxSite, int32_t indxProfile, int32_t indxImage) override;
+  void ReCreateProfileNodes(TProfile* profile) override;
+  void ReIndexTreeProfile() override;
+  // Gives each profile node the profile now at its place; false when the tree
+  // does not hold the project's sites and profiles one for one.
+  bool ReIndexProfileNodesInPlace();
   QString ProjectFileName() const override { return Text(); }
 
   // ---- IPlanChartHost -------------------------------------------------------------------
@@ -219,8 +229,8 @@ public:
   void SetProfileScrollRange(int32_t range) override;
   TChart* LeftChart() const override { return FLeftChart; }
   TChart* RightChart() const override { return FRightChart; }
-  std::vector<TChart*> LeftRulers() const override { return {}; }
-  std::vector<TChart*> RightRulers() const override { return {}; }
+  std::vector<TChart*> LeftRulers() const override { return FLeftRulers; }
+  std::vector<TChart*> RightRulers() const override { return FRightRulers; }
   TScrollBar* DepthScrollBar() const override { return FDepthScrollBar; }
   void PaintProfile(int32_t site, int32_t profile) override;
   void RepaintCurSite() override;
@@ -228,13 +238,13 @@ public:
   // ---- IMarkerPanelHost -----------------------------------------------------------------
   TColor MarkColor() const override;
   int32_t MarkGroup() const override;
-  IPolyLinePanel* PolyLinePanel() override { return nullptr; }
-  bool ShownMarkerPanel(TMarkerPanelSelection&) const override { return false; }
-  void ShowPolyLineFrame(int32_t, int32_t) override {}
+  IPolyLinePanel* PolyLinePanel() override;
+  bool ShownMarkerPanel(TMarkerPanelSelection& selection) const override;
+  void ShowPolyLineFrame(int32_t profile, int32_t polyline) override;
 
   // ---- ISiteFilesHost -------------------------------------------------------------------
   void AddProfileLine(int32_t index) override;
-  void CreatePrjTreeView() override {}
+  void CreatePrjTreeView() override { CreatePrjTreeView(nullptr); }
   // Selects site indexSite and its profile indexProfile (-1: none) in the model.
   void ChangeSelected(int32_t indexSite, int32_t indexProfile) override;
   void ResizeAllAxis() override;
@@ -374,6 +384,73 @@ public:
   // The KMZ save dialog, made on first use; the CSV export borrows it.
   TSaveDialog* KmlSaveDialog();
   TSaveDialog* SaveDialogKML = nullptr;
+
+  // ---- project tree, selection with its strips and rulers, property panels
+  // (project_tree.cpp, profile_selection.cpp, tree_actions.cpp) -----------------
+  TImageList* TreeImageList = nullptr;
+  TImageList* TreeStateImageList = nullptr;
+  TMenuItem* VisibleChannal0Item = nullptr;
+  TMenuItem* VisibleChannal1Item = nullptr;
+  TToolButton* OptionsToolButton = nullptr;
+  std::vector<std::unique_ptr<TPrjNodeData>> FPrjNodeData;  // released with each rebuild
+  std::vector<TChart*> FLeftRulers, FRightRulers;
+  void CreateTreeAndPanels();
+  TPrjNodeData* NodeData(const TTreeNode* node) const;
+  void CreatePrjTreeView(TProfile* pProfileNoCollapse);
+  void ExpendToProfileTreeView(TProfile* pProfileNoCollapse);
+  int32_t GetReplaceImageIndexForGroup(int32_t ModeRadar, int32_t GroupRadar, int32_t indxImage) const;
+  void TreeSetAllProfileImages(int32_t indxSite, int32_t indxImage);
+  void TreeSelectClickedSite(int32_t indxSite);
+  void PrjTreeView_Click(TObject* Sender);
+  void UpdateDualFrequenceMenu();
+  void PrjTreeViewChange(TObject* Sender, TTreeNode* Node);
+  void PrjTreeViewCollapsing(TObject* Sender, TTreeNode* Node, bool& AllowCollapse);
+  void PrjTreeViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PrjTreeViewKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void SetAllProfilesVisible(const std::function<bool(const TProfile&)>& visible);
+  void ToSiteMenuClick(TObject* Sender);
+  void AddStrip(int32_t site, int32_t profile, TColor rulerColor);
+  void AddLeftRightAxis(int32_t site, int32_t profile, TColor rulerColor);
+  int32_t GetCountLeftProfilesOnVivira(int32_t site, int32_t profile, int32_t n) const;
+  int32_t GetCountRightProfilesOnVivira(int32_t site, int32_t profile, int32_t n) const;
+  void DelAllLeftRightAxis();
+  void EditProfile(int32_t unused);
+  void ShowPanel(TPanelKind kind, const TPanelTarget& target);
+  void ShowObjMarkerPanel(int32_t site, int32_t profile, TTreeNode* node, int32_t marker);
+  void ShowSurfMarkerPanel(int32_t site, int32_t profile, TTreeNode* node, int32_t marker);
+  void ShowPolyLinePanel(int32_t site, int32_t profile, TTreeNode* node, int32_t marker);
+  void ShowScansPanel();
+  void ShowScanPanel(int32_t scan);
+  void CloseCurFrame();
+  TPropertyPanel* CurPanel() const;
+  void ShowProfileFrame(int32_t profile);
+  void ShowObjMarkerFrame(int32_t profile, int32_t marker);
+  void ShowSurfMarkerFrame(int32_t profile, int32_t marker);
+  void SelectProfileNode(int32_t site, int32_t profile);
+  // A click (double: true for a double click) on point valueIndex of a plan series.
+  void ChartClickSeries(TChartSeries* series, int valueIndex, bool doubleClick);
+  void AddObjectMarkerToolButtonClick(TObject* Sender);
+  void cbGRPChange(TObject* Sender);
+  void cbMarkColorDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
+  void UpdateTreeAction();
+  int32_t GetIconsTree(TColor color, int32_t dataKind, int32_t imageKind);
+  void PrjTreeViewIconReChange();
+  void PrjTreeViewIconReChangeAllProfiles();
+  void SelectTreeSelectProfile(const QString& fileName);
+  void ReselectCurrentProfile();
+  void SetVisibleSelectedProfile();
+  void RefreshBaseLineSpeedLight();
+  void ShowProjectFrame();
+  void ShowBaseLineFrame(int32_t site, TTreeNode* node);
+  void ShowRectChart() {}
+  void RepaintAfterAddArrows();
+  // The folder "Open in Explorer" opens for the selected node; empty: none.
+  QString ExplorerFolderOfSelection() const;
+  void OpenInExplorerActionExecute(TObject* Sender);
+  // The project panel, when shown, shows the project's lists again.
+  void RefreshProjectPanel();
+  void ClosePropertyPanelMessage(TMessage& message);
+  void HookPanelMessages();
 
   // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
   void ExportToDXFActionExecute(TObject* Sender);

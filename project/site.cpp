@@ -297,6 +297,8 @@ void TSite::Sort() {
       linearGPS.push_back(p);
   }
   if (placed.empty()) return;
+  // The selection stays with the selected profile, wherever the order puts it.
+  const TProfile* selected = SelectedProfile();
   std::sort(placed.begin(), placed.end(), [](const TKeyed& a, const TKeyed& b) {
     if (a.key != b.key) return a.key > b.key;
     return a.profile->NumChannal > b.profile->NumChannal;
@@ -304,5 +306,8 @@ void TSite::Sort() {
   size_t i = 0;
   for (const TKeyed& k : placed) Profiles[i++] = k.profile;
   for (TProfile* p : linearGPS) Profiles[i++] = p;
+  if (selected)
+    for (int k = 0; k < ProfilesCount(); ++k)
+      if (Profiles[k] == selected) SelectedProfileIndex = k;
   if (IProjectWindowShell* shell = ProjectWindowShellOf(ProjectWindow())) shell->ReIndexTreeProfile();
 }

@@ -688,3 +688,42 @@ TChart* TChart::CreateClone(TComponent* AOwner) const {
   clone->OnGetAxisLabel = OnGetAxisLabel;
   return clone;
 }
+
+// ---- series clicks --------------------------------------------------------------------------------
+
+bool TChart::SeriesAt(int x, int y, TChartSeries*& series, int& valueIndex) const {
+  for (auto it = series_.rbegin(); it != series_.rend(); ++it) {
+    if (!(*it)->Active()) continue;
+    const int i = (*it)->Clicked(x, y);
+    if (i >= 0) {
+      series = *it;
+      valueIndex = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TChart::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  pressButton_ = button;
+  pressShift_ = shift;
+  pressX_ = x;
+  pressY_ = y;
+  TChartSeries* series = nullptr;
+  int index = -1;
+  if (SeriesAt(x, y, series, index)) {
+    if (series->OnClick) series->OnClick(series);
+    if (OnClickSeries) OnClickSeries(this, series, index, button, shift, x, y);
+  }
+  TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TChart::DblClick() {
+  TChartSeries* series = nullptr;
+  int index = -1;
+  if (SeriesAt(pressX_, pressY_, series, index)) {
+    if (series->OnDblClick) series->OnDblClick(series);
+    if (OnDblClickSeries) OnDblClickSeries(this, series, index, pressButton_, pressShift_, pressX_, pressY_);
+  }
+  TCustomControl::DblClick();
+}

@@ -239,6 +239,11 @@ public:
 
   // Draws the points into canvas inside the chart's plotting area clip.
   virtual void DrawValues(TCanvas& canvas, const TRect& clip) = 0;
+  // The point whose drawing passes within kClickTolerance pixels of client
+  // point (x, y) of the chart, or -1: here the point itself; a line its
+  // segments (segment i joins points i and i + 1), an arrow its shaft.
+  virtual int Clicked(int x, int y) const;
+  static constexpr int kClickTolerance = 3;
 
   TNotifyEvent OnBeforeDrawValues;
   TNotifyEvent OnAfterDrawValues;
@@ -308,6 +313,7 @@ public:
   void Assign(const TChartSeries& source) override;
   TChartSeries* CreateClone(TComponent* AOwner) const override;
   void DrawValues(TCanvas& canvas, const TRect& clip) override;
+  int Clicked(int x, int y) const override;
 
 protected:
   void DrawLines(TCanvas& canvas, const TRect& clip);
@@ -357,6 +363,7 @@ public:
   void Assign(const TChartSeries& source) override;
   TChartSeries* CreateClone(TComponent* AOwner) const override;
   void DrawValues(TCanvas& canvas, const TRect& clip) override;
+  int Clicked(int x, int y) const override;
 
 protected:
   void InsertPoint(int index, TPointValue point) override;
@@ -481,10 +488,23 @@ public:
   // Recomputes the layout and repaints; axes and series call it on every change.
   void Changed();
 
+  // The active series drawn at client point (x, y) and its point (see
+  // TChartSeries::Clicked), the last drawn series first; false when none is.
+  bool SeriesAt(int x, int y, TChartSeries*& series, int& valueIndex) const;
+  // A double click at the place of the last press.
+  void DblClick() override;
+
   TNotifyEvent OnBeforeDrawChart;
   TNotifyEvent OnBeforeDrawGrids;
   TNotifyEvent OnBeforeDrawAxes;
   TNotifyEvent OnAfterDraw;
+  // A press of a mouse button (or a double click) on a series: the series'
+  // own OnClick (OnDblClick) runs first, then this with the point's index;
+  // then the chart's OnMouseDown (OnDblClick).
+  using TSeriesClickEvent = std::function<void(TChart* Sender, TChartSeries* Series, int ValueIndex,
+                                               TMouseButton Button, TShiftState Shift, int X, int Y)>;
+  TSeriesClickEvent OnClickSeries;
+  TSeriesClickEvent OnDblClickSeries;
   // Every axis label passes through it: value is the label's axis value,
   // LabelText the text of the axis's LabelFormat, which the handler may replace.
   std::function<void(TChartAxis* Sender, double value, QString& LabelText)> OnGetAxisLabel;
@@ -492,6 +512,7 @@ public:
 protected:
   void Paint() override;
   void Resize() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
 private:
   friend class TChartSeries;
@@ -500,6 +521,11 @@ private:
   void Layout(TCanvas& canvas, const TRect& bounds);
   void EnsureLayout();
   void DrawAxis(TCanvas& canvas, TChartAxis& axis);
+  // Where the last press was, for the double click that follows it.
+  TMouseButton pressButton_ = mbLeft;
+  TShiftState pressShift_{};
+  int pressX_ = 0;
+  int pressY_ = 0;
   void DrawBackImage(TCanvas& canvas, const TRect& bounds);
   void AddSeries(TChartSeries* series);
   void RemoveSeries(TChartSeries* series);

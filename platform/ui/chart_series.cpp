@@ -621,3 +621,44 @@ void TBubbleSeries::DrawValues(TCanvas& canvas, const TRect& clip) {
   }
   DrawMarks(canvas, clip);
 }
+
+// ---- clicks ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Distance in pixels from (x, y) to the segment (x0, y0)-(x1, y1).
+double SegmentDistance(double x, double y, double x0, double y0, double x1, double y1) {
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? ((x - x0) * dx + (y - y0) * dy) / length2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy));
+}
+
+}  // namespace
+
+int TChartSeries::Clicked(int x, int y) const {
+  if (!GetHorizAxis() || !GetVertAxis()) return -1;
+  for (int i = Count() - 1; i >= 0; --i)
+    if (std::hypot(x - CalcXPos(i), y - CalcYPos(i)) <= kClickTolerance) return i;
+  return -1;
+}
+
+int TLineSeries::Clicked(int x, int y) const {
+  if (!GetHorizAxis() || !GetVertAxis()) return -1;
+  if (!lineVisible_ || Count() < 2) return TChartSeries::Clicked(x, y);
+  for (int i = 0; i + 1 < Count(); ++i)
+    if (SegmentDistance(x, y, CalcXPos(i), CalcYPos(i), CalcXPos(i + 1), CalcYPos(i + 1)) <= kClickTolerance) return i;
+  return TChartSeries::Clicked(x, y);
+}
+
+int TArrowSeries::Clicked(int x, int y) const {
+  const TChartAxis* horiz = GetHorizAxis();
+  const TChartAxis* vert = GetVertAxis();
+  if (!horiz || !vert) return -1;
+  for (int i = Count() - 1; i >= 0; --i) {
+    const double x1 = horiz->CalcPosValue(EndXValue(i)), y1 = vert->CalcPosValue(EndYValue(i));
+    if (SegmentDistance(x, y, CalcXPos(i), CalcYPos(i), x1, y1) <= kClickTolerance) return i;
+  }
+  return -1;
+}

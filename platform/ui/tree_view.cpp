@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -88,6 +89,25 @@ TRect TTreeNode::DisplayRect() const {
   const QRect rect = view_->Tree()->visualItemRect(item_);
   return Rect(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height());
 }
+
+TRect TTreeNode::ImageRect() const {
+  const TImageList* images = view_->images_;
+  if (!images || images->Image(imageIndex_).isNull()) return TRect{};
+  QTreeWidget* tree = view_->Tree();
+  const QRect row = tree->visualItemRect(item_);
+  if (row.isEmpty()) return TRect{};
+  // The icon (state picture first, then the picture) stands at the item's
+  // left margin.
+  const QImage state = view_->stateImages_ ? view_->stateImages_->Image(stateIndex_) : QImage();
+  const int stateWidth = state.isNull() ? 0 : state.width();
+  const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+  const int left = row.left() + margin + stateWidth;
+  const int top = row.top() + (row.height() - images->Height()) / 2;
+  return Rect(left, top, left + images->Width(), top + images->Height());
+}
+
+bool TTreeNode::Enabled() const { return !item_->isDisabled(); }
+void TTreeNode::SetEnabled(bool value) { item_->setDisabled(!value); }
 
 bool TTreeNode::Expanded() const { return item_->isExpanded(); }
 void TTreeNode::SetExpanded(bool value) { item_->setExpanded(value); }
@@ -260,6 +280,13 @@ TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner, new TTreeWidget) 
                               [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
                                 if (!IsDestroying()) CurrentChanged(item, previous);
                               });
+  collapsed_ = QObject::connect(Tree(), &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* item) {
+    if (IsDestroying() || moving_ || !OnCollapsing) return;
+    TTreeNode* node = NodeOfItem(item);
+    bool allow = true;
+    OnCollapsing(this, node, allow);
+    if (!allow && node) node->item_->setExpanded(true);
+  });
   viewportFilter_ = std::make_unique<TTreeViewport>(*this);
   Tree()->viewport()->installEventFilter(viewportFilter_.get());
   Tree()->viewport()->setMouseTracking(true);
@@ -305,6 +332,10 @@ void TTreeView::WatchImages(TImageList*& field, TImageList* value) {
 }
 
 void TTreeView::ShowIcons() {
+  // Room for a state picture before the picture.
+  const int width = (images_ ? images_->Width() : 0) + (stateImages_ ? stateImages_->Width() : 0);
+  const int height = std::max(images_ ? images_->Height() : 0, stateImages_ ? stateImages_->Height() : 0);
+  if (width > 0 && height > 0) Tree()->setIconSize(QSize(width, height));
   if (IsDestroying()) return;
   std::function<void(TTreeNode*)> walk = [&](TTreeNode* n) {
     n->ShowIcon();
@@ -395,6 +426,7 @@ TTreeView::~TTreeView() {
   if (stateImages_) stateImages_->UnRegisterChanges(this);
   Tree()->viewport()->removeEventFilter(viewportFilter_.get());
   QObject::disconnect(changed_);
+  QObject::disconnect(collapsed_);
   items_.reset();
 }
 
@@ -427,6 +459,7 @@ TTreeView* TTreeView::CreateClone(TComponent* AOwner) const {
   clone->AssignControl(*this);
   clone->OnChange = OnChange;
   clone->OnChanging = OnChanging;
+  clone->OnCollapsing = OnCollapsing;
   clone->OnDragOver = OnDragOver;
   clone->OnDragDrop = OnDragDrop;
   clone->OnEndDrag = OnEndDrag;

@@ -44,6 +44,12 @@ public:
   void SetStateIndex(int value);
   // The node's row in client coordinates (empty while it is not shown).
   TRect DisplayRect() const;
+  // Where the node's picture (ImageIndex, not the state picture) is drawn in
+  // client coordinates; empty while the node is not shown or has no picture.
+  TRect ImageRect() const;
+  // A disabled node is drawn greyed and cannot be selected by the user.
+  bool Enabled() const;
+  void SetEnabled(bool value);
   int Count() const { return static_cast<int>(children_.size()); }
   TTreeNode* Item(int index) const { return children_.at(static_cast<size_t>(index)).get(); }
   // The position among its siblings.
@@ -109,6 +115,9 @@ private:
 using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
 // Setting AllowChange to false keeps the selection where it is.
 using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
+// A node's children are being folded away (by a click or by the program);
+// AllowCollapse false keeps them shown.
+using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
 
 enum TDragMode : uint8_t { dmManual, dmAutomatic };
 enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
@@ -167,6 +176,7 @@ public:
 
   TTVChangedEvent OnChange;
   TTVChangingEvent OnChanging;
+  TTVCollapsingEvent OnCollapsing;
   TDragOverEvent OnDragOver;
   TDragDropEvent OnDragDrop;
   TEndDragEvent OnEndDrag;
@@ -201,4 +211,5 @@ private:
 
   std::unique_ptr<TTreeNodes> items_;
   QMetaObject::Connection changed_;
+  QMetaObject::Connection collapsed_;
 };

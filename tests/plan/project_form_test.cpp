@@ -422,6 +422,8 @@ TEST_F(PlanWindow, AfterTheScrollHookTheStripAxisFollowsTheHorizontalScroll) {
   const QString a = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"),
                                                      profile_fields::PlacedProfileFields(16));
   site->AddProfilesNoSort(QString(), {a}, form, nullptr);
+  // The strips' scale comes from the site's reference profile.
+  site->SetEtalonParamProfile(0);
   form->ChangeSelected(0, 0);
   form->SetProfileScrollRange(20000);
   TChartAxis& metres = *form->TopChart()->TopAxis();
@@ -806,38 +808,9 @@ TEST_F(PlanWindow, TheWindowSavesAndReadsItsProjectThroughTheProjectFile) {
 
 // ---- what later work adds -----------------------------------------------------------------------------
 
-TEST(PlanWindowLater, DISABLED_AddingASiteRebuildsTheTreeAndSelectsItsNode) {
-  FAIL() << "AddSite and ChangeSelected rebuild the project tree (ReCreateProfileTreeView), select the site's "
-            "node, show its base-line panel and paint its strips";
-}
-
 TEST(PlanWindowLater, DISABLED_DisplayChoicesRepaintTheStripsAndRulers) {
   FAIL() << "AfterChangeNumberProfiles/Proportional/Zoom re-select the profile with its neighbour strips, run the "
             "depth scroll bar handler and the strip box resize (ProfileScrollBoxResize) and repaint the strips";
-}
-
-TEST(PlanWindowLater, DISABLED_MoveToMovesTheProfileToTheChosenSite) {
-  FAIL() << "an item of the Move to submenu runs ToSiteMenuClick: asks, moves the selected profile to that site "
-            "and paints the target site's strips";
-}
-
-TEST(PlanWindowLater, DISABLED_TheProjectPanelFollowsTheReportAndModelLists) {
-  FAIL() << "InsertSaveReportsSubMenu and InsertSave3DModelsSubMenu refresh the project property panel when it "
-            "is the panel shown; FormDestroy frees the shown panel";
-}
-
-TEST(PlanWindowLater, DISABLED_OpenInExplorerOpensTheFolderOfTheSelectedNode) {
-  FAIL() << "OpenInExplorerAction opens the folder of the selected tree node's object; a marker node does nothing";
-}
-
-TEST(PlanWindowLater, DISABLED_TreeActionsFollowTheSelectedNode) {
-  FAIL() << "UpdateAction ends with UpdateTreeAction: Delete, Set as Etalon, Reload, Open In Talvorn, Batch "
-            "processing and Show/Hide follow the selected tree node; Move to needs more than one site";
-}
-
-TEST(PlanWindowLater, DISABLED_TheKeyboardHookStepsThroughTheTreeAndNudgesTheBasePoint) {
-  FAIL() << "PanelKind, PanelEditFocused, SetTreeProfileVisible, TreeStep and NudgeBasePoint act on the shown "
-            "property panel and the project tree";
 }
 
 TEST(PlanWindowLater, DISABLED_TheRealReportAndThreeDWindowsServeTheProjectWindow) {

@@ -145,9 +145,16 @@ TEST(SiteSort, OrdersByAsideOffsetWithGpsProfilesBehind) {
   TProfile* arc = env.Missing(QStringLiteral("arc.dezo"), 300000);
   for (TProfile* gps : {gps1, gps2, arc}) gps->isGPS = true;
   arc->TypeProfiles = tpArc;
+  env.site->SelectedProfileIndex = 1;  // gps1
   env.site->Sort();
   EXPECT_EQ(env.Order(), (std::vector<TProfile*>{far, arc, near, zero, gps1, gps2}));
   EXPECT_EQ(env.window.treeReIndexes, 1);
+  // The selection moves with the selected profile.
+  EXPECT_EQ(env.site->SelectedProfile(), gps1);
+  EXPECT_EQ(env.site->SelectedProfileIndex, 4);
+  env.site->SelectedProfileIndex = -1;
+  env.site->Sort();
+  EXPECT_EQ(env.site->SelectedProfileIndex, -1);
 }
 
 TEST(SiteSort, ChannelsOfOneContainerByChannelHigherFirst) {

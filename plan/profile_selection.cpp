@@ -1,0 +1,638 @@
+// The project window's selection of a profile: saving what the previous one
+// changed, colouring the plan arrows and GPS tracks, choosing the radargram
+// strips beside the plan with their depth and time rulers, and the property
+// panels that follow the selection.
+
+#include "plan/project_form.h"
+
+#include "plan/plan_resources.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/cursors.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_box.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/polyline_markers.h"
+#include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Arrow, track and ruler colours of the strips ($BBGGRR).
+constexpr TColor kLeftColor = 0xFF0000;
+constexpr TColor kSelectedColor = 0x0000FF;
+constexpr TColor kRightColor = 0x00DB1A;
+constexpr TColor kHiddenColor = 0xC0C0C0;
+constexpr TColor kLeftRuler = 0xFFDAD6;
+constexpr TColor kSelectedRuler = 0xD1D1FF;
+constexpr TColor kRightRuler = 0xD0FFD0;
+
+// The proportion the rulers' own ranges are taken in: metres, one to one.
+constexpr TProportional kRulerProportion = PropInM11;
+
+// A posted WM_CLOSEPROPERTYPANEL frees the panel that asked for it; a panel
+// hidden by CloseCurFrame goes through the same queue.
+constexpr UINT WM_FREEPANEL = WM_USER + 423;
+
+bool IsContainer(const QString& fileName) { return fileName.endsWith(QStringLiteral(".frn"), Qt::CaseInsensitive); }
+
+struct TStrip {
+  int32_t Profile;
+  TColor Arrow;
+  TColor Ruler;
+  int32_t Image;
+};
+
+std::vector<TSite*> SitesOf(const TVandrelProject& prj) {
+  std::vector<TSite*> sites;
+  for (int i = 0; i < prj.SitesCount(); ++i) sites.push_back(prj.GetSite(i));
+  return sites;
+}
+
+void SetArrowColor(TSite& site, int32_t i, TColor color) {
+  if (site.ArrowSeries && i >= 0 && i < site.ArrowSeries->Count()) site.ArrowSeries->SetValueColor(i, color);
+}
+
+}  // namespace
+
+int32_t TProjectForm::GetCountLeftProfilesOnVivira(int32_t site, int32_t profile, int32_t n) const {
+  const TSite* s = VandrelProject ? VandrelProject->GetSite(site) : nullptr;
+  if (!s) return 0;
+  int32_t walked = 0, seen = 0;
+  for (int32_t q = profile - 1; q >= 0 && seen < n; --q) {
+    ++walked;
+    if (s->Profile(q)->Visible) ++seen;
+  }
+  return walked;
+}
+
+int32_t TProjectForm::GetCountRightProfilesOnVivira(int32_t site, int32_t profile, int32_t n) const {
+  const TSite* s = VandrelProject ? VandrelProject->GetSite(site) : nullptr;
+  if (!s) return 0;
+  int32_t walked = 0, seen = 0;
+  for (int32_t q = profile + 1; q < s->ProfilesCount() && seen < n; ++q) {
+    ++walked;
+    if (s->Profile(q)->Visible) ++seen;
+  }
+  return walked;
+}
+
+void TProjectForm::DelAllLeftRightAxis() {
+  if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr)
+    for (TProfile* p : site->Profiles) p->NumInPB = -1;
+  for (auto* rulers : {&FLeftRulers, &FRightRulers}) {
+    for (TChart* c : *rulers) c->Free();
+    rulers->clear();
+  }
+}
+
+void TProjectForm::AddStrip(int32_t site, int32_t profile, TColor rulerColor) {
+  TSite* s = VandrelProject->GetSite(site);
+  TProfile* p = s ? s->Profile(profile) : nullptr;
+  if (!p) return;
+  p->NumInPB = s->NumForVisible++;
+  PaintProfile(site, profile);
+  AddLeftRightAxis(site, profile, rulerColor);
+}
+
+void TProjectForm::AddLeftRightAxis(int32_t site, int32_t profile, TColor rulerColor) {
+  TSite* s = VandrelProject->GetSite(site);
+  TProfile* p = s ? s->Profile(profile) : nullptr;
+  if (!p) return;
+  ++s->CountChartFrame;
+  const int32_t H = s->HeightChartFrame;
+  // A strip box too low for a strip has no rulers.
+  if (H <= 0) return;
+  const int32_t zoom = s->ZoomFactor;
+  const int32_t scrolled = std::abs(FDepthScrollPosition);
+  const int32_t sPx = ProfileScrollBox->VertScrollPosition() % H;
+  const auto length = [&](int64_t px) { return p->PxToLength(px, FProportional, zoom); };
+  const auto time = [&](int64_t px) { return p->PxToTime(px, zoom); };
+  const QString title = ExtractFileName(p->Settings()->GetFileName());
+  const auto newRuler = [&](TChart* templ, TPanel* panel, std::vector<TChart*>& rulers) {
+    TChart* c = templ->CreateClone(this);
+    for (TAxisKind k : {akLeft, akTop, akRight, akBottom}) c->Axis(k)->SetVisible(false);
+    c->SetColor(rulerColor);
+    c->SetBackColor(rulerColor);
+    c->SetParent(panel);
+    c->SetBounds(0, 0, panel->Width(), H);
+    c->SetAlign(alTop);
+    c->Show();
+    rulers.insert(rulers.begin(), c);
+    return c;
+  };
+
+  // Depth on the right.
+  s->minRightAxis = 0;
+  s->maxRightAxis = p->PxToLength(H, kRulerProportion, zoom);
+  const long double z0 = p->PxToLengthNoDivEtalon(p->Settings()->GetNullShift(), kRulerProportion, 1000);
+  const long double d = p->PxToLength(scrolled, kRulerProportion, zoom);
+  FRightChart->SetHeight(H - sPx);
+  FRightChart->RightAxis()->SetMinMax(static_cast<double>(s->minRightAxis + length(sPx) + d),
+                                      static_cast<double>(s->minRightAxis + length(H - sPx) + length(sPx) + d));
+  TChart* depth = newRuler(FRightChart, RightRulerPanel, FRightRulers);
+  TChartAxis* right = depth->RightAxis();
+  right->SetVisible(true);
+  right->SetAutomatic(false);
+  right->SetGrid(false);
+  right->SetLabelsSize(33);
+  right->SetLabelFormat(QStringLiteral("###0.0##"));
+  right->SetTitle(title);
+  right->SetMinMax(static_cast<double>(s->minRightAxis - z0 + d), static_cast<double>(s->maxRightAxis - z0 + d));
+
+  // Time on the left.
+  s->minLeftAxis = 0;
+  s->maxLeftAxis = time(H);
+  const long double t = time(scrolled);
+  FLeftChart->SetHeight(H - sPx);
+  FLeftChart->LeftAxis()->SetMinMax(static_cast<double>(s->minLeftAxis + time(sPx) + t),
+                                    static_cast<double>(s->minLeftAxis + time(H - sPx) + time(sPx) + t));
+  TChart* times = newRuler(FLeftChart, LeftRulerPanel, FLeftRulers);
+  TChartAxis* left = times->LeftAxis();
+  left->SetVisible(true);
+  left->SetAutomatic(false);
+  left->SetGrid(false);
+  left->SetLabelsSize(34);
+  left->SetTitle(title);
+  left->SetMinMax(FLeftChart->LeftAxis()->Minimum(), FLeftChart->LeftAxis()->Maximum());
+}
+
+void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
+  if (!VandrelProject) return;
+  TVandrelProject& prj = *VandrelProject;
+
+  // 1. What the previous selection changed is saved; a failed save keeps its
+  // flags and is reported, and the selection goes on.
+  if (TSite* old = prj.SelectedSite()) {
+    if (TProfile* prev = old->SelectedProfile()) {
+      QStringList failed;
+      const auto save = [&](TProfile* q) {
+        if (q->Settings()->GetNeedForSave() && !q->SaveProfile(QString()))
+          failed << q->Settings()->GetFileName();
+      };
+      if (prev->GroupRadar() > 0) {
+        for (TProfile* q : old->Profiles)
+          if (q->GroupRadar() == prev->GroupRadar()) save(q);
+      } else {
+        save(prev);
+      }
+      failed.removeDuplicates();
+      if (!failed.isEmpty())
+        MessageDlg(LoadResString(SDataFilesNotSaved).replace(QStringLiteral("%s"), QStringLiteral("\r\n") + failed.join(QStringLiteral("\r\n"))),
+                   mtError, TMsgDlgButtons{mbOK}, 0);
+    }
+  }
+
+  // 2.
+  TSite* site = prj.GetSite(indexSite);
+  if (!site || indexProfile >= site->ProfilesCount()) return;
+
+  // 3.
+  if (prj.GPSVisibleTrack) prj.GPSVisibleTrack->SetActive(indexProfile >= 0);
+  if (prj.SelectedSiteIndex() != indexSite) site->SetRealResizeProfileBMP();
+  prj.SetSelectedSiteIndex(indexSite);
+
+  const int32_t boxHeight = ProfileScrollBox->Height();
+  // 4.
+  if (site->ProfilesCount() == 0 && indexProfile >= 0) {
+    site->SelectedProfileIndex = -1;
+    site->HeightChartFrame = boxHeight;
+    return;
+  }
+  // 5.
+  site->SelectedProfileIndex = indexProfile;
+  TProfile* selected = site->Profile(indexProfile);
+  prj.SelectedGroupRadar = selected ? selected->GroupRadar() : 0;
+
+  // 6.
+  DelAllLeftRightAxis();
+  if (indexProfile < 0) RepaintStrips();
+
+  // 7.
+  for (TSite* s : SitesOf(prj)) {
+    if (s->ArrowSeries)
+      for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
+    for (TProfile* p : s->Profiles) {
+      p->NumInPB = -1;
+      if (p->GPStrack) p->GPStrack->SetSeriesColor(0);
+    }
+  }
+
+  // 10. The strip height for count strips (count 0: by the site's profiles).
+  const auto stripHeight = [&](int32_t count) {
+    const int32_t room = std::max(0, boxHeight - 20);
+    site->HeightChartFrame = boxHeight;
+    if (count > 0)
+      site->HeightChartFrame = room / count;
+    else if (site->ProfilesCount() > 0)
+      site->HeightChartFrame = room / std::min(site->ProfilesCount(), 5);
+  };
+
+  std::vector<TStrip> strips;
+  if (selected && selected->isGPS) {
+    // 8. A GPS profile shows the channels of its own radar group.
+    for (TSite* s : SitesOf(prj)) {
+      s->NumForVisible = 0;
+      TreeSetAllProfileImages(s->Index, tree_images::kProfile);
+      for (TProfile* p : s->Profiles) p->NumInPB = -1;
+    }
+    int32_t count = selected->CountChannalFRN;
+    if (IsContainer(selected->Settings()->GetFileName())) {
+      count = 0;
+      for (TSite* s : SitesOf(prj))
+        for (TProfile* p : s->Profiles)
+          if (p->Visible && p->Settings()->GetFileName() == selected->Settings()->GetFileName()) ++count;
+      count = std::max(count, 1);
+    }
+    for (int32_t q = 0; q < site->ProfilesCount(); ++q) {
+      TProfile* p = site->Profile(q);
+      if (p->GroupRadar() != selected->GroupRadar() || !p->isGPS || !p->Visible) continue;
+      if (q == indexProfile)
+        strips.push_back({q, kSelectedColor, kSelectedRuler, tree_images::kSelected});
+      else if (p->GroupRadar() > 0)
+        strips.push_back(q < indexProfile ? TStrip{q, kLeftColor, kLeftRuler, tree_images::kLeftNeighbour}
+                                          : TStrip{q, kRightColor, kRightRuler, tree_images::kRightNeighbour});
+    }
+    stripHeight(count);
+  } else {
+    // 9. The selected profile with its visible plan neighbours.
+    for (TSite* s : SitesOf(prj)) {
+      s->NumForVisible = 0;
+      TreeSetAllProfileImages(s->Index, tree_images::kProfile);
+      if (s->BaseLineSeries) s->BaseLineSeries->LinePen()->SetWidth(s == site ? 3 : 1);
+    }
+    if (indexProfile >= 0) {
+      const int32_t L = GetCountLeftProfilesOnVivira(indexSite, indexProfile, cNumProfilesOnVivira);
+      for (int32_t k = L; k >= 1; --k) {
+        if (site->Profile(indexProfile - k)->Visible)
+          strips.push_back({indexProfile - k, kLeftColor, kLeftRuler, tree_images::kLeftNeighbour});
+      }
+      if (selected->Visible) strips.push_back({indexProfile, kSelectedColor, kSelectedRuler, tree_images::kSelected});
+      const int32_t R = GetCountRightProfilesOnVivira(indexSite, indexProfile, cNumProfilesOnVivira);
+      for (int32_t k = 1; k <= R && indexProfile + k < site->ProfilesCount(); ++k) {
+        if (site->Profile(indexProfile + k)->Visible)
+          strips.push_back({indexProfile + k, kRightColor, kRightRuler, tree_images::kRightNeighbour});
+      }
+      stripHeight(static_cast<int32_t>(strips.size()));
+    } else {
+      stripHeight(site->CountChartFrame);
+    }
+  }
+  // Rulers take the strip height, so it is known before the first strip.
+  if (indexProfile >= 0) site->CountChartFrame = 0;
+  for (const TStrip& strip : strips) {
+    TProfile* p = site->Profile(strip.Profile);
+    SetArrowColor(*site, strip.Profile, strip.Arrow);
+    if (strip.Profile == indexProfile && p->GPStrack) p->GPStrack->SetSeriesColor(kSelectedColor);
+    if (selected->isGPS && p->GPStrack) p->GPStrack->SetSeriesColor(strip.Arrow);
+    TreeChangeProfile(indexSite, strip.Profile, strip.Image);
+    AddStrip(indexSite, strip.Profile, strip.Ruler);
+  }
+
+  // 11. The first strip given out is the lowest.
+  for (TProfile* p : site->Profiles) {
+    p->ProfileChart_Height = std::max(1, site->HeightChartFrame);
+    p->ProfileChart_StartY = (site->NumForVisible - p->NumInPB - 1) * site->HeightChartFrame;
+  }
+
+  // 12.
+  for (TSite* s : SitesOf(prj)) {
+    for (int i = 0; i < s->ProfilesCount(); ++i) {
+      TProfile* p = s->Profile(i);
+      if (p->Visible) continue;
+      if (p->isGPS) {
+        if (p->GPStrack) p->GPStrack->SetSeriesColor(kHiddenColor);
+      } else {
+        SetArrowColor(*s, i, kHiddenColor);
+      }
+    }
+  }
+  // 13.
+  ResizeAllAxis();
+  UpdateAction();
+}
+
+// ---- panels --------------------------------------------------------------------------------------
+
+TPropertyPanel* TProjectForm::CurPanel() const { return dynamic_cast<TPropertyPanel*>(curFrame); }
+
+TPropertyPanelKind TProjectForm::PanelKind() const {
+  const TPropertyPanel* panel = CurPanel();
+  if (!panel) return TPropertyPanelKind::None;
+  if (panel->IsProfilePanel()) return TPropertyPanelKind::Profile;
+  return panel->Kind() == TPanelKind::BaseLine ? TPropertyPanelKind::BaseLine : TPropertyPanelKind::Other;
+}
+
+void TProjectForm::CloseCurFrame() {
+  TComponent* panel = curFrame;
+  curFrame = nullptr;
+  if (!panel) return;
+  // The panel may be the one whose handler led here: it is hidden and taken
+  // out of the property box now and freed once that handler has returned.
+  if (auto* control = dynamic_cast<TControl*>(panel)) {
+    control->Hide();
+    control->SetParent(nullptr);
+  }
+  PostMessage(Handle(), WM_FREEPANEL, 0, reinterpret_cast<LPARAM>(panel));
+}
+
+void TProjectForm::ShowPanel(TPanelKind kind, const TPanelTarget& target) {
+  CloseCurFrame();
+  TPropertyPanel* panel = MakePropertyPanel(kind, this);
+  if (!panel) return;
+  PropertyScrollBox->SetHeight(panel->Height() + 4);
+  panel->SetParent(PropertyScrollBox);
+  panel->InitPanel(target);
+  panel->SetAlign(alTop);
+  panel->Show();
+  PropertyScrollBox->Show();
+  curFrame = panel;
+}
+
+void TProjectForm::EditProfile(int32_t) {
+  RepaintCurSite();
+  CloseCurFrame();
+  TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  TProfile* p = site ? site->SelectedProfile() : nullptr;
+  if (p) {
+    if (p->Settings()->GetFileName().startsWith(QLatin1Char('_'))) {
+      PropertyScrollBox->SetHeight(10);
+    } else {
+      int kind = -1;
+      if (p->isGPS && p->TypeProfiles == tpLinear)
+        kind = static_cast<int>(TPanelKind::ProfileSlave);
+      else if (p->ModeRadar() == 0)
+        kind = static_cast<int>(TPanelKind::Profile);
+      else if (p->ModeRadar() == 1)
+        kind = static_cast<int>(TPanelKind::ProfileMaster);
+      else if (p->ModeRadar() == 2)
+        kind = static_cast<int>(TPanelKind::ProfileSlave);
+      if (kind >= 0)
+        ShowPanel(static_cast<TPanelKind>(kind),
+                  TPanelTarget{VandrelProject->SelectedSiteIndex(), site->SelectedProfileIndex, -1, -1, nullptr});
+    }
+  }
+  ResizeAllAxis();
+}
+
+void TProjectForm::ShowObjMarkerPanel(int32_t site, int32_t profile, TTreeNode* node, int32_t marker) {
+  RepaintCurSite();
+  ShowPanel(TPanelKind::ObjMarker, TPanelTarget{site, profile, marker, -1, node});
+  ResizeAllAxis();
+}
+
+void TProjectForm::ShowSurfMarkerPanel(int32_t site, int32_t profile, TTreeNode* node, int32_t marker) {
+  RepaintCurSite();
+  ShowPanel(TPanelKind::SurfMarker, TPanelTarget{site, profile, marker, -1, node});
+  ResizeAllAxis();
+}
+
+void TProjectForm::ShowPolyLinePanel(int32_t site, int32_t profile, TTreeNode* node, int32_t marker) {
+  RepaintCurSite();
+  ShowPanel(TPanelKind::PolyLineMarker, TPanelTarget{site, profile, marker, -1, node});
+  ResizeAllAxis();
+}
+
+void TProjectForm::ShowScansPanel() {
+  ShowPanel(TPanelKind::Scans, TPanelTarget{});
+  ResizeAllAxis();
+  RepaintStrips();
+}
+
+void TProjectForm::ShowScanPanel(int32_t scan) {
+  if (!VandrelProject || !VandrelProject->GetScan(scan)) return;
+  ShowPanel(TPanelKind::Scan, TPanelTarget{-1, -1, -1, scan, nullptr});
+  ResizeAllAxis();
+  RepaintStrips();
+}
+
+void TProjectForm::ShowProjectFrame() { ShowPanel(TPanelKind::Project, TPanelTarget{}); }
+
+void TProjectForm::ShowBaseLineFrame(int32_t site, TTreeNode* node) {
+  if (!VandrelProject || !VandrelProject->GetSite(site)) return;
+  ChangeSelected(site, -1);
+  VandrelProject->SetSelectedSiteIndex(site);
+  ShowPanel(TPanelKind::BaseLine, TPanelTarget{site, -1, -1, -1, node});
+}
+
+IPolyLinePanel* TProjectForm::PolyLinePanel() { return dynamic_cast<IPolyLinePanel*>(CurPanel()); }
+
+bool TProjectForm::ShownMarkerPanel(TMarkerPanelSelection& selection) const {
+  const TPropertyPanel* panel = CurPanel();
+  if (!panel || (panel->Kind() != TPanelKind::ObjMarker && panel->Kind() != TPanelKind::SurfMarker)) return false;
+  const auto* shown = dynamic_cast<const IShownMarker*>(panel);
+  if (!shown) return false;
+  selection = shown->ShownMarker();
+  return true;
+}
+
+void TProjectForm::ClosePropertyPanelMessage(TMessage&) {
+  if (const TPropertyPanel* panel = CurPanel()) {
+    const TPanelKind kind = panel->Kind();
+    const bool hideBox = panel->IsProfilePanel() || kind == TPanelKind::Project || kind == TPanelKind::BaseLine ||
+                         kind == TPanelKind::ObjMarker;
+    if (hideBox || kind == TPanelKind::SurfMarker) CloseCurFrame();
+    if (hideBox) PropertyScrollBox->Hide();
+  }
+  ResizeAllAxis();
+}
+
+void TProjectForm::HookPanelMessages() {
+  SetMessageHandler(WM_CLOSEPROPERTYPANEL, [this](TMessage& message) { ClosePropertyPanelMessage(message); });
+  SetMessageHandler(WM_FREEPANEL, [](TMessage& message) { reinterpret_cast<TComponent*>(message.LParam)->Free(); });
+}
+
+// ---- tree-driven selection -----------------------------------------------------------------------
+
+namespace {
+
+// The nodes of the tree in display order.
+std::vector<TTreeNode*> NodesInOrder(TTreeView& tree) {
+  std::vector<TTreeNode*> out;
+  std::function<void(TTreeNode*)> walk = [&](TTreeNode* n) {
+    out.push_back(n);
+    for (int i = 0; i < n->Count(); ++i) walk(n->Item(i));
+  };
+  for (int i = 0; i < tree.Items()->TopCount(); ++i) walk(tree.Items()->Top(i));
+  return out;
+}
+
+}  // namespace
+
+void TProjectForm::ShowProfileFrame(int32_t profile) {
+  const int32_t site = VandrelProject ? VandrelProject->SelectedSiteIndex() : -1;
+  bool afterSite = false;
+  for (TTreeNode* n : NodesInOrder(*PrjTreeView)) {
+    const TPrjNodeData* d = NodeData(n);
+    if (!d) continue;
+    if (d->Kind == nkSite && d->Index == site) afterSite = true;
+    if (afterSite && d->Kind == nkProfile && d->Index == profile) {
+      flArrowsClick = true;
+      PrjTreeView->SetSelected(n);
+      flArrowsClick = false;
+      PrjTreeViewChange(PrjTreeView, n);
+      return;
+    }
+  }
+}
+
+namespace {
+
+void SelectMarkerNode(TProjectForm& form, int32_t profile, int32_t marker, int32_t kind) {
+  const int32_t site = form.VandrelProject ? form.VandrelProject->SelectedSiteIndex() : -1;
+  bool afterSite = false, afterProfile = false;
+  for (TTreeNode* n : NodesInOrder(*form.PrjTreeView)) {
+    const TPrjNodeData* d = form.NodeData(n);
+    if (!d) continue;
+    if (d->Kind == nkSite && d->Index == site) afterSite = true;
+    if (afterSite && d->Kind == nkProfile && d->Index == profile) afterProfile = true;
+    if (afterProfile && d->Kind == kind && d->Index == marker) {
+      form.flArrowsClick = true;
+      form.PrjTreeView->SetSelected(n);
+      form.flArrowsClick = false;
+      form.PrjTreeViewChange(form.PrjTreeView, n);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void TProjectForm::ShowObjMarkerFrame(int32_t profile, int32_t marker) {
+  SelectMarkerNode(*this, profile, marker, nkObjMarker);
+}
+
+void TProjectForm::ShowSurfMarkerFrame(int32_t profile, int32_t marker) {
+  SelectMarkerNode(*this, profile, marker, nkSurfMarker);
+}
+
+void TProjectForm::ShowPolyLineFrame(int32_t profile, int32_t polyline) {
+  TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  TProfile* p = site ? site->Profile(profile) : nullptr;
+  const TPolyLineMarkersArray* lines = p ? p->Settings()->PolyLineMarkersArray : nullptr;
+  TPolyLineMarkersData* line = lines ? lines->GetPolyLineMarkersArray(polyline) : nullptr;
+  if (!line) return;
+  for (TTreeNode* n : NodesInOrder(*PrjTreeView)) {
+    const TPrjNodeData* d = NodeData(n);
+    if (d && d->Kind == nkPolyLine && d->Object == line) {
+      flArrowsClick = true;
+      PrjTreeView->SetSelected(n);
+      flArrowsClick = false;
+      PrjTreeViewChange(PrjTreeView, n);
+      return;
+    }
+  }
+}
+
+void TProjectForm::SelectProfileNode(int32_t site, int32_t profile) {
+  TTreeNode* root = PrjTreeView->Items()->GetFirstNode();
+  if (!root) return;
+  for (int i = 0; i < root->Count(); ++i) {
+    TTreeNode* siteNode = root->Item(i);
+    const TPrjNodeData* sd = NodeData(siteNode);
+    if (!sd || sd->Kind != nkSite || sd->Index != site) continue;
+    for (int k = 0; k < siteNode->Count(); ++k) {
+      const TPrjNodeData* d = NodeData(siteNode->Item(k));
+      if (d && d->Kind == nkProfile && d->Index == profile) {
+        flArrowsClick = true;
+        PrjTreeView->SetSelected(siteNode->Item(k));
+        PrjTreeView_Click(PrjTreeView);
+        return;
+      }
+    }
+  }
+}
+
+// ---- plan series clicks and tools ----------------------------------------------------------------
+
+void TProjectForm::ChartClickSeries(TChartSeries* series, int valueIndex, bool doubleClick) {
+  if (!VandrelProject || !series) return;
+  for (TSite* site : SitesOf(*VandrelProject)) {
+    if (series == site->ArrowSeries) {
+      if (site->ArrowSeries->Tag() < 1 || valueIndex < 0 || valueIndex >= site->ProfilesCount()) return;
+      if (doubleClick) {
+        EditProfile(0);
+        return;
+      }
+      flArrowsClick = true;
+      ChangeSelected(site->Index, valueIndex);
+      EditProfile(0);
+      if (TSite* s = VandrelProject->SelectedSite()) s->PaintSite();
+      return;
+    }
+    if (series == site->BaseLineSeries) {
+      ChangeSelected(site->Index, -1);
+      VandrelProject->SetSelectedSiteIndex(site->Index);
+      if (!doubleClick) ResizeAllAxis();
+      if (valueIndex >= 0 && valueIndex < series->Count()) {
+        TreeSelectClickedSite(site->Index);
+        ShowBaseLineFrame(site->Index, PrjTreeView->Selected());
+      }
+      if (doubleClick) ResizeAllAxis();
+      return;
+    }
+    for (int i = 0; i < site->ProfilesCount(); ++i) {
+      if (series != site->Profile(i)->GPStrack) continue;
+      if (!VandrelProject->SelectedSite()) return;
+      ChangeSelected(site->Index, i);
+      EditProfile(0);
+      if (TSite* s = VandrelProject->SelectedSite()) s->PaintSite();
+      return;
+    }
+  }
+}
+
+void TProjectForm::AddObjectMarkerToolButtonClick(TObject*) {
+  const int previous = TpCursorAction;
+  TCursor cursor = crDefault;
+  if (AddObjectMarkerToolButton->Down()) {
+    TpCursorAction = 1;
+    cursor = 118;
+  } else if (AddSurfaceMarkerToolButton->Down()) {
+    TpCursorAction = 3;
+    cursor = 119;
+  } else if (DelMarkerToolButton->Down()) {
+    TpCursorAction = 2;
+    PB->SetCursor(102);
+    if (IPolyLinePanel* panel = PolyLinePanel()) {
+      panel->SetSelectNode(-1);
+      panel->UpdateParameters(panel->SelectPolyLineMarkersData());
+      RepaintStrips();
+    }
+    return;
+  } else {
+    TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+    if (previous == 4 && site && site->SelectedProfile()) ShowProfileFrame(site->SelectedProfileIndex);
+    TpCursorAction = 0;
+  }
+  PB->SetCursor(cursor);
+}
+
+void TProjectForm::cbGRPChange(TObject*) {
+  cbMarkColor->SetItemIndex(cbGRP->ItemIndex());
+  if (ProfileScrollBox->CanFocus()) ProfileScrollBox->SetFocus();
+}
+
+void TProjectForm::cbMarkColorDrawItem(TWinControl*, int Index, TRect Rect, TOwnerDrawState) {
+  TCanvas& c = *cbMarkColor->Canvas();
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(Rect);
+  const TColor color = MarkColorOfText(cbMarkColor->Items().value(Index), clBlack);
+  c.Brush()->SetColor(color);
+  c.Pen()->SetStyle(psClear);
+  const int midY = (Rect.Top + Rect.Bottom) / 2;
+  const int midX = (Rect.Left + Rect.Right) / 2;
+  c.FillRect(::Rect(Rect.Left, midY - 2, Rect.Right, midY + 2));
+  c.FillRect(::Rect(midX - 2, Rect.Top + 6, midX + 2, Rect.Bottom - 6));
+  c.Pen()->SetStyle(psSolid);
+}

@@ -1,0 +1,26 @@
+#include "plan/property_panel.h"
+
+#include "plan/project_form.h"
+
+#include <array>
+
+namespace {
+
+std::array<TPanelMaker, kPanelKindCount>& PanelMakers() {
+  static std::array<TPanelMaker, kPanelKindCount> makers;
+  return makers;
+}
+
+}  // namespace
+
+TPropertyPanel::TPropertyPanel(TProjectForm* window, TPanelKind kind)
+    : TCustomFrame(window), window_(window), kind_(kind) {}
+
+void RegisterPanelMaker(TPanelKind kind, TPanelMaker maker) {
+  PanelMakers()[static_cast<size_t>(kind)] = std::move(maker);
+}
+
+TPropertyPanel* MakePropertyPanel(TPanelKind kind, TProjectForm* window) {
+  const TPanelMaker& maker = PanelMakers()[static_cast<size_t>(kind)];
+  return maker ? maker(window) : nullptr;
+}
