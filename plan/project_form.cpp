@@ -648,6 +648,8 @@ void TProjectForm::AfterChangeProportional(int32_t index) {
     for (int s = 0; s < VandrelProject->SitesCount(); ++s) VandrelProject->GetSite(s)->SetRealResizeProfileBMP();
     AfterChangeZoom(ProjectWindowHost().iniZoom());
     ResizeAllAxis();
+    DepthScrollBarChange(nullptr);
+    ProfileScrollBoxResize(nullptr);
   }
   if (ProfileScrollBox->CanFocus()) ProfileScrollBox->SetFocus();
 }
@@ -662,6 +664,8 @@ void TProjectForm::AfterChangeZoom(int32_t index) {
     if (old > 10000) RepaintStrips();
   }
   ResizeAllAxis();
+  DepthScrollBarChange(nullptr);
+  ProfileScrollBoxResize(nullptr);
   if (ProfileScrollBox->CanFocus()) ProfileScrollBox->SetFocus();
 }
 

@@ -808,11 +808,6 @@ TEST_F(PlanWindow, TheWindowSavesAndReadsItsProjectThroughTheProjectFile) {
 
 // ---- what later work adds -----------------------------------------------------------------------------
 
-TEST(PlanWindowLater, DISABLED_DisplayChoicesRepaintTheStripsAndRulers) {
-  FAIL() << "AfterChangeNumberProfiles/Proportional/Zoom re-select the profile with its neighbour strips, run the "
-            "depth scroll bar handler and the strip box resize (ProfileScrollBoxResize) and repaint the strips";
-}
-
 TEST(PlanWindowLater, DISABLED_TheRealReportAndThreeDWindowsServeTheProjectWindow) {
   FAIL() << "the report editor and the 3D window register themselves (SetReportWindow, Set3DViewWindow): a new "
             "report shows the plan picture under its shapes, a 3D model loads its file after HandPlanTo3DView";

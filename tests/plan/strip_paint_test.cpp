@@ -202,4 +202,19 @@ TEST(StripPaint, DepthLabelShowsThreeDigitsInMetres) {
   EXPECT_LE(env.form->DepthLabel->Caption().size(), 7);
 }
 
+// A new strip zoom reaches the depth label and the strips at once.
+TEST(StripPaint, AZoomChoiceReachesTheDepthLabel) {
+  StripEnv env;
+  env.site->HeightChartFrame = 1;
+  env.form->PaintProfile(-1, -1);
+  env.form->FDepthScrollBar->SetMax(1000);
+  env.form->FDepthScrollBar->SetPosition(37);
+  const QString before = env.form->DepthLabel->Caption();
+  env.form->AfterChangeZoom(0);
+  ASSERT_EQ(env.site->ZoomFactor, 10000);
+  const long double metres = env.p->PxToLength(env.form->FDepthScrollPosition, PropInM11, 10000);
+  EXPECT_EQ(env.form->DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
+  EXPECT_NE(env.form->DepthLabel->Caption(), before);
+}
+
 }  // namespace strip_paint_test
