@@ -15,6 +15,7 @@ PACKAGES=(
   emf2svg libxml2-utils
   libzip-dev unzip gdal-bin
   python3-ezdxf
+  libfreetype-dev libfontconfig-dev fonts-liberation
 )
 
 missing=()
