@@ -64,7 +64,6 @@ TCheckBox* ShowBox(TComponent* owner, TWinControl* parent, int left, int top, co
 }  // namespace
 
 TPropertyBaseLineFrame::TPropertyBaseLineFrame(TProjectForm* window) : TPropertyPanel(window, TPanelKind::BaseLine) {
-  SetName(QStringLiteral("PropertyBaseLineFrame"));
   SetWidth(260);
   SetHeight(520);
 

@@ -70,10 +70,12 @@ TMenuItem* PopupEntry(TPopupMenu* menu, const QString& caption, TAction* action)
 }
 
 // The first entry that names the node's text, at most two "&" of the entry
-// left out and letter case ignored; -1 when none.
+// left out (of the node's text as well: it shows the entry as it is), letter
+// case ignored and trimmed as the node's text is; -1 when none.
 int MatchingEntry(const QStringList& entries, const QString& nodeText) {
   for (int i = 0; i < entries.size(); ++i)
-    if (StripAmpersands(entries[i]).compare(nodeText, Qt::CaseInsensitive) == 0) return i;
+    if (StripAmpersands(entries[i]).trimmed().compare(StripAmpersands(nodeText), Qt::CaseInsensitive) == 0)
+      return i;
   return -1;
 }
 
@@ -139,7 +141,6 @@ QString BackgroundCopyName(const QString& projectFileName, const QString& pictur
 // ---- the panel ------------------------------------------------------------------------------------
 
 TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPanel(window, TPanelKind::Project) {
-  SetName(QStringLiteral("ProjectPropertyFrame"));
   SetWidth(260);
   SetHeight(560);
 
@@ -209,11 +210,9 @@ TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPa
   };
   sbNew3d = buttonRow(240, {TreeOpen3dAction, TreeChangePath3dAction, TreeDel3dAction, TreeNew3dAction});
   TreeView3d = Place<TTreeView>(this, this, 4, 266, 252, 130);
-  TreeView3d->SetName(QStringLiteral("TreeView3d"));
   sbNewReport =
       buttonRow(400, {TreeOpenReportAction, TreeChangePathReportAction, TreeDelReportAction, TreeNewReportAction});
   TreeViewReport = Place<TTreeView>(this, this, 4, 426, 252, 130);
-  TreeViewReport->SetName(QStringLiteral("TreeViewReport"));
 
   Popup3d = new TPopupMenu(this);
   PopupEntry(Popup3d, QStringLiteral("Open 3D View"), TreeOpen3dAction);
