@@ -388,6 +388,10 @@ TVector4f TGLCamera::ScreenDeltaToVectorYZ(int32_t deltaX, int32_t deltaY, float
 
 // ---- Scene-object overrides ---------------------------------------------------------------
 
+void TGLCamera::DoRender(TRenderContextInfo& ARci, bool /*ARenderSelf*/, bool ARenderChildren) {
+  if (ARenderChildren && Count() > 0) RenderChildren(0, Count() - 1, ARci);
+}
+
 bool TGLCamera::RayCastIntersect(const TVector4f&, const TVector4f&, TVector4f*, TVector4f*) { return false; }
 
 void TGLCamera::Assign(TObject* Source) {

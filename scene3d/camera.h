@@ -113,6 +113,8 @@ public:
   TVector4f ScreenDeltaToVectorYZ(int32_t deltaX, int32_t deltaY, float ratio);
 
   // ---- Scene-object overrides -----------------------------------------------------------
+  // A camera draws nothing: only its children.
+  void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) override;
   bool RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint = nullptr,
                         TVector4f* intersectNormal = nullptr) override;
   // Nothing for nil; the scene-object assignment; from a camera its lens

@@ -1,7 +1,10 @@
 #include "scene3d/direct_objects.h"
 
 #include "engine3d/base/multitexture_coordinator.h"
+#include "engine3d/gl_context.h"
+#include "engine3d/transformation.h"
 #include "engine3d/vector_geometry.h"
+#include "scene3d/behaviours.h"
 #include "scene3d/scene_vectors.h"
 
 #include <algorithm>
@@ -142,6 +145,41 @@ void TGLProxyObject::Assign(TObject* Source) {
 void TGLProxyObject::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent != nullptr && AComponent == FMasterObject) SetMasterObject(nullptr);
   TGLBaseSceneObject::Notification(AComponent, Operation);
+}
+
+void TGLProxyObject::DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) {
+  if (FRendering) return;
+  struct TGuard {
+    bool& flag;
+    explicit TGuard(bool& f) : flag(f) { flag = true; }
+    ~TGuard() { flag = false; }
+    TGuard(const TGuard&) = delete;
+    TGuard& operator=(const TGuard&) = delete;
+  } guard(FRendering);
+
+  if (FMasterObject != nullptr && FProxyOptions.Contains(pooObjects)) {
+    const bool savedProxySubObject = ARci.proxySubObject;
+    ARci.proxySubObject = true;
+    try {
+      if (FProxyOptions.Contains(pooTransformation)) {
+        TGLTransformation& transformation = ARci.PipelineTransformation != nullptr
+                                                ? *ARci.PipelineTransformation
+                                                : RequireCurrentContext()->PipelineTransformation();
+        TMatrix4f model;
+        MultiplyMatrices(*FMasterObject->MatrixAsAddress(), transformation.ModelMatrix(), model);
+        transformation.SetModelMatrix(model);
+      }
+      FMasterObject->DoRender(ARci, ARenderSelf, FMasterObject->Count() > 0);
+    } catch (...) {
+      ARci.proxySubObject = savedProxySubObject;
+      throw;
+    }
+    ARci.proxySubObject = savedProxySubObject;
+  }
+  if (ARenderChildren && Count() > 0) RenderChildren(0, Count() - 1, ARci);
+  if (FMasterObject != nullptr && FProxyOptions.Contains(pooEffects) && FMasterObject->Effects()->Count() > 0)
+    FMasterObject->Effects()->RenderPostEffects(ARci);
+  ClearStructureChanged();
 }
 
 TVector4f TGLProxyObject::AxisAlignedDimensionsUnscaled() {

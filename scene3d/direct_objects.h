@@ -77,7 +77,7 @@ public:
   const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 
   // Texture coordinates to the main unit, then OnRender(this, rci).
-  void BuildList(TRenderContextInfo& rci);
+  void BuildList(TRenderContextInfo& rci) override;
   // From a direct-GL object UseBuildList, OnRender and Blend; then the
   // material-object assignment.
   void Assign(TObject* Source) override;
@@ -116,7 +116,7 @@ public:
   // called with the render point.
   void Clear();
   // Every callback in registration order with (this, rci).
-  void BuildList(TRenderContextInfo& rci);
+  void BuildList(TRenderContextInfo& rci) override;
   int32_t CallBackCount() const { return static_cast<int32_t>(FCallBacks.size()); }
 
 private:
@@ -143,6 +143,11 @@ public:
   // From a proxy its master (not the options); then the scene-object assignment.
   void Assign(TObject* Source) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // The master and its subtree at the proxy's place (pooObjects, with the
+  // master's own placement under pooTransformation), the proxy's children, and
+  // the master's post effects (pooEffects). A master that contains the proxy
+  // draws once: the nested attempt draws nothing.
+  void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) override;
 
   // The master's extent (scaled by the master's scale with pooTransformation,
   // else by the proxy's); without a master the base behaviour.

@@ -82,6 +82,12 @@ void TGLLightSource::CoordinateChanged(TGLCustomCoordinates* Sender) {
   if (FSpotDirection && Sender == FSpotDirection.get()) TransformationChanged();
 }
 
+void TGLLightSource::DoRender(TRenderContextInfo& ARci, bool /*ARenderSelf*/, bool ARenderChildren) {
+  if (ARenderChildren && Count() > 0) RenderChildren(0, Count() - 1, ARci);
+}
+
+GLuint TGLLightSource::GetHandle(TRenderContextInfo& /*rci*/) { return 0; }
+
 bool TGLLightSource::RayCastIntersect(const TVector4f&, const TVector4f&, TVector4f*, TVector4f*) { return false; }
 
 std::unique_ptr<TGLSilhouette> TGLLightSource::GenerateSilhouette(const TGLSilhouetteParameters&) { return nullptr; }

@@ -58,6 +58,9 @@ public:
   // Not parallel, and some attenuation other than the constant 1.
   bool Attenuated() const;
 
+  // A light draws nothing and compiles no list: only its children are drawn.
+  void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) override;
+  GLuint GetHandle(TRenderContextInfo& rci) override;
   // A change of the spot direction moves the light's beam.
   void CoordinateChanged(TGLCustomCoordinates* Sender) override;
   bool RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint = nullptr,
