@@ -142,7 +142,7 @@ QString BackgroundCopyName(const QString& projectFileName, const QString& pictur
 
 TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPanel(window, TPanelKind::Project) {
   SetWidth(260);
-  SetHeight(560);
+  SetHeight(580);
 
   PropertyLabel = LabelAt(this, this, 8, 6, QString());
   PropertyLabel->SetAutoSize(false);
@@ -197,22 +197,22 @@ TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPa
   TreeNewReportAction = TreeAction(TreeActions, QStringLiteral("TreeNewReportAction"), QStringLiteral("New Report"),
                                    [this](TObject* s) { TreeNewReportActionExecute(s); });
 
-  // Each tree under its row of buttons.
-  const auto buttonRow = [this](int top, std::initializer_list<TAction*> actions) {
-    int left = 8;
+  // Each tree under its buttons, two to a row.
+  const auto buttonRows = [this](int top, std::initializer_list<TAction*> actions) {
+    int i = 0;
     TSpeedButton* last = nullptr;
     for (TAction* a : actions) {
-      last = Place<TSpeedButton>(this, this, left, top, 60, 24);
+      last = Place<TSpeedButton>(this, this, 4 + (i % 2) * 126, top + (i / 2) * 26, 124, 24);
       last->SetAction(a);
-      left += 62;
+      ++i;
     }
     return last;
   };
-  sbNew3d = buttonRow(240, {TreeOpen3dAction, TreeChangePath3dAction, TreeDel3dAction, TreeNew3dAction});
-  TreeView3d = Place<TTreeView>(this, this, 4, 266, 252, 130);
+  sbNew3d = buttonRows(240, {TreeOpen3dAction, TreeChangePath3dAction, TreeDel3dAction, TreeNew3dAction});
+  TreeView3d = Place<TTreeView>(this, this, 4, 294, 252, 110);
   sbNewReport =
-      buttonRow(400, {TreeOpenReportAction, TreeChangePathReportAction, TreeDelReportAction, TreeNewReportAction});
-  TreeViewReport = Place<TTreeView>(this, this, 4, 426, 252, 130);
+      buttonRows(410, {TreeOpenReportAction, TreeChangePathReportAction, TreeDelReportAction, TreeNewReportAction});
+  TreeViewReport = Place<TTreeView>(this, this, 4, 464, 252, 110);
 
   Popup3d = new TPopupMenu(this);
   PopupEntry(Popup3d, QStringLiteral("Open 3D View"), TreeOpen3dAction);

@@ -531,6 +531,33 @@ TEST_F(ProjectPanel, CoordinatesBeyondThePoleChangeNothing) {
   }
 }
 
+// Every caption, edit and group of the panels and dialogs can be read: no text
+// needs more room than its control gives, nothing reaches out of its parent.
+TEST_F(ProjectPanel, PanelsAndDialogsShowEveryTextWhole) {
+  TProjectPropertyFrame* project = ShowProjectPanel();
+  ASSERT_NE(project, nullptr);
+  form->Show();
+  const auto faultsOf = [](TControl& root) {
+    std::string out;
+    for (const std::string& f : LayoutFaults(root)) out += f + "\n";
+    return out;
+  };
+  EXPECT_EQ(faultsOf(*project), "");
+  Site()->SetTypeSiteCoordinates(tscLengthAzimuth);
+  TPropertyBaseLineFrame* site = ShowSitePanel();
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(faultsOf(*site), "") << "length and azimuth";
+  Site()->SetTypeSiteCoordinates(tscDecart);
+  site = ShowSitePanel();
+  EXPECT_EQ(faultsOf(*site), "") << "end point";
+  TForm* dialogs[] = {CreatePropertyGPSForm(Application), CreateGPS2CoordForm(Application)};
+  for (TForm* dialog : dialogs) {
+    dialog->Show();
+    EXPECT_EQ(faultsOf(*dialog), "") << dialog->Caption().toStdString();
+    dialog->Hide();
+  }
+}
+
 // The program's start-up, as main registers the plan's forms, in a program
 // folder of its own: both coordinate dialogs are made once, hidden, owned by
 // the application, and the panels of the project and site nodes are the real ones.
