@@ -280,6 +280,3 @@ public:
   // a range).
   QStringList StoredProperties() const;
 };
-
-// The bitmap-font classes, registered by name for stored scenes.
-void BitmapFontUnitInitialization();

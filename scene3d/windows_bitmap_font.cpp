@@ -1,6 +1,5 @@
 #include "scene3d/windows_bitmap_font.h"
 
-#include "engine3d/class_registry.h"
 #include "engine3d/gl_utils.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/canvas.h"
@@ -216,9 +215,4 @@ void TGLWindowsBitmapFont::PaintGlyphs(TBitmap& bitmap, int32_t textureHeight) {
                     QString(QChar(TileIndexToChar(static_cast<int32_t>(i)))));
     x += cell;
   }
-}
-
-void BitmapFontUnitInitialization() {
-  RegisterClass(TGLBitmapFont::StaticClass());
-  RegisterClass(TGLWindowsBitmapFont::StaticClass());
 }

@@ -1,0 +1,165 @@
+// Flat texts drawn by Mesa into an off-screen buffer with a font rasterised
+// from Liberation Sans: the glyphs come out white where the font's picture
+// has them, and the background shows between the lines. Runs on Mesa's
+// surfaceless EGL platform; without it these tests fail.
+
+#include "engine3d/engine_units.h"
+#include "engine3d/gl_context_manager.h"
+#include "engine3d/gl_win32_context.h"
+#include "engine3d/render_context_info.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/picture.h"
+#include "scene3d/flat_text.h"
+#include "scene3d/windows_bitmap_font.h"
+#include "tests/engine3d/working_engine_log.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace flat_text_mesa_test {
+
+constexpr int kSize = 64;
+// The buffer shows x from -4 to 60 and y from -48 to 16: the text's origin is
+// 4 pixels from the left and 16 from the top.
+constexpr int kOriginX = 4;
+constexpr int kOriginRowFromTop = 16;
+constexpr std::array<uint8_t, 3> kBackground{0, 0, 128};
+
+class MesaFlatText : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EngineShutdown();
+    EngineStartup();
+    ASSERT_TRUE(folder.isValid());
+    engine_test_support::InstallWorkingEngineLog(folder.path());
+    context = std::make_unique<TGLWin32Context>();
+    context->SetManager(GLContextManager());
+    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    font = std::make_unique<TGLWindowsBitmapFont>(nullptr);
+    TFont face;
+    face.SetName(QStringLiteral("Liberation Sans"));
+    face.SetSize(12);
+    font->SetFont(&face);
+    text = std::make_unique<TGLFlatText>(nullptr);
+    text->SetBitmapFont(font.get());
+  }
+  void TearDown() override {
+    context->Activate();
+    text.reset();
+    font.reset();
+    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
+    context.reset();
+    EngineShutdown();
+  }
+  // Draws the text over the background; the pixels top row first, RGBA.
+  std::vector<uint8_t> Draw() {
+    context->Activate();
+    TGLExtensionsAndEntryPoints& gl = context->GL();
+    TRenderContextInfo rci{};
+    rci.GLStates = &context->GLStates();
+    rci.PipelineTransformation = &context->PipelineTransformation();
+    gl.Viewport(0, 0, kSize, kSize);
+    gl.ClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    const float left = -kOriginX, right = kSize - kOriginX;
+    const float top = kOriginRowFromTop, bottom = kOriginRowFromTop - kSize;
+    const GLfloat projection[16] = {2 / (right - left), 0, 0, 0, 0, 2 / (top - bottom), 0, 0, 0, 0, -1, 0,
+                                    -(right + left) / (right - left), -(top + bottom) / (top - bottom), 0, 1};
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadMatrixf(projection);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
+    text->DoRender(rci, true, false);
+    std::vector<uint8_t> bottomUp(size_t{kSize} * kSize * 4);
+    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    context->Deactivate();
+    std::vector<uint8_t> topDown(bottomUp.size());
+    for (int y = 0; y < kSize; ++y)
+      std::copy_n(&bottomUp[size_t(kSize - 1 - y) * kSize * 4], kSize * 4, &topDown[size_t(y) * kSize * 4]);
+    return topDown;
+  }
+  static const uint8_t* At(const std::vector<uint8_t>& pixels, int x, int y) {
+    return &pixels[(size_t(y) * kSize + size_t(x)) * 4];
+  }
+  static bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+  static bool Background(const uint8_t* p) {
+    return p[0] == kBackground[0] && p[1] == kBackground[1] && p[2] == kBackground[2];
+  }
+  // Whether the font's picture is bright at (x, y).
+  bool Inked(int x, int y) const {
+    auto* bitmap = dynamic_cast<TBitmap*>(font->Glyphs()->Graphic());
+    const uint8_t* p = bitmap->ScanLine(y) + x * 4;
+    return (p[0] + p[1] + p[2]) / 3 > 128;
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<TGLWin32Context> context;
+  std::unique_ptr<TGLWindowsBitmapFont> font;
+  std::unique_ptr<TGLFlatText> text;
+};
+
+TEST_F(MesaFlatText, GlyphsShowWhiteWhereTheFontsPictureHasThemAndTheBackgroundBetweenTheLines) {
+  text->SetText(QString("Hi") + QChar(13) + "Hi");
+  const std::vector<uint8_t> pixels = Draw();
+
+  // Each glyph's cell drawn 1:1: bright texels give white pixels, dark ones
+  // the background. Line two lies CharHeight + VSpace lower.
+  const int lineStep = font->CharHeight() + font->VSpace();
+  int compared = 0, mismatched = 0, white = 0;
+  for (int line = 0; line < 2; ++line) {
+    int x = kOriginX;
+    for (char16_t c : {u'H', u'i'}) {
+      int32_t left = 0, top = 0, width = 0;
+      ASSERT_TRUE(font->GlyphCell(font->CharacterToTileIndex(c), left, top, width));
+      for (int gy = 0; gy < font->CharHeight(); ++gy)
+        for (int gx = 0; gx < width; ++gx) {
+          const uint8_t* p = At(pixels, x + gx, kOriginRowFromTop + line * lineStep + gy);
+          const bool inked = Inked(left + gx, top + gy);
+          ++compared;
+          if (inked) white += White(p);
+          if (inked ? !White(p) && p[0] < 128 : p[0] > 128) ++mismatched;
+        }
+      x += width + font->HSpace();
+    }
+  }
+  EXPECT_GT(white, 20);
+  EXPECT_LE(mismatched, compared / 50) << mismatched << " of " << compared;
+
+  // Rows with any ink form two bands, one per line, with background between.
+  std::vector<bool> inkedRows(kSize, false);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      if (!Background(At(pixels, x, y))) inkedRows[size_t(y)] = true;
+  int bands = 0;
+  for (int y = 0; y < kSize; ++y)
+    if (inkedRows[size_t(y)] && (y == 0 || !inkedRows[size_t(y - 1)])) ++bands;
+  EXPECT_EQ(bands, 2);
+  EXPECT_FALSE(inkedRows[size_t(kOriginRowFromTop - 1)]);
+  // Nothing right of the text or above it.
+  for (int y = 0; y < kSize; ++y) EXPECT_TRUE(Background(At(pixels, kSize - 1, y))) << y;
+}
+
+TEST_F(MesaFlatText, TheModulateColourTintsTheGlyphs) {
+  text->SetText(QStringLiteral("H"));
+  text->ModulateColor()->SetColor(1, 0, 0, 1);
+  const std::vector<uint8_t> pixels = Draw();
+  int red = 0, other = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const uint8_t* p = At(pixels, x, y);
+      if (Background(p)) continue;
+      if (p[0] > 200 && p[1] == 0) ++red;
+      else if (p[1] != 0) ++other;
+    }
+  EXPECT_GT(red, 10);
+  EXPECT_EQ(other, 0);
+}
+
+}  // namespace flat_text_mesa_test
