@@ -1,6 +1,7 @@
 // Flat texts drawn by Mesa into an off-screen buffer with a font rasterised
 // from Liberation Sans: the glyphs come out white where the font's picture
-// has them, and the background shows between the lines. Runs on Mesa's
+// has them, and the background shows between the lines; and every alpha mode
+// of a font's glyph textures, seen through the blend. Runs on Mesa's
 // surfaceless EGL platform; without it these tests fail.
 
 #include "engine3d/engine_units.h"
@@ -85,6 +86,33 @@ protected:
       std::copy_n(&bottomUp[size_t(kSize - 1 - y) * kSize * 4], kSize * 4, &topDown[size_t(y) * kSize * 4]);
     return topDown;
   }
+  // Draws font's glyph "A" (8 x 8 pixels) exactly over an 8 x 8 viewport
+  // cleared to green; the pixels top row first, RGBA.
+  std::vector<uint8_t> DrawGlyph(TGLCustomBitmapFont& glyphFont) {
+    context->Activate();
+    TGLExtensionsAndEntryPoints& gl = context->GL();
+    TRenderContextInfo rci{};
+    rci.GLStates = &context->GLStates();
+    rci.PipelineTransformation = &context->PipelineTransformation();
+    gl.Viewport(0, 0, 8, 8);
+    gl.ClearColor(0, 1, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    // x 0 .. 8, y -8 .. 0.
+    const GLfloat projection[16] = {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadMatrixf(projection);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
+    glyphFont.RenderString(rci, QStringLiteral("A"), false, nullptr, TVector4f{{{1, 1, 1, 1}}}, tlTop,
+                           taLeftJustify);
+    std::vector<uint8_t> bottomUp(8 * 8 * 4);
+    gl.ReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    context->Deactivate();
+    std::vector<uint8_t> topDown(bottomUp.size());
+    for (int y = 0; y < 8; ++y) std::copy_n(&bottomUp[size_t(7 - y) * 32], 32, &topDown[size_t(y) * 32]);
+    return topDown;
+  }
   static const uint8_t* At(const std::vector<uint8_t>& pixels, int x, int y) {
     return &pixels[(size_t(y) * kSize + size_t(x)) * 4];
   }
@@ -160,6 +188,69 @@ TEST_F(MesaFlatText, TheModulateColourTintsTheGlyphs) {
     }
   EXPECT_GT(red, 10);
   EXPECT_EQ(other, 0);
+}
+
+// A glyph picture of white with a red top-left pixel, a blue bottom-right one,
+// a grey (100) and a black pixel; each alpha mode gives each its alpha, seen
+// through the blend over green: red, black and blue show 255 - alpha in green,
+// white shows alpha in red, grey 100 x alpha / 255 in red.
+TEST_F(MesaFlatText, EveryAlphaModeGivesTheGlyphPixelsTheirAlpha) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf32bit);
+  bitmap.SetSize(8, 8);
+  for (int y = 0; y < 8; ++y) {
+    uint8_t* line = bitmap.ScanLine(y);
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* p = line + x * 4;  // blue, green, red, unused
+      p[0] = p[1] = p[2] = 255;
+      p[3] = 255;
+      if (x == 0 && y == 0) p[0] = p[1] = 0;         // red
+      if (x == 7 && y == 7) p[1] = p[2] = 0;         // blue
+      if (x == 3 && y == 3) p[0] = p[1] = p[2] = 100;  // grey
+      if (x == 4 && y == 4) p[0] = p[1] = p[2] = 0;    // black
+    }
+  }
+  TPicture picture;
+  picture.SetGraphic(&bitmap);
+
+  struct Case {
+    TGLTextureImageAlpha mode;
+    int red, white, grey, black, blue;  // the alphas
+  };
+  // Intensities: red 85, white 255, grey 100, black 0, blue 85.
+  const Case cases[] = {
+      {tiaDefault, 0, 255, 255, 255, 255},
+      {tiaTopLeftPointColorTransparent, 0, 255, 255, 255, 255},
+      {tiaBottomRightPointColorTransparent, 255, 255, 255, 255, 0},
+      {tiaAlphaFromIntensity, 85, 255, 100, 0, 85},
+      {tiaLuminance, 85, 255, 100, 0, 85},
+      {tiaLuminanceSqrt, 147, 255, 159, 0, 147},
+      {tiaSuperBlackTransparent, 255, 255, 255, 0, 255},
+      {tiaOpaque, 255, 255, 255, 255, 255},
+      {tiaInverseLuminance, 170, 0, 155, 255, 170},
+      {tiaInverseLuminanceSqrt, 208, 0, 198, 255, 208},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    TGLBitmapFont glyphFont(nullptr);
+    glyphFont.Ranges()->Add('A', 'A');
+    glyphFont.SetCharWidth(8);
+    glyphFont.SetCharHeight(8);
+    glyphFont.SetMinFilter(miNearest);
+    glyphFont.SetMagFilter(maNearest);
+    glyphFont.SetGlyphsAlpha(c.mode);
+    glyphFont.SetGlyphs(&picture);
+    const std::vector<uint8_t> pixels = DrawGlyph(glyphFont);
+    auto at = [&](int x, int y) { return &pixels[size_t(y * 8 + x) * 4]; };
+    EXPECT_NEAR(255 - at(0, 0)[1], c.red, 2);
+    EXPECT_NEAR(at(1, 0)[0], c.white, 2);
+    EXPECT_NEAR(at(3, 3)[0], 100 * c.grey / 255, 2);
+    EXPECT_NEAR(255 - at(4, 4)[1], c.black, 2);
+    EXPECT_NEAR(255 - at(7, 7)[1], c.blue, 2);
+    context->Activate();
+    glyphFont.ReleaseGlyphTextures();
+    context->Deactivate();
+  }
 }
 
 }  // namespace flat_text_mesa_test
