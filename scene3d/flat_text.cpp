@@ -70,7 +70,7 @@ void TGLFlatText::Assign(TObject* Source) {
   TGLImmaterialSceneObject::Assign(Source);
 }
 
-void TGLFlatText::DoRender(TRenderContextInfo& rci, bool /*renderSelf*/, bool /*renderChildren*/) {
+void TGLFlatText::DoRender(TRenderContextInfo& rci, bool /*renderSelf*/, bool renderChildren) {
   if (FBitmapFont && !FText.isEmpty()) {
     TGLStateCache& states = *rci.GLStates;
     states.SetPolygonMode(pmFill);
@@ -81,6 +81,7 @@ void TGLFlatText::DoRender(TRenderContextInfo& rci, bool /*renderSelf*/, bool /*
     if (FOptions.Contains(ftoTwoSided)) states.Disable(stCullFace);
     FBitmapFont->RenderString(rci, FText, false, nullptr, FModulateColor->Color(), FLayout, FAlignment);
   }
+  if (renderChildren && Count() > 0) RenderChildren(0, Count() - 1, rci);
 }
 
 void BitmapFontUnitInitialization() {

@@ -49,8 +49,8 @@ public:
   // The font's removal notice: the text drops it.
   void BitmapFontRemoved(TGLCustomBitmapFont* font) override;
 
-  // Draws the text (when it has a font and a text), then the children.
-  void DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren);
+  // Draws the text (when it has a font and a text) directly, then the children.
+  void DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren) override;
 
 private:
   TGLCustomBitmapFont* FBitmapFont = nullptr;

@@ -11,7 +11,9 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/picture.h"
+#include "engine3d/vector_geometry.h"
 #include "scene3d/flat_text.h"
+#include "scene3d/stage.h"
 #include "scene3d/windows_bitmap_font.h"
 #include "tests/engine3d/working_engine_log.h"
 
@@ -47,18 +49,22 @@ protected:
     face.SetName(QStringLiteral("Liberation Sans"));
     face.SetSize(12);
     font->SetFont(&face);
-    text = std::make_unique<TGLFlatText>(nullptr);
+    form = std::make_unique<TComponent>(nullptr);
+    scene = new TGLStage(form.get());
+    text = new TGLFlatText(form.get());
+    scene->Objects()->AddChild(text);
     text->SetBitmapFont(font.get());
   }
   void TearDown() override {
     context->Activate();
-    text.reset();
+    scene->Objects()->DestroyHandles();
+    form.reset();
     font.reset();
     while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
     context.reset();
     EngineShutdown();
   }
-  // Draws the text over the background; the pixels top row first, RGBA.
+  // Draws the scene over the background; the pixels top row first, RGBA.
   std::vector<uint8_t> Draw() {
     context->Activate();
     TGLExtensionsAndEntryPoints& gl = context->GL();
@@ -70,13 +76,17 @@ protected:
     gl.Clear(GL_COLOR_BUFFER_BIT);
     const float left = -kOriginX, right = kSize - kOriginX;
     const float top = kOriginRowFromTop, bottom = kOriginRowFromTop - kSize;
-    const GLfloat projection[16] = {2 / (right - left), 0, 0, 0, 0, 2 / (top - bottom), 0, 0, 0, 0, -1, 0,
-                                    -(right + left) / (right - left), -(top + bottom) / (top - bottom), 0, 1};
-    gl.MatrixMode(GL_PROJECTION);
-    gl.LoadMatrixf(projection);
-    gl.MatrixMode(GL_MODELVIEW);
-    gl.LoadIdentity();
-    text->DoRender(rci, true, false);
+    // A parallel projection one pixel per unit; rows are x, y, z and the translation.
+    TMatrix4f projection = IdentityHmgMatrix;
+    projection.X.X = 2 / (right - left);
+    projection.Y.Y = 2 / (top - bottom);
+    projection.Z.Z = -1;
+    projection.W.X = -(right + left) / (right - left);
+    projection.W.Y = -(top + bottom) / (top - bottom);
+    rci.PipelineTransformation->SetProjectionMatrix(projection);
+    rci.PipelineTransformation->SetViewMatrix(IdentityHmgMatrix);
+    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
+    scene->Objects()->Render(rci);
     std::vector<uint8_t> bottomUp(size_t{kSize} * kSize * 4);
     gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -130,7 +140,9 @@ protected:
   QTemporaryDir folder;
   std::unique_ptr<TGLWin32Context> context;
   std::unique_ptr<TGLWindowsBitmapFont> font;
-  std::unique_ptr<TGLFlatText> text;
+  std::unique_ptr<TComponent> form;
+  TGLStage* scene = nullptr;
+  TGLFlatText* text = nullptr;
 };
 
 TEST_F(MesaFlatText, GlyphsShowWhiteWhereTheFontsPictureHasThemAndTheBackgroundBetweenTheLines) {
@@ -172,6 +184,31 @@ TEST_F(MesaFlatText, GlyphsShowWhiteWhereTheFontsPictureHasThemAndTheBackgroundB
   EXPECT_FALSE(inkedRows[size_t(kOriginRowFromTop - 1)]);
   // Nothing right of the text or above it.
   for (int y = 0; y < kSize; ++y) EXPECT_TRUE(Background(At(pixels, kSize - 1, y))) << y;
+}
+
+TEST_F(MesaFlatText, AChildTextIsDrawnAtItsOwnPlaceAfterItsParent) {
+  text->SetText(QStringLiteral("H"));
+  auto* child = new TGLFlatText(form.get());
+  text->AddChild(child);
+  child->SetBitmapFont(font.get());
+  child->SetText(QStringLiteral("H"));
+  child->Position()->SetX(30);
+  child->ModulateColor()->SetColor(0, 1, 0, 1);
+  const std::vector<uint8_t> pixels = Draw();
+  int parentWhite = 0, childGreen = 0, elsewhere = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const uint8_t* p = At(pixels, x, y);
+      if (Background(p)) continue;
+      const bool parentCell = x >= kOriginX && x < kOriginX + font->CharWidth();
+      const bool childCell = x >= kOriginX + 30 && x < kOriginX + 30 + font->CharWidth();
+      if (parentCell && White(p)) ++parentWhite;
+      else if (childCell && p[1] > 200 && p[0] == 0) ++childGreen;
+      else if (!parentCell && !childCell) ++elsewhere;
+    }
+  EXPECT_GT(parentWhite, 10);
+  EXPECT_GT(childGreen, 10);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(MesaFlatText, TheModulateColourTintsTheGlyphs) {
