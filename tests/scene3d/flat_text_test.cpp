@@ -216,4 +216,26 @@ TEST_F(RecordedFlatText, DrawsItsStringWithTheStateItsOptionsAndColourAsk) {
   EXPECT_TRUE(gl.Log().empty());
 }
 
+TEST_F(RecordedFlatText, DrawsWithoutAListAndIsNeverCulled) {
+  text->SetBitmapFont(font.get());
+  text->SetText(QStringLiteral("AB"));
+  // A frustum that leaves everything near the origin outside.
+  const TVector4f away{{{1, 0, 0, -1000}}};
+  rci.visibilityCulling = vcObjectBased;
+  rci.rcci.frustum = TFrustum{away, away, away, away, away, away};
+  gl.ClearLog();
+  text->Render(rci);
+  EXPECT_EQ(gl.CountOf("glNewList"), 0u);
+  EXPECT_EQ(gl.CountOf("glCallList"), 0u);
+  EXPECT_EQ(gl.CountOf("glTexCoord2f"), 8u);
+
+  // The same text with culling allowed is culled by that frustum.
+  TGLObjectStyles style = text->ObjectStyle();
+  style.Exclude(osNoVisibilityCulling);
+  text->SetObjectStyle(style);
+  gl.ClearLog();
+  text->Render(rci);
+  EXPECT_EQ(gl.CountOf("glTexCoord2f"), 0u);
+}
+
 }  // namespace flat_text_test
