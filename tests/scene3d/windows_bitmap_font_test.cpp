@@ -173,3 +173,22 @@ TEST(WindowsBitmapFont, ManyCharactersGrowThePictureByWholeTextureStrips) {
     EXPECT_LE(cell.top + rowHeight, font.FontTextureHeight()) << cell.index;
   }
 }
+
+TEST(WindowsBitmapFont, ASingleNarrowLargeGlyphStillGetsACellInsideOneTexture) {
+  // "i" alone at 48 points: its area alone would ask for a texture lower than
+  // one row of glyphs.
+  TGLWindowsBitmapFont font(nullptr);
+  wbft::UseFace(font, QStringLiteral("Liberation Sans"), 48);
+  font.Ranges()->Clear();
+  font.EnsureString(QStringLiteral("i"));
+  ASSERT_EQ(font.CharacterCount(), 1);
+  const std::vector<wbft::TCell> cells = wbft::Cells(font);
+  ASSERT_EQ(cells.size(), 1u);
+  const int32_t rowHeight = font.CharHeight() + font.GlyphsIntervalY();
+  EXPECT_GE(font.TextureHeight(), rowHeight);
+  EXPECT_LE(cells[0].top + rowHeight, font.FontTextureHeight());
+  EXPECT_LE(cells[0].left + cells[0].width + font.GlyphsIntervalX(), font.FontTextureWidth());
+  EXPECT_GT(wbft::Brightest(font, cells[0].left, cells[0].top, cells[0].left + cells[0].width,
+                            cells[0].top + font.CharHeight()),
+            200);
+}
