@@ -199,6 +199,14 @@ public:
   void SetMagFilter(TGLMagFilter Value);
   TGLMinFilter MinFilter() const { return FMinFilter; }
   void SetMinFilter(TGLMinFilter Value);
+  // How the glyph textures get their alpha, per pixel of intensity I (the
+  // mean of red, green and blue): I (tiaAlphaFromIntensity, tiaLuminance),
+  // sqrt(I / 255) x 255 (tiaLuminanceSqrt), 255 - I (tiaInverseLuminance),
+  // the square root of that, scaled alike (tiaInverseLuminanceSqrt), 0 for
+  // black (tiaSuperBlackTransparent), 255 (tiaOpaque), or 0 for the colour of
+  // the picture's top-left pixel (tiaDefault, tiaTopLeftPointColorTransparent)
+  // or bottom-right pixel (tiaBottomRightPointColorTransparent) and 255 for
+  // the others.
   TGLTextureImageAlpha GlyphsAlpha() const { return FGlyphsAlpha; }
   void SetGlyphsAlpha(TGLTextureImageAlpha Value);
 
