@@ -173,10 +173,12 @@ TGLCustomBitmapFont::TGLCustomBitmapFont(TComponent* AOwner)
 
 TGLCustomBitmapFont::~TGLCustomBitmapFont() {
   FGlyphs->OnChange = nullptr;
-  // Each remaining user lets go of the font (and so unregisters) on its notice.
+  // The notices must reach the users while the font is whole: they unregister
+  // on them. Users that did not ask to be told are told all the same.
+  Destroying();
   while (!FUsers.empty()) {
     TGLBaseSceneObject* user = FUsers.back();
-    if (auto* fontUser = dynamic_cast<IGLBitmapFontUser*>(user)) fontUser->BitmapFontRemoved(this);
+    user->Notification(this, opRemove);
     if (!FUsers.empty() && FUsers.back() == user) FUsers.pop_back();
   }
   ReleaseGlyphTextures();

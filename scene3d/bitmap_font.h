@@ -13,8 +13,9 @@
 //
 // Users: the scene objects that draw with a font register with it and are told
 // of every change (NotifyChange with the font as sender). A font that is
-// destroyed while users remain sends each of them its removal notice first,
-// so that none keeps a dangling font.
+// destroyed sends its removal notice (Notification(font, opRemove)) while it
+// is still whole: first to the components linked to it by FreeNotification,
+// then to every user still registered, so that none keeps a dangling font.
 //
 // Coordinates: x grows to the right and y upwards; a string's first line has
 // its top at the layout offset, the following lines lie CharHeight + VSpace
@@ -47,16 +48,6 @@ class TPicture;
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 // The vertical placement of a text's block of lines about its position.
 enum TGLTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
-
-// What a font tells a registered user when it is going away: the user must
-// drop every reference to it.
-class IGLBitmapFontUser {
-public:
-  virtual void BitmapFontRemoved(TGLCustomBitmapFont* font) = 0;
-
-protected:
-  ~IGLBitmapFontUser() = default;
-};
 
 class TBitmapFontRange : public TCollectionItem {
 public:
@@ -135,7 +126,7 @@ using TGLBitmapFontClass = TClassOf<TGLCustomBitmapFont, TComponent*>;
 class TGLCustomBitmapFont : public TGLUpdateAbleComponent {
 public:
   explicit TGLCustomBitmapFont(TComponent* AOwner);
-  // Users still registered get their removal notice first; the textures are
+  // The removal notices go out first (see the file comment); the textures are
   // released in the current context.
   ~TGLCustomBitmapFont() override;
   static const TGLBitmapFontClass& StaticClass();

@@ -14,7 +14,10 @@ TGLFlatText::TGLFlatText(TComponent* AOwner)
 }
 
 TGLFlatText::~TGLFlatText() {
-  if (FBitmapFont) FBitmapFont->UnRegisterUser(this);
+  if (FBitmapFont) {
+    FBitmapFont->UnRegisterUser(this);
+    FBitmapFont->RemoveFreeNotification(this);
+  }
 }
 
 const TGLSceneObjectClass& TGLFlatText::StaticClass() {
@@ -25,14 +28,21 @@ const TGLSceneObjectClass& TGLFlatText::StaticClass() {
 
 void TGLFlatText::SetBitmapFont(TGLCustomBitmapFont* Value) {
   if (Value == FBitmapFont) return;
-  if (FBitmapFont) FBitmapFont->UnRegisterUser(this);
+  if (FBitmapFont) {
+    FBitmapFont->UnRegisterUser(this);
+    FBitmapFont->RemoveFreeNotification(this);
+  }
   FBitmapFont = Value;
-  if (FBitmapFont) FBitmapFont->RegisterUser(this);
+  if (FBitmapFont) {
+    FBitmapFont->RegisterUser(this);
+    FBitmapFont->FreeNotification(this);
+  }
   StructureChanged();
 }
 
-void TGLFlatText::BitmapFontRemoved(TGLCustomBitmapFont* font) {
-  if (font == FBitmapFont) SetBitmapFont(nullptr);
+void TGLFlatText::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent == FBitmapFont) SetBitmapFont(nullptr);
+  TGLImmaterialSceneObject::Notification(AComponent, Operation);
 }
 
 void TGLFlatText::SetText(const QString& Value) {

@@ -20,7 +20,7 @@
 enum TGLFlatTextOption : uint8_t { ftoTwoSided };
 using TGLFlatTextOptions = TEnumSet<TGLFlatTextOption>;
 
-class TGLFlatText : public TGLImmaterialSceneObject, public IGLBitmapFontUser {
+class TGLFlatText : public TGLImmaterialSceneObject {
 public:
   explicit TGLFlatText(TComponent* AOwner);
   // Unregisters from the font.
@@ -29,7 +29,8 @@ public:
   const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 
   TGLCustomBitmapFont* BitmapFont() const { return FBitmapFont; }
-  // Leaves the old font's users and joins the new one's.
+  // Leaves the old font's users and joins the new one's, asking it for its
+  // removal notice.
   void SetBitmapFont(TGLCustomBitmapFont* Value);
   const QString& Text() const { return FText; }
   void SetText(const QString& Value);
@@ -47,7 +48,7 @@ public:
   // the scene object's assignment.
   void Assign(TObject* Source) override;
   // The font's removal notice: the text drops it.
-  void BitmapFontRemoved(TGLCustomBitmapFont* font) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // Draws the text (when it has a font and a text) directly, then the children.
   void DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren) override;

@@ -27,9 +27,10 @@ namespace bitmap_font_test {
 using engine_test_support::TRecordingContext;
 using Calls = std::vector<std::string>;
 
-// A scene object that draws with a font: counts the font's change notices and
-// lets go of the font on its removal notice.
-class TFontUser : public TGLBaseSceneObject, public IGLBitmapFontUser {
+// A scene object that draws with a font without asking for its removal
+// notice: counts the font's change notices and lets go of the font on the
+// notice all the same.
+class TFontUser : public TGLBaseSceneObject {
 public:
   using TGLBaseSceneObject::TGLBaseSceneObject;
   ~TFontUser() override {
@@ -45,9 +46,10 @@ public:
     if (Sender == font && font) ++fontChanges;
     TGLBaseSceneObject::NotifyChange(Sender);
   }
-  void BitmapFontRemoved(TGLCustomBitmapFont* removed) override {
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    if (Operation != opRemove) return;
     ++removals;
-    if (removed == font) {
+    if (AComponent == font) {
       font->UnRegisterUser(this);
       font = nullptr;
     }

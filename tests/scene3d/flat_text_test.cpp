@@ -74,6 +74,23 @@ TEST(FlatText, UsesItsFontAsARegisteredUserAndLetsGoOfItWhenTheFontGoes) {
   }
   EXPECT_EQ(text.BitmapFont(), nullptr);
 
+  // A font freed by its owner reaches the text in time as well.
+  {
+    TComponent fontForm(nullptr);
+    text.SetBitmapFont(new TGLWindowsBitmapFont(&fontForm));
+    EXPECT_NE(text.BitmapFont(), nullptr);
+  }
+  EXPECT_EQ(text.BitmapFont(), nullptr);
+
+  // The text asked the font for its removal notice: it hears of it even when
+  // it is no longer among the font's users.
+  {
+    TGLBitmapFont lone(&form);
+    text.SetBitmapFont(&lone);
+    lone.UnRegisterUser(&text);
+  }
+  EXPECT_EQ(text.BitmapFont(), nullptr);
+
   // A text freed first leaves its font's users.
   TGLBitmapFont font(&form);
   auto other = std::make_unique<TGLFlatText>(&form);
