@@ -369,7 +369,7 @@ void TGLSpaceText::BuildList(TRenderContextInfo& rci) {
       if (vert == vaCenter) gl.Translatef(0, std::fabs(maxUnder) / 2 - maxHeight / 2, 0);
       if (vert == vaBottom) gl.Translatef(0, std::fabs(maxUnder), 0);
     }
-    gl.Translatef(0, -static_cast<float>(i) * (maxHeight + FAspectRatio), 0);
+    gl.Translatef(0, static_cast<float>(-i) * (maxHeight + FAspectRatio), 0);
     const std::vector<int32_t> codes = LineCodes(line);
     if (!codes.empty()) {
       if (FCharacterRange == stcrWide) {
