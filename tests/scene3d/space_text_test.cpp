@@ -102,9 +102,10 @@ TEST_F(SpaceTexts, CharactersOutsideTheRangeAreNeitherMeasuredNorDrawn) {
   Fetch(letters);
   EXPECT_EQ(letters.TextWidth(), 0);
   EXPECT_EQ(letters.TextMaxHeight(), 0);
+  letters.SetTextHeight(1);
   Build(letters);
   EXPECT_EQ(gl.CountOf("glCallLists"), 0u);
-  EXPECT_EQ(gl.CountOf("glScalef"), 0u);
+  EXPECT_EQ(gl.CountOf("glScalef"), 0u) << "no scale by 1 / 0";
 
   // 8-bit ranges draw the Windows-1252 bytes, the wide range UTF-16 units.
   TGLSpaceText& ansi = Text(QStringLiteral("\u20AC\u00E9\u0416"));
@@ -366,6 +367,50 @@ TEST_F(SpaceTexts, TheManagerMakesATextForgetItsEntry) {
   EXPECT_EQ(text.FontEntry(), nullptr);
   Fetch(text);
   EXPECT_NE(text.FontEntry(), nullptr);
+}
+
+// Each context gets the glyph lists built in it; texts that share the entry
+// call the lists of the context they are drawn in.
+TEST_F(SpaceTexts, ASecondContextGetsItsOwnGlyphLists) {
+  TGLSpaceText& a = Text(QStringLiteral("Hi"));
+  TGLSpaceText& b = Text(QStringLiteral("Ho"));
+  Fetch(a);
+  Fetch(b);
+  TFontEntry* entry = a.FontEntry();
+  const GLuint inFirst = entry->FVirtualHandle->Handle();
+  context->Deactivate();
+
+  std::unique_ptr<TRecordingContext> second(
+      static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
+  second->SharesLists = false;
+  second->CreateContext(nullptr);
+  second->Activate();
+  TRenderContextInfo secondRci{};
+  secondRci.GLStates = &second->GLStates();
+  gl.ClearLog();
+  a.DoRender(secondRci, false, false);
+  b.DoRender(secondRci, false, false);
+  EXPECT_EQ(gl.CountOf("glGenLists"), 1u);
+  ASSERT_EQ(a.FontEntry(), b.FontEntry());
+  const GLuint inSecond = a.FontEntry()->FVirtualHandle->Handle();
+  EXPECT_NE(inSecond, 0u);
+  EXPECT_NE(inSecond, inFirst);
+  gl.ClearLog();
+  b.BuildList(secondRci);
+  EXPECT_EQ(gl.CallsOf("glListBase"), Calls{"glListBase(" + std::to_string(inSecond) + ")"});
+  second->Deactivate();
+
+  context->Activate();
+  EXPECT_EQ(Build(a).at(1), "glListBase(" + std::to_string(a.FontEntry()->FVirtualHandle->Handle()) + ")");
+  EXPECT_TRUE(IsList(a.FontEntry()->FVirtualHandle->Handle()));
+  texts.clear();
+  EXPECT_FALSE(IsList(inFirst));
+  context->Deactivate();
+  second->Activate();
+  EXPECT_FALSE(IsList(inSecond)) << "the last text took the lists of both contexts";
+  second->Deactivate();
+  second->DestroyContext();
+  context->Activate();
 }
 
 TEST(SpaceTextUnit, StartUpRegistersTheClassByName) {
