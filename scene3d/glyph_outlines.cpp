@@ -86,7 +86,8 @@ int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vecto
   for (int i = 1; i <= n; ++i) {
     const double t = static_cast<double>(i) / n, u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, cc = 3 * u * t * t, d = t * t * t;
-    f.Contours->back().push_back({a * p0.X + b * c1.X + cc * c2.X + d * p1.X, a * p0.Y + b * c1.Y + cc * c2.Y + d * p1.Y});
+    f.Contours->back().push_back(
+        {a * p0.X + b * c1.X + cc * c2.X + d * p1.X, a * p0.Y + b * c1.Y + cc * c2.Y + d * p1.Y});
   }
   f.Pen = p1;
   return 0;
@@ -215,14 +216,16 @@ struct TGlyphOutlineFace::TFreeTypeFace {
   }
 };
 
-TGlyphOutlineFace::TGlyphOutlineFace(const QString& fileName, int faceIndex) : FFace(std::make_unique<TFreeTypeFace>()) {
+TGlyphOutlineFace::TGlyphOutlineFace(const QString& fileName, int faceIndex)
+    : FFace(std::make_unique<TFreeTypeFace>()) {
   FT_Error error = FT_Init_FreeType(&FFace->Library);
   if (error) throw EGlyphOutlineError("FreeType could not start: " + glyph_outlines_detail::FreeTypeErrorText(error));
   const QByteArray path = QFile::encodeName(fileName);
   error = FT_New_Face(FFace->Library, path.constData(), faceIndex, &FFace->Face);
   if (error) {
     FFace->Face = nullptr;
-    throw EGlyphOutlineError("FreeType cannot read " + path.toStdString() + ": " + glyph_outlines_detail::FreeTypeErrorText(error));
+    throw EGlyphOutlineError("FreeType cannot read " + path.toStdString() + ": " +
+                             glyph_outlines_detail::FreeTypeErrorText(error));
   }
   if (!FT_IS_SCALABLE(FFace->Face) || FFace->Face->units_per_EM == 0)
     throw EGlyphOutlineError(path.toStdString() + " has no outlines");
@@ -244,7 +247,8 @@ TGlyphMesh TGlyphOutlineFace::Glyph(char32_t character, double deviation) const 
   FT_Face face = FFace->Face;
   const FT_UInt index = FT_Get_Char_Index(face, character);
   const FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING);
-  if (error) throw EGlyphOutlineError("FreeType cannot load a glyph: " + glyph_outlines_detail::FreeTypeErrorText(error));
+  if (error)
+    throw EGlyphOutlineError("FreeType cannot load a glyph: " + glyph_outlines_detail::FreeTypeErrorText(error));
   if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) throw EGlyphOutlineError("a glyph without an outline");
 
   TGlyphMesh mesh;
@@ -258,7 +262,8 @@ TGlyphMesh TGlyphOutlineFace::Glyph(char32_t character, double deviation) const 
   mesh.Metrics.gmfCellIncY = 0;
 
   FT_Outline& outline = face->glyph->outline;
-  glyph_outlines_detail::TFlattening flattening{&mesh.Contours, scale, deviation > 0 ? deviation : kDefaultGlyphDeviation, {}};
+  const double allowed = deviation > 0 ? deviation : kDefaultGlyphDeviation;
+  glyph_outlines_detail::TFlattening flattening{&mesh.Contours, scale, allowed, {}};
   FT_Outline_Funcs funcs{};
   funcs.move_to = &glyph_outlines_detail::MoveTo;
   funcs.line_to = &glyph_outlines_detail::LineTo;

@@ -252,7 +252,8 @@ TEST(GlyphLists, AGlyphListDrawsBothFacesTheSidesAndAdvances) {
   EmitGlyphList(gl.Table, clockwise, 0.5f);
   const std::vector<std::string> normals = gl.CallsOf("glNormal3f");
   ASSERT_EQ(normals.size(), 6u);
-  for (const char* outward : {"glNormal3f(0, -1, 0)", "glNormal3f(1, 0, 0)", "glNormal3f(0, 1, 0)", "glNormal3f(-1, 0, 0)"})
+  for (const char* outward :
+       {"glNormal3f(0, -1, 0)", "glNormal3f(1, 0, 0)", "glNormal3f(0, 1, 0)", "glNormal3f(-1, 0, 0)"})
     EXPECT_NE(std::find(normals.begin(), normals.end(), outward), normals.end()) << outward;
 }
 
