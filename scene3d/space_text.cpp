@@ -335,9 +335,9 @@ void TGLSpaceText::PrepareFontEntry() {
   FChanges.Include(ocStructure);
 }
 
-void TGLSpaceText::DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool /*ARenderChildren*/) {
+void TGLSpaceText::DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) {
   PrepareFontEntry();
-  if (ARenderSelf) BuildList(ARci);
+  TGLStageObject::DoRender(ARci, ARenderSelf, ARenderChildren);
 }
 
 void TGLSpaceText::BuildList(TRenderContextInfo& rci) {

@@ -88,10 +88,11 @@ public:
   // Sets FontChanged, then the material object's.
   void DestroyHandle() override;
 
-  // The entry fetched (see the header); then the object's own drawing.
-  void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren);
+  // The entry fetched (see the header); then the material object's drawing,
+  // which records BuildList into the text's own list.
+  void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) override;
   // Emits the text: nothing without lines or without an entry.
-  void BuildList(TRenderContextInfo& rci);
+  void BuildList(TRenderContextInfo& rci) override;
   // The lines changed: a structure change.
   virtual void LinesChanged();
 

@@ -179,7 +179,6 @@ public:
 
   // Immediate-mode geometry and matrix products (the extruded glyph lists and
   // the text that calls them).
-  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Vertex3f{FEntries, "glVertex3f"};
   TGLEntry<void(GLfloat, GLfloat, GLfloat)> Normal3f{FEntries, "glNormal3f"};
   TGLEntry<void(GLfloat, GLfloat, GLfloat)> Translatef{FEntries, "glTranslatef"};
   TGLEntry<void(GLfloat, GLfloat, GLfloat)> Scalef{FEntries, "glScalef"};

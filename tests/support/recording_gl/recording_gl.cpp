@@ -469,7 +469,6 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glCallList u">(t.CallList);
   Record<"glListBase u">(t.ListBase);
   t.CallLists.Bind(&RecordedCallLists);
-  Record<"glVertex3f fff">(t.Vertex3f);
   Record<"glNormal3f fff">(t.Normal3f);
   Record<"glTranslatef fff">(t.Translatef);
   Record<"glScalef fff">(t.Scalef);
