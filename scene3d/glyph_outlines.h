@@ -91,7 +91,8 @@ public:
   QString FamilyName() const;
   // The glyph of a Unicode character (the face's missing-glyph shape when it
   // has none), curves flattened so that no edge strays more than deviation
-  // from its curve (0 or less: kDefaultGlyphDeviation). EGlyphOutlineError
+  // from its curve (0 or less: kDefaultGlyphDeviation), in at most 256 edges
+  // per curve however small the deviation. EGlyphOutlineError
   // when FreeType cannot load it or it cannot be tessellated.
   TGlyphMesh Glyph(char32_t character, double deviation) const;
 
