@@ -438,6 +438,8 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glBegin e">(t.Begin);
   Record<"glEnd">(t.End);
   Record<"glVertex2f ff">(t.Vertex2f);
+  Record<"glVertex3fv 3">(t.Vertex3fv);
+  Record<"glNormal3fv 3">(t.Normal3fv);
   Record<"glReadPixels iiiieep">(t.ReadPixels);
   Record<"glBindFramebuffer eu">(t.BindFramebuffer);
   Record<"glBindRenderbuffer eu">(t.BindRenderbuffer);
