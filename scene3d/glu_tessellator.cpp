@@ -15,6 +15,22 @@ _GLUfuncptr AsGLUCallback(F* function) {
   return reinterpret_cast<_GLUfuncptr>(function);
 }
 
+// The tessellator whose GLU call the thread is in. Callbacks find their
+// wrapper here rather than in GLU's polygon data, which GLU sets to null when
+// it recovers from a call out of order (a contour before the polygon).
+thread_local TGLUTessellator* tActive = nullptr;
+
+class TActiveScope {
+public:
+  explicit TActiveScope(TGLUTessellator* tess) : FPrevious(tActive) { tActive = tess; }
+  ~TActiveScope() { tActive = FPrevious; }
+  TActiveScope(const TActiveScope&) = delete;
+  TActiveScope& operator=(const TActiveScope&) = delete;
+
+private:
+  TGLUTessellator* FPrevious;
+};
+
 }  // namespace
 
 std::string GLUErrorText(GLenum code) {
@@ -36,28 +52,53 @@ TGLUTessellator::TGLUTessellator() : FTess(gluNewTess()) {
   gluTessCallback(FTess, GLU_TESS_COMBINE_DATA, AsGLUCallback(&TGLUTessellator::Combine));
 }
 
-TGLUTessellator::~TGLUTessellator() { gluDeleteTess(FTess); }
+TGLUTessellator::~TGLUTessellator() {
+  TActiveScope active(this);
+  gluDeleteTess(FTess);
+}
 
-void TGLUTessellator::SetWindingRule(GLenum rule) { gluTessProperty(FTess, GLU_TESS_WINDING_RULE, rule); }
+void TGLUTessellator::SetWindingRule(GLenum rule) {
+  TActiveScope active(this);
+  gluTessProperty(FTess, GLU_TESS_WINDING_RULE, rule);
+}
 
 void TGLUTessellator::SetBoundaryOnly(bool value) {
+  TActiveScope active(this);
   gluTessProperty(FTess, GLU_TESS_BOUNDARY_ONLY, value ? GL_TRUE : GL_FALSE);
 }
 
-void TGLUTessellator::SetNormal(const TVector3f& normal) { gluTessNormal(FTess, normal.X, normal.Y, normal.Z); }
+void TGLUTessellator::SetNormal(const TVector3f& normal) {
+  TActiveScope active(this);
+  gluTessNormal(FTess, normal.X, normal.Y, normal.Z);
+}
 
-void TGLUTessellator::BeginPolygon() { gluTessBeginPolygon(FTess, this); }
+void TGLUTessellator::BeginPolygon() {
+  TActiveScope active(this);
+  gluTessBeginPolygon(FTess, this);
+}
 
-void TGLUTessellator::BeginContour() { gluTessBeginContour(FTess); }
+void TGLUTessellator::BeginContour() {
+  TActiveScope active(this);
+  gluTessBeginContour(FTess);
+}
 
 void TGLUTessellator::Vertex(const TVector3f& position, void* data) {
   GLdouble coords[3] = {position.X, position.Y, position.Z};
+  TActiveScope active(this);
   gluTessVertex(FTess, coords, data);
 }
 
-void TGLUTessellator::EndContour() { gluTessEndContour(FTess); }
+void TGLUTessellator::EndContour() {
+  TActiveScope active(this);
+  gluTessEndContour(FTess);
+}
 
-void TGLUTessellator::EndPolygon() { gluTessEndPolygon(FTess); }
+void TGLUTessellator::EndPolygon() {
+  TActiveScope active(this);
+  gluTessEndPolygon(FTess);
+}
+
+TGLUTessellator* TGLUTessellator::Active() { return tActive; }
 
 template <class F>
 void TGLUTessellator::Guarded(F&& step) noexcept {
@@ -69,23 +110,23 @@ void TGLUTessellator::Guarded(F&& step) noexcept {
   }
 }
 
-void TGLUTessellator::Begin(GLenum type, void* self) {
-  auto* tess = static_cast<TGLUTessellator*>(self);
+void TGLUTessellator::Begin(GLenum type, void* /*polygonData*/) {
+  auto* tess = Active();
   tess->Guarded([&] {
     if (tess->OnBegin) tess->OnBegin(type);
     tess->FOpen = true;
   });
 }
 
-void TGLUTessellator::VertexOut(void* vertexData, void* self) {
-  auto* tess = static_cast<TGLUTessellator*>(self);
+void TGLUTessellator::VertexOut(void* vertexData, void* /*polygonData*/) {
+  auto* tess = Active();
   tess->Guarded([&] {
     if (tess->OnVertex) tess->OnVertex(vertexData);
   });
 }
 
-void TGLUTessellator::End(void* self) {
-  auto* tess = static_cast<TGLUTessellator*>(self);
+void TGLUTessellator::End(void* /*polygonData*/) {
+  auto* tess = Active();
   // A primitive that began is closed even after a failure, so the GL is not
   // left between begin and end.
   if (!tess->FOpen) return;
@@ -97,14 +138,14 @@ void TGLUTessellator::End(void* self) {
   }
 }
 
-void TGLUTessellator::Error(GLenum code, void* self) {
-  auto* tess = static_cast<TGLUTessellator*>(self);
+void TGLUTessellator::Error(GLenum code, void* /*polygonData*/) {
+  auto* tess = Active();
   if (tess->FOutcome.Error == 0) tess->FOutcome.Error = code;
 }
 
 void TGLUTessellator::Combine(const double coords[3], void* /*vertexData*/[4], const float /*weight*/[4],
-                              void** outData, void* self) {
-  auto* tess = static_cast<TGLUTessellator*>(self);
+                              void** outData, void* /*polygonData*/) {
+  auto* tess = Active();
   // GLU needs a vertex whatever happens; after a failure it gets this one,
   // whose output is suppressed with everything else.
   static TVector3f discarded{};

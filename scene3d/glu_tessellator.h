@@ -102,6 +102,8 @@ private:
   static void Combine(const double coords[3], void* vertexData[4], const float weight[4], void** outData,
                       void* self);
 
+  // The wrapper a callback belongs to.
+  static TGLUTessellator* Active();
   // Runs an output step unless an earlier one failed; records its exception.
   template <class F>
   void Guarded(F&& step) noexcept;

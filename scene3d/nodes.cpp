@@ -252,7 +252,8 @@ void TGLNodes::RotateAroundZ(float Angle) {
 
 std::unique_ptr<TCubicSpline> TGLNodes::CreateNewCubicSpline() const {
   const int n = Count();
-  std::vector<float> x(size_t(n)), y(size_t(n)), z(size_t(n));
+  const size_t size = static_cast<size_t>(n);
+  std::vector<float> x(size), y(size), z(size);
   for (int i = 0; i < n; ++i) {
     const TVector4f& c = Items(i)->AsVector();
     x[size_t(i)] = c.X;

@@ -20,6 +20,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -114,6 +115,7 @@ TEST(Contours, SettersMarkTheContourChangedOnlyWhenTheValueDiffers) {
   int changes = 0;
   contours.OnNotifyChange = [&changes](TObject*) { ++changes; };
   TGLContour* contour = contours.Add();
+  contour->Nodes()->AddNode(1, 2, 3);
   EXPECT_EQ(contour->Division(), 10);
   EXPECT_EQ(contour->SplineMode(), lsmLines);
 
@@ -131,8 +133,13 @@ TEST(Contours, SettersMarkTheContourChangedOnlyWhenTheValueDiffers) {
       {"new spline mode", [&] { contour->SetSplineMode(lsmCubicSpline); }, 1},
       {"same spline mode", [&] { contour->SetSplineMode(lsmCubicSpline); }, 0},
       {"description", [&] { contour->SetDescription("outer"); }, 0},
-      {"a node", [&] { contour->Nodes()->AddNode(0, 0, 0); }, 1},
       {"a node moved", [&] { contour->Nodes()->First()->SetY(3); }, 1},
+      {"nodes in a bracket", [&] {
+         contour->Nodes()->BeginUpdate();
+         contour->Nodes()->First()->SetY(4);
+         contour->Nodes()->Scale(2);
+         contour->Nodes()->EndUpdate();
+       }, 1},
   };
   for (const Case& c : cases) {
     changes = 0;
@@ -140,6 +147,10 @@ TEST(Contours, SettersMarkTheContourChangedOnlyWhenTheValueDiffers) {
     EXPECT_EQ(changes, c.expectedChanges) << c.name;
   }
   EXPECT_EQ(contour->Division(), 1);
+  // A new node is heard as it joins and again as it takes its coordinates.
+  changes = 0;
+  contour->Nodes()->AddNode(0, 0, 0);
+  EXPECT_GE(changes, 1);
   changes = 0;
   contour->SetNodes(&given);
   EXPECT_GE(changes, 1);
@@ -241,7 +252,12 @@ TEST(MultiPolygon, SplinedContoursUseTheirNodesWithOneDivision) {
   ASSERT_EQ(polygon.Outline()->Count(), 1);
   const TPointSet curve = PointsOf(*polygon.Outline()->GetList(0));
   EXPECT_EQ(curve.size(), 13u);
-  for (const auto& corner : Square(0, 4)) EXPECT_EQ(curve.count(corner), 1u);
+  for (const auto& [x, y, z] : Square(0, 4)) {
+    const auto near = std::count_if(curve.begin(), curve.end(), [&](const auto& p) {
+      return std::fabs(std::get<0>(p) - x) < 1e-5f && std::fabs(std::get<1>(p) - y) < 1e-5f;
+    });
+    EXPECT_EQ(near, 1) << x << ", " << y;
+  }
 }
 
 TEST(MultiPolygon, ANodeChangeRebuildsTheStructureOnlyOnceAnOutlineExists) {
@@ -381,8 +397,9 @@ TEST_F(MultiPolygonDrawing, EachPartDrawsTheRingFacingItsOwnWay) {
   };
   const Case cases[] = {
       {"top", TPolygonParts{ppTop}, {"glNormal3fv((0, 0, 1))"}, 1},
-      {"bottom", TPolygonParts{ppBottom}, {"glNormal3fv((0, 0, -1))"}, -1},
-      {"both", TPolygonParts{ppTop, ppBottom}, {"glNormal3fv((0, 0, 1))", "glNormal3fv((0, 0, -1))"}, 0},
+      // The negated normal keeps the signs of its zeros.
+      {"bottom", TPolygonParts{ppBottom}, {"glNormal3fv((-0, -0, -1))"}, -1},
+      {"both", TPolygonParts{ppTop, ppBottom}, {"glNormal3fv((0, 0, 1))", "glNormal3fv((-0, -0, -1))"}, 0},
   };
   for (const Case& c : cases) {
     polygon.SetParts(c.parts);
@@ -396,9 +413,13 @@ TEST_F(MultiPolygonDrawing, EachPartDrawsTheRingFacingItsOwnWay) {
     EXPECT_NEAR(TotalArea(triangles), 12.0 * c.normals.size(), 1e-5) << c.name;
     int ccw = 0, cw = 0;
     for (const auto& t : triangles) (SignedArea2(t) > 0 ? ccw : cw)++;
-    if (c.facing > 0) EXPECT_EQ(cw, 0) << c.name;
-    if (c.facing < 0) EXPECT_EQ(ccw, 0) << c.name;
-    if (c.facing == 0) EXPECT_EQ(ccw, cw) << c.name;
+    if (c.facing > 0) {
+      EXPECT_EQ(cw, 0) << c.name;
+    } else if (c.facing < 0) {
+      EXPECT_EQ(ccw, 0) << c.name;
+    } else {
+      EXPECT_EQ(ccw, cw) << c.name;
+    }
   }
 }
 

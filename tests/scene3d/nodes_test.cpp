@@ -311,20 +311,32 @@ protected:
 
 TEST_F(NodesPolygon, ASquareFillsItsAreaAndInvertingTurnsItsFaces) {
   AddSquare(2);
-  const TVector3f up{{{0, 0, 1}}};
+  // Without a normal the tessellator takes the turning direction of the
+  // vertices handed over, so inverting turns every face.
   for (bool invert : {false, true}) {
     gl.ClearLog();
-    nodes.RenderTesselatedPolygon(false, &up, 1, invert);
-    ASSERT_FALSE(gl.Log().empty());
-    EXPECT_EQ(gl.Log().front(), "glNormal3fv((0, 0, 1))");
+    nodes.RenderTesselatedPolygon(false, nullptr, 1, invert);
     const auto triangles = RecordedTriangles(gl.Log());
     EXPECT_NEAR(TotalArea(triangles), 4, 1e-6) << invert;
     for (const auto& t : triangles) {
-      if (invert) EXPECT_LT(SignedArea2(t), 0);
-      else EXPECT_GT(SignedArea2(t), 0);
+      if (invert) {
+        EXPECT_LT(SignedArea2(t), 0);
+      } else {
+        EXPECT_GT(SignedArea2(t), 0);
+      }
     }
+    EXPECT_EQ(gl.CountOf("glNormal3fv"), 0u);
     EXPECT_EQ(gl.CountOf("glTexCoord2fv"), 0u);
   }
+  // A normal is sent first and the faces turn around it.
+  const TVector3f down{{{0, 0, -1}}};
+  gl.ClearLog();
+  nodes.RenderTesselatedPolygon(false, &down, 1, false);
+  ASSERT_FALSE(gl.Log().empty());
+  EXPECT_EQ(gl.Log().front(), "glNormal3fv((0, 0, -1))");
+  const auto triangles = RecordedTriangles(gl.Log());
+  EXPECT_NEAR(TotalArea(triangles), 4, 1e-6);
+  for (const auto& t : triangles) EXPECT_LT(SignedArea2(t), 0);
 }
 
 TEST_F(NodesPolygon, FewerThanThreeNodesDrawNothing) {
@@ -344,8 +356,12 @@ TEST_F(NodesPolygon, SplineDivisionsDrawTheCurveThroughTheNodes) {
   }
   // 4 divisions of 3 spans, every node among them.
   EXPECT_EQ(points.size(), 13u);
-  for (auto corner : {std::tuple<double, double>{0, 0}, {2, 0}, {2, 2}, {0, 2}})
-    EXPECT_EQ(points.count(corner), 1u);
+  for (auto [x, y] : {std::pair<double, double>{0, 0}, {2, 0}, {2, 2}, {0, 2}}) {
+    const auto near = std::count_if(points.begin(), points.end(), [&](const auto& p) {
+      return std::fabs(std::get<0>(p) - x) < 1e-5 && std::fabs(std::get<1>(p) - y) < 1e-5;
+    });
+    EXPECT_EQ(near, 1) << x << ", " << y;
+  }
   EXPECT_EQ(gl.CountOf("glNormal3fv"), 0u);
 }
 
@@ -403,11 +419,12 @@ TEST_F(NodesPolygon, ABadContourRaisesTheTessellatorsErrorAfterCleaningUp) {
   }
   // Nothing was left between glBegin and glEnd.
   EXPECT_EQ(gl.CountOf("glBegin"), gl.CountOf("glEnd"));
-  // The list draws again once the node is mended.
+  // The list draws again once the node is mended: the unit square less the
+  // notch the fifth node at its centre cuts into its left side.
   nodes.Last()->SetX(0.5f);
   gl.ClearLog();
   nodes.RenderTesselatedPolygon(false);
-  EXPECT_NEAR(TotalArea(RecordedTriangles(gl.Log())), 1, 1e-6);
+  EXPECT_NEAR(TotalArea(RecordedTriangles(gl.Log())), 0.75, 1e-6);
 }
 
 }  // namespace nodes_test

@@ -3,6 +3,10 @@
 // triangles, so a test can check the area a tessellated polygon covers and
 // the turning direction of its faces.
 
+#include "tests/support/recording_gl/recording_gl.h"
+
+#include <GL/gl.h>
+
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -49,12 +53,12 @@ inline std::vector<TRecordedTriangle> RecordedTriangles(const std::vector<std::s
     } else if (call == "glEnd()") {
       if (mode.empty()) throw std::runtime_error("glEnd without glBegin");
       const size_t n = points.size();
-      if (mode == "GL_TRIANGLES") {
+      if (mode == RecordedEnumName(GL_TRIANGLES)) {
         if (n % 3 != 0) throw std::runtime_error("GL_TRIANGLES with a vertex count not a multiple of 3");
         for (size_t i = 0; i + 2 < n; i += 3) triangles.push_back({points[i], points[i + 1], points[i + 2]});
-      } else if (mode == "GL_TRIANGLE_FAN") {
+      } else if (mode == RecordedEnumName(GL_TRIANGLE_FAN)) {
         for (size_t i = 1; i + 1 < n; ++i) triangles.push_back({points[0], points[i], points[i + 1]});
-      } else if (mode == "GL_TRIANGLE_STRIP") {
+      } else if (mode == RecordedEnumName(GL_TRIANGLE_STRIP)) {
         for (size_t i = 0; i + 2 < n; ++i)
           triangles.push_back(i % 2 == 0 ? TRecordedTriangle{points[i], points[i + 1], points[i + 2]}
                                          : TRecordedTriangle{points[i + 1], points[i], points[i + 2]});
