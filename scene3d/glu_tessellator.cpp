@@ -11,21 +11,21 @@ namespace {
 
 // GLU takes every callback as a function of no arguments.
 template <class F>
-_GLUfuncptr AsGLUCallback(F* function) {
+_GLUfuncptr AsGLUTessCallback(F* function) {
   return reinterpret_cast<_GLUfuncptr>(function);
 }
 
 // The tessellator whose GLU call the thread is in. Callbacks find their
 // wrapper here rather than in GLU's polygon data, which GLU sets to null when
 // it recovers from a call out of order (a contour before the polygon).
-thread_local TGLUTessellator* tActive = nullptr;
+thread_local TGLUTessellator* tActiveTessellator = nullptr;
 
-class TActiveScope {
+class TGLUActiveScope {
 public:
-  explicit TActiveScope(TGLUTessellator* tess) : FPrevious(tActive) { tActive = tess; }
-  ~TActiveScope() { tActive = FPrevious; }
-  TActiveScope(const TActiveScope&) = delete;
-  TActiveScope& operator=(const TActiveScope&) = delete;
+  explicit TGLUActiveScope(TGLUTessellator* tess) : FPrevious(tActiveTessellator) { tActiveTessellator = tess; }
+  ~TGLUActiveScope() { tActiveTessellator = FPrevious; }
+  TGLUActiveScope(const TGLUActiveScope&) = delete;
+  TGLUActiveScope& operator=(const TGLUActiveScope&) = delete;
 
 private:
   TGLUTessellator* FPrevious;
@@ -45,60 +45,60 @@ void TTessellationOutcome::RaiseIfFailed(const char* separator, const char* unit
 
 TGLUTessellator::TGLUTessellator() : FTess(gluNewTess()) {
   if (FTess == nullptr) throw std::bad_alloc();
-  gluTessCallback(FTess, GLU_TESS_BEGIN_DATA, AsGLUCallback(&TGLUTessellator::Begin));
-  gluTessCallback(FTess, GLU_TESS_VERTEX_DATA, AsGLUCallback(&TGLUTessellator::VertexOut));
-  gluTessCallback(FTess, GLU_TESS_END_DATA, AsGLUCallback(&TGLUTessellator::End));
-  gluTessCallback(FTess, GLU_TESS_ERROR_DATA, AsGLUCallback(&TGLUTessellator::Error));
-  gluTessCallback(FTess, GLU_TESS_COMBINE_DATA, AsGLUCallback(&TGLUTessellator::Combine));
+  gluTessCallback(FTess, GLU_TESS_BEGIN_DATA, AsGLUTessCallback(&TGLUTessellator::Begin));
+  gluTessCallback(FTess, GLU_TESS_VERTEX_DATA, AsGLUTessCallback(&TGLUTessellator::VertexOut));
+  gluTessCallback(FTess, GLU_TESS_END_DATA, AsGLUTessCallback(&TGLUTessellator::End));
+  gluTessCallback(FTess, GLU_TESS_ERROR_DATA, AsGLUTessCallback(&TGLUTessellator::Error));
+  gluTessCallback(FTess, GLU_TESS_COMBINE_DATA, AsGLUTessCallback(&TGLUTessellator::Combine));
 }
 
 TGLUTessellator::~TGLUTessellator() {
-  TActiveScope active(this);
+  TGLUActiveScope active(this);
   gluDeleteTess(FTess);
 }
 
 void TGLUTessellator::SetWindingRule(GLenum rule) {
-  TActiveScope active(this);
+  TGLUActiveScope active(this);
   gluTessProperty(FTess, GLU_TESS_WINDING_RULE, rule);
 }
 
 void TGLUTessellator::SetBoundaryOnly(bool value) {
-  TActiveScope active(this);
+  TGLUActiveScope active(this);
   gluTessProperty(FTess, GLU_TESS_BOUNDARY_ONLY, value ? GL_TRUE : GL_FALSE);
 }
 
 void TGLUTessellator::SetNormal(const TVector3f& normal) {
-  TActiveScope active(this);
+  TGLUActiveScope active(this);
   gluTessNormal(FTess, normal.X, normal.Y, normal.Z);
 }
 
 void TGLUTessellator::BeginPolygon() {
-  TActiveScope active(this);
+  TGLUActiveScope active(this);
   gluTessBeginPolygon(FTess, this);
 }
 
 void TGLUTessellator::BeginContour() {
-  TActiveScope active(this);
+  TGLUActiveScope active(this);
   gluTessBeginContour(FTess);
 }
 
 void TGLUTessellator::Vertex(const TVector3f& position, void* data) {
   GLdouble coords[3] = {position.X, position.Y, position.Z};
-  TActiveScope active(this);
+  TGLUActiveScope active(this);
   gluTessVertex(FTess, coords, data);
 }
 
 void TGLUTessellator::EndContour() {
-  TActiveScope active(this);
+  TGLUActiveScope active(this);
   gluTessEndContour(FTess);
 }
 
 void TGLUTessellator::EndPolygon() {
-  TActiveScope active(this);
+  TGLUActiveScope active(this);
   gluTessEndPolygon(FTess);
 }
 
-TGLUTessellator* TGLUTessellator::Active() { return tActive; }
+TGLUTessellator* TGLUTessellator::Active() { return tActiveTessellator; }
 
 template <class F>
 void TGLUTessellator::Guarded(F&& step) noexcept {

@@ -95,12 +95,12 @@ public:
   size_t CombinedVertices() const { return FCombined; }
 
 private:
-  static void Begin(GLenum type, void* self);
-  static void VertexOut(void* vertexData, void* self);
-  static void End(void* self);
-  static void Error(GLenum code, void* self);
+  static void Begin(GLenum type, void* polygonData);
+  static void VertexOut(void* vertexData, void* polygonData);
+  static void End(void* polygonData);
+  static void Error(GLenum code, void* polygonData);
   static void Combine(const double coords[3], void* vertexData[4], const float weight[4], void** outData,
-                      void* self);
+                      void* polygonData);
 
   // The wrapper a callback belongs to.
   static TGLUTessellator* Active();

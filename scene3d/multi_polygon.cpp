@@ -203,8 +203,7 @@ TVector4f TMultiPolygonBase::AxisAlignedDimensionsUnscaled() {
   if (FAxisAlignedDimensionsCache.X < 0) {
     TVector3f min, max;
     FContours->GetExtents(min, max);
-    for (int k = 0; k < 3; ++k)
-      FAxisAlignedDimensionsCache.V[k] = std::max(std::fabs(min.V[k]), std::fabs(max.V[k]));
+    for (int k = 0; k < 3; ++k) FAxisAlignedDimensionsCache.V[k] = std::max(std::fabs(min.V[k]), std::fabs(max.V[k]));
   }
   return FAxisAlignedDimensionsCache;
 }

@@ -7,14 +7,13 @@
 #include "platform/rtl/sys_utils.h"
 #include "scene3d/glu_tessellator.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <vector>
 
-namespace {
+namespace nodes_geometry {
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 
@@ -23,9 +22,7 @@ constexpr float kMinSquaredStep = 1e-5f;
 
 float SquaredLength(const TVector3f& v) { return v.X * v.X + v.Y * v.Y + v.Z * v.Z; }
 
-TVector3f Difference(const TVector4f& a, const TVector4f& b) {
-  return TVector3f{{{a.X - b.X, a.Y - b.Y, a.Z - b.Z}}};
-}
+TVector3f Difference(const TVector4f& a, const TVector4f& b) { return TVector3f{{{a.X - b.X, a.Y - b.Y, a.Z - b.Z}}}; }
 
 TVector3f Normalized(const TVector3f& v) {
   const double length = std::sqrt(double(v.X) * v.X + double(v.Y) * v.Y + double(v.Z) * v.Z);
@@ -33,7 +30,7 @@ TVector3f Normalized(const TVector3f& v) {
   return TVector3f{{{float(v.X / length), float(v.Y / length), float(v.Z / length)}}};
 }
 
-}  // namespace
+}  // namespace nodes_geometry
 
 // ---- TGLNode ----------------------------------------------------------------------
 
@@ -93,8 +90,7 @@ void TGLNode::SetAsAffineVector(const TVector3f& Value) {
 
 TGLNodes::TGLNodes(TObject* AOwner, const TCollectionItemClass* AItemClass)
     : TOwnedCollection(AOwner, AItemClass != nullptr ? *AItemClass : TGLNode::StaticClass()) {
-  if (!ItemClass().InheritsFrom(&TGLNode::StaticClass()))
-    RaiseAssertion("Assertion failure", "GLNodes", __LINE__);
+  if (!ItemClass().InheritsFrom(&TGLNode::StaticClass())) RaiseAssertion("Assertion failure", "GLNodes", __LINE__);
 }
 
 const TGLNodesClass& TGLNodes::StaticClass() {
@@ -123,15 +119,15 @@ void TGLNodes::AddXYArc(float XRadius, float YRadius, float StartAngle, float St
                         const TVector3f& Center) {
   // The step divides by the segment count.
   if (NbSegments < 1) return;
-  const double a = StartAngle * kDegToRad;
-  const double b = StopAngle * kDegToRad;
+  const double a = StartAngle * nodes_geometry::kDegToRad;
+  const double b = StopAngle * nodes_geometry::kDegToRad;
   const double step = (b - a) / NbSegments;
   BeginUpdate();
   try {
     for (int i = 0; i <= NbSegments; ++i) {
       const double angle = a + i * step;
-      Add()->SetAsVector(TVector4f{{{float(XRadius * std::cos(angle) + Center.X),
-                                     float(YRadius * std::sin(angle) + Center.Y), Center.Z, 1}}});
+      Add()->SetAsVector(TVector4f{
+          {{float(XRadius * std::cos(angle) + Center.X), float(YRadius * std::sin(angle) + Center.Y), Center.Z, 1}}});
     }
   } catch (...) {
     EndUpdate();
@@ -156,9 +152,9 @@ TVector3f TGLNodes::Barycenter() const {
 
 TVector3f TGLNodes::Normal() const {
   if (Count() < 3) return TVector3f{};
-  const TVector3f u = Difference(Items(1)->AsVector(), Items(0)->AsVector());
-  const TVector3f v = Difference(Items(2)->AsVector(), Items(0)->AsVector());
-  return Normalized(TVector3f{{{u.Y * v.Z - u.Z * v.Y, u.Z * v.X - u.X * v.Z, u.X * v.Y - u.Y * v.X}}});
+  const TVector3f u = nodes_geometry::Difference(Items(1)->AsVector(), Items(0)->AsVector());
+  const TVector3f v = nodes_geometry::Difference(Items(2)->AsVector(), Items(0)->AsVector());
+  return nodes_geometry::Normalized(TVector3f{{{u.Y * v.Z - u.Z * v.Y, u.Z * v.X - u.X * v.Z, u.X * v.Y - u.Y * v.X}}});
 }
 
 TVector3f TGLNodes::Vector(int I) const {
@@ -166,22 +162,25 @@ TVector3f TGLNodes::Vector(int I) const {
   if (I < 0 || I >= n) RaiseAssertion("Assertion failure", "GLNodes", __LINE__);
   auto node = [this](int k) -> const TVector4f& { return Items(k)->AsVector(); };
   TVector3f result{};
-  if (I > 0) result = I < n - 1 ? Difference(node(I + 1), node(I - 1)) : Difference(node(I), node(I - 1));
-  else if (n > 1) result = Difference(node(1), node(0));
-  if (SquaredLength(result) < kMinSquaredStep) {
+  if (I > 0)
+    result = I < n - 1 ? nodes_geometry::Difference(node(I + 1), node(I - 1))
+                       : nodes_geometry::Difference(node(I), node(I - 1));
+  else if (n > 1)
+    result = nodes_geometry::Difference(node(1), node(0));
+  if (nodes_geometry::SquaredLength(result) < nodes_geometry::kMinSquaredStep) {
     // Coinciding neighbours: the first distinct node ahead, else behind.
     bool found = false;
     for (int k = 1; I + k < n && !found; ++k) {
-      result = Difference(node(I + k), node(I));
-      found = SquaredLength(result) > kMinSquaredStep;
+      result = nodes_geometry::Difference(node(I + k), node(I));
+      found = nodes_geometry::SquaredLength(result) > nodes_geometry::kMinSquaredStep;
     }
     for (int k = 1; I - k >= 0 && !found; ++k) {
-      result = Difference(node(I), node(I - k));
-      found = SquaredLength(result) > kMinSquaredStep;
+      result = nodes_geometry::Difference(node(I), node(I - k));
+      found = nodes_geometry::SquaredLength(result) > nodes_geometry::kMinSquaredStep;
     }
     if (!found) return TVector3f{};
   }
-  return Normalized(result);
+  return nodes_geometry::Normalized(result);
 }
 
 void TGLNodes::GetExtents(TVector3f& Min, TVector3f& Max) const {
@@ -215,7 +214,7 @@ void TGLNodes::Scale(const TVector3f& Fv) {
 
 void TGLNodes::Scale(float F) { Scale(TVector3f{{{F, F, F}}}); }
 
-namespace {
+namespace nodes_geometry {
 
 // Turns every node in the plane of components a and b: a' = c·a + s·b,
 // b' = c·b − s·a.
@@ -232,21 +231,21 @@ void RotateNodesInPlane(const TGLNodes& nodes, float angle, int a, int b) {
   }
 }
 
-}  // namespace
+}  // namespace nodes_geometry
 
 void TGLNodes::RotateAroundX(float Angle) {
-  RotateNodesInPlane(*this, Angle, 1, 2);
+  nodes_geometry::RotateNodesInPlane(*this, Angle, 1, 2);
   NotifyChange();
 }
 
 void TGLNodes::RotateAroundY(float Angle) {
-  RotateNodesInPlane(*this, Angle, 0, 2);
+  nodes_geometry::RotateNodesInPlane(*this, Angle, 0, 2);
   NotifyChange();
 }
 
 void TGLNodes::RotateAroundZ(float Angle) {
   // y' = c·y + s·x, x' = c·x − s·y.
-  RotateNodesInPlane(*this, Angle, 1, 0);
+  nodes_geometry::RotateNodesInPlane(*this, Angle, 1, 0);
   NotifyChange();
 }
 

@@ -134,12 +134,14 @@ TEST(Contours, SettersMarkTheContourChangedOnlyWhenTheValueDiffers) {
       {"same spline mode", [&] { contour->SetSplineMode(lsmCubicSpline); }, 0},
       {"description", [&] { contour->SetDescription("outer"); }, 0},
       {"a node moved", [&] { contour->Nodes()->First()->SetY(3); }, 1},
-      {"nodes in a bracket", [&] {
+      {"nodes in a bracket",
+       [&] {
          contour->Nodes()->BeginUpdate();
          contour->Nodes()->First()->SetY(4);
          contour->Nodes()->Scale(2);
          contour->Nodes()->EndUpdate();
-       }, 1},
+       },
+       1},
   };
   for (const Case& c : cases) {
     changes = 0;
@@ -202,9 +204,8 @@ TEST(MultiPolygon, ASquareWithASmallerSquareInsideGivesTheBoundaryAndTheHole) {
   TPolygonList* outline = polygon.Outline();
   ASSERT_EQ(outline->Count(), 2);
   std::vector<TPointSet> loops{PointsOf(*outline->GetList(0)), PointsOf(*outline->GetList(1))};
-  std::sort(loops.begin(), loops.end(), [](const TPointSet& a, const TPointSet& b) {
-    return std::get<0>(*a.begin()) < std::get<0>(*b.begin());
-  });
+  std::sort(loops.begin(), loops.end(),
+            [](const TPointSet& a, const TPointSet& b) { return std::get<0>(*a.begin()) < std::get<0>(*b.begin()); });
   EXPECT_EQ(loops[0], Square(0, 4));
   EXPECT_EQ(loops[1], Square(1, 3));
   // Read again: the same outline, not a new one.
@@ -328,8 +329,8 @@ TEST(MultiPolygon, ATessellatorErrorIsRaisedAndLeavesNoOutline) {
   TGLMultiPolygon polygon(nullptr);
   AddSquare(polygon, 0, 0, 4);
   polygon.AddNode(0, 2, -std::numeric_limits<float>::infinity(), 0);
-  const std::string expected =
-      std::to_string(GLU_TESS_COORD_TOO_LARGE) + " : " + GLUErrorText(GLU_TESS_COORD_TOO_LARGE) + " (GLMultiPolygon, line ";
+  const std::string expected = std::to_string(GLU_TESS_COORD_TOO_LARGE) + " : " +
+                               GLUErrorText(GLU_TESS_COORD_TOO_LARGE) + " (GLMultiPolygon, line ";
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       polygon.Outline();

@@ -58,8 +58,16 @@ TEST(Nodes, TheAddingFormsSetWAndEachTellsTheOwner) {
   };
   const Case cases[] = {
       {"x, y, z", [&] { nodes.AddNode(1, 2, 3); }, {{{1, 2, 3, 1}}}},
-      {"three components", [&] { nodes.AddNode(TVector3f{{{4, 5, 6}}}); }, {{{4, 5, 6, 0}}}},
-      {"four components", [&] { nodes.AddNode(TVector4f{{{1, 1, 1, 2}}}); }, {{{1, 1, 1, 2}}}},
+      {"three components",
+       [&] {
+         nodes.AddNode(TVector3f{{{4, 5, 6}}});
+       },
+       {{{4, 5, 6, 0}}}},
+      {"four components",
+       [&] {
+         nodes.AddNode(TVector4f{{{1, 1, 1, 2}}});
+       },
+       {{{1, 1, 1, 2}}}},
       {"coordinates", [&] { nodes.AddNode(&coords); }, {{{7, 8, 9, 0.5f}}}},
   };
   for (const Case& c : cases) {
@@ -88,8 +96,12 @@ TEST(Nodes, EveryWriteToANodeNotifiesWithoutComparing) {
       [&] { node->SetY(2); },
       [&] { node->SetZ(3); },
       [&] { node->SetW(4); },
-      [&] { node->SetAsVector(TVector4f{{{1, 1, 1, 1}}}); },
-      [&] { node->SetAsAffineVector(TVector3f{{{5, 6, 7}}}); },
+      [&] {
+        node->SetAsVector(TVector4f{{{1, 1, 1, 1}}});
+      },
+      [&] {
+        node->SetAsAffineVector(TVector3f{{{5, 6, 7}}});
+      },
   };
   for (const auto& write : writes) {
     owner.changes = 0;
@@ -383,8 +395,8 @@ TEST_F(NodesPolygon, AManyTimesSelfCrossingOutlineDrawsEveryTriangle) {
     const int handed = divisions * (kPoints - 1) + 1;
     double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
     for (int k = 0; k < handed; ++k) {
-      const TVector3f p = divisions == 1 ? nodes.Items(k)->AsAffineVector()
-                                         : spline->SplineAffineVector(float(k) / divisions);
+      const TVector3f p =
+          divisions == 1 ? nodes.Items(k)->AsAffineVector() : spline->SplineAffineVector(float(k) / divisions);
       for (int c = 0; c < 2; ++c) {
         lo[c] = std::min(lo[c], double(p.V[c]));
         hi[c] = std::max(hi[c], double(p.V[c]));
