@@ -11,6 +11,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 // ---- TVectorPool ------------------------------------------------------------------
@@ -122,9 +123,11 @@ std::vector<TVector3f> TGLContour::Points() const {
   }
   if (n == 0) return points;
   const std::unique_ptr<TCubicSpline> spline = FNodes->CreateNewCubicSpline();
-  const int count = FDivision * (n - 1) + 1;
+  // In 64 bits: a large division count asks for too much memory rather than
+  // overflowing.
+  const int64_t count = int64_t{FDivision} * (n - 1) + 1;
   points.reserve(size_t(count));
-  for (int k = 0; k < count; ++k) points.push_back(spline->SplineAffineVector(float(k) / FDivision));
+  for (int64_t k = 0; k < count; ++k) points.push_back(spline->SplineAffineVector(float(k) / float(FDivision)));
   return points;
 }
 

@@ -8,6 +8,7 @@
 #include "scene3d/glu_tessellator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -274,9 +275,12 @@ void TGLNodes::RenderTesselatedPolygon(bool ATextured, const TVector3f* ANormal,
     std::vector<TVector3f> vertices;
     if (ASplineDivisions > 1) {
       const std::unique_ptr<TCubicSpline> spline = CreateNewCubicSpline();
-      const int points = ASplineDivisions * (n - 1) + 1;
+      // In 64 bits: a large division count asks for too much memory rather
+      // than overflowing.
+      const int64_t points = int64_t{ASplineDivisions} * (n - 1) + 1;
       vertices.reserve(size_t(points));
-      for (int k = 0; k < points; ++k) vertices.push_back(spline->SplineAffineVector(float(k) / ASplineDivisions));
+      for (int64_t k = 0; k < points; ++k)
+        vertices.push_back(spline->SplineAffineVector(float(k) / float(ASplineDivisions)));
     } else {
       vertices.reserve(size_t(n));
       for (int i = 0; i < n; ++i) vertices.push_back(Items(i)->AsAffineVector());
