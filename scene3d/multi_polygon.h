@@ -219,7 +219,7 @@ public:
 
   // Nothing for an empty outline; ppTop: the outline textured with
   // ContoursNormal; ppBottom: with the negated normal, loops reversed.
-  void BuildList(TRenderContextInfo& rci);
+  void BuildList(TRenderContextInfo& rci) override;
 
 private:
   TPolygonParts FParts{ppTop, ppBottom};

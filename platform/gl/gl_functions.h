@@ -162,6 +162,7 @@ public:
   TGLEntry<void(GLenum)> Begin{FEntries, "glBegin"};
   TGLEntry<void()> End{FEntries, "glEnd"};
   TGLEntry<void(GLfloat, GLfloat)> Vertex2f{FEntries, "glVertex2f"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Vertex3f{FEntries, "glVertex3f"};
   TGLEntry<void(const GLfloat*)> Vertex3fv{FEntries, "glVertex3fv"};
   TGLEntry<void(const GLfloat*)> Normal3fv{FEntries, "glNormal3fv"};
   TGLEntry<void(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)> ReadPixels{FEntries, "glReadPixels"};

@@ -438,6 +438,7 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glBegin e">(t.Begin);
   Record<"glEnd">(t.End);
   Record<"glVertex2f ff">(t.Vertex2f);
+  Record<"glVertex3f fff">(t.Vertex3f);
   Record<"glVertex3fv 3">(t.Vertex3fv);
   Record<"glNormal3fv 3">(t.Normal3fv);
   Record<"glReadPixels iiiieep">(t.ReadPixels);
