@@ -10,7 +10,10 @@
 #include "engine3d/gl_win32_context.h"
 #include "engine3d/material.h"
 #include "engine3d/render_context_info.h"
+#include "engine3d/vector_geometry.h"
+#include "platform/ui/component.h"
 #include "scene3d/multi_polygon.h"
+#include "scene3d/stage.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +123,59 @@ TEST_F(MesaMultiPolygon, TheBottomFaceTurnsAwayFromTheCamera) {
   EXPECT_EQ(Wrong(Render(), kClear), 0);
   polygon.SetParts(TPolygonParts{ppTop, ppBottom});
   EXPECT_EQ(Wrong(Render(), kRed), 0);
+}
+
+// The same ring as an object of a scene, drawn by the scene's render pass
+// through its display list: a camera looking down -z with a parallel
+// projection four units wide, so the ring of half-widths 1.6 and 0.8 covers
+// the same pixels as above.
+TEST_F(MesaMultiPolygon, InASceneTheRingFacingTheCameraIsRedAroundTheBackgroundOfTheHole) {
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  auto* ring = new TGLMultiPolygon(&form);
+  scene->Objects()->AddChild(ring);
+  AddSquare(*ring, 0, -1.6f, 1.6f);
+  AddSquare(*ring, 1, -0.8f, 0.8f);
+  ring->SetParts(TPolygonParts{ppTop});
+  ring->Material()->Assign(&material);
+
+  const auto render = [&] {
+    context->Activate();
+    TGLExtensionsAndEntryPoints& gl = context->GL();
+    gl.Viewport(0, 0, kSize, kSize);
+    gl.ClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    TRenderContextInfo rci{};
+    rci.GLStates = &context->GLStates();
+    rci.PipelineTransformation = &context->PipelineTransformation();
+    rci.bufferLighting = true;
+    rci.objectsSorting = osRenderBlendedLast;
+    rci.visibilityCulling = vcNone;
+    TMatrix4f projection;
+    MakeScalingMatrix(TVector3f{{{0.5f, 0.5f, -0.1f}}}, projection);
+    rci.PipelineTransformation->SetProjectionMatrix(projection);
+    rci.PipelineTransformation->SetViewMatrix(IdentityHmgMatrix);
+    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
+    scene->Objects()->Render(rci);
+    std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
+    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    context->Deactivate();
+    return pixels;
+  };
+  std::vector<uint8_t> pixels = render();
+  EXPECT_EQ(At(pixels, 4, 20), kRed);
+  EXPECT_EQ(At(pixels, 20, 20), kClear);
+  EXPECT_EQ(Wrong(pixels, kRed), 0);
+  EXPECT_EQ(Wrong(render(), kRed), 0) << "replayed from its list";
+
+  // The bottom face alone turns away and is culled.
+  ring->SetParts(TPolygonParts{ppBottom});
+  EXPECT_EQ(Wrong(render(), kClear), 0);
+
+  context->Activate();
+  scene->Objects()->DestroyHandles();
+  context->Deactivate();
 }
 
 }  // namespace multi_polygon_mesa_test
