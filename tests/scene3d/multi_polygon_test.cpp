@@ -352,6 +352,14 @@ TEST(MultiPolygon, RegistersByName) {
   EXPECT_EQ(made->ClassName(), QStringLiteral("TGLMultiPolygon"));
 }
 
+// The programs' 3D start-up registers the multi-polygon, so a scene file that
+// holds one reads without a registration of its own (run it on its own: the
+// test above registers the class for the whole process).
+TEST(MultiPolygon, DISABLED_TheProgramsStartUpRegistersIt) {
+  EngineStartup();
+  EXPECT_EQ(GetClass(QStringLiteral("TGLMultiPolygon")), &TGLMultiPolygon::StaticClass());
+}
+
 // ---- Drawing, against a context whose table records ----------------------------------
 
 using scene3d_test_support::ParseVector3;
