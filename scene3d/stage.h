@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class TGLCamera;
 class TGLStage;
 
 // The root: no geometry, never a display list of its own; its owner must be a
@@ -77,8 +78,36 @@ public:
   void AddLights(TGLBaseSceneObject* anObj);
   // Every light of the subtree leaves its slot.
   void RemoveLights(TGLBaseSceneObject* anObj);
+  // Shining := false on every light of the tree (each change notifies).
+  void ShutdownAllLights();
+  // Hands the first min(maxLights, 8) slots to the current context's state
+  // cache: an empty slot or a light that does not shine is disabled; a shining
+  // light is enabled and its position, spot direction, colours, attenuations,
+  // exponent and cut-off recorded. When the cache drives fixed-function lights
+  // the GL position (and spot direction for a cut-off other than 180) is also
+  // sent, under the model matrix of the light's parent (spot, omni) or its own
+  // absolute matrix (parallel styles). The cache's lights above are disabled and
+  // the model matrix is left at the identity. Needs a current context.
+  void SetupLights(int32_t maxLights);
+
+  // The nearest object whose own RayCastIntersect the ray hits, or nil. The
+  // search descends only into visible children whose absolute box (with their
+  // subtree) the ray meets no farther than the best hit so far, or that hold
+  // the ray's start. The outputs are written only on a hit; a normal is asked
+  // of the objects only when intersectNormal is given.
+  TGLBaseSceneObject* RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector,
+                                       TVector4f* intersectPoint, TVector4f* intersectNormal = nullptr);
+
+  // CurrentDeltaTime := deltaTime, then OnBeforeProgress, the objects' progress
+  // (the root's DoProgress) and OnProgress.
+  void Progress(double deltaTime, double newTime);
 
   double CurrentDeltaTime() const { return FCurrentDeltaTime; }
+  // The camera and the buffer of the pass in progress (set by the buffer).
+  TGLCamera* CurrentGLCamera() const { return FCurrentGLCamera; }
+  void SetCurrentGLCamera(TGLCamera* Value) { FCurrentGLCamera = Value; }
+  TObject* CurrentBuffer() const { return FCurrentBuffer; }
+  void SetCurrentBuffer(TObject* Value) { FCurrentBuffer = Value; }
   TGLProgressEvent OnBeforeProgress;
   TGLProgressEvent OnProgress;
 
@@ -95,6 +124,8 @@ private:
   TGLObjectsSorting FObjectsSorting = osRenderBlendedLast;
   TGLVisibilityCulling FVisibilityCulling = vcNone;
   double FCurrentDeltaTime = 0;
+  TGLCamera* FCurrentGLCamera = nullptr;
+  TObject* FCurrentBuffer = nullptr;
   std::unique_ptr<TPersistentObjectList> FInitializableObjects;
   std::shared_ptr<void> FAlive;
 };
