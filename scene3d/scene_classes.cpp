@@ -1,10 +1,12 @@
 #include "scene3d/scene_classes.h"
 
 #include "engine3d/component_streams.h"
+#include "engine3d/published_properties.h"
 #include "platform/rtl/sys_utils.h"
 #include "scene3d/camera.h"
 #include "scene3d/direct_objects.h"
 #include "scene3d/light_source.h"
+#include "scene3d/scene_stream.h"
 #include "scene3d/stage.h"
 
 #include <algorithm>
@@ -63,5 +65,7 @@ void SceneUnitInitialization() {
           static_cast<const TClassInfo*>(&TGLDirectOpenGL::StaticClass()),
           static_cast<const TClassInfo*>(&TGLRenderPoint::StaticClass())})
       RegisterSceneClass(*sceneClass);
+    DeclareEnginePublishedProperties();
+    DeclareScenePublishedProperties();
   });
 }

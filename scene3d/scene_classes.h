@@ -19,5 +19,6 @@ const TClassInfo* FindSceneClass(const QString& AClassName);
 void UnregisterSceneClass(const TClassInfo& AClass);
 
 // The scene module's start-up: registers the light, camera, proxy, scene,
-// direct-drawing and render-point classes. Runs once; later calls do nothing.
+// direct-drawing and render-point classes and declares what scene files
+// store of them. Runs once; later calls do nothing.
 void SceneUnitInitialization();

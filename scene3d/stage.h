@@ -20,6 +20,8 @@
 
 #include <QString>
 
+class TStream;
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -110,6 +112,25 @@ public:
   void SetCurrentBuffer(TObject* Value) { FCurrentBuffer = Value; }
   TGLProgressEvent OnBeforeProgress;
   TGLProgressEvent OnProgress;
+
+  // ---- Scene files (scene_stream.cpp) ----
+  // The scene as a component stream ("TPF0"): its own properties, then the
+  // root object's children (not sub-components) with their subtrees.
+  void SaveToStream(TStream& aStream);
+  // Reads and checks the whole stream (signature, classes, properties, values,
+  // references by name) before anything changes; then the lights are shut, the
+  // root's children replaced by the stream's and references resolved against
+  // the scene's owner's components. A damaged or foreign stream raises
+  // EReadError naming what was wrong and the scene keeps its objects.
+  void LoadFromStream(TStream& aStream);
+  // Through a temporary file beside the target, which replaces it only when the
+  // whole save succeeded.
+  void SaveToFile(const QString& fileName);
+  // A first byte $FF starts a resource header that is skipped: $FF, the 16-bit
+  // type 10, a zero-ended name, 16-bit flags, a 32-bit size.
+  void LoadFromFile(const QString& fileName);
+  void SaveToTextFile(const QString& fileName);
+  void LoadFromTextFile(const QString& fileName);
 
   // What scene objects keep to see whether the scene still exists.
   std::weak_ptr<void> AliveToken() const { return FAlive; }
