@@ -7,7 +7,10 @@
 #include "engine3d/component_tree.h"
 #include "engine3d/xcollection.h"
 #include "scene3d/behaviours.h"
+#include "engine3d/material.h"
+#include "engine3d/material_properties.h"
 #include "scene3d/camera.h"
+#include "scene3d/custom_scene_object.h"
 #include "scene3d/direct_objects.h"
 #include "scene3d/light_source.h"
 #include "scene3d/scene_classes.h"
@@ -50,6 +53,18 @@ public:
     value = reader.ReadInteger();
   }
   int32_t value = 0;
+};
+
+// A drawn object: it carries a material.
+class TSolid : public TGLStageObject {
+public:
+  using TGLStageObject::TGLStageObject;
+  static const TGLSceneObjectClass& StaticClass() {
+    static const TGLSceneObjectClass info("TSceneStreamTestSolid", &TGLStageObject::StaticClass(),
+                                          &TGLSceneObjectClass::Construct<TSolid>);
+    return info;
+  }
+  const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 };
 
 // The tree as "Name: Class" lines, indented by depth.
@@ -370,4 +385,48 @@ TEST_F(SceneStream, AFailedSaveLeavesTheOldFileAsItWas) {
   EXPECT_THROW(original.scene->SaveToTextFile(taken), EStreamError);
   EXPECT_TRUE(QFileInfo(taken).isDir());
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("scene.bin")});
+}
+
+TEST_F(SceneStream, AMaterialIsStoredByThePathsOfItsChangedValues) {
+  RegisterSceneClass(sst2::TSolid::StaticClass());
+  sst2::TSceneOnForm original;
+  auto* solid = original.Add<sst2::TSolid>(original.scene->Objects(), "Solid1");
+  solid->SetHint(QStringLiteral("a é hint"));
+  TGLMaterial* material = solid->Material();
+  material->FrontProperties().Diffuse().SetColor(TVector4f{{{0.25f, 0.5f, 0.75f, 1}}});
+  material->FrontProperties().SetShininess(40);
+  material->BackProperties().Emission().SetColor(TVector4f{{{1, 1, 0, 1}}});
+  material->SetBlendingMode(bmAdditive);
+  material->SetMaterialOptions(TMaterialOptions{moNoLighting});
+  const QByteArray bytes = sst2::Saved(*original.scene);
+
+  TMemoryStream parsed(bytes);
+  const TStreamObject tree = ReadComponentStream(parsed);
+  std::vector<std::string> names;
+  for (const TStreamProperty& p : tree.Children.at(0).Properties)
+    names.push_back(p.Name.toStdString());
+  const std::vector<std::string> front = {"Hint",
+                                          "Material.BackProperties.Ambient.Color",
+                                          "Material.BackProperties.Diffuse.Color",
+                                          "Material.BackProperties.Emission.Color",
+                                          "Material.BackProperties.Specular.Color",
+                                          "Material.BlendingMode",
+                                          "Material.FrontProperties.Diffuse.Color",
+                                          "Material.FrontProperties.Shininess",
+                                          "Material.MaterialOptions"};
+  EXPECT_EQ(names, front);
+
+  sst2::TSceneOnForm copy;
+  TMemoryStream stream(bytes);
+  copy.scene->LoadFromStream(stream);
+  auto* read = copy.Find<sst2::TSolid>("Solid1");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Hint(), QStringLiteral("a é hint"));
+  EXPECT_FLOAT_EQ(read->Material()->FrontProperties().Diffuse().Color().Z, 0.75f);
+  EXPECT_EQ(read->Material()->FrontProperties().Shininess(), 40);
+  EXPECT_FLOAT_EQ(read->Material()->BackProperties().Emission().Color().Y, 1.0f);
+  EXPECT_EQ(read->Material()->BlendingMode(), bmAdditive);
+  EXPECT_TRUE(read->Material()->MaterialOptions().Contains(moNoLighting));
+  EXPECT_EQ(sst2::Saved(*copy.scene), bytes);
+  UnregisterSceneClass(sst2::TSolid::StaticClass());
 }
