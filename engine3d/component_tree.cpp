@@ -304,7 +304,9 @@ QByteArray StreamValueBytes(const TStreamValue& Value) {
 
 TStreamObject ReadStreamObject(TStream& Stream) { return component_tree_unit::ReadObject(Stream, 0); }
 
-void WriteStreamObject(TStream& Stream, const TStreamObject& Object) { component_tree_unit::WriteObject(Stream, Object); }
+void WriteStreamObject(TStream& Stream, const TStreamObject& Object) {
+  component_tree_unit::WriteObject(Stream, Object);
+}
 
 TStreamObject ReadComponentStream(TStream& Stream) {
   char signature[4] = {};

@@ -54,7 +54,9 @@ void DeclareEnginePublishedProperties() {
   shininess.Kind = pkInteger;
   shininess.Default = TStreamValue::OfInteger(0);
   shininess.Get = [](TObject& o) { return TStreamValue::OfInteger(published::As<TGLFaceProperties>(o).Shininess()); };
-  shininess.Set = [](TObject& o, const TStreamValue& v) { published::As<TGLFaceProperties>(o).SetShininess(v.Integer); };
+  shininess.Set = [](TObject& o, const TStreamValue& v) {
+    published::As<TGLFaceProperties>(o).SetShininess(v.Integer);
+  };
   DeclarePublishedProperties(
       TGLFaceProperties::StaticClass(),
       {published::Object<TGLFaceProperties>("Ambient", [](TGLFaceProperties& f) { return &f.Ambient(); }),

@@ -20,8 +20,7 @@
 #include "scene3d/scene_stream.h"
 #include "scene3d/stage.h"
 
-#include <QSet>
-
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>

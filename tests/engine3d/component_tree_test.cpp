@@ -124,7 +124,8 @@ TEST(ComponentTree, TextShowsEachValueInItsOwnForm) {
                            "  Nothing = {}\n",
                            "  Items = <\n    item\n      Width = 3\n      Caption = 'it''s'\n    end\n    item\n"
                            "    end>\n",
-                           "  NoItems = <>\n", "  object Child1: TChildThing\n    object TChildThing\n    end\n  end\nend\n"})
+                           "  NoItems = <>\n",
+                           "  object Child1: TChildThing\n    object TChildThing\n    end\n  end\nend\n"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\nin\n" << text.toStdString();
 }
 

@@ -266,7 +266,8 @@ TEST_F(SceneStream, TextFilesShowTheObjectsAndReadBackToTheSameScene) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(file.readAll());
-  EXPECT_TRUE(text.startsWith(QStringLiteral("object GLScene1: TGLStage\n  ObjectsSorting = osNone\n"))) << text.toStdString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("object GLScene1: TGLStage\n  ObjectsSorting = osNone\n")))
+      << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("  object GLLightSource1: TGLLightSource\n"
                                            "    Diffuse.Color = {\n"
                                            "      0000803F0000003F000000000000803F}\n"
@@ -429,4 +430,12 @@ TEST_F(SceneStream, AMaterialIsStoredByThePathsOfItsChangedValues) {
   EXPECT_TRUE(read->Material()->MaterialOptions().Contains(moNoLighting));
   EXPECT_EQ(sst2::Saved(*copy.scene), bytes);
   UnregisterSceneClass(sst2::TSolid::StaticClass());
+}
+
+TEST_F(SceneStream, DISABLED_AViewerKeepsACameraOfTheSameNameOverALoad) {
+  // A viewer registered with the scene looks through "GLCamera1" before the
+  // load; after loading a stream with a camera of that name, it looks through
+  // the loaded camera, and a viewer whose camera name the stream lacks keeps
+  // no camera of the old scene.
+  FAIL() << "the scene has no viewers to remember cameras for";
 }
