@@ -1,9 +1,11 @@
 #include "plan/project_form.h"
 
+#include "plan/marker_frames.h"
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
 #include "plan/property_export_dxf_form.h"
+#include "plan/scan_frames.h"
 #include "platform/ui/actions.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
@@ -1229,4 +1231,6 @@ void RegisterProjectForms() {
   SetProjectWindowFactory(&factory);
   // The DXF options dialog is made once, with the start-up's other dialogs.
   RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
+  RegisterScanPanels();
+  RegisterMarkerPanels();
 }
