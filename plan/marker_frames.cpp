@@ -169,7 +169,7 @@ TPropertyMarkerFrame::TPropertyMarkerFrame(TProjectForm* window) : TMarkerPanelB
 TObjectMarker* TPropertyMarkerFrame::Marker() const {
   const TSettingData* settings = Settings();
   if (!settings || !settings->ObjectMarkersArray || !curMarker) return nullptr;
-  return settings->ObjectMarkersArray->Item(NumMarker) == curMarker ? curMarker : nullptr;
+  return settings->ObjectMarkersArray->GetObjectMarker(NumMarker) == curMarker ? curMarker : nullptr;
 }
 
 void TPropertyMarkerFrame::init(int32_t iIndxSite, int32_t iIndxProfile, TTreeNode* TN, int32_t iNumMarker) {
@@ -178,7 +178,7 @@ void TPropertyMarkerFrame::init(int32_t iIndxSite, int32_t iIndxProfile, TTreeNo
   curMarker = nullptr;
   const TProfile* profile = Profile();
   const TSettingData* settings = Settings();
-  if (profile && settings->ObjectMarkersArray) curMarker = settings->ObjectMarkersArray->Item(NumMarker);
+  if (profile && settings->ObjectMarkersArray) curMarker = settings->ObjectMarkersArray->GetObjectMarker(NumMarker);
   if (curMarker) {
     TraceNumberDigitEdit->SetMinVal(static_cast<long double>(profile->D2view->MinNumTraces()));
     TraceNumberDigitEdit->SetMaxVal(static_cast<long double>(profile->D2view->MaxNumTraces()));
@@ -277,7 +277,7 @@ TPropertySurfMarkerFrame::TPropertySurfMarkerFrame(TProjectForm* window)
 TSurfaceMarker* TPropertySurfMarkerFrame::Marker() const {
   const TSettingData* settings = Settings();
   if (!settings || !settings->SurfaceMarkersArray || !curMarker) return nullptr;
-  return settings->SurfaceMarkersArray->Item(NumMarker) == curMarker ? curMarker : nullptr;
+  return settings->SurfaceMarkersArray->GetSurfaceMarker(NumMarker) == curMarker ? curMarker : nullptr;
 }
 
 void TPropertySurfMarkerFrame::init(int32_t iIndxSite, int32_t iIndxProfile, TTreeNode* TN, int32_t iNumMarker) {
@@ -286,7 +286,7 @@ void TPropertySurfMarkerFrame::init(int32_t iIndxSite, int32_t iIndxProfile, TTr
   curMarker = nullptr;
   const TProfile* profile = Profile();
   const TSettingData* settings = Settings();
-  if (profile && settings->SurfaceMarkersArray) curMarker = settings->SurfaceMarkersArray->Item(NumMarker);
+  if (profile && settings->SurfaceMarkersArray) curMarker = settings->SurfaceMarkersArray->GetSurfaceMarker(NumMarker);
   if (curMarker) {
     MarkerNameLabel->SetCaption(LoadResString(SSurfaceMarkerName) + QString::number(int64_t{NumMarker} + 1));
     TraceNumberDigitEdit->SetMinVal(static_cast<long double>(profile->D2view->MinNumTraces()));
@@ -389,8 +389,10 @@ TPolyLineMarkersData* TPropertyPolyLineMarkerFrame::SelectPolyLineMarkersData() 
   // deleted meanwhile (or the profile itself) is no polyline of the panel's.
   if (indxSite < 0 && indxProfile < 0) return FData;
   const TSettingData* settings = Settings();
-  return settings && settings->PolyLineMarkersArray && settings->PolyLineMarkersArray->Holds(FData) ? FData
-                                                                                                     : nullptr;
+  const TPolyLineMarkersArray* polylines = settings ? settings->PolyLineMarkersArray : nullptr;
+  for (int i = 0; polylines && i < polylines->Count(); ++i)
+    if (polylines->GetPolyLineMarkersArray(i) == FData) return FData;
+  return nullptr;
 }
 
 void TPropertyPolyLineMarkerFrame::init(int32_t iIndxSite, int32_t iIndxProfile, TTreeNode* TN,

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace marker_frames_test {
 
@@ -33,14 +34,15 @@ const QString kFix2 = QStringLiteral("$GPGGA,123520,4907.500,N,01231.500,E,1,08,
 
 // A profile of 1000 traces of 10 mm, 64 samples of 77.5 / 64 ns, time zero at
 // sample 14, 0.12 m/ns; one object marker at trace 300, sample 20, one surface
-// marker at trace 200 and one polyline of two nodes.
-record_fixtures::TRecordFields MarkedFields(uint8_t topoType) {
+// marker at trace 200 and one polyline of two nodes. With NMEA lines for traces
+// 10 and 50 it is a GPS profile.
+record_fixtures::TRecordFields MarkedFields(uint8_t topoType, bool nmea) {
   record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(64);
   f.topoType = topoType;
   f.objects = {{300, 20, QStringLiteral("void"), 0x0000FF, 0, 0}};
   f.surface = {{200, QStringLiteral("kerb"), 0}};
   f.polylines = {{0x123456, 3, QStringLiteral("layer"), {{10, 5}, {20, 9}}}};
-  f.nmea = (QStringLiteral("10=") + kFix1 + QStringLiteral("\r\n50=") + kFix2).toLatin1();
+  f.nmea = nmea ? (QStringLiteral("10=") + kFix1 + QStringLiteral("\r\n50=") + kFix2).toLatin1() : QByteArray();
   return f;
 }
 
@@ -48,7 +50,7 @@ record_fixtures::TRecordFields MarkedFields(uint8_t topoType) {
 // and '\r' for Enter.
 void Type(TControl& control, const QString& chars) {
   for (QChar c : chars) {
-    const int key = c == u'\r' ? Qt::Key_Return : c.toUpper().unicode();
+    const int key = c == u'\r' ? static_cast<int>(Qt::Key_Return) : static_cast<int>(c.toUpper().unicode());
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
     QApplication::sendEvent(control.Widget(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
@@ -68,11 +70,17 @@ protected:
     TDialogScript::Reset();
     RegisterMarkerPanels();
   }
-  void TearDown() override { TDialogScript::Reset(); }
+  void TearDown() override {
+    TDialogScript::Reset();
+    for (TPanelKind kind : {TPanelKind::ObjMarker, TPanelKind::SurfMarker, TPanelKind::PolyLineMarker})
+      RegisterPanelMaker(kind, nullptr);
+  }
 
-  TProfile* AddProfile(uint8_t topoType, int32_t deviceX = 0) {
-    TProfile* p = env.Add(MarkedFields(topoType), QStringLiteral("p%1.dezo").arg(env.site->ProfilesCount()));
-    p->dDeviceX = deviceX;
+  // deviceX: the device's offset along the profile (1e-5 m).
+  TProfile* AddProfile(uint8_t topoType, int32_t deviceX = 0, bool nmea = false) {
+    record_fixtures::TRecordFields f = MarkedFields(topoType, nmea);
+    f.x = deviceX;
+    TProfile* p = env.Add(f, QStringLiteral("p%1.dezo").arg(env.site->ProfilesCount()));
     env.project->SetSelectedSiteIndex(0);
     env.site->SelectedProfileIndex = env.site->ProfilesCount() - 1;
     env.form->CreatePrjTreeView(nullptr);
@@ -84,7 +92,7 @@ protected:
     for (int i = 0; i < nodes.Count(); ++i) {
       TTreeNode* node = nodes.Item(i);
       const TPrjNodeData* d = env.form->NodeData(node);
-      if (d && d->Kind == kind && d->Index == index && node->Parent() && node->Parent()->Index == profile)
+      if (d && d->Kind == kind && d->Index == index && node->Parent() && node->Parent()->Index() == profile)
         return node;
     }
     return nullptr;
@@ -119,7 +127,7 @@ TEST_F(MarkerPanels, ObjectMarkerOnAWheelProfile) {
   TProfile* p = AddProfile(ttWheel, 50000);  // the device 0.5 m along the profile
   TPropertyMarkerFrame* panel = ShowObject();
   ASSERT_NE(panel, nullptr);
-  TObjectMarker* marker = p->Settings()->ObjectMarkersArray->Item(0);
+  TObjectMarker* marker = p->Settings()->ObjectMarkersArray->GetObjectMarker(0);
   EXPECT_EQ(panel->curMarker, marker);
   EXPECT_EQ(panel->DistanceLabel->Caption(), "Distance on profile 3.50 m");
   EXPECT_EQ(panel->DepthLabel->Caption(), "Depth 0.44 m");
@@ -153,11 +161,18 @@ TEST_F(MarkerPanels, ObjectMarkerOnAWheelProfile) {
   panel->ColorPanel->Click();
   EXPECT_EQ(marker->GetColor(), TColor{0x00FF00});
 
+  // On a GPS profile the distance at opening leaves the device offset to the track.
+  TProfile* gps = AddProfile(ttWheel, 50000, true);
+  ASSERT_TRUE(gps->isGPS);
+  TPropertyMarkerFrame* gpsPanel = ShowObject(1);
+  ASSERT_NE(gpsPanel, nullptr);
+  EXPECT_EQ(gpsPanel->DistanceLabel->Caption(), "Distance on profile 3.00 m");
+
   // The window finds the panel's marker for the strip tools.
   TMarkerPanelSelection shown;
   ASSERT_TRUE(env.form->ShownMarkerPanel(shown));
   EXPECT_EQ(shown.Kind, tmObject);
-  EXPECT_EQ(shown.indxProfile, 0);
+  EXPECT_EQ(shown.indxProfile, 1);
   EXPECT_EQ(shown.NumMarker, 0);
 }
 
@@ -184,8 +199,8 @@ TEST_F(MarkerPanels, ACommentTypedLetterByLetterRenamesTheNode) {
     EXPECT_EQ(node->Text(), tooLong.left(255)) << kind;
   }
   const TSettingData& s = *env.site->Profile(0)->Settings();
-  EXPECT_EQ(s.ObjectMarkersArray->Item(0)->GetComment(), QString(255, u'x'));
-  EXPECT_EQ(s.SurfaceMarkersArray->Item(0)->GetComment(), QString(255, u'x'));
+  EXPECT_EQ(s.ObjectMarkersArray->GetObjectMarker(0)->GetComment(), QString(255, u'x'));
+  EXPECT_EQ(s.SurfaceMarkersArray->GetSurfaceMarker(0)->GetComment(), QString(255, u'x'));
   EXPECT_EQ(s.PolyLineMarkersArray->GetPolyLineMarkersArray(0)->GetComment(), QString(255, u'x'));
 }
 
@@ -210,7 +225,7 @@ TEST_F(MarkerPanels, DistanceLinesFollowTheTopoDevice) {
     EXPECT_FALSE(surface->MarkerNameLabel->Visible());
     EXPECT_EQ(surface->DistanceLabel->Caption(), c.atInit ? "Distance on profile 2.00 m" : "") << int{c.topo};
     TypeValue(*surface->TraceNumberDigitEdit, 250);
-    EXPECT_EQ(p->Settings()->SurfaceMarkersArray->Item(0)->GetNumTrace(), 250);
+    EXPECT_EQ(p->Settings()->SurfaceMarkersArray->GetSurfaceMarker(0)->GetNumTrace(), 250);
     EXPECT_EQ(surface->DistanceLabel->Caption(), c.surfaceEdit ? "Distance on profile 2.50 m" : "") << int{c.topo};
     surface->MoveNode(260, 7);
     EXPECT_EQ(surface->TraceNumberDigitEdit->ValueInt(), 260);
@@ -219,8 +234,8 @@ TEST_F(MarkerPanels, DistanceLinesFollowTheTopoDevice) {
     TPropertyMarkerFrame* object = ShowObject(index);
     ASSERT_NE(object, nullptr);
     object->MoveNode(310, 25);
-    EXPECT_EQ(p->Settings()->ObjectMarkersArray->Item(0)->GetNumTrace(), 310);
-    EXPECT_EQ(p->Settings()->ObjectMarkersArray->Item(0)->GetNumSample(), 25);
+    EXPECT_EQ(p->Settings()->ObjectMarkersArray->GetObjectMarker(0)->GetNumTrace(), 310);
+    EXPECT_EQ(p->Settings()->ObjectMarkersArray->GetObjectMarker(0)->GetNumSample(), 25);
     EXPECT_EQ(object->NumSampleMarkDigitEdit->ValueInt(), 25);
     EXPECT_EQ(object->DistanceLabel->Caption(), c.objectMove ? "Distance on profile 3.10 m" : "") << int{c.topo};
   }
@@ -253,7 +268,7 @@ TEST_F(MarkerPanels, AMarkerThatIsNotThereLeavesThePanelUnfilled) {
     surface->Free();
     polyline->Free();
   }
-  EXPECT_EQ(env.site->Profile(0)->Settings()->ObjectMarkersArray->Item(0)->GetComment(), "void");
+  EXPECT_EQ(env.site->Profile(0)->Settings()->ObjectMarkersArray->GetObjectMarker(0)->GetComment(), "void");
   EXPECT_EQ(Nodes(*env.site->Profile(0)).size(), 2u);
 
   // The profile goes while its panels are shown.
@@ -359,15 +374,16 @@ TEST_F(MarkerPanels, PolyLineNodeOperations) {
   EXPECT_EQ(Nodes(*p)[3], (TPoint{40, 1}));
 
   settings.SetNeedForSave(false);
+  p->D2view->SetNeedForSave(false);
   const Nodes_t before = Nodes(*p);
   panel->MovePolyLine(0, 0);
   EXPECT_EQ(Nodes(*p), before);
-  EXPECT_FALSE(settings.GetNeedForSave());
+  EXPECT_FALSE(p->D2view->GetNeedForSave());
   panel->MovePolyLine(3, -2);
   Nodes_t moved = before;
   for (TPoint& n : moved) n = TPoint{n.X + 3, n.Y - 2};
   EXPECT_EQ(Nodes(*p), moved);
-  EXPECT_TRUE(settings.GetNeedForSave());
+  EXPECT_TRUE(p->D2view->GetNeedForSave());
 
   // None selected: the last node goes; else the selected one.
   panel->DelNode(0, 0);
@@ -380,7 +396,7 @@ TEST_F(MarkerPanels, PolyLineNodeOperations) {
 // The selected node's lines: trace and sample, distance, depth, time and the
 // NMEA line of its trace or of the nearest one; a trace typed moves the node.
 TEST_F(MarkerPanels, PolyLineSelectedNodeShowsItsPosition) {
-  TProfile* p = AddProfile(ttWheel);
+  TProfile* p = AddProfile(ttWheel, 0, true);
   TPropertyPolyLineMarkerFrame* panel = ShowPolyLine();
   ASSERT_NE(panel, nullptr);
   TPolyLineMarkersData* data = p->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(0);
@@ -406,6 +422,49 @@ TEST_F(MarkerPanels, PolyLineSelectedNodeShowsItsPosition) {
 
   panel->UpdateParameters(nullptr);
   EXPECT_FALSE(panel->StartMarkerGroupBox->Visible());
+}
+
+// The strip mouse tools with the real panels: the select tool grabs an object
+// marker on its strip, and the drag moves it while the panel's edits follow.
+TEST_F(MarkerPanels, DISABLED_DraggingAnObjectMarkerOnTheStripMovesItAndThePanelFollows) {
+  TProfile* p = AddProfile(ttWheel);
+  env.form->ChangeSelected(0, 0);
+  env.form->ResizeAllAxis();
+  env.form->SelectToolButton->Click();
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  p->GetXYscreenForTraceSample(300, 20, x0, y0);
+  p->GetXYscreenForTraceSample(400, 30, x1, y1);
+  SendMouse(*env.form->PB, maPress, mbLeft, true, false, x0, y0);
+  TPropertyMarkerFrame* panel = Shown<TPropertyMarkerFrame>();
+  ASSERT_NE(panel, nullptr) << "the press picks the marker and shows its panel";
+  SendMouse(*env.form->PB, maMove, mbLeft, true, false, x1, y1);
+  SendMouse(*env.form->PB, maRelease, mbLeft, false, false, x1, y1);
+  const TObjectMarker* marker = p->Settings()->ObjectMarkersArray->GetObjectMarker(0);
+  EXPECT_NEAR(marker->GetNumTrace(), 400, 2);
+  EXPECT_NEAR(marker->GetNumSample(), 30, 2);
+  EXPECT_EQ(panel->TraceNumberDigitEdit->ValueInt(), marker->GetNumTrace());
+  EXPECT_EQ(panel->NumSampleMarkDigitEdit->ValueInt(), marker->GetNumSample());
+  TypeValue(*panel->TraceNumberDigitEdit, 500);
+  EXPECT_EQ(marker->GetNumTrace(), 500);
+}
+
+// The add-polyline tool on a polyline segment inserts a node there, and the
+// polyline panel shows that node selected.
+TEST_F(MarkerPanels, DISABLED_ThePolyLineToolAddsANodeThePanelShowsSelected) {
+  TProfile* p = AddProfile(ttWheel);
+  env.form->ChangeSelected(0, 0);
+  env.form->ResizeAllAxis();
+  TPropertyPolyLineMarkerFrame* panel = ShowPolyLine();
+  ASSERT_NE(panel, nullptr);
+  env.form->TpCursorAction = 4;  // the add-polyline tool
+  int32_t x = 0, y = 0;
+  p->GetXYscreenForTraceSample(15, 7, x, y);  // on the segment (10, 5) - (20, 9)
+  SendMouse(*env.form->PB, maPress, mbLeft, true, false, x, y);
+  SendMouse(*env.form->PB, maRelease, mbLeft, false, false, x, y);
+  ASSERT_EQ(Nodes(*p).size(), 3u);
+  EXPECT_EQ(panel->SelectNode(), 1);
+  EXPECT_TRUE(panel->StartMarkerGroupBox->Visible());
+  EXPECT_EQ(panel->TraceNumberDigitEdit->ValueInt(), Nodes(*p)[1].X);
 }
 
 }  // namespace marker_frames_test

@@ -41,6 +41,12 @@ bool Near(TColor shown, uint32_t argb) {
   return std::abs(R(shown) - r) <= 24 && std::abs(G(shown) - g) <= 24 && std::abs(B(shown) - b) <= 24;
 }
 
+// The user's click on a check box.
+void Click(TControl& box) {
+  SendMouse(box, maPress, mbLeft, true, false, 5, box.Height() / 2);
+  SendMouse(box, maRelease, mbLeft, false, false, 5, box.Height() / 2);
+}
+
 QByteArray SolidPng(uint32_t argb) { return slice_files::Png(4, 4, std::vector<uint32_t>(16, argb)); }
 
 class ScanPanels : public ::testing::Test {
@@ -58,6 +64,8 @@ protected:
   void TearDown() override {
     QDir::setCurrent(oldCurrent);
     TDialogScript::Reset();
+    RegisterPanelMaker(TPanelKind::Scans, nullptr);
+    RegisterPanelMaker(TPanelKind::Scan, nullptr);
   }
   QString Put(const QString& name, const QByteArray& bytes) {
     const QString path = QDir(env.dir.path()).filePath(name);
@@ -196,13 +204,13 @@ TEST_F(ScanPanels, TheFolderSwitchHidesAndShowsEverySlice) {
   EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
   EXPECT_FALSE(Near(PlanAt(-10, 20), kBlue));
 
-  panel->chShowScans->Click();  // as the user's click toggles it
+  Click(*panel->chShowScans);
   ASSERT_FALSE(panel->chShowScans->Checked());
   EXPECT_FALSE(env.project->ScansVisible);
   EXPECT_FALSE(Near(PlanAt(5, 5), kRed));
   EXPECT_FALSE(Near(PlanAt(-10, 20), kBlue));
 
-  panel->chShowScans->Click();
+  Click(*panel->chShowScans);
   EXPECT_TRUE(env.project->ScansVisible);
   EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
   EXPECT_TRUE(Near(PlanAt(-10, 20), kBlue));
@@ -212,10 +220,10 @@ TEST_F(ScanPanels, TheSliceSwitchShowsAndHidesItsSlice) {
   env.project->AddScan(Put("SLICE_X=0_Y=1000_W=1000_H=1000_.png", SolidPng(kRed)));
   TPropertyScanFrame* panel = ShowScan(0);
   ASSERT_NE(panel, nullptr);
-  panel->VisibleCheckBox->Click();
+  Click(*panel->VisibleCheckBox);
   EXPECT_FALSE(env.project->GetScan(0)->Visible);
   EXPECT_FALSE(Near(PlanAt(5, 5), kRed));
-  panel->VisibleCheckBox->Click();
+  Click(*panel->VisibleCheckBox);
   EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
 }
 
