@@ -24,6 +24,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <vector>
 
 namespace scan_frames_test {
 
@@ -86,6 +87,15 @@ protected:
     env.Paint(picture);
     const TPoint p = env.Pixel(x, y);
     return picture.Canvas()->Pixels(p.X, p.Y);
+  }
+  // The tree icons of the slices, in tree order.
+  std::vector<int> SliceIcons() {
+    std::vector<int> icons;
+    TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+    for (int i = 0; i < nodes.Count(); ++i)
+      if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkScan)
+        icons.push_back(nodes.Item(i)->ImageIndex());
+    return icons;
   }
   static TColor PanelPicture(TPropertyScanFrame& panel) {
     return ShownColor(*panel.ScanImage, panel.ScanImage->Width() / 2, panel.ScanImage->Height() / 2);
@@ -195,6 +205,7 @@ TEST_F(ScanPanels, AnIndexOutsideTheListLeavesThePanelUnfilled) {
 TEST_F(ScanPanels, TheFolderSwitchHidesAndShowsEverySlice) {
   env.project->AddScan(Put("SLICE_X=0_Y=1000_W=1000_H=1000_.png", SolidPng(kRed)));
   env.project->AddScan(Put("SLICE_X=-1500_Y=2500_W=1000_H=1000_.png", SolidPng(kBlue)));
+  env.form->CreatePrjTreeView(nullptr);
   env.project->GetScan(1)->Visible = false;
   TPropertyScansFrame* panel = ShowFolder();
   ASSERT_NE(panel, nullptr);
@@ -209,11 +220,14 @@ TEST_F(ScanPanels, TheFolderSwitchHidesAndShowsEverySlice) {
   EXPECT_FALSE(env.project->ScansVisible);
   EXPECT_FALSE(Near(PlanAt(5, 5), kRed));
   EXPECT_FALSE(Near(PlanAt(-10, 20), kBlue));
+  const int hidden = tree_images::kSliceShown + 1;
+  EXPECT_EQ(SliceIcons(), (std::vector<int>{hidden, hidden}));
 
   Click(*panel->chShowScans);
   EXPECT_TRUE(env.project->ScansVisible);
   EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
   EXPECT_TRUE(Near(PlanAt(-10, 20), kBlue));
+  EXPECT_EQ(SliceIcons(), (std::vector<int>{tree_images::kSliceShown, tree_images::kSliceShown}));
 }
 
 TEST_F(ScanPanels, TheSliceSwitchShowsAndHidesItsSlice) {
