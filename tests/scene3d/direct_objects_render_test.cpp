@@ -2,6 +2,7 @@
 // render pass against the recording GL table: where and how often the drawing
 // events run, and what a camera or a light leaves out.
 
+#include "engine3d/base/multitexture_coordinator.h"
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/transformation.h"
@@ -139,8 +140,12 @@ TEST_F(DirectObjectsRender, ProxyBelowItsOwnMasterDrawsItOnceAtItsPlace) {
 TEST_F(DirectObjectsRender, DirectGLRunsEveryPassOrOncePerStructureChangeInItsList) {
   int calls = 0;
   auto* direct = new TGLDirectOpenGL(form.get());
+  TGLMultitextureCoordinator* coordinator = ThreadMultitextureCoordinator();
+  ASSERT_NE(coordinator, nullptr);
   direct->OnRender = [&](TObject* sender, TRenderContextInfo&) {
     EXPECT_EQ(sender, direct);
+    EXPECT_EQ(coordinator->MapTexCoordMode(), mtcmMain) << "texture coordinates reach the main unit";
+    coordinator->MapTexCoordToNull();
     ++calls;
   };
   Root()->AddChild(direct);

@@ -142,20 +142,16 @@ protected:
   std::vector<std::unique_ptr<TGLWin32Context>> contexts;
 };
 
-}  // namespace scene_render_mesa_test
-
-namespace srmt = scene_render_mesa_test;
-using srmt::MesaSceneRender;
 
 TEST_F(MesaSceneRender, ASquareInViewShowsHiddenOrCulledItLeavesTheClearColour) {
   TGLWin32Context* context = MakeContext();
-  auto* square = Add<srmt::TRedSquare>();
-  EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix), srmt::kRed);
-  EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix), srmt::kRed) << "replayed from its list";
+  auto* square = Add<TRedSquare>();
+  EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix), kRed);
+  EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix), kRed) << "replayed from its list";
   EXPECT_EQ(square->builds, 1);
 
   square->SetVisible(false);
-  EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix), srmt::kClear);
+  EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix), kClear);
   square->SetVisible(true);
 
   // The frustum of the camera's box |x|, |y| <= 2, |z| <= 10; the square 5
@@ -169,20 +165,20 @@ TEST_F(MesaSceneRender, ASquareInViewShowsHiddenOrCulledItLeavesTheClearColour) 
   frustum.pFar = TVector4f{{{0, 0, -1, 10}}};
   for (TGLVisibilityCulling culling : {vcObjectBased, vcHierarchical}) {
     square->Position()->SetPoint(0, 0, 0);
-    EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix, culling, frustum), srmt::kRed) << int(culling);
+    EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix, culling, frustum), kRed) << int(culling);
     // Seen through a camera turned after it, but culled by the frustum.
     square->Position()->SetPoint(5, 0, 0);
     TMatrix4f towards;
     MakeTranslationMatrix(TVector3f{{{-5, 0, 0}}}, towards);
-    EXPECT_EQ(RenderCentre(context, towards, vcNone), srmt::kRed) << "in view without culling";
-    EXPECT_EQ(RenderCentre(context, towards, culling, frustum), srmt::kClear) << int(culling);
+    EXPECT_EQ(RenderCentre(context, towards, vcNone), kRed) << "in view without culling";
+    EXPECT_EQ(RenderCentre(context, towards, culling, frustum), kClear) << int(culling);
   }
 }
 
 TEST_F(MesaSceneRender, ACameraInvariantSquareStaysInPlaceWhenTheViewTurnsAndMoves) {
   TGLWin32Context* context = MakeContext();
-  auto* plain = Add<srmt::TRedSquare>();
-  auto* invariant = Add<srmt::TInvariantRedSquare>();
+  auto* plain = Add<TRedSquare>();
+  auto* invariant = Add<TInvariantRedSquare>();
   invariant->SetMode(cimOrientation);
   // Turned a quarter round y and moved aside, the camera sees the plain
   // square edge on and off centre.
@@ -192,26 +188,28 @@ TEST_F(MesaSceneRender, ACameraInvariantSquareStaysInPlaceWhenTheViewTurnsAndMov
   MultiplyMatrices(turn, move, view);
 
   invariant->SetVisible(false);
-  EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix), srmt::kRed);
-  EXPECT_EQ(RenderCentre(context, view), srmt::kClear) << "the plain square leaves the view";
+  EXPECT_EQ(RenderCentre(context, IdentityHmgMatrix), kRed);
+  EXPECT_EQ(RenderCentre(context, view), kClear) << "the plain square leaves the view";
   plain->SetVisible(false);
   invariant->SetVisible(true);
-  EXPECT_EQ(RenderCentre(context, view), srmt::kRed) << "the invariant square stays";
+  EXPECT_EQ(RenderCentre(context, view), kRed) << "the invariant square stays";
   invariant->SetMode(cimNone);
-  EXPECT_EQ(RenderCentre(context, view), srmt::kClear) << "without invariance it moves with the view";
+  EXPECT_EQ(RenderCentre(context, view), kClear) << "without invariance it moves with the view";
 }
 
 TEST_F(MesaSceneRender, ContextsSharingListsCompileAnObjectsListOnce) {
   GLContextManager()->StartServiceContext();
   TGLWin32Context* a = MakeContext();
   TGLWin32Context* b = MakeContext();
-  auto* square = Add<srmt::TRedSquare>();
-  EXPECT_EQ(RenderCentre(a, IdentityHmgMatrix), srmt::kRed);
-  EXPECT_EQ(RenderCentre(b, IdentityHmgMatrix), srmt::kRed) << "B replays A's list";
+  auto* square = Add<TRedSquare>();
+  EXPECT_EQ(RenderCentre(a, IdentityHmgMatrix), kRed);
+  EXPECT_EQ(RenderCentre(b, IdentityHmgMatrix), kRed) << "B replays A's list";
   EXPECT_EQ(square->builds, 1);
 
   square->StructureChanged();
-  EXPECT_EQ(RenderCentre(b, IdentityHmgMatrix), srmt::kRed);
-  EXPECT_EQ(RenderCentre(a, IdentityHmgMatrix), srmt::kRed);
+  EXPECT_EQ(RenderCentre(b, IdentityHmgMatrix), kRed);
+  EXPECT_EQ(RenderCentre(a, IdentityHmgMatrix), kRed);
   EXPECT_EQ(square->builds, 2) << "one compilation after the change serves both";
 }
+
+}  // namespace scene_render_mesa_test

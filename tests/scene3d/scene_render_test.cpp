@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -197,17 +198,13 @@ protected:
   std::vector<TSeen> seen;
 };
 
-}  // namespace scene_render_test
-
-namespace srt = scene_render_test;
-using srt::SceneRender;
 
 TEST_F(SceneRender, AListIsCompiledOnceReplayedAfterwardsAndCompiledAgainAfterAStructureChange) {
-  srt::TProbe* probe = AddProbe(Root(), "a");
+  TProbe* probe = AddProbe(Root(), "a");
   EXPECT_FALSE(probe->ListHandleAllocated());
 
-  const srt::Calls first = Run([&] { probe->Render(rci); });
-  EXPECT_EQ(Built(first), srt::Calls{"a"});
+  const Calls first = Run([&] { probe->Render(rci); });
+  EXPECT_EQ(Built(first), Calls{"a"});
   const auto newList = std::find(first.begin(), first.end(), "glNewList(1, GL_COMPILE)");
   ASSERT_NE(newList, first.end());
   EXPECT_EQ(*(newList + 1), "build a");
@@ -215,36 +212,36 @@ TEST_F(SceneRender, AListIsCompiledOnceReplayedAfterwardsAndCompiledAgainAfterAS
   EXPECT_EQ(*(newList + 3), "glCallList(1)");
   EXPECT_TRUE(probe->ListHandleAllocated());
 
-  const srt::Calls second = Run([&] { probe->Render(rci); });
+  const Calls second = Run([&] { probe->Render(rci); });
   EXPECT_EQ(Count(second, "glNewList"), 0u);
   EXPECT_EQ(Count(second, "glCallList(1)"), 1u);
   EXPECT_TRUE(Built(second).empty());
 
   probe->StructureChanged();
   EXPECT_FALSE(probe->ListHandleAllocated()) << "a structure change waits";
-  const srt::Calls both = Run([&] {
+  const Calls both = Run([&] {
     probe->Render(rci);
     probe->Render(rci);
   });
   EXPECT_EQ(Count(both, "glNewList(1, GL_COMPILE)"), 1u);
   EXPECT_EQ(Count(both, "glCallList(1)"), 2u);
   EXPECT_EQ(Count(both, "glGenLists"), 0u) << "the list name is kept";
-  EXPECT_EQ(Built(both), srt::Calls{"a"});
+  EXPECT_EQ(Built(both), Calls{"a"});
 }
 
 TEST_F(SceneRender, DirectDrawingAndAmalgamatingEmitTheGeometryInEveryPassWithoutAList) {
-  srt::TProbe* direct = AddDirectProbe(Root(), "direct");
-  const srt::Calls direct2 = Run([&] {
+  TProbe* direct = AddDirectProbe(Root(), "direct");
+  const Calls direct2 = Run([&] {
     direct->Render(rci);
     direct->Render(rci);
   });
-  EXPECT_EQ(Built(direct2), (srt::Calls{"direct", "direct"}));
+  EXPECT_EQ(Built(direct2), (Calls{"direct", "direct"}));
   EXPECT_EQ(Count(direct2, "glNewList") + Count(direct2, "glCallList") + Count(direct2, "glGenLists"), 0u);
 
-  srt::TProbe* listed = AddProbe(Root(), "listed");
+  TProbe* listed = AddProbe(Root(), "listed");
   rci.amalgamating = true;
-  const srt::Calls amalgamated = Run([&] { listed->Render(rci); });
-  EXPECT_EQ(Built(amalgamated), srt::Calls{"listed"});
+  const Calls amalgamated = Run([&] { listed->Render(rci); });
+  EXPECT_EQ(Built(amalgamated), Calls{"listed"});
   EXPECT_EQ(Count(amalgamated, "glNewList") + Count(amalgamated, "glCallList"), 0u);
 }
 
@@ -253,8 +250,8 @@ TEST_F(SceneRender, TheRootDrawsItsChildrenAndNeverCompilesAListOfItsOwn) {
   AddProbe(Root(), "b");
   // Even without direct drawing the root has nothing to compile.
   Root()->SetObjectStyle(TGLObjectStyles{});
-  const srt::Calls log = Run([&] { Root()->Render(rci); });
-  EXPECT_EQ(Built(log), (srt::Calls{"a", "b"}));
+  const Calls log = Run([&] { Root()->Render(rci); });
+  EXPECT_EQ(Built(log), (Calls{"a", "b"}));
   EXPECT_EQ(Count(log, "glNewList"), 2u);
   EXPECT_EQ(Count(log, "glCallList"), 2u);
   EXPECT_FALSE(Root()->ListHandleAllocated());
@@ -263,7 +260,7 @@ TEST_F(SceneRender, TheRootDrawsItsChildrenAndNeverCompilesAListOfItsOwn) {
 TEST_F(SceneRender, TheAxesSendTheirStatesAndSixSegmentsFromTheOrigin) {
   struct TCase {
     bool ignoreBlending, depthTest;
-    srt::Calls states;
+    Calls states;
   } cases[] = {
       {false, true,
        {"glEnable(GL_BLEND)", "glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)", "glEnable(GL_LINE_STIPPLE)",
@@ -271,7 +268,7 @@ TEST_F(SceneRender, TheAxesSendTheirStatesAndSixSegmentsFromTheOrigin) {
       {true, false, {"glEnable(GL_LINE_STIPPLE)", "glLineStipple(1, 52428)", "glDepthFunc(GL_LEQUAL)"}},
   };
   // The log writes GL_LINES (1) by its first name, GL_ONE.
-  const srt::Calls segments = {
+  const Calls segments = {
       "glBegin(GL_ONE)",
       "glColor3f(0.5, 0, 0)", "glVertex3f(0, 0, 0)", "glVertex3f(-7.5, 0, 0)",
       "glColor3f(1, 0, 0)", "glVertex3f(0, 0, 0)", "glVertex3f(7.5, 0, 0)",
@@ -293,7 +290,7 @@ TEST_F(SceneRender, TheAxesSendTheirStatesAndSixSegmentsFromTheOrigin) {
     rci.ignoreBlendingRequests = c.ignoreBlending;
     rci.bufferDepthTest = c.depthTest;
     TGLBaseSceneObject node(form.get());
-    srt::Calls expected{"glDisable(GL_LIGHTING)"};
+    Calls expected{"glDisable(GL_LIGHTING)"};
     expected.insert(expected.end(), c.states.begin(), c.states.end());
     expected.insert(expected.end(), segments.begin(), segments.end());
     EXPECT_EQ(Run([&] { node.BuildAxesGeometry(rci, 0xCCCC, 7.5f); }), expected);
@@ -302,11 +299,11 @@ TEST_F(SceneRender, TheAxesSendTheirStatesAndSixSegmentsFromTheOrigin) {
 }
 
 TEST_F(SceneRender, ShownAxesSpanTheClippingDepthAndComeBeforeTheObject) {
-  srt::TProbe* probe = AddDirectProbe(Root(), "a");
+  TProbe* probe = AddDirectProbe(Root(), "a");
   probe->SetShowAxes(true);
   rci.rcci.nearClippingDistance = 0.5f;
   rci.rcci.farClippingDistance = 10.5f;
-  const srt::Calls log = Run([&] { probe->Render(rci); });
+  const Calls log = Run([&] { probe->Render(rci); });
   const auto stipple = std::find(log.begin(), log.end(), "glLineStipple(1, 52428)");
   const auto farEnd = std::find(log.begin(), log.end(), "glVertex3f(10, 0, 0)");
   const auto build = std::find(log.begin(), log.end(), "build a");
@@ -317,23 +314,23 @@ TEST_F(SceneRender, ShownAxesSpanTheClippingDepthAndComeBeforeTheObject) {
 
 TEST_F(SceneRender, AMaterialThatAsksForThreePassesReplaysTheListThreeTimes) {
   TGLMaterialLibrary library(nullptr);
-  auto* shader = new srt::TPassesShader(&library);
+  auto* shader = new TPassesShader(&library);
   shader->passes = 3;
   TGLLibMaterial* item = library.Materials().Add();
   item->SetName("threefold");
   item->SetShader(shader);
-  srt::TProbe* probe = AddProbe(Root(), "a");
+  TProbe* probe = AddProbe(Root(), "a");
   probe->Material()->SetMaterialLibrary(&library);
   probe->Material()->SetLibMaterialName("threefold");
 
-  const srt::Calls log = Run([&] { probe->Render(rci); });
+  const Calls log = Run([&] { probe->Render(rci); });
   EXPECT_EQ(Count(log, "shader apply"), 1u);
   EXPECT_EQ(Count(log, "glNewList"), 1u);
   EXPECT_EQ(Count(log, "glCallList(1)"), 3u);
   EXPECT_LT(std::find(log.begin(), log.end(), "shader apply"), std::find(log.begin(), log.end(), "glCallList(1)"));
 
   rci.ignoreMaterials = true;
-  const srt::Calls plain = Run([&] { probe->Render(rci); });
+  const Calls plain = Run([&] { probe->Render(rci); });
   EXPECT_EQ(Count(plain, "shader apply"), 0u);
   EXPECT_EQ(Count(plain, "glCallList(1)"), 1u);
   probe->Material()->SetMaterialLibrary(nullptr);
@@ -342,15 +339,15 @@ TEST_F(SceneRender, AMaterialThatAsksForThreePassesReplaysTheListThreeTimes) {
 TEST_F(SceneRender, ChildrenComeInTheOrderOfTheSortingMode) {
   // Camera at the origin; the children lie at distances 4, 1, 3, 2 along z.
   // b and d blend.
-  srt::TProbe* parent = AddDirectProbe(Root(), "parent");
+  TProbe* parent = AddDirectProbe(Root(), "parent");
   AddDirectProbe(parent, "a", 0, 0, 4);
   AddDirectProbe(parent, "b", 0, 0, 1)->Material()->SetBlendingMode(bmTransparency);
   AddDirectProbe(parent, "c", 0, 0, 3);
   AddDirectProbe(parent, "d", 0, 0, 2)->Material()->SetBlendingMode(bmTransparency);
-  rci.cameraPosition = srt::Point(0, 0, 0);
+  rci.cameraPosition = Point(0, 0, 0);
   struct TCase {
     TGLObjectsSorting mode;
-    srt::Calls order;
+    Calls order;
   } cases[] = {
       {osNone, {"a", "b", "c", "d"}},
       {osRenderFarthestFirst, {"a", "c", "d", "b"}},
@@ -360,7 +357,7 @@ TEST_F(SceneRender, ChildrenComeInTheOrderOfTheSortingMode) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     rci.objectsSorting = c.mode;
-    srt::Calls expected{"parent"};
+    Calls expected{"parent"};
     expected.insert(expected.end(), c.order.begin(), c.order.end());
     EXPECT_EQ(Built(Run([&] { parent->Render(rci); })), expected);
     EXPECT_EQ(rci.objectsSorting, c.mode);
@@ -368,17 +365,17 @@ TEST_F(SceneRender, ChildrenComeInTheOrderOfTheSortingMode) {
   // Blended last keeps the opaque ones in index order even when they are nearer.
   parent->Children(0)->Position()->SetPoint(0, 0, 0.5f);
   rci.objectsSorting = osRenderBlendedLast;
-  EXPECT_EQ(Built(Run([&] { parent->Render(rci); })), (srt::Calls{"parent", "a", "c", "d", "b"}));
+  EXPECT_EQ(Built(Run([&] { parent->Render(rci); })), (Calls{"parent", "a", "c", "d", "b"}));
 }
 
 TEST_F(SceneRender, ANodesOwnModesHoldForItsSubtreeOnlyAndAreRestoredAfterAFailure) {
-  srt::TProbe* sorted = AddDirectProbe(Root(), "sorted");
+  TProbe* sorted = AddDirectProbe(Root(), "sorted");
   sorted->SetObjectsSorting(osRenderNearestFirst);
   sorted->SetVisibilityCulling(vcObjectBased);
-  srt::TProbe* inner = AddDirectProbe(sorted, "inner");
+  TProbe* inner = AddDirectProbe(sorted, "inner");
   AddDirectProbe(sorted, "inner2");
   AddDirectProbe(Root(), "sibling");
-  rci.rcci.frustum = srt::UnitCubeFrustum();
+  rci.rcci.frustum = UnitCubeFrustum();
   Root()->Render(rci);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[1].sorting, osRenderNearestFirst);
@@ -396,16 +393,16 @@ TEST_F(SceneRender, ANodesOwnModesHoldForItsSubtreeOnlyAndAreRestoredAfterAFailu
 }
 
 TEST_F(SceneRender, AHiddenChildIsSkippedWithItsSubtreeAndAnUnpickableOneOnlyWhenPicking) {
-  srt::TProbe* parent = AddDirectProbe(Root(), "parent");
-  srt::TProbe* hidden = AddDirectProbe(parent, "hidden");
+  TProbe* parent = AddDirectProbe(Root(), "parent");
+  TProbe* hidden = AddDirectProbe(parent, "hidden");
   AddDirectProbe(hidden, "below hidden");
-  srt::TProbe* unpickable = AddDirectProbe(parent, "unpickable");
+  TProbe* unpickable = AddDirectProbe(parent, "unpickable");
   AddDirectProbe(unpickable, "below unpickable");
   hidden->SetVisible(false);
   unpickable->SetPickable(false);
   struct TCase {
     TDrawState state;
-    srt::Calls order;
+    Calls order;
   } cases[] = {
       {dsRendering, {"parent", "unpickable", "below unpickable"}},
       {dsPicking, {"parent"}},
@@ -415,7 +412,7 @@ TEST_F(SceneRender, AHiddenChildIsSkippedWithItsSubtreeAndAnUnpickableOneOnlyWhe
     rci.drawState = c.state;
     for (TGLObjectsSorting sorting : {osNone, osRenderFarthestFirst}) {
       rci.objectsSorting = sorting;
-      const srt::Calls log = Run([&] { parent->Render(rci); });
+      const Calls log = Run([&] { parent->Render(rci); });
       EXPECT_EQ(Built(log), c.order) << int(c.state) << " " << int(sorting);
       EXPECT_EQ(Count(log, "glLoadName"), 0u) << "a pass without a buffer names nothing";
     }
@@ -425,15 +422,15 @@ TEST_F(SceneRender, AHiddenChildIsSkippedWithItsSubtreeAndAnUnpickableOneOnlyWhe
 TEST_F(SceneRender, HierarchicalCullingHidesASubtreeObjectBasedCullingTestsEachChild) {
   // The parent lies outside the unit cube; its child's geometry (barycenter)
   // is inside, while the child's box stays with its parent.
-  rci.rcci.frustum = srt::UnitCubeFrustum();
-  srt::TProbe* parent = AddDirectProbe(Root(), "outside", 10, 0, 0);
-  srt::TProbe* child = AddDirectProbe(parent, "inside");
-  child->barycenter = srt::Point(0, 0, 0);
-  srt::TProbe* inParent = AddDirectProbe(Root(), "in", 0, 0, 0);
+  rci.rcci.frustum = UnitCubeFrustum();
+  TProbe* parent = AddDirectProbe(Root(), "outside", 10, 0, 0);
+  TProbe* child = AddDirectProbe(parent, "inside");
+  child->barycenter = Point(0, 0, 0);
+  TProbe* inParent = AddDirectProbe(Root(), "in", 0, 0, 0);
   AddDirectProbe(inParent, "in, child out", 0, 5, 0);
   struct TCase {
     TGLVisibilityCulling mode;
-    srt::Calls order;
+    Calls order;
   } cases[] = {
       {vcNone, {"outside", "inside", "in", "in, child out"}},
       {vcObjectBased, {"inside", "in"}},
@@ -446,26 +443,26 @@ TEST_F(SceneRender, HierarchicalCullingHidesASubtreeObjectBasedCullingTestsEachC
   // A node that is never culled draws in every mode.
   parent->SetObjectStyle(TGLObjectStyles{osDirectDraw, osNoVisibilityCulling});
   rci.visibilityCulling = vcHierarchical;
-  EXPECT_EQ(Built(Run([&] { Root()->Render(rci); })), (srt::Calls{"outside", "in"}));
+  EXPECT_EQ(Built(Run([&] { Root()->Render(rci); })), (Calls{"outside", "in"}));
 }
 
 TEST_F(SceneRender, OneChildRangeIgnoresSortingAndAnEmptyRangeDrawsNothing) {
-  srt::TProbe* parent = AddDirectProbe(Root(), "parent");
+  TProbe* parent = AddDirectProbe(Root(), "parent");
   for (const char* label : {"0", "1", "2", "3"}) AddDirectProbe(parent, label);
   parent->Children(1)->SetVisible(false);
   // A range of more than one child would fail on the inherited mode.
   rci.objectsSorting = osInherited;
-  EXPECT_EQ(Built(Run([&] { parent->RenderChildren(2, 2, rci); })), srt::Calls{"2"});
+  EXPECT_EQ(Built(Run([&] { parent->RenderChildren(2, 2, rci); })), Calls{"2"});
   EXPECT_TRUE(Built(Run([&] { parent->RenderChildren(1, 1, rci); })).empty()) << "hidden";
   EXPECT_TRUE(Built(Run([&] { parent->RenderChildren(3, 1, rci); })).empty());
   test_support::ExpectAssertion([&] { parent->RenderChildren(0, 3, rci); }, "Assertion failure");
   EXPECT_EQ(rci.objectsSorting, osInherited);
   rci.objectsSorting = osNone;
-  EXPECT_EQ(Built(Run([&] { parent->RenderChildren(0, 3, rci); })), (srt::Calls{"0", "2", "3"}));
+  EXPECT_EQ(Built(Run([&] { parent->RenderChildren(0, 3, rci); })), (Calls{"0", "2", "3"}));
 }
 
 TEST_F(SceneRender, AnUnknownCullingModeFailsAndLeavesTheStackAsItWas) {
-  srt::TProbe* probe = AddDirectProbe(Root(), "a");
+  TProbe* probe = AddDirectProbe(Root(), "a");
   rci.visibilityCulling = static_cast<TGLVisibilityCulling>(9);
   const int32_t stackPos = rci.PipelineTransformation->StackPos();
   test_support::ExpectAssertion([&] { probe->Render(rci); }, "Unknown visibility culling option");
@@ -475,7 +472,7 @@ TEST_F(SceneRender, AnUnknownCullingModeFailsAndLeavesTheStackAsItWas) {
 TEST_F(SceneRender, AnObjectIgnoringTheDepthBufferDrawsWithoutDepthTestAndPutsItBack) {
   // The material would set the depth test of its own.
   rci.ignoreMaterials = true;
-  srt::TProbe* probe = AddDirectProbe(Root(), "a");
+  TProbe* probe = AddDirectProbe(Root(), "a");
   probe->SetObjectStyle(TGLObjectStyles{osDirectDraw, osIgnoreDepthBuffer});
   TGLStateCache& states = *rci.GLStates;
   for (bool before : {true, false}) {
@@ -492,7 +489,7 @@ TEST_F(SceneRender, AnObjectIgnoringTheDepthBufferDrawsWithoutDepthTestAndPutsIt
   probe->AddNewEffect(TGLObjectEffect::StaticClass());
   states.Enable(stDepthTest);
   seen.clear();
-  const srt::Calls log = Run([&] { probe->Render(rci); });
+  const Calls log = Run([&] { probe->Render(rci); });
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_FALSE(seen[0].depthTest);
   EXPECT_EQ(seen[0].stackPos, rci.PipelineTransformation->StackPos() + 2);
@@ -514,9 +511,9 @@ TEST_F(SceneRender, ChildrenOnlyPassesSwitchTheDepthTestOffOnlyWhenTheBufferTest
   // A culled parent that ignores the depth buffer, with a child in view; the
   // material would set the depth test of its own.
   rci.ignoreMaterials = true;
-  rci.rcci.frustum = srt::UnitCubeFrustum();
+  rci.rcci.frustum = UnitCubeFrustum();
   rci.visibilityCulling = vcObjectBased;
-  srt::TProbe* parent = AddDirectProbe(Root(), "parent", 10, 0, 0);
+  TProbe* parent = AddDirectProbe(Root(), "parent", 10, 0, 0);
   parent->SetObjectStyle(TGLObjectStyles{osDirectDraw, osIgnoreDepthBuffer});
   AddDirectProbe(parent, "child", -10, 0, 0);
   TGLStateCache& states = *rci.GLStates;
@@ -533,11 +530,11 @@ TEST_F(SceneRender, ChildrenOnlyPassesSwitchTheDepthTestOffOnlyWhenTheBufferTest
 }
 
 TEST_F(SceneRender, TheModelMatrixIsTheAbsoluteOneOrOnBehalfOfAProxyTheLocalOneTimesTheCurrent) {
-  srt::TProbe* parent = AddDirectProbe(Root(), "parent", 1, 0, 0);
-  srt::TProbe* child = AddDirectProbe(parent, "child", 0, 2, 0);
+  TProbe* parent = AddDirectProbe(Root(), "parent", 1, 0, 0);
+  TProbe* child = AddDirectProbe(parent, "child", 0, 2, 0);
   parent->Render(rci);
   ASSERT_EQ(seen.size(), 2u);
-  srt::ExpectMatrixNear(seen[1].model, child->AbsoluteMatrix(), "absolute");
+  ExpectMatrixNear(seen[1].model, child->AbsoluteMatrix(), "absolute");
   EXPECT_FLOAT_EQ(seen[1].model.W.X, 1);
   EXPECT_FLOAT_EQ(seen[1].model.W.Y, 2);
 
@@ -551,11 +548,11 @@ TEST_F(SceneRender, TheModelMatrixIsTheAbsoluteOneOrOnBehalfOfAProxyTheLocalOneT
   EXPECT_FLOAT_EQ(seen[0].model.W.X, 0);
   EXPECT_FLOAT_EQ(seen[0].model.W.Y, 2);
   EXPECT_FLOAT_EQ(seen[0].model.W.Z, 5);
-  srt::ExpectMatrixNear(rci.PipelineTransformation->ModelMatrix(), proxy, "restored after the pass");
+  ExpectMatrixNear(rci.PipelineTransformation->ModelMatrix(), proxy, "restored after the pass");
 }
 
 TEST_F(SceneRender, CameraInvariantObjectsReplaceTheViewAndUseTheirLocalMatrix) {
-  auto* object = new srt::TInvariantProbe(form.get());
+  auto* object = new TInvariantProbe(form.get());
   object->seen = &seen;
   object->SetObjectStyle(TGLObjectStyles{osDirectDraw});
   object->Position()->SetPoint(1, 2, 3);
@@ -564,7 +561,7 @@ TEST_F(SceneRender, CameraInvariantObjectsReplaceTheViewAndUseTheirLocalMatrix) 
   TMatrix4f view;
   MakeTranslationMatrix(TVector3f{{{0, 0, -20}}}, view);
   rci.PipelineTransformation->SetViewMatrix(view);
-  rci.cameraPosition = srt::Point(4, 5, 6);
+  rci.cameraPosition = Point(4, 5, 6);
 
   TMatrix4f expectedView[3];
   expectedView[cimNone] = view;
@@ -576,9 +573,9 @@ TEST_F(SceneRender, CameraInvariantObjectsReplaceTheViewAndUseTheirLocalMatrix) 
     seen.clear();
     object->Render(rci);
     ASSERT_EQ(seen.size(), 1u);
-    srt::ExpectMatrixNear(seen[0].view, expectedView[mode], "view");
-    srt::ExpectMatrixNear(seen[0].model, mode == cimNone ? object->AbsoluteMatrix() : *object->LocalMatrix(), "model");
-    srt::ExpectMatrixNear(rci.PipelineTransformation->ViewMatrix(), view, "view after the object");
+    ExpectMatrixNear(seen[0].view, expectedView[mode], "view");
+    ExpectMatrixNear(seen[0].model, mode == cimNone ? object->AbsoluteMatrix() : *object->LocalMatrix(), "model");
+    ExpectMatrixNear(rci.PipelineTransformation->ViewMatrix(), view, "view after the object");
   }
   object->SetMode(static_cast<TGLCameraInvarianceMode>(5));
   const int32_t stackPos = rci.PipelineTransformation->StackPos();
@@ -587,10 +584,10 @@ TEST_F(SceneRender, CameraInvariantObjectsReplaceTheViewAndUseTheirLocalMatrix) 
 }
 
 TEST_F(SceneRender, AListWhoseGeometryFailedIsClosedAndCompiledAgainNextPass) {
-  srt::TProbe* probe = AddProbe(Root(), "a");
+  TProbe* probe = AddProbe(Root(), "a");
   probe->fail = true;
   const int32_t stackPos = rci.PipelineTransformation->StackPos();
-  const srt::Calls failed = Run([&] { EXPECT_THROW(probe->Render(rci), std::runtime_error); });
+  const Calls failed = Run([&] { EXPECT_THROW(probe->Render(rci), std::runtime_error); });
   EXPECT_EQ(Count(failed, "glNewList"), 1u);
   const auto build = std::find(failed.begin(), failed.end(), "build a");
   ASSERT_NE(build, failed.end());
@@ -600,23 +597,23 @@ TEST_F(SceneRender, AListWhoseGeometryFailedIsClosedAndCompiledAgainNextPass) {
   EXPECT_EQ(rci.PipelineTransformation->StackPos(), stackPos);
 
   probe->fail = false;
-  const srt::Calls next = Run([&] { probe->Render(rci); });
+  const Calls next = Run([&] { probe->Render(rci); });
   EXPECT_EQ(Count(next, "glNewList(1, GL_COMPILE)"), 1u);
   EXPECT_EQ(Count(next, "glCallList(1)"), 1u);
 }
 
 TEST_F(SceneRender, HandlesAreDestroyedChildrenFirstAndWithTheScene) {
-  srt::TProbe* parent = AddProbe(Root(), "parent");
+  TProbe* parent = AddProbe(Root(), "parent");
   AddProbe(parent, "child");
   Root()->Render(rci);
-  EXPECT_EQ(Built(gl.Log()), (srt::Calls{"parent", "child"}));
-  srt::Calls destroyed = Run([&] { parent->DestroyHandles(); });
+  EXPECT_EQ(Built(gl.Log()), (Calls{"parent", "child"}));
+  Calls destroyed = Run([&] { parent->DestroyHandles(); });
   std::erase_if(destroyed, [](const std::string& call) { return call.rfind("glDeleteLists", 0) != 0; });
-  EXPECT_EQ(destroyed, (srt::Calls{"glDeleteLists(2, 1)", "glDeleteLists(1, 1)"}));
+  EXPECT_EQ(destroyed, (Calls{"glDeleteLists(2, 1)", "glDeleteLists(1, 1)"}));
   EXPECT_FALSE(parent->ListHandleAllocated());
 
   Root()->Render(rci);
-  const srt::Calls withScene = Run([&] { form.reset(); });
+  const Calls withScene = Run([&] { form.reset(); });
   EXPECT_EQ(Count(withScene, "glDeleteLists"), 2u);
 }
 
@@ -624,13 +621,15 @@ TEST_F(SceneRender, HandlesAreDestroyedChildrenFirstAndWithTheScene) {
 // fresh GL name before the object's geometry (the pass sets rci.buffer to the
 // buffer that picks).
 TEST_F(SceneRender, DISABLED_APickPassNamesEachObjectThroughTheBuffersSelector) {
-  srt::TProbe* parent = AddDirectProbe(Root(), "a");
+  TProbe* parent = AddDirectProbe(Root(), "a");
   AddDirectProbe(parent, "b");
   rci.drawState = dsPicking;
-  const srt::Calls log = Run([&] { parent->Render(rci); });
-  const srt::Calls expected{"glLoadName(0)", "build a", "glLoadName(1)", "build b"};
-  srt::Calls named;
+  const Calls log = Run([&] { parent->Render(rci); });
+  const Calls expected{"glLoadName(0)", "build a", "glLoadName(1)", "build b"};
+  Calls named;
   for (const std::string& call : log)
     if (call.rfind("glLoadName", 0) == 0 || call.rfind("build ", 0) == 0) named.push_back(call);
   EXPECT_EQ(named, expected);
 }
+
+}  // namespace scene_render_test
