@@ -23,9 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QWidget>
 
 namespace marker_frames_test {
 
@@ -46,22 +43,10 @@ record_fixtures::TRecordFields MarkedFields(uint8_t topoType, bool nmea) {
   return f;
 }
 
-// Keys as the user types them into the focused control: printable characters
-// and '\r' for Enter.
-void Type(TControl& control, const QString& chars) {
-  for (QChar c : chars) {
-    const int key = c == u'\r' ? static_cast<int>(Qt::Key_Return) : static_cast<int>(c.toUpper().unicode());
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(control.Widget(), &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(control.Widget(), &release);
-  }
-}
-
 // A new value typed over the whole text of a numeric edit, confirmed with Enter.
 void TypeValue(TDigitEdit& edit, int value) {
   edit.SelectAll();
-  Type(edit, QString::number(value) + u'\r');
+  SendText(edit, QString::number(value) + u'\r');
 }
 
 class MarkerPanels : public ::testing::Test {
@@ -190,7 +175,7 @@ TEST_F(MarkerPanels, ACommentTypedLetterByLetterRenamesTheNode) {
     panel->CommentEdit->SelectAll();
     QString typed;
     for (QChar c : QStringLiteral("pipe")) {
-      Type(*panel->CommentEdit, QString(c));
+      SendText(*panel->CommentEdit, QString(c));
       typed += c;
       EXPECT_EQ(node->Text(), typed) << kind;
     }
