@@ -4,6 +4,7 @@
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
+#include "plan/project_panel.h"
 #include "plan/property_export_dxf_form.h"
 #include "plan/scan_frames.h"
 #include "platform/ui/actions.h"
@@ -1231,6 +1232,7 @@ void RegisterProjectForms() {
   SetProjectWindowFactory(&factory);
   // The DXF options dialog is made once, with the start-up's other dialogs.
   RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
+  RegisterProjectAndBaseLinePanels();
   RegisterScanPanels();
   RegisterMarkerPanels();
 }
