@@ -30,7 +30,7 @@ TLabel* NewScanLabel(TComponent* owner, TWinControl* parent, int left, int top, 
   return label;
 }
 
-QString Metres(long double value) { return FloatToStrF(value, ffFixed, 15, 2); }
+QString SliceMetresText(long double value) { return FloatToStrF(value, ffFixed, 15, 2); }
 
 bool IsSliceSet(const QString& fileName) { return ExtractFileExt(fileName) == QStringLiteral(".spng"); }
 
@@ -197,14 +197,14 @@ void TPropertyScanFrame::ShowScan(bool reloadPlan) {
       Window()->RepaintPlan();
     }
   }
-  XScanEdit->SetCaption(Metres(scan->X00m));
-  YScanEdit->SetCaption(Metres(scan->Y00m));
-  X2ScanEdit->SetCaption(Metres(static_cast<long double>(scan->X00m) + scan->XWidthm));
-  Y2ScanEdit->SetCaption(Metres(static_cast<long double>(scan->Y00m) - scan->YHeightm));
+  XScanEdit->SetCaption(SliceMetresText(scan->X00m));
+  YScanEdit->SetCaption(SliceMetresText(scan->Y00m));
+  X2ScanEdit->SetCaption(SliceMetresText(static_cast<long double>(scan->X00m) + scan->XWidthm));
+  Y2ScanEdit->SetCaption(SliceMetresText(static_cast<long double>(scan->Y00m) - scan->YHeightm));
   const long double depth = scan->CountSlices < 2 ? static_cast<long double>(scan->Z00m)
                                                   : static_cast<long double>(scan->Z00m) -
                                                         static_cast<long double>(scan->PNGindex) * scan->Stepm;
-  DepthScanEdit->SetCaption(Metres(depth));
+  DepthScanEdit->SetCaption(SliceMetresText(depth));
 }
 
 void TPropertyScanFrame::SPNGScrollBarChange(TObject*) {
