@@ -7,6 +7,7 @@
 #include "plan/plan_resources.h"
 #include "plan/project_tree.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
