@@ -531,6 +531,8 @@ TEST_F(MainWindow, MinimizeAllMinimisesEveryProjectWindow) {
 TEST_F(MainWindow, TheToolBarsStatusCornerShowsWhatIsDrawnUntilTheBarRepaints) {
   TViviraMainForm& main = Start();
   main.Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(main.ToolBarCorner->Left() + main.ToolBarCorner->Width(), main.ToolBar1->ClientWidth());
   TCanvas* canvas = main.ToolBarCornerCanvas();
   ASSERT_NE(canvas, nullptr);
   const int barWidth = main.ToolBar1->ClientWidth();
