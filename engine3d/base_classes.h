@@ -23,9 +23,6 @@ using HRESULT = int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 
-// The reason a component is told of another one.
-enum TOperation : uint8_t { opInsert, opRemove };
-
 class IGLNotifyAble {
 public:
   static constexpr TGUID IID{0x00079A6C, 0xD46E, 0x4126, {0x86, 0xEE, 0xF9, 0xE2, 0x95, 0x1B, 0x45, 0x93}};

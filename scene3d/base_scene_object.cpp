@@ -343,9 +343,9 @@ void TGLBaseSceneObject::DestroyHandle() {
 }
 
 void TGLBaseSceneObject::DestroyHandles() {
-  DestroyHandle();
   if (FChildren)
     for (TGLBaseSceneObject* child : *FChildren) child->DestroyHandles();
+  DestroyHandle();
 }
 
 // ---- Changes and update brackets ---------------------------------------------------

@@ -36,6 +36,7 @@
 #include "engine3d/vector_types.h"
 #include "platform/ui/enum_set.h"
 
+#include <GL/gl.h>
 #include <QString>
 
 #include <cstdint>
@@ -154,6 +155,30 @@ public:
   // Destroys the display lists of the node and its subtree.
   void DestroyHandles();
   virtual void DestroyHandle();
+
+  // ---- Drawing -------------------------------------------------------------------
+  // Draws the node and its subtree in a render or pick pass: culling by the
+  // record's mode, the model matrix, the pick name, the local axes, the
+  // effects' hooks, the node's own geometry and its children. Every matrix push
+  // is popped again, also when drawing throws.
+  void Render(TRenderContextInfo& ARci);
+  // The node's own geometry (list or direct) when ARenderSelf, its children
+  // when ARenderChildren.
+  virtual void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren);
+  // The visible children of that index range, in the order of the sorting
+  // mode; the record's culling and sorting modes are as before on return.
+  virtual void RenderChildren(int32_t firstChildIndex, int32_t lastChildIndex, TRenderContextInfo& rci);
+  // Emits the node's own geometry; the base node has none.
+  virtual void BuildList(TRenderContextInfo& rci);
+  // The node's display list in the current context, compiled when stale.
+  virtual GLuint GetHandle(TRenderContextInfo& rci);
+  // A list exists in the current context and no structure change waits.
+  bool ListHandleAllocated();
+  // The local axes as long as the clipping range is deep.
+  void DrawLocalAxes(TRenderContextInfo& rci, uint16_t pattern);
+  // Three stippled axes through the origin, each as a dark negative and a
+  // bright positive half.
+  void BuildAxesGeometry(TRenderContextInfo& rci, uint16_t pattern, float axisLength);
 
   // ---- Placement ---------------------------------------------------------------
   TGLCoordinates3* Position() const { return FPosition.get(); }

@@ -32,6 +32,9 @@ public:
   void DestroyHandle() override;
   // Whether the material blends: such objects are drawn last.
   bool Blended() const override;
+  // The material's passes around the own geometry (none with ignoreMaterials),
+  // then the children.
+  void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) override;
 
   TGLMaterial* Material() const { return FMaterial.get(); }
   // Assigns into the own material, then NotifyChange.
@@ -56,6 +59,8 @@ public:
   using TGLCustomSceneObject::TGLCustomSceneObject;
   static const TGLSceneObjectClass& StaticClass();
   const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
+  // Draws as a plain scene object: the material is not applied.
+  void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) override;
 };
 
 enum TGLCameraInvarianceMode : uint8_t { cimNone, cimPosition, cimOrientation };
@@ -70,6 +75,9 @@ public:
   // assignment.
   void Assign(TObject* Source) override;
   TGLCameraInvarianceMode CamInvarianceMode() const { return FCamInvarianceMode; }
+  // cimPosition keeps the offset from the camera, cimOrientation ignores the
+  // camera's place and turn; cimNone draws as an immaterial object.
+  void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) override;
 
 protected:
   TGLCameraInvarianceMode FCamInvarianceMode = cimNone;

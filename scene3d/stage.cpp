@@ -28,6 +28,10 @@ const TGLSceneObjectClass& TGLStageRootObject::StaticClass() {
   return info;
 }
 
+void TGLStageRootObject::DoRender(TRenderContextInfo& ARci, bool /*ARenderSelf*/, bool ARenderChildren) {
+  if (ARenderChildren) RenderChildren(0, Count() - 1, ARci);
+}
+
 // ---- TGLStage --------------------------------------------------------------------------
 
 TGLStage::TGLStage(TComponent* AOwner)

@@ -33,6 +33,8 @@ public:
   explicit TGLStageRootObject(TComponent* AOwner);
   static const TGLSceneObjectClass& StaticClass();
   const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
+  // Only the children: the root has no geometry of its own.
+  void DoRender(TRenderContextInfo& ARci, bool ARenderSelf, bool ARenderChildren) override;
 };
 
 using TGLStageClass = TClassOf<TGLStage, TComponent*>;

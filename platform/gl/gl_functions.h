@@ -162,6 +162,7 @@ public:
   TGLEntry<void(GLenum)> Begin{FEntries, "glBegin"};
   TGLEntry<void()> End{FEntries, "glEnd"};
   TGLEntry<void(GLfloat, GLfloat)> Vertex2f{FEntries, "glVertex2f"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Vertex3f{FEntries, "glVertex3f"};
   TGLEntry<void(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)> ReadPixels{FEntries, "glReadPixels"};
   TGLEntry<void(GLenum, GLuint)> BindFramebuffer{FEntries, "glBindFramebuffer"};
   TGLEntry<void(GLenum, GLuint)> BindRenderbuffer{FEntries, "glBindRenderbuffer"};

@@ -8,6 +8,7 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
   Destroying();
+  SendFreeNotifications();  // links made while the destruction ran
   DestroyComponents();
   if (owner_) owner_->RemoveComponent(this);
 }
@@ -21,6 +22,38 @@ void TComponent::Destroying() {
   if (destroying_) return;
   destroying_ = true;
   BeforeDestruction();
+  SendFreeNotifications();
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), AComponent) == freeNotifies_.end())
+    freeNotifies_.push_back(AComponent);
+  if (std::find(AComponent->freeNotifies_.begin(), AComponent->freeNotifies_.end(), this) ==
+      AComponent->freeNotifies_.end())
+    AComponent->freeNotifies_.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  Unlink(AComponent);
+  AComponent->Unlink(this);
+}
+
+void TComponent::Unlink(TComponent* AComponent) {
+  auto it = std::find(freeNotifies_.begin(), freeNotifies_.end(), AComponent);
+  if (it != freeNotifies_.end()) freeNotifies_.erase(it);
+}
+
+void TComponent::SendFreeNotifications() {
+  // One at a time from the end: a handler may free or unlink other components,
+  // which changes the list under the walk.
+  while (!freeNotifies_.empty()) {
+    TComponent* other = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    other->Unlink(this);
+    other->Notification(this, opRemove);
+  }
 }
 
 void TComponent::SetName(const QString& name) {

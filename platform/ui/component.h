@@ -6,6 +6,12 @@
 // Free() (or the owner) runs BeforeDestruction while the whole object still
 // exists, so a form's OnDestroy sees its fields; a plain `delete` still works but
 // runs it only once the derived parts are gone.
+//
+// Weak links: a component that holds a pointer to another one it does not own
+// calls FreeNotification on it; when that one is freed, the holder gets
+// Notification(freed, opRemove) and must forget the pointer. The link is kept
+// on both sides, so whichever of the two goes first, the other is left with no
+// pointer to it.
 
 #include <QString>
 
@@ -31,6 +37,9 @@ class EInvalidOperation : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+// The reason a component is told of another one.
+enum TOperation : uint8_t { opInsert, opRemove };
 
 // What a component is to the streaming of its owner: csSubComponent marks a
 // component that belongs to another one's properties rather than standing on
@@ -91,16 +100,33 @@ public:
   // a class that cannot be copied. Each copyable class overrides it.
   virtual TComponent* CreateClone(TComponent* /*AOwner*/) const { return nullptr; }
 
+  // Asks to be told (through Notification(this component, opRemove) on
+  // AComponent) when this component is freed. Asking twice keeps one link; a
+  // component does not link to itself.
+  void FreeNotification(TComponent* AComponent);
+  // Drops the link in both directions; nothing when there is none.
+  void RemoveFreeNotification(TComponent* AComponent);
+  // AComponent is going (opRemove): forget every pointer to it. Sent to each
+  // linked component, the last linked first, while the freed one still runs
+  // its destruction (after BeforeDestruction, before its owned components go);
+  // the link is already gone when it arrives.
+  virtual void Notification(TComponent* /*AComponent*/, TOperation /*Operation*/) {}
+
 protected:
   // Marks the component as going and runs BeforeDestruction once.
   void Destroying();
   virtual void BeforeDestruction() {}
 
 private:
+  void SendFreeNotifications();
+  void Unlink(TComponent* AComponent);
+
   TComponent* owner_ = nullptr;
   QString name_;
   intptr_t tag_ = 0;
   std::vector<TComponent*> components_;
+  // The components linked through FreeNotification, either way round.
+  std::vector<TComponent*> freeNotifies_;
   bool destroying_ = false;
   bool loading_ = false;
   uint8_t style_ = 1u << csInheritable;

@@ -1,4 +1,4 @@
-// TComponent ownership, names and the destruction hooks.
+// TComponent ownership, names, the destruction hooks and the weak links.
 
 #include "platform/ui/component.h"
 #include "platform/ui/forms.h"
@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,135 @@ TEST(UiComponent, ParentFreesItsChildControlsAndFreedChildrenLeaveIt) {
   QObject::connect(panel->Widget(), &QObject::destroyed, [&] { panelGone = true; });
   form->Free();  // frees the panel, which frees the paint box
   EXPECT_TRUE(panelGone);
+}
+
+// Holds weak pointers to other components and logs what it is told.
+class TWatcher : public TComponent {
+public:
+  TWatcher(TComponent* owner, std::string id, std::vector<std::string>& log)
+      : TComponent(owner), id_(std::move(id)), log_(log) {}
+  void Watch(TComponent* other) {
+    watched.push_back(other);
+    other->FreeNotification(this);
+  }
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    log_.push_back(id_ + (Operation == opRemove ? " lost " : " got ") + AComponent->Name().toStdString());
+    std::erase(watched, AComponent);
+    if (alsoFree) {
+      TComponent* victim = alsoFree;
+      alsoFree = nullptr;
+      victim->Free();
+    }
+  }
+  std::vector<TComponent*> watched;
+  TComponent* alsoFree = nullptr;
+
+private:
+  std::string id_;
+  std::vector<std::string>& log_;
+};
+
+TComponent* Named(TComponent* owner, const char* name) {
+  auto* c = new TComponent(owner);
+  c->SetName(name);
+  return c;
+}
+
+TEST(UiComponent, FreedComponentTellsEachWatcherOnceLastLinkedFirst) {
+  struct Case {
+    const char* how;
+    std::function<void(TComponent* target, TComponent* targetOwner)> free;
+  };
+  const std::vector<Case> cases = {
+      {"Free", [](TComponent* target, TComponent*) { target->Free(); }},
+      {"delete", [](TComponent* target, TComponent*) { delete target; }},
+      {"its owner freed", [](TComponent*, TComponent* targetOwner) { targetOwner->Free(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::vector<std::string> log;
+    auto* targetOwner = new TComponent(nullptr);
+    TComponent* target = Named(targetOwner, "target");
+    TComponent* other = Named(nullptr, "other");
+    TWatcher first(nullptr, "first", log);
+    TWatcher second(nullptr, "second", log);
+    first.Watch(target);
+    second.Watch(target);
+    second.Watch(other);
+    target->FreeNotification(&first);  // a second request keeps one link
+    c.free(target, targetOwner);
+    EXPECT_EQ(log, (std::vector<std::string>{"second lost target", "first lost target"}));
+    EXPECT_TRUE(first.watched.empty());
+    EXPECT_EQ(second.watched, std::vector<TComponent*>{other});
+    if (std::string(c.how) != "its owner freed") targetOwner->Free();
+    other->Free();
+    EXPECT_EQ(log.back(), "second lost other");
+  }
+}
+
+TEST(UiComponent, UnlinkedOrAlreadyFreedWatchersAreNotTold) {
+  std::vector<std::string> log;
+  TComponent* target = Named(nullptr, "target");
+  auto* gone = new TWatcher(nullptr, "gone", log);
+  TWatcher dropped(nullptr, "dropped", log);
+  TWatcher kept(nullptr, "kept", log);
+  gone->Watch(target);
+  dropped.Watch(target);
+  kept.Watch(target);
+  // The link works from either side.
+  target->RemoveFreeNotification(&dropped);
+  gone->Free();  // the watcher goes first: the target must not call it later
+  target->FreeNotification(target);  // no link to itself
+  target->RemoveFreeNotification(nullptr);
+  target->Free();
+  EXPECT_EQ(log, std::vector<std::string>{"kept lost target"});
+
+  // A watcher that unlinks before going leaves nothing behind either.
+  TComponent* second = Named(nullptr, "second");
+  dropped.Watch(second);
+  dropped.RemoveFreeNotification(second);
+  second->Free();
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(UiComponent, WatcherMayFreeAnotherLinkedComponentWhileBeingTold) {
+  std::vector<std::string> log;
+  TComponent* target = Named(nullptr, "target");
+  auto* early = new TWatcher(nullptr, "early", log);
+  auto* late = new TWatcher(nullptr, "late", log);
+  early->Watch(target);
+  late->Watch(target);
+  late->alsoFree = early;  // told first, it frees the other watcher
+  target->Free();
+  EXPECT_EQ(log, std::vector<std::string>{"late lost target"});
+  late->Free();
+}
+
+// The freed component is still whole when Free sends the notices, so a watcher
+// may look at what it is losing.
+class TDerivedTarget : public TComponent {
+public:
+  using TComponent::TComponent;
+  std::string payload = "still here";
+};
+
+class TPayloadReader : public TComponent {
+public:
+  using TComponent::TComponent;
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    if (Operation != opRemove) return;
+    auto* derived = dynamic_cast<TDerivedTarget*>(AComponent);
+    seen = derived ? derived->payload : "sliced";
+  }
+  std::string seen;
+};
+
+TEST(UiComponent, FreeSendsTheNoticesWhileTheDerivedPartsExist) {
+  TPayloadReader reader(nullptr);
+  auto* target = new TDerivedTarget(nullptr);
+  target->FreeNotification(&reader);
+  target->Free();
+  EXPECT_EQ(reader.seen, "still here");
 }
 
 }  // namespace

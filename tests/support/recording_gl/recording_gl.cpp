@@ -438,6 +438,7 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glBegin e">(t.Begin);
   Record<"glEnd">(t.End);
   Record<"glVertex2f ff">(t.Vertex2f);
+  Record<"glVertex3f fff">(t.Vertex3f);
   Record<"glReadPixels iiiieep">(t.ReadPixels);
   Record<"glBindFramebuffer eu">(t.BindFramebuffer);
   Record<"glBindRenderbuffer eu">(t.BindRenderbuffer);
