@@ -253,6 +253,21 @@ public:
     ASSERT_TRUE(button->Down());
   }
 
+  // The status corner for the cursor at `at` over profile p (the first one's
+  // file, p0.dezo): the trace text, and the distance, depth and time the profile
+  // gives there.
+  std::vector<TColor> StatusShowing(TProfile* p, TPoint at, const QString& traceText) {
+    const auto fixed = [](long double v) { return FloatToStrF(v, ffFixed, 5, 2); };
+    const long double distance = p->GetX_Metr(RoundToInt32(at.X / p->GetProportional(form->FProportional)));
+    const long double depth =
+        p->GetY_Metr(at.Y, -1000, -1) - p->PxToLength(p->Settings()->GetNullShift(), PropInM11, 1000);
+    return CornerShowing({{4, QStringLiteral("  p0.dezo")},
+                          {18, traceText},
+                          {30, QStringLiteral("Distance: %1 m").arg(fixed(distance))},
+                          {42, QStringLiteral("Depth: %1 m").arg(fixed(depth))},
+                          {54, QStringLiteral("Time: %1 ns").arg(fixed(p->GetY_Time(at.Y, -1000, -1)))}});
+  }
+
   template <typename T>
   T* Panel() {
     return dynamic_cast<T*>(form->curFrame);
@@ -595,21 +610,28 @@ TEST_F(PlanMouse, TheCursorFollowsTheToolAndWhatLiesUnderIt) {
   EXPECT_EQ(form->PB->Cursor(), scAddPolyLine);
 }
 
-TEST_F(PlanMouse, TheStatusBlockOfAProfileAlongTheBaseLineReportsTraceZero) {
-  P()->Settings()->SetAngle(0);
-  const TPoint at = At(P(), 400, 30);
-  // The first move's repaint places the profile anew; the second shows it so.
-  Hover(at);
-  Hover(at);
-  const long double distance = P()->GetX_Metr(RoundToInt32(at.X / P()->GetProportional(form->FProportional)));
-  const long double depth = P()->GetY_Metr(at.Y, -1000, -1) - P()->PxToLength(P()->Settings()->GetNullShift(), PropInM11, 1000);
-  const auto fixed = [](long double v) { return FloatToStrF(v, ffFixed, 5, 2); };
-  EXPECT_EQ(host.Pixels(),
-            CornerShowing({{4, QStringLiteral("  p0.dezo")},
-                           {18, QStringLiteral("Trace: 0")},
-                           {30, QStringLiteral("Distance: %1 m").arg(fixed(distance))},
-                           {42, QStringLiteral("Depth: %1 m").arg(fixed(depth))},
-                           {54, QStringLiteral("Time: %1 ns").arg(fixed(P()->GetY_Time(at.Y, -1000, -1)))}}));
+// A profile along the base line has no trace for a distance from it, and a
+// profile almost along it none beyond the distances a profile can hold.
+TEST_F(PlanMouse, TheStatusBlockReportsTraceZeroWhereNoTraceLiesAtTheRulersDistance) {
+  const struct {
+    const char* what;
+    int32_t angle;
+    bool farRight;
+  } cases[] = {{"along the base line", 0, false}, {"a hundred-thousandth of a degree off it", -1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    P()->Settings()->SetAngle(c.angle);
+    TPoint at = At(P(), 400, 30);
+    if (c.farRight) {
+      at.X = form->ProfileScrollBox->ClientWidth() - 30;
+      const double ruler = form->FTopChart->TopAxis()->CalcPosPoint(at.X);
+      ASSERT_GT(std::fabs(ruler / std::sin(1e-5 * 3.14159265358979 / 180)), 1e8);
+    }
+    // The first move's repaint places the profile anew; the second shows it so.
+    Hover(at);
+    Hover(at);
+    EXPECT_EQ(host.Pixels(), StatusShowing(P(), at, QStringLiteral("Trace: 0")));
+  }
 }
 
 TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint) {
@@ -630,15 +652,7 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   int32_t trace = 0, sample = 0;
   p->GetTraceSampleForXYscreen(at.X, at.Y, trace, sample);
   ASSERT_NEAR(trace, 400, 20);
-  const long double distance = p->GetX_Metr(RoundToInt32(at.X / p->GetProportional(form->FProportional)));
-  const long double depth = p->GetY_Metr(at.Y, -1000, -1) - p->PxToLength(p->Settings()->GetNullShift(), PropInM11, 1000);
-  const auto fixed = [](long double v) { return FloatToStrF(v, ffFixed, 5, 2); };
-  EXPECT_EQ(host.Pixels(),
-            CornerShowing({{4, QStringLiteral("  p0.dezo")},
-                           {18, QStringLiteral("Trace: %1").arg(trace)},
-                           {30, QStringLiteral("Distance: %1 m").arg(fixed(distance))},
-                           {42, QStringLiteral("Depth: %1 m").arg(fixed(depth))},
-                           {54, QStringLiteral("Time: %1 ns").arg(fixed(p->GetY_Time(at.Y, -1000, -1)))}}));
+  EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: %1").arg(trace)));
   // The grey cursor mark sits on the track point of that trace.
   const TPlanTransform& t = form->PlanTransform();
   const int px = t.X0 + static_cast<int>(std::lround(p->xGPS[static_cast<size_t>(trace)] * static_cast<double>(t.kx)));
@@ -653,12 +667,7 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   p->xGPS.clear();
   p->yGPS.clear();
   Hover(at);
-  EXPECT_EQ(host.Pixels(),
-            CornerShowing({{4, QStringLiteral("  p0.dezo")},
-                           {18, QStringLiteral("Trace: 0")},
-                           {30, QStringLiteral("Distance: %1 m").arg(fixed(distance))},
-                           {42, QStringLiteral("Depth: %1 m").arg(fixed(depth))},
-                           {54, QStringLiteral("Time: %1 ns").arg(fixed(p->GetY_Time(at.Y, -1000, -1)))}}));
+  EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: 0")));
 }
 
 TEST(PlanMouseLater, DISABLED_AnAddedMarkerLiesUnderTheCursorsColumn) {
