@@ -174,6 +174,15 @@ public:
   TGLEntry<void(GLuint, GLenum)> NewList{FEntries, "glNewList"};
   TGLEntry<void()> EndList{FEntries, "glEndList"};
   TGLEntry<void(GLuint)> CallList{FEntries, "glCallList"};
+  TGLEntry<void(GLuint)> ListBase{FEntries, "glListBase"};
+  TGLEntry<void(GLsizei, GLenum, const void*)> CallLists{FEntries, "glCallLists"};
+
+  // Immediate-mode geometry and matrix products (the extruded glyph lists and
+  // the text that calls them).
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Normal3f{FEntries, "glNormal3f"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Translatef{FEntries, "glTranslatef"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Scalef{FEntries, "glScalef"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat, GLfloat)> Rotatef{FEntries, "glRotatef"};
 
   // Textures.
   TGLEntry<GLboolean(GLuint)> IsTexture{FEntries, "glIsTexture"};
