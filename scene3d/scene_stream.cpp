@@ -518,6 +518,8 @@ void TGLStage::LoadFromStream(TStream& aStream) {
     const auto made = reader.names.find(reference.name.toLower());
     TComponent* target = made != reader.names.end() ? made->second : staying(reference.name);
     if (target == nullptr) throw EReadError(("Unresolved reference to " + reference.name).toStdString());
+    if (reference.property->AcceptsReference && !reference.property->AcceptsReference(target))
+      throw EReadError(("Invalid property value: " + reference.name).toStdString());
     resolved.emplace_back(&reference, target);
   }
   if (!sceneReferences.empty()) throw EReadError(("Unresolved reference to " + sceneReferences[0].name).toStdString());
