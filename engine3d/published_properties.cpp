@@ -295,8 +295,12 @@ void DeclareEnginePublishedProperties() {
   back.Kind = pkObject;
   back.SubObject = [](TObject& o, bool create) -> TPersistent* {
     auto& material = published::As<TGLMaterial>(o);
-    // Reading the back face makes one: a writer looks only at one that exists.
-    return create || material.HasBackProperties() ? &material.BackProperties() : nullptr;
+    // Reading the back face makes one: a writer looks only at one that exists
+    // and that the material uses (not while it is linked to a library material).
+    if (create) return &material.BackProperties();
+    return material.HasBackProperties() && material.StoredProperties().contains(QStringLiteral("BackProperties"))
+               ? &material.BackProperties()
+               : nullptr;
   };
   // A material linked to a library material takes its texture from there: its
   // own is written only when it has one and is not linked.
@@ -323,16 +327,16 @@ void DeclareEnginePublishedProperties() {
   DeclarePublishedProperties(
       TGLMaterial::StaticClass(),
       {back,
-       published::Enum<TGLMaterial, TBlendingMode>(
+       published::WhenStored<TGLMaterial>(published::Enum<TGLMaterial, TBlendingMode>(
            "BlendingMode",
            {"bmOpaque", "bmTransparency", "bmAdditive", "bmAlphaTest50", "bmAlphaTest100", "bmModulate", "bmCustom"},
-           &TGLMaterial::BlendingMode, &TGLMaterial::SetBlendingMode, bmOpaque),
+           &TGLMaterial::BlendingMode, &TGLMaterial::SetBlendingMode, bmOpaque)),
        published::Object<TGLMaterial>("BlendingParams", [](TGLMaterial& m) { return &m.BlendingParams(); }),
        published::StoredObject<TGLMaterial>("DepthProperties", [](TGLMaterial& m) { return &m.DepthProperties(); }),
        published::Enum<TGLMaterial, TFaceCulling>("FaceCulling", {"fcBufferDefault", "fcCull", "fcNoCull"},
                                                   &TGLMaterial::FaceCulling, &TGLMaterial::SetFaceCulling,
                                                   fcBufferDefault),
-       published::Object<TGLMaterial>("FrontProperties", [](TGLMaterial& m) { return &m.FrontProperties(); }),
+       published::StoredObject<TGLMaterial>("FrontProperties", [](TGLMaterial& m) { return &m.FrontProperties(); }),
        published::String<TGLMaterial>("LibMaterialName", &TGLMaterial::LibMaterialName,
                                       &TGLMaterial::SetLibMaterialName),
        library,

@@ -225,6 +225,7 @@ struct TPendingReference {
   TObject* object;
   const TPublishedProperty* property;
   QString name;
+  QString path;
 };
 
 [[noreturn]] void InvalidValue(const QString& property) {
@@ -274,7 +275,7 @@ void SetPublished(TObject& object, const TPublishedProperty& p, const QString& p
         return;
       }
       if (value.Type != vaIdent) InvalidValue(path);
-      references.push_back({&object, &p, value.Text});
+      references.push_back({&object, &p, value.Text, path});
       return;
     case pkObject:
       InvalidValue(path);
@@ -519,7 +520,7 @@ void TGLStage::LoadFromStream(TStream& aStream) {
     TComponent* target = made != reader.names.end() ? made->second : staying(reference.name);
     if (target == nullptr) throw EReadError(("Unresolved reference to " + reference.name).toStdString());
     if (reference.property->AcceptsReference && !reference.property->AcceptsReference(target))
-      throw EReadError(("Invalid property value: " + reference.name).toStdString());
+      throw EReadError(("Invalid property value: " + reference.path).toStdString());
     resolved.emplace_back(&reference, target);
   }
   if (!sceneReferences.empty()) throw EReadError(("Unresolved reference to " + sceneReferences[0].name).toStdString());

@@ -307,6 +307,20 @@ protected:
   }
 };
 
+// A blended, textured material: the values a designer changed, and nothing else.
+void BuildGlass(TGLMaterial& material) {
+  material.SetBlendingMode(bmTransparency);
+  material.BlendingParams().SetAlphaFuncRef(0.25f);
+  material.DepthProperties().SetDepthWrite(false);
+  TGLTexture& texture = material.Texture();
+  texture.SetDisabled(false);
+  texture.SetTextureMode(tmModulate);
+  texture.SetImageAlpha(tiaSuperBlackTransparent);
+  texture.SetImageClassName(QStringLiteral("TGLPicFileImage"));
+  dynamic_cast<TGLPicFileImage&>(*texture.Image()).SetPictureFileName(QStringLiteral("glass.bmp"));
+  texture.BorderColor().SetColor(TVector4f{{{1, 0, 0, 1}}});
+}
+
 }  // namespace scene_stream_material_test
 
 namespace ssm = scene_stream_material_test;
@@ -333,5 +347,128 @@ TEST_F(SceneStreamMaterial, EachGroupOfMaterialValuesReadsBackFromBinaryAndText)
     ASSERT_NE(fromText.Solid("Solid1"), nullptr);
     c.expect(*fromText.Solid("Solid1")->Material());
     EXPECT_EQ(ssm::Saved(*fromText.scene), bytes);
+  }
+}
+
+
+TEST_F(SceneStreamMaterial, ABlendedTexturedMaterialShowsInTheTextForm) {
+  ssm::TForm original;
+  ssm::BuildGlass(*original.AddSolid("Solid1")->Material());
+  const QString text = ssm::TextOf(ssm::Saved(*original.scene));
+  // Colours are four little-endian singles: 1.0 is 0000803F.
+  const QStringList expected = {"object GLScene1: TGLStage",
+                                "  object Solid1: TSceneStreamMaterialTestSolid",
+                                "    Material.BlendingMode = bmTransparency",
+                                "    Material.BlendingParams.AlphaFuncRef = 0.25s",
+                                "    Material.DepthProperties.DepthWrite = False",
+                                "    Material.Texture.ImageClassName = 'TGLPicFileImage'",
+                                "    Material.Texture.Image.PictureFileName = 'glass.bmp'",
+                                "    Material.Texture.ImageAlpha = tiaSuperBlackTransparent",
+                                "    Material.Texture.TextureMode = tmModulate",
+                                "    Material.Texture.EnvColor.Color = {",
+                                "      00000000000000000000000000000000}",
+                                "    Material.Texture.BorderColor.Color = {",
+                                "      0000803F00000000000000000000803F}",
+                                "    Material.Texture.Disabled = False",
+                                "  end",
+                                "end"};
+  const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), expected.size()) << text.toStdString();
+  for (qsizetype i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+
+  ssm::TForm copy;
+  TMemoryStream binary(ssm::BinaryOf(text));
+  copy.scene->LoadFromStream(binary);
+  TGLMaterial& read = *copy.Solid("Solid1")->Material();
+  EXPECT_EQ(read.BlendingMode(), bmTransparency);
+  EXPECT_TRUE(read.Blended());
+  EXPECT_FALSE(read.DepthProperties().DepthWrite());
+  EXPECT_EQ(read.Texture().ImageAlpha(), tiaSuperBlackTransparent);
+  EXPECT_TRUE(read.Texture().Enabled());
+  EXPECT_FLOAT_EQ(read.Texture().BorderColor().Color().X, 1.0f);
+  auto* image = dynamic_cast<TGLPicFileImage*>(read.Texture().Image());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->PictureFileName(), QStringLiteral("glass.bmp"));
+}
+
+TEST_F(SceneStreamMaterial, ALinkedMaterialStoresItsLibraryAndNameAndRelinksOnLoad) {
+  ssm::TForm original;
+  TGLMaterial& material = *original.AddSolid("Solid1")->Material();
+  material.FrontProperties().Diffuse().SetColor(TVector4f{{{0, 1, 0, 1}}});
+  material.SetBlendingMode(bmAdditive);
+  material.Texture().SetTextureMode(tmReplace);
+  material.SetMaterialLibrary(original.library);
+  material.SetLibMaterialName(QStringLiteral("Brick"));
+  ASSERT_TRUE(material.MaterialIsLinkedToLib());
+  const QByteArray bytes = ssm::Saved(*original.scene);
+  // The material's own faces, blending mode and texture are the library's
+  // while it is linked: they are not written.
+  EXPECT_EQ(ssm::MaterialPaths(bytes),
+            (std::vector<std::string>{"Material.LibMaterialName", "Material.MaterialLibrary"}));
+  EXPECT_TRUE(ssm::TextOf(bytes).contains(QStringLiteral("    Material.MaterialLibrary = GLMaterialLibrary1\n")));
+
+  // The reading form has a library of the same name with its own "Brick".
+  ssm::TForm copy;
+  copy.library->Materials().Items(0)->Material().FrontProperties().Diffuse().SetColor(TVector4f{{{0, 0, 1, 1}}});
+  TMemoryStream stream(bytes);
+  copy.scene->LoadFromStream(stream);
+  TGLMaterial& read = *copy.Solid("Solid1")->Material();
+  EXPECT_EQ(read.MaterialLibrary(), copy.library);
+  EXPECT_EQ(read.LibMaterialName(), QStringLiteral("Brick"));
+  EXPECT_EQ(read.GetLibMaterial(), copy.library->Materials().Items(0));
+  EXPECT_FLOAT_EQ(read.GetActualPrimaryMaterial()->FrontProperties().Diffuse().Color().Z, 1.0f);
+  EXPECT_EQ(ssm::Saved(*copy.scene), bytes);
+}
+
+TEST_F(SceneStreamMaterial, DamagedMaterialValuesAreRefusedAndTheSceneKeepsItsObjects) {
+  ssm::TForm source;
+  TGLMaterial& glass = *source.AddSolid("Solid1")->Material();
+  ssm::BuildGlass(glass);
+  glass.SetMaterialLibrary(source.library);
+  const QString text = ssm::TextOf(ssm::Saved(*source.scene));
+
+  struct TDamage {
+    const char* from;
+    const char* to;
+    std::string error;
+  };
+  const std::vector<TDamage> damages = {
+      {"TextureMode = tmModulate", "TextureMode = tmSideways",
+       "Invalid property value: Material.Texture.TextureMode"},
+      {"ImageAlpha = tiaSuperBlackTransparent", "ImageAlpha = 3",
+       "Invalid property value: Material.Texture.ImageAlpha"},
+      {"Disabled = False", "Disabled = 'no'", "Invalid property value: Material.Texture.Disabled"},
+      {"AlphaFuncRef = 0.25s", "AlphaFuncRef = bfOne", "Invalid property value: Material.BlendingParams.AlphaFuncRef"},
+      {"DepthWrite = False", "DepthWrite = [False]", "Invalid property value: Material.DepthProperties.DepthWrite"},
+      {"BlendingMode = bmTransparency", "BlendingMode = bmGlass", "Invalid property value: Material.BlendingMode"},
+      {"'TGLPicFileImage'", "'TGLNoSuchImage'", "Class TGLNoSuchImage not found"},
+      {"PictureFileName", "PictureFileNames", "Property Material.Texture.Image.PictureFileNames does not exist"},
+      {"MaterialLibrary = GLMaterialLibrary1", "MaterialLibrary = GLScene1",
+       "Invalid property value: Material.MaterialLibrary"},
+      {"MaterialLibrary = GLMaterialLibrary1", "MaterialLibrary = 'GLMaterialLibrary1'",
+       "Invalid property value: Material.MaterialLibrary"},
+      {"MaterialLibrary = GLMaterialLibrary1", "MaterialLibrary = GLMaterialLibrary9",
+       "Unresolved reference to GLMaterialLibrary9"},
+  };
+  for (const TDamage& damage : damages) {
+    SCOPED_TRACE(damage.to);
+    ASSERT_TRUE(text.contains(QString::fromLatin1(damage.from)));
+    QString damaged = text;
+    damaged.replace(QString::fromLatin1(damage.from), QString::fromLatin1(damage.to));
+
+    ssm::TForm target;
+    TGLMaterial& kept = *target.AddSolid("Keeper")->Material();
+    kept.Texture().SetTextureMode(tmAdd);
+    kept.Texture().SetDisabled(false);
+    const QByteArray before = ssm::Saved(*target.scene);
+    EXPECT_EQ(ssm::ReadErrorOf([&] {
+                TMemoryStream binary(ssm::BinaryOf(damaged));
+                target.scene->LoadFromStream(binary);
+              }),
+              damage.error);
+    ASSERT_NE(target.Solid("Keeper"), nullptr);
+    EXPECT_EQ(target.Solid("Solid1"), nullptr);
+    EXPECT_EQ(target.Solid("Keeper")->Material()->Texture().TextureMode(), tmAdd);
+    EXPECT_EQ(ssm::Saved(*target.scene), before);
   }
 }
