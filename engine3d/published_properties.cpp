@@ -8,6 +8,7 @@
 #include "engine3d/texture.h"
 #include "engine3d/texture_images.h"
 
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -241,6 +242,50 @@ void DeclareTexture() {
                                        &TTex::SetKeepImageAfterTransfer, false))});
 }
 
+void DeclareTextureStackAndLibrary() {
+  using TItem = TGLTextureExItem;
+  TPublishedProperty textureIndex;  // No default: it starts as the item's ID.
+  textureIndex.Name = QStringLiteral("TextureIndex");
+  textureIndex.Kind = pkInteger;
+  textureIndex.Get = [](TObject& o) { return TStreamValue::OfInteger(published::As<TItem>(o).TextureIndex()); };
+  textureIndex.Set = [](TObject& o, const TStreamValue& v) { published::As<TItem>(o).SetTextureIndex(v.Integer); };
+  DeclarePublishedProperties(TItem::StaticClass(),
+                             {published::Object<TItem>("Texture", [](TItem& i) { return &i.Texture(); }),
+                              textureIndex,
+                              published::Object<TItem>("TextureOffset", [](TItem& i) { return &i.TextureOffset(); }),
+                              published::Object<TItem>("TextureScale", [](TItem& i) { return &i.TextureScale(); })});
+
+  using TAbstract = TGLAbstractLibMaterial;
+  TPublishedProperty tag;
+  tag.Name = QStringLiteral("Tag");
+  tag.Kind = pkInteger;
+  tag.Default = TStreamValue::OfInteger(0);
+  tag.Get = [](TObject& o) { return TStreamValue::OfInteger(published::As<TAbstract>(o).Tag()); };
+  tag.Set = [](TObject& o, const TStreamValue& v) { published::As<TAbstract>(o).SetTag(v.Integer); };
+  DeclarePublishedProperties(TAbstract::StaticClass(),
+                             {published::String<TAbstract>("Name", &TAbstract::Name, &TAbstract::SetName), tag});
+
+  using TLib = TGLLibMaterial;
+  TPublishedProperty rotate = published::Single<TLib>("TextureRotate", &TLib::TextureRotate, &TLib::SetTextureRotate,
+                                                      std::nullopt);
+  rotate.Stored = [](TObject& o) { return std::fabs(published::As<TLib>(o).TextureRotate()) > 1e-40f; };
+  DeclarePublishedProperties(
+      TLib::StaticClass(),
+      {published::Object<TLib>("Material", [](TLib& l) { return &l.Material(); }),
+       published::Object<TLib>("TextureOffset", [](TLib& l) { return &l.TextureOffset(); }),
+       published::Object<TLib>("TextureScale", [](TLib& l) { return &l.TextureScale(); }), rotate,
+       published::String<TLib>("Texture2Name", &TLib::Texture2Name, &TLib::SetTexture2Name)});
+
+  using TLibrary = TGLMaterialLibrary;
+  TPublishedProperty materials;
+  materials.Name = QStringLiteral("Materials");
+  materials.Kind = pkCollection;
+  materials.Collection = [](TObject& o, bool) -> TCollection* { return &published::As<TLibrary>(o).Materials(); };
+  DeclarePublishedProperties(TLibrary::StaticClass(),
+                             {materials, published::String<TLibrary>("TexturePaths", &TLibrary::TexturePaths,
+                                                                     &TLibrary::SetTexturePaths)});
+}
+
 }  // namespace published_properties_unit
 
 void DeclarePublishedProperties(const TClassInfo& Class, std::vector<TPublishedProperty> Properties) {
@@ -274,6 +319,7 @@ void DeclareEnginePublishedProperties() {
   pu::DeclareDepthAndBlending();
   pu::DeclareTextureImages();
   pu::DeclareTexture();
+  pu::DeclareTextureStackAndLibrary();
 
   TPublishedProperty shininess;
   shininess.Name = QStringLiteral("Shininess");
@@ -314,6 +360,14 @@ void DeclareEnginePublishedProperties() {
                ? &material.Texture()
                : nullptr;
   };
+  TPublishedProperty textureEx;
+  textureEx.Name = QStringLiteral("TextureEx");
+  textureEx.Kind = pkCollection;
+  textureEx.Stored = published::StoredIn<TGLMaterial>("TextureEx");
+  textureEx.Collection = [](TObject& o, bool create) -> TCollection* {
+    auto& material = published::As<TGLMaterial>(o);
+    return create || material.HasTextureEx() ? &material.TextureEx() : nullptr;
+  };
   TPublishedProperty library;
   library.Name = QStringLiteral("MaterialLibrary");
   library.Kind = pkReference;
@@ -345,5 +399,5 @@ void DeclareEnginePublishedProperties() {
                                                     TMaterialOptions{}),
        published::Enum<TGLMaterial, TPolygonMode>("PolygonMode", {"pmFill", "pmLines", "pmPoints"},
                                                   &TGLMaterial::PolygonMode, &TGLMaterial::SetPolygonMode, pmFill),
-       texture});
+       texture, textureEx});
 }

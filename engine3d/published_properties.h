@@ -14,6 +14,10 @@
 //   pkObject                                   a sub-object whose own properties
 //                                              (and DefineProperties values) are
 //                                              stored under "Name.Property"
+//   pkCollection                               a collection: its items, each with
+//                                              its own properties, in one value
+//                                              (written only when not empty; a
+//                                              reader replaces the items)
 //
 // Events are never declared: they are not stored.
 //
@@ -31,7 +35,17 @@
 #include <optional>
 #include <vector>
 
-enum TPublishedKind : uint8_t { pkInteger, pkSingle, pkBoolean, pkString, pkEnum, pkSet, pkReference, pkObject };
+enum TPublishedKind : uint8_t {
+  pkInteger,
+  pkSingle,
+  pkBoolean,
+  pkString,
+  pkEnum,
+  pkSet,
+  pkReference,
+  pkObject,
+  pkCollection
+};
 
 struct TPublishedProperty {
   QString Name;
@@ -53,6 +67,9 @@ struct TPublishedProperty {
   // pkObject: the sub-object and its class; create asks for one that is made
   // on first use (a reader), else nullptr may come back (nothing to write).
   std::function<TPersistent*(TObject&, bool create)> SubObject;
+  // pkCollection: the collection (made on first use when create is true, else
+  // nullptr when there is none).
+  std::function<TCollection*(TObject&, bool create)> Collection;
 };
 
 // Adds (or replaces) the class's own declarations.

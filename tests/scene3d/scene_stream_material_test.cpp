@@ -238,6 +238,26 @@ const std::vector<TGroupCase>& GroupCases() {
          EXPECT_EQ(b.AlphaBlendFuncSFactor(), bfOne);
          EXPECT_EQ(b.AlphaBlendFuncDFactor(), bfZero);
        }},
+      {"a texture stack",
+       [](TGLMaterial& m) {
+         for (int i = 0; i < 2; ++i) {
+           auto* item = static_cast<TGLTextureExItem*>(m.TextureEx().Add());
+           item->SetTextureIndex(2 + i);
+           item->Texture().SetTextureMode(i == 0 ? tmBlend : tmAdd);
+           item->TextureOffset().SetPoint(0.5f * static_cast<float>(i + 1), 0, 0);
+         }
+       },
+       {"Material.TextureEx"},
+       [](TGLMaterial& m) {
+         ASSERT_TRUE(m.HasTextureEx());
+         ASSERT_EQ(m.TextureEx().Count(), 2);
+         for (int i = 0; i < 2; ++i) {
+           const TGLTextureExItem* item = m.TextureEx().Items(i);
+           EXPECT_EQ(item->TextureIndex(), 2 + i);
+           EXPECT_EQ(item->Texture().TextureMode(), i == 0 ? tmBlend : tmAdd);
+           EXPECT_FLOAT_EQ(item->TextureOffset().AsVector().X, 0.5f * static_cast<float>(i + 1));
+         }
+       }},
       {"a persistent image with its picture",
        [](TGLMaterial& m) {
          auto* image = dynamic_cast<TGLPersistentImage*>(m.Texture().Image());
@@ -471,4 +491,13 @@ TEST_F(SceneStreamMaterial, DamagedMaterialValuesAreRefusedAndTheSceneKeepsItsOb
     EXPECT_EQ(target.Solid("Keeper")->Material()->Texture().TextureMode(), tmAdd);
     EXPECT_EQ(ssm::Saved(*target.scene), before);
   }
+}
+
+TEST_F(SceneStreamMaterial, DISABLED_AMaterialLibraryIsStoredWithItsMaterials) {
+  // A material library written to a component stream carries its materials
+  // as one collection value ("Materials"), each item with its Name, Tag and
+  // changed Material values; reading it back gives a library whose
+  // LibMaterialByName("Brick") answers a material with the same front diffuse
+  // colour, and a scene material linked to "Brick" draws with it.
+  FAIL() << "no component stream carries a material library: the scene stream holds scene objects only";
 }
