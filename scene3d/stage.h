@@ -17,14 +17,19 @@
 #include "engine3d/persistent_classes.h"
 #include "engine3d/render_context_info.h"
 #include "scene3d/base_scene_object.h"
+#include "scene3d/initializable_objects.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class TGLCamera;
+class TGLContext;
 class TGLStage;
+class TGLStageBuffer;
 
 // The root: no geometry, never a display list of its own; its owner must be a
 // scene (EAssertionFailed otherwise).
@@ -51,7 +56,7 @@ public:
   TGLStageRootObject* Objects() const { return FObjects; }
   // The eight slots, each a light node or nil.
   const std::vector<TGLBaseSceneObject*>& Lights() const { return FLights; }
-  TPersistentObjectList* InitializableObjects() const { return FInitializableObjects.get(); }
+  TGLInitializableObjectList* InitializableObjects() const { return FInitializableObjects.get(); }
 
   virtual void BeginUpdate() { ++FUpdateCount; }
   // EAssertionFailed "Assertion failure" when not updating; the last one calls
@@ -59,7 +64,7 @@ public:
   virtual void EndUpdate();
   // Updating, loading or being destroyed.
   bool IsUpdating() const;
-  // Tells the registered buffers (none yet), unless updating.
+  // Tells every registered buffer, unless updating.
   void NotifyChange(TObject* Sender) override;
 
   TGLObjectsSorting ObjectsSorting() const { return FObjectsSorting; }
@@ -85,6 +90,35 @@ public:
   // What scene objects keep to see whether the scene still exists.
   std::weak_ptr<void> AliveToken() const { return FAlive; }
 
+  // ---- The buffers that show the scene ------------------------------------------------
+  // The buffers are not owned. The first one's context is the base context;
+  // every later buffer's context shares display lists with it, so a list
+  // compiled for one viewer serves the others.
+  // A buffer already registered is ignored.
+  void AddBuffer(TGLStageBuffer* aBuffer);
+  // Nothing when absent; the last one leaves no base context.
+  void RemoveBuffer(TGLStageBuffer* aBuffer);
+  const std::vector<TGLStageBuffer*>& Buffers() const { return FBuffers; }
+  TGLContext* BaseContext() const { return FBaseContext; }
+  // The camera and buffer of the pass in progress (set by the buffer).
+  TGLCamera* CurrentGLCamera() const { return FCurrentGLCamera; }
+  void SetCurrentGLCamera(TGLCamera* aCamera) { FCurrentGLCamera = aCamera; }
+  TGLStageBuffer* CurrentBuffer() const { return FCurrentBuffer; }
+  void SetCurrentBuffer(TGLStageBuffer* aBuffer) { FCurrentBuffer = aBuffer; }
+  // Before the scene's objects are replaced by a load: each buffer with the
+  // name of its camera (a buffer without camera is left out, and so keeps
+  // none). After the load, PutBackBufferCameras gives each buffer the loaded
+  // camera of that name, when there is one.
+  using TBufferCameraNames = std::vector<std::pair<TGLStageBuffer*, QString>>;
+  TBufferCameraNames BufferCameraNames() const;
+  void PutBackBufferCameras(const TBufferCameraNames& names);
+
+private:
+  std::vector<TGLStageBuffer*> FBuffers;
+  TGLContext* FBaseContext = nullptr;
+  TGLCamera* FCurrentGLCamera = nullptr;
+  TGLStageBuffer* FCurrentBuffer = nullptr;
+
 private:
   void AddLight(TGLBaseSceneObject* aLight);
   void RemoveLight(TGLBaseSceneObject* aLight);
@@ -95,6 +129,6 @@ private:
   TGLObjectsSorting FObjectsSorting = osRenderBlendedLast;
   TGLVisibilityCulling FVisibilityCulling = vcNone;
   double FCurrentDeltaTime = 0;
-  std::unique_ptr<TPersistentObjectList> FInitializableObjects;
+  std::unique_ptr<TGLInitializableObjectList> FInitializableObjects;
   std::shared_ptr<void> FAlive;
 };
