@@ -1,0 +1,247 @@
+// The scene buffer's settings and notifications, and the fog environment's
+// settings, without drawing.
+
+#include "engine3d/color.h"
+#include "platform/rtl/assertions.h"
+#include "platform/ui/component.h"
+#include "scene3d/camera.h"
+#include "scene3d/fog_environment.h"
+#include "scene3d/picking.h"
+#include "scene3d/stage.h"
+#include "scene3d/stage_buffer.h"
+#include "tests/support/recording_gl/recording_gl.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+TEST(StageBuffer, StartsWithThePublishedDefaults) {
+  TGLStageBuffer buffer(nullptr);
+  EXPECT_EQ(buffer.BackgroundColor(), clBtnFace);
+  const TVector4f ambient = buffer.AmbientColor()->Color();
+  EXPECT_EQ((std::vector<float>{ambient.X, ambient.Y, ambient.Z, ambient.W}), (std::vector<float>{0.2f, 0.2f, 0.2f, 1}));
+  EXPECT_EQ(buffer.ContextOptions(), (TContextOptions{roDoubleBuffer, roRenderToWindow, roDebugContext}));
+  EXPECT_EQ(buffer.ContextOptions().Bits(), (1u << 1) | (1u << 3) | (1u << 11));
+  EXPECT_TRUE(buffer.DepthTest());
+  EXPECT_TRUE(buffer.FaceCulling());
+  EXPECT_TRUE(buffer.Lighting());
+  EXPECT_FALSE(buffer.FogEnable());
+  EXPECT_EQ(buffer.AccumBufferBits(), 0);
+  EXPECT_EQ(buffer.AntiAliasing(), aaDefault);
+  EXPECT_EQ(buffer.DepthPrecision(), dpDefault);
+  EXPECT_EQ(buffer.ColorDepth(), cdDefault);
+  EXPECT_EQ(buffer.ShadeModel(), smDefault);
+  EXPECT_EQ(buffer.BackgroundAlpha(), 1);
+  EXPECT_EQ(buffer.Layer(), clMainPlane);
+  EXPECT_FALSE(buffer.RCInstantiated());
+  EXPECT_EQ(buffer.Acceleration(), chaUnknown);
+  EXPECT_FALSE(buffer.StoreFog());
+  const std::vector<int32_t> colourBits{ColorDepthBits(cdDefault), ColorDepthBits(cd8bits),
+                                        ColorDepthBits(cd16bits), ColorDepthBits(cd24bits),
+                                        ColorDepthBits(cdFloat64bits), ColorDepthBits(cdFloat128bits)};
+  EXPECT_EQ(colourBits, (std::vector<int32_t>{24, 8, 16, 24, 64, 128}));
+  const std::vector<int32_t> depthBits{DepthPrecisionBits(dpDefault), DepthPrecisionBits(dp16bits),
+                                       DepthPrecisionBits(dp24bits), DepthPrecisionBits(dp32bits)};
+  EXPECT_EQ(depthBits, (std::vector<int32_t>{24, 16, 24, 32}));
+}
+
+TEST(StageBuffer, SettersNotifyOrAskForANewContextAsTheyNeed) {
+  TComponent owner(nullptr);
+  TGLStageBuffer buffer(&owner);
+  int changes = 0, structural = 0;
+  buffer.OnChange = [&](TObject*) { ++changes; };
+  buffer.OnStructuralChange = [&](TObject*) { ++structural; };
+  struct Case {
+    std::string name;
+    std::function<void()> set;
+    bool structural;
+  };
+  const std::vector<Case> cases{
+      {"BackgroundColor", [&] { buffer.SetBackgroundColor(clGray); }, false},
+      {"BackgroundAlpha", [&] { buffer.SetBackgroundAlpha(0.5f); }, false},
+      {"DepthTest", [&] { buffer.SetDepthTest(false); }, false},
+      {"FaceCulling", [&] { buffer.SetFaceCulling(false); }, false},
+      {"Lighting", [&] { buffer.SetLighting(false); }, false},
+      {"FogEnable", [&] { buffer.SetFogEnable(true); }, false},
+      {"ShadeModel", [&] { buffer.SetShadeModel(smFlat); }, false},
+      {"ViewPort", [&] { buffer.SetViewPort(0, 0, 10, 10); }, false},
+      {"ContextOptions", [&] { buffer.SetContextOptions(TContextOptions{roStencilBuffer}); }, true},
+      {"Layer", [&] { buffer.SetLayer(clOverlay1); }, true},
+      {"AntiAliasing", [&] { buffer.SetAntiAliasing(aa4x); }, true},
+      {"DepthPrecision", [&] { buffer.SetDepthPrecision(dp16bits); }, true},
+      {"ColorDepth", [&] { buffer.SetColorDepth(cd16bits); }, true},
+      {"AccumBufferBits", [&] { buffer.SetAccumBufferBits(16); }, true},
+  };
+  for (const Case& c : cases) {
+    changes = structural = 0;
+    c.set();
+    EXPECT_EQ(changes, c.structural ? 0 : 1) << c.name;
+    EXPECT_EQ(structural, c.structural ? 1 : 0) << c.name;
+    changes = structural = 0;
+    c.set();
+    if (c.name != "ViewPort") {
+      EXPECT_EQ(changes + structural, 0) << c.name << ": the same value again";
+    }
+  }
+  owner.SetLoading(true);
+  structural = 0;
+  buffer.SetAccumBufferBits(32);
+  EXPECT_EQ(structural, 0) << "not while the owner loads";
+  // Without a context a resize only stores the viewport, at least 1 x 1.
+  buffer.Resize(3, 4, -2, 0);
+  EXPECT_EQ(buffer.ViewPort().Left, 3);
+  EXPECT_EQ(buffer.Width(), 1);
+  EXPECT_EQ(buffer.Height(), 1);
+  buffer.Render();
+  buffer.Freeze();
+  EXPECT_FALSE(buffer.Freezed());
+}
+
+TEST(StageBuffer, TakesOnlyACameraThatBelongsToAScene) {
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  auto* loose = new TGLCamera(&form);
+  auto* inScene = new TGLCamera(&form);
+  scene->Objects()->AddChild(inScene);
+  TGLStageBuffer buffer(nullptr);
+  int changes = 0;
+  buffer.OnChange = [&](TObject*) { ++changes; };
+  buffer.SetCamera(loose);
+  EXPECT_EQ(buffer.Camera(), nullptr);
+  buffer.SetCamera(inScene);
+  EXPECT_EQ(buffer.Camera(), inScene);
+  EXPECT_EQ(changes, 2);
+  // A registered buffer leaves the scene with its camera, and a freed
+  // camera leaves the buffer without one.
+  scene->AddBuffer(&buffer);
+  buffer.SetCamera(nullptr);
+  EXPECT_TRUE(scene->Buffers().empty());
+  buffer.SetCamera(inScene);
+  scene->AddBuffer(&buffer);
+  inScene->Free();
+  EXPECT_EQ(buffer.Camera(), nullptr);
+  EXPECT_TRUE(scene->Buffers().empty());
+}
+
+TEST(StageBuffer, APickWithoutCameraDoesNothingAndANilListIsRefused) {
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  auto* camera = new TGLCamera(&form);
+  scene->Objects()->AddChild(camera);
+  TGLStageBuffer buffer(nullptr);
+  TGLPickList list(psDefault);
+  buffer.PickObjects(TRect{0, 0, 2, 2}, &list, 8);
+  EXPECT_EQ(buffer.Selector(), nullptr);
+  EXPECT_EQ(buffer.GetPickedObject(1, 1), nullptr);
+  buffer.SetCamera(camera);
+  EXPECT_THROW(buffer.PickObjects(TRect{0, 0, 2, 2}, nullptr, 8), EAssertionFailed);
+}
+
+TEST(FogEnvironment, SettingsDefaultsAndAssignment) {
+  TGLStageBuffer buffer(nullptr);
+  TGLFogEnvironment* fog = buffer.FogEnvironment();
+  EXPECT_TRUE(fog->IsAtDefaultValues());
+  EXPECT_EQ(fog->FogStart(), 10);
+  EXPECT_EQ(fog->FogEnd(), 1000);
+  EXPECT_EQ(fog->FogMode(), fmLinear);
+  EXPECT_EQ(fog->FogDistance(), fdDefault);
+  int changes = 0;
+  buffer.OnChange = [&](TObject*) { ++changes; };
+  fog->FogColor()->SetColor(1, 1, 1, 1);
+  EXPECT_FALSE(fog->IsAtDefaultValues());
+  EXPECT_TRUE(buffer.StoreFog());
+  EXPECT_GE(changes, 1);
+  fog->SetFogColor(nullptr);
+
+  TGLStageBuffer other(nullptr);
+  TGLFogEnvironment* copy = other.FogEnvironment();
+  fog->SetFogStart(2);
+  fog->SetFogEnd(3);
+  fog->SetFogMode(fmExp2);
+  fog->SetFogDistance(fdEyePlane);
+  copy->Assign(fog);
+  const TVector4f colour = copy->FogColor()->Color();
+  EXPECT_EQ((std::vector<float>{colour.X, colour.Y, colour.Z, colour.W}), (std::vector<float>{1, 1, 1, 1}));
+  EXPECT_EQ(copy->FogStart(), 2);
+  EXPECT_EQ(copy->FogEnd(), 3);
+  EXPECT_EQ(copy->FogMode(), fmExp2);
+  EXPECT_EQ(copy->FogDistance(), fdEyePlane);
+
+  // The owner must be a buffer.
+  TComponent notABuffer(nullptr);
+  EXPECT_THROW(TGLFogEnvironment{&notABuffer}, EAssertionFailed);
+  // Without a context fog goes nowhere.
+  copy->ApplyFog();
+}
+
+TEST(PickList, EachListKeepsTheOrderItWasMadeWith) {
+  TComponent form(nullptr);
+  auto* a = new TGLCamera(&form);
+  a->SetName("beta");
+  auto* b = new TGLCamera(&form);
+  b->SetName("Alpha");
+  TGLPickList byDepth(psMinDepth);
+  TGLPickList byName(psName);
+  TGLPickList byFar(psMaxDepth);
+  TGLPickList asCome(psDefault);
+  for (TGLPickList* list : {&byDepth, &byName, &byFar, &asCome}) {
+    list->AddHit(a, {}, 0.2f, 0.9f);
+    list->AddHit(b, {7}, 0.1f, 0.95f);
+  }
+  EXPECT_EQ(byDepth.GetHit(0), b);
+  EXPECT_EQ(byName.GetHit(0), b);
+  EXPECT_EQ(byFar.GetHit(0), a);
+  EXPECT_EQ(asCome.GetHit(0), a);
+  EXPECT_EQ(byName.GetSubObjects(0), (TPickSubObjects{7}));
+  EXPECT_EQ(asCome.FindObject(b), 1);
+  EXPECT_EQ(asCome.FindObject(nullptr), -1);
+  asCome.Clear();
+  EXPECT_EQ(asCome.Count(), 0);
+}
+
+TEST(PickList, RecordsWithoutANameOrWithAnUnknownNameAreSkipped) {
+  TComponent form(nullptr);
+  auto* object = new TGLCamera(&form);
+  TRecordingGL gl;
+  TGLSelectRenderModeTechnique technique;
+  technique.SetObjectCountGuess(3);
+  EXPECT_EQ(technique.ObjectCountGuess(), 8);
+  technique.Start();
+  technique.SetCurrentObject(object);
+  EXPECT_EQ(gl.Log(), (std::vector<std::string>{"glSelectBuffer(32, ptr)", "glRenderMode(GL_SELECT)", "glInitNames()",
+                                                "glPushName(0)", "glLoadName(0)"}));
+  EXPECT_EQ(technique.CurrentObject(), object);
+  std::vector<GLuint>& buffer = technique.SelectionBuffer();
+  const GLuint far = 0xFFFFFFFFu;
+  buffer = {0, 1, 2,                      // no name
+            1, 3, 4, 9,                   // name 9: never handed out
+            2, far / 2, far, 0, 5};       // name 0 with a sub-name
+  buffer.resize(64, 0);
+  technique.SetHits(3);
+  TGLPickList* list = nullptr;
+  technique.FillPickingList(list);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Count(), 1);
+  EXPECT_EQ(list->GetHit(0), object);
+  EXPECT_EQ(list->GetSubObjects(0), (TPickSubObjects{5}));
+  EXPECT_FLOAT_EQ(list->GetNear(0), 0.5f);
+  EXPECT_FLOAT_EQ(list->GetFar(0), 1.0f);
+  delete list;
+}
+
+// The frame sets up the scene's lights before the objects draw, with the
+// state cache's light limit.
+TEST(StageBuffer, DISABLED_AFrameSetsUpTheScenesLights) {
+  FAIL() << "a frame through a camera of a scene with one shining omni light enables GL light 0 at the "
+            "light's position before the first object draws; a light switched off is disabled in the next frame";
+}
+
+// A scene loaded from a stream gives each registered buffer the loaded camera
+// of its old camera's name; a buffer whose camera has no namesake, or that had
+// none, is left without one.
+TEST(StageBuffer, DISABLED_ALoadedSceneGivesEachBufferItsCameraBack) {
+  FAIL() << "save a scene with cameras Cam1 and Cam2, show it through two buffers on them, load the saved "
+            "stream: each buffer's camera is the loaded camera of the same name";
+}
