@@ -21,6 +21,7 @@
 
 #include <array>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace stage_buffer_mesa_test {
@@ -375,6 +376,117 @@ TEST_F(MesaStageBuffer, ResetAndZoomAllPlaceTheCameraForTheViewport) {
   EXPECT_FLOAT_EQ(camera->Position()->Z(), nearPlane * 0.25f * kSize);
   EXPECT_FLOAT_EQ(camera->Direction()->Z(), -1);
   EXPECT_FLOAT_EQ(camera->Position()->X(), 0);
+}
+
+TEST_F(MesaStageBuffer, AFailingObjectLeavesTheFrameAndThePickRestored) {
+  quad->OnRender = [](TObject*, TRenderContextInfo& rci) {
+    rci.PipelineTransformation->Push(nullptr);
+    throw std::runtime_error("drawing failed");
+  };
+  TGLContext* rc = buffer->RenderingContext();
+  const int32_t stackPos = rc->PipelineTransformation().StackPos();
+  EXPECT_THROW(buffer->Render(), std::runtime_error);
+  EXPECT_FALSE(buffer->Rendering());
+  EXPECT_EQ(rc->ActivationCount(), 0);
+  EXPECT_EQ(rc->PipelineTransformation().StackPos(), stackPos);
+
+  TGLPickList list(psMinDepth);
+  EXPECT_THROW(buffer->PickObjects(TRect{120, 120, 136, 136}, &list, 8), std::runtime_error);
+  EXPECT_FALSE(buffer->Rendering());
+  EXPECT_EQ(rc->ActivationCount(), 0);
+  EXPECT_EQ(rc->PipelineTransformation().StackPos(), stackPos);
+
+  // The GL is back in render mode: the next frame draws.
+  quad->OnRender = &DrawRedQuad;
+  buffer->Render();
+  EXPECT_EQ(Centre(buffer), kRed);
+}
+
+TEST_F(MesaStageBuffer, AFrameStartsFromTheBuffersGLDefaults) {
+  buffer->SetDepthTest(false);
+  buffer->SetFaceCulling(false);
+  buffer->SetShadeModel(smFlat);
+  TContextOptions options = buffer->ContextOptions();
+  buffer->SetContextOptions(options.Include(roTwoSideLighting));
+  TGLColor ambient(nullptr);
+  ambient.SetColor(0.5f, 0.25f, 0.125f, 1);
+  buffer->SetAmbientColor(&ambient);
+  struct Seen {
+    GLboolean depthTest = GL_TRUE, cullFace = GL_TRUE, lighting = GL_FALSE, normalize = GL_FALSE;
+    GLint shadeModel = 0, twoSide = 0;
+    std::array<GLfloat, 4> ambient{};
+  } seen;
+  buffer->BeforeRender = [&](TObject*) {
+    TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
+    seen.depthTest = gl.IsEnabled(GL_DEPTH_TEST);
+    seen.cullFace = gl.IsEnabled(GL_CULL_FACE);
+    seen.lighting = gl.IsEnabled(GL_LIGHTING);
+    seen.normalize = gl.IsEnabled(GL_NORMALIZE);
+    gl.GetIntegerv(GL_SHADE_MODEL, &seen.shadeModel);
+    gl.GetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &seen.twoSide);
+    gl.GetFloatv(GL_LIGHT_MODEL_AMBIENT, seen.ambient.data());
+  };
+  buffer->Render();
+  EXPECT_EQ(seen.depthTest, GL_FALSE);
+  EXPECT_EQ(seen.cullFace, GL_FALSE);
+  EXPECT_EQ(seen.lighting, GL_TRUE);
+  EXPECT_EQ(seen.normalize, GL_TRUE);
+  EXPECT_EQ(seen.shadeModel, GL_FLAT);
+  EXPECT_EQ(seen.twoSide, 1);
+  EXPECT_EQ(seen.ambient, (std::array<GLfloat, 4>{0.5f, 0.25f, 0.125f, 1}));
+}
+
+TEST_F(MesaStageBuffer, TheDefaultFogDistanceIsTheOneTheDriverHadFirst) {
+  TGLContext* rc = buffer->RenderingContext();
+  rc->Activate();
+  const bool offered = rc->GL().NV_fog_distance;
+  rc->Deactivate();
+  if (!offered) GTEST_SKIP() << "the driver has no GL_NV_fog_distance";
+  TGLFogEnvironment::ForgetDriverFogDistance();
+  const auto mode = [&] {
+    GLint value = 0;
+    rc->Activate();
+    rc->GL().GetIntegerv(GL_FOG_DISTANCE_MODE_NV, &value);
+    rc->Deactivate();
+    return value;
+  };
+  const GLint driver = mode();
+  TGLFogEnvironment* fog = buffer->FogEnvironment();
+  fog->ApplyFog();
+  EXPECT_EQ(mode(), driver);
+  fog->SetFogDistance(fdEyeRadial);
+  fog->ApplyFog();
+  EXPECT_EQ(mode(), GL_EYE_RADIAL_NV);
+  fog->SetFogDistance(fdEyePlane);
+  fog->ApplyFog();
+  EXPECT_EQ(mode(), GL_EYE_PLANE_ABSOLUTE_NV);
+  fog->SetFogDistance(fdDefault);
+  fog->ApplyFog();
+  EXPECT_EQ(mode(), driver);
+}
+
+TEST(MesaStageBufferContext, WithoutAContextClassCreatingTheContextFails) {
+  EngineShutdown();
+  {
+    TGLStageBuffer buffer(nullptr);
+    try {
+      buffer.CreateRC(nullptr, true, 1);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "Failed to create RenderingContext.");
+    }
+    EXPECT_FALSE(buffer.RCInstantiated());
+    EXPECT_FALSE(buffer.Rendering());
+  }
+  EngineStartup();
+  TGLStageBuffer buffer(nullptr);
+  buffer.Resize(0, 0, 16, 16);
+  buffer.CreateRC(nullptr, true, 1);
+  EXPECT_TRUE(buffer.RCInstantiated());
+  EXPECT_NE(buffer.Acceleration(), chaUnknown);
+  buffer.DestroyRC();
+  EXPECT_FALSE(buffer.RCInstantiated());
+  EngineShutdown();
 }
 
 }  // namespace stage_buffer_mesa_test
