@@ -31,6 +31,7 @@
 #include "engine3d/vector_types.h"
 #include "platform/ui/control_types.h"
 #include "platform/ui/enum_set.h"
+#include "platform/ui/graphics.h"
 #include "scene3d/direct_objects.h"
 #include "scene3d/fog_environment.h"
 #include "scene3d/picking.h"
@@ -128,7 +129,7 @@ public:
   // render, and for a nil list.
   void PickObjects(const TRect& rect, TGLPickList* pickList, int32_t objectCountGuess);
   // A new psMinDepth list; the caller frees it.
-  TGLPickList* GetPickedObjects(const TRect& rect, int32_t objectCountGuess = 10000);
+  TGLPickList* GetPickedObjects(const TRect& rect, int32_t objectCountGuess);
   // The nearest object under (x, y), or nil.
   TGLBaseSceneObject* GetPickedObject(int32_t x, int32_t y);
   // Created on the first pick; nil before.

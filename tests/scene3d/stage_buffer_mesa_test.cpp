@@ -22,6 +22,8 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace stage_buffer_mesa_test {
@@ -487,6 +489,80 @@ TEST(MesaStageBufferContext, WithoutAContextClassCreatingTheContextFails) {
   buffer.DestroyRC();
   EXPECT_FALSE(buffer.RCInstantiated());
   EngineShutdown();
+}
+
+// Remembers the order in which the pass initialised it.
+class TInitialisable : public IGLInitializable {
+public:
+  TInitialisable(std::vector<std::string>& trace, std::string label) : FTrace(trace), FLabel(std::move(label)) {}
+  void InitializeObject(TObject*, const TRenderContextInfo&) override { FTrace.push_back(FLabel); }
+
+private:
+  std::vector<std::string>& FTrace;
+  std::string FLabel;
+};
+
+TEST_F(MesaStageBuffer, APassHandsObjectsAFreshRecordAndRunsItsHooksInOrder) {
+  std::vector<std::string> trace;
+  TInitialisable first(trace, "init first"), second(trace, "init second");
+  scene->InitializableObjects()->Add(&first);
+  scene->InitializableObjects()->Add(&second);
+  TRenderContextInfo seen{};
+  int changesDuringFrame = 0;
+  buffer->OnChange = [&](TObject*) { ++changesDuringFrame; };
+  buffer->InitiateRendering = [&](TObject* sender, TRenderContextInfo&) {
+    EXPECT_EQ(sender, buffer);
+    trace.push_back("initiate");
+  };
+  quad->OnRender = [&](TObject* sender, TRenderContextInfo& rci) {
+    trace.push_back("draw");
+    seen = rci;
+    // A change made by an object during the pass asks for no repaint.
+    quad->Scale()->SetX(1.5f);
+    DrawRedQuad(sender, rci);
+  };
+  buffer->WrapUpRendering = [&](TObject*, TRenderContextInfo&) { trace.push_back("wrap up"); };
+  buffer->SetDepthTest(false);
+  changesDuringFrame = 0;
+  buffer->Render();
+  EXPECT_EQ(trace, (std::vector<std::string>{"initiate", "init second", "init first", "draw", "wrap up"}));
+  EXPECT_EQ(scene->InitializableObjects()->Count(), 0);
+  EXPECT_EQ(changesDuringFrame, 0);
+  EXPECT_EQ(seen.scene, scene);
+  EXPECT_EQ(seen.buffer, buffer);
+  EXPECT_EQ(seen.drawState, dsRendering);
+  EXPECT_EQ(seen.renderDPI, 96);
+  EXPECT_EQ(seen.viewPortSize, (TGLSize{kSize, kSize}));
+  EXPECT_FALSE(seen.bufferDepthTest);
+  EXPECT_TRUE(seen.bufferLighting);
+  EXPECT_EQ(seen.objectsSorting, osRenderBlendedLast);
+  EXPECT_EQ(seen.visibilityCulling, vcNone);
+  EXPECT_FALSE(seen.primitiveMask.Contains(mpNOPRIMITIVE));
+  EXPECT_TRUE(seen.primitiveMask.Contains(mpPATCHES));
+  EXPECT_EQ(seen.cameraPosition.Z, 10);
+  EXPECT_EQ(seen.cameraDirection.Z, -1);
+  EXPECT_EQ(seen.cameraUp.Y, 1);
+  EXPECT_EQ(seen.rcci.farClippingDistance, seen.rcci.nearClippingDistance + camera->DepthOfView());
+  EXPECT_EQ(scene->CurrentBuffer(), buffer);
+  EXPECT_EQ(scene->CurrentGLCamera(), camera);
+}
+
+TEST_F(MesaStageBuffer, AContextThatCannotBeMadeIsFreedAndLeavesTheSceneAlone) {
+  // The first buffer's context goes with it; the scene then has none.
+  buffers.clear();
+  ASSERT_TRUE(scene->Buffers().empty());
+  ASSERT_EQ(scene->BaseContext(), nullptr);
+  TGLStageBuffer tooLarge(form.get());
+  tooLarge.SetCamera(camera);
+  tooLarge.Resize(0, 0, 1 << 20, 1 << 20);
+  EXPECT_THROW(tooLarge.CreateRC(nullptr, true, 1), EPBuffer);
+  EXPECT_FALSE(tooLarge.RCInstantiated());
+  EXPECT_FALSE(tooLarge.Rendering());
+  EXPECT_TRUE(scene->Buffers().empty());
+  EXPECT_EQ(scene->BaseContext(), nullptr);
+  // A frame without a context does nothing.
+  tooLarge.Render();
+  EXPECT_EQ(tooLarge.FrameCount(), 0);
 }
 
 }  // namespace stage_buffer_mesa_test
