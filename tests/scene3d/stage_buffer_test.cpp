@@ -2,6 +2,8 @@
 // settings, without drawing.
 
 #include "engine3d/color.h"
+#include "engine3d/engine_units.h"
+#include "engine3d/gl_context.h"
 #include "platform/rtl/assertions.h"
 #include "platform/ui/component.h"
 #include "scene3d/camera.h"
@@ -9,11 +11,18 @@
 #include "scene3d/picking.h"
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
+#include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/working_engine_log.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,3 +254,109 @@ TEST(StageBuffer, DISABLED_ALoadedSceneGivesEachBufferItsCameraBack) {
   FAIL() << "save a scene with cameras Cam1 and Cam2, show it through two buffers on them, load the saved "
             "stream: each buffer's camera is the loaded camera of the same name";
 }
+
+namespace stage_buffer_test {
+
+// A buffer whose contexts are recording ones: the engine started afresh with
+// the recording context class registered last, the engine log in a
+// temporary folder. The engine is shut down again afterwards.
+class RecordedStageBuffer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EngineShutdown();
+    EngineStartup();
+    ASSERT_TRUE(folder.isValid());
+    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
+    gl.SetInteger(GL_MAX_LIGHTS, {8});
+    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
+    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
+    gl.SetInteger(GL_BLUE_BITS, {5});
+    RegisterContextClass(engine_test_support::TRecordingContext::StaticClass());
+    buffer = std::make_unique<TGLStageBuffer>(nullptr);
+    buffer->Resize(0, 0, 64, 32);
+  }
+  void TearDown() override {
+    buffer.reset();
+    EngineShutdown();
+  }
+  // The calls of the log whose text starts with one of the prefixes.
+  std::vector<std::string> Only(const std::vector<std::string>& prefixes) const {
+    std::vector<std::string> kept;
+    for (const std::string& call : gl.Log())
+      if (std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return call.rfind(p, 0) == 0; }))
+        kept.push_back(call);
+    return kept;
+  }
+  QString EngineLog() const {
+    QFile file(folder.path() + "/engine.log");
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<TLogSession> previousLog;
+  TRecordingGL gl;
+  std::unique_ptr<TGLStageBuffer> buffer;
+};
+
+TEST_F(RecordedStageBuffer, EveryFrameForcesTheBuffersSwitchesAndClearsAsTheOptionsSay) {
+  const std::vector<std::string> watched{"glLightModel", "glHint", "glShadeModel", "glEnable", "glDisable",
+                                         "glGetIntegerv(GL_BLUE_BITS", "glClear("};
+  struct Case {
+    std::string name;
+    TContextOptions options;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"defaults",
+       TContextOptions{roDoubleBuffer},
+       {"glLightModelfv(GL_LIGHT_MODEL_AMBIENT, (0.2, 0.2, 0.2, 1))", "glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0)",
+        "glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST)", "glShadeModel(GL_SMOOTH)", "glEnable(GL_DEPTH_TEST)",
+        "glEnable(GL_CULL_FACE)", "glEnable(GL_LIGHTING)", "glDisable(GL_FOG)", "glGetIntegerv(GL_BLUE_BITS)",
+        "glEnable(GL_DITHER)", "glClear(GL_DEPTH_BUFFER_BIT|GL_COLOR_BUFFER_BIT)"}},
+      {"two-sided, stencil, no depth clear",
+       TContextOptions{roTwoSideLighting, roStencilBuffer, roNoDepthBufferClear},
+       {"glLightModelfv(GL_LIGHT_MODEL_AMBIENT, (0.2, 0.2, 0.2, 1))", "glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1)",
+        "glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST)", "glShadeModel(GL_SMOOTH)", "glEnable(GL_DEPTH_TEST)",
+        "glEnable(GL_CULL_FACE)", "glEnable(GL_LIGHTING)", "glDisable(GL_FOG)", "glGetIntegerv(GL_BLUE_BITS)",
+        "glEnable(GL_DITHER)", "glClear(GL_STENCIL_BUFFER_BIT|GL_COLOR_BUFFER_BIT)"}},
+      // A forward context has no fixed-function lighting or fog: the state
+      // cache sends neither.
+      {"forward, no colour clear",
+       TContextOptions{roForwardContext, roNoColorBufferClear},
+       {"glEnable(GL_DEPTH_TEST)", "glEnable(GL_CULL_FACE)", "glClear(GL_DEPTH_BUFFER_BIT)"}},
+  };
+  for (const Case& c : cases) {
+    buffer->SetContextOptions(c.options);
+    buffer->CreateRC(nullptr, true, 1);
+    for (int frame = 0; frame < 2; ++frame) {
+      gl.ClearLog();
+      buffer->Render();
+      EXPECT_EQ(Only(watched), c.expected) << c.name << ", frame " << frame;
+    }
+    EXPECT_EQ(buffer->FrameCount(), 2) << c.name;
+    buffer->DestroyRC();
+    buffer->ResetPerformanceMonitor();
+  }
+}
+
+TEST_F(RecordedStageBuffer, AContextBelowOpenGL11IsLoggedAndAbandonedSilently) {
+  int prepared = 0;
+  buffer->OnPrepareGLContext = [&](TObject*) {
+    ++prepared;
+    auto* context = dynamic_cast<engine_test_support::TRecordingContext*>(buffer->RenderingContext());
+    ASSERT_NE(context, nullptr);
+    context->Flags = [](TGLExtensionsAndEntryPoints& table) {
+      table.VERSION_1_1 = false;
+      table.VERSION_1_2 = false;
+      table.VERSION_2_1 = false;
+    };
+  };
+  EXPECT_THROW(buffer->CreateRC(nullptr, true, 1), EAbort);
+  EXPECT_EQ(prepared, 1);
+  EXPECT_TRUE(EngineLog().contains("Need at least OpenGL version 1.1")) << EngineLog().toStdString();
+  EXPECT_FALSE(buffer->Rendering());
+  ASSERT_TRUE(buffer->RCInstantiated());
+  EXPECT_EQ(buffer->RenderingContext()->ActivationCount(), 0);
+}
+
+}  // namespace stage_buffer_test
