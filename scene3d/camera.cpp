@@ -5,13 +5,11 @@
 #include "engine3d/vector_geometry.h"
 #include "platform/rtl/assertions.h"
 #include "scene3d/scene_vectors.h"
-#include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace camera_unit {
 
@@ -41,13 +39,6 @@ TGLCamera::~TGLCamera() {
   // too, but without a target pointer left behind meanwhile.
   if (FTargetObject != nullptr) FTargetObject->RemoveFreeNotification(this);
   FTargetObject = nullptr;
-  // Buffers looking through this camera are left without one rather than
-  // with a pointer to a freed camera.
-  if (TGLStage* scene = Scene()) {
-    const std::vector<TGLStageBuffer*> buffers = scene->Buffers();
-    for (TGLStageBuffer* buffer : buffers)
-      if (buffer->Camera() == this) buffer->SetCamera(nullptr);
-  }
 }
 
 const TGLSceneObjectClass& TGLCamera::StaticClass() {

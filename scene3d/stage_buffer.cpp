@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <stdexcept>
 
 namespace stage_buffer_unit {
@@ -77,6 +79,18 @@ private:
   int32_t FStackPos = 0;
 };
 
+// Hands the camera's free notification to its buffer.
+class TCameraWatch : public TComponent {
+public:
+  explicit TCameraWatch(std::function<void()> onFreed) : TComponent(nullptr), FOnFreed(std::move(onFreed)) {}
+  void Notification(TComponent* /*AComponent*/, TOperation Operation) override {
+    if (Operation == opRemove) FOnFreed();
+  }
+
+private:
+  std::function<void()> FOnFreed;
+};
+
 TVector4i AsVector(const TRectangle& r) { return TVector4i{{{r.Left, r.Top, r.Width, r.Height}}}; }
 
 }  // namespace stage_buffer_unit
@@ -96,6 +110,7 @@ int32_t DepthPrecisionBits(TGLDepthPrecision value) {
 // ---- Life ------------------------------------------------------------------------------
 
 TGLStageBuffer::TGLStageBuffer(TObject* AOwner) : TGLUpdateAbleObject(AOwner) {
+  FCameraWatch = std::make_unique<sbu::TCameraWatch>([this] { CameraFreed(); });
   FFogEnvironment = std::make_unique<TGLFogEnvironment>(this);
   FAmbientColor.reset(TGLColor::CreateInitialized(this, TVector4f{{{0.2f, 0.2f, 0.2f, 1}}}));
   FAfterRenderEffects = std::make_unique<TPersistentObjectList>();
@@ -111,6 +126,7 @@ TGLStageBuffer::~TGLStageBuffer() {
   }
   // A camera still set keeps the buffer registered with its scene.
   if (TGLStage* scene = CameraScene()) scene->RemoveBuffer(this);
+  if (FCamera != nullptr) FCamera->RemoveFreeNotification(FCameraWatch.get());
   FAmbientColor.reset();
   FAfterRenderEffects.reset();
   FFogEnvironment.reset();
@@ -581,13 +597,28 @@ void TGLStageBuffer::SetAccumBufferBits(int32_t Value) {
 
 void TGLStageBuffer::SetCamera(TGLCamera* Value) {
   if (Value == FCamera) return;
-  if (TGLStage* scene = CameraScene()) scene->RemoveBuffer(this);
+  if (FCamera != nullptr) {
+    if (TGLStage* scene = CameraScene()) scene->RemoveBuffer(this);
+    FCamera->RemoveFreeNotification(FCameraWatch.get());
+  }
   FCamera = nullptr;
+  FCameraSceneAtSet = nullptr;
+  FCameraSceneAlive.reset();
   if (Value != nullptr && Value->Scene() != nullptr) {
     FCamera = Value;
+    FCameraSceneAtSet = Value->Scene();
+    FCameraSceneAlive = FCameraSceneAtSet->AliveToken();
+    FCamera->FreeNotification(FCameraWatch.get());
     FCamera->TransformationChanged();
   }
   NotifyChange(this);
+}
+
+void TGLStageBuffer::CameraFreed() {
+  FCamera = nullptr;
+  if (!FCameraSceneAlive.expired()) FCameraSceneAtSet->RemoveBuffer(this);
+  FCameraSceneAtSet = nullptr;
+  FCameraSceneAlive.reset();
 }
 
 // ---- Notification ----------------------------------------------------------------------

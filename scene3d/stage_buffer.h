@@ -16,8 +16,8 @@
 //
 // Ownership: the buffer owns its context, fog environment, ambient colour and
 // select technique. The camera is not owned; the buffer registers with the
-// camera's scene when it renders and leaves it when the camera changes or the
-// context goes. The owner (a viewer) must free the buffer before the camera.
+// camera's scene when it renders and leaves it when the camera changes, the
+// camera is freed or the context goes.
 //
 // Threads: user-interface thread only. The context is activated around each
 // GL block on the calling thread; nested activation (a pick inside an event
@@ -198,6 +198,8 @@ public:
 
 private:
   TGLStage* CameraScene() const;
+  // The camera is going: forget it, and leave its scene when that still exists.
+  void CameraFreed();
   // The owner is a component (not in design mode): BeforeRender, PostRender
   // and AfterRender run only then.
   bool OwnerRunsEvents() const;
@@ -230,6 +232,10 @@ private:
   int32_t FAccumBufferBits = 0;
   TGLContextLayer FLayer = clMainPlane;
   TGLCamera* FCamera = nullptr;
+  // Told by the camera when it is freed (the buffer is no component itself).
+  std::unique_ptr<TComponent> FCameraWatch;
+  TGLStage* FCameraSceneAtSet = nullptr;
+  std::weak_ptr<void> FCameraSceneAlive;
   std::vector<uint8_t> FFreezeBuffer;
   bool FFreezed = false;
   TRectangle FFreezedViewPort{0, 0, 0, 0};

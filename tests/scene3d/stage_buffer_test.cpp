@@ -132,6 +132,19 @@ TEST(StageBuffer, TakesOnlyACameraThatBelongsToAScene) {
   inScene->Free();
   EXPECT_EQ(buffer.Camera(), nullptr);
   EXPECT_TRUE(scene->Buffers().empty());
+
+  // A whole scene going with its camera leaves the buffer without one too.
+  {
+    TComponent otherForm(nullptr);
+    auto* otherScene = new TGLStage(&otherForm);
+    auto* otherCamera = new TGLCamera(&otherForm);
+    otherScene->Objects()->AddChild(otherCamera);
+    buffer.SetCamera(otherCamera);
+    otherScene->AddBuffer(&buffer);
+    ASSERT_EQ(buffer.Camera(), otherCamera);
+  }
+  EXPECT_EQ(buffer.Camera(), nullptr);
+  buffer.SetCamera(nullptr);
 }
 
 TEST(StageBuffer, APickWithoutCameraDoesNothingAndANilListIsRefused) {
