@@ -31,6 +31,12 @@ public:
   virtual QString Caption() const = 0;
   virtual void SetCaption(const QString& caption) = 0;
   virtual void Show() = 0;
+  // Its open dialog for a report file, titled title, starting in
+  // initialFolder; true and the chosen file, false when cancelled.
+  virtual bool ChooseReportFile(const QString& title, const QString& initialFolder, QString& fileName) {
+    (void)title, (void)initialFolder, (void)fileName;
+    return false;
+  }
 };
 
 // The 3D window's coordinate frame (plan X -> 3D X, plan Y -> 3D Z, depth -> 3D Y).
@@ -62,6 +68,12 @@ public:
   virtual void Maximize() = 0;
   virtual void Show() = 0;
   virtual void Close() = 0;
+  // Its open dialog for a model file, starting in initialFolder; true and the
+  // chosen file, false when cancelled.
+  virtual bool ChooseModelFile(const QString& initialFolder, QString& fileName) {
+    (void)initialFolder, (void)fileName;
+    return false;
+  }
 };
 
 // Registers the window (nullptr: none). Not owned.

@@ -3,6 +3,7 @@
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
+#include "plan/project_panel.h"
 #include "plan/property_export_dxf_form.h"
 #include "platform/ui/actions.h"
 #include "platform/rtl/paths.h"
@@ -1229,4 +1230,5 @@ void RegisterProjectForms() {
   SetProjectWindowFactory(&factory);
   // The DXF options dialog is made once, with the start-up's other dialogs.
   RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
+  RegisterProjectAndBaseLinePanels();
 }

@@ -181,6 +181,11 @@ public:
   // (with a trailing delimiter). Without a main window: none, kept nowhere.
   virtual QString LastFolderDXF() const { return {}; }
   virtual void SetLastFolderDXF(const QString& folder) { (void)folder; }
+  // A report or 3D-model file was chosen in folder (with a trailing
+  // delimiter): the next dialog of its kind starts there. Without a main
+  // window: kept nowhere.
+  virtual void SetLastFolderReport(const QString& folder) { (void)folder; }
+  virtual void SetLastFolder3d(const QString& folder) { (void)folder; }
 };
 
 // Registers the main window (nullptr: none). Not owned.

@@ -2,7 +2,6 @@
 
 #include "engine3d/gl_context.h"
 #include "platform/rtl/assertions.h"
-#include "scene3d/camera.h"
 #include "scene3d/stage_buffer.h"
 
 #include <algorithm>
@@ -72,6 +71,8 @@ bool TGLStage::IsUpdating() const { return FUpdateCount > 0 || IsLoading() || Is
 
 void TGLStage::NotifyChange(TObject* /*Sender*/) {
   if (IsUpdating()) return;
+  const std::vector<TGLStageBuffer*> buffers = FBuffers;
+  for (TGLStageBuffer* buffer : buffers) buffer->TakeLoadedCamera(this);
   for (TGLStageBuffer* buffer : FBuffers) buffer->NotifyChange(this);
 }
 
@@ -130,16 +131,4 @@ void TGLStage::RemoveBuffer(TGLStageBuffer* aBuffer) {
   FBuffers.erase(found);
   FBaseContext = FBuffers.empty() ? nullptr : FBuffers.front()->RenderingContext();
   if (FCurrentBuffer == aBuffer) FCurrentBuffer = nullptr;
-}
-
-TGLStage::TBufferCameraNames TGLStage::BufferCameraNames() const {
-  TBufferCameraNames names;
-  for (TGLStageBuffer* buffer : FBuffers)
-    if (buffer->Camera() != nullptr) names.emplace_back(buffer, buffer->Camera()->Name());
-  return names;
-}
-
-void TGLStage::PutBackBufferCameras(const TBufferCameraNames& names) {
-  for (const auto& [buffer, name] : names)
-    if (auto* camera = dynamic_cast<TGLCamera*>(FindSceneObject(name))) buffer->SetCamera(camera);
 }

@@ -21,9 +21,10 @@
 
 #include <QString>
 
+class TStream;
+
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class TGLCamera;
@@ -64,7 +65,8 @@ public:
   virtual void EndUpdate();
   // Updating, loading or being destroyed.
   bool IsUpdating() const;
-  // Tells every registered buffer, unless updating.
+  // Tells every registered buffer, unless updating; a buffer that lost its
+  // camera to a load takes the loaded one first.
   void NotifyChange(TObject* Sender) override;
 
   TGLObjectsSorting ObjectsSorting() const { return FObjectsSorting; }
@@ -82,10 +84,57 @@ public:
   void AddLights(TGLBaseSceneObject* anObj);
   // Every light of the subtree leaves its slot.
   void RemoveLights(TGLBaseSceneObject* anObj);
+  // Shining := false on every light of the tree (each change notifies).
+  void ShutdownAllLights();
+  // Hands the first min(maxLights, 8) slots to the current context's state
+  // cache: an empty slot or a light that does not shine is disabled; a shining
+  // light is enabled and its position, spot direction, colours, attenuations,
+  // exponent and cut-off recorded. When the cache drives fixed-function lights
+  // the GL position (and spot direction for a cut-off other than 180) is also
+  // sent, under the model matrix of the light's parent (spot, omni) or its own
+  // absolute matrix (parallel styles). The cache's lights above are disabled and
+  // the model matrix is left at the identity. Needs a current context.
+  void SetupLights(int32_t maxLights);
+
+  // The nearest object whose own RayCastIntersect the ray hits, or nil. The
+  // search descends only into visible children whose absolute box (with their
+  // subtree) the ray meets no farther than the best hit so far, or that hold
+  // the ray's start. The outputs are written only on a hit; a normal is asked
+  // of the objects only when intersectNormal is given.
+  TGLBaseSceneObject* RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector,
+                                       TVector4f* intersectPoint, TVector4f* intersectNormal = nullptr);
+
+  // CurrentDeltaTime := deltaTime, then OnBeforeProgress, the objects' progress
+  // (the root's DoProgress) and OnProgress.
+  void Progress(double deltaTime, double newTime);
 
   double CurrentDeltaTime() const { return FCurrentDeltaTime; }
+  // The camera and the buffer of the pass in progress (set by the buffer).
+  TGLCamera* CurrentGLCamera() const { return FCurrentGLCamera; }
+  void SetCurrentGLCamera(TGLCamera* Value) { FCurrentGLCamera = Value; }
+  TObject* CurrentBuffer() const { return FCurrentBuffer; }
+  void SetCurrentBuffer(TObject* Value) { FCurrentBuffer = Value; }
   TGLProgressEvent OnBeforeProgress;
   TGLProgressEvent OnProgress;
+
+  // ---- Scene files (scene_stream.cpp) ----
+  // The scene as a component stream ("TPF0"): its own properties, then the
+  // root object's children (not sub-components) with their subtrees.
+  void SaveToStream(TStream& aStream);
+  // Reads and checks the whole stream (signature, classes, properties, values,
+  // references by name) before anything changes; then the lights are shut, the
+  // root's children replaced by the stream's and references resolved against
+  // the scene's owner's components. A damaged or foreign stream raises
+  // EReadError naming what was wrong and the scene keeps its objects.
+  void LoadFromStream(TStream& aStream);
+  // Through a temporary file beside the target, which replaces it only when the
+  // whole save succeeded.
+  void SaveToFile(const QString& fileName);
+  // A first byte $FF starts a resource header that is skipped: $FF, the 16-bit
+  // type 10, a zero-ended name, 16-bit flags, a 32-bit size.
+  void LoadFromFile(const QString& fileName);
+  void SaveToTextFile(const QString& fileName);
+  void LoadFromTextFile(const QString& fileName);
 
   // What scene objects keep to see whether the scene still exists.
   std::weak_ptr<void> AliveToken() const { return FAlive; }
@@ -100,24 +149,13 @@ public:
   void RemoveBuffer(TGLStageBuffer* aBuffer);
   const std::vector<TGLStageBuffer*>& Buffers() const { return FBuffers; }
   TGLContext* BaseContext() const { return FBaseContext; }
-  // The camera and buffer of the pass in progress (set by the buffer).
-  TGLCamera* CurrentGLCamera() const { return FCurrentGLCamera; }
-  void SetCurrentGLCamera(TGLCamera* aCamera) { FCurrentGLCamera = aCamera; }
-  TGLStageBuffer* CurrentBuffer() const { return FCurrentBuffer; }
-  void SetCurrentBuffer(TGLStageBuffer* aBuffer) { FCurrentBuffer = aBuffer; }
-  // Before the scene's objects are replaced by a load: each buffer with the
-  // name of its camera (a buffer without camera is left out, and so keeps
-  // none). After the load, PutBackBufferCameras gives each buffer the loaded
-  // camera of that name, when there is one.
-  using TBufferCameraNames = std::vector<std::pair<TGLStageBuffer*, QString>>;
-  TBufferCameraNames BufferCameraNames() const;
-  void PutBackBufferCameras(const TBufferCameraNames& names);
+  // A buffer whose camera went with the objects a load replaced gets the
+  // loaded camera of the same name (or none) when the load's change is told
+  // (NotifyChange), before it hears of the change.
 
 private:
   std::vector<TGLStageBuffer*> FBuffers;
   TGLContext* FBaseContext = nullptr;
-  TGLCamera* FCurrentGLCamera = nullptr;
-  TGLStageBuffer* FCurrentBuffer = nullptr;
 
 private:
   void AddLight(TGLBaseSceneObject* aLight);
@@ -129,6 +167,8 @@ private:
   TGLObjectsSorting FObjectsSorting = osRenderBlendedLast;
   TGLVisibilityCulling FVisibilityCulling = vcNone;
   double FCurrentDeltaTime = 0;
+  TGLCamera* FCurrentGLCamera = nullptr;
+  TObject* FCurrentBuffer = nullptr;
   std::unique_ptr<TGLInitializableObjectList> FInitializableObjects;
   std::shared_ptr<void> FAlive;
 };

@@ -339,6 +339,7 @@ void TGLStageBuffer::DoRenderPass(const TRectangle& aViewPort, int32_t dpi, TDra
   if (drawState != dsPrinting && ViewerBeforeRender) ViewerBeforeRender(this);
   RaiseOwnerEvent(BeforeRender);
   if (TGLStage* scene = CameraScene()) {
+    scene->SetupLights(static_cast<int32_t>(states.MaxLights()));
     if (!states.ForwardContext()) {
       if (FFogEnable) {
         states.Enable(stFog);
@@ -604,8 +605,11 @@ void TGLStageBuffer::SetCamera(TGLCamera* Value) {
   FCamera = nullptr;
   FCameraSceneAtSet = nullptr;
   FCameraSceneAlive.reset();
+  FCameraNameOverLoad.clear();
+  FCameraName.clear();
   if (Value != nullptr && Value->Scene() != nullptr) {
     FCamera = Value;
+    FCameraName = Value->Name();
     FCameraSceneAtSet = Value->Scene();
     FCameraSceneAlive = FCameraSceneAtSet->AliveToken();
     FCamera->FreeNotification(FCameraWatch.get());
@@ -616,9 +620,33 @@ void TGLStageBuffer::SetCamera(TGLCamera* Value) {
 
 void TGLStageBuffer::CameraFreed() {
   FCamera = nullptr;
-  if (!FCameraSceneAlive.expired()) FCameraSceneAtSet->RemoveBuffer(this);
+  if (!FCameraSceneAlive.expired()) {
+    const std::vector<TGLStageBuffer*>& registered = FCameraSceneAtSet->Buffers();
+    if (FCameraSceneAtSet->IsLoading() &&
+        std::find(registered.begin(), registered.end(), this) != registered.end()) {
+      // The scene is replacing its objects: the loaded camera of the same name
+      // takes this one's place when the load is told (TakeLoadedCamera).
+      FCameraNameOverLoad = FCameraName;
+      return;
+    }
+    FCameraSceneAtSet->RemoveBuffer(this);
+  }
   FCameraSceneAtSet = nullptr;
   FCameraSceneAlive.reset();
+}
+
+void TGLStageBuffer::TakeLoadedCamera(TGLStage* aScene) {
+  if (FCameraNameOverLoad.isEmpty() || aScene != FCameraSceneAtSet) return;
+  const QString name = FCameraNameOverLoad;
+  FCameraNameOverLoad.clear();
+  if (auto* camera = dynamic_cast<TGLCamera*>(aScene->FindSceneObject(name))) {
+    SetCamera(camera);
+    return;
+  }
+  aScene->RemoveBuffer(this);
+  FCameraSceneAtSet = nullptr;
+  FCameraSceneAlive.reset();
+  NotifyChange(this);
 }
 
 // ---- Notification ----------------------------------------------------------------------

@@ -177,6 +177,11 @@ public:
   // Only a camera that belongs to a scene is taken; any other leaves nil.
   void SetCamera(TGLCamera* Value);
   int32_t RenderDPI() const { return FRenderDPI; }
+  // After aScene loaded new objects in place of the ones this buffer's camera
+  // was among: the loaded camera of that camera's name becomes the buffer's;
+  // without one the buffer keeps no camera and leaves the scene. Nothing when
+  // the buffer lost no camera to a load of aScene.
+  void TakeLoadedCamera(TGLStage* aScene);
   const TVector4f& CameraAbsolutePosition() const { return FCameraAbsolutePosition; }
 
   // ---- Notification ----------------------------------------------------------------------
@@ -198,7 +203,8 @@ public:
 
 private:
   TGLStage* CameraScene() const;
-  // The camera is going: forget it, and leave its scene when that still exists.
+  // The camera is going: forget it, and leave its scene when that still
+  // exists, unless the scene is loading (see TakeLoadedCamera).
   void CameraFreed();
   // The owner is a component (not in design mode): BeforeRender, PostRender
   // and AfterRender run only then.
@@ -236,6 +242,9 @@ private:
   std::unique_ptr<TComponent> FCameraWatch;
   TGLStage* FCameraSceneAtSet = nullptr;
   std::weak_ptr<void> FCameraSceneAlive;
+  // The name the camera had when it was set (a freed camera has none to ask).
+  QString FCameraName;
+  QString FCameraNameOverLoad;
   std::vector<uint8_t> FFreezeBuffer;
   bool FFreezed = false;
   TRectangle FFreezedViewPort{0, 0, 0, 0};

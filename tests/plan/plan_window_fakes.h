@@ -59,6 +59,8 @@ public:
   void ChangeZoom(int32_t index) override { shownZooms.push_back(index); }
   QString LastFolderReport() const override { return reportFolder; }
   QString LastFolder3d() const override { return modelFolder; }
+  void SetLastFolderReport(const QString& folder) override { reportFolder = folder; }
+  void SetLastFolder3d(const QString& folder) override { modelFolder = folder; }
   IProjectFileShell& ProjectFileShell() override { return shell; }
 
   int32_t proportional = 3;
@@ -89,10 +91,18 @@ public:
   QString Caption() const override { return caption; }
   void SetCaption(const QString& value) override { caption = value; }
   void Show() override { ++shows; }
+  // Answers with openAnswer (empty: cancelled) and records how it was asked.
+  bool ChooseReportFile(const QString& title, const QString& initialFolder, QString& fileName) override {
+    dialogTitle = title;
+    dialogFolder = initialFolder;
+    fileName = openAnswer;
+    return !openAnswer.isEmpty();
+  }
 
   TComponent* owner = nullptr;
   int saves = 0, shapeClears = 0, shows = 0;
   std::vector<QString> loaded;
+  QString openAnswer, dialogTitle, dialogFolder;
   std::unique_ptr<TBitmap> plan;
   QString caption;
 };
@@ -121,12 +131,19 @@ public:
     showing = false;
     ++closes;
   }
+  // Answers with openAnswer (empty: cancelled) and records where it started.
+  bool ChooseModelFile(const QString& initialFolder, QString& fileName) override {
+    dialogFolder = initialFolder;
+    fileName = openAnswer;
+    return !openAnswer.isEmpty();
+  }
 
   TComponent* owner = nullptr;
   TVandrelProject* project = nullptr;
   std::unique_ptr<TBitmap> plan;
   T3DFrame frame;
   QString startModel, caption;
+  QString openAnswer, dialogFolder;
   bool showing = false;
   int maximizes = 0, shows = 0, closes = 0;
 };

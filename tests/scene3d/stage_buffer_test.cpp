@@ -4,9 +4,13 @@
 #include "engine3d/color.h"
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/assertions.h"
 #include "platform/ui/component.h"
 #include "scene3d/camera.h"
+#include "scene3d/direct_objects.h"
+#include "scene3d/light_source.h"
+#include "scene3d/scene_classes.h"
 #include "scene3d/fog_environment.h"
 #include "scene3d/picking.h"
 #include "scene3d/stage.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -253,21 +258,6 @@ TEST(PickList, RecordsWithoutANameOrWithAnUnknownNameAreSkipped) {
   delete list;
 }
 
-// The frame sets up the scene's lights before the objects draw, with the
-// state cache's light limit.
-TEST(StageBuffer, DISABLED_AFrameSetsUpTheScenesLights) {
-  FAIL() << "a frame through a camera of a scene with one shining omni light enables GL light 0 at the "
-            "light's position before the first object draws; a light switched off is disabled in the next frame";
-}
-
-// A scene loaded from a stream gives each registered buffer the loaded camera
-// of its old camera's name; a buffer whose camera has no namesake, or that had
-// none, is left without one.
-TEST(StageBuffer, DISABLED_ALoadedSceneGivesEachBufferItsCameraBack) {
-  FAIL() << "save a scene with cameras Cam1 and Cam2, show it through two buffers on them, load the saved "
-            "stream: each buffer's camera is the loaded camera of the same name";
-}
-
 namespace stage_buffer_test {
 
 // A buffer whose contexts are recording ones: the engine started afresh with
@@ -372,4 +362,86 @@ TEST_F(RecordedStageBuffer, AContextBelowOpenGL11IsLoggedAndAbandonedSilently) {
   EXPECT_EQ(buffer->RenderingContext()->ActivationCount(), 0);
 }
 
+TEST_F(RecordedStageBuffer, AFrameSetsUpTheScenesLightsBeforeTheObjectsDraw) {
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  auto* camera = new TGLCamera(&form);
+  scene->Objects()->AddChild(camera);
+  auto* light = new TGLLightSource(&form);
+  light->SetLightStyle(lsOmni);
+  light->Position()->SetPoint(1, 2, 3);
+  scene->Objects()->AddChild(light);
+  auto* marker = new TGLDirectOpenGL(&form);
+  marker->OnRender = [](TObject*, TRenderContextInfo&) { ThreadGLFunctions().Color3f(0.25f, 0.5f, 0.75f); };
+  scene->Objects()->AddChild(marker);
+  buffer->SetCamera(camera);
+  buffer->CreateRC(nullptr, true, 1);
+  const std::vector<std::string> watched{"glEnable(GL_LIGHT0)", "glDisable(GL_LIGHT0)",
+                                         "glLightfv(GL_LIGHT0, GL_POSITION", "glColor3f(0.25, 0.5, 0.75)"};
+  gl.ClearLog();
+  buffer->Render();
+  EXPECT_EQ(Only(watched), (std::vector<std::string>{"glEnable(GL_LIGHT0)", "glLightfv(GL_LIGHT0, GL_POSITION, (1, 2, 3, 1))",
+                                                     "glColor3f(0.25, 0.5, 0.75)"}));
+  light->SetShining(false);
+  gl.ClearLog();
+  buffer->Render();
+  EXPECT_EQ(Only(watched), (std::vector<std::string>{"glDisable(GL_LIGHT0)", "glColor3f(0.25, 0.5, 0.75)"}));
+  buffer.reset();
+}
+
 }  // namespace stage_buffer_test
+
+namespace stage_buffer_load_test {
+
+// The scene on a form, with two cameras and a plain object, as a stream.
+QByteArray SavedSceneWithCameras() {
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  scene->SetName("GLScene1");
+  for (const char* name : {"Cam1", "Cam2"}) {
+    auto* camera = new TGLCamera(&form);
+    camera->SetName(name);
+    scene->Objects()->AddChild(camera);
+  }
+  TMemoryStream stream;
+  scene->SaveToStream(stream);
+  return stream.Bytes();
+}
+
+}  // namespace stage_buffer_load_test
+
+TEST(StageBufferLoad, ALoadedSceneGivesEachBufferTheCameraOfItsOldCamerasName) {
+  SceneUnitInitialization();
+  const QByteArray saved = stage_buffer_load_test::SavedSceneWithCameras();
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  scene->SetName("GLScene1");
+  std::vector<TGLCamera*> old;
+  for (const char* name : {"Cam2", "Cam3"}) {
+    auto* camera = new TGLCamera(&form);
+    camera->SetName(name);
+    scene->Objects()->AddChild(camera);
+    old.push_back(camera);
+  }
+  TGLStageBuffer onCam2(nullptr), onCam3(nullptr), unregistered(nullptr), without(nullptr);
+  onCam2.SetCamera(old[0]);
+  onCam3.SetCamera(old[1]);
+  unregistered.SetCamera(old[0]);
+  for (TGLStageBuffer* b : {&onCam2, &onCam3, &without}) scene->AddBuffer(b);
+  int told = 0;
+  onCam2.OnChange = [&](TObject*) { told += onCam2.Camera() != nullptr ? 1 : 0; };
+
+  TMemoryStream stream(saved);
+  scene->LoadFromStream(stream);
+  auto* loaded2 = dynamic_cast<TGLCamera*>(scene->FindSceneObject("Cam2"));
+  ASSERT_NE(loaded2, nullptr);
+  ASSERT_NE(loaded2, old[0]);
+  EXPECT_EQ(onCam2.Camera(), loaded2);
+  EXPECT_GE(told, 1) << "told of the load with its new camera";
+  EXPECT_EQ(onCam3.Camera(), nullptr) << "no camera of that name was loaded";
+  EXPECT_EQ(unregistered.Camera(), nullptr) << "only the scene's buffers are given cameras";
+  EXPECT_EQ(without.Camera(), nullptr);
+  EXPECT_EQ(scene->Buffers(), (std::vector<TGLStageBuffer*>{&onCam2, &without}));
+  for (TGLStageBuffer* b : {&onCam2, &without}) scene->RemoveBuffer(b);
+  onCam2.SetCamera(nullptr);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The two coordinate dialogs of the property panels:
+//
+// - TPropertyGPSForm ("Coordinates"): the project's reference point and the
+//   reference point used for Google Earth, in decimal degrees. It has no code of
+//   its own; the project panel fills it and reads it back.
+// - TGPS2CoordForm ("Absolute Coordinates of Base Line"): latitude and longitude
+//   of the two ends of a site's base line, turned ("Transform") into plan metres
+//   relative to the project's reference point.
+//
+// Each is made once for the program run (the start-up's list of forms, or the
+// first use) and reused, so what was typed stays between uses.
+//
+// User-interface thread only.
+
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/forms.h"
+
+#include <QString>
+
+class TBitBtn;
+class TButton;
+class TDigitEdit;
+class TGroupBox;
+class TLabel;
+class TRadioGroup;
+class TVandrelProject;
+
+RESOURCESTRING(SCoordinatesCaption, "Coordinates");
+RESOURCESTRING(SBaseLineCoordinatesCaption, "Absolute Coordinates of Base Line");
+// Latitude, longitude.
+RESOURCESTRING(SCoordinatesNotProjected,
+               "The coordinates cannot be used: latitude %s, longitude %s (latitude must lie between -90 and 90 "
+               "degrees).");
+
+// Whether a point can be projected: latitude within +-90 degrees, both values
+// finite and their projection finite.
+bool GeoPointProjectable(long double latitude, long double longitude);
+
+// A base line given by the degrees of its ends, in plan metres relative to a
+// reference point (northing, easting in Gauss-Krueger metres).
+struct TBaseLineGeoInput {
+  long double StartLat = 0, StartLon = 0, EndLat = 0, EndLon = 0;
+  long double RefNorthing = 0, RefEasting = 0;
+  // The start point is the reference (the project's first site, or a project
+  // without a reference yet).
+  bool StartIsReference = false;
+};
+struct TBaseLineRelative {
+  long double XStart = 0, YStart = 0, XEnd = 0, YEnd = 0;  // plan X is east, Y north
+  long double Length = 0;
+};
+// The start is placed by its own projection minus the reference; the end by the
+// degree differences over the degrees per metre measured at the start point
+// itself (0.1 degree steps north and east), so a site far from the reference is
+// not distorted. False when a point cannot be projected or the scale is zero.
+bool BaseLineFromGeo(const TBaseLineGeoInput& in, TBaseLineRelative& out);
+
+class TPropertyGPSForm : public TForm {
+public:
+  explicit TPropertyGPSForm(TComponent* AOwner);
+  ~TPropertyGPSForm() override;
+
+  TGroupBox* GroupBox1 = nullptr;
+  TDigitEdit* YGPSDigitEdit = nullptr;  // latitude
+  TDigitEdit* XGPSDigitEdit = nullptr;  // longitude
+  TGroupBox* GroupBox2 = nullptr;
+  TDigitEdit* YGPS_GoogleEarthDigitEdit = nullptr;
+  TDigitEdit* XGPS_GoogleEarthDigitEdit = nullptr;
+  // Hidden: carries the project's MetrToGps_GoogleEarth through the dialog.
+  TRadioGroup* GpsOrMetr = nullptr;
+  TButton* OkButton = nullptr;
+  TButton* CancelButton = nullptr;
+};
+
+class TGPS2CoordForm : public TForm {
+public:
+  explicit TGPS2CoordForm(TComponent* AOwner);
+  ~TGPS2CoordForm() override;
+
+  // "Transform": fills the relative edits and the length from the degrees;
+  // false (with a message, the relative edits as they were) when the degrees
+  // cannot be projected.
+  bool CheckBitBtnClick(TObject* Sender);
+  // Runs the transform and closes the dialog with mrOk; the dialog stays open
+  // when the transform failed.
+  void OkButtonClick(TObject* Sender);
+
+  // Set by the caller before the dialog is shown: the project (its reference
+  // point and selected site's base line) and whether that site is the first.
+  TVandrelProject* VandrelProject = nullptr;
+  bool isSite0 = false;
+
+  TGroupBox* StartGroup = nullptr;
+  TDigitEdit* StartLatDigitEdit = nullptr;
+  TDigitEdit* StartLonDigitEdit = nullptr;
+  TGroupBox* StopGroup = nullptr;
+  TDigitEdit* StopLatDigitEdit = nullptr;
+  TDigitEdit* StopLonDigitEdit = nullptr;
+  TGroupBox* RelativeGroup = nullptr;
+  TDigitEdit* XPointDigitEdit = nullptr;
+  TDigitEdit* YPointDigitEdit = nullptr;
+  TDigitEdit* XEndPointDigitEdit = nullptr;
+  TDigitEdit* YEndPointDigitEdit = nullptr;
+  TDigitEdit* LenDigitEdit = nullptr;
+  TLabel* NoteLabel = nullptr;
+  TBitBtn* CheckBitBtn = nullptr;
+  TButton* OkButton = nullptr;
+  TButton* CancelButton = nullptr;
+};
+
+// The dialogs made for the program run (nullptr before).
+TPropertyGPSForm* PropertyGPSForm();
+TGPS2CoordForm* GPS2CoordForm();
+// Makes the dialog, owned by owner, unless it exists; returns it.
+TPropertyGPSForm* CreatePropertyGPSForm(TComponent* owner);
+TGPS2CoordForm* CreateGPS2CoordForm(TComponent* owner);

@@ -1,0 +1,601 @@
+// The project panel on a real project window: its summary, reference point,
+// the 3D-view and report trees with their commands, the background picture
+// and the "Coordinates" dialog.
+
+#include "plan/background_properties.h"
+#include "plan/gps_coordinates_dialogs.h"
+#include "plan/project_panel.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/radio_group.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/digit_edit.h"
+#include "profiledata/gauss_kruger.h"
+#include "project/main_form.h"
+#include "project/new_project_form.h"
+#include "project/program_startup.h"
+#include "project/project_file.h"
+#include "tests/plan/property_panels_env.h"
+#include "tests/project/main_window_fixture.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace project_panel_test {
+namespace {
+
+using property_panels_env::PropertyPanelsTest;
+
+class ProjectPanel : public PropertyPanelsTest {
+protected:
+  void WriteFile(const QString& path, const QByteArray& bytes = QByteArray("x")) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  // The lines of the saved project file.
+  QStringList SavedLines() {
+    QFile f(form->Caption());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << form->Caption().toStdString();
+    return ProjectFileLines(f.readAll());
+  }
+  static QStringList Children(TTreeView& tree) {
+    QStringList out;
+    TTreeNode* root = tree.Items()->GetFirstNode();
+    for (int i = 0; root && i < root->Count(); ++i) out << root->Item(i)->Text();
+    return out;
+  }
+  static TTreeNode* Entry(TTreeView& tree, int i) { return tree.Items()->GetFirstNode()->Item(i); }
+  QStringList MenuCaptions(TMenuItem* menu) {
+    QStringList out;
+    for (int i = 0; i < menu->Count(); ++i) out << menu->Items(i)->Caption();
+    return out;
+  }
+  // A picture file of w x h written in format.
+  QString PictureFile(const QString& name, int w, int h, const char* format) {
+    const QByteArray bytes = EncodedPicture(w, h, std::vector<uint32_t>(static_cast<size_t>(w * h), 0xFF3080C0u), format);
+    EXPECT_FALSE(bytes.isEmpty());
+    WriteFile(Path(name), bytes);
+    return Path(name);
+  }
+  void OpenPicture(TProjectPropertyFrame& panel, const QString& file) {
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{file}});
+    panel.sbOpenBMP->Click();
+  }
+};
+
+TEST_F(ProjectPanel, SummaryCountsSitesProfilesAndTheirTotalLength) {
+  form->AddSite();
+  AddFiles(Site(0), 2, QStringLiteral("a"));
+  AddFiles(Site(1), 1, QStringLiteral("b"));
+  long double total = 0;
+  for (int s = 0; s < 2; ++s)
+    for (TProfile* p : Site(s)->Profiles) total += p->GetLengthProfile();
+  ASSERT_GT(total, 0.5L);
+
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->PropertyLabel->Caption(),
+            QStringLiteral("Number of sites: 2\n\rNumber of profiles: 3\n\rTotal length of profiles: %1 m")
+                .arg(QString::number(static_cast<double>(total), 'f', 1)));
+}
+
+TEST_F(ProjectPanel, ReferencePointShowsStoredDegreesOrThoseOfTheMetres) {
+  long double northing = 0, easting = 0;
+  GaussKrugerFromGeo(55.75L, 37.62L, northing, easting);
+  struct Case {
+    const char* what;
+    double x00, y00, xgr, ygr;
+    double shownLat, shownLon;
+    double storedLat, storedLon;
+  };
+  const auto n = static_cast<double>(northing), e = static_cast<double>(easting);
+  const Case cases[] = {
+      {"degrees from the metres", n, e, 0, 0, 55.75, 37.62, 55.75, 37.62},
+      {"stored degrees win", n, e, 10.5, 20.25, 20.25, 10.5, 20.25, 10.5},
+      {"no reference", 0, 0, 10.5, 20.25, 0, 0, 20.25, 10.5},
+  };
+  for (const Case& c : cases) {
+    Project().X00GPS = c.x00;
+    Project().Y00GPS = c.y00;
+    Project().Xgr00GPS = c.xgr;
+    Project().Ygr00GPS = c.ygr;
+    TProjectPropertyFrame* panel = ShowProjectPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NEAR(static_cast<double>(panel->YGPSDigitEdit->ValueReal()), c.shownLat, 1e-5) << c.what;
+    EXPECT_NEAR(static_cast<double>(panel->XGPSDigitEdit->ValueReal()), c.shownLon, 1e-5) << c.what;
+    EXPECT_NEAR(Project().Ygr00GPS, c.storedLat, 1e-5) << c.what;
+    EXPECT_NEAR(Project().Xgr00GPS, c.storedLon, 1e-5) << c.what;
+    EXPECT_FALSE(panel->YGPSDigitEdit->Enabled());
+  }
+}
+
+TEST_F(ProjectPanel, TreesListTheFilesWithTheirIconsAndEnableTheirCommands) {
+  const QString model = Path("hall.mp3dmodel");
+  WriteFile(model);
+  const QString reportFile = Path("survey.mpreport");
+  WriteFile(reportFile);
+  Project().Save3dModel = {model, Path("gone.mp3dmodel")};
+  Project().SaveReports = {QStringLiteral("  ") + reportFile + QStringLiteral(" ")};
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  ASSERT_NE(panel, nullptr);
+
+  TTreeNode* root3d = panel->TreeView3d->Items()->GetFirstNode();
+  ASSERT_NE(root3d, nullptr);
+  EXPECT_EQ(root3d->Text(), QStringLiteral("3dViews"));
+  EXPECT_EQ(panel->TreeViewReport->Items()->GetFirstNode()->Text(), QStringLiteral("Reports"));
+  EXPECT_EQ(Children(*panel->TreeView3d), (QStringList{model, Path("gone.mp3dmodel")}));
+  EXPECT_EQ(Children(*panel->TreeViewReport), QStringList{reportFile});
+  const struct {
+    TTreeNode* node;
+    int icon;
+  } icons[] = {{root3d, 1}, {Entry(*panel->TreeView3d, 0), 34}, {Entry(*panel->TreeView3d, 1), 33},
+               {Entry(*panel->TreeViewReport, 0), 35}};
+  for (const auto& i : icons) {
+    EXPECT_EQ(i.node->ImageIndex(), i.icon) << i.node->Text().toStdString();
+    EXPECT_EQ(i.node->SelectedIndex(), i.icon);
+  }
+  EXPECT_TRUE(panel->sbNew3d->Caption().isEmpty());
+  EXPECT_TRUE(panel->sbNewReport->Caption().isEmpty());
+
+  struct Case {
+    TTreeNode* node;
+    bool open, reloadAndDelete;
+  };
+  const Case cases[] = {{nullptr, false, false}, {root3d, false, false},
+                        {Entry(*panel->TreeView3d, 0), true, true}, {Entry(*panel->TreeView3d, 1), false, true}};
+  for (const Case& c : cases) {
+    panel->TreeView3d->SetSelected(c.node);
+    panel->UpdateTreeActions();
+    EXPECT_EQ(panel->TreeOpen3dAction->Enabled(), c.open) << (c.node ? c.node->Text().toStdString() : "none");
+    EXPECT_EQ(panel->TreeChangePath3dAction->Enabled(), c.reloadAndDelete);
+    EXPECT_EQ(panel->TreeDel3dAction->Enabled(), c.reloadAndDelete);
+  }
+  // The report tree keeps its own state.
+  EXPECT_FALSE(panel->TreeDelReportAction->Enabled());
+}
+
+TEST_F(ProjectPanel, OpenRunsTheWindowsLoaders) {
+  const QString model = Path("hall.mp3dmodel");
+  const QString reportFile = Path("survey.mpreport");
+  WriteFile(model);
+  WriteFile(reportFile);
+  Project().Save3dModel = {model};
+  Project().SaveReports = {reportFile};
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  panel->TreeView3d->SetSelected(Entry(*panel->TreeView3d, 0));
+  panel->TreeViewReport->SetSelected(Entry(*panel->TreeViewReport, 0));
+  panel->UpdateTreeActions();
+  ASSERT_TRUE(panel->TreeOpen3dAction->Execute());
+  ASSERT_TRUE(panel->TreeOpenReportAction->Execute());
+  EXPECT_EQ(view.startModel, model);
+  EXPECT_EQ(view.owner, form);
+  EXPECT_EQ(report.loaded, std::vector<QString>{reportFile});
+  EXPECT_TRUE(panel->TreeOpen3dAction->Enabled());
+}
+
+TEST_F(ProjectPanel, DeleteAsksRemovesEntryAndFileAndSavesTheProject) {
+  form->SetCaption(Path("survey.mpsgpr"));
+  const QString kept = Path("kept.mp3dmodel"), gone = Path("gone.mp3dmodel");
+  WriteFile(kept);
+  WriteFile(gone);
+  const QString reportFile = Path("R&D.mpreport");
+  WriteFile(reportFile);
+  Project().Save3dModel = {kept, gone};
+  // A padded entry, and one with an accelerator: each names the node's file.
+  Project().SaveReports = {QStringLiteral(" ") + reportFile.toUpper() + QStringLiteral(" "), reportFile};
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+
+  // No: nothing changes.
+  panel->TreeView3d->SetSelected(Entry(*panel->TreeView3d, 1));
+  TDialogScript::QueueAnswer(mrNo);
+  panel->TreeDel3dAction->Execute();
+  EXPECT_EQ(Project().Save3dModel, (QStringList{kept, gone}));
+  EXPECT_TRUE(FileExists(gone));
+  EXPECT_FALSE(FileExists(form->Caption()));
+
+  TDialogScript::QueueAnswer(mrYes);
+  panel->TreeDel3dAction->Execute();
+  std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].Text, QStringLiteral("Delete 3D View ") + gone);
+  EXPECT_TRUE(shown[1].Buttons.Contains(mbYes) && shown[1].Buttons.Contains(mbNo));
+  EXPECT_FALSE(FileExists(gone));
+  EXPECT_TRUE(FileExists(kept));
+  EXPECT_EQ(Project().Save3dModel, QStringList{kept});
+  EXPECT_FALSE(Project().isChange) << "saved";
+  const QStringList lines = SavedLines();
+  EXPECT_TRUE(lines.contains(QStringLiteral("3DMODEL=") + kept)) << lines.join('|').toStdString();
+  EXPECT_FALSE(lines.join('\n').contains(QStringLiteral("gone.mp3dmodel")));
+  EXPECT_FALSE(MenuCaptions(form->D3ViewMenu).contains(gone));
+  EXPECT_TRUE(MenuCaptions(form->D3ViewMenu).contains(kept));
+  // The panel shown now lists what is left.
+  auto* now = dynamic_cast<TProjectPropertyFrame*>(form->curFrame);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(Children(*now->TreeView3d), QStringList{kept});
+
+  now->TreeViewReport->SetSelected(Entry(*now->TreeViewReport, 0));
+  TDialogScript::QueueAnswer(mrYes);
+  now->TreeDelReportAction->Execute();
+  shown = TDialogScript::Shown();
+  EXPECT_EQ(shown.back().Text, QStringLiteral("Delete Report ") + reportFile.toUpper() + QStringLiteral("?"));
+  EXPECT_EQ(Project().SaveReports, QStringList{reportFile}) << "the first entry that names it";
+}
+
+TEST_F(ProjectPanel, ReloadRenamesTheEntryAndItsModelRectangle) {
+  form->SetCaption(Path("survey.mpsgpr"));
+  const QString oldModel = QStringLiteral("/old/place/hall.mp3dmodel");
+  const QString newModel = Path("hall.mp3dmodel");
+  Project().Save3dModel = {oldModel};
+  Project().AddD3ModelRect(oldModel, 1, 2, 3, 4);
+  host.modelFolder = QStringLiteral("/models/");
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+
+  // Cancelled: the entry stays.
+  panel->TreeView3d->SetSelected(Entry(*panel->TreeView3d, 0));
+  panel->TreeChangePath3dAction->Execute();
+  EXPECT_EQ(Project().Save3dModel, QStringList{oldModel});
+  EXPECT_EQ(view.dialogFolder, QStringLiteral("/models/"));
+
+  // The tree was shown again: the user selects the entry anew.
+  panel = dynamic_cast<TProjectPropertyFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  panel->TreeView3d->SetSelected(Entry(*panel->TreeView3d, 0));
+  view.openAnswer = newModel;
+  ASSERT_TRUE(panel->TreeChangePath3dAction->Execute());
+  EXPECT_EQ(Project().Save3dModel, QStringList{newModel});
+  long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  EXPECT_TRUE(Project().GetD3ModelRect(newModel, x1, x2, y1, y2));
+  EXPECT_EQ(x2, 2);
+  EXPECT_FALSE(Project().GetD3ModelRect(oldModel, x1, x2, y1, y2));
+  EXPECT_EQ(host.modelFolder, ExtractFilePath(newModel));
+  EXPECT_TRUE(MenuCaptions(form->D3ViewMenu).contains(newModel));
+  EXPECT_TRUE(SavedLines().contains(QStringLiteral("3DMODEL=") + newModel));
+
+  // The report tree asks the report window, under its own title and folder.
+  const QString newReport = Path("moved.mpreport");
+  Project().SaveReports = {QStringLiteral("/old/a.mpreport")};
+  host.reportFolder = QStringLiteral("/reports/");
+  report.openAnswer = newReport;
+  auto* now = ShowProjectPanel();
+  now->TreeViewReport->SetSelected(Entry(*now->TreeViewReport, 0));
+  now->TreeChangePathReportAction->Execute();
+  EXPECT_EQ(report.dialogTitle, QStringLiteral("Open Vivira Report"));
+  EXPECT_EQ(report.dialogFolder, QStringLiteral("/reports/"));
+  EXPECT_EQ(Project().SaveReports, QStringList{newReport});
+  EXPECT_EQ(host.reportFolder, ExtractFilePath(newReport));
+}
+
+// ---- background picture ----------------------------------------------------------------------------
+
+TEST_F(ProjectPanel, CopyNameLiesBesideTheProjectOrInThePicturesFolder) {
+  const struct {
+    const char *project, *picture, *copy;
+  } cases[] = {{"/p/survey.mpsgpr", "/pics/a.jpg", "/p/survey_backplane.jpg"},
+               {"Project1.mpsgpr", "/pics/a.jpg", "/pics/Project1_backplane.jpg"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(BackgroundCopyName(QString::fromLatin1(c.project), QString::fromLatin1(c.picture)),
+              QString::fromLatin1(c.copy));
+}
+
+TEST_F(ProjectPanel, OpeningAPictureGivesThePictureItsHalfSizeCopyAndTheCopyName) {
+  form->SetCaption(Path("survey.mpsgpr"));
+  const struct {
+    const char* name;
+    const char* format;
+  } cases[] = {{"aerial.jpg", "JPG"}, {"photo.JPEG", "JPG"}, {"MAP.BMP", "BMP"}};
+  for (const auto& c : cases) {
+    const QString file = PictureFile(QString::fromLatin1(c.name), 40, 30, c.format);
+    TProjectPropertyFrame* panel = ShowProjectPanel();
+    TDialogScript::Reset();
+    OpenPicture(*panel, file);
+    ASSERT_TRUE(Project().BackBMPplane) << c.name;
+    EXPECT_EQ(Project().BackBMPplane->Width(), 40);
+    EXPECT_EQ(Project().BackBMPplane->Height(), 30);
+    ASSERT_TRUE(Project().BackBMPplaneLow);
+    EXPECT_EQ(Project().BackBMPplaneLow->Width(), 20);
+    EXPECT_EQ(Project().BackBMPplaneLow->Height(), 15);
+    EXPECT_TRUE(Project().BackBMPplaneInChart);
+    EXPECT_EQ(Project().BackBMPplaneFileName, Path("survey_backplane.jpg"));
+    EXPECT_EQ(panel->FileNameLabel->Caption(), Path("survey_backplane.jpg"));
+    EXPECT_EQ(Project().sourceBackBMPplaneFileName, file);
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Filter, QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File "
+                                              "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
+  }
+}
+
+TEST_F(ProjectPanel, AnUnreadablePictureKeepsThePreviousBackground) {
+  form->SetCaption(Path("survey.mpsgpr"));
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 40, 30, "JPG"));
+  const TBitmap* before = Project().BackBMPplane.get();
+  ASSERT_NE(before, nullptr);
+
+  const QString junk = Path("broken.jpg");
+  WriteFile(junk, QByteArray("not a picture at all"));
+  TDialogScript::QueueAnswer(mrOk);
+  OpenPicture(*panel, junk);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().Text, QStringLiteral("Cannot read the picture ") + junk);
+  EXPECT_EQ(Project().BackBMPplane.get(), before);
+  EXPECT_TRUE(Project().BackBMPplaneLow && Project().BackBMPplaneInChart);
+  EXPECT_EQ(Project().BackBMPplaneFileName, Path("survey_backplane.jpg"));
+  EXPECT_EQ(panel->FileNameLabel->Caption(), Path("survey_backplane.jpg"));
+  EXPECT_EQ(Project().sourceBackBMPplaneFileName, Path("aerial.jpg"));
+}
+
+TEST_F(ProjectPanel, ClearDropsTheBackgroundAndMarksTheProjectChanged) {
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 40, 30, "JPG"));
+  ASSERT_TRUE(Project().BackBMPplane);
+  Project().isChange = false;
+  panel->sbClear->Click();
+  EXPECT_FALSE(Project().BackBMPplane);
+  EXPECT_FALSE(Project().BackBMPplaneLow);
+  EXPECT_FALSE(Project().BackBMPplaneInChart);
+  EXPECT_TRUE(Project().BackBMPplaneFileName.isEmpty());
+  EXPECT_TRUE(panel->FileNameLabel->Caption().isEmpty());
+  EXPECT_TRUE(Project().isChange);
+}
+
+// The dialog as a test drives it: what it was given, and the answer it returns.
+class TFakeBackgroundDialog : public IBackgroundPropertiesDialog {
+public:
+  std::unique_ptr<TBackgroundAnswer> Execute(const TBackgroundRequest& request) override {
+    given = request;
+    ++runs;
+    if (!change) return nullptr;
+    auto answer = std::make_unique<TBackgroundAnswer>();
+    answer->Values = request.Values;
+    change(answer->Values);
+    return answer;
+  }
+  std::function<void(TBackgroundValues&)> change;
+  TBackgroundRequest given;
+  int runs = 0;
+};
+
+TEST_F(ProjectPanel, BackgroundDialogResultIsStoredAndOnlyACalibrationChangeMarksTheProject) {
+  TFakeBackgroundDialog dialog;
+  SetBackgroundPropertiesDialog(&dialog);
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  // Without a picture the dialog is not shown.
+  panel->sbBMPmeasur->Click();
+  EXPECT_EQ(dialog.runs, 0);
+  OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 40, 30, "JPG"));
+
+  struct Case {
+    const char* what;
+    std::function<void(TBackgroundValues&)> change;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"new scale", [](TBackgroundValues& v) { v.MashtabBMPplane = 0.05L; }, true},
+      {"new reference point", [](TBackgroundValues& v) { v.YReper = 7; }, true},
+      {"new angle", [](TBackgroundValues& v) { v.AngleBackBMP = 12.5L; }, true},
+      {"moved measuring point", [](TBackgroundValues& v) { v.MeasurePoint2_X = 33; }, false},
+      {"cancelled", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    Project().isChange = false;
+    const TBackgroundValues before{Project().XReper, Project().YReper, Project().MashtabBMPplane,
+                                   Project().MeasurePoint1_X, Project().MeasurePoint1_Y, Project().MeasurePoint2_X,
+                                   Project().MeasurePoint2_Y, Project().AngleBackBMP};
+    dialog.change = c.change;
+    panel->sbBMPmeasur->Click();
+    EXPECT_EQ(dialog.given.Picture, Project().BackBMPplane.get()) << c.what;
+    EXPECT_EQ(dialog.given.SourceFileName, Path("aerial.jpg")) << c.what;
+    EXPECT_EQ(dialog.given.Values.MashtabBMPplane, before.MashtabBMPplane) << c.what;
+    EXPECT_EQ(Project().isChange, c.changed) << c.what;
+    TBackgroundValues expected = before;
+    if (c.change) c.change(expected);
+    EXPECT_EQ(Project().MashtabBMPplane, expected.MashtabBMPplane) << c.what;
+    EXPECT_EQ(Project().YReper, expected.YReper) << c.what;
+    EXPECT_EQ(Project().AngleBackBMP, expected.AngleBackBMP) << c.what;
+    EXPECT_EQ(Project().MeasurePoint2_X, expected.MeasurePoint2_X) << c.what;
+    ASSERT_TRUE(Project().BackBMPplaneLow);
+    EXPECT_EQ(Project().BackBMPplaneLow->Width(), 20) << c.what;
+  }
+  SetBackgroundPropertiesDialog(nullptr);
+}
+
+// The real "Background Properties" dialog, once it is registered, is what the
+// measuring button shows.
+TEST_F(ProjectPanel, DISABLED_MeasuringButtonShowsTheBackgroundPropertiesDialog) {
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 40, 30, "JPG"));
+  ASSERT_NE(BackgroundPropertiesDialog(), nullptr) << "the dialog registers itself";
+  TDialogScript::QueueModal([](TForm& dialog) { dialog.SetModalResult(mrOk); });
+  panel->sbBMPmeasur->Click();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().Kind, dkModal);
+  EXPECT_EQ(shown.back().Caption, QStringLiteral("Background Properties"));
+}
+
+// ---- reference point ----------------------------------------------------------------------------------
+
+TEST_F(ProjectPanel, CoordinatesDialogStoresTheReferenceOnlyForTwoNonZeroDegrees) {
+  struct Case {
+    const char* what;
+    double lat, lon;
+    bool stored;
+  };
+  const Case cases[] = {{"both set", 55.75, 37.62, true},
+                        {"zero latitude", 0, 37.62, false},
+                        {"zero longitude", 55.75, 0, false}};
+  for (const Case& c : cases) {
+    Project().X00GPS = Project().Y00GPS = Project().Xgr00GPS = Project().Ygr00GPS = 0;
+    Project().Xgr00GPS_GoogleEarth = Project().Ygr00GPS_GoogleEarth = 0;
+    Project().MetrToGps_GoogleEarth = false;
+    TProjectPropertyFrame* panel = ShowProjectPanel();
+    bool worked = false;
+    TDialogScript::QueueModal([&](TForm& f) {
+      auto* dialog = dynamic_cast<TPropertyGPSForm*>(&f);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->Caption(), QStringLiteral("Coordinates"));
+      EXPECT_FALSE(dialog->GpsOrMetr->Visible());
+      EXPECT_EQ(dialog->GpsOrMetr->ItemIndex(), 0);
+      dialog->YGPSDigitEdit->SetValueReal(c.lat);
+      dialog->XGPSDigitEdit->SetValueReal(c.lon);
+      dialog->YGPS_GoogleEarthDigitEdit->SetValueReal(50.5);
+      dialog->XGPS_GoogleEarthDigitEdit->SetValueReal(30.25);
+      dialog->GpsOrMetr->SetItemIndex(1);
+      dialog->SetModalResult(mrOk);
+      worked = true;
+    });
+    panel->sbGPS->Click();
+    ASSERT_TRUE(worked) << c.what;
+    EXPECT_NEAR(static_cast<double>(panel->YGPSDigitEdit->ValueReal()), c.lat, 1e-9) << c.what;
+    EXPECT_NEAR(static_cast<double>(panel->XGPSDigitEdit->ValueReal()), c.lon, 1e-9) << c.what;
+    long double northing = 0, easting = 0;
+    GaussKrugerFromGeo(c.lat, c.lon, northing, easting);
+    EXPECT_EQ(Project().X00GPS, c.stored ? static_cast<double>(northing) : 0.0) << c.what;
+    EXPECT_EQ(Project().Y00GPS, c.stored ? static_cast<double>(easting) : 0.0) << c.what;
+    EXPECT_EQ(Project().Ygr00GPS, c.stored ? c.lat : 0.0) << c.what;
+    EXPECT_EQ(Project().Xgr00GPS, c.stored ? c.lon : 0.0) << c.what;
+    // The Google Earth pair is stored in every case.
+    GaussKrugerFromGeo(50.5L, 30.25L, northing, easting);
+    EXPECT_EQ(Project().X00GPS_GoogleEarth, static_cast<double>(northing)) << c.what;
+    EXPECT_EQ(Project().Y00GPS_GoogleEarth, static_cast<double>(easting)) << c.what;
+    EXPECT_EQ(Project().Ygr00GPS_GoogleEarth, 50.5) << c.what;
+    EXPECT_EQ(Project().Xgr00GPS_GoogleEarth, 30.25) << c.what;
+    EXPECT_TRUE(Project().MetrToGps_GoogleEarth) << c.what;
+  }
+}
+
+TEST_F(ProjectPanel, CoordinatesDialogStartsFromTheReferenceAndItsGoogleEarthPair) {
+  Project().X00GPS = 6000000;
+  Project().Y00GPS = 7400000;
+  Project().Xgr00GPS = 37.5;
+  Project().Ygr00GPS = 55.5;
+  Project().MetrToGps_GoogleEarth = true;
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  TDialogScript::QueueModal([](TForm& f) {
+    auto& dialog = dynamic_cast<TPropertyGPSForm&>(f);
+    EXPECT_EQ(dialog.YGPSDigitEdit->ValueReal(), 55.5L);
+    EXPECT_EQ(dialog.XGPSDigitEdit->ValueReal(), 37.5L);
+    // No Google Earth pair yet: it starts as the reference.
+    EXPECT_EQ(dialog.YGPS_GoogleEarthDigitEdit->ValueReal(), 55.5L);
+    EXPECT_EQ(dialog.XGPS_GoogleEarthDigitEdit->ValueReal(), 37.5L);
+    EXPECT_EQ(dialog.GpsOrMetr->ItemIndex(), 1);
+    dialog.SetModalResult(mrCancel);
+  });
+  panel->sbGPS->Click();
+  EXPECT_EQ(Project().X00GPS, 6000000);
+  EXPECT_EQ(Project().X00GPS_GoogleEarth, 0);
+}
+
+TEST_F(ProjectPanel, CoordinatesBeyondThePoleChangeNothing) {
+  Project().X00GPS = 6000000;
+  Project().Y00GPS = 7400000;
+  Project().Xgr00GPS = 37.5;
+  Project().Ygr00GPS = 55.5;
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  for (const auto& [lat, geLat] : {std::pair{95.0, 50.0}, std::pair{55.0, -91.0}}) {
+    TDialogScript::Reset();
+    TDialogScript::QueueModal([lat = lat, geLat = geLat](TForm& f) {
+      auto& dialog = dynamic_cast<TPropertyGPSForm&>(f);
+      dialog.YGPSDigitEdit->SetValueReal(lat);
+      dialog.XGPSDigitEdit->SetValueReal(37);
+      dialog.YGPS_GoogleEarthDigitEdit->SetValueReal(geLat);
+      dialog.SetModalResult(mrOk);
+    });
+    TDialogScript::QueueAnswer(mrOk);
+    panel->sbGPS->Click();
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2u) << lat;
+    EXPECT_TRUE(shown[1].Text.startsWith(QStringLiteral("The coordinates cannot be used"))) << shown[1].Text.toStdString();
+    EXPECT_EQ(Project().X00GPS, 6000000);
+    EXPECT_EQ(Project().Y00GPS, 7400000);
+    EXPECT_EQ(Project().Ygr00GPS, 55.5);
+    EXPECT_EQ(Project().X00GPS_GoogleEarth, 0);
+    EXPECT_EQ(panel->YGPSDigitEdit->ValueReal(), 55.5L);
+  }
+}
+
+// Every caption, edit and group of the panels and dialogs can be read: no text
+// needs more room than its control gives, nothing reaches out of its parent.
+TEST_F(ProjectPanel, PanelsAndDialogsShowEveryTextWhole) {
+  TProjectPropertyFrame* project = ShowProjectPanel();
+  ASSERT_NE(project, nullptr);
+  form->Show();
+  const auto faultsOf = [](TControl& root) {
+    std::string out;
+    for (const std::string& f : LayoutFaults(root)) out += f + "\n";
+    return out;
+  };
+  EXPECT_EQ(faultsOf(*project), "");
+  Site()->SetTypeSiteCoordinates(tscLengthAzimuth);
+  TPropertyBaseLineFrame* site = ShowSitePanel();
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(faultsOf(*site), "") << "length and azimuth";
+  Site()->SetTypeSiteCoordinates(tscDecart);
+  site = ShowSitePanel();
+  EXPECT_EQ(faultsOf(*site), "") << "end point";
+  TForm* dialogs[] = {CreatePropertyGPSForm(Application), CreateGPS2CoordForm(Application)};
+  for (TForm* dialog : dialogs) {
+    dialog->Show();
+    EXPECT_EQ(faultsOf(*dialog), "") << dialog->Caption().toStdString();
+    dialog->Hide();
+  }
+}
+
+// The program's start-up, as main registers the plan's forms, in a program
+// folder of its own: both coordinate dialogs are made once, hidden, owned by
+// the application, and the panels of the project and site nodes are the real ones.
+class PanelsStartUp : public TMainWindowTest {
+protected:
+  void TearDown() override {
+    for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
+      RegisterStartupForm(static_cast<TStartupForm>(i), {});
+    RegisterPanelMaker(TPanelKind::Project, nullptr);
+    RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
+    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
+    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm())})
+      if (f) f->Free();
+    TMainWindowTest::TearDown();
+  }
+};
+
+TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
+  ASSERT_EQ(PropertyGPSForm(), nullptr);
+  ASSERT_EQ(GPS2CoordForm(), nullptr);
+  RegisterProjectForms();
+  StartPlanningProgram({}, 0);
+  TPropertyGPSForm* gps = PropertyGPSForm();
+  TGPS2CoordForm* baseLine = GPS2CoordForm();
+  ASSERT_NE(gps, nullptr);
+  ASSERT_NE(baseLine, nullptr);
+  EXPECT_EQ(gps->Owner(), Application);
+  EXPECT_EQ(baseLine->Owner(), Application);
+  EXPECT_FALSE(gps->Visible());
+  EXPECT_EQ(gps->Caption(), QStringLiteral("Coordinates"));
+  EXPECT_EQ(baseLine->Caption(), QStringLiteral("Absolute Coordinates of Base Line"));
+  // Asking again gives the same dialogs.
+  EXPECT_EQ(CreatePropertyGPSForm(Application), gps);
+  EXPECT_EQ(CreateGPS2CoordForm(Application), baseLine);
+
+  std::unique_ptr<TPropertyPanel> project(MakePropertyPanel(TPanelKind::Project, nullptr));
+  EXPECT_NE(dynamic_cast<TProjectPropertyFrame*>(project.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace project_panel_test
