@@ -112,4 +112,49 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ui_detail::TUiQueue::Instance().Send(wnd, message);
 }
 
+namespace {
+
+// The user-interface thread's message time and how deep message handling is.
+struct TMessageTimeState {
+  DWORD current = 0;
+  int depth = 0;
+};
+
+TMessageTimeState& MessageTimeOfThread() {
+  static TMessageTimeState state;
+  return state;
+}
+
+}  // namespace
+
+namespace ui_detail {
+
+TMessageTimeScope::TMessageTimeScope(DWORD time) : saved_(MessageTimeOfThread().current) {
+  MessageTimeOfThread().current = time;
+  ++MessageTimeOfThread().depth;
+}
+
+TMessageTimeScope::~TMessageTimeScope() {
+  if (--MessageTimeOfThread().depth > 0) MessageTimeOfThread().current = saved_;
+}
+
+}  // namespace ui_detail
+
+DWORD GetMessageTime() { return MessageTimeOfThread().current; }
+
+UINT RegisterWindowMessage(const QString& name) {
+  static std::mutex lock;
+  static std::map<QString, UINT> numbers;
+  if (name.isEmpty()) return 0;
+  std::lock_guard guard(lock);
+  auto it = numbers.find(name);
+  if (it != numbers.end()) return it->second;
+  constexpr UINT first = 0xC000;
+  constexpr UINT last = 0xFFFF;
+  if (numbers.size() > last - first) return 0;
+  const UINT number = first + static_cast<UINT>(numbers.size());
+  numbers.emplace(name, number);
+  return number;
+}
+
 bool CrossThreadSendPending() { return ui_detail::TUiQueue::Instance().SendPending(); }
