@@ -251,6 +251,18 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   penPos_ = TPoint{x + width, y};
 }
 
+void TCanvas::TextRect(const TRect& rect, int x, int y, const QString& text) {
+  if (rect.Width() <= 0 || rect.Height() <= 0) return;
+  QPainter* painter = Painter();
+  if (!painter) return;
+  const TPoint pen = penPos_;
+  painter->save();
+  painter->setClipRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), Qt::IntersectClip);
+  TextOut(x, y, text);
+  painter->restore();
+  penPos_ = pen;
+}
+
 QFontMetrics TCanvas::Metrics() const {
   if (QPainter* device = surface_.DevicePainter()) return QFontMetrics(font_.ToQFont(), device->device());
   return QFontMetrics(font_.ToQFont());

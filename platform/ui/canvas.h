@@ -83,6 +83,9 @@ public:
   // Text with its top-left at (x, y), over the brush colour unless the brush is
   // clear; the pen position moves to the text's end.
   void TextOut(int x, int y, const QString& text);
+  // TextOut at (x, y) with nothing drawn outside rect (the brush fills only
+  // the part of the text's box inside it); the pen position does not move.
+  void TextRect(const TRect& rect, int x, int y, const QString& text);
   int TextWidth(const QString& text);
   int TextHeight(const QString& text);
 

@@ -183,4 +183,30 @@ TEST_F(UiCanvas, TextOutFillsItsBoxWithTheBrushAndMovesThePen) {
   EXPECT_TRUE(inked) << "the glyphs are drawn over the box";
 }
 
+TEST_F(UiCanvas, TextRectDrawsNothingOutsideItsRectangleAndKeepsThePen) {
+  const int width = canvas_->TextWidth("WWW");
+  const int height = canvas_->TextHeight("WWW");
+  bitmap_.SetSize(width + 8, height + 8);
+  canvas_->Brush()->SetStyle(bsClear);
+  canvas_->Font()->SetColor(kPen);
+  canvas_->SetPenPos(TPoint{3, 4});
+  // The text starts at (2, 2); only a 5-pixel wide band of it may show.
+  const TRect clip = Rect(4, 2, 9, 2 + height);
+  canvas_->TextRect(clip, 2, 2, "WWW");
+  EXPECT_EQ(canvas_->PenPos(), (TPoint{3, 4}));
+  int inside = 0, outside = 0;
+  for (int y = 0; y < bitmap_.Height(); ++y)
+    for (int x = 0; x < bitmap_.Width(); ++x) {
+      if (canvas_->Pixels(x, y) == kBack) continue;
+      const bool in = x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom;
+      ++(in ? inside : outside);
+    }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
+
+  // The same text unclipped reaches beyond the band.
+  canvas_->TextOut(2, 2, "WWW");
+  EXPECT_NE(Row(2 + height / 2, 10, width), std::string(static_cast<size_t>(width - 9), '.'));
+}
+
 }  // namespace
