@@ -1,10 +1,10 @@
 #include "scene3d/cadencer.h"
 
-#include "engine3d/class_registry.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/date_time.h"
 #include "platform/ui/application.h"
 #include "platform/ui/timers.h"
+#include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ bool OwnsIdleEvent(const TGLCadencer* cadencer) {
 }
 
 // The scene's own time step: the one place the cadencer reaches into the scene.
-void ProgressScene(TGLStage* /*scene*/, double /*deltaTime*/, double /*newTime*/) {}
+void ProgressScene(TGLStage* scene, double deltaTime, double newTime) { scene->Progress(deltaTime, newTime); }
 
 constexpr int32_t TooFastLimit = 5000;
 constexpr UINT_PTR FallbackTimerID = 1;
@@ -397,7 +397,7 @@ void CadencerUnitInitialization() {
   static std::once_flag once;
   std::call_once(once, [] {
     TickCadencerMessage();
-    RegisterClass(TGLCadencer::StaticClass());
+    RegisterSceneClass(TGLCadencer::StaticClass());
   });
 }
 

@@ -1,12 +1,12 @@
 // The cadencer: time steps on a test clock, its modes through the message
 // loop and the idle event, subscribers, and the faults it must survive.
 
-#include "engine3d/class_registry.h"
 #include "platform/rtl/date_time.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/timers.h"
 #include "scene3d/cadencer.h"
+#include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/support/expect_assertion.h"
 
@@ -535,12 +535,10 @@ TEST(Cadencer, TheModulesShutDownFreesTheHandler) {
 TEST(Cadencer, IsRegisteredByName) {
   CadencerUnitInitialization();
   EXPECT_EQ(TickCadencerMessage(), RegisterWindowMessage(QStringLiteral("TickGLCadencer")));
-  EXPECT_EQ(GetClass(QStringLiteral("tglcadencer")), &TGLCadencer::StaticClass());
+  EXPECT_EQ(FindSceneClass(QStringLiteral("tglcadencer")), &TGLCadencer::StaticClass());
 }
 
-// The scene's own time step is reached through one call in the cadencer; the
-// scene does not offer it yet.
-TEST(Cadencer, DISABLED_TheSceneIsProgressedAndAProgressFromInThereIsIgnored) {
+TEST(Cadencer, TheSceneIsProgressedAndAProgressFromInThereIsIgnored) {
   cdt::TTestClock clock;
   TGLStage scene(nullptr);
   cdt::TStepLog log;
