@@ -142,21 +142,6 @@ TMessageTimeScope::~TMessageTimeScope() {
 
 DWORD GetMessageTime() { return MessageTimeOfThread().current; }
 
-UINT RegisterWindowMessage(const QString& name) {
-  static std::mutex lock;
-  static std::map<QString, UINT> numbers;
-  if (name.isEmpty()) return 0;
-  std::lock_guard guard(lock);
-  auto it = numbers.find(name);
-  if (it != numbers.end()) return it->second;
-  constexpr UINT first = 0xC000;
-  constexpr UINT last = 0xFFFF;
-  if (numbers.size() > last - first) return 0;
-  const UINT number = first + static_cast<UINT>(numbers.size());
-  numbers.emplace(name, number);
-  return number;
-}
-
 bool CrossThreadSendPending() { return ui_detail::TUiQueue::Instance().SendPending(); }
 
 UINT RegisterWindowMessage(const QString& name) {

@@ -124,11 +124,6 @@ bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // the last one handled (0 before the first).
 DWORD GetMessageTime();
 
-// A message number unique to the name for the whole process, the same for every
-// call with the same name (compared with case); numbers lie in 0xC000..0xFFFF.
-// 0 for an empty name or when the range is used up.
-UINT RegisterWindowMessage(const QString& name);
-
 // Calls the window procedure and returns its Result. From another thread it waits
 // until the user-interface thread has run it; that thread serves such calls in its
 // message loop, in ProcessMessages and while it waits in TThread::WaitFor.

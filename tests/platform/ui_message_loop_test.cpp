@@ -1,6 +1,5 @@
 // The message loop's finer points: the time a message carries, a window that
-// keeps posting to itself beside timers, registered message numbers, and the
-// application's idle event.
+// keeps posting to itself beside timers, and the application's idle event.
 
 #include "platform/ui/application.h"
 #include "platform/ui/messages.h"
@@ -106,17 +105,6 @@ TEST(UiMessageLoop, AWindowPostingToItselfLeavesTimersTheirTurn) {
   DeallocateHWnd(wnd);
   EXPECT_GT(chainWhenTimerFired, 0) << "the timer fired only after the chain had ended";
   EXPECT_LT(chainWhenTimerFired, chainLimit);
-}
-
-TEST(UiMessageLoop, RegisteredMessageNumbersAreStablePerName) {
-  const UINT tick = RegisterWindowMessage(QStringLiteral("UiMessageLoopTestA"));
-  const UINT other = RegisterWindowMessage(QStringLiteral("UiMessageLoopTestB"));
-  EXPECT_GE(tick, 0xC000u);
-  EXPECT_LE(tick, 0xFFFFu);
-  EXPECT_NE(tick, other);
-  EXPECT_EQ(RegisterWindowMessage(QStringLiteral("UiMessageLoopTestA")), tick);
-  EXPECT_NE(RegisterWindowMessage(QStringLiteral("uimessagelooptesta")), tick);
-  EXPECT_EQ(RegisterWindowMessage(QString()), 0u);
 }
 
 TEST(UiMessageLoop, IdleComesAgainAtOnceWhileNotDoneAndWaitsOnceDone) {

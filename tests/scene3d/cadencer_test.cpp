@@ -544,17 +544,26 @@ TEST(Cadencer, TheSceneIsProgressedAndAProgressFromInThereIsIgnored) {
   cdt::TStepLog log;
   TGLCadencer* cadencer = cdt::ManualCadencer(log);
   cadencer->SetScene(&scene);
-  cadencer->SetFixedDeltaTime(0.01);
-  std::vector<double> sceneTimes;
+  std::vector<cdt::TStep> sceneSteps;
   scene.OnProgress = [&](TObject*, double deltaTime, double newTime) {
-    EXPECT_DOUBLE_EQ(deltaTime, 0.01);
-    sceneTimes.push_back(newTime);
-    cadencer->Progress();  // ignored: no extra step
+    sceneSteps.push_back({deltaTime, newTime});
+    cadencer->Progress();  // ignored: no step of its own
   };
-  clock.now += 0.02;
+  clock.now += 0.25;
   cadencer->Progress();
-  ASSERT_EQ(sceneTimes.size(), 2u);
-  EXPECT_NEAR(sceneTimes[1], 0.02, 1e-9);
-  EXPECT_EQ(log.steps.size(), 2u);
+  ASSERT_EQ(sceneSteps.size(), 1u);
+  EXPECT_NEAR(sceneSteps[0].deltaTime, 0.25, 1e-9);
+  EXPECT_NEAR(sceneSteps[0].newTime, 0.25, 1e-9);
+  EXPECT_EQ(log.steps.size(), 1u);
+  EXPECT_EQ(log.totals.size(), 1u);
+
+  // With a fixed step the scene sees each step's own time.
+  sceneSteps.clear();
+  cadencer->SetFixedDeltaTime(0.1);
+  clock.now += 0.25;
+  cadencer->Progress();
+  ASSERT_EQ(sceneSteps.size(), 2u);
+  EXPECT_NEAR(sceneSteps[0].newTime, 0.35, 1e-9);
+  EXPECT_NEAR(sceneSteps[1].newTime, 0.45, 1e-9);
   cadencer->Free();
 }
