@@ -43,9 +43,11 @@ TPoint ParseVertex(const std::string& call) {
 std::map<TEdge, int> DrawnEdges(const std::vector<std::string>& log) {
   std::map<TEdge, int> edges;
   auto add = [&](TPoint a, TPoint b) { ++edges[std::minmax(a, b)]; };
+  const std::string beginStrip = "glBegin(" + RecordedEnumName(GL_LINE_STRIP) + ")";
+  const std::string beginLines = "glBegin(" + RecordedEnumName(GL_LINES) + ")";
   for (size_t i = 0; i < log.size(); ++i) {
-    const bool strip = log[i] == "glBegin(GL_LINE_STRIP)";
-    if (!strip && log[i] != "glBegin(GL_LINES)") continue;
+    const bool strip = log[i] == beginStrip;
+    if (!strip && log[i] != beginLines) continue;
     std::vector<TPoint> vertices;
     for (++i; i < log.size() && log[i] != "glEnd()"; ++i)
       if (log[i].rfind("glVertex3f(", 0) == 0) vertices.push_back(ParseVertex(log[i]));

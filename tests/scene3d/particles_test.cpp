@@ -376,9 +376,9 @@ TEST_F(Particles, ProgressRunsTheParticlesLastFirstThenTheContainersBehavioursAn
 }
 
 TEST(ParticlesPending, DISABLED_TheContainerIsFoundByItsClassName) {
-  // Once scene classes register by name, "TGLParticles" must resolve to this
-  // class so a scene file can create the container.
-  FAIL() << "RegisterSceneClass(TGLParticles) and a look-up by the name \"TGLParticles\"";
+  // After the scene module's start-up, FindSceneClass("TGLParticles") answers
+  // this class, so a scene file can create the container.
+  FAIL() << "FindSceneClass(\"TGLParticles\") must answer TGLParticles::StaticClass()";
 }
 
 TEST(ParticlesPending, DISABLED_TheScenesProgressMovesLiveParticlesOnly) {
