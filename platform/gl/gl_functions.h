@@ -163,6 +163,8 @@ public:
   TGLEntry<void()> End{FEntries, "glEnd"};
   TGLEntry<void(GLfloat, GLfloat)> Vertex2f{FEntries, "glVertex2f"};
   TGLEntry<void(GLfloat, GLfloat, GLfloat)> Vertex3f{FEntries, "glVertex3f"};
+  TGLEntry<void(const GLfloat*)> Vertex3fv{FEntries, "glVertex3fv"};
+  TGLEntry<void(const GLfloat*)> Normal3fv{FEntries, "glNormal3fv"};
   TGLEntry<void(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)> ReadPixels{FEntries, "glReadPixels"};
   TGLEntry<void(GLenum, GLuint)> BindFramebuffer{FEntries, "glBindFramebuffer"};
   TGLEntry<void(GLenum, GLuint)> BindRenderbuffer{FEntries, "glBindRenderbuffer"};
@@ -174,6 +176,15 @@ public:
   TGLEntry<void(GLuint, GLenum)> NewList{FEntries, "glNewList"};
   TGLEntry<void()> EndList{FEntries, "glEndList"};
   TGLEntry<void(GLuint)> CallList{FEntries, "glCallList"};
+  TGLEntry<void(GLuint)> ListBase{FEntries, "glListBase"};
+  TGLEntry<void(GLsizei, GLenum, const void*)> CallLists{FEntries, "glCallLists"};
+
+  // Immediate-mode geometry and matrix products (the extruded glyph lists and
+  // the text that calls them).
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Normal3f{FEntries, "glNormal3f"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Translatef{FEntries, "glTranslatef"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat)> Scalef{FEntries, "glScalef"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat, GLfloat)> Rotatef{FEntries, "glRotatef"};
 
   // Textures.
   TGLEntry<GLboolean(GLuint)> IsTexture{FEntries, "glIsTexture"};

@@ -113,3 +113,16 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CrossThreadSendPending() { return ui_detail::TUiQueue::Instance().SendPending(); }
+
+UINT RegisterWindowMessage(const QString& name) {
+  static std::mutex lock;
+  static std::map<QString, UINT> numbers;
+  constexpr UINT kFirst = 0xC000, kLast = 0xFFFF;
+  std::lock_guard guard(lock);
+  const auto found = numbers.find(name);
+  if (found != numbers.end()) return found->second;
+  const UINT next = kFirst + static_cast<UINT>(numbers.size());
+  if (next > kLast) return 0;
+  numbers.emplace(name, next);
+  return next;
+}

@@ -9,6 +9,8 @@
 // procedure always runs on the user-interface thread. Everything else here belongs
 // to the user-interface thread.
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -126,3 +128,9 @@ bool CrossThreadSendPending();
 // Runs the window procedure of wnd now (user-interface thread); false when wnd is
 // not a window.
 bool DeliverMessage(HWND wnd, TMessage& message);
+
+// The number of a message known by name across the program: the first call
+// for a name takes the next free number from 0xC000 up, every later call for
+// the same name answers the same number. 0 once the range is used up. Any
+// thread.
+UINT RegisterWindowMessage(const QString& name);

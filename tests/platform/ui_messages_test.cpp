@@ -255,3 +255,17 @@ TEST(UiMessages, ExceptionInAPostedMessageReachesTheApplicationHandler) {
 }
 
 }  // namespace
+
+TEST(UiMessages, RegisteredMessageNumbersAreOnePerNameFromC000) {
+  const UINT first = RegisterWindowMessage(QStringLiteral("UiMessagesTest first"));
+  const UINT second = RegisterWindowMessage(QStringLiteral("UiMessagesTest second"));
+  EXPECT_GE(first, 0xC000u);
+  EXPECT_LE(first, 0xFFFFu);
+  EXPECT_GE(second, 0xC000u);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(RegisterWindowMessage(QStringLiteral("UiMessagesTest first")), first);
+  UINT fromWorker = 0;
+  std::thread worker([&] { fromWorker = RegisterWindowMessage(QStringLiteral("UiMessagesTest second")); });
+  worker.join();
+  EXPECT_EQ(fromWorker, second);
+}

@@ -130,7 +130,8 @@ const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
       GPR_RECORDED_ENUM(GL_TEXTURE_WIDTH), GPR_RECORDED_ENUM(GL_TEXTURE_HEIGHT),
       GPR_RECORDED_ENUM(GL_TEXTURE_DEPTH), GPR_RECORDED_ENUM(GL_TEXTURE_INTERNAL_FORMAT),
       GPR_RECORDED_ENUM(GL_RGB), GPR_RECORDED_ENUM(GL_RGBA), GPR_RECORDED_ENUM(GL_BGR), GPR_RECORDED_ENUM(GL_BGRA),
-      GPR_RECORDED_ENUM(GL_UNSIGNED_BYTE),
+      GPR_RECORDED_ENUM(GL_UNSIGNED_BYTE), GPR_RECORDED_ENUM(GL_UNSIGNED_SHORT),
+      GPR_RECORDED_ENUM(GL_TRIANGLES), GPR_RECORDED_ENUM(GL_QUADS),
       GPR_RECORDED_ENUM(GL_TEXTURE_ENV), GPR_RECORDED_ENUM(GL_TEXTURE_ENV_MODE),
       GPR_RECORDED_ENUM(GL_TEXTURE_ENV_COLOR), GPR_RECORDED_ENUM(GL_TEXTURE_MIN_FILTER),
       GPR_RECORDED_ENUM(GL_TEXTURE_MAG_FILTER), GPR_RECORDED_ENUM(GL_TEXTURE_WRAP_S),
@@ -290,6 +291,23 @@ void RecordedGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GL
                   RecordedEnumName(pname) + ")");
   recorder.IntegerAnswer(pname, out);
 }
+// The list indices themselves, so a test sees which glyphs a text calls:
+// glCallLists(2, GL_UNSIGNED_BYTE, (72, 105)).
+void RecordedCallLists(GLsizei n, GLenum type, const void* lists) {
+  std::string call = "glCallLists(" + std::to_string(n) + ", " + RecordedEnumName(type) + ", (";
+  for (GLsizei i = 0; i < n && lists; ++i) {
+    if (i > 0) call += ", ";
+    if (type == GL_UNSIGNED_BYTE)
+      call += std::to_string(static_cast<const GLubyte*>(lists)[i]);
+    else if (type == GL_UNSIGNED_SHORT)
+      call += std::to_string(static_cast<const GLushort*>(lists)[i]);
+    else if (type == GL_UNSIGNED_INT)
+      call += std::to_string(static_cast<const GLuint*>(lists)[i]);
+    else
+      call += "?";
+  }
+  Recorder().Append(call + "))");
+}
 GLuint RecordedGenLists(GLsizei range) {
   TRecordingGL& recorder = Recorder();
   recorder.Append("glGenLists(" + std::to_string(range) + ")");
@@ -439,6 +457,8 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glEnd">(t.End);
   Record<"glVertex2f ff">(t.Vertex2f);
   Record<"glVertex3f fff">(t.Vertex3f);
+  Record<"glVertex3fv 3">(t.Vertex3fv);
+  Record<"glNormal3fv 3">(t.Normal3fv);
   Record<"glReadPixels iiiieep">(t.ReadPixels);
   Record<"glBindFramebuffer eu">(t.BindFramebuffer);
   Record<"glBindRenderbuffer eu">(t.BindRenderbuffer);
@@ -449,6 +469,12 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glNewList ue">(t.NewList);
   Record<"glEndList">(t.EndList);
   Record<"glCallList u">(t.CallList);
+  Record<"glListBase u">(t.ListBase);
+  t.CallLists.Bind(&RecordedCallLists);
+  Record<"glNormal3f fff">(t.Normal3f);
+  Record<"glTranslatef fff">(t.Translatef);
+  Record<"glScalef fff">(t.Scalef);
+  Record<"glRotatef ffff">(t.Rotatef);
 
   t.IsTexture.Bind(&RecordedIsName<'t'>);
   t.GenTextures.Bind(&RecordedGenNames<'t'>);
