@@ -1,9 +1,14 @@
 #include "scene3d/particles.h"
 
 #include "engine3d/gl_context.h"
+#include "engine3d/published_properties.h"
 #include "engine3d/state_cache.h"
 #include "platform/rtl/assertions.h"
 #include "scene3d/behaviours.h"
+#include "scene3d/scene_classes.h"
+
+#include <mutex>
+#include <optional>
 
 namespace particles_unit {
 
@@ -180,4 +185,22 @@ void TGLParticles::DoProgress(const TProgressTimes& progressTime) {
   }
   Behaviours()->DoProgress(progressTime);
   if (OnProgress) OnProgress(this, progressTime.deltaTime, progressTime.newTime);
+}
+
+// ---- Registration -----------------------------------------------------------------------
+
+void ParticlesUnitInitialization() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterSceneClass(TGLParticles::StaticClass());
+    using TParticles = TGLParticles;
+    DeclarePublishedProperties(
+        TParticles::StaticClass(),
+        {published::Single<TParticles>("CubeSize", &TParticles::CubeSize, &TParticles::SetCubeSize, std::nullopt),
+         published::Object<TParticles>("EdgeColor", [](TParticles& p) { return p.EdgeColor(); }),
+         published::Boolean<TParticles>("VisibleAtRunTime", &TParticles::VisibleAtRunTime,
+                                        &TParticles::SetVisibleAtRunTime, false),
+         published::Integer<TParticles, int32_t>("ParticlePoolSize", &TParticles::ParticlePoolSize,
+                                                 &TParticles::SetParticlePoolSize, 0)});
+  });
 }

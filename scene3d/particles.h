@@ -103,3 +103,9 @@ private:
   std::vector<TGLBaseSceneObject*> FParticlePool;
   int32_t FParticlePoolSize = 0;
 };
+
+// Registers the container by name for the scene stream and declares what it
+// stores: CubeSize, EdgeColor, VisibleAtRunTime (default false) and
+// ParticlePoolSize (default 0); the events and the pool are not stored. Runs
+// once; later calls do nothing.
+void ParticlesUnitInitialization();

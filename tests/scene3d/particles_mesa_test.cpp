@@ -130,7 +130,7 @@ TEST_F(MesaParticles, TheTemplateNeverShowsItsMovingCloneDoesUntilKilled) {
   EXPECT_EQ(RenderPixel(8, pamt::kSize / 2), pamt::kRed) << "the particle starts at the template's place";
   EXPECT_EQ(RenderCentre(), pamt::kClear);
 
-  scene->Objects()->DoProgress(TProgressTimes{1, 1});
+  scene->Progress(1, 1);
   EXPECT_EQ(RenderCentre(), pamt::kRed) << "after a second the particle reached the centre";
   EXPECT_EQ(RenderPixel(8, pamt::kSize / 2), pamt::kClear) << "and the template did not follow into view";
 

@@ -1,14 +1,21 @@
 // The particles container: cloning the template, the pool of killed
 // particles, the events, the assignment and the progress of live particles.
 
+#include "engine3d/component_tree.h"
 #include "engine3d/vector_geometry.h"
+#include "platform/rtl/streams.h"
 #include "scene3d/behaviours.h"
+#include "scene3d/direct_objects.h"
 #include "scene3d/movement_behaviours.h"
 #include "scene3d/particles.h"
+#include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/support/expect_assertion.h"
 
 #include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
 
 #include <algorithm>
 #include <functional>
@@ -339,7 +346,7 @@ TEST_F(Particles, LiveParticlesMoveWithTheirInertiaAndTheTemplateStays) {
   particles->SetParticlePoolSize(1);
 
   TGLBaseSceneObject* particle = particles->CreateParticle();
-  scene->Objects()->DoProgress(TProgressTimes{0.5, 0.5});
+  scene->Progress(0.5, 0.5);
   EXPECT_TRUE(particle->Position()->Equals(TVector4f{2, 2, 3, 1})) << particle->Position()->AsString().toStdString();
   EXPECT_TRUE(probe->Position()->Equals(TVector4f{1, 2, 3, 1})) << "the template is not progressed";
 
@@ -348,7 +355,7 @@ TEST_F(Particles, LiveParticlesMoveWithTheirInertiaAndTheTemplateStays) {
   particles->KillParticle(particle);
   ASSERT_EQ(particles->CreateParticle(), particle);
   EXPECT_TRUE(particle->Position()->Equals(TVector4f{1, 2, 3, 1}));
-  scene->Objects()->DoProgress(TProgressTimes{1, 1.5});
+  scene->Progress(1, 1.5);
   EXPECT_TRUE(particle->Position()->Equals(TVector4f{3, 2, 3, 1})) << particle->Position()->AsString().toStdString();
   EXPECT_TRUE(probe->Position()->Equals(TVector4f{1, 2, 3, 1}));
 }
@@ -375,21 +382,81 @@ TEST_F(Particles, ProgressRunsTheParticlesLastFirstThenTheContainersBehavioursAn
   EXPECT_FLOAT_EQ(containerZAtEvent, 1) << "the container's behaviours run before its event";
 }
 
-TEST(ParticlesPending, DISABLED_TheContainerIsFoundByItsClassName) {
-  // After the scene module's start-up, FindSceneClass("TGLParticles") answers
-  // this class, so a scene file can create the container.
-  FAIL() << "FindSceneClass(\"TGLParticles\") must answer TGLParticles::StaticClass()";
+TEST(ParticlesScene, TheContainerIsFoundByItsClassName) {
+  ParticlesUnitInitialization();
+  ParticlesUnitInitialization();
+  for (const char* name : {"TGLParticles", "tglparticles"}) {
+    SCOPED_TRACE(name);
+    const auto* found = dynamic_cast<const TGLSceneObjectClass*>(FindSceneClass(QString::fromLatin1(name)));
+    ASSERT_EQ(found, &TGLParticles::StaticClass());
+    std::unique_ptr<TGLBaseSceneObject> made(found->Create(nullptr));
+    auto* container = dynamic_cast<TGLParticles*>(made.get());
+    ASSERT_NE(container, nullptr);
+    EXPECT_TRUE(container->ObjectStyle().Contains(osDirectDraw));
+    EXPECT_TRUE(container->ObjectStyle().Contains(osNoVisibilityCulling));
+  }
 }
 
-TEST(ParticlesPending, DISABLED_TheScenesProgressMovesLiveParticlesOnly) {
-  // TGLStage::Progress(deltaTime, newTime) over a container whose template has
-  // an inertia: the live particles move by speed x time, the template stays.
-  FAIL() << "drive the inertia test above through the scene's own progress step";
-}
+TEST(ParticlesScene, TheContainerTravelsInTheSceneStreamWithItsTemplateButNotItsPool) {
+  SceneUnitInitialization();
+  ParticlesUnitInitialization();
+  auto saved = [](TGLStage& scene) {
+    TMemoryStream stream;
+    scene.SaveToStream(stream);
+    return stream.Bytes();
+  };
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  auto* container = new TGLParticles(&form);
+  container->SetName(QStringLiteral("Sparks"));
+  scene->Objects()->AddChild(container);
+  auto* spark = new TGLRenderPoint(&form);
+  spark->SetName(QStringLiteral("Spark"));
+  spark->Position()->SetPoint(0, 2, 0);
+  container->AddChild(spark);
+  container->SetCubeSize(2);
+  container->EdgeColor()->SetColor(1, 0.5f, 0, 1);
+  container->SetVisibleAtRunTime(true);
+  container->SetParticlePoolSize(3);
+  container->KillParticle(container->CreateParticle());
+  ASSERT_EQ(container->PooledCount(), 1);
+  auto* plain = new TGLParticles(&form);
+  plain->SetName(QStringLiteral("Plain"));
+  scene->Objects()->AddChild(plain);
+  const QByteArray bytes = saved(*scene);
 
-TEST(ParticlesPending, DISABLED_TheContainerStreamsItsSettingsAndTemplate) {
-  // Through the component stream: CubeSize, EdgeColor, VisibleAtRunTime
-  // (default false) and ParticlePoolSize (default 0) are written and read
-  // back, the template travels as child 0, and the pool is never written.
-  FAIL() << "write a container with a template to the component stream and read it back";
+  // What is stored: the defaults of VisibleAtRunTime and ParticlePoolSize are
+  // left out, CubeSize is always written.
+  TMemoryStream raw(bytes);
+  const TStreamObject tree = ReadComponentStream(raw);
+  ASSERT_EQ(tree.Children.size(), 2u);
+  auto namesOf = [](const TStreamObject& object) {
+    std::vector<std::string> names;
+    for (const TStreamProperty& p : object.Properties) names.push_back(p.Name.toStdString());
+    return names;
+  };
+  const std::vector<std::string> stored = namesOf(tree.Children[0]);
+  for (const char* name : {"CubeSize", "EdgeColor.Color", "VisibleAtRunTime", "ParticlePoolSize"})
+    EXPECT_NE(std::find(stored.begin(), stored.end(), name), stored.end()) << name;
+  EXPECT_EQ(namesOf(tree.Children[1]), (std::vector<std::string>{"CubeSize"}));
+  ASSERT_EQ(tree.Children[0].Children.size(), 1u) << "the pooled particle is not stored";
+
+  TComponent otherForm(nullptr);
+  auto* copy = new TGLStage(&otherForm);
+  TMemoryStream stream(bytes);
+  copy->LoadFromStream(stream);
+  auto* read = dynamic_cast<TGLParticles*>(copy->FindSceneObject(QStringLiteral("Sparks")));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->CubeSize(), 2);
+  EXPECT_TRUE(HmgVectorsEqual(read->EdgeColor()->Color(), TVector4f{1, 0.5f, 0, 1}));
+  EXPECT_TRUE(read->VisibleAtRunTime());
+  EXPECT_EQ(read->ParticlePoolSize(), 3);
+  EXPECT_EQ(read->PooledCount(), 0);
+  ASSERT_EQ(read->Count(), 1);
+  EXPECT_EQ(read->Children(0)->Name(), QStringLiteral("Spark"));
+  // The template read back is cloned like the original.
+  TGLBaseSceneObject* particle = read->CreateParticle();
+  ASSERT_NE(particle, nullptr);
+  EXPECT_EQ(particle->ClassName(), "TGLRenderPoint");
+  EXPECT_TRUE(particle->Position()->Equals(TVector4f{0, 2, 0, 1}));
 }
