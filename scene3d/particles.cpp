@@ -78,7 +78,7 @@ TGLBaseSceneObject* TGLParticles::CreateParticle() {
 void TGLParticles::KillParticle(TGLBaseSceneObject* aParticle) {
   // The template is not a particle: pooling it would make a live particle the
   // next template.
-  if (aParticle == nullptr || aParticle->Parent() != this || IndexOfChild(aParticle) == 0)
+  if (aParticle == nullptr || aParticle->Parent() != this || Children(0) == aParticle)
     RaiseAssertion("KillParticle : particle is not mine !", particles_unit::kUnit, __LINE__);
   if (OnKillParticle) OnKillParticle(this, aParticle);
   if (static_cast<int64_t>(FParticlePool.size()) >= FParticlePoolSize) {
