@@ -1,10 +1,12 @@
 #include "plan/project_form.h"
 
+#include "plan/marker_frames.h"
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
 #include "plan/project_panel.h"
 #include "plan/property_export_dxf_form.h"
+#include "plan/scan_frames.h"
 #include "platform/ui/actions.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
@@ -96,6 +98,7 @@ TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   CreateMenus();
   CreatePlanDrawing();
   CreateTreeAndPanels();
+  CreatePlanMouse();
   OnCreate = [this](TObject*) { StartCreate(); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
@@ -367,7 +370,7 @@ void TProjectForm::StartCreate() {
   IProjectWindowHost& host = ProjectWindowHost();
   FisPrjOpen = false;
   MovePolyRun = false;
-  MoveObj = nullptr;
+  MoveObj = tmNoObject;
   MoveIndxProfObj = -1;
   MoveIndxSelObj = -1;
   cNumProfilesOnVivira = host.iniNumProfilesOnVivira();
@@ -1202,7 +1205,9 @@ void TProjectForm::FocusPlanChart() {
   if (Chart->CanFocus()) Chart->SetFocus();
 }
 
-int32_t TProjectForm::ChartPanelHeight() const { return ChartPanel->Height(); }
+// The plan transform (YSeries0) is taken in the chart's own pixels, the canvas
+// the plan symbols are drawn on: no panel lies between the two.
+int32_t TProjectForm::ChartPanelHeight() const { return 0; }
 
 TCanvas* TProjectForm::StripCanvas() { return PB->Canvas(); }
 int32_t TProjectForm::StripWidth() const { return PB->Width(); }
@@ -1231,4 +1236,6 @@ void RegisterProjectForms() {
   // The DXF options dialog is made once, with the start-up's other dialogs.
   RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
   RegisterProjectAndBaseLinePanels();
+  RegisterScanPanels();
+  RegisterMarkerPanels();
 }
