@@ -171,20 +171,23 @@ void TProjectForm::SaveProfile(bool isDialog) {
     target = dialog.FileName();
     ProjectWindowHost().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
   }
+  const auto notSaved = [&target] {
+    MessageDlg(LoadResString(SProfileNotSaved).replace(QStringLiteral("%s"), target), mtError, TMsgDlgButtons{mbOK},
+               0);
+  };
+  // A data file is written back over a file that holds its records already.
+  const bool copied = target != f && !FileExists(target);
+  if (target != f && !CopyDataFile(f, target)) {
+    notSaved();
+    return;
+  }
   if (!container) {
     // The profile announces what it wrote itself; a failed write keeps its old name.
     if (!p->SaveProfile(isDialog ? target : QString())) {
       p->Settings()->SetFileName(f);
-      MessageDlg(LoadResString(SProfileNotSaved).replace(QStringLiteral("%s"), target), mtError,
-                 TMsgDlgButtons{mbOK}, 0);
+      if (copied) QFile::remove(target);
+      notSaved();
     }
-    return;
-  }
-  // The site writes the container back over a file that holds it already.
-  const bool copied = target != f && !FileExists(target);
-  if (target != f && !CopyDataFile(f, target)) {
-    MessageDlg(LoadResString(SProfileNotSaved).replace(QStringLiteral("%s"), target), mtError, TMsgDlgButtons{mbOK},
-               0);
     return;
   }
   if (!site->SaveFRN(f, target, count)) {
