@@ -20,10 +20,13 @@
 
 #include <QString>
 
+class TStream;
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class TGLCamera;
 class TGLStage;
 
 // The root: no geometry, never a display list of its own; its owner must be a
@@ -77,10 +80,57 @@ public:
   void AddLights(TGLBaseSceneObject* anObj);
   // Every light of the subtree leaves its slot.
   void RemoveLights(TGLBaseSceneObject* anObj);
+  // Shining := false on every light of the tree (each change notifies).
+  void ShutdownAllLights();
+  // Hands the first min(maxLights, 8) slots to the current context's state
+  // cache: an empty slot or a light that does not shine is disabled; a shining
+  // light is enabled and its position, spot direction, colours, attenuations,
+  // exponent and cut-off recorded. When the cache drives fixed-function lights
+  // the GL position (and spot direction for a cut-off other than 180) is also
+  // sent, under the model matrix of the light's parent (spot, omni) or its own
+  // absolute matrix (parallel styles). The cache's lights above are disabled and
+  // the model matrix is left at the identity. Needs a current context.
+  void SetupLights(int32_t maxLights);
+
+  // The nearest object whose own RayCastIntersect the ray hits, or nil. The
+  // search descends only into visible children whose absolute box (with their
+  // subtree) the ray meets no farther than the best hit so far, or that hold
+  // the ray's start. The outputs are written only on a hit; a normal is asked
+  // of the objects only when intersectNormal is given.
+  TGLBaseSceneObject* RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector,
+                                       TVector4f* intersectPoint, TVector4f* intersectNormal = nullptr);
+
+  // CurrentDeltaTime := deltaTime, then OnBeforeProgress, the objects' progress
+  // (the root's DoProgress) and OnProgress.
+  void Progress(double deltaTime, double newTime);
 
   double CurrentDeltaTime() const { return FCurrentDeltaTime; }
+  // The camera and the buffer of the pass in progress (set by the buffer).
+  TGLCamera* CurrentGLCamera() const { return FCurrentGLCamera; }
+  void SetCurrentGLCamera(TGLCamera* Value) { FCurrentGLCamera = Value; }
+  TObject* CurrentBuffer() const { return FCurrentBuffer; }
+  void SetCurrentBuffer(TObject* Value) { FCurrentBuffer = Value; }
   TGLProgressEvent OnBeforeProgress;
   TGLProgressEvent OnProgress;
+
+  // ---- Scene files (scene_stream.cpp) ----
+  // The scene as a component stream ("TPF0"): its own properties, then the
+  // root object's children (not sub-components) with their subtrees.
+  void SaveToStream(TStream& aStream);
+  // Reads and checks the whole stream (signature, classes, properties, values,
+  // references by name) before anything changes; then the lights are shut, the
+  // root's children replaced by the stream's and references resolved against
+  // the scene's owner's components. A damaged or foreign stream raises
+  // EReadError naming what was wrong and the scene keeps its objects.
+  void LoadFromStream(TStream& aStream);
+  // Through a temporary file beside the target, which replaces it only when the
+  // whole save succeeded.
+  void SaveToFile(const QString& fileName);
+  // A first byte $FF starts a resource header that is skipped: $FF, the 16-bit
+  // type 10, a zero-ended name, 16-bit flags, a 32-bit size.
+  void LoadFromFile(const QString& fileName);
+  void SaveToTextFile(const QString& fileName);
+  void LoadFromTextFile(const QString& fileName);
 
   // What scene objects keep to see whether the scene still exists.
   std::weak_ptr<void> AliveToken() const { return FAlive; }
@@ -95,6 +145,8 @@ private:
   TGLObjectsSorting FObjectsSorting = osRenderBlendedLast;
   TGLVisibilityCulling FVisibilityCulling = vcNone;
   double FCurrentDeltaTime = 0;
+  TGLCamera* FCurrentGLCamera = nullptr;
+  TObject* FCurrentBuffer = nullptr;
   std::unique_ptr<TPersistentObjectList> FInitializableObjects;
   std::shared_ptr<void> FAlive;
 };

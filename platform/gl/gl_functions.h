@@ -163,6 +163,8 @@ public:
   TGLEntry<void()> End{FEntries, "glEnd"};
   TGLEntry<void(GLfloat, GLfloat)> Vertex2f{FEntries, "glVertex2f"};
   TGLEntry<void(GLfloat, GLfloat, GLfloat)> Vertex3f{FEntries, "glVertex3f"};
+  TGLEntry<void(const GLfloat*)> Vertex3fv{FEntries, "glVertex3fv"};
+  TGLEntry<void(const GLfloat*)> Normal3fv{FEntries, "glNormal3fv"};
   TGLEntry<void(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)> ReadPixels{FEntries, "glReadPixels"};
   TGLEntry<void(GLenum, GLuint)> BindFramebuffer{FEntries, "glBindFramebuffer"};
   TGLEntry<void(GLenum, GLuint)> BindRenderbuffer{FEntries, "glBindRenderbuffer"};

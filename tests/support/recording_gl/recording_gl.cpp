@@ -457,6 +457,8 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glEnd">(t.End);
   Record<"glVertex2f ff">(t.Vertex2f);
   Record<"glVertex3f fff">(t.Vertex3f);
+  Record<"glVertex3fv 3">(t.Vertex3fv);
+  Record<"glNormal3fv 3">(t.Normal3fv);
   Record<"glReadPixels iiiieep">(t.ReadPixels);
   Record<"glBindFramebuffer eu">(t.BindFramebuffer);
   Record<"glBindRenderbuffer eu">(t.BindRenderbuffer);
