@@ -19,6 +19,7 @@
 #include "project/acquisition_link.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
+#include "project/progress_panel.h"
 #include "project/scan.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -513,6 +514,45 @@ TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesTo
   for (const QString& f : expected) EXPECT_TRUE(boxes[0].Text.contains(f)) << f.toStdString();
   EXPECT_EQ(Site()->ProfilesCount(), 6);
   EXPECT_EQ(form->PlanView(), before);
+}
+
+TEST_F(ProfileCommands, BatchProcessingNamesWhatItCouldNotDo) {
+  struct Case {
+    const char* what;
+    bool chain;     // the reference has a tool chain
+    bool resaves;   // the acquisition program re-saves what it gets
+    bool sends;     // the other files are sent
+    bool message;   // one message names the other files
+  };
+  const Case cases[] = {{"every file re-saved", true, true, true, false},
+                        {"no chain to give", false, true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    TDialogScript::Reset();
+    link.resaved.clear();
+    link.resaves = c.resaves;
+    const QString r = Dezo(QStringLiteral("r.dezo"));
+    const QString a = Dezo(QStringLiteral("a.dezo"));
+    QFile::remove(GetToolsFileName(r));
+    QFile::remove(GetToolsFileName(a));
+    if (c.chain) {
+      ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+    }
+    Fill({r, a});
+    Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+    if (c.message) TDialogScript::QueueAnswer(mrOk);
+    form->ResaveSiteWithReferenceTools();
+    EXPECT_EQ(link.resaved, c.sends ? std::vector<QString>{a} : std::vector<QString>{});
+    EXPECT_EQ(QFile::exists(GetToolsFileName(a)), c.chain);
+    const std::vector<TShownDialog> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_TRUE(boxes[0].Text.contains(a)) << boxes[0].Text.toStdString();
+    }
+    EXPECT_EQ(Site()->ProfilesCount(), 2);
+    EXPECT_FALSE(form->FProgressPanel->Visible());
+  }
 }
 
 // ---- Move to ----------------------------------------------------------------------------------
