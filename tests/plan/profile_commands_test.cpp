@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -453,19 +454,28 @@ TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWr
   const QString frn = Frn(QStringLiteral("three.frn"));
   Fill({Dezo(QStringLiteral("r.dezo")), frn});
   form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 1));
-  // The count in the header no longer fits any device.
   const QByteArray good = frn_fixture::ReadFile(frn);
-  QByteArray bytes = good;
-  bytes[14] = '\x7F';
-  bytes[17] = '\x7F';
-  ASSERT_TRUE(frn_fixture::WriteFile(frn, bytes));
-  TDialogScript::Reset();
-  TDialogScript::QueueAnswer(mrOk);
-  form->SaveProfile(false);
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_TRUE(Boxes()[0].Text.contains(frn)) << Boxes()[0].Text.toStdString();
-  EXPECT_EQ(frn_fixture::ReadFile(frn), bytes);
-  EXPECT_TRUE(link.saved.empty());
+  struct Damage {
+    const char* what;
+    std::function<QByteArray(QByteArray)> apply;
+  };
+  const Damage damages[] = {
+      {"wrong magic", [](QByteArray b) { b[0] = 'X'; return b; }},
+      {"cut inside the header", [](QByteArray b) { return b.left(16); }},
+      {"a count no device records", [](QByteArray b) { b[14] = '\x7F'; b[17] = '\x7F'; return b; }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    const QByteArray bytes = damage.apply(good);
+    ASSERT_TRUE(frn_fixture::WriteFile(frn, bytes));
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    form->SaveProfile(false);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Boxes()[0].Text.contains(frn)) << Boxes()[0].Text.toStdString();
+    EXPECT_EQ(frn_fixture::ReadFile(frn), bytes);
+    EXPECT_TRUE(link.saved.empty());
+  }
   ASSERT_TRUE(frn_fixture::WriteFile(frn, good));
 
   // A single-channel profile whose folder is gone keeps its name and flags.
