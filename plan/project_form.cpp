@@ -1,10 +1,12 @@
 #include "plan/project_form.h"
 
+#include "plan/marker_frames.h"
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
 #include "plan/project_panel.h"
 #include "plan/property_export_dxf_form.h"
+#include "plan/scan_frames.h"
 #include "platform/ui/actions.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
@@ -1231,4 +1233,6 @@ void RegisterProjectForms() {
   // The DXF options dialog is made once, with the start-up's other dialogs.
   RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
   RegisterProjectAndBaseLinePanels();
+  RegisterScanPanels();
+  RegisterMarkerPanels();
 }

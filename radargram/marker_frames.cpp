@@ -317,8 +317,9 @@ TPolyLineMarkerPropertyFrame::TPolyLineMarkerPropertyFrame(TView2DForm& window) 
   PenComboBox->SetStyle(csOwnerDrawFixed);
   PenComboBox->SetHint(LoadResString(SColorPenHint));
   PenComboBox->SetItems(mt::MarkColorItems());
-  PenComboBox->OnDrawItem = [this](TWinControl*, int index, TRect rect, TOwnerDrawState state) {
-    DrawPenColorItem(*PenComboBox->Canvas(), PenComboBox->Items().value(index), rect, state.Selected);
+  PenComboBox->OnDrawItem = [this](TWinControl*, int index, TRect rect, TOwnerDrawState) {
+    marker_labels::DrawPenColorItem(*PenComboBox->Canvas(), mt::MarkColorOfItem(PenComboBox->Items().value(index)),
+                                    rect);
   };
   PenComboBox->OnChange = [this](TObject*) {
     if (!SelectPolyLineMarkersData || PenComboBox->ItemIndex() < 0) return;
@@ -431,16 +432,6 @@ void TPolyLineMarkerPropertyFrame::MovePolyLine(int32_t dX_tr, int32_t dY_sample
 }
 
 // ---- Colour items ---------------------------------------------------------------------------------------
-
-void DrawPenColorItem(TCanvas& canvas, const QString& item, TRect rect, bool /*selected*/) {
-  canvas.FillRect(rect);
-  canvas.Pen()->SetColor(mt::MarkColorOfItem(item));
-  canvas.Pen()->SetWidth(7);
-  const int middle = (rect.Top + rect.Bottom) / 2;
-  canvas.MoveTo(rect.Left + 2, middle);
-  canvas.LineTo(rect.Right - 2, middle);
-  canvas.Pen()->SetWidth(1);
-}
 
 void DrawMarkColorItem(TCanvas& canvas, const QString& item, TRect rect, bool /*selected*/) {
   canvas.FillRect(rect);

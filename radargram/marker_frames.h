@@ -170,7 +170,6 @@ private:
   void PositionFinished();
 };
 
-// The colour boxes' items: a line 7 pixels wide across the item (the pen box),
-// a plus sign (the default marker colour box).
-void DrawPenColorItem(TCanvas& canvas, const QString& item, TRect rect, bool selected);
+// The default marker colour box's items: a plus sign (the pen box draws its items
+// as both programs' pen boxes do, marker_labels.h).
 void DrawMarkColorItem(TCanvas& canvas, const QString& item, TRect rect, bool selected);

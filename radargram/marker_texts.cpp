@@ -2,16 +2,11 @@
 
 #include "radargram/marker_texts.h"
 
-#include "platform/rtl/sys_utils.h"
-#include "profiledata/nmea.h"
-
 #include <array>
 
 namespace marker_texts {
 
 namespace {
-
-QString Fixed(long double value) { return FloatToStrF(value, ffFixed, 5, 2); }
 
 QString ColorItem(uint32_t color) {
   return QStringLiteral("$") + QString::number(color & 0xFFFFFF, 16).toUpper().rightJustified(6, u'0');
@@ -57,11 +52,8 @@ QString PrepareDistanceString(int64_t trace, int64_t minNumTraces, double measur
   long double d = static_cast<long double>(trace - minNumTraces) * measureStep / 1000.0L;
   if (!frnWindow) d += static_cast<long double>(startXShift) / 100000.0L;
   if (flipped) d = -d;
-  return Format(LoadResString(SDistanceOnProfile), {Fixed(d)});
+  return marker_labels::DistanceText(d);
 }
-
-QString DepthText(long double depth) { return Format(LoadResString(SDepthOfMarker), {Fixed(depth)}); }
-QString TimeText(long double time) { return Format(LoadResString(STimeOfMarker), {Fixed(time)}); }
 
 const QStringList& MarkColorItems() {
   static const QStringList items = BuildItems();
@@ -80,15 +72,6 @@ int FindColorIndex(TColor color) {
   for (int i = 0; i < items.size(); ++i)
     if (MarkColorOfItem(items[i]) == color) return i;
   return 0;
-}
-
-QString GpsTextOfTrace(int32_t trace, const QStringList& nmeaLines, bool backward, int traceCount) {
-  if (nmeaLines.isEmpty()) return QString();
-  const QString name = QString::number(backward ? -int64_t{trace} : int64_t{trace});
-  const QString prefix = name + u'=';
-  for (const QString& line : nmeaLines)
-    if (line.startsWith(prefix)) return NmeaToLatLonText(line.mid(prefix.size()));
-  return NearestNmeaLatLonText(trace, nmeaLines, traceCount);
 }
 
 }  // namespace marker_texts

@@ -1,22 +1,18 @@
 #pragma once
 // The marker frames' texts and lists without the window: the distance text of a
-// marker, the 190 colours of the owner-drawn colour boxes, and the depth, time and
-// GPS texts of a position.
+// marker and the 190 colours of the owner-drawn colour boxes. The depth, time and
+// GPS texts are the ones both programs' marker panels show (marker_labels.h).
 //
 // Every routine is pure.
 
-#include "platform/rtl/resource_strings.h"
 #include "platform/ui/control_types.h"
+#include "profiledata/marker_labels.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <vector>
-
-RESOURCESTRING(SDistanceOnProfile, "Distance on profile %s m");
-RESOURCESTRING(SDepthOfMarker, "Depth %s m");
-RESOURCESTRING(STimeOfMarker, "Time %s ns");
 
 namespace marker_texts {
 
@@ -25,9 +21,8 @@ namespace marker_texts {
 // "Distance on profile %s m" with d fixed, precision 5, 2 decimals.
 QString PrepareDistanceString(int64_t trace, int64_t minNumTraces, double measureStep, bool frnWindow,
                               int32_t startXShift, bool flipped);
-// "Depth %s m" and "Time %s ns", fixed, precision 5, 2 decimals.
-QString DepthText(long double depth);
-QString TimeText(long double time);
+using marker_labels::DepthText;
+using marker_labels::TimeText;
 
 // The items of the colour boxes (a pen colour and the default marker colour), each
 // "$" and six hexadecimal digits (blue, green, red): the six bright colours, their
@@ -43,9 +38,6 @@ int FindColorIndex(TColor color);
 // The item the default marker colour box starts at ("$FF0000").
 constexpr int kDefaultMarkColorItem = 1;
 
-// The GPS text of a trace from a channel's "trace=sentence" lines: the sentence
-// of the line named by the trace (its negation for direction 1) as latitude,
-// longitude, else the nearest line's; empty without lines.
-QString GpsTextOfTrace(int32_t trace, const QStringList& nmeaLines, bool backward, int traceCount);
+using marker_labels::GpsTextOfTrace;
 
 }  // namespace marker_texts

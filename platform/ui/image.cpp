@@ -21,6 +21,48 @@ void TImage::SetStretch(bool value) {
   Invalidate();
 }
 
+void TImage::SetProportional(bool value) {
+  proportional_ = value;
+  Invalidate();
+}
+
+void TImage::SetCenter(bool value) {
+  center_ = value;
+  Invalidate();
+}
+
+TRect TImage::DestRect() const {
+  const int cw = ClientWidth(), ch = ClientHeight();
+  int w = picture_->Width(), h = picture_->Height();
+  if (stretch_ || (proportional_ && (w > cw || h > ch))) {
+    if (proportional_ && w > 0 && h > 0) {
+      // Fit the longer side first, then the other one when it still overflows.
+      const long double aspect = static_cast<long double>(w) / h;
+      if (w > h) {
+        w = cw;
+        h = static_cast<int>(cw / aspect);
+        if (h > ch) {
+          h = ch;
+          w = static_cast<int>(ch * aspect);
+        }
+      } else {
+        h = ch;
+        w = static_cast<int>(ch * aspect);
+        if (w > cw) {
+          w = cw;
+          h = static_cast<int>(cw / aspect);
+        }
+      }
+    } else {
+      w = cw;
+      h = ch;
+    }
+  }
+  const int left = center_ ? (cw - w) / 2 : 0;
+  const int top = center_ ? (ch - h) / 2 : 0;
+  return Rect(left, top, left + w, top + h);
+}
+
 void TImage::SetFrames(std::vector<std::unique_ptr<TBitmap>> frames) {
   frames_ = std::move(frames);
   frame_ = 0;
@@ -52,10 +94,18 @@ void TImage::NextFrame() {
 void TImage::Paint() {
   TBitmap* shown = frames_.empty() ? picture_.get() : frames_[static_cast<size_t>(frame_)].get();
   if (!shown->Empty()) {
-    if (stretch_)
-      Canvas()->StretchDraw(Rect(0, 0, ClientWidth(), ClientHeight()), *shown);
-    else
-      Canvas()->Draw(0, 0, *shown);
+    if (!frames_.empty()) {
+      if (stretch_)
+        Canvas()->StretchDraw(Rect(0, 0, ClientWidth(), ClientHeight()), *shown);
+      else
+        Canvas()->Draw(0, 0, *shown);
+    } else {
+      const TRect dest = DestRect();
+      if (dest.Right - dest.Left == shown->Width() && dest.Bottom - dest.Top == shown->Height())
+        Canvas()->Draw(dest.Left, dest.Top, *shown);
+      else
+        Canvas()->StretchDraw(dest, *shown);
+    }
   }
   TGraphicControl::Paint();
 }
@@ -71,6 +121,8 @@ TImage* TImage::CreateClone(TComponent* AOwner) const {
   }
   clone->SetFrames(std::move(frames));
   clone->stretch_ = stretch_;
+  clone->proportional_ = proportional_;
+  clone->center_ = center_;
   clone->delay_ = delay_;
   clone->SetAnimate(animate_);
   return clone;

@@ -1,6 +1,8 @@
 #pragma once
 // TImage: a picture on a form, at its size from the top-left or stretched over
-// the control. An image may hold an animation instead (a sequence of frames
+// the control. Proportional keeps the picture's aspect: a picture larger than
+// the control (or any picture while Stretch is on) is scaled to the largest size
+// that fits; Center puts the drawn picture in the middle of the control. An image may hold an animation instead (a sequence of frames
 // shown one after another every AnimationDelay ms while Animate is on, as an
 // animated GIF picture shows).
 //
@@ -24,6 +26,12 @@ public:
   TBitmap* Picture() { return picture_.get(); }
   bool Stretch() const { return stretch_; }
   void SetStretch(bool value);
+  bool Proportional() const { return proportional_; }
+  void SetProportional(bool value);
+  bool Center() const { return center_; }
+  void SetCenter(bool value);
+  // Where the still picture is drawn in the client area.
+  TRect DestRect() const;
 
   // Replaces the animation frames (empty: none).
   void SetFrames(std::vector<std::unique_ptr<TBitmap>> frames);
@@ -49,6 +57,8 @@ private:
   std::unique_ptr<TBitmap> picture_;
   std::vector<std::unique_ptr<TBitmap>> frames_;
   bool stretch_ = false;
+  bool proportional_ = false;
+  bool center_ = false;
   bool animate_ = false;
   unsigned delay_ = 100;
   int frame_ = 0;

@@ -289,7 +289,7 @@ TEST(BitmapFont, StringWidthsAlignmentAndLayout) {
 namespace bitmap_font_test {
 
 // The recorder writes GL_QUADS by its value.
-const std::string kBeginQuads = "glBegin(0x0007)";
+const std::string kBeginQuads = "glBegin(GL_QUADS)";
 
 std::string Bind(int name) { return "glBindTexture(GL_TEXTURE_2D, " + std::to_string(name) + ")"; }
 const std::string kModulate = "glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, " + std::to_string(GL_MODULATE) + ")";

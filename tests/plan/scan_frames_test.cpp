@@ -1,0 +1,297 @@
+// The depth-slice panels of a real project window: the slice's labels and
+// picture, the image chosen from a ".spng" set on the panel and on the plan, the
+// switch that shows or hides every slice, and loading chosen slice files.
+
+#include "plan/scan_frames.h"
+
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
+#include "platform/ui/image.h"
+#include "platform/ui/scroll_bar.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/tree_view.h"
+#include "plan/project_tree.h"
+#include "profiledata/markers_data.h"
+#include "project/scan.h"
+#include "tests/plan/project_form_env.h"
+#include "tests/project/slice_files_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <vector>
+
+namespace scan_frames_test {
+
+using plan_env::B;
+using plan_env::G;
+using plan_env::R;
+
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
+constexpr uint32_t kYellow = 0xFFFFFF00u, kMagenta = 0xFFFF00FFu;
+
+// Whether a shown colour is (nearly) the ARGB colour.
+bool Near(TColor shown, uint32_t argb) {
+  const int r = static_cast<int>((argb >> 16) & 0xFF), g = static_cast<int>((argb >> 8) & 0xFF),
+            b = static_cast<int>(argb & 0xFF);
+  return std::abs(R(shown) - r) <= 24 && std::abs(G(shown) - g) <= 24 && std::abs(B(shown) - b) <= 24;
+}
+
+// The user's click on a check box.
+void Click(TControl& box) {
+  SendMouse(box, maPress, mbLeft, true, false, 5, box.Height() / 2);
+  SendMouse(box, maRelease, mbLeft, false, false, 5, box.Height() / 2);
+}
+
+QByteArray SolidPng(uint32_t argb) { return slice_files::Png(4, 4, std::vector<uint32_t>(16, argb)); }
+
+class ScanPanels : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TDialogScript::Reset();
+    RegisterScanPanels();
+    // The panels must write nothing into the working folder: make it one we can watch.
+    oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(work.isValid());
+    QDir::setCurrent(work.path());
+    env.SetView(-20, 30, -20, 30);
+    env.Grids(false);
+  }
+  void TearDown() override {
+    QDir::setCurrent(oldCurrent);
+    TDialogScript::Reset();
+    RegisterPanelMaker(TPanelKind::Scans, nullptr);
+    RegisterPanelMaker(TPanelKind::Scan, nullptr);
+  }
+  QString Put(const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(env.dir.path()).filePath(name);
+    EXPECT_TRUE(slice_files::WriteFile(path, bytes));
+    return path;
+  }
+  TPropertyScanFrame* ShowScan(int i) {
+    env.form->ShowScanPanel(i);
+    return dynamic_cast<TPropertyScanFrame*>(env.form->CurPanel());
+  }
+  TPropertyScansFrame* ShowFolder() {
+    env.form->ShowScansPanel();
+    return dynamic_cast<TPropertyScansFrame*>(env.form->CurPanel());
+  }
+  // The colour the plan shows at plan point (x, y).
+  TColor PlanAt(long double x, long double y) {
+    TBitmap picture;
+    env.Paint(picture);
+    const TPoint p = env.Pixel(x, y);
+    return picture.Canvas()->Pixels(p.X, p.Y);
+  }
+  // The tree icons of the slices, in tree order.
+  std::vector<int> SliceIcons() {
+    std::vector<int> icons;
+    TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+    for (int i = 0; i < nodes.Count(); ++i)
+      if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkScan)
+        icons.push_back(nodes.Item(i)->ImageIndex());
+    return icons;
+  }
+  static TColor PanelPicture(TPropertyScanFrame& panel) {
+    return ShownColor(*panel.ScanImage, panel.ScanImage->Width() / 2, panel.ScanImage->Height() / 2);
+  }
+
+  plan_env::TProjectFormEnv env;
+  QTemporaryDir work;
+  QString oldCurrent;
+};
+
+// A set of 5 at 2.0 m with steps of 0.25 m: image 2 lies 1.50 m deep.
+TEST_F(ScanPanels, ASetShowsTheDepthOfTheChosenImageAndItsPlace) {
+  const QString name = Put("SLICE_X=0_Y=1000_Z=200_W=1000_H=1000_S=25_C=5_.spng",
+                           slice_files::Container({SolidPng(kRed), SolidPng(kGreen), SolidPng(kBlue),
+                                                   SolidPng(kYellow), SolidPng(kMagenta)}));
+  env.project->AddScan(name);
+  TPropertyScanFrame* panel = ShowScan(0);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->FileNameLabel->Text(), name);
+  EXPECT_TRUE(panel->VisibleCheckBox->Checked());
+  EXPECT_TRUE(panel->SPNGScrollBar->Visible());
+  EXPECT_EQ(panel->SPNGScrollBar->Min(), 0);
+  EXPECT_EQ(panel->SPNGScrollBar->Max(), 4);
+  EXPECT_EQ(panel->DepthScanEdit->Caption(), "2.00");
+
+  panel->SPNGScrollBar->SetPosition(2);
+  EXPECT_EQ(env.project->GetScan(0)->PNGindex, 2);
+  EXPECT_EQ(panel->DepthScanEdit->Caption(), "1.50");
+  EXPECT_EQ(panel->XScanEdit->Caption(), "0.00");
+  EXPECT_EQ(panel->YScanEdit->Caption(), "10.00");
+  EXPECT_EQ(panel->X2ScanEdit->Caption(), "10.00");
+  EXPECT_EQ(panel->Y2ScanEdit->Caption(), "0.00");
+  EXPECT_TRUE(Near(PanelPicture(*panel), kBlue));
+}
+
+// Each image of a set of three, chosen with the scroll bar, on the panel and on
+// the plan; nothing is written into the working folder, whose own "temp.png"
+// stays as it was.
+TEST_F(ScanPanels, TheScrollBarShowsEachImageOnThePanelAndThePlanWritingNothing) {
+  const QByteArray users = "the user's own picture";
+  ASSERT_TRUE(slice_files::WriteFile(QDir(work.path()).filePath("temp.png"), users));
+  const QStringList before = QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+  const QString name = Put("SLICE_X=0_Y=1000_Z=100_W=1000_H=1000_S=10_C=3_.spng",
+                           slice_files::Container({SolidPng(kRed), SolidPng(kGreen), SolidPng(kBlue)}));
+  env.project->AddScan(name);
+  TPropertyScanFrame* panel = ShowScan(0);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(Near(PanelPicture(*panel), kRed));
+  EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+
+  const uint32_t expected[] = {kRed, kGreen, kBlue};
+  for (int i : {1, 2, 0}) {
+    panel->SPNGScrollBar->SetPosition(i);
+    EXPECT_TRUE(Near(PanelPicture(*panel), expected[i])) << i;
+    EXPECT_TRUE(env.form->ChartBMPBackPlanePaint);
+    EXPECT_TRUE(Near(PlanAt(5, 5), expected[i])) << i;
+  }
+  EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), before);
+  EXPECT_EQ(slice_files::ReadFile(QDir(work.path()).filePath("temp.png")), users);
+}
+
+TEST_F(ScanPanels, ASinglePictureHidesTheScrollBar) {
+  env.project->AddScan(Put("SLICE_X=150_Y=-20_Z=35_W=400_H=300_.png", SolidPng(kGreen)));
+  TPropertyScanFrame* panel = ShowScan(0);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->SPNGScrollBar->Visible());
+  EXPECT_EQ(panel->DepthScanEdit->Caption(), "0.35");
+  EXPECT_EQ(panel->X2ScanEdit->Caption(), "5.50");
+  EXPECT_EQ(panel->Y2ScanEdit->Caption(), "-3.20");
+  EXPECT_TRUE(Near(PanelPicture(*panel), kGreen));
+}
+
+// A file that is gone, or an image the container does not hold: the picture
+// stays, the labels follow.
+TEST_F(ScanPanels, AMissingFileOrImageKeepsThePictureAndFillsTheLabels) {
+  const QString set = Put("SLICE_X=0_Y=1000_Z=300_W=1000_H=1000_S=50_C=4_.spng",
+                          slice_files::Container({SolidPng(kRed), SolidPng(kGreen)}));
+  env.project->AddScan(set);
+  TPropertyScanFrame* panel = ShowScan(0);
+  ASSERT_NE(panel, nullptr);
+  panel->SPNGScrollBar->SetPosition(1);
+  ASSERT_TRUE(Near(PanelPicture(*panel), kGreen));
+  panel->SPNGScrollBar->SetPosition(3);  // the name promises 4 images, the file holds 2
+  EXPECT_EQ(panel->DepthScanEdit->Caption(), "1.50");
+  EXPECT_TRUE(Near(PanelPicture(*panel), kGreen));
+  EXPECT_TRUE(Near(PlanAt(5, 5), kGreen));
+
+  ASSERT_TRUE(QFile::remove(set));
+  panel->SPNGScrollBar->SetPosition(0);
+  EXPECT_EQ(panel->DepthScanEdit->Caption(), "3.00");
+  EXPECT_TRUE(Near(PanelPicture(*panel), kGreen));
+}
+
+TEST_F(ScanPanels, AnIndexOutsideTheListLeavesThePanelUnfilled) {
+  env.project->AddScan(Put("SLICE_X=100_.png", SolidPng(kRed)));
+  TPropertyScanFrame panel(env.form);
+  for (int index : {-1, 1, 1000}) {
+    panel.init(index);
+    EXPECT_EQ(panel.indxTekScan, 0) << index;
+    EXPECT_TRUE(panel.FileNameLabel->Text().isEmpty()) << index;
+    EXPECT_TRUE(panel.XScanEdit->Caption().isEmpty()) << index;
+  }
+}
+
+// Unchecking "Depth Slices" hides every slice on the plan; checking it shows all
+// of them again, also one that was hidden on its own.
+TEST_F(ScanPanels, TheFolderSwitchHidesAndShowsEverySlice) {
+  env.project->AddScan(Put("SLICE_X=0_Y=1000_W=1000_H=1000_.png", SolidPng(kRed)));
+  env.project->AddScan(Put("SLICE_X=-1500_Y=2500_W=1000_H=1000_.png", SolidPng(kBlue)));
+  env.form->CreatePrjTreeView(nullptr);
+  env.project->GetScan(1)->Visible = false;
+  TPropertyScansFrame* panel = ShowFolder();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->PropLabel->Caption(), "Depth Slices : 2");
+  EXPECT_TRUE(panel->chShowScans->Checked());
+  EXPECT_EQ(panel->LoadBitBtn->Caption(), "Load Depth Slices");
+  EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+  EXPECT_FALSE(Near(PlanAt(-10, 20), kBlue));
+
+  Click(*panel->chShowScans);
+  ASSERT_FALSE(panel->chShowScans->Checked());
+  EXPECT_FALSE(env.project->ScansVisible);
+  EXPECT_FALSE(Near(PlanAt(5, 5), kRed));
+  EXPECT_FALSE(Near(PlanAt(-10, 20), kBlue));
+  const int hidden = tree_images::kSliceShown + 1;
+  EXPECT_EQ(SliceIcons(), (std::vector<int>{hidden, hidden}));
+
+  Click(*panel->chShowScans);
+  EXPECT_TRUE(env.project->ScansVisible);
+  EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+  EXPECT_TRUE(Near(PlanAt(-10, 20), kBlue));
+  EXPECT_EQ(SliceIcons(), (std::vector<int>{tree_images::kSliceShown, tree_images::kSliceShown}));
+}
+
+TEST_F(ScanPanels, TheSliceSwitchShowsAndHidesItsSlice) {
+  env.project->AddScan(Put("SLICE_X=0_Y=1000_W=1000_H=1000_.png", SolidPng(kRed)));
+  TPropertyScanFrame* panel = ShowScan(0);
+  ASSERT_NE(panel, nullptr);
+  Click(*panel->VisibleCheckBox);
+  EXPECT_FALSE(env.project->GetScan(0)->Visible);
+  EXPECT_FALSE(Near(PlanAt(5, 5), kRed));
+  Click(*panel->VisibleCheckBox);
+  EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+}
+
+// Of three chosen files only the one whose name holds "SLICE" and is longer than
+// 10 characters is added; one whose name holds a value that is no integer is
+// refused with a message naming it.
+TEST_F(ScanPanels, LoadingAddsOnlyValidSliceFiles) {
+  const QString valid = Put("SLICE_X=0_Y=1000_W=1000_H=1000_.png", SolidPng(kRed));
+  const QString noSlice = Put("picture_X=0_.png", SolidPng(kBlue));
+  const QString badValue = Put("SLICE_X=1.5_.png", SolidPng(kBlue));
+  const QString shortName = QStringLiteral("/SLICE.png");  // 10 characters
+  TPropertyScansFrame* panel = ShowFolder();
+  ASSERT_NE(panel, nullptr);
+  // A profile with a marker, expanded in the tree: the rebuild collapses it.
+  TProfile* profile = env.Add(profile_fields::PlacedProfileFields(64), QStringLiteral("a.dezo"));
+  profile->Settings()->ObjectMarkersArray->Add(0, clRed, QStringLiteral("M1"), 5, 5);
+  env.form->CreatePrjTreeView(profile);
+  const auto profileNodes = [&] {
+    std::vector<TTreeNode*> found;
+    TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+    for (int i = 0; i < nodes.Count(); ++i)
+      if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkProfile)
+        found.push_back(nodes.Item(i));
+    return found;
+  };
+  ASSERT_EQ(profileNodes().size(), 1u);
+  ASSERT_TRUE(profileNodes()[0]->Expanded());
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{noSlice, shortName, badValue, valid}});
+  TDialogScript::QueueAnswer(mrOk);
+  panel->LoadBitBtnClick(nullptr);
+  ASSERT_EQ(env.project->GetScansCount(), 1);
+  EXPECT_EQ(env.project->GetScan(0)->FilenameScan, valid);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Kind, dkOpenFile);
+  EXPECT_EQ(shown[0].Filter, "Bitmaps (*.png)|SLICE*.png|SetBitmaps (*.spng)|SLICE*.spng");
+  EXPECT_EQ(shown[0].DefaultExt, "png");
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_TRUE(shown[1].Text.contains(badValue)) << shown[1].Text.toStdString();
+  // The rebuilt tree shows the slice and keeps no profile expanded.
+  TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+  int sliceNodes = 0;
+  for (int i = 0; i < nodes.Count(); ++i)
+    if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkScan) ++sliceNodes;
+  EXPECT_EQ(sliceNodes, 1);
+  ASSERT_EQ(profileNodes().size(), 1u);
+  EXPECT_FALSE(profileNodes()[0]->Expanded());
+  EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+
+  // A cancelled dialog adds nothing.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  panel->LoadBitBtnClick(nullptr);
+  EXPECT_EQ(env.project->GetScansCount(), 1);
+}
+
+}  // namespace scan_frames_test
