@@ -44,7 +44,7 @@ RESOURCESTRING(SProfileNotSaved, "Error file %s\r\nFile not saved.");
 RESOURCESTRING(SToolChainNotCopied, "The tool chain could not be given to:\r\n");
 RESOURCESTRING(SFilesNotResaved, "These data files were not processed again:");
 
-namespace {
+namespace profile_commands {
 
 bool IsContainer(const QString& fileName) { return ExtractFileExt(fileName) == QStringLiteral(".frn"); }
 
@@ -85,7 +85,7 @@ TTreeNode* ChildOfKind(const TProjectForm& form, TTreeNode* parent, int32_t kind
   return nullptr;
 }
 
-}  // namespace
+}  // namespace profile_commands
 
 int32_t TProjectForm::GetCountChannalInReadFileFRN(const QString& fileName) {
   return ::GetCountChannalInReadFileFRN(fileName);
@@ -93,7 +93,7 @@ int32_t TProjectForm::GetCountChannalInReadFileFRN(const QString& fileName) {
 
 TTreeNode* TProjectForm::SiteNodeAt(int32_t site) const {
   TTreeNode* root = PrjTreeView->Items()->GetFirstNode();
-  return ChildOfKind(*this, root, nkSite, site);
+  return profile_commands::ChildOfKind(*this, root, nkSite, site);
 }
 
 // ---- Open Profile ------------------------------------------------------------------------------
@@ -150,11 +150,11 @@ void TProjectForm::SaveProfile(bool isDialog) {
     ShowMessage(LoadResString(SProfileIsNotSelected));
     return;
   }
-  const QString f = DataFileOf(*p);
-  const bool container = IsContainer(f);
+  const QString f = profile_commands::DataFileOf(*p);
+  const bool container = profile_commands::IsContainer(f);
   int32_t count = 1;
   if (container) {
-    count = CheckedChannelCount(f);
+    count = profile_commands::CheckedChannelCount(f);
     if (count == 0) return;
   }
   QString target = f;
@@ -177,7 +177,7 @@ void TProjectForm::SaveProfile(bool isDialog) {
   };
   // A data file is written back over a file that holds its records already.
   const bool copied = target != f && !FileExists(target);
-  if (target != f && !CopyDataFile(f, target)) {
+  if (target != f && !profile_commands::CopyDataFile(f, target)) {
     notSaved();
     return;
   }
@@ -204,16 +204,16 @@ void TProjectForm::SetSelectedAsReference() {
   const TPrjNodeData* d = NodeData(node);
   if (!d || d->Kind != nkProfile || !VandrelProject) return;
   const auto* profile = static_cast<const TProfile*>(d->Object);
-  if (!profile || IsMissingFile(DataFileOf(*profile))) return;
+  if (!profile || profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile))) return;
   const TPrjNodeData* parent = NodeData(node->Parent());
   const int32_t s = parent ? parent->Index : -1;
   int32_t p = d->Index;
   TSite* site = VandrelProject->GetSite(s);
   if (!site || p < 0) return;
-  if (IsContainer(DataFileOf(*profile))) {
+  if (profile_commands::IsContainer(profile_commands::DataFileOf(*profile))) {
     for (int i = 0; i < site->ProfilesCount(); ++i) {
       const TProfile* q = site->Profile(i);
-      if (DataFileOf(*q) == DataFileOf(*profile) && q->ModeRadar() == 1) {
+      if (profile_commands::DataFileOf(*q) == profile_commands::DataFileOf(*profile) && q->ModeRadar() == 1) {
         p = i;
         break;
       }
@@ -276,10 +276,10 @@ int32_t TProjectForm::TreeDelete() {
       VandrelProject->DelScan(b);
       CreatePrjTreeView(nullptr);
       acted = true;
-      TTreeNode* folder = ChildOfKind(*this, PrjTreeView->Items()->GetFirstNode(), nkScans, -1);
+      TTreeNode* folder = profile_commands::ChildOfKind(*this, PrjTreeView->Items()->GetFirstNode(), nkScans, -1);
       if (VandrelProject->GetScan(b - 1)) {
         // The slice before the deleted one, with its own panel.
-        TTreeNode* slice = ChildOfKind(*this, folder, nkScan, b - 1);
+        TTreeNode* slice = profile_commands::ChildOfKind(*this, folder, nkScan, b - 1);
         PrjTreeView->SetSelected(slice);
         ShowScanPanel(b - 1);
       } else {
@@ -303,8 +303,8 @@ int32_t TProjectForm::TreeDeleteProfile(TTreeNode* node) {
   TSite* site = parent ? VandrelProject->GetSite(parent->Index) : nullptr;
   const auto* profile = static_cast<const TProfile*>(d->Object);
   if (!site || !profile) return 0;
-  const QString file = DataFileOf(*profile);
-  const bool container = IsContainer(file);
+  const QString file = profile_commands::DataFileOf(*profile);
+  const bool container = profile_commands::IsContainer(file);
   if (node->StateIndex() == 1 || (container && file == site->EtalonFileName)) {
     MessageDlg(LoadResString(SDoNotDeleteReference), mtWarning, TMsgDlgButtons{mbOK}, 0);
     return 0;
@@ -321,7 +321,7 @@ int32_t TProjectForm::TreeDeleteProfile(TTreeNode* node) {
   // The profile selected afterwards: the first for a container, else the one
   // before (or, deleting the first, the one after, which becomes the first).
   const int32_t n = container || c == 0 ? 0 : c - 1;
-  if (container && !IsMissingFile(file)) site->DelProfilesAtFileName(file);
+  if (container && !profile_commands::IsMissingFile(file)) site->DelProfilesAtFileName(file);
   else site->DelProfiles(c);
   CreatePrjTreeView(nullptr);
   SelectProfileNode(s, std::min(n, site->ProfilesCount() - 1));
@@ -405,10 +405,10 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   if (!dialog.Execute()) return;
   const QString g = dialog.FileName();
   ProjectWindowHost().SetLastFolderDEZO(ExtractFilePath(g));
-  if (IsContainer(g) && CheckedChannelCount(g) == 0) return;
+  if (profile_commands::IsContainer(g) && profile_commands::CheckedChannelCount(g) == 0) return;
   node->SetImageIndex(tree_images::kProfile);
   node->SetSelectedIndex(tree_images::kProfile);
-  if (!IsContainer(g)) {
+  if (!profile_commands::IsContainer(g)) {
     auto* fresh = new TProfile(g, site, this);
     const TSettingData* settings = fresh->Settings();
     fresh->dDeviceX = settings->GetStartXShift();
@@ -424,7 +424,7 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     node->SetText(ExtractFileName(g));
   } else {
     const auto* profile = static_cast<const TProfile*>(d->Object);
-    if (!profile || !IsMissingFile(DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
+    if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
     TreeDelete();
     site->AddProfiles(QStringList{g}, this, PB, false);
     site->Sort();
@@ -470,10 +470,10 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   const auto* model = static_cast<const TProfile*>(d->Object);
   const TPrjNodeData* parent = NodeData(node->Parent());
   TSite* site = parent ? VandrelProject->GetSite(parent->Index) : nullptr;
-  if (!model || !site || IsMissingFile(DataFileOf(*model))) return;
+  if (!model || !site || profile_commands::IsMissingFile(profile_commands::DataFileOf(*model))) return;
   const int32_t s = parent->Index;
   const int32_t position = d->Index;
-  const QString r = DataFileOf(*model);
+  const QString r = profile_commands::DataFileOf(*model);
   TTreeNode* siteNode = node->Parent();
 
   const TPlanRange remembered = PlanView();
@@ -511,8 +511,8 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   QString previous;
   QStringList notResaved, notCopied;
   for (TProfile* child : children) {
-    const QString f = DataFileOf(*child);
-    if (IsMissingFile(f)) continue;
+    const QString f = profile_commands::DataFileOf(*child);
+    if (profile_commands::IsMissingFile(f)) continue;
     const QString key = f.toLower();
     if (handled.contains(key) || f == previous) {
       FProgressPanel->StepProgress();
@@ -535,9 +535,9 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   previous.clear();
   QStringList reopen;
   for (TProfile* child : children) {
-    const QString f = DataFileOf(*child);
-    if (IsMissingFile(f)) continue;
-    const bool container = IsContainer(f);
+    const QString f = profile_commands::DataFileOf(*child);
+    if (profile_commands::IsMissingFile(f)) continue;
+    const bool container = profile_commands::IsContainer(f);
     if (!container || f != r) {
       TTreeNode* pn = nullptr;
       for (int i = 0; i < siteNode->Count() && !pn; ++i)
@@ -596,14 +596,14 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   TSite* from = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
   TProfile* p = from ? from->SelectedProfile() : nullptr;
   if (!p || !to || to == from) return;
-  const QString file = DataFileOf(*p);
+  const QString file = profile_commands::DataFileOf(*p);
   if (TreeDelete() == 0) return;
   VandrelProject->SetSelectedSiteIndex(to->Index);
   to->AddProfiles(QStringList{file}, this, PB, false);
   SetSinhronizeGPSprofiles();
   RepaintAfterAddArrows();
   for (int i = 0; i < to->ProfilesCount(); ++i)
-    if (DataFileOf(*to->Profile(i)) == file && to->Profile(i)->ModeRadar() < 2) {
+    if (profile_commands::DataFileOf(*to->Profile(i)) == file && to->Profile(i)->ModeRadar() < 2) {
       SelectProfileNode(to->Index, i);
       break;
     }

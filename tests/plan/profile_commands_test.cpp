@@ -3,12 +3,14 @@
 // on sites built from real files, offscreen, with fake panels, a fake main
 // window and a fake link to the acquisition program.
 
+#include "plan/marker_frames.h"
 #include "plan/project_form.h"
 #include "plan/property_panel.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/modal_results.h"
@@ -298,6 +300,27 @@ TEST_F(ProfileCommands, DeletingAMarkerOpensTheNextOneUnderTheDeletedNumber) {
   EXPECT_EQ(p->Settings()->ObjectMarkersArray->Count(), 0);
   EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 1));
   EXPECT_TRUE(Panel()->IsProfilePanel());
+}
+
+TEST_F(ProfileCommands, TheRealMarkerPanelShowsTheMarkerThatFollowedTheDeletedOne) {
+  RegisterMarkerPanels();
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  TProfile* p = Site()->Profile(1);
+  for (const char* name : {"m0", "m1", "m2"}) p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, name, 3, 4);
+  form->CreatePrjTreeView(p);
+  Select(ProfileNode(0, 1)->Item(1));
+  auto* before = dynamic_cast<TPropertyMarkerFrame*>(form->curFrame);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->CommentEdit->Text(), QStringLiteral("m1"));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  auto* panel = dynamic_cast<TPropertyMarkerFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->curMarker, p->Settings()->ObjectMarkersArray->GetObjectMarker(1));
+  EXPECT_EQ(panel->CommentEdit->Text(), QStringLiteral("m2"));
+  TMarkerPanelSelection shown;
+  ASSERT_TRUE(form->ShownMarkerPanel(shown));
+  EXPECT_EQ(shown.NumMarker, 1);
+  EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("m2"));
 }
 
 TEST_F(ProfileCommands, DeletingASiteOrASliceOpensThePreviousOnesOwnPanel) {
