@@ -422,6 +422,8 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     }
     d->Object = fresh;
     node->SetText(ExtractFileName(g));
+    // The marker nodes refer to the profile that went.
+    ReCreateProfileNodes(fresh);
   } else {
     const auto* profile = static_cast<const TProfile*>(d->Object);
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;

@@ -397,6 +397,27 @@ TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerBringsAllItsChanne
   EXPECT_EQ(SiteNode(0)->Count(), 4);
 }
 
+TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  Site()->Profile(1)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("old"), 3, 4);
+  form->CreatePrjTreeView(Site()->Profile(1));
+  QDir(dir.path()).mkpath(QStringLiteral("new"));
+  const QString b = profile_fields::WriteProfileFile(QDir(Path(QStringLiteral("new"))), QStringLiteral("b.dezo"),
+                                                     profile_fields::PlacedProfileFields(16));
+  Select(ProfileNode(0, 1));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{b}});
+  form->TreeReloadProfileAction->Execute();
+  ASSERT_EQ(Site()->ProfilesCount(), 2);
+  EXPECT_EQ(Site()->Profile(1)->Settings()->GetFileName(), b);
+  TTreeNode* node = ProfileNode(0, 1);
+  EXPECT_EQ(node->Text(), QStringLiteral("b.dezo"));
+  EXPECT_EQ(form->NodeData(node)->Object, Site()->Profile(1));
+  // The old profile's marker went with it.
+  EXPECT_EQ(node->Count(), 0);
+  EXPECT_EQ(host.dataFolder, ExtractFilePath(b));
+  EXPECT_EQ(Site()->SelectedProfileIndex, 1);
+}
+
 TEST_F(ProfileCommands, ReloadingASliceReadsItsPictureAndCaptionsItsDepths) {
   const int i = Project().AddScan(Path(QStringLiteral("missing.png")));
   TScan* scan = Project().GetScan(i);
