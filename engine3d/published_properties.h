@@ -14,6 +14,10 @@
 //   pkObject                                   a sub-object whose own properties
 //                                              (and DefineProperties values) are
 //                                              stored under "Name.Property"
+//   pkCollection                               a collection: its items, each with
+//                                              its own properties, in one value
+//                                              (written only when not empty; a
+//                                              reader replaces the items)
 //
 // Events are never declared: they are not stored.
 //
@@ -31,7 +35,17 @@
 #include <optional>
 #include <vector>
 
-enum TPublishedKind : uint8_t { pkInteger, pkSingle, pkBoolean, pkString, pkEnum, pkSet, pkReference, pkObject };
+enum TPublishedKind : uint8_t {
+  pkInteger,
+  pkSingle,
+  pkBoolean,
+  pkString,
+  pkEnum,
+  pkSet,
+  pkReference,
+  pkObject,
+  pkCollection
+};
 
 struct TPublishedProperty {
   QString Name;
@@ -47,9 +61,15 @@ struct TPublishedProperty {
   // pkReference.
   std::function<TComponent*(TObject&)> GetReference;
   std::function<void(TObject&, TComponent*)> SetReference;
+  // pkReference: whether a component found by the name may be the target (a
+  // reader refuses the stream otherwise); every component when unset.
+  std::function<bool(TComponent*)> AcceptsReference;
   // pkObject: the sub-object and its class; create asks for one that is made
   // on first use (a reader), else nullptr may come back (nothing to write).
   std::function<TPersistent*(TObject&, bool create)> SubObject;
+  // pkCollection: the collection (made on first use when create is true, else
+  // nullptr when there is none).
+  std::function<TCollection*(TObject&, bool create)> Collection;
 };
 
 // Adds (or replaces) the class's own declarations.
@@ -60,7 +80,9 @@ std::vector<const TPublishedProperty*> PublishedPropertiesOf(const TClassInfo& C
 const TPublishedProperty* FindPublishedProperty(const TClassInfo& Class, const QString& Name);
 
 // Declarations for the engine's stored classes: colours and coordinates (their
-// values travel in "Color" and "Coordinates"), face properties and materials.
+// values travel in "Color" and "Coordinates"), face, depth and blending
+// properties, textures and their images, and materials (with their library
+// link).
 void DeclareEnginePublishedProperties();
 
 // ---- Building declarations ---------------------------------------------------------------
@@ -152,6 +174,20 @@ TPublishedProperty Set(const char* name, QStringList names, TEnumSet<E> (T::*get
   return p;
 }
 
+// Written only when the class's StoredProperties names it (and, for a plain
+// value, it differs from the default).
+template <class T>
+std::function<bool(TObject&)> StoredIn(const char* name) {
+  const QString property = QString::fromLatin1(name);
+  return [property](TObject& o) { return As<T>(o).StoredProperties().contains(property); };
+}
+
+template <class T>
+TPublishedProperty WhenStored(TPublishedProperty p) {
+  p.Stored = StoredIn<T>(p.Name.toLatin1().constData());
+  return p;
+}
+
 // A sub-object that always exists.
 template <class T, class G>
 TPublishedProperty Object(const char* name, G get) {
@@ -159,6 +195,21 @@ TPublishedProperty Object(const char* name, G get) {
   p.Name = QString::fromLatin1(name);
   p.Kind = pkObject;
   p.SubObject = [get](TObject& o, bool) -> TPersistent* { return get(As<T>(o)); };
+  return p;
+}
+
+// A sub-object a writer looks at only when the class's StoredProperties names
+// it; a reader always gets one (made on first use where the getter makes it).
+template <class T, class G>
+TPublishedProperty StoredObject(const char* name, G get) {
+  TPublishedProperty p;
+  p.Name = QString::fromLatin1(name);
+  p.Kind = pkObject;
+  p.SubObject = [get, property = p.Name](TObject& o, bool create) -> TPersistent* {
+    T& owner = As<T>(o);
+    if (!create && !owner.StoredProperties().contains(property)) return nullptr;
+    return get(owner);
+  };
   return p;
 }
 

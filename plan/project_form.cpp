@@ -98,6 +98,7 @@ TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   CreateMenus();
   CreatePlanDrawing();
   CreateTreeAndPanels();
+  CreatePlanMouse();
   OnCreate = [this](TObject*) { StartCreate(); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
@@ -369,7 +370,7 @@ void TProjectForm::StartCreate() {
   IProjectWindowHost& host = ProjectWindowHost();
   FisPrjOpen = false;
   MovePolyRun = false;
-  MoveObj = nullptr;
+  MoveObj = tmNoObject;
   MoveIndxProfObj = -1;
   MoveIndxSelObj = -1;
   cNumProfilesOnVivira = host.iniNumProfilesOnVivira();
@@ -1204,7 +1205,9 @@ void TProjectForm::FocusPlanChart() {
   if (Chart->CanFocus()) Chart->SetFocus();
 }
 
-int32_t TProjectForm::ChartPanelHeight() const { return ChartPanel->Height(); }
+// The plan transform (YSeries0) is taken in the chart's own pixels, the canvas
+// the plan symbols are drawn on: no panel lies between the two.
+int32_t TProjectForm::ChartPanelHeight() const { return 0; }
 
 TCanvas* TProjectForm::StripCanvas() { return PB->Canvas(); }
 int32_t TProjectForm::StripWidth() const { return PB->Width(); }

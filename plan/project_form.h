@@ -38,6 +38,7 @@ class TActionList;
 class TBitmap;
 class TButton;
 struct TPlanPaintCache;
+struct TStatusLine;
 class TComboBox;
 struct TOwnerDrawState;
 class TChartSeries;
@@ -278,7 +279,7 @@ public:
   };
   std::vector<TColorIconsIndxTreeImg> arColorIconsIndxTreeImg;
   bool MovePolyRun = false;
-  TObject* MoveObj = nullptr;
+  TTypeMarker MoveObj = tmNoObject;
   int32_t MoveIndxProfObj = -1;
   int32_t MoveIndxSelObj = -1;
 
@@ -469,6 +470,26 @@ public:
   bool TreeDeleteMarker(TTreeNode* node);
   void ReloadProfileNode(TTreeNode* node);
   void ReloadScanNode(TTreeNode* node);
+
+  // ---- plan and strip mouse tools (plan_mouse.cpp) --------------------------------------
+  // The mouse events of the plan chart and the strip box; the constructor calls it once.
+  void CreatePlanMouse();
+  void ChartMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void ChartMouseLeave(TObject* Sender);
+  void ChartMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ChartMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
+  void PBMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PBMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void PBMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // A press of the polyline tools at (X, Y) of the strip box over strip `strip`.
+  void PolyLineMouseDown(int X, int Y, int32_t strip);
+  // The drag's profile and marker still exist.
+  bool DragStateValid() const;
+  // Clears the main tool bar's status corner and writes the lines there.
+  void WriteToolBarStatus(const std::vector<TStatusLine>& lines);
+  bool isSelectPoly = false;  // a polyline was picked as a whole
+  int32_t X_tr_Move = 0, Y_sample_Move = 0;  // trace and sample of the last move
+  TPoint dCurMoveNode;  // the grabbed node's offset from the cursor (traces, samples)
 
   // ---- GPS profile alignment (gps_alignment.cpp) ---------------------------------------
   // The start offsets of the GPS profiles from the project's GPS origin alone.

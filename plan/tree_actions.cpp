@@ -110,6 +110,7 @@ void TProjectForm::CreateTreeAndPanels() {
   };
   Chart->OnClickSeries = [this](TChart*, TChartSeries* Series, int ValueIndex, TMouseButton, TShiftState, int, int) {
     ChartClickSeries(Series, ValueIndex, false);
+    UpdateAction();
   };
   Chart->OnDblClickSeries = [this](TChart*, TChartSeries* Series, int ValueIndex, TMouseButton, TShiftState, int, int) {
     ChartClickSeries(Series, ValueIndex, true);

@@ -30,6 +30,8 @@
 
 class TAction;
 class TActionList;
+class TCanvas;
+class TDrawPanel;
 class TImage;
 class TIpcEndpoint;
 class TMainMenu;
@@ -111,6 +113,8 @@ public:
   std::array<TToolButton*, MainCommandCount> CommandButtons{};
   TToolButton* SeparatorButton = nullptr;
   TPanel* ButtonPanel = nullptr;
+  // The status corner at the bar's right end (ToolBarCornerCanvas).
+  TDrawPanel* ToolBarCorner = nullptr;
   TSpeedButton* ProfileNumberSpeedButton = nullptr;
   TSpeedButton* ProportionalSpeedButton = nullptr;
   TSpeedButton* ZoomSpeedButton = nullptr;
@@ -177,6 +181,8 @@ public:
   // One picture per command, at the command's index.
   TImageList* MenuImages() override { return menuImages_; }
   void RepaintToolBar() override;
+  TCanvas* ToolBarCornerCanvas() override;
+  int32_t ToolBarCornerHeight() const override;
   QString LastFolderReport() const override { return Settings.LastFolderReport; }
   QString LastFolder3d() const override { return Settings.LastFolder3d; }
   QString LastFolderDXF() const override { return Settings.LastFolderDXF; }

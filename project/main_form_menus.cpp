@@ -209,6 +209,11 @@ void TViviraMainForm::CreateToolBar() {
   LogoImage->SetName(QStringLiteral("LogoImage"));
   LogoImage->SetParent(ToolBar1);
   LogoImage->SetBounds(0, 0, PlanningLogoWidth, PlanningLogoHeight);
+  ToolBarCorner = new TDrawPanel(this);
+  ToolBarCorner->SetName(QStringLiteral("ToolBarCorner"));
+  ToolBarCorner->SetParent(ToolBar1);
+  ToolBarCorner->SetWidth(kToolBarCornerWidth);
+  ToolBarCorner->SetAlign(alRight);
 }
 
 // ---- display choices ---------------------------------------------------------------------
@@ -279,7 +284,14 @@ TAction* TViviraMainForm::ShellAction(TShellAction action) {
 
 // The buttons paint their own state; what a project window changes on the bar
 // is which buttons show, so the bar lays them out again.
-void TViviraMainForm::RepaintToolBar() { ToolBar1->ArrangeButtons(); }
+void TViviraMainForm::RepaintToolBar() {
+  ToolBar1->ArrangeButtons();
+  ToolBarCorner->Repaint();
+}
+
+TCanvas* TViviraMainForm::ToolBarCornerCanvas() { return ToolBarCorner->Canvas(); }
+
+int32_t TViviraMainForm::ToolBarCornerHeight() const { return ToolBarCorner->Height(); }
 
 void TViviraMainForm::Updatemenu(TObject*) { Updatemenu(); }
 

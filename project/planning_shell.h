@@ -135,6 +135,20 @@ public:
   virtual TPolyLineMarkersData* SelectPolyLineMarkersData() const = 0;
   // Shows the polyline's values again.
   virtual void UpdateParameters(TPolyLineMarkersData* data) = 0;
+  // The strip tools' operations, in traces and samples.
+  // PolyLineButtonIndex := 0, then the shown polyline's hit test at the point
+  // sets PolyLineButtonIndex and SelectNode.
+  virtual void GetRegimeCursor(int32_t trace, int32_t sample) = 0;
+  // Inserts a node at the point after SelectNode (after the last node when none
+  // is selected); SelectNode moves to it and SelectDownNode follows.
+  virtual void AddNode(int32_t trace, int32_t sample) = 0;
+  // Moves node SelectNode (negative: the last node) to the point.
+  virtual void MoveNode(int32_t trace, int32_t sample) = 0;
+  // Moves every node by the deltas; nothing when both are 0.
+  virtual void MovePolyLine(int32_t dTrace, int32_t dSample) = 0;
+  // True when a node is grabbed (SelectDownNode >= 0) and lies less than 10
+  // (Euclidean, traces and samples) from the point.
+  virtual bool isSelectNodeNearAtCursor(int32_t trace, int32_t sample) const = 0;
 };
 
 // Which object or surface marker a marker panel shows.

@@ -17,6 +17,7 @@
 
 class IProjectFileShell;
 class TAction;
+class TCanvas;
 class TForm;
 class TImageList;
 class TVandrelProject;
@@ -142,6 +143,9 @@ enum class TShellAction : uint8_t {
   New3dModel,
 };
 
+// The width of the tool bar's status corner (IProjectWindowHost).
+constexpr int32_t kToolBarCornerWidth = 120;
+
 // The main window as a project window sees it.
 class IProjectWindowHost {
 public:
@@ -160,8 +164,14 @@ public:
   virtual TImageList* MenuImages() = 0;
   // Puts a project file at the top of the reopen list.
   virtual void UpdateReopenMenu(const QString& fileName) = 0;
-  // Repaints the main window's tool bar.
+  // Repaints the main window's tool bar (which clears its status corner).
   virtual void RepaintToolBar() = 0;
+  // The status corner of the tool bar, where project windows show the cursor's
+  // position: the bar's rightmost kToolBarCornerWidth pixels over its full
+  // height (ToolBarCornerHeight), drawn through this canvas in the corner's own
+  // coordinates. What is drawn stays until the bar repaints. nullptr: no bar.
+  virtual TCanvas* ToolBarCornerCanvas() { return nullptr; }
+  virtual int32_t ToolBarCornerHeight() const { return 0; }
   // Re-evaluates the main window's commands.
   virtual void Updatemenu() = 0;
   // The main window shows proportion choice (0..4) or zoom choice (0..9) as

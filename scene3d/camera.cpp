@@ -5,6 +5,7 @@
 #include "engine3d/vector_geometry.h"
 #include "platform/rtl/assertions.h"
 #include "scene3d/scene_vectors.h"
+#include "scene3d/stage_buffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -414,4 +415,32 @@ void TGLCamera::Assign(TObject* Source) {
     if (source->FTargetObject != nullptr)
       FDirection->SetAsVector(sv::Normalized(sv::Sub(source->FTargetObject->AbsolutePosition(), AbsolutePosition())));
   }
+}
+
+void TGLCamera::Reset(TGLStageBuffer* aSceneBuffer) {
+  const TRectangle viewport = aSceneBuffer->ViewPort();
+  Rotation()->SetZ(0);
+  FFocalLength = 50;
+  TGLContext* context = aSceneBuffer->RenderingContext();
+  const bool activate = context != nullptr && ThreadCurrentContext() != context;
+  if (activate) context->Activate();
+  try {
+    ApplyPerspective(viewport, viewport.Width, viewport.Height, aSceneBuffer->RenderDPI());
+  } catch (...) {
+    if (activate) context->Deactivate();
+    throw;
+  }
+  if (activate) context->Deactivate();
+  Up()->Initialize(TVector4f{{{0, 1, 0, 0}}});
+  Position()->SetPoint(0, 0, FNearPlane * 0.25f * static_cast<float>(std::min(viewport.Width, viewport.Height)));
+  Direction()->SetVector(0, 0, -1);
+  TransformationChanged();
+}
+
+void TGLCamera::ZoomAll(TGLStageBuffer* aSceneBuffer) {
+  const TRectangle viewport = aSceneBuffer->ViewPort();
+  Position()->Initialize(TVector4f{{{0, 0, 0, 1}}});
+  Move(-FNearPlane * 0.25f * static_cast<float>(std::min(viewport.Width, viewport.Height)));
+  const TVector4f p = Position()->AsVector();
+  Direction()->SetVector(-p.X, -p.Y, -p.Z);
 }

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <functional>
 
+class TGLStageBuffer;
+
 enum TGLCameraStyle : uint8_t {
   csPerspective,
   csOrthogonal,
@@ -84,6 +86,15 @@ public:
   // View of the current context := look-at x view, or DeferredApply alone when
   // it is set. A camera standing on its target keeps its last direction.
   void Apply();
+
+  // Looks down -z from (0, 0, NearPlane x 0.25 x min(W, H)) with focal length
+  // 50, up +y and no roll, for the buffer's viewport. The projection is worked
+  // out in the buffer's context (activated for it when it has one and it is
+  // not current).
+  void Reset(TGLStageBuffer* aSceneBuffer);
+  // From the origin, back NearPlane x 0.25 x min(W, H) along the direction,
+  // then looking at the origin.
+  void ZoomAll(TGLStageBuffer* aSceneBuffer);
 
   // ---- Directions (absolute; without a target the camera's own axes) -----------------
   TVector4f AbsoluteVectorToTarget();

@@ -20,6 +20,8 @@
 #include "scene3d/base_scene_object.h"
 #include "scene3d/behaviours.h"
 #include "scene3d/custom_scene_object.h"
+#include "scene3d/picking.h"
+#include "scene3d/stage_buffer.h"
 
 namespace scene_object_render {
 
@@ -88,6 +90,38 @@ private:
   TGLStateCache* FStates = nullptr;
 };
 
+// In a pick pass: gives the node a fresh GL name through the buffer's select
+// technique; a node drawn for a proxy hands the name back to the proxy's
+// object on every exit, so what the proxy draws afterwards is hit as its own.
+class TPickName {
+public:
+  TPickName(TRenderContextInfo& rci, TGLBaseSceneObject* node) {
+    if (rci.drawState != dsPicking) return;
+    auto* buffer = dynamic_cast<TGLStageBuffer*>(rci.buffer);
+    FSelector = buffer ? buffer->Selector() : nullptr;
+    if (FSelector == nullptr) return;
+    if (rci.proxySubObject) {
+      FRemembered = FSelector->CurrentObject();
+      FRestore = true;
+    }
+    FSelector->SetCurrentObject(node);
+  }
+  ~TPickName() {
+    if (!FRestore || FRemembered == nullptr) return;
+    try {
+      FSelector->SetCurrentObject(FRemembered);
+    } catch (...) {
+    }
+  }
+  TPickName(const TPickName&) = delete;
+  TPickName& operator=(const TPickName&) = delete;
+
+private:
+  TGLBaseSelectTechnique* FSelector = nullptr;
+  TGLBaseSceneObject* FRemembered = nullptr;
+  bool FRestore = false;
+};
+
 // The node's own geometry: emitted directly, or replayed from its list.
 void DrawOwnGeometry(TGLBaseSceneObject& node, TRenderContextInfo& rci) {
   if (node.ObjectStyle().Contains(osDirectDraw) || rci.amalgamating) {
@@ -141,6 +175,7 @@ void TGLBaseSceneObject::Render(TRenderContextInfo& ARci) {
   } else {
     scope.Transformation().SetModelMatrix(AbsoluteMatrix());
   }
+  sor::TPickName pickName(ARci, this);
 
   if (renderSelf) {
     if (FShowAxes) DrawLocalAxes(ARci, 0xCCCC);

@@ -163,6 +163,19 @@ void CollectProperties(TObject& object, TObject* fresh, const QString& prefix, s
         CollectProperties(*sub, fresh != nullptr ? p->SubObject(*fresh, false) : nullptr, name + u'.', out);
         break;
       }
+      case pkCollection: {
+        if (p->Stored && !p->Stored(object)) break;
+        TCollection* collection = p->Collection(object, false);
+        if (collection == nullptr || collection->Count() == 0) break;
+        TStreamValue items;
+        items.Type = vaCollection;
+        for (int i = 0; i < collection->Count(); ++i) {
+          items.Items.emplace_back();
+          CollectProperties(*collection->Items(i), nullptr, QString(), items.Items.back());
+        }
+        out.push_back({name, std::move(items)});
+        break;
+      }
       case pkReference: {
         TComponent* target = p->GetReference(object);
         if (target != nullptr && !target->Name().isEmpty())
@@ -225,11 +238,15 @@ struct TPendingReference {
   TObject* object;
   const TPublishedProperty* property;
   QString name;
+  QString path;
 };
 
 [[noreturn]] void InvalidValue(const QString& property) {
   throw EReadError(("Invalid property value: " + property).toStdString());
 }
+
+void ApplyProperties(TObject& object, const std::vector<TStreamProperty>& properties,
+                     std::vector<TPendingReference>& references);
 
 // Checks value against the property's kind and hands it to the setter.
 void SetPublished(TObject& object, const TPublishedProperty& p, const QString& path, const TStreamValue& value,
@@ -274,10 +291,25 @@ void SetPublished(TObject& object, const TPublishedProperty& p, const QString& p
         return;
       }
       if (value.Type != vaIdent) InvalidValue(path);
-      references.push_back({&object, &p, value.Text});
+      references.push_back({&object, &p, value.Text, path});
       return;
     case pkObject:
       InvalidValue(path);
+    case pkCollection: {
+      if (value.Type != vaCollection) InvalidValue(path);
+      TCollection* collection = p.Collection(object, true);
+      collection->BeginUpdate();
+      try {
+        collection->Clear();
+        for (const std::vector<TStreamProperty>& item : value.Items)
+          ApplyProperties(*collection->Add(), item, references);
+      } catch (...) {
+        collection->EndUpdate();
+        throw;
+      }
+      collection->EndUpdate();
+      return;
+    }
   }
   p.Set(object, checked);
 }
@@ -518,6 +550,8 @@ void TGLStage::LoadFromStream(TStream& aStream) {
     const auto made = reader.names.find(reference.name.toLower());
     TComponent* target = made != reader.names.end() ? made->second : staying(reference.name);
     if (target == nullptr) throw EReadError(("Unresolved reference to " + reference.name).toStdString());
+    if (reference.property->AcceptsReference && !reference.property->AcceptsReference(target))
+      throw EReadError(("Invalid property value: " + reference.path).toStdString());
     resolved.emplace_back(&reference, target);
   }
   if (!sceneReferences.empty()) throw EReadError(("Unresolved reference to " + sceneReferences[0].name).toStdString());

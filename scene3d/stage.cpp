@@ -1,6 +1,8 @@
 #include "scene3d/stage.h"
 
+#include "engine3d/gl_context.h"
 #include "platform/rtl/assertions.h"
+#include "scene3d/stage_buffer.h"
 
 #include <algorithm>
 
@@ -40,7 +42,7 @@ TGLStage::TGLStage(TComponent* AOwner)
       FAlive(std::make_shared<int>(0)) {
   FObjects = new TGLStageRootObject(this);
   FObjects->SetName(QStringLiteral("ObjectRoot"));
-  FInitializableObjects = std::make_unique<TPersistentObjectList>();
+  FInitializableObjects = std::make_unique<TGLInitializableObjectList>();
 }
 
 TGLStage::~TGLStage() {
@@ -68,7 +70,10 @@ void TGLStage::EndUpdate() {
 bool TGLStage::IsUpdating() const { return FUpdateCount > 0 || IsLoading() || IsDestroying(); }
 
 void TGLStage::NotifyChange(TObject* /*Sender*/) {
-  // The scene keeps no list of buffers: a change is told to nobody.
+  if (IsUpdating()) return;
+  const std::vector<TGLStageBuffer*> buffers = FBuffers;
+  for (TGLStageBuffer* buffer : buffers) buffer->TakeLoadedCamera(this);
+  for (TGLStageBuffer* buffer : FBuffers) buffer->NotifyChange(this);
 }
 
 void TGLStage::SetObjectsSorting(TGLObjectsSorting Value) {
@@ -108,4 +113,22 @@ void TGLStage::AddLight(TGLBaseSceneObject* aLight) {
 void TGLStage::RemoveLight(TGLBaseSceneObject* aLight) {
   // By address: a light in its destructor no longer answers as a light.
   std::replace(FLights.begin(), FLights.end(), aLight, static_cast<TGLBaseSceneObject*>(nullptr));
+}
+
+// ---- Buffers ---------------------------------------------------------------------------
+
+void TGLStage::AddBuffer(TGLStageBuffer* aBuffer) {
+  if (std::find(FBuffers.begin(), FBuffers.end(), aBuffer) != FBuffers.end()) return;
+  FBuffers.push_back(aBuffer);
+  if (FBaseContext == nullptr) FBaseContext = FBuffers.front()->RenderingContext();
+  if (FBuffers.size() > 1 && FBaseContext != nullptr && aBuffer->RenderingContext() != nullptr)
+    aBuffer->RenderingContext()->ShareLists(FBaseContext);
+}
+
+void TGLStage::RemoveBuffer(TGLStageBuffer* aBuffer) {
+  const auto found = std::find(FBuffers.begin(), FBuffers.end(), aBuffer);
+  if (found == FBuffers.end()) return;
+  FBuffers.erase(found);
+  FBaseContext = FBuffers.empty() ? nullptr : FBuffers.front()->RenderingContext();
+  if (FCurrentBuffer == aBuffer) FCurrentBuffer = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "engine3d/persistent_classes.h"
 #include "engine3d/render_context_info.h"
 #include "scene3d/base_scene_object.h"
+#include "scene3d/initializable_objects.h"
 
 #include <QString>
 
@@ -27,7 +28,9 @@ class TStream;
 #include <vector>
 
 class TGLCamera;
+class TGLContext;
 class TGLStage;
+class TGLStageBuffer;
 
 // The root: no geometry, never a display list of its own; its owner must be a
 // scene (EAssertionFailed otherwise).
@@ -54,7 +57,7 @@ public:
   TGLStageRootObject* Objects() const { return FObjects; }
   // The eight slots, each a light node or nil.
   const std::vector<TGLBaseSceneObject*>& Lights() const { return FLights; }
-  TPersistentObjectList* InitializableObjects() const { return FInitializableObjects.get(); }
+  TGLInitializableObjectList* InitializableObjects() const { return FInitializableObjects.get(); }
 
   virtual void BeginUpdate() { ++FUpdateCount; }
   // EAssertionFailed "Assertion failure" when not updating; the last one calls
@@ -62,7 +65,8 @@ public:
   virtual void EndUpdate();
   // Updating, loading or being destroyed.
   bool IsUpdating() const;
-  // Tells the registered buffers (none yet), unless updating.
+  // Tells every registered buffer, unless updating; a buffer that lost its
+  // camera to a load takes the loaded one first.
   void NotifyChange(TObject* Sender) override;
 
   TGLObjectsSorting ObjectsSorting() const { return FObjectsSorting; }
@@ -135,6 +139,24 @@ public:
   // What scene objects keep to see whether the scene still exists.
   std::weak_ptr<void> AliveToken() const { return FAlive; }
 
+  // ---- The buffers that show the scene ------------------------------------------------
+  // The buffers are not owned. The first one's context is the base context;
+  // every later buffer's context shares display lists with it, so a list
+  // compiled for one viewer serves the others.
+  // A buffer already registered is ignored.
+  void AddBuffer(TGLStageBuffer* aBuffer);
+  // Nothing when absent; the last one leaves no base context.
+  void RemoveBuffer(TGLStageBuffer* aBuffer);
+  const std::vector<TGLStageBuffer*>& Buffers() const { return FBuffers; }
+  TGLContext* BaseContext() const { return FBaseContext; }
+  // A buffer whose camera went with the objects a load replaced gets the
+  // loaded camera of the same name (or none) when the load's change is told
+  // (NotifyChange), before it hears of the change.
+
+private:
+  std::vector<TGLStageBuffer*> FBuffers;
+  TGLContext* FBaseContext = nullptr;
+
 private:
   void AddLight(TGLBaseSceneObject* aLight);
   void RemoveLight(TGLBaseSceneObject* aLight);
@@ -147,6 +169,6 @@ private:
   double FCurrentDeltaTime = 0;
   TGLCamera* FCurrentGLCamera = nullptr;
   TObject* FCurrentBuffer = nullptr;
-  std::unique_ptr<TPersistentObjectList> FInitializableObjects;
+  std::unique_ptr<TGLInitializableObjectList> FInitializableObjects;
   std::shared_ptr<void> FAlive;
 };

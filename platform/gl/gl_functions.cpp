@@ -60,6 +60,7 @@ const TGLExtensionFlag kExtensionFlags[] = {
     {"GL_NV_primitive_restart", &TFunctionTable::NV_primitive_restart},
     {"GL_NV_texture_shader", &TFunctionTable::NV_texture_shader},
     {"GL_NV_texture_shader3", &TFunctionTable::NV_texture_shader3},
+    {"GL_NV_fog_distance", &TFunctionTable::NV_fog_distance},
 };
 
 struct TGLVersionFlag {

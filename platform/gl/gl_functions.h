@@ -81,6 +81,7 @@ public:
   bool ARB_texture_compression = false, EXT_texture_edge_clamp = false, EXT_texture_lod = false;
   bool NV_depth_buffer_float = false, NV_float_buffer = false, NV_multisample_filter_hint = false,
        NV_primitive_restart = false, NV_texture_shader = false, NV_texture_shader3 = false;
+  bool NV_fog_distance = false;
 
   // Errors and queries.
   TGLEntry<GLenum()> GetError{FEntries, "glGetError"};
@@ -268,6 +269,22 @@ public:
   TGLEntry<void(GLuint)> UseProgram{FEntries, "glUseProgram"};
   TGLEntry<void(GLenum, GLuint)> BeginQuery{FEntries, "glBeginQuery"};
   TGLEntry<void(GLenum)> EndQuery{FEntries, "glEndQuery"};
+
+  // Fixed-function lighting model, shading, fog, raster position and the
+  // selection mode that picking renders in.
+  TGLEntry<void(GLenum, const GLfloat*)> LightModelfv{FEntries, "glLightModelfv"};
+  TGLEntry<void(GLenum, GLint)> LightModeli{FEntries, "glLightModeli"};
+  TGLEntry<void(GLenum)> ShadeModel{FEntries, "glShadeModel"};
+  TGLEntry<void(GLenum, GLint)> Fogi{FEntries, "glFogi"};
+  TGLEntry<void(GLenum, GLfloat)> Fogf{FEntries, "glFogf"};
+  TGLEntry<void(GLenum, const GLfloat*)> Fogfv{FEntries, "glFogfv"};
+  TGLEntry<void(GLfloat, GLfloat)> RasterPos2f{FEntries, "glRasterPos2f"};
+  TGLEntry<void(GLsizei, GLuint*)> SelectBuffer{FEntries, "glSelectBuffer"};
+  TGLEntry<GLint(GLenum)> RenderMode{FEntries, "glRenderMode"};
+  TGLEntry<void()> InitNames{FEntries, "glInitNames"};
+  TGLEntry<void(GLuint)> PushName{FEntries, "glPushName"};
+  TGLEntry<void()> PopName{FEntries, "glPopName"};
+  TGLEntry<void(GLuint)> LoadName{FEntries, "glLoadName"};
 
 private:
   void ReadVersion();

@@ -132,6 +132,48 @@ TEST_F(UiControls, MouseMoveAndWheel) {
   EXPECT_EQ(events, (std::vector<std::string>{"move 3,4 ctrl", "wheel -120"}));
 }
 
+// The test helpers that give mouse input as a user does: every event arrives
+// with the keys and buttons held, the wheel with its delta, the leave as the
+// control's message.
+TEST_F(UiControls, SynthesisedMouseInputCarriesTheShiftStateTheWheelAndTheLeave) {
+  std::vector<std::string> events;
+  const auto text = [](TShiftState shift) {
+    std::string t;
+    const std::pair<TShiftStateItem, const char*> names[] = {{ssShift, " shift"}, {ssAlt, " alt"},   {ssCtrl, " ctrl"},
+                                                             {ssLeft, " left"},   {ssRight, " right"}, {ssMiddle, " middle"}};
+    for (const auto& [item, name] : names)
+      if (shift.Contains(item)) t += name;
+    return t;
+  };
+  box_->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState shift, int x, int y) {
+    events.push_back("down" + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y) + text(shift));
+  };
+  box_->OnMouseMove = [&](TObject*, TShiftState shift, int x, int y) {
+    events.push_back("move " + std::to_string(x) + "," + std::to_string(y) + text(shift));
+  };
+  box_->OnMouseUp = [&](TObject*, TMouseButton b, TShiftState shift, int, int) {
+    events.push_back("up" + std::to_string(b) + text(shift));
+  };
+  box_->OnMouseWheel = [&](TObject*, TShiftState shift, int delta, TPoint, bool& handled) {
+    events.push_back("wheel " + std::to_string(delta) + text(shift));
+    handled = true;
+  };
+  box_->SetMessageHandler(CM_MOUSELEAVE, [&](TMessage&) { events.push_back("leave"); });
+
+  SendMouseShift(*box_, maPress, mbLeft, TShiftState{ssShift}, 7, 9);
+  SendMouseShift(*box_, maMove, mbLeft, TShiftState{ssShift, ssLeft}, 8, 10);
+  SendMouseShift(*box_, maRelease, mbLeft, TShiftState{ssLeft}, 8, 10);
+  SendMouseShift(*box_, maPress, mbRight, TShiftState{ssCtrl, ssAlt}, 1, 2);
+  SendMouseShift(*box_, maMove, mbLeft, TShiftState{}, 3, 4);
+  SendMouseWheel(*box_, -120, TShiftState{ssCtrl}, 3, 4);
+  SendMouseWheel(*box_, 240, TShiftState{}, 3, 4);
+  SendMouseLeave(*box_);
+  const std::string left = std::to_string(mbLeft), right = std::to_string(mbRight);
+  EXPECT_EQ(events, (std::vector<std::string>{"down" + left + " 7,9 shift left", "move 8,10 shift left",
+                                              "up" + left, "down" + right + " 1,2 alt ctrl right", "move 3,4",
+                                              "wheel -120 ctrl", "wheel 240", "leave"}));
+}
+
 TEST_F(UiControls, KeysReachTheFocusedControlAndCanBeSwallowed) {
   edit_->SetFocus();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return edit_->Focused(); }));

@@ -17,6 +17,7 @@
 #include "tests/project/main_window_fixture.h"
 #include "project/display_choices.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -523,6 +524,35 @@ TEST_F(MainWindow, MinimizeAllMinimisesEveryProjectWindow) {
   ASSERT_EQ(main.MDIChildCount(), 2);
   main.ExecuteCommand(TMainCommand::MinimizeAll, &main);
   for (const auto& window : factory.windows) EXPECT_EQ(window->form->WindowState(), wsMinimized);
+}
+
+// The project windows write the cursor's position into the status corner at
+// the tool bar's right end; a repaint of the bar clears it.
+TEST_F(MainWindow, TheToolBarsStatusCornerShowsWhatIsDrawnUntilTheBarRepaints) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(main.ToolBarCorner->Left() + main.ToolBarCorner->Width(), main.ToolBar1->ClientWidth());
+  TCanvas* canvas = main.ToolBarCornerCanvas();
+  ASSERT_NE(canvas, nullptr);
+  const int barWidth = main.ToolBar1->ClientWidth();
+  const int height = main.ToolBarCornerHeight();
+  EXPECT_EQ(height, main.ToolBar1->ClientHeight());
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect(Rect(0, 0, kToolBarCornerWidth, height));
+  canvas->Pen()->SetColor(clRed);
+  canvas->MoveTo(0, 20);
+  canvas->LineTo(kToolBarCornerWidth, 20);
+  Application->ProcessMessages();
+  // In the bar's own coordinates: the corner's first and last columns, and the
+  // column just left of it untouched.
+  EXPECT_EQ(ShownColor(*main.ToolBar1, barWidth - kToolBarCornerWidth, 5), clWhite);
+  EXPECT_EQ(ShownColor(*main.ToolBar1, barWidth - 1, height - 1), clWhite);
+  EXPECT_EQ(ShownColor(*main.ToolBar1, barWidth - 1, 20), clRed);
+  EXPECT_NE(ShownColor(*main.ToolBar1, barWidth - kToolBarCornerWidth - 1, 5), clWhite);
+  main.RepaintToolBar();
+  EXPECT_EQ(ShownColor(*main.ToolBar1, barWidth - 1, 20), ShownColor(*main.ToolBar1, barWidth - 1, 5));
+  EXPECT_NE(ShownColor(*main.ToolBar1, barWidth - 1, 5), clWhite);
 }
 
 }  // namespace main_form_test

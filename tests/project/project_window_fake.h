@@ -16,6 +16,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,50 @@ public:
     data = shown;
     ++updates;
   }
+  // The operations as the real panel does them on the polyline it shows, each
+  // also logged.
+  void GetRegimeCursor(int32_t trace, int32_t sample) override {
+    calls.push_back({"GetRegimeCursor", trace, sample});
+    buttonIndex = 0;
+    if (!data) return;
+    int32_t kind = pcNone, node = -1;
+    data->GetRegimeCursor(trace, sample, kind, node);
+    buttonIndex = kind;
+    selectNode = node;
+  }
+  void AddNode(int32_t trace, int32_t sample) override {
+    calls.push_back({"AddNode", trace, sample});
+    if (!data) return;
+    const int after = selectNode >= 0 && selectNode < data->Count() ? selectNode : data->Count() - 1;
+    data->AddMark(after, trace, sample);
+    selectNode = after + 1;
+    selectDownNode = selectNode;
+  }
+  void MoveNode(int32_t trace, int32_t sample) override {
+    calls.push_back({"MoveNode", trace, sample});
+    if (data) data->MoveNode(selectNode, trace, sample);
+  }
+  void MovePolyLine(int32_t dTrace, int32_t dSample) override {
+    calls.push_back({"MovePolyLine", dTrace, dSample});
+    if (!data || (dTrace == 0 && dSample == 0)) return;
+    for (int i = 0; i < data->Count(); ++i) {
+      TPoint p;
+      data->GetPolyLineMarker(i, p);
+      data->SetPolyLineMarker(i, TPoint{p.X + dTrace, p.Y + dSample});
+    }
+  }
+  bool isSelectNodeNearAtCursor(int32_t trace, int32_t sample) const override {
+    TPoint p;
+    if (!data || selectDownNode < 0 || !data->GetPolyLineMarker(selectDownNode, p)) return false;
+    const double dx = static_cast<double>(p.X) - trace, dy = static_cast<double>(p.Y) - sample;
+    return std::sqrt(dx * dx + dy * dy) < 10;
+  }
+
+  struct TCall {
+    const char* name;
+    int32_t a, b;
+  };
+  std::vector<TCall> calls;
 
   int32_t buttonIndex = 0;
   int32_t selectNode = -1;

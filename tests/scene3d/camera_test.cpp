@@ -588,14 +588,3 @@ TEST(CameraNavigation, PointInFrontAndAssign) {
   EXPECT_EQ(held->TargetObject(), target);
 }
 
-// Reset and ZoomAll place the camera for a scene buffer's viewport, which the
-// scene buffer brings.
-TEST(CameraSettings, DISABLED_ResetAndZoomAllPlaceTheCameraForTheBuffersViewport) {
-  // Reset(buffer) on a 800 x 600 buffer at 96 DPI, after a roll and a focal
-  // length of 20: Rotation.Z 0, FocalLength 50, Up (0, 1, 0), Direction
-  // (0, 0, -1), Position (0, 0, NearPlane x 0.25 x 600) with NearPlane from
-  // ApplyPerspective of that viewport. ZoomAll(buffer): Position moved from the
-  // origin by -NearPlane x 0.25 x 600 along Direction, then Direction :=
-  // -Position.
-  FAIL() << "needs the scene buffer";
-}

@@ -14,6 +14,7 @@
 #include "scene3d/behaviours.h"
 #include "scene3d/custom_scene_object.h"
 #include "scene3d/stage.h"
+#include "scene3d/stage_buffer.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/support/expect_assertion.h"
 #include "tests/support/recording_gl/recording_gl.h"
@@ -620,11 +621,15 @@ TEST_F(SceneRender, HandlesAreDestroyedChildrenFirstAndWithTheScene) {
 // A pick pass of a scene buffer: its selector hands each object that draws a
 // fresh GL name before the object's geometry (the pass sets rci.buffer to the
 // buffer that picks).
-TEST_F(SceneRender, DISABLED_APickPassNamesEachObjectThroughTheBuffersSelector) {
+TEST_F(SceneRender, APickPassNamesEachObjectThroughTheBuffersSelector) {
   TProbe* parent = AddDirectProbe(Root(), "a");
   AddDirectProbe(parent, "b");
+  TGLStageBuffer picking(nullptr);
+  picking.RequireSelector()->Start();
+  rci.buffer = &picking;
   rci.drawState = dsPicking;
   const Calls log = Run([&] { parent->Render(rci); });
+  EXPECT_EQ(picking.Selector()->CurrentObject(), parent->Children(0));
   const Calls expected{"glLoadName(0)", "build a", "glLoadName(1)", "build b"};
   Calls named;
   for (const std::string& call : log)

@@ -9,6 +9,7 @@
 #include "scene3d/behaviours.h"
 #include "scene3d/movement_behaviours.h"
 #include "scene3d/stage.h"
+#include "scene3d/stage_buffer.h"
 #include "tests/support/expect_assertion.h"
 
 #include <gtest/gtest.h>
@@ -262,11 +263,40 @@ TEST(SceneStage, FindSceneObjectLoadedAndSceneInformation) {
   TDialogScript::Reset();
 }
 
-TEST(SceneStage, DISABLED_SceneTellsEachRegisteredBufferOfAChange) {
-  // A scene buffer registered with the scene is told of every change that
-  // reaches the scene outside an update bracket, and repaints its viewer.
-  FAIL() << "a buffer registered with the scene is told of each change outside an update bracket, once per "
-            "change, and none while the scene is updating or loading; an unregistered buffer is told nothing";
+TEST(SceneStage, SceneTellsEachRegisteredBufferOfAChange) {
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  TGLBaseSceneObject* node = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
+  TGLStageBuffer registered(nullptr), twice(nullptr), other(nullptr);
+  int registeredChanges = 0, twiceChanges = 0, otherChanges = 0;
+  registered.OnChange = [&](TObject*) { ++registeredChanges; };
+  twice.OnChange = [&](TObject*) { ++twiceChanges; };
+  other.OnChange = [&](TObject*) { ++otherChanges; };
+  scene->AddBuffer(&registered);
+  scene->AddBuffer(&twice);
+  scene->AddBuffer(&twice);
+  ASSERT_EQ(scene->Buffers().size(), 2u);
+
+  scene->NotifyChange(node);
+  EXPECT_EQ(registeredChanges, 1);
+  EXPECT_EQ(twiceChanges, 1) << "one entry, told once";
+  EXPECT_EQ(otherChanges, 0);
+  scene->BeginUpdate();
+  scene->NotifyChange(node);
+  EXPECT_EQ(registeredChanges, 1);
+  scene->EndUpdate();
+  EXPECT_EQ(registeredChanges, 2);
+  scene->SetLoading(true);
+  scene->NotifyChange(node);
+  scene->SetLoading(false);
+  EXPECT_EQ(registeredChanges, 2);
+
+  scene->RemoveBuffer(&other);
+  scene->RemoveBuffer(&registered);
+  scene->RemoveBuffer(&twice);
+  EXPECT_TRUE(scene->Buffers().empty());
+  scene->NotifyChange(node);
+  EXPECT_EQ(registeredChanges, 2);
 }
 
 TEST(SceneStage, ProgressReachesBehavioursAndEffects) {

@@ -28,6 +28,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QWheelEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QImage>
@@ -106,6 +107,62 @@ void SendMouse(TControl& control, TTestMouseAction action, TMouseButton button, 
   QMouseEvent event(type, pos, widget->mapToGlobal(pos), action == maMove ? Qt::NoButton : qtButton, buttons,
                     ctrl ? Qt::ControlModifier : Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
+}
+
+namespace {
+
+Qt::MouseButton QtButtonOf(TMouseButton button) {
+  return button == mbRight ? Qt::RightButton : button == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+}
+
+Qt::KeyboardModifiers QtModifiersOf(TShiftState shift) {
+  Qt::KeyboardModifiers keys = Qt::NoModifier;
+  if (shift.Contains(ssShift)) keys |= Qt::ShiftModifier;
+  if (shift.Contains(ssAlt)) keys |= Qt::AltModifier;
+  if (shift.Contains(ssCtrl)) keys |= Qt::ControlModifier;
+  return keys;
+}
+
+Qt::MouseButtons QtButtonsHeld(TShiftState shift) {
+  Qt::MouseButtons held = Qt::NoButton;
+  if (shift.Contains(ssLeft)) held |= Qt::LeftButton;
+  if (shift.Contains(ssRight)) held |= Qt::RightButton;
+  if (shift.Contains(ssMiddle)) held |= Qt::MiddleButton;
+  return held;
+}
+
+}  // namespace
+
+void SendMouseShift(TControl& control, TTestMouseAction action, TMouseButton button, TShiftState shift, int x,
+                    int y) {
+  QWidget* widget = control.Widget();
+  const Qt::MouseButton qtButton = QtButtonOf(button);
+  Qt::MouseButtons held = QtButtonsHeld(shift);
+  QEvent::Type type = QEvent::MouseMove;
+  if (action == maPress) {
+    type = QEvent::MouseButtonPress;
+    held |= qtButton;
+  } else if (action == maRelease) {
+    type = QEvent::MouseButtonRelease;
+    held &= ~Qt::MouseButtons(qtButton);
+  }
+  const QPointF pos(x, y);
+  QMouseEvent event(type, pos, widget->mapToGlobal(pos), action == maMove ? Qt::NoButton : qtButton, held,
+                    QtModifiersOf(shift));
+  QApplication::sendEvent(widget, &event);
+}
+
+void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int y) {
+  QWidget* widget = control.Widget();
+  const QPointF pos(x, y);
+  QWheelEvent event(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, delta), QtButtonsHeld(shift),
+                    QtModifiersOf(shift), Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
+void SendMouseLeave(TControl& control) {
+  QEvent event(QEvent::Leave);
+  QApplication::sendEvent(control.Widget(), &event);
 }
 
 void UserTitleDoubleClick(TForm& form) {

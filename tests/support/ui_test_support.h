@@ -78,6 +78,17 @@ void InstallFailingDialogHandler();
 // with held false holds nothing). ctrl holds the Ctrl key.
 enum TTestMouseAction : uint8_t { maPress, maMove, maRelease };
 void SendMouse(TControl& control, TTestMouseAction action, TMouseButton button, bool held, bool ctrl, int x, int y);
+// The same with the whole shift state the user holds: ssShift, ssAlt and ssCtrl
+// are the keys, ssLeft, ssRight and ssMiddle the buttons held down during the
+// event. A press adds `button` to them, a release takes it out; a move holds
+// just them.
+void SendMouseShift(TControl& control, TTestMouseAction action, TMouseButton button, TShiftState shift, int x,
+                    int y);
+// The wheel turned by delta (120 a notch; positive away from the user) over
+// client point (x, y) of the control, with the keys and buttons of shift.
+void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int y);
+// The mouse leaves the control.
+void SendMouseLeave(TControl& control);
 
 // A key pressed while the control has the focus, as Qt delivers it when a menu
 // short cut might be bound to it: the control is asked first; the key comes as

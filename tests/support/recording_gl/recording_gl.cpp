@@ -45,6 +45,13 @@ const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
       GPR_RECORDED_ENUM(GL_CCW), GPR_RECORDED_ENUM(GL_CW),
       GPR_RECORDED_ENUM(GL_FILL), GPR_RECORDED_ENUM(GL_LINE), GPR_RECORDED_ENUM(GL_POINT),
       GPR_RECORDED_ENUM(GL_DONT_CARE), GPR_RECORDED_ENUM(GL_FASTEST), GPR_RECORDED_ENUM(GL_NICEST),
+      GPR_RECORDED_ENUM(GL_PERSPECTIVE_CORRECTION_HINT), GPR_RECORDED_ENUM(GL_LIGHT_MODEL_AMBIENT),
+      GPR_RECORDED_ENUM(GL_LIGHT_MODEL_TWO_SIDE), GPR_RECORDED_ENUM(GL_SMOOTH), GPR_RECORDED_ENUM(GL_FLAT),
+      GPR_RECORDED_ENUM(GL_RENDER), GPR_RECORDED_ENUM(GL_SELECT), GPR_RECORDED_ENUM(GL_BLUE_BITS), GPR_RECORDED_ENUM(GL_LINEAR),
+      GPR_RECORDED_ENUM(GL_FOG_MODE), GPR_RECORDED_ENUM(GL_FOG_DENSITY), GPR_RECORDED_ENUM(GL_FOG_COLOR),
+      GPR_RECORDED_ENUM(GL_FOG_START), GPR_RECORDED_ENUM(GL_FOG_END), GPR_RECORDED_ENUM(GL_EXP),
+      GPR_RECORDED_ENUM(GL_EXP2), GPR_RECORDED_ENUM(GL_FOG_DISTANCE_MODE_NV),
+      GPR_RECORDED_ENUM(GL_EYE_RADIAL_NV), GPR_RECORDED_ENUM(GL_EYE_PLANE_ABSOLUTE_NV),
       GPR_RECORDED_ENUM(GL_ALPHA_TEST), GPR_RECORDED_ENUM(GL_AUTO_NORMAL), GPR_RECORDED_ENUM(GL_BLEND),
       GPR_RECORDED_ENUM(GL_COLOR_MATERIAL), GPR_RECORDED_ENUM(GL_CULL_FACE), GPR_RECORDED_ENUM(GL_DEPTH_TEST),
       GPR_RECORDED_ENUM(GL_DITHER), GPR_RECORDED_ENUM(GL_FOG), GPR_RECORDED_ENUM(GL_LIGHTING),
@@ -374,6 +381,11 @@ void RecordedTexGenfv(GLenum coord, GLenum pname, const GLfloat* values) {
 void RecordedTexGeniv(GLenum coord, GLenum pname, const GLint* values) {
   RecordedTexGenv("glTexGeniv", coord, pname, values);
 }
+// glFogi's value is an enumerant (a mode) for every parameter it is used with.
+void RecordedFogi(GLenum pname, GLint value) {
+  Recorder().Append("glFogi(" + RecordedEnumName(pname) + ", " + RecordedEnumName(GLenum(value)) + ")");
+}
+
 // glTexGeni's value is an enumerant for the mode.
 void RecordedTexGeni(GLenum coord, GLenum pname, GLint value) {
   Recorder().Append("glTexGeni(" + RecordedEnumName(coord) + ", " + RecordedEnumName(pname) + ", " +
@@ -541,6 +553,20 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glUseProgram u">(t.UseProgram);
   Record<"glBeginQuery eu">(t.BeginQuery);
   Record<"glEndQuery e">(t.EndQuery);
+
+  Record<"glLightModelfv e4">(t.LightModelfv);
+  Record<"glLightModeli ei">(t.LightModeli);
+  Record<"glShadeModel e">(t.ShadeModel);
+  t.Fogi.Bind(&RecordedFogi);
+  Record<"glFogf ef">(t.Fogf);
+  Record<"glFogfv e4">(t.Fogfv);
+  Record<"glRasterPos2f ff">(t.RasterPos2f);
+  Record<"glSelectBuffer ip">(t.SelectBuffer);
+  Record<"glRenderMode e">(t.RenderMode);
+  Record<"glInitNames">(t.InitNames);
+  Record<"glPushName u">(t.PushName);
+  Record<"glPopName">(t.PopName);
+  Record<"glLoadName u">(t.LoadName);
 }
 
 }  // namespace

@@ -1,0 +1,433 @@
+#include "plan/plan_mouse.h"
+
+#include "plan/project_form.h"
+#include "plan/property_panel.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/rounding.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_box.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/polyline_markers.h"
+#include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/project_windows.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+
+#include <cmath>
+#include <numbers>
+
+// ---- what needs no window ----------------------------------------------------------------
+
+QString StatusNumber(long double value) { return FloatToStrF(value, ffFixed, 5, 2); }
+
+QString StatusText(const QString& format, const QString& value) { return Format(format, {value}); }
+
+void DrawStatusCorner(TCanvas& canvas, int32_t height, const std::vector<TStatusLine>& lines) {
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(clWhite);
+  canvas.FillRect(Rect(0, 0, kToolBarCornerWidth, height));
+  canvas.Font()->SetColor(clBlack);
+  for (const TStatusLine& line : lines) canvas.TextOut(10, line.Y, line.Text);
+}
+
+int32_t StripProfileAtY(const TSite& site, int32_t y) {
+  for (int i = 0; i < site.ProfilesCount(); ++i) {
+    const TProfile* p = site.Profile(i);
+    const int64_t offset = int64_t{y} - p->ProfileChart_StartY;
+    if (p->NumInPB >= 0 && offset >= 0 && offset < p->ProfileChart_Height) return i;
+  }
+  return -1;
+}
+
+TCursor StripCursor(int32_t tool, TTypeMarker kind) {
+  switch (tool) {
+    case stSelect:
+      return kind == tmObject ? scOverObject
+             : kind == tmSurf ? scOverSurface
+             : kind == tmPolyLine ? scOverPolyLine
+                                  : scSelectOverStrip;
+    case stDelete:
+      return kind == tmObject ? scDelOverObject
+             : kind == tmSurf ? scDelOverSurface
+             : kind == tmPolyLine ? scDelOverPolyLine
+                                  : scDelOverStrip;
+    default: return ToolCursor(tool);
+  }
+}
+
+TCursor ToolCursor(int32_t tool) {
+  switch (tool) {
+    case stAddObject: return scAddObject;
+    case stDelete: return scDelToolChosen;
+    case stAddSurface: return scAddSurface;
+    case stAddPolyLine: return scAddPolyLine;
+    default: return crDefault;
+  }
+}
+
+// ---- the window's handlers ---------------------------------------------------------------
+
+namespace {
+
+constexpr TColor kCursorMarkGrey = 0x808080;
+
+TPolyLineMarkersData* PolyLineOf(const TProfile* p, int32_t index) {
+  const TSettingData* settings = p ? p->Settings() : nullptr;
+  return settings ? settings->PolyLineMarkersArray->GetPolyLineMarkersArray(index) : nullptr;
+}
+
+// The number of markers of kind in the profile's lists.
+int MarkerCount(const TProfile& p, TTypeMarker kind) {
+  const TSettingData* settings = p.Settings();
+  if (!settings) return 0;
+  switch (kind) {
+    case tmObject: return settings->ObjectMarkersArray->Count();
+    case tmSurf: return settings->SurfaceMarkersArray->Count();
+    case tmPolyLine: return settings->PolyLineMarkersArray->Count();
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void TProjectForm::CreatePlanMouse() {
+  Chart->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) { ChartMouseMove(Sender, Shift, X, Y); };
+  Chart->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    ChartMouseUp(Sender, Button, Shift, X, Y);
+  };
+  Chart->OnMouseWheel = [this](TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled) {
+    ChartMouseWheel(Sender, Shift, WheelDelta, MousePos, Handled);
+  };
+  Chart->SetMessageHandler(CM_MOUSELEAVE, [this](TMessage&) { ChartMouseLeave(Chart); });
+  PB->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    PBMouseDown(Sender, Button, Shift, X, Y);
+  };
+  PB->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) { PBMouseMove(Sender, Shift, X, Y); };
+  PB->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    PBMouseUp(Sender, Button, Shift, X, Y);
+  };
+}
+
+void TProjectForm::WriteToolBarStatus(const std::vector<TStatusLine>& lines) {
+  IProjectWindowHost& host = ProjectWindowHost();
+  if (TCanvas* canvas = host.ToolBarCornerCanvas()) DrawStatusCorner(*canvas, host.ToolBarCornerHeight(), lines);
+}
+
+// ---- plan chart ---------------------------------------------------------------------------------
+
+void TProjectForm::ChartMouseMove(TObject*, TShiftState, int X, int Y) {
+  const TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  if (site) {
+    const long double kx = site->XSeriesKoefPxTo1M, ky = site->YSeriesKoefPxTo1M;
+    // Both scales are divided by: a view not yet laid out gives no status.
+    if (kx > 0 && std::isfinite(kx) && ky > 0 && std::isfinite(ky)) {
+      const long double x = (static_cast<long double>(X) - site->XSeries0) / kx;
+      // Rows of the panel that holds the tool panel above the chart.
+      const long double y =
+          (static_cast<long double>(site->YSeries0) + ToolPanel->Height() - (int64_t{Y} + Chart->Top())) / ky;
+      WriteToolBarStatus({{16, StatusText(LoadResString(SPlanXDistance), StatusNumber(x))},
+                          {40, StatusText(LoadResString(SPlanYDistance), StatusNumber(y))}});
+    }
+  }
+  if (StartChartMouseWheel) {
+    StartChartMouseWheel = false;
+    Chart->Repaint();
+  }
+  ChartBMPBackPlanePaint = true;
+}
+
+void TProjectForm::ChartMouseLeave(TObject*) { ProjectWindowHost().RepaintToolBar(); }
+
+void TProjectForm::ChartMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  if (ProjectBMPprep(0, 0)) Chart->Repaint();
+}
+
+void TProjectForm::ChartMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  if (!Chart->Focused()) return;
+  Handled = true;
+  if (WheelDelta < 1)
+    ZoomMinusExecute(nullptr);
+  else
+    ZoomPlusExecute(nullptr);
+}
+
+// ---- strip box -------------------------------------------------------------------------------------
+
+void TProjectForm::PBMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  if (!site || site->ProfilesCount() == 0) return;
+  const int32_t strip = StripProfileAtY(*site, Y);
+  TProfile* p = site->Profile(strip);
+  if (!p || Button != mbLeft || !Shift.Contains(ssLeft)) return;
+  isSelectPoly = false;
+  switch (TpCursorAction) {
+    case stSelect: {
+      int32_t index = -1;
+      const TTypeMarker kind = p->isArroundMark(X, Y, index);
+      MoveObj = kind;
+      MoveIndxProfObj = strip;
+      MoveIndxSelObj = index;
+      if (kind == tmObject) {
+        ShowObjMarkerFrame(strip, index);
+      } else if (kind == tmSurf) {
+        ShowSurfMarkerFrame(strip, index);
+      } else if (kind == tmPolyLine) {
+        const IPolyLinePanel* panel = PolyLinePanel();
+        const TPolyLineMarkersData* line = PolyLineOf(p, index);
+        if (panel && line && panel->SelectPolyLineMarkersData() == line) {
+          PolyLineMouseDown(X, Y, strip);
+        } else {
+          ShowPolyLineFrame(strip, index);
+          isSelectPoly = true;
+        }
+      } else {
+        ShowProfileFrame(strip);
+      }
+      flArrowsClick = false;
+      break;
+    }
+    case stAddObject: p->AddMark(X, Y); break;
+    case stDelete:
+      p->DelMark(X, Y);
+      PaintProfile(VandrelProject->SelectedSiteIndex(), strip);
+      Chart->Repaint();
+      break;
+    case stAddSurface: p->AddMarkSurf(X, Y); break;
+    case stAddPolyLine: {
+      int32_t trace = 0, sample = 0, kind = pcNone, node = -1, line = -1;
+      p->GetTraceSampleForXYscreen(X, Y, trace, sample);
+      const int32_t regime = p->Settings()->PolyLineMarkersArray->GetRegimeCursorForAll(trace, sample, kind, node, line);
+      if (regime == pcNone)
+        p->AddPolyLineMarkTrSample(trace, sample, strip);
+      else if (regime == pcSegment)
+        PolyLineMouseDown(X, Y, strip);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TProjectForm::PolyLineMouseDown(int X, int Y, int32_t strip) {
+  TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  if (!site || !site->SelectedProfile()) return;
+  TProfile* p = site->Profile(strip);
+  if (!p || !p->Settings()) return;
+  int32_t trace = 0, sample = 0;
+  p->GetTraceSampleForXYscreen(X, Y, trace, sample);
+  IPolyLinePanel* panel = PolyLinePanel();
+  int32_t regime = pcNone;
+  if (panel) {
+    panel->GetRegimeCursor(trace, sample);
+    regime = panel->PolyLineButtonIndex();
+  } else {
+    int32_t kind = pcNone, node = -1, line = -1;
+    regime = p->Settings()->PolyLineMarkersArray->GetRegimeCursorForAll(trace, sample, kind, node, line);
+  }
+  if (TpCursorAction == stAddPolyLine) regime = pcNode;
+  if (TpCursorAction == stDelete) return;
+  if (regime == pcNode) {
+    if (panel) {
+      if (TpCursorAction == stAddPolyLine) {
+        // The new node lies after the one the hit test selected, so a press on a
+        // segment puts it between that segment's ends.
+        panel->AddNode(trace, sample);
+        panel->SetSelectDownNode();
+      } else {
+        panel->SetSelectDownNode();
+        PB->SetCursor(scMove);
+        TPoint node;
+        const TPolyLineMarkersData* data = panel->SelectPolyLineMarkersData();
+        if (data && data->GetPolyLineMarker(panel->SelectDownNode(), node))
+          dCurMoveNode = TPoint{trace - node.X, sample - node.Y};
+        else
+          dCurMoveNode = TPoint{0, 0};
+      }
+      panel->UpdateParameters(panel->SelectPolyLineMarkersData());
+    }
+  } else if (regime == pcSegment) {
+    isSelectPoly = true;
+  }
+  RepaintStrips();
+}
+
+void TProjectForm::PBMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  MoveObj = tmNoObject;
+  MoveIndxProfObj = -1;
+  MoveIndxSelObj = -1;
+}
+
+bool TProjectForm::DragStateValid() const {
+  if (MoveObj == tmNoObject || MoveIndxProfObj < 0 || MoveIndxSelObj < 0) return false;
+  const TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  const TProfile* p = site ? site->Profile(MoveIndxProfObj) : nullptr;
+  return p && MoveIndxSelObj < MarkerCount(*p, MoveObj);
+}
+
+void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
+  TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  if (!site || TpCursorAction < 0 || TpCursorAction >= 5) return;
+  // The margins of the strip box: nothing near its edges or under the rulers.
+  const int64_t scroll = ProfileScrollBox->HorzScrollPosition();
+  const int64_t visibleWidth = int64_t{ProfileScrollBox->ClientWidth()} + scroll;
+  if (X < scroll + 5 || Y < 5 || Y > PB->Height() - 5 || X > visibleWidth - 23) return;
+
+  const TProfile* selected = site->SelectedProfile();
+  const int32_t strip = StripProfileAtY(*site, Y);
+  TProfile* hovered = site->Profile(strip);
+  if (!hovered) {
+    PB->SetCursor(ToolCursor(TpCursorAction));
+    return;
+  }
+  const bool left = Shift.Contains(ssLeft);
+
+  // 1. The column at the selected profile's aspect; the cursor's distance,
+  // depth and plan point.
+  int32_t column = X;
+  if (selected) {
+    const long double g = selected->GetProportional(FProportional);
+    if (g != 0 && std::isfinite(g)) column = RoundToInt32(X / g);
+  }
+  const long double distance = hovered->GetX_Metr(column);
+  const long double depth = hovered->GetY_Metr(Y, -1000, -1);
+  long double top = 0;
+  int32_t under = -1;
+  hovered->GetYforProfileStartY(Y, -1000, -1, top, under);
+  long double planX = 0, planY = 0;
+  hovered->RecalculateXY(distance, depth, planX, planY);
+
+  // 2. The plan without the last cursor mark, then this one.
+  Chart->Repaint();
+  if (!hovered->isGPS) hovered->ReDrawMarkInSeries(planX, planY, -1, kCursorMarkGrey, 0, 0);
+
+  // 3. The trace under the cursor.
+  bool status = true;
+  int64_t traceShown = 0;
+  if (selected && hovered->Settings()->GetFileName().startsWith(u'_')) {
+    ProjectWindowHost().RepaintToolBar();
+    status = false;
+  } else if (!hovered->isGPS) {
+    long double axis = 0;
+    if (FTopChart) axis = FTopChart->TopAxis()->CalcPosPoint(SaturateToInt32(int64_t{X} - scroll));
+    const int32_t angle = hovered->Settings()->GetAngle();
+    const long double m =
+        angle == 0 ? 0 : axis / std::sin(static_cast<long double>(angle) * std::numbers::pi_v<long double> / 1.8e7L);
+    // A distance the profile cannot hold (a profile along the base line, a
+    // ruler not laid out) has no trace.
+    traceShown = std::isfinite(m) && std::fabs(m) <= 1e8L ? hovered->ProfileDistToTraceWithShift(m) : 0;
+  } else {
+    int32_t trace = 0, sample = 0;
+    hovered->GetTraceSampleForXYscreen(X, Y, trace, sample);
+    int64_t t = trace;
+    if (hovered->Settings()->GetDirection() == back && hovered->D2view) t -= hovered->D2view->MinNumTraces();
+    t = t < 0 ? -t : t;
+    const auto points = static_cast<int64_t>(std::min(hovered->xGPS.size(), hovered->yGPS.size()));
+    // An empty track has no point to mark.
+    if (points > 0) {
+      t = std::min(t, points - 1);
+      traceShown = t;
+      hovered->ReDrawMarkInSeries(hovered->xGPS[static_cast<size_t>(t)], hovered->yGPS[static_cast<size_t>(t)], -1,
+                                  kCursorMarkGrey, 0, 0);
+    }
+  }
+
+  // 4. What lies under the cursor, or what is being dragged.
+  int32_t trace = 0, sample = 0;
+  hovered->GetTraceSampleForXYscreen(X, Y, trace, sample);
+  int32_t index = -1;
+  TTypeMarker kind = hovered->isArroundMark(X, Y, index);
+  TProfile* owner = hovered;
+  const bool dragging = DragStateValid();
+  if (dragging) {
+    kind = MoveObj;
+    index = MoveIndxSelObj;
+    owner = site->Profile(MoveIndxProfObj);
+  }
+  TCursor cursor = StripCursor(TpCursorAction, kind);
+
+  // 5. The tool's work.
+  IPolyLinePanel* polyPanel = PolyLinePanel();
+  const TPropertyPanel* panel = CurPanel();
+  const auto movePanel = [&](TPanelKind wanted) -> IMarkerMovePanel* {
+    return panel && panel->Kind() == wanted ? dynamic_cast<IMarkerMovePanel*>(CurPanel()) : nullptr;
+  };
+  if (TpCursorAction == stSelect) {
+    if (kind == tmObject && left) {
+      if (IMarkerMovePanel* m = movePanel(TPanelKind::ObjMarker)) {
+        m->MoveNode(trace, sample);
+        cursor = scMove;
+      }
+    } else if (kind == tmSurf && left) {
+      if (IMarkerMovePanel* m = movePanel(TPanelKind::SurfMarker)) {
+        m->MoveNode(trace, sample);
+        cursor = scMove;
+      }
+    } else if (kind == tmPolyLine && polyPanel) {
+      if (isSelectPoly && left) {
+        polyPanel->MovePolyLine(trace - X_tr_Move, sample - Y_sample_Move);
+        X_tr_Move = trace;
+        Y_sample_Move = sample;
+        PB->SetCursor(scMove);
+        RepaintStrips();
+        polyPanel->UpdateParameters(polyPanel->SelectPolyLineMarkersData());
+        return;
+      }
+      if (polyPanel->SelectPolyLineMarkersData() == PolyLineOf(owner, index)) {
+        if (!dragging) polyPanel->GetRegimeCursor(trace, sample);
+        int32_t regime = polyPanel->PolyLineButtonIndex();
+        if (regime == pcNone && polyPanel->isSelectNodeNearAtCursor(trace, sample)) {
+          regime = pcNode;
+          polyPanel->SetSelectNode(polyPanel->SelectDownNode());
+        }
+        if (regime == pcNode) {
+          cursor = polyPanel->SelectNode() == polyPanel->SelectDownNode() ? scMove : scOverOtherNode;
+          if (left) {
+            polyPanel->MoveNode(trace - dCurMoveNode.X, sample - dCurMoveNode.Y);
+            cursor = scMove;
+            RepaintStrips();
+            polyPanel->UpdateParameters(polyPanel->SelectPolyLineMarkersData());
+          }
+        }
+      }
+    }
+  } else if (TpCursorAction == stDelete && polyPanel) {
+    polyPanel->GetRegimeCursor(trace, sample);
+    const int32_t regime = polyPanel->PolyLineButtonIndex();
+    if (polyPanel->SelectDownNode() >= 0) {
+      polyPanel->SetSelectNode(-1);
+      polyPanel->SetSelectDownNode();
+      polyPanel->UpdateParameters(polyPanel->SelectPolyLineMarkersData());
+      RepaintStrips();
+    }
+    cursor = regime == pcNode ? scDelOverNode : regime == pcSegment ? scDelOverPolyLine : scDelOverStrip;
+  } else if (TpCursorAction == stAddPolyLine && polyPanel) {
+    polyPanel->GetRegimeCursor(trace, sample);
+    const int32_t regime = polyPanel->PolyLineButtonIndex();
+    if (regime == pcSegment) cursor = scAddPolyLineNode;
+    if (left && regime == pcNode) {
+      polyPanel->MoveNode(trace, sample);
+      RepaintStrips();
+      polyPanel->UpdateParameters(polyPanel->SelectPolyLineMarkersData());
+    }
+  }
+  PB->SetCursor(cursor);
+
+  // 6.
+  X_tr_Move = trace;
+  Y_sample_Move = sample;
+
+  // 7. The status block.
+  if (!status) return;
+  const long double nullShift = hovered->PxToLength(hovered->Settings()->GetNullShift(), PropInM11, 1000);
+  WriteToolBarStatus({
+      {4, QStringLiteral("  ") + ExtractFileName(hovered->Settings()->GetFileName())},
+      {18, StatusText(LoadResString(SStripTrace), QString::number(traceShown))},
+      {30, StatusText(LoadResString(SStripDistance), StatusNumber(distance))},
+      {42, StatusText(LoadResString(SStripDepth), StatusNumber(depth - nullShift))},
+      {54, StatusText(LoadResString(SStripTime), StatusNumber(hovered->GetY_Time(Y, -1000, -1)))},
+  });
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The mouse on the project window's plan chart and strip box: what does not
+// need the window. The status texts of the tool bar's corner, the strip under
+// a row, and the strip box's cursor for a tool and what the cursor is over.
+// The handlers themselves are TProjectForm's (plan_mouse.cpp).
+//
+// User-interface thread only.
+
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/cursors.h"
+#include "profiledata/gpr_constants.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TCanvas;
+class TSite;
+
+RESOURCESTRING(SPlanXDistance, "X Distance: %s m");
+RESOURCESTRING(SPlanYDistance, "Y Distance: %s m");
+RESOURCESTRING(SStripTrace, "Trace: %s");
+RESOURCESTRING(SStripDistance, "Distance: %s m");
+RESOURCESTRING(SStripDepth, "Depth: %s m");
+RESOURCESTRING(SStripTime, "Time: %s ns");
+
+// The tools of the strip box (TProjectForm::TpCursorAction).
+enum TStripTool : int32_t {
+  stSelect = 0,
+  stAddObject = 1,
+  stDelete = 2,
+  stAddSurface = 3,
+  stAddPolyLine = 4,
+};
+
+// The cursor slots of the strip tools (registered by LoadPlanCursors).
+enum TStripCursor : TCursor {
+  scDelToolChosen = 102,
+  scMove = 106,
+  scSelectOverStrip = 108,
+  scOverObject = 109,
+  scOverSurface = 110,
+  scOverPolyLine = 111,
+  scOverOtherNode = 112,
+  scDelOverNode = 113,
+  scDelOverStrip = 114,
+  scDelOverObject = 115,
+  scDelOverSurface = 116,
+  scDelOverPolyLine = 117,
+  scAddObject = 118,
+  scAddSurface = 119,
+  scAddPolyLine = 120,
+  scAddPolyLineNode = 121,
+};
+
+// A number of the status corner: fixed-point, precision 5, 2 decimals.
+QString StatusNumber(long double value);
+// A status text with its number: "%s" of the resource replaced.
+QString StatusText(const QString& format, const QString& value);
+
+// One line of the status corner: its text 10 pixels in, at row Y.
+struct TStatusLine {
+  int32_t Y = 0;
+  QString Text;
+};
+// Clears the corner (width kToolBarCornerWidth, the given height) white and
+// writes the lines in the canvas's font, black on white.
+void DrawStatusCorner(TCanvas& canvas, int32_t height, const std::vector<TStatusLine>& lines);
+
+// The first profile of the site shown as a strip (NumInPB >= 0) whose band
+// ProfileChart_StartY <= y < ProfileChart_StartY + ProfileChart_Height holds
+// row y of the strip box; -1 when none does.
+int32_t StripProfileAtY(const TSite& site, int32_t y);
+
+// The strip box's cursor for tool over a strip with the cursor over kind
+// (tmNoObject: the bare strip), before the polyline panel's own regimes.
+TCursor StripCursor(int32_t tool, TTypeMarker kind);
+// The strip box's cursor for tool away from every strip.
+TCursor ToolCursor(int32_t tool);

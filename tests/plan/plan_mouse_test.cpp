@@ -1,0 +1,686 @@
+// The mouse on the project window: the plan chart's cursor read-out, wheel
+// zoom and mouse-up, and the strip tools that pick, drag, add and delete
+// markers, with their cursors and the status block. A real project window of
+// two sites with real data files, fake marker panels and a main window whose
+// tool-bar corner is a bitmap; the mouse input is synthesised as a user gives it.
+
+#include "plan/plan_mouse.h"
+#include "plan/project_form.h"
+#include "plan/property_panel.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/rounding.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_box.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/polyline_markers.h"
+#include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/plan/plan_window_fakes.h"
+#include "tests/project/profile_fields.h"
+#include "tests/project/project_window_fake.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace plan_mouse_test {
+namespace {
+
+constexpr int32_t kCornerHeight = 66;
+constexpr TColor kBarColour = 0xC0C0C0;
+constexpr TColor kObjectColour = 0x0000FF;
+
+// The main window with its tool-bar corner on a bitmap; a repaint of the bar
+// clears the corner to the bar's colour.
+class TCornerHost : public TFakeWindowHost {
+public:
+  TCornerHost() {
+    corner.SetPixelFormat(pf24bit);
+    corner.SetSize(kToolBarCornerWidth, kCornerHeight);
+    Clear();
+  }
+  TCanvas* ToolBarCornerCanvas() override { return corner.Canvas(); }
+  int32_t ToolBarCornerHeight() const override { return kCornerHeight; }
+  void RepaintToolBar() override {
+    TFakeWindowHost::RepaintToolBar();
+    Clear();
+  }
+  void Clear() {
+    corner.Canvas()->Brush()->SetStyle(bsSolid);
+    corner.Canvas()->Brush()->SetColor(kBarColour);
+    corner.Canvas()->FillRect(Rect(0, 0, kToolBarCornerWidth, kCornerHeight));
+  }
+  // The corner's pixels, row by row.
+  std::vector<TColor> Pixels() {
+    std::vector<TColor> out;
+    for (int y = 0; y < kCornerHeight; ++y)
+      for (int x = 0; x < kToolBarCornerWidth; ++x) out.push_back(corner.Canvas()->Pixels(x, y));
+    return out;
+  }
+  TBitmap corner;
+};
+
+// The corner as it shows these lines: white, black text 10 pixels in, drawn
+// here with the canvas calls alone.
+std::vector<TColor> CornerShowing(const std::vector<std::pair<int, QString>>& lines) {
+  TBitmap b;
+  b.SetPixelFormat(pf24bit);
+  b.SetSize(kToolBarCornerWidth, kCornerHeight);
+  TCanvas& c = *b.Canvas();
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(Rect(0, 0, kToolBarCornerWidth, kCornerHeight));
+  c.Font()->SetColor(clBlack);
+  for (const auto& [y, text] : lines) c.TextOut(10, y, text);
+  std::vector<TColor> out;
+  for (int y = 0; y < kCornerHeight; ++y)
+    for (int x = 0; x < kToolBarCornerWidth; ++x) out.push_back(c.Pixels(x, y));
+  return out;
+}
+
+// An object or surface marker's panel: what it shows and where it was told
+// to move its marker.
+class TMarkerPanel : public TPropertyPanel, public IMarkerMovePanel, public IShownMarker {
+public:
+  using TPropertyPanel::TPropertyPanel;
+  void InitPanel(const TPanelTarget& t) override { target = t; }
+  void MoveNode(int32_t trace, int32_t sample) override { moves.push_back(TPoint{trace, sample}); }
+  TMarkerPanelSelection ShownMarker() const override {
+    return TMarkerPanelSelection{Kind() == TPanelKind::ObjMarker ? tmObject : tmSurf, target.Site, target.Profile,
+                                 target.Marker};
+  }
+  TPanelTarget target;
+  std::vector<TPoint> moves;
+};
+
+// The polyline panel: the fake's operations on the polyline it is opened for.
+class TPolyPanel : public TPropertyPanel, public TFakePolyLinePanel {
+public:
+  using TPropertyPanel::TPropertyPanel;
+  void InitPanel(const TPanelTarget& t) override {
+    target = t;
+    const TSite* site = Window()->VandrelProject->GetSite(t.Site);
+    const TProfile* p = site ? site->Profile(t.Profile) : nullptr;
+    buttonIndex = 0;
+    UpdateParameters(p ? p->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(t.Marker) : nullptr);
+  }
+  TPanelTarget target;
+};
+
+// Every other panel: what it is opened for.
+class TOtherPanel : public TPropertyPanel {
+public:
+  using TPropertyPanel::TPropertyPanel;
+  void InitPanel(const TPanelTarget& t) override { target = t; }
+  TPanelTarget target;
+};
+
+constexpr TPanelKind kKinds[] = {TPanelKind::Project,   TPanelKind::BaseLine,   TPanelKind::Profile,
+                                 TPanelKind::ProfileMaster, TPanelKind::ProfileSlave, TPanelKind::ObjMarker,
+                                 TPanelKind::SurfMarker, TPanelKind::PolyLineMarker, TPanelKind::Scans,
+                                 TPanelKind::Scan,       TPanelKind::Shape};
+
+class PlanMouse : public ::testing::Test {
+public:
+  void SetUp() override {
+    TDialogScript::Reset();
+    SetProjectWindowHost(&host);
+    SetReportWindow(&report);
+    Set3DViewWindow(&view);
+    for (TPanelKind kind : kKinds)
+      RegisterPanelMaker(kind, [kind](TProjectForm* w) -> TPropertyPanel* {
+        if (kind == TPanelKind::ObjMarker || kind == TPanelKind::SurfMarker) return new TMarkerPanel(w, kind);
+        if (kind == TPanelKind::PolyLineMarker) return new TPolyPanel(w, kind);
+        return new TOtherPanel(w, kind);
+      });
+    ASSERT_TRUE(dir.isValid());
+    host.zoom = 9;  // the strips at full size
+    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form->SetBounds(0, 0, 1150, 720);
+    form->LeftPanel->SetWidth(240);
+    form->ChartPanel->SetWidth(330);
+    form->Show();
+    form->AddSite();
+    AddFiles(Site(0), 2, QStringLiteral("p"));
+    form->AddSite();
+    AddFiles(Site(1), 1, QStringLiteral("n"));
+    // Every marker kind on the first profile of the first site.
+    TSettingData& s = *Site(0)->Profile(0)->Settings();
+    s.ObjectMarkersArray->Add(0, kObjectColour, QStringLiteral("M1"), 30, 300);
+    s.ObjectMarkersArray->Add(0, kObjectColour, QStringLiteral("M2"), 30, 500);
+    s.SurfaceMarkersArray->Add(0, 600, QStringLiteral("S1"));
+    TPolyLineMarkersData* line = s.PolyLineMarkersArray->AddPolyLine(clRed, QStringLiteral("P1"));
+    line->AddMark(-1, 700, 20);
+    line->AddMark(0, 900, 50);
+    form->AfterChangeZoom(9);
+    SelectProfile(0, 0);
+  }
+  void TearDown() override {
+    for (TSite* s : {Site(0), Site(1)})
+      for (TProfile* p : s->Profiles) p->Settings()->SetNeedForSave(false);
+    form->VandrelProject->isChange = false;
+    form->Free();
+    Application->ProcessMessages();
+    for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
+    SetProjectWindowHost(nullptr);
+    SetReportWindow(nullptr);
+    Set3DViewWindow(nullptr);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    TDialogScript::Reset();
+  }
+
+  TSite* Site(int i) { return form->VandrelProject->GetSite(i); }
+  TProfile* P(int i = 0) { return Site(0)->Profile(i); }
+
+  void AddFiles(TSite* site, int n, const QString& prefix) {
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+      names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
+                                                profile_fields::PlacedProfileFields(64));
+    site->AddProfilesNoSort(QString(), names, form, nullptr);
+    for (int i = 0; i < site->ProfilesCount(); ++i)
+      site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
+    for (TProfile* p : site->Profiles) {
+      p->ComputeScaleFactors();
+      // A mid-grey radargram of a pixel per trace and sample.
+      auto picture = std::make_unique<TBitmap>();
+      picture->SetPixelFormat(pf24bit);
+      picture->SetSize(1000, 64);
+      picture->Canvas()->Brush()->SetColor(0x909090);
+      picture->Canvas()->FillRect(Rect(0, 0, 1000, 64));
+      p->Settings()->Bmp = std::move(picture);
+      p->isRealResizeBMP = true;
+    }
+    site->SetEtalonParamProfile(0);
+  }
+  void SelectProfile(int site, int profile) {
+    form->CreatePrjTreeView(Site(site)->Profile(profile));
+    form->ChangeSelected(site, profile);
+    form->VandrelProject->SetSelectedSiteIndex(site);
+    Application->ProcessMessages();
+  }
+
+  // The strip point of trace and sample of profile p.
+  TPoint At(TProfile* p, int32_t trace, int32_t sample) {
+    int32_t x = 0, y = 0;
+    p->GetXYscreenForTraceSample(trace, sample, x, y);
+    return TPoint{x, y};
+  }
+  TPoint ObjectAt(int i) {
+    const TObjectMarker* m = P()->Settings()->ObjectMarkersArray->GetObjectMarker(i);
+    return At(P(), m->GetNumTrace(), m->GetNumSample());
+  }
+  TPoint SurfaceAt(int i) {
+    const TSurfaceMarker* m = P()->Settings()->SurfaceMarkersArray->GetSurfaceMarker(i);
+    return TPoint{At(P(), m->GetNumTrace(), 0).X, P()->ProfileChart_StartY + 6};
+  }
+  TPoint NodeAt(int line, int node) {
+    TPoint n;
+    P()->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(line)->GetPolyLineMarker(node, n);
+    return At(P(), n.X, n.Y);
+  }
+  // Somewhere on the first strip far from every marker.
+  TPoint EmptyAt() { return At(P(), 150, 50); }
+  TPoint Object0() { return ObjectAt(0); }
+  TPoint Surface0() { return SurfaceAt(0); }
+  TPoint Node0() { return NodeAt(0, 0); }
+
+  void Press(TPoint at, TMouseButton button = mbLeft) { SendMouseShift(*form->PB, maPress, button, {}, at.X, at.Y); }
+  void Drag(TPoint at) { SendMouseShift(*form->PB, maMove, mbLeft, TShiftState{ssLeft}, at.X, at.Y); }
+  void Hover(TPoint at) { SendMouseShift(*form->PB, maMove, mbLeft, {}, at.X, at.Y); }
+  void Release(TPoint at) { SendMouseShift(*form->PB, maRelease, mbLeft, TShiftState{ssLeft}, at.X, at.Y); }
+  // The user clicks the tool's button.
+  void ChooseTool(TToolButton* button) {
+    SendMouse(*button, maPress, mbLeft, true, false, 4, 4);
+    SendMouse(*button, maRelease, mbLeft, false, false, 4, 4);
+    ASSERT_TRUE(button->Down());
+  }
+
+  // The status corner for the cursor at `at` over profile p (the first one's
+  // file, p0.dezo): the trace text, and the distance, depth and time the profile
+  // gives there.
+  std::vector<TColor> StatusShowing(TProfile* p, TPoint at, const QString& traceText) {
+    const auto fixed = [](long double v) { return FloatToStrF(v, ffFixed, 5, 2); };
+    const long double distance = p->GetX_Metr(RoundToInt32(at.X / p->GetProportional(form->FProportional)));
+    const long double depth =
+        p->GetY_Metr(at.Y, -1000, -1) - p->PxToLength(p->Settings()->GetNullShift(), PropInM11, 1000);
+    return CornerShowing({{4, QStringLiteral("  p0.dezo")},
+                          {18, traceText},
+                          {30, QStringLiteral("Distance: %1 m").arg(fixed(distance))},
+                          {42, QStringLiteral("Depth: %1 m").arg(fixed(depth))},
+                          {54, QStringLiteral("Time: %1 ns").arg(fixed(p->GetY_Time(at.Y, -1000, -1)))}});
+  }
+
+  template <typename T>
+  T* Panel() {
+    return dynamic_cast<T*>(form->curFrame);
+  }
+
+  QTemporaryDir dir;
+  TCornerHost host;
+  TFakeReportWindow report;
+  TFake3DViewWindow view;
+  TProjectForm* form = nullptr;
+};
+
+// ---- the plan chart ----------------------------------------------------------------------------------
+
+TEST_F(PlanMouse, AMoveOverThePlanWritesTheCursorsMetresInTheToolBarCorner) {
+  form->SetViewRect(vrXY, -10, 30, -12, 12);
+  form->CalcPlanTransform();
+  const TPlanTransform& t = form->PlanTransform();
+  // Pixel offsets from the plan origin whose metres are exact at this scale.
+  ASSERT_NEAR(static_cast<double>(t.kx), 4.825, 1e-9);
+  ASSERT_NEAR(static_cast<double>(t.ky), 4.825, 1e-9);
+  const struct {
+    int dx, dy;
+    const char* xText;
+    const char* yText;
+  } cases[] = {{193, 0, "40.00", "0.00"}, {-48, 29, "-9.95", "-6.01"}, {14, -58, "2.90", "12.02"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xText);
+    host.Clear();
+    SendMouseShift(*form->Chart, maMove, mbLeft, {}, t.X0 + c.dx, t.Y0 + c.dy);
+    EXPECT_EQ(host.corner.Canvas()->Pixels(kToolBarCornerWidth - 1, kCornerHeight - 1), clWhite) << "cleared white";
+    EXPECT_EQ(host.Pixels(), CornerShowing({{16, QStringLiteral("X Distance: %1 m").arg(QLatin1String(c.xText))},
+                                            {40, QStringLiteral("Y Distance: %1 m").arg(QLatin1String(c.yText))}}));
+  }
+  // A plan not laid out in one direction gives no read-out.
+  for (long double broken : {0.0L, static_cast<long double>(INFINITY)}) {
+    host.Clear();
+    Site(0)->YSeriesKoefPxTo1M = broken;
+    SendMouseShift(*form->Chart, maMove, mbLeft, {}, 100, 100);
+    EXPECT_EQ(host.corner.Canvas()->Pixels(5, 5), kBarColour);
+  }
+  // Leaving the chart repaints the bar, which clears the corner.
+  form->CalcPlanTransform();
+  SendMouseShift(*form->Chart, maMove, mbLeft, {}, 100, 100);
+  const int repaints = host.toolBarRepaints;
+  SendMouseLeave(*form->Chart);
+  EXPECT_EQ(host.toolBarRepaints, repaints + 1);
+  EXPECT_EQ(host.corner.Canvas()->Pixels(5, 5), kBarColour);
+}
+
+TEST_F(PlanMouse, TheWheelZoomsAboutTheCentreOnlyWhileTheChartHasTheFocus) {
+  form->SetViewRect(vrXY, -10, 30, -12, 12);
+  const TPlanRange before = form->PlanView();
+  const long double cx = (before.Xmin + before.Xmax) / 2, cy = (before.Ymin + before.Ymax) / 2;
+  const long double w = before.Xmax - before.Xmin, h = before.Ymax - before.Ymin;
+
+  form->PrjTreeView->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_FALSE(form->Chart->Focused());
+  SendMouseWheel(*form->Chart, 120, {}, 100, 100);
+  EXPECT_EQ(form->PlanView().Xmax - form->PlanView().Xmin, w) << "no focus, no zoom";
+
+  form->Chart->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return form->Chart->Focused(); }));
+  const struct {
+    int delta;
+    long double factor;
+  } steps[] = {{120, 1 / 1.05L}, {-120, 1.05L}, {-240, 1.05L}};
+  long double expectW = w, expectH = h;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.delta);
+    SendMouseWheel(*form->Chart, s.delta, {}, 100, 100);
+    expectW *= s.factor;
+    expectH *= s.factor;
+    const TPlanRange v = form->PlanView();
+    EXPECT_NEAR(static_cast<double>(v.Xmax - v.Xmin), static_cast<double>(expectW), 1e-6);
+    EXPECT_NEAR(static_cast<double>(v.Ymax - v.Ymin), static_cast<double>(expectH), 1e-6);
+    EXPECT_NEAR(static_cast<double>((v.Xmin + v.Xmax) / 2), static_cast<double>(cx), 1e-6);
+    EXPECT_NEAR(static_cast<double>((v.Ymin + v.Ymax) / 2), static_cast<double>(cy), 1e-6);
+  }
+}
+
+TEST_F(PlanMouse, AMouseUpOnThePlanRebuildsTheBackgroundPicture) {
+  TVandrelProject& project = *form->VandrelProject;
+  project.BackBMPplane = std::make_unique<TBitmap>();
+  project.BackBMPplane->SetPixelFormat(pf24bit);
+  project.BackBMPplane->SetSize(400, 300);
+  project.BackBMPplaneLow = std::make_unique<TBitmap>();
+  project.BackBMPplaneLow->SetPixelFormat(pf24bit);
+  project.BackBMPplaneLow->SetSize(200, 150);
+  project.MashtabBMPplane = 1;
+  project.XReper = 200;
+  project.YReper = 150;
+  project.BackBMPplaneInChart.reset();
+  SendMouseShift(*form->Chart, maPress, mbLeft, {}, 100, 100);
+  project.BackBMPplaneInChart.reset();
+  SendMouseShift(*form->Chart, maRelease, mbLeft, TShiftState{ssLeft}, 100, 100);
+  ASSERT_NE(project.BackBMPplaneInChart, nullptr);
+  const TRect plot = form->PlotRect();
+  EXPECT_EQ(project.BackBMPplaneInChart->Width(), plot.Width());
+  EXPECT_EQ(project.BackBMPplaneInChart->Height(), plot.Height());
+}
+
+// ---- the select tool ----------------------------------------------------------------------------------
+
+TEST_F(PlanMouse, APressOnAnObjectMarkerOpensItsPanelAndADragMovesItPastAnotherMarker) {
+  const TPoint m1 = ObjectAt(0), m2 = ObjectAt(1);
+  ASSERT_GT(m2.X - m1.X, 20) << "two markers apart on the strip";
+  Press(m1);
+  auto* panel = Panel<TMarkerPanel>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Kind(), TPanelKind::ObjMarker);
+  EXPECT_EQ(panel->target.Profile, 0);
+  EXPECT_EQ(panel->target.Marker, 0);
+
+  // The drag runs over the second marker and beyond it.
+  const TPoint path[] = {TPoint{m1.X + 5, m1.Y}, m2, TPoint{m2.X + 15, m2.Y + 4}};
+  for (const TPoint& at : path) {
+    Drag(at);
+    EXPECT_EQ(form->PB->Cursor(), scMove);
+  }
+  EXPECT_EQ(Panel<TMarkerPanel>(), panel) << "the panel of the picked marker stays";
+  ASSERT_EQ(panel->moves.size(), std::size(path));
+  int32_t trace = 0, sample = 0;
+  P()->GetTraceSampleForXYscreen(path[2].X, path[2].Y, trace, sample);
+  EXPECT_EQ(panel->moves.back(), (TPoint{trace, sample}));
+  P()->GetTraceSampleForXYscreen(m2.X, m2.Y, trace, sample);
+  EXPECT_EQ(panel->moves[1], (TPoint{trace, sample}));
+
+  // Released, the second marker is only hovered.
+  Release(m2);
+  Hover(m2);
+  EXPECT_EQ(form->PB->Cursor(), scOverObject);
+  EXPECT_EQ(panel->moves.size(), std::size(path));
+}
+
+TEST_F(PlanMouse, APressOnTheBareStripOpensTheProfilesPanelAndOtherPressesDoNothing) {
+  Press(EmptyAt());
+  auto* panel = Panel<TOtherPanel>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Kind(), TPanelKind::Profile);
+  EXPECT_EQ(panel->target.Profile, 0);
+  Release(EmptyAt());
+
+  TComponent* shown = form->curFrame;
+  const int objects = P()->Settings()->ObjectMarkersArray->Count();
+  int lastStripBottom = 0;
+  for (TProfile* p : Site(0)->Profiles)
+    if (p->NumInPB >= 0) lastStripBottom = std::max(lastStripBottom, p->ProfileChart_StartY + p->ProfileChart_Height);
+  ASSERT_LT(lastStripBottom + 2, form->PB->Height()) << "room below the last strip";
+  for (TToolButton* tool : {form->SelectToolButton, form->AddObjectMarkerToolButton}) {
+    ChooseTool(tool);
+    SCOPED_TRACE(tool->Name().toStdString());
+    Press(ObjectAt(0), mbRight);
+    Press(TPoint{EmptyAt().X, lastStripBottom + 1});
+    EXPECT_EQ(form->curFrame, shown);
+    EXPECT_EQ(P()->Settings()->ObjectMarkersArray->Count(), objects);
+  }
+}
+
+TEST_F(PlanMouse, MovesNearTheTopOrBottomEdgeChangeNeitherCursorNorStatus) {
+  const TPoint inside = EmptyAt();
+  Hover(inside);
+  ASSERT_EQ(form->PB->Cursor(), scSelectOverStrip);
+  ChooseTool(form->AddObjectMarkerToolButton);
+  host.Clear();
+  const std::vector<TColor> cleared = host.Pixels();
+  for (int y : {0, 4, form->PB->Height() - 4, form->PB->Height() - 1}) {
+    SCOPED_TRACE(y);
+    form->PB->SetCursor(crDefault);
+    Hover(TPoint{inside.X, y});
+    EXPECT_EQ(form->PB->Cursor(), crDefault);
+    EXPECT_EQ(host.Pixels(), cleared);
+  }
+  Hover(inside);
+  EXPECT_EQ(form->PB->Cursor(), scAddObject);
+  EXPECT_NE(host.Pixels(), cleared);
+}
+
+TEST_F(PlanMouse, AMarkerDeletedDuringItsDragIsNotMoved) {
+  Press(ObjectAt(0));
+  auto* panel = Panel<TMarkerPanel>();
+  ASSERT_NE(panel, nullptr);
+  P()->DelMarks(0);
+  P()->DelMarks(0);
+  Drag(EmptyAt());
+  EXPECT_TRUE(panel->moves.empty());
+  EXPECT_NE(form->PB->Cursor(), scMove);
+}
+
+TEST_F(PlanMouse, TheSelectToolDragsANodeOfTheShownPolyLineOrThePolyLineAsAWhole) {
+  // The first press opens the polyline's panel and picks the polyline whole.
+  const TPoint a = NodeAt(0, 0), b = NodeAt(0, 1);
+  const TPoint middle{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+  Press(middle);
+  auto* panel = Panel<TPolyPanel>();
+  ASSERT_NE(panel, nullptr);
+  TPolyLineMarkersData* line = P()->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(0);
+  ASSERT_EQ(panel->SelectPolyLineMarkersData(), line);
+  EXPECT_TRUE(form->isSelectPoly);
+  int32_t t0 = 0, s0 = 0, t1 = 0, s1 = 0;
+  P()->GetTraceSampleForXYscreen(middle.X, middle.Y, t0, s0);
+  Hover(middle);  // where the drag starts from
+  const TPoint to{middle.X + 12, middle.Y + 6};
+  P()->GetTraceSampleForXYscreen(to.X, to.Y, t1, s1);
+  Drag(to);
+  EXPECT_EQ(form->PB->Cursor(), scMove);
+  TPoint n0;
+  line->GetPolyLineMarker(0, n0);
+  EXPECT_EQ(n0, (TPoint{700 + t1 - t0, 20 + s1 - s0})) << "every node moved by the cursor's step";
+  Release(to);
+
+  // A press on a node of the shown polyline grabs it; the drag takes it along.
+  const TPoint node = NodeAt(0, 1);
+  TPoint before;
+  line->GetPolyLineMarker(1, before);
+  Press(node);
+  EXPECT_FALSE(form->isSelectPoly);
+  EXPECT_EQ(panel->SelectDownNode(), 1);
+  const TPoint further{node.X + 9, node.Y + 5};
+  Drag(further);
+  EXPECT_EQ(form->PB->Cursor(), scMove);
+  int32_t tn = 0, sn = 0, tf = 0, sf = 0;
+  P()->GetTraceSampleForXYscreen(node.X, node.Y, tn, sn);
+  P()->GetTraceSampleForXYscreen(further.X, further.Y, tf, sf);
+  TPoint after;
+  line->GetPolyLineMarker(1, after);
+  EXPECT_EQ(after, (TPoint{before.X + tf - tn, before.Y + sf - sn})) << "the node keeps its offset from the cursor";
+  Release(further);
+  // Hovering the other node of the shown polyline offers it.
+  Hover(NodeAt(0, 0));
+  EXPECT_EQ(form->PB->Cursor(), scOverOtherNode);
+}
+
+// ---- the adding and deleting tools --------------------------------------------------------------------
+
+TEST_F(PlanMouse, TheAddToolsPutAMarkerAtTheCursorAndTheDeleteToolRemovesTheOneUnderIt) {
+  const TPoint at = At(P(), 520, 40);
+  int32_t trace = 0, sample = 0;
+  P()->GetTraceSampleForXYscreen(at.X, at.Y, trace, sample);
+  // The distance the ruler above the strips shows at the cursor's column (the
+  // profile crosses the base line at a right angle).
+  const double ruler = form->FTopChart->TopAxis()->CalcPosPoint(at.X - form->ProfileScrollBox->HorzScrollPosition());
+
+  ChooseTool(form->AddObjectMarkerToolButton);
+  Press(at);
+  const TObjectMarkersData* objects = P()->Settings()->ObjectMarkersArray;
+  ASSERT_EQ(objects->Count(), 3);
+  const TObjectMarker* added = objects->GetObjectMarker(2);
+  EXPECT_EQ(added->GetComment(), QStringLiteral("M3"));
+  EXPECT_NEAR(added->GetNumSample(), sample, 1) << "at the cursor's depth";
+  EXPECT_NEAR(static_cast<double>(added->GetXMark()), ruler, 0.02) << "at the ruler's distance";
+
+  ChooseTool(form->AddSurfaceMarkerToolButton);
+  const TPoint surfaceAt{At(P(), 250, 0).X, at.Y};
+  Press(surfaceAt);
+  const TSurfeMarkersData* surface = P()->Settings()->SurfaceMarkersArray;
+  ASSERT_EQ(surface->Count(), 2);
+  EXPECT_NEAR(static_cast<double>(surface->GetSurfaceMarker(1)->GetXMark()),
+              form->FTopChart->TopAxis()->CalcPosPoint(surfaceAt.X - form->ProfileScrollBox->HorzScrollPosition()),
+              0.02);
+
+  // The delete tool takes the first object marker off the list and the strip.
+  ChooseTool(form->DelMarkerToolButton);
+  EXPECT_EQ(form->PB->Cursor(), scDelToolChosen);
+  const TPoint m1 = ObjectAt(0);
+  form->PB->Repaint();
+  Application->ProcessMessages();
+  const TColor crossBefore = ShownColor(*form->PB, m1.X - 4, m1.Y);
+  EXPECT_EQ(crossBefore, kObjectColour) << "the marker's cross on the strip";
+  Press(m1);
+  ASSERT_EQ(objects->Count(), 2);
+  EXPECT_EQ(objects->GetObjectMarker(0)->GetComment(), QStringLiteral("M2"));
+  Application->ProcessMessages();
+  EXPECT_NE(ShownColor(*form->PB, m1.X - 4, m1.Y), kObjectColour) << "the strip no longer shows it";
+}
+
+TEST_F(PlanMouse, ThePolyLineToolStartsAPolyLineAddsANodeAndInsertsOneOnASegment) {
+  form->TpCursorAction = 4;
+  const TPolyLineMarkersArray* lines = P()->Settings()->PolyLineMarkersArray;
+  const TPoint first = At(P(), 100, 10), second = At(P(), 260, 45);
+  Press(first);
+  ASSERT_EQ(lines->Count(), 2) << "a new polyline";
+  auto* panel = Panel<TPolyPanel>();
+  ASSERT_NE(panel, nullptr);
+  TPolyLineMarkersData* line = lines->GetPolyLineMarkersArray(1);
+  EXPECT_EQ(panel->SelectPolyLineMarkersData(), line);
+  ASSERT_EQ(line->Count(), 1);
+  Release(first);
+
+  Press(second);
+  Release(second);
+  ASSERT_EQ(line->Count(), 2) << "a second node";
+
+  // Between the two nodes the cursor offers to insert one, and a press does.
+  const TPoint a = NodeAt(1, 0), b = NodeAt(1, 1);
+  const TPoint middle{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+  Hover(middle);
+  EXPECT_EQ(form->PB->Cursor(), scAddPolyLineNode);
+  Hover(TPoint{middle.X, middle.Y + 60});
+  EXPECT_EQ(form->PB->Cursor(), scAddPolyLine);
+  Press(middle);
+  ASSERT_EQ(line->Count(), 3);
+  TPoint n0, n1, n2;
+  line->GetPolyLineMarker(0, n0);
+  line->GetPolyLineMarker(1, n1);
+  line->GetPolyLineMarker(2, n2);
+  EXPECT_GT(n1.X, n0.X);
+  EXPECT_LT(n1.X, n2.X) << "inserted between the segment's ends";
+}
+
+// ---- cursors and the status block ---------------------------------------------------------------------
+
+TEST_F(PlanMouse, TheCursorFollowsTheToolAndWhatLiesUnderIt) {
+  const struct {
+    const char* what;
+    TToolButton* TProjectForm::*button;
+    TPoint (PlanMouse::*where)();
+    TCursor cursor;
+  } cases[] = {
+      {"select over the strip", &TProjectForm::SelectToolButton, &PlanMouse::EmptyAt, scSelectOverStrip},
+      {"select over an object", &TProjectForm::SelectToolButton, &PlanMouse::Object0, scOverObject},
+      {"select over a surface marker", &TProjectForm::SelectToolButton, &PlanMouse::Surface0, scOverSurface},
+      {"select over a polyline", &TProjectForm::SelectToolButton, &PlanMouse::Node0, scOverPolyLine},
+      {"add object", &TProjectForm::AddObjectMarkerToolButton, &PlanMouse::Object0, scAddObject},
+      {"add surface", &TProjectForm::AddSurfaceMarkerToolButton, &PlanMouse::EmptyAt, scAddSurface},
+      {"delete over the strip", &TProjectForm::DelMarkerToolButton, &PlanMouse::EmptyAt, scDelOverStrip},
+      {"delete over an object", &TProjectForm::DelMarkerToolButton, &PlanMouse::Object0, scDelOverObject},
+      {"delete over a surface marker", &TProjectForm::DelMarkerToolButton, &PlanMouse::Surface0, scDelOverSurface},
+      {"delete over a polyline", &TProjectForm::DelMarkerToolButton, &PlanMouse::Node0, scDelOverPolyLine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChooseTool(form->*c.button);
+    Hover((this->*c.where)());
+    EXPECT_EQ(form->PB->Cursor(), c.cursor);
+  }
+  form->TpCursorAction = 4;
+  Hover(EmptyAt());
+  EXPECT_EQ(form->PB->Cursor(), scAddPolyLine);
+}
+
+// A profile along the base line has no trace for a distance from it, and a
+// profile almost along it none beyond the distances a profile can hold.
+TEST_F(PlanMouse, TheStatusBlockReportsTraceZeroWhereNoTraceLiesAtTheRulersDistance) {
+  const struct {
+    const char* what;
+    int32_t angle;
+    bool farRight;
+  } cases[] = {{"along the base line", 0, false}, {"a hundred-thousandth of a degree off it", -1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    P()->Settings()->SetAngle(c.angle);
+    TPoint at = At(P(), 400, 30);
+    if (c.farRight) {
+      at.X = form->ProfileScrollBox->ClientWidth() - 30;
+      const double ruler = form->FTopChart->TopAxis()->CalcPosPoint(at.X);
+      ASSERT_GT(std::fabs(ruler / std::sin(1e-5 * 3.14159265358979 / 180)), 1e8);
+    }
+    // The first move's repaint places the profile anew; the second shows it so.
+    Hover(at);
+    Hover(at);
+    EXPECT_EQ(host.Pixels(), StatusShowing(P(), at, QStringLiteral("Trace: 0")));
+  }
+}
+
+TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint) {
+  TProfile* p = P();
+  p->isGPS = true;
+  p->xGPS.clear();
+  p->yGPS.clear();
+  for (int i = 0; i < 1000; ++i) {
+    p->xGPS.push_back(-4 + i * 0.01);
+    p->yGPS.push_back(3);
+  }
+  form->SetViewRect(vrXY, -10, 30, -12, 12);
+  form->CalcPlanTransform();
+  Application->ProcessMessages();
+  const TPoint at = At(p, 400, 30);
+  Hover(at);
+  Hover(at);
+  int32_t trace = 0, sample = 0;
+  p->GetTraceSampleForXYscreen(at.X, at.Y, trace, sample);
+  ASSERT_NEAR(trace, 400, 20);
+  EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: %1").arg(trace)));
+  // The grey cursor mark sits on the track point of that trace.
+  const TPlanTransform& t = form->PlanTransform();
+  const int px = t.X0 + static_cast<int>(std::lround(p->xGPS[static_cast<size_t>(trace)] * static_cast<double>(t.kx)));
+  const int py = t.Y0 - static_cast<int>(std::lround(3 * static_cast<double>(t.ky)));
+  int grey = 0;
+  for (int dy = -4; dy <= 6; ++dy)
+    for (int dx = -4; dx <= 6; ++dx)
+      if (ShownColor(*form->Chart, px + dx, py + dy) == 0x808080) ++grey;
+  EXPECT_GT(grey, 4);
+
+  // An empty track marks nothing and reports trace 0.
+  p->xGPS.clear();
+  p->yGPS.clear();
+  Hover(at);
+  EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: 0")));
+}
+
+TEST(PlanMouseLater, DISABLED_AnAddedMarkerLiesUnderTheCursorsColumn) {
+  FAIL() << "the ruler above the strips spans exactly the strip box's visible columns, so a marker added with "
+            "tool 1 is drawn and found where it was clicked, at the trace the status block reports there";
+}
+
+TEST(PlanMouseLater, DISABLED_DraggingAMarkerMovesItThroughItsRealPanel) {
+  FAIL() << "with the real object, surface and polyline panels registered, a drag of the select tool moves the "
+            "picked object marker to the trace and sample under the cursor (its panel's MoveNode), a surface "
+            "marker to the trace, and a grabbed polyline node or a whole polyline as the fakes here show; the "
+            "panels then show the new trace and sample";
+}
+
+}  // namespace
+}  // namespace plan_mouse_test
