@@ -156,8 +156,8 @@ public:
   bool ProjectOpen(const QString& fileName) override;
   bool ProjectSave(bool isNameDialog, bool isExport) override;
   void AddSite() override;
-  void AddProfile() override {}
-  void SaveProfile(bool) override {}
+  void AddProfile() override;
+  void SaveProfile(bool isDialog) override;
   void ExportToDXF() override;
   void ExportToKML() override;
   void ExportMarkersToCSV() override;
@@ -456,6 +456,20 @@ public:
   // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
   void ExportToDXFActionExecute(TObject* Sender);
   TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
+
+  // ---- profile and tree commands (profile_commands.cpp) -------------------------------
+  int32_t GetCountChannalInReadFileFRN(const QString& fileName);
+  // 1 when it acted, 0 when it refused or nothing was selected.
+  int32_t TreeDelete();
+  void SetSelectedAsReference();
+  void ReloadSelectedProfile();
+  void ResaveSiteWithReferenceTools();
+  void MoveSelectedProfileToSite(TSite* to);
+  TTreeNode* SiteNodeAt(int32_t site) const;
+  int32_t TreeDeleteProfile(TTreeNode* node);
+  bool TreeDeleteMarker(TTreeNode* node);
+  void ReloadProfileNode(TTreeNode* node);
+  void ReloadScanNode(TTreeNode* node);
 
   // ---- plan and strip mouse tools (plan_mouse.cpp) --------------------------------------
   // The mouse events of the plan chart and the strip box; the constructor calls it once.

@@ -65,6 +65,10 @@ void TProjectForm::CreateTreeAndPanels() {
     PrjTreeView_Click(PrjTreeView);
   };
   OpenInExplorerAction->OnExecute = [this](TObject* Sender) { OpenInExplorerActionExecute(Sender); };
+  TreeDelAction->OnExecute = [this](TObject*) { TreeDelete(); };
+  TreeSetEtalonAction->OnExecute = [this](TObject*) { SetSelectedAsReference(); };
+  TreeReloadProfileAction->OnExecute = [this](TObject*) { ReloadSelectedProfile(); };
+  ChangeallToolsasEtalonAction->OnExecute = [this](TObject*) { ResaveSiteWithReferenceTools(); };
   if (TMenuItem* item = PopupItem(*PopupMenu1, QStringLiteral("Show all")))
     item->OnClick = [this](TObject*) { SetAllProfilesVisible([](const TProfile&) { return true; }); };
   if (TMenuItem* item = PopupItem(*PopupMenu1, QStringLiteral("Hide all")))

@@ -1060,33 +1060,10 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
 
 // ---- what later work adds ---------------------------------------------------------------------------------
 
-TEST(ProjectTreeLater, DISABLED_MoveToYesMovesTheProfileToTheChosenSite) {
-  FAIL() << "Yes in ToSiteMenuClick deletes the profile from its site and tree (TreeDelete), selects the target "
-            "site, adds the data file to it (AddProfiles), aligns the GPS profiles, runs RepaintAfterAddArrows and "
-            "paints the target site's strips";
-}
-
 TEST(ProjectTreeLater, DISABLED_VandrelOpensASavedProjectAndShowsItsTree) {
   FAIL() << "the Vandrel program, started offscreen with its own settings in a temporary program folder, opens a "
             "saved project of two sites from its main window: the tree shows, and a click on a profile node shows "
             "it with its neighbour strips and rulers";
-}
-
-TEST(ProjectTreeLater, DISABLED_DeleteRemovesTheSelectedNodesObject) {
-  FAIL() << "the tree menu's Delete (enabled on any node) runs TreeDelete on the selected node";
-}
-
-TEST(ProjectTreeLater, DISABLED_ReloadReadsTheSelectedProfileAgain) {
-  FAIL() << "Reload (enabled as Set as Etalon, and on a slice without picture) runs ReloadSelectedProfile";
-}
-
-TEST(ProjectTreeLater, DISABLED_SetAsEtalonMakesTheSelectedProfileTheReference) {
-  FAIL() << "Set as Etalon (enabled on a profile that is not the site's reference) runs SetSelectedAsReference";
-}
-
-TEST(ProjectTreeLater, DISABLED_BatchProcessingRunsTheSelectedProfilesToolsOnAll) {
-  FAIL() << "Batch processing, all as selected (enabled on a profile node) applies the selected profile's tools to "
-            "every profile of the site";
 }
 
 TEST(ProjectTreeLater, DISABLED_OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
