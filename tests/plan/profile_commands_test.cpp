@@ -429,11 +429,9 @@ TEST_F(ProfileCommands, ReloadingASliceReadsItsPictureAndCaptionsItsDepths) {
   TTreeNode* node = Root()->Item(0)->Item(0);
   EXPECT_FALSE(node->Enabled());
   const QString picture = Picture(QStringLiteral("found.png"));
-  // The user cannot select a greyed node; the window can.
-  node->SetEnabled(true);
   Select(node);
-  node->SetEnabled(false);
   ASSERT_EQ(form->PrjTreeView->Selected(), node);
+  EXPECT_TRUE(form->TreeReloadProfileAction->Enabled()) << "a greyed slice without picture can be reloaded";
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{picture}});
   form->ReloadSelectedProfile();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
