@@ -350,6 +350,7 @@ public:
   TToolButton* AddObjectMarkerToolButton = nullptr;
   TToolButton* AddSurfaceMarkerToolButton = nullptr;
   TToolButton* DelMarkerToolButton = nullptr;
+  TToolButton* AddPolyLineToolButton = nullptr;
   TToolButton* OpenInTalvornToolButton = nullptr;
   TComboBox* cbGRP = nullptr;
   TComboBox* cbMarkColor = nullptr;
@@ -430,6 +431,11 @@ public:
   void SelectProfileNode(int32_t site, int32_t profile);
   // A click (double: true for a double click) on point valueIndex of a plan series.
   void ChartClickSeries(TChartSeries* series, int valueIndex, bool doubleClick);
+  // The strip tools' buttons, one down at a time; their clicks choose TpCursorAction.
+  std::vector<TToolButton*> MarkerToolButtons() const {
+    return {SelectToolButton, AddObjectMarkerToolButton, AddSurfaceMarkerToolButton, DelMarkerToolButton,
+            AddPolyLineToolButton};
+  }
   void AddObjectMarkerToolButtonClick(TObject* Sender);
   void cbGRPChange(TObject* Sender);
   void cbMarkColorDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);

@@ -102,7 +102,7 @@ void TProjectForm::CreateTreeAndPanels() {
     PopupMenu1->Popup(at.X, at.Y);
   };
 
-  for (TToolButton* b : {SelectToolButton, AddObjectMarkerToolButton, AddSurfaceMarkerToolButton, DelMarkerToolButton})
+  for (TToolButton* b : MarkerToolButtons())
     b->OnClick = [this](TObject* Sender) { AddObjectMarkerToolButtonClick(Sender); };
   cbGRP->OnChange = [this](TObject* Sender) { cbGRPChange(Sender); };
   cbMarkColor->OnDrawItem = [this](TWinControl* Control, int Index, TRect R, TOwnerDrawState State) {

@@ -961,16 +961,30 @@ TEST_F(ProjectTree, TheToolButtonsSetTheToolAndTheStripCursor) {
   const Case cases[] = {{form->AddObjectMarkerToolButton, 1, 118},
                         {form->AddSurfaceMarkerToolButton, 3, 119},
                         {form->DelMarkerToolButton, 2, 102},
+                        {form->AddPolyLineToolButton, 4, 120},
                         {form->SelectToolButton, 0, crDefault}};
   form->ChangeSelected(0, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
+    if (c.tool == 0) {
+      // Leaving the polyline tool opens the selected profile's panel again.
+      form->CloseCurFrame();
+      ASSERT_EQ(Panel(), nullptr);
+    }
     SendMouse(*c.button, maPress, mbLeft, true, false, 4, 4);
     SendMouse(*c.button, maRelease, mbLeft, false, false, 4, 4);
     EXPECT_TRUE(c.button->Down());
+    for (TToolButton* other : form->MarkerToolButtons()) {
+      if (other != c.button) {
+        EXPECT_FALSE(other->Down()) << other->Name().toStdString();
+      }
+    }
     EXPECT_EQ(form->TpCursorAction, c.tool);
     EXPECT_EQ(form->PB->Cursor(), c.cursor);
   }
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
+  EXPECT_EQ(form->AddPolyLineToolButton->Hint(), "Add polyline");
   // The group box chooses the same colour.
   form->cbGRP->SetItemIndex(3);
   form->cbGRP->OnChange(form->cbGRP);
