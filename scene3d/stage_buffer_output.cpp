@@ -142,7 +142,8 @@ int32_t TGLStageBuffer::GetLimit(TLimitType limitType) {
     GLdouble dims[2] = {0, 0};
     gl.GetDoublev(GL_MAX_VIEWPORT_DIMS, dims);
     const double larger = std::max(dims[0], dims[1]);
-    if (!(larger < static_cast<double>(std::numeric_limits<int32_t>::max()))) return std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+    if (!(larger < static_cast<double>(kLargest))) return kLargest;
     if (!(larger > 0)) return 0;
     return static_cast<int32_t>(std::nearbyint(larger));
   }
@@ -232,7 +233,8 @@ TVector3f TGLStageBuffer::OrthoScreenToWorld(int32_t screenX, int32_t screenY) {
   if (!FCamera) return sbo::V3(0, 0, 0);
   const float lens = FCamera->FocalLength() * FCamera->SceneScale();
   const int32_t extent = std::max(FViewPort.Width, FViewPort.Height);
-  const float f = lens == 0 || extent == 0 ? 0.0f : 100.0f * FCamera->NearPlaneBias() / lens / static_cast<float>(extent);
+  const float f =
+      lens == 0 || extent == 0 ? 0.0f : 100.0f * FCamera->NearPlaneBias() / lens / static_cast<float>(extent);
   TVector4f up;
   TVector4f right;
   if (FCamera->TargetObject()) {

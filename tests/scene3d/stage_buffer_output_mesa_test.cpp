@@ -36,6 +36,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -86,6 +87,23 @@ void DrawRedSquare(TRenderContextInfo& rci) {
   gl.Vertex3f(-2, 2, 0);
   gl.End();
 }
+
+// A square drawn through its display list, as most scene objects draw.
+class TListedSquare : public TGLBaseSceneObject {
+public:
+  explicit TListedSquare(TComponent* AOwner) : TGLBaseSceneObject(AOwner) {}
+  static const TGLSceneObjectClass& StaticClass() {
+    static const TGLSceneObjectClass info("TStageBufferOutputListedSquare", &TGLBaseSceneObject::StaticClass(),
+                                          &TGLSceneObjectClass::Construct<TListedSquare>);
+    return info;
+  }
+  const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
+  void BuildList(TRenderContextInfo& rci) override {
+    ++Builds;
+    DrawRedSquare(rci);
+  }
+  int Builds = 0;
+};
 
 // An engine, a scene with a perspective camera at (0, 0, 10) aimed at a
 // target at the origin, a direct-GL object drawing the red square, and a
@@ -215,6 +233,21 @@ TEST_F(MesaStageBufferOutput, DepthsGiveDistancesAndWindowPointsMapToTheWorldThr
   const TVector3f back = buffer->VectorToScreen(TVector3f{{{0, 0, -10}}});
   EXPECT_NEAR(back.X, centre.X, 1e-3f);
   EXPECT_NEAR(back.Y, centre.Y, 1e-3f);
+  // Beside the camera, in the plane at right angles to its view: one pixel
+  // is 100 / (focal length x max(width, height)) units.
+  const float unit = 100.0f / (camera->FocalLength() * kWidth);
+  struct OrthoCase {
+    int x, y;
+    std::array<float, 3> expected;
+  };
+  for (const OrthoCase& c : {OrthoCase{kWidth / 2, kHeight / 2, {0, 0, 10}},
+                             OrthoCase{kWidth / 2 + 10, kHeight / 2, {10 * unit, 0, 10}},
+                             OrthoCase{kWidth / 2, kHeight / 2 - 20, {0, -20 * unit, 10}}}) {
+    const TVector3f beside = buffer->OrthoScreenToWorld(c.x, c.y);
+    EXPECT_NEAR(beside.X, c.expected[0], 1e-5f) << c.x << ", " << c.y;
+    EXPECT_NEAR(beside.Y, c.expected[1], 1e-5f) << c.x << ", " << c.y;
+    EXPECT_NEAR(beside.Z, c.expected[2], 1e-5f) << c.x << ", " << c.y;
+  }
   std::array<TVector4f, 2> points{TVector4f{{{0, 0, 0, 7}}}, TVector4f{{{1, 0, 0, 7}}}};
   buffer->WorldToScreen(points.data(), 2);
   EXPECT_NEAR(points[0].X, kWidth / 2.0f, 1e-3f);
@@ -416,6 +449,26 @@ TEST_F(MesaStageBufferOutput, RenderToBitmapLeavesTheBuffersContextInPlaceWhatev
   EXPECT_EQ(buffer->GetPixelColor(kWidth / 2, kHeight / 2), kRed);
 }
 
+TEST_F(MesaStageBufferOutput, AnObjectDrawnThroughItsListDrawsInTheBitmapAndAgainInTheBuffer) {
+  object->SetVisible(false);
+  auto* listed = new TListedSquare(form.get());
+  scene->Objects()->AddChild(listed);
+  buffer->Render();
+  ASSERT_EQ(buffer->GetPixelColor(kWidth / 2, kHeight / 2), kRed);
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(kWidth, kHeight);
+  buffer->RenderToBitmap(&bitmap, 0);
+  const uint8_t* middle = bitmap.ScanLine(kHeight / 2) + (kWidth / 2) * 3;
+  EXPECT_EQ((std::array<int, 3>{middle[0], middle[1], middle[2]}), (std::array<int, 3>{0, 0, 255}));
+  const uint8_t* corner = bitmap.ScanLine(0);
+  EXPECT_EQ((std::array<int, 3>{corner[0], corner[1], corner[2]}), (std::array<int, 3>{255, 0, 0}));
+  // The temporary context is gone; the buffer's own still has the list.
+  buffer->Render();
+  EXPECT_EQ(buffer->GetPixelColor(kWidth / 2, kHeight / 2), kRed);
+  EXPECT_EQ(buffer->GetPixelColor(1, 1), kBlueBackground);
+}
+
 TEST_F(MesaStageBufferOutput, FloatDumpsSnapshotsAndTexturesHoldTheFrame) {
   object->OnRender = [](TObject*, TRenderContextInfo& rci) { DrawMarks({{0, 0}}, rci); };
   buffer->Render();
@@ -436,9 +489,9 @@ TEST_F(MesaStageBufferOutput, FloatDumpsSnapshotsAndTexturesHoldTheFrame) {
   std::unique_ptr<TGLImage> snapshot(buffer->CreateSnapShot());
   ASSERT_EQ(snapshot->Width(), kWidth);
   ASSERT_EQ(snapshot->Height(), kHeight);
+  const auto frameRow = [&](int row) { return frame.data() + static_cast<size_t>(row) * kWidth * 4; };
   for (int row = 0; row < kHeight; ++row)
-    ASSERT_EQ(std::memcmp(snapshot->GetScanLine(row), frame.data() + static_cast<size_t>(row) * kWidth * 4, kWidth * 4), 0)
-        << "row " << row;
+    ASSERT_EQ(std::memcmp(snapshot->GetScanLine(row), frameRow(row), kWidth * 4), 0) << "row " << row;
   std::unique_ptr<TBitmap> bitmap(buffer->CreateSnapShotBitmap());
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(bitmap->PixelFormat(), pf32bit);
@@ -461,8 +514,7 @@ TEST_F(MesaStageBufferOutput, FloatDumpsSnapshotsAndTexturesHoldTheFrame) {
   ASSERT_EQ(texels.Width(), kWidth);
   ASSERT_EQ(texels.Height(), kHeight);
   for (int row = 0; row < kHeight; ++row)
-    ASSERT_EQ(std::memcmp(texels.GetScanLine(row), frame.data() + static_cast<size_t>(row) * kWidth * 4, kWidth * 4), 0)
-        << "row " << row;
+    ASSERT_EQ(std::memcmp(texels.GetScanLine(row), frameRow(row), kWidth * 4), 0) << "row " << row;
 }
 
 TEST_F(MesaStageBufferOutput, LimitsComeFromTheDriverAndInformationIsAMessage) {
