@@ -556,7 +556,7 @@ void TGLBaseSceneObject::ReadDefinedProperty(TReader& Reader) {
   Reader.ReadProperty(proxy);
 }
 
-void TGLBaseSceneObject::ShowSceneInfo(TObject* /*aSceneBuffer*/, bool /*Modal*/) {
+void TGLBaseSceneObject::ShowSceneInformation(TObject* /*aSceneBuffer*/, bool /*Modal*/) {
   ShowInformationMessage(QStringLiteral("InfoForm not available."));
 }
 

@@ -348,7 +348,9 @@ public:
   // One property name and its value; EFilerError for a name the node does not
   // declare.
   void ReadDefinedProperty(TReader& Reader);
-  void ShowSceneInfo(TObject* aSceneBuffer, bool Modal);
+  void ShowSceneInfo(TObject* aSceneBuffer, bool Modal) { ShowSceneInformation(aSceneBuffer, Modal); }
+  // The scene-information hook: there is no information window, so it says so.
+  static void ShowSceneInformation(TObject* aSceneBuffer, bool Modal);
 
   // ---- Properties ---------------------------------------------------------------
   TGLObjectStyles ObjectStyle() const { return FObjectStyle; }

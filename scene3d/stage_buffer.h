@@ -40,9 +40,12 @@
 #include <memory>
 #include <vector>
 
+class TBitmap;
 class TGLBaseSceneObject;
 class TGLCamera;
+class TGLImage;
 class TGLStage;
+class TGLTexture;
 
 enum TContextOption : uint8_t {
   roSoftwareMode,
@@ -65,6 +68,37 @@ using TContextOptions = TEnumSet<TContextOption>;
 enum TGLColorDepth : uint8_t { cdDefault, cd8bits, cd16bits, cd24bits, cdFloat64bits, cdFloat128bits };
 enum TGLDepthPrecision : uint8_t { dpDefault, dp16bits, dp24bits, dp32bits };
 enum TGLShadeModel : uint8_t { smDefault, smSmooth, smFlat };
+
+// The driver limits GetLimit answers.
+enum TLimitType : uint8_t {
+  limClipPlanes,
+  limEvalOrder,
+  limLights,
+  limListNesting,
+  limModelViewStack,
+  limNameStack,
+  limPixelMapTable,
+  limProjectionStack,
+  limTextureSize,
+  limTextureStack,
+  limViewportDims,
+  limAccumAlphaBits,
+  limAccumBlueBits,
+  limAccumGreenBits,
+  limAccumRedBits,
+  limAlphaBits,
+  limAuxBuffers,
+  limBlueBits,
+  limGreenBits,
+  limRedBits,
+  limIndexBits,
+  limStereo,
+  limDoubleBuffer,
+  limSubpixelBits,
+  limDepthBits,
+  limStencilBits,
+  limNbTextureUnits
+};
 
 // Bits asked of the context for each setting.
 int32_t ColorDepthBits(TGLColorDepth value);
@@ -136,6 +170,87 @@ public:
   TGLBaseSelectTechnique* Selector() const { return FSelector.get(); }
   // The select technique, made now when there is none yet.
   TGLBaseSelectTechnique* RequireSelector();
+
+  // ---- Read-back and conversions -------------------------------------------------------
+  // These use the camera position, viewport and matrices of the last pass.
+  // Screen coordinates of GetPixelColor / GetPixelDepth have (0, 0) at the
+  // top-left pixel; a pixel outside the viewport, or no camera, reads 0.
+  // Colours are packed r + g * 256 + b * 65536.
+  TColor GetPixelColor(int32_t x, int32_t y);
+  // The depth-buffer value, 0..1.
+  float GetPixelDepth(int32_t x, int32_t y);
+  // The eye distance of a depth-buffer value (0 the near plane, 1 the far one).
+  float PixelDepthToDistance(float aDepth);
+  // The distance to what the pixel shows, measured from the camera.
+  float PixelToDistance(int32_t x, int32_t y);
+  // The world point the pixel shows.
+  TVector3f PixelRayToWorld(int32_t x, int32_t y);
+  // One driver limit (activates the context); 0 without a context.
+  int32_t GetLimit(TLimitType limitType);
+
+  // Window point (x, y from the bottom, depth 0..1) to world; the input when
+  // there is no camera or the point cannot be un-projected.
+  TVector3f ScreenToWorld(const TVector3f& aPoint);
+  // As above with w = 1.
+  TVector4f ScreenToWorld(const TVector4f& aPoint);
+  // (screenX, screenY) from the top: the point at depth 0.
+  TVector3f ScreenToWorld(int32_t screenX, int32_t screenY);
+  // Prepares projection and camera as a frame does, then projects the point
+  // to window coordinates (y from the bottom).
+  TVector3f WorldToScreen(const TVector3f& aPoint);
+  // As above with w = 0.
+  TVector4f WorldToScreen(const TVector4f& aPoint);
+  // Projects the points in place with the matrices of the last pass.
+  void WorldToScreen(TVector4f* points, int32_t count);
+  // The vector from the camera to the world point of the window point.
+  TVector3f ScreenToVector(const TVector3f& aPoint);
+  TVector4f ScreenToVector(const TVector4f& aPoint);
+  TVector4f ScreenToVector(int32_t x, int32_t y);
+  TVector3f VectorToScreen(const TVector3f& vectorToCamera);
+  // The world point beside the camera for an orthogonal view; (0, 0, 0)
+  // without a camera.
+  TVector3f OrthoScreenToWorld(int32_t screenX, int32_t screenY);
+  // False without a camera or when the ray misses the plane; the point gets w = 1.
+  bool ScreenVectorIntersectWithPlane(const TVector4f& aScreenPoint, const TVector4f& planePoint,
+                                      const TVector4f& planeNormal, TVector4f& intersectPoint);
+  // The planes z = z0, x = x0 and y = y0; the point gets w = 0.
+  bool ScreenVectorIntersectWithPlaneXY(const TVector4f& aScreenPoint, float z, TVector4f& intersectPoint);
+  bool ScreenVectorIntersectWithPlaneYZ(const TVector4f& aScreenPoint, float x, TVector4f& intersectPoint);
+  bool ScreenVectorIntersectWithPlaneXZ(const TVector4f& aScreenPoint, float y, TVector4f& intersectPoint);
+
+  // Matrices of the context around custom drawing. A pop of an empty stack is
+  // EAssertionFailed ("Unbalanced PopViewMatrix" / "Unbalanced PopProjectionMatrix").
+  void PushViewMatrix(const TMatrix4f& newMatrix);
+  void PopViewMatrix();
+  void PushProjectionMatrix(const TMatrix4f& newMatrix);
+  void PopProjectionMatrix();
+  TMatrix4f ProjectionMatrix();
+  TMatrix4f ViewMatrix();
+  TMatrix4f ModelMatrix();
+
+  // ---- Output ----------------------------------------------------------------------------
+  // Renders the scene into the bitmap through a temporary off-screen context
+  // of its size (dpi 0: the screen's). EAssertionFailed "Already rendering"
+  // during a render; an empty bitmap renders nothing; a bitmap larger than
+  // the driver's off-screen surfaces raises the context's error and leaves the
+  // bitmap as it was. The buffer's own context is back in place on every exit.
+  void RenderToBitmap(TBitmap* aBitmap, int32_t dpi = 0);
+  // A 24-bit bitmap of the viewport's size saved in the bitmap file format.
+  // An empty name asks with the save-picture dialog; an existing file must be
+  // confirmed. The file is replaced only by a complete write.
+  void RenderToFile(const QString& aFile, int32_t dpi = 0);
+  // The same at bmpWidth x bmpHeight, at the dpi that keeps the scene's
+  // proportions to the viewport.
+  void RenderToFile(const QString& aFile, int32_t bmpWidth, int32_t bmpHeight);
+  // The caller owns the results.
+  TGLImage* CreateSnapShot();
+  TBitmap* CreateSnapShotBitmap();
+  void CopyToTexture(TGLTexture* aTexture);
+  void CopyToTexture(TGLTexture* aTexture, int32_t xSrc, int32_t ySrc, int32_t aWidth, int32_t aHeight,
+                     int32_t xDest, int32_t yDest, GLenum glCubeFace = 0);
+  // The viewport as RGBA floats, rows bottom-up, no header.
+  void SaveAsFloatToFile(const QString& aFileName);
+  void ShowInfo(bool modal = false);
 
   // ---- Settings --------------------------------------------------------------------------
   TColor BackgroundColor() const { return FBackgroundColor; }

@@ -89,6 +89,7 @@ public:
   TGLEntry<const GLubyte*(GLenum, GLuint)> GetStringi{FEntries, "glGetStringi"};
   TGLEntry<void(GLenum, GLint*)> GetIntegerv{FEntries, "glGetIntegerv"};
   TGLEntry<void(GLenum, GLfloat*)> GetFloatv{FEntries, "glGetFloatv"};
+  TGLEntry<void(GLenum, GLdouble*)> GetDoublev{FEntries, "glGetDoublev"};
   TGLEntry<void()> Finish{FEntries, "glFinish"};
   TGLEntry<void()> Flush{FEntries, "glFlush"};
 
@@ -167,6 +168,8 @@ public:
   TGLEntry<void(const GLfloat*)> Vertex3fv{FEntries, "glVertex3fv"};
   TGLEntry<void(const GLfloat*)> Normal3fv{FEntries, "glNormal3fv"};
   TGLEntry<void(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)> ReadPixels{FEntries, "glReadPixels"};
+  TGLEntry<void(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei)> CopyTexSubImage2D{
+      FEntries, "glCopyTexSubImage2D"};
   TGLEntry<void(GLenum, GLuint)> BindFramebuffer{FEntries, "glBindFramebuffer"};
   TGLEntry<void(GLenum, GLuint)> BindRenderbuffer{FEntries, "glBindRenderbuffer"};
 

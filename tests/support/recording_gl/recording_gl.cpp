@@ -276,6 +276,14 @@ void RecordedGetFloatv(GLenum pname, GLfloat* out) {
   recorder.Append("glGetFloatv(" + RecordedEnumName(pname) + ")");
   recorder.FloatAnswer(pname, out);
 }
+// Answers what SetInteger set for the name (both values of a pair).
+void RecordedGetDoublev(GLenum pname, GLdouble* out) {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("glGetDoublev(" + RecordedEnumName(pname) + ")");
+  GLint values[16] = {};
+  recorder.IntegerAnswer(pname, values);
+  for (int i = 0; i < 4; ++i) out[i] = values[i];
+}
 const GLubyte* RecordedGetString(GLenum name) {
   Recorder().Append("glGetString(" + RecordedEnumName(name) + ")");
   static const GLubyte empty[] = {0};
@@ -397,6 +405,7 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   t.GetString.Bind(&RecordedGetString);
   t.GetStringi.Bind(&RecordedGetStringi);
   t.GetIntegerv.Bind(&RecordedGetIntegerv);
+  t.GetDoublev.Bind(&RecordedGetDoublev);
   t.GetFloatv.Bind(&RecordedGetFloatv);
   Record<"glFinish">(t.Finish);
   Record<"glFlush">(t.Flush);
@@ -472,6 +481,7 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glVertex3fv 3">(t.Vertex3fv);
   Record<"glNormal3fv 3">(t.Normal3fv);
   Record<"glReadPixels iiiieep">(t.ReadPixels);
+  Record<"glCopyTexSubImage2D eiiiiiii">(t.CopyTexSubImage2D);
   Record<"glBindFramebuffer eu">(t.BindFramebuffer);
   Record<"glBindRenderbuffer eu">(t.BindRenderbuffer);
 
