@@ -431,11 +431,3 @@ TEST_F(SceneStream, AMaterialIsStoredByThePathsOfItsChangedValues) {
   EXPECT_EQ(sst2::Saved(*copy.scene), bytes);
   UnregisterSceneClass(sst2::TSolid::StaticClass());
 }
-
-TEST_F(SceneStream, DISABLED_AViewerKeepsACameraOfTheSameNameOverALoad) {
-  // A viewer registered with the scene looks through "GLCamera1" before the
-  // load; after loading a stream with a camera of that name, it looks through
-  // the loaded camera, and a viewer whose camera name the stream lacks keeps
-  // no camera of the old scene.
-  FAIL() << "the scene has no viewers to remember cameras for";
-}
