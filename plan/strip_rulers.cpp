@@ -14,6 +14,9 @@ void TProjectForm::AlignTopRulers() {
   const TPoint boxOrigin = ProfileScrollBox->ClientToScreen(TPoint{0, 0});
   for (TChart* ruler : {FTopChart, FTopChartTraces}) {
     ruler->SetMargin(0);
+    // A ruler reads on its top axis alone.
+    ruler->TopAxis()->SetVisible(true);
+    ruler->BottomAxis()->SetVisible(false);
     // The side axes draw nothing; their label bands are what pads the
     // plotting area in from the ruler's edges to the strip box's.
     for (TChartAxis* side : {ruler->LeftAxis(), ruler->RightAxis()}) {

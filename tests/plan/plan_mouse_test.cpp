@@ -691,6 +691,18 @@ TEST_F(PlanMouse, AnAddedMarkerLiesUnderTheCursorsColumn) {
   const long double perPixel = P()->PxToLength(1000, form->Proportional(), Site(0)->ZoomFactor) / 1000;
   ASSERT_GT(perPixel, 0);
 
+  // The ruler shows its distances: a tick for every label, above the column
+  // whose distance the label gives.
+  TChartAxis& top = *ruler.TopAxis();
+  ASSERT_TRUE(top.Visible());
+  EXPECT_FALSE(ruler.BottomAxis()->Visible());
+  const std::vector<double> labels = top.LabelValues();
+  ASSERT_GE(labels.size(), 2u);
+  for (double v : labels) {
+    const int tick = top.CalcPosValue(v);
+    EXPECT_EQ(ShownColor(ruler, tick, top.PosAxis() - 3), clBlack) << "tick of " << v;
+  }
+
   // The ruler's plotting area spans the strip box's visible columns.
   const int boxLeft = form->ProfileScrollBox->ClientToScreen(TPoint{0, 0}).X - ruler.ClientToScreen(TPoint{0, 0}).X;
   EXPECT_EQ(ruler.TopAxis()->IStartPos(), boxLeft);
