@@ -312,7 +312,11 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
     status = false;
   } else if (!hovered->isGPS) {
     long double axis = 0;
-    if (FTopChart) axis = FTopChart->TopAxis()->CalcPosPoint(SaturateToInt32(int64_t{X} - scroll));
+    // The ruler's plotting area starts over the strip box's first visible column.
+    if (FTopChart) {
+      const TChartAxis* ruler = FTopChart->TopAxis();
+      axis = ruler->CalcPosPoint(SaturateToInt32(int64_t{ruler->IStartPos()} + X - scroll));
+    }
     const int32_t angle = hovered->Settings()->GetAngle();
     const long double m =
         angle == 0 ? 0 : axis / std::sin(static_cast<long double>(angle) * std::numbers::pi_v<long double> / 1.8e7L);

@@ -497,6 +497,10 @@ public:
   int32_t X_tr_Move = 0, Y_sample_Move = 0;  // trace and sample of the last move
   TPoint dCurMoveNode;  // the grabbed node's offset from the cursor (traces, samples)
 
+  // ---- rulers above the strips (strip_rulers.cpp) ---------------------------------------
+  // Lays the distance and trace rulers' plotting areas over the strip box's visible columns.
+  void AlignTopRulers();
+
   // ---- GPS profile alignment (gps_alignment.cpp) ---------------------------------------
   // The start offsets of the GPS profiles from the project's GPS origin alone.
   void SetSinhronizeXYforGPSprofiles();

@@ -195,6 +195,7 @@ void TProjectForm::PBPaint(TObject*) {
 }
 
 void TProjectForm::ProfileScrollBoxResize(TObject*) {
+  AlignTopRulers();
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
   if (!site) return;
   site->GetMinMaxSizeTopAxisScroll();

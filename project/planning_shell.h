@@ -88,7 +88,8 @@ public:
   virtual int32_t ProfileScrollPosition() const = 0;
   virtual int32_t ProfileScrollWidth() const = 0;
   // The axis charts above the strips: distance from the base line (TopChart) and
-  // trace numbers (TopChartTraces), each on its top axis; nullptr: none.
+  // trace numbers (TopChartTraces), each on its top axis, whose plotting area
+  // stands over the box's visible columns (its first pixel over the first); nullptr: none.
   virtual TChart* TopChart() const = 0;
   virtual TChart* TopChartTraces() const = 0;
   // Repaints the strips.

@@ -44,8 +44,10 @@ bool TProfile::TopAxisValueAt(int32_t X, bool traces, long double& value) const 
   IStripPanelHost& strip = StripPanelHostOf(Window());
   TChart* chart = traces ? strip.TopChartTraces() : strip.TopChart();
   if (!chart) return false;
+  // The ruler's plotting area starts over the strip box's first visible column.
+  const TChartAxis* axis = chart->TopAxis();
   const int64_t column = int64_t{X} - strip.ProfileScrollPosition();
-  value = chart->TopAxis()->CalcPosPoint(SaturateToInt32(column));
+  value = axis->CalcPosPoint(SaturateToInt32(axis->IStartPos() + column));
   return true;
 }
 

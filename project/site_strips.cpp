@@ -130,8 +130,12 @@ void TSite::GetMinMaxSizeTopAxisScroll() {
     const int plotWidth = metres->ChartRect().Width();
     if (std::abs(static_cast<int64_t>(plotWidth) - scrollWidth) <= 2) w = plotWidth;
   }
+  // An axis puts its ends on the first and the last pixel of the plotting
+  // area, so w pixels hold w - 1 steps of a strip pixel each: the ruler then
+  // reads above every column the distance the strips draw there.
+  const int64_t steps = std::max<int64_t>(w - 1, 1);
   const long double from = minTopAxis + p->PxToLength(position, code, z);
-  const long double to = from + p->PxToLength(w, code, z);
+  const long double to = from + p->PxToLength(steps, code, z);
   if (metres) metres->TopAxis()->SetMinMax(static_cast<double>(from), static_cast<double>(to));
 
   const TSettingData* settings = p->Settings();
@@ -148,7 +152,7 @@ void TSite::GetMinMaxSizeTopAxisScroll() {
       const long double perTrace = p->D2view->GetProportionalCoefic() * p->GetProportional(code) * 1000;
       if (perTrace > 0) {
         first = static_cast<long double>(position) * z / perTrace;
-        last = static_cast<long double>(position + w) * z / perTrace;
+        last = static_cast<long double>(position + steps) * z / perTrace;
       }
     }
     traces->TopAxis()->SetMinMax(static_cast<double>(first), static_cast<double>(last));

@@ -272,6 +272,14 @@ public:
                           {54, QStringLiteral("Time: %1 ns").arg(fixed(p->GetY_Time(at.Y, -1000, -1)))}});
   }
 
+  // The distance the ruler above the strips shows straight above column x of
+  // the strip box.
+  double RulerAbove(int x) {
+    TChart& ruler = *form->FTopChart;
+    const int onRuler = form->PB->ClientToScreen(TPoint{x, 0}).X - ruler.ClientToScreen(TPoint{0, 0}).X;
+    return ruler.TopAxis()->CalcPosPoint(onRuler);
+  }
+
   template <typename T>
   T* Panel() {
     return dynamic_cast<T*>(form->curFrame);
@@ -514,7 +522,7 @@ TEST_F(PlanMouse, TheAddToolsPutAMarkerAtTheCursorAndTheDeleteToolRemovesTheOneU
   P()->GetTraceSampleForXYscreen(at.X, at.Y, trace, sample);
   // The distance the ruler above the strips shows at the cursor's column (the
   // profile crosses the base line at a right angle).
-  const double ruler = form->FTopChart->TopAxis()->CalcPosPoint(at.X - form->ProfileScrollBox->HorzScrollPosition());
+  const double ruler = RulerAbove(at.X);
 
   ChooseTool(form->AddObjectMarkerToolButton);
   Press(at);
@@ -531,7 +539,7 @@ TEST_F(PlanMouse, TheAddToolsPutAMarkerAtTheCursorAndTheDeleteToolRemovesTheOneU
   const TSurfeMarkersData* surface = P()->Settings()->SurfaceMarkersArray;
   ASSERT_EQ(surface->Count(), 2);
   EXPECT_NEAR(static_cast<double>(surface->GetSurfaceMarker(1)->GetXMark()),
-              form->FTopChart->TopAxis()->CalcPosPoint(surfaceAt.X - form->ProfileScrollBox->HorzScrollPosition()),
+              RulerAbove(surfaceAt.X),
               0.02);
 
   // The delete tool takes the first object marker off the list and the strip.
@@ -628,7 +636,7 @@ TEST_F(PlanMouse, TheStatusBlockReportsTraceZeroWhereNoTraceLiesAtTheRulersDista
     TPoint at = At(P(), 400, 30);
     if (c.farRight) {
       at.X = form->ProfileScrollBox->ClientWidth() - 30;
-      const double ruler = form->FTopChart->TopAxis()->CalcPosPoint(at.X);
+      const double ruler = RulerAbove(at.X);
       ASSERT_GT(std::fabs(ruler / std::sin(1e-5 * 3.14159265358979 / 180)), 1e8);
     }
     // The first move's repaint places the profile anew; the second shows it so.
@@ -674,9 +682,93 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: 0")));
 }
 
-TEST(PlanMouseLater, DISABLED_AnAddedMarkerLiesUnderTheCursorsColumn) {
-  FAIL() << "the ruler above the strips spans exactly the strip box's visible columns, so a marker added with "
-            "tool 1 is drawn and found where it was clicked, at the trace the status block reports there";
+// A marker added with the mouse is stored, drawn and read on the ruler at the
+// column clicked, also with the strips scrolled sideways: the ruler above the
+// strips, the strip pictures and the mouse tools share one column-to-distance
+// mapping.
+TEST_F(PlanMouse, AnAddedMarkerLiesUnderTheCursorsColumn) {
+  TChart& ruler = *form->FTopChart;
+  ASSERT_TRUE(ruler.Visible()) << "distances in metres above the strips";
+  // The first colour of the marker colour box, "$4040FF".
+  constexpr TColor kAdded = 0x4040FF;
+  // Metres per strip pixel along the ruler.
+  const long double perPixel = P()->PxToLength(1000, form->Proportional(), Site(0)->ZoomFactor) / 1000;
+  ASSERT_GT(perPixel, 0);
+
+  // The ruler shows its distances: a tick for every label, above the column
+  // whose distance the label gives.
+  TChartAxis& top = *ruler.TopAxis();
+  ASSERT_TRUE(top.Visible());
+  EXPECT_FALSE(ruler.BottomAxis()->Visible());
+  const std::vector<double> labels = top.LabelValues();
+  ASSERT_GE(labels.size(), 2u);
+  for (double v : labels) {
+    const int tick = top.CalcPosValue(v);
+    EXPECT_EQ(ShownColor(ruler, tick, top.PosAxis() - 3), clBlack) << "tick of " << v;
+  }
+
+  // The ruler's plotting area spans the strip box's visible columns.
+  const int boxLeft = form->ProfileScrollBox->ClientToScreen(TPoint{0, 0}).X - ruler.ClientToScreen(TPoint{0, 0}).X;
+  EXPECT_EQ(ruler.TopAxis()->IStartPos(), boxLeft);
+  EXPECT_EQ(ruler.ChartRect().Width(), form->ProfileScrollBox->ClientWidth());
+
+  // Columns over the profile's traces (its strip is some 138 pixels wide here).
+  const struct {
+    const char* what;
+    int scroll;
+    int x;
+  } cases[] = {{"near the strip's start", 0, 12},
+               {"in the middle", 0, 75},
+               {"near the strip's end", 0, 133},
+               {"scrolled sideways", 40, 100}};
+  const int row = At(P(), 0, 40).Y;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->SetProfileScrollRange(5000);
+    form->ProfileScrollBox->SetHorzScrollPosition(c.scroll);
+    form->ChangeSrollProc();
+    Application->ProcessMessages();
+    ASSERT_EQ(form->ProfileScrollPosition(), c.scroll);
+    const TPoint at{c.x, row};
+    ASSERT_GT(at.X, c.scroll + 5) << "a visible column";
+
+    ChooseTool(form->AddObjectMarkerToolButton);
+    const TObjectMarkersData* objects = P()->Settings()->ObjectMarkersArray;
+    const int before = objects->Count();
+    Press(at);
+    Release(at);
+    ASSERT_EQ(objects->Count(), before + 1);
+    const TObjectMarker* added = objects->GetObjectMarker(before);
+
+    // Read back from the channel's list, the marker lies in the clicked column.
+    const TPoint stored = At(P(), added->GetNumTrace(), added->GetNumSample());
+    EXPECT_NEAR(stored.X, at.X, 1) << "trace " << added->GetNumTrace();
+    EXPECT_NEAR(stored.Y, at.Y, 1) << "sample " << added->GetNumSample();
+    // The ruler above that column shows the marker's distance from the base line.
+    EXPECT_NEAR(RulerAbove(at.X), static_cast<double>(added->GetXMark()), static_cast<double>(perPixel));
+
+    // The status block reports the trace under the cursor there.
+    int32_t under = 0, sample = 0;
+    P()->GetTraceSampleForXYscreen(at.X, at.Y, under, sample);
+    Hover(at);
+    Hover(at);
+    bool reported = false;
+    for (int32_t t = under - 1; t <= under + 1; ++t)
+      reported = reported || host.Pixels() == StatusShowing(P(), at, QStringLiteral("Trace: %1").arg(t));
+    EXPECT_TRUE(reported) << "trace " << under << " is under the cursor";
+
+    // Drawn again from the list, its cross stands in the clicked column.
+    form->PB->Repaint();
+    Application->ProcessMessages();
+    int first = 0, last = -1;
+    for (int x = at.X - 8; x <= at.X + 8; ++x) {
+      if (ShownColor(*form->PB, x, at.Y - 4) != kAdded) continue;
+      if (last < first) first = x;
+      last = x;
+    }
+    ASSERT_GE(last, first) << "the cross's upright bar is drawn";
+    EXPECT_LE(std::abs((first + last) / 2 - at.X), 1) << "bar at " << first << ".." << last;
+  }
 }
 
 // The same window with the real object, surface and polyline panels.

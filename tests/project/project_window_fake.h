@@ -199,11 +199,12 @@ public:
   }
 
   // Sets the top axis of an axis chart so that the value at column c (of the
-  // strips' visible part) is first + c * step.
+  // strips' visible part) is first + c * step: the plotting area's first pixel
+  // stands over the first visible column.
   static void MapColumns(TChart& axisChart, double first, double step) {
     TChartAxis& axis = *axisChart.TopAxis();
     const int start = axis.IStartPos(), end = axis.IEndPos();
-    axis.SetMinMax(first + start * step, first + end * step);
+    axis.SetMinMax(first, first + (end - start) * step);
   }
 
   void ClearStrip() {

@@ -92,23 +92,25 @@ TEST(SiteStripAxes, JoinedRangeMarginAndScroll) {
     EXPECT_EQ(p->TopAxis_Maximum, site.maxTopAxis);
   }
   EXPECT_EQ(env.window.scrollRange, wide + margin);
-  // The metre chart shows one pixel more than the scroll box from the scroll
-  // position while its plotting width differs from the box's by more than 2...
+  // The metre chart takes the scroll box's width plus one pixel from the scroll
+  // position while its plotting width differs from the box's by more than 2,
+  // its axis running from its first to its last pixel: 400 strip pixels...
   TChart& metres = *env.window.topChart;
   const TChartAxis& top = *metres.TopAxis();
   const int plot = metres.ChartRect().Width();
   ASSERT_GT(std::abs(plot - 400), 2);
   EXPECT_NEAR(top.Minimum(), static_cast<double>(site.minTopAxis), 1e-9);
-  EXPECT_NEAR(top.Maximum(), static_cast<double>(site.minTopAxis + env.Metres(401, 250)), 1e-9);
+  EXPECT_NEAR(top.Maximum(), static_cast<double>(site.minTopAxis + env.Metres(400, 250)), 1e-9);
   EXPECT_TRUE(metres.Visible());
   EXPECT_FALSE(env.window.topChartTraces->Visible());
-  // ... and its own plotting width when that is close to the box's.
+  // ... and its own plotting width when that is close to the box's, so that
+  // every pixel of it reads the distance of the strip column below.
   metres.SetBounds(0, 0, metres.Width() + 399 - plot, metres.Height());
   ASSERT_EQ(metres.ChartRect().Width(), 399);
   env.window.scrollPosition = 50;
   site.GetMinMaxSizeTopAxisScroll();
   EXPECT_NEAR(top.Minimum(), static_cast<double>(site.minTopAxis + env.Metres(50, 250)), 1e-9);
-  EXPECT_NEAR(top.Maximum(), static_cast<double>(site.minTopAxis + env.Metres(50, 250) + env.Metres(399, 250)), 1e-9);
+  EXPECT_NEAR(top.Maximum(), static_cast<double>(site.minTopAxis + env.Metres(50, 250) + env.Metres(398, 250)), 1e-9);
   env.window.scrollPosition = 0;
 
   // At zoom 1000 they are narrower: the strips fill the box less the margin, and
@@ -144,11 +146,11 @@ TEST(SiteStripAxes, TraceNumbersForAProportionInSamples) {
   env.site->ZoomFactor = 500;
   env.site->GetMinMaxSizeTopAxisScroll();
   // In samples a trace is one pixel at zoom 1000; the fake's metre chart plots
-  // far less than the box's 400 pixels, so 401 are shown.
+  // far less than the box's 400 pixels, so 401 pixels, 400 steps, are shown.
   ASSERT_GT(std::abs(env.window.topChart->ChartRect().Width() - 400), 2);
   const TChartAxis& traces = *env.window.topChartTraces->TopAxis();
   EXPECT_NEAR(traces.Minimum(), 100 * 0.5, 1e-9);
-  EXPECT_NEAR(traces.Maximum(), 501 * 0.5, 1e-9);
+  EXPECT_NEAR(traces.Maximum(), 500 * 0.5, 1e-9);
   EXPECT_TRUE(env.window.topChartTraces->Visible());
   EXPECT_FALSE(env.window.topChart->Visible());
 
