@@ -108,11 +108,13 @@ protected:
     return profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
   }
   // Two channels at dDeviceY 0 and 0.3 m across a device at (deviceX, deviceY).
-  QString WriteFrn(const QString& name, int32_t deviceX, int32_t deviceY) {
+  // With gps the master holds a track.
+  QString WriteFrn(const QString& name, int32_t deviceX, int32_t deviceY, bool gps = false) {
     frn_fixture::TContainerFields c;
     c.deviceX = deviceX;
     c.deviceY = deviceY;
     for (int ch = 0; ch < 2; ++ch) c.records.push_back(frn_fixture::ChannelFields(0, ch * 30000, 9000000, kTraces, 4));
+    if (gps) c.records[0].nmea = TrackLines(31.0, 31.0);
     const QString path = QDir(dir.path()).filePath(name);
     EXPECT_TRUE(frn_fixture::WriteFile(path, c.Build()));
     return path;
@@ -388,6 +390,29 @@ TEST_F(ProfilePanels, BlurGpsSmoothsTheTrackShownOnThePlan) {
   EXPECT_LT(track->GPStrack->XValue(50) - line, 3);
   EXPECT_GT(track->GPStrack->XValue(50) - line, 0.5);
   for (int k : {0, 50, kTraces - 1}) EXPECT_EQ(track->GPStrack->XValue(k), track->xGPS[static_cast<size_t>(k)]);
+}
+
+TEST_F(ProfilePanels, BlurGpsOnTheMasterRedrawsTheGroupsOtherTracksParallel) {
+  Add({WriteFrn(QStringLiteral("array.frn"), 0, 0, true)});
+  form->SetSinhronizeGPSprofiles();
+  TProfile* master = Find(QStringLiteral("array.frn"), 0);
+  TProfile* slave = Find(QStringLiteral("array.frn"), 1);
+  ASSERT_TRUE(master->isGPS);
+  ASSERT_TRUE(slave->isGPS);
+  ASSERT_EQ(slave->GPStrack->Count(), kTraces);
+  const auto bump = [](const TFastLineSeries& t) { return t.XValue(50) - (t.XValue(49) + t.XValue(51)) / 2; };
+  ASSERT_NEAR(bump(*slave->GPStrack), 0, 1e-6);
+  master->xGPS[50] += 10;
+  ReloadGPStrack(*master);
+  auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
+  ASSERT_NE(panel, nullptr);
+  panel->RunBlurGPSBitBtn->Click();
+  // The master's smoothed bump, carried over to the other channel's track.
+  const double smoothed = bump(*master->GPStrack);
+  EXPECT_GT(smoothed, 0.01);
+  EXPECT_LT(smoothed, 3);
+  EXPECT_NEAR(bump(*slave->GPStrack), smoothed, smoothed / 5);
+  ASSERT_EQ(slave->GPStrack->Count(), kTraces);
 }
 
 TEST_F(ProfilePanels, TheEnableRulesFollowTheSiteTheGroupAndTheTrack) {
