@@ -72,6 +72,11 @@ void TGLUTessellator::SetNormal(const TVector3f& normal) {
   gluTessNormal(FTess, normal.X, normal.Y, normal.Z);
 }
 
+void TGLUTessellator::SetTrianglesOnly(bool value) {
+  TGLUActiveScope active(this);
+  gluTessCallback(FTess, GLU_TESS_EDGE_FLAG_DATA, value ? AsGLUTessCallback(&TGLUTessellator::EdgeFlag) : nullptr);
+}
+
 void TGLUTessellator::BeginPolygon() {
   TGLUActiveScope active(this);
   gluTessBeginPolygon(FTess, this);
@@ -84,6 +89,13 @@ void TGLUTessellator::BeginContour() {
 
 void TGLUTessellator::Vertex(const TVector3f& position, void* data) {
   GLdouble coords[3] = {position.X, position.Y, position.Z};
+  TGLUActiveScope active(this);
+  gluTessVertex(FTess, coords, data);
+}
+
+void TGLUTessellator::Vertex(const double position[3], void* data) {
+  // GLU takes a non-const pointer but copies the coordinates at once.
+  GLdouble coords[3] = {position[0], position[1], position[2]};
   TGLUActiveScope active(this);
   gluTessVertex(FTess, coords, data);
 }
@@ -138,6 +150,8 @@ void TGLUTessellator::End(void* /*polygonData*/) {
   }
 }
 
+void TGLUTessellator::EdgeFlag(GLboolean /*flag*/, void* /*polygonData*/) {}
+
 void TGLUTessellator::Error(GLenum code, void* /*polygonData*/) {
   auto* tess = Active();
   if (tess->FOutcome.Error == 0) tess->FOutcome.Error = code;
@@ -149,12 +163,17 @@ void TGLUTessellator::Combine(const double coords[3], void* /*vertexData*/[4], c
   // GLU needs a vertex whatever happens; after a failure it gets this one,
   // whose output is suppressed with everything else.
   static TVector3f discarded{};
-  TVector3f* point = &discarded;
+  void* data = &discarded;
   tess->Guarded([&] {
-    TVector3f* fresh = tess->OnNewVertex ? tess->OnNewVertex() : &tess->FOwnVertices.emplace_back();
-    *fresh = TVector3f{{{static_cast<float>(coords[0]), static_cast<float>(coords[1]), static_cast<float>(coords[2])}}};
+    if (tess->OnCombine) {
+      data = tess->OnCombine(coords);
+    } else {
+      TVector3f* fresh = tess->OnNewVertex ? tess->OnNewVertex() : &tess->FOwnVertices.emplace_back();
+      *fresh =
+          TVector3f{{{static_cast<float>(coords[0]), static_cast<float>(coords[1]), static_cast<float>(coords[2])}}};
+      data = fresh;
+    }
     ++tess->FCombined;
-    point = fresh;
   });
-  *outData = point;
+  *outData = data;
 }

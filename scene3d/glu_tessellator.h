@@ -3,7 +3,8 @@
 // exceptions out of GLU's C code.
 //
 // The output goes to the std::function members (begin, vertex, end), which
-// draw through the GL function table or collect loops as their owner wants.
+// draw through the GL function table or collect loops or triangles as their
+// owner wants.
 // Nothing thrown crosses GLU: a GLU error reported to the error callback and
 // an exception raised by one of the output functions are both recorded, the
 // first one stops the output that follows (a primitive that began still
@@ -24,7 +25,8 @@
 // which grows for as many as the polygon needs and keeps every address until
 // the tessellator is deleted. Their vertex data is the point itself, so the
 // output of a polygon whose vertex data are TVector3f points is always a
-// TVector3f point.
+// TVector3f point. An owner whose vertex data are something else (points in
+// double precision) makes its own with OnCombine.
 //
 // Threads: one thread; a tessellator draws on the thread whose GL table its
 // output functions use.
@@ -73,6 +75,10 @@ public:
   std::function<void()> OnEnd;
   // Storage for one combined point; empty: the tessellator's own storage.
   std::function<TVector3f*()> OnNewVertex;
+  // The vertex data of a combined point, made from GLU's coordinates as they
+  // are (double precision); it must stay valid until EndPolygon returns. When
+  // set, it replaces the TVector3f point of OnNewVertex or the own storage.
+  std::function<void*(const double coords[3])> OnCombine;
 
   // GLU_TESS_WINDING_ODD (GLU's default), _NONZERO, _POSITIVE, _NEGATIVE or
   // _ABS_GEQ_TWO.
@@ -80,12 +86,18 @@ public:
   // Only the boundaries of the filled region, as line loops.
   void SetBoundaryOnly(bool value);
   void SetNormal(const TVector3f& normal);
+  // Separate triangles only (every primitive GL_TRIANGLES, no fans or
+  // strips), as GLU gives them while an edge-flag callback is registered; the
+  // flags themselves are dropped. Off by default.
+  void SetTrianglesOnly(bool value);
 
   void BeginPolygon();
   void BeginContour();
   // The coordinates are copied (in double precision); data must stay valid
   // until EndPolygon returns.
   void Vertex(const TVector3f& position, void* data);
+  // The same with coordinates in double precision, passed on unrounded.
+  void Vertex(const double position[3], void* data);
   void EndContour();
   // Runs the tessellation: the output functions are called from here.
   void EndPolygon();
@@ -98,6 +110,7 @@ private:
   static void Begin(GLenum type, void* polygonData);
   static void VertexOut(void* vertexData, void* polygonData);
   static void End(void* polygonData);
+  static void EdgeFlag(GLboolean flag, void* polygonData);
   static void Error(GLenum code, void* polygonData);
   static void Combine(const double coords[3], void* vertexData[4], const float weight[4], void** outData,
                       void* polygonData);

@@ -2,6 +2,7 @@
 
 #include "platform/gl/gl_functions.h"
 #include "platform/rtl/ansi.h"
+#include "scene3d/glu_tessellator.h"
 
 #include <GL/glu.h>
 #include <fontconfig/fontconfig.h>
@@ -108,54 +109,6 @@ void TidyContours(std::vector<std::vector<TGlyphPoint>>& contours) {
 }
 
 // ---- Tessellation ------------------------------------------------------------------
-
-// What the callbacks collect. They never throw: a failure is a flag read once
-// gluTessEndPolygon has returned.
-struct TTessellation {
-  std::deque<std::array<double, 3>> Combined;
-  std::vector<TGlyphPoint> Triangles;
-  bool Failed = false;
-};
-
-void GLAPIENTRY TessBegin(GLenum, void*) {}
-void GLAPIENTRY TessEnd(void*) {}
-// Registering an edge-flag callback makes the tessellator hand out separate
-// triangles only (no fans or strips).
-void GLAPIENTRY TessEdgeFlag(GLboolean, void*) {}
-
-void GLAPIENTRY TessVertex(void* vertex, void* data) {
-  auto& t = *static_cast<TTessellation*>(data);
-  const auto* v = static_cast<const double*>(vertex);
-  try {
-    t.Triangles.push_back({v[0], v[1]});
-  } catch (...) {
-    t.Failed = true;
-  }
-}
-
-void GLAPIENTRY TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
-  auto& t = *static_cast<TTessellation*>(data);
-  try {
-    t.Combined.push_back({coords[0], coords[1], coords[2]});
-    *out = t.Combined.back().data();
-  } catch (...) {
-    t.Failed = true;
-    // The tessellator needs a vertex; the first combined one (or the point
-    // itself, copied into static storage) keeps it going until it ends.
-    static thread_local std::array<double, 3> spare;
-    spare = {coords[0], coords[1], coords[2]};
-    *out = spare.data();
-  }
-}
-
-void GLAPIENTRY TessError(GLenum, void* data) { static_cast<TTessellation*>(data)->Failed = true; }
-
-using TTessCallback = void(GLAPIENTRY*)();
-
-template <class F>
-TTessCallback Callback(F* function) {
-  return reinterpret_cast<TTessCallback>(function);
-}
 
 double SignedArea2(const TGlyphPoint& a, const TGlyphPoint& b, const TGlyphPoint& c) {
   return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
@@ -289,32 +242,40 @@ bool TessellateNonZero(const std::vector<std::vector<TGlyphPoint>>& contours, st
   for (const auto& contour : contours)
     for (const TGlyphPoint& p : contour) coords.push_back({p.X, p.Y, 0.0});
 
-  GLUtesselator* tess = gluNewTess();
-  if (!tess) return false;
-  glyph_outlines_detail::TTessellation state;
-  gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-  gluTessNormal(tess, 0, 0, 1);
-  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, glyph_outlines_detail::Callback(&glyph_outlines_detail::TessBegin));
-  gluTessCallback(tess, GLU_TESS_END_DATA, glyph_outlines_detail::Callback(&glyph_outlines_detail::TessEnd));
-  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, glyph_outlines_detail::Callback(&glyph_outlines_detail::TessEdgeFlag));
-  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, glyph_outlines_detail::Callback(&glyph_outlines_detail::TessVertex));
-  gluTessCallback(tess, GLU_TESS_COMBINE_DATA, glyph_outlines_detail::Callback(&glyph_outlines_detail::TessCombine));
-  gluTessCallback(tess, GLU_TESS_ERROR_DATA, glyph_outlines_detail::Callback(&glyph_outlines_detail::TessError));
-  gluTessBeginPolygon(tess, &state);
-  size_t next = 0;
-  for (const auto& contour : contours) {
-    gluTessBeginContour(tess);
-    for (size_t i = 0; i < contour.size(); ++i, ++next) gluTessVertex(tess, coords[next].data(), coords[next].data());
-    gluTessEndContour(tess);
+  // Crossing points keep GLU's double coordinates, like the contours' own.
+  std::deque<std::array<double, 3>> combined;
+  std::vector<TGlyphPoint> collected;
+  bool failed = true;
+  try {
+    TGLUTessellator tess;
+    tess.OnVertex = [&collected](void* vertex) {
+      const auto* v = static_cast<const double*>(vertex);
+      collected.push_back({v[0], v[1]});
+    };
+    tess.OnCombine = [&combined](const double c[3]) -> void* {
+      return combined.emplace_back(std::array<double, 3>{c[0], c[1], c[2]}).data();
+    };
+    tess.SetWindingRule(GLU_TESS_WINDING_NONZERO);
+    tess.SetNormal(TVector3f{{{0, 0, 1}}});
+    tess.SetTrianglesOnly(true);
+    tess.BeginPolygon();
+    size_t next = 0;
+    for (const auto& contour : contours) {
+      tess.BeginContour();
+      for (size_t i = 0; i < contour.size(); ++i, ++next) tess.Vertex(coords[next].data(), coords[next].data());
+      tess.EndContour();
+    }
+    tess.EndPolygon();
+    failed = tess.Outcome().Failed();
+  } catch (const std::bad_alloc&) {
+    // No tessellator to be had: the glyph cannot be filled.
   }
-  gluTessEndPolygon(tess);
-  gluDeleteTess(tess);
-  if (state.Failed || state.Triangles.size() % 3 != 0) return false;
+  if (failed || collected.size() % 3 != 0) return false;
   // Counter-clockwise seen from +z whatever order the tessellator chose.
-  for (size_t i = 0; i + 2 < state.Triangles.size(); i += 3)
-    if (glyph_outlines_detail::SignedArea2(state.Triangles[i], state.Triangles[i + 1], state.Triangles[i + 2]) < 0)
-      std::swap(state.Triangles[i + 1], state.Triangles[i + 2]);
-  triangles = std::move(state.Triangles);
+  for (size_t i = 0; i + 2 < collected.size(); i += 3)
+    if (glyph_outlines_detail::SignedArea2(collected[i], collected[i + 1], collected[i + 2]) < 0)
+      std::swap(collected[i + 1], collected[i + 2]);
+  triangles = std::move(collected);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/timers.h"
 #include "platform/ui/ui_queue.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -115,6 +116,30 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   queue.StartDelivery();
   handle_ = AllocateHWnd([](TMessage& message) { message.Result = 0; });
   keyFilter_ = std::make_unique<TKeyHookFilter>(*this);
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    idleHook_ = std::make_unique<QObject>();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idleHook_.get(), [this] { Idle(); });
+  }
+}
+
+void TApplication::Idle() {
+  if (!OnIdle || inIdle_ || !IsMainThread()) return;
+  inIdle_ = true;
+  bool done = true;
+  try {
+    // A copy: the handler may replace or clear the event.
+    auto handler = OnIdle;
+    handler(this, done);
+  } catch (...) {
+    inIdle_ = false;
+    HandleException(std::current_exception());
+    return;
+  }
+  inIdle_ = false;
+  // Not done: the loop must not go to sleep but come round again. A bare
+  // wake-up is not enough (a loop that finds nothing to run waits again), so
+  // an empty call is queued for it to run.
+  if (!done && idleHook_) QMetaObject::invokeMethod(idleHook_.get(), [] {}, Qt::QueuedConnection);
 }
 
 TApplication::~TApplication() {
@@ -123,6 +148,8 @@ TApplication::~TApplication() {
   DestroyComponents();
   DeallocateHWnd(handle_);
   keyFilter_.reset();
+  idleHook_.reset();
+  OnIdle = nullptr;
   signals_.reset();
   ui_detail::ShutdownTimers();
   auto& queue = ui_detail::TUiQueue::Instance();
@@ -172,8 +199,11 @@ void TApplication::ProcessMessages() {
 
 void TApplication::HandleMessage() {
   if (!IsMainThread()) return;
-  if (ui_detail::TUiQueue::Instance().DispatchAll()) return;
-  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // After posted messages the toolkit's events and timers get their turn too,
+  // without waiting: a window that keeps posting to itself must not starve them.
+  const bool ran = ui_detail::TUiQueue::Instance().DispatchAll();
+  if (QCoreApplication::instance())
+    QCoreApplication::processEvents(ran ? QEventLoop::AllEvents : QEventLoop::WaitForMoreEvents);
 }
 
 int TApplication::MessageBox(const QString& text, const QString& caption, UINT flags) {

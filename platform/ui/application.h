@@ -21,6 +21,7 @@
 
 class QApplication;
 class QEventLoop;
+class QObject;
 class TForm;
 class TKeyHookFilter;
 class TTerminationSignals;
@@ -72,7 +73,9 @@ public:
   // Runs everything queued: posted messages, Synchronize and Queue calls, due
   // timers and Qt's own events, until nothing is left.
   void ProcessMessages();
-  // Serves the queue, waiting for something to arrive when it is empty.
+  // Serves the queue once: the posted messages queued now, then the toolkit's
+  // due events and timers; when nothing was queued it waits for something to
+  // arrive (the idle point, see OnIdle).
   void HandleMessage();
 
   // Default: the executable's name without folder, cut at its first '.', every
@@ -96,6 +99,12 @@ public:
   // The default display of an exception: a message box with its message.
   void ShowException(std::exception_ptr error);
 
+  // Runs on the user-interface thread each time its loop (Run, HandleMessage, a
+  // modal loop) has nothing left to do and would wait. Done starts true; a
+  // handler that leaves it false is called again at once (after anything that
+  // arrived meanwhile), until it sets it. Not called from inside itself.
+  std::function<void(TObject* Sender, bool& Done)> OnIdle;
+
   // Modal loops register here so that Terminate can end them.
   void PushLoop(QEventLoop* loop);
   void PopLoop(QEventLoop* loop);
@@ -118,6 +127,7 @@ public:
 
 private:
   void OnTerminationSignal();
+  void Idle();
 
   TForm* mainForm_ = nullptr;
   bool showMainForm_ = true;
@@ -130,6 +140,10 @@ private:
   std::unique_ptr<TTerminationSignals> signals_;
   std::set<WORD> heldKeys_;
   std::unique_ptr<TKeyHookFilter> keyFilter_;
+  // The receiver of the event dispatcher's "about to wait": deleting it ends
+  // the connection.
+  std::unique_ptr<QObject> idleHook_;
+  bool inIdle_ = false;
 };
 
 extern TApplication* Application;

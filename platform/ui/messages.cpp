@@ -112,6 +112,36 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ui_detail::TUiQueue::Instance().Send(wnd, message);
 }
 
+namespace {
+
+// The user-interface thread's message time and how deep message handling is.
+struct TMessageTimeState {
+  DWORD current = 0;
+  int depth = 0;
+};
+
+TMessageTimeState& MessageTimeOfThread() {
+  static TMessageTimeState state;
+  return state;
+}
+
+}  // namespace
+
+namespace ui_detail {
+
+TMessageTimeScope::TMessageTimeScope(DWORD time) : saved_(MessageTimeOfThread().current) {
+  MessageTimeOfThread().current = time;
+  ++MessageTimeOfThread().depth;
+}
+
+TMessageTimeScope::~TMessageTimeScope() {
+  if (--MessageTimeOfThread().depth > 0) MessageTimeOfThread().current = saved_;
+}
+
+}  // namespace ui_detail
+
+DWORD GetMessageTime() { return MessageTimeOfThread().current; }
+
 bool CrossThreadSendPending() { return ui_detail::TUiQueue::Instance().SendPending(); }
 
 UINT RegisterWindowMessage(const QString& name) {

@@ -113,7 +113,16 @@ void DeallocateHWnd(HWND wnd);
 // Queues the message for the window procedure on the user-interface thread (FIFO).
 // Returns false when wnd is not a window. Runs no earlier than the next time the
 // user-interface thread serves its queue (its message loop or ProcessMessages).
+// A message posted while the queue is being served runs in the next round, after
+// the timers and the toolkit's own events that are due, so a window that posts
+// itself a message from its window procedure does not starve them.
+// The message carries the tick count (GetTickCount) of the moment it was posted.
 bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The tick count carried by the message being handled: the moment a posted
+// message was posted, the moment a WM_TIMER fired. Outside any message, that of
+// the last one handled (0 before the first).
+DWORD GetMessageTime();
 
 // Calls the window procedure and returns its Result. From another thread it waits
 // until the user-interface thread has run it; that thread serves such calls in its

@@ -57,8 +57,10 @@ protected:
     if (entry.oneShot || (wnd && !IsWindow(wnd))) Kill(wnd, id);
     if (wnd && !IsWindow(wnd)) return;
     try {
+      const DWORD now = GetTickCount();
+      ui_detail::TMessageTimeScope time(now);
       if (proc) {
-        proc(wnd, WM_TIMER, id, GetTickCount());
+        proc(wnd, WM_TIMER, id, now);
       } else {
         TMessage message{WM_TIMER, id, 0, 0};
         DeliverMessage(wnd, message);

@@ -1,5 +1,7 @@
 #include "platform/ui/ui_queue.h"
 
+#include "platform/ui/timers.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -51,7 +53,7 @@ void TUiQueue::OnWake() {
 
 void TUiQueue::Post(HWND wnd, const TMessage& message) {
   std::lock_guard guard(lock_);
-  posted_.push_back(TPosted{wnd, message});
+  posted_.push_back(TPosted{wnd, message, GetTickCount()});
   ArmWakeLocked();
 }
 
@@ -180,21 +182,30 @@ bool TUiQueue::ServeCalls() {
 
 bool TUiQueue::DispatchAll() {
   bool ran = false;
+  // Only what is queued now: a window procedure that posts to itself must
+  // leave room for the toolkit's events and timers between its messages.
+  size_t due = 0;
+  {
+    std::lock_guard guard(lock_);
+    due = posted_.size();
+  }
   for (;;) {
     if (ServeCalls()) ran = true;
     TPosted posted;
     {
       std::lock_guard guard(lock_);
-      if (posted_.empty()) {
+      if (posted_.empty() || due == 0) {
         if (calls_.empty()) break;
         continue;
       }
+      --due;
       posted = posted_.front();
       posted_.pop_front();
       if (!calls_.empty() || !posted_.empty()) ArmWakeLocked();
     }
     ran = true;
     try {
+      TMessageTimeScope time(posted.time);
       DeliverMessage(posted.wnd, posted.message);
     } catch (...) {
       ReportException(std::current_exception());

@@ -21,6 +21,20 @@ class QObject;
 
 namespace ui_detail {
 
+// Makes GetMessageTime answer `time` while a message is handled. Nested
+// handling gives the outer message its time back; after the outermost one the
+// last time stays.
+class TMessageTimeScope {
+public:
+  explicit TMessageTimeScope(DWORD time);
+  ~TMessageTimeScope();
+  TMessageTimeScope(const TMessageTimeScope&) = delete;
+  TMessageTimeScope& operator=(const TMessageTimeScope&) = delete;
+
+private:
+  DWORD saved_;
+};
+
 class TUiQueue {
 public:
   static TUiQueue& Instance();
@@ -44,7 +58,9 @@ public:
   // ---- user-interface thread ----
   // Runs the cross-thread calls waiting now; true when at least one ran.
   bool ServeCalls();
-  // Runs cross-thread calls and posted messages until both are empty.
+  // Runs cross-thread calls and the posted messages that were queued when it
+  // began, until no call waits and those have run (messages posted meanwhile
+  // wait for the next round). True when anything ran.
   bool DispatchAll();
   // Serves cross-thread calls (never posted messages) until done() holds. done is
   // evaluated under the queue's lock and must not take it.
@@ -69,6 +85,7 @@ private:
   struct TPosted {
     HWND wnd;
     TMessage message;
+    DWORD time;  // tick count when posted
   };
   class TWaker;
 

@@ -288,7 +288,7 @@ TEST(BitmapFont, StringWidthsAlignmentAndLayout) {
 
 namespace bitmap_font_test {
 
-// The recorder writes GL_QUADS by its value.
+// The recorder writes GL_QUADS by its name.
 const std::string kBeginQuads = "glBegin(GL_QUADS)";
 
 std::string Bind(int name) { return "glBindTexture(GL_TEXTURE_2D, " + std::to_string(name) + ")"; }

@@ -1,5 +1,6 @@
 // The GLU tessellator wrapper: output of a polygon with a hole, crossing edges
-// get points from growing storage, and failures (a GLU error or an exception
+// get points from growing storage (or the owner's, in double precision),
+// separate triangles on request, and failures (a GLU error or an exception
 // of an output function) are held until the caller raises them.
 
 #include "platform/rtl/assertions.h"
@@ -9,7 +10,9 @@
 
 #include <GL/glu.h>
 
+#include <array>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +69,62 @@ TEST(GLUTessellator, CrossingEdgesGetNewPointsFromGrowingStorage) {
   for (const TVector3f& p : drawn) crossings += std::fabs(p.X - 1) < 1e-6f && std::fabs(p.Y - 1) < 1e-6f;
   EXPECT_EQ(crossings, 2);  // the tip of each triangle
   EXPECT_EQ(drawn.size(), 6u);
+}
+
+TEST(GLUTessellator, TrianglesOnlyTurnsFansAndStripsIntoSeparateTriangles) {
+  // A convex hexagon, which GLU otherwise hands out as one fan.
+  std::vector<TVector3f> hexagon;
+  for (int i = 0; i < 6; ++i) {
+    const float angle = static_cast<float>(i) * 3.14159265f / 3;
+    hexagon.push_back(TVector3f{{{std::cos(angle), std::sin(angle), 0}}});
+  }
+  for (bool trianglesOnly : {false, true}) {
+    std::vector<GLenum> begun;
+    size_t vertices = 0;
+    TGLUTessellator tess;
+    tess.OnBegin = [&](GLenum type) { begun.push_back(type); };
+    tess.OnVertex = [&](void*) { ++vertices; };
+    tess.SetTrianglesOnly(true);
+    tess.SetTrianglesOnly(trianglesOnly);  // switching back off is heeded too
+    tess.BeginPolygon();
+    Contour(tess, hexagon);
+    tess.EndPolygon();
+    ASSERT_FALSE(tess.Outcome().Failed());
+    if (trianglesOnly) {
+      EXPECT_EQ(begun, (std::vector<GLenum>{GL_TRIANGLES}));
+      EXPECT_EQ(vertices, 12u);  // four triangles
+    } else {
+      EXPECT_EQ(begun, (std::vector<GLenum>{GL_TRIANGLE_FAN}));
+      EXPECT_EQ(vertices, 6u);
+    }
+  }
+}
+
+TEST(GLUTessellator, DoubleCoordinatesAndOwnCombinedPointsKeepFullPrecision) {
+  // A bow tie whose edges cross at (0.1, 0.1); the corners and the crossing
+  // are not representable in float, which would move the point by about 1e-9.
+  std::vector<std::array<double, 3>> bowTie{{0, 0, 0}, {0.2, 0.2, 0}, {0.2, 0, 0}, {0, 0.2, 0}};
+  std::deque<std::array<double, 3>> combined;
+  std::vector<std::array<double, 3>> drawn;
+  TGLUTessellator tess;
+  tess.OnVertex = [&](void* data) { drawn.push_back(*static_cast<const std::array<double, 3>*>(data)); };
+  tess.OnCombine = [&](const double c[3]) -> void* {
+    return &combined.emplace_back(std::array<double, 3>{c[0], c[1], c[2]});
+  };
+  tess.BeginPolygon();
+  tess.BeginContour();
+  for (auto& p : bowTie) tess.Vertex(p.data(), &p);
+  tess.EndContour();
+  tess.EndPolygon();
+  ASSERT_FALSE(tess.Outcome().Failed());
+  EXPECT_EQ(tess.CombinedVertices(), 1u);
+  ASSERT_EQ(combined.size(), 1u);
+  EXPECT_NEAR(combined[0][0], 0.1, 1e-12);
+  EXPECT_NEAR(combined[0][1], 0.1, 1e-12);
+  ASSERT_EQ(drawn.size(), 6u);
+  int crossings = 0;
+  for (const auto& p : drawn) crossings += p == combined[0];
+  EXPECT_EQ(crossings, 2);  // the tip of each triangle
 }
 
 TEST(GLUTessellator, AnOutputExceptionStopsTheOutputButTheOpenPrimitiveEnds) {
