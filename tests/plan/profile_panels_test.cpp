@@ -275,6 +275,7 @@ TEST_F(ProfilePanels, XOfAGpsProfileShiftsEveryProfileOfEverySite) {
   ASSERT_NE(panel, nullptr);
   const int32_t oldX = track->Settings()->GetStartXShift();
   const double oldTrackY = track->GPStrack->YValue(0);
+  ASSERT_EQ(Project().SelectedSiteIndex(), 0);
   Type(panel->XOffsetDigitEdit, oldX / 100000.0L + 5);
   EXPECT_EQ(track->Settings()->GetStartXShift(), oldX + 500000);
   for (const auto& [p, x] : before) EXPECT_EQ(p->Settings()->GetStartXShift(), x + 500000);
