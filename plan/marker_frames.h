@@ -159,17 +159,18 @@ public:
   void UpdateParameters(TPolyLineMarkersData* data) override;
 
   // What the cursor at trace, sample hits of the polyline (PolyLineButtonIndex, SelectNode).
-  void GetRegimeCursor(int32_t X_tr, int32_t Y_sample);
+  void GetRegimeCursor(int32_t X_tr, int32_t Y_sample) override;
   // Node SelectNode (negative: the last) moves to the point.
-  void MoveNode(int32_t X_tr, int32_t Y_sample);
+  void MoveNode(int32_t X_tr, int32_t Y_sample) override;
   // A node after SelectNode (none: after the last), then selected.
-  void AddNode(int32_t X_tr, int32_t Y_sample);
+  void AddNode(int32_t X_tr, int32_t Y_sample) override;
+  // SelectDownNode lies closer than 10 (traces and samples) to the point.
+  bool isSelectNodeNearAtCursor(int32_t X_tr, int32_t Y_sample) const override;
+  // Every node moves by (dX_tr, dY_sample); nothing for (0, 0).
+  void MovePolyLine(int32_t dX_tr, int32_t dY_sample) override;
+
   // Deletes SelectNode (none: the last); the point is not used.
   void DelNode(int32_t X_tr, int32_t Y_sample);
-  // SelectDownNode lies closer than 10 (traces and samples) to the point.
-  bool isSelectNodeNearAtCursor(int32_t X_tr, int32_t Y_sample) const;
-  // Every node moves by (dX_tr, dY_sample); nothing for (0, 0).
-  void MovePolyLine(int32_t dX_tr, int32_t dY_sample);
   // The first item whose colour is color; 0 when none is.
   static int32_t GetIndxCombo(const QStringList& items, TColor color);
 

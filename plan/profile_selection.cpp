@@ -610,6 +610,9 @@ void TProjectForm::AddObjectMarkerToolButtonClick(TObject*) {
       RepaintStrips();
     }
     return;
+  } else if (AddPolyLineToolButton->Down()) {
+    TpCursorAction = 4;
+    cursor = 120;
   } else {
     TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
     if (previous == 4 && site && site->SelectedProfile()) ShowProfileFrame(site->SelectedProfileIndex);

@@ -227,8 +227,8 @@ void TProjectForm::CreateControls() {
   AddSurfaceMarkerToolButton =
       button(QStringLiteral("AddSurfaceMarkerToolButton"), QStringLiteral("Add surface marker"), tbsCheck);
   DelMarkerToolButton = button(QStringLiteral("DelMarkerToolButton"), QStringLiteral("Delete marker"), tbsCheck);
-  for (TToolButton* b : {SelectToolButton, AddObjectMarkerToolButton, AddSurfaceMarkerToolButton, DelMarkerToolButton})
-    b->SetGrouped(true);
+  AddPolyLineToolButton = button(QStringLiteral("AddPolyLineToolButton"), QStringLiteral("Add polyline"), tbsCheck);
+  for (TToolButton* b : MarkerToolButtons()) b->SetGrouped(true);
   SelectToolButton->SetDown(true);
   OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton);
   OpenInTalvornToolButton->SetAction(OpenInTalvornAction);

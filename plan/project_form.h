@@ -156,8 +156,8 @@ public:
   bool ProjectOpen(const QString& fileName) override;
   bool ProjectSave(bool isNameDialog, bool isExport) override;
   void AddSite() override;
-  void AddProfile() override {}
-  void SaveProfile(bool) override {}
+  void AddProfile() override;
+  void SaveProfile(bool isDialog) override;
   void ExportToDXF() override;
   void ExportToKML() override;
   void ExportMarkersToCSV() override;
@@ -350,6 +350,7 @@ public:
   TToolButton* AddObjectMarkerToolButton = nullptr;
   TToolButton* AddSurfaceMarkerToolButton = nullptr;
   TToolButton* DelMarkerToolButton = nullptr;
+  TToolButton* AddPolyLineToolButton = nullptr;
   TToolButton* OpenInTalvornToolButton = nullptr;
   TComboBox* cbGRP = nullptr;
   TComboBox* cbMarkColor = nullptr;
@@ -430,6 +431,11 @@ public:
   void SelectProfileNode(int32_t site, int32_t profile);
   // A click (double: true for a double click) on point valueIndex of a plan series.
   void ChartClickSeries(TChartSeries* series, int valueIndex, bool doubleClick);
+  // The strip tools' buttons, one down at a time; their clicks choose TpCursorAction.
+  std::vector<TToolButton*> MarkerToolButtons() const {
+    return {SelectToolButton, AddObjectMarkerToolButton, AddSurfaceMarkerToolButton, DelMarkerToolButton,
+            AddPolyLineToolButton};
+  }
   void AddObjectMarkerToolButtonClick(TObject* Sender);
   void cbGRPChange(TObject* Sender);
   void cbMarkColorDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
@@ -456,6 +462,20 @@ public:
   // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
   void ExportToDXFActionExecute(TObject* Sender);
   TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
+
+  // ---- profile and tree commands (profile_commands.cpp) -------------------------------
+  int32_t GetCountChannalInReadFileFRN(const QString& fileName);
+  // 1 when it acted, 0 when it refused or nothing was selected.
+  int32_t TreeDelete();
+  void SetSelectedAsReference();
+  void ReloadSelectedProfile();
+  void ResaveSiteWithReferenceTools();
+  void MoveSelectedProfileToSite(TSite* to);
+  TTreeNode* SiteNodeAt(int32_t site) const;
+  int32_t TreeDeleteProfile(TTreeNode* node);
+  bool TreeDeleteMarker(TTreeNode* node);
+  void ReloadProfileNode(TTreeNode* node);
+  void ReloadScanNode(TTreeNode* node);
 
   // ---- plan and strip mouse tools (plan_mouse.cpp) --------------------------------------
   // The mouse events of the plan chart and the strip box; the constructor calls it once.

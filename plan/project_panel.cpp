@@ -79,12 +79,6 @@ int MatchingEntry(const QStringList& entries, const QString& nodeText) {
   return -1;
 }
 
-void ReleaseBackground(TVandrelProject& project) {
-  project.BackBMPplane.reset();
-  project.BackBMPplaneLow.reset();
-  project.BackBMPplaneInChart.reset();
-}
-
 std::unique_ptr<TBitmap> HalfSizeCopy(const TBitmap& picture) {
   auto low = std::make_unique<TBitmap>();
   low->SetSize(picture.Width() / 2, picture.Height() / 2);
@@ -108,27 +102,6 @@ QString ProjectSummaryText(const TVandrelProject& project) {
   return Format(LoadResString(SNumberOfSites), {project.SitesCount()}) + QStringLiteral("\n\r") +
          Format(LoadResString(SNumberOfProfiles), {profiles}) + QStringLiteral("\n\r") +
          FormatFloat(LoadResString(STotalLengthOfProfiles), length);
-}
-
-std::unique_ptr<TBitmap> ReadBackgroundPicture(const QString& fileName) {
-  const QString extension = ExtractFileExt(fileName).toUpper();
-  auto picture = std::make_unique<TBitmap>();
-  try {
-    if (extension == u".BMP") {
-      TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-      picture->LoadFromStream(stream);
-    } else if (extension == u".JPG" || extension == u".JPEG") {
-      TJPEGImage jpeg;
-      jpeg.LoadFromFile(fileName);
-      jpeg.AssignTo(*picture);
-    } else {
-      return nullptr;
-    }
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-  if (picture->Empty() || !IsBitmapSizeAllowed(picture->Width(), picture->Height())) return nullptr;
-  return picture;
 }
 
 QString BackgroundCopyName(const QString& projectFileName, const QString& pictureFileName) {
@@ -392,7 +365,7 @@ void TProjectPropertyFrame::ShowNewBackground(TVandrelProject& project) {
     window->ChartBMPBackPlanePaint = true;
     window->Chart->Repaint();
   } else {
-    ReleaseBackground(project);
+    project.ReleaseBackground();
     project.BackBMPplaneFileName.clear();
     FileNameLabel->SetCaption(QString());
   }
@@ -405,19 +378,15 @@ void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
   window->ZoomXYExecute(window);
   const QString source = OpenBackBMPDialog->FileName();
   // Read first: a picture that cannot be read leaves the background as it was.
-  std::unique_ptr<TBitmap> picture = ReadBackgroundPicture(source);
+  std::unique_ptr<TBitmap> picture = TVandrelProject::ReadBackgroundPicture(source);
   if (!picture) {
     ShowMessage(Format(LoadResString(SCannotReadPicture), {source}));
     return;
   }
   project->sourceBackBMPplaneFileName = source;
   const QString copyName = BackgroundCopyName(window->Caption(), source);
-  ReleaseBackground(*project);
   project->BackBMPplaneFileName = copyName;
-  project->BackBMPplaneInChart = std::make_unique<TBitmap>();
-  project->BackBMPplaneInChart->Assign(*picture);
-  project->BackBMPplaneLow = HalfSizeCopy(*picture);
-  project->BackBMPplane = std::move(picture);
+  project->SetBackground(std::move(picture));
   FileNameLabel->SetCaption(copyName);
   ShowNewBackground(*project);
 }
@@ -462,7 +431,7 @@ void TProjectPropertyFrame::sbBMPmeasurClick(TObject*) {
 void TProjectPropertyFrame::sbClearClick(TObject*) {
   TVandrelProject* project = Window()->VandrelProject;
   if (!project) return;
-  ReleaseBackground(*project);
+  project->ReleaseBackground();
   project->BackBMPplaneFileName.clear();
   FileNameLabel->SetCaption(QString());
   project->isChange = true;

@@ -50,11 +50,6 @@ constexpr int kTreeIconMissingFile = 33;
 // The summary of the project panel: sites, profiles and their total plan length.
 QString ProjectSummaryText(const TVandrelProject& project);
 
-// A background picture file read into a bitmap: ".BMP" as a bitmap, ".JPG" and
-// ".JPEG" as JPEG (the extension in any letter case). nullptr when the file
-// cannot be read, is of another kind or is too large.
-std::unique_ptr<TBitmap> ReadBackgroundPicture(const QString& fileName);
-
 // The name of a background copy: beside the project file when its name has a
 // folder, else in the picture's folder; the project name less its last seven
 // characters followed by "_backplane.jpg".

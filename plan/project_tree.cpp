@@ -12,6 +12,7 @@
 #include "platform/ui/image_list.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/modal_results.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/markers_data.h"
@@ -129,7 +130,8 @@ bool IsKeptImage(int32_t image) {
 
 QString FileNameOf(const TProfile& p) { return ExtractFileName(p.Settings()->GetFileName()); }
 
-// "Depth=0.50" or, for a slice set, "Depth=0.50..0.20".
+}  // namespace
+
 QString ScanNodeText(const TScan& scan) {
   const auto depth = [](long double v) { return FloatToStrF(v, ffFixed, 8, 2); };
   QString text = QStringLiteral("Depth=") + depth(scan.Z00m);
@@ -139,8 +141,6 @@ QString ScanNodeText(const TScan& scan) {
                   static_cast<long double>(scan.CountSlices - 1) * static_cast<long double>(scan.Stepm));
   return text.trimmed();
 }
-
-}  // namespace
 
 TPrjNodeData* TProjectForm::NodeData(const TTreeNode* node) const {
   return node ? static_cast<TPrjNodeData*>(node->Data()) : nullptr;
@@ -626,5 +626,5 @@ void TProjectForm::ToSiteMenuClick(TObject* Sender) {
   QString text = LoadResString(SMoveProfileQuestion);
   for (const QString& part : {FileNameOf(*p), from->Title(), to->Title()})
     text.replace(text.indexOf(QStringLiteral("%s")), 2, part);
-  MessageDlg(text, mtInformation, mbYesNo, 0);
+  if (MessageDlg(text, mtInformation, mbYesNo, 0) == mrYes) MoveSelectedProfileToSite(to);
 }

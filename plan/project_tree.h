@@ -6,6 +6,8 @@
 
 #include "platform/ui/graphics.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class TImageList;
@@ -61,3 +63,7 @@ void FillTreeStateImages(TImageList& images);
 // The group picture of a plain profile picture: 3, 4, 5, 6, 21 become 43 .. 47,
 // and a master channel's add 5; other pictures stay.
 int32_t GroupImageOf(int32_t image, bool master);
+
+class TScan;
+// A slice node's caption: "Depth=0.50" or, for a slice set, "Depth=0.50..0.20".
+QString ScanNodeText(const TScan& scan);

@@ -65,6 +65,10 @@ void TProjectForm::CreateTreeAndPanels() {
     PrjTreeView_Click(PrjTreeView);
   };
   OpenInExplorerAction->OnExecute = [this](TObject* Sender) { OpenInExplorerActionExecute(Sender); };
+  TreeDelAction->OnExecute = [this](TObject*) { TreeDelete(); };
+  TreeSetEtalonAction->OnExecute = [this](TObject*) { SetSelectedAsReference(); };
+  TreeReloadProfileAction->OnExecute = [this](TObject*) { ReloadSelectedProfile(); };
+  ChangeallToolsasEtalonAction->OnExecute = [this](TObject*) { ResaveSiteWithReferenceTools(); };
   if (TMenuItem* item = PopupItem(*PopupMenu1, QStringLiteral("Show all")))
     item->OnClick = [this](TObject*) { SetAllProfilesVisible([](const TProfile&) { return true; }); };
   if (TMenuItem* item = PopupItem(*PopupMenu1, QStringLiteral("Hide all")))
@@ -98,7 +102,7 @@ void TProjectForm::CreateTreeAndPanels() {
     PopupMenu1->Popup(at.X, at.Y);
   };
 
-  for (TToolButton* b : {SelectToolButton, AddObjectMarkerToolButton, AddSurfaceMarkerToolButton, DelMarkerToolButton})
+  for (TToolButton* b : MarkerToolButtons())
     b->OnClick = [this](TObject* Sender) { AddObjectMarkerToolButtonClick(Sender); };
   cbGRP->OnChange = [this](TObject* Sender) { cbGRPChange(Sender); };
   cbMarkColor->OnDrawItem = [this](TWinControl* Control, int Index, TRect R, TOwnerDrawState State) {

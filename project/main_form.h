@@ -187,6 +187,8 @@ public:
   QString LastFolder3d() const override { return Settings.LastFolder3d; }
   QString LastFolderDXF() const override { return Settings.LastFolderDXF; }
   void SetLastFolderDXF(const QString& folder) override { Settings.LastFolderDXF = folder; }
+  QString LastFolderDEZO() const override { return Settings.LastFolderDEZO; }
+  void SetLastFolderDEZO(const QString& folder) override { Settings.LastFolderDEZO = folder; }
   void SetLastFolderReport(const QString& folder) override { Settings.LastFolderReport = folder; }
   void SetLastFolder3d(const QString& folder) override { Settings.LastFolder3d = folder; }
   IProjectFileShell& ProjectFileShell() override { return *this; }

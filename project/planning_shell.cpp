@@ -3,6 +3,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/component.h"
+#include "profiledata/frn_header.h"
 
 namespace {
 
@@ -106,11 +107,18 @@ ISiteFilesHost& SiteFilesHostOf(const TComponent* window) {
 int32_t GetCountChannalFile(const QString& fileName) {
   if (ExtractFileExt(fileName) != u".frn") return 1;
   if (!FileExists(fileName)) return 1;
+  return GetCountChannalInReadFileFRN(fileName);
+}
+
+int32_t GetCountChannalInReadFileFRN(const QString& fileName) {
+  // More channels than any device records points at a damaged header.
+  constexpr int32_t kMostChannels = 100;
   try {
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    // Magic, end of file, end of header and version come first.
-    file.SetPosition(14);
-    return file.ReadValue<int32_t>();
+    TFrnWindowFields fields;
+    const TFrnHeaderRead header = ReadFrnHeader(file, fkData, fields);
+    if (!header.Ok() || header.StoredCount < 1 || header.StoredCount > kMostChannels) return 0;
+    return header.StoredCount;
   } catch (const EStreamError&) {
     return 0;
   }

@@ -220,9 +220,12 @@ public:
 };
 
 // The channels of a data file: 1 unless its extension is ".frn"; for an existing
-// container the signed count stored in its header (offset 14), 0 when the header
-// cannot be read; 1 for a missing container.
+// container GetCountChannalInReadFileFRN; 1 for a missing container.
 int32_t GetCountChannalFile(const QString& fileName);
+// The channel count stored in a container's header, as the container header
+// reader reads it; 0 when the file cannot be read, does not start with the
+// container's magic, ends inside its header or stores a count outside 1..100.
+int32_t GetCountChannalInReadFileFRN(const QString& fileName);
 
 // The interfaces of a window component; nullptr when it has none (or is nullptr).
 IPlanChartHost* PlanChartHostOf(const TComponent* window);

@@ -196,6 +196,10 @@ public:
   // window: kept nowhere.
   virtual void SetLastFolderReport(const QString& folder) { (void)folder; }
   virtual void SetLastFolder3d(const QString& folder) { (void)folder; }
+  // The folder data files are opened from (with a trailing delimiter), and
+  // its change. Without a main window: none, kept nowhere.
+  virtual QString LastFolderDEZO() const { return {}; }
+  virtual void SetLastFolderDEZO(const QString& folder) { (void)folder; }
 };
 
 // Registers the main window (nullptr: none). Not owned.

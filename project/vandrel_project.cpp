@@ -183,10 +183,7 @@ void TVandrelProject::SetSaveParams(const QString& SParams) {
   }
 }
 
-void TVandrelProject::LoadBackground(const QString& fileName) {
-  BackBMPplane.reset();
-  BackBMPplaneLow.reset();
-  BackBMPplaneInChart.reset();
+std::unique_ptr<TBitmap> TVandrelProject::ReadBackgroundPicture(const QString& fileName) {
   const QString extension = ExtractFileExt(fileName).toUpper();
   auto picture = std::make_unique<TBitmap>();
   try {
@@ -198,13 +195,24 @@ void TVandrelProject::LoadBackground(const QString& fileName) {
       jpeg.LoadFromFile(fileName);
       jpeg.AssignTo(*picture);
     } else {
-      return;
+      return nullptr;
     }
   } catch (const std::exception&) {
-    // A file that cannot be opened or decoded leaves the project without a picture.
-    return;
+    return nullptr;
   }
-  if (picture->Empty() || !IsBitmapSizeAllowed(picture->Width(), picture->Height())) return;
+  if (picture->Empty() || !IsBitmapSizeAllowed(picture->Width(), picture->Height())) return nullptr;
+  return picture;
+}
+
+void TVandrelProject::ReleaseBackground() {
+  BackBMPplane.reset();
+  BackBMPplaneLow.reset();
+  BackBMPplaneInChart.reset();
+}
+
+void TVandrelProject::SetBackground(std::unique_ptr<TBitmap> picture) {
+  ReleaseBackground();
+  if (!picture) return;
   auto inChart = std::make_unique<TBitmap>();
   inChart->Assign(*picture);
   auto low = std::make_unique<TBitmap>();
@@ -213,6 +221,11 @@ void TVandrelProject::LoadBackground(const QString& fileName) {
   BackBMPplane = std::move(picture);
   BackBMPplaneInChart = std::move(inChart);
   BackBMPplaneLow = std::move(low);
+}
+
+void TVandrelProject::LoadBackground(const QString& fileName) {
+  // A file that cannot be opened or decoded leaves the project without a picture.
+  SetBackground(ReadBackgroundPicture(fileName));
 }
 
 void TVandrelProject::SubMenuMoveToChanged() const {

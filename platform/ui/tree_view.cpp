@@ -106,8 +106,21 @@ TRect TTreeNode::ImageRect() const {
   return Rect(left, top, left + images->Width(), top + images->Height());
 }
 
-bool TTreeNode::Enabled() const { return !item_->isDisabled(); }
-void TTreeNode::SetEnabled(bool value) { item_->setDisabled(!value); }
+// A disabled node is drawn greyed but stays selectable: its commands (such as
+// reloading a depth slice whose picture is missing) must remain reachable.
+namespace {
+constexpr int kNodeDisabledRole = Qt::UserRole + 0x4E44;
+}
+
+bool TTreeNode::Enabled() const { return !item_->data(0, kNodeDisabledRole).toBool(); }
+void TTreeNode::SetEnabled(bool value) {
+  if (Enabled() == value) return;
+  item_->setData(0, kNodeDisabledRole, !value);
+  if (value)
+    item_->setData(0, Qt::ForegroundRole, QVariant());
+  else
+    item_->setForeground(0, QApplication::palette().brush(QPalette::Disabled, QPalette::Text));
+}
 
 bool TTreeNode::Expanded() const { return item_->isExpanded(); }
 void TTreeNode::SetExpanded(bool value) { item_->setExpanded(value); }

@@ -47,7 +47,7 @@ public:
   // Where the node's picture (ImageIndex, not the state picture) is drawn in
   // client coordinates; empty while the node is not shown or has no picture.
   TRect ImageRect() const;
-  // A disabled node is drawn greyed and cannot be selected by the user.
+  // A disabled node is drawn greyed; it can still be selected.
   bool Enabled() const;
   void SetEnabled(bool value);
   int Count() const { return static_cast<int>(children_.size()); }

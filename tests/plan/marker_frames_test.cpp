@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 
 namespace marker_frames_test {
 
@@ -82,6 +84,32 @@ protected:
         return node;
     }
     return nullptr;
+  }
+  // The window shown at a size that lays the selected profile's strip out at
+  // full zoom, so that the mouse reaches its traces and samples.
+  void ShowStrips() {
+    env.frame->SetBounds(0, 0, 1200, 800);
+    env.frame->Show();
+    env.form->SetBounds(0, 0, 1150, 720);
+    env.form->LeftPanel->SetWidth(240);
+    env.form->ChartPanel->SetWidth(330);
+    env.form->Show();
+    for (TProfile* p : env.site->Profiles) {
+      p->ComputeScaleFactors();
+      // A mid-grey radargram of a pixel per trace and sample.
+      auto picture = std::make_unique<TBitmap>();
+      picture->SetPixelFormat(pf24bit);
+      picture->SetSize(1000, 64);
+      picture->Canvas()->Brush()->SetColor(0x909090);
+      picture->Canvas()->FillRect(Rect(0, 0, 1000, 64));
+      p->Settings()->Bmp = std::move(picture);
+      p->isRealResizeBMP = true;
+    }
+    env.site->SetEtalonParamProfile(0);
+    env.form->AfterChangeZoom(9);
+    env.form->ChangeSelected(0, env.site->SelectedProfileIndex);
+    env.form->ResizeAllAxis();
+    Application->ProcessMessages();
   }
   template <class Panel>
   Panel* Shown() {
@@ -412,10 +440,9 @@ TEST_F(MarkerPanels, PolyLineSelectedNodeShowsItsPosition) {
 
 // The strip mouse tools with the real panels: the select tool grabs an object
 // marker on its strip, and the drag moves it while the panel's edits follow.
-TEST_F(MarkerPanels, DISABLED_DraggingAnObjectMarkerOnTheStripMovesItAndThePanelFollows) {
+TEST_F(MarkerPanels, DraggingAnObjectMarkerOnTheStripMovesItAndThePanelFollows) {
   TProfile* p = AddProfile(ttWheel);
-  env.form->ChangeSelected(0, 0);
-  env.form->ResizeAllAxis();
+  ShowStrips();
   env.form->SelectToolButton->Click();
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   p->GetXYscreenForTraceSample(300, 20, x0, y0);
@@ -436,13 +463,14 @@ TEST_F(MarkerPanels, DISABLED_DraggingAnObjectMarkerOnTheStripMovesItAndThePanel
 
 // The add-polyline tool on a polyline segment inserts a node there, and the
 // polyline panel shows that node selected.
-TEST_F(MarkerPanels, DISABLED_ThePolyLineToolAddsANodeThePanelShowsSelected) {
+TEST_F(MarkerPanels, ThePolyLineToolAddsANodeThePanelShowsSelected) {
   TProfile* p = AddProfile(ttWheel);
-  env.form->ChangeSelected(0, 0);
-  env.form->ResizeAllAxis();
+  ShowStrips();
   TPropertyPolyLineMarkerFrame* panel = ShowPolyLine();
   ASSERT_NE(panel, nullptr);
-  env.form->TpCursorAction = 4;  // the add-polyline tool
+  SendMouse(*env.form->AddPolyLineToolButton, maPress, mbLeft, true, false, 4, 4);
+  SendMouse(*env.form->AddPolyLineToolButton, maRelease, mbLeft, false, false, 4, 4);
+  ASSERT_EQ(env.form->TpCursorAction, 4) << "the add-polyline tool";
   int32_t x = 0, y = 0;
   p->GetXYscreenForTraceSample(15, 7, x, y);  // on the segment (10, 5) - (20, 9)
   SendMouse(*env.form->PB, maPress, mbLeft, true, false, x, y);

@@ -4,6 +4,7 @@
 // two sites with real data files, fake marker panels and a main window whose
 // tool-bar corner is a bitmap; the mouse input is synthesised as a user gives it.
 
+#include "plan/marker_frames.h"
 #include "plan/plan_mouse.h"
 #include "plan/project_form.h"
 #include "plan/property_panel.h"
@@ -16,10 +17,13 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/scroll_box.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/digit_edit.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
@@ -546,7 +550,7 @@ TEST_F(PlanMouse, TheAddToolsPutAMarkerAtTheCursorAndTheDeleteToolRemovesTheOneU
 }
 
 TEST_F(PlanMouse, ThePolyLineToolStartsAPolyLineAddsANodeAndInsertsOneOnASegment) {
-  form->TpCursorAction = 4;
+  ChooseTool(form->AddPolyLineToolButton);
   const TPolyLineMarkersArray* lines = P()->Settings()->PolyLineMarkersArray;
   const TPoint first = At(P(), 100, 10), second = At(P(), 260, 45);
   Press(first);
@@ -605,7 +609,7 @@ TEST_F(PlanMouse, TheCursorFollowsTheToolAndWhatLiesUnderIt) {
     Hover((this->*c.where)());
     EXPECT_EQ(form->PB->Cursor(), c.cursor);
   }
-  form->TpCursorAction = 4;
+  ChooseTool(form->AddPolyLineToolButton);
   Hover(EmptyAt());
   EXPECT_EQ(form->PB->Cursor(), scAddPolyLine);
 }
@@ -675,11 +679,90 @@ TEST(PlanMouseLater, DISABLED_AnAddedMarkerLiesUnderTheCursorsColumn) {
             "tool 1 is drawn and found where it was clicked, at the trace the status block reports there";
 }
 
-TEST(PlanMouseLater, DISABLED_DraggingAMarkerMovesItThroughItsRealPanel) {
-  FAIL() << "with the real object, surface and polyline panels registered, a drag of the select tool moves the "
-            "picked object marker to the trace and sample under the cursor (its panel's MoveNode), a surface "
-            "marker to the trace, and a grabbed polyline node or a whole polyline as the fakes here show; the "
-            "panels then show the new trace and sample";
+// The same window with the real object, surface and polyline panels.
+class PlanMouseRealPanels : public PlanMouse {
+public:
+  void SetUp() override {
+    PlanMouse::SetUp();
+    RegisterMarkerPanels();
+  }
+  // The trace and sample of profile 0 under point at.
+  TPoint TraceSampleAt(TPoint at) {
+    int32_t trace = 0, sample = 0;
+    P()->GetTraceSampleForXYscreen(at.X, at.Y, trace, sample);
+    return TPoint{trace, sample};
+  }
+};
+
+// A drag of the select tool moves the picked marker through its real panel,
+// and the panel shows where the marker went.
+TEST_F(PlanMouseRealPanels, DraggingAMarkerMovesItThroughItsRealPanel) {
+  TSettingData& s = *P()->Settings();
+  // An object marker goes to the trace and sample under the cursor.
+  Press(ObjectAt(0));
+  auto* objectPanel = Panel<TPropertyMarkerFrame>();
+  ASSERT_NE(objectPanel, nullptr) << "the press opens the object marker's panel";
+  const TPoint objectTo = At(P(), 380, 45);
+  Drag(TPoint{objectTo.X - 6, objectTo.Y - 3});
+  Drag(objectTo);
+  Release(objectTo);
+  const TPoint objectTarget = TraceSampleAt(objectTo);
+  const TObjectMarker* object = s.ObjectMarkersArray->GetObjectMarker(0);
+  EXPECT_EQ(object->GetComment(), QStringLiteral("M1"));
+  EXPECT_EQ((TPoint{object->GetNumTrace(), object->GetNumSample()}), objectTarget);
+  EXPECT_NE(objectTarget, (TPoint{300, 30})) << "the drag went somewhere";
+  EXPECT_EQ(objectPanel->TraceNumberDigitEdit->ValueInt(), objectTarget.X);
+  EXPECT_EQ(objectPanel->NumSampleMarkDigitEdit->ValueInt(), objectTarget.Y);
+  EXPECT_EQ(s.ObjectMarkersArray->GetObjectMarker(1)->GetNumTrace(), 500) << "the other marker stays";
+
+  // A surface marker goes to the trace under the cursor.
+  Press(SurfaceAt(0));
+  auto* surfacePanel = Panel<TPropertySurfMarkerFrame>();
+  ASSERT_NE(surfacePanel, nullptr) << "the press opens the surface marker's panel";
+  const TPoint surfaceTo{At(P(), 660, 0).X, SurfaceAt(0).Y + 2};
+  Drag(surfaceTo);
+  Release(surfaceTo);
+  const int32_t surfaceTrace = TraceSampleAt(surfaceTo).X;
+  EXPECT_NE(surfaceTrace, 600);
+  EXPECT_EQ(s.SurfaceMarkersArray->GetSurfaceMarker(0)->GetNumTrace(), surfaceTrace);
+  EXPECT_EQ(surfacePanel->TraceNumberDigitEdit->ValueInt(), surfaceTrace);
+
+  // A press on a segment picks the polyline whole; the drag moves every node.
+  TPolyLineMarkersData* line = s.PolyLineMarkersArray->GetPolyLineMarkersArray(0);
+  const TPoint a = NodeAt(0, 0), b = NodeAt(0, 1);
+  const TPoint middle{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+  Press(middle);
+  auto* polyPanel = Panel<TPropertyPolyLineMarkerFrame>();
+  ASSERT_NE(polyPanel, nullptr) << "the press opens the polyline's panel";
+  ASSERT_EQ(polyPanel->SelectPolyLineMarkersData(), line);
+  EXPECT_TRUE(form->isSelectPoly);
+  Hover(middle);
+  const TPoint lineTo{middle.X - 12, middle.Y + 6};
+  Drag(lineTo);
+  Release(lineTo);
+  const TPoint step{TraceSampleAt(lineTo).X - TraceSampleAt(middle).X,
+                    TraceSampleAt(lineTo).Y - TraceSampleAt(middle).Y};
+  ASSERT_NE(step, (TPoint{0, 0}));
+  EXPECT_EQ(line->Nodes(), (std::vector<TPoint>{TPoint{700 + step.X, 20 + step.Y}, TPoint{900 + step.X, 50 + step.Y}}));
+
+  // A press on a node grabs it; the node keeps its offset from the cursor, and
+  // the panel shows the node's new trace and sample.
+  const TPoint node = NodeAt(0, 1);
+  const TPoint before = line->Nodes()[1];
+  Press(node);
+  EXPECT_FALSE(form->isSelectPoly);
+  EXPECT_EQ(polyPanel->SelectDownNode(), 1);
+  const TPoint nodeTo{node.X - 9, node.Y - 5};
+  Drag(nodeTo);
+  Release(nodeTo);
+  const TPoint after = line->Nodes()[1];
+  EXPECT_EQ(after, (TPoint{before.X + TraceSampleAt(nodeTo).X - TraceSampleAt(node).X,
+                           before.Y + TraceSampleAt(nodeTo).Y - TraceSampleAt(node).Y}));
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(polyPanel->StartMarkerGroupBox->Visible());
+  EXPECT_EQ(polyPanel->TraceNumberDigitEdit->ValueInt(), after.X);
+  EXPECT_EQ(polyPanel->NumSampleMarkDigitEdit->ValueInt(), after.Y);
+  EXPECT_EQ(Panel<TPropertyPolyLineMarkerFrame>(), polyPanel);
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ public:
   QString LastFolder3d() const override { return modelFolder; }
   void SetLastFolderReport(const QString& folder) override { reportFolder = folder; }
   void SetLastFolder3d(const QString& folder) override { modelFolder = folder; }
+  QString LastFolderDEZO() const override { return dataFolder; }
+  void SetLastFolderDEZO(const QString& folder) override { dataFolder = folder; }
   IProjectFileShell& ProjectFileShell() override { return shell; }
 
   int32_t proportional = 3;
@@ -70,7 +72,7 @@ public:
   std::vector<QString> reopened;
   int toolBarRepaints = 0;
   std::vector<int32_t> shownProportions, shownZooms;
-  QString reportFolder, modelFolder;
+  QString reportFolder, modelFolder, dataFolder;
   TFakePlanFileShell shell;
 };
 

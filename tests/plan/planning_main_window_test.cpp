@@ -14,8 +14,12 @@
 #include "platform/ui/modal_results.h"
 #include "project/main_form.h"
 #include "project/new_project_form.h"
+#include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -150,6 +154,34 @@ TEST_F(RealProjectWindows, ANewProjectsDxfExportUsesAndKeepsTheStoredFolder) {
   TMemIniFile ini(IniFile());
   EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("LastFolderDXF"), {}),
             root.filePath(QStringLiteral("elsewhere/")));
+}
+
+TEST_F(RealProjectWindows, OpenProfileAndSaveProfileAsRunInTheActiveProjectWindow) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
+  const QDir data(root.filePath(QStringLiteral("data")));
+  const QString a = profile_fields::WriteProfileFile(data, QStringLiteral("a.dezo"), profile_fields::PlacedProfileFields(16));
+  const QString b = profile_fields::WriteProfileFile(data, QStringLiteral("b.dezo"), profile_fields::PlacedProfileFields(16));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{a, b}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  TSite* site = window->VandrelProject->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 2);
+  EXPECT_EQ(QDir(main.LastFolderDEZO()), data);
+
+  window->ChangeSelected(site->Index, 0);
+  const QString copy = root.filePath(QStringLiteral("copy.dezo"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{copy}});
+  main.ExecuteCommand(TMainCommand::SaveProfileAs, &main);
+  EXPECT_TRUE(QFile::exists(copy));
+  EXPECT_EQ(site->Profile(0)->Settings()->GetFileName(), copy);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Title, QStringLiteral("Open GPR Files"));
+  EXPECT_EQ(shown[1].Title, QStringLiteral("Save GPR File"));
 }
 
 // A project file of one site, "North"; with a reference profile, its data

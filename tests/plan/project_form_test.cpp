@@ -813,9 +813,5 @@ TEST(PlanWindowLater, DISABLED_TheRealReportAndThreeDWindowsServeTheProjectWindo
             "report shows the plan picture under its shapes, a 3D model loads its file after HandPlanTo3DView";
 }
 
-TEST(PlanWindowLater, DISABLED_ProfileCommandsRunFromTheWindow) {
-  FAIL() << "Open Profile and Save Profile run from the window's actions and the main window's commands";
-}
-
 }  // namespace
 }  // namespace project_form_test

@@ -961,16 +961,30 @@ TEST_F(ProjectTree, TheToolButtonsSetTheToolAndTheStripCursor) {
   const Case cases[] = {{form->AddObjectMarkerToolButton, 1, 118},
                         {form->AddSurfaceMarkerToolButton, 3, 119},
                         {form->DelMarkerToolButton, 2, 102},
+                        {form->AddPolyLineToolButton, 4, 120},
                         {form->SelectToolButton, 0, crDefault}};
   form->ChangeSelected(0, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
+    if (c.tool == 0) {
+      // Leaving the polyline tool opens the selected profile's panel again.
+      form->CloseCurFrame();
+      ASSERT_EQ(Panel(), nullptr);
+    }
     SendMouse(*c.button, maPress, mbLeft, true, false, 4, 4);
     SendMouse(*c.button, maRelease, mbLeft, false, false, 4, 4);
     EXPECT_TRUE(c.button->Down());
+    for (TToolButton* other : form->MarkerToolButtons()) {
+      if (other != c.button) {
+        EXPECT_FALSE(other->Down()) << other->Name().toStdString();
+      }
+    }
     EXPECT_EQ(form->TpCursorAction, c.tool);
     EXPECT_EQ(form->PB->Cursor(), c.cursor);
   }
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
+  EXPECT_EQ(form->AddPolyLineToolButton->Hint(), "Add polyline");
   // The group box chooses the same colour.
   form->cbGRP->SetItemIndex(3);
   form->cbGRP->OnChange(form->cbGRP);
@@ -1060,33 +1074,10 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
 
 // ---- what later work adds ---------------------------------------------------------------------------------
 
-TEST(ProjectTreeLater, DISABLED_MoveToYesMovesTheProfileToTheChosenSite) {
-  FAIL() << "Yes in ToSiteMenuClick deletes the profile from its site and tree (TreeDelete), selects the target "
-            "site, adds the data file to it (AddProfiles), aligns the GPS profiles, runs RepaintAfterAddArrows and "
-            "paints the target site's strips";
-}
-
 TEST(ProjectTreeLater, DISABLED_VandrelOpensASavedProjectAndShowsItsTree) {
   FAIL() << "the Vandrel program, started offscreen with its own settings in a temporary program folder, opens a "
             "saved project of two sites from its main window: the tree shows, and a click on a profile node shows "
             "it with its neighbour strips and rulers";
-}
-
-TEST(ProjectTreeLater, DISABLED_DeleteRemovesTheSelectedNodesObject) {
-  FAIL() << "the tree menu's Delete (enabled on any node) runs TreeDelete on the selected node";
-}
-
-TEST(ProjectTreeLater, DISABLED_ReloadReadsTheSelectedProfileAgain) {
-  FAIL() << "Reload (enabled as Set as Etalon, and on a slice without picture) runs ReloadSelectedProfile";
-}
-
-TEST(ProjectTreeLater, DISABLED_SetAsEtalonMakesTheSelectedProfileTheReference) {
-  FAIL() << "Set as Etalon (enabled on a profile that is not the site's reference) runs SetSelectedAsReference";
-}
-
-TEST(ProjectTreeLater, DISABLED_BatchProcessingRunsTheSelectedProfilesToolsOnAll) {
-  FAIL() << "Batch processing, all as selected (enabled on a profile node) applies the selected profile's tools to "
-            "every profile of the site";
 }
 
 TEST(ProjectTreeLater, DISABLED_OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {

@@ -85,17 +85,23 @@ TEST_F(UiTreeNodeState, APicturesRectangleIsWhereItIsDrawnWithOrWithoutAStatePic
   EXPECT_NE(shown.pixel(r0.Left - 3, r0.Top + 8) & 0xFFFFFFu, 0xFF00FFu);
 }
 
-TEST_F(UiTreeNodeState, ADisabledNodeIsNotSelectedByAClick) {
+TEST_F(UiTreeNodeState, ADisabledNodeIsDrawnGreyedAndStaysSelectable) {
+  const auto shown = [&] { return Rows()->grab().toImage(); };
+  ui_input::Click(Rows(), TextOf(nodes[0]));
+  ASSERT_EQ(tree->Selected(), nodes[0]);
+  const QImage before = shown();
   nodes[1]->SetEnabled(false);
   EXPECT_FALSE(nodes[1]->Enabled());
   EXPECT_TRUE(nodes[0]->Enabled());
-  ui_input::Click(Rows(), TextOf(nodes[0]));
-  ASSERT_EQ(tree->Selected(), nodes[0]);
-  ui_input::Click(Rows(), TextOf(nodes[1]));
-  EXPECT_EQ(tree->Selected(), nodes[0]);
+  EXPECT_NE(shown(), before) << "a disabled node looks different";
   nodes[1]->SetEnabled(true);
+  EXPECT_TRUE(nodes[1]->Enabled());
+  EXPECT_EQ(shown(), before) << "enabled again, it looks as before";
+  // Its commands must stay reachable, so a click still selects it.
+  nodes[1]->SetEnabled(false);
   ui_input::Click(Rows(), TextOf(nodes[1]));
   EXPECT_EQ(tree->Selected(), nodes[1]);
+  EXPECT_FALSE(nodes[1]->Enabled());
 }
 
 TEST_F(UiTreeNodeState, CollapsingMayBeRefused) {

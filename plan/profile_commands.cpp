@@ -1,0 +1,613 @@
+// The project window's commands that change which data files a site holds:
+// opening and saving profiles, and the tree's Delete, Set as Etalon, Reload
+// and batch processing with the reference profile's tool chain.
+
+#include "plan/project_form.h"
+
+#include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
+#include "platform/ui/application.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/polyline_markers.h"
+#include "profiledata/setting_data.h"
+#include "project/acquisition_link.h"
+#include "project/profile.h"
+#include "project/progress_panel.h"
+#include "project/project_windows.h"
+#include "project/scan.h"
+#include "project/site.h"
+#include "project/tool_chain_copy.h"
+#include "project/vandrel_project.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <memory>
+
+RESOURCESTRING(SOpenGPRFiles, "Open GPR Files");
+RESOURCESTRING(SSaveGPRFile, "Save GPR File");
+RESOURCESTRING(SSiteIsNotSelected, "Site is not selected!");
+RESOURCESTRING(SProfileIsNotSelected, "Profile is not selected!");
+RESOURCESTRING(SDoNotDeleteReference, "Do not delete Reference Profile\r\nChange Reference Profile first");
+RESOURCESTRING(SReloadProgress, "Reload ");
+RESOURCESTRING(STransformGPSProgress, "Transform GPS coordinates");
+RESOURCESTRING(SSlicesFilter, "Slices (*.*png)|");
+RESOURCESTRING(SDamagedContainer, "The multichannel file is damaged:\r\n");
+RESOURCESTRING(SProfileNotSaved, "Error file %s\r\nFile not saved.");
+RESOURCESTRING(SToolChainNotCopied, "The tool chain could not be given to:\r\n");
+RESOURCESTRING(SFilesNotResaved, "These data files were not processed again:");
+
+namespace profile_commands {
+
+bool IsContainer(const QString& fileName) { return ExtractFileExt(fileName) == QStringLiteral(".frn"); }
+
+bool IsMissingFile(const QString& fileName) { return fileName.size() > 1 && fileName.startsWith(QLatin1Char('_')); }
+
+QString DataFileOf(const TProfile& p) { return p.Settings()->GetFileName(); }
+
+void ShowDamagedContainer(const QString& fileName) {
+  MessageDlg(LoadResString(SDamagedContainer) + fileName, mtError, TMsgDlgButtons{mbOK}, 0);
+}
+
+// The container's channel count; 0 (after a message naming it) for a damaged one.
+int32_t CheckedChannelCount(const QString& fileName) {
+  const int32_t count = GetCountChannalInReadFileFRN(fileName);
+  if (count == 0) ShowDamagedContainer(fileName);
+  return count;
+}
+
+// Puts a byte copy of source in target's place (in one step); false when it failed.
+bool CopyDataFile(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = in.readAll();
+  try {
+    WriteFileReplacing(target, [&bytes](TStream& out) { out.WriteBuffer(bytes.constData(), bytes.size()); });
+  } catch (const EStreamError&) {
+    return false;
+  }
+  return true;
+}
+
+TTreeNode* ChildOfKind(const TProjectForm& form, TTreeNode* parent, int32_t kind, int32_t index) {
+  if (!parent) return nullptr;
+  for (int i = 0; i < parent->Count(); ++i) {
+    const TPrjNodeData* d = form.NodeData(parent->Item(i));
+    if (d && d->Kind == kind && d->Index == index) return parent->Item(i);
+  }
+  return nullptr;
+}
+
+}  // namespace profile_commands
+
+int32_t TProjectForm::GetCountChannalInReadFileFRN(const QString& fileName) {
+  return ::GetCountChannalInReadFileFRN(fileName);
+}
+
+TTreeNode* TProjectForm::SiteNodeAt(int32_t site) const {
+  TTreeNode* root = PrjTreeView->Items()->GetFirstNode();
+  return profile_commands::ChildOfKind(*this, root, nkSite, site);
+}
+
+// ---- Open Profile ------------------------------------------------------------------------------
+
+void TProjectForm::AddProfile() {
+  TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  if (!site) return;
+  TOpenDialog dialog(nullptr);
+  dialog.SetTitle(LoadResString(SOpenGPRFiles));
+  dialog.SetFilter(QStringLiteral("GPR files (*.dezo;*.frn)|*.dezo;*.frn|All files (*.*)|*.*"));
+  dialog.SetInitialDir(ProjectWindowHost().LastFolderDEZO());
+  dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofAllowMultiSelect, ofFileMustExist, ofEnableSizing});
+  if (!dialog.Execute() || dialog.Files().isEmpty()) return;
+  const QStringList files = dialog.Files();
+  ProjectWindowHost().SetLastFolderDEZO(ExtractFilePath(files.first()));
+
+  TTreeNode* before = PrjTreeView->Selected();
+  const TPrjNodeData* beforeData = NodeData(before);
+  const int32_t beforeKind = beforeData ? beforeData->Kind : -1;
+  const int32_t beforeIndex = beforeData ? beforeData->Index : -1;
+  for (int i = site->ProfilesCount() - 1; i >= 0; --i) TreeChangeProfile(site->Index, i, tree_images::kProfile);
+
+  site->AddProfiles(files, this, PB, false);
+  SetSinhronizeGPSprofiles();
+  site->Sort();
+  RepaintCurSite();
+
+  // The tree was rebuilt: the node that was selected, found again by what it holds.
+  TTreeNode* again = nullptr;
+  if (beforeKind == nkSite) again = SiteNodeAt(beforeIndex);
+  else if (beforeKind == nkProject) again = PrjTreeView->Items()->GetFirstNode();
+  if (again) {
+    PrjTreeView->SetSelected(again);
+    PrjTreeView_Click(PrjTreeView);
+  }
+  if (const TPropertyPanel* panel = CurPanel(); panel && panel->IsProfilePanel()) EditProfile(0);
+  ResizeAxis();
+  ResizeAllAxis();
+  RefreshBaseLineSpeedLight();
+  const TPlanRange view = PlanView();
+  if (view.Xmax - view.Xmin > 60) ZoomXYExecute(this);
+}
+
+// ---- Save Profile ------------------------------------------------------------------------------
+
+void TProjectForm::SaveProfile(bool isDialog) {
+  TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  if (!site) {
+    ShowMessage(LoadResString(SSiteIsNotSelected));
+    return;
+  }
+  TProfile* p = site->SelectedProfile();
+  if (!p) {
+    ShowMessage(LoadResString(SProfileIsNotSelected));
+    return;
+  }
+  const QString f = profile_commands::DataFileOf(*p);
+  const bool container = profile_commands::IsContainer(f);
+  int32_t count = 1;
+  if (container) {
+    count = profile_commands::CheckedChannelCount(f);
+    if (count == 0) return;
+  }
+  QString target = f;
+  if (isDialog) {
+    TSaveDialog dialog(nullptr);
+    dialog.SetTitle(LoadResString(SSaveGPRFile));
+    dialog.SetInitialDir(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
+    dialog.SetFilter(container ? QStringLiteral("Multichannel GPR file (*.frn)|*.frn")
+                               : QStringLiteral("GPR file (*.dezo)|*.dezo"));
+    dialog.SetDefaultExt(container ? QStringLiteral("frn") : QStringLiteral("dezo"));
+    dialog.SetFileName(ExtractFileName(f));
+    dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofOverwritePrompt, ofEnableSizing});
+    if (!dialog.Execute()) return;
+    target = dialog.FileName();
+    ProjectWindowHost().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
+  }
+  const auto notSaved = [&target] {
+    MessageDlg(LoadResString(SProfileNotSaved).replace(QStringLiteral("%s"), target), mtError, TMsgDlgButtons{mbOK},
+               0);
+  };
+  // A data file is written back over a file that holds its records already.
+  const bool copied = target != f && !FileExists(target);
+  if (target != f && !profile_commands::CopyDataFile(f, target)) {
+    notSaved();
+    return;
+  }
+  if (!container) {
+    // The profile announces what it wrote itself; a failed write keeps its old name.
+    if (!p->SaveProfile(isDialog ? target : QString())) {
+      p->Settings()->SetFileName(f);
+      if (copied) QFile::remove(target);
+      notSaved();
+    }
+    return;
+  }
+  if (!site->SaveFRN(f, target, count)) {
+    if (copied) QFile::remove(target);
+    return;
+  }
+  AcquisitionLink().FileSaved(target);
+}
+
+// ---- Set as Etalon -----------------------------------------------------------------------------
+
+void TProjectForm::SetSelectedAsReference() {
+  TTreeNode* node = PrjTreeView->Selected();
+  const TPrjNodeData* d = NodeData(node);
+  if (!d || d->Kind != nkProfile || !VandrelProject) return;
+  const auto* profile = static_cast<const TProfile*>(d->Object);
+  if (!profile || profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile))) return;
+  const TPrjNodeData* parent = NodeData(node->Parent());
+  const int32_t s = parent ? parent->Index : -1;
+  int32_t p = d->Index;
+  TSite* site = VandrelProject->GetSite(s);
+  if (!site || p < 0) return;
+  if (profile_commands::IsContainer(profile_commands::DataFileOf(*profile))) {
+    for (int i = 0; i < site->ProfilesCount(); ++i) {
+      const TProfile* q = site->Profile(i);
+      if (profile_commands::DataFileOf(*q) == profile_commands::DataFileOf(*profile) && q->ModeRadar() == 1) {
+        p = i;
+        break;
+      }
+    }
+  }
+  TTreeNode* siteNode = node->Parent();
+  for (int i = 0; i < siteNode->Count(); ++i) {
+    const TPrjNodeData* c = NodeData(siteNode->Item(i));
+    siteNode->Item(i)->SetStateIndex(c && c->Kind == nkProfile && c->Index == p ? 1 : -1);
+  }
+  site->SetEtalonParamProfile(p);
+  ResizeAllAxis();
+  DepthScrollBarChange(nullptr);
+}
+
+// ---- Delete ------------------------------------------------------------------------------------
+
+int32_t TProjectForm::TreeDelete() {
+  TTreeNode* node = PrjTreeView->Selected();
+  const TPrjNodeData* d = NodeData(node);
+  if (!d || !VandrelProject) return 0;
+  bool acted = false;
+  switch (d->Kind) {
+    case nkProfile: {
+      const int result = TreeDeleteProfile(node);
+      if (result == 0) return 0;
+      acted = true;
+      break;
+    }
+    case nkSite: {
+      const int32_t b = d->Index;
+      if (!VandrelProject->GetSite(b)) break;
+      VandrelProject->DelSite(b);
+      CreatePrjTreeView(nullptr);
+      acted = true;
+      if (VandrelProject->GetSite(b - 1)) {
+        // The remaining site's own node, so its panel edits that site.
+        TTreeNode* siteNode = SiteNodeAt(b - 1);
+        PrjTreeView->SetSelected(siteNode);
+        ShowBaseLineFrame(b - 1, siteNode);
+        ResizeAllAxis();
+        ProjectWindowHost().Updatemenu();
+        return 1;
+      }
+      CloseCurFrame();
+      PrjTreeView->SetSelected(PrjTreeView->Items()->GetFirstNode());
+      PrjTreeView_Click(PrjTreeView);
+      ResizeAllAxis();
+      break;
+    }
+    case nkObjMarker:
+    case nkSurfMarker:
+    case nkPolyLine:
+      if (!TreeDeleteMarker(node)) return 0;
+      acted = true;
+      break;
+    case nkScan: {
+      const int32_t b = d->Index;
+      if (!VandrelProject->GetScan(b)) break;
+      VandrelProject->DelScan(b);
+      CreatePrjTreeView(nullptr);
+      acted = true;
+      TTreeNode* folder = profile_commands::ChildOfKind(*this, PrjTreeView->Items()->GetFirstNode(), nkScans, -1);
+      if (VandrelProject->GetScan(b - 1)) {
+        // The slice before the deleted one, with its own panel.
+        TTreeNode* slice = profile_commands::ChildOfKind(*this, folder, nkScan, b - 1);
+        PrjTreeView->SetSelected(slice);
+        ShowScanPanel(b - 1);
+      } else {
+        CloseCurFrame();
+        PrjTreeView->SetSelected(folder);
+        PrjTreeView_Click(PrjTreeView);
+      }
+      ResizeAllAxis();
+      break;
+    }
+    default: break;
+  }
+  if (!acted) return 0;
+  ProjectWindowHost().Updatemenu();
+  return 1;
+}
+
+int32_t TProjectForm::TreeDeleteProfile(TTreeNode* node) {
+  const TPrjNodeData* d = NodeData(node);
+  const TPrjNodeData* parent = NodeData(node->Parent());
+  TSite* site = parent ? VandrelProject->GetSite(parent->Index) : nullptr;
+  const auto* profile = static_cast<const TProfile*>(d->Object);
+  if (!site || !profile) return 0;
+  const QString file = profile_commands::DataFileOf(*profile);
+  const bool container = profile_commands::IsContainer(file);
+  if (node->StateIndex() == 1 || (container && file == site->EtalonFileName)) {
+    MessageDlg(LoadResString(SDoNotDeleteReference), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    return 0;
+  }
+  const int32_t s = parent->Index;
+  const int32_t c = d->Index;
+  if (site->ProfilesCount() < 2) {
+    site->DelProfiles(c);
+    CreatePrjTreeView(nullptr);
+    PrjTreeView->SetSelected(SiteNodeAt(s));
+    PrjTreeView_Click(PrjTreeView);
+    return 1;
+  }
+  // The profile selected afterwards: the first for a container, else the one
+  // before (or, deleting the first, the one after, which becomes the first).
+  const int32_t n = container || c == 0 ? 0 : c - 1;
+  if (container && !profile_commands::IsMissingFile(file)) site->DelProfilesAtFileName(file);
+  else site->DelProfiles(c);
+  CreatePrjTreeView(nullptr);
+  SelectProfileNode(s, std::min(n, site->ProfilesCount() - 1));
+  site->PaintSite();
+  return 1;
+}
+
+bool TProjectForm::TreeDeleteMarker(TTreeNode* node) {
+  const TPrjNodeData* d = NodeData(node);
+  TTreeNode* profileNode = node->Parent();
+  const TPrjNodeData* parent = NodeData(profileNode);
+  const TPrjNodeData* grand = profileNode ? NodeData(profileNode->Parent()) : nullptr;
+  TSite* site = grand ? VandrelProject->GetSite(grand->Index) : nullptr;
+  TProfile* p = site && parent ? site->Profile(parent->Index) : nullptr;
+  if (!p) return false;
+  const int32_t kind = d->Kind;
+  const int32_t c = d->Index;
+  const TSettingData* settings = p->Settings();
+  const auto count = [&]() -> int {
+    if (kind == nkObjMarker) return settings->ObjectMarkersArray ? settings->ObjectMarkersArray->Count() : 0;
+    if (kind == nkSurfMarker) return settings->SurfaceMarkersArray ? settings->SurfaceMarkersArray->Count() : 0;
+    return settings->PolyLineMarkersArray ? settings->PolyLineMarkersArray->Count() : 0;
+  };
+  if (c < 0 || c >= count()) return false;
+  if (kind == nkObjMarker) p->DelMarks(c);
+  else if (kind == nkSurfMarker) p->DelSurfMarks(c);
+  else p->DelPolyLineMarks(c);
+  PrjTreeView->SetSelected(profileNode);
+  node->Delete();
+
+  TTreeNode* next = nullptr;
+  TTreeNode* last = nullptr;
+  for (int i = 0; i < profileNode->Count(); ++i) {
+    TPrjNodeData* m = NodeData(profileNode->Item(i));
+    if (!m || m->Kind != kind) continue;
+    if (m->Index > c) --m->Index;
+    if (m->Index == c) next = profileNode->Item(i);
+    last = profileNode->Item(i);
+  }
+  const int32_t s = grand->Index, pi = parent->Index;
+  const auto open = [&](TTreeNode* target, int32_t number) {
+    PrjTreeView->SetSelected(target);
+    if (kind == nkObjMarker) ShowObjMarkerPanel(s, pi, target, number);
+    else if (kind == nkSurfMarker) ShowSurfMarkerPanel(s, pi, target, number);
+    else ShowPolyLinePanel(s, pi, target, number);
+  };
+  if (next) {
+    open(next, c);
+  } else if (count() == 0 || !last) {
+    PrjTreeView->SetSelected(profileNode);
+    PrjTreeView_Click(PrjTreeView);
+    EditProfile(0);
+  } else {
+    open(last, c - 1);
+  }
+  if (TSite* selected = VandrelProject->SelectedSite()) selected->PaintSite();
+  return true;
+}
+
+// ---- Reload ------------------------------------------------------------------------------------
+
+void TProjectForm::ReloadSelectedProfile() {
+  TTreeNode* node = PrjTreeView->Selected();
+  const TPrjNodeData* d = NodeData(node);
+  if (d && VandrelProject && d->Kind == nkProfile) ReloadProfileNode(node);
+  else if (d && VandrelProject && d->Kind == nkScan) ReloadScanNode(node);
+  Set_ciSizeArrowGPS();
+}
+
+void TProjectForm::ReloadProfileNode(TTreeNode* node) {
+  TPrjNodeData* d = NodeData(node);
+  const TPrjNodeData* parent = NodeData(node->Parent());
+  const int32_t s = parent ? parent->Index : -1;
+  const int32_t p = d->Index;
+  TSite* site = VandrelProject->GetSite(s);
+  if (!site || !site->Profile(p)) return;
+  TOpenDialog dialog(nullptr);
+  dialog.SetTitle(LoadResString(SOpenGPRFiles));
+  dialog.SetFilter(QStringLiteral("GPR files (*.dezo;*.frn)|*.dezo;*.frn|All files (*.*)|*.*"));
+  dialog.SetInitialDir(ProjectWindowHost().LastFolderDEZO());
+  if (!dialog.Execute()) return;
+  const QString g = dialog.FileName();
+  ProjectWindowHost().SetLastFolderDEZO(ExtractFilePath(g));
+  if (profile_commands::IsContainer(g) && profile_commands::CheckedChannelCount(g) == 0) return;
+  node->SetImageIndex(tree_images::kProfile);
+  node->SetSelectedIndex(tree_images::kProfile);
+  if (!profile_commands::IsContainer(g)) {
+    auto* fresh = new TProfile(g, site, this);
+    const TSettingData* settings = fresh->Settings();
+    fresh->dDeviceX = settings->GetStartXShift();
+    fresh->dDeviceY = settings->GetStartYShift();
+    fresh->dDeviceZ = settings->GetStartZShift();
+    fresh->isRealResizeBMP = true;
+    std::unique_ptr<TProfile> old = site->ReloadProfile(p, fresh);
+    if (!old) {
+      delete fresh;
+      return;
+    }
+    d->Object = fresh;
+    node->SetText(ExtractFileName(g));
+    // The marker nodes refer to the profile that went.
+    ReCreateProfileNodes(fresh);
+  } else {
+    const auto* profile = static_cast<const TProfile*>(d->Object);
+    if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
+    TreeDelete();
+    site->AddProfiles(QStringList{g}, this, PB, false);
+    site->Sort();
+    site->SetRealResizeProfileBMP();
+    SetSinhronizeGPSprofiles();
+    RepaintAfterAddArrows();
+  }
+  if (site->EtalonPxTo1M == 0) SetSelectedAsReference();
+  RepaintCurProfile(-1);
+  ResizeAllAxis();
+  DepthScrollBarChange(nullptr);
+  site->PaintSite();
+  ChangeSelected(s, p);
+}
+
+void TProjectForm::ReloadScanNode(TTreeNode* node) {
+  const TPrjNodeData* d = NodeData(node);
+  TScan* scan = VandrelProject->GetScan(d->Index);
+  if (!scan || scan->ScanBMP) return;
+  TOpenDialog dialog(nullptr);
+  dialog.SetInitialDir(ExtractFilePath(Text()));
+  dialog.SetFilter(LoadResString(SSlicesFilter) + ExtractFileName(scan->FilenameScan));
+  dialog.SetFilterIndex(1);
+  if (!dialog.Execute()) return;
+  scan->ReloadScanFile(dialog.FileName());
+  if (!scan->ScanBMP) return;
+  node->SetEnabled(true);
+  node->SetText(ScanNodeText(*scan));
+  const int image = tree_images::kScansShown + (scan->CountSlices > 1 ? 0 : 2) + (scan->Visible ? 0 : 1);
+  node->SetImageIndex(image);
+  node->SetSelectedIndex(image);
+  VandrelProject->isChange = true;
+  PrjTreeView->SetSelected(node);
+  PrjTreeView_Click(PrjTreeView);
+}
+
+// ---- Batch processing --------------------------------------------------------------------------
+
+void TProjectForm::ResaveSiteWithReferenceTools() {
+  TTreeNode* node = PrjTreeView->Selected();
+  const TPrjNodeData* d = NodeData(node);
+  if (!d || d->Kind != nkProfile || !VandrelProject) return;
+  const auto* model = static_cast<const TProfile*>(d->Object);
+  const TPrjNodeData* parent = NodeData(node->Parent());
+  TSite* site = parent ? VandrelProject->GetSite(parent->Index) : nullptr;
+  if (!model || !site || profile_commands::IsMissingFile(profile_commands::DataFileOf(*model))) return;
+  const int32_t s = parent->Index;
+  const int32_t position = d->Index;
+  const QString r = profile_commands::DataFileOf(*model);
+  TTreeNode* siteNode = node->Parent();
+
+  const TPlanRange remembered = PlanView();
+  // The plan keeps its view however the run ends.
+  struct TRestoreView {
+    TProjectForm& form;
+    TPlanRange range;
+    int32_t site, position;
+    ~TRestoreView() {
+      TSite* st = form.VandrelProject ? form.VandrelProject->GetSite(site) : nullptr;
+      if (form.PrjTreeView->Items()->Count() > 2 && st && st->ProfilesCount() > 0) {
+        form.SelectProfileNode(site, position < st->ProfilesCount() ? position : 0);
+      }
+      form.SetPlanAxes(range);
+      form.RepaintWithoutAndWithBackground();
+      form.Set_ciSizeArrowGPS();
+      form.Chart->Repaint();
+    }
+  } restore{*this, remembered, s, position};
+
+  SaveChangedDataFiles();
+  int32_t profiles = 0;
+  for (int i = 0; i < VandrelProject->SitesCount(); ++i) profiles += VandrelProject->GetSite(i)->ProfilesCount();
+  FProgressPanel->SetProgressMax(profiles);
+  FProgressPanel->ShowProgress();
+
+  // The site node's children in their order, as (data file, profile).
+  std::vector<TProfile*> children;
+  for (int i = 0; i < siteNode->Count(); ++i) {
+    const TPrjNodeData* c = NodeData(siteNode->Item(i));
+    if (c && c->Kind == nkProfile && c->Object) children.push_back(static_cast<TProfile*>(c->Object));
+  }
+
+  QSet<QString> handled;
+  QString previous;
+  QStringList notResaved, notCopied;
+  for (TProfile* child : children) {
+    const QString f = profile_commands::DataFileOf(*child);
+    if (profile_commands::IsMissingFile(f)) continue;
+    const QString key = f.toLower();
+    if (handled.contains(key) || f == previous) {
+      FProgressPanel->StepProgress();
+      previous = f;
+      continue;
+    }
+    handled.insert(key);
+    previous = f;
+    if (f == r) continue;
+    if (!ConvertToolsFile(r, f)) {
+      notCopied << f;
+      continue;
+    }
+    FProgressPanel->SetProgressText(f);
+    FProgressPanel->StepProgress();
+    if (!AcquisitionLink().ResaveWithTools(f)) notResaved << f;
+  }
+
+  FProgressPanel->SetProgressPosition(0);
+  previous.clear();
+  QStringList reopen;
+  for (TProfile* child : children) {
+    const QString f = profile_commands::DataFileOf(*child);
+    if (profile_commands::IsMissingFile(f)) continue;
+    const bool container = profile_commands::IsContainer(f);
+    if (!container || f != r) {
+      TTreeNode* pn = nullptr;
+      for (int i = 0; i < siteNode->Count() && !pn; ++i)
+        if (NodeData(siteNode->Item(i)) && NodeData(siteNode->Item(i))->Object == child) pn = siteNode->Item(i);
+      if (pn)
+        while (pn->Count() > 0) pn->Item(pn->Count() - 1)->Delete();
+      TSettingData* settings = child->Settings();
+      if (settings->ObjectMarkersArray)
+        while (settings->ObjectMarkersArray->Count() > 0) child->DelMarks(settings->ObjectMarkersArray->Count() - 1);
+      if (settings->SurfaceMarkersArray)
+        while (settings->SurfaceMarkersArray->Count() > 0)
+          child->DelSurfMarks(settings->SurfaceMarkersArray->Count() - 1);
+    }
+    FProgressPanel->SetProgressText(LoadResString(SReloadProgress) + ExtractFileName(f));
+    FProgressPanel->StepProgress();
+    if (f == previous) continue;
+    previous = f;
+    if (!container) {
+      if (child->D2view) child->D2view->LoadFromFile(f);
+      child->isRealResizeBMP = true;
+    } else if (f == r) {
+      child->isRealResizeBMP = true;
+    } else if (!reopen.contains(f)) {
+      reopen << f;
+    }
+  }
+  // A container's channels are read again whole; its old profiles go first.
+  for (const QString& f : reopen) {
+    site->DelProfilesAtFileName(f);
+    site->AddProfilesNoSort(QString(), QStringList{f}, this, PB);
+  }
+
+  // The acquisition program had the front while it worked.
+  if (TForm* main = Application->MainForm(); main && main->Visible()) main->Show();
+  FProgressPanel->SetProgressText(LoadResString(STransformGPSProgress));
+  SetSinhronizeGPSprofiles();
+  for (int i = 0; i < VandrelProject->SitesCount(); ++i) VandrelProject->GetSite(i)->Sort();
+  CreatePrjTreeView(nullptr);
+  RepaintCurSite();
+  if (const TPropertyPanel* panel = CurPanel(); panel && panel->IsProfilePanel()) EditProfile(0);
+  ResizeAxis();
+  ResizeAllAxis();
+  FProgressPanel->HideProgress();
+
+  if (!notCopied.isEmpty())
+    MessageDlg(LoadResString(SToolChainNotCopied) + notCopied.join(QStringLiteral("\r\n")), mtWarning,
+               TMsgDlgButtons{mbOK}, 0);
+  if (!notResaved.isEmpty())
+    MessageDlg(LoadResString(SFilesNotResaved) + QStringLiteral("\r\n") + notResaved.join(QStringLiteral("\r\n")),
+               mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+// ---- Move to -----------------------------------------------------------------------------------
+
+void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
+  TSite* from = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  TProfile* p = from ? from->SelectedProfile() : nullptr;
+  if (!p || !to || to == from) return;
+  const QString file = profile_commands::DataFileOf(*p);
+  if (TreeDelete() == 0) return;
+  VandrelProject->SetSelectedSiteIndex(to->Index);
+  to->AddProfiles(QStringList{file}, this, PB, false);
+  SetSinhronizeGPSprofiles();
+  RepaintAfterAddArrows();
+  for (int i = 0; i < to->ProfilesCount(); ++i)
+    if (profile_commands::DataFileOf(*to->Profile(i)) == file && to->Profile(i)->ModeRadar() < 2) {
+      SelectProfileNode(to->Index, i);
+      break;
+    }
+  to->PaintSite();
+}

@@ -1,0 +1,643 @@
+// The project window's commands on data files: Open Profile, Save Profile (as),
+// and the tree's Delete, Set as Etalon, Reload, batch processing and "Move to",
+// on sites built from real files, offscreen, with fake panels, a fake main
+// window and a fake link to the acquisition program.
+
+#include "plan/marker_frames.h"
+#include "plan/project_form.h"
+#include "plan/property_panel.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/markers.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/setting_data.h"
+#include "project/acquisition_link.h"
+#include "project/data_file_names.h"
+#include "project/profile.h"
+#include "project/progress_panel.h"
+#include "project/scan.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/plan/plan_window_fakes.h"
+#include "tests/project/frn_container_fixture.h"
+#include "tests/project/profile_fields.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace profile_commands_test {
+namespace {
+
+class TFakePanel : public TPropertyPanel, public IBaseLinePanel {
+public:
+  TFakePanel(TProjectForm* window, TPanelKind kind) : TPropertyPanel(window, kind) { SetHeight(40); }
+  void InitPanel(const TPanelTarget& t) override { target = t; }
+  void SetSpeedLightField(int32_t) override {}
+  void NudgeBasePoint(long double, long double) override {}
+  TPanelTarget target;
+};
+
+// Records what the planning program asks of the acquisition program.
+class TFakeLink : public IAcquisitionLink {
+public:
+  bool ResaveWithTools(const QString& fileName) override {
+    resaved.push_back(fileName);
+    return resaves;
+  }
+  void FileSaved(const QString& fileName) override { saved.push_back(fileName); }
+  std::vector<QString> resaved, saved;
+  bool resaves = true;
+};
+
+constexpr TPanelKind kKinds[] = {TPanelKind::Project,    TPanelKind::BaseLine,     TPanelKind::Profile,
+                                 TPanelKind::ProfileMaster, TPanelKind::ProfileSlave, TPanelKind::ObjMarker,
+                                 TPanelKind::SurfMarker, TPanelKind::PolyLineMarker, TPanelKind::Scans,
+                                 TPanelKind::Scan,       TPanelKind::Shape};
+
+// A single-channel tool chain of no records under the name "ab".
+const QByteArray kChain = QByteArray("TLS3U\x02" "ab\x10", 9);
+
+class ProfileCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TDialogScript::Reset();
+    SetProjectWindowHost(&host);
+    SetReportWindow(&report);
+    Set3DViewWindow(&view);
+    SetAcquisitionLink(&link);
+    for (TPanelKind kind : kKinds)
+      RegisterPanelMaker(kind, [kind](TProjectForm* w) { return new TFakePanel(w, kind); });
+    ASSERT_TRUE(dir.isValid());
+    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form->AddSite();
+  }
+  void TearDown() override {
+    form->VandrelProject->isChange = false;
+    form->Free();
+    Application->ProcessMessages();
+    for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
+    SetAcquisitionLink(nullptr);
+    SetProjectWindowHost(nullptr);
+    SetReportWindow(nullptr);
+    Set3DViewWindow(nullptr);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    TDialogScript::Reset();
+  }
+
+  TVandrelProject& Project() { return *form->VandrelProject; }
+  TSite* Site(int i = 0) { return Project().GetSite(i); }
+  TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(form->curFrame); }
+  QString Path(const QString& name) { return QDir(dir.path()).filePath(name); }
+
+  QString Dezo(const QString& name) {
+    return profile_fields::WriteProfileFile(QDir(dir.path()), name, profile_fields::PlacedProfileFields(16));
+  }
+  QString Picture(const QString& name) {
+    const QString path = Path(name);
+    EXPECT_TRUE(frn_fixture::WriteFile(path, EncodedPicture(4, 3, std::vector<uint32_t>(12, 0xFF336699), "PNG")));
+    return path;
+  }
+  QString Frn(const QString& name, int channels = 3) {
+    frn_fixture::TContainerFields c;
+    c.master = 0;
+    for (int i = 0; i < channels; ++i) {
+      c.records.push_back(frn_fixture::ChannelFields(0, 50000 * i, 0));
+      // The wave speed of the single-channel files, so that adding asks nothing.
+      c.records.back().speedLight = 120;
+    }
+    const QString path = Path(name);
+    EXPECT_TRUE(frn_fixture::WriteFile(path, c.Build()));
+    return path;
+  }
+  // The files added to site s in that order; profile 0 of the site is its reference.
+  void Fill(const QStringList& files, int s = 0) {
+    TSite* site = Site(s);
+    site->AddProfilesNoSort(QString(), files, form, nullptr);
+    for (int i = 0; i < site->ProfilesCount(); ++i) site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
+    for (TProfile* p : site->Profiles) p->ComputeScaleFactors();
+    site->SetEtalonParamProfile(0);
+    form->CreatePrjTreeView(nullptr);
+  }
+
+  // One empty site again.
+  void StartOver() {
+    while (Project().SitesCount() > 0) Project().DelSite(0);
+    form->CreatePrjTreeView(nullptr);
+    form->AddSite();
+  }
+
+  TTreeNode* Root() { return form->PrjTreeView->Items()->GetFirstNode(); }
+  TTreeNode* SiteNode(int s) { return Root()->Item(1 + s); }
+  TTreeNode* ProfileNode(int s, int p) {
+    TTreeNode* site = SiteNode(s);
+    for (int i = 0; i < site->Count(); ++i)
+      if (form->NodeData(site->Item(i))->Index == p) return site->Item(i);
+    return nullptr;
+  }
+  void Select(TTreeNode* node) {
+    ASSERT_NE(node, nullptr);
+    form->PrjTreeView->SetSelected(node);
+    form->PrjTreeView_Click(form->PrjTreeView);
+  }
+  QStringList FilesOf(TSite* site) {
+    QStringList out;
+    for (const TProfile* p : site->Profiles) out << ExtractFileName(p->Settings()->GetFileName());
+    return out;
+  }
+  int IndexOfFile(TSite* site, const QString& name, int mode = -1) {
+    for (int i = 0; i < site->ProfilesCount(); ++i) {
+      const TProfile* p = site->Profile(i);
+      if (ExtractFileName(p->Settings()->GetFileName()) == name && (mode < 0 || p->ModeRadar() == mode)) return i;
+    }
+    return -1;
+  }
+  std::vector<TShownDialog> Boxes() {
+    std::vector<TShownDialog> out;
+    for (const TShownDialog& d : TDialogScript::Shown())
+      if (d.Kind == dkMessageBox) out.push_back(d);
+    return out;
+  }
+
+  QTemporaryDir dir;
+  TFakeWindowHost host;
+  TFakeReportWindow report;
+  TFake3DViewWindow view;
+  TFakeLink link;
+  TProjectForm* form = nullptr;
+};
+
+// ---- Delete ------------------------------------------------------------------------------------
+
+TEST_F(ProfileCommands, DeletingAProfileSelectsItsNeighbourOrTheSite) {
+  struct Case {
+    const char* what;
+    QStringList files;      // added in order; the first is the reference
+    QString deleted;        // the file whose profile (its master, for a container) is deleted
+    QStringList remaining;  // the site's files afterwards, in order
+    QString selected;       // the selected profile's file afterwards; empty: the site node
+  };
+  const std::vector<Case> cases = {
+      {"the first of several single-channel profiles", {"r.dezo", "a.dezo", "b.dezo"}, "b.dezo",
+       {"r.dezo", "a.dezo"}, "a.dezo"},
+      {"one in the middle", {"r.dezo", "a.dezo", "b.dezo"}, "a.dezo", {"r.dezo", "b.dezo"}, "r.dezo"},
+      {"one channel of a container", {"r.dezo", "three.frn"}, "three.frn", {"r.dezo"}, "r.dezo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    QStringList paths;
+    for (const QString& f : c.files) paths << (f.endsWith(u".frn") ? Frn(f) : Dezo(f));
+    Fill(paths);
+    const int victim = IndexOfFile(Site(), c.deleted, c.deleted.endsWith(u".frn") ? 2 : -1);
+    ASSERT_GE(victim, 0);
+    Select(ProfileNode(0, victim));
+    EXPECT_TRUE(form->TreeDelAction->Enabled());
+    form->TreeDelAction->Execute();
+    EXPECT_EQ(FilesOf(Site()), c.remaining);
+    TSite* site = Site();
+    ASSERT_NE(site->SelectedProfile(), nullptr);
+    EXPECT_EQ(ExtractFileName(site->SelectedProfile()->Settings()->GetFileName()), c.selected);
+    const TTreeNode* node = form->PrjTreeView->Selected();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Text(), c.selected);
+    EXPECT_EQ(SiteNode(0)->Count(), c.remaining.size());
+  }
+}
+
+TEST_F(ProfileCommands, DeletingTheLastProfileOfASiteSelectsTheSiteNode) {
+  Fill({Dezo("only.dezo")});
+  form->PrjTreeView->Items()->GetFirstNode();
+  // A missing profile can go even when it is all the site holds.
+  auto* missing = new TProfile(Path(QStringLiteral("gone.dezo")), Site(), form);
+  missing->Settings()->SetNeedForSave(false);
+  Site()->Profiles.clear();
+  Site()->AddProfile(missing);
+  Site()->EtalonFileName.clear();
+  form->CreatePrjTreeView(nullptr);
+  Select(ProfileNode(0, 0));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  EXPECT_EQ(Site()->ProfilesCount(), 0);
+  EXPECT_EQ(form->PrjTreeView->Selected(), SiteNode(0));
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine);
+}
+
+TEST_F(ProfileCommands, TheReferenceAndItsContainerAreNotDeleted) {
+  struct Case {
+    const char* what;
+    bool containerIsReference;
+  };
+  for (const Case& c : {Case{"the reference profile", false}, Case{"a channel of the reference container", true}}) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    TDialogScript::Reset();
+    const QString frn = Frn(QStringLiteral("three.frn"));
+    Fill({Dezo(QStringLiteral("r.dezo")), frn});
+    int victim = 0;
+    if (c.containerIsReference) {
+      Site()->SetEtalonParamProfile(IndexOfFile(Site(), QStringLiteral("three.frn"), 1));
+      form->CreatePrjTreeView(nullptr);
+      victim = IndexOfFile(Site(), QStringLiteral("three.frn"), 2);
+    } else {
+      victim = IndexOfFile(Site(), QStringLiteral("r.dezo"));
+    }
+    Select(ProfileNode(0, victim));
+    TDialogScript::QueueAnswer(mrOk);
+    EXPECT_EQ(form->TreeDelete(), 0);
+    EXPECT_EQ(Site()->ProfilesCount(), 4);
+    const std::vector<TShownDialog> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Do not delete Reference Profile\r\nChange Reference Profile first"));
+  }
+}
+
+TEST_F(ProfileCommands, DeletingAMarkerOpensTheNextOneUnderTheDeletedNumber) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  TProfile* p = Site()->Profile(1);
+  for (const char* name : {"m0", "m1", "m2"}) p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, name, 3, 4);
+  form->CreatePrjTreeView(p);
+  TTreeNode* profileNode = ProfileNode(0, 1);
+  ASSERT_EQ(profileNode->Count(), 3);
+  Select(profileNode->Item(1));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  ASSERT_EQ(p->Settings()->ObjectMarkersArray->Count(), 2);
+  EXPECT_EQ(p->Settings()->ObjectMarkersArray->GetObjectMarker(1)->GetComment(), QStringLiteral("m2"));
+  TTreeNode* selected = form->PrjTreeView->Selected();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->Text(), QStringLiteral("m2"));
+  EXPECT_EQ(form->NodeData(selected)->Index, 1);
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::ObjMarker);
+  EXPECT_EQ(Panel()->target.Marker, 1);
+  EXPECT_EQ(Panel()->target.Node, selected);
+
+  // The last one left: the one before it; none left: the profile.
+  Select(ProfileNode(0, 1)->Item(1));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::ObjMarker);
+  EXPECT_EQ(Panel()->target.Marker, 0);
+  EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("m0"));
+  Select(ProfileNode(0, 1)->Item(0));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  EXPECT_EQ(p->Settings()->ObjectMarkersArray->Count(), 0);
+  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 1));
+  EXPECT_TRUE(Panel()->IsProfilePanel());
+}
+
+TEST_F(ProfileCommands, TheRealMarkerPanelShowsTheMarkerThatFollowedTheDeletedOne) {
+  RegisterMarkerPanels();
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  TProfile* p = Site()->Profile(1);
+  for (const char* name : {"m0", "m1", "m2"}) p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, name, 3, 4);
+  form->CreatePrjTreeView(p);
+  Select(ProfileNode(0, 1)->Item(1));
+  auto* before = dynamic_cast<TPropertyMarkerFrame*>(form->curFrame);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->CommentEdit->Text(), QStringLiteral("m1"));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  auto* panel = dynamic_cast<TPropertyMarkerFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->curMarker, p->Settings()->ObjectMarkersArray->GetObjectMarker(1));
+  EXPECT_EQ(panel->CommentEdit->Text(), QStringLiteral("m2"));
+  TMarkerPanelSelection shown;
+  ASSERT_TRUE(form->ShownMarkerPanel(shown));
+  EXPECT_EQ(shown.NumMarker, 1);
+  EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("m2"));
+}
+
+TEST_F(ProfileCommands, DeletingASiteOrASliceOpensThePreviousOnesOwnPanel) {
+  form->AddSite();
+  form->AddSite();
+  Site(1)->SetTitle(QStringLiteral("middle"));
+  Select(SiteNode(2));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  ASSERT_EQ(Project().SitesCount(), 2);
+  EXPECT_EQ(Project().SelectedSiteIndex(), 1);
+  EXPECT_EQ(form->PrjTreeView->Selected(), SiteNode(1));
+  EXPECT_EQ(SiteNode(1)->Text(), QStringLiteral("middle"));
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine);
+  EXPECT_EQ(Panel()->target.Site, 1);
+  EXPECT_EQ(Panel()->target.Node, SiteNode(1));
+
+  for (int i = 0; i < 3; ++i) Project().AddScan(Picture(QStringLiteral("s%1.png").arg(i)));
+  form->CreatePrjTreeView(nullptr);
+  TTreeNode* folder = Root()->Item(0);
+  ASSERT_EQ(folder->Count(), 3);
+  Select(folder->Item(2));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  ASSERT_EQ(Project().ScansCount(), 2);
+  folder = Root()->Item(0);
+  EXPECT_EQ(form->PrjTreeView->Selected(), folder->Item(1));
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Scan);
+  EXPECT_EQ(Panel()->target.Scan, 1);
+
+  // Without a previous one: the folder, and the root after the first site.
+  Select(Root()->Item(0)->Item(0));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  EXPECT_EQ(form->PrjTreeView->Selected(), Root()->Item(0));
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Scans);
+  Select(SiteNode(0));
+  EXPECT_EQ(form->TreeDelete(), 1);
+  EXPECT_EQ(form->PrjTreeView->Selected(), Root());
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Project);
+}
+
+// ---- Set as Etalon -----------------------------------------------------------------------------
+
+TEST_F(ProfileCommands, SetAsEtalonOnASlaveChannelMarksItsMaster) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Frn(QStringLiteral("three.frn"))});
+  const int slave = IndexOfFile(Site(), QStringLiteral("three.frn"), 2);
+  ASSERT_GE(slave, 0);
+  Select(ProfileNode(0, slave));
+  ASSERT_EQ(Site()->SelectedProfile()->ModeRadar(), 2);
+  // Selecting may have put the site in its display order: the master is found afterwards.
+  const int master = IndexOfFile(Site(), QStringLiteral("three.frn"), 1);
+  ASSERT_GE(master, 0);
+  form->TreeSetEtalonAction->Execute();
+  EXPECT_EQ(Site()->EtalonFileName, Path(QStringLiteral("three.frn")));
+  for (int i = 0; i < Site()->ProfilesCount(); ++i)
+    EXPECT_EQ(ProfileNode(0, i)->StateIndex(), i == master ? 1 : -1) << i;
+}
+
+// ---- Reload ------------------------------------------------------------------------------------
+
+TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerBringsAllItsChannels) {
+  Fill({Dezo(QStringLiteral("r.dezo"))});
+  auto* lost = new TProfile(Path(QStringLiteral("lost.frn")), Site(), form);
+  lost->Settings()->SetNeedForSave(false);
+  Site()->AddProfile(lost);
+  form->CreatePrjTreeView(nullptr);
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  Select(ProfileNode(0, 1));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{frn}});
+  form->TreeReloadProfileAction->Execute();
+  QStringList files = FilesOf(Site());
+  files.sort();
+  EXPECT_EQ(files, (QStringList{"r.dezo", "three.frn", "three.frn", "three.frn"}));
+  EXPECT_EQ(host.dataFolder, IncludeTrailingPathDelimiter(dir.path()));
+  EXPECT_EQ(SiteNode(0)->Count(), 4);
+}
+
+TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  Site()->Profile(1)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("old"), 3, 4);
+  form->CreatePrjTreeView(Site()->Profile(1));
+  QDir(dir.path()).mkpath(QStringLiteral("new"));
+  const QString b = profile_fields::WriteProfileFile(QDir(Path(QStringLiteral("new"))), QStringLiteral("b.dezo"),
+                                                     profile_fields::PlacedProfileFields(16));
+  Select(ProfileNode(0, 1));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{b}});
+  form->TreeReloadProfileAction->Execute();
+  ASSERT_EQ(Site()->ProfilesCount(), 2);
+  EXPECT_EQ(Site()->Profile(1)->Settings()->GetFileName(), b);
+  TTreeNode* node = ProfileNode(0, 1);
+  EXPECT_EQ(node->Text(), QStringLiteral("b.dezo"));
+  EXPECT_EQ(form->NodeData(node)->Object, Site()->Profile(1));
+  // The old profile's marker went with it.
+  EXPECT_EQ(node->Count(), 0);
+  EXPECT_EQ(host.dataFolder, ExtractFilePath(b));
+  EXPECT_EQ(Site()->SelectedProfileIndex, 1);
+}
+
+TEST_F(ProfileCommands, ReloadingASliceReadsItsPictureAndCaptionsItsDepths) {
+  const int i = Project().AddScan(Path(QStringLiteral("missing.png")));
+  TScan* scan = Project().GetScan(i);
+  scan->Z00m = 2.0F;
+  scan->Stepm = 0.25F;
+  scan->CountSlices = 5;
+  form->CreatePrjTreeView(nullptr);
+  Project().isChange = false;
+  TTreeNode* node = Root()->Item(0)->Item(0);
+  EXPECT_FALSE(node->Enabled());
+  const QString picture = Picture(QStringLiteral("found.png"));
+  Select(node);
+  ASSERT_EQ(form->PrjTreeView->Selected(), node);
+  EXPECT_TRUE(form->TreeReloadProfileAction->Enabled()) << "a greyed slice without picture can be reloaded";
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{picture}});
+  form->ReloadSelectedProfile();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().Filter, QStringLiteral("Slices (*.*png)|missing.png"));
+  EXPECT_EQ(shown.back().FilterIndex, 1);
+  node = Root()->Item(0)->Item(0);
+  EXPECT_TRUE(node->Enabled());
+  EXPECT_EQ(node->Text(), QStringLiteral("Depth=2.00..1.00"));
+  EXPECT_EQ(node->ImageIndex(), 55);
+  EXPECT_TRUE(Project().isChange);
+}
+
+// ---- Open and save -----------------------------------------------------------------------------
+
+TEST_F(ProfileCommands, OpenProfileAddsEveryChosenFileAndRemembersTheFolder) {
+  Fill({Dezo(QStringLiteral("r.dezo"))});
+  QDir(dir.path()).mkpath(QStringLiteral("in"));
+  const QString a = profile_fields::WriteProfileFile(QDir(Path(QStringLiteral("in"))), QStringLiteral("a.dezo"),
+                                                     profile_fields::PlacedProfileFields(16));
+  const QString b = Dezo(QStringLiteral("b.dezo"));
+  const QString frn = Frn(QStringLiteral("three.frn"));
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  form->AddProfile();
+  EXPECT_EQ(Site()->ProfilesCount(), 1);
+  EXPECT_TRUE(host.dataFolder.isEmpty());
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{a, b, frn}});
+  form->AddProfile();
+  QStringList files = FilesOf(Site());
+  files.sort();
+  EXPECT_EQ(files, (QStringList{"a.dezo", "b.dezo", "r.dezo", "three.frn", "three.frn", "three.frn"}));
+  EXPECT_EQ(host.dataFolder, ExtractFilePath(a));
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  EXPECT_EQ(shown.front().Title, QStringLiteral("Open GPR Files"));
+  EXPECT_EQ(SiteNode(0)->Count(), 6);
+}
+
+TEST_F(ProfileCommands, SaveAsWritesTheContainerUnderTheNewNameAndTellsTheAcquisitionProgram) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Frn(QStringLiteral("three.frn"))});
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 2));
+  QDir(dir.path()).mkpath(QStringLiteral("out"));
+  const QString target = Path(QStringLiteral("out/copy.frn"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+  form->SaveProfile(true);
+  ASSERT_TRUE(QFileInfo::exists(target));
+  EXPECT_EQ(GetCountChannalInReadFileFRN(target), 3);
+  EXPECT_EQ(link.saved, std::vector<QString>{target});
+  EXPECT_EQ(host.shell.LastFolderPrj(), ExtractFilePath(target));
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().Title, QStringLiteral("Save GPR File"));
+}
+
+TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWrite) {
+  TDialogScript::QueueAnswer(mrOk);
+  form->SaveProfile(false);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Profile is not selected!"));
+
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  Fill({Dezo(QStringLiteral("r.dezo")), frn});
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 1));
+  const QByteArray good = frn_fixture::ReadFile(frn);
+  struct Damage {
+    const char* what;
+    std::function<QByteArray(QByteArray)> apply;
+  };
+  const Damage damages[] = {
+      {"wrong magic", [](QByteArray b) { b[0] = 'X'; return b; }},
+      {"cut inside the header", [](QByteArray b) { return b.left(16); }},
+      {"a count no device records", [](QByteArray b) { b[14] = '\x7F'; b[17] = '\x7F'; return b; }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    const QByteArray bytes = damage.apply(good);
+    ASSERT_TRUE(frn_fixture::WriteFile(frn, bytes));
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    form->SaveProfile(false);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Boxes()[0].Text.contains(frn)) << Boxes()[0].Text.toStdString();
+    EXPECT_EQ(frn_fixture::ReadFile(frn), bytes);
+    EXPECT_TRUE(link.saved.empty());
+  }
+  ASSERT_TRUE(frn_fixture::WriteFile(frn, good));
+
+  // A single-channel profile whose folder is gone keeps its name and flags.
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("r.dezo")));
+  TProfile* r = Site()->SelectedProfile();
+  r->Settings()->SetNeedForSave(true);
+  const QString old = r->Settings()->GetFileName();
+  const QString nowhere = Path(QStringLiteral("no/such/folder/r2.dezo"));
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{nowhere}});
+  TDialogScript::QueueAnswer(mrOk);
+  form->SaveProfile(true);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].Text.contains(nowhere)) << Boxes()[0].Text.toStdString();
+  EXPECT_EQ(r->Settings()->GetFileName(), old);
+  EXPECT_TRUE(r->Settings()->GetNeedForSave());
+  EXPECT_TRUE(link.saved.empty());
+}
+
+// ---- Batch processing --------------------------------------------------------------------------
+
+TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesToolChain) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  const QString b = Dezo(QStringLiteral("b.dezo"));
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  Fill({r, a, frn, b});
+  const TPlanRange before = form->PlanView();
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+  link.resaves = false;
+  TDialogScript::QueueAnswer(mrOk);
+  form->ChangeallToolsasEtalonAction->Execute();
+
+  std::vector<QString> sent = link.resaved;
+  std::sort(sent.begin(), sent.end());
+  std::vector<QString> expected{a, b, frn};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(a)), kChain);
+  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(b)), kChain);
+  EXPECT_TRUE(frn_fixture::ReadFile(GetMultiToolsFileName(frn)).startsWith("BTLS5U\x02" "ab"));
+  // Nothing was re-saved: one message names the files.
+  const std::vector<TShownDialog> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  for (const QString& f : expected) EXPECT_TRUE(boxes[0].Text.contains(f)) << f.toStdString();
+  EXPECT_EQ(Site()->ProfilesCount(), 6);
+  EXPECT_EQ(form->PlanView(), before);
+}
+
+TEST_F(ProfileCommands, BatchProcessingNamesWhatItCouldNotDo) {
+  struct Case {
+    const char* what;
+    bool chain;     // the reference has a tool chain
+    bool resaves;   // the acquisition program re-saves what it gets
+    bool sends;     // the other files are sent
+    bool message;   // one message names the other files
+  };
+  const Case cases[] = {{"every file re-saved", true, true, true, false},
+                        {"no chain to give", false, true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    TDialogScript::Reset();
+    link.resaved.clear();
+    link.resaves = c.resaves;
+    const QString r = Dezo(QStringLiteral("r.dezo"));
+    const QString a = Dezo(QStringLiteral("a.dezo"));
+    QFile::remove(GetToolsFileName(r));
+    QFile::remove(GetToolsFileName(a));
+    if (c.chain) {
+      ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+    }
+    Fill({r, a});
+    Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+    if (c.message) TDialogScript::QueueAnswer(mrOk);
+    form->ResaveSiteWithReferenceTools();
+    EXPECT_EQ(link.resaved, c.sends ? std::vector<QString>{a} : std::vector<QString>{});
+    EXPECT_EQ(QFile::exists(GetToolsFileName(a)), c.chain);
+    const std::vector<TShownDialog> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_TRUE(boxes[0].Text.contains(a)) << boxes[0].Text.toStdString();
+    }
+    EXPECT_EQ(Site()->ProfilesCount(), 2);
+    EXPECT_FALSE(form->FProgressPanel->Visible());
+  }
+}
+
+// ---- Move to ----------------------------------------------------------------------------------
+
+TEST_F(ProfileCommands, MoveToWithYesMovesTheProfileToTheOtherSiteAndSelectsItThere) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  form->AddSite();
+  Fill({Dezo(QStringLiteral("s.dezo"))}, 1);
+  Project().SetSelectedSiteIndex(0);
+  Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("a.dezo"))));
+  form->CreateSubMenuMoveTo();
+  TMenuItem* to = nullptr;
+  for (int i = 0; i < form->MoveToItem->Count(); ++i)
+    if (StripAmpersands(form->MoveToItem->Items(i)->Caption()).startsWith(u"2 ")) to = form->MoveToItem->Items(i);
+  ASSERT_NE(to, nullptr);
+  TDialogScript::QueueAnswer(mrYes);
+  to->OnClick(to);
+  EXPECT_EQ(FilesOf(Site(0)), QStringList{"r.dezo"});
+  QStringList files = FilesOf(Site(1));
+  files.sort();
+  EXPECT_EQ(files, (QStringList{"a.dezo", "s.dezo"}));
+  EXPECT_EQ(Project().SelectedSiteIndex(), 1);
+  ASSERT_NE(Site(1)->SelectedProfile(), nullptr);
+  EXPECT_EQ(ExtractFileName(Site(1)->SelectedProfile()->Settings()->GetFileName()), QStringLiteral("a.dezo"));
+  EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("a.dezo"));
+}
+
+TEST(ProfileCommandsLater, DISABLED_TheRealLinkHasTheAcquisitionProgramResaveAndHearsOfSaves) {
+  FAIL() << "the planning program registers the copy-data link to Talvorn3 as its acquisition link: batch "
+            "processing starts Talvorn3 when needed, waits for its window while serving messages, sends code 103 "
+            "with each file and returns once Talvorn3 re-saved it; a container saved here is announced with code "
+            "300";
+}
+
+}  // namespace
+}  // namespace profile_commands_test
