@@ -497,7 +497,7 @@ TEST_F(ProfilePanels, APanelWhoseProfileHasGoneDoesNothing) {
 }
 
 // The project window's Save Profile writes the selected data file.
-TEST_F(ProfilePanels, DISABLED_SaveProfileWritesTheNewOffsetsThroughTheMainWindowsCommand) {
+TEST_F(ProfilePanels, SaveProfileWritesTheNewOffsetsThroughTheMainWindowsCommand) {
   const QString file = WriteDezo(QStringLiteral("a.dezo"), 100000);
   Add({file});
   TProfile* p = site->Profile(0);
