@@ -4,6 +4,7 @@
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
+#include "plan/profile_panels.h"
 #include "plan/project_panel.h"
 #include "plan/property_export_dxf_form.h"
 #include "plan/scan_frames.h"
@@ -1238,4 +1239,5 @@ void RegisterProjectForms() {
   RegisterProjectAndBaseLinePanels();
   RegisterScanPanels();
   RegisterMarkerPanels();
+  RegisterProfilePanels();
 }

@@ -1,0 +1,517 @@
+// The three profile panels in a project window on the offscreen platform, on
+// data files written here: single-channel ".dezo" files (some with NMEA
+// tracks) and two-channel ".frn" containers.
+
+#include "plan/profile_panels.h"
+#include "plan/project_form.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/digit_edit.h"
+#include "profiledata/setting_data.h"
+#include "project/base_line.h"
+#include "project/planning_shell.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/plan/plan_window_fakes.h"
+#include "tests/project/frn_container_fixture.h"
+#include "tests/project/profile_fields.h"
+#include "tests/support/qstring_print.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <vector>
+
+namespace profile_panels_test {
+namespace {
+
+constexpr int kTraces = 100;
+
+// A GGA sentence at 50 degrees + latMin minutes north, 30 degrees + lonMin east.
+QByteArray Gga(double latMin, double lonMin) {
+  return QByteArray("$GPGGA,120000.00,50") + QByteArray::number(latMin, 'f', 4).rightJustified(7, '0') +
+         ",N,030" + QByteArray::number(lonMin, 'f', 4).rightJustified(7, '0') + ",E,1,08,0.9,100.0,M,0.0,M,,*47";
+}
+
+// A track going north-east 0.0001 minute per trace.
+QByteArray TrackLines(double latMin, double lonMin) {
+  QList<QByteArray> lines;
+  for (int t = 0; t < kTraces; ++t)
+    lines << QByteArray::number(t) + "=" + Gga(latMin + 0.0001 * t, lonMin + 0.0001 * t);
+  return lines.join("\r\n");
+}
+
+class TGpsSwitch : public IPlanningShell {
+public:
+  bool SwitchGPS() const override { return true; }
+  int32_t iniZoom() const override { return 2; }
+  TVandrelProject* ActiveProject() const override { return nullptr; }
+};
+
+class ProfilePanels : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TDialogScript::Reset();
+    SetAcquisitionShell(nullptr);
+    SetPlanningShell(&gps);
+    SetProjectWindowHost(&host);
+    SetReportWindow(&report);
+    Set3DViewWindow(&view);
+    RegisterProfilePanels();
+    ASSERT_TRUE(dir.isValid());
+    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form->AddSite();
+    site = Project().GetSite(0);
+  }
+  void TearDown() override {
+    for (int s = 0; s < Project().SitesCount(); ++s)
+      for (TProfile* p : Project().GetSite(s)->Profiles) {
+        p->D2view->SetNeedForSave(false);
+        p->Settings()->SetNeedForSave(false);
+      }
+    Project().isChange = false;
+    form->Free();
+    Application->ProcessMessages();
+    for (TPanelKind kind : {TPanelKind::Profile, TPanelKind::ProfileMaster, TPanelKind::ProfileSlave})
+      RegisterPanelMaker(kind, nullptr);
+    SetPlanningShell(nullptr);
+    SetProjectWindowHost(nullptr);
+    SetReportWindow(nullptr);
+    Set3DViewWindow(nullptr);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    TDialogScript::Reset();
+  }
+
+  TVandrelProject& Project() { return *form->VandrelProject; }
+
+  // A single-channel file at aside offset y (1e-5 m); with a track when gps.
+  QString WriteDezo(const QString& name, int32_t y, bool gps = false) {
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
+    f.speedLight = 100;
+    f.maxTrace = kTraces;
+    f.incl.resize(kTraces);
+    f.y = y;
+    if (gps) f.nmea = TrackLines(31.0, 31.0);
+    f.FillRaw();
+    return profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
+  }
+  // Two channels at dDeviceY 0 and 0.3 m across a device at (deviceX, deviceY).
+  // With gps the master holds a track.
+  QString WriteFrn(const QString& name, int32_t deviceX, int32_t deviceY, bool gps = false) {
+    frn_fixture::TContainerFields c;
+    c.deviceX = deviceX;
+    c.deviceY = deviceY;
+    for (int ch = 0; ch < 2; ++ch) c.records.push_back(frn_fixture::ChannelFields(0, ch * 30000, 9000000, kTraces, 4));
+    if (gps) c.records[0].nmea = TrackLines(31.0, 31.0);
+    const QString path = QDir(dir.path()).filePath(name);
+    EXPECT_TRUE(frn_fixture::WriteFile(path, c.Build()));
+    return path;
+  }
+  void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, form, nullptr, false); }
+
+  TProfile* Find(const QString& fileName, int channel = 0, TSite* in = nullptr) {
+    for (TProfile* p : (in ? in : site)->Profiles)
+      if (p->Settings()->GetFileName().endsWith(fileName) && p->NumChannal == channel) return p;
+    ADD_FAILURE() << "no profile " << fileName.toStdString() << " channel " << channel;
+    return nullptr;
+  }
+  // Selects p in the first site and shows its panel of kind.
+  template <class Panel>
+  Panel* Show(TProfile* p, TPanelKind kind) {
+    form->ChangeSelected(0, site->GetIndexProfile(p));
+    for (TProfile* q : site->Profiles) q->Settings()->SetNeedForSave(false);
+    form->ShowPanel(kind, TPanelTarget{0, site->SelectedProfileIndex, -1, -1, nullptr});
+    return dynamic_cast<Panel*>(form->curFrame);
+  }
+  static void Type(TDigitEdit* edit, long double value) {
+    edit->SetValueReal(value);
+    edit->OnChangeFinish(edit);
+  }
+  QString SelectedFile() const {
+    TProfile* p = site->SelectedProfile();
+    return p ? p->Settings()->GetFileName() : QString();
+  }
+  std::vector<QString> Order() const {
+    std::vector<QString> names;
+    for (TProfile* p : site->Profiles)
+      names.push_back(QFileInfo(p->Settings()->GetFileName()).fileName() + QString::number(p->NumChannal));
+    return names;
+  }
+
+  QTemporaryDir dir;
+  TGpsSwitch gps;
+  TFakeWindowHost host;
+  TFakeReportWindow report;
+  TFake3DViewWindow view;
+  TProjectForm* form = nullptr;
+  TSite* site = nullptr;
+};
+
+TEST_F(ProfilePanels, TheSinglePanelKeepsTheAngleOffTheBaseLineAndStoresWholeDegrees) {
+  Add({WriteDezo(QStringLiteral("a.dezo"), 100000)});
+  TProfile* p = site->Profile(0);
+  const struct {
+    long double typed, shown;
+    int32_t stored;
+  } cases[] = {{0, 1, 100000},          {179.5L, 179, 17900000}, {-0.5L, -1, -100000},
+               {45.6L, 45.6L, 4600000}, {-180, -179, -17900000}, {1.5L, 1.5L, 200000}};
+  for (const auto& c : cases) {
+    auto* panel = Show<TProfilePropertyFrame>(p, TPanelKind::Profile);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->SaveBitBtn->Enabled());
+    Type(panel->AngleDigitEdit, c.typed);
+    EXPECT_EQ(p->Settings()->GetAngle(), c.stored) << static_cast<double>(c.typed);
+    EXPECT_NEAR(static_cast<double>(panel->AngleDigitEdit->ValueReal()), static_cast<double>(c.shown), 1e-9);
+    EXPECT_TRUE(panel->SaveBitBtn->Enabled());
+    EXPECT_TRUE(p->Settings()->GetNeedForSave());
+  }
+}
+
+TEST_F(ProfilePanels, TheProfilesAzimuthIsTheBaseLinesLessTheAngleKeptAsComputed) {
+  Add({WriteDezo(QStringLiteral("a.dezo"), 100000)});
+  TProfile* p = site->Profile(0);
+  const struct {
+    int32_t baseLine;
+    long double angle;
+    int32_t azimuth;
+  } cases[] = {{9000000, 120, 33000000}, {30000000, -100, 40000000}, {9000000, 30, 6000000}};
+  for (const auto& c : cases) {
+    site->BaseLine->SetAzimuthBaseLine(c.baseLine);
+    auto* panel = Show<TProfilePropertyFrame>(p, TPanelKind::Profile);
+    ASSERT_NE(panel, nullptr);
+    Type(panel->AngleDigitEdit, c.angle);
+    EXPECT_EQ(p->Settings()->GetAzimuth(), c.azimuth) << c.baseLine << " " << static_cast<double>(c.angle);
+  }
+}
+
+TEST_F(ProfilePanels, AGroupAngleMovesTheOtherChannelsAsideAndAlongTheProfile) {
+  Add({WriteDezo(QStringLiteral("a.dezo"), 100000), WriteDezo(QStringLiteral("b.dezo"), 200000)});
+  // The selected channel first, the other one after it.
+  TProfile* s = site->Profile(0);
+  TProfile* o = site->Profile(1);
+  for (TProfile* q : {s, o}) q->SetGroupRadar(7);
+  s->dDeviceY = 0;
+  o->dDeviceY = 30000;
+  const int32_t oldX = o->Settings()->GetStartXShift();
+  auto* panel = Show<TProfilePropertyFrame>(s, TPanelKind::Profile);
+  ASSERT_NE(panel, nullptr);
+  const int32_t sY = s->Settings()->GetStartYShift();
+  Type(panel->AngleDigitEdit, 30);
+  // The other channel stands after the selected one: d / sin 30 = 0.6 m back
+  // along the base line, and 0.3 * (cot 30 - cot 90) m further along the profile.
+  EXPECT_EQ(o->Settings()->GetStartYShift(), sY - 60000);
+  EXPECT_EQ(o->Settings()->GetStartXShift(), oldX + 51962);
+  EXPECT_EQ(o->Settings()->GetAngle(), 3000000);
+  EXPECT_EQ(s->Settings()->GetAngle(), 3000000);
+  EXPECT_EQ(o->Settings()->GetAzimuth(), s->Settings()->GetAzimuth());
+}
+
+TEST_F(ProfilePanels, AShiftPastThe32BitRangeIsReportedAndNotStored) {
+  Add({WriteDezo(QStringLiteral("a.dezo"), 100000), WriteDezo(QStringLiteral("b.dezo"), 200000)});
+  // The selected channel second, the other one before it.
+  TProfile* first = site->Profile(0);
+  TProfile* second = site->Profile(1);
+  for (TProfile* q : {first, second}) q->SetGroupRadar(3);
+  first->dDeviceY = 0;
+  second->dDeviceY = 30000;
+  const struct {
+    const char* name;
+    int32_t selectedY;     // the selected (second) channel's aside offset
+    int32_t otherAngle;    // the first channel's stored angle
+    const char* message;
+  } cases[] = {
+      // The first channel stands before the selected one: 0.6 m further aside.
+      {"aside", 2147480000, 9000000, "Profile[0].StartYShift=1"},
+      // An angle of 180 degrees has a cotangent near infinity.
+      {"along", 100000, 18000000, "Profile[0].StartXShift="},
+  };
+  for (const auto& c : cases) {
+    second->Settings()->SetStartYShift(c.selectedY);
+    first->Settings()->SetStartYShift(500000);
+    first->Settings()->SetStartXShift(700000);
+    first->Settings()->SetAngle(c.otherAngle);
+    auto* panel = Show<TProfilePropertyFrame>(second, TPanelKind::Profile);
+    ASSERT_NE(panel, nullptr) << c.name;
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    Type(panel->AngleDigitEdit, 30);
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u) << c.name;
+    EXPECT_TRUE(shown[0].Text.startsWith(QLatin1String(c.message))) << c.name << ": " << shown[0].Text.toStdString();
+    if (std::string(c.name) == "aside") {
+      EXPECT_EQ(first->Settings()->GetStartYShift(), 500000);
+      EXPECT_NE(first->Settings()->GetStartXShift(), 700000);  // the other offset still moved
+    } else {
+      EXPECT_EQ(first->Settings()->GetStartXShift(), 700000);
+      EXPECT_EQ(first->Settings()->GetStartYShift(), c.selectedY + 60000);
+    }
+  }
+}
+
+TEST_F(ProfilePanels, XOfAGpsProfileShiftsEveryProfileOfEverySite) {
+  form->AddSite();
+  TSite* other = Project().GetSite(1);
+  Add({WriteDezo(QStringLiteral("track.dezo"), 100000, true), WriteDezo(QStringLiteral("plain.dezo"), 300000)});
+  Add({WriteDezo(QStringLiteral("far.dezo"), 400000)}, other);
+  TProfile* track = Find(QStringLiteral("track.dezo"));
+  ASSERT_TRUE(track->isGPS);
+  ASSERT_NE(track->GPStrack, nullptr);
+  std::vector<std::pair<TProfile*, int32_t>> before;
+  for (TProfile* p : {Find(QStringLiteral("plain.dezo")), Find(QStringLiteral("far.dezo"), 0, other)})
+    before.emplace_back(p, p->Settings()->GetStartXShift());
+  auto* panel = Show<TProfilePropertyFrame>(track, TPanelKind::Profile);
+  ASSERT_NE(panel, nullptr);
+  const int32_t oldX = track->Settings()->GetStartXShift();
+  const double oldTrackY = track->GPStrack->YValue(0);
+  ASSERT_EQ(Project().SelectedSiteIndex(), 0);
+  Type(panel->XOffsetDigitEdit, oldX / 100000.0L + 5);
+  EXPECT_EQ(track->Settings()->GetStartXShift(), oldX + 500000);
+  for (const auto& [p, x] : before) EXPECT_EQ(p->Settings()->GetStartXShift(), x + 500000);
+  // The track was rebuilt from the moved offsets, and the first site stays selected.
+  EXPECT_NEAR(track->GPStrack->YValue(0) - oldTrackY, 5.0, 1e-6);
+  EXPECT_EQ(Project().SelectedSiteIndex(), 0);
+  EXPECT_EQ(site->SelectedProfile(), track);
+}
+
+TEST_F(ProfilePanels, YReordersTheSiteAlongTheBaseLineAndKeepsTheProfileSelected) {
+  Add({WriteDezo(QStringLiteral("p1.dezo"), 100000), WriteDezo(QStringLiteral("p2.dezo"), 200000),
+       WriteDezo(QStringLiteral("p3.dezo"), 300000)});
+  ASSERT_EQ(Order(), (std::vector<QString>{"p3.dezo0", "p2.dezo0", "p1.dezo0"}));
+  TProfile* moved = Find(QStringLiteral("p2.dezo"));
+  auto* panel = Show<TProfilePropertyFrame>(moved, TPanelKind::Profile);
+  ASSERT_NE(panel, nullptr);
+  Type(panel->YOffsetDigitEdit, 5);
+  EXPECT_EQ(moved->Settings()->GetStartYShift(), 500000);
+  EXPECT_EQ(Order(), (std::vector<QString>{"p2.dezo0", "p3.dezo0", "p1.dezo0"}));
+  EXPECT_EQ(site->SelectedProfileIndex, 0);
+  EXPECT_EQ(site->SelectedProfile(), moved);
+  TTreeNode* node = form->PrjTreeView->Selected();
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(form->NodeData(node), nullptr);
+  EXPECT_EQ(form->NodeData(node)->Object, moved);
+}
+
+TEST_F(ProfilePanels, TheMasterPlacesEachChannelFromTheDeviceAndTheAngle) {
+  const QString frn = WriteFrn(QStringLiteral("array.frn"), 200000, 400000);
+  Add({frn});
+  TProfile* master = Find(QStringLiteral("array.frn"), 0);
+  TProfile* slave = Find(QStringLiteral("array.frn"), 1);
+  ASSERT_EQ(master->ModeRadar(), 1);
+  ASSERT_EQ(slave->dDeviceY, 30000);
+  auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->YOffsetDigitEdit->ValueReal(), 4.0L);  // the device's offsets, not the channel's
+  Type(panel->AngleDigitEdit, 30);
+  EXPECT_EQ(slave->Settings()->GetStartYShift(), 400000 + 60000);
+  EXPECT_EQ(slave->Settings()->GetStartXShift(), 200000 - 51962);
+  EXPECT_EQ(master->Settings()->GetStartYShift(), 400000);
+  EXPECT_EQ(master->Settings()->GetStartXShift(), 200000);
+  EXPECT_EQ(slave->Settings()->GetAngle(), 3000000);
+  EXPECT_EQ(panel->AngleLabel->Caption(), QStringLiteral("30"));
+  EXPECT_EQ(panel->YOffsetLabel->Caption(), QStringLiteral("4.00"));
+}
+
+TEST_F(ProfilePanels, AMasterAngleThatPushesAChannelPastTheRangeLeavesItsShift) {
+  // The channel 0.3 m aside fits; at 30 degrees it would stand 0.6 m aside.
+  const QString frn = WriteFrn(QStringLiteral("edge.frn"), 0, 2147443647);
+  Add({frn});
+  TProfile* master = Find(QStringLiteral("edge.frn"), 0);
+  TProfile* slave = Find(QStringLiteral("edge.frn"), 1);
+  const int32_t slaveY = slave->Settings()->GetStartYShift();
+  auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
+  ASSERT_NE(panel, nullptr);
+  TDialogScript::QueueAnswer(mrOk);
+  Type(panel->AngleDigitEdit, 30);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, QStringLiteral("Profile[%1].StartYShift=1").arg(site->GetIndexProfile(slave)));
+  EXPECT_EQ(slave->Settings()->GetStartYShift(), slaveY);
+  EXPECT_EQ(master->Settings()->GetStartYShift(), 2147443647);
+  EXPECT_EQ(slave->Settings()->GetAngle(), 3000000);
+}
+
+TEST_F(ProfilePanels, AMasterYReordersTheSiteAndKeepsTheMasterSelected) {
+  Add({WriteDezo(QStringLiteral("single.dezo"), 300000), WriteFrn(QStringLiteral("array.frn"), 0, 100000)});
+  TProfile* master = Find(QStringLiteral("array.frn"), 0);
+  TProfile* slave = Find(QStringLiteral("array.frn"), 1);
+  ASSERT_EQ(Order(), (std::vector<QString>{"single.dezo0", "array.frn1", "array.frn0"}));
+  auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
+  ASSERT_NE(panel, nullptr);
+  const int32_t slaveY = slave->Settings()->GetStartYShift();
+  Type(panel->YOffsetDigitEdit, 5);
+  EXPECT_EQ(slave->Settings()->GetStartYShift(), slaveY + 400000);
+  // The device now stands 5 m aside, beyond the single profile's 3 m.
+  EXPECT_EQ(Order(), (std::vector<QString>{"array.frn1", "array.frn0", "single.dezo0"}));
+  EXPECT_EQ(site->SelectedProfile(), master);
+  int32_t x = 0, y = 0, z = 0;
+  Project().GetFrnDeviceXYZ(master->Settings()->GetFileName(), 0, x, y, z);
+  EXPECT_EQ(y, 500000);
+}
+
+TEST_F(ProfilePanels, AMasterZGivesEveryChannelTheDeviceHeight) {
+  Add({WriteFrn(QStringLiteral("array.frn"), 0, 100000)});
+  TProfile* master = Find(QStringLiteral("array.frn"), 0);
+  auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
+  ASSERT_NE(panel, nullptr);
+  Type(panel->ZOffsetDigitEdit, -1.25L);
+  for (TProfile* p : site->Profiles) {
+    EXPECT_EQ(p->Settings()->GetStartZShift(), -125000);
+    EXPECT_TRUE(p->Settings()->GetNeedForSave());
+  }
+  EXPECT_EQ(panel->ZOffsetLabel->Caption(), QStringLiteral("-1.25"));
+  EXPECT_TRUE(panel->SaveBitBtn->Enabled());
+}
+
+TEST_F(ProfilePanels, BlurGpsSmoothsTheTrackShownOnThePlan) {
+  Add({WriteDezo(QStringLiteral("track.dezo"), 100000, true)});
+  TProfile* track = site->Profile(0);
+  ASSERT_TRUE(track->isGPS);
+  ASSERT_EQ(track->GPStrack->Count(), kTraces);
+  // A jump of one fix 10 m off the line.
+  track->xGPS[50] += 10;
+  ReloadGPStrack(*track);
+  const double line = (track->GPStrack->XValue(49) + track->GPStrack->XValue(51)) / 2;
+  ASSERT_NEAR(track->GPStrack->XValue(50) - line, 10, 1e-6);
+  auto* panel = Show<TProfilePropertyFrame>(track, TPanelKind::Profile);
+  ASSERT_NE(panel, nullptr);
+  panel->RunBlurGPSBitBtn->Click();
+  ASSERT_EQ(track->GPStrack->Count(), kTraces);
+  EXPECT_LT(track->GPStrack->XValue(50) - line, 3);
+  EXPECT_GT(track->GPStrack->XValue(50) - line, 0.5);
+  for (int k : {0, 50, kTraces - 1}) EXPECT_EQ(track->GPStrack->XValue(k), track->xGPS[static_cast<size_t>(k)]);
+}
+
+TEST_F(ProfilePanels, BlurGpsOnTheMasterRedrawsTheGroupsOtherTracksParallel) {
+  Add({WriteFrn(QStringLiteral("array.frn"), 0, 0, true)});
+  form->SetSinhronizeGPSprofiles();
+  TProfile* master = Find(QStringLiteral("array.frn"), 0);
+  TProfile* slave = Find(QStringLiteral("array.frn"), 1);
+  ASSERT_TRUE(master->isGPS);
+  ASSERT_TRUE(slave->isGPS);
+  ASSERT_EQ(slave->GPStrack->Count(), kTraces);
+  const auto bump = [](const TFastLineSeries& t) { return t.XValue(50) - (t.XValue(49) + t.XValue(51)) / 2; };
+  ASSERT_NEAR(bump(*slave->GPStrack), 0, 1e-6);
+  master->xGPS[50] += 10;
+  ReloadGPStrack(*master);
+  auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
+  ASSERT_NE(panel, nullptr);
+  panel->RunBlurGPSBitBtn->Click();
+  // The master's smoothed bump, carried over to the other channel's track.
+  const double smoothed = bump(*master->GPStrack);
+  EXPECT_GT(smoothed, 0.01);
+  EXPECT_LT(smoothed, 3);
+  EXPECT_NEAR(bump(*slave->GPStrack), smoothed, smoothed / 5);
+  ASSERT_EQ(slave->GPStrack->Count(), kTraces);
+}
+
+TEST_F(ProfilePanels, TheEnableRulesFollowTheSiteTheGroupAndTheTrack) {
+  Add({WriteDezo(QStringLiteral("a.dezo"), 100000), WriteDezo(QStringLiteral("g.dezo"), 200000, true)});
+  TProfile* plain = Find(QStringLiteral("a.dezo"));
+  TProfile* track = Find(QStringLiteral("g.dezo"));
+  const struct {
+    const char* name;
+    TProfile* p;
+    TTypeSite siteType;
+    int group, mode;
+    bool x, y, z, azimuth, angle;
+  } cases[] = {
+      {"relative", plain, tsRelative, 0, 0, true, true, true, false, true},
+      {"absolute", plain, tsAbsolute, 0, 0, true, true, true, true, false},
+      {"slave of a group", plain, tsRelative, 2, 2, false, false, false, false, false},
+      {"gps", track, tsRelative, 0, 0, true, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    site->SetTypeSite(c.siteType);
+    c.p->SetGroupRadar(c.group);
+    c.p->SetModeRadar(static_cast<uint8_t>(c.mode));
+    auto* panel = Show<TProfilePropertyFrame>(c.p, TPanelKind::Profile);
+    ASSERT_NE(panel, nullptr) << c.name;
+    EXPECT_EQ(panel->XOffsetDigitEdit->Enabled(), c.x) << c.name;
+    EXPECT_EQ(panel->YOffsetDigitEdit->Enabled(), c.y) << c.name;
+    EXPECT_EQ(panel->ZOffsetDigitEdit->Enabled(), c.z) << c.name;
+    EXPECT_EQ(panel->AzimuthDigitEdit->Enabled(), c.azimuth) << c.name;
+    EXPECT_EQ(panel->AngleDigitEdit->Enabled(), c.angle) << c.name;
+    EXPECT_EQ(panel->FileNameLabel->Text(), c.p->Settings()->GetFileName()) << c.name;
+    c.p->SetGroupRadar(0);
+    c.p->SetModeRadar(0);
+  }
+}
+
+TEST_F(ProfilePanels, TheOffsetLabelsShowCentimetresOrMillimetresByTheTopoDevice) {
+  Add({WriteFrn(QStringLiteral("array.frn"), 0, 123456)});
+  TProfile* slave = Find(QStringLiteral("array.frn"), 1);
+  const struct {
+    TTopoType topo;
+    const char* aside;
+  } cases[] = {{ttWheel, "1.53"}, {ttUnitWheelA, "1.535"}};
+  for (const auto& c : cases) {
+    slave->Settings()->SetTopoType(c.topo);
+    auto* panel = Show<TProfilePropertySlaveFrame>(slave, TPanelKind::ProfileSlave);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->YOffsetLabel->Caption(), QString::fromLatin1(c.aside));
+    EXPECT_EQ(panel->AngleLabel->Caption(), QStringLiteral("90"));
+    EXPECT_TRUE(panel->PropertyLabel->Caption().startsWith(QStringLiteral("Length of Profile: ")));
+    EXPECT_FALSE(panel->EditFocused());
+  }
+}
+
+TEST_F(ProfilePanels, VisibleIsAllTheSlavePanelChanges) {
+  Add({WriteFrn(QStringLiteral("array.frn"), 0, 100000)});
+  TProfile* slave = Find(QStringLiteral("array.frn"), 1);
+  auto* panel = Show<TProfilePropertySlaveFrame>(slave, TPanelKind::ProfileSlave);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->chProfileVisible->Checked());
+  const int32_t x = slave->Settings()->GetStartXShift(), y = slave->Settings()->GetStartYShift();
+  panel->chProfileVisible->SetChecked(false);
+  EXPECT_FALSE(slave->Visible);
+  EXPECT_EQ(site->ArrowSeries->ValueColor(site->GetIndexProfile(slave)), RGB(192, 192, 192));
+  EXPECT_EQ(slave->Settings()->GetStartXShift(), x);
+  EXPECT_EQ(slave->Settings()->GetStartYShift(), y);
+  EXPECT_FALSE(slave->Settings()->GetNeedForSave());
+}
+
+TEST_F(ProfilePanels, APanelWhoseProfileHasGoneDoesNothing) {
+  Add({WriteDezo(QStringLiteral("a.dezo"), 100000)});
+  TProfile* p = site->Profile(0);
+  auto* panel = Show<TProfilePropertyFrame>(p, TPanelKind::Profile);
+  ASSERT_NE(panel, nullptr);
+  site->SelectedProfileIndex = 5;
+  const int32_t y = p->Settings()->GetStartYShift();
+  Type(panel->YOffsetDigitEdit, 9);
+  Type(panel->AngleDigitEdit, 20);
+  EXPECT_EQ(p->Settings()->GetStartYShift(), y);
+  EXPECT_EQ(p->Settings()->GetAngle(), 9000000);
+  EXPECT_FALSE(panel->SaveBitBtn->Enabled());
+}
+
+// The project window's Save Profile writes the selected data file.
+TEST_F(ProfilePanels, SaveProfileWritesTheNewOffsetsThroughTheMainWindowsCommand) {
+  const QString file = WriteDezo(QStringLiteral("a.dezo"), 100000);
+  Add({file});
+  TProfile* p = site->Profile(0);
+  auto* panel = Show<TProfilePropertyFrame>(p, TPanelKind::Profile);
+  ASSERT_NE(panel, nullptr);
+  Type(panel->XOffsetDigitEdit, 3.5L);
+  ASSERT_TRUE(panel->SaveBitBtn->Enabled());
+  panel->SaveBitBtn->Click();
+  EXPECT_FALSE(p->Settings()->GetNeedForSave());
+  form->AddSite();
+  Add({file}, Project().GetSite(1));
+  ASSERT_EQ(Project().GetSite(1)->ProfilesCount(), 1);
+  EXPECT_EQ(Project().GetSite(1)->Profile(0)->Settings()->GetStartXShift(), 350000);
+}
+
+}  // namespace
+}  // namespace profile_panels_test
