@@ -341,6 +341,19 @@ void TProfilePropertyFrame::init() {
   ShowCommon(*p);
 }
 
+void TProfileOffsetsPanel::StoreSelectedAngle(TProfile& s, int32_t wholeAngle, long double z) {
+  s.Settings()->SetAngle(wholeAngle == 0 ? 10000 : wholeAngle);
+  s.Settings()->SetAzimuth(RoundUnits(z * kUnits));
+  AzimuthDigitEdit->SetValueReal(z);
+  MarkChanged(s);
+  s.Recalculate();
+  Window()->RepaintCurProfile(-1);
+  if (s.isGPS) {
+    Window()->RepaintCurSite();
+    Window()->ResizeAllAxis();
+  }
+}
+
 void TProfilePropertyFrame::AngleDigitEditChangeFinish(TObject*) {
   TSite* site = Site();
   TProfile* s = Selected();
@@ -381,16 +394,7 @@ void TProfilePropertyFrame::AngleDigitEditChangeFinish(TObject*) {
       Window()->RepaintCurProfile(i);
     }
   }
-  s->Settings()->SetAngle(wholeAngle == 0 ? 10000 : wholeAngle);
-  s->Settings()->SetAzimuth(azimuth);
-  AzimuthDigitEdit->SetValueReal(z);
-  MarkChanged(*s);
-  s->Recalculate();
-  Window()->RepaintCurProfile(-1);
-  if (s->isGPS) {
-    Window()->RepaintCurSite();
-    Window()->ResizeAllAxis();
-  }
+  StoreSelectedAngle(*s, wholeAngle, z);
 }
 
 void TProfilePropertyFrame::XOffsetDigitEditChangeFinish(TObject*) {
@@ -588,16 +592,7 @@ void TProfilePropertyMasterFrame::AngleDigitEditChangeFinish(TObject*) {
     }
   }
   RefreshProfileLabels(*s);
-  s->Settings()->SetAngle(wholeAngle == 0 ? 10000 : wholeAngle);
-  s->Settings()->SetAzimuth(azimuth);
-  AzimuthDigitEdit->SetValueReal(z);
-  MarkChanged(*s);
-  s->Recalculate();
-  Window()->RepaintCurProfile(-1);
-  if (s->isGPS) {
-    Window()->RepaintCurSite();
-    Window()->ResizeAllAxis();
-  }
+  StoreSelectedAngle(*s, wholeAngle, z);
 }
 
 void TProfilePropertyMasterFrame::XOffsetDigitEditChangeFinish(TObject*) {

@@ -101,6 +101,9 @@ protected:
   // it has none.
   TProfile* BlurSelectedTrack();
   void MarkChanged(TProfile& p);
+  // The last step of an angle edit: the selected profile takes the angle (0
+  // stored as the value 10000) and the azimuth z, and the profile and plan are redrawn.
+  void StoreSelectedAngle(TProfile& s, int32_t wholeAngle, long double z);
 };
 
 class TProfilePropertyFrame : public TProfileOffsetsPanel {
