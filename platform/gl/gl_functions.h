@@ -289,6 +289,17 @@ public:
   TGLEntry<void()> PopName{FEntries, "glPopName"};
   TGLEntry<void(GLuint)> LoadName{FEntries, "glLoadName"};
 
+  // Client vertex arrays drawn in one call (the mesh's interleaved records),
+  // the colour-material binding and the shader attributes of fixed geometry.
+  TGLEntry<void(GLint, GLenum, GLsizei, const void*)> VertexPointer{FEntries, "glVertexPointer"};
+  TGLEntry<void(GLenum, GLsizei, const void*)> NormalPointer{FEntries, "glNormalPointer"};
+  TGLEntry<void(GLint, GLenum, GLsizei, const void*)> ColorPointer{FEntries, "glColorPointer"};
+  TGLEntry<void(GLenum, GLsizei, const void*)> InterleavedArrays{FEntries, "glInterleavedArrays"};
+  TGLEntry<void(GLenum, GLint, GLsizei)> DrawArrays{FEntries, "glDrawArrays"};
+  TGLEntry<void(GLenum, GLenum)> ColorMaterial{FEntries, "glColorMaterial"};
+  TGLEntry<GLint(GLuint, const GLchar*)> GetAttribLocation{FEntries, "glGetAttribLocation"};
+  TGLEntry<void(GLuint, GLfloat, GLfloat, GLfloat)> VertexAttrib3f{FEntries, "glVertexAttrib3f"};
+
 private:
   void ReadVersion();
   void ReadExtensions();

@@ -146,6 +146,10 @@ const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
       GPR_RECORDED_ENUM(GL_TEXTURE_BORDER_COLOR), GPR_RECORDED_ENUM(GL_TEXTURE_MAX_ANISOTROPY_EXT),
       GPR_RECORDED_ENUM(GL_TEXTURE_COMPARE_MODE), GPR_RECORDED_ENUM(GL_TEXTURE_COMPARE_FUNC),
       GPR_RECORDED_ENUM(GL_DEPTH_TEXTURE_MODE), GPR_RECORDED_ENUM(GL_MAX_TEXTURE_UNITS),
+      GPR_RECORDED_ENUM(GL_TRIANGLE_STRIP), GPR_RECORDED_ENUM(GL_TRIANGLE_FAN),
+      GPR_RECORDED_ENUM(GL_QUAD_STRIP), GPR_RECORDED_ENUM(GL_POLYGON),
+      GPR_RECORDED_ENUM(GL_V3F), GPR_RECORDED_ENUM(GL_N3F_V3F), GPR_RECORDED_ENUM(GL_C4F_N3F_V3F),
+      GPR_RECORDED_ENUM(GL_T2F_C4F_N3F_V3F), GPR_RECORDED_ENUM(GL_AMBIENT_AND_DIFFUSE),
 #undef GPR_RECORDED_ENUM
   };
   return names;
@@ -400,6 +404,15 @@ void RecordedTexGeni(GLenum coord, GLenum pname, GLint value) {
                     (pname == GL_TEXTURE_GEN_MODE ? RecordedEnumName(GLenum(value)) : std::to_string(value)) + ")");
 }
 
+// Answers the location the test set for the name, -1 (no such attribute)
+// otherwise: glGetAttribLocation(3, Tangent).
+GLint RecordedGetAttribLocation(GLuint program, const GLchar* name) {
+  TRecordingGL& recorder = Recorder();
+  const std::string attribute = name ? name : "";
+  recorder.Append("glGetAttribLocation(" + std::to_string(program) + ", " + attribute + ")");
+  return recorder.AttribLocation(attribute);
+}
+
 void BindRecording(TGLExtensionsAndEntryPoints& t) {
   t.GetError.Bind(&RecordedGetError);
   t.GetString.Bind(&RecordedGetString);
@@ -577,6 +590,15 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glPushName u">(t.PushName);
   Record<"glPopName">(t.PopName);
   Record<"glLoadName u">(t.LoadName);
+
+  Record<"glVertexPointer ieip">(t.VertexPointer);
+  Record<"glNormalPointer eip">(t.NormalPointer);
+  Record<"glColorPointer ieip">(t.ColorPointer);
+  Record<"glInterleavedArrays eip">(t.InterleavedArrays);
+  Record<"glDrawArrays eii">(t.DrawArrays);
+  Record<"glColorMaterial ee">(t.ColorMaterial);
+  t.GetAttribLocation.Bind(&RecordedGetAttribLocation);
+  Record<"glVertexAttrib3f ufff">(t.VertexAttrib3f);
 }
 
 }  // namespace
@@ -669,6 +691,11 @@ GLenum TRecordingGL::NextError() {
   const GLenum error = FErrors.front();
   FErrors.pop_front();
   return error;
+}
+
+GLint TRecordingGL::AttribLocation(const std::string& name) const {
+  const auto found = FAttribLocations.find(name);
+  return found == FAttribLocations.end() ? -1 : found->second;
 }
 
 GLuint TRecordingGL::Generate(char kind, GLsizei count) {

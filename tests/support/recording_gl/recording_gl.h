@@ -53,6 +53,8 @@ public:
   void SetFloats(GLenum pname, std::initializer_list<GLfloat> values) { FFloats[pname] = values; }
   // Queued for glGetError, first in first out; an empty queue answers GL_NO_ERROR.
   void PushError(GLenum error) { FErrors.push_back(error); }
+  // What glGetAttribLocation answers for the attribute name (-1 when unset).
+  void SetAttribLocation(const std::string& name, GLint location) { FAttribLocations[name] = location; }
   // glGenLists answers 0 (the GL's failure) while set.
   bool FailGenLists = false;
 
@@ -70,11 +72,13 @@ public:
   GLuint Generate(char kind, GLsizei count);
   void Delete(char kind, GLuint name) { FAlive.erase({kind, name}); }
   bool IsAlive(char kind, GLuint name) const { return FAlive.count({kind, name}) != 0; }
+  GLint AttribLocation(const std::string& name) const;
 
 private:
   std::vector<std::string> FLog;
   std::map<GLenum, std::vector<GLint>> FIntegers;
   std::map<GLenum, std::vector<GLfloat>> FFloats;
+  std::map<std::string, GLint> FAttribLocations;
   std::deque<GLenum> FErrors;
   std::map<char, GLuint> FNextName;
   std::set<std::pair<char, GLuint>> FAlive;
