@@ -84,9 +84,9 @@ void TGLGuiElement::AssignTo(TPersistent* Dest) {
     TCollectionItem::AssignTo(Dest);
     return;
   }
-  dest->FTopLeft->SetAsVector(FTopLeft->AsVector());
-  dest->FBottomRight->SetAsVector(FBottomRight->AsVector());
-  dest->FScale->SetAsVector(FScale->AsVector());
+  dest->FTopLeft->SetPoint2D(FTopLeft->AsVector());
+  dest->FBottomRight->SetPoint2D(FBottomRight->AsVector());
+  dest->FScale->SetPoint2D(FScale->AsVector());
   dest->FAlign = FAlign;
   dest->FName = FName;
 }
@@ -263,9 +263,9 @@ void TGLGuiLayout::LoadFromStream(TStream& Stream) {
       TGLGuiElement* element = component->Elements()->Add();
       element->SetName(from.Name);
       const auto& v = from.Values;
-      element->TopLeft()->SetAsVector(TVector4f{{{v[0], v[1], v[2], 0}}});
-      element->BottomRight()->SetAsVector(TVector4f{{{v[3], v[4], v[5], 0}}});
-      element->Scale()->SetAsVector(TVector4f{{{v[6], v[7], v[8], 0}}});
+      element->TopLeft()->SetPoint2D(TVector4f{{{v[0], v[1], v[2], 0}}});
+      element->BottomRight()->SetPoint2D(TVector4f{{{v[3], v[4], v[5], 0}}});
+      element->Scale()->SetPoint2D(TVector4f{{{v[6], v[7], v[8], 0}}});
       element->SetAlign(from.Align);
     }
   }

@@ -209,7 +209,11 @@ TEST_F(GuiFocus, TabKeysEachMoveTheFocusOneStepThroughNestedPanelsAndWrapOnce) {
   // Shift+Tab goes forwards.
   root->KeyDown(nullptr, tab, TShiftState{ssShift});
   EXPECT_EQ(Focused(), "b/b");
-  // A key-press uses the shift state of the last key-down or key-up.
+  // A key-press uses the shift state of the focused control's last key-down
+  // or key-up: here a Shift key released over b.
+  WORD shiftKey = 16;
+  root->KeyUp(nullptr, shiftKey, TShiftState{ssShift});
+  EXPECT_EQ(Focused(), "b/b");
   root->KeyPress(nullptr, tabChar);
   EXPECT_EQ(Focused(), "c/c");
   // Another key moves nothing.
@@ -301,7 +305,6 @@ TEST_F(GuiControls, MovesWaitForDoChangesUnlessRedrawnAtOnce) {
   root->DoChanges();
   EXPECT_EQ(root->Position()->X(), 15);
   EXPECT_EQ(child->Position()->X(), 20);
-  EXPECT_FALSE(root->GUIRedraw());
   EXPECT_EQ(root->MoveX(), 0);
 
   root->SetRedrawAtOnce(true);

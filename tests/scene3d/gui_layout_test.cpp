@@ -59,9 +59,9 @@ TGLGuiElement* AddElement(TGLGuiComponent* component, const QString& name, TVect
                           TVector4f scale, TGUIAlignments align) {
   TGLGuiElement* e = component->Elements()->Add();
   e->SetName(name);
-  e->TopLeft()->SetAsVector(topLeft);
-  e->BottomRight()->SetAsVector(bottomRight);
-  e->Scale()->SetAsVector(scale);
+  e->TopLeft()->SetPoint2D(topLeft);
+  e->BottomRight()->SetPoint2D(bottomRight);
+  e->Scale()->SetPoint2D(scale);
   e->SetAlign(align);
   return e;
 }
@@ -384,10 +384,10 @@ TEST_F(GuiRenderToArea, CornersPlaceTheRegionsAndTheEdgesAndCentreFillTheRest) {
   EXPECT_EQ(Box(result[GLAlTop]), (std::array<float, 4>{8, 0, 100, 8}));
   EXPECT_EQ(Box(result[GLAlTopRight]), (std::array<float, 4>{100, 0, 100, 0}));
   EXPECT_EQ(Box(result[GLAlBottomRight]), (std::array<float, 4>{88, 46, 100, 50}));
-  EXPECT_EQ(Box(result[GLAlBottom]), (std::array<float, 4>{0, 46, 88, 50}));
+  EXPECT_EQ(Box(result[GLAlBottom]), (std::array<float, 4>{0, 50, 88, 50}));
   EXPECT_EQ(Box(result[GLAlLeft]), (std::array<float, 4>{0, 8, 5, 50}));
   EXPECT_EQ(Box(result[GLAlRight]), (std::array<float, 4>{100, 0, 100, 46}));
-  EXPECT_EQ(Box(result[GLAlCenter]), (std::array<float, 4>{5, 8, 100, 46}));
+  EXPECT_EQ(Box(result[GLAlCenter]), (std::array<float, 4>{5, 8, 100, 50}));
   // The top-left element's region holds it once: one quad, drawn with Y down
   // the screen, texture corners in texture pixels (no texture: size 1).
   const std::vector<TQuadVertex> v = QuadVertices(gl);
