@@ -5,6 +5,7 @@
 
 #include "engine3d/class_registry.h"
 #include "engine3d/color.h"
+#include "engine3d/published_properties.h"
 #include "platform/ui/graphics.h"
 #include "scene3d/bitmap_font.h"
 #include "scene3d/scene_classes.h"
@@ -12,6 +13,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 // ---- TGLBaseControl ------------------------------------------------------------------
 
@@ -399,11 +402,93 @@ const TGLSceneObjectClass& TGLPanel::StaticClass() {
   return info;
 }
 
+namespace gui_controls_unit {
+
+// A reference to another component of class Target, stored by its name.
+template <class Owner, class Target, class Get, class Set>
+TPublishedProperty ComponentReference(const char* name, Get get, Set set) {
+  TPublishedProperty p;
+  p.Name = QString::fromLatin1(name);
+  p.Kind = pkReference;
+  p.GetReference = [get](TObject& o) -> TComponent* { return get(published::As<Owner>(o)); };
+  p.SetReference = [set](TObject& o, TComponent* target) { set(published::As<Owner>(o), dynamic_cast<Target*>(target)); };
+  p.AcceptsReference = [](TComponent* target) { return dynamic_cast<Target*>(target) != nullptr; };
+  return p;
+}
+
+TPublishedProperty ColourProperty(const char* name, TColor (*get)(TObject&), void (*set)(TObject&, TColor),
+                                  TColor def) {
+  TPublishedProperty p;
+  p.Name = QString::fromLatin1(name);
+  p.Kind = pkInteger;
+  p.Default = TStreamValue::OfInteger(static_cast<int32_t>(def));
+  p.Get = [get](TObject& o) { return TStreamValue::OfInteger(static_cast<int32_t>(get(o))); };
+  p.Set = [set](TObject& o, const TStreamValue& v) { set(o, static_cast<TColor>(v.Integer)); };
+  return p;
+}
+
+void DeclareGuiPublishedProperties() {
+  using TBase = TGLBaseComponent;
+  TPublishedProperty alpha = published::Single<TBase>("AlphaChannel", &TBase::AlphaChannel, &TBase::SetAlphaChannel, 1.0f);
+  DeclarePublishedProperties(
+      TBase::StaticClass(),
+      {published::Boolean<TBase>("Autosize", &TBase::Autosize, &TBase::SetAutosize, false),
+       published::Boolean<TBase>("RedrawAtOnce", &TBase::RedrawAtOnce, &TBase::SetRedrawAtOnce, false),
+       ComponentReference<TBase, TGLGuiLayout>(
+           "GuiLayout", [](TBase& c) { return c.GuiLayout(); },
+           [](TBase& c, TGLGuiLayout* layout) { c.SetGuiLayout(layout); }),
+       published::String<TBase>("GuiLayoutName", &TBase::GuiLayoutName, &TBase::SetGuiLayoutName),
+       published::Single<TBase>("Rotation", &TBase::Rotation, &TBase::SetRotation, 0.0f), alpha,
+       published::Boolean<TBase>("NoZWrite", &TBase::NoZWrite, &TBase::SetNoZWrite, false),
+       published::Boolean<TBase>("DoChangesOnProgress", &TBase::DoChangesOnProgress, &TBase::SetDoChangesOnProgress,
+                                 false),
+       published::Boolean<TGLBaseSceneObject>("Visible", &TGLBaseSceneObject::GetVisible,
+                                              &TGLBaseSceneObject::SetVisible, true),
+       published::Single<TGLBaseGuiObject>("Width", &TGLBaseGuiObject::Width, &TGLBaseGuiObject::SetWidth,
+                                           std::nullopt),
+       published::Single<TGLBaseGuiObject>("Height", &TGLBaseGuiObject::Height, &TGLBaseGuiObject::SetHeight,
+                                           std::nullopt),
+       published::Object<TGLBaseSceneObject>("Position", [](TGLBaseSceneObject& o) { return o.Position(); })});
+
+  DeclarePublishedProperties(TGLBaseControl::StaticClass(),
+                             {ComponentReference<TGLBaseControl, TGLFocusControl>(
+                                 "FocusedControl", [](TGLBaseControl& c) { return c.FocusedControl(); },
+                                 [](TGLBaseControl& c, TGLFocusControl* f) { c.SetFocusedControl(f); })});
+
+  using TFontControl = TGLBaseFontControl;
+  DeclarePublishedProperties(
+      TFontControl::StaticClass(),
+      {ComponentReference<TFontControl, TGLCustomBitmapFont>(
+           "BitmapFont", [](TFontControl& c) { return c.OwnBitmapFont(); },
+           [](TFontControl& c, TGLCustomBitmapFont* font) { c.SetBitmapFont(font); }),
+       ColourProperty(
+           "DefaultColor", [](TObject& o) { return published::As<TFontControl>(o).DefaultColor(); },
+           [](TObject& o, TColor c) { published::As<TFontControl>(o).SetDefaultColor(c); }, 0)});
+
+  DeclarePublishedProperties(TGLBaseTextControl::StaticClass(),
+                             {published::String<TGLBaseTextControl>("Caption", &TGLBaseTextControl::Caption,
+                                                                    &TGLBaseTextControl::SetCaption)});
+
+  using TFocus = TGLFocusControl;
+  DeclarePublishedProperties(
+      TFocus::StaticClass(),
+      {published::Boolean<TFocus>("Focused", &TFocus::Focused, &TFocus::SetFocused, false),
+       ColourProperty(
+           "FocusedColor", [](TObject& o) { return published::As<TFocus>(o).FocusedColor(); },
+           [](TObject& o, TColor c) { published::As<TFocus>(o).SetFocusedColor(c); }, 0)});
+}
+
+}  // namespace gui_controls_unit
+
 void GuiControlsUnitInitialization() {
-  for (const TClassInfo* guiClass : {static_cast<const TClassInfo*>(&TGLBaseControl::StaticClass()),
-                                     static_cast<const TClassInfo*>(&TGLPanel::StaticClass())}) {
-    RegisterSceneClass(*guiClass);
-    RegisterClass(*guiClass);
-  }
-  GuiLayoutUnitInitialization();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const TClassInfo* guiClass : {static_cast<const TClassInfo*>(&TGLBaseControl::StaticClass()),
+                                       static_cast<const TClassInfo*>(&TGLPanel::StaticClass())}) {
+      RegisterSceneClass(*guiClass);
+      RegisterClass(*guiClass);
+    }
+    GuiLayoutUnitInitialization();
+    gui_controls_unit::DeclareGuiPublishedProperties();
+  });
 }

@@ -303,6 +303,8 @@ public:
   TGLCustomBitmapFont* BitmapFont();
   // Registers the control as the font's user.
   void SetBitmapFont(TGLCustomBitmapFont* NewFont);
+  // The own font only (what a scene file stores).
+  TGLCustomBitmapFont* OwnBitmapFont() const { return FBitmapFont; }
   TColor DefaultColor() const;
   void SetDefaultColor(TColor Value);
   const TVector4f& DefaultColorVector() const { return FDefaultColor; }
@@ -392,5 +394,6 @@ public:
 };
 
 // Registers the control base and the panel by name (scene classes and the
-// runtime's class table), and the layout class.
+// runtime's class table) and the layout class, and declares what scene files
+// store of the controls. Runs once; later calls do nothing.
 void GuiControlsUnitInitialization();
