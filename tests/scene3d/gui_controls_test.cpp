@@ -11,6 +11,7 @@
 #include "engine3d/vector_geometry.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/message_boxes.h"
+#include "scene3d/bitmap_font.h"
 #include "scene3d/gui/gui_controls_base.h"
 #include "scene3d/gui/gui_layout.h"
 #include "scene3d/scene_classes.h"
@@ -343,6 +344,32 @@ TEST_F(GuiControls, AutosizeAddsTheLargestColumnsAndRows) {
   panel.SetAutosize(true);
   EXPECT_EQ(panel.Width(), 6 + 20 + 5);
   EXPECT_EQ(panel.Height(), 3 + 14 + 5);
+}
+
+TEST_F(GuiControls, AFontIsAdoptedFromTheLayoutAndForgottenWhenFreed) {
+  TGLGuiLayout layout(nullptr);
+  auto font = std::make_unique<TGLBitmapFont>(nullptr);
+  font->SetCharHeight(11);
+  TGLBaseTextControl text(nullptr);
+  text.SetGuiLayout(&layout);
+  // Neither the control nor its layout has a font: no text.
+  EXPECT_EQ(text.TextHeight(), -1);
+  layout.SetBitmapFont(font.get());
+  EXPECT_EQ(text.OwnBitmapFont(), nullptr);
+  EXPECT_EQ(text.TextHeight(), 11);
+  EXPECT_EQ(text.OwnBitmapFont(), font.get());
+  ASSERT_EQ(font->Users().size(), 1u);
+  EXPECT_EQ(font->Users()[0], &text);
+  font.reset();
+  EXPECT_EQ(text.OwnBitmapFont(), nullptr);
+  EXPECT_EQ(layout.BitmapFont(), nullptr);
+  EXPECT_EQ(text.TextHeight(), -1);
+
+  text.SetDefaultColor(0x0000FF);
+  EXPECT_EQ(text.DefaultColorVector().X, 1);
+  EXPECT_EQ(text.DefaultColorVector().Z, 0);
+  EXPECT_EQ(text.DefaultColorVector().W, 1);
+  EXPECT_EQ(text.DefaultColor(), static_cast<TColor>(0x0000FF));
 }
 
 // ---- The drawing frame on the recording table -----------------------------------------
