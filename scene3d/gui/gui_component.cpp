@@ -161,10 +161,9 @@ TGLBaseComponent::~TGLBaseComponent() {
   {
     std::unique_lock lock(FRenderLock);
     FGuiDestroying = true;
-    const std::thread::id self = std::this_thread::get_id();
-    FRenderChanged.wait(lock, [&] {
-      return FRenderingCount == static_cast<int32_t>(std::count(FRenderingThreads.begin(), FRenderingThreads.end(), self));
-    });
+    // Renders on this thread (a component freed from inside its own drawing)
+    // cannot end while it waits.
+    FRenderChanged.wait(lock, [this] { return FRenderingCount == OwnThreadRenders(); });
   }
   SetGuiLayout(nullptr);
 }

@@ -411,7 +411,9 @@ TPublishedProperty ComponentReference(const char* name, Get get, Set set) {
   p.Name = QString::fromLatin1(name);
   p.Kind = pkReference;
   p.GetReference = [get](TObject& o) -> TComponent* { return get(published::As<Owner>(o)); };
-  p.SetReference = [set](TObject& o, TComponent* target) { set(published::As<Owner>(o), dynamic_cast<Target*>(target)); };
+  p.SetReference = [set](TObject& o, TComponent* target) {
+    set(published::As<Owner>(o), dynamic_cast<Target*>(target));
+  };
   p.AcceptsReference = [](TComponent* target) { return dynamic_cast<Target*>(target) != nullptr; };
   return p;
 }
@@ -429,7 +431,8 @@ TPublishedProperty ColourProperty(const char* name, TColor (*get)(TObject&), voi
 
 void DeclareGuiPublishedProperties() {
   using TBase = TGLBaseComponent;
-  TPublishedProperty alpha = published::Single<TBase>("AlphaChannel", &TBase::AlphaChannel, &TBase::SetAlphaChannel, 1.0f);
+  TPublishedProperty alpha =
+      published::Single<TBase>("AlphaChannel", &TBase::AlphaChannel, &TBase::SetAlphaChannel, 1.0f);
   DeclarePublishedProperties(
       TBase::StaticClass(),
       {published::Boolean<TBase>("Autosize", &TBase::Autosize, &TBase::SetAutosize, false),

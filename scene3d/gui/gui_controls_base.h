@@ -41,6 +41,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -224,7 +225,7 @@ private:
   int32_t FRenderingCount = 0;
   int32_t FBlockedCount = 0;
   std::vector<std::thread::id> FRenderingThreads;
-  bool FGuiDestroying = false;
+  std::atomic<bool> FGuiDestroying = false;
   // A drawing exception's box is shown once until the look changes; later
   // ones go to the engine log.
   bool FRenderErrorShown = false;

@@ -214,7 +214,8 @@ public:
   // notification then sends NotifyChange(this).
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // From a layout: font and file name as they are, the material assigned,
-  // the components copied (names and elements), the registry copied. Any other source raises the runtime's assignment error.
+  // the components copied (names and elements), the registry copied. Any
+  // other source raises the runtime's assignment error.
   void Assign(TObject* Source);
 
 private:
