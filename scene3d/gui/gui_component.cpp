@@ -326,7 +326,11 @@ void TGLBaseComponent::DoRender(TRenderContextInfo& rci, bool renderSelf, bool r
     material.Apply(rci);
     gcu::TOnExit unApply([&] { material.UnApply(rci); });
     TGLStateCache& states = gcu::StatesOf(rci);
-    if (FAlphaChannel != 1) states.SetGLMaterialAlphaChannel(GL_FRONT_AND_BACK, FAlphaChannel);
+    if (FAlphaChannel != 1) {
+      // The cache keeps the faces apart.
+      states.SetGLMaterialAlphaChannel(GL_FRONT, FAlphaChannel);
+      states.SetGLMaterialAlphaChannel(GL_BACK, FAlphaChannel);
+    }
 
     // One unit is one pixel at f = DPI / 96, origin at the control's top-left
     // corner, Y up: scaled by 2f / size first, the translation is in pixels of

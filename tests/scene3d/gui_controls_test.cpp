@@ -469,6 +469,27 @@ TEST_F(GuiFrame, TheFrameMapsPixelsToTheViewportAndIsUndoneOnReturn) {
   EXPECT_FALSE(control->ReBuildGui());
 }
 
+TEST_F(GuiFrame, RotationTurnsAboutTheTopLeftCornerAndAlphaReachesTheDrawingColour) {
+  TMatrix4f seenModelView{};
+  control->Step = [&] { seenModelView = rci.PipelineTransformation->ModelViewMatrix(); };
+  control->SetRotation(90);
+  control->SetAlphaChannel(0.25f);
+  gl.ClearLog();
+  Render();
+  // A quarter turn counter-clockwise: the area's right end (40, 0) lies 40
+  // pixels above the corner at window pixel (10, 20) of 200 x 100.
+  TVector4f corner{{{40, 0, 0, 1}}}, out;
+  TransformHmgVector(corner, seenModelView, out);
+  EXPECT_NEAR(out.X, 10.0f / 100 - 1, 1e-5f);
+  EXPECT_NEAR(out.Y, 1 - (20.0f - 40) / 50, 1e-5f);
+  int alphaCalls = 0;
+  for (const std::string& call : gl.Log())
+    if ((call.rfind("glColor4f", 0) == 0 || call.rfind("glMaterialfv", 0) == 0) &&
+        call.find("0.25)") != std::string::npos)
+      ++alphaCalls;
+  EXPECT_GE(alphaCalls, 1);
+}
+
 TEST_F(GuiFrame, ALayoutChangeDuringARenderOfTheSameComponentRebindsAndReturns) {
   // The change blocks renders of the component from inside one of its own
   // renders: that render must not wait for itself.
