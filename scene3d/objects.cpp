@@ -2,16 +2,21 @@
 
 #include "engine3d/base/multitexture_coordinator.h"
 #include "engine3d/gl_context.h"
+#include "engine3d/published_properties.h"
 #include "engine3d/state_cache.h"
 #include "engine3d/transformation.h"
 #include "engine3d/vector_geometry.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/streams.h"
+#include "scene3d/lines.h"
+#include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
 #include "scene3d/stage_buffer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 namespace objects_unit {
 
@@ -767,3 +772,122 @@ void TGLPoints::SetStyle(TGLPointStyle Value) {
 }
 
 void TGLPoints::SetPointParameters(TGLPointParameters* Value) { FPointParameters->Assign(Value); }
+
+// ---- Registration ------------------------------------------------------------------
+
+namespace objects_unit {
+
+void DeclareObjectsPublishedProperties() {
+  using TCube = TGLDummyCube;
+  DeclarePublishedProperties(
+      TCube::StaticClass(),
+      {published::Enum<TCube, TGLCameraInvarianceMode>("CamInvarianceMode",
+                                                       {"cimNone", "cimPosition", "cimOrientation"},
+                                                       &TCube::CamInvarianceMode, &TCube::SetCamInvarianceMode,
+                                                       cimNone),
+       published::Single<TCube>("CubeSize", &TCube::CubeSize, &TCube::SetCubeSize, 1.0f),
+       published::Object<TCube>("EdgeColor", [](TCube& c) { return c.EdgeColor(); }),
+       published::Boolean<TCube>("VisibleAtRunTime", &TCube::VisibleAtRunTime, &TCube::SetVisibleAtRunTime, false),
+       published::Boolean<TCube>("Amalgamate", &TCube::Amalgamate, &TCube::SetAmalgamate, false)});
+
+  using TPlane = TGLPlane;
+  DeclarePublishedProperties(
+      TPlane::StaticClass(),
+      {published::Single<TPlane>("Height", &TPlane::Height, &TPlane::SetHeight, std::nullopt),
+       published::Single<TPlane>("Width", &TPlane::Width, &TPlane::SetWidth, std::nullopt),
+       published::Single<TPlane>("XOffset", &TPlane::XOffset, &TPlane::SetXOffset, std::nullopt),
+       published::Single<TPlane>("XScope", &TPlane::XScope, &TPlane::SetXScope, 1.0f),
+       published::Integer<TPlane, uint32_t>("XTiles", &TPlane::XTiles, &TPlane::SetXTiles, 1),
+       published::Single<TPlane>("YOffset", &TPlane::YOffset, &TPlane::SetYOffset, std::nullopt),
+       published::Single<TPlane>("YScope", &TPlane::YScope, &TPlane::SetYScope, 1.0f),
+       published::Integer<TPlane, uint32_t>("YTiles", &TPlane::YTiles, &TPlane::SetYTiles, 1),
+       published::Set<TPlane, TGLPlaneStyle>("Style", {"psSingleQuad", "psTileTexture"}, &TPlane::Style,
+                                             &TPlane::SetStyle, TGLPlaneStyles{psSingleQuad, psTileTexture})});
+
+  using TSprite = TGLSprite;
+  DeclarePublishedProperties(
+      TSprite::StaticClass(),
+      {published::Single<TSprite>("Width", &TSprite::Width, &TSprite::SetWidth, std::nullopt),
+       published::Single<TSprite>("Height", &TSprite::Height, &TSprite::SetHeight, std::nullopt),
+       published::Single<TSprite>("Rotation", &TSprite::Rotation, &TSprite::SetRotation, std::nullopt),
+       published::Single<TSprite>("AlphaChannel", &TSprite::AlphaChannel, &TSprite::SetAlphaChannel, 1.0f),
+       published::Boolean<TSprite>("MirrorU", &TSprite::MirrorU, &TSprite::SetMirrorU, false),
+       published::Boolean<TSprite>("MirrorV", &TSprite::MirrorV, &TSprite::SetMirrorV, false)});
+
+  using TParameters = TGLPointParameters;
+  DeclarePublishedProperties(
+      TParameters::StaticClass(),
+      {published::Boolean<TParameters>("Enabled", &TParameters::Enabled, &TParameters::SetEnabled, false),
+       published::Object<TParameters>("DistanceAttenuation",
+                                      [](TParameters& p) { return p.DistanceAttenuation(); })});
+
+  using TPoints = TGLPoints;
+  DeclarePublishedProperties(
+      TPoints::StaticClass(),
+      {published::Boolean<TPoints>("NoZWrite", &TPoints::NoZWrite, &TPoints::SetNoZWrite, false),
+       published::Boolean<TPoints>("Static", &TPoints::Static, &TPoints::SetStatic, false),
+       published::Single<TPoints>("Size", &TPoints::Size, &TPoints::SetSize, 1.0f),
+       published::Enum<TPoints, TGLPointStyle>(
+           "Style", {"psSquare", "psRound", "psSmooth", "psSmoothAdditive", "psSquareAdditive"}, &TPoints::Style,
+           &TPoints::SetStyle, psSquare),
+       published::Object<TPoints>("PointParameters", [](TPoints& p) { return p.PointParameters(); })});
+
+  using TBase = TGLLineBase;
+  DeclarePublishedProperties(
+      TBase::StaticClass(),
+      {published::Boolean<TBase>("AntiAliased", &TBase::AntiAliased, &TBase::SetAntiAliased, false),
+       published::Object<TBase>("LineColor", [](TBase& l) { return l.LineColor(); }),
+       published::Integer<TBase, uint16_t>("LinePattern", &TBase::LinePattern, &TBase::SetLinePattern, 0xFFFF),
+       published::Single<TBase>("LineWidth", &TBase::LineWidth, &TBase::SetLineWidth, 1.0f)});
+
+  // A node's colour is stored only where it differs from its lines' node
+  // colour, which is therefore read before the nodes.
+  using TNode = TGLLinesNode;
+  TPublishedProperty nodeColor;
+  nodeColor.Name = QStringLiteral("Color");
+  nodeColor.Kind = pkObject;
+  nodeColor.SubObject = [](TObject& o, bool create) -> TPersistent* {
+    TNode& node = published::As<TNode>(o);
+    return create || node.StoredColor() ? node.Color() : nullptr;
+  };
+  DeclarePublishedProperties(TNode::StaticClass(),
+                             {published::Single<TNode>("X", &TNode::X, &TNode::SetX, 0.0f),
+                              published::Single<TNode>("Y", &TNode::Y, &TNode::SetY, 0.0f),
+                              published::Single<TNode>("Z", &TNode::Z, &TNode::SetZ, 0.0f), nodeColor});
+
+  using TNoded = TGLNodedLines;
+  TPublishedProperty nodes;
+  nodes.Name = QStringLiteral("Nodes");
+  nodes.Kind = pkCollection;
+  nodes.Collection = [](TObject& o, bool) -> TCollection* { return published::As<TNoded>(o).Nodes(); };
+  DeclarePublishedProperties(
+      TNoded::StaticClass(),
+      {published::Object<TNoded>("NodeColor", [](TNoded& l) { return l.NodeColor(); }), nodes,
+       published::Enum<TNoded, TLineNodesAspect>("NodesAspect",
+                                                 {"lnaInvisible", "lnaAxes", "lnaCube", "lnaDodecahedron"},
+                                                 &TNoded::NodesAspect, &TNoded::SetNodesAspect, lnaAxes),
+       published::Single<TNoded>("NodeSize", &TNoded::NodeSize, &TNoded::SetNodeSize, 1.0f)});
+
+  DeclarePublishedProperties(
+      TGLLines::StaticClass(),
+      {published::Integer<TGLLines, int32_t>("Division", &TGLLines::Division, &TGLLines::SetDivision, 10),
+       published::Enum<TGLLines, TLineSplineMode>("SplineMode",
+                                                  {"lsmLines", "lsmCubicSpline", "lsmBezierSpline", "lsmNURBSCurve",
+                                                   "lsmSegments", "lsmLoop"},
+                                                  &TGLLines::SplineMode, &TGLLines::SetSplineMode, lsmLines),
+       published::Set<TGLLines, TLinesOption>("Options", {"loUseNodeColorForLines", "loColorLogicXor"},
+                                              &TGLLines::Options, &TGLLines::SetOptions, TLinesOptions{})});
+}
+
+}  // namespace objects_unit
+
+void ObjectsUnitInitialization() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const TGLSceneObjectClass* c : {&TGLDummyCube::StaticClass(), &TGLPlane::StaticClass(),
+                                         &TGLSprite::StaticClass(), &TGLPoints::StaticClass(),
+                                         &TGLLines::StaticClass()})
+      RegisterSceneClass(*c);
+    ou::DeclareObjectsPublishedProperties();
+  });
+}
