@@ -3,6 +3,7 @@
 // files store of the five registered objects (binary and text).
 
 #include "engine3d/component_tree.h"
+#include "engine3d/engine_units.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/component.h"
 #include "scene3d/lines.h"
@@ -343,6 +344,15 @@ TEST(SpriteAndPointSetters, ClampAndCopyAsTheirRulesSay) {
 }
 
 TEST_F(ObjectsStream, TheFiveClassesAreKnownByName) {
+  for (const char* name : {"TGLDummyCube", "TGLPlane", "TGLSprite", "TGLPoints", "TGLLines"})
+    EXPECT_NE(FindSceneClass(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// The programs' 3D start-up registers the five objects, so a scene file that
+// holds them reads without a registration of its own (run it on its own: the
+// test above registers them for the whole process).
+TEST(ObjectsStartUp, DISABLED_TheProgramsStartUpRegistersTheFiveObjects) {
+  EngineStartup();
   for (const char* name : {"TGLDummyCube", "TGLPlane", "TGLSprite", "TGLPoints", "TGLLines"})
     EXPECT_NE(FindSceneClass(QString::fromLatin1(name)), nullptr) << name;
 }
