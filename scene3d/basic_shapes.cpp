@@ -7,6 +7,7 @@
 #include "engine3d/published_properties.h"
 #include "engine3d/state_cache.h"
 #include "engine3d/vector_geometry.h"
+#include "platform/gl/glu_functions.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/streams.h"
 #include "scene3d/scene_classes.h"
@@ -162,7 +163,7 @@ void TGLCube::BuildList(TRenderContextInfo& rci) {
   const float nd = FNormalDirection == ndOutside ? 1.0f : -1.0f;
   GLint tangent = -1, binormal = -1;
   const GLuint program = rci.GLStates != nullptr ? rci.GLStates->CurrentProgram() : 0;
-  if (gl.VERSION_2_0 && program != 0) {
+  if ((gl.ARB_shader_objects || gl.VERSION_2_0) && program != 0) {
     tangent = gl.GetAttribLocation(program, "Tangent");
     binormal = gl.GetAttribLocation(program, "Binormal");
   }
@@ -233,6 +234,23 @@ void TGLQuadricObject::Assign(TObject* Source) {
     SetNormalDirection(source->FNormalDirection);
   }
   TGLStageObject::Assign(Source);
+}
+
+void TGLQuadricObject::ApplyQuadricSettings(GLUquadric* quadric) const {
+  TGLUEntryPoints& glu = ThreadGLUTable();
+  glu.QuadricDrawStyle(quadric, GLU_FILL);
+  const GLenum normals[] = {GLU_FLAT, GLU_SMOOTH, GLU_NONE};
+  glu.QuadricNormals(quadric, normals[FNormals]);
+  ApplyQuadricOrientation(quadric);
+  glu.QuadricTexture(quadric, GL_TRUE);
+}
+
+void TGLQuadricObject::ApplyQuadricOrientation(GLUquadric* quadric) const {
+  ThreadGLUTable().QuadricOrientation(quadric, FNormalDirection == ndOutside ? GLU_OUTSIDE : GLU_INSIDE);
+}
+
+void TGLQuadricObject::ApplyInvertedQuadricOrientation(GLUquadric* quadric) const {
+  ThreadGLUTable().QuadricOrientation(quadric, FNormalDirection == ndOutside ? GLU_INSIDE : GLU_OUTSIDE);
 }
 
 void TGLQuadricObject::SetNormals(TNormalSmoothing Value) {
