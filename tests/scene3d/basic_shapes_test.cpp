@@ -767,3 +767,42 @@ TEST(PolygonBase, ASubclassMakesItsOwnNodeList) {
   polygon->Nodes()->Items(0)->SetY(5);
   EXPECT_TRUE(polygon->Changes().Contains(ocStructure));
 }
+
+// ---- Quadric settings ---------------------------------------------------------------------------
+
+TEST(QuadricObject, SettingsSendDrawStyleNormalsOrientationAndTextureToGLU) {
+  TRecordingGL gl;
+  TComponent form(nullptr);
+  auto* sphere = new TGLSphere(&form);
+  EXPECT_EQ(sphere->Normals(), nsSmooth);
+  GLUquadric* quadric = gl.GLU.NewQuadric();
+  const struct {
+    TNormalSmoothing normals;
+    TNormalDirection direction;
+    const char* normalsName;
+    const char* orientation;
+    const char* inverted;
+  } cases[] = {
+      {nsFlat, ndOutside, "GLU_FLAT", "GLU_OUTSIDE", "GLU_INSIDE"},
+      {nsSmooth, ndOutside, "GLU_SMOOTH", "GLU_OUTSIDE", "GLU_INSIDE"},
+      {nsNone, ndInside, "GLU_NONE", "GLU_INSIDE", "GLU_OUTSIDE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.normalsName);
+    sphere->SetNormals(c.normals);
+    sphere->SetNormalDirection(c.direction);
+    gl.ClearLog();
+    sphere->ApplyQuadricSettings(quadric);
+    EXPECT_EQ(gl.Log(), (std::vector<std::string>{"gluQuadricDrawStyle(quadric1, GLU_FILL)",
+                                                  std::string("gluQuadricNormals(quadric1, ") + c.normalsName + ")",
+                                                  std::string("gluQuadricOrientation(quadric1, ") + c.orientation + ")",
+                                                  "gluQuadricTexture(quadric1, GL_TRUE)"}));
+    gl.ClearLog();
+    sphere->ApplyInvertedQuadricOrientation(quadric);
+    EXPECT_EQ(gl.Log(), (std::vector<std::string>{std::string("gluQuadricOrientation(quadric1, ") + c.inverted + ")"}));
+  }
+  sphere->ClearStructureChanged();
+  sphere->SetNormals(nsFlat);
+  EXPECT_TRUE(sphere->Changes().Contains(ocStructure));
+  gl.GLU.DeleteQuadric(quadric);
+}
