@@ -523,3 +523,16 @@ TEST(MeshScene, TheMeshIsFoundByNameAndStoresItsModesWhenTheyDiffer) {
   EXPECT_EQ(readWall->Mode(), mmQuads);
   EXPECT_EQ(readWall->VertexMode(), vmVNCT);
 }
+
+TEST_F(MeshDraw, TheListDefinesItsPositionNormalAndTexturePointArraysWithTheRecordStride) {
+  TVertexList list(nullptr);
+  list.AddVertex(P(1, 2, 3), P(0, 0, 1));
+  gl.ClearLog();
+  list.DefineOpenGLArrays();
+  EXPECT_EQ(gl.Log(), (std::vector<std::string>{"glEnableClientState(GL_VERTEX_ARRAY)",
+                                                "glVertexPointer(3, GL_FLOAT, 48, ptr)",
+                                                "glEnableClientState(GL_NORMAL_ARRAY)",
+                                                "glNormalPointer(GL_FLOAT, 48, ptr)",
+                                                "glEnableClientState(GL_TEXTURE_COORD_ARRAY)",
+                                                "glTexCoordPointer(2, GL_FLOAT, 48, ptr)"}));
+}
