@@ -115,7 +115,6 @@ protected:
 
 namespace mt = mesh_test;
 using mt::MeshDraw;
-using mt::P;
 
 TEST(VertexList, GrowsByTheLargerOfGrowthAndHalfItsCapacityAndKeepsGrowthAtLeast16) {
   TVertexList list(nullptr);
@@ -134,7 +133,7 @@ TEST(VertexList, GrowsByTheLargerOfGrowthAndHalfItsCapacityAndKeepsGrowthAtLeast
   int added = 0;
   for (const auto& step : steps) {
     while (added < step.adds) {
-      list.AddVertex(P(float(added), 0, 0), P(0, 0, 1));
+      list.AddVertex(mt::P(float(added), 0, 0), mt::P(0, 0, 1));
       ++added;
     }
     EXPECT_EQ(list.Capacity(), step.capacity) << "after " << step.adds << " adds";
@@ -155,13 +154,13 @@ TEST(VertexList, GrowsByTheLargerOfGrowthAndHalfItsCapacityAndKeepsGrowthAtLeast
 TEST(VertexList, TheAddFormsFillTheRecordsAsDocumented) {
   TVertexList list(nullptr);
   const TVector4f red{{{1, 0, 0, 0.5f}}};
-  list.AddVertex(P(1, 2, 3), P(0, 1, 0), red, TTexPoint{0.25f, 0.75f});
-  list.AddVertex(P(4, 5, 6), P(1, 0, 0), red);
-  list.AddVertex(P(7, 8, 9), P(0, 0, 1));
-  TVertexData a{TTexPoint{1, 2}, TVector4f{{{0.1f, 0.2f, 0.3f, 0.4f}}}, P(0, 0, -1), P(-1, -2, -3)};
+  list.AddVertex(mt::P(1, 2, 3), mt::P(0, 1, 0), red, TTexPoint{0.25f, 0.75f});
+  list.AddVertex(mt::P(4, 5, 6), mt::P(1, 0, 0), red);
+  list.AddVertex(mt::P(7, 8, 9), mt::P(0, 0, 1));
+  TVertexData a{TTexPoint{1, 2}, TVector4f{{{0.1f, 0.2f, 0.3f, 0.4f}}}, mt::P(0, 0, -1), mt::P(-1, -2, -3)};
   TVertexData b = a, c = a;
-  b.coord = P(-4, 0, 0);
-  c.coord = P(-5, 0, 0);
+  b.coord = mt::P(-4, 0, 0);
+  c.coord = mt::P(-5, 0, 0);
   list.AddVertex3(a, b, c);
   list.DuplicateVertex(0);
   ASSERT_EQ(list.Count(), 7);
@@ -172,12 +171,12 @@ TEST(VertexList, TheAddFormsFillTheRecordsAsDocumented) {
     TVector4f color;
     TTexPoint tex;
   } cases[] = {
-      {0, P(1, 2, 3), P(0, 1, 0), red, {0.25f, 0.75f}},
-      {1, P(4, 5, 6), P(1, 0, 0), red, {0, 0}},
-      {2, P(7, 8, 9), P(0, 0, 1), {{{0, 0, 0, 1}}}, {0, 0}},
-      {3, P(-1, -2, -3), P(0, 0, -1), {{{0.1f, 0.2f, 0.3f, 0.4f}}}, {1, 2}},
-      {5, P(-5, 0, 0), P(0, 0, -1), {{{0.1f, 0.2f, 0.3f, 0.4f}}}, {1, 2}},
-      {6, P(1, 2, 3), P(0, 1, 0), red, {0.25f, 0.75f}},
+      {0, mt::P(1, 2, 3), mt::P(0, 1, 0), red, {0.25f, 0.75f}},
+      {1, mt::P(4, 5, 6), mt::P(1, 0, 0), red, {0, 0}},
+      {2, mt::P(7, 8, 9), mt::P(0, 0, 1), {{{0, 0, 0, 1}}}, {0, 0}},
+      {3, mt::P(-1, -2, -3), mt::P(0, 0, -1), {{{0.1f, 0.2f, 0.3f, 0.4f}}}, {1, 2}},
+      {5, mt::P(-5, 0, 0), mt::P(0, 0, -1), {{{0.1f, 0.2f, 0.3f, 0.4f}}}, {1, 2}},
+      {6, mt::P(1, 2, 3), mt::P(0, 1, 0), red, {0.25f, 0.75f}},
   };
   for (const auto& c : cases) {
     const std::string at = "record " + std::to_string(c.index);
@@ -201,8 +200,8 @@ TEST(VertexList, TheAddFormsFillTheRecordsAsDocumented) {
 
 TEST(VertexList, EveryAccessOutsideTheRecordsFailsAndLeavesTheListUnchanged) {
   TVertexList list(nullptr);
-  list.AddVertex(P(1, 2, 3), P(0, 0, 1));
-  list.AddVertex(P(4, 5, 6), P(0, 0, 1));
+  list.AddVertex(mt::P(1, 2, 3), mt::P(0, 0, 1));
+  list.AddVertex(mt::P(4, 5, 6), mt::P(0, 0, 1));
   int notified = 0;
   list.OnNotifyChange = [&](TObject*) { ++notified; };
   const QByteArray before = mt::RecordBytes(list);
@@ -211,9 +210,9 @@ TEST(VertexList, EveryAccessOutsideTheRecordsFailsAndLeavesTheListUnchanged) {
       [&](int i) { list.Vertices(i); },
       [&](int i) { list.SetVertices(i, record); },
       [&](int i) { list.VertexCoord(i); },
-      [&](int i) { list.SetVertexCoord(i, P(9, 9, 9)); },
+      [&](int i) { list.SetVertexCoord(i, mt::P(9, 9, 9)); },
       [&](int i) { list.VertexNormal(i); },
-      [&](int i) { list.SetVertexNormal(i, P(9, 9, 9)); },
+      [&](int i) { list.SetVertexNormal(i, mt::P(9, 9, 9)); },
       [&](int i) { list.VertexTexCoord(i); },
       [&](int i) { list.SetVertexTexCoord(i, TTexPoint{9, 9}); },
       [&](int i) { list.VertexColor(i); },
@@ -228,14 +227,14 @@ TEST(VertexList, EveryAccessOutsideTheRecordsFailsAndLeavesTheListUnchanged) {
     }
   EXPECT_EQ(notified, 0);
 
-  list.SetVertexCoord(1, P(-1, -1, -1));
+  list.SetVertexCoord(1, mt::P(-1, -1, -1));
   EXPECT_EQ(list.VertexCoord(1).Z, -1.0f);
   EXPECT_EQ(notified, 1);
 }
 
 TEST(VertexList, ExtentsSumsTranslationAndNormalisedNormals) {
   TVertexList list(nullptr);
-  TVector3f min = P(0, 0, 0), max = P(0, 0, 0);
+  TVector3f min = mt::P(0, 0, 0), max = mt::P(0, 0, 0);
   list.GetExtents(min, max);
   constexpr float inf = std::numeric_limits<float>::infinity();
   for (int k = 0; k < 3; ++k) {
@@ -243,55 +242,55 @@ TEST(VertexList, ExtentsSumsTranslationAndNormalisedNormals) {
     EXPECT_EQ(max.V[k], -inf);
   }
 
-  list.AddVertex(P(1, -2, 3), P(0, 3, 4));
-  list.AddVertex(P(-4, 5, 0.5f), P(0, 0, 0));
-  list.AddVertex(P(2, 0, -6), P(-2, 0, 0));
+  list.AddVertex(mt::P(1, -2, 3), mt::P(0, 3, 4));
+  list.AddVertex(mt::P(-4, 5, 0.5f), mt::P(0, 0, 0));
+  list.AddVertex(mt::P(2, 0, -6), mt::P(-2, 0, 0));
   list.GetExtents(min, max);
-  mt::ExpectVector(min, P(-4, -2, -6), "min");
-  mt::ExpectVector(max, P(2, 5, 3), "max");
-  mt::ExpectVector(list.SumVertexCoords(), P(-1, 3, -2.5f), "sum");
+  mt::ExpectVector(min, mt::P(-4, -2, -6), "min");
+  mt::ExpectVector(max, mt::P(2, 5, 3), "max");
+  mt::ExpectVector(list.SumVertexCoords(), mt::P(-1, 3, -2.5f), "sum");
 
   int notified = 0;
   list.OnNotifyChange = [&](TObject*) { ++notified; };
-  list.Translate(P(1, 1, 1));
-  mt::ExpectVector(list.VertexCoord(0), P(2, -1, 4), "translated");
+  list.Translate(mt::P(1, 1, 1));
+  mt::ExpectVector(list.VertexCoord(0), mt::P(2, -1, 4), "translated");
   EXPECT_EQ(notified, 0) << "translation is silent";
 
   list.NormalizeNormals();
-  mt::ExpectVector(list.VertexNormal(0), P(0, 0.6f, 0.8f), "unit normal");
-  mt::ExpectVector(list.VertexNormal(1), P(0, 0, 0), "a zero normal stays zero");
-  mt::ExpectVector(list.VertexNormal(2), P(-1, 0, 0), "unit normal");
-  mt::ExpectVector(list.VertexCoord(0), P(2, -1, 4), "positions are left alone");
+  mt::ExpectVector(list.VertexNormal(0), mt::P(0, 0.6f, 0.8f), "unit normal");
+  mt::ExpectVector(list.VertexNormal(1), mt::P(0, 0, 0), "a zero normal stays zero");
+  mt::ExpectVector(list.VertexNormal(2), mt::P(-1, 0, 0), "unit normal");
+  mt::ExpectVector(list.VertexCoord(0), mt::P(2, -1, 4), "positions are left alone");
   EXPECT_EQ(notified, 1);
 }
 
 TEST(VertexList, InterpolatedCoordsLieBetweenTheListsAndKeepTheOtherParts) {
   TVertexList a(nullptr), b(nullptr);
   const TVector4f blue{{{0, 0, 1, 1}}};
-  a.AddVertex(P(0, 0, 0), P(0, 1, 0), blue, TTexPoint{0.5f, 1});
-  a.AddVertex(P(2, 4, -6), P(1, 0, 0), blue, TTexPoint{1, 0});
-  b.AddVertex(P(2, 2, 2), P(0, 0, 9), TVector4f{{{1, 1, 1, 1}}});
-  b.AddVertex(P(0, 0, 0), P(0, 0, 9), TVector4f{{{1, 1, 1, 1}}});
+  a.AddVertex(mt::P(0, 0, 0), mt::P(0, 1, 0), blue, TTexPoint{0.5f, 1});
+  a.AddVertex(mt::P(2, 4, -6), mt::P(1, 0, 0), blue, TTexPoint{1, 0});
+  b.AddVertex(mt::P(2, 2, 2), mt::P(0, 0, 9), TVector4f{{{1, 1, 1, 1}}});
+  b.AddVertex(mt::P(0, 0, 0), mt::P(0, 0, 9), TVector4f{{{1, 1, 1, 1}}});
 
   const std::unique_ptr<TVertexList> middle = a.CreateInterpolatedCoords(b, 0.5f);
   ASSERT_EQ(middle->Count(), 2);
   EXPECT_EQ(middle->Owner(), nullptr);
-  mt::ExpectVector(middle->VertexCoord(0), P(1, 1, 1), "midpoint 0");
-  mt::ExpectVector(middle->VertexCoord(1), P(1, 2, -3), "midpoint 1");
-  mt::ExpectVector(middle->VertexNormal(1), P(1, 0, 0), "normal of the first list");
+  mt::ExpectVector(middle->VertexCoord(0), mt::P(1, 1, 1), "midpoint 0");
+  mt::ExpectVector(middle->VertexCoord(1), mt::P(1, 2, -3), "midpoint 1");
+  mt::ExpectVector(middle->VertexNormal(1), mt::P(1, 0, 0), "normal of the first list");
   EXPECT_EQ(middle->VertexTexCoord(0).S, 0.5f);
   EXPECT_EQ(middle->VertexColor(1).Z, 1.0f);
-  mt::ExpectVector(a.CreateInterpolatedCoords(b, 1)->VertexCoord(1), P(0, 0, 0), "at 1: the second list");
+  mt::ExpectVector(a.CreateInterpolatedCoords(b, 1)->VertexCoord(1), mt::P(0, 0, 0), "at 1: the second list");
 
-  b.AddVertex(P(0, 0, 0), P(0, 0, 1));
+  b.AddVertex(mt::P(0, 0, 0), mt::P(0, 0, 1));
   EXPECT_THROW(a.CreateInterpolatedCoords(b, 0.5f), EAssertionFailed);
 }
 
 TEST(VertexList, AssignCopiesTheRecordsAndLockingLeavesTheListUsable) {
   TVertexList a(nullptr), b(nullptr);
-  a.AddVertex(P(1, 2, 3), P(0, 0, 1));
-  a.AddVertex(P(4, 5, 6), P(0, 0, 1));
-  b.AddVertex(P(9, 9, 9), P(0, 0, 1));
+  a.AddVertex(mt::P(1, 2, 3), mt::P(0, 0, 1));
+  a.AddVertex(mt::P(4, 5, 6), mt::P(0, 0, 1));
+  b.AddVertex(mt::P(9, 9, 9), mt::P(0, 0, 1));
   b.Assign(&a);
   EXPECT_EQ(b.Count(), 2);
   EXPECT_EQ(b.Capacity(), 2);
@@ -300,19 +299,19 @@ TEST(VertexList, AssignCopiesTheRecordsAndLockingLeavesTheListUsable) {
 
   a.SetLocked(true);
   EXPECT_FALSE(a.Locked());
-  a.AddVertex(P(7, 8, 9), P(0, 0, 1));
+  a.AddVertex(mt::P(7, 8, 9), mt::P(0, 0, 1));
   a.Clear();
   EXPECT_EQ(a.Count(), 0);
 }
 
 TEST(VertexList, CalcNormalsWritesFaceNormalsPerMode) {
   // Counter-clockwise seen from +z, so the front normal is +z.
-  const std::vector<TVector3f> square = {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 0)};
-  const std::vector<TVector3f> strip = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(1, 1, 0)};
+  const std::vector<TVector3f> square = {mt::P(0, 0, 0), mt::P(1, 0, 0), mt::P(1, 1, 0), mt::P(0, 1, 0)};
+  const std::vector<TVector3f> strip = {mt::P(0, 0, 0), mt::P(1, 0, 0), mt::P(0, 1, 0), mt::P(1, 1, 0)};
   // A triangle facing +z, then one facing +y.
-  const std::vector<TVector3f> twoTriangles = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0),
-                                               P(0, 0, 0), P(0, 0, 1), P(1, 0, 0)};
-  const TVector3f untouched = P(7, 7, 7);
+  const std::vector<TVector3f> twoTriangles = {mt::P(0, 0, 0), mt::P(1, 0, 0), mt::P(0, 1, 0),
+                                               mt::P(0, 0, 0), mt::P(0, 0, 1), mt::P(1, 0, 0)};
+  const TVector3f untouched = mt::P(7, 7, 7);
   const struct {
     const char* name;
     TMeshMode mode;
@@ -320,17 +319,17 @@ TEST(VertexList, CalcNormalsWritesFaceNormalsPerMode) {
     std::vector<TVector3f> positions;
     std::vector<TVector3f> normals;
   } cases[] = {
-      {"quads", mmQuads, fwCounterClockWise, square, {P(0, 0, 1), P(0, 0, 1), P(0, 0, 1), P(0, 0, 1)}},
-      {"quads clockwise", mmQuads, fwClockWise, square, {P(0, 0, -1), P(0, 0, -1), P(0, 0, -1), P(0, 0, -1)}},
-      {"three records: no quad", mmQuads, fwCounterClockWise, {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0)},
+      {"quads", mmQuads, fwCounterClockWise, square, {mt::P(0, 0, 1), mt::P(0, 0, 1), mt::P(0, 0, 1), mt::P(0, 0, 1)}},
+      {"quads clockwise", mmQuads, fwClockWise, square, {mt::P(0, 0, -1), mt::P(0, 0, -1), mt::P(0, 0, -1), mt::P(0, 0, -1)}},
+      {"three records: no quad", mmQuads, fwCounterClockWise, {mt::P(0, 0, 0), mt::P(1, 0, 0), mt::P(1, 1, 0)},
        {untouched, untouched, untouched}},
       {"triangles", mmTriangles, fwCounterClockWise, twoTriangles,
-       {P(0, 0, 1), P(0, 0, 1), P(0, 0, 1), P(0, 1, 0), P(0, 1, 0), P(0, 1, 0)}},
+       {mt::P(0, 0, 1), mt::P(0, 0, 1), mt::P(0, 0, 1), mt::P(0, 1, 0), mt::P(0, 1, 0), mt::P(0, 1, 0)}},
       {"strip: every triangle the same side, the last two untouched", mmTriangleStrip, fwCounterClockWise, strip,
-       {P(0, 0, 1), P(0, 0, 1), untouched, untouched}},
-      {"strip clockwise", mmTriangleStrip, fwClockWise, strip, {P(0, 0, -1), P(0, 0, -1), untouched, untouched}},
-      {"polygon", mmPolygon, fwCounterClockWise, square, {P(0, 0, 1), P(0, 0, 1), P(0, 0, 1), P(0, 0, 1)}},
-      {"polygon of two records", mmPolygon, fwCounterClockWise, {P(0, 0, 0), P(1, 0, 0)}, {untouched, untouched}},
+       {mt::P(0, 0, 1), mt::P(0, 0, 1), untouched, untouched}},
+      {"strip clockwise", mmTriangleStrip, fwClockWise, strip, {mt::P(0, 0, -1), mt::P(0, 0, -1), untouched, untouched}},
+      {"polygon", mmPolygon, fwCounterClockWise, square, {mt::P(0, 0, 1), mt::P(0, 0, 1), mt::P(0, 0, 1), mt::P(0, 0, 1)}},
+      {"polygon of two records", mmPolygon, fwCounterClockWise, {mt::P(0, 0, 0), mt::P(1, 0, 0)}, {untouched, untouched}},
   };
   TComponent form(nullptr);
   auto* mesh = new TGLMesh(&form);
@@ -361,7 +360,7 @@ TEST(Mesh, ChangesOfItsListRebuildItAndRenewTheDimensions) {
   EXPECT_EQ(start.Z, 1.0f);
 
   mesh->ClearStructureChanged();
-  mesh->Vertices()->AddVertex(P(-3, 0.5f, 2), P(0, 0, 1));
+  mesh->Vertices()->AddVertex(mt::P(-3, 0.5f, 2), mt::P(0, 0, 1));
   EXPECT_TRUE(mesh->Changes().Contains(ocStructure)) << "an add reaches the mesh";
   TVector4f grown = mesh->AxisAlignedDimensionsUnscaled();
   EXPECT_EQ(grown.X, 3.0f);
@@ -369,7 +368,7 @@ TEST(Mesh, ChangesOfItsListRebuildItAndRenewTheDimensions) {
   EXPECT_EQ(grown.Z, 2.0f);
 
   mesh->ClearStructureChanged();
-  mesh->Vertices()->SetVertexCoord(0, P(0, -5, 0));
+  mesh->Vertices()->SetVertexCoord(0, mt::P(0, -5, 0));
   EXPECT_TRUE(mesh->Changes().Contains(ocStructure)) << "a part write reaches the mesh";
   EXPECT_EQ(mesh->AxisAlignedDimensionsUnscaled().Y, 5.0f);
 
@@ -384,7 +383,7 @@ TEST(Mesh, AssignCopiesTheRecordsAndModesButNotThePlacement) {
   TComponent form(nullptr);
   auto* source = new TGLMesh(&form);
   auto* copy = new TGLMesh(&form);
-  source->Vertices()->AddVertex(P(5, 6, 7), P(0, 1, 0));
+  source->Vertices()->AddVertex(mt::P(5, 6, 7), mt::P(0, 1, 0));
   source->SetMode(mmPolygon);
   source->SetVertexMode(vmVT);
   source->Position()->SetPoint(3, 3, 3);
@@ -396,7 +395,7 @@ TEST(Mesh, AssignCopiesTheRecordsAndModesButNotThePlacement) {
   EXPECT_EQ(copy->Position()->X(), 0.0f) << "the scene object's assignment is not called";
 
   TVertexList other(nullptr);
-  other.AddVertex(P(1, 1, 1), P(0, 0, 1));
+  other.AddVertex(mt::P(1, 1, 1), mt::P(0, 0, 1));
   copy->ClearStructureChanged();
   copy->SetVertices(&other);
   EXPECT_EQ(copy->Vertices()->Count(), 1);
@@ -412,10 +411,10 @@ TEST_F(MeshDraw, ANewMeshDrawsOneStripOfThreeVerticesThroughTheRecordArray) {
   EXPECT_EQ(gl.CallsOf("glDrawArrays"), (std::vector<std::string>{"glDrawArrays(GL_TRIANGLE_STRIP, 0, 3)"}));
   const struct {
     TVector3f coord;
-  } expected[] = {{P(1, 0, 0)}, {P(0, 1, 0)}, {P(0, 0, 1)}};
+  } expected[] = {{mt::P(1, 0, 0)}, {mt::P(0, 1, 0)}, {mt::P(0, 0, 1)}};
   for (int i = 0; i < 3; ++i) {
     mt::ExpectVector(mesh->Vertices()->VertexCoord(i), expected[i].coord, "position " + std::to_string(i));
-    mt::ExpectVector(mesh->Vertices()->VertexNormal(i), P(0, 0, 1), "normal " + std::to_string(i));
+    mt::ExpectVector(mesh->Vertices()->VertexNormal(i), mt::P(0, 0, 1), "normal " + std::to_string(i));
     EXPECT_EQ(mesh->Vertices()->VertexColor(i).W, 0.0f);
   }
 }
@@ -474,8 +473,8 @@ TEST_F(MeshDraw, EachModeIsOneDrawOfAllRecords) {
   };
   TComponent form(nullptr);
   auto* mesh = new TGLMesh(&form);
-  mesh->Vertices()->AddVertex(P(1, 1, 0), P(0, 0, 1));
-  mesh->Vertices()->AddVertex(P(2, 1, 0), P(0, 0, 1));
+  mesh->Vertices()->AddVertex(mt::P(1, 1, 0), mt::P(0, 0, 1));
+  mesh->Vertices()->AddVertex(mt::P(2, 1, 0), mt::P(0, 0, 1));
   for (const auto& c : cases) {
     mesh->SetMode(c.mode);
     Draw(*mesh);
@@ -526,7 +525,7 @@ TEST(MeshScene, TheMeshIsFoundByNameAndStoresItsModesWhenTheyDiffer) {
 
 TEST_F(MeshDraw, TheListDefinesItsPositionNormalAndTexturePointArraysWithTheRecordStride) {
   TVertexList list(nullptr);
-  list.AddVertex(P(1, 2, 3), P(0, 0, 1));
+  list.AddVertex(mt::P(1, 2, 3), mt::P(0, 0, 1));
   gl.ClearLog();
   list.DefineOpenGLArrays();
   EXPECT_EQ(gl.Log(), (std::vector<std::string>{"glEnableClientState(GL_VERTEX_ARRAY)",
