@@ -232,6 +232,16 @@ TEST(HudObjects, TheFourClassesAreKnownByName) {
     EXPECT_NE(FindSceneClass(QString::fromLatin1(name)), nullptr) << name;
 }
 
+// The programs' 3D start-up registers the HUD classes and the mirror, so a
+// scene file that holds them reads without a registration of its own (run it
+// on its own: the tests here register them for the whole process).
+TEST(HudObjectsStartUp, DISABLED_TheProgramsStartUpRegistersTheHudClassesAndTheMirror) {
+  EngineStartup();
+  for (const char* name :
+       {"TGLHUDSprite", "TGLHUDText", "TGLResolutionIndependantHUDText", "TGLAbsoluteHUDText", "TGLMirror"})
+    EXPECT_NE(FindSceneClass(QString::fromLatin1(name)), nullptr) << name;
+}
+
 TEST(HudObjects, ASpriteSizeIsStoredOnlyWhenItIsOffSixteenByMoreThanAThousandth) {
   EngineStartup();
   SceneUnitInitialization();
