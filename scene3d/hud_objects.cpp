@@ -9,6 +9,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <numbers>

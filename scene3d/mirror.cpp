@@ -14,6 +14,7 @@
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 

@@ -175,6 +175,7 @@ TEST(Mirror, AssignTakesSizeOptionsAndMirrorObject) {
 TEST(Mirror, IsKnownByNameAndReadsBackWhatItStored) {
   EngineStartup();
   SceneUnitInitialization();
+  ObjectsUnitInitialization();
   MirrorUnitInitialization();
   EXPECT_NE(FindSceneClass(QStringLiteral("TGLMirror")), nullptr);
   auto form = std::make_unique<TComponent>(nullptr);
