@@ -2,9 +2,10 @@
 // a red cube in front of a mirror facing the camera shows in the mirror; the
 // stencil keeps the reflection inside the mirror's rectangle; seen from behind
 // only the mirror's children draw; a disk-shaped surface (drawn by GLU into
-// the context) covers its disk only; two facing mirrors show each other once
-// and the frame ends. Runs on Mesa's surfaceless EGL platform; without it
-// these tests fail.
+// the context) covers its disk only; clearing the mirror's depth and clipping
+// at its plane let the reflection pass a wall behind it; two facing mirrors
+// show each other once and the frame ends. Runs on Mesa's surfaceless EGL
+// platform; without it these tests fail.
 
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context.h"
@@ -223,4 +224,33 @@ TEST_F(MesaMirror, TwoFacingMirrorsShowEachOtherOnceAndTheFrameEnds) {
   EXPECT_EQ(oppositeBegins, 2);
   // The cube itself, in each mirror, and in each mirror seen in the other.
   EXPECT_EQ(cubeDraws, 5);
+}
+
+TEST_F(MesaMirror, ClearingTheDepthAndClippingAtThePlaneLetTheReflectionPassAWallBehindTheMirror) {
+  // A green wall behind the mirror: its depth hides the reflection unless the
+  // mirror's area is cleared, and its own reflection lands in front of the
+  // mirror unless the plane clips it.
+  cube->Position()->SetPoint(0, 1.5f, 4);
+  auto* wall = new TGLDirectOpenGL(form.get());
+  wall->OnRender = [](TObject*, TRenderContextInfo& rci) { mmt::DrawBox(rci, 0, 1, 0, true); };
+  wall->Position()->SetPoint(0, 0, -1);
+  wall->Scale()->SetVector(8, 8, 1);
+  scene->Objects()->AddChild(wall);
+  struct Case {
+    TMirrorOptions options;
+    bool reflectionShows;
+  };
+  for (const Case& c : {Case{TMirrorOptions{moUseStencil, moMirrorPlaneClip}, false},
+                        Case{TMirrorOptions{moUseStencil, moClearZBuffer}, false},
+                        Case{TMirrorOptions{moUseStencil, moMirrorPlaneClip, moClearZBuffer}, true}}) {
+    SCOPED_TRACE(c.options.Bits());
+    mirror->SetMirrorOptions(c.options);
+    buffer->Render();
+    const TColor seen = At(0, 1.5f, -4);
+    EXPECT_EQ(mmt::IsRed(seen), c.reflectionShows) << std::hex << seen;
+    if (!c.reflectionShows) {
+      EXPECT_GT(mmt::Green(seen), 150) << std::hex << seen;
+    }
+    EXPECT_GT(mmt::Green(At(-2.4f, -2.4f, 0)), 200) << "the wall beside the mirror";
+  }
 }
