@@ -438,6 +438,17 @@ TGLForm::TGLForm(TComponent* AOwner) : TGLBaseTextControl(AOwner) {}
 
 TGLForm::~TGLForm() {
   if (FFreePending) ui_detail::TUiQueue::Instance().RemoveQueued(this);
+  // The controls inside go after the form has left its parent, when they can
+  // no longer reach the root: the root forgets them now.
+  TGLBaseControl* root = GetRootControl();
+  if (root == this) return;
+  auto inside = [this](TGLBaseSceneObject* node) {
+    for (; node != nullptr; node = node->Parent())
+      if (node == this) return true;
+    return false;
+  };
+  if (inside(root->ActiveControl())) root->SetActiveControl(nullptr);
+  if (inside(root->FocusedControl())) root->SetFocusedControl(nullptr);
 }
 
 const TGLSceneObjectClass& TGLForm::StaticClass() {
