@@ -2,7 +2,8 @@
 // clamps, steps, pages and drag over a drawn track and where its knob goes;
 // the string grid's rows, selection, cells and the rows it shows through a
 // linked bar; the popup menu's height, clicks and hiding; the custom
-// control's delayed upload into a power-of-two texture.
+// control's delayed upload into a power-of-two texture; where the label,
+// edit and button put their texts and pictures.
 
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context_manager.h"
@@ -455,6 +456,83 @@ TEST_F(GuiCompound, AChangedBitmapIsUploadedAfterTheInvalidFramesIntoAPowerOfTwo
   EXPECT_EQ(custom->InternalBitmap()->Width(), 32);
   EXPECT_EQ(custom->XTexCoord(), 20.0f / 32);
   EXPECT_EQ(TwoFloats(gl.CallsOf("glVertex2f")[0]), std::make_pair(20.0f, 15.0f));
+}
+
+// ---- Texts and pictures ----------------------------------------------------------------------
+
+TEST_F(GuiCompound, ALabelPlacesItsCaptionByAlignmentAndLayout) {
+  auto* label = Make<TGLLabel>(0, 0, 100, 40, "");
+  label->SetBitmapFont(font);
+  label->SetCaption(QStringLiteral("AB"));
+  // "AB" is 16 + 1 + 16 = 33 pixels wide and 16 high.
+  struct TCase {
+    TAlignment alignment;
+    TGLTextLayout layout;
+    float x, top;
+  };
+  const TCase cases[] = {
+      {taLeftJustify, tlTop, 0, 0},
+      {taRightJustify, tlCenter, 100 - 33, -20 + 8},
+      {taCenter, tlBottom, 50 - 16, -40 + 16},
+  };
+  for (const TCase& c : cases) {
+    label->SetAlignment(c.alignment);
+    label->SetTextLayout(c.layout);
+    gl.ClearLog();
+    Render(label);
+    const std::vector<std::string> vertices = gl.CallsOf("glVertex2f");
+    ASSERT_EQ(vertices.size(), 8u);
+    EXPECT_EQ(TwoFloats(vertices[0]), std::make_pair(c.x, c.top)) << c.alignment << " " << c.layout;
+  }
+}
+
+TEST_F(GuiCompound, AnEditTooNarrowForAnyCharacterDrawsNoText) {
+  auto* edit = Make<TGLEdit>(0, 0, 100, 20, "");
+  edit->SetBitmapFont(font);
+  edit->SetCaption(QStringLiteral("ABC"));
+  gl.ClearLog();
+  Render(edit);
+  EXPECT_EQ(Glyphs().size(), 3u);
+  for (float width : {1.0f, 2.0f, 15.0f}) {
+    edit->SetWidth(width);
+    gl.ClearLog();
+    Render(edit);
+    EXPECT_EQ(Glyphs().size(), 0u) << width;
+  }
+  edit->SetWidth(40);
+  gl.ClearLog();
+  Render(edit);
+  EXPECT_EQ(Glyphs().size(), 2u) << "AB fit into 38 pixels";
+}
+
+TEST_F(GuiCompound, AButtonPictureIsOneQuadOfLogicSizeAndNoneWithoutATextureSize) {
+  auto* button = Make<TGLButton>(0, 0, 40, 20, "");
+  TGLTexture& texture = button->BitBtn()->Texture();
+  texture.SetDisabled(false);
+  gl.ClearLog();
+  Render(button);
+  EXPECT_EQ(gl.CountOf("glVertex2f"), 0u) << "a texture without a picture has no size";
+
+  TBitmap picture;
+  picture.SetPixelFormat(pf32bit);
+  picture.SetSize(4, 4);
+  texture.Assign(&picture);
+  button->SetLogicWidth(17);
+  button->SetLogicHeight(9);
+  button->SetXOffset(2);
+  button->SetYOffset(3);
+  gl.ClearLog();
+  Render(button);
+  const std::vector<std::string> vertices = gl.CallsOf("glVertex2f");
+  const std::vector<std::string> corners = gl.CallsOf("glTexCoord2f");
+  ASSERT_EQ(vertices.size(), 4u);
+  ASSERT_EQ(corners.size(), 4u);
+  const std::pair<float, float> expectedVertices[] = {{-2, 3}, {-2, -5}, {14, -5}, {14, 3}};
+  const std::pair<float, float> expectedCorners[] = {{0, 0}, {0, -2}, {4, -2}, {4, 0}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(TwoFloats(vertices[i]), expectedVertices[i]) << i;
+    EXPECT_EQ(TwoFloats(corners[i]), expectedCorners[i]) << i;
+  }
 }
 
 }  // namespace gui_compound_test
