@@ -621,6 +621,16 @@ const TGLSceneObjectClass& TGLCustomControl::StaticClass() {
 
 void TGLCustomControl::SetMaterial(TGLMaterial* Value) { FMaterial->Assign(Value); }
 
+void TGLCustomControl::SetGuiLayout(TGLGuiLayout* NewGui) {
+  FSkinErrorShown = false;
+  TGLFocusControl::SetGuiLayout(NewGui);
+}
+
+void TGLCustomControl::NotifyChange(TObject* Sender) {
+  if (Sender != nullptr && Sender == FGuiLayout) FSkinErrorShown = false;
+  TGLFocusControl::NotifyChange(Sender);
+}
+
 void TGLCustomControl::SetBitmap(TBitmap* Value) {
   if (Value == nullptr) return;
   FBitmap->Assign(*Value);
@@ -666,10 +676,23 @@ void TGLCustomControl::InternalRender(TRenderContextInfo& rci, bool /*renderSelf
     y2 = FHeight / 2;
   }
   if (FGuiComponent != nullptr) {
+    QString failure;
     try {
       FGuiComponent->RenderToArea(x1, y1, x2, y2, FRenderStatus, FReBuildGui, 1);
     } catch (const std::exception& error) {
-      ShowMessageWithCaption(QString::fromStdString(error.what()), gcpu::kCustomRenderErrorCaption);
+      failure = QString::fromStdString(error.what());
+    } catch (...) {
+      failure = QStringLiteral("Unknown exception");
+    }
+    if (!failure.isNull()) {
+      // A box inside a paint would repaint and fail again: one box until the
+      // look changes, the rest to the log.
+      if (!FSkinErrorShown) {
+        FSkinErrorShown = true;
+        ShowMessageWithCaption(failure, gcpu::kCustomRenderErrorCaption);
+      } else if (TLogSession* log = GetEngineLog()) {
+        log->LogError(gcpu::kCustomRenderErrorCaption + QStringLiteral(": ") + failure);
+      }
     }
     const TGUIRect& c = FRenderStatus[GLAlCenter];
     x1 = c.X1;

@@ -474,6 +474,8 @@ public:
   float XTexCoord() const { return FXTexCoord; }
   float YTexCoord() const { return FYTexCoord; }
 
+  void SetGuiLayout(TGLGuiLayout* NewGui) override;
+  void NotifyChange(TObject* Sender) override;
   void DestroyHandle() override;
   void InternalRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren) override;
 
@@ -493,6 +495,7 @@ private:
   float FXTexCoord = 1;
   float FYTexCoord = 1;
   int32_t FInvalidRenderCount = 0;
+  bool FSkinErrorShown = false;
 };
 
 // Registers the control base and the ten concrete controls by name (scene
