@@ -165,7 +165,8 @@ void TGLScrollbar::InternalMouseDown(TShiftState Shift, TGLMouseButton Button, i
       } else {
         FScrolling = true;
         FScrollOffs = v - FPos;
-        GetRootControl()->SetActiveControl(this);
+        // A bar that is its own root gets the moves without a capture.
+        if (TGLBaseControl* root = GetRootControl(); root != this) root->SetActiveControl(this);
       }
     }
   }
@@ -520,7 +521,8 @@ void TGLPopupMenu::PopUp(int Px, int Py) {
   Position()->SetPoint(static_cast<float>(Px), static_cast<float>(Py), Position()->Z());
   SetVisible(true);
   SetFocus();
-  GetRootControl()->SetActiveControl(this);
+  // A control offered its own events as the active control would loop.
+  if (TGLBaseControl* root = GetRootControl(); root != this) root->SetActiveControl(this);
 }
 
 void TGLPopupMenu::SetFocused(bool Value) {

@@ -205,6 +205,29 @@ TEST_F(GuiCompound, TheBarStepsPagesAndDragsOverItsDrawnTrack) {
   EXPECT_EQ(bar->Pos(), 8);
 }
 
+TEST_F(GuiCompound, ABarOrMenuThatIsItsOwnRootCapturesNothing) {
+  TGLScrollbar bar(nullptr);
+  bar.SetHeight(120);
+  bar.SetWidth(20);
+  bar.SetGuiLayoutName(QStringLiteral("Bar"));
+  bar.SetGuiLayout(layout);
+  Render(&bar);
+  ASSERT_TRUE(bar.MouseDown(nullptr, mbLeft, {}, 10, 15));
+  EXPECT_TRUE(bar.Scrolling());
+  EXPECT_EQ(bar.ActiveControl(), nullptr);
+  EXPECT_TRUE(bar.MouseDown(nullptr, mbLeft, {}, 10, 15));
+  bar.MouseMove(nullptr, {}, 10, 37);
+  EXPECT_EQ(bar.Pos(), 3);
+  bar.MouseUp(nullptr, mbLeft, {}, 10, 37);
+  EXPECT_FALSE(bar.Scrolling());
+
+  TGLPopupMenu menu(nullptr);
+  menu.PopUp(5, 5);
+  EXPECT_EQ(menu.ActiveControl(), nullptr);
+  EXPECT_FALSE(menu.MouseDown(nullptr, mbLeft, {}, 300, 300));
+  EXPECT_TRUE(menu.MouseDown(nullptr, mbLeft, {}, 10, 10));
+}
+
 TEST_F(GuiCompound, AHorizontalBarUsesTheTrackFromLeftToRight) {
   TGLGuiComponent* flat = layout->GuiComponents()->Add();
   flat->SetName(QStringLiteral("Flat"));
