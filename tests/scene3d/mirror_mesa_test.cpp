@@ -119,8 +119,8 @@ protected:
 
 }  // namespace mirror_mesa_test
 
-namespace mmt = mirror_mesa_test;
-using mmt::MesaMirror;
+namespace mirmt = mirror_mesa_test;
+using mirmt::MesaMirror;
 
 TEST_F(MesaMirror, TheBufferHasAnEightBitStencil) {
   buffer->RenderingContext()->Activate();
@@ -135,21 +135,21 @@ TEST_F(MesaMirror, TheMirrorShowsTheReflectedCube) {
   cube->Position()->SetPoint(0, 1.5f, 4);
   mirror->SetVisible(false);
   buffer->Render();
-  EXPECT_EQ(At(0, 1.5f, -4), mmt::kBlue) << "nothing there without the mirror";
-  EXPECT_TRUE(mmt::IsRed(At(0, 1.5f, 4))) << "the cube itself";
+  EXPECT_EQ(At(0, 1.5f, -4), mirmt::kBlue) << "nothing there without the mirror";
+  EXPECT_TRUE(mirmt::IsRed(At(0, 1.5f, 4))) << "the cube itself";
   mirror->SetVisible(true);
   for (const TMirrorOptions options : {TMirrorOptions{moUseStencil}, TMirrorOptions{},
                                        TMirrorOptions{moUseStencil, moMirrorPlaneClip, moClearZBuffer}}) {
     SCOPED_TRACE(options.Bits());
     mirror->SetMirrorOptions(options);
     buffer->Render();
-    EXPECT_TRUE(mmt::IsRed(At(0, 1.5f, -4))) << std::hex << At(0, 1.5f, -4);
-    EXPECT_TRUE(mmt::IsRed(At(0, 1.5f, 4)));
+    EXPECT_TRUE(mirmt::IsRed(At(0, 1.5f, -4))) << std::hex << At(0, 1.5f, -4);
+    EXPECT_TRUE(mirmt::IsRed(At(0, 1.5f, 4)));
     // The translucent surface over the background inside the mirror.
     const TColor surface = At(-1.5f, -1.5f, 0);
-    EXPECT_GT(mmt::Green(surface), 10) << std::hex << surface;
-    EXPECT_GT(mmt::Blue(surface), 200);
-    EXPECT_EQ(At(-2.4f, -2.4f, 0), mmt::kBlue) << "outside the mirror";
+    EXPECT_GT(mirmt::Green(surface), 10) << std::hex << surface;
+    EXPECT_GT(mirmt::Blue(surface), 200);
+    EXPECT_EQ(At(-2.4f, -2.4f, 0), mirmt::kBlue) << "outside the mirror";
   }
 }
 
@@ -170,15 +170,15 @@ TEST_F(MesaMirror, TheStencilKeepsTheReflectionInsideTheMirrorsRectangle) {
     const TVector3f edge = buffer->WorldToScreen(TVector3f{{{0, 1, 0}}});
     const TVector3f lowest = buffer->WorldToScreen(TVector3f{{{0, 1.5f, -4.5f}}});
     ASSERT_GT(lowest.Y, edge.Y) << "the reflection lies outside the rectangle";
-    EXPECT_EQ(mmt::IsRed(At(0, 2, -4)), c.redOutside) << std::hex << At(0, 2, -4);
-    EXPECT_EQ(At(0, 0.5f, 0) == mmt::kBlue, false) << "the surface inside the mirror";
+    EXPECT_EQ(mirmt::IsRed(At(0, 2, -4)), c.redOutside) << std::hex << At(0, 2, -4);
+    EXPECT_EQ(At(0, 0.5f, 0) == mirmt::kBlue, false) << "the surface inside the mirror";
   }
 }
 
 TEST_F(MesaMirror, SeenFromBehindOnlyTheChildrenDraw) {
   cube->Position()->SetPoint(0, 1.5f, 4);
   auto* child = new TGLDirectOpenGL(form.get());
-  child->OnRender = [](TObject*, TRenderContextInfo& rci) { mmt::DrawBox(rci, 0, 1, 0, true); };
+  child->OnRender = [](TObject*, TRenderContextInfo& rci) { mirmt::DrawBox(rci, 0, 1, 0, true); };
   mirror->AddChild(child);
   struct Case {
     float cameraZ;
@@ -189,10 +189,10 @@ TEST_F(MesaMirror, SeenFromBehindOnlyTheChildrenDraw) {
     camera->Position()->SetPoint(0, 0, c.cameraZ);
     cubeDraws = 0;
     buffer->Render();
-    EXPECT_TRUE(mmt::IsGreen(At(0, 0, 0))) << "the child";
+    EXPECT_TRUE(mirmt::IsGreen(At(0, 0, 0))) << "the child";
     EXPECT_EQ(cubeDraws, c.front ? 2 : 1);
     const TColor surface = At(-1.5f, -1.5f, 0);
-    EXPECT_EQ(surface == mmt::kBlue, !c.front) << std::hex << surface;
+    EXPECT_EQ(surface == mirmt::kBlue, !c.front) << std::hex << surface;
   }
 }
 
@@ -201,8 +201,8 @@ TEST_F(MesaMirror, ADiskSurfaceCoversItsDiskOnly) {
   mirror->SetRadius(2);
   mirror->SetSlices(32);
   buffer->Render();
-  EXPECT_GT(mmt::Green(At(-1.2f, -1.2f, 0)), 10) << "inside the disk";
-  EXPECT_EQ(At(-1.8f, -1.8f, 0), mmt::kBlue) << "a corner of the square, outside the disk";
+  EXPECT_GT(mirmt::Green(At(-1.2f, -1.2f, 0)), 10) << "inside the disk";
+  EXPECT_EQ(At(-1.8f, -1.8f, 0), mirmt::kBlue) << "a corner of the square, outside the disk";
 }
 
 TEST_F(MesaMirror, TwoFacingMirrorsShowEachOtherOnceAndTheFrameEnds) {
@@ -232,7 +232,7 @@ TEST_F(MesaMirror, ClearingTheDepthAndClippingAtThePlaneLetTheReflectionPassAWal
   // mirror unless the plane clips it.
   cube->Position()->SetPoint(0, 1.5f, 4);
   auto* wall = new TGLDirectOpenGL(form.get());
-  wall->OnRender = [](TObject*, TRenderContextInfo& rci) { mmt::DrawBox(rci, 0, 1, 0, true); };
+  wall->OnRender = [](TObject*, TRenderContextInfo& rci) { mirmt::DrawBox(rci, 0, 1, 0, true); };
   wall->Position()->SetPoint(0, 0, -1);
   wall->Scale()->SetVector(8, 8, 1);
   scene->Objects()->AddChild(wall);
@@ -247,10 +247,10 @@ TEST_F(MesaMirror, ClearingTheDepthAndClippingAtThePlaneLetTheReflectionPassAWal
     mirror->SetMirrorOptions(c.options);
     buffer->Render();
     const TColor seen = At(0, 1.5f, -4);
-    EXPECT_EQ(mmt::IsRed(seen), c.reflectionShows) << std::hex << seen;
+    EXPECT_EQ(mirmt::IsRed(seen), c.reflectionShows) << std::hex << seen;
     if (!c.reflectionShows) {
-      EXPECT_GT(mmt::Green(seen), 150) << std::hex << seen;
+      EXPECT_GT(mirmt::Green(seen), 150) << std::hex << seen;
     }
-    EXPECT_GT(mmt::Green(At(-2.4f, -2.4f, 0)), 200) << "the wall beside the mirror";
+    EXPECT_GT(mirmt::Green(At(-2.4f, -2.4f, 0)), 200) << "the wall beside the mirror";
   }
 }
