@@ -385,8 +385,6 @@ void TViviraMainForm::ExecuteCommand(TMainCommand command, TObject* Sender) {
       return;
     }
     case TMainCommand::About: ShowAbout(); return;
-    case TMainCommand::CreateProfile: CreateProfileActionExecute(Sender); return;
-    case TMainCommand::CreateCircleProfile: StartArcProfile(); return;
     default: break;
   }
   IProjectWindowCommands* active = ActiveProjectWindow();
@@ -408,6 +406,9 @@ void TViviraMainForm::ExecuteCommand(TMainCommand command, TObject* Sender) {
       Updatemenu();
       active->FocusPlanChart();
       return;
+    // Recording needs a project to take the new profile.
+    case TMainCommand::CreateProfile: CreateProfileActionExecute(Sender); return;
+    case TMainCommand::CreateCircleProfile: StartArcProfile(); return;
     case TMainCommand::SaveProfile: active->SaveProfile(false); return;
     case TMainCommand::SaveProfileAs: active->SaveProfile(true); return;
     case TMainCommand::ToDXF: active->ExportToDXF(); return;

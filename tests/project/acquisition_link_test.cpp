@@ -9,6 +9,7 @@
 #include "platform/ipc/endpoint.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
+#include "platform/ui/actions.h"
 #include "platform/ui/dialog_script.h"
 #include "project/acquisition_link.h"
 #include "tests/project/main_window_fixture.h"
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -106,13 +108,17 @@ protected:
       QFile file(log);
       if (file.open(QIODevice::ReadOnly)) {
         lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        if (lines.count([](const QString& l) { return l.startsWith(u"args"); }) >= count) return lines;
+        if (std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u"args"); }) >= count)
+          return lines;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return lines;
   }
+  // Runs a command as its menu item does, in a project window (a blank one
+  // unless there is one): the recording commands need a project.
   void Run(TViviraMainForm& main, TMainCommand command) {
+    if (!main.ActiveProjectWindow()) main.ExecuteCommand(TMainCommand::CreateProject, nullptr);
     main.ExecuteCommand(command, main.Actions[static_cast<int>(command)]);
   }
 

@@ -185,7 +185,7 @@ TEST_F(Languages, ALanguageWithoutItsModuleIsRefusedWithAMessageAndChangesNothin
   main.SwitchLanguage(Item(main, kRussian));
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_TRUE(shown[0].Text.contains(LanguageModuleFileName(kRussian))) << shown[0].Text;
+  EXPECT_TRUE(shown[0].Text.contains(LanguageModuleFileName(kRussian))) << shown[0].Text.toStdString();
   EXPECT_EQ(main.Language, 1033);
   EXPECT_EQ(Checked(main), std::vector<QString>{"English"});
   EXPECT_EQ(StoredLanguage(), 1033);
