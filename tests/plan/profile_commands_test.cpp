@@ -657,18 +657,16 @@ protected:
     script.write("#!/bin/sh\n"
                  "d=$(dirname \"$0\")\n"
                  "{ printf 'args'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'; } >> \"$d/started.log\"\n"
-                 "echo $$ > \"$d/pid\"\n"
+                 "echo $$ >> \"$d/pid\"\n"
                  "XDG_RUNTIME_DIR='" + runtime.path().toUtf8() + "' exec '" IPC_PEER_EXE "' acquisition DUvova3DuruZuza "
                  "\"$d/peer.log\" 5000\n");
     script.close();
     ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
   }
   void TearDown() override {
-    QFile pid(program.filePath(QStringLiteral("pid")));
-    if (pid.open(QIODevice::ReadOnly)) {
-      const qint64 id = pid.readAll().trimmed().toLongLong();
-      if (id > 0) kill(static_cast<pid_t>(id), SIGTERM);
-    }
+    // Every stand-in this test started, however many starts there were.
+    for (const QString& line : Lines(QStringLiteral("pid")))
+      if (const qint64 id = line.trimmed().toLongLong(); id > 0) kill(static_cast<pid_t>(id), SIGTERM);
     ProfileCommands::TearDown();
     SetProgramFolder(QString());
     SetIpcRuntimeFolder(QString());

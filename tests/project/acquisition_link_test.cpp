@@ -226,6 +226,21 @@ TEST_F(AcquisitionLinkTest, AStartThatFailsIsShownWithTheProgramsPath) {
   EXPECT_EQ(shown[0].Text, QStringLiteral("Unable to start ") + programFolder + QStringLiteral("Talvorn3"));
 }
 
+TEST_F(AcquisitionLinkTest, AProgramThatNeverAnswersIsReportedOnceAndNotStartedForEveryFile) {
+  InstallRecordingProgram();
+  TAcquisitionLink link;
+  link.StartPatience = std::chrono::milliseconds(500);
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_FALSE(link.ResaveWithTools(QStringLiteral("/data/a.dezo")));
+  EXPECT_FALSE(link.ResaveWithTools(QStringLiteral("/data/b.dezo")));
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, programFolder + QStringLiteral("Talvorn3 was started but did not answer."));
+  // Time for a second start, had there been one, to show in the log.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Started(1), (QStringList{"args [open] []"}));
+}
+
 // ---- the add-to-project dialog ----------------------------------------------------------------------
 
 TEST_F(AcquisitionLinkTest, AnOpenProjectAsksWhereTheRecordingGoesAndRecordsEvenWhenCancelled) {
