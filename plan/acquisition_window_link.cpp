@@ -80,6 +80,11 @@ void TProjectForm::LinkRepaintWindow() {
   RepaintPlan();
 }
 
+void TProjectForm::TakeInterfaceLanguage() {
+  ReloadTexts();
+  Font()->SetCharset(CharsetForLanguage(ResourceLanguage()));
+}
+
 void TProjectForm::ReloadTexts() {
   using namespace acquisition_window_link;
   const std::pair<TAction*, const TResourceString*> hints[] = {

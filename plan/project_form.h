@@ -524,6 +524,8 @@ public:
   void LinkRepaintWindow() override;
   void LinkRepaintPlan() override { RepaintPlan(); }
   void ReloadTexts() override;
+  // A new window's texts and character set in the language in force.
+  void TakeInterfaceLanguage();
 
 private:
   void CreateActions();

@@ -10,9 +10,12 @@
 #include "plan/property_panel.h"
 #include "platform/ipc/copy_data.h"
 #include "platform/rtl/ini_files.h"
+#include "platform/rtl/language_files.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/resource_strings.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/setting_data.h"
@@ -81,6 +84,7 @@ protected:
       for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
         if (window->Project()) window->Project()->isChange = false;
     TMainWindowTest::TearDown();
+    SetResourceLanguage(EnglishLocaleId);
     for (TPanelKind kind : kProfileKinds) RegisterPanelMaker(kind, nullptr);
     TDialogScript::Reset();
   }
@@ -245,6 +249,28 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornSendsAChannelsContainerAndTakesItBack
   EXPECT_EQ(site->ProfilesCount(), 3);
   standIn.closeWriteChannel();
   EXPECT_TRUE(standIn.waitForFinished(20000));
+}
+
+// ---- languages ----------------------------------------------------------------------------------
+
+TEST_F(AcquisitionWindowLink, AProjectWindowOpenedAfterASwitchTakesTheLanguageInForce) {
+  {
+    TMemIniFile module(LanguageModuleFileName(25));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SProjectTreeDelete"), QStringLiteral("Удалить"));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SOpenInTalvorn"), QStringLiteral("Открыть в Talvorn3"));
+    module.UpdateFile();
+  }
+  TViviraMainForm& main = Start();
+  main.SwitchLanguage(main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
+  TProjectForm* window = NewWindow(main);
+  const QString deleteCaption = window->TreeDelAction->Caption();
+  const QString talvornHint = window->OpenInTalvornAction->Hint();
+  const int charset = window->Font()->Charset();
+  SetResourceLanguage(EnglishLocaleId);
+  EXPECT_EQ(deleteCaption, QStringLiteral("Удалить"));
+  EXPECT_EQ(talvornHint, QStringLiteral("Открыть в Talvorn3"));
+  EXPECT_EQ(charset, 204);
+  EXPECT_EQ(window->ZoomMinus->Hint(), QStringLiteral("Zoom Out")) << "a text the module lacks stays English";
 }
 
 // ---- batch processing through the real acquisition program -------------------------------------

@@ -531,6 +531,9 @@ TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWr
   r->Settings()->SetNeedForSave(true);
   const QString old = r->Settings()->GetFileName();
   const QString nowhere = Path(QStringLiteral("no/such/folder/r2.dezo"));
+  // Leaving the container's changed channel saved it, and the profile itself
+  // reported that save; only what follows counts.
+  link.saved.clear();
   TDialogScript::Reset();
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{nowhere}});
   TDialogScript::QueueAnswer(mrOk);
