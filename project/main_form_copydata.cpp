@@ -51,7 +51,7 @@ QString OwnFileName(const TSite& site, int32_t profile) { return site.Profile(pr
 
 // The site's index of the profile whose data file is fileName, after a re-read
 // or an add moved it; -1 when it is not there.
-int32_t IndexInSite(const TSite& site, const QString& fileName) {
+int32_t ProfileIndexOfFile(const TSite& site, const QString& fileName) {
   for (int p = 0; p < site.ProfilesCount(); ++p) {
     const TProfile* profile = site.Profile(p);
     if (profile && profile->Settings() && profile->Settings()->GetFileName().compare(fileName, Qt::CaseInsensitive) == 0)
@@ -105,7 +105,7 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     window->LinkShowProgress(text);
     site->ReopenProfiles(QStringList{own}, window->LinkSiteWindow(), window->LinkStripBox());
     window->LinkRepaintAfterAddArrows();
-    window->LinkChangeSelected(found->Site, std::max(IndexInSite(*site, own), 0));
+    window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, own), 0));
     if (TSite* selected = project->SelectedSite()) {
       selected->SetRealResizeProfileBMP();
       selected->PaintSite();
@@ -126,7 +126,7 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     site->ReopenProfiles(QStringList{own}, window->LinkSiteWindow(), window->LinkStripBox());
     site->Sort();
     window->LinkRepaintAfterAddArrows();
-    window->LinkChangeSelected(found->Site, std::max(IndexInSite(*site, own), 0));
+    window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, own), 0));
     window->LinkRepaintWindow();
     return static_cast<int64_t>(code);
   }

@@ -42,6 +42,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 namespace acquisition_window_link_test {
