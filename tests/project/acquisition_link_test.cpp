@@ -91,11 +91,12 @@ protected:
     const QString script = programFolder + QStringLiteral("Talvorn3");
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // One append per start, so a reader never sees half a record.
     file.write("#!/bin/sh\n"
                "d=$(dirname \"$0\")\n"
-               "{ printf 'args'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n';\n"
-               "  iconv -f UTF-16 -t UTF-8 \"$d/talvorn3.ini\" 2>/dev/null | tr -d '\\r' | grep '^TypeProfiles='; "
-               "} >> \"$d/started.log\"\n");
+               "a=args; for x in \"$@\"; do a=\"$a [$x]\"; done\n"
+               "t=$(iconv -f UTF-16 -t UTF-8 \"$d/talvorn3.ini\" 2>/dev/null | tr -d '\\r' | grep '^TypeProfiles=')\n"
+               "printf '%s\\n%s\\n' \"$a\" \"$t\" >> \"$d/started.log\"\n");
     file.close();
     ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
   }
