@@ -6,7 +6,8 @@
 // the control may draw at any time, not only in Paint: what it draws is shown
 // at the next screen update and stays until drawn over. Paint runs when the
 // control was invalidated, resized or shown, after the picture was cleared with
-// the control's Color (unless EraseBackground is off); a screen update for
+// the control's Color (unless EraseBackground is off, or the control answers
+// WM_ERASEBKGND, WParam the TCanvas*, with 1); a screen update for
 // drawing done outside Paint only shows the picture and runs no Paint.
 //
 // Threads: user-interface thread only.
@@ -14,6 +15,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -47,6 +49,10 @@ public:
   // device after the canvas has finished its open drawing; the screen shows the
   // result at its next update. Nothing is called while the picture is empty.
   void PaintOnPicture(const std::function<void(QPaintDevice* device)>& paint);
+  // Copies a frame of width x height RGBA pixels (8 bits a channel, rows top
+  // first, width * 4 bytes a row; alpha ignored) into the picture from its
+  // top-left corner, clipped to the picture; shown at the next screen update.
+  void ShowPixels(const uint8_t* rgba, int width, int height);
 
 protected:
   // Client coordinates of the mouse event being handled (the last one that
