@@ -226,6 +226,16 @@ TEST_F(MesaStageViewer, AFailingFrameStillEndsThePaintAndTheNextOneShows) {
   EXPECT_EQ(SavedPicture()->Pixels(160, 120), kRed);
 }
 
+TEST_F(MesaStageViewer, TheVerticalSyncWishIsAppliedBeforeEachFrame) {
+  ShowAligned();
+  auto* context = dynamic_cast<TGLWin32Context*>(viewer->Buffer()->RenderingContext());
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->SwapInterval(), 0) << "vsmNoSync";
+  viewer->SetVSync(vsmSync);
+  Repainted();
+  EXPECT_EQ(context->SwapInterval(), 1);
+}
+
 TEST_F(MesaStageViewer, FiguresAndFieldOfView) {
   ShowAligned();
   for (int decimals : {0, 2, 3}) {

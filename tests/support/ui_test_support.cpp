@@ -175,8 +175,11 @@ void SendMouseEnter(TControl& control, int x, int y) {
 }
 
 void SendTouch(TControl& control, const std::vector<TTestTouchPoint>& points) {
-  static QPointingDevice screen(QStringLiteral("test touch screen"), 7001, QInputDevice::DeviceType::TouchScreen,
-                                QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
+  // Kept for the whole process: a device freed after the application object
+  // at exit would take Qt's device list down with it.
+  static QPointingDevice* screen =
+      new QPointingDevice(QStringLiteral("test touch screen"), 7001, QInputDevice::DeviceType::TouchScreen,
+                          QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
   QWidget* widget = control.Widget();
   QList<QEventPoint> list;
   bool allDown = true, allUp = true;
@@ -190,7 +193,7 @@ void SendTouch(TControl& control, const std::vector<TTestTouchPoint>& points) {
     list.append(QEventPoint(p.ID, state, local, widget->mapToGlobal(local)));
   }
   const QEvent::Type type = allDown ? QEvent::TouchBegin : allUp ? QEvent::TouchEnd : QEvent::TouchUpdate;
-  QTouchEvent event(type, &screen, Qt::NoModifier, list);
+  QTouchEvent event(type, screen, Qt::NoModifier, list);
   QApplication::sendEvent(widget, &event);
 }
 
