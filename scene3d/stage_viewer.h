@@ -44,6 +44,8 @@ public:
   int PixelWidth() const override;
   int PixelHeight() const override;
   uintptr_t WindowHandle() const override { return reinterpret_cast<uintptr_t>(FHandle); }
+  // The picture's own order: the frame is copied in without conversion.
+  TGLFramePixels FramePixels() const override { return fpBGRA; }
   void Present(const uint8_t* rgbaRows, int width, int height) override;
   // The frames presented so far.
   int Presented() const { return FPresented; }

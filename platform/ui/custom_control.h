@@ -22,6 +22,11 @@
 class QPaintDevice;
 class TControlPicture;
 
+// The byte order of the pixels handed to ShowPixels: R, G, B, A or B, G, R, A
+// (a 32-bit 0xAARRGGBB in little-endian memory, the picture's own order,
+// copied without conversion).
+enum TPixelOrder : uint8_t { poRGBA, poBGRA };
+
 class TCustomControl : public TWinControl {
 public:
   explicit TCustomControl(TComponent* AOwner);
@@ -49,10 +54,10 @@ public:
   // device after the canvas has finished its open drawing; the screen shows the
   // result at its next update. Nothing is called while the picture is empty.
   void PaintOnPicture(const std::function<void(QPaintDevice* device)>& paint);
-  // Copies a frame of width x height RGBA pixels (8 bits a channel, rows top
-  // first, width * 4 bytes a row; alpha ignored) into the picture from its
+  // Copies a frame of width x height pixels (8 bits a channel in `order`, rows
+  // top first, width * 4 bytes a row; alpha ignored) into the picture from its
   // top-left corner, clipped to the picture; shown at the next screen update.
-  void ShowPixels(const uint8_t* rgba, int width, int height);
+  void ShowPixels(const uint8_t* pixels, int width, int height, TPixelOrder order = poRGBA);
 
 protected:
   // Client coordinates of the mouse event being handled (the last one that

@@ -15,6 +15,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui_window_hooks_test {
@@ -242,6 +243,16 @@ TEST_F(UiWindowHooks, FramesCopiedIntoThePictureShowUntilAPaintErasesThem) {
                                 {0, 1, 0xFFFFFF}, {1, 1, 0x000000}, {2, 1, 0x1E140A}, {3, 1, 0x060504},
                                 {0, 2, 0xC0C0C0}};
   for (const Case& c : shown) EXPECT_EQ(ShownColor(*control, c.x, c.y), c.colour) << c.x << ", " << c.y;
+
+  // The same frame with blue first in each pixel, and a transparent alpha.
+  std::vector<uint8_t> bgra = frame;
+  for (size_t i = 0; i < bgra.size(); i += 4) {
+    std::swap(bgra[i], bgra[i + 2]);
+    bgra[i + 3] = 0;
+  }
+  control->ShowPixels(bgra.data(), 5, 2, poBGRA);
+  Application->ProcessMessages();
+  for (const Case& c : shown) EXPECT_EQ(ShownColor(*control, c.x, c.y), c.colour) << "BGRA " << c.x << ", " << c.y;
 
   int paints = control->paints;
   control->Invalidate();
