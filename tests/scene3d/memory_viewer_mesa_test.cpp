@@ -158,6 +158,43 @@ TEST_F(MesaMemoryViewer, SizesAndBufferCountAreKeptInRangeAndAChangeDropsTheCont
   }
 }
 
+TEST_F(MesaMemoryViewer, AssigningABufferCopiesItsSettingsButNotItsCameraOrEvents) {
+  TComponent owner(nullptr);
+  TGLStageBuffer source(&owner);
+  source.SetBackgroundColor(0x123456);
+  source.SetBackgroundAlpha(0.5f);
+  source.AmbientColor()->SetColor(0.1f, 0.2f, 0.3f, 1);
+  source.SetDepthTest(false);
+  source.SetFaceCulling(false);
+  source.SetLighting(false);
+  source.SetFogEnable(true);
+  source.SetShadeModel(smFlat);
+  source.SetAntiAliasing(aa4x);
+  source.SetDepthPrecision(dp16bits);
+  source.SetColorDepth(cd16bits);
+  source.SetAccumBufferBits(16);
+  source.OnChange = [](TObject*) {};
+  viewer->Render();
+  ASSERT_NE(Context(), nullptr);
+  viewer->SetBuffer(&source);
+  TGLStageBuffer& copy = *viewer->Buffer();
+  EXPECT_EQ(copy.BackgroundColor(), TColor(0x123456));
+  EXPECT_EQ(copy.BackgroundAlpha(), 0.5f);
+  EXPECT_EQ(copy.AmbientColor()->Color().V[2], 0.3f);
+  EXPECT_FALSE(copy.DepthTest());
+  EXPECT_FALSE(copy.FaceCulling());
+  EXPECT_FALSE(copy.Lighting());
+  EXPECT_TRUE(copy.FogEnable());
+  EXPECT_EQ(copy.ShadeModel(), smFlat);
+  EXPECT_EQ(copy.AntiAliasing(), aa4x);
+  EXPECT_EQ(copy.DepthPrecision(), dp16bits);
+  EXPECT_EQ(copy.ColorDepth(), cd16bits);
+  EXPECT_EQ(copy.AccumBufferBits(), 16);
+  EXPECT_EQ(Context(), nullptr) << "the new context settings drop the context";
+  EXPECT_EQ(copy.Camera(), camera) << "the viewer keeps its camera";
+  EXPECT_FALSE(copy.OnChange == nullptr) << "and its own change hook";
+}
+
 TEST_F(MesaMemoryViewer, RenderDrawsTheSceneIntoAPbufferOfItsSizeAndLeavesTheContextInactive) {
   SizeViewer(64, 48);
   viewer->Render();
