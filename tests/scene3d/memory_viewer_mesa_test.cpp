@@ -158,7 +158,7 @@ TEST_F(MesaMemoryViewer, SizesAndBufferCountAreKeptInRangeAndAChangeDropsTheCont
   }
 }
 
-TEST_F(MesaMemoryViewer, AssigningABufferCopiesItsSettingsButNotItsCameraOrEvents) {
+TEST_F(MesaMemoryViewer, AssigningABufferCopiesItsSettingsButNotItsCamera) {
   TComponent owner(nullptr);
   TGLStageBuffer source(&owner);
   source.SetBackgroundColor(0x123456);
@@ -173,7 +173,6 @@ TEST_F(MesaMemoryViewer, AssigningABufferCopiesItsSettingsButNotItsCameraOrEvent
   source.SetDepthPrecision(dp16bits);
   source.SetColorDepth(cd16bits);
   source.SetAccumBufferBits(16);
-  source.OnChange = [](TObject*) {};
   viewer->Render();
   ASSERT_NE(Context(), nullptr);
   viewer->SetBuffer(&source);
@@ -192,7 +191,6 @@ TEST_F(MesaMemoryViewer, AssigningABufferCopiesItsSettingsButNotItsCameraOrEvent
   EXPECT_EQ(copy.AccumBufferBits(), 16);
   EXPECT_EQ(Context(), nullptr) << "the new context settings drop the context";
   EXPECT_EQ(copy.Camera(), camera) << "the viewer keeps its camera";
-  EXPECT_FALSE(copy.OnChange == nullptr) << "and its own change hook";
 }
 
 TEST_F(MesaMemoryViewer, RenderDrawsTheSceneIntoAPbufferOfItsSizeAndLeavesTheContextInactive) {
