@@ -13,6 +13,7 @@
 #include "scene3d/hud_objects.h"
 #include "scene3d/light_source.h"
 #include "scene3d/lines.h"
+#include "scene3d/memory_viewer.h"
 #include "scene3d/mesh.h"
 #include "scene3d/mirror.h"
 #include "scene3d/movement_behaviours.h"
@@ -22,6 +23,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/space_text.h"
 #include "scene3d/stage.h"
+#include "scene3d/stage_viewer.h"
 #include "scene3d/windows_bitmap_font.h"
 
 #include <mutex>
@@ -94,9 +96,11 @@ std::vector<const TClassInfo*> NoClasses() { return {}; }
 std::span<TSceneModule> Modules() {
   static TSceneModule modules[] = {
       {1, "scene", StartScene, Nothing,
-       ClassList<TGLLightSource, TGLCamera, TGLProxyObject, TGLStage, TGLDirectOpenGL, TGLRenderPoint>},
+       ClassList<TGLLightSource, TGLCamera, TGLProxyObject, TGLStage, TGLDirectOpenGL, TGLRenderPoint,
+                 TGLMemoryViewer>},
       {2, "basic objects", ObjectsUnitInitialization, Nothing,
        ClassList<TGLSphere, TGLCube, TGLPlane, TGLSprite, TGLPoints, TGLDummyCube, TGLLines, TGLSuperellipsoid>},
+      {3, "viewer", ViewerUnitInitialization, Nothing, ClassList<TGLStageViewer>},
       {4, "OpenGL binding", SetEngineFloatingPointControl, Nothing, NoClasses},
       {5, "mesh", MeshUnitInitialization, Nothing, ClassList<TGLMesh>},
       {6, "cadencer", StartCadencer, CadencerUnitFinalization, ClassList<TGLCadencer>},

@@ -3,11 +3,12 @@
 // start-up once before any window exists, after the engine's start-up
 // (engine_units.h), so that every form and scene file that names a scene class
 // can be read. Each module runs its own start-up, in this order:
-//    1  scene              the light, camera, proxy, scene, direct-drawing and
-//                          render-point classes; the counter frequency used for
-//                          frame timing
+//    1  scene              the light, camera, proxy, scene, direct-drawing,
+//                          render-point and memory-viewer classes; the counter
+//                          frequency used for frame timing
 //    2  basic objects      dummy cube, plane, sprite, points, lines, cube,
 //                          sphere, superellipsoid
+//    3  viewer             TGLStageViewer
 //    4  OpenGL binding     the floating-point control (every exception masked,
 //                          rounding to nearest: fpu_control.h)
 //    5  mesh               TGLMesh
@@ -24,8 +25,8 @@
 //   16  particles          TGLParticles
 //   17  HUD objects        the HUD sprite and the three HUD texts
 //   18  in-scene GUI       the in-scene controls
-// (The numbers leave room for the viewer, geometric-object, extrusion and
-// graph modules in their places.) Every class a module names is registered
+// (The numbers leave room for the geometric-object, extrusion and graph
+// modules in their places.) Every class a module names is registered
 // with the scene classes (scene_classes.h), the table the scene reader
 // consults; registering a class again keeps one entry.
 //

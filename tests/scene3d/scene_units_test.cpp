@@ -14,11 +14,13 @@
 #include "scene3d/bitmap_font.h"
 #include "scene3d/cadencer.h"
 #include "scene3d/font_manager.h"
+#include "scene3d/memory_viewer.h"
 #include "scene3d/movement_behaviours.h"
 #include "scene3d/objects.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_units.h"
 #include "scene3d/stage.h"
+#include "scene3d/stage_viewer.h"
 #include "tests/support/expect_assertion.h"
 #include "tests/support/qstring_print.h"
 
@@ -43,10 +45,13 @@ struct TModuleRow {
 };
 
 const std::vector<TModuleRow> kModules = {
-    {"1 scene", {"TGLLightSource", "TGLCamera", "TGLProxyObject", "TGLStage", "TGLDirectOpenGL", "TGLRenderPoint"}},
+    {"1 scene",
+     {"TGLLightSource", "TGLCamera", "TGLProxyObject", "TGLStage", "TGLDirectOpenGL", "TGLRenderPoint",
+      "TGLMemoryViewer"}},
     {"2 basic objects",
      {"TGLSphere", "TGLCube", "TGLPlane", "TGLSprite", "TGLPoints", "TGLDummyCube", "TGLLines",
       "TGLSuperellipsoid"}},
+    {"3 viewer", {"TGLStageViewer"}},
     {"4 OpenGL binding", {}},
     {"5 mesh", {"TGLMesh"}},
     {"6 cadencer", {"TGLCadencer"}},
@@ -86,6 +91,13 @@ QString CreatedClassName(const TClassInfo& found) {
     return std::unique_ptr<TGLCadencer>(cadencer->Create(nullptr))->ClassType().ClassName();
   if (const auto* font = dynamic_cast<const TGLBitmapFontClass*>(&found))
     return std::unique_ptr<TGLCustomBitmapFont>(font->Create(nullptr))->ClassType().ClassName();
+  if (const auto* viewerClass = dynamic_cast<const TGLViewerClass*>(&found)) {
+    const std::unique_ptr<TComponent> viewer(viewerClass->Create(nullptr));
+    if (const auto* onScreen = dynamic_cast<const TGLStageViewer*>(viewer.get()))
+      return onScreen->ClassType().ClassName();
+    if (const auto* offScreen = dynamic_cast<const TGLNonVisualViewer*>(viewer.get()))
+      return offScreen->ClassType().ClassName();
+  }
   return QString();
 }
 
