@@ -38,11 +38,7 @@ enum TAnnulusPart : uint8_t { anInnerSides, anOuterSides, anBottom, anTop };
 using TAnnulusParts = TEnumSet<TAnnulusPart>;
 enum TArrowLinePart : uint8_t { alLine, alTopArrow, alBottomArrow };
 using TArrowLineParts = TEnumSet<TArrowLinePart>;
-enum TArrowHeadStackingStyle : uint8_t {
-  ahssStacked,
-  ahssCentered,
-  ahssIncluded
-};
+enum TArrowHeadStackingStyle : uint8_t { ahssStacked, ahssCentered, ahssIncluded };
 
 // Registers the disk, cone, cylinder, annulus and arrow line by name and
 // declares what scene files store of them and of the cylinder base. Runs
@@ -52,26 +48,23 @@ void GeometryObjectsUnitInitialization();
 class TGLDisk : public TGLQuadricObject {
 public:
   using TGLQuadricObject::TGLQuadricObject;
-  static const TGLSceneObjectClass &StaticClass();
-  const TGLSceneObjectClass &ClassType() const override {
-    return StaticClass();
-  }
+  static const TGLSceneObjectClass& StaticClass();
+  const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 
   // From another disk its six fields; then the quadric assignment.
-  void Assign(TObject *Source) override;
+  void Assign(TObject* Source) override;
   // (|OuterRadius|, |OuterRadius|, 0, 0).
   TVector4f AxisAlignedDimensionsUnscaled() override;
   // gluPartialDisk(InnerRadius, OuterRadius, Slices, Loops, StartAngle,
   // SweepAngle) in the local XY plane.
-  void BuildList(TRenderContextInfo &rci) override;
+  void BuildList(TRenderContextInfo& rci) override;
   // Only with SweepAngle above 0: the disk's plane, the ring between the
   // radii and, below a full turn, the angle between the whole degrees of
   // StartAngle and StartAngle + SweepAngle (both taken modulo 360). The point
   // is written as soon as the plane is hit; the normal is the absolute
   // direction.
-  bool RayCastIntersect(const TVector4f &rayStart, const TVector4f &rayVector,
-                        TVector4f *intersectPoint = nullptr,
-                        TVector4f *intersectNormal = nullptr) override;
+  bool RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint = nullptr,
+                        TVector4f* intersectNormal = nullptr) override;
 
   float StartAngle() const { return FStartAngle; }
   void SetStartAngle(float Value);
@@ -98,19 +91,16 @@ private:
 class TGLCylinderBase : public TGLQuadricObject {
 public:
   using TGLQuadricObject::TGLQuadricObject;
-  static const TGLSceneObjectClass &StaticClass();
-  const TGLSceneObjectClass &ClassType() const override {
-    return StaticClass();
-  }
+  static const TGLSceneObjectClass& StaticClass();
+  const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 
   // From another cylinder-like object its five fields; then the quadric
   // assignment.
-  void Assign(TObject *Source) override;
+  void Assign(TObject* Source) override;
   // The closed prism of max(Slices, 5) segments between the bottom ring
   // (BottomRadius at -Height/2) and the top ring (GetTopRadius at
   // +Height/2); the caller owns the silhouette.
-  std::unique_ptr<TGLSilhouette> GenerateSilhouette(
-      const TGLSilhouetteParameters &silhouetteParameters) override;
+  std::unique_ptr<TGLSilhouette> GenerateSilhouette(const TGLSilhouetteParameters& silhouetteParameters) override;
 
   // The radius of the upper end: BottomRadius here.
   virtual float GetTopRadius() const { return FBottomRadius; }
@@ -138,22 +128,19 @@ protected:
 class TGLCone : public TGLCylinderBase {
 public:
   using TGLCylinderBase::TGLCylinderBase;
-  static const TGLSceneObjectClass &StaticClass();
-  const TGLSceneObjectClass &ClassType() const override {
-    return StaticClass();
-  }
+  static const TGLSceneObjectClass& StaticClass();
+  const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 
   // From another cone its Parts; then the base assignment.
-  void Assign(TObject *Source) override;
+  void Assign(TObject* Source) override;
   // (|BottomRadius|, Height/2, |BottomRadius|, 0).
   TVector4f AxisAlignedDimensionsUnscaled() override;
   // Along local Y, centred: the side from BottomRadius to the tip and the
   // bottom disk facing down.
-  void BuildList(TRenderContextInfo &rci) override;
+  void BuildList(TRenderContextInfo& rci) override;
   // The base from below, else the side; a cone of Height 0 is never hit.
-  bool RayCastIntersect(const TVector4f &rayStart, const TVector4f &rayVector,
-                        TVector4f *intersectPoint = nullptr,
-                        TVector4f *intersectNormal = nullptr) override;
+  bool RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint = nullptr,
+                        TVector4f* intersectNormal = nullptr) override;
   float GetTopRadius() const override { return 0; }
 
   TConeParts Parts() const { return FParts; }
@@ -166,33 +153,30 @@ private:
 class TGLCylinder : public TGLCylinderBase {
 public:
   using TGLCylinderBase::TGLCylinderBase;
-  static const TGLSceneObjectClass &StaticClass();
-  const TGLSceneObjectClass &ClassType() const override {
-    return StaticClass();
-  }
+  static const TGLSceneObjectClass& StaticClass();
+  const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 
   // From another cylinder Parts, TopRadius and Alignment; then the base
   // assignment.
-  void Assign(TObject *Source) override;
+  void Assign(TObject* Source) override;
   // (r, Height/2, r, 0), r the larger of |BottomRadius| and |TopRadius|,
   // whatever the alignment.
   TVector4f AxisAlignedDimensionsUnscaled() override;
   // Along local Y from the end the alignment puts at the origin (the centre
   // for caCenter): sides, top disk, bottom disk facing down.
-  void BuildList(TRenderContextInfo &rci) override;
+  void BuildList(TRenderContextInfo& rci) override;
   // The end planes of the present ends and the side, both as a straight
   // cylinder of TopRadius; the nearest valid hit.
-  bool RayCastIntersect(const TVector4f &rayStart, const TVector4f &rayVector,
-                        TVector4f *intersectPoint = nullptr,
-                        TVector4f *intersectNormal = nullptr) override;
+  bool RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint = nullptr,
+                        TVector4f* intersectNormal = nullptr) override;
   float GetTopRadius() const override { return FTopRadius; }
 
   // Placed at startPoint, Up along endPoint - startPoint (in the parent's
   // frame), Height its length, lifted by half of it; Alignment caCenter.
-  void Align(const TVector4f &startPoint, const TVector4f &endPoint);
+  void Align(const TVector4f& startPoint, const TVector4f& endPoint);
   // Between the absolute positions of the two objects.
-  void Align(TGLBaseSceneObject *startObj, TGLBaseSceneObject *endObj);
-  void Align(const TVector3f &startPoint, const TVector3f &endPoint);
+  void Align(TGLBaseSceneObject* startObj, TGLBaseSceneObject* endObj);
+  void Align(const TVector3f& startPoint, const TVector3f& endPoint);
 
   TCylinderParts Parts() const { return FParts; }
   void SetParts(TCylinderParts Value);
@@ -210,23 +194,20 @@ private:
 class TGLAnnulus : public TGLCylinderBase {
 public:
   using TGLCylinderBase::TGLCylinderBase;
-  static const TGLSceneObjectClass &StaticClass();
-  const TGLSceneObjectClass &ClassType() const override {
-    return StaticClass();
-  }
+  static const TGLSceneObjectClass& StaticClass();
+  const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 
   // From another annulus its four fields; then the base assignment.
-  void Assign(TObject *Source) override;
+  void Assign(TObject* Source) override;
   // (r, Height/2, r, 0), r the larger of |BottomRadius| and |TopRadius|.
   TVector4f AxisAlignedDimensionsUnscaled() override;
   // Along local Y, centred: outer side, top ring, bottom ring and inner side
   // (the last two facing away from the walls' inside).
-  void BuildList(TRenderContextInfo &rci) override;
+  void BuildList(TRenderContextInfo& rci) override;
   // Both end rings between TopInnerRadius and TopRadius, the outer side of
   // TopRadius and the inner side of TopInnerRadius; the nearest valid hit.
-  bool RayCastIntersect(const TVector4f &rayStart, const TVector4f &rayVector,
-                        TVector4f *intersectPoint = nullptr,
-                        TVector4f *intersectNormal = nullptr) override;
+  bool RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint = nullptr,
+                        TVector4f* intersectNormal = nullptr) override;
 
   TAnnulusParts Parts() const { return FParts; }
   void SetParts(TAnnulusParts Value);
@@ -247,19 +228,17 @@ private:
 class TGLArrowLine : public TGLCylinderBase {
 public:
   // BottomRadius 0.1, set through its setter.
-  explicit TGLArrowLine(TComponent *AOwner);
-  static const TGLSceneObjectClass &StaticClass();
-  const TGLSceneObjectClass &ClassType() const override {
-    return StaticClass();
-  }
+  explicit TGLArrowLine(TComponent* AOwner);
+  static const TGLSceneObjectClass& StaticClass();
+  const TGLSceneObjectClass& ClassType() const override { return StaticClass(); }
 
   // From another arrow line its seven fields; then the base assignment.
-  void Assign(TObject *Source) override;
+  void Assign(TObject* Source) override;
   // Along local Z from -Height/2 to +Height/2: the heads (pulled inwards by
   // the stacking style), their back disks (rings around the line when the
   // line is drawn), and the line when its remaining length is above 0,
   // closed by disks where a head is missing.
-  void BuildList(TRenderContextInfo &rci) override;
+  void BuildList(TRenderContextInfo& rci) override;
 
   TArrowLineParts Parts() const { return FParts; }
   void SetParts(TArrowLineParts Value);
@@ -273,9 +252,7 @@ public:
   void SetBottomArrowHeadHeight(float Value);
   float BottomArrowHeadRadius() const { return fBottomArrowHeadRadius; }
   void SetBottomArrowHeadRadius(float Value);
-  TArrowHeadStackingStyle HeadStackingStyle() const {
-    return FHeadStackingStyle;
-  }
+  TArrowHeadStackingStyle HeadStackingStyle() const { return FHeadStackingStyle; }
   void SetHeadStackingStyle(TArrowHeadStackingStyle Value);
 
 private:
