@@ -130,8 +130,7 @@ double WholeDegreesMod360(double angle) { return std::fmod(std::trunc(angle), 36
 namespace gou = geometry_objects_unit;
 namespace gsv = scene3d_vectors;
 
-// ---- Registration
-// -------------------------------------------------------------------------------
+// ---- Registration -------------------------------------------------------------------------------
 
 void GeometryObjectsUnitInitialization() {
   static std::once_flag once;
@@ -197,8 +196,7 @@ void GeometryObjectsUnitInitialization() {
   });
 }
 
-// ---- TGLDisk
-// ------------------------------------------------------------------------------------
+// ---- TGLDisk ------------------------------------------------------------------------------------
 
 const TGLSceneObjectClass& TGLDisk::StaticClass() {
   static const TGLSceneObjectClass info("TGLDisk", &TGLQuadricObject::StaticClass(),
@@ -261,8 +259,7 @@ void TGLDisk::SetInnerRadius(float Value) { gou::SetAndChange(*this, FInnerRadiu
 void TGLDisk::SetSlices(int32_t Value) { gou::SetAndChange(*this, FSlices, Value); }
 void TGLDisk::SetLoops(int32_t Value) { gou::SetAndChange(*this, FLoops, Value); }
 
-// ---- TGLCylinderBase
-// ----------------------------------------------------------------------------
+// ---- TGLCylinderBase ----------------------------------------------------------------------------
 
 const TGLSceneObjectClass& TGLCylinderBase::StaticClass() {
   static const TGLSceneObjectClass info("TGLCylinderBase", &TGLQuadricObject::StaticClass(),
@@ -317,8 +314,7 @@ void TGLCylinderBase::SetLoops(int32_t Value) {
 }
 void TGLCylinderBase::SetHeight(float Value) { gou::SetAndChange(*this, FHeight, Value); }
 
-// ---- TGLCone
-// ------------------------------------------------------------------------------------
+// ---- TGLCone ------------------------------------------------------------------------------------
 
 const TGLSceneObjectClass& TGLCone::StaticClass() {
   static const TGLSceneObjectClass info("TGLCone", &TGLCylinderBase::StaticClass(),
@@ -390,8 +386,7 @@ bool TGLCone::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVe
 
 void TGLCone::SetParts(TConeParts Value) { gou::SetAndChange(*this, FParts, Value); }
 
-// ---- TGLCylinder
-// --------------------------------------------------------------------------------
+// ---- TGLCylinder --------------------------------------------------------------------------------
 
 const TGLSceneObjectClass& TGLCylinder::StaticClass() {
   static const TGLSceneObjectClass info("TGLCylinder", &TGLCylinderBase::StaticClass(),
@@ -481,8 +476,7 @@ void TGLCylinder::SetParts(TCylinderParts Value) { gou::SetAndChange(*this, FPar
 void TGLCylinder::SetTopRadius(float Value) { gou::SetAndChange(*this, FTopRadius, Value); }
 void TGLCylinder::SetAlignment(TCylinderAlignment Value) { gou::SetAndChange(*this, FAlignment, Value); }
 
-// ---- TGLAnnulus
-// ---------------------------------------------------------------------------------
+// ---- TGLAnnulus ---------------------------------------------------------------------------------
 
 const TGLSceneObjectClass& TGLAnnulus::StaticClass() {
   static const TGLSceneObjectClass info("TGLAnnulus", &TGLCylinderBase::StaticClass(),
@@ -548,8 +542,7 @@ void TGLAnnulus::SetBottomInnerRadius(float Value) { gou::SetAndChange(*this, FB
 void TGLAnnulus::SetTopInnerRadius(float Value) { gou::SetAndChange(*this, FTopInnerRadius, Value); }
 void TGLAnnulus::SetTopRadius(float Value) { gou::SetAndChange(*this, FTopRadius, Value); }
 
-// ---- TGLArrowLine
-// -------------------------------------------------------------------------------
+// ---- TGLArrowLine -------------------------------------------------------------------------------
 
 TGLArrowLine::TGLArrowLine(TComponent* AOwner) : TGLCylinderBase(AOwner) { SetBottomRadius(0.1f); }
 
