@@ -595,9 +595,11 @@ TEST(GeometryObjectsRays, AConeIsHitOnItsBaseFromBelowAndOnItsSlantedSide) {
                    {{{0.5f, 0, 0}}},
                    {{{2 * s, s, 0}}}}},
                  true);
+  cone->SetParts(TConeParts{coSides, coBottom});
   cone->SetHeight(0);
   got::CheckRays(*cone, {{"a flat cone is never hit", got::Pt(0.5f, 9, 0), got::Dir(0, -1, 0), false, {}, {}},
-                         {"nor from the side", got::Pt(5, 0, 0), got::Dir(-1, 0, 0), false, {}, {}}});
+                         {"nor from the side", got::Pt(5, 0, 0), got::Dir(-1, 0, 0), false, {}, {}},
+                         {"nor from below onto its base", got::Pt(0.5f, -9, 0), got::Dir(0, 1, 0), false, {}, {}}});
 }
 
 TEST(GeometryObjects, AlignUnderATurnedParentPutsTheCentreHalfwayAlongTheUpVector) {
