@@ -25,7 +25,8 @@ V3 Make(float x, float y, float z) { return V3{{{x, y, z}}}; }
 V3 Add(const V3& a, const V3& b) { return Make(a.X + b.X, a.Y + b.Y, a.Z + b.Z); }
 V3 Sub(const V3& a, const V3& b) { return Make(a.X - b.X, a.Y - b.Y, a.Z - b.Z); }
 V3 Scaled(const V3& a, float f) { return Make(a.X * f, a.Y * f, a.Z * f); }
-V3 Negated(const V3& a) { return Make(-a.X, -a.Y, -a.Z); }
+// 0 - x rather than -x: a zero stays +0.
+V3 Negated(const V3& a) { return Make(0 - a.X, 0 - a.Y, 0 - a.Z); }
 float Dot(const V3& a, const V3& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 float SquaredLength(const V3& a) { return Dot(a, a); }
 V3 Cross(const V3& a, const V3& b) {
@@ -964,6 +965,8 @@ void DeclareExtrusionPublishedProperties() {
 void ExtrusionUnitInitialization() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // The node list, division and spline mode the solids inherit.
+    BasicShapesUnitInitialization();
     for (const TClassInfo* solid : {static_cast<const TClassInfo*>(&TGLRevolutionSolid::StaticClass()),
                                     static_cast<const TClassInfo*>(&TGLExtrusionSolid::StaticClass()),
                                     static_cast<const TClassInfo*>(&TGLPipe::StaticClass())})
