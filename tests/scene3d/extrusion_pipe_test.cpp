@@ -252,6 +252,41 @@ TEST_F(PipeRecorded, RoundABendEachRingTakesTheOffsetNearestThePreviousRing) {
   }
 }
 
+TEST_F(PipeRecorded, AdvancedNormalsAreUnitNormalsAcrossEachBand) {
+  // Default normals are the ring's radius vectors; advanced ones have unit
+  // length, stand across the band's side edges and face outwards, round a
+  // bend that also climbs.
+  pipe->AddNode(0, 0, 0);
+  pipe->AddNode(2, 0, 0);
+  pipe->AddNode(2, 2, 1);
+  pipe->SetSlices(8);
+  pipe->SetRadius(0.5f);
+  std::vector<ept::TRecordedPrimitive> drawn = Build();
+  ASSERT_EQ(drawn.size(), 2u);
+  for (const auto& v : drawn[0].vertices)
+    EXPECT_NEAR(std::sqrt(scene3d_test_support::DotProduct(v.normal, v.normal)), 0.5, 1e-6);
+
+  pipe->SetNormalMode(pnmAdvanced);
+  drawn = Build();
+  ASSERT_EQ(drawn.size(), 2u);
+  const TVector3f nodes[3] = {{{{0, 0, 0}}}, {{{2, 0, 0}}}, {{{2, 2, 1}}}};
+  for (size_t band = 0; band < 2; ++band) {
+    const auto& v = drawn[band].vertices;
+    for (size_t k = 0; k + 1 < v.size(); k += 2) {
+      // Ahead vertex k and behind vertex k + 1 are the same slice: the side
+      // edge of the band.
+      const ept::TRecordedPoint side = scene3d_test_support::Minus(v[k].pos, v[k + 1].pos);
+      const ept::TRecordedPoint& n = v[k].normal;
+      EXPECT_NEAR(std::sqrt(scene3d_test_support::DotProduct(n, n)), 1, 1e-5) << band << ", " << k;
+      EXPECT_NEAR(scene3d_test_support::DotProduct(n, side), 0, 1e-5) << band << ", " << k;
+      const TVector3f& centre = nodes[band + 1];
+      EXPECT_GT(scene3d_test_support::DotProduct(n, {v[k].pos.x - centre.X, v[k].pos.y - centre.Y, v[k].pos.z - centre.Z}),
+                0)
+          << band << ", " << k;
+    }
+  }
+}
+
 TEST_F(PipeRecorded, CubicModeDrawsDivisionBandsPerSegmentAndBlendsTheNodeColours) {
   pipe->AddNode(0, 0, 0);
   pipe->AddNode(1, 1, 0);
