@@ -850,7 +850,8 @@ void TGLExtrusionSolid::BuildList(TRenderContextInfo& /*rci*/) {
           const float sFirst = reversed ? sb : sa, sSecond = reversed ? sa : sb;
           const xu::V3 normal = edgeNormal(first, second);
           xu::V3 na = normal, nb = normal;  // at a and at b
-          const bool sharp = FNormals == nsFlat || (FNormals == nsSmooth && xu::Dot(normal, previous) < FMinSmoothAngleCos);
+          const bool sharp =
+              FNormals == nsFlat || (FNormals == nsSmooth && xu::Dot(normal, previous) < FMinSmoothAngleCos);
           if (!sharp) na = previous;
           previous = normal;
           const xu::V3& nFirst = reversed ? nb : na;

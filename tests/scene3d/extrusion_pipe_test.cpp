@@ -173,8 +173,10 @@ TEST_F(PipeRecorded, BothWallsAndBothDisksFaceTheirOwnWay) {
   // The sent normals agree with the faces.
   EXPECT_NEAR(drawn[0].vertices[0].normal.x, -1, 1e-6);
   EXPECT_NEAR(drawn[4].vertices[0].normal.x, 1, 1e-6);
-  for (const auto& v : drawn[3].vertices) EXPECT_LT(scene3d_test_support::DotProduct(v.normal, {0, v.pos.y, v.pos.z}), 0);
-  for (const auto& v : drawn[2].vertices) EXPECT_GT(scene3d_test_support::DotProduct(v.normal, {0, v.pos.y, v.pos.z}), 0);
+  for (const auto& v : drawn[3].vertices)
+    EXPECT_LT(scene3d_test_support::DotProduct(v.normal, {0, v.pos.y, v.pos.z}), 0);
+  for (const auto& v : drawn[2].vertices)
+    EXPECT_GT(scene3d_test_support::DotProduct(v.normal, {0, v.pos.y, v.pos.z}), 0);
 }
 
 TEST_F(PipeRecorded, ARadiusFactorWidensTheRingAtItsNodeOnly) {
@@ -243,7 +245,8 @@ TEST_F(PipeRecorded, RoundABendEachRingTakesTheOffsetNearestThePreviousRing) {
     std::vector<double> sums(slices);
     for (int k = 0; k < slices; ++k)
       for (int j = 0; j < slices; ++j) {
-        const ept::TRecordedPoint d = scene3d_test_support::Minus(v[size_t(2 * ((k + j) % slices))].pos, v[size_t(2 * j + 1)].pos);
+        const ept::TRecordedPoint d =
+            scene3d_test_support::Minus(v[size_t(2 * ((k + j) % slices))].pos, v[size_t(2 * j + 1)].pos);
         sums[size_t(k)] += std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z);
       }
     for (int k = 1; k < slices; ++k) EXPECT_LE(sums[0], sums[size_t(k)] + 1e-9) << "band " << band << ", offset " << k;
@@ -280,9 +283,8 @@ TEST_F(PipeRecorded, AdvancedNormalsAreUnitNormalsAcrossEachBand) {
       EXPECT_NEAR(std::sqrt(scene3d_test_support::DotProduct(n, n)), 1, 1e-5) << band << ", " << k;
       EXPECT_NEAR(scene3d_test_support::DotProduct(n, side), 0, 1e-5) << band << ", " << k;
       const TVector3f& centre = nodes[band + 1];
-      EXPECT_GT(scene3d_test_support::DotProduct(n, {v[k].pos.x - centre.X, v[k].pos.y - centre.Y, v[k].pos.z - centre.Z}),
-                0)
-          << band << ", " << k;
+      const ept::TRecordedPoint radial{v[k].pos.x - centre.X, v[k].pos.y - centre.Y, v[k].pos.z - centre.Z};
+      EXPECT_GT(scene3d_test_support::DotProduct(n, radial), 0) << band << ", " << k;
     }
   }
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -34,7 +35,8 @@ using scene3d_test_support::TRecordedPrimitive;
 
 constexpr double kPi = std::numbers::pi;
 
-void ExpectNear(const TRecordedPoint& actual, const TRecordedPoint& expected, double tolerance, const std::string& what) {
+void ExpectNear(const TRecordedPoint& actual, const TRecordedPoint& expected, double tolerance,
+                const std::string& what) {
   EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
   EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
   EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
