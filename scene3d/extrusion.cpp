@@ -45,6 +45,12 @@ TVector4f Blend(const TVector4f& a, const TVector4f& b, float f) {
   return out;
 }
 
+// count += add, held at INT32_MAX: huge slice or node counts saturate the
+// triangle count rather than overflow it.
+void AddTriangles(int32_t& count, int64_t add) {
+  count = int32_t(std::min<int64_t>(int64_t{count} + add, INT32_MAX));
+}
+
 TGLStateCache& StatesOf(TRenderContextInfo& rci) {
   if (rci.GLStates != nullptr) return *rci.GLStates;
   return RequireCurrentContext()->GLStates();
@@ -466,17 +472,17 @@ void TGLPipe::BuildList(TRenderContextInfo& rci) {
   nodeRing(rings[0], 0, direction);
   rings[0].textcoordT = FTexCoordMode == ptcmDefault ? 0.0f : nodes->Items(0)->TexCoordT();
 
-  const int32_t diskTriangles = 2 * FSlices;
+  const int64_t diskTriangles = 2 * int64_t{FSlices};
   if (FParts.Contains(ppStartDisk)) {
     const xu::V3 centre = nodes->Items(0)->AsAffineVector();
     const xu::V3 back = xu::Negated(direction);
     if (outside) {
       build.DrawRingDisk(rings[0], centre, back, FTexCoordTileS, true);
-      FTriangleCount += diskTriangles;
+      xu::AddTriangles(FTriangleCount, diskTriangles);
     }
     if (inside) {
       build.DrawRingDisk(rings[0], centre, direction, FTexCoordTileS, false);
-      FTriangleCount += diskTriangles;
+      xu::AddTriangles(FTriangleCount, diskTriangles);
     }
   }
 
@@ -497,7 +503,7 @@ void TGLPipe::BuildList(TRenderContextInfo& rci) {
         current.textcoordT = nodeT(i);
         band(rings[(i + 1) % 2], current, d);
       }
-      FTriangleCount += walls * 2 * count * (FSlices + 1);
+      xu::AddTriangles(FTriangleCount, int64_t{walls} * 2 * count * (int64_t{FSlices} + 1));
     } else {
       const int32_t division = Division();
       const int64_t steps = int64_t{count - 1} * division;
@@ -521,9 +527,7 @@ void TGLPipe::BuildList(TRenderContextInfo& rci) {
         }
         band(rings[(e + 1) % 2], current, d);
       }
-      // In 64 bits: a huge division saturates the count rather than wrap.
-      const int64_t total = int64_t{walls} * 2 * (FSlices + 1) * steps;
-      FTriangleCount = int32_t(std::min<int64_t>(int64_t{FTriangleCount} + total, INT32_MAX));
+      xu::AddTriangles(FTriangleCount, int64_t{walls} * 2 * (int64_t{FSlices} + 1) * steps);
     }
   }
 
@@ -534,11 +538,11 @@ void TGLPipe::BuildList(TRenderContextInfo& rci) {
     const xu::V3 centre = nodes->Items(n)->AsAffineVector();
     if (outside) {
       build.DrawRingDisk(rings[0], centre, d, FTexCoordTileS, false);
-      FTriangleCount += diskTriangles;
+      xu::AddTriangles(FTriangleCount, diskTriangles);
     }
     if (inside) {
       build.DrawRingDisk(rings[0], centre, xu::Negated(d), FTexCoordTileS, true);
-      FTriangleCount += diskTriangles;
+      xu::AddTriangles(FTriangleCount, diskTriangles);
     }
   }
 }
@@ -714,7 +718,7 @@ void TGLRevolutionSolid::BuildList(TRenderContextInfo& /*rci*/) {
       if (outside) sweep(profile[i], profile[i + 1], false, ta, tb, i);
     }
     const int64_t walls = (outside ? 1 : 0) + (inside ? 1 : 0);
-    FTriangleCount = int32_t(std::min<int64_t>(walls * steps * int64_t(segments) * 2, INT32_MAX));
+    xu::AddTriangles(FTriangleCount, walls * steps * int64_t(segments) * 2);
   }
 
   if (FParts.Contains(rspStartPolygon) || FParts.Contains(rspStopPolygon)) {
@@ -728,7 +732,7 @@ void TGLRevolutionSolid::BuildList(TRenderContextInfo& /*rci*/) {
       copy->Translate(xu::Make(0, float(lift), 0));
       const xu::V3 normal = xu::TurnedAboutY(barycentre, std::cos(normalAngle), std::sin(normalAngle));
       copy->RenderTesselatedPolygon(false, &normal, division, false);
-      FTriangleCount += count + count / 2;
+      xu::AddTriangles(FTriangleCount, int64_t{count} + count / 2);
     };
     const bool inward = FNormalDirection == ndInside;
     if (FParts.Contains(rspStartPolygon))
@@ -868,7 +872,7 @@ void TGLExtrusionSolid::BuildList(TRenderContextInfo& /*rci*/) {
             gl.Vertex3fv(q.V);
           }
           gl.End();
-          FTriangleCount = int32_t(std::min<int64_t>(int64_t{FTriangleCount} + 2 * int64_t{FStacks}, INT32_MAX));
+          xu::AddTriangles(FTriangleCount, 2 * int64_t{FStacks});
         };
         const float last = float(n - 1);
         for (int i = 0; i + 1 < n; ++i) extrude(points[i], points[i + 1], float(i) / last, float(i + 1) / last);
