@@ -1,14 +1,5 @@
 #include "scene3d/geometry_solids.h"
 
-#include <GL/gl.h>
-
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstring>
-#include <mutex>
-#include <numbers>
-
 #include "engine3d/base/multitexture_coordinator.h"
 #include "engine3d/component_streams.h"
 #include "engine3d/gl_context.h"
@@ -18,6 +9,16 @@
 #include "platform/rtl/streams.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <numbers>
 
 namespace geometry_solids_unit {
 
@@ -156,6 +157,73 @@ void SendFan(const std::vector<TVertexRec>& disk, bool reversed, const TVertexSe
   gl.End();
 }
 
+// A capsule's ray test in local coordinates, as a cylinder's.
+struct TLocalHit {
+  double t = 0;
+  TVector4f point{}, normal{};
+};
+
+void KeepNearer(bool& found, TLocalHit& best, const TLocalHit& hit) {
+  if (!found || hit.t < best.t) best = hit;
+  found = true;
+}
+
+TVector4f PointAt(const TVector4f& s, const TVector4f& d, double t) {
+  return TVector4f{{{float(s.X + t * d.X), float(s.Y + t * d.Y), float(s.Z + t * d.Z), 1}}};
+}
+
+// The direction along the arc at angle theta (radians): towards smaller
+// angles (the start side) or larger ones (the stop side).
+TVector3f AlongArc(float theta, bool towardsStart) {
+  const float sign = towardsStart ? 1.0f : -1.0f;
+  return V3(sign * std::sin(theta), sign * std::cos(theta), 0);
+}
+
+// An arrow head at the tube end at theta: the back face (fan centre and
+// ring, facing the arc), the cone's base ring and its tip, sides + 1
+// vertices each.
+void AppendHead(TGLVertexRows& rows, float theta, float arcRadius, float radius, float height, uint32_t sides,
+                bool atStart) {
+  const TVector3f away = AlongArc(theta, atStart);
+  const TVector3f centre = V3(arcRadius * std::cos(theta), -arcRadius * std::sin(theta), 0);
+  const std::vector<TVertexRec> ring = TubeRing(theta, arcRadius, radius, sides, 1);
+  std::vector<TVertexRec> back;
+  back.reserve(ring.size() + 1);
+  TVertexRec c{};
+  c.Position = centre;
+  c.Normal = NegatedV(away);
+  c.Tangent = ring.empty() ? V3(0, 0, 1) : ring[0].Tangent;
+  c.Binormal = CrossV(c.Normal, c.Tangent);
+  c.TexCoord = TTexPoint{1, 1};
+  back.push_back(c);
+  for (const TVertexRec& r : ring) {
+    TVertexRec v = r;
+    v.Normal = NegatedV(away);
+    v.Binormal = CrossV(v.Normal, v.Tangent);
+    back.push_back(v);
+  }
+  // The cone's normals lean from the radial direction towards the tip.
+  const float slant = std::sqrt(height * height + radius * radius);
+  std::vector<TVertexRec> base = ring, tip = ring;
+  for (size_t j = 0; j < ring.size(); ++j) {
+    const TVector3f radial = ring[j].Normal;
+    TVector3f n = slant > 0
+                      ? V3((height * radial.X + radius * away.X) / slant, (height * radial.Y + radius * away.Y) / slant,
+                           (height * radial.Z + radius * away.Z) / slant)
+                      : radial;
+    base[j].Normal = n;
+    base[j].Binormal = CrossV(n, base[j].Tangent);
+    base[j].TexCoord.S = 0;
+    tip[j].Position = V3(centre.X + height * away.X, centre.Y + height * away.Y, 0);
+    tip[j].Normal = n;
+    tip[j].Binormal = base[j].Binormal;
+    tip[j].TexCoord.S = 1;
+  }
+  rows.push_back(std::move(back));
+  rows.push_back(std::move(base));
+  rows.push_back(std::move(tip));
+}
+
 bool AcceptableSize(float value) { return std::isfinite(value) && value >= 0; }
 
 }  // namespace geometry_solids_unit
@@ -163,8 +231,211 @@ bool AcceptableSize(float value) { return std::isfinite(value) && value >= 0; }
 namespace gsu = geometry_solids_unit;
 namespace gsv = scene3d_vectors;
 
-// ---- TGLTorus
-// -------------------------------------------------------------------------
+// ---- TGLCapsule ------------------------------------------------------------------------------
+
+TGLCapsule::TGLCapsule(TComponent* AOwner) : TGLStageObject(AOwner) {}
+
+const TGLSceneObjectClass& TGLCapsule::StaticClass() {
+  static const TGLSceneObjectClass info("TGLCapsule", &TGLStageObject::StaticClass(),
+                                        &TGLSceneObjectClass::Construct<TGLCapsule>);
+  return info;
+}
+
+void TGLCapsule::Assign(TObject* Source) {
+  if (auto* source = dynamic_cast<TGLCapsule*>(Source); source != nullptr && source != this) {
+    FParts = source->FParts;
+    FRadius = source->FRadius;
+    FSlices = source->FSlices;
+    FStacks = source->FStacks;
+    FHeight = source->FHeight;
+    FAlignment = source->FAlignment;
+    StructureChanged();
+  }
+  TGLStageObject::Assign(Source);
+}
+
+TVector4f TGLCapsule::AxisAlignedDimensionsUnscaled() {
+  const float r = std::fabs(FRadius);
+  return TVector4f{{{r, FHeight * 0.5f, r, 0}}};
+}
+
+float TGLCapsule::TopY() const {
+  switch (FAlignment) {
+    case caTop:
+      return 0;
+    case caBottom:
+      return FHeight;
+    default:
+      return FHeight * 0.5f;
+  }
+}
+
+float TGLCapsule::BottomY() const {
+  switch (FAlignment) {
+    case caTop:
+      return -FHeight;
+    case caBottom:
+      return 0;
+    default:
+      return -FHeight * 0.5f;
+  }
+}
+
+void TGLCapsule::SetParts(TCylinderParts Value) {
+  if (Value == FParts) return;
+  FParts = Value;
+  StructureChanged();
+}
+
+void TGLCapsule::SetRadius(float Value) {
+  if (Value == FRadius) return;
+  FRadius = Value;
+  StructureChanged();
+}
+
+void TGLCapsule::SetSlices(int32_t Value) {
+  if (Value == FSlices) return;
+  FSlices = Value;
+  StructureChanged();
+}
+
+void TGLCapsule::SetStacks(int32_t Value) {
+  if (Value == FStacks) return;
+  FStacks = Value;
+  StructureChanged();
+}
+
+void TGLCapsule::SetHeight(float Value) {
+  if (Value == FHeight) return;
+  FHeight = Value;
+  StructureChanged();
+}
+
+void TGLCapsule::SetAlignment(TCylinderAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  StructureChanged();
+}
+
+void TGLCapsule::BuildList(TRenderContextInfo&) {
+  const int64_t n64 = int64_t{FSlices} * FStacks;
+  if (n64 <= 0 || n64 > std::numeric_limits<int32_t>::max()) return;
+  const int32_t n = static_cast<int32_t>(n64);
+  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
+  TGLMultitextureCoordinator* coordinator = ThreadMultitextureCoordinator();
+  const auto texCoord = [&](float u, float v) {
+    if (coordinator != nullptr && coordinator->TexCoord2f != nullptr)
+      coordinator->TexCoord2f(u, v);
+    else
+      gl.TexCoord2f(u, v);
+  };
+  const double step = 2 * std::numbers::pi / n;
+  const float top = TopY(), bottom = BottomY();
+  // The point at latitude phi beyond an end (up: the top) and longitude i.
+  const auto send = [&](double phi, int32_t i, bool up, float t) {
+    const double theta = step * i;
+    const float q = static_cast<float>(std::cos(phi)), p = static_cast<float>(std::sin(phi)) * (up ? 1 : -1);
+    const float x = q * static_cast<float>(std::sin(theta)), z = q * static_cast<float>(std::cos(theta));
+    gl.Normal3f(x, p, z);
+    texCoord(static_cast<float>(i) / static_cast<float>(n), t);
+    gl.Vertex3f(FRadius * x, (up ? top : bottom) + FRadius * p, FRadius * z);
+  };
+  if (FParts.Contains(cySides)) {
+    gl.Begin(GL_TRIANGLE_STRIP);
+    for (int32_t i = 0; i <= n; ++i) {
+      const double theta = step * i;
+      const float x = static_cast<float>(std::sin(theta)), z = static_cast<float>(std::cos(theta));
+      const float s = static_cast<float>(i) / static_cast<float>(n);
+      gl.Normal3f(x, 0, z);
+      texCoord(s, 1);
+      gl.Vertex3f(FRadius * x, top, FRadius * z);
+      gl.Normal3f(x, 0, z);
+      texCoord(s, 0);
+      gl.Vertex3f(FRadius * x, bottom, FRadius * z);
+    }
+    gl.End();
+  }
+  // Rings of one step of latitude from the body's edge; the last one ends at
+  // the pole whatever the step.
+  const double pole = std::numbers::pi / 2;
+  const auto cap = [&](bool up) {
+    for (int32_t j = 0; step * j < pole; ++j) {
+      const double near = step * j, far = std::min(step * (j + 1), pole);
+      const float tNear = static_cast<float>(near / (2 * std::numbers::pi));
+      const float tFar = static_cast<float>(far / (2 * std::numbers::pi));
+      gl.Begin(GL_TRIANGLE_STRIP);
+      for (int32_t i = 0; i <= n; ++i) {
+        // The point nearer the pole above comes first, as on the body.
+        if (up) {
+          send(far, i, true, tFar);
+          send(near, i, true, tNear);
+        } else {
+          send(near, i, false, tNear);
+          send(far, i, false, tFar);
+        }
+      }
+      gl.End();
+    }
+  };
+  if (FParts.Contains(cyTop)) cap(true);
+  if (FParts.Contains(cyBottom)) cap(false);
+}
+
+bool TGLCapsule::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
+                                  TVector4f* intersectNormal) {
+  const TVector4f s = AbsoluteToLocal(gsv::WithW(rayStart, 1));
+  const TVector4f d = gsv::Normalized(AbsoluteToLocal(gsv::WithW(rayVector, 0)));
+  const float top = TopY(), bottom = BottomY();
+  if (d.Y == 0 && (s.Y < bottom || s.Y > top)) return false;
+  bool found = false;
+  gsu::TLocalHit best;
+  const double r2 = double(FRadius) * FRadius;
+  const auto end = [&](float level, float normalY) {
+    if (d.Y == 0) return;
+    const double t = (double(level) - s.Y) / d.Y;
+    if (t <= 0) return;
+    const TVector4f p = gsu::PointAt(s, d, t);
+    if (double(p.X) * p.X + double(p.Z) * p.Z > r2) return;
+    gsu::KeepNearer(found, best, gsu::TLocalHit{t, p, TVector4f{{{0, normalY, 0, 0}}}});
+  };
+  if (FParts.Contains(cyTop)) end(top, 1);
+  if (FParts.Contains(cyBottom)) end(bottom, -1);
+  if (FParts.Contains(cySides)) {
+    const double c2 = double(d.X) * d.X + double(d.Z) * d.Z;
+    const double c1 = 2 * (double(s.X) * d.X + double(s.Z) * d.Z);
+    const double c0 = double(s.X) * s.X + double(s.Z) * s.Z - r2;
+    double t = 0;
+    if (SmallestNonNegativeRoot(SolveQuadraticEquation({c0, c1, c2}), t)) {
+      const TVector4f p = gsu::PointAt(s, d, t);
+      if (p.Y >= bottom && p.Y <= top)
+        gsu::KeepNearer(found, best, gsu::TLocalHit{t, p, TVector4f{{{p.X, 0, p.Z, 0}}}});
+    }
+  }
+  if (!found) return false;
+  if (intersectPoint) *intersectPoint = LocalToAbsolute(best.point);
+  if (intersectNormal) *intersectNormal = LocalToAbsolute(best.normal);
+  return true;
+}
+
+void TGLCapsule::Align(const TVector4f& startPoint, const TVector4f& endPoint) {
+  SetAbsolutePosition(gsv::WithW(startPoint, 1));
+  TVector4f d = gsv::WithW(gsv::Sub(endPoint, startPoint), 0);
+  if (Parent() != nullptr) d = Parent()->AbsoluteToLocal(d);
+  Up()->SetVector(d.X, d.Y, d.Z);
+  SetHeight(gsv::Length3(d));
+  Lift(FHeight * 0.5f);
+  SetAlignment(caCenter);
+}
+
+void TGLCapsule::Align(TGLBaseSceneObject* startObj, TGLBaseSceneObject* endObj) {
+  Align(startObj->AbsolutePosition(), endObj->AbsolutePosition());
+}
+
+void TGLCapsule::Align(const TVector3f& startPoint, const TVector3f& endPoint) {
+  Align(gsv::Hmg(startPoint, 1), gsv::Hmg(endPoint, 1));
+}
+
+// ---- TGLTorus --------------------------------------------------------------------------------
 
 TGLTorus::TGLTorus(TComponent* AOwner) : TGLStageObject(AOwner) {}
 
@@ -293,8 +564,142 @@ bool TGLTorus::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayV
   return true;
 }
 
-// ---- TGLFrustrum
-// ----------------------------------------------------------------------
+// ---- TGLArrowArc -----------------------------------------------------------------------------
+
+TGLArrowArc::TGLArrowArc(TComponent* AOwner) : TGLCylinderBase(AOwner) {
+  FStacks = 16;
+  SetBottomRadius(0.1f);
+}
+
+const TGLSceneObjectClass& TGLArrowArc::StaticClass() {
+  static const TGLSceneObjectClass info("TGLArrowArc", &TGLCylinderBase::StaticClass(),
+                                        &TGLSceneObjectClass::Construct<TGLArrowArc>);
+  return info;
+}
+
+void TGLArrowArc::Assign(TObject* Source) {
+  if (auto* source = dynamic_cast<TGLArrowArc*>(Source); source != nullptr && source != this) {
+    fArcRadius = source->fArcRadius;
+    FStartAngle = source->FStartAngle;
+    FStopAngle = source->FStopAngle;
+    FParts = source->FParts;
+    FTopRadius = source->FTopRadius;
+    fTopArrowHeadHeight = source->fTopArrowHeadHeight;
+    fTopArrowHeadRadius = source->fTopArrowHeadRadius;
+    fBottomArrowHeadHeight = source->fBottomArrowHeadHeight;
+    fBottomArrowHeadRadius = source->fBottomArrowHeadRadius;
+    FHeadStackingStyle = source->FHeadStackingStyle;
+  }
+  FMesh.clear();
+  TGLCylinderBase::Assign(Source);
+}
+
+void TGLArrowArc::StructureChanged() {
+  FMesh.clear();
+  TGLCylinderBase::StructureChanged();
+}
+
+namespace geometry_solids_unit {
+
+template <class T>
+void SetShape(TGLArrowArc& arc, T& field, T value) {
+  if (field == value) return;
+  field = value;
+  arc.StructureChanged();
+}
+
+}  // namespace geometry_solids_unit
+
+void TGLArrowArc::SetArcRadius(float Value) { gsu::SetShape(*this, fArcRadius, Value); }
+void TGLArrowArc::SetStartAngle(float Value) { gsu::SetShape(*this, FStartAngle, Value); }
+void TGLArrowArc::SetStopAngle(float Value) { gsu::SetShape(*this, FStopAngle, Value); }
+void TGLArrowArc::SetParts(TArrowArcParts Value) { gsu::SetShape(*this, FParts, Value); }
+void TGLArrowArc::SetTopRadius(float Value) { gsu::SetShape(*this, FTopRadius, Value); }
+void TGLArrowArc::SetTopArrowHeadHeight(float Value) { gsu::SetShape(*this, fTopArrowHeadHeight, Value); }
+void TGLArrowArc::SetTopArrowHeadRadius(float Value) { gsu::SetShape(*this, fTopArrowHeadRadius, Value); }
+void TGLArrowArc::SetBottomArrowHeadHeight(float Value) { gsu::SetShape(*this, fBottomArrowHeadHeight, Value); }
+void TGLArrowArc::SetBottomArrowHeadRadius(float Value) { gsu::SetShape(*this, fBottomArrowHeadRadius, Value); }
+void TGLArrowArc::SetHeadStackingStyle(TArrowHeadStackingStyle Value) {
+  gsu::SetShape(*this, FHeadStackingStyle, Value);
+}
+
+void TGLArrowArc::BuildMesh() {
+  FMesh.clear();
+  if (FSlices < 1 || FStacks < 1) return;
+  const uint32_t sides = static_cast<uint32_t>(FSlices);
+  const bool bottomHead = FParts.Contains(aaBottomArrow), topHead = FParts.Contains(aaTopArrow);
+  // How far a head reaches back over the arc, in degrees.
+  const auto allowance = [&](bool head, float height) -> float {
+    if (!head || fArcRadius == 0) return 0;
+    switch (FHeadStackingStyle) {
+      case ahssCentered:
+        return std::atan(height * 0.5f / fArcRadius) / gsu::kDegToRad;
+      case ahssIncluded:
+        return std::atan(height / fArcRadius) / gsu::kDegToRad;
+      default:
+        return 0;
+    }
+  };
+  const float startAngle = (FStartAngle + allowance(bottomHead, fBottomArrowHeadHeight)) * gsu::kDegToRad;
+  const float stopAngle = (FStopAngle - allowance(topHead, fTopArrowHeadHeight)) * gsu::kDegToRad;
+  const float step = (stopAngle - startAngle) / static_cast<float>(FStacks);
+  const bool arc = FParts.Contains(aaArc);
+  if (arc)
+    for (int32_t k = 0; k <= FStacks; ++k) {
+      const float fraction = static_cast<float>(k) / static_cast<float>(FStacks);
+      FMesh.push_back(gsu::TubeRing(startAngle + static_cast<float>(FStacks - k) * step, fArcRadius,
+                                    FTopRadius + (FBottomRadius - FTopRadius) * fraction, sides, fraction));
+    }
+  const auto closedEnd = [&](float theta, float radius, bool atStart) {
+    std::vector<TVertexRec> disk = gsu::EndDisk(gsu::TubeRing(theta, fArcRadius, radius, sides, atStart ? 1.0f : 0.0f),
+                                                theta, fArcRadius, atStart);
+    FMesh.push_back(std::move(disk));
+  };
+  if (bottomHead)
+    gsu::AppendHead(FMesh, startAngle, fArcRadius, fBottomArrowHeadRadius, fBottomArrowHeadHeight, sides, true);
+  else if (arc)
+    closedEnd(startAngle, FBottomRadius, true);
+  if (topHead)
+    gsu::AppendHead(FMesh, stopAngle, fArcRadius, fTopArrowHeadRadius, fTopArrowHeadHeight, sides, false);
+  else if (arc)
+    closedEnd(stopAngle, FTopRadius, false);
+}
+
+void TGLArrowArc::BuildList(TRenderContextInfo& rci) {
+  if (FMesh.empty()) BuildMesh();
+  if (FMesh.empty()) return;
+  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
+  const gsu::TVertexSender send(rci, gl);
+  size_t row = 0;
+  if (FParts.Contains(aaArc)) {
+    gsu::SendTube(FMesh, 0, static_cast<size_t>(FStacks), send, gl);
+    row = static_cast<size_t>(FStacks) + 1;
+  }
+  // A head: its back face facing the arc, then the cone from its base to
+  // the tip; the rows of the larger angle go first, as in the tube.
+  const auto head = [&](bool atStart) {
+    if (row + 3 > FMesh.size()) return;
+    gsu::SendFan(FMesh[row], atStart, send, gl);
+    TGLVertexRows cone{atStart ? FMesh[row + 1] : FMesh[row + 2], atStart ? FMesh[row + 2] : FMesh[row + 1]};
+    gsu::SendTube(cone, 0, 1, send, gl);
+    row += 3;
+  };
+  const auto closed = [&](bool atStart) {
+    if (row >= FMesh.size()) return;
+    gsu::SendFan(FMesh[row], !atStart, send, gl);
+    ++row;
+  };
+  if (FParts.Contains(aaBottomArrow))
+    head(true);
+  else if (FParts.Contains(aaArc))
+    closed(true);
+  if (FParts.Contains(aaTopArrow))
+    head(false);
+  else if (FParts.Contains(aaArc))
+    closed(false);
+}
+
+// ---- TGLFrustrum -----------------------------------------------------------------------------
 
 TGLFrustrum::TGLFrustrum(TComponent* AOwner) : TGLStageObject(AOwner) {}
 
@@ -466,8 +871,7 @@ void TGLFrustrum::BuildList(TRenderContextInfo&) {
   gl.End();
 }
 
-// ---- TGLPolygon
-// -----------------------------------------------------------------------
+// ---- TGLPolygon ------------------------------------------------------------------------------
 
 const TGLSceneObjectClass& TGLPolygon::StaticClass() {
   static const TGLSceneObjectClass info("TGLPolygon", &TGLPolygonBase::StaticClass(),
@@ -499,17 +903,57 @@ void TGLPolygon::BuildList(TRenderContextInfo&) {
   }
 }
 
-// ---- Registration
-// -----------------------------------------------------------------------
+// ---- Registration ----------------------------------------------------------------------------
 
 void GeometrySolidsUnitInitialization() {
   static std::once_flag once;
   std::call_once(once, [] {
-    BasicShapesUnitInitialization();
-    for (const TClassInfo* shape : {static_cast<const TClassInfo*>(&TGLTorus::StaticClass()),
+    GeometryObjectsUnitInitialization();
+    for (const TClassInfo* shape : {static_cast<const TClassInfo*>(&TGLCapsule::StaticClass()),
+                                    static_cast<const TClassInfo*>(&TGLTorus::StaticClass()),
+                                    static_cast<const TClassInfo*>(&TGLArrowArc::StaticClass()),
                                     static_cast<const TClassInfo*>(&TGLFrustrum::StaticClass()),
                                     static_cast<const TClassInfo*>(&TGLPolygon::StaticClass())})
       RegisterSceneClass(*shape);
+
+    using TCapsule = TGLCapsule;
+    const auto always = [](TPublishedProperty p) {
+      p.Default.reset();
+      return p;
+    };
+    DeclarePublishedProperties(
+        TCapsule::StaticClass(),
+        {published::Set<TCapsule, TCylinderPart>("Parts", {"cySides", "cyBottom", "cyTop"}, &TCapsule::Parts,
+                                                 &TCapsule::SetParts, TCylinderParts{cySides, cyBottom, cyTop}),
+         published::Single<TCapsule>("Radius", &TCapsule::Radius, &TCapsule::SetRadius, std::nullopt),
+         always(published::Integer<TCapsule, int32_t>("Slices", &TCapsule::Slices, &TCapsule::SetSlices, 4)),
+         always(published::Integer<TCapsule, int32_t>("Stacks", &TCapsule::Stacks, &TCapsule::SetStacks, 4)),
+         published::Single<TCapsule>("Height", &TCapsule::Height, &TCapsule::SetHeight, std::nullopt),
+         published::Enum<TCapsule, TCylinderAlignment>("Alignment", {"caCenter", "caTop", "caBottom"},
+                                                       &TCapsule::Alignment, &TCapsule::SetAlignment, caCenter)});
+
+    using TArc = TGLArrowArc;
+    DeclarePublishedProperties(
+        TArc::StaticClass(),
+        {// An arc is made with 16 stacks: fewer must be written to read back.
+         published::Integer<TArc, int32_t>("Stacks", &TArc::Stacks, &TArc::SetStacks, 16),
+         published::Single<TArc>("ArcRadius", &TArc::ArcRadius, &TArc::SetArcRadius, std::nullopt),
+         published::Single<TArc>("StartAngle", &TArc::StartAngle, &TArc::SetStartAngle, std::nullopt),
+         published::Single<TArc>("StopAngle", &TArc::StopAngle, &TArc::SetStopAngle, std::nullopt),
+         published::Single<TArc>("TopRadius", &TArc::TopRadius, &TArc::SetTopRadius, std::nullopt),
+         published::Enum<TArc, TArrowHeadStackingStyle>(
+             "HeadStackingStyle", {"ahssStacked", "ahssCentered", "ahssIncluded"}, &TArc::HeadStackingStyle,
+             &TArc::SetHeadStackingStyle, ahssStacked),
+         published::Set<TArc, TArrowArcPart>("Parts", {"aaArc", "aaTopArrow", "aaBottomArrow"}, &TArc::Parts,
+                                             &TArc::SetParts, TArrowArcParts{aaArc, aaTopArrow}),
+         published::Single<TArc>("TopArrowHeadHeight", &TArc::TopArrowHeadHeight, &TArc::SetTopArrowHeadHeight,
+                                 std::nullopt),
+         published::Single<TArc>("TopArrowHeadRadius", &TArc::TopArrowHeadRadius, &TArc::SetTopArrowHeadRadius,
+                                 std::nullopt),
+         published::Single<TArc>("BottomArrowHeadHeight", &TArc::BottomArrowHeadHeight, &TArc::SetBottomArrowHeadHeight,
+                                 std::nullopt),
+         published::Single<TArc>("BottomArrowHeadRadius", &TArc::BottomArrowHeadRadius, &TArc::SetBottomArrowHeadRadius,
+                                 std::nullopt)});
 
     using TTorus = TGLTorus;
     // Parts is written whenever it is not what a new torus has, so a torus

@@ -2,7 +2,21 @@
 // recording GL table sees them, their setters' limits, ray hits, boxes and
 // what scene files store of them.
 
+#include "engine3d/base/multitexture_coordinator.h"
+#include "engine3d/bounding_boxes.h"
+#include "engine3d/component_streams.h"
+#include "engine3d/component_tree.h"
+#include "engine3d/coordinates.h"
+#include "engine3d/engine_units.h"
+#include "engine3d/gl_context_manager.h"
+#include "engine3d/state_cache.h"
+#include "platform/rtl/streams.h"
 #include "scene3d/geometry_solids.h"
+#include "scene3d/scene_classes.h"
+#include "scene3d/stage.h"
+#include "tests/engine3d/recording_context.h"
+#include "tests/scene3d/recorded_triangles.h"
+#include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +30,6 @@
 #include <numbers>
 #include <string>
 #include <vector>
-
-#include "engine3d/base/multitexture_coordinator.h"
-#include "engine3d/bounding_boxes.h"
-#include "engine3d/component_streams.h"
-#include "engine3d/component_tree.h"
-#include "engine3d/coordinates.h"
-#include "engine3d/engine_units.h"
-#include "engine3d/gl_context_manager.h"
-#include "engine3d/state_cache.h"
-#include "platform/rtl/streams.h"
-#include "scene3d/scene_classes.h"
-#include "scene3d/stage.h"
-#include "tests/engine3d/recording_context.h"
-#include "tests/scene3d/recorded_triangles.h"
-#include "tests/support/recording_gl/recording_gl.h"
 
 namespace geometry_solids_test {
 
@@ -151,8 +150,7 @@ public:
 namespace gst = geometry_solids_test;
 using gst::SolidsDraw;
 
-// ---- Torus
-// ------------------------------------------------------------------------------
+// ---- Torus -----------------------------------------------------------------------------------
 
 TEST_F(SolidsDraw, TheTorusTubeLiesOnTheRingAndFacesOutwardsFromTheStopAngleToTheStart) {
   auto* torus = new TGLTorus(&form);
@@ -374,8 +372,7 @@ TEST(TorusScene, PartsAreStoredWheneverTheyAreNotThoseOfANewTorus) {
   }
 }
 
-// ---- Frustum
-// ----------------------------------------------------------------------------
+// ---- Frustum ---------------------------------------------------------------------------------
 
 TEST_F(SolidsDraw, TheFrustumDrawsSlantedFacesAndItsTopOnlyBelowTheApex) {
   auto* frustum = new TGLFrustrum(&form);
@@ -586,8 +583,7 @@ TEST(FrustumScene, SizeDataTheSettersWouldRefuseIsAReadErrorAndChangesNothing) {
   }
 }
 
-// ---- Polygon
-// ----------------------------------------------------------------------------
+// ---- Polygon ---------------------------------------------------------------------------------
 
 TEST_F(SolidsDraw, APolygonDrawsItsTopAndItsReversedBottomWithTheNodesNormal) {
   auto* polygon = new TGLPolygon(&form);
