@@ -11,6 +11,7 @@
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/state_cache.h"
 #include "platform/rtl/streams.h"
+#include "scene3d/geometry_objects.h"
 #include "scene3d/geometry_solids.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
@@ -76,6 +77,40 @@ TRecordedPoint Cross(const TRecordedPoint& a, const TRecordedPoint& b) {
 TRecordedPoint Minus(const TRecordedPoint& a, const TRecordedPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 double Dot(const TRecordedPoint& a, const TRecordedPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double Length(const TRecordedPoint& a) { return std::sqrt(Dot(a, a)); }
+
+// Every triangle of the GL_TRIANGLES, GL_TRIANGLE_FAN and GL_TRIANGLE_STRIP
+// primitives, each with the normal sent with its first corner.
+struct TFacedTriangle {
+  TRecordedPoint a, b, c, normal;
+};
+
+std::vector<TFacedTriangle> FacedTriangles(const std::vector<TPrimitive>& primitives) {
+  std::vector<TFacedTriangle> out;
+  for (const TPrimitive& p : primitives) {
+    const auto& v = p.vertices;
+    const auto& n = p.normals;
+    if (p.mode == RecordedEnumName(GL_TRIANGLES)) {
+      for (size_t i = 0; i + 2 < v.size(); i += 3) out.push_back({v[i], v[i + 1], v[i + 2], n[i]});
+    } else if (p.mode == RecordedEnumName(GL_TRIANGLE_FAN)) {
+      for (size_t i = 1; i + 1 < v.size(); ++i) out.push_back({v[0], v[i], v[i + 1], n[i]});
+    } else if (p.mode == RecordedEnumName(GL_TRIANGLE_STRIP)) {
+      for (size_t i = 0; i + 2 < v.size(); ++i)
+        out.push_back(i % 2 == 0 ? TFacedTriangle{v[i], v[i + 1], v[i + 2], n[i]}
+                                 : TFacedTriangle{v[i + 1], v[i], v[i + 2], n[i]});
+    }
+  }
+  return out;
+}
+
+// Triangles of some area whose corners turn clockwise around their normal.
+size_t InwardTriangles(const std::vector<TFacedTriangle>& triangles) {
+  size_t wrong = 0;
+  for (const TFacedTriangle& t : triangles) {
+    const TRecordedPoint facing = Cross(Minus(t.b, t.a), Minus(t.c, t.a));
+    if (Length(facing) > 1e-7 && Dot(facing, t.normal) <= 0) ++wrong;
+  }
+  return wrong;
+}
 
 class SolidsDraw : public ::testing::Test {
 protected:
@@ -149,6 +184,220 @@ public:
 
 namespace gst = geometry_solids_test;
 using gst::SolidsDraw;
+
+// ---- Capsule ---------------------------------------------------------------------------------
+
+TEST_F(SolidsDraw, TheCapsuleBodyLiesBetweenTheAlignedEndsAndItsCapsEndAtThePoles) {
+  auto* capsule = new TGLCapsule(&form);
+  capsule->SetRadius(0.25f);
+  const struct {
+    TCylinderAlignment alignment;
+    int32_t slices, stacks;
+    float top, bottom;
+  } cases[] = {{caCenter, 4, 4, 0.5f, -0.5f}, {caTop, 4, 4, 0, -1},          {caBottom, 4, 4, 1, 0},
+               {caCenter, 4, 8, 0.5f, -0.5f}, {caCenter, 3, 5, 0.5f, -0.5f}, {caCenter, 1, 1, 0.5f, -0.5f}};
+  for (const auto& c : cases) {
+    const std::string name =
+        std::to_string(c.alignment) + "/" + std::to_string(c.slices) + "x" + std::to_string(c.stacks);
+    capsule->SetAlignment(c.alignment);
+    capsule->SetSlices(c.slices);
+    capsule->SetStacks(c.stacks);
+    const int n = c.slices * c.stacks;
+    const auto primitives = gst::Primitives(Build(*capsule));
+    // The body, then the rings of each cap: a quarter turn in steps of
+    // 2 pi / N, the last one shorter when N is not a multiple of 4.
+    const size_t rings = size_t((n + 3) / 4);
+    ASSERT_EQ(primitives.size(), 1 + 2 * rings) << name;
+    for (const gst::TPrimitive& p : primitives) {
+      EXPECT_EQ(p.mode, RecordedEnumName(GL_TRIANGLE_STRIP));
+      EXPECT_EQ(p.vertices.size(), size_t(2 * (n + 1))) << name;
+    }
+    for (size_t i = 0; i < primitives[0].vertices.size(); ++i) {
+      const gst::TRecordedPoint& v = primitives[0].vertices[i];
+      EXPECT_NEAR(std::hypot(v.x, v.z), 0.25, 1e-6) << name;
+      EXPECT_NEAR(v.y, i % 2 == 0 ? c.top : c.bottom, 1e-6) << name;
+    }
+    double highest = -10, lowest = 10;
+    for (size_t k = 1; k < primitives.size(); ++k)
+      for (size_t i = 0; i < primitives[k].vertices.size(); ++i) {
+        const gst::TRecordedPoint& v = primitives[k].vertices[i];
+        const bool top = k <= rings;
+        const gst::TRecordedPoint centre{0, top ? c.top : c.bottom, 0};
+        const gst::TRecordedPoint offset = gst::Minus(v, centre);
+        EXPECT_NEAR(gst::Length(offset), 0.25, 1e-6) << name;
+        EXPECT_GE(offset.y * (top ? 1 : -1), -1e-6) << name << ": beyond its end plane";
+        // Unit normals from the end's centre.
+        EXPECT_NEAR(gst::Dot(primitives[k].normals[i], offset), 0.25, 1e-6) << name;
+        highest = std::max(highest, v.y);
+        lowest = std::min(lowest, v.y);
+      }
+    EXPECT_NEAR(highest, c.top + 0.25, 1e-6) << name;
+    EXPECT_NEAR(lowest, c.bottom - 0.25, 1e-6) << name;
+    EXPECT_EQ(gst::InwardTriangles(gst::FacedTriangles(primitives)), 0u) << name;
+  }
+  // Texture s runs once round the body.
+  capsule->SetParts(TCylinderParts{cySides});
+  Build(*capsule);
+  const auto tex = gl.CallsOf("glTexCoord2f");
+  ASSERT_EQ(tex.size(), 4u);
+  EXPECT_EQ(tex, (std::vector<std::string>{"glTexCoord2f(0, 1)", "glTexCoord2f(0, 0)", "glTexCoord2f(1, 1)",
+                                           "glTexCoord2f(1, 0)"}));
+  // No slices or a negative count: nothing.
+  capsule->SetSlices(0);
+  EXPECT_TRUE(Build(*capsule).empty());
+  capsule->SetSlices(-3);
+  EXPECT_TRUE(Build(*capsule).empty());
+}
+
+TEST(Capsule, RaysMeetTheEndPlanesAndTheSideAsACylinders) {
+  TComponent form(nullptr);
+  auto* capsule = new TGLCapsule(&form);
+  capsule->SetRadius(0.25f);
+  const struct {
+    const char* name;
+    TCylinderAlignment alignment;
+    TCylinderParts parts;
+    TVector4f start, direction;
+    bool hit;
+    TVector4f point, normal;
+  } cases[] = {
+      {"side",
+       caCenter,
+       {cySides, cyTop, cyBottom},
+       {{{5, 0.4f, 0, 1}}},
+       {{{-1, 0, 0, 0}}},
+       true,
+       {{{0.25f, 0.4f, 0, 1}}},
+       {{{0.25f, 0, 0, 0}}}},
+      {"beside the body, at the cap",
+       caCenter,
+       {cySides, cyTop, cyBottom},
+       {{{5, 0.6f, 0, 1}}},
+       {{{-1, 0, 0, 0}}},
+       false,
+       {},
+       {}},
+      {"top plane",
+       caCenter,
+       {cySides, cyTop, cyBottom},
+       {{{0.1f, 5, 0, 1}}},
+       {{{0, -1, 0, 0}}},
+       true,
+       {{{0.1f, 0.5f, 0, 1}}},
+       {{{0, 1, 0, 0}}}},
+      {"top plane, caTop",
+       caTop,
+       {cySides, cyTop, cyBottom},
+       {{{0.1f, 5, 0, 1}}},
+       {{{0, -1, 0, 0}}},
+       true,
+       {{{0.1f, 0, 0, 1}}},
+       {{{0, 1, 0, 0}}}},
+      {"bottom plane, caBottom",
+       caBottom,
+       {cySides, cyTop, cyBottom},
+       {{{0, -5, 0.1f, 1}}},
+       {{{0, 1, 0, 0}}},
+       true,
+       {{{0, 0, 0.1f, 1}}},
+       {{{0, -1, 0, 0}}}},
+      {"side, caBottom",
+       caBottom,
+       {cySides},
+       {{{0, 0.9f, -5, 1}}},
+       {{{0, 0, 1, 0}}},
+       true,
+       {{{0, 0.9f, -0.25f, 1}}},
+       {{{0, 0, -0.25f, 0}}}},
+      {"no top: the bottom from inside",
+       caCenter,
+       {cySides, cyBottom},
+       {{{0.1f, 5, 0, 1}}},
+       {{{0, -1, 0, 0}}},
+       true,
+       {{{0.1f, -0.5f, 0, 1}}},
+       {{{0, -1, 0, 0}}}},
+      {"parallel outside the slab",
+       caCenter,
+       {cySides, cyTop, cyBottom},
+       {{{5, 0.7f, 0, 1}}},
+       {{{-1, 0, 0, 0}}},
+       false,
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    capsule->SetAlignment(c.alignment);
+    capsule->SetParts(c.parts);
+    TVector4f point{}, normal{};
+    ASSERT_EQ(capsule->RayCastIntersect(c.start, c.direction, &point, &normal), c.hit) << c.name;
+    if (!c.hit) continue;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(point.V[k], c.point.V[k], 1e-5) << c.name << " " << k;
+      EXPECT_NEAR(normal.V[k], c.normal.V[k], 1e-5) << c.name << " " << k;
+    }
+  }
+  const TVector4f dims = capsule->AxisAlignedDimensionsUnscaled();
+  EXPECT_EQ(dims.X, 0.25f);
+  EXPECT_EQ(dims.Y, 0.5f);
+  EXPECT_EQ(dims.Z, 0.25f);
+}
+
+TEST(Capsule, AlignSpansTheTwoPointsAndAssignCopiesEveryValue) {
+  TComponent form(nullptr);
+  auto* from = new TGLCapsule(&form);
+  auto* to = new TGLCapsule(&form);
+  to->Position()->SetPoint(3, 0, 0);
+  auto* capsule = new TGLCapsule(&form);
+  capsule->SetAlignment(caTop);
+  capsule->Align(from, to);
+  EXPECT_EQ(capsule->Height(), 3.0f);
+  EXPECT_EQ(capsule->Alignment(), caCenter);
+  EXPECT_NEAR(capsule->Position()->X(), 1.5f, 1e-6);
+  EXPECT_NEAR(capsule->Up()->X(), 1, 1e-6);
+  capsule->Align(TVector3f{{{0, 1, 0}}}, TVector3f{{{0, 1, 2}}});
+  EXPECT_EQ(capsule->Height(), 2.0f);
+  EXPECT_NEAR(capsule->Position()->Z(), 1, 1e-6);
+  EXPECT_NEAR(capsule->Position()->Y(), 1, 1e-6);
+  // Its ends lie on the two points: a ray along the axis meets the start's plane.
+  TVector4f point{};
+  ASSERT_TRUE(capsule->RayCastIntersect(TVector4f{{{0, 1, -5, 1}}}, TVector4f{{{0, 0, 1, 0}}}, &point));
+  EXPECT_NEAR(point.Z, 0, 1e-5);
+
+  capsule->SetParts(TCylinderParts{cyTop});
+  capsule->SetRadius(2);
+  capsule->SetSlices(7);
+  capsule->SetStacks(9);
+  capsule->SetAlignment(caBottom);
+  auto* copy = new TGLCapsule(&form);
+  copy->Assign(capsule);
+  EXPECT_EQ(copy->Parts(), TCylinderParts{cyTop});
+  EXPECT_EQ(copy->Radius(), 2.0f);
+  EXPECT_EQ(copy->Slices(), 7);
+  EXPECT_EQ(copy->Stacks(), 9);
+  EXPECT_EQ(copy->Height(), 2.0f);
+  EXPECT_EQ(copy->Alignment(), caBottom);
+}
+
+TEST(CapsuleScene, TheSizesAreAlwaysStoredAndReadBack) {
+  SceneUnitInitialization();
+  GeometrySolidsUnitInitialization();
+  EXPECT_EQ(FindSceneClass(QStringLiteral("TGLCapsule")), &TGLCapsule::StaticClass());
+  TComponent form(nullptr), otherForm(nullptr);
+  auto* capsule = new TGLCapsule(&form);
+  capsule->SetStacks(6);
+  capsule->SetAlignment(caTop);
+  TStreamObject tree;
+  auto* read = gst::SavedAndRead<TGLCapsule>(capsule, form, otherForm, &tree);
+  ASSERT_NE(read, nullptr);
+  for (const char* name : {"Radius", "Slices", "Stacks", "Height", "Alignment"})
+    EXPECT_NE(gst::FindProperty(tree, name), nullptr) << name;
+  EXPECT_EQ(gst::FindProperty(tree, "Parts"), nullptr);
+  EXPECT_EQ(read->Stacks(), 6);
+  EXPECT_EQ(read->Slices(), 4);
+  EXPECT_EQ(read->Radius(), 0.5f);
+  EXPECT_EQ(read->Alignment(), caTop);
+}
 
 // ---- Torus -----------------------------------------------------------------------------------
 
@@ -369,6 +618,176 @@ TEST(TorusScene, PartsAreStoredWheneverTheyAreNotThoseOfANewTorus) {
     EXPECT_EQ(read->Parts(), c.parts) << c.parts.Bits();
     EXPECT_EQ(read->Rings(), 2u);
     EXPECT_EQ(read->MajorRadius(), 3.0f);
+  }
+}
+
+// ---- Arrow arc -------------------------------------------------------------------------------
+
+TEST_F(SolidsDraw, AnArrowArcMeshHasItsTubeRowsAClosedEndAndThreeHeadRows) {
+  auto* arc = new TGLArrowArc(&form);
+  EXPECT_EQ(arc->Stacks(), 16);
+  EXPECT_EQ(arc->Slices(), 16);
+  EXPECT_EQ(arc->BottomRadius(), 0.1f);
+  arc->SetStopAngle(90);
+  arc->SetBottomRadius(0.05f);
+  const auto primitives = gst::Primitives(Build(*arc));
+  const TGLVertexRows& mesh = arc->Mesh();
+  ASSERT_EQ(mesh.size(), 17u + 1 + 3);
+  // The tube narrows from TopRadius at the stop end to BottomRadius at the start.
+  for (size_t k = 0; k <= 16; ++k) {
+    ASSERT_EQ(mesh[k].size(), 17u);
+    const TVertexRec& v = mesh[k][0];
+    const double theta = std::numbers::pi / 2 * double(16 - k) / 16;
+    const gst::TRecordedPoint centre{0.5 * std::cos(theta), -0.5 * std::sin(theta), 0};
+    const double radius = std::hypot(v.Position.X - centre.x, v.Position.Y - centre.y, v.Position.Z);
+    EXPECT_NEAR(radius, 0.1 + (0.05 - 0.1) * double(k) / 16, 1e-5) << k;
+  }
+  // The start closed by a disk around the arc; the head at the stop end
+  // with its tip half a unit further along, at (-0.5, -0.5, 0).
+  EXPECT_EQ(mesh[17].size(), 18u);
+  EXPECT_NEAR(mesh[17][0].Position.X, 0.5f, 1e-6);
+  EXPECT_NEAR(mesh[17][0].Position.Y, 0, 1e-6);
+  EXPECT_NEAR(mesh[18][0].Position.X, 0, 1e-6);
+  EXPECT_NEAR(mesh[18][0].Position.Y, -0.5f, 1e-6);
+  for (const TVertexRec& v : mesh[20]) {
+    EXPECT_NEAR(v.Position.X, -0.5f, 1e-6);
+    EXPECT_NEAR(v.Position.Y, -0.5f, 1e-6);
+  }
+  for (const TVertexRec& v : mesh[19])
+    EXPECT_NEAR(std::hypot(v.Position.X, v.Position.Y + 0.5f, v.Position.Z), 0.2, 1e-5);
+  // Tube, closing fan, back face fan and cone, every face turned outwards.
+  ASSERT_EQ(primitives.size(), 4u);
+  EXPECT_EQ(primitives[1].mode, RecordedEnumName(GL_TRIANGLE_FAN));
+  EXPECT_EQ(primitives[2].mode, RecordedEnumName(GL_TRIANGLE_FAN));
+  EXPECT_EQ(primitives[3].mode, RecordedEnumName(GL_TRIANGLES));
+  EXPECT_EQ(primitives[3].vertices.size(), 16u * 6);
+  EXPECT_EQ(gst::InwardTriangles(gst::FacedTriangles(primitives)), 0u);
+
+  // Both heads, centred on the ends: the tube gives way by atan(0.25 / 0.5).
+  arc->SetParts(TArrowArcParts{aaArc, aaTopArrow, aaBottomArrow});
+  arc->SetHeadStackingStyle(ahssCentered);
+  const auto both = gst::Primitives(Build(*arc));
+  ASSERT_EQ(arc->Mesh().size(), 17u + 3 + 3);
+  const double gap = std::atan(0.5);
+  const TVertexRec& stopCentre = arc->Mesh()[20][0];
+  EXPECT_NEAR(std::atan2(-stopCentre.Position.Y, stopCentre.Position.X), std::numbers::pi / 2 - gap, 1e-5);
+  const TVertexRec& startCentre = arc->Mesh()[17][0];
+  EXPECT_NEAR(std::atan2(-startCentre.Position.Y, startCentre.Position.X), gap, 1e-5);
+  EXPECT_EQ(gst::InwardTriangles(gst::FacedTriangles(both)), 0u);
+  // Heads alone.
+  arc->SetParts(TArrowArcParts{aaBottomArrow});
+  Build(*arc);
+  EXPECT_EQ(arc->Mesh().size(), 3u);
+  // No stacks: nothing to draw.
+  arc->SetStacks(0);
+  EXPECT_TRUE(Build(*arc).empty());
+}
+
+TEST_F(SolidsDraw, OwnAndInheritedShapeSettersDropTheArcMesh) {
+  auto* arc = new TGLArrowArc(&form);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"Stacks", [&] { arc->SetStacks(8); }},
+      {"Slices", [&] { arc->SetSlices(6); }},
+      {"BottomRadius", [&] { arc->SetBottomRadius(0.3f); }},
+      {"ArcRadius", [&] { arc->SetArcRadius(2); }},
+      {"StartAngle", [&] { arc->SetStartAngle(10); }},
+      {"StopAngle", [&] { arc->SetStopAngle(200); }},
+      {"Parts", [&] { arc->SetParts(TArrowArcParts{aaArc}); }},
+      {"TopRadius", [&] { arc->SetTopRadius(0.2f); }},
+      {"TopArrowHeadHeight", [&] { arc->SetTopArrowHeadHeight(1); }},
+      {"TopArrowHeadRadius", [&] { arc->SetTopArrowHeadRadius(1); }},
+      {"BottomArrowHeadHeight", [&] { arc->SetBottomArrowHeadHeight(1); }},
+      {"BottomArrowHeadRadius", [&] { arc->SetBottomArrowHeadRadius(1); }},
+      {"HeadStackingStyle", [&] { arc->SetHeadStackingStyle(ahssIncluded); }},
+  };
+  for (const auto& c : cases) {
+    Build(*arc);
+    ASSERT_FALSE(arc->Mesh().empty()) << c.name;
+    arc->ClearStructureChanged();
+    c.change();
+    EXPECT_TRUE(arc->Mesh().empty()) << c.name;
+    EXPECT_TRUE(arc->Changes().Contains(ocStructure)) << c.name;
+  }
+  // The next drawing builds the mesh of the new values: 8 stacks of 6 sides,
+  // closed at both ends.
+  Build(*arc);
+  ASSERT_EQ(arc->Mesh().size(), 9u + 1 + 1);
+  EXPECT_EQ(arc->Mesh()[0].size(), 7u);
+  const TVertexRec& v = arc->Mesh()[8][0];
+  EXPECT_NEAR(std::hypot(std::hypot(v.Position.X, v.Position.Y) - 2, v.Position.Z), 0.3, 1e-5);
+}
+
+TEST(ArrowArc, AssignCopiesTheArcFromAnArcAndOnlyTheCylinderBaseFromAnArrowLine) {
+  TComponent form(nullptr);
+  auto* line = new TGLArrowLine(&form);
+  line->SetBottomRadius(0.7f);
+  line->SetSlices(5);
+  line->SetStacks(3);
+  line->SetHeight(4);
+  line->SetTopRadius(0.9f);
+  line->SetHeadStackingStyle(ahssIncluded);
+  auto* arc = new TGLArrowArc(&form);
+  arc->Assign(line);
+  EXPECT_EQ(arc->BottomRadius(), 0.7f);
+  EXPECT_EQ(arc->Slices(), 5);
+  EXPECT_EQ(arc->Stacks(), 3);
+  EXPECT_EQ(arc->Height(), 4.0f);
+  EXPECT_EQ(arc->TopRadius(), 0.1f) << "the line's own values stay with it";
+  EXPECT_EQ(arc->HeadStackingStyle(), ahssStacked);
+
+  auto* other = new TGLArrowArc(&form);
+  other->SetArcRadius(3);
+  other->SetStartAngle(20);
+  other->SetStopAngle(80);
+  other->SetParts(TArrowArcParts{aaBottomArrow});
+  other->SetTopRadius(0.4f);
+  other->SetTopArrowHeadHeight(0.6f);
+  other->SetTopArrowHeadRadius(0.7f);
+  other->SetBottomArrowHeadHeight(0.8f);
+  other->SetBottomArrowHeadRadius(0.9f);
+  other->SetHeadStackingStyle(ahssCentered);
+  other->SetSlices(11);
+  arc->Assign(other);
+  EXPECT_EQ(arc->ArcRadius(), 3.0f);
+  EXPECT_EQ(arc->StartAngle(), 20.0f);
+  EXPECT_EQ(arc->StopAngle(), 80.0f);
+  EXPECT_EQ(arc->Parts(), TArrowArcParts{aaBottomArrow});
+  EXPECT_EQ(arc->TopRadius(), 0.4f);
+  EXPECT_EQ(arc->TopArrowHeadHeight(), 0.6f);
+  EXPECT_EQ(arc->TopArrowHeadRadius(), 0.7f);
+  EXPECT_EQ(arc->BottomArrowHeadHeight(), 0.8f);
+  EXPECT_EQ(arc->BottomArrowHeadRadius(), 0.9f);
+  EXPECT_EQ(arc->HeadStackingStyle(), ahssCentered);
+  EXPECT_EQ(arc->Slices(), 11);
+  EXPECT_EQ(arc->Stacks(), 16);
+}
+
+TEST(ArrowArcScene, AnArcReadsBackWithItsStacksPartsAndHeads) {
+  SceneUnitInitialization();
+  GeometrySolidsUnitInitialization();
+  EXPECT_EQ(FindSceneClass(QStringLiteral("TGLArrowArc")), &TGLArrowArc::StaticClass());
+  const struct {
+    int32_t stacks;
+    bool stacksWritten;
+  } cases[] = {{16, false}, {4, true}, {30, true}};
+  for (const auto& c : cases) {
+    TComponent form(nullptr), otherForm(nullptr);
+    auto* arc = new TGLArrowArc(&form);
+    arc->SetStacks(c.stacks);
+    arc->SetBottomArrowHeadRadius(0.35f);
+    TStreamObject tree;
+    auto* read = gst::SavedAndRead<TGLArrowArc>(arc, form, otherForm, &tree);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(gst::FindProperty(tree, "Stacks") != nullptr, c.stacksWritten) << c.stacks;
+    EXPECT_EQ(gst::FindProperty(tree, "Parts"), nullptr);
+    EXPECT_EQ(gst::FindProperty(tree, "HeadStackingStyle"), nullptr);
+    EXPECT_EQ(read->Stacks(), c.stacks);
+    EXPECT_EQ(read->BottomRadius(), 0.1f);
+    EXPECT_EQ(read->BottomArrowHeadRadius(), 0.35f);
+    EXPECT_EQ(read->Parts(), (TArrowArcParts{aaArc, aaTopArrow}));
   }
 }
 
