@@ -922,6 +922,22 @@ TEST(Frustum, TheBoxStandsOnTheBaseAndGrowsWithAChildOutsideIt) {
   EXPECT_FLOAT_EQ(frustum->AxisAlignedBoundingBoxUnscaled(false).max.X, 1);
 }
 
+// Asked through the scene object (scaled, or for a parent), the box is the
+// frustum's own, standing on its base. Needs the scene object's unscaled box
+// to be one a class can replace.
+TEST(Frustum, DISABLED_TheScaledBoxAndAParentsBoxUseTheFrustumsOwnBox) {
+  TComponent form(nullptr);
+  auto* parent = new TGLFrustrum(&form);
+  auto* frustum = new TGLFrustrum(&form);
+  parent->AddChild(frustum);
+  frustum->SetHeight(0.8f);
+  frustum->Position()->SetPoint(0, 3, 0);
+  EXPECT_FLOAT_EQ(frustum->AxisAlignedBoundingBox().min.Y, 0);
+  EXPECT_FLOAT_EQ(frustum->AxisAlignedBoundingBox().max.Y, 0.8f);
+  TGLBaseSceneObject* base = parent;
+  EXPECT_FLOAT_EQ(base->AxisAlignedBoundingBoxUnscaled().max.Y, 3.8f);
+}
+
 TEST(FrustumScene, TheSizesTravelAsSixteenBytesOnlyOffTheirDefaults) {
   SceneUnitInitialization();
   GeometrySolidsUnitInitialization();
