@@ -132,7 +132,7 @@ void TShapeModSize::StartPolygonSpin() {
     shiftLeft = (side - W) / 2;
     shiftUp = RoundToInt32(W / 4.0L);
   }
-  const int gripLeftBefore = Left();
+  const int gripLeftBefore = Left(), gripTopBefore = Top();
   s.SetBounds(s.Left() - shiftLeft, s.Top() - shiftUp, side, side);
   s.ShapeRec.Poly_Width = side;
   s.ShapeRec.Poly_Height = side;
@@ -141,6 +141,7 @@ void TShapeModSize::StartPolygonSpin() {
   // The pointer stays where it is while the grip moved with the control: the
   // grab point shifts by as much, so the turn starts from angle 0.
   XOffset -= Left() - gripLeftBefore;
+  YOffset -= Top() - gripTopBefore;
   const long double k = K();
   s.AddXYPolyPoint(RoundToInt32(shiftLeft / k), RoundToInt32(shiftUp / k));
   tempPPoly = s.ShapeRec.PPoly;
