@@ -147,7 +147,6 @@ void TReportForm::CreateControls() {
   SavePictureDialog = new TSaveDialog(this);
   SavePictureDialog->SetDefaultExt(QStringLiteral("bmp"));
   SavePictureDialog->SetFilter(LoadResString(SBitmapFileFilter));
-  SavePictureDialog->SetOptions(SavePictureDialog->Options() | TOpenOptions{ofOverwritePrompt});
 }
 
 void TReportForm::CreateToolBar() {
@@ -256,6 +255,7 @@ void TReportForm::StartCreate() {
 }
 
 void TReportForm::FreeCreate() {
+  const TScrollBoxBatch batch(*ScrollBox);
   DeselectShapeMod();
   for (int i = CountShapeMod - 1; i >= 0; --i) {
     TShapeMod* shape = ShapesMod[static_cast<size_t>(i)];
@@ -274,6 +274,7 @@ void TReportForm::FreeCreate() {
 }
 
 void TReportForm::ClearShapesMod() {
+  const TScrollBoxBatch batch(*ScrollBox);
   DeselectShapeMod();
   for (int i = CountShapeMod - 1; i >= 0; --i) {
     TShapeMod* shape = ShapesMod[static_cast<size_t>(i)];

@@ -211,6 +211,7 @@ bool TReportForm::LoadReport(const QString& fileName) {
 }
 
 void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& fileName) {
+  const TScrollBoxBatch batch(*ScrollBox);
   ClearShapesMod();
   TForm::SetCaption(fileName);
   if (loaded.Picture && !loaded.Picture->Empty()) {

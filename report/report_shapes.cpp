@@ -84,6 +84,7 @@ TShapeMod* TReportForm::NewShapeControl(TShapeModType kind) {
 }
 
 TShapeMod* TReportForm::CreateShape(int X, int Y) {
+  const TScrollBoxBatch batch(*ScrollBox);
   if (CurTypeShape == shpNone || CurTypeShape == shpMove || !RoomForShape()) return nullptr;
   const TShapeModType kind = KindOfTool(CurTypeShape);
   const bool sizedByGrip = ReportBoxTool(CurTypeShape);
@@ -135,12 +136,13 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
   }
   if (sizedByGrip) {
     // The button that made the shape is still down: its moves size the shape
-    // through the bottom-right grip, as if pressed 3 pixels beyond the corner.
+    // through the bottom-right grip, as if it had been pressed there.
+    // The pointer stays where it was pressed instead of jumping into the
+    // grip: the grab point is that press, so the pointer's way from there
+    // grows the shape as it would from the grip.
     if (TShapeModSize* grip = ShapeModSizeAll->ModSize(smsRightBottom)) {
-      const int corner = shape->Left() + shape->Width() + 3;
-      const int cornerY = shape->Top() + shape->Height() + 3;
-      grip->XOffset = corner - grip->Left();
-      grip->YOffset = cornerY - grip->Top();
+      grip->XOffset = X + ImageBMP->Left() - grip->Left();
+      grip->YOffset = Y + ImageBMP->Top() - grip->Top();
       grip->LBdown = true;
       creationGrip_ = grip;
     }
@@ -292,10 +294,11 @@ void TReportForm::ShapeMouseUp(TShapeMod& shape, TMouseButton Button, TShiftStat
 // ---- selection --------------------------------------------------------------------------
 
 void TReportForm::ShapesSetMoved(TShapeMod* shape) {
+  const TScrollBoxBatch batch(*ScrollBox);
   MoveShape = shape;
   for (int i = 0; i < CountShapeMod; ++i) {
     TShapeMod* s = ShapesMod[static_cast<size_t>(i)];
-    s->SetVisibleRect(s == shape);
+    if (s->VisibleRect() != (s == shape)) s->SetVisibleRect(s == shape);
   }
   if (CurTypeShape != shpMove) ChooseTool(shpMove);
   ShapeModSizeAll->CreateShapeModSize(shape);
@@ -313,6 +316,7 @@ void TReportForm::LeaveNodeMode(TShapeMod& shape) {
 }
 
 void TReportForm::DeselectShapeMod() {
+  const TScrollBoxBatch batch(*ScrollBox);
   Drag = false;
   creationGrip_ = nullptr;
   if (MoveShape) {
@@ -336,6 +340,7 @@ int TReportForm::IndexOfShape(const TShapeMod* shape) const {
 // ---- deleting, copying, visibility ------------------------------------------------------
 
 void TReportForm::DeleteShape(int index) {
+  const TScrollBoxBatch batch(*ScrollBox);
   if (index < 0 || index >= CountShapeMod) return;
   DeselectShapeMod();
   TShapeMod* going = ShapesMod[static_cast<size_t>(index)];
@@ -351,6 +356,7 @@ void TReportForm::DeleteShape(int index) {
 }
 
 void TReportForm::CopyShape() {
+  const TScrollBoxBatch batch(*ScrollBox);
   if (!MoveShape || !RoomForShape()) return;
   const TShapeMod& source = *MoveShape;
   TShapeMod* copy = NewShapeControl(source.ShapeRec.ShapeType);
@@ -399,6 +405,7 @@ void TReportForm::PaintShapeMod(int index) {
 }
 
 void TReportForm::PlaceAllShapes() {
+  const TScrollBoxBatch batch(*ScrollBox);
   for (int i = 0; i < CountShapeMod; ++i) PaintShapeMod(i);
 }
 
@@ -425,6 +432,7 @@ void TReportForm::ShapeRectResizeForInside(int index) {
 }
 
 void TReportForm::MoveShapeTo(int from, int to) {
+  const TScrollBoxBatch batch(*ScrollBox);
   if (from < 0 || to < 0 || from >= CountShapeMod || to >= CountShapeMod || from == to) return;
   DeselectShapeMod();
   // The controls keep their stacking; their contents move so that slot i
@@ -564,10 +572,9 @@ void TReportForm::GripsFollow(TShapeMod&) {
   if (ShapeModSizeAll) ShapeModSizeAll->Resize();
 }
 
-void TReportForm::RepaintPicture() {
-  ImageBMP->Invalidate();
-  for (int i = 0; i < CountShapeMod; ++i) ShapesMod[static_cast<size_t>(i)]->Invalidate();
-}
+// The shapes lie over the picture and show again with it; each draws itself
+// anew only when it changed.
+void TReportForm::RepaintPicture() { ImageBMP->Invalidate(); }
 
 void TReportForm::FitTextShape(TShapeMod& shape) { ShapeRectResizeForInside(IndexOfShape(&shape)); }
 
