@@ -12,6 +12,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/image.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/std_controls.h"
@@ -543,6 +544,80 @@ TEST_F(ReportEditor, ASavedReportReadsBackWithItsShapesAndTheHiddenOnesStayHidde
   EXPECT_EQ(form->NodeOfShape(0)->ImageIndex(), 27);
   EXPECT_EQ(form->NodeOfShape(1)->ImageIndex(), 29);
   EXPECT_EQ(form->NodeOfShape(2)->Text(), QStringLiteral("* X=250  Y=120"));
+}
+
+TEST_F(ReportEditor, TheTreeMenuDeletesCopiesAndHidesAndRestsWhileNodesAreEdited) {
+  TShapeMod* first = Place(shpRectangle, 10, 10);
+  Place(shpEllipse, 60, 10);
+  // Without a selection, "Visible" hides every shape and "Delete" asks first.
+  form->DeselectShapeMod();
+  form->TreeVisibleItem->Click();
+  EXPECT_FALSE(form->ShapesMod[0]->Visible());
+  EXPECT_FALSE(form->ShapesMod[1]->Visible());
+  EXPECT_EQ(form->NodeOfShape(1)->Text(), QStringLiteral("* X=60  Y=10"));
+  TDialogScript::QueueAnswer(mrNo);
+  form->TreeDeleteItem->Click();
+  EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("Delete all Shapes?"));
+  EXPECT_EQ(form->CountShapeMod, 2);
+
+  // With one, "Visible" shows just that one, "Copy" copies it, "Delete" deletes it.
+  form->SelectTreeNode(form->NodeOfShape(0));
+  EXPECT_EQ(form->MoveShape, first);
+  form->TreeVisibleItem->Click();
+  EXPECT_TRUE(first->Visible());
+  EXPECT_FALSE(form->ShapesMod[1]->Visible());
+  EXPECT_EQ(form->NodeOfShape(0)->Text(), QStringLiteral("X=10  Y=10"));
+  form->TreeCopyItem->Click();
+  ASSERT_EQ(form->CountShapeMod, 3);
+  EXPECT_EQ(form->ShapesMod[2]->ShapeRec.Lm, 30);
+  form->isChange = false;
+  form->TreeDeleteItem->Click();
+  EXPECT_EQ(form->CountShapeMod, 2);
+  EXPECT_EQ(form->MoveShape, nullptr);
+  EXPECT_TRUE(form->isChange);
+
+  // "Delete all Shapes?" answered Yes leaves nothing to save.
+  TDialogScript::QueueAnswer(mrYes);
+  form->TreeDeleteItem->Click();
+  EXPECT_EQ(form->CountShapeMod, 0);
+  EXPECT_FALSE(form->isChange);
+  EXPECT_EQ(form->RootNode()->Count(), 0);
+
+  // A polygon whose nodes are being edited keeps the menu's entries disabled.
+  form->ChooseTool(shpPoligon);
+  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 100, 100);
+  SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, 100, 100);
+  ASSERT_NE(form->MoveShape, nullptr);
+  ASSERT_NE(form->MoveShape->EditingPolyPoint, 0);
+  form->TreePopup->OnPopup(form->TreePopup);
+  EXPECT_FALSE(form->TreeDeleteItem->Enabled());
+  EXPECT_FALSE(form->TreeCopyItem->Enabled());
+  EXPECT_FALSE(form->TreeVisibleItem->Enabled());
+}
+
+TEST_F(ReportEditor, FreeAndStartCreateLeaveAFreshEditor) {
+  Place(shpRectangle, 10, 10);
+  Place(shpText, 60, 10);
+  form->ZoomIn();
+  form->ChooseTool(shpEllipse);
+  form->FreeCreate();
+  EXPECT_EQ(form->CountShapeMod, 0);
+  EXPECT_EQ(form->TreeView->Items()->Count(), 0);
+  form->StartCreate();
+  EXPECT_EQ(form->Owner_UnitForm(), nullptr);
+  EXPECT_EQ(form->KMashtab(), 1.0L);
+  EXPECT_EQ(form->Picture_Width, 1000);
+  EXPECT_EQ(form->CurTypeShape, shpMove);
+  EXPECT_EQ(form->CurShapeRec.FontFaceName, QStringLiteral("Arial"));
+  EXPECT_EQ(form->CurShapeRec.BrushColor, static_cast<TColor>(0xFFFFFF));
+  EXPECT_FALSE(form->isChange);
+  ASSERT_EQ(form->TreeView->Items()->Count(), 1);
+  EXPECT_EQ(form->RootNode()->Text(), QStringLiteral("Report"));
+  // It works as before.
+  TShapeMod* shape = Place(shpRectangle, 40, 40);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(form->MoveShape, shape);
+  EXPECT_NE(form->ShapeModSizeAll->ModSize(smsRight), nullptr);
 }
 
 }  // namespace
