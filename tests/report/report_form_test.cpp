@@ -6,6 +6,7 @@
 // cannot be opened.
 
 #include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
@@ -27,16 +28,56 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <vector>
 
 namespace report_form_test {
 namespace {
 
 constexpr TColor kBackground = static_cast<TColor>(0x00E0E0E0);
+
+TColor PixelOf(TBitmap& bitmap, int x, int y) { return bitmap.Canvas()->Pixels(x, y); }
+
+// A PPM picture (P6, 8 bits a channel) as pdftoppm writes it: its size and
+// its RGB bytes, row by row.
+struct TPpm {
+  int Width = 0, Height = 0;
+  QByteArray Rgb;
+  TColor At(int x, int y) const {
+    const qsizetype i = (static_cast<qsizetype>(y) * Width + x) * 3;
+    return static_cast<TColor>(static_cast<uint8_t>(Rgb[i]) | (static_cast<uint8_t>(Rgb[i + 1]) << 8) |
+                               (static_cast<uint8_t>(Rgb[i + 2]) << 16));
+  }
+};
+
+TPpm ReadPpm(const QString& fileName) {
+  QFile file(fileName);
+  TPpm ppm;
+  if (!file.open(QIODevice::ReadOnly)) return ppm;
+  const QByteArray bytes = file.readAll();
+  // "P6", width, height and the largest value, each after white space.
+  QList<QByteArray> fields;
+  qsizetype at = 0;
+  while (fields.size() < 4 && at < bytes.size()) {
+    while (at < bytes.size() && QChar(bytes[at]).isSpace()) ++at;
+    const qsizetype start = at;
+    while (at < bytes.size() && !QChar(bytes[at]).isSpace()) ++at;
+    fields << bytes.mid(start, at - start);
+  }
+  if (fields.size() < 4 || fields[0] != "P6" || fields[3] != "255") return ppm;
+  ppm.Width = fields[1].toInt();
+  ppm.Height = fields[2].toInt();
+  ppm.Rgb = bytes.mid(at + 1);
+  if (ppm.Rgb.size() < static_cast<qsizetype>(ppm.Width) * ppm.Height * 3) ppm = TPpm{};
+  return ppm;
+}
+
+int RedOf(TColor c) { return static_cast<int>(c & 0xFF); }
+int GreenOf(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
+int BlueOf(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
 
 class ReportEditor : public ::testing::Test {
 protected:
@@ -433,16 +474,19 @@ TEST_F(ReportEditor, CreatePictureWritesTheVisibleShapesAndRestoresThePicture) {
   TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
   ASSERT_TRUE(form->CreatePicture());
   EXPECT_EQ(TDialogScript::Shown().at(0).Filter, QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
-  QImage written(target, "BMP");
-  ASSERT_FALSE(written.isNull());
-  EXPECT_EQ(written.size(), QSize(400, 300));
-  EXPECT_EQ(written.pixelColor(45, 45), QColor(255, 0, 0));
-  EXPECT_EQ(written.pixelColor(205, 45), QColor(0xE0, 0xE0, 0xE0));
-  EXPECT_EQ(written.pixelColor(300, 200), QColor(0xE0, 0xE0, 0xE0));
+  TBitmap written;
+  {
+    TFileStream stream(target, fmOpenRead);
+    written.LoadFromStream(stream);
+  }
+  ASSERT_EQ(written.Width(), 400);
+  ASSERT_EQ(written.Height(), 300);
+  EXPECT_EQ(PixelOf(written, 45, 45), clRed);
+  EXPECT_EQ(PixelOf(written, 205, 45), kBackground);
+  EXPECT_EQ(PixelOf(written, 300, 200), kBackground);
   // The editor shows the clean picture again, the hidden shape still hidden.
   EXPECT_EQ(form->KMashtab(), 1.0L);
-  const QImage shown = form->ImageBMP->Picture()->Image();
-  EXPECT_EQ(shown.pixelColor(45, 45), QColor(0xE0, 0xE0, 0xE0));
+  EXPECT_EQ(PixelOf(*form->ImageBMP->Picture(), 45, 45), kBackground);
   EXPECT_FALSE(blue->Visible());
   EXPECT_TRUE(form->NodeOfShape(1)->Text().startsWith(QStringLiteral("* ")));
   EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).size() > 1) << "no file left beside it";
@@ -472,7 +516,7 @@ TEST_F(ReportEditor, PrintingDrawsTheVisibleShapesAcrossThePage) {
   TDialogScript::QueueAnswer(mrCancel);
   EXPECT_FALSE(form->PrintReport());
   EXPECT_EQ(Printer()->PdfFiles().size(), before);
-  EXPECT_EQ(form->ImageBMP->Picture()->Image().pixelColor(30, 30), QColor(0xE0, 0xE0, 0xE0));
+  EXPECT_EQ(PixelOf(*form->ImageBMP->Picture(), 30, 30), kBackground);
   TDialogScript::QueueAnswer(mrOk);
   ASSERT_TRUE(form->PrintReport());
   Printer()->SetPdfFolder(QString());
@@ -480,32 +524,30 @@ TEST_F(ReportEditor, PrintingDrawsTheVisibleShapesAcrossThePage) {
   const QString pdf = Printer()->PdfFiles().back();
 
   QProcess render;
-  render.start(QStringLiteral("pdftoppm"),
-               {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                File(QStringLiteral("page"))});
+  render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-singlefile"),
+                                            pdf, File(QStringLiteral("page"))});
   ASSERT_TRUE(render.waitForFinished(60000));
   ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
-  const QImage page(File(QStringLiteral("page.png")));
-  ASSERT_FALSE(page.isNull());
+  const TPpm page = ReadPpm(File(QStringLiteral("page.ppm")));
+  ASSERT_GT(page.Width, 0);
   // The 400 x 300 picture fills the page's width: the red rectangle covers
   // about (5 % .. 42 %) of it across, the hidden blue ellipse is not there.
   int reds = 0, blueish = 0, grey = 0;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x) {
-      const QColor c = page.pixelColor(x, y);
-      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++reds;
-      if (c.blue() > 200 && c.red() < 60 && c.green() < 60) ++blueish;
-      if (std::abs(c.red() - 0xE0) < 8 && std::abs(c.green() - 0xE0) < 8 && std::abs(c.blue() - 0xE0) < 8) ++grey;
+  for (int y = 0; y < page.Height; ++y)
+    for (int x = 0; x < page.Width; ++x) {
+      const TColor c = page.At(x, y);
+      if (RedOf(c) > 200 && GreenOf(c) < 60 && BlueOf(c) < 60) ++reds;
+      if (BlueOf(c) > 200 && RedOf(c) < 60 && GreenOf(c) < 60) ++blueish;
+      if (std::abs(RedOf(c) - 0xE0) < 8 && std::abs(GreenOf(c) - 0xE0) < 8 && std::abs(BlueOf(c) - 0xE0) < 8) ++grey;
     }
   EXPECT_GT(reds, 100);
   EXPECT_EQ(blueish, 0);
   EXPECT_GT(grey, reds);
-  const QColor redSpot = page.pixelColor(page.width() * 20 / 100, page.width() * 3 / 4 * 15 / 100);
-  EXPECT_GT(redSpot.red(), 200);
-  EXPECT_LT(redSpot.green(), 60);
+  const TColor redSpot = page.At(page.Width * 20 / 100, page.Width * 3 / 4 * 15 / 100);
+  EXPECT_GT(RedOf(redSpot), 200);
+  EXPECT_LT(GreenOf(redSpot), 60);
   // The picture ends three quarters of the width down; below it the page is white.
-  const QColor below = page.pixelColor(page.width() / 2, page.width() * 3 / 4 + 10);
-  EXPECT_EQ(below, QColor(255, 255, 255));
+  EXPECT_EQ(page.At(page.Width / 2, page.Width * 3 / 4 + 10), clWhite);
   EXPECT_FALSE(blue->Visible());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/image.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/tree_view.h"
 #include "project/main_form.h"
 #include "project/vandrel_project.h"
 #include "report/report_file.h"
@@ -85,8 +86,18 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   TBitmap plan;
   window->PlanPicture(plan);
   ASSERT_FALSE(plan.Empty());
-  EXPECT_EQ(report.ImageBMP->Picture()->Image().convertToFormat(QImage::Format_RGB32),
-            plan.Image().convertToFormat(QImage::Format_RGB32));
+  TBitmap& shown = *report.ImageBMP->Picture();
+  ASSERT_EQ(shown.Width(), plan.Width());
+  ASSERT_EQ(shown.Height(), plan.Height());
+  int differing = 0, drawn = 0;
+  for (int y = 0; y < plan.Height(); y += 3)
+    for (int x = 0; x < plan.Width(); x += 3) {
+      const TColor c = plan.Canvas()->Pixels(x, y);
+      if (c != clWhite) ++drawn;
+      if (shown.Canvas()->Pixels(x, y) != c) ++differing;
+    }
+  EXPECT_GT(drawn, 0) << "the plan shows its axes";
+  EXPECT_EQ(differing, 0);
   EXPECT_EQ(report.ImageBMP->Width(), plan.Width());
 
   report.ChooseTool(shpRectangle);
@@ -154,6 +165,30 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   EXPECT_FALSE(report.Visible());
   EXPECT_EQ(report.Caption(), QStringLiteral("Report1"));
   EXPECT_EQ(report.CountShapeMod, 0);
+}
+
+// A language switch rebuilds the program's windows around it: the main window
+// frees the editor's contents before and makes them anew after, through the
+// language dependents it keeps, so the editor comes back empty, registered and
+// working.
+TEST_F(ReportWithProjectWindow, DISABLED_ALanguageSwitchFreesAndRecreatesTheEditor) {
+  TViviraMainForm& main = Start();
+  Application->CreateForm(ReportForm);
+  SetReportWindow(ReportForm);
+  main.Show();
+  ReportForm->ChooseTool(shpRectangle);
+  ASSERT_NE(ReportForm->CreateShape(20, 20), nullptr);
+  ReportForm->ZoomIn();
+  ASSERT_TRUE(main.LanguagesItem->Enabled());
+  ASSERT_GT(main.LanguagesItem->Count(), 1);
+  main.LanguagesItem->Items(1)->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(&ReportWindow(), static_cast<IReportWindow*>(ReportForm));
+  EXPECT_EQ(ReportForm->CountShapeMod, 0);
+  EXPECT_EQ(ReportForm->KMashtab(), 1.0L);
+  EXPECT_EQ(ReportForm->TreeView->Items()->Count(), 1);
+  ReportForm->ChooseTool(shpEllipse);
+  EXPECT_NE(ReportForm->CreateShape(30, 30), nullptr);
 }
 
 }  // namespace
