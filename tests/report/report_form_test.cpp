@@ -662,5 +662,68 @@ TEST_F(ReportEditor, FreeAndStartCreateLeaveAFreshEditor) {
   EXPECT_NE(form->ShapeModSizeAll->ModSize(smsRight), nullptr);
 }
 
+TEST_F(ReportEditor, APickedShapeIsDraggedWithItsGrabPointAndSnappedOnRelease) {
+  form->ShapeRect_Alignment = 4;
+  TShapeMod* below = Place(shpRectangle, 100, 100);
+  TShapeMod* shape = Place(shpEllipse, 200, 100);
+  form->ChooseTool(shpMove);
+  form->DeselectShapeMod();
+  form->ZoomIn();
+  form->isChange = false;
+  // Pressed 6 pixels into the ellipse (K = 2), moved by (30, 16), released.
+  const int left = shape->Left(), top = shape->Top();
+  SendMouse(*shape, maPress, mbLeft, true, false, 6, 6);
+  EXPECT_EQ(form->MoveShape, shape);
+  EXPECT_TRUE(form->Drag);
+  SendMouse(*shape, maMove, mbLeft, true, false, 6 + 30, 6 + 16);
+  EXPECT_TRUE(form->isChange);
+  EXPECT_EQ(shape->Left(), left + 30);
+  EXPECT_EQ(shape->Top(), top + 16);
+  // The shape moved under the pointer, which stays 6 pixels into it.
+  SendMouse(*shape, maRelease, mbLeft, false, false, 6, 6);
+  EXPECT_FALSE(form->Drag);
+  EXPECT_EQ(shape->Left() % 4, 0);
+  EXPECT_EQ(shape->Top() % 4, 0);
+  EXPECT_EQ(shape->Left(), left + 28);
+  EXPECT_EQ(shape->Top(), top + 16);
+  EXPECT_EQ(shape->ShapeRec.Lm, (left + 28) / 2);
+  EXPECT_EQ(below->Left(), 200);
+  // The grips went along and the tree names the new place.
+  EXPECT_EQ(form->ShapeModSizeAll->ModSize(smsRight)->Left(), shape->Left() + shape->Width() + 2);
+  EXPECT_EQ(form->NodeOfShape(1)->Text(), QStringLiteral("X=%1  Y=%2").arg((left + 28) / 2).arg((top + 16) / 2));
+  // The status shows where the pointer is, in picture units.
+  SendMouse(*form->ImageBMP, maMove, mbLeft, false, false, 90, 41);
+  EXPECT_EQ(form->LabelX->Caption(), QStringLiteral("X: 45"));
+  EXPECT_EQ(form->LabelY->Caption(), QStringLiteral("Y: 20"));
+  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: 200%"));
+  // A press on the picture drops the selection.
+  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 5, 5);
+  EXPECT_EQ(form->MoveShape, nullptr);
+  EXPECT_EQ(form->ShapeModSizeAll->ModSize(smsRight), nullptr);
+}
+
+TEST_F(ReportEditor, ADrawingToolDropsTheSelectionAndShowsThePlusCursor) {
+  TShapeMod* shape = Place(shpRectangle, 20, 20);
+  ASSERT_EQ(form->MoveShape, shape);
+  struct Case {
+    TReportButton button;
+    TTypeShape tool;
+    TCursor cursor;
+  };
+  const Case cases[] = {{rbEllipse, shpEllipse, 101},   {rbPoligone, shpPoligon, 101},
+                        {rbPickTool, shpMove, crCross}, {rbText, shpText, 101},
+                        {rbPolyline, shpPolyline, 101}, {rbRoundRectangle, shpRoundrect, 101}};
+  for (const Case& c : cases) {
+    form->Buttons[c.button]->Click();
+    EXPECT_EQ(form->CurTypeShape, c.tool) << c.button;
+    EXPECT_EQ(form->ImageBMP->Cursor(), c.cursor) << c.button;
+    EXPECT_TRUE(form->Buttons[c.button]->Down()) << c.button;
+    if (c.tool != shpMove) {
+      EXPECT_EQ(form->MoveShape, nullptr) << c.button;
+    }
+  }
+  EXPECT_FALSE(shape->VisibleRect());
+}
+
 }  // namespace
 }  // namespace report_form_test
