@@ -61,6 +61,9 @@ const TGLExtensionFlag kExtensionFlags[] = {
     {"GL_NV_texture_shader", &TFunctionTable::NV_texture_shader},
     {"GL_NV_texture_shader3", &TFunctionTable::NV_texture_shader3},
     {"GL_NV_fog_distance", &TFunctionTable::NV_fog_distance},
+    {"GL_EXT_compiled_vertex_array", &TFunctionTable::EXT_compiled_vertex_array},
+    {"GL_ARB_point_parameters", &TFunctionTable::ARB_point_parameters},
+    {"GL_ARB_shader_objects", &TFunctionTable::ARB_shader_objects},
 };
 
 struct TGLVersionFlag {

@@ -82,6 +82,7 @@ public:
   bool NV_depth_buffer_float = false, NV_float_buffer = false, NV_multisample_filter_hint = false,
        NV_primitive_restart = false, NV_texture_shader = false, NV_texture_shader3 = false;
   bool NV_fog_distance = false;
+  bool EXT_compiled_vertex_array = false, ARB_point_parameters = false, ARB_shader_objects = false;
 
   // Errors and queries.
   TGLEntry<GLenum()> GetError{FEntries, "glGetError"};
@@ -123,6 +124,7 @@ public:
   TGLEntry<void(GLint, GLushort)> LineStipple{FEntries, "glLineStipple"};
   TGLEntry<void(GLfloat)> PointSize{FEntries, "glPointSize"};
   TGLEntry<void(GLenum, GLfloat)> PointParameterf{FEntries, "glPointParameterf"};
+  TGLEntry<void(GLenum, const GLfloat*)> PointParameterfv{FEntries, "glPointParameterfv"};
   TGLEntry<void(GLenum)> LogicOp{FEntries, "glLogicOp"};
   TGLEntry<void(GLboolean, GLboolean, GLboolean, GLboolean)> ColorMask{FEntries, "glColorMask"};
   TGLEntry<void(GLuint, GLboolean, GLboolean, GLboolean, GLboolean)> ColorMaski{FEntries, "glColorMaski"};
@@ -148,6 +150,11 @@ public:
   TGLEntry<void(const GLfloat*)> Color4fv{FEntries, "glColor4fv"};
   TGLEntry<void(GLfloat, GLfloat, GLfloat)> Color3f{FEntries, "glColor3f"};
   TGLEntry<void(GLuint, const GLfloat*)> VertexAttrib4fv{FEntries, "glVertexAttrib4fv"};
+  TGLEntry<void(GLuint, GLfloat, GLfloat, GLfloat)> VertexAttrib3f{FEntries, "glVertexAttrib3f"};
+  TGLEntry<void(GLuint, const GLfloat*)> VertexAttrib3fv{FEntries, "glVertexAttrib3fv"};
+  TGLEntry<GLint(GLuint, const GLchar*)> GetAttribLocation{FEntries, "glGetAttribLocation"};
+  TGLEntry<void(GLfloat, GLfloat, GLfloat, GLfloat)> Color4f{FEntries, "glColor4f"};
+  TGLEntry<void(const GLfloat*)> Color3fv{FEntries, "glColor3fv"};
 
   // Matrices.
   TGLEntry<void(GLenum)> MatrixMode{FEntries, "glMatrixMode"};
@@ -172,6 +179,19 @@ public:
       FEntries, "glCopyTexSubImage2D"};
   TGLEntry<void(GLenum, GLuint)> BindFramebuffer{FEntries, "glBindFramebuffer"};
   TGLEntry<void(GLenum, GLuint)> BindRenderbuffer{FEntries, "glBindRenderbuffer"};
+
+  // Client-side vertex arrays (compiled vertex arrays lock a range of them).
+  TGLEntry<void(GLint, GLenum, GLsizei, const void*)> VertexPointer{FEntries, "glVertexPointer"};
+  TGLEntry<void(GLenum, GLsizei, const void*)> NormalPointer{FEntries, "glNormalPointer"};
+  TGLEntry<void(GLint, GLenum, GLsizei, const void*)> ColorPointer{FEntries, "glColorPointer"};
+  TGLEntry<void(GLenum, GLint, GLsizei)> DrawArrays{FEntries, "glDrawArrays"};
+  TGLEntry<void(GLenum, GLsizei, GLenum, const void*)> DrawElements{FEntries, "glDrawElements"};
+  TGLEntry<void(GLint, GLsizei)> LockArraysEXT{FEntries, "glLockArraysEXT"};
+  TGLEntry<void()> UnlockArraysEXT{FEntries, "glUnlockArraysEXT"};
+
+  // One-dimensional evaluators.
+  TGLEntry<void(GLenum, GLfloat, GLfloat, GLint, GLint, const GLfloat*)> Map1f{FEntries, "glMap1f"};
+  TGLEntry<void(GLfloat)> EvalCoord1f{FEntries, "glEvalCoord1f"};
 
   // Display lists.
   TGLEntry<GLboolean(GLuint)> IsList{FEntries, "glIsList"};

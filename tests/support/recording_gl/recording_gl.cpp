@@ -146,6 +146,9 @@ const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
       GPR_RECORDED_ENUM(GL_TEXTURE_BORDER_COLOR), GPR_RECORDED_ENUM(GL_TEXTURE_MAX_ANISOTROPY_EXT),
       GPR_RECORDED_ENUM(GL_TEXTURE_COMPARE_MODE), GPR_RECORDED_ENUM(GL_TEXTURE_COMPARE_FUNC),
       GPR_RECORDED_ENUM(GL_DEPTH_TEXTURE_MODE), GPR_RECORDED_ENUM(GL_MAX_TEXTURE_UNITS),
+      GPR_RECORDED_ENUM(GL_MAP1_VERTEX_3), GPR_RECORDED_ENUM(GL_MAP1_COLOR_4),
+      GPR_RECORDED_ENUM(GL_POINT_SIZE_MIN), GPR_RECORDED_ENUM(GL_POINT_SIZE_MAX),
+      GPR_RECORDED_ENUM(GL_POINT_DISTANCE_ATTENUATION),
 #undef GPR_RECORDED_ENUM
   };
   return names;
@@ -400,6 +403,25 @@ void RecordedTexGeni(GLenum coord, GLenum pname, GLint value) {
                     (pname == GL_TEXTURE_GEN_MODE ? RecordedEnumName(GLenum(value)) : std::to_string(value)) + ")");
 }
 
+// glMap1f: the control points by value (order points of stride floats, the
+// first components of each as many as the target takes).
+void RecordedMap1f(GLenum target, GLfloat u1, GLfloat u2, GLint stride, GLint order, const GLfloat* points) {
+  const int components = target == GL_MAP1_COLOR_4 || target == GL_MAP1_VERTEX_4 ? 4 : 3;
+  std::string call = "glMap1f(" + RecordedEnumName(target) + ", " + RecordedFloat(u1) + ", " + RecordedFloat(u2) +
+                     ", " + std::to_string(stride) + ", " + std::to_string(order) + ", (";
+  for (GLint i = 0; points && i < order; ++i) {
+    if (i > 0) call += ", ";
+    call += FloatList(points + ptrdiff_t(i) * stride, components);
+  }
+  Recorder().Append(call + "))");
+}
+GLint RecordedGetAttribLocation(GLuint program, const GLchar* name) {
+  TRecordingGL& recorder = Recorder();
+  const std::string attribute = name ? name : "";
+  recorder.Append("glGetAttribLocation(" + std::to_string(program) + ", " + attribute + ")");
+  return recorder.AttribLocation(attribute);
+}
+
 void BindRecording(TGLExtensionsAndEntryPoints& t) {
   t.GetError.Bind(&RecordedGetError);
   t.GetString.Bind(&RecordedGetString);
@@ -439,6 +461,7 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glLineStipple ix">(t.LineStipple);
   Record<"glPointSize f">(t.PointSize);
   Record<"glPointParameterf ef">(t.PointParameterf);
+  Record<"glPointParameterfv e3">(t.PointParameterfv);
   Record<"glLogicOp e">(t.LogicOp);
   Record<"glColorMask bbbb">(t.ColorMask);
   Record<"glColorMaski ubbbb">(t.ColorMaski);
@@ -463,6 +486,11 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glColor4fv 4">(t.Color4fv);
   Record<"glColor3f fff">(t.Color3f);
   Record<"glVertexAttrib4fv u4">(t.VertexAttrib4fv);
+  Record<"glVertexAttrib3f ufff">(t.VertexAttrib3f);
+  Record<"glVertexAttrib3fv u3">(t.VertexAttrib3fv);
+  t.GetAttribLocation.Bind(&RecordedGetAttribLocation);
+  Record<"glColor4f ffff">(t.Color4f);
+  Record<"glColor3fv 3">(t.Color3fv);
 
   Record<"glMatrixMode e">(t.MatrixMode);
   Record<"glLoadMatrixf m">(t.LoadMatrixf);
@@ -484,6 +512,16 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glCopyTexSubImage2D eiiiiiii">(t.CopyTexSubImage2D);
   Record<"glBindFramebuffer eu">(t.BindFramebuffer);
   Record<"glBindRenderbuffer eu">(t.BindRenderbuffer);
+
+  Record<"glVertexPointer ieip">(t.VertexPointer);
+  Record<"glNormalPointer eip">(t.NormalPointer);
+  Record<"glColorPointer ieip">(t.ColorPointer);
+  Record<"glDrawArrays eii">(t.DrawArrays);
+  Record<"glDrawElements eiep">(t.DrawElements);
+  Record<"glLockArraysEXT ii">(t.LockArraysEXT);
+  Record<"glUnlockArraysEXT">(t.UnlockArraysEXT);
+  t.Map1f.Bind(&RecordedMap1f);
+  Record<"glEvalCoord1f f">(t.EvalCoord1f);
 
   t.IsList.Bind(&RecordedIsName<'l'>);
   t.GenLists.Bind(&RecordedGenLists);
@@ -579,7 +617,129 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glLoadName u">(t.LoadName);
 }
 
+
+// ---- The recording GLU table -------------------------------------------------------
+
+std::string GLUEnumName(GLenum value) {
+  static const std::pair<GLenum, const char*> names[] = {
+#define GPR_RECORDED_GLU_ENUM(name) {name, #name}
+      GPR_RECORDED_GLU_ENUM(GLU_SMOOTH), GPR_RECORDED_GLU_ENUM(GLU_FLAT), GPR_RECORDED_GLU_ENUM(GLU_NONE),
+      GPR_RECORDED_GLU_ENUM(GLU_POINT), GPR_RECORDED_GLU_ENUM(GLU_LINE), GPR_RECORDED_GLU_ENUM(GLU_FILL),
+      GPR_RECORDED_GLU_ENUM(GLU_SILHOUETTE), GPR_RECORDED_GLU_ENUM(GLU_OUTSIDE), GPR_RECORDED_GLU_ENUM(GLU_INSIDE),
+      GPR_RECORDED_GLU_ENUM(GLU_NURBS_ERROR), GPR_RECORDED_GLU_ENUM(GLU_AUTO_LOAD_MATRIX),
+      GPR_RECORDED_GLU_ENUM(GLU_CULLING), GPR_RECORDED_GLU_ENUM(GLU_SAMPLING_TOLERANCE),
+      GPR_RECORDED_GLU_ENUM(GLU_DISPLAY_MODE), GPR_RECORDED_GLU_ENUM(GLU_SAMPLING_METHOD),
+      GPR_RECORDED_GLU_ENUM(GLU_U_STEP), GPR_RECORDED_GLU_ENUM(GLU_V_STEP),
+      GPR_RECORDED_GLU_ENUM(GLU_OUTLINE_POLYGON), GPR_RECORDED_GLU_ENUM(GLU_OUTLINE_PATCH),
+#undef GPR_RECORDED_GLU_ENUM
+  };
+  for (const auto& [enumValue, name] : names)
+    if (enumValue == value) return name;
+  return RecordedEnumName(value);
+}
+
+std::string GLUName(const void* object) { return Recorder().GLUObjectName(object); }
+
+GLUquadric* RecordedNewQuadric() {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("gluNewQuadric()");
+  return static_cast<GLUquadric*>(recorder.NewGLUObject("quadric"));
+}
+void RecordedDeleteQuadric(GLUquadric* quad) { Recorder().Append("gluDeleteQuadric(" + GLUName(quad) + ")"); }
+template <TCallDescription Description>
+void RecordedQuadricEnum(GLUquadric* quad, GLenum value) {
+  Recorder().Append(std::string(Description.Name()) + "(" + GLUName(quad) + ", " + GLUEnumName(value) + ")");
+}
+void RecordedQuadricTexture(GLUquadric* quad, GLboolean value) {
+  Recorder().Append("gluQuadricTexture(" + GLUName(quad) + ", " + (value ? "GL_TRUE" : "GL_FALSE") + ")");
+}
+void RecordedCylinder(GLUquadric* quad, GLdouble base, GLdouble top, GLdouble height, GLint slices, GLint stacks) {
+  Recorder().Append("gluCylinder(" + GLUName(quad) + ", " + RecordedFloat(base) + ", " + RecordedFloat(top) + ", " +
+                    RecordedFloat(height) + ", " + std::to_string(slices) + ", " + std::to_string(stacks) + ")");
+}
+void RecordedSphere(GLUquadric* quad, GLdouble radius, GLint slices, GLint stacks) {
+  Recorder().Append("gluSphere(" + GLUName(quad) + ", " + RecordedFloat(radius) + ", " + std::to_string(slices) +
+                    ", " + std::to_string(stacks) + ")");
+}
+void RecordedDisk(GLUquadric* quad, GLdouble inner, GLdouble outer, GLint slices, GLint loops) {
+  Recorder().Append("gluDisk(" + GLUName(quad) + ", " + RecordedFloat(inner) + ", " + RecordedFloat(outer) + ", " +
+                    std::to_string(slices) + ", " + std::to_string(loops) + ")");
+}
+void RecordedPartialDisk(GLUquadric* quad, GLdouble inner, GLdouble outer, GLint slices, GLint loops,
+                         GLdouble start, GLdouble sweep) {
+  Recorder().Append("gluPartialDisk(" + GLUName(quad) + ", " + RecordedFloat(inner) + ", " + RecordedFloat(outer) +
+                    ", " + std::to_string(slices) + ", " + std::to_string(loops) + ", " + RecordedFloat(start) +
+                    ", " + RecordedFloat(sweep) + ")");
+}
+
+GLUnurbs* RecordedNewNurbsRenderer() {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("gluNewNurbsRenderer()");
+  return static_cast<GLUnurbs*>(recorder.NewGLUObject("nurbs"));
+}
+void RecordedDeleteNurbsRenderer(GLUnurbs* nurb) {
+  Recorder().Append("gluDeleteNurbsRenderer(" + GLUName(nurb) + ")");
+}
+// The display mode's value is an enumerant.
+void RecordedNurbsProperty(GLUnurbs* nurb, GLenum property, GLfloat value) {
+  const std::string text =
+      property == GLU_DISPLAY_MODE ? GLUEnumName(static_cast<GLenum>(value)) : RecordedFloat(value);
+  Recorder().Append("gluNurbsProperty(" + GLUName(nurb) + ", " + GLUEnumName(property) + ", " + text + ")");
+}
+void RecordedNurbsCallback(GLUnurbs* nurb, GLenum which, _GLUfuncptr callback) {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("gluNurbsCallback(" + GLUName(nurb) + ", " + GLUEnumName(which) + ", " +
+                  (callback ? "ptr" : "null") + ")");
+  if (which == GLU_NURBS_ERROR) recorder.SetNurbsErrorCallback(nurb, callback);
+}
+void RecordedBeginCurve(GLUnurbs* nurb) { Recorder().Append("gluBeginCurve(" + GLUName(nurb) + ")"); }
+void RecordedNurbsCurve(GLUnurbs* nurb, GLint knotCount, GLfloat* knots, GLint stride, GLfloat* control,
+                        GLint order, GLenum type) {
+  const int components = type == GL_MAP1_COLOR_4 || type == GL_MAP1_VERTEX_4 ? 4 : 3;
+  std::string points = "(";
+  for (GLint i = 0; control && i < knotCount - order; ++i) {
+    if (i > 0) points += ", ";
+    points += FloatList(control + ptrdiff_t(i) * stride, components);
+  }
+  Recorder().Append("gluNurbsCurve(" + GLUName(nurb) + ", " + std::to_string(knotCount) + ", " +
+                    FloatList(knots, knotCount) + ", " + std::to_string(stride) + ", " + points + "), " +
+                    std::to_string(order) + ", " + RecordedEnumName(type) + ")");
+}
+void RecordedEndCurve(GLUnurbs* nurb) {
+  TRecordingGL& recorder = Recorder();
+  recorder.Append("gluEndCurve(" + GLUName(nurb) + ")");
+  if (recorder.NurbsErrorAtEndCurve == 0) return;
+  if (_GLUfuncptr callback = recorder.NurbsErrorCallback(nurb))
+    reinterpret_cast<void (*)(GLenum)>(callback)(recorder.NurbsErrorAtEndCurve);
+}
+const GLubyte* RecordedGLUErrorString(GLenum code) {
+  Recorder().Append("gluErrorString(" + std::to_string(code) + ")");
+  static const GLubyte text[] = "recorded GLU error";
+  return text;
+}
+
 }  // namespace
+
+void BindRecordingGLUTable(TGLUEntryPoints& t) {
+  t.NewQuadric.Bind(&RecordedNewQuadric);
+  t.DeleteQuadric.Bind(&RecordedDeleteQuadric);
+  t.QuadricDrawStyle.Bind(&RecordedQuadricEnum<"gluQuadricDrawStyle">);
+  t.QuadricNormals.Bind(&RecordedQuadricEnum<"gluQuadricNormals">);
+  t.QuadricOrientation.Bind(&RecordedQuadricEnum<"gluQuadricOrientation">);
+  t.QuadricTexture.Bind(&RecordedQuadricTexture);
+  t.Cylinder.Bind(&RecordedCylinder);
+  t.Sphere.Bind(&RecordedSphere);
+  t.Disk.Bind(&RecordedDisk);
+  t.PartialDisk.Bind(&RecordedPartialDisk);
+  t.NewNurbsRenderer.Bind(&RecordedNewNurbsRenderer);
+  t.DeleteNurbsRenderer.Bind(&RecordedDeleteNurbsRenderer);
+  t.NurbsProperty.Bind(&RecordedNurbsProperty);
+  t.NurbsCallback.Bind(&RecordedNurbsCallback);
+  t.BeginCurve.Bind(&RecordedBeginCurve);
+  t.NurbsCurve.Bind(&RecordedNurbsCurve);
+  t.EndCurve.Bind(&RecordedEndCurve);
+  t.ErrorString.Bind(&RecordedGLUErrorString);
+}
 
 std::string RecordedEnumName(GLenum value) {
   static const std::unordered_map<GLenum, const char*> byValue = [] {
@@ -606,19 +766,48 @@ std::string RecordedFloat(double value) {
   return std::string(text, result.ptr);
 }
 
-TRecordingGL::TRecordingGL() : FPreviousTable(&ThreadGLTable()), FPreviousRecorder(tRecorder) {
+TRecordingGL::TRecordingGL()
+    : FPreviousTable(&ThreadGLTable()), FPreviousGLUTable(&ThreadGLUTable()), FPreviousRecorder(tRecorder) {
   BindRecording(Table);
   for (const TGLEntryBase* entry : Table.Entries())
     if (!entry->Loaded()) throw EOpenGLError(std::string("recording GL table leaves ") + entry->Name() + " unbound");
+  BindRecordingGLUTable(GLU);
+  for (const TGLEntryBase* entry : GLU.Entries())
+    if (!entry->Loaded()) throw EOpenGLError(std::string("recording GLU table leaves ") + entry->Name() + " unbound");
   Table.FInitialized = true;
   SetVersion(2, 1);
   tRecorder = this;
   SetThreadGLTable(&Table);
+  SetThreadGLUTable(&GLU);
 }
 
 TRecordingGL::~TRecordingGL() {
   tRecorder = FPreviousRecorder;
   SetThreadGLTable(FPreviousTable == &PlaceholderGLTable() ? nullptr : FPreviousTable);
+  SetThreadGLUTable(FPreviousGLUTable == &LibraryGLUTable() ? nullptr : FPreviousGLUTable);
+}
+
+GLint TRecordingGL::AttribLocation(const std::string& name) const {
+  const auto found = FAttribLocations.find(name);
+  return found == FAttribLocations.end() ? -1 : found->second;
+}
+
+void* TRecordingGL::NewGLUObject(const std::string& kind) {
+  FGLUObjects.emplace_back();
+  void* object = &FGLUObjects.back();
+  FGLUNames[object] = kind + std::to_string(++FGLUCounts[kind]);
+  return object;
+}
+
+std::string TRecordingGL::GLUObjectName(const void* object) const {
+  if (!object) return "null";
+  const auto found = FGLUNames.find(object);
+  return found == FGLUNames.end() ? "unknown" : found->second;
+}
+
+_GLUfuncptr TRecordingGL::NurbsErrorCallback(const void* renderer) const {
+  const auto found = FNurbsErrorCallbacks.find(renderer);
+  return found == FNurbsErrorCallbacks.end() ? nullptr : found->second;
 }
 
 TRecordingGL* TRecordingGL::Current() { return tRecorder; }

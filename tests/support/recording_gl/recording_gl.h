@@ -15,10 +15,18 @@
 // the thread's recorder, so engine code runs against it without a context;
 // destruction restores the thread's previous table and recorder.
 //
+// The recorder's GLU table (GLU) is installed with it as the thread's GLU
+// table: its calls go to the same log, GLU objects named by kind and number
+//   gluNewNurbsRenderer()  gluNurbsProperty(nurbs1, GLU_SAMPLING_TOLERANCE, 50)
+// (quadric1, quadric2, ... and nurbs1, ...), GLU enumerants by name, knot and
+// control-point arrays by value. Nothing is drawn: what real GLU draws is
+// checked by pixels.
+//
 // Threads: a recorder belongs to the thread that made it. A recording entry
 // called on a thread without a recorder raises EOpenGLError.
 
 #include "platform/gl/gl_functions.h"
+#include "platform/gl/glu_functions.h"
 
 #include <GL/gl.h>
 
@@ -40,6 +48,8 @@ public:
 
   // The recording table (installed as the thread's table while this lives).
   TGLExtensionsAndEntryPoints Table;
+  // The recording GLU table (the thread's GLU table while this lives).
+  TGLUEntryPoints GLU;
 
   // Every call since construction or the last ClearLog, in order.
   const std::vector<std::string>& Log() const { return FLog; }
@@ -55,6 +65,12 @@ public:
   void PushError(GLenum error) { FErrors.push_back(error); }
   // glGenLists answers 0 (the GL's failure) while set.
   bool FailGenLists = false;
+  // What glGetAttribLocation answers for an attribute name (-1 when unset).
+  void SetAttribLocation(const std::string& name, GLint location) { FAttribLocations[name] = location; }
+  GLint AttribLocation(const std::string& name) const;
+  // While not 0, gluEndCurve reports this error code to the renderer's
+  // GLU_NURBS_ERROR callback, as GLU does for a curve it cannot draw.
+  GLenum NurbsErrorAtEndCurve = 0;
 
   // Sets every version flag up to major.minor and clears the others.
   void SetVersion(int major, int minor);
@@ -70,6 +86,11 @@ public:
   GLuint Generate(char kind, GLsizei count);
   void Delete(char kind, GLuint name) { FAlive.erase({kind, name}); }
   bool IsAlive(char kind, GLuint name) const { return FAlive.count({kind, name}) != 0; }
+  // A new GLU object of a kind ("quadric", "nurbs") and its logged name.
+  void* NewGLUObject(const std::string& kind);
+  std::string GLUObjectName(const void* object) const;
+  void SetNurbsErrorCallback(const void* renderer, _GLUfuncptr callback) { FNurbsErrorCallbacks[renderer] = callback; }
+  _GLUfuncptr NurbsErrorCallback(const void* renderer) const;
 
 private:
   std::vector<std::string> FLog;
@@ -78,9 +99,18 @@ private:
   std::deque<GLenum> FErrors;
   std::map<char, GLuint> FNextName;
   std::set<std::pair<char, GLuint>> FAlive;
+  std::map<std::string, GLint> FAttribLocations;
+  std::deque<char> FGLUObjects;  // addresses that stand for GLU objects
+  std::map<const void*, std::string> FGLUNames;
+  std::map<std::string, int> FGLUCounts;
+  std::map<const void*, _GLUfuncptr> FNurbsErrorCallbacks;
   TGLExtensionsAndEntryPoints* FPreviousTable;
+  TGLUEntryPoints* FPreviousGLUTable;
   TRecordingGL* FPreviousRecorder;
 };
+
+// Points every entry of a GLU table at the recording functions.
+void BindRecordingGLUTable(TGLUEntryPoints& table);
 
 // Points every entry of table at the recording functions (logging to the
 // calling thread's recorder) and marks it loaded, version 2.1: how a test
