@@ -427,6 +427,35 @@ TEST_F(ReportEditor, APolygonOfFourClicksHasFourNodesNormalisedOnDeselection) {
   EXPECT_EQ(shape->Cursor(), crDefault);
 }
 
+TEST_F(ReportEditor, ShiftOverAnEdgeOfTheSelectedPolygonInsertsANodeThere) {
+  TShapeMod* shape = Place(shpPoligon, 100, 100);
+  ASSERT_NE(shape, nullptr);
+  // Three more nodes: (200, 100) on the shape, the others on the picture.
+  SendMouse(*shape, maMove, mbLeft, false, false, 169, 70);
+  SendMouse(*shape, maPress, mbLeft, true, false, 169, 70);
+  SendMouse(*shape, maRelease, mbLeft, false, false, 169, 70);
+  for (const TPoint p : {TPoint{200, 200}, TPoint{100, 200}}) {
+    SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, p.X, p.Y);
+    SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, p.X, p.Y);
+  }
+  form->DeselectShapeMod();
+  ASSERT_EQ(shape->ShapeRec.PPoly, (std::vector<TPoint>{{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
+  form->SelectTreeNode(form->NodeOfShape(0));
+  form->isChange = false;
+  // Shift held over the top edge, then a press there.
+  SendMouseShift(*shape, maMove, mbLeft, TShiftState{ssShift}, 50, 1);
+  EXPECT_EQ(shape->EditingPolyPoint, 3);
+  SendMouseShift(*shape, maPress, mbLeft, TShiftState{ssShift}, 50, 1);
+  SendMouseShift(*shape, maRelease, mbLeft, TShiftState{ssShift}, 50, 1);
+  EXPECT_EQ(shape->ShapeRec.PPoly, (std::vector<TPoint>{{0, 0}, {50, 1}, {100, 0}, {100, 100}, {0, 100}}));
+  EXPECT_EQ(shape->ShapeRec.CountPoly, 5);
+  EXPECT_TRUE(form->isChange);
+  // The node edit keeps the shape selected and does not drag it.
+  EXPECT_EQ(form->MoveShape, shape);
+  EXPECT_FALSE(form->Drag);
+  EXPECT_EQ(shape->Left(), 101);
+}
+
 TEST_F(ReportEditor, TheReportHoldsAtMost2001Shapes) {
   form->ChooseTool(shpRectangle);
   for (int i = 0; i < MaxReportShapes; ++i) {
