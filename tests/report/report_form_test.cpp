@@ -213,6 +213,32 @@ TEST_F(ReportEditor, ANewReportAsksForANameALoadedOneIsWrittenInPlace) {
   EXPECT_EQ(shown[0].FileName, QStringLiteral("survey.mpreport"));
 }
 
+TEST_F(ReportEditor, OpenReportAsksForTheFileAndACancelKeepsTheReport) {
+  Place(shpEllipse, 70, 50);
+  const QString target = File(QStringLiteral("opened.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  ASSERT_TRUE(form->SaveReport(false));
+  form->ClearShapesMod();
+  Place(shpRectangle, 10, 10);
+  Place(shpRectangle, 30, 10);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  form->Buttons[rbOpenReport]->Click();
+  EXPECT_EQ(form->CountShapeMod, 2);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  form->Buttons[rbOpenReport]->Click();
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].Kind, dkOpenFile);
+  EXPECT_EQ(shown[1].Title, QStringLiteral("Open Vivira Report"));
+  EXPECT_EQ(shown[1].DefaultExt, QStringLiteral("mpreport"));
+  ASSERT_EQ(form->CountShapeMod, 1);
+  EXPECT_EQ(form->ShapesMod[0]->Shape(), stEllipse);
+  EXPECT_EQ(form->Caption(), target);
+  EXPECT_FALSE(form->isChange);
+}
+
 TEST_F(ReportEditor, ZoomStepsScaleThePictureAndItsShapesWithinTheirLimits) {
   TShapeMod* shape = Place(shpRectangle, 80, 40);
   ASSERT_NE(shape, nullptr);
