@@ -890,4 +890,5 @@ void ObjectsUnitInitialization() {
       RegisterSceneClass(*c);
     ou::DeclareObjectsPublishedProperties();
   });
+  BasicShapesUnitInitialization();
 }

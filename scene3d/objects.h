@@ -8,7 +8,8 @@
 //   TGLSprite        a quad that always faces the camera
 //   TGLPoints        a point cloud with optional GL point parameters
 //
-// Lines are in scene3d/lines.h. Every GL call goes through the calling
+// Lines are in scene3d/lines.h; cubes, spheres, superellipsoids and the
+// quadric and polygon bases in scene3d/basic_shapes.h (included here). Every GL call goes through the calling
 // thread's function table and the pass's state cache, so a pass can be
 // recorded call by call.
 //
@@ -24,6 +25,7 @@
 #include "engine3d/vector_types.h"
 #include "platform/ui/enum_set.h"
 #include "platform/ui/graphics.h"
+#include "scene3d/basic_shapes.h"
 #include "scene3d/custom_scene_object.h"
 
 #include <cstdint>
@@ -287,5 +289,6 @@ private:
 };
 
 // Registers the dummy cube, plane, sprite, points and lines by name and
-// declares what scene files store of them. Runs once; later calls do nothing.
+// declares what scene files store of them, then the basic shapes'
+// registration. Runs once; later calls do nothing.
 void ObjectsUnitInitialization();

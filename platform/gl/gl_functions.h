@@ -309,6 +309,11 @@ public:
   TGLEntry<void()> PopName{FEntries, "glPopName"};
   TGLEntry<void(GLuint)> LoadName{FEntries, "glLoadName"};
 
+  // Interleaved client arrays (the mesh's records in one call) and the
+  // colour-material binding.
+  TGLEntry<void(GLenum, GLsizei, const void*)> InterleavedArrays{FEntries, "glInterleavedArrays"};
+  TGLEntry<void(GLenum, GLenum)> ColorMaterial{FEntries, "glColorMaterial"};
+
 private:
   void ReadVersion();
   void ReadExtensions();

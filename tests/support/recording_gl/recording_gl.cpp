@@ -149,6 +149,10 @@ const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
       GPR_RECORDED_ENUM(GL_MAP1_VERTEX_3), GPR_RECORDED_ENUM(GL_MAP1_COLOR_4),
       GPR_RECORDED_ENUM(GL_POINT_SIZE_MIN), GPR_RECORDED_ENUM(GL_POINT_SIZE_MAX),
       GPR_RECORDED_ENUM(GL_POINT_DISTANCE_ATTENUATION),
+      GPR_RECORDED_ENUM(GL_TRIANGLE_STRIP), GPR_RECORDED_ENUM(GL_TRIANGLE_FAN),
+      GPR_RECORDED_ENUM(GL_QUAD_STRIP), GPR_RECORDED_ENUM(GL_POLYGON),
+      GPR_RECORDED_ENUM(GL_V3F), GPR_RECORDED_ENUM(GL_N3F_V3F), GPR_RECORDED_ENUM(GL_C4F_N3F_V3F),
+      GPR_RECORDED_ENUM(GL_T2F_C4F_N3F_V3F), GPR_RECORDED_ENUM(GL_AMBIENT_AND_DIFFUSE),
 #undef GPR_RECORDED_ENUM
   };
   return names;
@@ -517,6 +521,8 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glNormalPointer eip">(t.NormalPointer);
   Record<"glColorPointer ieip">(t.ColorPointer);
   Record<"glDrawArrays eii">(t.DrawArrays);
+  Record<"glInterleavedArrays eip">(t.InterleavedArrays);
+  Record<"glColorMaterial ee">(t.ColorMaterial);
   Record<"glDrawElements eiep">(t.DrawElements);
   Record<"glLockArraysEXT ii">(t.LockArraysEXT);
   Record<"glUnlockArraysEXT">(t.UnlockArraysEXT);
