@@ -8,6 +8,7 @@
 #include "engine3d/texture.h"
 #include "engine3d/texture_images.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -303,7 +304,17 @@ std::vector<const TPublishedProperty*> PublishedPropertiesOf(const TClassInfo& C
   for (const TClassInfo* c : chain) {
     const auto own = declarations.byClass.find(c);
     if (own == declarations.byClass.end()) continue;
-    for (const TPublishedProperty& p : own->second) properties.push_back(&p);
+    // A class's own declaration of an inherited name takes the ancestor's
+    // place (a different default or stored rule for the same property).
+    for (const TPublishedProperty& p : own->second) {
+      auto inherited = std::find_if(properties.begin(), properties.end(), [&](const TPublishedProperty* q) {
+        return q->Name.compare(p.Name, Qt::CaseInsensitive) == 0;
+      });
+      if (inherited != properties.end())
+        *inherited = &p;
+      else
+        properties.push_back(&p);
+    }
   }
   return properties;
 }

@@ -74,7 +74,8 @@ struct TPublishedProperty {
 
 // Adds (or replaces) the class's own declarations.
 void DeclarePublishedProperties(const TClassInfo& Class, std::vector<TPublishedProperty> Properties);
-// Ancestors' first, then the class's own.
+// Ancestors' first, then the class's own; a class's own declaration of a
+// name an ancestor declared replaces it in the ancestor's place.
 std::vector<const TPublishedProperty*> PublishedPropertiesOf(const TClassInfo& Class);
 // By name, without regard to case; nullptr when the class has none.
 const TPublishedProperty* FindPublishedProperty(const TClassInfo& Class, const QString& Name);

@@ -15,6 +15,7 @@
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
 
 #include <QString>
 
@@ -56,10 +57,11 @@ struct TBaseLineRelative {
 // not distorted. False when a point cannot be projected or the scale is zero.
 bool BaseLineFromGeo(const TBaseLineGeoInput& in, TBaseLineRelative& out);
 
-class TPropertyGPSForm : public TForm {
+class TPropertyGPSForm : public TForm, public ILanguageForm {
 public:
   explicit TPropertyGPSForm(TComponent* AOwner);
   ~TPropertyGPSForm() override;
+  void ReloadTexts() override { SetCaption(LoadResString(SCoordinatesCaption)); }
 
   TGroupBox* GroupBox1 = nullptr;
   TDigitEdit* YGPSDigitEdit = nullptr;  // latitude
@@ -73,10 +75,11 @@ public:
   TButton* CancelButton = nullptr;
 };
 
-class TGPS2CoordForm : public TForm {
+class TGPS2CoordForm : public TForm, public ILanguageForm {
 public:
   explicit TGPS2CoordForm(TComponent* AOwner);
   ~TGPS2CoordForm() override;
+  void ReloadTexts() override { SetCaption(LoadResString(SBaseLineCoordinatesCaption)); }
 
   // "Transform": fills the relative edits and the length from the degrees;
   // false (with a message, the relative edits as they were) when the degrees

@@ -405,8 +405,7 @@ void TProjectForm::StartCreate() {
   ChartArrowsHeight = Chart->Height();
   arColorIconsIndxTreeImg.assign(1, TColorIconsIndxTreeImg{});
   CreateSubMenuMoveTo();
-  OpenInTalvornAction->SetCaption(LoadResString(SOpenInTalvorn));
-  OpenInTalvornAction->SetHint(LoadResString(SOpenInTalvorn));
+  TakeInterfaceLanguage();
   CalcPlanTransform();
 }
 

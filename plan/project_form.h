@@ -22,8 +22,10 @@
 #include "plan/property_panel.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
 #include "project/planning_shell.h"
 #include "project/project_file_host.h"
+#include "project/project_window_link.h"
 #include "project/project_windows.h"
 
 #include <QString>
@@ -78,7 +80,9 @@ class TProjectForm : public TForm,
                      public IStripPanelHost,
                      public IStripRulersHost,
                      public IMarkerPanelHost,
-                     public ISiteFilesHost {
+                     public ISiteFilesHost,
+                     public IProjectWindowLink,
+                     public ILanguageForm {
 public:
   explicit TProjectForm(TComponent* AOwner);
   ~TProjectForm() override;
@@ -504,6 +508,24 @@ public:
   // ---- GPS profile alignment (gps_alignment.cpp) ---------------------------------------
   // The start offsets of the GPS profiles from the project's GPS origin alone.
   void SetSinhronizeXYforGPSprofiles();
+
+  // ---- link to the acquisition program and languages (acquisition_window_link.cpp) --------
+  void OpenInTalvornActionExecute(TObject* Sender);
+  TComponent* LinkSiteWindow() override { return this; }
+  TControl* LinkStripBox() override;
+  void LinkAlignGPSProfiles() override { SetSinhronizeGPSprofiles(); }
+  void LinkRepaintAfterAddArrows() override { RepaintAfterAddArrows(); }
+  void LinkChangeSelected(int32_t site, int32_t profile) override { ChangeSelected(site, profile); }
+  void LinkEditProfile() override { EditProfile(0); }
+  void LinkResizeAllAxis() override { ResizeAllAxis(); }
+  void LinkShowProgress(const QString& text) override;
+  void LinkHideProgress() override;
+  void LinkSizeArrowGPS() override { Set_ciSizeArrowGPS(); }
+  void LinkRepaintWindow() override;
+  void LinkRepaintPlan() override { RepaintPlan(); }
+  void ReloadTexts() override;
+  // A new window's texts and character set in the language in force.
+  void TakeInterfaceLanguage();
 
 private:
   void CreateActions();

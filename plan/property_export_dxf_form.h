@@ -13,6 +13,7 @@
 #include "plan/dxf_export.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
 
 class TButton;
 class TCheckBox;
@@ -25,7 +26,7 @@ class TVandrelProject;
 
 RESOURCESTRING(SExportToDxfCaption, "Export to DXF");
 
-class TPropertyExportDXFForm : public TForm {
+class TPropertyExportDXFForm : public TForm, public ILanguageForm {
 public:
   // The items of CoordinatesGroup.
   enum : int { kCK42 = 0, kUTM = 1 };
@@ -34,6 +35,7 @@ public:
 
   explicit TPropertyExportDXFForm(TComponent* AOwner);
   ~TPropertyExportDXFForm() override;
+  void ReloadTexts() override { SetCaption(LoadResString(SExportToDxfCaption)); }
 
   // Fills the four coordinate edits (and the zone) from the first site of
   // project as the chosen coordinate system gives them (DxfSiteCoordinates),

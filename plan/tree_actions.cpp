@@ -69,6 +69,7 @@ void TProjectForm::CreateTreeAndPanels() {
   TreeSetEtalonAction->OnExecute = [this](TObject*) { SetSelectedAsReference(); };
   TreeReloadProfileAction->OnExecute = [this](TObject*) { ReloadSelectedProfile(); };
   ChangeallToolsasEtalonAction->OnExecute = [this](TObject*) { ResaveSiteWithReferenceTools(); };
+  OpenInTalvornAction->OnExecute = [this](TObject* Sender) { OpenInTalvornActionExecute(Sender); };
   if (TMenuItem* item = PopupItem(*PopupMenu1, QStringLiteral("Show all")))
     item->OnClick = [this](TObject*) { SetAllProfilesVisible([](const TProfile&) { return true; }); };
   if (TMenuItem* item = PopupItem(*PopupMenu1, QStringLiteral("Hide all")))

@@ -1,5 +1,19 @@
 #include "project/acquisition_link.h"
 
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
+#include "platform/ipc/program_link.h"
+#include "platform/ipc/start_program.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_boxes.h"
+
+#include <QStringList>
+
+#include <thread>
+
 namespace {
 
 class TNullAcquisitionLink : public IAcquisitionLink {
@@ -10,6 +24,21 @@ public:
 
 IAcquisitionLink* registeredLink = nullptr;
 
+// The class an older acquisition program answers under; looked for first.
+const QString kFirstAcquisitionClass = QStringLiteral("TTalvorn3MainForm");
+
+QStringList AcquisitionClasses() { return {kFirstAcquisitionClass, AcquisitionWindowClass()}; }
+
+QString AcquisitionIniFileName() { return ProgramFolder() + QStringLiteral("talvorn3.ini"); }
+
+// The acquisition program reads the profile kind of a new recording once at
+// start, from talvorn3.ini only.
+void WriteProfileKind(bool circle) {
+  TMemIniFile ini(AcquisitionIniFileName());
+  ini.WriteInteger(QStringLiteral("General"), QStringLiteral("TypeProfiles"), circle ? 1 : 0);
+  ini.UpdateFile();
+}
+
 }  // namespace
 
 void SetAcquisitionLink(IAcquisitionLink* link) { registeredLink = link; }
@@ -17,4 +46,87 @@ void SetAcquisitionLink(IAcquisitionLink* link) { registeredLink = link; }
 IAcquisitionLink& AcquisitionLink() {
   static TNullAcquisitionLink none;
   return registeredLink ? *registeredLink : none;
+}
+
+QString FindAcquisitionWindow() {
+  for (const QString& name : AcquisitionClasses())
+    if (FindWindow(name)) return name;
+  return {};
+}
+
+QString AcquisitionProgramFile() { return ProgramFolder() + QStringLiteral("Talvorn3"); }
+
+bool StartAcquisitionProgram(const QStringList& arguments) {
+  const QString program = AcquisitionProgramFile();
+  if (StartProgram(program, arguments)) return true;
+  ShowMessage(Format(LoadResString(SUnableToStart), {program}));
+  return false;
+}
+
+void StartRecordingInAcquisition(bool circle) {
+  const uint64_t code = circle ? cdCreateArcProfile : cdCreateProfile;
+  if (const QString window = FindAcquisitionWindow(); !window.isEmpty()) {
+    ActivateWindow(window);
+    SendCopyData(window, code, {});
+    return;
+  }
+  // A circle recording leaves the key at 1: a line must put it back, or the
+  // next line would be recorded as a circle.
+  WriteProfileKind(circle);
+  StartAcquisitionProgram({QStringLiteral("create")});
+}
+
+void OpenInAcquisition(const QString& fileName) {
+  const QByteArray text = CopyDataTextBytes(fileName);
+  if (FindWindow(kFirstAcquisitionClass)) {
+    SendCopyData(kFirstAcquisitionClass, cdReloadFile, text);
+    ActivateWindow(kFirstAcquisitionClass);
+    return;
+  }
+  if (FindWindow(AcquisitionWindowClass())) {
+    ActivateWindow(AcquisitionWindowClass());
+    SendCopyData(AcquisitionWindowClass(), cdReloadFile, text);
+    return;
+  }
+  StartAcquisitionProgram({QStringLiteral("reopen"), fileName});
+}
+
+void ReportSavedToAcquisition(const QString& fileName) {
+  if (fileName.startsWith(u'_')) return;
+  const QString window = FindAcquisitionWindow();
+  if (window.isEmpty()) return;
+  SendCopyData(window, cdFilesSaved, CopyDataTextBytes(fileName));
+}
+
+void SendLanguageToTalvorn3(int32_t lcid) {
+  const QByteArray text = CopyDataTextBytes(QString::number(lcid));
+  for (const QString& name : AcquisitionClasses())
+    if (FindWindow(name)) SendCopyData(name, cdLanguageChanged, text);
+}
+
+bool TAcquisitionLink::ResaveWithTools(const QString& fileName) {
+  const QString acquisition = AcquisitionWindowClass();
+  if (FindAcquisitionWindow().isEmpty()) {
+    // A program that did not come up is not started again for every file of
+    // the same run: it was reported once, the rest of the run goes on without.
+    if (gaveUpAt_ && std::chrono::steady_clock::now() - *gaveUpAt_ < 2 * StartPatience) return false;
+    gaveUpAt_.reset();
+    if (!StartAcquisitionProgram({QStringLiteral("open"), QString()})) return false;
+    // The program needs a while before its window answers; until then the
+    // planning program keeps serving its own messages.
+    const auto deadline = std::chrono::steady_clock::now() + StartPatience;
+    while (!FindWindow(acquisition)) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ShowMessage(Format(LoadResString(SAcquisitionNotAnswering), {AcquisitionProgramFile()}));
+        gaveUpAt_ = std::chrono::steady_clock::now();
+        return false;
+      }
+      if (Application) Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (!FindWindow(acquisition)) return false;
+  ActivateWindow(acquisition);
+  return SendCopyData(acquisition, cdReloadSaveClose, CopyDataTextBytes(fileName)) ==
+         static_cast<int64_t>(cdReloadSaveClose);
 }

@@ -1,14 +1,34 @@
 #pragma once
 // What the planning program asks of the acquisition program over the
-// copy-data link, as the project windows need it: re-saving a data file with
-// the tool chain lying beside it, and the news that a data file was saved.
+// copy-data link (platform/ipc): recording a new profile, opening a data file
+// of the project there, re-saving a data file with the tool chain lying beside
+// it, the news that a data file was saved here and that the language changed.
 //
-// The null link (nothing registered) sends nothing and answers that no file
-// was re-saved, so a batch run leaves each file with its tool chain only.
+// The acquisition program is looked for by its window class, "TTalvorn3MainForm"
+// first, then "DUvova3DuruZuza"; texts travel as CopyDataTextBytes (UTF-16 and
+// a zero byte), a request without text with no bytes. When it is not running,
+// the commands that need it start "Talvorn3" in the program folder with their
+// arguments as a list.
+//
+// The project windows reach the re-save and the save news through the
+// registered IAcquisitionLink; the null link (nothing registered) sends nothing
+// and answers that no file was re-saved, so a batch run leaves each file with
+// its tool chain only. The main window registers TAcquisitionLink while it
+// lives.
 //
 // User-interface thread only.
 
+#include "platform/rtl/resource_strings.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+RESOURCESTRING(SUnableToStart, "Unable to start %s");
+RESOURCESTRING(SAcquisitionNotAnswering, "%s was started but did not answer.");
 
 class IAcquisitionLink {
 public:
@@ -26,3 +46,47 @@ public:
 void SetAcquisitionLink(IAcquisitionLink* link);
 // The registered link, or the null one.
 IAcquisitionLink& AcquisitionLink();
+
+// The class the acquisition program answers under, in look-up order; empty when
+// neither answers.
+QString FindAcquisitionWindow();
+// The acquisition program's file: program folder + "Talvorn3".
+QString AcquisitionProgramFile();
+// Starts the acquisition program with arguments; a failure is shown ("Unable
+// to start <file>") and gives false.
+bool StartAcquisitionProgram(const QStringList& arguments);
+
+// Create Profile (circle false) and Create Circle Profile (true) once the
+// add-to-project dialog is over: brings a running acquisition program to the
+// front and sends it code 200 or 201 without text; else writes TypeProfiles
+// (1 for a circle, 0 for a line) into talvorn3.ini and starts the program with
+// {"create"}.
+void StartRecordingInAcquisition(bool circle);
+// Open In Talvorn once the file is known: code 102 with the file (the new class
+// gets it before it is raised, the old one is raised first), else the program
+// started with {"reopen", file}.
+void OpenInAcquisition(const QString& fileName);
+// The after-save news: code 300 with the file, to the first class found; nothing
+// for a name that begins with "_" or when the program is not running.
+void ReportSavedToAcquisition(const QString& fileName);
+// The language switch: code 400 with the locale id in decimal to each class
+// that answers.
+void SendLanguageToTalvorn3(int32_t lcid);
+
+// The real link of the main window.
+class TAcquisitionLink : public IAcquisitionLink {
+public:
+  // Without a running acquisition program the file goes to a program started
+  // with {"open", ""} once its window answers, waiting (messages served) at
+  // most StartPatience; a program that does not come up is reported once, and
+  // is not started again for the files that follow within twice that time. The blocking send returns once the file is re-saved: true when the
+  // program answered 103.
+  bool ResaveWithTools(const QString& fileName) override;
+  void FileSaved(const QString& fileName) override { ReportSavedToAcquisition(fileName); }
+
+  std::chrono::milliseconds StartPatience{30000};
+
+private:
+  // When a started program last failed to answer in time.
+  std::optional<std::chrono::steady_clock::time_point> gaveUpAt_;
+};

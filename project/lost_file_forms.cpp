@@ -35,7 +35,7 @@ TLabel* NewLabel(TComponent* owner, TWinControl* parent, int left, int top, cons
 // ---- TProjectFileEtalonForm ----------------------------------------------------------------
 
 TProjectFileEtalonForm::TProjectFileEtalonForm(TComponent* AOwner) : TForm(AOwner) {
-  SetCaption(QStringLiteral("Set the Reference profile"));
+  SetCaption(LoadResString(SEtalonFormCaption));
   SetBorderStyle(bsToolWindow);
   SetPosition(poMainFormCenter);
   SetBounds(0, 0, 420, 170);
@@ -70,7 +70,7 @@ void TProjectFileEtalonForm::OkButtonClick() {
 
 TProjectFileNameForm::TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalonForm* etalonForm)
     : TForm(AOwner), etalonForm_(etalonForm) {
-  SetCaption(QStringLiteral("Some Profiles was lost"));
+  SetCaption(LoadResString(SLostFilesCaption));
   SetBorderStyle(bsSizeToolWin);
   SetPosition(poMainFormCenter);
   SetBounds(0, 0, 620, 420);

@@ -19,6 +19,7 @@
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,15 +37,18 @@ class TScrollBox;
 RESOURCESTRING(SSomeProfilesWereLost, "Some Profiles in %s were lost");
 RESOURCESTRING(SSelectDirectory, "Select Directory");
 RESOURCESTRING(SSetUpReferenceProfile, "Set up Reference profile!");
+RESOURCESTRING(SEtalonFormCaption, "Set the Reference profile");
+RESOURCESTRING(SLostFilesCaption, "Some Profiles was lost");
 
 // The background of the reference profile's rows and of the reference list.
 inline constexpr TColor LostReferenceColor = static_cast<TColor>(0xC0FFFF);
 
-class TProjectFileEtalonForm : public TForm {
+class TProjectFileEtalonForm : public TForm, public ILanguageForm {
 public:
   explicit TProjectFileEtalonForm(TComponent* AOwner);
 
   QString WindowClassName() const override { return QStringLiteral("TProjectFileEtalonForm"); }
+  void ReloadTexts() override { SetCaption(LoadResString(SEtalonFormCaption)); }
 
   TComboBox* cbEtalon = nullptr;
   TButton* OkButton = nullptr;
@@ -55,11 +59,12 @@ public:
   void OkButtonClick();
 };
 
-class TProjectFileNameForm : public TForm {
+class TProjectFileNameForm : public TForm, public ILanguageForm {
 public:
   TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalonForm* etalonForm);
 
   QString WindowClassName() const override { return QStringLiteral("TProjectFileNameForm"); }
+  void ReloadTexts() override { SetCaption(LoadResString(SLostFilesCaption)); }
 
   QString LastDirOpenDialog;
   QStringList PathOlds, PathNews, EtalonSL, AllOk, PathDirOlds, PathDirNews;

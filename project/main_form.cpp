@@ -41,6 +41,7 @@ TViviraMainForm::TViviraMainForm(TComponent* AOwner) : TForm(AOwner) {
 
 TViviraMainForm::~TViviraMainForm() {
   endpoint_.reset();
+  if (&AcquisitionLink() == &AcquisitionLinkToTalvorn3) SetAcquisitionLink(nullptr);
   if (ViviraMainForm == this) ViviraMainForm = nullptr;
 }
 
@@ -75,6 +76,9 @@ void TViviraMainForm::FormCreate(TObject*) {
   SetProfilesOnViviraCaption(Settings.iniNumProfilesOnVivira);
   ChangeProportional(Settings.iniProportional);
   ChangeZoom(Settings.iniZoom);
+  SetAcquisitionLink(&AcquisitionLinkToTalvorn3);
+  ReadLanguageFile();
+  ApplyLanguageMenuTags();
   Updatemenu(nullptr);
 }
 
@@ -114,6 +118,7 @@ void TViviraMainForm::FormDestroy(TObject*) {
   lastCreated_ = nullptr;
   if (&ProjectWindowHost() == this) SetProjectWindowHost(nullptr);
   if (&PlanningShell() == this) SetPlanningShell(nullptr);
+  if (&AcquisitionLink() == &AcquisitionLinkToTalvorn3) SetAcquisitionLink(nullptr);
 }
 
 bool TViviraMainForm::BindEndpoint() {
@@ -127,14 +132,6 @@ bool TViviraMainForm::BindEndpoint() {
   if (!endpoint->Bind()) return false;
   endpoint_ = std::move(endpoint);
   return true;
-}
-
-int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
-  if (code != cdOpenFile) return 0;
-  OpenPoject(CopyDataText(bytes));
-  if (IProjectWindowCommands* active = ActiveProjectWindow())
-    Application->SetTitle(QStringLiteral("Vandrel ") + ExtractFileName(active->Caption()));
-  return static_cast<int64_t>(cdOpenFile);
 }
 
 // ---- project windows ----------------------------------------------------------------

@@ -16,6 +16,9 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
+#include "project/acquisition_link.h"
+#include "project/languages.h"
 #include "project/planning_shell.h"
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
@@ -77,7 +80,8 @@ inline constexpr int MainCommandCount = static_cast<int>(TMainCommand::About) + 
 class TViviraMainForm : public TForm,
                         public IProjectWindowHost,
                         public IPlanningShell,
-                        public IProjectFileShell {
+                        public IProjectFileShell,
+                        public ILanguageForm {
 public:
   explicit TViviraMainForm(TComponent* AOwner);
   ~TViviraMainForm() override;
@@ -130,7 +134,10 @@ public:
   void FormDestroy(TObject* Sender);
   // Binds the "TViviraMainForm" endpoint (false when another program holds it).
   bool BindEndpoint();
-  // The copy-data receiver: code 100 opens the project of the text.
+  // The copy-data receiver (main_form_copydata.cpp): 100 opens the project of
+  // the text; 300 and 102 add or re-read a data file the acquisition program
+  // saved in the active project window; 400 re-reads the Language file while
+  // no project window is open. Other codes are ignored (result 0).
   int64_t WMCopyData(uint64_t code, const QByteArray& bytes);
 
   // ---- commands
@@ -208,7 +215,28 @@ public:
   void SetLastOpenFolderPrj(const QString& folder) override { Settings.LastOpenFolderPrj = folder; }
   TModalResult AskLostFiles(TLostFiles& lost) override;
 
+  // ---- languages and the link to the acquisition program (main_form_languages.cpp,
+  // main_form_copydata.cpp)
+  int32_t Language = 1033;
+  // The Languages menu's items, in menu order; their tags are their locale ids.
+  std::array<TMenuItem*, LanguageItemCount> LanguageMenu{};
+  void ReadLanguageFile();
+  void WriteLanguageFile();
+  // False when there is no module for the item's language (nothing changed).
+  bool SetLanguage(TMenuItem* menuItem);
+  void SwitchLanguage(TMenuItem* menuItem);
+  void ApplyLanguageMenuTags();
+  void ReloadTexts() override;
+  // Create Profile (circle false) and Create Circle Profile.
+  void CreateProfileActionExecute(TObject* Sender);
+  void StartArcProfile();
+  TAcquisitionLink AcquisitionLinkToTalvorn3;
+
 private:
+  // Create Profile's steps: the add-to-project dialog, then the recording.
+  void RecordNewProfile(bool circle);
+  // The program brought to the front after the acquisition program had it.
+  void ComeToFront();
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();

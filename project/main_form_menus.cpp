@@ -14,37 +14,69 @@
 #include "project/site.h"
 #include "shell/splash_form.h"
 
+#include <utility>
+
 namespace {
 
+RESOURCESTRING(SMainCreateProject, "Create Project");
+RESOURCESTRING(SMainOpenProject, "Open Project");
+RESOURCESTRING(SMainSaveProject, "Save Project");
+RESOURCESTRING(SMainSaveProjectAs, "Save Project As");
+RESOURCESTRING(SMainCopyProject, "Copy Project");
+RESOURCESTRING(SMainCloseProject, "Close Project");
+RESOURCESTRING(SMainOpenProfile, "Open Profile");
+RESOURCESTRING(SMainAddSite, "Add Site");
+RESOURCESTRING(SMainCreateProfile, "Create Profile");
+RESOURCESTRING(SMainCreateCircleProfile, "Create Circle Profile");
+RESOURCESTRING(SMainSaveProfile, "Save Profile");
+RESOURCESTRING(SMainSaveProfileAs, "Save Profile as");
+RESOURCESTRING(SMainToDXF, "to DXF");
+RESOURCESTRING(SMainToKMZ, "to KMZ");
+RESOURCESTRING(SMainMarkersToCSV, "List of Markers to CSV");
+RESOURCESTRING(SMainNew3dView, "New 3d View");
+RESOURCESTRING(SMainCascade, "&Cascade");
+RESOURCESTRING(SMainArrangeIcons, "&Arrange Icons");
+RESOURCESTRING(SMainMinimizeAll, "&Minimize All");
+RESOURCESTRING(SMainTileVertically, "Tiled &Vertically");
+RESOURCESTRING(SMainTileHorizontally, "Tiled &Horizontally");
+RESOURCESTRING(SMainAbout, "About Programm");
+RESOURCESTRING(SMainProjectMenu, "&Project");
+RESOURCESTRING(SMainOpenRecent, "Open Recent");
+RESOURCESTRING(SMainExport, "Export");
+RESOURCESTRING(SMainPreferences, "Preferences");
+RESOURCESTRING(SMainLanguages, "Languages");
+RESOURCESTRING(SMainWindowMenu, "&Window");
+RESOURCESTRING(SMainHelp, "Help");
+
 struct TCommandText {
-  const char16_t* Caption;
+  const TResourceString* Caption;
   TShortCut ShortCut;
 };
 
 // Captions and short cuts, in the order of TMainCommand.
 const TCommandText CommandTexts[MainCommandCount] = {
-    {u"Create Project", static_cast<TShortCut>(scCtrl | 'N')},
-    {u"Open Project", static_cast<TShortCut>(scCtrl | 'O')},
-    {u"Save Project", static_cast<TShortCut>(scCtrl | 'S')},
-    {u"Save Project As", scNone},
-    {u"Copy Project", scNone},
-    {u"Close Project", scNone},
-    {u"Open Profile", scNone},
-    {u"Add Site", scNone},
-    {u"Create Profile", scNone},
-    {u"Create Circle Profile", scNone},
-    {u"Save Profile", scNone},
-    {u"Save Profile as", scNone},
-    {u"to DXF", scNone},
-    {u"to KMZ", scNone},
-    {u"List of Markers to CSV", scNone},
-    {u"New 3d View", scNone},
-    {u"&Cascade", scNone},
-    {u"&Arrange Icons", scNone},
-    {u"&Minimize All", scNone},
-    {u"Tiled &Vertically", scNone},
-    {u"Tiled &Horizontally", scNone},
-    {u"About Programm", scNone},
+    {&SMainCreateProject, static_cast<TShortCut>(scCtrl | 'N')},
+    {&SMainOpenProject, static_cast<TShortCut>(scCtrl | 'O')},
+    {&SMainSaveProject, static_cast<TShortCut>(scCtrl | 'S')},
+    {&SMainSaveProjectAs, scNone},
+    {&SMainCopyProject, scNone},
+    {&SMainCloseProject, scNone},
+    {&SMainOpenProfile, scNone},
+    {&SMainAddSite, scNone},
+    {&SMainCreateProfile, scNone},
+    {&SMainCreateCircleProfile, scNone},
+    {&SMainSaveProfile, scNone},
+    {&SMainSaveProfileAs, scNone},
+    {&SMainToDXF, scNone},
+    {&SMainToKMZ, scNone},
+    {&SMainMarkersToCSV, scNone},
+    {&SMainNew3dView, scNone},
+    {&SMainCascade, scNone},
+    {&SMainArrangeIcons, scNone},
+    {&SMainMinimizeAll, scNone},
+    {&SMainTileVertically, scNone},
+    {&SMainTileHorizontally, scNone},
+    {&SMainAbout, scNone},
 };
 
 // The commands that need a project window to be enabled.
@@ -54,10 +86,6 @@ constexpr TMainCommand WindowCommands[] = {
     TMainCommand::CopyProject, TMainCommand::ToDXF,        TMainCommand::ToKMZ,
     TMainCommand::MarkersToCSV, TMainCommand::New3dView,
 };
-
-// The languages of the Languages menu.
-const char16_t* const LanguageNames[] = {u"English", u"Ukrainian", u"Italian", u"Polish",  u"French",
-                                         u"German",  u"Turkish",   u"Spanish", u"Chinese", u"Russian"};
 
 int CommandIndex(TMainCommand command) { return static_cast<int>(command); }
 
@@ -70,7 +98,7 @@ void TViviraMainForm::CreateActions() {
   for (int i = 0; i < MainCommandCount; ++i) {
     const auto c = static_cast<TMainCommand>(i);
     auto* action = new TAction(this);
-    action->SetCaption(QString::fromUtf16(CommandTexts[i].Caption));
+    action->SetCaption(LoadResString(*CommandTexts[i].Caption));
     action->SetShortCut(CommandTexts[i].ShortCut);
     action->SetImageIndex(i);
     action->SetActionList(ActionList1);
@@ -96,11 +124,11 @@ void TViviraMainForm::CreateMenus() {
   };
   const QString line = QStringLiteral("-");
 
-  ProjectMenu = item(MainMenu1->Items(), QStringLiteral("&Project"));
+  ProjectMenu = item(MainMenu1->Items(), LoadResString(SMainProjectMenu));
   ProjectMenu->SetGroupIndex(100);
   command(ProjectMenu, TMainCommand::CreateProject);
   command(ProjectMenu, TMainCommand::OpenProject);
-  OpenRecentItem = item(ProjectMenu, QStringLiteral("Open Recent"));
+  OpenRecentItem = item(ProjectMenu, LoadResString(SMainOpenRecent));
   for (int i = 0; i < ReopenCount; ++i) {
     ReopenMenu[i] = item(OpenRecentItem, QStringLiteral("&%1 ").arg(i + 1));
     ReopenMenu[i]->SetVisible(false);
@@ -112,25 +140,30 @@ void TViviraMainForm::CreateMenus() {
   item(ProjectMenu, line);
   command(ProjectMenu, TMainCommand::CopyProject);
   item(ProjectMenu, line);
-  ExportItem = item(ProjectMenu, QStringLiteral("Export"));
+  ExportItem = item(ProjectMenu, LoadResString(SMainExport));
   command(ExportItem, TMainCommand::ToDXF);
   command(ExportItem, TMainCommand::ToKMZ);
   command(ExportItem, TMainCommand::MarkersToCSV);
   item(ProjectMenu, line);
   command(ProjectMenu, TMainCommand::CloseProject);
 
-  PreferencesMenu = item(MainMenu1->Items(), QStringLiteral("Preferences"));
+  PreferencesMenu = item(MainMenu1->Items(), LoadResString(SMainPreferences));
   PreferencesMenu->SetGroupIndex(200);
-  LanguagesItem = item(PreferencesMenu, QStringLiteral("Languages"));
-  for (const char16_t* name : LanguageNames) item(LanguagesItem, QString::fromUtf16(name));
+  LanguagesItem = item(PreferencesMenu, LoadResString(SMainLanguages));
+  for (int i = 0; i < LanguageItemCount; ++i) {
+    TMenuItem* language = item(LanguagesItem, QString::fromUtf16(LanguageItems[static_cast<size_t>(i)].Name));
+    language->SetRadioItem(true);
+    language->OnClick = [this](TObject* sender) { SwitchLanguage(dynamic_cast<TMenuItem*>(sender)); };
+    LanguageMenu[static_cast<size_t>(i)] = language;
+  }
 
-  WindowMenu = item(MainMenu1->Items(), QStringLiteral("&Window"));
+  WindowMenu = item(MainMenu1->Items(), LoadResString(SMainWindowMenu));
   WindowMenu->SetGroupIndex(200);
   for (TMainCommand c : {TMainCommand::Cascade, TMainCommand::ArrangeIcons, TMainCommand::MinimizeAll,
                          TMainCommand::TileVertically, TMainCommand::TileHorizontally})
     command(WindowMenu, c);
 
-  HelpMenu = item(MainMenu1->Items(), QStringLiteral("Help"));
+  HelpMenu = item(MainMenu1->Items(), LoadResString(SMainHelp));
   HelpMenu->SetGroupIndex(200);
   command(HelpMenu, TMainCommand::About);
   SetMenu(MainMenu1);
@@ -214,6 +247,17 @@ void TViviraMainForm::CreateToolBar() {
   ToolBarCorner->SetParent(ToolBar1);
   ToolBarCorner->SetWidth(kToolBarCornerWidth);
   ToolBarCorner->SetAlign(alRight);
+}
+
+void TViviraMainForm::ReloadTexts() {
+  SetCaption(LoadResString(SQelGroundPenetratingRadar) + QStringLiteral(" :: Vandrel"));
+  for (int i = 0; i < MainCommandCount; ++i) Actions[i]->SetCaption(LoadResString(*CommandTexts[i].Caption));
+  const std::pair<TMenuItem*, const TResourceString*> menus[] = {
+      {ProjectMenu, &SMainProjectMenu},     {OpenRecentItem, &SMainOpenRecent}, {ExportItem, &SMainExport},
+      {PreferencesMenu, &SMainPreferences}, {LanguagesItem, &SMainLanguages},   {WindowMenu, &SMainWindowMenu},
+      {HelpMenu, &SMainHelp},
+  };
+  for (const auto& [menu, text] : menus) menu->SetCaption(LoadResString(*text));
 }
 
 // ---- display choices ---------------------------------------------------------------------
@@ -362,13 +406,15 @@ void TViviraMainForm::ExecuteCommand(TMainCommand command, TObject* Sender) {
       Updatemenu();
       active->FocusPlanChart();
       return;
+    // Recording needs a project to take the new profile.
+    case TMainCommand::CreateProfile: CreateProfileActionExecute(Sender); return;
+    case TMainCommand::CreateCircleProfile: StartArcProfile(); return;
     case TMainCommand::SaveProfile: active->SaveProfile(false); return;
     case TMainCommand::SaveProfileAs: active->SaveProfile(true); return;
     case TMainCommand::ToDXF: active->ExportToDXF(); return;
     case TMainCommand::ToKMZ: active->ExportToKML(); return;
     case TMainCommand::MarkersToCSV: active->ExportMarkersToCSV(); return;
     case TMainCommand::New3dView: active->New3dModel(); return;
-    // Recording a new profile in the acquisition program is the link's part.
     default: return;
   }
 }

@@ -30,6 +30,7 @@
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
 
 #include <QString>
 
@@ -53,12 +54,16 @@ RESOURCESTRING(SDataFolderNotCreated, "Cannot create folder %s");
 // The largest running number of a data file the dialog offers.
 inline constexpr int MaxDataFileNumber = 1000000;
 
-class TNewProjectPropertyForm : public TForm {
+class TNewProjectPropertyForm : public TForm, public ILanguageForm {
 public:
   explicit TNewProjectPropertyForm(TComponent* AOwner);
   ~TNewProjectPropertyForm() override;
 
   QString WindowClassName() const override { return QStringLiteral("TNewProjectPropertyForm"); }
+  // The caption of the mode the dialog is in.
+  void ReloadTexts() override {
+    SetCaption(LoadResString(isPrjOpen ? SNewProjectAddCaption : SNewProjectCreateCaption));
+  }
 
   // "talvorn3.ini", opened when the dialog is shown.
   std::unique_ptr<TMemIniFile> MainIni;

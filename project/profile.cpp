@@ -3,8 +3,6 @@
 
 #include "project/profile.h"
 
-#include "platform/ipc/copy_data.h"
-#include "platform/ipc/endpoint.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
@@ -13,6 +11,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
+#include "project/acquisition_link.h"
 #include "project/planning_shell.h"
 #include "project/project_routines.h"
 #include "project/site.h"
@@ -25,8 +24,6 @@
 #include <utility>
 
 namespace {
-
-constexpr uint64_t cdFilesSaved = 300;
 
 // Angles in 1e-5 degree to radians.
 long double Radians(long double angle) { return angle * 2 * std::numbers::pi_v<long double> / 100000 / 360; }
@@ -405,10 +402,7 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
   D2view->SetNeedForSave(false);
   settings->SetNeedForSave(false);
 
-  const QByteArray text = CopyDataTextBytes(fileName);
-  const QString acquisition = FindWindow(QStringLiteral("TTalvorn3MainForm")) ? QStringLiteral("TTalvorn3MainForm")
-                                                                               : QStringLiteral("DUvova3DuruZuza");
-  SendCopyData(acquisition, cdFilesSaved, text);
+  AcquisitionLink().FileSaved(fileName);
   return true;
 }
 

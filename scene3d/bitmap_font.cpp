@@ -154,8 +154,11 @@ char16_t TBitmapFontRanges::TileIndexToChar(int32_t i) const {
 
 void TBitmapFontRanges::Update(TCollectionItem* Item) {
   TOwnedCollection::Update(Item);
+  // A range being added announces itself from the collection item's
+  // constructor, before its own members exist: only finished ranges count.
   FCharCount = 0;
-  for (int i = 0; i < Count(); ++i) FCharCount += Items(i)->FCharCount;
+  for (int i = 0; i < Count(); ++i)
+    if (const auto* range = dynamic_cast<const TBitmapFontRange*>(TCollection::Items(i))) FCharCount += range->FCharCount;
   if (auto* sceneObject = dynamic_cast<TGLBaseSceneObject*>(GetOwner()))
     sceneObject->StructureChanged();
   else if (auto* font = dynamic_cast<TGLCustomBitmapFont*>(GetOwner()))

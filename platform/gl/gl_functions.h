@@ -116,6 +116,7 @@ public:
   TGLEntry<void(GLenum)> DepthFunc{FEntries, "glDepthFunc"};
   TGLEntry<void(GLboolean)> DepthMask{FEntries, "glDepthMask"};
   TGLEntry<void(GLdouble, GLdouble)> DepthRange{FEntries, "glDepthRange"};
+  TGLEntry<void(GLenum, const GLdouble*)> ClipPlane{FEntries, "glClipPlane"};
   TGLEntry<void(GLenum)> CullFace{FEntries, "glCullFace"};
   TGLEntry<void(GLenum)> FrontFace{FEntries, "glFrontFace"};
   TGLEntry<void(GLenum, GLenum)> PolygonMode{FEntries, "glPolygonMode"};

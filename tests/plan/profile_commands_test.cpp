@@ -18,6 +18,7 @@
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
+#include "platform/ipc/runtime_folder.h"
 #include "project/acquisition_link.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
@@ -36,7 +37,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <chrono>
 
 #include <algorithm>
 #include <functional>
@@ -526,6 +531,9 @@ TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWr
   r->Settings()->SetNeedForSave(true);
   const QString old = r->Settings()->GetFileName();
   const QString nowhere = Path(QStringLiteral("no/such/folder/r2.dezo"));
+  // Leaving the container's changed channel saved it, and the profile itself
+  // reported that save; only what follows counts.
+  link.saved.clear();
   TDialogScript::Reset();
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{nowhere}});
   TDialogScript::QueueAnswer(mrOk);
@@ -632,11 +640,82 @@ TEST_F(ProfileCommands, MoveToWithYesMovesTheProfileToTheOtherSiteAndSelectsItTh
   EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("a.dezo"));
 }
 
-TEST(ProfileCommandsLater, DISABLED_TheRealLinkHasTheAcquisitionProgramResaveAndHearsOfSaves) {
-  FAIL() << "the planning program registers the copy-data link to Talvorn3 as its acquisition link: batch "
-            "processing starts Talvorn3 when needed, waits for its window while serving messages, sends code 103 "
-            "with each file and returns once Talvorn3 re-saved it; a container saved here is announced with code "
-            "300";
+// The planning program's real link, with no acquisition program running: a
+// stand-in "Talvorn3" in the program folder records how it is started and,
+// after a start-up of 5 s, answers under the acquisition program's class (each
+// copy-data with its code, as a re-save answers 103), logging what it gets.
+class ProfileCommandsLater : public ProfileCommands {
+protected:
+  void SetUp() override {
+    ProfileCommands::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(program.isValid());
+    ASSERT_TRUE(runtime.isValid());
+    SetIpcRuntimeFolder(runtime.path());
+    SetProgramFolder(program.path() + u'/');
+    SetAcquisitionLink(&real);
+    // Records its arguments, then becomes the peer on this test's runtime folder.
+    QFile script(program.filePath(QStringLiteral("Talvorn3")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "d=$(dirname \"$0\")\n"
+                 "{ printf 'args'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'; } >> \"$d/started.log\"\n"
+                 "echo $$ >> \"$d/pid\"\n"
+                 "XDG_RUNTIME_DIR='" + runtime.path().toUtf8() + "' exec '" IPC_PEER_EXE "' acquisition DUvova3DuruZuza "
+                 "\"$d/peer.log\" 5000\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+  }
+  void TearDown() override {
+    // Every stand-in this test started, however many starts there were.
+    for (const QString& line : Lines(QStringLiteral("pid")))
+      if (const qint64 id = line.trimmed().toLongLong(); id > 0) kill(static_cast<pid_t>(id), SIGTERM);
+    ProfileCommands::TearDown();
+    SetProgramFolder(QString());
+    SetIpcRuntimeFolder(QString());
+  }
+  QStringList Lines(const QString& name) {
+    QFile file(program.filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+  static QString Got(uint64_t code, const QString& text) {
+    return QStringLiteral("got %1 %2 %3").arg(code).arg(text.size() * 2 + 1).arg(text);
+  }
+
+  QTemporaryDir program;
+  QTemporaryDir runtime;
+  TAcquisitionLink real;
+};
+
+TEST_F(ProfileCommandsLater, TheRealLinkHasTheAcquisitionProgramResaveAndHearsOfSaves) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  const QString b = Dezo(QStringLiteral("b.dezo"));
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  Fill({r, a, b, frn});
+  ASSERT_EQ(Site()->ProfilesCount(), 6);
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+
+  const auto started = std::chrono::steady_clock::now();
+  form->ResaveSiteWithReferenceTools();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "it waited for the window";
+
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].Text.toStdString();
+  EXPECT_EQ(Lines(QStringLiteral("started.log")), QStringList{"args [open] []"}) << "started once";
+  QStringList got = Lines(QStringLiteral("peer.log")).filter(QRegularExpression(QStringLiteral("^got ")));
+  got.sort();
+  QStringList expected{Got(103, a), Got(103, b), Got(103, frn)};
+  expected.sort();
+  EXPECT_EQ(got, expected) << "each file once";
+
+  // A container channel saved here is announced under the container's name.
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 2));
+  Site()->SelectedProfile()->Settings()->SetComments(QStringLiteral("edited"));
+  form->SaveProfile(false);
+  EXPECT_TRUE(Lines(QStringLiteral("peer.log")).contains(Got(300, frn)))
+      << Lines(QStringLiteral("peer.log")).join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "plan/project_form.h"
 #include "plan/property_panel.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
+#include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/application.h"
@@ -42,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -1080,9 +1084,90 @@ TEST(ProjectTreeLater, DISABLED_VandrelOpensASavedProjectAndShowsItsTree) {
             "it with its neighbour strips and rulers";
 }
 
-TEST(ProjectTreeLater, DISABLED_OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
-  FAIL() << "Open In Talvorn (enabled on a profile node) has Talvorn3 open the selected profile and takes back "
-            "what it saves";
+// The acquisition program is served here under its window class; the window
+// hands it the selected profile's data file, a channel's as its container.
+TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
+  TDialogScript::Reset();
+  QTemporaryDir dir, runtime;
+  ASSERT_TRUE(dir.isValid() && runtime.isValid());
+  SetIpcRuntimeFolder(runtime.path());
+  TFakeWindowHost host;
+  TFakeReportWindow report;
+  TFake3DViewWindow view;
+  SetProjectWindowHost(&host);
+  SetReportWindow(&report);
+  Set3DViewWindow(&view);
+  std::vector<QString> received;
+  TProfile* changed = nullptr;
+  bool savedFirst = false;
+  {
+    TIpcEndpoint acquisition(QStringLiteral("DUvova3DuruZuza"));
+    ASSERT_TRUE(acquisition.Bind()) << acquisition.Error().toStdString();
+    acquisition.OnActivate = [&] { received.push_back(QStringLiteral("activate")); };
+    acquisition.OnCopyData = [&](uint64_t code, const QByteArray& bytes) {
+      received.push_back(QString::number(code) + u' ' + CopyDataText(bytes));
+      if (changed) savedFirst = !changed->Settings()->GetNeedForSave();
+      return int64_t{102};
+    };
+    TProjectForm* form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form->AddSite();
+    TSite* site = form->VandrelProject->GetSite(0);
+    const QString plain = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"),
+                                                           profile_fields::PlacedProfileFields(16));
+    frn_fixture::TContainerFields c;
+    for (int i = 0; i < 3; ++i) c.records.push_back(frn_fixture::ChannelFields(0, 50000 * i, 0));
+    const QString frn = QDir(dir.path()).filePath(QStringLiteral("B.frn"));
+    ASSERT_TRUE(frn_fixture::WriteFile(frn, c.Build()));
+    site->AddProfilesNoSort(QString(), {plain, frn}, form, nullptr);
+    ASSERT_EQ(site->ProfilesCount(), 4);
+    form->CreatePrjTreeView(nullptr);
+    const auto nodeOf = [&](const std::function<bool(const TProfile&)>& which) -> TTreeNode* {
+      for (int i = 0; i < form->PrjTreeView->Items()->Count(); ++i) {
+        TTreeNode* node = form->PrjTreeView->Items()->Item(i);
+        const TPrjNodeData* d = form->NodeData(node);
+        if (d && d->Kind == nkProfile && which(*static_cast<TProfile*>(d->Object))) return node;
+      }
+      return nullptr;
+    };
+    struct TCase {
+      const char* what;
+      std::function<TTreeNode*()> node;
+      std::vector<QString> expected;
+    };
+    const TCase cases[] = {
+        {"channel 2 of a container",
+         [&] { return nodeOf([&](const TProfile& p) { return p.NumChannal == 2 && p.Settings()->GetFileName() == frn; }); },
+         {QStringLiteral("activate"), "102 " + frn}},
+        {"a changed single-channel profile, saved first",
+         [&] {
+           TTreeNode* node = nodeOf([&](const TProfile& p) { return p.Settings()->GetFileName() == plain; });
+           changed = static_cast<TProfile*>(form->NodeData(node)->Object);
+           changed->Settings()->SetComments(QStringLiteral("edited"));
+           return node;
+         },
+         {QStringLiteral("activate"), "102 " + plain}},
+        {"the site", [&] { return form->PrjTreeView->Items()->GetFirstNode()->Item(1); }, {}},
+    };
+    for (const TCase& k : cases) {
+      SCOPED_TRACE(k.what);
+      received.clear();
+      form->PrjTreeView->SetSelected(k.node());
+      form->UpdateTreeAction();
+      EXPECT_EQ(form->OpenInTalvornAction->Enabled(), !k.expected.empty());
+      form->OpenInTalvornActionExecute(form->OpenInTalvornAction);
+      EXPECT_EQ(received, k.expected);
+    }
+    EXPECT_TRUE(savedFirst) << "the changed file was written before it was handed over";
+    form->VandrelProject->isChange = false;
+    form->Free();
+    Application->ProcessMessages();
+  }
+  SetProjectWindowHost(nullptr);
+  SetReportWindow(nullptr);
+  Set3DViewWindow(nullptr);
+  SetIpcRuntimeFolder(QString());
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  TDialogScript::Reset();
 }
 
 }  // namespace

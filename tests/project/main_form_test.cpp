@@ -14,6 +14,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/panels.h"
 #include "tests/project/main_window_fixture.h"
 #include "project/display_choices.h"
 #include "tests/support/qstring_print.h"

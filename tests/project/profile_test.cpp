@@ -3,6 +3,7 @@
 // keys, GPS and arc tracks, and saving with the acquisition program told.
 
 #include "project/profile.h"
+#include "project/acquisition_link.h"
 
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/endpoint.h"
@@ -515,11 +516,20 @@ TEST(ProfileGps, ParallelTrackKeepsItsSideAndOffset) {
 
 // ---- Saving ------------------------------------------------------------------------------
 
+// A runtime folder of its own, with the planning program's link to the
+// acquisition program registered as its main window registers it.
 class IpcFolder {
 public:
-  IpcFolder() { SetIpcRuntimeFolder(dir.path()); }
-  ~IpcFolder() { SetIpcRuntimeFolder(QString()); }
+  IpcFolder() {
+    SetIpcRuntimeFolder(dir.path());
+    SetAcquisitionLink(&link);
+  }
+  ~IpcFolder() {
+    SetAcquisitionLink(nullptr);
+    SetIpcRuntimeFolder(QString());
+  }
   QTemporaryDir dir;
+  TAcquisitionLink link;
 };
 
 TEST(ProfileSave, GpsProfileWritesItsShiftsAndTellsTheAcquisitionProgram) {

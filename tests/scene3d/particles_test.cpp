@@ -92,7 +92,6 @@ protected:
 
 namespace pt = particles_test;
 using pt::Particles;
-using pt::TEvent;
 using pt::TGLParticleProbe;
 
 TEST_F(Particles, WithoutATemplateNothingIsCreatedAndNothingIsHeard) {
@@ -115,7 +114,7 @@ TEST_F(Particles, NewParticlesAreClonesOfTheTemplateOwnedByTheContainer) {
   EXPECT_TRUE(particle->Position()->Equals(TVector4f{1, 2, 3, 1}));
   ASSERT_EQ(particle->Count(), 1) << "the template's children are cloned too";
   EXPECT_TRUE(particle->Children(0)->Position()->Equals(TVector4f{0, 4, 0, 1}));
-  EXPECT_EQ(events, (std::vector<TEvent>{{"create", particle}, {"activate", particle}}));
+  EXPECT_EQ(events, (std::vector<pt::TEvent>{{"create", particle}, {"activate", particle}}));
 }
 
 TEST_F(Particles, AFullPoolFreesTheKilledParticleAndTheRestAreReusedLastFirst) {
@@ -128,7 +127,7 @@ TEST_F(Particles, AFullPoolFreesTheKilledParticleAndTheRestAreReusedLastFirst) {
   events.clear();
 
   for (TGLBaseSceneObject* particle : live) particles->KillParticle(particle);
-  EXPECT_EQ(events, (std::vector<TEvent>{{"kill", live[0]}, {"kill", live[1]}, {"kill", live[2]}, {"destroy", live[2]}}));
+  EXPECT_EQ(events, (std::vector<pt::TEvent>{{"kill", live[0]}, {"kill", live[1]}, {"kill", live[2]}, {"destroy", live[2]}}));
   EXPECT_EQ(TGLParticleProbe::Freed(), (std::vector<const void*>{live[2]}));
   EXPECT_EQ(particles->PooledCount(), 2);
   EXPECT_EQ(particles->Count(), 1);
@@ -143,7 +142,7 @@ TEST_F(Particles, AFullPoolFreesTheKilledParticleAndTheRestAreReusedLastFirst) {
   EXPECT_EQ(second, live[0]);
   EXPECT_NE(third, live[0]);
   EXPECT_NE(third, live[1]);
-  EXPECT_EQ(events, (std::vector<TEvent>{{"activate", first}, {"activate", second}, {"create", third}, {"activate", third}}));
+  EXPECT_EQ(events, (std::vector<pt::TEvent>{{"activate", first}, {"activate", second}, {"create", third}, {"activate", third}}));
   EXPECT_EQ(particles->PooledCount(), 0);
   EXPECT_EQ(particles->Count(), 4);
   // The reused particle starts from the template again.
@@ -163,7 +162,7 @@ TEST_F(Particles, KillParticlesLeavesExactlyTheTemplate) {
   EXPECT_EQ(particles->Children(0), probe);
   EXPECT_FALSE(pt::WasFreed(probe));
   // Last child first: the two killed first fill the pool, the others are freed.
-  EXPECT_EQ(events, (std::vector<TEvent>{{"kill", live[3]}, {"kill", live[2]}, {"kill", live[1]},
+  EXPECT_EQ(events, (std::vector<pt::TEvent>{{"kill", live[3]}, {"kill", live[2]}, {"kill", live[1]},
                                          {"destroy", live[1]}, {"kill", live[0]}, {"destroy", live[0]}}));
   EXPECT_EQ(particles->PooledCount(), 2);
 
@@ -183,7 +182,7 @@ TEST_F(Particles, LoweringThePoolSizeFreesFromTheEndOfThePool) {
   events.clear();
 
   particles->SetParticlePoolSize(1);
-  EXPECT_EQ(events, (std::vector<TEvent>{{"destroy", live[0]}, {"destroy", live[1]}, {"destroy", live[2]},
+  EXPECT_EQ(events, (std::vector<pt::TEvent>{{"destroy", live[0]}, {"destroy", live[1]}, {"destroy", live[2]},
                                          {"destroy", live[3]}}));
   EXPECT_EQ(TGLParticleProbe::Freed(), (std::vector<const void*>{live[0], live[1], live[2], live[3]}));
   EXPECT_EQ(particles->PooledCount(), 1);
@@ -194,7 +193,7 @@ TEST_F(Particles, LoweringThePoolSizeFreesFromTheEndOfThePool) {
   EXPECT_EQ(particles->ParticlePoolSize(), 0);
   events.clear();
   particles->KillParticle(live[4]);
-  EXPECT_EQ(events, (std::vector<TEvent>{{"kill", live[4]}, {"destroy", live[4]}}));
+  EXPECT_EQ(events, (std::vector<pt::TEvent>{{"kill", live[4]}, {"destroy", live[4]}}));
   EXPECT_TRUE(pt::WasFreed(live[4]));
 }
 
@@ -236,7 +235,7 @@ TEST_F(Particles, DestroyingTheContainerFreesThePoolWithItsEvent) {
   events.clear();
 
   delete particles;
-  EXPECT_EQ(events, (std::vector<TEvent>{{"destroy", live[1]}, {"destroy", live[0]}}));
+  EXPECT_EQ(events, (std::vector<pt::TEvent>{{"destroy", live[1]}, {"destroy", live[0]}}));
   for (const void* object : {static_cast<const void*>(probe), static_cast<const void*>(live[0]),
                              static_cast<const void*>(live[1]), static_cast<const void*>(live[2])})
     EXPECT_TRUE(pt::WasFreed(object));
@@ -289,7 +288,7 @@ TEST_F(Particles, AssignmentCopiesSettingsEventsAndChildrenAndEmptiesThePool) {
   events.clear();
 
   particles->Assign(source);
-  EXPECT_EQ(events, (std::vector<TEvent>{{"destroy", pooled}})) << "the target's own handler hears its pool go";
+  EXPECT_EQ(events, (std::vector<pt::TEvent>{{"destroy", pooled}})) << "the target's own handler hears its pool go";
   EXPECT_TRUE(pt::WasFreed(pooled));
   EXPECT_EQ(particles->PooledCount(), 0);
   EXPECT_EQ(particles->CubeSize(), 3);

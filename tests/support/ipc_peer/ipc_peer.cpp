@@ -24,6 +24,15 @@
 //   send <class> <code> [<text>] sends one copy-data request with the text the
 //                                way the programs send it; prints "result <n>",
 //                                or "none" when nobody answers
+//   acquisition <class> <log> <delay ms>
+//                                the acquisition program as the planning program
+//                                starts it (standard channels on the null
+//                                device): waits <delay ms>, binds <class> and
+//                                appends "ready" to the file <log>; then for each
+//                                copy-data "got <code> <count> <text>" (the
+//                                answer is the code, as a re-save answers 103),
+//                                for an activation "activate"; ends after 120 s
+//                                or when it is killed
 
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/endpoint.h"
@@ -32,8 +41,10 @@
 #include "tests/support/ipc_peer/ipc_peer_protocol.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -100,6 +111,7 @@ int Planning(QCoreApplication& application, const QString& className, const QStr
   if (!endpoint) return 1;
   endpoint->OnCopyData = [back, backCode](uint64_t code, const QByteArray& bytes) -> int64_t {
     Say("got " + QByteArray::number(static_cast<qulonglong>(code)) + ' ' + CopyDataText(bytes).toUtf8());
+    Say("bytes " + QByteArray::number(bytes.size()));
     if (!back.isEmpty()) {
       const auto result = SendCopyData(back, backCode, bytes);
       Say(result ? "back " + QByteArray::number(static_cast<qlonglong>(*result)) : QByteArray("back none"));
@@ -109,6 +121,32 @@ int Planning(QCoreApplication& application, const QString& className, const QStr
   endpoint->OnActivate = [] { Say("activate"); };
   QuitOnStdinEnd(application);
   Say("ready");
+  return application.exec();
+}
+
+void Append(const QString& logFile, const QByteArray& line) {
+  QFile log(logFile);
+  if (!log.open(QIODevice::Append)) return;
+  log.write(line + '\n');
+}
+
+int Acquisition(QCoreApplication& application, const QStringList& arguments) {
+  const QString className = arguments.at(0);
+  const QString logFile = arguments.at(1);
+  usleep(static_cast<useconds_t>(arguments.at(2).toUInt()) * 1000);
+  auto endpoint = std::make_unique<TIpcEndpoint>(className);
+  if (!endpoint->Bind()) {
+    Append(logFile, "error " + endpoint->Error().toUtf8());
+    return 1;
+  }
+  endpoint->OnCopyData = [logFile](uint64_t code, const QByteArray& bytes) -> int64_t {
+    Append(logFile, "got " + QByteArray::number(static_cast<qulonglong>(code)) + ' ' +
+                        QByteArray::number(bytes.size()) + ' ' + CopyDataText(bytes).toUtf8());
+    return static_cast<int64_t>(code);
+  };
+  endpoint->OnActivate = [logFile] { Append(logFile, "activate"); };
+  Append(logFile, "ready");
+  QTimer::singleShot(120000, &application, &QCoreApplication::quit);
   return application.exec();
 }
 
@@ -152,10 +190,11 @@ int main(int argc, char** argv) {
     Say(result ? "result " + QByteArray::number(static_cast<qlonglong>(*result)) : QByteArray("none"));
     return 0;
   }
+  if (mode == u"acquisition" && arguments.size() == 4) return Acquisition(application, arguments.mid(1));
   if (mode == u"linger") {
     for (int i = 0; i < 600; ++i) usleep(100 * 1000);
     return 0;
   }
-  std::fputs("usage: ipc_peer lock|serve|start|report|linger|planning|send ...\n", stderr);
+  std::fputs("usage: ipc_peer lock|serve|start|report|linger|planning|send|acquisition ...\n", stderr);
   return 2;
 }

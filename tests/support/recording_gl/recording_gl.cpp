@@ -59,7 +59,7 @@ const std::vector<std::pair<GLenum, const char*>>& EnumNames() {
       GPR_RECORDED_ENUM(GL_INDEX_LOGIC_OP), GPR_RECORDED_ENUM(GL_COLOR_LOGIC_OP),
       GPR_RECORDED_ENUM(GL_NORMALIZE), GPR_RECORDED_ENUM(GL_POINT_SMOOTH), GPR_RECORDED_ENUM(GL_POINT_SPRITE),
       GPR_RECORDED_ENUM(GL_POLYGON_SMOOTH), GPR_RECORDED_ENUM(GL_POLYGON_STIPPLE),
-      GPR_RECORDED_ENUM(GL_SCISSOR_TEST), GPR_RECORDED_ENUM(GL_STENCIL_TEST),
+      GPR_RECORDED_ENUM(GL_SCISSOR_TEST), GPR_RECORDED_ENUM(GL_STENCIL_TEST), GPR_RECORDED_ENUM(GL_CLIP_PLANE0),
       GPR_RECORDED_ENUM(GL_POLYGON_OFFSET_POINT), GPR_RECORDED_ENUM(GL_POLYGON_OFFSET_LINE),
       GPR_RECORDED_ENUM(GL_POLYGON_OFFSET_FILL), GPR_RECORDED_ENUM(GL_DEPTH_CLAMP),
       GPR_RECORDED_ENUM(GL_FRAMEBUFFER_SRGB), GPR_RECORDED_ENUM(GL_MULTISAMPLE),
@@ -222,6 +222,15 @@ std::string FormatArg(char, long value) { return std::to_string(value); }
 std::string FormatArg(char kind, const GLfloat* values) {
   const int count = kind == 'm' ? 16 : kind == '4' ? 4 : kind == '3' ? 3 : kind == '2' ? 2 : 1;
   return FloatList(values, count);
+}
+std::string FormatArg(char, const GLdouble* values) {
+  if (!values) return "null";
+  std::string text = "(";
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) text += ", ";
+    text += RecordedFloat(values[i]);
+  }
+  return text + ")";
 }
 std::string FormatArg(char, const void* pointer) { return pointer ? "ptr" : "null"; }
 
@@ -457,6 +466,7 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glDepthFunc e">(t.DepthFunc);
   Record<"glDepthMask b">(t.DepthMask);
   Record<"glDepthRange ff">(t.DepthRange);
+  Record<"glClipPlane e4">(t.ClipPlane);
   Record<"glCullFace e">(t.CullFace);
   Record<"glFrontFace e">(t.FrontFace);
   Record<"glPolygonMode ee">(t.PolygonMode);

@@ -1,0 +1,188 @@
+// The main window's side of the link to the acquisition program: the copy-data
+// codes it receives, and Create Profile and Create Circle Profile.
+
+#include "project/main_form.h"
+
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/program_link.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
+#include "project/new_project_dialog.h"
+#include "project/profile.h"
+#include "project/project_file_host.h"
+#include "project/project_window_link.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "profiledata/setting_data.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+struct TFoundProfile {
+  int32_t Site;
+  int32_t Profile;
+};
+
+// The first profile, in site and profile order, whose data file is fileName
+// regardless of letter case.
+std::optional<TFoundProfile> FindDataFile(const TVandrelProject& project, const QString& fileName) {
+  const QString wanted = fileName.toUpper();
+  for (int s = 0; s < project.SitesCount(); ++s) {
+    const TSite* site = project.GetSite(s);
+    for (int p = 0; site && p < site->ProfilesCount(); ++p) {
+      const TProfile* profile = site->Profile(p);
+      if (profile && profile->Settings() && profile->Settings()->GetFileName().toUpper() == wanted)
+        return TFoundProfile{s, p};
+    }
+  }
+  return std::nullopt;
+}
+
+// The name the project knows a matched file by: the file is read under that
+// name, as the received one may differ in letter case and the file system
+// does not.
+QString OwnFileName(const TSite& site, int32_t profile) { return site.Profile(profile)->Settings()->GetFileName(); }
+
+// The site's index of the profile whose data file is fileName, after a re-read
+// or an add moved it; -1 when it is not there.
+int32_t ProfileIndexOfFile(const TSite& site, const QString& fileName) {
+  for (int p = 0; p < site.ProfilesCount(); ++p) {
+    const TProfile* profile = site.Profile(p);
+    if (profile && profile->Settings() && profile->Settings()->GetFileName().compare(fileName, Qt::CaseInsensitive) == 0)
+      return p;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void TViviraMainForm::ComeToFront() {
+  // Showing a shown window raises it; a hidden one stays hidden.
+  if (!Visible()) return;
+  Show();
+  SetFocus();
+}
+
+int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
+  const QString text = CopyDataText(bytes);
+  switch (code) {
+    case cdOpenFile: {
+      OpenPoject(text);
+      if (IProjectWindowCommands* active = ActiveProjectWindow())
+        Application->SetTitle(QStringLiteral("Vandrel ") + ExtractFileName(active->Caption()));
+      return static_cast<int64_t>(cdOpenFile);
+    }
+    case cdLanguageChanged:
+      if (ProjectWindows().empty()) {
+        ReadLanguageFile();
+        ApplyLanguageMenuTags();
+      }
+      return 0;
+    case cdFilesSaved:
+    case cdReloadFile:
+      break;
+    default:
+      return 0;
+  }
+
+  IProjectWindowCommands* active = ActiveProjectWindow();
+  auto* window = dynamic_cast<IProjectWindowLink*>(active);
+  TVandrelProject* project = active ? active->Project() : nullptr;
+  if (!window || !project) return static_cast<int64_t>(code);
+  const std::optional<TFoundProfile> found = FindDataFile(*project, text);
+
+  if (code == cdReloadFile) {
+    if (!found) return static_cast<int64_t>(code);
+    project->SetSelectedSiteIndex(found->Site);
+    TSite* site = project->GetSite(found->Site);
+    const QString own = OwnFileName(*site, found->Profile);
+    window->LinkShowProgress(text);
+    site->ReopenProfiles(QStringList{own}, window->LinkSiteWindow(), window->LinkStripBox());
+    window->LinkRepaintAfterAddArrows();
+    window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, own), 0));
+    if (TSite* selected = project->SelectedSite()) {
+      selected->SetRealResizeProfileBMP();
+      selected->PaintSite();
+      window->LinkResizeAllAxis();
+      selected->GetMinMaxSizeAxis();
+    }
+    ComeToFront();
+    window->LinkHideProgress();
+    window->LinkSizeArrowGPS();
+    window->LinkRepaintPlan();
+    return static_cast<int64_t>(code);
+  }
+
+  if (found) {
+    project->SetSelectedSiteIndex(found->Site);
+    TSite* site = project->GetSite(found->Site);
+    const QString own = OwnFileName(*site, found->Profile);
+    site->ReopenProfiles(QStringList{own}, window->LinkSiteWindow(), window->LinkStripBox());
+    site->Sort();
+    window->LinkRepaintAfterAddArrows();
+    window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, own), 0));
+    window->LinkRepaintWindow();
+    return static_cast<int64_t>(code);
+  }
+  if (TSite* site = project->SelectedSite()) {
+    site->AddProfiles(QStringList{text}, window->LinkSiteWindow(), window->LinkStripBox(), false);
+    window->LinkAlignGPSProfiles();
+    window->LinkRepaintAfterAddArrows();
+    site->GetMinMaxSizeAxis();
+    if (site->ProfilesCount() == 1) window->LinkEditProfile();
+  }
+  window->LinkSizeArrowGPS();
+  ComeToFront();
+  return static_cast<int64_t>(code);
+}
+
+// ---- recording a new profile ---------------------------------------------------------------
+
+void TViviraMainForm::CreateProfileActionExecute(TObject*) { RecordNewProfile(false); }
+
+void TViviraMainForm::StartArcProfile() { RecordNewProfile(true); }
+
+void TViviraMainForm::RecordNewProfile(bool circle) {
+  IProjectWindowCommands* active = ActiveProjectWindow();
+  if (active && active->isPrjOpen()) {
+    INewProjectDialog& dialog = NewProjectDialog();
+    const QString caption = active->Caption();
+    if (!caption.isEmpty()) {
+      Settings.LastFolderPrj = ExtractFilePath(caption);
+      const QString folder = ExcludeTrailingPathDelimiter(ExtractFilePath(caption));
+      Settings.LastFolderDEZO = folder;
+      Settings.LastFolder3d = folder + QStringLiteral("/3DMODELS");
+      Settings.LastFolderScan = folder + QStringLiteral("/SLICES");
+      Settings.LastFolderReport = folder + QStringLiteral("/REPORTS");
+      Settings.LastFolderDXF = folder;
+      dialog.SetAddMode(ChangeFileExt(ExtractFileName(caption), QString()));
+    } else {
+      dialog.SetAddMode(QString());
+    }
+    if (dialog.Execute()) {
+      Settings.LastFolderPrj = dialog.ProjectFolder();
+      Settings.LastFolderDEZO = dialog.DataFolder();
+      Settings.LastFolder3d = Settings.LastFolderDEZO + QStringLiteral("3DMODELS/");
+      Settings.LastFolderScan = Settings.LastFolderDEZO + QStringLiteral("SLICES/");
+      Settings.LastFolderReport = Settings.LastFolderDEZO + QStringLiteral("REPORTS/");
+      Settings.LastFolderDXF = Settings.LastFolderDEZO + QStringLiteral("DXF/");
+      if (ViviraIni) {
+        WriteViviraProjectFolders(*ViviraIni, Settings);
+        if (circle)
+          ViviraIni->WriteInteger(QStringLiteral("General"), QStringLiteral("SwitchGPS"), Settings.SwitchGPS);
+        ViviraIni->UpdateFile();
+      }
+      if (auto* file = dynamic_cast<IProjectFileWindow*>(active)) file->SetPrjOpen(false);
+      Updatemenu();
+    }
+  }
+  // Cancelling the dialog does not cancel the recording.
+  StartRecordingInAcquisition(circle);
+}
+

@@ -1,0 +1,368 @@
+// The planning program's real main window with real project windows
+// (offscreen) on its side of the link to the acquisition program: what it does
+// with the data files the acquisition program reports (sent by the peer
+// program, as the acquisition program sends them), Open In Talvorn's round
+// trip through a stand-in that reports the file back as saved, and batch
+// processing through a copy of the real acquisition program that the batch
+// starts itself.
+
+#include "plan/project_form.h"
+#include "plan/property_panel.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/rtl/language_files.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
+#include "project/main_form.h"
+#include "project/profile.h"
+#include "project/progress_panel.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/project/frn_container_fixture.h"
+#include "tests/project/main_window_fixture.h"
+#include "tests/project/profile_fields.h"
+#include "tests/support/qstring_print.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace acquisition_window_link_test {
+
+constexpr TPanelKind kProfileKinds[] = {TPanelKind::Profile, TPanelKind::ProfileMaster, TPanelKind::ProfileSlave};
+
+// A profile panel that tells which profile it was opened for.
+class TFakeProfilePanel : public TPropertyPanel {
+public:
+  TFakeProfilePanel(TProjectForm* window, TPanelKind kind) : TPropertyPanel(window, kind) { SetHeight(40); }
+  void InitPanel(const TPanelTarget& t) override { target = t; }
+  TPanelTarget target;
+};
+
+// Serves the event loop until done() holds or 30 s passed.
+bool Serving(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class AcquisitionWindowLink : public TMainWindowTest {
+protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    TDialogScript::Reset();
+    SetProjectWindowFactory(&real);
+    for (TPanelKind kind : kProfileKinds)
+      RegisterPanelMaker(kind, [kind](TProjectForm* w) { return new TFakeProfilePanel(w, kind); });
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
+    data = QDir(root.filePath(QStringLiteral("data")));
+  }
+  void TearDown() override {
+    if (ViviraMainForm)
+      for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
+        if (window->Project()) window->Project()->isChange = false;
+    TMainWindowTest::TearDown();
+    SetResourceLanguage(EnglishLocaleId);
+    for (TPanelKind kind : kProfileKinds) RegisterPanelMaker(kind, nullptr);
+    TDialogScript::Reset();
+  }
+  TViviraMainForm& StartBound() {
+    TViviraMainForm& main = Start();
+    EXPECT_TRUE(main.BindEndpoint());
+    return main;
+  }
+  TProjectForm* NewWindow(TViviraMainForm& main) {
+    main.CreateActionExecute(nullptr);
+    auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+    EXPECT_NE(window, nullptr);
+    return window;
+  }
+  QProcessEnvironment PeerEnvironment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    return env;
+  }
+  // The peer sends code with the text to the main window, as the acquisition
+  // program does; the window is served meanwhile. What the peer printed.
+  QByteArray Send(uint64_t code, const QString& text) {
+    QProcess peer;
+    peer.setProcessEnvironment(PeerEnvironment());
+    peer.start(QStringLiteral(IPC_PEER_EXE),
+               {QStringLiteral("send"), QStringLiteral("TViviraMainForm"), QString::number(code), text});
+    EXPECT_TRUE(peer.waitForStarted(30000));
+    EXPECT_TRUE(Serving([&] { return peer.state() == QProcess::NotRunning; }));
+    return peer.readAllStandardOutput();
+  }
+  QString Dezo(const QString& name, const QString& comments = QStringLiteral("recorded")) {
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(16);
+    f.comments = comments;
+    return profile_fields::WriteProfileFile(data, name, f);
+  }
+  QString Frn(const QString& name, int channels) {
+    frn_fixture::TContainerFields c;
+    c.master = 0;
+    for (int i = 0; i < channels; ++i) c.records.push_back(frn_fixture::ChannelFields(0, 50000 * i, 0));
+    const QString path = data.filePath(name);
+    EXPECT_TRUE(frn_fixture::WriteFile(path, c.Build()));
+    return path;
+  }
+  static TFakeProfilePanel* Panel(TProjectForm* window) { return dynamic_cast<TFakeProfilePanel*>(window->curFrame); }
+  static int IndexOf(const TSite* site, const QString& file) {
+    for (int i = 0; i < site->ProfilesCount(); ++i)
+      if (site->Profile(i)->Settings()->GetFileName() == file) return i;
+    return -1;
+  }
+
+  TProjectFormFactory real;
+  QDir data;
+};
+
+// ---- what the acquisition program reports ---------------------------------------------------
+
+TEST_F(AcquisitionWindowLink, ANewRecordingJoinsTheSelectedSiteAndItsOnlyProfileShowsItsPanel) {
+  TViviraMainForm& main = StartBound();
+  TProjectForm* window = NewWindow(main);
+  TSite* site = window->VandrelProject->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  // A long name, so that every character of the text must arrive.
+  const QString a = Dezo(QStringLiteral("a recording with a rather long name of many letters.dezo"));
+  EXPECT_EQ(Send(300, a), "result 300\n");
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  EXPECT_EQ(site->Profile(0)->Settings()->GetFileName(), a);
+  ASSERT_NE(Panel(window), nullptr) << "the site's only profile opens its panel";
+  EXPECT_EQ(Panel(window)->target.Profile, 0);
+
+  const QString b = Dezo(QStringLiteral("b.dezo"));
+  window->CloseCurFrame();
+  EXPECT_EQ(Send(300, b), "result 300\n");
+  EXPECT_EQ(site->ProfilesCount(), 2);
+  EXPECT_NE(IndexOf(site, b), -1);
+  EXPECT_EQ(Panel(window), nullptr) << "a second profile opens no panel";
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+}
+
+TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace) {
+  struct TCase {
+    uint64_t code;
+    QString name;  // as the acquisition program writes it
+  };
+  for (const TCase& c : {TCase{300, QStringLiteral("LINE.DEZO")}, TCase{102, QStringLiteral("Line.Dezo")}}) {
+    SCOPED_TRACE(c.code);
+    TViviraMainForm& main = StartBound();
+    TProjectForm* window = NewWindow(main);
+    TSite* site = window->VandrelProject->SelectedSite();
+    const QString line = Dezo(QStringLiteral("line.dezo"), QStringLiteral("before"));
+    const QString other = Dezo(QStringLiteral("other.dezo"));
+    ASSERT_EQ(Send(300, line), "result 300\n");
+    ASSERT_EQ(Send(300, other), "result 300\n");
+    ASSERT_EQ(site->ProfilesCount(), 2);
+    window->ChangeSelected(site->Index, IndexOf(site, other));
+    Dezo(QStringLiteral("line.dezo"), QStringLiteral("after"));
+
+    EXPECT_EQ(Send(c.code, data.filePath(c.name)), "result " + QByteArray::number(c.code) + "\n");
+    EXPECT_EQ(site->ProfilesCount(), 2) << "not added twice";
+    const int at = IndexOf(site, line);
+    ASSERT_NE(at, -1);
+    EXPECT_EQ(site->Profile(at)->Settings()->GetComments(), QStringLiteral("after"));
+    EXPECT_EQ(site->SelectedProfileIndex, at);
+    EXPECT_FALSE(window->FProgressPanel->Visible());
+    EXPECT_TRUE(window->LeftPanel->Visible());
+    EXPECT_TRUE(window->MainPanel->Visible());
+    CloseMainWindow();
+  }
+}
+
+TEST_F(AcquisitionWindowLink, ReportsOfFilesItDoesNotKnowOrWithoutAProjectChangeNothing) {
+  TViviraMainForm& main = StartBound();
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  EXPECT_EQ(Send(300, a), "result 300\n");
+  EXPECT_TRUE(main.ProjectWindows().empty()) << "no window is made for it";
+  TProjectForm* window = NewWindow(main);
+  EXPECT_EQ(Send(102, a), "result 102\n");
+  EXPECT_EQ(window->VandrelProject->SelectedSite()->ProfilesCount(), 0) << "102 only re-reads";
+  EXPECT_EQ(Send(999, a), "result 0\n");
+  EXPECT_EQ(window->VandrelProject->SelectedSite()->ProfilesCount(), 0);
+}
+
+// ---- Open In Talvorn and what comes back -----------------------------------------------------
+
+TEST_F(AcquisitionWindowLink, OpenInTalvornSendsAChannelsContainerAndTakesItBackWhenSaved) {
+  TViviraMainForm& main = StartBound();
+  TProjectForm* window = NewWindow(main);
+  TSite* site = window->VandrelProject->SelectedSite();
+  const QString frn = Frn(QStringLiteral("B.frn"), 3);
+  ASSERT_EQ(Send(300, frn), "result 300\n");
+  ASSERT_EQ(site->ProfilesCount(), 3);
+  // The stand-in answers the file by first reporting it saved (102), as the
+  // acquisition program does once the user saves it there.
+  QProcess standIn;
+  standIn.setProcessEnvironment(PeerEnvironment());
+  standIn.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("planning"), QStringLiteral("DUvova3DuruZuza"),
+                                              QStringLiteral("TViviraMainForm"), QStringLiteral("102")});
+  QByteArray said;
+  const auto until = [&](const QByteArray& text) {
+    return Serving([&] {
+      said += standIn.readAllStandardOutput();
+      return said.contains(text) || standIn.state() == QProcess::NotRunning;
+    }) && said.contains(text);
+  };
+  ASSERT_TRUE(until("ready\n")) << said.toStdString();
+
+  TTreeNode* channel2 = nullptr;
+  for (int i = 0; i < window->PrjTreeView->Items()->Count(); ++i) {
+    TTreeNode* node = window->PrjTreeView->Items()->Item(i);
+    const TPrjNodeData* d = window->NodeData(node);
+    if (d && d->Kind == nkProfile && static_cast<TProfile*>(d->Object)->NumChannal == 2) channel2 = node;
+  }
+  ASSERT_NE(channel2, nullptr);
+  window->PrjTreeView->SetSelected(channel2);
+  window->UpdateTreeAction();
+  ASSERT_TRUE(window->OpenInTalvornAction->Enabled());
+  window->OpenInTalvornAction->Execute();
+
+  ASSERT_TRUE(until("back ")) << said.toStdString();
+  EXPECT_TRUE(said.contains("got 102 " + frn.toUtf8() + "\nbytes " + QByteArray::number(frn.size() * 2 + 1)))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains("back 102\n")) << "the window took the file back: " << said.toStdString();
+  EXPECT_EQ(site->ProfilesCount(), 3);
+  standIn.closeWriteChannel();
+  EXPECT_TRUE(standIn.waitForFinished(20000));
+}
+
+// ---- languages ----------------------------------------------------------------------------------
+
+TEST_F(AcquisitionWindowLink, AProjectWindowOpenedAfterASwitchTakesTheLanguageInForce) {
+  {
+    TMemIniFile module(LanguageModuleFileName(25));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SProjectTreeDelete"), QStringLiteral("Удалить"));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SOpenInTalvorn"), QStringLiteral("Открыть в Talvorn3"));
+    module.UpdateFile();
+  }
+  TViviraMainForm& main = Start();
+  main.SwitchLanguage(main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
+  TProjectForm* window = NewWindow(main);
+  const QString deleteCaption = window->TreeDelAction->Caption();
+  const QString talvornHint = window->OpenInTalvornAction->Hint();
+  const int charset = window->Font()->Charset();
+  SetResourceLanguage(EnglishLocaleId);
+  EXPECT_EQ(deleteCaption, QStringLiteral("Удалить"));
+  EXPECT_EQ(talvornHint, QStringLiteral("Открыть в Talvorn3"));
+  EXPECT_EQ(charset, 204);
+  EXPECT_EQ(window->ZoomMinus->Hint(), QStringLiteral("Zoom Out")) << "a text the module lacks stays English";
+}
+
+// ---- batch processing through the real acquisition program -------------------------------------
+
+// The real acquisition program as the batch starts it: a copy named
+// "Talvorn3" in the program folder with its settings beside it, headless, on
+// this test's runtime folder, its radar link kept on this machine.
+class RealTalvorn3Batch : public AcquisitionWindowLink {
+protected:
+  void SetUp() override {
+    AcquisitionWindowLink::SetUp();
+    if (HasFatalFailure()) return;
+    program = programFolder + QStringLiteral("Talvorn3");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TALVORN3_EXE), program));
+    TMemIniFile ini(programFolder + QStringLiteral("talvorn3.ini"));
+    ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("IP address"), QStringLiteral("127.0.0.1"));
+    ini.WriteInteger(QStringLiteral("WIFI"), QStringLiteral("port"), 1);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data.path() + u'/');
+    ini.UpdateFile();
+    for (const char* name : {"XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "GPR_LOOPBACK_ONLY"})
+      saved.emplace_back(name, qgetenv(name));
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("GPR_LOOPBACK_ONLY", "1");
+  }
+  void TearDown() override {
+    // The started program is this test's own: the process whose executable is
+    // the copy in this test's program folder.
+    for (const qint64 pid : ProcessesOf(program)) {
+      kill(static_cast<pid_t>(pid), SIGTERM);
+      Serving([pid] { return !QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(pid)); });
+    }
+    for (const auto& [name, value] : saved) {
+      if (value.isNull())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+    }
+    AcquisitionWindowLink::TearDown();
+  }
+  static std::vector<qint64> ProcessesOf(const QString& executable) {
+    std::vector<qint64> pids;
+    const QString target = QFileInfo(executable).canonicalFilePath();
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+      it.next();
+      bool number = false;
+      const qint64 pid = it.fileName().toLongLong(&number);
+      if (number && QFileInfo(it.filePath() + QStringLiteral("/exe")).canonicalFilePath() == target) pids.push_back(pid);
+    }
+    return pids;
+  }
+
+  QString program;
+  std::vector<std::pair<const char*, QByteArray>> saved;
+};
+
+TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
+  TViviraMainForm& main = StartBound();
+  TProjectForm* window = NewWindow(main);
+  TSite* site = window->VandrelProject->SelectedSite();
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  const QString b = Dezo(QStringLiteral("b.dezo"));
+  // The reference's tool chain: a single-channel chain of no tools, "ab".
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), QByteArray("TLS3U\x02" "ab\x10", 9)));
+  for (const QString& f : {r, a, b}) ASSERT_EQ(Send(300, f), "result 300\n");
+  ASSERT_EQ(site->ProfilesCount(), 3);
+  // Old enough that a rewrite shows.
+  const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+  for (const QString& f : {a, b}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  window->ChangeSelected(site->Index, IndexOf(site, r));
+  window->SelectProfileNode(site->Index, IndexOf(site, r));
+
+  window->ResaveSiteWithReferenceTools();
+
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  for (const QString& f : {a, b}) {
+    SCOPED_TRACE(f.toStdString());
+    EXPECT_GT(QFileInfo(f).lastModified(), old) << "written again in place";
+    EXPECT_TRUE(QFile::exists(GetToolsFileName(f))) << "with the reference's chain beside it";
+    const int at = IndexOf(site, f);
+    ASSERT_NE(at, -1);
+    EXPECT_EQ(site->Profile(at)->Settings()->GetComments(), QStringLiteral("recorded")) << "read again";
+  }
+  EXPECT_EQ(site->ProfilesCount(), 3);
+  EXPECT_EQ(ProcessesOf(program).size(), 1u) << "started once";
+}
+
+}  // namespace acquisition_window_link_test
