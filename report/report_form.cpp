@@ -64,6 +64,7 @@ TReportForm::~TReportForm() {
     hookInstalled_ = false;
   }
   FreeCreate();
+  if (&LanguageDependents() == this) SetLanguageDependents(nullptr);
   if (ReportForm == this) {
     ReportForm = nullptr;
     SetReportWindow(nullptr);
@@ -529,9 +530,10 @@ void TReportForm::ActualSize() {
 
 // ---- start-up ---------------------------------------------------------------------------
 
-void RegisterReportForm() {
-  RegisterStartupForm(TStartupForm::Report, [] {
-    Application->CreateForm(ReportForm);
-    SetReportWindow(ReportForm);
-  });
+void MakeReportForm() {
+  Application->CreateForm(ReportForm);
+  SetReportWindow(ReportForm);
+  SetLanguageDependents(ReportForm);
 }
+
+void RegisterReportForm() { RegisterStartupForm(TStartupForm::Report, MakeReportForm); }

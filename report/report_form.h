@@ -22,6 +22,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "project/language_dependents.h"
 #include "report/shape_mod.h"
 #include "report/shape_mod_size.h"
 
@@ -98,7 +99,13 @@ struct TReportTreeData {
   int Index = 0;
 };
 
-class TReportForm : public TForm, public IReportWindow, public IShapeHost, public IShapeGripHost {
+// The editor is the program's language dependent: a switch frees its contents
+// before and makes them anew after (ILanguageDependents).
+class TReportForm : public TForm,
+                    public IReportWindow,
+                    public IShapeHost,
+                    public IShapeGripHost,
+                    public ILanguageDependents {
 public:
   explicit TReportForm(TComponent* AOwner);
   ~TReportForm() override;
@@ -145,8 +152,8 @@ public:
   TMenuItem* TreeVisibleItem = nullptr;
 
   // ---- life cycle
-  void StartCreate();
-  void FreeCreate();
+  void StartCreate() override;
+  void FreeCreate() override;
   void ClearShapesMod();
   long double CalcPosPoint(int pixels) const;
   int CalcPosValue(long double units) const;
@@ -271,6 +278,8 @@ private:
 // The program's report editor, made by the start-up (RegisterReportForm).
 extern TReportForm* ReportForm;
 
-// Registers the making of ReportForm among the program's start-up forms; the
-// form registers itself as the project windows' report editor.
+// Makes ReportForm and registers it as the project windows' report editor and
+// as the windows a language switch rebuilds. Freeing the form undoes both.
+void MakeReportForm();
+// Registers MakeReportForm among the program's start-up forms.
 void RegisterReportForm();

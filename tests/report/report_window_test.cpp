@@ -4,9 +4,12 @@
 // a chosen name give the report file and its picture, enter the project's
 // report list once and the Reports menu; closed and reopened from the menu the
 // report shows the same shapes; "Delete Report" removes both files and the
-// list entry.
+// list entry; a language switch frees and remakes the editor.
 
 #include "plan/project_form.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/rtl/language_files.h"
+#include "platform/rtl/resource_strings.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
@@ -14,6 +17,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/tree_view.h"
+#include "project/language_dependents.h"
+#include "project/languages.h"
 #include "project/main_form.h"
 #include "project/vandrel_project.h"
 #include "report/report_file.h"
@@ -28,6 +33,8 @@
 
 namespace report_window_test {
 namespace {
+
+constexpr int kReportRussian = 25;
 
 class ReportWithProjectWindow : public TMainWindowTest {
 protected:
@@ -45,12 +52,12 @@ protected:
       for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
         if (window->Project()) window->Project()->isChange = false;
     TMainWindowTest::TearDown();
+    SetResourceLanguage(EnglishLocaleId);
     TDialogScript::Reset();
   }
   TProjectForm* StartWithProjectWindow() {
     TViviraMainForm& main = Start();
-    Application->CreateForm(ReportForm);
-    SetReportWindow(ReportForm);
+    MakeReportForm();
     main.Show();
     main.CreateActionExecute(nullptr);
     auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
@@ -169,26 +176,52 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
 
 // A language switch rebuilds the program's windows around it: the main window
 // frees the editor's contents before and makes them anew after, through the
-// language dependents it keeps, so the editor comes back empty, registered and
-// working.
-TEST_F(ReportWithProjectWindow, DISABLED_ALanguageSwitchFreesAndRecreatesTheEditor) {
+// language dependents the editor registered, so the editor comes back empty,
+// registered and working.
+TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   TViviraMainForm& main = Start();
-  Application->CreateForm(ReportForm);
-  SetReportWindow(ReportForm);
+  MakeReportForm();
+  ASSERT_EQ(&LanguageDependents(), static_cast<ILanguageDependents*>(ReportForm));
   main.Show();
   ReportForm->ChooseTool(shpRectangle);
   ASSERT_NE(ReportForm->CreateShape(20, 20), nullptr);
+  ReportForm->ChooseTool(shpEllipse);
+  ASSERT_NE(ReportForm->CreateShape(60, 20), nullptr);
   ReportForm->ZoomIn();
-  ASSERT_TRUE(main.LanguagesItem->Enabled());
-  ASSERT_GT(main.LanguagesItem->Count(), 1);
-  main.LanguagesItem->Items(1)->Click();
+  ASSERT_EQ(ReportForm->TreeView->Items()->Count(), 3);
+  // A language whose texts lie beside the program.
+  {
+    TMemIniFile module(LanguageModuleFileName(kReportRussian));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SMainLanguages"), QStringLiteral("Языки"));
+    module.UpdateFile();
+  }
+  TMenuItem* russian = main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
+  ASSERT_TRUE(russian->Enabled());
+  russian->Click();
   Application->ProcessMessages();
+  ASSERT_EQ(main.Language, kReportRussian);
   EXPECT_EQ(&ReportWindow(), static_cast<IReportWindow*>(ReportForm));
   EXPECT_EQ(ReportForm->CountShapeMod, 0);
   EXPECT_EQ(ReportForm->KMashtab(), 1.0L);
-  EXPECT_EQ(ReportForm->TreeView->Items()->Count(), 1);
+  EXPECT_EQ(ReportForm->CurTypeShape, shpMove);
+  ASSERT_EQ(ReportForm->TreeView->Items()->Count(), 1);
   ReportForm->ChooseTool(shpEllipse);
-  EXPECT_NE(ReportForm->CreateShape(30, 30), nullptr);
+  TShapeMod* shape = ReportForm->CreateShape(30, 30);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(ReportForm->MoveShape, shape);
+  EXPECT_NE(ReportForm->ShapeModSizeAll->ModSize(smsRight), nullptr);
+}
+
+// Freed, the editor leaves neither registration behind.
+TEST_F(ReportWithProjectWindow, AFreedEditorIsNoLongerReached) {
+  Start();
+  MakeReportForm();
+  ReportForm->Free();
+  EXPECT_EQ(ReportForm, nullptr);
+  EXPECT_EQ(ReportWindow().Owner_UnitForm(), nullptr);
+  EXPECT_FALSE(ReportWindow().LoadReport(QStringLiteral("anything.mpreport")));
+  LanguageDependents().FreeCreate();
+  LanguageDependents().StartCreate();
 }
 
 }  // namespace
