@@ -7,8 +7,12 @@
 #include "scene3d/cadencer.h"
 #include "scene3d/camera.h"
 #include "scene3d/direct_objects.h"
+#include "scene3d/extrusion.h"
 #include "scene3d/flat_text.h"
 #include "scene3d/font_manager.h"
+#include "scene3d/geometry_objects.h"
+#include "scene3d/geometry_solids.h"
+#include "scene3d/graph.h"
 #include "scene3d/gui/gui_controls.h"
 #include "scene3d/hud_objects.h"
 #include "scene3d/light_source.h"
@@ -104,7 +108,12 @@ std::span<TSceneModule> Modules() {
       {4, "OpenGL binding", SetEngineFloatingPointControl, Nothing, NoClasses},
       {5, "mesh", MeshUnitInitialization, Nothing, ClassList<TGLMesh>},
       {6, "cadencer", StartCadencer, CadencerUnitFinalization, ClassList<TGLCadencer>},
+      {7, "geometric objects", GeometrySolidsUnitInitialization, Nothing,
+       ClassList<TGLCylinder, TGLCone, TGLTorus, TGLDisk, TGLArrowLine, TGLAnnulus, TGLFrustrum, TGLPolygon,
+                 TGLCapsule, TGLArrowArc>},
       {8, "multi-polygon", MultiPolygonUnitInitialization, Nothing, ClassList<TGLMultiPolygon>},
+      {9, "extrusion", ExtrusionUnitInitialization, Nothing, ClassList<TGLRevolutionSolid, TGLExtrusionSolid, TGLPipe>},
+      {10, "graph", GraphUnitInitialization, Nothing, ClassList<TGLHeightField, TGLXYZGrid>},
       {11, "mirror", MirrorUnitInitialization, Nothing, ClassList<TGLMirror>},
       {12, "3D text", StartSpaceText, Nothing, ClassList<TGLSpaceText>},
       {13, "bitmap font", BitmapFontUnitInitialization, Nothing, ClassList<TGLBitmapFont, TGLFlatText>},

@@ -15,7 +15,11 @@
 //    6  cadencer           TGLCadencer, the "TickGLCadencer" message, the
 //                          cadencer's copy of the counter frequency (0 when the
 //                          clock reports none)
+//    7  geometric objects  cylinder, cone, torus, disk, arrow line, annulus,
+//                          frustum, polygon, capsule, arrow arc
 //    8  multi-polygon      TGLMultiPolygon
+//    9  extrusion          solid of revolution, extrusion solid, pipe
+//   10  graph              height field, XYZ grid
 //   11  mirror             TGLMirror
 //   12  3D text            TGLSpaceText, the "GLStage FontManagerMessage" message
 //   13  bitmap font        TGLBitmapFont, TGLFlatText
@@ -25,10 +29,9 @@
 //   16  particles          TGLParticles
 //   17  HUD objects        the HUD sprite and the three HUD texts
 //   18  in-scene GUI       the in-scene controls
-// (The numbers leave room for the geometric-object, extrusion and graph
-// modules in their places.) Every class a module names is registered
-// with the scene classes (scene_classes.h), the table the scene reader
-// consults; registering a class again keeps one entry.
+// Every class a module names is registered with the scene classes
+// (scene_classes.h), the table the scene reader consults; registering a class
+// again keeps one entry.
 //
 // A counter guards each module: a start-up runs the modules not running, a
 // shut-down, in reverse order, undoes the running ones (the behaviours module

@@ -1,8 +1,9 @@
 // A scene of what the start-up makes available, drawn by Mesa in a memory
 // buffer and saved as a PNG file: a camera, a light, a plane textured red on
-// the left and blue on the right, a lit green sphere and a line of yellow
-// extruded text. The file read back shows each object inside the screen box
-// the camera projects it to, and nowhere else. Runs on Mesa's surfaceless EGL
+// the left and blue on the right, a lit green sphere, a line of yellow
+// extruded text and a magenta arrow, each made from its class name. The file
+// read back shows each object inside the screen box the camera projects it to,
+// and nowhere else. Runs on Mesa's surfaceless EGL
 // platform; without it these tests fail.
 
 #include "engine3d/engine_units.h"
@@ -198,6 +199,14 @@ protected:
     return box;
   }
 
+  // The magenta pixels in the picture's column of a world point.
+  int MagentaInColumn(const TPngImage& picture, TVector3f point) {
+    const int x = static_cast<int>(std::floor(buffer->WorldToScreen(point).X));
+    int count = 0;
+    for (int y = 0; y < picture.Height(); ++y) count += IsMagenta(picture.Pixels(x, y)) ? 1 : 0;
+    return count;
+  }
+
   // Renders, saves the frame as a PNG file and reads the file back.
   TPngImage RenderedPng() {
     buffer->Render();
@@ -267,19 +276,26 @@ TEST_F(MesaStartedScene, ASavedPictureShowsEachObjectWhereTheCameraPutsIt) {
   EXPECT_EQ(picture.Pixels(sumt::kWidth / 2, 5), TColor{0});
 }
 
-// An arrow joins the scene once the geometric-objects module is started by
-// the start-up: created by name, a magenta arrow pointing at the camera shows
-// as a disc at its place, the other objects as before.
-TEST_F(MesaStartedScene, DISABLED_AnArrowBesideTheOtherObjectsShowsWhereTheCameraPutsIt) {
+// With an arrow created by name: a magenta arrow pointing to +x, its shaft two
+// units long about its place and its head stacked on beyond, shows there with
+// its head on the right, the other objects as before.
+TEST_F(MesaStartedScene, AnArrowBesideTheOtherObjectsShowsWhereTheCameraPutsIt) {
   AddPlaneSphereAndText();
   auto* arrow = AddPlaced(QStringLiteral("TGLArrowLine"), 5, -3.5f);
+  arrow->Direction()->SetVector(1, 0, 0);
   arrow->Scale()->SetVector(2, 2, 2);
   Colour(*arrow, 1, 0, 1, false);
-  boxes["arrow"] = Box({5, -3.5f, 0}, {1.5f, 1.5f, 1.5f});
+  boxes["arrow"] = Box({5.5f, -3.5f, 0}, {1.6f, 0.5f, 0.5f});
   const TPngImage picture = RenderedPng();
 
   const sumt::TFound magenta = sumt::Find(picture, boxes["arrow"], sumt::IsMagenta);
   EXPECT_GT(magenta.Inside(), 50);
+  // Across the head's base (0.8 units) the arrow is twice as high as across
+  // the shaft (0.4 units).
+  const int shaft = MagentaInColumn(picture, {4.4f, -3.5f, 0});
+  const int head = MagentaInColumn(picture, {6.1f, -3.5f, 0});
+  EXPECT_GE(shaft, 3);
+  EXPECT_GE(head, shaft + 3);
   EXPECT_EQ(magenta.Outside, 0);
   EXPECT_GT(sumt::Find(picture, boxes["plane"], sumt::IsRed).LeftHalf, 400);
   EXPECT_GT(sumt::Find(picture, boxes["sphere"], sumt::IsGreen).Inside(), 700);
