@@ -3,10 +3,12 @@
 #include "engine3d/engine_units.h"
 #include "plan/project_form.h"
 #include "project/program_startup.h"
+#include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
 
 int main(int argc, char** argv) {
   RegisterProjectForms();
+  RegisterMeasureBackBMPForm();
   RegisterReportForm();
   TPlanningRunHooks hooks;
   // The 3D engine's start-up work reads the processor query the raster
