@@ -15,6 +15,7 @@
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
 #include "project/program_startup.h"
+#include "report/report_form.h"
 #include "project/project_routines.h"
 #include "raster/bitmap32.h"
 #include "raster/layers.h"
@@ -596,6 +597,29 @@ std::unique_ptr<TBackgroundAnswer> TMeasureBackBMPForm::Execute(const TBackgroun
 }
 
 // ---- start-up -----------------------------------------------------------------------------
+
+namespace {
+
+// Both windows drop their working state before the switch and build it again
+// after it, the editor first.
+class TReportLanguageDependents final : public ILanguageDependents {
+public:
+  void FreeCreate() override {
+    if (ReportForm) ReportForm->FreeCreate();
+    if (MeasureBackBMPForm) MeasureBackBMPForm->FreeCreate();
+  }
+  void StartCreate() override {
+    if (ReportForm) ReportForm->StartCreate();
+    if (MeasureBackBMPForm) MeasureBackBMPForm->StartCreate();
+  }
+};
+
+}  // namespace
+
+ILanguageDependents& ReportLanguageDependents() {
+  static TReportLanguageDependents dependents;
+  return dependents;
+}
 
 void MakeMeasureBackBMPForm() { Application->CreateForm(MeasureBackBMPForm); }
 

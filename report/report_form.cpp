@@ -533,7 +533,7 @@ void TReportForm::ActualSize() {
 void MakeReportForm() {
   Application->CreateForm(ReportForm);
   SetReportWindow(ReportForm);
-  SetLanguageDependents(ReportForm);
+  SetLanguageDependents(&ReportLanguageDependents());
 }
 
 void RegisterReportForm() { RegisterStartupForm(TStartupForm::Report, MakeReportForm); }

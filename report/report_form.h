@@ -283,3 +283,7 @@ extern TReportForm* ReportForm;
 void MakeReportForm();
 // Registers MakeReportForm among the program's start-up forms.
 void RegisterReportForm();
+// What a language switch reaches in this library: the report editor and the
+// "Background Properties" dialog, each when it exists (MakeReportForm
+// registers it).
+ILanguageDependents& ReportLanguageDependents();

@@ -14,6 +14,7 @@
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
 #include "report/measure_back_bmp_form.h"
+#include "report/report_form.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -108,6 +109,24 @@ protected:
 TEST_F(MeasureBackBMPDialog, RegistersItselfAsTheBackgroundDialog) {
   EXPECT_EQ(BackgroundPropertiesDialog(), static_cast<IBackgroundPropertiesDialog*>(form));
   EXPECT_EQ(form->Caption(), QStringLiteral("Background Properties"));
+}
+
+// A language switch frees the markers before and makes them anew after.
+TEST_F(MeasureBackBMPDialog, ALanguageSwitchRemakesTheMarkers) {
+  MeasureBackBMPForm = form;
+  form->MashtabBMP = 3;
+  ReportLanguageDependents().FreeCreate();
+  EXPECT_EQ(form->StartShape, nullptr);
+  EXPECT_EQ(form->ReperShape, nullptr);
+  ReportLanguageDependents().StartCreate();
+  ASSERT_NE(form->StartShape, nullptr);
+  ASSERT_NE(form->StopShape, nullptr);
+  ASSERT_NE(form->ReperShape, nullptr);
+  EXPECT_EQ(form->StopShape->Name(), QStringLiteral("StopShape"));
+  EXPECT_EQ(form->ReperShape->Width(), 50);
+  EXPECT_EQ(form->MashtabBMP, 0.1L);
+  EXPECT_EQ(form->newStopXY.X, 150);
+  MeasureBackBMPForm = nullptr;
 }
 
 TEST_F(MeasureBackBMPDialog, TwoMarkersAndADistanceGiveTheScale) {
