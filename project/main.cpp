@@ -5,10 +5,12 @@
 #include "project/program_startup.h"
 #include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
+#include "report/shape_property_form.h"
 
 int main(int argc, char** argv) {
   RegisterProjectForms();
   RegisterMeasureBackBMPForm();
+  RegisterShapePropertyForm();
   RegisterReportForm();
   TPlanningRunHooks hooks;
   // The 3D engine's start-up work reads the processor query the raster
