@@ -11,6 +11,7 @@
 #include "platform/ui/tree_view.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
+#include "report/property_report_frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -531,6 +532,7 @@ void TReportForm::TreeNodeClicked(TTreeNode* node) {
     ShapesSetMoved(shape);
   } else if (node == RootNode()) {
     DeselectShapeMod();
+    ShowReportPropertyFrame(*this);
   }
 }
 
