@@ -12,6 +12,7 @@
 #include "report/report_file.h"
 #include "report/report_form.h"
 #include "report/property_report_frame.h"
+#include "report/property_shape_frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -530,6 +531,7 @@ void TReportForm::TreeNodeClicked(TTreeNode* node) {
     TShapeMod* shape = ShapesMod[static_cast<size_t>(data->Index)];
     node->SetText(NodeText(*shape));
     ShapesSetMoved(shape);
+    ShowShapePropertyFrame(*this, data->Index, node);
   } else if (node == RootNode()) {
     DeselectShapeMod();
     ShowReportPropertyFrame(*this);

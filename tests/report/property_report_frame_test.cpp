@@ -87,26 +87,29 @@ TEST_F(AllShapesPanel, RecolouredPensComeBackWithRestore) {
   EXPECT_FALSE(panel->RestoreButton->Visible());
 }
 
-TEST_F(AllShapesPanel, RestoreAfterShapesCameOrWentTouchesOnlyShapesWithACopy) {
+// Choosing a shape replaces the panel, so its copies and the shapes can only
+// part when the report changes under it: one copy fewer stands for a shape
+// added since, one more for a shape deleted since.
+TEST_F(AllShapesPanel, RestoreTouchesOnlyShapesThatHaveACopy) {
   struct Case {
     const char* what;
-    bool add;
+    int copiesMore;
   };
-  for (const Case& c : {Case{"a shape added", true}, Case{"a shape deleted", false}}) {
+  for (const Case& c : {Case{"a shape added", -1}, Case{"a shape deleted", 1}}) {
+    for (int i = 0; i < 3; ++i) Shape(i).ShapeRec.PenSize = 1;
     panel->init();
     Pick(*panel->PenWidthBox, 5);
-    if (c.add) {
-      editor->ChooseTool(shpRectangle);
-      ASSERT_NE(editor->CreateShape(300, 200), nullptr);
+    if (c.copiesMore < 0) {
+      panel->tempShapeModRec.pop_back();
     } else {
-      editor->DeleteShape(editor->CountShapeMod - 1);
+      panel->tempShapeModRec.push_back(panel->tempShapeModRec.front());
     }
     panel->RestoreButton->Click();
-    const int withCopy = std::min(editor->CountShapeMod, static_cast<int>(panel->tempShapeModRec.size()));
-    for (int i = 0; i < withCopy; ++i) EXPECT_EQ(Shape(i).ShapeRec.PenSize, 1) << c.what << " " << i;
-    if (c.add) {
-      EXPECT_NE(Shape(editor->CountShapeMod - 1).ShapeRec.PenSize, 5) << "the new shape has its own width";
+    for (int i = 0; i < 3; ++i) {
+      const bool hasCopy = i < static_cast<int>(panel->tempShapeModRec.size());
+      EXPECT_EQ(Shape(i).ShapeRec.PenSize, hasCopy ? 1 : 5) << c.what << " " << i;
     }
+    EXPECT_EQ(editor->CountShapeMod, 3) << c.what;
   }
 }
 
