@@ -3,11 +3,15 @@
 #include "engine3d/engine_units.h"
 #include "plan/project_form.h"
 #include "project/program_startup.h"
+#include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
+#include "report/shape_property_form.h"
 #include "scene3d/scene_units.h"
 
 int main(int argc, char** argv) {
   RegisterProjectForms();
+  RegisterMeasureBackBMPForm();
+  RegisterShapePropertyForm();
   RegisterReportForm();
   TPlanningRunHooks hooks;
   // The 3D engine's start-up work reads the processor query the raster

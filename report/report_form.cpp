@@ -17,6 +17,7 @@
 #include "platform/ui/tree_view.h"
 #include "project/program_startup.h"
 #include "report/report_file.h"
+#include "report/shape_property_form.h"
 
 #include <algorithm>
 
@@ -187,6 +188,7 @@ void TReportForm::CreateToolBar() {
   on(rbEllipse, [this] { ChooseTool(shpEllipse); });
   on(rbPoligone, [this] { ChooseTool(shpPoligon); });
   on(rbPolyline, [this] { ChooseTool(shpPolyline); });
+  on(rbProperty, [this] { RunShapePropertyDialog(*this); });
 
   // The status at the bar's right end.
   const auto label = [this](const QString& text, int left) {
@@ -533,7 +535,7 @@ void TReportForm::ActualSize() {
 void MakeReportForm() {
   Application->CreateForm(ReportForm);
   SetReportWindow(ReportForm);
-  SetLanguageDependents(ReportForm);
+  SetLanguageDependents(&ReportLanguageDependents());
 }
 
 void RegisterReportForm() { RegisterStartupForm(TStartupForm::Report, MakeReportForm); }

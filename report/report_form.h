@@ -244,6 +244,10 @@ public:
   void FitTextShape(TShapeMod& shape) override;
   void GripReleased(TShapeMod& shape) override;
 
+  // The tree text of a shape ("* " first while hidden); the shape panel
+  // refreshes it.
+  QString NodeText(const TShapeMod& shape) const;
+
 private:
   void CreateControls();
   void CreateToolBar();
@@ -254,7 +258,6 @@ private:
   TShapeMod* NewShapeControl(TShapeModType kind);
   void HookShape(TShapeMod& shape);
   void AddTreeNode(int index);
-  QString NodeText(const TShapeMod& shape) const;
   void AfterZoom();
   void UpdateZoomLabel();
   void TreeDragOver(int X, int Y, bool& Accept);
@@ -283,3 +286,7 @@ extern TReportForm* ReportForm;
 void MakeReportForm();
 // Registers MakeReportForm among the program's start-up forms.
 void RegisterReportForm();
+// What a language switch reaches in this library: the report editor and the
+// "Background Properties" dialog, each when it exists (MakeReportForm
+// registers it).
+ILanguageDependents& ReportLanguageDependents();

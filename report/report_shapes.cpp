@@ -11,6 +11,8 @@
 #include "platform/ui/tree_view.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
+#include "report/property_report_frame.h"
+#include "report/property_shape_frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -529,8 +531,10 @@ void TReportForm::TreeNodeClicked(TTreeNode* node) {
     TShapeMod* shape = ShapesMod[static_cast<size_t>(data->Index)];
     node->SetText(NodeText(*shape));
     ShapesSetMoved(shape);
+    ShowShapePropertyFrame(*this, data->Index, node);
   } else if (node == RootNode()) {
     DeselectShapeMod();
+    ShowReportPropertyFrame(*this);
   }
 }
 

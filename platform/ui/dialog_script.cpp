@@ -15,6 +15,7 @@ struct TScriptState {
   std::deque<std::function<void(TForm&)>> modals;
   std::deque<std::optional<TColor>> colors;
   std::deque<TFileAnswer> files;
+  std::deque<std::optional<TFontAnswer>> fonts;
   std::vector<TShownDialog> shown;
   std::function<void(const QString&)> unexpected;
 };
@@ -89,6 +90,11 @@ void TDialogScript::QueueColor(std::optional<TColor> color) {
   State().colors.push_back(color);
 }
 
+void TDialogScript::QueueFont(std::optional<TFontAnswer> font) {
+  std::lock_guard guard(State().lock);
+  State().fonts.push_back(std::move(font));
+}
+
 void TDialogScript::QueueFiles(TFileAnswer answer) {
   std::lock_guard guard(State().lock);
   State().files.push_back(std::move(answer));
@@ -102,7 +108,8 @@ std::vector<TShownDialog> TDialogScript::Shown() {
 int TDialogScript::Pending() {
   std::lock_guard guard(State().lock);
   const TScriptState& s = State();
-  return static_cast<int>(s.answers.size() + s.folders.size() + s.modals.size() + s.colors.size() + s.files.size());
+  return static_cast<int>(s.answers.size() + s.folders.size() + s.modals.size() + s.colors.size() + s.files.size() +
+                          s.fonts.size());
 }
 
 void TDialogScript::Reset() {
@@ -113,6 +120,7 @@ void TDialogScript::Reset() {
   s.modals.clear();
   s.colors.clear();
   s.files.clear();
+  s.fonts.clear();
   s.shown.clear();
 }
 
@@ -183,6 +191,22 @@ std::function<void(TForm&)> TDialogScript::TakeModal(const TShownDialog& shown) 
   if (!work)
     ReportUnexpected(QStringLiteral("Unexpected modal form %1 \"%2\"").arg(shown.FormClass, shown.Caption));
   return work;
+}
+
+std::optional<std::optional<TFontAnswer>> TDialogScript::TakeFont(const TShownDialog& shown) {
+  std::optional<std::optional<TFontAnswer>> answer;
+  {
+    std::lock_guard guard(State().lock);
+    TScriptState& s = State();
+    s.shown.push_back(shown);
+    if (!s.fonts.empty()) {
+      answer = s.fonts.front();
+      s.fonts.pop_front();
+    }
+  }
+  if (!answer)
+    ReportUnexpected(QStringLiteral("Unexpected font dialog opened with %1 at %2 points").arg(shown.FontName).arg(shown.FontSize));
+  return answer;
 }
 
 std::optional<std::optional<TColor>> TDialogScript::TakeColor(const TShownDialog& shown) {

@@ -12,6 +12,7 @@
 // any thread.
 
 #include "platform/ui/control_types.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/message_boxes.h"
 
 #include <QString>
@@ -22,7 +23,7 @@
 
 class TForm;
 
-enum TDialogKind : uint8_t { dkMessageBox, dkFolder, dkModal, dkColor, dkOpenFile, dkSaveFile };
+enum TDialogKind : uint8_t { dkMessageBox, dkFolder, dkModal, dkColor, dkOpenFile, dkSaveFile, dkFont };
 
 // What a dialog showed.
 struct TShownDialog {
@@ -40,14 +41,27 @@ struct TShownDialog {
   int Y = 0;
   // Modal forms (Caption too).
   QString FormClass;
-  // Colour dialogs: the colour they opened with.
+  // Colour dialogs: the colour they opened with (font dialogs: the font's).
   TColor Color = 0;
+  // Font dialogs: the face and point size they opened with, and whether they
+  // showed their colour list.
+  QString FontName;
+  int FontSize = 0;
+  bool FontShowsColor = true;
   // File dialogs (Title and InitialFolder too): the filter, the file type chosen
   // (from 1), the default extension and the file name they opened with.
   QString Filter;
   int FilterIndex = 1;
   QString DefaultExt;
   QString FileName;
+};
+
+// The font a font dialog returns; without a colour the font's colour stays.
+struct TFontAnswer {
+  QString Name;
+  int Size = 0;  // points
+  TFontStyles Style;
+  std::optional<TColor> Color;
 };
 
 // The answer of a file dialog: the folders the user opened in turn (each runs
@@ -75,6 +89,8 @@ public:
   static void QueueColor(std::optional<TColor> color);
   // The next open or save dialog's answer.
   static void QueueFiles(TFileAnswer answer);
+  // The font the next font dialog returns; nullopt cancels it.
+  static void QueueFont(std::optional<TFontAnswer> font);
 
   static std::vector<TShownDialog> Shown();
   // Answers queued and not used yet.
@@ -94,4 +110,6 @@ public:
   static std::optional<std::optional<TColor>> TakeColor(const TShownDialog& shown);
   // Records shown; nullopt after reporting an unexpected dialog.
   static std::optional<TFileAnswer> TakeFiles(const TShownDialog& shown);
+  // Records shown; the outer nullopt after reporting an unexpected dialog.
+  static std::optional<std::optional<TFontAnswer>> TakeFont(const TShownDialog& shown);
 };

@@ -2,11 +2,13 @@
 
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
+#include "platform/ui/graphics.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
@@ -90,6 +92,41 @@ bool ChooseColor(TColor& color) {
   const std::optional<std::optional<TColor>> answer = TDialogScript::TakeColor(shown);
   if (!answer || !*answer) return false;
   color = **answer;
+  return true;
+}
+
+bool ChooseFont(TFont& font, bool showColor) {
+  if (!TDialogScript::Enabled()) {
+    // The toolkit's own dialog has no colour list: the colour stays.
+    QFontDialog dialog(font.ToQFont(), QApplication::activeWindow());
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    TDisabledWindows disabled(&dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QFont chosen = dialog.selectedFont();
+    TFontStyles style;
+    if (chosen.bold()) style.Include(fsBold);
+    if (chosen.italic()) style.Include(fsItalic);
+    if (chosen.underline()) style.Include(fsUnderline);
+    if (chosen.strikeOut()) style.Include(fsStrikeOut);
+    font.SetName(chosen.family());
+    font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
+    font.SetStyle(style);
+    return true;
+  }
+  TShownDialog shown;
+  shown.Kind = dkFont;
+  shown.Color = font.Color();
+  shown.FontName = font.Name();
+  shown.FontSize = font.Size();
+  shown.FontShowsColor = showColor;
+  const std::optional<std::optional<TFontAnswer>> answer = TDialogScript::TakeFont(shown);
+  if (!answer || !*answer) return false;
+  const TFontAnswer& chosen = **answer;
+  font.SetName(chosen.Name);
+  font.SetSize(chosen.Size);
+  font.SetStyle(chosen.Style);
+  if (showColor && chosen.Color) font.SetColor(*chosen.Color);
   return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class TFont;
+
 // The folder browser: its top-left corner at screen position (x, y), the initial
 // folder preselected, browsing limited to root when root is not empty. Modal: the
 // other windows of the application are disabled while it is open. Returns true and
@@ -17,6 +19,13 @@ bool BrowseForFolder(int x, int y, const QString& title, const QString& initialF
 // Returns true and the chosen colour (0x00BBGGRR), or false and color unchanged
 // when cancelled.
 bool ChooseColor(TColor& color);
+
+// The font dialog, opened with font's face, size, styles and colour. With
+// showColor false its colour list and the list's label are hidden (the
+// caller keeps the colour elsewhere). Modal like the folder browser. Returns
+// true with font taking the chosen face, size and styles (and, with its list
+// shown, colour), or false and font unchanged when cancelled.
+bool ChooseFont(TFont& font, bool showColor = true);
 
 // The print dialog: true when the user chose to print. In tests it is a
 // message-box kind of dialog captioned "Print" that takes a queued answer

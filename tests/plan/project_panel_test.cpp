@@ -21,6 +21,7 @@
 #include "project/new_project_form.h"
 #include "project/program_startup.h"
 #include "project/project_file.h"
+#include "report/measure_back_bmp_form.h"
 #include "tests/plan/property_panels_env.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
@@ -418,7 +419,8 @@ TEST_F(ProjectPanel, BackgroundDialogResultIsStoredAndOnlyACalibrationChangeMark
 
 // The real "Background Properties" dialog, once it is registered, is what the
 // measuring button shows.
-TEST_F(ProjectPanel, DISABLED_MeasuringButtonShowsTheBackgroundPropertiesDialog) {
+TEST_F(ProjectPanel, MeasuringButtonShowsTheBackgroundPropertiesDialog) {
+  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr);
   TProjectPropertyFrame* panel = ShowProjectPanel();
   OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 40, 30, "JPG"));
   ASSERT_NE(BackgroundPropertiesDialog(), nullptr) << "the dialog registers itself";
@@ -428,6 +430,51 @@ TEST_F(ProjectPanel, DISABLED_MeasuringButtonShowsTheBackgroundPropertiesDialog)
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().Kind, dkModal);
   EXPECT_EQ(shown.back().Caption, QStringLiteral("Background Properties"));
+  measure->Free();
+  EXPECT_EQ(BackgroundPropertiesDialog(), nullptr);
+}
+
+// Worked by the user: the reference marker dragged, a distance typed, the
+// picture turned a quarter; OK stores it all in the project and redraws the plan.
+TEST_F(ProjectPanel, BackgroundPropertiesWorkedByTheUserCalibrateTheProjectPicture) {
+  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr);
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 60, 40, "JPG"));
+  Project().MeasurePoint1_X = 10;
+  Project().MeasurePoint1_Y = 10;
+  Project().MeasurePoint2_X = 20;
+  Project().MeasurePoint2_Y = 10;
+  Project().MashtabBMPplane = 1;
+  Project().XReper = Project().YReper = 0;
+  ASSERT_TRUE(Project().BackBMPplaneInChart);
+  const QImage planBefore = Project().BackBMPplaneInChart->Image();
+  Project().isChange = false;
+  TDialogScript::QueueModal([](TForm& f) {
+    auto& d = dynamic_cast<TMeasureBackBMPForm&>(f);
+    // Reference marker from (0, 0) to (8, 6).
+    SendMouse(*d.ReperShape, maPress, mbLeft, true, false, 25, 25);
+    SendMouse(*d.ReperShape, maMove, mbLeft, true, false, 33, 31);
+    SendMouse(*d.ReperShape, maRelease, mbLeft, false, false, 25, 25);
+    d.DistanceDigitEdit->SetValueReal(5);
+    d.AngleDigitEdit->SetValueReal(90);
+    ASSERT_TRUE(d.RotatePicture(90));
+    d.OkButton->Click();
+  });
+  panel->sbBMPmeasur->Click();
+  EXPECT_EQ(Project().XReper, 8);
+  EXPECT_EQ(Project().YReper, 6);
+  EXPECT_NEAR(static_cast<double>(Project().MashtabBMPplane), 0.5, 1e-12);
+  EXPECT_EQ(Project().AngleBackBMP, 90);
+  // A reference point away from the origin takes the measuring points along.
+  EXPECT_EQ(Project().MeasurePoint1_X, 10);
+  EXPECT_EQ(Project().MeasurePoint2_X, 20);
+  EXPECT_TRUE(Project().isChange);
+  ASSERT_TRUE(Project().BackBMPplane);
+  EXPECT_EQ(Project().BackBMPplane->Width(), 40);
+  EXPECT_EQ(Project().BackBMPplane->Height(), 60);
+  ASSERT_TRUE(Project().BackBMPplaneInChart);
+  EXPECT_NE(Project().BackBMPplaneInChart->Image(), planBefore) << "the plan shows the calibrated picture";
+  measure->Free();
 }
 
 // ---- reference point ----------------------------------------------------------------------------------

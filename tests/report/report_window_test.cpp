@@ -181,7 +181,7 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
 TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   TViviraMainForm& main = Start();
   MakeReportForm();
-  ASSERT_EQ(&LanguageDependents(), static_cast<ILanguageDependents*>(ReportForm));
+  ASSERT_EQ(&LanguageDependents(), &ReportLanguageDependents());
   main.Show();
   ReportForm->ChooseTool(shpRectangle);
   ASSERT_NE(ReportForm->CreateShape(20, 20), nullptr);

@@ -1,0 +1,481 @@
+#include "report/property_shape_frame.h"
+
+#include "platform/rtl/rounding.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/edit_controls.h"
+#include "platform/ui/image.h"
+#include "platform/ui/place_controls.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/digit_edit.h"
+#include "report/property_lists.h"
+#include "report/property_report_frame.h"
+#include "report/report_form.h"
+
+#include <algorithm>
+
+namespace {
+
+TLabel* ShapeCaption(TComponent* owner, TWinControl* parent, int left, int top, const QString& text) {
+  auto* label = Place<TLabel>(owner, parent, left, top, 60, 16);
+  label->SetCaption(text);
+  return label;
+}
+
+TDigitEdit* PositionEdit(TComponent* owner, TWinControl* parent, int left, int top, long double max, long double step) {
+  auto* edit = Place<TDigitEdit>(owner, parent, left, top, 70, 22);
+  edit->SetMinVal(0);
+  edit->SetMaxVal(max);
+  edit->SetStep(step);
+  return edit;
+}
+
+QString ShapeTitle(TShapeModType kind) {
+  switch (kind) {
+    case stRectangle: return QStringLiteral("Properties RECTANGLE");
+    case stRoundRect: return QStringLiteral("Properties ROUNDRECTANGLE");
+    case stEllipse: return QStringLiteral("Properties ELLIPSE");
+    case stText: return QStringLiteral("Properties TEXT");
+    case stPoligon: return QStringLiteral("Properties POLYGON");
+    case stPolyline: return QStringLiteral("Properties POLILINE");
+    default: return QStringLiteral("Properties");
+  }
+}
+
+}  // namespace
+
+TPropertyShapeFrame::TPropertyShapeFrame(TComponent* AOwner, TReportForm& editor)
+    : TCustomFrame(AOwner), editor_(editor) {
+  SetName(QStringLiteral("PropertyShapeFrame"));
+  SetBounds(0, 0, 250, 400);
+  TitleLabel = Place<TLabel>(this, this, 8, 4, 230, 18);
+
+  PositionGroup = Place<TGroupBox>(this, this, 4, 24, 242, 100);
+  PositionGroup->SetCaption(QStringLiteral("Position, pixels"));
+  ShapeCaption(this, PositionGroup, 8, 22, QStringLiteral("Left"));
+  LeftEdit = PositionEdit(this, PositionGroup, 50, 18, 2000000, 1);
+  ShapeCaption(this, PositionGroup, 124, 22, QStringLiteral("Right"));
+  RightEdit = PositionEdit(this, PositionGroup, 166, 18, 2000000, 1);
+  ShapeCaption(this, PositionGroup, 8, 50, QStringLiteral("Top"));
+  TopEdit = PositionEdit(this, PositionGroup, 50, 46, 2000000, 1);
+  ShapeCaption(this, PositionGroup, 124, 50, QStringLiteral("Bottom"));
+  BottomEdit = PositionEdit(this, PositionGroup, 166, 46, 2000000, 1);
+  chVisible = Place<TCheckBox>(this, PositionGroup, 8, 74, 100, 20);
+  chVisible->SetCaption(QStringLiteral("Visible"));
+
+  PenGroup = Place<TGroupBox>(this, this, 4, 124, 242, 100);
+  PenGroup->SetCaption(QStringLiteral("Pen"));
+  ShapeCaption(this, PenGroup, 8, 22, QStringLiteral("Color"));
+  PenColorBox = Place<TComboBox>(this, PenGroup, 80, 18, 150, 22);
+  MakePropertyList(*PenColorBox, ColorListItems(), {plPenColor}, [this] {
+    const TShapeMod* s = Shape();
+    return s ? int64_t{s->ShapeRec.PenColor} : -1;
+  });
+  ShapeCaption(this, PenGroup, 8, 48, QStringLiteral("Style"));
+  PenStyleBox = Place<TComboBox>(this, PenGroup, 80, 44, 150, 22);
+  MakePropertyList(*PenStyleBox, PenStyleItems(5), {plPenStyle}, [this] {
+    const TShapeMod* s = Shape();
+    return s ? int64_t{s->ShapeRec.PenStyle} : -1;
+  });
+  ShapeCaption(this, PenGroup, 8, 74, QStringLiteral("Width"));
+  PenWidthBox = Place<TComboBox>(this, PenGroup, 80, 70, 150, 22);
+  MakePropertyList(*PenWidthBox, PenWidthItems(), {plPenWidth}, [this] {
+    const TShapeMod* s = Shape();
+    return s ? int64_t{s->ShapeRec.PenSize} : -1;
+  });
+
+  FillGroup = Place<TGroupBox>(this, this, 4, 224, 242, 74);
+  FillGroup->SetCaption(QStringLiteral("Fill"));
+  FillColorLabel = ShapeCaption(this, FillGroup, 8, 22, QStringLiteral("Color"));
+  FillColorBox = Place<TComboBox>(this, FillGroup, 80, 18, 150, 22);
+  MakePropertyList(*FillColorBox, ColorListItems(), {plFillColor}, [this] {
+    const TShapeMod* s = Shape();
+    return s ? int64_t{s->ShapeRec.BrushColor} : -1;
+  });
+  ShapeCaption(this, FillGroup, 8, 48, QStringLiteral("Style"));
+  FillStyleBox = Place<TComboBox>(this, FillGroup, 80, 44, 150, 22);
+  MakePropertyList(*FillStyleBox, FillStyleItems(), {plFillStyle}, [this] {
+    const TShapeMod* s = Shape();
+    return s ? int64_t{s->ShapeRec.BrushStyle} : -1;
+  });
+
+  NodesGroup = Place<TGroupBox>(this, this, 4, 298, 242, 80);
+  NodesGroup->SetCaption(QStringLiteral("Nodes"));
+  const char* hints[5] = {"Pick tool", "Add at start/end", "Delete Node", "Insert Node", "Move Node"};
+  for (int i = 0; i < 5; ++i) {
+    auto* button = Place<TSpeedButton>(this, NodesGroup, 8 + 32 * i, 20, 30, 28);
+    button->SetHint(QString::fromLatin1(hints[i]));
+    button->SetCaption(QString::number(i));
+    button->OnClick = [this, i](TObject*) { NodeButtonClick(i); };
+    NodeButtons[static_cast<size_t>(i)] = button;
+  }
+  AlignLabel = ShapeCaption(this, NodesGroup, 8, 54, QStringLiteral("Align"));
+  AlignBox = Place<TComboBox>(this, NodesGroup, 80, 50, 60, 22);
+  AlignBox->SetStyle(csDropDownList);
+  QStringList steps;
+  for (int i = 1; i <= 20; ++i) steps << QString::number(i);
+  AlignBox->SetItems(steps);
+
+  TextGroup = Place<TGroupBox>(this, this, 4, 378, 242, 190);
+  TextGroup->SetCaption(QStringLiteral("Text"));
+  ShapeCaption(this, TextGroup, 8, 22, QStringLiteral("Text"));
+  TextEdit = Place<TEdit>(this, TextGroup, 60, 18, 170, 22);
+  ShapeCaption(this, TextGroup, 8, 50, QStringLiteral("Angle"));
+  AngleEdit = PositionEdit(this, TextGroup, 60, 46, 360, 5);
+  ShapeCaption(this, TextGroup, 8, 78, QStringLiteral("Color"));
+  TextColorBox = Place<TComboBox>(this, TextGroup, 60, 74, 110, 22);
+  MakePropertyList(*TextColorBox, ColorListItems(), {plPenColor}, [this] {
+    const TShapeMod* s = Shape();
+    return s ? int64_t{s->ShapeRec.FontColor} : -1;
+  });
+  FontButton = Place<TButton>(this, TextGroup, 176, 72, 56, 24);
+  FontButton->SetCaption(QStringLiteral("Font"));
+  BackgroundGroup = Place<TGroupBox>(this, TextGroup, 8, 102, 226, 80);
+  BackgroundGroup->SetCaption(QStringLiteral("Background"));
+  OpaqueCheck = Place<TCheckBox>(this, BackgroundGroup, 8, 22, 100, 20);
+  OpaqueCheck->SetCaption(QStringLiteral("Opaque"));
+  BackColorLabel = ShapeCaption(this, BackgroundGroup, 8, 50, QStringLiteral("Color"));
+  BackColorBox = Place<TComboBox>(this, BackgroundGroup, 70, 46, 110, 22);
+  MakePropertyList(*BackColorBox, ColorListItems(), {plFillColor}, [this] {
+    const TShapeMod* s = Shape();
+    return s ? int64_t{s->ShapeRec.BrushColor} : -1;
+  });
+
+  for (TDigitEdit* edit : {LeftEdit, RightEdit, TopEdit, BottomEdit})
+    edit->OnChangeFinish = [this, edit](TObject*) { PositionChange(edit); };
+  chVisible->OnClick = [this](TObject*) { VisibleClick(); };
+  PenColorBox->OnChange = [this](TObject*) { PenColorChange(); };
+  PenStyleBox->OnChange = [this](TObject*) { PenStyleChange(); };
+  PenWidthBox->OnChange = [this](TObject*) { PenWidthChange(); };
+  FillColorBox->OnChange = [this](TObject*) { FillColorChange(); };
+  FillStyleBox->OnChange = [this](TObject*) { FillStyleChange(); };
+  TextEdit->OnChange = [this](TObject*) { TextChange(); };
+  AngleEdit->OnChangeFinish = [this](TObject*) { AngleChange(); };
+  TextColorBox->OnChange = [this](TObject*) { TextColorChange(); };
+  BackColorBox->OnChange = [this](TObject*) { BackColorChange(); };
+  OpaqueCheck->OnClick = [this](TObject*) { OpaqueClick(); };
+  FontButton->OnClick = [this](TObject*) { FontClick(); };
+  AlignBox->OnChange = [this](TObject*) { AlignChange(); };
+}
+
+TShapeMod* TPropertyShapeFrame::Shape() const {
+  return indxShape >= 0 && indxShape < editor_.CountShapeMod ? editor_.ShapesMod[static_cast<size_t>(indxShape)]
+                                                              : nullptr;
+}
+
+void TPropertyShapeFrame::init(int index, TTreeNode* node) {
+  isRedraw = false;
+  indxShape = index;
+  TNshape = node;
+  TShapeMod* shape = Shape();
+  if (!shape) return;
+  const TShapeRec& r = shape->ShapeRec;
+  chVisible->SetChecked(shape->Visible());
+  RefreshNodeText();
+  TitleLabel->SetCaption(ShapeTitle(r.ShapeType));
+  LeftEdit->SetValueReal(RoundToInt32(r.Lm));
+  RightEdit->SetValueReal(RoundToInt32(r.Rm));
+  TopEdit->SetValueReal(RoundToInt32(r.Tm));
+  BottomEdit->SetValueReal(RoundToInt32(r.Bm));
+  ShowListValue(*PenColorBox, r.PenColor);
+  ShowListValue(*PenStyleBox, r.PenStyle);
+  ShowListValue(*PenWidthBox, r.PenSize);
+  ShowListValue(*FillColorBox, r.BrushColor);
+  FillStyleBox->SetItems(FillStyleItems());
+  ShowListValue(*FillStyleBox, r.BrushStyle);
+  AngleEdit->SetValueReal(r.FontEscapement);
+  TextEdit->SetText(r.FontStroka);
+  ShowListValue(*TextColorBox, r.FontColor);
+  ShowListValue(*BackColorBox, r.BrushColor);
+  OpaqueCheck->SetChecked(!r.FontBKMode);
+
+  const bool text = r.ShapeType == stText;
+  const bool poly = r.ShapeType == stPoligon || r.ShapeType == stPolyline;
+  PositionGroup->SetVisible(true);
+  for (TDigitEdit* edit : {LeftEdit, RightEdit, TopEdit, BottomEdit}) edit->SetEnabled(!poly);
+  TextGroup->SetVisible(text);
+  PenGroup->SetVisible(!text);
+  FillGroup->SetVisible(!text && r.ShapeType != stPolyline);
+  NodesGroup->SetVisible(poly);
+  BackColorBox->SetVisible(text && !r.FontBKMode);
+  BackColorLabel->SetVisible(text && !r.FontBKMode);
+  for (int i = 0; i < 5; ++i) NodeButtons[static_cast<size_t>(i)]->SetDown(shape->EditingPolyPoint == i);
+  AlignBox->SetVisible(false);
+  AlignLabel->SetVisible(false);
+
+  // The groups stack under the title in their order.
+  int top = TitleLabel->Top() + TitleLabel->Height() + 2;
+  for (TGroupBox* group : {PositionGroup, PenGroup, FillGroup, NodesGroup, TextGroup}) {
+    if (!group->Visible()) continue;
+    group->SetTop(top);
+    top += group->Height();
+  }
+  SetHeight(top);
+  ShowFillColor();
+  PenStyleBox->SetEnabled(r.PenSize < 2);
+  isRedraw = true;
+}
+
+void TPropertyShapeFrame::Edited() {
+  editor_.isChange = true;
+  editor_.RepaintPicture();
+}
+
+void TPropertyShapeFrame::RefreshNodeText() {
+  if (TNshape && Shape()) TNshape->SetText(editor_.NodeText(*Shape()));
+}
+
+void TPropertyShapeFrame::SizeToText() {
+  editor_.ShapeRectResizeForInside(indxShape);
+  RefreshNodeText();
+}
+
+void TPropertyShapeFrame::AfterPosition() {
+  TShapeMod* shape = Shape();
+  editor_.PaintShapeMod(indxShape);
+  editor_.GripsFollow(*shape);
+  RefreshNodeText();
+  Edited();
+}
+
+void TPropertyShapeFrame::PositionChange(TDigitEdit* edit) {
+  TShapeMod* shape = Shape();
+  if (!isRedraw || !shape) return;
+  TShapeRec& r = shape->ShapeRec;
+  const long double v = edit->ValueReal();
+  // Each side stays on its side of the opposite one; a value that would
+  // cross it is not taken and the field shows the side again.
+  auto refuse = [&](long double old) {
+    isRedraw = false;
+    edit->SetValueReal(RoundToInt32(old));
+    isRedraw = true;
+  };
+  if (edit == LeftEdit) {
+    if (v >= r.Rm) return refuse(r.Lm);
+    r.Lm = v;
+  } else if (edit == RightEdit) {
+    if (v <= r.Lm) return refuse(r.Rm);
+    r.Rm = v;
+  } else if (edit == TopEdit) {
+    if (v >= r.Bm) return refuse(r.Tm);
+    r.Tm = v;
+  } else {
+    if (v <= r.Tm) return refuse(r.Bm);
+    r.Bm = v;
+  }
+  AfterPosition();
+}
+
+void TPropertyShapeFrame::VisibleClick() {
+  TShapeMod* shape = Shape();
+  if (!isRedraw || !shape) return;
+  shape->SetVisible(chVisible->Checked());
+  RefreshNodeText();
+  editor_.RepaintPicture();
+}
+
+void TPropertyShapeFrame::SetPenColors(TColor color) {
+  TShapeMod& s = *Shape();
+  s.ShapeRec.PenColor = color;
+  s.ShapeRec.FontColor = color;
+  TPen pen = *s.Pen();
+  pen.SetColor(color);
+  s.SetPen(pen);
+  TFont font;
+  font.Assign(*s.Font());
+  font.SetColor(color);
+  s.SetFont(font);
+}
+
+void TPropertyShapeFrame::PenColorChange() {
+  if (!isRedraw || !Shape()) return;
+  SetPenColors(static_cast<TColor>(SelectedListValue(*PenColorBox, Shape()->ShapeRec.PenColor)));
+  Edited();
+}
+
+void TPropertyShapeFrame::PenStyleChange() {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  s->ShapeRec.PenStyle = static_cast<uint8_t>(SelectedListValue(*PenStyleBox, s->ShapeRec.PenStyle));
+  TPen pen = *s->Pen();
+  pen.SetStyle(static_cast<TPenStyle>(std::min<int>(s->ShapeRec.PenStyle, psAlternate)));
+  s->SetPen(pen);
+  Edited();
+}
+
+void TPropertyShapeFrame::PenWidthChange() {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  int width = static_cast<int>(SelectedListValue(*PenWidthBox, s->ShapeRec.PenSize));
+  // Only a solid pen draws wider than one pixel.
+  if (s->ShapeRec.PenStyle != psSolid && width > 1) {
+    width = 1;
+    isRedraw = false;
+    ShowListValue(*PenWidthBox, 1);
+    isRedraw = true;
+  }
+  PenStyleBox->SetEnabled(width < 2);
+  s->ShapeRec.PenSize = width;
+  TPen pen = *s->Pen();
+  pen.SetWidth(width);
+  s->SetPen(pen);
+  Edited();
+}
+
+void TPropertyShapeFrame::ApplyBrush() {
+  TShapeMod& s = *Shape();
+  TBrush brush = *s.Brush();
+  brush.SetColor(s.ShapeRec.BrushColor);
+  brush.SetStyle(static_cast<TBrushStyle>(std::min<int>(s.ShapeRec.BrushStyle, bsDiagCross)));
+  s.SetBrush(brush);
+}
+
+void TPropertyShapeFrame::ShowFillColor() {
+  const TShapeMod* s = Shape();
+  const bool shown = s && s->ShapeRec.BrushStyle != bsClear;
+  FillColorBox->SetVisible(shown);
+  FillColorLabel->SetVisible(shown);
+}
+
+void TPropertyShapeFrame::FillColorChange() {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  s->ShapeRec.BrushColor = static_cast<TColor>(SelectedListValue(*FillColorBox, s->ShapeRec.BrushColor));
+  ApplyBrush();
+  Edited();
+}
+
+void TPropertyShapeFrame::FillStyleChange() {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  s->ShapeRec.BrushStyle = static_cast<uint8_t>(SelectedListValue(*FillStyleBox, s->ShapeRec.BrushStyle));
+  ApplyBrush();
+  if (s->ShapeRec.ShapeType == stText) s->ShapeRec.FontBKMode = s->ShapeRec.BrushStyle == bsClear;
+  ShowFillColor();
+  Edited();
+}
+
+void TPropertyShapeFrame::TextChange() {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  s->ShapeRec.FontStroka = TextEdit->Text();
+  SizeToText();
+  Edited();
+}
+
+void TPropertyShapeFrame::AngleChange() {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  long double v = AngleEdit->ValueReal();
+  if (v >= 360) {
+    v -= 360;
+    isRedraw = false;
+    AngleEdit->SetValueReal(v);
+    isRedraw = true;
+  }
+  s->ShapeRec.FontEscapement = RoundToInt32(v);
+  // The font is rebuilt from the record for this drawing, without fitting.
+  const bool fit = s->ShapeRec.SizeTextInRect;
+  s->ShapeRec.SizeTextInRect = false;
+  s->isFontSizeChange = true;
+  s->Invalidate();
+  SizeToText();
+  s->ShapeRec.SizeTextInRect = fit;
+  Edited();
+}
+
+void TPropertyShapeFrame::TextColorChange() {
+  if (!isRedraw || !Shape()) return;
+  SetPenColors(static_cast<TColor>(SelectedListValue(*TextColorBox, Shape()->ShapeRec.FontColor)));
+  Edited();
+}
+
+void TPropertyShapeFrame::BackColorChange() {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  s->ShapeRec.BrushColor = static_cast<TColor>(SelectedListValue(*BackColorBox, s->ShapeRec.BrushColor));
+  ApplyBrush();
+  Edited();
+}
+
+void TPropertyShapeFrame::OpaqueClick() {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  s->ShapeRec.FontBKMode = !OpaqueCheck->Checked();
+  BackColorBox->SetVisible(OpaqueCheck->Checked());
+  BackColorLabel->SetVisible(OpaqueCheck->Checked());
+  Edited();
+}
+
+void TPropertyShapeFrame::FontClick() {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  TShapeRec& r = s->ShapeRec;
+  TFont font;
+  font.Assign(*s->Font());
+  font.SetColor(r.FontColor);
+  font.SetSize(RoundToInt32(r.FontHeight * 3.0L / 4));
+  TFontStyles style;
+  if (r.FontBold) style.Include(fsBold);
+  if (r.FontItalic) style.Include(fsItalic);
+  if (r.FontUnderline) style.Include(fsUnderline);
+  if (r.FontStrikeOut) style.Include(fsStrikeOut);
+  font.SetStyle(style);
+  if (!r.FontFaceName.isEmpty()) font.SetName(r.FontFaceName);
+  // The text colour has its own list: the dialog's stays hidden.
+  if (ChooseFont(font, false)) {
+    r.FontHeight = RoundToInt32(font.Size() * 4.0L / 3);
+    r.FontWidth = RoundToInt32(r.FontHeight / 2.0L);
+    r.FontItalic = font.Style().Contains(fsItalic);
+    r.FontUnderline = font.Style().Contains(fsUnderline);
+    r.FontStrikeOut = font.Style().Contains(fsStrikeOut);
+    r.FontBold = font.Style().Contains(fsBold);
+    r.FontWeight = r.FontBold ? 700 : 300;
+    r.FontFaceName = font.Name();
+    font.SetColor(r.FontColor);
+    font.SetSize(r.FontHeight);
+    s->SetFont(font);
+    Edited();
+  }
+  SizeToText();
+}
+
+void TPropertyShapeFrame::AlignChange() {
+  if (!isRedraw) return;
+  bool ok = false;
+  const int step = AlignBox->Text().toInt(&ok);
+  NodeGridStep = ok ? step : 1;
+}
+
+void TPropertyShapeFrame::NodeButtonClick(int mode) {
+  TShapeMod* s = Shape();
+  if (!isRedraw || !s) return;
+  const bool align = mode == 1 || mode == 3 || mode == 4;
+  isRedraw = false;
+  AlignBox->SetItemIndex(ListIndexOfValue(AlignBox->Items(), NodeGridStep));
+  isRedraw = true;
+  AlignBox->SetVisible(align);
+  AlignLabel->SetVisible(align);
+  if (s->EditingPolyPoint == 0) editor_.ShapesSetMoved(s);
+  editor_.ChooseTool(shpMove);
+  static constexpr TCursor shapeCursors[5] = {crDefault, NodeAddCursor, NodeDeleteCursor, NodeAddCursor, crCross};
+  s->SetCursor(shapeCursors[mode]);
+  editor_.ImageBMP->SetCursor(mode == 1 || mode == 3 ? NodeAddCursor : crDefault);
+  s->EditingPolyPoint = mode;
+  for (int i = 0; i < 5; ++i) NodeButtons[static_cast<size_t>(i)]->SetDown(i == mode);
+  editor_.RepaintPicture();
+}
+
+TPropertyShapeFrame* ShowShapePropertyFrame(TReportForm& editor, int index, TTreeNode* node) {
+  if (index < 0 || index >= editor.CountShapeMod) return nullptr;
+  auto* frame = dynamic_cast<TPropertyShapeFrame*>(editor.curFrame);
+  if (!frame) {
+    frame = new TPropertyShapeFrame(&editor, editor);
+    PlacePropertyFrame(editor, frame);
+  }
+  frame->init(index, node);
+  editor.PropertyArea->SetHeight(frame->Height() + 10);
+  return frame;
+}

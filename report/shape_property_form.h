@@ -1,0 +1,85 @@
+#pragma once
+// "Property graphic objects": the pen, fill and text properties the report
+// editor gives new shapes. One global instance, made at program start; the
+// editor fills it from its current record, shows it modally and, after "Ok",
+// takes its values over (TakeShapeProperties).
+//
+// User-interface thread only.
+
+#include "platform/ui/forms.h"
+#include "report/shape_mod.h"
+
+#include <memory>
+
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TDigitEdit;
+class TEdit;
+class TFont;
+class TGroupBox;
+class TLabel;
+class TReportForm;
+
+class TShapePropertyForm : public TForm {
+public:
+  explicit TShapePropertyForm(TComponent* AOwner);
+  ~TShapePropertyForm() override;
+  QString WindowClassName() const override { return QStringLiteral("TShapePropertyForm"); }
+
+  // Before showing: the dialog's font and lists take the record's values
+  // (the font's size is round(FontHeight x 3 / 4) points).
+  void PrepareFor(const TShapeRec& rec);
+  // SRec takes the values of every list's current item.
+  void FormShow(TObject* Sender);
+  void OpaqueClick();
+  void FontButtonClick();
+
+  // The working record the current-value marks compare with.
+  TShapeRec SRec;
+  TColor TextBrushColor = 0xFFFFFF;
+  // The text's font as the font dialog leaves it.
+  std::unique_ptr<TFont> DialogFont;
+
+  TGroupBox* PenGroup = nullptr;
+  TComboBox* PenColorBox = nullptr;
+  TComboBox* PenStyleBox = nullptr;
+  TComboBox* PenWidthBox = nullptr;
+  TGroupBox* FillGroup = nullptr;
+  TComboBox* BrushColorBox = nullptr;
+  TComboBox* BrushStyleBox = nullptr;
+  TGroupBox* TextGroup = nullptr;
+  TEdit* StringEdit = nullptr;
+  TComboBox* AngleBox = nullptr;
+  TComboBox* TextColorBox = nullptr;
+  TButton* FontButton = nullptr;
+  TGroupBox* BackgroundGroup = nullptr;
+  TCheckBox* OpaqueCheck = nullptr;
+  TLabel* BackColorLabel = nullptr;
+  TComboBox* BackColorBox = nullptr;
+  TLabel* RatioLabel = nullptr;
+  TComboBox* RatioBox = nullptr;
+  TGroupBox* SizeGroup = nullptr;
+  TDigitEdit* WidthEdit = nullptr;
+  TDigitEdit* HeightEdit = nullptr;
+  TComboBox* AlignmentBox = nullptr;
+  TButton* OkButton = nullptr;
+  TButton* CancelButton = nullptr;
+};
+
+extern TShapePropertyForm* ShapePropertyForm;
+
+// The text of the "Angle" list as the escapement: a decimal number wrapped
+// into 0..359; a text that is no number gives 0.
+int32_t DialogAngle(const QString& text);
+// The text width for a height from the "High / Width" ratio text.
+int32_t FontWidthForRatio(int32_t fontHeight, const QString& ratio);
+
+// The editor takes the dialog's values over after "Ok": the new-shape size
+// and alignment and its current record.
+void TakeShapeProperties(const TShapePropertyForm& dialog, TReportForm& editor);
+// "Property Pen,Brush,Font": fills, shows and, on "Ok", takes over the dialog.
+void RunShapePropertyDialog(TReportForm& editor);
+
+void MakeShapePropertyForm();
+void RegisterShapePropertyForm();

@@ -1,0 +1,168 @@
+// The all-shapes panel of the report editor: shown for the tree's root,
+// recolouring, restyling and refonting every shape, and "Restore property".
+
+#include "platform/ui/buttons.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/tree_view.h"
+#include "report/property_lists.h"
+#include "report/property_report_frame.h"
+#include "report/report_form.h"
+#include "tests/support/qstring_print.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace property_report_frame_test {
+namespace {
+
+class AllShapesPanel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TDialogScript::Reset();
+    editor = TComponent::Create<TReportForm>(nullptr);
+    const TTypeShape tools[] = {shpRectangle, shpEllipse, shpText};
+    const TColor colors[] = {0x0000FF, 0x00FF00, 0xFF0000};
+    for (int i = 0; i < 3; ++i) {
+      editor->ChooseTool(tools[i]);
+      TShapeMod* shape = editor->CreateShape(20 + 60 * i, 20);
+      ASSERT_NE(shape, nullptr);
+      shape->ShapeRec.PenColor = colors[i];
+      shape->ShapeRec.PenSize = 1;
+      TPen pen = *shape->Pen();
+      pen.SetColor(colors[i]);
+      shape->SetPen(pen);
+    }
+    editor->DeselectShapeMod();
+    editor->SelectTreeNode(editor->RootNode());
+    panel = dynamic_cast<TPropertyReportFrame*>(editor->curFrame);
+    ASSERT_NE(panel, nullptr);
+    editor->isChange = false;
+  }
+  void TearDown() override {
+    editor->isChange = false;
+    editor->Free();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    TDialogScript::Reset();
+  }
+  static void Pick(TComboBox& box, int64_t value) {
+    ShowListValue(box, value);
+    box.OnChange(&box);
+  }
+  TShapeMod& Shape(int i) { return *editor->ShapesMod[static_cast<size_t>(i)]; }
+  TReportForm* editor = nullptr;
+  TPropertyReportFrame* panel = nullptr;
+};
+
+TEST_F(AllShapesPanel, TheRootShowsThePanelInThePropertyArea) {
+  EXPECT_EQ(panel->TitleLabel->Caption(), QStringLiteral("Property for all objects"));
+  EXPECT_EQ(panel->Parent(), editor->PropertyArea);
+  EXPECT_EQ(editor->PropertyArea->Height(), panel->Height() + 10);
+  EXPECT_FALSE(panel->RestoreButton->Visible());
+  EXPECT_TRUE(panel->TransparentCheck->Checked());
+  EXPECT_TRUE(panel->VisibleCheck->Checked());
+  EXPECT_EQ(panel->PenStyleBox->Count(), 9);
+  EXPECT_EQ(panel->tempShapeModRec.size(), 3u);
+}
+
+TEST_F(AllShapesPanel, RecolouredPensComeBackWithRestore) {
+  Pick(*panel->PenColorBox, 0x00FFFF);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Shape(i).ShapeRec.PenColor, 0x00FFFF) << i;
+    EXPECT_EQ(Shape(i).Pen()->Color(), 0x00FFFF) << i;
+  }
+  EXPECT_TRUE(editor->isChange);
+  EXPECT_TRUE(panel->RestoreButton->Visible());
+  panel->RestoreButton->Click();
+  const TColor own[] = {0x0000FF, 0x00FF00, 0xFF0000};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Shape(i).ShapeRec.PenColor, own[i]) << i;
+    EXPECT_EQ(Shape(i).Pen()->Color(), own[i]) << i;
+  }
+  EXPECT_FALSE(panel->RestoreButton->Visible());
+}
+
+// Choosing a shape replaces the panel, so its copies and the shapes can only
+// part when the report changes under it: one copy fewer stands for a shape
+// added since, one more for a shape deleted since.
+TEST_F(AllShapesPanel, RestoreTouchesOnlyShapesThatHaveACopy) {
+  struct Case {
+    const char* what;
+    int copiesMore;
+  };
+  for (const Case& c : {Case{"a shape added", -1}, Case{"a shape deleted", 1}}) {
+    for (int i = 0; i < 3; ++i) Shape(i).ShapeRec.PenSize = 1;
+    panel->init();
+    Pick(*panel->PenWidthBox, 5);
+    if (c.copiesMore < 0) {
+      panel->tempShapeModRec.pop_back();
+    } else {
+      panel->tempShapeModRec.push_back(panel->tempShapeModRec.front());
+    }
+    panel->RestoreButton->Click();
+    for (int i = 0; i < 3; ++i) {
+      const bool hasCopy = i < static_cast<int>(panel->tempShapeModRec.size());
+      EXPECT_EQ(Shape(i).ShapeRec.PenSize, hasCopy ? 1 : 5) << c.what << " " << i;
+    }
+    EXPECT_EQ(editor->CountShapeMod, 3) << c.what;
+  }
+}
+
+TEST_F(AllShapesPanel, EditsReachEveryShape) {
+  struct Case {
+    const char* what;
+    std::function<void(TPropertyReportFrame&)> edit;
+    std::function<bool(TShapeMod&)> applied;
+    bool marksChange;
+  };
+  const Case cases[] = {
+      {"pen style", [](TPropertyReportFrame& p) { Pick(*p.PenStyleBox, 2); },
+       [](TShapeMod& s) { return s.ShapeRec.PenStyle == 2; }, true},
+      {"brush colour", [](TPropertyReportFrame& p) { Pick(*p.BrushColorBox, 0x808080); },
+       [](TShapeMod& s) { return s.ShapeRec.BrushColor == 0x808080 && s.Brush()->Color() == 0x808080; }, true},
+      {"brush style", [](TPropertyReportFrame& p) { Pick(*p.BrushStyleBox, 1); },
+       [](TShapeMod& s) { return s.ShapeRec.BrushStyle == 1; }, true},
+      {"opaque text", [](TPropertyReportFrame& p) { p.TransparentCheck->SetChecked(false); },
+       [](TShapeMod& s) { return !s.ShapeRec.FontBKMode; }, true},
+      {"hidden", [](TPropertyReportFrame& p) { p.VisibleCheck->SetChecked(false); },
+       [](TShapeMod& s) { return !s.Visible(); }, false},
+  };
+  for (const Case& c : cases) {
+    editor->isChange = false;
+    c.edit(*panel);
+    for (int i = 0; i < editor->CountShapeMod; ++i) EXPECT_TRUE(c.applied(Shape(i))) << c.what << " " << i;
+    EXPECT_EQ(editor->isChange, c.marksChange) << c.what;
+  }
+  // Hidden shapes show so in the rebuilt tree.
+  EXPECT_TRUE(editor->NodeOfShape(0)->Text().startsWith(QStringLiteral("* ")));
+}
+
+TEST_F(AllShapesPanel, FontGivesEveryShapeTheDialogsFontAndColour) {
+  TDialogScript::QueueFont(TFontAnswer{QStringLiteral("Arial"), 12, TFontStyles{}.Include(fsItalic), TColor{0x0000C0}});
+  panel->FontButton->Click();
+  for (int i = 0; i < 3; ++i) {
+    const TShapeRec& r = Shape(i).ShapeRec;
+    EXPECT_EQ(r.FontHeight, 16) << i;
+    EXPECT_EQ(r.FontWidth, 8) << i;
+    EXPECT_EQ(r.FontColor, 0x0000C0) << i;
+    EXPECT_TRUE(r.FontItalic) << i;
+    EXPECT_EQ(r.FontWeight, 300) << i;
+    EXPECT_EQ(r.FontFaceName, QStringLiteral("Arial")) << i;
+    EXPECT_EQ(Shape(i).Font()->Size(), 12) << i;
+  }
+  EXPECT_TRUE(TDialogScript::Shown().back().FontShowsColor);
+  // Cancelled, nothing changes.
+  TDialogScript::QueueFont(std::nullopt);
+  editor->isChange = false;
+  panel->FontButton->Click();
+  EXPECT_FALSE(editor->isChange);
+  EXPECT_EQ(Shape(0).ShapeRec.FontHeight, 16);
+}
+
+}  // namespace
+}  // namespace property_report_frame_test
