@@ -283,7 +283,10 @@ public:
   float BoundingSphereRadius();
   float BoundingSphereRadiusUnscaled();
   TAABB AxisAlignedBoundingBox(bool AIncludeChilden = true);
-  TAABB AxisAlignedBoundingBoxUnscaled(bool AIncludeChilden = true);
+  // Virtual so that a shape whose box is not centred on its origin answers
+  // for itself wherever the box is asked for: scaled, for a parent, or for
+  // the bounding boxes built from it.
+  virtual TAABB AxisAlignedBoundingBoxUnscaled(bool AIncludeChilden = true);
   TAABB AxisAlignedBoundingBoxAbsolute(bool AIncludeChilden = true, bool AUseBaryCenter = false);
   THmgBoundingBox BoundingBox(bool AIncludeChilden = true, bool AUseBaryCenter = false);
   THmgBoundingBox BoundingBoxUnscaled(bool AIncludeChilden = true, bool AUseBaryCenter = false);

@@ -617,6 +617,7 @@ void TGLPolygonBase::Assign(TObject* Source) {
 void BasicShapesUnitInitialization() {
   static std::once_flag once;
   std::call_once(once, [] {
+    NodesUnitInitialization();
     for (const TClassInfo* shape : {static_cast<const TClassInfo*>(&TGLCube::StaticClass()),
                                     static_cast<const TClassInfo*>(&TGLSphere::StaticClass()),
                                     static_cast<const TClassInfo*>(&TGLSuperellipsoid::StaticClass())})

@@ -907,10 +907,8 @@ void DeclareExtrusionPublishedProperties() {
   nodeColor.SubObject = [](TObject& o, bool) -> TPersistent* { return published::As<TNode>(o).Color(); };
   DeclarePublishedProperties(
       TNode::StaticClass(),
-      {published::Single<TNode>("X", &TNode::X, &TNode::SetX, 0.0f),
-       published::Single<TNode>("Y", &TNode::Y, &TNode::SetY, 0.0f),
-       published::Single<TNode>("Z", &TNode::Z, &TNode::SetZ, 0.0f),
-       published::Single<TNode>("RadiusFactor", &TNode::RadiusFactor, &TNode::SetRadiusFactor, 1.0f), nodeColor,
+      // After the plain node's X, Y and Z.
+      {published::Single<TNode>("RadiusFactor", &TNode::RadiusFactor, &TNode::SetRadiusFactor, 1.0f), nodeColor,
        published::Single<TNode>("TexCoordT", &TNode::TexCoordT, &TNode::SetTexCoordT, 1.0f)});
 
   DeclarePublishedProperties(
@@ -970,8 +968,10 @@ void DeclareExtrusionPublishedProperties() {
 void ExtrusionUnitInitialization() {
   static std::once_flag once;
   std::call_once(once, [] {
-    // The node list, division and spline mode the solids inherit.
+    // The node list, division and spline mode the solids inherit, and the
+    // contours of the extrusion.
     BasicShapesUnitInitialization();
+    MultiPolygonUnitInitialization();
     for (const TClassInfo* solid : {static_cast<const TClassInfo*>(&TGLRevolutionSolid::StaticClass()),
                                     static_cast<const TClassInfo*>(&TGLExtrusionSolid::StaticClass()),
                                     static_cast<const TClassInfo*>(&TGLPipe::StaticClass())})

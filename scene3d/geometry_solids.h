@@ -240,7 +240,7 @@ public:
   TVector4f AxisAlignedDimensionsUnscaled() override;
   // The box +-(BaseWidth/2, Height/2, BaseDepth/2) lifted by Height/2 along
   // Y, extended by the children's boxes (each through its matrix).
-  TAABB AxisAlignedBoundingBoxUnscaled(bool AIncludeChilden = true);
+  TAABB AxisAlignedBoundingBoxUnscaled(bool AIncludeChilden = true) override;
   // One batch of quads: the present faces with their slanted normals, the top
   // face only while Height is below ApexHeight. ndInside turns the normals
   // and the windings inwards.

@@ -4,15 +4,18 @@
 #include "engine3d/class_registry.h"
 #include "engine3d/coordinates.h"
 #include "engine3d/gl_context.h"
+#include "engine3d/published_properties.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/sys_utils.h"
 #include "scene3d/glu_tessellator.h"
+#include "scene3d/scene_classes.h"
 
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <mutex>
 
 // ---- TVectorPool ------------------------------------------------------------------
 
@@ -343,4 +346,47 @@ void TGLMultiPolygon::BuildList(TRenderContextInfo& /*rci*/) {
   }
 }
 
-void MultiPolygonUnitInitialization() { RegisterClass(TGLMultiPolygon::StaticClass()); }
+// ---- Registration -------------------------------------------------------------------------
+
+namespace multi_polygon_unit {
+
+void DeclareMultiPolygonPublishedProperties() {
+  TPublishedProperty contourNodes;
+  contourNodes.Name = QStringLiteral("Nodes");
+  contourNodes.Kind = pkCollection;
+  contourNodes.Collection = [](TObject& o, bool) -> TCollection* { return published::As<TGLContour>(o).Nodes(); };
+  DeclarePublishedProperties(
+      TGLContour::StaticClass(),
+      {published::String<TGLContour>("Description", &TGLContour::Description, &TGLContour::SetDescription),
+       contourNodes,
+       published::Integer<TGLContour, int>("Division", &TGLContour::Division, &TGLContour::SetDivision, 10),
+       published::Enum<TGLContour, TLineSplineMode>(
+           "SplineMode", {"lsmLines", "lsmCubicSpline", "lsmBezierSpline", "lsmNURBSCurve", "lsmSegments", "lsmLoop"},
+           &TGLContour::SplineMode, &TGLContour::SetSplineMode, lsmLines)});
+
+  TPublishedProperty contours;
+  contours.Name = QStringLiteral("Contours");
+  contours.Kind = pkCollection;
+  contours.Collection = [](TObject& o, bool) -> TCollection* {
+    return published::As<TMultiPolygonBase>(o).Contours();
+  };
+  DeclarePublishedProperties(TMultiPolygonBase::StaticClass(), {contours});
+
+  DeclarePublishedProperties(
+      TGLMultiPolygon::StaticClass(),
+      {published::Set<TGLMultiPolygon, TPolygonPart>("Parts", {"ppTop", "ppBottom"}, &TGLMultiPolygon::Parts,
+                                                     &TGLMultiPolygon::SetParts, TPolygonParts{ppTop, ppBottom})});
+}
+
+}  // namespace multi_polygon_unit
+
+void MultiPolygonUnitInitialization() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The contours' points are plain nodes.
+    NodesUnitInitialization();
+    RegisterClass(TGLMultiPolygon::StaticClass());
+    RegisterSceneClass(TGLMultiPolygon::StaticClass());
+    multi_polygon_unit::DeclareMultiPolygonPublishedProperties();
+  });
+}

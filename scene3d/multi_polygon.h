@@ -224,5 +224,6 @@ private:
   TPolygonParts FParts{ppTop, ppBottom};
 };
 
-// Registers TGLMultiPolygon by name, so stored scenes find it.
+// Registers TGLMultiPolygon by name and as a scene class, so stored scenes
+// find it, and declares what the multi-polygons and their contours store.
 void MultiPolygonUnitInitialization();

@@ -3,6 +3,7 @@
 #include "engine3d/base/multitexture_coordinator.h"
 #include "engine3d/coordinates.h"
 #include "engine3d/gl_context.h"
+#include "engine3d/published_properties.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/sys_utils.h"
 #include "scene3d/glu_tessellator.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -326,4 +328,29 @@ void TGLNodes::EndUpdate() {
   FUpdated = false;
   TOwnedCollection::EndUpdate();
   if (UpdateCount() == 0 && !FUpdated) NotifyChange();
+}
+
+// ---- Registration -------------------------------------------------------------------------
+
+namespace nodes_geometry {
+
+// A coordinate is stored only when it is not 0 (so -0 is not stored either).
+TPublishedProperty Coordinate(const char* name, float (TGLNode::*get)() const, void (TGLNode::*set)(float),
+                              bool (TGLNode::*stored)() const) {
+  TPublishedProperty p = published::Single<TGLNode>(name, get, set, 0.0f);
+  p.Stored = [stored](TObject& o) { return (published::As<TGLNode>(o).*stored)(); };
+  return p;
+}
+
+}  // namespace nodes_geometry
+
+void NodesUnitInitialization() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    namespace ng = nodes_geometry;
+    DeclarePublishedProperties(TGLNode::StaticClass(),
+                               {ng::Coordinate("X", &TGLNode::X, &TGLNode::SetX, &TGLNode::StoredX),
+                                ng::Coordinate("Y", &TGLNode::Y, &TGLNode::SetY, &TGLNode::StoredY),
+                                ng::Coordinate("Z", &TGLNode::Z, &TGLNode::SetZ, &TGLNode::StoredZ)});
+  });
 }

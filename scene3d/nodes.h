@@ -153,3 +153,8 @@ protected:
 private:
   bool FUpdated = false;  // Update ran since EndUpdate began
 };
+
+// Declares the node's stored coordinates (X, Y, Z, each only when not 0), so
+// every node list in a stream (lines, pipes, solids, contours) keeps its
+// points; the node classes of other units add their own properties after them.
+void NodesUnitInitialization();

@@ -850,10 +850,8 @@ void DeclareObjectsPublishedProperties() {
     TNode& node = published::As<TNode>(o);
     return create || node.StoredColor() ? node.Color() : nullptr;
   };
-  DeclarePublishedProperties(TNode::StaticClass(),
-                             {published::Single<TNode>("X", &TNode::X, &TNode::SetX, 0.0f),
-                              published::Single<TNode>("Y", &TNode::Y, &TNode::SetY, 0.0f),
-                              published::Single<TNode>("Z", &TNode::Z, &TNode::SetZ, 0.0f), nodeColor});
+  // X, Y and Z come first, from the plain node.
+  DeclarePublishedProperties(TNode::StaticClass(), {nodeColor});
 
   using TNoded = TGLNodedLines;
   TPublishedProperty nodes;

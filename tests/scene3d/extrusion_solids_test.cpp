@@ -573,7 +573,7 @@ TEST(ExtrusionSolid, BothSolidsReadBackTheirOwnSettings) {
 // The profile's nodes and the extrusion's contours are plain node lists and
 // contours, whose own stored properties (their coordinates) belong to the
 // node and multi-polygon units.
-TEST(ExtrusionSolid, DISABLED_TheProfileNodesAndContoursReadBack) {
+TEST(ExtrusionSolid, TheProfileNodesAndContoursReadBack) {
   EngineStartup();
   SceneUnitInitialization();
   ExtrusionUnitInitialization();

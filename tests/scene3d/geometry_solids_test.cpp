@@ -925,7 +925,7 @@ TEST(Frustum, TheBoxStandsOnTheBaseAndGrowsWithAChildOutsideIt) {
 // Asked through the scene object (scaled, or for a parent), the box is the
 // frustum's own, standing on its base. Needs the scene object's unscaled box
 // to be one a class can replace.
-TEST(Frustum, DISABLED_TheScaledBoxAndAParentsBoxUseTheFrustumsOwnBox) {
+TEST(Frustum, TheScaledBoxAndAParentsBoxUseTheFrustumsOwnBox) {
   TComponent form(nullptr);
   auto* parent = new TGLFrustrum(&form);
   auto* frustum = new TGLFrustrum(&form);

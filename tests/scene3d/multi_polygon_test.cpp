@@ -5,14 +5,17 @@
 
 #include "engine3d/base/multitexture_coordinator.h"
 #include "engine3d/class_registry.h"
+#include "engine3d/component_tree.h"
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context.h"
 #include "engine3d/gl_context_manager.h"
 #include "platform/rtl/assertions.h"
+#include "platform/rtl/streams.h"
 #include "scene3d/glu_tessellator.h"
 #include "scene3d/multi_polygon.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_units.h"
+#include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/scene3d/recorded_triangles.h"
 #include "tests/support/recording_gl/recording_gl.h"
@@ -362,6 +365,89 @@ TEST(MultiPolygon, TheProgramsStartUpRegistersIt) {
   SceneGraphStartup();
   EXPECT_EQ(GetClass(QStringLiteral("TGLMultiPolygon")), &TGLMultiPolygon::StaticClass());
   EXPECT_EQ(FindSceneClass(QStringLiteral("TGLMultiPolygon")), &TGLMultiPolygon::StaticClass());
+}
+
+// ---- Scene files ----------------------------------------------------------------------
+
+// The names of a stored item's properties, in stream order.
+std::vector<std::string> StoredNames(const std::vector<TStreamProperty>& item) {
+  std::vector<std::string> names;
+  for (const TStreamProperty& p : item) names.push_back(p.Name.toStdString());
+  return names;
+}
+
+const TStreamProperty* StoredProperty(const std::vector<TStreamProperty>& properties, const char* name) {
+  for (const TStreamProperty& p : properties)
+    if (p.Name == QString::fromLatin1(name)) return &p;
+  return nullptr;
+}
+
+TEST(MultiPolygonScene, TheContoursAndTheirNodesReadBack) {
+  SceneUnitInitialization();
+  MultiPolygonUnitInitialization();
+  TComponent form(nullptr);
+  auto* scene = new TGLStage(&form);
+  auto* polygon = new TGLMultiPolygon(&form);
+  polygon->SetName(QStringLiteral("Shape"));
+  scene->Objects()->AddChild(polygon);
+  polygon->SetParts(TPolygonParts{ppBottom});
+  AddSquare(*polygon, 0, 0, 4);
+  polygon->AddNode(1, 1, 1, -0.5f);
+  polygon->AddNode(1, 3, 1, 0);
+  polygon->AddNode(1, 2, 3, 0);
+  TGLContour* hole = polygon->Contours()->Items(1);
+  hole->SetDescription(QStringLiteral("Hole"));
+  hole->SetDivision(4);
+  hole->SetSplineMode(lsmCubicSpline);
+
+  TMemoryStream stream;
+  scene->SaveToStream(stream);
+  stream.SetPosition(0);
+  const TStreamObject tree = ReadComponentStream(stream).Children.at(0);
+  const TStreamProperty* contours = StoredProperty(tree.Properties, "Contours");
+  ASSERT_NE(contours, nullptr);
+  ASSERT_EQ(contours->Value.Items.size(), 2u);
+  // A contour on its defaults stores its nodes alone; a node stores only the
+  // coordinates that are not 0.
+  EXPECT_EQ(StoredNames(contours->Value.Items[0]), std::vector<std::string>{"Nodes"});
+  EXPECT_EQ(StoredNames(contours->Value.Items[1]),
+            (std::vector<std::string>{"Description", "Nodes", "Division", "SplineMode"}));
+  const struct {
+    int contour, node;
+    std::vector<std::string> names;
+  } stored[] = {{0, 0, {}}, {0, 1, {"X"}}, {0, 2, {"X", "Y"}}, {0, 3, {"Y"}}, {1, 0, {"X", "Y", "Z"}}};
+  for (const auto& c : stored) {
+    const TStreamProperty* nodes = StoredProperty(contours->Value.Items[size_t(c.contour)], "Nodes");
+    ASSERT_NE(nodes, nullptr) << c.contour;
+    ASSERT_EQ(nodes->Value.Items.size(), c.contour == 0 ? 4u : 3u);
+    EXPECT_EQ(StoredNames(nodes->Value.Items[size_t(c.node)]), c.names) << c.contour << ' ' << c.node;
+  }
+
+  TComponent otherForm(nullptr);
+  auto* other = new TGLStage(&otherForm);
+  stream.SetPosition(0);
+  other->LoadFromStream(stream);
+  auto* read = dynamic_cast<TGLMultiPolygon*>(other->FindSceneObject(QStringLiteral("Shape")));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Parts(), TPolygonParts{ppBottom});
+  ASSERT_EQ(read->Contours()->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TGLContour* want = polygon->Contours()->Items(i);
+    const TGLContour* got = read->Contours()->Items(i);
+    EXPECT_EQ(got->Description(), want->Description()) << i;
+    EXPECT_EQ(got->Division(), want->Division()) << i;
+    EXPECT_EQ(got->SplineMode(), want->SplineMode()) << i;
+    ASSERT_EQ(got->Nodes()->Count(), want->Nodes()->Count()) << i;
+    for (int n = 0; n < want->Nodes()->Count(); ++n) {
+      const TVector3f a = want->Nodes()->Items(n)->AsAffineVector();
+      const TVector3f b = got->Nodes()->Items(n)->AsAffineVector();
+      EXPECT_EQ(std::make_tuple(b.X, b.Y, b.Z), std::make_tuple(a.X, a.Y, a.Z)) << i << ' ' << n;
+    }
+  }
+  // The shape drawn from the read contours is the saved one's.
+  ASSERT_EQ(read->Outline()->Count(), polygon->Outline()->Count());
+  for (int i = 0; i < polygon->Outline()->Count(); ++i)
+    EXPECT_EQ(PointsOf(*read->Outline()->GetList(i)), PointsOf(*polygon->Outline()->GetList(i))) << i;
 }
 
 // ---- Drawing, against a context whose table records ----------------------------------
