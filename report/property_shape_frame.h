@@ -7,6 +7,7 @@
 //
 // User-interface thread only.
 
+#include "plan/plan_resources.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/scroll_box.h"
 
@@ -24,9 +25,10 @@ class TShapeMod;
 class TSpeedButton;
 class TTreeNode;
 
-// The cursors of node editing: adding (plus) and deleting (minus) nodes.
-constexpr TCursor NodeAddCursor = 102;
-constexpr TCursor NodeDeleteCursor = 103;
+// The cursors of node editing: adding (plus) and deleting (minus) nodes, the
+// program's "PLUSCURSOR" and "MINUSCURSOR" (the planning cursors' first two).
+constexpr TCursor NodeAddCursor = kFirstPlanCursor;
+constexpr TCursor NodeDeleteCursor = kFirstPlanCursor + 1;
 
 class TPropertyShapeFrame : public TCustomFrame {
 public:

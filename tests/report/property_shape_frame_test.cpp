@@ -10,6 +10,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
+#include "plan/plan_resources.h"
 #include "profiledata/digit_edit.h"
 #include "report/property_lists.h"
 #include "report/property_shape_frame.h"
@@ -232,6 +233,9 @@ TEST_F(ShapePanel, NodeButtonsSetTheEditingModeCursorsAndAlign) {
                         {4, crCross, crDefault, true},
                         {1, NodeAddCursor, NodeAddCursor, true},
                         {0, crDefault, crDefault, false}};
+  // The plus and minus cursors are the program's registered pictures of those names.
+  EXPECT_EQ(PlanCursorName(NodeAddCursor), QStringLiteral("PLUSCURSOR"));
+  EXPECT_EQ(PlanCursorName(NodeDeleteCursor), QStringLiteral("MINUSCURSOR"));
   for (const Case& c : cases) {
     panel->NodeButtons[static_cast<size_t>(c.mode)]->Click();
     EXPECT_EQ(shape->EditingPolyPoint, c.mode) << c.mode;
