@@ -44,8 +44,11 @@ public:
   int PixelWidth() const override;
   int PixelHeight() const override;
   uintptr_t WindowHandle() const override { return reinterpret_cast<uintptr_t>(FHandle); }
-  // The picture's own order: the frame is copied in without conversion.
-  TGLFramePixels FramePixels() const override { return fpBGRA; }
+  // The order the driver reads this surface fastest in: the off-screen
+  // surface has no alpha channel, and Mesa fills in the alpha of an RGBA
+  // read-back in one cheap pass but swaps each pixel's bytes one by one for
+  // BGRA. The picture takes RGBA in a single converting copy.
+  TGLFramePixels FramePixels() const override { return fpRGBA; }
   void Present(const uint8_t* rgbaRows, int width, int height) override;
   // The frames presented so far.
   int Presented() const { return FPresented; }
