@@ -30,7 +30,7 @@ int TGLViewerOutput::PixelWidth() const { return std::max(FViewer.ClientWidth(),
 int TGLViewerOutput::PixelHeight() const { return std::max(FViewer.ClientHeight(), 0); }
 
 void TGLViewerOutput::Present(const uint8_t* rgbaRows, int width, int height) {
-  FViewer.ShowPixels(rgbaRows, width, height, poBGRA);
+  FViewer.ShowPixels(rgbaRows, width, height, poRGBA);
   ++FPresented;
 }
 

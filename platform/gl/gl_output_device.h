@@ -12,9 +12,11 @@
 #include <vector>
 
 enum TGLOutputKind : uint8_t { okWindow, okBitmap };
-// The byte order of a presented frame's pixels. BGRA is the order the driver
-// keeps and most pictures use (a 32-bit 0xAARRGGBB in little-endian memory),
-// so a device that takes it gets its frames without a conversion pass.
+// The byte order of a presented frame's pixels. BGRA is the order most
+// pictures use (a 32-bit 0xAARRGGBB in little-endian memory). The driver
+// copies a surface with an alpha channel out unchanged in its own order; a
+// surface without one is converted on every read-back, at a cost that
+// depends on the order asked for.
 enum TGLFramePixels : uint8_t { fpRGBA, fpBGRA };
 
 class IGLOutputDevice {

@@ -10,9 +10,57 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace custom_control_unit {
+
+// One pass per row from the frame into an RGB32 scan line (0xFFRRGGBB): a
+// whole frame goes through here on every presented picture, so the common
+// little-endian case handles four pixels at a time.
+void CopyOpaqueRGBARow(const uint8_t* source, uint32_t* target, int columns) {
+  int x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i green = _mm_set1_epi32(0x0000FF00);
+    const __m128i low = _mm_set1_epi32(0x000000FF);
+    for (; x + 4 <= columns; x += 4) {
+      // Each 32-bit lane holds R | G << 8 | B << 16 | A << 24.
+      const __m128i rgba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + static_cast<size_t>(x) * 4));
+      const __m128i red = _mm_slli_epi32(_mm_and_si128(rgba, low), 16);
+      const __m128i blue = _mm_and_si128(_mm_srli_epi32(rgba, 16), low);
+      const __m128i rgb = _mm_or_si128(_mm_or_si128(red, blue), _mm_and_si128(rgba, green));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(rgb, opaque));
+    }
+#endif
+  }
+  for (const uint8_t* pixel = source + static_cast<size_t>(x) * 4; x < columns; ++x, pixel += 4)
+    target[x] = 0xFF000000u | (uint32_t(pixel[0]) << 16) | (uint32_t(pixel[1]) << 8) | uint32_t(pixel[2]);
+}
+
+// Already the picture's order on a little-endian machine: a copy that makes
+// every pixel opaque, as an RGB32 picture requires.
+void CopyOpaqueBGRARow(const uint8_t* source, uint32_t* target, int columns) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int x = 0; x < columns; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, source + static_cast<size_t>(x) * 4, 4);
+      target[x] = pixel | 0xFF000000u;
+    }
+  } else {
+    for (const uint8_t* pixel = source; columns > 0; --columns, pixel += 4, ++target)
+      *target = 0xFF000000u | (uint32_t(pixel[2]) << 16) | (uint32_t(pixel[1]) << 8) | uint32_t(pixel[0]);
+  }
+}
+
+}  // namespace custom_control_unit
 
 // The picture behind a custom-drawn control, and the filter that shows it. The
 // filter is installed after the control's event bridge, so it sees the widget's
@@ -53,15 +101,10 @@ public:
     for (int y = 0; y < rows; ++y) {
       const uint8_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
       auto* target = reinterpret_cast<uint32_t*>(picture_.scanLine(y));
-      if (order == poBGRA) {
-        // Already the picture's order: a copy, and the alpha the picture
-        // requires (an opaque RGB32 pixel).
-        std::memcpy(target, source, static_cast<size_t>(columns) * 4);
-        for (int x = 0; x < columns; ++x) target[x] |= 0xFF000000u;
-        continue;
-      }
-      for (int x = 0; x < columns; ++x, source += 4)
-        target[x] = 0xFF000000u | (uint32_t(source[0]) << 16) | (uint32_t(source[1]) << 8) | uint32_t(source[2]);
+      if (order == poBGRA)
+        custom_control_unit::CopyOpaqueBGRARow(source, target, columns);
+      else
+        custom_control_unit::CopyOpaqueRGBARow(source, target, columns);
     }
     Changed();
   }

@@ -265,4 +265,41 @@ TEST_F(UiWindowHooks, FramesCopiedIntoThePictureShowUntilAPaintErasesThem) {
   EXPECT_EQ(ShownColor(*control, 0, 0), TColor(0xC0C0C0));
 }
 
+TEST_F(UiWindowHooks, EveryPixelOfAFrameWiderThanAFewPixelsKeepsItsColourInBothOrders) {
+  // 7 columns: whole groups of pixels and a remainder; every channel differs
+  // from the others and the alpha is never opaque.
+  constexpr int kColumns = 7, kRows = 3;
+  auto* control = new TKeepingControl(form);
+  control->SetParent(form);
+  control->SetBounds(0, 0, kColumns, kRows);
+  form->Show();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return control->paints > 0; }));
+  const auto red = [](int x, int y) { return uint8_t(10 + 30 * x + y); };
+  const auto green = [](int x, int y) { return uint8_t(250 - 20 * x - 7 * y); };
+  const auto blue = [](int x, int y) { return uint8_t(1 + 3 * x + 80 * y); };
+  std::vector<uint8_t> rgba, bgra;
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < kColumns; ++x) {
+      const auto alpha = uint8_t(17 * x + y);
+      rgba.insert(rgba.end(), {red(x, y), green(x, y), blue(x, y), alpha});
+      bgra.insert(bgra.end(), {blue(x, y), green(x, y), red(x, y), alpha});
+    }
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& frame;
+    TPixelOrder order;
+  } orders[] = {{"RGBA", rgba, poRGBA}, {"BGRA", bgra, poBGRA}};
+  for (const auto& o : orders) {
+    // A grey frame first, so that each order has to replace every pixel.
+    const std::vector<uint8_t> grey(rgba.size(), 0x80);
+    control->ShowPixels(grey.data(), kColumns, kRows, o.order);
+    control->ShowPixels(o.frame.data(), kColumns, kRows, o.order);
+    Application->ProcessMessages();
+    for (int y = 0; y < kRows; ++y)
+      for (int x = 0; x < kColumns; ++x)
+        EXPECT_EQ(ShownColor(*control, x, y), TColor(red(x, y) | green(x, y) << 8 | blue(x, y) << 16))
+            << o.name << " " << x << ", " << y;
+  }
+}
+
 }  // namespace ui_window_hooks_test

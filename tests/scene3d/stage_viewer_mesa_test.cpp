@@ -157,6 +157,53 @@ TEST_F(MesaStageViewer, TheFormShowsTheSceneInTheViewerAndAResizeFollowsItWithTh
   EXPECT_EQ(contextsPrepared, 1) << "a resize keeps the context";
 }
 
+TEST_F(MesaStageViewer, AFrameOfOddWidthReachesThePictureWithItsExactColoursTheRightWayUp) {
+  // Four quadrants whose channels all differ, drawn in device coordinates.
+  struct Quadrant {
+    float left, bottom;
+    uint8_t r, g, b;
+  };
+  static constexpr std::array<Quadrant, 4> kQuadrants{{{-1, 0, 200, 30, 90},   // top left
+                                                        {0, 0, 20, 220, 140},  // top right
+                                                        {-1, -1, 5, 60, 250},  // bottom left
+                                                        {0, -1, 130, 9, 41}}};  // bottom right
+  object->OnRender = [](TObject*, TRenderContextInfo& rci) {
+    rci.GLStates->Disable(stLighting);
+    rci.GLStates->Disable(stCullFace);
+    rci.GLStates->Disable(stDepthTest);
+    TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
+    for (const Quadrant& q : kQuadrants) {
+      gl.Color3f(q.r / 255.0f, q.g / 255.0f, q.b / 255.0f);
+      gl.Begin(GL_QUADS);
+      gl.Vertex2f(q.left, q.bottom);
+      gl.Vertex2f(q.left + 1, q.bottom);
+      gl.Vertex2f(q.left + 1, q.bottom + 1);
+      gl.Vertex2f(q.left, q.bottom + 1);
+      gl.End();
+    }
+  };
+  form->SetClientWidth(321);
+  form->SetClientHeight(241);
+  ShowAligned();
+  std::unique_ptr<TPngImage> picture = SavedPicture();
+  ASSERT_EQ(picture->Width(), 321);
+  ASSERT_EQ(picture->Height(), 241);
+  const auto colour = [](const Quadrant& q) { return TColor(q.r | q.g << 8 | q.b << 16); };
+  struct Probe {
+    int x, y;
+    size_t quadrant;
+  };
+  // Corners, the last column and row, and points beside the middle.
+  const std::vector<Probe> probes{{0, 0, 0},     {158, 118, 0}, {320, 0, 1},   {163, 118, 1}, {320, 117, 1},
+                                  {0, 240, 2},   {158, 123, 2}, {320, 240, 3}, {163, 123, 3}, {200, 240, 3}};
+  for (const Probe& p : probes)
+    EXPECT_EQ(picture->Pixels(p.x, p.y), colour(kQuadrants[p.quadrant])) << p.x << ", " << p.y;
+}
+
 TEST_F(MesaStageViewer, ABackgroundChangeRepaintsWithTheSameContextAndAnAntiAliasingChangeMakesANewOne) {
   ShowAligned();
   const TGLContext* first = viewer->Buffer()->RenderingContext();
