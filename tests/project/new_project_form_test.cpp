@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -270,6 +273,23 @@ TEST(NewProjectForm, OkWritesTheSharedKeysAndKeepsEveryOtherKey) {
   const TMemIniFile ini(env.IniName());
   EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("WIFI")), (QStringList{"Address=127.0.0.1", "Port=23"}));
   EXPECT_TRUE(env.IniBytes().startsWith(QByteArray("\xFF\xFE", 2)));
+}
+
+// The keyboard road: Return in the name field takes the proposal, as Ok does.
+TEST(NewProjectForm, ReturnInTheNameFieldIsOk) {
+  NewProjectEnv env;
+  env.PutIni({"[General]", "CountFiles=1", "PrefixFiles=line_"});
+  const TModalResult result = env.Show([&](TNewProjectPropertyForm& f) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(f.ProjectNameEdit->Widget(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(f.ProjectNameEdit->Widget(), &release);
+    if (f.ModalResult() == mrNone) f.CancelButton->Click();
+  });
+  ASSERT_EQ(result, mrOk);
+  EXPECT_EQ(env.form->ProjectFileName(), env.Path("prj/project1.mpsgpr"));
+  EXPECT_TRUE(QFileInfo(env.Path("prj/project1")).isDir());
+  EXPECT_EQ(env.General("LastFolder"), env.Path("prj/project1/"));
 }
 
 TEST(NewProjectForm, OkKeepsKeysTheAcquisitionProgramWroteWhileTheDialogWasOpen) {
