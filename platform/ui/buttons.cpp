@@ -34,7 +34,7 @@ void TButton::SetDefault(bool value) { Button()->setDefault(value); }
 
 bool ClickDefaultButton(TControl& control) {
   QWidget* widget = control.Widget();
-  if (!widget || qobject_cast<QAbstractButton*>(widget)) return false;
+  if (!widget || qobject_cast<QPushButton*>(widget)) return false;
   if (auto* text = qobject_cast<QPlainTextEdit*>(widget); text && !text->isReadOnly()) return false;
   if (auto* text = qobject_cast<QTextEdit*>(widget); text && !text->isReadOnly()) return false;
   TForm* form = FormOfWidget(widget);

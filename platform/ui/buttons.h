@@ -64,7 +64,7 @@ private:
 // Return was pressed in control and left to its form: clicks the visible,
 // enabled default button of the nearest form holding control. False, and
 // nothing clicked, when there is none or control takes Return itself (an
-// editable multi-line text, a button).
+// editable multi-line text, a push button; a check box passes it on).
 bool ClickDefaultButton(TControl& control);
 
 // A button that may show a picture beside its caption; the picture is optional

@@ -135,14 +135,16 @@ TEST_F(UiStdControls, ReturnInAFieldClicksTheFormsDefaultButton) {
     const char* name;
     bool inMemo, memoReadOnly, isDefault, enabled, visible;
     bool clicked;
+    bool inCheckBox;
   };
   const TCase cases[] = {
-      {"edit, default Ok", false, false, true, true, true, true},
-      {"read-only memo, default Ok", true, true, true, true, true, true},
-      {"editable memo", true, false, true, true, true, false},
-      {"no default button", false, false, false, true, true, false},
-      {"disabled default", false, false, true, false, true, false},
-      {"hidden default", false, false, true, true, false, false},
+      {"edit, default Ok", false, false, true, true, true, true, false},
+      {"read-only memo, default Ok", true, true, true, true, true, true, false},
+      {"editable memo", true, false, true, true, true, false, false},
+      {"no default button", false, false, false, true, true, false, false},
+      {"disabled default", false, false, true, false, true, false, false},
+      {"hidden default", false, false, true, true, false, false, false},
+      {"check box, default Ok", false, false, true, true, true, true, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,9 +164,12 @@ TEST_F(UiStdControls, ReturnInAFieldClicksTheFormsDefaultButton) {
     ok->SetDefault(c.isDefault);
     ok->SetEnabled(c.enabled);
     ok->SetVisible(c.visible);
+    auto* box = new TCheckBox(dialog);
+    box->SetParent(dialog);
+    box->SetBounds(10, 110, 100, 20);
     int clicks = 0;
     ok->OnClick = [&](TObject*) { ++clicks; };
-    TControl* target = c.inMemo ? static_cast<TControl*>(memo) : edit;
+    TControl* target = c.inCheckBox ? static_cast<TControl*>(box) : c.inMemo ? static_cast<TControl*>(memo) : edit;
     TDialogScript::QueueModal([&](TForm& shown) {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
       QApplication::sendEvent(target->Widget(), &press);
