@@ -882,17 +882,18 @@ void TGLWin32Context::PresentFrame() {
   if (!FDC || width <= 0 || height <= 0 || !GL().FInitialized) return;
   const size_t row = size_t(width) * 4;
   FPixels.resize(row * size_t(height));
+  const GLenum format = FDC->FramePixels() == fpBGRA ? GL_BGRA : GL_RGBA;
   GL().PixelStorei(GL_PACK_ALIGNMENT, 4);
   // GL's rows run bottom up; the device takes the top row first. Mesa can
   // hand them over turned, which saves a pass over the frame.
   if (FPackInvert) {
     GL().PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-    GL().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, FPixels.data());
+    GL().ReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, FPixels.data());
     GL().PixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
     FDC->Present(FPixels.data(), width, height);
     return;
   }
-  GL().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, FPixels.data());
+  GL().ReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, FPixels.data());
   for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
     std::swap_ranges(FPixels.begin() + std::ptrdiff_t(size_t(top) * row),
                      FPixels.begin() + std::ptrdiff_t(size_t(top + 1) * row),

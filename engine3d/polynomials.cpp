@@ -2,6 +2,7 @@
 
 #include "platform/rtl/assertions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,9 +60,10 @@ TDoubleArray SolveCubicEquation(const std::array<double, 4>& c) {
 
 namespace polynomials_unit {
 
-// 0 when near zero, the square root when positive; false when negative.
-bool RootOrZero(double& x) {
-  if (NearZero(x)) x = 0;
+// 0 when near zero (or, against rounding, a negative within 1e-12 of
+// scale), the square root when positive; false when negative.
+bool RootOrZero(double& x, double scale) {
+  if (NearZero(x) || (x < 0 && x >= -1e-12 * scale)) x = 0;
   else if (x > 0) x = std::sqrt(x);
   else return false;
   return true;
@@ -88,7 +90,11 @@ TDoubleArray SolveQuarticEquation(const std::array<double, 5>& c) {
     const double z = resolvent[0];
     double u = z * z - r;
     double v = 2 * z - p;
-    if (!polynomials_unit::RootOrZero(u) || !polynomials_unit::RootOrZero(v)) return {};
+    // u and v vanish exactly for a symmetric quartic (roots in +- pairs);
+    // rounding may leave them a hair below zero.
+    if (!polynomials_unit::RootOrZero(u, std::max(z * z, std::fabs(r))) ||
+        !polynomials_unit::RootOrZero(v, std::max(std::fabs(2 * z), std::fabs(p))))
+      return {};
     if (q < 0) v = -v;
     roots = SolveQuadraticEquation({z - u, v, 1});
     const TDoubleArray second = SolveQuadraticEquation({z + u, -v, 1});

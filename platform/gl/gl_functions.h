@@ -178,6 +178,7 @@ public:
   TGLEntry<void(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)> ReadPixels{FEntries, "glReadPixels"};
   TGLEntry<void(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei)> CopyTexSubImage2D{
       FEntries, "glCopyTexSubImage2D"};
+  TGLEntry<void(GLenum)> ReadBuffer{FEntries, "glReadBuffer"};
   TGLEntry<void(GLenum, GLuint)> BindFramebuffer{FEntries, "glBindFramebuffer"};
   TGLEntry<void(GLenum, GLuint)> BindRenderbuffer{FEntries, "glBindRenderbuffer"};
 
@@ -225,6 +226,7 @@ public:
   TGLEntry<void(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)> TexImage2D{
       FEntries, "glTexImage2D"};
   TGLEntry<void(GLenum, GLint, GLenum, GLenum, void*)> GetTexImage{FEntries, "glGetTexImage"};
+  TGLEntry<void(GLenum)> GenerateMipmap{FEntries, "glGenerateMipmap"};
   TGLEntry<void(GLuint, GLuint)> BindSampler{FEntries, "glBindSampler"};
   TGLEntry<void(GLenum, GLint, GLint, GLsizei, GLint, GLenum, GLenum, const void*)> TexImage1D{FEntries,
                                                                                                 "glTexImage1D"};

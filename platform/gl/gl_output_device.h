@@ -12,6 +12,10 @@
 #include <vector>
 
 enum TGLOutputKind : uint8_t { okWindow, okBitmap };
+// The byte order of a presented frame's pixels. BGRA is the order the driver
+// keeps and most pictures use (a 32-bit 0xAARRGGBB in little-endian memory),
+// so a device that takes it gets its frames without a conversion pass.
+enum TGLFramePixels : uint8_t { fpRGBA, fpBGRA };
 
 class IGLOutputDevice {
 public:
@@ -21,8 +25,10 @@ public:
   virtual int PixelHeight() const = 0;
   // The toolkit window's handle; 0 for a bitmap.
   virtual uintptr_t WindowHandle() const = 0;
-  // A frame of width x height RGBA pixels, 8 bits a channel, rows top first,
-  // width * 4 bytes a row.
+  // The order Present's pixels come in.
+  virtual TGLFramePixels FramePixels() const { return fpRGBA; }
+  // A frame of width x height pixels in FramePixels order, 8 bits a channel,
+  // rows top first, width * 4 bytes a row.
   virtual void Present(const uint8_t* rgbaRows, int width, int height) = 0;
 };
 

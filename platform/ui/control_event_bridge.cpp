@@ -1,18 +1,42 @@
 #include "platform/ui/control_event_bridge.h"
 
+#include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/touch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
+#include <vector>
 
 #include <QApplication>
+#include <QTouchEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
 
 namespace {
+
+uint32_t TouchFlags(QEventPoint::State state) {
+  switch (state) {
+    case QEventPoint::Pressed: return TOUCHEVENTF_DOWN;
+    case QEventPoint::Released: return TOUCHEVENTF_UP;
+    default: return TOUCHEVENTF_MOVE;
+  }
+}
+
+// Nothing may be thrown through Qt's event dispatch.
+template <class F>
+void RunGuarded(F&& run) {
+  try {
+    run();
+  } catch (...) {
+    if (Application) Application->HandleException(std::current_exception());
+  }
+}
 
 bool ToMouseButton(Qt::MouseButton button, TMouseButton& out) {
   switch (button) {
@@ -83,6 +107,14 @@ bool TControlEventBridge::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
       control_.Perform(CM_MOUSELEAVE, 0, 0);
       return false;
+    case QEvent::Show:
+      // A windowed control's window is made when it first shows.
+      if (auto* windowed = dynamic_cast<TWinControl*>(&control_)) RunGuarded([windowed] { windowed->HandleNeeded(); });
+      return false;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      return TouchEvent(static_cast<QTouchEvent*>(event));
     case QEvent::FocusIn:
       control_.DoEnter();
       return false;
@@ -100,6 +132,34 @@ bool TControlEventBridge::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+bool TControlEventBridge::TouchEvent(QTouchEvent* touch) {
+  auto* windowed = dynamic_cast<TWinControl*>(&control_);
+  if (!windowed || !IsTouchWindow(windowed->Handle())) return false;
+  std::vector<TTouchInput> inputs;
+  inputs.reserve(touch->points().size());
+  for (const QEventPoint& point : touch->points()) {
+    // From the screen position: a point's local position is the receiver's
+    // only after Qt's own delivery has mapped it.
+    const QPointF pos = control_.Widget()->mapFromGlobal(point.globalPosition());
+    const QSizeF contact = point.ellipseDiameters();
+    TTouchInput input;
+    input.X = static_cast<int>(std::lround(pos.x()));
+    input.Y = static_cast<int>(std::lround(pos.y()));
+    input.Width = static_cast<int>(std::lround(contact.width()));
+    input.Height = static_cast<int>(std::lround(contact.height()));
+    input.ID = static_cast<uint32_t>(point.id());
+    input.Flags = TouchFlags(point.state());
+    if (inputs.empty()) input.Flags |= TOUCHEVENTF_PRIMARY;
+    inputs.push_back(input);
+  }
+  touch->accept();
+  if (inputs.empty()) return true;
+  RunGuarded([&] {
+    control_.Perform(WM_TOUCH, static_cast<WPARAM>(inputs.size()), reinterpret_cast<LPARAM>(inputs.data()));
+  });
+  return true;
 }
 
 bool TControlEventBridge::WheelEvent(QObject* watched, QWheelEvent* wheel) {

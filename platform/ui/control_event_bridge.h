@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+class QTouchEvent;
 class QWheelEvent;
 class TControl;
 
@@ -19,6 +20,8 @@ public:
 private:
   bool KeyEvent(QObject* watched, QEvent* event);
   bool WheelEvent(QObject* watched, QWheelEvent* wheel);
+  // A registered windowed control's touch frame as WM_TOUCH (touch.h).
+  bool TouchEvent(QTouchEvent* touch);
   TControl& control_;
   bool leftPressed_ = false;
 };

@@ -212,6 +212,11 @@ void TControl::WndProc(TMessage& message) {
 
 void TControl::DefaultHandler(TMessage& message) {
   message.Result = 0;
+  if (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE) {
+    const TNotifyEvent& event = message.Msg == CM_MOUSEENTER ? OnMouseEnter : OnMouseLeave;
+    if (event) event(this);
+    return;
+  }
   if (message.Msg != WM_DRAWITEM || !message.LParam) return;
   auto* item = reinterpret_cast<TDrawItemStruct*>(message.LParam);
   // Menus draw their own items.
@@ -340,9 +345,18 @@ TWinControl::TWinControl(TComponent* AOwner, QWidget* widget) : TControl(AOwner,
   WindowedControls()[handle_] = this;
 }
 
+TWinControl* FindControl(HWND wnd) {
+  const auto found = WindowedControls().find(wnd);
+  return found == WindowedControls().end() ? nullptr : found->second;
+}
+
 void TWinControl::NotifyDestroying() {
   if (destroyingNotified_) return;
   destroyingNotified_ = true;
+  TellDestroyingListeners();
+}
+
+void TWinControl::TellDestroyingListeners() {
   // Called by id: a listener may remove itself or others meanwhile.
   std::vector<int> ids;
   for (const auto& entry : DestroyingListeners()) ids.push_back(entry.first);
@@ -361,6 +375,20 @@ TWinControl::~TWinControl() {
   ReleaseWindowHandle(handle_);
   // Children go before the widget that holds theirs, the last placed first.
   while (!controls_.empty()) controls_.back()->Free();
+}
+
+void TWinControl::HandleNeeded() {
+  if (windowCreated_ || IsDestroying()) return;
+  CreateWnd();
+  windowCreated_ = true;
+}
+
+void TWinControl::RecreateWnd() {
+  if (!windowCreated_ || IsDestroying()) return;
+  TellDestroyingListeners();
+  windowCreated_ = false;
+  DestroyWnd();
+  HandleNeeded();
 }
 
 bool TWinControl::Focused() const { return Widget()->hasFocus(); }

@@ -69,6 +69,9 @@ public:
   void SetClientHeight(int value);
   // A client point in screen coordinates.
   TPoint ClientToScreen(TPoint point) const;
+  // The screen position of the client area's top-left corner; it changes when
+  // the control or any window it sits in moves.
+  TPoint ClientOrigin() const { return ClientToScreen(TPoint{0, 0}); }
 
   // The parent re-aligns its children when a child's Align, bounds or
   // visibility changes and when its own size changes (TWinControl).
@@ -114,11 +117,16 @@ public:
   TNotifyEvent OnExit;
   TNotifyEvent OnResize;
   TNotifyEvent OnPaint;
+  // The mouse pointer entered / left the control (CM_MOUSEENTER / CM_MOUSELEAVE,
+  // raised by their default handling).
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
 
   // The window procedure: the handler registered for the message, else
   // DefaultHandler. A handler may call DefaultHandler for the built-in behaviour.
   // By default WM_DRAWITEM goes back to the control of its item as CN_DRAWITEM
-  // (a menu's item, ODT_MENU, is left to the menu); other messages do nothing.
+  // (a menu's item, ODT_MENU, is left to the menu), CM_MOUSEENTER and
+  // CM_MOUSELEAVE raise OnMouseEnter and OnMouseLeave; other messages do nothing.
   void WndProc(TMessage& message) override;
   virtual void DefaultHandler(TMessage& message);
   // An empty handler removes the registration.
@@ -183,6 +191,8 @@ private:
 
 // The control whose widget is widget or its nearest ancestor, or nullptr.
 TControl* FindControlOfWidget(const QWidget* widget);
+// The windowed control of a handle, or nullptr.
+TWinControl* FindControl(HWND wnd);
 
 class TWinControl : public TControl {
 public:
@@ -208,8 +218,25 @@ public:
   // before those of its kind that sit at the same place or further in.
   void AlignControls(TControl* moved = nullptr);
 
+  // The window's own resources beyond its handle (a rendering context, say)
+  // live between CreateWnd and DestroyWnd. CreateWnd runs the first time the
+  // control is shown or HandleNeeded is called, whichever comes first.
+  bool WindowCreated() const { return windowCreated_; }
+  void HandleNeeded();
+  // Destroys the window's resources and makes them again, as a window that is
+  // destroyed and re-created: the window-destroying listeners are told first
+  // (resources of the windows inside it go), then DestroyWnd, then CreateWnd.
+  // Nothing before the window was first created. The handle stays the same.
+  void RecreateWnd();
+
 protected:
   TWinControl(TComponent* AOwner, QWidget* widget);
+  // The hooks of the window's creation and destruction. A failure of
+  // CreateWnd propagates and leaves the window not created. Destruction does
+  // not call DestroyWnd (the derived parts are gone by then): a class that
+  // overrides it calls it from its own destructor.
+  virtual void CreateWnd() {}
+  virtual void DestroyWnd() {}
   // Re-aligns the children, then runs OnResize.
   void Resize() override;
   // After aligning: what the aligned children left of the client area.
@@ -221,8 +248,10 @@ protected:
 
 private:
   friend class TControl;
+  void TellDestroyingListeners();
   HWND handle_ = nullptr;
   bool destroyingNotified_ = false;
+  bool windowCreated_ = false;
   bool aligning_ = false;
   std::vector<TControl*> controls_;
 };

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 // The picture behind a custom-drawn control, and the filter that shows it. The
@@ -38,6 +41,28 @@ public:
     FitToWidget();
     if (picture_.isNull()) return;
     paint(&picture_);
+    Changed();
+  }
+
+  void ShowPixels(const uint8_t* pixels, int width, int height, TPixelOrder order) {
+    canvas_.Flush();
+    FitToWidget();
+    if (picture_.isNull() || !pixels || width <= 0 || height <= 0) return;
+    const int columns = std::min(width, picture_.width());
+    const int rows = std::min(height, picture_.height());
+    for (int y = 0; y < rows; ++y) {
+      const uint8_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+      auto* target = reinterpret_cast<uint32_t*>(picture_.scanLine(y));
+      if (order == poBGRA) {
+        // Already the picture's order: a copy, and the alpha the picture
+        // requires (an opaque RGB32 pixel).
+        std::memcpy(target, source, static_cast<size_t>(columns) * 4);
+        for (int x = 0; x < columns; ++x) target[x] |= 0xFF000000u;
+        continue;
+      }
+      for (int x = 0; x < columns; ++x, source += 4)
+        target[x] = 0xFF000000u | (uint32_t(source[0]) << 16) | (uint32_t(source[1]) << 8) | uint32_t(source[2]);
+    }
     Changed();
   }
 
@@ -113,7 +138,10 @@ private:
       needsPaint_ = false;
       canvas_.Flush();
       FitToWidget();
-      if (eraseBackground_) picture_.fill(Background());
+      // A control that answers WM_ERASEBKGND with 1 has painted (or keeps) its
+      // background itself.
+      if (eraseBackground_ && control_.Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&canvas_), 0) == 0)
+        picture_.fill(Background());
       painting_ = true;
       // Nothing may be thrown through Qt's event dispatch.
       try {
@@ -161,6 +189,10 @@ void TCustomControl::SetEraseBackground(bool value) { picture_->SetEraseBackgrou
 
 void TCustomControl::PaintOnPicture(const std::function<void(QPaintDevice* device)>& paint) {
   if (paint) picture_->PaintOn(paint);
+}
+
+void TCustomControl::ShowPixels(const uint8_t* pixels, int width, int height, TPixelOrder order) {
+  picture_->ShowPixels(pixels, width, height, order);
 }
 
 void TCustomControl::SetTabStop(bool value) {

@@ -6,7 +6,8 @@
 // the control may draw at any time, not only in Paint: what it draws is shown
 // at the next screen update and stays until drawn over. Paint runs when the
 // control was invalidated, resized or shown, after the picture was cleared with
-// the control's Color (unless EraseBackground is off); a screen update for
+// the control's Color (unless EraseBackground is off, or the control answers
+// WM_ERASEBKGND, WParam the TCanvas*, with 1); a screen update for
 // drawing done outside Paint only shows the picture and runs no Paint.
 //
 // Threads: user-interface thread only.
@@ -14,11 +15,17 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class QPaintDevice;
 class TControlPicture;
+
+// The byte order of the pixels handed to ShowPixels: R, G, B, A or B, G, R, A
+// (a 32-bit 0xAARRGGBB in little-endian memory, the picture's own order,
+// copied without conversion).
+enum TPixelOrder : uint8_t { poRGBA, poBGRA };
 
 class TCustomControl : public TWinControl {
 public:
@@ -47,6 +54,10 @@ public:
   // device after the canvas has finished its open drawing; the screen shows the
   // result at its next update. Nothing is called while the picture is empty.
   void PaintOnPicture(const std::function<void(QPaintDevice* device)>& paint);
+  // Copies a frame of width x height pixels (8 bits a channel in `order`, rows
+  // top first, width * 4 bytes a row; alpha ignored) into the picture from its
+  // top-left corner, clipped to the picture; shown at the next screen update.
+  void ShowPixels(const uint8_t* pixels, int width, int height, TPixelOrder order = poRGBA);
 
 protected:
   // Client coordinates of the mouse event being handled (the last one that

@@ -34,6 +34,10 @@ struct TMessage {
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_DESTROY = 0x0002;
+// A window's client size changed. WParam: SIZE_RESTORED; LParam: the client
+// width in the low word, the height in the high word.
+constexpr UINT WM_SIZE = 0x0005;
+constexpr WPARAM SIZE_RESTORED = 0;
 constexpr UINT WM_CLOSE = 0x0010;
 // Asks a window to paint its background. WParam: the TCanvas* to paint on;
 // Result 1 when it did.

@@ -78,8 +78,14 @@ TEST(Polynomials, QuarticRootsByFerrari) {
       {"no real root", {1, 0, 0, 0, 1}, {}},
       {"scaled", {48, -100, 70, -20, 2}, {1, 2, 3, 4}},
       {"cubic below", {-6, 11, -6, 1, 0}, {1, 2, 3}},
+      // Roots in +- pairs: the resolvent's root makes u vanish up to rounding.
+      {"symmetric pairs", {0.0225, 0, -0.34, 0, 1}, {0.5, 0.3, -0.3, -0.5}},
   };
   for (const Case& c : cases) ExpectRoots(SolveQuarticEquation(c.c), c.roots, 1e-9, c.name);
+  // The same pairs around 5, from radii 0.4 and 0.1 held as singles (a ray
+  // meeting a ring tube head on): the resolvent leaves u a hair below zero.
+  ExpectRoots(SolveQuarticEquation({616.5224997480212, -496.599999898672, 149.6599999898672, -20, 1}),
+              {4.5, 4.7, 5.3, 5.5}, 1e-6, "pairs around 5");
 }
 
 TEST(Polynomials, SmallestNonNegativeRoot) {

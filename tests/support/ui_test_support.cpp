@@ -34,10 +34,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QSet>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTouchEvent>
 #include <QWidget>
 
 #include <thread>
@@ -163,6 +165,36 @@ void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int 
 void SendMouseLeave(TControl& control) {
   QEvent event(QEvent::Leave);
   QApplication::sendEvent(control.Widget(), &event);
+}
+
+void SendMouseEnter(TControl& control, int x, int y) {
+  QWidget* widget = control.Widget();
+  const QPointF local(x, y);
+  QEnterEvent event(local, local, widget->mapToGlobal(local));
+  QApplication::sendEvent(widget, &event);
+}
+
+void SendTouch(TControl& control, const std::vector<TTestTouchPoint>& points) {
+  // Kept for the whole process: a device freed after the application object
+  // at exit would take Qt's device list down with it.
+  static QPointingDevice* screen =
+      new QPointingDevice(QStringLiteral("test touch screen"), 7001, QInputDevice::DeviceType::TouchScreen,
+                          QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
+  QWidget* widget = control.Widget();
+  QList<QEventPoint> list;
+  bool allDown = true, allUp = true;
+  for (const TTestTouchPoint& p : points) {
+    const QEventPoint::State state = p.State == tsDown ? QEventPoint::Pressed
+                                     : p.State == tsUp ? QEventPoint::Released
+                                                       : QEventPoint::Updated;
+    allDown = allDown && p.State == tsDown;
+    allUp = allUp && p.State == tsUp;
+    const QPointF local(p.X, p.Y);
+    list.append(QEventPoint(p.ID, state, local, widget->mapToGlobal(local)));
+  }
+  const QEvent::Type type = allDown ? QEvent::TouchBegin : allUp ? QEvent::TouchEnd : QEvent::TouchUpdate;
+  QTouchEvent event(type, screen, Qt::NoModifier, list);
+  QApplication::sendEvent(widget, &event);
 }
 
 void UserTitleDoubleClick(TForm& form) {

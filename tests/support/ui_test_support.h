@@ -89,6 +89,21 @@ void SendMouseShift(TControl& control, TTestMouseAction action, TMouseButton but
 void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int y);
 // The mouse leaves the control.
 void SendMouseLeave(TControl& control);
+// The mouse enters the control at client point (x, y).
+void SendMouseEnter(TControl& control, int x, int y);
+
+// One contact of a touch frame at client point (x, y) of the control: put
+// down, moved or lifted in this frame.
+enum TTestTouchState : uint8_t { tsDown, tsMove, tsUp };
+struct TTestTouchPoint {
+  int ID = 0;
+  TTestTouchState State = tsDown;
+  int X = 0;
+  int Y = 0;
+};
+// One touch frame from a touch screen, as the window system delivers it to the
+// control's widget (Qt gives such a screen's contacts no size).
+void SendTouch(TControl& control, const std::vector<TTestTouchPoint>& points);
 
 // A key pressed while the control has the focus, as Qt delivers it when a menu
 // short cut might be bound to it: the control is asked first; the key comes as

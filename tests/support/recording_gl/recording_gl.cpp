@@ -524,6 +524,7 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glNormal3fv 3">(t.Normal3fv);
   Record<"glReadPixels iiiieep">(t.ReadPixels);
   Record<"glCopyTexSubImage2D eiiiiiii">(t.CopyTexSubImage2D);
+  Record<"glReadBuffer e">(t.ReadBuffer);
   Record<"glBindFramebuffer eu">(t.BindFramebuffer);
   Record<"glBindRenderbuffer eu">(t.BindRenderbuffer);
 
@@ -563,6 +564,7 @@ void BindRecording(TGLExtensionsAndEntryPoints& t) {
   Record<"glTexEnvi eei">(t.TexEnvi);
   Record<"glTexEnvfv ee4">(t.TexEnvfv);
   Record<"glTexImage2D eieiiieep">(t.TexImage2D);
+  Record<"glGenerateMipmap e">(t.GenerateMipmap);
   Record<"glGetTexImage eieep">(t.GetTexImage);
   Record<"glBindSampler uu">(t.BindSampler);
   Record<"glTexImage1D eieiieep">(t.TexImage1D);

@@ -1,0 +1,141 @@
+// An arrow line drawn by the system's GLU and a grid wall drawn as line
+// strips, rendered by Mesa through a scene buffer: the arrow shows along its
+// shaft and at its head and not beyond its tip; the grid's lines cover the
+// lattice points and leave the cells between them clear. Runs on Mesa's
+// surfaceless EGL platform; without it these tests fail.
+
+#include "engine3d/engine_units.h"
+#include "engine3d/material.h"
+#include "platform/ui/component.h"
+#include "scene3d/camera.h"
+#include "scene3d/geometry_objects.h"
+#include "scene3d/graph.h"
+#include "scene3d/stage.h"
+#include "scene3d/stage_buffer.h"
+#include "tests/engine3d/working_engine_log.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace geometry_graph_mesa_test {
+
+constexpr int kSize = 200;
+constexpr TColor kBlue = 0xFF0000;  // r + g * 256 + b * 65536
+
+int Red(TColor c) { return static_cast<int>(c & 0xFF); }
+int Green(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
+int Blue(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
+bool IsRed(TColor c) { return Red(c) > 180 && Green(c) < 80 && Blue(c) < 80; }
+
+class MesaQuadricsAndGrids : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EngineShutdown();
+    EngineStartup();
+    ASSERT_TRUE(folder.isValid());
+    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
+    form = std::make_unique<TComponent>(nullptr);
+    scene = new TGLStage(form.get());
+    target = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
+    camera = new TGLCamera(form.get());
+    scene->Objects()->AddChild(camera);
+    buffer = std::make_unique<TGLStageBuffer>(form.get());
+    buffer->SetBackgroundColor(kBlue);
+    buffer->SetLighting(false);
+    buffer->SetCamera(camera);
+    buffer->Resize(0, 0, kSize, kSize);
+    buffer->CreateRC(nullptr, true, 1);
+  }
+  void TearDown() override {
+    buffer.reset();
+    form.reset();
+    EngineShutdown();
+  }
+  void LookFrom(float x, float y, float z) {
+    camera->Position()->SetPoint(x, y, z);
+    camera->SetTargetObject(target);
+  }
+  // The colour the last frame shows where the world point landed.
+  TColor At(float x, float y, float z) {
+    const TVector3f screen = buffer->WorldToScreen(TVector3f{{{x, y, z}}});
+    return buffer->GetPixelColor(static_cast<int>(screen.X), kSize - 1 - static_cast<int>(screen.Y));
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<TLogSession> previousLog;
+  std::unique_ptr<TComponent> form;
+  TGLStage* scene = nullptr;
+  TGLBaseSceneObject* target = nullptr;
+  TGLCamera* camera = nullptr;
+  std::unique_ptr<TGLStageBuffer> buffer;
+};
+
+}  // namespace geometry_graph_mesa_test
+
+namespace ggmt = geometry_graph_mesa_test;
+using ggmt::MesaQuadricsAndGrids;
+
+TEST_F(MesaQuadricsAndGrids, AnArrowAlongZSeenFromTheSideShowsItsShaftAndHeadButNothingBeyondTheTip) {
+  auto* arrow = new TGLArrowLine(form.get());
+  scene->Objects()->AddChild(arrow);
+  TGLMaterial& material = *arrow->Material();
+  material.SetMaterialOptions({moNoLighting});
+  material.FrontProperties().Diffuse().SetColor(1, 0, 0, 1);
+  arrow->SetHeight(2);  // the line from z = -1 to 1, the head from 1 to 1.5
+  LookFrom(10, 0, 0);
+  buffer->Render();
+  const struct {
+    const char* name;
+    float z;
+    bool red;
+  } probes[] = {{"shaft middle", 0, true},
+                {"shaft near its start", -0.9f, true},
+                {"head", 1.2f, true},
+                {"beyond the tip", 1.7f, false},
+                {"before the line", -1.4f, false}};
+  for (const auto& p : probes) {
+    const TColor c = At(0, 0, p.z);
+    EXPECT_EQ(ggmt::IsRed(c), p.red) << p.name << " " << std::hex << c;
+    if (!p.red) {
+      EXPECT_EQ(c, ggmt::kBlue) << p.name;
+    }
+  }
+  // The head is wider than the shaft: red beside the shaft's radius at the
+  // head's base, background there beside the shaft.
+  EXPECT_TRUE(ggmt::IsRed(At(0, 0.15f, 1.05f)));
+  EXPECT_EQ(At(0, 0.15f, 0), ggmt::kBlue);
+}
+
+TEST_F(MesaQuadricsAndGrids, AGridWallCoversItsLatticePointsAndLeavesTheCellsClear) {
+  auto* grid = new TGLXYZGrid(form.get());
+  scene->Objects()->AddChild(grid);
+  grid->LineColor()->SetColor(1, 0, 0, 1);
+  grid->SetLineWidth(3);
+  for (TGLSamplingScale* scale : {grid->XSamplingScale(), grid->YSamplingScale()}) {
+    scale->SetMin(-3);
+    scale->SetMax(3);
+    scale->SetOrigin(-3);
+    scale->SetStep(1);
+  }
+  LookFrom(0, 0, 16);
+  buffer->Render();
+  for (int i = -2; i <= 2; ++i)
+    for (int j = -2; j <= 2; ++j) {
+      SCOPED_TRACE(testing::Message() << i << ", " << j);
+      EXPECT_TRUE(ggmt::IsRed(At(float(i), float(j), 0))) << std::hex << At(float(i), float(j), 0);
+      // Half a step along a line is on it; the cell centre is not.
+      if (i < 2) {
+        EXPECT_TRUE(ggmt::IsRed(At(i + 0.5f, float(j), 0))) << "a line along X";
+      }
+      if (j < 2) {
+        EXPECT_TRUE(ggmt::IsRed(At(float(i), j + 0.5f, 0))) << "a line along Y";
+      }
+      if (i < 2 && j < 2) {
+        EXPECT_EQ(At(i + 0.5f, j + 0.5f, 0), ggmt::kBlue);
+      }
+    }
+  EXPECT_EQ(At(3.5f, 0, 0), ggmt::kBlue) << "beyond the grid";
+}
