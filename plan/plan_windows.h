@@ -37,6 +37,8 @@ public:
     (void)title, (void)initialFolder, (void)fileName;
     return false;
   }
+  // The default extension of its save dialog (counts the report files).
+  virtual QString SaveExtension() const { return QStringLiteral("mpreport"); }
 };
 
 // The 3D window's coordinate frame (plan X -> 3D X, plan Y -> 3D Z, depth -> 3D Y).

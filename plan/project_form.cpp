@@ -1093,7 +1093,7 @@ void TProjectForm::NewReportActionExecute(TObject*) {
     RepaintPlan();
     report.ClearShapes();
     report.SetCaption(LoadResString(SReportCaption) +
-                      QString::number(CountFiles(ProjectWindowHost().LastFolderReport(), QStringLiteral("mpreport")) + 1));
+                      QString::number(CountFiles(ProjectWindowHost().LastFolderReport(), report.SaveExtension()) + 1));
     report.SetOwner_UnitForm(this);
   }
   report.Show();

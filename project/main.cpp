@@ -3,9 +3,11 @@
 #include "engine3d/engine_units.h"
 #include "plan/project_form.h"
 #include "project/program_startup.h"
+#include "report/report_form.h"
 
 int main(int argc, char** argv) {
   RegisterProjectForms();
+  RegisterReportForm();
   TPlanningRunHooks hooks;
   // The 3D engine's start-up work reads the processor query the raster
   // library's start-up sets up; its service thread and hidden context are

@@ -24,6 +24,7 @@
 #include "scene3d/custom_scene_object.h"
 #include "scene3d/geometry_objects.h"
 #include "scene3d/objects.h"
+#include "scene3d/polygon_parts.h"
 
 #include <cstdint>
 #include <vector>
@@ -279,8 +280,6 @@ private:
 
 // ---- TGLPolygon ------------------------------------------------------------------------------
 
-enum TPolygonPart : uint8_t { ppTop, ppBottom };
-using TPolygonParts = TEnumSet<TPolygonPart>;
 
 class TGLPolygon : public TGLPolygonBase {
 public:

@@ -31,6 +31,7 @@
 #include "scene3d/custom_scene_object.h"
 #include "scene3d/line_spline_mode.h"
 #include "scene3d/nodes.h"
+#include "scene3d/polygon_parts.h"
 
 #include <QString>
 
@@ -201,8 +202,6 @@ protected:
   TVector4f FAxisAlignedDimensionsCache{{{-1, 0, 0, 0}}};
 };
 
-enum TPolygonPart : uint8_t { ppTop, ppBottom };
-using TPolygonParts = TEnumSet<TPolygonPart>;
 
 class TGLMultiPolygon : public TMultiPolygonBase {
 public:

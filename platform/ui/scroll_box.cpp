@@ -81,8 +81,12 @@ void TScrollBox::SetHorzScrollRange(int range) {
   UpdateSurface();
 }
 
+void TScrollBox::EndSurfaceUpdate() {
+  if (batch_ > 0 && --batch_ == 0) UpdateSurface();
+}
+
 void TScrollBox::UpdateSurface() {
-  if (updating_) return;
+  if (updating_ || batch_ > 0) return;
   updating_ = true;
   QWidget* surface = ClientWidget();
   const int width = ViewportWidth();

@@ -28,6 +28,12 @@ public:
   int ViewportHeight() const;
   // Lays out the surface for the children as they are now.
   void UpdateSurface();
+  // Between Begin and End (counted) children come, go and move without the
+  // surface being laid out each time; the last End lays it out once. A box
+  // with thousands of children placed in one go needs this: each layout visits
+  // every child.
+  void BeginSurfaceUpdate() { ++batch_; }
+  void EndSurfaceUpdate();
   // The surface's scroll positions (clamped to their ranges when set).
   int VertScrollPosition() const;
   void SetVertScrollPosition(int value);
@@ -52,7 +58,20 @@ private:
   QScrollArea* Area() const;
   std::unique_ptr<QObject> watcher_;
   bool updating_ = false;
+  int batch_ = 0;
   int horzRange_ = 0;
+};
+
+// BeginSurfaceUpdate for the scope's lifetime.
+class TScrollBoxBatch {
+public:
+  explicit TScrollBoxBatch(TScrollBox& box) : box_(box) { box_.BeginSurfaceUpdate(); }
+  ~TScrollBoxBatch() { box_.EndSurfaceUpdate(); }
+  TScrollBoxBatch(const TScrollBoxBatch&) = delete;
+  TScrollBoxBatch& operator=(const TScrollBoxBatch&) = delete;
+
+private:
+  TScrollBox& box_;
 };
 
 // A frame: a panel without a caption or border, meant to hold a property page.

@@ -1,5 +1,5 @@
 // Scroll box: the scrolled surface grows with the children, top-aligned children
-// take the visible width; frames placed in it; owner-drawn combo boxes drawing
+// take the visible width, a batch of changes lays it out once; frames placed in it; owner-drawn combo boxes drawing
 // their items and their closed box by OnDrawItem.
 
 #include "platform/ui/canvas.h"
@@ -49,6 +49,31 @@ TEST_F(UiScrollBox, TheSurfaceReachesTheChildrenAndTopAlignedOnesTakeTheWidth) {
   far->Free();
   frame->Free();
   EXPECT_EQ(box->ClientWidget()->height(), 1);
+}
+
+TEST_F(UiScrollBox, ABatchLaysTheSurfaceOutOnceAtItsEnd) {
+  auto* first = new TCustomFrame(form);
+  first->SetParent(box);
+  first->SetBounds(0, 0, 50, 40);
+  ASSERT_EQ(box->ClientWidget()->height(), 40);
+  {
+    const TScrollBoxBatch outer(*box);
+    auto* second = new TCustomFrame(form);
+    second->SetParent(box);
+    second->SetBounds(10, 300, 50, 60);
+    {
+      const TScrollBoxBatch inner(*box);
+      first->SetBounds(400, 0, 50, 40);
+    }
+    // Still inside the outer batch: the surface is as it was.
+    EXPECT_EQ(box->ClientWidget()->height(), 40);
+    EXPECT_LT(box->ClientWidget()->width(), 450);
+  }
+  EXPECT_EQ(box->ClientWidget()->height(), 360);
+  EXPECT_EQ(box->ClientWidget()->width(), 450);
+  // After the batch every change lays it out at once again.
+  first->SetBounds(0, 500, 50, 40);
+  EXPECT_EQ(box->ClientWidget()->height(), 540);
 }
 
 TEST(UiOwnerDrawCombo, ItemsAreDrawnByTheEventAndPickedLikeAList) {

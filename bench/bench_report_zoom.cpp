@@ -1,0 +1,51 @@
+// The report editor's zoom: a report of 2001 shapes (the most it holds), of
+// every kind, over a 2000 x 1500 picture; each round zooms out and back in,
+// placing every shape from its record twice. A zoom step should place at least
+// 20000 shapes a second on one core.
+
+#include "bench/bench_toolkit.h"
+#include "platform/ui/bitmap.h"
+#include "report/report_file.h"
+#include "report/report_form.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_ReportZoomPlacesShapes(benchmark::State& state) {
+  BenchToolkit();
+  auto* form = TComponent::Create<TReportForm>(nullptr);
+  form->SetBounds(0, 0, 1200, 900);
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(2000, 1500);
+  form->SetPlanPicture(picture);
+  form->Show();
+  const TTypeShape tools[] = {shpRectangle, shpRectangle, shpRoundrect, shpRoundrect, shpEllipse, shpEllipse,
+                              shpText,      shpPoligon,   shpPolyline,  shpRectangle, shpEllipse};
+  for (int i = 0; i < MaxReportShapes; ++i) {
+    const auto kind = static_cast<TShapeModType>(i % ShapeModTypeCount);
+    form->ChooseTool(tools[kind]);
+    TShapeMod* shape = form->CreateShape((i * 37) % 1900, (i * 53) % 1400);
+    if (!shape) break;
+    shape->ShapeRec.ShapeType = kind;
+    shape->SetShape(kind);
+    if (kind == stPoligon || kind == stPolyline) {
+      shape->ShapeRec.PPoly = {{0, 0}, {40, 10}, {30, 50}, {5, 30}};
+      shape->ShapeRec.CountPoly = 4;
+    }
+    form->DeselectShapeMod();
+  }
+  for (auto _ : state) {
+    form->ZoomOut();
+    form->ZoomIn();
+    benchmark::DoNotOptimize(form->ShapesMod[0]->Left());
+  }
+  state.counters["shapes/s"] = benchmark::Counter(2.0 * form->CountShapeMod, benchmark::Counter::kIsIterationInvariantRate);
+  form->isChange = false;
+  form->Free();
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReportZoomPlacesShapes)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,539 @@
+#include "report/report_form.h"
+
+#include "plan/project_form.h"
+#include "plan/project_panel.h"
+#include "platform/rtl/rounding.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/image.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_box.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/tree_view.h"
+#include "project/program_startup.h"
+#include "report/report_file.h"
+
+#include <algorithm>
+
+TReportForm* ReportForm = nullptr;
+
+namespace {
+
+constexpr TColor kReportAreaGrey = static_cast<TColor>(0x808080);
+constexpr int kReportLeftColumn = 254;
+constexpr int kReportPropertyHeight = 280;
+// The largest picture control Zoom In makes: each side and the area.
+constexpr long double kReportZoomSide = 32000;
+constexpr long double kReportZoomArea = 750000001;
+
+struct TReportButtonText {
+  const char* Hint;
+  bool Check;
+};
+// The tool bar, in order; the check buttons form the tool group.
+constexpr TReportButtonText kReportButtons[ReportButtonCount] = {
+    {"Open Report", false},    {"Save Report", false},     {"Save Report as", false}, {"Delete Report", false},
+    {"Print", false},          {"Create Picture", false},  {"Zoom Out", false},       {"Zoom In", false},
+    {"Fit to Screen", false},  {"Actual Size", false},     {"Property Pen,Brush,Font", false},
+    {"Pick Tool", true},       {"Text", true},             {"Text in Rect", true},    {"Rectangle", true},
+    {"Round rectangle", true}, {"Ellipse", true},          {"Poligone", true},        {"Polyline", true},
+};
+
+}  // namespace
+
+TReportForm::TReportForm(TComponent* AOwner) : TForm(AOwner) {
+  SetBounds(0, 0, 1000, 700);
+  CreateControls();
+  OnShow = [this](TObject* Sender) { FormShow(Sender); };
+  OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+  OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+  OnActivate = [this](TObject*) { active_ = true; };
+  OnDeactivate = [this](TObject*) { active_ = false; };
+  TForm::SetCaption(LoadResString(SFirstReportTitle));
+  StartCreate();
+}
+
+TReportForm::~TReportForm() {
+  if (hookInstalled_ && Application) {
+    Application->OnKeyHook = OldWndApplicationKeyDown;
+    hookInstalled_ = false;
+  }
+  FreeCreate();
+  if (&LanguageDependents() == this) SetLanguageDependents(nullptr);
+  if (ReportForm == this) {
+    ReportForm = nullptr;
+    SetReportWindow(nullptr);
+  }
+}
+
+// ---- layout -----------------------------------------------------------------------------
+
+void TReportForm::CreateControls() {
+  CreateToolBar();
+
+  BottomPanel = new TPanel(this);
+  BottomPanel->SetParent(this);
+  BottomPanel->SetCaption(QString());
+  BottomPanel->SetHeight(36);
+  BottomPanel->SetAlign(alBottom);
+  CloseButton = new TButton(this);
+  CloseButton->SetParent(BottomPanel);
+  CloseButton->SetCaption(LoadResString(SReportClose));
+  CloseButton->SetBounds(8, 6, 90, 25);
+  CloseButton->OnClick = [this](TObject*) { Close(); };
+
+  LeftPanel = new TPanel(this);
+  LeftPanel->SetParent(this);
+  LeftPanel->SetCaption(QString());
+  LeftPanel->SetWidth(kReportLeftColumn);
+  LeftPanel->SetAlign(alLeft);
+  PropertyArea = new TPanel(this);
+  PropertyArea->SetParent(LeftPanel);
+  PropertyArea->SetCaption(QString());
+  PropertyArea->SetHeight(kReportPropertyHeight);
+  PropertyArea->SetAlign(alBottom);
+  TreeView = new TTreeView(this);
+  TreeView->SetParent(LeftPanel);
+  TreeView->SetAlign(alClient);
+  TreeView->SetDragMode(dmAutomatic);
+  TreeView->OnChange = [this](TObject*, TTreeNode* node) {
+    if (!treeUpdating_) TreeNodeClicked(node);
+  };
+  TreeView->OnDragOver = [this](TObject*, TObject* Source, int X, int Y, TDragState, bool& Accept) {
+    Accept = Source == TreeView;
+    if (Accept) TreeDragOver(X, Y, Accept);
+  };
+  TreeView->OnDragDrop = [this](TObject*, TObject* Source, int X, int Y) {
+    if (Source == TreeView) TreeDragDrop(X, Y);
+  };
+  TreeView->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+    if (Button != mbRight) return;
+    if (TTreeNode* node = TreeView->GetNodeAt(X, Y)) SelectTreeNode(node);
+    TreeNodeClicked(TreeView->Selected());
+    const TPoint at = TreeView->ClientToScreen({X, Y});
+    TreePopup->Popup(at.X, at.Y);
+  };
+  CreateTreeMenu();
+
+  ScrollBox = new TScrollBox(this);
+  ScrollBox->SetParent(this);
+  ScrollBox->SetColor(kReportAreaGrey);
+  ScrollBox->SetAlign(alClient);
+  ImageBMP = new TImage(this);
+  ImageBMP->SetParent(ScrollBox);
+  ImageBMP->SetStretch(true);
+  ImageBMP->SetBounds(1, 2, Picture_Width, Picture_Height);
+  ImageBMP->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    PictureMouseDown(b, s, x, y);
+  };
+  ImageBMP->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) { PictureMouseMove(s, x, y); };
+  ImageBMP->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    PictureMouseUp(b, s, x, y);
+  };
+
+  SaveDialog = new TSaveDialog(this);
+  SaveDialog->SetDefaultExt(QStringLiteral("mpreport"));
+  SaveDialog->SetFilter(LoadResString(SReportFileFilter));
+  SaveDialog->SetTitle(LoadResString(SSaveVandrelReport));
+  SaveDialog->SetOptions(SaveDialog->Options() | TOpenOptions{ofOverwritePrompt});
+  OpenDialog = new TOpenDialog(this);
+  OpenDialog->SetDefaultExt(QStringLiteral("mpreport"));
+  OpenDialog->SetFilter(LoadResString(SReportFileFilter));
+  OpenDialog->SetTitle(LoadResString(SOpenViviraReport));
+  SavePictureDialog = new TSaveDialog(this);
+  SavePictureDialog->SetDefaultExt(QStringLiteral("bmp"));
+  SavePictureDialog->SetFilter(LoadResString(SBitmapFileFilter));
+}
+
+void TReportForm::CreateToolBar() {
+  ToolBar = new TToolBar(this);
+  ToolBar->SetParent(this);
+  ToolBar->SetHeight(28);
+  ToolBar->SetAlign(alTop);
+  for (int i = 0; i < ReportButtonCount; ++i) {
+    auto* button = new TToolButton(this);
+    button->SetHint(QString::fromLatin1(kReportButtons[i].Hint));
+    if (kReportButtons[i].Check) {
+      button->SetStyle(tbsCheck);
+      button->SetGrouped(true);
+    }
+    button->SetParent(ToolBar);
+    Buttons[static_cast<size_t>(i)] = button;
+  }
+  Buttons[rbTextInRect]->SetVisible(false);
+  const auto on = [this](TReportButton b, std::function<void()> run) {
+    Buttons[b]->OnClick = [run = std::move(run)](TObject*) { run(); };
+  };
+  on(rbOpenReport, [this] { LoadReport(QString()); });
+  on(rbSaveReport, [this] { SaveReport(false); });
+  on(rbSaveReportAs, [this] { SaveReport(true); });
+  on(rbDeleteReport, [this] { DeleteReport(); });
+  on(rbPrint, [this] { PrintReport(); });
+  on(rbCreatePicture, [this] { CreatePicture(); });
+  on(rbZoomOut, [this] { ZoomOut(); });
+  on(rbZoomIn, [this] { ZoomIn(); });
+  on(rbFitToScreen, [this] { FitToScreen(); });
+  on(rbActualSize, [this] { ActualSize(); });
+  on(rbPickTool, [this] { ChooseTool(shpMove); });
+  on(rbText, [this] { ChooseTool(shpText); });
+  on(rbTextInRect, [this] { ChooseTool(shpText, true); });
+  on(rbRectangle, [this] { ChooseTool(shpRectangle); });
+  on(rbRoundRectangle, [this] { ChooseTool(shpRoundrect); });
+  on(rbEllipse, [this] { ChooseTool(shpEllipse); });
+  on(rbPoligone, [this] { ChooseTool(shpPoligon); });
+  on(rbPolyline, [this] { ChooseTool(shpPolyline); });
+
+  // The status at the bar's right end.
+  const auto label = [this](const QString& text, int left) {
+    auto* l = new TLabel(this);
+    l->SetParent(ToolBar);
+    l->SetCaption(text);
+    l->SetBounds(left, 6, 90, 16);
+    return l;
+  };
+  const int statusLeft = ReportButtonCount * ToolBar->ButtonWidth() + 16;
+  LabelX = label(QStringLiteral("X: 100"), statusLeft);
+  LabelY = label(QStringLiteral("Y: 100"), statusLeft + 90);
+  LabelZoom = label(QStringLiteral("Zoom: 100%"), statusLeft + 180);
+}
+
+void TReportForm::CreateTreeMenu() {
+  TreePopup = new TPopupMenu(this);
+  const auto item = [this](const QString& caption, std::function<void()> run) {
+    auto* i = new TMenuItem(this);
+    i->SetCaption(caption);
+    i->OnClick = [run = std::move(run)](TObject*) { run(); };
+    TreePopup->Items()->Add(i);
+    return i;
+  };
+  TreeDeleteItem = item(QStringLiteral("Delete"), [this] { TreeMenuDelete(); });
+  TreeCopyItem = item(QStringLiteral("Copy"), [this] { CopyShape(); });
+  TreeVisibleItem = item(QStringLiteral("Visible"), [this] { ToggleVisible(); });
+  TreePopup->OnPopup = [this](TObject*) {
+    const bool free = !SelectionInNodeMode();
+    for (TMenuItem* i : {TreeDeleteItem, TreeCopyItem, TreeVisibleItem}) i->SetEnabled(free);
+  };
+}
+
+// ---- life cycle -------------------------------------------------------------------------
+
+void TReportForm::StartCreate() {
+  owner_ = nullptr;
+  Picture_Width = 1000;
+  Picture_Height = 1000;
+  FKMashtab = 1.0L;
+  ShapeRect_With = 10;
+  ShapeRect_Height = 10;
+  ShapeRect_Alignment = 1;
+  ShapesMod.assign(MaxReportShapes, nullptr);
+  CountShapeMod = 0;
+  CurShapeRec = TShapeRec{};
+  CurShapeRec.PenSize = 1;
+  CurShapeRec.PenColor = clBlack;
+  CurShapeRec.PenStyle = psSolid;
+  CurShapeRec.BrushColor = static_cast<TColor>(0xFFFFFF);
+  CurShapeRec.BrushStyle = bsSolid;
+  CurShapeRec.FontHeight = 18;
+  CurShapeRec.FontWidth = 9;
+  CurShapeRec.FontWeight = 300;
+  CurShapeRec.FontEscapement = 0;
+  CurShapeRec.FontBKMode = true;
+  CurShapeRec.FontFaceName = QStringLiteral("Arial");
+  CurShapeRec.FontStroka = QStringLiteral("Text");
+  CurShapeRec.SizeTextInRect = false;
+  oldBackBMPplane = std::make_unique<TBitmap>();
+  RebuildTree();
+  ShapeModSizeAll = std::make_unique<TShapeModSizeAll>(this, ScrollBox, this);
+  ChooseTool(shpMove);
+  MoveShape = nullptr;
+  Drag = false;
+  isChange = false;
+}
+
+void TReportForm::FreeCreate() {
+  const TScrollBoxBatch batch(*ScrollBox);
+  DeselectShapeMod();
+  for (int i = CountShapeMod - 1; i >= 0; --i) {
+    TShapeMod* shape = ShapesMod[static_cast<size_t>(i)];
+    ShapesMod[static_cast<size_t>(i)] = nullptr;
+    if (shape) shape->Free();
+  }
+  CountShapeMod = 0;
+  ShapesMod.clear();
+  oldBackBMPplane.reset();
+  ShapeModSizeAll.reset();
+  creationGrip_ = nullptr;
+  treeUpdating_ = true;
+  if (TreeView) TreeView->Items()->Clear();
+  treeUpdating_ = false;
+  treeData_.clear();
+}
+
+void TReportForm::ClearShapesMod() {
+  const TScrollBoxBatch batch(*ScrollBox);
+  DeselectShapeMod();
+  for (int i = CountShapeMod - 1; i >= 0; --i) {
+    TShapeMod* shape = ShapesMod[static_cast<size_t>(i)];
+    ShapesMod[static_cast<size_t>(i)] = nullptr;
+    if (shape) shape->Free();
+  }
+  CountShapeMod = 0;
+  RebuildTree();
+}
+
+long double TReportForm::CalcPosPoint(int pixels) const { return pixels / FKMashtab; }
+
+int TReportForm::CalcPosValue(long double units) const { return RoundToInt32(units * FKMashtab); }
+
+// ---- the project window's side ----------------------------------------------------------
+
+TProjectForm* TReportForm::OwnerWindow() const { return dynamic_cast<TProjectForm*>(owner_); }
+
+void TReportForm::SetOwnerMenuCaption(const QString& caption) {
+  TProjectForm* window = OwnerWindow();
+  if (!window) return;
+  // The hint reads "Restore report" or "New report": the caption without its
+  // leading "&".
+  const QString hint = (caption + QStringLiteral(" report")).mid(1);
+  if (window->ReportsMenu && window->ReportsMenu->Count() > 0) window->ReportsMenu->Items(0)->SetCaption(caption);
+  if (window->NewReportAction) {
+    window->NewReportAction->SetCaption(caption);
+    window->NewReportAction->SetHint(hint);
+  }
+}
+
+void TReportForm::SetPlanPicture(const TBitmap& picture) {
+  oldBackBMPplane->Assign(picture);
+  ImageBMP->Picture()->Assign(picture);
+  Picture_Width = picture.Width();
+  Picture_Height = picture.Height();
+  SizePictureControl();
+}
+
+void TReportForm::Show() {
+  TForm::Show();
+  SetFocus();
+}
+
+bool TReportForm::ChooseReportFile(const QString& title, const QString& initialFolder, QString& fileName) {
+  OpenDialog->SetTitle(title);
+  OpenDialog->SetInitialDir(initialFolder);
+  OpenDialog->SetFileName(QString());
+  const bool chosen = OpenDialog->Execute();
+  OpenDialog->SetTitle(LoadResString(SOpenViviraReport));
+  if (!chosen) return false;
+  fileName = OpenDialog->FileName();
+  return true;
+}
+
+QString TReportForm::SaveExtension() const { return SaveDialog->DefaultExt(); }
+
+// ---- showing and closing ----------------------------------------------------------------
+
+void TReportForm::FormShow(TObject*) {
+  SetOwnerMenuCaption(QStringLiteral("&Restore"));
+  // Shown again while it shows, the editor keeps the handler it saved first.
+  if (!hookInstalled_ && Application) {
+    OldWndApplicationKeyDown = Application->OnKeyHook;
+    Application->OnKeyHook = [this](TKeyHookMessage& message) { ApplicationKeyDown(message); };
+    hookInstalled_ = true;
+  }
+  if (!oldBackBMPplane->Empty()) {
+    Picture_Width = oldBackBMPplane->Width();
+    Picture_Height = oldBackBMPplane->Height();
+  }
+  FKMashtab = 1.0L;
+  SizePictureControl();
+  PlaceAllShapes();
+  UpdateZoomLabel();
+  ChooseTool(shpMove);
+}
+
+void TReportForm::FormCloseQuery(TObject*, bool& CanClose) {
+  if (!isChange) return;
+  const int answer = MessageDlg(LoadResString(SReportWasChanged), mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0);
+  if (answer == mrYes) {
+    SaveReport(false);
+  } else if (answer == mrNo) {
+    isChange = false;
+  }
+  CanClose = !isChange;
+}
+
+void TReportForm::FormClose(TObject*, TCloseAction& Action) {
+  Action = caHide;
+  DeselectShapeMod();
+  if (hookInstalled_ && Application) {
+    Application->OnKeyHook = OldWndApplicationKeyDown;
+    OldWndApplicationKeyDown = nullptr;
+    hookInstalled_ = false;
+  }
+  SetOwnerMenuCaption(QStringLiteral("&New"));
+  owner_ = nullptr;
+  active_ = false;
+}
+
+// ---- tools ------------------------------------------------------------------------------
+
+void TReportForm::ChooseTool(TTypeShape tool, bool textInRect) {
+  CurTypeShape = tool;
+  CurShapeRec.SizeTextInRect = tool == shpText && textInRect;
+  TReportButton button = rbPickTool;
+  switch (tool) {
+    case shpText: button = textInRect ? rbTextInRect : rbText; break;
+    case shpRectangle: button = rbRectangle; break;
+    case shpRoundrect: button = rbRoundRectangle; break;
+    case shpEllipse: button = rbEllipse; break;
+    case shpPoligon: button = rbPoligone; break;
+    case shpPolyline: button = rbPolyline; break;
+    default: break;
+  }
+  if (!Buttons[button]->Down()) Buttons[button]->SetDown(true);
+  if (tool == shpMove || tool == shpNone) {
+    ImageBMP->SetCursor(crCross);
+  } else {
+    DeselectShapeMod();
+    ImageBMP->SetCursor(101);
+  }
+}
+
+// ---- keys -------------------------------------------------------------------------------
+
+bool TReportForm::SelectionInNodeMode() const {
+  return MoveShape &&
+         (MoveShape->ShapeRec.ShapeType == stPoligon || MoveShape->ShapeRec.ShapeType == stPolyline) &&
+         MoveShape->EditingPolyPoint != 0;
+}
+
+void TReportForm::MoveSelectedBy(int dx, int dy) {
+  if (!MoveShape) return;
+  MoveShape->SetBounds(MoveShape->Left() + dx, MoveShape->Top() + dy, MoveShape->Width(), MoveShape->Height());
+  MoveShape->ReCalcM();
+  isChange = true;
+  ShapeModSizeAll->Resize();
+}
+
+void TReportForm::ApplicationKeyDown(TKeyHookMessage& message) {
+  // The hook sees every key of the program; the editor acts only on the keys
+  // typed into it, the others go where they would without it.
+  if (!active_) {
+    if (OldWndApplicationKeyDown) OldWndApplicationKeyDown(message);
+    return;
+  }
+  if (message.KeyUp) return;
+  const WORD key = message.Key;
+  if (!MoveShape) {
+    if (CountShapeMod <= 0) return;
+    if (key == VK_BACK) {
+      DeleteShape(CountShapeMod - 1);
+      isChange = true;
+    } else if (key == VK_DELETE) {
+      TTreeNode* node = TreeView->Selected();
+      if (node && node->Text().toLower() == QStringLiteral("report") &&
+          MessageDlg(LoadResString(SDeleteAllShapesKey), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes) {
+        ClearShapesMod();
+        isChange = true;
+      }
+    }
+    return;
+  }
+  // The shape panel's inputs take their keys themselves (none while the
+  // property panels are not there).
+  const int step = RoundToInt32(FKMashtab);
+  switch (key) {
+    case VK_LEFT: MoveSelectedBy(-step, 0); break;
+    case VK_UP: MoveSelectedBy(0, -step); break;
+    case VK_RIGHT: MoveSelectedBy(step, 0); break;
+    case VK_DOWN: MoveSelectedBy(0, step); break;
+    case VK_BACK: break;
+    case VK_INSERT: DeselectShapeMod(); break;
+    case VK_DELETE: {
+      if (SelectionInNodeMode()) return;
+      const int index = IndexOfShape(MoveShape);
+      DeselectShapeMod();
+      if (index >= 0) DeleteShape(index);
+      isChange = true;
+      break;
+    }
+    default: return;
+  }
+  message.Handled = true;
+}
+
+// ---- zoom -------------------------------------------------------------------------------
+
+void TReportForm::SizePictureControl() {
+  // However far it is zoomed out, the picture keeps a pixel to press on.
+  const int w = std::max(1, RoundToInt32(Picture_Width * FKMashtab));
+  const int h = std::max(1, RoundToInt32(Picture_Height * FKMashtab));
+  ImageBMP->SetBounds(1, 2, w, h);
+  ScrollBox->UpdateSurface();
+}
+
+void TReportForm::UpdateZoomLabel() {
+  LabelZoom->SetCaption(QStringLiteral("Zoom: ") + QString::number(RoundToInt32(FKMashtab * 100)) +
+                        QStringLiteral("%"));
+}
+
+void TReportForm::AfterZoom() {
+  UpdateZoomLabel();
+  PlaceAllShapes();
+  ShapeModSizeAll->Resize();
+  for (int i = 0; i < CountShapeMod; ++i) ShapesMod[static_cast<size_t>(i)]->ResizePoly(false);
+}
+
+void TReportForm::ZoomOut() {
+  const int h = ScrollBox->HorzScrollPosition(), v = ScrollBox->VertScrollPosition();
+  FKMashtab /= 2;
+  SizePictureControl();
+  ScrollBox->SetVertScrollPosition(std::max(0, v / 2 - ScrollBox->ViewportHeight() / 2));
+  ScrollBox->SetHorzScrollPosition(std::max(0, h / 2 - ScrollBox->ViewportWidth() / 2));
+  AfterZoom();
+}
+
+bool TReportForm::ZoomIn() {
+  const long double w = RoundToInt32(Picture_Width * FKMashtab * 2);
+  const long double h = RoundToInt32(Picture_Height * FKMashtab * 2);
+  if (w > kReportZoomSide || h > kReportZoomSide || w * h >= kReportZoomArea) return false;
+  const int sh = ScrollBox->HorzScrollPosition(), sv = ScrollBox->VertScrollPosition();
+  FKMashtab *= 2;
+  SizePictureControl();
+  ScrollBox->SetHorzScrollPosition(std::max(0, sh * 2 - ScrollBox->ViewportWidth() / 2));
+  ScrollBox->SetVertScrollPosition(std::max(0, sv * 2 - ScrollBox->ViewportHeight() / 2));
+  AfterZoom();
+  return true;
+}
+
+void TReportForm::FitToScreen() {
+  ScrollBox->SetHorzScrollPosition(0);
+  ScrollBox->SetVertScrollPosition(0);
+  const long double kw = static_cast<long double>(ScrollBox->ViewportWidth() - 8) / std::max(1, Picture_Width);
+  const long double kh = static_cast<long double>(ScrollBox->ViewportHeight() - 8) / std::max(1, Picture_Height);
+  const long double k = std::min(kw, kh);
+  // An area smaller than its margin would give a zoom of 0 or below: the
+  // picture then shrinks to a pixel.
+  FKMashtab = k > 0 ? k : 1.0L / std::max({1, Picture_Width, Picture_Height});
+  SizePictureControl();
+  AfterZoom();
+}
+
+void TReportForm::ActualSize() {
+  FKMashtab = 1.0L;
+  SizePictureControl();
+  AfterZoom();
+}
+
+// ---- start-up ---------------------------------------------------------------------------
+
+void MakeReportForm() {
+  Application->CreateForm(ReportForm);
+  SetReportWindow(ReportForm);
+  SetLanguageDependents(ReportForm);
+}
+
+void RegisterReportForm() { RegisterStartupForm(TStartupForm::Report, MakeReportForm); }

@@ -1,0 +1,285 @@
+#pragma once
+// The report editor: one window of the planning program (the global
+// ReportForm, made once at start) that edits one report at a time for one
+// project window, its owner: a background picture (the plan, or a capture of
+// the 3D view) with shapes drawn over it. It places, selects, moves and deletes
+// shapes, edits polygon nodes, keeps a tree of the shapes, zooms, prints,
+// exports the composed picture as a bitmap and saves and loads reports.
+//
+// The shapes and the grips are children of the picture area (a scroll box) and
+// sit on its scrolled surface, so their positions need no correction for the
+// scroll positions: as a shape host the editor reports both as 0.
+//
+// Files: report_form.cpp (layout, life cycle, showing and closing, tools, keys,
+// zoom), report_shapes.cpp (creating, selecting, dragging, deleting, copying,
+// placing, the tree), report_form_files.cpp (saving, loading, deleting the
+// report, the composed picture, printing).
+//
+// Threads: user-interface thread only.
+
+#include "plan/plan_windows.h"
+#include "plan/project_panel.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+#include "project/language_dependents.h"
+#include "report/shape_mod.h"
+#include "report/shape_mod_size.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TBitmap;
+class TButton;
+class TCustomFrame;
+class TImage;
+class TLabel;
+class TMenuItem;
+class TOpenDialog;
+class TPanel;
+class TPopupMenu;
+class TProjectForm;
+struct TReportLoad;
+class TSaveDialog;
+class TScrollBox;
+class TToolBar;
+class TToolButton;
+class TTreeNode;
+class TTreeView;
+
+RESOURCESTRING(SReportWasChanged, "Report was changed.\r\nSave report?");
+RESOURCESTRING(SDeleteAllShapesKey, "Delete all Shapes ?");
+RESOURCESTRING(SDeleteAllShapes, "Delete all Shapes?");
+RESOURCESTRING(SSaveVandrelReport, "Save Vandrel Report");
+RESOURCESTRING(SReportFileFilter, "Vandrel Report|*.mpreport|All|*.*");
+RESOURCESTRING(SBitmapFileFilter, "Bitmaps (*.bmp)|*.bmp");
+RESOURCESTRING(SFirstReportTitle, "Report1");
+RESOURCESTRING(SReportRootNode, "Report");
+RESOURCESTRING(SReportShapesFull, "A report holds at most %d shapes: no further shape can be added.");
+RESOURCESTRING(SReportNotOpened, "The report %s cannot be opened.");
+RESOURCESTRING(SNoSavePicture, "The picture %s cannot be written.");
+RESOURCESTRING(SReportClose, "Close");
+
+enum TTypeShape : uint8_t { shpNone, shpMove, shpText, shpRectangle, shpRoundrect, shpEllipse, shpPoligon, shpPolyline };
+
+// The tool bar's buttons, in their order on the bar.
+enum TReportButton : uint8_t {
+  rbOpenReport,
+  rbSaveReport,
+  rbSaveReportAs,
+  rbDeleteReport,
+  rbPrint,
+  rbCreatePicture,
+  rbZoomOut,
+  rbZoomIn,
+  rbFitToScreen,
+  rbActualSize,
+  rbProperty,
+  rbPickTool,
+  rbText,
+  rbTextInRect,
+  rbRectangle,
+  rbRoundRectangle,
+  rbEllipse,
+  rbPoligone,
+  rbPolyline
+};
+constexpr int ReportButtonCount = rbPolyline + 1;
+
+// What a tree node carries: the shape, the type code (10 for a shape, 0 for the
+// root) and the shape's index.
+struct TReportTreeData {
+  TShapeMod* Shape = nullptr;
+  int Type = 0;
+  int Index = 0;
+};
+
+// The editor is the program's language dependent: a switch frees its contents
+// before and makes them anew after (ILanguageDependents).
+class TReportForm : public TForm,
+                    public IReportWindow,
+                    public IShapeHost,
+                    public IShapeGripHost,
+                    public ILanguageDependents {
+public:
+  explicit TReportForm(TComponent* AOwner);
+  ~TReportForm() override;
+
+  // ---- fields
+  int32_t Picture_Width = 1000, Picture_Height = 1000;
+  long double ShapeRect_With = 10, ShapeRect_Height = 10;
+  int32_t ShapeRect_Alignment = 1;
+  TTypeShape CurTypeShape = shpMove;
+  TShapeRec CurShapeRec;
+  TShapeMod* MoveShape = nullptr;
+  bool Drag = false;
+  int32_t XOffset = 0, YOffset = 0;
+  // The property panel under the tree; none until the shape panels exist.
+  TCustomFrame* curFrame = nullptr;
+  std::function<void(TKeyHookMessage&)> OldWndApplicationKeyDown;
+  int32_t CountShapeMod = 0;
+  // MaxReportShapes slots; slot i holds the shape whose Num is i.
+  std::vector<TShapeMod*> ShapesMod;
+  std::unique_ptr<TBitmap> oldBackBMPplane;
+  QString FileNameBMPplane;
+  std::unique_ptr<TShapeModSizeAll> ShapeModSizeAll;
+  bool isChange = false;
+
+  // ---- controls
+  TToolBar* ToolBar = nullptr;
+  std::array<TToolButton*, ReportButtonCount> Buttons{};
+  TLabel* LabelX = nullptr;
+  TLabel* LabelY = nullptr;
+  TLabel* LabelZoom = nullptr;
+  TPanel* LeftPanel = nullptr;
+  TTreeView* TreeView = nullptr;
+  TPanel* PropertyArea = nullptr;
+  TScrollBox* ScrollBox = nullptr;
+  TImage* ImageBMP = nullptr;
+  TPanel* BottomPanel = nullptr;
+  TButton* CloseButton = nullptr;
+  TSaveDialog* SaveDialog = nullptr;
+  TOpenDialog* OpenDialog = nullptr;
+  TSaveDialog* SavePictureDialog = nullptr;
+  TPopupMenu* TreePopup = nullptr;
+  TMenuItem* TreeDeleteItem = nullptr;
+  TMenuItem* TreeCopyItem = nullptr;
+  TMenuItem* TreeVisibleItem = nullptr;
+
+  // ---- life cycle
+  void StartCreate() override;
+  void FreeCreate() override;
+  void ClearShapesMod();
+  long double CalcPosPoint(int pixels) const;
+  int CalcPosValue(long double units) const;
+
+  // ---- showing and closing
+  void FormShow(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  // The editor is the program's active window.
+  bool EditorActive() const { return active_; }
+
+  // ---- tools
+  void ChooseTool(TTypeShape tool, bool textInRect = false);
+
+  // ---- shapes
+  // A new shape of the current tool at picture-control pixel (X, Y); nullptr
+  // when the report is full (after the message).
+  TShapeMod* CreateShape(int X, int Y);
+  void PictureMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PictureMouseMove(TShiftState Shift, int X, int Y);
+  void PictureMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ShapeMouseDown(TShapeMod& shape, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int Y);
+  void ShapeMouseUp(TShapeMod& shape, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void SelectShapeMod(int Xf, int Yf);
+  void ShapesSetMoved(TShapeMod* shape);
+  void DeselectShapeMod();
+  void DeleteShape(int index);
+  void CopyShape();
+  void ToggleVisible();
+  void PaintShapeMod(int index);
+  void PlaceAllShapes();
+  void ShapeRectResizeForInside(int index);
+  // Moves shape `from` to index `to`, the shapes between shifting by one.
+  void MoveShapeTo(int from, int to);
+  int IndexOfShape(const TShapeMod* shape) const;
+
+  // ---- the tree
+  void RebuildTree();
+  TTreeNode* RootNode() const;
+  TTreeNode* NodeOfShape(int index) const;
+  void SelectTreeNode(TTreeNode* node);
+  void TreeNodeClicked(TTreeNode* node);
+  void TreeMenuDelete();
+
+  // ---- keys
+  void ApplicationKeyDown(TKeyHookMessage& message);
+
+  // ---- zoom and status
+  void ZoomOut();
+  bool ZoomIn();
+  void FitToScreen();
+  void ActualSize();
+  void SizePictureControl();
+
+  // ---- pictures, printing, files
+  void RestorePicture();
+  void BurnShapesIntoPicture();
+  bool CreatePicture();
+  bool PrintReport();
+  bool SaveReport(bool isDialog);
+  void DeleteReport();
+
+  // ---- IReportWindow
+  TComponent* Owner_UnitForm() const override { return owner_; }
+  void SetOwner_UnitForm(TComponent* owner) override { owner_ = owner; }
+  void SaveReport() override { SaveReport(false); }
+  // An empty name asks for the file.
+  bool LoadReport(const QString& fileName) override;
+  void SetPlanPicture(const TBitmap& picture) override;
+  void ClearShapes() override { ClearShapesMod(); }
+  QString Caption() const override { return TForm::Caption(); }
+  void SetCaption(const QString& caption) override { TForm::SetCaption(caption); }
+  void Show() override;
+  bool ChooseReportFile(const QString& title, const QString& initialFolder, QString& fileName) override;
+  QString SaveExtension() const override;
+
+  // ---- IShapeHost
+  long double KMashtab() const override { return FKMashtab; }
+  void SetKMashtab(long double k) { FKMashtab = k; }
+  int HorzScrollPosition() const override { return 0; }
+  int VertScrollPosition() const override { return 0; }
+  void GripsFollow(TShapeMod& shape) override;
+
+  // ---- IShapeGripHost
+  void GripChanged() override { isChange = true; }
+  void RepaintPicture() override;
+  void FitTextShape(TShapeMod& shape) override;
+  void GripReleased(TShapeMod& shape) override;
+
+private:
+  void CreateControls();
+  void CreateToolBar();
+  void CreateTreeMenu();
+  TProjectForm* OwnerWindow() const;
+  void SetOwnerMenuCaption(const QString& caption);
+  bool RoomForShape();
+  TShapeMod* NewShapeControl(TShapeModType kind);
+  void HookShape(TShapeMod& shape);
+  void AddTreeNode(int index);
+  QString NodeText(const TShapeMod& shape) const;
+  void AfterZoom();
+  void UpdateZoomLabel();
+  void TreeDragOver(int X, int Y, bool& Accept);
+  void TreeDragDrop(int X, int Y);
+  void MoveSelectedBy(int dx, int dy);
+  bool SelectionInNodeMode() const;
+  void LeaveNodeMode(TShapeMod& shape);
+  void TakeLoadedReport(TReportLoad& loaded, const QString& fileName);
+
+  long double FKMashtab = 1.0L;
+  TComponent* owner_ = nullptr;
+  bool active_ = false;
+  bool hookInstalled_ = false;
+  bool treeUpdating_ = false;
+  std::vector<std::unique_ptr<TReportTreeData>> treeData_;
+  // The grip a new rectangle-like shape is being sized with, while the button
+  // that made it stays down on the picture.
+  TShapeModSize* creationGrip_ = nullptr;
+};
+
+// The program's report editor, made by the start-up (RegisterReportForm).
+extern TReportForm* ReportForm;
+
+// Makes ReportForm and registers it as the project windows' report editor and
+// as the windows a language switch rebuilds. Freeing the form undoes both.
+void MakeReportForm();
+// Registers MakeReportForm among the program's start-up forms.
+void RegisterReportForm();

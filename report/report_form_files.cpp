@@ -1,0 +1,271 @@
+// The report editor's files and pictures: saving and loading reports, deleting
+// the report, the composed picture as a bitmap file and printing it.
+
+#include "plan/project_form.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/rounding.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/image.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/printers.h"
+#include "platform/ui/scroll_box.h"
+#include "project/project_windows.h"
+#include "project/vandrel_project.h"
+#include "raster/bitmap32.h"
+#include "raster/resampler_kernels.h"
+#include "raster/resampler_transfer.h"
+#include "report/report_file.h"
+#include "report/report_form.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// A title that names a file (a saved or loaded report) rather than a new one.
+bool ReportTitleHoldsPath(const QString& title) {
+  return title.contains(QLatin1Char('\\')) || title.contains(QLatin1Char('/'));
+}
+
+bool SameReportEntry(const QString& entry, const QString& target) {
+  return StripAmpersands(entry) == StripAmpersands(target);
+}
+
+// w x h scaled to fill a page of pw x ph keeping its aspect ratio; the integer
+// products divided with rounding.
+TPoint PrintedSize(int w, int h, int pw, int ph) {
+  if (w <= 0 || h <= 0) return {0, 0};
+  if (static_cast<long double>(w) / h > static_cast<long double>(pw) / ph)
+    return {pw, RoundToInt32(static_cast<long double>(int64_t{h} * pw) / w)};
+  return {RoundToInt32(static_cast<long double>(int64_t{w} * ph) / h), ph};
+}
+
+}  // namespace
+
+// ---- pictures ---------------------------------------------------------------------------
+
+void TReportForm::RestorePicture() {
+  FKMashtab = 1.0L;
+  ImageBMP->Picture()->Assign(*oldBackBMPplane);
+  Picture_Width = oldBackBMPplane->Empty() ? Picture_Width : oldBackBMPplane->Width();
+  Picture_Height = oldBackBMPplane->Empty() ? Picture_Height : oldBackBMPplane->Height();
+  SizePictureControl();
+  ScrollBox->SetHorzScrollPosition(0);
+  ScrollBox->SetVertScrollPosition(0);
+  PlaceAllShapes();
+  ShapeModSizeAll->Resize();
+  UpdateZoomLabel();
+  ImageBMP->Invalidate();
+}
+
+void TReportForm::BurnShapesIntoPicture() {
+  RestorePicture();
+  TBitmap& picture = *ImageBMP->Picture();
+  if (picture.Empty()) return;
+  picture.SetPixelFormat(pf24bit);
+  for (int i = 0; i < CountShapeMod; ++i) {
+    TShapeMod& shape = *ShapesMod[static_cast<size_t>(i)];
+    if (!shape.Visible()) continue;
+    shape.isDrawWithXY = true;
+    shape.PaintOnCanvas(*picture.Canvas());
+  }
+  ImageBMP->Invalidate();
+}
+
+bool TReportForm::CreatePicture() {
+  SavePictureDialog->SetFileName(QString());
+  if (!SavePictureDialog->Execute()) return false;
+  const QString target = SavePictureDialog->FileName();
+  BurnShapesIntoPicture();
+  bool written = true;
+  try {
+    // Written beside the target first: a failed write leaves an older file whole.
+    WriteFileReplacing(target, [this](TStream& stream) { ImageBMP->Picture()->SaveToStream(stream); });
+  } catch (const std::exception&) {
+    written = false;
+  }
+  RestorePicture();
+  if (!written) ShowMessage(Format(LoadResString(SNoSavePicture), {target}));
+  return written;
+}
+
+bool TReportForm::PrintReport() {
+  BurnShapesIntoPicture();
+  struct TRestoreAfter {
+    TReportForm& form;
+    ~TRestoreAfter() { form.RestorePicture(); }
+  } restore{*this};
+  if (!ChoosePrint()) return false;
+  TBitmap& picture = *ImageBMP->Picture();
+  TPrinter& printer = *Printer();
+  try {
+    printer.BeginDoc();
+    const TPoint size = PrintedSize(picture.Width(), picture.Height(), printer.PageWidth(), printer.PageHeight());
+    if (size.X > 0 && size.Y > 0) {
+      TBitmap32 from;
+      from.Assign(static_cast<TObject*>(&picture));
+      TBitmap32 page;
+      page.SetSize(size.X, size.Y);
+      page.Clear(0xFFFFFFFF);
+      TKernelResampler resampler;
+      resampler.SetKernel(std::make_unique<TLanczosKernel>());
+      ResampleTransfer(&page, page.BoundsRect(), page.BoundsRect(), &from, from.BoundsRect(), &resampler, dmOpaque,
+                       nullptr);
+      TBitmap printed;
+      page.AssignTo(static_cast<TObject*>(&printed));
+      printer.Canvas()->Draw(0, 0, printed);
+    }
+    printer.EndDoc();
+  } catch (const EPrinter& e) {
+    if (printer.Printing()) printer.Abort();
+    ShowMessage(QString::fromStdString(e.what()));
+    return false;
+  }
+  return true;
+}
+
+// ---- saving -----------------------------------------------------------------------------
+
+bool TReportForm::SaveReport(bool isDialog) {
+  const QString title = Caption();
+  const bool holdsPath = ReportTitleHoldsPath(title);
+  QString target = holdsPath ? title : QString();
+  SaveDialog->SetFileName(holdsPath ? ExtractFileName(title) : title);
+  if (!holdsPath || isDialog) {
+    IProjectWindowHost& host = ProjectWindowHost();
+    const QString folder = host.LastFolderReport();
+    if (!holdsPath && !folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    SaveDialog->SetInitialDir(folder);
+    if (!SaveDialog->Execute()) return false;
+    target = SaveDialog->FileName();
+    TForm::SetCaption(target);
+    host.SetLastFolderReport(ExtractFilePath(target));
+  }
+
+  std::vector<TReportShape> shapes;
+  shapes.reserve(static_cast<size_t>(CountShapeMod));
+  for (int i = 0; i < CountShapeMod; ++i) {
+    const TShapeMod& s = *ShapesMod[static_cast<size_t>(i)];
+    shapes.push_back({s.ShapeRec, s.Visible()});
+  }
+  QString pictureName, message;
+  const bool saved = SaveReportFile(target, shapes, *oldBackBMPplane, pictureName, message);
+  TProjectForm* window = OwnerWindow();
+  if (!saved) {
+    ShowMessage(message);
+  } else {
+    isChange = false;
+    FileNameBMPplane = pictureName;
+    if (window && window->VandrelProject) {
+      QStringList& list = window->VandrelProject->SaveReports;
+      if (std::none_of(list.begin(), list.end(), [&](const QString& e) { return SameReportEntry(e, target); })) {
+        list.append(target);
+        window->VandrelProject->isChange = true;
+      }
+    }
+  }
+  if (window) window->InsertSaveReportsSubMenu();
+  return saved;
+}
+
+// ---- loading ----------------------------------------------------------------------------
+
+bool TReportForm::LoadReport(const QString& fileName) {
+  DeselectShapeMod();
+  QString name = fileName;
+  if (name.isEmpty()) {
+    IProjectWindowHost& host = ProjectWindowHost();
+    TProjectForm* window = OwnerWindow();
+    const bool newProject = !window || window->isNewPrj();
+    const QString folder = newProject
+                               ? host.LastFolderReport()
+                               : ChangeFileExt(window->ProjectFileName(), QString()) + QStringLiteral("/REPORTS/");
+    if (!folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    OpenDialog->SetInitialDir(folder);
+    OpenDialog->SetFileName(QString());
+    if (!OpenDialog->Execute()) return false;
+    name = OpenDialog->FileName();
+    if (newProject) host.SetLastFolderReport(ExtractFilePath(name));
+  }
+  TReportLoad loaded = LoadReportFile(name);
+  if (loaded.Status == rlNotOpened) {
+    // The editor keeps the report it shows rather than an empty one under a
+    // name that reads nothing.
+    ShowMessage(Format(LoadResString(SReportNotOpened), {name}));
+    return false;
+  }
+  if (loaded.Status == rlVersionRefused) {
+    ShowMessage(loaded.Message);
+    return false;
+  }
+  TakeLoadedReport(loaded, name);
+  if (!loaded.Message.isEmpty()) ShowMessage(loaded.Message);
+  return loaded.Status == rlLoaded;
+}
+
+void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& fileName) {
+  const TScrollBoxBatch batch(*ScrollBox);
+  ClearShapesMod();
+  TForm::SetCaption(fileName);
+  if (loaded.Picture && !loaded.Picture->Empty()) {
+    oldBackBMPplane = std::move(loaded.Picture);
+    ImageBMP->Picture()->Assign(*oldBackBMPplane);
+    Picture_Width = oldBackBMPplane->Width();
+    Picture_Height = oldBackBMPplane->Height();
+    FileNameBMPplane = loaded.PictureName;
+  }
+  FKMashtab = 1.0L;
+  SizePictureControl();
+  for (TReportShape& read : loaded.Shapes) {
+    if (CountShapeMod >= MaxReportShapes) break;
+    TShapeMod* shape = NewShapeControl(read.ShapeRec.ShapeType);
+    const int index = shape->ShapeRec.Num;
+    shape->ShapeRec = read.ShapeRec;
+    shape->ShapeRec.Num = index;
+    shape->RefreshPropertyCanvas();
+    HookShape(*shape);
+    shape->SetVisible(read.Visible);
+    PaintShapeMod(index);
+  }
+  RebuildTree();
+  UpdateZoomLabel();
+  isChange = false;
+}
+
+// ---- deleting the report ----------------------------------------------------------------
+
+void TReportForm::DeleteReport() {
+  const QString title = Caption();
+  if (MessageDlg(Format(LoadResString(SDeleteReportQuestion), {title}), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) !=
+      mrYes)
+    return;
+  if (ReportTitleHoldsPath(title)) {
+    DeselectShapeMod();
+    if (TProjectForm* window = OwnerWindow(); window && window->VandrelProject) {
+      QStringList& list = window->VandrelProject->SaveReports;
+      for (qsizetype i = 0; i < list.size(); ++i) {
+        if (SameReportEntry(list[i], title)) {
+          list.removeAt(i);
+          break;
+        }
+      }
+      window->VandrelProject->isChange = true;
+      window->InsertSaveReportsSubMenu();
+    }
+    if (FileExists(title)) {
+      DeleteFile(title);
+      DeleteFile(ReportPictureName(title));
+    }
+  }
+  ClearShapesMod();
+  TForm::SetCaption(LoadResString(SFirstReportTitle));
+  isChange = false;
+  Close();
+}

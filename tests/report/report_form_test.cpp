@@ -1,0 +1,784 @@
+// The report editor window on its own (no project window): closing with
+// changes, saving a new and a loaded report, zoom steps and their limits, the
+// key handler and the window it acts for, copying, the tree's reordering, a
+// rectangle and a polygon drawn with the mouse, the report limit, the composed
+// picture written as a bitmap and printed to PDF, and a report file that
+// cannot be opened.
+
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/image.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/printers.h"
+#include "platform/ui/scroll_box.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/tree_view.h"
+#include "report/report_file.h"
+#include "report/report_form.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <vector>
+
+namespace report_form_test {
+namespace {
+
+constexpr TColor kBackground = static_cast<TColor>(0x00E0E0E0);
+
+TColor PixelOf(TBitmap& bitmap, int x, int y) { return bitmap.Canvas()->Pixels(x, y); }
+
+// A PPM picture (P6, 8 bits a channel) as pdftoppm writes it: its size and
+// its RGB bytes, row by row.
+struct TPpm {
+  int Width = 0, Height = 0;
+  QByteArray Rgb;
+  TColor At(int x, int y) const {
+    const qsizetype i = (static_cast<qsizetype>(y) * Width + x) * 3;
+    return static_cast<TColor>(static_cast<uint8_t>(Rgb[i]) | (static_cast<uint8_t>(Rgb[i + 1]) << 8) |
+                               (static_cast<uint8_t>(Rgb[i + 2]) << 16));
+  }
+};
+
+TPpm ReadPpm(const QString& fileName) {
+  QFile file(fileName);
+  TPpm ppm;
+  if (!file.open(QIODevice::ReadOnly)) return ppm;
+  const QByteArray bytes = file.readAll();
+  // "P6", width, height and the largest value, each after white space.
+  QList<QByteArray> fields;
+  qsizetype at = 0;
+  while (fields.size() < 4 && at < bytes.size()) {
+    while (at < bytes.size() && QChar(bytes[at]).isSpace()) ++at;
+    const qsizetype start = at;
+    while (at < bytes.size() && !QChar(bytes[at]).isSpace()) ++at;
+    fields << bytes.mid(start, at - start);
+  }
+  if (fields.size() < 4 || fields[0] != "P6" || fields[3] != "255") return ppm;
+  ppm.Width = fields[1].toInt();
+  ppm.Height = fields[2].toInt();
+  ppm.Rgb = bytes.mid(at + 1);
+  if (ppm.Rgb.size() < static_cast<qsizetype>(ppm.Width) * ppm.Height * 3) ppm = TPpm{};
+  return ppm;
+}
+
+int RedOf(TColor c) { return static_cast<int>(c & 0xFF); }
+int GreenOf(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
+int BlueOf(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+class ReportEditor : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    TDialogScript::Reset();
+    previousHook = Application->OnKeyHook;
+    Application->OnKeyHook = [this](TKeyHookMessage& m) {
+      if (!m.KeyUp) programKeys.push_back(m.Key);
+    };
+    form = TComponent::Create<TReportForm>(nullptr);
+    form->SetBounds(0, 0, 900, 700);
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(400, 300);
+    picture.Canvas()->Brush()->SetColor(kBackground);
+    picture.Canvas()->FillRect(Rect(0, 0, 400, 300));
+    form->SetPlanPicture(picture);
+    form->SetCaption(QStringLiteral("Report3"));
+    form->Show();
+    ASSERT_TRUE(ProcessMessagesUntil([this] { return form->EditorActive(); }));
+  }
+  void TearDown() override {
+    if (other) other->Free();
+    form->isChange = false;
+    form->Close();
+    form->Free();
+    Application->OnKeyHook = previousHook;
+    TDialogScript::Reset();
+  }
+
+  // A shape of the tool at picture pixel (x, y), the button released at once.
+  TShapeMod* Place(TTypeShape tool, int x, int y) {
+    form->ChooseTool(tool);
+    SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, x, y);
+    SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, x, y);
+    return form->CountShapeMod > 0 ? form->ShapesMod[static_cast<size_t>(form->CountShapeMod - 1)] : nullptr;
+  }
+  static bool Key(WORD key) {
+    TKeyHookMessage message;
+    message.Key = key;
+    return Application->HookKey(message, false);
+  }
+  // Another window of the program becomes the active one.
+  void ActivateOtherWindow() {
+    other = TComponent::Create<TForm>(nullptr);
+    other->Show();
+    other->SetFocus();
+    ASSERT_TRUE(ProcessMessagesUntil([this] { return !form->EditorActive(); }));
+  }
+  std::vector<int> OrderByLeft() const {
+    std::vector<int> lefts;
+    for (int i = 0; i < form->CountShapeMod; ++i)
+      lefts.push_back(static_cast<int>(form->ShapesMod[static_cast<size_t>(i)]->ShapeRec.Lm));
+    return lefts;
+  }
+  QString File(const QString& name) const { return dir.filePath(name); }
+
+  QTemporaryDir dir;
+  TReportForm* form = nullptr;
+  TForm* other = nullptr;
+  std::function<void(TKeyHookMessage&)> previousHook;
+  std::vector<WORD> programKeys;
+};
+
+TEST_F(ReportEditor, AChangedReportStaysOpenUnlessItsChangesAreSavedOrDropped) {
+  struct Case {
+    const char* name;
+    int answer;
+    bool saveDialogCancelled;
+    bool staysOpen;
+  };
+  const Case cases[] = {{"Cancel", mrCancel, false, true},
+                        {"Yes, save dialog cancelled", mrYes, true, true},
+                        {"No", mrNo, false, false}};
+  for (const Case& c : cases) {
+    if (!form->Visible()) form->Show();
+    Place(shpText, 50, 50);
+    const int count = form->CountShapeMod;
+    ASSERT_TRUE(form->isChange) << c.name;
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(c.answer);
+    if (c.saveDialogCancelled) TDialogScript::QueueFiles({{}, std::nullopt});
+    form->Close();
+    const auto shown = TDialogScript::Shown();
+    ASSERT_FALSE(shown.empty()) << c.name;
+    EXPECT_EQ(shown[0].Text, QStringLiteral("Report was changed.\r\nSave report?")) << c.name;
+    EXPECT_EQ(shown[0].Buttons, (TMsgDlgButtons{mbYes, mbNo, mbCancel})) << c.name;
+    EXPECT_EQ(form->Visible(), c.staysOpen) << c.name;
+    EXPECT_EQ(form->CountShapeMod, count) << c.name;
+    EXPECT_EQ(form->isChange, c.staysOpen) << c.name;
+    EXPECT_EQ(TDialogScript::Pending(), 0) << c.name;
+  }
+  // Closed, the editor gave the program its key handler back.
+  Key(VK_F1);
+  EXPECT_EQ(programKeys, std::vector<WORD>{VK_F1});
+}
+
+TEST_F(ReportEditor, ANewReportAsksForANameALoadedOneIsWrittenInPlace) {
+  Place(shpRectangle, 40, 30);
+  const QString target = File(QStringLiteral("survey.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  ASSERT_TRUE(form->SaveReport(false));
+  auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[0].FileName, QStringLiteral("Report3"));
+  EXPECT_EQ(shown[0].DefaultExt, QStringLiteral("mpreport"));
+  EXPECT_EQ(shown[0].Title, QStringLiteral("Save Vandrel Report"));
+  EXPECT_EQ(shown[0].Filter, QStringLiteral("Vandrel Report|*.mpreport|All|*.*"));
+  EXPECT_EQ(form->Caption(), target);
+  EXPECT_FALSE(form->isChange);
+  ASSERT_TRUE(QFileInfo::exists(target));
+  ASSERT_TRUE(QFileInfo::exists(ReportPictureName(target)));
+  const qint64 before = QFileInfo(target).size();
+
+  // Saved once, the report is written again without a question.
+  TDialogScript::Reset();
+  Place(shpEllipse, 200, 100);
+  ASSERT_TRUE(form->SaveReport(false));
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_GT(QFileInfo(target).size(), before);
+  const TReportLoad read = LoadReportFile(target);
+  ASSERT_EQ(read.Status, rlLoaded);
+  ASSERT_EQ(read.Shapes.size(), 2u);
+  EXPECT_EQ(read.Shapes[1].ShapeRec.ShapeType, stEllipse);
+
+  // "Save Report as" asks even for a loaded report, proposing its file name.
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  EXPECT_FALSE(form->SaveReport(true));
+  shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].FileName, QStringLiteral("survey.mpreport"));
+}
+
+TEST_F(ReportEditor, OpenReportAsksForTheFileAndACancelKeepsTheReport) {
+  Place(shpEllipse, 70, 50);
+  const QString target = File(QStringLiteral("opened.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  ASSERT_TRUE(form->SaveReport(false));
+  form->ClearShapesMod();
+  Place(shpRectangle, 10, 10);
+  Place(shpRectangle, 30, 10);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  form->Buttons[rbOpenReport]->Click();
+  EXPECT_EQ(form->CountShapeMod, 2);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  form->Buttons[rbOpenReport]->Click();
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].Kind, dkOpenFile);
+  EXPECT_EQ(shown[1].Title, QStringLiteral("Open Vivira Report"));
+  EXPECT_EQ(shown[1].DefaultExt, QStringLiteral("mpreport"));
+  ASSERT_EQ(form->CountShapeMod, 1);
+  EXPECT_EQ(form->ShapesMod[0]->Shape(), stEllipse);
+  EXPECT_EQ(form->Caption(), target);
+  EXPECT_FALSE(form->isChange);
+}
+
+TEST_F(ReportEditor, ZoomStepsScaleThePictureAndItsShapesWithinTheirLimits) {
+  TShapeMod* shape = Place(shpRectangle, 80, 40);
+  ASSERT_NE(shape, nullptr);
+  form->ZoomOut();
+  form->ZoomOut();
+  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: 25%"));
+  EXPECT_EQ(form->ImageBMP->Width(), 100);
+  EXPECT_EQ(form->ImageBMP->Height(), 75);
+  EXPECT_EQ(shape->Left(), 20);
+  EXPECT_EQ(shape->Width(), 2);  // 10 x 0.25 rounds half to even
+  EXPECT_TRUE(form->ZoomIn());
+  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: 50%"));
+  EXPECT_EQ(shape->Left(), 40);
+  form->ActualSize();
+  EXPECT_EQ(form->ImageBMP->Width(), 400);
+  EXPECT_EQ(shape->Width(), 10);
+
+  // However far out, the picture keeps a pixel.
+  for (int i = 0; i < 12; ++i) form->ZoomOut();
+  EXPECT_GE(form->ImageBMP->Width(), 1);
+  EXPECT_GE(form->ImageBMP->Height(), 1);
+  EXPECT_GT(form->KMashtab(), 0);
+
+  // A 20000-pixel-wide picture cannot be doubled.
+  TBitmap wide;
+  wide.SetPixelFormat(pf24bit);
+  wide.SetSize(20000, 10);
+  form->SetPlanPicture(wide);
+  form->ActualSize();
+  EXPECT_FALSE(form->ZoomIn());
+  EXPECT_EQ(form->KMashtab(), 1.0L);
+  EXPECT_EQ(form->ImageBMP->Width(), 20000);
+  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: 100%"));
+}
+
+TEST_F(ReportEditor, FitToScreenInATinyAreaKeepsAZoomAboveZero) {
+  form->SetBounds(0, 0, 300, 200);
+  form->LeftPanel->SetWidth(298);
+  Application->ProcessMessages();
+  form->FitToScreen();
+  EXPECT_GT(form->KMashtab(), 0);
+  EXPECT_GE(form->ImageBMP->Width(), 1);
+  EXPECT_GE(form->ImageBMP->Height(), 1);
+}
+
+TEST_F(ReportEditor, ArrowKeysMoveTheSelectionOnePictureUnitAtAnyZoom) {
+  TShapeMod* shape = Place(shpRectangle, 100, 60);
+  ASSERT_NE(shape, nullptr);
+  form->ZoomIn();
+  form->ShapesSetMoved(shape);
+  form->isChange = false;
+  const int left = shape->Left(), top = shape->Top();
+  const long double lm = shape->ShapeRec.Lm, tm = shape->ShapeRec.Tm;
+  struct Case {
+    WORD key;
+    int dx, dy;
+  };
+  const Case cases[] = {{VK_RIGHT, 2, 0}, {VK_DOWN, 2, 2}, {VK_LEFT, 0, 2}, {VK_UP, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Key(c.key)) << c.key;
+    EXPECT_EQ(shape->Left(), left + c.dx) << c.key;
+    EXPECT_EQ(shape->Top(), top + c.dy) << c.key;
+    EXPECT_EQ(shape->ShapeRec.Lm, lm + c.dx / 2) << c.key;
+    EXPECT_EQ(shape->ShapeRec.Tm, tm + c.dy / 2) << c.key;
+  }
+  EXPECT_TRUE(form->isChange);
+  EXPECT_TRUE(programKeys.empty()) << "the program's handler is not called while the editor shows";
+
+  // Typed into another window, the keys are that window's.
+  ActivateOtherWindow();
+  EXPECT_FALSE(Key(VK_RIGHT));
+  EXPECT_EQ(shape->Left(), left);
+  EXPECT_EQ(programKeys, std::vector<WORD>{VK_RIGHT});
+}
+
+TEST_F(ReportEditor, BackspaceDeletesTheLastShapeOnlyWhileTheEditorIsActive) {
+  Place(shpRectangle, 10, 10);
+  Place(shpEllipse, 60, 10);
+  form->DeselectShapeMod();
+  form->isChange = false;
+  ActivateOtherWindow();
+  Key(VK_BACK);
+  EXPECT_EQ(form->CountShapeMod, 2);
+  EXPECT_FALSE(form->isChange);
+
+  form->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([this] { return form->EditorActive(); }));
+  EXPECT_FALSE(Key(VK_BACK)) << "the key is passed on";
+  ASSERT_EQ(form->CountShapeMod, 1);
+  EXPECT_EQ(form->ShapesMod[0]->ShapeRec.ShapeType, stRectangle);
+  EXPECT_EQ(form->TreeView->Items()->GetFirstNode()->Count(), 1);
+  // A deleted shape is a change: closing asks about it.
+  EXPECT_TRUE(form->isChange);
+}
+
+TEST_F(ReportEditor, DeletingAllShapesFromTheKeysIsAChange) {
+  Place(shpRectangle, 10, 10);
+  Place(shpRectangle, 60, 10);
+  form->SelectTreeNode(form->RootNode());
+  form->isChange = false;
+  TDialogScript::QueueAnswer(mrYes);
+  Key(VK_DELETE);
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete all Shapes ?"));
+  EXPECT_EQ(form->CountShapeMod, 0);
+  EXPECT_TRUE(form->isChange);
+}
+
+TEST_F(ReportEditor, ACopyLandsTwentyUnitsRightAndBelowAndIsSelected) {
+  TShapeMod* original = Place(shpEllipse, 100, 80);
+  form->ZoomIn();
+  form->ShapesSetMoved(original);
+  form->isChange = false;
+  form->CopyShape();
+  ASSERT_EQ(form->CountShapeMod, 2);
+  TShapeMod* copy = form->ShapesMod[1];
+  EXPECT_EQ(form->MoveShape, copy);
+  EXPECT_EQ(copy->ShapeRec.Num, 1);
+  EXPECT_EQ(copy->ShapeRec.ShapeType, stEllipse);
+  EXPECT_EQ(copy->ShapeRec.Lm, original->ShapeRec.Lm + 20);
+  EXPECT_EQ(copy->ShapeRec.Tm, original->ShapeRec.Tm + 20);
+  EXPECT_EQ(copy->ShapeRec.Rm, original->ShapeRec.Rm + 20);
+  EXPECT_EQ(copy->Left(), original->Left() + 40);
+  EXPECT_EQ(copy->Width(), original->Width());
+  EXPECT_TRUE(copy->VisibleRect());
+  EXPECT_FALSE(original->VisibleRect());
+  EXPECT_TRUE(form->isChange);
+  EXPECT_EQ(form->TreeView->Selected(), form->NodeOfShape(1));
+}
+
+TEST_F(ReportEditor, DraggingATreeNodeOntoAnotherMovesTheShapeToItsPlace) {
+  struct Case {
+    int from, to;
+    std::vector<int> order;
+  };
+  const Case cases[] = {{1, 3, {0, 2, 3, 1, 4}}, {3, 1, {0, 3, 1, 2, 4}}};
+  for (const Case& c : cases) {
+    form->ClearShapesMod();
+    for (int i = 0; i < 5; ++i) Place(shpRectangle, i * 20, 10);
+    TTreeView& tree = *form->TreeView;
+    tree.SetSelected(form->NodeOfShape(c.from));
+    tree.BeginDrag(true);
+    const TRect target = form->NodeOfShape(c.to)->DisplayRect();
+    tree.DragMove(target.Left + 10, (target.Top + target.Bottom) / 2);
+    tree.EndDrag(true);
+    std::vector<int> lefts;
+    for (int i : c.order) lefts.push_back(i * 20);
+    EXPECT_EQ(OrderByLeft(), lefts) << c.from << " onto " << c.to;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(form->ShapesMod[static_cast<size_t>(i)]->ShapeRec.Num, i);
+      EXPECT_EQ(form->ShapesMod[static_cast<size_t>(i)]->Left(), lefts[static_cast<size_t>(i)]);
+      EXPECT_EQ(form->NodeOfShape(i)->Text(), QStringLiteral("X=%1  Y=10").arg(lefts[static_cast<size_t>(i)]));
+    }
+  }
+}
+
+TEST_F(ReportEditor, ARectangleDrawnWithTheMouseTakesTheDraggedSizeFromASnappedCorner) {
+  form->ShapeRect_Alignment = 5;
+  form->ChooseTool(shpRectangle);
+  TImage& picture = *form->ImageBMP;
+  SendMouse(picture, maPress, mbLeft, true, false, 52, 43);
+  ASSERT_EQ(form->CountShapeMod, 1);
+  TShapeMod* shape = form->ShapesMod[0];
+  SendMouse(picture, maMove, mbLeft, true, false, 90, 70);
+  SendMouse(picture, maMove, mbLeft, true, false, 120, 92);
+  SendMouse(picture, maRelease, mbLeft, false, false, 120, 92);
+  EXPECT_EQ(shape->Left(), 50);
+  EXPECT_EQ(shape->Top(), 45);
+  // 10 x 10 at first, grown by the pointer's way with the button down.
+  EXPECT_EQ(shape->Width(), 10 + 68);
+  EXPECT_EQ(shape->Height(), 10 + 49);
+  EXPECT_EQ(shape->ShapeRec.Rm, 50 + 78);
+  EXPECT_EQ(shape->ShapeRec.Bm, 45 + 59);
+  // Further moves without the button size nothing.
+  SendMouse(picture, maMove, mbLeft, false, false, 200, 200);
+  EXPECT_EQ(shape->Width(), 78);
+  EXPECT_EQ(form->MoveShape, shape);
+  EXPECT_EQ(form->CurTypeShape, shpMove);
+}
+
+TEST_F(ReportEditor, APolygonOfFourClicksHasFourNodesNormalisedOnDeselection) {
+  form->ChooseTool(shpPoligon);
+  const TPoint clicks[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+  // Each click goes where the user's pointer is: the new shape covers the
+  // picture until it hugs its nodes.
+  for (const TPoint& p : clicks) {
+    const int sx = p.X + form->ImageBMP->Left(), sy = p.Y + form->ImageBMP->Top();
+    TShapeMod* shape = form->CountShapeMod > 0 ? form->ShapesMod[0] : nullptr;
+    if (shape && sx >= shape->Left() && sx < shape->Left() + shape->Width() && sy >= shape->Top() &&
+        sy < shape->Top() + shape->Height()) {
+      const int x = sx - shape->Left(), y = sy - shape->Top();
+      SendMouse(*shape, maMove, mbLeft, false, false, x, y);
+      SendMouse(*shape, maPress, mbLeft, true, false, x, y);
+      SendMouse(*shape, maRelease, mbLeft, false, false, x, y);
+    } else {
+      SendMouse(*form->ImageBMP, maMove, mbLeft, false, false, p.X, p.Y);
+      SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, p.X, p.Y);
+      SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, p.X, p.Y);
+    }
+  }
+  ASSERT_EQ(form->CountShapeMod, 1);
+  TShapeMod* shape = form->ShapesMod[0];
+  EXPECT_EQ(shape->ShapeRec.CountPoly, 4);
+  EXPECT_TRUE(Key(VK_INSERT));
+  EXPECT_EQ(form->MoveShape, nullptr);
+  EXPECT_EQ(shape->EditingPolyPoint, 0);
+  EXPECT_EQ(shape->ShapeRec.PPoly, (std::vector<TPoint>{{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
+  EXPECT_EQ(shape->Left(), 101);
+  EXPECT_EQ(shape->Top(), 102);
+  EXPECT_EQ(shape->Width(), 100);
+  EXPECT_EQ(shape->Height(), 100);
+  EXPECT_EQ(shape->Cursor(), crDefault);
+}
+
+TEST_F(ReportEditor, ShiftOverAnEdgeOfTheSelectedPolygonInsertsANodeThere) {
+  TShapeMod* shape = Place(shpPoligon, 100, 100);
+  ASSERT_NE(shape, nullptr);
+  // Three more nodes: (200, 100) on the shape, the others on the picture.
+  SendMouse(*shape, maMove, mbLeft, false, false, 169, 70);
+  SendMouse(*shape, maPress, mbLeft, true, false, 169, 70);
+  SendMouse(*shape, maRelease, mbLeft, false, false, 169, 70);
+  for (const TPoint p : {TPoint{200, 200}, TPoint{100, 200}}) {
+    SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, p.X, p.Y);
+    SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, p.X, p.Y);
+  }
+  form->DeselectShapeMod();
+  ASSERT_EQ(shape->ShapeRec.PPoly, (std::vector<TPoint>{{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
+  form->SelectTreeNode(form->NodeOfShape(0));
+  form->isChange = false;
+  // Shift held over the top edge, then a press there.
+  SendMouseShift(*shape, maMove, mbLeft, TShiftState{ssShift}, 50, 1);
+  EXPECT_EQ(shape->EditingPolyPoint, 3);
+  SendMouseShift(*shape, maPress, mbLeft, TShiftState{ssShift}, 50, 1);
+  SendMouseShift(*shape, maRelease, mbLeft, TShiftState{ssShift}, 50, 1);
+  EXPECT_EQ(shape->ShapeRec.PPoly, (std::vector<TPoint>{{0, 0}, {50, 1}, {100, 0}, {100, 100}, {0, 100}}));
+  EXPECT_EQ(shape->ShapeRec.CountPoly, 5);
+  EXPECT_TRUE(form->isChange);
+  // The node edit keeps the shape selected and does not drag it.
+  EXPECT_EQ(form->MoveShape, shape);
+  EXPECT_FALSE(form->Drag);
+  EXPECT_EQ(shape->Left(), 101);
+}
+
+TEST_F(ReportEditor, TheReportHoldsAtMost2001Shapes) {
+  form->ChooseTool(shpRectangle);
+  for (int i = 0; i < MaxReportShapes; ++i) {
+    form->ChooseTool(shpRectangle);
+    ASSERT_NE(form->CreateShape(i % 390, (i / 390) * 12), nullptr) << i;
+  }
+  form->DeselectShapeMod();
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  form->ChooseTool(shpRectangle);
+  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 5, 290);
+  SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, 5, 290);
+  EXPECT_EQ(form->CountShapeMod, MaxReportShapes);
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text,
+            QStringLiteral("A report holds at most 2001 shapes: no further shape can be added."));
+  // Nor by copying.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  form->ShapesSetMoved(form->ShapesMod[0]);
+  form->CopyShape();
+  EXPECT_EQ(form->CountShapeMod, MaxReportShapes);
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+}
+
+TEST_F(ReportEditor, CreatePictureWritesTheVisibleShapesAndRestoresThePicture) {
+  TShapeMod* red = Place(shpRectangle, 40, 40);
+  red->ShapeRec.BrushColor = clRed;
+  red->ShapeRec.PenColor = clRed;
+  red->RefreshPropertyCanvas();
+  TShapeMod* blue = Place(shpRectangle, 200, 40);
+  blue->ShapeRec.BrushColor = clBlue;
+  blue->ShapeRec.PenColor = clBlue;
+  blue->RefreshPropertyCanvas();
+  form->ShapesSetMoved(blue);
+  form->ToggleVisible();
+  form->DeselectShapeMod();
+  form->ZoomIn();
+
+  const QString target = File(QStringLiteral("composed.bmp"));
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  ASSERT_TRUE(form->CreatePicture());
+  EXPECT_EQ(TDialogScript::Shown().at(0).Filter, QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+  TBitmap written;
+  {
+    TFileStream stream(target, fmOpenRead);
+    written.LoadFromStream(stream);
+  }
+  ASSERT_EQ(written.Width(), 400);
+  ASSERT_EQ(written.Height(), 300);
+  EXPECT_EQ(PixelOf(written, 45, 45), clRed);
+  EXPECT_EQ(PixelOf(written, 205, 45), kBackground);
+  EXPECT_EQ(PixelOf(written, 300, 200), kBackground);
+  // The editor shows the clean picture again, the hidden shape still hidden.
+  EXPECT_EQ(form->KMashtab(), 1.0L);
+  EXPECT_EQ(PixelOf(*form->ImageBMP->Picture(), 45, 45), kBackground);
+  EXPECT_FALSE(blue->Visible());
+  EXPECT_TRUE(form->NodeOfShape(1)->Text().startsWith(QStringLiteral("* ")));
+  EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).size() > 1) << "no file left beside it";
+}
+
+TEST_F(ReportEditor, PrintingDrawsTheVisibleShapesAcrossThePage) {
+  TShapeMod* red = Place(shpRectangle, 20, 20);
+  red->ShapeRec.BrushColor = clRed;
+  red->ShapeRec.PenColor = clRed;
+  red->RefreshPropertyCanvas();
+  red->SetBounds(red->Left(), red->Top(), 150, 100);
+  red->ReCalcM();
+  TShapeMod* blue = Place(shpEllipse, 220, 150);
+  blue->ShapeRec.BrushColor = clBlue;
+  blue->ShapeRec.PenColor = clBlue;
+  blue->RefreshPropertyCanvas();
+  blue->SetBounds(blue->Left(), blue->Top(), 150, 100);
+  blue->ReCalcM();
+  form->ShapesSetMoved(blue);
+  form->ToggleVisible();
+  form->DeselectShapeMod();
+
+  const QString pdfFolder = File(QStringLiteral("pdf"));
+  ASSERT_TRUE(QDir().mkpath(pdfFolder));
+  Printer()->SetPdfFolder(pdfFolder);
+  const qsizetype before = Printer()->PdfFiles().size();
+  TDialogScript::QueueAnswer(mrCancel);
+  EXPECT_FALSE(form->PrintReport());
+  EXPECT_EQ(Printer()->PdfFiles().size(), before);
+  EXPECT_EQ(PixelOf(*form->ImageBMP->Picture(), 30, 30), kBackground);
+  TDialogScript::QueueAnswer(mrOk);
+  ASSERT_TRUE(form->PrintReport());
+  Printer()->SetPdfFolder(QString());
+  ASSERT_EQ(Printer()->PdfFiles().size(), before + 1);
+  const QString pdf = Printer()->PdfFiles().back();
+
+  QProcess render;
+  render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-singlefile"),
+                                            pdf, File(QStringLiteral("page"))});
+  ASSERT_TRUE(render.waitForFinished(60000));
+  ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+  const TPpm page = ReadPpm(File(QStringLiteral("page.ppm")));
+  ASSERT_GT(page.Width, 0);
+  // The 400 x 300 picture fills the page's width: the red rectangle covers
+  // about (5 % .. 42 %) of it across, the hidden blue ellipse is not there.
+  int reds = 0, blueish = 0, grey = 0;
+  for (int y = 0; y < page.Height; ++y)
+    for (int x = 0; x < page.Width; ++x) {
+      const TColor c = page.At(x, y);
+      if (RedOf(c) > 200 && GreenOf(c) < 60 && BlueOf(c) < 60) ++reds;
+      if (BlueOf(c) > 200 && RedOf(c) < 60 && GreenOf(c) < 60) ++blueish;
+      if (std::abs(RedOf(c) - 0xE0) < 8 && std::abs(GreenOf(c) - 0xE0) < 8 && std::abs(BlueOf(c) - 0xE0) < 8) ++grey;
+    }
+  EXPECT_GT(reds, 100);
+  EXPECT_EQ(blueish, 0);
+  EXPECT_GT(grey, reds);
+  const TColor redSpot = page.At(page.Width * 20 / 100, page.Width * 3 / 4 * 15 / 100);
+  EXPECT_GT(RedOf(redSpot), 200);
+  EXPECT_LT(GreenOf(redSpot), 60);
+  // The picture ends three quarters of the width down; below it the page is white.
+  EXPECT_EQ(page.At(page.Width / 2, page.Width * 3 / 4 + 10), clWhite);
+  EXPECT_FALSE(blue->Visible());
+}
+
+TEST_F(ReportEditor, AReportThatCannotBeOpenedIsNamedAndTheEditorKeepsItsReport) {
+  Place(shpRectangle, 40, 30);
+  const QString missing = File(QStringLiteral("gone.mpreport"));
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_FALSE(form->LoadReport(missing));
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains(missing));
+  EXPECT_EQ(form->CountShapeMod, 1);
+  EXPECT_EQ(form->Caption(), QStringLiteral("Report3"));
+}
+
+TEST_F(ReportEditor, ASavedReportReadsBackWithItsShapesAndTheHiddenOnesStayHidden) {
+  TShapeMod* text = Place(shpText, 30, 30);
+  text->ShapeRec.FontStroka = QStringLiteral("North");
+  Place(shpRoundrect, 150, 60);
+  TShapeMod* hidden = Place(shpEllipse, 250, 120);
+  form->ShapesSetMoved(hidden);
+  form->ToggleVisible();
+  const QString target = File(QStringLiteral("again.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  ASSERT_TRUE(form->SaveReport(false));
+  form->ClearShapesMod();
+  form->SetCaption(QStringLiteral("Report4"));
+  ASSERT_TRUE(form->LoadReport(target));
+  EXPECT_EQ(form->Caption(), target);
+  EXPECT_FALSE(form->isChange);
+  ASSERT_EQ(form->CountShapeMod, 3);
+  EXPECT_EQ(form->ShapesMod[0]->ShapeRec.FontStroka, QStringLiteral("North"));
+  EXPECT_EQ(form->ShapesMod[1]->Shape(), stRoundRect);
+  EXPECT_EQ(form->ShapesMod[1]->Left(), 150);
+  EXPECT_FALSE(form->ShapesMod[2]->Visible());
+  EXPECT_EQ(form->NodeOfShape(0)->Text(), QStringLiteral("X=30  Y=30  North"));
+  EXPECT_EQ(form->NodeOfShape(0)->ImageIndex(), 27);
+  EXPECT_EQ(form->NodeOfShape(1)->ImageIndex(), 29);
+  EXPECT_EQ(form->NodeOfShape(2)->Text(), QStringLiteral("* X=250  Y=120"));
+}
+
+TEST_F(ReportEditor, TheTreeMenuDeletesCopiesAndHidesAndRestsWhileNodesAreEdited) {
+  TShapeMod* first = Place(shpRectangle, 10, 10);
+  Place(shpEllipse, 60, 10);
+  // Without a selection, "Visible" hides every shape and "Delete" asks first.
+  form->DeselectShapeMod();
+  form->TreeVisibleItem->Click();
+  EXPECT_FALSE(form->ShapesMod[0]->Visible());
+  EXPECT_FALSE(form->ShapesMod[1]->Visible());
+  EXPECT_EQ(form->NodeOfShape(1)->Text(), QStringLiteral("* X=60  Y=10"));
+  TDialogScript::QueueAnswer(mrNo);
+  form->TreeDeleteItem->Click();
+  EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("Delete all Shapes?"));
+  EXPECT_EQ(form->CountShapeMod, 2);
+
+  // With one, "Visible" shows just that one, "Copy" copies it, "Delete" deletes it.
+  form->SelectTreeNode(form->NodeOfShape(0));
+  EXPECT_EQ(form->MoveShape, first);
+  form->TreeVisibleItem->Click();
+  EXPECT_TRUE(first->Visible());
+  EXPECT_FALSE(form->ShapesMod[1]->Visible());
+  EXPECT_EQ(form->NodeOfShape(0)->Text(), QStringLiteral("X=10  Y=10"));
+  form->TreeCopyItem->Click();
+  ASSERT_EQ(form->CountShapeMod, 3);
+  EXPECT_EQ(form->ShapesMod[2]->ShapeRec.Lm, 30);
+  form->isChange = false;
+  form->TreeDeleteItem->Click();
+  EXPECT_EQ(form->CountShapeMod, 2);
+  EXPECT_EQ(form->MoveShape, nullptr);
+  EXPECT_TRUE(form->isChange);
+
+  // "Delete all Shapes?" answered Yes leaves nothing to save.
+  TDialogScript::QueueAnswer(mrYes);
+  form->TreeDeleteItem->Click();
+  EXPECT_EQ(form->CountShapeMod, 0);
+  EXPECT_FALSE(form->isChange);
+  EXPECT_EQ(form->RootNode()->Count(), 0);
+
+  // A polygon whose nodes are being edited keeps the menu's entries disabled.
+  form->ChooseTool(shpPoligon);
+  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 100, 100);
+  SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, 100, 100);
+  ASSERT_NE(form->MoveShape, nullptr);
+  ASSERT_NE(form->MoveShape->EditingPolyPoint, 0);
+  form->TreePopup->OnPopup(form->TreePopup);
+  EXPECT_FALSE(form->TreeDeleteItem->Enabled());
+  EXPECT_FALSE(form->TreeCopyItem->Enabled());
+  EXPECT_FALSE(form->TreeVisibleItem->Enabled());
+}
+
+TEST_F(ReportEditor, FreeAndStartCreateLeaveAFreshEditor) {
+  Place(shpRectangle, 10, 10);
+  Place(shpText, 60, 10);
+  form->ZoomIn();
+  form->ChooseTool(shpEllipse);
+  form->FreeCreate();
+  EXPECT_EQ(form->CountShapeMod, 0);
+  EXPECT_EQ(form->TreeView->Items()->Count(), 0);
+  form->StartCreate();
+  EXPECT_EQ(form->Owner_UnitForm(), nullptr);
+  EXPECT_EQ(form->KMashtab(), 1.0L);
+  EXPECT_EQ(form->Picture_Width, 1000);
+  EXPECT_EQ(form->CurTypeShape, shpMove);
+  EXPECT_EQ(form->CurShapeRec.FontFaceName, QStringLiteral("Arial"));
+  EXPECT_EQ(form->CurShapeRec.BrushColor, static_cast<TColor>(0xFFFFFF));
+  EXPECT_FALSE(form->isChange);
+  ASSERT_EQ(form->TreeView->Items()->Count(), 1);
+  EXPECT_EQ(form->RootNode()->Text(), QStringLiteral("Report"));
+  // It works as before.
+  TShapeMod* shape = Place(shpRectangle, 40, 40);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(form->MoveShape, shape);
+  EXPECT_NE(form->ShapeModSizeAll->ModSize(smsRight), nullptr);
+}
+
+TEST_F(ReportEditor, APickedShapeIsDraggedWithItsGrabPointAndSnappedOnRelease) {
+  form->ShapeRect_Alignment = 4;
+  TShapeMod* below = Place(shpRectangle, 100, 100);
+  TShapeMod* shape = Place(shpEllipse, 200, 100);
+  form->ChooseTool(shpMove);
+  form->DeselectShapeMod();
+  form->ZoomIn();
+  form->isChange = false;
+  // Pressed 6 pixels into the ellipse (K = 2), moved by (30, 16), released.
+  const int left = shape->Left(), top = shape->Top();
+  SendMouse(*shape, maPress, mbLeft, true, false, 6, 6);
+  EXPECT_EQ(form->MoveShape, shape);
+  EXPECT_TRUE(form->Drag);
+  SendMouse(*shape, maMove, mbLeft, true, false, 6 + 30, 6 + 16);
+  EXPECT_TRUE(form->isChange);
+  EXPECT_EQ(shape->Left(), left + 30);
+  EXPECT_EQ(shape->Top(), top + 16);
+  // The shape moved under the pointer, which stays 6 pixels into it.
+  SendMouse(*shape, maRelease, mbLeft, false, false, 6, 6);
+  EXPECT_FALSE(form->Drag);
+  EXPECT_EQ(shape->Left() % 4, 0);
+  EXPECT_EQ(shape->Top() % 4, 0);
+  EXPECT_EQ(shape->Left(), left + 28);
+  EXPECT_EQ(shape->Top(), top + 16);
+  EXPECT_EQ(shape->ShapeRec.Lm, (left + 28) / 2);
+  EXPECT_EQ(below->Left(), 200);
+  // The grips went along and the tree names the new place.
+  EXPECT_EQ(form->ShapeModSizeAll->ModSize(smsRight)->Left(), shape->Left() + shape->Width() + 2);
+  EXPECT_EQ(form->NodeOfShape(1)->Text(), QStringLiteral("X=%1  Y=%2").arg((left + 28) / 2).arg((top + 16) / 2));
+  // The status shows where the pointer is, in picture units.
+  SendMouse(*form->ImageBMP, maMove, mbLeft, false, false, 90, 41);
+  EXPECT_EQ(form->LabelX->Caption(), QStringLiteral("X: 45"));
+  EXPECT_EQ(form->LabelY->Caption(), QStringLiteral("Y: 20"));
+  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: 200%"));
+  // A press on the picture drops the selection.
+  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 5, 5);
+  EXPECT_EQ(form->MoveShape, nullptr);
+  EXPECT_EQ(form->ShapeModSizeAll->ModSize(smsRight), nullptr);
+}
+
+TEST_F(ReportEditor, ADrawingToolDropsTheSelectionAndShowsThePlusCursor) {
+  TShapeMod* shape = Place(shpRectangle, 20, 20);
+  ASSERT_EQ(form->MoveShape, shape);
+  struct Case {
+    TReportButton button;
+    TTypeShape tool;
+    TCursor cursor;
+  };
+  const Case cases[] = {{rbEllipse, shpEllipse, 101},   {rbPoligone, shpPoligon, 101},
+                        {rbPickTool, shpMove, crCross}, {rbText, shpText, 101},
+                        {rbPolyline, shpPolyline, 101}, {rbRoundRectangle, shpRoundrect, 101}};
+  for (const Case& c : cases) {
+    form->Buttons[c.button]->Click();
+    EXPECT_EQ(form->CurTypeShape, c.tool) << c.button;
+    EXPECT_EQ(form->ImageBMP->Cursor(), c.cursor) << c.button;
+    EXPECT_TRUE(form->Buttons[c.button]->Down()) << c.button;
+    if (c.tool != shpMove) {
+      EXPECT_EQ(form->MoveShape, nullptr) << c.button;
+    }
+  }
+  EXPECT_FALSE(shape->VisibleRect());
+}
+
+}  // namespace
+}  // namespace report_form_test

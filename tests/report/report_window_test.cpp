@@ -1,0 +1,228 @@
+// The report editor with the planning program's real main window and project
+// windows (offscreen): a new report shows the plan's picture and turns the
+// Reports menu's first item into "&Restore"; a rectangle and a text saved under
+// a chosen name give the report file and its picture, enter the project's
+// report list once and the Reports menu; closed and reopened from the menu the
+// report shows the same shapes; "Delete Report" removes both files and the
+// list entry; a language switch frees and remakes the editor.
+
+#include "plan/project_form.h"
+#include "platform/rtl/ini_files.h"
+#include "platform/rtl/language_files.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/image.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/tree_view.h"
+#include "project/language_dependents.h"
+#include "project/languages.h"
+#include "project/main_form.h"
+#include "project/vandrel_project.h"
+#include "report/report_file.h"
+#include "report/report_form.h"
+#include "tests/project/main_window_fixture.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+namespace report_window_test {
+namespace {
+
+constexpr int kReportRussian = 25;
+
+class ReportWithProjectWindow : public TMainWindowTest {
+protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    TDialogScript::Reset();
+    SetProjectWindowFactory(&real);
+  }
+  void TearDown() override {
+    if (ReportForm) {
+      ReportForm->isChange = false;
+      ReportForm->Free();
+    }
+    if (ViviraMainForm)
+      for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
+        if (window->Project()) window->Project()->isChange = false;
+    TMainWindowTest::TearDown();
+    SetResourceLanguage(EnglishLocaleId);
+    TDialogScript::Reset();
+  }
+  TProjectForm* StartWithProjectWindow() {
+    TViviraMainForm& main = Start();
+    MakeReportForm();
+    main.Show();
+    main.CreateActionExecute(nullptr);
+    auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+    EXPECT_NE(window, nullptr);
+    return window;
+  }
+  // The Reports menu's entries after its first item (the saved reports).
+  static QStringList ListedReports(const TProjectForm& window) {
+    QStringList names;
+    for (int i = 0; i < window.ReportsMenu->Count(); ++i)
+      if (window.ReportsMenu->Items(i)->GroupIndex() == 11) names << window.ReportsMenu->Items(i)->Caption();
+    return names;
+  }
+
+  TProjectFormFactory real;
+};
+
+TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  TVandrelProject* project = window->VandrelProject;
+  ASSERT_NE(project, nullptr);
+  project->isChange = false;
+
+  window->NewReportActionExecute(nullptr);
+  TReportForm& report = *ReportForm;
+  ASSERT_TRUE(report.Visible());
+  EXPECT_EQ(report.Owner_UnitForm(), window);
+  EXPECT_TRUE(report.Caption().startsWith(QStringLiteral("Report")));
+  EXPECT_EQ(window->ReportsMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(window->NewReportAction->Hint(), QStringLiteral("Restore report"));
+  // The editor shows the plan as the window draws it.
+  TBitmap plan;
+  window->PlanPicture(plan);
+  ASSERT_FALSE(plan.Empty());
+  TBitmap& shown = *report.ImageBMP->Picture();
+  ASSERT_EQ(shown.Width(), plan.Width());
+  ASSERT_EQ(shown.Height(), plan.Height());
+  int differing = 0, drawn = 0;
+  for (int y = 0; y < plan.Height(); y += 3)
+    for (int x = 0; x < plan.Width(); x += 3) {
+      const TColor c = plan.Canvas()->Pixels(x, y);
+      if (c != clWhite) ++drawn;
+      if (shown.Canvas()->Pixels(x, y) != c) ++differing;
+    }
+  EXPECT_GT(drawn, 0) << "the plan shows its axes";
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(report.ImageBMP->Width(), plan.Width());
+
+  report.ChooseTool(shpRectangle);
+  SendMouse(*report.ImageBMP, maPress, mbLeft, true, false, 60, 40);
+  SendMouse(*report.ImageBMP, maMove, mbLeft, true, false, 100, 70);
+  SendMouse(*report.ImageBMP, maRelease, mbLeft, false, false, 100, 70);
+  report.ChooseTool(shpText);
+  SendMouse(*report.ImageBMP, maPress, mbLeft, true, false, 150, 90);
+  SendMouse(*report.ImageBMP, maRelease, mbLeft, false, false, 150, 90);
+  ASSERT_EQ(report.CountShapeMod, 2);
+  const TShapeRec rectangle = report.ShapesMod[0]->ShapeRec;
+
+  const QString target = root.filePath(QStringLiteral("plan survey.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  report.Buttons[rbSaveReport]->Click();
+  ASSERT_TRUE(QFileInfo::exists(target));
+  ASSERT_TRUE(QFileInfo::exists(ReportPictureName(target)));
+  EXPECT_EQ(project->SaveReports, QStringList{target});
+  EXPECT_TRUE(project->isChange);
+  EXPECT_EQ(ListedReports(*window), QStringList{target});
+
+  // Saved again: written in place, listed once.
+  TDialogScript::Reset();
+  project->isChange = false;
+  report.Buttons[rbSaveReport]->Click();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(project->SaveReports, QStringList{target});
+  EXPECT_FALSE(project->isChange);
+
+  report.CloseButton->Click();
+  Application->ProcessMessages();
+  EXPECT_FALSE(report.Visible());
+  EXPECT_EQ(report.Owner_UnitForm(), nullptr);
+  EXPECT_EQ(window->ReportsMenu->Items(0)->Caption(), QStringLiteral("&New"));
+  EXPECT_EQ(window->NewReportAction->Hint(), QStringLiteral("New report"));
+
+  // Reopened from the menu: the same shapes.
+  report.ClearShapesMod();
+  TMenuItem* listed = nullptr;
+  for (int i = 0; i < window->ReportsMenu->Count(); ++i)
+    if (window->ReportsMenu->Items(i)->GroupIndex() == 11) listed = window->ReportsMenu->Items(i);
+  ASSERT_NE(listed, nullptr);
+  listed->Click();
+  ASSERT_TRUE(report.Visible());
+  EXPECT_EQ(report.Caption(), target);
+  ASSERT_EQ(report.CountShapeMod, 2);
+  EXPECT_EQ(report.ShapesMod[0]->Shape(), stRectangle);
+  EXPECT_EQ(report.ShapesMod[0]->ShapeRec.Lm, rectangle.Lm);
+  EXPECT_EQ(report.ShapesMod[0]->ShapeRec.Rm, rectangle.Rm);
+  EXPECT_EQ(report.ShapesMod[0]->Width(), 10 + 40);
+  EXPECT_EQ(report.ShapesMod[1]->Shape(), stText);
+  EXPECT_EQ(report.ShapesMod[1]->ShapeRec.FontStroka, QStringLiteral("Text"));
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  report.Buttons[rbDeleteReport]->Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete Report %1?").arg(target));
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_FALSE(QFileInfo::exists(ReportPictureName(target)));
+  EXPECT_TRUE(project->SaveReports.isEmpty());
+  EXPECT_TRUE(ListedReports(*window).isEmpty());
+  EXPECT_TRUE(project->isChange);
+  EXPECT_FALSE(report.Visible());
+  EXPECT_EQ(report.Caption(), QStringLiteral("Report1"));
+  EXPECT_EQ(report.CountShapeMod, 0);
+}
+
+// A language switch rebuilds the program's windows around it: the main window
+// frees the editor's contents before and makes them anew after, through the
+// language dependents the editor registered, so the editor comes back empty,
+// registered and working.
+TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
+  TViviraMainForm& main = Start();
+  MakeReportForm();
+  ASSERT_EQ(&LanguageDependents(), static_cast<ILanguageDependents*>(ReportForm));
+  main.Show();
+  ReportForm->ChooseTool(shpRectangle);
+  ASSERT_NE(ReportForm->CreateShape(20, 20), nullptr);
+  ReportForm->ChooseTool(shpEllipse);
+  ASSERT_NE(ReportForm->CreateShape(60, 20), nullptr);
+  ReportForm->ZoomIn();
+  ASSERT_EQ(ReportForm->TreeView->Items()->Count(), 3);
+  // A language whose texts lie beside the program.
+  {
+    TMemIniFile module(LanguageModuleFileName(kReportRussian));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SMainLanguages"), QStringLiteral("Языки"));
+    module.UpdateFile();
+  }
+  TMenuItem* russian = main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
+  ASSERT_TRUE(russian->Enabled());
+  russian->Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(main.Language, kReportRussian);
+  EXPECT_EQ(&ReportWindow(), static_cast<IReportWindow*>(ReportForm));
+  EXPECT_EQ(ReportForm->CountShapeMod, 0);
+  EXPECT_EQ(ReportForm->KMashtab(), 1.0L);
+  EXPECT_EQ(ReportForm->CurTypeShape, shpMove);
+  ASSERT_EQ(ReportForm->TreeView->Items()->Count(), 1);
+  ReportForm->ChooseTool(shpEllipse);
+  TShapeMod* shape = ReportForm->CreateShape(30, 30);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(ReportForm->MoveShape, shape);
+  EXPECT_NE(ReportForm->ShapeModSizeAll->ModSize(smsRight), nullptr);
+}
+
+// Freed, the editor leaves neither registration behind.
+TEST_F(ReportWithProjectWindow, AFreedEditorIsNoLongerReached) {
+  Start();
+  MakeReportForm();
+  ReportForm->Free();
+  EXPECT_EQ(ReportForm, nullptr);
+  EXPECT_EQ(ReportWindow().Owner_UnitForm(), nullptr);
+  EXPECT_FALSE(ReportWindow().LoadReport(QStringLiteral("anything.mpreport")));
+  LanguageDependents().FreeCreate();
+  LanguageDependents().StartCreate();
+}
+
+}  // namespace
+}  // namespace report_window_test
