@@ -5,6 +5,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
@@ -14,10 +15,6 @@
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QWidget>
 
 #include <cmath>
 #include <string>
@@ -108,10 +105,7 @@ TEST(PropertyExportDxfForm, ReturnIsOk) {
   TPropertyExportDXFForm& f = *d.form;
   TDialogScript::QueueModal([&](TForm&) {
     f.chMarkers->SetChecked(false);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(f.chBaseLine->Widget(), &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(f.chBaseLine->Widget(), &release);
+    SendKey(*f.chBaseLine, VK_RETURN, QStringLiteral("\r"));
     if (f.ModalResult() == mrNone) f.CancelButton->Click();
   });
   ASSERT_EQ(f.ShowModal(), mrOk);

@@ -20,10 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDate>
-#include <QKeyEvent>
-#include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -280,10 +277,7 @@ TEST(NewProjectForm, ReturnInTheNameFieldIsOk) {
   NewProjectEnv env;
   env.PutIni({"[General]", "CountFiles=1", "PrefixFiles=line_"});
   const TModalResult result = env.Show([&](TNewProjectPropertyForm& f) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(f.ProjectNameEdit->Widget(), &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(f.ProjectNameEdit->Widget(), &release);
+    SendKey(*f.ProjectNameEdit, VK_RETURN, QStringLiteral("\r"));
     if (f.ModalResult() == mrNone) f.CancelButton->Click();
   });
   ASSERT_EQ(result, mrOk);
