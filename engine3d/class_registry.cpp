@@ -45,3 +45,9 @@ const TClassInfo& FindClass(const QString& AClassName) {
   if (found == nullptr) throw EClassNotFound(Format("Class %s not found", {AClassName}).toStdString());
   return *found;
 }
+
+int RegisteredClassCount() {
+  TClassRegistry& registry = Registry();
+  std::lock_guard guard(registry.lock);
+  return static_cast<int>(registry.classes.size());
+}

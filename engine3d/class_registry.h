@@ -23,3 +23,5 @@ void RegisterClass(const TClassInfo& AClass);
 const TClassInfo* GetClass(const QString& AClassName);
 // The registered class of that name; EClassNotFound when there is none.
 const TClassInfo& FindClass(const QString& AClassName);
+// How many classes are registered.
+int RegisteredClassCount();

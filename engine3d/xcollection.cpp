@@ -51,6 +51,12 @@ const TXCollectionItemClass* FindXCollectionItemClass(const QString& ClassName) 
   return nullptr;
 }
 
+int XCollectionItemClassCount() {
+  TXCollectionItemClassRegistry& registry = XCollectionItemClasses();
+  std::lock_guard guard(registry.lock);
+  return static_cast<int>(registry.classes.size());
+}
+
 // ---- TXCollectionItem ------------------------------------------------------------
 
 const TXCollectionItemClass& TXCollectionItem::StaticClass() {

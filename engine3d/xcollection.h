@@ -158,3 +158,5 @@ private:
 void RegisterXCollectionItemClass(const TXCollectionItemClass& aClass);
 void UnregisterXCollectionItemClass(const TXCollectionItemClass& aClass);
 const TXCollectionItemClass* FindXCollectionItemClass(const QString& ClassName);
+// How many item classes are registered.
+int XCollectionItemClassCount();

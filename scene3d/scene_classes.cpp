@@ -54,6 +54,12 @@ void UnregisterSceneClass(const TClassInfo& AClass) {
   table.classes.erase(std::remove(table.classes.begin(), table.classes.end(), &AClass), table.classes.end());
 }
 
+int SceneClassCount() {
+  scene_classes_unit::TSceneClassTable& table = scene_classes_unit::Table();
+  std::lock_guard guard(table.lock);
+  return static_cast<int>(table.classes.size());
+}
+
 void SceneUnitInitialization() {
   static std::once_flag once;
   std::call_once(once, [] {

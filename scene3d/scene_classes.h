@@ -17,6 +17,8 @@ void RegisterSceneClass(const TClassInfo& AClass);
 const TClassInfo* FindSceneClass(const QString& AClassName);
 // Removes the class; nothing when it is not registered.
 void UnregisterSceneClass(const TClassInfo& AClass);
+// How many classes are registered.
+int SceneClassCount();
 
 // The scene module's start-up: registers the light, camera, proxy, scene,
 // direct-drawing and render-point classes and declares what scene files

@@ -14,6 +14,7 @@
 #include "scene3d/bitmap_font.h"
 #include "scene3d/hud_objects.h"
 #include "scene3d/scene_classes.h"
+#include "scene3d/scene_units.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/support/recording_gl/recording_gl.h"
@@ -235,8 +236,9 @@ TEST(HudObjects, TheFourClassesAreKnownByName) {
 // The programs' 3D start-up registers the HUD classes and the mirror, so a
 // scene file that holds them reads without a registration of its own (run it
 // on its own: the tests here register them for the whole process).
-TEST(HudObjectsStartUp, DISABLED_TheProgramsStartUpRegistersTheHudClassesAndTheMirror) {
+TEST(HudObjectsStartUp, TheProgramsStartUpRegistersTheHudClassesAndTheMirror) {
   EngineStartup();
+  SceneGraphStartup();
   for (const char* name :
        {"TGLHUDSprite", "TGLHUDText", "TGLResolutionIndependantHUDText", "TGLAbsoluteHUDText", "TGLMirror"})
     EXPECT_NE(FindSceneClass(QString::fromLatin1(name)), nullptr) << name;

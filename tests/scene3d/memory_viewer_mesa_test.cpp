@@ -13,6 +13,7 @@
 #include "scene3d/direct_objects.h"
 #include "scene3d/memory_viewer.h"
 #include "scene3d/scene_classes.h"
+#include "scene3d/scene_units.h"
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
@@ -407,8 +408,9 @@ TEST(MemoryViewerClasses, BothViewersAreFoundByName) {
 // The programs' 3D start-up registers the viewers, so a form file naming one
 // reads without a registration of its own (run it on its own: the test above
 // registers them for the whole process).
-TEST(MemoryViewerClasses, DISABLED_TheProgramsStartUpRegistersTheViewers) {
+TEST(MemoryViewerClasses, TheProgramsStartUpRegistersTheViewers) {
   EngineStartup();
+  SceneGraphStartup();
   EXPECT_EQ(FindSceneClass(QStringLiteral("TGLStageViewer")), &TGLStageViewer::StaticClass());
   EXPECT_EQ(FindSceneClass(QStringLiteral("TGLMemoryViewer")), &TGLMemoryViewer::StaticClass());
 }

@@ -9,6 +9,7 @@
 #include "scene3d/base_scene_object.h"
 #include "scene3d/behaviours.h"
 #include "scene3d/movement_behaviours.h"
+#include "scene3d/scene_units.h"
 #include "tests/support/expect_assertion.h"
 
 #include <gtest/gtest.h>
@@ -395,10 +396,11 @@ TEST(MovementBehaviours, TheUnitRegistersBothClassesForReadingAndItsEndRemovesTh
 
 // The programs' 3D start-up announces the movement behaviours, so a scene file
 // that holds them reads without the test's own registration.
-TEST(MovementBehaviours, DISABLED_TheProgramsStartUpAnnouncesThem) {
-  MovementBehavioursUnitFinalization();
+TEST(MovementBehaviours, TheProgramsStartUpAnnouncesThem) {
+  SceneModuleShutdown(QStringLiteral("behaviours"));
+  ASSERT_EQ(FindXCollectionItemClass("TGLBInertia"), nullptr);
   EngineStartup();
+  SceneGraphStartup();
   EXPECT_EQ(FindXCollectionItemClass("TGLBInertia"), &TGLBInertia::StaticClass());
   EXPECT_EQ(FindXCollectionItemClass("TGLBAcceleration"), &TGLBAcceleration::StaticClass());
-  MovementBehavioursUnitInitialization();
 }

@@ -11,6 +11,8 @@
 #include "platform/rtl/assertions.h"
 #include "scene3d/glu_tessellator.h"
 #include "scene3d/multi_polygon.h"
+#include "scene3d/scene_classes.h"
+#include "scene3d/scene_units.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/scene3d/recorded_triangles.h"
 #include "tests/support/recording_gl/recording_gl.h"
@@ -355,9 +357,11 @@ TEST(MultiPolygon, RegistersByName) {
 // The programs' 3D start-up registers the multi-polygon, so a scene file that
 // holds one reads without a registration of its own (run it on its own: the
 // test above registers the class for the whole process).
-TEST(MultiPolygon, DISABLED_TheProgramsStartUpRegistersIt) {
+TEST(MultiPolygon, TheProgramsStartUpRegistersIt) {
   EngineStartup();
+  SceneGraphStartup();
   EXPECT_EQ(GetClass(QStringLiteral("TGLMultiPolygon")), &TGLMultiPolygon::StaticClass());
+  EXPECT_EQ(FindSceneClass(QStringLiteral("TGLMultiPolygon")), &TGLMultiPolygon::StaticClass());
 }
 
 // ---- Drawing, against a context whose table records ----------------------------------

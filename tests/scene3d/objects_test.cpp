@@ -9,6 +9,7 @@
 #include "scene3d/lines.h"
 #include "scene3d/objects.h"
 #include "scene3d/scene_classes.h"
+#include "scene3d/scene_units.h"
 #include "scene3d/stage.h"
 
 #include <gtest/gtest.h>
@@ -351,8 +352,9 @@ TEST_F(ObjectsStream, TheFiveClassesAreKnownByName) {
 // The programs' 3D start-up registers the five objects, so a scene file that
 // holds them reads without a registration of its own (run it on its own: the
 // test above registers them for the whole process).
-TEST(ObjectsStartUp, DISABLED_TheProgramsStartUpRegistersTheFiveObjects) {
+TEST(ObjectsStartUp, TheProgramsStartUpRegistersTheFiveObjects) {
   EngineStartup();
+  SceneGraphStartup();
   for (const char* name : {"TGLDummyCube", "TGLPlane", "TGLSprite", "TGLPoints", "TGLLines"})
     EXPECT_NE(FindSceneClass(QString::fromLatin1(name)), nullptr) << name;
 }
