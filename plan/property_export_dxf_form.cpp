@@ -93,6 +93,7 @@ TPropertyExportDXFForm::TPropertyExportDXFForm(TComponent* AOwner) : TForm(AOwne
   OkButton = Place<TButton>(this, this, ClientW - 200, ClientH - 38, 90, 28);
   OkButton->SetCaption(QStringLiteral("Ok"));
   OkButton->SetModalResult(mrOk);
+  OkButton->SetDefault(true);
   CancelButton = Place<TButton>(this, this, ClientW - 100, ClientH - 38, 90, 28);
   CancelButton->SetCaption(QStringLiteral("Cancel"));
   CancelButton->SetModalResult(mrCancel);

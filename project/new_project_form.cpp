@@ -117,6 +117,7 @@ TNewProjectPropertyForm::TNewProjectPropertyForm(TComponent* AOwner) : TForm(AOw
 
   OkButton = new_project_form::NewButton(this, this, 110, QStringLiteral("Ok"), mrOk);
   CancelButton = new_project_form::NewButton(this, this, 220, QStringLiteral("Cancel"), mrCancel);
+  OkButton->SetDefault(true);
 
   ChangePathSB->OnClick = [this](TObject*) { ChangePathSBClick(); };
   FileCountDigitEdit->OnChangeFinish = [this](TObject*) { FileCountDigitEditChangeFinish(); };

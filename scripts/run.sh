@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs Talvorn3 against a simulated
-# radar on loopback TCP.
+# Sets up the machine, builds everything and runs Vandrel and Talvorn3 against a
+# simulated radar on loopback TCP whose GPS receiver walks north.
 #
-# With a display: starts the simulator and Talvorn3 from build-release/run/, whose
-# settings point the Wi-Fi radar at it; the simulator ends with the program.
-# Without a display: the whole road on a virtual X server (Xvfb): Talvorn3
-# started with `create`, F2 pressed through xdotool, the simulator's 200 traces,
-# F2 again; prints the radar found, the traces recorded, the file saved and a
-# screenshot PNG's path.
+# With a display: starts the simulator and Vandrel from build-release/run/, which
+# holds both programs and their settings (the Wi-Fi radar at the simulator,
+# projects in run/projects/); the simulator ends with Vandrel.
+# Without a display: the road of one survey on a virtual X server (Xvfb), keys
+# pressed through xdotool: a new project, Create Profile, which starts Talvorn3;
+# F2, the simulator's 200 traces, F2; the project saved and exported to DXF and
+# KMZ. Prints the radar found, the traces recorded, the profile, project, DXF and
+# KMZ files and a screenshot PNG's path, checks each file with its own reader,
+# and exits non-zero naming the step that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then export XDG_RUNTIME_DIR="$(mktemp -d)"; fi
@@ -23,15 +26,29 @@ export BUILD_DIR
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 SIMULATOR="$BUILD_DIR/tests/support/radarsim/radarsim"
 TALVORN="$BUILD_DIR/acquisition/Talvorn3"
+VANDREL="$BUILD_DIR/project/Vandrel"
+# Talvorn3's main window is captioned exactly so; Vandrel's adds its name.
 CAPTION="Qel Ground Penetrating Radar"
+VANDREL_CAPTION="$CAPTION :: Vandrel"
+# The simulated unit's GPS: trace k lies (k - 1) x 0.5 m north of this point.
+GPS_WALK="48.1173,11.5167,0.5"
 
-# The program's settings: the Wi-Fi radar at the simulator's port, profiles
-# into the folder's "surveys", one wheel pulse (31.47 mm) per trace, so that the
-# simulated 200 traces span the modelled ground's 6.3 m.
+# Talvorn3's settings: the Wi-Fi radar at the simulator's port, profiles named
+# line_1, line_2, ... (Vandrel's new project points LastFolder at its folder).
 write_settings() {  # folder port
-  mkdir -p "$1/surveys"
-  printf '[WIFI]\r\nIP address=127.0.0.1\r\nport=%s\r\n[General]\r\nLastFolder=%s/surveys/\r\nPrefixFiles=line_\r\nCountFiles=1\r\nOdometerMult=1\r\n' \
-    "$2" "$1" > "$1/talvorn3.ini"
+  printf '[WIFI]\r\nIP address=127.0.0.1\r\nport=%s\r\n[General]\r\nPrefixFiles=line_\r\nCountFiles=1\r\n' \
+    "$2" > "$1/talvorn3.ini"
+}
+
+# Vandrel's settings: every folder it proposes is the projects folder.
+write_planning_settings() {  # folder projects
+  mkdir -p "$2"
+  {
+    printf '[General]\r\n'
+    for key in LastFolderPrj LastOpenFolderPrj LastFolderDEZO LastFolder3d LastFolderScan LastFolderReport LastFolderDXF; do
+      printf '%s=%s/\r\n' "$key" "$2"
+    done
+  } > "$1/vandrel.ini"
 }
 
 # Points the Wi-Fi radar of an existing settings file at the simulator's port,
@@ -75,41 +92,59 @@ next_report() {
   IFS= read -r -t "$1" LINE <&"${SIM[0]}"
 }
 
-# ---- With a display: the program for the user ----------------------------------------------
+# ---- With a display: the programs for the user -----------------------------------------------
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   RUN_DIR="$BUILD_DIR/run"
   mkdir -p "$RUN_DIR"
+  # Both programs in one folder: Vandrel starts the Talvorn3 beside it.
+  cp -f "$VANDREL" "$RUN_DIR/Vandrel"
   cp -f "$TALVORN" "$RUN_DIR/Talvorn3"
-  coproc SIM { exec "$SIMULATOR" tcp --interval 1 --device 8; }
+  coproc SIM { exec "$SIMULATOR" tcp --interval 1 --device 8 --gps-walk "$GPS_WALK"; }
   read -r _ PORT <&"${SIM[0]}"
   if [ -f "$RUN_DIR/talvorn3.ini" ]; then
     point_settings_at "$RUN_DIR/talvorn3.ini" "$PORT"
   else
     write_settings "$RUN_DIR" "$PORT"
   fi
-  echo "Simulated radar on 127.0.0.1:$PORT; Talvorn3 runs from $RUN_DIR"
+  [ -f "$RUN_DIR/vandrel.ini" ] || write_planning_settings "$RUN_DIR" "$RUN_DIR/projects"
+  echo "Simulated radar on 127.0.0.1:$PORT; Vandrel and Talvorn3 run from $RUN_DIR"
   status=0
-  "$RUN_DIR/Talvorn3" "$@" || status=$?
+  "$RUN_DIR/Vandrel" "$@" || status=$?
   exec {SIM[1]}>&-
   wait "$SIM_PID" 2>/dev/null || true
   exit "$status"
 fi
 
-# ---- Without a display: the whole road on a virtual X server ---------------------------------
-for tool in Xvfb xdotool; do
+# ---- Without a display: the road of one survey on a virtual X server -------------------------
+for tool in Xvfb xdotool unzip ogrinfo; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 WORK=$(mktemp -d)
 PROGRAM_DIR="$WORK/program"
+PROJECTS="$WORK/projects"
 SCREEN_DIR="$WORK/screen"
-mkdir -p "$PROGRAM_DIR" "$SCREEN_DIR"
+mkdir -p "$PROGRAM_DIR" "$SCREEN_DIR" "$WORK/bin"
+# Their own runtime folder: locks and endpoints apart from any other session.
+mkdir -m 700 "$WORK/runtime"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+# The shell's "open" of an exported file only notes what it was given.
+OPENED="$WORK/opened"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$OPENED" > "$WORK/bin/xdg-open"
+chmod +x "$WORK/bin/xdg-open"
 XVFB_PID=""
+VANDREL_PID=""
 TALVORN_PID=""
-cleanup() {
-  if [ -n "$TALVORN_PID" ] && kill -0 "$TALVORN_PID" 2>/dev/null; then
-    kill -TERM "$TALVORN_PID" 2>/dev/null || true
-    wait "$TALVORN_PID" 2>/dev/null || true
+stop_process() {  # pid
+  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+    kill -TERM "$1" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
   fi
+}
+cleanup() {
+  stop_process "$TALVORN_PID"
+  stop_process "$VANDREL_PID"
+  wait "$VANDREL_PID" 2>/dev/null || true
   if [ -n "${SIM_PID:-}" ]; then
     exec {SIM[1]}>&- 2>/dev/null || true
     wait "$SIM_PID" 2>/dev/null || true
@@ -120,49 +155,167 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+fail() {  # step
+  echo "FAILED: $1 (programs' output in $WORK)" >&2
+  exit 1
+}
+
+# The window of this exact caption (a regular expression), shown, within $2
+# seconds: its id in WINDOW.
+wait_window() {  # caption seconds
+  local tries=$(( $2 * 5 ))
+  for _ in $(seq "$tries"); do
+    WINDOW=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$WINDOW" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Keys into the window of that caption, focused first as a window manager would
+# when the user clicks it; each key given its time.
+keys_to() {  # caption keys...
+  local caption=$1
+  shift
+  wait_window "$caption" 20 || return 1
+  xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1 || return 1
+  xdotool key --delay 150 "$@"
+}
+# A menu command by keys into Vandrel's window until the window that command
+# opens shows (a menu opened too early for a key is closed and tried again).
+menu_until() {  # expected-caption keys...
+  local expected=$1
+  shift
+  for _ in 1 2 3; do
+    keys_to "^$VANDREL_CAPTION\$" "$@" || true
+    wait_window "$expected" 10 && return 0
+    xdotool key Escape Escape Escape 2>/dev/null || true
+  done
+  return 1
+}
+# True once the file exists, within $2 seconds.
+wait_file() {
+  for _ in $(seq $(( $2 * 10 ))); do [ -s "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
 
 # The virtual X server picks a free display number and writes it to fd 3; its
 # screen is kept in an XWD file for the screenshot.
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -fbdir "$SCREEN_DIR" 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XVFB_PID=$!
 for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { echo "Xvfb did not start (see $WORK/xvfb.log)" >&2; exit 1; }
+[ -s "$WORK/display" ] || fail "Xvfb did not start (see $WORK/xvfb.log)"
 export DISPLAY=":$(tr -d '[:space:]' < "$WORK/display")"
 export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
 
-coproc SIM { exec "$SIMULATOR" tcp --interval 1 --device 8 --limit 200 --report; }
+coproc SIM { exec "$SIMULATOR" tcp --interval 1 --device 8 --limit 200 --report --gps-walk "$GPS_WALK"; }
 read -r _ PORT <&"${SIM[0]}"
+cp -f "$VANDREL" "$PROGRAM_DIR/Vandrel"
 cp -f "$TALVORN" "$PROGRAM_DIR/Talvorn3"
 write_settings "$PROGRAM_DIR" "$PORT"
-"$PROGRAM_DIR/Talvorn3" create >"$WORK/talvorn3.log" 2>&1 &
-TALVORN_PID=$!
+write_planning_settings "$PROGRAM_DIR" "$PROJECTS"
+PATH="$WORK/bin:$PATH" "$PROGRAM_DIR/Vandrel" >"$WORK/vandrel.log" 2>&1 &
+VANDREL_PID=$!
 
-xdotool search --sync --name "$CAPTION" >/dev/null
-next_report 30 && [ "$LINE" = connected ] || { echo "Talvorn3 did not connect to the simulated radar" >&2; exit 1; }
+# 1. Vandrel's window.
+wait_window "^$VANDREL_CAPTION\$" 60 || fail "Vandrel's window did not show"
+# 2. Ctrl+N; the dialog proposes project1 in the projects folder, Return is its Ok.
+PROJECT_FILE="$PROJECTS/project1.mpsgpr"
+keys_to "^$VANDREL_CAPTION\$" ctrl+n || fail "Ctrl+N into Vandrel"
+keys_to "^Create Project\$" Return || fail "the Create Project dialog did not show"
+for _ in $(seq 100); do [ -d "$PROJECTS/project1" ] && break; sleep 0.1; done
+[ -d "$PROJECTS/project1" ] || fail "Return in Create Project made no project1 folder"
+# 3. Project > Sites & profiles > Create Profile: Vandrel starts Talvorn3 create.
+menu_until "^$CAPTION\$" alt+p Right Down Return || fail "Create Profile did not start Talvorn3"
+TALVORN_PID=$(xdotool getwindowpid "$WINDOW" 2>/dev/null) || true
+# 4. Talvorn3 finds the unit; F2, the 200 traces, F2; the save.
+next_report 30 && [ "$LINE" = connected ] || fail "Talvorn3 did not connect to the simulated radar"
 echo "Radar found: the simulated Wi-Fi radar on 127.0.0.1:$PORT (Talvorn3 probed it and connected)"
-
 # F2 starts the recording once the program has the radar ready; until then it
 # does nothing and is pressed again.
 started=""
 for _ in $(seq 20); do
-  xdotool search --name "$CAPTION" windowfocus --sync %1 >/dev/null 2>&1 || true
-  xdotool key F2
+  keys_to "^$CAPTION\$" F2 || true
   if next_report 3 && [ "$LINE" = streaming ]; then started=1; break; fi
 done
-[ -n "$started" ] || { echo "F2 did not start the recording" >&2; exit 1; }
-next_report 60 && [[ "$LINE" == stopped* ]] || { echo "the simulated radar did not finish its traces" >&2; exit 1; }
+[ -n "$started" ] || fail "F2 did not start the recording"
+next_report 60 && [[ "$LINE" == stopped* ]] || fail "the simulated radar did not finish its traces"
 echo "Traces recorded: ${LINE#stopped }"
 # The program reads the last traces a moment after the unit sent them.
 sleep 1
-
-xdotool search --name "$CAPTION" windowfocus --sync %1 >/dev/null 2>&1 || true
-xdotool key F2
-SAVED="$PROGRAM_DIR/surveys/line_1.dezo"
-for _ in $(seq 300); do [ -f "$SAVED" ] && break; sleep 0.1; done
-[ -f "$SAVED" ] || { echo "no profile was saved (expected $SAVED)" >&2; exit 1; }
+keys_to "^$CAPTION\$" F2 || fail "F2 into Talvorn3"
+SAVED="$PROJECTS/project1/line_1.dezo"
+wait_file "$SAVED" 30 || fail "no profile was saved (expected $SAVED)"
 echo "File saved: $SAVED ($(stat -c %s "$SAVED") bytes)"
 
+# 5.-6. Vandrel takes the profile back (code 300); Ctrl+S writes the project.
+# Until the profile has arrived the saved project names no profile: saved again.
+project_names_profile() {
+  [ -s "$PROJECT_FILE" ] && /usr/bin/python3 - "$PROJECT_FILE" <<'PY'
+import sys
+raw = open(sys.argv[1], "rb").read()
+# The project file is UTF-16 (little-endian, with or without its mark).
+text = raw.decode("utf-16-le").lstrip("\ufeff") if b"\x00" in raw else raw.decode("latin-1")
+sys.exit(0 if any(l.startswith("FILENAME=") and l.strip().endswith("/line_1.dezo") for l in text.splitlines()) else 1)
+PY
+}
+saved_project=""
+for _ in $(seq 30); do
+  keys_to "^$VANDREL_CAPTION\$" ctrl+s || true
+  sleep 1
+  if project_names_profile; then saved_project=1; break; fi
+done
+[ -n "$saved_project" ] || fail "the saved project does not name line_1.dezo (FILENAME=)"
+echo "Project saved: $PROJECT_FILE"
+
+# 7. Project > Export > to DXF: the save dialog opens in the project's DXF
+# folder, where the name is typed; the options' Ok.
+DXF="$PROJECTS/project1/DXF/project1.dxf"
+menu_until "^Save As\$" alt+p Up Up Right Return || fail "Export > to DXF showed no save dialog"
+xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1 || true
+xdotool type --delay 50 project1.dxf && xdotool key Return || fail "typing the DXF name"
+keys_to "^Export to DXF\$" Return || fail "the DXF options did not show"
+wait_file "$DXF" 30 || fail "no DXF was written (expected $DXF)"
+/usr/bin/python3 - "$DXF" <<'PY' || fail "the DXF does not read back as the plan"
+import sys
+import ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+if auditor.has_errors:
+    sys.exit("audit: " + "; ".join(e.message for e in auditor.errors))
+inserts = [e.dxf.name for e in doc.modelspace() if e.dxftype() == "INSERT"]
+sites = [n for n in inserts if n.lstrip("*") == "Site1"]
+if not sites:
+    sys.exit("no block of Site1 inserted in the model space: %s" % inserts)
+layers = {}
+for e in doc.blocks[sites[0]]:
+    if e.dxftype() in ("LINE", "LWPOLYLINE", "POLYLINE"):
+        layers[e.dxf.layer] = layers.get(e.dxf.layer, 0) + 1
+if not layers.get("0") or not layers.get("1"):
+    sys.exit("the site's block lacks the base line (layer 0) or the track (layer 1): %s" % layers)
+PY
+echo "DXF exported: $DXF"
+# Project > Export > to KMZ: Return takes the proposed project1.kmz.
+KMZ="$PROJECTS/project1.kmz"
+menu_until "^Save As\$" alt+p Up Up Right Down Return || fail "Export > to KMZ showed no save dialog"
+keys_to "^Save As\$" Return || fail "Return in the KMZ save dialog"
+wait_file "$KMZ" 30 || fail "no KMZ was written (expected $KMZ)"
+unzip -tq "$KMZ" >/dev/null || fail "unzip -t refuses the KMZ"
+listing=$(unzip -Z1 "$KMZ")
+for member in project1.kml Marker.bmp SurfMarker.bmp P0_line_1.dezo.jpg; do
+  grep -qx "$member" <<<"$listing" || fail "the KMZ lacks $member"
+done
+ogrinfo -ro -al "$KMZ" >"$WORK/ogrinfo.txt" 2>&1 || fail "ogrinfo does not read the KMZ"
+grep -q "using driver .LIBKML" "$WORK/ogrinfo.txt" || fail "ogrinfo did not read the KMZ with LIBKML"
+awk '/^Layer name: /{site = ($3 == "Site_0")} site && /LINESTRING \(/{found = 1} END{exit !found}' "$WORK/ogrinfo.txt" ||
+  fail "the KMZ's site layer holds no line string (see $WORK/ogrinfo.txt)"
+wait_file "$OPENED" 10 && grep -q "$KMZ" "$OPENED" || fail "the KMZ was not handed to the shell's open"
+echo "KMZ exported: $KMZ"
+
+# 8. The virtual screen.
 sleep 1
-SHOT="$WORK/talvorn3.png"
-/usr/bin/python3 scripts/xwd_to_png.py "$SCREEN_DIR/Xvfb_screen0" "$SHOT"
+SHOT="$WORK/survey.png"
+/usr/bin/python3 scripts/xwd_to_png.py "$SCREEN_DIR/Xvfb_screen0" "$SHOT" || fail "the screenshot"
+/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); sys.exit(im.size != (1280, 900))' "$SHOT" ||
+  fail "the screenshot is no 1280x900 PNG"
 echo "Screenshot: $SHOT"

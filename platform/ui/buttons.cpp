@@ -9,7 +9,9 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -24,6 +26,27 @@ TButton::TButton(TComponent* AOwner, QPushButton* button) : TWinControl(AOwner, 
 TButton::~TButton() {
   actionLink_.reset();
   QObject::disconnect(clicked_);
+}
+
+bool TButton::Default() const { return Button()->isDefault(); }
+
+void TButton::SetDefault(bool value) { Button()->setDefault(value); }
+
+bool ClickDefaultButton(TControl& control) {
+  QWidget* widget = control.Widget();
+  if (!widget || qobject_cast<QPushButton*>(widget)) return false;
+  if (auto* text = qobject_cast<QPlainTextEdit*>(widget); text && !text->isReadOnly()) return false;
+  if (auto* text = qobject_cast<QTextEdit*>(widget); text && !text->isReadOnly()) return false;
+  TForm* form = FormOfWidget(widget);
+  if (!form || !form->Widget()) return false;
+  for (QPushButton* push : form->Widget()->findChildren<QPushButton*>()) {
+    if (!push->isDefault() || !push->isVisible() || !push->isEnabled()) continue;
+    auto* button = dynamic_cast<TButton*>(FindControlOfWidget(push));
+    if (!button || button->Widget() != push || FormOfWidget(push) != form) continue;
+    button->Click();
+    return true;
+  }
+  return false;
 }
 
 TAction* TButton::LinkedAction() const { return actionLink_ ? actionLink_->Action() : nullptr; }

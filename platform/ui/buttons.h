@@ -35,6 +35,11 @@ public:
   void Click() override;
   TButton* CreateClone(TComponent* AOwner) const override;
 
+  // The default button of its form: Return pressed in a control of the form
+  // that does not take Return itself clicks it (ClickDefaultButton).
+  bool Default() const;
+  void SetDefault(bool value);
+
   // A linked button shows the action's caption, hint, enabled and visible
   // state (a speed button also its checked state as Down and its picture
   // index); nullptr unlinks, and the button keeps what it shows (actions.h).
@@ -55,6 +60,12 @@ private:
   TModalResult modalResult_ = mrNone;
   std::unique_ptr<TActionLink> actionLink_;
 };
+
+// Return was pressed in control and left to its form: clicks the visible,
+// enabled default button of the nearest form holding control. False, and
+// nothing clicked, when there is none or control takes Return itself (an
+// editable multi-line text, a push button; a check box passes it on).
+bool ClickDefaultButton(TControl& control);
 
 // A button that may show a picture beside its caption; the picture is optional
 // and the behaviour is TButton's. The picture is the Glyph bitmap, whose

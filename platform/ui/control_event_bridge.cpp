@@ -1,6 +1,7 @@
 #include "platform/ui/control_event_bridge.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/touch.h"
@@ -217,6 +218,10 @@ bool TControlEventBridge::KeyEvent(QObject* watched, QEvent* event) {
     if (ch.isNull()) return true;
   }
   if (swallowed) return true;
+  // Return that the control leaves to its form clicks the form's default button.
+  if (key == VK_RETURN && !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+      ClickDefaultButton(control_))
+    return true;
   if (!ch.isNull() && ch != text[0]) {
     // The handler replaced the character: the widget gets the new one.
     QKeyEvent replaced(keyEvent->type(), keyEvent->key(), keyEvent->modifiers(), QString(ch),

@@ -4,6 +4,8 @@
 #include "plan/property_export_dxf_form.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/combo_box.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
@@ -94,6 +96,21 @@ TEST(PropertyExportDxfForm, ControlsCaptionsAndDefaults) {
   f.CoordinatesGroup->Hide();  // out of sight by design: not a layout fault
   const std::vector<std::string> faults = LayoutFaults(f);
   EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+// The keyboard road: the dialog opens with a check box focused, and Return
+// there is Ok, with the choices as they stand.
+TEST(PropertyExportDxfForm, ReturnIsOk) {
+  TDialog d;
+  TPropertyExportDXFForm& f = *d.form;
+  TDialogScript::QueueModal([&](TForm&) {
+    f.chMarkers->SetChecked(false);
+    SendKey(*f.chBaseLine, VK_RETURN, QStringLiteral("\r"));
+    if (f.ModalResult() == mrNone) f.CancelButton->Click();
+  });
+  ASSERT_EQ(f.ShowModal(), mrOk);
+  EXPECT_TRUE(f.chBaseLine->Checked()) << "Return does not toggle the box";
+  EXPECT_FALSE(f.chMarkers->Checked());
 }
 
 TEST(PropertyExportDxfForm, OptionsAreTheChoices) {

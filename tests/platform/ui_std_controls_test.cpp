@@ -4,6 +4,8 @@
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
+#include "platform/ui/memo.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
@@ -123,6 +125,65 @@ TEST_F(UiStdControls, ButtonHandsItsModalResultToTheFormBeforeOnClick) {
   });
   EXPECT_EQ(form->ShowModal(), mrOk);
   EXPECT_EQ(events, (std::vector<std::string>{"plain", "click, form result 1"}));
+}
+
+// Return where the user types: a field leaves it to the form, whose default
+// button takes it (and ends the dialog); an editable memo keeps it for its new
+// line, and a disabled, hidden or not-default Ok is not clicked.
+TEST_F(UiStdControls, ReturnInAFieldClicksTheFormsDefaultButton) {
+  struct TCase {
+    const char* name;
+    bool inMemo, memoReadOnly, isDefault, enabled, visible;
+    bool clicked;
+    bool inCheckBox;
+  };
+  const TCase cases[] = {
+      {"edit, default Ok", false, false, true, true, true, true, false},
+      {"read-only memo, default Ok", true, true, true, true, true, true, false},
+      {"editable memo", true, false, true, true, true, false, false},
+      {"no default button", false, false, false, true, true, false, false},
+      {"disabled default", false, false, true, false, true, false, false},
+      {"hidden default", false, false, true, true, false, false, false},
+      {"check box, default Ok", false, false, true, true, true, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm* dialog = TComponent::Create<TForm>(nullptr);
+    dialog->SetBounds(0, 0, 300, 200);
+    auto* edit = new TEdit(dialog);
+    edit->SetParent(dialog);
+    edit->SetBounds(10, 10, 200, 24);
+    auto* memo = new TMemo(dialog);
+    memo->SetParent(dialog);
+    memo->SetBounds(10, 40, 200, 60);
+    memo->SetReadOnly(c.memoReadOnly);
+    auto* ok = new TButton(dialog);
+    ok->SetParent(dialog);
+    ok->SetBounds(10, 150, 75, 25);
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(c.isDefault);
+    ok->SetEnabled(c.enabled);
+    ok->SetVisible(c.visible);
+    auto* box = new TCheckBox(dialog);
+    box->SetParent(dialog);
+    box->SetBounds(10, 110, 100, 20);
+    int clicks = 0;
+    ok->OnClick = [&](TObject*) { ++clicks; };
+    TControl* target = c.inCheckBox ? static_cast<TControl*>(box) : c.inMemo ? static_cast<TControl*>(memo) : edit;
+    TDialogScript::QueueModal([&](TForm& shown) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      QApplication::sendEvent(target->Widget(), &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      QApplication::sendEvent(target->Widget(), &release);
+      if (shown.ModalResult() == mrNone) shown.SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(dialog->ShowModal(), c.clicked ? mrOk : mrCancel);
+    EXPECT_EQ(clicks, c.clicked ? 1 : 0);
+    if (c.inMemo && !c.memoReadOnly) {
+      EXPECT_EQ(memo->Text().toStdString(), "\n") << "the memo took its new line";
+    }
+    dialog->Free();
+  }
 }
 
 TEST_F(UiStdControls, TrackBarReportsEveryPositionChange) {

@@ -79,6 +79,8 @@ public:
   TVirtualDisplay(const TVirtualDisplay&) = delete;
   TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
 
+  // The file the kept screen is in (an XWD dump); empty while it is not kept.
+  QString ScreenFile() const { return QDir(screenFolder_.path()).filePath(QStringLiteral("Xvfb_screen0")); }
   // ":N", or empty when the server did not start.
   const QString& Display() const { return display_; }
   // What the server said and whether it still runs, for a failure's message.

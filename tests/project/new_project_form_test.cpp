@@ -272,6 +272,20 @@ TEST(NewProjectForm, OkWritesTheSharedKeysAndKeepsEveryOtherKey) {
   EXPECT_TRUE(env.IniBytes().startsWith(QByteArray("\xFF\xFE", 2)));
 }
 
+// The keyboard road: Return in the name field takes the proposal, as Ok does.
+TEST(NewProjectForm, ReturnInTheNameFieldIsOk) {
+  NewProjectEnv env;
+  env.PutIni({"[General]", "CountFiles=1", "PrefixFiles=line_"});
+  const TModalResult result = env.Show([&](TNewProjectPropertyForm& f) {
+    SendKey(*f.ProjectNameEdit, VK_RETURN, QStringLiteral("\r"));
+    if (f.ModalResult() == mrNone) f.CancelButton->Click();
+  });
+  ASSERT_EQ(result, mrOk);
+  EXPECT_EQ(env.form->ProjectFileName(), env.Path("prj/project1.mpsgpr"));
+  EXPECT_TRUE(QFileInfo(env.Path("prj/project1")).isDir());
+  EXPECT_EQ(env.General("LastFolder"), env.Path("prj/project1/"));
+}
+
 TEST(NewProjectForm, OkKeepsKeysTheAcquisitionProgramWroteWhileTheDialogWasOpen) {
   NewProjectEnv env;
   env.PutIni({"[General]", "CountFiles=3"});

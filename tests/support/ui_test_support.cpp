@@ -267,6 +267,14 @@ void SendText(TControl& control, const QString& text) {
   }
 }
 
+void SendKey(TControl& control, WORD key, const QString& text) {
+  const int qtKey = QtKeyFromVirtualKey(key);
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(control.Widget(), &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(control.Widget(), &release);
+}
+
 bool SendKeyBeforeShortCuts(TControl& control, WORD key) {
   const int qtKey = QtKeyFromVirtualKey(key);
   QKeyEvent override(QEvent::ShortcutOverride, qtKey, Qt::NoModifier);

@@ -111,6 +111,11 @@ void SendTouch(TControl& control, const std::vector<TTestTouchPoint>& points);
 // would have it.
 bool SendKeyBeforeShortCuts(TControl& control, WORD key);
 
+// A key pressed and released while the control has the focus, with the
+// character it types (if any), as the window system delivers a key that no
+// short cut is bound to.
+void SendKey(TControl& control, WORD key, const QString& text = {});
+
 // Characters typed while the control has the focus: one key press with its
 // text per character.
 void SendText(TControl& control, const QString& text);

@@ -1,18 +1,21 @@
 // radarsim: a simulated radar unit for trying the program by hand.
 //   radarsim pty|tcp [--firmware N] [--samples N] [--interval MS] [--format 66|da]
 //                    [--mode 0|1|2] [--channel N] [--count N] [--serial N] [--type N]
-//                    [--device N] [--limit N] [--report] [model options]
+//                    [--device N] [--limit N] [--report] [--gps-walk LAT,LON,STEP]
+//                    [model options]
 // (--mode: single, master or slave of a set; --channel and --count: its place in
 // the set and the set's size; --serial: its serial number; --type: antenna unit;
 // --device: device-box type; --limit: traces per start, 0 without a limit;
 // --report: a line on standard output when a client connects ("connected"),
 // when streaming starts ("streaming") and stops ("stopped N" with the traces
-// sent so far).)
+// sent so far); --gps-walk LAT,LON,STEP: trace k carries the GGA fix of the
+// point (k - 1) x STEP metres north of LAT,LON, the ping answer the start.)
 // The traces hold the modelled ground of sim_model.h (two layers and three pipes
 // unless its options say otherwise), or the test signal with --model stripes.
 // Prints the slave device path (pty) or "127.0.0.1 PORT" (tcp) and runs until its
 // standard input closes.
 
+#include "tests/support/radarsim/sim_gps.h"
 #include "tests/support/radarsim/sim_links.h"
 
 #include <cstdio>
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
                  "usage: radarsim pty|tcp [--firmware N] [--samples N] [--interval MS] [--format 66|da]\n"
                  "                        [--mode 0|1|2] [--channel N] [--count N] [--serial N] [--type N]\n"
                  "                        [--device N] [--limit N] [--report] [--wheel-step MM]\n"
+                 "                        [--gps-walk LAT,LON,STEP]\n"
                  "                        [--model ground|stripes] [--speed M_PER_NS] [--frequency MHZ]\n"
                  "                        [--time-zero NS] [--spacing M] [--attenuation DB_PER_M] [--direct A]\n"
                  "                        [--noise A] [--seed N] [--layer DEPTH,SLOPE,COEF]... [--pipe X,DEPTH[,A]]...\n");
@@ -84,7 +88,14 @@ int main(int argc, char** argv) {
     else if (option == "--device") config.DeviceType = static_cast<uint8_t>(std::atoi(value.c_str()));
     else if (option == "--limit") config.TraceLimit = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     else if (option == "--wheel-step") config.WheelPulseMm = std::atof(value.c_str());
-    else if (model.Apply(option, value)) {
+    else if (option == "--gps-walk") {
+      TGpsWalk walk;
+      if (!ParseGpsWalk(value, walk)) {
+        std::fprintf(stderr, "bad value for --gps-walk: %s\n", value.c_str());
+        return 2;
+      }
+      ApplyGpsWalk(config, walk);
+    } else if (model.Apply(option, value)) {
       if (!model.Error.empty()) {
         std::fprintf(stderr, "%s\n", model.Error.c_str());
         return 2;

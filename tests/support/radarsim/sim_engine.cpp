@@ -124,7 +124,7 @@ TTraceSpec TRadarSimEngine::TraceSpecLocked(uint32_t index) const {
   spec.Format = config_.Format;
   spec.Index = index;
   spec.Samples = config_.SamplesPerTrace > 0 ? config_.SamplesPerTrace : windowCodes_;
-  spec.Nmea = config_.Nmea;
+  spec.Nmea = config_.NmeaOf ? config_.NmeaOf(index) : config_.Nmea;
   spec.Collision = config_.CollisionOf ? config_.CollisionOf(index) : 1;
   spec.Accelerometer = config_.AccelerometerOf
                            ? config_.AccelerometerOf(index)

@@ -44,6 +44,8 @@ struct TSimConfig {
   int TraceIntervalMs = 5;
   uint32_t TraceLimit = 0;      // traces per start (or resume); 0 streams until the stop command
   std::string Nmea;             // in traces and in the ping answer
+  // The NMEA text of trace `index` instead of Nmea, when set (a moving receiver).
+  std::function<std::string(uint32_t index)> NmeaOf;
   std::string GpsText = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
   // What the traces hold: the ground of this model, or the test signal of
   // SampleValue when none is set.

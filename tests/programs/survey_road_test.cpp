@@ -1,0 +1,335 @@
+// The road of one survey as a user drives it, with the real programs on a
+// virtual X server (Xvfb) and keys pressed through xdotool: Vandrel creates a
+// project (Ctrl+N, Return), Create Profile starts the Talvorn3 beside it, which
+// records the simulated unit's 200 traces (F2, F2) while the unit's GPS walks
+// north; the saved profile comes back to Vandrel, which places it by its track.
+// Ctrl+S saves the project; Export > to DXF and to KMZ write the plan for CAD
+// and map readers. Each file is checked by a reader of its own: the project
+// reader, ezdxf, unzip and GDAL's ogrinfo, and PIL for the screenshot.
+//
+// Both programs run from one temporary program folder with their own
+// settings, a temporary runtime folder, and a PATH whose xdg-open only notes
+// what it was given.
+
+#include "platform/rtl/ini_files.h"
+#include "profiledata/channel_store.h"
+#include "project/profile.h"
+#include "project/project_file.h"
+#include "project/project_file_host.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/programs/virtual_display.h"
+#include "tests/support/archive_readers.h"
+#include "tests/support/radarsim/sim_gps.h"
+#include "tests/support/radarsim/sim_links.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace survey_road_test {
+
+constexpr uint32_t kTraces = 200;
+const QString kCaption = QStringLiteral("Qel Ground Penetrating Radar");
+const QString kAcquisitionWindow = QStringLiteral("^") + kCaption + QStringLiteral("$");
+const QString kPlanningWindow = QStringLiteral("^") + kCaption + QStringLiteral(" :: Vandrel$");
+const radarsim::TGpsWalk kWalk{48.1173, 11.5167, 0.5};
+
+using virtual_display::WaitFor;
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0; }
+
+class SurveyRoad : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_TRUE(work.isValid());
+    ASSERT_TRUE(runtime.isValid());
+    program = work.filePath(QStringLiteral("program"));
+    projects = work.filePath(QStringLiteral("projects"));
+    bin = work.filePath(QStringLiteral("bin"));
+    opened = work.filePath(QStringLiteral("opened"));
+    for (const QString& folder : {program, projects, bin}) ASSERT_TRUE(QDir().mkpath(folder));
+  }
+  void TearDown() override {
+    // Talvorn3, started by Vandrel, and Vandrel end before their display does.
+    if (talvornPid > 0 && !ProcessGone(talvornPid)) {
+      ::kill(talvornPid, SIGTERM);
+      if (!WaitFor([&] { return ProcessGone(talvornPid); }, std::chrono::seconds(20))) ::kill(talvornPid, SIGKILL);
+    }
+    if (vandrel.state() == QProcess::Running) {
+      vandrel.terminate();
+      if (!vandrel.waitForFinished(20000)) vandrel.kill();
+      vandrel.waitForFinished(5000);
+    }
+    screen.reset();
+  }
+
+  // Both programs in one folder, as Vandrel expects the Talvorn3 it starts;
+  // Talvorn3's Wi-Fi radar at the simulator, every folder Vandrel proposes the
+  // projects folder.
+  void InstallPrograms(uint16_t port) {
+    for (const char* original : {VANDREL_EXE, TALVORN3_EXE}) {
+      const QFileInfo file(QString::fromUtf8(original));
+      ASSERT_TRUE(QFile::copy(file.filePath(), program + u'/' + file.fileName())) << original;
+    }
+    TMemIniFile talvorn(program + QStringLiteral("/talvorn3.ini"));
+    talvorn.WriteString(QStringLiteral("WIFI"), QStringLiteral("IP address"), QStringLiteral("127.0.0.1"));
+    talvorn.WriteInteger(QStringLiteral("WIFI"), QStringLiteral("port"), port);
+    talvorn.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("line_"));
+    talvorn.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 1);
+    talvorn.UpdateFile();
+    TMemIniFile planning(program + QStringLiteral("/vandrel.ini"));
+    for (const char* key : {"LastFolderPrj", "LastOpenFolderPrj", "LastFolderDEZO", "LastFolder3d", "LastFolderScan",
+                            "LastFolderReport", "LastFolderDXF"})
+      planning.WriteString(QStringLiteral("General"), QString::fromLatin1(key), projects + u'/');
+    planning.UpdateFile();
+    // The shell's "open" of the KMZ: its arguments into a file, nothing started.
+    QFile open(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(open.open(QIODevice::WriteOnly));
+    open.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened.toUtf8() + "'\n");
+    open.close();
+    ASSERT_TRUE(open.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  }
+  void StartVandrel(const QString& display) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("GPR_LOOPBACK_ONLY", "1");
+    env.insert("PATH", bin + u':' + env.value(QStringLiteral("PATH")));
+    vandrel.setProcessEnvironment(env);
+    vandrel.setProcessChannelMode(QProcess::ForwardedChannels);
+    vandrel.setWorkingDirectory(work.path());
+    vandrel.start(program + QStringLiteral("/Vandrel"), {});
+  }
+
+  // The shown window whose caption matches the expression, within the limit;
+  // its id, or empty.
+  QString Window(const QString& caption, std::chrono::seconds limit = std::chrono::seconds(20)) const {
+    QString id;
+    WaitFor(
+        [&] {
+          QByteArray out;
+          virtual_display::XdoTool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), caption},
+                                   &out);
+          id = QString::fromLatin1(out).section(u'\n', 0, 0).trimmed();
+          return !id.isEmpty();
+        },
+        limit);
+    return id;
+  }
+  // Keys into that window, focused first as a window manager focuses the
+  // window the user clicks; each key given its time.
+  bool Keys(const QString& caption, const QStringList& keys) const {
+    const QString id = Window(caption);
+    return !id.isEmpty() &&
+           virtual_display::XdoTool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) &&
+           virtual_display::XdoTool(display, QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                                         QStringLiteral("150")} +
+                                                 keys);
+  }
+  // A menu command by keys into Vandrel, tried again (the menus closed) until
+  // the window it opens shows; that window's id.
+  QString Menu(const QStringList& keys, const QString& opens) const {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Keys(kPlanningWindow, keys);
+      const QString id = Window(opens, std::chrono::seconds(10));
+      if (!id.isEmpty()) return id;
+      virtual_display::XdoTool(display, {QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape"),
+                                         QStringLiteral("Escape")});
+    }
+    return {};
+  }
+  // The project file's FILENAME entries (it is UTF-16).
+  static QStringList ProfileEntries(const QString& file) {
+    QFile project(file);
+    if (!project.open(QIODevice::ReadOnly)) return {};
+    const QByteArray raw = project.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
+    QStringList entries;
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+      if (line.startsWith(QStringLiteral("FILENAME="))) entries << line.mid(9);
+    return entries;
+  }
+  static QByteArray Run(const QString& executable, const QStringList& arguments, int* exitCode) {
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(executable, arguments);
+    const bool done = run.waitForFinished(60000);
+    *exitCode = done && run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+    return run.readAll();
+  }
+
+  QTemporaryDir work, runtime;
+  QString program, projects, bin, opened, display;
+  std::unique_ptr<virtual_display::TVirtualDisplay> screen;
+  QProcess vandrel;
+  pid_t talvornPid = 0;
+};
+
+TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExported) {
+  screen = std::make_unique<virtual_display::TVirtualDisplay>(true);
+  display = screen->Display();
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+  radarsim::TSimConfig unit;
+  unit.TraceLimit = kTraces;
+  unit.TraceIntervalMs = 1;
+  unit.DeviceType = 8;  // a single-channel device box: the profile is one ".dezo"
+  radarsim::ApplyGpsWalk(unit, kWalk);
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_TRUE(sim.Ok());
+  InstallPrograms(sim.Port());
+  StartVandrel(display);
+  ASSERT_TRUE(vandrel.waitForStarted(30000)) << vandrel.errorString().toStdString();
+
+  // 1-2. Vandrel's window; Ctrl+N, and Return takes the proposed project1.
+  ASSERT_FALSE(Window(kPlanningWindow, std::chrono::seconds(60)).isEmpty()) << "Vandrel's window did not show";
+  ASSERT_TRUE(Keys(kPlanningWindow, {QStringLiteral("ctrl+n")}));
+  ASSERT_FALSE(Window(QStringLiteral("^Create Project$")).isEmpty()) << "no Create Project dialog";
+  ASSERT_TRUE(Keys(QStringLiteral("^Create Project$"), {QStringLiteral("Return")}));
+  const QString data = projects + QStringLiteral("/project1/");
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(data).isDir(); }, std::chrono::seconds(20)))
+      << "Return made no project1";
+
+  // 3. Project > Sites && profiles > Create Profile starts Talvorn3 create.
+  const QString talvorn = Menu({QStringLiteral("alt+p"), QStringLiteral("Right"), QStringLiteral("Down"),
+                                QStringLiteral("Return")},
+                               kAcquisitionWindow);
+  ASSERT_FALSE(talvorn.isEmpty()) << "Create Profile did not start Talvorn3";
+  QByteArray pid;
+  if (virtual_display::XdoTool(display, {QStringLiteral("getwindowpid"), talvorn}, &pid))
+    talvornPid = static_cast<pid_t>(pid.trimmed().toInt());
+
+  // 4. Talvorn3 finds the unit; F2 records its traces, F2 stops and saves.
+  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)))
+      << "Talvorn3 never connected";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Keys(kAcquisitionWindow, {QStringLiteral("F2")});
+        return sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x54) > 0; },
+                                      std::chrono::seconds(3));
+      },
+      std::chrono::seconds(60)))
+      << "F2 never started the unit";
+  ASSERT_TRUE(sim.Engine().WaitUntil(
+      [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
+      std::chrono::seconds(60)))
+      << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
+  ASSERT_TRUE(Keys(kAcquisitionWindow, {QStringLiteral("F2")}));
+  const QString saved = data + QStringLiteral("line_1.dezo");
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, std::chrono::seconds(30))) << saved.toStdString();
+
+  // 5-6. Vandrel takes the saved profile back; Ctrl+S, until the saved project
+  // names it.
+  const QString projectFile = projects + QStringLiteral("/project1.mpsgpr");
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Keys(kPlanningWindow, {QStringLiteral("ctrl+s")});
+        return WaitFor([&] { return ProfileEntries(projectFile).contains(saved); }, std::chrono::seconds(2));
+      },
+      std::chrono::seconds(60)))
+      << "the saved project names " << ProfileEntries(projectFile).join(u' ').toStdString();
+  {
+    TVandrelProject project(nullptr);
+    TNullProjectFileWindow window(project);
+    TNullProjectFileShell shell;
+    ASSERT_TRUE(TProjectFile(project, window, shell).ProjectOpen(projectFile));
+    const TSite* site = project.SelectedSite();
+    ASSERT_NE(site, nullptr);
+    ASSERT_EQ(site->ProfilesCount(), 1);
+    const TProfile* profile = site->Profile(0);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->Settings()->GetFileName(), saved);
+    ASSERT_NE(profile->D2view, nullptr);
+    EXPECT_EQ(profile->D2view->NumTraces(), static_cast<int64_t>(kTraces));
+    EXPECT_TRUE(profile->isGPS) << "the profile is placed by its track";
+    // The first fix of the walk is the project's GPS origin.
+    EXPECT_NEAR(project.Ygr00GPS, kWalk.LatitudeDeg, 1e-6);
+    EXPECT_NEAR(project.Xgr00GPS, kWalk.LongitudeDeg, 1e-6);
+    EXPECT_NE(project.X00GPS, 0);
+    EXPECT_NE(project.Y00GPS, 0);
+  }
+
+  // 7. Project > Export > to DXF: the save dialog in the project's DXF folder,
+  // the name typed; Return is the options' Ok.
+  const QString dxf = data + QStringLiteral("DXF/project1.dxf");
+  const QString dxfDialog =
+      Menu({QStringLiteral("alt+p"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right"),
+            QStringLiteral("Return")},
+           QStringLiteral("^Save As$"));
+  ASSERT_FALSE(dxfDialog.isEmpty()) << "Export > to DXF showed no save dialog";
+  ASSERT_TRUE(virtual_display::XdoTool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dxfDialog}));
+  ASSERT_TRUE(virtual_display::XdoTool(
+      display, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("project1.dxf")}));
+  ASSERT_TRUE(virtual_display::XdoTool(display, {QStringLiteral("key"), QStringLiteral("Return")}));
+  ASSERT_TRUE(Keys(QStringLiteral("^Export to DXF$"), {QStringLiteral("Return")})) << "no DXF options";
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(dxf).size() > 0; }, std::chrono::seconds(30))) << dxf.toStdString();
+  int exitCode = -1;
+  const QString drawing =
+      QString::fromUtf8(Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral(CHECK_DXF_SCRIPT), dxf}, &exitCode));
+  ASSERT_EQ(exitCode, 0) << "ezdxf refuses the drawing or its audit finds errors: " << drawing.toStdString();
+  EXPECT_TRUE(drawing.contains(QStringLiteral("BLOCK '*Site1'"))) << drawing.toStdString();
+  EXPECT_TRUE(drawing.contains(QStringLiteral("COUNT ENTITIES INSERT 0 1"))) << "the site's block in the model space";
+  EXPECT_TRUE(drawing.contains(QStringLiteral("COUNT '*Site1' LINE 0 1"))) << "the base line on layer 0";
+  EXPECT_TRUE(drawing.contains(QStringLiteral("COUNT '*Site1' LINE 1 %1").arg(kTraces - 1)))
+      << "the track on layer 1: " << drawing.toStdString();
+
+  // Project > Export > to KMZ: Return takes the proposed project1.kmz.
+  const QString kmz = projects + QStringLiteral("/project1.kmz");
+  ASSERT_FALSE(Menu({QStringLiteral("alt+p"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right"),
+                     QStringLiteral("Down"), QStringLiteral("Return")},
+                    QStringLiteral("^Save As$"))
+                   .isEmpty())
+      << "Export > to KMZ showed no save dialog";
+  ASSERT_TRUE(Keys(QStringLiteral("^Save As$"), {QStringLiteral("Return")}));
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(kmz).size() > 0; }, std::chrono::seconds(30))) << kmz.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(opened).size() > 0; }, std::chrono::seconds(10)))
+      << "nothing was handed to the shell's open";
+  EXPECT_TRUE(archive_readers::UnzipTestPasses(kmz));
+  const QStringList members = archive_readers::UnzipNames(kmz);
+  for (const QString& member : {QStringLiteral("project1.kml"), QStringLiteral("Marker.bmp"),
+                                QStringLiteral("SurfMarker.bmp"), QStringLiteral("P0_line_1.dezo.jpg")})
+    EXPECT_TRUE(members.contains(member)) << member.toStdString() << " in " << members.join(u' ').toStdString();
+  const archive_readers::TToolRun ogr =
+      archive_readers::RunReader("ogrinfo", {QStringLiteral("-ro"), QStringLiteral("-al"), kmz});
+  const QString layers = QString::fromUtf8(ogr.Out);
+  EXPECT_TRUE(layers.contains(QStringLiteral("using driver `LIBKML'"))) << layers.left(300).toStdString();
+  const qsizetype site = layers.indexOf(QStringLiteral("Layer name: Site_0"));
+  ASSERT_GE(site, 0) << "no layer of the site's folder";
+  const qsizetype next = layers.indexOf(QStringLiteral("Layer name: "), site + 1);
+  const QString siteLayer = layers.mid(site, next < 0 ? -1 : next - site);
+  EXPECT_TRUE(siteLayer.contains(QStringLiteral("P0_line_1.dezo"))) << siteLayer.toStdString();
+  EXPECT_TRUE(siteLayer.contains(QStringLiteral("LINESTRING ((11.5167 48.1173,"))) << siteLayer.toStdString();
+  QFile handed(opened);
+  ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(handed.readAll()).contains(kmz)) << "the shell's open got the KMZ";
+
+  // 8. The screenshot: a PNG of the whole virtual screen.
+  const QString shot = work.filePath(QStringLiteral("survey.png"));
+  Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral(XWD_TO_PNG_SCRIPT), screen->ScreenFile(), shot}, &exitCode);
+  ASSERT_EQ(exitCode, 0);
+  const QByteArray size = Run(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral("-c"), QStringLiteral("import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                            "print(im.format, im.size[0], im.size[1])"),
+       shot},
+      &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(size.trimmed(), QByteArray("PNG 1280 900"));
+}
+
+}  // namespace survey_road_test
