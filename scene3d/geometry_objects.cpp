@@ -6,6 +6,7 @@
 #include "engine3d/published_properties.h"
 #include "engine3d/vector_geometry.h"
 #include "platform/gl/glu_functions.h"
+#include "scene3d/geometry_objects_internal.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
 
@@ -51,19 +52,10 @@ private:
   TGLExtensionsAndEntryPoints& FGL;
 };
 
-template <class T, class V>
-void SetAndChange(TGLBaseSceneObject& object, T& field, V value) {
-  if (field == value) return;
-  field = value;
-  object.StructureChanged();
+TLocalRay LocalRay(TGLBaseSceneObject& object, const TVector4f& rayStart, const TVector4f& rayVector) {
+  return TLocalRay{object.AbsoluteToLocal(gsv::WithW(rayStart, 1)),
+                   gsv::Normalized(object.AbsoluteToLocal(gsv::WithW(rayVector, 0)))};
 }
-
-// A candidate hit of a ray test in local coordinates.
-struct THit {
-  double t = 0;
-  TVector4f point{};
-  TVector4f normal{};
-};
 
 void KeepNearer(std::optional<THit>& best, const THit& hit) {
   if (!best || hit.t < best->t) best = hit;
@@ -73,7 +65,6 @@ TVector4f PointAt(const TVector4f& s, const TVector4f& d, double t) {
   return TVector4f{{{float(s.X + t * d.X), float(s.Y + t * d.Y), float(s.Z + t * d.Z), 1}}};
 }
 
-// The roots of c0 + c1 t + c2 t^2 that are >= 0, ascending.
 TDoubleArray NonNegativeRoots(double c0, double c1, double c2) {
   TDoubleArray roots = SolveQuadraticEquation({c0, c1, c2});
   TDoubleArray out;
@@ -83,25 +74,23 @@ TDoubleArray NonNegativeRoots(double c0, double c1, double c2) {
   return out;
 }
 
-// The first point ahead of the ray on the straight wall x^2 + z^2 = radius^2
-// between y = bottom and y = top; the normal points away from the axis, or
-// towards it for an inner wall.
 void TestWall(const TVector4f& s, const TVector4f& d, float radius, float bottom, float top, bool inner,
-              std::optional<THit>& best) {
+              std::optional<THit>& best, bool firstMeetingOnly) {
   const double c2 = double(d.X) * d.X + double(d.Z) * d.Z;
   const double c1 = 2 * (double(s.X) * d.X + double(s.Z) * d.Z);
   const double c0 = double(s.X) * s.X + double(s.Z) * s.Z - double(radius) * radius;
   for (double t : NonNegativeRoots(c0, c1, c2)) {
     const TVector4f p = PointAt(s, d, t);
-    if (p.Y < bottom || p.Y > top) continue;
+    if (p.Y < bottom || p.Y > top) {
+      if (firstMeetingOnly) return;
+      continue;
+    }
     const float sign = inner ? -1.0f : 1.0f;
     KeepNearer(best, THit{t, p, TVector4f{{{sign * p.X, 0, sign * p.Z, 0}}}});
     return;
   }
 }
 
-// The end plane y = level hit ahead of the start within the ring
-// innerRadius .. outerRadius around the axis.
 void TestEnd(const TVector4f& s, const TVector4f& d, float level, float innerRadius, float outerRadius, float normalY,
              std::optional<THit>& best) {
   if (d.Y == 0) return;
@@ -119,6 +108,14 @@ bool ReportHit(TGLBaseSceneObject& object, const std::optional<THit>& hit, TVect
   if (intersectPoint) *intersectPoint = object.LocalToAbsolute(hit->point);
   if (intersectNormal) *intersectNormal = object.LocalToAbsolute(hit->normal);
   return true;
+}
+
+TAlignedSpan AlignedSpan(TCylinderAlignment alignment, float height) {
+  switch (alignment) {
+    case caTop: return TAlignedSpan{-height, 0};
+    case caBottom: return TAlignedSpan{0, height};
+    default: return TAlignedSpan{-height * 0.5f, height * 0.5f};
+  }
 }
 
 // Whole degrees modulo 360 with the sign of the value, as integer remainders
@@ -355,8 +352,7 @@ bool TGLCone::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVe
                                TVector4f* intersectNormal) {
   // The side's equation divides by the height: a flat cone has no side.
   if (FHeight == 0) return false;
-  const TVector4f s = AbsoluteToLocal(gsv::WithW(rayStart, 1));
-  const TVector4f d = gsv::Normalized(AbsoluteToLocal(gsv::WithW(rayVector, 0)));
+  const auto [s, d] = gou::LocalRay(*this, rayStart, rayVector);
   const float h = FHeight * 0.5f;
   if (FParts.Contains(coBottom) && s.Y < -h) {
     std::optional<gou::THit> base;
@@ -436,16 +432,8 @@ void TGLCylinder::BuildList(TRenderContextInfo&) {
 
 bool TGLCylinder::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
                                    TVector4f* intersectNormal) {
-  const TVector4f s = AbsoluteToLocal(gsv::WithW(rayStart, 1));
-  const TVector4f d = gsv::Normalized(AbsoluteToLocal(gsv::WithW(rayVector, 0)));
-  float top = FHeight * 0.5f, bottom = -FHeight * 0.5f;
-  if (FAlignment == caTop) {
-    top = 0;
-    bottom = -FHeight;
-  } else if (FAlignment == caBottom) {
-    top = FHeight;
-    bottom = 0;
-  }
+  const auto [s, d] = gou::LocalRay(*this, rayStart, rayVector);
+  const auto [bottom, top] = gou::AlignedSpan(FAlignment, FHeight);
   if (d.Y == 0 && (s.Y < bottom || s.Y > top)) return false;
   std::optional<gou::THit> best;
   if (FParts.Contains(cyTop)) gou::TestEnd(s, d, top, 0, FTopRadius, 1, best);
@@ -455,13 +443,7 @@ bool TGLCylinder::RayCastIntersect(const TVector4f& rayStart, const TVector4f& r
 }
 
 void TGLCylinder::Align(const TVector4f& startPoint, const TVector4f& endPoint) {
-  SetAbsolutePosition(gsv::WithW(startPoint, 1));
-  TVector4f d = gsv::WithW(gsv::Sub(endPoint, startPoint), 0);
-  if (Parent() != nullptr) d = Parent()->AbsoluteToLocal(d);
-  Up()->SetVector(d.X, d.Y, d.Z);
-  SetHeight(gsv::Length3(d));
-  Lift(FHeight * 0.5f);
-  SetAlignment(caCenter);
+  gou::AlignBetween(*this, startPoint, endPoint);
 }
 
 void TGLCylinder::Align(TGLBaseSceneObject* startObj, TGLBaseSceneObject* endObj) {
@@ -525,8 +507,7 @@ void TGLAnnulus::BuildList(TRenderContextInfo&) {
 
 bool TGLAnnulus::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
                                   TVector4f* intersectNormal) {
-  const TVector4f s = AbsoluteToLocal(gsv::WithW(rayStart, 1));
-  const TVector4f d = gsv::Normalized(AbsoluteToLocal(gsv::WithW(rayVector, 0)));
+  const auto [s, d] = gou::LocalRay(*this, rayStart, rayVector);
   const float h = FHeight * 0.5f;
   if (d.Y == 0 && (s.Y < -h || s.Y > h)) return false;
   std::optional<gou::THit> best;
