@@ -52,6 +52,20 @@ private:
   TGLExtensionsAndEntryPoints& FGL;
 };
 
+// Draws a quadric body standing on local Y: the quadric made with the
+// object's settings, the matrix pushed and turned so that GLU's Z axis runs
+// along Y, popped on every exit. Nothing when GLU could not make a quadric.
+template <class TDraw>
+void DrawUpright(const TGLQuadricObject& object, TDraw&& draw) {
+  TQuadricHolder quadric;
+  if (quadric.get() == nullptr) return;
+  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
+  object.ApplyQuadricSettings(quadric.get());
+  TMatrixScope matrix(gl);
+  gl.Rotatef(-90, 1, 0, 0);
+  draw(quadric.get(), quadric.GLU(), gl);
+}
+
 TLocalRay LocalRay(TGLBaseSceneObject& object, const TVector4f& rayStart, const TVector4f& rayVector) {
   return TLocalRay{object.AbsoluteToLocal(gsv::WithW(rayStart, 1)),
                    gsv::Normalized(object.AbsoluteToLocal(gsv::WithW(rayVector, 0)))};
@@ -333,19 +347,14 @@ TVector4f TGLCone::AxisAlignedDimensionsUnscaled() {
 }
 
 void TGLCone::BuildList(TRenderContextInfo&) {
-  gou::TQuadricHolder quadric;
-  if (quadric.get() == nullptr) return;
-  TGLUEntryPoints& glu = quadric.GLU();
-  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-  ApplyQuadricSettings(quadric.get());
-  gou::TMatrixScope matrix(gl);
-  gl.Rotatef(-90, 1, 0, 0);
-  gl.Translatef(0, 0, -FHeight * 0.5f);
-  if (FParts.Contains(coSides)) glu.Cylinder(quadric.get(), FBottomRadius, 0, FHeight, FSlices, FStacks);
-  if (FParts.Contains(coBottom)) {
-    ApplyInvertedQuadricOrientation(quadric.get());
-    glu.Disk(quadric.get(), 0, FBottomRadius, FSlices, FLoops);
-  }
+  gou::DrawUpright(*this, [&](GLUquadric* quadric, TGLUEntryPoints& glu, TGLExtensionsAndEntryPoints& gl) {
+    gl.Translatef(0, 0, -FHeight * 0.5f);
+    if (FParts.Contains(coSides)) glu.Cylinder(quadric, FBottomRadius, 0, FHeight, FSlices, FStacks);
+    if (FParts.Contains(coBottom)) {
+      ApplyInvertedQuadricOrientation(quadric);
+      glu.Disk(quadric, 0, FBottomRadius, FSlices, FLoops);
+    }
+  });
 }
 
 bool TGLCone::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
@@ -406,28 +415,23 @@ TVector4f TGLCylinder::AxisAlignedDimensionsUnscaled() {
 }
 
 void TGLCylinder::BuildList(TRenderContextInfo&) {
-  gou::TQuadricHolder quadric;
-  if (quadric.get() == nullptr) return;
-  TGLUEntryPoints& glu = quadric.GLU();
-  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-  ApplyQuadricSettings(quadric.get());
-  gou::TMatrixScope matrix(gl);
-  gl.Rotatef(-90, 1, 0, 0);
-  switch (FAlignment) {
-    case caTop: gl.Translatef(0, 0, -FHeight); break;
-    case caBottom: gl.Translatef(0, 0, 0); break;
-    case caCenter: gl.Translatef(0, 0, -FHeight * 0.5f); break;
-  }
-  if (FParts.Contains(cySides)) glu.Cylinder(quadric.get(), FBottomRadius, FTopRadius, FHeight, FSlices, FStacks);
-  if (FParts.Contains(cyTop)) {
-    gou::TMatrixScope topMatrix(gl);
-    gl.Translatef(0, 0, FHeight);
-    glu.Disk(quadric.get(), 0, FTopRadius, FSlices, FLoops);
-  }
-  if (FParts.Contains(cyBottom)) {
-    ApplyInvertedQuadricOrientation(quadric.get());
-    glu.Disk(quadric.get(), 0, FBottomRadius, FSlices, FLoops);
-  }
+  gou::DrawUpright(*this, [&](GLUquadric* quadric, TGLUEntryPoints& glu, TGLExtensionsAndEntryPoints& gl) {
+    switch (FAlignment) {
+      case caTop: gl.Translatef(0, 0, -FHeight); break;
+      case caBottom: gl.Translatef(0, 0, 0); break;
+      case caCenter: gl.Translatef(0, 0, -FHeight * 0.5f); break;
+    }
+    if (FParts.Contains(cySides)) glu.Cylinder(quadric, FBottomRadius, FTopRadius, FHeight, FSlices, FStacks);
+    if (FParts.Contains(cyTop)) {
+      gou::TMatrixScope topMatrix(gl);
+      gl.Translatef(0, 0, FHeight);
+      glu.Disk(quadric, 0, FTopRadius, FSlices, FLoops);
+    }
+    if (FParts.Contains(cyBottom)) {
+      ApplyInvertedQuadricOrientation(quadric);
+      glu.Disk(quadric, 0, FBottomRadius, FSlices, FLoops);
+    }
+  });
 }
 
 bool TGLCylinder::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
@@ -483,26 +487,21 @@ TVector4f TGLAnnulus::AxisAlignedDimensionsUnscaled() {
 }
 
 void TGLAnnulus::BuildList(TRenderContextInfo&) {
-  gou::TQuadricHolder quadric;
-  if (quadric.get() == nullptr) return;
-  TGLUEntryPoints& glu = quadric.GLU();
-  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-  ApplyQuadricSettings(quadric.get());
-  gou::TMatrixScope matrix(gl);
-  gl.Rotatef(-90, 1, 0, 0);
-  gl.Translatef(0, 0, -FHeight * 0.5f);
-  if (FParts.Contains(anOuterSides)) glu.Cylinder(quadric.get(), FBottomRadius, FTopRadius, FHeight, FSlices, FStacks);
-  if (FParts.Contains(anTop)) {
-    gou::TMatrixScope topMatrix(gl);
-    gl.Translatef(0, 0, FHeight);
-    glu.Disk(quadric.get(), FTopInnerRadius, FTopRadius, FSlices, FLoops);
-  }
-  if (FParts.Contains(anBottom) || FParts.Contains(anInnerSides)) {
-    ApplyInvertedQuadricOrientation(quadric.get());
-    if (FParts.Contains(anBottom)) glu.Disk(quadric.get(), FBottomInnerRadius, FBottomRadius, FSlices, FLoops);
-    if (FParts.Contains(anInnerSides))
-      glu.Cylinder(quadric.get(), FBottomInnerRadius, FTopInnerRadius, FHeight, FSlices, FStacks);
-  }
+  gou::DrawUpright(*this, [&](GLUquadric* quadric, TGLUEntryPoints& glu, TGLExtensionsAndEntryPoints& gl) {
+    gl.Translatef(0, 0, -FHeight * 0.5f);
+    if (FParts.Contains(anOuterSides)) glu.Cylinder(quadric, FBottomRadius, FTopRadius, FHeight, FSlices, FStacks);
+    if (FParts.Contains(anTop)) {
+      gou::TMatrixScope topMatrix(gl);
+      gl.Translatef(0, 0, FHeight);
+      glu.Disk(quadric, FTopInnerRadius, FTopRadius, FSlices, FLoops);
+    }
+    if (FParts.Contains(anBottom) || FParts.Contains(anInnerSides)) {
+      ApplyInvertedQuadricOrientation(quadric);
+      if (FParts.Contains(anBottom)) glu.Disk(quadric, FBottomInnerRadius, FBottomRadius, FSlices, FLoops);
+      if (FParts.Contains(anInnerSides))
+        glu.Cylinder(quadric, FBottomInnerRadius, FTopInnerRadius, FHeight, FSlices, FStacks);
+    }
+  });
 }
 
 bool TGLAnnulus::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
