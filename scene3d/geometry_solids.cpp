@@ -515,28 +515,17 @@ void TGLArrowArc::StructureChanged() {
   TGLCylinderBase::StructureChanged();
 }
 
-namespace geometry_solids_unit {
-
-template <class T>
-void SetShape(TGLArrowArc& arc, T& field, T value) {
-  if (field == value) return;
-  field = value;
-  arc.StructureChanged();
-}
-
-}  // namespace geometry_solids_unit
-
-void TGLArrowArc::SetArcRadius(float Value) { gsu::SetShape(*this, fArcRadius, Value); }
-void TGLArrowArc::SetStartAngle(float Value) { gsu::SetShape(*this, FStartAngle, Value); }
-void TGLArrowArc::SetStopAngle(float Value) { gsu::SetShape(*this, FStopAngle, Value); }
-void TGLArrowArc::SetParts(TArrowArcParts Value) { gsu::SetShape(*this, FParts, Value); }
-void TGLArrowArc::SetTopRadius(float Value) { gsu::SetShape(*this, FTopRadius, Value); }
-void TGLArrowArc::SetTopArrowHeadHeight(float Value) { gsu::SetShape(*this, fTopArrowHeadHeight, Value); }
-void TGLArrowArc::SetTopArrowHeadRadius(float Value) { gsu::SetShape(*this, fTopArrowHeadRadius, Value); }
-void TGLArrowArc::SetBottomArrowHeadHeight(float Value) { gsu::SetShape(*this, fBottomArrowHeadHeight, Value); }
-void TGLArrowArc::SetBottomArrowHeadRadius(float Value) { gsu::SetShape(*this, fBottomArrowHeadRadius, Value); }
+void TGLArrowArc::SetArcRadius(float Value) { gou::SetAndChange(*this, fArcRadius, Value); }
+void TGLArrowArc::SetStartAngle(float Value) { gou::SetAndChange(*this, FStartAngle, Value); }
+void TGLArrowArc::SetStopAngle(float Value) { gou::SetAndChange(*this, FStopAngle, Value); }
+void TGLArrowArc::SetParts(TArrowArcParts Value) { gou::SetAndChange(*this, FParts, Value); }
+void TGLArrowArc::SetTopRadius(float Value) { gou::SetAndChange(*this, FTopRadius, Value); }
+void TGLArrowArc::SetTopArrowHeadHeight(float Value) { gou::SetAndChange(*this, fTopArrowHeadHeight, Value); }
+void TGLArrowArc::SetTopArrowHeadRadius(float Value) { gou::SetAndChange(*this, fTopArrowHeadRadius, Value); }
+void TGLArrowArc::SetBottomArrowHeadHeight(float Value) { gou::SetAndChange(*this, fBottomArrowHeadHeight, Value); }
+void TGLArrowArc::SetBottomArrowHeadRadius(float Value) { gou::SetAndChange(*this, fBottomArrowHeadRadius, Value); }
 void TGLArrowArc::SetHeadStackingStyle(TArrowHeadStackingStyle Value) {
-  gsu::SetShape(*this, FHeadStackingStyle, Value);
+  gou::SetAndChange(*this, FHeadStackingStyle, Value);
 }
 
 void TGLArrowArc::BuildMesh() {
