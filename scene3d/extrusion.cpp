@@ -5,6 +5,7 @@
 #include "engine3d/published_properties.h"
 #include "engine3d/state_cache.h"
 #include "platform/rtl/sys_utils.h"
+#include "scene3d/render_helpers.h"
 #include "scene3d/scene_classes.h"
 
 #include <algorithm>
@@ -51,10 +52,8 @@ void AddTriangles(int32_t& count, int64_t add) {
   count = int32_t(std::min<int64_t>(int64_t{count} + add, INT32_MAX));
 }
 
-TGLStateCache& StatesOf(TRenderContextInfo& rci) {
-  if (rci.GLStates != nullptr) return *rci.GLStates;
-  return RequireCurrentContext()->GLStates();
-}
+using scene3d_render::StatesOf;
+using scene3d_render::TMatrixPush;
 
 // ---- Pipe rings ----
 
@@ -245,23 +244,6 @@ GLenum ColorMaterialMode(TPipeNodesColorMode mode) {
     default: return GL_AMBIENT_AND_DIFFUSE;
   }
 }
-
-// glPushMatrix now, glPopMatrix on every exit.
-class TMatrixPush {
-public:
-  explicit TMatrixPush(TGLExtensionsAndEntryPoints& gl) : FGL(gl) { FGL.PushMatrix(); }
-  ~TMatrixPush() {
-    try {
-      FGL.PopMatrix();
-    } catch (...) {
-    }
-  }
-  TMatrixPush(const TMatrixPush&) = delete;
-  TMatrixPush& operator=(const TMatrixPush&) = delete;
-
-private:
-  TGLExtensionsAndEntryPoints& FGL;
-};
 
 // (x, y, z) turned about Y: x' = c·x + s·z, z' = c·z − s·x.
 V3 TurnedAboutY(const V3& p, double c, double s) {

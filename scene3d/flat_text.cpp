@@ -2,6 +2,7 @@
 
 #include "engine3d/class_registry.h"
 #include "engine3d/state_cache.h"
+#include "scene3d/bitmap_font_user.h"
 #include "scene3d/windows_bitmap_font.h"
 
 TGLFlatText::TGLFlatText(TComponent* AOwner)
@@ -14,10 +15,7 @@ TGLFlatText::TGLFlatText(TComponent* AOwner)
 }
 
 TGLFlatText::~TGLFlatText() {
-  if (FBitmapFont) {
-    FBitmapFont->UnRegisterUser(this);
-    FBitmapFont->RemoveFreeNotification(this);
-  }
+  bitmap_font_user::LeaveFont(*this, FBitmapFont);
 }
 
 const TGLSceneObjectClass& TGLFlatText::StaticClass() {
@@ -27,17 +25,7 @@ const TGLSceneObjectClass& TGLFlatText::StaticClass() {
 }
 
 void TGLFlatText::SetBitmapFont(TGLCustomBitmapFont* Value) {
-  if (Value == FBitmapFont) return;
-  if (FBitmapFont) {
-    FBitmapFont->UnRegisterUser(this);
-    FBitmapFont->RemoveFreeNotification(this);
-  }
-  FBitmapFont = Value;
-  if (FBitmapFont) {
-    FBitmapFont->RegisterUser(this);
-    FBitmapFont->FreeNotification(this);
-  }
-  StructureChanged();
+  bitmap_font_user::ChangeFont(*this, FBitmapFont, Value);
 }
 
 void TGLFlatText::Notification(TComponent* AComponent, TOperation Operation) {

@@ -6,6 +6,7 @@
 #include "engine3d/published_properties.h"
 #include "engine3d/vector_geometry.h"
 #include "platform/gl/glu_functions.h"
+#include "scene3d/geometry_objects_internal.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
 
@@ -51,19 +52,24 @@ private:
   TGLExtensionsAndEntryPoints& FGL;
 };
 
-template <class T, class V>
-void SetAndChange(TGLBaseSceneObject& object, T& field, V value) {
-  if (field == value) return;
-  field = value;
-  object.StructureChanged();
+// Draws a quadric body standing on local Y: the quadric made with the
+// object's settings, the matrix pushed and turned so that GLU's Z axis runs
+// along Y, popped on every exit. Nothing when GLU could not make a quadric.
+template <class TDraw>
+void DrawUpright(const TGLQuadricObject& object, TDraw&& draw) {
+  TQuadricHolder quadric;
+  if (quadric.get() == nullptr) return;
+  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
+  object.ApplyQuadricSettings(quadric.get());
+  TMatrixScope matrix(gl);
+  gl.Rotatef(-90, 1, 0, 0);
+  draw(quadric.get(), quadric.GLU(), gl);
 }
 
-// A candidate hit of a ray test in local coordinates.
-struct THit {
-  double t = 0;
-  TVector4f point{};
-  TVector4f normal{};
-};
+TLocalRay LocalRay(TGLBaseSceneObject& object, const TVector4f& rayStart, const TVector4f& rayVector) {
+  return TLocalRay{object.AbsoluteToLocal(gsv::WithW(rayStart, 1)),
+                   gsv::Normalized(object.AbsoluteToLocal(gsv::WithW(rayVector, 0)))};
+}
 
 void KeepNearer(std::optional<THit>& best, const THit& hit) {
   if (!best || hit.t < best->t) best = hit;
@@ -73,7 +79,6 @@ TVector4f PointAt(const TVector4f& s, const TVector4f& d, double t) {
   return TVector4f{{{float(s.X + t * d.X), float(s.Y + t * d.Y), float(s.Z + t * d.Z), 1}}};
 }
 
-// The roots of c0 + c1 t + c2 t^2 that are >= 0, ascending.
 TDoubleArray NonNegativeRoots(double c0, double c1, double c2) {
   TDoubleArray roots = SolveQuadraticEquation({c0, c1, c2});
   TDoubleArray out;
@@ -83,25 +88,23 @@ TDoubleArray NonNegativeRoots(double c0, double c1, double c2) {
   return out;
 }
 
-// The first point ahead of the ray on the straight wall x^2 + z^2 = radius^2
-// between y = bottom and y = top; the normal points away from the axis, or
-// towards it for an inner wall.
 void TestWall(const TVector4f& s, const TVector4f& d, float radius, float bottom, float top, bool inner,
-              std::optional<THit>& best) {
+              std::optional<THit>& best, bool firstMeetingOnly) {
   const double c2 = double(d.X) * d.X + double(d.Z) * d.Z;
   const double c1 = 2 * (double(s.X) * d.X + double(s.Z) * d.Z);
   const double c0 = double(s.X) * s.X + double(s.Z) * s.Z - double(radius) * radius;
   for (double t : NonNegativeRoots(c0, c1, c2)) {
     const TVector4f p = PointAt(s, d, t);
-    if (p.Y < bottom || p.Y > top) continue;
+    if (p.Y < bottom || p.Y > top) {
+      if (firstMeetingOnly) return;
+      continue;
+    }
     const float sign = inner ? -1.0f : 1.0f;
     KeepNearer(best, THit{t, p, TVector4f{{{sign * p.X, 0, sign * p.Z, 0}}}});
     return;
   }
 }
 
-// The end plane y = level hit ahead of the start within the ring
-// innerRadius .. outerRadius around the axis.
 void TestEnd(const TVector4f& s, const TVector4f& d, float level, float innerRadius, float outerRadius, float normalY,
              std::optional<THit>& best) {
   if (d.Y == 0) return;
@@ -119,6 +122,14 @@ bool ReportHit(TGLBaseSceneObject& object, const std::optional<THit>& hit, TVect
   if (intersectPoint) *intersectPoint = object.LocalToAbsolute(hit->point);
   if (intersectNormal) *intersectNormal = object.LocalToAbsolute(hit->normal);
   return true;
+}
+
+TAlignedSpan AlignedSpan(TCylinderAlignment alignment, float height) {
+  switch (alignment) {
+    case caTop: return TAlignedSpan{-height, 0};
+    case caBottom: return TAlignedSpan{0, height};
+    default: return TAlignedSpan{-height * 0.5f, height * 0.5f};
+  }
 }
 
 // Whole degrees modulo 360 with the sign of the value, as integer remainders
@@ -336,27 +347,21 @@ TVector4f TGLCone::AxisAlignedDimensionsUnscaled() {
 }
 
 void TGLCone::BuildList(TRenderContextInfo&) {
-  gou::TQuadricHolder quadric;
-  if (quadric.get() == nullptr) return;
-  TGLUEntryPoints& glu = quadric.GLU();
-  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-  ApplyQuadricSettings(quadric.get());
-  gou::TMatrixScope matrix(gl);
-  gl.Rotatef(-90, 1, 0, 0);
-  gl.Translatef(0, 0, -FHeight * 0.5f);
-  if (FParts.Contains(coSides)) glu.Cylinder(quadric.get(), FBottomRadius, 0, FHeight, FSlices, FStacks);
-  if (FParts.Contains(coBottom)) {
-    ApplyInvertedQuadricOrientation(quadric.get());
-    glu.Disk(quadric.get(), 0, FBottomRadius, FSlices, FLoops);
-  }
+  gou::DrawUpright(*this, [&](GLUquadric* quadric, TGLUEntryPoints& glu, TGLExtensionsAndEntryPoints& gl) {
+    gl.Translatef(0, 0, -FHeight * 0.5f);
+    if (FParts.Contains(coSides)) glu.Cylinder(quadric, FBottomRadius, 0, FHeight, FSlices, FStacks);
+    if (FParts.Contains(coBottom)) {
+      ApplyInvertedQuadricOrientation(quadric);
+      glu.Disk(quadric, 0, FBottomRadius, FSlices, FLoops);
+    }
+  });
 }
 
 bool TGLCone::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
                                TVector4f* intersectNormal) {
   // The side's equation divides by the height: a flat cone has no side.
   if (FHeight == 0) return false;
-  const TVector4f s = AbsoluteToLocal(gsv::WithW(rayStart, 1));
-  const TVector4f d = gsv::Normalized(AbsoluteToLocal(gsv::WithW(rayVector, 0)));
+  const auto [s, d] = gou::LocalRay(*this, rayStart, rayVector);
   const float h = FHeight * 0.5f;
   if (FParts.Contains(coBottom) && s.Y < -h) {
     std::optional<gou::THit> base;
@@ -410,42 +415,29 @@ TVector4f TGLCylinder::AxisAlignedDimensionsUnscaled() {
 }
 
 void TGLCylinder::BuildList(TRenderContextInfo&) {
-  gou::TQuadricHolder quadric;
-  if (quadric.get() == nullptr) return;
-  TGLUEntryPoints& glu = quadric.GLU();
-  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-  ApplyQuadricSettings(quadric.get());
-  gou::TMatrixScope matrix(gl);
-  gl.Rotatef(-90, 1, 0, 0);
-  switch (FAlignment) {
-    case caTop: gl.Translatef(0, 0, -FHeight); break;
-    case caBottom: gl.Translatef(0, 0, 0); break;
-    case caCenter: gl.Translatef(0, 0, -FHeight * 0.5f); break;
-  }
-  if (FParts.Contains(cySides)) glu.Cylinder(quadric.get(), FBottomRadius, FTopRadius, FHeight, FSlices, FStacks);
-  if (FParts.Contains(cyTop)) {
-    gou::TMatrixScope topMatrix(gl);
-    gl.Translatef(0, 0, FHeight);
-    glu.Disk(quadric.get(), 0, FTopRadius, FSlices, FLoops);
-  }
-  if (FParts.Contains(cyBottom)) {
-    ApplyInvertedQuadricOrientation(quadric.get());
-    glu.Disk(quadric.get(), 0, FBottomRadius, FSlices, FLoops);
-  }
+  gou::DrawUpright(*this, [&](GLUquadric* quadric, TGLUEntryPoints& glu, TGLExtensionsAndEntryPoints& gl) {
+    switch (FAlignment) {
+      case caTop: gl.Translatef(0, 0, -FHeight); break;
+      case caBottom: gl.Translatef(0, 0, 0); break;
+      case caCenter: gl.Translatef(0, 0, -FHeight * 0.5f); break;
+    }
+    if (FParts.Contains(cySides)) glu.Cylinder(quadric, FBottomRadius, FTopRadius, FHeight, FSlices, FStacks);
+    if (FParts.Contains(cyTop)) {
+      gou::TMatrixScope topMatrix(gl);
+      gl.Translatef(0, 0, FHeight);
+      glu.Disk(quadric, 0, FTopRadius, FSlices, FLoops);
+    }
+    if (FParts.Contains(cyBottom)) {
+      ApplyInvertedQuadricOrientation(quadric);
+      glu.Disk(quadric, 0, FBottomRadius, FSlices, FLoops);
+    }
+  });
 }
 
 bool TGLCylinder::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
                                    TVector4f* intersectNormal) {
-  const TVector4f s = AbsoluteToLocal(gsv::WithW(rayStart, 1));
-  const TVector4f d = gsv::Normalized(AbsoluteToLocal(gsv::WithW(rayVector, 0)));
-  float top = FHeight * 0.5f, bottom = -FHeight * 0.5f;
-  if (FAlignment == caTop) {
-    top = 0;
-    bottom = -FHeight;
-  } else if (FAlignment == caBottom) {
-    top = FHeight;
-    bottom = 0;
-  }
+  const auto [s, d] = gou::LocalRay(*this, rayStart, rayVector);
+  const auto [bottom, top] = gou::AlignedSpan(FAlignment, FHeight);
   if (d.Y == 0 && (s.Y < bottom || s.Y > top)) return false;
   std::optional<gou::THit> best;
   if (FParts.Contains(cyTop)) gou::TestEnd(s, d, top, 0, FTopRadius, 1, best);
@@ -455,13 +447,7 @@ bool TGLCylinder::RayCastIntersect(const TVector4f& rayStart, const TVector4f& r
 }
 
 void TGLCylinder::Align(const TVector4f& startPoint, const TVector4f& endPoint) {
-  SetAbsolutePosition(gsv::WithW(startPoint, 1));
-  TVector4f d = gsv::WithW(gsv::Sub(endPoint, startPoint), 0);
-  if (Parent() != nullptr) d = Parent()->AbsoluteToLocal(d);
-  Up()->SetVector(d.X, d.Y, d.Z);
-  SetHeight(gsv::Length3(d));
-  Lift(FHeight * 0.5f);
-  SetAlignment(caCenter);
+  gou::AlignBetween(*this, startPoint, endPoint);
 }
 
 void TGLCylinder::Align(TGLBaseSceneObject* startObj, TGLBaseSceneObject* endObj) {
@@ -501,32 +487,26 @@ TVector4f TGLAnnulus::AxisAlignedDimensionsUnscaled() {
 }
 
 void TGLAnnulus::BuildList(TRenderContextInfo&) {
-  gou::TQuadricHolder quadric;
-  if (quadric.get() == nullptr) return;
-  TGLUEntryPoints& glu = quadric.GLU();
-  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-  ApplyQuadricSettings(quadric.get());
-  gou::TMatrixScope matrix(gl);
-  gl.Rotatef(-90, 1, 0, 0);
-  gl.Translatef(0, 0, -FHeight * 0.5f);
-  if (FParts.Contains(anOuterSides)) glu.Cylinder(quadric.get(), FBottomRadius, FTopRadius, FHeight, FSlices, FStacks);
-  if (FParts.Contains(anTop)) {
-    gou::TMatrixScope topMatrix(gl);
-    gl.Translatef(0, 0, FHeight);
-    glu.Disk(quadric.get(), FTopInnerRadius, FTopRadius, FSlices, FLoops);
-  }
-  if (FParts.Contains(anBottom) || FParts.Contains(anInnerSides)) {
-    ApplyInvertedQuadricOrientation(quadric.get());
-    if (FParts.Contains(anBottom)) glu.Disk(quadric.get(), FBottomInnerRadius, FBottomRadius, FSlices, FLoops);
-    if (FParts.Contains(anInnerSides))
-      glu.Cylinder(quadric.get(), FBottomInnerRadius, FTopInnerRadius, FHeight, FSlices, FStacks);
-  }
+  gou::DrawUpright(*this, [&](GLUquadric* quadric, TGLUEntryPoints& glu, TGLExtensionsAndEntryPoints& gl) {
+    gl.Translatef(0, 0, -FHeight * 0.5f);
+    if (FParts.Contains(anOuterSides)) glu.Cylinder(quadric, FBottomRadius, FTopRadius, FHeight, FSlices, FStacks);
+    if (FParts.Contains(anTop)) {
+      gou::TMatrixScope topMatrix(gl);
+      gl.Translatef(0, 0, FHeight);
+      glu.Disk(quadric, FTopInnerRadius, FTopRadius, FSlices, FLoops);
+    }
+    if (FParts.Contains(anBottom) || FParts.Contains(anInnerSides)) {
+      ApplyInvertedQuadricOrientation(quadric);
+      if (FParts.Contains(anBottom)) glu.Disk(quadric, FBottomInnerRadius, FBottomRadius, FSlices, FLoops);
+      if (FParts.Contains(anInnerSides))
+        glu.Cylinder(quadric, FBottomInnerRadius, FTopInnerRadius, FHeight, FSlices, FStacks);
+    }
+  });
 }
 
 bool TGLAnnulus::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
                                   TVector4f* intersectNormal) {
-  const TVector4f s = AbsoluteToLocal(gsv::WithW(rayStart, 1));
-  const TVector4f d = gsv::Normalized(AbsoluteToLocal(gsv::WithW(rayVector, 0)));
+  const auto [s, d] = gou::LocalRay(*this, rayStart, rayVector);
   const float h = FHeight * 0.5f;
   if (d.Y == 0 && (s.Y < -h || s.Y > h)) return false;
   std::optional<gou::THit> best;

@@ -7,6 +7,7 @@
 #include "engine3d/published_properties.h"
 #include "engine3d/state_cache.h"
 #include "platform/rtl/streams.h"
+#include "scene3d/geometry_objects_internal.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
 
@@ -157,21 +158,6 @@ void SendFan(const std::vector<TVertexRec>& disk, bool reversed, const TVertexSe
   gl.End();
 }
 
-// A capsule's ray test in local coordinates, as a cylinder's.
-struct TLocalHit {
-  double t = 0;
-  TVector4f point{}, normal{};
-};
-
-void KeepNearer(bool& found, TLocalHit& best, const TLocalHit& hit) {
-  if (!found || hit.t < best.t) best = hit;
-  found = true;
-}
-
-TVector4f PointAt(const TVector4f& s, const TVector4f& d, double t) {
-  return TVector4f{{{float(s.X + t * d.X), float(s.Y + t * d.Y), float(s.Z + t * d.Z), 1}}};
-}
-
 // The direction along the arc at angle theta (radians): towards smaller
 // angles (the start side) or larger ones (the stop side).
 TVector3f AlongArc(float theta, bool towardsStart) {
@@ -229,6 +215,7 @@ bool AcceptableSize(float value) { return std::isfinite(value) && value >= 0; }
 }  // namespace geometry_solids_unit
 
 namespace gsu = geometry_solids_unit;
+namespace gou = geometry_objects_unit;
 namespace gsv = scene3d_vectors;
 
 // ---- TGLCapsule ------------------------------------------------------------------------------
@@ -259,63 +246,21 @@ TVector4f TGLCapsule::AxisAlignedDimensionsUnscaled() {
   return TVector4f{{{r, FHeight * 0.5f, r, 0}}};
 }
 
-float TGLCapsule::TopY() const {
-  switch (FAlignment) {
-    case caTop:
-      return 0;
-    case caBottom:
-      return FHeight;
-    default:
-      return FHeight * 0.5f;
-  }
-}
+float TGLCapsule::TopY() const { return gou::AlignedSpan(FAlignment, FHeight).top; }
 
-float TGLCapsule::BottomY() const {
-  switch (FAlignment) {
-    case caTop:
-      return -FHeight;
-    case caBottom:
-      return 0;
-    default:
-      return -FHeight * 0.5f;
-  }
-}
+float TGLCapsule::BottomY() const { return gou::AlignedSpan(FAlignment, FHeight).bottom; }
 
-void TGLCapsule::SetParts(TCylinderParts Value) {
-  if (Value == FParts) return;
-  FParts = Value;
-  StructureChanged();
-}
+void TGLCapsule::SetParts(TCylinderParts Value) { gou::SetAndChange(*this, FParts, Value); }
 
-void TGLCapsule::SetRadius(float Value) {
-  if (Value == FRadius) return;
-  FRadius = Value;
-  StructureChanged();
-}
+void TGLCapsule::SetRadius(float Value) { gou::SetAndChange(*this, FRadius, Value); }
 
-void TGLCapsule::SetSlices(int32_t Value) {
-  if (Value == FSlices) return;
-  FSlices = Value;
-  StructureChanged();
-}
+void TGLCapsule::SetSlices(int32_t Value) { gou::SetAndChange(*this, FSlices, Value); }
 
-void TGLCapsule::SetStacks(int32_t Value) {
-  if (Value == FStacks) return;
-  FStacks = Value;
-  StructureChanged();
-}
+void TGLCapsule::SetStacks(int32_t Value) { gou::SetAndChange(*this, FStacks, Value); }
 
-void TGLCapsule::SetHeight(float Value) {
-  if (Value == FHeight) return;
-  FHeight = Value;
-  StructureChanged();
-}
+void TGLCapsule::SetHeight(float Value) { gou::SetAndChange(*this, FHeight, Value); }
 
-void TGLCapsule::SetAlignment(TCylinderAlignment Value) {
-  if (Value == FAlignment) return;
-  FAlignment = Value;
-  StructureChanged();
-}
+void TGLCapsule::SetAlignment(TCylinderAlignment Value) { gou::SetAndChange(*this, FAlignment, Value); }
 
 void TGLCapsule::BuildList(TRenderContextInfo&) {
   const int64_t n64 = int64_t{FSlices} * FStacks;
@@ -383,48 +328,19 @@ void TGLCapsule::BuildList(TRenderContextInfo&) {
 
 bool TGLCapsule::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
                                   TVector4f* intersectNormal) {
-  const TVector4f s = AbsoluteToLocal(gsv::WithW(rayStart, 1));
-  const TVector4f d = gsv::Normalized(AbsoluteToLocal(gsv::WithW(rayVector, 0)));
+  // Tested as a cylinder of the body's length, closed by flat ends.
+  const auto [s, d] = gou::LocalRay(*this, rayStart, rayVector);
   const float top = TopY(), bottom = BottomY();
   if (d.Y == 0 && (s.Y < bottom || s.Y > top)) return false;
-  bool found = false;
-  gsu::TLocalHit best;
-  const double r2 = double(FRadius) * FRadius;
-  const auto end = [&](float level, float normalY) {
-    if (d.Y == 0) return;
-    const double t = (double(level) - s.Y) / d.Y;
-    if (t <= 0) return;
-    const TVector4f p = gsu::PointAt(s, d, t);
-    if (double(p.X) * p.X + double(p.Z) * p.Z > r2) return;
-    gsu::KeepNearer(found, best, gsu::TLocalHit{t, p, TVector4f{{{0, normalY, 0, 0}}}});
-  };
-  if (FParts.Contains(cyTop)) end(top, 1);
-  if (FParts.Contains(cyBottom)) end(bottom, -1);
-  if (FParts.Contains(cySides)) {
-    const double c2 = double(d.X) * d.X + double(d.Z) * d.Z;
-    const double c1 = 2 * (double(s.X) * d.X + double(s.Z) * d.Z);
-    const double c0 = double(s.X) * s.X + double(s.Z) * s.Z - r2;
-    double t = 0;
-    if (SmallestNonNegativeRoot(SolveQuadraticEquation({c0, c1, c2}), t)) {
-      const TVector4f p = gsu::PointAt(s, d, t);
-      if (p.Y >= bottom && p.Y <= top)
-        gsu::KeepNearer(found, best, gsu::TLocalHit{t, p, TVector4f{{{p.X, 0, p.Z, 0}}}});
-    }
-  }
-  if (!found) return false;
-  if (intersectPoint) *intersectPoint = LocalToAbsolute(best.point);
-  if (intersectNormal) *intersectNormal = LocalToAbsolute(best.normal);
-  return true;
+  std::optional<gou::THit> best;
+  if (FParts.Contains(cyTop)) gou::TestEnd(s, d, top, 0, FRadius, 1, best);
+  if (FParts.Contains(cyBottom)) gou::TestEnd(s, d, bottom, 0, FRadius, -1, best);
+  if (FParts.Contains(cySides)) gou::TestWall(s, d, FRadius, bottom, top, false, best, true);
+  return gou::ReportHit(*this, best, intersectPoint, intersectNormal);
 }
 
 void TGLCapsule::Align(const TVector4f& startPoint, const TVector4f& endPoint) {
-  SetAbsolutePosition(gsv::WithW(startPoint, 1));
-  TVector4f d = gsv::WithW(gsv::Sub(endPoint, startPoint), 0);
-  if (Parent() != nullptr) d = Parent()->AbsoluteToLocal(d);
-  Up()->SetVector(d.X, d.Y, d.Z);
-  SetHeight(gsv::Length3(d));
-  Lift(FHeight * 0.5f);
-  SetAlignment(caCenter);
+  gou::AlignBetween(*this, startPoint, endPoint);
 }
 
 void TGLCapsule::Align(TGLBaseSceneObject* startObj, TGLBaseSceneObject* endObj) {
@@ -599,28 +515,17 @@ void TGLArrowArc::StructureChanged() {
   TGLCylinderBase::StructureChanged();
 }
 
-namespace geometry_solids_unit {
-
-template <class T>
-void SetShape(TGLArrowArc& arc, T& field, T value) {
-  if (field == value) return;
-  field = value;
-  arc.StructureChanged();
-}
-
-}  // namespace geometry_solids_unit
-
-void TGLArrowArc::SetArcRadius(float Value) { gsu::SetShape(*this, fArcRadius, Value); }
-void TGLArrowArc::SetStartAngle(float Value) { gsu::SetShape(*this, FStartAngle, Value); }
-void TGLArrowArc::SetStopAngle(float Value) { gsu::SetShape(*this, FStopAngle, Value); }
-void TGLArrowArc::SetParts(TArrowArcParts Value) { gsu::SetShape(*this, FParts, Value); }
-void TGLArrowArc::SetTopRadius(float Value) { gsu::SetShape(*this, FTopRadius, Value); }
-void TGLArrowArc::SetTopArrowHeadHeight(float Value) { gsu::SetShape(*this, fTopArrowHeadHeight, Value); }
-void TGLArrowArc::SetTopArrowHeadRadius(float Value) { gsu::SetShape(*this, fTopArrowHeadRadius, Value); }
-void TGLArrowArc::SetBottomArrowHeadHeight(float Value) { gsu::SetShape(*this, fBottomArrowHeadHeight, Value); }
-void TGLArrowArc::SetBottomArrowHeadRadius(float Value) { gsu::SetShape(*this, fBottomArrowHeadRadius, Value); }
+void TGLArrowArc::SetArcRadius(float Value) { gou::SetAndChange(*this, fArcRadius, Value); }
+void TGLArrowArc::SetStartAngle(float Value) { gou::SetAndChange(*this, FStartAngle, Value); }
+void TGLArrowArc::SetStopAngle(float Value) { gou::SetAndChange(*this, FStopAngle, Value); }
+void TGLArrowArc::SetParts(TArrowArcParts Value) { gou::SetAndChange(*this, FParts, Value); }
+void TGLArrowArc::SetTopRadius(float Value) { gou::SetAndChange(*this, FTopRadius, Value); }
+void TGLArrowArc::SetTopArrowHeadHeight(float Value) { gou::SetAndChange(*this, fTopArrowHeadHeight, Value); }
+void TGLArrowArc::SetTopArrowHeadRadius(float Value) { gou::SetAndChange(*this, fTopArrowHeadRadius, Value); }
+void TGLArrowArc::SetBottomArrowHeadHeight(float Value) { gou::SetAndChange(*this, fBottomArrowHeadHeight, Value); }
+void TGLArrowArc::SetBottomArrowHeadRadius(float Value) { gou::SetAndChange(*this, fBottomArrowHeadRadius, Value); }
 void TGLArrowArc::SetHeadStackingStyle(TArrowHeadStackingStyle Value) {
-  gsu::SetShape(*this, FHeadStackingStyle, Value);
+  gou::SetAndChange(*this, FHeadStackingStyle, Value);
 }
 
 void TGLArrowArc::BuildMesh() {
@@ -771,17 +676,9 @@ void TGLFrustrum::SetHeight(float Value) {
   StructureChanged();
 }
 
-void TGLFrustrum::SetParts(TFrustrumParts Value) {
-  if (Value == FParts) return;
-  FParts = Value;
-  StructureChanged();
-}
+void TGLFrustrum::SetParts(TFrustrumParts Value) { gou::SetAndChange(*this, FParts, Value); }
 
-void TGLFrustrum::SetNormalDirection(TNormalDirection Value) {
-  if (Value == FNormalDirection) return;
-  FNormalDirection = Value;
-  StructureChanged();
-}
+void TGLFrustrum::SetNormalDirection(TNormalDirection Value) { gou::SetAndChange(*this, FNormalDirection, Value); }
 
 void TGLFrustrum::DefineProperties(TFiler& Filer) {
   TGLStageObject::DefineProperties(Filer);
@@ -884,11 +781,7 @@ void TGLPolygon::Assign(TObject* Source) {
   TGLPolygonBase::Assign(Source);
 }
 
-void TGLPolygon::SetParts(TPolygonParts Value) {
-  if (Value == FParts) return;
-  FParts = Value;
-  StructureChanged();
-}
+void TGLPolygon::SetParts(TPolygonParts Value) { gou::SetAndChange(*this, FParts, Value); }
 
 void TGLPolygon::BuildList(TRenderContextInfo&) {
   TGLNodes* nodes = Nodes();

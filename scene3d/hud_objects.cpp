@@ -6,6 +6,8 @@
 #include "engine3d/state_cache.h"
 #include "engine3d/transformation.h"
 #include "engine3d/vector_geometry.h"
+#include "scene3d/bitmap_font_user.h"
+#include "scene3d/render_helpers.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage_buffer.h"
 
@@ -19,15 +21,10 @@ namespace hud_objects_unit {
 
 constexpr float kDefaultSpriteSize = 16;
 
-TGLStateCache& StatesOf(TRenderContextInfo& rci) {
-  if (rci.GLStates != nullptr) return *rci.GLStates;
-  return RequireCurrentContext()->GLStates();
-}
-
-TGLTransformation& TransformationOf(TRenderContextInfo& rci) {
-  if (rci.PipelineTransformation != nullptr) return *rci.PipelineTransformation;
-  return RequireCurrentContext()->PipelineTransformation();
-}
+using scene3d_render::StatesOf;
+using scene3d_render::TransformationOf;
+using scene3d_render::TexCoord2f;
+using scene3d_render::TStackScope;
 
 float DpiFactor(const TRenderContextInfo& rci) {
   return rci.renderDPI > 0 ? static_cast<float>(rci.renderDPI) / 96.0f : 1.0f;
@@ -43,7 +40,7 @@ float DpiFactor(const TRenderContextInfo& rci) {
 class TScreenSpace {
 public:
   TScreenSpace(TRenderContextInfo& rci, float X, float Y, float Z, float rotation, float sx = 1, float sy = 1)
-      : FTransformation(TransformationOf(rci)) {
+      : FTransformation(TransformationOf(rci)), FStack(FTransformation) {
     const float f = DpiFactor(rci);
     const float w = static_cast<float>(std::max(rci.viewPortSize.cx, 1));
     const float h = static_cast<float>(std::max(rci.viewPortSize.cy, 1));
@@ -66,17 +63,14 @@ public:
     TMatrix4f modelView;
     MultiplyMatrices(toClip, base, modelView);
 
-    FTransformation.Push(nullptr);
     FTransformation.SetViewMatrix(IdentityHmgMatrix);
     FTransformation.SetModelMatrix(modelView);
     FTransformation.SetProjectionMatrix(IdentityHmgMatrix);
   }
-  ~TScreenSpace() { FTransformation.Pop(); }
-  TScreenSpace(const TScreenSpace&) = delete;
-  TScreenSpace& operator=(const TScreenSpace&) = delete;
 
 private:
   TGLTransformation& FTransformation;
+  TStackScope FStack;
 };
 
 // The depth test off for the scope, back as it was on every exit.
@@ -95,13 +89,6 @@ private:
   TGLStateCache& FStates;
   bool FWasOn;
 };
-
-void TexCoord2f(TGLMultitextureCoordinator* coordinator, TGLExtensionsAndEntryPoints& gl, float s, float t) {
-  if (coordinator != nullptr)
-    coordinator->TexCoord2f(s, t);
-  else
-    gl.TexCoord2f(s, t);
-}
 
 bool IsDefaultSpriteSize(float value) { return std::fabs(value - kDefaultSpriteSize) <= 0.001f; }
 
@@ -187,11 +174,8 @@ TGLHUDText::TGLHUDText(TComponent* AOwner)
 }
 
 TGLHUDText::~TGLHUDText() {
-  if (FBitmapFont) {
-    FBitmapFont->UnRegisterUser(this);
-    FBitmapFont->RemoveFreeNotification(this);
-    FBitmapFont = nullptr;
-  }
+  bitmap_font_user::LeaveFont(*this, FBitmapFont);
+  FBitmapFont = nullptr;
 }
 
 const TGLSceneObjectClass& TGLHUDText::StaticClass() {
@@ -201,17 +185,7 @@ const TGLSceneObjectClass& TGLHUDText::StaticClass() {
 }
 
 void TGLHUDText::SetBitmapFont(TGLCustomBitmapFont* Value) {
-  if (Value == FBitmapFont) return;
-  if (FBitmapFont) {
-    FBitmapFont->UnRegisterUser(this);
-    FBitmapFont->RemoveFreeNotification(this);
-  }
-  FBitmapFont = Value;
-  if (FBitmapFont) {
-    FBitmapFont->RegisterUser(this);
-    FBitmapFont->FreeNotification(this);
-  }
-  StructureChanged();
+  bitmap_font_user::ChangeFont(*this, FBitmapFont, Value);
 }
 
 void TGLHUDText::Notification(TComponent* AComponent, TOperation Operation) {

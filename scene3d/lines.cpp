@@ -6,6 +6,7 @@
 #include "platform/gl/glu_functions.h"
 #include "platform/rtl/assertions.h"
 #include "scene3d/objects.h"
+#include "scene3d/render_helpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +18,8 @@ constexpr const char* kUnit = "GLObjects";
 constexpr TVector4f kBlue{{{0, 0, 1, 1}}};
 constexpr uint16_t kMarkerAxesStipple = 0xCCCC;
 
-TGLStateCache& StatesOf(TRenderContextInfo& rci) {
-  if (rci.GLStates != nullptr) return *rci.GLStates;
-  return RequireCurrentContext()->GLStates();
-}
+using scene3d_render::StatesOf;
+using scene3d_render::TMatrixPush;
 
 void UseAlphaBlending(TGLStateCache& states) {
   states.Enable(stBlend);
@@ -32,23 +31,6 @@ TVector4f Blend(const TVector4f& a, const TVector4f& b, float f) {
   for (int i = 0; i < 4; ++i) out.V[i] = a.V[i] + (b.V[i] - a.V[i]) * f;
   return out;
 }
-
-// glPushMatrix now, glPopMatrix on every exit.
-class TMatrixPush {
-public:
-  explicit TMatrixPush(TGLExtensionsAndEntryPoints& gl) : FGL(gl) { FGL.PushMatrix(); }
-  ~TMatrixPush() {
-    try {
-      FGL.PopMatrix();
-    } catch (...) {
-    }
-  }
-  TMatrixPush(const TMatrixPush&) = delete;
-  TMatrixPush& operator=(const TMatrixPush&) = delete;
-
-private:
-  TGLExtensionsAndEntryPoints& FGL;
-};
 
 // Pushes the evaluator group through the state cache and pops it on every exit.
 class TEvalAttribPush {

@@ -9,6 +9,7 @@
 #include "engine3d/vector_geometry.h"
 #include "platform/gl/glu_functions.h"
 #include "scene3d/behaviours.h"
+#include "scene3d/render_helpers.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
 #include "scene3d/stage.h"
@@ -22,15 +23,9 @@ namespace mirror_unit {
 
 constexpr float kClearedDepth = 0.999f;
 
-TGLStateCache& StatesOf(TRenderContextInfo& rci) {
-  if (rci.GLStates != nullptr) return *rci.GLStates;
-  return RequireCurrentContext()->GLStates();
-}
-
-TGLTransformation& TransformationOf(TRenderContextInfo& rci) {
-  if (rci.PipelineTransformation != nullptr) return *rci.PipelineTransformation;
-  return RequireCurrentContext()->PipelineTransformation();
-}
+using scene3d_render::StatesOf;
+using scene3d_render::TransformationOf;
+using scene3d_render::TStackScope;
 
 // Clears a flag on every exit.
 class TFlagScope {
@@ -42,20 +37,6 @@ public:
 
 private:
   bool& FFlag;
-};
-
-// Pushes the transformation stack and pops it on every exit.
-class TStackScope {
-public:
-  explicit TStackScope(TGLTransformation& transformation) : FTransformation(transformation) {
-    FTransformation.Push(nullptr);
-  }
-  ~TStackScope() { FTransformation.Pop(); }
-  TStackScope(const TStackScope&) = delete;
-  TStackScope& operator=(const TStackScope&) = delete;
-
-private:
-  TGLTransformation& FTransformation;
 };
 
 // What the reflection changes of the GL state and of the record, taken when

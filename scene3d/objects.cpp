@@ -9,6 +9,7 @@
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/streams.h"
 #include "scene3d/lines.h"
+#include "scene3d/render_helpers.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
 #include "scene3d/stage_buffer.h"
@@ -23,50 +24,11 @@ namespace objects_unit {
 constexpr const char* kUnit = "GLObjects";
 constexpr uint16_t kEdgeStipple = 0xCCCC;
 
-TGLStateCache& StatesOf(TRenderContextInfo& rci) {
-  if (rci.GLStates != nullptr) return *rci.GLStates;
-  return RequireCurrentContext()->GLStates();
-}
-
-TGLTransformation& TransformationOf(TRenderContextInfo& rci) {
-  if (rci.PipelineTransformation != nullptr) return *rci.PipelineTransformation;
-  return RequireCurrentContext()->PipelineTransformation();
-}
-
-// glPushMatrix now, glPopMatrix on every exit.
-class TMatrixPush {
-public:
-  explicit TMatrixPush(TGLExtensionsAndEntryPoints& gl, bool active = true) : FGL(gl), FActive(active) {
-    if (FActive) FGL.PushMatrix();
-  }
-  ~TMatrixPush() {
-    if (!FActive) return;
-    try {
-      FGL.PopMatrix();
-    } catch (...) {
-    }
-  }
-  TMatrixPush(const TMatrixPush&) = delete;
-  TMatrixPush& operator=(const TMatrixPush&) = delete;
-
-private:
-  TGLExtensionsAndEntryPoints& FGL;
-  bool FActive;
-};
-
-// Texture coordinates go through the context's coordinator where there is one.
-void TexCoord2f(TGLMultitextureCoordinator* coordinator, TGLExtensionsAndEntryPoints& gl, float s, float t) {
-  if (coordinator != nullptr)
-    coordinator->TexCoord2f(s, t);
-  else
-    gl.TexCoord2f(s, t);
-}
-void TexCoord2fv(TGLMultitextureCoordinator* coordinator, TGLExtensionsAndEntryPoints& gl, const float* v) {
-  if (coordinator != nullptr)
-    coordinator->TexCoord2fv(v);
-  else
-    gl.TexCoord2fv(v);
-}
+using scene3d_render::StatesOf;
+using scene3d_render::TransformationOf;
+using scene3d_render::TMatrixPush;
+using scene3d_render::TexCoord2f;
+using scene3d_render::TexCoord2fv;
 
 bool PointParametersAvailable(const TGLExtensionsAndEntryPoints& gl) {
   return gl.VERSION_1_4 || gl.ARB_point_parameters;

@@ -5,6 +5,7 @@
 #include "engine3d/state_cache.h"
 #include "platform/rtl/assertions.h"
 #include "scene3d/behaviours.h"
+#include "scene3d/render_helpers.h"
 #include "scene3d/scene_classes.h"
 
 #include <mutex>
@@ -15,10 +16,7 @@ namespace particles_unit {
 constexpr const char* kUnit = "GLParticles";
 constexpr uint16_t kEdgeStipplePattern = 0xAAAA;
 
-TGLStateCache& StatesOf(TRenderContextInfo& rci) {
-  if (rci.GLStates != nullptr) return *rci.GLStates;
-  return RequireCurrentContext()->GLStates();
-}
+using scene3d_render::StatesOf;
 
 }  // namespace particles_unit
 

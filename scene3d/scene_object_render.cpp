@@ -21,6 +21,7 @@
 #include "scene3d/behaviours.h"
 #include "scene3d/custom_scene_object.h"
 #include "scene3d/picking.h"
+#include "scene3d/render_helpers.h"
 #include "scene3d/stage_buffer.h"
 
 namespace scene_object_render {
@@ -29,15 +30,8 @@ constexpr const char* kUnit = "GLScene";
 
 // The pass's state cache; a record filled without one draws through the
 // current context's.
-TGLStateCache& StatesOf(TRenderContextInfo& rci) {
-  if (rci.GLStates != nullptr) return *rci.GLStates;
-  return RequireCurrentContext()->GLStates();
-}
-
-TGLTransformation& TransformationOf(TRenderContextInfo& rci) {
-  if (rci.PipelineTransformation != nullptr) return *rci.PipelineTransformation;
-  return RequireCurrentContext()->PipelineTransformation();
-}
+using scene3d_render::StatesOf;
+using scene3d_render::TransformationOf;
 
 // Pushes the transformation stack and pops it on every exit.
 class TTransformationScope {

@@ -11,6 +11,7 @@
 #include "engine3d/state_cache.h"
 #include "engine3d/transformation.h"
 #include "engine3d/vector_geometry.h"
+#include "scene3d/render_helpers.h"
 #include "scene3d/stage_buffer.h"
 
 #include <algorithm>
@@ -35,15 +36,8 @@ private:
   F FStep;
 };
 
-TGLTransformation& TransformationOf(TRenderContextInfo& rci) {
-  if (rci.PipelineTransformation != nullptr) return *rci.PipelineTransformation;
-  return RequireCurrentContext()->PipelineTransformation();
-}
-
-TGLStateCache& StatesOf(TRenderContextInfo& rci) {
-  if (rci.GLStates != nullptr) return *rci.GLStates;
-  return RequireCurrentContext()->GLStates();
-}
+using scene3d_render::StatesOf;
+using scene3d_render::TransformationOf;
 
 }  // namespace gui_component_unit
 
