@@ -17,6 +17,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -73,21 +74,13 @@ void SetScale(TGLSamplingScale& scale, float min, float max, float origin, float
   scale.SetStep(step);
 }
 
-class GraphDraw : public ::testing::Test {
+class GraphDraw : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
     GraphUnitInitialization();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
+    StartRecordingContext();
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
     rci.objectsSorting = osNone;
     rci.visibilityCulling = vcNone;
     form = std::make_unique<TComponent>(nullptr);
@@ -95,8 +88,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   template <class T>
   T* Add() {
@@ -115,9 +107,6 @@ protected:
     return Blocks(gl.Log());
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TComponent> form;
   TGLStage* scene = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "scene3d/objects.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -105,22 +106,14 @@ public:
   bool Throw = false;
 };
 
-class ObjectsRender : public ::testing::Test {
+class ObjectsRender : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
     ObjectsUnitInitialization();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
+    StartRecordingContext();
     // Texture coordinates go to unit 0, as while a textured material is applied.
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
     rci.objectsSorting = osNone;
     rci.visibilityCulling = vcNone;
     form = std::make_unique<TComponent>(nullptr);
@@ -128,8 +121,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   template <class T>
   T* Add() {
@@ -150,9 +142,6 @@ protected:
     return std::find(gl.Log().begin(), gl.Log().end(), call) != gl.Log().end();
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TComponent> form;
   TGLStage* scene = nullptr;
 };

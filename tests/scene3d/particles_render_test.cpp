@@ -12,6 +12,7 @@
 #include "scene3d/particles.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -76,19 +77,11 @@ std::map<TEdge, int> CubeEdges(float h) {
   return edges;
 }
 
-class ParticlesRender : public ::testing::Test {
+class ParticlesRender : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     rci.objectsSorting = osNone;
     rci.visibilityCulling = vcNone;
     form = std::make_unique<TComponent>(nullptr);
@@ -105,8 +98,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   // A template that logs which object draws: the template or a particle.
   TGLDirectOpenGL* AddDrawingTemplate() {
@@ -133,9 +125,6 @@ protected:
     return std::find(gl.Log().begin(), gl.Log().end(), call) != gl.Log().end();
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TComponent> form;
   TGLStage* scene = nullptr;
   TGLParticles* particles = nullptr;
