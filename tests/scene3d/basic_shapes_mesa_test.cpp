@@ -15,6 +15,7 @@
 #include "scene3d/basic_shapes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -31,25 +32,17 @@ using TRgba = std::array<uint8_t, 4>;
 constexpr TRgba kClear{30, 60, 90, 255};
 constexpr TRgba kRed{255, 0, 0, 255};
 
-class MesaShapes : public ::testing::Test {
+class MesaShapes : public scene3d_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
     scene = new TGLStage(&form);
   }
   void TearDown() override {
     context->Activate();
     scene->Objects()->DestroyHandles();
     context->Deactivate();
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    StopMemoryContext();
   }
   // Red, unlit, back faces culled.
   static void Paint(TGLCustomSceneObject& object) {
@@ -95,8 +88,6 @@ protected:
     return n;
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
   TComponent form{nullptr};
   TGLStage* scene = nullptr;
 };

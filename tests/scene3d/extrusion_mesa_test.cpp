@@ -13,6 +13,7 @@
 #include "engine3d/render_context_info.h"
 #include "scene3d/extrusion.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -35,24 +36,16 @@ constexpr TRgba kRed{255, 0, 0, 255};
 // The pixel whose centre is nearest the clip-space point.
 int PixelOf(double clip) { return int(std::floor((clip + 1) * kSize / 2)); }
 
-class MesaExtrusion : public ::testing::Test {
+class MesaExtrusion : public scene3d_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
     material.SetMaterialOptions({moNoLighting});
     material.SetFaceCulling(fcCull);
     material.FrontProperties().Diffuse().SetColor(1, 0, 0, 1);
   }
   void TearDown() override {
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    StopMemoryContext();
   }
   // Clears, draws the object with the material and reads the pixels back,
   // bottom row first.
@@ -89,8 +82,6 @@ protected:
     return n;
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
   TGLMaterial material{nullptr};
 };
 

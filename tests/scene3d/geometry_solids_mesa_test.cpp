@@ -15,6 +15,7 @@
 #include "scene3d/geometry_solids.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,25 +35,17 @@ using TRgba = std::array<uint8_t, 4>;
 constexpr TRgba kClear{30, 60, 90, 255};
 constexpr TRgba kRed{255, 0, 0, 255};
 
-class MesaSolids : public ::testing::Test {
+class MesaSolids : public scene3d_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
     scene = new TGLStage(&form);
   }
   void TearDown() override {
     context->Activate();
     scene->Objects()->DestroyHandles();
     context->Deactivate();
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    StopMemoryContext();
   }
   // Red, unlit, back faces culled, five units ahead of the camera.
   void Place(TGLCustomSceneObject& object) {
@@ -96,8 +89,6 @@ protected:
     return {p[0], p[1], p[2], p[3]};
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
   TComponent form{nullptr};
   TGLStage* scene = nullptr;
 };

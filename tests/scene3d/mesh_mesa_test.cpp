@@ -18,6 +18,7 @@
 #include "scene3d/mesh.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +54,10 @@ std::unique_ptr<TBitmap> ColumnPicture() {
   return bitmap;
 }
 
-class MesaMesh : public ::testing::Test {
+class MesaMesh : public scene3d_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
     scene = new TGLStage(&form);
     wall = new TGLMesh(&form);
     scene->Objects()->AddChild(wall);
@@ -71,9 +66,7 @@ protected:
     context->Activate();
     scene->Objects()->DestroyHandles();
     context->Deactivate();
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    StopMemoryContext();
   }
   // Two quads side by side over x, y in [-2, 2] at z = 0, wound
   // counter-clockwise seen from +z, the picture stretched over both.
@@ -144,8 +137,6 @@ protected:
     return wrong;
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
   TComponent form{nullptr};
   TGLStage* scene = nullptr;
   TGLMesh* wall = nullptr;

@@ -17,6 +17,7 @@
 #include "scene3d/space_text.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,10 @@ namespace space_text_mesa_test {
 // 64 pixels across one em: the view spans -0.5 .. 0.5 in x and y.
 constexpr int kSize = 64;
 
-class MesaSpaceText : public ::testing::Test {
+class MesaSpaceText : public scene3d_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
     form = std::make_unique<TComponent>(nullptr);
     scene = new TGLStage(form.get());
     text = new TGLSpaceText(form.get());
@@ -56,9 +51,7 @@ protected:
     scene->Objects()->DestroyHandles();
     form.reset();
     FreeFontManager();
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    StopMemoryContext();
   }
   // Clears to black, renders the scene with a camera at the origin looking
   // down -z through a parallel projection one unit wide, and reads the pixels
@@ -92,8 +85,6 @@ protected:
   // Pixel column of an x in em units.
   static int Column(float x) { return static_cast<int>((x + 0.5f) * kSize); }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
   std::unique_ptr<TComponent> form;
   TGLStage* scene = nullptr;
   TGLSpaceText* text = nullptr;

@@ -1,0 +1,105 @@
+#pragma once
+// Fixture bases of the tests that draw on Mesa's surfaceless EGL platform and
+// read the pixels back: a fresh engine with its log in a temporary folder, and
+// either a memory context of the given size to draw on, or a stage seen by a
+// camera through a scene buffer on a memory context.
+
+#include "engine3d/engine_units.h"
+#include "engine3d/gl_context.h"
+#include "engine3d/gl_context_manager.h"
+#include "engine3d/gl_win32_context.h"
+#include "engine3d/stage_log.h"
+#include "platform/ui/component.h"
+#include "scene3d/camera.h"
+#include "scene3d/stage.h"
+#include "scene3d/stage_buffer.h"
+#include "tests/engine3d/working_engine_log.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace scene3d_test_support {
+
+class TMemoryContextTest : public ::testing::Test {
+protected:
+  // Restarts the engine, logs into the temporary folder and creates a
+  // size x size memory context. Call under ASSERT_NO_FATAL_FAILURE.
+  void StartMemoryContext(int size) {
+    EngineShutdown();
+    EngineStartup();
+    ASSERT_TRUE(folder.isValid());
+    engine_test_support::InstallWorkingEngineLog(folder.path());
+    context = std::make_unique<TGLWin32Context>();
+    context->SetManager(GLContextManager());
+    context->CreateMemoryContext(nullptr, size, size, 1);
+  }
+  // Leaves no context current on the thread, frees the context and stops the
+  // engine.
+  void StopMemoryContext() {
+    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
+    context.reset();
+    EngineShutdown();
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<TGLWin32Context> context;
+};
+
+class TMesaStageTest : public ::testing::Test {
+protected:
+  // Restarts the engine and logs into the temporary folder. Call under
+  // ASSERT_NO_FATAL_FAILURE.
+  void StartEngine() {
+    EngineShutdown();
+    EngineStartup();
+    ASSERT_TRUE(folder.isValid());
+    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
+  }
+  // The form and its stage; with a target, an empty object at the origin
+  // first; then the camera, at (0, 0, cameraZ) when given, aimed at the
+  // target when both are there.
+  void MakeStage(bool withTarget, std::optional<float> cameraZ) {
+    form = std::make_unique<TComponent>(nullptr);
+    scene = new TGLStage(form.get());
+    if (withTarget) target = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
+    camera = new TGLCamera(form.get());
+    if (cameraZ) {
+      camera->Position()->SetPoint(0, 0, *cameraZ);
+      if (target) camera->SetTargetObject(target);
+    }
+    scene->Objects()->AddChild(camera);
+  }
+  // The buffer with that background seeing through the camera; unlit unless
+  // lit. OpenBuffer sizes it and creates its memory context.
+  void MakeBuffer(TColor background, bool lit) {
+    buffer = std::make_unique<TGLStageBuffer>(form.get());
+    buffer->SetBackgroundColor(background);
+    if (!lit) buffer->SetLighting(false);
+    buffer->SetCamera(camera);
+  }
+  void OpenBuffer(int width, int height) {
+    buffer->Resize(0, 0, width, height);
+    buffer->CreateRC(nullptr, true, 1);
+  }
+  // Frees the buffer, then the form with the stage and all its objects, and
+  // stops the engine.
+  void StopStage() {
+    buffer.reset();
+    form.reset();
+    EngineShutdown();
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<TLogSession> previousLog;
+  std::unique_ptr<TComponent> form;
+  TGLStage* scene = nullptr;
+  TGLBaseSceneObject* target = nullptr;
+  TGLCamera* camera = nullptr;
+  std::unique_ptr<TGLStageBuffer> buffer;
+};
+
+}  // namespace scene3d_test_support
