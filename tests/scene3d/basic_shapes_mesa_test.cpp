@@ -14,8 +14,8 @@
 #include "platform/ui/component.h"
 #include "scene3d/basic_shapes.h"
 #include "scene3d/stage.h"
+#include "tests/engine3d/memory_context_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
-#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ using TRgba = std::array<uint8_t, 4>;
 constexpr TRgba kClear{30, 60, 90, 255};
 constexpr TRgba kRed{255, 0, 0, 255};
 
-class MesaShapes : public scene3d_test_support::TMemoryContextTest {
+class MesaShapes : public engine_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
@@ -54,28 +54,16 @@ protected:
   // The scene seen through a 90-degree perspective from the origin looking
   // down -z; RGBA pixels, bottom row first.
   std::vector<uint8_t> Render() {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    gl.Viewport(0, 0, kSize, kSize);
-    gl.ClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    BeginFrame(kSize, kClear);
+    TRenderContextInfo rci = ContextRci();
     rci.bufferLighting = true;
     rci.objectsSorting = osRenderBlendedLast;
     rci.visibilityCulling = vcNone;
     TMatrix4f projection;
     MakePerspectiveMatrix(90, 1, 0.1f, 100, projection);
-    rci.PipelineTransformation->SetProjectionMatrix(projection);
-    rci.PipelineTransformation->SetViewMatrix(IdentityHmgMatrix);
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
+    SetView(rci, projection);
     scene->Objects()->Render(rci);
-    std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
-    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    context->Deactivate();
-    return pixels;
+    return EndFrame(kSize);
   }
   static TRgba At(const std::vector<uint8_t>& pixels, int x, int y) {
     const uint8_t* p = &pixels[(size_t(y) * kSize + x) * 4];

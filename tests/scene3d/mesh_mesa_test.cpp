@@ -17,8 +17,8 @@
 #include "platform/ui/component.h"
 #include "scene3d/mesh.h"
 #include "scene3d/stage.h"
+#include "tests/engine3d/memory_context_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
-#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ std::unique_ptr<TBitmap> ColumnPicture() {
   return bitmap;
 }
 
-class MesaMesh : public scene3d_test_support::TMemoryContextTest {
+class MesaMesh : public engine_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
@@ -96,26 +96,16 @@ protected:
   // The scene through a parallel projection four units wide, the camera
   // looking down -z; RGBA pixels, bottom row first.
   std::vector<uint8_t> Render() {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    gl.Viewport(0, 0, kSize, kSize);
-    gl.ClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    TGLExtensionsAndEntryPoints& gl = BeginFrame(kSize, kClear);
+    TRenderContextInfo rci = ContextRci();
     rci.bufferLighting = true;
     rci.objectsSorting = osRenderBlendedLast;
     rci.visibilityCulling = vcNone;
     TMatrix4f projection;
     MakeScalingMatrix(TVector3f{{{0.5f, 0.5f, -0.1f}}}, projection);
-    rci.PipelineTransformation->SetProjectionMatrix(projection);
-    rci.PipelineTransformation->SetViewMatrix(IdentityHmgMatrix);
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
+    SetView(rci, projection);
     scene->Objects()->Render(rci);
-    std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
-    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::vector<uint8_t> pixels = ReadFrame(kSize);
     for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
       EXPECT_FALSE(gl.IsEnabled(array)) << "client array " << array << " left enabled";
     context->Deactivate();

@@ -1,13 +1,10 @@
 #pragma once
-// Fixture bases of the tests that draw on Mesa's surfaceless EGL platform and
-// read the pixels back: a fresh engine with its log in a temporary folder, and
-// either a memory context of the given size to draw on, or a stage seen by a
-// camera through a scene buffer on a memory context.
+// The fixture base of tests that draw on Mesa's surfaceless EGL platform
+// through a scene buffer and read the pixels back: a fresh engine with its log
+// in a temporary folder, a stage seen by a camera and the buffer on a memory
+// context. (Tests on a bare memory context: memory_context_fixture.h.)
 
 #include "engine3d/engine_units.h"
-#include "engine3d/gl_context.h"
-#include "engine3d/gl_context_manager.h"
-#include "engine3d/gl_win32_context.h"
 #include "engine3d/stage_log.h"
 #include "platform/ui/component.h"
 #include "scene3d/camera.h"
@@ -23,31 +20,6 @@
 #include <optional>
 
 namespace scene3d_test_support {
-
-class TMemoryContextTest : public ::testing::Test {
-protected:
-  // Restarts the engine, logs into the temporary folder and creates a
-  // size x size memory context. Call under ASSERT_NO_FATAL_FAILURE.
-  void StartMemoryContext(int size) {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, size, size, 1);
-  }
-  // Leaves no context current on the thread, frees the context and stops the
-  // engine.
-  void StopMemoryContext() {
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
-  }
-
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
-};
 
 class TMesaStageTest : public ::testing::Test {
 protected:

@@ -16,8 +16,8 @@
 #include "platform/ui/component.h"
 #include "scene3d/space_text.h"
 #include "scene3d/stage.h"
+#include "tests/engine3d/memory_context_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
-#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ namespace space_text_mesa_test {
 // 64 pixels across one em: the view spans -0.5 .. 0.5 in x and y.
 constexpr int kSize = 64;
 
-class MesaSpaceText : public scene3d_test_support::TMemoryContextTest {
+class MesaSpaceText : public engine_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
@@ -57,27 +57,15 @@ protected:
   // down -z through a parallel projection one unit wide, and reads the pixels
   // back (RGBA, bottom row first).
   std::vector<uint8_t> Draw() {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    gl.Viewport(0, 0, kSize, kSize);
-    gl.ClearColor(0, 0, 0, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    BeginFrame(kSize, 0, 0, 0);
+    TRenderContextInfo rci = ContextRci();
     rci.objectsSorting = osRenderBlendedLast;
     rci.visibilityCulling = vcNone;
     TMatrix4f projection;
     MakeScalingMatrix(TVector3f{{{2, 2, -0.1f}}}, projection);
-    rci.PipelineTransformation->SetProjectionMatrix(projection);
-    rci.PipelineTransformation->SetViewMatrix(IdentityHmgMatrix);
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
+    SetView(rci, projection);
     scene->Objects()->Render(rci);
-    std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
-    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    context->Deactivate();
-    return pixels;
+    return EndFrame(kSize);
   }
   static bool Lit(const std::vector<uint8_t>& pixels, int x, int y) {
     return pixels[(size_t(y) * kSize + x) * 4] > 128;
