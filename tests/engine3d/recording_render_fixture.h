@@ -23,6 +23,10 @@ protected:
     gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
     gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
     gl.SetInteger(GL_MAX_LIGHTS, {8});
+    ActivateRecordingContext();
+  }
+  // The same without setting any limit: the table answers what the test set.
+  void ActivateRecordingContext() {
     context.reset(
         static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
     context->CreateContext(nullptr);

@@ -12,6 +12,7 @@
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -36,19 +37,12 @@ std::ostream& operator<<(std::ostream& out, const TDrawn& d) {
   return out << d.label << "@(" << d.x << ", " << d.y << ", " << d.z << ")";
 }
 
-class DirectObjectsRender : public engine_test_support::TRecordedRenderTest {
+class DirectObjectsRender : public scene3d_test_support::TRecordedStageTest {
 protected:
   void SetUp() override {
     EngineStartup();
     StartRecordingContext();
-    rci.objectsSorting = osNone;
-    rci.visibilityCulling = vcNone;
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-  }
-  void TearDown() override {
-    form.reset();
-    StopRecordingContext();
+    MakeRecordedStage();
   }
   // A direct-GL object that logs where it draws.
   TGLDirectOpenGL* AddDrawer(TGLBaseSceneObject* parent, const std::string& label, float x, float y, float z) {
@@ -81,8 +75,6 @@ protected:
   }
   TGLBaseSceneObject* Root() const { return scene->Objects(); }
 
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
   std::vector<TDrawn> drawn;
 };
 

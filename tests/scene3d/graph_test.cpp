@@ -18,6 +18,7 @@
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -74,27 +75,14 @@ void SetScale(TGLSamplingScale& scale, float min, float max, float origin, float
   scale.SetStep(step);
 }
 
-class GraphDraw : public engine_test_support::TRecordedRenderTest {
+class GraphDraw : public scene3d_test_support::TRecordedStageTest {
 protected:
   void SetUp() override {
     EngineStartup();
     GraphUnitInitialization();
     StartRecordingContext();
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
-    rci.objectsSorting = osNone;
-    rci.visibilityCulling = vcNone;
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-  }
-  void TearDown() override {
-    form.reset();
-    StopRecordingContext();
-  }
-  template <class T>
-  T* Add() {
-    auto* object = new T(form.get());
-    scene->Objects()->AddChild(object);
-    return object;
+    MakeRecordedStage();
   }
   void RenderScene() {
     gl.ClearLog();
@@ -107,8 +95,6 @@ protected:
     return Blocks(gl.Log());
   }
 
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
 };
 
 }  // namespace graph_test

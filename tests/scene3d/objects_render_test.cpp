@@ -15,6 +15,7 @@
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ public:
   bool Throw = false;
 };
 
-class ObjectsRender : public engine_test_support::TRecordedRenderTest {
+class ObjectsRender : public scene3d_test_support::TRecordedStageTest {
 protected:
   void SetUp() override {
     EngineStartup();
@@ -114,20 +115,7 @@ protected:
     StartRecordingContext();
     // Texture coordinates go to unit 0, as while a textured material is applied.
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
-    rci.objectsSorting = osNone;
-    rci.visibilityCulling = vcNone;
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-  }
-  void TearDown() override {
-    form.reset();
-    StopRecordingContext();
-  }
-  template <class T>
-  T* Add() {
-    auto* object = new T(form.get());
-    scene->Objects()->AddChild(object);
-    return object;
+    MakeRecordedStage();
   }
   void RenderScene() {
     gl.ClearLog();
@@ -142,8 +130,6 @@ protected:
     return std::find(gl.Log().begin(), gl.Log().end(), call) != gl.Log().end();
   }
 
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
 };
 
 // The texture coordinates and vertices of the plane's triangles, as pairs

@@ -13,6 +13,7 @@
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -77,15 +78,12 @@ std::map<TEdge, int> CubeEdges(float h) {
   return edges;
 }
 
-class ParticlesRender : public engine_test_support::TRecordedRenderTest {
+class ParticlesRender : public scene3d_test_support::TRecordedStageTest {
 protected:
   void SetUp() override {
     EngineStartup();
     StartRecordingContext();
-    rci.objectsSorting = osNone;
-    rci.visibilityCulling = vcNone;
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
+    MakeRecordedStage();
     particles = new TGLParticles(form.get());
     scene->Objects()->AddChild(particles);
     particles->OnBeforeRenderParticles = [this](TObject* sender, TRenderContextInfo&) {
@@ -95,10 +93,6 @@ protected:
     particles->OnAfterRenderParticles = [this](TObject* sender, TRenderContextInfo&) {
       drawn.push_back(sender == particles ? "after" : "?");
     };
-  }
-  void TearDown() override {
-    form.reset();
-    StopRecordingContext();
   }
   // A template that logs which object draws: the template or a particle.
   TGLDirectOpenGL* AddDrawingTemplate() {
@@ -125,8 +119,6 @@ protected:
     return std::find(gl.Log().begin(), gl.Log().end(), call) != gl.Log().end();
   }
 
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
   TGLParticles* particles = nullptr;
   std::vector<std::string> drawn;
   size_t logAtBefore = 0;

@@ -1,15 +1,17 @@
 #pragma once
-// The fixture base of tests that draw on Mesa's surfaceless EGL platform
-// through a scene buffer and read the pixels back: a fresh engine with its log
-// in a temporary folder, a stage seen by a camera and the buffer on a memory
-// context. (Tests on a bare memory context: memory_context_fixture.h.)
+// Fixture bases of the tests of whole stages: drawn on the recording GL
+// table, or drawn on Mesa's surfaceless EGL platform through a scene buffer
+// and read back (a fresh engine with its log in a temporary folder, a stage
+// seen by a camera and the buffer on a memory context).
 
 #include "engine3d/engine_units.h"
+#include "engine3d/render_context_info.h"
 #include "engine3d/stage_log.h"
 #include "platform/ui/component.h"
 #include "scene3d/camera.h"
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,34 @@
 #include <optional>
 
 namespace scene3d_test_support {
+
+// A stage on the recording context; its objects are drawn in their order and
+// none is culled.
+class TRecordedStageTest : public engine_test_support::TRecordedRenderTest {
+protected:
+  // Call after StartRecordingContext.
+  void MakeRecordedStage() {
+    rci.objectsSorting = osNone;
+    rci.visibilityCulling = vcNone;
+    form = std::make_unique<TComponent>(nullptr);
+    scene = new TGLStage(form.get());
+  }
+  // The stage goes first: its objects free their lists on the context.
+  void TearDown() override {
+    form.reset();
+    StopRecordingContext();
+  }
+  // A new object of class T, the last child of the stage's root.
+  template <class T>
+  T* Add() {
+    auto* object = new T(form.get());
+    scene->Objects()->AddChild(object);
+    return object;
+  }
+
+  std::unique_ptr<TComponent> form;
+  TGLStage* scene = nullptr;
+};
 
 class TMesaStageTest : public ::testing::Test {
 protected:
