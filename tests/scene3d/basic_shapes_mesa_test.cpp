@@ -14,7 +14,7 @@
 #include "platform/ui/component.h"
 #include "scene3d/basic_shapes.h"
 #include "scene3d/stage.h"
-#include "tests/engine3d/memory_context_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +32,10 @@ using TRgba = std::array<uint8_t, 4>;
 constexpr TRgba kClear{30, 60, 90, 255};
 constexpr TRgba kRed{255, 0, 0, 255};
 
-class MesaShapes : public engine_test_support::TMemoryContextTest {
+class MesaShapes : public scene3d_test_support::TMemoryStageTest {
 protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
-    scene = new TGLStage(&form);
-  }
-  void TearDown() override {
-    context->Activate();
-    scene->Objects()->DestroyHandles();
-    context->Deactivate();
-    StopMemoryContext();
+    ASSERT_NO_FATAL_FAILURE(StartMemoryStage(kSize));
   }
   // Red, unlit, back faces culled.
   static void Paint(TGLCustomSceneObject& object) {
@@ -54,15 +47,9 @@ protected:
   // The scene seen through a 90-degree perspective from the origin looking
   // down -z; RGBA pixels, bottom row first.
   std::vector<uint8_t> Render() {
-    BeginFrame(kSize, kClear);
-    TRenderContextInfo rci = ContextRci();
-    rci.bufferLighting = true;
-    rci.objectsSorting = osRenderBlendedLast;
-    rci.visibilityCulling = vcNone;
     TMatrix4f projection;
     MakePerspectiveMatrix(90, 1, 0.1f, 100, projection);
-    SetView(rci, projection);
-    scene->Objects()->Render(rci);
+    DrawStage(kSize, kClear, projection);
     return EndFrame(kSize);
   }
   static TRgba At(const std::vector<uint8_t>& pixels, int x, int y) {
@@ -76,8 +63,6 @@ protected:
     return n;
   }
 
-  TComponent form{nullptr};
-  TGLStage* scene = nullptr;
 };
 
 }  // namespace basic_shapes_mesa_test

@@ -14,7 +14,7 @@
 #include "platform/ui/component.h"
 #include "scene3d/geometry_solids.h"
 #include "scene3d/stage.h"
-#include "tests/engine3d/memory_context_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +35,10 @@ using TRgba = std::array<uint8_t, 4>;
 constexpr TRgba kClear{30, 60, 90, 255};
 constexpr TRgba kRed{255, 0, 0, 255};
 
-class MesaSolids : public engine_test_support::TMemoryContextTest {
+class MesaSolids : public scene3d_test_support::TMemoryStageTest {
 protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
-    scene = new TGLStage(&form);
-  }
-  void TearDown() override {
-    context->Activate();
-    scene->Objects()->DestroyHandles();
-    context->Deactivate();
-    StopMemoryContext();
+    ASSERT_NO_FATAL_FAILURE(StartMemoryStage(kSize));
   }
   // Red, unlit, back faces culled, five units ahead of the camera.
   void Place(TGLCustomSceneObject& object) {
@@ -58,15 +51,9 @@ protected:
   }
   // Looking down -z; RGBA pixels, bottom row first.
   std::vector<uint8_t> Render() {
-    BeginFrame(kSize, kClear);
-    TRenderContextInfo rci = ContextRci();
-    rci.bufferLighting = true;
-    rci.objectsSorting = osRenderBlendedLast;
-    rci.visibilityCulling = vcNone;
     TMatrix4f projection;
     MakeOrthoMatrix(-2, 2, -2, 2, 0.1f, 100, projection);
-    SetView(rci, projection);
-    scene->Objects()->Render(rci);
+    DrawStage(kSize, kClear, projection);
     return EndFrame(kSize);
   }
   // The pixel whose square holds the point (x, y) of the view.
@@ -77,8 +64,6 @@ protected:
     return {p[0], p[1], p[2], p[3]};
   }
 
-  TComponent form{nullptr};
-  TGLStage* scene = nullptr;
 };
 
 }  // namespace geometry_solids_mesa_test

@@ -17,7 +17,7 @@
 #include "platform/ui/component.h"
 #include "scene3d/mesh.h"
 #include "scene3d/stage.h"
-#include "tests/engine3d/memory_context_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -54,19 +54,12 @@ std::unique_ptr<TBitmap> ColumnPicture() {
   return bitmap;
 }
 
-class MesaMesh : public engine_test_support::TMemoryContextTest {
+class MesaMesh : public scene3d_test_support::TMemoryStageTest {
 protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
-    scene = new TGLStage(&form);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryStage(kSize));
     wall = new TGLMesh(&form);
     scene->Objects()->AddChild(wall);
-  }
-  void TearDown() override {
-    context->Activate();
-    scene->Objects()->DestroyHandles();
-    context->Deactivate();
-    StopMemoryContext();
   }
   // Two quads side by side over x, y in [-2, 2] at z = 0, wound
   // counter-clockwise seen from +z, the picture stretched over both.
@@ -96,15 +89,9 @@ protected:
   // The scene through a parallel projection four units wide, the camera
   // looking down -z; RGBA pixels, bottom row first.
   std::vector<uint8_t> Render() {
-    TGLExtensionsAndEntryPoints& gl = BeginFrame(kSize, kClear);
-    TRenderContextInfo rci = ContextRci();
-    rci.bufferLighting = true;
-    rci.objectsSorting = osRenderBlendedLast;
-    rci.visibilityCulling = vcNone;
     TMatrix4f projection;
     MakeScalingMatrix(TVector3f{{{0.5f, 0.5f, -0.1f}}}, projection);
-    SetView(rci, projection);
-    scene->Objects()->Render(rci);
+    TGLExtensionsAndEntryPoints& gl = DrawStage(kSize, kClear, projection);
     std::vector<uint8_t> pixels = ReadFrame(kSize);
     for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
       EXPECT_FALSE(gl.IsEnabled(array)) << "client array " << array << " left enabled";
@@ -127,8 +114,6 @@ protected:
     return wrong;
   }
 
-  TComponent form{nullptr};
-  TGLStage* scene = nullptr;
   TGLMesh* wall = nullptr;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // Fixture bases of the tests of whole stages: drawn on the recording GL
-// table, or drawn on Mesa's surfaceless EGL platform through a scene buffer
-// and read back (a fresh engine with its log in a temporary folder, a stage
-// seen by a camera and the buffer on a memory context).
+// table, drawn straight on a memory context, or drawn through a scene buffer
+// (a fresh engine with its log in a temporary folder, a stage seen by a camera
+// and the buffer on a memory context); the last two on Mesa's surfaceless EGL
+// platform, their pixels read back.
 
 #include "engine3d/engine_units.h"
 #include "engine3d/render_context_info.h"
@@ -11,6 +12,7 @@
 #include "scene3d/camera.h"
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
+#include "tests/engine3d/memory_context_fixture.h"
 #include "tests/engine3d/recording_render_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
 
@@ -18,6 +20,8 @@
 
 #include <QTemporaryDir>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -48,6 +52,40 @@ protected:
   }
 
   std::unique_ptr<TComponent> form;
+  TGLStage* scene = nullptr;
+};
+
+// A stage drawn straight on the memory context, seen from the origin.
+class TMemoryStageTest : public engine_test_support::TMemoryContextTest {
+protected:
+  // Call under ASSERT_NO_FATAL_FAILURE.
+  void StartMemoryStage(int size) {
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(size));
+    scene = new TGLStage(&form);
+  }
+  // The objects free their lists while the context is still there.
+  void TearDown() override {
+    context->Activate();
+    scene->Objects()->DestroyHandles();
+    context->Deactivate();
+    StopMemoryContext();
+  }
+  // Clears a size x size frame to the colour and draws the stage through the
+  // projection, lit, blended objects last, none culled. The context stays
+  // active: EndFrame reads the frame back.
+  TGLExtensionsAndEntryPoints& DrawStage(int size, const std::array<uint8_t, 4>& clear,
+                                         const TMatrix4f& projection) {
+    TGLExtensionsAndEntryPoints& gl = BeginFrame(size, clear);
+    TRenderContextInfo rci = ContextRci();
+    rci.bufferLighting = true;
+    rci.objectsSorting = osRenderBlendedLast;
+    rci.visibilityCulling = vcNone;
+    SetView(rci, projection);
+    scene->Objects()->Render(rci);
+    return gl;
+  }
+
+  TComponent form{nullptr};
   TGLStage* scene = nullptr;
 };
 
