@@ -75,7 +75,6 @@ protected:
     other.Apply(rci);
     other.UnApply(rci);
   }
-
 };
 
 TEST_F(Materials, ANewMaterialInALitCullingBufferSendsLightingCullingDefaultColoursAndNoBlending) {

@@ -62,7 +62,6 @@ protected:
       for (int x = 0; x < kSize; ++x) n += At(pixels, x, y) == colour;
     return n;
   }
-
 };
 
 }  // namespace basic_shapes_mesa_test

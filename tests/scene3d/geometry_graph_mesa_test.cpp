@@ -51,7 +51,6 @@ protected:
     const TVector3f screen = buffer->WorldToScreen(TVector3f{{{x, y, z}}});
     return buffer->GetPixelColor(static_cast<int>(screen.X), kSize - 1 - static_cast<int>(screen.Y));
   }
-
 };
 
 }  // namespace geometry_graph_mesa_test

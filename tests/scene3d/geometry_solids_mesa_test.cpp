@@ -63,7 +63,6 @@ protected:
     const uint8_t* p = &pixels[(size_t(row) * kSize + column) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
-
 };
 
 }  // namespace geometry_solids_mesa_test

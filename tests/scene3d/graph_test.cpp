@@ -94,7 +94,6 @@ protected:
     object.BuildList(rci);
     return Blocks(gl.Log());
   }
-
 };
 
 }  // namespace graph_test

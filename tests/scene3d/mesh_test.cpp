@@ -97,7 +97,6 @@ protected:
     mesh.BuildList(rci);
     return gl.Log();
   }
-
 };
 
 }  // namespace mesh_test

@@ -104,7 +104,6 @@ protected:
     for (int y = 0; y < kHeight; ++y) count += buffer->GetPixelColor(x, y) == colour ? 1 : 0;
     return count;
   }
-
 };
 
 }  // namespace objects_mesa_test

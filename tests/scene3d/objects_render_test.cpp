@@ -129,7 +129,6 @@ protected:
   bool Logged(const std::string& call) const {
     return std::find(gl.Log().begin(), gl.Log().end(), call) != gl.Log().end();
   }
-
 };
 
 // The texture coordinates and vertices of the plane's triangles, as pairs
