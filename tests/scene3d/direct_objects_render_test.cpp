@@ -64,9 +64,7 @@ protected:
   }
   std::vector<TDrawn> RenderScene() {
     drawn.clear();
-    gl.ClearLog();
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
+    TRecordedStageTest::RenderScene();
     return drawn;
   }
   size_t Logged(const std::string& prefix) const {

@@ -84,11 +84,6 @@ protected:
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
     MakeRecordedStage();
   }
-  void RenderScene() {
-    gl.ClearLog();
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
-  }
   std::vector<TBlock> Build(TGLBaseSceneObject& object) {
     gl.ClearLog();
     object.BuildList(rci);

@@ -117,11 +117,6 @@ protected:
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
     MakeRecordedStage();
   }
-  void RenderScene() {
-    gl.ClearLog();
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
-  }
   void Build(TGLBaseSceneObject& object) {
     gl.ClearLog();
     object.BuildList(rci);

@@ -110,9 +110,7 @@ protected:
   }
   std::vector<std::string> RenderScene() {
     drawn.clear();
-    gl.ClearLog();
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
+    TRecordedStageTest::RenderScene();
     return drawn;
   }
   bool Logged(const std::string& call) const {

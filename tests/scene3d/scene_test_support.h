@@ -8,6 +8,8 @@
 #include "engine3d/engine_units.h"
 #include "engine3d/render_context_info.h"
 #include "engine3d/stage_log.h"
+#include "engine3d/transformation.h"
+#include "engine3d/vector_geometry.h"
 #include "platform/ui/component.h"
 #include "scene3d/camera.h"
 #include "scene3d/stage.h"
@@ -42,6 +44,12 @@ protected:
   void TearDown() override {
     form.reset();
     StopRecordingContext();
+  }
+  // Draws the stage from a clear log, the model matrix the identity.
+  void RenderScene() {
+    gl.ClearLog();
+    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
+    scene->Objects()->Render(rci);
   }
   // A new object of class T, the last child of the stage's root.
   template <class T>
