@@ -11,6 +11,7 @@
 #include "engine3d/render_context_info.h"
 #include "platform/ui/bitmap.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
 #include "tests/support/expect_assertion.h"
 #include "tests/support/recording_gl/recording_gl.h"
@@ -75,28 +76,19 @@ public:
   int changes = 0, texMapChanges = 0;
 };
 
-class MaterialLibraries : public ::testing::Test {
+class MaterialLibraries : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
     ASSERT_TRUE(folder.isValid());
     previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     rci.bufferLighting = true;
     library = std::make_unique<TGLMaterialLibrary>(nullptr);
   }
   void TearDown() override {
     library.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
     SetEngineLog(std::move(previousLog));
   }
   Calls Run(const std::function<void()>& call) {
@@ -123,9 +115,6 @@ protected:
 
   QTemporaryDir folder;
   std::unique_ptr<TLogSession> previousLog;
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TGLMaterialLibrary> library;
 };
 

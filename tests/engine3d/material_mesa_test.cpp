@@ -10,6 +10,7 @@
 #include "engine3d/material.h"
 #include "engine3d/render_context_info.h"
 #include "platform/ui/bitmap.h"
+#include "tests/engine3d/memory_context_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -43,34 +44,20 @@ std::unique_ptr<TBitmap> HalfTransparentPicture() {
   return bitmap;
 }
 
-class MesaMaterials : public ::testing::Test {
+class MesaMaterials : public engine_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
   }
   void TearDown() override {
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    StopMemoryContext();
   }
   // Clears to the clear colour, draws the material on a quad over the whole
   // viewport and reads the pixels back (RGBA, bottom row first).
   std::vector<uint8_t> Render(TGLMaterial& material) {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    TGLExtensionsAndEntryPoints& gl = BeginFrame(kSize, kClear);
+    TRenderContextInfo rci = ContextRci();
     rci.bufferLighting = true;
-    gl.Viewport(0, 0, kSize, kSize);
-    gl.ClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
     material.Apply(rci);
     gl.Begin(GL_QUADS);
     gl.TexCoord2f(0, 0);
@@ -83,11 +70,7 @@ protected:
     gl.Vertex2f(-1, 1);
     gl.End();
     EXPECT_FALSE(material.UnApply(rci));
-    std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
-    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    context->Deactivate();
-    return pixels;
+    return EndFrame(kSize);
   }
   static TRgba At(const std::vector<uint8_t>& pixels, int x, int y) {
     const uint8_t* p = &pixels[(size_t(y) * kSize + x) * 4];
@@ -95,8 +78,6 @@ protected:
   }
 
   static constexpr TRgba kClear{30, 60, 90, 255};
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
 };
 
 TEST_F(MesaMaterials, TransparentTexelsKeepTheClearColourAndOpaqueOnesShowTheTexture) {

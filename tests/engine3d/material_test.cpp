@@ -10,6 +10,7 @@
 #include "engine3d/render_context_info.h"
 #include "platform/ui/bitmap.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -42,26 +43,17 @@ public:
   std::vector<TObject*> changes, texMapChanges;
 };
 
-class Materials : public ::testing::Test {
+class Materials : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     rci.bufferLighting = true;
     rci.bufferFaceCull = true;
     rci.bufferDepthTest = true;
   }
   void TearDown() override {
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   Calls Run(const std::function<void()>& call) {
     gl.ClearLog();
@@ -83,10 +75,6 @@ protected:
     other.Apply(rci);
     other.UnApply(rci);
   }
-
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
 };
 
 TEST_F(Materials, ANewMaterialInALitCullingBufferSendsLightingCullingDefaultColoursAndNoBlending) {

@@ -17,6 +17,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/scene3d/recorded_triangles.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
@@ -98,19 +99,11 @@ std::vector<TLoggedPrimitive> LoggedPrimitives(const std::vector<std::string>& l
   return primitives;
 }
 
-class ShapesDraw : public ::testing::Test {
+class ShapesDraw : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(static_cast<engine_test_support::TRecordingContext*>(
-        GLContextManager()->CreateContext(&engine_test_support::TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     rci.objectsSorting = osNone;
     rci.visibilityCulling = vcNone;
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
@@ -118,8 +111,7 @@ protected:
   }
   void TearDown() override {
     scene->Objects()->DestroyHandles();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   std::vector<std::string> Build(TGLBaseSceneObject& object) {
     gl.ClearLog();
@@ -133,9 +125,6 @@ protected:
     return gl.Log();
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<engine_test_support::TRecordingContext> context;
-  TRenderContextInfo rci{};
   TComponent form{nullptr};
   TGLStage* scene = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "scene3d/base_scene_object.h"
 #include "scene3d/bitmap_font.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/expect_assertion.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
@@ -303,23 +304,17 @@ Calls Quad(const char* s0, const char* t0, const char* s1, const char* t1, const
           tex(s1, t1), vertex(x1, bottom), tex(s1, t0), vertex(x1, top)};
 }
 
-class RecordedFont : public ::testing::Test {
+class RecordedFont : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
     gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
     gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    ActivateRecordingContext();
   }
   void TearDown() override {
     font.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   // Glyphs 'A' .. 'H' in cells of 6 x 8 pixels, 2 pixels apart across, four
   // to a row of a 32 x 16 picture cut into two 16 x 16 tiles.
@@ -340,9 +335,6 @@ protected:
     if (first == log.end() || last == log.rend()) return {};
     return Calls(first, last.base());
   }
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TGLBitmapFont> font;
 };
 

@@ -9,6 +9,7 @@
 #include "scene3d/camera.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -49,21 +50,17 @@ float Length3(const TVector4f& v) { return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z
 TVector4f Minus(const TVector4f& a, const TVector4f& b) { return V4(a.X - b.X, a.Y - b.Y, a.Z - b.Z, a.W - b.W); }
 
 // A recording context is current, so the camera finds a transformation stack.
-class CameraWithContext : public ::testing::Test {
+class CameraWithContext : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
     ASSERT_TRUE(folder.isValid());
     previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
+    ActivateRecordingContext();
     camera = new TGLCamera(&form);
   }
   void TearDown() override {
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
     SetEngineLog(std::move(previousLog));
   }
   TGLTransformation& Transformation() { return context->PipelineTransformation(); }
@@ -84,8 +81,6 @@ protected:
 
   QTemporaryDir folder;
   std::unique_ptr<TLogSession> previousLog;
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
   TComponent form{nullptr};
   TGLCamera* camera = nullptr;
 };

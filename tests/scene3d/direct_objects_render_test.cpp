@@ -11,6 +11,8 @@
 #include "scene3d/light_source.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -35,28 +37,12 @@ std::ostream& operator<<(std::ostream& out, const TDrawn& d) {
   return out << d.label << "@(" << d.x << ", " << d.y << ", " << d.z << ")";
 }
 
-class DirectObjectsRender : public ::testing::Test {
+class DirectObjectsRender : public scene3d_test_support::TRecordedStageTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
-    rci.objectsSorting = osNone;
-    rci.visibilityCulling = vcNone;
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-  }
-  void TearDown() override {
-    form.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StartRecordingContext();
+    MakeRecordedStage();
   }
   // A direct-GL object that logs where it draws.
   TGLDirectOpenGL* AddDrawer(TGLBaseSceneObject* parent, const std::string& label, float x, float y, float z) {
@@ -78,9 +64,7 @@ protected:
   }
   std::vector<TDrawn> RenderScene() {
     drawn.clear();
-    gl.ClearLog();
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
+    TRecordedStageTest::RenderScene();
     return drawn;
   }
   size_t Logged(const std::string& prefix) const {
@@ -89,11 +73,6 @@ protected:
   }
   TGLBaseSceneObject* Root() const { return scene->Objects(); }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
   std::vector<TDrawn> drawn;
 };
 

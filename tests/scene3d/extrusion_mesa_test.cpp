@@ -12,6 +12,7 @@
 #include "engine3d/material.h"
 #include "engine3d/render_context_info.h"
 #include "scene3d/extrusion.h"
+#include "tests/engine3d/memory_context_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -35,45 +36,27 @@ constexpr TRgba kRed{255, 0, 0, 255};
 // The pixel whose centre is nearest the clip-space point.
 int PixelOf(double clip) { return int(std::floor((clip + 1) * kSize / 2)); }
 
-class MesaExtrusion : public ::testing::Test {
+class MesaExtrusion : public engine_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
     material.SetMaterialOptions({moNoLighting});
     material.SetFaceCulling(fcCull);
     material.FrontProperties().Diffuse().SetColor(1, 0, 0, 1);
   }
   void TearDown() override {
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    StopMemoryContext();
   }
   // Clears, draws the object with the material and reads the pixels back,
   // bottom row first.
   std::vector<uint8_t> Render(TGLBaseSceneObject& object) {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    BeginFrame(kSize, kClear);
+    TRenderContextInfo rci = ContextRci();
     rci.bufferLighting = true;
-    gl.Viewport(0, 0, kSize, kSize);
-    gl.ClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
     material.Apply(rci);
     object.BuildList(rci);
     EXPECT_FALSE(material.UnApply(rci));
-    std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
-    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    context->Deactivate();
-    return pixels;
+    return EndFrame(kSize);
   }
   static TRgba At(const std::vector<uint8_t>& pixels, int x, int y) {
     const uint8_t* p = &pixels[(size_t(y) * kSize + x) * 4];
@@ -89,8 +72,6 @@ protected:
     return n;
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
   TGLMaterial material{nullptr};
 };
 

@@ -13,6 +13,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/scene3d/recorded_strips.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
@@ -37,25 +38,16 @@ const std::string kStrip = RecordedEnumName(GL_TRIANGLE_STRIP);
 
 double AxisDistanceX(const TRecordedPoint& p) { return std::hypot(p.y, p.z); }
 
-class PipeRecorded : public ::testing::Test {
+class PipeRecorded : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     pipe = std::make_unique<TGLPipe>(nullptr);
   }
   void TearDown() override {
     pipe.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   std::vector<TRecordedPrimitive> Build() {
     gl.ClearLog();
@@ -66,9 +58,6 @@ protected:
     return std::find(gl.Log().begin(), gl.Log().end(), call) != gl.Log().end();
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TGLPipe> pipe;
 };
 

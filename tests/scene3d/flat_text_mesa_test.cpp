@@ -15,6 +15,7 @@
 #include "scene3d/flat_text.h"
 #include "scene3d/stage.h"
 #include "scene3d/windows_bitmap_font.h"
+#include "tests/engine3d/memory_context_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +36,10 @@ constexpr int kOriginX = 4;
 constexpr int kOriginRowFromTop = 16;
 constexpr std::array<uint8_t, 3> kBackground{0, 0, 128};
 
-class MesaFlatText : public ::testing::Test {
+class MesaFlatText : public engine_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
     font = std::make_unique<TGLWindowsBitmapFont>(nullptr);
     TFont face;
     face.SetName(QStringLiteral("Liberation Sans"));
@@ -61,20 +56,12 @@ protected:
     scene->Objects()->DestroyHandles();
     form.reset();
     font.reset();
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    StopMemoryContext();
   }
   // Draws the scene over the background; the pixels top row first, RGBA.
   std::vector<uint8_t> Draw() {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
-    gl.Viewport(0, 0, kSize, kSize);
-    gl.ClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    BeginFrame(kSize, kBackground);
+    TRenderContextInfo rci = ContextRci();
     const float left = -kOriginX, right = kSize - kOriginX;
     const float top = kOriginRowFromTop, bottom = kOriginRowFromTop - kSize;
     // A parallel projection one pixel per unit; rows are x, y, z and the translation.
@@ -84,13 +71,9 @@ protected:
     projection.Z.Z = -1;
     projection.W.X = -(right + left) / (right - left);
     projection.W.Y = -(top + bottom) / (top - bottom);
-    rci.PipelineTransformation->SetProjectionMatrix(projection);
-    rci.PipelineTransformation->SetViewMatrix(IdentityHmgMatrix);
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
+    SetView(rci, projection);
     scene->Objects()->Render(rci);
-    std::vector<uint8_t> bottomUp(size_t{kSize} * kSize * 4);
-    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::vector<uint8_t> bottomUp = ReadFrame(kSize);
     context->Deactivate();
     std::vector<uint8_t> topDown(bottomUp.size());
     for (int y = 0; y < kSize; ++y)
@@ -100,14 +83,8 @@ protected:
   // Draws font's glyph "A" (8 x 8 pixels) exactly over an 8 x 8 viewport
   // cleared to green; the pixels top row first, RGBA.
   std::vector<uint8_t> DrawGlyph(TGLCustomBitmapFont& glyphFont) {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
-    gl.Viewport(0, 0, 8, 8);
-    gl.ClearColor(0, 1, 0, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    TGLExtensionsAndEntryPoints& gl = BeginFrame(8, 0, 1, 0);
+    TRenderContextInfo rci = ContextRci();
     // x 0 .. 8, y -8 .. 0.
     const GLfloat projection[16] = {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
     gl.MatrixMode(GL_PROJECTION);
@@ -138,8 +115,6 @@ protected:
     return (p[0] + p[1] + p[2]) / 3 > 128;
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
   std::unique_ptr<TGLWindowsBitmapFont> font;
   std::unique_ptr<TComponent> form;
   TGLStage* scene = nullptr;

@@ -10,6 +10,7 @@
 #include "scene3d/flat_text.h"
 #include "scene3d/windows_bitmap_font.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -159,17 +160,12 @@ TEST(FlatText, TheFontsAndTheTextRegisterByName) {
 
 namespace flat_text_test {
 
-class RecordedFlatText : public ::testing::Test {
+class RecordedFlatText : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
     gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    context.reset(static_cast<engine_test_support::TRecordingContext*>(
-        GLContextManager()->CreateContext(&engine_test_support::TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    ActivateRecordingContext();
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(64, 16);
@@ -182,13 +178,9 @@ protected:
   void TearDown() override {
     text.reset();
     font.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<engine_test_support::TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TGLBitmapFont> font;
   std::unique_ptr<TGLFlatText> text = std::make_unique<TGLFlatText>(nullptr);
 };

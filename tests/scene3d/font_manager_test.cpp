@@ -7,6 +7,7 @@
 #include "platform/ui/messages.h"
 #include "scene3d/font_manager.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -26,28 +27,22 @@ struct TCountingClient : IFontManagerClient {
   int notified = 0;
 };
 
-class FontManagerLists : public ::testing::Test {
+class FontManagerLists : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
+    ActivateRecordingContext();
     manager = std::make_unique<TFontManager>();
   }
   void TearDown() override {
     manager.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   TFontEntry* Arial(IFontManagerClient* client, float extrusion = 0.2f, int32_t first = 0, int32_t last = 255) {
     return manager->GetFontBase(QStringLiteral("Arial"), {}, client, last, first, 0, extrusion);
   }
   bool IsList(GLuint name) { return ThreadGLFunctions().IsList(name) != GL_FALSE; }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
   std::unique_ptr<TFontManager> manager;
 };
 

@@ -13,6 +13,7 @@
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,29 +31,16 @@ int Green(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
 int Blue(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
 bool IsRed(TColor c) { return Red(c) > 180 && Green(c) < 80 && Blue(c) < 80; }
 
-class MesaQuadricsAndGrids : public ::testing::Test {
+class MesaQuadricsAndGrids : public scene3d_test_support::TMesaStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-    target = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
-    camera = new TGLCamera(form.get());
-    scene->Objects()->AddChild(camera);
-    buffer = std::make_unique<TGLStageBuffer>(form.get());
-    buffer->SetBackgroundColor(kBlue);
-    buffer->SetLighting(false);
-    buffer->SetCamera(camera);
-    buffer->Resize(0, 0, kSize, kSize);
-    buffer->CreateRC(nullptr, true, 1);
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    MakeStage(true, std::nullopt);
+    MakeBuffer(kBlue, false);
+    OpenBuffer(kSize, kSize);
   }
   void TearDown() override {
-    buffer.reset();
-    form.reset();
-    EngineShutdown();
+    StopStage();
   }
   void LookFrom(float x, float y, float z) {
     camera->Position()->SetPoint(x, y, z);
@@ -63,14 +51,6 @@ protected:
     const TVector3f screen = buffer->WorldToScreen(TVector3f{{{x, y, z}}});
     return buffer->GetPixelColor(static_cast<int>(screen.X), kSize - 1 - static_cast<int>(screen.Y));
   }
-
-  QTemporaryDir folder;
-  std::unique_ptr<TLogSession> previousLog;
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
-  TGLBaseSceneObject* target = nullptr;
-  TGLCamera* camera = nullptr;
-  std::unique_ptr<TGLStageBuffer> buffer;
 };
 
 }  // namespace geometry_graph_mesa_test

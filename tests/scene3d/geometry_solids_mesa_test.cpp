@@ -14,6 +14,7 @@
 #include "platform/ui/component.h"
 #include "scene3d/geometry_solids.h"
 #include "scene3d/stage.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -34,25 +35,10 @@ using TRgba = std::array<uint8_t, 4>;
 constexpr TRgba kClear{30, 60, 90, 255};
 constexpr TRgba kRed{255, 0, 0, 255};
 
-class MesaSolids : public ::testing::Test {
+class MesaSolids : public scene3d_test_support::TMemoryStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
-    scene = new TGLStage(&form);
-  }
-  void TearDown() override {
-    context->Activate();
-    scene->Objects()->DestroyHandles();
-    context->Deactivate();
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    ASSERT_NO_FATAL_FAILURE(StartMemoryStage(kSize));
   }
   // Red, unlit, back faces culled, five units ahead of the camera.
   void Place(TGLCustomSceneObject& object) {
@@ -65,28 +51,10 @@ protected:
   }
   // Looking down -z; RGBA pixels, bottom row first.
   std::vector<uint8_t> Render() {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    gl.Viewport(0, 0, kSize, kSize);
-    gl.ClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
-    rci.bufferLighting = true;
-    rci.objectsSorting = osRenderBlendedLast;
-    rci.visibilityCulling = vcNone;
     TMatrix4f projection;
     MakeOrthoMatrix(-2, 2, -2, 2, 0.1f, 100, projection);
-    rci.PipelineTransformation->SetProjectionMatrix(projection);
-    rci.PipelineTransformation->SetViewMatrix(IdentityHmgMatrix);
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
-    std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
-    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    context->Deactivate();
-    return pixels;
+    DrawStage(kSize, kClear, projection);
+    return EndFrame(kSize);
   }
   // The pixel whose square holds the point (x, y) of the view.
   static TRgba At(const std::vector<uint8_t>& pixels, float x, float y) {
@@ -95,11 +63,6 @@ protected:
     const uint8_t* p = &pixels[(size_t(row) * kSize + column) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
-
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
-  TComponent form{nullptr};
-  TGLStage* scene = nullptr;
 };
 
 }  // namespace geometry_solids_mesa_test

@@ -17,6 +17,8 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -73,53 +75,20 @@ void SetScale(TGLSamplingScale& scale, float min, float max, float origin, float
   scale.SetStep(step);
 }
 
-class GraphDraw : public ::testing::Test {
+class GraphDraw : public scene3d_test_support::TRecordedStageTest {
 protected:
   void SetUp() override {
     EngineStartup();
     GraphUnitInitialization();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
+    StartRecordingContext();
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
-    rci.objectsSorting = osNone;
-    rci.visibilityCulling = vcNone;
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-  }
-  void TearDown() override {
-    form.reset();
-    context->Deactivate();
-    context->DestroyContext();
-  }
-  template <class T>
-  T* Add() {
-    auto* object = new T(form.get());
-    scene->Objects()->AddChild(object);
-    return object;
-  }
-  void RenderScene() {
-    gl.ClearLog();
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
+    MakeRecordedStage();
   }
   std::vector<TBlock> Build(TGLBaseSceneObject& object) {
     gl.ClearLog();
     object.BuildList(rci);
     return Blocks(gl.Log());
   }
-
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
 };
 
 }  // namespace graph_test

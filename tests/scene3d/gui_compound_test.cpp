@@ -12,6 +12,7 @@
 #include "scene3d/bitmap_font.h"
 #include "scene3d/gui/gui_controls.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -40,19 +41,11 @@ void AddElement(TGLGuiComponent* skin, TGUIAlignments align, float w, float h) {
   e->SetAlign(align);
 }
 
-class GuiCompound : public ::testing::Test {
+class GuiCompound : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     rci.viewPortSize = TGLSize{400, 300};
     rci.renderDPI = 96;
     owner = std::make_unique<TComponent>(nullptr);
@@ -89,8 +82,7 @@ protected:
   }
   void TearDown() override {
     owner.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
 
   template <class T>
@@ -121,9 +113,6 @@ protected:
     return out;
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TComponent> owner;
   TGLGuiLayout* layout = nullptr;
   TGLBitmapFont* font = nullptr;

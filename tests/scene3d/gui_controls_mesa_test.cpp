@@ -15,6 +15,7 @@
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +57,11 @@ void UnlitNearest(TGLMaterial& material) {
   texture.SetMagFilter(maNearest);
 }
 
-class MesaGuiControls : public ::testing::Test {
+class MesaGuiControls : public scene3d_test_support::TMesaStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-    camera = new TGLCamera(form.get());
-    camera->Position()->SetPoint(0, 0, 10);
-    scene->Objects()->AddChild(camera);
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    MakeStage(false, 10.0f);
 
     layout = new TGLGuiLayout(form.get());
     UnlitNearest(*layout->Material());
@@ -84,16 +78,11 @@ protected:
     addSkin("Normal", 0);
     addSkin("Pressed", 2);
 
-    buffer = std::make_unique<TGLStageBuffer>(form.get());
-    buffer->SetBackgroundColor(kBlue);
-    buffer->SetCamera(camera);
-    buffer->Resize(0, 0, kWidth, kHeight);
-    buffer->CreateRC(nullptr, true, 1);
+    MakeBuffer(kBlue, true);
+    OpenBuffer(kWidth, kHeight);
   }
   void TearDown() override {
-    buffer.reset();
-    form.reset();
-    EngineShutdown();
+    StopStage();
   }
 
   // What differs from `inside` in [left, right) x [top, bottom) and from the
@@ -118,13 +107,7 @@ protected:
     return out;
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TLogSession> previousLog;
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
-  TGLCamera* camera = nullptr;
   TGLGuiLayout* layout = nullptr;
-  std::unique_ptr<TGLStageBuffer> buffer;
 };
 
 TEST_F(MesaGuiControls, APressedButtonShowsItsPressedSkin) {

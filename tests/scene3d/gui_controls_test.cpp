@@ -16,6 +16,7 @@
 #include "scene3d/gui/gui_layout.h"
 #include "scene3d/scene_classes.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -387,19 +388,11 @@ public:
   int Draws = 0;
 };
 
-class GuiFrame : public ::testing::Test {
+class GuiFrame : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     rci.viewPortSize = TGLSize{200, 100};
     rci.renderDPI = 96;
     layout = std::make_unique<TGLGuiLayout>(nullptr);
@@ -418,14 +411,10 @@ protected:
   void TearDown() override {
     control.reset();
     layout.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   void Render() { control->DoRender(rci, true, true); }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TGLGuiLayout> layout;
   std::unique_ptr<TScriptedControl> control;
 };

@@ -14,6 +14,7 @@
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -47,18 +48,11 @@ std::unique_ptr<TBitmap> RedPicture() {
 
 // A scene with a camera, a 200 x 100 buffer with a blue background, and a
 // panel at (10, 20), 40 x 20, skinned by one red centre element.
-class MesaGuiPanel : public ::testing::Test {
+class MesaGuiPanel : public scene3d_test_support::TMesaStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-    camera = new TGLCamera(form.get());
-    camera->Position()->SetPoint(0, 0, 10);
-    scene->Objects()->AddChild(camera);
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    MakeStage(false, 10.0f);
 
     layout = new TGLGuiLayout(form.get());
     TGLMaterial& material = *layout->Material();
@@ -83,26 +77,15 @@ protected:
     panel->SetGuiLayout(layout);
     scene->Objects()->AddChild(panel);
 
-    buffer = std::make_unique<TGLStageBuffer>(form.get());
-    buffer->SetBackgroundColor(kBlueBackground);
-    buffer->SetCamera(camera);
-    buffer->Resize(0, 0, kWidth, kHeight);
-    buffer->CreateRC(nullptr, true, 1);
+    MakeBuffer(kBlueBackground, true);
+    OpenBuffer(kWidth, kHeight);
   }
   void TearDown() override {
-    buffer.reset();
-    form.reset();
-    EngineShutdown();
+    StopStage();
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TLogSession> previousLog;
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
-  TGLCamera* camera = nullptr;
   TGLGuiLayout* layout = nullptr;
   TGLPanel* panel = nullptr;
-  std::unique_ptr<TGLStageBuffer> buffer;
 };
 
 // Pixels inside [left, right) x [top, bottom) must be red, the ring of pixels

@@ -16,6 +16,7 @@
 #include "scene3d/stage_buffer.h"
 #include "scene3d/windows_bitmap_font.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -45,34 +46,20 @@ struct TExtent {
   }
 };
 
-class MesaHud : public ::testing::Test {
+class MesaHud : public scene3d_test_support::TMesaStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-    target = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
-    camera = new TGLCamera(form.get());
-    camera->Position()->SetPoint(0, 0, 10);
-    camera->SetTargetObject(target);
-    scene->Objects()->AddChild(camera);
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    MakeStage(true, 10.0f);
     font = new TGLWindowsBitmapFont(form.get());
     TFont face;
     face.SetName(QStringLiteral("Liberation Sans"));
     face.SetSize(12);
     font->SetFont(&face);
-    buffer = std::make_unique<TGLStageBuffer>(form.get());
-    buffer->SetBackgroundColor(0);
-    buffer->SetLighting(false);
-    buffer->SetCamera(camera);
+    MakeBuffer(0, false);
   }
   void TearDown() override {
-    buffer.reset();
-    form.reset();
-    EngineShutdown();
+    StopStage();
   }
   void MakeViewer(int width, int height) {
     if (buffer->RCInstantiated()) buffer->DestroyRC();
@@ -99,14 +86,7 @@ protected:
     return extent;
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TLogSession> previousLog;
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
-  TGLBaseSceneObject* target = nullptr;
-  TGLCamera* camera = nullptr;
   TGLWindowsBitmapFont* font = nullptr;
-  std::unique_ptr<TGLStageBuffer> buffer;
 };
 
 }  // namespace hud_objects_mesa_test

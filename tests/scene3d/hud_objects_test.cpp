@@ -17,6 +17,7 @@
 #include "scene3d/scene_units.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -59,21 +60,13 @@ public:
   void BuildList(TRenderContextInfo&) override { ThreadGLFunctions().Color3f(0.25f, 0.5f, 0.75f); }
 };
 
-class HudRecorded : public ::testing::Test {
+class HudRecorded : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
     HUDObjectsUnitInitialization();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
+    StartRecordingContext();
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
     rci.objectsSorting = osNone;
     rci.visibilityCulling = vcNone;
     rci.viewPortSize = TGLSize{200, 100};
@@ -83,8 +76,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   void RenderScene() {
     gl.ClearLog();
@@ -92,9 +84,6 @@ protected:
     scene->Objects()->Render(rci);
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TComponent> form;
   TGLStage* scene = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "scene3d/lines.h"
 #include "scene3d/objects.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
@@ -54,28 +55,19 @@ std::array<float, 4> Colour(const std::string& call) {
   return c;
 }
 
-class LinesRender : public ::testing::Test {
+class LinesRender : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
     ASSERT_TRUE(folder.isValid());
     previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     lines = std::make_unique<TGLLines>(nullptr);
     lines->SetNodesAspect(lnaInvisible);
   }
   void TearDown() override {
     lines.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
     SetEngineLog(std::move(previousLog));
   }
   void Build() {
@@ -98,9 +90,6 @@ protected:
 
   QTemporaryDir folder;
   std::unique_ptr<TLogSession> previousLog;
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TGLLines> lines;
 };
 

@@ -18,6 +18,7 @@
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/expect_assertion.h"
 
 #include <gtest/gtest.h>
@@ -54,20 +55,11 @@ void DrawSquare(TRenderContextInfo& rci, const TRGB& colour) {
 // A scene with a camera at (0, 0, 10) aimed at the origin, a direct-GL
 // object drawing a square of `colour` 4 units across at the origin, and a
 // memory viewer with a blue background looking through the camera.
-class MesaMemoryViewer : public ::testing::Test {
+class MesaMemoryViewer : public scene3d_test_support::TMesaStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-    target = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
-    camera = new TGLCamera(form.get());
-    camera->Position()->SetPoint(0, 0, 10);
-    camera->SetTargetObject(target);
-    scene->Objects()->AddChild(camera);
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    MakeStage(true, 10.0f);
     object = new TGLDirectOpenGL(form.get());
     object->OnRender = [this](TObject*, TRenderContextInfo& rci) { DrawSquare(rci, colour); };
     scene->Objects()->AddChild(object);
@@ -76,8 +68,7 @@ protected:
     viewer->SetCamera(camera);
   }
   void TearDown() override {
-    form.reset();
-    EngineShutdown();
+    StopStage();
   }
 
   TGLContext* Context() { return viewer->Buffer()->RenderingContext(); }
@@ -109,12 +100,6 @@ protected:
     return {texels[i], texels[i + 1], texels[i + 2]};
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TLogSession> previousLog;
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
-  TGLBaseSceneObject* target = nullptr;
-  TGLCamera* camera = nullptr;
   TGLDirectOpenGL* object = nullptr;
   TGLMemoryViewer* viewer = nullptr;
   TRGB colour{255, 0, 0};

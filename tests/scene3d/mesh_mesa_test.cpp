@@ -17,6 +17,7 @@
 #include "platform/ui/component.h"
 #include "scene3d/mesh.h"
 #include "scene3d/stage.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -53,27 +54,12 @@ std::unique_ptr<TBitmap> ColumnPicture() {
   return bitmap;
 }
 
-class MesaMesh : public ::testing::Test {
+class MesaMesh : public scene3d_test_support::TMemoryStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
-    scene = new TGLStage(&form);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryStage(kSize));
     wall = new TGLMesh(&form);
     scene->Objects()->AddChild(wall);
-  }
-  void TearDown() override {
-    context->Activate();
-    scene->Objects()->DestroyHandles();
-    context->Deactivate();
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
   }
   // Two quads side by side over x, y in [-2, 2] at z = 0, wound
   // counter-clockwise seen from +z, the picture stretched over both.
@@ -103,26 +89,10 @@ protected:
   // The scene through a parallel projection four units wide, the camera
   // looking down -z; RGBA pixels, bottom row first.
   std::vector<uint8_t> Render() {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    gl.Viewport(0, 0, kSize, kSize);
-    gl.ClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
-    rci.bufferLighting = true;
-    rci.objectsSorting = osRenderBlendedLast;
-    rci.visibilityCulling = vcNone;
     TMatrix4f projection;
     MakeScalingMatrix(TVector3f{{{0.5f, 0.5f, -0.1f}}}, projection);
-    rci.PipelineTransformation->SetProjectionMatrix(projection);
-    rci.PipelineTransformation->SetViewMatrix(IdentityHmgMatrix);
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
-    std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
-    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    TGLExtensionsAndEntryPoints& gl = DrawStage(kSize, kClear, projection);
+    std::vector<uint8_t> pixels = ReadFrame(kSize);
     for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
       EXPECT_FALSE(gl.IsEnabled(array)) << "client array " << array << " left enabled";
     context->Deactivate();
@@ -144,10 +114,6 @@ protected:
     return wrong;
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
-  TComponent form{nullptr};
-  TGLStage* scene = nullptr;
   TGLMesh* wall = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -81,34 +82,21 @@ TArrayTrace TraceArrays(const std::vector<std::string>& log) {
   return trace;
 }
 
-class MeshDraw : public ::testing::Test {
+class MeshDraw : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(static_cast<engine_test_support::TRecordingContext*>(
-        GLContextManager()->CreateContext(&engine_test_support::TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
   }
   void TearDown() override {
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   std::vector<std::string> Draw(TGLMesh& mesh) {
     gl.ClearLog();
     mesh.BuildList(rci);
     return gl.Log();
   }
-
-  TRecordingGL gl;
-  std::unique_ptr<engine_test_support::TRecordingContext> context;
-  TRenderContextInfo rci{};
 };
 
 }  // namespace mesh_test

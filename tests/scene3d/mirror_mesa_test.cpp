@@ -17,6 +17,7 @@
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -62,20 +63,11 @@ void DrawBox(TRenderContextInfo& rci, float r, float g, float b, bool flat) {
   gl.End();
 }
 
-class MesaMirror : public ::testing::Test {
+class MesaMirror : public scene3d_test_support::TMesaStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-    target = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
-    camera = new TGLCamera(form.get());
-    camera->Position()->SetPoint(0, 0, 10);
-    camera->SetTargetObject(target);
-    scene->Objects()->AddChild(camera);
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    MakeStage(true, 10.0f);
     cube = new TGLDirectOpenGL(form.get());
     cube->OnRender = [this](TObject*, TRenderContextInfo& rci) {
       ++cubeDraws;
@@ -86,18 +78,12 @@ protected:
     mirror->SetWidth(4);
     mirror->SetHeight(4);
     scene->Objects()->AddChild(mirror);
-    buffer = std::make_unique<TGLStageBuffer>(form.get());
-    buffer->SetBackgroundColor(kBlue);
-    buffer->SetLighting(false);
+    MakeBuffer(kBlue, false);
     buffer->SetContextOptions(TContextOptions(buffer->ContextOptions()).Include(roStencilBuffer));
-    buffer->SetCamera(camera);
-    buffer->Resize(0, 0, kSize, kSize);
-    buffer->CreateRC(nullptr, true, 1);
+    OpenBuffer(kSize, kSize);
   }
   void TearDown() override {
-    buffer.reset();
-    form.reset();
-    EngineShutdown();
+    StopStage();
   }
   // The colour the last frame shows where the world point landed.
   TColor At(float x, float y, float z) {
@@ -105,15 +91,8 @@ protected:
     return buffer->GetPixelColor(static_cast<int>(screen.X), kSize - 1 - static_cast<int>(screen.Y));
   }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TLogSession> previousLog;
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
-  TGLBaseSceneObject* target = nullptr;
-  TGLCamera* camera = nullptr;
   TGLDirectOpenGL* cube = nullptr;
   TGLMirror* mirror = nullptr;
-  std::unique_ptr<TGLStageBuffer> buffer;
   int cubeDraws = 0;
 };
 

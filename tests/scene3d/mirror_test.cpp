@@ -17,6 +17,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -48,20 +49,12 @@ public:
   float Shade = 0;
 };
 
-class MirrorRecorded : public ::testing::Test {
+class MirrorRecorded : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
     MirrorUnitInitialization();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    StartRecordingContext();
     rci.objectsSorting = osNone;
     rci.visibilityCulling = vcNone;
     rci.viewPortSize = TGLSize{200, 100};
@@ -81,8 +74,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   TMarker* Marker(float shade) {
     auto* marker = new TMarker(form.get());
@@ -99,9 +91,6 @@ protected:
                                           "glColor3f(" + RecordedFloat(shade) + ", 0, 0)"));
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::unique_ptr<TComponent> form;
   TGLStage* scene = nullptr;
   TGLMirror* mirror = nullptr;

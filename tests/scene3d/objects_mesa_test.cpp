@@ -16,6 +16,7 @@
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -66,31 +67,17 @@ struct TBox {
 
 // A scene with a perspective camera at distance 10 aimed at the origin, and a
 // 200 x 100 grey memory buffer.
-class MesaObjects : public ::testing::Test {
+class MesaObjects : public scene3d_test_support::TMesaStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
     ObjectsUnitInitialization();
-    ASSERT_TRUE(folder.isValid());
-    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-    target = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
-    camera = new TGLCamera(form.get());
-    camera->Position()->SetPoint(0, 0, 10);
-    camera->SetTargetObject(target);
-    scene->Objects()->AddChild(camera);
-    buffer = std::make_unique<TGLStageBuffer>(form.get());
-    buffer->SetBackgroundColor(kGrey);
-    buffer->SetCamera(camera);
-    buffer->Resize(0, 0, kWidth, kHeight);
-    buffer->CreateRC(nullptr, true, 1);
+    MakeStage(true, 10.0f);
+    MakeBuffer(kGrey, true);
+    OpenBuffer(kWidth, kHeight);
   }
   void TearDown() override {
-    buffer.reset();
-    form.reset();
-    EngineShutdown();
+    StopStage();
     SetEngineLog(std::move(previousLog));
   }
   template <class T>
@@ -117,14 +104,6 @@ protected:
     for (int y = 0; y < kHeight; ++y) count += buffer->GetPixelColor(x, y) == colour ? 1 : 0;
     return count;
   }
-
-  QTemporaryDir folder;
-  std::unique_ptr<TLogSession> previousLog;
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
-  TGLBaseSceneObject* target = nullptr;
-  TGLCamera* camera = nullptr;
-  std::unique_ptr<TGLStageBuffer> buffer;
 };
 
 }  // namespace objects_mesa_test

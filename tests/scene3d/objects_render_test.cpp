@@ -14,6 +14,8 @@
 #include "scene3d/objects.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -105,42 +107,15 @@ public:
   bool Throw = false;
 };
 
-class ObjectsRender : public ::testing::Test {
+class ObjectsRender : public scene3d_test_support::TRecordedStageTest {
 protected:
   void SetUp() override {
     EngineStartup();
     ObjectsUnitInitialization();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
+    StartRecordingContext();
     // Texture coordinates go to unit 0, as while a textured material is applied.
     ThreadMultitextureCoordinator()->MapTexCoordToMain();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
-    rci.objectsSorting = osNone;
-    rci.visibilityCulling = vcNone;
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-  }
-  void TearDown() override {
-    form.reset();
-    context->Deactivate();
-    context->DestroyContext();
-  }
-  template <class T>
-  T* Add() {
-    auto* object = new T(form.get());
-    scene->Objects()->AddChild(object);
-    return object;
-  }
-  void RenderScene() {
-    gl.ClearLog();
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
+    MakeRecordedStage();
   }
   void Build(TGLBaseSceneObject& object) {
     gl.ClearLog();
@@ -149,12 +124,6 @@ protected:
   bool Logged(const std::string& call) const {
     return std::find(gl.Log().begin(), gl.Log().end(), call) != gl.Log().end();
   }
-
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
 };
 
 // The texture coordinates and vertices of the plane's triangles, as pairs

@@ -12,6 +12,8 @@
 #include "scene3d/particles.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -76,23 +78,12 @@ std::map<TEdge, int> CubeEdges(float h) {
   return edges;
 }
 
-class ParticlesRender : public ::testing::Test {
+class ParticlesRender : public scene3d_test_support::TRecordedStageTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
-    rci.objectsSorting = osNone;
-    rci.visibilityCulling = vcNone;
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
+    StartRecordingContext();
+    MakeRecordedStage();
     particles = new TGLParticles(form.get());
     scene->Objects()->AddChild(particles);
     particles->OnBeforeRenderParticles = [this](TObject* sender, TRenderContextInfo&) {
@@ -102,11 +93,6 @@ protected:
     particles->OnAfterRenderParticles = [this](TObject* sender, TRenderContextInfo&) {
       drawn.push_back(sender == particles ? "after" : "?");
     };
-  }
-  void TearDown() override {
-    form.reset();
-    context->Deactivate();
-    context->DestroyContext();
   }
   // A template that logs which object draws: the template or a particle.
   TGLDirectOpenGL* AddDrawingTemplate() {
@@ -124,20 +110,13 @@ protected:
   }
   std::vector<std::string> RenderScene() {
     drawn.clear();
-    gl.ClearLog();
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
-    scene->Objects()->Render(rci);
+    TRecordedStageTest::RenderScene();
     return drawn;
   }
   bool Logged(const std::string& call) const {
     return std::find(gl.Log().begin(), gl.Log().end(), call) != gl.Log().end();
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
   TGLParticles* particles = nullptr;
   std::vector<std::string> drawn;
   size_t logAtBefore = 0;

@@ -16,6 +16,8 @@
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/expect_assertion.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
@@ -135,28 +137,12 @@ void ExpectMatrixNear(const TMatrix4f& actual, const TMatrix4f& expected, const 
 
 // A recording context made current, a scene in a form, and a pass record as
 // the scene hands it: no sorting, no culling.
-class SceneRender : public ::testing::Test {
+class SceneRender : public scene3d_test_support::TRecordedStageTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
-    rci.objectsSorting = osNone;
-    rci.visibilityCulling = vcNone;
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-  }
-  void TearDown() override {
-    form.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StartRecordingContext();
+    MakeRecordedStage();
   }
 
   TProbe* AddProbe(TGLBaseSceneObject* parent, const std::string& label, float x = 0, float y = 0, float z = 0) {
@@ -191,11 +177,6 @@ protected:
         std::count_if(log.begin(), log.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
   std::vector<TSeen> seen;
 };
 

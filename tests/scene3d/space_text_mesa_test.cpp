@@ -16,6 +16,7 @@
 #include "platform/ui/component.h"
 #include "scene3d/space_text.h"
 #include "scene3d/stage.h"
+#include "tests/engine3d/memory_context_fixture.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,10 @@ namespace space_text_mesa_test {
 // 64 pixels across one em: the view spans -0.5 .. 0.5 in x and y.
 constexpr int kSize = 64;
 
-class MesaSpaceText : public ::testing::Test {
+class MesaSpaceText : public engine_test_support::TMemoryContextTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    engine_test_support::InstallWorkingEngineLog(folder.path());
-    context = std::make_unique<TGLWin32Context>();
-    context->SetManager(GLContextManager());
-    context->CreateMemoryContext(nullptr, kSize, kSize, 1);
+    ASSERT_NO_FATAL_FAILURE(StartMemoryContext(kSize));
     form = std::make_unique<TComponent>(nullptr);
     scene = new TGLStage(form.get());
     text = new TGLSpaceText(form.get());
@@ -56,35 +51,21 @@ protected:
     scene->Objects()->DestroyHandles();
     form.reset();
     FreeFontManager();
-    while (ThreadCurrentContext()) ThreadCurrentContext()->Deactivate();
-    context.reset();
-    EngineShutdown();
+    StopMemoryContext();
   }
   // Clears to black, renders the scene with a camera at the origin looking
   // down -z through a parallel projection one unit wide, and reads the pixels
   // back (RGBA, bottom row first).
   std::vector<uint8_t> Draw() {
-    context->Activate();
-    TGLExtensionsAndEntryPoints& gl = context->GL();
-    gl.Viewport(0, 0, kSize, kSize);
-    gl.ClearColor(0, 0, 0, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    TRenderContextInfo rci{};
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    BeginFrame(kSize, 0, 0, 0);
+    TRenderContextInfo rci = ContextRci();
     rci.objectsSorting = osRenderBlendedLast;
     rci.visibilityCulling = vcNone;
     TMatrix4f projection;
     MakeScalingMatrix(TVector3f{{{2, 2, -0.1f}}}, projection);
-    rci.PipelineTransformation->SetProjectionMatrix(projection);
-    rci.PipelineTransformation->SetViewMatrix(IdentityHmgMatrix);
-    rci.PipelineTransformation->SetModelMatrix(IdentityHmgMatrix);
+    SetView(rci, projection);
     scene->Objects()->Render(rci);
-    std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
-    gl.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    context->Deactivate();
-    return pixels;
+    return EndFrame(kSize);
   }
   static bool Lit(const std::vector<uint8_t>& pixels, int x, int y) {
     return pixels[(size_t(y) * kSize + x) * 4] > 128;
@@ -92,8 +73,6 @@ protected:
   // Pixel column of an x in em units.
   static int Column(float x) { return static_cast<int>((x + 0.5f) * kSize); }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TGLWin32Context> context;
   std::unique_ptr<TComponent> form;
   TGLStage* scene = nullptr;
   TGLSpaceText* text = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/rtl/assertions.h"
 #include "scene3d/space_text.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,16 @@ namespace space_text_test {
 using engine_test_support::TRecordingContext;
 using Calls = std::vector<std::string>;
 
-class SpaceTexts : public ::testing::Test {
+class SpaceTexts : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
-    rci.GLStates = &context->GLStates();
-    rci.PipelineTransformation = &context->PipelineTransformation();
+    ActivateRecordingContext();
   }
   void TearDown() override {
     texts.clear();
     FreeFontManager();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   TGLSpaceText& Text(const QString& text, TSpaceTextCharRange range = stcrDefault) {
     texts.push_back(std::make_unique<TGLSpaceText>(nullptr));
@@ -58,9 +53,6 @@ protected:
   static std::string F(float value) { return RecordedFloat(value); }
   bool IsList(GLuint name) { return ThreadGLFunctions().IsList(name) != GL_FALSE; }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
-  TRenderContextInfo rci{};
   std::vector<std::unique_ptr<TGLSpaceText>> texts;
 };
 

@@ -24,6 +24,7 @@
 #include "scene3d/stage_buffer.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -108,20 +109,11 @@ public:
 // An engine, a scene with a perspective camera at (0, 0, 10) aimed at a
 // target at the origin, a direct-GL object drawing the red square, and a
 // 200 x 100 buffer with a blue background on a memory context.
-class MesaStageBufferOutput : public ::testing::Test {
+class MesaStageBufferOutput : public scene3d_test_support::TMesaStageTest {
 protected:
   void SetUp() override {
-    EngineShutdown();
-    EngineStartup();
-    ASSERT_TRUE(folder.isValid());
-    previousLog = engine_test_support::InstallWorkingEngineLog(folder.path());
-    form = std::make_unique<TComponent>(nullptr);
-    scene = new TGLStage(form.get());
-    target = scene->Objects()->AddNewChild(TGLBaseSceneObject::StaticClass());
-    camera = new TGLCamera(form.get());
-    camera->Position()->SetPoint(0, 0, 10);
-    camera->SetTargetObject(target);
-    scene->Objects()->AddChild(camera);
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    MakeStage(true, 10.0f);
     object = new TGLDirectOpenGL(form.get());
     object->OnRender = [this](TObject*, TRenderContextInfo& rci) {
       ++renders;
@@ -130,16 +122,11 @@ protected:
       DrawRedSquare(rci);
     };
     scene->Objects()->AddChild(object);
-    buffer = std::make_unique<TGLStageBuffer>(form.get());
-    buffer->SetBackgroundColor(kBlueBackground);
-    buffer->SetCamera(camera);
-    buffer->Resize(0, 0, kWidth, kHeight);
-    buffer->CreateRC(nullptr, true, 1);
+    MakeBuffer(kBlueBackground, true);
+    OpenBuffer(kWidth, kHeight);
   }
   void TearDown() override {
-    buffer.reset();
-    form.reset();
-    EngineShutdown();
+    StopStage();
   }
 
   // The frame as glReadPixels gives it: RGBA, bottom row first.
@@ -152,14 +139,7 @@ protected:
   }
   QString Path(const QString& name) const { return QDir(folder.path()).filePath(name); }
 
-  QTemporaryDir folder;
-  std::unique_ptr<TLogSession> previousLog;
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
-  TGLBaseSceneObject* target = nullptr;
-  TGLCamera* camera = nullptr;
   TGLDirectOpenGL* object = nullptr;
-  std::unique_ptr<TGLStageBuffer> buffer;
   int renders = 0;
   int32_t renderDPI = 0;
   TDrawState drawState = dsRendering;

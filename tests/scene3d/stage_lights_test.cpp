@@ -10,6 +10,7 @@
 #include "scene3d/light_source.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
@@ -54,24 +55,17 @@ std::vector<std::string> LightCalls(const std::vector<std::string>& log) {
   return calls;
 }
 
-class StageLights : public ::testing::Test {
+class StageLights : public engine_test_support::TRecordedRenderTest {
 protected:
   void SetUp() override {
     EngineStartup();
-    gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
-    gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
-    gl.SetInteger(GL_MAX_LIGHTS, {8});
-    context.reset(
-        static_cast<TRecordingContext*>(GLContextManager()->CreateContext(&TRecordingContext::StaticClass())));
-    context->CreateContext(nullptr);
-    context->Activate();
+    StartRecordingContext();
     form = std::make_unique<TComponent>(nullptr);
     scene = new TGLStage(form.get());
   }
   void TearDown() override {
     form.reset();
-    context->Deactivate();
-    context->DestroyContext();
+    StopRecordingContext();
   }
   TGLLightSource* AddLight(TGLBaseSceneObject* parent) {
     auto* light = new TGLLightSource(form.get());
@@ -79,8 +73,6 @@ protected:
     return light;
   }
 
-  TRecordingGL gl;
-  std::unique_ptr<TRecordingContext> context;
   std::unique_ptr<TComponent> form;
   TGLStage* scene = nullptr;
 };
