@@ -94,10 +94,10 @@ void TDataFile::SaveToFile(const QString& fileName) {
 
 void TDataFile::LoadFromStream(TStream& stream) {
   RaiseAssertion(("Imaport for " + ClassName() + " to " + StreamClassName(stream) + " not available.").toStdString(),
-                 "GLApplicationFileIO", __LINE__);
+                 "application_file_io", __LINE__);
 }
 
 void TDataFile::SaveToStream(TStream& stream) {
   RaiseAssertion(("Export for " + ClassName() + " to " + StreamClassName(stream) + " not available.").toStdString(),
-                 "GLApplicationFileIO", __LINE__);
+                 "application_file_io", __LINE__);
 }

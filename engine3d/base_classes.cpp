@@ -29,7 +29,7 @@ void TGLUpdateAbleObject::NotifyChange(TObject* /*Sender*/) {
 }
 
 void TGLUpdateAbleObject::EndUpdate() {
-  if (updating_ <= 0) RaiseAssertion("Assertion failure", "GLBaseClasses", __LINE__);
+  if (updating_ <= 0) RaiseAssertion("Assertion failure", "base_classes", __LINE__);
   if (--updating_ == 0) NotifyChange(this);
 }
 

@@ -36,7 +36,7 @@ struct TMallocBlock {
 
 }  // namespace base_lists_detail
 
-void RaiseVectorListsAssertion(int line) { RaiseAssertion("Assertion failure", "GLVectorLists", line); }
+void RaiseVectorListsAssertion(int line) { RaiseAssertion("Assertion failure", "vector_lists", line); }
 
 // ---- TBaseList -------------------------------------------------------------------
 

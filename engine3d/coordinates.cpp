@@ -15,7 +15,7 @@ namespace coordinates_unit {
 
 constexpr int64_t kCoordinatesDataSize = 16;
 
-const char* const kUnit = "GLCoordinates";
+const char* const kUnit = "coordinates";
 const char* const kUseSetPoint = "If you are getting assertions here, consider using the SetPoint procedure";
 const char* const kUseSetVector = "If you are getting assertions here, consider using the SetVector procedure";
 const char* const kUseSetVectorOrPoint =

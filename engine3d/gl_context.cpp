@@ -206,7 +206,7 @@ void TGLContext::Activate() {
       SetThreadGLTable(FGL->FInitialized && !FActivationFailed ? FGL.get() : nullptr);
       tCurrentGLContext = this;
     } else if (tCurrentGLContext != this) {
-      RaiseAssertion("vCurrentGLContext <> Self", "GLContext", 1842);
+      RaiseAssertion("vCurrentGLContext <> Self", "gl_context", 1842);
     }
     ++FActivationCount;
   } catch (...) {
@@ -216,7 +216,7 @@ void TGLContext::Activate() {
 }
 
 void TGLContext::Deactivate() {
-  if (tCurrentGLContext != this) RaiseAssertion("Assertion failure", "GLContext", 1851);
+  if (tCurrentGLContext != this) RaiseAssertion("Assertion failure", "gl_context", 1851);
   const int32_t count = --FActivationCount;
   if (count > 0) {
     FLock.unlock();

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kUnit = "GLContext";
+const char* const kUnit = "gl_context";
 
 }  // namespace
 

@@ -23,7 +23,7 @@ namespace {
 
 using TImageBlock = std::unique_ptr<uint8_t[], void (*)(void*)>;
 
-[[noreturn]] void ImageAssertion(int line) { RaiseAssertion("Assertion failure", "GLGraphics", line); }
+[[noreturn]] void ImageAssertion(int line) { RaiseAssertion("Assertion failure", "gl_image", line); }
 
 // Runs the action when the scope ends, however it ends. A failing action is
 // dropped: it runs while another failure may be on its way out.

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr char kMaterialUnitName[] = "GLMaterial";
+constexpr char kMaterialUnitName[] = "material";
 
 // Clears a flag when the scope ends, exceptions included.
 class TFlagScope {

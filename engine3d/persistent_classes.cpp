@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kPersistentUnit[] = "GLPersistentClasses";
+const char kPersistentUnit[] = "persistent_classes";
 
 const TVirtualWriterClass& WriterOrDefault(const TVirtualWriterClass* writerClass) {
   return writerClass != nullptr ? *writerClass : TBinaryWriter::StaticClass();

@@ -86,7 +86,7 @@ TDoubleArray SolveQuarticEquation(const std::array<double, 5>& c) {
     roots.push_back(0);
   } else {
     const TDoubleArray resolvent = SolveCubicEquation({r * p / 2 - q * q / 8, -r, -p / 2, 1});
-    if (resolvent.empty()) RaiseAssertion("Assertion failure", "GLPolynomials", __LINE__);
+    if (resolvent.empty()) RaiseAssertion("Assertion failure", "polynomials", __LINE__);
     const double z = resolvent[0];
     double u = z * z - r;
     double v = 2 * z - p;

@@ -80,7 +80,7 @@ void QuaternionFromAngleAxis(float angle, const TVector3f& axis, TQuaternion& ou
 void QuaternionFromEulerAngles(float x, float y, float z, TEulerOrder order, TQuaternion& out) {
   float angles[3] = {static_cast<float>(NormalizeDegreeAngle(x)), static_cast<float>(NormalizeDegreeAngle(y)),
                      static_cast<float>(NormalizeDegreeAngle(z))};
-  if (order > eulZYX) RaiseAssertion("Assertion failure", "GLVectorGeometry", __LINE__);
+  if (order > eulZYX) RaiseAssertion("Assertion failure", "vector_geometry", __LINE__);
   // Gimbal guard: a middle rotation of exactly +-90 degrees is blended from
   // the rotations just either side of it.
   float& middle = angles[kMiddleAngle[order]];

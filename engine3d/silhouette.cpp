@@ -146,7 +146,7 @@ int32_t TConnectivity::AddIndexedFace(int32_t vi0, int32_t vi1, int32_t vi2) {
   // The face normal and every later silhouette read these vertices.
   const int32_t vertexCount = FVertices->Count();
   for (const int32_t vi : {vi0, vi1, vi2})
-    if (vi < 0 || vi >= vertexCount) RaiseAssertion("Assertion failure", "GLSilhouette", __LINE__);
+    if (vi < 0 || vi >= vertexCount) RaiseAssertion("Assertion failure", "silhouette", __LINE__);
   FFaceVertexIndex->Add(vi0, vi1, vi2);
   if (FPrecomputeFaceNormal) {
     TVector3f normal;

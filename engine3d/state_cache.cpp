@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kStateCacheUnit = "GLState";
+const char* const kStateCacheUnit = "state_cache";
 
 constexpr GLenum kStateEnums[kGLStateCount] = {
     GL_ALPHA_TEST, GL_AUTO_NORMAL, GL_BLEND, GL_COLOR_MATERIAL, GL_CULL_FACE, GL_DEPTH_TEST, GL_DITHER, GL_FOG,

@@ -165,7 +165,7 @@ void TGLTexture::SetImageClassName(const QString& value) {
   const TGLTextureImageClass* imageClass = FindTextureImageClass(value);
   if (!imageClass)
     RaiseAssertion("Make sure you include the unit for " + value.toStdString() + " in your uses clause",
-                   "GLTexture", __LINE__);
+                   "texture", __LINE__);
   FImage = NewImage(*imageClass);
   ImageChanged();
 }

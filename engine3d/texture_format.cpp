@@ -8,7 +8,7 @@
 namespace {
 
 // The unit and line the engine's assertions of this catalogue name.
-constexpr const char* kTextureFormatUnit = "GLTextureFormat";
+constexpr const char* kTextureFormatUnit = "texture_format";
 
 // clang-format off
 const TFormatDescription kFormatTable[kInternalFormatCount] = {

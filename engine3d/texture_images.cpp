@@ -286,7 +286,7 @@ void TGLPictureImage::BeginUpdate() {
 
 void TGLPictureImage::EndUpdate() {
   if (FUpdateCounter < 1)
-    RaiseAssertion(ClassName().toStdString() + ": Unbalanced Begin/EndUpdate", "GLTexture", __LINE__);
+    RaiseAssertion(ClassName().toStdString() + ": Unbalanced Begin/EndUpdate", "texture", __LINE__);
   --FUpdateCounter;
   Picture();
   AttachPicture();
@@ -515,7 +515,7 @@ void TGLCubeMapImage::BeginUpdate() {
 
 void TGLCubeMapImage::EndUpdate() {
   if (FUpdateCounter < 1)
-    RaiseAssertion(ClassName().toStdString() + ": Unbalanced Begin/EndUpdate", "GLTexture", __LINE__);
+    RaiseAssertion(ClassName().toStdString() + ": Unbalanced Begin/EndUpdate", "texture", __LINE__);
   --FUpdateCounter;
   AttachPictures();
   if (FUpdateCounter == 0) Invalidate();

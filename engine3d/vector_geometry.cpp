@@ -314,7 +314,7 @@ void SinCosScaled(long double angle, long double radius, long double& sine, long
 }
 
 void PrepareSinCosTable(std::span<float> sines, std::span<float> cosines, float startAngle, float stopAngle) {
-  if (sines.size() != cosines.size()) RaiseAssertion("Assertion failure", "GLVectorGeometry", __LINE__);
+  if (sines.size() != cosines.size()) RaiseAssertion("Assertion failure", "vector_geometry", __LINE__);
   if (sines.empty()) return;
   const long double degToRad = std::numbers::pi_v<long double> / 180.0L;
   const int n = static_cast<int>(sines.size()) - 1;

@@ -13,7 +13,7 @@
 
 namespace base_scene_object {
 
-constexpr const char* kUnit = "GLScene";
+constexpr const char* kUnit = "scene";
 
 uint64_t g_staleMarkVisits = 0;
 

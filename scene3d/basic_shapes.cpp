@@ -24,7 +24,7 @@
 
 namespace basic_shapes_unit {
 
-constexpr const char* kUnit = "GLObjects";
+constexpr const char* kUnit = "objects";
 
 TVector3f V3(float x, float y, float z) { return TVector3f{{{x, y, z}}}; }
 

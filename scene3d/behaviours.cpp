@@ -5,7 +5,7 @@
 
 namespace behaviours_unit {
 
-constexpr const char* kUnit = "GLScene";
+constexpr const char* kUnit = "scene";
 
 [[noreturn]] void Refuse(int line) { RaiseAssertion("Assertion failure", kUnit, line); }
 

@@ -194,7 +194,7 @@ const TGLBitmapFontClass& TGLCustomBitmapFont::StaticClass() {
 
 void TGLCustomBitmapFont::RegisterUser(TGLBaseSceneObject* anObject) {
   if (std::find(FUsers.begin(), FUsers.end(), anObject) != FUsers.end())
-    RaiseAssertion("Assertion failure", "GLBitmapFont", __LINE__);
+    RaiseAssertion("Assertion failure", "bitmap_font", __LINE__);
   FUsers.push_back(anObject);
 }
 

@@ -93,7 +93,7 @@ TGLCadencer::~TGLCadencer() {
 }
 
 void TGLCadencer::BeforeDestruction() {
-  if (FProgressing != 0) RaiseAssertion("Assertion failure", "GLCadencer", __LINE__);
+  if (FProgressing != 0) RaiseAssertion("Assertion failure", "cadencer", __LINE__);
   // Nothing may tick a cadencer that is going, whoever frees it.
   UnregisterFrom(FMode);
 }
@@ -199,7 +199,7 @@ double TGLCadencer::RawTime() {
     case cmExternal:
       return FCurrentTime;
   }
-  RaiseAssertion("Assertion failure", "GLCadencer", __LINE__);
+  RaiseAssertion("Assertion failure", "cadencer", __LINE__);
 }
 
 double TGLCadencer::GetCurrenttime() {

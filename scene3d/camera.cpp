@@ -13,7 +13,7 @@
 
 namespace camera_unit {
 
-constexpr const char* kUnit = "GLScene";
+constexpr const char* kUnit = "scene";
 // The far-plane term of the infinite projection, kept as a single.
 constexpr float kInfiniteEpsilon = 0.0001f;
 const TVector4f kYVector{{{0, 1, 0, 0}}};

@@ -14,7 +14,7 @@ GLint vSavedFogDistanceMode = -1;
 
 TGLStageBuffer* RequireBuffer(TObject* AOwner) {
   auto* buffer = dynamic_cast<TGLStageBuffer*>(AOwner);
-  if (buffer == nullptr) RaiseAssertion("Assertion failure", "GLScene", __LINE__);
+  if (buffer == nullptr) RaiseAssertion("Assertion failure", "scene", __LINE__);
   return buffer;
 }
 
@@ -134,7 +134,7 @@ void TGLFogEnvironment::ApplyFog() {
       else gl.Fogi(GL_FOG_DISTANCE_MODE_NV, saved);
       break;
     default:
-      RaiseAssertion("Assertion failure", "GLScene", __LINE__);
+      RaiseAssertion("Assertion failure", "scene", __LINE__);
   }
 }
 

@@ -18,7 +18,7 @@
 //     ... BeginPolygon, contours, EndPolygon ...
 //     outcome = tess.Outcome();
 //   }
-//   outcome.RaiseIfFailed(": ", "GLNodes", __LINE__);
+//   outcome.RaiseIfFailed(": ", "nodes", __LINE__);
 //
 // Vertices where edges cross (the combine callback) are new TVector3f points:
 // from OnNewVertex when it is set, else from the tessellator's own storage,

@@ -14,7 +14,7 @@
 
 namespace lines_unit {
 
-constexpr const char* kUnit = "GLObjects";
+constexpr const char* kUnit = "objects";
 constexpr TVector4f kBlue{{{0, 0, 1, 1}}};
 constexpr uint16_t kMarkerAxesStipple = 0xCCCC;
 

@@ -18,7 +18,7 @@
 
 namespace memory_viewer_unit {
 
-constexpr const char* kUnit = "GLScene";
+constexpr const char* kUnit = "scene";
 
 // Activates the context for the scope and deactivates it on every exit.
 class TActivation {

@@ -17,7 +17,7 @@
 
 namespace mesh_unit {
 
-constexpr const char* kUnit = "GLMesh";
+constexpr const char* kUnit = "mesh";
 
 TVector3f Minus(const TVector3f& a, const TVector3f& b) { return TVector3f{{{a.X - b.X, a.Y - b.Y, a.Z - b.Z}}}; }
 

@@ -8,7 +8,7 @@
 
 namespace movement_behaviours {
 
-constexpr const char* kUnit = "GLBehaviours";
+constexpr const char* kUnit = "movement_behaviours";
 
 void RequireVersionZero(int32_t version, int line) {
   if (version != 0) RaiseAssertion("Assertion failure", kUnit, line);

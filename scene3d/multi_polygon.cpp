@@ -20,7 +20,7 @@
 // ---- TVectorPool ------------------------------------------------------------------
 
 TVectorPool::TVectorPool(int APageSize, int AEntrySize) : FEntrySize(AEntrySize), FPageSize(APageSize) {
-  if (APageSize <= 0 || AEntrySize <= 0) RaiseAssertion("Assertion failure", "GLMultiPolygon", __LINE__);
+  if (APageSize <= 0 || AEntrySize <= 0) RaiseAssertion("Assertion failure", "multi_polygon", __LINE__);
   FArrSize = size_t(APageSize) * size_t(AEntrySize);
   FPages.push_back(std::make_unique<std::byte[]>(FArrSize));
   FAktArray = FPages.back().get();
@@ -185,7 +185,7 @@ TPolygonList* TMultiPolygonBase::Outline() {
 }
 
 TGLContourNodes* TMultiPolygonBase::Path(int i) {
-  if (i < 0) RaiseAssertion("Assertion failure", "GLMultiPolygon", __LINE__);
+  if (i < 0) RaiseAssertion("Assertion failure", "multi_polygon", __LINE__);
   while (i >= FContours->Count()) FContours->Add();
   return FContours->Items(i)->Nodes();
 }
@@ -262,7 +262,7 @@ void TMultiPolygonBase::ComputeOutline() {
     outcome = tess.Outcome();
   }
   // A failed tessellation leaves no outline: the next read tries again.
-  outcome.RaiseIfFailed(" : ", "GLMultiPolygon", __LINE__);
+  outcome.RaiseIfFailed(" : ", "multi_polygon", __LINE__);
   FOutline = std::move(outline);
 }
 
@@ -315,7 +315,7 @@ void TMultiPolygonBase::RenderOutline(bool textured, const TVector3f* normal, bo
     tess.EndPolygon();
     outcome = tess.Outcome();
   }
-  outcome.RaiseIfFailed(" : ", "GLMultiPolygon", __LINE__);
+  outcome.RaiseIfFailed(" : ", "multi_polygon", __LINE__);
 }
 
 // ---- TGLMultiPolygon --------------------------------------------------------------

@@ -93,7 +93,7 @@ void TGLNode::SetAsAffineVector(const TVector3f& Value) {
 
 TGLNodes::TGLNodes(TObject* AOwner, const TCollectionItemClass* AItemClass)
     : TOwnedCollection(AOwner, AItemClass != nullptr ? *AItemClass : TGLNode::StaticClass()) {
-  if (!ItemClass().InheritsFrom(&TGLNode::StaticClass())) RaiseAssertion("Assertion failure", "GLNodes", __LINE__);
+  if (!ItemClass().InheritsFrom(&TGLNode::StaticClass())) RaiseAssertion("Assertion failure", "nodes", __LINE__);
 }
 
 const TGLNodesClass& TGLNodes::StaticClass() {
@@ -162,7 +162,7 @@ TVector3f TGLNodes::Normal() const {
 
 TVector3f TGLNodes::Vector(int I) const {
   const int n = Count();
-  if (I < 0 || I >= n) RaiseAssertion("Assertion failure", "GLNodes", __LINE__);
+  if (I < 0 || I >= n) RaiseAssertion("Assertion failure", "nodes", __LINE__);
   auto node = [this](int k) -> const TVector4f& { return Items(k)->AsVector(); };
   TVector3f result{};
   if (I > 0)
@@ -308,7 +308,7 @@ void TGLNodes::RenderTesselatedPolygon(bool ATextured, const TVector3f* ANormal,
     tess.EndPolygon();
     outcome = tess.Outcome();
   }
-  outcome.RaiseIfFailed(": ", "GLNodes", __LINE__);
+  outcome.RaiseIfFailed(": ", "nodes", __LINE__);
 }
 
 void TGLNodes::NotifyChange() {

@@ -21,7 +21,7 @@
 
 namespace objects_unit {
 
-constexpr const char* kUnit = "GLObjects";
+constexpr const char* kUnit = "objects";
 constexpr uint16_t kEdgeStipple = 0xCCCC;
 
 using scene3d_render::StatesOf;

@@ -13,7 +13,7 @@
 
 namespace particles_unit {
 
-constexpr const char* kUnit = "GLParticles";
+constexpr const char* kUnit = "particles";
 constexpr uint16_t kEdgeStipplePattern = 0xAAAA;
 
 using scene3d_render::StatesOf;

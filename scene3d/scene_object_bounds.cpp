@@ -187,7 +187,7 @@ std::unique_ptr<TGLSilhouette> TGLBaseSceneObject::GenerateSilhouette(
     case ssParallel:
       break;
     default:
-      RaiseAssertion("Assertion failure", "GLScene", __LINE__);
+      RaiseAssertion("Assertion failure", "scene", __LINE__);
   }
   TVector4f a = sv::Cross(seenFrom, XHmgVector);
   if (sv::Length3(a) < 0.001f) a = sv::Cross(seenFrom, YHmgVector);

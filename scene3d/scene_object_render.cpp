@@ -26,7 +26,7 @@
 
 namespace scene_object_render {
 
-constexpr const char* kUnit = "GLScene";
+constexpr const char* kUnit = "scene";
 
 // The pass's state cache; a record filled without one draws through the
 // current context's.

@@ -12,7 +12,7 @@
 
 namespace space_text_detail {
 
-const char* const kUnit = "GLSpaceText";
+const char* const kUnit = "space_text";
 
 }  // namespace space_text_detail
 

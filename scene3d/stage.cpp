@@ -9,7 +9,7 @@
 namespace stage_unit {
 
 TComponent* RequireStage(TComponent* AOwner) {
-  if (dynamic_cast<TGLStage*>(AOwner) == nullptr) RaiseAssertion("Assertion failure", "GLScene", __LINE__);
+  if (dynamic_cast<TGLStage*>(AOwner) == nullptr) RaiseAssertion("Assertion failure", "scene", __LINE__);
   return AOwner;
 }
 
@@ -62,7 +62,7 @@ const TGLStageClass& TGLStage::StaticClass() {
 }
 
 void TGLStage::EndUpdate() {
-  if (FUpdateCount <= 0) RaiseAssertion("Assertion failure", "GLScene", __LINE__);
+  if (FUpdateCount <= 0) RaiseAssertion("Assertion failure", "scene", __LINE__);
   --FUpdateCount;
   if (FUpdateCount == 0) NotifyChange(this);
 }

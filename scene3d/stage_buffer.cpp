@@ -24,7 +24,7 @@
 
 namespace stage_buffer_unit {
 
-constexpr const char* kUnit = "GLScene";
+constexpr const char* kUnit = "scene";
 
 // Counts per second of the performance counter, read once.
 int64_t CounterFrequency() {

@@ -37,7 +37,7 @@
 
 namespace stage_buffer_output_unit {
 
-constexpr const char* kUnit = "GLScene";
+constexpr const char* kUnit = "scene";
 
 // Activates the context for the scope and deactivates it on every exit.
 class TActivation {

@@ -24,7 +24,7 @@ thread_local TCoordinatorCache tCoordinatorCache;
 
 TGLStateCache& CurrentStates() { return RequireCurrentContext()->GLStates(); }
 
-[[noreturn]] void CoordinatorAssertion(int line) { RaiseAssertion("Assertion failure", "GLMultitextureCoordinator", line); }
+[[noreturn]] void CoordinatorAssertion(int line) { RaiseAssertion("Assertion failure", "multitexture_coordinator", line); }
 
 }  // namespace
 

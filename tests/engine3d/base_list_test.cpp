@@ -32,7 +32,7 @@ void ExpectAssertion(const std::function<void()>& call) {
     call();
     ADD_FAILURE() << "no assertion";
   } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Assertion failure (GLVectorLists, line ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Assertion failure (vector_lists, line ", 0), 0u) << e.what();
   }
 }
 

@@ -150,7 +150,7 @@ TEST(GLCoordinates, EachStyleCheckFailsBeforeStoringWithItsMessage) {
         ADD_FAILURE() << what << " was accepted";
       } catch (const EAssertionFailed& e) {
         const std::string message = e.what();
-        EXPECT_EQ(message.rfind(*s.message + " (GLCoordinates, line ", 0), 0u) << what << ": " << message;
+        EXPECT_EQ(message.rfind(*s.message + " (coordinates, line ", 0), 0u) << what << ": " << message;
       }
       ExpectBits(coords.AsVector(), before, what);
       EXPECT_TRUE(owner.Log.empty()) << what;

@@ -74,7 +74,7 @@ TEST_F(GLContexts, NestedActivationMakesCurrentOnceAndAThirdDeactivateFailsTheAs
     context->Deactivate();
     FAIL() << "a third Deactivate passed";
   } catch (const EAssertionFailed& e) {
-    EXPECT_STREQ(e.what(), "Assertion failure (GLContext, line 1851)");
+    EXPECT_STREQ(e.what(), "Assertion failure (gl_context, line 1851)");
   }
 }
 
@@ -123,7 +123,7 @@ TEST_F(GLContexts, ActivatingAnotherContextsNestingOnTheSameThreadFailsTheAssert
     a->Activate();
     FAIL() << "nested activation under another context passed";
   } catch (const EAssertionFailed& e) {
-    EXPECT_STREQ(e.what(), "vCurrentGLContext <> Self (GLContext, line 1842)");
+    EXPECT_STREQ(e.what(), "vCurrentGLContext <> Self (gl_context, line 1842)");
   }
   EXPECT_EQ(a->ActivationCount(), 1);
   b->Deactivate();

@@ -125,7 +125,7 @@ TEST(Quaternion, OrderSixFailsTheAssertion) {
     QuaternionFromEulerAngles(1, 2, 3, static_cast<TEulerOrder>(6), q);
     ADD_FAILURE() << "no assertion";
   } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Assertion failure (GLVectorGeometry, line ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Assertion failure (vector_geometry, line ", 0), 0u) << e.what();
   }
 }
 

@@ -109,7 +109,7 @@ TEST(Connectivity, FacesOutsideTheVertexListAreRefused) {
       mesh.AddIndexedFace(face[0], face[1], face[2]);
       ADD_FAILURE() << face[0] << face[1] << face[2];
     } catch (const EAssertionFailed& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("Assertion failure (GLSilhouette, line ", 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("Assertion failure (silhouette, line ", 0), 0u) << e.what();
     }
   }
   EXPECT_EQ(mesh.GetFaceCount(), 1);

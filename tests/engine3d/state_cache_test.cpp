@@ -105,7 +105,7 @@ TEST_F(StateCache, OnlyCompiledListsAreSupported) {
     cache.NewList(1, GL_COMPILE_AND_EXECUTE);
     FAIL() << "no assertion";
   } catch (const EAssertionFailed& e) {
-    EXPECT_STREQ(e.what(), "Compile & executing not supported by TGLStateCache (GLState, line 3167)");
+    EXPECT_STREQ(e.what(), "Compile & executing not supported by TGLStateCache (state_cache, line 3167)");
   }
   EXPECT_TRUE(Log().empty());
 }
@@ -378,7 +378,7 @@ TEST_F(StateCache, QueriesRunOneOfEachType) {
     cache.BeginQuery(qrySamplesPassed, 6);
     FAIL() << "no assertion";
   } catch (const EAssertionFailed& e) {
-    EXPECT_STREQ(e.what(), "Can only have one query (of each type) running at a time (GLState, line 1263)");
+    EXPECT_STREQ(e.what(), "Can only have one query (of each type) running at a time (state_cache, line 1263)");
   }
   cache.EndQuery(qrySamplesPassed);
   EXPECT_EQ(cache.GetCurrentQuery(qrySamplesPassed), 0u);

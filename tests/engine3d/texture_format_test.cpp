@@ -73,7 +73,7 @@ TEST(TextureFormat, GLEnumToInternalFormat) {
     const auto format = static_cast<TGLInternalFormat>(i);
     EXPECT_EQ(GLEnumToInternalFormat(InternalFormatToGLEnum(format)), format) << i;
   }
-  EXPECT_EQ(AssertionText([] { GLEnumToInternalFormat(GL_RGBA); }), "Assertion failure (GLTextureFormat, line 482)");
+  EXPECT_EQ(AssertionText([] { GLEnumToInternalFormat(GL_RGBA); }), "Assertion failure (texture_format, line 482)");
 }
 
 TEST(TextureFormat, ElementSizes) {
@@ -151,7 +151,7 @@ TEST(TextureFormat, CompressedFormatOf) {
       {tfRGBA4, GL_COMPRESSED_RGBA},     {tfRGBA8, GL_COMPRESSED_RGBA},
   };
   for (const Case& c : cases) EXPECT_EQ(CompressedFormatOf(c.Format), c.Compressed) << int(c.Format);
-  EXPECT_EQ(AssertionText([] { CompressedFormatOf(tfR8); }), "Assertion failure (GLTextureFormat, line 581)");
+  EXPECT_EQ(AssertionText([] { CompressedFormatOf(tfR8); }), "Assertion failure (texture_format, line 581)");
 }
 
 // Each row range follows its own flag: supported with that flag alone, not
@@ -244,7 +244,7 @@ TEST(TextureFormat, TargetSupportFollowsItsExtension) {
   EXPECT_FALSE(TargetIsSupported(ttTextureCube));
   gl.ARB_texture_cube_map = true;
   EXPECT_TRUE(TargetIsSupported(ttTextureCube));
-  EXPECT_EQ(AssertionText([] { GLTargetIsSupported(GL_RGBA); }), "Error: Unknown type! (GLTextureFormat, line 620)");
+  EXPECT_EQ(AssertionText([] { GLTargetIsSupported(GL_RGBA); }), "Error: Unknown type! (texture_format, line 620)");
 }
 
 TEST(TextureFormat, TargetsAndTheirGLConstants) {
@@ -267,8 +267,8 @@ TEST(TextureFormat, TargetsAndTheirGLConstants) {
   // The buffer target maps one way only.
   EXPECT_EQ(TextureTargetToGLEnum(ttTextureBuffer), static_cast<GLenum>(GL_TEXTURE_BUFFER));
   EXPECT_EQ(AssertionText([] { GLEnumToTextureTarget(GL_TEXTURE_BUFFER); }),
-            "Error: Unknown type! (GLTextureFormat, line 945)");
-  EXPECT_EQ(AssertionText([] { TextureTargetToGLEnum(ttNoShape); }), "Assertion failure (GLTextureFormat, line 925)");
+            "Error: Unknown type! (texture_format, line 945)");
+  EXPECT_EQ(AssertionText([] { TextureTargetToGLEnum(ttNoShape); }), "Assertion failure (texture_format, line 925)");
 }
 
 TEST(TextureFormat, TargetHasMipmaps) {

@@ -235,7 +235,7 @@ TEST(VectorGeometry, SinCosTable) {
     PrepareSinCosTable(sines, cosines, 0, 90);
     ADD_FAILURE() << "no assertion";
   } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Assertion failure (GLVectorGeometry, line ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Assertion failure (vector_geometry, line ", 0), 0u) << e.what();
   }
 }
 

@@ -335,7 +335,7 @@ TEST(MultiPolygon, ATessellatorErrorIsRaisedAndLeavesNoOutline) {
   AddSquare(polygon, 0, 0, 4);
   polygon.AddNode(0, 2, -std::numeric_limits<float>::infinity(), 0);
   const std::string expected = std::to_string(GLU_TESS_COORD_TOO_LARGE) + " : " +
-                               GLUErrorText(GLU_TESS_COORD_TOO_LARGE) + " (GLMultiPolygon, line ";
+                               GLUErrorText(GLU_TESS_COORD_TOO_LARGE) + " (multi_polygon, line ";
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       polygon.Outline();

@@ -427,7 +427,7 @@ TEST_F(NodesPolygon, ABadContourRaisesTheTessellatorsErrorAfterCleaningUp) {
     nodes.RenderTesselatedPolygon(false);
     ADD_FAILURE() << "no error";
   } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(expected + " (GLNodes, line ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(expected + " (nodes, line ", 0), 0u) << e.what();
   }
   // Nothing was left between glBegin and glEnd.
   EXPECT_EQ(gl.CountOf("glBegin"), gl.CountOf("glEnd"));

@@ -53,7 +53,7 @@ const TStreamProperty* Find(const TStreamObject& object, const char* name) {
 struct TFiveObjects {
   TFiveObjects() : form(std::make_unique<TComponent>(nullptr)) {
     scene = new TGLStage(form.get());
-    scene->SetName(QStringLiteral("GLScene1"));
+    scene->SetName(QStringLiteral("Scene1"));
     cube = Add<TGLDummyCube>("Cube");
     plane = Add<TGLPlane>("Plane");
     sprite = Add<TGLSprite>("Sprite");

@@ -44,9 +44,9 @@ public:
 struct TForm {
   TForm() : form(std::make_unique<TComponent>(nullptr)) {
     scene = new TGLStage(form.get());
-    scene->SetName(QStringLiteral("GLScene1"));
+    scene->SetName(QStringLiteral("Scene1"));
     library = new TGLMaterialLibrary(form.get());
-    library->SetName(QStringLiteral("GLMaterialLibrary1"));
+    library->SetName(QStringLiteral("MaterialLibrary1"));
     TGLLibMaterial* brick = library->Materials().Add();
     brick->SetName(QStringLiteral("Brick"));
     brick->Material().FrontProperties().Diffuse().SetColor(TVector4f{{{0.5f, 0.25f, 0, 1}}});
@@ -376,7 +376,7 @@ TEST_F(SceneStreamMaterial, ABlendedTexturedMaterialShowsInTheTextForm) {
   ssm::BuildGlass(*original.AddSolid("Solid1")->Material());
   const QString text = ssm::TextOf(ssm::Saved(*original.scene));
   // Colours are four little-endian singles: 1.0 is 0000803F.
-  const QStringList expected = {"object GLScene1: TGLStage",
+  const QStringList expected = {"object Scene1: TGLStage",
                                 "  object Solid1: TSceneStreamMaterialTestSolid",
                                 "    Material.BlendingMode = bmTransparency",
                                 "    Material.BlendingParams.AlphaFuncRef = 0.25s",
@@ -425,7 +425,7 @@ TEST_F(SceneStreamMaterial, ALinkedMaterialStoresItsLibraryAndNameAndRelinksOnLo
   // while it is linked: they are not written.
   EXPECT_EQ(ssm::MaterialPaths(bytes),
             (std::vector<std::string>{"Material.LibMaterialName", "Material.MaterialLibrary"}));
-  EXPECT_TRUE(ssm::TextOf(bytes).contains(QStringLiteral("    Material.MaterialLibrary = GLMaterialLibrary1\n")));
+  EXPECT_TRUE(ssm::TextOf(bytes).contains(QStringLiteral("    Material.MaterialLibrary = MaterialLibrary1\n")));
 
   // The reading form has a library of the same name with its own "Brick".
   ssm::TForm copy;
@@ -463,11 +463,11 @@ TEST_F(SceneStreamMaterial, DamagedMaterialValuesAreRefusedAndTheSceneKeepsItsOb
       {"BlendingMode = bmTransparency", "BlendingMode = bmGlass", "Invalid property value: Material.BlendingMode"},
       {"'TGLPicFileImage'", "'TGLNoSuchImage'", "Class TGLNoSuchImage not found"},
       {"PictureFileName", "PictureFileNames", "Property Material.Texture.Image.PictureFileNames does not exist"},
-      {"MaterialLibrary = GLMaterialLibrary1", "MaterialLibrary = GLScene1",
+      {"MaterialLibrary = MaterialLibrary1", "MaterialLibrary = Scene1",
        "Invalid property value: Material.MaterialLibrary"},
-      {"MaterialLibrary = GLMaterialLibrary1", "MaterialLibrary = 'GLMaterialLibrary1'",
+      {"MaterialLibrary = MaterialLibrary1", "MaterialLibrary = 'MaterialLibrary1'",
        "Invalid property value: Material.MaterialLibrary"},
-      {"MaterialLibrary = GLMaterialLibrary1", "MaterialLibrary = GLMaterialLibrary9",
+      {"MaterialLibrary = MaterialLibrary1", "MaterialLibrary = GLMaterialLibrary9",
        "Unresolved reference to GLMaterialLibrary9"},
   };
   for (const TDamage& damage : damages) {

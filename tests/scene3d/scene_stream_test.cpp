@@ -93,7 +93,7 @@ QByteArray Saved(TGLStage& scene) {
 struct TSceneOnForm {
   TSceneOnForm() : form(std::make_unique<TComponent>(nullptr)) {
     scene = new TGLStage(form.get());
-    scene->SetName(QStringLiteral("GLScene1"));
+    scene->SetName(QStringLiteral("Scene1"));
   }
   template <class T>
   T* Add(TGLBaseSceneObject* parent, const char* name) {
@@ -123,11 +123,11 @@ void BuildSample(TSceneOnForm& s) {
   inner->SetTagFloat(2.5f);
   static_cast<TCountingBehaviour*>(inner->AddNewBehaviour(TCountingBehaviour::StaticClass()))->value = 7;
   s.Add<TGLDirectOpenGL>(holder, "Drawer")->SetBlend(true);
-  auto* camera = s.Add<TGLCamera>(scene.Objects(), "GLCamera1");
+  auto* camera = s.Add<TGLCamera>(scene.Objects(), "Camera1");
   camera->Position()->SetPoint(0, 0, 10);
   camera->SetTargetObject(holder);
   camera->SetSceneScale(2);
-  auto* light = s.Add<TGLLightSource>(scene.Objects(), "GLLightSource1");
+  auto* light = s.Add<TGLLightSource>(scene.Objects(), "LightSource1");
   light->Diffuse()->SetColor(TVector4f{{{1, 0.5f, 0, 1}}});
   light->SetSpotCutOff(45);
   light->Position()->SetPoint(4, 5, 6);
@@ -138,8 +138,8 @@ void BuildSample(TSceneOnForm& s) {
 }
 
 const std::vector<std::string> kSampleTree = {
-    "Holder: TGLRenderPoint", "  Inner: TGLRenderPoint", "  Drawer: TGLDirectOpenGL", "GLCamera1: TGLCamera",
-    "GLLightSource1: TGLLightSource", "GLProxyObject1: TGLProxyObject"};
+    "Holder: TGLRenderPoint", "  Inner: TGLRenderPoint", "  Drawer: TGLDirectOpenGL", "Camera1: TGLCamera",
+    "LightSource1: TGLLightSource", "GLProxyObject1: TGLProxyObject"};
 
 // What the tests check of a scene read back from the sample.
 void ExpectSample(TSceneOnForm& s) {
@@ -158,10 +158,10 @@ void ExpectSample(TSceneOnForm& s) {
   ASSERT_NE(behaviour, nullptr);
   EXPECT_EQ(behaviour->value, 7);
   EXPECT_TRUE(s.Find<TGLDirectOpenGL>("Drawer")->Blend());
-  auto* camera = s.Find<TGLCamera>("GLCamera1");
+  auto* camera = s.Find<TGLCamera>("Camera1");
   EXPECT_EQ(camera->TargetObject(), holder);
   EXPECT_FLOAT_EQ(camera->SceneScale(), 2);
-  auto* light = s.Find<TGLLightSource>("GLLightSource1");
+  auto* light = s.Find<TGLLightSource>("LightSource1");
   EXPECT_FLOAT_EQ(light->Diffuse()->Color().Y, 0.5f);
   EXPECT_FLOAT_EQ(light->SpotCutOff(), 45);
   EXPECT_EQ(s.scene->Lights()[static_cast<size_t>(light->LightID())], light);
@@ -266,9 +266,9 @@ TEST_F(SceneStream, TextFilesShowTheObjectsAndReadBackToTheSameScene) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(file.readAll());
-  EXPECT_TRUE(text.startsWith(QStringLiteral("object GLScene1: TGLStage\n  ObjectsSorting = osNone\n")))
+  EXPECT_TRUE(text.startsWith(QStringLiteral("object Scene1: TGLStage\n  ObjectsSorting = osNone\n")))
       << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("  object GLLightSource1: TGLLightSource\n"
+  EXPECT_TRUE(text.contains(QStringLiteral("  object LightSource1: TGLLightSource\n"
                                            "    Diffuse.Color = {\n"
                                            "      0000803F0000003F000000000000803F}\n"
                                            "    Position.Coordinates = {\n"
@@ -298,7 +298,7 @@ TEST_F(SceneStream, BinaryFilesLoadWithOrWithoutAResourceHeader) {
   const QString withHeader = PathOf("scene.res");
   QFile resource(withHeader);
   ASSERT_TRUE(resource.open(QIODevice::WriteOnly));
-  QByteArray header = QByteArray::fromHex("ff0a00") + "GLSCENE1" + QByteArray(1, '\0') + QByteArray::fromHex("3010");
+  QByteArray header = QByteArray::fromHex("ff0a00") + "SCENE1" + QByteArray(1, '\0') + QByteArray::fromHex("3010");
   const auto size = static_cast<uint32_t>(bytes.size());
   header.append(reinterpret_cast<const char*>(&size), 4);
   resource.write(header + bytes);
@@ -318,12 +318,12 @@ TEST_F(SceneStream, DamagedOrForeignStreamsFailAndTheSceneKeepsItsObjects) {
 
   sst2::TSceneOnForm kept;
   sst2::BuildSample(kept);
-  auto* light = kept.Find<TGLLightSource>("GLLightSource1");
+  auto* light = kept.Find<TGLLightSource>("LightSource1");
   auto expectKept = [&](const std::string& what) {
     EXPECT_EQ(sst2::TreeOf(*kept.scene), sst2::kSampleTree) << what;
     EXPECT_TRUE(light->Shining()) << what;
     EXPECT_EQ(kept.scene->Lights()[0], light) << what;
-    EXPECT_EQ(kept.Find<TGLCamera>("GLCamera1")->TargetObject(), kept.Find<TGLRenderPoint>("Holder")) << what;
+    EXPECT_EQ(kept.Find<TGLCamera>("Camera1")->TargetObject(), kept.Find<TGLRenderPoint>("Holder")) << what;
   };
 
   for (qsizetype cut = 0; cut < good.size(); ++cut) {

@@ -168,7 +168,7 @@ TEST(SceneUnits, ATextSceneOfRegisteredClassesReadsAndAnUnknownClassFailsWithThe
   ASSERT_TRUE(folder.isValid());
   const QString known = QDir(folder.path()).filePath(QStringLiteral("known.txt"));
   sut::WriteText(known,
-                 "object GLScene1: TGLStage\n"
+                 "object Scene1: TGLStage\n"
                  "  object Particles: TGLParticles\n"
                  "  end\n"
                  "  object Holder: TGLDummyCube\n"
@@ -186,7 +186,7 @@ TEST(SceneUnits, ATextSceneOfRegisteredClassesReadsAndAnUnknownClassFailsWithThe
 
   const QString unknown = QDir(folder.path()).filePath(QStringLiteral("unknown.txt"));
   sut::WriteText(unknown,
-                 "object GLScene1: TGLStage\n"
+                 "object Scene1: TGLStage\n"
                  "  object Cube: TGLCube\n"
                  "  end\n"
                  "  object Odd: TGLNoModuleRegistersThis\n"

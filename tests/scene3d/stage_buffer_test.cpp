@@ -397,7 +397,7 @@ namespace stage_buffer_load_test {
 QByteArray SavedSceneWithCameras() {
   TComponent form(nullptr);
   auto* scene = new TGLStage(&form);
-  scene->SetName("GLScene1");
+  scene->SetName("Scene1");
   for (const char* name : {"Cam1", "Cam2"}) {
     auto* camera = new TGLCamera(&form);
     camera->SetName(name);
@@ -415,7 +415,7 @@ TEST(StageBufferLoad, ALoadedSceneGivesEachBufferTheCameraOfItsOldCamerasName) {
   const QByteArray saved = stage_buffer_load_test::SavedSceneWithCameras();
   TComponent form(nullptr);
   auto* scene = new TGLStage(&form);
-  scene->SetName("GLScene1");
+  scene->SetName("Scene1");
   std::vector<TGLCamera*> old;
   for (const char* name : {"Cam2", "Cam3"}) {
     auto* camera = new TGLCamera(&form);
