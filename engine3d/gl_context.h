@@ -240,3 +240,15 @@ private:
   std::recursive_mutex FLock;
   std::atomic<bool> FActivationFailed = false;
 };
+
+// Activates a context for the scope and deactivates it on every exit.
+class TGLContextActivation {
+public:
+  explicit TGLContextActivation(TGLContext& context) : FContext(context) { FContext.Activate(); }
+  ~TGLContextActivation() { FContext.Deactivate(); }
+  TGLContextActivation(const TGLContextActivation&) = delete;
+  TGLContextActivation& operator=(const TGLContextActivation&) = delete;
+
+private:
+  TGLContext& FContext;
+};

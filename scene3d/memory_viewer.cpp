@@ -20,17 +20,7 @@ namespace memory_viewer_unit {
 
 constexpr const char* kUnit = "scene";
 
-// Activates the context for the scope and deactivates it on every exit.
-class TActivation {
-public:
-  explicit TActivation(TGLContext& context) : FContext(context) { FContext.Activate(); }
-  ~TActivation() { FContext.Deactivate(); }
-  TActivation(const TActivation&) = delete;
-  TActivation& operator=(const TActivation&) = delete;
-
-private:
-  TGLContext& FContext;
-};
+using TActivation = TGLContextActivation;
 
 // The view rotation of each cube-map face (GL_TEXTURE_CUBE_MAP_POSITIVE_X +
 // index), rows as they multiply row vectors: the face's direction becomes -z.

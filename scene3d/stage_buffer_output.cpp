@@ -6,6 +6,7 @@
 #include "scene3d/stage_buffer.h"
 
 #include "engine3d/cross_platform.h"
+#include "engine3d/gl_context.h"
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/gl_image.h"
 #include "engine3d/gl_utils.h"
@@ -39,17 +40,7 @@ namespace stage_buffer_output_unit {
 
 constexpr const char* kUnit = "scene";
 
-// Activates the context for the scope and deactivates it on every exit.
-class TActivation {
-public:
-  explicit TActivation(TGLContext& context) : FContext(context) { FContext.Activate(); }
-  ~TActivation() { FContext.Deactivate(); }
-  TActivation(const TActivation&) = delete;
-  TActivation& operator=(const TActivation&) = delete;
-
-private:
-  TGLContext& FContext;
-};
+using TActivation = TGLContextActivation;
 
 TVector3f V3(float x, float y, float z) { return TVector3f{{{x, y, z}}}; }
 TVector4f V4(float x, float y, float z, float w) { return TVector4f{{{x, y, z, w}}}; }
