@@ -808,9 +808,10 @@ TEST_F(PlanWindow, TheWindowSavesAndReadsItsProjectThroughTheProjectFile) {
 
 // ---- what later work adds -----------------------------------------------------------------------------
 
-TEST(PlanWindowLater, DISABLED_TheRealReportAndThreeDWindowsServeTheProjectWindow) {
-  FAIL() << "the report editor and the 3D window register themselves (SetReportWindow, Set3DViewWindow): a new "
-            "report shows the plan picture under its shapes, a 3D model loads its file after HandPlanTo3DView";
+// The report editor's side (a new report showing the plan picture under its
+// shapes) is exercised with the real windows in tests/report/report_window_test.
+TEST(PlanWindowLater, DISABLED_TheReal3DWindowServesTheProjectWindow) {
+  FAIL() << "the 3D window registers itself (Set3DViewWindow): a 3D model loads its file after HandPlanTo3DView";
 }
 
 }  // namespace
