@@ -2,7 +2,8 @@
 // point of a 30 000-point track) added inside the mesh's update bracket, then
 // face normals for its quads, beside appending the same records to a
 // std::vector and computing the same normals (the mesh should stay within 3
-// times).
+// times). The mesh benchmark times the vector fill in every iteration too and
+// reports the quotient as the counter "vs_std_vector".
 
 #include "platform/ui/component.h"
 #include "scene3d/mesh.h"
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -42,13 +44,31 @@ TVector3f QuadNormal(const TVertexData* q) {
   return n;
 }
 
+// The baseline: the same records appended to a std::vector and the same
+// normals written.
+void FillStdVector() {
+  std::vector<TVertexData> records;
+  for (int i = 0; i < kRecords; ++i) records.push_back(WallRecord(i));
+  for (size_t q = 0; q + 3 < records.size(); q += 4) {
+    const TVector3f n = QuadNormal(&records[q]);
+    for (size_t k = 0; k < 4; ++k) records[q + k].normal = n;
+  }
+  benchmark::DoNotOptimize(records.data());
+}
+
+double SecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
 void BM_SceneMeshFillWall(benchmark::State& state) {
+  double meshSeconds = 0, vectorSeconds = 0;
   for (auto _ : state) {
     TComponent form(nullptr);
     auto* scene = new TGLStage(&form);
     auto* mesh = new TGLMesh(&form);
     scene->Objects()->AddChild(mesh);
     mesh->SetMode(mmQuads);
+    const auto start = std::chrono::steady_clock::now();
     mesh->BeginUpdate();
     TVertexList& list = *mesh->Vertices();
     list.Clear();
@@ -56,21 +76,20 @@ void BM_SceneMeshFillWall(benchmark::State& state) {
     mesh->EndUpdate();
     mesh->CalcNormals(fwCounterClockWise);
     benchmark::DoNotOptimize(list.FirstEntry());
+    const auto filled = std::chrono::steady_clock::now();
+    FillStdVector();
+    const auto baseline = std::chrono::steady_clock::now();
+    state.SetIterationTime(SecondsBetween(start, filled));
+    meshSeconds += SecondsBetween(start, filled);
+    vectorSeconds += SecondsBetween(filled, baseline);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
+  if (vectorSeconds > 0) state.counters["vs_std_vector"] = meshSeconds / vectorSeconds;
 }
-BENCHMARK(BM_SceneMeshFillWall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneMeshFillWall)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SceneMeshFillStdVector(benchmark::State& state) {
-  for (auto _ : state) {
-    std::vector<TVertexData> records;
-    for (int i = 0; i < kRecords; ++i) records.push_back(WallRecord(i));
-    for (size_t q = 0; q + 3 < records.size(); q += 4) {
-      const TVector3f n = QuadNormal(&records[q]);
-      for (size_t k = 0; k < 4; ++k) records[q + k].normal = n;
-    }
-    benchmark::DoNotOptimize(records.data());
-  }
+  for (auto _ : state) FillStdVector();
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_SceneMeshFillStdVector)->Unit(benchmark::kMillisecond);
