@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -374,4 +375,32 @@ TEST_F(LinesRender, NodeMarkersAreDrawnAtEveryNodeInTheirAspect) {
   context->GLStates().Enable(stLighting);
   Build();
   EXPECT_EQ(context->GLStates().GetMaterialDiffuse(cmFront).Y, 1.0f) << "the last node's colour";
+}
+
+TEST_F(LinesRender, EveryAddNodeFormAppendsANodeAndTheDimensionsReachTheFarthestNode) {
+  EXPECT_EQ(lines->AxisAlignedDimensionsUnscaled().X, 0.0f) << "no nodes, no extent";
+  TGLCoordinates3 coords(nullptr, TVector4f{{{-4, 0.5f, 1, 1}}}, CsPoint);
+  const struct {
+    const char* name;
+    std::function<void()> add;
+    std::array<float, 3> node;
+  } cases[] = {
+      {"coordinates", [&] { lines->AddNode(&coords); }, {-4, 0.5f, 1}},
+      {"no coordinates", [&] { lines->AddNode(static_cast<const TGLCustomCoordinates*>(nullptr)); }, {0, 0, 0}},
+      {"x, y, z", [&] { lines->AddNode(1, -3, 2); }, {1, -3, 2}},
+      {"four components", [&] { lines->AddNode(TVector4f{{{0.5f, 2, -6, 1}}}); }, {0.5f, 2, -6}},
+      {"three components", [&] { lines->AddNode(TVector3f{{{2, 1, 0}}}); }, {2, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines->ClearStructureChanged();
+    const int before = lines->Nodes()->Count();
+    c.add();
+    ASSERT_EQ(lines->Nodes()->Count(), before + 1);
+    const TGLLinesNode* node = lines->Nodes()->Items(before);
+    EXPECT_EQ((std::array<float, 3>{node->X(), node->Y(), node->Z()}), c.node);
+    EXPECT_TRUE(lines->Changes().Contains(ocStructure));
+  }
+  const TVector4f extent = lines->AxisAlignedDimensionsUnscaled();
+  EXPECT_EQ((std::array<float, 4>{extent.X, extent.Y, extent.Z, extent.W}), (std::array<float, 4>{4, 3, 6, 0}));
 }

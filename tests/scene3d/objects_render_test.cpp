@@ -15,6 +15,7 @@
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/recorded_triangles.h"
 #include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
@@ -245,6 +246,12 @@ TEST_F(ObjectsRender, ATiledPlaneOfOneTileCoversTheSameCornersAndMoreTilesSplitT
   tiled.SetYTiles(3);
   Build(tiled);
   EXPECT_EQ(gl.CountOf("glVertex3fv"), 36u);
+  // Every tile's two triangles turn counter-clockwise seen from +Z, like the
+  // single quad's, and together they cover the rectangle once.
+  const auto triangles = scene3d_test_support::RecordedTriangles(gl.Log());
+  ASSERT_EQ(triangles.size(), 12u);
+  for (const auto& t : triangles) EXPECT_GT(scene3d_test_support::SignedArea2(t), 0);
+  EXPECT_NEAR(scene3d_test_support::TotalArea(triangles), 2.0, 1e-6);
   ASSERT_EQ(tiled.Mesh().size(), 4u);
   ASSERT_EQ(tiled.Mesh()[0].size(), 3u);
   const TVertexRec& far = tiled.Mesh()[3][2];
@@ -527,4 +534,36 @@ TEST_F(ObjectsRender, ARotatedSpritePopsWhatItPushesAndSetsItsAlpha) {
   sprite.SetRotation(0);
   Build(sprite);
   EXPECT_EQ(gl.CountOf("glPushMatrix"), 0u);
+}
+
+TEST_F(ObjectsRender, ASpriteSpansItsSizeOnTheCameraAxesAndMirrorsItsTextureCoordinates) {
+  // The recorded pass looks down -Z without turning: right is +X, up is +Y.
+  TGLSprite sprite(nullptr);
+  sprite.SetSize(2, 1);
+  struct Case {
+    bool mirrorU, mirrorV;
+    std::vector<std::string> corners;
+  };
+  const std::vector<Case> cases = {
+      {false, false, {"1 1 | 1 0.5", "0 1 | -1 0.5", "0 0 | -1 -0.5", "1 0 | 1 -0.5"}},
+      {true, false, {"0 1 | 1 0.5", "1 1 | -1 0.5", "1 0 | -1 -0.5", "0 0 | 1 -0.5"}},
+      {false, true, {"1 0 | 1 0.5", "0 0 | -1 0.5", "0 1 | -1 -0.5", "1 1 | 1 -0.5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mirrorU) + std::to_string(c.mirrorV));
+    sprite.SetMirrorU(c.mirrorU);
+    sprite.SetMirrorV(c.mirrorV);
+    Build(sprite);
+    std::vector<std::string> corners;
+    std::string texture;
+    for (const std::string& call : gl.Log()) {
+      float a = 0, b = 0, z = 0;
+      if (std::sscanf(call.c_str(), "glTexCoord2f(%f, %f)", &a, &b) == 2)
+        texture = RecordedFloat(a) + " " + RecordedFloat(b);
+      else if (std::sscanf(call.c_str(), "glVertex3f(%f, %f, %f)", &a, &b, &z) == 3)
+        corners.push_back(texture + " | " + RecordedFloat(a) + " " + RecordedFloat(b));
+    }
+    EXPECT_EQ(corners, c.corners);
+    EXPECT_EQ(gl.CallsOf("glBegin"), (std::vector<std::string>{"glBegin(" + RecordedEnumName(GL_QUADS) + ")"}));
+  }
 }
