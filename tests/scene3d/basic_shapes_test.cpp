@@ -525,8 +525,12 @@ TEST_F(ShapesDraw, AWholeSphereDrawsNoCapsAndEveryStripFacesOutwardsOrInwards) {
         EXPECT_NEAR(bst::Dot(strip.normals[v], p), sign, 1e-6);
       }
     }
-    // A clockwise front face when inside, restored afterwards.
+    // A clockwise front face when inside, restored afterwards, inside the
+    // pushed polygon group.
     EXPECT_EQ(gl.CountOf("glFrontFace"), direction == ndInside ? 2u : 0u);
+    EXPECT_EQ(gl.CallsOf("glPushAttrib"), (std::vector<std::string>{"glPushAttrib(GL_POLYGON_BIT)"}));
+    EXPECT_EQ(gl.CountOf("glPopAttrib"), 1u);
+    EXPECT_EQ(gl.CountOf("glPushMatrix"), gl.CountOf("glPopMatrix"));
     for (const bst::TRecordedTriangle& t : scene3d_test_support::RecordedTriangles(log)) {
       const bst::TRecordedPoint facing = bst::FacingOf(t);
       if (bst::Dot(facing, facing) < 1e-12) continue;  // at a pole
@@ -650,6 +654,13 @@ TEST_F(ShapesDraw, ASuperellipsoidWithUnitCurvesIsTheSphereScaledByItsRadius) {
       EXPECT_NEAR(a.x, 3 * b.x, 1e-5);
       EXPECT_NEAR(a.y, 3 * b.y, 1e-5);
       EXPECT_NEAR(a.z, 3 * b.z, 1e-5);
+      // The normal sent is the unscaled surface point.
+      const bst::TRecordedPoint& n = superPrimitives[p].normals[v];
+      if (superPrimitives[p].mode == RecordedEnumName(GL_TRIANGLE_STRIP)) {
+        EXPECT_NEAR(n.x, b.x, 1e-5);
+        EXPECT_NEAR(n.y, b.y, 1e-5);
+        EXPECT_NEAR(n.z, b.z, 1e-5);
+      }
     }
   }
   EXPECT_NEAR(superPrimitives[0].vertices[0].y, 3 * std::sin(std::numbers::pi / 3), 1e-5) << "the flat cap's centre";
@@ -677,6 +688,29 @@ TEST_F(ShapesDraw, AnEvenCurveIsNudgedForTheBuildWithoutRecompilingOrChangingThe
   for (const auto& primitive : primitives)
     for (const bst::TRecordedPoint& p : primitive.vertices) lowest = std::min(lowest, p.y);
   EXPECT_NEAR(lowest, -0.5, 1e-4);
+}
+
+TEST_F(ShapesDraw, ASuperellipsoidRaisesTheLatitudeTermsToVCurve) {
+  // With HCurve 1 every point w(phi, theta) of VCurve e satisfies
+  // (x^2 + z^2)^(1/e) + |y|^(2/e) = 1 (cos^2 phi + sin^2 phi).
+  auto* super = new TGLSuperellipsoid(&form);
+  super->SetRadius(2);
+  super->SetVCurve(3);
+  super->SetSlices(6);
+  super->SetStacks(5);
+  const auto primitives = bst::LoggedPrimitives(Build(*super));
+  ASSERT_EQ(primitives.size(), 5u);
+  bool pinched = false;
+  for (const auto& strip : primitives)
+    for (size_t v = 0; v < strip.vertices.size(); ++v) {
+      const bst::TRecordedPoint w{strip.vertices[v].x / 2, strip.vertices[v].y / 2, strip.vertices[v].z / 2};
+      EXPECT_NEAR(std::pow(w.x * w.x + w.z * w.z, 1.0 / 3) + std::pow(std::fabs(w.y), 2.0 / 3), 1, 1e-4);
+      EXPECT_NEAR(strip.normals[v].y, w.y, 1e-6) << "normal w";
+      // Away from the poles and the equator the shape lies inside the sphere.
+      if (std::fabs(w.y) > 0.05 && std::fabs(w.y) < 0.9) pinched |= bst::Dot(w, w) < 0.9;
+    }
+  EXPECT_TRUE(pinched);
+  EXPECT_EQ(super->VCurve(), 3.0f);
 }
 
 // ---- Polygon base -------------------------------------------------------------------------------
