@@ -6,7 +6,11 @@
 // and waits for the pixels. Aims: at least 60 viewer frames a second, and at
 // least 70 % of the memory viewer's rate (what presenting costs).
 //
-// LP_NUM_THREADS is set before the first context is made; run these with
+// The viewer's benchmark also times the memory viewer on the same scene in
+// the same run and reports the ratio of the two rates ("of_memory"; the aim
+// is at least 0.7).
+//
+// LP_NUM_THREADS is set to 8 before the first context is made; run these with
 // --benchmark_filter=Viewer so that no other benchmark makes one first.
 
 #include "bench/bench_toolkit.h"
@@ -26,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -118,9 +123,41 @@ private:
 };
 
 void StartEngine() {
-  setenv("LP_NUM_THREADS", "8", 0);
+  setenv("LP_NUM_THREADS", "8", 1);
   BenchToolkit();
   EngineStartup();
+}
+
+// A memory viewer of the view's size on the scene.
+std::unique_ptr<TGLMemoryViewer> MemoryViewerOf(TComponent* owner, TQuadScene& scene) {
+  auto viewer = std::make_unique<TGLMemoryViewer>(owner);
+  viewer->SetWidth(kWidth);
+  viewer->SetHeight(kHeight);
+  viewer->SetCamera(scene.camera);
+  viewer->Render();
+  return viewer;
+}
+
+// One memory-viewer frame: rendered, and done only when its pixels can be read.
+void MemoryViewerFrame(TGLMemoryViewer& viewer) {
+  viewer.Render();
+  benchmark::DoNotOptimize(viewer.Buffer()->GetPixelColor(kWidth / 2, kHeight / 2));
+}
+
+// Frames a second of a memory viewer on the same scene, over about a second.
+double MemoryViewerRate() {
+  TComponent owner(nullptr);
+  TQuadScene scene(&owner);
+  std::unique_ptr<TGLMemoryViewer> viewer = MemoryViewerOf(&owner, scene);
+  const auto start = std::chrono::steady_clock::now();
+  int frames = 0;
+  std::chrono::duration<double> elapsed{};
+  do {
+    MemoryViewerFrame(*viewer);
+    ++frames;
+    elapsed = std::chrono::steady_clock::now() - start;
+  } while (elapsed < std::chrono::seconds(1));
+  return frames / elapsed.count();
 }
 
 void BM_ViewerFrameOnTheControl(benchmark::State& state) {
@@ -141,11 +178,16 @@ void BM_ViewerFrameOnTheControl(benchmark::State& state) {
     form->Free();
     return;
   }
+  const double memoryRate = MemoryViewerRate();
   const int before = viewer->RenderDC()->Presented();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) viewer->Repaint();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (viewer->RenderDC()->Presented() - before < int(state.iterations()))
     state.SkipWithError("not every repaint presented a frame");
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["memory_fps"] = memoryRate;
+  state.counters["of_memory"] = double(state.iterations()) / elapsed.count() / memoryRate;
   form->Free();
 }
 BENCHMARK(BM_ViewerFrameOnTheControl)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -154,16 +196,8 @@ void BM_MemoryViewerFrame(benchmark::State& state) {
   StartEngine();
   TComponent owner(nullptr);
   TQuadScene scene(&owner);
-  TGLMemoryViewer viewer(&owner);
-  viewer.SetWidth(kWidth);
-  viewer.SetHeight(kHeight);
-  viewer.SetCamera(scene.camera);
-  viewer.Render();
-  for (auto _ : state) {
-    viewer.Render();
-    // The frame is done only when its pixels can be read.
-    benchmark::DoNotOptimize(viewer.Buffer()->GetPixelColor(kWidth / 2, kHeight / 2));
-  }
+  std::unique_ptr<TGLMemoryViewer> viewer = MemoryViewerOf(&owner, scene);
+  for (auto _ : state) MemoryViewerFrame(*viewer);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MemoryViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

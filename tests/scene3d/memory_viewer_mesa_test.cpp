@@ -9,6 +9,7 @@
 #include "engine3d/state_cache.h"
 #include "engine3d/texture.h"
 #include "platform/ui/component.h"
+#include "project/planning_3d_hooks.h"
 #include "scene3d/camera.h"
 #include "scene3d/direct_objects.h"
 #include "scene3d/memory_viewer.h"
@@ -390,12 +391,15 @@ TEST(MemoryViewerClasses, BothViewersAreFoundByName) {
   EXPECT_EQ(FindSceneClass(QStringLiteral("TGLNonVisualViewer")), nullptr) << "the abstract base is not registered";
 }
 
-// The programs' 3D start-up registers the viewers, so a form file naming one
-// reads without a registration of its own (run it on its own: the test above
-// registers them for the whole process).
+// The planning program's start-up registers the viewers, so a form file naming
+// one reads without a registration of its own: taken out of the table (the
+// test above registered them), they are back after it.
 TEST(MemoryViewerClasses, TheProgramsStartUpRegistersTheViewers) {
-  EngineStartup();
-  SceneGraphStartup();
+  SceneGraphShutdown();
+  UnregisterSceneClass(TGLStageViewer::StaticClass());
+  UnregisterSceneClass(TGLMemoryViewer::StaticClass());
+  ASSERT_EQ(FindSceneClass(QStringLiteral("TGLStageViewer")), nullptr);
+  Planning3DRunHooks().BeforeApplication();
   EXPECT_EQ(FindSceneClass(QStringLiteral("TGLStageViewer")), &TGLStageViewer::StaticClass());
   EXPECT_EQ(FindSceneClass(QStringLiteral("TGLMemoryViewer")), &TGLMemoryViewer::StaticClass());
 }

@@ -10,6 +10,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/ui/component.h"
 #include "platform/ui/messages.h"
+#include "project/planning_3d_hooks.h"
 #include "scene3d/base_scene_object.h"
 #include "scene3d/bitmap_font.h"
 #include "scene3d/cadencer.h"
@@ -148,8 +149,20 @@ private:
 namespace sut = scene_units_test;
 
 TEST(SceneUnits, EveryClassOfEveryModuleIsCreatableByNameAfterStartUp) {
+  // From a table without the listed classes (other tests may have registered
+  // some through their units), so what is found is what the start-up made.
+  SceneGraphShutdown();
+  for (const sut::TModuleRow& row : sut::kModules)
+    for (const char* name : row.classes)
+      if (const TClassInfo* known = FindSceneClass(QString::fromLatin1(name))) UnregisterSceneClass(*known);
+  size_t listed = 0;
+  for (const sut::TModuleRow& row : sut::kModules) listed += row.classes.size();
+  const int others = SceneClassCount();
+  EXPECT_EQ(FindSceneClass(QStringLiteral("TGLDummyCube")), nullptr);
+
   SceneGraphStartup();
   ASSERT_TRUE(SceneGraphStarted());
+  EXPECT_EQ(SceneClassCount(), others + static_cast<int>(listed)) << "each listed class once";
   for (const sut::TModuleRow& row : sut::kModules)
     for (const char* name : row.classes) {
       SCOPED_TRACE(std::string(row.step) + ": " + name);
@@ -278,9 +291,10 @@ TEST(SceneUnits, ThePlanningProgramsStartUpMasksFloatingPointExceptionsAndRegist
   fesetround(FE_UPWARD);
   ASSERT_NE(fegetexcept(), 0);
 
-  // As the planning program's start-up runs them.
-  EngineStartup();
-  SceneGraphStartup();
+  // The planning program's own start-up.
+  const TPlanningRunHooks hooks = Planning3DRunHooks();
+  ASSERT_TRUE(hooks.BeforeApplication);
+  hooks.BeforeApplication();
   EXPECT_EQ(fegetexcept(), 0) << "no floating-point exception may trap";
   EXPECT_EQ(fegetround(), FE_TONEAREST);
   EXPECT_EQ(CurrentX87ControlWord() & 0x1F3F, EngineX87ControlWord & 0x1F3F);
@@ -297,7 +311,7 @@ TEST(SceneUnits, ThePlanningProgramsStartUpMasksFloatingPointExceptionsAndRegist
   const int classes = RegisteredClassCount();
   const int itemClasses = XCollectionItemClassCount();
   const qsizetype steps = SceneGraphStartupTrace().size();
-  SceneGraphStartup();
+  hooks.BeforeApplication();
   EXPECT_EQ(SceneClassCount(), sceneClasses);
   EXPECT_EQ(RegisteredClassCount(), classes);
   EXPECT_EQ(XCollectionItemClassCount(), itemClasses);

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -261,16 +262,54 @@ TEST_F(MesaStageViewer, AFailingFrameStillEndsThePaintAndTheNextOneShows) {
       failures.push_back(e.what());
     }
   };
+  // The control's own colour would show where its background were erased.
+  viewer->SetColor(0x00FFFF);
   failFrames = true;
   viewer->Repaint();
   Application->ProcessMessages();
   ASSERT_FALSE(failures.empty());
   for (const std::string& failure : failures) EXPECT_EQ(failure, "the frame failed");
   EXPECT_EQ(ThreadCurrentContext(), nullptr);
+  std::unique_ptr<TPngImage> kept = SavedPicture();
+  EXPECT_EQ(kept->Pixels(160, 120), kRed) << "the last frame stays: no erase while a context exists";
+  EXPECT_EQ(kept->Pixels(2, 2), kGreenBackground);
   failFrames = false;
   viewer->Buffer()->SetBackgroundColor(0x404040);
   Repainted();
   EXPECT_EQ(SavedPicture()->Pixels(160, 120), kRed);
+}
+
+TEST_F(MesaStageViewer, AChangeDuringAFrameOrWhileFrozenQueuesNoFurtherPaint) {
+  ShowAligned();
+  const auto paintsWithin = [&](int presented) {
+    return ProcessMessagesUntil([&] { return Presented() > presented; }, std::chrono::milliseconds(400));
+  };
+  // Outside a frame, moving an object asks for a paint.
+  int presented = Presented();
+  target->Position()->SetPoint(0, 0.01f, 0);
+  EXPECT_TRUE(paintsWithin(presented));
+
+  // An object that moves while the frame draws it: that frame, and no other.
+  int frames = 0;
+  object->OnRender = [&](TObject*, TRenderContextInfo& rci) {
+    ++frames;
+    target->Position()->SetPoint(0, frames % 2 == 0 ? 0.01f : 0.02f, 0);
+    DrawRedSquare(rci);
+  };
+  Repainted();
+  presented = Presented();
+  EXPECT_FALSE(paintsWithin(presented));
+  EXPECT_EQ(frames, 1);
+
+  object->OnRender = [&](TObject*, TRenderContextInfo& rci) { DrawRedSquare(rci); };
+  viewer->Buffer()->Freeze();
+  presented = Presented();
+  viewer->Buffer()->SetBackgroundColor(0x808080);
+  target->Position()->SetPoint(0, 0.03f, 0);
+  EXPECT_FALSE(paintsWithin(presented)) << "frozen";
+  viewer->Buffer()->Melt();
+  Repainted();
+  EXPECT_EQ(SavedPicture()->Pixels(2, 2), TColor(0x808080)) << "melted, the change shows";
 }
 
 TEST_F(MesaStageViewer, TheVerticalSyncWishIsAppliedBeforeEachFrame) {
