@@ -6,6 +6,7 @@
 #include "plan/gps_coordinates_dialogs.h"
 #include "plan/project_form.h"
 #include "plan/project_panel.h"
+#include "plan/property_export_dxf_form.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/bitmap.h"
@@ -622,7 +623,8 @@ protected:
     RegisterPanelMaker(TPanelKind::Project, nullptr);
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
     if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
-    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm())})
+    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
+                     static_cast<TForm*>(PropertyExportDXFForm())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
   }
@@ -668,7 +670,8 @@ protected:
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
     for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
-                     static_cast<TForm*>(MeasureBackBMPForm), static_cast<TForm*>(ShapePropertyForm)})
+                     static_cast<TForm*>(PropertyExportDXFForm()), static_cast<TForm*>(MeasureBackBMPForm),
+                     static_cast<TForm*>(ShapePropertyForm)})
       if (f) f->Free();
     TMainWindowTest::TearDown();
     RegisterPanelMaker(TPanelKind::Project, nullptr);
