@@ -92,6 +92,15 @@ TEST_F(ShapePanel, FillsItselfForTheShapeKind) {
     EXPECT_EQ(panel->LeftEdit->ValueInt(), static_cast<int>(std::lrint(static_cast<double>(shape->ShapeRec.Lm))));
     EXPECT_EQ(editor->PropertyArea->Height(), panel->Height() + 10) << c.title;
     EXPECT_EQ(panel->Parent(), editor->PropertyArea);
+    // Filling itself, the panel's own change events write nothing.
+    const int index = editor->IndexOfShape(shape);
+    shape->ShapeRec.FontStroka = QStringLiteral("Other");
+    const TShapeRec before = shape->ShapeRec;
+    panel->init(index, editor->NodeOfShape(index));
+    EXPECT_FALSE(editor->isChange) << c.title;
+    EXPECT_EQ(shape->ShapeRec.FontStroka, before.FontStroka) << c.title;
+    EXPECT_EQ(shape->ShapeRec.Rm, before.Rm) << c.title;
+    EXPECT_EQ(panel->TextEdit->Text(), QStringLiteral("Other")) << c.title;
   }
 }
 
