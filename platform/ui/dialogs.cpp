@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
@@ -57,6 +62,76 @@ bool ShowFolderDialog(int x, int y, const QString& title, const QString& initial
   return true;
 }
 
+// The colours a font dialog's colour list offers, as the system's font dialog
+// lists them.
+struct TFontListColor {
+  const char* Name;
+  TColor Color;
+};
+constexpr TFontListColor kFontListColors[] = {
+    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000}, {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00}, {"White", 0xFFFFFF},
+};
+
+void AddFontListColor(QComboBox& list, const QString& name, TColor color) {
+  QPixmap swatch(16, 12);
+  swatch.fill(ColorToQColor(color));
+  list.addItem(QIcon(swatch), name, QVariant(static_cast<int>(color)));
+}
+
+// The toolkit's font chooser with a colour list under it (hidden when the
+// caller keeps the colour elsewhere) and the OK and Cancel buttons.
+bool ShowFontDialog(TFont& font, bool showColor) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(QStringLiteral("Font"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* chooser = new QFontDialog(font.ToQFont(), &dialog);
+  chooser->setWindowFlags(Qt::Widget);
+  chooser->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
+  chooser->setVisible(true);
+  layout->addWidget(chooser);
+  auto* colorRow = new QHBoxLayout;
+  auto* colorLabel = new QLabel(QStringLiteral("Color:"), &dialog);
+  colorLabel->setObjectName(QStringLiteral("FontColorLabel"));
+  auto* colorList = new QComboBox(&dialog);
+  colorList->setObjectName(QStringLiteral("FontColorList"));
+  colorLabel->setBuddy(colorList);
+  for (const TFontListColor& c : kFontListColors) AddFontListColor(*colorList, QString::fromLatin1(c.Name), c.Color);
+  // A colour the list does not hold stays choosable, so that OK keeps it.
+  int current = colorList->findData(QVariant(static_cast<int>(font.Color())));
+  if (current < 0) {
+    AddFontListColor(*colorList, QStringLiteral("Custom"), font.Color());
+    current = colorList->count() - 1;
+  }
+  colorList->setCurrentIndex(current);
+  colorLabel->setVisible(showColor);
+  colorList->setVisible(showColor);
+  colorRow->addWidget(colorLabel);
+  colorRow->addWidget(colorList);
+  colorRow->addStretch();
+  layout->addLayout(colorRow);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  TDisabledWindows disabled(&dialog);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QFont chosen = chooser->currentFont();
+  TFontStyles style;
+  if (chosen.bold()) style.Include(fsBold);
+  if (chosen.italic()) style.Include(fsItalic);
+  if (chosen.underline()) style.Include(fsUnderline);
+  if (chosen.strikeOut()) style.Include(fsStrikeOut);
+  font.SetName(chosen.family());
+  font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
+  font.SetStyle(style);
+  if (showColor) font.SetColor(static_cast<TColor>(colorList->currentData().toInt()));
+  return true;
+}
+
 }  // namespace
 
 bool BrowseForFolder(int x, int y, const QString& title, const QString& initialFolder, const QString& root,
@@ -96,24 +171,7 @@ bool ChooseColor(TColor& color) {
 }
 
 bool ChooseFont(TFont& font, bool showColor) {
-  if (!TDialogScript::Enabled()) {
-    // The toolkit's own dialog has no colour list: the colour stays.
-    QFontDialog dialog(font.ToQFont(), QApplication::activeWindow());
-    dialog.setOption(QFontDialog::DontUseNativeDialog);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    TDisabledWindows disabled(&dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QFont chosen = dialog.selectedFont();
-    TFontStyles style;
-    if (chosen.bold()) style.Include(fsBold);
-    if (chosen.italic()) style.Include(fsItalic);
-    if (chosen.underline()) style.Include(fsUnderline);
-    if (chosen.strikeOut()) style.Include(fsStrikeOut);
-    font.SetName(chosen.family());
-    font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
-    font.SetStyle(style);
-    return true;
-  }
+  if (!TDialogScript::Enabled()) return ShowFontDialog(font, showColor);
   TShownDialog shown;
   shown.Kind = dkFont;
   shown.Color = font.Color();

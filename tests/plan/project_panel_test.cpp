@@ -4,7 +4,9 @@
 
 #include "plan/background_properties.h"
 #include "plan/gps_coordinates_dialogs.h"
+#include "plan/project_form.h"
 #include "plan/project_panel.h"
+#include "plan/property_export_dxf_form.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/bitmap.h"
@@ -22,6 +24,7 @@
 #include "project/program_startup.h"
 #include "project/project_file.h"
 #include "report/measure_back_bmp_form.h"
+#include "report/shape_property_form.h"
 #include "tests/plan/property_panels_env.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
@@ -451,13 +454,17 @@ TEST_F(ProjectPanel, BackgroundPropertiesWorkedByTheUserCalibrateTheProjectPictu
   Project().isChange = false;
   TDialogScript::QueueModal([](TForm& f) {
     auto& d = dynamic_cast<TMeasureBackBMPForm&>(f);
-    // Reference marker from (0, 0) to (8, 6).
+    // Reference marker from (0, 0) to (8, 6), the second measuring marker
+    // from (20, 10) to (30, 10).
     SendMouse(*d.ReperShape, maPress, mbLeft, true, false, 25, 25);
     SendMouse(*d.ReperShape, maMove, mbLeft, true, false, 33, 31);
     SendMouse(*d.ReperShape, maRelease, mbLeft, false, false, 25, 25);
-    d.DistanceDigitEdit->SetValueReal(5);
+    SendMouse(*d.StopShape, maPress, mbLeft, true, false, 5, 5);
+    SendMouse(*d.StopShape, maMove, mbLeft, true, false, 15, 5);
+    SendMouse(*d.StopShape, maRelease, mbLeft, false, false, 5, 5);
+    d.DistanceDigitEdit->SetValueReal(10);
     d.AngleDigitEdit->SetValueReal(90);
-    ASSERT_TRUE(d.RotatePicture(90));
+    d.AngleDigitEdit->OnChangeFinish(d.AngleDigitEdit);
     d.OkButton->Click();
   });
   panel->sbBMPmeasur->Click();
@@ -467,7 +474,7 @@ TEST_F(ProjectPanel, BackgroundPropertiesWorkedByTheUserCalibrateTheProjectPictu
   EXPECT_EQ(Project().AngleBackBMP, 90);
   // A reference point away from the origin takes the measuring points along.
   EXPECT_EQ(Project().MeasurePoint1_X, 10);
-  EXPECT_EQ(Project().MeasurePoint2_X, 20);
+  EXPECT_EQ(Project().MeasurePoint2_X, 30);
   EXPECT_TRUE(Project().isChange);
   ASSERT_TRUE(Project().BackBMPplane);
   EXPECT_EQ(Project().BackBMPplane->Width(), 40);
@@ -616,7 +623,8 @@ protected:
     RegisterPanelMaker(TPanelKind::Project, nullptr);
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
     if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
-    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm())})
+    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
+                     static_cast<TForm*>(PropertyExportDXFForm())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
   }
@@ -642,6 +650,105 @@ TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
 
   std::unique_ptr<TPropertyPanel> project(MakePropertyPanel(TPanelKind::Project, nullptr));
   EXPECT_NE(dynamic_cast<TProjectPropertyFrame*>(project.get()), nullptr);
+}
+
+// The program as main starts it, with its real project windows: the start-up
+// makes the report's two long-lived dialogs, and the project panel's
+// measuring button calibrates the project's picture in the one it made.
+class BackgroundInTheProgram : public TMainWindowTest {
+protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    TDialogScript::Reset();
+    SetProjectWindowFactory(&real);
+  }
+  void TearDown() override {
+    if (ViviraMainForm)
+      for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
+        if (window->Project()) window->Project()->isChange = false;
+    for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
+      RegisterStartupForm(static_cast<TStartupForm>(i), {});
+    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
+    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
+                     static_cast<TForm*>(PropertyExportDXFForm()), static_cast<TForm*>(MeasureBackBMPForm),
+                     static_cast<TForm*>(ShapePropertyForm)})
+      if (f) f->Free();
+    TMainWindowTest::TearDown();
+    RegisterPanelMaker(TPanelKind::Project, nullptr);
+    RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
+    TDialogScript::Reset();
+  }
+  TProjectFormFactory real;
+};
+
+TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsDialog) {
+  RegisterProjectForms();
+  RegisterMeasureBackBMPForm();
+  RegisterShapePropertyForm();
+  StartPlanningProgram({}, 0);
+  ASSERT_NE(MeasureBackBMPForm, nullptr);
+  ASSERT_NE(ShapePropertyForm, nullptr);
+  for (TForm* dialog : {static_cast<TForm*>(MeasureBackBMPForm), static_cast<TForm*>(ShapePropertyForm)}) {
+    EXPECT_EQ(dialog->Owner(), Application) << dialog->Caption().toStdString();
+    EXPECT_FALSE(dialog->Visible()) << dialog->Caption().toStdString();
+  }
+  EXPECT_EQ(ShapePropertyForm->Caption(), QStringLiteral("Property graphic objects"));
+  EXPECT_EQ(BackgroundPropertiesDialog(), static_cast<IBackgroundPropertiesDialog*>(MeasureBackBMPForm));
+
+  ViviraMainForm->Show();
+  ViviraMainForm->CreateActionExecute(nullptr);
+  auto* window = dynamic_cast<TProjectForm*>(ViviraMainForm->ActiveProjectWindow());
+  ASSERT_NE(window, nullptr);
+  window->ShowProjectFrame();
+  auto* panel = dynamic_cast<TProjectPropertyFrame*>(window->curFrame);
+  ASSERT_NE(panel, nullptr);
+  const QString file = root.filePath(QStringLiteral("aerial.jpg"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(EncodedPicture(80, 50, std::vector<uint32_t>(80 * 50, 0xFF3080C0u), "JPG"));
+  }
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{file}});
+  panel->sbOpenBMP->Click();
+  TVandrelProject& project = *window->VandrelProject;
+  ASSERT_TRUE(project.BackBMPplane);
+  ASSERT_TRUE(project.BackBMPplaneInChart);
+  const QImage planBefore = project.BackBMPplaneInChart->Image();
+  project.MeasurePoint1_X = 20;
+  project.MeasurePoint1_Y = 20;
+  project.MeasurePoint2_X = 40;
+  project.MeasurePoint2_Y = 20;
+  project.XReper = project.YReper = 0;
+  project.isChange = false;
+
+  TDialogScript::QueueModal([](TForm& f) {
+    auto& d = dynamic_cast<TMeasureBackBMPForm&>(f);
+    // The reference marker from (0, 0) to (10, 5), the second measuring
+    // marker from (40, 20) to (60, 20): 40 pixels are 10 m.
+    SendMouse(*d.ReperShape, maPress, mbLeft, true, false, 25, 25);
+    SendMouse(*d.ReperShape, maMove, mbLeft, true, false, 35, 30);
+    SendMouse(*d.ReperShape, maRelease, mbLeft, false, false, 25, 25);
+    SendMouse(*d.StopShape, maPress, mbLeft, true, false, 5, 5);
+    SendMouse(*d.StopShape, maMove, mbLeft, true, false, 25, 5);
+    SendMouse(*d.StopShape, maRelease, mbLeft, false, false, 5, 5);
+    d.DistanceDigitEdit->SetValueReal(10);
+    d.AngleDigitEdit->SetValueReal(-90);
+    d.AngleDigitEdit->OnChangeFinish(d.AngleDigitEdit);
+    d.OkButton->Click();
+  });
+  panel->sbBMPmeasur->Click();
+  EXPECT_NEAR(static_cast<double>(project.MashtabBMPplane), 0.25, 1e-12);
+  EXPECT_EQ(project.XReper, 10);
+  EXPECT_EQ(project.YReper, 5);
+  EXPECT_EQ(project.MeasurePoint2_X, 60);
+  EXPECT_EQ(project.AngleBackBMP, -90);
+  EXPECT_TRUE(project.isChange);
+  ASSERT_TRUE(project.BackBMPplane);
+  EXPECT_EQ(project.BackBMPplane->Width(), 50);
+  EXPECT_EQ(project.BackBMPplane->Height(), 80);
+  ASSERT_TRUE(project.BackBMPplaneInChart);
+  EXPECT_NE(project.BackBMPplaneInChart->Image(), planBefore) << "the plan shows the calibrated picture";
+  EXPECT_FALSE(MeasureBackBMPForm->Visible());
 }
 
 }  // namespace

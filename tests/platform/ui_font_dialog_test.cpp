@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontDialog>
+#include <QLabel>
 
 #include <functional>
 
@@ -84,12 +86,14 @@ protected:
     KillTimer(nullptr, timer_);
     TDialogScript::Enable(true);
   }
-  void WhenModal(std::function<void(QFontDialog*)> work) {
+  // work gets the modal dialog and the font chooser inside it.
+  void WhenModal(std::function<void(QDialog*, QFontDialog*)> work) {
     timer_ = SetTimer(nullptr, 0, 10, [this, work](HWND, UINT, UINT_PTR, uint32_t) {
-      auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
-      if (!worked_ && dialog) {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      auto* chooser = dialog ? dialog->findChild<QFontDialog*>() : nullptr;
+      if (!worked_ && dialog && chooser) {
         worked_ = true;
-        work(dialog);
+        work(dialog, chooser);
       } else if (++ticks_ > 500 && dialog) {
         ADD_FAILURE() << "the dialog is still open";
         dialog->reject();
@@ -103,12 +107,12 @@ protected:
 
 TEST_F(UiRealFontDialog, GivesTheChosenSizeAndStylesAndKeepsTheColour) {
   int openedSize = 0;
-  WhenModal([&](QFontDialog* dialog) {
-    openedSize = dialog->currentFont().pointSize();
-    QFont chosen = dialog->currentFont();
+  WhenModal([&](QDialog* dialog, QFontDialog* chooser) {
+    openedSize = chooser->currentFont().pointSize();
+    QFont chosen = chooser->currentFont();
     chosen.setPointSize(20);
     chosen.setUnderline(true);
-    dialog->setCurrentFont(chosen);
+    chooser->setCurrentFont(chosen);
     dialog->accept();
   });
   TFont font = StartFont();
@@ -116,11 +120,40 @@ TEST_F(UiRealFontDialog, GivesTheChosenSizeAndStylesAndKeepsTheColour) {
   EXPECT_EQ(openedSize, 9);
   EXPECT_EQ(font.Size(), 20);
   EXPECT_TRUE(font.Style().Contains(fsUnderline));
-  EXPECT_EQ(font.Color(), 0x00112233);
+  EXPECT_EQ(font.Color(), 0x00112233) << "a colour the list does not hold stays chosen";
+}
+
+// The colour list shows the font's colour and gives the one picked; hidden,
+// it and its label are not there for the user and the colour stays.
+TEST_F(UiRealFontDialog, ColourListGivesThePickedColourUnlessHidden) {
+  for (const bool showColor : {true, false}) {
+    worked_ = false;
+    ticks_ = 0;
+    bool listShown = !showColor, labelShown = !showColor;
+    QString currentName;
+    WhenModal([&](QDialog* dialog, QFontDialog*) {
+      auto* list = dialog->findChild<QComboBox*>(QStringLiteral("FontColorList"));
+      auto* label = dialog->findChild<QLabel*>(QStringLiteral("FontColorLabel"));
+      ASSERT_TRUE(list && label);
+      listShown = list->isVisible();
+      labelShown = label->isVisible();
+      currentName = list->currentText();
+      list->setCurrentIndex(list->findText(QStringLiteral("Red")));
+      dialog->accept();
+    });
+    TFont font = StartFont();
+    font.SetColor(0x00008000);
+    EXPECT_TRUE(ChooseFont(font, showColor));
+    KillTimer(nullptr, timer_);
+    EXPECT_EQ(listShown, showColor);
+    EXPECT_EQ(labelShown, showColor);
+    EXPECT_EQ(currentName, QStringLiteral("Green")) << "the list opens on the font's colour";
+    EXPECT_EQ(font.Color(), showColor ? TColor{0x000000FF} : TColor{0x00008000}) << showColor;
+  }
 }
 
 TEST_F(UiRealFontDialog, RejectedDialogLeavesTheFont) {
-  WhenModal([](QFontDialog* dialog) { dialog->reject(); });
+  WhenModal([](QDialog* dialog, QFontDialog*) { dialog->reject(); });
   TFont font = StartFont();
   EXPECT_FALSE(ChooseFont(font, false));
   EXPECT_EQ(font.Size(), 9);

@@ -304,6 +304,70 @@ TEST_F(MeasureBackBMPDialog, ZoomInAndOutDoubleAndHalveThePicture) {
   });
 }
 
+// Zoom In stops where the doubled picture would pass the largest bitmap side.
+TEST_F(MeasureBackBMPDialog, ZoomInStopsAtTheLargestPicture) {
+  struct Case {
+    int w;
+    int widthAfter;
+    QString zoom;
+  };
+  const Case cases[] = {{16000, 32000, QStringLiteral("Zoom: 200%")}, {16001, 16001, QStringLiteral("Zoom: 100%")}};
+  for (const Case& c : cases) {
+    const std::unique_ptr<TBitmap> picture = Picture(c.w, 10);
+    Run(*picture, TBackgroundValues{}, [&](TMeasureBackBMPForm& d) {
+      d.MagPlusButton->Click();
+      EXPECT_EQ(d.ImageBMP->Width(), c.widthAfter) << c.w;
+      EXPECT_EQ(d.ZoomLabel->Caption(), c.zoom) << c.w;
+      d.SetModalResult(mrCancel);
+    });
+  }
+}
+
+// The right button drags the picture under the panel once the pointer went
+// more than 8 pixels; every move shows the picture point under the pointer;
+// the left button on the picture lets the picked marker go.
+TEST_F(MeasureBackBMPDialog, PointerPansShowsThePointAndReleasesTheMarker) {
+  const std::unique_ptr<TBitmap> picture = Picture(1200, 900);
+  TBackgroundValues in;
+  in.MeasurePoint1_X = 100;
+  in.MeasurePoint1_Y = 100;
+  in.MeasurePoint2_X = 200;
+  in.MeasurePoint2_Y = 100;
+  in.MashtabBMPplane = 1;
+  Run(*picture, in, [&](TMeasureBackBMPForm& d) {
+    TImage& image = *d.ImageBMP;
+    SendMouseShift(image, maMove, mbLeft, TShiftState{}, 280, 300);
+    EXPECT_EQ(d.XLabel->Caption(), QStringLiteral("X: 280"));
+    EXPECT_EQ(d.YLabel->Caption(), QStringLiteral("Y: 300"));
+
+    SendMouseShift(image, maPress, mbRight, TShiftState{}, 300, 300);
+    EXPECT_EQ(image.Cursor(), crHandPoint);
+    SendMouseShift(image, maMove, mbRight, TShiftState{ssRight}, 295, 294);
+    EXPECT_EQ(d.BMPScrollBox->HorzScrollPosition(), 0) << "6 pixels do not pan";
+    EXPECT_EQ(d.BMPScrollBox->VertScrollPosition(), 0);
+    SendMouseShift(image, maMove, mbRight, TShiftState{ssRight}, 280, 270);
+    EXPECT_EQ(d.BMPScrollBox->HorzScrollPosition(), 20);
+    EXPECT_EQ(d.BMPScrollBox->VertScrollPosition(), 30);
+    SendMouseShift(image, maRelease, mbRight, TShiftState{ssRight}, 300, 300);
+    EXPECT_EQ(image.Cursor(), crDefault);
+
+    d.MagMinusButtonn->Click();
+    SendMouseShift(image, maMove, mbLeft, TShiftState{}, 100, 60);
+    EXPECT_EQ(d.XLabel->Caption(), QStringLiteral("X: 200")) << "picture pixels at 50 per cent";
+    EXPECT_EQ(d.YLabel->Caption(), QStringLiteral("Y: 120"));
+
+    SendMouse(*d.StartShape, maPress, mbLeft, true, false, 5, 5);
+    SendMouse(*d.StartShape, maRelease, mbLeft, false, false, 5, 5);
+    EXPECT_TRUE(Key(VK_LEFT)) << "the picked marker takes the arrows";
+    SendMouseShift(image, maPress, mbLeft, TShiftState{}, 20, 20);
+    SendMouseShift(image, maRelease, mbLeft, TShiftState{ssLeft}, 20, 20);
+    const TPoint start = d.newStartXY;
+    EXPECT_FALSE(Key(VK_LEFT)) << "released, the arrows are the program's again";
+    EXPECT_EQ(d.newStartXY.X, start.X);
+    d.SetModalResult(mrCancel);
+  });
+}
+
 TEST_F(MeasureBackBMPDialog, ArrowKeysNudgeThePickedMarkerAndTheHookGoesBackHoweverItCloses) {
   const std::unique_ptr<TBitmap> picture = Picture(400, 300);
   TBackgroundValues in;
@@ -363,7 +427,10 @@ TEST_F(MeasureBackBMPDialog, RotationTurnsTheSourceFileIntoItsBoundingBox) {
         *picture, TBackgroundValues{0, 0, 1, 0, 0, 10, 0, 0},
         [&](TMeasureBackBMPForm& d) {
           d.AngleDigitEdit->SetValueReal(c.angle);
-          ASSERT_TRUE(d.RotatePicture(c.angle)) << c.what;
+          d.AngleDigitEdit->OnChangeFinish(d.AngleDigitEdit);
+          EXPECT_EQ(d.Picture_Width, c.d) << c.what;
+          EXPECT_EQ(d.ZoomLabel->Caption(), QStringLiteral("Zoom: %1%").arg(std::lrint(d.KMashtab() * 100)))
+              << c.what << ": the turned picture is zoomed to the panel";
           d.OkButton->Click();
         },
         source);
@@ -390,22 +457,31 @@ TEST_F(MeasureBackBMPDialog, ARotationThatCannotBeDoneLeavesThePicture) {
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("not a picture");
   junk.close();
-  for (const QString& source : {missing, junk.fileName()}) {
+  struct Case {
+    const char* what;
+    QString source;
+    long double angle;
+  };
+  // 31999 x 320 turned 0.6 degrees is 32001 pixels wide: more than a bitmap may be.
+  const Case cases[] = {{"missing file", missing, 30},
+                        {"not a picture", junk.fileName(), 30},
+                        {"turned too wide", PictureFile(31999, 320), 0.6L}};
+  for (const Case& c : cases) {
     TDialogScript::QueueAnswer(mrOk);
     auto answer = Run(
         *picture, TBackgroundValues{0, 0, 1, 0, 0, 10, 0, 0},
         [&](TMeasureBackBMPForm& d) {
-          EXPECT_FALSE(d.RotatePicture(30));
-          EXPECT_EQ(d.ImageBMP->Picture()->Width(), 120);
-          EXPECT_EQ(d.Picture_Height, 80);
+          EXPECT_FALSE(d.RotatePicture(c.angle)) << c.what;
+          EXPECT_EQ(d.ImageBMP->Picture()->Width(), 120) << c.what;
+          EXPECT_EQ(d.Picture_Height, 80) << c.what;
           d.OkButton->Click();
         },
-        source);
-    ASSERT_TRUE(answer);
-    EXPECT_FALSE(answer->Picture) << source.toStdString();
+        c.source);
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_FALSE(answer->Picture) << c.what;
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_TRUE(shown[1].Text.contains(source)) << shown[1].Text.toStdString();
+    ASSERT_GE(shown.size(), 2u) << c.what;
+    EXPECT_TRUE(shown[1].Text.contains(c.source)) << shown[1].Text.toStdString();
     TDialogScript::Reset();
   }
 }

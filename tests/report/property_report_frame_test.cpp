@@ -1,9 +1,13 @@
 // The all-shapes panel of the report editor: shown for the tree's root,
 // recolouring, restyling and refonting every shape, and "Restore property".
 
+#include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/modal_results.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
@@ -11,6 +15,7 @@
 #include "report/property_report_frame.h"
 #include "report/report_form.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +75,20 @@ TEST_F(AllShapesPanel, TheRootShowsThePanelInThePropertyArea) {
   EXPECT_EQ(panel->tempShapeModRec.size(), 3u);
 }
 
+// This panel's lists mark no value (the shapes may differ) and draw their
+// colours plainer: a 2-pixel line, the whole item filled.
+TEST_F(AllShapesPanel, ListsDrawPlainItemsWithoutAMark) {
+  auto drawn = [](TComboBox& box, int64_t value, int x, int y) {
+    box.DrawItem(ListIndexOfValue(box.Items(), value), TRect{0, 0, 60, 20}, TOwnerDrawState{});
+    return box.Canvas()->Pixels(x, y);
+  };
+  const TColor own = Shape(0).ShapeRec.PenColor;
+  EXPECT_EQ(drawn(*panel->PenColorBox, own, 1, 1), clWhite);
+  EXPECT_EQ(drawn(*panel->PenColorBox, own, 30, 10), own);
+  EXPECT_EQ(drawn(*panel->PenColorBox, own, 30, 7), clWhite) << "2 pixels wide";
+  EXPECT_EQ(drawn(*panel->BrushColorBox, 0x80FF80, 0, 0), TColor{0x80FF80});
+}
+
 TEST_F(AllShapesPanel, RecolouredPensComeBackWithRestore) {
   Pick(*panel->PenColorBox, 0x00FFFF);
   for (int i = 0; i < 3; ++i) {
@@ -111,6 +130,45 @@ TEST_F(AllShapesPanel, RestoreTouchesOnlyShapesThatHaveACopy) {
     }
     EXPECT_EQ(editor->CountShapeMod, 3) << c.what;
   }
+}
+
+// The keys delete shapes while the panel stays: its copies then outnumber
+// the shapes, and "Restore property" gives the shapes left their own values.
+TEST_F(AllShapesPanel, RestoreAfterTheKeysDeletedShapes) {
+  const std::function<void(TKeyHookMessage&)> previousHook = Application->OnKeyHook;
+  editor->SetBounds(0, 0, 900, 700);
+  editor->Show();
+  ASSERT_TRUE(ProcessMessagesUntil([this] { return editor->EditorActive(); }));
+  auto key = [](WORD code) {
+    TKeyHookMessage message;
+    message.Key = code;
+    Application->HookKey(message, false);
+  };
+  Pick(*panel->PenColorBox, 0x00FFFF);
+  key(VK_BACK);
+  ASSERT_EQ(editor->CountShapeMod, 2);
+  ASSERT_EQ(editor->curFrame, panel);
+  ASSERT_EQ(panel->tempShapeModRec.size(), 3u);
+  panel->RestoreButton->Click();
+  EXPECT_EQ(Shape(0).ShapeRec.PenColor, 0x0000FF);
+  EXPECT_EQ(Shape(0).Pen()->Color(), 0x0000FF);
+  EXPECT_EQ(Shape(1).ShapeRec.PenColor, 0x00FF00);
+  EXPECT_FALSE(panel->RestoreButton->Visible());
+
+  // Every shape deleted from the root.
+  editor->SelectTreeNode(editor->RootNode());
+  ASSERT_EQ(editor->curFrame, panel);
+  Pick(*panel->PenColorBox, 0x00FFFF);
+  TDialogScript::QueueAnswer(mrYes);
+  key(VK_DELETE);
+  ASSERT_EQ(editor->CountShapeMod, 0);
+  panel->RestoreButton->Click();
+  EXPECT_FALSE(panel->RestoreButton->Visible());
+  EXPECT_EQ(editor->CountShapeMod, 0);
+
+  editor->isChange = false;
+  editor->Close();
+  Application->OnKeyHook = previousHook;
 }
 
 TEST_F(AllShapesPanel, EditsReachEveryShape) {

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/rounding.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/edit_controls.h"
@@ -91,6 +92,15 @@ TEST_F(ShapePanel, FillsItselfForTheShapeKind) {
     EXPECT_EQ(panel->LeftEdit->ValueInt(), static_cast<int>(std::lrint(static_cast<double>(shape->ShapeRec.Lm))));
     EXPECT_EQ(editor->PropertyArea->Height(), panel->Height() + 10) << c.title;
     EXPECT_EQ(panel->Parent(), editor->PropertyArea);
+    // Filling itself, the panel's own change events write nothing.
+    const int index = editor->IndexOfShape(shape);
+    shape->ShapeRec.FontStroka = QStringLiteral("Other");
+    const TShapeRec before = shape->ShapeRec;
+    panel->init(index, editor->NodeOfShape(index));
+    EXPECT_FALSE(editor->isChange) << c.title;
+    EXPECT_EQ(shape->ShapeRec.FontStroka, before.FontStroka) << c.title;
+    EXPECT_EQ(shape->ShapeRec.Rm, before.Rm) << c.title;
+    EXPECT_EQ(panel->TextEdit->Text(), QStringLiteral("Other")) << c.title;
   }
 }
 
@@ -175,6 +185,34 @@ TEST_F(ShapePanel, ColoursAndFillFollowTheLists) {
   panel->init(0, editor->NodeOfShape(0));
   EXPECT_EQ(panel->PenColorBox->ItemIndex(), 0);
   EXPECT_EQ(panel->PenColorBox->Text(), QStringLiteral("$FFFFFF"));
+}
+
+// Each list draws its items itself: the item of the shape's own value on the
+// pale yellow mark, the others on white; the mark follows an edit.
+TEST_F(ShapePanel, ListsMarkTheShapesOwnValue) {
+  TPropertyShapeFrame* panel = Choose(shpRectangle);
+  ASSERT_NE(panel, nullptr);
+  // The item of value drawn into the list's surface; the pixel at (x, y).
+  auto drawn = [](TComboBox& box, int64_t value, int x, int y) {
+    box.DrawItem(ListIndexOfValue(box.Items(), value), TRect{0, 0, 60, 20}, TOwnerDrawState{});
+    return box.Canvas()->Pixels(x, y);
+  };
+  Pick(*panel->PenColorBox, 0x0000FF);
+  EXPECT_EQ(drawn(*panel->PenColorBox, 0x0000FF, 1, 1), CurrentValueMark);
+  EXPECT_EQ(drawn(*panel->PenColorBox, 0x0000FF, 30, 10), TColor{0x0000FF}) << "the line in the item's colour";
+  EXPECT_EQ(drawn(*panel->PenColorBox, 0x00FF00, 1, 1), clWhite);
+  Pick(*panel->PenColorBox, 0x00FF00);
+  EXPECT_EQ(drawn(*panel->PenColorBox, 0x0000FF, 1, 1), clWhite);
+  EXPECT_EQ(drawn(*panel->PenColorBox, 0x00FF00, 1, 1), CurrentValueMark);
+
+  Pick(*panel->PenWidthBox, 3);
+  EXPECT_EQ(drawn(*panel->PenWidthBox, 3, 1, 1), CurrentValueMark);
+  EXPECT_EQ(drawn(*panel->PenWidthBox, 1, 1, 1), clWhite);
+
+  Pick(*panel->FillColorBox, 0x80FF80);
+  EXPECT_EQ(drawn(*panel->FillColorBox, 0x80FF80, 0, 10), clBlack) << "the current fill colour's outline";
+  EXPECT_EQ(drawn(*panel->FillColorBox, 0x80FF80, 10, 10), TColor{0x80FF80});
+  EXPECT_EQ(drawn(*panel->FillColorBox, 0xFFFFFF, 0, 10), clWhite);
 }
 
 TEST_F(ShapePanel, VisibilityIsShownInTheTreeWithoutChangingTheReport) {

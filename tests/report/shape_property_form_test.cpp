@@ -39,9 +39,28 @@ TEST(PropertyLists, ColourListHoldsTheFamiliesThenGreysAndRamps) {
     EXPECT_LT(v & 0xFF, before & 0xFF) << i;
     EXPECT_EQ(v & 0xFF, (v >> 8) & 0xFF) << i;
   }
-  // The red block starts at white and reaches full red.
-  EXPECT_EQ(items[96], QStringLiteral("$FFFFFF"));
-  EXPECT_EQ(items[111], QStringLiteral("$0000FF"));
+  // Six blocks of three 16-step ramps: white to the full colour, on from it
+  // toward black, then a half-tone ramp ending at the full colour.
+  const char* full[6] = {"$0000FF", "$00FFFF", "$00FF00", "$FF0000", "$FFFF00", "$FF00FF"};
+  for (int k = 0; k < 6; ++k) {
+    const int block = 96 + 48 * k;
+    EXPECT_EQ(items[block], QStringLiteral("$FFFFFF")) << k;
+    EXPECT_EQ(items[block + 15], QString::fromLatin1(full[k])) << k;
+    EXPECT_EQ(items[block + 16], QString::fromLatin1(full[k])) << k;
+    const int64_t dark = ListItemValue(items[block + 31]);
+    EXPECT_LE(dark & 0xFF, 0x20) << k;
+    EXPECT_LE((dark >> 8) & 0xFF, 0x20) << k;
+    EXPECT_LE((dark >> 16) & 0xFF, 0x20) << k;
+    EXPECT_EQ(items[block + 47], QString::fromLatin1(full[k])) << k;
+  }
+  // Red toward black, then two ramps from orange to brown.
+  EXPECT_EQ(items[384], QStringLiteral("$0000FF"));
+  EXPECT_LE(ListItemValue(items[399]), 0x20);
+  for (int i = 400; i < 432; i += 16) {
+    const int64_t first = ListItemValue(items[i]), last = ListItemValue(items[i + 15]);
+    EXPECT_GT(first & 0xFF, (first >> 8) & 0xFF) << i << ": orange has more red than green";
+    EXPECT_LT(last & 0xFF, first & 0xFF) << i << ": and darkens";
+  }
   for (const QString& text : items) EXPECT_TRUE(text.startsWith(QLatin1Char('$')) && text.size() == 7) << text.toStdString();
 }
 
