@@ -132,9 +132,13 @@ TAlignedSpan AlignedSpan(TCylinderAlignment alignment, float height) {
   }
 }
 
-// Whole degrees modulo 360 with the sign of the value, as integer remainders
-// give them, without overflowing for huge angles.
-double WholeDegreesMod360(double angle) { return std::fmod(std::trunc(angle), 360.0); }
+// Whole degrees brought into 0 .. 359, without overflowing for huge angles.
+// The hit's angle is measured in 0 .. 360, so a negative remainder would put
+// a sweep starting below 0 partly out of its reach.
+double WholeDegreesMod360(double angle) {
+  const double r = std::fmod(std::trunc(angle), 360.0);
+  return r < 0 ? r + 360 : r;
+}
 
 }  // namespace geometry_objects_unit
 

@@ -60,7 +60,8 @@ public:
   void BuildList(TRenderContextInfo& rci) override;
   // Only with SweepAngle above 0: the disk's plane, the ring between the
   // radii and, below a full turn, the angle between the whole degrees of
-  // StartAngle and StartAngle + SweepAngle (both taken modulo 360). The point
+  // StartAngle and StartAngle + SweepAngle (both brought into 0 .. 359, so a
+  // sweep from a negative start angle is hit across its whole width). The point
   // is written as soon as the plane is hit; the normal is the absolute
   // direction.
   bool RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint = nullptr,

@@ -98,9 +98,12 @@ void TGLSamplingScale::SetStep(float Value) {
 
 float TGLSamplingScale::StepBase() const {
   if (FOrigin == FMin) return FMin;
+  // The smallest n with Origin + n * Step >= Min is ceil(-a), so the base is
+  // Origin - floor(a) * Step. Trunc(a) - 1 for every negative a would skip
+  // the lattice value on Min when Min lies a whole number of steps above
+  // Origin.
   const long double a = ((long double)FOrigin - FMin) / FStep;
-  const long double k = a >= 0 ? std::trunc(a) : std::trunc(a) - 1;
-  return float((long double)FOrigin - k * FStep);
+  return float((long double)FOrigin - std::floor(a) * FStep);
 }
 
 int32_t TGLSamplingScale::MaxStepCount() const {

@@ -278,6 +278,53 @@ TEST_F(PipeRecorded, AdvancedNormalsAreUnitNormalsAcrossEachBand) {
   }
 }
 
+TEST_F(PipeRecorded, ABendWithinTheSmoothingAngleKeepsTheCornerRingsNormals) {
+  // A right-angled corner in the XY plane. Advanced normals stand across a
+  // band's side edges; at the corner ring the side edges turn by nearly 90°.
+  // With a smoothing angle below that the corner ring is bent again for the
+  // band after it; with one above it the corner ring keeps the normals it
+  // had as the ring ahead of the band before.
+  pipe->AddNode(0, 0, 0);
+  pipe->AddNode(2, 0, 0);
+  pipe->AddNode(2, 2, 0);
+  const int slices = 8;
+  pipe->SetSlices(slices);
+  pipe->SetRadius(0.5f);
+  pipe->SetNormalMode(pnmAdvanced);
+  for (const float angle : {45.0f, 135.0f}) {
+    SCOPED_TRACE(angle);
+    pipe->SetNormalSmoothAngle(angle);
+    const std::vector<ept::TRecordedPrimitive> drawn = Build();
+    ASSERT_EQ(drawn.size(), 2u);
+    const auto& before = drawn[0].vertices;
+    const auto& after = drawn[1].vertices;
+    ASSERT_EQ(after.size(), size_t(2 * slices + 2));
+    double largestLean = 0;
+    for (int g = 0; g <= slices; ++g) {
+      // The corner ring: ahead (even) in the band before, behind (odd) after.
+      const auto& cornerBefore = before[size_t(2 * g)];
+      const auto& cornerAfter = after[size_t(2 * g + 1)];
+      ASSERT_LT(scene3d_test_support::Distance(cornerBefore.pos, cornerAfter.pos), 1e-6) << g;
+      const ept::TRecordedPoint side = scene3d_test_support::Minus(after[size_t(2 * g)].pos, cornerAfter.pos);
+      const double lean = std::fabs(scene3d_test_support::DotProduct(cornerAfter.normal, side)) /
+                          std::sqrt(scene3d_test_support::DotProduct(side, side));
+      largestLean = std::max(largestLean, lean);
+      if (angle < 90) {
+        EXPECT_NEAR(lean, 0, 1e-5) << g;
+        EXPECT_NEAR(std::sqrt(scene3d_test_support::DotProduct(cornerAfter.normal, cornerAfter.normal)), 1, 1e-5)
+            << g;
+      } else {
+        EXPECT_EQ(cornerAfter.normal.x, cornerBefore.normal.x) << g;
+        EXPECT_EQ(cornerAfter.normal.y, cornerBefore.normal.y) << g;
+        EXPECT_EQ(cornerAfter.normal.z, cornerBefore.normal.z) << g;
+      }
+    }
+    if (angle > 90) {
+      EXPECT_GT(largestLean, 0.5) << "the kept normals stand across the first leg, not the second";
+    }
+  }
+}
+
 TEST_F(PipeRecorded, CubicModeDrawsDivisionBandsPerSegmentAndBlendsTheNodeColours) {
   pipe->AddNode(0, 0, 0);
   pipe->AddNode(1, 1, 0);

@@ -467,6 +467,15 @@ TEST(GeometryObjectsRays, ADiskIsHitWithinItsRingAndItsWholeDegreesOfSweep) {
                          {"at 5 degrees", at(5), got::Dir(0, 0, -1), true, onDisk(5), plus},
                          {"at 180 degrees", at(180), got::Dir(0, 0, -1), false, {}, {}},
                          {"at 340 degrees", at(340), got::Dir(0, 0, -1), false, {}, {}}});
+  // The same sweep from a negative start angle, once and two turns below 0.
+  for (const float start : {-10.0f, -730.0f}) {
+    SCOPED_TRACE(start);
+    disk->SetStartAngle(start);
+    got::CheckRays(*disk, {{"at 355 degrees", at(355), got::Dir(0, 0, -1), true, onDisk(355), plus},
+                           {"at 5 degrees", at(5), got::Dir(0, 0, -1), true, onDisk(5), plus},
+                           {"at 180 degrees", at(180), got::Dir(0, 0, -1), false, {}, {}},
+                           {"at 15 degrees", at(15), got::Dir(0, 0, -1), false, {}, {}}});
+  }
   disk->SetStartAngle(30.75f);
   disk->SetSweepAngle(60);
   got::CheckRays(*disk,

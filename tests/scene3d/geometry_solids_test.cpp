@@ -429,6 +429,22 @@ TEST_F(SolidsDraw, TheTorusTubeLiesOnTheRingAndFacesOutwardsFromTheStopAngleToTh
     const gst::TRecordedPoint facing = gst::Cross(gst::Minus(v[t + 1], v[t]), gst::Minus(v[t + 2], v[t]));
     EXPECT_GT(gst::Dot(facing, n[t]), 0) << "triangle " << t / 3;
   }
+  // Each vertex's frame: the tangent runs level along the ring, the
+  // binormal is normal x tangent.
+  for (const std::vector<TVertexRec>& row : torus->Mesh())
+    for (const TVertexRec& r : row) {
+      const gst::TRecordedPoint normal{r.Normal.X, r.Normal.Y, r.Normal.Z};
+      const gst::TRecordedPoint tangent{r.Tangent.X, r.Tangent.Y, r.Tangent.Z};
+      const gst::TRecordedPoint radial{r.Position.X, r.Position.Y, 0};
+      EXPECT_NEAR(gst::Length(tangent), 1, 1e-5);
+      EXPECT_EQ(tangent.z, 0);
+      EXPECT_NEAR(gst::Dot(tangent, radial), 0, 1e-5);
+      EXPECT_GT(gst::Dot(gst::Cross({0, 0, 1}, radial), tangent), 0) << "along Z x the radial direction";
+      const gst::TRecordedPoint binormal = gst::Cross(normal, tangent);
+      EXPECT_NEAR(r.Binormal.X, binormal.x, 1e-5);
+      EXPECT_NEAR(r.Binormal.Y, binormal.y, 1e-5);
+      EXPECT_NEAR(r.Binormal.Z, binormal.z, 1e-5);
+    }
   // The first quad sent is the last row's last side: at the start angle.
   EXPECT_NEAR(v[2].y, 0, 1e-6);
   // Row 0 lies at the stop angle, row Rings at the start angle.
@@ -877,6 +893,33 @@ TEST(Frustum, HeightAndApexHeightRaiseOrLowerEachOtherAndNegativeSizesAreRefused
     EXPECT_EQ(frustum->BaseDepth(), c.depth) << c.name;
     EXPECT_EQ(frustum->Changes().Contains(ocStructure), c.changed) << c.name;
   }
+}
+
+TEST(Frustum, AssignCopiesTheSizesPartsAndDirectionAndTheDimensionsFollow) {
+  TComponent form(nullptr);
+  auto* source = new TGLFrustrum(&form);
+  source->SetBaseWidth(3);
+  source->SetBaseDepth(5);
+  source->SetApexHeight(4);
+  source->SetHeight(2.5f);
+  source->SetParts(TFrustrumParts{fpBack, fpLeft});
+  source->SetNormalDirection(ndInside);
+  auto* target = new TGLFrustrum(&form);
+  target->ClearStructureChanged();
+  target->Assign(source);
+  EXPECT_EQ(target->BaseWidth(), 3.0f);
+  EXPECT_EQ(target->BaseDepth(), 5.0f);
+  EXPECT_EQ(target->ApexHeight(), 4.0f);
+  EXPECT_EQ(target->Height(), 2.5f);
+  EXPECT_EQ(target->Parts(), (TFrustrumParts{fpBack, fpLeft}));
+  EXPECT_EQ(target->NormalDirection(), ndInside);
+  EXPECT_TRUE(target->Changes().Contains(ocStructure));
+  const TVector4f d = target->AxisAlignedDimensionsUnscaled();
+  EXPECT_EQ(std::vector<float>(d.V, d.V + 4), (std::vector<float>{1.5f, 1.25f, 2.5f, 0}));
+  // Something else reaches only the scene object's assignment.
+  auto* torus = new TGLTorus(&form);
+  target->Assign(torus);
+  EXPECT_EQ(target->BaseWidth(), 3.0f);
 }
 
 TEST_F(SolidsDraw, AFlatFrustumWithApexHeightZeroDrawsAndReportsFiniteValues) {

@@ -110,6 +110,7 @@ TEST(SamplingScale, TheLatticeArithmeticFollowsOriginStepAndRange) {
       {"origin on the minimum", -1, 1, -1, 0.5f, -1, 4, true},
       {"origin far above, 5.5 rounds to 6", 0, 10, 7, 2, 1, 6, true},
       {"origin below, 4.5 rounds to 4", 0, 8, -7, 2, 1, 4, true},
+      {"origin whole steps below: the minimum is a lattice value", -1, 1, -2, 0.5f, -1, 4, true},
       {"2.5 rounds to 2", 0, 2, 0, 1, 0, 2, true},
       {"3.5 rounds to 4", 0, 3, 0, 1, 0, 4, true},
       {"an empty range", 2, 2, 2, 1, 2, 0, false},
@@ -168,6 +169,7 @@ TEST(SamplingScale, TheWidenedMaximumKeepsTheLastLatticeValueAndSamplingOffGives
       {"0 .. 3 by 0.3", 0, 3, 0, 0.3f, 11, 3},
       {"-1 .. 1 by 0.1", -1, 1, -1, 0.1f, 21, 1},
       {"-1 .. 1 by 0.5", -1, 1, -1, 0.5f, 5, 1},
+      {"-1 .. 1 by 0.5 from two steps below", -1, 1, -2, 0.5f, 5, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
