@@ -512,6 +512,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   QSet<QString> handled;
   QString previous;
   QStringList notResaved, notCopied;
+  AcquisitionLink().StartResaveRun();
   for (TProfile* child : children) {
     const QString f = profile_commands::DataFileOf(*child);
     if (profile_commands::IsMissingFile(f)) continue;

@@ -19,6 +19,7 @@ namespace {
 class TNullAcquisitionLink : public IAcquisitionLink {
 public:
   bool ResaveWithTools(const QString&) override { return false; }
+  void StartResaveRun() override {}
   void FileSaved(const QString&) override {}
 };
 
@@ -109,8 +110,7 @@ bool TAcquisitionLink::ResaveWithTools(const QString& fileName) {
   if (FindAcquisitionWindow().isEmpty()) {
     // A program that did not come up is not started again for every file of
     // the same run: it was reported once, the rest of the run goes on without.
-    if (gaveUpAt_ && std::chrono::steady_clock::now() - *gaveUpAt_ < 2 * StartPatience) return false;
-    gaveUpAt_.reset();
+    if (gaveUp_) return false;
     if (!StartAcquisitionProgram({QStringLiteral("open"), QString()})) return false;
     // The program needs a while before its window answers; until then the
     // planning program keeps serving its own messages.
@@ -118,7 +118,7 @@ bool TAcquisitionLink::ResaveWithTools(const QString& fileName) {
     while (!FindWindow(acquisition)) {
       if (std::chrono::steady_clock::now() >= deadline) {
         ShowMessage(Format(LoadResString(SAcquisitionNotAnswering), {AcquisitionProgramFile()}));
-        gaveUpAt_ = std::chrono::steady_clock::now();
+        gaveUp_ = true;
         return false;
       }
       if (Application) Application->ProcessMessages();

@@ -25,7 +25,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 
 RESOURCESTRING(SUnableToStart, "Unable to start %s");
 RESOURCESTRING(SAcquisitionNotAnswering, "%s was started but did not answer.");
@@ -38,6 +37,9 @@ public:
   // is not running, serving messages meanwhile; returns once the program has
   // re-saved the file: true, or false when it did not come up or did not save.
   virtual bool ResaveWithTools(const QString& fileName) = 0;
+  // A run of re-saves begins: a program that did not come up during an earlier
+  // run is started again when the run needs it.
+  virtual void StartResaveRun() = 0;
   // Tells the acquisition program that fileName was saved here (code 300).
   virtual void FileSaved(const QString& fileName) = 0;
 };
@@ -79,14 +81,16 @@ public:
   // Without a running acquisition program the file goes to a program started
   // with {"open", ""} once its window answers, waiting (messages served) at
   // most StartPatience; a program that does not come up is reported once, and
-  // is not started again for the files that follow within twice that time. The blocking send returns once the file is re-saved: true when the
-  // program answered 103.
+  // is not started again for the files that follow in the same run. The
+  // blocking send returns once the file is re-saved: true when the program
+  // answered 103.
   bool ResaveWithTools(const QString& fileName) override;
+  void StartResaveRun() override { gaveUp_ = false; }
   void FileSaved(const QString& fileName) override { ReportSavedToAcquisition(fileName); }
 
   std::chrono::milliseconds StartPatience{30000};
 
 private:
-  // When a started program last failed to answer in time.
-  std::optional<std::chrono::steady_clock::time_point> gaveUpAt_;
+  // A program started in this run did not answer in time.
+  bool gaveUp_ = false;
 };

@@ -18,6 +18,8 @@
 #include "platform/ui/graphics.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/tree_view.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/gauss_kruger.h"
 #include "profiledata/setting_data.h"
 #include "project/data_file_names.h"
 #include "project/main_form.h"
@@ -25,6 +27,7 @@
 #include "project/progress_panel.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/plan/kml_export_support.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/profile_fields.h"
@@ -39,6 +42,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -164,6 +168,69 @@ TEST_F(AcquisitionWindowLink, ANewRecordingJoinsTheSelectedSiteAndItsOnlyProfile
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
+TEST_F(AcquisitionWindowLink, ANewGpsRecordingIsPlacedByItsTrack) {
+  TViviraMainForm& main = StartBound();
+  TProjectForm* window = NewWindow(main);
+  TVandrelProject& project = *window->VandrelProject;
+  ASSERT_EQ(project.X00GPS, 0);
+  const QString gps = profile_fields::WriteProfileFile(data, QStringLiteral("gps.dezo"),
+                                                       kml_export_support::GpsFields(40, {0, 10, 20, 30}));
+  EXPECT_EQ(Send(300, gps), "result 300\n");
+  ASSERT_EQ(project.SelectedSite()->ProfilesCount(), 1);
+  const TProfile* p = project.SelectedSite()->Profile(0);
+  ASSERT_TRUE(p->isGPS);
+  // The project's origin is the track's first fix, and the recording stands on it.
+  long double north = 0, east = 0;
+  GaussKrugerFromGeo(50 + kml_export_support::LatMinutes(0) / 60, 30 + kml_export_support::LonMinutes(0) / 60, north,
+                     east);
+  EXPECT_NEAR(project.X00GPS, static_cast<double>(north), 1.0);
+  EXPECT_NEAR(project.Y00GPS, static_cast<double>(east), 1.0);
+  EXPECT_EQ(p->Settings()->GetStartXShift(), 0);
+  EXPECT_EQ(p->Settings()->GetStartYShift(), 0);
+}
+
+TEST_F(AcquisitionWindowLink, AConfirmedAddToProjectDialogIsNotAskedAgainForTheSameProject) {
+  TFakeNewProjectDialog dialog;
+  dialog.projectFolder = root.filePath(QStringLiteral("site/"));
+  dialog.dataFolder = root.filePath(QStringLiteral("site/data/"));
+  SetNewProjectDialog(&dialog);
+  TViviraMainForm& main = Start();
+  TProjectForm* window = NewWindow(main);
+  const auto createProfile = [&main] {
+    // No acquisition program here: each start fails and says so.
+    TDialogScript::QueueAnswer(mrOk);
+    main.ExecuteCommand(TMainCommand::CreateProfile, main.Actions[static_cast<int>(TMainCommand::CreateProfile)]);
+  };
+  createProfile();
+  EXPECT_EQ(dialog.shown, 0) << "a new project is not asked about";
+
+  window->SetCaption(root.filePath(QStringLiteral("old/field.mpsgpr")));
+  window->SetPrjOpen(true);
+  createProfile();
+  EXPECT_EQ(dialog.shown, 1);
+  EXPECT_EQ(dialog.mode, "add field");
+  EXPECT_FALSE(window->isPrjOpen());
+  const TMemIniFile ini(IniFile());
+  const auto stored = [&ini](const char* key) {
+    return ini.ReadString(QStringLiteral("General"), QString::fromLatin1(key), QString());
+  };
+  EXPECT_EQ(stored("LastFolderPrj"), dialog.projectFolder);
+  EXPECT_EQ(stored("LastFolderDEZO"), dialog.dataFolder);
+  EXPECT_EQ(stored("LastFolder3d"), dialog.dataFolder + QStringLiteral("3DMODELS/"));
+  EXPECT_EQ(stored("LastFolderScan"), dialog.dataFolder + QStringLiteral("SLICES/"));
+  EXPECT_EQ(stored("LastFolderReport"), dialog.dataFolder + QStringLiteral("REPORTS/"));
+  EXPECT_EQ(stored("LastFolderDXF"), dialog.dataFolder + QStringLiteral("DXF/"));
+
+  createProfile();
+  EXPECT_EQ(dialog.shown, 1) << "the recordings now go to the confirmed folders";
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 3u) << "every Create Profile starts a recording";
+  for (const TShownDialog& d : shown)
+    EXPECT_EQ(d.Text, QStringLiteral("Unable to start ") + programFolder + QStringLiteral("Talvorn3"));
+  CloseMainWindow();
+  SetNewProjectDialog(nullptr);
+}
+
 TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace) {
   struct TCase {
     uint64_t code;
@@ -182,7 +249,21 @@ TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace
     window->ChangeSelected(site->Index, IndexOf(site, other));
     Dezo(QStringLiteral("line.dezo"), QStringLiteral("after"));
 
+    // What the window shows while the file is read: the progress panel alone,
+    // its bar full, the file's name beneath.
+    QString progressShown;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      TProgressPanel* progress = window->FProgressPanel;
+      if (progress->Visible() && !window->LeftPanel->Visible() && !window->MainPanel->Visible() &&
+          progress->ProgressPosition() == progress->ProgressMax())
+        progressShown = progress->ProgressText();
+    });
+    watch.start();
     EXPECT_EQ(Send(c.code, data.filePath(c.name)), "result " + QByteArray::number(c.code) + "\n");
+    watch.stop();
+    EXPECT_EQ(progressShown, c.code == 102 ? data.filePath(c.name) : QString());
     EXPECT_EQ(site->ProfilesCount(), 2) << "not added twice";
     const int at = IndexOf(site, line);
     ASSERT_NE(at, -1);
@@ -252,6 +333,45 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornSendsAChannelsContainerAndTakesItBack
   EXPECT_TRUE(standIn.waitForFinished(20000));
 }
 
+TEST_F(AcquisitionWindowLink, OpenInTalvornWritesTheProjectsUnsavedEditsBeforeTheFileGoes) {
+  TViviraMainForm& main = StartBound();
+  TProjectForm* window = NewWindow(main);
+  TSite* site = window->VandrelProject->SelectedSite();
+  const QString line = Dezo(QStringLiteral("line.dezo"));
+  const QString other = Dezo(QStringLiteral("other.dezo"));
+  for (const QString& f : {line, other}) ASSERT_EQ(Send(300, f), "result 300\n");
+  ASSERT_EQ(site->ProfilesCount(), 2);
+  window->SelectProfileNode(site->Index, IndexOf(site, line));
+  // An edit of another profile, not saved yet.
+  TProfile* edited = site->Profile(IndexOf(site, other));
+  edited->Settings()->SetComments(QStringLiteral("edited here"));
+  edited->Settings()->SetNeedForSave(true);
+
+  QProcess standIn;
+  standIn.setProcessEnvironment(PeerEnvironment());
+  standIn.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("planning"), QStringLiteral("DUvova3DuruZuza")});
+  QByteArray said;
+  const auto until = [&](const QByteArray& text) {
+    return Serving([&] {
+      said += standIn.readAllStandardOutput();
+      return said.contains(text) || standIn.state() == QProcess::NotRunning;
+    }) && said.contains(text);
+  };
+  ASSERT_TRUE(until("ready\n")) << said.toStdString();
+  window->OpenInTalvornAction->Execute();
+
+  ASSERT_TRUE(until("got 102 " + line.toUtf8() + "\n")) << said.toStdString();
+  // The edit was written (and announced) before the file went.
+  const qsizetype saved = said.indexOf("got 300 " + other.toUtf8() + "\n");
+  EXPECT_NE(saved, -1) << said.toStdString();
+  EXPECT_LT(saved, said.indexOf("got 102 ")) << said.toStdString();
+  EXPECT_FALSE(edited->Settings()->GetNeedForSave());
+  site->ReopenProfiles(QStringList{other}, window, window->LinkStripBox());
+  EXPECT_EQ(site->Profile(IndexOf(site, other))->Settings()->GetComments(), QStringLiteral("edited here"));
+  standIn.closeWriteChannel();
+  EXPECT_TRUE(standIn.waitForFinished(20000));
+}
+
 // ---- languages ----------------------------------------------------------------------------------
 
 TEST_F(AcquisitionWindowLink, AProjectWindowOpenedAfterASwitchTakesTheLanguageInForce) {
@@ -272,6 +392,29 @@ TEST_F(AcquisitionWindowLink, AProjectWindowOpenedAfterASwitchTakesTheLanguageIn
   EXPECT_EQ(talvornHint, QStringLiteral("Открыть в Talvorn3"));
   EXPECT_EQ(charset, 204);
   EXPECT_EQ(window->ZoomMinus->Hint(), QStringLiteral("Zoom Out")) << "a text the module lacks stays English";
+}
+
+TEST_F(AcquisitionWindowLink, TheAcquisitionProgramsLanguageIsTakenOnceNoProjectWindowIsOpen) {
+  {
+    TMemIniFile module(LanguageModuleFileName(25));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SMainLanguages"), QStringLiteral("Языки"));
+    module.UpdateFile();
+  }
+  TViviraMainForm& main = StartBound();
+  TProjectForm* window = NewWindow(main);
+  // The acquisition program switched: it wrote the file and tells this one.
+  WriteLanguageFile(25);
+  EXPECT_EQ(Send(400, QStringLiteral("25")), "result 0\n");
+  EXPECT_EQ(main.Language, 1033) << "a project window is open";
+  EXPECT_EQ(main.LanguagesItem->Caption(), QStringLiteral("Languages"));
+
+  window->VandrelProject->isChange = false;
+  window->Close();
+  ASSERT_TRUE(Serving([&main] { return main.ProjectWindows().empty(); }));
+  EXPECT_EQ(Send(400, QStringLiteral("25")), "result 0\n");
+  EXPECT_EQ(main.Language, 25);
+  EXPECT_EQ(main.LanguagesItem->Caption(), QStringLiteral("Языки"));
+  EXPECT_EQ(main.Font()->Charset(), 204);
 }
 
 // ---- batch processing through the real acquisition program -------------------------------------
@@ -346,6 +489,14 @@ TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
     QFile file(f);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  // What the window holds of the two differs from their files until it reads
+  // them again (unchanged as far as saving goes).
+  for (const QString& f : {a, b}) {
+    TProfile* p = site->Profile(IndexOf(site, f));
+    p->Settings()->SetComments(QStringLiteral("stale"));
+    p->Settings()->SetNeedForSave(false);
+    p->D2view->SetNeedForSave(false);
   }
   window->ChangeSelected(site->Index, IndexOf(site, r));
   window->SelectProfileNode(site->Index, IndexOf(site, r));

@@ -65,11 +65,15 @@ class TFakeLink : public IAcquisitionLink {
 public:
   bool ResaveWithTools(const QString& fileName) override {
     resaved.push_back(fileName);
+    if (runs == 0) outsideARun = true;
     return resaves;
   }
+  void StartResaveRun() override { ++runs; }
   void FileSaved(const QString& fileName) override { saved.push_back(fileName); }
   std::vector<QString> resaved, saved;
   bool resaves = true;
+  int runs = 0;
+  bool outsideARun = false;
 };
 
 constexpr TPanelKind kKinds[] = {TPanelKind::Project,    TPanelKind::BaseLine,     TPanelKind::Profile,
@@ -565,6 +569,8 @@ TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesTo
   std::vector<QString> expected{a, b, frn};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sent, expected);
+  EXPECT_EQ(link.runs, 1) << "one run for the whole site";
+  EXPECT_FALSE(link.outsideARun);
   EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(a)), kChain);
   EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(b)), kChain);
   EXPECT_TRUE(frn_fixture::ReadFile(GetMultiToolsFileName(frn)).startsWith("BTLS5U\x02" "ab"));

@@ -227,19 +227,30 @@ TEST_F(AcquisitionLinkTest, AStartThatFailsIsShownWithTheProgramsPath) {
   EXPECT_EQ(shown[0].Text, QStringLiteral("Unable to start ") + programFolder + QStringLiteral("Talvorn3"));
 }
 
-TEST_F(AcquisitionLinkTest, AProgramThatNeverAnswersIsReportedOnceAndNotStartedForEveryFile) {
+TEST_F(AcquisitionLinkTest, AProgramThatNeverAnswersIsReportedOnceARunAndTriedAgainInTheNext) {
   InstallRecordingProgram();
   TAcquisitionLink link;
   link.StartPatience = std::chrono::milliseconds(500);
+  const QString notAnswering = programFolder + QStringLiteral("Talvorn3 was started but did not answer.");
+  link.StartResaveRun();
   TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(link.ResaveWithTools(QStringLiteral("/data/a.dezo")));
   EXPECT_FALSE(link.ResaveWithTools(QStringLiteral("/data/b.dezo")));
-  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].Text, programFolder + QStringLiteral("Talvorn3 was started but did not answer."));
+  EXPECT_EQ(shown[0].Text, notAnswering);
   // Time for a second start, had there been one, to show in the log.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(Started(1), (QStringList{"args [open] []"}));
+
+  // The next run, however soon, tries again.
+  link.StartResaveRun();
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_FALSE(link.ResaveWithTools(QStringLiteral("/data/a.dezo")));
+  shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].Text, notAnswering);
+  EXPECT_EQ(Started(2), (QStringList{"args [open] []", "args [open] []"}));
 }
 
 // ---- the add-to-project dialog ----------------------------------------------------------------------

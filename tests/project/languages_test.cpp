@@ -10,6 +10,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/actions.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 #include "project/language_dependents.h"
@@ -66,7 +67,8 @@ protected:
     WriteModule(kRussian, {{QStringLiteral("SQelGroundPenetratingRadar"), QStringLiteral("Георадар")},
                            {QStringLiteral("SMainCreateProject"), QStringLiteral("Создать проект")},
                            {QStringLiteral("SMainLanguages"), QStringLiteral("Языки")},
-                           {QStringLiteral("SNewProjectCreateCaption"), QStringLiteral("Новый проект")}});
+                           {QStringLiteral("SNewProjectCreateCaption"), QStringLiteral("Новый проект")},
+                           {QStringLiteral("SZoomPercent"), QStringLiteral("Масштаб %s")}});
   }
   static TMenuItem* Item(TViviraMainForm& main, int lcid) {
     return main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(lcid))];
@@ -153,6 +155,8 @@ TEST_F(Languages, SwitchingToRussianRetextsTheFormsAndTellsEveryoneOnce) {
   auto* dialog = TComponent::Create<TNewProjectPropertyForm>(Application);
   main.SetBounds(40, 30, 900, 640);
   main.SetWindowState(wsMaximized);
+  main.ZoomClick(4);
+  ASSERT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n50%"));
   dependents.log.clear();
 
   main.SwitchLanguage(Item(main, kRussian));
@@ -162,6 +166,7 @@ TEST_F(Languages, SwitchingToRussianRetextsTheFormsAndTellsEveryoneOnce) {
   EXPECT_EQ(CreateProjectCaption(main), QStringLiteral("Создать проект"));
   EXPECT_EQ(main.LanguagesItem->Caption(), QStringLiteral("Языки"));
   EXPECT_EQ(dialog->Caption(), QStringLiteral("Новый проект"));
+  EXPECT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Масштаб 50%")) << "the chosen zoom, in Russian";
   EXPECT_EQ(main.Font()->Charset(), 204);
   EXPECT_EQ(dialog->Font()->Charset(), 204);
   EXPECT_EQ(Checked(main), std::vector<QString>{"Russian"});
@@ -207,6 +212,14 @@ TEST_F(Languages, TheLanguageNewsIsTakenOnlyWithoutAProjectWindow) {
   EXPECT_EQ(main.Language, kRussian);
   EXPECT_EQ(CreateProjectCaption(main), QStringLiteral("Создать проект"));
   EXPECT_EQ(Checked(main), std::vector<QString>{"Russian"});
+}
+
+// ---- what later work adds -----------------------------------------------------------------------
+
+TEST(LanguagesLater, DISABLED_The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
+  FAIL() << "around a switch the 3D palette window and the 3D window, each only when it exists, run their "
+            "one-time set-up again (StartCreate), in that order and before the report and background-measure "
+            "windows";
 }
 
 }  // namespace languages_test
