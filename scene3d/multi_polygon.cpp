@@ -215,6 +215,8 @@ TVector4f TMultiPolygonBase::AxisAlignedDimensionsUnscaled() {
 }
 
 void TMultiPolygonBase::DiscardOutline() {
+  // Dimensions read before the first drawing were taken from the old nodes.
+  FAxisAlignedDimensionsCache.X = -1;
   if (!FOutline) return;
   FOutline.reset();
   StructureChanged();

@@ -183,8 +183,9 @@ public:
   // without contours), cached until the structure changes.
   TVector4f AxisAlignedDimensionsUnscaled() override;
 
-  // The contours' change handler: frees an existing outline and rebuilds the
-  // structure; nothing when there is no outline.
+  // The contours' change handler: marks the dimensions stale, frees an
+  // existing outline and rebuilds the structure (no rebuild while there is no
+  // outline).
   virtual void DiscardOutline();
 
   // Draws the outline filled through GLU's tessellator (nothing unless a loop

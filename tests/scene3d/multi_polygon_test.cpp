@@ -11,6 +11,7 @@
 #include "engine3d/gl_context_manager.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/streams.h"
+#include "scene3d/extrusion.h"
 #include "scene3d/glu_tessellator.h"
 #include "scene3d/multi_polygon.h"
 #include "scene3d/scene_classes.h"
@@ -300,6 +301,25 @@ TEST(MultiPolygon, DimensionsComeFromTheContoursAndAreCachedUntilTheStructureCha
   shape.Outline();
   shape.AddNode(0, 9, 0, 0);
   EXPECT_EQ(shape.AxisAlignedDimensionsUnscaled().X, 9);
+}
+
+// Dimensions asked for before the first drawing follow a later node change,
+// though that change rebuilds nothing yet; an extrusion's height counts too.
+TEST(MultiPolygon, DimensionsReadBeforeAnyOutlineFollowANodeChange) {
+  TCountingPolygon polygon;
+  AddSquare(polygon, 0, 0, 4);
+  EXPECT_EQ(polygon.AxisAlignedDimensionsUnscaled().X, 4);
+  polygon.Path(0)->First()->SetX(-7);
+  EXPECT_EQ(polygon.AxisAlignedDimensionsUnscaled().X, 7);
+  EXPECT_EQ(polygon.structureChanges, 0);
+
+  TGLExtrusionSolid solid(nullptr);
+  AddSquare(solid, 0, 0, 1);
+  solid.SetHeight(2);
+  EXPECT_EQ(solid.AxisAlignedDimensionsUnscaled().X, 1);
+  solid.Path(0)->First()->SetX(-3);
+  EXPECT_EQ(solid.AxisAlignedDimensionsUnscaled().X, 3);
+  EXPECT_EQ(solid.AxisAlignedDimensionsUnscaled().Z, 2);
 }
 
 TEST(MultiPolygon, PathAppendsContoursAndRefusesNegativeIndices) {
