@@ -335,7 +335,10 @@ int32_t TGLStringGrid::Add(const QString& Data) {
 void TGLStringGrid::SetText(const QString& Text) {
   Clear();
   if (Text.isEmpty()) return;
-  for (const QString& line : Text.split(QStringLiteral("\r\n"))) Add(QStringList{line});
+  QStringList lines = Text.split(QStringLiteral("\r\n"));
+  // A line break ends the line before it; it starts no empty row.
+  if (Text.endsWith(QStringLiteral("\r\n"))) lines.removeLast();
+  for (const QString& line : lines) Add(QStringList{line});
 }
 
 void TGLStringGrid::SetScrollbar(TGLScrollbar* Value) {
