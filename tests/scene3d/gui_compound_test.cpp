@@ -9,6 +9,8 @@
 #include "engine3d/gl_context_manager.h"
 #include "engine3d/material_library.h"
 #include "engine3d/texture.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/message_boxes.h"
 #include "platform/ui/picture.h"
 #include "scene3d/bitmap_font.h"
 #include "scene3d/gui/gui_controls.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +36,14 @@ std::pair<float, float> TwoFloats(const std::string& call) {
   const size_t open = call.find('(');
   EXPECT_EQ(std::sscanf(call.c_str() + open + 1, "%f, %f", &a, &b), 2) << call;
   return {a, b};
+}
+
+// A glVertex2f that fails once when armed, then draws nothing.
+bool vertexFailureArmed = false;
+void FailingVertex2f(GLfloat, GLfloat) {
+  if (!vertexFailureArmed) return;
+  vertexFailureArmed = false;
+  throw std::runtime_error("skin broke");
 }
 
 // A skin element of the given alignment, w x h texture pixels.
@@ -491,6 +502,31 @@ TEST_F(GuiCompound, AChangedBitmapIsUploadedAfterTheInvalidFramesIntoAPowerOfTwo
   EXPECT_EQ(custom->InternalBitmap()->Width(), 32);
   EXPECT_EQ(custom->XTexCoord(), 20.0f / 32);
   EXPECT_EQ(TwoFloats(gl.CallsOf("glVertex2f")[0]), std::make_pair(20.0f, 15.0f));
+}
+
+TEST_F(GuiCompound, ACustomControlsFailingSkinShowsItsOwnBoxOnceUntilTheLayoutChangesAndThePictureStillDraws) {
+  auto* custom = Make<TGLCustomControl>(10, 20, 40, 30, "Knob");
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(IDOK);
+  ThreadGLFunctions().Vertex2f.Bind(&FailingVertex2f);
+  for (int frame = 0; frame < 2; ++frame) {
+    vertexFailureArmed = true;
+    gl.ClearLog();
+    Render(custom);
+    EXPECT_FALSE(vertexFailureArmed) << "the skin was drawn";
+    EXPECT_EQ(gl.CountOf("glBegin"), 2u) << "the picture quad after the skin";
+  }
+  std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Caption, QStringLiteral("Exception in TGLCustomControl InternalRender function"));
+  EXPECT_EQ(shown[0].Text, QStringLiteral("skin broke"));
+  // A new look may fail anew.
+  TDialogScript::QueueAnswer(IDOK);
+  layout->NotifyChange(layout);
+  vertexFailureArmed = true;
+  Render(custom);
+  EXPECT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
 }
 
 // ---- Texts and pictures ----------------------------------------------------------------------
