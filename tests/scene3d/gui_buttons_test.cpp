@@ -388,6 +388,8 @@ TEST(GuiControlClasses, TheControlsAndTheirBaseAreFoundByName) {
     std::unique_ptr<TGLBaseSceneObject> made(found->Create(nullptr));
     EXPECT_EQ(made->ClassType().ClassName(), QString::fromLatin1(name));
   }
+  // The layout, which forms name as a component of their own.
+  EXPECT_EQ(GetClass(QStringLiteral("TGLGuiLayout")), &TGLGuiLayout::StaticClass());
 }
 
 }  // namespace gui_buttons_test
