@@ -237,6 +237,27 @@ TEST(GuiLayout, FilesAreWrittenAndReadAndAnExistingFileNameReplacesTheComponents
   // LoadFromFile appends.
   target.LoadFromFile(path);
   EXPECT_EQ(Outline(target), (std::vector<std::string>{"Button: frame", "Button: frame"}));
+
+  // A broken file leaves the layout and its name as they were.
+  const QString broken = QDir(folder.path()).filePath(QStringLiteral("broken.layout"));
+  QFile cut(broken);
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(StreamOf(source).left(30));
+  cut.close();
+  EXPECT_THROW(target.SetFileName(broken), EReadError);
+  EXPECT_EQ(target.FileName(), path);
+  EXPECT_EQ(Outline(target), (std::vector<std::string>{"Button: frame", "Button: frame"}));
+  // A file of another version is read as nothing after the clearing.
+  QByteArray other = StreamOf(source);
+  other[1] = 2;
+  const QString later = QDir(folder.path()).filePath(QStringLiteral("later.layout"));
+  QFile version(later);
+  ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+  version.write(other);
+  version.close();
+  target.SetFileName(later);
+  EXPECT_EQ(target.FileName(), later);
+  EXPECT_TRUE(Outline(target).empty());
 }
 
 TEST(GuiLayout, ComponentsAreFoundByExactNameAndCopiedElementByElement) {
