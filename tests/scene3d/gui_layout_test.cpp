@@ -516,6 +516,19 @@ TEST_F(GuiRenderToArea, AnElementWithoutWidthOrHeightDrawsNothing) {
   EXPECT_EQ(gl.CountOf("glBegin"), 1u);
 }
 
+TEST_F(GuiRenderToArea, ASliverOfAPictureRepeatedBeyondCountingDrawsNothingAndReturns) {
+  // 1e-9 texture pixels wide: 1e11 tiles across a region 100 wide.
+  Add(1e-9f, 8, GLAlTop);
+  EXPECT_TRUE(Draw(0, 0, 100, 8).empty());
+  // Five million tiles are too many as well; a hundred are drawn.
+  component->Elements()->Clear();
+  Add(0.001f, 8, GLAlTop);
+  EXPECT_TRUE(Draw(0, 0, 5000, 8).empty());
+  component->Elements()->Clear();
+  Add(0.5f, 8, GLAlTop);
+  EXPECT_EQ(Draw(0, 0, 50, 8).size(), 100u * 4);
+}
+
 TEST_F(GuiRenderToArea, ABorderSetsAllNineRegionsAndDrawsEachSliceOnceStretched) {
   // A 12 x 12 picture with a border of 4 texture pixels, shown twice as large.
   TGLGuiElement* frame = Add(12, 12, GLAlBorder, 4, 4);
