@@ -8,10 +8,12 @@
 #include "engine3d/cross_platform.h"
 #include "engine3d/gl_context.h"
 #include "engine3d/gl_utils.h"
+#include "engine3d/published_properties.h"
 #include "engine3d/stage_log.h"
 #include "engine3d/texture.h"
 #include "platform/ui/canvas.h"
 #include "scene3d/bitmap_font.h"
+#include "scene3d/gui/gui_published.h"
 #include "scene3d/scene_classes.h"
 
 #include <algorithm>
@@ -335,7 +337,10 @@ int32_t TGLStringGrid::Add(const QString& Data) {
 void TGLStringGrid::SetText(const QString& Text) {
   Clear();
   if (Text.isEmpty()) return;
-  for (const QString& line : Text.split(QStringLiteral("\r\n"))) Add(QStringList{line});
+  QStringList lines = Text.split(QStringLiteral("\r\n"));
+  // A line break ends the line before it; it starts no empty row.
+  if (Text.endsWith(QStringLiteral("\r\n"))) lines.removeLast();
+  for (const QString& line : lines) Add(QStringList{line});
 }
 
 void TGLStringGrid::SetScrollbar(TGLScrollbar* Value) {
@@ -722,6 +727,106 @@ void TGLCustomControl::InternalRender(TRenderContextInfo& rci, bool /*renderSelf
 
 // ---- Registration ----------------------------------------------------------------------
 
+namespace gui_compound_unit {
+
+// The lists (grid columns, menu items) and the custom control's bitmap are
+// not among them: scene files hold no list or picture values.
+void DeclareConcreteGuiPublishedProperties() {
+  using gui_published::Colour;
+  using gui_published::ComponentReference;
+
+  using TBox = TGLCheckBox;
+  DeclarePublishedProperties(
+      TBox::StaticClass(),
+      {published::Integer<TBox, int32_t>("Group", &TBox::Group, &TBox::SetGroup, -1),
+       published::Boolean<TBox>("Checked", &TBox::Checked, &TBox::SetChecked, false),
+       published::String<TBox>("GuiLayoutNameChecked", &TBox::GuiLayoutNameChecked,
+                                &TBox::SetGuiLayoutNameChecked)});
+
+  using TButton = TGLButton;
+  DeclarePublishedProperties(
+      TButton::StaticClass(),
+      {published::Integer<TButton, int32_t>("Group", &TButton::Group, &TButton::SetGroup, -1),
+       published::Object<TButton>("BitBtn", [](TButton& b) { return b.BitBtn(); }),
+       published::Boolean<TButton>("Pressed", &TButton::Pressed, &TButton::SetPressed, false),
+       published::String<TButton>("GuiLayoutNamePressed", &TButton::GuiLayoutNamePressed,
+                                   &TButton::SetGuiLayoutNamePressed),
+       published::Single<TButton>("LogicWidth", &TButton::LogicWidth, &TButton::SetLogicWidth, 0.0f),
+       published::Single<TButton>("LogicHeight", &TButton::LogicHeight, &TButton::SetLogicHeight, 0.0f),
+       published::Single<TButton>("XOffset", &TButton::XOffset, &TButton::SetXOffset, 0.0f),
+       published::Single<TButton>("YOffset", &TButton::YOffset, &TButton::SetYOffset, 0.0f),
+       published::Boolean<TButton>("AllowUp", &TButton::AllowUp, &TButton::SetAllowUp, false)});
+
+  using TEdit = TGLEdit;
+  TPublishedProperty editChar = published::String<TEdit>("EditChar", &TEdit::EditChar, &TEdit::SetEditChar);
+  editChar.Default = TStreamValue::OfString(QStringLiteral("*"));
+  DeclarePublishedProperties(
+      TEdit::StaticClass(),
+      {editChar, published::Boolean<TEdit>("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly, false),
+       published::Integer<TEdit, int32_t>("SelStart", &TEdit::SelStart, &TEdit::SetSelStart, 0)});
+
+  using TLabel = TGLLabel;
+  DeclarePublishedProperties(
+      TLabel::StaticClass(),
+      {published::Enum<TLabel, TAlignment>("Alignment", {"taLeftJustify", "taRightJustify", "taCenter"},
+                                           &TLabel::Alignment, &TLabel::SetAlignment, taLeftJustify),
+       published::Enum<TLabel, TGLTextLayout>("TextLayout", {"tlTop", "tlCenter", "tlBottom"}, &TLabel::TextLayout,
+                                              &TLabel::SetTextLayout, tlCenter)});
+
+  using TForm = TGLForm;
+  DeclarePublishedProperties(
+      TForm::StaticClass(),
+      {Colour<TForm>("TitleColor", &TForm::TitleColor, &TForm::SetTitleColor, 0),
+       published::Integer<TForm, int32_t>("TitleOffset", &TForm::TitleOffset, &TForm::SetTitleOffset, 2)});
+
+  // The range and page come before the position, so that a reader clamps the
+  // position to the stored range, not to the defaults.
+  using TBar = TGLScrollbar;
+  DeclarePublishedProperties(
+      TBar::StaticClass(),
+      {published::Boolean<TBar>("Horizontal", &TBar::Horizontal, &TBar::SetHorizontal, false),
+       published::Single<TBar>("Min", &TBar::Min, &TBar::SetMin, 1.0f),
+       published::Single<TBar>("Max", &TBar::Max, &TBar::SetMax, 10.0f),
+       published::Single<TBar>("Step", &TBar::Step, &TBar::SetStep, 1.0f),
+       published::Single<TBar>("PageSize", &TBar::PageSize, &TBar::SetPageSize, 3.0f),
+       published::Single<TBar>("Pos", &TBar::Pos, &TBar::SetPos, 1.0f),
+       published::String<TBar>("GuiLayoutKnobName", &TBar::GuiLayoutKnobName, &TBar::SetGuiLayoutKnobName),
+       published::Boolean<TBar>("Locked", &TBar::Locked, &TBar::SetLocked, false)});
+
+  using TGrid = TGLStringGrid;
+  DeclarePublishedProperties(
+      TGrid::StaticClass(),
+      {Colour<TGrid>("HeaderColor", &TGrid::HeaderColor, &TGrid::SetHeaderColor, 0),
+       published::Integer<TGrid, int32_t>("MarginSize", &TGrid::MarginSize, &TGrid::SetMarginSize, 0),
+       published::Integer<TGrid, int32_t>("ColumnSize", &TGrid::ColumnSize, &TGrid::SetColumnSize, 0),
+       published::Integer<TGrid, int32_t>("RowHeight", &TGrid::RowHeight, &TGrid::SetRowHeight, 0),
+       published::Integer<TGrid, int32_t>("RowCount", &TGrid::RowCount, &TGrid::SetRowCount, 0),
+       published::Integer<TGrid, int32_t>("SelCol", &TGrid::SelCol, &TGrid::SetSelCol, 0),
+       published::Integer<TGrid, int32_t>("SelRow", &TGrid::SelRow, &TGrid::SetSelRow, 0),
+       published::Boolean<TGrid>("RowSelect", &TGrid::RowSelect, &TGrid::SetRowSelect, true),
+       published::Boolean<TGrid>("ColSelect", &TGrid::ColSelect, &TGrid::SetColSelect, false),
+       published::Boolean<TGrid>("DrawHeader", &TGrid::DrawHeader, &TGrid::SetDrawHeader, true),
+       ComponentReference<TGrid, TGLScrollbar>(
+           "Scrollbar", [](TGrid& g) { return g.Scrollbar(); },
+           [](TGrid& g, TGLScrollbar* bar) { g.SetScrollbar(bar); })});
+
+  using TMenu = TGLPopupMenu;
+  DeclarePublishedProperties(
+      TMenu::StaticClass(),
+      {published::Single<TMenu>("MarginSize", &TMenu::MarginSize, &TMenu::SetMarginSize, 0.0f),
+       published::Integer<TMenu, int32_t>("SelIndex", &TMenu::SelIndex, &TMenu::SetSelIndex, 0)});
+
+  using TCustom = TGLCustomControl;
+  DeclarePublishedProperties(
+      TCustom::StaticClass(),
+      {published::Boolean<TCustom>("Centered", &TCustom::Centered, &TCustom::SetCentered, false),
+       published::Object<TCustom>("Material", [](TCustom& c) { return c.Material(); }),
+       published::Integer<TCustom, int32_t>("MaxInvalidRenderCount", &TCustom::MaxInvalidRenderCount,
+                                            &TCustom::SetMaxInvalidRenderCount, 0)});
+}
+
+}  // namespace gui_compound_unit
+
 void GuiConcreteControlsUnitInitialization() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -740,5 +845,6 @@ void GuiConcreteControlsUnitInitialization() {
       RegisterSceneClass(*guiClass);
       RegisterClass(*guiClass);
     }
+    gcpu::DeclareConcreteGuiPublishedProperties();
   });
 }

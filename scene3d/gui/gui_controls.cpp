@@ -8,6 +8,7 @@
 #include "engine3d/published_properties.h"
 #include "platform/ui/graphics.h"
 #include "scene3d/bitmap_font.h"
+#include "scene3d/gui/gui_published.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/windows_bitmap_font.h"
 
@@ -404,30 +405,7 @@ const TGLSceneObjectClass& TGLPanel::StaticClass() {
 
 namespace gui_controls_unit {
 
-// A reference to another component of class Target, stored by its name.
-template <class Owner, class Target, class Get, class Set>
-TPublishedProperty ComponentReference(const char* name, Get get, Set set) {
-  TPublishedProperty p;
-  p.Name = QString::fromLatin1(name);
-  p.Kind = pkReference;
-  p.GetReference = [get](TObject& o) -> TComponent* { return get(published::As<Owner>(o)); };
-  p.SetReference = [set](TObject& o, TComponent* target) {
-    set(published::As<Owner>(o), dynamic_cast<Target*>(target));
-  };
-  p.AcceptsReference = [](TComponent* target) { return dynamic_cast<Target*>(target) != nullptr; };
-  return p;
-}
-
-TPublishedProperty ColourProperty(const char* name, TColor (*get)(TObject&), void (*set)(TObject&, TColor),
-                                  TColor def) {
-  TPublishedProperty p;
-  p.Name = QString::fromLatin1(name);
-  p.Kind = pkInteger;
-  p.Default = TStreamValue::OfInteger(static_cast<int32_t>(def));
-  p.Get = [get](TObject& o) { return TStreamValue::OfInteger(static_cast<int32_t>(get(o))); };
-  p.Set = [set](TObject& o, const TStreamValue& v) { set(o, static_cast<TColor>(v.Integer)); };
-  return p;
-}
+using gui_published::ComponentReference;
 
 void DeclareGuiPublishedProperties() {
   using TBase = TGLBaseComponent;
@@ -464,9 +442,8 @@ void DeclareGuiPublishedProperties() {
       {ComponentReference<TFontControl, TGLCustomBitmapFont>(
            "BitmapFont", [](TFontControl& c) { return c.OwnBitmapFont(); },
            [](TFontControl& c, TGLCustomBitmapFont* font) { c.SetBitmapFont(font); }),
-       ColourProperty(
-           "DefaultColor", [](TObject& o) { return published::As<TFontControl>(o).DefaultColor(); },
-           [](TObject& o, TColor c) { published::As<TFontControl>(o).SetDefaultColor(c); }, 0)});
+       gui_published::Colour<TFontControl>("DefaultColor", &TFontControl::DefaultColor, &TFontControl::SetDefaultColor,
+                                           0)});
 
   DeclarePublishedProperties(TGLBaseTextControl::StaticClass(),
                              {published::String<TGLBaseTextControl>("Caption", &TGLBaseTextControl::Caption,
@@ -476,9 +453,7 @@ void DeclareGuiPublishedProperties() {
   DeclarePublishedProperties(
       TFocus::StaticClass(),
       {published::Boolean<TFocus>("Focused", &TFocus::Focused, &TFocus::SetFocused, false),
-       ColourProperty(
-           "FocusedColor", [](TObject& o) { return published::As<TFocus>(o).FocusedColor(); },
-           [](TObject& o, TColor c) { published::As<TFocus>(o).SetFocusedColor(c); }, 0)});
+       gui_published::Colour<TFocus>("FocusedColor", &TFocus::FocusedColor, &TFocus::SetFocusedColor, 0)});
 }
 
 }  // namespace gui_controls_unit

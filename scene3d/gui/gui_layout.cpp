@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace gui_layout_unit {
@@ -48,6 +49,52 @@ int32_t ReadCount(TBinaryReader& reader, int64_t minBytes) {
   if (count < 0 || static_cast<int64_t>(count) * minBytes > Remaining(reader.Stream()))
     RaiseLayoutReadError("count larger than the stream");
   return count;
+}
+
+// Reads a whole layout stream; nothing for a stream of another version.
+// Raises EReadError for a malformed one.
+std::optional<std::vector<TStreamedComponent>> ReadLayout(TStream& Stream) {
+  TBinaryReader reader(Stream);
+  if (reader.ReadInteger() != kStreamVersion) return std::nullopt;
+  std::vector<TStreamedComponent> read;
+  const int32_t componentCount = ReadCount(reader, kMinComponentBytes);
+  read.reserve(static_cast<size_t>(componentCount));
+  for (int32_t c = 0; c < componentCount; ++c) {
+    TStreamedComponent component;
+    component.Name = reader.ReadString();
+    const int32_t elementCount = ReadCount(reader, kMinElementBytes);
+    component.Elements.reserve(static_cast<size_t>(elementCount));
+    for (int32_t e = 0; e < elementCount; ++e) {
+      TStreamedElement element;
+      element.Name = reader.ReadString();
+      for (float& value : element.Values) value = static_cast<float>(reader.ReadFloat());
+      const int32_t alignCount = ReadCount(reader, kMinIntegerBytes);
+      for (int32_t a = 0; a < alignCount; ++a) {
+        const int32_t ordinal = reader.ReadInteger();
+        if (ordinal < 0 || ordinal >= kGuiAlignmentCount) RaiseLayoutReadError("alignment out of range");
+        element.Align = static_cast<TGUIAlignments>(ordinal);
+      }
+      component.Elements.push_back(std::move(element));
+    }
+    read.push_back(std::move(component));
+  }
+  return read;
+}
+
+void AppendComponents(TGLGuiComponentList& list, const std::vector<TStreamedComponent>& read) {
+  for (const TStreamedComponent& source : read) {
+    TGLGuiComponent* component = list.Add();
+    component->SetName(source.Name);
+    for (const TStreamedElement& from : source.Elements) {
+      TGLGuiElement* element = component->Elements()->Add();
+      element->SetName(from.Name);
+      const auto& v = from.Values;
+      element->TopLeft()->SetPoint2D(TVector4f{{{v[0], v[1], v[2], 0}}});
+      element->BottomRight()->SetPoint2D(TVector4f{{{v[3], v[4], v[5], 0}}});
+      element->Scale()->SetPoint2D(TVector4f{{{v[6], v[7], v[8], 0}}});
+      element->SetAlign(from.Align);
+    }
+  }
 }
 
 }  // namespace gui_layout_unit
@@ -206,11 +253,21 @@ void TGLGuiLayout::SetMaterial(TGLMaterial* Value) {
 
 void TGLGuiLayout::SetFileName(const QString& Value) {
   if (Value == FFileName) return;
-  FFileName = Value;
-  if (!Value.isEmpty() && QFileInfo(Value).isFile()) {
-    Clear();
-    LoadFromFile(Value);
+  if (Value.isEmpty() || !QFileInfo(Value).isFile()) {
+    FFileName = Value;
+    return;
   }
+  // The file is read whole before the layout is cleared: a file that cannot
+  // be read or parsed leaves the layout and its name as they were.
+  TMemoryStream stream;
+  stream.LoadFromFile(Value);
+  stream.SetPosition(0);
+  const std::optional<std::vector<glu::TStreamedComponent>> read = glu::ReadLayout(stream);
+  FFileName = Value;
+  Clear();
+  if (!read) return;
+  glu::AppendComponents(*FGuiComponents, *read);
+  NotifyChange(this);
 }
 
 void TGLGuiLayout::LoadFromFile(const QString& FN) {
@@ -232,43 +289,9 @@ void TGLGuiLayout::SaveToFile(const QString& FN) {
 }
 
 void TGLGuiLayout::LoadFromStream(TStream& Stream) {
-  TBinaryReader reader(Stream);
-  if (reader.ReadInteger() != glu::kStreamVersion) return;
-  std::vector<glu::TStreamedComponent> read;
-  const int32_t componentCount = glu::ReadCount(reader, glu::kMinComponentBytes);
-  read.reserve(static_cast<size_t>(componentCount));
-  for (int32_t c = 0; c < componentCount; ++c) {
-    glu::TStreamedComponent component;
-    component.Name = reader.ReadString();
-    const int32_t elementCount = glu::ReadCount(reader, glu::kMinElementBytes);
-    component.Elements.reserve(static_cast<size_t>(elementCount));
-    for (int32_t e = 0; e < elementCount; ++e) {
-      glu::TStreamedElement element;
-      element.Name = reader.ReadString();
-      for (float& value : element.Values) value = static_cast<float>(reader.ReadFloat());
-      const int32_t alignCount = glu::ReadCount(reader, glu::kMinIntegerBytes);
-      for (int32_t a = 0; a < alignCount; ++a) {
-        const int32_t ordinal = reader.ReadInteger();
-        if (ordinal < 0 || ordinal >= kGuiAlignmentCount) glu::RaiseLayoutReadError("alignment out of range");
-        element.Align = static_cast<TGUIAlignments>(ordinal);
-      }
-      component.Elements.push_back(std::move(element));
-    }
-    read.push_back(std::move(component));
-  }
-  for (const glu::TStreamedComponent& source : read) {
-    TGLGuiComponent* component = FGuiComponents->Add();
-    component->SetName(source.Name);
-    for (const glu::TStreamedElement& from : source.Elements) {
-      TGLGuiElement* element = component->Elements()->Add();
-      element->SetName(from.Name);
-      const auto& v = from.Values;
-      element->TopLeft()->SetPoint2D(TVector4f{{{v[0], v[1], v[2], 0}}});
-      element->BottomRight()->SetPoint2D(TVector4f{{{v[3], v[4], v[5], 0}}});
-      element->Scale()->SetPoint2D(TVector4f{{{v[6], v[7], v[8], 0}}});
-      element->SetAlign(from.Align);
-    }
-  }
+  const std::optional<std::vector<glu::TStreamedComponent>> read = glu::ReadLayout(Stream);
+  if (!read) return;
+  glu::AppendComponents(*FGuiComponents, *read);
   NotifyChange(this);
 }
 

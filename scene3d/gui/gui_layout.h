@@ -188,7 +188,9 @@ public:
   TGLGuiComponentList* GuiComponents() const { return FGuiComponents.get(); }
   const QString& FileName() const { return FFileName; }
   // A changed name is stored; when that file exists the layout is cleared and
-  // loaded from it. A missing file's name is only stored.
+  // loaded from it. A missing file's name is only stored. A file that cannot
+  // be read, or holds a malformed stream, raises and changes nothing (name
+  // included).
   void SetFileName(const QString& Value);
 
   // Reads the whole file, then LoadFromStream; stores the name (no reload).

@@ -12,6 +12,9 @@
 
 namespace gui_render_area_unit {
 
+// More quads than a large screen has groups of four pixels.
+constexpr double kMaxTiles = 1 << 22;
+
 struct TTextureSize {
   float Width = 1;
   float Height = 1;
@@ -75,6 +78,10 @@ public:
       return;
     }
     if (xTiles <= 0 || yTiles <= 0) return;
+    // A sliver of a picture repeated millions of times shows as nothing but
+    // a frame that never ends (beyond 2^24 the float count does not even
+    // go down): such a region is left empty.
+    if (std::ceil(static_cast<double>(xTiles)) * std::ceil(static_cast<double>(yTiles)) > kMaxTiles) return;
     const float columnWidth = (region.X2 - region.X1) / xTiles;
     const float rowHeight = (region.Y2 - region.Y1) / yTiles;
     float x = region.X1;

@@ -377,16 +377,19 @@ TEST_F(GuiForm, AFormFreedBeforeTheQueueRunsIsNotFreedAgain) {
   EXPECT_EQ(root->Count(), 0);
 }
 
-TEST(GuiControlClasses, TheTenControlsAreFoundByName) {
+TEST(GuiControlClasses, TheControlsAndTheirBaseAreFoundByName) {
   GuiConcreteControlsUnitInitialization();
   for (const char* name : {"TGLCheckBox", "TGLButton", "TGLEdit", "TGLLabel", "TGLAdvancedLabel", "TGLForm",
-                           "TGLScrollbar", "TGLStringGrid", "TGLPopupMenu", "TGLCustomControl", "TGLPanel"}) {
+                           "TGLScrollbar", "TGLStringGrid", "TGLPopupMenu", "TGLCustomControl", "TGLPanel",
+                           "TGLBaseControl"}) {
     const auto* found = dynamic_cast<const TGLSceneObjectClass*>(FindSceneClass(QString::fromLatin1(name)));
     ASSERT_NE(found, nullptr) << name;
     EXPECT_EQ(GetClass(QString::fromLatin1(name)), found) << name;
     std::unique_ptr<TGLBaseSceneObject> made(found->Create(nullptr));
     EXPECT_EQ(made->ClassType().ClassName(), QString::fromLatin1(name));
   }
+  // The layout, which forms name as a component of their own.
+  EXPECT_EQ(GetClass(QStringLiteral("TGLGuiLayout")), &TGLGuiLayout::StaticClass());
 }
 
 }  // namespace gui_buttons_test

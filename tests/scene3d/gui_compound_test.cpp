@@ -7,7 +7,10 @@
 
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context_manager.h"
+#include "engine3d/material_library.h"
 #include "engine3d/texture.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/message_boxes.h"
 #include "platform/ui/picture.h"
 #include "scene3d/bitmap_font.h"
 #include "scene3d/gui/gui_controls.h"
@@ -19,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +36,14 @@ std::pair<float, float> TwoFloats(const std::string& call) {
   const size_t open = call.find('(');
   EXPECT_EQ(std::sscanf(call.c_str() + open + 1, "%f, %f", &a, &b), 2) << call;
   return {a, b};
+}
+
+// A glVertex2f that fails once when armed, then draws nothing.
+bool vertexFailureArmed = false;
+void FailingVertex2f(GLfloat, GLfloat) {
+  if (!vertexFailureArmed) return;
+  vertexFailureArmed = false;
+  throw std::runtime_error("skin broke");
 }
 
 // A skin element of the given alignment, w x h texture pixels.
@@ -109,6 +121,22 @@ protected:
         out.emplace_back(TwoFloats(log[i]).first, TwoFloats(log[i + 1]).second);
         i += 7;
       }
+    }
+    return out;
+  }
+
+  // Each text drawn (a colour, then its glyphs' quads): the colour call and
+  // the first corner of its first glyph.
+  std::vector<std::pair<std::string, std::pair<float, float>>> Texts() const {
+    std::vector<std::pair<std::string, std::pair<float, float>>> out;
+    const std::vector<std::string>& log = gl.Log();
+    for (size_t i = 0; i + 1 < log.size(); ++i) {
+      if (log[i].rfind("glColor4fv", 0) != 0 || log[i + 1] != "glBegin(GL_QUADS)") continue;
+      for (size_t j = i + 1; j < log.size(); ++j)
+        if (log[j].rfind("glVertex2f(", 0) == 0) {
+          out.emplace_back(log[i], TwoFloats(log[j]));
+          break;
+        }
     }
     return out;
   }
@@ -271,6 +299,12 @@ TEST(GuiStringGridRows, TextRowsAndGrowingRowsFollowTheRules) {
   EXPECT_EQ(grid.Add(QStringList{QStringLiteral("p")}), 6);
   grid.SetText(QStringLiteral("only"));
   EXPECT_EQ(grid.RowCount(), 1);
+  // A text whose last line ends in a line break has no empty row after it.
+  grid.SetText(QStringLiteral("one\r\ntwo\r\n"));
+  EXPECT_EQ(grid.RowCount(), 2);
+  grid.SetText(QStringLiteral("\r\n"));
+  ASSERT_EQ(grid.RowCount(), 1);
+  EXPECT_EQ((*grid.Row(0))[0], QString());
   grid.Clear();
   EXPECT_EQ(grid.RowCount(), 0);
 
@@ -470,6 +504,31 @@ TEST_F(GuiCompound, AChangedBitmapIsUploadedAfterTheInvalidFramesIntoAPowerOfTwo
   EXPECT_EQ(TwoFloats(gl.CallsOf("glVertex2f")[0]), std::make_pair(20.0f, 15.0f));
 }
 
+TEST_F(GuiCompound, ACustomControlsFailingSkinShowsItsOwnBoxOnceUntilTheLayoutChangesAndThePictureStillDraws) {
+  auto* custom = Make<TGLCustomControl>(10, 20, 40, 30, "Knob");
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(IDOK);
+  ThreadGLFunctions().Vertex2f.Bind(&FailingVertex2f);
+  for (int frame = 0; frame < 2; ++frame) {
+    vertexFailureArmed = true;
+    gl.ClearLog();
+    Render(custom);
+    EXPECT_FALSE(vertexFailureArmed) << "the skin was drawn";
+    EXPECT_EQ(gl.CountOf("glBegin"), 2u) << "the picture quad after the skin";
+  }
+  std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Caption, QStringLiteral("Exception in TGLCustomControl InternalRender function"));
+  EXPECT_EQ(shown[0].Text, QStringLiteral("skin broke"));
+  // A new look may fail anew.
+  TDialogScript::QueueAnswer(IDOK);
+  layout->NotifyChange(layout);
+  vertexFailureArmed = true;
+  Render(custom);
+  EXPECT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+}
+
 // ---- Texts and pictures ----------------------------------------------------------------------
 
 TEST_F(GuiCompound, ALabelPlacesItsCaptionByAlignmentAndLayout) {
@@ -544,6 +603,127 @@ TEST_F(GuiCompound, AButtonPictureIsOneQuadOfLogicSizeAndNoneWithoutATextureSize
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(TwoFloats(vertices[i]), expectedVertices[i]) << i;
     EXPECT_EQ(TwoFloats(corners[i]), expectedCorners[i]) << i;
+  }
+  // The picture's texture goes with the button's GL objects.
+  ASSERT_EQ(gl.CountOf("glGenTextures"), 1u);
+  gl.ClearLog();
+  button->DestroyHandle();
+  EXPECT_EQ(gl.CountOf("glDeleteTextures"), 1u);
+}
+
+TEST_F(GuiCompound, ACheckBoxDrawsItsCheckedSkinFoundAgainWhenTheLayoutChanges) {
+  // Normal: "Knob", whose 4 x 4 picture tiles 5 x 5 times over the box;
+  // checked: a component the layout does not hold yet.
+  auto* box = Make<TGLCheckBox>(0, 0, 20, 20, "Knob");
+  box->SetGuiLayoutNameChecked(QStringLiteral("Ticked"));
+  EXPECT_EQ(box->GuiCheckedComponent(), nullptr);
+  auto drawnVertices = [&] {
+    gl.ClearLog();
+    Render(box);
+    return gl.CountOf("glVertex2f");
+  };
+  EXPECT_EQ(drawnVertices(), 25u * 4);
+  box->SetChecked(true);
+  EXPECT_EQ(drawnVertices(), 0u) << "no checked skin yet";
+  // A 10 x 10 picture: 2 x 2 tiles.
+  TGLGuiComponent* ticked = layout->GuiComponents()->Add();
+  ticked->SetName(QStringLiteral("Ticked"));
+  AddElement(ticked, GLAlCenter, 10, 10);
+  layout->NotifyChange(layout);
+  EXPECT_EQ(box->GuiCheckedComponent(), ticked);
+  EXPECT_EQ(drawnVertices(), 4u * 4);
+  box->SetChecked(false);
+  EXPECT_EQ(drawnVertices(), 25u * 4);
+}
+
+TEST_F(GuiCompound, AGridPassesANewLayoutToItsBarAndHearsItsRows) {
+  auto* grid = Make<TGLStringGrid>(0, 0, 120, 40, "Menu");
+  auto* bar = Make<TGLScrollbar>(0, 0, 10, 10, "Bar");
+  grid->SetScrollbar(bar);
+  TGLGuiLayout other(nullptr);
+  grid->SetGuiLayout(&other);
+  EXPECT_EQ(bar->GuiLayout(), &other);
+  // A bar without a layout is left without one.
+  bar->SetGuiLayout(nullptr);
+  grid->SetGuiLayout(layout);
+  EXPECT_EQ(bar->GuiLayout(), nullptr);
+
+  grid->SetText(QStringLiteral("A"));
+  Render(grid);
+  ASSERT_FALSE(grid->ReBuildGui());
+  grid->Row(0)->Add(QStringLiteral("B"));
+  EXPECT_TRUE(grid->ReBuildGui()) << "a changed row rebuilds the grid";
+  grid->SetScrollbar(nullptr);
+}
+
+TEST_F(GuiCompound, AButtonPictureComesFromTheLibraryMaterialItsBitBtnNames) {
+  auto* button = Make<TGLButton>(0, 0, 40, 20, "");
+  TGLMaterialLibrary library(nullptr);
+  TBitmap picture;
+  picture.SetPixelFormat(pf32bit);
+  picture.SetSize(8, 4);
+  TGLLibMaterial* item = library.AddTextureMaterial(QStringLiteral("icon"), &picture);
+  ASSERT_NE(item, nullptr);
+  button->BitBtn()->SetMaterialLibrary(&library);
+  button->BitBtn()->SetLibMaterialName(QStringLiteral("icon"));
+  button->SetLogicWidth(5);
+  button->SetLogicHeight(3);
+  gl.ClearLog();
+  Render(button);
+  const std::vector<std::string> corners = gl.CallsOf("glTexCoord2f");
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_EQ(TwoFloats(corners[2]), std::make_pair(4.0f / 8, -2.0f / 4));
+  button->BitBtn()->SetMaterialLibrary(nullptr);
+}
+
+TEST_F(GuiCompound, CaptionsAreCentredOrPlacedInTheirRegionsInTheirColours) {
+  // The "Menu" skin: a top region 5 high, a centre from 5 to height - 5.
+  // "AB" is 33 pixels wide and 16 high.
+  auto* button = Make<TGLButton>(0, 0, 60, 30, "Menu");
+  button->SetBitmapFont(font);
+  button->SetCaption(QStringLiteral("AB"));
+  button->SetDefaultColor(0x0000FF);
+  button->SetFocusedColor(0x00FF00);
+  button->SetAlphaChannel(0.5f);
+  auto* label = Make<TGLAdvancedLabel>(0, 0, 80, 40, "");
+  label->SetBitmapFont(font);
+  label->SetCaption(QStringLiteral("A"));
+  label->SetDefaultColor(0xFF0000);
+  label->SetFocusedColor(0x00FF00);
+  auto* form = Make<TGLForm>(0, 0, 100, 60, "Menu");
+  form->SetBitmapFont(font);
+  form->SetCaption(QStringLiteral("AB"));
+  form->SetTitleColor(0x00FFFF);
+  form->SetAlphaChannel(0.25f);
+  struct TCase {
+    TGLBaseComponent* control;
+    TGLFocusControl* focus;
+    std::string colour;
+    std::pair<float, float> corner;
+  };
+  const TCase cases[] = {
+      // Centred in the centre region (0, 5) .. (60, 25): x = round(27 / 2),
+      // y = round(-(30 - 16) / 2) + 2; the alpha is the control's.
+      {button, nullptr, "glColor4fv((1, 0, 0, 0.5))", {14, -5}},
+      {button, button, "glColor4fv((0, 1, 0, 0.5))", {14, -5}},
+      // x = 8, y = 1 - (40 - 16) / 2, without a skin.
+      {label, nullptr, "glColor4fv((0, 0, 1, 1))", {8, -11}},
+      {label, label, "glColor4fv((0, 1, 0, 1))", {8, -11}},
+      // Centred over the top region (0, 0) .. (100, 5): x = round(67 / 2),
+      // y = round(2 - (5 - 16) / 2).
+      {form, nullptr, "glColor4fv((1, 1, 0, 0.25))", {34, 8}},
+  };
+  for (const TCase& c : cases) {
+    if (c.focus)
+      c.focus->SetFocus();
+    else
+      root->SetFocusedControl(nullptr);
+    gl.ClearLog();
+    Render(c.control);
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 1u) << c.colour;
+    EXPECT_EQ(texts[0].first, c.colour);
+    EXPECT_EQ(texts[0].second, c.corner) << c.colour;
   }
 }
 

@@ -10,11 +10,13 @@
 #include "engine3d/transformation.h"
 #include "engine3d/vector_geometry.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/message_boxes.h"
 #include "scene3d/bitmap_font.h"
 #include "scene3d/gui/gui_controls_base.h"
 #include "scene3d/gui/gui_layout.h"
 #include "scene3d/scene_classes.h"
+#include "scene3d/windows_bitmap_font.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
@@ -365,6 +367,16 @@ TEST_F(GuiControls, AFontIsAdoptedFromTheLayoutAndForgottenWhenFreed) {
   EXPECT_EQ(text.OwnBitmapFont(), nullptr);
   EXPECT_EQ(layout.BitmapFont(), nullptr);
   EXPECT_EQ(text.TextHeight(), -1);
+
+  // A font rasterised by the toolkit answers its font's height, whatever
+  // its sign.
+  TGLWindowsBitmapFont windowsFont(nullptr);
+  TFont face;
+  face.SetHeight(-13);
+  windowsFont.SetFont(&face);
+  text.SetBitmapFont(&windowsFont);
+  EXPECT_EQ(text.TextHeight(), 13);
+  text.SetBitmapFont(nullptr);
 
   text.SetDefaultColor(0x0000FF);
   EXPECT_EQ(text.DefaultColorVector().X, 1);

@@ -6,6 +6,7 @@
 
 #include "engine3d/engine_units.h"
 #include "engine3d/material.h"
+#include "engine3d/material_library.h"
 #include "engine3d/texture.h"
 #include "engine3d/texture_images.h"
 #include "engine3d/virtual_filers.h"
@@ -236,6 +237,27 @@ TEST(GuiLayout, FilesAreWrittenAndReadAndAnExistingFileNameReplacesTheComponents
   // LoadFromFile appends.
   target.LoadFromFile(path);
   EXPECT_EQ(Outline(target), (std::vector<std::string>{"Button: frame", "Button: frame"}));
+
+  // A broken file leaves the layout and its name as they were.
+  const QString broken = QDir(folder.path()).filePath(QStringLiteral("broken.layout"));
+  QFile cut(broken);
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(StreamOf(source).left(30));
+  cut.close();
+  EXPECT_THROW(target.SetFileName(broken), EReadError);
+  EXPECT_EQ(target.FileName(), path);
+  EXPECT_EQ(Outline(target), (std::vector<std::string>{"Button: frame", "Button: frame"}));
+  // A file of another version is read as nothing after the clearing.
+  QByteArray other = StreamOf(source);
+  other[1] = 2;
+  const QString later = QDir(folder.path()).filePath(QStringLiteral("later.layout"));
+  QFile version(later);
+  ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+  version.write(other);
+  version.close();
+  target.SetFileName(later);
+  EXPECT_EQ(target.FileName(), later);
+  EXPECT_TRUE(Outline(target).empty());
 }
 
 TEST(GuiLayout, ComponentsAreFoundByExactNameAndCopiedElementByElement) {
@@ -436,11 +458,75 @@ TEST_F(GuiRenderToArea, TextureCoordinatesAreFractionsOfTheLayoutTexture) {
   EXPECT_FLOAT_EQ(v[2].t, -8.0f / 32);
 }
 
+TEST_F(GuiRenderToArea, ALayoutMaterialNamingALibraryMaterialTakesThatTexturesSize) {
+  TGLMaterialLibrary library(nullptr);
+  TGLLibMaterial* skin = library.Materials().Add();
+  skin->SetName(QStringLiteral("skin"));
+  TGLBlankImage image(nullptr);
+  image.SetWidth(32);
+  image.SetHeight(16);
+  skin->Material().Texture().SetImage(&image);
+  // The layout's own texture is another size: the library's counts.
+  TGLBlankImage own(nullptr);
+  own.SetWidth(64);
+  own.SetHeight(64);
+  layout->Material()->Texture().SetImage(&own);
+  layout->Material()->SetMaterialLibrary(&library);
+  layout->Material()->SetLibMaterialName(QStringLiteral("skin"));
+  Add(16, 8, GLAlTopLeft);
+  const std::vector<TQuadVertex> v = Draw(0, 0, 16, 8);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_FLOAT_EQ(v[2].s, 16.0f / 32);
+  EXPECT_FLOAT_EQ(v[2].t, -8.0f / 16);
+  // A name the library does not hold leaves the layout's own texture.
+  layout->Material()->SetLibMaterialName(QStringLiteral("missing"));
+  const std::vector<TQuadVertex> own64 = Draw(0, 0, 16, 8);
+  ASSERT_EQ(own64.size(), 4u);
+  EXPECT_FLOAT_EQ(own64[2].s, 16.0f / 64);
+  layout->Material()->SetMaterialLibrary(nullptr);
+}
+
+TEST_F(GuiRenderToArea, RowsTileDownTheRegionWithAPartialLastRow) {
+  // 4 x 10 texture pixels in a left region 4 wide and 25 high (below an
+  // empty top-left corner).
+  TGLGuiElement* e = Add(4, 10, GLAlLeft);
+  e->TopLeft()->SetPoint2D(0, 20);
+  e->BottomRight()->SetPoint2D(4, 30);
+  const std::vector<TQuadVertex> v = Draw(0, 0, 50, 25);
+  EXPECT_FLOAT_EQ(result[GLAlLeft].XTiles, 1);
+  EXPECT_FLOAT_EQ(result[GLAlLeft].YTiles, 2.5f);
+  ASSERT_EQ(v.size(), 12u);
+  struct TTile {
+    float top, bottom, textureBottom;
+  };
+  const TTile tiles[] = {{0, 10, 30}, {10, 20, 30}, {20, 25, 25}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(v[i * 4].y, -tiles[i].top) << "tile " << i;
+    EXPECT_FLOAT_EQ(v[i * 4 + 1].y, -tiles[i].bottom) << "tile " << i;
+    EXPECT_FLOAT_EQ(v[i * 4].t, -20) << "tile " << i;
+    EXPECT_FLOAT_EQ(v[i * 4 + 1].t, -tiles[i].textureBottom) << "tile " << i;
+    EXPECT_FLOAT_EQ(v[i * 4 + 2].x, 4) << "tile " << i;
+  }
+}
+
 TEST_F(GuiRenderToArea, AnElementWithoutWidthOrHeightDrawsNothing) {
   Add(0, 8, GLAlCenter);
   Add(8, 0, GLAlTop);
   EXPECT_TRUE(Draw(0, 0, 100, 50).empty());
   EXPECT_EQ(gl.CountOf("glBegin"), 1u);
+}
+
+TEST_F(GuiRenderToArea, ASliverOfAPictureRepeatedBeyondCountingDrawsNothingAndReturns) {
+  // 1e-9 texture pixels wide: 1e11 tiles across a region 100 wide.
+  Add(1e-9f, 8, GLAlTop);
+  EXPECT_TRUE(Draw(0, 0, 100, 8).empty());
+  // Five million tiles are too many as well; a hundred are drawn.
+  component->Elements()->Clear();
+  Add(0.001f, 8, GLAlTop);
+  EXPECT_TRUE(Draw(0, 0, 5000, 8).empty());
+  component->Elements()->Clear();
+  Add(0.5f, 8, GLAlTop);
+  EXPECT_EQ(Draw(0, 0, 50, 8).size(), 100u * 4);
 }
 
 TEST_F(GuiRenderToArea, ABorderSetsAllNineRegionsAndDrawsEachSliceOnceStretched) {

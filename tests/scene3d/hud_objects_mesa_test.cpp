@@ -171,3 +171,33 @@ TEST_F(MesaHud, AnAbsoluteTextFollowsItsPointWhenTheCameraMoves) {
   EXPECT_NEAR(offsets[0][0], offsets[1][0], 1.0f);
   EXPECT_NEAR(offsets[0][1], offsets[1][1], 1.0f);
 }
+
+TEST_F(MesaHud, ATextAtTwiceTheDpiIsTwiceAsFarFromTheCornerAndTwiceAsLarge) {
+  MakeViewer(64, 64);
+  auto* text = new TGLHUDText(form.get());
+  scene->Objects()->AddChild(text);
+  text->SetBitmapFont(font);
+  text->SetText(QStringLiteral("HH"));
+  text->Position()->SetPoint(10, 20, 0);
+  std::vector<hmt::TExtent> drawn;
+  for (const int dpi : {96, 192}) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(128, 128);
+    buffer->RenderToBitmap(&bitmap, dpi);
+    drawn.push_back(hmt::MesaHud::WhiteInBitmap(bitmap));
+    ASSERT_FALSE(drawn.back().Empty()) << dpi;
+  }
+  const hmt::TExtent& plain = drawn[0];
+  const hmt::TExtent& twice = drawn[1];
+  // Left-justified from the top: the glyphs start just right of and below
+  // the text's position.
+  EXPECT_GE(plain.left, 10);
+  EXPECT_LE(plain.left, 14);
+  EXPECT_GE(plain.top, 20);
+  EXPECT_LE(plain.top, 26);
+  EXPECT_NEAR(twice.left, 2 * plain.left, 2);
+  EXPECT_NEAR(twice.top, 2 * plain.top, 2);
+  EXPECT_NEAR(twice.right - twice.left + 1, 2 * (plain.right - plain.left + 1), 2);
+  EXPECT_NEAR(twice.bottom - twice.top + 1, 2 * (plain.bottom - plain.top + 1), 2);
+}

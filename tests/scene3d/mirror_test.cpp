@@ -12,6 +12,7 @@
 #include "engine3d/transformation.h"
 #include "engine3d/vector_geometry.h"
 #include "platform/rtl/streams.h"
+#include "scene3d/light_source.h"
 #include "scene3d/mirror.h"
 #include "scene3d/objects.h"
 #include "scene3d/scene_classes.h"
@@ -315,6 +316,58 @@ TEST_F(MirrorRecorded, EveryStateItChangesIsPutBackAlsoWhenAnEventThrows) {
     // The mirror is free to draw again in the next pass.
     mirror->OnEndRenderingMirrors = nullptr;
     RenderScene();
+    EXPECT_EQ(Drawn(0.5f), 2u);
+  }
+}
+
+TEST_F(MirrorRecorded, TheLightsAreSetUpUnderTheReflectedViewAndAgainUnderThePlainOneAlsoWhenAnEventThrows) {
+  auto* light = new TGLLightSource(form.get());
+  light->Position()->SetPoint(0, 5, 5);
+  scene->Objects()->AddChild(light);
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail);
+    mirror->OnEndRenderingMirrors = [fail](TObject*) {
+      if (fail) throw std::runtime_error("event failed");
+    };
+    if (fail)
+      EXPECT_THROW(RenderScene(), std::runtime_error);
+    else
+      RenderScene();
+    // The model-view each light position was given under.
+    std::vector<std::string> loads, lightViews;
+    std::string current;
+    for (const std::string& call : gl.Log()) {
+      if (call.rfind("glLoadMatrixf(", 0) == 0) {
+        current = call;
+        loads.push_back(call);
+      }
+      if (call.rfind("glLightfv(GL_LIGHT0, GL_POSITION", 0) == 0) lightViews.push_back(current);
+    }
+    ASSERT_FALSE(loads.empty());
+    ASSERT_EQ(lightViews.size(), 2u);
+    // The pass starts under the plain view with the identity model matrix.
+    EXPECT_NE(lightViews[0], loads.front()) << "under the reflection";
+    EXPECT_EQ(lightViews[1], loads.front()) << "back under the plain view";
+  }
+}
+
+TEST_F(MirrorRecorded, AnOpaqueMirrorPaintsItsAreaWhileAPlainOneMarksItWithoutColour) {
+  struct Case {
+    TMirrorOptions options;
+    std::vector<std::string> masks;
+  };
+  const std::vector<Case> cases{
+      {TMirrorOptions{moUseStencil}, {"glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE)",
+                                      "glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE)"}},
+      {TMirrorOptions{moUseStencil, moOpaque}, {}},
+  };
+  rci.GLStates->SetGLColorWriting(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.Bits());
+    mirror->SetMirrorOptions(c.options);
+    RenderScene();
+    EXPECT_EQ(gl.CallsOf("glColorMask"), c.masks);
+    EXPECT_EQ(gl.CountOf("glBegin"), 2u) << "the marked area and the surface";
     EXPECT_EQ(Drawn(0.5f), 2u);
   }
 }
