@@ -11,8 +11,10 @@
 #include "platform/ui/tree_view.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
+#include "report/property_lists.h"
 #include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
+#include "report/shape_property_form.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +114,13 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
     rec.Rm = (X + w) / k;
     rec.Bm = (Y + h) / k;
   }
-  if (kind == stText) rec.BrushStyle = bsSolid;
+  if (kind == stText) {
+    rec.BrushStyle = bsSolid;
+    // An opaque text's background is the one chosen for texts in the
+    // default-properties dialog, not the fill of the other shapes.
+    if (ShapePropertyForm)
+      rec.BrushColor = static_cast<TColor>(SelectedListValue(*ShapePropertyForm->BackColorBox, rec.BrushColor));
+  }
   if (ReportPolyKind(kind)) {
     rec.PPoly.clear();
     rec.CountPoly = 0;
