@@ -607,7 +607,12 @@ void TReportForm::RepaintPicture() { ImageBMP->Invalidate(); }
 
 void TReportForm::FitTextShape(TShapeMod& shape) { ShapeRectResizeForInside(IndexOfShape(&shape)); }
 
+// The tree click's refresh without its selecting: that would make the grips
+// anew while the released one is still in its handler.
 void TReportForm::GripReleased(TShapeMod& shape) {
-  if (TTreeNode* node = NodeOfShape(IndexOfShape(&shape))) node->SetText(NodeText(shape));
+  const int index = IndexOfShape(&shape);
+  TTreeNode* node = NodeOfShape(index);
+  if (node) node->SetText(NodeText(shape));
+  if (auto* panel = dynamic_cast<TPropertyShapeFrame*>(curFrame); panel && node) panel->init(index, node);
   if (MoveShape == &shape) ShapeModSizeAll->Resize();
 }

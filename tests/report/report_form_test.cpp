@@ -415,6 +415,12 @@ TEST_F(ReportEditor, ARectangleDrawnWithTheMouseTakesTheDraggedSizeFromASnappedC
   EXPECT_EQ(shape->Height(), 10 + 49);
   EXPECT_EQ(shape->ShapeRec.Rm, 50 + 78);
   EXPECT_EQ(shape->ShapeRec.Bm, 45 + 59);
+  // The panel shows where the released corner ended.
+  const auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->LeftEdit->ValueInt(), 50);
+  EXPECT_EQ(panel->RightEdit->ValueInt(), 128);
+  EXPECT_EQ(panel->BottomEdit->ValueInt(), 104);
   // Further moves without the button size nothing.
   SendMouse(picture, maMove, mbLeft, false, false, 200, 200);
   EXPECT_EQ(shape->Width(), 78);
