@@ -278,6 +278,16 @@ TEST_F(ReportEditor, ZoomStepsScaleThePictureAndItsShapesWithinTheirLimits) {
 }
 
 TEST_F(ReportEditor, FitToScreenInATinyAreaKeepsAZoomAboveZero) {
+  // In the editor's own area the 400 x 300 picture fits with 8 pixels to spare.
+  TShapeMod* shape = Place(shpRectangle, 100, 100);
+  form->FitToScreen();
+  const long double k = std::min((form->ScrollBox->ViewportWidth() - 8) / 400.0L,
+                                 (form->ScrollBox->ViewportHeight() - 8) / 300.0L);
+  EXPECT_EQ(form->KMashtab(), k);
+  EXPECT_EQ(form->ImageBMP->Width(), static_cast<int>(std::lrint(static_cast<double>(400 * k))));
+  EXPECT_EQ(shape->Left(), static_cast<int>(std::lrint(static_cast<double>(100 * k))));
+  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: %1%").arg(std::lrint(static_cast<double>(k * 100))));
+
   form->SetBounds(0, 0, 300, 200);
   form->LeftPanel->SetWidth(298);
   Application->ProcessMessages();
@@ -759,6 +769,27 @@ TEST_F(ReportEditor, ASavedReportReadsBackWithItsShapesAndTheHiddenOnesStayHidde
   EXPECT_EQ(form->NodeOfShape(0)->ImageIndex(), 27);
   EXPECT_EQ(form->NodeOfShape(1)->ImageIndex(), 29);
   EXPECT_EQ(form->NodeOfShape(2)->Text(), QStringLiteral("* X=250  Y=120"));
+}
+
+TEST_F(ReportEditor, EachKindOfShapeHasItsTreeImage) {
+  struct Case {
+    TTypeShape tool;
+    bool inRect;
+    int image;
+  };
+  const Case cases[] = {{shpText, false, 27},  {shpText, true, 33},    {shpRectangle, false, 28}, {shpRoundrect, false, 29},
+                        {shpEllipse, false, 30}, {shpPoligon, false, 31}, {shpPolyline, false, 32}};
+  for (const Case& c : cases) {
+    form->ChooseTool(c.tool, c.inRect);
+    ASSERT_NE(form->CreateShape(300, 200), nullptr) << c.image;
+    form->DeselectShapeMod();
+  }
+  ASSERT_EQ(form->RootNode()->Count(), 7);
+  EXPECT_EQ(form->RootNode()->ImageIndex(), 1);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(form->NodeOfShape(i)->ImageIndex(), cases[i].image) << i;
+    EXPECT_EQ(form->NodeOfShape(i)->SelectedIndex(), cases[i].image) << i;
+  }
 }
 
 TEST_F(ReportEditor, TheTreeMenuDeletesCopiesAndHidesAndRestsWhileNodesAreEdited) {
