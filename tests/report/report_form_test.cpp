@@ -657,6 +657,12 @@ TEST_F(ReportEditor, CreatePictureWritesTheVisibleShapesAndRestoresThePicture) {
   TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
   ASSERT_TRUE(form->CreatePicture());
   EXPECT_EQ(TDialogScript::Shown().at(0).Filter, QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+  EXPECT_EQ(TDialogScript::Shown().at(0).DefaultExt, QStringLiteral("bmp"));
+  {
+    QFile bmp(target);
+    ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bmp.read(2), QByteArray("BM")) << "a Windows bitmap file";
+  }
   TBitmap written;
   {
     TFileStream stream(target, fmOpenRead);
