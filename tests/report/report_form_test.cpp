@@ -751,6 +751,33 @@ TEST_F(ReportEditor, AReportThatCannotBeOpenedIsNamedAndTheEditorKeepsItsReport)
   EXPECT_EQ(form->Caption(), QStringLiteral("Report3"));
 }
 
+TEST_F(ReportEditor, ADamagedReportShowsTheShapesBeforeTheBadLineAndSaysWhere) {
+  Place(shpRectangle, 40, 30);
+  Place(shpEllipse, 120, 60);
+  const QString target = File(QStringLiteral("damaged.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  ASSERT_TRUE(form->SaveReport(false));
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    const QString junk = QStringLiteral("not a shape\r\n");
+    file.write(reinterpret_cast<const char*>(junk.utf16()), junk.size() * 2);
+  }
+  form->ClearShapesMod();
+  form->SetCaption(QStringLiteral("Report5"));
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_FALSE(form->LoadReport(target));
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains(QStringLiteral("of the report file cannot be read")))
+      << TDialogScript::Shown()[0].Text.toStdString();
+  ASSERT_EQ(form->CountShapeMod, 2);
+  EXPECT_EQ(form->ShapesMod[1]->Shape(), stEllipse);
+  EXPECT_EQ(form->ShapesMod[1]->Left(), 120);
+  EXPECT_EQ(form->Caption(), target);
+  EXPECT_EQ(form->RootNode()->Count(), 2);
+}
+
 TEST_F(ReportEditor, ASavedReportReadsBackWithItsShapesAndTheHiddenOnesStayHidden) {
   TShapeMod* text = Place(shpText, 30, 30);
   text->ShapeRec.FontStroka = QStringLiteral("North");
