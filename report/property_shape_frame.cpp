@@ -201,7 +201,7 @@ void TPropertyShapeFrame::init(int index, TTreeNode* node) {
   NodesGroup->SetVisible(poly);
   BackColorBox->SetVisible(text && !r.FontBKMode);
   BackColorLabel->SetVisible(text && !r.FontBKMode);
-  for (int i = 0; i < 5; ++i) NodeButtons[static_cast<size_t>(i)]->SetDown(shape->EditingPolyPoint == i);
+  ShowNodeMode(shape->EditingPolyPoint);
   AlignBox->SetVisible(false);
   AlignLabel->SetVisible(false);
 
@@ -464,8 +464,19 @@ void TPropertyShapeFrame::NodeButtonClick(int mode) {
   s->SetCursor(shapeCursors[mode]);
   editor_.ImageBMP->SetCursor(mode == 1 || mode == 3 ? NodeAddCursor : crDefault);
   s->EditingPolyPoint = mode;
-  for (int i = 0; i < 5; ++i) NodeButtons[static_cast<size_t>(i)]->SetDown(i == mode);
+  ShowNodeMode(mode);
   editor_.RepaintPicture();
+}
+
+void TPropertyShapeFrame::ShowNodeMode(int mode) {
+  for (int i = 0; i < 5; ++i) NodeButtons[static_cast<size_t>(i)]->SetDown(i == mode);
+}
+
+bool TPropertyShapeFrame::InputFocused() const {
+  const TWinControl* inputs[] = {LeftEdit,     RightEdit,   TopEdit,     BottomEdit,   AngleEdit,    TextEdit,
+                                 PenColorBox,  PenStyleBox, PenWidthBox, FillColorBox, FillStyleBox};
+  return std::any_of(std::begin(inputs), std::end(inputs),
+                     [](const TWinControl* input) { return input->Focused(); });
 }
 
 TPropertyShapeFrame* ShowShapePropertyFrame(TReportForm& editor, int index, TTreeNode* node) {

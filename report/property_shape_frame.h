@@ -52,6 +52,11 @@ public:
   void FontClick();
   void AlignChange();
   void NodeButtonClick(int mode);
+  // The node buttons show mode (0 "Pick tool" .. 4 "Move Node").
+  void ShowNodeMode(int mode);
+  // One of the inputs that take the editor's keys themselves has the focus:
+  // the position fields, the angle, the text, the pen and the fill lists.
+  bool InputFocused() const;
 
   int indxShape = -1;
   TTreeNode* TNshape = nullptr;

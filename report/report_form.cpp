@@ -16,6 +16,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "project/program_startup.h"
+#include "report/property_shape_frame.h"
 #include "report/report_file.h"
 #include "report/shape_property_form.h"
 
@@ -444,8 +445,9 @@ void TReportForm::ApplicationKeyDown(TKeyHookMessage& message) {
     }
     return;
   }
-  // The shape panel's inputs take their keys themselves (none while the
-  // property panels are not there).
+  // Typed into the shape panel's inputs, the keys edit the input: Backspace
+  // and Delete in its text must not delete the shape.
+  if (const auto* panel = dynamic_cast<const TPropertyShapeFrame*>(curFrame); panel && panel->InputFocused()) return;
   const int step = RoundToInt32(FKMashtab);
   switch (key) {
     case VK_LEFT: MoveSelectedBy(-step, 0); break;

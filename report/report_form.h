@@ -264,6 +264,8 @@ private:
   void TreeDragDrop(int X, int Y);
   void MoveSelectedBy(int dx, int dy);
   bool SelectionInNodeMode() const;
+  // The shape panel's node buttons show the selection's node-editing mode.
+  void ShowNodeModeOnPanel();
   void LeaveNodeMode(TShapeMod& shape);
   void TakeLoadedReport(TReportLoad& loaded, const QString& fileName);
 

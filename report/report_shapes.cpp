@@ -11,8 +11,10 @@
 #include "platform/ui/tree_view.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
+#include "report/property_lists.h"
 #include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
+#include "report/shape_property_form.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +114,13 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
     rec.Rm = (X + w) / k;
     rec.Bm = (Y + h) / k;
   }
-  if (kind == stText) rec.BrushStyle = bsSolid;
+  if (kind == stText) {
+    rec.BrushStyle = bsSolid;
+    // An opaque text's background is the one chosen for texts in the
+    // default-properties dialog, not the fill of the other shapes.
+    if (ShapePropertyForm)
+      rec.BrushColor = static_cast<TColor>(SelectedListValue(*ShapePropertyForm->BackColorBox, rec.BrushColor));
+  }
   if (ReportPolyKind(kind)) {
     rec.PPoly.clear();
     rec.CountPoly = 0;
@@ -134,6 +142,7 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
     shape->ShapeRec.PPoly.push_back(TPoint{RoundToInt32(SnapToGrid(X - 31, NodeGridStep) / k),
                                            RoundToInt32(SnapToGrid(Y - 30, NodeGridStep) / k)});
     shape->ShapeRec.CountPoly = static_cast<int32_t>(shape->ShapeRec.PPoly.size());
+    ShowNodeModeOnPanel();
     shape->Invalidate();
   }
   if (sizedByGrip) {
@@ -163,6 +172,9 @@ void TReportForm::PictureMouseDown(TMouseButton Button, TShiftState Shift, int X
       const int xm = RoundToInt32(X / FKMashtab - r.Lm + 1), ym = RoundToInt32(Y / FKMashtab - r.Tm + 2);
       MoveShape->SelectNearPoint(xm, ym);
       MoveShape->RunEditPolyPoint(xm, ym);
+      // A node added, deleted or moved from the picture is as much a change
+      // as one made on the shape: closing must not drop it unasked.
+      isChange = true;
     } else {
       DeselectShapeMod();
     }
@@ -220,6 +232,7 @@ void TReportForm::ShapeMouseDown(TShapeMod& shape, TMouseButton Button, TShiftSt
       if (MoveShape->EditingPolyPoint != 0) {
         if (Shift.Contains(ssShift)) MoveShape->SetModeEditPolyPoint(xin, yin, Shift.Contains(ssAlt));
         if (Shift.Contains(ssAlt)) MoveShape->EditingPolyPoint = 4;
+        ShowNodeModeOnPanel();
         MoveShape->RunEditPolyPoint(xin, yin);
         MoveShape->Invalidate();
         isChange = true;
@@ -251,7 +264,10 @@ void TReportForm::ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int
   const long double k = FKMashtab;
   const int Xf = RoundToInt32(X / k + shape.ShapeRec.Lm), Yf = RoundToInt32(Y / k + shape.ShapeRec.Tm);
   if (ReportPolyKind(MoveShape->ShapeRec.ShapeType)) {
-    if (Shift.Contains(ssShift)) MoveShape->EditingPolyPoint = 3;
+    if (Shift.Contains(ssShift) && MoveShape->EditingPolyPoint != 3) {
+      MoveShape->EditingPolyPoint = 3;
+      ShowNodeModeOnPanel();
+    }
     if (MoveShape->EditingPolyPoint != 0) {
       const TPoint inside = MoveShape->GetInsideCoord(Xf, Yf);
       const int xin = RoundToInt32(inside.X / k), yin = RoundToInt32(inside.Y / k);
@@ -331,6 +347,15 @@ void TReportForm::DeselectShapeMod() {
     ShapeModSizeAll->DestroyShapeModSize();
   }
   MoveShape = nullptr;
+  // The shape panel names a shape and its tree node, which a later delete,
+  // reorder or load takes away: it goes with the selection. The all-shapes
+  // panel names none and stays.
+  if (dynamic_cast<TPropertyShapeFrame*>(curFrame)) PlacePropertyFrame(*this, nullptr);
+}
+
+void TReportForm::ShowNodeModeOnPanel() {
+  if (auto* panel = dynamic_cast<TPropertyShapeFrame*>(curFrame); panel && MoveShape)
+    panel->ShowNodeMode(MoveShape->EditingPolyPoint);
 }
 
 int TReportForm::IndexOfShape(const TShapeMod* shape) const {
@@ -582,7 +607,12 @@ void TReportForm::RepaintPicture() { ImageBMP->Invalidate(); }
 
 void TReportForm::FitTextShape(TShapeMod& shape) { ShapeRectResizeForInside(IndexOfShape(&shape)); }
 
+// The tree click's refresh without its selecting: that would make the grips
+// anew while the released one is still in its handler.
 void TReportForm::GripReleased(TShapeMod& shape) {
-  if (TTreeNode* node = NodeOfShape(IndexOfShape(&shape))) node->SetText(NodeText(shape));
+  const int index = IndexOfShape(&shape);
+  TTreeNode* node = NodeOfShape(index);
+  if (node) node->SetText(NodeText(shape));
+  if (auto* panel = dynamic_cast<TPropertyShapeFrame*>(curFrame); panel && node) panel->init(index, node);
   if (MoveShape == &shape) ShapeModSizeAll->Resize();
 }

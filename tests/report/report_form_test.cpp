@@ -11,6 +11,7 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
 #include "platform/ui/image.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
+#include "profiledata/digit_edit.h"
+#include "report/property_shape_frame.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
 #include "tests/support/qstring_print.h"
@@ -275,6 +278,16 @@ TEST_F(ReportEditor, ZoomStepsScaleThePictureAndItsShapesWithinTheirLimits) {
 }
 
 TEST_F(ReportEditor, FitToScreenInATinyAreaKeepsAZoomAboveZero) {
+  // In the editor's own area the 400 x 300 picture fits with 8 pixels to spare.
+  TShapeMod* shape = Place(shpRectangle, 100, 100);
+  form->FitToScreen();
+  const long double k = std::min((form->ScrollBox->ViewportWidth() - 8) / 400.0L,
+                                 (form->ScrollBox->ViewportHeight() - 8) / 300.0L);
+  EXPECT_EQ(form->KMashtab(), k);
+  EXPECT_EQ(form->ImageBMP->Width(), static_cast<int>(std::lrint(static_cast<double>(400 * k))));
+  EXPECT_EQ(shape->Left(), static_cast<int>(std::lrint(static_cast<double>(100 * k))));
+  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: %1%").arg(std::lrint(static_cast<double>(k * 100))));
+
   form->SetBounds(0, 0, 300, 200);
   form->LeftPanel->SetWidth(298);
   Application->ProcessMessages();
@@ -412,6 +425,12 @@ TEST_F(ReportEditor, ARectangleDrawnWithTheMouseTakesTheDraggedSizeFromASnappedC
   EXPECT_EQ(shape->Height(), 10 + 49);
   EXPECT_EQ(shape->ShapeRec.Rm, 50 + 78);
   EXPECT_EQ(shape->ShapeRec.Bm, 45 + 59);
+  // The panel shows where the released corner ended.
+  const auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->LeftEdit->ValueInt(), 50);
+  EXPECT_EQ(panel->RightEdit->ValueInt(), 128);
+  EXPECT_EQ(panel->BottomEdit->ValueInt(), 104);
   // Further moves without the button size nothing.
   SendMouse(picture, maMove, mbLeft, false, false, 200, 200);
   EXPECT_EQ(shape->Width(), 78);
@@ -442,6 +461,11 @@ TEST_F(ReportEditor, APolygonOfFourClicksHasFourNodesNormalisedOnDeselection) {
   ASSERT_EQ(form->CountShapeMod, 1);
   TShapeMod* shape = form->ShapesMod[0];
   EXPECT_EQ(shape->ShapeRec.CountPoly, 4);
+  // While the clicks add nodes the panel shows "Add at start/end".
+  const auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->NodeButtons[1]->Down());
+  EXPECT_FALSE(panel->NodeButtons[0]->Down());
   EXPECT_TRUE(Key(VK_INSERT));
   EXPECT_EQ(form->MoveShape, nullptr);
   EXPECT_EQ(shape->EditingPolyPoint, 0);
@@ -471,6 +495,9 @@ TEST_F(ReportEditor, ShiftOverAnEdgeOfTheSelectedPolygonInsertsANodeThere) {
   // Shift held over the top edge, then a press there.
   SendMouseShift(*shape, maMove, mbLeft, TShiftState{ssShift}, 50, 1);
   EXPECT_EQ(shape->EditingPolyPoint, 3);
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->NodeButtons[3]->Down()) << "the panel shows Insert Node";
   SendMouseShift(*shape, maPress, mbLeft, TShiftState{ssShift}, 50, 1);
   SendMouseShift(*shape, maRelease, mbLeft, TShiftState{ssShift}, 50, 1);
   EXPECT_EQ(shape->ShapeRec.PPoly, (std::vector<TPoint>{{0, 0}, {50, 1}, {100, 0}, {100, 100}, {0, 100}}));
@@ -480,6 +507,107 @@ TEST_F(ReportEditor, ShiftOverAnEdgeOfTheSelectedPolygonInsertsANodeThere) {
   EXPECT_EQ(form->MoveShape, shape);
   EXPECT_FALSE(form->Drag);
   EXPECT_EQ(shape->Left(), 101);
+
+  // Ctrl on the shape chooses Delete Node, and the panel shows it.
+  SendMouseShift(*shape, maPress, mbLeft, TShiftState{ssCtrl}, 100, 100);
+  SendMouseShift(*shape, maRelease, mbLeft, TShiftState{ssCtrl}, 100, 100);
+  EXPECT_EQ(shape->EditingPolyPoint, 2);
+  EXPECT_TRUE(panel->NodeButtons[2]->Down());
+
+  // "Add at start/end" and a press on the picture beyond the shape: the new
+  // node is a change that closing asks about.
+  panel->NodeButtons[1]->Click();
+  const int nodes = shape->ShapeRec.CountPoly;
+  form->isChange = false;
+  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 300, 250);
+  SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, 300, 250);
+  EXPECT_EQ(shape->ShapeRec.CountPoly, nodes + 1);
+  EXPECT_TRUE(form->isChange);
+  TDialogScript::QueueAnswer(mrCancel);
+  form->Close();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Report was changed.\r\nSave report?"));
+  EXPECT_TRUE(form->Visible());
+}
+
+TEST_F(ReportEditor, TheShapePanelGoesWithTheSelection) {
+  Place(shpRectangle, 10, 10);
+  Place(shpEllipse, 60, 10);
+  Place(shpRectangle, 110, 10);
+  const auto shapePanelShown = [this] {
+    for (int i = 0; i < form->PropertyArea->ControlCount(); ++i)
+      if (dynamic_cast<TPropertyShapeFrame*>(form->PropertyArea->Controls(i))) return true;
+    return false;
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> deselect;
+  };
+  const Case cases[] = {
+      {"a press on the picture", [this] {
+         SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 300, 250);
+         SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, 300, 250);
+       }},
+      {"Insert", [] { Key(VK_INSERT); }},
+      {"Delete", [] { Key(VK_DELETE); }},
+      {"a drawing tool", [this] { form->Buttons[rbEllipse]->Click(); }},
+      {"the tree's root", [this] { form->SelectTreeNode(form->RootNode()); }},
+  };
+  for (const Case& c : cases) {
+    form->SelectTreeNode(form->NodeOfShape(form->CountShapeMod - 1));
+    ASSERT_TRUE(shapePanelShown()) << c.how;
+    c.deselect();
+    EXPECT_EQ(form->MoveShape, nullptr) << c.how;
+    EXPECT_FALSE(shapePanelShown()) << c.how;
+    EXPECT_EQ(dynamic_cast<TPropertyShapeFrame*>(form->curFrame), nullptr) << c.how;
+  }
+  EXPECT_EQ(form->CountShapeMod, 2) << "Delete took the selected shape";
+  // Nothing is left of the panel that named the deleted shape: the next
+  // shape chosen gets a panel of its own.
+  form->SelectTreeNode(form->NodeOfShape(0));
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->indxShape, 0);
+  EXPECT_EQ(panel->TNshape, form->NodeOfShape(0));
+}
+
+TEST_F(ReportEditor, KeysTypedIntoTheShapePanelEditItsInputs) {
+  TShapeMod* box = Place(shpRectangle, 40, 60);
+  TShapeMod* text = Place(shpText, 200, 100);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(text, nullptr);
+
+  form->SelectTreeNode(form->NodeOfShape(0));
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  panel->LeftEdit->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([panel] { return panel->LeftEdit->Focused(); }));
+  const int top = box->Top();
+  SendKey(*panel->LeftEdit, VK_UP);
+  EXPECT_EQ(box->ShapeRec.Lm, 41) << "the field counts up and the shape follows it";
+  EXPECT_EQ(box->Left(), 41);
+  EXPECT_EQ(box->Top(), top) << "the arrow does not move the shape up";
+
+  form->SelectTreeNode(form->NodeOfShape(1));
+  panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  panel->TextEdit->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([panel] { return panel->TextEdit->Focused(); }));
+  panel->TextEdit->SetSelStart(static_cast<int>(panel->TextEdit->Text().size()));
+  SendKey(*panel->TextEdit, VK_BACK);
+  EXPECT_EQ(text->ShapeRec.FontStroka, QStringLiteral("Tex"));
+  SendKey(*panel->TextEdit, VK_HOME);
+  SendKey(*panel->TextEdit, VK_DELETE);
+  EXPECT_EQ(text->ShapeRec.FontStroka, QStringLiteral("ex"));
+  EXPECT_EQ(form->CountShapeMod, 2) << "Backspace and Delete in the text deleted no shape";
+  EXPECT_EQ(form->MoveShape, text);
+
+  // Away from the panel's inputs the keys are the editor's again.
+  form->TreeView->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([this] { return form->TreeView->Focused(); }));
+  SendKey(*form->TreeView, VK_DELETE);
+  EXPECT_EQ(form->CountShapeMod, 1);
+  EXPECT_EQ(form->ShapesMod[0], box);
 }
 
 TEST_F(ReportEditor, TheReportHoldsAtMost2001Shapes) {
@@ -529,6 +657,12 @@ TEST_F(ReportEditor, CreatePictureWritesTheVisibleShapesAndRestoresThePicture) {
   TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
   ASSERT_TRUE(form->CreatePicture());
   EXPECT_EQ(TDialogScript::Shown().at(0).Filter, QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+  EXPECT_EQ(TDialogScript::Shown().at(0).DefaultExt, QStringLiteral("bmp"));
+  {
+    QFile bmp(target);
+    ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bmp.read(2), QByteArray("BM")) << "a Windows bitmap file";
+  }
   TBitmap written;
   {
     TFileStream stream(target, fmOpenRead);
@@ -617,6 +751,33 @@ TEST_F(ReportEditor, AReportThatCannotBeOpenedIsNamedAndTheEditorKeepsItsReport)
   EXPECT_EQ(form->Caption(), QStringLiteral("Report3"));
 }
 
+TEST_F(ReportEditor, ADamagedReportShowsTheShapesBeforeTheBadLineAndSaysWhere) {
+  Place(shpRectangle, 40, 30);
+  Place(shpEllipse, 120, 60);
+  const QString target = File(QStringLiteral("damaged.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  ASSERT_TRUE(form->SaveReport(false));
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    const QString junk = QStringLiteral("not a shape\r\n");
+    file.write(reinterpret_cast<const char*>(junk.utf16()), junk.size() * 2);
+  }
+  form->ClearShapesMod();
+  form->SetCaption(QStringLiteral("Report5"));
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_FALSE(form->LoadReport(target));
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains(QStringLiteral("of the report file cannot be read")))
+      << TDialogScript::Shown()[0].Text.toStdString();
+  ASSERT_EQ(form->CountShapeMod, 2);
+  EXPECT_EQ(form->ShapesMod[1]->Shape(), stEllipse);
+  EXPECT_EQ(form->ShapesMod[1]->Left(), 120);
+  EXPECT_EQ(form->Caption(), target);
+  EXPECT_EQ(form->RootNode()->Count(), 2);
+}
+
 TEST_F(ReportEditor, ASavedReportReadsBackWithItsShapesAndTheHiddenOnesStayHidden) {
   TShapeMod* text = Place(shpText, 30, 30);
   text->ShapeRec.FontStroka = QStringLiteral("North");
@@ -641,6 +802,27 @@ TEST_F(ReportEditor, ASavedReportReadsBackWithItsShapesAndTheHiddenOnesStayHidde
   EXPECT_EQ(form->NodeOfShape(0)->ImageIndex(), 27);
   EXPECT_EQ(form->NodeOfShape(1)->ImageIndex(), 29);
   EXPECT_EQ(form->NodeOfShape(2)->Text(), QStringLiteral("* X=250  Y=120"));
+}
+
+TEST_F(ReportEditor, EachKindOfShapeHasItsTreeImage) {
+  struct Case {
+    TTypeShape tool;
+    bool inRect;
+    int image;
+  };
+  const Case cases[] = {{shpText, false, 27},  {shpText, true, 33},    {shpRectangle, false, 28}, {shpRoundrect, false, 29},
+                        {shpEllipse, false, 30}, {shpPoligon, false, 31}, {shpPolyline, false, 32}};
+  for (const Case& c : cases) {
+    form->ChooseTool(c.tool, c.inRect);
+    ASSERT_NE(form->CreateShape(300, 200), nullptr) << c.image;
+    form->DeselectShapeMod();
+  }
+  ASSERT_EQ(form->RootNode()->Count(), 7);
+  EXPECT_EQ(form->RootNode()->ImageIndex(), 1);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(form->NodeOfShape(i)->ImageIndex(), cases[i].image) << i;
+    EXPECT_EQ(form->NodeOfShape(i)->SelectedIndex(), cases[i].image) << i;
+  }
 }
 
 TEST_F(ReportEditor, TheTreeMenuDeletesCopiesAndHidesAndRestsWhileNodesAreEdited) {

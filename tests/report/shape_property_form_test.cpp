@@ -8,6 +8,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/edit_controls.h"
+#include "platform/ui/image.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/std_controls.h"
 #include "report/property_lists.h"
@@ -232,6 +233,47 @@ TEST_F(ShapePropertyFromEditor, OkGivesTheEditorTheNewShapeRecord) {
   EXPECT_EQ(r.BrushStyle, 1);
   EXPECT_EQ(editor->ShapeRect_With, 10);
   EXPECT_EQ(editor->ShapeRect_Alignment, 1);
+}
+
+TEST_F(ShapePropertyFromEditor, AnOpaqueTextTakesTheBackgroundChosenForTexts) {
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(300, 200);
+  picture.Canvas()->Brush()->SetColor(static_cast<TColor>(0xE0E0E0));
+  picture.Canvas()->FillRect(TRect{0, 0, 300, 200});
+  editor->SetPlanPicture(picture);
+  constexpr TColor kFill = 0x0000FF, kTextBack = 0x80FFFF;
+  TDialogScript::QueueModal([](TForm& f) {
+    auto& d = dynamic_cast<TShapePropertyForm&>(f);
+    Pick(*d.BrushColorBox, kFill);
+    d.OpaqueCheck->SetChecked(true);
+    ShowListValue(*d.BackColorBox, kTextBack);
+    d.OkButton->Click();
+  });
+  editor->Buttons[rbProperty]->Click();
+  editor->ChooseTool(shpRectangle);
+  TShapeMod* box = editor->CreateShape(20, 20);
+  editor->ChooseTool(shpText);
+  TShapeMod* text = editor->CreateShape(100, 80);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(box->ShapeRec.BrushColor, kFill);
+  EXPECT_EQ(text->ShapeRec.BrushColor, kTextBack);
+  EXPECT_EQ(text->ShapeRec.BrushStyle, bsSolid);
+  EXPECT_FALSE(text->ShapeRec.FontBKMode);
+  // Composed, the text stands on that background, not on the fill.
+  editor->BurnShapesIntoPicture();
+  TBitmap& composed = *editor->ImageBMP->Picture();
+  int back = 0, fill = 0;
+  for (int y = text->Top(); y < text->Top() + text->Height(); ++y)
+    for (int x = text->Left(); x < text->Left() + text->Width(); ++x) {
+      const TColor c = composed.Canvas()->Pixels(x, y);
+      back += c == kTextBack;
+      fill += c == kFill;
+    }
+  EXPECT_GT(back, text->Width() * text->Height() / 4);
+  EXPECT_EQ(fill, 0);
+  editor->RestorePicture();
 }
 
 TEST_F(ShapePropertyFromEditor, CancelChangesNothing) {
