@@ -116,6 +116,14 @@ void AppendValue(QString& out, const TStreamValue& value, int level) {
       }
       out += u'>';
       break;
+    case vaList:
+      out += u'(';
+      for (const TStreamValue& item : value.List) {
+        out += u'\n' + Indent(level + 1);
+        AppendValue(out, item, level + 1);
+      }
+      out += u')';
+      break;
     default:
       break;
   }
@@ -228,6 +236,7 @@ private:
     if (c == u'[') return ParseSet();
     if (c == u'{') return ParseBinary();
     if (c == u'<') return ParseCollection(depth);
+    if (c == u'(') return ParseList(depth);
     const QString word = Ident();
     if (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return TStreamValue::OfBoolean(true);
     if (word.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return TStreamValue::OfBoolean(false);
@@ -342,6 +351,16 @@ private:
       Ident();
       value.Items.push_back(std::move(item));
     }
+    ++at_;
+    return value;
+  }
+
+  TStreamValue ParseList(int depth) {
+    if (depth > 256) Fail(QStringLiteral("values nested too deeply"));
+    Expect(u'(');
+    TStreamValue value;
+    value.Type = vaList;
+    while (Peek() != u')') value.List.push_back(ParseValue(depth + 1));
     ++at_;
     return value;
   }

@@ -111,6 +111,14 @@ TStreamValue ReadValue(TStream& stream, int depth) {
         value.Items.push_back(ReadPropertyList(stream, depth + 1));
       }
       break;
+    case vaList:
+      CheckDepth(depth + 1);
+      for (;;) {
+        if (stream.ReadValue<uint8_t>() == vaNull) break;
+        stream.Seek(-1, soCurrent);
+        value.List.push_back(ReadValue(stream, depth + 1));
+      }
+      break;
     default:
       InvalidValue();
   }
@@ -180,6 +188,10 @@ void WriteValue(TStream& stream, const TStreamValue& value) {
         stream.WriteValue<uint8_t>(vaList);
         WritePropertyList(stream, item);
       }
+      stream.WriteValue<uint8_t>(vaNull);
+      break;
+    case vaList:
+      for (const TStreamValue& item : value.List) WriteValue(stream, item);
       stream.WriteValue<uint8_t>(vaNull);
       break;
     default:

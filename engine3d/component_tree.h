@@ -9,7 +9,8 @@
 // (tags of component_streams.h): integers 2-4, extended 5 (10 bytes), strings
 // 6, 12, 18, 20, identifier 7, false 8, true 9, binary 10 (4-byte length and
 // bytes), set 11 (names ended by an empty one), nil 13, collection 14 (each
-// item a property list between 1 and 0, the collection ended by 0), single 15.
+// item a property list between 1 and 0, the collection ended by 0), single 15,
+// list 1 (tagged values ended by 0; a string list is a list of strings).
 //
 // Text form:
 //   object Name: TClass          (object TClass for a nameless object)
@@ -20,7 +21,8 @@
 // with numbers (a single carries the suffix s, an extended always shows a
 // point or an exponent), 'quoted' strings (#nnn for a character outside
 // printable ASCII), identifiers, True, False, nil, [a, b] sets, binary data as
-// upper-case hex in braces and collections as <item ... end>. Binary -> text ->
+// upper-case hex in braces, collections as <item ... end> and lists as
+// (value value ...), one value a line. Binary -> text ->
 // binary gives back the same bytes for every stream this engine writes.
 //
 // Failures raise EReadError naming what was wrong: "Stream read error" for a
@@ -50,6 +52,7 @@ struct TStreamValue {
   QByteArray Bytes;                // vaBinary
   QStringList Names;               // vaSet
   std::vector<std::vector<TStreamProperty>> Items;  // vaCollection
+  std::vector<TStreamValue> List;                   // vaList
 
   static TStreamValue OfInteger(int32_t v);
   static TStreamValue OfSingle(float v);

@@ -128,18 +128,32 @@ TStreamValue DefinedValue(const TDefinitionFiler::TDefinition& definition) {
   return ReadStreamValue(data);
 }
 
-void ApplyDefinedValue(const TDefinitionFiler::TDefinition& definition, const TStreamValue& value) {
-  if (definition.binary) {
-    if (value.Type != vaBinary) throw EReadError("Invalid property value");
-    TMemoryStream data(value.Bytes);
-    if (definition.readBinary) definition.readBinary(data);
-    return;
+[[noreturn]] void InvalidValue(const QString& property) {
+  throw EReadError(("Invalid property value: " + property).toStdString());
+}
+
+// A value of another kind than the definition reads (the filers' EFilerError)
+// is refused under the property's path, with the filer's own reason when it
+// says more (a nested archive's unknown property).
+void ApplyDefinedValue(const TDefinitionFiler::TDefinition& definition, const TStreamValue& value,
+                       const QString& path) {
+  try {
+    if (definition.binary) {
+      if (value.Type != vaBinary) InvalidValue(path);
+      TMemoryStream data(value.Bytes);
+      if (definition.readBinary) definition.readBinary(data);
+      return;
+    }
+    TMemoryStream data;
+    WriteStreamValue(data, value);
+    data.SetPosition(0);
+    TReader reader(data);
+    if (definition.read) definition.read(reader);
+  } catch (const EFilerError& error) {
+    const QString reason = QString::fromUtf8(error.what());
+    if (reason == QLatin1String("Invalid property value")) InvalidValue(path);
+    InvalidValue(path + QStringLiteral(" (") + reason + u')');
   }
-  TMemoryStream data;
-  WriteStreamValue(data, value);
-  data.SetPosition(0);
-  TReader reader(data);
-  if (definition.read) definition.read(reader);
 }
 
 // ---- Writing -----------------------------------------------------------------------------
@@ -241,10 +255,6 @@ struct TPendingReference {
   QString path;
 };
 
-[[noreturn]] void InvalidValue(const QString& property) {
-  throw EReadError(("Invalid property value: " + property).toStdString());
-}
-
 void ApplyProperties(TObject& object, const std::vector<TStreamProperty>& properties,
                      std::vector<TPendingReference>& references);
 
@@ -331,7 +341,7 @@ void ApplyProperty(TObject& object, const QString& path, const QString& fullPath
   }
   for (const auto& definition : DefinitionsOf(object))
     if (definition.name.compare(path, Qt::CaseInsensitive) == 0) {
-      ApplyDefinedValue(definition, value);
+      ApplyDefinedValue(definition, value, fullPath);
       return;
     }
   throw EReadError(("Property " + fullPath + " does not exist").toStdString());

@@ -263,6 +263,14 @@ void TGLStringGrid::SetColumns(const QStringList& Titles) {
   NotifyChange(this);
 }
 
+void TGLStringGrid::DefineProperties(TFiler& Filer) {
+  TGLFocusControl::DefineProperties(Filer);
+  QStringList titles;
+  for (const TColumn& column : FColumns) titles << column.Title;
+  gui_published::DefineStrings(Filer, QStringLiteral("Columns"), titles,
+                               [this](const QStringList& read) { SetColumns(read); });
+}
+
 void TGLStringGrid::SetColumnWidth(int32_t Index, int32_t Width) {
   if (Index < 0 || Index >= static_cast<int32_t>(FColumns.size())) return;
   FColumns[static_cast<size_t>(Index)].Width = Width;
@@ -510,6 +518,12 @@ void TGLPopupMenu::SetMenuItems(const QStringList& Value) {
   NotifyChange(this);
 }
 
+void TGLPopupMenu::DefineProperties(TFiler& Filer) {
+  TGLFocusControl::DefineProperties(Filer);
+  gui_published::DefineStrings(Filer, QStringLiteral("MenuItems"), FMenuItems,
+                               [this](const QStringList& read) { SetMenuItems(read); });
+}
+
 void TGLPopupMenu::SetMarginSize(float Value) {
   if (Value == FMarginSize) return;
   FMarginSize = Value;
@@ -644,6 +658,35 @@ void TGLCustomControl::SetBitmap(TBitmap* Value) {
   FBitmapChanged = true;
 }
 
+void TGLCustomControl::DefineProperties(TFiler& Filer) {
+  TGLFocusControl::DefineProperties(Filer);
+  Filer.DefineBinaryProperty(
+      QStringLiteral("Bitmap.Data"),
+      [this](TStream& stream) {
+        // A count that is not the rest of the value, or bytes that are no
+        // bitmap image, leave the bitmap as it was.
+        if (stream.Size() - stream.Position() < 4) throw EFilerError("Invalid property value");
+        const uint32_t count = stream.ReadValue<uint32_t>();
+        if (int64_t{count} != stream.Size() - stream.Position()) throw EFilerError("Invalid property value");
+        TBitmap read;
+        try {
+          read.LoadFromStream(stream);
+        } catch (const EInvalidGraphic&) {
+          throw EFilerError("Invalid property value");
+        } catch (const EStreamError&) {
+          throw EFilerError("Invalid property value");
+        }
+        SetBitmap(&read);
+      },
+      [this](TStream& stream) {
+        TMemoryStream image;
+        FBitmap->SaveToStream(image);
+        stream.WriteValue<uint32_t>(static_cast<uint32_t>(image.Size()));
+        stream.WriteBuffer(image.Memory(), image.Size());
+      },
+      !FBitmap->Empty());
+}
+
 void TGLCustomControl::DestroyHandle() {
   TGLFocusControl::DestroyHandle();
   FMaterial->DestroyHandles();
@@ -730,7 +773,7 @@ void TGLCustomControl::InternalRender(TRenderContextInfo& rci, bool /*renderSelf
 namespace gui_compound_unit {
 
 // The lists (grid columns, menu items) and the custom control's bitmap are
-// not among them: scene files hold no list or picture values.
+// stored beside these, by the classes' DefineProperties.
 void DeclareConcreteGuiPublishedProperties() {
   using gui_published::Colour;
   using gui_published::ComponentReference;

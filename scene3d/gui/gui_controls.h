@@ -386,6 +386,8 @@ public:
   void InternalRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren) override;
 
 protected:
+  // The column titles as "Columns.Strings".
+  void DefineProperties(TFiler& Filer) override;
   void InternalMouseDown(TShiftState Shift, TGLMouseButton Button, int X, int Y) override;
 
 private:
@@ -436,6 +438,8 @@ public:
   TGLPopupMenuClick OnClick;
 
 protected:
+  // The items as "MenuItems.Strings".
+  void DefineProperties(TFiler& Filer) override;
   void InternalMouseDown(TShiftState Shift, TGLMouseButton Button, int X, int Y) override;
   void InternalMouseMove(TShiftState Shift, int X, int Y) override;
 
@@ -482,6 +486,11 @@ public:
   TGLCustomRenderEvent OnRender;
   void* CustomData = nullptr;
   TObject* CustomObject = nullptr;
+
+protected:
+  // The bitmap as "Bitmap.Data": a 32-bit byte count and the bitmap file
+  // image; an empty bitmap is not written.
+  void DefineProperties(TFiler& Filer) override;
 
 private:
   void UploadBitmap();

@@ -27,6 +27,15 @@ TStreamObject EveryKindOfValue() {
                       {}};
   TStreamValue emptyCollection;
   emptyCollection.Type = vaCollection;
+  TStreamValue list;
+  list.Type = vaList;
+  list.List = {TStreamValue::OfString(QStringLiteral("Depth")), TStreamValue::OfString(QStringLiteral("T\u00f6\u00f6")),
+               TStreamValue::OfInteger(7)};
+  TStreamValue emptyList;
+  emptyList.Type = vaList;
+  TStreamValue nestedList;
+  nestedList.Type = vaList;
+  nestedList.List = {list, emptyList};
   root.Properties = {
       {QStringLiteral("Small"), TStreamValue::OfInteger(-5)},
       {QStringLiteral("Middle"), TStreamValue::OfInteger(1000)},
@@ -52,6 +61,9 @@ TStreamObject EveryKindOfValue() {
       {QStringLiteral("Nothing"), TStreamValue::OfBinary(QByteArray())},
       {QStringLiteral("Items"), collection},
       {QStringLiteral("NoItems"), emptyCollection},
+      {QStringLiteral("Lines.Strings"), list},
+      {QStringLiteral("NoLines"), emptyList},
+      {QStringLiteral("Nested"), nestedList},
   };
   TStreamObject child;
   child.ClassName = QStringLiteral("TChildThing");
@@ -108,6 +120,13 @@ TEST(ComponentTree, BinaryToTextToBinaryGivesBackTheSameBytes) {
   EXPECT_EQ(read.Properties[3].Value.Extended, 0.1L);
   EXPECT_EQ(read.Properties[9].Value.Text, QStringLiteral("d\u00e9j\u00e0\r\nvu"));
   EXPECT_EQ(read.Children[0].Children[0].Name, QString());
+  // A list: tag 1, its tagged values, a 0 byte.
+  const TStreamValue& lines = read.Properties[22].Value;
+  EXPECT_EQ(StreamValueBytes(lines).toHex().toStdString(), "01" "06054465707468" "140500000054c3b6c3b6" "0207" "00");
+  ASSERT_EQ(lines.List.size(), 3u);
+  EXPECT_EQ(lines.List[1].Text, QStringLiteral("T\u00f6\u00f6"));
+  EXPECT_EQ(read.Properties[24].Value.List.size(), 2u);
+  EXPECT_TRUE(read.Properties[24].Value.List[1].List.empty());
 }
 
 TEST(ComponentTree, TextShowsEachValueInItsOwnForm) {
@@ -125,6 +144,9 @@ TEST(ComponentTree, TextShowsEachValueInItsOwnForm) {
                            "  Items = <\n    item\n      Width = 3\n      Caption = 'it''s'\n    end\n    item\n"
                            "    end>\n",
                            "  NoItems = <>\n",
+                           "  Lines.Strings = (\n    'Depth'\n    'T'#246#246\n    7)\n",
+                           "  NoLines = ()\n",
+                           "  Nested = (\n    (\n      'Depth'\n      'T'#246#246\n      7)\n    ())\n",
                            "  object Child1: TChildThing\n    object TChildThing\n    end\n  end\nend\n"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\nin\n" << text.toStdString();
 }
@@ -144,6 +166,7 @@ TEST(ComponentTree, DamagedBinaryIsARefusedReadNotAnAllocation) {
       {"54504630" "0154" "0141" "0150" "0c" "00000040" "00", "Stream read error"},
       {"54504630" "0154" "0141" "0150" "12" "ffffffff" "00", "Invalid property value"},
       {"54504630" "0154" "0141" "0150" "63" "00", "Invalid property value"},
+      {"54504630" "0154" "0141" "0150" "01" "0207" "63" "00" "00", "Invalid property value"},
       {"54504631" "0154" "0141" "00" "00", "Invalid stream format"},
   };
   for (const auto& c : cases) {
@@ -162,6 +185,7 @@ TEST(ComponentTree, TextThatDoesNotParseNamesItsLine) {
       {"object A: TA\n  X = 99999999999\nend\n", "Line 2: integer out of range"},
       {"object A: TA\n  X = [a, ]\nend\n", "Line 2: identifier expected"},
       {"object A: TA\n  X 1\nend\n", "Line 2: '=' expected"},
+      {"object A: TA\n  X = (\n    'a'\n", "Line 4: value expected"},
       {"object A: TA\n  X = 1\n", "Line 3: identifier expected"},
       {"thing A: TA\nend\n", "Line 1: 'object' expected"},
       {"object A: TA\nend\nend\n", "Line 3: text after the last end"},

@@ -2,8 +2,9 @@
 // clamps, steps, pages and drag over a drawn track and where its knob goes;
 // the string grid's rows, selection, cells and the rows it shows through a
 // linked bar; the popup menu's height, clicks and hiding; the custom
-// control's delayed upload into a power-of-two texture; where the label,
-// edit and button put their texts and pictures.
+// control's delayed upload into a power-of-two texture, also for a menu and
+// a bitmap read from a scene; where the label, edit and button put their
+// texts and pictures.
 
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context_manager.h"
@@ -14,6 +15,8 @@
 #include "platform/ui/picture.h"
 #include "scene3d/bitmap_font.h"
 #include "scene3d/gui/gui_controls.h"
+#include "scene3d/scene_classes.h"
+#include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/engine3d/recording_render_fixture.h"
 #include "tests/support/recording_gl/recording_gl.h"
@@ -502,6 +505,62 @@ TEST_F(GuiCompound, AChangedBitmapIsUploadedAfterTheInvalidFramesIntoAPowerOfTwo
   EXPECT_EQ(custom->InternalBitmap()->Width(), 32);
   EXPECT_EQ(custom->XTexCoord(), 20.0f / 32);
   EXPECT_EQ(TwoFloats(gl.CallsOf("glVertex2f")[0]), std::make_pair(20.0f, 15.0f));
+}
+
+TEST_F(GuiCompound, AMenuAndABitmapReadFromASceneFitAndUploadOnTheirFirstFrame) {
+  SceneUnitInitialization();
+  GuiConcreteControlsUnitInitialization();
+  layout->SetName(QStringLiteral("Skin"));
+  font->SetName(QStringLiteral("Font"));
+  auto* stage = new TGLStage(owner.get());
+  auto* menu = new TGLPopupMenu(owner.get());
+  menu->SetName(QStringLiteral("Menu"));
+  stage->Objects()->AddChild(menu);
+  menu->SetWidth(80);
+  menu->SetHeight(100);
+  menu->SetGuiLayoutName(QStringLiteral("Menu"));
+  menu->SetGuiLayout(layout);
+  menu->SetBitmapFont(font);
+  menu->SetMenuItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+  auto* custom = new TGLCustomControl(owner.get());
+  custom->SetName(QStringLiteral("Custom"));
+  stage->Objects()->AddChild(custom);
+  custom->SetWidth(40);
+  custom->SetHeight(30);
+  custom->SetGuiLayout(layout);
+  custom->Bitmap()->SetPixelFormat(pf32bit);
+  custom->Bitmap()->SetSize(100, 50);
+  auto pixel = [](int x, int y) { return qRgb(x * 2, y * 5, 200 - x); };
+  for (int y = 0; y < 50; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(custom->Bitmap()->ScanLine(y));
+    for (int x = 0; x < 100; ++x) row[x] = pixel(x, y);
+  }
+  TMemoryStream stream;
+  stage->SaveToStream(stream);
+  stream.SetPosition(0);
+  stage->LoadFromStream(stream);
+
+  auto* readMenu = dynamic_cast<TGLPopupMenu*>(owner->FindComponent(QStringLiteral("Menu")));
+  auto* readCustom = dynamic_cast<TGLCustomControl*>(owner->FindComponent(QStringLiteral("Custom")));
+  ASSERT_TRUE(readMenu && readCustom);
+  EXPECT_EQ(readMenu->Height(), 100);
+  Render(readMenu);
+  EXPECT_EQ(readMenu->Height(), 58) << "three items of a 16-pixel font between 5-pixel ends";
+  Render(readMenu);
+  EXPECT_EQ(readMenu->RenderStatus()[GLAlCenter].Y2 - readMenu->RenderStatus()[GLAlCenter].Y1, 48);
+
+  EXPECT_EQ(readCustom->InternalBitmap(), nullptr);
+  Render(readCustom);
+  ASSERT_NE(readCustom->InternalBitmap(), nullptr);
+  EXPECT_EQ(readCustom->InternalBitmap()->Width(), 128);
+  EXPECT_EQ(readCustom->InternalBitmap()->Height(), 64);
+  EXPECT_EQ(readCustom->XTexCoord(), 0.78125f);
+  const QImage& uploaded = readCustom->InternalBitmap()->Image();
+  int wrong = 0;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x)
+      if ((uploaded.pixel(x, y) & 0xFFFFFF) != (pixel(x, y) & 0xFFFFFF)) ++wrong;
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(GuiCompound, ACustomControlsFailingSkinShowsItsOwnBoxOnceUntilTheLayoutChangesAndThePictureStillDraws) {

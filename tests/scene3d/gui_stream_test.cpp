@@ -1,7 +1,10 @@
 // The in-scene controls in scene files: a panel with a focus control below it
 // is written with its layout binding, look, size, place, caption, colours and
 // focused control, and reads back into another scene on a form that holds a
-// layout of the same name; the concrete controls keep their own settings.
+// layout of the same name; the concrete controls keep their own settings,
+// the grid's columns, the menu's items and the custom control's bitmap
+// included, in the binary and the text form; damaged lists and bitmap data
+// are refused and the scene keeps its objects.
 
 #include "engine3d/component_tree.h"
 #include "engine3d/engine_units.h"
@@ -16,7 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace gui_stream_test {
 
@@ -38,6 +46,92 @@ QByteArray Saved(TGLStage& scene) {
   TMemoryStream stream;
   scene.SaveToStream(stream);
   return stream.Bytes();
+}
+
+// The pixel at (x, y) of the known picture.
+QRgb KnownPixel(int x, int y) { return qRgb(x * 2, y * 5, (x * 7 + y * 3) & 0xFF); }
+
+// A grid with three columns, a menu with non-ASCII items and a custom
+// control with a 100 x 50 picture of known pixels, under one root panel.
+struct TListsAndPicture {
+  explicit TListsAndPicture(TGuiForm& f) {
+    auto* root = new TGLPanel(f.form.get());
+    root->SetName(QStringLiteral("Root"));
+    f.scene->Objects()->AddChild(root);
+    grid = new TGLStringGrid(f.form.get());
+    grid->SetName(QStringLiteral("Grid"));
+    root->AddChild(grid);
+    grid->SetColumnSize(40);
+    grid->SetColumns({QStringLiteral("Depth"), QStringLiteral("Time"), QStringLiteral("Amplitude")});
+    grid->SetColumnWidth(1, 75);
+    menu = new TGLPopupMenu(f.form.get());
+    menu->SetName(QStringLiteral("Menu"));
+    root->AddChild(menu);
+    menu->SetMenuItems({QStringLiteral("\u00d6ffnen"), QStringLiteral("Gr\u00f6\u00dfe \u00e4ndern"),
+                        QStringLiteral("\u8868\u793a \U0001F3AF"), QStringLiteral("Close")});
+    custom = new TGLCustomControl(f.form.get());
+    custom->SetName(QStringLiteral("Custom"));
+    root->AddChild(custom);
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(100, 50);
+    for (int y = 0; y < 50; ++y) {
+      uint8_t* row = picture.ScanLine(y);
+      for (int x = 0; x < 100; ++x) {
+        row[x * 3] = static_cast<uint8_t>(qBlue(KnownPixel(x, y)));
+        row[x * 3 + 1] = static_cast<uint8_t>(qGreen(KnownPixel(x, y)));
+        row[x * 3 + 2] = static_cast<uint8_t>(qRed(KnownPixel(x, y)));
+      }
+    }
+    custom->SetBitmap(&picture);
+  }
+  TGLStringGrid* grid = nullptr;
+  TGLPopupMenu* menu = nullptr;
+  TGLCustomControl* custom = nullptr;
+};
+
+// The differences from the lists and picture above, empty when there are none:
+// the middle column as made (75 wide) or, read back, as wide as ColumnSize.
+std::string ListsAndPictureDifferences(TGuiForm& f, int32_t middleWidth) {
+  auto* grid = dynamic_cast<TGLStringGrid*>(f.form->FindComponent(QStringLiteral("Grid")));
+  auto* menu = dynamic_cast<TGLPopupMenu*>(f.form->FindComponent(QStringLiteral("Menu")));
+  auto* custom = dynamic_cast<TGLCustomControl*>(f.form->FindComponent(QStringLiteral("Custom")));
+  if (!grid || !menu || !custom) return "a control is missing";
+  std::string out;
+  QStringList titles;
+  for (const TGLStringGrid::TColumn& column : grid->Columns()) {
+    const int32_t width = titles.size() == 1 ? middleWidth : 40;
+    titles << column.Title;
+    if (column.Width != width)
+      out += "column " + column.Title.toStdString() + " is " + std::to_string(column.Width) + " wide; ";
+  }
+  if (titles != QStringList{QStringLiteral("Depth"), QStringLiteral("Time"), QStringLiteral("Amplitude")})
+    out += "columns " + titles.join(u'|').toStdString() + "; ";
+  const QStringList items = {QStringLiteral("\u00d6ffnen"), QStringLiteral("Gr\u00f6\u00dfe \u00e4ndern"),
+                             QStringLiteral("\u8868\u793a \U0001F3AF"), QStringLiteral("Close")};
+  if (menu->MenuItems() != items) out += "items " + menu->MenuItems().join(u'|').toStdString() + "; ";
+  TBitmap* picture = custom->Bitmap();
+  if (picture->Width() != 100 || picture->Height() != 50) {
+    out += "picture " + std::to_string(picture->Width()) + " x " + std::to_string(picture->Height()) + "; ";
+  } else {
+    const QImage& image = picture->Image();
+    int wrong = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 100; ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) != (KnownPixel(x, y) & 0xFFFFFF)) ++wrong;
+    if (wrong != 0) out += std::to_string(wrong) + " pixels differ; ";
+  }
+  if (!custom->BitmapChanged()) out += "the read picture is not marked for upload; ";
+  return out;
+}
+
+std::string ReadErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EReadError& e) {
+    return e.what();
+  }
+  return "no read error";
 }
 
 TEST(GuiStream, AControlTreeReadsBackWithItsBindingLookAndFocus) {
@@ -243,6 +337,157 @@ TEST(GuiStream, ControlsAtTheirDefaultsStoreNoneOfTheirOwnSettings) {
       EXPECT_TRUE(p.Name.startsWith(QStringLiteral("Position")) || p.Name == QStringLiteral("Width") ||
                   p.Name == QStringLiteral("Height"))
           << object.Name.toStdString() << " stores " << p.Name.toStdString();
+}
+
+TEST(GuiStream, ColumnsMenuItemsAndTheBitmapReadBackInBinaryAndTextForm) {
+  SceneUnitInitialization();
+  GuiConcreteControlsUnitInitialization();
+  TGuiForm original;
+  TListsAndPicture made(original);
+  ASSERT_EQ(ListsAndPictureDifferences(original, 75), "") << "the sample itself";
+  const QByteArray bytes = Saved(*original.scene);
+
+  // The lists as lists of strings, the picture as its byte count and its
+  // bitmap file image.
+  TMemoryStream written(bytes);
+  const TStreamObject tree = ReadComponentStream(written);
+  ASSERT_EQ(tree.Children.size(), 1u);
+  ASSERT_EQ(tree.Children[0].Children.size(), 3u);
+  auto valueOf = [&](int child, const char* name) -> const TStreamValue* {
+    for (const TStreamProperty& p : tree.Children[0].Children[static_cast<size_t>(child)].Properties)
+      if (p.Name == QString::fromLatin1(name)) return &p.Value;
+    return nullptr;
+  };
+  const TStreamValue* columns = valueOf(0, "Columns.Strings");
+  ASSERT_NE(columns, nullptr);
+  EXPECT_EQ(StreamValueBytes(*columns).toHex().toStdString(),
+            "01" "06054465707468" "060454696d65" "0609416d706c6974756465" "00");
+  const TStreamValue* items = valueOf(1, "MenuItems.Strings");
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->Type, vaList);
+  ASSERT_EQ(items->List.size(), 4u);
+  EXPECT_EQ(items->List[0].Type, vaUTF8String);
+  const TStreamValue* data = valueOf(2, "Bitmap.Data");
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->Type, vaBinary);
+  const QByteArray image = data->Bytes.mid(4);
+  EXPECT_EQ(data->Bytes.left(4), QByteArray::fromHex("ce3a0000")) << "54 header bytes + 50 rows of 300";
+  EXPECT_TRUE(image.startsWith("BM"));
+  TBitmap fromData;
+  TMemoryStream imageStream(image);
+  fromData.LoadFromStream(imageStream);
+  EXPECT_EQ(fromData.Width(), 100);
+
+  TGuiForm binaryCopy;
+  TMemoryStream binary(bytes);
+  binaryCopy.scene->LoadFromStream(binary);
+  EXPECT_EQ(ListsAndPictureDifferences(binaryCopy, 40), "");
+  EXPECT_EQ(Saved(*binaryCopy.scene).toHex().toStdString(), bytes.toHex().toStdString());
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("gui.txt"));
+  original.scene->SaveToTextFile(path);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("      Columns.Strings = (\n"
+                                           "        'Depth'\n"
+                                           "        'Time'\n"
+                                           "        'Amplitude')\n")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("        #214'ffnen'\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("      Bitmap.Data = {\n        CE3A0000424D"))) << text.toStdString();
+  TGuiForm textCopy;
+  textCopy.scene->LoadFromTextFile(path);
+  EXPECT_EQ(ListsAndPictureDifferences(textCopy, 40), "");
+  EXPECT_EQ(Saved(*textCopy.scene).toHex().toStdString(), bytes.toHex().toStdString());
+}
+
+TEST(GuiStream, AnEmptyListOrBitmapIsNotWritten) {
+  SceneUnitInitialization();
+  GuiConcreteControlsUnitInitialization();
+  TGuiForm original;
+  TListsAndPicture made(original);
+  made.grid->SetColumns({});
+  made.menu->SetMenuItems({});
+  made.custom->Bitmap()->SetSize(0, 0);
+  TMemoryStream stream(Saved(*original.scene));
+  const TStreamObject tree = ReadComponentStream(stream);
+  ASSERT_EQ(tree.Children.size(), 1u);
+  ASSERT_EQ(tree.Children[0].Children.size(), 3u);
+  for (const TStreamObject& object : tree.Children[0].Children)
+    for (const TStreamProperty& p : object.Properties)
+      EXPECT_TRUE(p.Name.startsWith(QStringLiteral("Position")) || p.Name == QStringLiteral("Width") ||
+                  p.Name == QStringLiteral("Height") || p.Name == QStringLiteral("ColumnSize"))
+          << object.Name.toStdString() << " stores " << p.Name.toStdString();
+}
+
+TEST(GuiStream, DamagedListsAndBitmapDataAreRefusedAndTheSceneKeepsItsObjects) {
+  SceneUnitInitialization();
+  GuiConcreteControlsUnitInitialization();
+  TGuiForm source;
+  TListsAndPicture made(source);
+  TMemoryStream saved(Saved(*source.scene));
+  const TStreamObject good = ReadComponentStream(saved);
+  const QByteArray image = [&] {
+    for (const TStreamProperty& p : good.Children[0].Children[2].Properties)
+      if (p.Name == QStringLiteral("Bitmap.Data")) return p.Value.Bytes.mid(4);
+    return QByteArray();
+  }();
+  ASSERT_FALSE(image.isEmpty());
+  auto counted = [](const QByteArray& bytes, uint32_t count) {
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+    return out + bytes;
+  };
+  TStreamValue numbers;
+  numbers.Type = vaList;
+  numbers.List = {TStreamValue::OfString(QStringLiteral("Depth")), TStreamValue::OfInteger(3)};
+  QByteArray notABitmap = image;
+  notABitmap[0] = 'X';
+
+  const struct {
+    int child;
+    const char* property;
+    TStreamValue value;
+    const char* message;
+  } cases[] = {
+      {0, "Columns.Strings", TStreamValue::OfString(QStringLiteral("Depth")),
+       "Invalid property value: Columns.Strings"},
+      {1, "MenuItems.Strings", numbers, "Invalid property value: MenuItems.Strings"},
+      {2, "Bitmap.Data", TStreamValue::OfString(QStringLiteral("picture")), "Invalid property value: Bitmap.Data"},
+      {2, "Bitmap.Data", TStreamValue::OfBinary(QByteArray::fromHex("0100")), "Invalid property value: Bitmap.Data"},
+      {2, "Bitmap.Data", TStreamValue::OfBinary(counted(image, static_cast<uint32_t>(image.size()) + 1)),
+       "Invalid property value: Bitmap.Data"},
+      {2, "Bitmap.Data", TStreamValue::OfBinary(counted(image + "more", static_cast<uint32_t>(image.size()))),
+       "Invalid property value: Bitmap.Data"},
+      {2, "Bitmap.Data", TStreamValue::OfBinary(counted(image.left(image.size() - 300),
+                                                        static_cast<uint32_t>(image.size()) - 300)),
+       "Invalid property value: Bitmap.Data"},
+      {2, "Bitmap.Data", TStreamValue::OfBinary(counted(notABitmap, static_cast<uint32_t>(image.size()))),
+       "Invalid property value: Bitmap.Data"},
+  };
+
+  TGuiForm kept;
+  TListsAndPicture keptControls(kept);
+  for (const auto& c : cases) {
+    TStreamObject damaged = good;
+    bool replaced = false;
+    for (TStreamProperty& p : damaged.Children[0].Children[static_cast<size_t>(c.child)].Properties)
+      if (p.Name == QString::fromLatin1(c.property)) {
+        p.Value = c.value;
+        replaced = true;
+      }
+    ASSERT_TRUE(replaced) << c.property;
+    TMemoryStream stream;
+    WriteComponentStream(stream, damaged);
+    stream.SetPosition(0);
+    EXPECT_EQ(ReadErrorOf([&] { kept.scene->LoadFromStream(stream); }), c.message) << c.property;
+    EXPECT_EQ(kept.form->FindComponent(QStringLiteral("Grid")), keptControls.grid);
+    EXPECT_EQ(kept.form->FindComponent(QStringLiteral("Custom")), keptControls.custom);
+    EXPECT_EQ(ListsAndPictureDifferences(kept, 75), "") << c.property;
+  }
 }
 
 }  // namespace gui_stream_test
