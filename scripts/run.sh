@@ -32,6 +32,8 @@ CAPTION="Qel Ground Penetrating Radar"
 VANDREL_CAPTION="$CAPTION :: Vandrel"
 # The simulated unit's GPS: trace k lies (k - 1) x 0.5 m north of this point.
 GPS_WALK="48.1173,11.5167,0.5"
+# Traces of the survey without a display.
+TRACES=200
 
 # Talvorn3's settings: the Wi-Fi radar at the simulator's port, profiles named
 # line_1, line_2, ... (Vandrel's new project points LastFolder at its folder).
@@ -208,7 +210,7 @@ export DISPLAY=":$(tr -d '[:space:]' < "$WORK/display")"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
-coproc SIM { exec "$SIMULATOR" tcp --interval 1 --device 8 --limit 200 --report --gps-walk "$GPS_WALK"; }
+coproc SIM { exec "$SIMULATOR" tcp --interval 1 --device 8 --limit "$TRACES" --report --gps-walk "$GPS_WALK"; }
 read -r _ PORT <&"${SIM[0]}"
 cp -f "$VANDREL" "$PROGRAM_DIR/Vandrel"
 cp -f "$TALVORN" "$PROGRAM_DIR/Talvorn3"
@@ -239,10 +241,10 @@ for _ in $(seq 20); do
   if next_report 3 && [ "$LINE" = streaming ]; then started=1; break; fi
 done
 [ -n "$started" ] || fail "F2 did not start the recording"
-next_report 60 && [[ "$LINE" == stopped* ]] || fail "the simulated radar did not finish its traces"
-echo "Traces recorded: ${LINE#stopped }"
-# The program reads the last traces a moment after the unit sent them.
-sleep 1
+next_report 60 && [ "$LINE" = "stopped $TRACES" ] || fail "the simulated radar did not finish its $TRACES traces"
+# The stop waits until Talvorn3 has acknowledged every trace the unit sent.
+next_report 30 && [[ "$LINE" == acknowledged* ]] || fail "Talvorn3 did not acknowledge the $TRACES traces"
+echo "Traces recorded: ${LINE#acknowledged }"
 keys_to "^$CAPTION\$" F2 || fail "F2 into Talvorn3"
 SAVED="$PROJECTS/project1/line_1.dezo"
 wait_file "$SAVED" 30 || fail "no profile was saved (expected $SAVED)"
@@ -276,24 +278,15 @@ xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1 || true
 xdotool type --delay 50 project1.dxf && xdotool key Return || fail "typing the DXF name"
 keys_to "^Export to DXF\$" Return || fail "the DXF options did not show"
 wait_file "$DXF" 30 || fail "no DXF was written (expected $DXF)"
-/usr/bin/python3 - "$DXF" <<'PY' || fail "the DXF does not read back as the plan"
-import sys
-import ezdxf
-doc = ezdxf.readfile(sys.argv[1])
-auditor = doc.audit()
-if auditor.has_errors:
-    sys.exit("audit: " + "; ".join(e.message for e in auditor.errors))
-inserts = [e.dxf.name for e in doc.modelspace() if e.dxftype() == "INSERT"]
-sites = [n for n in inserts if n.lstrip("*") == "Site1"]
-if not sites:
-    sys.exit("no block of Site1 inserted in the model space: %s" % inserts)
-layers = {}
-for e in doc.blocks[sites[0]]:
-    if e.dxftype() in ("LINE", "LWPOLYLINE", "POLYLINE"):
-        layers[e.dxf.layer] = layers.get(e.dxf.layer, 0) + 1
-if not layers.get("0") or not layers.get("1"):
-    sys.exit("the site's block lacks the base line (layer 0) or the track (layer 1): %s" % layers)
-PY
+# ezdxf reads it and its audit finds no error (tests/support/check_dxf.py); the
+# site's block is inserted in the model space and holds the base line on layer 0
+# and the track on layer 1, one line between every two of the traces' fixes.
+/usr/bin/python3 tests/support/check_dxf.py "$DXF" >"$WORK/dxf.txt" 2>&1 ||
+  fail "ezdxf refuses the DXF or its audit finds errors (see $WORK/dxf.txt)"
+grep -qx "INSERT ENTITIES 0 '\*Site1'" "$WORK/dxf.txt" || fail "the DXF's model space does not insert the block of Site1"
+grep -Eqx "COUNT '\*Site1' LINE 0 [1-9][0-9]*" "$WORK/dxf.txt" || fail "the DXF's site block lacks the base line on layer 0"
+grep -qx "COUNT '\*Site1' LINE 1 $(( TRACES - 1 ))" "$WORK/dxf.txt" ||
+  fail "the DXF's site block lacks the track of $TRACES fixes on layer 1 (see $WORK/dxf.txt)"
 echo "DXF exported: $DXF"
 # Project > Export > to KMZ: Return takes the proposed project1.kmz.
 KMZ="$PROJECTS/project1.kmz"
@@ -312,8 +305,8 @@ awk '/^Layer name: /{site = ($3 == "Site_0")} site && /LINESTRING \(/{found = 1}
 wait_file "$OPENED" 10 && grep -q "$KMZ" "$OPENED" || fail "the KMZ was not handed to the shell's open"
 echo "KMZ exported: $KMZ"
 
-# 8. The virtual screen.
-sleep 1
+# 8. The virtual screen, once the save dialog has gone from it.
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Save As$' >/dev/null 2>&1 || break; sleep 0.1; done
 SHOT="$WORK/survey.png"
 /usr/bin/python3 scripts/xwd_to_png.py "$SCREEN_DIR/Xvfb_screen0" "$SHOT" || fail "the screenshot"
 /usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); sys.exit(im.size != (1280, 900))' "$SHOT" ||

@@ -283,7 +283,8 @@ TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExpo
       QString::fromUtf8(Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral(CHECK_DXF_SCRIPT), dxf}, &exitCode));
   ASSERT_EQ(exitCode, 0) << "ezdxf refuses the drawing or its audit finds errors: " << drawing.toStdString();
   EXPECT_TRUE(drawing.contains(QStringLiteral("BLOCK '*Site1'"))) << drawing.toStdString();
-  EXPECT_TRUE(drawing.contains(QStringLiteral("COUNT ENTITIES INSERT 0 1"))) << "the site's block in the model space";
+  EXPECT_TRUE(drawing.contains(QStringLiteral("COUNT ENTITIES INSERT 0 1"))) << "one block in the model space";
+  EXPECT_TRUE(drawing.contains(QStringLiteral("INSERT ENTITIES 0 '*Site1'"))) << "the site's block in the model space";
   EXPECT_TRUE(drawing.contains(QStringLiteral("COUNT '*Site1' LINE 0 1"))) << "the base line on layer 0";
   EXPECT_TRUE(drawing.contains(QStringLiteral("COUNT '*Site1' LINE 1 %1").arg(kTraces - 1)))
       << "the track on layer 1: " << drawing.toStdString();

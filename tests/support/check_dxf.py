@@ -9,6 +9,7 @@ table, is not an error). On success prints, sorted:
   BLOCK <name>                            one line per block of the drawing
   COUNT <container> <type> <layer> <n>    entities per container, type and layer
   TEXT <container> <layer> <text>         the text of every TEXT entity
+  INSERT <container> <layer> <block>      the block every INSERT entity places
 where <container> is a block name or ENTITIES for the drawing's own entities.
 The block names are written as Python reprs so that blanks stay visible.
 """
@@ -54,6 +55,8 @@ def main(argv):
             counts[(container, entity.dxftype(), layer)] += 1
             if entity.dxftype() == "TEXT":
                 lines.append("TEXT %s %s %r" % (container, layer, entity.dxf.text))
+            elif entity.dxftype() == "INSERT":
+                lines.append("INSERT %s %s %r" % (container, layer, entity.dxf.name))
     for (container, kind, layer), n in counts.items():
         lines.append("COUNT %s %s %s %d" % (container, kind, layer, n))
     for line in sorted(lines):

@@ -8,7 +8,8 @@
 // --device: device-box type; --limit: traces per start, 0 without a limit;
 // --report: a line on standard output when a client connects ("connected"),
 // when streaming starts ("streaming") and stops ("stopped N" with the traces
-// sent so far); --gps-walk LAT,LON,STEP: trace k carries the GGA fix of the
+// sent so far), and once the client has acknowledged every trace sent
+// ("acknowledged N" with the acknowledgements so far); --gps-walk LAT,LON,STEP: trace k carries the GGA fix of the
 // point (k - 1) x STEP metres north of LAT,LON, the ping answer the start.)
 // The traces hold the modelled ground of sim_model.h (two layers and three pipes
 // unless its options say otherwise), or the test signal with --model stripes.
@@ -35,14 +36,28 @@ namespace {
 void Report(radarsim::TRadarSimEngine& engine, const std::function<int()>& connections, const std::atomic<bool>& stop) {
   int connected = 0;
   bool streaming = false;
+  // Traces sent by the last stop whose acknowledgements are awaited; 0 once told.
+  uint32_t awaited = 0;
   while (!stop) {
     const int now = connections();
     for (; connected < now; ++connected) std::printf("connected\n");
     const bool on = engine.Streaming();
     if (on != streaming) {
       if (on) std::printf("streaming\n");
-      else std::printf("stopped %u\n", engine.TracesSent());
+      else {
+        awaited = engine.TracesSent();
+        std::printf("stopped %u\n", awaited);
+      }
       streaming = on;
+    }
+    // The client has every trace once it acknowledged them all: a stop pressed
+    // after that loses none.
+    if (!on && awaited > 0) {
+      const size_t acks = engine.Acks().size();
+      if (acks >= awaited) {
+        std::printf("acknowledged %zu\n", acks);
+        awaited = 0;
+      }
     }
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
