@@ -34,22 +34,7 @@ void SetShapeBrush(TShapeMod& shape, TColor color, uint8_t style) {
   shape.SetBrush(brush);
 }
 
-// The shape's font object from its record, at round(FontHeight x 3 / 4) points.
-void SetShapeFont(TShapeMod& shape) {
-  const TShapeRec& r = shape.ShapeRec;
-  TFont font;
-  font.Assign(*shape.Font());
-  font.SetColor(r.FontColor);
-  font.SetSize(RoundToInt32(r.FontHeight * 3.0L / 4));
-  TFontStyles style;
-  if (r.FontBold) style.Include(fsBold);
-  if (r.FontItalic) style.Include(fsItalic);
-  if (r.FontUnderline) style.Include(fsUnderline);
-  if (r.FontStrikeOut) style.Include(fsStrikeOut);
-  font.SetStyle(style);
-  if (!r.FontFaceName.isEmpty()) font.SetName(r.FontFaceName);
-  shape.SetFont(font);
-}
+void SetShapeFont(TShapeMod& shape) { shape.SetFont(ShapeRecordFont(shape)); }
 
 }  // namespace
 
@@ -208,14 +193,7 @@ void TPropertyReportFrame::FontClick() {
     TShapeMod& s = *editor_.ShapesMod[static_cast<size_t>(i)];
     TShapeRec& r = s.ShapeRec;
     r.FontColor = font.Color();
-    r.FontHeight = RoundToInt32(font.Size() * 4.0L / 3);
-    r.FontWidth = RoundToInt32(r.FontHeight / 2.0L);
-    r.FontItalic = font.Style().Contains(fsItalic);
-    r.FontUnderline = font.Style().Contains(fsUnderline);
-    r.FontStrikeOut = font.Style().Contains(fsStrikeOut);
-    r.FontBold = font.Style().Contains(fsBold);
-    r.FontWeight = r.FontBold ? 700 : 300;
-    r.FontFaceName = font.Name();
+    TakeChosenFont(r, font);
     SetShapeFont(s);
     editor_.ShapeRectResizeForInside(i);
   }

@@ -413,27 +413,10 @@ void TPropertyShapeFrame::FontClick() {
   TShapeMod* s = Shape();
   if (!isRedraw || !s) return;
   TShapeRec& r = s->ShapeRec;
-  TFont font;
-  font.Assign(*s->Font());
-  font.SetColor(r.FontColor);
-  font.SetSize(RoundToInt32(r.FontHeight * 3.0L / 4));
-  TFontStyles style;
-  if (r.FontBold) style.Include(fsBold);
-  if (r.FontItalic) style.Include(fsItalic);
-  if (r.FontUnderline) style.Include(fsUnderline);
-  if (r.FontStrikeOut) style.Include(fsStrikeOut);
-  font.SetStyle(style);
-  if (!r.FontFaceName.isEmpty()) font.SetName(r.FontFaceName);
+  TFont font = ShapeRecordFont(*s);
   // The text colour has its own list: the dialog's stays hidden.
   if (ChooseFont(font, false)) {
-    r.FontHeight = RoundToInt32(font.Size() * 4.0L / 3);
-    r.FontWidth = RoundToInt32(r.FontHeight / 2.0L);
-    r.FontItalic = font.Style().Contains(fsItalic);
-    r.FontUnderline = font.Style().Contains(fsUnderline);
-    r.FontStrikeOut = font.Style().Contains(fsStrikeOut);
-    r.FontBold = font.Style().Contains(fsBold);
-    r.FontWeight = r.FontBold ? 700 : 300;
-    r.FontFaceName = font.Name();
+    TakeChosenFont(r, font);
     font.SetColor(r.FontColor);
     font.SetSize(r.FontHeight);
     s->SetFont(font);

@@ -585,3 +585,30 @@ void TShapeMod::PaintOnCanvas(TCanvas& canvas) {
       canvas.Rectangle(left + sq[0], top + sq[1], left + sq[0] + 4, top + sq[1] + 4);
   }
 }
+
+TFont ShapeRecordFont(TShapeMod& shape) {
+  const TShapeRec& r = shape.ShapeRec;
+  TFont font;
+  font.Assign(*shape.Font());
+  font.SetColor(r.FontColor);
+  font.SetSize(RoundToInt32(r.FontHeight * 3.0L / 4));
+  TFontStyles style;
+  if (r.FontBold) style.Include(fsBold);
+  if (r.FontItalic) style.Include(fsItalic);
+  if (r.FontUnderline) style.Include(fsUnderline);
+  if (r.FontStrikeOut) style.Include(fsStrikeOut);
+  font.SetStyle(style);
+  if (!r.FontFaceName.isEmpty()) font.SetName(r.FontFaceName);
+  return font;
+}
+
+void TakeChosenFont(TShapeRec& r, const TFont& font) {
+  r.FontHeight = RoundToInt32(font.Size() * 4.0L / 3);
+  r.FontWidth = RoundToInt32(r.FontHeight / 2.0L);
+  r.FontItalic = font.Style().Contains(fsItalic);
+  r.FontUnderline = font.Style().Contains(fsUnderline);
+  r.FontStrikeOut = font.Style().Contains(fsStrikeOut);
+  r.FontBold = font.Style().Contains(fsBold);
+  r.FontWeight = r.FontBold ? 700 : 300;
+  r.FontFaceName = font.Name();
+}

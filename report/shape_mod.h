@@ -200,3 +200,13 @@ private:
   TShapeModType FShape = stRectangle;
   bool FVisibleRect = false;
 };
+
+// The shape's font object as its record describes it: its colour, size
+// round(FontHeight x 3 / 4) points, styles and face (kept when the record has
+// none).
+TFont ShapeRecordFont(TShapeMod& shape);
+// A font chosen in the font dialog, into the record: FontHeight =
+// round(size x 4 / 3), FontWidth = round(FontHeight / 2), the styles, FontWeight
+// 700 when bold else 300, and the face. The colour is left as it was.
+void TakeChosenFont(TShapeRec& r, const TFont& font);
+
