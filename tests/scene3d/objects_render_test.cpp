@@ -15,6 +15,7 @@
 #include "scene3d/stage.h"
 #include "tests/engine3d/recording_context.h"
 #include "tests/engine3d/recording_render_fixture.h"
+#include "tests/scene3d/recorded_edges.h"
 #include "tests/scene3d/recorded_triangles.h"
 #include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
@@ -34,8 +35,8 @@
 namespace objects_render_test {
 
 using engine_test_support::TRecordingContext;
-using TPoint = std::array<float, 3>;
-using TEdge = std::pair<TPoint, TPoint>;
+using scene3d_test_support::CubeEdges;
+using scene3d_test_support::DrawnEdges;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -47,47 +48,6 @@ std::vector<std::string> Only(const std::vector<std::string>& log, std::initiali
       if (StartsWith(call, name) && call.size() > std::string(name).size() && call[std::string(name).size()] == '(')
         out.push_back(call);
   return out;
-}
-
-TPoint ParseVertex(const std::string& call) {
-  TPoint p{};
-  EXPECT_EQ(std::sscanf(call.c_str(), "glVertex3f(%f, %f, %f)", &p[0], &p[1], &p[2]), 3) << call;
-  return p;
-}
-
-// Every segment drawn with GL_LINE_STRIP or GL_LINES, counted.
-std::map<TEdge, int> DrawnEdges(const std::vector<std::string>& log) {
-  std::map<TEdge, int> edges;
-  auto add = [&](TPoint a, TPoint b) { ++edges[std::minmax(a, b)]; };
-  const std::string beginStrip = "glBegin(" + RecordedEnumName(GL_LINE_STRIP) + ")";
-  const std::string beginLines = "glBegin(" + RecordedEnumName(GL_LINES) + ")";
-  for (size_t i = 0; i < log.size(); ++i) {
-    const bool strip = log[i] == beginStrip;
-    if (!strip && log[i] != beginLines) continue;
-    std::vector<TPoint> vertices;
-    for (++i; i < log.size() && log[i] != "glEnd()"; ++i)
-      if (StartsWith(log[i], "glVertex3f(")) vertices.push_back(ParseVertex(log[i]));
-    if (strip) {
-      for (size_t v = 1; v < vertices.size(); ++v) add(vertices[v - 1], vertices[v]);
-    } else {
-      for (size_t v = 1; v < vertices.size(); v += 2) add(vertices[v - 1], vertices[v]);
-    }
-  }
-  return edges;
-}
-
-std::map<TEdge, int> CubeEdges(float h) {
-  std::map<TEdge, int> edges;
-  for (int a = 0; a < 8; ++a) {
-    const TPoint p{a & 1 ? h : -h, a & 2 ? h : -h, a & 4 ? h : -h};
-    for (int axis = 0; axis < 3; ++axis) {
-      if (a & (1 << axis)) continue;
-      TPoint q = p;
-      q[static_cast<size_t>(axis)] = h;
-      edges[std::minmax(p, q)] = 1;
-    }
-  }
-  return edges;
 }
 
 // A child that logs its drawing as a colour call, and may throw.
