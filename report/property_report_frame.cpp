@@ -244,10 +244,11 @@ void TPropertyReportFrame::RestoreClick() {
 void PlacePropertyFrame(TReportForm& editor, TCustomFrame* frame) {
   if (editor.curFrame && editor.curFrame != frame) editor.curFrame->Free();
   editor.curFrame = frame;
-  if (!frame) return;
-  frame->SetParent(editor.PropertyArea);
-  frame->SetAlign(alTop);
-  editor.PropertyArea->SetHeight(frame->Height() + 10);
+  if (frame) {
+    frame->SetParent(editor.PropertyArea);
+    frame->SetAlign(alTop);
+  }
+  editor.FitPropertyArea();
 }
 
 TPropertyReportFrame* ShowReportPropertyFrame(TReportForm& editor) {

@@ -487,6 +487,6 @@ TPropertyShapeFrame* ShowShapePropertyFrame(TReportForm& editor, int index, TTre
     PlacePropertyFrame(editor, frame);
   }
   frame->init(index, node);
-  editor.PropertyArea->SetHeight(frame->Height() + 10);
+  editor.FitPropertyArea();
   return frame;
 }

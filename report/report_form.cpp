@@ -29,6 +29,9 @@ namespace {
 constexpr TColor kReportAreaGrey = static_cast<TColor>(0x808080);
 constexpr int kReportLeftColumn = 254;
 constexpr int kReportPropertyHeight = 280;
+// What the shape tree keeps of the left column however tall the property
+// panel is: the rest of the panel scrolls.
+constexpr int kReportTreeLeast = 80;
 // The largest picture control Zoom In makes: each side and the area.
 constexpr long double kReportZoomSide = 32000;
 constexpr long double kReportZoomArea = 750000001;
@@ -94,11 +97,11 @@ void TReportForm::CreateControls() {
   LeftPanel->SetCaption(QString());
   LeftPanel->SetWidth(kReportLeftColumn);
   LeftPanel->SetAlign(alLeft);
-  PropertyArea = new TPanel(this);
+  PropertyArea = new TScrollBox(this);
   PropertyArea->SetParent(LeftPanel);
-  PropertyArea->SetCaption(QString());
   PropertyArea->SetHeight(kReportPropertyHeight);
   PropertyArea->SetAlign(alBottom);
+  LeftPanel->OnResize = [this](TObject*) { FitPropertyArea(); };
   TreeView = new TTreeView(this);
   TreeView->SetParent(LeftPanel);
   TreeView->SetAlign(alClient);
@@ -287,6 +290,15 @@ void TReportForm::ClearShapesMod() {
   }
   CountShapeMod = 0;
   RebuildTree();
+}
+
+void TReportForm::FitPropertyArea() {
+  // The surface reaches 10 pixels past the panel; the area shows as much of
+  // it as the column has room for beside the tree, and scrolls the rest.
+  const int wanted = curFrame ? curFrame->Height() + 10 : kReportPropertyHeight;
+  PropertyArea->SetVertScrollRange(curFrame ? wanted : 0);
+  const int room = std::max(0, LeftPanel->ClientHeight() - kReportTreeLeast);
+  PropertyArea->SetHeight(std::min(wanted, room));
 }
 
 long double TReportForm::CalcPosPoint(int pixels) const { return pixels / FKMashtab; }

@@ -119,7 +119,7 @@ public:
   TShapeMod* MoveShape = nullptr;
   bool Drag = false;
   int32_t XOffset = 0, YOffset = 0;
-  // The property panel under the tree; none until the shape panels exist.
+  // The property panel under the tree (a shape's, the all-shapes one, or none).
   TCustomFrame* curFrame = nullptr;
   std::function<void(TKeyHookMessage&)> OldWndApplicationKeyDown;
   int32_t CountShapeMod = 0;
@@ -138,7 +138,9 @@ public:
   TLabel* LabelZoom = nullptr;
   TPanel* LeftPanel = nullptr;
   TTreeView* TreeView = nullptr;
-  TPanel* PropertyArea = nullptr;
+  // The property panel's place under the tree: it scrolls a panel taller
+  // than the room the column leaves it.
+  TScrollBox* PropertyArea = nullptr;
   TScrollBox* ScrollBox = nullptr;
   TImage* ImageBMP = nullptr;
   TPanel* BottomPanel = nullptr;
@@ -155,6 +157,9 @@ public:
   void StartCreate() override;
   void FreeCreate() override;
   void ClearShapesMod();
+  // Sizes the property area and its scroll range for the panel it holds
+  // (curFrame) and the room the left column has.
+  void FitPropertyArea();
   long double CalcPosPoint(int pixels) const;
   int CalcPosValue(long double units) const;
 
