@@ -22,6 +22,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
 #include "project/language_dependents.h"
 #include "report/shape_mod.h"
 #include "report/shape_mod_size.h"
@@ -105,7 +106,8 @@ class TReportForm : public TForm,
                     public IReportWindow,
                     public IShapeHost,
                     public IShapeGripHost,
-                    public ILanguageDependents {
+                    public ILanguageDependents,
+                    public ILanguageForm {
 public:
   explicit TReportForm(TComponent* AOwner);
   ~TReportForm() override;
@@ -152,6 +154,11 @@ public:
   TMenuItem* TreeDeleteItem = nullptr;
   TMenuItem* TreeCopyItem = nullptr;
   TMenuItem* TreeVisibleItem = nullptr;
+
+  // The tool bar's hints, the tree menu, the dialogs' titles and filters, the
+  // "Close" button, the zoom status and the tree's root in the current
+  // language; the title too while the report has none of its own.
+  void ReloadTexts() override;
 
   // ---- life cycle
   void StartCreate() override;
@@ -275,6 +282,8 @@ private:
   void TakeLoadedReport(TReportLoad& loaded, const QString& fileName);
 
   long double FKMashtab = 1.0L;
+  // The title of an unnamed report in the language last applied.
+  QString firstTitle_;
   TComponent* owner_ = nullptr;
   bool active_ = false;
   bool hookInstalled_ = false;

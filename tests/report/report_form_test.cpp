@@ -348,16 +348,22 @@ TEST_F(ReportEditor, BackspaceDeletesTheLastShapeOnlyWhileTheEditorIsActive) {
 }
 
 TEST_F(ReportEditor, DeletingAllShapesFromTheKeysIsAChange) {
-  Place(shpRectangle, 10, 10);
-  Place(shpRectangle, 60, 10);
-  form->SelectTreeNode(form->RootNode());
-  form->isChange = false;
-  TDialogScript::QueueAnswer(mrYes);
-  Key(VK_DELETE);
-  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete all Shapes ?"));
-  EXPECT_EQ(form->CountShapeMod, 0);
-  EXPECT_TRUE(form->isChange);
+  // The root as it reads in English and in another interface language.
+  for (const QString root : {QStringLiteral("Report"), QStringLiteral("Отчёт")}) {
+    SCOPED_TRACE(root.toStdString());
+    TDialogScript::Reset();
+    Place(shpRectangle, 10, 10);
+    Place(shpRectangle, 60, 10);
+    form->RootNode()->SetText(root);
+    form->SelectTreeNode(form->RootNode());
+    form->isChange = false;
+    TDialogScript::QueueAnswer(mrYes);
+    Key(VK_DELETE);
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete all Shapes ?"));
+    EXPECT_EQ(form->CountShapeMod, 0);
+    EXPECT_TRUE(form->isChange);
+  }
 }
 
 TEST_F(ReportEditor, ACopyLandsTwentyUnitsRightAndBelowAndIsSelected) {
