@@ -16,6 +16,7 @@
 #include "profiledata/digit_edit.h"
 #include "project/program_startup.h"
 #include "report/report_form.h"
+#include "report/report_texts.h"
 #include "project/project_routines.h"
 #include "raster/bitmap32.h"
 #include "raster/layers.h"
@@ -73,13 +74,13 @@ bool LeavesCorners(long double a) {
 
 TMeasureBackBMPForm::TMeasureBackBMPForm(TComponent* AOwner) : TForm(AOwner) {
   SetName(QStringLiteral("MeasureBackBMPForm"));
-  TForm::SetCaption(LoadResString(SBackgroundPropertiesCaption));
   SetBounds(0, 0, 760, 560);
   SetKeyPreview(true);
   oldBackBMPplane = std::make_unique<TBitmap>();
   CreateControls();
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+  ReloadTexts();
   StartCreate();
   SetBackgroundPropertiesDialog(this);
 }
@@ -89,6 +90,19 @@ TMeasureBackBMPForm::~TMeasureBackBMPForm() {
   FreeCreate();
   if (BackgroundPropertiesDialog() == this) SetBackgroundPropertiesDialog(nullptr);
   if (MeasureBackBMPForm == this) MeasureBackBMPForm = nullptr;
+}
+
+void TMeasureBackBMPForm::Texted(TControl* control, const TResourceString& text, bool hint) {
+  texts_.push_back({control, &text, hint});
+}
+
+void TMeasureBackBMPForm::ReloadTexts() {
+  TForm::SetCaption(LoadResString(SBackgroundPropertiesCaption));
+  for (const TShownText& t : texts_) {
+    if (t.Hint) t.Control->SetHint(LoadResString(*t.Text));
+    else t.Control->SetCaption(LoadResString(*t.Text));
+  }
+  ShowZoom();
 }
 
 void TMeasureBackBMPForm::CreateControls() {
@@ -110,14 +124,14 @@ void TMeasureBackBMPForm::CreateControls() {
   int left = 4;
   for (const TTool& tool : tools) {
     auto* button = Place<TSpeedButton>(this, ToolPanel, left, 4, 32, 32);
-    button->SetHint(LoadResString(tool.Hint));
+    Texted(button, tool.Hint, true);
     button->SetCaption(QString());
     button->OnClick = [run = tool.Run](TObject*) { run(); };
     *tool.Button = button;
     left += 34;
   }
   auto* distanceLabel = Place<TLabel>(this, ToolPanel, left + 8, 12, 70, 16);
-  distanceLabel->SetCaption(LoadResString(SMeasureDistance));
+  Texted(distanceLabel, SMeasureDistance);
   DistanceDigitEdit = Place<TDigitEdit>(this, ToolPanel, left + 80, 8, 90, 24);
   DistanceDigitEdit->SetAvailableDecimal(true);
   DistanceDigitEdit->SetDigDecimalSeparator(QLatin1Char('.'));
@@ -126,7 +140,7 @@ void TMeasureBackBMPForm::CreateControls() {
   DistanceDigitEdit->SetStep(0.1L);
   DistanceDigitEdit->SetValueReal(1);
   auto* angleLabel = Place<TLabel>(this, ToolPanel, left + 178, 12, 60, 16);
-  angleLabel->SetCaption(LoadResString(SMeasureAngle));
+  Texted(angleLabel, SMeasureAngle);
   AngleDigitEdit = Place<TDigitEdit>(this, ToolPanel, left + 240, 8, 70, 24);
   AngleDigitEdit->SetAvailableDecimal(true);
   AngleDigitEdit->SetAvailableSign(true);
@@ -146,11 +160,11 @@ void TMeasureBackBMPForm::CreateControls() {
   YLabel->SetCaption(QStringLiteral("Y: "));
   ZoomLabel = Place<TLabel>(this, bottom, 184, 12, 100, 16);
   OkButton = Place<TButton>(this, bottom, 560, 6, 90, 28);
-  OkButton->SetCaption(QStringLiteral("Ok"));
+  Texted(OkButton, SReportOk);
   // OK closes only when the markers give a scale.
   OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
   CancelButton = Place<TButton>(this, bottom, 660, 6, 90, 28);
-  CancelButton->SetCaption(QStringLiteral("Cancel"));
+  Texted(CancelButton, SReportCancel);
   CancelButton->SetModalResult(mrCancel);
 
   BMPScrollBox = Place<TScrollBox>(this, this, 0, 40, 760, 480);
@@ -232,9 +246,13 @@ void TMeasureBackBMPForm::PlaceMarker(TShapeMod* marker, const TPoint& centre) {
   marker->ReCalcM();
 }
 
-void TMeasureBackBMPForm::PlaceMarkers() {
+void TMeasureBackBMPForm::ShowZoom() {
   ZoomLabel->SetCaption(LoadResString(SMeasureZoomCaption) + QString::number(RoundToInt32(FKMashtab * 100)) +
                         QStringLiteral("%"));
+}
+
+void TMeasureBackBMPForm::PlaceMarkers() {
+  ShowZoom();
   const TScrollBoxBatch batch(*BMPScrollBox);
   PlaceMarker(StartShape, newStartXY);
   PlaceMarker(StopShape, newStopXY);

@@ -16,6 +16,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
 #include "report/shape_mod.h"
 
 #include <QString>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TBitmap;
 class TButton;
@@ -56,11 +58,16 @@ struct TTransformStep {
   long double Fx = 0, Fy = 0;
 };
 
-class TMeasureBackBMPForm : public TForm, public IShapeHost, public IBackgroundPropertiesDialog {
+class TMeasureBackBMPForm : public TForm,
+                            public IShapeHost,
+                            public IBackgroundPropertiesDialog,
+                            public ILanguageForm {
 public:
   explicit TMeasureBackBMPForm(TComponent* AOwner);
   ~TMeasureBackBMPForm() override;
   QString WindowClassName() const override { return QStringLiteral("TMeasureBackBMPForm"); }
+  // The caption, hints, labels and buttons in the current language.
+  void ReloadTexts() override;
 
   // Makes the three markers and resets the values (also after a language switch).
   void StartCreate();
@@ -137,6 +144,15 @@ public:
   TTransformStep Operation[8];
 
 private:
+  // A text the dialog shows on a control (its caption, or its hint), set
+  // again by ReloadTexts.
+  struct TShownText {
+    TControl* Control;
+    const TResourceString* Text;
+    bool Hint;
+  };
+  void Texted(TControl* control, const TResourceString& text, bool hint = false);
+  void ShowZoom();
   void CreateControls();
   TShapeMod* MakeMarker(const QString& name, TShapeModType kind, int side, TColor color);
   void PlaceMarker(TShapeMod* marker, const TPoint& centre);
@@ -158,6 +174,7 @@ private:
   long double FKMashtab = 1.0L;
   bool hookInstalled_ = false;
   bool rotated_ = false;
+  std::vector<TShownText> texts_;
 };
 
 // The dialog made at start-up, or nullptr.

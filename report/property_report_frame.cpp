@@ -8,6 +8,7 @@
 #include "platform/ui/std_controls.h"
 #include "report/property_lists.h"
 #include "report/report_form.h"
+#include "report/report_texts.h"
 
 #include <algorithm>
 
@@ -43,36 +44,36 @@ TPropertyReportFrame::TPropertyReportFrame(TComponent* AOwner, TReportForm& edit
   SetName(QStringLiteral("PropertyReportFrame"));
   SetBounds(0, 0, 250, 330);
   TitleLabel = Place<TLabel>(this, this, 8, 4, 230, 18);
-  TitleLabel->SetCaption(QStringLiteral("Property for all objects"));
+  TitleLabel->SetCaption(LoadResString(SReportPanelTitle));
 
   PenGroup = Place<TGroupBox>(this, this, 4, 24, 242, 100);
-  PenGroup->SetCaption(QStringLiteral("Pen"));
-  FrameCaption(this, PenGroup, 8, 22, QStringLiteral("Color"));
+  PenGroup->SetCaption(LoadResString(SReportPen));
+  FrameCaption(this, PenGroup, 8, 22, LoadResString(SReportColor));
   PenColorBox = Place<TComboBox>(this, PenGroup, 80, 18, 150, 22);
   MakePropertyList(*PenColorBox, ColorListItems(), {plPenColor, true}, nullptr);
-  FrameCaption(this, PenGroup, 8, 48, QStringLiteral("Style"));
+  FrameCaption(this, PenGroup, 8, 48, LoadResString(SReportStyle));
   PenStyleBox = Place<TComboBox>(this, PenGroup, 80, 44, 150, 22);
   MakePropertyList(*PenStyleBox, PenStyleItems(8), {plPenStyle, true}, nullptr);
-  FrameCaption(this, PenGroup, 8, 74, QStringLiteral("Width"));
+  FrameCaption(this, PenGroup, 8, 74, LoadResString(SReportWidth));
   PenWidthBox = Place<TComboBox>(this, PenGroup, 80, 70, 150, 22);
   MakePropertyList(*PenWidthBox, PenWidthItems(), {plPenWidth, true}, nullptr);
 
   BrushGroup = Place<TGroupBox>(this, this, 4, 128, 242, 74);
-  BrushGroup->SetCaption(QStringLiteral("Brush"));
-  FrameCaption(this, BrushGroup, 8, 22, QStringLiteral("Color"));
+  BrushGroup->SetCaption(LoadResString(SReportBrush));
+  FrameCaption(this, BrushGroup, 8, 22, LoadResString(SReportColor));
   BrushColorBox = Place<TComboBox>(this, BrushGroup, 80, 18, 150, 22);
   MakePropertyList(*BrushColorBox, ColorListItems(), {plFillColor, true}, nullptr);
-  FrameCaption(this, BrushGroup, 8, 48, QStringLiteral("Style"));
+  FrameCaption(this, BrushGroup, 8, 48, LoadResString(SReportStyle));
   BrushStyleBox = Place<TComboBox>(this, BrushGroup, 80, 44, 150, 22);
   MakePropertyList(*BrushStyleBox, FillStyleItems(), {plFillStyle, true}, nullptr);
 
   TextGroup = Place<TGroupBox>(this, this, 4, 206, 242, 56);
-  TextGroup->SetCaption(QStringLiteral("Text"));
+  TextGroup->SetCaption(LoadResString(SReportText));
   TransparentCheck = Place<TCheckBox>(this, TextGroup, 8, 22, 110, 20);
-  TransparentCheck->SetCaption(QStringLiteral("Transparent"));
+  TransparentCheck->SetCaption(LoadResString(SReportPanelTransparent));
   TransparentCheck->SetChecked(true);
   FontButton = Place<TButton>(this, TextGroup, 130, 20, 90, 24);
-  FontButton->SetCaption(QStringLiteral("Font"));
+  FontButton->SetCaption(LoadResString(SReportFont));
   RatioBox = Place<TComboBox>(this, TextGroup, 130, 20, 60, 22);
   RatioBox->SetStyle(csDropDownList);
   RatioBox->SetItems({QStringLiteral("1/1"), QStringLiteral("2/1"), QStringLiteral("3/1"), QStringLiteral("3/2"),
@@ -81,10 +82,10 @@ TPropertyReportFrame::TPropertyReportFrame(TComponent* AOwner, TReportForm& edit
   RatioBox->SetVisible(false);
 
   VisibleCheck = Place<TCheckBox>(this, this, 8, 270, 100, 20);
-  VisibleCheck->SetCaption(QStringLiteral("Visible"));
+  VisibleCheck->SetCaption(LoadResString(SReportVisible));
   VisibleCheck->SetChecked(true);
   RestoreButton = Place<TButton>(this, this, 8, 296, 130, 26);
-  RestoreButton->SetCaption(QStringLiteral("Restore property"));
+  RestoreButton->SetCaption(LoadResString(SReportPanelRestore));
   RestoreButton->SetVisible(false);
 
   PenColorBox->OnChange = [this](TObject*) { PenColorChange(); };
@@ -222,10 +223,11 @@ void TPropertyReportFrame::RestoreClick() {
 void PlacePropertyFrame(TReportForm& editor, TCustomFrame* frame) {
   if (editor.curFrame && editor.curFrame != frame) editor.curFrame->Free();
   editor.curFrame = frame;
-  if (!frame) return;
-  frame->SetParent(editor.PropertyArea);
-  frame->SetAlign(alTop);
-  editor.PropertyArea->SetHeight(frame->Height() + 10);
+  if (frame) {
+    frame->SetParent(editor.PropertyArea);
+    frame->SetAlign(alTop);
+  }
+  editor.FitPropertyArea();
 }
 
 TPropertyReportFrame* ShowReportPropertyFrame(TReportForm& editor) {

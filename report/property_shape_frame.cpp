@@ -13,6 +13,7 @@
 #include "report/property_lists.h"
 #include "report/property_report_frame.h"
 #include "report/report_form.h"
+#include "report/report_texts.h"
 
 #include <algorithm>
 
@@ -34,13 +35,13 @@ TDigitEdit* PositionEdit(TComponent* owner, TWinControl* parent, int left, int t
 
 QString ShapeTitle(TShapeModType kind) {
   switch (kind) {
-    case stRectangle: return QStringLiteral("Properties RECTANGLE");
-    case stRoundRect: return QStringLiteral("Properties ROUNDRECTANGLE");
-    case stEllipse: return QStringLiteral("Properties ELLIPSE");
-    case stText: return QStringLiteral("Properties TEXT");
-    case stPoligon: return QStringLiteral("Properties POLYGON");
-    case stPolyline: return QStringLiteral("Properties POLILINE");
-    default: return QStringLiteral("Properties");
+    case stRectangle: return LoadResString(SShapePanelRectangle);
+    case stRoundRect: return LoadResString(SShapePanelRoundRect);
+    case stEllipse: return LoadResString(SShapePanelEllipse);
+    case stText: return LoadResString(SShapePanelText);
+    case stPoligon: return LoadResString(SShapePanelPolygon);
+    case stPolyline: return LoadResString(SShapePanelPolyline);
+    default: return LoadResString(SShapePanelOther);
   }
 }
 
@@ -53,33 +54,33 @@ TPropertyShapeFrame::TPropertyShapeFrame(TComponent* AOwner, TReportForm& editor
   TitleLabel = Place<TLabel>(this, this, 8, 4, 230, 18);
 
   PositionGroup = Place<TGroupBox>(this, this, 4, 24, 242, 100);
-  PositionGroup->SetCaption(QStringLiteral("Position, pixels"));
-  ShapeCaption(this, PositionGroup, 8, 22, QStringLiteral("Left"));
+  PositionGroup->SetCaption(LoadResString(SShapePanelPosition));
+  ShapeCaption(this, PositionGroup, 8, 22, LoadResString(SShapePanelLeft));
   LeftEdit = PositionEdit(this, PositionGroup, 50, 18, 2000000, 1);
-  ShapeCaption(this, PositionGroup, 124, 22, QStringLiteral("Right"));
+  ShapeCaption(this, PositionGroup, 124, 22, LoadResString(SShapePanelRight));
   RightEdit = PositionEdit(this, PositionGroup, 166, 18, 2000000, 1);
-  ShapeCaption(this, PositionGroup, 8, 50, QStringLiteral("Top"));
+  ShapeCaption(this, PositionGroup, 8, 50, LoadResString(SShapePanelTop));
   TopEdit = PositionEdit(this, PositionGroup, 50, 46, 2000000, 1);
-  ShapeCaption(this, PositionGroup, 124, 50, QStringLiteral("Bottom"));
+  ShapeCaption(this, PositionGroup, 124, 50, LoadResString(SShapePanelBottom));
   BottomEdit = PositionEdit(this, PositionGroup, 166, 46, 2000000, 1);
   chVisible = Place<TCheckBox>(this, PositionGroup, 8, 74, 100, 20);
-  chVisible->SetCaption(QStringLiteral("Visible"));
+  chVisible->SetCaption(LoadResString(SReportVisible));
 
   PenGroup = Place<TGroupBox>(this, this, 4, 124, 242, 100);
-  PenGroup->SetCaption(QStringLiteral("Pen"));
-  ShapeCaption(this, PenGroup, 8, 22, QStringLiteral("Color"));
+  PenGroup->SetCaption(LoadResString(SReportPen));
+  ShapeCaption(this, PenGroup, 8, 22, LoadResString(SReportColor));
   PenColorBox = Place<TComboBox>(this, PenGroup, 80, 18, 150, 22);
   MakePropertyList(*PenColorBox, ColorListItems(), {plPenColor}, [this] {
     const TShapeMod* s = Shape();
     return s ? int64_t{s->ShapeRec.PenColor} : -1;
   });
-  ShapeCaption(this, PenGroup, 8, 48, QStringLiteral("Style"));
+  ShapeCaption(this, PenGroup, 8, 48, LoadResString(SReportStyle));
   PenStyleBox = Place<TComboBox>(this, PenGroup, 80, 44, 150, 22);
   MakePropertyList(*PenStyleBox, PenStyleItems(5), {plPenStyle}, [this] {
     const TShapeMod* s = Shape();
     return s ? int64_t{s->ShapeRec.PenStyle} : -1;
   });
-  ShapeCaption(this, PenGroup, 8, 74, QStringLiteral("Width"));
+  ShapeCaption(this, PenGroup, 8, 74, LoadResString(SReportWidth));
   PenWidthBox = Place<TComboBox>(this, PenGroup, 80, 70, 150, 22);
   MakePropertyList(*PenWidthBox, PenWidthItems(), {plPenWidth}, [this] {
     const TShapeMod* s = Shape();
@@ -87,14 +88,14 @@ TPropertyShapeFrame::TPropertyShapeFrame(TComponent* AOwner, TReportForm& editor
   });
 
   FillGroup = Place<TGroupBox>(this, this, 4, 224, 242, 74);
-  FillGroup->SetCaption(QStringLiteral("Fill"));
-  FillColorLabel = ShapeCaption(this, FillGroup, 8, 22, QStringLiteral("Color"));
+  FillGroup->SetCaption(LoadResString(SReportFill));
+  FillColorLabel = ShapeCaption(this, FillGroup, 8, 22, LoadResString(SReportColor));
   FillColorBox = Place<TComboBox>(this, FillGroup, 80, 18, 150, 22);
   MakePropertyList(*FillColorBox, ColorListItems(), {plFillColor}, [this] {
     const TShapeMod* s = Shape();
     return s ? int64_t{s->ShapeRec.BrushColor} : -1;
   });
-  ShapeCaption(this, FillGroup, 8, 48, QStringLiteral("Style"));
+  ShapeCaption(this, FillGroup, 8, 48, LoadResString(SReportStyle));
   FillStyleBox = Place<TComboBox>(this, FillGroup, 80, 44, 150, 22);
   MakePropertyList(*FillStyleBox, FillStyleItems(), {plFillStyle}, [this] {
     const TShapeMod* s = Shape();
@@ -102,16 +103,17 @@ TPropertyShapeFrame::TPropertyShapeFrame(TComponent* AOwner, TReportForm& editor
   });
 
   NodesGroup = Place<TGroupBox>(this, this, 4, 298, 242, 80);
-  NodesGroup->SetCaption(QStringLiteral("Nodes"));
-  const char* hints[5] = {"Pick tool", "Add at start/end", "Delete Node", "Insert Node", "Move Node"};
+  NodesGroup->SetCaption(LoadResString(SShapePanelNodes));
+  const TResourceString* hints[5] = {&SShapePanelPickNode, &SShapePanelAddNode, &SShapePanelDeleteNode,
+                                     &SShapePanelInsertNode, &SShapePanelMoveNode};
   for (int i = 0; i < 5; ++i) {
     auto* button = Place<TSpeedButton>(this, NodesGroup, 8 + 32 * i, 20, 30, 28);
-    button->SetHint(QString::fromLatin1(hints[i]));
+    button->SetHint(LoadResString(*hints[i]));
     button->SetCaption(QString::number(i));
     button->OnClick = [this, i](TObject*) { NodeButtonClick(i); };
     NodeButtons[static_cast<size_t>(i)] = button;
   }
-  AlignLabel = ShapeCaption(this, NodesGroup, 8, 54, QStringLiteral("Align"));
+  AlignLabel = ShapeCaption(this, NodesGroup, 8, 54, LoadResString(SShapePanelAlign));
   AlignBox = Place<TComboBox>(this, NodesGroup, 80, 50, 60, 22);
   AlignBox->SetStyle(csDropDownList);
   QStringList steps;
@@ -119,24 +121,24 @@ TPropertyShapeFrame::TPropertyShapeFrame(TComponent* AOwner, TReportForm& editor
   AlignBox->SetItems(steps);
 
   TextGroup = Place<TGroupBox>(this, this, 4, 378, 242, 190);
-  TextGroup->SetCaption(QStringLiteral("Text"));
-  ShapeCaption(this, TextGroup, 8, 22, QStringLiteral("Text"));
+  TextGroup->SetCaption(LoadResString(SReportText));
+  ShapeCaption(this, TextGroup, 8, 22, LoadResString(SReportText));
   TextEdit = Place<TEdit>(this, TextGroup, 60, 18, 170, 22);
-  ShapeCaption(this, TextGroup, 8, 50, QStringLiteral("Angle"));
+  ShapeCaption(this, TextGroup, 8, 50, LoadResString(SReportAngle));
   AngleEdit = PositionEdit(this, TextGroup, 60, 46, 360, 5);
-  ShapeCaption(this, TextGroup, 8, 78, QStringLiteral("Color"));
+  ShapeCaption(this, TextGroup, 8, 78, LoadResString(SReportColor));
   TextColorBox = Place<TComboBox>(this, TextGroup, 60, 74, 110, 22);
   MakePropertyList(*TextColorBox, ColorListItems(), {plPenColor}, [this] {
     const TShapeMod* s = Shape();
     return s ? int64_t{s->ShapeRec.FontColor} : -1;
   });
   FontButton = Place<TButton>(this, TextGroup, 176, 72, 56, 24);
-  FontButton->SetCaption(QStringLiteral("Font"));
+  FontButton->SetCaption(LoadResString(SReportFont));
   BackgroundGroup = Place<TGroupBox>(this, TextGroup, 8, 102, 226, 80);
-  BackgroundGroup->SetCaption(QStringLiteral("Background"));
+  BackgroundGroup->SetCaption(LoadResString(SReportBackground));
   OpaqueCheck = Place<TCheckBox>(this, BackgroundGroup, 8, 22, 100, 20);
-  OpaqueCheck->SetCaption(QStringLiteral("Opaque"));
-  BackColorLabel = ShapeCaption(this, BackgroundGroup, 8, 50, QStringLiteral("Color"));
+  OpaqueCheck->SetCaption(LoadResString(SReportOpaque));
+  BackColorLabel = ShapeCaption(this, BackgroundGroup, 8, 50, LoadResString(SReportColor));
   BackColorBox = Place<TComboBox>(this, BackgroundGroup, 70, 46, 110, 22);
   MakePropertyList(*BackColorBox, ColorListItems(), {plFillColor}, [this] {
     const TShapeMod* s = Shape();
@@ -470,6 +472,6 @@ TPropertyShapeFrame* ShowShapePropertyFrame(TReportForm& editor, int index, TTre
     PlacePropertyFrame(editor, frame);
   }
   frame->init(index, node);
-  editor.PropertyArea->SetHeight(frame->Height() + 10);
+  editor.FitPropertyArea();
   return frame;
 }

@@ -16,8 +16,10 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "project/program_startup.h"
+#include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
 #include "report/report_file.h"
+#include "report/report_texts.h"
 #include "report/shape_property_form.h"
 
 #include <algorithm>
@@ -29,21 +31,26 @@ namespace {
 constexpr TColor kReportAreaGrey = static_cast<TColor>(0x808080);
 constexpr int kReportLeftColumn = 254;
 constexpr int kReportPropertyHeight = 280;
+// What the shape tree keeps of the left column however tall the property
+// panel is: the rest of the panel scrolls.
+constexpr int kReportTreeLeast = 80;
 // The largest picture control Zoom In makes: each side and the area.
 constexpr long double kReportZoomSide = 32000;
 constexpr long double kReportZoomArea = 750000001;
 
 struct TReportButtonText {
-  const char* Hint;
+  const TResourceString* Hint;
   bool Check;
 };
 // The tool bar, in order; the check buttons form the tool group.
 constexpr TReportButtonText kReportButtons[ReportButtonCount] = {
-    {"Open Report", false},    {"Save Report", false},     {"Save Report as", false}, {"Delete Report", false},
-    {"Print", false},          {"Create Picture", false},  {"Zoom Out", false},       {"Zoom In", false},
-    {"Fit to Screen", false},  {"Actual Size", false},     {"Property Pen,Brush,Font", false},
-    {"Pick Tool", true},       {"Text", true},             {"Text in Rect", true},    {"Rectangle", true},
-    {"Round rectangle", true}, {"Ellipse", true},          {"Poligone", true},        {"Polyline", true},
+    {&SReportOpenHint, false},     {&SReportSaveHint, false},       {&SReportSaveAsHint, false},
+    {&SReportDeleteHint, false},   {&SReportPrintHint, false},      {&SReportPictureHint, false},
+    {&SReportZoomOutHint, false},  {&SReportZoomInHint, false},     {&SReportFitHint, false},
+    {&SReportActualSizeHint, false}, {&SReportPropertyHint, false}, {&SReportPickHint, true},
+    {&SReportTextHint, true},      {&SReportTextInRectHint, true},  {&SReportRectangleHint, true},
+    {&SReportRoundRectHint, true}, {&SReportEllipseHint, true},     {&SReportPoligoneHint, true},
+    {&SReportPolylineHint, true},
 };
 
 }  // namespace
@@ -56,7 +63,8 @@ TReportForm::TReportForm(TComponent* AOwner) : TForm(AOwner) {
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
   OnActivate = [this](TObject*) { active_ = true; };
   OnDeactivate = [this](TObject*) { active_ = false; };
-  TForm::SetCaption(LoadResString(SFirstReportTitle));
+  firstTitle_ = LoadResString(SFirstReportTitle);
+  ReloadTexts();
   StartCreate();
 }
 
@@ -85,7 +93,6 @@ void TReportForm::CreateControls() {
   BottomPanel->SetAlign(alBottom);
   CloseButton = new TButton(this);
   CloseButton->SetParent(BottomPanel);
-  CloseButton->SetCaption(LoadResString(SReportClose));
   CloseButton->SetBounds(8, 6, 90, 25);
   CloseButton->OnClick = [this](TObject*) { Close(); };
 
@@ -94,11 +101,11 @@ void TReportForm::CreateControls() {
   LeftPanel->SetCaption(QString());
   LeftPanel->SetWidth(kReportLeftColumn);
   LeftPanel->SetAlign(alLeft);
-  PropertyArea = new TPanel(this);
+  PropertyArea = new TScrollBox(this);
   PropertyArea->SetParent(LeftPanel);
-  PropertyArea->SetCaption(QString());
   PropertyArea->SetHeight(kReportPropertyHeight);
   PropertyArea->SetAlign(alBottom);
+  LeftPanel->OnResize = [this](TObject*) { FitPropertyArea(); };
   TreeView = new TTreeView(this);
   TreeView->SetParent(LeftPanel);
   TreeView->SetAlign(alClient);
@@ -140,16 +147,33 @@ void TReportForm::CreateControls() {
 
   SaveDialog = new TSaveDialog(this);
   SaveDialog->SetDefaultExt(QStringLiteral("mpreport"));
-  SaveDialog->SetFilter(LoadResString(SReportFileFilter));
-  SaveDialog->SetTitle(LoadResString(SSaveVandrelReport));
   SaveDialog->SetOptions(SaveDialog->Options() | TOpenOptions{ofOverwritePrompt});
   OpenDialog = new TOpenDialog(this);
   OpenDialog->SetDefaultExt(QStringLiteral("mpreport"));
-  OpenDialog->SetFilter(LoadResString(SReportFileFilter));
-  OpenDialog->SetTitle(LoadResString(SOpenViviraReport));
   SavePictureDialog = new TSaveDialog(this);
   SavePictureDialog->SetDefaultExt(QStringLiteral("bmp"));
+}
+
+void TReportForm::ReloadTexts() {
+  // A report's own title (its file, or the project window's numbering) is no
+  // interface text; the title of a report not yet named is.
+  const QString firstTitle = LoadResString(SFirstReportTitle);
+  if (TForm::Caption() == firstTitle_) TForm::SetCaption(firstTitle);
+  firstTitle_ = firstTitle;
+  CloseButton->SetCaption(LoadResString(SReportClose));
+  for (int i = 0; i < ReportButtonCount; ++i)
+    Buttons[static_cast<size_t>(i)]->SetHint(LoadResString(*kReportButtons[i].Hint));
+  TreeDeleteItem->SetCaption(LoadResString(SReportTreeDelete));
+  TreeCopyItem->SetCaption(LoadResString(SReportTreeCopy));
+  TreeVisibleItem->SetCaption(LoadResString(SReportTreeVisible));
+  SaveDialog->SetFilter(LoadResString(SReportFileFilter));
+  SaveDialog->SetTitle(LoadResString(SSaveVandrelReport));
+  OpenDialog->SetFilter(LoadResString(SReportFileFilter));
+  OpenDialog->SetTitle(LoadResString(SOpenViviraReport));
   SavePictureDialog->SetFilter(LoadResString(SBitmapFileFilter));
+  UpdateZoomLabel();
+  // The root's text is the language's; the shapes' texts are their values.
+  if (TTreeNode* root = RootNode()) root->SetText(LoadResString(SReportRootNode));
 }
 
 void TReportForm::CreateToolBar() {
@@ -159,7 +183,6 @@ void TReportForm::CreateToolBar() {
   ToolBar->SetAlign(alTop);
   for (int i = 0; i < ReportButtonCount; ++i) {
     auto* button = new TToolButton(this);
-    button->SetHint(QString::fromLatin1(kReportButtons[i].Hint));
     if (kReportButtons[i].Check) {
       button->SetStyle(tbsCheck);
       button->SetGrouped(true);
@@ -202,21 +225,20 @@ void TReportForm::CreateToolBar() {
   const int statusLeft = ReportButtonCount * ToolBar->ButtonWidth() + 16;
   LabelX = label(QStringLiteral("X: 100"), statusLeft);
   LabelY = label(QStringLiteral("Y: 100"), statusLeft + 90);
-  LabelZoom = label(QStringLiteral("Zoom: 100%"), statusLeft + 180);
+  LabelZoom = label(QString(), statusLeft + 180);
 }
 
 void TReportForm::CreateTreeMenu() {
   TreePopup = new TPopupMenu(this);
-  const auto item = [this](const QString& caption, std::function<void()> run) {
+  const auto item = [this](std::function<void()> run) {
     auto* i = new TMenuItem(this);
-    i->SetCaption(caption);
     i->OnClick = [run = std::move(run)](TObject*) { run(); };
     TreePopup->Items()->Add(i);
     return i;
   };
-  TreeDeleteItem = item(QStringLiteral("Delete"), [this] { TreeMenuDelete(); });
-  TreeCopyItem = item(QStringLiteral("Copy"), [this] { CopyShape(); });
-  TreeVisibleItem = item(QStringLiteral("Visible"), [this] { ToggleVisible(); });
+  TreeDeleteItem = item([this] { TreeMenuDelete(); });
+  TreeCopyItem = item([this] { CopyShape(); });
+  TreeVisibleItem = item([this] { ToggleVisible(); });
   TreePopup->OnPopup = [this](TObject*) {
     const bool free = !SelectionInNodeMode();
     for (TMenuItem* i : {TreeDeleteItem, TreeCopyItem, TreeVisibleItem}) i->SetEnabled(free);
@@ -227,6 +249,8 @@ void TReportForm::CreateTreeMenu() {
 
 void TReportForm::StartCreate() {
   owner_ = nullptr;
+  // Made anew, the report is an unnamed one.
+  TForm::SetCaption(firstTitle_);
   Picture_Width = 1000;
   Picture_Height = 1000;
   FKMashtab = 1.0L;
@@ -261,6 +285,8 @@ void TReportForm::StartCreate() {
 void TReportForm::FreeCreate() {
   const TScrollBoxBatch batch(*ScrollBox);
   DeselectShapeMod();
+  // The all-shapes panel holds copies of the shapes' records: it goes with them.
+  PlacePropertyFrame(*this, nullptr);
   for (int i = CountShapeMod - 1; i >= 0; --i) {
     TShapeMod* shape = ShapesMod[static_cast<size_t>(i)];
     ShapesMod[static_cast<size_t>(i)] = nullptr;
@@ -287,6 +313,15 @@ void TReportForm::ClearShapesMod() {
   }
   CountShapeMod = 0;
   RebuildTree();
+}
+
+void TReportForm::FitPropertyArea() {
+  // The surface reaches 10 pixels past the panel; the area shows as much of
+  // it as the column has room for beside the tree, and scrolls the rest.
+  const int wanted = curFrame ? curFrame->Height() + 10 : kReportPropertyHeight;
+  PropertyArea->SetVertScrollRange(curFrame ? wanted : 0);
+  const int room = std::max(0, LeftPanel->ClientHeight() - kReportTreeLeast);
+  PropertyArea->SetHeight(std::min(wanted, room));
 }
 
 long double TReportForm::CalcPosPoint(int pixels) const { return pixels / FKMashtab; }
@@ -437,7 +472,7 @@ void TReportForm::ApplicationKeyDown(TKeyHookMessage& message) {
       isChange = true;
     } else if (key == VK_DELETE) {
       TTreeNode* node = TreeView->Selected();
-      if (node && node->Text().toLower() == QStringLiteral("report") &&
+      if (node && node == RootNode() &&
           MessageDlg(LoadResString(SDeleteAllShapesKey), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes) {
         ClearShapesMod();
         isChange = true;
@@ -480,7 +515,7 @@ void TReportForm::SizePictureControl() {
 }
 
 void TReportForm::UpdateZoomLabel() {
-  LabelZoom->SetCaption(QStringLiteral("Zoom: ") + QString::number(RoundToInt32(FKMashtab * 100)) +
+  LabelZoom->SetCaption(LoadResString(SReportZoomStatus) + QString::number(RoundToInt32(FKMashtab * 100)) +
                         QStringLiteral("%"));
 }
 

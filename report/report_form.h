@@ -22,6 +22,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
 #include "project/language_dependents.h"
 #include "report/shape_mod.h"
 #include "report/shape_mod_size.h"
@@ -105,7 +106,8 @@ class TReportForm : public TForm,
                     public IReportWindow,
                     public IShapeHost,
                     public IShapeGripHost,
-                    public ILanguageDependents {
+                    public ILanguageDependents,
+                    public ILanguageForm {
 public:
   explicit TReportForm(TComponent* AOwner);
   ~TReportForm() override;
@@ -119,7 +121,7 @@ public:
   TShapeMod* MoveShape = nullptr;
   bool Drag = false;
   int32_t XOffset = 0, YOffset = 0;
-  // The property panel under the tree; none until the shape panels exist.
+  // The property panel under the tree (a shape's, the all-shapes one, or none).
   TCustomFrame* curFrame = nullptr;
   std::function<void(TKeyHookMessage&)> OldWndApplicationKeyDown;
   int32_t CountShapeMod = 0;
@@ -138,7 +140,9 @@ public:
   TLabel* LabelZoom = nullptr;
   TPanel* LeftPanel = nullptr;
   TTreeView* TreeView = nullptr;
-  TPanel* PropertyArea = nullptr;
+  // The property panel's place under the tree: it scrolls a panel taller
+  // than the room the column leaves it.
+  TScrollBox* PropertyArea = nullptr;
   TScrollBox* ScrollBox = nullptr;
   TImage* ImageBMP = nullptr;
   TPanel* BottomPanel = nullptr;
@@ -151,10 +155,18 @@ public:
   TMenuItem* TreeCopyItem = nullptr;
   TMenuItem* TreeVisibleItem = nullptr;
 
+  // The tool bar's hints, the tree menu, the dialogs' titles and filters, the
+  // "Close" button, the zoom status and the tree's root in the current
+  // language; the title too while the report has none of its own.
+  void ReloadTexts() override;
+
   // ---- life cycle
   void StartCreate() override;
   void FreeCreate() override;
   void ClearShapesMod();
+  // Sizes the property area and its scroll range for the panel it holds
+  // (curFrame) and the room the left column has.
+  void FitPropertyArea();
   long double CalcPosPoint(int pixels) const;
   int CalcPosValue(long double units) const;
 
@@ -270,6 +282,8 @@ private:
   void TakeLoadedReport(TReportLoad& loaded, const QString& fileName);
 
   long double FKMashtab = 1.0L;
+  // The title of an unnamed report in the language last applied.
+  QString firstTitle_;
   TComponent* owner_ = nullptr;
   bool active_ = false;
   bool hookInstalled_ = false;

@@ -15,6 +15,7 @@
 #include "project/program_startup.h"
 #include "report/property_lists.h"
 #include "report/report_form.h"
+#include "report/report_texts.h"
 
 #include <cmath>
 
@@ -22,10 +23,8 @@ TShapePropertyForm* ShapePropertyForm = nullptr;
 
 namespace {
 
-TLabel* CaptionAt(TComponent* owner, TWinControl* parent, int left, int top, const QString& text) {
-  auto* label = Place<TLabel>(owner, parent, left, top, 70, 16);
-  label->SetCaption(text);
-  return label;
+TLabel* CaptionAt(TComponent* owner, TWinControl* parent, int left, int top) {
+  return Place<TLabel>(owner, parent, left, top, 70, 16);
 }
 
 QStringList AngleItems() {
@@ -58,7 +57,6 @@ int32_t FontWidthForRatio(int32_t fontHeight, const QString& ratio) {
 
 TShapePropertyForm::TShapePropertyForm(TComponent* AOwner) : TForm(AOwner) {
   SetName(QStringLiteral("ShapePropertyForm"));
-  TForm::SetCaption(QStringLiteral("Property graphic objects"));
   SetBorderStyle(bsDialog);
   SetPosition(poMainFormCenter);
   SetClientWidth(420);
@@ -67,23 +65,23 @@ TShapePropertyForm::TShapePropertyForm(TComponent* AOwner) : TForm(AOwner) {
   ResetShapeRec(SRec, 0);
 
   PenGroup = Place<TGroupBox>(this, this, 8, 8, 200, 110);
-  PenGroup->SetCaption(QStringLiteral("Pen"));
-  CaptionAt(this, PenGroup, 8, 24, QStringLiteral("Color"));
+  Texted(PenGroup, SReportPen);
+  Texted(CaptionAt(this, PenGroup, 8, 24), SReportColor);
   PenColorBox = Place<TComboBox>(this, PenGroup, 80, 20, 110, 22);
   MakePropertyList(*PenColorBox, ColorListItems(), {plPenColor}, [this] { return int64_t{SRec.PenColor}; });
-  CaptionAt(this, PenGroup, 8, 52, QStringLiteral("Style"));
+  Texted(CaptionAt(this, PenGroup, 8, 52), SReportStyle);
   PenStyleBox = Place<TComboBox>(this, PenGroup, 80, 48, 110, 22);
   MakePropertyList(*PenStyleBox, PenStyleItems(5), {plPenStyle}, [this] { return int64_t{SRec.PenStyle}; });
-  CaptionAt(this, PenGroup, 8, 80, QStringLiteral("Width"));
+  Texted(CaptionAt(this, PenGroup, 8, 80), SReportWidth);
   PenWidthBox = Place<TComboBox>(this, PenGroup, 80, 76, 110, 22);
   MakePropertyList(*PenWidthBox, PenWidthItems(), {plPenWidth}, [this] { return int64_t{SRec.PenSize}; });
 
   FillGroup = Place<TGroupBox>(this, this, 212, 8, 200, 110);
-  FillGroup->SetCaption(QStringLiteral("Fill"));
-  CaptionAt(this, FillGroup, 8, 24, QStringLiteral("Color"));
+  Texted(FillGroup, SReportFill);
+  Texted(CaptionAt(this, FillGroup, 8, 24), SReportColor);
   BrushColorBox = Place<TComboBox>(this, FillGroup, 80, 20, 110, 22);
   MakePropertyList(*BrushColorBox, ColorListItems(), {plFillColor}, [this] { return int64_t{SRec.BrushColor}; });
-  CaptionAt(this, FillGroup, 8, 52, QStringLiteral("Style"));
+  Texted(CaptionAt(this, FillGroup, 8, 52), SReportStyle);
   BrushStyleBox = Place<TComboBox>(this, FillGroup, 80, 48, 110, 22);
   MakePropertyList(*BrushStyleBox, FillStyleItems(), {plFillStyle}, [this] { return int64_t{SRec.BrushStyle}; });
 
@@ -94,29 +92,29 @@ TShapePropertyForm::TShapePropertyForm(TComponent* AOwner) : TForm(AOwner) {
   BrushStyleBox->OnChange = [this](TObject*) { SRec.BrushStyle = static_cast<uint8_t>(SelectedListValue(*BrushStyleBox, SRec.BrushStyle)); };
 
   TextGroup = Place<TGroupBox>(this, this, 8, 124, 404, 200);
-  TextGroup->SetCaption(QStringLiteral("Text"));
-  CaptionAt(this, TextGroup, 8, 24, QStringLiteral("String"));
+  Texted(TextGroup, SReportText);
+  Texted(CaptionAt(this, TextGroup, 8, 24), SShapePropertyString);
   StringEdit = Place<TEdit>(this, TextGroup, 80, 20, 310, 22);
   StringEdit->SetText(QStringLiteral("Text"));
-  CaptionAt(this, TextGroup, 8, 52, QStringLiteral("Angle"));
+  Texted(CaptionAt(this, TextGroup, 8, 52), SReportAngle);
   AngleBox = Place<TComboBox>(this, TextGroup, 80, 48, 110, 22);
   AngleBox->SetItems(AngleItems());
   AngleBox->SetText(QStringLiteral("0"));
-  CaptionAt(this, TextGroup, 8, 80, QStringLiteral("Color"));
+  Texted(CaptionAt(this, TextGroup, 8, 80), SReportColor);
   TextColorBox = Place<TComboBox>(this, TextGroup, 80, 76, 110, 22);
   MakePropertyList(*TextColorBox, ColorListItems(), {plPenColor}, [this] { return int64_t{SRec.FontColor}; });
   FontButton = Place<TButton>(this, TextGroup, 200, 76, 90, 24);
-  FontButton->SetCaption(QStringLiteral("Font"));
+  Texted(FontButton, SReportFont);
   FontButton->OnClick = [this](TObject*) { FontButtonClick(); };
   BackgroundGroup = Place<TGroupBox>(this, TextGroup, 8, 108, 250, 84);
-  BackgroundGroup->SetCaption(QStringLiteral("Background"));
+  Texted(BackgroundGroup, SReportBackground);
   OpaqueCheck = Place<TCheckBox>(this, BackgroundGroup, 8, 22, 100, 20);
-  OpaqueCheck->SetCaption(QStringLiteral("Opaque"));
+  Texted(OpaqueCheck, SReportOpaque);
   OpaqueCheck->OnClick = [this](TObject*) { OpaqueClick(); };
-  BackColorLabel = CaptionAt(this, BackgroundGroup, 8, 52, QStringLiteral("Color"));
+  BackColorLabel = Texted(CaptionAt(this, BackgroundGroup, 8, 52), SReportColor);
   BackColorBox = Place<TComboBox>(this, BackgroundGroup, 80, 48, 110, 22);
   MakePropertyList(*BackColorBox, ColorListItems(), {plFillColor}, [this] { return int64_t{TextBrushColor}; });
-  RatioLabel = CaptionAt(this, TextGroup, 270, 120, QStringLiteral("High / Width"));
+  RatioLabel = Texted(CaptionAt(this, TextGroup, 270, 120), SShapePropertyRatio);
   RatioBox = Place<TComboBox>(this, TextGroup, 270, 140, 80, 22);
   RatioBox->SetStyle(csDropDownList);
   RatioBox->SetItems({QStringLiteral("1/1"), QStringLiteral("2/1"), QStringLiteral("3/1"), QStringLiteral("3/2"),
@@ -126,7 +124,7 @@ TShapePropertyForm::TShapePropertyForm(TComponent* AOwner) : TForm(AOwner) {
   RatioBox->SetVisible(false);
 
   SizeGroup = Place<TGroupBox>(this, this, 8, 330, 404, 50);
-  SizeGroup->SetCaption(QStringLiteral("Size, pixel"));
+  Texted(SizeGroup, SShapePropertySize);
   auto sizeEdit = [this](int left) {
     auto* edit = Place<TDigitEdit>(this, SizeGroup, left, 20, 60, 22);
     edit->SetMinVal(1);
@@ -135,11 +133,11 @@ TShapePropertyForm::TShapePropertyForm(TComponent* AOwner) : TForm(AOwner) {
     edit->SetValueReal(10);
     return edit;
   };
-  CaptionAt(this, SizeGroup, 8, 24, QStringLiteral("Width"));
+  Texted(CaptionAt(this, SizeGroup, 8, 24), SReportWidth);
   WidthEdit = sizeEdit(60);
-  CaptionAt(this, SizeGroup, 130, 24, QStringLiteral("Height"));
+  Texted(CaptionAt(this, SizeGroup, 130, 24), SReportHeight);
   HeightEdit = sizeEdit(180);
-  CaptionAt(this, SizeGroup, 250, 24, QStringLiteral("Alignment, pixel"));
+  Texted(CaptionAt(this, SizeGroup, 250, 24), SShapePropertyAlignment);
   AlignmentBox = Place<TComboBox>(this, SizeGroup, 350, 20, 48, 22);
   AlignmentBox->SetStyle(csDropDownList);
   QStringList steps;
@@ -149,10 +147,10 @@ TShapePropertyForm::TShapePropertyForm(TComponent* AOwner) : TForm(AOwner) {
   SizeGroup->SetVisible(false);
 
   OkButton = Place<TButton>(this, this, 220, 388, 90, 26);
-  OkButton->SetCaption(QStringLiteral("Ok"));
+  Texted(OkButton, SReportOk);
   OkButton->SetModalResult(mrOk);
   CancelButton = Place<TButton>(this, this, 320, 388, 90, 26);
-  CancelButton->SetCaption(QStringLiteral("Cancel"));
+  Texted(CancelButton, SReportCancel);
   CancelButton->SetModalResult(mrCancel);
 
   ShowListValue(*PenColorBox, 0x000000);
@@ -164,6 +162,12 @@ TShapePropertyForm::TShapePropertyForm(TComponent* AOwner) : TForm(AOwner) {
   ShowListValue(*BackColorBox, 0xFFFFFF);
   OpaqueClick();
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
+  ReloadTexts();
+}
+
+void TShapePropertyForm::ReloadTexts() {
+  TForm::SetCaption(LoadResString(SShapePropertyCaption));
+  for (const auto& [control, text] : texts_) control->SetCaption(LoadResString(*text));
 }
 
 TShapePropertyForm::~TShapePropertyForm() {

@@ -6,10 +6,14 @@
 //
 // User-interface thread only.
 
+#include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
 #include "report/shape_mod.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TButton;
 class TCheckBox;
@@ -21,11 +25,13 @@ class TGroupBox;
 class TLabel;
 class TReportForm;
 
-class TShapePropertyForm : public TForm {
+class TShapePropertyForm : public TForm, public ILanguageForm {
 public:
   explicit TShapePropertyForm(TComponent* AOwner);
   ~TShapePropertyForm() override;
   QString WindowClassName() const override { return QStringLiteral("TShapePropertyForm"); }
+  // The caption, group, label and button texts of the current language.
+  void ReloadTexts() override;
 
   // Before showing: the dialog's font and lists take the record's values
   // (the font's size is round(FontHeight x 3 / 4) points).
@@ -65,6 +71,15 @@ public:
   TComboBox* AlignmentBox = nullptr;
   TButton* OkButton = nullptr;
   TButton* CancelButton = nullptr;
+
+private:
+  // The control shows the text; ReloadTexts sets it again.
+  template <class T>
+  T* Texted(T* control, const TResourceString& text) {
+    texts_.emplace_back(control, &text);
+    return control;
+  }
+  std::vector<std::pair<TControl*, const TResourceString*>> texts_;
 };
 
 extern TShapePropertyForm* ShapePropertyForm;

@@ -417,6 +417,8 @@ bool AlignsBefore(const TControl& c1, const TControl& c2, TAlign align) {
 
 }  // namespace
 
+TRect TWinControl::AlignArea() const { return Rect(0, ReservedTop(), ClientWidth(), ClientHeight()); }
+
 void TWinControl::AlignControls(TControl* moved) {
   if (aligning_) return;
   aligning_ = true;
@@ -424,7 +426,7 @@ void TWinControl::AlignControls(TControl* moved) {
     bool& flag;
     ~TDone() { flag = false; }
   } done{aligning_};
-  TRect rect = Rect(0, ReservedTop(), ClientWidth(), ClientHeight());
+  TRect rect = AlignArea();
   for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> list;
     if (moved && moved->Parent() == this && moved->Align() == align && moved->Visible()) list.push_back(moved);

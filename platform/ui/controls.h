@@ -243,6 +243,8 @@ protected:
   virtual void AlignedRest(const TRect& /*rest*/) {}
   // Client rows at the top that aligned children leave free (a form's menu bar).
   virtual int ReservedTop() const { return 0; }
+  // The area the aligned children share: the client area below ReservedTop.
+  virtual TRect AlignArea() const;
   // Tells the window-destroying listeners, once, before any child goes.
   void NotifyDestroying();
 

@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -13,8 +14,14 @@ namespace {
 // Tells the box when its surface gets, moves or resizes a child.
 class TSurfaceWatcher : public QObject {
 public:
-  explicit TSurfaceWatcher(TScrollBox& box) : box_(box) {}
+  TSurfaceWatcher(TScrollBox& box, QWidget* viewport) : box_(box), viewport_(viewport) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == viewport_) {
+      if (event->type() == QEvent::Resize &&
+          static_cast<QResizeEvent*>(event)->oldSize().width() != static_cast<QResizeEvent*>(event)->size().width())
+        box_.ViewportWidthChanged();
+      return false;
+    }
     switch (event->type()) {
       case QEvent::ChildAdded:
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
@@ -38,6 +45,7 @@ public:
 
 private:
   TScrollBox& box_;
+  QWidget* viewport_;
 };
 
 }  // namespace
@@ -48,8 +56,9 @@ TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner, new QScrollArea
   area->setFrameShape(QFrame::NoFrame);
   auto* surface = new QWidget;
   area->setWidget(surface);
-  watcher_ = std::make_unique<TSurfaceWatcher>(*this);
+  watcher_ = std::make_unique<TSurfaceWatcher>(*this, area->viewport());
   surface->installEventFilter(watcher_.get());
+  area->viewport()->installEventFilter(watcher_.get());
   area->resize(185, 41);
   QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, area, [this](int) {
     if (OnHorzScroll) OnHorzScroll(this);
@@ -62,6 +71,7 @@ TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner, new QScrollArea
 
 TScrollBox::~TScrollBox() {
   if (QWidget* surface = Area()->widget()) surface->removeEventFilter(watcher_.get());
+  Area()->viewport()->removeEventFilter(watcher_.get());
 }
 
 QScrollArea* TScrollBox::Area() const { return static_cast<QScrollArea*>(Widget()); }
@@ -75,9 +85,15 @@ void TScrollBox::SetVertScrollPosition(int value) { Area()->verticalScrollBar()-
 int TScrollBox::HorzScrollPosition() const { return Area()->horizontalScrollBar()->value(); }
 void TScrollBox::SetHorzScrollPosition(int value) { Area()->horizontalScrollBar()->setValue(value); }
 int TScrollBox::HorzScrollMax() const { return Area()->horizontalScrollBar()->maximum(); }
+int TScrollBox::VertScrollMax() const { return Area()->verticalScrollBar()->maximum(); }
 
 void TScrollBox::SetHorzScrollRange(int range) {
   horzRange_ = std::max(0, range);
+  UpdateSurface();
+}
+
+void TScrollBox::SetVertScrollRange(int range) {
+  vertRange_ = std::max(0, range);
   UpdateSurface();
 }
 
@@ -85,23 +101,30 @@ void TScrollBox::EndSurfaceUpdate() {
   if (batch_ > 0 && --batch_ == 0) UpdateSurface();
 }
 
-void TScrollBox::UpdateSurface() {
+void TScrollBox::UpdateSurface() { LayOutSurface(true); }
+
+void TScrollBox::ViewportWidthChanged() { LayOutSurface(false); }
+
+void TScrollBox::LayOutSurface(bool clientAligned) {
   if (updating_ || batch_ > 0) return;
   updating_ = true;
   QWidget* surface = ClientWidget();
   const int width = ViewportWidth();
   int right = std::max(width, horzRange_);
-  int bottom = 0;
+  int bottom = vertRange_;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* child = Controls(i);
     if (!child->Visible()) continue;
-    if (child->Align() == alTop || child->Align() == alClient) child->SetBounds(0, child->Top(), width, child->Height());
+    if (child->Align() == alTop || (clientAligned && child->Align() == alClient))
+      child->SetBounds(0, child->Top(), width, child->Height());
     right = std::max(right, child->Left() + child->Width());
     bottom = std::max(bottom, child->Top() + child->Height());
   }
   surface->resize(right, std::max(bottom, 1));
   updating_ = false;
 }
+
+TRect TScrollBox::AlignArea() const { return Rect(0, 0, ViewportWidth(), ClientHeight()); }
 
 void TScrollBox::Resize() {
   UpdateSurface();

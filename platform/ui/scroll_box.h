@@ -6,7 +6,8 @@
 //
 // Children of a scroll box are placed on its scrolled surface. The surface is as
 // wide as the box's visible area (or the children's right edge when that is
-// further) and as high as the children's bottom edge; a child aligned at the top
+// further) and as high as the children's bottom edge (or the vertical range when
+// that is further); a child aligned at the top
 // takes the surface's width. UpdateSurface lays the surface out again; the box
 // runs it when it is resized and when a child is added, moved or resized.
 //
@@ -28,6 +29,11 @@ public:
   int ViewportHeight() const;
   // Lays out the surface for the children as they are now.
   void UpdateSurface();
+  // The visible width changed (a vertical scroll bar came or went): the
+  // children aligned at the top take the new width. A client-aligned child
+  // keeps its size until the next layout, so that a bar appearing does not
+  // resize (and repaint) the picture it scrolls.
+  void ViewportWidthChanged();
   // Between Begin and End (counted) children come, go and move without the
   // surface being laid out each time; the last End lays it out once. A box
   // with thousands of children placed in one go needs this: each layout visits
@@ -46,6 +52,13 @@ public:
   // 0 lets the children alone decide.
   int HorzScrollRange() const { return horzRange_; }
   void SetHorzScrollRange(int range);
+  // The furthest vertical scroll position: the surface's height less the
+  // visible height.
+  int VertScrollMax() const;
+  // The surface is at least range pixels high, whatever its children need;
+  // 0 lets the children alone decide.
+  int VertScrollRange() const { return vertRange_; }
+  void SetVertScrollRange(int range);
 
   // A scroll position changed, by the user or by a call.
   TNotifyEvent OnHorzScroll;
@@ -53,13 +66,18 @@ public:
 
 protected:
   void Resize() override;
+  // Aligned children take the visible width, without a vertical scroll bar;
+  // the height is the box's.
+  TRect AlignArea() const override;
 
 private:
   QScrollArea* Area() const;
+  void LayOutSurface(bool clientAligned);
   std::unique_ptr<QObject> watcher_;
   bool updating_ = false;
   int batch_ = 0;
   int horzRange_ = 0;
+  int vertRange_ = 0;
 };
 
 // BeginSurfaceUpdate for the scope's lifetime.

@@ -1,4 +1,4 @@
-// Scroll box: the scrolled surface grows with the children, top-aligned children
+// Scroll box: the scrolled surface grows with the children (or a range), top-aligned children
 // take the visible width, a batch of changes lays it out once; frames placed in it; owner-drawn combo boxes drawing
 // their items and their closed box by OnDrawItem.
 
@@ -42,6 +42,11 @@ TEST_F(UiScrollBox, TheSurfaceReachesTheChildrenAndTopAlignedOnesTakeTheWidth) {
   EXPECT_EQ(frame->Width(), box->ViewportWidth());
   EXPECT_EQ(box->ClientWidget()->height(), 400);
   EXPECT_LT(box->ViewportHeight(), 400);  // it scrolls
+  // The vertical bar narrowed the view; the frame narrowed with it, so nothing
+  // scrolls across.
+  ASSERT_TRUE(ProcessMessagesUntil([this] { return box->ViewportWidth() < 200; }));
+  EXPECT_EQ(frame->Width(), box->ViewportWidth());
+  EXPECT_EQ(box->HorzScrollMax(), 0);
   auto* far = new TCustomFrame(form);
   far->SetParent(box);
   far->SetBounds(300, 10, 80, 20);
@@ -134,6 +139,17 @@ TEST_F(UiScrollBox, ScrollPositionsFollowTheRangeAndReportEveryChange) {
   box->SetVertScrollPosition(70);
   EXPECT_EQ(box->VertScrollPosition(), 70);
   EXPECT_EQ(vert, 1);
+  // A vertical range beyond the children's bottom makes the surface that high;
+  // one short of it leaves the children to decide.
+  EXPECT_EQ(box->VertScrollMax(), 600 - box->ViewportHeight());
+  box->SetVertScrollRange(650);
+  EXPECT_EQ(box->VertScrollMax(), 650 - box->ViewportHeight());
+  box->SetVertScrollRange(300);
+  EXPECT_EQ(box->VertScrollMax(), 600 - box->ViewportHeight());
+  tall->Free();
+  EXPECT_EQ(box->VertScrollMax(), 300 - box->ViewportHeight());
+  box->SetVertScrollRange(0);
+  EXPECT_EQ(box->VertScrollMax(), 0);
 }
 
 }  // namespace ui_scroll_box_test

@@ -348,16 +348,22 @@ TEST_F(ReportEditor, BackspaceDeletesTheLastShapeOnlyWhileTheEditorIsActive) {
 }
 
 TEST_F(ReportEditor, DeletingAllShapesFromTheKeysIsAChange) {
-  Place(shpRectangle, 10, 10);
-  Place(shpRectangle, 60, 10);
-  form->SelectTreeNode(form->RootNode());
-  form->isChange = false;
-  TDialogScript::QueueAnswer(mrYes);
-  Key(VK_DELETE);
-  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete all Shapes ?"));
-  EXPECT_EQ(form->CountShapeMod, 0);
-  EXPECT_TRUE(form->isChange);
+  // The root as it reads in English and in another interface language.
+  for (const QString root : {QStringLiteral("Report"), QStringLiteral("Отчёт")}) {
+    SCOPED_TRACE(root.toStdString());
+    TDialogScript::Reset();
+    Place(shpRectangle, 10, 10);
+    Place(shpRectangle, 60, 10);
+    form->RootNode()->SetText(root);
+    form->SelectTreeNode(form->RootNode());
+    form->isChange = false;
+    TDialogScript::QueueAnswer(mrYes);
+    Key(VK_DELETE);
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete all Shapes ?"));
+    EXPECT_EQ(form->CountShapeMod, 0);
+    EXPECT_TRUE(form->isChange);
+  }
 }
 
 TEST_F(ReportEditor, ACopyLandsTwentyUnitsRightAndBelowAndIsSelected) {
@@ -569,6 +575,50 @@ TEST_F(ReportEditor, TheShapePanelGoesWithTheSelection) {
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->indxShape, 0);
   EXPECT_EQ(panel->TNshape, form->NodeOfShape(0));
+}
+
+// The property panel scrolls when the left column has less room for it than
+// it needs; the tree keeps its share. With room, it shows whole.
+TEST_F(ReportEditor, APanelTallerThanItsRoomScrollsItsLastControlIntoView) {
+  ASSERT_NE(Place(shpPoligon, 100, 100), nullptr);
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  TScrollBox& area = *form->PropertyArea;
+  const TControl& last = *panel->NodeButtons[4];
+  // Where the panel's last button shows in the area's view, and its bottom.
+  const auto shownTop = [&] { return last.ClientToScreen({0, 0}).Y - area.ClientToScreen({0, 0}).Y; };
+  const auto inView = [&] { return shownTop() >= 0 && shownTop() + last.Height() <= area.ViewportHeight(); };
+  const auto fitsColumn = [&] {
+    EXPECT_EQ(area.Top() + area.Height(), form->LeftPanel->ClientHeight());
+    EXPECT_GE(form->TreeView->Height(), 80) << "the tree keeps room for its rows";
+  };
+
+  struct Case {
+    const char* window;
+    int height;
+    bool scrolls;
+  };
+  const Case cases[] = {{"tall", 700, false}, {"short", 420, true}, {"tall again", 700, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    form->SetBounds(0, 0, 900, c.height);
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return (area.VertScrollMax() > 0) == c.scrolls; }));
+    fitsColumn();
+    area.SetVertScrollPosition(0);
+    if (!c.scrolls) {
+      EXPECT_EQ(area.Height(), panel->Height() + 10);
+      EXPECT_TRUE(inView());
+      continue;
+    }
+    EXPECT_LT(area.Height(), panel->Height());
+    EXPECT_FALSE(inView()) << "below the view before scrolling";
+    // The range reaches 10 pixels past the panel's end.
+    EXPECT_EQ(area.VertScrollMax() + area.ViewportHeight(), panel->Height() + 10);
+    area.SetVertScrollPosition(area.VertScrollMax());
+    EXPECT_TRUE(inView()) << shownTop();
+    EXPECT_EQ(panel->Width(), area.ViewportWidth()) << "nothing hides behind the scroll bar";
+    EXPECT_EQ(area.HorzScrollMax(), 0);
+  }
 }
 
 TEST_F(ReportEditor, KeysTypedIntoTheShapePanelEditItsInputs) {

@@ -4,9 +4,11 @@
 // a chosen name give the report file and its picture, enter the project's
 // report list once and the Reports menu; closed and reopened from the menu the
 // report shows the same shapes; "Delete Report" removes both files and the
-// list entry; a language switch frees and remakes the editor.
+// list entry; a language switch frees and remakes the editor and re-texts the
+// report windows.
 
 #include "plan/project_form.h"
+#include "platform/ipc/copy_data.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/language_files.h"
 #include "platform/rtl/resource_strings.h"
@@ -22,7 +24,10 @@
 #include "project/main_form.h"
 #include "project/vandrel_project.h"
 #include "report/report_file.h"
+#include "report/measure_back_bmp_form.h"
+#include "report/property_shape_frame.h"
 #include "report/report_form.h"
+#include "report/shape_property_form.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -30,11 +35,29 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <ostream>
+#include <vector>
 
 namespace report_window_test {
 namespace {
 
 constexpr int kReportRussian = 25;
+
+// What the report windows show of their interface texts, and their
+// character sets (editor, default-properties dialog, background dialog).
+struct TShownTexts {
+  QString title, close, printHint, root, properties, pen, background, ok;
+  std::vector<int> charsets;
+  bool operator==(const TShownTexts&) const = default;
+};
+void PrintTo(const TShownTexts& t, std::ostream* os) {
+  *os << QStringList{t.title, t.close, t.printHint, t.root, t.properties, t.pen, t.background, t.ok}
+             .join(QStringLiteral(" | "))
+             .toStdString();
+  for (int c : t.charsets) *os << ' ' << c;
+}
 
 class ReportWithProjectWindow : public TMainWindowTest {
 protected:
@@ -48,6 +71,8 @@ protected:
       ReportForm->isChange = false;
       ReportForm->Free();
     }
+    if (ShapePropertyForm) ShapePropertyForm->Free();
+    if (MeasureBackBMPForm) MeasureBackBMPForm->Free();
     if (ViviraMainForm)
       for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
         if (window->Project()) window->Project()->isChange = false;
@@ -210,6 +235,95 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   ASSERT_NE(shape, nullptr);
   EXPECT_EQ(ReportForm->MoveShape, shape);
   EXPECT_NE(ReportForm->ShapeModSizeAll->ModSize(smsRight), nullptr);
+}
+
+// After a switch the report windows speak the chosen language, in its
+// character set: the editor's title, "Close", hints, tree root, its dialogs
+// and the panels it makes; the default-properties dialog; the background
+// dialog. A language without its module changes none of it.
+TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
+  TViviraMainForm& main = Start();
+  MakeReportForm();
+  if (!ShapePropertyForm) MakeShapePropertyForm();
+  if (!MeasureBackBMPForm) MakeMeasureBackBMPForm();
+  main.Show();
+  TReportForm& report = *ReportForm;
+  TMenuItem* russian = main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
+  const auto shown = [&] {
+    return TShownTexts{report.Caption(),
+                  report.CloseButton->Caption(),
+                  report.Buttons[rbPrint]->Hint(),
+                  report.RootNode() ? report.RootNode()->Text() : QString(),
+                  ShapePropertyForm->Caption(),
+                  ShapePropertyForm->PenGroup->Caption(),
+                  MeasureBackBMPForm->Caption(),
+                  MeasureBackBMPForm->OkButton->Caption(),
+                  {report.Font()->Charset(), ShapePropertyForm->Font()->Charset(),
+                   MeasureBackBMPForm->Font()->Charset()}};
+  };
+  const TShownTexts english{"Report1", "Close", "Print", "Report", "Property graphic objects", "Pen",
+                       "Background Properties", "Ok", {1, 1, 1}};
+  ASSERT_EQ(shown(), english);
+
+  TDialogScript::QueueAnswer(mrOk);
+  russian->Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "the missing module is reported";
+  EXPECT_EQ(shown(), english);
+  TDialogScript::Reset();
+
+  {
+    TMemIniFile module(LanguageModuleFileName(kReportRussian));
+    const std::pair<const char*, const char*> texts[] = {
+        {"SFirstReportTitle", "Отчёт1"},
+        {"SReportClose", "Закрыть"},
+        {"SReportPrintHint", "Печать"},
+        {"SReportRootNode", "Отчёт"},
+        {"SShapePropertyCaption", "Свойства графических объектов"},
+        {"SReportPen", "Перо"},
+        {"SBackgroundPropertiesCaption", "Свойства фона"},
+        {"SReportOk", "Ок"},
+        {"SShapePanelRectangle", "Свойства ПРЯМОУГОЛЬНИКА"},
+        {"SSaveVandrelReport", "Сохранить отчёт"},
+        {"SReportFileFilter", "Отчёт|*.mpreport|Все|*.*"},
+    };
+    for (const auto& [name, text] : texts)
+      module.WriteString(QStringLiteral("Strings"), QString::fromLatin1(name), QString::fromUtf8(text));
+    module.UpdateFile();
+  }
+  russian->Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(main.Language, kReportRussian);
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(shown(), (TShownTexts{"Отчёт1", "Закрыть", "Печать", "Отчёт", "Свойства графических объектов", "Перо",
+                             "Свойства фона", "Ок", {204, 204, 204}}));
+
+  // What the user meets next: a shape's panel and the save dialog.
+  report.ChooseTool(shpRectangle);
+  ASSERT_NE(report.CreateShape(40, 40), nullptr);
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(report.curFrame);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->TitleLabel->Caption(), QStringLiteral("Свойства ПРЯМОУГОЛЬНИКА"));
+  EXPECT_EQ(panel->PenGroup->Caption(), QStringLiteral("Перо"));
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  EXPECT_FALSE(report.SaveReport(false));
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Title, QStringLiteral("Сохранить отчёт"));
+  EXPECT_EQ(TDialogScript::Shown()[0].Filter, QStringLiteral("Отчёт|*.mpreport|Все|*.*"));
+  EXPECT_EQ(TDialogScript::Shown()[0].FileName, QStringLiteral("Отчёт1"));
+
+  // Told by the acquisition program, the windows change language without
+  // being made anew: a report with a name of its own keeps it.
+  const QString named = root.filePath(QStringLiteral("survey.mpreport"));
+  report.SetCaption(named);
+  WriteLanguageFile(EnglishLocaleId);
+  main.WMCopyData(400, CopyDataTextBytes(QStringLiteral("1033")));
+  ASSERT_EQ(main.Language, EnglishLocaleId);
+  EXPECT_EQ(report.Caption(), named);
+  EXPECT_EQ(report.CountShapeMod, 1);
+  EXPECT_EQ(report.CloseButton->Caption(), QStringLiteral("Close"));
+  EXPECT_EQ(ShapePropertyForm->Caption(), QStringLiteral("Property graphic objects"));
+  report.isChange = false;
 }
 
 // Freed, the editor leaves neither registration behind.
