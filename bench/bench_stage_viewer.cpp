@@ -6,9 +6,13 @@
 // and waits for the pixels. Aims: at least 60 viewer frames a second, and at
 // least 70 % of the memory viewer's rate (what presenting costs).
 //
-// The viewer's benchmark also times the memory viewer on the same scene in
-// the same run and reports the ratio of the two rates ("of_memory"; the aim
-// is at least 0.7).
+// The viewer's benchmark also times a memory viewer on the same scene in the
+// same run, under the same conditions: every iteration is a block of viewer
+// frames followed by a block of memory-viewer frames, so a change in the
+// machine's load touches both alike. It reports the medians over the blocks
+// of the viewer's rate ("fps"), the memory viewer's rate ("memory_fps") and
+// the ratio of the two within a block ("of_memory"; the aim is at least 0.7).
+// The iteration time is the viewer's time a frame.
 //
 // LP_NUM_THREADS is set to 8 before the first context is made; run these with
 // --benchmark_filter=Viewer so that no other benchmark makes one first.
@@ -30,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -144,20 +149,14 @@ void MemoryViewerFrame(TGLMemoryViewer& viewer) {
   benchmark::DoNotOptimize(viewer.Buffer()->GetPixelColor(kWidth / 2, kHeight / 2));
 }
 
-// Frames a second of a memory viewer on the same scene, over about a second.
-double MemoryViewerRate() {
-  TComponent owner(nullptr);
-  TQuadScene scene(&owner);
-  std::unique_ptr<TGLMemoryViewer> viewer = MemoryViewerOf(&owner, scene);
-  const auto start = std::chrono::steady_clock::now();
-  int frames = 0;
-  std::chrono::duration<double> elapsed{};
-  do {
-    MemoryViewerFrame(*viewer);
-    ++frames;
-    elapsed = std::chrono::steady_clock::now() - start;
-  } while (elapsed < std::chrono::seconds(1));
-  return frames / elapsed.count();
+constexpr int kBlock = 8;
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (values.size() % 2 == 1) return *middle;
+  return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
 void BM_ViewerFrameOnTheControl(benchmark::State& state) {
@@ -178,19 +177,32 @@ void BM_ViewerFrameOnTheControl(benchmark::State& state) {
     form->Free();
     return;
   }
-  const double memoryRate = MemoryViewerRate();
+  TQuadScene memoryScene(form);
+  std::unique_ptr<TGLMemoryViewer> memory = MemoryViewerOf(form, memoryScene);
+  std::vector<double> viewerRates, memoryRates, ratios;
   const int before = viewer->RenderDC()->Presented();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) viewer->Repaint();
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  if (viewer->RenderDC()->Presented() - before < int(state.iterations()))
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBlock; ++i) viewer->Repaint();
+    const auto between = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBlock; ++i) MemoryViewerFrame(*memory);
+    const auto end = std::chrono::steady_clock::now();
+    const double viewerTime = std::chrono::duration<double>(between - start).count();
+    const double memoryTime = std::chrono::duration<double>(end - between).count();
+    state.SetIterationTime(viewerTime / kBlock);
+    viewerRates.push_back(kBlock / viewerTime);
+    memoryRates.push_back(kBlock / memoryTime);
+    ratios.push_back(memoryTime / viewerTime);
+  }
+  if (viewer->RenderDC()->Presented() - before < int(state.iterations()) * kBlock)
     state.SkipWithError("not every repaint presented a frame");
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["memory_fps"] = memoryRate;
-  state.counters["of_memory"] = double(state.iterations()) / elapsed.count() / memoryRate;
+  state.counters["fps"] = Median(viewerRates);
+  state.counters["memory_fps"] = Median(memoryRates);
+  state.counters["of_memory"] = Median(ratios);
+  memory.reset();
   form->Free();
 }
-BENCHMARK(BM_ViewerFrameOnTheControl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewerFrameOnTheControl)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_MemoryViewerFrame(benchmark::State& state) {
   StartEngine();
