@@ -102,7 +102,8 @@ bool TReportForm::PrintReport() {
     TReportForm& form;
     ~TRestoreAfter() { form.RestorePicture(); }
   } restore{*this};
-  if (!ChoosePrint()) return false;
+  // The report is one page.
+  if (!ChoosePrint(1, 1)) return false;
   TBitmap& picture = *ImageBMP->Picture();
   TPrinter& printer = *Printer();
   try {

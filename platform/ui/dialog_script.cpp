@@ -16,6 +16,7 @@ struct TScriptState {
   std::deque<std::optional<TColor>> colors;
   std::deque<TFileAnswer> files;
   std::deque<std::optional<TFontAnswer>> fonts;
+  std::deque<std::optional<TPrintAnswer>> prints;
   std::vector<TShownDialog> shown;
   std::function<void(const QString&)> unexpected;
 };
@@ -95,6 +96,11 @@ void TDialogScript::QueueFont(std::optional<TFontAnswer> font) {
   State().fonts.push_back(std::move(font));
 }
 
+void TDialogScript::QueuePrint(std::optional<TPrintAnswer> answer) {
+  std::lock_guard guard(State().lock);
+  State().prints.push_back(std::move(answer));
+}
+
 void TDialogScript::QueueFiles(TFileAnswer answer) {
   std::lock_guard guard(State().lock);
   State().files.push_back(std::move(answer));
@@ -109,7 +115,7 @@ int TDialogScript::Pending() {
   std::lock_guard guard(State().lock);
   const TScriptState& s = State();
   return static_cast<int>(s.answers.size() + s.folders.size() + s.modals.size() + s.colors.size() + s.files.size() +
-                          s.fonts.size());
+                          s.fonts.size() + s.prints.size());
 }
 
 void TDialogScript::Reset() {
@@ -121,6 +127,7 @@ void TDialogScript::Reset() {
   s.colors.clear();
   s.files.clear();
   s.fonts.clear();
+  s.prints.clear();
   s.shown.clear();
 }
 
@@ -206,6 +213,36 @@ std::optional<std::optional<TFontAnswer>> TDialogScript::TakeFont(const TShownDi
   }
   if (!answer)
     ReportUnexpected(QStringLiteral("Unexpected font dialog opened with %1 at %2 points").arg(shown.FontName).arg(shown.FontSize));
+  return answer;
+}
+
+std::optional<std::optional<TPrintAnswer>> TDialogScript::TakePrint(const TShownDialog& shown) {
+  std::optional<std::optional<TPrintAnswer>> answer;
+  {
+    std::lock_guard guard(State().lock);
+    TScriptState& s = State();
+    s.shown.push_back(shown);
+    if (!s.prints.empty()) {
+      answer = s.prints.front();
+      s.prints.pop_front();
+    }
+  }
+  if (!answer) {
+    ReportUnexpected(QStringLiteral("Unexpected print dialog"));
+    return std::nullopt;
+  }
+  // The dialog lets the user give only pages of its range.
+  if (*answer && (*answer)->Pages) {
+    const auto [from, to] = *(*answer)->Pages;
+    if (shown.MaxPage <= 0 || from < shown.MinPage || to > shown.MaxPage || from > to) {
+      ReportUnexpected(QStringLiteral("Pages %1 to %2 are outside the print dialog's range %3 to %4")
+                           .arg(from)
+                           .arg(to)
+                           .arg(shown.MinPage)
+                           .arg(shown.MaxPage));
+      return std::nullopt;
+    }
+  }
   return answer;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Answers for message boxes, folder and colour dialogs and modal forms, queued
-// by tests.
+// Answers for message boxes, folder, colour, font, file and print dialogs and
+// modal forms, queued by tests.
 //
 // While enabled, every such dialog records what it showed and takes the next
 // answer of its kind instead of waiting for a user. A dialog that finds no answer
@@ -14,16 +14,18 @@
 #include "platform/ui/control_types.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/printers.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TForm;
 
-enum TDialogKind : uint8_t { dkMessageBox, dkFolder, dkModal, dkColor, dkOpenFile, dkSaveFile, dkFont };
+enum TDialogKind : uint8_t { dkMessageBox, dkFolder, dkModal, dkColor, dkOpenFile, dkSaveFile, dkFont, dkPrint };
 
 // What a dialog showed.
 struct TShownDialog {
@@ -54,6 +56,11 @@ struct TShownDialog {
   int FilterIndex = 1;
   QString DefaultExt;
   QString FileName;
+  // Print dialogs (Caption "Print", and FileName: the file it would print
+  // into): the pages it let the user choose from, 0 and 0 when it offered no
+  // page range.
+  int MinPage = 0;
+  int MaxPage = 0;
 };
 
 // The font a font dialog returns; without a colour the font's colour stays.
@@ -70,6 +77,20 @@ struct TFontAnswer {
 struct TFileAnswer {
   std::vector<QString> FoldersVisited;
   std::optional<std::vector<QString>> Files;
+};
+
+// What the user chose in a print dialog before OK; what is left empty stays as
+// the printer has it.
+struct TPrintAnswer {
+  // A printer chosen by name (this ends printing to a file), or a file to print
+  // into ("print to file"; the file wins when both are given).
+  QString PrinterName;
+  QString OutputFile;
+  std::optional<TPrinterOrientation> Orientation;
+  int Copies = 0;  // 0: as it was
+  // The pages chosen (from, to), which must lie in the range the dialog
+  // offered; none: all pages.
+  std::optional<std::pair<int, int>> Pages;
 };
 
 class TDialogScript {
@@ -91,6 +112,8 @@ public:
   static void QueueFiles(TFileAnswer answer);
   // The font the next font dialog returns; nullopt cancels it.
   static void QueueFont(std::optional<TFontAnswer> font);
+  // The choices the next print dialog returns with OK; nullopt cancels it.
+  static void QueuePrint(std::optional<TPrintAnswer> answer);
 
   static std::vector<TShownDialog> Shown();
   // Answers queued and not used yet.
@@ -112,4 +135,7 @@ public:
   static std::optional<TFileAnswer> TakeFiles(const TShownDialog& shown);
   // Records shown; the outer nullopt after reporting an unexpected dialog.
   static std::optional<std::optional<TFontAnswer>> TakeFont(const TShownDialog& shown);
+  // Records shown; the outer nullopt after reporting an unexpected dialog or
+  // pages outside the offered range.
+  static std::optional<std::optional<TPrintAnswer>> TakePrint(const TShownDialog& shown);
 };

@@ -3,6 +3,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/printers.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -188,18 +189,36 @@ bool ChooseFont(TFont& font, bool showColor) {
   return true;
 }
 
-bool ChoosePrint() {
+bool ChoosePrint(TPrinter& printer, int minPage, int maxPage) {
+  const bool range = maxPage > 0 && minPage >= 1 && minPage <= maxPage;
   if (!TDialogScript::Enabled()) {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    QPrinter device(QPrinter::HighResolution);
+    printer.LoadSettings(device);
+    QPrintDialog dialog(&device, QApplication::activeWindow());
+    if (range) dialog.setMinMax(minPage, maxPage);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, range);
     dialog.setWindowModality(Qt::ApplicationModal);
     TDisabledWindows disabled(&dialog);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    printer.TakeSettings(device);
+    return true;
   }
   TShownDialog shown;
-  shown.Kind = dkMessageBox;
+  shown.Kind = dkPrint;
   shown.Caption = QStringLiteral("Print");
-  shown.Buttons = TMsgDlgButtons{mbOK, mbCancel};
-  const std::optional<int> answer = TDialogScript::TakeAnswer(shown);
-  return answer && *answer == mrOk;
+  shown.FileName = printer.OutputFile();
+  shown.MinPage = range ? minPage : 0;
+  shown.MaxPage = range ? maxPage : 0;
+  const std::optional<std::optional<TPrintAnswer>> answer = TDialogScript::TakePrint(shown);
+  if (!answer || !*answer) return false;
+  const TPrintAnswer& chosen = **answer;
+  if (!chosen.OutputFile.isEmpty()) printer.SetOutputFile(chosen.OutputFile);
+  else if (!chosen.PrinterName.isEmpty()) printer.SetPrinterName(chosen.PrinterName);
+  if (chosen.Orientation) printer.SetOrientation(*chosen.Orientation);
+  if (chosen.Copies > 0) printer.SetCopies(chosen.Copies);
+  if (chosen.Pages) printer.SetPageRange(chosen.Pages->first, chosen.Pages->second);
+  else printer.SetPageRange(0, 0);
+  return true;
 }
+
+bool ChoosePrint(int minPage, int maxPage) { return ChoosePrint(*Printer(), minPage, maxPage); }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class TFont;
+class TPrinter;
 
 // The folder browser: its top-left corner at screen position (x, y), the initial
 // folder preselected, browsing limited to root when root is not empty. Modal: the
@@ -27,7 +28,11 @@ bool ChooseColor(TColor& color);
 // shown, colour), or false and font unchanged when cancelled.
 bool ChooseFont(TFont& font, bool showColor = true);
 
-// The print dialog: true when the user chose to print. In tests it is a
-// message-box kind of dialog captioned "Print" that takes a queued answer
-// (mrOk prints).
-bool ChoosePrint();
+// The print dialog over printer: it opens with the printer and settings the
+// printer holds, and OK leaves the ones the user chose there for the printer's
+// next jobs. With maxPage above 0 the user may give pages from minPage to
+// maxPage; otherwise no page range is offered. True when the user chose to
+// print. In tests it takes a queued print answer (TDialogScript::QueuePrint).
+bool ChoosePrint(TPrinter& printer, int minPage = 0, int maxPage = 0);
+// The same over the program's printer (Printer()).
+bool ChoosePrint(int minPage = 0, int maxPage = 0);

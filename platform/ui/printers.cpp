@@ -6,40 +6,45 @@
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPageSize>
 #include <QPrinter>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
 // PDF pages are drawn at this resolution; the system's printer keeps its own.
 constexpr int kPdfDotsPerInch = 300;
 
-void Configure(QPrinter& printer, TPrinterOrientation orientation, const QString& title, bool pdf,
-               const QString& pdfFile) {
-  if (pdf) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdfFile);
-    printer.setResolution(kPdfDotsPerInch);
-  }
-  printer.setPageOrientation(orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  printer.setDocName(title);
-  printer.setCreator(QStringLiteral("Talvorn3"));
-}
+bool IsPdfName(const QString& file) { return file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); }
 
 }  // namespace
+
+// What the print dialog chose beyond the orientation; a setting never chosen
+// stays as the printer has it.
+struct TPrinter::TSettings {
+  QString PrinterName;
+  QString OutputFile;
+  int Copies = 1;
+  std::optional<bool> Collate;
+  std::optional<QPrinter::DuplexMode> Duplex;
+  std::optional<QPrinter::ColorMode> Color;
+  std::optional<QPageSize> PageSize;
+  int FromPage = 0, ToPage = 0;
+};
 
 // One running job: the printer device, the painter that stays open for the whole
 // page, and the canvas that draws through it.
 class TPrinter::TJob final : public TCanvasSurface {
 public:
-  TJob(TPrinterOrientation orientation, const QString& title, const QString& pdfFile)
-      : printer_(QPrinter::HighResolution), pdfFile_(pdfFile) {
-    Configure(printer_, orientation, title, !pdfFile.isEmpty(), pdfFile);
-  }
+  explicit TJob(const QString& file) : printer_(QPrinter::HighResolution), file_(file) {}
   ~TJob() {
     canvas_.reset();
     if (painter_.isActive()) painter_.end();
   }
 
+  QPrinter& Device() { return printer_; }
   void Begin() {
     if (!painter_.begin(&printer_)) throw EPrinter("The printer could not be opened.");
     canvas_ = std::make_unique<TCanvas>(*this);
@@ -54,13 +59,15 @@ public:
       printer_.abort();
       painter_.end();
     }
-    if (!pdfFile_.isEmpty()) QFile::remove(pdfFile_);
+    if (!file_.isEmpty()) QFile::remove(file_);
   }
   bool Active() const { return painter_.isActive(); }
   int Width() const { return printer_.width(); }
   int Height() const { return printer_.height(); }
   TCanvas* Canvas() const { return canvas_.get(); }
-  const QString& PdfFile() const { return pdfFile_; }
+  // The file the job writes; empty when it goes to a printer.
+  const QString& File() const { return file_; }
+  bool WritesPdf() const { return printer_.outputFormat() == QPrinter::PdfFormat && !file_.isEmpty(); }
 
   QImage* BeginPaint() override { return nullptr; }
   void EndPaint() override {}
@@ -70,11 +77,11 @@ public:
 private:
   QPrinter printer_;
   QPainter painter_;
-  QString pdfFile_;
+  QString file_;
   std::unique_ptr<TCanvas> canvas_;
 };
 
-TPrinter::TPrinter() = default;
+TPrinter::TPrinter() : settings_(std::make_unique<TSettings>()) {}
 TPrinter::~TPrinter() {
   if (job_) job_->Drop();
 }
@@ -83,26 +90,92 @@ void TPrinter::SetOrientation(TPrinterOrientation value) {
   if (!Printing()) orientation_ = value;
 }
 
+QString TPrinter::PrinterName() const { return settings_->PrinterName; }
+void TPrinter::SetPrinterName(const QString& name) {
+  settings_->PrinterName = name;
+  settings_->OutputFile.clear();
+}
+QString TPrinter::OutputFile() const { return settings_->OutputFile; }
+void TPrinter::SetOutputFile(const QString& file) { settings_->OutputFile = file; }
+int TPrinter::Copies() const { return settings_->Copies; }
+void TPrinter::SetCopies(int copies) { settings_->Copies = std::max(1, copies); }
+int TPrinter::FromPage() const { return settings_->FromPage; }
+int TPrinter::ToPage() const { return settings_->ToPage; }
+void TPrinter::SetPageRange(int from, int to) {
+  const bool valid = from >= 1 && to >= from;
+  settings_->FromPage = valid ? from : 0;
+  settings_->ToPage = valid ? to : 0;
+}
+
+void TPrinter::ConfigureJob(QPrinter& device, bool pdfFolder, const QString& pdfFile) const {
+  const TSettings& s = *settings_;
+  if (!s.OutputFile.isEmpty()) {
+    // A ".pdf" name makes the device write a PDF.
+    device.setOutputFileName(s.OutputFile);
+    if (device.outputFormat() == QPrinter::PdfFormat) device.setResolution(kPdfDotsPerInch);
+  } else if (pdfFolder && !pdfFolder_.isEmpty()) {
+    device.setOutputFormat(QPrinter::PdfFormat);
+    // An empty name would turn the device back to the printer's format: a
+    // page measured outside a job keeps the PDF page.
+    if (!pdfFile.isEmpty()) device.setOutputFileName(pdfFile);
+    device.setResolution(kPdfDotsPerInch);
+  } else if (!s.PrinterName.isEmpty()) {
+    device.setPrinterName(s.PrinterName);
+  }
+  device.setCopyCount(s.Copies);
+  if (s.Collate) device.setCollateCopies(*s.Collate);
+  if (s.Duplex) device.setDuplex(*s.Duplex);
+  if (s.Color) device.setColorMode(*s.Color);
+  if (s.PageSize) device.setPageSize(*s.PageSize);
+  if (s.FromPage > 0) {
+    device.setPrintRange(QPrinter::PageRange);
+    device.setFromTo(s.FromPage, s.ToPage);
+  }
+  device.setPageOrientation(orientation_ == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  device.setDocName(title_);
+  device.setCreator(QStringLiteral("Talvorn3"));
+}
+
+// The dialog shows the printer the user chose, not the PDF folder a program
+// or a test prints into instead.
+void TPrinter::LoadSettings(QPrinter& device) const { ConfigureJob(device, false, QString()); }
+
+void TPrinter::TakeSettings(const QPrinter& device) {
+  TSettings& s = *settings_;
+  s.OutputFile = device.outputFileName();
+  s.PrinterName = device.printerName();
+  s.Copies = std::max(1, device.copyCount());
+  s.Collate = device.collateCopies();
+  s.Duplex = device.duplex();
+  s.Color = device.colorMode();
+  s.PageSize = device.pageLayout().pageSize();
+  if (device.printRange() == QPrinter::PageRange) SetPageRange(device.fromPage(), device.toPage());
+  else SetPageRange(0, 0);
+  SetOrientation(device.pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait);
+}
+
 int TPrinter::PageWidth() const {
   if (job_) return job_->Width();
   QPrinter probe(QPrinter::HighResolution);
-  Configure(probe, orientation_, title_, !pdfFolder_.isEmpty(), QString());
+  ConfigureJob(probe, true, QString());
   return probe.width();
 }
 
 int TPrinter::PageHeight() const {
   if (job_) return job_->Height();
   QPrinter probe(QPrinter::HighResolution);
-  Configure(probe, orientation_, title_, !pdfFolder_.isEmpty(), QString());
+  ConfigureJob(probe, true, QString());
   return probe.height();
 }
 
 void TPrinter::BeginDoc() {
   if (Printing()) throw EPrinter("Printing is already in progress.");
   aborted_ = false;
-  QString file;
-  if (!pdfFolder_.isEmpty()) file = QDir(pdfFolder_).filePath(QStringLiteral("job%1.pdf").arg(jobCount_ + 1));
-  auto job = std::make_unique<TJob>(orientation_, title_, file);
+  QString pdfFile;
+  if (settings_->OutputFile.isEmpty() && !pdfFolder_.isEmpty())
+    pdfFile = QDir(pdfFolder_).filePath(QStringLiteral("job%1.pdf").arg(jobCount_ + 1));
+  auto job = std::make_unique<TJob>(settings_->OutputFile.isEmpty() ? pdfFile : settings_->OutputFile);
+  ConfigureJob(job->Device(), true, pdfFile);
   job->Begin();
   ++jobCount_;
   job_ = std::move(job);
@@ -112,7 +185,7 @@ void TPrinter::EndDoc() {
   if (!job_) return;
   std::unique_ptr<TJob> job = std::move(job_);
   job->End();
-  if (!job->PdfFile().isEmpty()) pdfFiles_.append(job->PdfFile());
+  if (job->WritesPdf()) pdfFiles_.append(job->File());
 }
 
 void TPrinter::Abort() {

@@ -7,9 +7,16 @@
 // resolution. Orientation and Title are set before BeginDoc; the title names
 // the job (the PDF's document title).
 //
-// PDF output (SetPdfFolder): each job becomes its own file in the folder,
-// "job<n>.pdf" with n counting the jobs of this printer from 1; an aborted job
-// leaves no file. Tests print this way, as does a program that prints to a file.
+// Where a job goes, first match: the output file chosen in the print dialog
+// ("print to file", a PDF when its name ends in ".pdf"); the PDF folder
+// (SetPdfFolder), where each job becomes its own file "job<n>.pdf" with n
+// counting the jobs of this printer from 1; else the printer chosen in the
+// print dialog, the system's default until one is chosen. An aborted job leaves
+// no file. Tests print into PDF files, as does a program that prints to a file.
+//
+// The print dialog (ChoosePrint) leaves what the user chose in the printer:
+// the printer or file, and its settings (copies, collation, two-sided
+// printing, colour, paper, orientation, page range); every later job uses them.
 //
 // Threads: user-interface thread only.
 
@@ -20,6 +27,7 @@
 #include <memory>
 #include <stdexcept>
 
+class QPrinter;
 class TCanvas;
 
 class EPrinter : public std::runtime_error {
@@ -48,6 +56,25 @@ public:
   // The PDF files of the jobs ended so far, in order.
   const QStringList& PdfFiles() const { return pdfFiles_; }
 
+  // The printer chosen by name; empty: the system's default printer. Choosing
+  // one ends printing to a file.
+  QString PrinterName() const;
+  void SetPrinterName(const QString& name);
+  // The file chosen to print into; empty: none.
+  QString OutputFile() const;
+  void SetOutputFile(const QString& file);
+  int Copies() const;
+  void SetCopies(int copies);
+  // The pages asked for (from, to, counted from 1); 0 and 0: all.
+  int FromPage() const;
+  int ToPage() const;
+  void SetPageRange(int from, int to);
+
+  // The print dialog's side: a printer device shows the settings held here;
+  // what the user chose on a device is taken back (orientation included).
+  void LoadSettings(QPrinter& device) const;
+  void TakeSettings(const QPrinter& device);
+
   // The printable area in device pixels for the current orientation.
   int PageWidth() const;
   int PageHeight() const;
@@ -65,7 +92,13 @@ public:
 
 private:
   class TJob;
+  struct TSettings;
+  // Sets the device up with the chosen printer or file and settings; with
+  // pdfFolder the PDF folder comes before the printer, and pdfFile names the
+  // job's file in it (empty: none yet).
+  void ConfigureJob(QPrinter& device, bool pdfFolder, const QString& pdfFile) const;
   std::unique_ptr<TJob> job_;
+  std::unique_ptr<TSettings> settings_;
   TPrinterOrientation orientation_ = poPortrait;
   QString title_;
   QString pdfFolder_;

@@ -282,10 +282,10 @@ TEST_F(FileCommands, PrintWritesThePdfAfterTheDialogAndNothingWhenCancelled) {
   ASSERT_TRUE(QDir().mkpath(pdf));
   Printer()->SetPdfFolder(pdf);
   const auto before = Printer()->PdfFiles().size();
-  TDialogScript::QueueAnswer(mrCancel);
+  TDialogScript::QueuePrint(std::nullopt);
   EXPECT_FALSE(MainWindow->PrintActionExecute());
   EXPECT_EQ(Printer()->PdfFiles().size(), before);
-  TDialogScript::QueueAnswer(mrOk);
+  TDialogScript::QueuePrint(TPrintAnswer{});
   EXPECT_TRUE(MainWindow->PrintActionExecute());
   ASSERT_EQ(Printer()->PdfFiles().size(), before + 1);
   EXPECT_GT(QFileInfo(Printer()->PdfFiles().back()).size(), 0);

@@ -752,11 +752,16 @@ TEST_F(ReportEditor, PrintingDrawsTheVisibleShapesAcrossThePage) {
   ASSERT_TRUE(QDir().mkpath(pdfFolder));
   Printer()->SetPdfFolder(pdfFolder);
   const qsizetype before = Printer()->PdfFiles().size();
-  TDialogScript::QueueAnswer(mrCancel);
+  TDialogScript::QueuePrint(std::nullopt);
   EXPECT_FALSE(form->PrintReport());
   EXPECT_EQ(Printer()->PdfFiles().size(), before);
   EXPECT_EQ(PixelOf(*form->ImageBMP->Picture(), 30, 30), kBackground);
-  TDialogScript::QueueAnswer(mrOk);
+  // The report is one page: the dialog offers pages 1 to 1.
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Kind, dkPrint);
+  EXPECT_EQ(TDialogScript::Shown()[0].MinPage, 1);
+  EXPECT_EQ(TDialogScript::Shown()[0].MaxPage, 1);
+  TDialogScript::QueuePrint(TPrintAnswer{});
   ASSERT_TRUE(form->PrintReport());
   Printer()->SetPdfFolder(QString());
   ASSERT_EQ(Printer()->PdfFiles().size(), before + 1);
