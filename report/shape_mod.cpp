@@ -10,7 +10,7 @@ int NodeGridStep = 1;
 
 namespace {
 
-// round() of the Part, into an int.
+// Half-to-even rounding into an int.
 int RoundInt(long double v) { return RoundToInt32(v); }
 
 // Rounded distance of (dx, dy) from the origin.
