@@ -117,7 +117,7 @@ private:
   std::unordered_map<const TProfile*, std::vector<std::pair<int64_t, int>>> nmea_;
 };
 
-// The writers of the Part's layout on the open text file.
+// The writers of the document's layout on the open text file.
 void KmlWriteReper(TKmlText& f, long double lat, long double lon);
 void KmlWriteGroundOverlay(TKmlText& f, const QString& imageFile, const QString& name, long double north,
                            long double south, long double east, long double west, long double altitude);
