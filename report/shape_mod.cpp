@@ -605,6 +605,10 @@ TFont ShapeRecordFont(TShapeMod& shape) {
 void TakeChosenFont(TShapeRec& r, const TFont& font) {
   r.FontHeight = RoundToInt32(font.Size() * 4.0L / 3);
   r.FontWidth = RoundToInt32(r.FontHeight / 2.0L);
+  TakeFontStyleAndFace(r, font);
+}
+
+void TakeFontStyleAndFace(TShapeRec& r, const TFont& font) {
   r.FontItalic = font.Style().Contains(fsItalic);
   r.FontUnderline = font.Style().Contains(fsUnderline);
   r.FontStrikeOut = font.Style().Contains(fsStrikeOut);

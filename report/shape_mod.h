@@ -209,4 +209,7 @@ TFont ShapeRecordFont(TShapeMod& shape);
 // round(size x 4 / 3), FontWidth = round(FontHeight / 2), the styles, FontWeight
 // 700 when bold else 300, and the face. The colour is left as it was.
 void TakeChosenFont(TShapeRec& r, const TFont& font);
+// The styles of a font into the record, FontWeight 700 when bold else 300, and
+// its face.
+void TakeFontStyleAndFace(TShapeRec& r, const TFont& font);
 

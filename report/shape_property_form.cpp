@@ -227,12 +227,7 @@ void TakeShapeProperties(const TShapePropertyForm& d, TReportForm& editor) {
   r.FontEscapement = DialogAngle(d.AngleBox->Text());
   r.FontStroka = d.StringEdit->Text();
   r.FontColor = static_cast<TColor>(SelectedListValue(*d.TextColorBox, font.Color()));
-  r.FontItalic = font.Style().Contains(fsItalic);
-  r.FontUnderline = font.Style().Contains(fsUnderline);
-  r.FontStrikeOut = font.Style().Contains(fsStrikeOut);
-  r.FontBold = font.Style().Contains(fsBold);
-  r.FontWeight = r.FontBold ? 700 : 300;
-  r.FontFaceName = font.Name();
+  TakeFontStyleAndFace(r, font);
   r.FontBKMode = !d.OpaqueCheck->Checked();
 }
 
