@@ -29,6 +29,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/kml_export_support.h"
 #include "tests/project/frn_container_fixture.h"
+#include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -72,37 +73,25 @@ bool Serving(const std::function<bool()>& done) {
   return true;
 }
 
-class AcquisitionWindowLink : public TMainWindowTest {
+class AcquisitionWindowLink : public TRealProjectWindowsTest {
 protected:
   void SetUp() override {
-    TMainWindowTest::SetUp();
+    TRealProjectWindowsTest::SetUp();
     if (HasFatalFailure()) return;
-    TDialogScript::Reset();
-    SetProjectWindowFactory(&real);
     for (TPanelKind kind : kProfileKinds)
       RegisterPanelMaker(kind, [kind](TProjectForm* w) { return new TFakeProfilePanel(w, kind); });
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
     data = QDir(root.filePath(QStringLiteral("data")));
   }
   void TearDown() override {
-    if (ViviraMainForm)
-      for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
-        if (window->Project()) window->Project()->isChange = false;
-    TMainWindowTest::TearDown();
+    TRealProjectWindowsTest::TearDown();
     SetResourceLanguage(EnglishLocaleId);
     for (TPanelKind kind : kProfileKinds) RegisterPanelMaker(kind, nullptr);
-    TDialogScript::Reset();
   }
   TViviraMainForm& StartBound() {
     TViviraMainForm& main = Start();
     EXPECT_TRUE(main.BindEndpoint());
     return main;
-  }
-  TProjectForm* NewWindow(TViviraMainForm& main) {
-    main.CreateActionExecute(nullptr);
-    auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
-    EXPECT_NE(window, nullptr);
-    return window;
   }
   QProcessEnvironment PeerEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -140,7 +129,6 @@ protected:
     return -1;
   }
 
-  TProjectFormFactory real;
   QDir data;
 };
 

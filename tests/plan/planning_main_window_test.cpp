@@ -18,6 +18,7 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -34,29 +35,8 @@
 
 namespace planning_main_window_test {
 
-class RealProjectWindows : public TMainWindowTest {
+class RealProjectWindows : public TRealProjectWindowsTest {
 protected:
-  void SetUp() override {
-    TMainWindowTest::SetUp();
-    TDialogScript::Reset();
-    SetProjectWindowFactory(&real);
-  }
-  void TearDown() override {
-    // A blank window's project is changed (it got its site): nobody is asked
-    // when the frame goes.
-    if (ViviraMainForm)
-      for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
-        if (window->Project()) window->Project()->isChange = false;
-    TMainWindowTest::TearDown();
-    TDialogScript::Reset();
-  }
-  // A blank project window, as Create Project makes it before it has a name.
-  TProjectForm* NewWindow(TViviraMainForm& main) {
-    main.CreateActionExecute(nullptr);
-    auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
-    EXPECT_NE(window, nullptr);
-    return window;
-  }
   // Closes a project window as its close box does, saying No to the project's
   // question, and lets the frame free it.
   static void CloseWithoutSaving(TProjectForm* window) {
@@ -64,8 +44,6 @@ protected:
     window->Close();
     Application->ProcessMessages();
   }
-
-  TProjectFormFactory real;
 };
 
 TEST_F(RealProjectWindows, AClosedWindowLeavesTheListAndTheCommandsFollowAtOnce) {

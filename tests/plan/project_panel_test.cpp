@@ -26,6 +26,7 @@
 #include "report/measure_back_bmp_form.h"
 #include "report/shape_property_form.h"
 #include "tests/plan/property_panels_env.h"
+#include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -655,17 +656,10 @@ TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
 // The program as main starts it, with its real project windows: the start-up
 // makes the report's two long-lived dialogs, and the project panel's
 // measuring button calibrates the project's picture in the one it made.
-class BackgroundInTheProgram : public TMainWindowTest {
+class BackgroundInTheProgram : public TRealProjectWindowsTest {
 protected:
-  void SetUp() override {
-    TMainWindowTest::SetUp();
-    TDialogScript::Reset();
-    SetProjectWindowFactory(&real);
-  }
   void TearDown() override {
-    if (ViviraMainForm)
-      for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
-        if (window->Project()) window->Project()->isChange = false;
+    ForgetProjectChanges();
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
@@ -678,7 +672,6 @@ protected:
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
     TDialogScript::Reset();
   }
-  TProjectFormFactory real;
 };
 
 TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsDialog) {

@@ -28,6 +28,7 @@
 #include "report/property_shape_frame.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
+#include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -59,13 +60,8 @@ void PrintTo(const TShownTexts& t, std::ostream* os) {
   for (int c : t.charsets) *os << ' ' << c;
 }
 
-class ReportWithProjectWindow : public TMainWindowTest {
+class ReportWithProjectWindow : public TRealProjectWindowsTest {
 protected:
-  void SetUp() override {
-    TMainWindowTest::SetUp();
-    TDialogScript::Reset();
-    SetProjectWindowFactory(&real);
-  }
   void TearDown() override {
     if (ReportForm) {
       ReportForm->isChange = false;
@@ -73,9 +69,7 @@ protected:
     }
     if (ShapePropertyForm) ShapePropertyForm->Free();
     if (MeasureBackBMPForm) MeasureBackBMPForm->Free();
-    if (ViviraMainForm)
-      for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
-        if (window->Project()) window->Project()->isChange = false;
+    ForgetProjectChanges();
     TMainWindowTest::TearDown();
     SetResourceLanguage(EnglishLocaleId);
     TDialogScript::Reset();
@@ -84,10 +78,7 @@ protected:
     TViviraMainForm& main = Start();
     MakeReportForm();
     main.Show();
-    main.CreateActionExecute(nullptr);
-    auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
-    EXPECT_NE(window, nullptr);
-    return window;
+    return NewWindow(main);
   }
   // The Reports menu's entries after its first item (the saved reports).
   static QStringList ListedReports(const TProjectForm& window) {
@@ -97,7 +88,6 @@ protected:
     return names;
   }
 
-  TProjectFormFactory real;
 };
 
 TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
