@@ -72,8 +72,8 @@ bool PlanningFirstInstance(const QStringList& arguments);
 void StartPlanningProgram(const QStringList& arguments, int splashMilliseconds = PlanningSplashMilliseconds);
 
 // What the program runs around the start-up from the libraries this one may
-// not call (the 3D engine and the scene graph): before the application object,
-// once it exists, and after it is gone. Each may be empty.
+// not call (the 3D engine and the scene graph): before the application object
+// is made, while it exists, and after it is gone. Each may be empty.
 struct TPlanningRunHooks {
   std::function<void()> BeforeApplication;
   std::function<void()> WithApplication;
