@@ -1,7 +1,7 @@
 // Frames of a scene viewer against the same scene in a memory viewer: a
 // 1280 x 800 view of 20 quads, each with its own 512 x 512 texture, on
 // llvmpipe with 8 rasteriser threads and Qt's offscreen platform. The viewer's
-// frame is the whole road a user sees: render, read back, copy into the
+// frame is the whole road a user sees: render, read back into the
 // control's picture and paint the control. The memory viewer's frame renders
 // and waits for the pixels. Aims: at least 60 viewer frames a second, and at
 // least 70 % of the memory viewer's rate (what presenting costs).

@@ -138,6 +138,11 @@ public:
   void SetColorBits(int32_t value);
   int32_t AlphaBits() const { return FAlphaBits; }
   void SetAlphaBits(int32_t value);
+  // The surface has an alpha channel that AlphaBits did not ask for (a
+  // window's context may take one because the driver reads such surfaces
+  // back faster). Its values are whatever the frame wrote: pictures read from
+  // it for callers come out opaque, as from a surface without alpha.
+  bool DefaultAlphaHidden() const { return FDefaultAlphaHidden; }
   int32_t DepthBits() const { return FDepthBits; }
   void SetDepthBits(int32_t value);
   int32_t StencilBits() const { return FStencilBits; }
@@ -210,6 +215,8 @@ protected:
   virtual void DoDestroyContext() = 0;
   virtual void DoActivate() = 0;
   virtual void DoDeactivate() = 0;
+  // Set by the platform context when it creates the surface.
+  bool FDefaultAlphaHidden = false;
 
   // For the platform class's destructor: destroys the platform context while
   // the slots still reach it. Failures are swallowed.

@@ -1300,6 +1300,10 @@ void TGLImage::ReadPixels(const TRect& area) {
     TGLContext* context = RequireCurrentContext();
     context->GLStates().SetPackAlignment(4);
     context->GL().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, block.get());
+    // An alpha channel nobody asked for holds what the frame wrote; the picture
+    // is opaque, as from a surface without one.
+    if (context->DefaultAlphaHidden() && context->GLStates().ReadFrameBuffer() == 0)
+      for (uint64_t alpha = 3; alpha < size; alpha += 4) block.get()[alpha] = 0xFF;
   }
   TakeRGBA8Level(std::move(block), size, width, height);
 }

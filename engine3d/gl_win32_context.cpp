@@ -150,7 +150,7 @@ int TGLWin32Context::QueryFormats(std::vector<TEglHandle>& formats) {
   if (!floatRequest) {
     // Mesa lists its 10-bit configurations first; integer requests stay at 8 bits.
     std::erase_if(all, [](TEglHandle c) { return ConfigAttrib(c, egl::RedSize) > 8; });
-    const int32_t own = ColorBits();
+    const int32_t own = FPreferAlphaSurface && ColorBits() == 24 ? 32 : ColorBits();
     std::stable_partition(all.begin(), all.end(),
                           [own](TEglHandle c) { return ConfigAttrib(c, egl::BufferSize) == own; });
   }
@@ -329,8 +329,13 @@ void TGLWin32Context::CreateTemporaryLegacyContext() {
   FLegacyContextsOnly = false;
 }
 
-TEglHandle TGLWin32Context::ChooseConfig(TGLOutputDevice) {
+TEglHandle TGLWin32Context::ChooseConfig(TGLOutputDevice device) {
   TEglHandle chosen = nullptr;
+  struct TPreference {
+    bool& Flag;
+    ~TPreference() { Flag = false; }
+  } preference{FPreferAlphaSurface};
+  FPreferAlphaSurface = device && device->Kind() == okWindow && AlphaBits() == 0;
   TGLWin32Context* const keptShare = FShareContext;
   CreateTemporaryLegacyContext();
   try {
@@ -479,6 +484,7 @@ void TGLWin32Context::DoCreateContext(TGLOutputDevice outputDevice) {
   if (track) TrackContextWindow(reinterpret_cast<HWND>(outputDevice->WindowHandle()), this);
   try {
     CreateOnDevice(outputDevice);
+    FDefaultAlphaHidden = track && AlphaBits() == 0 && FConfig && ConfigAttrib(FConfig, egl::AlphaSize) > 0;
   } catch (...) {
     // A failed creation leaves no entry pointing at this context.
     if (track) UntrackContextWindow(reinterpret_cast<HWND>(outputDevice->WindowHandle()));
@@ -846,6 +852,7 @@ void TGLWin32Context::DoDestroyContext() {
   FDC = nullptr;
   FDeviceGoing = false;
   FConfig = nullptr;
+  FDefaultAlphaHidden = false;
   FShareGroup.reset();
   FShareContext = nullptr;
 }
@@ -881,24 +888,31 @@ void TGLWin32Context::PresentFrame() {
   const int width = FRC.Width(), height = FRC.Height();
   if (!FDC || width <= 0 || height <= 0 || !GL().FInitialized) return;
   const size_t row = size_t(width) * 4;
-  FPixels.resize(row * size_t(height));
   const GLenum format = FDC->FramePixels() == fpBGRA ? GL_BGRA : GL_RGBA;
+  // Read straight into the device's own memory when it has some of the
+  // frame's size, saving a copy of the whole frame.
+  uint8_t* const target = FDC->FrameTarget(width, height);
+  uint8_t* pixels = target;
+  if (!pixels) {
+    FPixels.resize(row * size_t(height));
+    pixels = FPixels.data();
+  }
   GL().PixelStorei(GL_PACK_ALIGNMENT, 4);
   // GL's rows run bottom up; the device takes the top row first. Mesa can
   // hand them over turned, which saves a pass over the frame.
   if (FPackInvert) {
     GL().PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-    GL().ReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, FPixels.data());
+    GL().ReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
     GL().PixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
-    FDC->Present(FPixels.data(), width, height);
-    return;
+  } else {
+    GL().ReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(pixels + size_t(top) * row, pixels + size_t(top + 1) * row, pixels + size_t(bottom) * row);
   }
-  GL().ReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, FPixels.data());
-  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-    std::swap_ranges(FPixels.begin() + std::ptrdiff_t(size_t(top) * row),
-                     FPixels.begin() + std::ptrdiff_t(size_t(top + 1) * row),
-                     FPixels.begin() + std::ptrdiff_t(size_t(bottom) * row));
-  FDC->Present(FPixels.data(), width, height);
+  if (target)
+    FDC->PresentTarget(width, height);
+  else
+    FDC->Present(pixels, width, height);
 }
 
 void TGLWin32Context::SwapBuffers() {

@@ -127,6 +127,12 @@ private:
   bool FDeviceGoing = false;
   // The driver can read the frame top row first (GL_MESA_pack_invert).
   bool FPackInvert = false;
+  // A window's frames are read back whole after every frame, and the driver
+  // copies a surface with an alpha channel out as it is but converts every
+  // pixel of one without; so a window context that was not asked for alpha
+  // prefers a configuration with 8 bits of it, as most desktop drivers give
+  // anyway (set while choosing).
+  bool FPreferAlphaSurface = false;
   std::vector<uint8_t> FPixels;
   // Contexts created sharing hold the same group.
   std::shared_ptr<int> FShareGroup;

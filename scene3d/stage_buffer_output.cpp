@@ -475,6 +475,8 @@ void TGLStageBuffer::SaveAsFloatToFile(const QString& aFileName) {
     TGLExtensionsAndEntryPoints& gl = FRenderingContext->GL();
     gl.ReadPixels(0, 0, FViewPort.Width, FViewPort.Height, GL_RGBA, GL_FLOAT, pixels.data());
     gl.CheckError();
+    if (FRenderingContext->DefaultAlphaHidden() && FRenderingContext->GLStates().ReadFrameBuffer() == 0)
+      for (size_t alpha = 3; alpha < pixels.size(); alpha += 4) pixels[alpha] = 1.0f;
   }
   sbo::WriteBytesReplacing(aFileName, reinterpret_cast<const char*>(pixels.data()),
                            static_cast<int64_t>(pixels.size() * sizeof(float)));

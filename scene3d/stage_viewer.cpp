@@ -30,7 +30,14 @@ int TGLViewerOutput::PixelWidth() const { return std::max(FViewer.ClientWidth(),
 int TGLViewerOutput::PixelHeight() const { return std::max(FViewer.ClientHeight(), 0); }
 
 void TGLViewerOutput::Present(const uint8_t* rgbaRows, int width, int height) {
-  FViewer.ShowPixels(rgbaRows, width, height, poRGBA);
+  FViewer.ShowPixels(rgbaRows, width, height, poBGRA);
+  ++FPresented;
+}
+
+uint8_t* TGLViewerOutput::FrameTarget(int width, int height) { return FViewer.PicturePixels(width, height); }
+
+void TGLViewerOutput::PresentTarget(int, int) {
+  FViewer.ShowPicturePixels();
   ++FPresented;
 }
 

@@ -44,12 +44,12 @@ public:
   int PixelWidth() const override;
   int PixelHeight() const override;
   uintptr_t WindowHandle() const override { return reinterpret_cast<uintptr_t>(FHandle); }
-  // The order the driver reads this surface back fastest in. The off-screen
-  // surface has no alpha channel, so every read-back converts; Mesa's RGBA
-  // conversion takes about half the time of its BGRA one, and the picture
-  // takes RGBA in the one converting copy it makes anyway.
-  TGLFramePixels FramePixels() const override { return fpRGBA; }
+  // The picture's own order, in which the driver also copies a surface with
+  // alpha out unchanged: an opaque frame goes straight into the picture.
+  TGLFramePixels FramePixels() const override { return fpBGRA; }
   void Present(const uint8_t* rgbaRows, int width, int height) override;
+  uint8_t* FrameTarget(int width, int height) override;
+  void PresentTarget(int width, int height) override;
   // The frames presented so far.
   int Presented() const { return FPresented; }
 

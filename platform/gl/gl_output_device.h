@@ -13,10 +13,9 @@
 
 enum TGLOutputKind : uint8_t { okWindow, okBitmap };
 // The byte order of a presented frame's pixels. BGRA is the order most
-// pictures use (a 32-bit 0xAARRGGBB in little-endian memory). The driver
-// copies a surface with an alpha channel out unchanged in its own order; a
-// surface without one is converted on every read-back, at a cost that
-// depends on the order asked for.
+// pictures use (a 32-bit 0xAARRGGBB in little-endian memory), and the order
+// in which Mesa copies a surface with an alpha channel out unchanged; other
+// orders, and surfaces without alpha, are converted pixel by pixel.
 enum TGLFramePixels : uint8_t { fpRGBA, fpBGRA };
 
 class IGLOutputDevice {
@@ -32,6 +31,13 @@ public:
   // A frame of width x height pixels in FramePixels order, 8 bits a channel,
   // rows top first, width * 4 bytes a row.
   virtual void Present(const uint8_t* rgbaRows, int width, int height) = 0;
+  // The memory the device shows, when a frame of width x height can be read
+  // straight into it: rows top first, width * 4 bytes a row, FramePixels
+  // order, alpha ignored as in Present. nullptr when the device has none of
+  // that size; the frame then goes through Present.
+  virtual uint8_t* FrameTarget(int /*width*/, int /*height*/) { return nullptr; }
+  // A frame was read into FrameTarget(width, height).
+  virtual void PresentTarget(int /*width*/, int /*height*/) {}
 };
 
 // A device of a fixed size that keeps the last frame presented (a memory

@@ -109,6 +109,16 @@ public:
     Changed();
   }
 
+  uint8_t* PicturePixels(int width, int height) {
+    canvas_.Flush();
+    FitToWidget();
+    if (picture_.isNull() || picture_.width() != width || picture_.height() != height ||
+        picture_.bytesPerLine() != qsizetype(width) * 4)
+      return nullptr;
+    return picture_.bits();
+  }
+  void ShowPicturePixels() { Changed(); }
+
   void Invalidate() {
     needsPaint_ = true;
     control_.Widget()->update();
@@ -237,6 +247,9 @@ void TCustomControl::PaintOnPicture(const std::function<void(QPaintDevice* devic
 void TCustomControl::ShowPixels(const uint8_t* pixels, int width, int height, TPixelOrder order) {
   picture_->ShowPixels(pixels, width, height, order);
 }
+
+uint8_t* TCustomControl::PicturePixels(int width, int height) { return picture_->PicturePixels(width, height); }
+void TCustomControl::ShowPicturePixels() { picture_->ShowPicturePixels(); }
 
 void TCustomControl::SetTabStop(bool value) {
   tabStop_ = value;

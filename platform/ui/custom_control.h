@@ -58,6 +58,13 @@ public:
   // top first, width * 4 bytes a row; alpha ignored) into the picture from its
   // top-left corner, clipped to the picture; shown at the next screen update.
   void ShowPixels(const uint8_t* pixels, int width, int height, TPixelOrder order = poRGBA);
+  // The picture's own pixels, for a frame of exactly its size written in
+  // place: B, G, R, A, rows top first, width * 4 bytes a row. The picture is
+  // opaque: the A bytes are not read, and a frame may leave any value there.
+  // nullptr when the picture is not width x height (or empty). What was
+  // written shows at the next screen update after ShowPicturePixels.
+  uint8_t* PicturePixels(int width, int height);
+  void ShowPicturePixels();
 
 protected:
   // Client coordinates of the mouse event being handled (the last one that

@@ -302,4 +302,36 @@ TEST_F(UiWindowHooks, EveryPixelOfAFrameWiderThanAFewPixelsKeepsItsColourInBothO
   }
 }
 
+TEST_F(UiWindowHooks, AFrameWrittenIntoThePictureInPlaceShowsOpaqueAndOnlyAtThePicturesSize) {
+  constexpr int kColumns = 6, kRows = 4;
+  auto* control = new TKeepingControl(form);
+  control->SetParent(form);
+  control->SetBounds(0, 0, kColumns, kRows);
+  form->Show();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return control->paints > 0; }));
+  EXPECT_EQ(control->PicturePixels(kColumns + 1, kRows), nullptr);
+  EXPECT_EQ(control->PicturePixels(kColumns, kRows - 1), nullptr);
+  uint8_t* pixels = control->PicturePixels(kColumns, kRows);
+  ASSERT_NE(pixels, nullptr);
+  // B, G, R, A rows top first; the alpha bytes carry values a frame with an
+  // unrequested alpha channel may leave there, transparent ones included.
+  const auto colour = [](int x, int y) { return TColor((40 * x + y) | (200 - 9 * y) << 8 | (3 * x + 50 * y) << 16); };
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < kColumns; ++x) {
+      const TColor c = colour(x, y);
+      uint8_t* pixel = pixels + (size_t(y) * kColumns + size_t(x)) * 4;
+      pixel[0] = uint8_t(c >> 16);
+      pixel[1] = uint8_t(c >> 8);
+      pixel[2] = uint8_t(c);
+      pixel[3] = uint8_t(x * 51);
+    }
+  control->ShowPicturePixels();
+  Application->ProcessMessages();
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < kColumns; ++x) {
+      EXPECT_EQ(ShownColor(*control, x, y), colour(x, y)) << x << ", " << y;
+      EXPECT_EQ(ShownAlpha(*control, x, y), 255) << x << ", " << y;
+    }
+}
+
 }  // namespace ui_window_hooks_test

@@ -5,6 +5,7 @@
 
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context.h"
+#include "engine3d/gl_image.h"
 #include "engine3d/render_context_info.h"
 #include "engine3d/state_cache.h"
 #include "platform/ui/application.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -203,6 +205,61 @@ TEST_F(MesaStageViewer, AFrameOfOddWidthReachesThePictureWithItsExactColoursTheR
                                   {0, 240, 2},   {158, 123, 2}, {320, 240, 3}, {163, 123, 3}, {200, 240, 3}};
   for (const Probe& p : probes)
     EXPECT_EQ(picture->Pixels(p.x, p.y), colour(kQuadrants[p.quadrant])) << p.x << ", " << p.y;
+}
+
+// The window's surface may carry an alpha channel nobody asked for (it reads
+// back faster): a frame that writes alpha below one still shows opaque in its
+// exact colours, and what the buffer reads back for a caller is opaque too,
+// as from a surface without alpha. Asked for, the alpha is the frame's.
+TEST_F(MesaStageViewer, AFrameWritingAlphaShowsOpaqueAndReadsBackOpaqueUnlessAlphaWasAskedFor) {
+  object->OnRender = [](TObject*, TRenderContextInfo& rci) {
+    rci.GLStates->Disable(stLighting);
+    rci.GLStates->Disable(stCullFace);
+    rci.GLStates->Disable(stBlend);
+    TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
+    gl.Color4f(1, 0, 0, 0.25f);
+    gl.Begin(GL_QUADS);
+    gl.Vertex3f(-2, -2, 0);
+    gl.Vertex3f(2, -2, 0);
+    gl.Vertex3f(2, 2, 0);
+    gl.Vertex3f(-2, 2, 0);
+    gl.End();
+  };
+  viewer->Buffer()->SetBackgroundAlpha(0);
+  const struct {
+    const char* name;
+    bool asked;
+    int centreAlpha, cornerAlpha;
+  } cases[] = {{"no alpha asked", false, 255, 255}, {"destination alpha asked", true, 64, 0}};
+  ShowAligned();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TContextOptions options = viewer->Buffer()->ContextOptions();
+    if (c.asked) options.Include(roDestinationAlpha);
+    else options.Exclude(roDestinationAlpha);
+    viewer->Buffer()->SetContextOptions(options);
+    Repainted();
+    std::unique_ptr<TPngImage> picture = SavedPicture();
+    EXPECT_EQ(picture->Pixels(160, 120), kRed);
+    EXPECT_EQ(picture->Pixels(2, 2), kGreenBackground);
+    EXPECT_EQ(ShownAlpha(*viewer, 160, 120), 255);
+    EXPECT_EQ(ShownAlpha(*viewer, 2, 2), 255);
+    std::unique_ptr<TGLImage> snapshot(viewer->Buffer()->CreateSnapShot());
+    ASSERT_EQ(snapshot->Width(), 320);
+    const uint8_t* centre = snapshot->GetScanLine(120) + 160 * 4;
+    const uint8_t* corner = snapshot->GetScanLine(2) + 2 * 4;
+    EXPECT_EQ((std::array<int, 4>{centre[0], centre[1], centre[2], centre[3]}),
+              (std::array<int, 4>{255, 0, 0, c.centreAlpha}));
+    EXPECT_EQ((std::array<int, 4>{corner[0], corner[1], corner[2], corner[3]}),
+              (std::array<int, 4>{0, 0xA0, 0, c.cornerAlpha}));
+    const QString dump = QDir(folder.path()).filePath(QStringLiteral("frame.raw"));
+    viewer->Buffer()->SaveAsFloatToFile(dump);
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::array<float, 4> first{};
+    ASSERT_EQ(file.read(reinterpret_cast<char*>(first.data()), sizeof first), qint64(sizeof first));
+    EXPECT_EQ(first[3], c.cornerAlpha / 255.0f) << "the bottom-left pixel's alpha";
+  }
 }
 
 TEST_F(MesaStageViewer, ABackgroundChangeRepaintsWithTheSameContextAndAnAntiAliasingChangeMakesANewOne) {

@@ -82,6 +82,10 @@ TColor ShownColor(TControl& control, int x, int y) {
   return QColorToColor(image.pixelColor(x, y));
 }
 
+int ShownAlpha(TControl& control, int x, int y) {
+  return control.Widget()->grab().toImage().pixelColor(x, y).alpha();
+}
+
 TShownPixels ShownPixels(TControl& control) {
   const QImage image = control.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   TShownPixels shown;

@@ -40,6 +40,8 @@ class TForm;
 
 // The colour the screen shows at client point (x, y) of the control.
 TColor ShownColor(TControl& control, int x, int y);
+// The alpha the screen shows there: 255 where the control is opaque.
+int ShownAlpha(TControl& control, int x, int y);
 
 // The whole control as the screen shows it: 32-bit pixels row by row and the
 // number of distinct colours among them.
