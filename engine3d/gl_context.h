@@ -140,8 +140,10 @@ public:
   void SetAlphaBits(int32_t value);
   // The surface has an alpha channel that AlphaBits did not ask for (a
   // window's context may take one because the driver reads such surfaces
-  // back faster). Its values are whatever the frame wrote: pictures read from
-  // it for callers come out opaque, as from a surface without alpha.
+  // back faster). Its values are whatever the frame wrote, and blending with
+  // the destination's alpha sees them, as does a texture copied from the
+  // frame; pictures read from it for callers come out opaque, as from a
+  // surface without alpha.
   bool DefaultAlphaHidden() const { return FDefaultAlphaHidden; }
   int32_t DepthBits() const { return FDepthBits; }
   void SetDepthBits(int32_t value);
