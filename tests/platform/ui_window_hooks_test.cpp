@@ -223,6 +223,17 @@ protected:
   void Paint() override { ++paints; }
 };
 
+// A keeping control of width x height at the form's top-left corner, shown
+// and painted once.
+TKeepingControl* ShownKeepingControl(TForm* form, int width, int height) {
+  auto* control = new TKeepingControl(form);
+  control->SetParent(form);
+  control->SetBounds(0, 0, width, height);
+  form->Show();
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return control->paints > 0; }));
+  return control;
+}
+
 TEST_F(UiWindowHooks, FramesCopiedIntoThePictureShowUntilAPaintErasesThem) {
   auto* control = new TKeepingControl(form);
   control->SetParent(form);
@@ -269,11 +280,8 @@ TEST_F(UiWindowHooks, EveryPixelOfAFrameWiderThanAFewPixelsKeepsItsColourInBothO
   // 7 columns: whole groups of pixels and a remainder; every channel differs
   // from the others and the alpha is never opaque.
   constexpr int kColumns = 7, kRows = 3;
-  auto* control = new TKeepingControl(form);
-  control->SetParent(form);
-  control->SetBounds(0, 0, kColumns, kRows);
-  form->Show();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return control->paints > 0; }));
+  TKeepingControl* control = ShownKeepingControl(form, kColumns, kRows);
+  ASSERT_GT(control->paints, 0);
   const auto red = [](int x, int y) { return uint8_t(10 + 30 * x + y); };
   const auto green = [](int x, int y) { return uint8_t(250 - 20 * x - 7 * y); };
   const auto blue = [](int x, int y) { return uint8_t(1 + 3 * x + 80 * y); };
@@ -304,11 +312,8 @@ TEST_F(UiWindowHooks, EveryPixelOfAFrameWiderThanAFewPixelsKeepsItsColourInBothO
 
 TEST_F(UiWindowHooks, AFrameWrittenIntoThePictureInPlaceShowsOpaqueAndOnlyAtThePicturesSize) {
   constexpr int kColumns = 6, kRows = 4;
-  auto* control = new TKeepingControl(form);
-  control->SetParent(form);
-  control->SetBounds(0, 0, kColumns, kRows);
-  form->Show();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return control->paints > 0; }));
+  TKeepingControl* control = ShownKeepingControl(form, kColumns, kRows);
+  ASSERT_GT(control->paints, 0);
   EXPECT_EQ(control->PicturePixels(kColumns + 1, kRows), nullptr);
   EXPECT_EQ(control->PicturePixels(kColumns, kRows - 1), nullptr);
   uint8_t* pixels = control->PicturePixels(kColumns, kRows);

@@ -82,11 +82,13 @@ protected:
     EngineShutdown();
   }
 
-  static void DrawRedSquare(TRenderContextInfo& rci) {
+  // Red with that alpha; the alpha reaches the frame as it is (no blending).
+  static void DrawRedSquare(TRenderContextInfo& rci, float alpha = 1) {
     rci.GLStates->Disable(stLighting);
     rci.GLStates->Disable(stCullFace);
+    rci.GLStates->Disable(stBlend);
     TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-    gl.Color3f(1, 0, 0);
+    gl.Color4f(1, 0, 0, alpha);
     gl.Begin(GL_QUADS);
     gl.Vertex3f(-2, -2, 0);
     gl.Vertex3f(2, -2, 0);
@@ -212,19 +214,7 @@ TEST_F(MesaStageViewer, AFrameOfOddWidthReachesThePictureWithItsExactColoursTheR
 // exact colours, and what the buffer reads back for a caller is opaque too,
 // as from a surface without alpha. Asked for, the alpha is the frame's.
 TEST_F(MesaStageViewer, AFrameWritingAlphaShowsOpaqueAndReadsBackOpaqueUnlessAlphaWasAskedFor) {
-  object->OnRender = [](TObject*, TRenderContextInfo& rci) {
-    rci.GLStates->Disable(stLighting);
-    rci.GLStates->Disable(stCullFace);
-    rci.GLStates->Disable(stBlend);
-    TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-    gl.Color4f(1, 0, 0, 0.25f);
-    gl.Begin(GL_QUADS);
-    gl.Vertex3f(-2, -2, 0);
-    gl.Vertex3f(2, -2, 0);
-    gl.Vertex3f(2, 2, 0);
-    gl.Vertex3f(-2, 2, 0);
-    gl.End();
-  };
+  object->OnRender = [](TObject*, TRenderContextInfo& rci) { DrawRedSquare(rci, 0.25f); };
   viewer->Buffer()->SetBackgroundAlpha(0);
   const struct {
     const char* name;
