@@ -13,6 +13,7 @@
 
 #include "platform/rtl/ini_files.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/project_file.h"
 #include "project/project_file_host.h"
