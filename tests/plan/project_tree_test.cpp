@@ -1078,12 +1078,6 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
 
 // ---- what later work adds ---------------------------------------------------------------------------------
 
-TEST(ProjectTreeLater, DISABLED_VandrelOpensASavedProjectAndShowsItsTree) {
-  FAIL() << "the Vandrel program, started offscreen with its own settings in a temporary program folder, opens a "
-            "saved project of two sites from its main window: the tree shows, and a click on a profile node shows "
-            "it with its neighbour strips and rulers";
-}
-
 // The acquisition program is served here under its window class; the window
 // hands it the selected profile's data file, a channel's as its container.
 TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
