@@ -27,6 +27,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/program_folders.h"
+#include "tests/acquisition/startup_forms.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -120,6 +121,7 @@ protected:
   }
   void TearDown() override {
     if (MainWindow) MainWindow->Free();
+    startup_forms::FreeStartupForms();
     TDialogScript::Reset();
     LeaveProgramFolders();
   }

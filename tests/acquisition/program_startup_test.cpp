@@ -24,6 +24,7 @@
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/program_folders.h"
+#include "tests/acquisition/startup_forms.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/support/qstring_print.h"
 #include "tools/imaging/migration_adv_tool.h"
@@ -68,10 +69,7 @@ protected:
   }
   void TearDown() override {
     if (MainWindow) MainWindow->Free();
-    for (TForm* form : ApplicationForms<TOnlineTVGCForm>()) form->Free();
-    for (TForm* form : ApplicationForms<TOnlineWindowedBackgroundRemovalForm>()) form->Free();
-    for (TForm* form : ApplicationForms<TOnlineWaveletForm>()) form->Free();
-    for (TForm* form : ApplicationForms<TSettingsForm>()) form->Free();
+    startup_forms::FreeStartupForms();
     TDialogScript::Reset();
     LeaveProgramFolders();
   }

@@ -20,6 +20,7 @@
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/program_folders.h"
+#include "tests/acquisition/startup_forms.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
 
@@ -36,20 +37,8 @@
 namespace settings_window_fixture {
 
 
-// Frees the application's forms of type T (the start-up's long-lived dialogs).
-template <typename T>
-void FreeForms() {
-  for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-    if (auto* form = dynamic_cast<T*>(Application->Components(i))) form->Free();
-}
-
-// The long-lived dialogs the start-up makes, which outlive the main window.
-inline void FreeStartupForms() {
-  FreeForms<TSettingsForm>();
-  FreeForms<TOnlineTVGCForm>();
-  FreeForms<TOnlineWindowedBackgroundRemovalForm>();
-  FreeForms<TOnlineWaveletForm>();
-}
+using startup_forms::FreeForms;
+using startup_forms::FreeStartupForms;
 
 // A user's click on a control.
 inline void UserClick(TControl& control) {
