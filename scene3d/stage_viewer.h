@@ -45,7 +45,7 @@ public:
   int PixelHeight() const override;
   uintptr_t WindowHandle() const override { return reinterpret_cast<uintptr_t>(FHandle); }
   // The picture's own order, in which the driver also copies a surface with
-  // alpha out unchanged: an opaque frame goes straight into the picture.
+  // alpha out unchanged: a frame of the picture's size is read straight into it.
   TGLFramePixels FramePixels() const override { return fpBGRA; }
   void Present(const uint8_t* rgbaRows, int width, int height) override;
   uint8_t* FrameTarget(int width, int height) override;

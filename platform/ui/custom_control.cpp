@@ -110,6 +110,8 @@ public:
   }
 
   uint8_t* PicturePixels(int width, int height) {
+    // An RGB32 pixel is B, G, R, A in memory only on a little-endian machine.
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
     canvas_.Flush();
     FitToWidget();
     if (picture_.isNull() || picture_.width() != width || picture_.height() != height ||

@@ -61,7 +61,8 @@ public:
   // The picture's own pixels, for a frame of exactly its size written in
   // place: B, G, R, A, rows top first, width * 4 bytes a row. The picture is
   // opaque: the A bytes are not read, and a frame may leave any value there.
-  // nullptr when the picture is not width x height (or empty). What was
+  // nullptr when the picture is not width x height (or empty), or where its
+  // pixels are not in that byte order (a big-endian machine). What was
   // written shows at the next screen update after ShowPicturePixels.
   uint8_t* PicturePixels(int width, int height);
   void ShowPicturePixels();

@@ -17,8 +17,6 @@ namespace {
 // PDF pages are drawn at this resolution; the system's printer keeps its own.
 constexpr int kPdfDotsPerInch = 300;
 
-bool IsPdfName(const QString& file) { return file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); }
-
 }  // namespace
 
 // What the print dialog chose beyond the orientation; a setting never chosen
