@@ -349,7 +349,7 @@ TEST_F(ReportEditor, BackspaceDeletesTheLastShapeOnlyWhileTheEditorIsActive) {
 
 TEST_F(ReportEditor, DeletingAllShapesFromTheKeysIsAChange) {
   // The root as it reads in English and in another interface language.
-  for (const QString root : {QStringLiteral("Report"), QStringLiteral("Отчёт")}) {
+  for (const QString& root : {QStringLiteral("Report"), QStringLiteral("Отчёт")}) {
     SCOPED_TRACE(root.toStdString());
     TDialogScript::Reset();
     Place(shpRectangle, 10, 10);
