@@ -16,6 +16,19 @@ int RoundInt(long double v) { return RoundToInt32(v); }
 // Rounded distance of (dx, dy) from the origin.
 int RoundedDistance(long double dx, long double dy) { return RoundInt(std::sqrt(dx * dx + dy * dy)); }
 
+// The record's font colour, size (3/4 of its height in pixels, in points)
+// and styles.
+void TakeRecordFont(const TShapeRec& r, TFont& font) {
+  font.SetColor(r.FontColor);
+  font.SetSize(RoundInt(r.FontHeight * 3.0L / 4.0L));
+  TFontStyles styles;
+  if (r.FontBold) styles.Include(fsBold);
+  if (r.FontItalic) styles.Include(fsItalic);
+  if (r.FontUnderline) styles.Include(fsUnderline);
+  if (r.FontStrikeOut) styles.Include(fsStrikeOut);
+  font.SetStyle(styles);
+}
+
 // The canvas font at a cell height of `pixels` (the line height the canvas
 // measures): the face's pixel size is scaled by how far its line height lies
 // from its size.
@@ -119,14 +132,7 @@ void TShapeMod::RefreshPropertyCanvas() {
   if (r.ShapeType == stText) {
     TFont font;
     font.SetName(r.FontFaceName);
-    font.SetSize(RoundInt(r.FontHeight * 3.0L / 4.0L));
-    font.SetColor(r.FontColor);
-    TFontStyles styles;
-    if (r.FontBold) styles.Include(fsBold);
-    if (r.FontItalic) styles.Include(fsItalic);
-    if (r.FontUnderline) styles.Include(fsUnderline);
-    if (r.FontStrikeOut) styles.Include(fsStrikeOut);
-    font.SetStyle(styles);
+    TakeRecordFont(r, font);
     FFont.Assign(font);
   }
 }
@@ -590,14 +596,7 @@ TFont ShapeRecordFont(TShapeMod& shape) {
   const TShapeRec& r = shape.ShapeRec;
   TFont font;
   font.Assign(*shape.Font());
-  font.SetColor(r.FontColor);
-  font.SetSize(RoundToInt32(r.FontHeight * 3.0L / 4));
-  TFontStyles style;
-  if (r.FontBold) style.Include(fsBold);
-  if (r.FontItalic) style.Include(fsItalic);
-  if (r.FontUnderline) style.Include(fsUnderline);
-  if (r.FontStrikeOut) style.Include(fsStrikeOut);
-  font.SetStyle(style);
+  TakeRecordFont(r, font);
   if (!r.FontFaceName.isEmpty()) font.SetName(r.FontFaceName);
   return font;
 }

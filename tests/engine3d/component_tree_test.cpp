@@ -4,6 +4,7 @@
 
 #include "engine3d/component_tree.h"
 #include "platform/rtl/streams.h"
+#include "tests/engine3d/read_error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -95,14 +96,7 @@ QByteArray TextToBinary(const QByteArray& text) {
   return output.Bytes();
 }
 
-std::string ReadErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EReadError& e) {
-    return e.what();
-  }
-  return "no read error";
-}
+using engine_test_support::ReadErrorOf;
 
 }  // namespace component_tree_test
 

@@ -73,6 +73,29 @@ bool Serving(const std::function<bool()>& done) {
   return true;
 }
 
+// The acquisition program's stand-in (ipc_peer planning) and what it said.
+struct TStandIn {
+  QProcess Process;
+  QByteArray Said;
+  // Started with these arguments after "planning" and its window class.
+  TStandIn(const QProcessEnvironment& environment, const QStringList& more) {
+    Process.setProcessEnvironment(environment);
+    Process.start(QStringLiteral(IPC_PEER_EXE),
+                  QStringList{QStringLiteral("planning"), QStringLiteral("DUvova3DuruZuza")} + more);
+  }
+  // Serves the event loop until the stand-in said text (or ended).
+  bool Until(const QByteArray& text) {
+    return Serving([&] {
+      Said += Process.readAllStandardOutput();
+      return Said.contains(text) || Process.state() == QProcess::NotRunning;
+    }) && Said.contains(text);
+  }
+  bool Finish() {
+    Process.closeWriteChannel();
+    return Process.waitForFinished(20000);
+  }
+};
+
 class AcquisitionWindowLink : public TRealProjectWindowsTest {
 protected:
   void SetUp() override {
@@ -287,17 +310,9 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornSendsAChannelsContainerAndTakesItBack
   ASSERT_EQ(site->ProfilesCount(), 3);
   // The stand-in answers the file by first reporting it saved (102), as the
   // acquisition program does once the user saves it there.
-  QProcess standIn;
-  standIn.setProcessEnvironment(PeerEnvironment());
-  standIn.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("planning"), QStringLiteral("DUvova3DuruZuza"),
-                                              QStringLiteral("TViviraMainForm"), QStringLiteral("102")});
-  QByteArray said;
-  const auto until = [&](const QByteArray& text) {
-    return Serving([&] {
-      said += standIn.readAllStandardOutput();
-      return said.contains(text) || standIn.state() == QProcess::NotRunning;
-    }) && said.contains(text);
-  };
+  TStandIn standIn(PeerEnvironment(), {QStringLiteral("TViviraMainForm"), QStringLiteral("102")});
+  QByteArray& said = standIn.Said;
+  const auto until = [&](const QByteArray& text) { return standIn.Until(text); };
   ASSERT_TRUE(until("ready\n")) << said.toStdString();
 
   TTreeNode* channel2 = nullptr;
@@ -317,8 +332,7 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornSendsAChannelsContainerAndTakesItBack
       << said.toStdString();
   EXPECT_TRUE(said.contains("back 102\n")) << "the window took the file back: " << said.toStdString();
   EXPECT_EQ(site->ProfilesCount(), 3);
-  standIn.closeWriteChannel();
-  EXPECT_TRUE(standIn.waitForFinished(20000));
+  EXPECT_TRUE(standIn.Finish());
 }
 
 TEST_F(AcquisitionWindowLink, OpenInTalvornWritesTheProjectsUnsavedEditsBeforeTheFileGoes) {
@@ -335,16 +349,9 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornWritesTheProjectsUnsavedEditsBeforeTh
   edited->Settings()->SetComments(QStringLiteral("edited here"));
   edited->Settings()->SetNeedForSave(true);
 
-  QProcess standIn;
-  standIn.setProcessEnvironment(PeerEnvironment());
-  standIn.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("planning"), QStringLiteral("DUvova3DuruZuza")});
-  QByteArray said;
-  const auto until = [&](const QByteArray& text) {
-    return Serving([&] {
-      said += standIn.readAllStandardOutput();
-      return said.contains(text) || standIn.state() == QProcess::NotRunning;
-    }) && said.contains(text);
-  };
+  TStandIn standIn(PeerEnvironment(), {});
+  QByteArray& said = standIn.Said;
+  const auto until = [&](const QByteArray& text) { return standIn.Until(text); };
   ASSERT_TRUE(until("ready\n")) << said.toStdString();
   window->OpenInTalvornAction->Execute();
 
@@ -356,8 +363,7 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornWritesTheProjectsUnsavedEditsBeforeTh
   EXPECT_FALSE(edited->Settings()->GetNeedForSave());
   site->ReopenProfiles(QStringList{other}, window, window->LinkStripBox());
   EXPECT_EQ(site->Profile(IndexOf(site, other))->Settings()->GetComments(), QStringLiteral("edited here"));
-  standIn.closeWriteChannel();
-  EXPECT_TRUE(standIn.waitForFinished(20000));
+  EXPECT_TRUE(standIn.Finish());
 }
 
 // ---- languages ----------------------------------------------------------------------------------

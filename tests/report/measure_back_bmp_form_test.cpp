@@ -71,6 +71,16 @@ protected:
     picture->Canvas()->FillRect(Rect(0, 0, w, h));
     return picture;
   }
+  // The markers at (100, 100) and (200, 100) at a scale of 1.
+  static TBackgroundValues MarkersAt100And200() {
+    TBackgroundValues values;
+    values.MeasurePoint1_X = 100;
+    values.MeasurePoint1_Y = 100;
+    values.MeasurePoint2_X = 200;
+    values.MeasurePoint2_Y = 100;
+    values.MashtabBMPplane = 1;
+    return values;
+  }
   // Runs the dialog on a picture with the values, worked by work.
   std::unique_ptr<TBackgroundAnswer> Run(const TBitmap& picture, const TBackgroundValues& values,
                                          std::function<void(TMeasureBackBMPForm&)> work,
@@ -328,12 +338,7 @@ TEST_F(MeasureBackBMPDialog, ZoomInStopsAtTheLargestPicture) {
 // the left button on the picture lets the picked marker go.
 TEST_F(MeasureBackBMPDialog, PointerPansShowsThePointAndReleasesTheMarker) {
   const std::unique_ptr<TBitmap> picture = Picture(1200, 900);
-  TBackgroundValues in;
-  in.MeasurePoint1_X = 100;
-  in.MeasurePoint1_Y = 100;
-  in.MeasurePoint2_X = 200;
-  in.MeasurePoint2_Y = 100;
-  in.MashtabBMPplane = 1;
+  const TBackgroundValues in = MarkersAt100And200();
   Run(*picture, in, [&](TMeasureBackBMPForm& d) {
     TImage& image = *d.ImageBMP;
     SendMouseShift(image, maMove, mbLeft, TShiftState{}, 280, 300);
@@ -370,12 +375,7 @@ TEST_F(MeasureBackBMPDialog, PointerPansShowsThePointAndReleasesTheMarker) {
 
 TEST_F(MeasureBackBMPDialog, ArrowKeysNudgeThePickedMarkerAndTheHookGoesBackHoweverItCloses) {
   const std::unique_ptr<TBitmap> picture = Picture(400, 300);
-  TBackgroundValues in;
-  in.MeasurePoint1_X = 100;
-  in.MeasurePoint1_Y = 100;
-  in.MeasurePoint2_X = 200;
-  in.MeasurePoint2_Y = 100;
-  in.MashtabBMPplane = 1;
+  const TBackgroundValues in = MarkersAt100And200();
   struct Case {
     const char* what;
     TModalResult close;  // mrNone: the work leaves without closing

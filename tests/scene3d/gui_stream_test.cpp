@@ -16,6 +16,7 @@
 #include "scene3d/gui/gui_layout.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
+#include "tests/engine3d/read_error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -125,14 +126,7 @@ std::string ListsAndPictureDifferences(TGuiForm& f, int32_t middleWidth) {
   return out;
 }
 
-std::string ReadErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EReadError& e) {
-    return e.what();
-  }
-  return "no read error";
-}
+using engine_test_support::ReadErrorOf;
 
 TEST(GuiStream, AControlTreeReadsBackWithItsBindingLookAndFocus) {
   SceneUnitInitialization();

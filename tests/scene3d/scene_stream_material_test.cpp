@@ -15,6 +15,7 @@
 #include "scene3d/custom_scene_object.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
+#include "tests/engine3d/read_error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -111,14 +112,7 @@ std::vector<std::string> MaterialPaths(const QByteArray& bytes) {
   return out;
 }
 
-std::string ReadErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EStreamError& e) {
-    return e.what();
-  }
-  return "no read error";
-}
+using engine_test_support::StreamErrorOf;
 
 struct TGroupCase {
   const char* group;
@@ -481,7 +475,7 @@ TEST_F(SceneStreamMaterial, DamagedMaterialValuesAreRefusedAndTheSceneKeepsItsOb
     kept.Texture().SetTextureMode(tmAdd);
     kept.Texture().SetDisabled(false);
     const QByteArray before = ssm::Saved(*target.scene);
-    EXPECT_EQ(ssm::ReadErrorOf([&] {
+    EXPECT_EQ(ssm::StreamErrorOf([&] {
                 TMemoryStream binary(ssm::BinaryOf(damaged));
                 target.scene->LoadFromStream(binary);
               }),

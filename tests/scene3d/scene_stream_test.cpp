@@ -15,6 +15,7 @@
 #include "scene3d/light_source.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
+#include "tests/engine3d/read_error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -170,14 +171,7 @@ void ExpectSample(TSceneOnForm& s) {
   EXPECT_EQ(proxy->ProxyOptions().Bits(), TGLProxyObjectOptions{pooObjects}.Bits());
 }
 
-std::string ReadErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EStreamError& e) {
-    return e.what();
-  }
-  return "no read error";
-}
+using engine_test_support::StreamErrorOf;
 
 QByteArray Replaced(QByteArray bytes, const char* from, const char* to) {
   const qsizetype at = bytes.indexOf(from);
@@ -350,7 +344,7 @@ TEST_F(SceneStream, DamagedOrForeignStreamsFailAndTheSceneKeepsItsObjects) {
   };
   for (const auto& c : cases) {
     TMemoryStream stream(c.bytes);
-    EXPECT_EQ(sst2::ReadErrorOf([&] { kept.scene->LoadFromStream(stream); }), c.message);
+    EXPECT_EQ(sst2::StreamErrorOf([&] { kept.scene->LoadFromStream(stream); }), c.message);
     expectKept(c.message);
   }
 }
