@@ -24,6 +24,7 @@ void TProjectForm::CreateEMFExport() {
   SaveDialogEMF->SetTitle(LoadResString(SExportToEMFTitle));
   SaveDialogEMF->SetFilter(QStringLiteral("EMF|*.emf"));
   SaveDialogEMF->SetDefaultExt(QStringLiteral("emf"));
+  SaveDialogEMF->SetOptions(SaveDialogEMF->Options() | TOpenOptions{ofOverwritePrompt});
 }
 
 std::unique_ptr<TMetafile> TProjectForm::PaintChartToMetafile() {

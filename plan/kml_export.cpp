@@ -715,6 +715,7 @@ TSaveDialog* TProjectForm::KmlSaveDialog() {
     SaveDialogKML = new TSaveDialog(this);
     SaveDialogKML->SetFilter(LoadResString(SKmzFilter));
     SaveDialogKML->SetDefaultExt(QStringLiteral("kmz"));
+    SaveDialogKML->SetOptions(SaveDialogKML->Options() | TOpenOptions{ofOverwritePrompt});
   }
   return SaveDialogKML;
 }
@@ -734,6 +735,9 @@ void TProjectForm::ExportToKML() {
   dialog->SetFileName(ChangeFileExt(ProjectFileName(), QStringLiteral(".kmz")));
   if (!dialog->Execute()) return;
   const TKmzFiles files = KmzFilesFor(dialog->FileName());
+  // A name chosen with another extension writes the archive beside it; the
+  // dialog asked about the name chosen, not about that one.
+  if (files.Kmz != dialog->FileName() && !ConfirmReplaceFile(files.Kmz)) return;
   if (QFileInfo::exists(files.Folder) || QFileInfo(files.Folder).isSymLink()) {
     const QString question = LoadResString(STempFolderExists) + files.Folder + QStringLiteral("\r") +
                              LoadResString(STempFolderOverwrite);

@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 RESOURCESTRING(SOverwritePrompt, "%1 already exists.\nDo you want to replace it?");
 RESOURCESTRING(SReadOnlyRefused, "%1\nThis file is set to read-only.\nTry again with a different file name.");
 
@@ -106,11 +108,7 @@ QString TOpenDialog::WithDefaultExt(const QString& name) const {
 }
 
 bool TOpenDialog::ConfirmOverwrite(const QStringList& names) const {
-  for (const QString& name : names) {
-    if (!QFileInfo::exists(name)) continue;
-    if (MessageDlg(LoadResString(SOverwritePrompt).arg(name), mtWarning, mbYesNo, 0) != mrYes) return false;
-  }
-  return true;
+  return std::all_of(names.begin(), names.end(), ConfirmReplaceFile);
 }
 
 bool TOpenDialog::AcceptWritable(const QStringList& names) const {
@@ -121,6 +119,11 @@ bool TOpenDialog::AcceptWritable(const QStringList& names) const {
     return false;
   }
   return true;
+}
+
+bool ConfirmReplaceFile(const QString& fileName) {
+  if (!QFileInfo::exists(fileName)) return true;
+  return MessageDlg(LoadResString(SOverwritePrompt).arg(fileName), mtWarning, mbYesNo, 0) == mrYes;
 }
 
 void TOpenDialog::FolderChanged(const QString& folder) {

@@ -95,3 +95,8 @@ public:
 protected:
   bool Saving() const override { return true; }
 };
+
+// The save dialog's overwrite question for a file a command writes under a name
+// other than the one chosen (another extension): true when the file does not
+// exist or the user answers Yes.
+bool ConfirmReplaceFile(const QString& fileName);

@@ -1,7 +1,8 @@
 // The project window's plan saved as an enhanced metafile: through the window's
-// tool button and save dialog, read back by the file's framing and by an
-// independent converter; the file replaced only when the new one is complete,
-// nothing written anywhere else, and pictures too large for a bitmap left out.
+// tool button and save dialog, which asks before it replaces a file; read back
+// by the file's framing and by an independent converter; the file replaced only
+// when the new one is complete, nothing written anywhere else, and pictures too
+// large for a bitmap left out.
 
 #include "plan/project_form.h"
 #include "platform/ui/actions.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/metafile.h"
+#include "platform/ui/modal_results.h"
 #include "profiledata/channel_hooks.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -113,12 +115,25 @@ TEST(PlanEmfExport, ThePlanIsWrittenAsAMetafileReplacingTheChosenFileAndNothingE
     old.write(QByteArray(100, 'x'));
   }
 
-  env.ClickExport(name);
-  const std::vector<TShownDialog> shown = TDialogScript::Shown();
-  ASSERT_EQ(shown.size(), 1u);
+  // The file there is replaced only when the user agrees: No returns to the
+  // dialog and leaves the file as it was.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{name}});
+  TDialogScript::QueueAnswer(mrNo);
+  env.ClickExport(std::nullopt);
+  std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].Kind, dkSaveFile);
   EXPECT_EQ(shown[0].Title, QStringLiteral("Export to EMF"));
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, name + QStringLiteral(" already exists.\nDo you want to replace it?"));
+  EXPECT_EQ(shown[1].Buttons, mbYesNo);
+  EXPECT_EQ(shown[2].Kind, dkSaveFile);
+  EXPECT_EQ(ReadAll(name), QByteArray(100, 'x'));
 
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  env.ClickExport(name);
+  EXPECT_EQ(TDialogScript::Shown().size(), 2u);
   const QByteArray first = ReadAll(name);
   ExpectWellFormed(first, QStringLiteral("VIVIRA"));
   // The chart's own drawing, recorded as it paints now.
@@ -134,6 +149,7 @@ TEST(PlanEmfExport, ThePlanIsWrittenAsAMetafileReplacingTheChosenFileAndNothingE
 
   // A second export to the same name, of another view, replaces the file.
   env.window->ZoomPlusExecute(env.window->ZoomPlusButton);
+  TDialogScript::QueueAnswer(mrYes);
   env.ClickExport(name);
   const QByteArray second = ReadAll(name);
   ExpectWellFormed(second, QStringLiteral("VIVIRA"));
@@ -162,6 +178,7 @@ TEST(PlanEmfExport, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(old);
   }
+  TDialogScript::QueueAnswer(mrYes);
   TDialogScript::QueueAnswer(IDOK);
   {
     // The new file cannot grow past the old one's size, as on a full disc.
@@ -169,10 +186,10 @@ TEST(PlanEmfExport, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
     env.ClickExport(name);
   }
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1].Kind, dkMessageBox);
-  EXPECT_TRUE(shown[1].Text.contains(name)) << shown[1].Text.toStdString();
-  EXPECT_EQ(shown[1].Icon, UINT{MB_ICONHAND});
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2].Kind, dkMessageBox);
+  EXPECT_TRUE(shown[2].Text.contains(name)) << shown[2].Text.toStdString();
+  EXPECT_EQ(shown[2].Icon, UINT{MB_ICONHAND});
   EXPECT_EQ(ReadAll(name), old);
   EXPECT_EQ(FilesIn(env.files.path()),
             (QStringList{QStringLiteral("a.dezo"), QStringLiteral("b.dezo"), QStringLiteral("plan.emf")}));

@@ -1,5 +1,6 @@
 // Open and save dialogs answered from the script: default extension, the
-// overwrite question, folder changes and multiple selection.
+// overwrite question (also asked on its own), folder changes and multiple
+// selection.
 
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/file_dialogs.h"
@@ -57,6 +58,30 @@ TEST(UiFileDialogs, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
   EXPECT_TRUE(dialog.Execute());
   EXPECT_EQ(TDialogScript::Pending(), 0);
   EXPECT_EQ(TDialogScript::Shown().size(), 6u);
+}
+
+TEST(UiFileDialogs, AFileWrittenUnderAnotherNameIsAskedAboutAsTheDialogAsks) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath("survey.kmz");
+  EXPECT_TRUE(ConfirmReplaceFile(missing));
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+
+  const QString existing = dir.filePath("old.kmz");
+  {
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  TDialogScript::QueueAnswer(mrNo);
+  EXPECT_FALSE(ConfirmReplaceFile(existing));
+  TDialogScript::QueueAnswer(mrYes);
+  EXPECT_TRUE(ConfirmReplaceFile(existing));
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  for (const TShownDialog& question : shown) {
+    EXPECT_EQ(question.Kind, dkMessageBox);
+    EXPECT_EQ(question.Text, existing + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(question.Buttons, mbYesNo);
+  }
 }
 
 TEST(UiFileDialogs, FolderChangesReachTheHandlerAndCancelKeepsTheFileName) {
