@@ -80,6 +80,17 @@ QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame) {
   return out;
 }
 
+TSaveDialog* TProjectForm::CsvSaveDialog() {
+  if (SaveDialogCSV == nullptr) {
+    SaveDialogCSV = new TSaveDialog(this);
+    SaveDialogCSV->SetFilter(LoadResString(SCsvFilter));
+    SaveDialogCSV->SetDefaultExt(QStringLiteral("csv"));
+    SaveDialogCSV->SetTitle(LoadResString(SCsvTitle));
+    SaveDialogCSV->SetOptions(SaveDialogCSV->Options() | TOpenOptions{ofOverwritePrompt});
+  }
+  return SaveDialogCSV;
+}
+
 void TProjectForm::ExportMarkersToCSV() {
   if (VandrelProject == nullptr) return;
   const TGeoFrame frame = GetGeoOrigin();
@@ -91,24 +102,10 @@ void TProjectForm::ExportMarkersToCSV() {
     ShowMessage(LoadResString(csNoPresentSITES));
     return;
   }
-  TSaveDialog* dialog = KmlSaveDialog();
-  const QString filter = dialog->Filter(), ext = dialog->DefaultExt(), title = dialog->Title();
-  dialog->SetFilter(LoadResString(SCsvFilter));
-  dialog->SetDefaultExt(QStringLiteral("csv"));
-  dialog->SetTitle(LoadResString(SCsvTitle));
-  bool chosen = false;
-  try {
-    chosen = dialog->Execute();
-  } catch (...) {
-    dialog->SetFilter(filter);
-    dialog->SetDefaultExt(ext);
-    dialog->SetTitle(title);
-    throw;
-  }
-  dialog->SetFilter(filter);
-  dialog->SetDefaultExt(ext);
-  dialog->SetTitle(title);
-  if (!chosen) return;
+  TSaveDialog* dialog = CsvSaveDialog();
+  // The first list is proposed beside the project, named after it.
+  if (dialog->FileName().isEmpty()) dialog->SetFileName(ChangeFileExt(ProjectFileName(), QStringLiteral(".csv")));
+  if (!dialog->Execute()) return;
   const QString fileName = dialog->FileName();
   try {
     const QByteArray text = CsvMarkersText(*VandrelProject, frame);

@@ -366,7 +366,8 @@ public:
   void CreateEMFExport();
   // The plan chart as it paints itself now, recorded at (0, 0) over its client area.
   std::unique_ptr<TMetafile> PaintChartToMetafile();
-  // Asks for a file and writes the plan into it (an existing file is replaced).
+  // Asks for a file and writes the plan into it (an existing file is replaced
+  // once the user agrees to it).
   void ExportToEMFactionExecute(TObject* Sender);
 
   // ---- plan picture and strips (plan_paint.cpp, strip_paint.cpp) ----------------------
@@ -387,9 +388,12 @@ public:
   // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
   // The project's geographic frame (may store the origin it computes).
   TGeoFrame GetGeoOrigin();
-  // The KMZ save dialog, made on first use; the CSV export borrows it.
+  // The save dialogs of the two exports, each made on first use and keeping
+  // its own filter, extension and last file name.
   TSaveDialog* KmlSaveDialog();
   TSaveDialog* SaveDialogKML = nullptr;
+  TSaveDialog* CsvSaveDialog();
+  TSaveDialog* SaveDialogCSV = nullptr;
 
   // ---- project tree, selection with its strips and rulers, property panels
   // (project_tree.cpp, profile_selection.cpp, tree_actions.cpp) -----------------

@@ -10,7 +10,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_script.h"
-#include "platform/ui/file_dialogs.h"
+#include "platform/ui/modal_results.h"
 #include "platform/ui/url_service.h"
 #include "project/scan.h"
 #include "tests/plan/kml_export_support.h"
@@ -236,10 +236,16 @@ TEST(KmzExportWindow, WithoutOriginOrSitesTheExportsStopWithAMessage) {
   }
 }
 
-TEST(KmzExportWindow, TheCsvExportBorrowsTheSaveDialogAndGivesItBack) {
+TEST(KmzExportWindow, TheCsvExportHasASaveDialogOfItsOwn) {
   TWindowEnv env;
-  TSaveDialog* dialog = env.form->KmlSaveDialog();
-  const QString filter = dialog->Filter(), ext = dialog->DefaultExt(), title = dialog->Title();
+  const QString kmz = env.out.filePath(QStringLiteral("survey.kmz"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{kmz}});
+  env.form->ExportToKML();
+  ASSERT_TRUE(archive_readers::UnzipTestPasses(kmz));
+  const QByteArray archive = ReadBytes(kmz);
+
+  // After a KMZ, the list proposes the project's name with ".csv", in its own
+  // filter and title; the KMZ dialog keeps its own.
   const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
   for (const bool cancel : {true, false}) {
     SCOPED_TRACE(cancel ? "cancelled" : "saved");
@@ -248,17 +254,88 @@ TEST(KmzExportWindow, TheCsvExportBorrowsTheSaveDialogAndGivesItBack) {
     env.form->ExportMarkersToCSV();
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
     ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].Kind, dkSaveFile);
+    EXPECT_EQ(shown[0].FileName, QStringLiteral("project1.csv"));
     EXPECT_EQ(shown[0].Filter, QStringLiteral("Comma Separated Values|*.csv|All|*.*"));
     EXPECT_EQ(shown[0].DefaultExt, QStringLiteral("csv"));
     EXPECT_EQ(shown[0].Title, QStringLiteral("Export list of markers to CSF file"));
-    EXPECT_EQ(dialog->Filter(), filter);
-    EXPECT_EQ(dialog->DefaultExt(), ext);
-    EXPECT_EQ(dialog->Title(), title);
     EXPECT_EQ(QFileInfo::exists(csv), !cancel);
   }
+  EXPECT_EQ(ReadBytes(kmz), archive);
   // Two markers of the GPS profile; the plain profile's marker is not on a track.
   EXPECT_EQ(ReadBytes(csv).count("\r\n"), 2);
   EXPECT_EQ(ReadBytes(csv), CsvMarkersText(env.data.project, GetGeoOrigin(env.data.project)));
+
+  // Each dialog proposes its own next name.
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  env.form->ExportMarkersToCSV();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  env.form->ExportToKML();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2U);
+  EXPECT_EQ(shown[0].FileName, csv);
+  EXPECT_EQ(shown[1].FileName, QStringLiteral("project1.kmz"));
+  EXPECT_EQ(shown[1].Filter, QStringLiteral("KMZ files|*.kmz|All|*.*"));
+  EXPECT_EQ(shown[1].DefaultExt, QStringLiteral("kmz"));
+}
+
+TEST(KmzExportWindow, AnExistingFileIsReplacedOnlyAfterTheQuestion) {
+  struct TCase {
+    const char* Name;
+    bool Csv;
+    const char* Chosen;    // the name answered in the save dialog
+    const char* Replaced;  // the file that exists and would be written
+    bool BackToDialog;     // No returns to the dialog (its own question)
+  };
+  const TCase cases[] = {
+      {"markers onto a KMZ", true, "survey.kmz", "survey.kmz", true},
+      {"markers onto a list", true, "markers.csv", "markers.csv", true},
+      {"KMZ onto a KMZ", false, "survey.kmz", "survey.kmz", true},
+      {"KMZ chosen with another extension", false, "survey.zip", "survey.kmz", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWindowEnv env;
+    const QString chosen = env.out.filePath(QString::fromLatin1(c.Chosen));
+    const QString replaced = env.out.filePath(QString::fromLatin1(c.Replaced));
+    const QByteArray old(4096, 'k');
+    WriteBytes(replaced, old);
+    const auto run = [&] {
+      if (c.Csv)
+        env.form->ExportMarkersToCSV();
+      else
+        env.form->ExportToKML();
+    };
+
+    // No: the file stays as it was, and nothing else is written or opened.
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{chosen}});
+    TDialogScript::QueueAnswer(mrNo);
+    if (c.BackToDialog) TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+    run();
+    std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), c.BackToDialog ? 3U : 2U);
+    EXPECT_EQ(shown[1].Kind, dkMessageBox);
+    EXPECT_EQ(shown[1].Text, replaced + QStringLiteral(" already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(shown[1].Buttons, mbYesNo);
+    EXPECT_EQ(shown.back().Kind, c.BackToDialog ? dkSaveFile : dkMessageBox);
+    EXPECT_EQ(ReadBytes(replaced), old);
+    EXPECT_EQ(QDir(env.out.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QString::fromLatin1(c.Replaced)});
+    EXPECT_TRUE(env.opened.isEmpty());
+
+    // Yes: the export replaces it.
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{chosen}});
+    TDialogScript::QueueAnswer(mrYes);
+    run();
+    EXPECT_EQ(TDialogScript::Shown().size(), 2U);
+    if (c.Csv) {
+      EXPECT_EQ(ReadBytes(replaced), CsvMarkersText(env.data.project, GetGeoOrigin(env.data.project)));
+    } else {
+      EXPECT_TRUE(archive_readers::UnzipTestPasses(replaced));
+    }
+  }
 }
 
 }  // namespace kmz_export_test
