@@ -387,6 +387,8 @@ void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
   const QString copyName = BackgroundCopyName(window->Caption(), source);
   project->BackBMPplaneFileName = copyName;
   project->SetBackground(std::move(picture));
+  // The picture lives only in memory until the project is saved.
+  project->isChange = true;
   FileNameLabel->SetCaption(copyName);
   ShowNewBackground(*project);
 }

@@ -52,21 +52,6 @@ public:
   int containerCounts = 0;
 };
 
-// Tells when its owner is freed: it goes with it.
-class TFreedWatch : public TComponent {
-public:
-  TFreedWatch(TComponent* owner, std::shared_ptr<bool> freed) : TComponent(owner), freed_(std::move(freed)) {}
-  ~TFreedWatch() override { *freed_ = true; }
-  static std::shared_ptr<bool> On(TComponent* owner) {
-    auto freed = std::make_shared<bool>(false);
-    new TFreedWatch(owner, freed);
-    return freed;
-  }
-
-private:
-  std::shared_ptr<bool> freed_;
-};
-
 class PlanWindow : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -360,6 +360,39 @@ TEST_F(ProjectPanel, ClearDropsTheBackgroundAndMarksTheProjectChanged) {
   EXPECT_TRUE(Project().isChange);
 }
 
+TEST_F(ProjectPanel, AnOpenedPictureIsAskedAboutAtCloseAndSavedWithTheProject) {
+  const QString file = Path("survey.mpsgpr");
+  form->SetCaption(file);
+  ASSERT_TRUE(form->ProjectSave(false, false));
+  ASSERT_FALSE(Project().isChange);
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 80, 50, "JPG"));
+  ASSERT_TRUE(Project().BackBMPplane);
+
+  // Closing asks to save the project, and Yes writes the picture beside it.
+  TDialogScript::QueueAnswer(mrYes);
+  const std::shared_ptr<bool> freed = TFreedWatch::On(form);
+  form->Close();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, QStringLiteral("Save changed files?\n\r") + file);
+  EXPECT_EQ(shown[1].Buttons, mbYesNoCancel);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return *freed; }));
+  const QString picture = Path("survey_backplane.jpg");
+  EXPECT_TRUE(FileExists(picture));
+
+  // The project opened again shows the picture.
+  form = TComponent::Create<TProjectForm>(PlanTestFrame());
+  form->AddSite();
+  ASSERT_TRUE(form->ProjectOpen(file));
+  EXPECT_EQ(Project().BackBMPplaneFileName, picture);
+  ASSERT_TRUE(Project().BackBMPplane);
+  EXPECT_EQ(Project().BackBMPplane->Width(), 80);
+  EXPECT_EQ(Project().BackBMPplane->Height(), 50);
+  EXPECT_FALSE(Project().isChange);
+}
+
 // The dialog as a test drives it: what it was given, and the answer it returns.
 class TFakeBackgroundDialog : public IBackgroundPropertiesDialog {
 public:
