@@ -152,6 +152,7 @@ void TReportForm::CreateControls() {
   OpenDialog->SetDefaultExt(QStringLiteral("mpreport"));
   SavePictureDialog = new TSaveDialog(this);
   SavePictureDialog->SetDefaultExt(QStringLiteral("bmp"));
+  SavePictureDialog->SetOptions(SavePictureDialog->Options() | TOpenOptions{ofOverwritePrompt});
 }
 
 void TReportForm::ReloadTexts() {

@@ -704,10 +704,27 @@ TEST_F(ReportEditor, CreatePictureWritesTheVisibleShapesAndRestoresThePicture) {
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("old");
   old.close();
+  // An existing picture is replaced only when the user says so: No goes back
+  // to the dialog, and cancelling it leaves the file as it was.
   TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrNo);
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  EXPECT_FALSE(form->CreatePicture());
+  ASSERT_EQ(TDialogScript::Shown().size(), 3u);
+  EXPECT_EQ(TDialogScript::Shown().at(1).Kind, dkMessageBox);
+  EXPECT_TRUE(TDialogScript::Shown().at(1).Text.contains(target));
+  {
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+  }
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrYes);
   ASSERT_TRUE(form->CreatePicture());
   EXPECT_EQ(TDialogScript::Shown().at(0).Filter, QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
   EXPECT_EQ(TDialogScript::Shown().at(0).DefaultExt, QStringLiteral("bmp"));
+  EXPECT_TRUE(TDialogScript::Shown().at(1).Text.contains(target));
   {
     QFile bmp(target);
     ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
