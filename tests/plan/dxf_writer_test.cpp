@@ -5,6 +5,8 @@
 #include "platform/rtl/streams.h"
 
 #include <QByteArray>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -102,10 +104,9 @@ TEST(AciColor, NearestIndex) {
       // White is entry 7 and entry 255: the lower index wins.
       {0xFFFFFF, 7},
       {0x808080, 8},
-      // Black is as near to 18, 98 and 178 (the darkest red, green and blue).
-      {0x000000, 18},
-      {0x008000, 96},
-      {0x404040, 250},
+      {0x000000, 250},
+      // One level off the darker green of entry 94 (0, 127, 0).
+      {0x008000, 94},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
@@ -113,21 +114,43 @@ TEST(AciColor, NearestIndex) {
   }
 }
 
-TEST(AciColor, PublishedEntries) {
-  const struct {
-    int index;
-    TAciRgb rgb;
-  } cases[] = {{1, {255, 0, 0}},     {6, {255, 0, 255}},   {7, {255, 255, 255}}, {9, {192, 192, 192}},
-               {11, {255, 127, 127}}, {21, {255, 159, 127}}, {44, {153, 114, 0}},  {130, {0, 255, 255}},
-               {170, {0, 0, 255}},    {249, {76, 38, 47}},   {250, {51, 51, 51}},  {255, {255, 255, 255}},
-               {0, {0, 0, 0}},        {256, {0, 0, 0}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.index);
-    const TAciRgb rgb = AciColorRgb(c.index);
-    EXPECT_EQ(rgb.R, c.rgb.R);
-    EXPECT_EQ(rgb.G, c.rgb.G);
-    EXPECT_EQ(rgb.B, c.rgb.B);
+// The palette as the DXF reader the suite checks its drawings with shows it:
+// every entry is the reader's, and every one of its colours comes back as its
+// own index (the lowest of equal entries), so a marker lands on the index a
+// reader shows in its colour.
+TEST(AciColor, EveryEntryIsTheReadersAndComesBackAsItsIndex) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("from ezdxf import colors\n"
+                               "for c in colors.DXF_DEFAULT_COLORS: print(c >> 16, (c >> 8) & 255, c & 255)\n")});
+  ASSERT_TRUE(python.waitForFinished(60000));
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 256);
+  std::vector<TAciRgb> reader(256);
+  for (int i = 0; i < 256; ++i) {
+    const QStringList parts = lines[i].split(QLatin1Char(' '));
+    ASSERT_EQ(parts.size(), 3);
+    reader[i] = TAciRgb{static_cast<uint8_t>(parts[0].toInt()), static_cast<uint8_t>(parts[1].toInt()),
+                        static_cast<uint8_t>(parts[2].toInt())};
   }
+  const auto same = [](const TAciRgb& a, const TAciRgb& b) { return a.R == b.R && a.G == b.G && a.B == b.B; };
+  for (int i = 1; i <= 255; ++i) {
+    SCOPED_TRACE(i);
+    const TAciRgb rgb = AciColorRgb(i);
+    EXPECT_TRUE(same(rgb, reader[i])) << int(rgb.R) << "," << int(rgb.G) << "," << int(rgb.B);
+    int lowest = i;
+    for (int j = 1; j < i; ++j)
+      if (same(reader[j], reader[i])) {
+        lowest = j;
+        break;
+      }
+    const TColor color = static_cast<TColor>(reader[i].R | (reader[i].G << 8) | (reader[i].B << 16));
+    EXPECT_EQ(NearestAciColor(color), lowest);
+  }
+  EXPECT_TRUE(same(AciColorRgb(0), TAciRgb{})) << "no entry outside 1 .. 255";
+  EXPECT_TRUE(same(AciColorRgb(256), TAciRgb{}));
 }
 
 TEST(DxfWriter, LayerNumbers) {
