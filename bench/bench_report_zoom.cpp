@@ -1,12 +1,14 @@
 // The report editor's zoom: a report of 2001 shapes (the most it holds), of
 // every kind, over a 2000 x 1500 picture; each round zooms out and back in,
 // placing every shape from its record twice. A zoom step should place at least
-// 20000 shapes a second on one core.
+// 20000 shapes a second on one core. A text fitted into a 90000 x 90000
+// rectangle should paint in 20 ms or less.
 
 #include "bench/bench_toolkit.h"
 #include "platform/ui/bitmap.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
+#include "report/shape_mod.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +48,28 @@ void BM_ReportZoomPlacesShapes(benchmark::State& state) {
   form->Free();
 }
 
+// One paint of a text fitted into its rectangle: the font height that fills it
+// is searched on every paint.
+void BM_ReportFittedTextPaint(benchmark::State& state) {
+  BenchToolkit();
+  TShapeMod shape(nullptr);
+  shape.ShapeRec.ShapeType = stText;
+  shape.SetShape(stText);
+  shape.ShapeRec.SizeTextInRect = true;
+  shape.ShapeRec.FontFaceName = QStringLiteral("Tahoma");
+  shape.ShapeRec.FontStroka = QStringLiteral("Pipe 3 at 1.6 m");
+  shape.RefreshPropertyCanvas();
+  shape.SetBounds(0, 0, 90000, 90000);
+  TBitmap canvas;
+  canvas.SetPixelFormat(pf32bit);
+  canvas.SetSize(64, 64);
+  for (auto _ : state) {
+    shape.PaintOnCanvas(*canvas.Canvas());
+    benchmark::DoNotOptimize(shape.ShapeRec.FontHeight);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReportFittedTextPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReportZoomPlacesShapes)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -29,6 +29,8 @@ void TakeRecordFont(const TShapeRec& r, TFont& font) {
   font.SetStyle(styles);
 }
 
+}  // namespace
+
 // The canvas font at a cell height of `pixels` (the line height the canvas
 // measures): the face's pixel size is scaled by how far its line height lies
 // from its size.
@@ -42,8 +44,6 @@ void SetCellHeight(TCanvas& canvas, TFont& font, int pixels) {
     canvas.Font()->Assign(font);
   }
 }
-
-}  // namespace
 
 int SnapToGrid(int value, int step) {
   if (step < 1) return value;
@@ -410,15 +410,34 @@ int TShapeMod::MakeTextFont(TCanvas& canvas, bool fit) {
   }
   const long double a = r.FontEscapement * std::numbers::pi_v<long double> / 180;
   const long double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
-  // The search stops at the control's height: an empty text never outgrows the width.
-  int h = 5;
-  for (; h <= std::max(5, Height()); ++h) {
+  const auto outgrows = [&](int h) {
     font.SetAverageWidth(RoundInt(h / 2.0L));
     SetCellHeight(canvas, font, h);
     const int w = canvas.TextWidth(r.FontStroka);
     const int th = canvas.TextHeight(r.FontStroka);
-    if (RoundInt(c * w + s * th) > Width() || RoundInt(s * w + c * th) > Height()) break;
+    return RoundInt(c * w + s * th) > Width() || RoundInt(s * w + c * th) > Height();
+  };
+  // The first height from 5 whose text outgrows the control; the search stops
+  // at the control's height, as an empty text never outgrows the width. A text
+  // grows with its height, so halving the range comes near that height in a
+  // few measures even for a control of 90000 pixels; near it the face's pixel
+  // size can step back by one as the cell height is matched, so the heights
+  // just below are tried in turn, as trying every height from 5 would.
+  int h = 5;
+  int none = std::max(5, Height()) + 1;
+  while (h < none) {
+    const int mid = h + (none - h) / 2;
+    if (outgrows(mid))
+      none = mid;
+    else
+      h = mid + 1;
   }
+  constexpr int kJitterBand = 16;
+  for (int tried = std::max(5, h - kJitterBand); tried < h; ++tried)
+    if (outgrows(tried)) {
+      h = tried;
+      break;
+    }
   const int used = std::max(4, h - 1);
   font.SetAverageWidth(RoundInt(used / 2.0L));
   SetCellHeight(canvas, font, used);

@@ -76,6 +76,10 @@ extern int NodeGridStep;
 // A step below 1 leaves the value as it is.
 int SnapToGrid(int value, int step);
 
+// Puts `font` on the canvas at a cell height of `pixels` (the line height the
+// canvas measures), whatever the face's own line spacing.
+void SetCellHeight(TCanvas& canvas, TFont& font, int pixels);
+
 class TShapeMod;
 
 // What a shape needs of the window it lies in: the zoom, the scroll positions

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace shape_paint_test {
 namespace {
@@ -365,6 +368,50 @@ TEST_F(ShapePaint, FittedTextFillsTheControlAndAnEmptyTextEnds) {
   DrawAt(*empty);
   EXPECT_LE(empty->ShapeRec.Text_H, 41);
   EXPECT_LE(empty->ShapeRec.FontHeight, 55);
+}
+
+// The fitted height is the first height from 5 at which the turned text
+// outgrows the control, less one: tried here one height after another, on
+// texts and rectangles from a single letter to a long line, turned or not.
+TEST_F(ShapePaint, AFittedTextTakesTheHeightOfTryingEachHeightInTurn) {
+  const struct {
+    const char* text;
+    int width, height, escapement;
+  } cases[] = {
+      {"Pipe 3", 150, 40, 0},  {"A", 60, 200, 0},          {"Long survey line 12 at 3.5 m", 400, 120, 0},
+      {"Pipe 3", 150, 40, 90}, {"Layer 2", 220, 160, 30}, {"x", 20, 10, 0},
+      {"Wide", 900, 35, 0},    {"Tall text", 45, 700, 270}, {"A", 61, 200, 0},
+      {"A", 62, 200, 0},       {"A", 59, 200, 0},           {"Pipe 3", 300, 800, 45},
+      {"Marker", 500, 500, 180}, {"1", 35, 400, 0},          {"West wall", 1200, 1200, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << " " << c.width << " x " << c.height << " at " << c.escapement);
+    auto shape = Make(stText, Bounds(0, 0, c.width, c.height));
+    shape->ShapeRec.SizeTextInRect = true;
+    shape->ShapeRec.FontEscapement = c.escapement;
+    shape->ShapeRec.FontStroka = QString::fromUtf8(c.text);
+    shape->RefreshPropertyCanvas();
+
+    TCanvas& canvas = *bitmap.Canvas();
+    canvas.Font()->Assign(*shape->Font());
+    TFont font;
+    font.Assign(*canvas.Font());
+    font.SetEscapement(c.escapement * 10);
+    const double a = c.escapement * std::numbers::pi / 180;
+    const double cosA = std::abs(std::cos(a)), sinA = std::abs(std::sin(a));
+    int h = 5;
+    for (; h <= std::max(5, c.height); ++h) {
+      font.SetAverageWidth(static_cast<int>(std::lrint(h / 2.0)));
+      SetCellHeight(canvas, font, h);
+      const int w = canvas.TextWidth(shape->ShapeRec.FontStroka);
+      const int th = canvas.TextHeight(shape->ShapeRec.FontStroka);
+      if (std::lrint(cosA * w + sinA * th) > c.width || std::lrint(sinA * w + cosA * th) > c.height) break;
+    }
+    const int used = std::max(4, h - 1);
+
+    DrawAt(*shape);
+    EXPECT_EQ(shape->ShapeRec.FontHeight, std::lrint(used * 4.0 / 3.0)) << "height " << used;
+  }
 }
 
 TEST_F(ShapePaint, TheOneShotDrawingLandsAtThePositionAndSkipsHiddenShapes) {
