@@ -236,6 +236,9 @@ TProfileOffsetsPanel::TProfileOffsetsPanel(TProjectForm* window, TPanelKind kind
   LabelAt(this, parent, 8, top + 88, QStringLiteral("Angle, °"));
   AngleDigitEdit = OffsetEdit(this, parent, 150, top + 84, -180, 180, 1);
   AngleDigitEdit->SetHint(QStringLiteral("The angle between the baseline and profile, °"));
+  // Shows the computed azimuth; kept hidden with its caption.
+  TLabel* azimuthLabel = LabelAt(this, parent, 8, top + 116, QStringLiteral("Azimuth, °"));
+  azimuthLabel->SetVisible(false);
   AzimuthDigitEdit = OffsetEdit(this, parent, 150, top + 112, 0, 359.99L, 1);
   AzimuthDigitEdit->SetVisible(false);
   LabelAt(this, parent, 8, top + 144, QStringLiteral("Pnt inerpoljaciya"));

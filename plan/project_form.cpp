@@ -223,11 +223,11 @@ void TProjectForm::CreateControls() {
   AxisSeriesResizeButton = actionButton(QStringLiteral("AxisSeriesResizeButton"), AxisSeriesResize);
   SelectToolButton = button(QStringLiteral("SelectToolButton"), QStringLiteral("Select"), tbsCheck);
   AddObjectMarkerToolButton =
-      button(QStringLiteral("AddObjectMarkerToolButton"), QStringLiteral("Add object marker"), tbsCheck);
+      button(QStringLiteral("AddObjectMarkerToolButton"), QStringLiteral("Add marker"), tbsCheck);
   AddSurfaceMarkerToolButton =
-      button(QStringLiteral("AddSurfaceMarkerToolButton"), QStringLiteral("Add surface marker"), tbsCheck);
-  DelMarkerToolButton = button(QStringLiteral("DelMarkerToolButton"), QStringLiteral("Delete marker"), tbsCheck);
-  AddPolyLineToolButton = button(QStringLiteral("AddPolyLineToolButton"), QStringLiteral("Add polyline"), tbsCheck);
+      button(QStringLiteral("AddSurfaceMarkerToolButton"), QStringLiteral("Add Surface Marker"), tbsCheck);
+  DelMarkerToolButton = button(QStringLiteral("DelMarkerToolButton"), QStringLiteral("Delete Marker"), tbsCheck);
+  AddPolyLineToolButton = button(QStringLiteral("AddPolyLineToolButton"), QStringLiteral("Add PolyLine Marker"), tbsCheck);
   for (TToolButton* b : MarkerToolButtons()) b->SetGrouped(true);
   SelectToolButton->SetDown(true);
   OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton);

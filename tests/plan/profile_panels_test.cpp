@@ -449,6 +449,37 @@ TEST_F(ProfilePanels, TheEnableRulesFollowTheSiteTheGroupAndTheTrack) {
   }
 }
 
+// Each offset edit has its caption on its row, the hidden azimuth edit too,
+// which keeps its caption hidden with it.
+TEST_F(ProfilePanels, EveryOffsetEditHasItsCaptionOnItsRow) {
+  Add({WriteDezo(QStringLiteral("a.dezo"), 100000)});
+  auto* panel = Show<TProfilePropertyFrame>(Find(QStringLiteral("a.dezo")), TPanelKind::Profile);
+  ASSERT_NE(panel, nullptr);
+  const struct {
+    TDigitEdit* edit;
+    const char* caption;
+  } cases[] = {{panel->XOffsetDigitEdit, "By course,m"},
+               {panel->YOffsetDigitEdit, "Aside, m"},
+               {panel->ZOffsetDigitEdit, "By height, m"},
+               {panel->AngleDigitEdit, "Angle, °"},
+               {panel->AzimuthDigitEdit, "Azimuth, °"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    TWinControl* parent = c.edit->Parent();
+    ASSERT_NE(parent, nullptr);
+    TControl* caption = nullptr;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+      auto* label = dynamic_cast<TLabel*>(parent->Controls(i));
+      if (label && label->Caption() == QString::fromUtf8(c.caption)) caption = label;
+    }
+    ASSERT_NE(caption, nullptr);
+    EXPECT_LT(caption->Left() + caption->Width(), c.edit->Left() + 1) << "left of its edit";
+    EXPECT_LT(std::abs(caption->Top() - c.edit->Top()), c.edit->Height()) << "on the edit's row";
+    EXPECT_EQ(caption->Visible(), c.edit->Visible());
+  }
+  EXPECT_FALSE(panel->AzimuthDigitEdit->Visible());
+}
+
 TEST_F(ProfilePanels, TheOffsetLabelsShowCentimetresOrMillimetresByTheTopoDevice) {
   Add({WriteFrn(QStringLiteral("array.frn"), 0, 123456)});
   TProfile* slave = Find(QStringLiteral("array.frn"), 1);

@@ -961,12 +961,13 @@ TEST_F(ProjectTree, TheToolButtonsSetTheToolAndTheStripCursor) {
     TToolButton* button;
     int tool;
     TCursor cursor;
+    const char* hint;
   };
-  const Case cases[] = {{form->AddObjectMarkerToolButton, 1, 118},
-                        {form->AddSurfaceMarkerToolButton, 3, 119},
-                        {form->DelMarkerToolButton, 2, 102},
-                        {form->AddPolyLineToolButton, 4, 120},
-                        {form->SelectToolButton, 0, crDefault}};
+  const Case cases[] = {{form->AddObjectMarkerToolButton, 1, 118, "Add marker"},
+                        {form->AddSurfaceMarkerToolButton, 3, 119, "Add Surface Marker"},
+                        {form->DelMarkerToolButton, 2, 102, "Delete Marker"},
+                        {form->AddPolyLineToolButton, 4, 120, "Add PolyLine Marker"},
+                        {form->SelectToolButton, 0, crDefault, "Select"}};
   form->ChangeSelected(0, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -978,6 +979,7 @@ TEST_F(ProjectTree, TheToolButtonsSetTheToolAndTheStripCursor) {
     SendMouse(*c.button, maPress, mbLeft, true, false, 4, 4);
     SendMouse(*c.button, maRelease, mbLeft, false, false, 4, 4);
     EXPECT_TRUE(c.button->Down());
+    EXPECT_EQ(c.button->Hint(), QString::fromUtf8(c.hint));
     for (TToolButton* other : form->MarkerToolButtons()) {
       if (other != c.button) {
         EXPECT_FALSE(other->Down()) << other->Name().toStdString();
@@ -988,7 +990,6 @@ TEST_F(ProjectTree, TheToolButtonsSetTheToolAndTheStripCursor) {
   }
   ASSERT_NE(Panel(), nullptr);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
-  EXPECT_EQ(form->AddPolyLineToolButton->Hint(), "Add polyline");
   // The group box chooses the same colour.
   form->cbGRP->SetItemIndex(3);
   form->cbGRP->OnChange(form->cbGRP);
