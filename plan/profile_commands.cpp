@@ -85,6 +85,19 @@ TTreeNode* ChildOfKind(const TProjectForm& form, TTreeNode* parent, int32_t kind
   return nullptr;
 }
 
+// The profile node whose object is `profile`, in whichever site it lies.
+TTreeNode* ProfileNodeHolding(const TProjectForm& form, const void* profile) {
+  TTreeNode* root = form.PrjTreeView->Items()->GetFirstNode();
+  for (int i = 0; root && i < root->Count(); ++i) {
+    TTreeNode* siteNode = root->Item(i);
+    for (int k = 0; k < siteNode->Count(); ++k) {
+      const TPrjNodeData* d = form.NodeData(siteNode->Item(k));
+      if (d && d->Kind == nkProfile && d->Object == profile) return siteNode->Item(k);
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace profile_commands
 
 int32_t TProjectForm::GetCountChannalInReadFileFRN(const QString& fileName) {
@@ -114,6 +127,13 @@ void TProjectForm::AddProfile() {
   const TPrjNodeData* beforeData = NodeData(before);
   const int32_t beforeKind = beforeData ? beforeData->Kind : -1;
   const int32_t beforeIndex = beforeData ? beforeData->Index : -1;
+  // A profile node, or the profile a marker node hangs under: adding files
+  // keeps every profile the site had, so it is found again by its object.
+  const TPrjNodeData* profileData = nullptr;
+  if (beforeKind == nkProfile) profileData = beforeData;
+  else if (beforeKind == nkObjMarker || beforeKind == nkSurfMarker || beforeKind == nkPolyLine)
+    profileData = NodeData(before->Parent());
+  const void* beforeProfile = profileData && profileData->Kind == nkProfile ? profileData->Object : nullptr;
   for (int i = site->ProfilesCount() - 1; i >= 0; --i) TreeChangeProfile(site->Index, i, tree_images::kProfile);
 
   site->AddProfiles(files, this, PB, false);
@@ -125,6 +145,11 @@ void TProjectForm::AddProfile() {
   TTreeNode* again = nullptr;
   if (beforeKind == nkSite) again = SiteNodeAt(beforeIndex);
   else if (beforeKind == nkProject) again = PrjTreeView->Items()->GetFirstNode();
+  else if (beforeProfile) {
+    TTreeNode* profileNode = profile_commands::ProfileNodeHolding(*this, beforeProfile);
+    again = beforeKind == nkProfile ? profileNode
+                                    : profile_commands::ChildOfKind(*this, profileNode, beforeKind, beforeIndex);
+  }
   if (again) {
     PrjTreeView->SetSelected(again);
     PrjTreeView_Click(PrjTreeView);
@@ -480,21 +505,34 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
 
   const TPlanRange remembered = PlanView();
   // The plan keeps its view however the run ends.
+  // The reference profile's node is selected again: its profile is found by
+  // its data file and channel, as a container's channels are read anew and
+  // the site sorted.
   struct TRestoreView {
     TProjectForm& form;
     TPlanRange range;
     int32_t site, position;
+    QString dataFile;
+    int32_t channel;
     ~TRestoreView() {
       TSite* st = form.VandrelProject ? form.VandrelProject->GetSite(site) : nullptr;
       if (form.PrjTreeView->Items()->Count() > 2 && st && st->ProfilesCount() > 0) {
-        form.SelectProfileNode(site, position < st->ProfilesCount() ? position : 0);
+        int32_t again = position < st->ProfilesCount() ? position : 0;
+        for (int32_t i = 0; i < st->ProfilesCount(); ++i) {
+          const TProfile* p = st->Profile(i);
+          if (profile_commands::DataFileOf(*p) == dataFile && p->NumChannal == channel) {
+            again = i;
+            break;
+          }
+        }
+        form.SelectProfileNode(site, again);
       }
       form.SetPlanAxes(range);
       form.RepaintWithoutAndWithBackground();
       form.Set_ciSizeArrowGPS();
       form.Chart->Repaint();
     }
-  } restore{*this, remembered, s, position};
+  } restore{*this, remembered, s, position, r, model->NumChannal};
 
   SaveChangedDataFiles();
   int32_t profiles = 0;

@@ -425,6 +425,7 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld
   EXPECT_EQ(node->Count(), 0);
   EXPECT_EQ(host.dataFolder, ExtractFilePath(b));
   EXPECT_EQ(Site()->SelectedProfileIndex, 1);
+  EXPECT_EQ(form->PrjTreeView->Selected(), node) << "the reloaded profile's node stays selected";
 }
 
 TEST_F(ProfileCommands, ReloadingASliceReadsItsPictureAndCaptionsItsDepths) {
@@ -478,6 +479,39 @@ TEST_F(ProfileCommands, OpenProfileAddsEveryChosenFileAndRemembersTheFolder) {
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   EXPECT_EQ(shown.front().Title, QStringLiteral("Open GPR Files"));
   EXPECT_EQ(SiteNode(0)->Count(), 6);
+}
+
+// Open Profile rebuilds the tree: a profile node or a marker node that was
+// selected is selected again, under the same profile wherever the sort put it.
+TEST_F(ProfileCommands, OpenProfileSelectsTheProfileOrMarkerNodeThatWasSelected) {
+  for (const bool marker : {false, true}) {
+    SCOPED_TRACE(marker ? "marker node" : "profile node");
+    StartOver();
+    TDialogScript::Reset();
+    Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+    TProfile* a = Site()->Profile(1);
+    a->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("m0"), 3, 4);
+    a->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("m1"), 3, 4);
+    form->CreatePrjTreeView(a);
+    TTreeNode* profileNode = ProfileNode(0, 1);
+    ASSERT_EQ(profileNode->Count(), 2);
+    Select(marker ? profileNode->Item(1) : profileNode);
+
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{Dezo(QStringLiteral("b.dezo")), Frn(QStringLiteral("three.frn"))}});
+    form->AddProfile();
+    ASSERT_EQ(Site()->ProfilesCount(), 6);
+    TTreeNode* selected = form->PrjTreeView->Selected();
+    ASSERT_NE(selected, nullptr);
+    if (marker) {
+      EXPECT_EQ(selected->Text(), QStringLiteral("m1"));
+      EXPECT_EQ(form->NodeData(selected)->Kind, nkObjMarker);
+      ASSERT_NE(selected->Parent(), nullptr);
+      EXPECT_EQ(form->NodeData(selected->Parent())->Object, a);
+    } else {
+      EXPECT_EQ(form->NodeData(selected)->Object, a);
+      EXPECT_EQ(selected->Text(), QStringLiteral("a.dezo"));
+    }
+  }
 }
 
 TEST_F(ProfileCommands, SaveAsWritesTheContainerUnderTheNewNameAndTellsTheAcquisitionProgram) {
@@ -580,6 +614,9 @@ TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesTo
   for (const QString& f : expected) EXPECT_TRUE(boxes[0].Text.contains(f)) << f.toStdString();
   EXPECT_EQ(Site()->ProfilesCount(), 6);
   EXPECT_EQ(form->PlanView(), before);
+  TTreeNode* selected = form->PrjTreeView->Selected();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->Text(), QStringLiteral("r.dezo")) << "the reference's node is selected again";
 }
 
 TEST_F(ProfileCommands, BatchProcessingNamesWhatItCouldNotDo) {
