@@ -2,6 +2,7 @@
 // place are replaced, never written through, and a copy onto itself is refused.
 
 #include "project/file_copy.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace file_copy_test {
 namespace {
@@ -71,6 +76,59 @@ TEST(CopyFileReplacing, WhatCannotBeCopiedLeavesEverythingAsItWas) {
   EXPECT_EQ(Read(target), QByteArray("target bytes"));
   // A target folder that does not exist.
   EXPECT_EQ(CopyFileReplacing(source, tmp.filePath(QStringLiteral("none/x.dezo"))), coFailed);
+}
+
+// Files of this process may grow to `bytes` only while it lives, as on a disk
+// that fills up: a write past it fails (the signal that would end the process
+// is ignored meanwhile).
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+  bool Set() const { return set_; }
+
+private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+  bool set_ = false;
+};
+
+TEST(CopyFileReplacing, ACopyThatFailsPartWayLeavesTheOldTargetWhole) {
+  QTemporaryDir tmp;
+  const QString source = tmp.filePath(QStringLiteral("A.dezo"));
+  Put(source, QByteArray(300000, 'n'));
+  const QString plain = tmp.filePath(QStringLiteral("T.dezo"));
+  Put(plain, "the old target");
+  const QString outside = tmp.filePath(QStringLiteral("outside.dezo"));
+  Put(outside, "outside");
+  const QString link = tmp.filePath(QStringLiteral("link.dezo"));
+  ASSERT_TRUE(QFile::link(outside, link));
+  const QStringList before = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+  for (const QString& target : {plain, link}) {
+    SCOPED_TRACE(target.toStdString());
+    {
+      const TFileSizeLimit full(100000);
+      ASSERT_TRUE(full.Set());
+      EXPECT_EQ(CopyFileReplacing(source, target), coFailed);
+    }
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
+        << "no part of the copy is left";
+  }
+  EXPECT_EQ(Read(plain), QByteArray("the old target"));
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), outside);
+  EXPECT_EQ(Read(outside), QByteArray("outside"));
 }
 
 }  // namespace
