@@ -1,5 +1,6 @@
 // Copying one file over another through the kernel: links in the target's
-// place are replaced, never written through, and a copy onto itself is refused.
+// place are replaced, never written through, a copy onto itself is refused,
+// and a copy that fails part-way leaves the old target whole.
 
 #include "project/file_copy.h"
 #include "tests/support/qstring_print.h"
