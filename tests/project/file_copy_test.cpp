@@ -3,6 +3,7 @@
 // and a copy that fails part-way leaves the old target whole.
 
 #include "project/file_copy.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace file_copy_test {
 namespace {
@@ -79,32 +76,6 @@ TEST(CopyFileReplacing, WhatCannotBeCopiedLeavesEverythingAsItWas) {
   EXPECT_EQ(CopyFileReplacing(source, tmp.filePath(QStringLiteral("none/x.dezo"))), coFailed);
 }
 
-// Files of this process may grow to `bytes` only while it lives, as on a disk
-// that fills up: a write past it fails (the signal that would end the process
-// is ignored meanwhile).
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-  bool Set() const { return set_; }
-
-private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = SIG_DFL;
-  bool set_ = false;
-};
-
 TEST(CopyFileReplacing, ACopyThatFailsPartWayLeavesTheOldTargetWhole) {
   QTemporaryDir tmp;
   const QString source = tmp.filePath(QStringLiteral("A.dezo"));
@@ -121,7 +92,6 @@ TEST(CopyFileReplacing, ACopyThatFailsPartWayLeavesTheOldTargetWhole) {
     SCOPED_TRACE(target.toStdString());
     {
       const TFileSizeLimit full(100000);
-      ASSERT_TRUE(full.Set());
       EXPECT_EQ(CopyFileReplacing(source, target), coFailed);
     }
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
