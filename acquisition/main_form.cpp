@@ -303,12 +303,7 @@ void DUvova3DuruZuza::FormDestroy() {
   ReserverRadarParam.reset();
   if (AcquisitionShell() == this) SetAcquisitionShell(nullptr);
   if (&ToolShell() == this) SetToolShell(nullptr);
-  try {
-    mainIni_->UpdateFile();
-  } catch (const std::exception& error) {
-    MessageDlg(Format(LoadResString(SSettingsNotSaved), {mainIni_->FileName(), QString::fromStdString(error.what())}),
-               mtError, TMsgDlgButtons{mbOK}, 0);
-  }
+  settingsSaver_.Save(mainIni_->FileName(), [this] { mainIni_->UpdateFile(); });
   mainIni_.reset();
 }
 
@@ -337,14 +332,7 @@ void DUvova3DuruZuza::ReadLanguageFile() {
 }
 
 bool DUvova3DuruZuza::WriteLanguageFile() {
-  try {
-    ::WriteLanguageFile(FLanguage);
-    return true;
-  } catch (const std::exception& error) {
-    MessageDlg(Format(LoadResString(SSettingsNotSaved), {LanguageFileName(), QString::fromStdString(error.what())}),
-               mtError, TMsgDlgButtons{mbOK}, 0);
-    return false;
-  }
+  return settingsSaver_.Save(LanguageFileName(), [this] { ::WriteLanguageFile(FLanguage); });
 }
 
 void DUvova3DuruZuza::Lang() {

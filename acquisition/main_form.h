@@ -43,6 +43,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "platform/ui/settings_saver.h"
 #include "profiledata/channel_hooks.h"
 #include "radar/radar.h"
 #include "radargram/radargram_shell.h"
@@ -84,7 +85,6 @@ class TInfoPanel;
 struct TRect;
 
 RESOURCESTRING(SQelGroundPenetratingRadar, "Qel Ground Penetrating Radar");
-RESOURCESTRING(SSettingsNotSaved, "The settings could not be saved to \"%s\".\n%s");
 // No room for another radargram window (Create, Open, automatic create).
 RESOURCESTRING(SInsufficientResources,
                "Insufficient resources to display the profile.\r\nClose the profiles windows  and try again");
@@ -783,6 +783,8 @@ private:
   TOpenDialog* openDialog_ = nullptr;
   TSaveDialog* savePictureDialog_ = nullptr;
   std::unique_ptr<TMemIniFile> mainIni_;
+  // The settings file and the language file: a write that fails is told once.
+  TSettingsSaver settingsSaver_;
   // ActiveRadar and ControlRadar together; registered as the process's radar set.
   std::unique_ptr<TRadarSet> radarSet_;
   // Read by the radars' reader threads too.

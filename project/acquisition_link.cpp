@@ -9,6 +9,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/settings_saver.h"
 
 #include <QStringList>
 
@@ -33,11 +34,22 @@ QStringList AcquisitionClasses() { return {kFirstAcquisitionClass, AcquisitionWi
 QString AcquisitionIniFileName() { return ProgramFolder() + QStringLiteral("talvorn3.ini"); }
 
 // The acquisition program reads the profile kind of a new recording once at
-// start, from talvorn3.ini only.
-void WriteProfileKind(bool circle) {
+// start, from talvorn3.ini only: 1 is a circle, anything else a line. A file
+// that says so already is left as it is. False, with the user told, when the
+// kind could not be written.
+bool WriteProfileKind(bool circle) {
   TMemIniFile ini(AcquisitionIniFileName());
-  ini.WriteInteger(QStringLiteral("General"), QStringLiteral("TypeProfiles"), circle ? 1 : 0);
-  ini.UpdateFile();
+  const QString general = QStringLiteral("General");
+  const QString key = QStringLiteral("TypeProfiles");
+  if ((ini.ReadInteger(general, key, 0) == 1) == circle) return true;
+  ini.WriteInteger(general, key, circle ? 1 : 0);
+  try {
+    ini.UpdateFile();
+    return true;
+  } catch (const std::exception& error) {
+    TSettingsSaver::ShowNotSaved(ini.FileName(), error);
+    return false;
+  }
 }
 
 }  // namespace
@@ -72,8 +84,9 @@ void StartRecordingInAcquisition(bool circle) {
     return;
   }
   // A circle recording leaves the key at 1: a line must put it back, or the
-  // next line would be recorded as a circle.
-  WriteProfileKind(circle);
+  // next line would be recorded as a circle. Started without the right kind,
+  // the program would record the other one.
+  if (!WriteProfileKind(circle)) return;
   StartAcquisitionProgram({QStringLiteral("create")});
 }
 

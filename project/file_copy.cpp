@@ -1,5 +1,8 @@
 #include "project/file_copy.h"
 
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -81,11 +84,26 @@ TCopyOutcome CopyFileReplacing(const QString& source, const QString& target) {
   if (stat(to.constData(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
       targetStat.st_ino == sourceStat.st_ino)
     return coFailed;
-  if (unlink(to.constData()) != 0 && errno != ENOENT) return coFailed;
-  TFd out(open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceStat.st_mode & 0777));
-  if (out.Get() < 0) return coFailed;
-  const bool copied = CopyContent(in.Get(), out.Get(), sourceStat.st_size);
-  if (out.Close() && copied) return coCopied;
-  unlink(to.constData());
+  // The copy goes to a file of its own beside the target, which takes the
+  // target's place only when whole: until then the old target stays.
+  QString temp;
+  try {
+    temp = CreateTemporaryBeside(target);
+  } catch (const EStreamError&) {
+    return coFailed;
+  }
+  const QByteArray tempName = QFile::encodeName(temp);
+  TFd out(open(tempName.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  const bool written = out.Get() >= 0 && fchmod(out.Get(), sourceStat.st_mode & 0777) == 0 &&
+                       CopyContent(in.Get(), out.Get(), sourceStat.st_size);
+  const bool closed = out.Get() >= 0 && out.Close();
+  if (written && closed) {
+    try {
+      ReplaceWithTemporary(temp, target);
+      return coCopied;
+    } catch (const EStreamError&) {
+    }
+  }
+  unlink(tempName.constData());
   return coFailed;
 }

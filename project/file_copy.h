@@ -9,12 +9,13 @@
 enum TCopyOutcome : uint8_t {
   coCopied,    // the target holds the source's bytes
   coNoSource,  // there is no source file; nothing was touched
-  coFailed,    // the source exists but could not be copied; no target is left
+  coFailed,    // the source exists but could not be copied; the target is as it was
 };
 
-// Copies source over target: an existing target is removed first (a link is
-// replaced, never followed) and a fresh file written in its place, with the
-// source's permission bits. A source that is no regular file, or that is the
-// target itself, fails without touching anything; a failure part-way (no space,
-// a file-size limit) removes the part written.
+// Copies source over target: the copy is written to a temporary file beside the
+// target, with the source's permission bits, flushed to the disk and renamed
+// into the target's place (a link there is replaced, never followed). A source
+// that is no regular file, or that is the target itself, fails without touching
+// anything; a failure part-way (no space, a file-size limit) removes the part
+// written and leaves the old target whole.
 TCopyOutcome CopyFileReplacing(const QString& source, const QString& target);

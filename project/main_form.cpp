@@ -109,7 +109,7 @@ void TViviraMainForm::FormDestroy(TObject*) {
     for (int i = 0; i < ReopenCount; ++i)
       if (ReopenMenu[i]->Visible())
         ViviraIni->WriteString(QStringLiteral("History"), QString::number(i), ReopenMenu[i]->Caption().mid(3));
-    ViviraIni->UpdateFile();
+    SaveViviraIni();
     ViviraIni.reset();
   }
   // The project windows go with the frame; they no longer reach it.
@@ -119,6 +119,10 @@ void TViviraMainForm::FormDestroy(TObject*) {
   if (&ProjectWindowHost() == this) SetProjectWindowHost(nullptr);
   if (&PlanningShell() == this) SetPlanningShell(nullptr);
   if (&AcquisitionLink() == &AcquisitionLinkToTalvorn3) SetAcquisitionLink(nullptr);
+}
+
+void TViviraMainForm::SaveViviraIni() {
+  if (ViviraIni) settingsSaver_.Save(ViviraIni->FileName(), [this] { ViviraIni->UpdateFile(); });
 }
 
 bool TViviraMainForm::BindEndpoint() {
@@ -231,7 +235,7 @@ void TViviraMainForm::CreateActionExecute(TObject* Sender) {
   Settings.LastFolderDXF = Settings.LastFolderDEZO + QStringLiteral("DXF/");
   if (ViviraIni) {
     WriteViviraProjectFolders(*ViviraIni, Settings);
-    ViviraIni->UpdateFile();
+    SaveViviraIni();
   }
   window->SetNewPrj(false);
   Updatemenu(nullptr);

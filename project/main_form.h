@@ -17,6 +17,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "platform/ui/settings_saver.h"
 #include "project/acquisition_link.h"
 #include "project/languages.h"
 #include "project/planning_shell.h"
@@ -90,6 +91,9 @@ public:
 
   // ---- settings
   std::unique_ptr<TMemIniFile> ViviraIni;
+  // Writes ViviraIni to its file; a file that cannot be written is told once a
+  // run, and the settings stay in memory.
+  void SaveViviraIni();
   // The folder of the program file, without a trailing separator.
   QString ProgramFolder;
   TViviraSettings Settings;
@@ -233,6 +237,9 @@ public:
   TAcquisitionLink AcquisitionLinkToTalvorn3;
 
 private:
+  // The settings file and the language file.
+  TSettingsSaver settingsSaver_;
+
   // Create Profile's steps: the add-to-project dialog, then the recording.
   void RecordNewProfile(bool circle);
   // The program brought to the front after the acquisition program had it.

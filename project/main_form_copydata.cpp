@@ -176,7 +176,7 @@ void TViviraMainForm::RecordNewProfile(bool circle) {
         WriteViviraProjectFolders(*ViviraIni, Settings);
         if (circle)
           ViviraIni->WriteInteger(QStringLiteral("General"), QStringLiteral("SwitchGPS"), Settings.SwitchGPS);
-        ViviraIni->UpdateFile();
+        SaveViviraIni();
       }
       if (auto* file = dynamic_cast<IProjectFileWindow*>(active)) file->SetPrjOpen(false);
       Updatemenu();

@@ -31,7 +31,9 @@ void TViviraMainForm::ReadLanguageFile() {
   WriteLanguageFile();
 }
 
-void TViviraMainForm::WriteLanguageFile() { ::WriteLanguageFile(Language); }
+void TViviraMainForm::WriteLanguageFile() {
+  settingsSaver_.Save(LanguageFileName(), [this] { ::WriteLanguageFile(Language); });
+}
 
 bool TViviraMainForm::SetLanguage(TMenuItem* menuItem) {
   if (!menuItem) return false;

@@ -6,9 +6,17 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -22,7 +30,86 @@ QString FromFsPath(const fs::path& path) { return QFile::decodeName(QByteArray::
   throw EFCreateError("Cannot create file \"" + fileName.toStdString() + "\". " + reason);
 }
 
+// Flushes a file's (or a folder's) bytes to the disk. True as well where the file
+// system has no such flush (nothing more is to be had there); false, with errno
+// set, when the data could not be written.
+bool SyncToDisk(const QString& name, bool folder) {
+  const int fd = open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+  if (fd < 0) return false;
+  int result = 0;
+  do result = fsync(fd);
+  while (result != 0 && errno == EINTR);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return result == 0 || error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+QString FolderOf(const QString& fileName) {
+  const QString folder = ExtractFilePath(fileName);
+  return folder.isEmpty() ? QStringLiteral(".") : folder;
+}
+
+bool AllDigits(QStringView text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The process that made entry as a temporary file of the file named targetName
+// (".<targetName>.<pid>-<n>.tmp", letter case exact); 0 when entry is no such name.
+pid_t TemporaryFileOwner(const QString& entry, const QString& targetName) {
+  const QString prefix = u'.' + targetName + u'.';
+  const QString suffix = QStringLiteral(".tmp");
+  if (entry.size() <= prefix.size() + suffix.size() || !entry.startsWith(prefix) || !entry.endsWith(suffix)) return 0;
+  const QStringView middle = QStringView(entry).sliced(prefix.size(), entry.size() - prefix.size() - suffix.size());
+  const qsizetype dash = middle.indexOf(u'-');
+  if (dash < 0 || !AllDigits(middle.first(dash)) || !AllDigits(middle.sliced(dash + 1))) return 0;
+  bool ok = false;
+  const qlonglong pid = middle.first(dash).toLongLong(&ok);
+  return ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+// A save killed half-way leaves its temporary file; nothing else would ever
+// remove it. Only a writer known to be gone loses its file: a running process
+// (whatever it is, as process ids are reused) keeps it.
+void RemoveTemporariesOfGoneWriters(const QString& target) {
+  const QString name = ExtractFileName(target);
+  std::error_code ec;
+  for (fs::directory_iterator entry(NativeFsPath(FolderOf(target)), ec), end; !ec && entry != end; entry.increment(ec)) {
+    const pid_t owner = TemporaryFileOwner(FromFsPath(entry->path().filename()), name);
+    if (owner == 0 || owner == getpid()) continue;
+    if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (entry->symlink_status(ignored).type() == fs::file_type::regular) fs::remove(entry->path(), ignored);
+  }
+}
+
 }  // namespace
+
+QString CreateTemporaryBeside(const QString& target) {
+  RemoveTemporariesOfGoneWriters(target);
+  static std::atomic<unsigned> counter{0};
+  std::error_code ec;
+  const QString base = ExtractFilePath(target) + QStringLiteral(".") + ExtractFileName(target) + QStringLiteral(".") +
+                       QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString candidate = base + QString::number(counter.fetch_add(1)) + QStringLiteral(".tmp");
+    if (fs::exists(NativeFsPath(candidate), ec)) continue;
+    { TFileStream create(candidate, fmCreate); }  // throws EFCreateError when the folder cannot take it
+    return candidate;
+  }
+  Fail(target, "No free temporary name.");
+}
+
+void ReplaceWithTemporary(const QString& temp, const QString& target) {
+  // The bytes first: a rename that reaches the disk before them would leave an
+  // empty or cut file under the target's name after a power cut.
+  if (!SyncToDisk(temp, false)) Fail(target, std::strerror(errno));
+  std::error_code ec;
+  fs::rename(NativeFsPath(temp), NativeFsPath(target), ec);
+  if (ec) Fail(target, ec.message());
+  // The new file is in place either way; this makes the rename itself last.
+  SyncToDisk(FolderOf(target), true);
+}
 
 TReplacingFile::TReplacingFile(const QString& fileName) : target_(fileName) {
   std::error_code ec;
@@ -40,20 +127,7 @@ TReplacingFile::TReplacingFile(const QString& fileName) : target_(fileName) {
     permissions_ = static_cast<unsigned>(status.permissions() & fs::perms::mask);
   }
 
-  // A name of our own beside the target: hidden, with the process id and a
-  // counter, and never one that exists.
-  static std::atomic<unsigned> counter{0};
-  const QString folder = ExtractFilePath(target_);
-  const QString base = QStringLiteral(".") + ExtractFileName(target_) + QStringLiteral(".") +
-                       QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QString candidate = folder + base + QString::number(counter.fetch_add(1)) + QStringLiteral(".tmp");
-    if (fs::exists(NativeFsPath(candidate), ec)) continue;
-    { TFileStream create(candidate, fmCreate); }  // throws EFCreateError when the folder cannot take it
-    temp_ = candidate;
-    return;
-  }
-  Fail(fileName, "No free temporary name.");
+  temp_ = CreateTemporaryBeside(target_);
 }
 
 TReplacingFile::~TReplacingFile() {
@@ -64,10 +138,8 @@ TReplacingFile::~TReplacingFile() {
 
 void TReplacingFile::Commit() {
   std::error_code ec;
-  const fs::path temp = NativeFsPath(temp_);
-  if (existed_) fs::permissions(temp, static_cast<fs::perms>(permissions_), fs::perm_options::replace, ec);
-  fs::rename(temp, NativeFsPath(target_), ec);
-  if (ec) Fail(target_, ec.message());
+  if (existed_) fs::permissions(NativeFsPath(temp_), static_cast<fs::perms>(permissions_), fs::perm_options::replace, ec);
+  ReplaceWithTemporary(temp_, target_);
   committed_ = true;
 }
 

@@ -10,8 +10,12 @@
 // over, and a file the program could not open for writing is refused as the
 // overwrite would be.
 //
+// Commit flushes the new content to the disk before the rename, and the folder's
+// entry after it, so a power cut leaves the old file or the whole new one, never
+// an empty or cut file under the target's name.
+//
 // Throws EStreamError (EFOpenError, EFCreateError) when the target cannot be
-// written or the temporary file cannot be made or renamed.
+// written or the temporary file cannot be made, flushed or renamed.
 
 #include <QString>
 
@@ -38,6 +42,18 @@ private:
   unsigned permissions_ = 0;
   bool committed_ = false;
 };
+
+// A new, empty file beside target under a name of this process's own: hidden,
+// with the process id and a counter (".name.<pid>-<n>.tmp"), never one that
+// exists. Temporary files of earlier writes of the same target whose process is
+// gone (a save killed half-way) are removed first; those of a running process
+// are left alone. Throws EFCreateError when the folder cannot take the file.
+QString CreateTemporaryBeside(const QString& target);
+// Puts a written and closed temporary file in target's place: flushes its bytes
+// to the disk, renames it over target (a link there is replaced, not followed)
+// and flushes the folder's entry. Throws EFCreateError naming target, with the
+// temporary file left for the caller, when the flush or the rename fails.
+void ReplaceWithTemporary(const QString& temp, const QString& target);
 
 // Writes fileName through a TReplacingFile: write fills the new file's stream,
 // which is then closed and put in the old file's place. Throws what the

@@ -40,8 +40,10 @@ protected:
     SetIpcRuntimeFolder({});
   }
   // Starts the program on the display, in its folder, reaching only loopback
-  // addresses.
-  void StartProgram(const QString& executable, const QStringList& arguments) {
+  // addresses; its output goes where channels says (to this program's own by
+  // default).
+  void StartProgram(const QString& executable, const QStringList& arguments,
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("WAYLAND_DISPLAY");
     env.insert("DISPLAY", display);
@@ -49,7 +51,7 @@ protected:
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("GPR_LOOPBACK_ONLY", "1");
     program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setProcessChannelMode(channels);
     program.setWorkingDirectory(folder.path());
     program.start(executable, arguments);
   }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -209,6 +210,27 @@ TEST_F(AcquisitionLinkTest, WithoutAWindowTheProgramIsStartedAndALineAfterACircl
   EXPECT_EQ(lines, (QStringList{"args [create]", "TypeProfiles=1", "args [create]", "TypeProfiles=0"}));
   const TMemIniFile ini(programFolder + QStringLiteral("talvorn3.ini"));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("General"), QStringLiteral("TypeProfiles"), -1), 0);
+}
+
+TEST_F(AcquisitionLinkTest, AKindThatCannotBeWrittenIsToldEveryTimeAndNothingRecordsTheOtherKind) {
+  InstallRecordingProgram();
+  // No file can be written in the place of a folder, whoever runs the program.
+  const QString ini = programFolder + QStringLiteral("talvorn3.ini");
+  ASSERT_TRUE(QDir().mkpath(ini));
+  TViviraMainForm& main = Start();
+  const QString told = QStringLiteral("The settings could not be saved to \"") + ini + QStringLiteral("\".\n");
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    TDialogScript::QueueAnswer(mrOk);
+    Run(main, TMainCommand::CreateCircleProfile);
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), static_cast<size_t>(attempt));
+    EXPECT_TRUE(shown.back().Text.startsWith(told)) << shown.back().Text.toStdString();
+  }
+  // A line needs no write: the program starts, and is the only start.
+  Run(main, TMainCommand::CreateProfile);
+  Started(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Started(1), (QStringList{"args [create]"}));
 }
 
 TEST_F(AcquisitionLinkTest, OpenInTalvornStartsTheProgramWithTheFileAsOneArgument) {

@@ -1,7 +1,10 @@
 // Copying one file over another through the kernel: links in the target's
-// place are replaced, never written through, and a copy onto itself is refused.
+// place are replaced, never written through, a copy onto itself is refused,
+// and a copy that fails part-way leaves the old target whole.
 
 #include "project/file_copy.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,32 @@ TEST(CopyFileReplacing, WhatCannotBeCopiedLeavesEverythingAsItWas) {
   EXPECT_EQ(Read(target), QByteArray("target bytes"));
   // A target folder that does not exist.
   EXPECT_EQ(CopyFileReplacing(source, tmp.filePath(QStringLiteral("none/x.dezo"))), coFailed);
+}
+
+TEST(CopyFileReplacing, ACopyThatFailsPartWayLeavesTheOldTargetWhole) {
+  QTemporaryDir tmp;
+  const QString source = tmp.filePath(QStringLiteral("A.dezo"));
+  Put(source, QByteArray(300000, 'n'));
+  const QString plain = tmp.filePath(QStringLiteral("T.dezo"));
+  Put(plain, "the old target");
+  const QString outside = tmp.filePath(QStringLiteral("outside.dezo"));
+  Put(outside, "outside");
+  const QString link = tmp.filePath(QStringLiteral("link.dezo"));
+  ASSERT_TRUE(QFile::link(outside, link));
+  const QStringList before = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+  for (const QString& target : {plain, link}) {
+    SCOPED_TRACE(target.toStdString());
+    {
+      const TFileSizeLimit full(100000);
+      EXPECT_EQ(CopyFileReplacing(source, target), coFailed);
+    }
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
+        << "no part of the copy is left";
+  }
+  EXPECT_EQ(Read(plain), QByteArray("the old target"));
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), outside);
+  EXPECT_EQ(Read(outside), QByteArray("outside"));
 }
 
 }  // namespace

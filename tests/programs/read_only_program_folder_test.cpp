@@ -1,0 +1,152 @@
+// Vandrel run from a program folder that takes no settings, as a user meets
+// it: on a virtual X server (Xvfb), from a temporary program folder. The
+// program starts, says once in a message box that its settings cannot be
+// saved (the language file it writes at the first start), is ended, tries its
+// settings file again without another box, and exits with code 0; the folder
+// is as it was.
+//
+// Two folders that refuse: one read-only (its mode, or for root, whom no mode
+// stops, a read-only bind mount of it onto itself) and one whose settings
+// names are taken by folders, which stops every user.
+
+#include "platform/rtl/ini_files.h"
+#include "tests/programs/virtual_display.h"
+#include "tests/programs/xvfb_program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace read_only_programFolder_test {
+
+const QString kPlanningWindow = QStringLiteral("Qel Ground Penetrating Radar :: Vandrel");
+
+// Makes a folder read-only for the life of the object: its mode for a user,
+// a read-only bind mount onto itself for root. Refused() is false when the
+// folder could not be made so.
+class TReadOnlyFolder {
+public:
+  explicit TReadOnlyFolder(const QString& folder) : folder_(folder), native_(QFile::encodeName(folder)) {
+    if (::geteuid() != 0) {
+      permissions_ = QFile::permissions(folder_);
+      changed_ = QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+      return;
+    }
+    if (::mount(native_.constData(), native_.constData(), nullptr, MS_BIND, nullptr) != 0) return;
+    mounted_ = true;
+    ::mount(nullptr, native_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+  }
+  ~TReadOnlyFolder() {
+    if (mounted_) ::umount2(native_.constData(), MNT_DETACH);
+    if (changed_) QFile::setPermissions(folder_, permissions_);
+  }
+  TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+  TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
+  // True when a file cannot be made in the folder.
+  bool Refuses() const {
+    QFile probe(folder_ + QStringLiteral("/probe"));
+    if (!probe.open(QIODevice::WriteOnly)) return true;
+    probe.remove();
+    return false;
+  }
+
+private:
+  QString folder_;
+  QByteArray native_;
+  QFile::Permissions permissions_;
+  bool changed_ = false;
+  bool mounted_ = false;
+};
+
+// A file's bytes; empty when it cannot be read (a folder).
+QByteArray Bytes(const QString& fileName) {
+  QFile file(fileName);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum TRefusal : uint8_t { rfReadOnlyFolder, rfNamesTakenByFolders };
+
+void PrintTo(TRefusal refusal, std::ostream* os) {
+  *os << (refusal == rfReadOnlyFolder ? "read-only folder" : "names taken by folders");
+}
+
+class VandrelProgramFolder : public programs_test_support::TXvfbProgramTest,
+                             public ::testing::WithParamInterface<TRefusal> {};
+
+TEST_P(VandrelProgramFolder, ThatTakesNoSettingsIsToldOnceAndTheProgramRunsAndExitsWithCodeZero) {
+  StartDisplay(/*keepScreen=*/false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const QString programFolder = folder.path();
+  const QFileInfo original(QStringLiteral(VANDREL_EXE));
+  const QString executable = folder.filePath(original.fileName());
+  ASSERT_TRUE(QFile::copy(original.filePath(), executable));
+  const QString settings = folder.filePath(QStringLiteral("vandrel.ini"));
+  const QString language = folder.filePath(QStringLiteral("Language"));
+  std::unique_ptr<TReadOnlyFolder> readOnly;
+  if (GetParam() == rfReadOnlyFolder) {
+    TMemIniFile ini(settings);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolderPrj"), programFolder + u'/');
+    ini.UpdateFile();
+    readOnly = std::make_unique<TReadOnlyFolder>(programFolder);
+    if (!readOnly->Refuses()) GTEST_SKIP() << "the folder cannot be made read-only here (root without mounts)";
+  } else {
+    ASSERT_TRUE(QDir().mkpath(settings));
+    ASSERT_TRUE(QDir().mkpath(language));
+  }
+  const QByteArray settingsBefore = Bytes(settings);
+  const QStringList entriesBefore = QDir(programFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+  // Its error output is read; the rest goes to the test's own.
+  StartProgram(executable, {}, QProcess::ForwardedOutputChannel);
+  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+  // The language file is written at the first start and cannot be: one box.
+  QString box;
+  virtual_display::WaitFor(
+      [&] {
+        if (program.waitForFinished(10)) return true;
+        box = WaitWindow(QStringLiteral("Error"), std::chrono::seconds(0));
+        return !box.isEmpty();
+      },
+      std::chrono::seconds(60));
+  ASSERT_EQ(program.state(), QProcess::Running) << "the program ended with code " << program.exitCode();
+  ASSERT_FALSE(box.isEmpty()) << "no message that the settings cannot be saved; " << screen->State();
+  ASSERT_TRUE(Keys(box, {QStringLiteral("Return")}));
+  ASSERT_TRUE(WaitGone(QStringLiteral("Error"))) << "Return did not close the message";
+  ASSERT_FALSE(WaitWindow(kPlanningWindow, std::chrono::seconds(60)).isEmpty())
+      << "the main window never showed; " << screen->State();
+  EXPECT_EQ(program.state(), QProcess::Running);
+
+  // The end of the run writes the settings file: it fails again, without a
+  // box that would hold the program.
+  ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+  const bool finished = program.waitForFinished(30000);
+  ASSERT_TRUE(finished) << "the program did not end"
+                        << (WaitWindow(QStringLiteral("Error"), std::chrono::seconds(1)).isEmpty()
+                                ? ""
+                                : ": a second message holds it");
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_TRUE(errors.contains(QStringLiteral("Settings not saved to ") + settings)) << errors.toStdString();
+
+  EXPECT_EQ(QDir(programFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore)
+      << "nothing was left in the folder";
+  EXPECT_EQ(Bytes(settings), settingsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, VandrelProgramFolder, ::testing::Values(rfReadOnlyFolder, rfNamesTakenByFolders));
+
+}  // namespace read_only_programFolder_test
