@@ -4,6 +4,7 @@
 #include "platform/rtl/rounding.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -283,7 +284,7 @@ QString ChangedFilesList(TVandrelProject& project) {
     for (TProfile* p : project.GetSite(s)->Profiles) {
       if (!p->D2view || !p->D2view->GetNeedForSave()) continue;
       const QString name = p->Settings()->GetFileName();
-      if (name != previous) {
+      if (!SameDataFile(name, previous)) {
         list += QStringLiteral("\r\n") + ExtractFileName(name);
         previous = name;
       } else {

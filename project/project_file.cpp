@@ -10,6 +10,7 @@
 #include "platform/ui/message_boxes.h"
 #include "profiledata/setting_data.h"
 #include "project/base_line.h"
+#include "project/data_file_names.h"
 #include "project/lost_file_forms.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
@@ -112,9 +113,9 @@ QString BackPlanePictureName(const QString& caption) {
 }
 
 QString MapExportPath(const QString& name, const QStringList& slPathOld, const QStringList& slPathNew) {
-  for (int i = 0; i < slPathOld.size() && i < slPathNew.size(); ++i)
-    if (slPathOld[i].compare(name, Qt::CaseInsensitive) == 0) return slPathNew[i].isEmpty() ? name : slPathNew[i];
-  return name;
+  const qsizetype i = IndexOfDataFile(slPathOld, name);
+  if (i < 0 || i >= slPathNew.size() || slPathNew[i].isEmpty()) return name;
+  return slPathNew[i];
 }
 
 QStringList ProjectFileLines(const QByteArray& bytes) {
@@ -288,7 +289,7 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
   std::vector<std::pair<QString, QByteArray>> files;
   try {
     const bool pictureCopied = isExport && !pictureName.isEmpty() &&
-                               slPathOld.contains(pictureName, Qt::CaseInsensitive);
+                               IndexOfDataFile(slPathOld, pictureName) >= 0;
     if (project_.BackBMPplane && !project_.BackBMPplane->Empty() && !pictureCopied) {
       pictureName = BackPlanePictureName(caption);
       TJPEGImage jpeg;

@@ -43,8 +43,8 @@ RESOURCESTRING(SProjectLineNotValid, "Line %d of the project file cannot be read
 // the caption with its extension replaced by "_backplane.jpg".
 QString BackPlanePictureName(const QString& caption);
 
-// The path mapping of an export: a name found (letter case ignored) in the old
-// list becomes the new name at the same position, or stays when that entry is
+// The path mapping of an export: a name found in the old list (SameDataFile)
+// becomes the new name at the same position, or stays when that entry is
 // empty; a name not found stays.
 QString MapExportPath(const QString& name, const QStringList& slPathOld, const QStringList& slPathNew);
 

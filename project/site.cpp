@@ -5,6 +5,7 @@
 #include "platform/ui/chart.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/project_routines.h"
@@ -23,7 +24,7 @@ int32_t ZoomFactorOf(int32_t zoomChoice) {
   return factor == 0 ? 2000 : factor;
 }
 
-bool IsMissingFile(const TProfile& p) { return p.Settings()->GetFileName().startsWith(QLatin1Char('_')); }
+bool IsMissingFile(const TProfile& p) { return IsMissingDataFile(p.Settings()->GetFileName()); }
 
 }  // namespace
 
@@ -167,7 +168,7 @@ bool TSite::isPesentGPS() const {
 int TSite::GetindxEtalonProfile() const {
   for (int i = 0; i < ProfilesCount(); ++i) {
     const TProfile* p = Profiles[static_cast<size_t>(i)];
-    if (p->ModeRadar() < 2 && p->Settings()->GetFileName() == EtalonFileName) return i;
+    if (p->ModeRadar() < 2 && SameDataFile(p->Settings()->GetFileName(), EtalonFileName)) return i;
   }
   return 0;
 }
@@ -200,7 +201,7 @@ void TSite::ChangeSpeedLightForAllProfiles() {
   };
   TProfile* reference = nullptr;
   for (TProfile* p : Profiles) {
-    if (p->Settings()->GetFileName() == EtalonFileName) {
+    if (SameDataFile(p->Settings()->GetFileName(), EtalonFileName)) {
       reference = p;
       break;
     }
@@ -250,7 +251,7 @@ void TSite::DelProfiles(int i) {
 
 void TSite::DelProfilesAtFileName(const QString& FName) {
   for (int i = ProfilesCount() - 1; i >= 0; --i)
-    if (Profiles[static_cast<size_t>(i)]->Settings()->GetFileName() == FName) DelProfiles(i);
+    if (SameDataFile(Profiles[static_cast<size_t>(i)]->Settings()->GetFileName(), FName)) DelProfiles(i);
 }
 
 void TSite::SetRealResizeProfileBMP() {

@@ -76,7 +76,7 @@ public:
   void SetSaveParams(const QString& SParams);
 
   // ---- Reference profile and wave speed ---------------------------------------------
-  // The first profile whose data file is exactly EtalonFileName and that is no
+  // The first profile whose data file is EtalonFileName (SameDataFile) and that is no
   // secondary channel (ModeRadar < 2); 0 when none.
   int GetindxEtalonProfile() const;
   // Makes profile indxProfile the reference: the site takes its wave speed, its
@@ -98,7 +98,7 @@ public:
   // Frees profile i with its track series and removes its arrow; the project
   // has changed. Nothing for an index out of range.
   void DelProfiles(int i);
-  // DelProfiles for every profile whose data file is exactly FName, last first.
+  // DelProfiles for every profile whose data file is FName (SameDataFile), last first.
   void DelProfilesAtFileName(const QString& FName);
   // Display order: profiles without a GPS track and arc profiles first, by key
   // descending (the settings' StartYShift; for a container's master in a channel
@@ -151,7 +151,7 @@ public:
   // by 1 m). pathStart is not used.
   void AddProfilesNoSort(const QString& pathStart, const QStringList& s, TComponent* f, TControl* panel);
   // Reads the data file named first in s again in every site of the project that
-  // holds it (names compared ignoring letter case): a single-channel file takes
+  // holds it (names compared by SameDataFile): a single-channel file takes
   // its old place, role and group in that site; a container is removed from that
   // site and added to it again. Nothing when s is empty.
   void ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel);
