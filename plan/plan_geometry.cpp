@@ -284,13 +284,14 @@ QString ChangedFilesList(TVandrelProject& project) {
     for (TProfile* p : project.GetSite(s)->Profiles) {
       if (!p->D2view || !p->D2view->GetNeedForSave()) continue;
       const QString name = p->Settings()->GetFileName();
-      if (!SameDataFile(name, previous)) {
-        list += QStringLiteral("\r\n") + ExtractFileName(name);
-        previous = name;
-      } else {
-        // A further channel of the same container is written with its first.
+      if (IsMissingDataFile(name) || SameDataFile(name, previous)) {
+        // A missing file can never be written, and a further channel of the
+        // same container is written with its first.
         p->D2view->SetNeedForSave(false);
         p->Settings()->SetNeedForSave(false);
+      } else {
+        list += QStringLiteral("\r\n") + ExtractFileName(name);
+        previous = name;
       }
       if (list.size() > 200) {
         list += QStringLiteral("\r\n...");

@@ -485,6 +485,12 @@ bool TProjectForm::SaveChangedDataFiles() {
     for (TProfile* p : site->Profiles) {
       if (!p->D2view || !p->D2view->GetNeedForSave()) continue;
       const QString name = p->Settings()->GetFileName();
+      if (IsMissingDataFile(name)) {
+        // Never written, so never a change to save.
+        p->D2view->SetNeedForSave(false);
+        p->Settings()->SetNeedForSave(false);
+        continue;
+      }
       if (!SameDataFile(name, previous)) {
         previous = name;
         bool written = false;

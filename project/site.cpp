@@ -197,7 +197,12 @@ void TSite::ChangeSpeedLightForAllProfiles() {
     if (SpeedLightForAll > 0) p.Settings()->SetSpeedLight(SpeedLightForAll);
     p.ComputeScaleFactors();
     p.Recalculate();
-    p.D2view->SetNeedForSave(true);
+    // A missing file can never be written: marked changed, it would keep the
+    // closing question asking for a save that cannot be made.
+    if (IsMissingFile(p))
+      p.Settings()->SetNeedForSave(false);
+    else
+      p.D2view->SetNeedForSave(true);
   };
   TProfile* reference = nullptr;
   for (TProfile* p : Profiles) {

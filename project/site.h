@@ -86,7 +86,8 @@ public:
   void SetEtalonParamProfile(int indxProfile);
   // Gives every profile SpeedLightForAll (the reference first, whose factors
   // become the site's), recomputes factors and profiles, marks their data
-  // changed, fits the strip axes, paints the strips and sets NeedForSave.
+  // changed (a missing file's never), fits the strip axes, paints the strips
+  // and sets NeedForSave.
   void ChangeSpeedLightForAllProfiles();
 
   // ---- Profiles -----------------------------------------------------------------------
