@@ -166,7 +166,8 @@ public:
   // goes to a temporary file beside NewFileName that replaces it only when
   // everything was written; the tool-chain side file follows a new name. False,
   // with the old file as it was, the profiles' unsaved-changes flags kept and a
-  // message, when anything fails or is refused.
+  // message, when anything fails or is refused; a tool chain that cannot follow
+  // to a new name fails the save too (the message names the chain's file).
   bool SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
 
   TTypeSite TypeSite() const { return FTypeSite; }

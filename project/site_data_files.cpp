@@ -583,15 +583,15 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
     return false;
   }
 
-  const auto fileNotSaved = [&NewFileName] {
-    MessageDlg(LoadResString(SErrorFile) + NewFileName + QStringLiteral("\n\r") + LoadResString(SFileNotSaved),
-               mtError, TMsgDlgButtons{mbOK}, 0);
+  const auto notSaved = [](const QString& file) {
+    MessageDlg(LoadResString(SErrorFile) + file + QStringLiteral("\n\r") + LoadResString(SFileNotSaved), mtError,
+               TMsgDlgButtons{mbOK}, 0);
   };
   std::unique_ptr<TFileStream> in;
   try {
     in = std::make_unique<TFileStream>(NewFileName, fmOpenRead | fmShareDenyNone);
   } catch (const EStreamError&) {
-    fileNotSaved();
+    notSaved(NewFileName);
     return false;
   }
   char magic[sizeof frn_container::Magic] = {};
@@ -670,16 +670,27 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
   }
   in.reset();
 
-  if (!written) {
+  const auto keepUnsaved = [&] {
     for (size_t i = 0; i < channels.size(); ++i) {
       channels[i]->Settings()->RestoreRecordWriteState(before[i].record);
       channels[i]->D2view->SetNeedForSave(before[i].storeNeedForSave);
     }
-    fileNotSaved();
+  };
+  if (!written) {
+    keepUnsaved();
+    notSaved(NewFileName);
     return false;
   }
+  // Under a new name the container is processed by the tool chain beside it:
+  // one that cannot follow leaves the new file incomplete, so nothing is saved.
+  if (!SameDataFile(OldFileName, NewFileName)) {
+    const QString chain = GetMultiToolsFileName(NewFileName);
+    if (CopyFileReplacing(GetMultiToolsFileName(OldFileName), chain) == coFailed) {
+      keepUnsaved();
+      notSaved(chain);
+      return false;
+    }
+  }
   for (TProfile* p : channels) MarkUnchanged(*p);
-  if (!SameDataFile(OldFileName, NewFileName))
-    CopyFileReplacing(GetMultiToolsFileName(OldFileName), GetMultiToolsFileName(NewFileName));
   return true;
 }

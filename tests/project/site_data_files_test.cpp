@@ -504,6 +504,25 @@ TEST(SiteDataFiles, SavingToANewNameTakesTheToolChainAlong) {
   EXPECT_EQ(ReadFile(s.file), s.original) << "the old container is left alone";
 }
 
+TEST(SiteDataFiles, SavingToANewNameFailsWhenTheToolChainCannotFollow) {
+  SavedContainer s;
+  TProfile* ch1 = s.Channel(1);
+  ch1->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
+  ch1->Settings()->SetNeedForSave(true);
+  const QString copy = s.env.Path(QStringLiteral("copy.frn"));
+  ASSERT_TRUE(QFile::copy(s.file, copy));
+  ASSERT_TRUE(WriteFile(GetMultiToolsFileName(s.file), QByteArray("BTLS5U\x05" "chain", 12)));
+  // Where the chain would go stands a folder: the copy cannot be made.
+  ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(copy)));
+  QueueOk();
+  EXPECT_FALSE(s.env.site->SaveFRN(s.file, copy, 2));
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Error file ") + GetMultiToolsFileName(copy) +
+                                               QStringLiteral("\n\rFile not saved.")});
+  EXPECT_TRUE(ch1->D2view->GetNeedForSave()) << "the edits are still unsaved";
+  EXPECT_TRUE(ch1->Settings()->GetNeedForSave());
+  EXPECT_EQ(ReadFile(s.file), s.original);
+}
+
 TEST(SiteDataFiles, NamesThatDifferOnlyInCaseAreTwoContainersWithTheirOwnGroups) {
   Env env;
   TContainerFields upperFields = TwoChannels(9000000);
