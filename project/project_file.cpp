@@ -258,6 +258,7 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
 
   QString target = window_.Caption();
   QStringList slPathOld, slPathNew;
+  bool changesSaved = false;
   if (isNameDialog) {
     QString initialDir = shell_.LastFolderPrj();
     if (FileExists(target)) initialDir = ExtractFilePath(target);
@@ -270,6 +271,11 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
         ShowMessage(Format(LoadResString(SCannotCopyIntoExistingProject), {window_.Caption()}));
         return false;
       }
+      // The copies are taken from the files on disk: the edits still pending
+      // are written first, so that the copy holds them.
+      if (progress) progress->ShowProgress();
+      window_.SavedChangeFiles();
+      changesSaved = true;
       TDialogExportHost host(progress);
       if (!ProjectExport(project_, chosen, slPathOld, slPathNew, host)) {
         ShowMessage(LoadResString(SExportAborted));
@@ -280,7 +286,7 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
   }
 
   if (progress) progress->ShowProgress();
-  window_.SavedChangeFiles();
+  if (!changesSaved) window_.SavedChangeFiles();
 
   // The picture goes beside the project window's file. An export that copied
   // the picture names the copy instead.

@@ -19,6 +19,7 @@
 #include "profiledata/channel_hooks.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/progress_panel.h"
@@ -818,6 +819,34 @@ TEST_F(PlanWindow, AfterAWaveSpeedForAllWithAFileMissingYesClosesTheWindow) {
   EXPECT_EQ(texts, std::vector<QString>{QStringLiteral("Save changed files?\r\nkept.dezo")});
   EXPECT_EQ(record_fixtures::ParseWgpr42(frn_fixture::ReadFile(kept), 0).fields.speedLight, speed)
       << "the file that can be saved holds the new speed";
+}
+
+TEST_F(PlanWindow, CopyProjectRightAfterAMarkerWasAddedCopiesTheMarker) {
+  QTemporaryDir dir;
+  const QDir folder(dir.path());
+  const QString line = profile_fields::WriteProfileFile(folder, QStringLiteral("Line.dezo"),
+                                                        profile_fields::PlacedProfileFields(16));
+  form->AddSite();
+  TSite* site = Project().GetSite(0);
+  site->AddProfilesNoSort(QString(), {line}, form, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  ASSERT_TRUE(record_fixtures::ParseWgpr42(frn_fixture::ReadFile(line), 0).fields.objects.empty());
+  site->Profile(0)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 3);
+  ASSERT_TRUE(site->Profile(0)->D2view->GetNeedForSave());
+
+  host.shell.saveName = folder.filePath(QStringLiteral("Out/Copy.mpsgpr"));
+  ASSERT_TRUE(form->ProjectSave(true, true));
+  EXPECT_TRUE(Shown().empty());
+  for (const QString& file : {line, folder.filePath(QStringLiteral("Out/Copy/1/line.dezo"))}) {
+    SCOPED_TRACE(file.toStdString());
+    const auto objects = record_fixtures::ParseWgpr42(frn_fixture::ReadFile(file), 0).fields.objects;
+    ASSERT_EQ(objects.size(), 1U);
+    EXPECT_EQ(objects[0].comment, QStringLiteral("pipe"));
+    EXPECT_EQ(objects[0].trace, 3);
+    EXPECT_EQ(objects[0].sample, 7);
+  }
+  EXPECT_FALSE(site->Profile(0)->D2view->GetNeedForSave());
+  Project().isChange = false;
 }
 
 // ---- the project file -------------------------------------------------------------------------------
