@@ -4,6 +4,7 @@
 #include "platform/rtl/rounding.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -283,13 +284,14 @@ QString ChangedFilesList(TVandrelProject& project) {
     for (TProfile* p : project.GetSite(s)->Profiles) {
       if (!p->D2view || !p->D2view->GetNeedForSave()) continue;
       const QString name = p->Settings()->GetFileName();
-      if (name != previous) {
-        list += QStringLiteral("\r\n") + ExtractFileName(name);
-        previous = name;
-      } else {
-        // A further channel of the same container is written with its first.
+      if (IsMissingDataFile(name) || SameDataFile(name, previous)) {
+        // A missing file can never be written, and a further channel of the
+        // same container is written with its first.
         p->D2view->SetNeedForSave(false);
         p->Settings()->SetNeedForSave(false);
+      } else {
+        list += QStringLiteral("\r\n") + ExtractFileName(name);
+        previous = name;
       }
       if (list.size() > 200) {
         list += QStringLiteral("\r\n...");

@@ -106,7 +106,8 @@ struct TBackPicturePiece {
 bool PlanBackPicture(const TBackPictureInput& in, TBackPicturePiece& out);
 
 // The changed data files of the project for the closing question: one line
-// "\r\n" + name (without folder) per file; a further channel of the same file
-// has its need-for-save flag cleared instead. Within a site, once the list is
-// longer than 200 characters, "\r\n..." ends that site's part.
+// "\r\n" + name (without folder) per file that can be saved; a missing file
+// ("_" mark) and a further channel of the same file have their need-for-save
+// flags cleared instead. Within a site, once the list is longer than 200
+// characters, "\r\n..." ends that site's part.
 QString ChangedFilesList(TVandrelProject& project);

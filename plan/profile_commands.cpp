@@ -18,6 +18,7 @@
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
 #include "project/acquisition_link.h"
+#include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/progress_panel.h"
 #include "project/project_windows.h"
@@ -27,7 +28,6 @@
 #include "project/vandrel_project.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <memory>
 
@@ -201,8 +201,9 @@ void TProjectForm::SaveProfile(bool isDialog) {
                0);
   };
   // A data file is written back over a file that holds its records already.
-  const bool copied = target != f && !FileExists(target);
-  if (target != f && !profile_commands::CopyDataFile(f, target)) {
+  const bool elsewhere = !SameDataFile(target, f);
+  const bool copied = elsewhere && !FileExists(target);
+  if (elsewhere && !profile_commands::CopyDataFile(f, target)) {
     notSaved();
     return;
   }
@@ -238,7 +239,7 @@ void TProjectForm::SetSelectedAsReference() {
   if (profile_commands::IsContainer(profile_commands::DataFileOf(*profile))) {
     for (int i = 0; i < site->ProfilesCount(); ++i) {
       const TProfile* q = site->Profile(i);
-      if (profile_commands::DataFileOf(*q) == profile_commands::DataFileOf(*profile) && q->ModeRadar() == 1) {
+      if (SameDataFile(profile_commands::DataFileOf(*q), profile_commands::DataFileOf(*profile)) && q->ModeRadar() == 1) {
         p = i;
         break;
       }
@@ -330,7 +331,7 @@ int32_t TProjectForm::TreeDeleteProfile(TTreeNode* node) {
   if (!site || !profile) return 0;
   const QString file = profile_commands::DataFileOf(*profile);
   const bool container = profile_commands::IsContainer(file);
-  if (node->StateIndex() == 1 || (container && file == site->EtalonFileName)) {
+  if (node->StateIndex() == 1 || (container && SameDataFile(file, site->EtalonFileName))) {
     MessageDlg(LoadResString(SDoNotDeleteReference), mtWarning, TMsgDlgButtons{mbOK}, 0);
     return 0;
   }
@@ -547,22 +548,19 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     if (c && c->Kind == nkProfile && c->Object) children.push_back(static_cast<TProfile*>(c->Object));
   }
 
-  QSet<QString> handled;
+  QStringList handled;
   QString previous;
   QStringList notResaved, notCopied;
   AcquisitionLink().StartResaveRun();
   for (TProfile* child : children) {
     const QString f = profile_commands::DataFileOf(*child);
     if (profile_commands::IsMissingFile(f)) continue;
-    const QString key = f.toLower();
-    if (handled.contains(key) || f == previous) {
+    if (IndexOfDataFile(handled, f) >= 0) {
       FProgressPanel->StepProgress();
-      previous = f;
       continue;
     }
-    handled.insert(key);
-    previous = f;
-    if (f == r) continue;
+    handled << f;
+    if (SameDataFile(f, r)) continue;
     if (!ConvertToolsFile(r, f)) {
       notCopied << f;
       continue;
@@ -579,7 +577,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     const QString f = profile_commands::DataFileOf(*child);
     if (profile_commands::IsMissingFile(f)) continue;
     const bool container = profile_commands::IsContainer(f);
-    if (!container || f != r) {
+    if (!container || !SameDataFile(f, r)) {
       TTreeNode* pn = nullptr;
       for (int i = 0; i < siteNode->Count() && !pn; ++i)
         if (NodeData(siteNode->Item(i)) && NodeData(siteNode->Item(i))->Object == child) pn = siteNode->Item(i);
@@ -594,14 +592,14 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     }
     FProgressPanel->SetProgressText(LoadResString(SReloadProgress) + ExtractFileName(f));
     FProgressPanel->StepProgress();
-    if (f == previous) continue;
+    if (SameDataFile(f, previous)) continue;
     previous = f;
     if (!container) {
       if (child->D2view) child->D2view->LoadFromFile(f);
       child->isRealResizeBMP = true;
-    } else if (f == r) {
+    } else if (SameDataFile(f, r)) {
       child->isRealResizeBMP = true;
-    } else if (!reopen.contains(f)) {
+    } else if (IndexOfDataFile(reopen, f) < 0) {
       reopen << f;
     }
   }
@@ -644,7 +642,7 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   SetSinhronizeGPSprofiles();
   RepaintAfterAddArrows();
   for (int i = 0; i < to->ProfilesCount(); ++i)
-    if (profile_commands::DataFileOf(*to->Profile(i)) == file && to->Profile(i)->ModeRadar() < 2) {
+    if (SameDataFile(profile_commands::DataFileOf(*to->Profile(i)), file) && to->Profile(i)->ModeRadar() < 2) {
       SelectProfileNode(to->Index, i);
       break;
     }

@@ -14,6 +14,7 @@
 #include "profiledata/gpr_constants.h"
 #include "profiledata/setting_data.h"
 #include "project/base_line.h"
+#include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -670,7 +671,7 @@ void TProfilePropertyMasterFrame::YOffsetDigitEditChangeFinish(TObject*) {
   Window()->SetSinhronizeGPSprofiles();
   for (int i = 0; i < site->ProfilesCount(); ++i) {
     const TProfile* p = site->Profile(i);
-    if (p->Settings()->GetFileName() == DeviceFileName && (!container || p->ModeRadar() == 1)) {
+    if (SameDataFile(p->Settings()->GetFileName(), DeviceFileName) && (!container || p->ModeRadar() == 1)) {
       Window()->ChangeSelected(siteIndex, i);
       break;
     }

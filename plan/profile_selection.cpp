@@ -251,7 +251,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
       count = 0;
       for (TSite* s : SitesOf(prj))
         for (TProfile* p : s->Profiles)
-          if (p->Visible && p->Settings()->GetFileName() == selected->Settings()->GetFileName()) ++count;
+          if (p->Visible && SameDataFile(p->Settings()->GetFileName(), selected->Settings()->GetFileName())) ++count;
       count = std::max(count, 1);
     }
     for (int32_t q = 0; q < site->ProfilesCount(); ++q) {

@@ -27,6 +27,7 @@
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/progress_panel.h"
 #include "project/program_startup.h"
@@ -472,7 +473,7 @@ bool TProjectForm::SaveChangesUnattended() {
 
 bool TProjectForm::SaveChangedDataFiles() {
   if (!VandrelProject) return true;
-  QStringList failed;
+  QStringList failed;  // full names
   QString previous;
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     TSite* site = VandrelProject->GetSite(s);
@@ -484,7 +485,13 @@ bool TProjectForm::SaveChangedDataFiles() {
     for (TProfile* p : site->Profiles) {
       if (!p->D2view || !p->D2view->GetNeedForSave()) continue;
       const QString name = p->Settings()->GetFileName();
-      if (name != previous) {
+      if (IsMissingDataFile(name)) {
+        // Never written, so never a change to save.
+        p->D2view->SetNeedForSave(false);
+        p->Settings()->SetNeedForSave(false);
+        continue;
+      }
+      if (!SameDataFile(name, previous)) {
         previous = name;
         bool written = false;
         try {
@@ -493,7 +500,7 @@ bool TProjectForm::SaveChangedDataFiles() {
           written = false;
         }
         previousFailed = !written;
-        if (!written) failed << ExtractFileName(name);
+        if (!written) failed << name;
       }
       // A file that was not written keeps its flags: its changes are still unsaved.
       if (!previousFailed) {
@@ -512,10 +519,12 @@ bool TProjectForm::SaveChangedDataFiles() {
   // closing question: the whole file is unsaved again.
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     for (TProfile* p : VandrelProject->GetSite(s)->Profiles) {
-      if (p->D2view && failed.contains(ExtractFileName(p->Settings()->GetFileName()))) p->D2view->SetNeedForSave(true);
+      if (p->D2view && IndexOfDataFile(failed, p->Settings()->GetFileName()) >= 0) p->D2view->SetNeedForSave(true);
     }
   }
-  MessageDlg(Format(LoadResString(SDataFilesNotSaved), {QStringLiteral("\r\n") + failed.join(QStringLiteral("\r\n"))}),
+  QStringList names;
+  for (const QString& name : failed) names << ExtractFileName(name);
+  MessageDlg(Format(LoadResString(SDataFilesNotSaved), {QStringLiteral("\r\n") + names.join(QStringLiteral("\r\n"))}),
              mtError, TMsgDlgButtons{mbOK}, 0);
   return false;
 }

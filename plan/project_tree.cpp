@@ -18,6 +18,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/scan.h"
 #include "project/site.h"
@@ -221,7 +222,7 @@ void TProjectForm::CreatePrjTreeView(TProfile* pProfileNoCollapse) {
       if (!IsKeptImage(p->indImgTree))
         p->indImgTree = GetReplaceImageIndexForGroup(p->ModeRadar(), p->GroupRadar(), p->indImgTree);
       picture(n, p->Visible ? p->indImgTree : tree_images::kHiddenProfile);
-      const bool reference = p->ModeRadar() < 2 && p->Settings()->GetFileName() == site->EtalonFileName;
+      const bool reference = p->ModeRadar() < 2 && SameDataFile(p->Settings()->GetFileName(), site->EtalonFileName);
       n->SetStateIndex(reference ? 1 : 0);
       AddMarkerNodes(*this, n, p, FPrjNodeData);
     }
@@ -312,7 +313,7 @@ bool TProjectForm::ReIndexProfileNodesInPlace() {
       const int image = p->Visible ? p->indImgTree : tree_images::kHiddenProfile;
       n->SetImageIndex(image);
       n->SetSelectedIndex(image);
-      const bool reference = p->ModeRadar() < 2 && p->Settings()->GetFileName() == site->EtalonFileName;
+      const bool reference = p->ModeRadar() < 2 && SameDataFile(p->Settings()->GetFileName(), site->EtalonFileName);
       n->SetStateIndex(reference ? 1 : 0);
       while (n->Count() > 0) n->Item(n->Count() - 1)->Delete();
       AddMarkerNodes(*this, n, p, FPrjNodeData);
@@ -547,7 +548,7 @@ void TProjectForm::UpdateDualFrequenceMenu() {
   const QString& file = selected->Settings()->GetFileName();
   for (int i = 0; i < site->ProfilesCount(); ++i) {
     TProfile* p = site->Profile(i);
-    if (p->Settings()->GetFileName() != file) continue;
+    if (!SameDataFile(p->Settings()->GetFileName(), file)) continue;
     TMenuItem* item = p->NumChannal == 0 ? VisibleChannal0Item : p->NumChannal == 1 ? VisibleChannal1Item : nullptr;
     if (item) item->SetCaption(LoadResString(SShowChannelOnly).replace(QStringLiteral("%s"), p->Settings()->GetRadarTypeStr()));
   }

@@ -15,6 +15,7 @@
 #include "platform/ui/tree_view.h"
 #include "platform/ui/url_service.h"
 #include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/scan.h"
 #include "project/site.h"
@@ -139,7 +140,7 @@ void TProjectForm::UpdateTreeAction() {
     bool etalon = node->StateIndex() != 1;
     const TSite* site = VandrelProject->SelectedSite();
     const auto* p = static_cast<const TProfile*>(d->Object);
-    if (site && p && p->Settings()->GetFileName() == site->EtalonFileName) etalon = false;
+    if (site && p && SameDataFile(p->Settings()->GetFileName(), site->EtalonFileName)) etalon = false;
     TreeSetEtalonAction->SetEnabled(etalon);
     MoveToItem->SetEnabled(etalon);
   }
@@ -221,7 +222,7 @@ void TProjectForm::SelectTreeSelectProfile(const QString& fileName) {
   const bool container = ExtractFileExt(fileName) == QStringLiteral(".frn");
   for (int i = 0; i < site->ProfilesCount(); ++i) {
     const TProfile* p = site->Profile(i);
-    if (p->Settings()->GetFileName() != fileName || (container && p->ModeRadar() != 1)) continue;
+    if (!SameDataFile(p->Settings()->GetFileName(), fileName) || (container && p->ModeRadar() != 1)) continue;
     ChangeSelected(site->Index, i);
     return;
   }

@@ -19,6 +19,16 @@ QString SideFileName(const QString& fileName, const QString& extension) {
 
 }  // namespace
 
+bool SameDataFile(const QString& a, const QString& b) { return a == b; }
+
+qsizetype IndexOfDataFile(const QStringList& names, const QString& name) {
+  for (qsizetype i = 0; i < names.size(); ++i)
+    if (SameDataFile(names[i], name)) return i;
+  return -1;
+}
+
+bool IsMissingDataFile(const QString& fileName) { return fileName.startsWith(u'_'); }
+
 bool IsFrnFileName(const QString& fileName) {
   const qsizetype dot = ExtensionDotOfName(fileName);
   return dot >= 0 && QStringView(fileName).mid(dot).compare(u".frn", Qt::CaseInsensitive) == 0;

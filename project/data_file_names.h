@@ -1,7 +1,8 @@
 #pragma once
 // Names of the files that go with a data file (a ".dezo" profile or a ".frn"
 // container): its tool-chain side files and, for a report, its plan picture;
-// and the numbered form of a file name that an export gives a clashing copy.
+// the numbered form of a file name that an export gives a clashing copy; and
+// when two names stand for one data file.
 //
 // The "." that starts an extension is looked for in the file name alone (after
 // the last folder delimiter, '/' or '\'), never in a folder name: a file
@@ -11,6 +12,21 @@
 #include "platform/rtl/resource_strings.h"
 
 #include <QString>
+#include <QStringList>
+
+// True when a and b name the same data file. Names compare as the file system
+// compares them, code unit for code unit: "B.frn" and "b.frn" are two files,
+// and treating them as one would write one file's data into the other. Every
+// look-up of a data file (profiles, channel groups, export lists, the names the
+// acquisition program reports) asks here.
+bool SameDataFile(const QString& a, const QString& b);
+// The position of the first name in names that is the same data file as name;
+// -1 when there is none.
+qsizetype IndexOfDataFile(const QStringList& names, const QString& name);
+
+// True when the name carries the mark of a data file that was not found when
+// the project was read: a "_" before the name. Such a file is never written.
+bool IsMissingDataFile(const QString& fileName);
 
 // True when the file name's extension is ".frn" in any letter case: a
 // multichannel container.

@@ -9,6 +9,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
+#include "project/data_file_names.h"
 #include "project/new_project_dialog.h"
 #include "project/profile.h"
 #include "project/project_file_host.h"
@@ -29,33 +30,25 @@ struct TFoundProfile {
   int32_t Profile;
 };
 
-// The first profile, in site and profile order, whose data file is fileName
-// regardless of letter case.
+// The first profile, in site and profile order, whose data file is fileName.
 std::optional<TFoundProfile> FindDataFile(const TVandrelProject& project, const QString& fileName) {
-  const QString wanted = fileName.toUpper();
   for (int s = 0; s < project.SitesCount(); ++s) {
     const TSite* site = project.GetSite(s);
     for (int p = 0; site && p < site->ProfilesCount(); ++p) {
       const TProfile* profile = site->Profile(p);
-      if (profile && profile->Settings() && profile->Settings()->GetFileName().toUpper() == wanted)
+      if (profile && profile->Settings() && SameDataFile(profile->Settings()->GetFileName(), fileName))
         return TFoundProfile{s, p};
     }
   }
   return std::nullopt;
 }
 
-// The name the project knows a matched file by: the file is read under that
-// name, as the received one may differ in letter case and the file system
-// does not.
-QString OwnFileName(const TSite& site, int32_t profile) { return site.Profile(profile)->Settings()->GetFileName(); }
-
 // The site's index of the profile whose data file is fileName, after a re-read
 // or an add moved it; -1 when it is not there.
 int32_t ProfileIndexOfFile(const TSite& site, const QString& fileName) {
   for (int p = 0; p < site.ProfilesCount(); ++p) {
     const TProfile* profile = site.Profile(p);
-    if (profile && profile->Settings() && profile->Settings()->GetFileName().compare(fileName, Qt::CaseInsensitive) == 0)
-      return p;
+    if (profile && profile->Settings() && SameDataFile(profile->Settings()->GetFileName(), fileName)) return p;
   }
   return -1;
 }
@@ -101,11 +94,10 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     if (!found) return static_cast<int64_t>(code);
     project->SetSelectedSiteIndex(found->Site);
     TSite* site = project->GetSite(found->Site);
-    const QString own = OwnFileName(*site, found->Profile);
     window->LinkShowProgress(text);
-    site->ReopenProfiles(QStringList{own}, window->LinkSiteWindow(), window->LinkStripBox());
+    site->ReopenProfiles(QStringList{text}, window->LinkSiteWindow(), window->LinkStripBox());
     window->LinkRepaintAfterAddArrows();
-    window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, own), 0));
+    window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, text), 0));
     if (TSite* selected = project->SelectedSite()) {
       selected->SetRealResizeProfileBMP();
       selected->PaintSite();
@@ -122,11 +114,10 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   if (found) {
     project->SetSelectedSiteIndex(found->Site);
     TSite* site = project->GetSite(found->Site);
-    const QString own = OwnFileName(*site, found->Profile);
-    site->ReopenProfiles(QStringList{own}, window->LinkSiteWindow(), window->LinkStripBox());
+    site->ReopenProfiles(QStringList{text}, window->LinkSiteWindow(), window->LinkStripBox());
     site->Sort();
     window->LinkRepaintAfterAddArrows();
-    window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, own), 0));
+    window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, text), 0));
     window->LinkRepaintWindow();
     return static_cast<int64_t>(code);
   }

@@ -42,8 +42,6 @@ private:
   TProgressPanel* panel_;
 };
 
-bool IsMissingMark(const QString& fileName) { return fileName.startsWith(u'_'); }
-
 // Canonical path of an existing file or folder; empty otherwise.
 QString Canonical(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath(); }
 
@@ -162,14 +160,14 @@ private:
     const QString folder = folder_ + u'/' + QString::number(s);
     for (const QString& file : files) {
       if (panel_) panel_->StepProgress();
-      if (old_.contains(file, Qt::CaseInsensitive)) continue;
+      if (IndexOfDataFile(old_, file) >= 0) continue;
       if (!ForceDirectories(folder)) return MakeFolderFailed(folder);
       const std::optional<QString> target = Target(folder, file);
       if (!target) return false;
       old_ << file;
       new_ << *target;
       if (panel_) panel_->SetProgressText(*target);
-      if (!IsMissingMark(file)) {
+      if (!IsMissingDataFile(file)) {
         if (!Copy(file, *target)) return false;
         if (!Copy(GetToolsFileName(file), GetToolsFileName(*target))) return false;
         if (!Copy(GetMultiToolsFileName(file), GetMultiToolsFileName(*target))) return false;

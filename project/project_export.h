@@ -5,15 +5,16 @@
 //   F/                 the background picture
 //   F/<s>/             the data files of site s (counted from 1) with their
 //                      tool-chain side files; a container once for all its
-//                      channels; names in lower case
+//                      channels; names in lower case (two files whose names
+//                      differ only in case meet as a clash)
 //   F/REPORTS/         the reports with their plan pictures
 //   F/3DMODELS/        the 3D models
 //   F/SLICE/           the depth-slice files
 // Two lists come back for the project file writer, entry by entry: the old
 // paths and the new ones, each new one in the project file's relative form
 // "\" + B + "\" + s + "\" + name (B: the new project file's name without folder
-// and extension), written with "\" whatever the platform. The lists compare
-// without regard to case.
+// and extension), written with "\" whatever the platform. A file is in a list
+// when SameDataFile says so.
 //
 // A target name that is taken already is renamed with a number (after the
 // user's Yes) from one counter shared by the whole export. A data file marked

@@ -10,6 +10,7 @@
 #include "platform/ui/message_boxes.h"
 #include "profiledata/setting_data.h"
 #include "project/base_line.h"
+#include "project/data_file_names.h"
 #include "project/lost_file_forms.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
@@ -112,9 +113,9 @@ QString BackPlanePictureName(const QString& caption) {
 }
 
 QString MapExportPath(const QString& name, const QStringList& slPathOld, const QStringList& slPathNew) {
-  for (int i = 0; i < slPathOld.size() && i < slPathNew.size(); ++i)
-    if (slPathOld[i].compare(name, Qt::CaseInsensitive) == 0) return slPathNew[i].isEmpty() ? name : slPathNew[i];
-  return name;
+  const qsizetype i = IndexOfDataFile(slPathOld, name);
+  if (i < 0 || i >= slPathNew.size() || slPathNew[i].isEmpty()) return name;
+  return slPathNew[i];
 }
 
 QStringList ProjectFileLines(const QByteArray& bytes) {
@@ -257,6 +258,7 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
 
   QString target = window_.Caption();
   QStringList slPathOld, slPathNew;
+  bool changesSaved = false;
   if (isNameDialog) {
     QString initialDir = shell_.LastFolderPrj();
     if (FileExists(target)) initialDir = ExtractFilePath(target);
@@ -269,6 +271,11 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
         ShowMessage(Format(LoadResString(SCannotCopyIntoExistingProject), {window_.Caption()}));
         return false;
       }
+      // The copies are taken from the files on disk: the edits still pending
+      // are written first, so that the copy holds them.
+      if (progress) progress->ShowProgress();
+      window_.SavedChangeFiles();
+      changesSaved = true;
       TDialogExportHost host(progress);
       if (!ProjectExport(project_, chosen, slPathOld, slPathNew, host)) {
         ShowMessage(LoadResString(SExportAborted));
@@ -279,7 +286,7 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
   }
 
   if (progress) progress->ShowProgress();
-  window_.SavedChangeFiles();
+  if (!changesSaved) window_.SavedChangeFiles();
 
   // The picture goes beside the project window's file. An export that copied
   // the picture names the copy instead.
@@ -288,7 +295,7 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
   std::vector<std::pair<QString, QByteArray>> files;
   try {
     const bool pictureCopied = isExport && !pictureName.isEmpty() &&
-                               slPathOld.contains(pictureName, Qt::CaseInsensitive);
+                               IndexOfDataFile(slPathOld, pictureName) >= 0;
     if (project_.BackBMPplane && !project_.BackBMPplane->Empty() && !pictureCopied) {
       pictureName = BackPlanePictureName(caption);
       TJPEGImage jpeg;

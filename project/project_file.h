@@ -43,8 +43,8 @@ RESOURCESTRING(SProjectLineNotValid, "Line %d of the project file cannot be read
 // the caption with its extension replaced by "_backplane.jpg".
 QString BackPlanePictureName(const QString& caption);
 
-// The path mapping of an export: a name found (letter case ignored) in the old
-// list becomes the new name at the same position, or stays when that entry is
+// The path mapping of an export: a name found in the old list (SameDataFile)
+// becomes the new name at the same position, or stays when that entry is
 // empty; a name not found stays.
 QString MapExportPath(const QString& name, const QStringList& slPathOld, const QStringList& slPathNew);
 
@@ -58,8 +58,8 @@ public:
 
   // Writes the project to the window's caption, or with isNameDialog to a name
   // chosen in the save dialog (without isExport it becomes the caption); with
-  // isExport the project's files are copied beside the chosen name first and
-  // the file names the copies. The file and the background picture are written
+  // isExport the window's pending data-file edits are saved, then the project's
+  // files are copied beside the chosen name and the file names the copies. The file and the background picture are written
   // beside their targets and replace them only when everything was written: a
   // failure shows "Project %s is not saved" and changes no file. True when the
   // project file was written; isChange is cleared only then.

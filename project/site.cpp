@@ -5,6 +5,7 @@
 #include "platform/ui/chart.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/project_routines.h"
@@ -23,7 +24,7 @@ int32_t ZoomFactorOf(int32_t zoomChoice) {
   return factor == 0 ? 2000 : factor;
 }
 
-bool IsMissingFile(const TProfile& p) { return p.Settings()->GetFileName().startsWith(QLatin1Char('_')); }
+bool IsMissingFile(const TProfile& p) { return IsMissingDataFile(p.Settings()->GetFileName()); }
 
 }  // namespace
 
@@ -167,7 +168,7 @@ bool TSite::isPesentGPS() const {
 int TSite::GetindxEtalonProfile() const {
   for (int i = 0; i < ProfilesCount(); ++i) {
     const TProfile* p = Profiles[static_cast<size_t>(i)];
-    if (p->ModeRadar() < 2 && p->Settings()->GetFileName() == EtalonFileName) return i;
+    if (p->ModeRadar() < 2 && SameDataFile(p->Settings()->GetFileName(), EtalonFileName)) return i;
   }
   return 0;
 }
@@ -196,11 +197,16 @@ void TSite::ChangeSpeedLightForAllProfiles() {
     if (SpeedLightForAll > 0) p.Settings()->SetSpeedLight(SpeedLightForAll);
     p.ComputeScaleFactors();
     p.Recalculate();
-    p.D2view->SetNeedForSave(true);
+    // A missing file can never be written: marked changed, it would keep the
+    // closing question asking for a save that cannot be made.
+    if (IsMissingFile(p))
+      p.Settings()->SetNeedForSave(false);
+    else
+      p.D2view->SetNeedForSave(true);
   };
   TProfile* reference = nullptr;
   for (TProfile* p : Profiles) {
-    if (p->Settings()->GetFileName() == EtalonFileName) {
+    if (SameDataFile(p->Settings()->GetFileName(), EtalonFileName)) {
       reference = p;
       break;
     }
@@ -250,7 +256,7 @@ void TSite::DelProfiles(int i) {
 
 void TSite::DelProfilesAtFileName(const QString& FName) {
   for (int i = ProfilesCount() - 1; i >= 0; --i)
-    if (Profiles[static_cast<size_t>(i)]->Settings()->GetFileName() == FName) DelProfiles(i);
+    if (SameDataFile(Profiles[static_cast<size_t>(i)]->Settings()->GetFileName(), FName)) DelProfiles(i);
 }
 
 void TSite::SetRealResizeProfileBMP() {

@@ -76,7 +76,7 @@ public:
   void SetSaveParams(const QString& SParams);
 
   // ---- Reference profile and wave speed ---------------------------------------------
-  // The first profile whose data file is exactly EtalonFileName and that is no
+  // The first profile whose data file is EtalonFileName (SameDataFile) and that is no
   // secondary channel (ModeRadar < 2); 0 when none.
   int GetindxEtalonProfile() const;
   // Makes profile indxProfile the reference: the site takes its wave speed, its
@@ -86,7 +86,8 @@ public:
   void SetEtalonParamProfile(int indxProfile);
   // Gives every profile SpeedLightForAll (the reference first, whose factors
   // become the site's), recomputes factors and profiles, marks their data
-  // changed, fits the strip axes, paints the strips and sets NeedForSave.
+  // changed (a missing file's never), fits the strip axes, paints the strips
+  // and sets NeedForSave.
   void ChangeSpeedLightForAllProfiles();
 
   // ---- Profiles -----------------------------------------------------------------------
@@ -98,7 +99,7 @@ public:
   // Frees profile i with its track series and removes its arrow; the project
   // has changed. Nothing for an index out of range.
   void DelProfiles(int i);
-  // DelProfiles for every profile whose data file is exactly FName, last first.
+  // DelProfiles for every profile whose data file is FName (SameDataFile), last first.
   void DelProfilesAtFileName(const QString& FName);
   // Display order: profiles without a GPS track and arc profiles first, by key
   // descending (the settings' StartYShift; for a container's master in a channel
@@ -151,7 +152,7 @@ public:
   // by 1 m). pathStart is not used.
   void AddProfilesNoSort(const QString& pathStart, const QStringList& s, TComponent* f, TControl* panel);
   // Reads the data file named first in s again in every site of the project that
-  // holds it (names compared ignoring letter case): a single-channel file takes
+  // holds it (names compared by SameDataFile): a single-channel file takes
   // its old place, role and group in that site; a container is removed from that
   // site and added to it again. Nothing when s is empty.
   void ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel);
@@ -165,7 +166,8 @@ public:
   // goes to a temporary file beside NewFileName that replaces it only when
   // everything was written; the tool-chain side file follows a new name. False,
   // with the old file as it was, the profiles' unsaved-changes flags kept and a
-  // message, when anything fails or is refused.
+  // message, when anything fails or is refused; a tool chain that cannot follow
+  // to a new name fails the save too (the message names the chain's file).
   bool SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
 
   TTypeSite TypeSite() const { return FTypeSite; }

@@ -52,11 +52,7 @@ constexpr long double LargestOffsetMetres = 21474.83647L;
 
 bool IsContainerName(const QString& name) { return ExtractFileExt(name) == u".frn"; }
 
-bool SameFileName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 QString FileNameOf(const TProfile& p) { return p.Settings()->GetFileName(); }
-
-bool DataFileMissing(const TProfile& p) { return FileNameOf(p).startsWith(QLatin1Char('_')); }
 
 void ShowFormatNotCorrect(const QString& name) {
   ShowMessage(name + QStringLiteral("\r\n") + LoadResString(SFormatNotCorrect));
@@ -186,7 +182,7 @@ bool TSite::KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32
   }
   P->Settings()->SetNeedForSave(false);
   P->isRealResizeBMP = true;
-  if (DataFileMissing(*P)) {
+  if (IsMissingDataFile(FileNameOf(*P))) {
     P->Settings()->SetStartYShift(Aside_forGreyProf);
     Aside_forGreyProf = SaturateToInt32(int64_t{Aside_forGreyProf} + 100000);
   }
@@ -298,7 +294,7 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
   }
   if (!call.containerToRemove.isEmpty()) {
     for (int i = ProfilesCount() - 1; i >= 0; --i)
-      if (FileNameOf(*Profiles[static_cast<size_t>(i)]) == call.containerToRemove) DelProfiles(i);
+      if (SameDataFile(FileNameOf(*Profiles[static_cast<size_t>(i)]), call.containerToRemove)) DelProfiles(i);
     call.masterIndex = -1;
     return;
   }
@@ -347,7 +343,7 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
     if (SpeedLightForAll == 0) SpeedLightForAll = settings->GetSpeedLight();
     if (SpeedLightForAll != settings->GetSpeedLight()) {
       if (isReopenFromFerun) {
-        if (!SameFileName(FileNameOf(*P), EtalonFileName)) {
+        if (!SameDataFile(FileNameOf(*P), EtalonFileName)) {
           settings->SetSpeedLight(SpeedLightForAll);
         } else {
           SpeedLightForAll = settings->GetSpeedLight();
@@ -507,7 +503,7 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
   for (TSite* site : sites) {
     int j = -1;
     for (int i = 0; i < site->ProfilesCount(); ++i) {
-      if (SameFileName(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) {
+      if (SameDataFile(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) {
         j = i;
         break;
       }
@@ -533,7 +529,7 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
       P->SetGroupRadar(oldGroup);
       P->StartXgps = -100000;
       P->StartYgps = -100000;
-      if (!SameFileName(FileNameOf(*P), site->EtalonFileName)) {
+      if (!SameDataFile(FileNameOf(*P), site->EtalonFileName)) {
         if (site->SpeedLightForAll != settings->GetSpeedLight()) settings->SetSpeedLight(site->SpeedLightForAll);
       } else {
         if (site->SpeedLightForAll != settings->GetSpeedLight()) {
@@ -556,7 +552,7 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
     } else {
       if (project) project->SetSelectedSiteIndex(site->Index);
       for (int i = site->ProfilesCount() - 1; i >= 0; --i)
-        if (SameFileName(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) site->DelProfiles(i);
+        if (SameDataFile(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) site->DelProfiles(i);
       site->AddProfiles(QStringList{N}, f, panel, /*isReopenFromFerun=*/true);
       host.SetSinhronizeGPSprofiles();
       site->Sort();
@@ -577,7 +573,8 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
   if (CountSaveChannal >= 1 && CountSaveChannal <= MaxContainerChannels) {
     channels.assign(static_cast<size_t>(CountSaveChannal), nullptr);
     for (TProfile* p : Profiles)
-      if (p->D2view && FileNameOf(*p) == OldFileName && p->NumChannal >= 0 && p->NumChannal < CountSaveChannal)
+      if (p->D2view && SameDataFile(FileNameOf(*p), OldFileName) && p->NumChannal >= 0 &&
+          p->NumChannal < CountSaveChannal)
         channels[static_cast<size_t>(p->NumChannal)] = p;
   }
   const bool complete = !channels.empty() && std::find(channels.begin(), channels.end(), nullptr) == channels.end();
@@ -586,15 +583,15 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
     return false;
   }
 
-  const auto fileNotSaved = [&NewFileName] {
-    MessageDlg(LoadResString(SErrorFile) + NewFileName + QStringLiteral("\n\r") + LoadResString(SFileNotSaved),
-               mtError, TMsgDlgButtons{mbOK}, 0);
+  const auto notSaved = [](const QString& file) {
+    MessageDlg(LoadResString(SErrorFile) + file + QStringLiteral("\n\r") + LoadResString(SFileNotSaved), mtError,
+               TMsgDlgButtons{mbOK}, 0);
   };
   std::unique_ptr<TFileStream> in;
   try {
     in = std::make_unique<TFileStream>(NewFileName, fmOpenRead | fmShareDenyNone);
   } catch (const EStreamError&) {
-    fileNotSaved();
+    notSaved(NewFileName);
     return false;
   }
   char magic[sizeof frn_container::Magic] = {};
@@ -673,16 +670,27 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
   }
   in.reset();
 
-  if (!written) {
+  const auto keepUnsaved = [&] {
     for (size_t i = 0; i < channels.size(); ++i) {
       channels[i]->Settings()->RestoreRecordWriteState(before[i].record);
       channels[i]->D2view->SetNeedForSave(before[i].storeNeedForSave);
     }
-    fileNotSaved();
+  };
+  if (!written) {
+    keepUnsaved();
+    notSaved(NewFileName);
     return false;
   }
+  // Under a new name the container is processed by the tool chain beside it:
+  // one that cannot follow leaves the new file incomplete, so nothing is saved.
+  if (!SameDataFile(OldFileName, NewFileName)) {
+    const QString chain = GetMultiToolsFileName(NewFileName);
+    if (CopyFileReplacing(GetMultiToolsFileName(OldFileName), chain) == coFailed) {
+      keepUnsaved();
+      notSaved(chain);
+      return false;
+    }
+  }
   for (TProfile* p : channels) MarkUnchanged(*p);
-  if (OldFileName != NewFileName)
-    CopyFileReplacing(GetMultiToolsFileName(OldFileName), GetMultiToolsFileName(NewFileName));
   return true;
 }

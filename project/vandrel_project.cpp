@@ -6,6 +6,7 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/jpeg_image.h"
+#include "project/data_file_names.h"
 #include "project/planning_shell.h"
 #include "project/project_routines.h"
 #include "project/scan.h"
@@ -234,7 +235,7 @@ void TVandrelProject::SubMenuMoveToChanged() const {
 
 bool TVandrelProject::GroupFrnFind(const QString& FName, int& indStr) const {
   for (size_t i = 0; i < GroupFrn.size(); ++i) {
-    if (GroupFrn[i].FileNameFrn.compare(FName, Qt::CaseInsensitive) == 0) {
+    if (SameDataFile(GroupFrn[i].FileNameFrn, FName)) {
       indStr = static_cast<int>(i);
       return true;
     }

@@ -139,8 +139,8 @@ public:
   std::vector<TGroupFrn> GroupFrn;
   int32_t SelectedGroupRadar = 0;
 
-  // The position of the group of FName (letter case ignored), searching from the
-  // first; false when none.
+  // The position of the group of the data file FName (SameDataFile), searching
+  // from the first; false when none.
   bool GroupFrnFind(const QString& FName, int& indStr) const;
   // Appends a group for FName unless one exists.
   void GroupFrnAdd(const QString& FName);

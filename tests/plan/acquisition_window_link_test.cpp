@@ -247,7 +247,7 @@ TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace
     uint64_t code;
     QString name;  // as the acquisition program writes it
   };
-  for (const TCase& c : {TCase{300, QStringLiteral("LINE.DEZO")}, TCase{102, QStringLiteral("Line.Dezo")}}) {
+  for (const TCase& c : {TCase{300, QStringLiteral("line.dezo")}, TCase{102, QStringLiteral("line.dezo")}}) {
     SCOPED_TRACE(c.code);
     TViviraMainForm& main = StartBound();
     TProjectForm* window = NewWindow(main);
@@ -285,6 +285,34 @@ TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace
     EXPECT_TRUE(window->MainPanel->Visible());
     CloseMainWindow();
   }
+}
+
+TEST_F(AcquisitionWindowLink, AReportedNameThatDiffersOnlyInCaseIsAnotherFile) {
+  TViviraMainForm& main = StartBound();
+  TProjectForm* window = NewWindow(main);
+  TSite* site = window->VandrelProject->SelectedSite();
+  const QString upper = Dezo(QStringLiteral("A.dezo"), QStringLiteral("before"));
+  ASSERT_EQ(Send(300, upper), "result 300\n");
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  const TProfile* held = site->Profile(0);
+  // Both files change on disk; only the one reported may be read.
+  Dezo(QStringLiteral("A.dezo"), QStringLiteral("after"));
+  const QString lower = Dezo(QStringLiteral("a.dezo"), QStringLiteral("lower"));
+
+  EXPECT_EQ(Send(102, lower), "result 102\n");
+  ASSERT_EQ(site->ProfilesCount(), 1) << "102 only re-reads a file of the project";
+  EXPECT_EQ(site->Profile(0), held);
+  EXPECT_EQ(held->Settings()->GetComments(), QStringLiteral("before"));
+
+  EXPECT_EQ(Send(300, lower), "result 300\n");
+  ASSERT_EQ(site->ProfilesCount(), 2) << "a saved file the project does not hold joins it";
+  const int at = IndexOf(site, upper);
+  ASSERT_NE(at, -1);
+  EXPECT_EQ(site->Profile(at), held);
+  EXPECT_EQ(held->Settings()->GetComments(), QStringLiteral("before"));
+  const int added = IndexOf(site, lower);
+  ASSERT_NE(added, -1);
+  EXPECT_EQ(site->Profile(added)->Settings()->GetComments(), QStringLiteral("lower"));
 }
 
 TEST_F(AcquisitionWindowLink, ReportsOfFilesItDoesNotKnowOrWithoutAProjectChangeNothing) {

@@ -264,12 +264,15 @@ TEST(PlanBackPicture, WithoutAPictureThePieceIsDropped) {
 
 // ---- the changed files ----------------------------------------------------------------------
 
-TEST(PlanChangedFiles, FurtherChannelsOfAFileAreListedOnceAndALongSiteEndsInDots) {
+TEST(PlanChangedFiles, FurtherChannelsOfAFileAndMissingFilesAreNotListedAndALongSiteEndsInDots) {
   TFakeProjectWindow window;
   auto* project = new TVandrelProject(&window);
   TSite* first = project->GetSite(project->AddSite());
   const auto add = [&](TSite* site, const QString& name, bool changed) {
     auto* p = new TProfile(name, site, &window);
+    // Named as the project reader names them: a file that was read, or one
+    // marked missing.
+    p->Settings()->SetFileName(name);
     p->D2view->SetNeedForSave(changed);
     p->Settings()->SetNeedForSave(changed);
     site->AddProfile(p);
@@ -277,6 +280,7 @@ TEST(PlanChangedFiles, FurtherChannelsOfAFileAreListedOnceAndALongSiteEndsInDots
   };
   add(first, QStringLiteral("/data/a.frn"), true);
   TProfile* second = add(first, QStringLiteral("/data/a.frn"), true);
+  TProfile* lost = add(first, QStringLiteral("_/data/lost.dezo"), true);
   add(first, QStringLiteral("/data/b.dezo"), false);
   add(first, QStringLiteral("/data/c.dezo"), true);
   TSite* other = project->GetSite(project->AddSite());
@@ -288,6 +292,8 @@ TEST(PlanChangedFiles, FurtherChannelsOfAFileAreListedOnceAndALongSiteEndsInDots
       << qPrintable(QString(list).replace(QStringLiteral("\r\n"), QStringLiteral("|")));
   EXPECT_EQ(list.count(QStringLiteral("a.frn")), 1);
   EXPECT_FALSE(second->D2view->GetNeedForSave());
+  EXPECT_FALSE(list.contains(QStringLiteral("lost.dezo")));
+  EXPECT_FALSE(lost->D2view->GetNeedForSave()) << "a missing file is never to be saved";
   EXPECT_TRUE(list.endsWith(QStringLiteral("\r\n...")));
   EXPECT_LT(list.size(), 300);
   EXPECT_FALSE(list.contains(QStringLiteral("profile_19")));

@@ -530,6 +530,25 @@ TEST_F(ProfileCommands, SaveAsWritesTheContainerUnderTheNewNameAndTellsTheAcquis
   EXPECT_EQ(shown.front().Title, QStringLiteral("Save GPR File"));
 }
 
+TEST_F(ProfileCommands, SaveAsWhoseToolChainCannotFollowSaysSoAndReportsNoSave) {
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), QByteArray("BTLS5U\x02" "ab", 9)));
+  Fill({Dezo(QStringLiteral("r.dezo")), frn});
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 2));
+  link.saved.clear();
+  const QString target = Path(QStringLiteral("copy.frn"));
+  // A folder stands where the new name's tool chain would go.
+  ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(target)));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrOk);
+  form->SaveProfile(true);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Error file ") + GetMultiToolsFileName(target) +
+                                 QStringLiteral("\n\rFile not saved."));
+  EXPECT_TRUE(link.saved.empty()) << "no save is reported";
+  EXPECT_FALSE(QFileInfo::exists(target)) << "the incomplete copy goes";
+}
+
 TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWrite) {
   TDialogScript::QueueAnswer(mrOk);
   form->SaveProfile(false);

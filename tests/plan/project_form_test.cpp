@@ -3,7 +3,9 @@
 // view rectangles and zoom, the GPS arrows, the report and 3D hand-over, the
 // closing questions and the "Move to" menu.
 
+#include "plan/base_line_panel.h"
 #include "plan/plan_resources.h"
+#include "plan/project_panel.h"
 #include "plan/project_form.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
@@ -16,6 +18,8 @@
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_hooks.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/digit_edit.h"
+#include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/progress_panel.h"
@@ -23,6 +27,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 
@@ -687,10 +692,15 @@ TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
     bool closes;
   };
   const Case cases[] = {{mrCancel, mrNo, false}, {mrNo, mrCancel, false}, {mrNo, mrNo, true}};
+  QTemporaryDir dir;
+  const QString changed = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("changed.dezo"),
+                                                           profile_fields::PlacedProfileFields(16));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filesAnswer * 10 + c.projectAnswer);
     form->AddSite();
-    AddMissingProfile(Project().GetSite(0), QStringLiteral("/nowhere/changed.dezo"))->D2view->SetNeedForSave(true);
+    TSite* site = Project().GetSite(0);
+    site->AddProfilesNoSort(QString(), {changed}, form, nullptr);
+    site->Profiles.back()->D2view->SetNeedForSave(true);
     ASSERT_TRUE(Project().isChange);
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(c.filesAnswer);
@@ -756,6 +766,71 @@ TEST_F(PlanWindow, AFailedProjectSaveKeepsTheWindowOpen) {
   ASSERT_EQ(Shown().size(), 2u);
   EXPECT_TRUE(Shown()[1].Text.contains(QStringLiteral("is not saved"))) << qPrintable(Shown()[1].Text);
   EXPECT_TRUE(Project().isChange);
+  Project().isChange = false;
+}
+
+TEST_F(PlanWindow, AfterAWaveSpeedForAllWithAFileMissingYesClosesTheWindow) {
+  QTemporaryDir dir;
+  const QString kept = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("kept.dezo"),
+                                                        profile_fields::PlacedProfileFields(16));
+  form->AddSite();
+  TSite* site = Project().GetSite(0);
+  site->AddProfilesNoSort(QString(), {kept, QDir(dir.path()).filePath(QStringLiteral("lost.dezo"))}, form, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 2);
+  Project().isChange = false;
+
+  // The user types a new wave speed for the site into its panel.
+  RegisterProjectAndBaseLinePanels();
+  form->ShowBaseLineFrame(0, nullptr);
+  auto* panel = dynamic_cast<TPropertyBaseLineFrame*>(form->curFrame);
+  ASSERT_NE(panel, nullptr);
+  const int32_t speed = site->SpeedLightForAll == 150 ? 140 : 150;
+  panel->SpeedLightDigitEdit->SetFocus();
+  panel->SpeedLightDigitEdit->SetText(QString());
+  SendText(*panel->SpeedLightDigitEdit, QString::number(speed) + QStringLiteral("\r"));
+  ASSERT_EQ(site->SpeedLightForAll, speed);
+
+  TDialogScript::QueueAnswer(mrYes);
+  const auto freed = TFreedWatch::On(form);
+  form->Close();
+  const bool closed = ProcessMessagesUntil([&] { return *freed; });
+  if (!closed) Project().isChange = false;
+  RegisterPanelMaker(TPanelKind::Project, nullptr);
+  RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
+  ASSERT_TRUE(closed) << "the window stays open";
+  form = NewWindow();
+  std::vector<QString> texts;
+  for (const TShownDialog& d : Shown()) texts.push_back(d.Text);
+  EXPECT_EQ(texts, std::vector<QString>{QStringLiteral("Save changed files?\r\nkept.dezo")});
+  EXPECT_EQ(record_fixtures::ParseWgpr42(frn_fixture::ReadFile(kept), 0).fields.speedLight, speed)
+      << "the file that can be saved holds the new speed";
+}
+
+TEST_F(PlanWindow, CopyProjectRightAfterAMarkerWasAddedCopiesTheMarker) {
+  QTemporaryDir dir;
+  const QDir folder(dir.path());
+  const QString line = profile_fields::WriteProfileFile(folder, QStringLiteral("Line.dezo"),
+                                                        profile_fields::PlacedProfileFields(16));
+  form->AddSite();
+  TSite* site = Project().GetSite(0);
+  site->AddProfilesNoSort(QString(), {line}, form, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  ASSERT_TRUE(record_fixtures::ParseWgpr42(frn_fixture::ReadFile(line), 0).fields.objects.empty());
+  site->Profile(0)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 3);
+  ASSERT_TRUE(site->Profile(0)->D2view->GetNeedForSave());
+
+  host.shell.saveName = folder.filePath(QStringLiteral("Out/Copy.mpsgpr"));
+  ASSERT_TRUE(form->ProjectSave(true, true));
+  EXPECT_TRUE(Shown().empty());
+  for (const QString& file : {line, folder.filePath(QStringLiteral("Out/Copy/1/line.dezo"))}) {
+    SCOPED_TRACE(file.toStdString());
+    const auto objects = record_fixtures::ParseWgpr42(frn_fixture::ReadFile(file), 0).fields.objects;
+    ASSERT_EQ(objects.size(), 1U);
+    EXPECT_EQ(objects[0].comment, QStringLiteral("pipe"));
+    EXPECT_EQ(objects[0].trace, 3);
+    EXPECT_EQ(objects[0].sample, 7);
+  }
+  EXPECT_FALSE(site->Profile(0)->D2view->GetNeedForSave());
   Project().isChange = false;
 }
 

@@ -241,23 +241,27 @@ TEST(ProfileGroups, DistancesWithTheGroupsDeviceOffset) {
   int32_t group = 0;
   env.project.SetFrnDeviceXYZ(1, 2, 3, file, group);
   EXPECT_EQ(group, 1);
-  // The same file in other letters is the same group; its offsets win.
+  // The name in other letters is another file: a group of its own, and the
+  // first file keeps its offsets.
   QString other = file;
   other.replace(QStringLiteral("A.frn"), QStringLiteral("a.FRN"));
   env.project.SetFrnDeviceXYZ(50000, 7, 8, other, group);
-  EXPECT_EQ(group, 1);
-  EXPECT_EQ(env.project.CountGroupRadar, 1);
+  EXPECT_EQ(group, 2);
+  EXPECT_EQ(env.project.CountGroupRadar, 2);
   EXPECT_EQ(env.project.GetFileNameFRN(1), file);
+  EXPECT_EQ(env.project.GetFileNameFRN(2), other);
   EXPECT_EQ(env.project.GetFileNameFRN(0), QString());
-  EXPECT_EQ(env.project.GetFileNameFRN(2), QString());
+  EXPECT_EQ(env.project.GetFileNameFRN(3), QString());
   int32_t x = -1, y = -1, z = -1;
+  env.project.GetFrnDeviceXYZ(file, 0, x, y, z);
+  EXPECT_EQ((std::vector<int32_t>{x, y, z}), (std::vector<int32_t>{1, 2, 3}));
   env.project.GetFrnDeviceXYZ(QStringLiteral("unknown.frn"), 0, x, y, z);
   EXPECT_EQ((std::vector<int32_t>{x, y, z}), (std::vector<int32_t>{0, 0, 0}));
 
-  // A channel of that container with its own offset 0.25 m.
+  // A channel of the second container with its own offset 0.25 m.
   const QString dezo = env.Write(QStringLiteral("chan.dezo"), f);
   TProfile p(dezo, env.site, nullptr);
-  p.Settings()->SetFileName(file);
+  p.Settings()->SetFileName(other);
   p.SetGroupRadar(group);
   p.dDeviceX = 25000;
   EXPECT_EQ(p.GetStartDeviceXShift(), 75000);

@@ -130,18 +130,28 @@ TEST(ProjectExport, CopiesEveryFileIntoTheNewFolder) {
   EXPECT_TRUE(env.ShownTexts().empty());
 }
 
-TEST(ProjectExport, ContainerIsCopiedOnceWhateverTheCaseOfItsName) {
+TEST(ProjectExport, NamesThatDifferOnlyInCaseAreTwoFilesAndBothAreCopied) {
   ExportEnv env;
-  const QString b = env.Put("src/B.frn");
+  const QString upper = env.Put("x/A.dezo");
+  const QString lower = env.Put("x/a.dezo");
+  env.Put("x/A.tls");
+  env.Put("x/a.tls");
   TExportSources sources;
-  QString upper = b;
-  upper.replace(QStringLiteral("B.frn"), QStringLiteral("B.FRN"));
-  sources.SiteDataFiles = {{b, upper}, {upper}};
+  sources.SiteDataFiles = {{upper, lower, upper}};
   TPanelHost host;
+  TDialogScript::QueueAnswer(mrYes);
   QStringList oldPaths, newPaths;
   ASSERT_TRUE(ProjectExport(sources, env.Path("Out/Survey.mpsgpr"), oldPaths, newPaths, host));
-  EXPECT_EQ(env.Tree("Out"), QStringList{"Survey/1/b.frn"});
-  EXPECT_EQ(newPaths, QStringList{"\\Survey\\1\\b.frn"});
+  // Both copies take the lower-case name: the second meets the first.
+  EXPECT_EQ(env.ShownTexts(), std::vector<QString>{QStringLiteral("Double Destination File present.\r\nRename file ") +
+                                                   env.Path("Out/Survey/1/a.dezo") + " ?"});
+  EXPECT_EQ(env.Tree("Out"), (QStringList{"Survey/1/a.dezo", "Survey/1/a.tls", "Survey/1/a_1.dezo", "Survey/1/a_1.tls"}));
+  EXPECT_EQ(env.Read("Out/Survey/1/a.dezo"), Content("x/A.dezo"));
+  EXPECT_EQ(env.Read("Out/Survey/1/a.tls"), Content("x/A.tls"));
+  EXPECT_EQ(env.Read("Out/Survey/1/a_1.dezo"), Content("x/a.dezo"));
+  EXPECT_EQ(env.Read("Out/Survey/1/a_1.tls"), Content("x/a.tls"));
+  EXPECT_EQ(oldPaths, (QStringList{upper, lower}));
+  EXPECT_EQ(newPaths, (QStringList{"\\Survey\\1\\a.dezo", "\\Survey\\1\\a_1.dezo"}));
 }
 
 TEST(ProjectExport, ProfilesOfTheProjectAreExportedSiteBySite) {

@@ -15,6 +15,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/profile_fields.h"
 #include "tests/project/project_file_window_fake.h"
 #include "tests/support/file_size_limit.h"
 
@@ -257,10 +258,12 @@ TEST(ProjectFileWrite, PictureNameReplacesTheRealExtension) {
   for (const auto& c : cases) EXPECT_EQ(BackPlanePictureName(c.caption), QString(c.picture)) << c.caption;
 }
 
-TEST(ProjectFileWrite, ExportMappingIgnoresLetterCaseAndKeepsEmptyEntries) {
-  const QStringList oldPaths{"/a/X.dezo", "/a/Y.dezo"};
-  const QStringList newPaths{"\\S\\1\\x.dezo", ""};
-  EXPECT_EQ(MapExportPath("/A/x.DEZO", oldPaths, newPaths), QString("\\S\\1\\x.dezo"));
+TEST(ProjectFileWrite, ExportMappingTakesTheNameAsTheFileSystemDoesAndKeepsEmptyEntries) {
+  const QStringList oldPaths{"/a/X.dezo", "/a/x.dezo", "/a/Y.dezo"};
+  const QStringList newPaths{"\\S\\1\\x.dezo", "\\S\\1\\x_1.dezo", ""};
+  EXPECT_EQ(MapExportPath("/a/X.dezo", oldPaths, newPaths), QString("\\S\\1\\x.dezo"));
+  EXPECT_EQ(MapExportPath("/a/x.dezo", oldPaths, newPaths), QString("\\S\\1\\x_1.dezo"));
+  EXPECT_EQ(MapExportPath("/A/x.DEZO", oldPaths, newPaths), QString("/A/x.DEZO")) << "another file";
   EXPECT_EQ(MapExportPath("/a/Y.dezo", oldPaths, newPaths), QString("/a/Y.dezo"));
   EXPECT_EQ(MapExportPath("/a/Z.dezo", oldPaths, newPaths), QString("/a/Z.dezo"));
 }
@@ -366,6 +369,33 @@ TEST(ProjectFileWrite, ExportWritesNamesBelowTheNewProject) {
   EXPECT_EQ(env.ShownTexts().back().toStdString(),
             ("You can not copy Project " + env.Path("src/Old.mpsgpr") + " into existing project").toStdString());
   EXPECT_EQ(env.Read("Out/Copy.mpsgpr"), before);
+}
+
+TEST(ProjectFileWrite, CopyNamesEachOfTwoFilesWhoseNamesDifferOnlyInCase) {
+  FileEnv env;
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
+  f.comments = QStringLiteral("upper");
+  env.Write("src/A.dezo", record_fixtures::BuildWgpr(f, 42));
+  f.comments = QStringLiteral("lower");
+  env.Write("src/a.dezo", record_fixtures::BuildWgpr(f, 42));
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  window.SetCaption(env.Path("src/Old.mpsgpr"));
+  TSite* site = window.prj->GetSite(0);
+  for (const char* name : {"src/A.dezo", "src/a.dezo"}) site->AddProfile(new TProfile(env.Path(name), site, &window));
+  site->EtalonFileName = env.Path("src/a.dezo");
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
+  TDialogScript::QueueAnswer(mrYes);  // the second copy takes a numbered name
+  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(true, true));
+  EXPECT_EQ(env.ShownTexts(), std::vector<QString>{"Double Destination File present.\r\nRename file " +
+                                                   env.Path("Out/Copy/1/a.dezo") + " ?"});
+  EXPECT_EQ(env.Read("Out/Copy/1/a.dezo"), env.Read("src/A.dezo"));
+  EXPECT_EQ(env.Read("Out/Copy/1/a_1.dezo"), env.Read("src/a.dezo"));
+  const QByteArray written = env.Read("Out/Copy.mpsgpr");
+  EXPECT_TRUE(written.contains(Utf16LeText("ETALONFILENAME=\\Copy\\1\\a_1.dezo\r\n")));
+  EXPECT_TRUE(written.contains(Utf16LeText("[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=\\Copy\\1\\a.dezo\r\n")));
+  EXPECT_TRUE(written.contains(Utf16LeText("[PROFILE]\r\nINDXPROFILE=1\r\nFILENAME=\\Copy\\1\\a_1.dezo\r\n")));
 }
 
 // ---- Reading --------------------------------------------------------------------------------

@@ -504,6 +504,67 @@ TEST(SiteDataFiles, SavingToANewNameTakesTheToolChainAlong) {
   EXPECT_EQ(ReadFile(s.file), s.original) << "the old container is left alone";
 }
 
+TEST(SiteDataFiles, SavingToANewNameFailsWhenTheToolChainCannotFollow) {
+  SavedContainer s;
+  TProfile* ch1 = s.Channel(1);
+  ch1->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
+  ch1->Settings()->SetNeedForSave(true);
+  const QString copy = s.env.Path(QStringLiteral("copy.frn"));
+  ASSERT_TRUE(QFile::copy(s.file, copy));
+  ASSERT_TRUE(WriteFile(GetMultiToolsFileName(s.file), QByteArray("BTLS5U\x05" "chain", 12)));
+  // Where the chain would go stands a folder: the copy cannot be made.
+  ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(copy)));
+  QueueOk();
+  EXPECT_FALSE(s.env.site->SaveFRN(s.file, copy, 2));
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Error file ") + GetMultiToolsFileName(copy) +
+                                               QStringLiteral("\n\rFile not saved.")});
+  EXPECT_TRUE(ch1->D2view->GetNeedForSave()) << "the edits are still unsaved";
+  EXPECT_TRUE(ch1->Settings()->GetNeedForSave());
+  EXPECT_EQ(ReadFile(s.file), s.original);
+}
+
+TEST(SiteDataFiles, NamesThatDifferOnlyInCaseAreTwoContainersWithTheirOwnGroups) {
+  Env env;
+  TContainerFields upperFields = TwoChannels(9000000);
+  TContainerFields lowerFields = TwoChannels(9000000);
+  lowerFields.deviceX = 70000;
+  lowerFields.deviceY = 90000;
+  lowerFields.serial = 815;
+  const QString upper = env.Container(QStringLiteral("B.frn"), upperFields);
+  const QString lower = env.Container(QStringLiteral("b.frn"), lowerFields);
+  const QByteArray upperBefore = ReadFile(upper);
+  const QByteArray lowerBefore = ReadFile(lower);
+  env.Add({upper, lower});
+  ASSERT_EQ(env.site->ProfilesCount(), 4);
+  ASSERT_EQ(env.project->GroupFrn.size(), 2U) << "one channel group per container";
+  for (int ch = 0; ch < 2; ++ch) {
+    ASSERT_TRUE(env.Channel(upper, ch) && env.Channel(lower, ch));
+    EXPECT_EQ(env.Channel(upper, ch)->GroupRadar(), 1);
+    EXPECT_EQ(env.Channel(lower, ch)->GroupRadar(), 2);
+  }
+  // Each container is placed from its own device.
+  EXPECT_EQ(env.Channel(upper, 0)->Settings()->GetStartYShift(), 40000);
+  EXPECT_EQ(env.Channel(lower, 0)->Settings()->GetStartYShift(), 90000);
+
+  TDialogScript::Reset();
+  TProfile* edited = env.Channel(upper, 1);
+  edited->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
+  ASSERT_TRUE(env.site->SaveFRN(upper, upper, 2));
+  EXPECT_TRUE(ShownTexts().empty());
+  EXPECT_EQ(ReadFile(lower), lowerBefore) << "the other container is left alone";
+  const QByteArray saved = ReadFile(upper);
+  EXPECT_NE(saved, upperBefore);
+  TMemoryStream stream(saved);
+  TFrnWindowFields fields;
+  const TFrnHeaderRead header = ReadFrnHeader(stream, fkData, fields);
+  ASSERT_TRUE(header.Ok());
+  EXPECT_EQ((std::vector<int32_t>{fields.DeviceX, fields.DeviceY, fields.DeviceZ}),
+            (std::vector<int32_t>{10000, 40000, 0}))
+      << "the header keeps its own device";
+  EXPECT_EQ(header.StoredSerNumDevice, 4711);
+  EXPECT_FALSE(edited->D2view->GetNeedForSave());
+}
+
 TEST(SiteDataFiles, ChannelCountOfAFile) {
   Env env;
   const QString two = env.Container(QStringLiteral("two.frn"), TwoChannels(9000000));

@@ -102,27 +102,34 @@ TEST(ProjectGroups, DeviceParamsAndOffsets) {
   EXPECT_EQ(group, 1);
   project.SetFrnDeviceXYZ(4, 5, 6, QStringLiteral("/d/B.frn"), group);
   EXPECT_EQ(group, 2);
-  project.SetFrnGPRDeviceParam(7, 8, QStringLiteral("/d/b.FRN"), 0);
-  project.GroupFrnAdd(QStringLiteral("/D/A.FRN"));
+  project.SetFrnGPRDeviceParam(7, 8, QStringLiteral("/d/B.frn"), 0);
+  project.GroupFrnAdd(QStringLiteral("/d/A.frn"));
   EXPECT_EQ(project.CountGroupRadar, 2);
   int index = -1;
-  ASSERT_TRUE(project.GroupFrnFind(QStringLiteral("/D/B.FRN"), index));
+  ASSERT_TRUE(project.GroupFrnFind(QStringLiteral("/d/B.frn"), index));
   EXPECT_EQ(index, 1);
   EXPECT_EQ(project.GroupFrn[1].NumGroup, 1);
+  // A name in other letters is another file, which has no group.
+  EXPECT_FALSE(project.GroupFrnFind(QStringLiteral("/D/B.FRN"), index));
   int32_t type = -1, serial = -1, x = -1, y = -1, z = -1;
   project.GetFrnGPRDeviceParam(QStringLiteral("/d/B.frn"), 0, type, serial);
   EXPECT_EQ(type, 7);
   EXPECT_EQ(serial, 8);
-  project.GetFrnGPRDeviceParam(QStringLiteral("/d/C.frn"), 0, type, serial);
-  EXPECT_EQ(type, 0);
-  EXPECT_EQ(serial, 0);
-  project.GetFrnDeviceXYZ(QStringLiteral("/d/b.frn"), 1, x, y, z);
+  for (const char* unknown : {"/d/b.frn", "/d/C.frn"}) {
+    project.GetFrnGPRDeviceParam(QString::fromLatin1(unknown), 0, type, serial);
+    EXPECT_EQ(type, 0) << unknown;
+    EXPECT_EQ(serial, 0) << unknown;
+  }
+  project.GetFrnDeviceXYZ(QStringLiteral("/d/B.frn"), 1, x, y, z);
   EXPECT_EQ((std::vector<int32_t>{x, y, z}), (std::vector<int32_t>{4, 5, 6}));
+  project.GetFrnDeviceXYZ(QStringLiteral("/d/b.frn"), 1, x, y, z);
+  EXPECT_EQ((std::vector<int32_t>{x, y, z}), (std::vector<int32_t>{0, 0, 0}));
   // A new type for a new file adds its group with zero offsets.
   project.SetFrnGPRDeviceParam(1, 2, QStringLiteral("/d/C.frn"), 0);
   project.GetFrnDeviceXYZ(QStringLiteral("/d/C.frn"), 3, x, y, z);
   EXPECT_EQ((std::vector<int32_t>{x, y, z}), (std::vector<int32_t>{0, 0, 0}));
   EXPECT_EQ(project.GetFileNameFRN(3), QStringLiteral("/d/C.frn"));
+  EXPECT_EQ(project.CountGroupRadar, 3);
 }
 
 TEST(ProfileTrackSeries, CopiesTheWindowsTemplateOntoThePlanChart) {

@@ -280,7 +280,8 @@ TEST(SiteReference, OneWaveSpeedForEveryProfile) {
   const long double span = fast->Settings()->GetSpanWidth();
   for (TProfile* p : {slow, fast, lost}) {
     EXPECT_EQ(p->Settings()->GetSpeedLight(), 100) << p->Settings()->GetFileName().toStdString();
-    EXPECT_TRUE(p->D2view->GetNeedForSave());
+    // A missing file can never be written: it is never marked changed.
+    EXPECT_EQ(p->D2view->GetNeedForSave(), p != lost) << p->Settings()->GetFileName().toStdString();
     EXPECT_TRUE(p->isRealResizeBMP);
   }
   EXPECT_NEAR(static_cast<double>(slow->ProfilePxTo1M), 64 * 2000 / (100 * span), 1e-9);
