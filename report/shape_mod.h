@@ -76,6 +76,10 @@ extern int NodeGridStep;
 // A step below 1 leaves the value as it is.
 int SnapToGrid(int value, int step);
 
+// degrees as an angle of one turn, 0 to 359: the same direction, computed in
+// 64 bits so that a record's angle of any size converts without overflow.
+int32_t DegreesWithinTurn(int64_t degrees);
+
 class TShapeMod;
 
 // What a shape needs of the window it lies in: the zoom, the scroll positions
