@@ -94,18 +94,6 @@ QByteArray Utf16LeBytes(const QString& text) {
   return bytes;
 }
 
-// Two files that replace their targets together: both are written beside
-// their targets first, and only when both are written are they put in place.
-void WriteFilesReplacing(const std::vector<std::pair<QString, QByteArray>>& files) {
-  std::vector<std::unique_ptr<TReplacingFile>> pending;
-  for (const auto& [name, bytes] : files) {
-    pending.push_back(std::make_unique<TReplacingFile>(name));
-    TFileStream stream(pending.back()->TempName(), fmOpenReadWrite);
-    stream.WriteBuffer(bytes.constData(), bytes.size());
-  }
-  for (const auto& file : pending) file->Commit();
-}
-
 }  // namespace
 
 QString BackPlanePictureName(const QString& caption) {

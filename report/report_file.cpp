@@ -19,7 +19,9 @@
 
 namespace {
 
+const QString ReportHeader = QStringLiteral("[MPREPORTVERSION]");
 const QString ReportVersion = QStringLiteral("01");
+const QString VersionKey = QStringLiteral("VERSION");
 
 // ---- Writing ---------------------------------------------------------------------------------
 
@@ -145,6 +147,57 @@ private:
 
 // Node coordinates, sizes and counts the format keeps apart.
 constexpr int32_t MaxNodeCount = 9999;
+// Coordinates in thousandths of a picture unit: what the fields of the format
+// keep apart (-9999.999 to 99999.999).
+constexpr int32_t MinCoordinate = -9999999;
+constexpr int32_t MaxCoordinate = 99999999;
+
+int32_t Thousandths(TShapeLineReader& in) {
+  const int32_t thousandths = in.Int();
+  if (thousandths < MinCoordinate || thousandths > MaxCoordinate)
+    throw TLineError{QStringLiteral("a coordinate of %1 thousandths lies outside %2 to %3")
+                         .arg(thousandths)
+                         .arg(MinCoordinate)
+                         .arg(MaxCoordinate)};
+  return thousandths;
+}
+
+// A pen or fill style of the toolkit (0 to last).
+uint8_t Style(TShapeLineReader& in, int last, const char* what) {
+  const int32_t style = in.Int();
+  if (style < 0 || style > last) throw TLineError{QStringLiteral("a %1 style of %2").arg(QLatin1String(what)).arg(style)};
+  return static_cast<uint8_t>(style);
+}
+
+// width x height in 1/scale picture units.
+void CheckSize(int64_t width, int64_t height, int64_t scale, const char* what) {
+  if (!FitsLargestReportPicture(width, height, scale))
+    throw TLineError{QStringLiteral("%1 of %2 x %3 is larger than the largest picture (%4 x %4, %5 pixels)")
+                         .arg(QLatin1String(what))
+                         .arg(FloatToStr(static_cast<long double>(width) / scale))
+                         .arg(FloatToStr(static_cast<long double>(height) / scale))
+                         .arg(MaxReportPictureSide)
+                         .arg(MaxReportPictureArea)};
+}
+
+// The nodes lie within the largest picture's side of the shape's corner and
+// span no more than that picture: leaving node editing sizes the shape to them.
+void CheckNodes(const std::vector<TPoint>& nodes) {
+  if (nodes.empty()) return;
+  int64_t minX = nodes[0].X, maxX = minX, minY = nodes[0].Y, maxY = minY;
+  for (const TPoint& p : nodes) {
+    if (std::abs(int64_t{p.X}) > MaxReportPictureSide || std::abs(int64_t{p.Y}) > MaxReportPictureSide)
+      throw TLineError{QStringLiteral("a node at (%1, %2) lies more than %3 units from its shape's corner")
+                           .arg(p.X)
+                           .arg(p.Y)
+                           .arg(MaxReportPictureSide)};
+    minX = std::min<int64_t>(minX, p.X);
+    maxX = std::max<int64_t>(maxX, p.X);
+    minY = std::min<int64_t>(minY, p.Y);
+    maxY = std::max<int64_t>(maxY, p.Y);
+  }
+  CheckSize(maxX - minX, maxY - minY, 1, "a node span");
+}
 
 TReportShape ReadShapeLine(const QString& line) {
   TShapeLineReader in(line);
@@ -157,10 +210,15 @@ TReportShape ReadShapeLine(const QString& line) {
   r.ShapeType = static_cast<TShapeModType>(kind);
   r.Attach = in.Int();
   shape.Visible = in.Bool();
-  r.Lm = in.Int() / 1000.0L;
-  r.Tm = in.Int() / 1000.0L;
-  r.Rm = in.Int() / 1000.0L;
-  r.Bm = in.Int() / 1000.0L;
+  const int32_t l = Thousandths(in), t = Thousandths(in), rr = Thousandths(in), b = Thousandths(in);
+  // Checked in thousandths, exactly: the editor draws the shape at this size.
+  CheckSize(std::abs(int64_t{rr} - l), std::abs(int64_t{b} - t), 1000, "a shape");
+  r.Lm = l / 1000.0L;
+  r.Tm = t / 1000.0L;
+  r.Rm = rr / 1000.0L;
+  r.Bm = b / 1000.0L;
+  r.Wm = std::abs(r.Rm - r.Lm);
+  r.Hm = std::abs(r.Bm - r.Tm);
   switch (r.ShapeType) {
     case stText:
       r.SizeTextInRect = in.Bool();
@@ -183,10 +241,10 @@ TReportShape ReadShapeLine(const QString& line) {
     case stPolyline: {
       r.PenSize = in.Int();
       r.PenColor = in.Int();
-      r.PenStyle = static_cast<uint8_t>(in.Int());
+      r.PenStyle = Style(in, psAlternate, "pen");
       if (r.ShapeType == stPoligon) {
         r.BrushColor = in.Int();
-        r.BrushStyle = static_cast<uint8_t>(in.Int());
+        r.BrushStyle = Style(in, bsDiagCross, "fill");
       }
       r.Poly_Width = in.Int();
       r.Poly_Height = in.Int();
@@ -198,18 +256,17 @@ TReportShape ReadShapeLine(const QString& line) {
         p.X = in.Int();
         p.Y = in.Int();
       }
+      CheckNodes(r.PPoly);
       break;
     }
     default:
       r.PenSize = in.Int();
       r.PenColor = in.Int();
-      r.PenStyle = static_cast<uint8_t>(in.Int());
+      r.PenStyle = Style(in, psAlternate, "pen");
       r.BrushColor = in.Int();
-      r.BrushStyle = static_cast<uint8_t>(in.Int());
+      r.BrushStyle = Style(in, bsDiagCross, "fill");
       break;
   }
-  r.Wm = std::abs(r.Rm - r.Lm);
-  r.Hm = std::abs(r.Bm - r.Tm);
   return shape;
 }
 
@@ -269,27 +326,27 @@ QString ReportFileText(std::vector<TReportShape>& shapes) {
   return text;
 }
 
+bool FitsLargestReportPicture(int64_t width, int64_t height, int64_t scale) {
+  return width <= MaxReportPictureSide * scale && height <= MaxReportPictureSide * scale &&
+         width * height <= MaxReportPictureArea * scale * scale;
+}
+
 bool SaveReportFile(const QString& reportName, std::vector<TReportShape>& shapes, TBitmap& picture,
                     QString& pictureName, QString& message) {
   message.clear();
   const QString pictureFile = ReportPictureName(reportName);
   try {
+    TJPEGImage jpeg;
+    jpeg.Assign(picture);
+    TMemoryStream encoded;
+    jpeg.SaveToStream(encoded);
     const QString text = ReportFileText(shapes);
-    TReplacingFile report(reportName);
-    {
-      TFileStream stream(report.TempName(), fmOpenReadWrite);
-      // QString holds UTF-16 in the machine's order, which is little-endian.
-      stream.WriteBuffer(text.utf16(), static_cast<int64_t>(text.size()) * 2);
-    }
-    TReplacingFile jpegFile(pictureFile);
-    {
-      TJPEGImage jpeg;
-      jpeg.Assign(picture);
-      TFileStream stream(jpegFile.TempName(), fmOpenReadWrite);
-      jpeg.SaveToStream(stream);
-    }
-    report.Commit();
-    jpegFile.Commit();
+    // The report is put in place last: a save that fails before it leaves the
+    // old report with its old picture.
+    WriteFilesReplacing({{pictureFile, QByteArray(static_cast<const char*>(encoded.Memory()),
+                                                  static_cast<qsizetype>(encoded.Size()))},
+                         // QString holds UTF-16 in the machine's order, which is little-endian.
+                         {reportName, QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)}});
   } catch (const std::exception&) {
     message = Format(LoadResString(SNoSaveReport), {reportName});
     return false;
@@ -306,41 +363,63 @@ TReportLoad LoadReportFile(const QString& reportName) {
     result.Message = file.errorString();
     return result;
   }
-  const QStringList lines = ProjectFileLines(file.readAll());
+  const QByteArray bytes = file.readAll();
   file.close();
+  const QStringList lines = ProjectFileLines(bytes);
 
-  // The version first: a refused file takes nothing, not even the picture.
-  if (lines.size() >= 2) {
-    QString key, version;
-    SplitKeyValue(lines[1], key, version);
-    if (version.compare(ReportVersion) > 0) {
-      result.Status = rlVersionRefused;
-      result.Message = Format(LoadResString(SIncorrectFileVersion), {version, ReportVersion});
-      return result;
-    }
+  // The header and the version first: a refused file takes nothing, not even the picture.
+  const auto refuse = [&result](const QString& message) {
+    result.Status = rlRefused;
+    result.Message = message;
+  };
+  QString key, version;
+  if (lines.size() >= 2) SplitKeyValue(lines[1], key, version);
+  if (lines.isEmpty() || lines[0] != ReportHeader) {
+    refuse(Format(LoadResString(SReportNotAReport), {reportName, 1, ReportHeader}));
+  } else if (key != VersionKey) {
+    refuse(Format(LoadResString(SReportNotAReport), {reportName, 2, VersionKey + QLatin1Char('=') + ReportVersion}));
+  } else if (version.compare(ReportVersion) > 0) {
+    refuse(Format(LoadResString(SIncorrectFileVersion), {version, ReportVersion}));
   }
+  if (result.Status == rlRefused) return result;
 
   result.Status = rlLoaded;
   result.PictureName = ReportPictureName(reportName);
   result.Picture = ReadPicture(result.PictureName);
-  if (lines.size() < 3 || lines[2] != QStringLiteral("[SHAPES]")) return result;
-  qsizetype lastLine = lines.size() - 1;
+  const auto damaged = [&](qsizetype index, const QString& reason) {
+    result.Status = rlDamaged;
+    result.Message = Format(LoadResString(SReportLineNotValid), {static_cast<int>(index + 1), reportName, reason});
+  };
+  // An odd byte at the end is half a character: the line it ends is cut.
+  qsizetype end = lines.size();
+  if (bytes.size() % 2 != 0) {
+    const bool afterLineEnd = bytes.size() >= 3 && bytes[bytes.size() - 3] == '\n' && bytes[bytes.size() - 2] == '\0';
+    if (!afterLineEnd) --end;
+    damaged(end, QStringLiteral("the file ends inside a character"));
+  }
+  if (end <= 2) return result;
+  if (lines[2] != QStringLiteral("[SHAPES]")) {
+    // Lines that are not shapes would be lost by the next save.
+    if (std::any_of(lines.begin() + 2, lines.begin() + end, [](const QString& line) { return !IsBlankLine(line); }))
+      damaged(2, QStringLiteral("it is not \"[SHAPES]\""));
+    return result;
+  }
+  qsizetype lastLine = end - 1;
   while (lastLine >= 3 && IsBlankLine(lines[lastLine])) --lastLine;
   for (qsizetype i = 3; i <= lastLine; ++i) {
     if (IsBlankLine(lines[i])) continue;
     // A file that ends right after a shape's number holds no further shape.
-    if (i == lastLine && IsSingleNumber(lines[i])) break;
-    const int lineNumber = static_cast<int>(i + 1);
+    if (i == lastLine && end == lines.size() && IsSingleNumber(lines[i])) break;
     if (result.Shapes.size() >= static_cast<size_t>(MaxReportShapes)) {
-      result.Message = Format(LoadResString(SReportTooManyShapes), {MaxReportShapes, lineNumber});
-      break;
+      result.Status = rlDamaged;
+      result.Message = Format(LoadResString(SReportTooManyShapes), {reportName, MaxReportShapes, static_cast<int>(i + 1)});
+      return result;
     }
     try {
       result.Shapes.push_back(ReadShapeLine(lines[i]));
     } catch (const TLineError& error) {
-      result.Status = rlDamaged;
-      result.Message = Format(LoadResString(SReportLineNotValid), {lineNumber, error.reason});
-      break;
+      damaged(i, error.reason);
+      return result;
     }
   }
   return result;

@@ -19,16 +19,26 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 RESOURCESTRING(SIncorrectFileVersion, "Incorrect file version (%s > %s)");
 RESOURCESTRING(SNoSaveReport, "No Save Report %s");
-RESOURCESTRING(SReportLineNotValid, "Line %d of the report file cannot be read:\r\n%s");
-RESOURCESTRING(SReportTooManyShapes, "The report holds more than %d shapes: line %d and those after it are left out");
+RESOURCESTRING(SReportNotAReport, "%s is not a report: its line %d should read \"%s\".");
+RESOURCESTRING(SReportLineNotValid, "Line %d of the report %s cannot be read:\r\n%s");
+RESOURCESTRING(SReportTooManyShapes, "The report %s holds more than %d shapes: line %d and those after it are left out.");
 
 // The most shapes a report holds.
 constexpr int MaxReportShapes = 2001;
+
+// The largest picture the editor shows: Zoom In stops before the picture
+// control passes a side or the area. No shape read from a file is larger, so
+// that a damaged line cannot make the editor draw a shape of gigabytes.
+constexpr int MaxReportPictureSide = 32000;
+constexpr int64_t MaxReportPictureArea = 750000000;
+// Whether width x height, in 1/scale pixels (scale 1 to 1000), fits both limits.
+bool FitsLargestReportPicture(int64_t width, int64_t height, int64_t scale = 1);
 
 // One shape as the file keeps it: its record and whether it is shown.
 struct TReportShape {
@@ -52,10 +62,11 @@ bool SaveReportFile(const QString& reportName, std::vector<TReportShape>& shapes
                     QString& pictureName, QString& message);
 
 enum TReportLoadStatus : uint8_t {
-  rlLoaded,  // shapes and picture read (Message tells of shapes left out)
+  rlLoaded,  // the whole file read, with its picture; no Message
   rlNotOpened,  // the report file cannot be opened: nothing read
-  rlVersionRefused,  // a newer version: nothing read, Message says so
-  rlDamaged  // a line cannot be read: the shapes before it and the picture are read
+  rlRefused,  // not a report (no header) or a newer version: nothing read, Message says so
+  rlDamaged  // a line cannot be read, or shapes past the most a report holds: the
+             // shapes before it and the picture are read, Message names the file and the line
 };
 
 struct TReportLoad {
@@ -68,7 +79,10 @@ struct TReportLoad {
   QString Message;
 };
 
-// Reads report file reportName and the picture beside it. The version is
-// checked before anything is taken, so with rlNotOpened and rlVersionRefused
-// the caller keeps its shapes and picture as they are.
+// Reads report file reportName and the picture beside it. The header and the
+// version are checked before anything is taken, so with rlNotOpened and
+// rlRefused the caller keeps its shapes and picture as they are. Numbers are
+// held to what the editor shows: coordinates within the format's fields
+// (-9999.999 to 99999.999), shapes and node spans no larger than the largest
+// picture, styles among the toolkit's.
 TReportLoad LoadReportFile(const QString& reportName);

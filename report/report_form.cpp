@@ -34,9 +34,6 @@ constexpr int kReportPropertyHeight = 280;
 // What the shape tree keeps of the left column however tall the property
 // panel is: the rest of the panel scrolls.
 constexpr int kReportTreeLeast = 80;
-// The largest picture control Zoom In makes: each side and the area.
-constexpr long double kReportZoomSide = 32000;
-constexpr long double kReportZoomArea = 750000001;
 
 struct TReportButtonText {
   const TResourceString* Hint;
@@ -537,9 +534,9 @@ void TReportForm::ZoomOut() {
 }
 
 bool TReportForm::ZoomIn() {
-  const long double w = RoundToInt32(Picture_Width * FKMashtab * 2);
-  const long double h = RoundToInt32(Picture_Height * FKMashtab * 2);
-  if (w > kReportZoomSide || h > kReportZoomSide || w * h >= kReportZoomArea) return false;
+  const int32_t w = RoundToInt32(Picture_Width * FKMashtab * 2);
+  const int32_t h = RoundToInt32(Picture_Height * FKMashtab * 2);
+  if (!FitsLargestReportPicture(w, h)) return false;
   const int sh = ScrollBox->HorzScrollPosition(), sv = ScrollBox->VertScrollPosition();
   FKMashtab *= 2;
   SizePictureControl();

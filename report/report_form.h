@@ -279,7 +279,7 @@ private:
   // The shape panel's node buttons show the selection's node-editing mode.
   void ShowNodeModeOnPanel();
   void LeaveNodeMode(TShapeMod& shape);
-  void TakeLoadedReport(TReportLoad& loaded, const QString& fileName);
+  void TakeLoadedReport(TReportLoad& loaded, const QString& title);
 
   long double FKMashtab = 1.0L;
   // The title of an unnamed report in the language last applied.

@@ -202,19 +202,21 @@ bool TReportForm::LoadReport(const QString& fileName) {
     ShowMessage(Format(LoadResString(SReportNotOpened), {name}));
     return false;
   }
-  if (loaded.Status == rlVersionRefused) {
+  if (loaded.Status == rlRefused) {
     ShowMessage(loaded.Message);
     return false;
   }
-  TakeLoadedReport(loaded, name);
-  if (!loaded.Message.isEmpty()) ShowMessage(loaded.Message);
+  // A report read in part keeps no title, as a new one: a save asks for a
+  // name, so what could be read never replaces the file it came from.
+  TakeLoadedReport(loaded, loaded.Status == rlLoaded ? name : firstTitle_);
+  if (loaded.Status == rlDamaged) ShowMessage(loaded.Message);
   return loaded.Status == rlLoaded;
 }
 
-void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& fileName) {
+void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& title) {
   const TScrollBoxBatch batch(*ScrollBox);
   ClearShapesMod();
-  TForm::SetCaption(fileName);
+  TForm::SetCaption(title);
   if (loaded.Picture && !loaded.Picture->Empty()) {
     oldBackBMPplane = std::move(loaded.Picture);
     ImageBMP->Picture()->Assign(*oldBackBMPplane);

@@ -54,6 +54,11 @@ int SnapToGrid(int value, int step) {
   return SaturateToInt32(snapped);
 }
 
+int32_t DegreesWithinTurn(int64_t degrees) {
+  const int64_t within = degrees % 360;
+  return static_cast<int32_t>(within < 0 ? within + 360 : within);
+}
+
 void ResetShapeRec(TShapeRec& rec, int32_t num) {
   const bool bold = rec.FontBold;
   rec = TShapeRec{};
@@ -402,7 +407,7 @@ int TShapeMod::MakeTextFont(TCanvas& canvas, bool fit) {
   const long double k = K();
   TFont font;
   font.Assign(*canvas.Font());
-  font.SetEscapement(r.FontEscapement * 10);
+  font.SetEscapement(DegreesWithinTurn(r.FontEscapement) * 10);
   if (!fit) {
     font.SetAverageWidth(RoundInt(k * r.FontWidth));
     SetCellHeight(canvas, font, RoundInt(k * r.FontHeight));
@@ -485,7 +490,7 @@ void TShapeMod::PaintOnCanvas(TCanvas& canvas) {
       const int points = MakeTextFont(canvas, r.SizeTextInRect);
       r.FontHeight = RoundInt(points * 4.0L / 3.0L);
     } else {
-      canvas.Font()->SetEscapement(r.FontEscapement * 10);
+      canvas.Font()->SetEscapement(DegreesWithinTurn(r.FontEscapement) * 10);
     }
     r.Text_W = canvas.TextWidth(r.FontStroka);
     r.Text_H = canvas.TextHeight(r.FontStroka);

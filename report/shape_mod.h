@@ -80,6 +80,10 @@ int SnapToGrid(int value, int step);
 // canvas measures), whatever the face's own line spacing.
 void SetCellHeight(TCanvas& canvas, TFont& font, int pixels);
 
+// degrees as an angle of one turn, 0 to 359: the same direction, computed in
+// 64 bits so that a record's angle of any size converts without overflow.
+int32_t DegreesWithinTurn(int64_t degrees);
+
 class TShapeMod;
 
 // What a shape needs of the window it lies in: the zoom, the scroll positions

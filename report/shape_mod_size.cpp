@@ -211,9 +211,7 @@ void TShapeModSize::DragSpin(int X, int Y) {
   s.isFontSizeChange = true;
   s.ShapeRec.SizeTextInRect = false;
   s.SpinText(vx, vy);
-  int angle = s.ShapeRec.FontEscapement + FontEscapement_old;
-  if (angle >= 360) angle -= 360;
-  s.ShapeRec.FontEscapement = angle;
+  s.ShapeRec.FontEscapement = DegreesWithinTurn(int64_t{s.ShapeRec.FontEscapement} + FontEscapement_old);
   if (host) {
     host->RepaintPicture();
     host->FitTextShape(s);

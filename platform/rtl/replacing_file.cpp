@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include <fcntl.h>
@@ -150,4 +151,14 @@ void WriteFileReplacing(const QString& fileName, const std::function<void(TStrea
     write(stream);
   }
   file.Commit();
+}
+
+void WriteFilesReplacing(const std::vector<std::pair<QString, QByteArray>>& files) {
+  std::vector<std::unique_ptr<TReplacingFile>> pending;
+  for (const auto& [name, bytes] : files) {
+    pending.push_back(std::make_unique<TReplacingFile>(name));
+    TFileStream stream(pending.back()->TempName(), fmOpenReadWrite);
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+  }
+  for (const auto& file : pending) file->Commit();
 }

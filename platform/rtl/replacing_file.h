@@ -20,6 +20,8 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class TStream;
 
@@ -59,3 +61,9 @@ void ReplaceWithTemporary(const QString& temp, const QString& target);
 // which is then closed and put in the old file's place. Throws what the
 // replacement or write throws; the old file then stays as it was.
 void WriteFileReplacing(const QString& fileName, const std::function<void(TStream&)>& write);
+
+// Files that replace their targets together (a document and its picture): each
+// (name, bytes) is written beside its target first, and only when all are
+// written are they put in place, in the order given. Throws what the
+// replacement or write throws; before the first rename every old file stays.
+void WriteFilesReplacing(const std::vector<std::pair<QString, QByteArray>>& files);

@@ -5,11 +5,11 @@
 // Input: the report file's bytes (no picture beside it).
 // Checked for every input:
 // - no exception leaves LoadReportFile;
-// - a damaged or refused file says why, a file read whole says nothing unless
-//   shapes were left out;
+// - a damaged or refused file says why, a file read whole says nothing;
 // - what was read keeps the format's limits (at most 2001 shapes, kinds 0 to
-//   10, node counts 0 to 9999 matching the nodes), and written again it reads
-//   back as the same number of shapes without a message.
+//   10, node counts 0 to 9999 matching the nodes, no shape larger than the
+//   largest picture), and written again it reads back as the same number of
+//   shapes without a message.
 //
 // Needs a QApplication (the picture is a toolkit bitmap).
 
@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -40,17 +41,20 @@ inline std::string ReadReportFileOnce(const uint8_t* data, size_t size) {
     return std::string("the reader threw: ") + e.what();
   }
   if (load.Status == rlNotOpened) return "a written file could not be opened";
-  if ((load.Status == rlDamaged || load.Status == rlVersionRefused) && load.Message.isEmpty())
+  if ((load.Status == rlDamaged || load.Status == rlRefused) && load.Message.isEmpty())
     return "a damaged or refused file gave no message";
-  if (load.Status == rlVersionRefused && !load.Shapes.empty()) return "a refused file gave shapes";
+  if (load.Status == rlLoaded && !load.Message.isEmpty()) return "a file read whole gave a message";
+  if (load.Status == rlRefused && !load.Shapes.empty()) return "a refused file gave shapes";
   if (load.Shapes.size() > static_cast<size_t>(MaxReportShapes)) return "more shapes than a report holds";
   for (const TReportShape& shape : load.Shapes) {
     const TShapeRec& r = shape.ShapeRec;
     if (r.ShapeType >= ShapeModTypeCount) return "a shape of an unknown kind";
     if (r.CountPoly < 0 || r.CountPoly > 9999 || static_cast<size_t>(r.CountPoly) != r.PPoly.size())
       return "a node count that does not match the nodes";
+    if (std::abs(r.Rm - r.Lm) > MaxReportPictureSide || std::abs(r.Bm - r.Tm) > MaxReportPictureSide)
+      return "a shape larger than the largest picture";
   }
-  if (load.Status == rlVersionRefused) return {};
+  if (load.Status == rlRefused) return {};
   std::vector<TReportShape> shapes = load.Shapes;
   const QString text = ReportFileText(shapes);
   QByteArray again(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);

@@ -247,7 +247,7 @@ TEST(ReportFile, EveryKindReadsBackWithThePicture) {
   }
   shapes.push_back(TextShape(QStringLiteral("Times New Roman"), QStringLiteral("Pipe  at 1.6 m ")));
   shapes.push_back(TextShape(QStringLiteral("Tahoma"), QString()));
-  shapes.push_back(PolyShape(stPoligon, {{0, 0}, {60, 0}, {60, 40}, {0, 123456}}));
+  shapes.push_back(PolyShape(stPoligon, {{0, 0}, {60, 0}, {60, 40}, {0, 12345}}));
   shapes.push_back(PolyShape(stPolyline, {{-999, 9999}, {30, 7}}));
   shapes.back().Visible = false;
 
@@ -335,7 +335,7 @@ TEST(ReportFile, ANewerVersionIsRefusedAndNothingIsTaken) {
     changed.replace(QStringLiteral("VERSION=01"), QString::fromLatin1(c.versionLine));
     env.Write("r.mpreport", Utf16Le(changed));
     const TReportLoad load = LoadReportFile(env.Path("r.mpreport"));
-    EXPECT_EQ(load.Status, c.refused ? rlVersionRefused : rlLoaded) << c.versionLine;
+    EXPECT_EQ(load.Status, c.refused ? rlRefused : rlLoaded) << c.versionLine;
     EXPECT_EQ(load.Message, QString::fromLatin1(c.message)) << c.versionLine;
     EXPECT_EQ(load.Shapes.size(), c.refused ? 0u : 1u) << c.versionLine;
     EXPECT_EQ(load.Picture == nullptr, c.refused) << c.versionLine;
@@ -381,6 +381,19 @@ TEST(ReportFile, AFailedSaveKeepsBothOldFiles) {
   // A folder that does not exist: nothing can be created.
   EXPECT_FALSE(SaveReportFile(env.Path("none/r.mpreport"), shapes, *picture, pictureName, message));
   EXPECT_EQ(message, "No Save Report " + env.Path("none/r.mpreport"));
+
+  // The picture's name taken by a folder holding a file: no picture can go
+  // there, and the report stays as it was.
+  ASSERT_TRUE(QFile::remove(env.Path("r_plane.jpg")));
+  ASSERT_TRUE(QDir(env.dir.path()).mkpath(QStringLiteral("r_plane.jpg")));
+  env.Write("r_plane.jpg/inside", QByteArray("kept"));
+  EXPECT_FALSE(SaveReportFile(env.Path("r.mpreport"), shapes, *picture, pictureName, message));
+  EXPECT_EQ(message, "No Save Report " + env.Path("r.mpreport"));
+  EXPECT_EQ(env.Read("r.mpreport"), oldReport);
+  EXPECT_EQ(env.Read("r_plane.jpg/inside"), QByteArray("kept"));
+  EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{"r.mpreport", "r_plane.jpg"}))
+      << "no temporary file is left";
 }
 
 TEST(ReportFile, DamagedFilesKeepTheShapesBeforeTheBadLine) {
@@ -417,6 +430,27 @@ TEST(ReportFile, DamagedFilesKeepTheShapesBeforeTheBadLine) {
       {"a negative text length",
        Dots("·····2···6·····0·1·······0·······0····1000····1000·0·0·0··12···6·300···0·0·0·0·0·1··6·Tahoma··-1·"),
        "-1 characters"},
+      {"an escapement past 32 bits",
+       Dots("·····2···6·····0·1·······0·······0····1000····1000·0·0·0··12···6·300·2147483648·0·0·0·0·0··6·Tahoma···0·"),
+       "2147483648"},
+      {"a coordinate past the format's fields", QString(rect).replace(QStringLiteral("110000"), QStringLiteral("100000000")),
+       "coordinate of 100000000 thousandths"},
+      {"a coordinate below the format's fields", QString(rect).replace(QStringLiteral("20000"), QStringLiteral("-10000000")),
+       "coordinate of -10000000 thousandths"},
+      // The largest picture: 32000 a side, 750000000 pixels.
+      {"a shape of 30000 x 30000", Dots("·····2···0·····0·1·······0·······0·30000000·30000000··1···········0····0····0····0"),
+       "30000 x 30000 is larger than the largest picture"},
+      {"a shape wider than the largest picture", Dots("·····2···0·····0·1·······0·······0·32000001····10000··1···········0····0····0····0"),
+       "32000.001 x 10 is larger"},
+      {"a pen style past the last", QString(rect).replace(QStringLiteral("  1           0    0"), QStringLiteral("  1           0    9")),
+       "pen style of 9"},
+      {"a fill style past the last", QString(rect).left(rect.size() - 1) + QStringLiteral("8"), "fill style of 8"},
+      {"a node far from its shape",
+       Dots("·····2···8·····0·1·······0·······0····1000····1000··1···········0····0····5····5····2····0····0·2147483647····0"),
+       "node at (2147483647, 0)"},
+      {"nodes spanning more than the largest picture",
+       Dots("·····2···8·····0·1·······0·······0····1000····1000··1···········0····0····5····5····2·-30000····0·30000····0"),
+       "node span of 60000 x 0"},
   };
   ReportEnv env;
   for (const Case& c : cases) {
@@ -426,7 +460,7 @@ TEST(ReportFile, DamagedFilesKeepTheShapesBeforeTheBadLine) {
     EXPECT_EQ(load.Status, rlDamaged);
     ASSERT_EQ(load.Shapes.size(), 2u);
     ExpectSameStored(good[1], load.Shapes[1], 1);
-    EXPECT_TRUE(load.Message.startsWith(QStringLiteral("Line 6 of the report file cannot be read:\r\n")))
+    EXPECT_TRUE(load.Message.startsWith("Line 6 of the report " + env.Path("d.mpreport") + " cannot be read:\r\n"))
         << load.Message.toStdString();
     EXPECT_TRUE(load.Message.contains(QString::fromLatin1(c.reason))) << load.Message.toStdString();
   }
@@ -437,26 +471,49 @@ TEST(ReportFile, ShapeLinesAfterTheMostAReportHoldsAreLeftOut) {
   std::vector<TReportShape> shapes(static_cast<size_t>(MaxReportShapes) + 1, RectangleLike(stRectangle, 1, 2, 3, 4));
   env.Write("many.mpreport", Utf16Le(ReportFileText(shapes)));
   const TReportLoad load = LoadReportFile(env.Path("many.mpreport"));
-  EXPECT_EQ(load.Status, rlLoaded);
+  EXPECT_EQ(load.Status, rlDamaged);
   ASSERT_EQ(load.Shapes.size(), static_cast<size_t>(MaxReportShapes));
   EXPECT_EQ(load.Shapes.back().ShapeRec.Num, MaxReportShapes - 1);
-  EXPECT_EQ(load.Message, "The report holds more than 2001 shapes: line 2005 and those after it are left out");
+  EXPECT_EQ(load.Message, "The report " + env.Path("many.mpreport") +
+                              " holds more than 2001 shapes: line 2005 and those after it are left out.");
 }
 
 TEST(ReportFile, HeaderOnlyFilesGiveNoShapes) {
   ReportEnv env;
-  const std::pair<const char*, QByteArray> cases[] = {
-      {"empty file", QByteArray()},
-      {"first line only", Utf16LeLines({"[MPREPORTVERSION]"})},
-      {"no shapes section", Utf16LeLines({"[MPREPORTVERSION]", "VERSION=01", "[OTHER]", "     0   0"})},
-      {"odd byte at the end", Utf16LeLines({"[MPREPORTVERSION]", "VERSION=01"}) + QByteArray("\x20", 1)},
+  const std::pair<const char*, QStringList> cases[] = {
+      {"the two header lines", {"[MPREPORTVERSION]", "VERSION=01"}},
+      {"blank lines after them", {"[MPREPORTVERSION]", "VERSION=01", "", "  "}},
+      {"a shapes section without shapes", {"[MPREPORTVERSION]", "VERSION=01", "[SHAPES]", ""}},
   };
-  for (const auto& [name, bytes] : cases) {
-    env.Write("h.mpreport", bytes);
+  for (const auto& [name, lines] : cases) {
+    env.Write("h.mpreport", Utf16LeLines(lines));
     const TReportLoad load = LoadReportFile(env.Path("h.mpreport"));
     EXPECT_EQ(load.Status, rlLoaded) << name;
+    EXPECT_TRUE(load.Message.isEmpty()) << name;
     EXPECT_TRUE(load.Shapes.empty()) << name;
   }
+}
+
+TEST(ReportFile, ShapesUpToTheLargestPictureAndTheFormatsFieldsAreRead) {
+  ReportEnv env;
+  // 32000 x 23437 is 749984000 pixels, within the 750000000 of the largest picture.
+  const QStringList lines = {
+      "[MPREPORTVERSION]", "VERSION=01", "[SHAPES]",
+      Dots("·····0···0·····0·1·-9999999···500000·22000001·23937000··1···········0····8····0····7"),
+      Dots("·····1···4·····0·1·67999999·76562999·99999999·99999999··1···········0····0····0····0"),
+      Dots("·····2···8·····0·1·······0·······0····1000····1000··1···········0····0····5····5····2·-16000·-23437·16000·0"),
+      Dots("·····3···6·····0·1·······0·······0····1000····1000·0·0·0··12···6·300·2147483647·0·0·0·0·0··6·Tahoma···0·")};
+  env.Write("edge.mpreport", Utf16LeLines(lines));
+  const TReportLoad load = LoadReportFile(env.Path("edge.mpreport"));
+  EXPECT_EQ(load.Status, rlLoaded) << load.Message.toStdString();
+  ASSERT_EQ(load.Shapes.size(), 4u);
+  EXPECT_EQ(load.Shapes[0].ShapeRec.Lm, -9999.999L);
+  EXPECT_EQ(load.Shapes[0].ShapeRec.Bm, 23937.0L);
+  EXPECT_EQ(load.Shapes[0].ShapeRec.PenStyle, 8);
+  EXPECT_EQ(load.Shapes[0].ShapeRec.BrushStyle, 7);
+  EXPECT_EQ(load.Shapes[1].ShapeRec.Rm, 99999.999L);
+  EXPECT_EQ(load.Shapes[2].ShapeRec.PPoly, (std::vector<TPoint>{{-16000, -23437}, {16000, 0}}));
+  EXPECT_EQ(load.Shapes[3].ShapeRec.FontEscapement, 2147483647);
 }
 
 }  // namespace

@@ -841,12 +841,13 @@ TEST_F(ReportEditor, ADamagedReportShowsTheShapesBeforeTheBadLineAndSaysWhere) {
   TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(form->LoadReport(target));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains(QStringLiteral("of the report file cannot be read")))
+  EXPECT_TRUE(TDialogScript::Shown()[0].Text.startsWith("Line 6 of the report " + target + " cannot be read"))
       << TDialogScript::Shown()[0].Text.toStdString();
   ASSERT_EQ(form->CountShapeMod, 2);
   EXPECT_EQ(form->ShapesMod[1]->Shape(), stEllipse);
   EXPECT_EQ(form->ShapesMod[1]->Left(), 120);
-  EXPECT_EQ(form->Caption(), target);
+  // Read in part, the report is a new one: a save asks for its name.
+  EXPECT_EQ(form->Caption(), QStringLiteral("Report1"));
   EXPECT_EQ(form->RootNode()->Count(), 2);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/image.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "project/language_dependents.h"
 #include "project/languages.h"

@@ -174,8 +174,9 @@ TEST_F(ShapeGrips, TheSpinGripTurnsATextFromItsAngleAtThePress) {
     int dx, dy;
     int after;
   };
-  // The press means angle 0; 8 pixels down is 45 degrees clockwise.
-  const Case cases[] = {{0, 0, 8, 315}, {90, 0, 8, 45}, {0, -16, 0, 180}, {30, -8, -8, 120}};
+  // The press means angle 0; 8 pixels down is 45 degrees clockwise. An angle
+  // read from a file can be of any size: 2147483647 is 127 degrees past 5965232 turns.
+  const Case cases[] = {{0, 0, 8, 315}, {90, 0, 8, 45}, {0, -16, 0, 180}, {30, -8, -8, 120}, {2147483647, 0, 8, 82}};
   for (const Case& c : cases) {
     TShapeMod* shape = MakeShape(stText, 300, 200, 80, 40);
     shape->ShapeRec.FontStroka = QStringLiteral("Text");

@@ -347,6 +347,30 @@ TEST_F(ShapePaint, TurnedTextStartsInItsCorner) {
   }
 }
 
+TEST_F(ShapePaint, AnAngleOfAnySizeTurnsTheTextAsItsPlaceInOneTurn) {
+  // 2147483647 degrees is 5965232 turns and 127 degrees, as -233 is one turn
+  // back and 127: both lie outside the quadrant rule, so both start at the corner.
+  const auto drawn = [this](int32_t degrees) {
+    Clear();
+    auto shape = Make(stText, Bounds(80, 80, 80, 80));
+    shape->ShapeRec.FontColor = kPen;
+    shape->ShapeRec.FontHeight = 20;
+    shape->ShapeRec.FontWidth = 8;
+    shape->ShapeRec.FontEscapement = degrees;
+    shape->ShapeRec.FontStroka = QStringLiteral("HHHH");
+    shape->RefreshPropertyCanvas();
+    DrawAt(*shape);
+    return InkBox();
+  };
+  const TRect oneTurnBack = drawn(-233);
+  ASSERT_GT(oneTurnBack.Right, oneTurnBack.Left);
+  const TRect manyTurns = drawn(2147483647);
+  EXPECT_EQ(manyTurns.Left, oneTurnBack.Left);
+  EXPECT_EQ(manyTurns.Top, oneTurnBack.Top);
+  EXPECT_EQ(manyTurns.Right, oneTurnBack.Right);
+  EXPECT_EQ(manyTurns.Bottom, oneTurnBack.Bottom);
+}
+
 TEST_F(ShapePaint, FittedTextFillsTheControlAndAnEmptyTextEnds) {
   auto shape = Make(stText, Bounds(10, 10, 150, 40));
   shape->ShapeRec.SizeTextInRect = true;
