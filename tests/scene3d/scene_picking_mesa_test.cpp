@@ -94,8 +94,8 @@ TEST_F(MesaPicking, TheRayThroughEveryPixelFindsTheSphereThePixelShows) {
   };
   const TVector4f across = buffer->ScreenToVector(spmt::kSize / 2 + 1, spmt::kSize / 2);
   const TVector4f centre = buffer->ScreenToVector(spmt::kSize / 2, spmt::kSize / 2);
-  const double pixelAngle =
-      std::acos(AffineAngleCosine(TVector3f{{{across.X, across.Y, across.Z}}}, TVector3f{{{centre.X, centre.Y, centre.Z}}}));
+  const double pixelAngle = std::acos(
+      AffineAngleCosine(TVector3f{{{across.X, across.Y, across.Z}}}, TVector3f{{{centre.X, centre.Y, centre.Z}}}));
   ASSERT_GT(pixelAngle, 0);
 
   std::vector<TPixel> pixels;
