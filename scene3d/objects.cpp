@@ -657,7 +657,7 @@ void TGLPoints::BuildList(TRenderContextInfo& rci) {
   gl.EnableClientState(GL_VERTEX_ARRAY);
 
   if (FNoZWrite) states.SetDepthWriteMask(false);
-  states.SetPointSize(FSize);
+  states.SetPointSize(FSize > 0 ? FSize : 1);
   FPointParameters->Apply();
   const bool locked = gl.EXT_compiled_vertex_array && n > 64;
   if (locked) gl.LockArraysEXT(0, n);
