@@ -24,9 +24,11 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_stream.h"
 #include "scene3d/stage.h"
+#include "scene3d/streamed_limits.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -480,15 +482,21 @@ void DeclareScenePublishedProperties() {
   DeclarePublishedProperties(TGLStageObject::StaticClass(), material);
 
   using TLight = TGLLightSource;
+  // What GL takes of a light: attenuations of 0 or more, a spot exponent of
+  // 0 .. 128; any other value fails every frame.
+  const auto attenuation = [](TPublishedProperty p) {
+    return StreamedRange(std::move(p), 0, std::numeric_limits<float>::max());
+  };
   DeclarePublishedProperties(
       TLight::StaticClass(),
       {published::Object<TLight>("Ambient", [](TLight& l) { return l.Ambient(); }),
-       published::Single<TLight>("ConstAttenuation", &TLight::ConstAttenuation, &TLight::SetConstAttenuation, 1.0f),
+       attenuation(published::Single<TLight>("ConstAttenuation", &TLight::ConstAttenuation,
+                                             &TLight::SetConstAttenuation, 1.0f)),
        published::Object<TLight>("Diffuse", [](TLight& l) { return l.Diffuse(); }),
-       published::Single<TLight>("LinearAttenuation", &TLight::LinearAttenuation, &TLight::SetLinearAttenuation,
-                                 0.0f),
-       published::Single<TLight>("QuadraticAttenuation", &TLight::QuadraticAttenuation,
-                                 &TLight::SetQuadraticAttenuation, 0.0f),
+       attenuation(published::Single<TLight>("LinearAttenuation", &TLight::LinearAttenuation,
+                                             &TLight::SetLinearAttenuation, 0.0f)),
+       attenuation(published::Single<TLight>("QuadraticAttenuation", &TLight::QuadraticAttenuation,
+                                             &TLight::SetQuadraticAttenuation, 0.0f)),
        published::Object<TLight>("Position", [](TLight& l) { return l.Position(); }),
        published::Enum<TLight, TLightStyle>("LightStyle", {"lsSpot", "lsOmni", "lsParallel", "lsParallelSpot"},
                                             &TLight::LightStyle, &TLight::SetLightStyle, lsSpot),
@@ -496,7 +504,8 @@ void DeclareScenePublishedProperties() {
        published::Object<TLight>("Specular", [](TLight& l) { return l.Specular(); }),
        published::Single<TLight>("SpotCutOff", &TLight::SpotCutOff, &TLight::SetSpotCutOff, 180.0f),
        published::Object<TLight>("SpotDirection", [](TLight& l) { return l.SpotDirection(); }),
-       published::Single<TLight>("SpotExponent", &TLight::SpotExponent, &TLight::SetSpotExponent, 0.0f)});
+       StreamedRange(published::Single<TLight>("SpotExponent", &TLight::SpotExponent, &TLight::SetSpotExponent, 0.0f),
+                     0, 128)});
 
   TPublishedProperty sceneScale = published::Single<TGLCamera>("SceneScale", &TGLCamera::SceneScale,
                                                                &TGLCamera::SetSceneScale, 1.0f);

@@ -8,6 +8,7 @@
 #include "engine3d/published_properties.h"
 
 #include <cstdint>
+#include <utility>
 
 // Slices, stacks, loops, rings, sides, divisions and tiles of one object.
 constexpr int64_t kMostStreamedDivisions = 1024;
@@ -19,8 +20,13 @@ constexpr int64_t kMostStreamedRows = 65536;
 // Vertices one grid, height field or solid of revolution sends.
 constexpr int64_t kMostStreamedVertices = int64_t{1} << 22;
 
+// The property p, with a reader refusing values outside least .. most.
+inline TPublishedProperty StreamedRange(TPublishedProperty p, long double least, long double most) {
+  p.AcceptsValue = [least, most](long double value) { return value >= least && value <= most; };
+  return p;
+}
+
 // The count property p, with a reader refusing values below 0 or above most.
 inline TPublishedProperty StreamedCount(TPublishedProperty p, int64_t most = kMostStreamedDivisions) {
-  p.AcceptsValue = [most](long double value) { return value >= 0 && value <= most; };
-  return p;
+  return StreamedRange(std::move(p), 0, static_cast<long double>(most));
 }

@@ -16,6 +16,7 @@
 #include "scene3d/geometry_solids.h"
 #include "scene3d/graph.h"
 #include "scene3d/hud_objects.h"
+#include "scene3d/light_source.h"
 #include "scene3d/lines.h"
 #include "scene3d/objects.h"
 #include "scene3d/stage.h"
@@ -222,6 +223,10 @@ TEST(SceneStreamLimits, ADamagedValueFailsTheReadNamingThePropertyAndTheSceneKee
        "Invalid property value: StopAngle"},
       {"text turned by infinity", sslt::Make<TGLHUDText>, sslt::Set("Rotation", TValue::OfSingle(sslt::kInfinity)),
        "Invalid property value: Rotation"},
+      {"spot exponent of 200 (GL takes 0 to 128)", sslt::Make<TGLLightSource>,
+       sslt::Set("SpotExponent", TValue::OfSingle(200)), "Invalid property value: SpotExponent"},
+      {"negative attenuation", sslt::Make<TGLLightSource>, sslt::Set("LinearAttenuation", TValue::OfSingle(-0.5f)),
+       "Invalid property value: LinearAttenuation"},
       {"camera focal length of infinity", sslt::Make<TGLCamera>,
        sslt::Set("FocalLength", TValue::OfSingle(sslt::kInfinity)), "Invalid property value: FocalLength"},
       {"position at infinity", sslt::Make<TGLSphere>,
