@@ -64,6 +64,9 @@ struct TPublishedProperty {
   // pkReference: whether a component found by the name may be the target (a
   // reader refuses the stream otherwise); every component when unset.
   std::function<bool(TComponent*)> AcceptsReference;
+  // pkInteger, pkSingle: whether a value read from a stream may be set (a
+  // reader refuses the stream otherwise); every value when unset.
+  std::function<bool(long double)> AcceptsValue;
   // pkObject: the sub-object and its class; create asks for one that is made
   // on first use (a reader), else nullptr may come back (nothing to write).
   std::function<TPersistent*(TObject&, bool create)> SubObject;

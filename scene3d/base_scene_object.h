@@ -325,6 +325,11 @@ public:
   virtual void Assign(TObject* Source);
   // Position.W := 1, then the behaviours' and effects' Loaded.
   virtual void Loaded();
+  // Once a stream has set the node's values: the name of a property whose
+  // value would make the node draw more than one streamed object may
+  // (streamed_limits.h), or an empty string; the scene reader then refuses
+  // the stream. None here.
+  virtual QString OversizedProperty() const { return {}; }
 
   // ---- Behaviours and effects ------------------------------------------------------
   // Created on first read, owned by the node; a write assigns into them.

@@ -12,6 +12,7 @@
 #include "platform/rtl/streams.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
+#include "scene3d/streamed_limits.h"
 
 #include <GL/gl.h>
 
@@ -150,6 +151,8 @@ void TGLCube::DefineProperties(TFiler& Filer) {
       [this](TStream& stream) {
         TVector3f size;
         stream.ReadBuffer(size.V, sizeof size.V);
+        for (const float edge : size.V)
+          if (!std::isfinite(edge)) throw EFilerError("Invalid property value");
         FCubeSize = size;
         StructureChanged();
       },
@@ -647,8 +650,8 @@ void BasicShapesUnitInitialization() {
          published::Enum<TSphere, TCapType>("BottomCap", capTypes, &TSphere::BottomCap, &TSphere::SetBottomCap,
                                             ctNone),
          published::Single<TSphere>("Radius", &TSphere::Radius, &TSphere::SetRadius, 0.5f),
-         published::Integer<TSphere, int32_t>("Slices", &TSphere::Slices, &TSphere::SetSlices, 16),
-         published::Integer<TSphere, int32_t>("Stacks", &TSphere::Stacks, &TSphere::SetStacks, 16),
+         StreamedCount(published::Integer<TSphere, int32_t>("Slices", &TSphere::Slices, &TSphere::SetSlices, 16)),
+         StreamedCount(published::Integer<TSphere, int32_t>("Stacks", &TSphere::Stacks, &TSphere::SetStacks, 16)),
          published::Integer<TSphere, int32_t>("Start", &TSphere::Start, &TSphere::SetStart, 0),
          published::Integer<TSphere, int32_t>("Stop", &TSphere::Stop, &TSphere::SetStop, 360),
          published::Integer<TSphere, int32_t>("Top", &TSphere::Top, &TSphere::SetTop, 90),
@@ -664,7 +667,8 @@ void BasicShapesUnitInitialization() {
     nodes.Collection = [](TObject& o, bool) -> TCollection* { return published::As<TPolygon>(o).Nodes(); };
     DeclarePublishedProperties(
         TPolygon::StaticClass(),
-        {nodes, published::Integer<TPolygon, int32_t>("Division", &TPolygon::Division, &TPolygon::SetDivision, 10),
+        {nodes, StreamedCount(
+                    published::Integer<TPolygon, int32_t>("Division", &TPolygon::Division, &TPolygon::SetDivision, 10)),
          published::Enum<TPolygon, TLineSplineMode>(
              "SplineMode",
              {"lsmLines", "lsmCubicSpline", "lsmBezierSpline", "lsmNURBSCurve", "lsmSegments", "lsmLoop"},

@@ -7,6 +7,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "scene3d/render_helpers.h"
 #include "scene3d/scene_classes.h"
+#include "scene3d/streamed_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,14 @@ TVector4f Blend(const TVector4f& a, const TVector4f& b, float f) {
 // triangle count rather than overflow it.
 void AddTriangles(int32_t& count, int64_t add) {
   count = int32_t(std::min<int64_t>(int64_t{count} + add, INT32_MAX));
+}
+
+// The steps of a turn from start to stop degrees with slices steps to a
+// whole turn: round(arc / 360° × slices), at least one (even an arc shorter
+// than one slice is drawn, in one step); not clamped above.
+double TurnSteps(float start, float stop, int32_t slices) {
+  const double arc = double(stop) * kDegToRad - double(start) * kDegToRad;
+  return std::max(1.0, std::nearbyint(arc / (2 * kPi) * slices));
 }
 
 using scene3d_render::StatesOf;
@@ -617,6 +626,21 @@ void TGLRevolutionSolid::SetParts(TRevolutionSolidParts Value) {
   StructureChanged();
 }
 
+QString TGLRevolutionSolid::OversizedProperty() const {
+  const int count = Nodes()->Count();
+  if (count < 2 || FStopAngle <= FStartAngle) return {};
+  const QString angle = std::fabs(FStartAngle) > std::fabs(FStopAngle) ? QStringLiteral("StartAngle")
+                                                                        : QStringLiteral("StopAngle");
+  const double steps = xu::TurnSteps(FStartAngle, FStopAngle, FSlices);
+  if (!(steps <= kMostSamplingValues)) return angle;
+  const bool divided = SplineMode() != lsmLines && Division() > 1;
+  const double points = divided ? double(Division()) * (count - 1) + 1 : count;
+  const int walls = int(FParts.Contains(rspOutside)) + int(FParts.Contains(rspInside));
+  if (2 * (steps + 1) * (points - 1) * walls <= kMostStreamedVertices) return {};
+  if (steps + 1 >= points) return angle;
+  return divided ? QStringLiteral("Division") : QStringLiteral("Nodes");
+}
+
 void TGLRevolutionSolid::BuildList(TRenderContextInfo& /*rci*/) {
   FTriangleCount = 0;
   TGLNodes* nodes = Nodes();
@@ -628,9 +652,8 @@ void TGLRevolutionSolid::BuildList(TRenderContextInfo& /*rci*/) {
   const double start = double(FStartAngle) * xu::kDegToRad;
   const double stop = double(FStopAngle) * xu::kDegToRad;
   const double arc = stop - start;
-  // Even an arc shorter than one slice is drawn, in one step.
-  const double rounded = std::nearbyint(arc / (2 * xu::kPi) * FSlices);
-  const int64_t steps = std::max<int64_t>(1, rounded >= double(INT32_MAX) ? INT32_MAX : int64_t(rounded));
+  const double turnSteps = xu::TurnSteps(FStartAngle, FStopAngle, FSlices);
+  const int64_t steps = turnSteps >= double(INT32_MAX) ? INT32_MAX : int64_t(turnSteps);
   const double texStep = arc / (double(steps) * 2 * xu::kPi);
   const double baseHeight = double(FYOffsetPerTurn) * start / (2 * xu::kPi);
   const double heightStep = arc * FYOffsetPerTurn / (2 * xu::kPi) / double(steps);
@@ -895,7 +918,7 @@ void DeclareExtrusionPublishedProperties() {
 
   DeclarePublishedProperties(
       TGLPipe::StaticClass(),
-      {published::Integer<TGLPipe, int32_t>("Slices", &TGLPipe::Slices, &TGLPipe::SetSlices, 16),
+      {StreamedCount(published::Integer<TGLPipe, int32_t>("Slices", &TGLPipe::Slices, &TGLPipe::SetSlices, 16)),
        published::Set<TGLPipe, TPipePart>("Parts", {"ppOutside", "ppInside", "ppStartDisk", "ppStopDisk"},
                                           &TGLPipe::Parts, &TGLPipe::SetParts, TPipeParts{ppOutside}),
        published::Single<TGLPipe>("Radius", &TGLPipe::Radius, &TGLPipe::SetRadius, 1.0f),
@@ -916,7 +939,8 @@ void DeclareExtrusionPublishedProperties() {
       TRevolution::StaticClass(),
       {published::Single<TRevolution>("StartAngle", &TRevolution::StartAngle, &TRevolution::SetStartAngle, 0.0f),
        published::Single<TRevolution>("StopAngle", &TRevolution::StopAngle, &TRevolution::SetStopAngle, 360.0f),
-       published::Integer<TRevolution, int32_t>("Slices", &TRevolution::Slices, &TRevolution::SetSlices, 16),
+       StreamedCount(
+           published::Integer<TRevolution, int32_t>("Slices", &TRevolution::Slices, &TRevolution::SetSlices, 16)),
        published::Enum<TRevolution, TNormalSmoothing>("Normals", smoothings, &TRevolution::Normals,
                                                       &TRevolution::SetNormals, nsFlat),
        published::Single<TRevolution>("YOffsetPerTurn", &TRevolution::YOffsetPerTurn,
@@ -931,7 +955,7 @@ void DeclareExtrusionPublishedProperties() {
   using TExtrusion = TGLExtrusionSolid;
   DeclarePublishedProperties(
       TExtrusion::StaticClass(),
-      {published::Integer<TExtrusion, int32_t>("Stacks", &TExtrusion::Stacks, &TExtrusion::SetStacks, 1),
+      {StreamedCount(published::Integer<TExtrusion, int32_t>("Stacks", &TExtrusion::Stacks, &TExtrusion::SetStacks, 1)),
        published::Enum<TExtrusion, TNormalSmoothing>("Normals", smoothings, &TExtrusion::Normals,
                                                      &TExtrusion::SetNormals, nsFlat),
        published::Enum<TExtrusion, TNormalDirection>("NormalDirection", normalDirections,

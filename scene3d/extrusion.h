@@ -179,6 +179,11 @@ public:
   // one), each wall one strip per profile segment; the end polygons
   // tessellated.
   void BuildList(TRenderContextInfo& rci) override;
+  // The angle of larger size when the turn takes more steps than one axis of
+  // a grid may have values; else, when the strips together have more
+  // vertices than one object may send, the angle, Division or Nodes,
+  // whichever gives the most.
+  QString OversizedProperty() const override;
 
   // Degrees. Raising StartAngle above StopAngle raises StopAngle with it;
   // lowering StopAngle below StartAngle lowers StartAngle with it.

@@ -9,6 +9,7 @@
 #include "scene3d/geometry_objects_internal.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
+#include "scene3d/streamed_limits.h"
 
 #include <GL/gl.h>
 
@@ -161,15 +162,15 @@ void GeometryObjectsUnitInitialization() {
          published::Single<TGLDisk>("SweepAngle", &TGLDisk::SweepAngle, &TGLDisk::SetSweepAngle, nullopt),
          published::Single<TGLDisk>("OuterRadius", &TGLDisk::OuterRadius, &TGLDisk::SetOuterRadius, nullopt),
          published::Single<TGLDisk>("InnerRadius", &TGLDisk::InnerRadius, &TGLDisk::SetInnerRadius, nullopt),
-         published::Integer<TGLDisk, int32_t>("Slices", &TGLDisk::Slices, &TGLDisk::SetSlices, 16),
-         published::Integer<TGLDisk, int32_t>("Loops", &TGLDisk::Loops, &TGLDisk::SetLoops, 2)});
+         StreamedCount(published::Integer<TGLDisk, int32_t>("Slices", &TGLDisk::Slices, &TGLDisk::SetSlices, 16)),
+         StreamedCount(published::Integer<TGLDisk, int32_t>("Loops", &TGLDisk::Loops, &TGLDisk::SetLoops, 2))});
     using TBase = TGLCylinderBase;
     DeclarePublishedProperties(
         TBase::StaticClass(),
         {published::Single<TBase>("BottomRadius", &TBase::BottomRadius, &TBase::SetBottomRadius, nullopt),
-         published::Integer<TBase, int32_t>("Slices", &TBase::Slices, &TBase::SetSlices, 16),
-         published::Integer<TBase, int32_t>("Stacks", &TBase::Stacks, &TBase::SetStacks, 4),
-         published::Integer<TBase, int32_t>("Loops", &TBase::Loops, &TBase::SetLoops, 1),
+         StreamedCount(published::Integer<TBase, int32_t>("Slices", &TBase::Slices, &TBase::SetSlices, 16)),
+         StreamedCount(published::Integer<TBase, int32_t>("Stacks", &TBase::Stacks, &TBase::SetStacks, 4)),
+         StreamedCount(published::Integer<TBase, int32_t>("Loops", &TBase::Loops, &TBase::SetLoops, 1)),
          published::Single<TBase>("Height", &TBase::Height, &TBase::SetHeight, nullopt)});
     DeclarePublishedProperties(TGLCone::StaticClass(),
                                {published::Set<TGLCone, TConePart>("Parts", {"coSides", "coBottom"}, &TGLCone::Parts,

@@ -10,6 +10,7 @@
 #include "scene3d/geometry_objects_internal.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
+#include "scene3d/streamed_limits.h"
 
 #include <GL/gl.h>
 
@@ -819,8 +820,10 @@ void GeometrySolidsUnitInitialization() {
         {published::Set<TCapsule, TCylinderPart>("Parts", {"cySides", "cyBottom", "cyTop"}, &TCapsule::Parts,
                                                  &TCapsule::SetParts, TCylinderParts{cySides, cyBottom, cyTop}),
          published::Single<TCapsule>("Radius", &TCapsule::Radius, &TCapsule::SetRadius, std::nullopt),
-         always(published::Integer<TCapsule, int32_t>("Slices", &TCapsule::Slices, &TCapsule::SetSlices, 4)),
-         always(published::Integer<TCapsule, int32_t>("Stacks", &TCapsule::Stacks, &TCapsule::SetStacks, 4)),
+         always(StreamedCount(
+                    published::Integer<TCapsule, int32_t>("Slices", &TCapsule::Slices, &TCapsule::SetSlices, 4))),
+         always(StreamedCount(
+                    published::Integer<TCapsule, int32_t>("Stacks", &TCapsule::Stacks, &TCapsule::SetStacks, 4))),
          published::Single<TCapsule>("Height", &TCapsule::Height, &TCapsule::SetHeight, std::nullopt),
          published::Enum<TCapsule, TCylinderAlignment>("Alignment", {"caCenter", "caTop", "caBottom"},
                                                        &TCapsule::Alignment, &TCapsule::SetAlignment, caCenter)});
@@ -829,7 +832,7 @@ void GeometrySolidsUnitInitialization() {
     DeclarePublishedProperties(
         TArc::StaticClass(),
         {// An arc is made with 16 stacks: fewer must be written to read back.
-         published::Integer<TArc, int32_t>("Stacks", &TArc::Stacks, &TArc::SetStacks, 16),
+         StreamedCount(published::Integer<TArc, int32_t>("Stacks", &TArc::Stacks, &TArc::SetStacks, 16)),
          published::Single<TArc>("ArcRadius", &TArc::ArcRadius, &TArc::SetArcRadius, std::nullopt),
          published::Single<TArc>("StartAngle", &TArc::StartAngle, &TArc::SetStartAngle, std::nullopt),
          published::Single<TArc>("StopAngle", &TArc::StopAngle, &TArc::SetStopAngle, std::nullopt),
@@ -855,8 +858,8 @@ void GeometrySolidsUnitInitialization() {
         TTorus::StaticClass(),
         {published::Set<TTorus, TTorusPart>("Parts", {"toSides", "toStartDisk", "toStopDisk"}, &TTorus::Parts,
                                             &TTorus::SetParts, TTorusParts{toSides, toStartDisk, toStopDisk}),
-         published::Integer<TTorus, uint32_t>("Rings", &TTorus::Rings, &TTorus::SetRings, 25),
-         published::Integer<TTorus, uint32_t>("Sides", &TTorus::Sides, &TTorus::SetSides, 15),
+         StreamedCount(published::Integer<TTorus, uint32_t>("Rings", &TTorus::Rings, &TTorus::SetRings, 25)),
+         StreamedCount(published::Integer<TTorus, uint32_t>("Sides", &TTorus::Sides, &TTorus::SetSides, 15)),
          published::Single<TTorus>("StartAngle", &TTorus::StartAngle, &TTorus::SetStartAngle, std::nullopt),
          published::Single<TTorus>("StopAngle", &TTorus::StopAngle, &TTorus::SetStopAngle, std::nullopt),
          published::Single<TTorus>("MinorRadius", &TTorus::MinorRadius, &TTorus::SetMinorRadius, std::nullopt),

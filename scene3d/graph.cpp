@@ -8,6 +8,7 @@
 #include "engine3d/state_cache.h"
 #include "scene3d/objects.h"
 #include "scene3d/scene_classes.h"
+#include "scene3d/streamed_limits.h"
 
 #include <GL/gl.h>
 
@@ -49,6 +50,20 @@ void ComputeNormals(TSampleRow& row, const TSampleRow* older, const TSampleRow* 
     const float length = std::sqrt(nx * nx + ny * ny + 1.0f);
     row.points[i].normal = TVector3f{{{nx / length, ny / length, 1.0f / length}}};
   }
+}
+
+// The two axes a strip along axis runs across, the lower-numbered outermost.
+std::array<size_t, 2> AcrossAxes(size_t axis) { return {axis == 0 ? size_t{1} : 0, axis == 2 ? size_t{1} : 2}; }
+
+// The name of the scale with too many values, or with the most values when
+// all of them together make too many vertices; empty when none.
+QString OversizedScale(const std::vector<long double>& counts, long double vertices, const QStringList& names) {
+  size_t largest = 0;
+  for (size_t axis = 0; axis < counts.size(); ++axis) {
+    if (!(counts[axis] <= kMostSamplingValues)) return names[qsizetype(axis)];
+    if (counts[axis] > counts[largest]) largest = axis;
+  }
+  return vertices <= kMostStreamedVertices ? QString() : names[qsizetype(largest)];
 }
 
 }  // namespace graph_unit
@@ -141,6 +156,11 @@ std::vector<float> TGLSamplingScale::SteppedValues(float base, float step, float
   return values;
 }
 
+long double TGLSamplingScale::SteppedValueCount(float base, float step, float max) {
+  if (max < base) return 0;
+  return std::floor(((long double)max - base) / step) + 1;
+}
+
 // ---- TGLXYZGrid ---------------------------------------------------------------------------------
 
 TGLXYZGrid::TGLXYZGrid(TComponent* AOwner)
@@ -187,11 +207,9 @@ void TGLXYZGrid::BuildList(TRenderContextInfo& rci) {
     scales[axis]->SetBaseStepMaxToVars(base, step, max, FParts.Contains(TXYZGridPart(axis)));
     values[axis] = TGLSamplingScale::SteppedValues(base, step, max);
   }
-  // One strip along `axis` for each pair of values of the two others, the
-  // lower-numbered of them outermost.
+  // One strip along `axis` for each pair of values of the two others.
   const auto strips = [&](size_t axis) {
-    const size_t outer = axis == 0 ? 1 : 0;
-    const size_t inner = axis == 2 ? 1 : 2;
+    const auto [outer, inner] = gru::AcrossAxes(axis);
     const TGLSamplingScale& scale = *scales[axis];
     std::array<float, 3> p{};
     for (float a : values[outer]) {
@@ -216,6 +234,24 @@ void TGLXYZGrid::BuildList(TRenderContextInfo& rci) {
   };
   for (size_t axis = 0; axis < 3; ++axis)
     if (FParts.Contains(TXYZGridPart(axis))) strips(axis);
+}
+
+QString TGLXYZGrid::OversizedProperty() const {
+  const std::array<const TGLSamplingScale*, 3> scales{FXSamplingScale.get(), FYSamplingScale.get(),
+                                                      FZSamplingScale.get()};
+  std::vector<long double> counts(3);
+  for (size_t axis = 0; axis < 3; ++axis) {
+    float base = 0, step = 0, max = 0;
+    scales[axis]->SetBaseStepMaxToVars(base, step, max, FParts.Contains(TXYZGridPart(axis)));
+    counts[axis] = TGLSamplingScale::SteppedValueCount(base, step, max);
+  }
+  long double vertices = 0;
+  for (size_t axis = 0; axis < 3; ++axis) {
+    if (!FParts.Contains(TXYZGridPart(axis))) continue;
+    const auto [outer, inner] = gru::AcrossAxes(axis);
+    vertices += counts[outer] * counts[inner] * (FLinesStyle == glsSegments ? counts[axis] : 2);
+  }
+  return gru::OversizedScale(counts, vertices, {"XSamplingScale", "YSamplingScale", "ZSamplingScale"});
 }
 
 void TGLXYZGrid::SetParts(TXYZGridParts Value) {
@@ -349,6 +385,14 @@ void TGLHeightField::BuildList(TRenderContextInfo& rci) {
   }
   const int64_t triangles = ys.size() < 2 || xs.empty() ? 0 : int64_t(xs.size() - 1) * (2 * int64_t(ys.size()) - 2);
   FTriangleCount = int32_t(std::min<int64_t>(triangles, std::numeric_limits<int32_t>::max()));
+}
+
+QString TGLHeightField::OversizedProperty() const {
+  const std::vector<long double> counts = {
+      TGLSamplingScale::SteppedValueCount(FXSamplingScale->StepBase(), FXSamplingScale->Step(), FXSamplingScale->Max()),
+      TGLSamplingScale::SteppedValueCount(FYSamplingScale->StepBase(), FYSamplingScale->Step(),
+                                          FYSamplingScale->Max())};
+  return gru::OversizedScale(counts, counts[0] * counts[1], {"XSamplingScale", "YSamplingScale"});
 }
 
 void TGLHeightField::SetOnGetHeight(THeightFieldGetHeightEvent Value) {

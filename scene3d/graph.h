@@ -65,6 +65,9 @@ public:
   // The single-precision values base, base + step, ... up to max, ending
   // early where adding the step no longer advances the value.
   static std::vector<float> SteppedValues(float base, float step, float max);
+  // How many values SteppedValues gives at most, without stepping: 0 when
+  // max is below base, else (max - base) / step + 1 rounded down.
+  static long double SteppedValueCount(float base, float step, float max);
 
 private:
   float FMin = 0;
@@ -94,6 +97,10 @@ public:
   // (glsSegments) or from its Min to its Max (glsLine). An axis outside
   // Parts contributes its Origin alone.
   void BuildList(TRenderContextInfo& rci) override;
+  // The scale with more values than one axis may have, or, when the strips
+  // together have more vertices than one object may send, the scale with
+  // the most values.
+  QString OversizedProperty() const override;
 
   TGLSamplingScale* XSamplingScale() const { return FXSamplingScale.get(); }
   void SetXSamplingScale(TGLSamplingScale* Value) { FXSamplingScale->Assign(Value); }
@@ -143,6 +150,10 @@ public:
   // (with hfoTextureCoordinates). The row buffers are sized from the values
   // the loop actually takes and freed on every exit.
   void BuildList(TRenderContextInfo& rci) override;
+  // The scale with more values than one axis may have, or, when the rows
+  // together have more points than one object may send, the scale with the
+  // most values.
+  QString OversizedProperty() const override;
 
   // The built-in surface: s = x^2 + y^2, z = cos(12 s) / (2 (6.28 s + 1)),
   // light grey; the texture point is left as it is.

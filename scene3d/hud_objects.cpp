@@ -10,6 +10,7 @@
 #include "scene3d/render_helpers.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage_buffer.h"
+#include "scene3d/streamed_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,8 +283,8 @@ void DeclareHUDPublishedProperties() {
       TSprite::StaticClass(),
       {sized(published::Single<TGLSprite>("Width", &TGLSprite::Width, &TGLSprite::SetWidth, std::nullopt)),
        sized(published::Single<TGLSprite>("Height", &TGLSprite::Height, &TGLSprite::SetHeight, std::nullopt)),
-       published::Integer<TSprite, int32_t>("XTiles", &TSprite::XTiles, &TSprite::SetXTiles, 1),
-       published::Integer<TSprite, int32_t>("YTiles", &TSprite::YTiles, &TSprite::SetYTiles, 1)});
+       StreamedCount(published::Integer<TSprite, int32_t>("XTiles", &TSprite::XTiles, &TSprite::SetXTiles, 1)),
+       StreamedCount(published::Integer<TSprite, int32_t>("YTiles", &TSprite::YTiles, &TSprite::SetYTiles, 1))});
 
   using TText = TGLHUDText;
   TPublishedProperty font;

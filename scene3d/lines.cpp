@@ -186,7 +186,7 @@ void TGLLineBase::ApplyLineStyle(TRenderContextInfo& rci) {
   } else {
     states.Disable(stLineSmooth);
   }
-  states.SetLineWidth(FLineWidth);
+  states.SetLineWidth(FLineWidth > 0 ? FLineWidth : 1);
   TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
   if (FLineColor->Color().W != 1) {
     if (!FAntiAliased) lu::UseAlphaBlending(states);

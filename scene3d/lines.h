@@ -55,7 +55,8 @@ public:
   void SetAntiAliased(bool Value);
 
   // Lighting off, the stipple, smoothing, width and colour of the line
-  // style, blending on where the pattern, smoothing or alpha needs it.
+  // style, blending on where the pattern, smoothing or alpha needs it. A
+  // width of 0 or less (which GL refuses) draws 1 pixel wide.
   void ApplyLineStyle(TRenderContextInfo& rci);
 
 private:

@@ -14,6 +14,7 @@
 #include "scene3d/scene_vectors.h"
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
+#include "scene3d/streamed_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -446,7 +447,7 @@ void DeclareMirrorPublishedProperties() {
        published::Single<TMirror>("Height", &TMirror::Height, &TMirror::SetHeight, 1.0f),
        published::Single<TMirror>("Width", &TMirror::Width, &TMirror::SetWidth, 1.0f),
        published::Single<TMirror>("Radius", &TMirror::Radius, &TMirror::SetRadius, 1.0f),
-       published::Integer<TMirror, int32_t>("Slices", &TMirror::Slices, &TMirror::SetSlices, 16),
+       StreamedCount(published::Integer<TMirror, int32_t>("Slices", &TMirror::Slices, &TMirror::SetSlices, 16)),
        published::Enum<TMirror, TMirrorShapes>("Shape", {"msRect", "msDisk"}, &TMirror::Shape, &TMirror::SetShape,
                                                msRect)});
 }

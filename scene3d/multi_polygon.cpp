@@ -9,6 +9,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "scene3d/glu_tessellator.h"
 #include "scene3d/scene_classes.h"
+#include "scene3d/streamed_limits.h"
 
 #include <GL/glu.h>
 
@@ -361,7 +362,8 @@ void DeclareMultiPolygonPublishedProperties() {
       TGLContour::StaticClass(),
       {published::String<TGLContour>("Description", &TGLContour::Description, &TGLContour::SetDescription),
        contourNodes,
-       published::Integer<TGLContour, int>("Division", &TGLContour::Division, &TGLContour::SetDivision, 10),
+       StreamedCount(
+           published::Integer<TGLContour, int>("Division", &TGLContour::Division, &TGLContour::SetDivision, 10)),
        published::Enum<TGLContour, TLineSplineMode>(
            "SplineMode", {"lsmLines", "lsmCubicSpline", "lsmBezierSpline", "lsmNURBSCurve", "lsmSegments", "lsmLoop"},
            &TGLContour::SplineMode, &TGLContour::SetSplineMode, lsmLines)});

@@ -1,6 +1,7 @@
 #include "scene3d/objects.h"
 
 #include "engine3d/base/multitexture_coordinator.h"
+#include "engine3d/component_streams.h"
 #include "engine3d/gl_context.h"
 #include "engine3d/published_properties.h"
 #include "engine3d/state_cache.h"
@@ -13,6 +14,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_vectors.h"
 #include "scene3d/stage_buffer.h"
+#include "scene3d/streamed_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -592,9 +594,15 @@ void TGLPointParameters::DefineProperties(TFiler& Filer) {
   Filer.DefineBinaryProperty(
       QStringLiteral("PointParams"),
       [this](TStream& stream) {
-        FMinSize = stream.ReadValue<float>();
-        FMaxSize = stream.ReadValue<float>();
-        FFadeTresholdSize = stream.ReadValue<float>();
+        float sizes[3];
+        for (float& size : sizes) {
+          size = stream.ReadValue<float>();
+          if (!std::isfinite(size)) throw EFilerError("Invalid property value");
+        }
+        // As the setters keep them.
+        FMinSize = std::max(sizes[0], 0.0f);
+        FMaxSize = std::max(sizes[1], 0.0f);
+        FFadeTresholdSize = std::max(sizes[2], 0.0f);
       },
       [this](TStream& stream) {
         stream.WriteValue<float>(FMinSize);
@@ -657,7 +665,7 @@ void TGLPoints::BuildList(TRenderContextInfo& rci) {
   gl.EnableClientState(GL_VERTEX_ARRAY);
 
   if (FNoZWrite) states.SetDepthWriteMask(false);
-  states.SetPointSize(FSize);
+  states.SetPointSize(FSize > 0 ? FSize : 1);
   FPointParameters->Apply();
   const bool locked = gl.EXT_compiled_vertex_array && n > 64;
   if (locked) gl.LockArraysEXT(0, n);
@@ -759,10 +767,10 @@ void DeclareObjectsPublishedProperties() {
        published::Single<TPlane>("Width", &TPlane::Width, &TPlane::SetWidth, std::nullopt),
        published::Single<TPlane>("XOffset", &TPlane::XOffset, &TPlane::SetXOffset, std::nullopt),
        published::Single<TPlane>("XScope", &TPlane::XScope, &TPlane::SetXScope, 1.0f),
-       published::Integer<TPlane, uint32_t>("XTiles", &TPlane::XTiles, &TPlane::SetXTiles, 1),
+       StreamedCount(published::Integer<TPlane, uint32_t>("XTiles", &TPlane::XTiles, &TPlane::SetXTiles, 1)),
        published::Single<TPlane>("YOffset", &TPlane::YOffset, &TPlane::SetYOffset, std::nullopt),
        published::Single<TPlane>("YScope", &TPlane::YScope, &TPlane::SetYScope, 1.0f),
-       published::Integer<TPlane, uint32_t>("YTiles", &TPlane::YTiles, &TPlane::SetYTiles, 1),
+       StreamedCount(published::Integer<TPlane, uint32_t>("YTiles", &TPlane::YTiles, &TPlane::SetYTiles, 1)),
        published::Set<TPlane, TGLPlaneStyle>("Style", {"psSingleQuad", "psTileTexture"}, &TPlane::Style,
                                              &TPlane::SetStyle, TGLPlaneStyles{psSingleQuad, psTileTexture})});
 
@@ -830,7 +838,8 @@ void DeclareObjectsPublishedProperties() {
 
   DeclarePublishedProperties(
       TGLLines::StaticClass(),
-      {published::Integer<TGLLines, int32_t>("Division", &TGLLines::Division, &TGLLines::SetDivision, 10),
+      {StreamedCount(
+           published::Integer<TGLLines, int32_t>("Division", &TGLLines::Division, &TGLLines::SetDivision, 10)),
        published::Enum<TGLLines, TLineSplineMode>("SplineMode",
                                                   {"lsmLines", "lsmCubicSpline", "lsmBezierSpline", "lsmNURBSCurve",
                                                    "lsmSegments", "lsmLoop"},

@@ -271,6 +271,7 @@ public:
   // True compiles the cloud into the display list; false draws it every frame.
   bool Static() const { return FStatic; }
   void SetStatic(bool Value);
+  // Pixels; a size of 0 or less (which GL refuses) draws 1 pixel wide.
   float Size() const { return FSize; }
   void SetSize(float Value);
   TGLPointStyle Style() const { return FStyle; }

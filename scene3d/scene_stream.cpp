@@ -4,14 +4,19 @@
 // Reading runs in three steps so that a damaged stream changes nothing: the
 // whole stream is parsed into a tree (signature, complete values, lengths
 // within the stream); the objects are built detached from the scene, every
-// property applied and every reference checked; only then are the lights shut
-// and the old objects replaced.
+// property applied (every single finite, every count and range within what
+// one object may draw, streamed_limits.h) and every reference checked; only
+// then are the lights shut and the old objects replaced.
 
 #include "engine3d/application_file_io.h"
+#include "engine3d/color.h"
 #include "engine3d/component_tree.h"
+#include "engine3d/coordinates.h"
 #include "engine3d/published_properties.h"
+#include "platform/rtl/assertions.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/sys_utils.h"
+#include "platform/ui/bitmap_stream.h"
 #include "scene3d/camera.h"
 #include "scene3d/custom_scene_object.h"
 #include "scene3d/direct_objects.h"
@@ -19,8 +24,11 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_stream.h"
 #include "scene3d/stage.h"
+#include "scene3d/streamed_limits.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -153,7 +161,22 @@ void ApplyDefinedValue(const TDefinitionFiler::TDefinition& definition, const TS
     const QString reason = QString::fromUtf8(error.what());
     if (reason == QLatin1String("Invalid property value")) InvalidValue(path);
     InvalidValue(path + QStringLiteral(" (") + reason + u')');
+  } catch (const EInvalidGraphic&) {
+    InvalidValue(path);
   }
+}
+
+// The singles the engine keeps in binary values (coordinates, colours) are
+// finite, as every single of a scene must be.
+void CheckFiniteBinaryValues(TObject& object, const QString& path) {
+  const TVector4f* values = nullptr;
+  if (auto* coordinates = dynamic_cast<TGLCustomCoordinates*>(&object))
+    values = &coordinates->AsVector();
+  else if (auto* color = dynamic_cast<TGLColor*>(&object))
+    values = &color->Color();
+  if (values == nullptr) return;
+  for (const float value : values->V)
+    if (!std::isfinite(value)) InvalidValue(path);
 }
 
 // ---- Writing -----------------------------------------------------------------------------
@@ -268,6 +291,7 @@ void SetPublished(TObject& object, const TPublishedProperty& p, const QString& p
       break;
     case pkSingle:
       if (!value.IsInteger() && !value.IsFloat()) InvalidValue(path);
+      if (!std::isfinite(static_cast<float>(value.AsFloat()))) InvalidValue(path);
       break;
     case pkBoolean:
       if (value.Type != vaTrue && value.Type != vaFalse) InvalidValue(path);
@@ -321,7 +345,14 @@ void SetPublished(TObject& object, const TPublishedProperty& p, const QString& p
       return;
     }
   }
-  p.Set(object, checked);
+  if (p.AcceptsValue && (p.Kind == pkInteger || p.Kind == pkSingle) && !p.AcceptsValue(value.AsFloat()))
+    InvalidValue(path);
+  try {
+    p.Set(object, checked);
+  } catch (const EAssertionFailed&) {
+    // A setter that refuses a value with the others read so far.
+    InvalidValue(path);
+  }
 }
 
 void ApplyProperty(TObject& object, const QString& path, const QString& fullPath, const TStreamValue& value,
@@ -342,6 +373,7 @@ void ApplyProperty(TObject& object, const QString& path, const QString& fullPath
   for (const auto& definition : DefinitionsOf(object))
     if (definition.name.compare(path, Qt::CaseInsensitive) == 0) {
       ApplyDefinedValue(definition, value, fullPath);
+      CheckFiniteBinaryValues(object, fullPath);
       return;
     }
   throw EReadError(("Property " + fullPath + " does not exist").toStdString());
@@ -379,6 +411,8 @@ public:
       node->SetName(tree.Name);
     }
     ApplyProperties(*node, tree.Properties, references);
+    const QString oversized = node->OversizedProperty();
+    if (!oversized.isEmpty()) InvalidValue(oversized);
     for (const TStreamObject& child : tree.Children) Build(child, node);
   }
 
@@ -448,15 +482,21 @@ void DeclareScenePublishedProperties() {
   DeclarePublishedProperties(TGLStageObject::StaticClass(), material);
 
   using TLight = TGLLightSource;
+  // What GL takes of a light: attenuations of 0 or more, a spot exponent of
+  // 0 .. 128; any other value fails every frame.
+  const auto attenuation = [](TPublishedProperty p) {
+    return StreamedRange(std::move(p), 0, std::numeric_limits<float>::max());
+  };
   DeclarePublishedProperties(
       TLight::StaticClass(),
       {published::Object<TLight>("Ambient", [](TLight& l) { return l.Ambient(); }),
-       published::Single<TLight>("ConstAttenuation", &TLight::ConstAttenuation, &TLight::SetConstAttenuation, 1.0f),
+       attenuation(published::Single<TLight>("ConstAttenuation", &TLight::ConstAttenuation,
+                                             &TLight::SetConstAttenuation, 1.0f)),
        published::Object<TLight>("Diffuse", [](TLight& l) { return l.Diffuse(); }),
-       published::Single<TLight>("LinearAttenuation", &TLight::LinearAttenuation, &TLight::SetLinearAttenuation,
-                                 0.0f),
-       published::Single<TLight>("QuadraticAttenuation", &TLight::QuadraticAttenuation,
-                                 &TLight::SetQuadraticAttenuation, 0.0f),
+       attenuation(published::Single<TLight>("LinearAttenuation", &TLight::LinearAttenuation,
+                                             &TLight::SetLinearAttenuation, 0.0f)),
+       attenuation(published::Single<TLight>("QuadraticAttenuation", &TLight::QuadraticAttenuation,
+                                             &TLight::SetQuadraticAttenuation, 0.0f)),
        published::Object<TLight>("Position", [](TLight& l) { return l.Position(); }),
        published::Enum<TLight, TLightStyle>("LightStyle", {"lsSpot", "lsOmni", "lsParallel", "lsParallelSpot"},
                                             &TLight::LightStyle, &TLight::SetLightStyle, lsSpot),
@@ -464,7 +504,8 @@ void DeclareScenePublishedProperties() {
        published::Object<TLight>("Specular", [](TLight& l) { return l.Specular(); }),
        published::Single<TLight>("SpotCutOff", &TLight::SpotCutOff, &TLight::SetSpotCutOff, 180.0f),
        published::Object<TLight>("SpotDirection", [](TLight& l) { return l.SpotDirection(); }),
-       published::Single<TLight>("SpotExponent", &TLight::SpotExponent, &TLight::SetSpotExponent, 0.0f)});
+       StreamedRange(published::Single<TLight>("SpotExponent", &TLight::SpotExponent, &TLight::SetSpotExponent, 0.0f),
+                     0, 128)});
 
   TPublishedProperty sceneScale = published::Single<TGLCamera>("SceneScale", &TGLCamera::SceneScale,
                                                                &TGLCamera::SetSceneScale, 1.0f);

@@ -96,11 +96,13 @@ public:
   // the model matrix is left at the identity. Needs a current context.
   void SetupLights(int32_t maxLights);
 
-  // The nearest object whose own RayCastIntersect the ray hits, or nil. The
-  // search descends only into visible children whose absolute box (with their
-  // subtree) the ray meets no farther than the best hit so far, or that hold
-  // the ray's start. The outputs are written only on a hit; a normal is asked
-  // of the objects only when intersectNormal is given.
+  // The nearest object whose own RayCastIntersect the ray hits, or nil. Only
+  // the direction of rayVector counts (the objects are handed it at unit
+  // length); a vector of length 0 meets nothing. The search descends only
+  // into visible children whose absolute box (with their subtree) the ray
+  // meets no farther than the best hit so far, or that hold the ray's start.
+  // The outputs are written only on a hit; a normal is asked of the objects
+  // only when intersectNormal is given.
   TGLBaseSceneObject* RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector,
                                        TVector4f* intersectPoint, TVector4f* intersectNormal = nullptr);
 

@@ -464,12 +464,22 @@ void TGLStageBuffer::PickObjects(const TRect& rect, TGLPickList* pickList, int32
   if (FRendering) RaiseAssertion("Already rendering", sbu::kUnit, __LINE__);
   if (pickList == nullptr) RaiseAssertion("Assertion failure", sbu::kUnit, __LINE__);
   if (!FRenderingContext) return;
+  // Only what the viewport shows can be picked: the selection pass alone
+  // would find objects beyond its edges.
+  TRect seen{std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom), std::max(rect.Left, rect.Right),
+             std::max(rect.Top, rect.Bottom)};
+  if (seen.Right <= 0 || seen.Bottom <= 0 || seen.Left >= FViewPort.Width || seen.Top >= FViewPort.Height) {
+    pickList->Clear();
+    return;
+  }
+  seen = TRect{std::max(seen.Left, 0), std::max(seen.Top, 0), std::min(seen.Right, FViewPort.Width),
+               std::min(seen.Bottom, FViewPort.Height)};
   {
     sbu::TActiveScope active(*FRenderingContext);
     sbu::TFlagScope rendering(FRendering);
     RequireSelector();
     if (TGLMultitextureCoordinator* coordinator = ThreadMultitextureCoordinator()) coordinator->MapTexCoordToNull();
-    PrepareProjectionAndCamera(FViewPort, FRenderDPI, &rect);
+    PrepareProjectionAndCamera(FViewPort, FRenderDPI, &seen);
     FSelector->SetHits(-1);
     if (objectCountGuess > 0) FSelector->SetObjectCountGuess(objectCountGuess);
     do {

@@ -160,7 +160,8 @@ public:
 
   // ---- Picking ---------------------------------------------------------------------------
   // Nothing without a camera; EAssertionFailed "Already rendering" during a
-  // render, and for a nil list.
+  // render, and for a nil list. The rectangle is cut to the viewport; one
+  // wholly outside it picks nothing.
   void PickObjects(const TRect& rect, TGLPickList* pickList, int32_t objectCountGuess);
   // A new psMinDepth list; the caller frees it.
   TGLPickList* GetPickedObjects(const TRect& rect, int32_t objectCountGuess);

@@ -6,6 +6,7 @@
 #include "engine3d/transformation.h"
 #include "engine3d/vector_geometry.h"
 #include "scene3d/light_source.h"
+#include "scene3d/scene_vectors.h"
 #include "scene3d/stage.h"
 
 #include <algorithm>
@@ -58,6 +59,8 @@ void SetupLight(TGLLightSource& light, TGLStateCache& states, TGLTransformation&
   states.SetSpotCutoff(id, light.SpotCutOff());
 }
 
+// The search runs along a unit ray, so that the slab parameter of a box and
+// the distance of a hit are both distances from the ray's start.
 struct TRayCast {
   TVector3f start;
   TVector3f vector;
@@ -120,10 +123,11 @@ void TGLStage::SetupLights(int32_t maxLights) {
 
 TGLBaseSceneObject* TGLStage::RayCastIntersect(const TVector4f& rayStart, const TVector4f& rayVector,
                                                TVector4f* intersectPoint, TVector4f* intersectNormal) {
-  stage_lights_unit::TRayCast cast{TVector3f{{{rayStart.X, rayStart.Y, rayStart.Z}}},
-                                   TVector3f{{{rayVector.X, rayVector.Y, rayVector.Z}}},
-                                   rayStart,
-                                   rayVector,
+  namespace sv = scene3d_vectors;
+  const TVector4f unit = sv::Normalized(rayVector);
+  // A ray without a direction meets nothing.
+  if (!(sv::Length3(unit) > 0)) return nullptr;
+  stage_lights_unit::TRayCast cast{sv::Affine(rayStart), sv::Affine(unit), rayStart, unit,
                                    intersectNormal != nullptr};
   cast.Search(FObjects);
   if (cast.result != nullptr) {

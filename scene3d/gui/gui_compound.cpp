@@ -15,6 +15,7 @@
 #include "scene3d/bitmap_font.h"
 #include "scene3d/gui/gui_published.h"
 #include "scene3d/scene_classes.h"
+#include "scene3d/streamed_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -843,7 +844,8 @@ void DeclareConcreteGuiPublishedProperties() {
        published::Integer<TGrid, int32_t>("MarginSize", &TGrid::MarginSize, &TGrid::SetMarginSize, 0),
        published::Integer<TGrid, int32_t>("ColumnSize", &TGrid::ColumnSize, &TGrid::SetColumnSize, 0),
        published::Integer<TGrid, int32_t>("RowHeight", &TGrid::RowHeight, &TGrid::SetRowHeight, 0),
-       published::Integer<TGrid, int32_t>("RowCount", &TGrid::RowCount, &TGrid::SetRowCount, 0),
+       StreamedCount(
+           published::Integer<TGrid, int32_t>("RowCount", &TGrid::RowCount, &TGrid::SetRowCount, 0), kMostStreamedRows),
        published::Integer<TGrid, int32_t>("SelCol", &TGrid::SelCol, &TGrid::SetSelCol, 0),
        published::Integer<TGrid, int32_t>("SelRow", &TGrid::SelRow, &TGrid::SetSelRow, 0),
        published::Boolean<TGrid>("RowSelect", &TGrid::RowSelect, &TGrid::SetRowSelect, true),

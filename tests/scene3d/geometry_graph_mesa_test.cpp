@@ -1,15 +1,19 @@
 // An arrow line drawn by the system's GLU and a grid wall drawn as line
 // strips, rendered by Mesa through a scene buffer: the arrow shows along its
 // shaft and at its head and not beyond its tip; the grid's lines cover the
-// lattice points and leave the cells between them clear. Runs on Mesa's
-// surfaceless EGL platform; without it these tests fail.
+// lattice points and leave the cells between them clear; lines and points of
+// no width read from a stream draw one pixel wide. Runs on Mesa's surfaceless
+// EGL platform; without it these tests fail.
 
 #include "engine3d/engine_units.h"
 #include "engine3d/material.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/component.h"
 #include "scene3d/camera.h"
 #include "scene3d/geometry_objects.h"
 #include "scene3d/graph.h"
+#include "scene3d/lines.h"
+#include "scene3d/objects.h"
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "tests/engine3d/working_engine_log.h"
@@ -20,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace geometry_graph_mesa_test {
 
@@ -45,6 +50,13 @@ protected:
   void LookFrom(float x, float y, float z) {
     camera->Position()->SetPoint(x, y, z);
     camera->SetTargetObject(target);
+  }
+  // The last frame, row by row.
+  std::vector<TColor> Frame() {
+    std::vector<TColor> pixels;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) pixels.push_back(buffer->GetPixelColor(x, y));
+    return pixels;
   }
   // The colour the last frame shows where the world point landed.
   TColor At(float x, float y, float z) {
@@ -118,4 +130,67 @@ TEST_F(MesaQuadricsAndGrids, AGridWallCoversItsLatticePointsAndLeavesTheCellsCle
       }
     }
   EXPECT_EQ(At(3.5f, 0, 0), ggmt::kBlue) << "beyond the grid";
+}
+
+TEST_F(MesaQuadricsAndGrids, LinesAndPointsOfNoWidthReadFromAStreamDrawOnePixelWide) {
+  // The camera looks down -z without a target: the scene must read back
+  // whole, and an empty object has no class to be read as.
+  camera->SetName(QStringLiteral("Camera1"));
+  target->Free();
+  camera->Position()->SetPoint(0, 0, 16);
+  camera->Direction()->SetVector(0, 0, -1);
+  // The buffer finds its camera again in what the scene read by the name
+  // the camera had when the buffer took it.
+  buffer->SetCamera(nullptr);
+  buffer->SetCamera(camera);
+  auto* grid = new TGLXYZGrid(form.get());
+  grid->SetName(QStringLiteral("Grid"));
+  scene->Objects()->AddChild(grid);
+  grid->LineColor()->SetColor(1, 0, 0, 1);
+  for (TGLSamplingScale* scale : {grid->XSamplingScale(), grid->YSamplingScale()}) {
+    scale->SetMin(-3);
+    scale->SetMax(3);
+    scale->SetOrigin(-3);
+    scale->SetStep(1);
+  }
+  auto* lines = new TGLLines(form.get());
+  lines->SetName(QStringLiteral("Lines"));
+  scene->Objects()->AddChild(lines);
+  lines->LineColor()->SetColor(0, 1, 0, 1);
+  lines->SetNodesAspect(lnaInvisible);
+  lines->AddNode(-3, -2.5f, 0.1f);
+  lines->AddNode(3, 2.2f, 0.1f);
+  auto* points = new TGLPoints(form.get());
+  points->SetName(QStringLiteral("Points"));
+  scene->Objects()->AddChild(points);
+  points->Position()->SetPoint(2.5f, -1.5f, 0.2f);  // its one point at its origin
+
+  // What one pixel wide shows.
+  buffer->Render();
+  const std::vector<TColor> thin = Frame();
+  int red = 0, green = 0, white = 0;
+  for (const TColor c : thin) {
+    red += ggmt::IsRed(c);
+    green += ggmt::Green(c) > 180 && ggmt::Red(c) < 80;
+    white += c == 0xFFFFFF;
+  }
+  EXPECT_GT(red, 500);
+  EXPECT_GT(green, 100);
+  EXPECT_GE(white, 1);
+
+  grid->SetLineWidth(0);
+  lines->SetLineWidth(-2);
+  points->SetSize(0);
+  TMemoryStream saved;
+  scene->SaveToStream(saved);
+  saved.SetPosition(0);
+  scene->LoadFromStream(saved);
+  ASSERT_NE(scene->FindSceneObject(QStringLiteral("Grid")), grid) << "the scene holds what it read";
+  EXPECT_EQ(dynamic_cast<TGLXYZGrid&>(*scene->FindSceneObject(QStringLiteral("Grid"))).LineWidth(), 0);
+  EXPECT_EQ(dynamic_cast<TGLLines&>(*scene->FindSceneObject(QStringLiteral("Lines"))).LineWidth(), -2);
+  EXPECT_EQ(dynamic_cast<TGLPoints&>(*scene->FindSceneObject(QStringLiteral("Points"))).Size(), 0);
+
+  ASSERT_NO_THROW(buffer->Render());
+  EXPECT_TRUE(Frame() == thin) << "the frame of one pixel wide lines and points";
+  EXPECT_NO_THROW(buffer->Render()) << "the next frame too";
 }

@@ -17,6 +17,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/read_error_of.h"
+#include "tests/scene3d/scene_stream_support.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,7 @@ struct TGuiForm {
   TGLStage* scene = nullptr;
 };
 
-QByteArray Saved(TGLStage& scene) {
-  TMemoryStream stream;
-  scene.SaveToStream(stream);
-  return stream.Bytes();
-}
+using scene3d_test_support::Saved;
 
 // The pixel at (x, y) of the known picture.
 QRgb KnownPixel(int x, int y) { return qRgb(x * 2, y * 5, (x * 7 + y * 3) & 0xFF); }

@@ -16,6 +16,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/read_error_of.h"
+#include "tests/scene3d/scene_stream_support.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +83,7 @@ std::unique_ptr<TBitmap> Checker(int width, int height) {
   return bitmap;
 }
 
-QByteArray Saved(TGLStage& scene) {
-  TMemoryStream stream;
-  scene.SaveToStream(stream);
-  return stream.Bytes();
-}
+using scene3d_test_support::Saved;
 
 QString TextOf(const QByteArray& bytes) {
   TMemoryStream binary(bytes);

@@ -16,6 +16,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/read_error_of.h"
+#include "tests/scene3d/scene_stream_support.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +85,7 @@ std::vector<std::string> TreeOf(TGLStage& scene) {
   return out;
 }
 
-QByteArray Saved(TGLStage& scene) {
-  TMemoryStream stream;
-  scene.SaveToStream(stream);
-  return stream.Bytes();
-}
+using scene3d_test_support::Saved;
 
 // A scene of its own on its own form.
 struct TSceneOnForm {

@@ -6,6 +6,7 @@
 #include "engine3d/state_cache.h"
 #include "engine3d/transformation.h"
 #include "engine3d/xcollection.h"
+#include "scene3d/basic_shapes.h"
 #include "scene3d/behaviours.h"
 #include "scene3d/light_source.h"
 #include "scene3d/stage.h"
@@ -195,6 +196,44 @@ TEST_F(StageLights, RayCastFindsTheNearestHitAndLeavesMissesUntouched) {
 
   far->SetVisible(false);
   EXPECT_EQ(scene->RayCastIntersect(start, along, &point, nullptr), nullptr);
+}
+
+TEST_F(StageLights, RayCastFindsTheNearerOfTwoSpheresWhateverTheLengthOfTheRay) {
+  // Unit spheres at z = 5 and z = 0, the farther one first in the order.
+  auto* farther = new TGLSphere(form.get());
+  farther->SetRadius(1);
+  farther->Position()->SetPoint(0, 0, 5);
+  scene->Objects()->AddChild(farther);
+  auto* nearer = new TGLSphere(form.get());
+  nearer->SetRadius(1);
+  scene->Objects()->AddChild(nearer);
+
+  // From z = -10 up the axis the first surface met is z = -1; from z = 20
+  // down it, z = 6 on the other sphere; a ray beside both meets neither.
+  const struct {
+    float startZ, directionZ, x;
+    TGLBaseSceneObject* hit;
+    float hitZ;
+  } rays[] = {{-10, 1, 0, nearer, -1}, {20, -1, 0, farther, 6}, {-10, 1, 1.5f, nullptr, 0}};
+  for (const float length : {0.1f, 0.5f, 1.0f, 10.0f}) {
+    for (const auto& ray : rays) {
+      SCOPED_TRACE("length " + std::to_string(length) + " from z = " + std::to_string(ray.startZ) + " at x = " +
+                   std::to_string(ray.x));
+      TVector4f point{{{-7, -7, -7, -7}}};
+      TVector4f normal{};
+      EXPECT_EQ(scene->RayCastIntersect(TVector4f{{{ray.x, 0, ray.startZ, 1}}},
+                                        TVector4f{{{0, 0, ray.directionZ * length, 0}}}, &point, &normal),
+                ray.hit);
+      if (ray.hit == nullptr) {
+        EXPECT_EQ(point.X, -7);
+        continue;
+      }
+      EXPECT_NEAR(point.Z, ray.hitZ, 1e-4);
+      EXPECT_NEAR(normal.Z, -ray.directionZ, 1e-4);
+    }
+  }
+  EXPECT_EQ(scene->RayCastIntersect(TVector4f{{{0, 0, -10, 1}}}, TVector4f{{{0, 0, 0, 0}}}, nullptr), nullptr)
+      << "a ray without a direction";
 }
 
 TEST_F(StageLights, ProgressRunsBeforeTheObjectsThenAfter) {
