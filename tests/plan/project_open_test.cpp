@@ -9,6 +9,7 @@
 #include "project/main_form.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/project/project_file_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,7 @@ QByteArray ThreeSites(const QString& version, const QString& eastSpeed) {
                 .arg(i)
                 .arg(titles[i], i == 1 ? eastSpeed : QStringLiteral("0"));
   text += "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n";
-  QByteArray bytes;
-  for (const QChar c : text) {
-    bytes.append(static_cast<char>(c.unicode() & 0xFF));
-    bytes.append(static_cast<char>(c.unicode() >> 8));
-  }
-  return bytes;
+  return project_file_fixtures::Utf16LeBytes(text);
 }
 
 std::vector<QString> MessagesShown() {
@@ -57,9 +53,19 @@ protected:
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
   }
-  // Every question after the file's message is answered Yes.
-  static void AnswerYesToEverything() {
+  // Beside a changed project, Open Project chooses path; the file's message
+  // is answered OK and every question after it Yes.
+  TProjectForm* OpenBesideAChangedProject(TViviraMainForm& main, const QString& path) {
+    main.Show();
+    TProjectForm* changed = NewWindow(main);
+    if (!changed) return nullptr;
+    changed->VandrelProject->isChange = true;
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
+    TDialogScript::QueueAnswer(mrOk);
     for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrYes);
+    main.ExecuteCommand(TMainCommand::OpenProject, &main);
+    Application->ProcessMessages();
+    return changed;
   }
 };
 
@@ -67,16 +73,8 @@ TEST_F(OpenProjectCommand, ANewerFileStaysAsItWasAndLeavesNoWindow) {
   const QByteArray bytes = ThreeSites("06", "0");
   const QString path = Put("newer.mpsgpr", bytes);
   TViviraMainForm& main = Start();
-  main.Show();
-  TProjectForm* changed = NewWindow(main);
+  TProjectForm* changed = OpenBesideAChangedProject(main, path);
   ASSERT_NE(changed, nullptr);
-  changed->VandrelProject->isChange = true;
-
-  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
-  TDialogScript::QueueAnswer(mrOk);
-  AnswerYesToEverything();
-  main.ExecuteCommand(TMainCommand::OpenProject, &main);
-  Application->ProcessMessages();
 
   EXPECT_EQ(MessagesShown(), std::vector<QString>{"Unable to open the project, the file format does not match.\r\n"
                                                   "Please update the Qel software package"});
@@ -90,16 +88,8 @@ TEST_F(OpenProjectCommand, AFileWithABadValueInItsSecondSiteStaysAsItWas) {
   const QByteArray bytes = ThreeSites("05", "fast");
   const QString path = Put("damaged.mpsgpr", bytes);
   TViviraMainForm& main = Start();
-  main.Show();
-  TProjectForm* changed = NewWindow(main);
+  TProjectForm* changed = OpenBesideAChangedProject(main, path);
   ASSERT_NE(changed, nullptr);
-  changed->VandrelProject->isChange = true;
-
-  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
-  TDialogScript::QueueAnswer(mrOk);
-  AnswerYesToEverything();
-  main.ExecuteCommand(TMainCommand::OpenProject, &main);
-  Application->ProcessMessages();
 
   // Five lines before the sites, ten of North, then East's sixth line.
   EXPECT_EQ(MessagesShown(),

@@ -15,7 +15,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "profiledata/setting_data.h"
-#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
 #include "tests/support/ui_test_support.h"
 
@@ -33,17 +33,6 @@
 namespace lost_file_forms_test {
 namespace {
 
-// A data file of 10 traces recorded with an odometer.
-QByteArray DataFile() {
-  record_fixtures::TRecordFields f;
-  f.longTrace = 4;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.maxTrace = 10;
-  f.incl.resize(10);
-  return record_fixtures::BuildWgpr(f, 42);
-}
-
 class LostEnv {
 public:
   LostEnv() {
@@ -53,7 +42,7 @@ public:
   ~LostEnv() { TDialogScript::Reset(); }
   QString Path(const QString& relative) const { return dir.filePath(relative); }
   // A data file (of 10 traces) unless other bytes are given.
-  QString Put(const QString& relative, const QByteArray& bytes = DataFile()) const {
+  QString Put(const QString& relative, const QByteArray& bytes = project_file_fixtures::OdometerDataFile()) const {
     QDir().mkpath(QFileInfo(Path(relative)).path());
     QFile file(Path(relative));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -78,11 +67,7 @@ public:
                     .arg(sites[i].files[j]);
     }
     text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
-    QByteArray bytes;
-    for (const QChar c : text) {
-      bytes.append(static_cast<char>(c.unicode() & 0xFF));
-      bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
+    const QByteArray bytes = project_file_fixtures::Utf16LeBytes(text);
     const QString name = Path(QStringLiteral("proj/p.mpsgpr"));
     QDir().mkpath(QFileInfo(name).path());
     QFile file(name);
@@ -302,9 +287,9 @@ TEST(LostFileForms, ASiteWithoutAReferenceIsAskedAboutItsLostFiles) {
 
 TEST(LostFileForms, ContinueBuildsTheSiteWithTheFilesFound) {
   LostEnv env;
-  env.Put("proj/Moved/a.dezo", DataFile());
-  env.Put("proj/Moved/b.dezo", DataFile());
-  const QString found = env.Put("data/c.dezo", DataFile());
+  env.Put("proj/Moved/a.dezo", project_file_fixtures::OdometerDataFile());
+  env.Put("proj/Moved/b.dezo", project_file_fixtures::OdometerDataFile());
+  const QString found = env.Put("data/c.dezo", project_file_fixtures::OdometerDataFile());
   const QString project =
       env.Project({{"North", "/old/MOVED/a.dezo", {"/old/MOVED/a.dezo", "/old/MOVED/b.dezo", found}}});
   TFakeProjectFileWindow window;

@@ -14,7 +14,7 @@
 #include "project/project_file_host.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
-#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
 
 #include <gtest/gtest.h>
@@ -91,16 +91,9 @@ QStringList GoodLines() {
 // What the good file reads as: each site's title and data files.
 const char* const GoodSites = "North: a.dezo b.dezo | East: c.dezo | South:";
 
-QByteArray Utf16Le(const QString& text) {
-  QByteArray bytes;
-  for (const QChar c : text) {
-    bytes.append(static_cast<char>(c.unicode() & 0xFF));
-    bytes.append(static_cast<char>(c.unicode() >> 8));
-  }
-  return bytes;
-}
+using project_file_fixtures::Utf16LeBytes;
 
-QByteArray FileOf(const QStringList& lines) { return Utf16Le(lines.join(QStringLiteral("\r\n")) + "\r\n"); }
+QByteArray FileOf(const QStringList& lines) { return Utf16LeBytes(lines.join(QStringLiteral("\r\n")) + "\r\n"); }
 
 // The good file with line n (from 1) replaced, removed or preceded by others.
 QByteArray Replaced(int n, const QString& line) {
@@ -120,17 +113,6 @@ QByteArray Inserted(int before, const QStringList& inserted) {
 }
 // The good file's first n lines, each with its line end.
 QByteArray FirstLines(int n) { return FileOf(GoodLines().mid(0, n)); }
-
-// A data file of 10 traces recorded with an odometer.
-QByteArray DataFile() {
-  record_fixtures::TRecordFields f;
-  f.longTrace = 4;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.maxTrace = 10;
-  f.incl.resize(10);
-  return record_fixtures::BuildWgpr(f, 42);
-}
 
 // "Title: file file | Title: ..." of the project, each site's files sorted; a
 // profile whose data file is missing shows its file with "?".
@@ -174,9 +156,9 @@ std::vector<TCase> Cases() {
   QStringList noEqualsSaid;
   for (int i = 0; i < 30; ++i) noEqualsSaid << QStringLiteral("Line %1: junk%2").arg(16 + i).arg(i);
   noEqualsSaid << "... and 5 more lines";
-  QByteArray lfOnly = Utf16Le(GoodLines().join('\n') + '\n');
+  QByteArray lfOnly = Utf16LeBytes(GoodLines().join('\n') + '\n');
   QByteArray withMark = QByteArray("\xFF\xFE", 2) + FileOf(GoodLines());
-  QByteArray cutInALine = FirstLines(19) + Utf16Le("NUMIN");
+  QByteArray cutInALine = FirstLines(19) + Utf16LeBytes("NUMIN");
   QByteArray oddLength = FileOf(GoodLines()).chopped(1);
   QByteArray bigEndian;
   const QByteArray good = FileOf(GoodLines());
@@ -217,7 +199,7 @@ std::vector<TCase> Cases() {
       {"a newer version", Replaced(2, "VERSION=06"), Refused, {newer}},
       {"a version beyond the format's digits", Replaced(2, "VERSION=5"), Refused, {newer}},
       {"cut before the first site", FirstLines(5), Refused, {"Project does not contain sites"}},
-      {"cut inside the version line", FirstLines(1) + Utf16Le("VERS"), Refused, {"Project does not contain sites"}},
+      {"cut inside the version line", FirstLines(1) + Utf16LeBytes("VERS"), Refused, {"Project does not contain sites"}},
 
       // ---- site indexes
       {"site indexes 0 and 2", Replaced(28, "INDX=2"), Damaged, {"Line 28: INDX=2"}},
@@ -302,7 +284,7 @@ protected:
     for (const char* name : {"a.dezo", "b.dezo", "c.dezo"}) {
       QFile file(dir.filePath(name));
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(DataFile());
+      file.write(project_file_fixtures::OdometerDataFile());
     }
   }
   void TearDown() override { TDialogScript::Reset(); }
@@ -432,7 +414,7 @@ TEST_F(DamagedProjectFiles, AnUnreadableBackgroundPictureIsNamedAndKept) {
   ASSERT_TRUE(TProjectFile(*window.prj, window, saving).ProjectSave(window.isNewPrj(), false));
   EXPECT_EQ(Bytes(path), bytes);
   const QByteArray saved = Bytes(dir.filePath("saved.mpsgpr"));
-  EXPECT_TRUE(saved.contains(Utf16Le("BACKPLANEFILENAME=" + dir.filePath("plan.jpg") + "\r\nBACKPLANESCALE=25000\r\n")));
+  EXPECT_TRUE(saved.contains(Utf16LeBytes("BACKPLANEFILENAME=" + dir.filePath("plan.jpg") + "\r\nBACKPLANESCALE=25000\r\n")));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
 #include "tests/support/file_size_limit.h"
 
@@ -35,14 +36,12 @@
 namespace project_file_test {
 namespace {
 
+using project_file_fixtures::Utf16LeBytes;
+
 QByteArray Utf16Le(const QStringList& lines) {
-  QByteArray bytes;
-  for (const QString& line : lines)
-    for (const QChar c : line + QStringLiteral("\r\n")) {
-      bytes.append(static_cast<char>(c.unicode() & 0xFF));
-      bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-  return bytes;
+  QString text;
+  for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+  return Utf16LeBytes(text);
 }
 
 class FileEnv {
@@ -334,13 +333,7 @@ TEST(ProjectFileWrite, SaveAsNamesTheWindowAndACancelWritesNothing) {
 
 TEST(ProjectFileWrite, ExportWritesNamesBelowTheNewProject) {
   FileEnv env;
-  record_fixtures::TRecordFields f;
-  f.longTrace = 4;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.maxTrace = 10;
-  f.incl.resize(10);
-  env.Write("src/A.dezo", record_fixtures::BuildWgpr(f, 42));
+  env.Write("src/A.dezo", project_file_fixtures::OdometerDataFile());
   TFakeProjectFileWindow window;
   TProjectFileDialogs shell;
   window.SetCaption(env.Path("src/Old.mpsgpr"));
@@ -415,12 +408,7 @@ TEST(ProjectFileRead, TakesAByteOrderMarkAndLinesEndingInLineFeed) {
   const QString text = QStringLiteral("[MSGPRVERSION]\nVERSION=05\n[PROJECT]\nNAME=Project1\nSELECTEDSITEINDEX=1\n") +
                        SiteBlock(0, "First").replace("\r\n", "\n") + SiteBlock(1, "Second").replace("\r\n", "\n") +
                        "[REPORTS]\n[3DMODELS]\n[SCANS]\n";
-  QByteArray bytes("\xFF\xFE", 2);
-  for (const QChar c : text) {
-    bytes.append(static_cast<char>(c.unicode() & 0xFF));
-    bytes.append(static_cast<char>(c.unicode() >> 8));
-  }
-  env.Write("p.mpsgpr", bytes);
+  env.Write("p.mpsgpr", QByteArray("\xFF\xFE", 2) + Utf16LeBytes(text));
   TFakeProjectFileWindow window;
   TNullProjectFileShell shell;
   ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
@@ -539,16 +527,6 @@ TEST(ProjectFileRead, CancelledOpenDialogEmptiesTheCaption) {
   EXPECT_EQ(shell.LastFolderPrj(), env.Path("there/"));
 }
 
-// A data file of 10 traces recorded with an odometer.
-QByteArray DataFile() {
-  record_fixtures::TRecordFields f;
-  f.longTrace = 4;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.maxTrace = 10;
-  f.incl.resize(10);
-  return record_fixtures::BuildWgpr(f, 42);
-}
 
 void PutLe32(QByteArray& b, int32_t v) {
   for (int i = 0; i < 4; ++i) b.append(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
@@ -580,7 +558,7 @@ QByteArray Container() {
 
 TEST(ProjectFileRead, CopiedProjectFindsEveryFileFromAnotherFolder) {
   FileEnv env;
-  env.Write("src/A.dezo", DataFile());
+  env.Write("src/A.dezo", project_file_fixtures::OdometerDataFile());
   TFakeProjectFileWindow window;
   TProjectFileDialogs shell;
   window.SetCaption(env.Path("src/Old.mpsgpr"));
@@ -601,7 +579,7 @@ TEST(ProjectFileRead, CopiedProjectFindsEveryFileFromAnotherFolder) {
 
 TEST(ProjectFileRead, CopiedProjectReadsItsProfilesFromTheCopies) {
   FileEnv env;
-  env.Write("Moved/Copy/1/a.dezo", DataFile());
+  env.Write("Moved/Copy/1/a.dezo", project_file_fixtures::OdometerDataFile());
   env.Write("Moved/Copy.mpsgpr",
             Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
                         "[SITE]\r\nINDX=0\r\nTITLE=Site1\r\nETALONFILENAME=\\Copy\\1\\a.dezo\r\n"
