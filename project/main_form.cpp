@@ -212,8 +212,10 @@ void TViviraMainForm::OpenPoject(const QString& fileName) {
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window) return;
   if (window->ProjectOpen(fileName)) return;
-  // Nothing was read: the window holds nothing of the user's, and closing it
-  // must not offer to write it over the file that could not be read.
+  // Nothing was read (the open dialog was cancelled, or the file cannot be
+  // read): the window holds nothing of the user's, and closing it must ask
+  // nothing, least of all whether to write it over the file that could not
+  // be read.
   if (TVandrelProject* project = window->Project()) project->isChange = false;
   window->Close();
 }

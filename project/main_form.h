@@ -153,8 +153,9 @@ public:
   // A project window with one site and nothing else (Sender nullptr), or, with
   // a sender, a new project named in the new-project dialog.
   void CreateActionExecute(TObject* Sender);
-  // Opens a project file in a new project window; the window is closed when
-  // the file cannot be read.
+  // Opens a project file (an empty name: the one chosen in the open dialog)
+  // in a new project window; the window is closed without a question when
+  // nothing was read.
   void OpenPoject(const QString& fileName);
   void ReopenMenu1Click(TObject* Sender);
   void UpdateReopenMenu(const QString& fileName) override;

@@ -367,11 +367,7 @@ void TViviraMainForm::Updatemenu() {
 void TViviraMainForm::ExecuteCommand(TMainCommand command, TObject* Sender) {
   switch (command) {
     case TMainCommand::CreateProject: CreateActionExecute(Sender); return;
-    case TMainCommand::OpenProject: {
-      IProjectWindowCommands* window = NewProjectWindowWithSite();
-      if (window && !window->ProjectOpen(QString())) window->Close();
-      return;
-    }
+    case TMainCommand::OpenProject: OpenPoject(QString()); return;
     case TMainCommand::Cascade: Cascade(); return;
     case TMainCommand::ArrangeIcons: ArrangeIcons(); return;
     case TMainCommand::TileVertically: Tile(tbVertical); return;

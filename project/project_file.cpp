@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -308,6 +309,19 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
 
 // ---- Reading ---------------------------------------------------------------------------------
 
+namespace {
+
+// A line the file may hold outside a section line: "KEY=VALUE" with a key.
+bool IsKeyValueLine(const QString& line) { return line.indexOf(QLatin1Char('=')) > 0; }
+
+// The lines listed in the message about a damaged file; the rest are counted.
+constexpr size_t ListedSkippedLines = 30;
+
+// The version this system writes.
+const QString CurrentVersion = QStringLiteral("05");
+
+}  // namespace
+
 QString TProjectFile::ResolveAttachment(const QString& stored, const QString& subfolder) const {
   if (FileExists(stored)) return stored;
   const QString inSubfolder =
@@ -316,13 +330,37 @@ QString TProjectFile::ResolveAttachment(const QString& stored, const QString& su
   return ResolveProjectPath(window_.Caption(), stored);
 }
 
-void TProjectFile::ReadProjectSection(int& lineNo) {
-  // Lines 3 and 4 ("[PROJECT]", "NAME=...") are read; from line 4 on every line
-  // up to the next section is the project's.
-  lineNo = std::min<int>(3, static_cast<int>(lines_.size()));
-  for (; lineNo < lines_.size() && !IsSectionLine(lines_[lineNo]); ++lineNo) {
-    currentLine_ = lineNo;
-    const QString& line = lines_[lineNo];
+void TProjectFile::Skip(int lineNo) { skipped_.push_back(TSkippedLine{lineNo, lines_.value(lineNo), false}); }
+
+void TProjectFile::SkipMissing(int lineNo, const QString& key) { skipped_.push_back(TSkippedLine{lineNo, key, true}); }
+
+template <typename F>
+void TProjectFile::ApplyLine(int lineNo, F&& apply) {
+  try {
+    apply(lines_[lineNo]);
+  } catch (const EConvertError&) {
+    Skip(lineNo);
+  }
+}
+
+QString TProjectFile::DamageMessage(const QString& fileName) const {
+  std::vector<TSkippedLine> sorted = skipped_;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const TSkippedLine& a, const TSkippedLine& b) { return a.Line < b.Line; });
+  QString list;
+  for (size_t i = 0; i < sorted.size() && i < ListedSkippedLines; ++i) {
+    const TSkippedLine& skipped = sorted[i];
+    list += QStringLiteral("\r\n") + Format(LoadResString(skipped.Missing ? SProjectFileLineMissing : SProjectFileLine),
+                                            {skipped.Line + 1, skipped.Text});
+  }
+  if (sorted.size() > ListedSkippedLines)
+    list += QStringLiteral("\r\n") +
+            Format(LoadResString(SProjectFileMoreLines), {static_cast<int>(sorted.size() - ListedSkippedLines)});
+  return Format(LoadResString(SProjectFileDamaged), {fileName, list});
+}
+
+void TProjectFile::ApplyProjectLine(int lineNo) {
+  ApplyLine(lineNo, [this, lineNo](const QString& line) {
     QString key, value;
     SplitKeyValue(line, key, value);
     // The GPS reference point is read wherever it stands in the section.
@@ -346,112 +384,290 @@ void TProjectFile::ReadProjectSection(int& lineNo) {
       // Resolved here against the caption: the project's owner need not be
       // the window that holds it.
       project_.SetSaveParams(QStringLiteral("BACKPLANEFILENAME=") + ResolveProjectPath(window_.Caption(), value));
+      // The name stays, so that a save names the picture again; the user is
+      // told that it is not shown.
+      if (!value.isEmpty() && !project_.BackBMPplane) Skip(lineNo);
     } else if (key == u"SELECTEDSITEINDEX") {
       storedSelectedSite_ = StrToDecimalInt32(value);
       project_.SetSaveParams(line);
     } else if (key != u"NAME") {
       project_.SetSaveParams(line);
     }
-  }
+  });
 }
 
-void TProjectFile::ReadReports(int& lineNo) {
+void TProjectFile::ApplyReports(const TFileLayout& layout) {
+  if (!layout.HasReports) return;
   project_.SaveReports.clear();
-  for (; lineNo < lines_.size(); ++lineNo) {
-    const QString& line = lines_[lineNo];
-    if (line == u"[3DMODELS]" || line == u"[SCANS]") break;
-    if (IsSectionLine(line)) continue;
-    if (KeyOf(line) == u"REPORT") project_.SaveReports.append(ResolveAttachment(ValueOf(line), QStringLiteral("REPORTS")));
+  for (const int lineNo : layout.Reports) {
+    const QString name = ResolveAttachment(ValueOf(lines_[lineNo]), QStringLiteral("REPORTS"));
+    if (project_.SaveReports.contains(name))
+      Skip(lineNo);
+    else
+      project_.SaveReports.append(name);
   }
   window_.CreateReportsMenu();
 }
 
-void TProjectFile::Read3dModels(int& lineNo) {
+void TProjectFile::Apply3dModels(const TFileLayout& layout) {
+  if (!layout.HasModels) return;
   project_.Save3dModel.clear();
-  // Each key is looked at before its line is taken, so a model without a
-  // rectangle never swallows the lines after it.
-  while (lineNo < lines_.size() && KeyOf(lines_[lineNo]) == u"3DMODEL") {
-    currentLine_ = lineNo;
-    const QString name = ResolveAttachment(ValueOf(lines_[lineNo]), QStringLiteral("3DMODELS"));
+  for (const TModelEntry& model : layout.Models) {
+    const QString name = ResolveAttachment(ValueOf(lines_[model.Line]), QStringLiteral("3DMODELS"));
+    if (project_.Save3dModel.contains(name)) {
+      Skip(model.Line);
+      for (const int lineNo : model.RectLines) Skip(lineNo);
+      continue;
+    }
     project_.Save3dModel.append(name);
-    ++lineNo;
     long double bounds[4] = {0, 0, 0, 0};
     static const char16_t* const keys[4] = {u"XMIN", u"XMAX", u"YMIN", u"YMAX"};
-    for (int k = 0; k < 4 && lineNo < lines_.size(); ++k) {
-      const QString key = KeyOf(lines_[lineNo]);
-      int which = -1;
-      for (int m = 0; m < 4; ++m)
-        if (key == QStringView(keys[m])) which = m;
-      if (which < 0) break;
-      currentLine_ = lineNo;
-      bounds[which] = MicroStrToFloat(ValueOf(lines_[lineNo]));
-      ++lineNo;
+    for (const int lineNo : model.RectLines) {
+      ApplyLine(lineNo, [&bounds](const QString& line) {
+        const QString key = KeyOf(line);
+        for (int m = 0; m < 4; ++m)
+          if (key == QStringView(keys[m])) bounds[m] = MicroStrToFloat(ValueOf(line));
+      });
     }
     project_.AddD3ModelRect(name.toUpper(), bounds[0], bounds[1], bounds[2], bounds[3]);
   }
   window_.Create3dModelMenu();
 }
 
-void TProjectFile::ReadScans(int& lineNo) {
+void TProjectFile::ApplyScans(const TFileLayout& layout) {
+  if (!layout.HasScans) return;
   project_.SaveScan.clear();
   TProgressPanel* progress = Progress();
-  for (; lineNo < lines_.size() && KeyOf(lines_[lineNo]) == u"SLICE"; ++lineNo) {
-    currentLine_ = lineNo;
+  for (const int lineNo : layout.Scans) {
     const QString name = ResolveAttachment(ValueOf(lines_[lineNo]), QStringLiteral("SLICES"));
+    if (project_.SaveScan.contains(name)) {
+      Skip(lineNo);
+      continue;
+    }
     if (progress) progress->SetProgressText(name);
     project_.AddScan(name);
   }
 }
 
-void TProjectFile::ReadFileSections(int& lineNo, std::vector<TSiteBlock>& sites, int& fileNames) {
-  const QString caption = window_.Caption();
-  while (lineNo < lines_.size()) {
-    const QString& line = lines_[lineNo];
-    currentLine_ = lineNo;
-    if (line == u"[SITE]") {
-      sites.emplace_back();
-      ++lineNo;
-    } else if (line == u"[REPORTS]") {
-      ++lineNo;
-      ReadReports(lineNo);
-    } else if (line == u"[3DMODELS]") {
-      ++lineNo;
-      Read3dModels(lineNo);
-    } else if (line == u"[SCANS]") {
-      ++lineNo;
-      ReadScans(lineNo);
-    } else {
-      if (!sites.empty()) {
-        TSiteBlock& site = sites.back();
-        QString key, value;
-        SplitKeyValue(line, key, value);
-        if (key == u"INDX" && site.Indx < 0) {
-          site.Indx = StrToDecimalInt32(value);
-        } else if (key == u"TITLE" && site.Title.isEmpty()) {
-          site.Title = value;
-        } else if (key == u"ETALONFILENAME") {
-          site.EtalonFileName = value;
-        } else if (key == u"FILENAME") {
-          ++fileNames;
-          // A regular file that may be read: a folder or a pipe is no data file.
-          const QFileInfo file(ResolveProjectPath(caption, value));
-          if (file.isFile() && file.isReadable()) {
-            site.Found.append(file.filePath());
-          } else {
-            site.Lost.append(value);
-            site.LostEtalonFlags.append(value == site.EtalonFileName ? QStringLiteral("1") : QStringLiteral("0"));
-          }
-        }
+// A "[SITE]" line: the INDX line after it says which site the block is. The
+// index of the next site starts it; an index met before adds the block's
+// profiles to that site and skips its settings (a repeated block is read
+// once); a block with any other index, or none, starts the next site and
+// cannot be repeated.
+void TProjectFile::ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, bool& repeatedSite) {
+  std::optional<int32_t> indx;
+  const int indxLine = lineNo + 1;
+  if (indxLine < lines_.size() && KeyOf(lines_[indxLine]) == u"INDX") {
+    try {
+      indx = StrToDecimalInt32(ValueOf(lines_[indxLine]));
+    } catch (const EConvertError&) {
+      Skip(indxLine);
+    }
+    ++lineNo;
+  } else {
+    SkipMissing(indxLine, QStringLiteral("INDX"));
+  }
+  repeatedSite = false;
+  if (indx) {
+    for (size_t s = 0; s < layout.Sites.size(); ++s) {
+      if (siteIndexes_[s] == *indx) {
+        site = static_cast<int>(s);
+        repeatedSite = true;
+        Skip(indxLine);
+        return;
       }
-      ++lineNo;
+    }
+    if (*indx != static_cast<int32_t>(layout.Sites.size())) {
+      Skip(indxLine);
+      indx.reset();
     }
   }
+  layout.Sites.emplace_back();
+  siteIndexes_.push_back(indx);
+  site = static_cast<int>(layout.Sites.size()) - 1;
 }
 
-void TProjectFile::ReadSite(const TSiteBlock& site, const QString& title) {
+void TProjectFile::ReadLayout(TFileLayout& layout) {
+  siteIndexes_.clear();
+  const QString caption = window_.Caption();
+  const int count = static_cast<int>(lines_.size());
+  int lineNo = 1;
+  if (lineNo < count && KeyOf(lines_[lineNo]) == u"VERSION")
+    ++lineNo;
+  else
+    SkipMissing(lineNo, QStringLiteral("VERSION"));
+  if (lineNo < count && lines_[lineNo] == u"[PROJECT]")
+    ++lineNo;
+  else
+    SkipMissing(lineNo, QStringLiteral("[PROJECT]"));
+  for (; lineNo < count && !IsSectionLine(lines_[lineNo]); ++lineNo) {
+    if (!IsKeyValueLine(lines_[lineNo]))
+      Skip(lineNo);
+    else
+      layout.ProjectLines.push_back(lineNo);
+  }
+
+  enum class TSection : uint8_t { None, Site, BaseLine, Profile, Marker, Reports, Models, Scans };
+  TSection section = TSection::None;
+  int site = -1;              // the site the lines go to; -1: none
+  bool repeatedSite = false;  // the block repeats a site read before
+  bool baseLineRead = false;
+  TProfileBlock* profile = nullptr;
+  // A profile block without its data file has nothing to be read for.
+  const auto endProfile = [&] {
+    if (profile && profile->FileLine < 0) {
+      SkipMissing(profile->Line + 2, QStringLiteral("FILENAME"));
+      for (const int l : profile->AllLines) Skip(l);
+      layout.Sites[static_cast<size_t>(site)].Profiles.pop_back();
+    }
+    profile = nullptr;
+  };
+  for (; lineNo < count; ++lineNo) {
+    const QString& line = lines_[lineNo];
+    if (IsSectionLine(line)) {
+      endProfile();
+      if (line == u"[SITE]") {
+        ReadSiteLine(layout, lineNo, site, repeatedSite);
+        baseLineRead = false;
+        section = TSection::Site;
+      } else if (line == u"[BASELINE]" && site >= 0 && !repeatedSite && !baseLineRead) {
+        baseLineRead = true;
+        section = TSection::BaseLine;
+      } else if (line == u"[PROFILE]" && site >= 0) {
+        TSiteBlock& block = layout.Sites[static_cast<size_t>(site)];
+        block.Profiles.emplace_back();
+        profile = &block.Profiles.back();
+        profile->Line = lineNo;
+        profile->AllLines.push_back(lineNo);
+        section = TSection::Profile;
+        // The index of the profile comes first; it is not used.
+        const int indexLine = lineNo + 1;
+        if (indexLine < count && KeyOf(lines_[indexLine]) == u"INDXPROFILE") {
+          try {
+            StrToDecimalInt32(ValueOf(lines_[indexLine]));
+          } catch (const EConvertError&) {
+            Skip(indexLine);
+          }
+          profile->AllLines.push_back(indexLine);
+          ++lineNo;
+        } else {
+          SkipMissing(indexLine, QStringLiteral("INDXPROFILE"));
+        }
+      } else if (line == u"[MARKER]" && site >= 0) {
+        section = TSection::Marker;
+      } else if (line == u"[REPORTS]") {
+        site = -1;
+        layout.HasReports = true;
+        section = TSection::Reports;
+      } else if (line == u"[3DMODELS]") {
+        site = -1;
+        layout.HasModels = true;
+        section = TSection::Models;
+      } else if (line == u"[SCANS]") {
+        site = -1;
+        layout.HasScans = true;
+        section = TSection::Scans;
+      } else {
+        // A section of no known kind, or one out of its place: skipped with its lines.
+        Skip(lineNo);
+        section = TSection::None;
+      }
+      continue;
+    }
+    if (section == TSection::Marker) continue;
+    if (section == TSection::None || !IsKeyValueLine(line)) {
+      Skip(lineNo);
+      continue;
+    }
+    const QString key = KeyOf(line);
+    switch (section) {
+      case TSection::Site: {
+        TSiteBlock& block = layout.Sites[static_cast<size_t>(site)];
+        if (repeatedSite || key == u"INDX") {
+          Skip(lineNo);
+        } else if (key == u"TITLE" && block.TitleLine < 0) {
+          block.TitleLine = lineNo;
+          block.Title = ValueOf(line);
+        } else if (key == u"ETALONFILENAME" && block.EtalonLine < 0) {
+          block.EtalonLine = lineNo;
+          block.EtalonFileName = ValueOf(line);
+        } else if (key == u"TITLE" || key == u"ETALONFILENAME") {
+          Skip(lineNo);
+        } else {
+          block.SiteLines.push_back(lineNo);
+        }
+        break;
+      }
+      case TSection::BaseLine: layout.Sites[static_cast<size_t>(site)].BaseLines.push_back(lineNo); break;
+      case TSection::Profile:
+        profile->AllLines.push_back(lineNo);
+        if (key == u"FILENAME" && profile->FileLine < 0) {
+          profile->FileLine = lineNo;
+          profile->StoredName = ValueOf(line);
+          profile->FileName = ResolveProjectPath(caption, profile->StoredName);
+          ++layout.FileNames;
+        } else if (key == u"FILENAME" || key == u"INDXPROFILE") {
+          Skip(lineNo);
+        } else {
+          profile->Lines.push_back(lineNo);
+        }
+        break;
+      case TSection::Reports:
+        if (key == u"REPORT") layout.Reports.push_back(lineNo);
+        break;
+      case TSection::Models:
+        if (key == u"3DMODEL") {
+          layout.Models.push_back(TModelEntry{lineNo, {}});
+        } else if (key == u"XMIN" || key == u"XMAX" || key == u"YMIN" || key == u"YMAX") {
+          // A model's rectangle follows its name line.
+          const bool follows = !layout.Models.empty() && layout.Models.back().RectLines.size() < 4 &&
+                               lineNo == layout.Models.back().Line + 1 +
+                                             static_cast<int>(layout.Models.back().RectLines.size());
+          if (follows)
+            layout.Models.back().RectLines.push_back(lineNo);
+          else
+            Skip(lineNo);
+        }
+        break;
+      case TSection::Scans:
+        if (key == u"SLICE") layout.Scans.push_back(lineNo);
+        break;
+      default: break;
+    }
+  }
+  endProfile();
+
+  for (TSiteBlock& block : layout.Sites) ClassifyDataFiles(block);
+}
+
+// A data file named twice in a site is read once; the others are found (a
+// regular file that may be read: a folder or a pipe is no data file) or lost.
+void TProjectFile::ClassifyDataFiles(TSiteBlock& site) {
+  std::vector<TProfileBlock> kept;
+  QStringList names;
+  for (TProfileBlock& profile : site.Profiles) {
+    if (names.contains(profile.FileName)) {
+      for (const int l : profile.AllLines) Skip(l);
+      continue;
+    }
+    names.append(profile.FileName);
+    const QFileInfo file(profile.FileName);
+    if (file.isFile() && file.isReadable()) {
+      site.Found.append(profile.FileName);
+    } else {
+      site.Lost.append(profile.StoredName);
+      site.LostEtalonFlags.append(profile.StoredName == site.EtalonFileName ? QStringLiteral("1")
+                                                                              : QStringLiteral("0"));
+    }
+    kept.push_back(std::move(profile));
+  }
+  site.Profiles = std::move(kept);
+}
+
+void TProjectFile::ReadSite(const TSiteBlock& site, int indxSite, const QString& title) {
   QStringList slPathOld, slPathNew;
   QString etalon = site.EtalonFileName;
-  if (!site.Lost.isEmpty() && !site.EtalonFileName.isEmpty()) {
+  if (!site.Lost.isEmpty()) {
     TLostFiles lost;
     TModalResult answer = mrNone;
     do {
@@ -464,24 +680,66 @@ void TProjectFile::ReadSite(const TSiteBlock& site, const QString& title) {
       lost.siteETALONFILENAME = site.EtalonFileName;
       answer = shell_.AskLostFiles(lost);
     } while (answer == mrRetry);
-    if (answer != mrOk) {
-      // The site keeps its place, title and base line, so the sites after it
-      // keep their numbers; its data files are dropped.
-      skipProfiles_ = true;
-      OpenSiteForPrj(site.Title, site.Indx, {}, {}, site.LostEtalonFlags, site.EtalonFileName);
-      skipProfiles_ = false;
-      return;
+    // Closed or cancelled, the dialog leaves every lost file without a new
+    // name and the reference as it was: the files found are read all the same.
+    if (answer == mrOk) {
+      slPathOld = lost.PathOlds;
+      slPathNew = lost.PathNews;
+      etalon = lost.siteETALONFILENAME;
     }
-    slPathOld = lost.PathOlds;
-    slPathNew = lost.PathNews;
-    etalon = lost.siteETALONFILENAME;
   }
   // The reference is named as the site's data files are, so that it is found among them.
-  OpenSiteForPrj(site.Title, site.Indx, slPathOld, slPathNew, site.LostEtalonFlags,
-                 ResolveProjectPath(window_.Caption(), etalon));
+  OpenSiteForPrj(site, indxSite, slPathOld, slPathNew, ResolveProjectPath(window_.Caption(), etalon));
+}
+
+void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const QStringList& slPathOld,
+                                  const QStringList& slPathNew, const QString& siteETALONFILENAME) {
+  // Site 0 is the one a new window has; the others come in file order.
+  while (project_.SitesCount() <= indxSite) window_.AddSite();
+  TSite* site = project_.GetSite(indxSite);
+  if (!site) return;
+  if (block.TitleLine >= 0) {
+    QString title = block.Title;
+    if (project_.isPresentSiteTitle(indxSite, title)) title += QStringLiteral("_1");
+    site->SetTitle(title);
+  }
+  for (const int lineNo : block.SiteLines)
+    ApplyLine(lineNo, [site](const QString& line) { site->SetSaveParams(line); });
+  site->EtalonFileName = siteETALONFILENAME;
+  for (const int lineNo : block.BaseLines)
+    ApplyLine(lineNo, [site](const QString& line) { site->BaseLine->SetSaveParams(line); });
+
+  TProgressPanel* progress = Progress();
+  for (const TProfileBlock& stored : block.Profiles) {
+    QString name = stored.StoredName;
+    const int mapped = slPathOld.indexOf(name);
+    if (mapped >= 0 && mapped < slPathNew.size() && !slPathNew[mapped].isEmpty()) name = slPathNew[mapped];
+    name = ResolveProjectPath(window_.Caption(), name);
+    if (progress) {
+      progress->StepProgress();
+      progress->SetProgressText(name);
+    }
+    // The block's lines belong to the first profile it adds (a container's
+    // first channel).
+    const int first = site->ProfilesCount();
+    try {
+      site->AddProfilesNoSort(QString(), QStringList{name}, project_.Owner(), nullptr);
+    } catch (const std::exception&) {
+      for (const int lineNo : stored.AllLines) Skip(lineNo);
+      continue;
+    }
+    TProfile* profile = site->Profile(first);
+    if (!profile) continue;
+    for (const int lineNo : stored.Lines)
+      ApplyLine(lineNo, [profile](const QString& line) { profile->SetSaveParams(line); });
+    if (project_.CountGroupRadar < profile->GroupRadar() + 1) project_.CountGroupRadar = profile->GroupRadar() + 1;
+  }
+  site->SetEtalonParamProfile(site->GetindxEtalonProfile());
 }
 
 bool TProjectFile::ProjectOpen(const QString& FileNameProject) {
+  // A damaged file gives the window back the name it had.
+  const QString previousCaption = window_.Caption();
   window_.SetCaption(FileNameProject);
   if (FileNameProject.isEmpty()) {
     QString chosen;
@@ -501,47 +759,58 @@ bool TProjectFile::ProjectOpen(const QString& FileNameProject) {
 
   bool readOk = false;
   storedSelectedSite_ = -1;
-  currentLine_ = -1;
+  skipped_.clear();
   try {
     QFile file(caption);
     if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(caption).toStdString());
-    lines_ = ProjectFileLines(file.readAll());
+    const QByteArray bytes = file.readAll();
+    lines_ = ProjectFileLines(bytes);
+    // Every line the writer writes ends in a line feed: a last line without
+    // one was cut short.
+    const bool cut = !bytes.isEmpty() && (bytes.size() % 2 != 0 || !bytes.endsWith(QByteArray("\n\0", 2)));
     if (lines_.isEmpty() || lines_[0] != u"[MSGPRVERSION]") {
       ShowMessage(LoadResString(SWrongFileFormat));
     } else if (lines_.size() > 1 && KeyOf(lines_[1]) == u"VERSION" &&
-               ValueOf(lines_[1]).compare(QStringLiteral("05"), Qt::CaseSensitive) > 0) {
+               ValueOf(lines_[1]).compare(CurrentVersion, Qt::CaseSensitive) > 0) {
       ShowMessage(LoadResString(SProjectFormatNewer));
     } else {
-      int lineNo = 0;
-      ReadProjectSection(lineNo);
-      std::vector<TSiteBlock> sites;
-      int fileNames = 0;
-      ReadFileSections(lineNo, sites, fileNames);
-      if (sites.empty()) {
+      if (cut) {
+        Skip(static_cast<int>(lines_.size()) - 1);
+        lines_.removeLast();
+      }
+      TFileLayout layout;
+      ReadLayout(layout);
+      if (layout.Sites.empty()) {
         ShowMessage(LoadResString(SProjectWithoutSites));
       } else {
+        for (const int lineNo : layout.ProjectLines) ApplyProjectLine(lineNo);
+        ApplyReports(layout);
+        Apply3dModels(layout);
+        ApplyScans(layout);
         if (TProgressPanel* progress = Progress()) {
-          progress->SetProgressMax(fileNames + 2);
+          progress->SetProgressMax(layout.FileNames + 2);
           progress->SetProgressPosition(0);
         }
-        // Site 0 is the one a new window has.
-        if (project_.SitesCount() == 0) window_.AddSite();
-        for (size_t i = 0; i < sites.size(); ++i) {
-          QString title = sites[i].Title;
-          if (i + 1 < sites.size() && sites[i + 1].Title == title) title += QStringLiteral("_1");
-          ReadSite(sites[i], title);
+        for (size_t i = 0; i < layout.Sites.size(); ++i) {
+          QString title = layout.Sites[i].Title;
+          if (i + 1 < layout.Sites.size() && layout.Sites[i + 1].Title == title) title += QStringLiteral("_1");
+          ReadSite(layout.Sites[i], static_cast<int>(i), title);
         }
         readOk = true;
       }
     }
-  } catch (const EConvertError& error) {
-    ShowMessage(Format(LoadResString(SProjectLineNotValid),
-                       {currentLine_ + 1, lines_.value(currentLine_), error.Message()}));
   } catch (const std::exception& error) {
     ShowMessage(QString::fromStdString(error.what()));
   }
   FinishOpen(readOk);
   lines_.clear();
+  if (readOk && !skipped_.empty()) {
+    // Saving what was read over the damaged file would lose what was not.
+    window_.SetCaption(previousCaption);
+    window_.SetNewPrj(true);
+    ShowMessage(DamageMessage(caption));
+  }
+  skipped_.clear();
   return readOk;
 }
 
@@ -551,7 +820,7 @@ void TProjectFile::FinishOpen(bool readOk) {
     TSite& site = *project_.GetSite(i);
     site.Sort();
     project_.SetSelectedSiteIndex(i);
-    site.ZoomFactor = static_cast<int32_t>(std::nearbyint(10000.0L / (static_cast<long double>(zoom) + 2)));
+    site.ZoomFactor = SiteZoomFactor(zoom, ReadSiteZoomOffset);
     window_.FitSiteAxes(i);
   }
   const bool storedValid = storedSelectedSite_ >= 0 && storedSelectedSite_ < project_.SitesCount();
@@ -568,89 +837,4 @@ void TProjectFile::FinishOpen(bool readOk) {
     progress->HideProgress();
   }
   window_.ShowPanels();
-}
-
-// ---- Reading one site ------------------------------------------------------------------------
-
-void TProjectFile::OpenSiteForPrj(const QString& /*NMTitleSite*/, int indxSite, const QStringList& slPathOld,
-                                  const QStringList& slPathNew, const QStringList& /*slEtalon*/,
-                                  const QString& siteETALONFILENAME) {
-  if (lines_.size() < 3 || lines_[2] != u"[PROJECT]") return;
-  int lineNo = 3;
-  while (lineNo < lines_.size() && lines_[lineNo] != u"[SITE]") ++lineNo;
-
-  TSite* site = nullptr;  // the site whose block is being read; nullptr in other sites' blocks
-  TSite* readSite = nullptr;
-  TProgressPanel* progress = Progress();
-  const QString caption = window_.Caption();
-  while (lineNo < lines_.size()) {
-    const QString& line = lines_[lineNo];
-    currentLine_ = lineNo;
-    if (line == u"[SITE]") {
-      ++lineNo;
-      int indx = -1;
-      if (lineNo < lines_.size() && KeyOf(lines_[lineNo]) == u"INDX") {
-        currentLine_ = lineNo;
-        indx = StrToDecimalInt32(ValueOf(lines_[lineNo]));
-        ++lineNo;
-      }
-      site = nullptr;
-      if (indx != indxSite) continue;
-      // Site 0 is the one a new window has; the others come in file order.
-      if (indx > 0 && indx == project_.SitesCount()) window_.AddSite();
-      site = project_.GetSite(indx);
-      if (!site) return;
-      readSite = site;
-      if (lineNo < lines_.size() && !IsSectionLine(lines_[lineNo])) {
-        QString title = ValueOf(lines_[lineNo]);
-        if (project_.isPresentSiteTitle(indx, title)) title += QStringLiteral("_1");
-        site->SetTitle(title);
-        ++lineNo;
-      }
-      for (; lineNo < lines_.size() && !IsSectionLine(lines_[lineNo]); ++lineNo) {
-        currentLine_ = lineNo;
-        site->SetSaveParams(lines_[lineNo]);
-      }
-      site->EtalonFileName = siteETALONFILENAME;
-    } else if (line == u"[BASELINE]") {
-      for (++lineNo; lineNo < lines_.size() && !IsSectionLine(lines_[lineNo]); ++lineNo) {
-        currentLine_ = lineNo;
-        if (site) site->BaseLine->SetSaveParams(lines_[lineNo]);
-      }
-    } else if (line == u"[PROFILE]") {
-      // INDXPROFILE, then the data file; a section line ends the block early.
-      ++lineNo;
-      QString fileLine;
-      for (int k = 0; k < 2 && lineNo < lines_.size() && !IsSectionLine(lines_[lineNo]); ++k, ++lineNo)
-        fileLine = k == 1 ? lines_[lineNo] : QString();
-      TProfile* profile = nullptr;
-      if (site && !skipProfiles_ && KeyOf(fileLine) == u"FILENAME") {
-        QString name = ValueOf(fileLine);
-        const int mapped = slPathOld.indexOf(name);
-        if (mapped >= 0 && mapped < slPathNew.size() && !slPathNew[mapped].isEmpty()) name = slPathNew[mapped];
-        name = ResolveProjectPath(caption, name);
-        if (progress) {
-          progress->StepProgress();
-          progress->SetProgressText(name);
-        }
-        // The block's lines belong to the first profile it adds (a container's
-        // first channel).
-        const int first = site->ProfilesCount();
-        site->AddProfilesNoSort(QString(), QStringList{name}, project_.Owner(), nullptr);
-        profile = site->Profile(first);
-      }
-      for (; lineNo < lines_.size() && !IsSectionLine(lines_[lineNo]); ++lineNo) {
-        currentLine_ = lineNo;
-        if (profile) profile->SetSaveParams(lines_[lineNo]);
-      }
-      if (profile && project_.CountGroupRadar < profile->GroupRadar() + 1)
-        project_.CountGroupRadar = profile->GroupRadar() + 1;
-    } else if (line == u"[REPORTS]" || line == u"[3DMODELS]" || line == u"[SCANS]") {
-      break;
-    } else {
-      // "[MARKER]" blocks and lines of sites not being read.
-      ++lineNo;
-    }
-  }
-  if (readSite) readSite->SetEtalonParamProfile(readSite->GetindxEtalonProfile());
 }

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 class IProjectFileShell;
@@ -37,7 +39,12 @@ RESOURCESTRING(SProjectNotSaved, "Project %s is not saved");
 RESOURCESTRING(SCannotCopyIntoExistingProject, "You can not copy Project %s into existing project");
 RESOURCESTRING(SExportAborted, "Export aborted!");
 RESOURCESTRING(STransformGPSCoordinates, "Transform GPS coordinates");
-RESOURCESTRING(SProjectLineNotValid, "Line %d of the project file cannot be read:\r\n%s\r\n%s");
+RESOURCESTRING(SProjectFileDamaged,
+               "The project file %s is damaged; it was read without these lines:%s\r\nThe project has no file "
+               "name now: Save asks where to save it.");
+RESOURCESTRING(SProjectFileLine, "Line %d: %s");
+RESOURCESTRING(SProjectFileLineMissing, "Line %d: no %s line");
+RESOURCESTRING(SProjectFileMoreLines, "... and %d more lines");
 
 // The name of the background picture written beside project file `caption`:
 // the caption with its extension replaced by "_backplane.jpg".
@@ -67,36 +74,81 @@ public:
 
   // Reads the file named (an empty name: the open dialog asks) into the window's
   // project, which holds the one site of a new window (a project without sites
-  // gets that site first). A site whose lost files are not answered keeps its
-  // title and base line without data files. False after a cancel, a file of
-  // another format or version, one without sites, or a line whose value cannot
-  // be read (a message names it); what was applied before stays. isChange is
-  // cleared only after a successful read.
+  // gets that site first). False, with the window's project as it was, after a
+  // cancel, a file that cannot be opened, one of another format or a newer
+  // version, or one without sites (a message says which).
+  // A damaged file (a line whose value cannot be read, a site or profile block
+  // without its index or data file, a site index out of place, a block that
+  // repeats one read before, a background picture that cannot be read, a file
+  // cut short) is read with everything else and true; one message names the
+  // file and every line skipped, and the window keeps no file name (the caption
+  // it had before and isNewPrj), so that a save asks where to write instead of
+  // writing over the damaged file.
+  // Every site's lost data files are asked about in the lost-file dialog; an
+  // answer other than "Continue" keeps the files found and takes the lost ones
+  // as "Continue" takes a lost file given no new name (a profile marked
+  // missing). isChange is cleared after every read that returns true.
   bool ProjectOpen(const QString& FileNameProject);
 
-  // Reads site number indxSite from the file being read: its title, settings,
-  // base line and profiles. A data file found in slPathOld is taken from
-  // slPathNew (exact match; an empty new name keeps the old one).
-  // siteETALONFILENAME becomes the site's reference file. NMTitleSite and
-  // slEtalon are not used.
-  void OpenSiteForPrj(const QString& NMTitleSite, int indxSite, const QStringList& slPathOld,
-                      const QStringList& slPathNew, const QStringList& slEtalon, const QString& siteETALONFILENAME);
-
 private:
+  struct TProfileBlock {
+    int Line = -1;      // the "[PROFILE]" line
+    int FileLine = -1;  // its FILENAME line; -1: none
+    QString StoredName;
+    QString FileName;  // resolved against the project file's folder
+    std::vector<int> Lines;  // for the profile's settings
+    std::vector<int> AllLines;
+  };
   struct TSiteBlock {
-    int Indx = -1;
+    int TitleLine = -1, EtalonLine = -1;  // -1: none
     QString Title;
-    QString EtalonFileName;
+    QString EtalonFileName;  // as stored
+    std::vector<int> SiteLines, BaseLines;
+    std::vector<TProfileBlock> Profiles;
     QStringList Found, Lost, LostEtalonFlags;
+  };
+  struct TModelEntry {
+    int Line = -1;
+    std::vector<int> RectLines;
+  };
+  // The file's lines sorted by what they belong to (indexes into lines_).
+  struct TFileLayout {
+    std::vector<int> ProjectLines;
+    std::vector<TSiteBlock> Sites;
+    bool HasReports = false, HasModels = false, HasScans = false;
+    std::vector<int> Reports, Scans;
+    std::vector<TModelEntry> Models;
+    int FileNames = 0;
+  };
+  struct TSkippedLine {
+    int Line = 0;  // from 0
+    QString Text;  // the line, or the key of a missing line
+    bool Missing = false;
   };
 
   QString ProjectText(const QString& pictureName, const QStringList& slPathOld, const QStringList& slPathNew);
-  void ReadProjectSection(int& lineNo);
-  void ReadFileSections(int& lineNo, std::vector<TSiteBlock>& sites, int& fileNames);
-  void ReadReports(int& lineNo);
-  void Read3dModels(int& lineNo);
-  void ReadScans(int& lineNo);
-  void ReadSite(const TSiteBlock& site, const QString& title);
+  // Sorts the lines after the version line into layout; what does not fit is skipped.
+  void ReadLayout(TFileLayout& layout);
+  void ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, bool& repeatedSite);
+  void ClassifyDataFiles(TSiteBlock& site);
+  void ApplyProjectLine(int lineNo);
+  void ApplyReports(const TFileLayout& layout);
+  void Apply3dModels(const TFileLayout& layout);
+  void ApplyScans(const TFileLayout& layout);
+  // Asks where the site's lost files went and reads the site.
+  void ReadSite(const TSiteBlock& site, int indxSite, const QString& title);
+  // Builds site number indxSite from its block: title, settings, base line and
+  // profiles. A data file found in slPathOld is taken from slPathNew (exact
+  // match; an empty new name keeps the old one). siteETALONFILENAME becomes
+  // the site's reference file.
+  void OpenSiteForPrj(const TSiteBlock& block, int indxSite, const QStringList& slPathOld,
+                      const QStringList& slPathNew, const QString& siteETALONFILENAME);
+  // Runs apply on line lineNo; a value it cannot convert skips the line.
+  template <typename F>
+  void ApplyLine(int lineNo, F&& apply);
+  void Skip(int lineNo);
+  void SkipMissing(int lineNo, const QString& key);
+  QString DamageMessage(const QString& fileName) const;
   // The stored name of a report, model or slice: as stored when that file
   // exists, else in the project folder's subfolder when it lies there, else
   // resolved as any project name.
@@ -109,8 +161,9 @@ private:
   IProjectFileShell& shell_;
   QStringList lines_;
   int storedSelectedSite_ = -1;
-  // The line being applied, for the message when its value cannot be read.
-  int currentLine_ = -1;
-  // The lost-file question was not answered: the site is read without its data files.
-  bool skipProfiles_ = false;
+  // The INDX that started each site read so far; none for a site started by a
+  // block without the next site's index.
+  std::vector<std::optional<int32_t>> siteIndexes_;
+  // What the file was read without, for the one message about it.
+  std::vector<TSkippedLine> skipped_;
 };

@@ -82,7 +82,8 @@ public:
   virtual QString LastOpenFolderPrj() const = 0;
   virtual void SetLastOpenFolderPrj(const QString& folder) = 0;
   // Asks where the lost files of a site went: mrOk with the new names and
-  // reference, mrRetry to ask again, anything else drops the site.
+  // reference, mrRetry to ask again; any other answer leaves every lost file
+  // without a new name and the reference as it was.
   virtual TModalResult AskLostFiles(TLostFiles& lost) = 0;
 };
 
@@ -142,7 +143,7 @@ private:
 };
 
 // No main window: every dialog is cancelled, the folders are kept, lost files
-// drop their site.
+// get no new name.
 class TNullProjectFileShell : public IProjectFileShell {
 public:
   bool SaveProjectDialog(const QString&, QString&) override { return false; }

@@ -16,22 +16,22 @@
 
 namespace {
 
-int32_t ZoomFactorOf(int32_t zoomChoice) {
+bool IsMissingFile(const TProfile& p) { return IsMissingDataFile(p.Settings()->GetFileName()); }
+
+}  // namespace
+
+int32_t SiteZoomFactor(int32_t zoomChoice, int32_t offset) {
   if (zoomChoice < 0) return 2000;
-  const int32_t factor = RoundToInt32(10000.0L / (static_cast<long double>(zoomChoice) + 1));
+  const int32_t factor = RoundToInt32(10000.0L / (static_cast<long double>(zoomChoice) + offset));
   // A hand-edited choice of 20000 or more would give a zoom of 0, which every
   // strip divides by.
   return factor == 0 ? 2000 : factor;
 }
 
-bool IsMissingFile(const TProfile& p) { return IsMissingDataFile(p.Settings()->GetFileName()); }
-
-}  // namespace
-
 TSite::TSite(TComponent* AOwner) : TComponent(AOwner), BaseLine(std::make_unique<TBaseLine>()) {
   const TVandrelProject* project = Project();
   FTitle = QStringLiteral("Site") + QString::number((project ? project->SitesCount() : 0) + 1);
-  ZoomFactor = ZoomFactorOf(PlanningShell().iniZoom());
+  ZoomFactor = SiteZoomFactor(PlanningShell().iniZoom(), NewSiteZoomOffset);
 
   BaseLineSeries = new TLineSeries(this);
   BaseLineSeries->SetSeriesColor(static_cast<TColor>(0xFF0000));

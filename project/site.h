@@ -40,6 +40,15 @@ struct TLineMarker {
   int32_t LineWidth = 1;
 };
 
+// The strips' zoom factor for the main window's zoom choice z:
+// round(10000 / (z + offset)); a new site takes offset NewSiteZoomOffset, a
+// site read from a project file ReadSiteZoomOffset. A negative choice, or one
+// so large that the factor comes to 0 (a hand-edited settings file), gives
+// 2000: every strip divides by the factor.
+inline constexpr int32_t NewSiteZoomOffset = 1;
+inline constexpr int32_t ReadSiteZoomOffset = 2;
+int32_t SiteZoomFactor(int32_t zoomChoice, int32_t offset);
+
 class TSite : public TComponent {
 public:
   // Title "Site" + (sites of the owning project + 1); ZoomFactor from the main

@@ -3,11 +3,14 @@
 // target and the normal suite (tests/project/project_file_fuzz_test.cpp).
 //
 // Input: the project file's bytes, read into a new project without a window
-// (lost files drop their site without a question).
+// (lost files are taken without a question).
 // Checked for every input:
 // - no exception leaves ProjectOpen;
 // - a refused file shows exactly one message saying why;
-// - a file that was read holds at least one site, and the project is unchanged.
+// - a file that was read holds at least one site, and the project is unchanged;
+// - a file read with a message (a damaged one) leaves the window without its
+//   file name, so that no save writes over it; one read without a message
+//   keeps it.
 //
 // Needs a QApplication and the dialog script enabled (messages are recorded).
 
@@ -36,6 +39,7 @@ inline std::string ReadProjectFileOnce(const uint8_t* data, size_t size) {
   const size_t shownBefore = TDialogScript::Shown().size();
   TVandrelProject project(nullptr);
   TNullProjectFileWindow window(project);
+  window.SetCaption(QStringLiteral("unnamed.mpsgpr"));
   TNullProjectFileShell shell;
   bool read = false;
   try {
@@ -47,5 +51,10 @@ inline std::string ReadProjectFileOnce(const uint8_t* data, size_t size) {
   if (!read && shown != 1) return "a refused file showed " + std::to_string(shown) + " messages";
   if (read && project.SitesCount() < 1) return "a file read without a site";
   if (read && project.isChange) return "a file read leaves the project changed";
+  if (read && shown > 1) return "a file read showed " + std::to_string(shown) + " messages";
+  if (read && shown == 1 && (window.Caption() == name || !window.isNewPrj()))
+    return "a damaged file read keeps its name to be saved over";
+  if (read && shown == 0 && (window.Caption() != name || window.isNewPrj()))
+    return "a file read whole lost its name";
   return {};
 }

@@ -173,7 +173,7 @@ bool WriteOneSiteProject(const QString& path, const QString& lostProfile = {}) {
       "ETALONFILENAME=%1\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
       "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n")
                      .arg(lostProfile);
-  if (!lostProfile.isEmpty()) text += QStringLiteral("[PROFILE]\r\nFILENAME=%1\r\n").arg(lostProfile);
+  if (!lostProfile.isEmpty()) text += QStringLiteral("[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\n").arg(lostProfile);
   file.write("\xFF\xFE");
   file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
   return true;

@@ -4,6 +4,7 @@
 
 #include "project/lost_file_forms.h"
 
+#include "platform/rtl/paths.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
@@ -14,7 +15,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "profiledata/setting_data.h"
-#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
 #include "tests/support/ui_test_support.h"
 
@@ -25,21 +26,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <vector>
 
 namespace lost_file_forms_test {
 namespace {
-
-// A data file of 10 traces recorded with an odometer.
-QByteArray DataFile() {
-  record_fixtures::TRecordFields f;
-  f.longTrace = 4;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.maxTrace = 10;
-  f.incl.resize(10);
-  return record_fixtures::BuildWgpr(f, 42);
-}
 
 class LostEnv {
 public:
@@ -50,7 +42,7 @@ public:
   ~LostEnv() { TDialogScript::Reset(); }
   QString Path(const QString& relative) const { return dir.filePath(relative); }
   // A data file (of 10 traces) unless other bytes are given.
-  QString Put(const QString& relative, const QByteArray& bytes = DataFile()) const {
+  QString Put(const QString& relative, const QByteArray& bytes = project_file_fixtures::OdometerDataFile()) const {
     QDir().mkpath(QFileInfo(Path(relative)).path());
     QFile file(Path(relative));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -75,11 +67,7 @@ public:
                     .arg(sites[i].files[j]);
     }
     text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
-    QByteArray bytes;
-    for (const QChar c : text) {
-      bytes.append(static_cast<char>(c.unicode() & 0xFF));
-      bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
+    const QByteArray bytes = project_file_fixtures::Utf16LeBytes(text);
     const QString name = Path(QStringLiteral("proj/p.mpsgpr"));
     QDir().mkpath(QFileInfo(name).path());
     QFile file(name);
@@ -225,26 +213,83 @@ TEST(LostFileForms, ReferenceLeftEmptyIsAskedForUntilOneIsChosen) {
   EXPECT_EQ(TDialogScript::Pending(), 0);
 }
 
-TEST(LostFileForms, CancelLeavesTheSiteWithoutItsFilesAndReadsTheNext) {
+// The site's data files as read, sorted; a file marked missing shows "?".
+QStringList FilesOf(const TSite& site) {
+  QStringList files;
+  for (int i = 0; i < site.ProfilesCount(); ++i) {
+    const QString name = site.Profile(i)->Settings()->GetFileName();
+    files << ExtractFileName(name) + (name.startsWith(QLatin1Char('_')) ? "?" : "");
+  }
+  files.sort();
+  return files;
+}
+
+// The close box (or the reference dialog's Cancel) keeps the files found:
+// the lost ones are taken as "Continue" takes them when no new name is given.
+TEST(LostFileForms, CancelKeepsTheFilesFoundAndTakesTheLostOnesAsContinueDoes) {
   LostEnv env;
   const QString found = env.Put("data/c.dezo");
-  const QString project = env.Project({{"North", "/old/a.dezo", {"/old/a.dezo"}}, {"South", found, {found}}});
+  const QString south = env.Put("data/s.dezo");
+  const QString project =
+      env.Project({{"North", found, {"/old/a.dezo", found, "/old/b.dezo"}}, {"South", south, {south}}});
+  const std::function<void(TForm&)> answers[] = {
+      [](TForm& form) { form.SetModalResult(mrCancel); },
+      [](TForm& form) { form.Close(); },
+      [](TForm& form) { dynamic_cast<TProjectFileNameForm&>(form).OkButton->Click(); },
+  };
+  std::vector<QStringList> north;
+  for (const auto& answer : answers) {
+    TDialogScript::Reset();
+    TFakeProjectFileWindow window;
+    TProjectFileDialogs shell;
+    TDialogScript::QueueModal(answer);
+    ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+    EXPECT_EQ(ShownOf(dkModal).size(), 1U);
+    ASSERT_EQ(window.prj->SitesCount(), 2);
+    EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("North"));
+    EXPECT_EQ(window.prj->GetSite(0)->EtalonFileName, found);
+    north.push_back(FilesOf(*window.prj->GetSite(0)));
+    EXPECT_EQ(FilesOf(*window.prj->GetSite(1)), QStringList{"s.dezo"});
+  }
+  EXPECT_TRUE(north[0].contains("c.dezo")) << north[0].join(' ').toStdString();
+  EXPECT_EQ(north[0].size(), 3);
+  EXPECT_EQ(north[0], north[2]) << "cancelled as continued without new names";
+  EXPECT_EQ(north[1], north[2]) << "closed as continued without new names";
+}
+
+// The lost files of a site without a reference file are asked about too,
+// and a new name given is read.
+TEST(LostFileForms, ASiteWithoutAReferenceIsAskedAboutItsLostFiles) {
+  LostEnv env;
+  const QString found = env.Put("data/c.dezo");
+  const QString moved = env.Put("new/a.dezo");
+  const QString project = env.Project({{"Plain", "", {"/old/a.dezo", found}}});
   TFakeProjectFileWindow window;
   TProjectFileDialogs shell;
-  TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrCancel); });
+  QStringList lost;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& names = dynamic_cast<TProjectFileNameForm&>(form);
+    lost = Texts(names.LostFileEdits());
+    names.NewFileEdits()[0]->SetText(moved);
+    names.OkButton->Click();
+  });
   ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
-  ASSERT_EQ(window.prj->SitesCount(), 2);
-  EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("North"));
-  EXPECT_EQ(window.prj->GetSite(0)->ProfilesCount(), 0);
-  EXPECT_EQ(window.prj->GetSite(1)->Title(), QStringLiteral("South"));
-  EXPECT_EQ(ShownOf(dkModal).size(), 1U);
+  const std::vector<TShownDialog> modal = ShownOf(dkModal);
+  ASSERT_EQ(modal.size(), 1U);
+  EXPECT_EQ(modal[0].Caption, QStringLiteral("Some Profiles in Plain were lost"));
+  EXPECT_EQ(lost, QStringList{"/old/a.dezo"});
+  QStringList files;
+  for (int i = 0; i < window.prj->GetSite(0)->ProfilesCount(); ++i)
+    files << window.prj->GetSite(0)->Profile(i)->Settings()->GetFileName();
+  files.sort();
+  EXPECT_EQ(files, (QStringList{found, moved}));
 }
 
 TEST(LostFileForms, ContinueBuildsTheSiteWithTheFilesFound) {
   LostEnv env;
-  env.Put("proj/Moved/a.dezo", DataFile());
-  env.Put("proj/Moved/b.dezo", DataFile());
-  const QString found = env.Put("data/c.dezo", DataFile());
+  env.Put("proj/Moved/a.dezo", project_file_fixtures::OdometerDataFile());
+  env.Put("proj/Moved/b.dezo", project_file_fixtures::OdometerDataFile());
+  const QString found = env.Put("data/c.dezo", project_file_fixtures::OdometerDataFile());
   const QString project =
       env.Project({{"North", "/old/MOVED/a.dezo", {"/old/MOVED/a.dezo", "/old/MOVED/b.dezo", found}}});
   TFakeProjectFileWindow window;

@@ -9,6 +9,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
 #include "profiledata/setting_data.h"
+#include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/project_file_host.h"
 #include "project/scan.h"
@@ -16,6 +17,7 @@
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/profile_fields.h"
+#include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
 #include "tests/support/file_size_limit.h"
 
@@ -35,14 +37,12 @@
 namespace project_file_test {
 namespace {
 
+using project_file_fixtures::Utf16LeBytes;
+
 QByteArray Utf16Le(const QStringList& lines) {
-  QByteArray bytes;
-  for (const QString& line : lines)
-    for (const QChar c : line + QStringLiteral("\r\n")) {
-      bytes.append(static_cast<char>(c.unicode() & 0xFF));
-      bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-  return bytes;
+  QString text;
+  for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+  return Utf16LeBytes(text);
 }
 
 class FileEnv {
@@ -336,13 +336,7 @@ TEST(ProjectFileWrite, SaveAsNamesTheWindowAndACancelWritesNothing) {
 
 TEST(ProjectFileWrite, ExportWritesNamesBelowTheNewProject) {
   FileEnv env;
-  record_fixtures::TRecordFields f;
-  f.longTrace = 4;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.maxTrace = 10;
-  f.incl.resize(10);
-  env.Write("src/A.dezo", record_fixtures::BuildWgpr(f, 42));
+  env.Write("src/A.dezo", project_file_fixtures::OdometerDataFile());
   TFakeProjectFileWindow window;
   TProjectFileDialogs shell;
   window.SetCaption(env.Path("src/Old.mpsgpr"));
@@ -416,10 +410,6 @@ TEST(ProjectFileRead, RefusedFilesSayWhyAndKeepTheChange) {
        nullptr},
       {"no site", head + "SELECTEDSITEINDEX=0\r\n[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n",
        "Project does not contain sites"},
-      {"no number", head + "SELECTEDSITEINDEX=0\r\nBACKPLANEX=12a\r\n" + SiteBlock(0, "A"),
-       "Line 6 of the project file cannot be read:\r\nBACKPLANEX=12a\r\n'12a' is not a valid integer value"},
-      {"no number in a site", head + SiteBlock(0, "A").replace("SPEEDLIGHTFORALL=0", "SPEEDLIGHTFORALL=fast"),
-       "Line 10 of the project file cannot be read:\r\nSPEEDLIGHTFORALL=fast\r\n'fast' is not a valid integer value"},
   };
   for (const auto& c : cases) {
     FileEnv env;
@@ -448,12 +438,7 @@ TEST(ProjectFileRead, TakesAByteOrderMarkAndLinesEndingInLineFeed) {
   const QString text = QStringLiteral("[MSGPRVERSION]\nVERSION=05\n[PROJECT]\nNAME=Project1\nSELECTEDSITEINDEX=1\n") +
                        SiteBlock(0, "First").replace("\r\n", "\n") + SiteBlock(1, "Second").replace("\r\n", "\n") +
                        "[REPORTS]\n[3DMODELS]\n[SCANS]\n";
-  QByteArray bytes("\xFF\xFE", 2);
-  for (const QChar c : text) {
-    bytes.append(static_cast<char>(c.unicode() & 0xFF));
-    bytes.append(static_cast<char>(c.unicode() >> 8));
-  }
-  env.Write("p.mpsgpr", bytes);
+  env.Write("p.mpsgpr", QByteArray("\xFF\xFE", 2) + Utf16LeBytes(text));
   TFakeProjectFileWindow window;
   TNullProjectFileShell shell;
   ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
@@ -465,17 +450,61 @@ TEST(ProjectFileRead, TakesAByteOrderMarkAndLinesEndingInLineFeed) {
   EXPECT_EQ(window.prj->SelectedSiteIndex(), 1) << "the stored selection is restored";
 }
 
-TEST(ProjectFileRead, SelectionOutOfRangeFallsBackToTheFirstSite) {
+// A site whose number is out of place is read as the next site, not passed
+// over: the file is named with the line, and the window keeps no file name.
+TEST(ProjectFileRead, ASiteNumberOutOfPlaceIsReadAsTheNextSiteAndNamed) {
   FileEnv env;
-  env.Write("p.mpsgpr",
-            Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=5\r\n" +
-                        SiteBlock(0, "A") + SiteBlock(1, "B") + SiteBlock(7, "Stray") +
-                        "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n"));
+  const QByteArray bytes =
+      Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=5\r\n" +
+                  SiteBlock(0, "A") + SiteBlock(1, "B") + SiteBlock(7, "Stray") +
+                  "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
+  env.Write("p.mpsgpr", bytes);
   TFakeProjectFileWindow window;
+  window.SetCaption(QStringLiteral("project1.mpsgpr"));
   TNullProjectFileShell shell;
+  TDialogScript::QueueAnswer(mrOk);
   ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
-  EXPECT_EQ(window.prj->SitesCount(), 2) << "a site number out of order is passed over";
-  EXPECT_EQ(window.prj->SelectedSiteIndex(), 0);
+  ASSERT_EQ(window.prj->SitesCount(), 3);
+  EXPECT_EQ(window.prj->GetSite(2)->Title(), QStringLiteral("Stray"));
+  EXPECT_EQ(window.prj->GetSite(2)->BaseLine->Length(), 500000);
+  EXPECT_EQ(window.prj->SelectedSiteIndex(), 0) << "a stored selection out of range falls back to the first site";
+  EXPECT_EQ(env.ShownTexts(), std::vector<QString>{"The project file " + env.Path("p.mpsgpr") +
+                                                   " is damaged; it was read without these lines:\r\n"
+                                                   "Line 27: INDX=7\r\n"
+                                                   "The project has no file name now: Save asks where to save it."});
+  EXPECT_EQ(window.Caption(), QStringLiteral("project1.mpsgpr"));
+  EXPECT_TRUE(window.newPrj);
+  EXPECT_FALSE(window.prj->isChange);
+  EXPECT_EQ(env.Read("p.mpsgpr"), bytes);
+}
+
+// The strip zoom of every site read comes from the main window's zoom choice
+// through the same guard as a new site's: a choice no menu offers gives 2000.
+TEST(ProjectFileRead, TheZoomChoiceGoesThroughTheGuardOfANewSite) {
+  class TZoomChoice : public IPlanningShell {
+  public:
+    int32_t zoom = 0;
+    bool SwitchGPS() const override { return true; }
+    int32_t iniZoom() const override { return zoom; }
+    TVandrelProject* ActiveProject() const override { return nullptr; }
+  } choice;
+  FileEnv env;
+  env.Write("p.mpsgpr", Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\n" +
+                                    SiteBlock(0, "A") + SiteBlock(1, "B") + "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n"));
+  SetPlanningShell(&choice);
+  // round(10000 / (choice + 2)) for the choices of the menu.
+  const struct {
+    int32_t zoom, factor;
+  } cases[] = {{0, 5000}, {9, 909}, {30000, 2000}, {-2, 2000}, {-3, 2000}, {-1, 2000}, {2147483647, 2000}};
+  for (const auto& c : cases) {
+    choice.zoom = c.zoom;
+    TFakeProjectFileWindow window;
+    TNullProjectFileShell shell;
+    ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr"))) << c.zoom;
+    ASSERT_EQ(window.prj->SitesCount(), 2);
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(window.prj->GetSite(s)->ZoomFactor, c.factor) << c.zoom;
+  }
+  SetPlanningShell(nullptr);
 }
 
 TEST(ProjectFileRead, ModelWithoutRectangleAndMovedReportsAreFound) {
@@ -528,16 +557,6 @@ TEST(ProjectFileRead, CancelledOpenDialogEmptiesTheCaption) {
   EXPECT_EQ(shell.LastFolderPrj(), env.Path("there/"));
 }
 
-// A data file of 10 traces recorded with an odometer.
-QByteArray DataFile() {
-  record_fixtures::TRecordFields f;
-  f.longTrace = 4;
-  f.wheelStep = 10;
-  f.wheelMult = 1;
-  f.maxTrace = 10;
-  f.incl.resize(10);
-  return record_fixtures::BuildWgpr(f, 42);
-}
 
 void PutLe32(QByteArray& b, int32_t v) {
   for (int i = 0; i < 4; ++i) b.append(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
@@ -569,7 +588,7 @@ QByteArray Container() {
 
 TEST(ProjectFileRead, CopiedProjectFindsEveryFileFromAnotherFolder) {
   FileEnv env;
-  env.Write("src/A.dezo", DataFile());
+  env.Write("src/A.dezo", project_file_fixtures::OdometerDataFile());
   TFakeProjectFileWindow window;
   TProjectFileDialogs shell;
   window.SetCaption(env.Path("src/Old.mpsgpr"));
@@ -590,7 +609,7 @@ TEST(ProjectFileRead, CopiedProjectFindsEveryFileFromAnotherFolder) {
 
 TEST(ProjectFileRead, CopiedProjectReadsItsProfilesFromTheCopies) {
   FileEnv env;
-  env.Write("Moved/Copy/1/a.dezo", DataFile());
+  env.Write("Moved/Copy/1/a.dezo", project_file_fixtures::OdometerDataFile());
   env.Write("Moved/Copy.mpsgpr",
             Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
                         "[SITE]\r\nINDX=0\r\nTITLE=Site1\r\nETALONFILENAME=\\Copy\\1\\a.dezo\r\n"

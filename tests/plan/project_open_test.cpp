@@ -1,0 +1,135 @@
+// Open Project in the planning program with its real project windows, beside
+// a changed project: a file that cannot be read, or can be read only in part,
+// stays as it was on disk whatever the user answers, and a cancelled open
+// asks nothing.
+
+#include "plan/project_form.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/modal_results.h"
+#include "project/main_form.h"
+#include "project/vandrel_project.h"
+#include "tests/plan/real_project_windows_fixture.h"
+#include "tests/project/project_file_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <vector>
+
+namespace project_open_test {
+namespace {
+
+// Sites North, East and South without data files; East's wave speed as given.
+QByteArray ThreeSites(const QString& version, const QString& eastSpeed) {
+  QString text = "[MSGPRVERSION]\r\nVERSION=" + version + "\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n";
+  const QString titles[] = {"North", "East", "South"};
+  for (int i = 0; i < 3; ++i)
+    text += QStringLiteral("[SITE]\r\nINDX=%1\r\nTITLE=%2\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=0\r\n"
+                           "SPEEDLIGHTFORALL=%3\r\nETALONFILENAME=\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=500000\r\n")
+                .arg(i)
+                .arg(titles[i], i == 1 ? eastSpeed : QStringLiteral("0"));
+  text += "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n";
+  return project_file_fixtures::Utf16LeBytes(text);
+}
+
+std::vector<QString> MessagesShown() {
+  std::vector<QString> texts;
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    if (shown.Kind == dkMessageBox) texts.push_back(shown.Text);
+  return texts;
+}
+
+class OpenProjectCommand : public TRealProjectWindowsTest {
+protected:
+  QString Put(const QString& name, const QByteArray& bytes) {
+    const QString path = root.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+  static QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+  }
+  // Beside a changed project, Open Project chooses path; the file's message
+  // is answered OK and every question after it Yes.
+  TProjectForm* OpenBesideAChangedProject(TViviraMainForm& main, const QString& path) {
+    main.Show();
+    TProjectForm* changed = NewWindow(main);
+    if (!changed) return nullptr;
+    changed->VandrelProject->isChange = true;
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
+    TDialogScript::QueueAnswer(mrOk);
+    for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrYes);
+    main.ExecuteCommand(TMainCommand::OpenProject, &main);
+    Application->ProcessMessages();
+    return changed;
+  }
+};
+
+TEST_F(OpenProjectCommand, ANewerFileStaysAsItWasAndLeavesNoWindow) {
+  const QByteArray bytes = ThreeSites("06", "0");
+  const QString path = Put("newer.mpsgpr", bytes);
+  TViviraMainForm& main = Start();
+  TProjectForm* changed = OpenBesideAChangedProject(main, path);
+  ASSERT_NE(changed, nullptr);
+
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{"Unable to open the project, the file format does not match.\r\n"
+                                                  "Please update the Qel software package"});
+  EXPECT_EQ(Bytes(path), bytes);
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  EXPECT_EQ(main.ProjectWindows()[0], changed);
+  EXPECT_TRUE(changed->VandrelProject->isChange) << "the other project keeps its change";
+}
+
+TEST_F(OpenProjectCommand, AFileWithABadValueInItsSecondSiteStaysAsItWas) {
+  const QByteArray bytes = ThreeSites("05", "fast");
+  const QString path = Put("damaged.mpsgpr", bytes);
+  TViviraMainForm& main = Start();
+  TProjectForm* changed = OpenBesideAChangedProject(main, path);
+  ASSERT_NE(changed, nullptr);
+
+  // Five lines before the sites, ten of North, then East's sixth line.
+  EXPECT_EQ(MessagesShown(),
+            std::vector<QString>{"The project file " + path +
+                                 " is damaged; it was read without these lines:\r\nLine 21: SPEEDLIGHTFORALL=fast\r\n"
+                                 "The project has no file name now: Save asks where to save it."});
+  ASSERT_EQ(main.ProjectWindows().size(), 2u);
+  IProjectWindowCommands* read = main.ActiveProjectWindow();
+  ASSERT_NE(read, changed);
+  ASSERT_NE(read->Project(), nullptr);
+  EXPECT_EQ(read->Project()->SitesCount(), 3) << "every site is read";
+  EXPECT_NE(read->Caption(), path);
+
+  // Save asks where; the user cancels. Then the window is closed.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  main.ExecuteCommand(TMainCommand::SaveProject, &main);
+  ASSERT_EQ(TDialogScript::Shown().back().Kind, dkSaveFile);
+  EXPECT_EQ(TDialogScript::Shown().back().Title, QStringLiteral("Save DEZO Vandrel Project"));
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  EXPECT_EQ(main.ProjectWindows().size(), 1u);
+  EXPECT_EQ(Bytes(path), bytes);
+  EXPECT_EQ(MessagesShown().size(), 1u) << "nothing else was asked";
+}
+
+TEST_F(OpenProjectCommand, ACancelledOpenAsksNothing) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* changed = NewWindow(main);
+  ASSERT_NE(changed, nullptr);
+  changed->VandrelProject->isChange = true;
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  Application->ProcessMessages();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+  EXPECT_EQ(shown[0].Kind, dkOpenFile);
+  EXPECT_EQ(main.ProjectWindows().size(), 1u);
+}
+
+}  // namespace
+}  // namespace project_open_test
