@@ -789,7 +789,7 @@ bool TGLBaseImage::AssignFromTexture(TGLTextureHandle* handle, bool castToFormat
       throw;
     }
     FDataCapacity = size;
-    states.SetPackAlignment(1);
+    states.SetPackForClientRead(1);
     const bool compressed = IsCompressed();
     for (int l = 0; l < levels; ++l)
       for (int f = 0; f < (cube ? 6 : 1); ++f) {
@@ -1085,7 +1085,7 @@ void TGLImage::AssignFromTexture2D(GLuint textureName) {
   height = std::max(height, 0);
   const uint64_t size = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
   TImageBlock block = AllocateBlock(size);
-  states.SetPackAlignment(4);
+  states.SetPackForClientRead(4);
   if (size > 0) gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, block.get());
   TakeRGBA8Level(std::move(block), size, width, height);
 }
@@ -1298,7 +1298,7 @@ void TGLImage::ReadPixels(const TRect& area) {
   TImageBlock block = AllocateBlock(size);
   if (size > 0) {
     TGLContext* context = RequireCurrentContext();
-    context->GLStates().SetPackAlignment(4);
+    context->GLStates().SetPackForClientRead(4);
     context->GL().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, block.get());
     // An alpha channel nobody asked for holds what the frame wrote; the picture
     // is opaque, as from a surface without one.
