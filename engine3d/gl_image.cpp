@@ -405,11 +405,19 @@ void TGLBaseImage::GenerateMipmap(TImageFilter filter) {
   }
   if (count < 2) return;
   const int slices = fCubeMap && !fTextureArray ? 6 : std::max(depth, 1);
+  // A level's slices follow each other without padding, as the upload's
+  // glTexImage3D reads them (unpack alignment 1); only the level as a whole
+  // is padded to 4 bytes. So slice s of level l lies s x (the slice's own
+  // bytes) from the level's start, not s x (level size div slices).
+  const auto sliceBytes = [this](int level) {
+    return static_cast<uint64_t>(FLOD[level].Width) * static_cast<uint64_t>(std::max(FLOD[level].Height, 1)) *
+           static_cast<uint64_t>(fElementSize);
+  };
   std::vector<void*> levels(static_cast<size_t>(count - 1));
   for (int s = 0; s < slices; ++s) {
     for (int l = 1; l < count; ++l)
-      levels[static_cast<size_t>(l - 1)] = GetLevelAddress(l) + static_cast<uint64_t>(s) * (FLOD[l].Size / slices);
-    const uint8_t* source = GetLevelAddress(0) + static_cast<uint64_t>(s) * (FLOD[0].Size / slices);
+      levels[static_cast<size_t>(l - 1)] = GetLevelAddress(l) + static_cast<uint64_t>(s) * sliceBytes(l);
+    const uint8_t* source = GetLevelAddress(0) + static_cast<uint64_t>(s) * sliceBytes(0);
     BuildMipmapChain(source, levels, fColorFormat, fDataType, filter, width, height);
   }
 }
