@@ -405,7 +405,14 @@ GLuint TGLTexture::Handle() {
     }
     if (name == 0) return 0;
     if (!ThreadGLFunctions().EXT_direct_state_access) states.SetTextureBinding(unit, FTextureHandle->Target(), name);
-    UploadImage(TextureTargetToGLEnum(target));
+    try {
+      UploadImage(TextureTargetToGLEnum(target));
+    } catch (const std::exception&) {
+      // Rendering never fails because of a texture: this one becomes the
+      // error texture, uploaded at its next use.
+      LogEngineException("TGLTexture.UploadImage", std::current_exception());
+      SetTextureErrorImage();
+    }
   }
   return name;
 }
