@@ -2,6 +2,7 @@
 
 #include "engine3d/gl_context_handle.h"
 #include "engine3d/gl_context_manager.h"
+#include "engine3d/stage_log.h"
 #include "platform/gl/thread_gl_table.h"
 #include "platform/rtl/assertions.h"
 
@@ -118,11 +119,9 @@ TGLContext::~TGLContext() {
 }
 
 void TGLContext::DestroyOnFree() noexcept {
-  try {
+  RunLoggingExceptions("TGLContext.DestroyContext", [this] {
     if (IsValid()) DestroyContext();
-  } catch (const std::exception&) {
-    // A destructor cannot report it; DoDestroyContext has logged what it could.
-  }
+  });
   // Whatever failed, this thread lets go of every activation it still holds
   // (try_lock succeeds only for the owning thread).
   while (FActivationCount > 0 && FLock.try_lock()) {
@@ -191,6 +190,16 @@ std::vector<TGLContext*> TGLContext::SharedContextsSnapshot() const {
 
 void TGLContext::Activate() {
   FLock.lock();
+  ActivateLocked();
+}
+
+bool TGLContext::TryActivate() {
+  if (!FLock.try_lock()) return false;
+  ActivateLocked();
+  return true;
+}
+
+void TGLContext::ActivateLocked() {
   try {
     if (FActivationCount == 0) {
       if (!IsValid()) throw EGLContext(QStringLiteral("Context not created"));
@@ -320,4 +329,8 @@ TAbstractMultitextureCoordinator* TGLContext::MultitextureCoordinator() {
     if (coordinator) FXGL.reset(coordinator->Create(this));
   }
   return FXGL.get();
+}
+
+TGLContextActivation::~TGLContextActivation() {
+  RunLoggingExceptions("TGLContext.Deactivate", [this] { FContext.Deactivate(); });
 }

@@ -175,6 +175,9 @@ public:
   void PropagateSharedContexts();
   void DestroyContext();
   void Activate();
+  // Activate, unless another thread holds the context: then false, and
+  // nothing changed.
+  bool TryActivate();
   void Deactivate();
   bool Active() const { return FActivationCount > 0; }
   // Activates or deactivates until Active is value: false unwinds every nesting.
@@ -226,6 +229,8 @@ protected:
 
 private:
   void CheckNotActive() const;
+  // Activate's work once the calling thread holds FLock (released when it raises).
+  void ActivateLocked();
 
   int32_t FColorBits = 32;
   int32_t FAlphaBits = 0;
@@ -254,7 +259,8 @@ private:
 class TGLContextActivation {
 public:
   explicit TGLContextActivation(TGLContext& context) : FContext(context) { FContext.Activate(); }
-  ~TGLContextActivation() { FContext.Deactivate(); }
+  // A deactivation that fails is logged (a destructor cannot raise).
+  ~TGLContextActivation();
   TGLContextActivation(const TGLContextActivation&) = delete;
   TGLContextActivation& operator=(const TGLContextActivation&) = delete;
 

@@ -108,35 +108,76 @@ GLuint TGLContextHandle::AllocateHandle() {
 }
 
 void TGLContextHandle::DestroyHandle() {
-  TGLContext* previous = ThreadCurrentContext();
-  if (previous) previous->Deactivate();
-  try {
-    while (FHandles.size() > 1) {
-      TGLRCHandle& record = *FHandles.back();
-      if (record.FHandle != 0 && record.FRenderingContext) {
-        TGLContext* context = record.FRenderingContext;
-        context->Activate();
-        try {
+  // The calling thread's context is held as deeply as the caller holds it.
+  // A name of that context is deleted in place; reaching another context
+  // needs this thread to let go of it wholly (a context another one was made
+  // current over could not be activated again), and at the end it is held
+  // exactly as deeply again.
+  TGLContext* const previous = ThreadCurrentContext();
+  const int32_t depth = previous ? previous->ActivationCount() : 0;
+  bool left = false;
+  std::exception_ptr failure;
+  const auto keep = [&failure] {
+    if (!failure) failure = std::current_exception();
+  };
+  const auto leavePrevious = [&] {
+    left = true;
+    for (int32_t i = 0; i < depth; ++i) {
+      try {
+        previous->Deactivate();
+      } catch (...) {
+        keep();
+      }
+    }
+  };
+  while (FHandles.size() > 1) {
+    TGLRCHandle& record = *FHandles.back();
+    if (record.FHandle != 0 && record.FRenderingContext) {
+      TGLContext* const context = record.FRenderingContext;
+      try {
+        if (context == previous && !left) {
           // A name deleted already through a context sharing lists is no longer valid.
           if (IsNameValid(record.FHandle)) DeleteGLName(record.FHandle);
-        } catch (...) {
-          context->Deactivate();
-          throw;
+        } else {
+          if (previous && !left) leavePrevious();
+          if (context->TryActivate()) {
+            try {
+              if (IsNameValid(record.FHandle)) DeleteGLName(record.FHandle);
+            } catch (...) {
+              keep();
+            }
+            context->Deactivate();
+          } else {
+            // Its thread would have to let go of it first, which may never
+            // happen (the service thread holds its context for good): the name
+            // goes with its context instead.
+            GetEngineLog()->LogWarning(
+                QStringLiteral("GL name %1 is left to its context: the context is in use on another thread")
+                    .arg(record.FHandle));
+          }
         }
-        context->ChangeOwnedHandlesCount(-1);
-        context->Deactivate();
+      } catch (...) {
+        keep();
       }
-      FHandles.pop_back();
+      context->ChangeOwnedHandlesCount(-1);
     }
-  } catch (...) {
-    if (TGLContext* current = ThreadCurrentContext()) current->Deactivate();
-    if (previous) previous->Activate();
-    FLastHandle = FHandles.front().get();
-    throw;
+    FHandles.pop_back();
   }
-  if (TGLContext* current = ThreadCurrentContext()) current->Deactivate();
-  if (previous) previous->Activate();
   FLastHandle = FHandles.front().get();
+  if (left) {
+    for (int32_t i = 0; i < depth; ++i) {
+      try {
+        previous->Activate();
+      } catch (...) {
+        keep();
+      }
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TGLContextHandle::DestroyHandleOnFree() noexcept {
+  RunLoggingExceptions("TGLContextHandle.DestroyHandle", [this] { DestroyHandle(); });
 }
 
 void TGLContextHandle::ContextDestroying() {

@@ -13,7 +13,8 @@
 // deletes a GL name through it.
 //
 // Destruction: each concrete kind's destructor calls DestroyHandle while its
-// own DeleteGLName is still reachable.
+// own DeleteGLName is still reachable; a failure there is logged through the
+// engine log, never raised.
 //
 // Threads: a handle is used on the thread where the context it works in is
 // current; the manager's handle list has its own lock.
@@ -49,6 +50,11 @@ public:
   // The GL name in the current context (0: none).
   GLuint Handle();
   GLuint AllocateHandle();
+  // Deletes the name in every context that holds one, each in its own
+  // context, and forgets them. The calling thread's context is active to the
+  // same depth afterwards. A context that another thread holds keeps its name
+  // (a warning is logged). A failure does not stop the others: the first one
+  // is raised at the end.
   void DestroyHandle();
   // Releases the current context's name, deleting it unless another context
   // sharing lists with it still holds it. Called while the context dies.
@@ -68,6 +74,8 @@ public:
   virtual bool IsNameValid(GLuint /*name*/) { return true; }
 
 protected:
+  // DestroyHandle for the kinds' destructors: what it raises is logged.
+  void DestroyHandleOnFree() noexcept;
   virtual GLuint CreateGLName() = 0;
   virtual void DeleteGLName(GLuint& name) = 0;
   // True while deleting through the current context is not allowed.
@@ -99,7 +107,7 @@ using TGLVirtualHandleEvent = std::function<void(TGLVirtualHandle* Sender, GLuin
 
 class TGLVirtualHandle : public TGLContextHandle {
 public:
-  ~TGLVirtualHandle() override { DestroyHandle(); }
+  ~TGLVirtualHandle() override { DestroyHandleOnFree(); }
   static const TGLContextHandleClass& StaticClass();
   const TGLContextHandleClass& ClassType() const override { return StaticClass(); }
   bool CanShareAcrossContexts() const override { return false; }
@@ -115,7 +123,7 @@ protected:
 
 class TGLVirtualHandleTransf : public TGLVirtualHandle {
 public:
-  ~TGLVirtualHandleTransf() override { DestroyHandle(); }
+  ~TGLVirtualHandleTransf() override { DestroyHandleOnFree(); }
   static const TGLContextHandleClass& StaticClass();
   const TGLContextHandleClass& ClassType() const override { return StaticClass(); }
   bool CanShareAcrossContexts() const override { return true; }
@@ -123,7 +131,7 @@ public:
 
 class TGLListHandle : public TGLContextHandle {
 public:
-  ~TGLListHandle() override { DestroyHandle(); }
+  ~TGLListHandle() override { DestroyHandleOnFree(); }
   static const TGLContextHandleClass& StaticClass();
   const TGLContextHandleClass& ClassType() const override { return StaticClass(); }
   bool IsNameValid(GLuint name) override;
@@ -140,7 +148,7 @@ protected:
 
 class TGLTextureHandle : public TGLContextHandle {
 public:
-  ~TGLTextureHandle() override { DestroyHandle(); }
+  ~TGLTextureHandle() override { DestroyHandleOnFree(); }
   static const TGLContextHandleClass& StaticClass();
   const TGLContextHandleClass& ClassType() const override { return StaticClass(); }
   bool IsNameValid(GLuint name) override;
@@ -204,7 +212,7 @@ private:
 
 class TGLUnpackPBOHandle : public TGLBufferObjectHandle {
 public:
-  ~TGLUnpackPBOHandle() override { DestroyHandle(); }
+  ~TGLUnpackPBOHandle() override { DestroyHandleOnFree(); }
   static const TGLContextHandleClass& StaticClass();
   const TGLContextHandleClass& ClassType() const override { return StaticClass(); }
   static bool IsSupported();

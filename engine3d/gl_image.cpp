@@ -405,11 +405,19 @@ void TGLBaseImage::GenerateMipmap(TImageFilter filter) {
   }
   if (count < 2) return;
   const int slices = fCubeMap && !fTextureArray ? 6 : std::max(depth, 1);
+  // A level's slices follow each other without padding, as the upload's
+  // glTexImage3D reads them (unpack alignment 1); only the level as a whole
+  // is padded to 4 bytes. So slice s of level l lies s x (the slice's own
+  // bytes) from the level's start, not s x (level size div slices).
+  const auto sliceBytes = [this](int level) {
+    return static_cast<uint64_t>(FLOD[level].Width) * static_cast<uint64_t>(std::max(FLOD[level].Height, 1)) *
+           static_cast<uint64_t>(fElementSize);
+  };
   std::vector<void*> levels(static_cast<size_t>(count - 1));
   for (int s = 0; s < slices; ++s) {
     for (int l = 1; l < count; ++l)
-      levels[static_cast<size_t>(l - 1)] = GetLevelAddress(l) + static_cast<uint64_t>(s) * (FLOD[l].Size / slices);
-    const uint8_t* source = GetLevelAddress(0) + static_cast<uint64_t>(s) * (FLOD[0].Size / slices);
+      levels[static_cast<size_t>(l - 1)] = GetLevelAddress(l) + static_cast<uint64_t>(s) * sliceBytes(l);
+    const uint8_t* source = GetLevelAddress(0) + static_cast<uint64_t>(s) * sliceBytes(0);
     BuildMipmapChain(source, levels, fColorFormat, fDataType, filter, width, height);
   }
 }
@@ -789,7 +797,7 @@ bool TGLBaseImage::AssignFromTexture(TGLTextureHandle* handle, bool castToFormat
       throw;
     }
     FDataCapacity = size;
-    states.SetPackAlignment(1);
+    states.SetPackForClientRead(1);
     const bool compressed = IsCompressed();
     for (int l = 0; l < levels; ++l)
       for (int f = 0; f < (cube ? 6 : 1); ++f) {
@@ -1085,7 +1093,7 @@ void TGLImage::AssignFromTexture2D(GLuint textureName) {
   height = std::max(height, 0);
   const uint64_t size = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
   TImageBlock block = AllocateBlock(size);
-  states.SetPackAlignment(4);
+  states.SetPackForClientRead(4);
   if (size > 0) gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, block.get());
   TakeRGBA8Level(std::move(block), size, width, height);
 }
@@ -1298,7 +1306,7 @@ void TGLImage::ReadPixels(const TRect& area) {
   TImageBlock block = AllocateBlock(size);
   if (size > 0) {
     TGLContext* context = RequireCurrentContext();
-    context->GLStates().SetPackAlignment(4);
+    context->GLStates().SetPackForClientRead(4);
     context->GL().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, block.get());
     // An alpha channel nobody asked for holds what the frame wrote; the picture
     // is opaque, as from a surface without one.

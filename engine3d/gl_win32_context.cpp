@@ -375,7 +375,7 @@ TEglHandle TGLWin32Context::ChooseConfig(TGLOutputDevice device) {
   }
   FRC.Destroy();
   FShareContext = keptShare;
-  FDC = nullptr;
+  SetDevice(nullptr);
   GetEngineLog()->LogInfo(QStringLiteral("Temporary rendering context destroyed"));
   if (chosen) return chosen;
 
@@ -524,6 +524,14 @@ void TGLWin32Context::LoadGLTable() {
   InitializeGLTable();
   const std::vector<std::string>& names = GL().ExtensionNames();
   FPackInvert = std::find(names.begin(), names.end(), "GL_MESA_pack_invert") != names.end();
+  // The buffer frames are read from, as GL chose it for the surface (an
+  // OpenGL ES 2.0 context has no read buffer to ask for).
+  FSurfaceReadBuffer = 0;
+  if (!Options().Contains(rcoOGL_ES)) {
+    GLint readBuffer = 0;
+    GL().GetIntegerv(GL_READ_BUFFER, &readBuffer);
+    FSurfaceReadBuffer = static_cast<GLenum>(readBuffer);
+  }
   const TEglDisplayInfo& display = EglDisplayInfo();
   TGLExtensionsAndEntryPoints& gl = GL();
   bool pbuffer = false, es2 = false, samples = false;
@@ -576,12 +584,12 @@ void TGLWin32Context::CreateLegacyRC(TGLOutputDevice device) {
       RaiseOSError(again.Code());
     }
   }
-  FDC = device;
+  SetDevice(device);
   try {
     FRC.MakeCurrent();
   } catch (const EEglError& error) {
     FRC.Destroy();
-    FDC = nullptr;
+    SetDevice(nullptr);
     throw EGLContext(QStringLiteral("Context activation failed: %1, %2")
                          .arg(EglCodeText(error.Code()), QString::fromStdString(EglErrorName(error.Code()))));
   }
@@ -598,7 +606,7 @@ void TGLWin32Context::CreateLegacyRC(TGLOutputDevice device) {
     PipelineTransformation().SetLoadMatricesEnabled(true);
   } catch (...) {
     FRC.Destroy();
-    FDC = nullptr;
+    SetDevice(nullptr);
     throw;
   }
   // Released without presenting: nothing was drawn yet.
@@ -699,14 +707,14 @@ void TGLWin32Context::CreateAttribRC(TGLOutputDevice device) {
                                  .arg(EglCodeText(code), QString::fromStdString(EglErrorName(code))));
     throw EAbort();
   }
-  FDC = device;
+  SetDevice(device);
   try {
     FRC.MakeCurrent();
   } catch (const EEglError& error) {
     GetEngineLog()->LogError(QStringLiteral("Context activation failed: %1, %2")
                                  .arg(EglCodeText(error.Code()), QString::fromStdString(EglErrorName(error.Code()))));
     FRC.Destroy();
-    FDC = nullptr;
+    SetDevice(nullptr);
     throw EAbort();
   }
   try {
@@ -715,7 +723,7 @@ void TGLWin32Context::CreateAttribRC(TGLOutputDevice device) {
     SetMultisampleHint(false);
   } catch (...) {
     FRC.Destroy();
-    FDC = nullptr;
+    SetDevice(nullptr);
     throw;
   }
   if (forward) GetEngineLog()->LogInfo(QStringLiteral("Forward core context seccussfuly created"));
@@ -768,7 +776,7 @@ void TGLWin32Context::DoCreateMemoryContext(TGLOutputDevice outputDevice, int wi
   }
   FRC.Destroy();
   FShareContext = keptShare;
-  FDC = nullptr;
+  SetDevice(nullptr);
 
   std::vector<int32_t> list;
   uint32_t api = egl::OpenGLApi;
@@ -802,7 +810,7 @@ void TGLWin32Context::DoCreateMemoryContext(TGLOutputDevice outputDevice, int wi
   if (!shared) create(nullptr);
   FConfig = config;
   FHPBUFFER = 1;
-  FDC = outputDevice;
+  SetDevice(outputDevice);
   if (display.IsSoftwareDriver() && Acceleration() == chaHardware) {
     SetAcceleration(chaSoftware);
     GetEngineLog()->LogWarning(
@@ -820,7 +828,7 @@ void TGLWin32Context::DoCreateMemoryContext(TGLOutputDevice outputDevice, int wi
   } catch (const EEglError& error) {
     FRC.Destroy();
     FHPBUFFER = 0;
-    FDC = nullptr;
+    SetDevice(nullptr);
     throw EGLContext(QString::fromStdString(error.what()));
   }
   if (forward && !isES && GL().W_ARB_create_context)
@@ -838,10 +846,17 @@ bool TGLWin32Context::DoShareLists(TGLContext* other) {
   return FShareGroup && FShareGroup == partner->FShareGroup;
 }
 
+void TGLWin32Context::SetDevice(TGLOutputDevice device) {
+  FDC = device;
+  FDeviceLifetime = device ? device->Lifetime() : std::weak_ptr<const void>();
+}
+
+TGLOutputDevice TGLWin32Context::Device() const { return FDeviceLifetime.expired() ? nullptr : FDC; }
+
 void TGLWin32Context::DoDestroyContext() {
   // A memory context was never tracked, and its device may be gone already.
-  if (FDC && FHPBUFFER == 0 && FDC->Kind() == okWindow)
-    UntrackContextWindow(reinterpret_cast<HWND>(FDC->WindowHandle()));
+  if (TGLOutputDevice device = Device(); device && FHPBUFFER == 0 && device->Kind() == okWindow)
+    UntrackContextWindow(reinterpret_cast<HWND>(device->WindowHandle()));
   FHPBUFFER = 0;
   try {
     FRC.Destroy();
@@ -849,7 +864,7 @@ void TGLWin32Context::DoDestroyContext() {
     GetEngineLog()->LogError(QStringLiteral("Delete context failed") + QStringLiteral(": ") +
                              QString::fromStdString(error.what()));
   }
-  FDC = nullptr;
+  SetDevice(nullptr);
   FDeviceGoing = false;
   FConfig = nullptr;
   FDefaultAlphaHidden = false;
@@ -860,9 +875,10 @@ void TGLWin32Context::DoDestroyContext() {
 void TGLWin32Context::DoActivate() {
   try {
     // A window or bitmap that changed size gets a pbuffer of its new size.
-    if (FDC && FHPBUFFER == 0 && FDC->PixelWidth() > 0 && FDC->PixelHeight() > 0 &&
-        (FDC->PixelWidth() != FRC.Width() || FDC->PixelHeight() != FRC.Height()))
-      FRC.ResizeSurface(FDC->PixelWidth(), FDC->PixelHeight());
+    const TGLOutputDevice device = Device();
+    if (device && FHPBUFFER == 0 && device->PixelWidth() > 0 && device->PixelHeight() > 0 &&
+        (device->PixelWidth() != FRC.Width() || device->PixelHeight() != FRC.Height()))
+      FRC.ResizeSurface(device->PixelWidth(), device->PixelHeight());
     FRC.MakeCurrent();
   } catch (const EEglError& error) {
     GetEngineLog()->LogError(QStringLiteral("Context activation failed: %1, %2")
@@ -873,9 +889,10 @@ void TGLWin32Context::DoActivate() {
 }
 
 void TGLWin32Context::DoDeactivate() {
-  if (FDC && FHPBUFFER == 0 && !FLegacyContextsOnly && !FDeviceGoing &&
-      (FDC->Kind() == okBitmap || !Options().Contains(rcoDoubleBuffered)) && FRC.IsCurrent())
-    PresentFrame();
+  const TGLOutputDevice device = Device();
+  if (device && FHPBUFFER == 0 && !FLegacyContextsOnly && !FDeviceGoing &&
+      (device->Kind() == okBitmap || !Options().Contains(rcoDoubleBuffered)) && FRC.IsCurrent())
+    PresentFrame(*device);
   try {
     FRC.Release();
   } catch (const EEglError&) {
@@ -884,40 +901,44 @@ void TGLWin32Context::DoDeactivate() {
   }
 }
 
-void TGLWin32Context::PresentFrame() {
+void TGLWin32Context::PresentFrame(IGLOutputDevice& device) {
   const int width = FRC.Width(), height = FRC.Height();
-  if (!FDC || width <= 0 || height <= 0 || !GL().FInitialized) return;
+  if (width <= 0 || height <= 0 || !GL().FInitialized) return;
   const size_t row = size_t(width) * 4;
-  const GLenum format = FDC->FramePixels() == fpBGRA ? GL_BGRA : GL_RGBA;
+  const GLenum format = device.FramePixels() == fpBGRA ? GL_BGRA : GL_RGBA;
   // Read straight into the device's own memory when it has some of the
   // frame's size, saving a copy of the whole frame.
-  uint8_t* const target = FDC->FrameTarget(width, height);
+  uint8_t* const target = device.FrameTarget(width, height);
   uint8_t* pixels = target;
   if (!pixels) {
     FPixels.resize(row * size_t(height));
     pixels = FPixels.data();
   }
-  GL().PixelStorei(GL_PACK_ALIGNMENT, 4);
+  // The frame is the surface's own buffer, read in rows of width * 4 bytes.
+  // Whatever the frame or a picture read before left set is changed through
+  // the cache, so the cache keeps telling the truth about GL's pack state.
   // GL's rows run bottom up; the device takes the top row first. Mesa can
   // hand them over turned, which saves a pass over the frame.
-  if (FPackInvert) {
-    GL().PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-    GL().ReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
-    GL().PixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
-  } else {
-    GL().ReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+  TGLStateCache& states = GLStates();
+  states.SetReadFrameBuffer(0);
+  if (FSurfaceReadBuffer != 0) states.SetReadBuffer(FSurfaceReadBuffer);
+  states.SetPackForClientRead(4, FPackInvert);
+  GL().ReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+  // Reads that do not ask for it get their rows bottom up, as GL gives them.
+  states.SetPackInvert(false);
+  if (!FPackInvert)
     for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
       std::swap_ranges(pixels + size_t(top) * row, pixels + size_t(top + 1) * row, pixels + size_t(bottom) * row);
-  }
   if (target)
-    FDC->PresentTarget(width, height);
+    device.PresentTarget(width, height);
   else
-    FDC->Present(pixels, width, height);
+    device.Present(pixels, width, height);
 }
 
 void TGLWin32Context::SwapBuffers() {
-  if (!FDC || !Options().Contains(rcoDoubleBuffered)) return;
-  if (FHPBUFFER == 0 && FDC->Kind() == okWindow && FRC.IsCurrent()) PresentFrame();
+  const TGLOutputDevice device = Device();
+  if (!device || !Options().Contains(rcoDoubleBuffered)) return;
+  if (FHPBUFFER == 0 && device->Kind() == okWindow && FRC.IsCurrent()) PresentFrame(*device);
 }
 
 void TGLWin32Context::SetSwapInterval(int32_t interval) {

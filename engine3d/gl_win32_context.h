@@ -14,7 +14,8 @@
 // an outermost Activate renews the pbuffer when the device was resized. A
 // double-buffered window context presents at SwapBuffers; a single-buffered
 // window context and a bitmap context present at their outermost Deactivate.
-// No device: a surfaceless context.
+// A device freed before its context is not called again: the context then
+// renders on without presenting. No device: a surfaceless context.
 //
 // Sharing: EGL shares lists only when a context is created, so every context
 // is made sharing with the service context when one exists, else with the
@@ -43,7 +44,8 @@ public:
   bool IsValid() const override { return FRC.IsValid(); }
   // Double-buffered window contexts present the frame; nothing otherwise.
   void SwapBuffers() override;
-  TGLOutputDevice RenderOutputDevice() const override { return FDC; }
+  // The device, or null once it is gone.
+  TGLOutputDevice RenderOutputDevice() const override { return Device(); }
 
   // The EGL context (for tests and the viewer's frame read-back).
   const TEglContext& RC() const { return FRC; }
@@ -105,7 +107,13 @@ private:
   void JoinShareGroup(TGLWin32Context* partner, bool shared);
   void SetMultisampleHint(bool pbuffer);
   // Reads the frame back and hands it to the device, top row first.
-  void PresentFrame();
+  void PresentFrame(IGLOutputDevice& device);
+  // FDC and the weak reference to its lifetime.
+  void SetDevice(TGLOutputDevice device);
+  // FDC while the device lives, else null: a context never calls a device
+  // that is gone (a bitmap output freed before its context, a window output
+  // freed before the viewer's context).
+  TGLOutputDevice Device() const;
   void ReportUnsupportedRequests();
   friend void ContextWindowDestroying(TGLWin32Context* context);
   // InitializeGLTable, then the window-system flags from the display.
@@ -115,6 +123,7 @@ private:
   bool ContextAttributes(std::vector<int32_t>& list, uint32_t& api, bool& isES);
 
   TGLOutputDevice FDC = nullptr;
+  std::weak_ptr<const void> FDeviceLifetime;
   TEglContext FRC;
   TGLWin32Context* FShareContext = nullptr;
   int32_t FHPBUFFER = 0;
@@ -127,6 +136,8 @@ private:
   bool FDeviceGoing = false;
   // The driver can read the frame top row first (GL_MESA_pack_invert).
   bool FPackInvert = false;
+  // GL_READ_BUFFER of the surface when the table was loaded (0: not asked).
+  GLenum FSurfaceReadBuffer = 0;
   // A window's frames are read back whole after every frame, and the driver
   // copies a surface with an alpha channel out as it is but converts every
   // pixel of one without; so a window context that was not asked for alpha

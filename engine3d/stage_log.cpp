@@ -547,3 +547,18 @@ std::unique_ptr<TLogSession> SetEngineLog(std::unique_ptr<TLogSession> session) 
 }
 
 void FreeEngineLog() { SetEngineLog(nullptr).reset(); }
+
+void LogEngineException(const char* where, const std::exception_ptr& exception) noexcept {
+  try {
+    QString text = QStringLiteral("unknown exception");
+    try {
+      std::rethrow_exception(exception);
+    } catch (const std::exception& error) {
+      text = QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    GetEngineLog()->LogError(QStringLiteral("Exception in ") + QString::fromUtf8(where) + QStringLiteral(": ") + text);
+  } catch (...) {
+    // Nothing is left to report it with.
+  }
+}

@@ -219,3 +219,19 @@ TLogSession* GetEngineLog();
 std::unique_ptr<TLogSession> SetEngineLog(std::unique_ptr<TLogSession> session);
 // Frees the engine log; the engine's shut-down runs it.
 void FreeEngineLog();
+
+// Logs an exception as an error of the engine log, "Exception in <where>:
+// <text>" (an exception that is no std::exception has the text "unknown
+// exception"). Never raises.
+void LogEngineException(const char* where, const std::exception_ptr& exception) noexcept;
+
+// For destructors and the other places that must not raise: runs action and
+// logs what it raises (LogEngineException) instead of letting it out.
+template <class TAction>
+void RunLoggingExceptions(const char* where, TAction&& action) noexcept {
+  try {
+    action();
+  } catch (...) {
+    LogEngineException(where, std::current_exception());
+  }
+}

@@ -1051,6 +1051,10 @@ void TGLStateCache::SetReadFrameBuffer(GLuint value) {
   if (PlainUpdate(FReadFrameBuffer, value)) ThreadGLFunctions().BindFramebuffer(GL_READ_FRAMEBUFFER, value);
 }
 
+void TGLStateCache::SetReadBuffer(GLenum value) {
+  if (PlainUpdate(FReadBuffer, value)) ThreadGLFunctions().ReadBuffer(value);
+}
+
 void TGLStateCache::SetFrameBuffer(GLuint value) {
   if (FDrawFrameBuffer == value && FReadFrameBuffer == value && !FInsideList) return;
   FDrawFrameBuffer = value;
@@ -1116,6 +1120,21 @@ void TGLStateCache::SetPackSkipPixels(uint32_t v) { SetPixelStore(FPack.SkipPixe
 void TGLStateCache::SetPackSkipRows(uint32_t v) { SetPixelStore(FPack.SkipRows, v, GL_PACK_SKIP_ROWS); }
 void TGLStateCache::SetPackSwapBytes(bool v) { SetPixelStore(FPack.SwapBytes, v, GL_PACK_SWAP_BYTES); }
 void TGLStateCache::SetPackLSBFirst(bool v) { SetPixelStore(FPack.LSBFirst, v, GL_PACK_LSB_FIRST); }
+
+void TGLStateCache::SetPackInvert(bool v) { SetPixelStore(FPackInvert, v, GL_PACK_INVERT_MESA); }
+
+void TGLStateCache::SetPackForClientRead(uint32_t alignment, bool topRowFirst) {
+  SetPixelPackBufferBinding(0);
+  SetPackAlignment(alignment);
+  SetPackRowLength(0);
+  SetPackImageHeight(0);
+  SetPackSkipImages(0);
+  SetPackSkipRows(0);
+  SetPackSkipPixels(0);
+  SetPackSwapBytes(false);
+  SetPackLSBFirst(false);
+  SetPackInvert(topRowFirst);
+}
 
 // ---- Boolean switches ----
 

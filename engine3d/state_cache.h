@@ -392,6 +392,10 @@ public:
   void SetDrawFrameBuffer(GLuint value);
   GLuint ReadFrameBuffer() const { return FReadFrameBuffer; }
   void SetReadFrameBuffer(GLuint value);
+  // The colour buffer pixel reads and copies take (glReadBuffer); 0 until the
+  // engine first sets it (GL's own choice for the surface).
+  GLenum ReadBuffer() const { return FReadBuffer; }
+  void SetReadBuffer(GLenum value);
   void SetFrameBuffer(GLuint value);
   GLuint RenderBuffer() const { return FRenderBuffer; }
   void SetRenderBuffer(GLuint value);
@@ -436,6 +440,15 @@ public:
   void SetPackSwapBytes(bool value);
   bool PackLSBFirst() const { return FPack.LSBFirst; }
   void SetPackLSBFirst(bool value);
+  // GL_MESA_pack_invert: reads hand rows over top row first.
+  bool PackInvert() const { return FPackInvert; }
+  void SetPackInvert(bool value);
+  // The pack state of a read into the caller's memory: rows aligned to
+  // alignment bytes, no row length, image height, skips, byte swapping or
+  // LSB-first bits, rows top first only when asked (topRowFirst needs
+  // GL_MESA_pack_invert), and no pixel-pack buffer bound (its pointer would be
+  // an offset into one).
+  void SetPackForClientRead(uint32_t alignment, bool topRowFirst = false);
 
   // ---- Boolean switches (plain; glEnable when set, glDisable when cleared) ----
   bool EnablePrimitiveRestart() const { return FEnablePrimitiveRestart; }
@@ -625,7 +638,9 @@ private:
   float FDepthClearValue = 1.0f;
   uint32_t FStencilClearValue = 0;
   GLuint FDrawFrameBuffer = 0, FReadFrameBuffer = 0, FRenderBuffer = 0;
+  GLenum FReadBuffer = 0;
   TPixelStore FUnpack, FPack;
+  bool FPackInvert = false;
   GLuint FPixelPackBufferBinding = 0, FPixelUnpackBufferBinding = 0, FCurrentProgram = 0;
   uint32_t FMaxTextureUnits = 0;
   GLuint FUniformBufferBinding = 0;

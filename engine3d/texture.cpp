@@ -5,6 +5,7 @@
 #include "engine3d/gl_image.h"
 #include "engine3d/persistent_classes.h"
 #include "engine3d/render_context_info.h"
+#include "engine3d/stage_log.h"
 #include "engine3d/transformation.h"
 #include "engine3d/vector_geometry.h"
 #include "platform/gl/gl_functions.h"
@@ -70,8 +71,10 @@ public:
       saved_[static_cast<size_t>(t)] = states_.GetTextureBinding(unit_, static_cast<TGLTextureTarget>(t));
   }
   ~TBindingsGuard() {
-    for (int t = 1; t < cTextureTargetCount; ++t)
-      states_.SetTextureBinding(unit_, static_cast<TGLTextureTarget>(t), saved_[static_cast<size_t>(t)]);
+    RunLoggingExceptions("TGLTexture.Handle", [this] {
+      for (int t = 1; t < cTextureTargetCount; ++t)
+        states_.SetTextureBinding(unit_, static_cast<TGLTextureTarget>(t), saved_[static_cast<size_t>(t)]);
+    });
   }
   TBindingsGuard(const TBindingsGuard&) = delete;
   TBindingsGuard& operator=(const TBindingsGuard&) = delete;
@@ -104,7 +107,7 @@ TGLTexture::TGLTexture(TObject* AOwner)
 
 TGLTexture::~TGLTexture() {
   FImage.reset();
-  DestroyHandles();
+  RunLoggingExceptions("TGLTexture.DestroyHandles", [this] { DestroyHandles(); });
 }
 
 const TClassInfo& TGLTexture::StaticClass() {
@@ -402,7 +405,14 @@ GLuint TGLTexture::Handle() {
     }
     if (name == 0) return 0;
     if (!ThreadGLFunctions().EXT_direct_state_access) states.SetTextureBinding(unit, FTextureHandle->Target(), name);
-    UploadImage(TextureTargetToGLEnum(target));
+    try {
+      UploadImage(TextureTargetToGLEnum(target));
+    } catch (const std::exception&) {
+      // Rendering never fails because of a texture: this one becomes the
+      // error texture, uploaded at its next use.
+      LogEngineException("TGLTexture.UploadImage", std::current_exception());
+      SetTextureErrorImage();
+    }
   }
   return name;
 }

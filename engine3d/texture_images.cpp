@@ -7,6 +7,7 @@
 #include "engine3d/gl_context_handle.h"
 #include "engine3d/gl_image.h"
 #include "engine3d/gl_utils.h"
+#include "engine3d/stage_log.h"
 #include "platform/rtl/ansi.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/paths.h"
@@ -38,6 +39,13 @@ TTextureRegistries& Registries() {
 }
 
 QString CouldNotOpen(const QString& fileName) { return QStringLiteral("Could not open file: %1").arg(fileName); }
+
+// "<class>: can't read picture[ <file>] (<reason>)", for the engine log.
+void LogUnreadablePicture(const QString& className, const QString& fileName, const std::exception& error) {
+  GetEngineLog()->LogError(className + QStringLiteral(": can't read picture") +
+                           (fileName.isEmpty() ? QString() : QStringLiteral(" ") + fileName) + QStringLiteral(" (") +
+                           QString::fromUtf8(error.what()) + QStringLiteral(")"));
+}
 
 // Whether text is a whole decimal integer; its value in value.
 bool ReadBlankImageNumber(const QString& text, int& value) {
@@ -305,6 +313,11 @@ TGLImage* TGLPictureImage::GetBitmap32() {
       DetachPicture();
       try {
         image->Assign(graphic);
+      } catch (const std::exception& error) {
+        // A picture that cannot be converted shows the error picture; the
+        // next change of the picture makes a new working image.
+        LogUnreadablePicture(ClassName(), FResourceFile, error);
+        image->SetErrorImage();
       } catch (...) {
         if (attached) AttachPicture();
         throw;
@@ -437,8 +450,15 @@ TGLImage* TGLPicFileImage::GetBitmap32() {
   // process's current directory (which every thread shares).
   const QString path = QDir::isRelativePath(name) ? QDir(folder).filePath(name) : name;
   if (FileStreamExists(path)) {
-    std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(path);
-    FGLPicture->SetGraphic(graphic.get());
+    // A damaged file shows the error picture (the picture stays empty); it is
+    // read again with the next working image, after a change of the image.
+    try {
+      std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(path);
+      FGLPicture->SetGraphic(graphic.get());
+    } catch (const std::exception& error) {
+      FGLPicture->SetGraphic(nullptr);
+      LogUnreadablePicture(ClassName(), name, error);
+    }
   } else {
     FGLPicture->SetGraphic(nullptr);
     if (!FAlreadyWarnedAboutMissingFile) {

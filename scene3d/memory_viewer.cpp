@@ -141,7 +141,7 @@ void TGLNonVisualViewer::CopyToTextureMRT(TGLTexture* aTexture, int32_t xSrc, in
   if (cubeMap && FCubeMapRotIdx > 0 && !aTexture->IsFloatType()) create = true;
   const GLuint handle = aTexture->AllocateHandle();
   if (handle == 0) return;
-  gl.ReadBuffer(mvu::kColourBuffers[static_cast<size_t>(std::clamp(bufferIndex, 0, 3))]);
+  states.SetReadBuffer(mvu::kColourBuffers[static_cast<size_t>(std::clamp(bufferIndex, 0, 3))]);
   states.SetActiveTexture(0);
   states.SetTextureBinding(0, textureTarget, handle);
   const GLenum textureGLTarget = TextureTargetToGLEnum(textureTarget);
@@ -149,6 +149,7 @@ void TGLNonVisualViewer::CopyToTextureMRT(TGLTexture* aTexture, int32_t xSrc, in
       cubeMap ? static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + FCubeMapRotIdx) : textureGLTarget;
   if (create) {
     std::vector<uint8_t> block(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    states.SetPackForClientRead(4);
     gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
     const auto upload = [&] {
       gl.TexImage2D(target, 0, static_cast<GLint>(aTexture->OpenGLTextureFormat()), width, height, 0, GL_RGBA,

@@ -6,9 +6,14 @@
 //
 // Threads: Present is called on the thread that renders with the context; a
 // window device passes the frame on to the user-interface thread itself.
+//
+// Lifetime: a device may go before the contexts that render for it. Each
+// device has a token that ends with it (Lifetime); a context keeps a weak
+// reference to it and calls the device only while the token lives.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 enum TGLOutputKind : uint8_t { okWindow, okBitmap };
@@ -20,7 +25,13 @@ enum TGLFramePixels : uint8_t { fpRGBA, fpBGRA };
 
 class IGLOutputDevice {
 public:
+  IGLOutputDevice() = default;
+  // A copy is a device of its own, with its own lifetime.
+  IGLOutputDevice(const IGLOutputDevice&) {}
+  IGLOutputDevice& operator=(const IGLOutputDevice&) { return *this; }
   virtual ~IGLOutputDevice() = default;
+  // Expires when this device is destroyed.
+  std::weak_ptr<const void> Lifetime() const { return FLifetime; }
   virtual TGLOutputKind Kind() const = 0;
   virtual int PixelWidth() const = 0;
   virtual int PixelHeight() const = 0;
@@ -38,6 +49,9 @@ public:
   virtual uint8_t* FrameTarget(int /*width*/, int /*height*/) { return nullptr; }
   // A frame was read into FrameTarget(width, height).
   virtual void PresentTarget(int /*width*/, int /*height*/) {}
+
+private:
+  std::shared_ptr<const char> FLifetime = std::make_shared<const char>('\0');
 };
 
 // A device of a fixed size that keeps the last frame presented (a memory

@@ -1,6 +1,7 @@
 // The platform context class on Mesa's surfaceless EGL: sharing with the
-// service context, off-screen memory contexts, activation across threads and
-// the service context's fall-back when no pbuffer can be made.
+// service context, off-screen memory contexts, activation across threads, the
+// service context's fall-back when no pbuffer can be made, and texture names
+// freed under nested activation or on another thread.
 
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context.h"
@@ -227,6 +228,85 @@ TEST_F(MesaContexts, WithoutPbuffersTheServiceContextIsSurfaceless) {
   OnService([&] { version = reinterpret_cast<const char*>(ThreadGLFunctions().GetString(GL_VERSION)); });
   EXPECT_FALSE(version.empty());
   EXPECT_TRUE(Log().contains("TServiceContextThread: can't initialize memory rendering context. Try initialize common context."))
+      << Log().toStdString();
+}
+
+// A name that GL knows as a texture in the current context (a name counts
+// once it was bound).
+GLuint BoundTexture(TGLContext* context, TGLTextureHandle& handle) {
+  const GLuint name = handle.AllocateHandle();
+  context->GLStates().SetTextureBinding(0, ttTexture2D, name);
+  context->GLStates().SetTextureBinding(0, ttTexture2D, 0);
+  return name;
+}
+
+bool IsTexture(TGLContext* context, GLuint name) { return context->GL().IsTexture(name) != GL_FALSE; }
+
+TEST_F(MesaContexts, ATextureFreedUnderNestedActivationLeavesTheDepthAndDeletesEachNameInItsContext) {
+  // Two contexts that share nothing: the same numbers name different textures.
+  TProbeContext* a = Make();
+  TProbeContext* b = Make();
+  a->CreateContext(nullptr);
+  b->CreateContext(nullptr);
+  TGLTextureHandle keeper;  // A's first name, the number B's first name has too
+  b->Activate();
+  auto texture = std::make_unique<TGLTextureHandle>();
+  const GLuint inB = BoundTexture(b, *texture);
+  b->Deactivate();
+  a->Activate();
+  const GLuint kept = BoundTexture(a, keeper);
+  const GLuint inA = BoundTexture(a, *texture);
+  ASSERT_EQ(kept, inB) << "the case where deleting B's name through A would delete A's keeper";
+  a->Activate();
+
+  texture.reset();
+  EXPECT_EQ(ThreadCurrentContext(), a);
+  EXPECT_EQ(a->ActivationCount(), 2);
+  EXPECT_FALSE(IsTexture(a, inA));
+  EXPECT_TRUE(IsTexture(a, kept)) << "B's name was deleted in B";
+  EXPECT_EQ(a->GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  a->Deactivate();
+  a->Deactivate();
+  b->Activate();
+  EXPECT_FALSE(IsTexture(b, inB));
+  b->Deactivate();
+  EXPECT_EQ(a->OwnedHandlesCount(), 1);
+  EXPECT_EQ(b->OwnedHandlesCount(), 0);
+  a->Activate();
+  keeper.DestroyHandle();
+  a->Deactivate();
+}
+
+TEST_F(MesaContexts, ATextureFreedOnAnotherThreadIsDeletedThereUnlessItsContextIsInUse) {
+  TProbeContext* context = Make();
+  context->CreateContext(nullptr);
+  auto idle = std::make_unique<TGLTextureHandle>();
+  auto busy = std::make_unique<TGLTextureHandle>();
+  context->Activate();
+  const GLuint idleName = BoundTexture(context, *idle);
+  const GLuint busyName = BoundTexture(context, *busy);
+  context->Deactivate();
+
+  // Nobody holds the context: the worker takes it and deletes the name.
+  std::thread([&] { idle.reset(); }).join();
+  EXPECT_EQ(ThreadCurrentContext(), nullptr);
+
+  // This thread holds it: the worker neither waits for it nor takes it.
+  context->Activate();
+  auto freed = std::async(std::launch::async, [&] { busy.reset(); });
+  const bool finished = freed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(finished) << "the worker waited for a context this thread holds";
+  if (!finished) {
+    context->Deactivate();
+    freed.wait();
+    context->Activate();
+  }
+  EXPECT_FALSE(IsTexture(context, idleName));
+  EXPECT_TRUE(IsTexture(context, busyName)) << "left to its context";
+  EXPECT_EQ(context->ActivationCount(), 1);
+  context->Deactivate();
+  EXPECT_TRUE(Log().contains(QStringLiteral("GL name %1 is left to its context: the context is in use on another thread")
+                                 .arg(busyName)))
       << Log().toStdString();
 }
 

@@ -328,6 +328,49 @@ TEST_F(GLContexts, DestroyHandleRestoresTheContextThatWasCurrent) {
   b->Deactivate();
 }
 
+TEST_F(GLContexts, AFailedDeletionGoesOnWithTheOtherNamesAndIsLoggedWhenTheHandleIsFreed) {
+  auto a = Make();
+  auto b = Make();
+  std::vector<TGLContext*> deletedIn;
+  const auto makeHandle = [&](std::unique_ptr<TGLVirtualHandle>& handle) {
+    handle = std::make_unique<TGLVirtualHandle>();
+    handle->OnAllocate = [](TGLVirtualHandle*, GLuint& name) { name = 5; };
+    handle->OnDestroy = [&](TGLVirtualHandle*, GLuint&) {
+      deletedIn.push_back(ThreadCurrentContext());
+      if (ThreadCurrentContext() == b.get()) throw std::runtime_error("the driver said no");
+    };
+    for (TRecordingContext* context : {a.get(), b.get()}) {
+      context->Activate();
+      handle->AllocateHandle();
+      context->Deactivate();
+    }
+  };
+  std::unique_ptr<TGLVirtualHandle> handle;
+  makeHandle(handle);
+  a->Activate();
+  a->Activate();
+  EXPECT_THROW(handle->DestroyHandle(), std::runtime_error);
+  EXPECT_EQ(deletedIn, (std::vector<TGLContext*>{b.get(), a.get()})) << "each name in its own context";
+  EXPECT_FALSE(handle->IsAllocatedForContext(a.get()));
+  EXPECT_FALSE(handle->IsAllocatedForContext(b.get()));
+  EXPECT_EQ(ThreadCurrentContext(), a.get());
+  EXPECT_EQ(a->ActivationCount(), 2);
+
+  a->Deactivate();
+  a->Deactivate();
+  makeHandle(handle);
+  deletedIn.clear();
+  a->Activate();
+  a->Activate();
+  handle.reset();  // a destructor lets nothing out
+  EXPECT_EQ(deletedIn, (std::vector<TGLContext*>{b.get(), a.get()}));
+  EXPECT_TRUE(Log().contains("Exception in TGLContextHandle.DestroyHandle: the driver said no")) << Log().toStdString();
+  EXPECT_EQ(ThreadCurrentContext(), a.get());
+  EXPECT_EQ(a->ActivationCount(), 2);
+  a->Deactivate();
+  a->Deactivate();
+}
+
 TEST_F(GLContexts, ADyingContextDeletesOnlyNamesNobodyElseHolds) {
   auto a = Make();
   auto b = Make();

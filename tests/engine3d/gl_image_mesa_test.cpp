@@ -157,6 +157,44 @@ TEST_F(MesaImages, CubeMapFacesGoUpAndComeBackInTheirPlaces) {
   context->Deactivate();
 }
 
+TEST_F(MesaImages, ArrayLayerMipmapsBuiltHereReachTheirLayersInTheDriver) {
+  TGLWin32Context* context = Make(16, 16);
+  context->Activate();
+  // The levels are built by the engine, not by the driver.
+  context->GL().SGIS_generate_mipmap = false;
+  const uint8_t colours[2][3] = {{200, 10, 20}, {5, 100, 250}};
+  TGLImage layers;
+  layers.SetWidth(3);
+  layers.SetHeight(3);
+  layers.SetDepth(2);
+  layers.SetTextureArray(true);
+  layers.SetColorFormatDataType(GL_RGB, GL_UNSIGNED_BYTE);
+  layers.SetBlank(false);
+  for (int layer = 0; layer < 2; ++layer)
+    for (int p = 0; p < 9; ++p) std::memcpy(layers.Data() + layer * 27 + p * 3, colours[layer], 3);
+  TGLTextureHandle* texture = NewHandle(ttTexture2DArray);
+  int32_t w = 0, h = 0, d = 0;
+  layers.RegisterAsOpenGLTexture(texture, true, GL_RGB8, w, h, d);
+  texture->NotifyDataUpdated();
+  ASSERT_EQ(layers.LevelCount(), 2);
+
+  TGLStateCache& states = context->GLStates();
+  states.SetTextureBinding(0, ttTexture2DArray, texture->Handle());
+  states.SetPackForClientRead(1);
+  std::vector<uint8_t> level0(54), level1(6);
+  context->GL().GetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGB, GL_UNSIGNED_BYTE, level0.data());
+  context->GL().GetTexImage(GL_TEXTURE_2D_ARRAY, 1, GL_RGB, GL_UNSIGNED_BYTE, level1.data());
+  states.SetTextureBinding(0, ttTexture2DArray, 0);
+  EXPECT_EQ(context->GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  for (int layer = 0; layer < 2; ++layer) {
+    const std::vector<uint8_t> colour(colours[layer], colours[layer] + 3);
+    EXPECT_EQ(std::vector<uint8_t>(level0.begin() + layer * 27, level0.begin() + layer * 27 + 3), colour) << layer;
+    EXPECT_EQ(std::vector<uint8_t>(level1.begin() + layer * 3, level1.begin() + layer * 3 + 3), colour)
+        << "the 1 x 1 mipmap of layer " << layer;
+  }
+  context->Deactivate();
+}
+
 TEST_F(MesaImages, ReadingThroughAnotherContextRestoresTheCurrentOne) {
   TGLWin32Context* owner = Make(16, 16);
   TGLWin32Context* other = Make(16, 16);

@@ -327,6 +327,33 @@ TEST(GLImageOperations, MipmapsOfEachCubeFaceComeFromThatFace) {
   EXPECT_EQ(cube.DataSize(), 384u);
 }
 
+TEST(GLImageOperations, MipmapsOfEachArrayLayerComeFromThatLayer) {
+  // Layers of 3 x 3 RGB pixels are 27 bytes: they follow each other without
+  // padding, as glTexImage3D reads them; only each level ends on 4 bytes.
+  const std::array<uint8_t, 3> colours[] = {{200, 10, 20}, {5, 100, 250}, {60, 70, 80}};
+  for (const int layers : {2, 3}) {
+    TGLImage image;
+    image.SetWidth(3);
+    image.SetHeight(3);
+    image.SetDepth(layers);
+    image.SetTextureArray(true);
+    image.SetColorFormatDataType(GL_RGB, GL_UNSIGNED_BYTE);
+    image.SetBlank(false);
+    for (int layer = 0; layer < layers; ++layer)
+      for (int p = 0; p < 9; ++p) std::memcpy(image.Data() + layer * 27 + p * 3, colours[layer].data(), 3);
+    image.GenerateMipmap(&TriangleFilter);
+    ASSERT_EQ(image.LevelCount(), 2) << layers;
+    ASSERT_EQ(image.GetLevelWidth(1), 1);
+    EXPECT_EQ(image.GetLevelSizeInByte(1), layers == 2 ? 8u : 12u) << "6 or 9 bytes, padded";
+    // A one-colour layer filters to its colour.
+    for (int layer = 0; layer < layers; ++layer) {
+      const uint8_t* mip = image.GetLevelAddress(1) + layer * 3;
+      EXPECT_EQ(std::vector<int>(mip, mip + 3), std::vector<int>(colours[layer].begin(), colours[layer].end()))
+          << layers << " layers, layer " << layer;
+    }
+  }
+}
+
 TEST(GLImageOperations, AssignCopiesPixelsOrOnlyTheShapeOfABlankImage) {
   TGLImage source;
   FillRGBA(source, 4, 2, Coordinates);

@@ -1,11 +1,13 @@
 // The platform context on Mesa's surfaceless display: formats as llvmpipe
-// offers them, memory contexts, what EGL lacks, shared texture names, and
-// frames presented to bitmap and window outputs.
+// offers them, memory contexts, what EGL lacks, shared texture names, frames
+// presented to bitmap and window outputs (pictures read back between them
+// keep their bytes), and outputs freed before their contexts.
 
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_bitmap_output.h"
 #include "engine3d/gl_context_handle.h"
 #include "engine3d/gl_context_manager.h"
+#include "engine3d/gl_image.h"
 #include "engine3d/gl_win32_context.h"
 #include "engine3d/stage_log.h"
 #include "platform/ui/forms.h"
@@ -16,6 +18,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <new>
+#include <string>
 
 namespace gl_win32_context_mesa_test {
 
@@ -296,6 +302,139 @@ TEST_F(MesaPlatformContexts, UntrackingKeepsTheOrderOfTheOthers) {
   EXPECT_EQ(TrackedContextWindows(), std::vector<HWND>({panels[0]->Handle(), panels[2]->Handle()}));
   form->Free();
   EXPECT_TRUE(TrackedContextWindows().empty());
+}
+
+}  // namespace gl_win32_context_mesa_test
+
+namespace gl_win32_context_mesa_test {
+
+// An RGB texture of width x height whose bytes count up from seed, rows
+// packed (3 x width bytes a row); uploaded through the state cache.
+std::vector<uint8_t> UploadRGB(TGLContext* context, TGLTextureHandle& texture, int width, int height, int seed) {
+  std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 3);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(seed + 7 * i);
+  TGLStateCache& states = context->GLStates();
+  states.SetTextureBinding(0, ttTexture2D, texture.AllocateHandle());
+  texture.SetTarget(ttTexture2D);
+  states.SetUnpackAlignment(1);
+  context->GL().TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
+  states.SetTextureBinding(0, ttTexture2D, 0);
+  texture.NotifyDataUpdated();
+  return bytes;
+}
+
+// The texture read back as RGB bytes, as many as the picture has.
+std::vector<uint8_t> ReadRGB(TGLTextureHandle& texture) {
+  TGLImage back;
+  if (!back.AssignFromTexture(&texture, false, tfRGB8, GL_RGB, GL_UNSIGNED_BYTE)) return {};
+  const size_t size = size_t(back.Width()) * size_t(back.Height()) * 3;
+  return std::vector<uint8_t>(back.Data(), back.Data() + size);
+}
+
+// GL's own pack state beside the cache's: alignment, row length, and whether
+// rows come top first.
+std::vector<GLint> PackStateOfGL(TGLContext* context) {
+  std::vector<GLint> state;
+  for (const GLenum name : {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_INVERT_MESA}) {
+    GLint value = 0;
+    context->GL().GetIntegerv(name, &value);
+    state.push_back(value);
+  }
+  return state;
+}
+std::vector<GLint> PackStateOfCache(TGLContext* context) {
+  const TGLStateCache& states = context->GLStates();
+  return {GLint(states.PackAlignment()), GLint(states.PackRowLength()), states.PackInvert() ? 1 : 0};
+}
+
+TEST_F(MesaPlatformContexts, PicturesReadBackBetweenPresentedFramesKeepTheirBytes) {
+  bitmap.SetSize(16, 16);
+  TGLBitmapOutput& output = Keep(std::make_unique<TGLBitmapOutput>(bitmap));
+  TGLOffscreenDevice& screen = Keep(std::make_unique<TGLOffscreenDevice>(16, 16, okWindow));
+  TGLWin32Context* painter = Make();
+  painter->CreateContext(&output);
+  TGLWin32Context* window = Make();
+  window->SetOptions(TGLRCOptions{rcoDoubleBuffered});
+  window->CreateContext(&screen);
+  struct TPresenter {
+    const char* name;
+    TGLWin32Context* context;
+    std::function<void()> present;
+  };
+  const TPresenter presenters[] = {
+      // A bitmap output takes the frame at the outermost deactivation.
+      {"bitmap", painter, [painter] { painter->Deactivate(), painter->Activate(); }},
+      // A double-buffered window takes it at SwapBuffers.
+      {"window", window, [window] { window->SwapBuffers(); }},
+  };
+  // Odd widths: rows of 3 x width bytes are not multiples of 4.
+  const std::pair<int, int> sizes[] = {{3, 4}, {5, 3}, {1, 7}, {7, 2}};
+  for (const TPresenter& p : presenters) {
+    p.context->Activate();
+    const int presented = p.context == painter ? 0 : screen.Presented;
+    for (const auto& [width, height] : sizes) {
+      const std::string where = std::string(p.name) + " " + std::to_string(width) + " x " + std::to_string(height);
+      TGLTextureHandle texture;
+      const std::vector<uint8_t> uploaded = UploadRGB(p.context, texture, width, height, width * 10 + height);
+      EXPECT_EQ(ReadRGB(texture), uploaded) << where << ", before a frame";
+      p.present();
+      EXPECT_EQ(PackStateOfGL(p.context), PackStateOfCache(p.context)) << where;
+      EXPECT_EQ(PackStateOfGL(p.context)[2], 0) << where << ": reads that do not ask get their rows bottom up";
+      EXPECT_EQ(ReadRGB(texture), uploaded) << where << ", after a frame";
+      p.present();
+      EXPECT_EQ(ReadRGB(texture), uploaded) << where << ", after another frame";
+      texture.DestroyHandle();
+    }
+    if (p.context == window) EXPECT_EQ(screen.Presented, presented + 8) << "every swap presented";
+    EXPECT_EQ(p.context->GL().GetError(), static_cast<GLenum>(GL_NO_ERROR)) << p.name;
+    p.context->Deactivate();
+  }
+}
+
+// An output whose calls are counted in a counter outside it, so that calls
+// into it after it was freed can be seen: the storage stays, and a second
+// object of the same class is made in it.
+class TCountingOutput : public IGLOutputDevice {
+public:
+  TCountingOutput(TGLOutputKind kind, int& calls) : FKind(kind), FCalls(calls) {}
+  TGLOutputKind Kind() const override { return ++FCalls, FKind; }
+  int PixelWidth() const override { return ++FCalls, 8; }
+  int PixelHeight() const override { return ++FCalls, 8; }
+  uintptr_t WindowHandle() const override { return ++FCalls, 0; }
+  TGLFramePixels FramePixels() const override { return ++FCalls, fpRGBA; }
+  void Present(const uint8_t*, int, int) override { ++FCalls; }
+  uint8_t* FrameTarget(int, int) override { return ++FCalls, nullptr; }
+  void PresentTarget(int, int) override { ++FCalls; }
+
+private:
+  TGLOutputKind FKind;
+  int& FCalls;
+};
+
+TEST_F(MesaPlatformContexts, AnOutputFreedBeforeItsContextIsNeverCalledAgain) {
+  for (const TGLOutputKind kind : {okBitmap, okWindow}) {
+    alignas(TCountingOutput) unsigned char storage[sizeof(TCountingOutput)];
+    int calls = 0, strayCalls = 0;
+    auto* output = new (storage) TCountingOutput(kind, calls);
+    TGLWin32Context* context = Make();
+    context->CreateContext(output);
+    context->Activate();
+    context->Deactivate();
+    EXPECT_GT(calls, 0) << "a living output is drawn for";
+    output->~TCountingOutput();
+    // What stands where the output was counts what still arrives.
+    new (storage) TCountingOutput(kind, strayCalls);
+
+    EXPECT_EQ(context->RenderOutputDevice(), nullptr) << kind;
+    context->Activate();
+    context->GL().ClearColor(1, 0, 0, 1);
+    context->GL().Clear(GL_COLOR_BUFFER_BIT);
+    context->SwapBuffers();
+    context->Deactivate();
+    context->DestroyContext();
+    EXPECT_EQ(strayCalls, 0) << "calls into the freed output of kind " << int(kind);
+    std::launder(reinterpret_cast<TCountingOutput*>(storage))->~TCountingOutput();
+  }
 }
 
 }  // namespace gl_win32_context_mesa_test

@@ -277,6 +277,28 @@ TEST_F(StateCacheRules, PlainSettersIgnoreListsAndSkipUnchangedValues) {
   EXPECT_EQ(cache.PrimitiveRestartIndex(), 9u);
 }
 
+// 0x8758 is GL_PACK_INVERT_MESA.
+TEST_F(StateCacheRules, AReadIntoClientMemorySendsOnlyThePackStateThatDiffers) {
+  cache.SetPixelPackBufferBinding(5);
+  cache.SetPackRowLength(64);
+  cache.SetPackSkipRows(2);
+  cache.SetPackInvert(true);
+  cache.SetReadBuffer(GL_FRONT);
+  cache.SetReadBuffer(GL_FRONT);
+  EXPECT_EQ(gl.CountOf("glReadBuffer"), 1u);
+  gl.ClearLog();
+  cache.SetPackForClientRead(1);
+  EXPECT_EQ(gl.Log(), (Calls{"glBindBuffer(GL_PIXEL_PACK_BUFFER, 0)", "glPixelStoref(GL_PACK_ALIGNMENT, 1)",
+                             "glPixelStoref(GL_PACK_ROW_LENGTH, 0)", "glPixelStoref(GL_PACK_SKIP_ROWS, 0)",
+                             "glPixelStorei(0x8758, 0)"}));
+  gl.ClearLog();
+  cache.SetPackForClientRead(1);
+  EXPECT_TRUE(gl.Log().empty()) << "GL holds that state already";
+  cache.SetPackForClientRead(4, true);
+  EXPECT_EQ(gl.Log(), (Calls{"glPixelStoref(GL_PACK_ALIGNMENT, 4)", "glPixelStorei(0x8758, 1)"}));
+  EXPECT_EQ(cache.ReadBuffer(), static_cast<GLenum>(GL_FRONT)) << "a read keeps the buffer it was given";
+}
+
 TEST_F(StateCacheRules, BufferBindingsThatAreResentWhenUnchanged) {
   cache.SetArrayBufferBinding(2);
   cache.SetArrayBufferBinding(2);

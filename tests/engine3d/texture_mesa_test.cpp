@@ -1,21 +1,29 @@
 // Textures drawn by Mesa in memory contexts: a bitmap on a quad that fills the
 // viewport reads back as its pixels, a new bitmap shows at the next render,
-// and a context sharing the first draws the texture without a second upload.
+// a context sharing the first draws the texture without a second upload, and
+// a picture file that cannot be read gives the error picture until the image
+// changes.
 // Runs on Mesa's surfaceless EGL platform; without it these tests fail.
 
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context_manager.h"
+#include "engine3d/gl_image.h"
 #include "engine3d/gl_win32_context.h"
 #include "engine3d/render_context_info.h"
 #include "engine3d/texture.h"
+#include "engine3d/texture_images.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/png_image.h"
 #include "tests/engine3d/working_engine_log.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <array>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -179,6 +187,113 @@ TEST_F(MesaTextures, AContextSharingTheFirstDrawsTheTextureWithoutASecondUpload)
   second->Activate();
   EXPECT_EQ(texture->Handle(), name);
   second->Deactivate();
+}
+
+// The texture's level 0 as RGB bytes, rows bottom up.
+std::vector<uint8_t> ReadBackRGB(TGLWin32Context* context, TGLTexture& texture) {
+  context->Activate();
+  TGLImage back;
+  const bool read = back.AssignFromTexture(&texture.TextureHandle(), false, tfRGB8, GL_RGB, GL_UNSIGNED_BYTE);
+  context->Deactivate();
+  if (!read) return {};
+  return std::vector<uint8_t>(back.Data(), back.Data() + size_t(back.Width()) * size_t(back.Height()) * 3);
+}
+
+QString LogText(const QTemporaryDir& folder) {
+  QFile file(folder.path() + "/engine.log");
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST_F(MesaTextures, APictureFileThatCannotBeReadShowsTheErrorPictureUntilTheImageChanges) {
+  // A good 8 x 4 RGB picture: pixel (x, line) is red 30 x, green 50 line, blue 9.
+  TPngImage png;
+  png.CreateBlank(COLOR_RGB, 8, 8, 4);
+  for (int line = 0; line < 4; ++line)
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* pixel = png.ScanLine(line) + x * 3;  // blue, green, red
+      pixel[0] = 9, pixel[1] = static_cast<uint8_t>(50 * line), pixel[2] = static_cast<uint8_t>(30 * x);
+    }
+  const QString good = folder.path() + "/good.png";
+  png.SaveToFile(good);
+  QFile goodFile(good);
+  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+  const QByteArray goodBytes = goodFile.readAll();
+  ASSERT_GT(goodBytes.size(), 40);
+  const QByteArray damaged[] = {
+      goodBytes.left(goodBytes.size() / 2),                  // cut off in its pixel data
+      goodBytes.left(8) + QByteArray(64, '\x5A'),            // a PNG signature and nothing of a PNG behind it
+      QByteArray(),                                          // empty
+  };
+  TGLImage errorPicture;
+  errorPicture.SetErrorImage();
+  const std::vector<uint8_t> errorBytes(errorPicture.Data(), errorPicture.Data() + 64 * 64 * 3);
+  TGLWin32Context* context = Make();
+
+  for (size_t i = 0; i < std::size(damaged); ++i) {
+    const QString name = folder.path() + QStringLiteral("/damaged%1.png").arg(i);
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged[i]);
+    file.close();
+    texture = std::make_unique<TGLTexture>(nullptr);
+    texture->SetImageClassName(QStringLiteral("TGLPicFileImage"));
+    auto* image = static_cast<TGLPicFileImage*>(texture->Image());
+    image->SetPictureFileName(name);
+    texture->SetTextureMode(tmReplace);
+    texture->SetMinFilter(miNearest);
+    texture->SetDisabled(false);
+
+    Render(context);
+    EXPECT_EQ(ReadBackRGB(context, *texture), errorBytes) << i;
+    EXPECT_TRUE(LogText(folder).contains(QStringLiteral("TGLPicFileImage: can't read picture ") + name))
+        << i << LogText(folder).toStdString();
+
+    // The file is read again when the image changes.
+    image->SetPictureFileName(good);
+    Render(context);
+    const std::vector<uint8_t> shown = ReadBackRGB(context, *texture);
+    ASSERT_EQ(shown.size(), size_t(8 * 4 * 3)) << i;
+    for (int row = 0; row < 4; ++row)
+      for (int x = 0; x < 8; ++x) {
+        const int line = 3 - row;  // texture rows run bottom up
+        const uint8_t* p = &shown[(size_t(row) * 8 + x) * 3];
+        EXPECT_EQ(std::vector<int>(p, p + 3), std::vector<int>({30 * x, 50 * line, 9})) << i << ": " << x << "," << row;
+      }
+  }
+}
+
+TEST_F(MesaTextures, TexturesOfNoSizeOrBeyondTheDriversLimitDrawWithoutFailing) {
+  TGLWin32Context* context = Make();
+  context->Activate();
+  const GLint limit = static_cast<GLint>(context->GLStates().MaxTextureSize());
+  context->Deactivate();
+  ASSERT_GT(limit, 0);
+  struct TCase {
+    const char* name;
+    std::function<void(TGLTexture&)> shape;
+  };
+  const TCase cases[] = {
+      {"an empty bitmap", [](TGLTexture& t) { t.Assign(std::make_unique<TBitmap>().get()); }},
+      // Wider than any driver takes (65536 x 65536 goes the same way, but
+      // makes the driver hold a blank texture of its largest size, 1 GiB).
+      {"a blank 65536 x 2 image",
+       [](TGLTexture& t) {
+         t.SetImageClassName(QStringLiteral("TGLBlankImage"));
+         auto* blank = static_cast<TGLBlankImage*>(t.Image());
+         blank->SetWidth(65536);
+         blank->SetHeight(2);
+       }},
+  };
+  for (const TCase& c : cases) {
+    texture = std::make_unique<TGLTexture>(nullptr);
+    c.shape(*texture);
+    texture->SetMinFilter(miNearest);
+    texture->SetDisabled(false);
+    Render(context);  // no GL error (checked there), nothing raised
+    EXPECT_LE(texture->TexWidth(), limit) << c.name;
+    EXPECT_LE(texture->TexHeight(), limit) << c.name;
+    texture.reset();
+  }
 }
 
 }  // namespace texture_mesa_test

@@ -288,12 +288,29 @@ TEST_F(Textures, HandleRestoresTheBindingsAlsoWhenTheImageFails) {
   failing.SetImageClassName(QStringLiteral("TGLPicFileImage"));
   static_cast<TGLPicFileImage*>(failing.Image())->SetPictureFileName(QStringLiteral("some.bmp"));
   failing.OnTextureNeeded = [](TObject*, QString&) { throw std::runtime_error("no file today"); };
-  EXPECT_THROW(failing.Handle(), std::runtime_error);
+  EXPECT_NO_THROW(failing.Handle()) << "a texture that cannot be made does not stop the frame";
+  EXPECT_EQ(failing.ImageClassName(), QStringLiteral("TGLBlankImage")) << "it became the error texture";
   EXPECT_EQ(states.GetTextureBinding(0, ttTexture2D), 55u);
   EXPECT_EQ(states.GetTextureBinding(0, ttTexture3D), 77u);
 
   test_support::ExpectAssertion([&] { failing.SetImageClassName(QStringLiteral("TNoSuchImage")); },
                                 "Make sure you include the unit for TNoSuchImage in your uses clause");
+}
+
+TEST_F(Textures, ABlankImageBeyondTheDriversLimitGoesUpAtTheLimitWithoutData) {
+  Start();
+  texture = std::make_unique<TGLTexture>(nullptr);
+  texture->SetImageClassName(QStringLiteral("TGLBlankImage"));
+  auto* blank = static_cast<TGLBlankImage*>(texture->Image());
+  blank->SetWidth(65536);
+  blank->SetHeight(65536);
+  texture->SetMinFilter(miNearest);
+  texture->SetDisabled(false);
+  gl.ClearLog();
+  EXPECT_NE(texture->Handle(), 0u);
+  EXPECT_EQ(Calls("glTexImage2D"), std::vector<std::string>{"glTexImage2D(GL_TEXTURE_2D, 0, 32856, 4096, 4096, 0, "
+                                                            "GL_RGBA, GL_UNSIGNED_BYTE, null)"});
+  EXPECT_EQ(texture->TexWidth(), 4096);
 }
 
 TEST_F(Textures, AMissingPictureFileWarnsOnceAndUploadsTheErrorPicture) {
