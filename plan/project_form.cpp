@@ -444,8 +444,10 @@ bool TProjectForm::isSavedChangeFiles() {
                                   mbYesNoCancel, 0);
     if (answer == mrCancel) {
       result = false;
-    } else if (answer == mrYes && !ProjectSave(false, false)) {
-      // The project file could not be written (its message said so): stay open.
+    } else if (answer == mrYes && !ProjectSave(FisNewPrj, false)) {
+      // A project never named (new, or read from a damaged file) is saved
+      // where the user chooses, never into the working folder unasked. Not
+      // written (the dialog cancelled, or its message said why): stay open.
       result = false;
     }
   }

@@ -760,6 +760,7 @@ TEST_F(PlanWindow, AFailedProjectSaveKeepsTheWindowOpen) {
   QTemporaryDir dir;
   form->AddSite();
   form->SetCaption(QDir(dir.path()).filePath(QStringLiteral("missing/folder/p.mpsgpr")));
+  form->SetNewPrj(false);
   TDialogScript::QueueAnswer(mrYes);
   TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(form->isSavedChangeFiles());
@@ -767,6 +768,36 @@ TEST_F(PlanWindow, AFailedProjectSaveKeepsTheWindowOpen) {
   EXPECT_TRUE(Shown()[1].Text.contains(QStringLiteral("is not saved"))) << qPrintable(Shown()[1].Text);
   EXPECT_TRUE(Project().isChange);
   Project().isChange = false;
+}
+
+// A project never named (new, or read from a damaged file) is saved at close
+// where the user chooses: cancelling the save dialog keeps the window and
+// writes nothing into the working folder.
+TEST_F(PlanWindow, AProjectNeverNamedIsSavedAtCloseWhereTheUserChooses) {
+  QTemporaryDir dir;
+  form->AddSite();
+  ASSERT_TRUE(form->isNewPrj());
+  ASSERT_TRUE(Project().isChange);
+  const QString unasked = QDir::current().filePath(ExtractFileName(form->Text()));
+  const bool unaskedBefore = QFileInfo::exists(unasked);
+
+  host.shell.saveName.clear();
+  TDialogScript::QueueAnswer(mrYes);
+  EXPECT_FALSE(form->isSavedChangeFiles());
+  EXPECT_TRUE(Project().isChange);
+  EXPECT_EQ(QFileInfo::exists(unasked), unaskedBefore) << "nothing written where the user was not asked";
+
+  const QString chosen = QDir(dir.path()).filePath(QStringLiteral("chosen.mpsgpr"));
+  host.shell.saveName = chosen;
+  TDialogScript::QueueAnswer(mrYes);
+  EXPECT_TRUE(form->isSavedChangeFiles());
+  QFile saved(chosen);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray bytes = saved.readAll();
+  EXPECT_TRUE(bytes.contains(QByteArray("[\0P\0R\0O\0J\0E\0C\0T\0]\0", 18))) << "a UTF-16 project file";
+  EXPECT_EQ(form->Text(), chosen);
+  EXPECT_FALSE(Project().isChange);
+  host.shell.saveName.clear();
 }
 
 TEST_F(PlanWindow, AfterAWaveSpeedForAllWithAFileMissingYesClosesTheWindow) {
