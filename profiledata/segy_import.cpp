@@ -96,13 +96,13 @@ struct TSegyLayout {
 // Bytes 3200 .. 3599.
 using TBinaryHeader = std::array<uint8_t, sl::FirstTraceOffset - sl::TextHeaderBytes>;
 
-const uint8_t* Field(const TBinaryHeader& binary, int64_t offset) {
+const uint8_t* BinaryField(const TBinaryHeader& binary, int64_t offset) {
   return binary.data() + (offset - sl::TextHeaderBytes);
 }
 
 int MajorRevision(const TBinaryHeader& binary) {
-  const uint8_t major = *Field(binary, sl::RevisionOffset);
-  const uint8_t next = *Field(binary, sl::RevisionOffset + 1);
+  const uint8_t major = *BinaryField(binary, sl::RevisionOffset);
+  const uint8_t next = *BinaryField(binary, sl::RevisionOffset + 1);
   // Revision 0 has no minor number: a lone second byte is a revision written
   // as a plain 16-bit number, or as 0x0100 low byte first.
   if (major == 0 && next >= 1 && next <= 3) return next;
@@ -144,19 +144,19 @@ std::optional<TSegyLayout> ReadLayout(TStream& stream, const QString& fileName) 
   TSegyLayout layout;
   // A valid code read low byte first is a little-endian file; read the other
   // way it would be a multiple of 256.
-  const uint16_t littleFormat = TFieldOrder(false).U16(Field(binary, sl::FormatOffset));
+  const uint16_t littleFormat = TFieldOrder(false).U16(BinaryField(binary, sl::FormatOffset));
   layout.BigEndian = littleFormat < 1 || littleFormat > kLastFormatCode;
   const TFieldOrder order(layout.BigEndian);
-  layout.Format = order.U16(Field(binary, sl::FormatOffset));
+  layout.Format = order.U16(BinaryField(binary, sl::FormatOffset));
   layout.Revision = MajorRevision(binary);
-  layout.Samples = layout.Revision >= 2 ? int32_t{order.U16(Field(binary, sl::SamplesOffset))}
-                                        : int32_t{order.I16(Field(binary, sl::SamplesOffset))};
-  layout.Interval = order.U16(Field(binary, sl::IntervalOffset));
-  layout.ExtendedHeaders = order.I16(Field(binary, sl::ExtendedHeadersOffset));
+  layout.Samples = layout.Revision >= 2 ? int32_t{order.U16(BinaryField(binary, sl::SamplesOffset))}
+                                        : int32_t{order.I16(BinaryField(binary, sl::SamplesOffset))};
+  layout.Interval = order.U16(BinaryField(binary, sl::IntervalOffset));
+  layout.ExtendedHeaders = order.I16(BinaryField(binary, sl::ExtendedHeadersOffset));
   int64_t trailerBytes = 0;
   if (layout.Revision >= 2) {
-    layout.AdditionalHeaders = order.U32(Field(binary, sl::AdditionalHeadersOffset));
-    trailerBytes = std::max<int64_t>(order.I32(Field(binary, sl::TrailerRecordsOffset)), 0) * sl::ExtendedHeaderBytes;
+    layout.AdditionalHeaders = order.U32(BinaryField(binary, sl::AdditionalHeadersOffset));
+    trailerBytes = std::max<int64_t>(order.I32(BinaryField(binary, sl::TrailerRecordsOffset)), 0) * sl::ExtendedHeaderBytes;
   }
 
   if (layout.Samples < sl::MinSamples) {
