@@ -59,7 +59,7 @@ TEST(SegyImportFuzz, ValidFilesImportWhole) {
 
 TEST(SegyImportFuzz, DamagedFilesAreRefusedOrReadSafely) {
   TUnexpectedDialogRecorder messages;  // refusals and notes show their message
-  uint32_t seed = 14600;
+  uint32_t seed = 5300;
   for (const TValidCase& c : ValidCases())
     for (const QByteArray& input : JunkInputs(c.bytes, ++seed, 120)) {
       TDialogScript::Reset();

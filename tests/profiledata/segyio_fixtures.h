@@ -76,12 +76,12 @@ elif signal == 'reflection':
     v = np.where((k >= 120) & (k < 130), 0.75 * np.sin((k - 120) * np.pi / 5), 0.0) + 0 * t
 else:
     v = t * 1000 + k * 3 - 700
-spec = segyio.spec()
-spec.format, spec.endian, spec.samples, spec.tracecount = fmt, endian, list(range(ns)), traces
-spec.ext_headers = c.get('extended', 0)
-with segyio.create(path, spec) as f:
-    for i in range(spec.ext_headers):
-        f.text[i + 1] = ('C 1 EXTENDED TEXTUAL HEADER %d OF %d' % (i + 1, spec.ext_headers)).ljust(3200)
+layout = segyio.spec()
+layout.format, layout.endian, layout.samples, layout.tracecount = fmt, endian, list(range(ns)), traces
+layout.ext_headers = c.get('extended', 0)
+with segyio.create(path, layout) as f:
+    for i in range(layout.ext_headers):
+        f.text[i + 1] = ('C 1 EXTENDED TEXTUAL HEADER %d OF %d' % (i + 1, layout.ext_headers)).ljust(3200)
     for i in range(traces):
         f.header[i] = {segyio.su.counit: 1, segyio.su.sx: 20 * i, segyio.su.ns: ns, segyio.su.dt: c['interval']}
         f.trace[i] = np.asarray(v[i], dtype=np.float32)
@@ -95,7 +95,7 @@ if add:
     b[3500], b[3501] = 2, 0
     b[3502:3504] = (1).to_bytes(2, endian)
     b[3506:3510] = add.to_bytes(4, endian)
-    first = 3600 + 3200 * spec.ext_headers
+    first = 3600 + 3200 * layout.ext_headers
     size = 240 + ns * {1: 4, 2: 4, 3: 2, 5: 4}[fmt]
     out = b[:first]
     for i in range(traces):
