@@ -156,7 +156,8 @@ std::optional<TSegyLayout> ReadLayout(TStream& stream, const QString& fileName) 
   int64_t trailerBytes = 0;
   if (layout.Revision >= 2) {
     layout.AdditionalHeaders = order.U32(BinaryField(binary, sl::AdditionalHeadersOffset));
-    trailerBytes = std::max<int64_t>(order.I32(BinaryField(binary, sl::TrailerRecordsOffset)), 0) * sl::ExtendedHeaderBytes;
+    trailerBytes =
+        std::max<int64_t>(order.I32(BinaryField(binary, sl::TrailerRecordsOffset)), 0) * sl::ExtendedHeaderBytes;
   }
 
   if (layout.Samples < sl::MinSamples) {
@@ -321,7 +322,8 @@ void ReadTraces(TStream& stream, const TSegyLayout& layout, TSettingData& settin
     // The additional trace headers are skipped.
     if (layout.AdditionalHeaders > 0) stream.SetPosition(at + samplesAt);
     stream.ReadBuffer(samples.data(), sampleBytes);
-    if (const std::optional<QString> sentence = TraceSentence(header.data(), order); sentence && *sentence != previous) {
+    if (const std::optional<QString> sentence = TraceSentence(header.data(), order);
+        sentence && *sentence != previous) {
       settings.NMEIStrings.push_back(QString::number(i + 1) + u'=' + *sentence);
       previous = *sentence;
     }

@@ -154,7 +154,8 @@ protected:
     EXPECT_EQ(back->Interval, file.Interval);
     for (int64_t t = 0; t < file.Traces; ++t)
       for (int32_t k = 0; k < file.Samples; ++k)
-        ASSERT_EQ(back->Data[size_t(t)][size_t(k)], file.Data[size_t(t)][size_t(k)]) << "trace " << t << " sample " << k;
+        ASSERT_EQ(back->Data[size_t(t)][size_t(k)], file.Data[size_t(t)][size_t(k)])
+            << "trace " << t << " sample " << k;
   }
 
   QString out;
@@ -356,7 +357,9 @@ TEST_F(MainExports, ThePictureOfAnImportedReflectionShowsIt) {
   ASSERT_GE(back.Width(), 40);
   ASSERT_GE(back.Height(), 250);
   // Samples 121 .. 124 of the file are positive, 126 .. 129 negative, the others 0.
-  const auto reflected = [](int sample) { return (sample >= 121 && sample <= 124) || (sample >= 126 && sample <= 129); };
+  const auto reflected = [](int sample) {
+    return (sample >= 121 && sample <= 124) || (sample >= 126 && sample <= 129);
+  };
   for (int x = 0; x < 40; ++x) {
     const uint32_t silence = pixel(x, 60);
     for (int y = 0; y < 250; ++y) ASSERT_EQ(pixel(x, y) != silence, reflected(y)) << "trace " << x << " sample " << y;

@@ -50,7 +50,8 @@ TEST(SegyImportFuzz, ValidFilesImportWhole) {
     const ShellScope scope(&shell);
     T2Dview store(nullptr);
     TMemoryStream stream(c.bytes);
-    const TSegyImportResult result = ImportSegYStream(stream, QStringLiteral("/d/in.sgy"), *store.Settings(), store, nullptr);
+    const TSegyImportResult result =
+        ImportSegYStream(stream, QStringLiteral("/d/in.sgy"), *store.Settings(), store, nullptr);
     EXPECT_EQ(result.Status, siImported);
     EXPECT_EQ(result.Traces, c.traces);
     EXPECT_EQ(store.NumTraces(), c.traces);

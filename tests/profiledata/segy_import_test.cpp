@@ -309,7 +309,8 @@ TEST(SegyImport, ExportLayoutImportsExactly) {
   EXPECT_TRUE(s.NMEIStrings.isEmpty());
   ASSERT_EQ(env.store->NumTraces(), 6);
   for (int t = 0; t < 6; ++t)
-    for (int k = 0; k < 500; ++k) ASSERT_EQ(Raw(*env.store, t * 500 + k), int32_t(f.traces[size_t(t)].samples[size_t(k)]));
+    for (int k = 0; k < 500; ++k)
+      ASSERT_EQ(Raw(*env.store, t * 500 + k), int32_t(f.traces[size_t(t)].samples[size_t(k)]));
 
   // The same channel with GPS: positions in 1/3 600 000 degree, units 2.
   for (int t = 0; t < 6; ++t) {
@@ -412,7 +413,8 @@ TEST(SegyImport, ExtendedTextualAndAdditionalTraceHeadersBuiltHere) {
       QByteArray bytes = f.Build();
       // Revision 1 leaves bytes 3506 .. 3509 and 3528 .. 3531 unassigned: what
       // a writer left there says nothing.
-      if (c.revision[0] == 1 && c.extendedCount == 0) bytes.replace(3506, 4, "\x7F\x7F\x7F\x7F").replace(3528, 4, "\x7F\x7F\x7F\x7F");
+      if (c.revision[0] == 1 && c.extendedCount == 0)
+        bytes.replace(3506, 4, "\x7F\x7F\x7F\x7F").replace(3528, 4, "\x7F\x7F\x7F\x7F");
       TFilesEnv env;
       ASSERT_TRUE(Import(env, bytes));
       ASSERT_EQ(env.store->NumTraces(), 5);
@@ -457,8 +459,10 @@ TEST(SegyImport, UnusableFilesAreRefusedByNameAndChangeNothing) {
       {"no interval", noInterval.Build(), "The SEG-Y file %1 gives no sample interval."},
       {"format 6", FileOf(2, 8, 6).Build(), "Data sample format 6 of the SEG-Y file %1 cannot be read."},
       {"format 0", withBytes(good, 3224, {0, 0}), "Data sample format 0 of the SEG-Y file %1 cannot be read."},
-      {"format 8 little-endian", withBytes(good, 3224, {8, 0}), "Data sample format 8 of the SEG-Y file %1 cannot be read."},
-      {"format 8 big-endian", withBytes(good, 3224, {0, 8}), "Data sample format 8 of the SEG-Y file %1 cannot be read."},
+      {"format 8 little-endian", withBytes(good, 3224, {8, 0}),
+       "Data sample format 8 of the SEG-Y file %1 cannot be read."},
+      {"format 8 big-endian", withBytes(good, 3224, {0, 8}),
+       "Data sample format 8 of the SEG-Y file %1 cannot be read."},
       {"format 16 little-endian", withBytes(good, 3224, {16, 0}),
        "Data sample format 16 of the SEG-Y file %1 cannot be read."},
       {"no format either way", withBytes(good, 3224, {0x12, 0x34}),
@@ -529,7 +533,8 @@ TEST(SegyImport, FileEndingWhileReadKeepsTheTracesReadAndStillAsksTheStep) {
   TDialogScript::QueueAnswer(IDOK);
   EXPECT_TRUE(env.Settings().ImportFromSEGA(file));
 
-  EXPECT_EQ(Shown(), std::vector<QString>{QStringLiteral("The SEG-Y file %1 ended early; 30 traces were read.").arg(file)});
+  EXPECT_EQ(Shown(),
+            std::vector<QString>{QStringLiteral("The SEG-Y file %1 ended early; 30 traces were read.").arg(file)});
   EXPECT_TRUE(question.asked);
   EXPECT_DOUBLE_EQ(env.Settings().GetWheelStep(), 4.0);
   const T2Dview& store = *env.store;
@@ -701,8 +706,9 @@ TEST(SegyImport, EveryFormatOfEitherByteOrderFromSegyioAsSegyioReadsIt) {
     TFilesEnv env;
     const QString file = env.Path("bytes.sgy");
     ASSERT_TRUE(MakeSegyFile(file, Described(8, endian, 500, 6, 100, "counting")));
-    EXPECT_EQ(ImportAnswering(env, file, 1, false),
-              std::vector<QString>{QStringLiteral("Data sample format 8 of the SEG-Y file %1 cannot be read.").arg(file)});
+    EXPECT_EQ(
+        ImportAnswering(env, file, 1, false),
+        std::vector<QString>{QStringLiteral("Data sample format 8 of the SEG-Y file %1 cannot be read.").arg(file)});
     EXPECT_FALSE(env.store->HoldsTraces());
   }
 }
@@ -730,9 +736,10 @@ TEST(SegyImport, FloatsScaledToAboutOneComeInByTheFactorTheImportAnnounces) {
       for (double v : trace) largest = std::max(largest, std::fabs(v));
     const std::vector<QString> shown = ImportAnswering(env, file, c.factor ? 1 : 0);
     if (c.factor) {
-      EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("The samples of the SEG-Y file %1 are floating-point values of "
-                                                           "at most %2 in magnitude: they were multiplied by %3.")
-                                                .arg(file, FloatToStr(largest), QString::fromLatin1(c.factor))});
+      EXPECT_EQ(shown,
+                std::vector<QString>{QStringLiteral("The samples of the SEG-Y file %1 are floating-point values of "
+                                                    "at most %2 in magnitude: they were multiplied by %3.")
+                                         .arg(file, FloatToStr(largest), QString::fromLatin1(c.factor))});
     } else {
       EXPECT_EQ(shown, std::vector<QString>{});
     }
@@ -751,11 +758,12 @@ TEST(SegyImport, RevisionOneAndTwoFilesFromSegyioImportAllTheirTraces) {
     int extended;
     int additional;
   };
-  for (const TCase& c : {TCase{"revision 1, big-endian", 3, "big", "gpr", 0x0100, 2, 0},
-                         TCase{"revision 1, little-endian", 2, "little", "gpr", 0x0100, 3, 0},
-                         TCase{"revision field left at 0", 2, "big", "gpr", -1, 2, 0},
-                         TCase{"revision 2 with additional headers", 1, "big", "gpr", 0x0200, 1, 2},
-                         TCase{"revision 2 with additional headers, little-endian", 3, "little", "counting", 0x0200, 3, 1}}) {
+  for (const TCase& c :
+       {TCase{"revision 1, big-endian", 3, "big", "gpr", 0x0100, 2, 0},
+        TCase{"revision 1, little-endian", 2, "little", "gpr", 0x0100, 3, 0},
+        TCase{"revision field left at 0", 2, "big", "gpr", -1, 2, 0},
+        TCase{"revision 2 with additional headers", 1, "big", "gpr", 0x0200, 1, 2},
+        TCase{"revision 2 with additional headers, little-endian", 3, "little", "counting", 0x0200, 3, 1}}) {
     SCOPED_TRACE(c.what);
     TFilesEnv env;
     const QString file = env.Path("rev.sgy");
@@ -795,11 +803,12 @@ TEST(SegyImport, TracesOf1500SamplesKeepTheirFirst1000AndTheImportSaysWhatWasDro
   ASSERT_TRUE(MakeSegyFile(file, Described(5, "little", 1500, 5, 800, "unit")));
   const std::optional<TSegyContent> content = ReadSegyFile(file, QStringLiteral("little"));
   ASSERT_TRUE(content);
-  EXPECT_EQ(ImportAnswering(env, file, 1),
-            std::vector<QString>{QStringLiteral("The samples of the SEG-Y file %1 are floating-point values of at most 1 "
-                                                "in magnitude: they were multiplied by 1000.")
-                                         .arg(file) +
-                                     QStringLiteral("\r\n\r\n") + dropped.arg(file)});
+  EXPECT_EQ(
+      ImportAnswering(env, file, 1),
+      std::vector<QString>{QStringLiteral("The samples of the SEG-Y file %1 are floating-point values of at most 1 "
+                                          "in magnitude: they were multiplied by 1000.")
+                               .arg(file) +
+                           QStringLiteral("\r\n\r\n") + dropped.arg(file)});
   ExpectSegyioSamples(*env.store, *content, 1000, 1000);
 }
 
