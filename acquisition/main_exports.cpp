@@ -17,6 +17,11 @@
 #include "radargram/profile_names.h"
 #include "radargram/view2d_form.h"
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
 RESOURCESTRING(SSaveAsSegYFile, "Save as SEG-Y File");
 RESOURCESTRING(SSaveAsTextFile, "Save as Text File");
 RESOURCESTRING(SSaveAsBitmapFile, "Save as Bitmap File");
@@ -155,16 +160,28 @@ bool DUvova3DuruZuza::ImportSegY() {
     fileName = dialog.FileName();
   }
   GlobalTypeProfiles_ = tpLinear;
+  // The import goes only into the window the Create command makes: when that
+  // stops (the last recording kept unsaved) no other window is written over.
+  std::vector<std::pair<TView2DForm*, std::shared_ptr<const bool>>> before;
+  for (TView2DForm* existing : RadargramWindows()) before.emplace_back(existing, existing->WindowAlive);
   CreateActionExecute();
-  auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild());
-  if (!window) window = CurChild_;
-  T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
+  TView2DForm* window = CurChild_;
+  const bool created = window && std::none_of(before.begin(), before.end(), [window](const auto& old) {
+                         return old.first == window && *old.second;
+                       });
+  T2Dview* first = created ? window->GetView2DByIndx(0) : nullptr;
   if (!first) return false;
   window->CountChannalVisible = 1;
   window->ChartResizeAndVisible();
   const std::shared_ptr<const bool> alive = window->WindowAlive;
   const bool imported = first->Settings()->ImportFromSEGA(fileName);
   if (!*alive) return imported;
+  // A file that gave no traces leaves no empty window behind (it would count as
+  // an opened profile).
+  if (!imported && FreeUnreadWindow(window)) {
+    UpdateInterface();
+    return false;
+  }
   first->WasOpen = true;
   first->Settings()->SetWasOpen(true);
   const bool track = first->Settings()->NMEIStrings.size() >= 2;

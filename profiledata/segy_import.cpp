@@ -12,6 +12,7 @@
 #include "profiledata/settings_files_hooks.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace sl = segy_layout;
@@ -29,6 +31,13 @@ constexpr int kProgressChannel = 0;
 constexpr int64_t kProgressEvery = 20;
 constexpr int32_t kMsPerDegree = 3600000;
 constexpr int32_t kMsPerMinute = 60000;
+// The sample format codes the standard defines run to 16.
+constexpr uint16_t kLastFormatCode = 16;
+// "((SEG: EndText))", the stanza that ends a variable run of extended textual
+// headers, in ASCII and in EBCDIC.
+constexpr std::string_view kEndStanzaAscii = "((SEG: EndText))";
+constexpr uint8_t kEndStanzaEbcdic[] = {0x4D, 0x4D, 0xE2, 0xC5, 0xC7, 0x7A, 0x40, 0xC5,
+                                        0x95, 0x84, 0xE3, 0x85, 0xA7, 0xA3, 0x5D, 0x5D};
 
 void Report(const QString& text) { MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0); }
 
@@ -61,74 +70,153 @@ int32_t RoundSample(double v) {
   return static_cast<int32_t>(std::nearbyint(v));
 }
 
+bool FormatHasReader(uint16_t format) { return format >= 1 && format <= 5; }
+bool IsFloatFormat(uint16_t format) { return format == 1 || format == 5; }
+int64_t SampleBytes(uint16_t format) { return format == 3 ? 2 : 4; }
+
+double FloatSample(uint32_t bits, uint16_t format) {
+  return format == 1 ? IbmFloatToDouble(bits) : static_cast<double>(std::bit_cast<float>(bits));
+}
+
 // The binary header as the import uses it.
 struct TSegyLayout {
   bool BigEndian = false;
-  uint16_t Format = 0;
+  uint16_t Format = 0;  // as the file holds it
   int32_t Samples = 0;
-  int32_t Interval = 0;
+  int32_t Interval = 0;  // ps
+  int Revision = 0;      // major
+  int32_t ExtendedHeaders = 0;
+  int64_t AdditionalHeaders = 0;
+  int64_t FirstTrace = 0;  // byte offset
   int64_t TraceBytes = 0;
-  int64_t Traces = 0;
+  int64_t FileTraces = 0;  // whole traces in the file
+  int64_t Traces = 0;      // those a channel takes
 };
 
-bool FormatHasReader(uint16_t format) { return format >= 1 && format <= 5; }
+// Bytes 3200 .. 3599.
+using TBinaryHeader = std::array<uint8_t, sl::FirstTraceOffset - sl::TextHeaderBytes>;
 
-// Reads and checks the binary header; a refusal is reported and gives nullopt.
-std::optional<TSegyLayout> ReadLayout(TStream& stream) {
+const uint8_t* BinaryField(const TBinaryHeader& binary, int64_t offset) {
+  return binary.data() + (offset - sl::TextHeaderBytes);
+}
+
+int MajorRevision(const TBinaryHeader& binary) {
+  const uint8_t major = *BinaryField(binary, sl::RevisionOffset);
+  const uint8_t next = *BinaryField(binary, sl::RevisionOffset + 1);
+  // Revision 0 has no minor number: a lone second byte is a revision written
+  // as a plain 16-bit number, or as 0x0100 low byte first.
+  if (major == 0 && next >= 1 && next <= 3) return next;
+  return major;
+}
+
+bool HoldsEndStanza(const uint8_t* record, int64_t bytes) {
+  const auto* end = record + bytes;
+  const auto* ascii = reinterpret_cast<const uint8_t*>(kEndStanzaAscii.data());
+  return std::search(record, end, ascii, ascii + kEndStanzaAscii.size()) != end ||
+         std::search(record, end, std::begin(kEndStanzaEbcdic), std::end(kEndStanzaEbcdic)) != end;
+}
+
+// The end of a variable run of extended textual headers from byte `from`: after
+// the record that holds the end stanza; nullopt when no record of the file does.
+std::optional<int64_t> EndOfVariableTextHeaders(TStream& stream, int64_t from) {
+  std::vector<uint8_t> record(static_cast<size_t>(sl::ExtendedHeaderBytes));
+  const int64_t size = stream.Size();
+  for (int64_t at = from; at + sl::ExtendedHeaderBytes <= size; at += sl::ExtendedHeaderBytes) {
+    stream.SetPosition(at);
+    stream.ReadBuffer(record.data(), sl::ExtendedHeaderBytes);
+    if (HoldsEndStanza(record.data(), sl::ExtendedHeaderBytes)) return at + sl::ExtendedHeaderBytes;
+  }
+  return std::nullopt;
+}
+
+// Reads and checks the binary header and the file's size; a refusal is reported
+// and gives nullopt.
+std::optional<TSegyLayout> ReadLayout(TStream& stream, const QString& fileName) {
   const int64_t size = stream.Size();
   if (size < sl::FirstTraceOffset) {
-    Report(LoadResString(SSegyNoWholeTrace));
+    Report(Format(LoadResString(SSegyNoBinaryHeader), {fileName, size}));
     return std::nullopt;
   }
-  uint8_t binary[sl::FirstTraceOffset - sl::IntervalOffset];
-  stream.SetPosition(sl::IntervalOffset);
-  stream.ReadBuffer(binary, sizeof binary);
-  const auto field = [&](int64_t offset) { return binary + (offset - sl::IntervalOffset); };
+  TBinaryHeader binary;
+  stream.SetPosition(sl::TextHeaderBytes);
+  stream.ReadBuffer(binary.data(), static_cast<int64_t>(binary.size()));
 
   TSegyLayout layout;
-  const uint16_t littleFormat = TFieldOrder(false).U16(field(sl::FormatOffset));
-  layout.BigEndian = littleFormat < 1 || littleFormat > 6;
+  // A valid code read low byte first is a little-endian file; read the other
+  // way it would be a multiple of 256.
+  const uint16_t littleFormat = TFieldOrder(false).U16(BinaryField(binary, sl::FormatOffset));
+  layout.BigEndian = littleFormat < 1 || littleFormat > kLastFormatCode;
   const TFieldOrder order(layout.BigEndian);
-  layout.Format = order.U16(field(sl::FormatOffset));
-  layout.Samples = order.U16(field(sl::SamplesOffset));
-  layout.Interval = order.U16(field(sl::IntervalOffset));
+  layout.Format = order.U16(BinaryField(binary, sl::FormatOffset));
+  layout.Revision = MajorRevision(binary);
+  layout.Samples = layout.Revision >= 2 ? int32_t{order.U16(BinaryField(binary, sl::SamplesOffset))}
+                                        : int32_t{order.I16(BinaryField(binary, sl::SamplesOffset))};
+  layout.Interval = order.U16(BinaryField(binary, sl::IntervalOffset));
+  layout.ExtendedHeaders = order.I16(BinaryField(binary, sl::ExtendedHeadersOffset));
+  int64_t trailerBytes = 0;
+  if (layout.Revision >= 2) {
+    layout.AdditionalHeaders = order.U32(BinaryField(binary, sl::AdditionalHeadersOffset));
+    trailerBytes =
+        std::max<int64_t>(order.I32(BinaryField(binary, sl::TrailerRecordsOffset)), 0) * sl::ExtendedHeaderBytes;
+  }
+
   if (layout.Samples < sl::MinSamples) {
-    Report(Format(LoadResString(SSegyTooFewSamples), {layout.Samples}));
+    Report(Format(LoadResString(SSegyTooFewSamples), {fileName, layout.Samples}));
+    return std::nullopt;
+  }
+  if (layout.Interval == 0) {
+    Report(Format(LoadResString(SSegyNoInterval), {fileName}));
     return std::nullopt;
   }
   if (!FormatHasReader(layout.Format)) {
-    Report(Format(LoadResString(SSegyFormatNotRead), {int32_t{layout.Format}}));
+    Report(Format(LoadResString(SSegyFormatNotRead), {int32_t{layout.Format}, fileName}));
     return std::nullopt;
   }
-  layout.TraceBytes = sl::TraceHeaderBytes + int64_t{layout.Samples} * (layout.Format == 3 ? 2 : 4);
+  if (layout.ExtendedHeaders >= 0) {
+    layout.FirstTrace = sl::FirstTraceOffset + int64_t{layout.ExtendedHeaders} * sl::ExtendedHeaderBytes;
+  } else if (layout.ExtendedHeaders == -1) {
+    const std::optional<int64_t> end = EndOfVariableTextHeaders(stream, sl::FirstTraceOffset);
+    if (!end) {
+      Report(Format(LoadResString(SSegyNoEndStanza), {fileName}));
+      return std::nullopt;
+    }
+    layout.FirstTrace = *end;
+  } else {
+    Report(Format(LoadResString(SSegyBadExtendedCount), {fileName, layout.ExtendedHeaders}));
+    return std::nullopt;
+  }
+  const int64_t headersEnd = layout.FirstTrace + trailerBytes;
+  if (headersEnd > size) {
+    Report(Format(LoadResString(SSegyHeadersBeyondEnd),
+                  {fileName, size, layout.Revision, layout.ExtendedHeaders, trailerBytes, headersEnd}));
+    return std::nullopt;
+  }
+  const int64_t traceBytes = size - headersEnd;
+  if (traceBytes == 0) {
+    Report(Format(LoadResString(SSegyNoTrace), {fileName}));
+    return std::nullopt;
+  }
+  layout.TraceBytes = sl::TraceHeaderBytes * (1 + layout.AdditionalHeaders) +
+                      int64_t{layout.Samples} * SampleBytes(layout.Format);
+  if (traceBytes % layout.TraceBytes != 0) {
+    Report(Format(LoadResString(SSegyLayoutDoesNotFit),
+                  {fileName, layout.Revision, layout.ExtendedHeaders, layout.AdditionalHeaders, layout.Samples,
+                   int32_t{layout.Format}, traceBytes, layout.FirstTrace, size, layout.TraceBytes}));
+    return std::nullopt;
+  }
+  layout.FileTraces = traceBytes / layout.TraceBytes;
   // A channel numbers its traces from 0 up to the end of the trace table.
-  layout.Traces = std::min((size - sl::FirstTraceOffset) / layout.TraceBytes, channel_record::TraceEnd);
-  if (layout.Traces < 1) {
-    Report(LoadResString(SSegyNoWholeTrace));
-    return std::nullopt;
-  }
+  layout.Traces = std::min(layout.FileTraces, channel_record::TraceEnd);
   return layout;
 }
 
-// The first `count` samples of a trace as 32-bit values.
-void DecodeSamples(const uint8_t* p, int32_t count, const TSegyLayout& layout, int32_t* out) {
+// The first `count` integer samples of a trace as 32-bit values.
+void DecodeIntegers(const uint8_t* p, int32_t count, const TSegyLayout& layout, int32_t* out) {
   const TFieldOrder order(layout.BigEndian);
-  switch (layout.Format) {
-    case 1:
-      for (int32_t k = 0; k < count; ++k) out[k] = RoundSample(IbmFloatToDouble(order.U32(p + 4 * k)));
-      break;
-    case 2:
-    case 4:
-      for (int32_t k = 0; k < count; ++k) out[k] = order.I32(p + 4 * k);
-      break;
-    case 3:
-      for (int32_t k = 0; k < count; ++k) out[k] = order.I16(p + 2 * k);
-      break;
-    case 5:
-      for (int32_t k = 0; k < count; ++k) out[k] = RoundSample(order.F32(p + 4 * k));
-      break;
-    default:
-      break;
+  if (layout.Format == 3) {
+    for (int32_t k = 0; k < count; ++k) out[k] = order.I16(p + 2 * k);
+  } else {
+    for (int32_t k = 0; k < count; ++k) out[k] = order.I32(p + 4 * k);
   }
 }
 
@@ -165,6 +253,14 @@ void ApplySampling(TSettingData& settings, const TSegyLayout& layout) {
   settings.SetOverStep(4);
   settings.SetAdvanceStacking(false);
   settings.NMEIStrings.clear();
+  // The file's samples are final: the display divides the raw block by the
+  // stacking, and a new window's default (a radar's sum of several sweeps) would
+  // divide them again. Nor are they shifted, flipped or corrected for the ground.
+  settings.SetStacking(1);
+  settings.SetNullShift(0);
+  settings.SetWasFlip(false);
+  settings.SetWasFlipVert(false);
+  settings.Topocorrection = false;
   uint8_t overStep = 1;
   const int32_t longTrace = SamplesToOverStep(layout.Samples, overStep);
   settings.RestoreOverStep(overStep);
@@ -181,19 +277,14 @@ void SetTraceRange(TSettingData& settings, T2Dview& store, int64_t traces) {
   settings.SetMaxTrace(static_cast<int32_t>(traces));
 }
 
-// Keeps the first `traces` traces of both blocks.
+// Keeps the first `traces` traces of the raw block; the working block gets their size.
 void KeepTraces(TSettingData& settings, T2Dview& store, int64_t traces) {
   const int64_t bytes = traces * settings.GetLongTrace() * 4;
   TSampleBlock raw;
-  TSampleBlock work;
   raw.Allocate(bytes);
-  work.Allocate(bytes);
-  if (bytes > 0) {
-    std::memcpy(raw.Data(), store.RawData.Data(), static_cast<size_t>(bytes));
-    std::memcpy(work.Data(), store.dezoData.Data(), static_cast<size_t>(bytes));
-  }
+  if (bytes > 0) std::memcpy(raw.Data(), store.RawData.Data(), static_cast<size_t>(bytes));
   store.RawData = std::move(raw);
-  store.dezoData = std::move(work);
+  store.dezoData.Allocate(bytes);
   SetTraceRange(settings, store, traces);
 }
 
@@ -204,29 +295,80 @@ void ShowProgress(ISettingsFilesWindow* window, int64_t done, int64_t total) {
   if (Application) Application->ProcessMessages();
 }
 
-// Reads the traces into the blocks; the settings' NMEA list and trace step follow
-// the trace headers.
+struct TTraceReading {
+  int64_t Done = 0;
+  // Of every float sample of the traces read, dropped ones included.
+  double LargestFloat = 0;
+};
+
+// Reads the traces into the raw block, float samples as their bit patterns (the
+// factor that scales them is known only once every trace was seen); the
+// settings' NMEA list and trace step follow the trace headers.
 void ReadTraces(TStream& stream, const TSegyLayout& layout, TSettingData& settings, T2Dview& store,
-                ISettingsFilesWindow* window, int64_t& done) {
+                ISettingsFilesWindow* window, TTraceReading& reading) {
   const TFieldOrder order(layout.BigEndian);
   const int32_t longTrace = settings.GetLongTrace();
   const int32_t kept = std::min(layout.Samples, longTrace);
-  std::vector<uint8_t> trace(static_cast<size_t>(layout.TraceBytes));
+  const bool floats = IsFloatFormat(layout.Format);
+  const int64_t samplesAt = sl::TraceHeaderBytes * (1 + layout.AdditionalHeaders);
+  const int64_t sampleBytes = layout.TraceBytes - samplesAt;
+  std::array<uint8_t, sl::TraceHeaderBytes> header;
+  std::vector<uint8_t> samples(static_cast<size_t>(sampleBytes));
   QString previous;
-  stream.SetPosition(sl::FirstTraceOffset);
   for (int64_t i = 0; i < layout.Traces; ++i) {
-    stream.ReadBuffer(trace.data(), layout.TraceBytes);
-    if (const std::optional<QString> sentence = TraceSentence(trace.data(), order); sentence && *sentence != previous) {
+    const int64_t at = layout.FirstTrace + i * layout.TraceBytes;
+    stream.SetPosition(at);
+    stream.ReadBuffer(header.data(), sl::TraceHeaderBytes);
+    // The additional trace headers are skipped.
+    if (layout.AdditionalHeaders > 0) stream.SetPosition(at + samplesAt);
+    stream.ReadBuffer(samples.data(), sampleBytes);
+    if (const std::optional<QString> sentence = TraceSentence(header.data(), order);
+        sentence && *sentence != previous) {
       settings.NMEIStrings.push_back(QString::number(i + 1) + u'=' + *sentence);
       previous = *sentence;
     }
-    if (i == 1) settings.SetWheelStep(TraceStepFrom(trace.data(), order, settings));
+    if (i == 1) settings.SetWheelStep(TraceStepFrom(header.data(), order, settings));
     int32_t* raw = store.RawData.Data() + i * longTrace;
-    DecodeSamples(trace.data() + sl::TraceHeaderBytes, kept, layout, raw);
-    std::memcpy(store.dezoData.Data() + i * longTrace, raw, static_cast<size_t>(kept) * 4);
-    done = i + 1;
-    if (i % kProgressEvery == 0) ShowProgress(window, done, layout.Traces);
+    if (floats) {
+      for (int32_t k = 0; k < layout.Samples; ++k) {
+        const uint32_t bits = order.U32(samples.data() + 4 * int64_t{k});
+        // NaN compares false and is left out.
+        if (const double magnitude = std::fabs(FloatSample(bits, layout.Format)); magnitude > reading.LargestFloat)
+          reading.LargestFloat = magnitude;
+        if (k < kept) raw[k] = static_cast<int32_t>(bits);
+      }
+    } else {
+      DecodeIntegers(samples.data(), kept, layout, raw);
+    }
+    reading.Done = i + 1;
+    if (i % kProgressEvery == 0) ShowProgress(window, reading.Done, layout.Traces);
   }
+}
+
+// The float bit patterns of the raw block as rounded samples times the factor.
+void ScaleFloats(int32_t* raw, int64_t count, uint16_t format, double factor) {
+  for (int64_t k = 0; k < count; ++k) raw[k] = RoundSample(FloatSample(static_cast<uint32_t>(raw[k]), format) * factor);
+}
+
+QString Nanoseconds(int32_t intervalPs, int64_t samples) {
+  return FloatToStr(static_cast<long double>(intervalPs) * samples / 1000);
+}
+
+// What the import changed of the file's samples and traces, one text each.
+QStringList ImportNotes(const QString& fileName, const TSegyLayout& layout, int32_t longTrace, double largestFloat,
+                        double factor) {
+  QStringList notes;
+  if (factor != 1)
+    notes << Format(LoadResString(SSegyFloatsScaled), {fileName, FloatToStr(largestFloat), FloatToStr(factor)});
+  if (layout.Samples > longTrace) {
+    const int64_t dropped = layout.Samples - longTrace;
+    notes << Format(LoadResString(SSegySamplesDropped),
+                    {fileName, layout.Samples, Nanoseconds(layout.Interval, layout.Samples), longTrace, longTrace,
+                     Nanoseconds(layout.Interval, longTrace), dropped, Nanoseconds(layout.Interval, dropped)});
+  }
+  if (layout.FileTraces > layout.Traces)
+    notes << Format(LoadResString(SSegyTracesDropped), {fileName, layout.FileTraces, layout.Traces, layout.Traces});
+  return notes;
 }
 
 void AskTraceStep(TSettingData& settings) {
@@ -299,39 +441,57 @@ void FormatCoordMs(int32_t value, int units, bool isLongitude, QString& text, QS
   }
 }
 
-TSegyImportResult ImportSegYStream(TStream& stream, TSettingData& settings, T2Dview& store,
+double FloatScaleFactor(double largestMagnitude) {
+  double factor = 1;
+  if (!(largestMagnitude > 0) || largestMagnitude >= sl::ScaledFloatFloor) return factor;
+  // Powers of ten up to 1e22 are exact doubles; the smallest float magnitude
+  // (about 1.4e-45) needs 1e48, still within the double's range.
+  while (largestMagnitude * factor < sl::ScaledFloatFloor) factor *= 10;
+  return factor;
+}
+
+TSegyImportResult ImportSegYStream(TStream& stream, const QString& fileName, TSettingData& settings, T2Dview& store,
                                    ISettingsFilesWindow* window) {
   std::optional<TSegyLayout> layout;
   try {
-    layout = ReadLayout(stream);
+    layout = ReadLayout(stream, fileName);
   } catch (const EStreamError&) {
-    Report(LoadResString(SSegyNoWholeTrace));
+    Report(Format(LoadResString(SSegyEndedEarly), {fileName, 0}));
   }
   if (!layout) return {siRefused, 0};
 
   ApplySampling(settings, *layout);
   if (window) window->SetProgressWidth(kProgressChannel, 1);
   TSegyImportResult result{siImported, 0};
-  int64_t done = 0;
+  TTraceReading reading;
   try {
     SetTraceRange(settings, store, layout->Traces);
     const int64_t bytes = store.SizeDat();
     store.RawData.Allocate(bytes);
     store.dezoData.Allocate(bytes);
-    ReadTraces(stream, *layout, settings, store, window, done);
-    result.Traces = done;
+    ReadTraces(stream, *layout, settings, store, window, reading);
+    result.Traces = reading.Done;
   } catch (const EStreamError&) {
-    result = {siEndedEarly, done};
-    KeepTraces(settings, store, done);
-    Report(Format(LoadResString(SSegyEndedEarly), {done}));
+    result = {siEndedEarly, reading.Done};
+    KeepTraces(settings, store, reading.Done);
+    Report(Format(LoadResString(SSegyEndedEarly), {fileName, reading.Done}));
   } catch (const std::bad_alloc&) {
     result = {siFailed, 0};
     store.RawData.Reset();
     store.dezoData.Reset();
     SetTraceRange(settings, store, 0);
-    Report(LoadResString(SSegyNoMemory));
+    Report(Format(LoadResString(SSegyNoMemory), {fileName}));
   }
   if (window) window->HideProgress(kProgressChannel);
+  if (result.Traces == 0) return result;
+
+  const int32_t longTrace = settings.GetLongTrace();
+  const int64_t samples = result.Traces * longTrace;
+  const double factor = IsFloatFormat(layout->Format) ? FloatScaleFactor(reading.LargestFloat) : 1;
+  if (IsFloatFormat(layout->Format)) ScaleFloats(store.RawData.Data(), samples, layout->Format, factor);
+  std::memcpy(store.dezoData.Data(), store.RawData.Data(), static_cast<size_t>(samples) * 4);
+  const QStringList notes = ImportNotes(fileName, *layout, longTrace, reading.LargestFloat, factor);
+  if (!notes.isEmpty()) MessageDlg(notes.join(QStringLiteral("\r\n\r\n")), mtInformation, TMsgDlgButtons{mbOK}, 0);
   return result;
 }
 
@@ -343,9 +503,10 @@ bool TSettingData::ImportFromSEGA(const QString& fileName) {
   {
     const std::unique_ptr<TFileStream> stream = OpenFileForReading(fileName);
     if (!stream) return false;
-    result = ImportSegYStream(*stream, *this, *store, dynamic_cast<ISettingsFilesWindow*>(OwnerWindow()));
+    result = ImportSegYStream(*stream, fileName, *this, *store, dynamic_cast<ISettingsFilesWindow*>(OwnerWindow()));
   }  // the file is closed before the step question
-  if (result.Status == siRefused) return false;
+  // Nothing was imported: there is no profile to ask the step of.
+  if (result.Traces == 0) return false;
   AskTraceStep(*this);
-  return result.Traces > 0;
+  return true;
 }

@@ -305,10 +305,11 @@ public:
 
   // ---- SEG-Y import (segy_import.cpp) -------------------------------------------------
   // Imports a SEG-Y file into the channel store that owns the settings (a T2Dview),
-  // showing progress in channel 0's panel of its window, then asks for the trace
-  // step. A file that cannot be opened or read is reported. True when traces were
-  // imported (also when the file ended early: the traces read are kept). Nothing,
-  // false, in the planning program or without a channel store.
+  // showing progress in channel 0's panel of its window, then, when traces were
+  // imported, asks for the trace step. A file that cannot be opened or read is
+  // reported. True when traces were imported (also when the file ended early: the
+  // traces read are kept). Nothing, false, in the planning program or without a
+  // channel store.
   bool ImportFromSEGA(const QString& fileName);
   // A sampling step above the setter's 1..5, as an import of fewer than 167
   // samples per trace needs so that LongTrace x OverStep stays about 1000 and the

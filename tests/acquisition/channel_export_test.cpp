@@ -5,6 +5,7 @@
 #include "acquisition/channel_export.h"
 
 #include "profiledata/nmea.h"
+#include "tests/profiledata/segyio_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@
 
 namespace channel_export_test {
 
-const QString kPython = QStringLiteral("/usr/bin/python3");
+using segyio_fixtures::kPython;
+using segyio_fixtures::SegyioAvailable;
 
 struct TChannelData {
   std::vector<int32_t> samples;
@@ -248,12 +250,6 @@ TEST(GpsCompanion, TheSourceTheTitleAndOneLinePerEntryInListOrder) {
 }
 
 // ---- segyio --------------------------------------------------------------------------------
-
-bool SegyioAvailable() {
-  QProcess p;
-  p.start(kPython, {QStringLiteral("-c"), QStringLiteral("import segyio, numpy")});
-  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // One line per value: trace count, samples, interval (both headers), then per
 // trace: sequence number, scalar, source x, source y, units, then the samples.

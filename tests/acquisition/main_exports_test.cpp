@@ -1,7 +1,10 @@
 // The main window's Export and Import commands on real radargram windows: the
 // dialogs as each command sets them (and puts them back), the files of one and
 // of one enlarged channel among three, the replace question, the bitmap
-// export's names, and a SEG-Y export imported again into a new window.
+// export's names, a SEG-Y export imported again into a new window, and SEG-Y
+// files of other programs (made by segyio): a 16-bit GPR line comes back from
+// two round trips sample for sample as segyio reads it, the picture of an
+// imported reflection shows it, and a refused import leaves no window behind.
 
 #include "acquisition/main_form.h"
 
@@ -10,6 +13,7 @@
 #include "platform/ipc/copy_data.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
+#include "platform/ui/application.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/file_dialogs.h"
@@ -21,6 +25,7 @@
 #include "raster/raster_library.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/profiledata/segyio_fixtures.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +33,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace main_exports_test {
+
+using segyio_fixtures::MakeSegyFile;
+using segyio_fixtures::ReadSegyFile;
+using segyio_fixtures::SegyioAvailable;
+using segyio_fixtures::TSegyContent;
 
 const QByteArray kGgaA = "$GPGGA,120000.00,5030.50000,N,03015.25000,E,1,08,0.9,100.0,M,,M,,*00";
 const QByteArray kGgaB = "$GPGGA,120001.00,5030.51000,N,03015.26000,E,1,08,0.9,100.0,M,,M,,*00";
@@ -57,6 +69,12 @@ QByteArray ReadAll(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
+}
+
+// A segyio file of the acquisition program's byte order (see segyio_fixtures.h).
+QJsonObject Described(int format, int samples, int traces, int interval, const char* signal) {
+  return QJsonObject{{"format", format}, {"endian", "big"},        {"samples", samples},
+                     {"traces", traces}, {"interval", interval}, {"signal", signal}};
 }
 
 class MainExports : public TMainWindowTest {
@@ -107,6 +125,37 @@ protected:
     QStringList names = QDir(out).entryList(QDir::Files);
     names.sort();
     return names;
+  }
+  // File > Import > from SEG-Y with the file chosen; `boxes` message boxes are
+  // answered with OK and the trace-step question is cancelled.
+  bool ImportSegY(const QString& file, int boxes = 0) {
+    TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+    for (int i = 0; i < boxes; ++i) TDialogScript::QueueAnswer(IDOK);
+    TDialogScript::QueueModal([](TForm&) {});
+    return MainWindow->ImportSegY();
+  }
+  // File > Export > to SEG-Y of the active window into `file`.
+  void ExportSegY(const QString& file) {
+    TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+    MainWindow->ToSEGYExportViewMenuClick();
+  }
+  static std::vector<QString> MessageTexts() {
+    std::vector<QString> texts;
+    for (const TShownDialog& d : Shown(dkMessageBox)) texts.push_back(d.Text);
+    return texts;
+  }
+  // The other file holds the same traces as segyio reads them: count, length,
+  // interval and every sample.
+  static void ExpectSameTraces(const TSegyContent& file, const QString& other) {
+    const std::optional<TSegyContent> back = ReadSegyFile(other);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Traces, file.Traces);
+    ASSERT_EQ(back->Samples, file.Samples);
+    EXPECT_EQ(back->Interval, file.Interval);
+    for (int64_t t = 0; t < file.Traces; ++t)
+      for (int32_t k = 0; k < file.Samples; ++k)
+        ASSERT_EQ(back->Data[size_t(t)][size_t(k)], file.Data[size_t(t)][size_t(k)])
+            << "trace " << t << " sample " << k;
   }
 
   QString out;
@@ -270,6 +319,122 @@ TEST_F(MainExports, ImportingOurOwnExportGivesTheSamplesAndPositionsBack) {
     EXPECT_EQ(current, positions[static_cast<size_t>(t - 1)]) << t;
   }
   EXPECT_TRUE(window->TracesMenu == nullptr || window->TracesMenu->Checked());
+}
+
+TEST_F(MainExports, A16BitGprLineComesBackSampleForSampleFromTwoRoundTrips) {
+  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  const QString file = data + QStringLiteral("line.sgy");
+  // 500 samples of 100 ps, a 16-bit line with its direct wave and a reflection.
+  ASSERT_TRUE(MakeSegyFile(file, Described(3, 500, 12, 100, "gpr")));
+  const std::optional<TSegyContent> original = ReadSegyFile(file);
+  ASSERT_TRUE(original);
+
+  ASSERT_TRUE(ImportSegY(file));
+  ExportSegY(out + QStringLiteral("once.seg"));
+  ExpectSameTraces(*original, out + QStringLiteral("once.seg"));
+
+  ASSERT_TRUE(ImportSegY(out + QStringLiteral("once.seg")));
+  ExportSegY(out + QStringLiteral("twice.seg"));
+  ExpectSameTraces(*original, out + QStringLiteral("twice.seg"));
+  EXPECT_EQ(MessageTexts(), std::vector<QString>{});
+}
+
+TEST_F(MainExports, ThePictureOfAnImportedReflectionShowsIt) {
+  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  const QString file = data + QStringLiteral("reflection.sgy");
+  // Floats below 1: silence but for a reflection at samples 120 .. 129 of 250.
+  ASSERT_TRUE(MakeSegyFile(file, Described(5, 250, 40, 400, "reflection")));
+  ASSERT_TRUE(ImportSegY(file, 1));
+  MainWindow->Show();
+  Application->ProcessMessages();
+  auto* window = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
+  ASSERT_NE(window, nullptr);
+  TChart* chart = window->GetChartByIndx(0);
+  ASSERT_NE(chart, nullptr);
+  TBitmap& back = *chart->BackImage();
+  const auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(back.ScanLine(y))[x] & 0xFFFFFFu; };
+  // The picture holds a trace per column and a sample per row (zoom 1000).
+  ASSERT_GE(back.Width(), 40);
+  ASSERT_GE(back.Height(), 250);
+  // Samples 121 .. 124 of the file are positive, 126 .. 129 negative, the others 0.
+  const auto reflected = [](int sample) {
+    return (sample >= 121 && sample <= 124) || (sample >= 126 && sample <= 129);
+  };
+  for (int x = 0; x < 40; ++x) {
+    const uint32_t silence = pixel(x, 60);
+    for (int y = 0; y < 250; ++y) ASSERT_EQ(pixel(x, y) != silence, reflected(y)) << "trace " << x << " sample " << y;
+    EXPECT_NE(pixel(x, 122), pixel(x, 128)) << "the two lobes of the reflection differ";
+  }
+}
+
+TEST_F(MainExports, ARefusedImportLeavesNoWindowAndTouchesNoOtherWindow) {
+  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  struct TCase {
+    const char* what;
+    QString file;
+    QString message;
+  };
+  const QString format8 = data + QStringLiteral("bytes.sgy");
+  QJsonObject described = Described(8, 250, 3, 400, "counting");
+  described[QStringLiteral("endian")] = QStringLiteral("little");
+  ASSERT_TRUE(MakeSegyFile(format8, described));
+  const QString noInterval = data + QStringLiteral("no_interval.sgy");
+  {
+    // Two traces of 8 samples of format 2, big-endian, the interval 0.
+    QByteArray bytes(3600 + 2 * (240 + 32), '\0');
+    bytes[3221] = 8;
+    bytes[3225] = 2;
+    QFile f(noInterval);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  const QString textOnly = data + QStringLiteral("text_only.sgy");
+  {
+    QFile f(textOnly);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3200, ' '));
+  }
+  const TCase cases[] = {
+      {"little-endian format 8", format8, QStringLiteral("Data sample format 8 of the SEG-Y file %1 cannot be read.")},
+      {"no interval", noInterval, QStringLiteral("The SEG-Y file %1 gives no sample interval.")},
+      {"only a textual header", textOnly,
+       QStringLiteral("The file %1 has 3200 bytes: it ends before the 3600 bytes of a SEG-Y file's textual and binary "
+                      "headers.")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogScript::Reset();
+    EXPECT_FALSE(ImportSegY(c.file, 1));
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{c.message.arg(c.file)});
+    EXPECT_TRUE(MainWindow->RadargramWindows().empty());
+    EXPECT_EQ(MainWindow->CurChild(), nullptr);
+  }
+
+  // An opened profile stays as it was.
+  ASSERT_NE(Open(QStringLiteral("kept.dezo"), Record(3, {})), nullptr);
+  const std::vector<TView2DForm*> opened = MainWindow->RadargramWindows();
+  ASSERT_EQ(opened.size(), 1u);
+  const int64_t traces = opened[0]->GetView2DByIndx(0)->NumTraces();
+  ASSERT_GT(traces, 0);
+  TDialogScript::Reset();
+  EXPECT_FALSE(ImportSegY(format8, 1));
+  EXPECT_EQ(MainWindow->RadargramWindows(), opened);
+  EXPECT_EQ(opened[0]->GetView2DByIndx(0)->NumTraces(), traces);
+  MainWindow->CloseAllChilds();
+
+  // A recording the user keeps unsaved stops the Create command: the file goes
+  // into no window, the recording keeps its traces.
+  TView2DForm* recording = Recording(4);
+  ASSERT_NE(recording, nullptr);
+  const QString good = data + QStringLiteral("good.sgy");
+  ASSERT_TRUE(MakeSegyFile(good, Described(3, 250, 6, 400, "gpr")));
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{good}});
+  TDialogScript::QueueAnswer(mrNo);  // save the last profile?
+  EXPECT_FALSE(MainWindow->ImportSegY());
+  EXPECT_EQ(MainWindow->RadargramWindows(), std::vector<TView2DForm*>{recording});
+  EXPECT_EQ(recording->GetView2DByIndx(0)->NumTraces(), 4);
+  EXPECT_FALSE(recording->GetView2DByIndx(0)->WasOpen);
 }
 
 }  // namespace main_exports_test

@@ -1,7 +1,9 @@
 // SEG-Y import: the helpers, files built here byte by byte (either byte order,
-// every sample format, the export layout of the acquisition program) and files
-// made by segyio, refusals, a file that ends while it is read, the trace-step
-// question and an import that is saved and opened again.
+// every sample format, the export layout of the acquisition program, the
+// revision 1 and 2 headers) and files made by segyio (every format in either
+// byte order, extended textual and additional trace headers, floats scaled to
+// +-1, traces of 1500 samples), refusals, a file that ends while it is read, the
+// trace-step question and an import that is saved and opened again.
 
 #include "platform/rtl/paths.h"
 #include "platform/ui/dialog_script.h"
@@ -10,13 +12,17 @@
 #include "platform/ui/std_controls.h"
 #include "profiledata/segy_import.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/profiledata/segy_file_builder.h"
+#include "tests/profiledata/segyio_fixtures.h"
 #include "tests/profiledata/settings_files_env.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
+#include <QJsonObject>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -25,6 +31,7 @@
 namespace segy_import_test {
 
 using namespace record_fixtures;
+using namespace segy_file_builder;
 
 std::vector<QString> Shown() {
   std::vector<QString> texts;
@@ -34,108 +41,6 @@ std::vector<QString> Shown() {
 }
 
 // ---- Files built here -----------------------------------------------------------------------
-
-uint32_t ToIbm(double v) {
-  if (v == 0) return 0;
-  const uint32_t sign = v < 0 ? 0x80000000u : 0;
-  double m = std::fabs(v);
-  int exponent = 64;
-  while (m >= 1) {
-    m /= 16;
-    ++exponent;
-  }
-  while (m < 1.0 / 16) {
-    m *= 16;
-    --exponent;
-  }
-  return sign | (static_cast<uint32_t>(exponent) << 24) | static_cast<uint32_t>(std::llround(m * 16777216.0));
-}
-
-struct TSegyTrace {
-  int16_t units = 0;
-  int32_t x = 0;
-  int32_t y = 0;
-  std::optional<std::pair<float, float>> floatXY;  // units 3
-  std::vector<double> samples;
-};
-
-// Every field of the acquisition program's own export, in either byte order.
-struct TSegyFile {
-  bool bigEndian = true;
-  uint16_t format = 2;
-  uint16_t ns = 8;
-  uint16_t interval = 200;
-  std::vector<TSegyTrace> traces;
-
-  QByteArray Build() const {
-    QByteArray bytes(3600, '\0');
-    PutU16(bytes, 3212, static_cast<uint16_t>(traces.size()));
-    PutU16(bytes, 3216, interval);
-    PutU16(bytes, 3220, ns);
-    PutU16(bytes, 3224, format);
-    PutU16(bytes, 3254, 1);
-    for (size_t i = 0; i < traces.size(); ++i) {
-      const TSegyTrace& t = traces[i];
-      QByteArray header(240, '\0');
-      PutU32(header, 0, static_cast<uint32_t>(i + 1));
-      PutU16(header, 28, 9);
-      if (t.floatXY) {
-        PutU32(header, 72, std::bit_cast<uint32_t>(t.floatXY->first));
-        PutU32(header, 76, std::bit_cast<uint32_t>(t.floatXY->second));
-      } else {
-        PutU32(header, 72, static_cast<uint32_t>(t.x));
-        PutU32(header, 76, static_cast<uint32_t>(t.y));
-      }
-      PutU32(header, 80, static_cast<uint32_t>(t.x));
-      PutU16(header, 88, static_cast<uint16_t>(t.units));
-      PutU16(header, 114, ns);
-      PutU16(header, 116, interval);
-      bytes += header;
-      for (int k = 0; k < ns; ++k) bytes += Sample(k < int(t.samples.size()) ? t.samples[size_t(k)] : 0);
-    }
-    return bytes;
-  }
-
-  int64_t TraceBytes() const { return 240 + int64_t{ns} * (format == 3 ? 2 : 4); }
-
-private:
-  void PutU16(QByteArray& b, int at, uint16_t v) const {
-    const uint8_t hi = v >> 8, lo = v & 0xFF;
-    b[at] = char(bigEndian ? hi : lo);
-    b[at + 1] = char(bigEndian ? lo : hi);
-  }
-  void PutU32(QByteArray& b, int at, uint32_t v) const {
-    for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (bigEndian ? 24 - 8 * i : 8 * i));
-  }
-  QByteArray Sample(double v) const {
-    QByteArray b(format == 3 ? 2 : 4, '\0');
-    switch (format) {
-      case 1: PutU32(b, 0, ToIbm(v)); break;
-      case 3: PutU16(b, 0, static_cast<uint16_t>(static_cast<int16_t>(v))); break;
-      case 5: PutU32(b, 0, std::bit_cast<uint32_t>(static_cast<float>(v))); break;
-      default: PutU32(b, 0, static_cast<uint32_t>(static_cast<int32_t>(v))); break;
-    }
-    return b;
-  }
-};
-
-// Sample k of trace t: distinct, negative for some, within 16 bits for small files.
-int32_t Value(int t, int k) { return t * 1000 + k * 3 - 700; }
-
-std::vector<double> TraceSamples(int t, int ns) {
-  std::vector<double> s(static_cast<size_t>(ns));
-  for (int k = 0; k < ns; ++k) s[size_t(k)] = Value(t, k);
-  return s;
-}
-
-TSegyFile FileOf(int traces, uint16_t ns, uint16_t format = 2, bool bigEndian = true) {
-  TSegyFile f;
-  f.bigEndian = bigEndian;
-  f.format = format;
-  f.ns = ns;
-  for (int t = 0; t < traces; ++t) f.traces.push_back({0, 0, 0, std::nullopt, TraceSamples(t, ns)});
-  return f;
-}
 
 // What the trace-step question showed; its answer (nullopt: cancel).
 struct TStepQuestion {
@@ -232,6 +137,23 @@ TEST(SegyImport, CoordinateFields) {
   EXPECT_EQ(hemisphere, "S") << "the most negative value has no overflow";
 }
 
+TEST(SegyImport, FloatScaleFactorBringsTheLargestMagnitudeTo1000To10000) {
+  struct TCase {
+    double largest;
+    double factor;
+  };
+  for (const TCase& c : {TCase{1.0, 1e3}, TCase{0.999, 1e4}, TCase{0.05, 1e5}, TCase{999.9, 10}, TCase{1000, 1},
+                         TCase{12345.6, 1}, TCase{0, 1}, TCase{5e-5, 1e8}, TCase{1.4e-45, 1e48},
+                         TCase{std::numeric_limits<double>::infinity(), 1}, TCase{std::nan(""), 1}}) {
+    const double factor = FloatScaleFactor(c.largest);
+    EXPECT_EQ(factor, c.factor) << c.largest;
+    if (c.factor != 1) {
+      EXPECT_GE(c.largest * factor, 1000) << c.largest;
+      EXPECT_LT(c.largest * factor, 10000) << c.largest;
+    }
+  }
+}
+
 // ---- Imports of files built here --------------------------------------------------------------
 
 TEST(SegyImport, BigEndianIbmFileOf512SamplesFillsTracesOf1000) {
@@ -239,6 +161,15 @@ TEST(SegyImport, BigEndianIbmFileOf512SamplesFillsTracesOf1000) {
   env.window->panelWidth = 300;
   TSegyFile f = FileOf(3, 512, /*format=*/1);
   f.interval = 250;
+  // What a new window's settings may hold that would change the file's samples
+  // on screen and in exports.
+  TSettingData& before = env.Settings();
+  ASSERT_EQ(before.GetStacking(), 10);
+  before.SetAdvanceStacking(true);
+  before.SetNullShift(12);
+  before.SetWasFlip(true);
+  before.SetWasFlipVert(true);
+  before.Topocorrection = true;
   TStepQuestion question;
   ASSERT_TRUE(Import(env, f.Build(), &question));
 
@@ -252,6 +183,11 @@ TEST(SegyImport, BigEndianIbmFileOf512SamplesFillsTracesOf1000) {
   EXPECT_EQ(s.GetWheelMult(), 1);
   EXPECT_EQ(s.GetAngle(), 9000000);
   EXPECT_FALSE(s.GetAdvanceStacking());
+  EXPECT_EQ(s.GetStacking(), 1) << "the samples are not sums of sweeps";
+  EXPECT_EQ(s.GetNullShift(), 0);
+  EXPECT_FALSE(s.GetWasFlip());
+  EXPECT_FALSE(s.GetWasFlipVert());
+  EXPECT_FALSE(s.Topocorrection);
   EXPECT_TRUE(s.NMEIStrings.isEmpty());
 
   const T2Dview& store = *env.store;
@@ -373,7 +309,8 @@ TEST(SegyImport, ExportLayoutImportsExactly) {
   EXPECT_TRUE(s.NMEIStrings.isEmpty());
   ASSERT_EQ(env.store->NumTraces(), 6);
   for (int t = 0; t < 6; ++t)
-    for (int k = 0; k < 500; ++k) ASSERT_EQ(Raw(*env.store, t * 500 + k), int32_t(f.traces[size_t(t)].samples[size_t(k)]));
+    for (int k = 0; k < 500; ++k)
+      ASSERT_EQ(Raw(*env.store, t * 500 + k), int32_t(f.traces[size_t(t)].samples[size_t(k)]));
 
   // The same channel with GPS: positions in 1/3 600 000 degree, units 2.
   for (int t = 0; t < 6; ++t) {
@@ -437,29 +374,130 @@ TEST(SegyImport, StepAnswers) {
   }
 }
 
-TEST(SegyImport, UnusableFilesAreRefusedAndChangeNothing) {
+// Revision 1 and 2 headers: the traces start after the extended textual headers
+// (counted, or run to the record with the end stanza) and each skips its
+// additional headers; trailer records after the last trace are no trace.
+TEST(SegyImport, ExtendedTextualAndAdditionalTraceHeadersBuiltHere) {
+  const QByteArray ebcdicStanza("\x4D\x4D\xE2\xC5\xC7\x7A\x40\xC5\x95\x84\xE3\x85\xA7\xA3\x5D\x5D", 16);
+  struct TCase {
+    const char* what;
+    bool bigEndian;
+    std::array<uint8_t, 2> revision;
+    int16_t extendedCount;
+    std::vector<QByteArray> extended;
+    uint32_t additional;
+    int32_t trailerCount;
+  };
+  const std::vector<TCase> cases = {
+      {"revision 1, two extended headers", true, {1, 0}, 2, {"C 1 FIRST", "C 1 SECOND"}, 0, 0},
+      {"revision 1 written 0x0100 low byte first", false, {0, 1}, 1, {"C 1 ONLY"}, 0, 0},
+      {"revision 0 from a program that counts its extended headers", true, {0, 0}, 1, {"C 1 ONLY"}, 0, 0},
+      {"revision 2, additional headers and a trailer", true, {2, 0}, 1, {"C 1 ONLY"}, 3, 2},
+      {"revision 2.1 little-endian", false, {2, 1}, 0, {}, 1, 0},
+      {"variable extended headers, ASCII end", true, {1, 0}, -1, {"C 1 FIRST", "C 2 ((SEG: EndText))"}, 0, 0},
+      {"variable extended headers, EBCDIC end", false, {2, 0}, -1, {"C 1 FIRST", "C 2", ebcdicStanza}, 2, 0},
+      {"revision 1 ignores the revision 2 fields", true, {1, 0}, 0, {}, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint16_t format : {3, 5}) {
+      SCOPED_TRACE(format);
+      TSegyFile f = FileOf(5, 250, format, c.bigEndian);
+      f.revision[0] = c.revision[0];
+      f.revision[1] = c.revision[1];
+      f.extendedCount = c.extendedCount;
+      f.extended = c.extended;
+      f.additional = c.additional;
+      f.trailerCount = c.trailerCount;
+      f.trailers = c.trailerCount;
+      QByteArray bytes = f.Build();
+      // Revision 1 leaves bytes 3506 .. 3509 and 3528 .. 3531 unassigned: what
+      // a writer left there says nothing.
+      if (c.revision[0] == 1 && c.extendedCount == 0)
+        bytes.replace(3506, 4, "\x7F\x7F\x7F\x7F").replace(3528, 4, "\x7F\x7F\x7F\x7F");
+      TFilesEnv env;
+      ASSERT_TRUE(Import(env, bytes));
+      ASSERT_EQ(env.store->NumTraces(), 5);
+      ASSERT_EQ(env.Settings().GetLongTrace(), 250);
+      for (int t = 0; t < 5; ++t)
+        for (int k = 0; k < 250; ++k) ASSERT_EQ(Raw(*env.store, t * 250 + k), Value(t, k)) << t << ":" << k;
+    }
+  }
+}
+
+TEST(SegyImport, UnusableFilesAreRefusedByNameAndChangeNothing) {
   struct TCase {
     const char* what;
     QByteArray bytes;
-    QString message;
+    QString message;  // %1: the file
   };
-  const auto withFormatBytes = [](QByteArray bytes, char a, char b) {
-    bytes[3224] = a;
-    bytes[3225] = b;
+  const auto withBytes = [](QByteArray bytes, int at, std::initializer_list<uint8_t> values) {
+    for (uint8_t v : values) bytes[at++] = char(v);
     return bytes;
   };
-  const QByteArray good = FileOf(2, 8).Build();
-  std::vector<TCase> cases = {
-      {"3 samples", FileOf(2, 3).Build(), "The SEG-Y file has 3 samples per trace; at least 4 are needed."},
-      {"0 samples", FileOf(2, 0).Build(), "The SEG-Y file has 0 samples per trace; at least 4 are needed."},
-      {"format 6", FileOf(2, 8, 6).Build(), "Data sample format 6 of the SEG-Y file cannot be read."},
-      {"format 0", withFormatBytes(good, 0, 0), "Data sample format 0 of the SEG-Y file cannot be read."},
-      {"format 8 little-endian", withFormatBytes(good, 8, 0),
-       "Data sample format 2048 of the SEG-Y file cannot be read."},
-      {"no trace", FileOf(0, 8).Build(), "The SEG-Y file holds no whole trace."},
-      {"part of a trace", good.left(3600 + 240 + 31), "The SEG-Y file holds no whole trace."},
-      {"no binary header", good.left(3300), "The SEG-Y file holds no whole trace."},
-      {"empty", QByteArray(), "The SEG-Y file holds no whole trace."},
+  const QByteArray good = FileOf(2, 8).Build();  // big-endian, format 2, 272-byte traces
+  TSegyFile noInterval = FileOf(2, 8);
+  noInterval.interval = 0;
+  TSegyFile tooManyExtended = FileOf(2, 8);
+  tooManyExtended.extendedCount = 30000;
+  TSegyFile negativeExtended = FileOf(2, 8);
+  negativeExtended.extendedCount = -2;
+  TSegyFile noEndStanza = FileOf(2, 8);
+  noEndStanza.extendedCount = -1;
+  noEndStanza.extended = {"C 1 AN EXTENDED HEADER WITHOUT ITS END"};
+  // Revision 2 with the largest count of additional headers: a trace would take
+  // about a terabyte.
+  TSegyFile hugeAdditional = FileOf(2, 8);
+  hugeAdditional.revision[0] = 2;
+  TSegyFile hugeSamples = FileOf(2, 8);
+  hugeSamples.revision[0] = 2;
+  const std::vector<TCase> cases = {
+      {"3 samples", FileOf(2, 3).Build(), "The SEG-Y file %1 has 3 samples per trace; at least 4 are needed."},
+      {"0 samples", FileOf(2, 0).Build(), "The SEG-Y file %1 has 0 samples per trace; at least 4 are needed."},
+      {"negative samples", withBytes(good, 3220, {0xFF, 0xFB}),
+       "The SEG-Y file %1 has -5 samples per trace; at least 4 are needed."},
+      {"no interval", noInterval.Build(), "The SEG-Y file %1 gives no sample interval."},
+      {"format 6", FileOf(2, 8, 6).Build(), "Data sample format 6 of the SEG-Y file %1 cannot be read."},
+      {"format 0", withBytes(good, 3224, {0, 0}), "Data sample format 0 of the SEG-Y file %1 cannot be read."},
+      {"format 8 little-endian", withBytes(good, 3224, {8, 0}),
+       "Data sample format 8 of the SEG-Y file %1 cannot be read."},
+      {"format 8 big-endian", withBytes(good, 3224, {0, 8}),
+       "Data sample format 8 of the SEG-Y file %1 cannot be read."},
+      {"format 16 little-endian", withBytes(good, 3224, {16, 0}),
+       "Data sample format 16 of the SEG-Y file %1 cannot be read."},
+      {"no format either way", withBytes(good, 3224, {0x12, 0x34}),
+       "Data sample format 4660 of the SEG-Y file %1 cannot be read."},
+      {"only the textual header", good.left(3200),
+       "The file %1 has 3200 bytes: it ends before the 3600 bytes of a SEG-Y file's textual and binary headers."},
+      {"empty", QByteArray(),
+       "The file %1 has 0 bytes: it ends before the 3600 bytes of a SEG-Y file's textual and binary headers."},
+      {"no trace", FileOf(0, 8).Build(), "The SEG-Y file %1 holds no trace after its headers."},
+      {"part of a trace", good.left(3600 + 240 + 31),
+       "The SEG-Y file %1 does not hold whole traces of its layout (revision 0, 0 extended textual headers, traces "
+       "of a 240-byte header, 0 additional 240-byte headers and 8 samples of format 2): the 271 bytes from byte "
+       "3600 of its 3871 are not a whole number of 272-byte traces."},
+      {"a trace and a half", good.left(3600 + 272 + 136),
+       "The SEG-Y file %1 does not hold whole traces of its layout (revision 0, 0 extended textual headers, traces "
+       "of a 240-byte header, 0 additional 240-byte headers and 8 samples of format 2): the 408 bytes from byte "
+       "3600 of its 4008 are not a whole number of 272-byte traces."},
+      {"16-bit samples declared, 32-bit written", withBytes(good, 3224, {0, 3}),
+       "The SEG-Y file %1 does not hold whole traces of its layout (revision 0, 0 extended textual headers, traces "
+       "of a 240-byte header, 0 additional 240-byte headers and 8 samples of format 3): the 544 bytes from byte "
+       "3600 of its 4144 are not a whole number of 256-byte traces."},
+      {"extended headers beyond the end", tooManyExtended.Build(),
+       "The SEG-Y file %1 has 4144 bytes, but its headers (revision 0, 30000 extended textual headers, 0 bytes of "
+       "trailer) take 96003600."},
+      {"negative extended count", negativeExtended.Build(), "The SEG-Y file %1 declares -2 extended textual headers."},
+      {"variable extended headers without their end", noEndStanza.Build(),
+       "The SEG-Y file %1 declares a variable number of extended textual headers, but none of them ends them."},
+      {"huge additional count", withBytes(hugeAdditional.Build(), 3506, {0xFF, 0xFF, 0xFF, 0xFF}),
+       "The SEG-Y file %1 does not hold whole traces of its layout (revision 2, 0 extended textual headers, traces "
+       "of a 240-byte header, 4294967295 additional 240-byte headers and 8 samples of format 2): the 544 bytes "
+       "from byte 3600 of its 4144 are not a whole number of 1030792151072-byte traces."},
+      {"huge sample count", withBytes(hugeSamples.Build(), 3220, {0xFF, 0xFF}),
+       "The SEG-Y file %1 does not hold whole traces of its layout (revision 2, 0 extended textual headers, traces "
+       "of a 240-byte header, 0 additional 240-byte headers and 65535 samples of format 2): the 544 bytes from "
+       "byte 3600 of its 4144 are not a whole number of 262380-byte traces."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -470,10 +508,12 @@ TEST(SegyImport, UnusableFilesAreRefusedAndChangeNothing) {
     WriteFileBytes(file, c.bytes);
     TDialogScript::QueueAnswer(IDOK);
     EXPECT_FALSE(env.Settings().ImportFromSEGA(file));
-    EXPECT_EQ(Shown(), std::vector<QString>{c.message});
+    EXPECT_EQ(Shown(), std::vector<QString>{c.message.arg(file)});
     EXPECT_EQ(TDialogScript::Shown().size(), 1u) << "no step question";
     EXPECT_EQ(env.Settings().GetSpeedLight(), speed);
     EXPECT_FALSE(env.store->HoldsTraces());
+    EXPECT_TRUE(env.store->RawData.Empty()) << "nothing allocated";
+    EXPECT_TRUE(env.store->dezoData.Empty());
   }
 }
 
@@ -493,7 +533,8 @@ TEST(SegyImport, FileEndingWhileReadKeepsTheTracesReadAndStillAsksTheStep) {
   TDialogScript::QueueAnswer(IDOK);
   EXPECT_TRUE(env.Settings().ImportFromSEGA(file));
 
-  EXPECT_EQ(Shown(), std::vector<QString>{"The SEG-Y file ended early; 30 traces were read."});
+  EXPECT_EQ(Shown(),
+            std::vector<QString>{QStringLiteral("The SEG-Y file %1 ended early; 30 traces were read.").arg(file)});
   EXPECT_TRUE(question.asked);
   EXPECT_DOUBLE_EQ(env.Settings().GetWheelStep(), 4.0);
   const T2Dview& store = *env.store;
@@ -534,27 +575,14 @@ TEST(SegyImport, MissingFileAndPlanningProgram) {
 
 // ---- Files made and read by segyio ------------------------------------------------------------
 
-const QString kPython = QStringLiteral("/usr/bin/python3");
-
-bool SegyioAvailable() {
-  QProcess p;
-  p.start(kPython, {QStringLiteral("-c"), QStringLiteral("import segyio, numpy")});
-  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Runs a python script with the arguments; its standard output, or a failure.
-QString RunPython(const char* script, const QStringList& args) {
-  QProcess p;
-  p.start(kPython, QStringList{QStringLiteral("-c"), QString::fromLatin1(script)} + args);
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-    ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
-    return {};
-  }
-  return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-}
+using segyio_fixtures::MakeSegyFile;
+using segyio_fixtures::ReadSegyFile;
+using segyio_fixtures::RunPython;
+using segyio_fixtures::SegyioAvailable;
+using segyio_fixtures::TSegyContent;
 
 // Big-endian IBM floats, 512 samples, positions in units 2; and little-endian
-// IEEE singles with halves to round.
+// IEEE singles with halves to round (above 1000, so not scaled).
 constexpr const char* kMakeFiles = R"(
 import sys, numpy as np, segyio
 def make(path, fmt, endian, ns, values, headers):
@@ -571,7 +599,7 @@ def make(path, fmt, endian, ns, values, headers):
 ibm = [[t * 1000 + k * 3 - 700 for k in range(512)] for t in range(4)]
 pos = [{segyio.su.sx: 181830000 + (t // 2) * 60, segyio.su.sy: -142200000, segyio.su.counit: 2} for t in range(4)]
 make(sys.argv[1], 1, 'big', 512, ibm, pos)
-halves = [[k + 0.5 for k in range(250)] for t in range(3)]
+halves = [[k + 1000.5 for k in range(250)] for t in range(3)]
 make(sys.argv[2], 5, 'little', 250, halves, [{segyio.su.counit: 1, segyio.su.sx: 40 * t} for t in range(3)])
 )";
 
@@ -608,7 +636,8 @@ TEST(SegyImport, FilesMadeBySegyio) {
   ASSERT_TRUE(little.Settings().ImportFromSEGA(ieeeFile));
   EXPECT_EQ(little.Settings().GetLongTrace(), 250);
   EXPECT_DOUBLE_EQ(little.Settings().GetWheelStep(), 40.0);
-  for (int k = 0; k < 250; ++k) ASSERT_EQ(Raw(*little.store, 250 + k), (k % 2 == 0) ? k : k + 1) << "half to even";
+  for (int k = 0; k < 250; ++k)
+    ASSERT_EQ(Raw(*little.store, 250 + k), 1000 + ((k % 2 == 0) ? k : k + 1)) << "half to even";
 }
 
 TEST(SegyImport, ExportLayoutBuiltHereIsSegyForSegyio) {
@@ -623,6 +652,164 @@ TEST(SegyImport, ExportLayoutBuiltHereIsSegyForSegyio) {
   WriteFileBytes(file, f.Build());
   EXPECT_EQ(RunPython(kReadFile, {file}),
             QStringLiteral("3 500 2 %1 %2 20 1").arg(Value(1, 3)).arg(Value(1, 4)));
+}
+
+// ---- segyio's files against segyio's reading ----------------------------------------------------
+
+// Imports a file made by segyio, answering `boxes` message boxes with OK and
+// cancelling the step question; the texts of the message boxes shown.
+std::vector<QString> ImportAnswering(TFilesEnv& env, const QString& file, int boxes, bool imported = true) {
+  TDialogScript::Reset();
+  for (int i = 0; i < boxes; ++i) TDialogScript::QueueAnswer(IDOK);
+  TStepQuestion question;
+  if (imported) QueueStepAnswer(question);
+  EXPECT_EQ(env.Settings().ImportFromSEGA(file), imported);
+  return Shown();
+}
+
+// The channel holds segyio's traces: each sample round(value x factor), the
+// first `kept` of each trace, zeros after them up to LongTrace.
+void ExpectSegyioSamples(const T2Dview& store, const TSegyContent& content, double factor, int32_t kept) {
+  const int32_t longTrace = store.Settings()->GetLongTrace();
+  ASSERT_EQ(store.NumTraces(), content.Traces);
+  ASSERT_EQ(content.Data.size(), size_t(content.Traces));
+  for (int64_t t = 0; t < content.Traces; ++t)
+    for (int32_t k = 0; k < longTrace; ++k) {
+      const double expected = k < kept ? std::nearbyint(content.Data[size_t(t)][size_t(k)] * factor) : 0;
+      ASSERT_EQ(Raw(store, t * longTrace + k), expected) << "trace " << t << " sample " << k;
+    }
+}
+
+QJsonObject Described(int format, const char* endian, int samples, int traces, int interval, const char* signal) {
+  return QJsonObject{{"format", format}, {"endian", endian}, {"samples", samples},
+                     {"traces", traces}, {"interval", interval}, {"signal", signal}};
+}
+
+TEST(SegyImport, EveryFormatOfEitherByteOrderFromSegyioAsSegyioReadsIt) {
+  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  for (const char* endian : {"big", "little"}) {
+    for (int format : {1, 2, 3, 5}) {
+      SCOPED_TRACE(std::to_string(format) + " " + endian);
+      TFilesEnv env;
+      const QString file = env.Path("line.sgy");
+      ASSERT_TRUE(MakeSegyFile(file, Described(format, endian, 500, 6, 100, "gpr")));
+      const std::optional<TSegyContent> content = ReadSegyFile(file, QString::fromLatin1(endian));
+      ASSERT_TRUE(content);
+      EXPECT_EQ(ImportAnswering(env, file, 0), std::vector<QString>{});
+      EXPECT_EQ(env.Settings().GetLongTrace(), 500);
+      EXPECT_DOUBLE_EQ(env.Settings().GetSpanWidth(), 50.0) << "500 samples of 100 ps";
+      ExpectSegyioSamples(*env.store, *content, 1, 500);
+    }
+    // Format 8 (1-byte integers) has no reader: the refusal names the code the
+    // file holds, whatever its byte order.
+    SCOPED_TRACE(std::string("8 ") + endian);
+    TFilesEnv env;
+    const QString file = env.Path("bytes.sgy");
+    ASSERT_TRUE(MakeSegyFile(file, Described(8, endian, 500, 6, 100, "counting")));
+    EXPECT_EQ(
+        ImportAnswering(env, file, 1, false),
+        std::vector<QString>{QStringLiteral("Data sample format 8 of the SEG-Y file %1 cannot be read.").arg(file)});
+    EXPECT_FALSE(env.store->HoldsTraces());
+  }
+}
+
+TEST(SegyImport, FloatsScaledToAboutOneComeInByTheFactorTheImportAnnounces) {
+  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  struct TCase {
+    int format;
+    const char* endian;
+    double peak;
+    const char* factor;  // the power of ten that brings the peak to 1000 .. 10000; null: none
+  };
+  for (const TCase& c : {TCase{5, "little", 1.0, "1000"}, TCase{1, "big", 1.0, "1000"}, TCase{5, "big", 0.05, "100000"},
+                         TCase{1, "little", 999, "10"}, TCase{5, "big", 1000, nullptr}}) {
+    SCOPED_TRACE(std::to_string(c.format) + " " + c.endian + " peak " + std::to_string(c.peak));
+    TFilesEnv env;
+    const QString file = env.Path("scaled.sgy");
+    QJsonObject described = Described(c.format, c.endian, 250, 4, 400, "unit");
+    described[QStringLiteral("peak")] = c.peak;
+    ASSERT_TRUE(MakeSegyFile(file, described));
+    const std::optional<TSegyContent> content = ReadSegyFile(file, QString::fromLatin1(c.endian));
+    ASSERT_TRUE(content);
+    double largest = 0;
+    for (const std::vector<double>& trace : content->Data)
+      for (double v : trace) largest = std::max(largest, std::fabs(v));
+    const std::vector<QString> shown = ImportAnswering(env, file, c.factor ? 1 : 0);
+    if (c.factor) {
+      EXPECT_EQ(shown,
+                std::vector<QString>{QStringLiteral("The samples of the SEG-Y file %1 are floating-point values of "
+                                                    "at most %2 in magnitude: they were multiplied by %3.")
+                                         .arg(file, FloatToStr(largest), QString::fromLatin1(c.factor))});
+    } else {
+      EXPECT_EQ(shown, std::vector<QString>{});
+    }
+    ExpectSegyioSamples(*env.store, *content, c.factor ? QString::fromLatin1(c.factor).toDouble() : 1, 250);
+  }
+}
+
+TEST(SegyImport, RevisionOneAndTwoFilesFromSegyioImportAllTheirTraces) {
+  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  struct TCase {
+    const char* what;
+    int format;
+    const char* endian;
+    const char* signal;
+    int revision;  // -1: the field segyio leaves (0)
+    int extended;
+    int additional;
+  };
+  for (const TCase& c :
+       {TCase{"revision 1, big-endian", 3, "big", "gpr", 0x0100, 2, 0},
+        TCase{"revision 1, little-endian", 2, "little", "gpr", 0x0100, 3, 0},
+        TCase{"revision field left at 0", 2, "big", "gpr", -1, 2, 0},
+        TCase{"revision 2 with additional headers", 1, "big", "gpr", 0x0200, 1, 2},
+        TCase{"revision 2 with additional headers, little-endian", 3, "little", "counting", 0x0200, 3, 1}}) {
+    SCOPED_TRACE(c.what);
+    TFilesEnv env;
+    const QString file = env.Path("rev.sgy");
+    QJsonObject described = Described(c.format, c.endian, 250, 7, 400, c.signal);
+    described[QStringLiteral("extended")] = c.extended;
+    if (c.revision >= 0) described[QStringLiteral("revision")] = c.revision;
+    if (c.additional > 0) described[QStringLiteral("additional")] = c.additional;
+    ASSERT_TRUE(MakeSegyFile(file, described));
+    const std::optional<TSegyContent> content = ReadSegyFile(file, QString::fromLatin1(c.endian));
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->Traces, 7);
+    EXPECT_EQ(ImportAnswering(env, file, 0), std::vector<QString>{});
+    ExpectSegyioSamples(*env.store, *content, 1, 250);
+    EXPECT_DOUBLE_EQ(env.Settings().GetWheelStep(), 20.0) << "the second trace's header was found";
+  }
+}
+
+TEST(SegyImport, TracesOf1500SamplesKeepTheirFirst1000AndTheImportSaysWhatWasDropped) {
+  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  const QString dropped = QStringLiteral(
+      "Each trace of the SEG-Y file %1 has 1500 samples (1200 ns), and a profile holds at most 1000: the first 1000 "
+      "samples (800 ns) of each trace were kept, the last 500 (400 ns) dropped.");
+  {
+    TFilesEnv env;
+    const QString file = env.Path("long.sgy");
+    ASSERT_TRUE(MakeSegyFile(file, Described(3, "big", 1500, 5, 800, "gpr")));
+    const std::optional<TSegyContent> content = ReadSegyFile(file);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(ImportAnswering(env, file, 1), std::vector<QString>{dropped.arg(file)});
+    EXPECT_EQ(env.Settings().GetLongTrace(), 1000);
+    EXPECT_DOUBLE_EQ(env.Settings().GetSpanWidth(), 800.0);
+    ExpectSegyioSamples(*env.store, *content, 1, 1000);
+  }
+  // Scaled floats as well: both are said in one message.
+  TFilesEnv env;
+  const QString file = env.Path("long_floats.sgy");
+  ASSERT_TRUE(MakeSegyFile(file, Described(5, "little", 1500, 5, 800, "unit")));
+  const std::optional<TSegyContent> content = ReadSegyFile(file, QStringLiteral("little"));
+  ASSERT_TRUE(content);
+  EXPECT_EQ(
+      ImportAnswering(env, file, 1),
+      std::vector<QString>{QStringLiteral("The samples of the SEG-Y file %1 are floating-point values of at most 1 "
+                                          "in magnitude: they were multiplied by 1000.")
+                               .arg(file) +
+                           QStringLiteral("\r\n\r\n") + dropped.arg(file)});
+  ExpectSegyioSamples(*env.store, *content, 1000, 1000);
 }
 
 }  // namespace segy_import_test
