@@ -6,6 +6,7 @@
 #include "plan/kml_export.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/jpeg_image.h"
 #include "profiledata/gauss_kruger.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
@@ -14,12 +15,12 @@
 #include "tests/project/profile_fields.h"
 
 #include <QDir>
-#include <QImage>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -190,9 +191,9 @@ inline TFix GridOffsetToGeo(long double lat0, long double lon0, long double x, l
 
 // ---- radargram pictures -----------------------------------------------------------
 
-// The colour of palette index i of the test pictures: red up, green down, blue a
-// curve, so that a grey or missing palette shows.
-inline QRgb PictureColour(int i) { return qRgb(i, 255 - i, i * i / 255); }
+// The colour (red, green, blue) of palette index i of the test pictures: red
+// up, green down, blue a curve, so that a grey or missing palette shows.
+inline std::array<int, 3> PictureColour(int i) { return {i, 255 - i, i * i / 255}; }
 // The index of pixel (x, y): a triangle wave along the traces and the samples,
 // smooth enough for JPEG to keep.
 inline int PictureIndex(long double x, long double y) {
@@ -208,9 +209,9 @@ inline std::unique_ptr<TBitmap> RadargramPicture(int w, int h) {
   TMaxLogPalette log;
   log.palNumEntries = 256;
   for (int i = 0; i < 256; ++i) {
-    const QRgb c = PictureColour(i);
-    log.palPalEntry[i] = {static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
-                          static_cast<uint8_t>(qBlue(c)), 0};
+    const std::array<int, 3> c = PictureColour(i);
+    log.palPalEntry[static_cast<size_t>(i)] = {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]),
+                                               static_cast<uint8_t>(c[2]), 0};
   }
   picture->SetPalette(CreatePalette(log));
   for (int y = 0; y < h; ++y) {
@@ -220,19 +221,37 @@ inline std::unique_ptr<TBitmap> RadargramPicture(int w, int h) {
   return picture;
 }
 
-// The mean absolute difference, per channel and pixel, between a picture and
-// the test pattern seen at scale (picture pixel (x, y) shows pattern point
-// ((x + 0.5) / scale - 0.5, (y + 0.5) / scale - 0.5)).
-inline double MeanDifferenceFromPattern(const QImage& image, long double scale) {
+// JPEG file bytes decoded into a 24-bit picture (blue, green, red per pixel);
+// empty when they are no JPEG.
+inline std::unique_ptr<TBitmap> DecodeJpeg(const QByteArray& bytes) {
+  auto picture = std::make_unique<TBitmap>();
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.constData(), bytes.size());
+  stream.SetPosition(0);
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromStream(stream);
+  } catch (const std::exception&) {
+    return picture;
+  }
+  jpeg.AssignTo(*picture);
+  return picture;
+}
+
+// The mean absolute difference, per channel and pixel, between a 24-bit
+// picture and the test pattern seen at scale (picture pixel (x, y) shows
+// pattern point ((x + 0.5) / scale - 0.5, (y + 0.5) / scale - 0.5)).
+inline double MeanDifferenceFromPattern(TBitmap& picture, long double scale) {
   long double sum = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb got = image.pixel(x, y);
-      const QRgb want = PictureColour(PictureIndex((x + 0.5L) / scale - 0.5L, (y + 0.5L) / scale - 0.5L));
-      sum += std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
-             std::abs(qBlue(got) - qBlue(want));
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* row = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      const std::array<int, 3> want =
+          PictureColour(PictureIndex((x + 0.5L) / scale - 0.5L, (y + 0.5L) / scale - 0.5L));
+      sum += std::abs(row[3 * x + 2] - want[0]) + std::abs(row[3 * x + 1] - want[1]) + std::abs(row[3 * x] - want[2]);
     }
-  return static_cast<double>(sum / (3.0L * image.width() * image.height()));
+  }
+  return static_cast<double>(sum / (3.0L * picture.Width() * picture.Height()));
 }
 
 }  // namespace kml_export_support

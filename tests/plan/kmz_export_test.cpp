@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -126,9 +125,10 @@ TEST(KmzExport, TheArchivePassesTheThreeReaders) {
   }
 }
 
-// The picture a reader decodes from the archive's member name.
-QImage ArchivedPicture(const QString& kmz, const QString& name) {
-  return QImage::fromData(archive_readers::UnzipRead(kmz, name), "JPEG");
+// The picture the archive's member holds, as unzip gives it and the JPEG
+// reader decodes it.
+std::unique_ptr<TBitmap> ArchivedPicture(const QString& kmz, const QString& name) {
+  return kml_export_support::DecodeJpeg(archive_readers::UnzipRead(kmz, name));
 }
 
 TEST(KmzExport, EachProfileCarriesItsRadargramPictureAtItsOwnSize) {
@@ -163,11 +163,11 @@ TEST(KmzExport, EachProfileCarriesItsRadargramPictureAtItsOwnSize) {
   } pictures[] = {{"P0_gps.dezo.jpg", 400, 64}, {"P1_plain.dezo.jpg", 1000, 48}, {"P0_other.dezo.jpg", 250, 100}};
   for (const auto& c : pictures) {
     SCOPED_TRACE(c.name);
-    const QImage picture = ArchivedPicture(files.Kmz, QString::fromLatin1(c.name));
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.width(), c.width);
-    EXPECT_EQ(picture.height(), c.height);
-    EXPECT_LT(kml_export_support::MeanDifferenceFromPattern(picture, 1), 8.0);
+    const std::unique_ptr<TBitmap> picture = ArchivedPicture(files.Kmz, QString::fromLatin1(c.name));
+    ASSERT_FALSE(picture->Empty());
+    EXPECT_EQ(picture->Width(), c.width);
+    EXPECT_EQ(picture->Height(), c.height);
+    EXPECT_LT(kml_export_support::MeanDifferenceFromPattern(*picture, 1), 8.0);
   }
   // The profile without data says so where its picture would be.
   const QByteArray kml = archive_readers::UnzipRead(files.Kmz, QStringLiteral("out.kml"));
@@ -187,11 +187,11 @@ TEST(KmzExport, APictureLongerThanTheArchiveTakesIsScaledDownToFit) {
   QTemporaryDir out;
   const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));
   WriteKmz(env.project, GetGeoOrigin(env.project), files);
-  const QImage picture = ArchivedPicture(files.Kmz, QStringLiteral("P0_long.dezo.jpg"));
-  ASSERT_FALSE(picture.isNull());
-  EXPECT_EQ(picture.width(), 20000);
-  EXPECT_EQ(picture.height(), 40) << "the proportions kept";
-  EXPECT_LT(kml_export_support::MeanDifferenceFromPattern(picture, 0.8L), 8.0);
+  const std::unique_ptr<TBitmap> picture = ArchivedPicture(files.Kmz, QStringLiteral("P0_long.dezo.jpg"));
+  ASSERT_FALSE(picture->Empty());
+  EXPECT_EQ(picture->Width(), 20000);
+  EXPECT_EQ(picture->Height(), 40) << "the proportions kept";
+  EXPECT_LT(kml_export_support::MeanDifferenceFromPattern(*picture, 0.8L), 8.0);
 }
 
 TEST(KmzExport, AFailureKeepsTheOldArchiveAndRemovesTheFolder) {
