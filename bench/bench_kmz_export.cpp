@@ -1,12 +1,18 @@
-// The KMZ export of a large GPS survey: 50 profiles of 30000 traces, each with
-// an NMEA line per trace, the globe viewer's offset added (positions from the
-// lines): the KML text, the radargram pictures, the deflate of the archive.
-// The rate is track positions written per second.
+// The KMZ export of a large GPS survey: 50 profiles of 30000 traces x 512
+// samples, each with an NMEA line per trace and its radargram picture, the
+// globe viewer's offset added (positions from the lines): the KML text, the
+// radargram JPEGs, the deflate of the archive. Beside it the 50 JPEGs encoded
+// alone, at the size the archive takes them, which the whole export should stay
+// within twice of; and the KML text with every track point taken back from plan
+// metres through the projection. The rates are track positions per second.
 
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
 #include "plan/kml_export.h"
+#include "plan/strip_image.h"
 #include "platform/rtl/streams.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/jpeg_image.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/gauss_kruger.h"
 #include "profiledata/setting_data.h"
@@ -19,10 +25,41 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
 namespace {
 
 constexpr int kProfiles = 50;
 constexpr int kTraces = 30000;
+constexpr int kSamples = 512;
+// The longest side the archive takes a picture at.
+constexpr int kArchiveSide = 20000;
+
+// A radargram picture of a trace per column and a sample per row, 8 bits with
+// a blue-white-red palette; each profile's layers lie a little differently.
+std::unique_ptr<TBitmap> RadargramPicture(int profile) {
+  auto picture = std::make_unique<TBitmap>();
+  picture->SetPixelFormat(pf8bit);
+  picture->SetSize(kTraces, kSamples);
+  TMaxLogPalette log;
+  log.palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) {
+    const auto up = static_cast<uint8_t>(std::min(255, 2 * i)), down = static_cast<uint8_t>(std::min(255, 510 - 2 * i));
+    log.palPalEntry[static_cast<size_t>(i)] = {up, static_cast<uint8_t>(std::min(up, down)), down, 0};
+  }
+  picture->SetPalette(CreatePalette(log));
+  for (int y = 0; y < kSamples; ++y) {
+    uint8_t* row = picture->ScanLine(y);
+    for (int x = 0; x < kTraces; ++x) {
+      const double wave = std::sin(y * 0.15 + std::sin(x * 0.002 + profile) * 3) * std::exp(-y / 300.0);
+      row[x] = static_cast<uint8_t>(std::lround(127.5 + 127 * wave));
+    }
+  }
+  return picture;
+}
 
 struct TSurvey {
   TPlanningScope planning;
@@ -58,6 +95,7 @@ struct TSurvey {
       p->D2view->SetMinNumTraces(0);
       p->D2view->SetMaxNumTraces(kTraces);
       p->isGPS = true;
+      p->Settings()->Bmp = RadargramPicture(i);
     }
   }
 };
@@ -80,6 +118,34 @@ void BM_KmzExportGpsSurvey(benchmark::State& state) {
 }
 BENCHMARK(BM_KmzExportGpsSurvey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The 50 radargram JPEGs alone, encoded into memory from pictures already at
+// the archive's size.
+void BM_RadargramJpegsAlone(benchmark::State& state) {
+  TSurvey& s = Survey();
+  static std::vector<std::unique_ptr<TBitmap>> pictures;
+  if (pictures.empty()) {
+    const int height = static_cast<int>(std::lround(static_cast<double>(kSamples) * kArchiveSide / kTraces));
+    for (TProfile* p : s.project.GetSite(0)->Profiles) {
+      auto scaled = std::make_unique<TBitmap>();
+      if (!ResampleStrip(*p->Settings()->Bmp, kArchiveSide, height, false, *scaled)) state.SkipWithError("no memory");
+      pictures.push_back(std::move(scaled));
+    }
+  }
+  for (auto _ : state) {
+    for (const auto& picture : pictures) {
+      TJPEGImage jpeg;
+      jpeg.Assign(*picture);
+      TMemoryStream out;
+      jpeg.SaveToStream(out);
+      benchmark::DoNotOptimize(out.Size());
+    }
+  }
+  state.counters["positions/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kProfiles *
+                                                         (kTraces - 1),
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RadargramJpegsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The KML text alone, into memory.
 void BM_KmlTextGpsSurvey(benchmark::State& state) {
   TSurvey& s = Survey();
@@ -96,5 +162,24 @@ void BM_KmlTextGpsSurvey(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_KmlTextGpsSurvey)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The KML text with the corrected origin used directly: every track point is
+// taken back from plan metres through the inverse projection.
+void BM_KmlTextTrackPointsFromPlanMetres(benchmark::State& state) {
+  TSurvey& s = Survey();
+  s.project.MetrToGps_GoogleEarth = true;
+  const TGeoFrame frame = GetGeoOrigin(s.project);
+  s.project.MetrToGps_GoogleEarth = false;
+  for (auto _ : state) {
+    TMemoryStream out;
+    TKmlExport e(s.project, frame);
+    TKmlText text(out);
+    KmlWriteDocument(text, e);
+    benchmark::DoNotOptimize(out.Bytes().size());
+  }
+  state.counters["positions/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kProfiles * kTraces,
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_KmlTextTrackPointsFromPlanMetres)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -225,8 +225,8 @@ void WriteSlices(TKmlText& f, TKmlExport& e) {
     e.Attachments.push_back(a);
     long double north = 0, west = 0, south = 0, east = 0;
     e.ToDegrees(scan->X00m, scan->Y00m, north, west);
-    e.ToDegrees(static_cast<long double>(scan->X00m) + scan->XWidthm, static_cast<long double>(scan->Y00m) - scan->YHeightm,
-                south, east);
+    e.ToDegrees(static_cast<long double>(scan->X00m) + scan->XWidthm,
+                static_cast<long double>(scan->Y00m) - scan->YHeightm, south, east);
     QByteArray depth;
     FloatToStrDot(8, 2, depth, scan->Z00m);
     KmlWriteGroundOverlay(f, name, QStringLiteral("Depth=") + QString::fromLatin1(depth), north, south, east, west,
@@ -341,8 +341,11 @@ TGeoFrame GetGeoOrigin(TVandrelProject& project) {
     if (inverse.Valid()) {
       g.North0 = project.X00GPS;
       g.East0 = project.Y00GPS;
-      g.ShiftLon = g.Lon0 - inverse.Longitude();
-      g.ShiftLat = g.Lat0 - inverse.Latitude();
+      // The plan's origin is the plain geographic origin; the corrected one, when
+      // used directly, moves every position by its offset from it.
+      const bool plain = project.Xgr00GPS != 0 || project.Ygr00GPS != 0;
+      g.ShiftLon = g.Lon0 - (plain ? static_cast<long double>(project.Xgr00GPS) : inverse.Longitude());
+      g.ShiftLat = g.Lat0 - (plain ? static_cast<long double>(project.Ygr00GPS) : inverse.Latitude());
       g.Projection.emplace(inverse);
     }
   }

@@ -2,7 +2,10 @@
 // The project for map viewers: a KML 2.2 document with styles, a camera, the
 // project's reference point, the depth slices as ground overlays, a folder per
 // site with the profiles' tracks and the surface, object and polyline marker
-// folders, zipped into a KMZ with the pictures it names.
+// folders, zipped into a KMZ with the pictures it names. Each profile's picture
+// is its radargram picture (the one its strip is drawn from) at its own size,
+// whether or not a strip shows it; a profile without one is left out of the
+// archive and its placemark says so.
 //
 // Plan metres become degrees through the project's geographic frame
 // (GetGeoOrigin): the plan's x east and y north are the Gauss-Krueger metres
@@ -45,8 +48,8 @@ struct TGeoFrame {
   long double Kx = 0, Ky = 0;
   // The projection that placed the plan, around the metric origin (North0,
   // East0 with its zone prefix); empty without a metric origin. Its degrees are
-  // shifted by (ShiftLon, ShiftLat) so that the plan's origin lands on (Lon0,
-  // Lat0), as it does with the factors.
+  // shifted by (ShiftLon, ShiftLat): the corrected origin's offset from the
+  // plain one when the corrected origin is used directly, else nothing.
   std::optional<TGaussKrugerInverse> Projection;
   long double North0 = 0, East0 = 0;
   long double ShiftLon = 0, ShiftLat = 0;

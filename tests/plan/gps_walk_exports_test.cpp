@@ -58,7 +58,8 @@ QStringList WalkLines(const TWalk& walk) {
     const long double d = static_cast<long double>(t) / r;
     const long double north = d * std::cos(bearing) / rad;
     const long double east = d * std::sin(bearing) / rad / std::cos(walk.Lat * rad);
-    lines << QString::number(t + 1) + QLatin1Char('=') + QString::fromLatin1(GgaSentence(walk.Lat + north, walk.Lon + east));
+    lines << QString::number(t + 1) + QLatin1Char('=') +
+                 QString::fromLatin1(GgaSentence(walk.Lat + north, walk.Lon + east));
   }
   return lines;
 }
