@@ -19,6 +19,7 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "raster/raster_library.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,8 +36,6 @@ namespace {
 constexpr int kProfiles = 50;
 constexpr int kTraces = 30000;
 constexpr int kSamples = 512;
-// The longest side the archive takes a picture at.
-constexpr int kArchiveSide = 20000;
 
 // A radargram picture of a trace per column and a sample per row, 8 bits with
 // a blue-white-red palette; each profile's layers lie a little differently.
@@ -51,11 +50,19 @@ std::unique_ptr<TBitmap> RadargramPicture(int profile) {
     log.palPalEntry[static_cast<size_t>(i)] = {up, static_cast<uint8_t>(std::min(up, down)), down, 0};
   }
   picture->SetPalette(CreatePalette(log));
+  // Layers sin(0.15 y + bend(x)) fading with depth, from a table of a period.
+  constexpr int kPeriod = 4096;
+  constexpr double kTwoPi = 6.283185307179586;
+  std::vector<double> wave(kPeriod);
+  for (int k = 0; k < kPeriod; ++k) wave[static_cast<size_t>(k)] = std::sin(kTwoPi * k / kPeriod);
+  std::vector<double> bend(kTraces);
+  for (int x = 0; x < kTraces; ++x) bend[static_cast<size_t>(x)] = std::sin(x * 0.002 + profile) * 3 + kTwoPi;
   for (int y = 0; y < kSamples; ++y) {
     uint8_t* row = picture->ScanLine(y);
+    const double fade = 127 * std::exp(-y / 300.0);
     for (int x = 0; x < kTraces; ++x) {
-      const double wave = std::sin(y * 0.15 + std::sin(x * 0.002 + profile) * 3) * std::exp(-y / 300.0);
-      row[x] = static_cast<uint8_t>(std::lround(127.5 + 127 * wave));
+      const auto k = static_cast<int>((y * 0.15 + bend[static_cast<size_t>(x)]) * (kPeriod / kTwoPi)) % kPeriod;
+      row[x] = static_cast<uint8_t>(127.5 + fade * wave[static_cast<size_t>(k)]);
     }
   }
   return picture;
@@ -67,6 +74,8 @@ struct TSurvey {
 
   TSurvey() {
     BenchToolkit();
+    // Pictures past the archive's longest side are resampled through it.
+    RasterLibraryStartup();
     TSite* site = project.GetSite(project.AddSite());
     long double north = 0, east = 0;
     GaussKrugerFromGeo(50.5L, 30.5L, north, east);
@@ -105,6 +114,12 @@ TSurvey& Survey() {
   return survey;
 }
 
+// The rate of track positions written, positionsPerProfile per profile and run.
+void CountPositions(benchmark::State& state, int positionsPerProfile) {
+  state.counters["positions/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kProfiles * positionsPerProfile, benchmark::Counter::kIsRate);
+}
+
 // The whole export: files, archive, folder removed.
 void BM_KmzExportGpsSurvey(benchmark::State& state) {
   TSurvey& s = Survey();
@@ -112,22 +127,21 @@ void BM_KmzExportGpsSurvey(benchmark::State& state) {
   const TGeoFrame frame = GetGeoOrigin(s.project);
   const TKmzFiles files = KmzFilesFor(QDir(dir.path()).filePath(QStringLiteral("survey.kmz")));
   for (auto _ : state) WriteKmz(s.project, frame, files);
-  state.counters["positions/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kProfiles *
-                                                         (kTraces - 1),
-                                                     benchmark::Counter::kIsRate);
+  CountPositions(state, kTraces - 1);
 }
 BENCHMARK(BM_KmzExportGpsSurvey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The 50 radargram JPEGs alone, encoded into memory from pictures already at
-// the archive's size.
+// the archive's size; counted as the export is, so that the rates compare.
 void BM_RadargramJpegsAlone(benchmark::State& state) {
   TSurvey& s = Survey();
   static std::vector<std::unique_ptr<TBitmap>> pictures;
   if (pictures.empty()) {
-    const int height = static_cast<int>(std::lround(static_cast<double>(kSamples) * kArchiveSide / kTraces));
+    const int height = static_cast<int>(std::lround(static_cast<double>(kSamples) * kKmzMaxPictureSide / kTraces));
     for (TProfile* p : s.project.GetSite(0)->Profiles) {
       auto scaled = std::make_unique<TBitmap>();
-      if (!ResampleStrip(*p->Settings()->Bmp, kArchiveSide, height, false, *scaled)) state.SkipWithError("no memory");
+      if (!ResampleStrip(*p->Settings()->Bmp, kKmzMaxPictureSide, height, false, *scaled, nullptr, sfBlockAverage))
+        state.SkipWithError("no memory");
       pictures.push_back(std::move(scaled));
     }
   }
@@ -140,16 +154,31 @@ void BM_RadargramJpegsAlone(benchmark::State& state) {
       benchmark::DoNotOptimize(out.Size());
     }
   }
-  state.counters["positions/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kProfiles *
-                                                         (kTraces - 1),
-                                                     benchmark::Counter::kIsRate);
+  CountPositions(state, kTraces - 1);
 }
 BENCHMARK(BM_RadargramJpegsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The KML text alone, into memory.
-void BM_KmlTextGpsSurvey(benchmark::State& state) {
+// The 50 JPEGs made from the radargram pictures as the export makes them: each
+// scaled down to the archive's longest side, then encoded.
+void BM_RadargramJpegsFromPictures(benchmark::State& state) {
   TSurvey& s = Survey();
-  const TGeoFrame frame = GetGeoOrigin(s.project);
+  TKmzPictureScratch scratch;
+  for (auto _ : state) {
+    for (TProfile* p : s.project.GetSite(0)->Profiles) {
+      TJPEGImage jpeg;
+      if (!KmzRadargramJpeg(*p->Settings()->Bmp, jpeg, &scratch)) state.SkipWithError("no memory");
+      TMemoryStream out;
+      jpeg.SaveToStream(out);
+      benchmark::DoNotOptimize(out.Size());
+    }
+  }
+  CountPositions(state, kTraces - 1);
+}
+BENCHMARK(BM_RadargramJpegsFromPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The KML text alone, into memory, in the frame given.
+void WriteKmlText(benchmark::State& state, const TGeoFrame& frame, int positionsPerProfile) {
+  TSurvey& s = Survey();
   for (auto _ : state) {
     TMemoryStream out;
     TKmlExport e(s.project, frame);
@@ -157,28 +186,21 @@ void BM_KmlTextGpsSurvey(benchmark::State& state) {
     KmlWriteDocument(text, e);
     benchmark::DoNotOptimize(out.Bytes().size());
   }
-  state.counters["positions/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kProfiles *
-                                                         (kTraces - 1),
-                                                     benchmark::Counter::kIsRate);
+  CountPositions(state, positionsPerProfile);
 }
+
+// Positions from the NMEA lines.
+void BM_KmlTextGpsSurvey(benchmark::State& state) { WriteKmlText(state, GetGeoOrigin(Survey().project), kTraces - 1); }
 BENCHMARK(BM_KmlTextGpsSurvey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The KML text with the corrected origin used directly: every track point is
-// taken back from plan metres through the inverse projection.
+// The corrected origin used directly: every track point is taken back from
+// plan metres through the inverse projection.
 void BM_KmlTextTrackPointsFromPlanMetres(benchmark::State& state) {
-  TSurvey& s = Survey();
-  s.project.MetrToGps_GoogleEarth = true;
-  const TGeoFrame frame = GetGeoOrigin(s.project);
-  s.project.MetrToGps_GoogleEarth = false;
-  for (auto _ : state) {
-    TMemoryStream out;
-    TKmlExport e(s.project, frame);
-    TKmlText text(out);
-    KmlWriteDocument(text, e);
-    benchmark::DoNotOptimize(out.Bytes().size());
-  }
-  state.counters["positions/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kProfiles * kTraces,
-                                                     benchmark::Counter::kIsRate);
+  TVandrelProject& project = Survey().project;
+  project.MetrToGps_GoogleEarth = true;
+  const TGeoFrame frame = GetGeoOrigin(project);
+  project.MetrToGps_GoogleEarth = false;
+  WriteKmlText(state, frame, kTraces);
 }
 BENCHMARK(BM_KmlTextTrackPointsFromPlanMetres)->Unit(benchmark::kMillisecond)->UseRealTime();
 

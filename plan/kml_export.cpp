@@ -42,9 +42,6 @@ namespace {
 // Traces searched each way for a marker's NMEA line.
 constexpr int64_t kNmeaReach = 20;
 constexpr int kFlushSize = 1 << 20;
-// The longest side of a radargram picture in the archive: JPEG allows 65535,
-// and an archive of such pictures would be of no use to a viewer.
-constexpr int kMaxPictureSide = 20000;
 
 QByteArray Fixed(long double value) { return FloatToStrDotFixed(value); }
 // The precision and decimals of FloatToStrDotFixed.
@@ -261,23 +258,10 @@ void WriteSite(TKmlText& f, TKmlExport& e, int i) {
   f.Line("</Folder>");
 }
 
-// The radargram picture as a JPEG of its own size; one with a side longer than
-// kMaxPictureSide is first scaled down to fit, keeping its proportions.
-void SaveRadargram(TBitmap& picture, const QString& file) {
+void SaveRadargram(TBitmap& picture, const QString& file, TKmzPictureScratch& scratch) {
   TJPEGImage jpeg;
-  const int longest = std::max(picture.Width(), picture.Height());
-  if (longest > kMaxPictureSide) {
-    const long double f = static_cast<long double>(kMaxPictureSide) / longest;
-    const int width = std::clamp(static_cast<int>(std::lround(picture.Width() * f)), 1, kMaxPictureSide);
-    const int height = std::clamp(static_cast<int>(std::lround(picture.Height() * f)), 1, kMaxPictureSide);
-    TBitmap smaller;
-    // Without memory for the smaller picture there is no file: the caller says so.
-    if (!ResampleStrip(picture, width, height, false, smaller)) return;
-    jpeg.Assign(smaller);
-  } else {
-    jpeg.Assign(picture);
-  }
-  jpeg.SaveToFile(file);
+  // Without memory for a smaller picture there is no file: the caller says so.
+  if (KmzRadargramJpeg(picture, jpeg, &scratch)) jpeg.SaveToFile(file);
 }
 
 void CopyInto(const QString& source, const QString& target) {
@@ -287,7 +271,8 @@ void CopyInto(const QString& source, const QString& target) {
     throw EFOpenError(("Cannot copy file \"" + source + "\" to \"" + target + "\". " + in.errorString()).toStdString());
 }
 
-void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QString& folder) {
+void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QString& folder,
+                     TKmzPictureScratch& scratch) {
   const QString target = QDir(folder).filePath(a.Name);
   switch (a.Kind) {
     case TKmzAttachment::akCopy: CopyInto(a.Source, target); break;
@@ -299,7 +284,7 @@ void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QS
     case TKmzAttachment::akRadargram: {
       const TSite* site = project.GetSite(a.Index);
       const TProfile* p = site ? site->Profile(a.Profile) : nullptr;
-      if (TBitmap* picture = p ? RadargramPicture(*p) : nullptr) SaveRadargram(*picture, target);
+      if (TBitmap* picture = p ? RadargramPicture(*p) : nullptr) SaveRadargram(*picture, target, scratch);
       break;
     }
   }
@@ -696,6 +681,24 @@ void KmlWriteDocument(TKmlText& f, TKmlExport& e) {
 
 // ---- files ----------------------------------------------------------------------------------
 
+bool KmzRadargramJpeg(TBitmap& picture, TJPEGImage& jpeg, TKmzPictureScratch* scratch) {
+  const int longest = std::max(picture.Width(), picture.Height());
+  if (longest <= kKmzMaxPictureSide) {
+    jpeg.Assign(picture);
+    return true;
+  }
+  const long double f = static_cast<long double>(kKmzMaxPictureSide) / longest;
+  const int width = std::clamp(static_cast<int>(std::lround(picture.Width() * f)), 1, kKmzMaxPictureSide);
+  const int height = std::clamp(static_cast<int>(std::lround(picture.Height() * f)), 1, kKmzMaxPictureSide);
+  // Block averages: an area mean is all a reduction for a viewer needs, and
+  // the strips' kernel would cost several times the encoding.
+  TKmzPictureScratch own;
+  TKmzPictureScratch& work = scratch ? *scratch : own;
+  if (!ResampleStrip(picture, width, height, false, work.Smaller, &work.Strip, sfBlockAverage)) return false;
+  jpeg.Assign(work.Smaller);
+  return true;
+}
+
 TKmzFiles KmzFilesFor(const QString& chosenFile) {
   TKmzFiles files;
   const QFileInfo info(chosenFile);
@@ -747,7 +750,8 @@ bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles&
       TKmlText text(out);
       KmlWriteDocument(text, e);
     }
-    for (const TKmzAttachment& a : e.Attachments) WriteAttachment(project, a, files.Folder);
+    TKmzPictureScratch scratch;
+    for (const TKmzAttachment& a : e.Attachments) WriteAttachment(project, a, files.Folder, scratch);
     TZipWriter zip(files.Kmz);
     zip.AddFolderFiles(files.Folder);
     zip.Commit();

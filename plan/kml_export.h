@@ -21,7 +21,9 @@
 //
 // User-interface thread only.
 
+#include "plan/strip_image.h"
 #include "platform/rtl/resource_strings.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/graphics.h"
 #include "project/map_projections.h"
 
@@ -36,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+class TJPEGImage;
 class TProfile;
 class TStream;
 class TVandrelProject;
@@ -163,6 +166,21 @@ struct TKmzFiles {
   QString Kmz, Folder, Kml;
 };
 TKmzFiles KmzFilesFor(const QString& chosenFile);
+
+// The longest side of a radargram picture in the archive: JPEG allows 65535,
+// and an archive of such pictures would be of no use to a viewer.
+inline constexpr int kKmzMaxPictureSide = 20000;
+// The working pictures of the reductions, kept over an export's pictures: one
+// of the size it had last time is not allocated (and filled) anew.
+struct TKmzPictureScratch {
+  TStripScratch Strip;
+  TBitmap Smaller;
+};
+// The radargram picture as the archive takes it, compressed into jpeg: at its
+// own size, or scaled down to fit kKmzMaxPictureSide with its proportions kept,
+// through scratch (nullptr: pictures of its own). False, jpeg untouched, when
+// there is no memory for the smaller picture.
+bool KmzRadargramJpeg(TBitmap& picture, TJPEGImage& jpeg, TKmzPictureScratch* scratch = nullptr);
 
 // The two marker icons the styles name.
 void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile);
