@@ -2,6 +2,7 @@
 
 #include "plan/plan_resources.h"
 #include "plan/project_form.h"
+#include "plan/strip_image.h"
 #include "platform/rtl/fixed_text.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/url_service.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/gauss_kruger.h"
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/nmea.h"
@@ -20,7 +22,6 @@
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
 #include "project/folder_tree.h"
-#include "project/map_projections.h"
 #include "project/profile.h"
 #include "project/project_routines.h"
 #include "project/scan.h"
@@ -145,17 +146,28 @@ void LineStringEnd(TKmlText& f, bool closeMulti = true) {
   if (closeMulti) f.Line("</MultiGeometry>");
 }
 
-// The track placemark of profile j.
-void WriteTrack(TKmlText& f, TKmlExport& e, int j, TProfile& p) {
+// The radargram picture of a profile, the one its strip is drawn from; none
+// when the profile's data could not be read or holds no picture.
+TBitmap* RadargramPicture(const TProfile& p) {
+  TSettingData* settings = p.Settings();
+  if (settings == nullptr || settings->Bmp == nullptr || settings->Bmp->Empty()) return nullptr;
+  return settings->Bmp.get();
+}
+
+// The track placemark of profile j; picture: its radargram picture is in the archive.
+void WriteTrack(TKmlText& f, TKmlExport& e, int j, TProfile& p, bool picture) {
   const QString title = ProfileTitle(j, p);
   f.Line("<Placemark>");
   f.Line("<name>" + KmlEscape(title) + "</name>");
   f.Line("<open>1</open>");
   // The img element inside the CDATA is HTML: its source is attribute-escaped.
-  f.Line("<description>" +
-         KmlCData(QStringLiteral("<img style=\"max-height:200px;\" src=\"") +
-                  QString::fromUtf8(KmlEscape(title + QStringLiteral(".jpg"))) + QStringLiteral("\">")) +
-         "</description>");
+  if (picture)
+    f.Line("<description>" +
+           KmlCData(QStringLiteral("<img style=\"max-height:200px;\" src=\"") +
+                    QString::fromUtf8(KmlEscape(title + QStringLiteral(".jpg"))) + QStringLiteral("\">")) +
+           "</description>");
+  else
+    f.Line("<description>" + KmlEscape(LoadResString(SNoRadargramPicture)) + "</description>");
   f.Line("<styleUrl>#st_track</styleUrl>");
   LineStringStart(f, "clampToGround");
   const TGeoFrame& g = e.Frame;
@@ -164,7 +176,7 @@ void WriteTrack(TKmlText& f, TKmlExport& e, int j, TProfile& p) {
     const auto n = static_cast<int64_t>(std::min(p.xGPS.size(), p.yGPS.size()));
     if (g.Direct || p.TypeProfiles == tpArc) {
       for (int64_t t = 0; t < n; ++t) {
-        KmlMetresToDegrees(g, p.xGPS[static_cast<size_t>(t)], p.yGPS[static_cast<size_t>(t)], lat, lon);
+        e.ToDegrees(p.xGPS[static_cast<size_t>(t)], p.yGPS[static_cast<size_t>(t)], lat, lon);
         f.Coordinate(lon, lat);
       }
     } else {
@@ -177,9 +189,9 @@ void WriteTrack(TKmlText& f, TKmlExport& e, int j, TProfile& p) {
       }
     }
   } else {
-    KmlMetresToDegrees(g, p.XStart(), p.YStart(), lat, lon);
+    e.ToDegrees(p.XStart(), p.YStart(), lat, lon);
     f.Coordinate(lon, lat);
-    KmlMetresToDegrees(g, p.XStop(), p.YStop(), lat, lon);
+    e.ToDegrees(p.XStop(), p.YStop(), lat, lon);
     f.Coordinate(lon, lat);
   }
   LineStringEnd(f);
@@ -209,9 +221,9 @@ void WriteSlices(TKmlText& f, TKmlExport& e) {
     }
     e.Attachments.push_back(a);
     long double north = 0, west = 0, south = 0, east = 0;
-    KmlMetresToDegrees(e.Frame, scan->X00m, scan->Y00m, north, west);
-    KmlMetresToDegrees(e.Frame, static_cast<long double>(scan->X00m) + scan->XWidthm,
-                       static_cast<long double>(scan->Y00m) - scan->YHeightm, south, east);
+    e.ToDegrees(scan->X00m, scan->Y00m, north, west);
+    e.ToDegrees(static_cast<long double>(scan->X00m) + scan->XWidthm,
+                static_cast<long double>(scan->Y00m) - scan->YHeightm, south, east);
     QByteArray depth;
     FloatToStrDot(8, 2, depth, scan->Z00m);
     KmlWriteGroundOverlay(f, name, QStringLiteral("Depth=") + QString::fromLatin1(depth), north, south, east, west,
@@ -228,13 +240,16 @@ void WriteSite(TKmlText& f, TKmlExport& e, int i) {
   if (site->ShowArrow) {
     for (int j = 0; j < site->ProfilesCount(); ++j) {
       TProfile* p = site->Profile(j);
-      TKmzAttachment a;
-      a.Kind = TKmzAttachment::akRadargram;
-      a.Name = ProfileTitle(j, *p) + QStringLiteral(".jpg");
-      a.Index = i;
-      a.Profile = j;
-      e.Attachments.push_back(a);
-      if (p->Visible) WriteTrack(f, e, j, *p);
+      const bool picture = RadargramPicture(*p) != nullptr;
+      if (picture) {
+        TKmzAttachment a;
+        a.Kind = TKmzAttachment::akRadargram;
+        a.Name = ProfileTitle(j, *p) + QStringLiteral(".jpg");
+        a.Index = i;
+        a.Profile = j;
+        e.Attachments.push_back(a);
+      }
+      if (p->Visible) WriteTrack(f, e, j, *p, picture);
     }
   }
   KmlWriteSurfaceMarkersFolder(f, e, i);
@@ -243,20 +258,10 @@ void WriteSite(TKmlText& f, TKmlExport& e, int i) {
   f.Line("</Folder>");
 }
 
-// The radargram picture of a profile as a JPEG: its strip picture, or one white
-// pixel when the strip has not been drawn, so that the placemark's image exists.
-void SaveRadargram(const TProfile& p, const QString& file) {
-  TBitmap picture;
-  if (p.BmpAfterZoom != nullptr && p.BmpAfterZoom->Width() > 0 && p.BmpAfterZoom->Height() > 0) {
-    picture.Assign(*p.BmpAfterZoom);
-  } else {
-    picture.SetSize(1, 1);
-    picture.Canvas()->Brush()->SetColor(clWhite);
-    picture.Canvas()->FillRect(TRect{0, 0, 1, 1});
-  }
+void SaveRadargram(TBitmap& picture, const QString& file, TKmzPictureScratch& scratch) {
   TJPEGImage jpeg;
-  jpeg.Assign(picture);
-  jpeg.SaveToFile(file);
+  // Without memory for a smaller picture there is no file: the caller says so.
+  if (KmzRadargramJpeg(picture, jpeg, &scratch)) jpeg.SaveToFile(file);
 }
 
 void CopyInto(const QString& source, const QString& target) {
@@ -266,7 +271,8 @@ void CopyInto(const QString& source, const QString& target) {
     throw EFOpenError(("Cannot copy file \"" + source + "\" to \"" + target + "\". " + in.errorString()).toStdString());
 }
 
-void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QString& folder) {
+void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QString& folder,
+                     TKmzPictureScratch& scratch) {
   const QString target = QDir(folder).filePath(a.Name);
   switch (a.Kind) {
     case TKmzAttachment::akCopy: CopyInto(a.Source, target); break;
@@ -278,7 +284,7 @@ void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QS
     case TKmzAttachment::akRadargram: {
       const TSite* site = project.GetSite(a.Index);
       const TProfile* p = site ? site->Profile(a.Profile) : nullptr;
-      if (p) SaveRadargram(*p, target);
+      if (TBitmap* picture = p ? RadargramPicture(*p) : nullptr) SaveRadargram(*picture, target, scratch);
       break;
     }
   }
@@ -300,6 +306,7 @@ TGeoFrame GetGeoOrigin(TVandrelProject& project) {
   }
   g.Lon0 = g.Direct ? project.Xgr00GPS_GoogleEarth : project.Xgr00GPS;
   g.Lat0 = g.Direct ? project.Ygr00GPS_GoogleEarth : project.Ygr00GPS;
+  const bool metric = project.X00GPS != 0 || project.Y00GPS != 0;
   if (g.Lon0 == 0 && g.Lat0 == 0 && project.X00GPS != 0 && project.Y00GPS != 0) {
     long double lon = 0, lat = 0;
     GeoFromGaussKruger(lon, lat, project.X00GPS, project.Y00GPS);
@@ -308,21 +315,46 @@ TGeoFrame GetGeoOrigin(TVandrelProject& project) {
     project.Xgr00GPS = project.Xgr00GPS_GoogleEarth = static_cast<double>(lon);
     project.Ygr00GPS = project.Ygr00GPS_GoogleEarth = static_cast<double>(lat);
   }
-  if (g.Lon0 != 0 || g.Lat0 != 0)
-    GaussKrugerScaleFactors(g.Lon0, g.Lat0, project.X00GPS, project.Y00GPS, g.Kx, g.Ky);
+  if (g.Lon0 != 0 || g.Lat0 != 0) {
+    // Without a metric origin the factors are taken at the origin's own projection.
+    long double north = project.X00GPS, east = project.Y00GPS;
+    if (!metric) GaussKrugerFromGeo(g.Lat0, g.Lon0, north, east);
+    GaussKrugerScaleFactors(g.Lon0, g.Lat0, north, east, g.Kx, g.Ky);
+  }
+  if (metric) {
+    TGaussKrugerInverse inverse(project.X00GPS, project.Y00GPS);
+    if (inverse.Valid()) {
+      g.North0 = project.X00GPS;
+      g.East0 = project.Y00GPS;
+      // The plan's origin is the plain geographic origin; the corrected one, when
+      // used directly, moves every position by its offset from it.
+      const bool plain = project.Xgr00GPS != 0 || project.Ygr00GPS != 0;
+      g.ShiftLon = g.Lon0 - (plain ? static_cast<long double>(project.Xgr00GPS) : inverse.Longitude());
+      g.ShiftLat = g.Lat0 - (plain ? static_cast<long double>(project.Ygr00GPS) : inverse.Latitude());
+      g.Projection.emplace(inverse);
+    }
+  }
   // Factors that are no numbers would put every position nowhere: such an
   // origin is as good as none.
   g.Usable = std::fabs(g.Lon0) + std::fabs(g.Lat0) >= 1e-5L && std::isfinite(g.Kx) && std::isfinite(g.Ky);
   return g;
 }
 
-void KmlMetresToDegrees(const TGeoFrame& frame, long double x, long double y, long double& lat, long double& lon) {
-  lon = x * frame.Kx + frame.Lon0;
-  lat = y * frame.Ky + frame.Lat0;
+bool KmlMetresToDegrees(const TGeoFrame& frame, long double x, long double y, long double& lat, long double& lon) {
+  bool exact = false;
+  if (frame.Projection) {
+    exact = frame.Projection->Geo(frame.North0 + y, frame.East0 + x, lon, lat);
+    lon += frame.ShiftLon;
+    lat += frame.ShiftLat;
+  } else {
+    lon = x * frame.Kx + frame.Lon0;
+    lat = y * frame.Ky + frame.Lat0;
+  }
   if (!frame.Direct) {
     lon += frame.DLon;
     lat += frame.DLat;
   }
+  return exact;
 }
 
 // ---- text -----------------------------------------------------------------------------------
@@ -395,6 +427,10 @@ void TKmlText::Flush() {
 
 // ---- positions -----------------------------------------------------------------------------
 
+void TKmlExport::ToDegrees(long double x, long double y, long double& lat, long double& lon) {
+  if (!KmlMetresToDegrees(Frame, x, y, lat, lon)) Approximate = true;
+}
+
 const std::vector<std::pair<int64_t, int>>& TKmlExport::NmeaTable(const TProfile& profile) {
   const auto found = nmea_.find(&profile);
   if (found != nmea_.end()) return found->second;
@@ -414,7 +450,7 @@ const std::vector<std::pair<int64_t, int>>& TKmlExport::NmeaTable(const TProfile
 bool TKmlExport::MarkerPosition(TProfile& p, int64_t trace, long double planX, long double planY, long double& lat,
                                 long double& lon, long double& easting, long double& northing) {
   if (!p.isGPS) {
-    KmlMetresToDegrees(Frame, planX, planY, lat, lon);
+    ToDegrees(planX, planY, lat, lon);
     easting = planX;
     northing = planY;
     return true;
@@ -425,7 +461,7 @@ bool TKmlExport::MarkerPosition(TProfile& p, int64_t trace, long double planX, l
     if (q < 0 || q >= n) return false;
     easting = p.xGPS[static_cast<size_t>(q)];
     northing = p.yGPS[static_cast<size_t>(q)];
-    KmlMetresToDegrees(Frame, easting, northing, lat, lon);
+    ToDegrees(easting, northing, lat, lon);
     return true;
   }
   const auto& table = NmeaTable(p);
@@ -645,6 +681,24 @@ void KmlWriteDocument(TKmlText& f, TKmlExport& e) {
 
 // ---- files ----------------------------------------------------------------------------------
 
+bool KmzRadargramJpeg(TBitmap& picture, TJPEGImage& jpeg, TKmzPictureScratch* scratch) {
+  const int longest = std::max(picture.Width(), picture.Height());
+  if (longest <= kKmzMaxPictureSide) {
+    jpeg.Assign(picture);
+    return true;
+  }
+  const long double f = static_cast<long double>(kKmzMaxPictureSide) / longest;
+  const int width = std::clamp(static_cast<int>(std::lround(picture.Width() * f)), 1, kKmzMaxPictureSide);
+  const int height = std::clamp(static_cast<int>(std::lround(picture.Height() * f)), 1, kKmzMaxPictureSide);
+  // Block averages: an area mean is all a reduction for a viewer needs, and
+  // the strips' kernel would cost several times the encoding.
+  TKmzPictureScratch own;
+  TKmzPictureScratch& work = scratch ? *scratch : own;
+  if (!ResampleStrip(picture, width, height, false, work.Smaller, &work.Strip, sfBlockAverage)) return false;
+  jpeg.Assign(work.Smaller);
+  return true;
+}
+
 TKmzFiles KmzFilesFor(const QString& chosenFile) {
   TKmzFiles files;
   const QFileInfo info(chosenFile);
@@ -683,9 +737,10 @@ void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile)
   surf.SaveToFile(surfMarkerFile);
 }
 
-void WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files) {
+bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files) {
   if (!QDir().mkpath(files.Folder))
     throw EFCreateError(("Cannot create folder \"" + files.Folder + "\".").toStdString());
+  bool approximate = false;
   try {
     const QDir folder(files.Folder);
     KmlMarkerPictures(folder.filePath(QStringLiteral("Marker.bmp")), folder.filePath(QStringLiteral("SurfMarker.bmp")));
@@ -695,15 +750,18 @@ void WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles&
       TKmlText text(out);
       KmlWriteDocument(text, e);
     }
-    for (const TKmzAttachment& a : e.Attachments) WriteAttachment(project, a, files.Folder);
+    TKmzPictureScratch scratch;
+    for (const TKmzAttachment& a : e.Attachments) WriteAttachment(project, a, files.Folder, scratch);
     TZipWriter zip(files.Kmz);
     zip.AddFolderFiles(files.Folder);
     zip.Commit();
+    approximate = e.Approximate;
   } catch (...) {
     DeleteFolderTree(files.Folder);
     throw;
   }
   DeleteFolderTree(files.Folder);
+  return approximate;
 }
 
 // ---- the project window's command -------------------------------------------------------
@@ -747,11 +805,13 @@ void TProjectForm::ExportToKML() {
       return;
     }
   }
+  bool approximate = false;
   try {
-    WriteKmz(*VandrelProject, frame, files);
+    approximate = WriteKmz(*VandrelProject, frame, files);
   } catch (const std::exception& e) {
     MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);
     return;
   }
+  if (approximate) ShowMessage(LoadResString(SApproximatePositions));
   ShellOpenUrl(QUrl::fromLocalFile(files.Kmz).toString());
 }

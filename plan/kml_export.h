@@ -2,19 +2,30 @@
 // The project for map viewers: a KML 2.2 document with styles, a camera, the
 // project's reference point, the depth slices as ground overlays, a folder per
 // site with the profiles' tracks and the surface, object and polyline marker
-// folders, zipped into a KMZ with the pictures it names.
+// folders, zipped into a KMZ with the pictures it names. Each profile's picture
+// is its radargram picture (the one its strip is drawn from) at its own size,
+// whether or not a strip shows it; a profile without one is left out of the
+// archive and its placemark says so.
 //
 // Plan metres become degrees through the project's geographic frame
-// (GetGeoOrigin): lon = x kx + lon0, lat = y ky + lat0, plus the globe
-// viewer's offset unless the project uses its corrected origin directly.
+// (GetGeoOrigin): the plan's x east and y north are the Gauss-Krueger metres
+// the GPS tracks were placed in, counted from the project's metric origin, so
+// the exact inverse of that projection takes a plan point back to the fix it
+// came from. A project without a metric origin has only its geographic one:
+// lon = x kx + lon0, lat = y ky + lat0 with the degrees per metre there, which
+// is approximate. Either way the globe viewer's offset is added unless the
+// project uses its corrected origin directly.
 //
 // Every text is XML-escaped (names, comments and file names may hold "&",
 // "<", quotes or "]]>"), and characters XML cannot carry become blanks.
 //
 // User-interface thread only.
 
+#include "plan/strip_image.h"
 #include "platform/rtl/resource_strings.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/graphics.h"
+#include "project/map_projections.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,10 +33,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+class TJPEGImage;
 class TProfile;
 class TStream;
 class TVandrelProject;
@@ -36,6 +49,13 @@ struct TGeoFrame {
   long double Lon0 = 0, Lat0 = 0;
   long double DLon = 0, DLat = 0;
   long double Kx = 0, Ky = 0;
+  // The projection that placed the plan, around the metric origin (North0,
+  // East0 with its zone prefix); empty without a metric origin. Its degrees are
+  // shifted by (ShiftLon, ShiftLat): the corrected origin's offset from the
+  // plain one when the corrected origin is used directly, else nothing.
+  std::optional<TGaussKrugerInverse> Projection;
+  long double North0 = 0, East0 = 0;
+  long double ShiftLon = 0, ShiftLat = 0;
   // The corrected origin is used directly: no offset, no NMEA lines.
   bool Direct = false;
   // A usable origin: |lon0| + |lat0| >= 1e-5 and finite factors.
@@ -47,8 +67,11 @@ struct TGeoFrame {
 // geographic values.
 TGeoFrame GetGeoOrigin(TVandrelProject& project);
 
-// Plan metres to degrees, with the offset unless the frame is direct.
-void KmlMetresToDegrees(const TGeoFrame& frame, long double x, long double y, long double& lat, long double& lon);
+// Plan metres to degrees, with the offset unless the frame is direct. True
+// when the position came through the projection; false when the frame has only
+// the factors (or the projection did not converge) and the position is
+// approximate.
+bool KmlMetresToDegrees(const TGeoFrame& frame, long double x, long double y, long double& lat, long double& lon);
 
 // Element text and attribute values with &, <, >, " and ' escaped; characters
 // XML 1.0 cannot hold become blanks.
@@ -105,6 +128,9 @@ public:
   bool MarkerPosition(TProfile& profile, int64_t trace, long double planX, long double planY, long double& lat,
                       long double& lon, long double& easting, long double& northing);
 
+  // Plan metres to degrees (KmlMetresToDegrees), noting an approximate one.
+  void ToDegrees(long double x, long double y, long double& lat, long double& lon);
+
   // The NMEA lines of the profile by trace number: (trace, line) pairs sorted by
   // trace, the first line of each trace number.
   const std::vector<std::pair<int64_t, int>>& NmeaTable(const TProfile& profile);
@@ -112,6 +138,8 @@ public:
   TVandrelProject& Project;
   TGeoFrame Frame;
   std::vector<TKmzAttachment> Attachments;
+  // A position of the document came from the plan without the projection.
+  bool Approximate = false;
 
 private:
   std::unordered_map<const TProfile*, std::vector<std::pair<int64_t, int>>> nmea_;
@@ -139,6 +167,21 @@ struct TKmzFiles {
 };
 TKmzFiles KmzFilesFor(const QString& chosenFile);
 
+// The longest side of a radargram picture in the archive: JPEG allows 65535,
+// and an archive of such pictures would be of no use to a viewer.
+inline constexpr int kKmzMaxPictureSide = 20000;
+// The working pictures of the reductions, kept over an export's pictures: one
+// of the size it had last time is not allocated (and filled) anew.
+struct TKmzPictureScratch {
+  TStripScratch Strip;
+  TBitmap Smaller;
+};
+// The radargram picture as the archive takes it, compressed into jpeg: at its
+// own size, or scaled down to fit kKmzMaxPictureSide with its proportions kept,
+// through scratch (nullptr: pictures of its own). False, jpeg untouched, when
+// there is no memory for the smaller picture.
+bool KmzRadargramJpeg(TBitmap& picture, TJPEGImage& jpeg, TKmzPictureScratch* scratch = nullptr);
+
 // The two marker icons the styles name.
 void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile);
 
@@ -147,10 +190,14 @@ void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile)
 // radargram pictures and the slice images, zipped into the KMZ (which replaces
 // an existing one only when it is complete) and removed again, also when
 // anything fails. Throws the failing layer's error, which names its file.
-void WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files);
+// Returns whether a position of the document is approximate.
+bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files);
 
 RESOURCESTRING(SKmzFilter, "KMZ files|*.kmz|All|*.*");
 RESOURCESTRING(STempFolderExists, "The temporary folder \r");
 RESOURCESTRING(STempFolderOverwrite, " already exist, overwrite and remove it?");
 RESOURCESTRING(SWarningCaption, "Warning");
 RESOURCESTRING(SCannotRemoveFolder, "Cannot remove folder \"%1\".");
+RESOURCESTRING(SNoRadargramPicture, "The radargram of this profile cannot be read; its picture is not in the archive.");
+RESOURCESTRING(SApproximatePositions,
+               "The project has no GPS origin in metres: positions taken from the plan are approximate.");

@@ -38,7 +38,8 @@ QByteArray CsvMetric(long double value) {
 
 }  // namespace
 
-void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int site, QByteArray& out) {
+void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int site, QByteArray& out,
+                         bool* approximate) {
   const TSite* s = project.GetSite(site);
   if (s == nullptr || !s->ShowMarker) return;
   for (int i = 0; i < s->ProfilesCount(); ++i) {
@@ -54,7 +55,9 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
       const int64_t q = int64_t{m->GetNumTrace()} - settings->GetMinTrace();
       if (q < 0 || q >= n) continue;
       long double lat = 0, lon = 0;
-      KmlMetresToDegrees(frame, p->xGPS[static_cast<size_t>(q)], p->yGPS[static_cast<size_t>(q)], lat, lon);
+      if (!KmlMetresToDegrees(frame, p->xGPS[static_cast<size_t>(q)], p->yGPS[static_cast<size_t>(q)], lat, lon) &&
+          approximate)
+        *approximate = true;
       out += file;
       out += '\t';
       out += CsvField(m->GetComment());
@@ -71,11 +74,11 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
   }
 }
 
-QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame) {
+QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame, bool* approximate) {
   QByteArray out;
   for (int i = 0; i < project.SitesCount(); ++i) {
     const TSite* s = project.GetSite(i);
-    if (s != nullptr && s->ShowArrow) CsvWriteSiteMarkers(project, frame, i, out);
+    if (s != nullptr && s->ShowArrow) CsvWriteSiteMarkers(project, frame, i, out, approximate);
   }
   return out;
 }
@@ -107,10 +110,13 @@ void TProjectForm::ExportMarkersToCSV() {
   if (dialog->FileName().isEmpty()) dialog->SetFileName(ChangeFileExt(ProjectFileName(), QStringLiteral(".csv")));
   if (!dialog->Execute()) return;
   const QString fileName = dialog->FileName();
+  bool approximate = false;
   try {
-    const QByteArray text = CsvMarkersText(*VandrelProject, frame);
+    const QByteArray text = CsvMarkersText(*VandrelProject, frame, &approximate);
     WriteFileReplacing(fileName, [&](TStream& out) { out.WriteBuffer(text.constData(), text.size()); });
   } catch (const std::exception& e) {
     MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);
+    return;
   }
+  if (approximate) ShowMessage(LoadResString(SApproximatePositions));
 }

@@ -19,7 +19,9 @@ RESOURCESTRING(SCsvTitle, "Export list of markers to CSF file");
 
 // The lines of site `site` (nothing unless it shows its object markers):
 // every object marker of a shown GPS profile whose trace lies on the track,
-// placed at its track point.
-void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int site, QByteArray& out);
+// placed at its track point. *approximate (when given) is set when a position
+// is approximate (KmlMetresToDegrees).
+void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int site, QByteArray& out,
+                         bool* approximate = nullptr);
 // The lines of every site that shows its arrows.
-QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame);
+QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame, bool* approximate = nullptr);

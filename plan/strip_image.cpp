@@ -61,7 +61,8 @@ void CopyTo32(TBitmap& source, TCustomBitmap32& to) {
 
 }  // namespace
 
-bool ResampleStrip(TBitmap& source, int width, int height, bool mirror, TBitmap& out, TStripScratch* scratch) {
+bool ResampleStrip(TBitmap& source, int width, int height, bool mirror, TBitmap& out, TStripScratch* scratch,
+                   TStripFilter filter) {
   try {
     if (width <= 0 || height <= 0) {
       out.SetSize(std::max(width, 0), std::max(height, 0));
@@ -74,7 +75,11 @@ bool ResampleStrip(TBitmap& source, int width, int height, bool mirror, TBitmap&
     if (to.Width() != width || to.Height() != height) throw std::bad_alloc();
     TCustomBitmap32& from = work.Source;
     CopyTo32(source, from);
-    if (!from.Empty()) {
+    if (!from.Empty() && filter == sfBlockAverage) {
+      TDraftResampler resampler;
+      ResampleTransfer(&to, to.BoundsRect(), to.BoundsRect(), &from, from.BoundsRect(), &resampler, dmOpaque,
+                       nullptr);
+    } else if (!from.Empty()) {
       TKernelResampler resampler;
       resampler.SetKernel(std::make_unique<TLanczosKernel>());
       ResampleTransfer(&to, to.BoundsRect(), to.BoundsRect(), &from, from.BoundsRect(), &resampler, dmOpaque,

@@ -30,9 +30,12 @@ struct TStripScratch {
   TCustomBitmap32 Strip;
 };
 
-// source resampled into out at width x height with the Lanczos kernel of width
-// 3, mirrored left to right when mirror, through scratch (nullptr: pictures of
-// its own). False, out emptied, when a picture of that size cannot be made
-// (out of memory).
+// How ResampleStrip resamples: the strips' Lanczos kernel of width 3, or block
+// averages, a reduction's plain area mean at a fraction of the kernel's cost.
+enum TStripFilter : uint8_t { sfLanczos, sfBlockAverage };
+
+// source resampled into out at width x height with the filter, mirrored left
+// to right when mirror, through scratch (nullptr: pictures of its own). False,
+// out emptied, when a picture of that size cannot be made (out of memory).
 bool ResampleStrip(TBitmap& source, int width, int height, bool mirror, TBitmap& out,
-                   TStripScratch* scratch = nullptr);
+                   TStripScratch* scratch = nullptr, TStripFilter filter = sfLanczos);

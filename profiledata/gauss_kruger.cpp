@@ -8,6 +8,11 @@ static_assert(std::numeric_limits<long double>::digits == 64, "extended precisio
 
 void GaussKrugerFromGeo(long double latitude, long double longitude, long double& northing,
                         long double& easting) {
+  GaussKrugerFromGeoInZone(latitude, longitude, std::floor(longitude / 6) + 1, northing, easting);
+}
+
+void GaussKrugerFromGeoInZone(long double latitude, long double longitude, long double zone,
+                              long double& northing, long double& easting) {
   constexpr long double pi = std::numbers::pi_v<long double>;
   // Krasovsky 1940.
   constexpr long double a = 6378245.0L;
@@ -17,7 +22,6 @@ void GaussKrugerFromGeo(long double latitude, long double longitude, long double
   constexpr long double n2 = n * n;
   constexpr long double n3 = n2 * n;
 
-  const long double zone = std::floor(longitude / 6) + 1;
   const long double centralMeridian = 6 * zone - 3;
   const long double falseEasting = zone * 1000000 + 500000;
 

@@ -7,3 +7,10 @@
 // carries the false easting zone x 1 000 000 + 500 000 m.
 void GaussKrugerFromGeo(long double latitude, long double longitude, long double& northing,
                         long double& easting);
+
+// The same projection in a given zone: central meridian 6 x zone - 3 degrees, false
+// easting zone x 1 000 000 + 500 000 m. A longitude outside the zone's six degrees is
+// projected onto the zone's extension, so that positions near a zone's edge can be
+// taken back in the zone their easting names.
+void GaussKrugerFromGeoInZone(long double latitude, long double longitude, long double zone,
+                              long double& northing, long double& easting);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -155,4 +156,94 @@ void GaussKrugerScaleFactors(long double longitude, long double latitude, long d
   GaussKrugerFromGeo(latitude, east, x, y);
   const long double dEast = std::fabs(y - Y);
   lonPerMetre = dEast == 0 ? 0 : step / dEast;
+}
+
+// ---- The inverse for many positions ----------------------------------------------------
+
+namespace {
+
+// Degrees per metre along a meridian and along the equator on the Krasovsky
+// ellipsoid, near enough for a first guess.
+constexpr long double kGuessMetresPerDegree = 111134.861L;
+constexpr long double kGuessEquatorMetresPerDegree = 111321.377L;
+// Steps before the inverse gives up; a converging one needs a handful.
+constexpr int kInverseSteps = 60;
+// The derivatives' difference step, degrees (about 10 m).
+constexpr long double kDerivativeStep = 1e-4L;
+
+long double ZoneOf(long double Y) { return std::floor(Y / 1000000); }
+
+// A position near the one projected onto (X, Y) in zone: a sphere's answer.
+void FirstGuess(long double X, long double Y, long double zone, long double& longitude, long double& latitude) {
+  latitude = std::clamp(X / kGuessMetresPerDegree, -89.0L, 89.0L);
+  const long double east = Y - (zone * 1000000 + 500000);
+  longitude = 6 * zone - 3 + east / (kGuessEquatorMetresPerDegree * std::cos(latitude * ProjectionPi / 180));
+}
+
+}  // namespace
+
+TGaussKrugerInverse::TInverseDerivatives TGaussKrugerInverse::DerivativesAt(long double longitude,
+                                                                           long double latitude,
+                                                                           long double zone) const {
+  constexpr long double h = kDerivativeStep;
+  long double xn = 0, yn = 0, xs = 0, ys = 0, xe = 0, ye = 0, xw = 0, yw = 0;
+  GaussKrugerFromGeoInZone(latitude + h, longitude, zone, xn, yn);
+  GaussKrugerFromGeoInZone(latitude - h, longitude, zone, xs, ys);
+  GaussKrugerFromGeoInZone(latitude, longitude + h, zone, xe, ye);
+  GaussKrugerFromGeoInZone(latitude, longitude - h, zone, xw, yw);
+  // The projection's derivatives (metres per degree) and their inverse.
+  const long double xLat = (xn - xs) / (2 * h), yLat = (yn - ys) / (2 * h);
+  const long double xLon = (xe - xw) / (2 * h), yLon = (ye - yw) / (2 * h);
+  const long double det = xLat * yLon - xLon * yLat;
+  return {yLon / det, -xLon / det, -yLat / det, xLat / det};
+}
+
+bool TGaussKrugerInverse::Solve(long double X, long double Y, long double zone, TInverseDerivatives d,
+                                long double& longitude, long double& latitude) const {
+  long double previous = std::numeric_limits<long double>::infinity();
+  for (int step = 0; step < kInverseSteps; ++step) {
+    long double x = 0, y = 0;
+    GaussKrugerFromGeoInZone(latitude, longitude, zone, x, y);
+    const long double rX = X - x, rY = Y - y;
+    const long double miss = std::fabs(rX) + std::fabs(rY);
+    if (!std::isfinite(miss)) return false;
+    // The series go on past the poles: a latitude there is no answer.
+    if (miss <= Tolerance) return std::fabs(latitude) <= 90;
+    // The derivatives of the start serve while each step gains a lot; a slow
+    // step takes its own position's (Newton's method).
+    if (miss > previous / 8) d = DerivativesAt(longitude, latitude, zone);
+    previous = miss;
+    latitude += d.LatX * rX + d.LatY * rY;
+    longitude += d.LonX * rX + d.LonY * rY;
+  }
+  return false;
+}
+
+TGaussKrugerInverse::TGaussKrugerInverse(long double X, long double Y) : X0_(X), Y0_(Y) {
+  if (!std::isfinite(X) || !std::isfinite(Y)) return;
+  zone0_ = ZoneOf(Y);
+  long double lon = 0, lat = 0;
+  FirstGuess(X, Y, zone0_, lon, lat);
+  valid_ = Solve(X, Y, zone0_, DerivativesAt(lon, lat, zone0_), lon, lat);
+  lon0_ = lon;
+  lat0_ = lat;
+  d0_ = DerivativesAt(lon, lat, zone0_);
+  valid_ = valid_ && std::isfinite(d0_.LatX + d0_.LatY + d0_.LonX + d0_.LonY);
+}
+
+bool TGaussKrugerInverse::Geo(long double X, long double Y, long double& longitude, long double& latitude) const {
+  const long double zone = ZoneOf(Y);
+  if (!valid_ || !std::isfinite(X) || !std::isfinite(Y)) {
+    longitude = latitude = std::numeric_limits<long double>::quiet_NaN();
+    return false;
+  }
+  if (zone != zone0_) {
+    // Another zone's easting: the point's derivatives say nothing there.
+    FirstGuess(X, Y, zone, longitude, latitude);
+    return Solve(X, Y, zone, DerivativesAt(longitude, latitude, zone), longitude, latitude);
+  }
+  const long double dX = X - X0_, dY = Y - Y0_;
+  latitude = lat0_ + d0_.LatX * dX + d0_.LatY * dY;
+  longitude = lon0_ + d0_.LonX * dX + d0_.LonY * dY;
+  return Solve(X, Y, zone, d0_, longitude, latitude);
 }

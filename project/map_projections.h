@@ -48,3 +48,47 @@ bool GeoFromGaussKruger(long double& longitude, long double& latitude, long doub
 // would enter the next zone). A step that moves the projection by nothing gives 0.
 void GaussKrugerScaleFactors(long double longitude, long double latitude, long double X, long double Y,
                              long double& lonPerMetre, long double& latPerMetre);
+
+// The exact inverse of GaussKrugerFromGeo for many positions near one point, as
+// fast as a track of a trace per position needs: Newton steps on the forward
+// projection itself, in the zone the easting's prefix names, until the position
+// projects within 0.01 mm of the target. The first guess and the steps use the
+// inverse derivatives at the point (a chord method); a step that gains little
+// takes the derivatives at its own position, so far positions converge too.
+//
+// Immutable once made; any thread.
+class TGaussKrugerInverse {
+public:
+  // Around the point whose projection is (X northing, Y easting with its zone
+  // prefix). Valid() is false when no position projects onto it (numbers that are
+  // not finite, or no convergence).
+  TGaussKrugerInverse(long double X, long double Y);
+
+  bool Valid() const { return valid_; }
+  // The geographic position of the point itself.
+  long double Longitude() const { return lon0_; }
+  long double Latitude() const { return lat0_; }
+
+  // The position whose projection is (X, Y); false, with the best position found,
+  // when the steps did not converge.
+  bool Geo(long double X, long double Y, long double& longitude, long double& latitude) const;
+
+  // Projection misses at or below this count as met, in metres.
+  static constexpr long double Tolerance = 1e-5L;
+
+private:
+  // Degrees of latitude and longitude per metre of northing and easting at a
+  // position: the inverse of the projection's derivatives there.
+  struct TInverseDerivatives {
+    long double LatX = 0, LatY = 0, LonX = 0, LonY = 0;
+  };
+  TInverseDerivatives DerivativesAt(long double longitude, long double latitude, long double zone) const;
+  bool Solve(long double X, long double Y, long double zone, TInverseDerivatives d, long double& longitude,
+             long double& latitude) const;
+
+  long double X0_ = 0, Y0_ = 0;
+  long double lon0_ = 0, lat0_ = 0;
+  long double zone0_ = 0;
+  TInverseDerivatives d0_;
+  bool valid_ = false;
+};

@@ -5,7 +5,10 @@
 
 #include "plan/kml_export.h"
 #include "platform/rtl/streams.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/jpeg_image.h"
 #include "profiledata/gauss_kruger.h"
+#include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -17,6 +20,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
 #include <vector>
 
 namespace kml_export_support {
@@ -112,6 +120,138 @@ inline std::vector<TLonLat> Coordinates(const QByteArray& text) {
     from = b;
   }
   return out;
+}
+
+// ---- positions, computed here without the project's projections ------------------
+
+struct TFix {
+  long double Lat = 0, Lon = 0;
+};
+
+// The position of a GGA sentence ("$GPGGA,time,ddmm.mmmm,N|S,dddmm.mmmm,E|W,...",
+// optionally behind "trace=") as its fields state it.
+inline TFix GgaFix(const QString& line) {
+  const QStringList f = line.mid(line.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(','));
+  const auto degrees = [](const QString& text, int degreeDigits) {
+    return static_cast<long double>(text.left(degreeDigits).toInt()) + text.mid(degreeDigits).toDouble() / 60.0L;
+  };
+  TFix fix;
+  fix.Lat = degrees(f[2], 2) * (f[3] == QLatin1String("S") ? -1 : 1);
+  fix.Lon = degrees(f[4], 3) * (f[5] == QLatin1String("W") ? -1 : 1);
+  return fix;
+}
+
+// "$GPGGA,hhmmss,ddmm.mmmmmm,N,dddmm.mmmmmm,E,1,08,0.9,100.0,M,0.0,M,,*hh" of a
+// position north and east of the equator and the zero meridian.
+inline QByteArray GgaSentence(long double lat, long double lon) {
+  const auto field = [](long double degrees, int degreeDigits) {
+    const long long micro = std::llround(degrees * 60 * 1000000);
+    return QByteArray::number(micro / 60000000).rightJustified(degreeDigits, '0') +
+           QByteArray::number(micro % 60000000 / 1000000).rightJustified(2, '0') + '.' +
+           QByteArray::number(micro % 1000000).rightJustified(6, '0');
+  };
+  const QByteArray body = "GPGGA,120000," + field(lat, 2) + ",N," + field(lon, 3) + ",E,1,08,0.9,100.0,M,0.0,M,,";
+  int sum = 0;
+  for (const char c : body) sum ^= static_cast<unsigned char>(c);
+  return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper();
+}
+
+// The distance of two positions on the sphere of the mean earth radius
+// (haversine): for points centimetres apart its error is far below a millimetre.
+inline long double GroundDistance(const TFix& a, const TFix& b) {
+  constexpr long double r = 6371008.8L, rad = std::numbers::pi_v<long double> / 180;
+  const long double dLat = (b.Lat - a.Lat) * rad, dLon = (b.Lon - a.Lon) * rad;
+  const long double h = std::pow(std::sin(dLat / 2), 2) +
+                        std::cos(a.Lat * rad) * std::cos(b.Lat * rad) * std::pow(std::sin(dLon / 2), 2);
+  return 2 * r * std::asin(std::sqrt(h));
+}
+
+// The position x metres east and y north of (lat0, lon0) on a Gauss-Krueger grid
+// (Krasovsky ellipsoid, 6-degree zones), from the grid's local geometry at the
+// origin: its meridian convergence and scale factor, and the ellipsoid's radii of
+// curvature. For offsets of some metres the result is within 0.1 mm.
+inline TFix GridOffsetToGeo(long double lat0, long double lon0, long double x, long double y) {
+  constexpr long double pi = std::numbers::pi_v<long double>, rad = pi / 180;
+  constexpr long double a = 6378245.0L, b = 6356863.019L;
+  const long double e2 = (a * a - b * b) / (a * a), ep2 = (a * a - b * b) / (b * b);
+  const long double phi = lat0 * rad, s = std::sin(phi), c = std::cos(phi);
+  const long double centralMeridian = 6 * std::floor(lon0 / 6) + 3;
+  const long double l = (lon0 - centralMeridian) * rad;
+  const long double eta2 = ep2 * c * c;
+  const long double l2c2 = l * l * c * c;
+  // Grid north lies gamma east of true north; the grid's metres are k ground metres.
+  const long double gamma = l * s * (1 + l2c2 * (1 + 3 * eta2) / 3);
+  const long double k = 1 + l2c2 * (1 + eta2) / 2;
+  const long double east = (x * std::cos(gamma) + y * std::sin(gamma)) / k;
+  const long double north = (y * std::cos(gamma) - x * std::sin(gamma)) / k;
+  const long double w = std::sqrt(1 - e2 * s * s);
+  const long double meridianRadius = a * (1 - e2) / (w * w * w), normalRadius = a / w;
+  return {lat0 + north / meridianRadius / rad, lon0 + east / (normalRadius * c) / rad};
+}
+
+// ---- radargram pictures -----------------------------------------------------------
+
+// The colour (red, green, blue) of palette index i of the test pictures: red
+// up, green down, blue a curve, so that a grey or missing palette shows.
+inline std::array<int, 3> PictureColour(int i) { return {i, 255 - i, i * i / 255}; }
+// The index of pixel (x, y): a triangle wave along the traces and the samples,
+// smooth enough for JPEG to keep.
+inline int PictureIndex(long double x, long double y) {
+  const long double v = std::fmod(x * 1.5L + y * 3, 510);
+  return static_cast<int>(std::lround(std::fabs(v - 255)));
+}
+
+// A radargram picture of w x h pixels, 8 bits with the palette above.
+inline std::unique_ptr<TBitmap> RadargramPicture(int w, int h) {
+  auto picture = std::make_unique<TBitmap>();
+  picture->SetPixelFormat(pf8bit);
+  picture->SetSize(w, h);
+  TMaxLogPalette log;
+  log.palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) {
+    const std::array<int, 3> c = PictureColour(i);
+    log.palPalEntry[static_cast<size_t>(i)] = {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]),
+                                               static_cast<uint8_t>(c[2]), 0};
+  }
+  picture->SetPalette(CreatePalette(log));
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = picture->ScanLine(y);
+    for (int x = 0; x < w; ++x) row[x] = static_cast<uint8_t>(PictureIndex(x, y));
+  }
+  return picture;
+}
+
+// JPEG file bytes decoded into a 24-bit picture (blue, green, red per pixel);
+// empty when they are no JPEG.
+inline std::unique_ptr<TBitmap> DecodeJpeg(const QByteArray& bytes) {
+  auto picture = std::make_unique<TBitmap>();
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.constData(), bytes.size());
+  stream.SetPosition(0);
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromStream(stream);
+  } catch (const std::exception&) {
+    return picture;
+  }
+  jpeg.AssignTo(*picture);
+  return picture;
+}
+
+// The mean absolute difference, per channel and pixel, between a 24-bit
+// picture and the test pattern seen at scale (picture pixel (x, y) shows
+// pattern point ((x + 0.5) / scale - 0.5, (y + 0.5) / scale - 0.5)).
+inline double MeanDifferenceFromPattern(TBitmap& picture, long double scale) {
+  long double sum = 0;
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* row = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      const std::array<int, 3> want =
+          PictureColour(PictureIndex((x + 0.5L) / scale - 0.5L, (y + 0.5L) / scale - 0.5L));
+      sum += std::abs(row[3 * x + 2] - want[0]) + std::abs(row[3 * x + 1] - want[1]) + std::abs(row[3 * x] - want[2]);
+    }
+  }
+  return static_cast<double>(sum / (3.0L * picture.Width() * picture.Height()));
 }
 
 }  // namespace kml_export_support

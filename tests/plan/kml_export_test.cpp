@@ -6,6 +6,7 @@
 
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
+#include "profiledata/gauss_kruger.h"
 #include "profiledata/nmea.h"
 #include "profiledata/number_text.h"
 #include "profiledata/setting_data.h"
@@ -48,8 +49,10 @@ TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
     SCOPED_TRACE(direct ? "corrected origin used directly" : "offset added");
     TProjectEnv env;
     env.project.MetrToGps_GoogleEarth = direct;
+    // Lines for traces 0 to 30: the track of trace t is placed from the line
+    // named t + 1, as recordings name them.
     std::vector<int> every;
-    for (int t = 0; t < 30; ++t) every.push_back(t);
+    for (int t = 0; t <= 30; ++t) every.push_back(t);
     auto full = GpsFields(30, every);
     full.objects = {{10, 2, QStringLiteral("M1"), 0x0000FF, 0, 0}};
     full.surface = {{12, QStringLiteral("S1"), 0}};
@@ -61,22 +64,30 @@ TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
     ASSERT_TRUE(p->isGPS);
     ASSERT_TRUE(s->isGPS);
     ASSERT_EQ(p->xGPS.size(), 30U);
+    // The project's origin where the track starts (the fix of line 1), and the
+    // globe viewer's copy of it 0.001 east and 0.002 north.
+    long double north = 0, east = 0;
+    GaussKrugerFromGeo(50 + LatMinutes(1) / 60, 30 + LonMinutes(1) / 60, north, east);
+    env.project.X00GPS = static_cast<double>(north);
+    env.project.Y00GPS = static_cast<double>(east);
+    env.project.Xgr00GPS = static_cast<double>(30 + LonMinutes(1) / 60);
+    env.project.Ygr00GPS = static_cast<double>(50 + LatMinutes(1) / 60);
+    env.project.Xgr00GPS_GoogleEarth = env.project.Xgr00GPS + 0.001;
+    env.project.Ygr00GPS_GoogleEarth = env.project.Ygr00GPS + 0.002;
 
     const QByteArray doc = env.Document();
-    const TGeoFrame frame = GetGeoOrigin(env.project);
     const std::vector<kml_export_support::TLonLat> track = Coordinates(PlacemarkNamed(doc, "P0_g.dezo"));
-    long double lat = 0, lon = 0;
     if (direct) {
-      // Every position comes from the track, converted without the offset.
+      // Every position comes from the track: the fix each point was placed
+      // from, moved with the corrected origin and no offset on top of that.
       ASSERT_EQ(track.size(), 30U);
-      KmlMetresToDegrees(frame, p->xGPS[29], p->yGPS[29], lat, lon);
-      EXPECT_NEAR(track[29].Lon, lon, kDegreeEps);
-      EXPECT_NEAR(track[29].Lat, lat, kDegreeEps);
-      KmlMetresToDegrees(frame, p->xGPS[10], p->yGPS[10], lat, lon);
-      ExpectAt(doc, "P0_M1", lon, lat);
-      KmlMetresToDegrees(frame, s->xGPS[30], s->yGPS[30], lat, lon);
-      ExpectAt(doc, "P1_far", lon, lat);
-      EXPECT_NEAR(lon, 30.501L + p->xGPS[0] * frame.Kx, 1e-9L) << "no offset on top of the corrected origin";
+      for (const int t : {0, 10, 29}) {
+        EXPECT_NEAR(track[static_cast<size_t>(t)].Lon, LinePosition(t + 1).Lon, kDegreeEps) << t;
+        EXPECT_NEAR(track[static_cast<size_t>(t)].Lat, LinePosition(t + 1).Lat, kDegreeEps) << t;
+      }
+      ExpectAt(doc, "P0_M1", LinePosition(11).Lon, LinePosition(11).Lat);
+      ExpectAt(doc, "P0_S1", LinePosition(13).Lon, LinePosition(13).Lat);
+      EXPECT_FALSE(PlacemarkNamed(doc, "P1_far").isEmpty()) << "a track point needs no line nearby";
     } else {
       // n - 1 positions from the lines of traces 0 .. n - 2, offset added.
       ASSERT_EQ(track.size(), 29U);
@@ -91,11 +102,11 @@ TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
     // The reference point's cross is centred on the corrected origin either way.
     const std::vector<kml_export_support::TLonLat> cross = Coordinates(PlacemarkNamed(doc, "Reper"));
     ASSERT_EQ(cross.size(), 4U);
-    EXPECT_NEAR(cross[0].Lon, 30.501L - 1e-5L, kDegreeEps);
-    EXPECT_NEAR(cross[1].Lon, 30.501L + 1e-5L, kDegreeEps);
-    EXPECT_NEAR(cross[0].Lat, 50.502L, kDegreeEps);
-    EXPECT_NEAR(cross[2].Lon, 30.501L, kDegreeEps);
-    EXPECT_NEAR(cross[3].Lat, 50.502L + 8e-6L, kDegreeEps);
+    EXPECT_NEAR(cross[0].Lon, LinePosition(1).Lon - 1e-5L, kDegreeEps);
+    EXPECT_NEAR(cross[1].Lon, LinePosition(1).Lon + 1e-5L, kDegreeEps);
+    EXPECT_NEAR(cross[0].Lat, LinePosition(1).Lat, kDegreeEps);
+    EXPECT_NEAR(cross[2].Lon, LinePosition(1).Lon, kDegreeEps);
+    EXPECT_NEAR(cross[3].Lat, LinePosition(1).Lat + 8e-6L, kDegreeEps);
   }
 }
 
@@ -132,7 +143,7 @@ TEST(KmlExportText, EveryTextIsEscapedAndTheDocumentIsWellFormed) {
   f.surface = {{200, odd, 0}};
   f.polylines = {{0x00FF00, 2, odd, {{10, 1}, {500, 2}}}};
   f.FillRaw();
-  env.Add(odd + QStringLiteral(".dezo"), f);
+  env.Add(odd + QStringLiteral(".dezo"), f)->Settings()->Bmp = kml_export_support::RadargramPicture(10, 10);
   const QByteArray doc = env.Document();
   QByteArray errors;
   EXPECT_EQ(archive_readers::XmlLintExit(doc, &errors), 0) << errors.constData();
@@ -202,11 +213,12 @@ TEST(KmlExportText, SlicesByTheExtensionOfTheirFile) {
   for (const TKmzAttachment& a : files)
     if (a.Kind == TKmzAttachment::akCopy) copied << a.Name;
   EXPECT_EQ(copied, (QStringList{name + QStringLiteral(".jpg"), name + QStringLiteral(".png")}));
-  // The box: north and west from the corner (1, 2), south and east from (6, -2).
-  const TGeoFrame g = GetGeoOrigin(env.project);
-  long double north = 0, west = 0, south = 0, east = 0;
-  KmlMetresToDegrees(g, 1, 2, north, west);
-  KmlMetresToDegrees(g, 6, -2, south, east);
+  // The box: north and west from the corner (1, 2), south and east from (6, -2),
+  // plan metres from the origin at 50.5 N 30.5 E, with the globe viewer's offset.
+  const kml_export_support::TFix topLeft = kml_export_support::GridOffsetToGeo(50.5L, 30.5L, 1, 2);
+  const kml_export_support::TFix bottomRight = kml_export_support::GridOffsetToGeo(50.5L, 30.5L, 6, -2);
+  const long double north = topLeft.Lat + 0.002L, west = topLeft.Lon + 0.001L;
+  const long double south = bottomRight.Lat + 0.002L, east = bottomRight.Lon + 0.001L;
   for (const auto& [tag, value] : {std::pair{"north", north}, {"south", south}, {"east", east}, {"west", west}}) {
     const QByteArray open = QByteArray("<") + tag + ">";
     const qsizetype at = doc.indexOf(open);
@@ -234,6 +246,7 @@ TEST(KmlExportText, SiteFoldersFollowTheSiteAndProfileSwitches) {
     f.polylines = {{0x00FF00, 2, QStringLiteral("line"), {{10, 1}, {500, 2}}}};
     f.FillRaw();
     TProfile* p = env.Add(QStringLiteral("plain.dezo"), f);
+    p->Settings()->Bmp = kml_export_support::RadargramPicture(100, 20);
     p->Visible = c.visible;
     env.site->ShowArrow = c.arrow;
     env.site->ShowMarker = c.marker;
@@ -254,9 +267,8 @@ TEST(KmlExportText, SiteFoldersFollowTheSiteAndProfileSwitches) {
       const std::vector<kml_export_support::TLonLat> nodes = Coordinates(PlacemarkNamed(doc, "P0_0_line"));
       ASSERT_EQ(nodes.size(), 2U);
       const TObjectMarker* m = p->Settings()->ObjectMarkersArray->GetObjectMarker(0);
-      long double lat = 0, lon = 0;
-      KmlMetresToDegrees(GetGeoOrigin(env.project), m->XaMark, m->YaMark, lat, lon);
-      if (c.marker) ExpectAt(doc, "P0_obj", lon, lat);
+      const kml_export_support::TFix at = kml_export_support::GridOffsetToGeo(50.5L, 30.5L, m->XaMark, m->YaMark);
+      if (c.marker) ExpectAt(doc, "P0_obj", at.Lon + 0.001L, at.Lat + 0.002L);
       EXPECT_NE(nodes[0].Lat, nodes[1].Lat);
     }
   }

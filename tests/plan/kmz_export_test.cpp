@@ -25,11 +25,13 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cstring>
 #include <map>
 
 namespace kmz_export_test {
 
 using kml_export_support::GpsFields;
+using kml_export_support::PlacemarkNamed;
 using kml_export_support::TProjectEnv;
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -75,11 +77,11 @@ struct TFullProject : TProjectEnv {
     gps.surface = {{5, odd, 0}};
     gps.polylines = {{0x00FF00, 2, odd, {{1, 1}, {30, 2}}}};
     gps.comments = odd;
-    Add(odd + QStringLiteral(".dezo"), gps);
+    Add(odd + QStringLiteral(".dezo"), gps)->Settings()->Bmp = kml_export_support::RadargramPicture(40, 16);
     auto plain = profile_fields::PlacedProfileFields(4);
     plain.objects = {{100, 2, QStringLiteral("M1"), 0x0000FF, 0, 0}};
     plain.FillRaw();
-    Add(QStringLiteral("plain.dezo"), plain);
+    Add(QStringLiteral("plain.dezo"), plain)->Settings()->Bmp = kml_export_support::RadargramPicture(100, 16);
     slice = dir.filePath(QStringLiteral("SLICE_X=100_Y=200_Z=150_W=500_H=400_.jpg"));
     WriteBytes(slice, "slice picture");
     project.AddScan(slice);
@@ -121,6 +123,75 @@ TEST(KmzExport, TheArchivePassesTheThreeReaders) {
     ASSERT_NE(at, layers.end()) << name.toStdString();
     EXPECT_EQ(at->second, count) << name.toStdString();
   }
+}
+
+// The picture the archive's member holds, as unzip gives it and the JPEG
+// reader decodes it.
+std::unique_ptr<TBitmap> ArchivedPicture(const QString& kmz, const QString& name) {
+  return kml_export_support::DecodeJpeg(archive_readers::UnzipRead(kmz, name));
+}
+
+TEST(KmzExport, EachProfileCarriesItsRadargramPictureAtItsOwnSize) {
+  TProjectEnv env;
+  // Two profiles on the selected site, none of them shown in a strip; one on
+  // another site; one whose data file could not be read.
+  std::vector<int> lines;
+  for (int t = 0; t < 40; ++t) lines.push_back(t);
+  TProfile* gps = env.Add(QStringLiteral("gps.dezo"), GpsFields(40, lines));
+  gps->Settings()->Bmp = kml_export_support::RadargramPicture(400, 64);
+  auto plain = profile_fields::PlacedProfileFields(4);
+  plain.FillRaw();
+  env.Add(QStringLiteral("plain.dezo"), plain)->Settings()->Bmp = kml_export_support::RadargramPicture(1000, 48);
+  TSite* other = env.project.GetSite(env.project.AddSite());
+  env.Add(QStringLiteral("other.dezo"), plain, other)->Settings()->Bmp = kml_export_support::RadargramPicture(250, 100);
+  env.project.SetSelectedSiteIndex(0);
+  auto* lost = new TProfile(env.dir.filePath(QStringLiteral("lost.dezo")), env.site, nullptr);
+  env.site->AddProfile(lost);
+  ASSERT_EQ(env.site->ProfilesCount(), 3);
+  for (const TProfile* p : env.site->Profiles) ASSERT_EQ(p->BmpAfterZoom, nullptr);
+
+  QTemporaryDir out;
+  const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));
+  EXPECT_FALSE(WriteKmz(env.project, GetGeoOrigin(env.project), files)) << "no position is approximate";
+  const QStringList names = archive_readers::UnzipNames(files.Kmz);
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Marker.bmp"), QStringLiteral("P0_gps.dezo.jpg"),
+                                QStringLiteral("P0_other.dezo.jpg"), QStringLiteral("P1_plain.dezo.jpg"),
+                                QStringLiteral("SurfMarker.bmp"), QStringLiteral("out.kml")}));
+  const struct {
+    const char* name;
+    int width, height;
+  } pictures[] = {{"P0_gps.dezo.jpg", 400, 64}, {"P1_plain.dezo.jpg", 1000, 48}, {"P0_other.dezo.jpg", 250, 100}};
+  for (const auto& c : pictures) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<TBitmap> picture = ArchivedPicture(files.Kmz, QString::fromLatin1(c.name));
+    ASSERT_FALSE(picture->Empty());
+    EXPECT_EQ(picture->Width(), c.width);
+    EXPECT_EQ(picture->Height(), c.height);
+    EXPECT_LT(kml_export_support::MeanDifferenceFromPattern(*picture, 1), 8.0);
+  }
+  // The profile without data says so where its picture would be.
+  const QByteArray kml = archive_readers::UnzipRead(files.Kmz, QStringLiteral("out.kml"));
+  const QByteArray placemark = PlacemarkNamed(kml, "P2_lost.dezo");
+  ASSERT_FALSE(placemark.isEmpty());
+  EXPECT_TRUE(placemark.contains(
+      "<description>The radargram of this profile cannot be read; its picture is not in the archive.</description>"));
+  EXPECT_FALSE(placemark.contains("<img"));
+  EXPECT_TRUE(PlacemarkNamed(kml, "P1_plain.dezo").contains("src=\"P1_plain.dezo.jpg\""));
+}
+
+TEST(KmzExport, APictureLongerThanTheArchiveTakesIsScaledDownToFit) {
+  TProjectEnv env;
+  auto plain = profile_fields::PlacedProfileFields(4);
+  plain.FillRaw();
+  env.Add(QStringLiteral("long.dezo"), plain)->Settings()->Bmp = kml_export_support::RadargramPicture(25000, 50);
+  QTemporaryDir out;
+  const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));
+  WriteKmz(env.project, GetGeoOrigin(env.project), files);
+  const std::unique_ptr<TBitmap> picture = ArchivedPicture(files.Kmz, QStringLiteral("P0_long.dezo.jpg"));
+  ASSERT_FALSE(picture->Empty());
+  EXPECT_EQ(picture->Width(), 20000);
+  EXPECT_EQ(picture->Height(), 40) << "the proportions kept";
+  EXPECT_LT(kml_export_support::MeanDifferenceFromPattern(*picture, 0.8L), 8.0);
 }
 
 TEST(KmzExport, AFailureKeepsTheOldArchiveAndRemovesTheFolder) {
@@ -234,6 +305,43 @@ TEST(KmzExportWindow, WithoutOriginOrSitesTheExportsStopWithAMessage) {
     EXPECT_TRUE(env.opened.isEmpty());
     EXPECT_TRUE(QDir(env.out.path()).isEmpty());
   }
+}
+
+TEST(KmzExportWindow, WithoutAMetricOriginTheExportsSayOncePositionsAreApproximate) {
+  TWindowEnv env;
+  // Only the geographic origin: the plan's metres have no projection to go back through.
+  env.data.project.X00GPS = env.data.project.Y00GPS = 0;
+  const QString text = QStringLiteral("The project has no GPS origin in metres: positions taken from the plan are "
+                                      "approximate.");
+  const QString kmz = env.out.filePath(QStringLiteral("survey.kmz"));
+  const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
+  for (const bool list : {false, true}) {
+    SCOPED_TRACE(list ? "markers list" : "KMZ");
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{list ? csv : kmz}});
+    TDialogScript::QueueAnswer(IDOK);
+    if (list)
+      env.form->ExportMarkersToCSV();
+    else
+      env.form->ExportToKML();
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_EQ(shown[1].Text, text);
+    EXPECT_TRUE(QFileInfo::exists(list ? csv : kmz)) << "the export is written all the same";
+  }
+  EXPECT_EQ(env.opened.size(), 1) << "the KMZ is opened after the message";
+
+  // The positions use the degrees per metre at the origin, 50.5 N 30.5 E: the
+  // slice's corner 1 m east and 2 m north of it, with the globe viewer's offset.
+  const QByteArray kml = archive_readers::UnzipRead(kmz, QStringLiteral("*.kml"));
+  const kml_export_support::TFix corner = kml_export_support::GridOffsetToGeo(50.5L, 30.5L, 1, 2);
+  const auto tagged = [&](const char* tag) {
+    const qsizetype at = kml.indexOf(QByteArray("<") + tag + ">");
+    return kml.mid(at + static_cast<qsizetype>(std::strlen(tag)) + 2, 20).split('<')[0].toDouble();
+  };
+  // Without the grid's convergence a 2 m offset turns by 0.07 m at most.
+  EXPECT_LT(kml_export_support::GroundDistance({tagged("north") - 0.002L, corner.Lon}, corner), 0.1L);
+  EXPECT_LT(kml_export_support::GroundDistance({corner.Lat, tagged("west") - 0.001L}, corner), 0.1L);
 }
 
 TEST(KmzExportWindow, TheCsvExportHasASaveDialogOfItsOwn) {

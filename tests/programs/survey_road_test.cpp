@@ -34,10 +34,14 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <numbers>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace survey_road_test {
 
@@ -50,6 +54,24 @@ const radarsim::TGpsWalk kWalk{48.1173, 11.5167, 0.5};
 using virtual_display::WaitFor;
 
 bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0; }
+
+// Latitude and longitude of a "$GPGGA,time,ddmm.mmmm,N,dddmm.mmmm,E,..." sentence.
+std::pair<double, double> WalkFix(const std::string& sentence) {
+  const QStringList f = QString::fromStdString(sentence).split(u',');
+  const auto degrees = [](const QString& text, int digits) {
+    return text.left(digits).toInt() + text.mid(digits).toDouble() / 60;
+  };
+  return {degrees(f[2], 2) * (f[3] == u"S" ? -1 : 1), degrees(f[4], 3) * (f[5] == u"W" ? -1 : 1)};
+}
+
+// Metres between (lat, lon) and a fix on the sphere of the mean earth radius.
+double GroundDistance(double lat, double lon, const std::pair<double, double>& fix) {
+  constexpr double r = 6371008.8, rad = std::numbers::pi / 180;
+  const double dLat = (fix.first - lat) * rad, dLon = (fix.second - lon) * rad;
+  const double h = std::pow(std::sin(dLat / 2), 2) +
+                   std::cos(lat * rad) * std::cos(fix.first * rad) * std::pow(std::sin(dLon / 2), 2);
+  return 2 * r * std::asin(std::sqrt(h));
+}
 
 class SurveyRoad : public testing::Test {
 protected:
@@ -316,6 +338,24 @@ TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExpo
   const QString siteLayer = layers.mid(site, next < 0 ? -1 : next - site);
   EXPECT_TRUE(siteLayer.contains(QStringLiteral("P0_line_1.dezo"))) << siteLayer.toStdString();
   EXPECT_TRUE(siteLayer.contains(QStringLiteral("LINESTRING ((11.5167 48.1173,"))) << siteLayer.toStdString();
+  // The track's points as the reader gives them: the first on the unit's first
+  // fix, the last on the fix of the last trace the track lists. A recording
+  // names the line of its k-th trace k; the track takes the lines of traces 0 to
+  // n - 2, so it ends at the fix of trace n - 2.
+  const qsizetype from = siteLayer.indexOf(QStringLiteral("LINESTRING (("));
+  ASSERT_GE(from, 0) << siteLayer.toStdString();
+  const qsizetype to = siteLayer.indexOf(QStringLiteral("))"), from);
+  const QStringList points = siteLayer.mid(from + 13, to - from - 13).split(u',');
+  ASSERT_EQ(points.size(), static_cast<qsizetype>(kTraces) - 2) << siteLayer.toStdString();
+  const std::pair<qsizetype, uint32_t> ends[] = {{0, 1}, {points.size() - 1, kTraces - 2}};
+  for (const auto& [point, trace] : ends) {
+    const QStringList lonLat = points[point].trimmed().split(u' ');
+    ASSERT_EQ(lonLat.size(), 2) << points[point].toStdString();
+    const double metres = GroundDistance(lonLat[1].toDouble(), lonLat[0].toDouble(),
+                                         WalkFix(radarsim::GpsWalkSentence(kWalk, trace)));
+    EXPECT_LT(metres, 0.05) << "point " << point << " of the track, trace " << trace << ": "
+                            << points[point].toStdString();
+  }
   QFile handed(opened);
   ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(handed.readAll()).contains(kmz)) << "the shell's open got the KMZ";

@@ -12,7 +12,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -150,6 +152,49 @@ TEST(MapProjections, GaussKrugerInverseSaysWhenItFailed) {
   EXPECT_TRUE(std::isfinite(lat));
   EXPECT_GE(lon, 36);  // still inside the zone that the easting names
   EXPECT_LE(lon, 42);
+}
+
+// The inverse for many positions: points of its zone up to 300 km north or
+// south of where it was made, and points beside a zone's edge taken back in
+// their own zone, return to the
+// longitude and latitude they were projected from within 1e-9 degree (0.1 mm).
+TEST(MapProjections, TheBulkInverseReturnsEveryProjectedPointToItsPosition) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> lat(-80, 80), lon(-180, 180), unit(0, 1), edge(-0.01, 0.01);
+  for (int k = 0; k < 40; ++k) {
+    const GeoPoint origin{lon(rng), lat(rng)};
+    long double X0 = 0, Y0 = 0;
+    GaussKrugerFromGeo(origin.lat, origin.lon, X0, Y0);
+    const TGaussKrugerInverse inverse(X0, Y0);
+    ASSERT_TRUE(inverse.Valid()) << origin.lon << ", " << origin.lat;
+    EXPECT_NEAR(double(inverse.Longitude()), origin.lon, 1e-9);
+    EXPECT_NEAR(double(inverse.Latitude()), origin.lat, 1e-9);
+    // Points up to 2.7 degrees (300 km) north or south and anywhere in the zone.
+    const double zoneWest = 6 * std::floor(origin.lon / 6);
+    std::vector<GeoPoint> points;
+    for (int i = 0; i < 20; ++i)
+      points.push_back({zoneWest + 6 * unit(rng), std::clamp(origin.lat + 5.4 * (unit(rng) - 0.5), -84.0, 84.0)});
+    const double edgeLon = 6 * std::round(origin.lon / 6) + edge(rng);
+    points.push_back({edgeLon < -180 ? edgeLon + 360 : edgeLon, origin.lat});
+    for (const GeoPoint& p : points) {
+      long double X = 0, Y = 0;
+      GaussKrugerFromGeo(p.lat, p.lon, X, Y);
+      long double lonFound = 1000, latFound = 1000;
+      EXPECT_TRUE(inverse.Geo(X, Y, lonFound, latFound)) << p.lon << ", " << p.lat;
+      EXPECT_NEAR(double(lonFound), p.lon, 1e-9) << p.lon << ", " << p.lat;
+      EXPECT_NEAR(double(latFound), p.lat, 1e-9) << p.lon << ", " << p.lat;
+    }
+  }
+}
+
+TEST(MapProjections, TheBulkInverseSaysWhenItFailed) {
+  EXPECT_FALSE(TGaussKrugerInverse(std::nan(""), 6500000).Valid());
+  long double X0 = 0, Y0 = 0;
+  GaussKrugerFromGeo(50.5L, 30.5L, X0, Y0);
+  const TGaussKrugerInverse inverse(X0, Y0);
+  long double lon = 0, lat = 0;
+  EXPECT_FALSE(inverse.Geo(4.0e7, Y0, lon, lat));  // no latitude has that northing
+  EXPECT_FALSE(inverse.Geo(X0, std::numeric_limits<long double>::infinity(), lon, lat));
 }
 
 // One step keeps the two sample steps around the best sample, which hold the root.

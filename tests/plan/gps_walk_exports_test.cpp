@@ -1,0 +1,191 @@
+// A GPS walk through the exports: a profile recorded along 2000 m with a fix
+// per trace, placed on the plan as the project window places it, then listed in
+// the markers CSV and written as KML. Every position the exports take from plan
+// metres must lie on the fix it came from; the fixes are read here from the
+// NMEA text itself.
+
+#include "plan/gps_alignment.h"
+#include "plan/kml_export.h"
+#include "plan/markers_csv.h"
+
+#include "profiledata/setting_data.h"
+#include "project/scan.h"
+#include "tests/plan/kml_export_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+namespace gps_walk_exports_test {
+
+using kml_export_support::Coordinates;
+using kml_export_support::GgaFix;
+using kml_export_support::GgaSentence;
+using kml_export_support::GroundDistance;
+using kml_export_support::PlacemarkNamed;
+using kml_export_support::TFix;
+using kml_export_support::TProjectEnv;
+
+constexpr int kTraces = 2001;
+// A fix taken from plan metres lies within this of the fix it came from.
+constexpr long double kOnFix = 0.01L;
+
+// The markers along the walk: their traces.
+const int kMarkerTraces[] = {0, 500, 992, 1500, 1984, 2000};
+
+// The walk: trace t (from 0) carries, in the line named t + 1 as a recording
+// names it, the point t metres from the start on the bearing of 120 degrees (a
+// spherical step: where exactly the points lie does not matter, the test reads
+// them back from the text).
+struct TWalk {
+  const char* What;
+  long double Lat, Lon;
+};
+const TWalk kWalks[] = {
+    {"2.5 degrees west of the central meridian", 50.5L, 30.5L},
+    {"200 km east of the central meridian", 50.5L, 35.82L},
+};
+
+QStringList WalkLines(const TWalk& walk) {
+  constexpr long double rad = std::numbers::pi_v<long double> / 180, r = 6371000;
+  const long double bearing = 120 * rad;
+  QStringList lines;
+  for (int t = 0; t < kTraces; ++t) {
+    const long double d = static_cast<long double>(t) / r;
+    const long double north = d * std::cos(bearing) / rad;
+    const long double east = d * std::sin(bearing) / rad / std::cos(walk.Lat * rad);
+    lines << QString::number(t + 1) + QLatin1Char('=') +
+                 QString::fromLatin1(GgaSentence(walk.Lat + north, walk.Lon + east));
+  }
+  return lines;
+}
+
+// A project with no origin yet and the walk's profile, placed as the project
+// window places GPS profiles: the origin taken from the first fix, the start
+// offset from it and the track in metres.
+struct TWalkProject : TProjectEnv {
+  QStringList lines;
+  TProfile* walk = nullptr;
+
+  explicit TWalkProject(const TWalk& w) {
+    project.X00GPS = project.Y00GPS = 0;
+    project.Xgr00GPS = project.Ygr00GPS = 0;
+    project.Xgr00GPS_GoogleEarth = project.Ygr00GPS_GoogleEarth = 0;
+    lines = WalkLines(w);
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
+    f.wheelStep = 1000;
+    f.maxTrace = kTraces;
+    f.incl.resize(kTraces);
+    f.nmea = lines.join(QStringLiteral("\r\n")).toLatin1();
+    for (const int t : kMarkerTraces) {
+      f.objects.push_back({t, 1, QStringLiteral("o%1").arg(t), 0x0000FF, 0, 0});
+      f.surface.push_back({t, QStringLiteral("s%1").arg(t), 0});
+    }
+    f.FillRaw();
+    walk = Add(QStringLiteral("walk.dezo"), f);
+    TGpsAlignment(project, nullptr).StartOffsets();
+    walk->GPSarrayToMetres();
+  }
+  // The fix of trace t.
+  TFix Fix(int64_t t) const { return GgaFix(lines[static_cast<int>(t)]); }
+};
+
+// The position of a "lon,lat" or "<tag>value</tag>" text as a fix.
+TFix At(const kml_export_support::TLonLat& c) { return {c.Lat, c.Lon}; }
+
+long double Tagged(const QByteArray& doc, const char* tag) {
+  const QByteArray open = QByteArray("<") + tag + ">";
+  const qsizetype at = doc.indexOf(open);
+  EXPECT_GE(at, 0) << tag;
+  const qsizetype end = doc.indexOf('<', at + open.size());
+  return doc.mid(at + open.size(), end - at - open.size()).toDouble();
+}
+
+TEST(GpsWalkExports, EveryCsvMarkerLiesOnItsOwnFix) {
+  for (const TWalk& w : kWalks) {
+    SCOPED_TRACE(w.What);
+    TWalkProject env(w);
+    ASSERT_TRUE(env.walk->isGPS);
+    ASSERT_EQ(env.walk->xGPS.size(), static_cast<size_t>(kTraces));
+    ASSERT_NE(env.project.X00GPS, 0) << "the origin came from the first fix";
+
+    bool approximate = false;
+    const QByteArray text = CsvMarkersText(env.project, GetGeoOrigin(env.project), &approximate);
+    EXPECT_FALSE(approximate);
+    const QList<QByteArray> rows = text.split('\n');
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(std::size(kMarkerTraces)) + 1) << text.constData();
+    for (int i = 0; i < static_cast<int>(std::size(kMarkerTraces)); ++i) {
+      const int trace = kMarkerTraces[i];
+      SCOPED_TRACE(trace);
+      const QList<QByteArray> fields = rows[i].trimmed().split('\t');
+      ASSERT_EQ(fields.size(), 6);
+      EXPECT_EQ(fields[1], "o" + QByteArray::number(trace));
+      const TFix listed{fields[4].toDouble(), fields[5].toDouble()};
+      EXPECT_LT(GroundDistance(listed, env.Fix(trace)), kOnFix)
+          << "listed " << fields[4].constData() << " " << fields[5].constData();
+    }
+  }
+}
+
+TEST(GpsWalkExports, EveryKmlPositionFromPlanMetresLiesOnItsFix) {
+  for (const TWalk& w : kWalks) {
+    for (const bool direct : {true, false}) {
+      SCOPED_TRACE(w.What);
+      SCOPED_TRACE(direct ? "corrected origin used directly" : "positions from the NMEA lines");
+      TWalkProject env(w);
+      env.project.MetrToGps_GoogleEarth = direct;
+      // A slice whose corners are the plan points of the fixes of traces 500 and
+      // 1500: the walk goes east and south between them.
+      const QString slice = env.dir.filePath(QStringLiteral("slice.jpg"));
+      QFile(slice).open(QIODevice::WriteOnly);
+      TScan* scan = env.project.GetScan(env.project.AddScan(slice));
+      scan->Visible = true;
+      scan->FilenameScan = slice;
+      const std::vector<double>& x = env.walk->xGPS;
+      const std::vector<double>& y = env.walk->yGPS;
+      scan->X00m = static_cast<float>(x[500]);
+      scan->Y00m = static_cast<float>(y[500]);
+      scan->XWidthm = static_cast<float>(x[1500] - x[500]);
+      scan->YHeightm = static_cast<float>(y[500] - y[1500]);
+
+      const QByteArray doc = env.Document();
+      // The box: north and west from the fix of trace 500, south and east from 1500.
+      const TFix topLeft = env.Fix(500), bottomRight = env.Fix(1500);
+      EXPECT_LT(GroundDistance({Tagged(doc, "north"), topLeft.Lon}, topLeft), kOnFix);
+      EXPECT_LT(GroundDistance({topLeft.Lat, Tagged(doc, "west")}, topLeft), kOnFix);
+      EXPECT_LT(GroundDistance({Tagged(doc, "south"), bottomRight.Lon}, bottomRight), kOnFix);
+      EXPECT_LT(GroundDistance({bottomRight.Lat, Tagged(doc, "east")}, bottomRight), kOnFix);
+      if (!direct) continue;
+
+      // With the corrected origin used directly every track point and marker
+      // comes from plan metres.
+      const std::vector<kml_export_support::TLonLat> track = Coordinates(PlacemarkNamed(doc, "P0_walk.dezo"));
+      ASSERT_EQ(track.size(), static_cast<size_t>(kTraces));
+      long double worst = 0;
+      int64_t worstTrace = 0;
+      for (int64_t t = 0; t < kTraces; ++t) {
+        const long double d = GroundDistance(At(track[static_cast<size_t>(t)]), env.Fix(t));
+        if (d > worst) {
+          worst = d;
+          worstTrace = t;
+        }
+      }
+      EXPECT_LT(worst, kOnFix) << "trace " << worstTrace;
+      for (const int t : kMarkerTraces) {
+        SCOPED_TRACE(t);
+        for (const char* kind : {"o", "s"}) {
+          const std::vector<kml_export_support::TLonLat> at =
+              Coordinates(PlacemarkNamed(doc, "P0_" + QByteArray(kind) + QByteArray::number(t)));
+          ASSERT_EQ(at.size(), 1U) << kind;
+          EXPECT_LT(GroundDistance(At(at[0]), env.Fix(t)), kOnFix) << kind;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace gps_walk_exports_test
