@@ -465,6 +465,37 @@ TEST(ProfileMarksPlan, SurfaceMarkersAndPolyLineNodes) {
   EXPECT_EQ(canvas.Pixels(121, 100), static_cast<TColor>(canvas.Pixels(300, 100))) << "nothing beyond the nodes";
 }
 
+// A node far off the plan (a damaged track point) still sends the segment to
+// the next node off in its own direction: its pixel saturates at the edge of
+// the 32-bit range on its side, never wrapping round to the other.
+TEST(ProfileMarksPlan, ANodeFarOffThePlanSendsItsSegmentTowardsIt) {
+  MarkEnv env;
+  PlanScale(env);
+  TSettingData* s = env.p->Settings();
+  constexpr TColor East = 0x0080FF, South = 0xFF8000;
+  // Track points: far east, then (2, 5) m at pixel (120, 150); far south, then
+  // (2, 10) m at pixel (120, 100).
+  env.p->isGPS = true;
+  env.p->xGPS = {1e30, 2, 2, 2};
+  env.p->yGPS = {5, 5, -1e30, 10};
+  TPolyLineMarkersData* east = s->PolyLineMarkersArray->AddPolyLine(East, QStringLiteral("e"));
+  east->AddMark(-1, 0, 10);
+  east->AddMark(0, 1, 10);
+  TPolyLineMarkersData* south = s->PolyLineMarkersArray->AddPolyLine(South, QStringLiteral("s"));
+  south->AddMark(-1, 2, 10);
+  south->AddMark(0, 3, 10);
+  env.p->ReDrawSeriesMarks();
+  TCanvas& canvas = *env.window.chart->Canvas();
+  const TRect area = env.window.chart->ChartRect();
+  ASSERT_TRUE(area.Left < 100 && 300 < area.Right && area.Top < 90 && 250 < area.Bottom);
+  // The east segment runs right from (121, 152), not left.
+  EXPECT_EQ(canvas.Pixels(300, 152), East);
+  EXPECT_EQ(CountColor(canvas, East, Rect(0, 140, 118, 165)), 0);
+  // The south segment runs down from (121, 102), not up.
+  EXPECT_EQ(canvas.Pixels(121, 250), South);
+  EXPECT_EQ(CountColor(canvas, South, Rect(110, 0, 135, 99)), 0);
+}
+
 TEST(ProfileMarksPlan, AddPointInLineMarkGroupsPoints) {
   TSite site(nullptr);
   site.AddPointInLineMark(0x0000FF, 2, 1, 1);
