@@ -6,9 +6,9 @@
 # processor time of the whole suite. A failing entry's output names
 # every failing test ("[  FAILED  ] Suite.Test"), and the program runs any
 # single test with --gtest_filter=Suite.Test.
-# In: TEST_EXECUTABLE, CTEST_FILE, TEST_WORKING_DIR, DISCOVERY_TIMEOUT, and
+# In: TEST_EXECUTABLE, CTEST_FILE, TEST_WORKING_DIR, DISCOVERY_TIMEOUT,
 # LSAN_SUPPRESSIONS (the leak check's suppression file in the sanitizer build,
-# else empty).
+# else empty) and TSAN_SUPPRESSIONS (the thread sanitizer's, else empty).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -44,6 +44,10 @@ endif()
 set(environment "QT_QPA_PLATFORM=offscreen")
 if(LSAN_SUPPRESSIONS)
   string(APPEND environment ";LSAN_OPTIONS=suppressions=${LSAN_SUPPRESSIONS}")
+endif()
+if(TSAN_SUPPRESSIONS)
+  # A report names both stacks of a lock-order inversion.
+  string(APPEND environment ";TSAN_OPTIONS=suppressions=${TSAN_SUPPRESSIONS} second_deadlock_stack=1")
 endif()
 set(content "")
 foreach(suite IN LISTS suites)

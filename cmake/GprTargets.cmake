@@ -98,6 +98,7 @@ function(gpr_test name)
     COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
       -D "CTEST_FILE=${suites_file}" -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
       -D DISCOVERY_TIMEOUT=60 -D "LSAN_SUPPRESSIONS=${GPR_LSAN_SUPPRESSIONS}"
+      -D "TSAN_SUPPRESSIONS=${GPR_TSAN_SUPPRESSIONS}"
       -P "${GPR_ADD_SUITE_TESTS_SCRIPT}"
     BYPRODUCTS "${suites_file}"
     VERBATIM)
@@ -116,6 +117,13 @@ if(GPR_SANITIZE)
   set(GPR_LSAN_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
 else()
   set(GPR_LSAN_SUPPRESSIONS "")
+endif()
+# The same for the thread sanitizer build: races inside other projects' code
+# (Qt, the OpenGL driver), each named in the file.
+if(GPR_TSAN)
+  set(GPR_TSAN_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/tests/support/tsan_suppressions.txt")
+else()
+  set(GPR_TSAN_SUPPRESSIONS "")
 endif()
 
 # gpr_check_toolkit_links(): only the toolkit layer and the raster library's

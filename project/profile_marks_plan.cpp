@@ -30,6 +30,13 @@ void PlanPen(TCanvas& canvas, TColor color, int width) {
   canvas.Brush()->SetStyle(bsClear);
 }
 
+// A rounded product brought within +-2^62, where adding the plan's 32-bit
+// offsets cannot overflow; a product that large saturates the pixel either way.
+int64_t PlanTerm(long double product) {
+  constexpr int64_t kLimit = int64_t{1} << 62;
+  return std::clamp(Round(product), -kLimit, kLimit);
+}
+
 void PlanLabel(TCanvas& canvas, int32_t x, int32_t y, const QString& text, TColor color) {
   canvas.Brush()->SetStyle(bsClear);
   canvas.Font()->SetColor(color);
@@ -41,8 +48,8 @@ void PlanLabel(TCanvas& canvas, int32_t x, int32_t y, const QString& text, TColo
 void TProfile::PlanPoint(long double X, long double Y, int32_t& px, int32_t& py) const {
   const IPlanChartHost* host = PlanChartHostOf(Window());
   const int64_t panel = host ? host->ChartPanelHeight() : 0;
-  px = SaturateToInt32(Round(X * FSite->XSeriesKoefPxTo1M) + FSite->XSeries0);
-  py = SaturateToInt32(int64_t{FSite->YSeries0} + panel - Round(Y * FSite->YSeriesKoefPxTo1M));
+  px = SaturateToInt32(PlanTerm(X * FSite->XSeriesKoefPxTo1M) + FSite->XSeries0);
+  py = SaturateToInt32(int64_t{FSite->YSeries0} + panel - PlanTerm(Y * FSite->YSeriesKoefPxTo1M));
 }
 
 bool TProfile::PlanPixel(long double X, long double Y, int32_t& px, int32_t& py, TCanvas*& canvas) {
@@ -125,7 +132,8 @@ void TProfile::ReDrawPolyLineMarkLineInSeries(long double Xpred, long double Ypr
   if (iMark > 0) {
     int32_t qx = 0, qy = 0;
     PlanPoint(Xpred, Ypred, qx, qy);
-    canvas->MoveTo(qx + 1, qy + 2);
+    // The node before may lie far off the plan, its pixel saturated.
+    canvas->MoveTo(SaturateToInt32(int64_t{qx} + 1), SaturateToInt32(int64_t{qy} + 2));
     canvas->LineTo(px + 1, py + 2);
   }
   if (iMark == SelNumMarker) canvas->Rectangle(px - 3, py - 2, px + 5, py + 6);

@@ -142,7 +142,14 @@ TGLStage* TGLStageBuffer::CameraScene() const { return FCamera ? FCamera->Scene(
 void TGLStageBuffer::CreateRC(TGLOutputDevice windowHandle, bool memoryContext, int32_t bufferCount) {
   DestroyRC();
   sbu::TFlagScope rendering(FRendering);
-  TGLContext* created = GLContextManager()->CreateContext();
+  // After the engine's shut-down (or before its start) there is no manager to
+  // make contexts: the buffer stays without one, as when no class is registered.
+  TGLContextManager* manager = GLContextManager();
+  if (manager == nullptr) {
+    GetEngineLog()->LogError(QStringLiteral("No rendering context: the engine is not running"));
+    throw std::runtime_error("Failed to create RenderingContext.");
+  }
+  TGLContext* created = manager->CreateContext();
   if (created == nullptr) throw std::runtime_error("Failed to create RenderingContext.");
   FRenderingContext.reset(created);
   ApplyBufferSettingsToContext();

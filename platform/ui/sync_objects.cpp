@@ -9,10 +9,13 @@ TEvent::TEvent(bool ManualReset, bool InitialState) : FManualReset(ManualReset),
 
 void TEvent::SetEvent() {
   {
+    // Signalled under the lock: a waiter that returns may free the event at
+    // once, and it cannot take the lock before the notification is done. Past
+    // the lock this object is not touched again.
     std::lock_guard guard(FLock);
     FSignaled = true;
+    FChanged.notify_all();
   }
-  FChanged.notify_all();
   // A user-interface thread serving calls while it waits re-checks at once.
   ui_detail::TUiQueue::Instance().NotifyWaiters();
 }

@@ -8,7 +8,8 @@
 // deadlocks both. WaitForServingCalls keeps serving those calls while it waits,
 // as TThread::WaitFor does; on any other thread it is WaitFor.
 //
-// Threads: any thread may set, reset and wait.
+// Threads: any thread may set, reset and wait. A waiter may free the event as
+// soon as its wait returns signalled: SetEvent no longer touches it by then.
 
 #include "platform/ui/component.h"
 

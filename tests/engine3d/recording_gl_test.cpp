@@ -67,6 +67,60 @@ TEST(RecordingGL, AnswersQueriesFromTheScript) {
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
+// Each query writes as many values as GL writes for its name (the counts of
+// the GL reference pages), scripted or not, and nothing past them.
+TEST(RecordingGL, QueriesWriteExactlyAsManyValuesAsGL) {
+  TRecordingGL recorder;
+  TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
+  recorder.SetInteger(GL_MAX_VIEWPORT_DIMS, {4096, 8192});
+  recorder.SetInteger(GL_VIEWPORT, {1, 2, 3});
+  recorder.SetInteger(GL_TEXTURE_BORDER_COLOR, {9});
+  recorder.SetFloats(GL_CURRENT_COLOR, {0.5f, 0.25f, 0.125f, 1});
+  constexpr double kUntouched = -77;
+  struct Case {
+    const char* query;
+    GLenum pname;
+    std::vector<double> written;
+  };
+  const std::vector<Case> cases = {
+      {"glGetDoublev", GL_MAX_VIEWPORT_DIMS, {4096, 8192}},
+      {"glGetIntegerv", GL_MAX_VIEWPORT_DIMS, {4096, 8192}},
+      {"glGetIntegerv", GL_VIEWPORT, {1, 2, 3, 0}},
+      {"glGetDoublev", GL_SCISSOR_BOX, {0, 0, 0, 0}},
+      {"glGetIntegerv", GL_MAX_TEXTURE_SIZE, {0}},
+      {"glGetFloatv", GL_CURRENT_COLOR, {0.5, 0.25, 0.125, 1}},
+      {"glGetFloatv", GL_MODELVIEW_MATRIX, std::vector<double>(16, 0)},
+      {"glGetFloatv", GL_LINE_WIDTH, {0}},
+      {"glGetTexParameteriv", GL_TEXTURE_BORDER_COLOR, {9, 0, 0, 0}},
+      {"glGetTexParameteriv", GL_TEXTURE_MAX_LEVEL, {0}},
+      {"glGetTexLevelParameteriv", GL_TEXTURE_WIDTH, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + " " + RecordedEnumName(c.pname));
+    std::vector<double> seen(20, kUntouched);
+    const std::string query = c.query;
+    if (query == "glGetDoublev") {
+      gl.GetDoublev(c.pname, seen.data());
+    } else if (query == "glGetFloatv") {
+      std::vector<GLfloat> out(seen.size(), GLfloat(kUntouched));
+      gl.GetFloatv(c.pname, out.data());
+      seen.assign(out.begin(), out.end());
+    } else {
+      std::vector<GLint> out(seen.size(), GLint(kUntouched));
+      if (query == "glGetIntegerv") gl.GetIntegerv(c.pname, out.data());
+      if (query == "glGetTexParameteriv") gl.GetTexParameteriv(GL_TEXTURE_2D, c.pname, out.data());
+      if (query == "glGetTexLevelParameteriv") gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, c.pname, out.data());
+      seen.assign(out.begin(), out.end());
+    }
+    std::vector<double> expected = c.written;
+    expected.resize(seen.size(), kUntouched);
+    EXPECT_EQ(seen, expected);
+  }
+  // A script that no GL could answer is the test's mistake.
+  EXPECT_THROW(recorder.SetInteger(GL_MAX_TEXTURE_SIZE, {1, 2}), EOpenGLError);
+  EXPECT_THROW(recorder.SetFloats(GL_CURRENT_COLOR, {0, 0, 0, 0, 1}), EOpenGLError);
+}
+
 TEST(RecordingGL, GeneratedNamesLiveUntilDeleted) {
   TRecordingGL recorder;
   TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();

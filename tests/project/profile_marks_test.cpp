@@ -37,6 +37,15 @@ constexpr TColor Green = 0x00C000;
 // A 10 m profile of 64 samples across the base line, 2 m from its base point.
 record_fixtures::TRecordFields MarkFields() { return profile_fields::PlacedProfileFields(64); }
 
+// A new polyline of two nodes, each (trace or track point, sample).
+TPolyLineMarkersData* TwoNodeLine(TSettingData& s, TColor colour, const QString& comment, TPoint first,
+                                  TPoint second) {
+  TPolyLineMarkersData* line = s.PolyLineMarkersArray->AddPolyLine(colour, comment);
+  line->AddMark(-1, first.X, first.Y);
+  line->AddMark(0, second.X, second.Y);
+  return line;
+}
+
 // One profile on the window's strip panel at the data's own scale (one row a
 // tenth of a sample... ten rows a sample, about 1.4 columns a trace at zoom
 // 100), its strip from row 20, 250 rows high, its image 200 rows high; the
@@ -212,9 +221,7 @@ TEST(ProfileMarksHit, ObjectMarkerBeforeSurfaceMarkerBeforePolyLine) {
   // An object marker near the strip's top and a surface marker at the same trace.
   s->ObjectMarkersArray->Add(0, Green, QStringLiteral("o"), 1, 100);
   s->SurfaceMarkersArray->Add(0, 100, QStringLiteral("s"));
-  TPolyLineMarkersData* line = s->PolyLineMarkersArray->AddPolyLine(Green, QStringLiteral("l"));
-  line->AddMark(-1, 600, 15);
-  line->AddMark(0, 700, 15);
+  TwoNodeLine(*s, Green, QStringLiteral("l"), {600, 15}, {700, 15});
   const TPoint object = env.At(100, 1);
   ASSERT_LE(object.Y - env.p->ProfileChart_StartY, 16) << "both markers lie there";
   const TPoint node = env.At(650, 15);
@@ -358,16 +365,10 @@ TEST(ProfileMarksStrip, PolyLinesClippedAndTheSelectedOneDashed) {
   MarkEnv env;
   TSettingData* s = env.p->Settings();
   constexpr TColor Plain = 0x0080FF, Chosen = 0xFF8000, Deep = 0x8000FF;
-  TPolyLineMarkersData* plain = s->PolyLineMarkersArray->AddPolyLine(Plain, QStringLiteral("plain"));
-  plain->AddMark(-1, 20, 5);
-  plain->AddMark(0, 250, 5);
-  TPolyLineMarkersData* chosen = s->PolyLineMarkersArray->AddPolyLine(Chosen, QStringLiteral("chosen"));
-  chosen->AddMark(-1, 20, 10);
-  chosen->AddMark(0, 250, 10);
+  TwoNodeLine(*s, Plain, QStringLiteral("plain"), {20, 5}, {250, 5});
+  TPolyLineMarkersData* chosen = TwoNodeLine(*s, Chosen, QStringLiteral("chosen"), {20, 10}, {250, 10});
   chosen->SetWeight(2);
-  TPolyLineMarkersData* deep = s->PolyLineMarkersArray->AddPolyLine(Deep, QString());
-  deep->AddMark(-1, 50, 15);
-  deep->AddMark(0, 60, 200);  // far below the strip
+  TwoNodeLine(*s, Deep, QString(), {50, 15}, {60, 200});  // far below the strip
   env.window.polyLinePanelShown = true;
   env.window.polyLinePanel.data = chosen;
 
@@ -451,9 +452,7 @@ TEST(ProfileMarksPlan, SurfaceMarkersAndPolyLineNodes) {
   TSettingData* s = env.p->Settings();
   constexpr TColor Line = 0x0080FF;
   s->SurfaceMarkersArray->Add(0, 300, QStringLiteral("s"));
-  TPolyLineMarkersData* line = s->PolyLineMarkersArray->AddPolyLine(Line, QStringLiteral("l"));
-  line->AddMark(-1, 500, 10);
-  line->AddMark(0, 700, 10);
+  TwoNodeLine(*s, Line, QStringLiteral("l"), {500, 10}, {700, 10});
   env.p->Recalculate();
   env.p->ReDrawSeriesMarks();
   TCanvas& canvas = *env.window.chart->Canvas();
@@ -463,6 +462,33 @@ TEST(ProfileMarksPlan, SurfaceMarkersAndPolyLineNodes) {
   EXPECT_EQ(canvas.Pixels(121, 140), Line);
   EXPECT_EQ(CountColor(canvas, Line, Rect(0, 0, 400, 300)) > 0, true);
   EXPECT_EQ(canvas.Pixels(121, 100), static_cast<TColor>(canvas.Pixels(300, 100))) << "nothing beyond the nodes";
+}
+
+// A node far off the plan (a damaged track point) still sends the segment to
+// the next node off in its own direction: its pixel saturates at the edge of
+// the 32-bit range on its side, never wrapping round to the other.
+TEST(ProfileMarksPlan, ANodeFarOffThePlanSendsItsSegmentTowardsIt) {
+  MarkEnv env;
+  PlanScale(env);
+  TSettingData* s = env.p->Settings();
+  constexpr TColor East = 0x0080FF, South = 0xFF8000;
+  // Track points: far east, then (2, 5) m at pixel (120, 150); far south, then
+  // (2, 10) m at pixel (120, 100).
+  env.p->isGPS = true;
+  env.p->xGPS = {1e30, 2, 2, 2};
+  env.p->yGPS = {5, 5, -1e30, 10};
+  TwoNodeLine(*s, East, QStringLiteral("e"), {0, 10}, {1, 10});
+  TwoNodeLine(*s, South, QStringLiteral("s"), {2, 10}, {3, 10});
+  env.p->ReDrawSeriesMarks();
+  TCanvas& canvas = *env.window.chart->Canvas();
+  const TRect area = env.window.chart->ChartRect();
+  ASSERT_TRUE(area.Left < 100 && 300 < area.Right && area.Top < 90 && 250 < area.Bottom);
+  // The east segment runs right from (121, 152), not left.
+  EXPECT_EQ(canvas.Pixels(300, 152), East);
+  EXPECT_EQ(CountColor(canvas, East, Rect(0, 140, 118, 165)), 0);
+  // The south segment runs down from (121, 102), not up.
+  EXPECT_EQ(canvas.Pixels(121, 250), South);
+  EXPECT_EQ(CountColor(canvas, South, Rect(110, 0, 135, 99)), 0);
 }
 
 TEST(ProfileMarksPlan, AddPointInLineMarkGroupsPoints) {

@@ -362,6 +362,20 @@ TEST_F(RecordedStageBuffer, AContextBelowOpenGL11IsLoggedAndAbandonedSilently) {
   EXPECT_EQ(buffer->RenderingContext()->ActivationCount(), 0);
 }
 
+TEST_F(RecordedStageBuffer, AContextAskedForAfterTheEngineShutDownIsRefusedAndLogged) {
+  EngineShutdown();
+  // The shut-down freed the engine log with the rest.
+  engine_test_support::InstallWorkingEngineLog(folder.path());
+  EXPECT_THROW(buffer->CreateRC(nullptr, true, 1), std::runtime_error);
+  EXPECT_FALSE(buffer->RCInstantiated());
+  EXPECT_FALSE(buffer->Rendering());
+  EXPECT_TRUE(EngineLog().contains("No rendering context: the engine is not running")) << EngineLog().toStdString();
+  // A frame without a context draws nothing and raises nothing.
+  buffer->Render();
+  EXPECT_EQ(buffer->FrameCount(), 0);
+  EXPECT_EQ(gl.CountOf("glClear"), 0u);
+}
+
 TEST_F(RecordedStageBuffer, AFrameSetsUpTheScenesLightsBeforeTheObjectsDraw) {
   TComponent form(nullptr);
   auto* scene = new TGLStage(&form);

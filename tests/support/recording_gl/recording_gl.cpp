@@ -276,6 +276,58 @@ void Record(TGLEntry<R(Args...)>& entry) {
   entry.Bind(&RecordedCall<Description, R, Args...>);
 }
 
+// How many values GL writes for a state or texture query: one, except for the
+// names below. Every answer writes exactly that many, so no query writes past
+// a caller's buffer sized as GL requires, and a buffer sized one value too
+// small is not hidden by the fake.
+const std::unordered_map<GLenum, int>& QueryValueCounts() {
+  static const std::unordered_map<GLenum, int> counts = {
+      {GL_CURRENT_COLOR, 4},
+      {GL_CURRENT_NORMAL, 3},
+      {GL_CURRENT_TEXTURE_COORDS, 4},
+      {GL_CURRENT_RASTER_POSITION, 4},
+      {GL_CURRENT_RASTER_COLOR, 4},
+      {GL_CURRENT_RASTER_TEXTURE_COORDS, 4},
+      {GL_VIEWPORT, 4},
+      {GL_SCISSOR_BOX, 4},
+      {GL_MAX_VIEWPORT_DIMS, 2},
+      {GL_DEPTH_RANGE, 2},
+      {GL_COLOR_CLEAR_VALUE, 4},
+      {GL_COLOR_WRITEMASK, 4},
+      {GL_ACCUM_CLEAR_VALUE, 4},
+      {GL_BLEND_COLOR, 4},
+      {GL_FOG_COLOR, 4},
+      {GL_LIGHT_MODEL_AMBIENT, 4},
+      {GL_POINT_DISTANCE_ATTENUATION, 3},
+      {GL_POINT_SIZE_RANGE, 2},
+      {GL_LINE_WIDTH_RANGE, 2},
+      {GL_ALIASED_POINT_SIZE_RANGE, 2},
+      {GL_ALIASED_LINE_WIDTH_RANGE, 2},
+      {GL_POLYGON_MODE, 2},
+      {GL_MAP1_GRID_DOMAIN, 2},
+      {GL_MAP2_GRID_DOMAIN, 4},
+      {GL_MAP2_GRID_SEGMENTS, 2},
+      {GL_MODELVIEW_MATRIX, 16},
+      {GL_PROJECTION_MATRIX, 16},
+      {GL_TEXTURE_MATRIX, 16},
+      {GL_COLOR_MATRIX, 16},
+      {GL_TRANSPOSE_MODELVIEW_MATRIX, 16},
+      {GL_TRANSPOSE_PROJECTION_MATRIX, 16},
+      {GL_TRANSPOSE_TEXTURE_MATRIX, 16},
+      {GL_TRANSPOSE_COLOR_MATRIX, 16},
+      // glGetTexParameter*.
+      {GL_TEXTURE_BORDER_COLOR, 4},
+      {GL_TEXTURE_SWIZZLE_RGBA, 4},
+  };
+  return counts;
+}
+
+// The values GL writes for pname: the script's, then zeros up to the count.
+template <typename Out, typename In>
+void WriteAnswer(const std::vector<In>* script, size_t count, Out* out) {
+  for (size_t i = 0; i < count; ++i) out[i] = script && i < script->size() ? Out((*script)[i]) : Out(0);
+}
+
 // The entries that answer: queries, name generation and the error queue.
 GLenum RecordedGetError() {
   TRecordingGL& recorder = Recorder();
@@ -285,20 +337,18 @@ GLenum RecordedGetError() {
 void RecordedGetIntegerv(GLenum pname, GLint* out) {
   TRecordingGL& recorder = Recorder();
   recorder.Append("glGetIntegerv(" + RecordedEnumName(pname) + ")");
-  recorder.IntegerAnswer(pname, out);
+  WriteAnswer(recorder.IntegerScript(pname), QueryValueCount(pname), out);
 }
 void RecordedGetFloatv(GLenum pname, GLfloat* out) {
   TRecordingGL& recorder = Recorder();
   recorder.Append("glGetFloatv(" + RecordedEnumName(pname) + ")");
-  recorder.FloatAnswer(pname, out);
+  WriteAnswer(recorder.FloatScript(pname), QueryValueCount(pname), out);
 }
-// Answers what SetInteger set for the name (both values of a pair).
+// Answers what SetInteger set for the name.
 void RecordedGetDoublev(GLenum pname, GLdouble* out) {
   TRecordingGL& recorder = Recorder();
   recorder.Append("glGetDoublev(" + RecordedEnumName(pname) + ")");
-  GLint values[16] = {};
-  recorder.IntegerAnswer(pname, values);
-  for (int i = 0; i < 4; ++i) out[i] = values[i];
+  WriteAnswer(recorder.IntegerScript(pname), QueryValueCount(pname), out);
 }
 const GLubyte* RecordedGetString(GLenum name) {
   Recorder().Append("glGetString(" + RecordedEnumName(name) + ")");
@@ -314,13 +364,13 @@ const GLubyte* RecordedGetStringi(GLenum name, GLuint index) {
 void RecordedGetTexParameteriv(GLenum target, GLenum pname, GLint* out) {
   TRecordingGL& recorder = Recorder();
   recorder.Append("glGetTexParameteriv(" + RecordedEnumName(target) + ", " + RecordedEnumName(pname) + ")");
-  recorder.IntegerAnswer(pname, out);
+  WriteAnswer(recorder.IntegerScript(pname), QueryValueCount(pname), out);
 }
 void RecordedGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* out) {
   TRecordingGL& recorder = Recorder();
   recorder.Append("glGetTexLevelParameteriv(" + RecordedEnumName(target) + ", " + std::to_string(level) + ", " +
                   RecordedEnumName(pname) + ")");
-  recorder.IntegerAnswer(pname, out);
+  WriteAnswer(recorder.IntegerScript(pname), QueryValueCount(pname), out);
 }
 // The list indices themselves, so a test sees which glyphs a text calls:
 // glCallLists(2, GL_UNSIGNED_BYTE, (72, 105)).
@@ -759,6 +809,11 @@ void BindRecordingGLUTable(TGLUEntryPoints& t) {
   t.ErrorString.Bind(&RecordedGLUErrorString);
 }
 
+size_t QueryValueCount(GLenum pname) {
+  const auto found = QueryValueCounts().find(pname);
+  return found == QueryValueCounts().end() ? 1 : size_t(found->second);
+}
+
 std::string RecordedEnumName(GLenum value) {
   static const std::unordered_map<GLenum, const char*> byValue = [] {
     std::unordered_map<GLenum, const char*> map;
@@ -852,23 +907,31 @@ void TRecordingGL::SetVersion(int major, int minor) {
   for (const auto& [flag, atLeast] : flags) Table.*flag = version >= atLeast;
 }
 
-GLint TRecordingGL::IntegerAnswer(GLenum pname, GLint* out) const {
-  const auto found = FIntegers.find(pname);
-  if (found == FIntegers.end()) {
-    out[0] = 0;
-    return 0;
-  }
-  std::copy(found->second.begin(), found->second.end(), out);
-  return found->second.empty() ? 0 : found->second[0];
+void TRecordingGL::SetInteger(GLenum pname, std::initializer_list<GLint> values) {
+  CheckScriptCount(pname, values.size());
+  FIntegers[pname] = values;
 }
 
-void TRecordingGL::FloatAnswer(GLenum pname, GLfloat* out) const {
+void TRecordingGL::SetFloats(GLenum pname, std::initializer_list<GLfloat> values) {
+  CheckScriptCount(pname, values.size());
+  FFloats[pname] = values;
+}
+
+void TRecordingGL::CheckScriptCount(GLenum pname, size_t count) {
+  const size_t answered = QueryValueCount(pname);
+  if (count > answered)
+    throw EOpenGLError("the script gives " + std::to_string(count) + " values for " + RecordedEnumName(pname) +
+                       ", which GL answers with " + std::to_string(answered));
+}
+
+const std::vector<GLint>* TRecordingGL::IntegerScript(GLenum pname) const {
+  const auto found = FIntegers.find(pname);
+  return found == FIntegers.end() ? nullptr : &found->second;
+}
+
+const std::vector<GLfloat>* TRecordingGL::FloatScript(GLenum pname) const {
   const auto found = FFloats.find(pname);
-  if (found == FFloats.end()) {
-    out[0] = 0;
-    return;
-  }
-  std::copy(found->second.begin(), found->second.end(), out);
+  return found == FFloats.end() ? nullptr : &found->second;
 }
 
 GLenum TRecordingGL::NextError() {

@@ -5,9 +5,11 @@
 //   glMaterialfv(GL_FRONT, GL_AMBIENT, (0.2, 0.2, 0.2, 1))
 // (GL enumerants by name, attribute masks as names joined by "|", vectors and
 // matrices by value, numbers in their shortest exact form). Queries answer
-// from the test's script: glGetIntegerv/glGetFloatv from the values set with
-// SetInteger/SetFloats (0 when unset; glGetTexParameteriv and
-// glGetTexLevelParameteriv answer by their parameter name too), glGetError
+// from the test's script: glGetIntegerv/glGetDoublev and glGetFloatv from the
+// values set with SetInteger and SetFloats (glGetTexParameteriv and
+// glGetTexLevelParameteriv answer by their parameter name too), each writing
+// exactly as many values as GL writes for the name (QueryValueCount), zeros
+// where the script has none; glGetError
 // from a queue, glGen* hand out increasing names, glIs* is true for generated names not yet deleted. The
 // version and extension flags are the table's own fields: the test sets them.
 //
@@ -58,9 +60,10 @@ public:
   std::vector<std::string> CallsOf(std::string_view name) const;
   size_t CountOf(std::string_view name) const { return CallsOf(name).size(); }
 
-  // What glGetIntegerv / glGetFloatv answer for pname.
-  void SetInteger(GLenum pname, std::initializer_list<GLint> values) { FIntegers[pname] = values; }
-  void SetFloats(GLenum pname, std::initializer_list<GLfloat> values) { FFloats[pname] = values; }
+  // What glGetIntegerv / glGetFloatv answer for pname; more values than GL
+  // writes for it raise EOpenGLError (a script no GL could answer).
+  void SetInteger(GLenum pname, std::initializer_list<GLint> values);
+  void SetFloats(GLenum pname, std::initializer_list<GLfloat> values);
   // Queued for glGetError, first in first out; an empty queue answers GL_NO_ERROR.
   void PushError(GLenum error) { FErrors.push_back(error); }
   // glGenLists answers 0 (the GL's failure) while set.
@@ -80,8 +83,9 @@ public:
 
   // Used by the recording entries.
   void Append(std::string call) { FLog.push_back(std::move(call)); }
-  GLint IntegerAnswer(GLenum pname, GLint* out) const;
-  void FloatAnswer(GLenum pname, GLfloat* out) const;
+  // The script's values for pname, or null when it has none.
+  const std::vector<GLint>* IntegerScript(GLenum pname) const;
+  const std::vector<GLfloat>* FloatScript(GLenum pname) const;
   GLenum NextError();
   GLuint Generate(char kind, GLsizei count);
   void Delete(char kind, GLuint name) { FAlive.erase({kind, name}); }
@@ -93,6 +97,8 @@ public:
   _GLUfuncptr NurbsErrorCallback(const void* renderer) const;
 
 private:
+  static void CheckScriptCount(GLenum pname, size_t count);
+
   std::vector<std::string> FLog;
   std::map<GLenum, std::vector<GLint>> FIntegers;
   std::map<GLenum, std::vector<GLfloat>> FFloats;
@@ -117,6 +123,9 @@ void BindRecordingGLUTable(TGLUEntryPoints& table);
 // context class makes its own table record.
 void BindRecordingTable(TGLExtensionsAndEntryPoints& table);
 
+// How many values glGet* or glGetTex(Level)Parameter* writes for pname (4 for
+// GL_VIEWPORT, 16 for a matrix, 1 for a limit).
+size_t QueryValueCount(GLenum pname);
 // The name of a GL enumerant as the log writes it ("GL_DEPTH_TEST"; hex when unknown).
 std::string RecordedEnumName(GLenum value);
 // A float as the log writes it: the shortest text that reads back to the same value.

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sets up the machine, then runs the suite under the sanitizers:
+#  1. AddressSanitizer and UndefinedBehaviorSanitizer (GPR_SANITIZE) over every
+#     test, built in build-asan/;
+#  2. ThreadSanitizer (GPR_TSAN, in build-tsan/) over the suites whose code
+#     runs on several threads: the 3D engine, the scene graph, the toolkit's
+#     threads and events, and the radar links.
+# Both with GCC, as every other build: Debian 12's clang (14, 15 and 16) takes
+# no floating-point template arguments, which the image codecs use.
+# Exits non-zero when a build fails or a test (or a sanitizer report) fails.
+# JOBS caps the build and the test run, as for scripts/test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then export XDG_RUNTIME_DIR="$(mktemp -d)"; fi
+export QT_QPA_PLATFORM=offscreen
+export GPR_LOOPBACK_ONLY=1
+JOBS=${JOBS:-$(nproc)}
+ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
+TSAN_DIR=${TSAN_BUILD_DIR:-build-tsan}
+./scripts/setup.sh
+
+# The Check configuration (no optimisation, assertions on) with line tables,
+# so each report names the file and line of its frames.
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Check -DCMAKE_CXX_FLAGS_CHECK=-g1 -DGPR_BUILD_BENCH=OFF)
+
+# A failing undefined-behaviour check stops its test with a stack.
+export UBSAN_OPTIONS=print_stacktrace=1
+cmake -S . -B "$ASAN_DIR" "${common[@]}" -DGPR_SANITIZE=ON >/dev/null
+cmake --build "$ASAN_DIR" --parallel "$JOBS"
+asan_status=0
+ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 || asan_status=$?
+
+cmake -S . -B "$TSAN_DIR" "${common[@]}" -DGPR_TSAN=ON >/dev/null
+cmake --build "$TSAN_DIR" --parallel "$JOBS" --target engine3d_tests scene3d_tests platform_tests radar_tests
+# Every suite of the engine and the scene graph, and of the others those that
+# start threads: the toolkit's threads, events, hand-overs and timers, the TCP
+# and serial readers, and the radar's links, reply waits and trace hand-over.
+suites_of() { "$TSAN_DIR/tests/$1" --gtest_list_tests | sed -n 's/^\([^ #][^ ]*\)\..*/\1/p' | paste -sd'|'; }
+tsan_suites="$(suites_of engine3d_tests)|$(suites_of scene3d_tests)"
+tsan_suites+="|UiThreads|UiEvent|UiMessages|UiMessageLoop|UiTimers|TcpClient|SerialPort"
+tsan_suites+="|RadarSetLink|RadarWiFiLink|RadarUsbLink|RadarUsbResend|RadarReplyWait|RadarParser|RadarSend"
+tsan_suites+="|RadarSetRecording|RadarTraceHandOver"
+tsan_status=0
+ctest --test-dir "$TSAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 -R "^(${tsan_suites})\$" ||
+  tsan_status=$?
+
+echo "AddressSanitizer and UndefinedBehaviorSanitizer: $([ $asan_status -eq 0 ] && echo passed || echo FAILED)"
+echo "ThreadSanitizer: $([ $tsan_status -eq 0 ] && echo passed || echo FAILED)"
+[ $asan_status -eq 0 ] && [ $tsan_status -eq 0 ]
