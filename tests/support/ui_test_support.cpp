@@ -9,10 +9,12 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/tree_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -164,6 +166,20 @@ void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int 
   QWheelEvent event(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, delta), QtButtonsHeld(shift),
                     QtModifiersOf(shift), Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &event);
+}
+
+void SendTreeMouse(TTreeView& tree, TTestMouseAction action, TMouseButton button, int x, int y) {
+  auto* view = qobject_cast<QAbstractScrollArea*>(tree.Widget());
+  QWidget* rows = view ? view->viewport() : tree.Widget();
+  const Qt::MouseButton qtButton = QtButtonOf(button);
+  const QEvent::Type type = action == maPress     ? QEvent::MouseButtonPress
+                            : action == maRelease ? QEvent::MouseButtonRelease
+                                                  : QEvent::MouseMove;
+  const Qt::MouseButtons held = action == maPress ? Qt::MouseButtons(qtButton) : Qt::NoButton;
+  const QPointF pos(x, y);
+  QMouseEvent event(type, pos, rows->mapToGlobal(pos), action == maMove ? Qt::NoButton : qtButton, held,
+                    Qt::NoModifier);
+  QApplication::sendEvent(rows, &event);
 }
 
 void SendMouseLeave(TControl& control) {

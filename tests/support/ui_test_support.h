@@ -86,6 +86,11 @@ void SendMouse(TControl& control, TTestMouseAction action, TMouseButton button, 
 // just them.
 void SendMouseShift(TControl& control, TTestMouseAction action, TMouseButton button, TShiftState shift, int x,
                     int y);
+class TTreeView;
+// The toolkit's mouse input on a tree's rows, where a user clicks its nodes,
+// at (x, y) in the coordinates of the nodes' DisplayRect: a press or release
+// of button, or a move holding nothing.
+void SendTreeMouse(TTreeView& tree, TTestMouseAction action, TMouseButton button, int x, int y);
 // The wheel turned by delta (120 a notch; positive away from the user) over
 // client point (x, y) of the control, with the keys and buttons of shift.
 void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int y);
