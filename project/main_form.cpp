@@ -209,13 +209,19 @@ IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
 }
 
 void TViviraMainForm::OpenPoject(const QString& fileName) {
+  // Without a name the user chooses the file first: a cancelled choice leaves
+  // no window behind, and no window stands blank behind the dialog.
+  QString file = fileName;
+  if (file.isEmpty()) {
+    if (!OpenProjectDialog(LastOpenFolderPrj(), file) || file.isEmpty()) return;
+    SetLastOpenFolderPrj(ExtractFilePath(file));
+  }
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window) return;
-  if (window->ProjectOpen(fileName)) return;
-  // Nothing was read (the open dialog was cancelled, or the file cannot be
-  // read): the window holds nothing of the user's, and closing it must ask
-  // nothing, least of all whether to write it over the file that could not
-  // be read.
+  if (window->ProjectOpen(file)) return;
+  // Nothing was read: the window holds nothing of the user's, and closing it
+  // must ask nothing, least of all whether to write it over the file that
+  // could not be read.
   if (TVandrelProject* project = window->Project()) project->isChange = false;
   window->Close();
 }

@@ -217,11 +217,40 @@ TEST_F(MainWindow, AProjectThatCannotBeReadHasItsWindowClosed) {
   EXPECT_TRUE(main.ProjectWindows().empty());
   EXPECT_FALSE(main.CommandEnabled(TMainCommand::SaveProject));
 
-  // Open Project asks for the file (an empty name); nothing read, nothing kept.
+  // A file chosen in Open Project that cannot be read: nothing kept either.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{QStringLiteral("/surveys/x/broken.mpsgpr")}});
   main.ExecuteCommand(TMainCommand::OpenProject, &main);
-  EXPECT_TRUE(factory.Last().Logged("open "));
+  ASSERT_EQ(factory.windows.size(), 2u);
+  EXPECT_TRUE(factory.Last().Logged("open /surveys/x/broken.mpsgpr"));
   EXPECT_TRUE(factory.Last().Logged("close"));
   EXPECT_TRUE(main.ProjectWindows().empty());
+}
+
+// Open Project asks for the file before any window exists: a cancelled choice
+// makes no window at all, a chosen file opens in a new one and its folder is
+// where the next choice starts.
+TEST_F(MainWindow, OpenProjectAsksForTheFileBeforeMakingAWindow) {
+  TDialogScript::Reset();
+  TViviraMainForm& main = Start();
+  const QString startFolder = main.Settings.LastOpenFolderPrj;
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Kind, dkOpenFile);
+  EXPECT_EQ(TDialogScript::Shown()[0].InitialFolder, startFolder);
+  EXPECT_TRUE(factory.windows.empty()) << "no window was made for a cancelled choice";
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{QStringLiteral("/surveys/x/north.mpsgpr")}});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  ASSERT_EQ(factory.windows.size(), 1u);
+  EXPECT_TRUE(factory.Last().Logged("open /surveys/x/north.mpsgpr"));
+  EXPECT_FALSE(factory.Last().Logged("close"));
+  EXPECT_EQ(main.ProjectWindows().size(), 1u);
+  EXPECT_EQ(main.Settings.LastOpenFolderPrj, QStringLiteral("/surveys/x/"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  EXPECT_EQ(TDialogScript::Shown().back().InitialFolder, QStringLiteral("/surveys/x/"));
+  EXPECT_EQ(factory.windows.size(), 1u);
 }
 
 TEST_F(MainWindow, CopyDataOpenFileOpensTheProjectAndTitlesTheProgram) {
@@ -434,6 +463,8 @@ TEST_F(MainWindow, WithoutAProjectWindowMakerTheCommandsDoNothing) {
   SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  // Open Project asks for its file first; the file chosen opens nowhere.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{QStringLiteral("/p/b.mpsgpr")}});
   for (int c = 0; c < MainCommandCount; ++c)
     if (static_cast<TMainCommand>(c) != TMainCommand::About) main.ExecuteCommand(static_cast<TMainCommand>(c), &main);
   EXPECT_TRUE(main.ProjectWindows().empty());
