@@ -94,7 +94,16 @@ QString StripAmpersands(const QString& caption) {
 
 TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   SetFormStyle(fsMDIChild);
-  SetBounds(0, 0, 1000, 680);
+  // The window opens inside the main window's room for it, but never smaller
+  // than its tree, plan and strips need: a smaller room scrolls to the rest.
+  SetMinWidth(kLeastWindowWidth);
+  SetMinHeight(kLeastWindowHeight);
+  int width = kProjectWindowWidth, height = kProjectWindowHeight;
+  if (const TForm* frame = MDIFrame(); frame && frame->MDIClientWidth() > 0 && frame->MDIClientHeight() > 0) {
+    width = std::max(std::min(width, frame->MDIClientWidth()), kLeastWindowWidth);
+    height = std::max(std::min(height, frame->MDIClientHeight()), kLeastWindowHeight);
+  }
+  SetBounds(0, 0, width, height);
   CreateActions();
   CreateControls();
   CreateMenus();

@@ -333,6 +333,10 @@ public:
   TFastLineSeries* FastLineSeries = nullptr;
   TSplitter* Splitter2 = nullptr;
   TPanel* StripPanel = nullptr;
+  // The least size at which the window's tree, a plan of kLeastPlanWidth and
+  // the strips' rulers show.
+  static constexpr int kLeastWindowWidth = 720;
+  static constexpr int kLeastWindowHeight = 420;
   // The strips' width when the window opens; the plan takes the rest, and
   // at least kLeastPlanWidth of it (FitStripsWidth).
   static constexpr int kStripPanelWidth = 400;

@@ -259,6 +259,9 @@ void TForm::SetFormStyle(TFormStyle value) {
   formStyle_ = value;
   if (value == fsMDIForm) {
     mdiArea_ = new QMdiArea(Widget());
+    // The area scrolls to the parts of children that reach beyond it.
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setGeometry(Widget()->rect());
     mdiArea_->show();
     QObject::connect(mdiArea_, &QMdiArea::subWindowActivated, mdiArea_,
@@ -308,7 +311,8 @@ void TForm::SetMinWidth(int value) {
   minWidth_ = std::max(value, 0);
   // Width counts the window's frame; the toolkit's limit is on the inside.
   QWidget* frame = BoundsWidget();
-  if (frame->isWindow()) frame->winId();  // the frame is known once the native window exists
+  // The frame is known once the native window exists (where it is known before the window shows).
+  if (frame->isWindow() && WindowFrameKnownBeforeShown()) frame->winId();
   const int frameExtra = frame->isWindow() ? frame->frameGeometry().width() - frame->width() : 0;
   frame->setMinimumWidth(std::max(minWidth_ - frameExtra, 0));
 }
@@ -316,7 +320,7 @@ void TForm::SetMinWidth(int value) {
 void TForm::SetMinHeight(int value) {
   minHeight_ = std::max(value, 0);
   QWidget* frame = BoundsWidget();
-  if (frame->isWindow()) frame->winId();
+  if (frame->isWindow() && WindowFrameKnownBeforeShown()) frame->winId();
   const int frameExtra = frame->isWindow() ? frame->frameGeometry().height() - frame->height() : 0;
   frame->setMinimumHeight(std::max(minHeight_ - frameExtra, 0));
 }
@@ -360,6 +364,22 @@ void TForm::BringToFront() {
     mdiFrame_->mdiArea_->setActiveSubWindow(subWindow_.data());
   else if (frame->isWindow())
     frame->activateWindow();
+}
+
+void TForm::MakeFullyVisible() {
+  QWidget* frame = BoundsWidget();
+  if (!frame->isWindow()) return;
+  const QRect bounds(Left(), Top(), Width(), Height());
+  QScreen* screen = QGuiApplication::screenAt(bounds.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  if (area.isEmpty()) return;
+  const int width = std::min(bounds.width(), area.width());
+  const int height = std::min(bounds.height(), area.height());
+  const int left = std::clamp(bounds.left(), area.left(), area.left() + area.width() - width);
+  const int top = std::clamp(bounds.top(), area.top(), area.top() + area.height() - height);
+  if (QRect(left, top, width, height) != bounds) SetBounds(left, top, width, height);
 }
 
 void TForm::ApplyPosition() {

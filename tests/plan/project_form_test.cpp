@@ -306,7 +306,7 @@ TEST_F(PlanWindow, ThePlanGrowsWithTheWindowWhileTheTreeAndTheStripsKeepTheirWid
   EXPECT_EQ(form->StripPanel->Width(), strips + 100) << "the width the user gave them";
 
   // Too narrow for both: the plan keeps its least width.
-  form->SetBounds(0, 0, 700, 680);
+  form->SetBounds(0, 0, TProjectForm::kLeastWindowWidth, 680);
   Application->ProcessMessages();
   EXPECT_EQ(form->ChartPanel->Width(), TProjectForm::kLeastPlanWidth);
   EXPECT_LT(form->StripPanel->Width(), strips + 100);
@@ -732,8 +732,8 @@ TEST_F(PlanWindow, TheProgressPanelFollowsTheWindowsWidth) {
   form->SetWidth(900);
   EXPECT_EQ(form->ProgressPanel()->Left(), 42);
   EXPECT_EQ(form->ProgressPanel()->Width(), 800);
-  form->SetWidth(700);
-  EXPECT_EQ(form->ProgressPanel()->Width(), 600);
+  form->SetWidth(760);
+  EXPECT_EQ(form->ProgressPanel()->Width(), 660);
 }
 
 TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {

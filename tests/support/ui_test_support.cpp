@@ -31,7 +31,9 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QWheelEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QMenu>
 #include <QImage>
 #include <QKeyEvent>
@@ -547,4 +549,11 @@ TRect VisibleRectIn(TControl& control, TControl& ancestor) {
 TPoint PointIn(TControl& control, TPoint point, TControl& ancestor) {
   const QPoint at = control.Widget()->mapTo(ancestor.Widget(), QPoint(point.X, point.Y));
   return TPoint{at.x(), at.y()};
+}
+
+bool MdiScrollBarShown(TForm& frame, bool horizontal) {
+  QMdiArea* area = frame.MdiArea();
+  if (!area) return false;
+  const QScrollBar* bar = horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+  return bar && bar->isVisible() && bar->maximum() > bar->minimum();
 }

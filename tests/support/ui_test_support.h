@@ -171,6 +171,10 @@ QByteArray EncodedPicture(int width, int height, const std::vector<uint32_t>& ar
 // a control collapsed to a line (width or height of 1 or less).
 std::vector<std::string> LayoutFaults(TControl& root);
 
+// An MDI frame's area shows its horizontal (or vertical) scroll bar, with
+// which the user reaches the parts of children that lie beyond it.
+bool MdiScrollBarShown(TForm& frame, bool horizontal);
+
 // The part of control that shows inside ancestor's client area, in ancestor's
 // client coordinates: the control's bounds clipped by every control between
 // them. Empty when nothing of it shows.
