@@ -591,9 +591,17 @@ TForm* TForm::MDIChildren(int index) const {
   return forms.at(static_cast<size_t>(index));
 }
 
-int TForm::MDIClientWidth() const { return mdiArea_ ? mdiArea_->viewport()->width() : 0; }
+// A hidden area lays out its viewport only when it shows: until then the
+// room is what the area's size leaves inside its frame.
+int TForm::MDIClientWidth() const {
+  if (!mdiArea_) return 0;
+  return mdiArea_->isVisible() ? mdiArea_->viewport()->width() : mdiArea_->maximumViewportSize().width();
+}
 
-int TForm::MDIClientHeight() const { return mdiArea_ ? mdiArea_->viewport()->height() : 0; }
+int TForm::MDIClientHeight() const {
+  if (!mdiArea_) return 0;
+  return mdiArea_->isVisible() ? mdiArea_->viewport()->height() : mdiArea_->maximumViewportSize().height();
+}
 
 TForm* TForm::ActiveMDIChild() const {
   if (!mdiArea_) return nullptr;

@@ -107,8 +107,8 @@ public:
   TForm* MDIFrame() const { return mdiFrame_; }
   QMdiArea* MdiArea() const { return mdiArea_; }
   // MDI frame: the room its children live in, what the aligned controls (tool
-  // bar, status bar) and the menu bar leave of the client area; a maximised
-  // child fills it. 0 for any other form.
+  // bar, status bar) and the menu bar leave of the client area (less the
+  // scroll bars it shows); a maximised child fills it. 0 for any other form.
   int MDIClientWidth() const;
   int MDIClientHeight() const;
   // MDI frame: the area's own window commands. Cascade overlaps the children;

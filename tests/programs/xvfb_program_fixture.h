@@ -23,11 +23,12 @@ namespace programs_test_support {
 class TXvfbProgramTest : public testing::Test {
 protected:
   // keepScreen: the screen's pixels can be read (a little slower to draw into).
-  void StartDisplay(bool keepScreen) {
+  // size: the screen's "WIDTHxHEIGHT".
+  void StartDisplay(bool keepScreen, const QString& size = QStringLiteral("1280x900")) {
     if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(runtime.isValid());
-    screen = std::make_unique<virtual_display::TVirtualDisplay>(keepScreen);
+    screen = std::make_unique<virtual_display::TVirtualDisplay>(keepScreen, size);
     display = screen->Display();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
   }
