@@ -366,14 +366,22 @@ void TForm::BringToFront() {
     frame->activateWindow();
 }
 
+namespace {
+// The work area of the screen that shows the middle of bounds, else of the
+// screen the window is on, else of the primary screen; empty without one.
+QRect WorkAreaAt(const QWidget* frame, const QRect& bounds) {
+  QScreen* screen = QGuiApplication::screenAt(bounds.center());
+  if (!screen) screen = frame->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+}  // namespace
+
 void TForm::MakeFullyVisible() {
   QWidget* frame = BoundsWidget();
   if (!frame->isWindow()) return;
   const QRect bounds(Left(), Top(), Width(), Height());
-  QScreen* screen = QGuiApplication::screenAt(bounds.center());
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
+  const QRect area = WorkAreaAt(frame, bounds);
   if (area.isEmpty()) return;
   const int width = std::min(bounds.width(), area.width());
   const int height = std::min(bounds.height(), area.height());
@@ -385,10 +393,7 @@ void TForm::MakeFullyVisible() {
 void TForm::ApplyPosition() {
   QWidget* frame = BoundsWidget();
   if (!frame->isWindow() || position_ == poDesigned || position_ == poDefault) return;
-  auto screenArea = [frame] {
-    QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-  };
+  auto screenArea = [this, frame] { return WorkAreaAt(frame, QRect(Left(), Top(), Width(), Height())); };
   TForm* mainForm = Application ? Application->MainForm() : nullptr;
   QRect area;
   switch (position_) {

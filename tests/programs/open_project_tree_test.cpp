@@ -44,7 +44,9 @@ using project_tree_pictures::TNodePicture;
 using project_tree_pictures::Pixel;
 using project_tree_pictures::SitePictures;
 using project_tree_pictures::TTree;
+using project_tree_pictures::AnyPixel;
 using project_tree_pictures::ReadTree;
+using project_tree_pictures::Shows;
 using project_tree_pictures::Describe;
 
 const QString kPlanningWindow = QStringLiteral("Qel Ground Penetrating Radar :: Vandrel");
@@ -83,10 +85,6 @@ std::vector<TRulerColumn> RulerColumns(const virtual_display::TScreenPixels& s) 
   return columns;
 }
 
-bool AnyPixel(const virtual_display::TScreenPixels& s, uint32_t color) {
-  return std::find(s.Rgb.begin(), s.Rgb.end(), color) != s.Rgb.end();
-}
-
 class OpenProjectTree : public programs_test_support::TXvfbProgramTest {
 protected:
   void SetUp() override {
@@ -100,18 +98,11 @@ protected:
     ASSERT_NO_FATAL_FAILURE(project_tree_pictures::WriteSouthAndNorth(surveys.path(), projectFile));
   }
 
-  // The program folder: a copy of Vandrel and its settings. Every folder it
-  // proposes is the surveys folder; the main window fills the screen; a
-  // selected profile shows one neighbour on each side.
+  // The program folder: a copy of Vandrel and its settings, in which the
+  // main window fills the screen.
   void InstallVandrel() {
-    const QFileInfo original(QStringLiteral(VANDREL_EXE));
-    executable = folder.filePath(original.fileName());
-    ASSERT_TRUE(QFile::copy(original.filePath(), executable));
+    ASSERT_NO_FATAL_FAILURE(project_tree_pictures::InstallVandrel(folder.path(), surveys.path(), executable));
     TMemIniFile ini(folder.filePath(QStringLiteral("vandrel.ini")));
-    for (const char* key : {"LastFolderPrj", "LastOpenFolderPrj", "LastFolderDEZO", "LastFolder3d", "LastFolderScan",
-                            "LastFolderReport", "LastFolderDXF"})
-      ini.WriteString(QStringLiteral("General"), QString::fromLatin1(key), surveys.path() + u'/');
-    ini.WriteInteger(QStringLiteral("General"), QStringLiteral("NumProfilesOnVivira"), 1);
     ini.WriteInteger(QStringLiteral("Position"), QStringLiteral("left"), 0);
     ini.WriteInteger(QStringLiteral("Position"), QStringLiteral("top"), 0);
     ini.WriteInteger(QStringLiteral("Position"), QStringLiteral("width"), 1280);
@@ -119,37 +110,14 @@ protected:
     ini.WriteInteger(QStringLiteral("Position"), QStringLiteral("WindowState"), 0);
     ini.UpdateFile();
   }
-
-  // Waits until the screen shows a tree that passes the check; the last tree
-  // seen.
   TTree WaitTree(const std::function<bool(const TTree&)>& shows) const {
-    TTree tree;
-    virtual_display::WaitFor(
-        [&] {
-          tree = ReadTree(screen->Screen());
-          return shows(tree);
-        },
-        std::chrono::seconds(30));
-    return tree;
+    return project_tree_pictures::WaitTree(*screen, shows);
   }
 
   QTemporaryDir surveys;
   QString projectFile;
   QString executable;
 };
-
-bool Shows(const TTree& tree, const std::vector<std::vector<uint32_t>>& expected) {
-  if (tree.Profiles.size() != expected.size()) return false;
-  for (size_t i = 0; i < expected.size(); ++i) {
-    if (tree.Profiles[i].size() != expected[i].size()) return false;
-    for (size_t k = 0; k < expected[i].size(); ++k) {
-      const TNodePicture& p = tree.Profiles[i][k];
-      // The selected profile's node is the tree's selected row.
-      if (p.Color != expected[i][k] || p.Highlighted != (p.Color == kSelectedProfile)) return false;
-    }
-  }
-  return true;
-}
 
 TEST_F(OpenProjectTree, TheOpenedProjectShowsItsTreeAndAClickedProfileShowsWithItsNeighboursAndRulers) {
   ASSERT_NO_FATAL_FAILURE(WriteProject());
@@ -168,19 +136,9 @@ TEST_F(OpenProjectTree, TheOpenedProjectShowsItsTreeAndAClickedProfileShowsWithI
   }
 
   // Ctrl+O: the open dialog, which starts in the folder the settings name;
-  // the project's name typed and Return. A key that reaches the window before
-  // it has the focus is lost: the user presses it again.
-  QString dialog;
-  for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
-    ASSERT_TRUE(Keys(main, {QStringLiteral("ctrl+o")}));
-    dialog = WaitWindow(kOpenDialog, std::chrono::seconds(10));
-  }
-  ASSERT_FALSE(dialog.isEmpty()) << "Ctrl+O showed no open dialog";
-  ASSERT_TRUE(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
-  ASSERT_TRUE(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                   QFileInfo(projectFile).fileName()}));
-  ASSERT_TRUE(Keys(dialog, {QStringLiteral("Return")}));
-  ASSERT_TRUE(WaitGone(kOpenDialog)) << "Return did not open the project";
+  // the project's name typed and Return.
+  ASSERT_TRUE(ChooseFile(main, QStringLiteral("ctrl+o"), kOpenDialog, QFileInfo(projectFile).fileName()))
+      << "Ctrl+O and the project's name did not open it";
 
   // The tree: South's profiles last first, the first of them selected with its
   // left neighbour beside it; North's plain.

@@ -10,7 +10,6 @@
 // on the screen is the windows' own geometry, and the frame's place is what
 // the window asks of a window manager (its size hints' gravity).
 
-#include "platform/rtl/ini_files.h"
 #include "tests/programs/project_tree_pictures.h"
 #include "tests/programs/virtual_display.h"
 #include "tests/programs/xvfb_program_fixture.h"
@@ -33,11 +32,13 @@
 
 namespace plan_window_screen_test {
 
+using project_tree_pictures::AnyPixel;
 using project_tree_pictures::kLeftNeighbour;
 using project_tree_pictures::kPlainProfile;
 using project_tree_pictures::kRightNeighbour;
 using project_tree_pictures::kSelectedProfile;
 using project_tree_pictures::kSelectedRuler;
+using project_tree_pictures::Shows;
 using project_tree_pictures::TNodePicture;
 using project_tree_pictures::TTree;
 
@@ -60,22 +61,6 @@ struct TGeometry {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
-bool Shows(const TTree& tree, const std::vector<std::vector<uint32_t>>& expected) {
-  if (tree.Profiles.size() != expected.size()) return false;
-  for (size_t i = 0; i < expected.size(); ++i) {
-    if (tree.Profiles[i].size() != expected[i].size()) return false;
-    for (size_t k = 0; k < expected[i].size(); ++k) {
-      const TNodePicture& p = tree.Profiles[i][k];
-      if (p.Color != expected[i][k] || p.Highlighted != (p.Color == kSelectedProfile)) return false;
-    }
-  }
-  return true;
-}
-
-bool AnyPixel(const virtual_display::TScreenPixels& s, uint32_t color) {
-  return std::find(s.Rgb.begin(), s.Rgb.end(), color) != s.Rgb.end();
-}
-
 // The screen points of a colour within the columns [left, right).
 std::set<std::pair<int, int>> PointsOf(const virtual_display::TScreenPixels& s, uint32_t color, int left, int right) {
   std::set<std::pair<int, int>> points;
@@ -92,20 +77,6 @@ protected:
     StartDisplay(/*keepScreen=*/true, QStringLiteral("%1x%2").arg(GetParam().Width).arg(GetParam().Height));
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(surveys.isValid());
-  }
-
-  // A copy of Vandrel whose settings name the surveys folder and nothing of
-  // the window's place: its first start.
-  void InstallVandrel() {
-    const QFileInfo original(QStringLiteral(VANDREL_EXE));
-    executable = folder.filePath(original.fileName());
-    ASSERT_TRUE(QFile::copy(original.filePath(), executable));
-    TMemIniFile ini(folder.filePath(QStringLiteral("vandrel.ini")));
-    for (const char* key : {"LastFolderPrj", "LastOpenFolderPrj", "LastFolderDEZO", "LastFolder3d", "LastFolderScan",
-                            "LastFolderReport", "LastFolderDXF"})
-      ini.WriteString(QStringLiteral("General"), QString::fromLatin1(key), surveys.path() + u'/');
-    ini.WriteInteger(QStringLiteral("General"), QStringLiteral("NumProfilesOnVivira"), 1);
-    ini.UpdateFile();
   }
 
   TGeometry Geometry(const QString& window) const {
@@ -139,14 +110,7 @@ protected:
   }
 
   TTree WaitTree(const std::function<bool(const TTree&)>& shows) const {
-    TTree tree;
-    virtual_display::WaitFor(
-        [&] {
-          tree = project_tree_pictures::ReadTree(screen->Screen());
-          return shows(tree);
-        },
-        std::chrono::seconds(30));
-    return tree;
+    return project_tree_pictures::WaitTree(*screen, shows);
   }
 
   // The screen as a PNG named after the screen and the step, in the folder
@@ -208,7 +172,8 @@ TEST_P(PlanWindowOnScreen, TheWindowsFitTheScreenTheTreeAnswersEveryClickAndTheP
   const TScreenSize size = GetParam();
   projectFile = surveys.filePath(QStringLiteral("south_and_north.mpsgpr"));
   ASSERT_NO_FATAL_FAILURE(project_tree_pictures::WriteSouthAndNorth(surveys.path(), projectFile));
-  ASSERT_NO_FATAL_FAILURE(InstallVandrel());
+  // Nothing of the main window's place in the settings: its first start.
+  ASSERT_NO_FATAL_FAILURE(project_tree_pictures::InstallVandrel(folder.path(), surveys.path(), executable));
   StartProgram(executable, {});
   ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
   const QString main = WaitWindow(kPlanningWindow, std::chrono::seconds(60));
@@ -236,17 +201,8 @@ TEST_P(PlanWindowOnScreen, TheWindowsFitTheScreenTheTreeAnswersEveryClickAndTheP
     EXPECT_TRUE(hints.contains(QStringLiteral("window gravity: NorthWest"))) << hints.toStdString();
 
   // 2. Ctrl+O, the project's name and Return.
-  QString dialog;
-  for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
-    ASSERT_TRUE(Keys(main, {QStringLiteral("ctrl+o")}));
-    dialog = WaitWindow(kOpenDialog, std::chrono::seconds(10));
-  }
-  ASSERT_FALSE(dialog.isEmpty()) << "Ctrl+O showed no open dialog";
-  ASSERT_TRUE(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
-  ASSERT_TRUE(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                   QFileInfo(projectFile).fileName()}));
-  ASSERT_TRUE(Keys(dialog, {QStringLiteral("Return")}));
-  ASSERT_TRUE(WaitGone(kOpenDialog)) << "Return did not open the project";
+  ASSERT_TRUE(ChooseFile(main, QStringLiteral("ctrl+o"), kOpenDialog, QFileInfo(projectFile).fileName()))
+      << "Ctrl+O and the project's name did not open it";
   const std::vector<std::vector<uint32_t>> opened{{kSelectedProfile, kLeftNeighbour, kPlainProfile},
                                                   {kPlainProfile, kPlainProfile}};
   const TTree tree = WaitTree([&](const TTree& t) { return Shows(t, opened); });

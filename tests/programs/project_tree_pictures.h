@@ -4,6 +4,7 @@
 // pictures (one colour per role: site, plain profile, selected, left and
 // right neighbour) and the rulers' background colours.
 
+#include "platform/rtl/ini_files.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/project_file.h"
@@ -16,12 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +186,52 @@ inline std::string Describe(const TTree& tree) {
     for (const TNodePicture& p : tree.Profiles[i]) text += " " + ColorName(p.Color) + (p.Highlighted ? "*" : "");
   }
   return text;
+}
+
+// Whether the tree shows, site by site, the profiles' pictures in these
+// colours, the selected profile's node as the tree's selected row.
+inline bool Shows(const TTree& tree, const std::vector<std::vector<uint32_t>>& expected) {
+  if (tree.Profiles.size() != expected.size()) return false;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (tree.Profiles[i].size() != expected[i].size()) return false;
+    for (size_t k = 0; k < expected[i].size(); ++k) {
+      const TNodePicture& p = tree.Profiles[i][k];
+      if (p.Color != expected[i][k] || p.Highlighted != (p.Color == kSelectedProfile)) return false;
+    }
+  }
+  return true;
+}
+
+// Waits until the screen shows a tree that passes the check; the last tree
+// seen.
+inline TTree WaitTree(const virtual_display::TVirtualDisplay& screen, const std::function<bool(const TTree&)>& shows) {
+  TTree tree;
+  virtual_display::WaitFor(
+      [&] {
+        tree = ReadTree(screen.Screen());
+        return shows(tree);
+      },
+      std::chrono::seconds(30));
+  return tree;
+}
+
+inline bool AnyPixel(const virtual_display::TScreenPixels& s, uint32_t color) {
+  return std::find(s.Rgb.begin(), s.Rgb.end(), color) != s.Rgb.end();
+}
+
+// A copy of Vandrel in programFolder, whose settings make every folder it
+// proposes the surveys folder and show one neighbour on each side of a
+// selected profile; the copy's path. Call with ASSERT_NO_FATAL_FAILURE.
+inline void InstallVandrel(const QString& programFolder, const QString& surveys, QString& executable) {
+  const QFileInfo original(QStringLiteral(VANDREL_EXE));
+  executable = QDir(programFolder).filePath(original.fileName());
+  ASSERT_TRUE(QFile::copy(original.filePath(), executable));
+  TMemIniFile ini(QDir(programFolder).filePath(QStringLiteral("vandrel.ini")));
+  for (const char* key : {"LastFolderPrj", "LastOpenFolderPrj", "LastFolderDEZO", "LastFolder3d", "LastFolderScan",
+                          "LastFolderReport", "LastFolderDXF"})
+    ini.WriteString(QStringLiteral("General"), QString::fromLatin1(key), surveys + u'/');
+  ini.WriteInteger(QStringLiteral("General"), QStringLiteral("NumProfilesOnVivira"), 1);
+  ini.UpdateFile();
 }
 
 }  // namespace project_tree_pictures

@@ -92,6 +92,22 @@ protected:
     return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)} + keys);
   }
 
+  // A file chosen as the user chooses it: key into window until the dialog of
+  // this caption shows (a key that reaches the window before it has the focus
+  // is lost, and the user presses it again), the file's name typed and
+  // Return; true once the dialog is gone.
+  bool ChooseFile(const QString& window, const QString& key, const QString& dialogCaption,
+                  const QString& fileName) const {
+    QString dialog;
+    for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+      if (!Keys(window, {key})) return false;
+      dialog = WaitWindow(dialogCaption, std::chrono::seconds(10));
+    }
+    return !dialog.isEmpty() && Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}) &&
+           Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), fileName}) &&
+           Keys(dialog, {QStringLiteral("Return")}) && WaitGone(dialogCaption);
+  }
+
   // The program's visible windows.
   QStringList ProgramWindows() const {
     QByteArray out;
