@@ -148,6 +148,9 @@ void TProjectForm::ChartMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
 }
 
 void TProjectForm::ChartMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  // The wheel reaches the control under the pointer: turned over the plan it
+  // gives the plan the focus, which the zoom asks for.
+  if (!Chart->Focused() && Chart->CanFocus()) Chart->SetFocus();
   if (!Chart->Focused()) return;
   Handled = true;
   if (WheelDelta < 1)

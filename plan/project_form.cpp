@@ -94,7 +94,16 @@ QString StripAmpersands(const QString& caption) {
 
 TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
   SetFormStyle(fsMDIChild);
-  SetBounds(0, 0, 1000, 680);
+  // The window opens inside the main window's room for it, but never smaller
+  // than its tree, plan and strips need: a smaller room scrolls to the rest.
+  SetMinWidth(kLeastWindowWidth);
+  SetMinHeight(kLeastWindowHeight);
+  int width = kProjectWindowWidth, height = kProjectWindowHeight;
+  if (const TForm* frame = MDIFrame(); frame && frame->MDIClientWidth() > 0 && frame->MDIClientHeight() > 0) {
+    width = std::max(std::min(width, frame->MDIClientWidth()), kLeastWindowWidth);
+    height = std::max(std::min(height, frame->MDIClientHeight()), kLeastWindowHeight);
+  }
+  SetBounds(0, 0, width, height);
   CreateActions();
   CreateControls();
   CreateMenus();
@@ -194,8 +203,10 @@ void TProjectForm::CreateControls() {
     }
   };
 
+  // The plan takes what the tree and the strips leave: it grows with the
+  // window, and the splitters beside it move the tree's and the strips' edges.
   MainPanel = NewPanel(this, this, QStringLiteral("MainPanel"), alClient, 0);
-  ChartPanel = NewPanel(this, MainPanel, QStringLiteral("ChartPanel"), alLeft, 420);
+  ChartPanel = NewPanel(this, MainPanel, QStringLiteral("ChartPanel"), alClient, 0);
   ToolPanel = NewPanel(this, ChartPanel, QStringLiteral("ToolPanel"), alTop, 30);
   auto* toolBar = new TToolBar(this);
   toolBar->SetName(QStringLiteral("ChartToolBar"));
@@ -269,22 +280,38 @@ void TProjectForm::CreateControls() {
   Chart->LeftAxis()->SetMinMax(-6, 6);
   Chart->RightAxis()->SetMinMax(-6, 6);
   Chart->OnResize = [this](TObject* Sender) { ChartResize(Sender); };
+  // A drag with the right button moves the plan; its release prepares the
+  // background picture for the new view (ChartMouseUp).
+  Chart->SetAllowPanning(pmBoth);
+  Chart->OnScroll = [this](TObject*) { CalcPlanTransform(); };
   Chart->OnAfterDraw = [this](TObject* Sender) { ChartAfterDraw(Sender); };
   FastLineSeries = new TFastLineSeries(this);
   FastLineSeries->SetName(QStringLiteral("FastLineSeries"));
   FastLineSeries->LinePen()->SetWidth(2);
 
+  // Right-aligned controls stack from the right edge in the order of their
+  // places: the strips first, the splitter left of them.
+  const int stripsLeft = MainPanel->ClientWidth() - kStripPanelWidth;
+  StripPanel = new TPanel(this);
+  StripPanel->SetName(QStringLiteral("StripPanel"));
+  StripPanel->SetParent(MainPanel);
+  StripPanel->SetCaption(QString());
+  StripPanel->SetBounds(stripsLeft, 0, kStripPanelWidth, MainPanel->ClientHeight());
+  StripPanel->SetAlign(alRight);
   Splitter2 = new TSplitter(this);
   Splitter2->SetName(QStringLiteral("Splitter2"));
   Splitter2->SetParent(MainPanel);
-  Splitter2->SetBounds(ChartPanel->Width(), 0, 3, MainPanel->Height());
-  Splitter2->SetAlign(alLeft);
+  Splitter2->SetBounds(stripsLeft - 3, 0, 3, MainPanel->ClientHeight());
+  Splitter2->SetAlign(alRight);
   Splitter2->OnMoved = [this](TObject*) {
+    stripsWidth_ = StripPanel->Width();
     ResizeAllAxis();
     RepaintWithoutAndWithBackground();
   };
+  stripsWidth_ = kStripPanelWidth;
+  MainPanel->OnResize = [this](TObject*) { FitStripsWidth(); };
+  FitStripsWidth();
 
-  StripPanel = NewPanel(this, MainPanel, QStringLiteral("StripPanel"), alClient, 0);
   FTopChart = NewAxisChart(this, StripPanel, QStringLiteral("TopChart"));
   FTopChart->SetHeight(40);
   FTopChart->SetAlign(alTop);
@@ -317,6 +344,15 @@ void TProjectForm::CreateControls() {
   PB->SetName(QStringLiteral("PB"));
   PB->SetParent(ProfileScrollBox);
   PB->SetAlign(alClient);
+}
+
+void TProjectForm::FitStripsWidth() {
+  // The strips keep the width they were given while the plan keeps its least
+  // width beside them; in a narrower window they give way, and take their
+  // width back when it grows again.
+  const int room = MainPanel->ClientWidth() - Splitter2->Width() - kLeastPlanWidth;
+  const int width = std::max(std::min(stripsWidth_, room), Splitter2->MinSize());
+  if (StripPanel->Width() != width) StripPanel->SetWidth(width);
 }
 
 void TProjectForm::CreateMenus() {

@@ -333,6 +333,14 @@ public:
   TFastLineSeries* FastLineSeries = nullptr;
   TSplitter* Splitter2 = nullptr;
   TPanel* StripPanel = nullptr;
+  // The least size at which the window's tree, a plan of kLeastPlanWidth and
+  // the strips' rulers show.
+  static constexpr int kLeastWindowWidth = 720;
+  static constexpr int kLeastWindowHeight = 420;
+  // The strips' width when the window opens; the plan takes the rest, and
+  // at least kLeastPlanWidth of it (FitStripsWidth).
+  static constexpr int kStripPanelWidth = 400;
+  static constexpr int kLeastPlanWidth = 200;
   TChart* FTopChart = nullptr;
   TChart* FTopChartTraces = nullptr;
   TPanel* LeftRulerPanel = nullptr;
@@ -534,6 +542,9 @@ public:
 private:
   void CreateActions();
   void CreateControls();
+  void FitStripsWidth();
+  // The strips' width as the user last set it with the splitter beside them.
+  int stripsWidth_ = 0;
   void CreateMenus();
   void SetPlanAxes(const TPlanRange& range);
   // Repaints the chart without and then with the background picture.

@@ -56,7 +56,13 @@ void TViviraMainForm::FormCreate(TObject*) {
   ProgramFolder = ExcludeTrailingPathDelimiter(::ProgramFolder());
 
   const TViviraPosition position = ReadViviraPosition(*ViviraIni);
-  SetBounds(position.Left, position.Top, position.Width, position.Height);
+  if (position.Saved)
+    SetBounds(position.Left, position.Top, position.Width, position.Height);
+  else
+    PlaceForFirstStart();
+  // A place kept from another screen, or larger than this one, is brought
+  // onto the screen.
+  MakeFullyVisible();
   if (position.WindowState == 1)
     SetWindowState(wsMinimized);
   else if (position.WindowState == 2)
@@ -80,6 +86,20 @@ void TViviraMainForm::FormCreate(TObject*) {
   ReadLanguageFile();
   ApplyLanguageMenuTags();
   Updatemenu(nullptr);
+}
+
+void TViviraMainForm::PlaceForFirstStart() {
+  const TRect area = Screen->WorkAreaRect();
+  if (area.Width() <= 0 || area.Height() <= 0) return;
+  // What the frame, the menu bar and the tool bar take around the room of the
+  // project windows, measured at a size of the screen's.
+  SetBounds(area.Left, area.Top, area.Width(), area.Height());
+  AlignControls(nullptr);
+  const int aroundWidth = std::max(Width() - MDIClientWidth(), 0);
+  const int aroundHeight = std::max(Height() - MDIClientHeight(), 0);
+  const int width = std::min(std::max(kProjectWindowWidth + aroundWidth, MinWidth()), area.Width());
+  const int height = std::min(std::max(kProjectWindowHeight + aroundHeight, MinHeight()), area.Height());
+  SetBounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2, width, height);
 }
 
 void TViviraMainForm::FormResize(TObject*) {
@@ -209,13 +229,19 @@ IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
 }
 
 void TViviraMainForm::OpenPoject(const QString& fileName) {
+  // Without a name the user chooses the file first: a cancelled choice leaves
+  // no window behind, and no window stands blank behind the dialog.
+  QString file = fileName;
+  if (file.isEmpty()) {
+    if (!OpenProjectDialog(LastOpenFolderPrj(), file) || file.isEmpty()) return;
+    SetLastOpenFolderPrj(ExtractFilePath(file));
+  }
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window) return;
-  if (window->ProjectOpen(fileName)) return;
-  // Nothing was read (the open dialog was cancelled, or the file cannot be
-  // read): the window holds nothing of the user's, and closing it must ask
-  // nothing, least of all whether to write it over the file that could not
-  // be read.
+  if (window->ProjectOpen(file)) return;
+  // Nothing was read: the window holds nothing of the user's, and closing it
+  // must ask nothing, least of all whether to write it over the file that
+  // could not be read.
   if (TVandrelProject* project = window->Project()) project->isChange = false;
   window->Close();
 }

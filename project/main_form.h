@@ -134,6 +134,10 @@ public:
 
   // ---- life cycle
   void FormCreate(TObject* Sender);
+  // The first start: the window makes room for a project window of its
+  // designed size under its menu and tool bar, within the screen's work
+  // area, and stands in the middle of it.
+  void PlaceForFirstStart();
   void FormResize(TObject* Sender);
   void FormDestroy(TObject* Sender);
   // Binds the "TViviraMainForm" endpoint (false when another program holds it).

@@ -68,6 +68,11 @@ public:
   virtual void RepaintPlan() = 0;
 };
 
+// A project window's size as designed: the main window makes room for one
+// when the program first starts.
+constexpr int kProjectWindowWidth = 1000;
+constexpr int kProjectWindowHeight = 680;
+
 // A project window as the main window drives it.
 class IProjectWindowCommands {
 public:

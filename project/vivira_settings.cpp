@@ -32,6 +32,7 @@ TViviraPosition ReadViviraPosition(const TCustomIniFile& ini) {
   p.Width = ini.ReadInteger(kPosition, QStringLiteral("width"), p.Width);
   p.Height = ini.ReadInteger(kPosition, QStringLiteral("height"), p.Height);
   p.WindowState = ini.ReadInteger(kPosition, QStringLiteral("WindowState"), p.WindowState);
+  p.Saved = ini.ValueExists(kPosition, QStringLiteral("left")) || ini.ValueExists(kPosition, QStringLiteral("WindowState"));
   return p;
 }
 

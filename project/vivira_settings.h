@@ -38,6 +38,7 @@ struct TViviraSettings {
 struct TViviraPosition {
   int32_t Left = 2, Top = 0, Width = 640, Height = 400;
   int32_t WindowState = 0;  // 0 normal, 1 minimised, 2 maximised
+  bool Saved = false;       // the file holds a place: the window was closed before
 };
 
 // The settings file: the program file's name in lower case with ".ini", in

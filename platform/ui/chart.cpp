@@ -668,6 +668,7 @@ void TChart::Assign(const TChart& source) {
   title_ = source.title_;
   backColor_ = source.backColor_;
   margin_ = source.margin_;
+  allowPanning_ = source.allowPanning_;
   backImageMode_ = source.backImageMode_;
   backImageInside_ = source.backImageInside_;
   backImage_->Assign(*source.backImage_);
@@ -686,6 +687,7 @@ TChart* TChart::CreateClone(TComponent* AOwner) const {
   clone->OnBeforeDrawAxes = OnBeforeDrawAxes;
   clone->OnAfterDraw = OnAfterDraw;
   clone->OnGetAxisLabel = OnGetAxisLabel;
+  clone->OnScroll = OnScroll;
   return clone;
 }
 
@@ -709,6 +711,14 @@ void TChart::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   pressShift_ = shift;
   pressX_ = x;
   pressY_ = y;
+  if (button == mbRight && allowPanning_ != pmNone) {
+    const TRect plot = ChartRect();
+    if (x >= plot.Left && x < plot.Right && y >= plot.Top && y < plot.Bottom) {
+      panning_ = true;
+      panX_ = x;
+      panY_ = y;
+    }
+  }
   TChartSeries* series = nullptr;
   int index = -1;
   if (SeriesAt(x, y, series, index)) {
@@ -726,4 +736,43 @@ void TChart::DblClick() {
     if (OnDblClickSeries) OnDblClickSeries(this, series, index, pressButton_, pressShift_, pressX_, pressY_);
   }
   TCustomControl::DblClick();
+}
+
+// ---- panning ------------------------------------------------------------------------------------------
+
+void TChart::PanTo(int x, int y) {
+  if (x == panX_ && y == panY_) return;
+  const bool horizontal = allowPanning_ == pmHorizontal || allowPanning_ == pmBoth;
+  const bool vertical = allowPanning_ == pmVertical || allowPanning_ == pmBoth;
+  // The value that lay under the pointer at the last step lies under it now.
+  double shifts[4] = {};
+  for (int kind = akLeft; kind <= akBottom; ++kind) {
+    const TChartAxis& axis = *axes_[kind];
+    if (axis.Horizontal() ? !horizontal : !vertical) continue;
+    shifts[kind] = axis.Horizontal() ? axis.CalcPosPoint(panX_) - axis.CalcPosPoint(x)
+                                     : axis.CalcPosPoint(panY_) - axis.CalcPosPoint(y);
+  }
+  panX_ = x;
+  panY_ = y;
+  for (int kind = akLeft; kind <= akBottom; ++kind) {
+    TChartAxis& axis = *axes_[kind];
+    if (axis.Horizontal() ? !horizontal : !vertical) continue;
+    const double min = axis.Minimum(), max = axis.Maximum();
+    axis.SetAutomatic(false);
+    axis.SetMinMax(min + shifts[kind], max + shifts[kind]);
+  }
+  if (OnScroll) OnScroll(this);
+}
+
+void TChart::MouseMove(TShiftState shift, int x, int y) {
+  if (panning_ && shift.Contains(ssRight)) PanTo(x, y);
+  TCustomControl::MouseMove(shift, x, y);
+}
+
+void TChart::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (panning_ && button == mbRight) {
+    PanTo(x, y);
+    panning_ = false;
+  }
+  TCustomControl::MouseUp(button, shift, x, y);
 }

@@ -419,6 +419,9 @@ private:
 // plotting area's (inside) or the control's top-left, pbmStretch over that area.
 enum TBackImageMode : uint8_t { pbmStretch, pbmCustom };
 
+// Which axes a drag with the right button scrolls (AllowPanning).
+enum TPanningMode : uint8_t { pmNone, pmHorizontal, pmVertical, pmBoth };
+
 class TChart : public TCustomControl {
 public:
   explicit TChart(TComponent* AOwner);
@@ -473,8 +476,9 @@ public:
   // file of the control's client size.
   void SaveToBitmapFile(const QString& fileName);
 
-  // Copies the chart's own properties: colours, title, margins, the four axes
-  // and the back image with its placement (not the series, bounds or events).
+  // Copies the chart's own properties: colours, title, margins, panning, the
+  // four axes and the back image with its placement (not the series, bounds
+  // or events).
   void Assign(const TChart& source);
   // A chart with this one's properties, events and bounds, owned by AOwner, no
   // series and no parent, unnamed.
@@ -487,6 +491,16 @@ public:
 
   // Recomputes the layout and repaints; axes and series call it on every change.
   void Changed();
+
+  // Panning: a drag with the right button that starts in the plotting area
+  // moves the view with the pointer. Each move shifts the range of every axis
+  // of the allowed directions by the values the pointer passed over (the
+  // axes take fixed ranges), then runs OnScroll; the drag's moves and its
+  // release still reach OnMouseMove and OnMouseUp. pmNone by default.
+  TPanningMode AllowPanning() const { return allowPanning_; }
+  void SetAllowPanning(TPanningMode value) { allowPanning_ = value; }
+  bool Panning() const { return panning_; }
+  TNotifyEvent OnScroll;
 
   // The active series drawn at client point (x, y) and its point (see
   // TChartSeries::Clicked), the last drawn series first; false when none is.
@@ -513,6 +527,8 @@ protected:
   void Paint() override;
   void Resize() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
 private:
   friend class TChartSeries;
@@ -526,6 +542,12 @@ private:
   TShiftState pressShift_{};
   int pressX_ = 0;
   int pressY_ = 0;
+  // The pan under way and where the pointer was at its last step.
+  TPanningMode allowPanning_ = pmNone;
+  bool panning_ = false;
+  int panX_ = 0;
+  int panY_ = 0;
+  void PanTo(int x, int y);
   void DrawBackImage(TCanvas& canvas, const TRect& bounds);
   void AddSeries(TChartSeries* series);
   void RemoveSeries(TChartSeries* series);

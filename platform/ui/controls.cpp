@@ -3,6 +3,7 @@
 #include "platform/ui/control_event_bridge.h"
 #include "platform/ui/forms.h"
 
+#include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -80,10 +81,18 @@ void TControl::RequestAlign() {
   if (parent_ && align_ != alNone && !parent_->aligning_) parent_->AlignControls(this);
 }
 
+bool WindowFrameKnownBeforeShown() {
+  // Only the offscreen platform of the tests and headless runs draws its own
+  // frames; on X11 and Wayland the window manager does.
+  return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
 QWidget* TControl::MeasuredFrame() const {
   QWidget* frame = BoundsWidget();
-  // A window's frame is known once its native window exists.
-  if (frame->isWindow() && ShowsAsWindow()) frame->winId();
+  // A window's frame is known once its native window exists, where the
+  // platform knows it then; elsewhere a window not yet shown keeps its
+  // bounds as the frame's, which the window manager honours when it shows it.
+  if (frame->isWindow() && ShowsAsWindow() && WindowFrameKnownBeforeShown()) frame->winId();
   return frame;
 }
 

@@ -191,6 +191,12 @@ private:
 
 // The control whose widget is widget or its nearest ancestor, or nullptr.
 TControl* FindControlOfWidget(const QWidget* widget);
+// True where a window's frame is known as soon as its native window exists
+// (a platform that draws its windows' frames itself). Under a window manager
+// the frame is known only once the window is shown, and a native window made
+// before then would be placed by its client area: its frame, title bar and
+// all, would land above and left of the place asked for.
+bool WindowFrameKnownBeforeShown();
 // The windowed control of a handle, or nullptr.
 TWinControl* FindControl(HWND wnd);
 

@@ -159,6 +159,13 @@ int TScreen::ColorDepth() const {
   return screen ? screen->depth() : 24;
 }
 
+TRect TScreen::WorkAreaRect() const {
+  const QScreen* screen = PrimaryScreen();
+  if (!screen) return TRect{};
+  const QRect area = screen->availableGeometry();
+  return Rect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
+}
+
 int TScreen::Width() const { return PrimaryScreenSize().width(); }
 int TScreen::Height() const { return PrimaryScreenSize().height(); }
 

@@ -14,6 +14,8 @@
 //
 // Threads: user-interface thread only.
 
+#include "platform/ui/graphics.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -82,6 +84,9 @@ public:
   // The size of the primary screen in pixels; 0 without a screen.
   int Width() const;
   int Height() const;
+  // The part of the primary screen that windows may take (without the
+  // desktop's panels); empty without a screen.
+  TRect WorkAreaRect() const;
   // The primary screen's logical pixels per inch and bits per pixel; 96 and 24
   // without a screen.
   int PixelsPerInch() const;

@@ -259,6 +259,9 @@ void TForm::SetFormStyle(TFormStyle value) {
   formStyle_ = value;
   if (value == fsMDIForm) {
     mdiArea_ = new QMdiArea(Widget());
+    // The area scrolls to the parts of children that reach beyond it.
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setGeometry(Widget()->rect());
     mdiArea_->show();
     QObject::connect(mdiArea_, &QMdiArea::subWindowActivated, mdiArea_,
@@ -308,7 +311,8 @@ void TForm::SetMinWidth(int value) {
   minWidth_ = std::max(value, 0);
   // Width counts the window's frame; the toolkit's limit is on the inside.
   QWidget* frame = BoundsWidget();
-  if (frame->isWindow()) frame->winId();  // the frame is known once the native window exists
+  // The frame is known once the native window exists (where it is known before the window shows).
+  if (frame->isWindow() && WindowFrameKnownBeforeShown()) frame->winId();
   const int frameExtra = frame->isWindow() ? frame->frameGeometry().width() - frame->width() : 0;
   frame->setMinimumWidth(std::max(minWidth_ - frameExtra, 0));
 }
@@ -316,7 +320,7 @@ void TForm::SetMinWidth(int value) {
 void TForm::SetMinHeight(int value) {
   minHeight_ = std::max(value, 0);
   QWidget* frame = BoundsWidget();
-  if (frame->isWindow()) frame->winId();
+  if (frame->isWindow() && WindowFrameKnownBeforeShown()) frame->winId();
   const int frameExtra = frame->isWindow() ? frame->frameGeometry().height() - frame->height() : 0;
   frame->setMinimumHeight(std::max(minHeight_ - frameExtra, 0));
 }
@@ -362,13 +366,34 @@ void TForm::BringToFront() {
     frame->activateWindow();
 }
 
+namespace {
+// The work area of the screen that shows the middle of bounds, else of the
+// screen the window is on, else of the primary screen; empty without one.
+QRect WorkAreaAt(const QWidget* frame, const QRect& bounds) {
+  QScreen* screen = QGuiApplication::screenAt(bounds.center());
+  if (!screen) screen = frame->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+}  // namespace
+
+void TForm::MakeFullyVisible() {
+  QWidget* frame = BoundsWidget();
+  if (!frame->isWindow()) return;
+  const QRect bounds(Left(), Top(), Width(), Height());
+  const QRect area = WorkAreaAt(frame, bounds);
+  if (area.isEmpty()) return;
+  const int width = std::min(bounds.width(), area.width());
+  const int height = std::min(bounds.height(), area.height());
+  const int left = std::clamp(bounds.left(), area.left(), area.left() + area.width() - width);
+  const int top = std::clamp(bounds.top(), area.top(), area.top() + area.height() - height);
+  if (QRect(left, top, width, height) != bounds) SetBounds(left, top, width, height);
+}
+
 void TForm::ApplyPosition() {
   QWidget* frame = BoundsWidget();
   if (!frame->isWindow() || position_ == poDesigned || position_ == poDefault) return;
-  auto screenArea = [frame] {
-    QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-  };
+  auto screenArea = [this, frame] { return WorkAreaAt(frame, QRect(Left(), Top(), Width(), Height())); };
   TForm* mainForm = Application ? Application->MainForm() : nullptr;
   QRect area;
   switch (position_) {
@@ -571,9 +596,17 @@ TForm* TForm::MDIChildren(int index) const {
   return forms.at(static_cast<size_t>(index));
 }
 
-int TForm::MDIClientWidth() const { return mdiArea_ ? mdiArea_->viewport()->width() : 0; }
+// A hidden area lays out its viewport only when it shows: until then the
+// room is what the area's size leaves inside its frame.
+int TForm::MDIClientWidth() const {
+  if (!mdiArea_) return 0;
+  return mdiArea_->isVisible() ? mdiArea_->viewport()->width() : mdiArea_->maximumViewportSize().width();
+}
 
-int TForm::MDIClientHeight() const { return mdiArea_ ? mdiArea_->viewport()->height() : 0; }
+int TForm::MDIClientHeight() const {
+  if (!mdiArea_) return 0;
+  return mdiArea_->isVisible() ? mdiArea_->viewport()->height() : mdiArea_->maximumViewportSize().height();
+}
 
 TForm* TForm::ActiveMDIChild() const {
   if (!mdiArea_) return nullptr;

@@ -64,6 +64,10 @@ public:
   void SetPosition(TPosition value) { position_ = value; }
   TWindowState WindowState() const;
   void SetWindowState(TWindowState value);
+  // A window of its own: moves it so that its whole frame lies in the work
+  // area of the screen that shows its middle (the primary screen when none
+  // does), made no larger than that area. Other forms are left as they are.
+  void MakeFullyVisible();
   // The least width the window takes, as a user or SetBounds may size it; 0 for
   // none. A narrower window widens at once.
   int MinWidth() const { return minWidth_; }
@@ -103,8 +107,8 @@ public:
   TForm* MDIFrame() const { return mdiFrame_; }
   QMdiArea* MdiArea() const { return mdiArea_; }
   // MDI frame: the room its children live in, what the aligned controls (tool
-  // bar, status bar) and the menu bar leave of the client area; a maximised
-  // child fills it. 0 for any other form.
+  // bar, status bar) and the menu bar leave of the client area (less the
+  // scroll bars it shows); a maximised child fills it. 0 for any other form.
   int MDIClientWidth() const;
   int MDIClientHeight() const;
   // MDI frame: the area's own window commands. Cascade overlaps the children;

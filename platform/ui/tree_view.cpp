@@ -257,6 +257,10 @@ protected:
 // input, in client coordinates, before the tree selects what was clicked.
 // While a node is dragged the moves and the release are the drag's alone, so
 // the selection stays on the dragged node.
+//
+// A left press and release on the rows that dragged nothing is a click, raised
+// before the release's OnMouseUp as a tree control raises it: programs clear
+// on OnClick what their OnMouseDown set for the selection change in between.
 class TTreeViewport final : public QObject {
 public:
   explicit TTreeViewport(TTreeView& view) : view_(view) {}
@@ -265,7 +269,6 @@ public:
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
       return false;
     // Ours first; the view's own handling (selecting, expanding) follows.
-    (void)watched;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint pos = mouse->position().toPoint();
     const TShiftState shift = ShiftStateFromQt(mouse->modifiers(), mouse->buttons());
@@ -273,16 +276,34 @@ public:
     if (mouse->button() == Qt::RightButton) button = mbRight;
     if (mouse->button() == Qt::MiddleButton) button = mbMiddle;
     const bool left = mouse->button() == Qt::LeftButton;
-    if (type == QEvent::MouseButtonPress) view_.MouseDown(button, shift, pos.x(), pos.y());
+    // A press whose OnMouseDown chose the selection itself has done the
+    // press's work: the rows it rebuilt or moved may put another node under
+    // the pointer, which the view's own press would select instead.
+    bool selectedByProgram = false;
+    if (type == QEvent::MouseButtonPress) {
+      if (left) leftPressed_ = true;
+      const unsigned changes = view_.selectionChanges_;
+      view_.MouseDown(button, shift, pos.x(), pos.y());
+      selectedByProgram = view_.selectionChanges_ != changes;
+    }
     const bool dragEvent = type != QEvent::MouseButtonPress && (view_.dragging_ || view_.dragPending_);
+    const bool dragged = view_.dragging_;
     view_.ViewportMouse(type, pos.x(), pos.y(), left);
     if (type == QEvent::MouseMove) view_.MouseMove(shift, pos.x(), pos.y());
-    if (type == QEvent::MouseButtonRelease) view_.MouseUp(button, shift, pos.x(), pos.y());
-    return dragEvent;
+    if (type == QEvent::MouseButtonRelease) {
+      if (left && leftPressed_) {
+        leftPressed_ = false;
+        const auto* rows = static_cast<QWidget*>(watched);
+        if (!dragged && rows->rect().contains(pos)) view_.Click();
+      }
+      view_.MouseUp(button, shift, pos.x(), pos.y());
+    }
+    return dragEvent || selectedByProgram;
   }
 
 private:
   TTreeView& view_;
+  bool leftPressed_ = false;
 };
 
 TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner, new TTreeWidget) {
@@ -306,6 +327,7 @@ TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner, new TTreeWidget) 
 }
 
 void TTreeView::CurrentChanged(QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+  ++selectionChanges_;
   if (reverting_ || moving_) return;
   TTreeNode* node = NodeOfItem(item);
   if (OnChanging) {

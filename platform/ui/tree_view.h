@@ -4,7 +4,9 @@
 // The view owns its nodes; a node lives until it or an ancestor is deleted or
 // the items are cleared. Data is the program's pointer, never owned. OnChange
 // runs when the selected node changes (by a click or by the program) with the
-// new selection.
+// new selection. A left press and release on the rows that drags no node runs
+// OnMouseDown, OnClick, then OnMouseUp, with the selection changed between
+// the press and the click.
 //
 // Threads: user-interface thread only.
 
@@ -195,6 +197,9 @@ private:
   // A node is being moved: the tree's own selection changes are not the
   // program's.
   bool moving_ = false;
+  // Counts every change of Qt's current item, so that the viewport can tell
+  // whether a press's OnMouseDown moved the selection.
+  unsigned selectionChanges_ = 0;
 
   TImageList* images_ = nullptr;
   TImageList* stateImages_ = nullptr;

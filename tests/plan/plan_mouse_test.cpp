@@ -299,13 +299,13 @@ TEST_F(PlanMouse, AMoveOverThePlanWritesTheCursorsMetresInTheToolBarCorner) {
   form->CalcPlanTransform();
   const TPlanTransform& t = form->PlanTransform();
   // Pixel offsets from the plan origin whose metres are exact at this scale.
-  ASSERT_NEAR(static_cast<double>(t.kx), 4.825, 1e-9);
-  ASSERT_NEAR(static_cast<double>(t.ky), 4.825, 1e-9);
+  ASSERT_NEAR(static_cast<double>(t.kx), 8.975, 1e-9);
+  ASSERT_NEAR(static_cast<double>(t.ky), 8.975, 1e-9);
   const struct {
     int dx, dy;
     const char* xText;
     const char* yText;
-  } cases[] = {{193, 0, "40.00", "0.00"}, {-48, 29, "-9.95", "-6.01"}, {14, -58, "2.90", "12.02"}};
+  } cases[] = {{359, 0, "40.00", "0.00"}, {-48, 29, "-5.35", "-3.23"}, {14, -58, "1.56", "6.46"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.xText);
     host.Clear();
@@ -330,20 +330,17 @@ TEST_F(PlanMouse, AMoveOverThePlanWritesTheCursorsMetresInTheToolBarCorner) {
   EXPECT_EQ(host.corner.Canvas()->Pixels(5, 5), kBarColour);
 }
 
-TEST_F(PlanMouse, TheWheelZoomsAboutTheCentreOnlyWhileTheChartHasTheFocus) {
+// The wheel turned over the plan zooms it though another control had the
+// focus: no click into the plan is needed first.
+TEST_F(PlanMouse, TheWheelOverThePlanTakesTheFocusAndZoomsAboutTheCentre) {
   form->SetViewRect(vrXY, -10, 30, -12, 12);
   const TPlanRange before = form->PlanView();
   const long double cx = (before.Xmin + before.Xmax) / 2, cy = (before.Ymin + before.Ymax) / 2;
   const long double w = before.Xmax - before.Xmin, h = before.Ymax - before.Ymin;
 
   form->PrjTreeView->SetFocus();
-  Application->ProcessMessages();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return form->PrjTreeView->Focused(); }));
   ASSERT_FALSE(form->Chart->Focused());
-  SendMouseWheel(*form->Chart, 120, {}, 100, 100);
-  EXPECT_EQ(form->PlanView().Xmax - form->PlanView().Xmin, w) << "no focus, no zoom";
-
-  form->Chart->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return form->Chart->Focused(); }));
   const struct {
     int delta;
     long double factor;
@@ -359,6 +356,7 @@ TEST_F(PlanMouse, TheWheelZoomsAboutTheCentreOnlyWhileTheChartHasTheFocus) {
     EXPECT_NEAR(static_cast<double>(v.Ymax - v.Ymin), static_cast<double>(expectH), 1e-6);
     EXPECT_NEAR(static_cast<double>((v.Xmin + v.Xmax) / 2), static_cast<double>(cx), 1e-6);
     EXPECT_NEAR(static_cast<double>((v.Ymin + v.Ymax) / 2), static_cast<double>(cy), 1e-6);
+    EXPECT_TRUE(form->Chart->Focused());
   }
 }
 
@@ -381,6 +379,47 @@ TEST_F(PlanMouse, AMouseUpOnThePlanRebuildsTheBackgroundPicture) {
   const TRect plot = form->PlotRect();
   EXPECT_EQ(project.BackBMPplaneInChart->Width(), plot.Width());
   EXPECT_EQ(project.BackBMPplaneInChart->Height(), plot.Height());
+}
+
+// A drag with the right button moves the plan with the pointer at the same
+// scale: the plan point under the press lies under the release, so the base
+// line and a background near the origin can be reached on any project. A
+// drag with the left button moves nothing.
+TEST_F(PlanMouse, ARightDragPansThePlanWithThePointer) {
+  form->SetViewRect(vrXY, -10, 30, -12, 12);
+  Application->ProcessMessages();
+  form->CalcPlanTransform();
+  const TSite& site = *form->VandrelProject->GetSite(0);
+  const TPlanRange before = form->PlanView();
+  const long double kx = site.XSeriesKoefPxTo1M, ky = site.YSeriesKoefPxTo1M;
+  const TRect plot = form->PlotRect();
+  const TPoint press{plot.Left + plot.Width() / 2, plot.Top + plot.Height() / 2};
+  const TPoint release{press.X - 70, press.Y + 45};
+  // The plan point under the press, by the transform the drawing uses.
+  const long double px = (press.X - site.XSeries0) / kx, py = (site.YSeries0 - press.Y) / ky;
+
+  SendMouseShift(*form->Chart, maPress, mbLeft, {}, press.X, press.Y);
+  SendMouseShift(*form->Chart, maMove, mbLeft, TShiftState{ssLeft}, release.X, release.Y);
+  SendMouseShift(*form->Chart, maRelease, mbLeft, {}, release.X, release.Y);
+  EXPECT_EQ(form->PlanView().Xmin, before.Xmin) << "a left drag moves nothing";
+  EXPECT_EQ(form->PlanView().Ymin, before.Ymin);
+
+  SendMouseShift(*form->Chart, maPress, mbRight, {}, press.X, press.Y);
+  SendMouseShift(*form->Chart, maMove, mbRight, TShiftState{ssRight}, (press.X + release.X) / 2,
+                 (press.Y + release.Y) / 2);
+  SendMouseShift(*form->Chart, maMove, mbRight, TShiftState{ssRight}, release.X, release.Y);
+  SendMouseShift(*form->Chart, maRelease, mbRight, {}, release.X, release.Y);
+  Application->ProcessMessages();
+  const TPlanRange after = form->PlanView();
+  // Dragged left and down: the plan shows what lay to the right and above.
+  EXPECT_NEAR(static_cast<double>(after.Xmin - before.Xmin), static_cast<double>(70 / kx), 1e-6);
+  EXPECT_NEAR(static_cast<double>(after.Xmax - before.Xmax), static_cast<double>(70 / kx), 1e-6);
+  EXPECT_NEAR(static_cast<double>(after.Ymin - before.Ymin), static_cast<double>(45 / ky), 1e-6);
+  EXPECT_NEAR(static_cast<double>(after.Ymax - before.Ymax), static_cast<double>(45 / ky), 1e-6);
+  EXPECT_NEAR(static_cast<double>(site.XSeriesKoefPxTo1M), static_cast<double>(kx), 1e-9) << "the scale stays";
+  EXPECT_NEAR(static_cast<double>(site.YSeriesKoefPxTo1M), static_cast<double>(ky), 1e-9);
+  EXPECT_NEAR(static_cast<double>(site.XSeries0 + px * kx), release.X, 1.0);
+  EXPECT_NEAR(static_cast<double>(site.YSeries0 - py * ky), release.Y, 1.0);
 }
 
 // ---- the select tool ----------------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -45,6 +46,37 @@ protected:
     Application->ProcessMessages();
   }
 };
+
+// A project window opens inside the main window's room for it, at most at
+// its designed size; where the room is lower than the window's least size,
+// the main window scrolls to the rest.
+TEST_F(RealProjectWindows, AProjectWindowFitsTheMainWindowOrTheMainWindowScrollsToIt) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.SetBounds(0, 0, 800, 600);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return main.MDIClientHeight() > TProjectForm::kLeastWindowHeight; }));
+  TProjectForm* fitting = NewWindow(main);
+  ASSERT_NE(fitting, nullptr);
+  Application->ProcessMessages();
+  EXPECT_EQ(fitting->Left(), 0);
+  EXPECT_EQ(fitting->Top(), 0);
+  EXPECT_EQ(fitting->Width(), std::min(kProjectWindowWidth, main.MDIClientWidth()));
+  EXPECT_EQ(fitting->Height(), std::min(kProjectWindowHeight, main.MDIClientHeight()));
+  EXPECT_FALSE(MdiScrollBarShown(main, true));
+  EXPECT_FALSE(MdiScrollBarShown(main, false));
+  CloseWithoutSaving(fitting);
+
+  // The smallest main window is lower than a project window can be.
+  main.SetBounds(0, 0, main.MinWidth(), main.MinHeight());
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return main.MDIClientHeight() < TProjectForm::kLeastWindowHeight; }));
+  const int room = main.MDIClientWidth();
+  TProjectForm* tall = NewWindow(main);
+  ASSERT_NE(tall, nullptr);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return MdiScrollBarShown(main, false); }))
+      << "the main window scrolls to the window's lower part";
+  EXPECT_EQ(tall->Height(), TProjectForm::kLeastWindowHeight);
+  EXPECT_EQ(tall->Width(), std::max(std::min(kProjectWindowWidth, room), TProjectForm::kLeastWindowWidth));
+}
 
 TEST_F(RealProjectWindows, AClosedWindowLeavesTheListAndTheCommandsFollowAtOnce) {
   TViviraMainForm& main = Start();

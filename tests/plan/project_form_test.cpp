@@ -267,6 +267,56 @@ TEST_F(PlanWindow, TheTransformMatchesTheAxesAfterZoomsResizesAndSplitterMoves) 
   Project().isChange = false;
 }
 
+// The plan takes the room a larger or maximised window gives: the tree with
+// its panel and the strips keep their widths, which only the splitters
+// change; a window too narrow for both lets the strips give way to a plan of
+// its least width, and they take their width back when it grows again.
+TEST_F(PlanWindow, ThePlanGrowsWithTheWindowWhileTheTreeAndTheStripsKeepTheirWidths) {
+  form->AddSite();
+  form->Show();
+  form->SetBounds(0, 0, 1000, 680);
+  Application->ProcessMessages();
+  const int tree = form->LeftPanel->Width(), strips = form->StripPanel->Width(), chart = form->Chart->Width();
+  const double perPixel = (XAxis().Maximum() - XAxis().Minimum()) / form->PlotRect().Width();
+  ASSERT_GT(chart, 200);
+
+  form->SetBounds(0, 0, 1150, 680);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->Chart->Width(), chart + 150);
+  EXPECT_EQ(form->LeftPanel->Width(), tree);
+  EXPECT_EQ(form->StripPanel->Width(), strips);
+  EXPECT_NEAR((XAxis().Maximum() - XAxis().Minimum()) / form->PlotRect().Width(), perPixel, perPixel * 1e-9)
+      << "the plan shows more at the same scale";
+
+  form->SetWindowState(wsMaximized);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return form->Width() > 1150; }));
+  EXPECT_EQ(form->Chart->Width() - chart, form->ClientWidth() - 1000 + (form->Width() - form->ClientWidth()));
+  EXPECT_EQ(form->StripPanel->Width(), strips);
+  form->SetWindowState(wsNormal);
+  Application->ProcessMessages();
+
+  // The splitter beside the strips moves their edge, and the plan gives the room.
+  form->SetBounds(0, 0, 1000, 680);
+  Application->ProcessMessages();
+  form->Splitter2->MoveBy(-100);
+  EXPECT_EQ(form->StripPanel->Width(), strips + 100);
+  EXPECT_EQ(form->Chart->Width(), chart - 100);
+  form->SetBounds(0, 0, 1100, 680);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->StripPanel->Width(), strips + 100) << "the width the user gave them";
+
+  // Too narrow for both: the plan keeps its least width.
+  form->SetBounds(0, 0, TProjectForm::kLeastWindowWidth, 680);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->ChartPanel->Width(), TProjectForm::kLeastPlanWidth);
+  EXPECT_LT(form->StripPanel->Width(), strips + 100);
+  form->SetBounds(0, 0, 1100, 680);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->StripPanel->Width(), strips + 100);
+  EXPECT_EQ(form->LeftPanel->Width(), tree);
+  Project().isChange = false;
+}
+
 TEST_F(PlanWindow, ViewRectanglesKeepTheChosenRangeOrRefuseAScaleBeyondTheLimits) {
   form->AddSite();
   const TRect plot = form->PlotRect();
@@ -682,8 +732,8 @@ TEST_F(PlanWindow, TheProgressPanelFollowsTheWindowsWidth) {
   form->SetWidth(900);
   EXPECT_EQ(form->ProgressPanel()->Left(), 42);
   EXPECT_EQ(form->ProgressPanel()->Width(), 800);
-  form->SetWidth(700);
-  EXPECT_EQ(form->ProgressPanel()->Width(), 600);
+  form->SetWidth(760);
+  EXPECT_EQ(form->ProgressPanel()->Width(), 660);
 }
 
 TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {

@@ -1,7 +1,7 @@
 // Open Project in the planning program with its real project windows, beside
 // a changed project: a file that cannot be read, or can be read only in part,
 // stays as it was on disk whatever the user answers, and a cancelled open
-// asks nothing.
+// asks nothing and leaves nothing behind.
 
 #include "plan/project_form.h"
 #include "platform/ui/dialog_script.h"
@@ -129,6 +129,12 @@ TEST_F(OpenProjectCommand, ACancelledOpenAsksNothing) {
   ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
   EXPECT_EQ(shown[0].Kind, dkOpenFile);
   EXPECT_EQ(main.ProjectWindows().size(), 1u);
+  EXPECT_EQ(main.MDIChildCount(), 1) << "no window is left behind";
+  // No window was made for the cancelled choice: the next one is the second
+  // of the run.
+  TProjectForm* next = NewWindow(main);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->Caption(), QStringLiteral("project2.mpsgpr"));
 }
 
 }  // namespace

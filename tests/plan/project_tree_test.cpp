@@ -37,6 +37,7 @@
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -142,13 +143,16 @@ protected:
       if (form->NodeData(site->Item(i))->Index == p) return site->Item(i);
     return nullptr;
   }
-  // A user's click on the node's text: press, then the click.
+  // A user's click on the node's text: the press and the release reach the
+  // tree's rows as the window system delivers them.
   void UserClick(TTreeNode* node) {
     const TRect r = node->DisplayRect();
     ASSERT_FALSE(r.Width() <= 0 || r.Height() <= 0) << node->Text().toStdString();
-    const int x = node->ImageRect().Right + 10, y = (r.Top + r.Bottom) / 2;
-    form->PrjTreeView->OnMouseDown(form->PrjTreeView, mbLeft, TShiftState{}, x, y);
-    form->PrjTreeView->OnClick(form->PrjTreeView);
+    UserClickAt(node->ImageRect().Right + 10, (r.Top + r.Bottom) / 2);
+  }
+  void UserClickAt(int x, int y) {
+    SendTreeMouse(*form->PrjTreeView, maPress, mbLeft, x, y);
+    SendTreeMouse(*form->PrjTreeView, maRelease, mbLeft, x, y);
   }
   std::vector<TColor> RulerColors(const std::vector<TChart*>& rulers) {
     std::vector<TColor> out;
@@ -611,31 +615,67 @@ TEST_F(ProjectTree, APanelWhoseHandlerClosesItIsFreedOnlyAfterTheHandlerReturned
   EXPECT_EQ(freed, std::vector<TPanelKind>{TPanelKind::Profile});
 }
 
-TEST_F(ProjectTree, TreeNodesOpenTheirPanels) {
+// Click after click through the nodes of two sites, as a user goes through
+// them with the mouse: each click opens the panel of its node and moves the
+// selection to what it names; a marker keeps its profile selected.
+TEST_F(ProjectTree, TreeNodesOpenTheirPanelsClickAfterClick) {
   AddFiles(Site(), 2);
   Site()->Profile(1)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("m"), 3, 4);
   Site()->Profile(1)->Settings()->SurfaceMarkersArray->Add(0, 4, QStringLiteral("s"));
+  form->AddSite();
+  AddFiles(Site(1), 2, QStringLiteral("q"));
   Project().AddScan(QDir(dir.path()).filePath(QStringLiteral("slice.png")));
   form->CreatePrjTreeView(Site()->Profile(1));
-  struct Case {
-    TTreeNode* node;
-    TPanelKind kind;
+  // A click may rebuild the tree: each node is found when it is clicked, its
+  // parent unfolded first as the user would.
+  const auto marker = [this](int s, int p, int i) {
+    return [this, s, p, i] {
+      TTreeNode* profile = ProfileNode(s, p);
+      profile->SetExpanded(true);
+      return profile->Item(i);
+    };
   };
-  const Case cases[] = {{Root(), TPanelKind::Project},
-                        {Root()->Item(0), TPanelKind::Scans},
-                        {SiteNode(0), TPanelKind::BaseLine},
-                        {ProfileNode(0, 1), TPanelKind::Profile},
-                        {ProfileNode(0, 1)->Item(0), TPanelKind::ObjMarker},
-                        {ProfileNode(0, 1)->Item(1), TPanelKind::SurfMarker}};
+  const auto profile = [this](int s, int p) { return [this, s, p] { return ProfileNode(s, p); }; };
+  const auto site = [this](int s) { return [this, s] { return SiteNode(s); }; };
+  struct Case {
+    const char* what;
+    std::function<TTreeNode*()> node;
+    TPanelKind kind;
+    int site, profile, marker;           // the panel's target
+    int selectedSite, selectedProfile;  // the selection afterwards
+  };
+  const Case cases[] = {
+      {"project", [this] { return Root(); }, TPanelKind::Project, -1, -1, -1, 1, -1},
+      {"depth slices", [this] { return Root()->Item(0); }, TPanelKind::Scans, -1, -1, -1, 1, -1},
+      {"site 1", site(0), TPanelKind::BaseLine, 0, -1, -1, 0, -1},
+      {"profile p1", profile(0, 1), TPanelKind::Profile, 0, 1, -1, 0, 1},
+      {"its object marker", marker(0, 1, 0), TPanelKind::ObjMarker, 0, 1, 0, 0, 1},
+      {"its surface marker", marker(0, 1, 1), TPanelKind::SurfMarker, 0, 1, 0, 0, 1},
+      {"profile q0 of site 2", profile(1, 0), TPanelKind::Profile, 1, 0, -1, 1, 0},
+      {"profile q1", profile(1, 1), TPanelKind::Profile, 1, 1, -1, 1, 1},
+      {"site 2", site(1), TPanelKind::BaseLine, 1, -1, -1, 1, -1},
+      {"profile p0 of site 1", profile(0, 0), TPanelKind::Profile, 0, 0, -1, 0, 0},
+      {"profile p1 again", profile(0, 1), TPanelKind::Profile, 0, 1, -1, 0, 1},
+      {"the object marker again", marker(0, 1, 0), TPanelKind::ObjMarker, 0, 1, 0, 0, 1},
+      {"profile q0 again", profile(1, 0), TPanelKind::Profile, 1, 0, -1, 1, 0},
+      {"the project again", [this] { return Root(); }, TPanelKind::Project, -1, -1, -1, 1, 0},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.node->Text().toStdString());
-    UserClick(c.node);
-    EXPECT_EQ(form->PrjTreeView->Selected(), c.node);
+    SCOPED_TRACE(c.what);
+    TTreeNode* node = c.node();
+    ASSERT_NE(node, nullptr);
+    UserClick(node);
+    EXPECT_EQ(form->PrjTreeView->Selected(), node);
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(Panel()->Kind(), c.kind);
+    EXPECT_EQ(Panel()->target.Site, c.site);
+    EXPECT_EQ(Panel()->target.Profile, c.profile);
+    EXPECT_EQ(Panel()->target.Marker, c.marker);
+    EXPECT_EQ(Project().SelectedSiteIndex(), c.selectedSite);
+    ASSERT_NE(Project().SelectedSite(), nullptr);
+    EXPECT_EQ(Project().SelectedSite()->SelectedProfileIndex, c.selectedProfile);
+    EXPECT_FALSE(form->flArrowsClick) << "the next click acts too";
   }
-  EXPECT_EQ(Panel()->target.Marker, 0);
-  EXPECT_EQ(Panel()->target.Profile, 1);
   TMarkerPanelSelection shown;
   EXPECT_FALSE(form->ShownMarkerPanel(shown));  // the fake tells no marker
 }
@@ -808,8 +848,7 @@ TEST_F(ProjectTree, AClickOnAProfilesPictureTogglesItAndOnASliceFolderAllSlices)
   const auto pressPicture = [&](TTreeNode* node) {
     const TRect r = node->ImageRect();
     ASSERT_GT(r.Width(), 0);
-    form->PrjTreeView->OnMouseDown(form->PrjTreeView, mbLeft, TShiftState{}, (r.Left + r.Right) / 2,
-                                   (r.Top + r.Bottom) / 2);
+    UserClickAt((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   };
   pressPicture(ProfileNode(0, 1));
   EXPECT_FALSE(Site()->Profile(1)->Visible);

@@ -99,5 +99,64 @@ TEST_F(UiChartClick, ADoubleClickNamesThePointOfItsPress) {
   EXPECT_EQ(events, (Events{"double line 1", "line's own", "line 1", "down"}));
 }
 
+// A drag with the right button pans the axes the chart allows by the values
+// the pointer passed over, keeping their scale. A left drag,
+// a drag from outside the plotting area and a chart that allows no panning
+// move nothing; the moves and the release still reach the chart's events.
+TEST_F(UiChartClick, ARightDragPansTheAllowedAxesWithThePointer) {
+  struct Case {
+    const char* what;
+    TPanningMode mode;
+    TMouseButton button;
+    bool fromLabels;  // pressed left of the plotting area
+    bool horizontal, vertical;  // what moves
+  };
+  const Case cases[] = {
+      {"both", pmBoth, mbRight, false, true, true},
+      {"horizontal only", pmHorizontal, mbRight, false, true, false},
+      {"vertical only", pmVertical, mbRight, false, false, true},
+      {"no panning", pmNone, mbRight, false, false, false},
+      {"a left drag", pmBoth, mbLeft, false, false, false},
+      {"from the labels", pmBoth, mbRight, true, false, false},
+  };
+  // Label bands of a fixed size: the plotting area keeps its width whatever
+  // the labels read.
+  chart->LeftAxis()->SetLabelsSize(50);
+  chart->BottomAxis()->SetLabelsSize(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (TAxisKind k : {akLeft, akBottom}) chart->Axis(k)->SetMinMax(0, 100);
+    chart->SetAllowPanning(c.mode);
+    int scrolls = 0, ups = 0, moves = 0;
+    chart->OnScroll = [&](TObject* sender) {
+      EXPECT_EQ(sender, chart);
+      ++scrolls;
+    };
+    chart->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; };
+    chart->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++moves; };
+    const TRect plot = chart->ChartRect();
+    // Values per pixel along each axis, from the plotting area's size.
+    const double perX = 100.0 / (chart->BottomAxis()->IEndPos() - chart->BottomAxis()->IStartPos());
+    const double perY = 100.0 / (chart->LeftAxis()->IEndPos() - chart->LeftAxis()->IStartPos());
+    const QPoint from = c.fromLabels ? QPoint(plot.Left - 10, At(50, 50).y()) : At(50, 50);
+    const TShiftState held = c.button == mbRight ? TShiftState{ssRight} : TShiftState{ssLeft};
+    SendMouseShift(*chart, maPress, c.button, {}, from.x(), from.y());
+    SendMouseShift(*chart, maMove, c.button, held, from.x() + 20, from.y() - 10);
+    SendMouseShift(*chart, maMove, c.button, held, from.x() + 40, from.y() - 20);
+    SendMouseShift(*chart, maRelease, c.button, {}, from.x() + 40, from.y() - 20);
+    EXPECT_FALSE(chart->Panning());
+    // Dragged right and up: the view shows what lay to the left and below,
+    // by as much as the pointer passed over, and keeps its scale.
+    const double dx = c.horizontal ? 40 * perX : 0, dy = c.vertical ? 20 * perY : 0;
+    EXPECT_NEAR(chart->BottomAxis()->Minimum(), -dx, perX);
+    EXPECT_NEAR(chart->BottomAxis()->Maximum() - chart->BottomAxis()->Minimum(), 100, 1e-9);
+    EXPECT_NEAR(chart->LeftAxis()->Minimum(), -dy, perY);
+    EXPECT_NEAR(chart->LeftAxis()->Maximum() - chart->LeftAxis()->Minimum(), 100, 1e-9);
+    EXPECT_EQ(scrolls, c.horizontal || c.vertical ? 2 : 0);
+    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(ups, 1);
+  }
+}
+
 }  // namespace
 }  // namespace ui_chart_click_test

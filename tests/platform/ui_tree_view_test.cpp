@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QTreeWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,81 @@ TEST_F(UiTreeView, ChangingMayRefuseANewSelection) {
                                               "changing Hilbert", "change Hilbert"}));
   EXPECT_EQ(tree->GetNodeAt(Centre(nodes[3]).x(), Centre(nodes[3]).y()), nodes[3]);
   EXPECT_EQ(tree->GetNodeAt(5, 240), nullptr);
+}
+
+// A click on the rows is told as a tree control tells it: the press, the new
+// selection, the click, the release. Only a left press and release on the
+// rows that dragged nothing is a click.
+TEST_F(UiTreeView, AClickOnTheRowsRaisesPressChangeClickAndReleaseInThatOrder) {
+  std::vector<std::string> events;
+  tree->OnMouseDown = [&](TObject*, TMouseButton button, TShiftState, int, int) {
+    events.push_back(button == mbLeft ? "down" : "down other");
+  };
+  tree->OnChange = [&](TObject*, TTreeNode* node) { events.push_back("change " + node->Text().toStdString()); };
+  tree->OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, tree);
+    events.push_back("click " + (tree->Selected() ? tree->Selected()->Text().toStdString() : std::string("-")));
+  };
+  tree->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("up"); };
+
+  ui_input::Click(Rows(), Centre(nodes[1]));
+  ui_input::Click(Rows(), Centre(nodes[2]));
+  ui_input::Click(Rows(), Centre(nodes[2]));
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "change Filter", "click Filter", "up", "down", "change Hilbert",
+                                              "click Hilbert", "up", "down", "click Hilbert", "up"}));
+
+  struct Case {
+    const char* what;
+    std::function<void()> input;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a right click",
+       [&] {
+         ui_input::Mouse(Rows(), QEvent::MouseButtonPress, Centre(nodes[2]), Qt::RightButton);
+         ui_input::Mouse(Rows(), QEvent::MouseButtonRelease, Centre(nodes[2]), Qt::RightButton);
+       },
+       {"down other", "up"}},
+      {"a release outside the rows",
+       [&] {
+         ui_input::Mouse(Rows(), QEvent::MouseButtonPress, Centre(nodes[3]));
+         ui_input::Mouse(Rows(), QEvent::MouseButtonRelease, QPoint(Rows()->width() + 20, 10));
+       },
+       {"down", "change Migration", "up"}},
+      {"a node dragged onto another",
+       [&] {
+         tree->SetDragMode(dmAutomatic);
+         ui_input::Mouse(Rows(), QEvent::MouseButtonPress, Centre(nodes[0]));
+         ui_input::Mouse(Rows(), QEvent::MouseMove, Centre(nodes[2]), Qt::LeftButton);
+         ui_input::Mouse(Rows(), QEvent::MouseButtonRelease, Centre(nodes[2]));
+       },
+       {"down", "change Gain", "up"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    events.clear();
+    c.input();
+    EXPECT_EQ(events, c.expected);
+  }
+}
+
+// A program may choose the selection on the press itself and reorder the rows
+// while doing so: the node it chose stays selected, though another one now
+// lies under the pointer.
+TEST_F(UiTreeView, ASelectionChosenOnThePressStaysWhenThePressReordersTheRows) {
+  tree->SetSelected(nodes[0]);
+  std::vector<std::string> events;
+  tree->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    TTreeNode* pressed = tree->GetNodeAt(x, y);
+    pressed->MoveTo(tree->Items()->Top(0));
+    tree->SetSelected(pressed);
+  };
+  tree->OnChange = [&](TObject*, TTreeNode* node) { events.push_back("change " + node->Text().toStdString()); };
+  tree->OnClick = [&](TObject*) { events.push_back("click"); };
+  ui_input::Click(Rows(), Centre(nodes[2]));
+  EXPECT_EQ(tree->Selected(), nodes[2]);
+  EXPECT_EQ(tree->Items()->Top(0), nodes[2]);
+  EXPECT_EQ(events, (std::vector<std::string>{"change Hilbert", "click"}));
 }
 
 TEST_F(UiTreeView, NodesShowTheirImageTheSelectedImageAndTheStateImage) {

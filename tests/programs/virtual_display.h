@@ -44,11 +44,12 @@ inline bool ToolsInstalled() {
 
 class TVirtualDisplay {
 public:
-  // keepScreen: the screen is kept in a file for Screen() (a little slower to draw into).
-  explicit TVirtualDisplay(bool keepScreen = false) {
+  // keepScreen: the screen is kept in a file for Screen() (a little slower to
+  // draw into). size: the screen's "WIDTHxHEIGHT".
+  explicit TVirtualDisplay(bool keepScreen = false, const QString& size = QStringLiteral("1280x900")) {
     process_.setProgram(QStringLiteral("Xvfb"));
     QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("0"), size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
                           QStringLiteral("tcp"), QStringLiteral("-noreset")};
     if (keepScreen) arguments << QStringLiteral("-fbdir") << screenFolder_.path();
     process_.setArguments(arguments);

@@ -23,11 +23,12 @@ namespace programs_test_support {
 class TXvfbProgramTest : public testing::Test {
 protected:
   // keepScreen: the screen's pixels can be read (a little slower to draw into).
-  void StartDisplay(bool keepScreen) {
+  // size: the screen's "WIDTHxHEIGHT".
+  void StartDisplay(bool keepScreen, const QString& size = QStringLiteral("1280x900")) {
     if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(runtime.isValid());
-    screen = std::make_unique<virtual_display::TVirtualDisplay>(keepScreen);
+    screen = std::make_unique<virtual_display::TVirtualDisplay>(keepScreen, size);
     display = screen->Display();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
   }
@@ -89,6 +90,22 @@ protected:
   bool Keys(const QString& window, const QStringList& keys, int delayMs = 60) const {
     if (window.isEmpty() || !Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window})) return false;
     return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)} + keys);
+  }
+
+  // A file chosen as the user chooses it: key into window until the dialog of
+  // this caption shows (a key that reaches the window before it has the focus
+  // is lost, and the user presses it again), the file's name typed and
+  // Return; true once the dialog is gone.
+  bool ChooseFile(const QString& window, const QString& key, const QString& dialogCaption,
+                  const QString& fileName) const {
+    QString dialog;
+    for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+      if (!Keys(window, {key})) return false;
+      dialog = WaitWindow(dialogCaption, std::chrono::seconds(10));
+    }
+    return !dialog.isEmpty() && Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}) &&
+           Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), fileName}) &&
+           Keys(dialog, {QStringLiteral("Return")}) && WaitGone(dialogCaption);
   }
 
   // The program's visible windows.

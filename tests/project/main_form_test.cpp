@@ -10,6 +10,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/cursors.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_list.h"
@@ -24,6 +25,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <set>
 
 namespace main_form_test {
@@ -64,8 +66,6 @@ TEST_F(MainWindow, WithoutASettingsFileTheDefaultsAndTheirCaptions) {
   EXPECT_TRUE(main.SwitchGPS());
   EXPECT_EQ(main.Settings.BackgroundColor3d, 0u);
   EXPECT_EQ(main.Settings.GeneralCountSumPixelLayer, 1);
-  EXPECT_EQ(main.Left(), 2);
-  EXPECT_EQ(main.Top(), 0);
   EXPECT_EQ(main.ProfileNumberSpeedButton->Caption(), QStringLiteral("Display up to\r\n5 profiles"));
   EXPECT_EQ(main.ProportionalSpeedButton->Caption(), QStringLiteral("X:Y\r\nDistance 3:1"));
   EXPECT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n30%"));
@@ -78,7 +78,7 @@ TEST_F(MainWindow, WithoutASettingsFileTheDefaultsAndTheirCaptions) {
 
 TEST_F(MainWindow, ClosingWritesPositionGeneralAndHistoryAsUtf16InTheProgramFolder) {
   TViviraMainForm& main = Start();
-  main.SetBounds(30, 40, 900, 500);
+  main.SetBounds(5, 40, 790, 500);
   main.UpdateReopenMenu(QStringLiteral("/surveys/a.mpsgpr"));
   main.UpdateReopenMenu(QStringLiteral("/surveys/b.mpsgpr"));
   CloseMainWindow();
@@ -87,9 +87,9 @@ TEST_F(MainWindow, ClosingWritesPositionGeneralAndHistoryAsUtf16InTheProgramFold
   const QByteArray bytes = IniBytes();
   ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
   TMemIniFile ini(IniFile());
-  EXPECT_EQ(ini.ReadInteger("Position", "left", -1), 30);
+  EXPECT_EQ(ini.ReadInteger("Position", "left", -1), 5);
   EXPECT_EQ(ini.ReadInteger("Position", "top", -1), 40);
-  EXPECT_EQ(ini.ReadInteger("Position", "width", -1), 900);
+  EXPECT_EQ(ini.ReadInteger("Position", "width", -1), 790);
   EXPECT_EQ(ini.ReadInteger("Position", "height", -1), 500);
   EXPECT_EQ(ini.ReadInteger("Position", "WindowState", -1), 0);
   EXPECT_EQ(ini.ReadInteger("General", "NumProfilesOnVivira", -1), 2);
@@ -103,11 +103,69 @@ TEST_F(MainWindow, ClosingWritesPositionGeneralAndHistoryAsUtf16InTheProgramFold
   EXPECT_EQ(ini.ReadString("History", "1", {}), QStringLiteral("/surveys/a.mpsgpr"));
   EXPECT_FALSE(ini.ValueExists("History", "2"));
 
-  // The next start reads it back, the reopen list in the same order.
+  // The next start puts the window back where the user left it, the reopen
+  // list in the same order.
   TViviraMainForm& again = Start();
-  EXPECT_EQ(again.Left(), 30);
-  EXPECT_EQ(again.Width(), 900);
+  EXPECT_EQ(again.Left(), 5);
+  EXPECT_EQ(again.Top(), 40);
+  EXPECT_EQ(again.Width(), 790);
+  EXPECT_EQ(again.Height(), 500);
   EXPECT_EQ(again.ReopenFiles(), QStringList({"/surveys/b.mpsgpr", "/surveys/a.mpsgpr"}));
+}
+
+// The first start makes room for a project window of its designed size on
+// the screen's work area, as much as the screen has, in its middle; a place
+// kept from a larger screen is brought back onto this one.
+TEST_F(MainWindow, TheWindowLiesOnTheScreenSizedForAProjectWindowOnTheFirstStart) {
+  const TRect area = Screen->WorkAreaRect();
+  ASSERT_GT(area.Width(), 0);
+  const auto expectOnScreen = [&](TViviraMainForm& main) {
+    EXPECT_GE(main.Left(), area.Left);
+    EXPECT_GE(main.Top(), area.Top);
+    EXPECT_LE(main.Left() + main.Width(), area.Right);
+    EXPECT_LE(main.Top() + main.Height(), area.Bottom);
+  };
+  {
+    SCOPED_TRACE("first start");
+    TViviraMainForm& main = Start();
+    main.Show();
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return main.MDIClientWidth() > 0; }));
+    expectOnScreen(main);
+    // Room for the project window, or the whole work area where it has less.
+    EXPECT_EQ(main.MDIClientWidth() >= kProjectWindowWidth || main.Width() == area.Width(), true)
+        << main.MDIClientWidth() << " wide in " << main.Width();
+    EXPECT_EQ(main.MDIClientHeight() >= kProjectWindowHeight || main.Height() == area.Height(), true)
+        << main.MDIClientHeight() << " high in " << main.Height();
+    EXPECT_GE(main.Width(), std::min(kProjectWindowWidth, area.Width()));
+    EXPECT_GE(main.Height(), std::min(kProjectWindowHeight, area.Height()));
+    EXPECT_EQ(main.Left() - area.Left, area.Right - (main.Left() + main.Width())) << "in the middle";
+    CloseMainWindow();
+  }
+  struct Place {
+    const char* what;
+    int left, top, width, height;
+  };
+  const Place places[] = {{"right of the screen", area.Right + 300, 100, 790, 450},
+                          {"title bar above the screen", 40, area.Top - 30, 790, 450},
+                          {"larger than the screen", -50, -20, area.Width() + 400, area.Height() + 300}};
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.what);
+    {
+      TMemIniFile ini(IniFile());
+      ini.WriteInteger("Position", "left", p.left);
+      ini.WriteInteger("Position", "top", p.top);
+      ini.WriteInteger("Position", "width", p.width);
+      ini.WriteInteger("Position", "height", p.height);
+      ini.UpdateFile();
+    }
+    TViviraMainForm& main = Start();
+    expectOnScreen(main);
+    EXPECT_EQ(main.Width(), std::min(p.width, area.Width()));
+    EXPECT_EQ(main.Height(), std::min(p.height, area.Height()));
+    QFile::remove(IniFile());
+    CloseMainWindow();
+    QFile::remove(IniFile());
+  }
 }
 
 TEST_F(MainWindow, ClosingMaximisedKeepsTheLastNormalRectangle) {
@@ -217,11 +275,40 @@ TEST_F(MainWindow, AProjectThatCannotBeReadHasItsWindowClosed) {
   EXPECT_TRUE(main.ProjectWindows().empty());
   EXPECT_FALSE(main.CommandEnabled(TMainCommand::SaveProject));
 
-  // Open Project asks for the file (an empty name); nothing read, nothing kept.
+  // A file chosen in Open Project that cannot be read: nothing kept either.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{QStringLiteral("/surveys/x/broken.mpsgpr")}});
   main.ExecuteCommand(TMainCommand::OpenProject, &main);
-  EXPECT_TRUE(factory.Last().Logged("open "));
+  ASSERT_EQ(factory.windows.size(), 2u);
+  EXPECT_TRUE(factory.Last().Logged("open /surveys/x/broken.mpsgpr"));
   EXPECT_TRUE(factory.Last().Logged("close"));
   EXPECT_TRUE(main.ProjectWindows().empty());
+}
+
+// Open Project asks for the file before any window exists: a cancelled choice
+// makes no window at all, a chosen file opens in a new one and its folder is
+// where the next choice starts.
+TEST_F(MainWindow, OpenProjectAsksForTheFileBeforeMakingAWindow) {
+  TDialogScript::Reset();
+  TViviraMainForm& main = Start();
+  const QString startFolder = main.Settings.LastOpenFolderPrj;
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Kind, dkOpenFile);
+  EXPECT_EQ(TDialogScript::Shown()[0].InitialFolder, startFolder);
+  EXPECT_TRUE(factory.windows.empty()) << "no window was made for a cancelled choice";
+
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{QStringLiteral("/surveys/x/north.mpsgpr")}});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  ASSERT_EQ(factory.windows.size(), 1u);
+  EXPECT_TRUE(factory.Last().Logged("open /surveys/x/north.mpsgpr"));
+  EXPECT_FALSE(factory.Last().Logged("close"));
+  EXPECT_EQ(main.ProjectWindows().size(), 1u);
+  EXPECT_EQ(main.Settings.LastOpenFolderPrj, QStringLiteral("/surveys/x/"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  EXPECT_EQ(TDialogScript::Shown().back().InitialFolder, QStringLiteral("/surveys/x/"));
+  EXPECT_EQ(factory.windows.size(), 1u);
 }
 
 TEST_F(MainWindow, CopyDataOpenFileOpensTheProjectAndTitlesTheProgram) {
@@ -434,6 +521,8 @@ TEST_F(MainWindow, WithoutAProjectWindowMakerTheCommandsDoNothing) {
   SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
+  // Open Project asks for its file first; the file chosen opens nowhere.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{QStringLiteral("/p/b.mpsgpr")}});
   for (int c = 0; c < MainCommandCount; ++c)
     if (static_cast<TMainCommand>(c) != TMainCommand::About) main.ExecuteCommand(static_cast<TMainCommand>(c), &main);
   EXPECT_TRUE(main.ProjectWindows().empty());

@@ -9,10 +9,12 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/tree_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -29,7 +31,9 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QWheelEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QMenu>
 #include <QImage>
 #include <QKeyEvent>
@@ -164,6 +168,20 @@ void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int 
   QWheelEvent event(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, delta), QtButtonsHeld(shift),
                     QtModifiersOf(shift), Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &event);
+}
+
+void SendTreeMouse(TTreeView& tree, TTestMouseAction action, TMouseButton button, int x, int y) {
+  auto* view = qobject_cast<QAbstractScrollArea*>(tree.Widget());
+  QWidget* rows = view ? view->viewport() : tree.Widget();
+  const Qt::MouseButton qtButton = QtButtonOf(button);
+  const QEvent::Type type = action == maPress     ? QEvent::MouseButtonPress
+                            : action == maRelease ? QEvent::MouseButtonRelease
+                                                  : QEvent::MouseMove;
+  const Qt::MouseButtons held = action == maPress ? Qt::MouseButtons(qtButton) : Qt::NoButton;
+  const QPointF pos(x, y);
+  QMouseEvent event(type, pos, rows->mapToGlobal(pos), action == maMove ? Qt::NoButton : qtButton, held,
+                    Qt::NoModifier);
+  QApplication::sendEvent(rows, &event);
 }
 
 void SendMouseLeave(TControl& control) {
@@ -531,4 +549,11 @@ TRect VisibleRectIn(TControl& control, TControl& ancestor) {
 TPoint PointIn(TControl& control, TPoint point, TControl& ancestor) {
   const QPoint at = control.Widget()->mapTo(ancestor.Widget(), QPoint(point.X, point.Y));
   return TPoint{at.x(), at.y()};
+}
+
+bool MdiScrollBarShown(TForm& frame, bool horizontal) {
+  QMdiArea* area = frame.MdiArea();
+  if (!area) return false;
+  const QScrollBar* bar = horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+  return bar && bar->isVisible() && bar->maximum() > bar->minimum();
 }

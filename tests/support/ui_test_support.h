@@ -86,6 +86,11 @@ void SendMouse(TControl& control, TTestMouseAction action, TMouseButton button, 
 // just them.
 void SendMouseShift(TControl& control, TTestMouseAction action, TMouseButton button, TShiftState shift, int x,
                     int y);
+class TTreeView;
+// The toolkit's mouse input on a tree's rows, where a user clicks its nodes,
+// at (x, y) in the coordinates of the nodes' DisplayRect: a press or release
+// of button, or a move holding nothing.
+void SendTreeMouse(TTreeView& tree, TTestMouseAction action, TMouseButton button, int x, int y);
 // The wheel turned by delta (120 a notch; positive away from the user) over
 // client point (x, y) of the control, with the keys and buttons of shift.
 void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int y);
@@ -165,6 +170,10 @@ QByteArray EncodedPicture(int width, int height, const std::vector<uint32_t>& ar
 // Controls the user cannot see are passed over: hidden ones, and everything on
 // a control collapsed to a line (width or height of 1 or less).
 std::vector<std::string> LayoutFaults(TControl& root);
+
+// An MDI frame's area shows its horizontal (or vertical) scroll bar, with
+// which the user reaches the parts of children that lie beyond it.
+bool MdiScrollBarShown(TForm& frame, bool horizontal);
 
 // The part of control that shows inside ancestor's client area, in ancestor's
 // client coordinates: the control's bounds clipped by every control between
