@@ -18,6 +18,7 @@
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/nmea.h"
+#include "profiledata/nmea_track.h"
 #include "profiledata/number_text.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
@@ -439,7 +440,7 @@ const std::vector<std::pair<int64_t, int>>& TKmlExport::NmeaTable(const TProfile
   table.reserve(static_cast<size_t>(lines.size()));
   int64_t key = 0;
   for (int k = 0; k < lines.size(); ++k)
-    if (TraceKey(lines[k], key)) table.emplace_back(key, k);
+    if (TraceKey(lines[k], key)) table.emplace_back(key - kNmeaFirstTraceKey, k);
   // The first line of a trace number is the one a lookup by name finds.
   std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   table.erase(std::unique(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),

@@ -131,8 +131,9 @@ public:
   // Plan metres to degrees (KmlMetresToDegrees), noting an approximate one.
   void ToDegrees(long double x, long double y, long double& lat, long double& lon);
 
-  // The NMEA lines of the profile by trace number: (trace, line) pairs sorted by
-  // trace, the first line of each trace number.
+  // The NMEA lines of the profile by the trace they belong to (the line named
+  // t + kNmeaFirstTraceKey is trace t's, as the track was built from it):
+  // (trace, line) pairs sorted by trace, the first line of each name.
   const std::vector<std::pair<int64_t, int>>& NmeaTable(const TProfile& profile);
 
   TVandrelProject& Project;
