@@ -192,7 +192,12 @@ void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile)
 // an existing one only when it is complete) and removed again, also when
 // anything fails. Throws the failing layer's error, which names its file.
 // Returns whether a position of the document is approximate.
-bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files);
+//
+// The radargram pictures are made on `threads` threads (0: one per processor,
+// at most 8), the calling thread among them, while the calling thread writes
+// the document; the archive is the same for any number. Nothing may change the
+// project until the function returns.
+bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files, int threads = 0);
 
 RESOURCESTRING(SKmzFilter, "KMZ files|*.kmz|All|*.*");
 RESOURCESTRING(STempFolderExists, "The temporary folder \r");
