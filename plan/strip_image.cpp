@@ -71,6 +71,7 @@ void CopyTo32(TBitmap& source, TCustomBitmap32& to) {
 // 21 bits (blue, green, red from the low end), so that one add sums all three.
 constexpr int kLaneBits = 21;
 constexpr uint64_t kLaneMask = (uint64_t{1} << kLaneBits) - 1;
+constexpr uint32_t kLane32 = static_cast<uint32_t>(kLaneMask);
 // Pixels a block may hold before a lane of 255s overflows.
 constexpr int64_t kMaxLanePixels = static_cast<int64_t>(kLaneMask / 255);
 
@@ -139,17 +140,18 @@ bool BlockAverageIndexed(TBitmap& source, int width, int height, bool mirror, TB
       factor[static_cast<size_t>(cols)] = static_cast<uint32_t>(f);
       alpha[static_cast<size_t>(cols)] = static_cast<TColor32>((255 * pixels * f) >> 24) << 24;
     }
-    auto* dst = reinterpret_cast<TColor32*>(out.ScanLine(j));
-    for (int i = 0; i < width; ++i) {
+    TColor32* dst = reinterpret_cast<TColor32*>(out.ScanLine(j)) + (mirror ? width - 1 : 0);
+    const ptrdiff_t step = mirror ? -1 : 1;
+    const uint64_t* column = columns.data();
+    for (int i = 0; i < width; ++i, dst += step) {
       const int32_t left = across.Start[static_cast<size_t>(i)], cols = across.Size[static_cast<size_t>(i)];
-      uint64_t sum = 0;
-      for (int32_t k = 0; k < cols; ++k) sum += columns[static_cast<size_t>(left + k)];
+      uint64_t sum = column[left];
+      for (int32_t k = 1; k < cols; ++k) sum += column[left + k];
       // A lane holds at most 255 x pixels and the factor 2^24 / pixels: their
       // product fits 32 bits.
       const uint32_t f = factor[static_cast<size_t>(cols)];
-      const auto channel = [&](int shift) { return (static_cast<uint32_t>((sum >> shift) & kLaneMask) * f) >> 24; };
-      dst[mirror ? width - 1 - i : i] = alpha[static_cast<size_t>(cols)] | channel(2 * kLaneBits) << 16 |
-                                        channel(kLaneBits) << 8 | channel(0);
+      const auto channel = [&](int shift) { return (static_cast<uint32_t>(sum >> shift) & kLane32) * f >> 24; };
+      *dst = alpha[static_cast<size_t>(cols)] | channel(2 * kLaneBits) << 16 | channel(kLaneBits) << 8 | channel(0);
     }
   }
   return true;
