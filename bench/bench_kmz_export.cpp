@@ -1,10 +1,22 @@
 // The KMZ export of a large GPS survey: 50 profiles of 30000 traces x 512
-// samples, each with an NMEA line per trace and its radargram picture, the
-// globe viewer's offset added (positions from the lines): the KML text, the
-// radargram JPEGs, the deflate of the archive. Beside it the 50 JPEGs encoded
-// alone, at the size the archive takes them, which the whole export should stay
-// within twice of; and the KML text with every track point taken back from plan
-// metres through the projection. The rates are track positions per second.
+// samples, each with an NMEA line per trace and its radargram picture (8 bits a
+// pixel), the globe viewer's offset added (positions from the lines).
+//
+// BM_KmzExportGpsSurvey is the whole export into a temporary folder: the KML
+// text, the 50 radargram pictures scaled down to the archive's longest side
+// (20000 x 341) and encoded as JPEG files, the archive (the text deflated, the
+// JPEGs stored) and the folder removed; threads:1 makes the pictures on the
+// calling thread after the text, threads:0 on one thread per processor (at most
+// 8) beside it, as the program does.
+//
+// The yardstick, BM_RadargramJpegsAlone: the same 50 JPEGs encoded alone, one
+// after another on one thread, into memory, from 32-bit pictures already at
+// the archive's size (made beforehand and not timed); no scaling, no files, no
+// archive. The export should stay within twice of it. BM_RadargramJpegsFromPictures
+// adds the scaling down from the radargram pictures, on one thread, as the
+// export makes each picture. The KML text is timed alone too, with every track
+// point taken back from plan metres through the projection as well. The rates
+// are track positions per second.
 
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
@@ -94,8 +106,9 @@ struct TSurvey {
       p->xGPS.resize(kTraces);
       p->yGPS.resize(kTraces);
       for (int t = 0; t < kTraces; ++t) {
+        // Trace t's line is named t + 1, as a recording names it.
         lines << QStringLiteral("%1=$GPGGA,120526.00,%2,N,%3,E,1,08,1.0,120.0,M,0.0,M,,*48")
-                     .arg(t)
+                     .arg(t + 1)
                      .arg(5030.0 + i * 0.01 + t * 0.00002, 0, 'f', 5)
                      .arg(3030.0 + t * 0.00001, 10, 'f', 5, QLatin1Char('0'));
         p->xGPS[static_cast<size_t>(t)] = t * 0.012;
@@ -120,19 +133,21 @@ void CountPositions(benchmark::State& state, int positionsPerProfile) {
       static_cast<double>(state.iterations()) * kProfiles * positionsPerProfile, benchmark::Counter::kIsRate);
 }
 
-// The whole export: files, archive, folder removed.
+// The whole export: files, archive, folder removed; the pictures made on the
+// threads given (0: one per processor, at most 8).
 void BM_KmzExportGpsSurvey(benchmark::State& state) {
   TSurvey& s = Survey();
   QTemporaryDir dir;
   const TGeoFrame frame = GetGeoOrigin(s.project);
   const TKmzFiles files = KmzFilesFor(QDir(dir.path()).filePath(QStringLiteral("survey.kmz")));
-  for (auto _ : state) WriteKmz(s.project, frame, files);
+  for (auto _ : state) WriteKmz(s.project, frame, files, static_cast<int>(state.range(0)));
   CountPositions(state, kTraces - 1);
 }
-BENCHMARK(BM_KmzExportGpsSurvey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KmzExportGpsSurvey)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The 50 radargram JPEGs alone, encoded into memory from pictures already at
-// the archive's size; counted as the export is, so that the rates compare.
+// The yardstick: the 50 radargram JPEGs alone, encoded one after another into
+// memory from 32-bit pictures already at the archive's size; counted as the
+// export is, so that the rates compare.
 void BM_RadargramJpegsAlone(benchmark::State& state) {
   TSurvey& s = Survey();
   static std::vector<std::unique_ptr<TBitmap>> pictures;

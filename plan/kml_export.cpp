@@ -18,6 +18,7 @@
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/nmea.h"
+#include "profiledata/nmea_track.h"
 #include "profiledata/number_text.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
@@ -34,10 +35,22 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 namespace {
+
+// The threads that write an export's pictures: one per processor, at most 8
+// (each holds a picture of up to some hundred megabytes while it works).
+int PictureThreads(int threads) {
+  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(threads, 1, 8);
+}
 
 // Traces searched each way for a marker's NMEA line.
 constexpr int64_t kNmeaReach = 20;
@@ -232,6 +245,31 @@ void WriteSlices(TKmlText& f, TKmlExport& e) {
   f.Line("</Folder>");
 }
 
+// The radargram picture of profile j of site i as the archive holds it; none
+// when the profile has no picture.
+std::optional<TKmzAttachment> RadargramAttachment(const TProfile& p, int i, int j) {
+  if (RadargramPicture(p) == nullptr) return std::nullopt;
+  TKmzAttachment a;
+  a.Kind = TKmzAttachment::akRadargram;
+  a.Name = ProfileTitle(j, p) + QStringLiteral(".jpg");
+  a.Index = i;
+  a.Profile = j;
+  return a;
+}
+
+// Every radargram picture the document names, in the document's order: those of
+// the profiles of sites that show their tracks.
+std::vector<TKmzAttachment> RadargramAttachments(TVandrelProject& project) {
+  std::vector<TKmzAttachment> pictures;
+  for (int i = 0; i < project.SitesCount(); ++i) {
+    const TSite* site = project.GetSite(i);
+    if (site == nullptr || !site->ShowArrow) continue;
+    for (int j = 0; j < site->ProfilesCount(); ++j)
+      if (auto a = RadargramAttachment(*site->Profile(j), i, j)) pictures.push_back(std::move(*a));
+  }
+  return pictures;
+}
+
 void WriteSite(TKmlText& f, TKmlExport& e, int i) {
   TSite* site = e.Project.GetSite(i);
   if (site == nullptr) return;
@@ -240,16 +278,10 @@ void WriteSite(TKmlText& f, TKmlExport& e, int i) {
   if (site->ShowArrow) {
     for (int j = 0; j < site->ProfilesCount(); ++j) {
       TProfile* p = site->Profile(j);
-      const bool picture = RadargramPicture(*p) != nullptr;
-      if (picture) {
-        TKmzAttachment a;
-        a.Kind = TKmzAttachment::akRadargram;
-        a.Name = ProfileTitle(j, *p) + QStringLiteral(".jpg");
-        a.Index = i;
-        a.Profile = j;
-        e.Attachments.push_back(a);
-      }
-      if (p->Visible) WriteTrack(f, e, j, *p, picture);
+      std::optional<TKmzAttachment> picture = RadargramAttachment(*p, i, j);
+      const bool hasPicture = picture.has_value();
+      if (picture) e.Attachments.push_back(std::move(*picture));
+      if (p->Visible) WriteTrack(f, e, j, *p, hasPicture);
     }
   }
   KmlWriteSurfaceMarkersFolder(f, e, i);
@@ -291,6 +323,57 @@ void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QS
   if (!QFileInfo(target).isFile())
     throw EFCreateError(("Cannot create file \"" + target + "\".").toStdString());
 }
+
+// The radargram pictures of an export written into its folder by `threads`
+// threads, the calling thread among them: the others start at once and take
+// picture after picture while the calling thread writes the document, which
+// then joins them in Finish. Each picture is made from its profile alone, so
+// the files are the same for any number of threads. The pictures and the
+// project are only read meanwhile; a failure is rethrown by Finish, the first in
+// the pictures' order. Whatever happens, the threads have ended when the object
+// is gone.
+class TRadargramWriters {
+public:
+  TRadargramWriters(TVandrelProject& project, std::vector<TKmzAttachment> pictures, const QString& folder,
+                    int threads)
+      : project_(project), pictures_(std::move(pictures)), folder_(folder), errors_(pictures_.size()) {
+    const int others = std::min<int>(threads, static_cast<int>(pictures_.size())) - 1;
+    for (int k = 0; k < others; ++k) threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
+  }
+  ~TRadargramWriters() { Join(); }
+  TRadargramWriters(const TRadargramWriters&) = delete;
+  TRadargramWriters& operator=(const TRadargramWriters&) = delete;
+
+  void Finish() {
+    Work({});
+    Join();
+    for (const std::exception_ptr& error : errors_)
+      if (error) std::rethrow_exception(error);
+  }
+
+private:
+  void Work(std::stop_token stop) {
+    TKmzPictureScratch scratch;
+    for (size_t k = next_++; k < pictures_.size() && !stop.stop_requested(); k = next_++) {
+      try {
+        WriteAttachment(project_, pictures_[k], folder_, scratch);
+      } catch (...) {
+        errors_[k] = std::current_exception();
+      }
+    }
+  }
+  void Join() {
+    for (std::jthread& t : threads_) t.request_stop();
+    threads_.clear();
+  }
+
+  TVandrelProject& project_;
+  const std::vector<TKmzAttachment> pictures_;
+  const QString folder_;
+  std::vector<std::exception_ptr> errors_;
+  std::atomic<size_t> next_{0};
+  std::vector<std::jthread> threads_;
+};
 
 }  // namespace
 
@@ -439,7 +522,7 @@ const std::vector<std::pair<int64_t, int>>& TKmlExport::NmeaTable(const TProfile
   table.reserve(static_cast<size_t>(lines.size()));
   int64_t key = 0;
   for (int k = 0; k < lines.size(); ++k)
-    if (TraceKey(lines[k], key)) table.emplace_back(key, k);
+    if (TraceKey(lines[k], key)) table.emplace_back(key - kNmeaFirstTraceKey, k);
   // The first line of a trace number is the one a lookup by name finds.
   std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   table.erase(std::unique(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
@@ -737,7 +820,7 @@ void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile)
   surf.SaveToFile(surfMarkerFile);
 }
 
-bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files) {
+bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files, int threads) {
   if (!QDir().mkpath(files.Folder))
     throw EFCreateError(("Cannot create folder \"" + files.Folder + "\".").toStdString());
   bool approximate = false;
@@ -745,13 +828,16 @@ bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles&
     const QDir folder(files.Folder);
     KmlMarkerPictures(folder.filePath(QStringLiteral("Marker.bmp")), folder.filePath(QStringLiteral("SurfMarker.bmp")));
     TKmlExport e(project, frame);
+    TRadargramWriters radargrams(project, RadargramAttachments(project), files.Folder, PictureThreads(threads));
     {
       TFileStream out(files.Kml, fmCreate);
       TKmlText text(out);
       KmlWriteDocument(text, e);
     }
+    radargrams.Finish();
     TKmzPictureScratch scratch;
-    for (const TKmzAttachment& a : e.Attachments) WriteAttachment(project, a, files.Folder, scratch);
+    for (const TKmzAttachment& a : e.Attachments)
+      if (a.Kind != TKmzAttachment::akRadargram) WriteAttachment(project, a, files.Folder, scratch);
     TZipWriter zip(files.Kmz);
     zip.AddFolderFiles(files.Folder);
     zip.Commit();

@@ -131,8 +131,9 @@ public:
   // Plan metres to degrees (KmlMetresToDegrees), noting an approximate one.
   void ToDegrees(long double x, long double y, long double& lat, long double& lon);
 
-  // The NMEA lines of the profile by trace number: (trace, line) pairs sorted by
-  // trace, the first line of each trace number.
+  // The NMEA lines of the profile by the trace they belong to (the line named
+  // t + kNmeaFirstTraceKey is trace t's, as the track was built from it):
+  // (trace, line) pairs sorted by trace, the first line of each name.
   const std::vector<std::pair<int64_t, int>>& NmeaTable(const TProfile& profile);
 
   TVandrelProject& Project;
@@ -191,7 +192,12 @@ void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile)
 // an existing one only when it is complete) and removed again, also when
 // anything fails. Throws the failing layer's error, which names its file.
 // Returns whether a position of the document is approximate.
-bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files);
+//
+// The radargram pictures are made on `threads` threads (0: one per processor,
+// at most 8), the calling thread among them, while the calling thread writes
+// the document; the archive is the same for any number. Nothing may change the
+// project until the function returns.
+bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files, int threads = 0);
 
 RESOURCESTRING(SKmzFilter, "KMZ files|*.kmz|All|*.*");
 RESOURCESTRING(STempFolderExists, "The temporary folder \r");

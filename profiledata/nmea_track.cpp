@@ -49,7 +49,7 @@ int64_t LineTraceKey(const QString& line) {
 
 bool FirstIndexedFix(const QStringList& lines, int64_t count, long double& northing, long double& easting,
                      long double& lat, long double& lon) {
-  const std::vector<int> index = IndexNmeaLines(lines, 0, count);
+  const std::vector<int> index = IndexNmeaLines(lines, kNmeaFirstTraceKey, count);
   for (const int at : index)
     if (at >= 0 && NmeaLinePosition(lines[at], northing, easting, lat, lon)) return true;
   return false;
@@ -59,22 +59,23 @@ bool FirstIndexedFix(const QStringList& lines, int64_t count, long double& north
 
 bool FirstNmeaFix(const QStringList& lines, int64_t count, long double& northing, long double& easting,
                   long double& lat, long double& lon) {
-  int64_t lastKey = -1;
-  int64_t fixKey = -1;
+  int64_t lastTrace = -1;
+  int64_t fixTrace = -1;
   long double n = 0, e = 0, la = 0, lo = 0;
   for (const QString& line : lines) {
     const int64_t key = LineTraceKey(line);
-    if (key < 0 || key >= count) continue;
-    if (fixKey >= 0) {
+    const int64_t trace = key - kNmeaFirstTraceKey;
+    if (key < 0 || trace < 0 || trace >= count) continue;
+    if (fixTrace >= 0) {
       // A fix is only the first when no later line names an earlier trace.
-      if (key < fixKey) return FirstIndexedFix(lines, count, northing, easting, lat, lon);
+      if (trace < fixTrace) return FirstIndexedFix(lines, count, northing, easting, lat, lon);
       continue;
     }
-    if (key <= lastKey) return FirstIndexedFix(lines, count, northing, easting, lat, lon);
-    lastKey = key;
-    if (NmeaLinePosition(line, n, e, la, lo)) fixKey = key;
+    if (trace <= lastTrace) return FirstIndexedFix(lines, count, northing, easting, lat, lon);
+    lastTrace = trace;
+    if (NmeaLinePosition(line, n, e, la, lo)) fixTrace = trace;
   }
-  if (fixKey < 0) return false;
+  if (fixTrace < 0) return false;
   northing = n;
   easting = e;
   lat = la;

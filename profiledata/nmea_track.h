@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+// The name of trace 0's line. A recording names the line of the trace it has
+// just stored after the trace count, so trace t (counted from 0) has the line
+// named t + kNmeaFirstTraceKey, and a line named 0 belongs to no trace.
+inline constexpr int64_t kNmeaFirstTraceKey = 1;
+
 // Entry k (0 .. count - 1) holds the position in lines of the first line named
 // firstKey + k, -1 when there is none. Names are matched as written ("007" names
 // no trace), as a lookup by name would.
@@ -22,7 +27,8 @@ bool NmeaLinePosition(const QString& line, long double& northing, long double& e
                       long double& lon);
 
 // The position of the first trace (0 .. count - 1) whose line, the first line
-// named with its number as IndexNmeaLines finds it, gives a position; false
+// named trace + kNmeaFirstTraceKey as IndexNmeaLines finds it, gives a position
+// (the fix a track built from the lines starts from); false
 // when no trace has one. Lines written in ascending trace order (the recorder's
 // order) are read up to that fix, the others only for their names; any other
 // order falls back to the whole index.

@@ -76,7 +76,7 @@ void TProfile::GPSarrayToMetres() {
   yGPS.assign(static_cast<size_t>(n), static_cast<double>(sy));
 
   const QStringList& lines = settings->NMEIStrings;
-  const std::vector<int> index = IndexNmeaLines(lines, 1, n);
+  const std::vector<int> index = IndexNmeaLines(lines, kNmeaFirstTraceKey, n);
   // The next trace at or after k that has a line, n when none: the look-ahead
   // over a gap costs nothing per trace.
   std::vector<int64_t> nextLine(static_cast<size_t>(n) + 1, n);

@@ -23,6 +23,12 @@ bool IsPlainEntryName(const QString& name) {
 
 }  // namespace
 
+bool ZipStoresAsIs(const QString& name) {
+  for (const QLatin1String ext : {QLatin1String(".jpg"), QLatin1String(".jpeg"), QLatin1String(".png")})
+    if (name.endsWith(ext, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
 TZipWriter::TZipWriter(const QString& fileName) : archive_(std::make_unique<TArchive>()), fileName_(fileName) {
   int code = 0;
   // Truncate: the old archive's entries are never read, and libzip keeps the
@@ -81,7 +87,9 @@ void TZipWriter::AddFile(const QString& sourceFile, const QString& nameInArchive
   // The fastest deflate level: the user waits for the archive, and on the
   // texts archived here the default level saves little more than a tenth of
   // the bytes for about three times the work.
-  if (zip_set_file_compression(archive_->zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0)
+  const bool store = ZipStoresAsIs(name);
+  if (zip_set_file_compression(archive_->zip, static_cast<zip_uint64_t>(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                               store ? 0 : kDeflateLevel) != 0)
     Fail(sourceFile, ZipErrorText(zip_get_error(archive_->zip)));
   ++count_;
 }

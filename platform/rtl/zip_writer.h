@@ -1,6 +1,8 @@
 #pragma once
 // TZipWriter: writes a ZIP archive of files, each stored at the archive's root
-// and compressed with deflate (a KMZ is such an archive).
+// and compressed with deflate (a KMZ is such an archive), except pictures that
+// are compressed already (JPEG and PNG, ZipStoresAsIs), which are stored as they
+// are: deflate would spend longer on them than on all the rest and save nothing.
 //
 // Nothing reaches the target before Commit: the archive is written to a
 // temporary file beside the target, which replaces the target only when the
@@ -20,6 +22,10 @@ class EZipError : public EStreamError {
 public:
   using EStreamError::EStreamError;
 };
+
+// A file of that name is stored without compression: ".jpg", ".jpeg" and
+// ".png" in any letter case.
+bool ZipStoresAsIs(const QString& name);
 
 class TZipWriter {
 public:

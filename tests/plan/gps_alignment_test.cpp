@@ -47,10 +47,11 @@ struct TStart {
   double latMin = 0, lonMin = 0;
 };
 
+// A line per trace, named as a recording names it: trace t's is named t + 1.
 QByteArray TrackLines(TStart s, bool fix = true) {
   QList<QByteArray> lines;
   for (int t = 0; t < kTraces; ++t)
-    lines << QByteArray::number(t) + "=" + (fix ? Gga(s.latMin + 0.0001 * t, s.lonMin + 0.0001 * t) : NoFixSentence);
+    lines << QByteArray::number(t + 1) + "=" + (fix ? Gga(s.latMin + 0.0001 * t, s.lonMin + 0.0001 * t) : NoFixSentence);
   return lines.join("\r\n");
 }
 

@@ -1,8 +1,8 @@
 // A GPS walk through the exports: a profile recorded along 2000 m with a fix
 // per trace, placed on the plan as the project window places it, then listed in
 // the markers CSV and written as KML. Every position the exports take from plan
-// metres must lie on the fix it came from; the fixes are read here from the
-// NMEA text itself.
+// metres or from the NMEA lines must lie on the fix of its own trace; the fixes
+// are read here from the NMEA text itself.
 
 #include "plan/gps_alignment.h"
 #include "plan/kml_export.h"
@@ -11,6 +11,7 @@
 #include "profiledata/setting_data.h"
 #include "project/scan.h"
 #include "tests/plan/kml_export_support.h"
+#include "tests/support/archive_readers.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ using kml_export_support::TProjectEnv;
 constexpr int kTraces = 2001;
 // A fix taken from plan metres lies within this of the fix it came from.
 constexpr long double kOnFix = 0.01L;
+// A marker lies within this of its trace's fix, and of where the other export
+// puts it (the neighbouring trace's fix is a metre away).
+constexpr long double kOnMarkerFix = 0.05L;
 
 // The markers along the walk: their traces.
 const int kMarkerTraces[] = {0, 500, 992, 1500, 1984, 2000};
@@ -40,14 +44,17 @@ const int kMarkerTraces[] = {0, 500, 992, 1500, 1984, 2000};
 // The walk: trace t (from 0) carries, in the line named t + 1 as a recording
 // names it, the point t metres from the start on the bearing of 120 degrees (a
 // spherical step: where exactly the points lie does not matter, the test reads
-// them back from the text).
+// them back from the text). A walk may hold, before them, a line named 0 with a
+// fix 100 m away, which belongs to no trace.
 struct TWalk {
   const char* What;
   long double Lat, Lon;
+  bool LineNamed0 = false;
 };
 const TWalk kWalks[] = {
     {"2.5 degrees west of the central meridian", 50.5L, 30.5L},
     {"200 km east of the central meridian", 50.5L, 35.82L},
+    {"a line named 0 before the first trace's", 50.5L, 30.5L, true},
 };
 
 QStringList WalkLines(const TWalk& walk) {
@@ -76,11 +83,14 @@ struct TWalkProject : TProjectEnv {
     project.Xgr00GPS = project.Ygr00GPS = 0;
     project.Xgr00GPS_GoogleEarth = project.Ygr00GPS_GoogleEarth = 0;
     lines = WalkLines(w);
+    QStringList stored = lines;
+    if (w.LineNamed0)
+      stored.prepend(QStringLiteral("0=") + QString::fromLatin1(GgaSentence(w.Lat + 0.0009L, w.Lon - 0.0007L)));
     record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
     f.wheelStep = 1000;
     f.maxTrace = kTraces;
     f.incl.resize(kTraces);
-    f.nmea = lines.join(QStringLiteral("\r\n")).toLatin1();
+    f.nmea = stored.join(QStringLiteral("\r\n")).toLatin1();
     for (const int t : kMarkerTraces) {
       f.objects.push_back({t, 1, QStringLiteral("o%1").arg(t), 0x0000FF, 0, 0});
       f.surface.push_back({t, QStringLiteral("s%1").arg(t), 0});
@@ -90,7 +100,7 @@ struct TWalkProject : TProjectEnv {
     TGpsAlignment(project, nullptr).StartOffsets();
     walk->GPSarrayToMetres();
   }
-  // The fix of trace t.
+  // The fix of trace t: lines holds the traces' lines only.
   TFix Fix(int64_t t) const { return GgaFix(lines[static_cast<int>(t)]); }
 };
 
@@ -185,6 +195,49 @@ TEST(GpsWalkExports, EveryKmlPositionFromPlanMetresLiesOnItsFix) {
         }
       }
     }
+  }
+}
+
+// Positions from the NMEA lines (the globe viewer's corrected origin not used
+// directly): the KMZ's markers and track take the fix of their own trace, and a
+// marker stands where the CSV lists it.
+TEST(GpsWalkExports, KmzMarkersFromTheNmeaLinesLieOnTheirOwnFixesAndWhereTheCsvListsThem) {
+  for (const TWalk& w : kWalks) {
+    SCOPED_TRACE(w.What);
+    TWalkProject env(w);
+    ASSERT_FALSE(env.project.MetrToGps_GoogleEarth);
+    const TGeoFrame frame = GetGeoOrigin(env.project);
+    ASSERT_EQ(frame.DLon, 0);
+    ASSERT_EQ(frame.DLat, 0);
+    const TKmzFiles files = KmzFilesFor(env.dir.filePath(QStringLiteral("walk.kmz")));
+    WriteKmz(env.project, frame, files);
+    const QByteArray doc = archive_readers::UnzipRead(files.Kmz, QStringLiteral("walk.kml"));
+    ASSERT_FALSE(doc.isEmpty());
+
+    // The CSV's position of each object marker, by comment.
+    std::map<QByteArray, TFix> listed;
+    for (const QByteArray& row : CsvMarkersText(env.project, frame).split('\n')) {
+      const QList<QByteArray> fields = row.trimmed().split('\t');
+      if (fields.size() == 6) listed[fields[1]] = {fields[4].toDouble(), fields[5].toDouble()};
+    }
+    ASSERT_EQ(listed.size(), std::size(kMarkerTraces));
+
+    for (const int t : kMarkerTraces) {
+      SCOPED_TRACE(t);
+      const QByteArray object = "o" + QByteArray::number(t);
+      for (const QByteArray& name : {object, "s" + QByteArray::number(t)}) {
+        const std::vector<kml_export_support::TLonLat> at = Coordinates(PlacemarkNamed(doc, "P0_" + name));
+        ASSERT_EQ(at.size(), 1U) << name.constData();
+        EXPECT_LT(GroundDistance(At(at[0]), env.Fix(t)), kOnMarkerFix) << name.constData();
+        if (name == object) EXPECT_LT(GroundDistance(At(at[0]), listed[object]), kOnMarkerFix) << "KMZ and CSV";
+      }
+    }
+
+    // The track: the lines' positions of traces 0 .. n - 2.
+    const std::vector<kml_export_support::TLonLat> track = Coordinates(PlacemarkNamed(doc, "P0_walk.dezo"));
+    ASSERT_EQ(track.size(), static_cast<size_t>(kTraces - 1));
+    for (const int64_t t : {int64_t{0}, int64_t{1}, int64_t{992}, int64_t{kTraces - 2}})
+      EXPECT_LT(GroundDistance(At(track[static_cast<size_t>(t)]), env.Fix(t)), kOnMarkerFix) << "track point " << t;
   }
 }
 

@@ -40,14 +40,15 @@ inline double LatMinutes(int64_t t) { return 30 + 0.0005 * static_cast<double>(t
 inline double LonMinutes(int64_t t) { return 30 + 0.0003 * static_cast<double>(t); }
 
 // The record of a GPS profile of `traces` traces (20 mm each) with NMEA lines
-// of the given trace numbers.
+// for the given traces (from 0), each named as a recording names it: trace t's
+// line is named t + 1.
 inline record_fixtures::TRecordFields GpsFields(int traces, const std::vector<int>& lineTraces) {
   record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
   f.wheelStep = 20;
   f.maxTrace = traces;
   f.incl.resize(static_cast<size_t>(traces));
   QList<QByteArray> lines;
-  for (int t : lineTraces) lines << QByteArray::number(t) + "=" + Gga(LatMinutes(t), LonMinutes(t));
+  for (int t : lineTraces) lines << QByteArray::number(t + 1) + "=" + Gga(LatMinutes(t), LonMinutes(t));
   f.nmea = lines.join("\r\n");
   f.FillRaw();
   return f;

@@ -49,8 +49,7 @@ TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
     SCOPED_TRACE(direct ? "corrected origin used directly" : "offset added");
     TProjectEnv env;
     env.project.MetrToGps_GoogleEarth = direct;
-    // Lines for traces 0 to 30: the track of trace t is placed from the line
-    // named t + 1, as recordings name them.
+    // Lines for traces 0 to 30 (named 1 to 31, as recordings name them).
     std::vector<int> every;
     for (int t = 0; t <= 30; ++t) every.push_back(t);
     auto full = GpsFields(30, every);
@@ -64,14 +63,14 @@ TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
     ASSERT_TRUE(p->isGPS);
     ASSERT_TRUE(s->isGPS);
     ASSERT_EQ(p->xGPS.size(), 30U);
-    // The project's origin where the track starts (the fix of line 1), and the
+    // The project's origin where the track starts (the fix of trace 0), and the
     // globe viewer's copy of it 0.001 east and 0.002 north.
     long double north = 0, east = 0;
-    GaussKrugerFromGeo(50 + LatMinutes(1) / 60, 30 + LonMinutes(1) / 60, north, east);
+    GaussKrugerFromGeo(50 + LatMinutes(0) / 60, 30 + LonMinutes(0) / 60, north, east);
     env.project.X00GPS = static_cast<double>(north);
     env.project.Y00GPS = static_cast<double>(east);
-    env.project.Xgr00GPS = static_cast<double>(30 + LonMinutes(1) / 60);
-    env.project.Ygr00GPS = static_cast<double>(50 + LatMinutes(1) / 60);
+    env.project.Xgr00GPS = static_cast<double>(30 + LonMinutes(0) / 60);
+    env.project.Ygr00GPS = static_cast<double>(50 + LatMinutes(0) / 60);
     env.project.Xgr00GPS_GoogleEarth = env.project.Xgr00GPS + 0.001;
     env.project.Ygr00GPS_GoogleEarth = env.project.Ygr00GPS + 0.002;
 
@@ -82,31 +81,30 @@ TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
       // from, moved with the corrected origin and no offset on top of that.
       ASSERT_EQ(track.size(), 30U);
       for (const int t : {0, 10, 29}) {
-        EXPECT_NEAR(track[static_cast<size_t>(t)].Lon, LinePosition(t + 1).Lon, kDegreeEps) << t;
-        EXPECT_NEAR(track[static_cast<size_t>(t)].Lat, LinePosition(t + 1).Lat, kDegreeEps) << t;
+        EXPECT_NEAR(track[static_cast<size_t>(t)].Lon, LinePosition(t).Lon, kDegreeEps) << t;
+        EXPECT_NEAR(track[static_cast<size_t>(t)].Lat, LinePosition(t).Lat, kDegreeEps) << t;
       }
-      ExpectAt(doc, "P0_M1", LinePosition(11).Lon, LinePosition(11).Lat);
-      ExpectAt(doc, "P0_S1", LinePosition(13).Lon, LinePosition(13).Lat);
       EXPECT_FALSE(PlacemarkNamed(doc, "P1_far").isEmpty()) << "a track point needs no line nearby";
     } else {
       // n - 1 positions from the lines of traces 0 .. n - 2, offset added.
       ASSERT_EQ(track.size(), 29U);
       EXPECT_NEAR(track[0].Lon, LinePosition(0).Lon, kDegreeEps);
       EXPECT_NEAR(track[28].Lat, LinePosition(28).Lat, kDegreeEps);
-      ExpectAt(doc, "P0_M1", LinePosition(10).Lon, LinePosition(10).Lat);
-      ExpectAt(doc, "P0_S1", LinePosition(12).Lon, LinePosition(12).Lat);
       EXPECT_TRUE(PlacemarkNamed(doc, "P1_far").isEmpty()) << "a marker 30 traces from any line is left out";
       // The easting and northing are the track point's.
       EXPECT_TRUE(PlacemarkNamed(doc, "P0_M1").contains("Easting: " + QByteArray::number(p->xGPS[10], 'f', 2)));
     }
+    // Either way a marker lies on the fix of its own trace.
+    ExpectAt(doc, "P0_M1", LinePosition(10).Lon, LinePosition(10).Lat);
+    ExpectAt(doc, "P0_S1", LinePosition(12).Lon, LinePosition(12).Lat);
     // The reference point's cross is centred on the corrected origin either way.
     const std::vector<kml_export_support::TLonLat> cross = Coordinates(PlacemarkNamed(doc, "Reper"));
     ASSERT_EQ(cross.size(), 4U);
-    EXPECT_NEAR(cross[0].Lon, LinePosition(1).Lon - 1e-5L, kDegreeEps);
-    EXPECT_NEAR(cross[1].Lon, LinePosition(1).Lon + 1e-5L, kDegreeEps);
-    EXPECT_NEAR(cross[0].Lat, LinePosition(1).Lat, kDegreeEps);
-    EXPECT_NEAR(cross[2].Lon, LinePosition(1).Lon, kDegreeEps);
-    EXPECT_NEAR(cross[3].Lat, LinePosition(1).Lat + 8e-6L, kDegreeEps);
+    EXPECT_NEAR(cross[0].Lon, LinePosition(0).Lon - 1e-5L, kDegreeEps);
+    EXPECT_NEAR(cross[1].Lon, LinePosition(0).Lon + 1e-5L, kDegreeEps);
+    EXPECT_NEAR(cross[0].Lat, LinePosition(0).Lat, kDegreeEps);
+    EXPECT_NEAR(cross[2].Lon, LinePosition(0).Lon, kDegreeEps);
+    EXPECT_NEAR(cross[3].Lat, LinePosition(0).Lat + 8e-6L, kDegreeEps);
   }
 }
 
@@ -329,7 +327,8 @@ TEST(KmlExportPositions, ATrackGivesTheNmeaReadersPositionsForEveryFormOfLine) {
   ASSERT_TRUE(p->isGPS);
   QStringList& lines = p->Settings()->NMEIStrings;
   lines.clear();
-  for (int t = 0; t < count; ++t) lines << QString::number(t) + QLatin1Char('=') + QString::fromUtf8(sentences[t]);
+  for (int t = 0; t < count; ++t)
+    lines << QString::number(t + 1) + QLatin1Char('=') + QString::fromUtf8(sentences[t]);
 
   const TGeoFrame frame = GetGeoOrigin(env.project);
   QByteArray expected;

@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <iterator>
 #include <map>
 
 namespace kmz_export_test {
@@ -209,6 +210,78 @@ TEST(KmzExport, AFailureKeepsTheOldArchiveAndRemovesTheFolder) {
   }
   EXPECT_EQ(ReadBytes(files.Kmz), QByteArray("the old archive"));
   EXPECT_FALSE(QFileInfo::exists(files.Folder));
+}
+
+// Profiles with pictures of several sizes, one past the archive's longest side.
+struct TPicturesProject : TProjectEnv {
+  TPicturesProject() {
+    auto plain = profile_fields::PlacedProfileFields(4);
+    plain.FillRaw();
+    const int sizes[][2] = {{400, 64}, {25000, 40}, {1000, 48}, {3, 2}, {700, 90}, {250, 100}};
+    for (int k = 0; k < static_cast<int>(std::size(sizes)); ++k)
+      Add(QStringLiteral("p%1.dezo").arg(k), plain)->Settings()->Bmp =
+          kml_export_support::RadargramPicture(sizes[k][0], sizes[k][1]);
+  }
+};
+
+// The method of each member by name, from `unzip -v`: "Stored", "Defl:F" ...
+std::map<QString, QString> MemberMethods(const QString& archive) {
+  std::map<QString, QString> methods;
+  for (const QString& line : archive_readers::UnzipVerbose(archive).split(QLatin1Char('\n'))) {
+    const QStringList f = line.simplified().split(QLatin1Char(' '));
+    if (f.size() == 8 && f[3].endsWith(QLatin1Char('%'))) methods[f[7]] = f[1];
+  }
+  return methods;
+}
+
+TEST(KmzExport, PicturesMadeOnSeveralThreadsGiveTheArchiveOfOne) {
+  TPicturesProject env;
+  const TGeoFrame frame = GetGeoOrigin(env.project);
+  QTemporaryDir one;
+  const TKmzFiles reference = KmzFilesFor(one.filePath(QStringLiteral("out.kmz")));
+  WriteKmz(env.project, frame, reference, 1);
+  const QStringList names = archive_readers::UnzipNames(reference.Kmz);
+  ASSERT_EQ(names.size(), 9) << names.join(QLatin1Char(' ')).toStdString();
+  // The pictures are stored as they are, the rest deflated.
+  for (const auto& [name, method] : MemberMethods(reference.Kmz))
+    EXPECT_EQ(method == QLatin1String("Stored"), name.endsWith(QLatin1String(".jpg"))) << name.toStdString();
+  for (const int threads : {2, 4, 8}) {
+    SCOPED_TRACE(threads);
+    QTemporaryDir dir;
+    const TKmzFiles files = KmzFilesFor(dir.filePath(QStringLiteral("out.kmz")));
+    WriteKmz(env.project, frame, files, threads);
+    EXPECT_FALSE(QFileInfo::exists(files.Folder));
+    ASSERT_EQ(archive_readers::UnzipNames(files.Kmz), names);
+    for (const QString& name : names)
+      EXPECT_EQ(archive_readers::UnzipRead(files.Kmz, name), archive_readers::UnzipRead(reference.Kmz, name))
+          << name.toStdString();
+  }
+}
+
+// A file that cannot be written while the pictures are made, a picture's or the
+// document's, ends the export with its name: the other pictures' threads have
+// ended, the old archive stays and the folder is removed.
+TEST(KmzExport, AFileThatCannotBeWrittenBesideThePicturesEndsTheExport) {
+  TPicturesProject env;
+  for (const char* blocked : {"P4_p4.dezo.jpg", "out.kml"}) {
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << blocked << " on " << threads << " threads");
+      QTemporaryDir out;
+      const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));
+      WriteBytes(files.Kmz, "the old archive");
+      // A folder where the file would go.
+      const QString inTheWay = QDir(files.Folder).filePath(QString::fromLatin1(blocked));
+      ASSERT_TRUE(QDir().mkpath(inTheWay + QStringLiteral("/x")));
+      try {
+        WriteKmz(env.project, GetGeoOrigin(env.project), files, threads);
+        ADD_FAILURE() << "the export succeeded";
+      } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromLocal8Bit(e.what()).contains(QString::fromLatin1(blocked))) << e.what();
+      }
+      EXPECT_EQ(ReadBytes(files.Kmz), QByteArray("the old archive"));
+      EXPECT_FALSE(QFileInfo::exists(files.Folder));
+    }
+  }
 }
 
 // ---- the project window ----------------------------------------------------------------

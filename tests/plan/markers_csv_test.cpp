@@ -38,10 +38,9 @@ void ExpectSixFieldsPerRow(const QString& file) {
 
 TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
   TProjectEnv env;
-  // 300 traces of 20 mm with a line on every tenth trace, named t + 1 as a
-  // recording names the line of trace t.
+  // 300 traces of 20 mm with a line on every tenth trace.
   std::vector<int> lines;
-  for (int t = 0; t < 300; t += 10) lines.push_back(t + 1);
+  for (int t = 0; t < 300; t += 10) lines.push_back(t);
   auto gps = GpsFields(300, lines);
   gps.objects = {{250, 3, QStringLiteral("pipe \"A\"\tnorth"), 0x0000FF, 0, 0},
                  {300, 3, QStringLiteral("beyond the track"), 0x0000FF, 0, 0},
@@ -84,10 +83,10 @@ TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
   const QByteArray first = "line 1.dezo\tpipe \"A\" north\t5.00\t" + Metric(p->Settings()->SampleToDepth(3));
   EXPECT_EQ(fields.mid(0, 4).join('\t'), first);
   EXPECT_TRUE(fields[5].endsWith('\r'));
-  // The marker of trace 250 at the fix of its line, 251, with the globe
-  // viewer's offset of 0.002 north and 0.001 east: eight decimals.
-  EXPECT_NEAR(fields[4].toDouble(), 50 + kml_export_support::LatMinutes(251) / 60 + 0.002, 2e-8);
-  EXPECT_NEAR(fields[5].trimmed().toDouble(), 30 + kml_export_support::LonMinutes(251) / 60 + 0.001, 2e-8);
+  // The marker of trace 250 at the fix of its trace, with the globe viewer's
+  // offset of 0.002 north and 0.001 east: eight decimals.
+  EXPECT_NEAR(fields[4].toDouble(), 50 + kml_export_support::LatMinutes(250) / 60 + 0.002, 2e-8);
+  EXPECT_NEAR(fields[5].trimmed().toDouble(), 30 + kml_export_support::LonMinutes(250) / 60 + 0.001, 2e-8);
   EXPECT_EQ(fields[4].size() - fields[4].indexOf('.') - 1, 8);
   EXPECT_TRUE(rows[1].startsWith("line 1.dezo\t" + StringToAnsi(QStringLiteral("caf\u00e9")) + "\t0.00\t"));
   EXPECT_EQ(StringToAnsi(QStringLiteral("caf\u00e9")), QByteArray("caf\xe9")) << "the ANSI code page";
@@ -103,7 +102,7 @@ TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
 
 TEST(MarkersCsv, AProjectWithoutMarkersGivesNoLines) {
   TProjectEnv env;
-  env.Add(QStringLiteral("g.dezo"), GpsFields(50, {1, 11, 21, 31, 41}));
+  env.Add(QStringLiteral("g.dezo"), GpsFields(50, {0, 10, 20, 30, 40}));
   QByteArray out;
   CsvWriteSiteMarkers(env.project, GetGeoOrigin(env.project), 0, out);
   EXPECT_TRUE(out.isEmpty());

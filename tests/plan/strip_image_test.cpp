@@ -57,6 +57,58 @@ TEST(StripImage, IndexedPictureResamplesAsItsColours) {
   }
 }
 
+// A reduction by block averages reads an 8-bit picture straight through its
+// palette; its pixels must be the draft resampler's on the same colours given
+// as a 32-bit picture, for ratios whole and broken, sides kept, mirrored, and
+// blocks too large for the fast sums.
+TEST(StripImage, ABlockAverageOfAnIndexedPictureIsTheDraftResamplersOwn) {
+  RasterLibraryStartup();
+  struct Case {
+    int w, h, width, height;
+  } const cases[] = {{60, 20, 40, 13},  {301, 77, 200, 51}, {97, 64, 13, 5}, {50, 30, 50, 30},
+                     {50, 30, 50, 7},   {50, 30, 9, 30},    {7, 3, 1, 1},    {10000, 12, 4, 1},
+                     {3001, 5, 2000, 3}};
+  for (const Case& c : cases) {
+    auto indexed = std::make_unique<TBitmap>();
+    indexed->SetPixelFormat(pf8bit);
+    TMaxLogPalette log;
+    log.palNumEntries = 250;  // the last entries black
+    for (int i = 0; i < 250; ++i)
+      log.palPalEntry[static_cast<size_t>(i)] =
+          TPaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7 % 256), 0};
+    indexed->SetPalette(CreatePalette(log));
+    indexed->SetSize(c.w, c.h);
+    TBitmap colours;
+    colours.SetPixelFormat(pf32bit);
+    colours.SetSize(c.w, c.h);
+    for (int y = 0; y < c.h; ++y) {
+      uint8_t* row = indexed->ScanLine(y);
+      auto* colourRow = reinterpret_cast<uint32_t*>(colours.ScanLine(y));
+      for (int x = 0; x < c.w; ++x) {
+        row[x] = static_cast<uint8_t>((x * 7 + y * 13 + x * y % 11) & 0xFF);
+        const TPaletteEntry e = row[x] < 250 ? log.palPalEntry[row[x]] : TPaletteEntry{};
+        colourRow[x] = 0xFF000000u | uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue;
+      }
+    }
+    for (const bool mirror : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.width << "x" << c.height
+                                      << (mirror ? " mirrored" : ""));
+      TBitmap fast, draft;
+      ASSERT_TRUE(ResampleStrip(*indexed, c.width, c.height, mirror, fast, nullptr, sfBlockAverage));
+      ASSERT_TRUE(ResampleStrip(colours, c.width, c.height, mirror, draft, nullptr, sfBlockAverage));
+      ASSERT_EQ(fast.Width(), c.width);
+      ASSERT_EQ(fast.Height(), c.height);
+      int differing = 0;
+      for (int y = 0; y < c.height; ++y) {
+        const auto* a = reinterpret_cast<const uint32_t*>(fast.ScanLine(y));
+        const auto* b = reinterpret_cast<const uint32_t*>(draft.ScanLine(y));
+        for (int x = 0; x < c.width; ++x) differing += a[x] != b[x];
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
 TEST(StripImage, MirrorTurnsTheColumnsAround) {
   RasterLibraryStartup();
   auto indexed = Indexed(false);

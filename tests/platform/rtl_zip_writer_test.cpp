@@ -1,5 +1,5 @@
-// The ZIP writer read back by Info-ZIP's unzip: members at the root, deflated,
-// byte for byte; the target replaced only by a complete archive; failures that
+// The ZIP writer read back by Info-ZIP's unzip: members at the root, deflated
+// or (pictures compressed already) stored, byte for byte; the target replaced only by a complete archive; failures that
 // name their file and leave nothing behind.
 
 #include "platform/rtl/zip_writer.h"
@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
+
+#include <cstdint>
 
 namespace rtl_zip_writer_test {
 
@@ -54,6 +57,49 @@ TEST(RtlZipWriter, MembersAtTheRootAreDeflatedAndReadBackExactly) {
   const QString listing = archive_readers::UnzipVerbose(out);
   EXPECT_TRUE(listing.contains(QStringLiteral("Defl"))) << listing.toStdString();
   EXPECT_LT(QFileInfo(out).size(), Compressible().size() / 4) << "the text was not deflated";
+}
+
+// The method of each member by name, from `unzip -v`: "Stored", "Defl:F" ...
+QMap<QString, QString> MemberMethods(const QString& archive) {
+  QMap<QString, QString> methods;
+  for (const QString& line : archive_readers::UnzipVerbose(archive).split(QLatin1Char('\n'))) {
+    const QStringList f = line.simplified().split(QLatin1Char(' '));
+    // Length, method, size, ratio, date, time, CRC, name.
+    if (f.size() == 8 && f[0].toLongLong() >= 0 && f[3].endsWith(QLatin1Char('%'))) methods[f[7]] = f[1];
+  }
+  return methods;
+}
+
+TEST(RtlZipWriter, PicturesCompressedAlreadyAreStoredAndEverythingElseDeflated) {
+  QTemporaryDir dir;
+  // Bytes deflate cannot shrink, as a JPEG's or a PNG's are.
+  QByteArray noise;
+  uint32_t state = 12345;
+  for (int i = 0; i < 50000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    noise += static_cast<char>(state >> 24);
+  }
+  const QStringList stored = {QStringLiteral("p.jpg"), QStringLiteral("q.JPEG"), QStringLiteral("r.Png")};
+  const QStringList deflated = {QStringLiteral("doc.kml"), QStringLiteral("Marker.bmp"), QStringLiteral("jpg"),
+                                QStringLiteral("s.jpg.txt")};
+  for (const QString& name : stored) WriteBytes(dir.filePath(name), noise);
+  for (const QString& name : deflated) WriteBytes(dir.filePath(name), Compressible());
+  const QString out = dir.filePath(QStringLiteral("out.kmz"));
+  TZipWriter zip(out);
+  for (const QString& name : stored + deflated) zip.AddFile(dir.filePath(name));
+  zip.Commit();
+
+  EXPECT_TRUE(archive_readers::UnzipTestPasses(out));
+  const QMap<QString, QString> methods = MemberMethods(out);
+  ASSERT_EQ(methods.size(), stored.size() + deflated.size()) << archive_readers::UnzipVerbose(out).toStdString();
+  for (const QString& name : stored) {
+    EXPECT_EQ(methods.value(name), QStringLiteral("Stored")) << name.toStdString();
+    EXPECT_EQ(archive_readers::UnzipRead(out, name), noise) << name.toStdString();
+  }
+  for (const QString& name : deflated) {
+    EXPECT_TRUE(methods.value(name).startsWith(QStringLiteral("Defl"))) << name.toStdString();
+    EXPECT_EQ(archive_readers::UnzipRead(out, name), Compressible()) << name.toStdString();
+  }
 }
 
 TEST(RtlZipWriter, AFolderIsAddedFileByFileWithoutItsSubfolders) {

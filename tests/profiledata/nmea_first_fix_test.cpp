@@ -1,5 +1,5 @@
 // The first fix of a channel's NMEA lines: the first trace whose first line
-// gives a position, whatever order the lines are written in, read quickly for
+// (named as a recording names it, trace + 1) gives a position, whatever order the lines are written in, read quickly for
 // the recorder's ascending order.
 
 #include "profiledata/gauss_kruger.h"
@@ -48,20 +48,22 @@ TEST(NmeaFirstFix, TheFirstTraceWithAPositionWinsInAnyLineOrder) {
     TFix expected;
   };
   const Case cases[] = {
-      {"ascending from trace 0", {Line("0", 1), Line("1", 2), Line("2", 3)}, 3, Expected(1)},
+      {"ascending from trace 0", {Line("1", 1), Line("2", 2), Line("3", 3)}, 3, Expected(1)},
+      {"a line named 0 belongs to no trace", {Line("0", 1), Line("1", 2)}, 2, Expected(2)},
+      {"the last trace's line is named after the count", {Line("3", 7), Line("4", 8)}, 3, Expected(7)},
       {"the first traces without a position",
-       {QStringLiteral("0=") + NoFix, QStringLiteral("1=garbage"), Line("2", 3), Line("3", 4)}, 4, Expected(3)},
-      {"a later line names an earlier trace", {Line("2", 3), Line("3", 4), Line("1", 2)}, 4, Expected(2)},
+       {QStringLiteral("1=") + NoFix, QStringLiteral("2=garbage"), Line("3", 3), Line("4", 4)}, 4, Expected(3)},
+      {"a later line names an earlier trace", {Line("3", 3), Line("4", 4), Line("2", 2)}, 4, Expected(2)},
       {"a later line names an earlier trace without a position",
-       {Line("2", 3), QStringLiteral("1=") + NoFix}, 4, Expected(3)},
-      {"a trace named twice: its first line counts", {QStringLiteral("1=") + NoFix, Line("1", 2), Line("2", 3)}, 4,
+       {Line("3", 3), QStringLiteral("2=") + NoFix}, 4, Expected(3)},
+      {"a trace named twice: its first line counts", {QStringLiteral("2=") + NoFix, Line("2", 2), Line("3", 3)}, 4,
        Expected(3)},
-      {"a trace named twice after its fix", {Line("1", 2), Line("1", 5)}, 4, Expected(2)},
+      {"a trace named twice after its fix", {Line("2", 2), Line("2", 5)}, 4, Expected(2)},
       {"names that are no trace number",
        {Line("007", 1), Line("+3", 2), Line(" 4", 3), Line("-1", 4), Line("5", 5)}, 8, Expected(5)},
-      {"traces past the count", {Line("9", 1), Line("3", 2)}, 4, Expected(2)},
-      {"no fix at all", {QStringLiteral("0=") + NoFix, Line("5", 1)}, 5, TFix{}},
-      {"no traces", {Line("0", 1)}, 0, TFix{}},
+      {"traces past the count", {Line("5", 1), Line("4", 2)}, 4, Expected(2)},
+      {"no fix at all", {QStringLiteral("1=") + NoFix, Line("6", 1)}, 5, TFix{}},
+      {"no traces", {Line("1", 1)}, 0, TFix{}},
       {"no lines", {}, 10, TFix{}},
   };
   for (const Case& c : cases) {
@@ -83,7 +85,7 @@ TEST(NmeaFirstFix, AgreesWithTheIndexOfEveryLine) {
   for (int t = 40; t >= 0; --t) lines << (t % 7 == 0 ? QStringLiteral("%1=").arg(t) + NoFix : Line(QString::number(t), t));
   for (const int64_t count : {int64_t{1}, int64_t{8}, int64_t{30}, int64_t{100}}) {
     SCOPED_TRACE(count);
-    const std::vector<int> index = IndexNmeaLines(lines, 0, count);
+    const std::vector<int> index = IndexNmeaLines(lines, kNmeaFirstTraceKey, count);
     long double n0 = 0, e0 = 0, la0 = 0, lo0 = 0;
     bool expected = false;
     for (const int at : index)

@@ -340,14 +340,14 @@ TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExpo
   EXPECT_TRUE(siteLayer.contains(QStringLiteral("LINESTRING ((11.5167 48.1173,"))) << siteLayer.toStdString();
   // The track's points as the reader gives them: the first on the unit's first
   // fix, the last on the fix of the last trace the track lists. A recording
-  // names the line of its k-th trace k; the track takes the lines of traces 0 to
-  // n - 2, so it ends at the fix of trace n - 2.
+  // names the line of its k-th trace (trace k - 1 from 0) k; the track takes the
+  // lines of traces 0 to n - 2, named 1 to n - 1.
   const qsizetype from = siteLayer.indexOf(QStringLiteral("LINESTRING (("));
   ASSERT_GE(from, 0) << siteLayer.toStdString();
   const qsizetype to = siteLayer.indexOf(QStringLiteral("))"), from);
   const QStringList points = siteLayer.mid(from + 13, to - from - 13).split(u',');
-  ASSERT_EQ(points.size(), static_cast<qsizetype>(kTraces) - 2) << siteLayer.toStdString();
-  const std::pair<qsizetype, uint32_t> ends[] = {{0, 1}, {points.size() - 1, kTraces - 2}};
+  ASSERT_EQ(points.size(), static_cast<qsizetype>(kTraces) - 1) << siteLayer.toStdString();
+  const std::pair<qsizetype, uint32_t> ends[] = {{0, 1}, {points.size() - 1, kTraces - 1}};
   for (const auto& [point, trace] : ends) {
     const QStringList lonLat = points[point].trimmed().split(u' ');
     ASSERT_EQ(lonLat.size(), 2) << points[point].toStdString();
