@@ -429,6 +429,9 @@ public:
     ShowRunCommand();
   }
   void RunActionExecute() override;
+  // F2's stop, also for the windows' own stops (positions that disagree with
+  // GPS, a full profile): nothing while no recording runs.
+  void StopRecording() override;
   bool RunActionEnabled() const override { return Commands.RunEnabled; }
   // A window reports that its cursor left or re-entered the recorded range
   // (its AutOfRange): the one rule of the command states decides, so a window

@@ -102,8 +102,20 @@ void DUvova3DuruZuza::SnaptoPrincipalAxisActionExecute() {
 
 void DUvova3DuruZuza::RunActionClick() {
   if (!RunActionAllowed()) return;
-  if (Commands.RunChecked) StopRadarsKeepingTheirTraces();
-  Commands.RunChecked = !Commands.RunChecked;
+  if (Commands.RunChecked) {
+    StopRecording();
+    return;
+  }
+  Commands.RunChecked = true;
+  RunActionExecute();
+}
+
+void DUvova3DuruZuza::StopRecording() {
+  if (!Commands.RunChecked) return;
+  StopRadarsKeepingTheirTraces();
+  // The drain served messages: another stop may have come first.
+  if (!Commands.RunChecked) return;
+  Commands.RunChecked = false;
   RunActionExecute();
 }
 

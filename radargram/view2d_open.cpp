@@ -183,6 +183,6 @@ void TView2DForm::PrepareDataAfterRun() {
   for (int i = 0; i < 20 && PaintOnlineRunning.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   PackRecordedTraces();
   RebuildObjectsTrees();
-  PaintOnlineThread();
+  PaintOnlinePass();
   ChangeRadarInTools();
 }

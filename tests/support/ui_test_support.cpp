@@ -201,6 +201,16 @@ void SendTouch(TControl& control, const std::vector<TTestTouchPoint>& points) {
   QApplication::sendEvent(widget, &event);
 }
 
+bool EscapeTopPopupMenu() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return false;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(menu, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(menu, &release);
+  return true;
+}
+
 void UserTitleDoubleClick(TForm& form) {
   QWidget* window = form.FormStyle() == fsMDIChild ? form.Widget()->parentWidget() : form.Widget();
   const int titleHeight = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);

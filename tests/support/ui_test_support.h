@@ -122,6 +122,10 @@ void SendKey(TControl& control, WORD key, const QString& text = {});
 // text per character.
 void SendText(TControl& control, const QString& text);
 
+// The user presses Escape in the popup menu shown on top (a context menu, a
+// menu dropped from a button): it closes. False when no popup menu is shown.
+bool EscapeTopPopupMenu();
+
 // The user's double click on the title of the form's window (an MDI child's
 // frame window): a normal window maximizes, another one is restored.
 void UserTitleDoubleClick(TForm& form);
