@@ -547,6 +547,9 @@ public:
   // How the window came to be: 102 reopened for the planning program, 103 reopened
   // to be saved and closed, 200 created on request; anything else none of these.
   int LastCopydataMessage = 0;
+  // The profile was written to the file the caption names (a recording saved
+  // under its name): the window shows that file as an opened one does.
+  bool SavedToCaption = false;
 
   // ---- IRadarSetWindow ------------------------------------------------------------------
   TSettingData* ChannelSettings(int slot) const override;
