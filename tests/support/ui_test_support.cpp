@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QTabBar>
@@ -86,8 +87,9 @@ int ShownAlpha(TControl& control, int x, int y) {
   return control.Widget()->grab().toImage().pixelColor(x, y).alpha();
 }
 
-TShownPixels ShownPixels(TControl& control) {
-  const QImage image = control.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+namespace {
+
+TShownPixels PixelsOf(const QImage& image) {
   TShownPixels shown;
   shown.Width = image.width();
   shown.Height = image.height();
@@ -99,6 +101,18 @@ TShownPixels ShownPixels(TControl& control) {
   }
   shown.Colours = static_cast<int>(colours.size());
   return shown;
+}
+
+}  // namespace
+
+TShownPixels ShownPixels(TControl& control) {
+  return PixelsOf(control.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+TShownPixels ScreenPixels(TControl& control) {
+  QWidget* window = control.Widget()->window();
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  return PixelsOf(screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void SendMouse(TControl& control, TTestMouseAction action, TMouseButton button, bool held, bool ctrl, int x, int y) {

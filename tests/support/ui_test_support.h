@@ -51,6 +51,10 @@ struct TShownPixels {
   int Colours = 0;
 };
 TShownPixels ShownPixels(TControl& control);
+// The window the control sits in as the screen holds it now: what was painted
+// there last, stale parts included (ShownPixels paints afresh). Only the window's
+// client area; the offscreen platform keeps it for every window.
+TShownPixels ScreenPixels(TControl& control);
 
 // While it lives, dialogs that find no scripted answer are collected instead of
 // failing the test.
