@@ -372,6 +372,9 @@ public:
   // The texts are kept here and shown in the info panel (main_info_panel.cpp).
   void DispInfo(const QString& time, const QString& depth, const QString& trace, const QString& distance) override;
   std::array<QString, 4> CursorInfo;
+  // The window whose cursor the readout shows (the active one when it was last
+  // brought up to date); only compared, never followed.
+  const TForm* readoutWindow_ = nullptr;
 
   // ---- IRadargramRecordingShell -------------------------------------------------
   bool RadarStarted() const override { return RadarStarted_; }
