@@ -210,6 +210,9 @@ void DUvova3DuruZuza::ShowGpsPageAndAxisForRun(TView2DForm& window) {
 }
 
 void DUvova3DuruZuza::ActionsInStart() {
+  // The last save's report is not this recording's.
+  SaveReport_.clear();
+  RefreshStatusBar();
   TControlRadar* radars = ControlRadar();
   if (radars) radars->SetAllRadarsToStopMode();
   TView2DForm* window = CurChild_;
