@@ -10,6 +10,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/image.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/channel_store.h"
