@@ -39,8 +39,9 @@ RESOURCESTRING(SGpsDgpsFix, "DGPS fix");
 
 namespace {
 
-// The GPS page's controls: the width inside the page and the keys' column.
-constexpr int kGpsPageInner = 450;
+// The GPS page's table: its width inside the page (435 wide once the page is
+// widened for GPS) and its keys' column.
+constexpr int kGpsListWidth = 427;
 constexpr int kGpsKeyWidth = 130;
 constexpr int kGpsListTop = 40;
 
@@ -119,13 +120,12 @@ const QString& FieldOrZero(const QString& field) {
 }  // namespace
 
 void TView2DForm::BuildGpsControls() {
-  // The table is as wide as the track chart under it, so that a position such
-  // as "48.11730000 N" shows whole, and as tall as its title and its rows.
+  // The table fills the page's width, so that a position such as
+  // "48.11730000 N" shows whole, and is as tall as its title and its rows.
   const int rows = 1 + static_cast<int>(EmptyGpsRows().size());
   GPSValueListEditor->SetColWidths(0, kGpsKeyWidth);
-  GPSValueListEditor->SetColWidths(1, kGpsPageInner - kGpsKeyWidth - 2);
-  GPSValueListEditor->SetBounds(4, kGpsListTop, kGpsPageInner,
-                                rows * (GPSValueListEditor->DefaultRowHeight() + 1) + 1);
+  GPSValueListEditor->SetColWidths(1, kGpsListWidth - kGpsKeyWidth - 2);
+  GPSValueListEditor->SetBounds(4, kGpsListTop, kGpsListWidth, rows * (GPSValueListEditor->DefaultRowHeight() + 1) + 1);
 
   GPSReciveImage = new TImage(this);
   GPSReciveImage->SetName(QStringLiteral("GPSReciveImage"));
@@ -136,7 +136,7 @@ void TView2DForm::BuildGpsControls() {
   GPSTrekChart = new TChart(this);
   GPSTrekChart->SetName(QStringLiteral("GPSTrekChart"));
   GPSTrekChart->SetParent(GPSTabSheet);
-  GPSTrekChart->SetBounds(4, GPSValueListEditor->Top() + GPSValueListEditor->Height() + 6, kGpsPageInner, 420);
+  GPSTrekChart->SetBounds(4, GPSValueListEditor->Top() + GPSValueListEditor->Height() + 6, 450, 420);
   GPSTrekChart->SetColor(clWhite);
   GPSTrekChart->SetBackColor(clWhite);
   for (TChartAxis* axis : {GPSTrekChart->LeftAxis(), GPSTrekChart->TopAxis(), GPSTrekChart->RightAxis(),

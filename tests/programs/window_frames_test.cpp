@@ -4,7 +4,7 @@
 // corner, opens with its frame there, its title bar on the screen, and comes
 // back to the same place after it was closed.
 
-#include "tests/programs/virtual_display.h"
+#include "tests/programs/xvfb_program_fixture.h"
 #include "tests/support/radarsim/sim_links.h"
 
 #include <gtest/gtest.h>
@@ -14,105 +14,78 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <chrono>
-#include <csignal>
 #include <optional>
 
 namespace window_frames_test {
 
 using virtual_display::WaitFor;
-using virtual_display::XdoTool;
-
-const QString kMainCaption = QStringLiteral("Qel Ground Penetrating Radar");
 
 struct TFramePlace {
   int X = 0, Y = 0;
 };
 
-class WindowFrames : public testing::Test {
+class WindowFrames : public programs_test_support::TXvfbProgramTest {
 protected:
   void SetUp() override {
 #ifndef FRAME_WM_EXE
     GTEST_SKIP() << "frame_wm was not built (Xlib's development files are missing)";
 #else
-    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(runtime.isValid());
-    screen = std::make_unique<virtual_display::TVirtualDisplay>();
-    display = screen->Display();
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(false));
+    if (IsSkipped()) return;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
     manager.setProcessEnvironment(env);
     manager.start(QStringLiteral(FRAME_WM_EXE), {});
     ASSERT_TRUE(manager.waitForStarted(10000));
-    ASSERT_TRUE(WaitFor(
-        [this] {
-          manager.waitForReadyRead(50);
-          said += manager.readAllStandardOutput();
-          return said.contains("ready\n");
-        },
-        std::chrono::seconds(10)))
+    ASSERT_TRUE(WaitFor([this] { return Said().contains("ready\n"); }, std::chrono::seconds(10)))
         << "the window manager did not start";
 #endif
   }
   void TearDown() override {
+    // The program goes first, then its window manager, then the display.
     if (program.state() == QProcess::Running) {
-      ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-      if (!program.waitForFinished(20000)) program.kill();
+      program.kill();
       program.waitForFinished(5000);
     }
     if (manager.state() == QProcess::Running) {
       manager.kill();
       manager.waitForFinished(5000);
     }
-    screen.reset();
+    TXvfbProgramTest::TearDown();
   }
 
-  // Where the window manager put the frame of the window with this id last.
-  std::optional<TFramePlace> FrameOf(const QByteArray& id) {
+  // Everything the window manager said so far.
+  const QByteArray& Said() {
     manager.waitForReadyRead(50);
     said += manager.readAllStandardOutput();
+    return said;
+  }
+  // Where the window manager put the frame of the window with this id last.
+  std::optional<TFramePlace> FrameOf(const QString& id) {
     std::optional<TFramePlace> place;
-    for (const QByteArray& line : said.split('\n')) {
+    for (const QByteArray& line : Said().split('\n')) {
       const QList<QByteArray> f = line.split(' ');
-      if (f.size() == 4 && f[0] == "frame" && f[1] == id) place = TFramePlace{f[2].toInt(), f[3].toInt()};
+      if (f.size() == 4 && f[0] == "frame" && f[1] == id.toLatin1()) place = TFramePlace{f[2].toInt(), f[3].toInt()};
     }
     return place;
   }
-  // The id of the shown window whose caption starts so; empty when none.
-  QByteArray ShownWindow(const QString& caption) {
-    QByteArray found;
-    if (!XdoTool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                           QStringLiteral("^") + caption},
-                 &found))
-      return {};
-    return found.split('\n').value(0).trimmed();
-  }
-  // Shift+F3, GPR Settings, into the main window, until the settings window shows.
-  QByteArray OpenSettings() {
-    QByteArray id;
+  // Shift+F3 (GPR Settings) into the main window until the settings window
+  // shows; its id, empty when it never did.
+  QString OpenSettings(const QString& caption) {
+    QString id;
     WaitFor(
         [&] {
-          XdoTool(display, {QStringLiteral("search"), QStringLiteral("--name"), kMainCaption,
-                            QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1")});
-          XdoTool(display, {QStringLiteral("key"), QStringLiteral("shift+F3")});
-          return WaitFor([&] { return !(id = ShownWindow(QStringLiteral("GPR Settings"))).isEmpty(); },
-                         std::chrono::seconds(2));
+          Keys(WaitWindow(QStringLiteral("Qel Ground Penetrating Radar")), {QStringLiteral("shift+F3")});
+          return !(id = WaitWindow(caption, std::chrono::seconds(2))).isEmpty();
         },
         std::chrono::seconds(60));
     return id;
   }
 
-  QTemporaryDir folder;
-  QTemporaryDir runtime;
-  std::unique_ptr<virtual_display::TVirtualDisplay> screen;
-  QString display;
   QProcess manager;
   QByteArray said;
-  QProcess program;
 };
 
 TEST_F(WindowFrames, GprSettingsOpensWithItsFrameWhereItWasKeptAndItsTitleBarOnTheScreen) {
@@ -136,32 +109,22 @@ TEST_F(WindowFrames, GprSettingsOpensWithItsFrameWhereItWasKeptAndItsTitleBarOnT
                   .arg(data)
                   .toUtf8());
   }
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("WAYLAND_DISPLAY");
-  env.insert("DISPLAY", display);
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.insert("GPR_LOOPBACK_ONLY", "1");
-  program.setProcessEnvironment(env);
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.setWorkingDirectory(folder.path());
-  program.start(executable, {QStringLiteral("create")});
+  StartProgram(executable, {QStringLiteral("create")});
   ASSERT_TRUE(program.waitForStarted(30000));
   ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30))) << "never connected";
 
+  const QString caption = QStringLiteral("GPR Settings, Profile: ") + data + QStringLiteral("line_1.dezo");
   for (int opening = 1; opening <= 2; ++opening) {
     SCOPED_TRACE(opening);
-    const QByteArray id = OpenSettings();
+    const QString id = OpenSettings(caption);
     ASSERT_FALSE(id.isEmpty()) << "GPR Settings did not open";
     std::optional<TFramePlace> place;
     ASSERT_TRUE(WaitFor([&] { return (place = FrameOf(id)).has_value(); }, std::chrono::seconds(10)));
     EXPECT_EQ(place->X, 0);
     EXPECT_EQ(place->Y, 0) << "the frame's top, title bar and all, at the screen's top";
     // Escape closes it; the next opening finds the place it kept.
-    ASSERT_TRUE(XdoTool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(id)}));
-    ASSERT_TRUE(XdoTool(display, {QStringLiteral("key"), QStringLiteral("Escape")}));
-    ASSERT_TRUE(WaitFor([&] { return ShownWindow(QStringLiteral("GPR Settings")).isEmpty(); }, std::chrono::seconds(20)))
-        << "GPR Settings did not close";
+    ASSERT_TRUE(Keys(id, {QStringLiteral("Escape")}));
+    ASSERT_TRUE(WaitGone(caption)) << "GPR Settings did not close";
   }
 }
 
