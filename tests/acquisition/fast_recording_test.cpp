@@ -27,8 +27,7 @@
 #include "radar/packet_codes.h"
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
-#include "tests/acquisition/program_folders.h"
-#include "tests/acquisition/settings_window_fixture.h"
+#include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/radarsim/sim_gps.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -49,19 +48,8 @@ namespace fast_recording_test {
 constexpr std::chrono::milliseconds kRecordingTime{6000};
 constexpr uint32_t kEarlierTraces = 300;
 
-class FastRecording : public testing::Test, protected TProgramFolders {
+class FastRecording : public TProgramRunTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(EnterProgramFolders());
-    data = program.path() + QStringLiteral("/surveys/");
-    ASSERT_TRUE(QDir().mkpath(data));
-  }
-  void TearDown() override {
-    if (MainWindow) MainWindow->Free();
-    settings_window_fixture::FreeStartupForms();
-    TDialogScript::Reset();
-    LeaveProgramFolders();
-  }
 
   // The unit streams until it is told to stop, each trace with the GGA fix of
   // a walk north; the program's settings point at it; the program starts with
@@ -184,7 +172,6 @@ protected:
     }
   }
 
-  QString data;
   std::unique_ptr<radarsim::TTcpRadarSim> sim;
 };
 

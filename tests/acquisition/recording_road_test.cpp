@@ -32,8 +32,7 @@
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
 #include "radargram/view2d_form.h"
-#include "tests/acquisition/program_folders.h"
-#include "tests/acquisition/settings_window_fixture.h"
+#include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -69,19 +68,8 @@ QByteArray ReadFileBytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class RecordingRoad : public testing::Test, protected TProgramFolders {
+class RecordingRoad : public TProgramRunTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(EnterProgramFolders());
-    data = program.path() + QStringLiteral("/surveys/");
-    ASSERT_TRUE(QDir().mkpath(data));
-  }
-  void TearDown() override {
-    if (MainWindow) MainWindow->Free();
-    settings_window_fixture::FreeStartupForms();
-    TDialogScript::Reset();
-    LeaveProgramFolders();
-  }
   // The program's settings: the Wi-Fi radar's address and port, where and under
   // which names profiles go.
   void WriteSettings(const QString& address, const QString& port) {
@@ -214,7 +202,6 @@ protected:
         .arg(file);
   }
 
-  QString data;
   TView2DForm* window = nullptr;
 };
 
