@@ -87,12 +87,13 @@ TView2DForm* DUvova3DuruZuza::WindowOfFile(const QString& file) const {
   if (file.isEmpty()) return nullptr;
   const QFileInfo wanted(file);
   for (TView2DForm* window : RadargramWindows()) {
-    // Only a window whose profile came from its file (opened, or saved under
-    // a name the user chose) shows it: a recording window keeps its own
-    // caption until it is saved and stays the recording's.
+    // A window shows the file its caption names once its profile came from it
+    // (opened, or saved under a name the user chose) or went to it (a
+    // recording saved under its own name). Until then a window made for
+    // recording only carries the name its recording will be saved under.
     const T2Dview* first = window->GetView2DByIndx(0);
     const QString caption = window->Caption();
-    if (!first || !first->WasOpen || caption.isEmpty()) continue;
+    if (!first || !(first->WasOpen || window->SavedToCaption) || caption.isEmpty()) continue;
     const QFileInfo shown(caption);
     // Links and relative paths name the same file: compare where they lead.
     const bool same = wanted.exists() && shown.exists()

@@ -203,6 +203,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     return notSaved();
   }
   ReportSaved(files);
+  if (files.contains(window->Caption())) window->SavedToCaption = true;
 
   // 6. The defaults for the next profile continue the step between the last two.
   window->isSaveDefault = true;

@@ -372,6 +372,9 @@ public:
   // The texts are kept here and shown in the info panel (main_info_panel.cpp).
   void DispInfo(const QString& time, const QString& depth, const QString& trace, const QString& distance) override;
   std::array<QString, 4> CursorInfo;
+  // The window whose cursor the readout shows (the active one when it was last
+  // brought up to date); only compared, never followed.
+  const TForm* readoutWindow_ = nullptr;
 
   // ---- IRadargramRecordingShell -------------------------------------------------
   bool RadarStarted() const override { return RadarStarted_; }
@@ -429,6 +432,9 @@ public:
     ShowRunCommand();
   }
   void RunActionExecute() override;
+  // F2's stop, also for the windows' own stops (positions that disagree with
+  // GPS, a full profile): nothing while no recording runs.
+  void StopRecording() override;
   bool RunActionEnabled() const override { return Commands.RunEnabled; }
   // A window reports that its cursor left or re-entered the recorded range
   // (its AutOfRange): the one rule of the command states decides, so a window

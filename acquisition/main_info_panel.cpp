@@ -25,8 +25,9 @@ constexpr int kLargePicture = 264;
 // Left edges of the small box's row.
 constexpr int kSmallCursor = 262;
 
-// Space between a number and its unit.
+// Space between a number and its unit, and between two columns.
 constexpr int kUnitGap = 3;
+constexpr int kColumnGap = 8;
 
 TLabel* NewLabel(TWinControl* parent, int left, int top, bool bold) {
   auto* label = TComponent::Create<TLabel>(parent);
@@ -63,10 +64,10 @@ TInfoPanel::TInfoPanel(TWinControl* parent) : Parent(parent) {
   UnitX_trLarge = NewLabel(InfoGroupBoxLarge, kLargeX, 38, false);
   UnitY_mLarge = NewLabel(InfoGroupBoxLarge, kLargeY, 16, false);
   UnitY_nsLarge = NewLabel(InfoGroupBoxLarge, kLargeY, 38, false);
-  PlaceUnits();
   TopoDeviceImage = TComponent::Create<TImage>(InfoGroupBoxLarge);
   TopoDeviceImage->SetParent(InfoGroupBoxLarge);
   TopoDeviceImage->SetBounds(kLargePicture, 20, TopoPictureSize, TopoPictureSize);
+  PlaceUnits();
 
   InfoGroupBoxSmall = TComponent::Create<TGroupBox>(parent);
   InfoGroupBoxSmall->SetParent(parent);
@@ -94,8 +95,9 @@ TInfoPanel::~TInfoPanel() {
 }
 
 void TInfoPanel::Check(const TInfoPanelSource& source) {
+  hasWindow_ = source.HasWindow;
   if (source.HasWindow) {
-    InfoGroupBoxLarge->SetWidth(LargeWidth);
+    InfoGroupBoxLarge->SetWidth(largeWidth_);
     InfoGroupBoxSmall->SetWidth(SmallWidth);
     // Only a wheel-triggered channel shows its device; anything else the blank picture.
     const TTopoType shown = source.RunMode == rmWheel && source.TopoType >= ttWheel && source.TopoType <= ttUnitWheelB
@@ -128,23 +130,47 @@ void TInfoPanel::Place() {
 }
 
 void TInfoPanel::PlaceUnits() {
-  const struct {
+  struct TUnit {
     TLabel* number;
     TLabel* unit;
     const TResourceString& text;
-  } units[] = {{LabelX_mLarge, UnitX_mLarge, SReadoutUnitMetres},
-               {LabelX_trLarge, UnitX_trLarge, SReadoutUnitTrace},
-               {LabelY_mLarge, UnitY_mLarge, SReadoutUnitMetres},
-               {LabelY_nsLarge, UnitY_nsLarge, SReadoutUnitNs}};
-  for (const auto& [number, unit, text] : units) {
-    const bool shown = !number->Text().trimmed().isEmpty();
-    unit->SetVisible(shown);
-    if (!shown) continue;
-    // In the language the program speaks now.
-    unit->SetText(LoadResString(text));
-    // On the number's baseline: both bottoms level.
-    unit->SetLeft(number->Left() + number->Width() + kUnitGap);
-    unit->SetTop(number->Top() + number->Height() - unit->Height());
+  };
+  // The X column, then the Y column: each row's number and its unit.
+  const TUnit columns[2][2] = {{{LabelX_mLarge, UnitX_mLarge, SReadoutUnitMetres},
+                                {LabelX_trLarge, UnitX_trLarge, SReadoutUnitTrace}},
+                               {{LabelY_mLarge, UnitY_mLarge, SReadoutUnitMetres},
+                                {LabelY_nsLarge, UnitY_nsLarge, SReadoutUnitNs}}};
+  const int defaultLefts[2] = {kLargeX, kLargeY};
+  int end = 0;  // where the column on the left ends
+  for (int c = 0; c < 2; ++c) {
+    const int left = c == 0 ? defaultLefts[0] : std::max(defaultLefts[c], end + kColumnGap);
+    end = left;
+    for (const TUnit& u : columns[c]) {
+      u.number->SetLeft(left);
+      const bool shown = !u.number->Text().trimmed().isEmpty();
+      u.unit->SetVisible(shown);
+      end = std::max(end, shown ? left + u.number->Width() : left);
+      if (!shown) continue;
+      // In the language the program speaks now.
+      u.unit->SetText(LoadResString(u.text));
+      // On the number's baseline: both bottoms level.
+      u.unit->SetLeft(left + u.number->Width() + kUnitGap);
+      u.unit->SetTop(u.number->Top() + u.number->Height() - u.unit->Height());
+      end = std::max(end, u.unit->Left() + u.unit->Width());
+    }
+  }
+  const int cursor = std::max(kLargeCursor, end + kColumnGap);
+  LabelcmCursor_mLarge->SetLeft(cursor);
+  Label_m_tr->SetLeft(cursor);
+  const int cursorEnd = std::max({cursor + LabelcmCursor_mLarge->Width(), cursor + Label_m_tr->Width()});
+  const int picture = std::max(kLargePicture, cursorEnd + kColumnGap);
+  TopoDeviceImage->SetLeft(picture);
+  const int width = std::max(LargeWidth, picture + TopoPictureSize + kColumnGap);
+  if (width == largeWidth_) return;
+  largeWidth_ = width;
+  if (hasWindow_) {
+    InfoGroupBoxLarge->SetWidth(largeWidth_);
+    Place();
   }
 }
 
@@ -157,6 +183,13 @@ void TInfoPanel::DispInfo(const QString& strY_ns, const QString& strY_m, const Q
   SetTextIfVisible(LabelX_trLarge, LabelX_trSmall, large, small, strX_tr);
   SetTextIfVisible(LabelX_mLarge, LabelX_mSmall, large, small, strX_m);
   if (large) PlaceUnits();
+}
+
+void TInfoPanel::Clear() {
+  for (TLabel* label : {LabelX_mLarge, LabelX_trLarge, LabelY_mLarge, LabelY_nsLarge, LabelcmCursor_mLarge,
+                        LabelX_mSmall, LabelX_trSmall, LabelY_mSmall, LabelY_nsSmall, LabelcmCursor_mSmall})
+    label->SetText(QString());
+  PlaceUnits();
 }
 
 void TInfoPanel::DispCmCursor(const QString& cmCursor_m) {
@@ -205,6 +238,13 @@ void DUvova3DuruZuza::UpdateInfoPanel() {
   if (!InfoPanel) return;
   InfoPanel->InfoGroupBoxLarge->SetVisible(!RadargramWindows().empty());
   InfoPanel->InfoGroupBoxSmall->SetVisible(false);
+  // The numbers are the active window's: another window's stay no longer.
+  if (TForm* active = ActiveMDIChild(); active != readoutWindow_) {
+    readoutWindow_ = active;
+    CursorInfo = {};
+    CmCursorText.clear();
+    InfoPanel->Clear();
+  }
   CheckInfoPanel();
 }
 

@@ -65,6 +65,8 @@ public:
   void DispInfo(const QString& strY_ns, const QString& strY_m, const QString& strX_tr, const QString& strX_m);
   // The cursor distance, likewise; an empty text leaves the large box as it is.
   void DispCmCursor(const QString& cmCursor_m);
+  // Every number blank, the cursor distance too: another window became active.
+  void Clear();
 
   TWinControl* Parent = nullptr;
   TGroupBox* InfoGroupBoxLarge = nullptr;
@@ -89,8 +91,13 @@ public:
   TLabel* LabelSmall_m_tr = nullptr;
 
 private:
-  // Each unit right after its number; hidden while the number is blank.
+  // Each unit right after its number, hidden while the number is blank; each
+  // column after the one on its left by a gap, and the large box as wide as
+  // its columns and the picture need (LargeWidth at least).
   void PlaceUnits();
+  // The large box's width while a window is current.
+  int largeWidth_ = LargeWidth;
+  bool hasWindow_ = false;
   // What the parent did on a resize before the panel joined in.
   std::function<void(TObject*)> parentResize_;
 };

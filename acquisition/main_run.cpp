@@ -102,8 +102,20 @@ void DUvova3DuruZuza::SnaptoPrincipalAxisActionExecute() {
 
 void DUvova3DuruZuza::RunActionClick() {
   if (!RunActionAllowed()) return;
-  if (Commands.RunChecked) StopRadarsKeepingTheirTraces();
-  Commands.RunChecked = !Commands.RunChecked;
+  if (Commands.RunChecked) {
+    StopRecording();
+    return;
+  }
+  Commands.RunChecked = true;
+  RunActionExecute();
+}
+
+void DUvova3DuruZuza::StopRecording() {
+  if (!Commands.RunChecked) return;
+  StopRadarsKeepingTheirTraces();
+  // The drain served messages: another stop may have come first.
+  if (!Commands.RunChecked) return;
+  Commands.RunChecked = false;
   RunActionExecute();
 }
 
@@ -198,6 +210,9 @@ void DUvova3DuruZuza::ShowGpsPageAndAxisForRun(TView2DForm& window) {
 }
 
 void DUvova3DuruZuza::ActionsInStart() {
+  // The last save's report is not this recording's.
+  SaveReport_.clear();
+  RefreshStatusBar();
   TControlRadar* radars = ControlRadar();
   if (radars) radars->SetAllRadarsToStopMode();
   TView2DForm* window = CurChild_;

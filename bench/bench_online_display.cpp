@@ -63,6 +63,7 @@ struct TOnlineFixture {
     frame->SetBounds(0, 0, 1920, 1080);
     SetNewViewChannalCount(kChannels);
     window = TComponent::Create<TView2DForm>(frame, shell.Parts());
+    shell.runChild = window;
     for (int i = 0; i < kChannels; ++i) {
       T2Dview& store = *window->GetView2DByIndx(i);
       TSettingData& s = *store.Settings();

@@ -64,8 +64,9 @@ public:
   int Language() const override { return 1033; }
   bool RadarStarted() const override { return radarStarted; }
   bool RunButtonDown() const override { return false; }
-  TView2DForm* RunChild() const override { return nullptr; }
-  void SetRunChild(TView2DForm*) override {}
+  TView2DForm* runChild = nullptr;
+  TView2DForm* RunChild() const override { return runChild; }
+  void SetRunChild(TView2DForm* window) override { runChild = window; }
   TView2DForm* CurChild() const override { return nullptr; }
   void SetCurChild(TView2DForm*) override {}
   void SetRadarPausedWithGPS(bool) override {}
@@ -96,6 +97,7 @@ public:
   bool RunActionChecked() const override { return runActionChecked; }
   void SetRunActionChecked(bool checked) override { runActionChecked = checked; }
   void RunActionExecute() override {}
+  void StopRecording() override {}
   bool RunActionEnabled() const override { return true; }
   void SetRunActionEnabled(bool) override {}
   void SetRunImage(int, const QString&) override {}

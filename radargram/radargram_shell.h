@@ -231,6 +231,11 @@ public:
   virtual bool RunActionChecked() const = 0;
   virtual void SetRunActionChecked(bool checked) = 0;
   virtual void RunActionExecute() = 0;
+  // Stops a running recording as the Run command (F2) stops it: the radars
+  // first, every trace they sent (and were told was received) before their
+  // stop reply stored, then the stop actions and the automatic save. Serves
+  // messages; call it outside the painter's pass.
+  virtual void StopRecording() = 0;
   virtual bool RunActionEnabled() const = 0;
   virtual void SetRunActionEnabled(bool enabled) = 0;
   // The image of the Run tool button and menu item, and the menu item's caption

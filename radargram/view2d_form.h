@@ -547,6 +547,9 @@ public:
   // How the window came to be: 102 reopened for the planning program, 103 reopened
   // to be saved and closed, 200 created on request; anything else none of these.
   int LastCopydataMessage = 0;
+  // The profile was written to the file the caption names (a recording saved
+  // under its name): the window shows that file as an opened one does.
+  bool SavedToCaption = false;
 
   // ---- IRadarSetWindow ------------------------------------------------------------------
   TSettingData* ChannelSettings(int slot) const override;
@@ -1054,7 +1057,11 @@ public:
   int32_t Channel0LongTrace() const override;
 
   // ---- The painter (user-interface thread) ---------------------------------------------
+  // The paint thread's pass: only while this window is the recording window.
   void PaintOnlineThread() override;
+  // One pass of the painter, whichever window records (the last pass after a
+  // recording).
+  void PaintOnlinePass();
   void PaintOnlineThreadRadar(int indx);
   void PaintNewTraces(int LongTrace, int64_t count, int64_t a, TChart* chart, T2Dview* store, TRadar* radar, int indx,
                       int64_t s, bool backward);
@@ -1320,6 +1327,19 @@ private:
   std::vector<std::pair<int, QString>> pendingNmea_;
   // The recording was stopped for a full trace range (one message per recording).
   std::atomic<bool> storeStopPosted_{false};
+  // The painter asked for the stop: positions that disagree with GPS (one
+  // message per recording), channel 0 past its trace limit.
+  std::atomic<bool> gpsGuardPosted_{false};
+  std::atomic<bool> autoStopPosted_{false};
+  // What the painter compares for a channel: the reader's position and the
+  // channel's stored range read together, the master channel's range, and the
+  // position painted last (LastPaint and LastRecived as 32-bit values).
+  struct TOnlinePositions {
+    int64_t Painted = 0, Received = 0;
+    int64_t Min = 0, Max = 0;
+    int64_t MasterMin = 0, MasterMax = 0;
+  };
+  TOnlinePositions OnlinePositionsOf(TRadar& radar, const T2Dview& store, const T2Dview& master) const;
   // Channels (bits) that took traces in this recording; their unsaved-changes
   // and recording-started flags are set on the user-interface thread.
   std::atomic<unsigned> storedChannels_{0};

@@ -39,6 +39,12 @@ RESOURCESTRING(SGpsDgpsFix, "DGPS fix");
 
 namespace {
 
+// The GPS page's table: its width inside the page (435 wide once the page is
+// widened for GPS) and its keys' column.
+constexpr int kGpsListWidth = 427;
+constexpr int kGpsKeyWidth = 130;
+constexpr int kGpsListTop = 40;
+
 // A sentence this short holds no position worth showing.
 constexpr int kShortestShownSentence = 36;
 constexpr int kSentenceFields = 8;
@@ -114,8 +120,12 @@ const QString& FieldOrZero(const QString& field) {
 }  // namespace
 
 void TView2DForm::BuildGpsControls() {
-  GPSValueListEditor->SetColWidths(0, 130);
-  GPSValueListEditor->SetColWidths(1, 91);
+  // The table fills the page's width, so that a position such as
+  // "48.11730000 N" shows whole, and is as tall as its title and its rows.
+  const int rows = 1 + static_cast<int>(EmptyGpsRows().size());
+  GPSValueListEditor->SetColWidths(0, kGpsKeyWidth);
+  GPSValueListEditor->SetColWidths(1, kGpsListWidth - kGpsKeyWidth - 2);
+  GPSValueListEditor->SetBounds(4, kGpsListTop, kGpsListWidth, rows * (GPSValueListEditor->DefaultRowHeight() + 1) + 1);
 
   GPSReciveImage = new TImage(this);
   GPSReciveImage->SetName(QStringLiteral("GPSReciveImage"));
@@ -126,7 +136,7 @@ void TView2DForm::BuildGpsControls() {
   GPSTrekChart = new TChart(this);
   GPSTrekChart->SetName(QStringLiteral("GPSTrekChart"));
   GPSTrekChart->SetParent(GPSTabSheet);
-  GPSTrekChart->SetBounds(4, 150, 450, 420);
+  GPSTrekChart->SetBounds(4, GPSValueListEditor->Top() + GPSValueListEditor->Height() + 6, 450, 420);
   GPSTrekChart->SetColor(clWhite);
   GPSTrekChart->SetBackColor(clWhite);
   for (TChartAxis* axis : {GPSTrekChart->LeftAxis(), GPSTrekChart->TopAxis(), GPSTrekChart->RightAxis(),

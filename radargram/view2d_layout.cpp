@@ -208,7 +208,7 @@ void TView2DForm::ClearBackImage(int indx) {
 void TView2DForm::StackInColumn(TPanel& column, TPanel& panel) {
   if (panel.Parent() != &column) panel.SetParent(&column);
   panel.SetAlign(alBottom);
-  column.Repaint();
+  column.Invalidate();
   panel.SetAlign(alTop);
 }
 
@@ -275,7 +275,7 @@ void TView2DForm::ResizePanelsChart() {
     ResetDepthLine(i);
     if (TLineSeries* depth = GetSeriesDepthByIndx(i)) depth->SetActive(ViewSectOfDeep);
   }
-  Panel5->Repaint();
+  Panel5->Invalidate();
 }
 
 void TView2DForm::ReCreateViewInterface() {
@@ -352,9 +352,9 @@ void TView2DForm::ReCreateViewInterface() {
   }
 
   Panel5_1->SetAlign(alLeft);
-  Panel6->Repaint();
+  Panel6->Invalidate();
   Panel5_1->SetAlign(alRight);
-  Panel2->Repaint();
+  Panel2->Invalidate();
   ResizeAxis();
   WasPaint = false;
   FormResize(nullptr);
@@ -383,7 +383,7 @@ void TView2DForm::ChartViewDblClick(TObject* Sender) {
   FilValueList(NumChartSizeToWindow < 0 ? NumActiveView : NumChartSizeToWindow);
   SetScrollBarsAndFit();
   PaintAllScreen();
-  Panel5->Repaint();
+  Panel5->Invalidate();
 }
 
 void TView2DForm::View2ColSpeedButtonClick(TObject* /*Sender*/) {
@@ -408,8 +408,9 @@ void TView2DForm::FormResize(TObject* Sender) {
   } release{*this};
 
   try {
-    if (WindowState() == wsMaximized)
-      SetBounds(Left(), Top(), layout.ChildAreaWidth(), std::max(0, layout.ChildAreaHeight() - 2));
+    // The child area is the inside of the main window's client: no edge of its
+    // own to leave free, so a maximised window fills it to the status bar.
+    if (WindowState() == wsMaximized) SetBounds(Left(), Top(), layout.ChildAreaWidth(), layout.ChildAreaHeight());
     for (int i = 0; i < CountChannalView; ++i) {
       if (Sender && !layout.SlotHasRadar(i)) break;
       if (!Bmp_[static_cast<size_t>(i)] || !Chart_[static_cast<size_t>(i)]) continue;

@@ -59,6 +59,10 @@ constexpr UINT WM_ONLINENMEA = WM_USER + 432;     // NMEA lines wait to be added
 // WParam: the channel; LParam: 1 out of memory, 0 end of the trace range.
 constexpr UINT WM_ONLINESTORESTOP = WM_USER + 433;
 constexpr UINT WM_ONLINESTORED = WM_USER + 434;  // a channel took its first traces
+// Posted by the painter: positions and GPS disagree, or channel 0 is full; the
+// recording stops outside the paint pass.
+constexpr UINT WM_ONLINEGPSGUARD = WM_USER + 435;
+constexpr UINT WM_ONLINEAUTOSTOP = WM_USER + 436;
 
 constexpr TColor kYellow = static_cast<TColor>(0x00FFFF);
 constexpr TColor kGreen = static_cast<TColor>(0x00FF00);
@@ -169,6 +173,13 @@ TRadar* TView2DForm::SlotRadarOf(int indx) const {
 }
 
 void TView2DForm::PaintOnlineThread() {
+  // The radars belong to the recording window: the painter of a window that
+  // recorded before would read their positions against its own profile.
+  if (shell_.Recording->RunChild() != this) return;
+  PaintOnlinePass();
+}
+
+void TView2DForm::PaintOnlinePass() {
   TControlRadar* set = shell_.Radars->ControlRadar();
   if (!PaintOnlineRunning.exchange(true)) {
     PresentEmptyIndexTrace = false;
@@ -180,10 +191,8 @@ void TView2DForm::PaintOnlineThread() {
       }
       const T2Dview* first = View2D_[0];
       if (shell_.Recording->RadarStarted() && first && first->NumTraces() > os::AutoStopTraces &&
-          shell_.Recording->RunButtonDown() && shell_.Run) {
-        shell_.Run->SetRunActionChecked(false);
-        shell_.Run->RunActionExecute();
-      }
+          shell_.Recording->RunButtonDown() && shell_.Run && !autoStopPosted_.exchange(true))
+        PostOnline(WM_ONLINEAUTOSTOP);
     } catch (const std::exception&) {
       // The pass is given up; the next one starts afresh.
     }
@@ -204,23 +213,21 @@ void TView2DForm::PaintOnlineThreadRadar(int indx) {
   TRadar* radar = set->GetRadarByIndex(indx);
   if (!radar) return;
 
-  int64_t a = static_cast<int32_t>(radar->LastPaint.load());
-  const int64_t s = static_cast<int32_t>(radar->LastRecived.load());
+  const TOnlinePositions at = OnlinePositionsOf(*radar, *store, *master);
+  int64_t a = at.Painted;
+  const int64_t s = at.Received;
   const TRadar* masterRadar = set->GetMasterRadar();
   const bool gps = masterRadar && masterRadar->GPSstate() != gpsNone;
-  const bool sOutsideMaster = Outside(s, master->MinNumTraces(), master->MaxNumTraces());
-  if (gps && sOutsideMaster && Outside(s, store->MinNumTraces(), store->MaxNumTraces())) {
-    radar->LastRecived = store->MaxNumTraces();
-    ShowMessage(LoadResString(SGpsNotSynchronized));
-    if (RunChecked()) {
-      shell_.Run->SetRunActionChecked(false);
-      shell_.Run->RunActionExecute();
-    }
+  const bool sOutsideMaster = Outside(s, at.MasterMin, at.MasterMax);
+  if (gps && sOutsideMaster && Outside(s, at.Min, at.Max)) {
+    // A real disagreement. The position stays the reader's, so that no stored
+    // trace is given up; the recording stops once, outside this pass.
+    if (!gpsGuardPosted_.exchange(true)) PostOnline(WM_ONLINEGPSGUARD);
     return;
   }
-  if (gps && sOutsideMaster && Outside(a, store->MinNumTraces(), store->MaxNumTraces())) {
-    radar->LastPaint = store->MinNumTraces();
-    a = store->MinNumTraces();
+  if (gps && sOutsideMaster && Outside(a, at.Min, at.Max)) {
+    radar->LastPaint = at.Min;
+    a = at.Min;
   }
 
   bool waited = false;
@@ -231,8 +238,8 @@ void TView2DForm::PaintOnlineThreadRadar(int indx) {
     const int64_t toMax = std::llabs(a - settings.GetMaxTrace());
     const int64_t toMin = std::llabs(a - settings.GetMinTrace());
     const bool backward = toMax == toMin ? s < a : toMax > toMin;
-    settings.SetMinTrace(static_cast<int32_t>(store->MinNumTraces()));
-    settings.SetMaxTrace(static_cast<int32_t>(store->MaxNumTraces()));
+    settings.SetMinTrace(static_cast<int32_t>(at.Min));
+    settings.SetMaxTrace(static_cast<int32_t>(at.Max));
     if (!chart->BackImageLocked()) {
       const int64_t count = std::llabs(s - a + 1);
       PaintNewTraces(settings.GetLongTrace(), count, a, chart, store, radar, indx, s, backward);
@@ -249,6 +256,31 @@ void TView2DForm::PaintOnlineThreadRadar(int indx) {
     OnlinePaintThread->IsBackup = false;
     if (shell_.Run) shell_.Run->ActionsInStop();
   }
+}
+
+TView2DForm::TOnlinePositions TView2DForm::OnlinePositionsOf(TRadar& radar, const T2Dview& store,
+                                                             const T2Dview& master) const {
+  TOnlinePositions at;
+  {
+    // The reader stores a trace and then publishes the position after it while
+    // it holds the radar's SectPaint: read under it, the two agree.
+    std::lock_guard guard(radar.SectPaint);
+    at.Painted = static_cast<int32_t>(radar.LastPaint.load());
+    at.Received = static_cast<int32_t>(radar.LastRecived.load());
+    at.Min = store.MinNumTraces();
+    at.Max = store.MaxNumTraces();
+  }
+  at.MasterMin = at.Min;
+  at.MasterMax = at.Max;
+  if (&master != &store) {
+    // The master channel grows under its own radar's lock, taken alone.
+    TRadar* masterRadar = SlotRadarOf(MasterChannal);
+    std::unique_lock<std::recursive_mutex> guard;
+    if (masterRadar) guard = std::unique_lock(masterRadar->SectPaint);
+    at.MasterMin = master.MinNumTraces();
+    at.MasterMax = master.MaxNumTraces();
+  }
+  return at;
 }
 
 void TView2DForm::ExecuteOnlinePlugins(int32_t* trace, int32_t length, T2Dview* store) {
@@ -633,6 +665,8 @@ void TView2DForm::PrepareForRunning() {
   TControlRadar* set = shell_.Radars->ControlRadar();
   const bool radars = set && set->GetCountPluginRadars() > 0;
   storeStopPosted_ = false;
+  gpsGuardPosted_ = false;
+  autoStopPosted_ = false;
   storedChannels_ = 0;
   IndicatorTop = -1;
   if (radars) {
@@ -790,10 +824,17 @@ void TView2DForm::CreateOnlinePaint() {
   SetMessageHandler(WM_ONLINESTORESTOP, [this](TMessage& message) {
     const int channel = static_cast<int>(message.WParam);
     ShowMessage(Format(LoadResString(message.LParam ? SRecordingOutOfMemory : SRecordingRangeEnded), {channel}));
-    if (RunChecked()) {
-      shell_.Run->SetRunActionChecked(false);
-      shell_.Run->RunActionExecute();
-    }
+    if (RunChecked()) shell_.Run->StopRecording();
+  });
+  // The painter's stops: the Run command's own, which takes every trace the
+  // radars sent before their stop and saves the recording whole; the message
+  // after it, so that no box waits for a click while the radars record on.
+  SetMessageHandler(WM_ONLINEGPSGUARD, [this](TMessage&) {
+    if (RunChecked()) shell_.Run->StopRecording();
+    ShowMessage(LoadResString(SGpsNotSynchronized));
+  });
+  SetMessageHandler(WM_ONLINEAUTOSTOP, [this](TMessage&) {
+    if (RunChecked()) shell_.Run->StopRecording();
   });
   // The speed bar of a wheel recording: red from IndicatorTop to the bottom of
   // the "<" strip.

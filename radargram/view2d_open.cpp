@@ -40,6 +40,17 @@ bool IsDistanceTopoType(TTopoType type) { return type != ttNil && type != ttGPS;
 // ---- Opening a file -----------------------------------------------------------------------
 
 void TView2DForm::ReadFromFile(const QString& FileName) {
+  // The readers and the tool chain show their progress over the channels: no
+  // box is left when the open ends, however it ends. Reading serves messages,
+  // so the window may be gone by then.
+  const std::shared_ptr<const bool> alive = WindowAlive;
+  struct TProgressOff {
+    TView2DForm& form;
+    const std::shared_ptr<const bool>& alive;
+    ~TProgressOff() {
+      if (*alive) form.AllProgressPanelOff();
+    }
+  } progressOff{*this, alive};
   // While the main window lays its windows out nothing is read; the window is
   // laid out for what it has, no channel, and no chain file is opened for a
   // profile that was never read.
@@ -183,6 +194,6 @@ void TView2DForm::PrepareDataAfterRun() {
   for (int i = 0; i < 20 && PaintOnlineRunning.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   PackRecordedTraces();
   RebuildObjectsTrees();
-  PaintOnlineThread();
+  PaintOnlinePass();
   ChangeRadarInTools();
 }

@@ -64,7 +64,6 @@ void TView2DForm::BuildPropertyControls() {
     edit->OnChangeFinish = [this](TObject* sender) { SpeedDigitEditChangeFinish(sender); };
   }
   GPSValueListEditor = NewValueList(this, GPSTabSheet, "GPSValueListEditor", 40);
-  GPSValueListEditor->SetHeight(100);
 }
 
 void TView2DForm::FilValueList(int NumRadar) {

@@ -109,6 +109,11 @@ int TControl::Height() const {
   return frame->isWindow() ? frame->frameGeometry().height() : frame->height();
 }
 
+void TControl::PlaceFrame(QWidget* frame, int left, int top, int width, int height) {
+  frame->move(left, top);
+  frame->resize(width, height);
+}
+
 void TControl::SetBounds(int left, int top, int width, int height) {
   QWidget* frame = MeasuredFrame();
   int extraWidth = 0;
@@ -118,8 +123,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     extraHeight = frame->frameGeometry().height() - frame->height();
   }
   const QSize oldSize = widget_->size();
-  frame->move(left, top);
-  frame->resize(std::max(0, width - extraWidth), std::max(0, height - extraHeight));
+  PlaceFrame(frame, left, top, std::max(0, width - extraWidth), std::max(0, height - extraHeight));
   RequestAlign();
   // A hidden widget hears of its new size only when it is shown: its children
   // are placed now.

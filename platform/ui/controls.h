@@ -146,6 +146,9 @@ protected:
   virtual QWidget* BoundsWidget() const { return widget_; }
   // True for controls that show as windows of their own without a parent.
   virtual bool ShowsAsWindow() const { return false; }
+  // Gives the bounds widget the position of its frame and the size of its
+  // inside (SetBounds).
+  virtual void PlaceFrame(QWidget* frame, int left, int top, int width, int height);
   void ApplyVisible(bool value);
   void SetVisibleFlag(bool value) { visible_ = value; }
 

@@ -54,6 +54,10 @@ protected:
     }
   }
 
+public:
+  // The native window goes (it is made again when it is needed).
+  void DropNativeWindow() { destroy(true, true); }
+
 private:
   static QPointer<TFormWidget>& Active() {
     static QPointer<TFormWidget> active;
@@ -293,6 +297,17 @@ void TForm::ApplyWindowFlags() {
   const bool shown = widget->isVisible();
   widget->setWindowFlags(flags);  // hides the window
   if (shown) widget->show();
+}
+
+void TForm::PlaceFrame(QWidget* frame, int left, int top, int width, int height) {
+  // The toolkit takes the position of a window as its frame's only until its
+  // native window is made; one made already (to learn the frame's size) for a
+  // window not shown yet is let go, so that the window system puts the frame
+  // where asked and not the inside, with the title bar above (off the screen
+  // for a window at its top). It is made again on the next query or at Show.
+  if (frame == Widget() && frame->isWindow() && !frame->isVisible() && frame->testAttribute(Qt::WA_WState_Created))
+    static_cast<TFormWidget*>(Widget())->DropNativeWindow();
+  TWinControl::PlaceFrame(frame, left, top, width, height);
 }
 
 QWidget* TForm::BoundsWidget() const {

@@ -149,6 +149,8 @@ public:
 protected:
   QWidget* BoundsWidget() const override;
   bool ShowsAsWindow() const override { return true; }
+  // A window not shown yet goes where its frame's corner is asked to be.
+  void PlaceFrame(QWidget* frame, int left, int top, int width, int height) override;
   void BeforeDestruction() override;
   void Resize() override;
   int ReservedTop() const override;

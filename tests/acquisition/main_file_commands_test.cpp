@@ -72,6 +72,16 @@ TEST(Presets, TrailingNumberAndNamesOfPresetFiles) {
 class FileCommands : public TMainWindowTest {
 protected:
   size_t Windows() const { return MainWindow->RadargramWindows().size(); }
+  // The recording window's profile saved, and a copy of the file under
+  // another name: a file no window shows yet (the saved file's own window is
+  // the recording's).
+  QString SavedCopy(TView2DForm& recording) {
+    recording.GetView2DByIndx(0)->Settings()->NewFile = false;
+    EXPECT_TRUE(MainWindow->SaveActionExecute());
+    const QString copy = ChangeFileExt(recording.Caption(), QString()) + QStringLiteral("_copy.dezo");
+    EXPECT_TRUE(QFile::copy(recording.Caption(), copy));
+    return copy;
+  }
 };
 
 TEST_F(FileCommands, AnOlderVersionIsAskedOnceAndCancelWritesNothing) {
@@ -241,9 +251,7 @@ TEST_F(FileCommands, AMissingRecentFileIsReportedAndOpensNoWindow) {
 
 TEST_F(FileCommands, ARecentFileOpensAndKeepsItsPlace) {
   TView2DForm* window = Recording(3);
-  window->GetView2DByIndx(0)->Settings()->NewFile = false;
-  ASSERT_TRUE(MainWindow->SaveActionExecute());
-  const QString saved = window->Caption();
+  const QString saved = SavedCopy(*window);
   MainWindow->ApdateReopenMenu(saved);
   MainWindow->ApdateReopenMenu(data + QStringLiteral("other.dezo"));
   const QStringList before = MainWindow->Settings.History;
@@ -274,9 +282,7 @@ TEST_F(FileCommands, PresetsOfTheTypeWithoutARadarAreNotListed) {
 TEST_F(FileCommands, PrintWritesThePdfAfterTheDialogAndNothingWhenCancelled) {
   // A profile read from a file is drawn, and so has something to print.
   TView2DForm* recording = Recording(3);
-  recording->GetView2DByIndx(0)->Settings()->NewFile = false;
-  ASSERT_TRUE(MainWindow->SaveActionExecute());
-  MainWindow->OpenFiles({recording->Caption()});
+  MainWindow->OpenFiles({SavedCopy(*recording)});
   ASSERT_EQ(Windows(), 2u);
   const QString pdf = program.path() + QStringLiteral("/pdf");
   ASSERT_TRUE(QDir().mkpath(pdf));
@@ -304,9 +310,7 @@ TEST_F(FileCommands, CommandStatesFollowTheOpenWindows) {
   EXPECT_TRUE(c.LanguageVisible);
 
   TView2DForm* recording = Recording(3);
-  recording->GetView2DByIndx(0)->Settings()->NewFile = false;
-  ASSERT_TRUE(MainWindow->SaveActionExecute());
-  MainWindow->OpenFiles({recording->Caption()});
+  MainWindow->OpenFiles({SavedCopy(*recording)});
   ASSERT_EQ(Windows(), 2u);
   auto* opened = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
   ASSERT_NE(opened, nullptr);

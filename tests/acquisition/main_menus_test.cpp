@@ -80,7 +80,11 @@ protected:
     first->SetNeedForSave(true);
     first->Settings()->NewFile = false;
     EXPECT_TRUE(MainWindow->SaveActionExecute());
-    return window->Caption();
+    // The saved file's own window is the recording's: a copy is a file no
+    // window shows yet.
+    const QString copy = ChangeFileExt(window->Caption(), QString()) + QStringLiteral("_saved.dezo");
+    EXPECT_TRUE(QFile::copy(window->Caption(), copy));
+    return copy;
   }
   static TView2DForm* Active() { return dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild()); }
 

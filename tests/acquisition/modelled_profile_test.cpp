@@ -26,8 +26,7 @@
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
-#include "tests/acquisition/program_folders.h"
-#include "tests/acquisition/startup_forms.h"
+#include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -112,19 +111,8 @@ TApex FindApex(const TBlock& b, int trace, int sample, int reach) {
   return {count ? sum / count : -1, earliest};
 }
 
-class ModelledProfile : public testing::Test, protected TProgramFolders {
+class ModelledProfile : public TProgramRunTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(EnterProgramFolders());
-    data = program.path() + QStringLiteral("/surveys/");
-    ASSERT_TRUE(QDir().mkpath(data));
-  }
-  void TearDown() override {
-    if (MainWindow) MainWindow->Free();
-    startup_forms::FreeStartupForms();
-    TDialogScript::Reset();
-    LeaveProgramFolders();
-  }
   QString Saved() const { return data + QStringLiteral("ground_1.dezo"); }
   T2Dview* Channel0() const { return window->GetView2DByIndx(0); }
 
@@ -162,7 +150,6 @@ protected:
     ASSERT_TRUE(ServeUntil([&] { return FileExists(Saved()); }));
   }
 
-  QString data;
   TView2DForm* window = nullptr;
 };
 

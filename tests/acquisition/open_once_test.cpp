@@ -7,6 +7,7 @@
 #include "acquisition/command_line.h"
 #include "acquisition/main_form.h"
 #include "platform/ipc/copy_data.h"
+#include "platform/rtl/paths.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 #include "profiledata/channel_store.h"
@@ -133,6 +134,42 @@ TEST_F(OpenOnce, ARecordingSavedAsAFileIsTheWindowOfThatFile) {
   OpenByDialog(chosen);
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
   EXPECT_EQ(MainWindow->ActiveMDIChild(), recording);
+}
+
+// A recording saved under its own name when it stopped is the window of that
+// file; a window made for recording whose name an older file already has is not,
+// until its recording is written there.
+TEST_F(OpenOnce, ARecordingSavedUnderItsOwnNameIsTheWindowOfThatFile) {
+  TView2DForm* recording = Recording(4);
+  ASSERT_NE(recording, nullptr);
+  const QString file = recording->Caption();
+  ASSERT_FALSE(QFile::exists(file));
+  // The stop's automatic save.
+  ASSERT_TRUE(MainWindow->WriteToFileChannal(*recording, 1, QString()));
+  ASSERT_TRUE(QFile::exists(file));
+  ASSERT_FALSE(recording->GetView2DByIndx(0)->WasOpen) << "still the window made for recording";
+  const QString other = Profile(QStringLiteral("other.dezo"), 3);
+  OpenByDialog(other);
+  ASSERT_EQ(Front(), other);
+  OpenByDialog(file);
+  EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
+  EXPECT_EQ(MainWindow->ActiveMDIChild(), recording);
+  EXPECT_EQ(Captions(), (std::vector<QString>{other, file}));
+}
+
+TEST_F(OpenOnce, AWindowMadeForRecordingIsNotTheWindowOfAnOlderFileOfItsName) {
+  MainWindow->CreateActionExecute();
+  TView2DForm* fresh = MainWindow->CurChild();
+  ASSERT_NE(fresh, nullptr);
+  const QString name = fresh->Caption();
+  // An older profile under the name the recording is to be saved under.
+  ASSERT_EQ(Profile(ExtractFileName(name), 6), name);
+  OpenByDialog(name);
+  EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
+  TView2DForm* opened = MainWindow->CurChild();
+  ASSERT_NE(opened, fresh);
+  EXPECT_EQ(opened->GetView2DByIndx(0)->NumTraces(), 6);
+  EXPECT_EQ(fresh->GetView2DByIndx(0)->NumTraces(), 0);
 }
 
 }  // namespace open_once_test

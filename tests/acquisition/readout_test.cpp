@@ -10,6 +10,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/image.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/channel_store.h"
@@ -44,8 +45,8 @@ bool Inside(const TRect& inner, const TRect& outer) {
 class CursorReadout : public TMainWindowTest {
 protected:
   // A profile opened through File > Open, drawn in its window.
-  TView2DForm* OpenProfile() {
-    const QString path = data + QStringLiteral("readout.dezo");
+  TView2DForm* OpenProfile(const QString& name = QStringLiteral("readout.dezo")) {
+    const QString path = data + name;
     {
       T2Dview store(nullptr);
       std::vector<int32_t> samples(static_cast<size_t>(store.Settings()->GetLongTrace()), 5);
@@ -134,6 +135,69 @@ TEST_F(CursorReadout, TheBoxLiesBelowTheMenuBarAndBesideTheButtonsInAnyWidth) {
     }
   }
   EXPECT_TRUE(squeezed) << "no width left the box too little room";
+}
+
+// Long numbers (a trace far into a long profile) push the columns apart: no
+// number touches the unit of the column on its left, and the box holds them all.
+TEST_F(CursorReadout, EveryNumberAndUnitStandApartWhateverTheirLength) {
+  MainWindow->Show();
+  MainWindow->SetBounds(0, 0, 1400, 700);
+  ASSERT_NE(OpenProfile(), nullptr);
+  Application->ProcessMessages();
+  const TRect box = OnScreen(*Info().InfoGroupBoxLarge);
+  for (const auto& [ns, m, trace, distance] :
+       {std::array<QString, 4>{"69.59", "3.48", "1829", "57.56"},
+        std::array<QString, 4>{"-1069.59", "-53.48", "499829", "-15057.56"}}) {
+    SCOPED_TRACE(trace.toStdString());
+    MainWindow->DispInfo(ns, m, trace, distance);
+    const TInfoPanel& i = Info();
+    // Left to right on each row: X, its unit, Y, its unit, the cursor column.
+    for (const auto& row : {std::array<TControl*, 5>{i.LabelX_mLarge, i.UnitX_mLarge, i.LabelY_mLarge, i.UnitY_mLarge,
+                                                     i.LabelcmCursor_mLarge},
+                            std::array<TControl*, 5>{i.LabelX_trLarge, i.UnitX_trLarge, i.LabelY_nsLarge,
+                                                     i.UnitY_nsLarge, i.Label_m_tr}}) {
+      for (size_t k = 0; k + 1 < row.size(); ++k)
+        EXPECT_GT(OnScreen(*row[k + 1]).Left, OnScreen(*row[k]).Right) << "field " << k << " touches the next";
+      const TRect shown = OnScreen(*Info().InfoGroupBoxLarge);
+      for (TControl* field : row) EXPECT_TRUE(Inside(OnScreen(*field), shown)) << "cut by the box";
+    }
+    EXPECT_GT(OnScreen(*i.TopoDeviceImage).Left, OnScreen(*i.LabelcmCursor_mLarge).Right);
+  }
+  EXPECT_EQ(OnScreen(*Info().InfoGroupBoxLarge).Right, box.Right) << "still at the right edge";
+}
+
+// The numbers are the active window's: another window brought to the front
+// blanks them until the mouse moves over it.
+TEST_F(CursorReadout, TheNumbersFollowTheActiveWindow) {
+  TView2DForm* first = OpenProfile(QStringLiteral("first.dezo"));
+  ASSERT_NE(first, nullptr);
+  TView2DForm* second = OpenProfile(QStringLiteral("second.dezo"));
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(first, second);
+  const auto moveOver = [](TView2DForm& window) {
+    TChart& chart = *window.ChartView;
+    const TRect plot = chart.ChartRect();
+    SendMouse(chart, maMove, mbLeft, false, false, (plot.Left + plot.Right) / 2, (plot.Top + plot.Bottom) / 2);
+  };
+  // Through the Window menu, as the user brings a window to the front.
+  const auto activate = [](const TView2DForm& target) {
+    for (TMenuItem* item : MainWindow->WindowListItems)
+      if (item->Caption() == target.Caption()) return item->Click();
+    ADD_FAILURE() << "no Window menu item for " << target.Caption().toStdString();
+  };
+  activate(*first);
+  ASSERT_EQ(MainWindow->ActiveMDIChild(), first);
+  moveOver(*first);
+  for (const TNumber& n : Numbers()) ASSERT_FALSE(n.number->Text().trimmed().isEmpty()) << n.name;
+
+  activate(*second);
+  ASSERT_EQ(MainWindow->ActiveMDIChild(), second);
+  for (const TNumber& n : Numbers()) {
+    EXPECT_TRUE(n.number->Text().trimmed().isEmpty()) << n.name << " still shows the other window's";
+    EXPECT_FALSE(n.unit->Visible()) << n.name;
+  }
+  moveOver(*second);
+  for (const TNumber& n : Numbers()) EXPECT_FALSE(n.number->Text().trimmed().isEmpty()) << n.name;
 }
 
 }  // namespace readout_test

@@ -20,6 +20,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/status_bar.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
@@ -31,8 +32,7 @@
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
 #include "radargram/view2d_form.h"
-#include "tests/acquisition/program_folders.h"
-#include "tests/acquisition/settings_window_fixture.h"
+#include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -68,19 +68,8 @@ QByteArray ReadFileBytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class RecordingRoad : public testing::Test, protected TProgramFolders {
+class RecordingRoad : public TProgramRunTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(EnterProgramFolders());
-    data = program.path() + QStringLiteral("/surveys/");
-    ASSERT_TRUE(QDir().mkpath(data));
-  }
-  void TearDown() override {
-    if (MainWindow) MainWindow->Free();
-    settings_window_fixture::FreeStartupForms();
-    TDialogScript::Reset();
-    LeaveProgramFolders();
-  }
   // The program's settings: the Wi-Fi radar's address and port, where and under
   // which names profiles go.
   void WriteSettings(const QString& address, const QString& port) {
@@ -213,7 +202,6 @@ protected:
         .arg(file);
   }
 
-  QString data;
   TView2DForm* window = nullptr;
 };
 
@@ -240,6 +228,28 @@ TEST_F(RecordingRoad, AWiFiRadarOnLoopbackRecordsTwoHundredTracesAndTheStopSaves
   EXPECT_TRUE(FileExists(QDir(program.path()).filePath(QStringLiteral("stcl"))));
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_EQ(sim.Engine().TracesSent(), kTraces);
+}
+
+// The status bar reports the save of a recording until the next recording
+// starts, which is not saved yet.
+TEST_F(RecordingRoad, TheReportOfTheLastSaveGoesWhenTheNextRecordingStarts) {
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+  StartWithCreate();
+  MainWindow->TimerPingTimer();
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  const auto shown = [] { return MainWindow->StatusBar->Panel(3).Text; };
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kTraces));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  EXPECT_TRUE(shown().endsWith(QStringLiteral("Saved: ") + ExpectedFile())) << shown().toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(MainWindow->Commands.RunChecked);
+  EXPECT_FALSE(shown().contains(QStringLiteral("Saved"))) << shown().toStdString();
+  EXPECT_TRUE(shown().startsWith(Status()));
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= 2 * kTraces; }));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  EXPECT_TRUE(shown().endsWith(QStringLiteral("Saved: ") + ExpectedFile())) << shown().toStdString();
 }
 
 TEST_F(RecordingRoad, AUsbRadarOnAPseudoTerminalRecordsTwoHundredTracesAndTheStopSavesThem) {

@@ -227,6 +227,13 @@ public:
     runExecutions.push_back(runActionChecked);
     if (!runActionChecked) ActionsInStop();
   }
+  // F2's stop: counted, then as unchecking and executing Run.
+  int stopRecordings = 0;
+  void StopRecording() override {
+    ++stopRecordings;
+    runActionChecked = false;
+    RunActionExecute();
+  }
   bool RunActionEnabled() const override { return runActionEnabled; }
   void SetRunActionEnabled(bool enabled) override { runActionEnabled = enabled; }
   void SetRunImage(int imageIndex, const QString& menuCaption) override {

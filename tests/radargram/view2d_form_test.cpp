@@ -224,14 +224,14 @@ TEST_F(View2DForm, TwoColumnsWithThreeChannelsAndTheDepthSlice) {
   EXPECT_LT(window->Panel_[2]->Top(), window->Panel_SectOfDeep->Top());
 }
 
-TEST_F(View2DForm, AMaximisedWindowFillsTheMainClientAreaLessTwo) {
+TEST_F(View2DForm, AMaximisedWindowFillsTheMainClientArea) {
   TView2DForm* window = env.Create(1);
   ASSERT_EQ(window->WindowState(), wsMaximized);
   env.shell.childAreaWidth = 800;
   env.shell.childAreaHeight = 600;
   window->FormResize(window);
   EXPECT_EQ(window->Width(), 800);
-  EXPECT_EQ(window->Height(), 598);
+  EXPECT_EQ(window->Height(), 600);
   EXPECT_FALSE(env.shell.startResize);
   // Nothing while the main window holds resizing back.
   env.shell.startResize = true;

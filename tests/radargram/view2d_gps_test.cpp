@@ -4,6 +4,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/image.h"
 #include "platform/ui/value_list_editor.h"
@@ -114,6 +115,29 @@ TEST_F(View2DGps, ShowGpsDataStartsTheTrackAtTheFirstFixAndWidensTheChartAroundL
   env.shell.radarStarted = true;
   window->ShowGPSData(Gga(kSevenMetresNorth));
   EXPECT_EQ(window->PointSeries->SeriesColor(), clRed);
+}
+
+// Every row of the GPS table shows, each value whole in its cell, above the
+// track chart.
+TEST_F(View2DGps, TheTableShowsEveryRowAndWholeValuesAboveTheTrack) {
+  master.SetGPSstate(gpsPos);
+  window->ShowGPSData(QStringLiteral("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47"));
+  TValueListEditor& list = *window->GPSValueListEditor;
+  ASSERT_EQ(list.RowCount(), 6);
+  ASSERT_EQ(list.Values(QStringLiteral("Latitude")), QStringLiteral("48.11730000 N"));
+  TCanvas& canvas = *list.Canvas();
+  canvas.Font()->Assign(*list.Font());
+  for (int row = 1; row < list.RowCount(); ++row) {
+    SCOPED_TRACE(list.Keys(row).toStdString());
+    for (int col = 0; col < 2; ++col) {
+      const TRect cell = list.CellRect(col, row);
+      ASSERT_GT(cell.Bottom, cell.Top) << "the row shows";
+      EXPECT_LE(cell.Bottom, list.ClientHeight()) << "the row shows whole";
+      // The text starts 2 pixels into its cell.
+      EXPECT_LE(2 + canvas.TextWidth(list.Cells(col, row)), cell.Right - cell.Left) << list.Cells(col, row).toStdString();
+    }
+  }
+  EXPECT_LE(list.Top() + list.Height(), window->GPSTrekChart->Top()) << "the chart starts under the table";
 }
 
 TEST_F(View2DGps, ASentenceWithoutFieldsOrPositionChangesNothingButTheAnimation) {

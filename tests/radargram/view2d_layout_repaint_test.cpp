@@ -16,10 +16,12 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -216,6 +218,63 @@ TEST_F(View2DLayoutRepaint, ZoomingInAndOutKeepsThePicture) {
     previous = w->ZoomFactor;
     ExpectPictureAndAxesKept(*w, step.name);
   }
+}
+
+// Where the screen first differs from a fresh paint of the window; empty when
+// they agree.
+std::string FirstDifferentPixel(const TShownPixels& screen, const TShownPixels& fresh) {
+  if (screen.Width != fresh.Width || screen.Height != fresh.Height) return "the pictures differ in size";
+  for (qsizetype i = 0; i + 3 < screen.Pixels.size(); i += 4)
+    if (std::memcmp(screen.Pixels.constData() + i, fresh.Pixels.constData() + i, 4) != 0)
+      return "pixel (" + std::to_string(i / 4 % screen.Width) + ", " + std::to_string(i / 4 / screen.Width) + ")";
+  return {};
+}
+
+// Where the screen, once the pending paints are done, still differs from a
+// fresh paint of the frame: a stale part that no paint will come for.
+std::string FirstStalePixel(TForm& frame) {
+  std::string difference;
+  ProcessMessagesUntil([&] {
+    difference = FirstDifferentPixel(ScreenPixels(frame), ShownPixels(frame));
+    return difference.empty();
+  }, std::chrono::seconds(2));
+  return difference;
+}
+
+// A window dragged smaller over another leaves what it uncovered to the window
+// behind and to the background: the screen holds what a fresh paint gives, with
+// no copies of its old title bar, scroll bars or strips. Maximised, it fills the
+// child area to the status bar.
+TEST_F(View2DLayoutRepaint, ResizingAWindowRepaintsWhatItUncoveredAndAMaximisedOneFillsTheChildArea) {
+  env.frame->SetBounds(0, 0, 1200, 850);
+  TView2DForm* behind = PaintedWindow();
+  behind->SetWindowState(wsNormal);
+  behind->SetBounds(0, 0, 700, 450);
+  TView2DForm* front = PaintedWindow();
+  front->SetWindowState(wsNormal);
+  front->SetBounds(120, 40, 600, 660);
+  Application->ProcessMessages();
+  ASSERT_EQ(FirstStalePixel(*env.frame), "") << "before the drag";
+
+  UserFrameDrag(*front, SC_SIZE, -150, -180);
+  Application->ProcessMessages();
+  ASSERT_EQ(front->Width(), 450) << "the drag resized the window";
+  ASSERT_EQ(front->Height(), 480);
+  EXPECT_EQ(FirstStalePixel(*env.frame), "");
+  UserFrameDrag(*front, SC_SIZE, 200, 100);
+  Application->ProcessMessages();
+  EXPECT_EQ(FirstStalePixel(*env.frame), "") << "and larger again";
+
+  env.shell.childAreaWidth = env.frame->MDIClientWidth();
+  env.shell.childAreaHeight = env.frame->MDIClientHeight();
+  front->SetWindowState(wsMaximized);
+  front->FormResize(front);
+  Application->ProcessMessages();
+  EXPECT_EQ(front->Width(), env.frame->MDIClientWidth());
+  EXPECT_EQ(front->Height(), env.frame->MDIClientHeight()) << "no strip above the status bar";
+  EXPECT_EQ(FirstStalePixel(*env.frame), "");
+  front->Free();
+  behind->Free();
 }
 
 }  // namespace view2d_layout_repaint_test

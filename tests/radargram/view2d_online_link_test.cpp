@@ -91,6 +91,7 @@ protected:
     }
     radarShell.child = window;
     radarShell.Record(window);
+    env.shell.runChild = window;
     env.shell.runActionChecked = true;
     window->PrepareForRunning();
     env.shell.radarStarted = true;

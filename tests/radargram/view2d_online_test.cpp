@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,6 +49,7 @@ protected:
     env.shell.runActionChecked = true;
     env.shell.radarStarted = true;
     window = env.Create(1);
+    env.shell.runChild = window;
     store = window->GetView2DByIndx(0);
     settings = store->Settings();
     settings->SetOverStep(5);  // 200 samples
@@ -67,10 +69,14 @@ protected:
   }
   // The hand-over as the radar's reader thread makes it.
   TTraceStored Hand(int32_t numCollision, TDirectForCart direction = dForward, int32_t lost = 0) {
+    return HandTo(*window, numCollision, direction, lost);
+  }
+  TTraceStored HandTo(TView2DForm& recording, int32_t numCollision, TDirectForCart direction = dForward,
+                      int32_t lost = 0) {
     std::lock_guard guard(radar.SectPaint);
     const TTraceHandOver trace{radar,     radar.LastArray, numCollision, direction, lost, radar.LastDirect.load(),
                                radar.LastRecived.load()};
-    const TTraceStored stored = window->PaintLastTrace(trace);
+    const TTraceStored stored = recording.PaintLastTrace(trace);
     radar.LastDirect = stored.LastDirect;
     radar.LastRecived = stored.LastRecived;
     return stored;
@@ -269,6 +275,7 @@ TEST_F(View2DOnline, AtTheEndOfTheTraceRangeTheRecordingStopsOnceAndKeepsItsTrac
   ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "one message for the recording";
   EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains(QStringLiteral("no room")));
   EXPECT_EQ(env.shell.runExecutions, (std::vector<bool>{false}));
+  EXPECT_EQ(env.shell.stopRecordings, 1) << "F2's stop";
   EXPECT_EQ(env.shell.stopActions, 1);
   EXPECT_EQ(store->NumTraces(), 3) << "the first trace and the two copies that fitted";
 }
@@ -279,17 +286,28 @@ TEST_F(View2DOnline, PastThirtyThousandTracesWithTheRunButtonDownTheNextPassStop
     bool down;
     bool stops;
   };
+  // Whether each stop ran inside a painter's pass.
+  std::vector<bool> inPass;
+  env.shell.onStopActions = [&] { inPass.push_back(window->PaintOnlineRunning.load()); };
   for (const TCase& c : {TCase{30001, true, true}, TCase{30000, true, false}, TCase{30001, false, false}}) {
     SCOPED_TRACE(c.traces);
+    env.shell.radarStarted = false;
+    window->PrepareForRunning();
     env.shell.runExecutions.clear();
     env.shell.stopActions = 0;
+    env.shell.stopRecordings = 0;
+    inPass.clear();
     env.shell.radarStarted = true;
     env.shell.runActionChecked = true;
     env.shell.runButtonDown = c.down;
     store->SetMinNumTraces(0);
     store->SetMaxNumTraces(c.traces);
     window->PaintOnlineThread();
+    window->PaintOnlineThread();
+    Application->ProcessMessages();
+    EXPECT_EQ(env.shell.stopRecordings, c.stops ? 1 : 0) << "F2's stop, once";
     EXPECT_EQ(env.shell.stopActions, c.stops ? 1 : 0);
+    EXPECT_EQ(inPass, std::vector<bool>(c.stops ? 1 : 0, false)) << "outside the pass";
     EXPECT_EQ(env.shell.runActionChecked.load(), !c.stops);
   }
 }
@@ -332,19 +350,121 @@ TEST_F(View2DOnline, CursorTicksMoveThePositionAndLeavingTheRangeWarns) {
   EXPECT_EQ(sound.started.size(), 1u);
 }
 
-TEST_F(View2DOnline, AMasterReportingGpsWithPositionsOutsideBothRangesStopsWithAMessage) {
+// Positions that really disagree with GPS: F2's stop runs once, after the pass,
+// then the message; the reader's position and every stored trace stay.
+TEST_F(View2DOnline, AMasterReportingGpsWithPositionsOutsideBothRangesStopsOnceWithAMessageAfterThePass) {
+  window->PrepareForRunning();
+  StartAt(0);
+  for (int k = 0; k < 5; ++k) {
+    NextTrace(100 * k);
+    Hand(1);
+  }
+  radar.SetGPSstate(gpsOn);
+  radar.LastRecived = 50;
+  std::vector<bool> inPass;
+  std::vector<size_t> shownAtStop;
+  env.shell.onStopActions = [&] {
+    inPass.push_back(window->PaintOnlineRunning.load());
+    shownAtStop.push_back(TDialogScript::Shown().size());
+  };
+  window->PaintOnlineThread();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "nothing shown inside the pass";
+  EXPECT_EQ(env.shell.stopActions, 0);
+  window->PaintOnlineThread();
+  TDialogScript::QueueAnswer(mrOk);
+  Application->ProcessMessages();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "one message for the two passes";
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("GPS is not synchronized with GPR\r\nDecrease Number of Samples"));
+  EXPECT_EQ(env.shell.stopRecordings, 1) << "F2's stop";
+  EXPECT_EQ(env.shell.stopActions, 1);
+  EXPECT_EQ(inPass, (std::vector<bool>{false}));
+  EXPECT_EQ(shownAtStop, (std::vector<size_t>{0})) << "the stop first, the message after it";
+  EXPECT_EQ(radar.LastRecived.load(), 50) << "the reader's position is not set back";
+  EXPECT_EQ(store->NumTraces(), 5);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(SampleOf(k, 0), 100 * k) << k;
+
+  // The next recording may warn again.
+  env.shell.runActionChecked = true;
+  window->PrepareForRunning();
+  radar.LastRecived = 60;
+  window->PaintOnlineThread();
+  TDialogScript::QueueAnswer(mrOk);
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(env.shell.stopRecordings, 2);
+}
+
+// A reader stores and publishes under the radar's SectPaint: a pass that comes
+// in the middle of a hand-over waits for its end, so a position the reader has
+// published before its traces were in (here on purpose) is never taken for one
+// that disagrees with GPS.
+TEST_F(View2DOnline, APassDuringAHandOverSeesItWholeAndDoesNotStop) {
   window->PrepareForRunning();
   StartAt(0);
   for (int k = 0; k < 5; ++k) Hand(1);
-  radar.SetGPSstate(gpsOn);
-  radar.LastRecived = 50;
-  TDialogScript::QueueAnswer(mrOk);
   window->PaintOnlineThread();
-  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("GPS is not synchronized with GPR\r\nDecrease Number of Samples"));
-  EXPECT_EQ(radar.LastRecived.load(), 5);
-  EXPECT_EQ(env.shell.runExecutions, (std::vector<bool>{false}));
-  EXPECT_EQ(env.shell.stopActions, 1);
+  radar.SetGPSstate(gpsOn);
+  std::atomic<bool> inside{false};
+  std::thread reader([&] {
+    std::lock_guard guard(radar.SectPaint);
+    radar.LastRecived = 15;
+    inside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (int k = 0; k < 10; ++k) Hand(1);
+  });
+  while (!inside) std::this_thread::yield();
+  window->PaintOnlineThread();
+  reader.join();
+  Application->ProcessMessages();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(env.shell.stopActions, 0);
+  EXPECT_TRUE(env.shell.runActionChecked);
+  EXPECT_EQ(radar.LastPaint.load(), 15) << "the ten traces painted";
+  EXPECT_EQ(store->NumTraces(), 15);
+}
+
+// A window that recorded before stays open (the planning program had its file
+// read back) while the next window records with the same radar: only the
+// recording window's painter reads the radar, so the other window neither stops
+// the recording nor moves the radar's painted position.
+TEST_F(View2DOnline, TheWindowThatRecordedBeforeLeavesTheRadarToTheRecordingWindow) {
+  window->PrepareForRunning();
+  StartAt(0);
+  for (int k = 0; k < 5; ++k) Hand(1);
+  window->PaintOnlineThread();
+  ASSERT_EQ(radar.LastPaint.load(), 5);
+  TBitmap& earlierStrip = *window->OnRunBmpFull_[0];
+  const auto pixels = [](TBitmap& bitmap) {
+    std::vector<uint8_t> bytes;
+    for (int r = 0; r < bitmap.Height(); ++r) bytes.insert(bytes.end(), bitmap.ScanLine(r), bitmap.ScanLine(r) + bitmap.Width());
+    return bytes;
+  };
+  const std::vector<uint8_t> before = pixels(earlierStrip);
+
+  TView2DForm* next = env.Create(1);
+  env.shell.runChild = next;
+  T2Dview& nextStore = *next->GetView2DByIndx(0);
+  nextStore.Settings()->SetOverStep(5);
+  next->PrepareForRunning();
+  nextStore.FirstTrace = true;
+  radar.SetGPSstate(gpsOn);
+  for (int k = 0; k < 12; ++k) {
+    NextTrace(1000 + k);
+    HandTo(*next, 1);
+  }
+  ASSERT_EQ(radar.LastRecived.load(), 12);
+  window->PaintOnlineThread();  // the earlier window's paint thread
+  Application->ProcessMessages();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(env.shell.stopActions, 0);
+  EXPECT_TRUE(env.shell.runActionChecked);
+  EXPECT_EQ(radar.LastRecived.load(), 12);
+  EXPECT_EQ(radar.LastPaint.load(), 0) << "left to the recording window";
+  EXPECT_EQ(pixels(earlierStrip), before) << "the earlier window's picture stays";
+  next->PaintOnlineThread();
+  EXPECT_EQ(radar.LastPaint.load(), 12);
+  EXPECT_EQ(nextStore.NumTraces(), 12);
+  next->Free();
 }
 
 }  // namespace view2d_online_test

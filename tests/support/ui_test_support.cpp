@@ -39,6 +39,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QTabBar>
@@ -90,8 +91,9 @@ int ShownAlpha(TControl& control, int x, int y) {
   return control.Widget()->grab().toImage().pixelColor(x, y).alpha();
 }
 
-TShownPixels ShownPixels(TControl& control) {
-  const QImage image = control.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+namespace {
+
+TShownPixels PixelsOf(const QImage& image) {
   TShownPixels shown;
   shown.Width = image.width();
   shown.Height = image.height();
@@ -103,6 +105,18 @@ TShownPixels ShownPixels(TControl& control) {
   }
   shown.Colours = static_cast<int>(colours.size());
   return shown;
+}
+
+}  // namespace
+
+TShownPixels ShownPixels(TControl& control) {
+  return PixelsOf(control.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+TShownPixels ScreenPixels(TControl& control) {
+  QWidget* window = control.Widget()->window();
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  return PixelsOf(screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void SendMouse(TControl& control, TTestMouseAction action, TMouseButton button, bool held, bool ctrl, int x, int y) {
@@ -217,6 +231,16 @@ void SendTouch(TControl& control, const std::vector<TTestTouchPoint>& points) {
   const QEvent::Type type = allDown ? QEvent::TouchBegin : allUp ? QEvent::TouchEnd : QEvent::TouchUpdate;
   QTouchEvent event(type, screen, Qt::NoModifier, list);
   QApplication::sendEvent(widget, &event);
+}
+
+bool EscapeTopPopupMenu() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return false;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(menu, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(menu, &release);
+  return true;
 }
 
 void UserTitleDoubleClick(TForm& form) {

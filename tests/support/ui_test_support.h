@@ -51,6 +51,10 @@ struct TShownPixels {
   int Colours = 0;
 };
 TShownPixels ShownPixels(TControl& control);
+// The window the control sits in as the screen holds it now: what was painted
+// there last, stale parts included (ShownPixels paints afresh). Only the window's
+// client area; the offscreen platform keeps it for every window.
+TShownPixels ScreenPixels(TControl& control);
 
 // While it lives, dialogs that find no scripted answer are collected instead of
 // failing the test.
@@ -126,6 +130,10 @@ void SendKey(TControl& control, WORD key, const QString& text = {});
 // Characters typed while the control has the focus: one key press with its
 // text per character.
 void SendText(TControl& control, const QString& text);
+
+// The user presses Escape in the popup menu shown on top (a context menu, a
+// menu dropped from a button): it closes. False when no popup menu is shown.
+bool EscapeTopPopupMenu();
 
 // The user's double click on the title of the form's window (an MDI child's
 // frame window): a normal window maximizes, another one is restored.
