@@ -14,6 +14,7 @@
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/file_dialogs.h"
