@@ -79,6 +79,9 @@ void ResetShapeRec(TShapeRec& rec, int32_t num) {
 // ---- TShapeMod ---------------------------------------------------------------------------------
 
 TShapeMod::TShapeMod(TComponent* AOwner, IShapeHost* host) : TGraphicControl(AOwner), host_(host) {
+  // The picture shows round an ellipse, between a polyline's strokes and inside
+  // a marker's frame: the control draws its figure and nothing else.
+  SetTransparent(true);
   SetBounds(0, 0, 65, 65);
   ShapeRec.PPoly = {{16, 48}, {32, 16}, {48, 48}};
   SyncCount();

@@ -146,6 +146,9 @@ protected:
   virtual QWidget* BoundsWidget() const { return widget_; }
   // True for controls that show as windows of their own without a parent.
   virtual bool ShowsAsWindow() const { return false; }
+  // False for a control that leaves what lies under it showing: its Color
+  // then fills nothing of its widget.
+  virtual bool FillsBackground() const { return true; }
   void ApplyVisible(bool value);
   void SetVisibleFlag(bool value) { visible_ = value; }
 

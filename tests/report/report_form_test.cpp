@@ -1035,5 +1035,47 @@ TEST_F(ReportEditor, ADrawingToolDropsTheSelectionAndShowsThePlusCursor) {
   EXPECT_FALSE(shape->VisibleRect());
 }
 
+// What the user sees of the picture around a shape: the ellipse's corners and
+// the room between a growing polyline's nodes show the plan, only the strokes
+// are the shape's.
+TEST_F(ReportEditor, ShapesShowThePictureWhereTheyDrawNothing) {
+  const auto shownAt = [this](TControl& control, int x, int y) {
+    const TPoint at = PointIn(control, TPoint{x, y}, *form);
+    return ShownColor(*form, at.X, at.Y);
+  };
+  form->ChooseTool(shpEllipse);
+  TImage& picture = *form->ImageBMP;
+  SendMouse(picture, maPress, mbLeft, true, false, 40, 40);
+  SendMouse(picture, maMove, mbLeft, true, false, 150, 120);
+  SendMouse(picture, maRelease, mbLeft, false, false, 150, 120);
+  ASSERT_EQ(form->CountShapeMod, 1);
+  TShapeMod& ellipse = *form->ShapesMod[0];
+  ASSERT_GT(ellipse.Width(), 60);
+  Application->ProcessMessages();
+  for (const TPoint corner : {TPoint{2, 2}, TPoint{ellipse.Width() - 3, 2}, TPoint{2, ellipse.Height() - 3},
+                              TPoint{ellipse.Width() - 3, ellipse.Height() - 3}})
+    EXPECT_EQ(shownAt(ellipse, corner.X, corner.Y), kBackground) << corner.X << ", " << corner.Y;
+  // The outline itself is drawn: the row through the middle crosses it.
+  bool outline = false;
+  for (int x = 0; x < 6; ++x) outline = outline || shownAt(ellipse, x, ellipse.Height() / 2) == clBlack;
+  EXPECT_TRUE(outline);
+
+  form->ChooseTool(shpPolyline);
+  SendMouse(picture, maPress, mbLeft, true, false, 100, 200);
+  SendMouse(picture, maRelease, mbLeft, false, false, 100, 200);
+  ASSERT_EQ(form->CountShapeMod, 2);
+  TShapeMod& polyline = *form->ShapesMod[1];
+  // While its nodes are added the polyline's control covers the picture.
+  ASSERT_GT(polyline.Width(), 300);
+  Application->ProcessMessages();
+  const TPoint away = PointIn(picture, TPoint{300, 260}, *form);
+  const TPoint polylineAt = PointIn(polyline, TPoint{0, 0}, *form);
+  ASSERT_GT(away.X, polylineAt.X);
+  ASSERT_LT(away.X, polylineAt.X + polyline.Width());
+  ASSERT_GT(away.Y, polylineAt.Y);
+  ASSERT_LT(away.Y, polylineAt.Y + polyline.Height());
+  EXPECT_EQ(ShownColor(*form, away.X, away.Y), kBackground);
+}
+
 }  // namespace
 }  // namespace report_form_test
