@@ -1089,6 +1089,11 @@ void TProjectForm::PlanPicture(TBitmap& picture) {
   Chart->PaintTo(*canvas, Rect(0, 0, w, h));
 }
 
+QString TProjectForm::ReportsFolder() const {
+  if (isNewPrj()) return ProjectWindowHost().LastFolderReport();
+  return ChangeFileExt(ProjectFileName(), QString()) + QStringLiteral("/REPORTS/");
+}
+
 void TProjectForm::NewReportActionExecute(TObject*) {
   IReportWindow& report = ReportWindow();
   if (ReportsMenu->Items(0)->Caption() != kRestore && VandrelProject) {
@@ -1102,7 +1107,7 @@ void TProjectForm::NewReportActionExecute(TObject*) {
     RepaintPlan();
     report.ClearShapes();
     report.SetCaption(LoadResString(SReportCaption) +
-                      QString::number(CountFiles(ProjectWindowHost().LastFolderReport(), report.SaveExtension()) + 1));
+                      QString::number(CountFiles(ReportsFolder(), report.SaveExtension()) + 1));
     report.SetOwner_UnitForm(this);
   }
   report.Show();

@@ -207,6 +207,11 @@ public:
   // does not hold the project's sites and profiles one for one.
   bool ReIndexProfileNodesInPlace();
   QString ProjectFileName() const override { return Text(); }
+  // The folder this project's reports are proposed in and counted in: the
+  // REPORTS folder in the one named like the project file once the project
+  // has a file, else the main window's last report folder (a new project's
+  // own folder is not known yet).
+  QString ReportsFolder() const;
 
   // ---- IPlanChartHost -------------------------------------------------------------------
   TChart* PlanChart() const override { return Chart; }
