@@ -23,6 +23,7 @@
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/splitter.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
@@ -168,6 +169,14 @@ void TProjectForm::CreateControls() {
   FProgressPanel->SetParent(this);
   FProgressPanel->SetPositionProgressPanel(Width());
   FProgressPanel->HideProgress();
+
+  StatusBar = new TStatusBar(this);
+  StatusBar->SetName(QStringLiteral("StatusBar"));
+  StatusBar->SetParent(this);
+  StatusBar->SetHeight(20);
+  StatusBar->SetAlign(alBottom);
+  // One panel wider than any window: the note is cut only by the window's edge.
+  StatusBar->AddPanel(4000, psText);
 
   LeftPanel = NewPanel(this, this, QStringLiteral("LeftPanel"), alLeft, 322);
   TreePanel = NewPanel(this, LeftPanel, QStringLiteral("TreePanel"), alLeft, 300);
@@ -1088,6 +1097,8 @@ void TProjectForm::PlanPicture(TBitmap& picture) {
   canvas->FillRect(Rect(0, 0, w, h));
   Chart->PaintTo(*canvas, Rect(0, 0, w, h));
 }
+
+void TProjectForm::ShowStatusNote(const QString& text) { StatusBar->SetPanelText(0, text); }
 
 QString TProjectForm::ReportsFolder() const {
   if (isNewPrj()) return ProjectWindowHost().LastFolderReport();

@@ -56,6 +56,7 @@ class TProgressPanel;
 class TSaveDialog;
 class TScrollBox;
 class TSplitter;
+class TStatusBar;
 class TToolButton;
 class TTreeNode;
 class TTreeView;
@@ -364,6 +365,9 @@ public:
   TComboBox* cbGRP = nullptr;
   TComboBox* cbMarkColor = nullptr;
   TProgressPanel* FProgressPanel = nullptr;
+  // The window's status line along its bottom: notes that need no answer.
+  TStatusBar* StatusBar = nullptr;
+  void ShowStatusNote(const QString& text);
 
   // ---- the plan as an enhanced metafile (emf_export.cpp) -------------------------------
   TToolButton* ExportToEMFButton = nullptr;

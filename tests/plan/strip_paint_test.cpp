@@ -8,6 +8,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/scroll_box.h"
+#include "platform/ui/status_bar.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/std_controls.h"
 #include "tests/plan/project_form_env.h"
@@ -74,6 +75,44 @@ TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
   env.p->isRealResizeBMP = true;
   env.form->PaintProfile(-1, -1);
   EXPECT_EQ(TooLargeMessages(), 1);
+}
+
+// Whatever brings the proportion back (a display choice, a selection), a
+// profile too long for it is the subject of one message; every later rebuild
+// says it in the window's status line instead of stopping the user again.
+TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(64);
+  f.maxTrace = 14096;
+  f.incl.resize(14096);
+  f.FillRaw();
+  StripEnv env(f);
+  ASSERT_TRUE(env.form->StatusBar->Panel(0).Text.isEmpty());
+  TDialogScript::QueueAnswer(mrOk);
+  for (int selection = 0; selection < 3; ++selection) {
+    env.form->FProportional = PropInM11;
+    env.p->isRealResizeBMP = true;
+    env.form->PaintProfile(-1, -1);
+    EXPECT_EQ(env.form->FProportional, PropInM41) << selection;
+    EXPECT_GT(env.p->BmpAfterZoom->Width(), 0) << "the strip is drawn all the same";
+  }
+  EXPECT_EQ(TooLargeMessages(), 1);
+  EXPECT_EQ(env.form->StatusBar->Panel(0).Text, kTooLarge);
+
+  // Another long profile gets its own message.
+  record_fixtures::TRecordFields g = profile_fields::PlacedProfileFields(64);
+  g.maxTrace = 9000;
+  g.incl.resize(9000);
+  g.FillRaw();
+  TProfile* second = env.Add(g, QStringLiteral("b.dezo"));
+  second->NumInPB = 0;
+  second->ProfileChart_Height = 200;
+  second->Settings()->Bmp = HalfPicture(100, 40);
+  env.site->SelectedProfileIndex = 1;
+  env.p->NumInPB = -1;
+  env.form->FProportional = PropInM11;
+  TDialogScript::QueueAnswer(mrOk);
+  env.form->PaintProfile(-1, -1);
+  EXPECT_EQ(TooLargeMessages(), 2);
 }
 
 TEST(StripPaint, MirroredExactlyWhenFlipAndAngleDisagree) {
