@@ -303,10 +303,10 @@ void TProjectForm::CreateControls() {
   LeftRulerPanel = NewPanel(this, StripPanel, QStringLiteral("LeftRulerPanel"), alLeft, 50);
   RightRulerPanel = NewPanel(this, StripPanel, QStringLiteral("RightRulerPanel"), alRight, 50);
   FLeftChart = NewAxisChart(this, LeftRulerPanel, QStringLiteral("LeftChart"));
-  FLeftChart->LeftAxis()->SetTitle(QStringLiteral("ns"));
+  FLeftChart->LeftAxis()->SetTitle(LoadResString(SRulerTime));
   FLeftChart->Hide();
   FRightChart = NewAxisChart(this, RightRulerPanel, QStringLiteral("RightChart"));
-  FRightChart->RightAxis()->SetTitle(QStringLiteral("m"));
+  FRightChart->RightAxis()->SetTitle(LoadResString(SRulerDepth));
   FRightChart->Hide();
   FDepthScrollBar = new TScrollBar(this);
   FDepthScrollBar->SetName(QStringLiteral("DepthScrollBar"));

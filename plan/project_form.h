@@ -46,6 +46,7 @@ struct TOwnerDrawState;
 class TChartSeries;
 class TImageList;
 class TDrawPanel;
+class TFont;
 class TLabel;
 class TMainMenu;
 class TMenuItem;
@@ -62,6 +63,8 @@ class TTreeNode;
 class TTreeView;
 
 RESOURCESTRING(STraces, "Traces");
+RESOURCESTRING(SRulerDepth, "Depth, m");
+RESOURCESTRING(SRulerTime, "Time, ns");
 RESOURCESTRING(SScaleIsToBig, "Scale is to big");
 RESOURCESTRING(SSaveChangedFiles, "Save changed files?");
 RESOURCESTRING(SDataFilesNotSaved, "These data files could not be saved:%s");
@@ -71,6 +74,11 @@ RESOURCESTRING(S3DPlaneCaption, "3DPlane");
 
 // A menu caption without its accelerators: at most two "&" removed.
 QString StripAmpersands(const QString& caption);
+
+// The title of a side ruler `length` pixels long: its unit, then the
+// profile's name shortened in its middle to what room is left in font; the
+// unit alone when no part of the name fits.
+QString RulerTitle(const QString& unit, const QString& name, const TFont& font, int length);
 
 class TProjectForm : public TForm,
                      public IProjectWindowCommands,

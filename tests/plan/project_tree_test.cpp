@@ -365,7 +365,7 @@ TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   // Rulers top first: the last strip given out is the top one.
   EXPECT_EQ(RulerColors(form->RightRulers()), (std::vector<TColor>{kRightRuler, kSelectedRuler, kLeftRuler}));
   EXPECT_EQ(RulerColors(form->LeftRulers()), (std::vector<TColor>{kRightRuler, kSelectedRuler, kLeftRuler}));
-  EXPECT_EQ(form->RightRulers()[0]->RightAxis()->Title(), QStringLiteral("p3.dezo"));
+  EXPECT_EQ(form->RightRulers()[0]->RightAxis()->Title(), QStringLiteral("Depth, m   p3.dezo"));
   EXPECT_TRUE(form->RightRulers()[0]->RightAxis()->Visible());
   EXPECT_FALSE(form->RightRulers()[0]->LeftAxis()->Visible());
   EXPECT_TRUE(form->LeftRulers()[0]->LeftAxis()->Visible());
@@ -1068,7 +1068,8 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
   const std::vector<TChart*> rulers = second->RightRulers();
   ASSERT_EQ(rulers.size(), 3u);
   EXPECT_EQ(RulerColors(rulers), (std::vector<TColor>{kRightRuler, kSelectedRuler, kLeftRuler}));
-  EXPECT_EQ(rulers[1]->RightAxis()->Title(), QStringLiteral("p1.dezo"));
+  EXPECT_EQ(rulers[1]->RightAxis()->Title(), QStringLiteral("Depth, m   p1.dezo"));
+  EXPECT_EQ(rulers[1]->Hint(), QStringLiteral("p1.dezo"));
   EXPECT_TRUE(rulers[1]->Visible());
   EXPECT_EQ(rulers[1]->Parent(), second->RightRulerPanel);
   EXPECT_EQ(RulerColors(second->LeftRulers()), RulerColors(rulers));

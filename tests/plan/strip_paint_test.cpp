@@ -2,7 +2,9 @@
 // their message, mirroring, the hatch of a missing file, the strip layout, the
 // fold button and the depth label.
 
+#include "platform/rtl/paths.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/panels.h"
@@ -199,6 +201,55 @@ TEST(StripPaint, MissingFileIsHatched) {
       if (c.Pixels(x, y) == clBlack) ++black;
   EXPECT_GT(black, total / 20) << "hatch lines";
   EXPECT_LT(black, total / 2) << "a hatch, not a fill";
+}
+
+// The rulers beside the strips, as the user sees them on a shown window: one
+// per strip, as tall as it and level with it, counting down from its top row,
+// titled with the unit and the profile's name (shortened in the middle when
+// the ruler is short), the whole name as the ruler's hint.
+TEST(StripPaint, SideRulersStandBesideTheirStripsAndCountDownWithTheirUnits) {
+  plan_env::TProjectFormEnv env;
+  const QString longName = QStringLiteral("survey_north_field_2024_line_0001_repeated_at_dusk.dezo");
+  env.Add(profile_fields::PlacedProfileFields(64), longName);
+  env.Add(profile_fields::PlacedProfileFields(64), QStringLiteral("b.dezo"));
+  env.frame->SetBounds(0, 0, 1400, 900);
+  env.frame->Show();
+  env.form->SetBounds(0, 0, 1300, 640);
+  env.form->Show();
+  env.form->ChangeSelected(0, 1);
+  Application->ProcessMessages();
+
+  const std::vector<TChart*> lefts = env.form->LeftRulers(), rights = env.form->RightRulers();
+  ASSERT_EQ(lefts.size(), 2u);
+  ASSERT_EQ(rights.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    for (TChart* ruler : {lefts[i], rights[i]}) {
+      const bool isLeft = ruler == lefts[i];
+      TChartAxis& axis = isLeft ? *ruler->LeftAxis() : *ruler->RightAxis();
+      const TProfile* strip = nullptr;
+      for (TProfile* p : env.site->Profiles)
+        if (p->NumInPB >= 0 && PointIn(*env.form->PB, TPoint{0, p->ProfileChart_StartY}, *env.form).Y ==
+                                   PointIn(*ruler, TPoint{0, 0}, *env.form).Y)
+          strip = p;
+      ASSERT_NE(strip, nullptr) << "ruler " << i << " is level with the top of a strip";
+      EXPECT_EQ(ruler->Height(), strip->ProfileChart_Height);
+      // The smallest value at the top row, the largest at the bottom one.
+      EXPECT_EQ(axis.CalcPosValue(axis.Minimum()), 0);
+      EXPECT_GE(axis.CalcPosValue(axis.Maximum()), ruler->Height() - 2);
+      EXPECT_LT(axis.Minimum(), axis.Maximum());
+      const QString name = ExtractFileName(strip->Settings()->GetFileName());
+      const QString unit = isLeft ? QStringLiteral("Time, ns") : QStringLiteral("Depth, m");
+      EXPECT_TRUE(axis.Title().startsWith(unit)) << axis.Title().toStdString();
+      EXPECT_EQ(ruler->Hint(), name);
+      if (name == longName) {
+        EXPECT_TRUE(axis.Title().contains(QChar(0x2026))) << axis.Title().toStdString();
+        EXPECT_TRUE(axis.Title().contains(QStringLiteral("survey"))) << "the name's start stays";
+        EXPECT_TRUE(axis.Title().endsWith(QStringLiteral(".dezo"))) << "and its end";
+      } else {
+        EXPECT_TRUE(axis.Title().endsWith(name)) << axis.Title().toStdString();
+      }
+    }
+  }
 }
 
 TEST(StripPaint, FirstStripGivenOutIsTheLowest) {
