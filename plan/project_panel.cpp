@@ -41,8 +41,8 @@ namespace {
 IBackgroundPropertiesDialog* TheBackgroundDialog = nullptr;
 
 const QString kPictureFilter = QStringLiteral(
-    "All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-    "Bitmaps (*.bmp)|*.bmp");
+    "All (*.jpg;*.jpeg;*.bmp;*.png)|*.jpg;*.jpeg;*.bmp;*.png|JPEG Image File (*.jpg)|*.jpg|"
+    "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG Image File (*.png)|*.png");
 
 TSpeedButton* PanelSpeedButton(TComponent* owner, TWinControl* parent, int left, int top, const QString& caption,
                           const QString& hint) {
