@@ -165,10 +165,7 @@ void TPropertyBaseLineFrame::init(TTreeNode* TN) {
   RefreshEndPoint();
   RefreshLengthAzimuth();
   SpeedLightDigitEdit->SetValueInt(site->SpeedLightForAll);
-  long double length = 0;
-  for (int i = 0; i < site->ProfilesCount(); ++i) length += site->Profile(i)->GetLengthProfile();
-  PropLabel->SetCaption(Format(LoadResString(SNumberOfProfiles), {site->ProfilesCount()}) + QStringLiteral("\n\r") +
-                        FormatFloat(LoadResString(STotalLengthOfProfiles), length));
+  RefreshProfilesSummary();
 
   isNoChangeShow = false;
   chShowArrow->SetChecked(site->ShowArrow);
@@ -202,6 +199,15 @@ void TPropertyBaseLineFrame::RefreshLengthAzimuth() {
 }
 
 void TPropertyBaseLineFrame::SetSpeedLightField(int32_t speed) { SpeedLightDigitEdit->SetValueInt(speed); }
+
+void TPropertyBaseLineFrame::RefreshProfilesSummary() {
+  const TSite* site = Site();
+  if (!site) return;
+  long double length = 0;
+  for (int i = 0; i < site->ProfilesCount(); ++i) length += site->Profile(i)->GetLengthProfile();
+  PropLabel->SetCaption(Format(LoadResString(SNumberOfProfiles), {site->ProfilesCount()}) + QStringLiteral("\n\r") +
+                        FormatFloat(LoadResString(STotalLengthOfProfiles), length));
+}
 
 void TPropertyBaseLineFrame::NudgeBasePoint(long double dx, long double dy) {
   if (dx != 0) {

@@ -471,7 +471,9 @@ public:
   void SelectTreeSelectProfile(const QString& fileName);
   void ReselectCurrentProfile();
   void SetVisibleSelectedProfile();
-  void RefreshBaseLineSpeedLight();
+  // The site panel, when shown, takes the selected site's wave speed and
+  // profile summary again (profiles were added or reloaded).
+  void RefreshBaseLinePanel();
   void ShowProjectFrame();
   void ShowBaseLineFrame(int32_t site, TTreeNode* node);
   void ShowRectChart() {}

@@ -245,10 +245,12 @@ void TProjectForm::SetVisibleSelectedProfile() {
   PrjTreeViewIconReChange();
 }
 
-void TProjectForm::RefreshBaseLineSpeedLight() {
+void TProjectForm::RefreshBaseLinePanel() {
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
-  if (auto* field = dynamic_cast<IBaseLinePanel*>(CurPanel()); field && site)
-    field->SetSpeedLightField(site->SpeedLightForAll);
+  if (auto* panel = dynamic_cast<IBaseLinePanel*>(CurPanel()); panel && site) {
+    panel->SetSpeedLightField(site->SpeedLightForAll);
+    panel->RefreshProfilesSummary();
+  }
 }
 
 void TProjectForm::RepaintAfterAddArrows() {
@@ -259,7 +261,7 @@ void TProjectForm::RepaintAfterAddArrows() {
   ChangeSelected(site->Index, site->SelectedProfileIndex);
   if (const TPropertyPanel* panel = CurPanel(); panel && panel->IsProfilePanel()) EditProfile(0);
   ResizeAllAxis();
-  RefreshBaseLineSpeedLight();
+  RefreshBaseLinePanel();
   site->PaintSite();
 }
 

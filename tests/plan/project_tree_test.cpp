@@ -64,6 +64,7 @@ public:
   }
   void InitPanel(const TPanelTarget& t) override { target = t; }
   void SetSpeedLightField(int32_t speed) override { speedField = speed; }
+  void RefreshProfilesSummary() override {}
   void NudgeBasePoint(long double dx, long double dy) override { nudges.emplace_back(dx, dy); }
   bool EditFocused() const override { return editFocused; }
   TPanelTarget target;
