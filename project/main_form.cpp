@@ -211,7 +211,11 @@ IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
 void TViviraMainForm::OpenPoject(const QString& fileName) {
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window) return;
-  if (window->ProjectOpen(fileName)) return;
+  if (window->ProjectOpen(fileName)) {
+    // The window took the file's name after it became the active one.
+    ShowActiveProjectInTitle();
+    return;
+  }
   // Nothing was read (the open dialog was cancelled, or the file cannot be
   // read): the window holds nothing of the user's, and closing it must ask
   // nothing, least of all whether to write it over the file that could not
@@ -277,8 +281,6 @@ void TViviraMainForm::ReopenMenu1Click(TObject* Sender) {
     return;
   }
   OpenPoject(fileName);
-  if (IProjectWindowCommands* active = ActiveProjectWindow())
-    Application->SetTitle(QStringLiteral("Vandrel ") + ExtractFileName(active->Caption()));
 }
 
 // ---- the project file shell ------------------------------------------------------------

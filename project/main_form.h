@@ -163,6 +163,9 @@ public:
   QStringList ReopenFiles() const;
   void Updatemenu() override;
   void Updatemenu(TObject* Sender);
+  // The application's title, which captions the message boxes: "Vandrel" and
+  // the file name of the project window in front, "Vandrel" without one.
+  void ShowActiveProjectInTitle();
 
   // ---- display choices
   void ChangeProportional(int32_t index) override;

@@ -339,9 +339,18 @@ int32_t TViviraMainForm::ToolBarCornerHeight() const { return ToolBarCorner->Hei
 
 void TViviraMainForm::Updatemenu(TObject*) { Updatemenu(); }
 
+void TViviraMainForm::ShowActiveProjectInTitle() {
+  IProjectWindowCommands* active = ActiveProjectWindow();
+  Application->SetTitle(active ? QStringLiteral("Vandrel ") + ExtractFileName(active->Caption())
+                               : QStringLiteral("Vandrel"));
+}
+
 void TViviraMainForm::Updatemenu() {
   LanguagesItem->SetEnabled(ProjectWindows().empty());
   for (TMainCommand c : WindowCommands) SetCommandEnabled(c, !ProjectWindows().empty());
+  // Message boxes are captioned with the title: it names the project in
+  // front, never one that was closed.
+  ShowActiveProjectInTitle();
   IProjectWindowCommands* active = ActiveProjectWindow();
   if (!active) return;
   const TVandrelProject* project = active->Project();
