@@ -248,7 +248,8 @@ void TProjectForm::CreateControls() {
   cbMarkColor = new TComboBox(this);
   cbMarkColor->SetName(QStringLiteral("cbMarkColor"));
   cbMarkColor->SetParent(ToolPanel);
-  cbMarkColor->SetStyle(csDropDownList);
+  // The box shows each colour as the marker it gives, not its code.
+  cbMarkColor->SetStyle(csOwnerDrawFixed);
   cbMarkColor->SetItems(MarkColorTexts());
   cbMarkColor->SetHint(QStringLiteral("Mark color"));
   cbMarkColor->SetWidth(90);
