@@ -177,10 +177,7 @@ void TPropertyShapeFrame::init(int index, TTreeNode* node) {
   chVisible->SetChecked(shape->Visible());
   RefreshNodeText();
   TitleLabel->SetCaption(ShapeTitle(r.ShapeType));
-  LeftEdit->SetValueReal(RoundToInt32(r.Lm));
-  RightEdit->SetValueReal(RoundToInt32(r.Rm));
-  TopEdit->SetValueReal(RoundToInt32(r.Tm));
-  BottomEdit->SetValueReal(RoundToInt32(r.Bm));
+  ShowPosition();
   ShowListValue(*PenColorBox, r.PenColor);
   ShowListValue(*PenStyleBox, r.PenStyle);
   ShowListValue(*PenWidthBox, r.PenSize);
@@ -451,6 +448,16 @@ void TPropertyShapeFrame::NodeButtonClick(int mode) {
   s->EditingPolyPoint = mode;
   ShowNodeMode(mode);
   editor_.RepaintPicture();
+}
+
+void TPropertyShapeFrame::ShowPosition() {
+  const TShapeMod* shape = Shape();
+  if (!shape) return;
+  const TShapeExtent e = ShapeExtent(shape->ShapeRec);
+  LeftEdit->SetValueReal(RoundToInt32(e.Left));
+  RightEdit->SetValueReal(RoundToInt32(e.Right));
+  TopEdit->SetValueReal(RoundToInt32(e.Top));
+  BottomEdit->SetValueReal(RoundToInt32(e.Bottom));
 }
 
 void TPropertyShapeFrame::ShowNodeMode(int mode) {

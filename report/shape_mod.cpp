@@ -154,6 +154,16 @@ void TShapeMod::AddXYPolyPoint(int dx, int dy) {
   }
 }
 
+TShapeExtent ShapeExtent(const TShapeRec& rec) {
+  const bool poly = rec.ShapeType == stPoligon || rec.ShapeType == stPolyline;
+  if (!poly || rec.PPoly.empty()) return {rec.Lm, rec.Tm, rec.Rm, rec.Bm};
+  const auto [minX, maxX] = std::minmax_element(rec.PPoly.begin(), rec.PPoly.end(),
+                                                [](const TPoint& a, const TPoint& b) { return a.X < b.X; });
+  const auto [minY, maxY] = std::minmax_element(rec.PPoly.begin(), rec.PPoly.end(),
+                                                [](const TPoint& a, const TPoint& b) { return a.Y < b.Y; });
+  return {rec.Lm + minX->X, rec.Tm + minY->Y, rec.Lm + maxX->X, rec.Tm + maxY->Y};
+}
+
 TPolyExtremes TShapeMod::ResizeRectForPolyPoint() {
   std::vector<TPoint>& nodes = ShapeRec.PPoly;
   if (nodes.empty()) return {};

@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -481,6 +482,58 @@ TEST_F(ReportEditor, APolygonOfFourClicksHasFourNodesNormalisedOnDeselection) {
   EXPECT_EQ(shape->Width(), 100);
   EXPECT_EQ(shape->Height(), 100);
   EXPECT_EQ(shape->Cursor(), crDefault);
+}
+
+// A polyline being drawn: its panel gives the rectangle its nodes span after
+// every click, not the control that covers the picture meanwhile, and those
+// are the numbers the shape keeps once it is done.
+TEST_F(ReportEditor, APolylinesPanelShowsWhereItsNodesLie) {
+  form->ChooseTool(shpPolyline);
+  const TPoint clicks[] = {{100, 220}, {150, 200}, {260, 250}};
+  TShapeMod* shape = nullptr;
+  const auto panel = [this] { return dynamic_cast<TPropertyShapeFrame*>(form->curFrame); };
+  for (const TPoint& p : clicks) {
+    // Each click goes where the user's pointer is: on the shape's control
+    // where it lies there, else on the picture.
+    const int sx = p.X + form->ImageBMP->Left(), sy = p.Y + form->ImageBMP->Top();
+    if (shape && sx >= shape->Left() && sx < shape->Left() + shape->Width() && sy >= shape->Top() &&
+        sy < shape->Top() + shape->Height()) {
+      SendMouse(*shape, maMove, mbLeft, false, false, sx - shape->Left(), sy - shape->Top());
+      SendMouse(*shape, maPress, mbLeft, true, false, sx - shape->Left(), sy - shape->Top());
+      SendMouse(*shape, maRelease, mbLeft, false, false, sx - shape->Left(), sy - shape->Top());
+    } else {
+      SendMouse(*form->ImageBMP, maMove, mbLeft, false, false, p.X, p.Y);
+      SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, p.X, p.Y);
+      SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, p.X, p.Y);
+    }
+    ASSERT_EQ(form->CountShapeMod, 1);
+    shape = form->ShapesMod[0];
+    ASSERT_NE(panel(), nullptr);
+    const TShapeRec& r = shape->ShapeRec;
+
+    int minX = r.PPoly[0].X, maxX = minX, minY = r.PPoly[0].Y, maxY = minY;
+    for (const TPoint& n : r.PPoly) {
+      minX = std::min(minX, n.X);
+      maxX = std::max(maxX, n.X);
+      minY = std::min(minY, n.Y);
+      maxY = std::max(maxY, n.Y);
+    }
+    EXPECT_EQ(panel()->LeftEdit->ValueInt(), static_cast<int>(r.Lm) + minX);
+    EXPECT_EQ(panel()->RightEdit->ValueInt(), static_cast<int>(r.Lm) + maxX);
+    EXPECT_EQ(panel()->TopEdit->ValueInt(), static_cast<int>(r.Tm) + minY);
+    EXPECT_EQ(panel()->BottomEdit->ValueInt(), static_cast<int>(r.Tm) + maxY);
+  }
+  ASSERT_EQ(shape->ShapeRec.CountPoly, 3);
+  const int left = panel()->LeftEdit->ValueInt(), right = panel()->RightEdit->ValueInt();
+  const int top = panel()->TopEdit->ValueInt(), bottom = panel()->BottomEdit->ValueInt();
+  // The clicks lie 160 across and 50 down from each other.
+  EXPECT_EQ(right - left, 160);
+  EXPECT_EQ(bottom - top, 50);
+  EXPECT_TRUE(Key(VK_INSERT));
+  EXPECT_EQ(shape->ShapeRec.Lm, left);
+  EXPECT_EQ(shape->ShapeRec.Tm, top);
+  EXPECT_EQ(shape->ShapeRec.Rm, right);
+  EXPECT_EQ(shape->ShapeRec.Bm, bottom);
 }
 
 TEST_F(ReportEditor, ShiftOverAnEdgeOfTheSelectedPolygonInsertsANodeThere) {
