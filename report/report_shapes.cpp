@@ -198,8 +198,12 @@ void TReportForm::PictureMouseUp(TMouseButton Button, TShiftState Shift, int X, 
   if (!creationGrip_) return;
   TShapeModSize* grip = creationGrip_;
   creationGrip_ = nullptr;
-  if (ShapeModSizeAll->ModSize(smsRightBottom) == grip)
-    grip->GripMouseUp(Button, Shift, X + ImageBMP->Left() - grip->Left(), Y + ImageBMP->Top() - grip->Top());
+  if (ShapeModSizeAll->ModSize(smsRightBottom) != grip) return;
+  // A quick drag may bring no move between press and release (the window
+  // system merges them): the shape reaches where the button came up all the
+  // same.
+  grip->GripMouseMove(Shift | TShiftState{ssLeft}, X + ImageBMP->Left() - grip->Left(), Y + ImageBMP->Top() - grip->Top());
+  grip->GripMouseUp(Button, Shift, X + ImageBMP->Left() - grip->Left(), Y + ImageBMP->Top() - grip->Top());
 }
 
 // ---- the shapes' mouse ------------------------------------------------------------------

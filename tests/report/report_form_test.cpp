@@ -445,6 +445,40 @@ TEST_F(ReportEditor, ARectangleDrawnWithTheMouseTakesTheDraggedSizeFromASnappedC
   EXPECT_EQ(form->CurTypeShape, shpMove);
 }
 
+// A quick drag: the window system may merge every move into the release. The
+// shape reaches where the button came up, as a slow drag's does; a drag of a
+// few pixels grows it by those pixels.
+TEST_F(ReportEditor, AQuickDragMakesTheShapeItsWayLong) {
+  struct TCase {
+    TTypeShape tool;
+    TShapeModType kind;
+    int dx, dy;
+  };
+  const TCase cases[] = {{shpRectangle, stRectangle, 68, 49},
+                         {shpEllipse, stEllipse, 120, 30},
+                         {shpRoundrect, stRoundRect, 3, 3}};
+  for (const TCase& c : cases) {
+    const int before = form->CountShapeMod;
+    form->ChooseTool(c.tool);
+    TImage& picture = *form->ImageBMP;
+    SendMouse(picture, maPress, mbLeft, true, false, 50, 45);
+    SendMouse(picture, maRelease, mbLeft, false, false, 50 + c.dx, 45 + c.dy);
+    ASSERT_EQ(form->CountShapeMod, before + 1) << c.kind;
+    TShapeMod* shape = form->ShapesMod[static_cast<size_t>(before)];
+    EXPECT_EQ(shape->Shape(), c.kind);
+    EXPECT_EQ(shape->Left(), 50) << c.kind;
+    EXPECT_EQ(shape->Top(), 45) << c.kind;
+    // 10 x 10 at the press, grown by the pointer's way.
+    EXPECT_EQ(shape->Width(), 10 + c.dx) << c.kind;
+    EXPECT_EQ(shape->Height(), 10 + c.dy) << c.kind;
+    EXPECT_EQ(shape->ShapeRec.Rm, 50 + 10 + c.dx) << c.kind;
+    // The next moves size nothing.
+    SendMouse(picture, maMove, mbLeft, false, false, 300, 250);
+    EXPECT_EQ(shape->Width(), 10 + c.dx) << c.kind;
+    form->DeselectShapeMod();
+  }
+}
+
 TEST_F(ReportEditor, APolygonOfFourClicksHasFourNodesNormalisedOnDeselection) {
   form->ChooseTool(shpPoligon);
   const TPoint clicks[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
