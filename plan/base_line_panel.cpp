@@ -6,6 +6,7 @@
 #include "platform/rtl/format_float.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialogs.h"
@@ -87,6 +88,7 @@ TPropertyBaseLineFrame::TPropertyBaseLineFrame(TProjectForm* window) : TProperty
   TypeDecartSpeedButton->SetDown(true);
   GPScoordinatesSB = Place<TSpeedButton>(this, StyleGroup, 216, 22, 28, 24);
   GPScoordinatesSB->SetHint(QStringLiteral("Enter Absolute Coordinates"));
+  SetButtonPicture(*GPScoordinatesSB, pbGeoReference);
   GPScoordinatesSB->OnClick = [this](TObject* Sender) { GPScoordinatesSBClick(Sender); };
 
   StartGroup = Place<TGroupBox>(this, this, 4, 148, 124, 84);

@@ -14,6 +14,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/combo_box.h"
@@ -210,39 +211,42 @@ void TProjectForm::CreateControls() {
   toolBar->SetName(QStringLiteral("ChartToolBar"));
   toolBar->SetParent(ToolPanel);
   toolBar->SetAlign(alClient);
-  const auto button = [&](const QString& name, const QString& hint, TToolButtonStyle style) {
+  // The buttons show pictures; what they do is their hint.
+  const auto button = [&](const QString& name, const QString& hint, TToolButtonStyle style, TButtonPicture picture) {
     auto* b = new TToolButton(this);
     b->SetName(name);
     b->SetParent(toolBar);
     b->SetStyle(style);
     b->SetHint(hint);
-    b->SetCaption(hint);
+    SetButtonPicture(*b, picture);
     return b;
   };
-  const auto actionButton = [&](const QString& name, TAction* a) {
-    TToolButton* b = button(name, a->Hint(), tbsButton);
+  const auto actionButton = [&](const QString& name, TAction* a, TButtonPicture picture) {
+    TToolButton* b = button(name, a->Hint(), tbsButton, picture);
     b->SetAction(a);
     return b;
   };
-  ZoomMinusButton = actionButton(QStringLiteral("ZoomMinusButton"), ZoomMinus);
-  ZoomPlusButton = actionButton(QStringLiteral("ZoomPlusButton"), ZoomPlus);
-  ZoomXButton = actionButton(QStringLiteral("ZoomXButton"), ZoomX);
-  ZoomYButton = actionButton(QStringLiteral("ZoomYButton"), ZoomY);
-  ZoomXYButton = actionButton(QStringLiteral("ZoomXYButton"), ZoomXY);
-  ZoomCenterButton = actionButton(QStringLiteral("ZoomCenterButton"), ZoomCenter);
-  AxisSeriesResizeButton = actionButton(QStringLiteral("AxisSeriesResizeButton"), AxisSeriesResize);
-  SelectToolButton = button(QStringLiteral("SelectToolButton"), QStringLiteral("Select"), tbsCheck);
+  ZoomMinusButton = actionButton(QStringLiteral("ZoomMinusButton"), ZoomMinus, pbZoomOut);
+  ZoomPlusButton = actionButton(QStringLiteral("ZoomPlusButton"), ZoomPlus, pbZoomIn);
+  ZoomXButton = actionButton(QStringLiteral("ZoomXButton"), ZoomX, pbZoomWidth);
+  ZoomYButton = actionButton(QStringLiteral("ZoomYButton"), ZoomY, pbZoomHeight);
+  ZoomXYButton = actionButton(QStringLiteral("ZoomXYButton"), ZoomXY, pbZoomAll);
+  ZoomCenterButton = actionButton(QStringLiteral("ZoomCenterButton"), ZoomCenter, pbZoomSelected);
+  AxisSeriesResizeButton = actionButton(QStringLiteral("AxisSeriesResizeButton"), AxisSeriesResize, pbAxisResize);
+  SelectToolButton = button(QStringLiteral("SelectToolButton"), QStringLiteral("Select"), tbsCheck, pbSelect);
   AddObjectMarkerToolButton =
-      button(QStringLiteral("AddObjectMarkerToolButton"), QStringLiteral("Add marker"), tbsCheck);
-  AddSurfaceMarkerToolButton =
-      button(QStringLiteral("AddSurfaceMarkerToolButton"), QStringLiteral("Add Surface Marker"), tbsCheck);
-  DelMarkerToolButton = button(QStringLiteral("DelMarkerToolButton"), QStringLiteral("Delete Marker"), tbsCheck);
-  AddPolyLineToolButton = button(QStringLiteral("AddPolyLineToolButton"), QStringLiteral("Add PolyLine Marker"), tbsCheck);
+      button(QStringLiteral("AddObjectMarkerToolButton"), QStringLiteral("Add marker"), tbsCheck, pbAddObjectMarker);
+  AddSurfaceMarkerToolButton = button(QStringLiteral("AddSurfaceMarkerToolButton"),
+                                      QStringLiteral("Add Surface Marker"), tbsCheck, pbAddSurfaceMarker);
+  DelMarkerToolButton =
+      button(QStringLiteral("DelMarkerToolButton"), QStringLiteral("Delete Marker"), tbsCheck, pbDeleteMarker);
+  AddPolyLineToolButton =
+      button(QStringLiteral("AddPolyLineToolButton"), QStringLiteral("Add PolyLine Marker"), tbsCheck, pbAddPolyLine);
   for (TToolButton* b : MarkerToolButtons()) b->SetGrouped(true);
   SelectToolButton->SetDown(true);
-  OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton);
+  OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton, pbRadargram);
   OpenInTalvornToolButton->SetAction(OpenInTalvornAction);
-  ExportToEMFButton = actionButton(QStringLiteral("ExportToEMFButton"), ExportToEMFaction);
+  ExportToEMFButton = actionButton(QStringLiteral("ExportToEMFButton"), ExportToEMFaction, pbExportMetafile);
   CreateEMFExport();
 
   cbMarkColor = new TComboBox(this);
@@ -318,6 +322,10 @@ void TProjectForm::CreateControls() {
   DepthLabel = new TLabel(this);
   DepthLabel->SetName(QStringLiteral("DepthLabel"));
   DepthLabel->SetParent(RightRulerPanel);
+  // One line high until it shows a depth, as it is then.
+  TBitmap measure;
+  measure.Canvas()->Font()->Assign(*DepthLabel->Font());
+  DepthLabel->SetBounds(0, 0, RightRulerPanel->Width(), measure.Canvas()->TextHeight(QStringLiteral("0")));
   DepthLabel->SetAlign(alTop);
   ProfileScrollBox = new TScrollBox(this);
   ProfileScrollBox->SetName(QStringLiteral("ProfileScrollBox"));
