@@ -366,6 +366,14 @@ void TProjectForm::CloseCurFrame() {
   PostMessage(Handle(), WM_FREEPANEL, 0, reinterpret_cast<LPARAM>(panel));
 }
 
+void TProjectForm::FitPropertyBox(int wanted) {
+  propertyBoxWanted_ = wanted;
+  // The box takes the panel's height where the column has room for it below
+  // the tree, and scrolls the rest of the panel.
+  const int room = std::max(0, TreePanel->ClientHeight() - PropertyScrollBox->Top());
+  PropertyScrollBox->SetHeight(std::min(wanted, room));
+}
+
 void TProjectForm::ShowPanel(TPanelKind kind, const TPanelTarget& target) {
   CloseCurFrame();
   TPropertyPanel* panel = MakePropertyPanel(kind, this);
@@ -376,6 +384,8 @@ void TProjectForm::ShowPanel(TPanelKind kind, const TPanelTarget& target) {
   panel->SetAlign(alTop);
   panel->Show();
   PropertyScrollBox->Show();
+  // Laid out below the tree only once shown.
+  FitPropertyBox(panel->Height() + 4);
   curFrame = panel;
 }
 
@@ -386,7 +396,7 @@ void TProjectForm::EditProfile(int32_t) {
   TProfile* p = site ? site->SelectedProfile() : nullptr;
   if (p) {
     if (p->Settings()->GetFileName().startsWith(QLatin1Char('_'))) {
-      PropertyScrollBox->SetHeight(10);
+      FitPropertyBox(10);
     } else {
       int kind = -1;
       if (p->isGPS && p->TypeProfiles == tpLinear)

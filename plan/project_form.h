@@ -29,6 +29,7 @@
 #include "project/project_windows.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +41,6 @@ class TActionList;
 class TBitmap;
 class TButton;
 struct TPlanPaintCache;
-struct TStatusLine;
 class TComboBox;
 struct TOwnerDrawState;
 class TChartSeries;
@@ -475,6 +475,10 @@ public:
   // profile summary again (profiles were added or reloaded).
   void RefreshBaseLinePanel();
   void ShowProjectFrame();
+  // The property box as high as `wanted` (the panel's height) where the left
+  // column has room for it, scrolling what it has not.
+  void FitPropertyBox(int wanted);
+  int propertyBoxWanted_ = 0;
   void ShowBaseLineFrame(int32_t site, TTreeNode* node);
   void ShowRectChart() {}
   void RepaintAfterAddArrows();
@@ -519,7 +523,7 @@ public:
   // The drag's profile and marker still exist.
   bool DragStateValid() const;
   // Clears the main tool bar's status corner and writes the lines there.
-  void WriteToolBarStatus(const std::vector<TStatusLine>& lines);
+  void WriteToolBarStatus(const QStringList& lines);
   bool isSelectPoly = false;  // a polyline was picked as a whole
   int32_t X_tr_Move = 0, Y_sample_Move = 0;  // trace and sample of the last move
   TPoint dCurMoveNode;  // the grabbed node's offset from the cursor (traces, samples)

@@ -83,11 +83,7 @@ void TViviraMainForm::FormCreate(TObject*) {
 }
 
 void TViviraMainForm::FormResize(TObject*) {
-  if (SeparatorButton && ToolBar1 && ButtonPanel) {
-    const TToolButton* new3d = CommandButtons[static_cast<int>(TMainCommand::New3dView)];
-    const int width = ToolBar1->ClientWidth() - ButtonPanel->Width() - (new3d ? new3d->Left() : 0) - kToolBarCornerWidth;
-    SeparatorButton->SetWidth(std::max(width, 0));
-  }
+  PlaceToolBarPanels();
   if (FileNameOpenProject.isEmpty()) return;
   const QString file = FileNameOpenProject;
   FileNameOpenProject.clear();

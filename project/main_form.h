@@ -198,6 +198,8 @@ public:
   void RepaintToolBar() override;
   TCanvas* ToolBarCornerCanvas() override;
   int32_t ToolBarCornerHeight() const override;
+  int32_t ToolBarCornerWidth() const override;
+  void SetToolBarCornerWidth(int32_t width) override;
   QString LastFolderReport() const override { return Settings.LastFolderReport; }
   QString LastFolder3d() const override { return Settings.LastFolder3d; }
   QString LastFolderDXF() const override { return Settings.LastFolderDXF; }
@@ -251,6 +253,9 @@ private:
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
+  // Lays out the tool bar's right part after its buttons: the button panel
+  // beside the status corner, the logo in the room between.
+  void PlaceToolBarPanels();
   void SetCommandEnabled(TMainCommand command, bool enabled);
   // A new project window, registered here; nullptr when the factory makes none.
   IProjectWindowCommands* NewProjectWindow();
