@@ -25,6 +25,7 @@
 #include "project/languages.h"
 #include "project/main_form.h"
 #include "project/new_project_form.h"
+#include "project/project_windows.h"
 #include "project/vandrel_project.h"
 #include "report/report_file.h"
 #include "report/measure_back_bmp_form.h"
@@ -243,6 +244,75 @@ TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) 
   EXPECT_EQ(shown[0].FileName, QStringLiteral("Report2"));
   EXPECT_EQ(first->VandrelProject->SaveReports, QStringList{target});
   EXPECT_TRUE(second->VandrelProject->SaveReports.isEmpty());
+}
+
+// The keys of the Project menu as a user presses them, through the window's
+// short cuts: Ctrl+N, Ctrl+S and Ctrl+O keep working while projects are made,
+// closed, opened again and the language switched, and Qt never finds a key
+// claimed twice.
+TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsAndALanguageSwitch) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+  TViviraMainForm& main = Start();
+  MakeReportForm();
+  main.Show();
+  const QString folder = root.filePath(QStringLiteral("projects/"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  main.SetLastFolderPrj(folder);
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
+  NewProjectPropertyForm = dialog.get();
+  const auto press = [&main](WORD key) {
+    SendWindowKey(main, key, TShiftState{ssCtrl});
+    Application->ProcessMessages();
+  };
+  const auto closeAll = [&main] {
+    for (IProjectWindowCommands* window : main.ProjectWindows()) {
+      window->Project()->isChange = false;
+      dynamic_cast<TForm*>(window)->Close();
+    }
+    Application->ProcessMessages();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+  };
+  // Made with Ctrl+N and saved with Ctrl+S.
+  TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
+  press('N');
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  const QString file = main.ProjectWindows()[0]->Caption();
+  main.ProjectWindows()[0]->Project()->isChange = true;
+  press('S');
+  ASSERT_TRUE(QFileInfo::exists(file));
+  closeAll();
+  // Opened again, twice, with Ctrl+O.
+  for (int round = 0; round < 2; ++round) {
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{file}});
+    press('O');
+    ASSERT_EQ(main.ProjectWindows().size(), 1u) << round;
+    EXPECT_EQ(main.ProjectWindows()[0]->Caption(), file);
+    closeAll();
+  }
+  // Another language, then both keys once more: each shows its dialog.
+  {
+    TMemIniFile module(LanguageModuleFileName(kReportRussian));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SMainLanguages"), QStringLiteral("Языки"));
+    module.UpdateFile();
+  }
+  main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))]->Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(main.Language, kReportRussian);
+  TDialogScript::Reset();
+  TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrCancel); });
+  press('N');
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  press('O');
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Kind, dkModal);
+  EXPECT_EQ(shown[1].Kind, dkOpenFile);
+  NewProjectPropertyForm = nullptr;
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.filter(QStringLiteral("Ambiguous")).isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 // A language switch rebuilds the program's windows around it: the main window
