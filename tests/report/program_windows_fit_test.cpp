@@ -63,25 +63,30 @@ protected:
   }
   // The faults of both kinds under root, as `what` shows it.
   void ExpectShownWhole(TControl& root, const std::string& what) {
+    SCOPED_TRACE(what);
     Application->ProcessMessages();
     EXPECT_EQ(Joined(ButtonFaults(root)), "") << what;
     EXPECT_EQ(Joined(LayoutFaults(root)), "") << what;
   }
+
+  // The program started, its windows opened on a main window of width x
+  // height, each walked as it shows.
+  void WalkTheWindows(int width, int height);
 };
 
-TEST_F(ProgramWindows, EveryButtonSaysWhatItDoesAndEveryTextShowsWhole) {
+void ProgramWindows::WalkTheWindows(int width, int height) {
   RegisterProjectForms();
   RegisterMeasureBackBMPForm();
   RegisterShapePropertyForm();
   RegisterReportForm();
   StartPlanningProgram({}, 0);
   TViviraMainForm& main = *ViviraMainForm;
-  main.SetBounds(0, 0, 1280, 800);
+  main.SetBounds(0, 0, width, height);
   main.Show();
   main.CreateActionExecute(nullptr);
   auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
   ASSERT_NE(window, nullptr);
-  window->SetBounds(0, 0, 1200, 680);
+  window->SetBounds(0, 0, width - 80, height - 120);
   TSite* site = window->VandrelProject->GetSite(0);
   QStringList files;
   for (const char* name : {"north_line_1.dezo", "north_line_2.dezo"})
@@ -136,6 +141,10 @@ TEST_F(ProgramWindows, EveryButtonSaysWhatItDoesAndEveryTextShowsWhole) {
     dialog->Hide();
   }
 }
+
+TEST_F(ProgramWindows, EveryButtonSaysWhatItDoesAndEveryTextShowsWholeIn1280By800) { WalkTheWindows(1280, 800); }
+
+TEST_F(ProgramWindows, EveryButtonSaysWhatItDoesAndEveryTextShowsWholeIn1920By1080) { WalkTheWindows(1920, 1080); }
 
 }  // namespace
 }  // namespace program_windows_fit_test
