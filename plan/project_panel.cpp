@@ -192,12 +192,8 @@ TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPa
       buttonRows(410, {TreeOpenReportAction, TreeChangePathReportAction, TreeDelReportAction, TreeNewReportAction});
   // The two "new" buttons lose their captions when the panel is filled: they
   // show the main window's pictures of a new 3D view and a new document.
-  for (auto [button, command] : {std::pair{sbNew3d, TMainCommand::New3dView},
-                                 std::pair{sbNewReport, TMainCommand::CreateProject}}) {
-    TBitmap glyph;
-    DrawMainCommandPicture(command, glyph);
-    button->Glyph()->Assign(glyph);
-  }
+  SetMainCommandPicture(*sbNew3d, TMainCommand::New3dView);
+  SetMainCommandPicture(*sbNewReport, TMainCommand::CreateProject);
   TreeViewReport = Place<TTreeView>(this, this, 4, 464, 252, 110);
 
   Popup3d = new TPopupMenu(this);

@@ -1,6 +1,7 @@
 #include "project/main_form_pictures.h"
 
 #include "platform/ui/button_pictures.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/image_list.h"
@@ -218,6 +219,12 @@ void DrawMainCommandPicture(TMainCommand command, TBitmap& bitmap) {
   // A glyph's bottom-left pixel names its transparent colour.
   canvas.SetPixels(0, MenuImageSize - 1, main_form_pictures::kMenuMask);
   canvas.Flush();
+}
+
+void SetMainCommandPicture(TSpeedButton& button, TMainCommand command) {
+  TBitmap glyph;
+  DrawMainCommandPicture(command, glyph);
+  button.Glyph()->Assign(glyph);
 }
 
 void FillMenuImages(TImageList& images) {

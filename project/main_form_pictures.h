@@ -11,6 +11,7 @@
 #include <memory>
 
 class TImageList;
+class TSpeedButton;
 enum class TMainCommand : uint8_t;
 
 inline constexpr int PlanningLogoWidth = 116;
@@ -27,3 +28,5 @@ void FillMenuImages(TImageList& images);
 // pictures (ButtonPictureMask), for a button that offers the same command
 // elsewhere (a new report is a new document, a report opens as a project does).
 void DrawMainCommandPicture(TMainCommand command, TBitmap& bitmap);
+// The button's glyph becomes the command's picture.
+void SetMainCommandPicture(TSpeedButton& button, TMainCommand command);

@@ -69,13 +69,10 @@ const TReportButtonText kReportButtons[ReportButtonCount] = {
 };
 
 void ShowReportButtonPicture(TToolButton& button, const std::variant<TButtonPicture, TMainCommand>& picture) {
-  if (const auto* own = std::get_if<TButtonPicture>(&picture)) {
+  if (const auto* own = std::get_if<TButtonPicture>(&picture))
     SetButtonPicture(button, *own);
-    return;
-  }
-  TBitmap glyph;
-  DrawMainCommandPicture(std::get<TMainCommand>(picture), glyph);
-  button.Glyph()->Assign(glyph);
+  else
+    SetMainCommandPicture(button, std::get<TMainCommand>(picture));
 }
 
 }  // namespace

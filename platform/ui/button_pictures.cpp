@@ -342,14 +342,18 @@ void DrawButtonPicture(TButtonPicture picture, TBitmap& bitmap) {
   canvas.Flush();
 }
 
-void SetButtonPicture(TSpeedButton& button, TButtonPicture picture) {
+namespace button_pictures {
+
+// The glyph is replaced at once, so the button shows the picture once.
+template <typename TGlyphButton>
+void ShowOn(TGlyphButton& button, TButtonPicture picture) {
   TBitmap glyph;
   DrawButtonPicture(picture, glyph);
   button.Glyph()->Assign(glyph);
 }
 
-void SetButtonPicture(TBitBtn& button, TButtonPicture picture) {
-  TBitmap glyph;
-  DrawButtonPicture(picture, glyph);
-  button.Glyph()->Assign(glyph);
-}
+}  // namespace button_pictures
+
+void SetButtonPicture(TSpeedButton& button, TButtonPicture picture) { button_pictures::ShowOn(button, picture); }
+
+void SetButtonPicture(TBitBtn& button, TButtonPicture picture) { button_pictures::ShowOn(button, picture); }

@@ -44,6 +44,15 @@ std::unique_ptr<TBitmap> HalfPicture(int w, int h) {
   return b;
 }
 
+// The fields of a placed profile of `traces` traces.
+record_fixtures::TRecordFields LongProfileFields(int traces) {
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(64);
+  f.maxTrace = traces;
+  f.incl.resize(static_cast<size_t>(traces));
+  f.FillRaw();
+  return f;
+}
+
 // One strip of a 1000-trace profile at the reference scale, 200 pixels high.
 struct StripEnv : TProjectFormEnv {
   TProfile* p = nullptr;
@@ -62,11 +71,7 @@ struct StripEnv : TProjectFormEnv {
 };
 
 TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
-  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(64);
-  f.maxTrace = 9000;
-  f.incl.resize(9000);
-  f.FillRaw();
-  StripEnv env(f);
+  StripEnv env(LongProfileFields(9000));
   env.form->FProportional = PropInM11;
   TDialogScript::QueueAnswer(mrOk);
   env.form->PaintProfile(-1, -1);
@@ -83,11 +88,7 @@ TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
 // profile too long for it is the subject of one message; every later rebuild
 // says it in the window's status line instead of stopping the user again.
 TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
-  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(64);
-  f.maxTrace = 14096;
-  f.incl.resize(14096);
-  f.FillRaw();
-  StripEnv env(f);
+  StripEnv env(LongProfileFields(14096));
   ASSERT_TRUE(env.form->StatusBar->Panel(0).Text.isEmpty());
   TDialogScript::QueueAnswer(mrOk);
   for (int selection = 0; selection < 3; ++selection) {
@@ -101,11 +102,7 @@ TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
   EXPECT_EQ(env.form->StatusBar->Panel(0).Text, kTooLarge);
 
   // Another long profile gets its own message.
-  record_fixtures::TRecordFields g = profile_fields::PlacedProfileFields(64);
-  g.maxTrace = 9000;
-  g.incl.resize(9000);
-  g.FillRaw();
-  TProfile* second = env.Add(g, QStringLiteral("b.dezo"));
+  TProfile* second = env.Add(LongProfileFields(9000), QStringLiteral("b.dezo"));
   second->NumInPB = 0;
   second->ProfileChart_Height = 200;
   second->Settings()->Bmp = HalfPicture(100, 40);

@@ -7,6 +7,7 @@
 #include "platform/ui/edit_controls.h"
 #include "platform/ui/memo.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/place_controls.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
 
@@ -150,23 +151,15 @@ TEST_F(UiStdControls, ReturnInAFieldClicksTheFormsDefaultButton) {
     SCOPED_TRACE(c.name);
     TForm* dialog = TComponent::Create<TForm>(nullptr);
     dialog->SetBounds(0, 0, 300, 200);
-    auto* edit = new TEdit(dialog);
-    edit->SetParent(dialog);
-    edit->SetBounds(10, 10, 200, 24);
-    auto* memo = new TMemo(dialog);
-    memo->SetParent(dialog);
-    memo->SetBounds(10, 40, 200, 60);
+    auto* edit = ::Place<TEdit>(dialog, dialog, 10, 10, 200, 24);
+    auto* memo = ::Place<TMemo>(dialog, dialog, 10, 40, 200, 60);
     memo->SetReadOnly(c.memoReadOnly);
-    auto* ok = new TButton(dialog);
-    ok->SetParent(dialog);
-    ok->SetBounds(10, 150, 75, 25);
+    auto* ok = ::Place<TButton>(dialog, dialog, 10, 150, 75, 25);
     ok->SetModalResult(mrOk);
     ok->SetDefault(c.isDefault);
     ok->SetEnabled(c.enabled);
     ok->SetVisible(c.visible);
-    auto* box = new TCheckBox(dialog);
-    box->SetParent(dialog);
-    box->SetBounds(10, 110, 100, 20);
+    auto* box = ::Place<TCheckBox>(dialog, dialog, 10, 110, 100, 20);
     int clicks = 0;
     ok->OnClick = [&](TObject*) { ++clicks; };
     TControl* target = c.inCheckBox ? static_cast<TControl*>(box) : c.inMemo ? static_cast<TControl*>(memo) : edit;
@@ -208,23 +201,15 @@ TEST_F(UiStdControls, EscapeInAFieldClicksTheFormsCancelButton) {
     SCOPED_TRACE(c.name);
     TForm* dialog = TComponent::Create<TForm>(nullptr);
     dialog->SetBounds(0, 0, 300, 200);
-    auto* edit = new TEdit(dialog);
-    edit->SetParent(dialog);
-    edit->SetBounds(10, 10, 200, 24);
-    auto* ok = new TButton(dialog);
-    ok->SetParent(dialog);
-    ok->SetBounds(10, 150, 75, 25);
+    auto* edit = ::Place<TEdit>(dialog, dialog, 10, 10, 200, 24);
+    auto* ok = ::Place<TButton>(dialog, dialog, 10, 150, 75, 25);
     ok->SetModalResult(mrOk);
     ok->SetDefault(true);
     // A button of mrCancel that is not the marked one, when both are there.
-    auto* other = new TButton(dialog);
-    other->SetParent(dialog);
-    other->SetBounds(190, 150, 75, 25);
+    auto* other = ::Place<TButton>(dialog, dialog, 190, 150, 75, 25);
     other->SetVisible(c.marked && c.byResult);
     other->SetModalResult(mrCancel);
-    auto* cancel = new TButton(dialog);
-    cancel->SetParent(dialog);
-    cancel->SetBounds(100, 150, 75, 25);
+    auto* cancel = ::Place<TButton>(dialog, dialog, 100, 150, 75, 25);
     cancel->SetCancel(c.marked);
     if (c.byResult && !c.marked) cancel->SetModalResult(mrCancel);
     cancel->SetEnabled(c.enabled);
