@@ -164,7 +164,8 @@ public:
   void Updatemenu() override;
   void Updatemenu(TObject* Sender);
   // The application's title, which captions the message boxes: "Vandrel" and
-  // the file name of the project window in front, "Vandrel" without one.
+  // the file name of the project in front, "Vandrel" without one (or while
+  // that project has no file).
   void ShowActiveProjectInTitle();
 
   // ---- display choices

@@ -370,9 +370,11 @@ void TViviraMainForm::SetToolBarCornerWidth(int32_t width) {
 void TViviraMainForm::Updatemenu(TObject*) { Updatemenu(); }
 
 void TViviraMainForm::ShowActiveProjectInTitle() {
+  // A window whose project has no file yet (made, or waiting for one to be
+  // read into it) names none.
   IProjectWindowCommands* active = ActiveProjectWindow();
-  Application->SetTitle(active ? QStringLiteral("Vandrel ") + ExtractFileName(active->Caption())
-                               : QStringLiteral("Vandrel"));
+  Application->SetTitle(active && !active->isNewPrj() ? QStringLiteral("Vandrel ") + ExtractFileName(active->Caption())
+                                                      : QStringLiteral("Vandrel"));
 }
 
 void TViviraMainForm::Updatemenu() {

@@ -263,9 +263,10 @@ TEST_F(RealProjectWindows, MessageBoxesNameTheProjectInFrontAndNoneAfterItClosed
   Application->ProcessMessages();
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
   EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel north.mpsgpr"));
+  // A new project has no file to name.
   TProjectForm* other = NewWindow(main);
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel ") + other->Caption());
+  EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel"));
 
   for (IProjectWindowCommands* window : main.ProjectWindows()) {
     window->Project()->isChange = false;
