@@ -6,6 +6,7 @@
 #include "platform/rtl/format_float.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialogs.h"
@@ -87,6 +88,7 @@ TPropertyBaseLineFrame::TPropertyBaseLineFrame(TProjectForm* window) : TProperty
   TypeDecartSpeedButton->SetDown(true);
   GPScoordinatesSB = Place<TSpeedButton>(this, StyleGroup, 216, 22, 28, 24);
   GPScoordinatesSB->SetHint(QStringLiteral("Enter Absolute Coordinates"));
+  SetButtonPicture(*GPScoordinatesSB, pbGeoReference);
   GPScoordinatesSB->OnClick = [this](TObject* Sender) { GPScoordinatesSBClick(Sender); };
 
   StartGroup = Place<TGroupBox>(this, this, 4, 148, 124, 84);
@@ -165,10 +167,7 @@ void TPropertyBaseLineFrame::init(TTreeNode* TN) {
   RefreshEndPoint();
   RefreshLengthAzimuth();
   SpeedLightDigitEdit->SetValueInt(site->SpeedLightForAll);
-  long double length = 0;
-  for (int i = 0; i < site->ProfilesCount(); ++i) length += site->Profile(i)->GetLengthProfile();
-  PropLabel->SetCaption(Format(LoadResString(SNumberOfProfiles), {site->ProfilesCount()}) + QStringLiteral("\n\r") +
-                        FormatFloat(LoadResString(STotalLengthOfProfiles), length));
+  RefreshProfilesSummary();
 
   isNoChangeShow = false;
   chShowArrow->SetChecked(site->ShowArrow);
@@ -202,6 +201,15 @@ void TPropertyBaseLineFrame::RefreshLengthAzimuth() {
 }
 
 void TPropertyBaseLineFrame::SetSpeedLightField(int32_t speed) { SpeedLightDigitEdit->SetValueInt(speed); }
+
+void TPropertyBaseLineFrame::RefreshProfilesSummary() {
+  const TSite* site = Site();
+  if (!site) return;
+  long double length = 0;
+  for (int i = 0; i < site->ProfilesCount(); ++i) length += site->Profile(i)->GetLengthProfile();
+  PropLabel->SetCaption(Format(LoadResString(SNumberOfProfiles), {site->ProfilesCount()}) + QStringLiteral("\n\r") +
+                        FormatFloat(LoadResString(STotalLengthOfProfiles), length));
+}
 
 void TPropertyBaseLineFrame::NudgeBasePoint(long double dx, long double dy) {
   if (dx != 0) {

@@ -38,6 +38,7 @@ public:
 
   // ---- IBaseLinePanel / IPanelEditFocus ----
   void SetSpeedLightField(int32_t speed) override;
+  void RefreshProfilesSummary() override;
   void NudgeBasePoint(long double dx, long double dy) override;
   bool EditFocused() const override;
 

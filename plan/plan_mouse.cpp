@@ -18,6 +18,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -27,12 +28,33 @@ QString StatusNumber(long double value) { return FloatToStrF(value, ffFixed, 5, 
 
 QString StatusText(const QString& format, const QString& value) { return Format(format, {value}); }
 
-void DrawStatusCorner(TCanvas& canvas, int32_t height, const std::vector<TStatusLine>& lines) {
+TStatusCornerLayout StatusCornerLayout(TCanvas& canvas, int32_t height, const QStringList& lines) {
+  TStatusCornerLayout layout;
+  const int32_t pitch = std::max(1, canvas.TextHeight(QStringLiteral("0")));
+  const auto rows = static_cast<qsizetype>(std::max(1, height / pitch));
+  const int32_t top = std::max(0, (height - static_cast<int32_t>(std::min(rows, lines.size())) * pitch) / 2);
+  int32_t x = 10, widest = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i > 0 && i % rows == 0) {
+      x += widest + 12;
+      widest = 0;
+    }
+    layout.Positions.push_back(TPoint{x, top + static_cast<int32_t>(i % rows) * pitch});
+    widest = std::max(widest, canvas.TextWidth(lines[i]));
+  }
+  layout.Width = x + widest + 10;
+  return layout;
+}
+
+int32_t DrawStatusCorner(TCanvas& canvas, int32_t width, int32_t height, const QStringList& lines) {
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(clWhite);
-  canvas.FillRect(Rect(0, 0, kToolBarCornerWidth, height));
+  canvas.FillRect(Rect(0, 0, width, height));
   canvas.Font()->SetColor(clBlack);
-  for (const TStatusLine& line : lines) canvas.TextOut(10, line.Y, line.Text);
+  const TStatusCornerLayout layout = StatusCornerLayout(canvas, height, lines);
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    canvas.TextOut(layout.Positions[static_cast<size_t>(i)].X, layout.Positions[static_cast<size_t>(i)].Y, lines[i]);
+  return layout.Width;
 }
 
 int32_t StripProfileAtY(const TSite& site, int32_t y) {
@@ -113,9 +135,16 @@ void TProjectForm::CreatePlanMouse() {
   };
 }
 
-void TProjectForm::WriteToolBarStatus(const std::vector<TStatusLine>& lines) {
+void TProjectForm::WriteToolBarStatus(const QStringList& lines) {
   IProjectWindowHost& host = ProjectWindowHost();
-  if (TCanvas* canvas = host.ToolBarCornerCanvas()) DrawStatusCorner(*canvas, host.ToolBarCornerHeight(), lines);
+  TCanvas* canvas = host.ToolBarCornerCanvas();
+  if (!canvas) return;
+  const int32_t needed = DrawStatusCorner(*canvas, host.ToolBarCornerWidth(), host.ToolBarCornerHeight(), lines);
+  if (needed <= host.ToolBarCornerWidth()) return;
+  // The corner grows once to what its lines need, and shows them whole.
+  host.SetToolBarCornerWidth(needed);
+  if (TCanvas* grown = host.ToolBarCornerCanvas())
+    DrawStatusCorner(*grown, host.ToolBarCornerWidth(), host.ToolBarCornerHeight(), lines);
 }
 
 // ---- plan chart ---------------------------------------------------------------------------------
@@ -130,8 +159,8 @@ void TProjectForm::ChartMouseMove(TObject*, TShiftState, int X, int Y) {
       // Rows of the panel that holds the tool panel above the chart.
       const long double y =
           (static_cast<long double>(site->YSeries0) + ToolPanel->Height() - (int64_t{Y} + Chart->Top())) / ky;
-      WriteToolBarStatus({{16, StatusText(LoadResString(SPlanXDistance), StatusNumber(x))},
-                          {40, StatusText(LoadResString(SPlanYDistance), StatusNumber(y))}});
+      WriteToolBarStatus({StatusText(LoadResString(SPlanXDistance), StatusNumber(x)),
+                          StatusText(LoadResString(SPlanYDistance), StatusNumber(y))});
     }
   }
   if (StartChartMouseWheel) {
@@ -431,10 +460,10 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   if (!status) return;
   const long double nullShift = hovered->PxToLength(hovered->Settings()->GetNullShift(), PropInM11, 1000);
   WriteToolBarStatus({
-      {4, QStringLiteral("  ") + ExtractFileName(hovered->Settings()->GetFileName())},
-      {18, StatusText(LoadResString(SStripTrace), QString::number(traceShown))},
-      {30, StatusText(LoadResString(SStripDistance), StatusNumber(distance))},
-      {42, StatusText(LoadResString(SStripDepth), StatusNumber(depth - nullShift))},
-      {54, StatusText(LoadResString(SStripTime), StatusNumber(hovered->GetY_Time(Y, -1000, -1)))},
+      ExtractFileName(hovered->Settings()->GetFileName()),
+      StatusText(LoadResString(SStripTrace), QString::number(traceShown)),
+      StatusText(LoadResString(SStripDistance), StatusNumber(distance)),
+      StatusText(LoadResString(SStripDepth), StatusNumber(depth - nullShift)),
+      StatusText(LoadResString(SStripTime), StatusNumber(hovered->GetY_Time(Y, -1000, -1))),
   });
 }

@@ -7,10 +7,12 @@
 // User-interface thread only.
 
 #include "platform/rtl/resource_strings.h"
+#include "platform/ui/control_types.h"
 #include "platform/ui/cursors.h"
 #include "profiledata/gpr_constants.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -59,14 +61,20 @@ QString StatusNumber(long double value);
 // A status text with its number: "%s" of the resource replaced.
 QString StatusText(const QString& format, const QString& value);
 
-// One line of the status corner: its text 10 pixels in, at row Y.
-struct TStatusLine {
-  int32_t Y = 0;
-  QString Text;
+// Where the lines of the status corner go: top down in columns of as many
+// lines as the corner's height holds (one line a column at least), the first
+// column 10 pixels in, each next one 12 pixels after the widest line before
+// it; the block of rows centred in the height. Positions are the texts'
+// top-left corners; Width is what the corner needs, 10 pixels to spare.
+struct TStatusCornerLayout {
+  std::vector<TPoint> Positions;
+  int32_t Width = 0;
 };
-// Clears the corner (width kToolBarCornerWidth, the given height) white and
-// writes the lines in the canvas's font, black on white.
-void DrawStatusCorner(TCanvas& canvas, int32_t height, const std::vector<TStatusLine>& lines);
+TStatusCornerLayout StatusCornerLayout(TCanvas& canvas, int32_t height, const QStringList& lines);
+// Clears the corner (width by height) white and writes the lines where
+// StatusCornerLayout puts them, in the canvas's font, black on white; the
+// width the lines need.
+int32_t DrawStatusCorner(TCanvas& canvas, int32_t width, int32_t height, const QStringList& lines);
 
 // The first profile of the site shown as a strip (NumInPB >= 0) whose band
 // ProfileChart_StartY <= y < ProfileChart_StartY + ProfileChart_Height holds

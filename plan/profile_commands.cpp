@@ -157,7 +157,7 @@ void TProjectForm::AddProfile() {
   if (const TPropertyPanel* panel = CurPanel(); panel && panel->IsProfilePanel()) EditProfile(0);
   ResizeAxis();
   ResizeAllAxis();
-  RefreshBaseLineSpeedLight();
+  RefreshBaseLinePanel();
   const TPlanRange view = PlanView();
   if (view.Xmax - view.Xmin > 60) ZoomXYExecute(this);
 }

@@ -7,6 +7,7 @@
 
 #include "plan/plan_resources.h"
 #include "platform/rtl/paths.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/combo_box.h"
@@ -87,6 +88,17 @@ int32_t TProjectForm::GetCountRightProfilesOnVivira(int32_t site, int32_t profil
   return walked;
 }
 
+QString RulerTitle(const QString& unit, const QString& name, const TFont& font, int length) {
+  TBitmap measure;
+  TCanvas& canvas = *measure.Canvas();
+  canvas.Font()->Assign(font);
+  const QString head = unit + QStringLiteral("   ");
+  // The title is centred along the ruler: a little room is left at its ends.
+  const int room = length - 8 - canvas.TextWidth(head);
+  const QString shown = canvas.TextElidedInMiddle(name, room);
+  return room > 0 && canvas.TextWidth(shown) <= room ? head + shown : unit;
+}
+
 void TProjectForm::DelAllLeftRightAxis() {
   if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr)
     for (TProfile* p : site->Profiles) p->NumInPB = -1;
@@ -118,18 +130,34 @@ void TProjectForm::AddLeftRightAxis(int32_t site, int32_t profile, TColor rulerC
   const int32_t sPx = ProfileScrollBox->VertScrollPosition() % H;
   const auto length = [&](int64_t px) { return p->PxToLength(px, FProportional, zoom); };
   const auto time = [&](int64_t px) { return p->PxToTime(px, zoom); };
-  const QString title = ExtractFileName(p->Settings()->GetFileName());
+  const QString name = ExtractFileName(p->Settings()->GetFileName());
   const auto newRuler = [&](TChart* templ, TPanel* panel, std::vector<TChart*>& rulers) {
     TChart* c = templ->CreateClone(this);
     for (TAxisKind k : {akLeft, akTop, akRight, akBottom}) c->Axis(k)->SetVisible(false);
+    // The plot spans the ruler's height as the strip spans its row: the value
+    // beside a row of the ruler is the one of that row of the picture.
+    c->SetMargin(0);
+    c->SetPlotToEdges(true);
     c->SetColor(rulerColor);
     c->SetBackColor(rulerColor);
     c->SetParent(panel);
     c->SetBounds(0, 0, panel->Width(), H);
     c->SetAlign(alTop);
+    c->SetHint(name);
     c->Show();
     rulers.insert(rulers.begin(), c);
     return c;
+  };
+  // A side ruler counts down the picture, as depth and time grow, with its
+  // unit and the profile's name as its title, the name shortened in its
+  // middle to the ruler's height; the ruler's hint holds the whole name.
+  const auto sideAxis = [&](TChartAxis* axis, const TResourceString& unit) {
+    axis->SetVisible(true);
+    axis->SetAutomatic(false);
+    axis->SetGrid(false);
+    axis->SetInverted(true);
+    axis->SetLabelsSize(0);
+    axis->SetTitle(RulerTitle(LoadResString(unit), name, *axis->TitleFont(), H));
   };
 
   // Depth on the right.
@@ -142,12 +170,8 @@ void TProjectForm::AddLeftRightAxis(int32_t site, int32_t profile, TColor rulerC
                                       static_cast<double>(s->minRightAxis + length(H - sPx) + length(sPx) + d));
   TChart* depth = newRuler(FRightChart, RightRulerPanel, FRightRulers);
   TChartAxis* right = depth->RightAxis();
-  right->SetVisible(true);
-  right->SetAutomatic(false);
-  right->SetGrid(false);
-  right->SetLabelsSize(33);
+  sideAxis(right, SRulerDepth);
   right->SetLabelFormat(QStringLiteral("###0.0##"));
-  right->SetTitle(title);
   right->SetMinMax(static_cast<double>(s->minRightAxis - z0 + d), static_cast<double>(s->maxRightAxis - z0 + d));
 
   // Time on the left.
@@ -159,11 +183,7 @@ void TProjectForm::AddLeftRightAxis(int32_t site, int32_t profile, TColor rulerC
                                     static_cast<double>(s->minLeftAxis + time(H - sPx) + time(sPx) + t));
   TChart* times = newRuler(FLeftChart, LeftRulerPanel, FLeftRulers);
   TChartAxis* left = times->LeftAxis();
-  left->SetVisible(true);
-  left->SetAutomatic(false);
-  left->SetGrid(false);
-  left->SetLabelsSize(34);
-  left->SetTitle(title);
+  sideAxis(left, SRulerTime);
   left->SetMinMax(FLeftChart->LeftAxis()->Minimum(), FLeftChart->LeftAxis()->Maximum());
 }
 
@@ -346,6 +366,14 @@ void TProjectForm::CloseCurFrame() {
   PostMessage(Handle(), WM_FREEPANEL, 0, reinterpret_cast<LPARAM>(panel));
 }
 
+void TProjectForm::FitPropertyBox(int wanted) {
+  propertyBoxWanted_ = wanted;
+  // The box takes the panel's height where the column has room for it below
+  // the tree, and scrolls the rest of the panel.
+  const int room = std::max(0, TreePanel->ClientHeight() - PropertyScrollBox->Top());
+  PropertyScrollBox->SetHeight(std::min(wanted, room));
+}
+
 void TProjectForm::ShowPanel(TPanelKind kind, const TPanelTarget& target) {
   CloseCurFrame();
   TPropertyPanel* panel = MakePropertyPanel(kind, this);
@@ -356,6 +384,8 @@ void TProjectForm::ShowPanel(TPanelKind kind, const TPanelTarget& target) {
   panel->SetAlign(alTop);
   panel->Show();
   PropertyScrollBox->Show();
+  // Laid out below the tree only once shown.
+  FitPropertyBox(panel->Height() + 4);
   curFrame = panel;
 }
 
@@ -366,7 +396,7 @@ void TProjectForm::EditProfile(int32_t) {
   TProfile* p = site ? site->SelectedProfile() : nullptr;
   if (p) {
     if (p->Settings()->GetFileName().startsWith(QLatin1Char('_'))) {
-      PropertyScrollBox->SetHeight(10);
+      FitPropertyBox(10);
     } else {
       int kind = -1;
       if (p->isGPS && p->TypeProfiles == tpLinear)

@@ -14,6 +14,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/combo_box.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/splitter.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
@@ -178,6 +180,14 @@ void TProjectForm::CreateControls() {
   FProgressPanel->SetPositionProgressPanel(Width());
   FProgressPanel->HideProgress();
 
+  StatusBar = new TStatusBar(this);
+  StatusBar->SetName(QStringLiteral("StatusBar"));
+  StatusBar->SetParent(this);
+  StatusBar->SetHeight(20);
+  StatusBar->SetAlign(alBottom);
+  // One panel wider than any window: the note is cut only by the window's edge.
+  StatusBar->AddPanel(4000, psText);
+
   LeftPanel = NewPanel(this, this, QStringLiteral("LeftPanel"), alLeft, 322);
   TreePanel = NewPanel(this, LeftPanel, QStringLiteral("TreePanel"), alLeft, 300);
   PrjTreeView = new TTreeView(this);
@@ -212,45 +222,49 @@ void TProjectForm::CreateControls() {
   toolBar->SetName(QStringLiteral("ChartToolBar"));
   toolBar->SetParent(ToolPanel);
   toolBar->SetAlign(alClient);
-  const auto button = [&](const QString& name, const QString& hint, TToolButtonStyle style) {
+  // The buttons show pictures; what they do is their hint.
+  const auto button = [&](const QString& name, const QString& hint, TToolButtonStyle style, TButtonPicture picture) {
     auto* b = new TToolButton(this);
     b->SetName(name);
     b->SetParent(toolBar);
     b->SetStyle(style);
     b->SetHint(hint);
-    b->SetCaption(hint);
+    SetButtonPicture(*b, picture);
     return b;
   };
-  const auto actionButton = [&](const QString& name, TAction* a) {
-    TToolButton* b = button(name, a->Hint(), tbsButton);
+  const auto actionButton = [&](const QString& name, TAction* a, TButtonPicture picture) {
+    TToolButton* b = button(name, a->Hint(), tbsButton, picture);
     b->SetAction(a);
     return b;
   };
-  ZoomMinusButton = actionButton(QStringLiteral("ZoomMinusButton"), ZoomMinus);
-  ZoomPlusButton = actionButton(QStringLiteral("ZoomPlusButton"), ZoomPlus);
-  ZoomXButton = actionButton(QStringLiteral("ZoomXButton"), ZoomX);
-  ZoomYButton = actionButton(QStringLiteral("ZoomYButton"), ZoomY);
-  ZoomXYButton = actionButton(QStringLiteral("ZoomXYButton"), ZoomXY);
-  ZoomCenterButton = actionButton(QStringLiteral("ZoomCenterButton"), ZoomCenter);
-  AxisSeriesResizeButton = actionButton(QStringLiteral("AxisSeriesResizeButton"), AxisSeriesResize);
-  SelectToolButton = button(QStringLiteral("SelectToolButton"), QStringLiteral("Select"), tbsCheck);
+  ZoomMinusButton = actionButton(QStringLiteral("ZoomMinusButton"), ZoomMinus, pbZoomOut);
+  ZoomPlusButton = actionButton(QStringLiteral("ZoomPlusButton"), ZoomPlus, pbZoomIn);
+  ZoomXButton = actionButton(QStringLiteral("ZoomXButton"), ZoomX, pbZoomWidth);
+  ZoomYButton = actionButton(QStringLiteral("ZoomYButton"), ZoomY, pbZoomHeight);
+  ZoomXYButton = actionButton(QStringLiteral("ZoomXYButton"), ZoomXY, pbZoomAll);
+  ZoomCenterButton = actionButton(QStringLiteral("ZoomCenterButton"), ZoomCenter, pbZoomSelected);
+  AxisSeriesResizeButton = actionButton(QStringLiteral("AxisSeriesResizeButton"), AxisSeriesResize, pbAxisResize);
+  SelectToolButton = button(QStringLiteral("SelectToolButton"), QStringLiteral("Select"), tbsCheck, pbSelect);
   AddObjectMarkerToolButton =
-      button(QStringLiteral("AddObjectMarkerToolButton"), QStringLiteral("Add marker"), tbsCheck);
-  AddSurfaceMarkerToolButton =
-      button(QStringLiteral("AddSurfaceMarkerToolButton"), QStringLiteral("Add Surface Marker"), tbsCheck);
-  DelMarkerToolButton = button(QStringLiteral("DelMarkerToolButton"), QStringLiteral("Delete Marker"), tbsCheck);
-  AddPolyLineToolButton = button(QStringLiteral("AddPolyLineToolButton"), QStringLiteral("Add PolyLine Marker"), tbsCheck);
+      button(QStringLiteral("AddObjectMarkerToolButton"), QStringLiteral("Add marker"), tbsCheck, pbAddObjectMarker);
+  AddSurfaceMarkerToolButton = button(QStringLiteral("AddSurfaceMarkerToolButton"),
+                                      QStringLiteral("Add Surface Marker"), tbsCheck, pbAddSurfaceMarker);
+  DelMarkerToolButton =
+      button(QStringLiteral("DelMarkerToolButton"), QStringLiteral("Delete Marker"), tbsCheck, pbDeleteMarker);
+  AddPolyLineToolButton =
+      button(QStringLiteral("AddPolyLineToolButton"), QStringLiteral("Add PolyLine Marker"), tbsCheck, pbAddPolyLine);
   for (TToolButton* b : MarkerToolButtons()) b->SetGrouped(true);
   SelectToolButton->SetDown(true);
-  OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton);
+  OpenInTalvornToolButton = button(QStringLiteral("OpenInTalvornToolButton"), QString(), tbsButton, pbRadargram);
   OpenInTalvornToolButton->SetAction(OpenInTalvornAction);
-  ExportToEMFButton = actionButton(QStringLiteral("ExportToEMFButton"), ExportToEMFaction);
+  ExportToEMFButton = actionButton(QStringLiteral("ExportToEMFButton"), ExportToEMFaction, pbExportMetafile);
   CreateEMFExport();
 
   cbMarkColor = new TComboBox(this);
   cbMarkColor->SetName(QStringLiteral("cbMarkColor"));
   cbMarkColor->SetParent(ToolPanel);
-  cbMarkColor->SetStyle(csDropDownList);
+  // The box shows each colour as the marker it gives, not its code.
+  cbMarkColor->SetStyle(csOwnerDrawFixed);
   cbMarkColor->SetItems(MarkColorTexts());
   cbMarkColor->SetHint(QStringLiteral("Mark color"));
   cbMarkColor->SetWidth(90);
@@ -321,10 +335,10 @@ void TProjectForm::CreateControls() {
   LeftRulerPanel = NewPanel(this, StripPanel, QStringLiteral("LeftRulerPanel"), alLeft, 50);
   RightRulerPanel = NewPanel(this, StripPanel, QStringLiteral("RightRulerPanel"), alRight, 50);
   FLeftChart = NewAxisChart(this, LeftRulerPanel, QStringLiteral("LeftChart"));
-  FLeftChart->LeftAxis()->SetTitle(QStringLiteral("ns"));
+  FLeftChart->LeftAxis()->SetTitle(LoadResString(SRulerTime));
   FLeftChart->Hide();
   FRightChart = NewAxisChart(this, RightRulerPanel, QStringLiteral("RightChart"));
-  FRightChart->RightAxis()->SetTitle(QStringLiteral("m"));
+  FRightChart->RightAxis()->SetTitle(LoadResString(SRulerDepth));
   FRightChart->Hide();
   FDepthScrollBar = new TScrollBar(this);
   FDepthScrollBar->SetName(QStringLiteral("DepthScrollBar"));
@@ -335,6 +349,10 @@ void TProjectForm::CreateControls() {
   DepthLabel = new TLabel(this);
   DepthLabel->SetName(QStringLiteral("DepthLabel"));
   DepthLabel->SetParent(RightRulerPanel);
+  // One line high until it shows a depth, as it is then.
+  TBitmap measure;
+  measure.Canvas()->Font()->Assign(*DepthLabel->Font());
+  DepthLabel->SetBounds(0, 0, RightRulerPanel->Width(), measure.Canvas()->TextHeight(QStringLiteral("0")));
   DepthLabel->SetAlign(alTop);
   ProfileScrollBox = new TScrollBox(this);
   ProfileScrollBox->SetName(QStringLiteral("ProfileScrollBox"));
@@ -1127,6 +1145,13 @@ void TProjectForm::PlanPicture(TBitmap& picture) {
   Chart->PaintTo(*canvas, Rect(0, 0, w, h));
 }
 
+void TProjectForm::ShowStatusNote(const QString& text) { StatusBar->SetPanelText(0, text); }
+
+QString TProjectForm::ReportsFolder() const {
+  if (isNewPrj()) return ProjectWindowHost().LastFolderReport();
+  return ChangeFileExt(ProjectFileName(), QString()) + QStringLiteral("/REPORTS/");
+}
+
 void TProjectForm::NewReportActionExecute(TObject*) {
   IReportWindow& report = ReportWindow();
   if (ReportsMenu->Items(0)->Caption() != kRestore && VandrelProject) {
@@ -1140,7 +1165,7 @@ void TProjectForm::NewReportActionExecute(TObject*) {
     RepaintPlan();
     report.ClearShapes();
     report.SetCaption(LoadResString(SReportCaption) +
-                      QString::number(CountFiles(ProjectWindowHost().LastFolderReport(), report.SaveExtension()) + 1));
+                      QString::number(CountFiles(ReportsFolder(), report.SaveExtension()) + 1));
     report.SetOwner_UnitForm(this);
   }
   report.Show();

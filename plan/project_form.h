@@ -29,6 +29,7 @@
 #include "project/project_windows.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -40,12 +41,12 @@ class TActionList;
 class TBitmap;
 class TButton;
 struct TPlanPaintCache;
-struct TStatusLine;
 class TComboBox;
 struct TOwnerDrawState;
 class TChartSeries;
 class TImageList;
 class TDrawPanel;
+class TFont;
 class TLabel;
 class TMainMenu;
 class TMenuItem;
@@ -56,11 +57,14 @@ class TProgressPanel;
 class TSaveDialog;
 class TScrollBox;
 class TSplitter;
+class TStatusBar;
 class TToolButton;
 class TTreeNode;
 class TTreeView;
 
 RESOURCESTRING(STraces, "Traces");
+RESOURCESTRING(SRulerDepth, "Depth, m");
+RESOURCESTRING(SRulerTime, "Time, ns");
 RESOURCESTRING(SScaleIsToBig, "Scale is to big");
 RESOURCESTRING(SSaveChangedFiles, "Save changed files?");
 RESOURCESTRING(SDataFilesNotSaved, "These data files could not be saved:%s");
@@ -70,6 +74,11 @@ RESOURCESTRING(S3DPlaneCaption, "3DPlane");
 
 // A menu caption without its accelerators: at most two "&" removed.
 QString StripAmpersands(const QString& caption);
+
+// The title of a side ruler `length` pixels long: its unit, then the
+// profile's name shortened in its middle to what room is left in font; the
+// unit alone when no part of the name fits.
+QString RulerTitle(const QString& unit, const QString& name, const TFont& font, int length);
 
 class TProjectForm : public TForm,
                      public IProjectWindowCommands,
@@ -207,6 +216,11 @@ public:
   // does not hold the project's sites and profiles one for one.
   bool ReIndexProfileNodesInPlace();
   QString ProjectFileName() const override { return Text(); }
+  // The folder this project's reports are proposed in and counted in: the
+  // REPORTS folder in the one named like the project file once the project
+  // has a file, else the main window's last report folder (a new project's
+  // own folder is not known yet).
+  QString ReportsFolder() const;
 
   // ---- IPlanChartHost -------------------------------------------------------------------
   TChart* PlanChart() const override { return Chart; }
@@ -367,6 +381,9 @@ public:
   TComboBox* cbGRP = nullptr;
   TComboBox* cbMarkColor = nullptr;
   TProgressPanel* FProgressPanel = nullptr;
+  // The window's status line along its bottom: notes that need no answer.
+  TStatusBar* StatusBar = nullptr;
+  void ShowStatusNote(const QString& text);
 
   // ---- the plan as an enhanced metafile (emf_export.cpp) -------------------------------
   TToolButton* ExportToEMFButton = nullptr;
@@ -462,8 +479,14 @@ public:
   void SelectTreeSelectProfile(const QString& fileName);
   void ReselectCurrentProfile();
   void SetVisibleSelectedProfile();
-  void RefreshBaseLineSpeedLight();
+  // The site panel, when shown, takes the selected site's wave speed and
+  // profile summary again (profiles were added or reloaded).
+  void RefreshBaseLinePanel();
   void ShowProjectFrame();
+  // The property box as high as `wanted` (the panel's height) where the left
+  // column has room for it, scrolling what it has not.
+  void FitPropertyBox(int wanted);
+  int propertyBoxWanted_ = 0;
   void ShowBaseLineFrame(int32_t site, TTreeNode* node);
   void ShowRectChart() {}
   void RepaintAfterAddArrows();
@@ -508,7 +531,7 @@ public:
   // The drag's profile and marker still exist.
   bool DragStateValid() const;
   // Clears the main tool bar's status corner and writes the lines there.
-  void WriteToolBarStatus(const std::vector<TStatusLine>& lines);
+  void WriteToolBarStatus(const QStringList& lines);
   bool isSelectPoly = false;  // a polyline was picked as a whole
   int32_t X_tr_Move = 0, Y_sample_Move = 0;  // trace and sample of the last move
   TPoint dCurMoveNode;  // the grabbed node's offset from the cursor (traces, samples)

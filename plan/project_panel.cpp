@@ -12,6 +12,7 @@
 #include "platform/ui/actions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
@@ -26,6 +27,8 @@
 #include "platform/ui/tree_view.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/gauss_kruger.h"
+#include "project/main_form.h"
+#include "project/main_form_pictures.h"
 #include "project/map_projections.h"
 #include "project/profile.h"
 #include "project/program_startup.h"
@@ -41,13 +44,13 @@ namespace {
 IBackgroundPropertiesDialog* TheBackgroundDialog = nullptr;
 
 const QString kPictureFilter = QStringLiteral(
-    "All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-    "Bitmaps (*.bmp)|*.bmp");
+    "All (*.jpg;*.jpeg;*.bmp;*.png)|*.jpg;*.jpeg;*.bmp;*.png|JPEG Image File (*.jpg)|*.jpg|"
+    "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG Image File (*.png)|*.png");
 
-TSpeedButton* PanelSpeedButton(TComponent* owner, TWinControl* parent, int left, int top, const QString& caption,
-                          const QString& hint) {
+TSpeedButton* PanelSpeedButton(TComponent* owner, TWinControl* parent, int left, int top, TButtonPicture picture,
+                               const QString& hint) {
   auto* b = Place<TSpeedButton>(owner, parent, left, top, 28, 24);
-  b->SetCaption(caption);
+  SetButtonPicture(*b, picture);
   b->SetHint(hint);
   return b;
 }
@@ -56,6 +59,8 @@ TAction* TreeAction(TActionList* list, const QString& name, const QString& capti
   auto* a = new TAction(list);
   a->SetName(name);
   a->SetCaption(caption);
+  // Its "new" button shows a picture only: the hint names the command.
+  a->SetHint(caption);
   a->SetActionList(list);
   a->OnExecute = std::move(run);
   return a;
@@ -124,11 +129,11 @@ TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPa
 
   GroupBMP = Place<TGroupBox>(this, this, 4, 70, 252, 74);
   GroupBMP->SetCaption(QStringLiteral("Background"));
-  sbOpenBMP = PanelSpeedButton(this, GroupBMP, 8, 20, QString(), QStringLiteral("Open Picture"));
+  sbOpenBMP = PanelSpeedButton(this, GroupBMP, 8, 20, pbOpenPicture, QStringLiteral("Open Picture"));
   sbOpenBMP->OnClick = [this](TObject* Sender) { sbOpenBMPClick(Sender); };
-  sbBMPmeasur = PanelSpeedButton(this, GroupBMP, 40, 20, QString(), QStringLiteral("Property BMP back plane"));
+  sbBMPmeasur = PanelSpeedButton(this, GroupBMP, 40, 20, pbPictureProperties, QStringLiteral("Property BMP back plane"));
   sbBMPmeasur->OnClick = [this](TObject* Sender) { sbBMPmeasurClick(Sender); };
-  sbClear = PanelSpeedButton(this, GroupBMP, 72, 20, QString(), QStringLiteral("Clear back plane"));
+  sbClear = PanelSpeedButton(this, GroupBMP, 72, 20, pbClearPicture, QStringLiteral("Clear back plane"));
   sbClear->OnClick = [this](TObject* Sender) { sbClearClick(Sender); };
   FileNameLabel = LabelAt(this, GroupBMP, 8, 50, QString());
 
@@ -147,7 +152,7 @@ TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPa
     (*e)->SetValueReal(0);
     (*e)->SetEnabled(false);
   }
-  sbGPS = PanelSpeedButton(this, GroupBox1, 210, 34, QString(), QStringLiteral("Edit Coordinates of Reference Point "));
+  sbGPS = PanelSpeedButton(this, GroupBox1, 210, 34, pbGeoReference, QStringLiteral("Edit Coordinates of Reference Point "));
   sbGPS->OnClick = [this](TObject* Sender) { sbGPSClick(Sender); };
 
   TreeActions = new TActionList(this);
@@ -185,6 +190,10 @@ TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPa
   TreeView3d = Place<TTreeView>(this, this, 4, 294, 252, 110);
   sbNewReport =
       buttonRows(410, {TreeOpenReportAction, TreeChangePathReportAction, TreeDelReportAction, TreeNewReportAction});
+  // The two "new" buttons lose their captions when the panel is filled: they
+  // show the main window's pictures of a new 3D view and a new document.
+  SetMainCommandPicture(*sbNew3d, TMainCommand::New3dView);
+  SetMainCommandPicture(*sbNewReport, TMainCommand::CreateProject);
   TreeViewReport = Place<TTreeView>(this, this, 4, 464, 252, 110);
 
   Popup3d = new TPopupMenu(this);

@@ -65,6 +65,9 @@ public:
   virtual ~IBaseLinePanel() = default;
   // The speed-of-light field (m/us x 1000 as the site keeps it).
   virtual void SetSpeedLightField(int32_t speed) = 0;
+  // The count and total length of the site's profiles, shown again after
+  // profiles came or went.
+  virtual void RefreshProfilesSummary() = 0;
   // Moves the base point by (dx, dy) metres as its X and Y fields' changes do.
   virtual void NudgeBasePoint(long double dx, long double dy) = 0;
 };

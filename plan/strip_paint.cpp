@@ -30,8 +30,9 @@ RESOURCESTRING(SProfileTooLarge, "The GPR profile is too large to display in thi
 
 namespace {
 
-// Rebuilds p's strip picture; false when nothing is to be drawn. Shows the
-// message at most once.
+// Rebuilds p's strip picture; false when nothing is to be drawn. Tells the
+// user at most once per rebuild that the profile is too large for the mode: in
+// a message the first time for the profile, in the status line afterwards.
 class TStripRebuild {
 public:
   TStripRebuild(TProjectForm& form, TSite& site, TProfile& p, long double U) : form_(form), site_(site), p_(p), U_(U) {}
@@ -88,7 +89,11 @@ private:
   void Message() {
     if (shown_) return;
     shown_ = true;
-    ShowMessage(LoadResString(SProfileTooLarge));
+    const QString text = LoadResString(SProfileTooLarge);
+    form_.ShowStatusNote(text);
+    if (p_.TooLargeTold) return;
+    p_.TooLargeTold = true;
+    ShowMessage(text);
   }
   void Empty(int width) {
     p_.BmpAfterZoom->SetSize(width, 0);

@@ -6,6 +6,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
@@ -43,8 +44,12 @@ void TProjectForm::CreateTreeAndPanels() {
   TreeStateImageList = new TImageList(this);
   TreeStateImageList->SetName(QStringLiteral("TreeStateImageList"));
   FillTreeStateImages(*TreeStateImageList);
-  // The property box takes the height of the panel it shows.
+  // The property box takes the height of the panel it shows, as far as the
+  // column has room for it.
   PropertyScrollBox->SetAlign(alTop);
+  TreePanel->OnResize = [this](TObject*) {
+    if (propertyBoxWanted_ > 0) FitPropertyBox(propertyBoxWanted_);
+  };
   PrjTreeView->SetImages(TreeImageList);
   PrjTreeView->SetStateImages(TreeStateImageList);
 
@@ -96,8 +101,8 @@ void TProjectForm::CreateTreeAndPanels() {
   OptionsToolButton = new TToolButton(this);
   OptionsToolButton->SetName(QStringLiteral("ToolButton5"));
   OptionsToolButton->SetParent(bar);
-  OptionsToolButton->SetCaption(QStringLiteral("Options"));
   OptionsToolButton->SetHint(QStringLiteral("Options"));
+  SetButtonPicture(*OptionsToolButton, pbToolOptions);
   OptionsToolButton->OnClick = [this](TObject*) {
     const TPoint at = OptionsToolButton->ClientToScreen(TPoint{20, 20});
     PopupMenu1->SetPopupComponent(OptionsToolButton);
@@ -245,10 +250,12 @@ void TProjectForm::SetVisibleSelectedProfile() {
   PrjTreeViewIconReChange();
 }
 
-void TProjectForm::RefreshBaseLineSpeedLight() {
+void TProjectForm::RefreshBaseLinePanel() {
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
-  if (auto* field = dynamic_cast<IBaseLinePanel*>(CurPanel()); field && site)
-    field->SetSpeedLightField(site->SpeedLightForAll);
+  if (auto* panel = dynamic_cast<IBaseLinePanel*>(CurPanel()); panel && site) {
+    panel->SetSpeedLightField(site->SpeedLightForAll);
+    panel->RefreshProfilesSummary();
+  }
 }
 
 void TProjectForm::RepaintAfterAddArrows() {
@@ -259,7 +266,7 @@ void TProjectForm::RepaintAfterAddArrows() {
   ChangeSelected(site->Index, site->SelectedProfileIndex);
   if (const TPropertyPanel* panel = CurPanel(); panel && panel->IsProfilePanel()) EditProfile(0);
   ResizeAllAxis();
-  RefreshBaseLineSpeedLight();
+  RefreshBaseLinePanel();
   site->PaintSite();
 }
 

@@ -103,11 +103,7 @@ void TViviraMainForm::PlaceForFirstStart() {
 }
 
 void TViviraMainForm::FormResize(TObject*) {
-  if (SeparatorButton && ToolBar1 && ButtonPanel) {
-    const TToolButton* new3d = CommandButtons[static_cast<int>(TMainCommand::New3dView)];
-    const int width = ToolBar1->ClientWidth() - ButtonPanel->Width() - (new3d ? new3d->Left() : 0) - kToolBarCornerWidth;
-    SeparatorButton->SetWidth(std::max(width, 0));
-  }
+  PlaceToolBarPanels();
   if (FileNameOpenProject.isEmpty()) return;
   const QString file = FileNameOpenProject;
   FileNameOpenProject.clear();
@@ -238,7 +234,11 @@ void TViviraMainForm::OpenPoject(const QString& fileName) {
   }
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window) return;
-  if (window->ProjectOpen(file)) return;
+  if (window->ProjectOpen(file)) {
+    // The window took the file's name after it became the active one.
+    ShowActiveProjectInTitle();
+    return;
+  }
   // Nothing was read: the window holds nothing of the user's, and closing it
   // must ask nothing, least of all whether to write it over the file that
   // could not be read.
@@ -303,8 +303,6 @@ void TViviraMainForm::ReopenMenu1Click(TObject* Sender) {
     return;
   }
   OpenPoject(fileName);
-  if (IProjectWindowCommands* active = ActiveProjectWindow())
-    Application->SetTitle(QStringLiteral("Vandrel ") + ExtractFileName(active->Caption()));
 }
 
 // ---- the project file shell ------------------------------------------------------------

@@ -167,6 +167,10 @@ public:
   QStringList ReopenFiles() const;
   void Updatemenu() override;
   void Updatemenu(TObject* Sender);
+  // The application's title, which captions the message boxes: "Vandrel" and
+  // the file name of the project in front, "Vandrel" without one (or while
+  // that project has no file).
+  void ShowActiveProjectInTitle();
 
   // ---- display choices
   void ChangeProportional(int32_t index) override;
@@ -199,6 +203,8 @@ public:
   void RepaintToolBar() override;
   TCanvas* ToolBarCornerCanvas() override;
   int32_t ToolBarCornerHeight() const override;
+  int32_t ToolBarCornerWidth() const override;
+  void SetToolBarCornerWidth(int32_t width) override;
   QString LastFolderReport() const override { return Settings.LastFolderReport; }
   QString LastFolder3d() const override { return Settings.LastFolder3d; }
   QString LastFolderDXF() const override { return Settings.LastFolderDXF; }
@@ -252,6 +258,9 @@ private:
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
+  // Lays out the tool bar's right part after its buttons: the button panel
+  // beside the status corner, the logo in the room between.
+  void PlaceToolBarPanels();
   void SetCommandEnabled(TMainCommand command, bool enabled);
   // A new project window, registered here; nullptr when the factory makes none.
   IProjectWindowCommands* NewProjectWindow();

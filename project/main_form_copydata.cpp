@@ -67,8 +67,6 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   switch (code) {
     case cdOpenFile: {
       OpenPoject(text);
-      if (IProjectWindowCommands* active = ActiveProjectWindow())
-        Application->SetTitle(QStringLiteral("Vandrel ") + ExtractFileName(active->Caption()));
       return static_cast<int64_t>(cdOpenFile);
     }
     case cdLanguageChanged:

@@ -14,6 +14,7 @@
 #include "project/site.h"
 #include "shell/splash_form.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -99,6 +100,8 @@ void TViviraMainForm::CreateActions() {
     const auto c = static_cast<TMainCommand>(i);
     auto* action = new TAction(this);
     action->SetCaption(LoadResString(*CommandTexts[i].Caption));
+    // The tool bar's buttons show pictures: their hints name the command.
+    action->SetHint(action->Caption());
     action->SetShortCut(CommandTexts[i].ShortCut);
     action->SetImageIndex(i);
     action->SetActionList(ActionList1);
@@ -174,6 +177,9 @@ void TViviraMainForm::CreateToolBar() {
   ToolBar1->SetParent(this);
   ToolBar1->SetAlign(alTop);
   ToolBar1->SetHeight(44);
+  // The buttons show the commands' pictures, as the menus do.
+  ToolBar1->SetButtonSize(40, 40);
+  ToolBar1->SetImages(menuImages_);
   for (TMainCommand c : {TMainCommand::CreateProject, TMainCommand::OpenProject, TMainCommand::SaveProject,
                          TMainCommand::CreateProfile, TMainCommand::CreateCircleProfile, TMainCommand::OpenProfile,
                          TMainCommand::New3dView}) {
@@ -247,11 +253,28 @@ void TViviraMainForm::CreateToolBar() {
   ToolBarCorner->SetParent(ToolBar1);
   ToolBarCorner->SetWidth(kToolBarCornerWidth);
   ToolBarCorner->SetAlign(alRight);
+  PlaceToolBarPanels();
+}
+
+void TViviraMainForm::PlaceToolBarPanels() {
+  if (!ToolBar1 || !SeparatorButton || !ButtonPanel || !LogoImage || !ToolBarCorner) return;
+  // The display choices stand at the bar's right, before the status corner
+  // (never over the buttons), and the logo in the gap the buttons leave.
+  ToolBar1->ArrangeButtons();
+  const int start = SeparatorButton->Left() + SeparatorButton->Width();
+  const int panel = std::max(start, ToolBar1->ClientWidth() - ToolBarCorner->Width() - ButtonPanel->Width());
+  ButtonPanel->SetBounds(panel, 0, ButtonPanel->Width(), ButtonPanel->Height());
+  const int room = panel - start;
+  LogoImage->SetBounds(start + std::max(0, (room - PlanningLogoWidth) / 2), 0, PlanningLogoWidth, PlanningLogoHeight);
+  LogoImage->SetVisible(room >= PlanningLogoWidth);
 }
 
 void TViviraMainForm::ReloadTexts() {
   SetCaption(LoadResString(SQelGroundPenetratingRadar) + QStringLiteral(" :: Vandrel"));
-  for (int i = 0; i < MainCommandCount; ++i) Actions[i]->SetCaption(LoadResString(*CommandTexts[i].Caption));
+  for (int i = 0; i < MainCommandCount; ++i) {
+    Actions[i]->SetCaption(LoadResString(*CommandTexts[i].Caption));
+    Actions[i]->SetHint(Actions[i]->Caption());
+  }
   const std::pair<TMenuItem*, const TResourceString*> menus[] = {
       {ProjectMenu, &SMainProjectMenu},     {OpenRecentItem, &SMainOpenRecent}, {ExportItem, &SMainExport},
       {PreferencesMenu, &SMainPreferences}, {LanguagesItem, &SMainLanguages},   {WindowMenu, &SMainWindowMenu},
@@ -329,7 +352,7 @@ TAction* TViviraMainForm::ShellAction(TShellAction action) {
 // The buttons paint their own state; what a project window changes on the bar
 // is which buttons show, so the bar lays them out again.
 void TViviraMainForm::RepaintToolBar() {
-  ToolBar1->ArrangeButtons();
+  PlaceToolBarPanels();
   ToolBarCorner->Repaint();
 }
 
@@ -337,11 +360,29 @@ TCanvas* TViviraMainForm::ToolBarCornerCanvas() { return ToolBarCorner->Canvas()
 
 int32_t TViviraMainForm::ToolBarCornerHeight() const { return ToolBarCorner->Height(); }
 
+int32_t TViviraMainForm::ToolBarCornerWidth() const { return ToolBarCorner->Width(); }
+
+void TViviraMainForm::SetToolBarCornerWidth(int32_t width) {
+  ToolBarCorner->SetWidth(width);
+  PlaceToolBarPanels();
+}
+
 void TViviraMainForm::Updatemenu(TObject*) { Updatemenu(); }
+
+void TViviraMainForm::ShowActiveProjectInTitle() {
+  // A window whose project has no file yet (made, or waiting for one to be
+  // read into it) names none.
+  IProjectWindowCommands* active = ActiveProjectWindow();
+  Application->SetTitle(active && !active->isNewPrj() ? QStringLiteral("Vandrel ") + ExtractFileName(active->Caption())
+                                                      : QStringLiteral("Vandrel"));
+}
 
 void TViviraMainForm::Updatemenu() {
   LanguagesItem->SetEnabled(ProjectWindows().empty());
   for (TMainCommand c : WindowCommands) SetCommandEnabled(c, !ProjectWindows().empty());
+  // Message boxes are captioned with the title: it names the project in
+  // front, never one that was closed.
+  ShowActiveProjectInTitle();
   IProjectWindowCommands* active = ActiveProjectWindow();
   if (!active) return;
   const TVandrelProject* project = active->Project();

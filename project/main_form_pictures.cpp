@@ -1,5 +1,7 @@
 #include "project/main_form_pictures.h"
 
+#include "platform/ui/button_pictures.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/image_list.h"
@@ -9,8 +11,8 @@
 
 namespace main_form_pictures {
 
-// The pictures' background, made transparent in the list.
-constexpr TColor kMenuMask = clFuchsia;
+// The pictures' background, made transparent in the list and on buttons.
+constexpr TColor kMenuMask = ButtonPictureMask;
 constexpr TColor kInk = RGB(0x20, 0x30, 0x48);
 constexpr TColor kPaper = RGB(0xFA, 0xFA, 0xF2);
 constexpr TColor kFolder = RGB(0xE8, 0xB8, 0x40);
@@ -206,16 +208,30 @@ std::unique_ptr<TBitmap> MakePlanningLogo() {
   return logo;
 }
 
+void DrawMainCommandPicture(TMainCommand command, TBitmap& bitmap) {
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(MenuImageSize, MenuImageSize);
+  TCanvas& canvas = *bitmap.Canvas();
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(main_form_pictures::kMenuMask);
+  canvas.FillRect(Rect(0, 0, MenuImageSize, MenuImageSize));
+  main_form_pictures::DrawCommand(canvas, command);
+  // A glyph's bottom-left pixel names its transparent colour.
+  canvas.SetPixels(0, MenuImageSize - 1, main_form_pictures::kMenuMask);
+  canvas.Flush();
+}
+
+void SetMainCommandPicture(TSpeedButton& button, TMainCommand command) {
+  TBitmap glyph;
+  DrawMainCommandPicture(command, glyph);
+  button.Glyph()->Assign(glyph);
+}
+
 void FillMenuImages(TImageList& images) {
   images.SetSize(MenuImageSize, MenuImageSize);
   for (int i = 0; i < MainCommandCount; ++i) {
     TBitmap picture;
-    picture.SetPixelFormat(pf24bit);
-    picture.SetSize(MenuImageSize, MenuImageSize);
-    TCanvas& canvas = *picture.Canvas();
-    canvas.Brush()->SetColor(main_form_pictures::kMenuMask);
-    canvas.FillRect(Rect(0, 0, MenuImageSize, MenuImageSize));
-    main_form_pictures::DrawCommand(canvas, static_cast<TMainCommand>(i));
+    DrawMainCommandPicture(static_cast<TMainCommand>(i), picture);
     images.AddMasked(picture, main_form_pictures::kMenuMask);
   }
 }

@@ -7,9 +7,12 @@
 
 #include "platform/ui/bitmap.h"
 
+#include <cstdint>
 #include <memory>
 
 class TImageList;
+class TSpeedButton;
+enum class TMainCommand : uint8_t;
 
 inline constexpr int PlanningLogoWidth = 116;
 inline constexpr int PlanningLogoHeight = 40;
@@ -21,3 +24,9 @@ std::unique_ptr<TBitmap> MakePlanningLogo();
 // Fills images (16 x 16 pictures, the rest transparent) with one picture per
 // main window command, at the index of the command in TMainCommand.
 void FillMenuImages(TImageList& images);
+// The picture of one command, 16 x 16 on the mask colour of the command
+// pictures (ButtonPictureMask), for a button that offers the same command
+// elsewhere (a new report is a new document, a report opens as a project does).
+void DrawMainCommandPicture(TMainCommand command, TBitmap& bitmap);
+// The button's glyph becomes the command's picture.
+void SetMainCommandPicture(TSpeedButton& button, TMainCommand command);

@@ -268,6 +268,9 @@ public:
   long double ProfilePxTo1M = 0, ProfilePxTo1Time = 0, ProfileProportionalCoefic = 0;
   int32_t indImgTree = 3;
   bool isRealResizeBMP = true;
+  // The strip was found too large to show as asked: the user was told once in
+  // a message; later rebuilds only note it in the window's status line.
+  bool TooLargeTold = false;
   int32_t PlusYClipBmp = 0;
   TFastLineSeries* GPStrack = nullptr;
   bool isGPS = false;

@@ -128,7 +128,7 @@ TProgressPanel* TProjectFile::Progress() const { return window_.ProgressPanel();
 
 // ---- Saving ----------------------------------------------------------------------------------
 
-QString TProjectFile::ProjectText(const QString& pictureName, const QStringList& slPathOld,
+QString TProjectFile::ProjectText(const QString& target, const QString& pictureName, const QStringList& slPathOld,
                                   const QStringList& slPathNew) {
   const auto map = [&](const QString& name) { return MapExportPath(name, slPathOld, slPathNew); };
   QString text;
@@ -142,7 +142,8 @@ QString TProjectFile::ProjectText(const QString& pictureName, const QStringList&
   line(QStringLiteral("[MSGPRVERSION]"));
   line(QStringLiteral("VERSION=05"));
   line(QStringLiteral("[PROJECT]"));
-  line(QStringLiteral("NAME=Project1"));
+  // The project is named as its file.
+  key("NAME", ChangeFileExt(ExtractFileName(target), QString()));
   num("SELECTEDSITEINDEX", project_.SelectedSiteIndex());
   if (!pictureName.isEmpty()) {
     key("BACKPLANEFILENAME", map(pictureName));
@@ -295,7 +296,7 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
       files.emplace_back(pictureName, QByteArray(static_cast<const char*>(encoded.Memory()),
                                                  static_cast<qsizetype>(encoded.Size())));
     }
-    files.emplace_back(target, Utf16LeBytes(ProjectText(pictureName, slPathOld, slPathNew)));
+    files.emplace_back(target, Utf16LeBytes(ProjectText(target, pictureName, slPathOld, slPathNew)));
     WriteFilesReplacing(files);
   } catch (const std::exception&) {
     ShowMessage(Format(LoadResString(SProjectNotSaved), {target}));

@@ -126,7 +126,9 @@ private:
     bool Missing = false;
   };
 
-  QString ProjectText(const QString& pictureName, const QStringList& slPathOld, const QStringList& slPathNew);
+  // The project file's text as written to target, which names the project.
+  QString ProjectText(const QString& target, const QString& pictureName, const QStringList& slPathOld,
+                      const QStringList& slPathNew);
   // Sorts the lines after the version line into layout; what does not fit is skipped.
   void ReadLayout(TFileLayout& layout);
   void ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, bool& repeatedSite);

@@ -148,7 +148,8 @@ enum class TShellAction : uint8_t {
   New3dModel,
 };
 
-// The width of the tool bar's status corner (IProjectWindowHost).
+// The width of the tool bar's status corner at first (IProjectWindowHost); it
+// grows to what its lines need.
 constexpr int32_t kToolBarCornerWidth = 120;
 
 // The main window as a project window sees it.
@@ -172,11 +173,14 @@ public:
   // Repaints the main window's tool bar (which clears its status corner).
   virtual void RepaintToolBar() = 0;
   // The status corner of the tool bar, where project windows show the cursor's
-  // position: the bar's rightmost kToolBarCornerWidth pixels over its full
+  // position: the bar's rightmost ToolBarCornerWidth pixels over its full
   // height (ToolBarCornerHeight), drawn through this canvas in the corner's own
   // coordinates. What is drawn stays until the bar repaints. nullptr: no bar.
   virtual TCanvas* ToolBarCornerCanvas() { return nullptr; }
   virtual int32_t ToolBarCornerHeight() const { return 0; }
+  virtual int32_t ToolBarCornerWidth() const { return kToolBarCornerWidth; }
+  // The corner grows to a width its lines need (the bar lays itself out anew).
+  virtual void SetToolBarCornerWidth(int32_t width) { (void)width; }
   // Re-evaluates the main window's commands.
   virtual void Updatemenu() = 0;
   // The main window shows proportion choice (0..4) or zoom choice (0..9) as

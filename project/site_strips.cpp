@@ -187,11 +187,14 @@ void TSite::GetMinMaxSizeLeftRightAxisScroll() {
   };
   setDepth(rulers.RightChart());
   setTime(rulers.LeftChart());
-  // The last ruler covers only what is left of the paint box below the whole frames.
-  const int32_t remainder = host.StripHeight() % frame;
+  // Each ruler stands beside its strip; one that reaches below the paint box
+  // covers only what is left of it.
+  const int32_t strips = host.StripHeight();
   const auto setHeights = [&](const std::vector<TChart*>& rulers) {
-    for (size_t i = 0; i < rulers.size(); ++i)
-      rulers[i]->SetHeight(i + 1 == rulers.size() && remainder > 0 ? remainder : frame);
+    for (size_t i = 0; i < rulers.size(); ++i) {
+      const int64_t left = int64_t{strips} - static_cast<int64_t>(i) * frame;
+      rulers[i]->SetHeight(static_cast<int32_t>(std::clamp<int64_t>(left, 1, frame)));
+    }
   };
   setHeights(rulers.LeftRulers());
   setHeights(rulers.RightRulers());

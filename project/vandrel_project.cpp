@@ -5,7 +5,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
-#include "platform/ui/jpeg_image.h"
+#include "platform/ui/picture.h"
 #include "project/data_file_names.h"
 #include "project/planning_shell.h"
 #include "project/project_routines.h"
@@ -185,19 +185,13 @@ void TVandrelProject::SetSaveParams(const QString& SParams) {
 }
 
 std::unique_ptr<TBitmap> TVandrelProject::ReadBackgroundPicture(const QString& fileName) {
-  const QString extension = ExtractFileExt(fileName).toUpper();
   auto picture = std::make_unique<TBitmap>();
   try {
-    if (extension == u".BMP") {
-      TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-      picture->LoadFromStream(stream);
-    } else if (extension == u".JPG" || extension == u".JPEG") {
-      TJPEGImage jpeg;
-      jpeg.LoadFromFile(fileName);
-      jpeg.AssignTo(*picture);
-    } else {
-      return nullptr;
-    }
+    // Any picture the toolkit reads by its extension: BMP, JPEG, PNG.
+    TPicture file;
+    file.LoadFromFile(fileName);
+    if (!file.Graphic()) return nullptr;
+    picture->Assign(*file.Graphic());
   } catch (const std::exception&) {
     return nullptr;
   }

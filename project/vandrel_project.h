@@ -157,9 +157,10 @@ public:
   // The file of group NumGroup (1-based); empty outside 1 .. count.
   QString GetFileNameFRN(int32_t NumGroup) const;
 
-  // A background picture file read into a bitmap: ".BMP" as a bitmap, ".JPG"
-  // and ".JPEG" as JPEG (the extension in any letter case). nullptr when the
-  // file cannot be read, is of another kind or is too large.
+  // A background picture file read into a bitmap by its extension (in any
+  // letter case), as the toolkit reads pictures: ".BMP", ".JPG", ".JPEG",
+  // ".PNG". nullptr when the file cannot be read, is of another kind or is
+  // too large.
   static std::unique_ptr<TBitmap> ReadBackgroundPicture(const QString& fileName);
   // Makes picture the background: the picture itself, its copy for the chart
   // and its half-size copy.

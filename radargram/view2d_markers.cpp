@@ -5,6 +5,7 @@
 #include "radargram/view2d_form.h"
 
 #include "platform/ui/bitmap.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/combo_box.h"
@@ -20,7 +21,6 @@
 #include "radargram/form_controls.h"
 #include "radargram/marker_frames.h"
 #include "radargram/marker_texts.h"
-#include "radargram/page_button_pictures.h"
 
 RESOURCESTRING(SSurfaceMarkersRoot, "Surface Markers");
 RESOURCESTRING(SObjectMarkersRoot, "Object Markers");
@@ -90,7 +90,7 @@ void TView2DForm::BuildMarkerControls() {
     TSpeedButton** button;
     const char* name;
     TResourceString hint;
-    TPageButtonPicture picture;
+    TButtonPicture picture;
     void (TView2DForm::*click)(TObject*);
   } buttons[] = {
       {&AddObjectMarkerToolButton, "AddObjectMarkerToolButton", SAddObjectMarkerHint, pbAddObjectMarker,
@@ -108,9 +108,7 @@ void TView2DForm::BuildMarkerControls() {
     (*b.button)->SetGroupIndex(kMarkerToolGroup);
     (*b.button)->SetAllowAllUp(true);
     (*b.button)->SetHint(LoadResString(b.hint));
-    TBitmap picture;
-    DrawPageButtonPicture(b.picture, picture);
-    (*b.button)->Glyph()->Assign(picture);
+    SetButtonPicture(**b.button, b.picture);
     (*b.button)->OnClick = [this, click = b.click](TObject* sender) { (this->*click)(sender); };
     left += 28;
   }

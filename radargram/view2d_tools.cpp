@@ -9,6 +9,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/file_dialogs.h"
@@ -22,7 +23,6 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/stream_strings.h"
-#include "radargram/page_button_pictures.h"
 #include "radargram/tool_chain_library.h"
 #include "radargram/tool_messages.h"
 
@@ -86,7 +86,7 @@ void TView2DForm::BuildToolChainControls() {
     TBitBtn** button;
     const char* name;
     TResourceString hint;
-    TPageButtonPicture picture;
+    TButtonPicture picture;
     std::function<void()> click;
   };
   const TButton buttons[] = {
@@ -107,9 +107,7 @@ void TView2DForm::BuildToolChainControls() {
     (*b.button)->SetParent(ToolButtonsPanel);
     (*b.button)->SetBounds(left, 4, 28, 26);
     (*b.button)->SetHint(LoadResString(b.hint));
-    TBitmap picture;
-    DrawPageButtonPicture(b.picture, picture);
-    (*b.button)->Glyph()->Assign(picture);
+    SetButtonPicture(**b.button, b.picture);
     (*b.button)->OnClick = [click = b.click](TObject*) { click(); };
     left += 32;
   }

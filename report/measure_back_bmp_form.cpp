@@ -3,6 +3,7 @@
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/image.h"
@@ -112,20 +113,22 @@ void TMeasureBackBMPForm::CreateControls() {
   struct TTool {
     TSpeedButton** Button;
     const TResourceString& Hint;
+    TButtonPicture Picture;
     std::function<void()> Run;
   };
   const TTool tools[] = {
-      {&MagMinusButtonn, SMeasureZoomOut, [this] { ZoomOut(); }},
-      {&MagPlusButton, SMeasureZoomIn, [this] { ZoomIn(); }},
-      {&MagXYButton, SMeasureZoomAtScreen, [this] { ZoomAtScreen(); }},
-      {&Scale11btn, SMeasureZoom100, [this] { Zoom100(); }},
-      {&ResetPointMeasurButton, SMeasureResetPoints, [this] { ResetMeasurePoints(); }},
+      {&MagMinusButtonn, SMeasureZoomOut, pbZoomOut, [this] { ZoomOut(); }},
+      {&MagPlusButton, SMeasureZoomIn, pbZoomIn, [this] { ZoomIn(); }},
+      {&MagXYButton, SMeasureZoomAtScreen, pbZoomAll, [this] { ZoomAtScreen(); }},
+      {&Scale11btn, SMeasureZoom100, pbActualSize, [this] { Zoom100(); }},
+      {&ResetPointMeasurButton, SMeasureResetPoints, pbResetMarkers, [this] { ResetMeasurePoints(); }},
   };
   int left = 4;
   for (const TTool& tool : tools) {
     auto* button = Place<TSpeedButton>(this, ToolPanel, left, 4, 32, 32);
     Texted(button, tool.Hint, true);
     button->SetCaption(QString());
+    SetButtonPicture(*button, tool.Picture);
     button->OnClick = [run = tool.Run](TObject*) { run(); };
     *tool.Button = button;
     left += 34;

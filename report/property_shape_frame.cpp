@@ -25,8 +25,9 @@ TLabel* ShapeCaption(TComponent* owner, TWinControl* parent, int left, int top, 
   return label;
 }
 
-TDigitEdit* PositionEdit(TComponent* owner, TWinControl* parent, int left, int top, long double max, long double step) {
-  auto* edit = Place<TDigitEdit>(owner, parent, left, top, 70, 22);
+TDigitEdit* PositionEdit(TComponent* owner, TWinControl* parent, int left, int top, long double max, long double step,
+                         int width = 70) {
+  auto* edit = Place<TDigitEdit>(owner, parent, left, top, width, 22);
   edit->SetMinVal(0);
   edit->SetMaxVal(max);
   edit->SetStep(step);
@@ -55,14 +56,21 @@ TPropertyShapeFrame::TPropertyShapeFrame(TComponent* AOwner, TReportForm& editor
 
   PositionGroup = Place<TGroupBox>(this, this, 4, 24, 242, 100);
   PositionGroup->SetCaption(LoadResString(SShapePanelPosition));
-  ShapeCaption(this, PositionGroup, 8, 22, LoadResString(SShapePanelLeft));
-  LeftEdit = PositionEdit(this, PositionGroup, 50, 18, 2000000, 1);
-  ShapeCaption(this, PositionGroup, 124, 22, LoadResString(SShapePanelRight));
-  RightEdit = PositionEdit(this, PositionGroup, 166, 18, 2000000, 1);
-  ShapeCaption(this, PositionGroup, 8, 50, LoadResString(SShapePanelTop));
-  TopEdit = PositionEdit(this, PositionGroup, 50, 46, 2000000, 1);
-  ShapeCaption(this, PositionGroup, 124, 50, LoadResString(SShapePanelBottom));
-  BottomEdit = PositionEdit(this, PositionGroup, 166, 46, 2000000, 1);
+  // Two columns of a caption and its edit, each edit after the wider caption
+  // of its column, whatever the language makes of them.
+  constexpr int kEditWidth = 62, kGap = 6;
+  const TLabel* leftCaption = ShapeCaption(this, PositionGroup, 8, 22, LoadResString(SShapePanelLeft));
+  const TLabel* topCaption = ShapeCaption(this, PositionGroup, 8, 50, LoadResString(SShapePanelTop));
+  const int leftEdits = 8 + std::max(leftCaption->Width(), topCaption->Width()) + kGap;
+  const int rightCaptions = leftEdits + kEditWidth + 2 * kGap;
+  const TLabel* rightCaption = ShapeCaption(this, PositionGroup, rightCaptions, 22, LoadResString(SShapePanelRight));
+  const TLabel* bottomCaption = ShapeCaption(this, PositionGroup, rightCaptions, 50, LoadResString(SShapePanelBottom));
+  const int rightEdits = rightCaptions + std::max(rightCaption->Width(), bottomCaption->Width()) + kGap;
+  const int rightWidth = std::max(40, PositionGroup->Width() - kGap - rightEdits);
+  LeftEdit = PositionEdit(this, PositionGroup, leftEdits, 18, 2000000, 1, kEditWidth);
+  RightEdit = PositionEdit(this, PositionGroup, rightEdits, 18, 2000000, 1, rightWidth);
+  TopEdit = PositionEdit(this, PositionGroup, leftEdits, 46, 2000000, 1, kEditWidth);
+  BottomEdit = PositionEdit(this, PositionGroup, rightEdits, 46, 2000000, 1, rightWidth);
   chVisible = Place<TCheckBox>(this, PositionGroup, 8, 74, 100, 20);
   chVisible->SetCaption(LoadResString(SReportVisible));
 
@@ -177,10 +185,7 @@ void TPropertyShapeFrame::init(int index, TTreeNode* node) {
   chVisible->SetChecked(shape->Visible());
   RefreshNodeText();
   TitleLabel->SetCaption(ShapeTitle(r.ShapeType));
-  LeftEdit->SetValueReal(RoundToInt32(r.Lm));
-  RightEdit->SetValueReal(RoundToInt32(r.Rm));
-  TopEdit->SetValueReal(RoundToInt32(r.Tm));
-  BottomEdit->SetValueReal(RoundToInt32(r.Bm));
+  ShowPosition();
   ShowListValue(*PenColorBox, r.PenColor);
   ShowListValue(*PenStyleBox, r.PenStyle);
   ShowListValue(*PenWidthBox, r.PenSize);
@@ -451,6 +456,16 @@ void TPropertyShapeFrame::NodeButtonClick(int mode) {
   s->EditingPolyPoint = mode;
   ShowNodeMode(mode);
   editor_.RepaintPicture();
+}
+
+void TPropertyShapeFrame::ShowPosition() {
+  const TShapeMod* shape = Shape();
+  if (!shape) return;
+  const TShapeExtent e = ShapeExtent(shape->ShapeRec);
+  LeftEdit->SetValueReal(RoundToInt32(e.Left));
+  RightEdit->SetValueReal(RoundToInt32(e.Right));
+  TopEdit->SetValueReal(RoundToInt32(e.Top));
+  BottomEdit->SetValueReal(RoundToInt32(e.Bottom));
 }
 
 void TPropertyShapeFrame::ShowNodeMode(int mode) {

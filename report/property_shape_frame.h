@@ -54,6 +54,9 @@ public:
   void NodeButtonClick(int mode);
   // The node buttons show mode (0 "Pick tool" .. 4 "Move Node").
   void ShowNodeMode(int mode);
+  // The position edits show where the shape lies (ShapeExtent): a polygon's
+  // or polyline's by its nodes, also while they are being added.
+  void ShowPosition();
   // One of the inputs that take the editor's keys themselves has the focus:
   // the position fields, the angle, the text, the pen and the fill lists.
   bool InputFocused() const;

@@ -5,6 +5,7 @@
 #include "platform/rtl/rounding.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/image.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
+#include "project/main_form.h"
+#include "project/main_form_pictures.h"
 #include "project/program_startup.h"
 #include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
@@ -23,6 +26,7 @@
 #include "report/shape_property_form.h"
 
 #include <algorithm>
+#include <variant>
 
 TReportForm* ReportForm = nullptr;
 
@@ -38,17 +42,38 @@ constexpr int kReportTreeLeast = 80;
 struct TReportButtonText {
   const TResourceString* Hint;
   bool Check;
+  // The file commands show the main window's pictures of the same commands.
+  std::variant<TButtonPicture, TMainCommand> Picture;
 };
 // The tool bar, in order; the check buttons form the tool group.
-constexpr TReportButtonText kReportButtons[ReportButtonCount] = {
-    {&SReportOpenHint, false},     {&SReportSaveHint, false},       {&SReportSaveAsHint, false},
-    {&SReportDeleteHint, false},   {&SReportPrintHint, false},      {&SReportPictureHint, false},
-    {&SReportZoomOutHint, false},  {&SReportZoomInHint, false},     {&SReportFitHint, false},
-    {&SReportActualSizeHint, false}, {&SReportPropertyHint, false}, {&SReportPickHint, true},
-    {&SReportTextHint, true},      {&SReportTextInRectHint, true},  {&SReportRectangleHint, true},
-    {&SReportRoundRectHint, true}, {&SReportEllipseHint, true},     {&SReportPoligoneHint, true},
-    {&SReportPolylineHint, true},
+const TReportButtonText kReportButtons[ReportButtonCount] = {
+    {&SReportOpenHint, false, TMainCommand::OpenProject},
+    {&SReportSaveHint, false, TMainCommand::SaveProject},
+    {&SReportSaveAsHint, false, TMainCommand::SaveProjectAs},
+    {&SReportDeleteHint, false, TMainCommand::CloseProject},
+    {&SReportPrintHint, false, pbPrint},
+    {&SReportPictureHint, false, pbCreatePicture},
+    {&SReportZoomOutHint, false, pbZoomOut},
+    {&SReportZoomInHint, false, pbZoomIn},
+    {&SReportFitHint, false, pbZoomAll},
+    {&SReportActualSizeHint, false, pbActualSize},
+    {&SReportPropertyHint, false, pbToolProperties},
+    {&SReportPickHint, true, pbSelect},
+    {&SReportTextHint, true, pbText},
+    {&SReportTextInRectHint, true, pbTextInRect},
+    {&SReportRectangleHint, true, pbRectangle},
+    {&SReportRoundRectHint, true, pbRoundRect},
+    {&SReportEllipseHint, true, pbEllipse},
+    {&SReportPoligoneHint, true, pbPolygon},
+    {&SReportPolylineHint, true, pbPolyline},
 };
+
+void ShowReportButtonPicture(TToolButton& button, const std::variant<TButtonPicture, TMainCommand>& picture) {
+  if (const auto* own = std::get_if<TButtonPicture>(&picture))
+    SetButtonPicture(button, *own);
+  else
+    SetMainCommandPicture(button, std::get<TMainCommand>(picture));
+}
 
 }  // namespace
 
@@ -186,6 +211,7 @@ void TReportForm::CreateToolBar() {
       button->SetGrouped(true);
     }
     button->SetParent(ToolBar);
+    ShowReportButtonPicture(*button, kReportButtons[i].Picture);
     Buttons[static_cast<size_t>(i)] = button;
   }
   Buttons[rbTextInRect]->SetVisible(false);

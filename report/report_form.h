@@ -276,7 +276,8 @@ private:
   void TreeDragDrop(int X, int Y);
   void MoveSelectedBy(int dx, int dy);
   bool SelectionInNodeMode() const;
-  // The shape panel's node buttons show the selection's node-editing mode.
+  // The shape panel's node buttons show the selection's node-editing mode,
+  // its position edits where the selection's nodes lie now.
   void ShowNodeModeOnPanel();
   void LeaveNodeMode(TShapeMod& shape);
   void TakeLoadedReport(TReportLoad& loaded, const QString& title);

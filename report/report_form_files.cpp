@@ -141,7 +141,10 @@ bool TReportForm::SaveReport(bool isDialog) {
   SaveDialog->SetFileName(holdsPath ? ExtractFileName(title) : title);
   if (!holdsPath || isDialog) {
     IProjectWindowHost& host = ProjectWindowHost();
-    const QString folder = host.LastFolderReport();
+    // The report goes with its project: another project's folder, left
+    // behind by the last project created, is never proposed for it.
+    const TProjectForm* owner = OwnerWindow();
+    const QString folder = owner ? owner->ReportsFolder() : host.LastFolderReport();
     if (!holdsPath && !folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
     SaveDialog->SetInitialDir(folder);
     if (!SaveDialog->Execute()) return false;
@@ -185,9 +188,7 @@ bool TReportForm::LoadReport(const QString& fileName) {
     IProjectWindowHost& host = ProjectWindowHost();
     TProjectForm* window = OwnerWindow();
     const bool newProject = !window || window->isNewPrj();
-    const QString folder = newProject
-                               ? host.LastFolderReport()
-                               : ChangeFileExt(window->ProjectFileName(), QString()) + QStringLiteral("/REPORTS/");
+    const QString folder = window ? window->ReportsFolder() : host.LastFolderReport();
     if (!folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
     OpenDialog->SetInitialDir(folder);
     OpenDialog->SetFileName(QString());

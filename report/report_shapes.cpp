@@ -172,6 +172,7 @@ void TReportForm::PictureMouseDown(TMouseButton Button, TShiftState Shift, int X
       const int xm = RoundToInt32(X / FKMashtab - r.Lm + 1), ym = RoundToInt32(Y / FKMashtab - r.Tm + 2);
       MoveShape->SelectNearPoint(xm, ym);
       MoveShape->RunEditPolyPoint(xm, ym);
+      ShowNodeModeOnPanel();
       // A node added, deleted or moved from the picture is as much a change
       // as one made on the shape: closing must not drop it unasked.
       isChange = true;
@@ -197,8 +198,12 @@ void TReportForm::PictureMouseUp(TMouseButton Button, TShiftState Shift, int X, 
   if (!creationGrip_) return;
   TShapeModSize* grip = creationGrip_;
   creationGrip_ = nullptr;
-  if (ShapeModSizeAll->ModSize(smsRightBottom) == grip)
-    grip->GripMouseUp(Button, Shift, X + ImageBMP->Left() - grip->Left(), Y + ImageBMP->Top() - grip->Top());
+  if (ShapeModSizeAll->ModSize(smsRightBottom) != grip) return;
+  // A quick drag may bring no move between press and release (the window
+  // system merges them): the shape reaches where the button came up all the
+  // same.
+  grip->GripMouseMove(Shift | TShiftState{ssLeft}, X + ImageBMP->Left() - grip->Left(), Y + ImageBMP->Top() - grip->Top());
+  grip->GripMouseUp(Button, Shift, X + ImageBMP->Left() - grip->Left(), Y + ImageBMP->Top() - grip->Top());
 }
 
 // ---- the shapes' mouse ------------------------------------------------------------------
@@ -232,8 +237,8 @@ void TReportForm::ShapeMouseDown(TShapeMod& shape, TMouseButton Button, TShiftSt
       if (MoveShape->EditingPolyPoint != 0) {
         if (Shift.Contains(ssShift)) MoveShape->SetModeEditPolyPoint(xin, yin, Shift.Contains(ssAlt));
         if (Shift.Contains(ssAlt)) MoveShape->EditingPolyPoint = 4;
-        ShowNodeModeOnPanel();
         MoveShape->RunEditPolyPoint(xin, yin);
+        ShowNodeModeOnPanel();
         MoveShape->Invalidate();
         isChange = true;
         return;
@@ -273,6 +278,7 @@ void TReportForm::ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int
       const int xin = RoundToInt32(inside.X / k), yin = RoundToInt32(inside.Y / k);
       if (MoveShape->EditingPolyPoint == 4 && Shift.Contains(ssLeft)) {
         MoveShape->RunEditPolyPoint(xin, yin);
+        ShowNodeModeOnPanel();
         isChange = true;
       } else {
         MoveShape->SelectNearPoint(xin, yin);
@@ -354,8 +360,10 @@ void TReportForm::DeselectShapeMod() {
 }
 
 void TReportForm::ShowNodeModeOnPanel() {
-  if (auto* panel = dynamic_cast<TPropertyShapeFrame*>(curFrame); panel && MoveShape)
+  if (auto* panel = dynamic_cast<TPropertyShapeFrame*>(curFrame); panel && MoveShape) {
     panel->ShowNodeMode(MoveShape->EditingPolyPoint);
+    panel->ShowPosition();
+  }
 }
 
 int TReportForm::IndexOfShape(const TShapeMod* shape) const {

@@ -79,6 +79,9 @@ void ResetShapeRec(TShapeRec& rec, int32_t num) {
 // ---- TShapeMod ---------------------------------------------------------------------------------
 
 TShapeMod::TShapeMod(TComponent* AOwner, IShapeHost* host) : TGraphicControl(AOwner), host_(host) {
+  // The picture shows round an ellipse, between a polyline's strokes and inside
+  // a marker's frame: the control draws its figure and nothing else.
+  SetTransparent(true);
   SetBounds(0, 0, 65, 65);
   ShapeRec.PPoly = {{16, 48}, {32, 16}, {48, 48}};
   SyncCount();
@@ -149,6 +152,16 @@ void TShapeMod::AddXYPolyPoint(int dx, int dy) {
     p.X = SaturateToInt32(int64_t{p.X} + dx);
     p.Y = SaturateToInt32(int64_t{p.Y} + dy);
   }
+}
+
+TShapeExtent ShapeExtent(const TShapeRec& rec) {
+  const bool poly = rec.ShapeType == stPoligon || rec.ShapeType == stPolyline;
+  if (!poly || rec.PPoly.empty()) return {rec.Lm, rec.Tm, rec.Rm, rec.Bm};
+  const auto [minX, maxX] = std::minmax_element(rec.PPoly.begin(), rec.PPoly.end(),
+                                                [](const TPoint& a, const TPoint& b) { return a.X < b.X; });
+  const auto [minY, maxY] = std::minmax_element(rec.PPoly.begin(), rec.PPoly.end(),
+                                                [](const TPoint& a, const TPoint& b) { return a.Y < b.Y; });
+  return {rec.Lm + minX->X, rec.Tm + minY->Y, rec.Lm + maxX->X, rec.Tm + maxY->Y};
 }
 
 TPolyExtremes TShapeMod::ResizeRectForPolyPoint() {

@@ -102,6 +102,14 @@ protected:
   ~IShapeHost() = default;
 };
 
+// Where a shape lies in picture units: the record's rectangle, or for a
+// polygon or polyline with nodes the rectangle its nodes span (they are kept
+// relative to Lm, Tm, and the control may be larger while they are edited).
+struct TShapeExtent {
+  long double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+TShapeExtent ShapeExtent(const TShapeRec& rec);
+
 // The extremes of a node set (ResizeRectForPolyPoint).
 struct TPolyExtremes {
   int MaxX = 0;

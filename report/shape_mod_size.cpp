@@ -26,6 +26,8 @@ bool GripSizesHeight(TShapeModSizeType kind) { return kind != smsLeft && kind !=
 }  // namespace
 
 TShapeModSize::TShapeModSize(TComponent* AOwner, TShapeModSizeAll& set) : TGraphicControl(AOwner), set_(set) {
+  // The spin grip is round: its corners show what lies beneath.
+  SetTransparent(true);
   SetBounds(0, 0, ShapeModSizeExtent, ShapeModSizeExtent);
   FPen.SetColor(static_cast<TColor>(0xFF0000));
   FPen.SetStyle(psSolid);

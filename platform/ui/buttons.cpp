@@ -49,6 +49,27 @@ bool ClickDefaultButton(TControl& control) {
   return false;
 }
 
+bool ClickCancelButton(TControl& control) {
+  QWidget* widget = control.Widget();
+  if (!widget) return false;
+  TForm* form = FormOfWidget(widget);
+  if (!form || !form->Widget()) return false;
+  TButton* byResult = nullptr;
+  for (QPushButton* push : form->Widget()->findChildren<QPushButton*>()) {
+    if (!push->isVisible() || !push->isEnabled()) continue;
+    auto* button = dynamic_cast<TButton*>(FindControlOfWidget(push));
+    if (!button || button->Widget() != push || FormOfWidget(push) != form) continue;
+    if (button->Cancel()) {
+      button->Click();
+      return true;
+    }
+    if (!byResult && button->ModalResult() == mrCancel) byResult = button;
+  }
+  if (!byResult) return false;
+  byResult->Click();
+  return true;
+}
+
 TAction* TButton::LinkedAction() const { return actionLink_ ? actionLink_->Action() : nullptr; }
 
 void TButton::SetAction(TAction* action) {
@@ -76,6 +97,7 @@ void TButton::SetText(const QString& value) {
 void TButton::AssignButton(const TButton& source) {
   AssignControl(source);
   modalResult_ = source.modalResult_;
+  cancel_ = source.cancel_;
 }
 
 TButton* TButton::CreateClone(TComponent* AOwner) const {

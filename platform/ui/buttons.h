@@ -39,6 +39,10 @@ public:
   // that does not take Return itself clicks it (ClickDefaultButton).
   bool Default() const;
   void SetDefault(bool value);
+  // The cancel button of its form: Escape pressed in a control of the form
+  // that does not take Escape itself clicks it (ClickCancelButton).
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool value) { cancel_ = value; }
 
   // A linked button shows the action's caption, hint, enabled and visible
   // state (a speed button also its checked state as Down and its picture
@@ -58,6 +62,7 @@ protected:
 private:
   QMetaObject::Connection clicked_;
   TModalResult modalResult_ = mrNone;
+  bool cancel_ = false;
   std::unique_ptr<TActionLink> actionLink_;
 };
 
@@ -66,6 +71,13 @@ private:
 // nothing clicked, when there is none or control takes Return itself (an
 // editable multi-line text, a push button; a check box passes it on).
 bool ClickDefaultButton(TControl& control);
+
+// Escape was pressed in control and left to its form: clicks the visible,
+// enabled cancel button of the nearest form holding control, or without one
+// the button that ends the form with mrCancel, so that Escape leaves every
+// dialog as its Cancel button does. False, and nothing clicked, when there is
+// no such button.
+bool ClickCancelButton(TControl& control);
 
 // A button that may show a picture beside its caption; the picture is optional
 // and the behaviour is TButton's. The picture is the Glyph bitmap, whose

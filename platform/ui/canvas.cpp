@@ -277,6 +277,22 @@ int TCanvas::TextWidth(const QString& text) {
 
 int TCanvas::TextHeight(const QString&) { return Metrics().height(); }
 
+QString TCanvas::TextElidedInMiddle(const QString& text, int width) {
+  if (TextWidth(text) <= width) return text;
+  const QString ellipsis(QChar(0x2026));
+  // The most characters kept, split between start and end, whose text fits.
+  qsizetype low = 0, high = text.size() - 1;
+  const auto kept = [&](qsizetype n) { return text.left(n - n / 2) + ellipsis + text.right(n / 2); };
+  while (low < high) {
+    const qsizetype mid = (low + high + 1) / 2;
+    if (TextWidth(kept(mid)) <= width)
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  return kept(low);
+}
+
 void TCanvas::Draw(int x, int y, TGraphic& graphic) {
   // A copy: the bitmap may be this canvas's own surface.
   const QImage source = graphic.DrawingImage();

@@ -88,6 +88,10 @@ public:
   void TextRect(const TRect& rect, int x, int y, const QString& text);
   int TextWidth(const QString& text);
   int TextHeight(const QString& text);
+  // text as it fits in width pixels in the canvas's font: whole when it fits,
+  // else with its middle replaced by an ellipsis (its start and end kept, as
+  // a file name is told apart by both); just the ellipsis when nothing more fits.
+  QString TextElidedInMiddle(const QString& text, int width);
 
   // The graphic at (x, y), at its size, blended by its alpha where it has one.
   void Draw(int x, int y, TGraphic& graphic);

@@ -327,6 +327,11 @@ void TChart::SetMargin(int value) {
   Changed();
 }
 
+void TChart::SetPlotToEdges(bool value) {
+  plotToEdges_ = value;
+  Changed();
+}
+
 void TChart::SetBackImageMode(TBackImageMode value) {
   backImageMode_ = value;
   Changed();
@@ -439,12 +444,14 @@ void TChart::Layout(TCanvas& canvas, const TRect& bounds) {
   const auto centredLabels = [](const TChartAxis& axis) {
     return axis.visible_ && axis.labels_ && axis.automaticLabels_;
   };
-  if (centredLabels(*axes_[akLeft]) || centredLabels(*axes_[akRight])) {
+  if (!plotToEdges_ && (centredLabels(*axes_[akLeft]) || centredLabels(*axes_[akRight]))) {
     r.Top = std::max(r.Top, bounds.Top + margin_ + labelHeight / 2);
     r.Bottom = std::min(r.Bottom, bounds.Bottom - margin_ - labelHeight / 2);
   }
-  r.Left = std::max(r.Left, bounds.Left + margin_ + halfWidest);
-  r.Right = std::min(r.Right, bounds.Right - margin_ - halfWidest);
+  if (!plotToEdges_) {
+    r.Left = std::max(r.Left, bounds.Left + margin_ + halfWidest);
+    r.Right = std::min(r.Right, bounds.Right - margin_ - halfWidest);
+  }
   if (r.Right <= r.Left) r.Right = r.Left + 1;
   if (r.Bottom <= r.Top) r.Bottom = r.Top + 1;
   chartRect_ = r;
@@ -584,7 +591,10 @@ void TChart::DrawAxis(TCanvas& canvas, TChartAxis& axis) {
           canvas.MoveTo(x, y);
           canvas.LineTo(x, bottom ? y + kTickLength + 1 : y - kTickLength - 1);
           const QString text = axis.LabelText(v);
-          canvas.TextOut(x - canvas.TextWidth(text) / 2, labelTop, text);
+          const int w = canvas.TextWidth(text);
+          int left = x - w / 2;
+          if (plotToEdges_) left = std::clamp(left, layoutBounds_.Left, std::max(layoutBounds_.Left, layoutBounds_.Right - w));
+          canvas.TextOut(left, labelTop, text);
         }
       }
       if (!axis.title_.isEmpty()) {
@@ -610,7 +620,9 @@ void TChart::DrawAxis(TCanvas& canvas, TChartAxis& axis) {
           canvas.LineTo(left ? x - kTickLength - 1 : x + kTickLength + 1, y);
           const QString text = axis.LabelText(v);
           const int w = canvas.TextWidth(text);
-          canvas.TextOut(left ? x - kTickLength - kLabelGap - w : x + kTickLength + kLabelGap, y - th / 2, text);
+          int top = y - th / 2;
+          if (plotToEdges_) top = std::clamp(top, layoutBounds_.Top, std::max(layoutBounds_.Top, layoutBounds_.Bottom - th));
+          canvas.TextOut(left ? x - kTickLength - kLabelGap - w : x + kTickLength + kLabelGap, top, text);
         }
       }
       if (!axis.title_.isEmpty()) {
@@ -669,6 +681,7 @@ void TChart::Assign(const TChart& source) {
   backColor_ = source.backColor_;
   margin_ = source.margin_;
   allowPanning_ = source.allowPanning_;
+  plotToEdges_ = source.plotToEdges_;
   backImageMode_ = source.backImageMode_;
   backImageInside_ = source.backImageInside_;
   backImage_->Assign(*source.backImage_);

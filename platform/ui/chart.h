@@ -441,6 +441,12 @@ public:
   // Free pixels between the control's edge and the axes' texts.
   int Margin() const { return margin_; }
   void SetMargin(int value);
+  // Off (the start): the plotting area keeps half a label clear of the
+  // margins at the ends of the axes, so the labels there show whole. On: it
+  // reaches the margins, as a ruler level with a picture beside it must, and
+  // a label at an end is drawn inward of its tick to stay whole.
+  bool PlotToEdges() const { return plotToEdges_; }
+  void SetPlotToEdges(bool value);
 
   // The back image: a picture of its own size drawn under the series (its
   // brush clears it; see TBackImageMode). Empty draws nothing.
@@ -558,6 +564,7 @@ private:
   QString title_;
   TColor backColor_ = clWhite;
   int margin_ = 6;
+  bool plotToEdges_ = false;
   std::unique_ptr<TBitmap> backImage_;
   TBackImageMode backImageMode_ = pbmStretch;
   bool backImageInside_ = false;

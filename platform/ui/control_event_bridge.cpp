@@ -222,6 +222,10 @@ bool TControlEventBridge::KeyEvent(QObject* watched, QEvent* event) {
   if (key == VK_RETURN && !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
       ClickDefaultButton(control_))
     return true;
+  // Escape that the control leaves to its form clicks the form's cancel button.
+  if (key == VK_ESCAPE && !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) &&
+      ClickCancelButton(control_))
+    return true;
   if (!ch.isNull() && ch != text[0]) {
     // The handler replaced the character: the widget gets the new one.
     QKeyEvent replaced(keyEvent->type(), keyEvent->key(), keyEvent->modifiers(), QString(ch),

@@ -189,7 +189,7 @@ void TControl::SetText(const QString& value) { text_ = value; }
 
 void TControl::SetColor(TColor value) {
   color_ = value;
-  if (value == clNone || value == clDefault) {
+  if (value == clNone || value == clDefault || !FillsBackground()) {
     widget_->setAutoFillBackground(false);
     return;
   }

@@ -149,6 +149,9 @@ protected:
   // Gives the bounds widget the position of its frame and the size of its
   // inside (SetBounds).
   virtual void PlaceFrame(QWidget* frame, int left, int top, int width, int height);
+  // False for a control that leaves what lies under it showing: its Color
+  // then fills nothing of its widget.
+  virtual bool FillsBackground() const { return true; }
   void ApplyVisible(bool value);
   void SetVisibleFlag(bool value) { visible_ = value; }
 

@@ -81,6 +81,18 @@ public:
 
   TCanvas& Canvas() { return canvas_; }
   TPoint MousePos() const { return mousePos_; }
+  bool Transparent() const { return transparent_; }
+  // A transparent picture starts clear, so what lies under the control shows
+  // wherever it draws nothing; the widget then leaves its parent's painting
+  // beneath it.
+  void SetTransparent(bool value) {
+    if (value == transparent_) return;
+    transparent_ = value;
+    canvas_.Flush();
+    control_.Widget()->setAttribute(Qt::WA_OpaquePaintEvent, !value);
+    picture_ = QImage();
+    Invalidate();
+  }
   bool EraseBackground() const { return eraseBackground_; }
   void SetEraseBackground(bool value) { eraseBackground_ = value; }
 
@@ -173,7 +185,7 @@ private:
     const QSize size = control_.Widget()->size();
     if (picture_.size() == size) return;
     canvas_.Flush();
-    QImage next(size, QImage::Format_RGB32);
+    QImage next(size, transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     next.fill(Background());
     if (!picture_.isNull() && !next.isNull()) {
       QPainter painter(&next);
@@ -183,6 +195,7 @@ private:
   }
 
   QColor Background() const {
+    if (transparent_) return Qt::transparent;
     const TColor color = control_.Color();
     if (color == clNone || color == clDefault) return ColorToQColor(clBtnFace);
     return ColorToQColor(color);
@@ -219,6 +232,7 @@ private:
   bool needsPaint_ = true;
   bool painting_ = false;
   bool eraseBackground_ = true;
+  bool transparent_ = false;
   TPoint mousePos_;
 };
 
@@ -273,3 +287,9 @@ TCanvas* TGraphicControl::Canvas() { return &picture_->Canvas(); }
 void TGraphicControl::Invalidate() { picture_->Invalidate(); }
 void TGraphicControl::Repaint() { picture_->Repaint(); }
 TPoint TGraphicControl::MouseClientPos() const { return picture_->MousePos(); }
+bool TGraphicControl::Transparent() const { return picture_->Transparent(); }
+void TGraphicControl::SetTransparent(bool value) {
+  picture_->SetTransparent(value);
+  // The widget fills its Color only while the control is opaque.
+  SetColor(Color());
+}

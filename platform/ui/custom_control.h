@@ -86,8 +86,16 @@ public:
   void Invalidate();
   void Repaint();
 
+  // Off (the start): Paint finds the picture cleared with the Color, as a
+  // windowed control's. On: it finds it clear, and the control shows only what
+  // it draws, over whatever lies under it (a shape's corners show the picture
+  // it is drawn on).
+  bool Transparent() const;
+  void SetTransparent(bool value);
+
 protected:
   TPoint MouseClientPos() const;
+  bool FillsBackground() const override { return !Transparent(); }
 
 private:
   std::unique_ptr<TControlPicture> picture_;

@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPageSize>
+#include <QCoreApplication>
 #include <QPrinter>
 
 #include <algorithm>
@@ -131,7 +132,8 @@ void TPrinter::ConfigureJob(QPrinter& device, bool pdfFolder, const QString& pdf
   }
   device.setPageOrientation(orientation_ == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   device.setDocName(title_);
-  device.setCreator(QStringLiteral("Talvorn3"));
+  // The program that prints: its executable's name unless it named itself.
+  device.setCreator(QCoreApplication::applicationName());
 }
 
 // The dialog shows the printer the user chose, not the PDF folder a program

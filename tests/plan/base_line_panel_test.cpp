@@ -96,6 +96,25 @@ TEST_F(BaseLinePanel, PanelShowsTheSitesBaseLineTitleSpeedAndFlags) {
   EXPECT_TRUE(panel->isNoChangeShow);
 }
 
+// A profile recorded or opened while the site's panel is shown: the panel
+// counts it at once, as it would after a click on the site.
+TEST_F(BaseLinePanel, TheProfilesSummaryFollowsAProfileThatArrives) {
+  TSite* site = Site();
+  AddFiles(site, 1, QStringLiteral("p"));
+  TPropertyBaseLineFrame* panel = ShowSitePanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->PropLabel->Caption().startsWith(QStringLiteral("Number of profiles: 1\n\r")));
+  const QString second = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("q.dezo"),
+                                                          profile_fields::PlacedProfileFields(40));
+  site->AddProfiles(QStringList{second}, form, form->PB, false);
+  form->LinkRepaintAfterAddArrows();
+  long double length = 0;
+  for (TProfile* p : site->Profiles) length += p->GetLengthProfile();
+  ASSERT_EQ(form->curFrame, panel) << "the panel stays";
+  EXPECT_EQ(panel->PropLabel->Caption(), QStringLiteral("Number of profiles: 2\n\rTotal length of profiles: %1 m")
+                                             .arg(QString::number(static_cast<double>(length), 'f', 1)));
+}
+
 TEST_F(BaseLinePanel, PointEditsMoveTheBaseLineAndThePlan) {
   TPropertyBaseLineFrame* panel = ShowSitePanel();
   ASSERT_NE(panel, nullptr);

@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -48,12 +49,13 @@
 namespace plan_mouse_test {
 namespace {
 
-constexpr int32_t kCornerHeight = 66;
+// As high as the main window's tool bar.
+constexpr int32_t kCornerHeight = 44;
 constexpr TColor kBarColour = 0xC0C0C0;
 constexpr TColor kObjectColour = 0x0000FF;
 
-// The main window with its tool-bar corner on a bitmap; a repaint of the bar
-// clears the corner to the bar's colour.
+// The main window with its tool-bar corner on a bitmap, which grows as the
+// corner is widened; a repaint of the bar clears the corner to the bar's colour.
 class TCornerHost : public TFakeWindowHost {
 public:
   TCornerHost() {
@@ -63,6 +65,11 @@ public:
   }
   TCanvas* ToolBarCornerCanvas() override { return corner.Canvas(); }
   int32_t ToolBarCornerHeight() const override { return kCornerHeight; }
+  int32_t ToolBarCornerWidth() const override { return corner.Width(); }
+  void SetToolBarCornerWidth(int32_t width) override {
+    corner.SetSize(width, kCornerHeight);
+    Clear();
+  }
   void RepaintToolBar() override {
     TFakeWindowHost::RepaintToolBar();
     Clear();
@@ -70,32 +77,53 @@ public:
   void Clear() {
     corner.Canvas()->Brush()->SetStyle(bsSolid);
     corner.Canvas()->Brush()->SetColor(kBarColour);
-    corner.Canvas()->FillRect(Rect(0, 0, kToolBarCornerWidth, kCornerHeight));
+    corner.Canvas()->FillRect(Rect(0, 0, corner.Width(), kCornerHeight));
   }
   // The corner's pixels, row by row.
   std::vector<TColor> Pixels() {
     std::vector<TColor> out;
     for (int y = 0; y < kCornerHeight; ++y)
-      for (int x = 0; x < kToolBarCornerWidth; ++x) out.push_back(corner.Canvas()->Pixels(x, y));
+      for (int x = 0; x < corner.Width(); ++x) out.push_back(corner.Canvas()->Pixels(x, y));
     return out;
   }
   TBitmap corner;
 };
 
-// The corner as it shows these lines: white, black text 10 pixels in, drawn
-// here with the canvas calls alone.
-std::vector<TColor> CornerShowing(const std::vector<std::pair<int, QString>>& lines) {
+// The corner of `width` as it shows these lines, drawn here with the canvas
+// calls alone: white, black text, top down in columns of as many lines as its
+// height holds, the block centred, 10 pixels in and 12 between columns. The
+// corner is as wide as they need with 10 to spare: every line shows whole.
+std::vector<TColor> CornerShowing(const QStringList& lines, int width) {
   TBitmap b;
   b.SetPixelFormat(pf24bit);
-  b.SetSize(kToolBarCornerWidth, kCornerHeight);
   TCanvas& c = *b.Canvas();
+  const int pitch = c.TextHeight(QStringLiteral("0"));
+  const int rows = std::max(1, kCornerHeight / pitch);
+  const int shownRows = std::min<int>(rows, static_cast<int>(lines.size()));
+  const int top = (kCornerHeight - shownRows * pitch) / 2;
+  std::vector<TPoint> at;
+  int x = 10, widest = 0;
+  for (int i = 0; i < lines.size(); ++i) {
+    if (i > 0 && i % rows == 0) {
+      x += widest + 12;
+      widest = 0;
+    }
+    at.push_back(TPoint{x, top + (i % rows) * pitch});
+    widest = std::max(widest, c.TextWidth(lines[i]));
+  }
+  EXPECT_GE(width, x + widest + 10) << "the corner grew to its lines";
+  b.SetSize(width, kCornerHeight);
   c.Brush()->SetColor(clWhite);
-  c.FillRect(Rect(0, 0, kToolBarCornerWidth, kCornerHeight));
+  c.FillRect(Rect(0, 0, width, kCornerHeight));
   c.Font()->SetColor(clBlack);
-  for (const auto& [y, text] : lines) c.TextOut(10, y, text);
+  for (int i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(at[static_cast<size_t>(i)].X + c.TextWidth(lines[i]), width) << lines[i].toStdString();
+    EXPECT_LE(at[static_cast<size_t>(i)].Y + pitch, kCornerHeight) << lines[i].toStdString();
+    c.TextOut(at[static_cast<size_t>(i)].X, at[static_cast<size_t>(i)].Y, lines[i]);
+  }
   std::vector<TColor> out;
   for (int y = 0; y < kCornerHeight; ++y)
-    for (int x = 0; x < kToolBarCornerWidth; ++x) out.push_back(c.Pixels(x, y));
+    for (int px = 0; px < width; ++px) out.push_back(c.Pixels(px, y));
   return out;
 }
 
@@ -265,11 +293,11 @@ public:
     const long double distance = p->GetX_Metr(RoundToInt32(at.X / p->GetProportional(form->FProportional)));
     const long double depth =
         p->GetY_Metr(at.Y, -1000, -1) - p->PxToLength(p->Settings()->GetNullShift(), PropInM11, 1000);
-    return CornerShowing({{4, QStringLiteral("  p0.dezo")},
-                          {18, traceText},
-                          {30, QStringLiteral("Distance: %1 m").arg(fixed(distance))},
-                          {42, QStringLiteral("Depth: %1 m").arg(fixed(depth))},
-                          {54, QStringLiteral("Time: %1 ns").arg(fixed(p->GetY_Time(at.Y, -1000, -1)))}});
+    return CornerShowing({QStringLiteral("p0.dezo"), traceText,
+                          QStringLiteral("Distance: %1 m").arg(fixed(distance)),
+                          QStringLiteral("Depth: %1 m").arg(fixed(depth)),
+                          QStringLiteral("Time: %1 ns").arg(fixed(p->GetY_Time(at.Y, -1000, -1)))},
+                         host.corner.Width());
   }
 
   // The distance the ruler above the strips shows straight above column x of
@@ -310,9 +338,10 @@ TEST_F(PlanMouse, AMoveOverThePlanWritesTheCursorsMetresInTheToolBarCorner) {
     SCOPED_TRACE(c.xText);
     host.Clear();
     SendMouseShift(*form->Chart, maMove, mbLeft, {}, t.X0 + c.dx, t.Y0 + c.dy);
-    EXPECT_EQ(host.corner.Canvas()->Pixels(kToolBarCornerWidth - 1, kCornerHeight - 1), clWhite) << "cleared white";
-    EXPECT_EQ(host.Pixels(), CornerShowing({{16, QStringLiteral("X Distance: %1 m").arg(QLatin1String(c.xText))},
-                                            {40, QStringLiteral("Y Distance: %1 m").arg(QLatin1String(c.yText))}}));
+    EXPECT_EQ(host.corner.Canvas()->Pixels(host.corner.Width() - 1, kCornerHeight - 1), clWhite) << "cleared white";
+    EXPECT_EQ(host.Pixels(), CornerShowing({QStringLiteral("X Distance: %1 m").arg(QLatin1String(c.xText)),
+                                            QStringLiteral("Y Distance: %1 m").arg(QLatin1String(c.yText))},
+                                           host.corner.Width()));
   }
   // A plan not laid out in one direction gives no read-out.
   for (long double broken : {0.0L, static_cast<long double>(INFINITY)}) {

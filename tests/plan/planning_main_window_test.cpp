@@ -282,6 +282,40 @@ TEST_F(RealProjectWindows, TheProjectCommandsUseTheMainWindowsDialogsAndFolders)
   EXPECT_EQ(window->Caption(), copy);
 }
 
+// Message boxes are captioned with the application's title: it names the
+// project in front, and no project once that one is closed.
+TEST_F(RealProjectWindows, MessageBoxesNameTheProjectInFrontAndNoneAfterItClosed) {
+  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("surveys"))));
+  const QString north = root.filePath(QStringLiteral("surveys/north.mpsgpr"));
+  ASSERT_TRUE(WriteOneSiteProject(north));
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.UpdateReopenMenu(north);
+  main.ReopenMenu1Click(main.ReopenMenu[0]);
+  Application->ProcessMessages();
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel north.mpsgpr"));
+  // A new project has no file to name.
+  TProjectForm* other = NewWindow(main);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel"));
+
+  for (IProjectWindowCommands* window : main.ProjectWindows()) {
+    window->Project()->isChange = false;
+    dynamic_cast<TForm*>(window)->Close();
+  }
+  Application->ProcessMessages();
+  ASSERT_TRUE(main.ProjectWindows().empty());
+  // A message the user meets afterwards: a reopened file that is gone.
+  main.UpdateReopenMenu(root.filePath(QStringLiteral("surveys/gone.mpsgpr")));
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  main.ReopenMenu1Click(main.ReopenMenu[0]);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Caption, QStringLiteral("Vandrel"));
+}
+
 // Create Project in the program: the new-project dialog, then a window made
 // by the registered maker with one site, captioned with the chosen folder and
 // name; the display choices reach it.

@@ -56,6 +56,7 @@ public:
   TFakePanel(TProjectForm* window, TPanelKind kind) : TPropertyPanel(window, kind) { SetHeight(40); }
   void InitPanel(const TPanelTarget& t) override { target = t; }
   void SetSpeedLightField(int32_t) override {}
+  void RefreshProfilesSummary() override {}
   void NudgeBasePoint(long double, long double) override {}
   TPanelTarget target;
 };

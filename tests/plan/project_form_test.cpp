@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -180,6 +181,29 @@ TEST_F(PlanWindow, CreationFillsTheCursorSlotsTheBoxesAndTheChoices) {
                                 "Batch processing, all as selected"}));
   EXPECT_EQ(form->ZoomPlus->Hint(), QStringLiteral("Zoom In"));
   EXPECT_EQ(form->ZoomPlus->Caption(), QStringLiteral("ZoomPlus"));
+}
+
+// The marker colour box shows the chosen colour as a marker cross, closed and
+// open, never the colour's code.
+TEST_F(PlanWindow, TheMarkerColourBoxShowsTheColourItGives) {
+  frame->Show();
+  form->Show();
+  for (const int index : {0, 2}) {
+    form->cbMarkColor->SetItemIndex(index);
+    form->cbMarkColor->Show();
+    Application->ProcessMessages();
+    const TShownPixels shown = ShownPixels(*form->cbMarkColor);
+    ASSERT_GT(shown.Width, 0);
+    const TColor colour = form->MarkColor();
+    const uint32_t argb = 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    int marked = 0;
+    for (qsizetype i = 0; i + 4 <= shown.Pixels.size(); i += 4) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, shown.Pixels.constData() + i, 4);
+      if ((pixel | 0xFF000000u) == argb) ++marked;
+    }
+    EXPECT_GT(marked, 20) << "the cross of item " << index;
+  }
 }
 
 TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {

@@ -302,7 +302,7 @@ TEST_F(ProjectPanel, OpeningAPictureGivesThePictureItsHalfSizeCopyAndTheCopyName
   const struct {
     const char* name;
     const char* format;
-  } cases[] = {{"aerial.jpg", "JPG"}, {"photo.JPEG", "JPG"}, {"MAP.BMP", "BMP"}};
+  } cases[] = {{"aerial.jpg", "JPG"}, {"photo.JPEG", "JPG"}, {"MAP.BMP", "BMP"}, {"orthophoto.png", "PNG"}};
   for (const auto& c : cases) {
     const QString file = PictureFile(QString::fromLatin1(c.name), 40, 30, c.format);
     TProjectPropertyFrame* panel = ShowProjectPanel();
@@ -320,8 +320,13 @@ TEST_F(ProjectPanel, OpeningAPictureGivesThePictureItsHalfSizeCopyAndTheCopyName
     EXPECT_EQ(Project().sourceBackBMPplaneFileName, file);
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].Filter, QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File "
-                                              "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
+    EXPECT_EQ(shown[0].Filter, QStringLiteral("All (*.jpg;*.jpeg;*.bmp;*.png)|*.jpg;*.jpeg;*.bmp;*.png|JPEG Image "
+                                              "File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|"
+                                              "*.bmp|PNG Image File (*.png)|*.png"));
+    // The picture's own colour reaches the background.
+    const TColor middle = Project().BackBMPplane->Canvas()->Pixels(20, 15);
+    EXPECT_NEAR(static_cast<int>(middle & 0xFF), 0x30, 6) << c.name;
+    EXPECT_NEAR(static_cast<int>((middle >> 16) & 0xFF), 0xC0, 6) << c.name;
   }
 }
 

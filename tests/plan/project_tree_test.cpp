@@ -65,6 +65,7 @@ public:
   }
   void InitPanel(const TPanelTarget& t) override { target = t; }
   void SetSpeedLightField(int32_t speed) override { speedField = speed; }
+  void RefreshProfilesSummary() override {}
   void NudgeBasePoint(long double dx, long double dy) override { nudges.emplace_back(dx, dy); }
   bool EditFocused() const override { return editFocused; }
   TPanelTarget target;
@@ -369,7 +370,7 @@ TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   // Rulers top first: the last strip given out is the top one.
   EXPECT_EQ(RulerColors(form->RightRulers()), (std::vector<TColor>{kRightRuler, kSelectedRuler, kLeftRuler}));
   EXPECT_EQ(RulerColors(form->LeftRulers()), (std::vector<TColor>{kRightRuler, kSelectedRuler, kLeftRuler}));
-  EXPECT_EQ(form->RightRulers()[0]->RightAxis()->Title(), QStringLiteral("p3.dezo"));
+  EXPECT_EQ(form->RightRulers()[0]->RightAxis()->Title(), QStringLiteral("Depth, m   p3.dezo"));
   EXPECT_TRUE(form->RightRulers()[0]->RightAxis()->Visible());
   EXPECT_FALSE(form->RightRulers()[0]->LeftAxis()->Visible());
   EXPECT_TRUE(form->LeftRulers()[0]->LeftAxis()->Visible());
@@ -1107,7 +1108,8 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
   const std::vector<TChart*> rulers = second->RightRulers();
   ASSERT_EQ(rulers.size(), 3u);
   EXPECT_EQ(RulerColors(rulers), (std::vector<TColor>{kRightRuler, kSelectedRuler, kLeftRuler}));
-  EXPECT_EQ(rulers[1]->RightAxis()->Title(), QStringLiteral("p1.dezo"));
+  EXPECT_EQ(rulers[1]->RightAxis()->Title(), QStringLiteral("Depth, m   p1.dezo"));
+  EXPECT_EQ(rulers[1]->Hint(), QStringLiteral("p1.dezo"));
   EXPECT_TRUE(rulers[1]->Visible());
   EXPECT_EQ(rulers[1]->Parent(), second->RightRulerPanel);
   EXPECT_EQ(RulerColors(second->LeftRulers()), RulerColors(rulers));

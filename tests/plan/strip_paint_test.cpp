@@ -2,12 +2,15 @@
 // their message, mirroring, the hatch of a missing file, the strip layout, the
 // fold button and the depth label.
 
+#include "platform/rtl/paths.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/chart.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/scroll_box.h"
+#include "platform/ui/status_bar.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/std_controls.h"
 #include "tests/plan/project_form_env.h"
@@ -41,6 +44,15 @@ std::unique_ptr<TBitmap> HalfPicture(int w, int h) {
   return b;
 }
 
+// The fields of a placed profile of `traces` traces.
+record_fixtures::TRecordFields LongProfileFields(int traces) {
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(64);
+  f.maxTrace = traces;
+  f.incl.resize(static_cast<size_t>(traces));
+  f.FillRaw();
+  return f;
+}
+
 // One strip of a 1000-trace profile at the reference scale, 200 pixels high.
 struct StripEnv : TProjectFormEnv {
   TProfile* p = nullptr;
@@ -59,11 +71,7 @@ struct StripEnv : TProjectFormEnv {
 };
 
 TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
-  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(64);
-  f.maxTrace = 9000;
-  f.incl.resize(9000);
-  f.FillRaw();
-  StripEnv env(f);
+  StripEnv env(LongProfileFields(9000));
   env.form->FProportional = PropInM11;
   TDialogScript::QueueAnswer(mrOk);
   env.form->PaintProfile(-1, -1);
@@ -74,6 +82,36 @@ TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
   env.p->isRealResizeBMP = true;
   env.form->PaintProfile(-1, -1);
   EXPECT_EQ(TooLargeMessages(), 1);
+}
+
+// Whatever brings the proportion back (a display choice, a selection), a
+// profile too long for it is the subject of one message; every later rebuild
+// says it in the window's status line instead of stopping the user again.
+TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
+  StripEnv env(LongProfileFields(14096));
+  ASSERT_TRUE(env.form->StatusBar->Panel(0).Text.isEmpty());
+  TDialogScript::QueueAnswer(mrOk);
+  for (int selection = 0; selection < 3; ++selection) {
+    env.form->FProportional = PropInM11;
+    env.p->isRealResizeBMP = true;
+    env.form->PaintProfile(-1, -1);
+    EXPECT_EQ(env.form->FProportional, PropInM41) << selection;
+    EXPECT_GT(env.p->BmpAfterZoom->Width(), 0) << "the strip is drawn all the same";
+  }
+  EXPECT_EQ(TooLargeMessages(), 1);
+  EXPECT_EQ(env.form->StatusBar->Panel(0).Text, kTooLarge);
+
+  // Another long profile gets its own message.
+  TProfile* second = env.Add(LongProfileFields(9000), QStringLiteral("b.dezo"));
+  second->NumInPB = 0;
+  second->ProfileChart_Height = 200;
+  second->Settings()->Bmp = HalfPicture(100, 40);
+  env.site->SelectedProfileIndex = 1;
+  env.p->NumInPB = -1;
+  env.form->FProportional = PropInM11;
+  TDialogScript::QueueAnswer(mrOk);
+  env.form->PaintProfile(-1, -1);
+  EXPECT_EQ(TooLargeMessages(), 2);
 }
 
 TEST(StripPaint, MirroredExactlyWhenFlipAndAngleDisagree) {
@@ -160,6 +198,55 @@ TEST(StripPaint, MissingFileIsHatched) {
       if (c.Pixels(x, y) == clBlack) ++black;
   EXPECT_GT(black, total / 20) << "hatch lines";
   EXPECT_LT(black, total / 2) << "a hatch, not a fill";
+}
+
+// The rulers beside the strips, as the user sees them on a shown window: one
+// per strip, as tall as it and level with it, counting down from its top row,
+// titled with the unit and the profile's name (shortened in the middle when
+// the ruler is short), the whole name as the ruler's hint.
+TEST(StripPaint, SideRulersStandBesideTheirStripsAndCountDownWithTheirUnits) {
+  plan_env::TProjectFormEnv env;
+  const QString longName = QStringLiteral("survey_north_field_2024_line_0001_repeated_at_dusk.dezo");
+  env.Add(profile_fields::PlacedProfileFields(64), longName);
+  env.Add(profile_fields::PlacedProfileFields(64), QStringLiteral("b.dezo"));
+  env.frame->SetBounds(0, 0, 1400, 900);
+  env.frame->Show();
+  env.form->SetBounds(0, 0, 1300, 640);
+  env.form->Show();
+  env.form->ChangeSelected(0, 1);
+  Application->ProcessMessages();
+
+  const std::vector<TChart*> lefts = env.form->LeftRulers(), rights = env.form->RightRulers();
+  ASSERT_EQ(lefts.size(), 2u);
+  ASSERT_EQ(rights.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    for (TChart* ruler : {lefts[i], rights[i]}) {
+      const bool isLeft = ruler == lefts[i];
+      TChartAxis& axis = isLeft ? *ruler->LeftAxis() : *ruler->RightAxis();
+      const TProfile* strip = nullptr;
+      for (TProfile* p : env.site->Profiles)
+        if (p->NumInPB >= 0 && PointIn(*env.form->PB, TPoint{0, p->ProfileChart_StartY}, *env.form).Y ==
+                                   PointIn(*ruler, TPoint{0, 0}, *env.form).Y)
+          strip = p;
+      ASSERT_NE(strip, nullptr) << "ruler " << i << " is level with the top of a strip";
+      EXPECT_EQ(ruler->Height(), strip->ProfileChart_Height);
+      // The smallest value at the top row, the largest at the bottom one.
+      EXPECT_EQ(axis.CalcPosValue(axis.Minimum()), 0);
+      EXPECT_GE(axis.CalcPosValue(axis.Maximum()), ruler->Height() - 2);
+      EXPECT_LT(axis.Minimum(), axis.Maximum());
+      const QString name = ExtractFileName(strip->Settings()->GetFileName());
+      const QString unit = isLeft ? QStringLiteral("Time, ns") : QStringLiteral("Depth, m");
+      EXPECT_TRUE(axis.Title().startsWith(unit)) << axis.Title().toStdString();
+      EXPECT_EQ(ruler->Hint(), name);
+      if (name == longName) {
+        EXPECT_TRUE(axis.Title().contains(QChar(0x2026))) << axis.Title().toStdString();
+        EXPECT_TRUE(axis.Title().contains(QStringLiteral("survey"))) << "the name's start stays";
+        EXPECT_TRUE(axis.Title().endsWith(QStringLiteral(".dezo"))) << "and its end";
+      } else {
+        EXPECT_TRUE(axis.Title().endsWith(name)) << axis.Title().toStdString();
+      }
+    }
+  }
 }
 
 TEST(StripPaint, FirstStripGivenOutIsTheLowest) {

@@ -1,6 +1,7 @@
 // Custom-drawn controls: Paint on the screen's request, drawing outside Paint
 // shown without a Paint, Invalidate and Repaint, the mouse position for
-// DblClick, and a control's font.
+// DblClick, a control's font, and a transparent graphic control over what lies
+// under it.
 
 #include "platform/ui/application.h"
 #include "platform/ui/custom_control.h"
@@ -24,6 +25,20 @@ public:
   int paints = 0;
   TPoint dblClickPos{-1, -1};
   void DblClick() override { dblClickPos = MouseClientPos(); }
+
+protected:
+  void Paint() override {
+    ++paints;
+    Canvas()->Brush()->SetColor(kMark);
+    Canvas()->FillRect(Rect(0, 0, 4, 4));
+  }
+};
+
+// A windowless control that draws a 4 x 4 mark in its top-left corner.
+class TMarkControl : public TGraphicControl {
+public:
+  using TGraphicControl::TGraphicControl;
+  int paints = 0;
 
 protected:
   void Paint() override {
@@ -106,3 +121,30 @@ TEST_F(UiCustomControl, TabStopDecidesKeyboardFocus) {
 }
 
 }  // namespace
+
+// A transparent graphic control shows its parent where it draws nothing, also
+// after it grew and was painted again; an opaque one shows its Color there.
+TEST(UiGraphicControl, ATransparentOneShowsItsParentWhereItDrawsNothing) {
+  TForm* form = TComponent::Create<TForm>(nullptr);
+  form->SetBounds(0, 0, 200, 100);
+  form->SetColor(0x0000A000);
+  auto* mark = new TMarkControl(form);
+  mark->SetParent(form);
+  mark->SetBounds(10, 10, 40, 30);
+  mark->SetColor(0x00C0C0C0);
+  form->Show();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return mark->paints > 0; }));
+  EXPECT_EQ(ShownColor(*form, 30, 30), 0x00C0C0C0);
+
+  mark->SetTransparent(true);
+  EXPECT_TRUE(mark->Transparent());
+  const int paints = mark->paints;
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return mark->paints > paints; }));
+  EXPECT_EQ(ShownColor(*form, 11, 11), kMark);
+  EXPECT_EQ(ShownColor(*form, 30, 30), 0x0000A000);
+  mark->SetBounds(10, 10, 80, 60);
+  Application->ProcessMessages();
+  EXPECT_EQ(ShownColor(*form, 11, 11), kMark);
+  EXPECT_EQ(ShownColor(*form, 80, 60), 0x0000A000);
+  form->Free();
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -210,3 +211,23 @@ TEST_F(UiCanvas, TextRectDrawsNothingOutsideItsRectangleAndKeepsThePen) {
 }
 
 }  // namespace
+
+// A name too long for its room keeps its start and end around an ellipsis and
+// fits the room; one that fits stays whole; no room leaves the ellipsis.
+TEST(UiCanvasText, TextElidedInMiddleKeepsBothEndsWithinTheWidth) {
+  TBitmap bitmap;
+  TCanvas& canvas = *bitmap.Canvas();
+  const QString name = QStringLiteral("survey_north_line_0001_final.dezo");
+  const int whole = canvas.TextWidth(name);
+  EXPECT_EQ(canvas.TextElidedInMiddle(name, whole), name);
+  for (const int width : {whole - 1, whole / 2, whole / 4}) {
+    const QString shown = canvas.TextElidedInMiddle(name, width);
+    EXPECT_LE(canvas.TextWidth(shown), width) << width;
+    ASSERT_TRUE(shown.contains(QChar(0x2026))) << width;
+    const QString start = shown.section(QChar(0x2026), 0, 0), end = shown.section(QChar(0x2026), 1);
+    EXPECT_TRUE(name.startsWith(start) && name.endsWith(end)) << shown.toStdString();
+    EXPECT_LE(std::abs(start.size() - end.size()), 1) << shown.toStdString();
+    EXPECT_GT(start.size(), 0) << width;
+  }
+  EXPECT_EQ(canvas.TextElidedInMiddle(name, 0), QString(QChar(0x2026)));
+}

@@ -292,3 +292,42 @@ TEST_F(UiChart, LabelsFollowTheFormat) {
 }
 
 }  // namespace
+
+namespace ui_chart_test {
+
+// A ruler beside a picture: with PlotToEdges its inverted vertical axis runs
+// from the top row to the bottom one, and the labels at both ends are drawn
+// inside the control; without it the plot keeps half a label clear.
+TEST_F(UiChart, PlotToEdgesRunsTheAxisFromEdgeToEdgeWithItsEndLabelsInside) {
+  chart->BottomAxis()->SetVisible(false);
+  chart->SetMargin(0);
+  TChartAxis& left = *chart->LeftAxis();
+  left.SetMinMax(0, 10);
+  left.SetInverted(true);
+  left.SetIncrement(5);
+  EXPECT_GT(left.CalcPosValue(0), 0) << "half a label kept clear";
+  chart->SetPlotToEdges(true);
+  EXPECT_EQ(left.CalcPosValue(0), 0);
+  EXPECT_EQ(left.CalcPosValue(10), chart->Height() - 1);
+  EXPECT_EQ(left.LabelValues(), (std::vector<double>{0, 5, 10}));
+  // The end labels are whole: ink in the label band near the top and bottom
+  // rows, within the control.
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(chart->Width(), chart->Height());
+  chart->PaintTo(*picture.Canvas(), Rect(0, 0, chart->Width(), chart->Height()));
+  const int band = left.PosAxis() - 6;
+  const int quarter = chart->Height() * 3 / 4;
+  const TColor paper = picture.Canvas()->Pixels(1, quarter);
+  const auto inkInRows = [&](int from, int to) {
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < band; ++x)
+        if (picture.Canvas()->Pixels(x, y) != paper) return true;
+    return false;
+  };
+  EXPECT_TRUE(inkInRows(0, 4)) << "the 0 at the top row";
+  EXPECT_TRUE(inkInRows(chart->Height() - 4, chart->Height())) << "the 10 at the bottom row";
+  EXPECT_FALSE(inkInRows(quarter - 10, quarter + 10)) << "nothing between the labels";
+}
+
+}  // namespace ui_chart_test

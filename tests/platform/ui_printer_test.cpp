@@ -5,6 +5,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/printers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -56,6 +57,11 @@ TEST(UiPrinter, LandscapeTurnsThePageAndEachJobIsAFileWithItsTitleAndText) {
                                              QDir(dir.path()).filePath(QStringLiteral("job2.pdf"))}));
   const QString info = Poppler(QStringLiteral("pdfinfo"), {printer.PdfFiles()[1]});
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+second job\\n")))) << info.toStdString();
+  // The document names the program that printed it (this test program here).
+  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+") + QRegularExpression::escape(program) +
+                                               QStringLiteral("\\n"))))
+      << info.toStdString();
   const QString text = Poppler(QStringLiteral("pdftotext"), {printer.PdfFiles()[1], QStringLiteral("-")});
   EXPECT_TRUE(text.contains(QStringLiteral("Samples= 512 on second job"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Wave Speed=100 m/\u00B5s"))) << text.toStdString();

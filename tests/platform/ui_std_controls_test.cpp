@@ -7,6 +7,7 @@
 #include "platform/ui/edit_controls.h"
 #include "platform/ui/memo.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/place_controls.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
 
@@ -150,23 +151,15 @@ TEST_F(UiStdControls, ReturnInAFieldClicksTheFormsDefaultButton) {
     SCOPED_TRACE(c.name);
     TForm* dialog = TComponent::Create<TForm>(nullptr);
     dialog->SetBounds(0, 0, 300, 200);
-    auto* edit = new TEdit(dialog);
-    edit->SetParent(dialog);
-    edit->SetBounds(10, 10, 200, 24);
-    auto* memo = new TMemo(dialog);
-    memo->SetParent(dialog);
-    memo->SetBounds(10, 40, 200, 60);
+    auto* edit = ::Place<TEdit>(dialog, dialog, 10, 10, 200, 24);
+    auto* memo = ::Place<TMemo>(dialog, dialog, 10, 40, 200, 60);
     memo->SetReadOnly(c.memoReadOnly);
-    auto* ok = new TButton(dialog);
-    ok->SetParent(dialog);
-    ok->SetBounds(10, 150, 75, 25);
+    auto* ok = ::Place<TButton>(dialog, dialog, 10, 150, 75, 25);
     ok->SetModalResult(mrOk);
     ok->SetDefault(c.isDefault);
     ok->SetEnabled(c.enabled);
     ok->SetVisible(c.visible);
-    auto* box = new TCheckBox(dialog);
-    box->SetParent(dialog);
-    box->SetBounds(10, 110, 100, 20);
+    auto* box = ::Place<TCheckBox>(dialog, dialog, 10, 110, 100, 20);
     int clicks = 0;
     ok->OnClick = [&](TObject*) { ++clicks; };
     TControl* target = c.inCheckBox ? static_cast<TControl*>(box) : c.inMemo ? static_cast<TControl*>(memo) : edit;
@@ -182,6 +175,63 @@ TEST_F(UiStdControls, ReturnInAFieldClicksTheFormsDefaultButton) {
     if (c.inMemo && !c.memoReadOnly) {
       EXPECT_EQ(memo->Text().toStdString(), "\n") << "the memo took its new line";
     }
+    dialog->Free();
+  }
+}
+
+// Escape where the user types: the form's cancel button takes it, or without
+// one the button that ends the dialog with mrCancel; a hidden or disabled one
+// is passed over, and a dialog with neither keeps on.
+TEST_F(UiStdControls, EscapeInAFieldClicksTheFormsCancelButton) {
+  struct TCase {
+    const char* name;
+    bool marked, byResult, enabled, visible;
+    TModalResult shown;  // the dialog's result
+    int cancelClicks, otherClicks;
+  };
+  const TCase cases[] = {
+      {"Cancel button with mrCancel", false, true, true, true, mrCancel, 1, 0},
+      {"button marked Cancel", true, false, true, true, mrNone, 1, 0},
+      {"marked button before one with mrCancel", true, true, true, true, mrNone, 1, 0},
+      {"no cancel button", false, false, true, true, mrNone, 0, 0},
+      {"disabled Cancel", false, true, false, true, mrNone, 0, 0},
+      {"hidden Cancel", false, true, true, false, mrNone, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm* dialog = TComponent::Create<TForm>(nullptr);
+    dialog->SetBounds(0, 0, 300, 200);
+    auto* edit = ::Place<TEdit>(dialog, dialog, 10, 10, 200, 24);
+    auto* ok = ::Place<TButton>(dialog, dialog, 10, 150, 75, 25);
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    // A button of mrCancel that is not the marked one, when both are there.
+    auto* other = ::Place<TButton>(dialog, dialog, 190, 150, 75, 25);
+    other->SetVisible(c.marked && c.byResult);
+    other->SetModalResult(mrCancel);
+    auto* cancel = ::Place<TButton>(dialog, dialog, 100, 150, 75, 25);
+    cancel->SetCancel(c.marked);
+    if (c.byResult && !c.marked) cancel->SetModalResult(mrCancel);
+    cancel->SetEnabled(c.enabled);
+    cancel->SetVisible(c.visible);
+    int cancelClicks = 0, otherClicks = 0, okClicks = 0;
+    cancel->OnClick = [&](TObject*) { ++cancelClicks; };
+    other->OnClick = [&](TObject*) { ++otherClicks; };
+    ok->OnClick = [&](TObject*) { ++okClicks; };
+    TModalResult afterEscape = mrNone;
+    TDialogScript::QueueModal([&](TForm& shown) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+      QApplication::sendEvent(edit->Widget(), &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+      QApplication::sendEvent(edit->Widget(), &release);
+      afterEscape = shown.ModalResult();
+      if (shown.ModalResult() == mrNone) shown.SetModalResult(mrAbort);
+    });
+    dialog->ShowModal();
+    EXPECT_EQ(afterEscape, c.shown);
+    EXPECT_EQ(cancelClicks, c.cancelClicks);
+    EXPECT_EQ(otherClicks, c.otherClicks);
+    EXPECT_EQ(okClicks, 0);
     dialog->Free();
   }
 }

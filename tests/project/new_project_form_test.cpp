@@ -286,6 +286,22 @@ TEST(NewProjectForm, ReturnInTheNameFieldIsOk) {
   EXPECT_EQ(env.General("LastFolder"), env.Path("prj/project1/"));
 }
 
+TEST(NewProjectForm, EscapeInAnyFieldIsCancel) {
+  NewProjectEnv env;
+  env.PutIni({"[General]", "CountFiles=1", "PrefixFiles=line_"});
+  const QByteArray before = env.IniBytes();
+  for (int field = 0; field < 3; ++field) {
+    const TModalResult result = env.Show([&](TNewProjectPropertyForm& f) {
+      TControl* fields[] = {f.ProjectNameEdit, f.FilePrefixEdit, f.FileCountDigitEdit};
+      SendKey(*fields[field], VK_ESCAPE, QStringLiteral("\x1b"));
+      if (f.ModalResult() == mrNone) f.SetModalResult(mrAbort);
+    });
+    EXPECT_EQ(result, mrCancel) << field;
+  }
+  EXPECT_EQ(env.IniBytes(), before);
+  EXPECT_FALSE(QFile::exists(env.Path("prj/project1")));
+}
+
 TEST(NewProjectForm, OkKeepsKeysTheAcquisitionProgramWroteWhileTheDialogWasOpen) {
   NewProjectEnv env;
   env.PutIni({"[General]", "CountFiles=3"});

@@ -78,8 +78,9 @@ public:
   QTemporaryDir dir;
 };
 
-QStringList EmptySiteLines() {
-  return {"[MSGPRVERSION]", "VERSION=05",       "[PROJECT]",        "NAME=Project1",
+// The lines of a project of one empty site saved as `name`.mpsgpr.
+QStringList EmptySiteLines(const QString& name) {
+  return {"[MSGPRVERSION]", "VERSION=05",       "[PROJECT]",        "NAME=" + name,
           "SELECTEDSITEINDEX=0", "[SITE]",       "INDX=0",           "TITLE=Site1",
           "SELECTEDPROFILEINDEX=-1", "SELECTED=-1", "SPEEDLIGHTFORALL=0", "ETALONFILENAME=",
           "COLOR=16711680",  "[BASELINE]",       "LENGTH=1000000",   "XBASEPOINT=0",
@@ -100,10 +101,11 @@ TEST(ProjectFileWrite, OneEmptySiteIsWrittenLineByLine) {
   FileEnv env;
   TFakeProjectFileWindow window;
   TNullProjectFileShell shell;
-  window.SetCaption(env.Path("p.mpsgpr"));
+  window.SetCaption(env.Path("Bridge survey.mpsgpr"));
   window.prj->isChange = true;
   ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
-  EXPECT_EQ(env.Read("p.mpsgpr"), Utf16Le(EmptySiteLines()));
+  // The project is named as its file.
+  EXPECT_EQ(env.Read("Bridge survey.mpsgpr"), Utf16Le(EmptySiteLines(QStringLiteral("Bridge survey"))));
   EXPECT_FALSE(window.prj->isChange);
   EXPECT_FALSE(window.newPrj);
   EXPECT_EQ(window.changedFilesSaves, 1);
@@ -159,7 +161,7 @@ TEST(ProjectFileWrite, FullProjectInTableOrderWithItsPictureAndReadsBack) {
   ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
 
   const QString picture = env.Path("Survey_backplane.jpg");
-  QStringList expected = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=Project1", "SELECTEDSITEINDEX=1",
+  QStringList expected = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=Survey", "SELECTEDSITEINDEX=1",
                           "BACKPLANEFILENAME=" + picture, "BACKPLANESCALE=25000", "BACKPLANEX=123",
                           "BACKPLANEY=-45", "BACKPLANEANGLE=33750000", "MEASUREPOINT1_X=11", "MEASUREPOINT1_Y=20",
                           "MEASUREPOINT2_X=60", "MEASUREPOINT2_Y=77", "X00GPS=612345678", "Y00GPS=2251234567",
@@ -329,7 +331,7 @@ TEST(ProjectFileWrite, SaveAsNamesTheWindowAndACancelWritesNothing) {
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Named.mpsgpr")}});
   EXPECT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(true, false));
   EXPECT_EQ(window.Caption(), env.Path("Named.mpsgpr"));
-  EXPECT_EQ(env.Read("Named.mpsgpr"), Utf16Le(EmptySiteLines()));
+  EXPECT_EQ(env.Read("Named.mpsgpr"), Utf16Le(EmptySiteLines(QStringLiteral("Named"))));
   EXPECT_FALSE(window.prj->isChange);
   EXPECT_FALSE(window.newPrj);
 }
@@ -549,7 +551,7 @@ TEST(ProjectFileRead, CancelledOpenDialogEmptiesTheCaption) {
   EXPECT_EQ(TDialogScript::Shown()[0].Title, QStringLiteral("Open DEZO Vivira Project"));
   EXPECT_EQ(TDialogScript::Shown()[0].InitialFolder, env.Path("open/"));
 
-  env.Write("there/p.mpsgpr", Utf16Le(EmptySiteLines()));
+  env.Write("there/p.mpsgpr", Utf16Le(EmptySiteLines(QStringLiteral("p"))));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("there/p.mpsgpr")}});
   EXPECT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(QString()));
   EXPECT_EQ(window.Caption(), env.Path("there/p.mpsgpr"));

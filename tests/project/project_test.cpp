@@ -252,6 +252,17 @@ TEST_F(ProjectBackground, LeadingBackslashLiesInTheProjectFolder) {
   EXPECT_EQ(Project().BackBMPplaneLow->Height(), 1);
 }
 
+TEST_F(ProjectBackground, PngByItsExtension) {
+  const QString path = dir.filePath(QStringLiteral("Orthophoto.PNG"));
+  ASSERT_TRUE(WriteBytes(path, EncodedPicture(6, 4, Solid(6, 4, 0x3070C0), "PNG")));
+  Apply(path);
+  ASSERT_NE(Project().BackBMPplane, nullptr);
+  EXPECT_EQ(Project().BackBMPplane->Width(), 6);
+  EXPECT_EQ(Project().BackBMPplane->Height(), 4);
+  EXPECT_TRUE(Near(Project().BackBMPplane->Canvas()->Pixels(5, 3), 0x3070C0));
+  EXPECT_EQ(Project().BackBMPplaneLow->Width(), 3);
+}
+
 TEST_F(ProjectBackground, WindowsBitmapByItsExtension) {
   TBitmap picture;
   picture.SetPixelFormat(pf24bit);
@@ -291,7 +302,7 @@ TEST_F(ProjectBackground, UnreadablePicturesKeepTheNameAndGiveNone) {
   } cases[] = {{"damaged.jpg", damaged},
                {"png.jpg", EncodedPicture(4, 4, Solid(4, 4, 0x808080), "PNG")},
                {"jpeg.bmp", jpeg},
-               {"plan.png", EncodedPicture(4, 4, Solid(4, 4, 0x808080), "PNG")},
+               {"plan.gif", EncodedPicture(4, 4, Solid(4, 4, 0x808080), "PNG")},
                {"empty.jpg", QByteArray()},
                {"huge.bmp", QByteArray()},
                {"missing.jpg", QByteArray()}};

@@ -60,7 +60,11 @@ public:
 
   bool ProjectOpen(const QString& fileName) override {
     log.push_back("open " + fileName.toStdString());
-    if (openSucceeds) caption = fileName;
+    // A project read has its file, as the real window's has.
+    if (openSucceeds) {
+      caption = fileName;
+      newPrj = false;
+    }
     return openSucceeds;
   }
   bool ProjectSave(bool isNameDialog, bool isExport) override {

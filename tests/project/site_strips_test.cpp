@@ -206,10 +206,18 @@ TEST(SiteStripAxes, RulersOverOneFrameFromTheDepthScroll) {
     EXPECT_NEAR(chart->LeftAxis()->Minimum(), time0, 1e-9);
     EXPECT_NEAR(chart->LeftAxis()->Maximum(), time0 + static_cast<double>(time), 1e-9);
   }
-  // 300 pixels of paint box: one whole frame of 140, and the last ruler 300 mod 140.
+  // 300 pixels of paint box: both strips are whole frames of 140, and so are
+  // the rulers beside them.
   for (const auto* rulers : {&env.window.leftRulers, &env.window.rightRulers}) {
     EXPECT_EQ(rulers->at(0)->Height(), 140);
-    EXPECT_EQ(rulers->at(1)->Height(), 20);
+    EXPECT_EQ(rulers->at(1)->Height(), 140);
+  }
+  // A third ruler reaches below the paint box: it covers what is left, 300 - 280.
+  env.window.AddRulers(140);
+  site.GetMinMaxSizeLeftRightAxisScroll();
+  for (const auto* rulers : {&env.window.leftRulers, &env.window.rightRulers}) {
+    EXPECT_EQ(rulers->at(1)->Height(), 140);
+    EXPECT_EQ(rulers->at(2)->Height(), 20);
   }
 }
 

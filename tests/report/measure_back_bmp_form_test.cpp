@@ -373,6 +373,25 @@ TEST_F(MeasureBackBMPDialog, PointerPansShowsThePointAndReleasesTheMarker) {
   });
 }
 
+// The measuring and reference markers are frames with a cross: the spot being
+// picked shows through them.
+TEST_F(MeasureBackBMPDialog, TheMarkersShowThePictureInsideTheirFrames) {
+  const std::unique_ptr<TBitmap> picture = Picture(600, 400);
+  Run(*picture, MarkersAt100And200(), [&](TMeasureBackBMPForm& d) {
+    Application->ProcessMessages();
+    for (TShapeMod* marker : {d.StartShape, d.StopShape, d.ReperShape}) {
+      ASSERT_NE(marker, nullptr);
+      ASSERT_TRUE(marker->Visible());
+      // A point off the frame and the cross, an eighth of the side in from the
+      // corner that lies on the picture.
+      const int in = marker->Width() / 8;
+      const TPoint at = PointIn(*marker, TPoint{marker->Width() - in, marker->Height() - in}, d);
+      EXPECT_EQ(ShownColor(d, at.X, at.Y), kPictureColor) << marker->Name().toStdString();
+    }
+    d.SetModalResult(mrCancel);
+  });
+}
+
 TEST_F(MeasureBackBMPDialog, ArrowKeysNudgeThePickedMarkerAndTheHookGoesBackHoweverItCloses) {
   const std::unique_ptr<TBitmap> picture = Picture(400, 300);
   const TBackgroundValues in = MarkersAt100And200();

@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -444,6 +445,40 @@ TEST_F(ReportEditor, ARectangleDrawnWithTheMouseTakesTheDraggedSizeFromASnappedC
   EXPECT_EQ(form->CurTypeShape, shpMove);
 }
 
+// A quick drag: the window system may merge every move into the release. The
+// shape reaches where the button came up, as a slow drag's does; a drag of a
+// few pixels grows it by those pixels.
+TEST_F(ReportEditor, AQuickDragMakesTheShapeItsWayLong) {
+  struct TCase {
+    TTypeShape tool;
+    TShapeModType kind;
+    int dx, dy;
+  };
+  const TCase cases[] = {{shpRectangle, stRectangle, 68, 49},
+                         {shpEllipse, stEllipse, 120, 30},
+                         {shpRoundrect, stRoundRect, 3, 3}};
+  for (const TCase& c : cases) {
+    const int before = form->CountShapeMod;
+    form->ChooseTool(c.tool);
+    TImage& picture = *form->ImageBMP;
+    SendMouse(picture, maPress, mbLeft, true, false, 50, 45);
+    SendMouse(picture, maRelease, mbLeft, false, false, 50 + c.dx, 45 + c.dy);
+    ASSERT_EQ(form->CountShapeMod, before + 1) << c.kind;
+    TShapeMod* shape = form->ShapesMod[static_cast<size_t>(before)];
+    EXPECT_EQ(shape->Shape(), c.kind);
+    EXPECT_EQ(shape->Left(), 50) << c.kind;
+    EXPECT_EQ(shape->Top(), 45) << c.kind;
+    // 10 x 10 at the press, grown by the pointer's way.
+    EXPECT_EQ(shape->Width(), 10 + c.dx) << c.kind;
+    EXPECT_EQ(shape->Height(), 10 + c.dy) << c.kind;
+    EXPECT_EQ(shape->ShapeRec.Rm, 50 + 10 + c.dx) << c.kind;
+    // The next moves size nothing.
+    SendMouse(picture, maMove, mbLeft, false, false, 300, 250);
+    EXPECT_EQ(shape->Width(), 10 + c.dx) << c.kind;
+    form->DeselectShapeMod();
+  }
+}
+
 TEST_F(ReportEditor, APolygonOfFourClicksHasFourNodesNormalisedOnDeselection) {
   form->ChooseTool(shpPoligon);
   const TPoint clicks[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
@@ -481,6 +516,58 @@ TEST_F(ReportEditor, APolygonOfFourClicksHasFourNodesNormalisedOnDeselection) {
   EXPECT_EQ(shape->Width(), 100);
   EXPECT_EQ(shape->Height(), 100);
   EXPECT_EQ(shape->Cursor(), crDefault);
+}
+
+// A polyline being drawn: its panel gives the rectangle its nodes span after
+// every click, not the control that covers the picture meanwhile, and those
+// are the numbers the shape keeps once it is done.
+TEST_F(ReportEditor, APolylinesPanelShowsWhereItsNodesLie) {
+  form->ChooseTool(shpPolyline);
+  const TPoint clicks[] = {{100, 220}, {150, 200}, {260, 250}};
+  TShapeMod* shape = nullptr;
+  const auto panel = [this] { return dynamic_cast<TPropertyShapeFrame*>(form->curFrame); };
+  for (const TPoint& p : clicks) {
+    // Each click goes where the user's pointer is: on the shape's control
+    // where it lies there, else on the picture.
+    const int sx = p.X + form->ImageBMP->Left(), sy = p.Y + form->ImageBMP->Top();
+    if (shape && sx >= shape->Left() && sx < shape->Left() + shape->Width() && sy >= shape->Top() &&
+        sy < shape->Top() + shape->Height()) {
+      SendMouse(*shape, maMove, mbLeft, false, false, sx - shape->Left(), sy - shape->Top());
+      SendMouse(*shape, maPress, mbLeft, true, false, sx - shape->Left(), sy - shape->Top());
+      SendMouse(*shape, maRelease, mbLeft, false, false, sx - shape->Left(), sy - shape->Top());
+    } else {
+      SendMouse(*form->ImageBMP, maMove, mbLeft, false, false, p.X, p.Y);
+      SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, p.X, p.Y);
+      SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, p.X, p.Y);
+    }
+    ASSERT_EQ(form->CountShapeMod, 1);
+    shape = form->ShapesMod[0];
+    ASSERT_NE(panel(), nullptr);
+    const TShapeRec& r = shape->ShapeRec;
+
+    int minX = r.PPoly[0].X, maxX = minX, minY = r.PPoly[0].Y, maxY = minY;
+    for (const TPoint& n : r.PPoly) {
+      minX = std::min(minX, n.X);
+      maxX = std::max(maxX, n.X);
+      minY = std::min(minY, n.Y);
+      maxY = std::max(maxY, n.Y);
+    }
+    EXPECT_EQ(panel()->LeftEdit->ValueInt(), static_cast<int>(r.Lm) + minX);
+    EXPECT_EQ(panel()->RightEdit->ValueInt(), static_cast<int>(r.Lm) + maxX);
+    EXPECT_EQ(panel()->TopEdit->ValueInt(), static_cast<int>(r.Tm) + minY);
+    EXPECT_EQ(panel()->BottomEdit->ValueInt(), static_cast<int>(r.Tm) + maxY);
+  }
+  ASSERT_EQ(shape->ShapeRec.CountPoly, 3);
+  const int left = panel()->LeftEdit->ValueInt(), right = panel()->RightEdit->ValueInt();
+  const int top = panel()->TopEdit->ValueInt(), bottom = panel()->BottomEdit->ValueInt();
+  // The clicks lie 160 across and 50 down from each other.
+  EXPECT_EQ(right - left, 160);
+  EXPECT_EQ(bottom - top, 50);
+  EXPECT_TRUE(Key(VK_INSERT));
+  EXPECT_EQ(shape->ShapeRec.Lm, left);
+  EXPECT_EQ(shape->ShapeRec.Tm, top);
+  EXPECT_EQ(shape->ShapeRec.Rm, right);
+  EXPECT_EQ(shape->ShapeRec.Bm, bottom);
 }
 
 TEST_F(ReportEditor, ShiftOverAnEdgeOfTheSelectedPolygonInsertsANodeThere) {
@@ -1033,6 +1120,48 @@ TEST_F(ReportEditor, ADrawingToolDropsTheSelectionAndShowsThePlusCursor) {
     }
   }
   EXPECT_FALSE(shape->VisibleRect());
+}
+
+// What the user sees of the picture around a shape: the ellipse's corners and
+// the room between a growing polyline's nodes show the plan, only the strokes
+// are the shape's.
+TEST_F(ReportEditor, ShapesShowThePictureWhereTheyDrawNothing) {
+  const auto shownAt = [this](TControl& control, int x, int y) {
+    const TPoint at = PointIn(control, TPoint{x, y}, *form);
+    return ShownColor(*form, at.X, at.Y);
+  };
+  form->ChooseTool(shpEllipse);
+  TImage& picture = *form->ImageBMP;
+  SendMouse(picture, maPress, mbLeft, true, false, 40, 40);
+  SendMouse(picture, maMove, mbLeft, true, false, 150, 120);
+  SendMouse(picture, maRelease, mbLeft, false, false, 150, 120);
+  ASSERT_EQ(form->CountShapeMod, 1);
+  TShapeMod& ellipse = *form->ShapesMod[0];
+  ASSERT_GT(ellipse.Width(), 60);
+  Application->ProcessMessages();
+  for (const TPoint corner : {TPoint{2, 2}, TPoint{ellipse.Width() - 3, 2}, TPoint{2, ellipse.Height() - 3},
+                              TPoint{ellipse.Width() - 3, ellipse.Height() - 3}})
+    EXPECT_EQ(shownAt(ellipse, corner.X, corner.Y), kBackground) << corner.X << ", " << corner.Y;
+  // The outline itself is drawn: the row through the middle crosses it.
+  bool outline = false;
+  for (int x = 0; x < 6; ++x) outline = outline || shownAt(ellipse, x, ellipse.Height() / 2) == clBlack;
+  EXPECT_TRUE(outline);
+
+  form->ChooseTool(shpPolyline);
+  SendMouse(picture, maPress, mbLeft, true, false, 100, 200);
+  SendMouse(picture, maRelease, mbLeft, false, false, 100, 200);
+  ASSERT_EQ(form->CountShapeMod, 2);
+  TShapeMod& polyline = *form->ShapesMod[1];
+  // While its nodes are added the polyline's control covers the picture.
+  ASSERT_GT(polyline.Width(), 300);
+  Application->ProcessMessages();
+  const TPoint away = PointIn(picture, TPoint{300, 260}, *form);
+  const TPoint polylineAt = PointIn(polyline, TPoint{0, 0}, *form);
+  ASSERT_GT(away.X, polylineAt.X);
+  ASSERT_LT(away.X, polylineAt.X + polyline.Width());
+  ASSERT_GT(away.Y, polylineAt.Y);
+  ASSERT_LT(away.Y, polylineAt.Y + polyline.Height());
+  EXPECT_EQ(ShownColor(*form, away.X, away.Y), kBackground);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/ipc/copy_data.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/language_files.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/bitmap.h"
@@ -23,6 +24,8 @@
 #include "project/language_dependents.h"
 #include "project/languages.h"
 #include "project/main_form.h"
+#include "project/new_project_form.h"
+#include "project/project_windows.h"
 #include "project/vandrel_project.h"
 #include "report/report_file.h"
 #include "report/measure_back_bmp_form.h"
@@ -36,9 +39,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -188,6 +194,125 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   EXPECT_FALSE(report.Visible());
   EXPECT_EQ(report.Caption(), QStringLiteral("Report1"));
   EXPECT_EQ(report.CountShapeMod, 0);
+}
+
+// Two projects made one after the other: a report of the first is proposed,
+// counted and saved in the first project's own REPORTS folder, not in the
+// folder the second project's creation left as the last one.
+TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) {
+  TViviraMainForm& main = Start();
+  MakeReportForm();
+  main.Show();
+  const QString north = root.filePath(QStringLiteral("north/"));
+  const QString south = root.filePath(QStringLiteral("south/"));
+  ASSERT_TRUE(QDir().mkpath(north));
+  ASSERT_TRUE(QDir().mkpath(south));
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
+  NewProjectPropertyForm = dialog.get();
+  const auto create = [&](const QString& folder) {
+    main.SetLastFolderPrj(folder);
+    TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
+    main.ExecuteCommand(TMainCommand::CreateProject, &main);
+    Application->ProcessMessages();
+    return dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+  };
+  TProjectForm* first = create(north);
+  ASSERT_NE(first, nullptr);
+  TProjectForm* second = create(south);
+  ASSERT_NE(second, nullptr);
+  NewProjectPropertyForm = nullptr;
+  ASSERT_NE(first, second);
+  const QString firstReports = ChangeFileExt(first->Caption(), QString()) + QStringLiteral("/REPORTS/");
+  ASSERT_FALSE(QDir::cleanPath(main.LastFolderReport()).startsWith(QDir::cleanPath(north)))
+      << main.LastFolderReport().toStdString();
+  // One report is there already: the new one is numbered after it.
+  ASSERT_TRUE(QDir().mkpath(firstReports));
+  QFile existing(firstReports + QStringLiteral("old.mpreport"));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+
+  first->NewReportActionExecute(nullptr);
+  TReportForm& report = *ReportForm;
+  EXPECT_EQ(report.Caption(), QStringLiteral("Report2"));
+  const QString target = firstReports + QStringLiteral("Report2.mpreport");
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  report.Buttons[rbSaveReport]->Click();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(QDir::cleanPath(shown[0].InitialFolder), QDir::cleanPath(firstReports));
+  EXPECT_EQ(shown[0].FileName, QStringLiteral("Report2"));
+  EXPECT_EQ(first->VandrelProject->SaveReports, QStringList{target});
+  EXPECT_TRUE(second->VandrelProject->SaveReports.isEmpty());
+}
+
+// The keys of the Project menu as a user presses them, through the window's
+// short cuts: Ctrl+N, Ctrl+S and Ctrl+O keep working while projects are made,
+// closed, opened again and the language switched, and Qt never finds a key
+// claimed twice.
+TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsAndALanguageSwitch) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+  TViviraMainForm& main = Start();
+  MakeReportForm();
+  main.Show();
+  const QString folder = root.filePath(QStringLiteral("projects/"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  main.SetLastFolderPrj(folder);
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
+  NewProjectPropertyForm = dialog.get();
+  const auto press = [&main](WORD key) {
+    SendWindowKey(main, key, TShiftState{ssCtrl});
+    Application->ProcessMessages();
+  };
+  const auto closeAll = [&main] {
+    for (IProjectWindowCommands* window : main.ProjectWindows()) {
+      window->Project()->isChange = false;
+      dynamic_cast<TForm*>(window)->Close();
+    }
+    Application->ProcessMessages();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+  };
+  // Made with Ctrl+N and saved with Ctrl+S.
+  TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
+  press('N');
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  const QString file = main.ProjectWindows()[0]->Caption();
+  main.ProjectWindows()[0]->Project()->isChange = true;
+  press('S');
+  ASSERT_TRUE(QFileInfo::exists(file));
+  closeAll();
+  // Opened again, twice, with Ctrl+O.
+  for (int round = 0; round < 2; ++round) {
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{file}});
+    press('O');
+    ASSERT_EQ(main.ProjectWindows().size(), 1u) << round;
+    EXPECT_EQ(main.ProjectWindows()[0]->Caption(), file);
+    closeAll();
+  }
+  // Another language, then both keys once more: each shows its dialog.
+  {
+    TMemIniFile module(LanguageModuleFileName(kReportRussian));
+    module.WriteString(QStringLiteral("Strings"), QStringLiteral("SMainLanguages"), QStringLiteral("Языки"));
+    module.UpdateFile();
+  }
+  main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))]->Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(main.Language, kReportRussian);
+  TDialogScript::Reset();
+  TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrCancel); });
+  press('N');
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  press('O');
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Kind, dkModal);
+  EXPECT_EQ(shown[1].Kind, dkOpenFile);
+  NewProjectPropertyForm = nullptr;
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.filter(QStringLiteral("Ambiguous")).isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 // A language switch rebuilds the program's windows around it: the main window

@@ -1,6 +1,7 @@
 #include "tests/support/ui_test_support.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/control_types.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_script.h"
@@ -36,6 +37,8 @@
 #include <QScrollBar>
 #include <QMenu>
 #include <QImage>
+#include <QPainter>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -43,6 +46,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QTabBar>
+#include <QTest>
 #include <QTabWidget>
 #include <QTouchEvent>
 #include <QWidget>
@@ -334,6 +338,18 @@ bool SendKeyBeforeShortCuts(TControl& control, WORD key) {
   return true;
 }
 
+void SendWindowKey(TForm& form, WORD key, TShiftState shift) {
+  QWidget* window = form.Widget()->window();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  ProcessMessagesUntil([window] { return QApplication::activeWindow() == window; });
+  Qt::KeyboardModifiers modifiers;
+  if (shift.Contains(ssShift)) modifiers |= Qt::ShiftModifier;
+  if (shift.Contains(ssCtrl)) modifiers |= Qt::ControlModifier;
+  if (shift.Contains(ssAlt)) modifiers |= Qt::AltModifier;
+  QTest::keyClick(window, static_cast<Qt::Key>(QtKeyFromVirtualKey(key)), modifiers);
+}
+
 namespace {
 
 QByteArray PixelBytes(const QImage& image) {
@@ -556,7 +572,50 @@ QRect WidgetRectIn(QWidget* widget, QWidget* ancestor, QRect rect) {
   return rect;
 }
 
+// The colours of a push button's picture as drawn over its face.
+int PictureColours(const QPushButton& button) {
+  const QIcon icon = button.icon();
+  if (icon.isNull()) return 0;
+  const QSize size = button.iconSize();
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(button.palette().button().color());
+  QPainter painter(&picture);
+  painter.drawPixmap(0, 0, icon.pixmap(size, button.isEnabled() ? QIcon::Normal : QIcon::Disabled));
+  painter.end();
+  QSet<QRgb> colours;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width(); ++x) colours.insert(row[x]);
+  }
+  return static_cast<int>(colours.size());
+}
+
+void CollectButtonFaults(TControl& control, bool isRoot, std::vector<std::string>& faults) {
+  QWidget& widget = *control.Widget();
+  if (!isRoot && (!control.Visible() || widget.isHidden() || control.Width() <= 1 || control.Height() <= 1)) return;
+  if (auto* push = qobject_cast<QPushButton*>(&widget)) {
+    const auto* tool = dynamic_cast<TToolButton*>(&control);
+    const bool pictured = tool ? tool->Style() != tbsSeparator
+                               : (dynamic_cast<TSpeedButton*>(&control) || dynamic_cast<TBitBtn*>(&control)) &&
+                                     push->text().isEmpty();
+    if (pictured) {
+      if (PictureColours(*push) < 2) faults.push_back(ControlPath(control) + ": shows no picture");
+      if (control.Hint().isEmpty()) faults.push_back(ControlPath(control) + ": has no hint");
+      if (tool && !push->text().isEmpty())
+        faults.push_back(ControlPath(control) + ": shows its caption \"" + push->text().toStdString() + "\"");
+    }
+  }
+  if (auto* parent = dynamic_cast<TWinControl*>(&control))
+    for (int i = 0; i < parent->ControlCount(); ++i) CollectButtonFaults(*parent->Controls(i), false, faults);
+}
+
 }  // namespace
+
+std::vector<std::string> ButtonFaults(TControl& root) {
+  std::vector<std::string> faults;
+  CollectButtonFaults(root, true, faults);
+  return faults;
+}
 
 std::vector<std::string> LayoutFaults(TControl& root) {
   std::vector<std::string> faults;

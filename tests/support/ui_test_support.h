@@ -122,6 +122,11 @@ void SendTouch(TControl& control, const std::vector<TTestTouchPoint>& points);
 // would have it.
 bool SendKeyBeforeShortCuts(TControl& control, WORD key);
 
+// A key with the Shift, Ctrl and Alt keys of shift pressed and released while
+// form's window is the active one, as the window system delivers it: the
+// window's short cuts first, then the control with the focus.
+void SendWindowKey(TForm& form, WORD key, TShiftState shift);
+
 // A key pressed and released while the control has the focus, with the
 // character it types (if any), as the window system delivers a key that no
 // short cut is bound to.
@@ -182,6 +187,13 @@ std::vector<std::string> LayoutFaults(TControl& root);
 // An MDI frame's area shows its horizontal (or vertical) scroll bar, with
 // which the user reaches the parts of children that lie beyond it.
 bool MdiScrollBarShown(TForm& frame, bool horizontal);
+
+// The command buttons shown under root that do not say what they do, one
+// line per fault naming the control by its path: a tool button (other than a
+// separator), or a speed or picture button without a caption, that shows no
+// picture of more than one colour over its face, or has no hint; and a tool
+// button that shows a caption beside its picture.
+std::vector<std::string> ButtonFaults(TControl& root);
 
 // The part of control that shows inside ancestor's client area, in ancestor's
 // client coordinates: the control's bounds clipped by every control between
