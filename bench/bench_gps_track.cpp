@@ -38,7 +38,7 @@ struct TTrackFixture {
 
   TTrackFixture() {
     BenchToolkit();
-    SetAcquisitionShell(&acquisition);
+    const TAcquisitionScope registered(&acquisition);
     Application->CreateForm(frame);
     SetNewViewChannalCount(1);
     window = TComponent::Create<TView2DForm>(frame, shell.Parts());
@@ -56,6 +56,7 @@ TTrackFixture& Fixture() {
 
 void BM_GPSarrayToMetres(benchmark::State& state) {
   TTrackFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   for (auto _ : state) {
     // Each round is a first call: the whole track and the chart.
     f.window->xGPS.clear();

@@ -38,7 +38,8 @@ std::vector<std::array<int32_t, PluginsOnline::TraceArrayLength>> MakeTraces() {
 
 void BM_OnlineChain(benchmark::State& state, bool wavelet, bool background, bool gain) {
   TBenchAcquisitionShell shell;
-  SetAcquisitionShell(&shell);
+  const TAcquisitionScope registered(&shell);
+  IOnlineStagesFactory* const previousStages = OnlineStagesFactory();
   RegisterOnlineStages();
   auto store = std::make_unique<T2Dview>(nullptr);
   store->Settings()->RestoreLongTrace(kSamples);
@@ -46,8 +47,7 @@ void BM_OnlineChain(benchmark::State& state, bool wavelet, bool background, bool
   auto* stages = dynamic_cast<TOnlineStageSet*>(store->OnlineStages());
   if (!stages) {
     state.SkipWithError("no online stages");
-    UnregisterOnlineStages();
-    SetAcquisitionShell(nullptr);
+    SetOnlineStagesFactory(previousStages);
     return;
   }
   stages->InitChain();
@@ -72,8 +72,7 @@ void BM_OnlineChain(benchmark::State& state, bool wavelet, bool background, bool
   state.SetItemsProcessed(state.iterations());
   state.counters["taps"] = stages->Wavelet.CorLength;
   store.reset();
-  UnregisterOnlineStages();
-  SetAcquisitionShell(nullptr);
+  SetOnlineStagesFactory(previousStages);
 }
 
 BENCHMARK_CAPTURE(BM_OnlineChain, full_chain, true, true, true);

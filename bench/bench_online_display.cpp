@@ -40,6 +40,10 @@ int32_t RawSample(int64_t t, int s) {
 
 struct TOnlineFixture {
   TBenchAcquisitionShell acquisition;
+  // Registered while the fixture lives; the factory and the display threads
+  // are put back as they were when it ends.
+  TAcquisitionScope registered{&acquisition};
+  IOnlineStagesFactory* previousStages = OnlineStagesFactory();
   TBenchShell shell;
   TControlRadar control;
   std::array<std::unique_ptr<TBenchRadar>, kChannels> radars;
@@ -50,7 +54,6 @@ struct TOnlineFixture {
   explicit TOnlineFixture(bool stagesOn) {
     BenchToolkit();
     RasterLibraryStartup();
-    SetAcquisitionShell(&acquisition);
     RegisterOnlineStages();
     display_pipeline::SetDisplayThreads(1);
     for (int i = 0; i < kChannels; ++i) {
@@ -76,6 +79,10 @@ struct TOnlineFixture {
     }
     window->PrepareForRunning();
     shell.radarStarted = true;
+  }
+  ~TOnlineFixture() {
+    SetOnlineStagesFactory(previousStages);
+    display_pipeline::SetDisplayThreads(0);
   }
   // The reader threads' share of a pass: 200 new traces in every channel, the
   // traces painted before freed (the painter reads only new ones).
