@@ -15,6 +15,7 @@
 //  - a 1920 x 1080 repaint after a scroll beside copying that rectangle.
 
 #include "bench/bench_acquisition_shell.h"
+#include "bench/bench_one_core.h"
 #include "bench/bench_radargram_shell.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -141,13 +143,20 @@ TPipelineFixture& Fixture() {
 }
 
 // The display threads for a benchmark's run (its argument: 1, or 0 for the
-// default count), put back to the default after it.
+// default count), put back to the default after it. One thread is one core:
+// no other job of the recomputation (the resampler's) spreads either.
 class TDisplayThreads {
 public:
-  explicit TDisplayThreads(int64_t threads) { display_pipeline::SetDisplayThreads(static_cast<int>(threads)); }
+  explicit TDisplayThreads(int64_t threads) {
+    display_pipeline::SetDisplayThreads(static_cast<int>(threads));
+    if (threads == 1) oneCore_.emplace();
+  }
   ~TDisplayThreads() { display_pipeline::SetDisplayThreads(0); }
   TDisplayThreads(const TDisplayThreads&) = delete;
   TDisplayThreads& operator=(const TDisplayThreads&) = delete;
+
+private:
+  std::optional<TOneCoreScope> oneCore_;
 };
 
 void BM_RawDataReadPass(benchmark::State& state) {

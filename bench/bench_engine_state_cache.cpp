@@ -6,6 +6,7 @@
 // Aim: 100 M redundant calls per second or more on one core, no allocation.
 
 #include "bench/bench_allocations.h"
+#include "bench/bench_one_core.h"
 #include "engine3d/state_cache.h"
 #include "tests/support/recording_gl/recording_gl.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 // Four redundant calls per iteration.
 void BM_StateCacheRedundantSetters(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   TRecordingGL gl;
   TGLStateCache cache;
   const TVector4i viewport{0, 0, 1280, 720};
@@ -44,6 +46,7 @@ BENCHMARK(BM_StateCacheRedundantSetters);
 // The same with the values varying between two cached states, every call sent:
 // the cost of the comparison plus the recording table's call.
 void BM_StateCacheChangingDepthFunc(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   TRecordingGL gl;
   TGLStateCache cache;
   int64_t calls = 0;

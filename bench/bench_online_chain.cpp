@@ -4,6 +4,7 @@
 // well above 10000 per second on one core.
 
 #include "bench/bench_acquisition_shell.h"
+#include "bench/bench_one_core.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/online_stages.h"
@@ -37,6 +38,7 @@ std::vector<std::array<int32_t, PluginsOnline::TraceArrayLength>> MakeTraces() {
 }
 
 void BM_OnlineChain(benchmark::State& state, bool wavelet, bool background, bool gain) {
+  const TOneCoreScope oneCore;
   TBenchAcquisitionShell shell;
   const TAcquisitionScope registered(&shell);
   IOnlineStagesFactory* const previousStages = OnlineStagesFactory();

@@ -7,6 +7,7 @@
 // (strips, palette indices, the stretch into the charts, cursor and axes).
 
 #include "bench/bench_acquisition_shell.h"
+#include "bench/bench_one_core.h"
 #include "bench/bench_radar.h"
 #include "bench/bench_radargram_shell.h"
 #include "platform/ui/chart.h"
@@ -103,6 +104,7 @@ struct TOnlineFixture {
 
 // Argument 1: the three stages on; 0: off, the painter's own share beside it.
 void BM_OnlinePaintPass(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   // A fresh window per run: the strips grow with every pass.
   TOnlineFixture f(state.range(0) != 0);
   for (auto _ : state) {

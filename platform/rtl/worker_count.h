@@ -6,12 +6,16 @@
 // workers than it has such blocks, and a small job runs on its caller alone.
 // The work's split never changes its result, only who computes which part.
 
-#include <algorithm>
 #include <cstdint>
 
 // Workers for `work` units when each should have at least `minPerWorker` units:
-// work / minPerWorker, between 1 and maxWorkers.
-constexpr int WorkersFor(int64_t work, int64_t minPerWorker, int maxWorkers) {
-  const int64_t blocks = work / std::max<int64_t>(minPerWorker, 1);
-  return static_cast<int>(std::clamp<int64_t>(blocks, 1, std::max(maxWorkers, 1)));
-}
+// work / minPerWorker, between 1 and maxWorkers, and never above WorkerLimit().
+int WorkersFor(int64_t work, int64_t minPerWorker, int maxWorkers);
+
+// The most threads one piece of work may take in this process; unlimited
+// (every caller's own maximum holds) unless set. A measurement of what one
+// processor does sets 1 for its run, so that no job of the program it times
+// spreads over the others.
+int WorkerLimit();
+// Sets the limit; 0 or less: unlimited. Any thread.
+void SetWorkerLimit(int workers);
