@@ -40,6 +40,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,8 @@ struct TRunSetup {
   std::vector<std::unique_ptr<radarsim::TTcpRadarSim>> moreTcp;
   std::vector<radarsim::TRadarSimEngine*> engines;
   QString error;
+  // The program's main window is the application's for the run.
+  std::optional<TMainFormScope> mainForm;
 
   // tcpUnit: units on loopback TCP instead of serial ones (serialUnits of them).
   TRunSetup(bool tcpUnit, int serialUnits, std::unique_ptr<radarsim::TTcpRadarSim>& tcp) {
@@ -119,6 +122,7 @@ struct TRunSetup {
     TDialogScript::Enable(true);
     TDialogScript::SetUnexpectedHandler([](const QString&) {});
     CreateMainWindow();
+    mainForm.emplace(MainWindow);
     if (tcpUnit) MainWindow->TimerPingTimer();
     const size_t expected = tcpUnit ? 1 : static_cast<size_t>(serialUnits);
     if (!ServeUntil(

@@ -41,6 +41,7 @@ void BM_SettingsPaintLastTrace(benchmark::State& state) {
   QTemporaryDir dir;
   SetProgramFolder(dir.path() + u'/');
   Application->CreateForm(MainWindow);
+  const TMainFormScope mainForm(MainWindow);
   std::array<std::unique_ptr<TBenchRadar>, kChannels> radars;
   std::vector<int32_t> trace(LastArrayLength);
   for (int i = 0; i < kChannels; ++i) {
