@@ -108,6 +108,8 @@ struct TPipelineFixture {
     RasterLibraryStartup();
     const TAcquisitionScope registered(&acquisition);
     Application->CreateForm(frame);
+    // The frame the window opens in, whatever other benchmarks made first.
+    const TMainFormScope mainForm(frame);
     SetNewViewChannalCount(1);
     // The window takes its overlay objects when it is created; what was
     // registered before is registered again afterwards.
@@ -176,6 +178,9 @@ void BM_Paint2DRadarEmptyChain(benchmark::State& state) {
   const TDisplayThreads threads(state.range(0));
   f.window->ZoomFactor = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
+  // The first recomputation makes the window's pictures at this size: the
+  // time is that of every one after it, whichever benchmark ran before.
+  f.window->Paint2D_Radar(0, 0);
   for (auto _ : state) {
     f.window->Paint2D_Radar(0, 0);
     benchmark::DoNotOptimize(f.window->BmpAfterZoom_[0]->Bits());
@@ -195,6 +200,8 @@ void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
   f.window->PostProcCheckListBox->SetChecked(ppComparator, true);
   f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
   if (!f.window->isPostProcCheckOn()) state.SkipWithError("no overlay on");
+  // The first recomputation with the overlay makes its layers.
+  f.window->Paint2D_Radar(0, 0);
   for (auto _ : state) {
     f.window->Paint2D_Radar(0, 0);
     benchmark::DoNotOptimize(f.window->BmpAfterZoom_[0]->Bits());

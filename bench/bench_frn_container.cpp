@@ -42,6 +42,8 @@ struct TContainerFixture {
     BenchToolkit();
     const TAcquisitionScope registered(&acquisition);
     Application->CreateForm(frame);
+    // The frame the window opens in, whatever other benchmarks made first.
+    const TMainFormScope mainForm(frame);
     SetNewViewChannalCount(kChannels);
     window = TComponent::Create<TView2DForm>(frame, shell.Parts());
     for (int c = 0; c < kChannels; ++c) {

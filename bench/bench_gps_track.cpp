@@ -40,6 +40,8 @@ struct TTrackFixture {
     BenchToolkit();
     const TAcquisitionScope registered(&acquisition);
     Application->CreateForm(frame);
+    // The frame the window opens in, whatever other benchmarks made first.
+    const TMainFormScope mainForm(frame);
     SetNewViewChannalCount(1);
     window = TComponent::Create<TView2DForm>(frame, shell.Parts());
     T2Dview& view = *window->GetView2DByIndx(0);

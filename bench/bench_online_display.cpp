@@ -64,6 +64,8 @@ struct TOnlineFixture {
     shell.controlRadar = &control;
     shell.runActionChecked = true;
     Application->CreateForm(frame);
+    // The frame the window opens in, whatever other benchmarks made first.
+    const TMainFormScope mainForm(frame);
     frame->SetBounds(0, 0, 1920, 1080);
     SetNewViewChannalCount(kChannels);
     window = TComponent::Create<TView2DForm>(frame, shell.Parts());

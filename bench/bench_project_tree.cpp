@@ -68,15 +68,13 @@ struct TLargeProject {
     RasterLibraryStartup();
     QStringList files;
     for (int i = 0; i < kProfiles; ++i) files << WriteProfile(QDir(dir.path()), i);
-    // A project window lives in the program's MDI main form.
-    TForm* frame = Application->MainForm();
-    if (!frame || frame->FormStyle() != fsMDIForm) {
-      TBenchMdiFrame* own = nullptr;
-      Application->CreateForm(own);
-      own->SetBounds(0, 0, 1200, 800);
-      own->Show();
-      frame = own;
-    }
+    // A project window lives in the program's MDI main form: a frame of its
+    // own, shown at a size of its own, whatever other benchmarks made before.
+    TBenchMdiFrame* frame = nullptr;
+    Application->CreateForm(frame);
+    frame->SetBounds(0, 0, 1200, 800);
+    frame->Show();
+    const TMainFormScope mainForm(frame);
     form = TComponent::Create<TProjectForm>(frame);
     const TColor colours[kMarkers] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF};
     for (int s = 0; s < kSites; ++s) {

@@ -222,8 +222,9 @@ private:
       auto* sphere = Add<TGLSphere>(owner);
       sphere->SetRadius(0.03f);
       sphere->Scale()->SetVector(1, 2, 1);
-      sphere->Position()->SetPoint(-0.45f + 0.9f * (i % kProfiles) / (kProfiles - 1), 0.4f - 0.7f * (i / kProfiles) / 15.0f,
-                                   -0.4f + 0.8f * ((i * 7) % 13) / 12.0f);
+      const float x = -0.45f + 0.9f * (i % kProfiles) / (kProfiles - 1);
+      const float y = 0.4f - 0.7f * (i / kProfiles) / 15.0f;
+      sphere->Position()->SetPoint(x, y, -0.4f + 0.8f * ((i * 7) % 13) / 12.0f);
       TGLMaterial& material = *sphere->Material();
       material.SetBlendingMode(bmTransparency);
       material.FrontProperties().Diffuse().SetColor(1, 0, 0, 0.5f);

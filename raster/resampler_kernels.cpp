@@ -392,9 +392,8 @@ void ResampleRows(TCustomBitmap32* Dst, const TRect& DstClip, TCustomBitmap32* S
   // in row order.
   const int64_t work = int64_t{width} * DstClip.Height();
   const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const int32_t parts = CombineOp == dmCustom
-                            ? 1
-                            : WorkersFor(work, int64_t{1} << 16, static_cast<int>(std::min<int64_t>({cores, 16, DstClip.Height()})));
+  const int most = static_cast<int>(std::min<int64_t>({cores, 16, DstClip.Height()}));
+  const int32_t parts = CombineOp == dmCustom ? 1 : WorkersFor(work, int64_t{1} << 16, most);
   if (parts <= 1) {
     run(0, DstClip.Height());
     return;

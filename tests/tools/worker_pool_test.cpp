@@ -97,7 +97,8 @@ TEST(WorkerPool, ARunTakesNoMoreThreadsThanItHasUsefulBlocks) {
     }
   }
   // Chunked: one thread per piece at most.
-  for (const auto& [chunk, workers] : {std::pair{int64_t{40}, 3}, std::pair{int64_t{1000}, 1}, std::pair{int64_t{1}, 8}}) {
+  for (const auto& [chunk, workers] :
+       {std::pair{int64_t{40}, 3}, std::pair{int64_t{1000}, 1}, std::pair{int64_t{1}, 8}}) {
     pool.RunChunked(0, 100, chunk, [](int64_t, int64_t) {});
     EXPECT_EQ(pool.LastWorkers(), workers) << chunk;
   }

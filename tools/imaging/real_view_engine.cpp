@@ -659,7 +659,8 @@ int TRealViewModel::StripeCount(int workers) const {
   const int64_t fit = CountX / width;
   // A stripe meets its neighbours after every row.
   const int64_t perRow = CountY > 0 ? Entries() / CountY : 0;
-  return WorkersFor(perRow, MinEntriesPerWorker, static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, fit), 1, 16)));
+  const auto most = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, fit), 1, 16));
+  return WorkersFor(perRow, MinEntriesPerWorker, most);
 }
 
 int TRealViewModel::SweepWorkers(int workers) const {
