@@ -5,9 +5,8 @@
 // seconds of recording with the message loop served as the program serves it,
 // F2 (the stop saves the container). Reported per iteration: the traces stored
 // per second of recording in the slowest channel and in all five, and the
-// traces the units sent before the stop that no channel holds (the target:
-// none lost, at least 7 x 136 traces/s per channel). A lost trace fails the
-// benchmark.
+// traces a unit sent that its channel does not hold (the target: none lost, at
+// least 7 x 136 traces/s per channel). A lost trace fails the benchmark.
 //
 // The program reaches one radar over TCP (the Wi-Fi address of its settings)
 // and builds a set of several radars from serial units, as here. The five-radar
@@ -41,6 +40,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +79,8 @@ struct TRunSetup {
   std::vector<std::unique_ptr<radarsim::TTcpRadarSim>> moreTcp;
   std::vector<radarsim::TRadarSimEngine*> engines;
   QString error;
+  // The program's main window is the application's for the run.
+  std::optional<TMainFormScope> mainForm;
 
   // tcpUnit: units on loopback TCP instead of serial ones (serialUnits of them).
   TRunSetup(bool tcpUnit, int serialUnits, std::unique_ptr<radarsim::TTcpRadarSim>& tcp) {
@@ -120,6 +122,7 @@ struct TRunSetup {
     TDialogScript::Enable(true);
     TDialogScript::SetUnexpectedHandler([](const QString&) {});
     CreateMainWindow();
+    mainForm.emplace(MainWindow);
     if (tcpUnit) MainWindow->TimerPingTimer();
     const size_t expected = tcpUnit ? 1 : static_cast<size_t>(serialUnits);
     if (!ServeUntil(
@@ -201,20 +204,20 @@ void RecordThroughTheMainWindow(benchmark::State& state, bool tcpUnit, int seria
       return;
     }
     ServeUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(kRecording));
-    // What the units sent up to the moment F2 stops the recording: the traces
-    // that come while the stop commands go out are not the recording's.
-    std::vector<uint32_t> sentAtStop;
-    for (const radarsim::TRadarSimEngine* e : setup.engines) sentAtStop.push_back(e->TracesSent());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     MainWindow->RunActionClick();
     // The iteration's time: the recording, its stop and its save.
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // Sent and stored counted at one moment, once the stop has ended the units'
+    // sending and the save: a channel holds only what its unit sent, so every
+    // trace it misses is one lost, and no channel's late traces make up for
+    // another's or for its own earlier losses.
     double minimum = -1;
     double total = 0;
     for (size_t k = 0; k < channels; ++k) {
       const T2Dview* store = window->GetView2DByIndx(static_cast<int>(k));
       const auto stored = static_cast<double>(store->NumTraces());
-      const double sent = sentAtStop[k] - sentBefore[k];
+      const double sent = setup.engines[k]->TracesSent() - sentBefore[k];
       lost += std::max(0.0, sent - stored);
       total += stored;
       if (minimum < 0 || stored < minimum) minimum = stored;
@@ -230,7 +233,7 @@ void RecordThroughTheMainWindow(benchmark::State& state, bool tcpUnit, int seria
   state.counters["message_boxes"] = boxes;
   if (lost > 0) {
     const std::string why = std::to_string(static_cast<int64_t>(lost)) +
-                            " traces the units sent before the stop were not recorded (slowest channel " +
+                            " traces the units sent were not recorded (slowest channel " +
                             std::to_string(static_cast<int64_t>(slowest / n)) + " traces/s)";
     state.SkipWithError(why.c_str());
   }

@@ -1,9 +1,25 @@
 #pragma once
 // The acquisition program's main window for benchmarks: only its presence
 // matters (channel stores then keep their samples); it answers nothing else.
-// Registering it is the fixture's part (SetAcquisitionShell).
+// A benchmark registers it for as long as it runs (TAcquisitionScope).
 
 #include "profiledata/channel_hooks.h"
+
+// Registers a main window (nullptr: none, as in the planning program) for the
+// scope's life and puts back the one registered before. Fixtures live for the
+// whole program, their registrations do not: a fixture's constructor and every
+// benchmark that uses it hold a scope, so no benchmark runs with what another
+// left registered, whatever the order they run in.
+class TAcquisitionScope {
+public:
+  explicit TAcquisitionScope(IAcquisitionShell* shell) : saved_(AcquisitionShell()) { SetAcquisitionShell(shell); }
+  ~TAcquisitionScope() { SetAcquisitionShell(saved_); }
+  TAcquisitionScope(const TAcquisitionScope&) = delete;
+  TAcquisitionScope& operator=(const TAcquisitionScope&) = delete;
+
+private:
+  IAcquisitionShell* saved_;
+};
 
 class TBenchAcquisitionShell : public IAcquisitionShell {
 public:

@@ -29,7 +29,7 @@ struct TProfileFixture {
   std::unique_ptr<T2Dview> store;
 
   TProfileFixture() {
-    SetAcquisitionShell(&shell);
+    const TAcquisitionScope registered(&shell);
     profile = dir.filePath(QStringLiteral("profile.dezo"));
     store = std::make_unique<T2Dview>(nullptr);
     store->Settings()->RestoreLongTrace(kSamples);
@@ -54,6 +54,7 @@ TProfileFixture& Fixture() {
 
 void BM_PlainRead(benchmark::State& state) {
   TProfileFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.shell);
   for (auto _ : state) {
     TFileStream in(f.profile, fmOpenRead);
     void* buffer = std::malloc(static_cast<size_t>(f.fileBytes));
@@ -67,6 +68,7 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ChannelStoreLoad(benchmark::State& state) {
   TProfileFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.shell);
   for (auto _ : state) {
     T2Dview store(nullptr);
     if (!store.LoadFromFile(f.profile) || store.NumTraces() != kTraces) state.SkipWithError("load failed");
@@ -78,6 +80,7 @@ BENCHMARK(BM_ChannelStoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainWrite(benchmark::State& state) {
   TProfileFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.shell);
   const QString target = f.dir.filePath(QStringLiteral("plain.bin"));
   for (auto _ : state) {
     TFileStream out(target, fmCreate);
@@ -89,6 +92,7 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ChannelStoreWrite(benchmark::State& state) {
   TProfileFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.shell);
   const QString target = f.dir.filePath(QStringLiteral("written.dezo"));
   for (auto _ : state) {
     if (!f.store->WriteToFile(target)) state.SkipWithError("write failed");

@@ -4,7 +4,10 @@
 //    maximum, palette bitmap, zoom bitmap at zoom 1000, painting) beside one read
 //    pass over the raw sums, and the same with one post-processing overlay on
 //    (its layers, the composed picture). The overlay stands in for the tools'
-//    ones, whose own computation is theirs to measure: it marks a band of rows;
+//    ones, whose own computation is theirs to measure: it marks a band of rows.
+//    Each runs on one display thread and on the default count (argument 1 and
+//    0), the read pass as the pipeline's own passes run (the largest magnitude,
+//    one read of every sample), so each pair is timed on the same threads;
 //  - the zoom bitmap at 1920 x 1080 (the 8-bit picture through the Lanczos
 //    kernel) beside the raster library's plain stretch of the same picture to the
 //    same size (the toolkit's own scaling stays in the raster benchmark, the one
@@ -12,6 +15,7 @@
 //  - a 1920 x 1080 repaint after a scroll beside copying that rectangle.
 
 #include "bench/bench_acquisition_shell.h"
+#include "bench/bench_one_core.h"
 #include "bench/bench_radargram_shell.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
@@ -31,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -101,8 +106,10 @@ struct TPipelineFixture {
   TPipelineFixture() {
     BenchToolkit();
     RasterLibraryStartup();
-    SetAcquisitionShell(&acquisition);
+    const TAcquisitionScope registered(&acquisition);
     Application->CreateForm(frame);
+    // The frame the window opens in, whatever other benchmarks made first.
+    const TMainFormScope mainForm(frame);
     SetNewViewChannalCount(1);
     // The window takes its overlay objects when it is created; what was
     // registered before is registered again afterwards.
@@ -137,38 +144,64 @@ TPipelineFixture& Fixture() {
   return fixture;
 }
 
+// The display threads for a benchmark's run (its argument: 1, or 0 for the
+// default count), put back to the default after it. One thread is one core:
+// no other job of the recomputation (the resampler's) spreads either.
+class TDisplayThreads {
+public:
+  explicit TDisplayThreads(int64_t threads) {
+    display_pipeline::SetDisplayThreads(static_cast<int>(threads));
+    if (threads == 1) oneCore_.emplace();
+  }
+  ~TDisplayThreads() { display_pipeline::SetDisplayThreads(0); }
+  TDisplayThreads(const TDisplayThreads&) = delete;
+  TDisplayThreads& operator=(const TDisplayThreads&) = delete;
+
+private:
+  std::optional<TOneCoreScope> oneCore_;
+};
+
 void BM_RawDataReadPass(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
+  const TDisplayThreads threads(state.range(0));
   const int32_t* raw = f.View().RawData.Data();
-  for (auto _ : state) {
-    int64_t sum = 0;
-    for (int64_t i = 0; i < kBytes / 4; ++i) sum += raw[i];
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(display_pipeline::MaxAbsolute(raw, kBytes / 4));
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+  state.counters["threads"] = display_pipeline::DisplayThreads();
 }
-BENCHMARK(BM_RawDataReadPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawDataReadPass)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Paint2DRadarEmptyChain(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
+  const TDisplayThreads threads(state.range(0));
   f.window->ZoomFactor = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
+  // The first recomputation makes the window's pictures at this size: the
+  // time is that of every one after it, whichever benchmark ran before.
+  f.window->Paint2D_Radar(0, 0);
   for (auto _ : state) {
     f.window->Paint2D_Radar(0, 0);
     benchmark::DoNotOptimize(f.window->BmpAfterZoom_[0]->Bits());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+  state.counters["threads"] = display_pipeline::DisplayThreads();
 }
-BENCHMARK(BM_Paint2DRadarEmptyChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint2DRadarEmptyChain)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
+  const TDisplayThreads threads(state.range(0));
   f.window->ZoomFactor = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   // The first overlay checked, as the user checks it; the base image stays checked.
   f.window->PostProcCheckListBox->SetChecked(ppComparator, true);
   f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
   if (!f.window->isPostProcCheckOn()) state.SkipWithError("no overlay on");
+  // The first recomputation with the overlay makes its layers.
+  f.window->Paint2D_Radar(0, 0);
   for (auto _ : state) {
     f.window->Paint2D_Radar(0, 0);
     benchmark::DoNotOptimize(f.window->BmpAfterZoom_[0]->Bits());
@@ -177,8 +210,9 @@ void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
   f.window->PostProcCheckListBox->SetChecked(ppComparator, false);
   f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+  state.counters["threads"] = display_pipeline::DisplayThreads();
 }
-BENCHMARK(BM_Paint2DRadarOneOverlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint2DRadarOneOverlay)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The recomputation's stages one by one, each over the whole channel, to show
 // where its time goes: 0 the stacking division, 1 the display maximum, 2 the
@@ -186,6 +220,7 @@ BENCHMARK(BM_Paint2DRadarOneOverlay)->Unit(benchmark::kMillisecond);
 // the default count.
 void BM_Paint2DStages(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   f.window->ZoomFactor = 1000;
   f.window->SetProportional(PropInSamples11);
   f.window->PrepareBmp(0);
@@ -195,7 +230,7 @@ void BM_Paint2DStages(benchmark::State& state) {
   std::vector<uint8_t*> rows(kSamples);
   for (int s = 0; s < kSamples; ++s) rows[static_cast<size_t>(s)] = picture.ScanLine(s);
   TBitmap32 colours;
-  display_pipeline::SetDisplayThreads(static_cast<int>(state.range(1)));
+  const TDisplayThreads threads(state.range(1));
   for (auto _ : state) {
     switch (state.range(0)) {
       case 0: display_pipeline::DivideByStacking(view.RawData.Data(), view.dezoData.Data(), kBytes / 4, divisors); break;
@@ -205,7 +240,6 @@ void BM_Paint2DStages(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  display_pipeline::SetDisplayThreads(0);
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 BENCHMARK(BM_Paint2DStages)
@@ -230,6 +264,7 @@ void ScreenZoom(TView2DForm& window) {
 
 void BM_MakeZoomBmpToScreen(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   f.window->ZoomFactor = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   f.window->PrepareBmp(0);
@@ -245,6 +280,7 @@ BENCHMARK(BM_MakeZoomBmpToScreen)->Unit(benchmark::kMillisecond);
 
 void BM_PlainStretchOfTheDisplayBitmap(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   f.window->ZoomFactor = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   f.window->PrepareBmp(0);
@@ -269,6 +305,7 @@ void PrepareScrolling(TPipelineFixture& f) {
 
 void BM_ScrollRepaint(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   PrepareScrolling(f);
   TChart& chart = *f.window->ChartView;
   if (chart.ClientWidth() - f.window->WidthChartAxis != kScreenW || chart.ClientHeight() != kScreenH)
@@ -282,6 +319,7 @@ BENCHMARK(BM_ScrollRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_CopyScreenRectangle(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   PrepareScrolling(f);
   const TBitmap32& zoom = *f.window->BmpAfterZoom_[0];
   TBitmap& back = *f.window->ChartView->BackImage();

@@ -6,6 +6,7 @@
 // The profiles' data files are missing (empty channels): the export writes
 // their tracks, which are set directly.
 
+#include "bench/bench_one_core.h"
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
 #include "plan/dxf_export.h"
@@ -24,6 +25,7 @@ constexpr int kProfiles = 50;
 constexpr int kTrackPoints = 30000;
 
 void BM_DxfExportGpsTracks(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   BenchToolkit();
   TPlanningScope planning;
   TVandrelProject project(nullptr);

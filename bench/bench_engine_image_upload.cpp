@@ -75,26 +75,30 @@ void BM_ImageImportAndRegister(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageImportAndRegister)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The driver's own upload of the same bytes, in the format the import hands it.
+// The driver's own upload of the same pictures in the form the import hands
+// them over: widened to RGBA bytes, four a pixel (the driver's per-pixel
+// widening of three-byte data is far slower and no measure of the import). The
+// pair differs by the import's own work alone.
 void BM_DriverUploadOfTheSameBytes(benchmark::State& state) {
   TImageBench bench;
   TGLExtensionsAndEntryPoints& gl = bench.context.GL();
   std::vector<std::vector<uint8_t>> pixels;
   for (int i = 0; i < kPictures; ++i) {
     auto bitmap = SyntheticBitmap(pf24bit, kPictureWidth, kPictureHeight, i);
-    std::vector<uint8_t> bytes;
-    for (int y = kPictureHeight - 1; y >= 0; --y)
-      bytes.insert(bytes.end(), bitmap->ScanLine(y), bitmap->ScanLine(y) + kPictureWidth * 3);
-    pixels.push_back(std::move(bytes));
+    std::vector<uint8_t> rgba;
+    rgba.reserve(size_t{kPictureWidth} * kPictureHeight * 4);
+    for (int y = kPictureHeight - 1; y >= 0; --y) {
+      const uint8_t* bgr = bitmap->ScanLine(y);
+      for (int x = 0; x < kPictureWidth; ++x, bgr += 3) rgba.insert(rgba.end(), {bgr[2], bgr[1], bgr[0], 255});
+    }
+    pixels.push_back(std::move(rgba));
   }
   std::vector<GLuint> names(kPictures);
   gl.GenTextures(kPictures, names.data());
-  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const GLenum format = gl.EXT_bgra ? GL_BGR : GL_RGB;
   for (auto _ : state) {
     for (int i = 0; i < kPictures; ++i) {
       gl.BindTexture(GL_TEXTURE_2D, names[static_cast<size_t>(i)]);
-      gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPictureWidth, kPictureHeight, 0, format, GL_UNSIGNED_BYTE,
+      gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPictureWidth, kPictureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                     pixels[static_cast<size_t>(i)].data());
     }
     gl.Finish();

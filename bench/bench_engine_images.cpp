@@ -4,6 +4,7 @@
 // under 0.5 s on one core. And a 4096 x 4096 BGRA byte image converted to
 // RGBA bytes, which should run at 50 M pixels per second or more.
 
+#include "bench/bench_one_core.h"
 #include "engine3d/image_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@ std::vector<uint8_t> SyntheticRgba(int width, int height, int seed) {
 }
 
 void BM_ProfileTexturesResizeAndMipmaps(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   std::vector<std::vector<uint8_t>> sources;
   for (int t = 0; t < kProfileTextures; ++t) sources.push_back(SyntheticRgba(kProfileWidth, kTextureSide, t));
   std::vector<uint8_t> resized(static_cast<size_t>(kTextureSide) * kTextureSide * 4);
@@ -51,6 +53,7 @@ BENCHMARK(BM_ProfileTexturesResizeAndMipmaps)->Unit(benchmark::kMillisecond)->Us
 
 // One texture's resize alone, for comparison with the whole set.
 void BM_ProfileTextureResize(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   const std::vector<uint8_t> source = SyntheticRgba(kProfileWidth, kTextureSide, 1);
   std::vector<uint8_t> resized(static_cast<size_t>(kTextureSide) * kTextureSide * 4);
   for (auto _ : state) {
@@ -63,6 +66,7 @@ void BM_ProfileTextureResize(benchmark::State& state) {
 BENCHMARK(BM_ProfileTextureResize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertBgraToRgbaBytes(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   constexpr int kSide = 4096;
   const std::vector<uint8_t> source = SyntheticRgba(kSide, kSide, 3);
   std::vector<uint8_t> destination(source.size());

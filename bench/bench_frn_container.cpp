@@ -40,8 +40,10 @@ struct TContainerFixture {
 
   TContainerFixture() {
     BenchToolkit();
-    SetAcquisitionShell(&acquisition);
+    const TAcquisitionScope registered(&acquisition);
     Application->CreateForm(frame);
+    // The frame the window opens in, whatever other benchmarks made first.
+    const TMainFormScope mainForm(frame);
     SetNewViewChannalCount(kChannels);
     window = TComponent::Create<TView2DForm>(frame, shell.Parts());
     for (int c = 0; c < kChannels; ++c) {
@@ -68,6 +70,7 @@ TContainerFixture& Fixture() {
 
 void BM_FrnPlainWrite(benchmark::State& state) {
   TContainerFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   const QString target = f.dir.filePath(QStringLiteral("plain.bin"));
   for (auto _ : state) {
     TFileStream out(target, fmCreate);
@@ -82,6 +85,7 @@ BENCHMARK(BM_FrnPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrnContainerWrite(benchmark::State& state) {
   TContainerFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   const QString target = f.dir.filePath(QStringLiteral("written.frn"));
   for (auto _ : state) {
     if (!f.window->WriteToFileToFRNChannals(target)) state.SkipWithError("write failed");
@@ -92,6 +96,7 @@ BENCHMARK(BM_FrnContainerWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrnPlainRead(benchmark::State& state) {
   TContainerFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   for (auto _ : state) {
     TFileStream in(f.container, fmOpenRead);
     for (int c = 0; c < kChannels; ++c) {
@@ -107,6 +112,7 @@ BENCHMARK(BM_FrnPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrnContainerRead(benchmark::State& state) {
   TContainerFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   for (auto _ : state) {
     if (f.window->ReadFrnContainerFile(f.container) != fhOk ||
         f.window->GetView2DByIndx(kChannels - 1)->NumTraces() != kTraces)

@@ -38,8 +38,10 @@ struct TTrackFixture {
 
   TTrackFixture() {
     BenchToolkit();
-    SetAcquisitionShell(&acquisition);
+    const TAcquisitionScope registered(&acquisition);
     Application->CreateForm(frame);
+    // The frame the window opens in, whatever other benchmarks made first.
+    const TMainFormScope mainForm(frame);
     SetNewViewChannalCount(1);
     window = TComponent::Create<TView2DForm>(frame, shell.Parts());
     T2Dview& view = *window->GetView2DByIndx(0);
@@ -56,6 +58,7 @@ TTrackFixture& Fixture() {
 
 void BM_GPSarrayToMetres(benchmark::State& state) {
   TTrackFixture& f = Fixture();
+  const TAcquisitionScope registered(&f.acquisition);
   for (auto _ : state) {
     // Each round is a first call: the whole track and the chart.
     f.window->xGPS.clear();

@@ -50,6 +50,7 @@ void BM_GridTimeImage(benchmark::State& state) {
   }
   state.counters["terms_per_s"] = benchmark::Counter(static_cast<double>(size.Cells()) * antennas,
                                                      benchmark::Counter::kIsIterationInvariantRate);
+  TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_GridTimeImage)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -91,6 +92,7 @@ void BM_GridTimeSectPoints(benchmark::State& state) {
     int32_t maxCount = 0;
     benchmark::DoNotOptimize(SectPoints(picks, list, axis, range, 0.01L, 10, maxCount, workers));
   }
+  TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_GridTimeSectPoints)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

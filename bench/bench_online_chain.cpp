@@ -4,6 +4,7 @@
 // well above 10000 per second on one core.
 
 #include "bench/bench_acquisition_shell.h"
+#include "bench/bench_one_core.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/online_stages.h"
@@ -37,8 +38,10 @@ std::vector<std::array<int32_t, PluginsOnline::TraceArrayLength>> MakeTraces() {
 }
 
 void BM_OnlineChain(benchmark::State& state, bool wavelet, bool background, bool gain) {
+  const TOneCoreScope oneCore;
   TBenchAcquisitionShell shell;
-  SetAcquisitionShell(&shell);
+  const TAcquisitionScope registered(&shell);
+  IOnlineStagesFactory* const previousStages = OnlineStagesFactory();
   RegisterOnlineStages();
   auto store = std::make_unique<T2Dview>(nullptr);
   store->Settings()->RestoreLongTrace(kSamples);
@@ -46,8 +49,7 @@ void BM_OnlineChain(benchmark::State& state, bool wavelet, bool background, bool
   auto* stages = dynamic_cast<TOnlineStageSet*>(store->OnlineStages());
   if (!stages) {
     state.SkipWithError("no online stages");
-    UnregisterOnlineStages();
-    SetAcquisitionShell(nullptr);
+    SetOnlineStagesFactory(previousStages);
     return;
   }
   stages->InitChain();
@@ -72,8 +74,7 @@ void BM_OnlineChain(benchmark::State& state, bool wavelet, bool background, bool
   state.SetItemsProcessed(state.iterations());
   state.counters["taps"] = stages->Wavelet.CorLength;
   store.reset();
-  UnregisterOnlineStages();
-  SetAcquisitionShell(nullptr);
+  SetOnlineStagesFactory(previousStages);
 }
 
 BENCHMARK_CAPTURE(BM_OnlineChain, full_chain, true, true, true);

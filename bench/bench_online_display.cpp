@@ -7,6 +7,7 @@
 // (strips, palette indices, the stretch into the charts, cursor and axes).
 
 #include "bench/bench_acquisition_shell.h"
+#include "bench/bench_one_core.h"
 #include "bench/bench_radar.h"
 #include "bench/bench_radargram_shell.h"
 #include "platform/ui/chart.h"
@@ -40,6 +41,10 @@ int32_t RawSample(int64_t t, int s) {
 
 struct TOnlineFixture {
   TBenchAcquisitionShell acquisition;
+  // Registered while the fixture lives; the factory and the display threads
+  // are put back as they were when it ends.
+  TAcquisitionScope registered{&acquisition};
+  IOnlineStagesFactory* previousStages = OnlineStagesFactory();
   TBenchShell shell;
   TControlRadar control;
   std::array<std::unique_ptr<TBenchRadar>, kChannels> radars;
@@ -50,7 +55,6 @@ struct TOnlineFixture {
   explicit TOnlineFixture(bool stagesOn) {
     BenchToolkit();
     RasterLibraryStartup();
-    SetAcquisitionShell(&acquisition);
     RegisterOnlineStages();
     display_pipeline::SetDisplayThreads(1);
     for (int i = 0; i < kChannels; ++i) {
@@ -60,6 +64,8 @@ struct TOnlineFixture {
     shell.controlRadar = &control;
     shell.runActionChecked = true;
     Application->CreateForm(frame);
+    // The frame the window opens in, whatever other benchmarks made first.
+    const TMainFormScope mainForm(frame);
     frame->SetBounds(0, 0, 1920, 1080);
     SetNewViewChannalCount(kChannels);
     window = TComponent::Create<TView2DForm>(frame, shell.Parts());
@@ -77,6 +83,10 @@ struct TOnlineFixture {
     }
     window->PrepareForRunning();
     shell.radarStarted = true;
+  }
+  ~TOnlineFixture() {
+    SetOnlineStagesFactory(previousStages);
+    display_pipeline::SetDisplayThreads(0);
   }
   // The reader threads' share of a pass: 200 new traces in every channel, the
   // traces painted before freed (the painter reads only new ones).
@@ -97,6 +107,7 @@ struct TOnlineFixture {
 
 // Argument 1: the three stages on; 0: off, the painter's own share beside it.
 void BM_OnlinePaintPass(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   // A fresh window per run: the strips grow with every pass.
   TOnlineFixture f(state.range(0) != 0);
   for (auto _ : state) {

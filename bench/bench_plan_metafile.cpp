@@ -30,13 +30,15 @@ public:
 };
 
 struct TPlanFixture {
-  TPlanningScope planning;
   TPlanFrame* frame = nullptr;
   TProjectForm* window = nullptr;
 
   TPlanFixture() {
+    const TPlanningScope planning;
     BenchToolkit();
     Application->CreateForm(frame);
+    // The frame the window opens in, whatever other benchmarks made first.
+    const TMainFormScope mainForm(frame);
     frame->SetBounds(0, 0, 1600, 1000);
     frame->Show();
     window = TComponent::Create<TProjectForm>(frame);
@@ -69,6 +71,7 @@ TPlanFixture& Fixture() {
 
 void BM_PlanToMetafile(benchmark::State& state) {
   TPlanFixture& f = Fixture();
+  const TPlanningScope planning;
   int64_t bytes = 0;
   for (auto _ : state) {
     const QByteArray file = f.window->PaintChartToMetafile()->Bytes();
@@ -81,6 +84,7 @@ BENCHMARK(BM_PlanToMetafile)->Unit(benchmark::kMillisecond);
 
 void BM_PlanToBitmap(benchmark::State& state) {
   TPlanFixture& f = Fixture();
+  const TPlanningScope planning;
   const int w = f.window->Chart->ClientWidth(), h = f.window->Chart->ClientHeight();
   TBitmap picture;
   picture.SetPixelFormat(pf32bit);

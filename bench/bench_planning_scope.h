@@ -3,15 +3,9 @@
 // planning benchmark runs without it, and the other benchmarks' one is put back
 // afterwards.
 
-#include "profiledata/channel_hooks.h"
+#include "bench/bench_acquisition_shell.h"
 
-class TPlanningScope {
+class TPlanningScope : public TAcquisitionScope {
 public:
-  TPlanningScope() : saved_(AcquisitionShell()) { SetAcquisitionShell(nullptr); }
-  ~TPlanningScope() { SetAcquisitionShell(saved_); }
-  TPlanningScope(const TPlanningScope&) = delete;
-  TPlanningScope& operator=(const TPlanningScope&) = delete;
-
-private:
-  IAcquisitionShell* saved_;
+  TPlanningScope() : TAcquisitionScope(nullptr) {}
 };

@@ -1,11 +1,17 @@
 // Opening a project file: 20 sites of 50 profiles each, the profiles referring
 // to 50 data files of 30000 traces x 64 samples, read through ProjectOpen without
-// a window, against reading the data file of every profile once plainly (the
-// same 1000 channel loads without the project file). The files stay in the
-// page cache between rounds, so both read from memory; the project file's own
-// work (parsing, the found-file check, the sites) should stay within a fifth
-// of the plain reads.
+// a window in the planning program (which reads each profile's record header,
+// never its samples), beside two yardsticks of the same 1000 profile loads:
+//  - the loads alone (T2Dview::LoadFromFile of each profile's file): what the
+//    open costs beyond them is the project file's own work (parsing, the
+//    found-file check, the sites);
+//  - a plain read of what those loads read, each file's record header, through
+//    QFile and parsed by nobody.
+// The files stay in the page cache between rounds, so all read from memory; the
+// project file's own work should stay within a fifth of the loads.
 
+#include "bench/bench_plain_reads.h"
+#include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
 #include "profiledata/channel_store.h"
 #include "project/planning_shell.h"
@@ -83,6 +89,7 @@ TProjectFiles& Files() {
 
 void BM_ProjectFileOpen(benchmark::State& state) {
   BenchToolkit();
+  const TPlanningScope planning;
   SetPlanningShell(nullptr);
   const QString project = Files().project;
   for (auto _ : state) {
@@ -96,8 +103,9 @@ void BM_ProjectFileOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectFileOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ProjectFileDataReadsAlone(benchmark::State& state) {
+void BM_ProjectFileProfileLoadsAlone(benchmark::State& state) {
   BenchToolkit();
+  const TPlanningScope planning;
   const QStringList& data = Files().data;
   for (auto _ : state) {
     for (int s = 0; s < kSites; ++s) {
@@ -108,6 +116,22 @@ void BM_ProjectFileDataReadsAlone(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_ProjectFileDataReadsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectFileProfileLoadsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProjectFilePlainReadsOfTheLoads(benchmark::State& state) {
+  const QStringList& data = Files().data;
+  std::vector<std::vector<bench_plain_reads::TRange>> headers;
+  for (const QString& name : data) {
+    headers.push_back(bench_plain_reads::RecordHeaders(name));
+    if (headers.back().size() != 1) state.SkipWithError("not a profile file");
+  }
+  std::vector<char> buffer;
+  for (auto _ : state)
+    for (int s = 0; s < kSites; ++s)
+      for (int i = 0; i < kFiles; ++i)
+        if (!bench_plain_reads::ReadRanges(data[i], headers[static_cast<size_t>(i)], buffer))
+          state.SkipWithError("not read");
+}
+BENCHMARK(BM_ProjectFilePlainReadsOfTheLoads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

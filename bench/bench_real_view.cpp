@@ -81,6 +81,12 @@ void BM_RealViewBuild(benchmark::State& state) {
     benchmark::DoNotOptimize(model.RayCell.data());
   }
 }
-BENCHMARK(BM_RealViewBuild)->Args({2000, 4, 1})->Args({2000, 4, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RealViewBuild)
+    ->Args({200, 5, 1})
+    ->Args({200, 5, 8})
+    ->Args({2000, 4, 1})
+    ->Args({2000, 4, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

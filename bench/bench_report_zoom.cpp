@@ -4,6 +4,7 @@
 // 20000 shapes a second on one core. A text fitted into a 90000 x 90000
 // rectangle should paint in 20 ms or less.
 
+#include "bench/bench_one_core.h"
 #include "bench/bench_toolkit.h"
 #include "platform/ui/bitmap.h"
 #include "report/report_file.h"
@@ -15,6 +16,7 @@
 namespace {
 
 void BM_ReportZoomPlacesShapes(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   BenchToolkit();
   auto* form = TComponent::Create<TReportForm>(nullptr);
   form->SetBounds(0, 0, 1200, 900);
@@ -51,6 +53,7 @@ void BM_ReportZoomPlacesShapes(benchmark::State& state) {
 // One paint of a text fitted into its rectangle: the font height that fills it
 // is searched on every paint.
 void BM_ReportFittedTextPaint(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   BenchToolkit();
   TShapeMod shape(nullptr);
   shape.ShapeRec.ShapeType = stText;

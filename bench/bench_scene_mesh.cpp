@@ -2,8 +2,9 @@
 // point of a 30 000-point track) added inside the mesh's update bracket, then
 // face normals for its quads, beside appending the same records to a
 // std::vector and computing the same normals (the mesh should stay within 3
-// times). The mesh benchmark times the vector fill in every iteration too and
-// reports the quotient as the counter "vs_std_vector".
+// times). Both time the fill and the normals alone, from an empty container to
+// a full one; making and freeing the containers (the scene, the mesh, the
+// vector) stays outside the time on both sides.
 
 #include "platform/ui/component.h"
 #include "scene3d/mesh.h"
@@ -44,24 +45,11 @@ TVector3f QuadNormal(const TVertexData* q) {
   return n;
 }
 
-// The baseline: the same records appended to a std::vector and the same
-// normals written.
-void FillStdVector() {
-  std::vector<TVertexData> records;
-  for (int i = 0; i < kRecords; ++i) records.push_back(WallRecord(i));
-  for (size_t q = 0; q + 3 < records.size(); q += 4) {
-    const TVector3f n = QuadNormal(&records[q]);
-    for (size_t k = 0; k < 4; ++k) records[q + k].normal = n;
-  }
-  benchmark::DoNotOptimize(records.data());
-}
-
 double SecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
 void BM_SceneMeshFillWall(benchmark::State& state) {
-  double meshSeconds = 0, vectorSeconds = 0;
   for (auto _ : state) {
     TComponent form(nullptr);
     auto* scene = new TGLStage(&form);
@@ -77,21 +65,29 @@ void BM_SceneMeshFillWall(benchmark::State& state) {
     mesh->CalcNormals(fwCounterClockWise);
     benchmark::DoNotOptimize(list.FirstEntry());
     const auto filled = std::chrono::steady_clock::now();
-    FillStdVector();
-    const auto baseline = std::chrono::steady_clock::now();
     state.SetIterationTime(SecondsBetween(start, filled));
-    meshSeconds += SecondsBetween(start, filled);
-    vectorSeconds += SecondsBetween(filled, baseline);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
-  if (vectorSeconds > 0) state.counters["vs_std_vector"] = meshSeconds / vectorSeconds;
 }
 BENCHMARK(BM_SceneMeshFillWall)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The baseline: the same records appended to a std::vector and the same
+// normals written.
 void BM_SceneMeshFillStdVector(benchmark::State& state) {
-  for (auto _ : state) FillStdVector();
+  for (auto _ : state) {
+    std::vector<TVertexData> records;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRecords; ++i) records.push_back(WallRecord(i));
+    for (size_t q = 0; q + 3 < records.size(); q += 4) {
+      const TVector3f n = QuadNormal(&records[q]);
+      for (size_t k = 0; k < 4; ++k) records[q + k].normal = n;
+    }
+    benchmark::DoNotOptimize(records.data());
+    const auto filled = std::chrono::steady_clock::now();
+    state.SetIterationTime(SecondsBetween(start, filled));
+  }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_SceneMeshFillStdVector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneMeshFillStdVector)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

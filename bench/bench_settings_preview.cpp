@@ -6,6 +6,7 @@
 
 #include "acquisition/main_form.h"
 #include "acquisition/settings_form.h"
+#include "bench/bench_acquisition_shell.h"
 #include "bench/bench_radar.h"
 #include "bench/bench_toolkit.h"
 #include "platform/rtl/paths.h"
@@ -33,10 +34,14 @@ constexpr int kSamples = 1000;
 void BM_SettingsPaintLastTrace(benchmark::State& state) {
   BenchToolkit();
   RasterLibraryStartup();
+  // The main window registers itself; what was registered before is put back.
+  const TAcquisitionScope registered(AcquisitionShell());
+  IOnlineStagesFactory* const previousStages = OnlineStagesFactory();
   RegisterOnlineStages();
   QTemporaryDir dir;
   SetProgramFolder(dir.path() + u'/');
   Application->CreateForm(MainWindow);
+  const TMainFormScope mainForm(MainWindow);
   std::array<std::unique_ptr<TBenchRadar>, kChannels> radars;
   std::vector<int32_t> trace(LastArrayLength);
   for (int i = 0; i < kChannels; ++i) {
@@ -78,6 +83,7 @@ void BM_SettingsPaintLastTrace(benchmark::State& state) {
   MainWindow->ControlRadar()->RadarNil();
   MainWindow->Free();
   SetProgramFolder(QString());
+  SetOnlineStagesFactory(previousStages);
 }
 BENCHMARK(BM_SettingsPaintLastTrace)->Unit(benchmark::kMicrosecond);
 

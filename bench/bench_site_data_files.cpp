@@ -1,22 +1,22 @@
 // A site's multichannel containers: a container of 5 channels of 30000 traces x
 // 1024 samples (about 600 MB) written back by SaveFRN against a plain copy of
-// the file (read and write in 1 MiB pieces), and split into profiles by
-// AddProfiles against reading the file plainly once. SaveFRN writes every byte
-// of the file once and reads the raw blocks once, so it should stay within
-// half the copy's rate; AddProfiles reads only the headers and should not take
-// longer than one plain read.
+// the file (read and write in 1 MiB pieces, the copy flushed to the disk as
+// SaveFRN's replacing write flushes its file), and split into profiles by
+// AddProfiles against a plain read of what AddProfiles reads: the container's
+// header and each channel's record header, the samples left on the disk in the
+// planning program. SaveFRN writes every byte of the file once and reads the
+// raw blocks once, so it should stay within half the copy's rate; AddProfiles
+// parses what it reads and builds the profiles: its ratio to the plain read is
+// that cost.
 
+#include "bench/bench_plain_reads.h"
+#include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
-#include "platform/rtl/streams.h"
-#include "profiledata/channel_store.h"
-#include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/project/frn_container_fixture.h"
-#include "bench/bench_planning_scope.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -28,14 +28,13 @@ namespace {
 constexpr int kChannels = 5;
 constexpr int kTraces = 30000;
 constexpr int kSamples = 1024;
-constexpr int64_t kPiece = 1 << 20;
-
 
 struct TContainerFile {
   QTemporaryDir dir;
   QString container;
   QString copy;
   int64_t bytes = 0;
+  std::vector<bench_plain_reads::TRange> headers;
 
   TContainerFile() {
     frn_fixture::TContainerFields c;
@@ -50,6 +49,7 @@ struct TContainerFile {
     const QByteArray built = c.Build();
     bytes = built.size();
     frn_fixture::WriteFile(container, built);
+    headers = bench_plain_reads::RecordHeaders(container);
   }
 };
 
@@ -58,26 +58,10 @@ TContainerFile& File() {
   return file;
 }
 
-// Reads the file in 1 MiB pieces, and writes them to target unless it is empty.
-bool PlainPass(const QString& source, const QString& target) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  QFile out(target);
-  if (!target.isEmpty() && !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  std::vector<char> piece(kPiece);
-  for (;;) {
-    const qint64 n = in.read(piece.data(), kPiece);
-    if (n < 0) return false;
-    if (n == 0) break;
-    if (!target.isEmpty() && out.write(piece.data(), n) != n) return false;
-  }
-  return true;
-}
-
 void BM_SitePlainCopyOfAContainer(benchmark::State& state) {
   TContainerFile& file = File();
   for (auto _ : state)
-    if (!PlainPass(file.container, file.copy)) state.SkipWithError("copy failed");
+    if (!bench_plain_reads::PlainCopy(file.container, file.copy)) state.SkipWithError("copy failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * file.bytes);
 }
 BENCHMARK(BM_SitePlainCopyOfAContainer)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -96,13 +80,17 @@ void BM_SiteSaveFRN(benchmark::State& state) {
 }
 BENCHMARK(BM_SiteSaveFRN)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SitePlainReadOfAContainer(benchmark::State& state) {
+void BM_SitePlainReadOfTheHeaders(benchmark::State& state) {
   TContainerFile& file = File();
+  if (file.headers.size() != kChannels + 1) state.SkipWithError("not a container of five channels");
+  std::vector<char> buffer;
   for (auto _ : state)
-    if (!PlainPass(file.container, QString())) state.SkipWithError("read failed");
-  state.SetBytesProcessed(int64_t(state.iterations()) * file.bytes);
+    if (!bench_plain_reads::ReadRanges(file.container, file.headers, buffer)) state.SkipWithError("read failed");
+  int64_t bytes = 0;
+  for (const auto& [first, end] : file.headers) bytes += end - first;
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
-BENCHMARK(BM_SitePlainReadOfAContainer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SitePlainReadOfTheHeaders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SiteAddContainer(benchmark::State& state) {
   BenchToolkit();
@@ -114,7 +102,6 @@ void BM_SiteAddContainer(benchmark::State& state) {
     site->AddProfiles({file.container}, nullptr, nullptr, false);
     if (site->ProfilesCount() != kChannels) state.SkipWithError("not split");
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * file.bytes);
 }
 BENCHMARK(BM_SiteAddContainer)->Unit(benchmark::kMillisecond)->UseRealTime();
 

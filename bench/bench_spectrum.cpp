@@ -50,6 +50,7 @@ void BM_SpectrumCursorMove(benchmark::State& state) {
   state.counters["window"] = tool.AreaStop - tool.AreaStart + 1;
   state.counters["line"] = static_cast<double>(tool.LineInput.size());
   std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  TWorkerPool::Instance().SetThreadCount(0);
 }
 // 1: horizontal (target under 150 ms), 0: vertical (under 5 ms).
 BENCHMARK(BM_SpectrumCursorMove)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -67,6 +68,8 @@ void BM_SpectrumRestart(benchmark::State& state) {
     tool.execute(true, 0);
   }
   state.SetBytesProcessed(state.iterations() * kBytes);
+  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_SpectrumRestart)->Unit(benchmark::kMillisecond)->UseRealTime();
 

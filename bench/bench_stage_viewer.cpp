@@ -1,10 +1,14 @@
 // Frames of a scene viewer against the same scene in a memory viewer: a
-// 1280 x 800 view of 20 quads, each with its own 512 x 512 texture, on
-// llvmpipe with 8 rasteriser threads and Qt's offscreen platform. The viewer's
-// frame is the whole road a user sees: render, read back into the
-// control's picture and paint the control. The memory viewer's frame renders
-// and waits for the pixels. Aims: at least 60 viewer frames a second, and at
-// least 70 % of the memory viewer's rate (what presenting costs).
+// 1280 x 800 view of the planning program's 3D view as a survey fills it, on
+// llvmpipe with 8 rasteriser threads and Qt's offscreen platform. Below the
+// container DummyCube1 (children drawn farthest first): 20 profile planes,
+// each with its own 500 x 512 radargram texture, the textured half-transparent
+// base plane, 300 transparent marker spheres, 300 polylines of 8 nodes, the
+// six boundary grids, the three axis lines, arrows and texts. The viewer's
+// frame is the whole road a user sees: render, read back into the control's
+// picture and paint the control. The memory viewer's frame renders and waits
+// for the pixels. Aims: at least 20 viewer frames a second, and at least 70 %
+// of the memory viewer's rate (what presenting costs).
 //
 // The viewer's benchmark also times a memory viewer on the same scene in the
 // same run, under the same conditions: every iteration is a block of viewer
@@ -14,20 +18,27 @@
 // the ratio of the two within a block ("of_memory"; the aim is at least 0.7).
 // The iteration time is the viewer's time a frame.
 //
-// LP_NUM_THREADS is set to 8 before the first context is made; run these with
-// --benchmark_filter=Viewer so that no other benchmark makes one first.
+// LP_NUM_THREADS is set to 8 when the program starts, before any benchmark
+// makes the first context, whatever order they run in.
 
 #include "bench/bench_toolkit.h"
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context.h"
-#include "engine3d/render_context_info.h"
-#include "engine3d/stage_log.h"
-#include "engine3d/state_cache.h"
+#include "engine3d/material.h"
+#include "engine3d/material_properties.h"
+#include "engine3d/texture.h"
 #include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/forms.h"
+#include "scene3d/basic_shapes.h"
 #include "scene3d/camera.h"
-#include "scene3d/direct_objects.h"
+#include "scene3d/geometry_objects.h"
+#include "scene3d/graph.h"
+#include "scene3d/light_source.h"
+#include "scene3d/lines.h"
 #include "scene3d/memory_viewer.h"
+#include "scene3d/objects.h"
+#include "scene3d/space_text.h"
 #include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
@@ -36,105 +47,211 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace {
 
+// Mesa reads it when it makes its first screen.
+const bool kRasteriserThreads = setenv("LP_NUM_THREADS", "8", 1) == 0;
+
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
-constexpr int kColumns = 5;
-constexpr int kRows = 4;
-constexpr int kTextureSize = 512;
+constexpr int kProfiles = 20;
+constexpr int kTextureWidth = 500;
+constexpr int kTextureHeight = 512;
+constexpr int kMarkers = 300;
+constexpr int kPolylines = 300;
+constexpr int kPolylineNodes = 8;
 
-// 20 textured quads covering the view, drawn in normalised device
-// coordinates; their textures are made in the first frame of a context.
-class TQuadScene {
+// A radargram-like picture: bands that bend along the profile.
+std::unique_ptr<TBitmap> ProfilePicture(int profile) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf24bit);
+  bitmap->SetSize(kTextureWidth, kTextureHeight);
+  for (int y = 0; y < kTextureHeight; ++y) {
+    uint8_t* line = bitmap->ScanLine(y);
+    for (int x = 0; x < kTextureWidth; ++x) {
+      const double band = std::sin((y + 20 * std::sin((x + 37 * profile) * 0.02)) * 0.15);
+      const auto grey = static_cast<uint8_t>(128 + 120 * band);
+      line[3 * x] = grey;
+      line[3 * x + 1] = grey;
+      line[3 * x + 2] = static_cast<uint8_t>(std::min(255, grey + 20));
+    }
+  }
+  return bitmap;
+}
+
+void Unlit(TGLMaterial& material, float r, float g, float b, float a = 1) {
+  material.SetMaterialOptions({moNoLighting});
+  material.FrontProperties().Diffuse().SetColor(r, g, b, a);
+}
+
+// The 3D view's scene: its fixed objects and a survey's profiles, markers and
+// polylines, in a cube of edge 1 centred on the origin.
+class TViewScene {
 public:
-  explicit TQuadScene(TComponent* owner) {
+  explicit TViewScene(TComponent* owner) {
     scene = new TGLStage(owner);
+    cube = new TGLDummyCube(owner);
+    cube->SetObjectsSorting(osRenderFarthestFirst);
+    cube->SetCubeSize(1);
+    cube->Scale()->SetVector(1, 0.5f, 1);
+    scene->Objects()->AddChild(cube);
     camera = new TGLCamera(owner);
-    camera->Position()->SetPoint(0, 0, 10);
+    camera->SetDepthOfView(10000);
+    camera->SetFocalLength(50);
+    camera->SetSceneScale(2);
+    camera->SetTargetObject(cube);
+    camera->Position()->SetPoint(0.7f, 0.5f, 1.2f);
     scene->Objects()->AddChild(camera);
-    quads = new TGLDirectOpenGL(owner);
-    quads->OnRender = [this](TObject*, TRenderContextInfo& rci) { Draw(rci); };
-    scene->Objects()->AddChild(quads);
+    auto* light = new TGLLightSource(owner);
+    light->SetConstAttenuation(1);
+    light->Position()->SetPoint(0, 5, 5);
+    scene->Objects()->AddChild(light);
+
+    AddAxes(owner);
+    AddGrids(owner);
+    AddBasePlane(owner);
+    AddProfiles(owner);
+    AddMarkers(owner);
+    AddPolylines(owner);
   }
 
   TGLStage* scene;
+  TGLDummyCube* cube;
   TGLCamera* camera;
-  TGLDirectOpenGL* quads;
 
 private:
-  void MakeTextures() {
-    TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-    names.assign(kColumns * kRows, 0);
-    gl.GenTextures(static_cast<GLsizei>(names.size()), names.data());
-    std::vector<uint8_t> texels(size_t(kTextureSize) * kTextureSize * 4);
-    for (size_t i = 0; i < names.size(); ++i) {
-      for (int y = 0; y < kTextureSize; ++y)
-        for (int x = 0; x < kTextureSize; ++x) {
-          uint8_t* t = &texels[(size_t(y) * kTextureSize + x) * 4];
-          const bool check = ((x / 32) + (y / 32)) % 2 == 0;
-          t[0] = uint8_t(check ? 40 * i : 255 - 10 * i);
-          t[1] = uint8_t(x / 2);
-          t[2] = uint8_t(y / 2);
-          t[3] = 255;
-        }
-      ThreadCurrentContext()->GLStates().SetTextureBinding(0, ttTexture2D, names[i]);
-      gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    texels.data());
+  template <class T>
+  T* Add(TComponent* owner) {
+    auto* object = new T(owner);
+    cube->AddChild(object);
+    return object;
+  }
+
+  void AddAxes(TComponent* owner) {
+    const float colours[3][3] = {{1, 0, 0}, {0, 0.5f, 0}, {0, 0, 1}};
+    const char* names[3] = {"X Distance, m", "Z Depth, m", "Y Distance, m"};
+    for (int axis = 0; axis < 3; ++axis) {
+      const float* c = colours[axis];
+      auto* text = Add<TGLSpaceText>(owner);
+      text->SetText(QString::fromLatin1(names[axis]));
+      text->SetExtrusion(0.05f);
+      text->Scale()->SetVector(0.05f, 0.05f, 0.05f);
+      text->Position()->SetPoint(axis == 0 ? 0.5f : 0, axis == 1 ? 0.5f : 0, axis == 2 ? 0.5f : 0);
+      Unlit(*text->Material(), c[0], c[1], c[2]);
+      auto* arrow = Add<TGLArrowLine>(owner);
+      arrow->SetBottomRadius(0.01f);
+      arrow->SetTopRadius(0.01f);
+      arrow->SetTopArrowHeadRadius(0.04f);
+      arrow->SetTopArrowHeadHeight(0.1f);
+      arrow->SetHeight(1.2f);
+      arrow->Direction()->SetVector(axis == 0 ? -1.0f : 0, axis == 1 ? -1.0f : 0, axis == 2 ? 1.0f : 0);
+      Unlit(*arrow->Material(), c[0], c[1], c[2]);
+      auto* line = Add<TGLLines>(owner);
+      line->SetNodesAspect(lnaInvisible);
+      line->LineColor()->SetColor(c[0], c[1], c[2], 1);
+      line->AddNode(1, 0, 0);
+      line->AddNode(2, 0, 0);
     }
-    madeIn = ThreadCurrentContext();
   }
 
-  void Draw(TRenderContextInfo& rci) {
-    if (madeIn != ThreadCurrentContext()) MakeTextures();
-    TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-    rci.GLStates->Disable(stLighting);
-    rci.GLStates->Disable(stCullFace);
-    rci.GLStates->Disable(stDepthTest);
-    rci.GLStates->SetActiveTexture(0);
-    rci.GLStates->SetActiveTextureEnabled(ttTexture2D, true);
-    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    gl.MatrixMode(GL_PROJECTION);
-    gl.LoadIdentity();
-    gl.MatrixMode(GL_MODELVIEW);
-    gl.LoadIdentity();
-    for (int row = 0; row < kRows; ++row)
-      for (int column = 0; column < kColumns; ++column) {
-        rci.GLStates->SetTextureBinding(0, ttTexture2D, names[size_t(row * kColumns + column)]);
-        const float x0 = -1 + 2.0f * column / kColumns, x1 = -1 + 2.0f * (column + 1) / kColumns;
-        const float y0 = -1 + 2.0f * row / kRows, y1 = -1 + 2.0f * (row + 1) / kRows;
-        gl.Begin(GL_QUADS);
-        gl.TexCoord2f(0, 0);
-        gl.Vertex2f(x0, y0);
-        gl.TexCoord2f(1, 0);
-        gl.Vertex2f(x1, y0);
-        gl.TexCoord2f(1, 1);
-        gl.Vertex2f(x1, y1);
-        gl.TexCoord2f(0, 1);
-        gl.Vertex2f(x0, y1);
-        gl.End();
+  void AddGrids(TComponent* owner) {
+    struct TGridSide {
+      TXYZGridParts parts;
+      float r, g, b;
+    };
+    const TGridSide sides[3] = {{TXYZGridParts{gpY, gpZ}, 0, 0, 1}, {TXYZGridParts{gpX, gpZ}, 0, 1, 0},
+                                {TXYZGridParts{gpX, gpY}, 1, 0, 0}};
+    for (const TGridSide& side : sides)
+      for (float origin : {-0.5f, 0.5f}) {
+        auto* grid = Add<TGLXYZGrid>(owner);
+        for (TGLSamplingScale* scale : {grid->XSamplingScale(), grid->YSamplingScale(), grid->ZSamplingScale()}) {
+          scale->SetMin(-1);
+          scale->SetMax(1);
+          scale->SetOrigin(-1);
+          scale->SetStep(0.1f);
+        }
+        grid->SetParts(side.parts);
+        grid->LineColor()->SetColor(side.r, side.g, side.b, 0.2f);
+        grid->Scale()->SetVector(0.5f, 0.5f, 0.5f);
+        if (!side.parts.Contains(gpX)) grid->Position()->SetX(origin);
+        else if (!side.parts.Contains(gpY)) grid->Position()->SetY(origin);
+        else grid->Position()->SetZ(origin);
       }
-    rci.GLStates->SetActiveTextureEnabled(ttTexture2D, false);
   }
 
-  std::vector<GLuint> names;
-  TGLContext* madeIn = nullptr;
+  void AddBasePlane(TComponent* owner) {
+    auto* plane = Add<TGLPlane>(owner);
+    plane->Direction()->SetVector(0, 1, 0);
+    plane->Up()->SetVector(0, 0, 1);
+    plane->SetWidth(1);
+    plane->SetHeight(1);
+    plane->Position()->SetY(0.5f);
+    TGLMaterial& material = *plane->Material();
+    Unlit(material, 0.5f, 0.5f, 1, 0.4f);
+    material.SetBlendingMode(bmTransparency);
+    material.Texture().Assign(ProfilePicture(kProfiles).get());
+    material.Texture().SetTextureMode(tmModulate);
+    material.Texture().SetDisabled(false);
+  }
+
+  // Vertical planes standing on parallel lines across the cube, hanging from
+  // the surface.
+  void AddProfiles(TComponent* owner) {
+    for (int i = 0; i < kProfiles; ++i) {
+      auto* plane = Add<TGLPlane>(owner);
+      plane->SetWidth(0.9f);
+      plane->SetHeight(0.8f);
+      plane->Position()->SetPoint(-0.45f + 0.9f * i / (kProfiles - 1), 0.1f, 0);
+      plane->Direction()->SetVector(1, 0, 0);
+      plane->Up()->SetVector(0, 1, 0);
+      TGLMaterial& material = *plane->Material();
+      material.SetMaterialOptions({moNoLighting});
+      material.Texture().Assign(ProfilePicture(i).get());
+      material.Texture().SetTextureMode(tmReplace);
+      material.Texture().SetDisabled(false);
+    }
+  }
+
+  void AddMarkers(TComponent* owner) {
+    for (int i = 0; i < kMarkers; ++i) {
+      auto* sphere = Add<TGLSphere>(owner);
+      sphere->SetRadius(0.03f);
+      sphere->Scale()->SetVector(1, 2, 1);
+      const float x = -0.45f + 0.9f * (i % kProfiles) / (kProfiles - 1);
+      const float y = 0.4f - 0.7f * (i / kProfiles) / 15.0f;
+      sphere->Position()->SetPoint(x, y, -0.4f + 0.8f * ((i * 7) % 13) / 12.0f);
+      TGLMaterial& material = *sphere->Material();
+      material.SetBlendingMode(bmTransparency);
+      material.FrontProperties().Diffuse().SetColor(1, 0, 0, 0.5f);
+      material.FrontProperties().Emission().SetColor(1, 0, 0, 1);
+    }
+  }
+
+  void AddPolylines(TComponent* owner) {
+    for (int i = 0; i < kPolylines; ++i) {
+      auto* line = Add<TGLLines>(owner);
+      line->SetNodesAspect(lnaInvisible);
+      line->LineColor()->SetColor(0.2f + 0.8f * (i % 5) / 4.0f, 0.8f, 0.2f, 1);
+      const float depth = 0.4f - 0.8f * i / kPolylines;
+      for (int n = 0; n < kPolylineNodes; ++n)
+        line->AddNode(-0.45f + 0.9f * n / (kPolylineNodes - 1), depth, -0.4f + 0.1f * std::sin(i + n * 0.7f));
+    }
+  }
 };
 
 void StartEngine() {
-  setenv("LP_NUM_THREADS", "8", 1);
+  benchmark::DoNotOptimize(kRasteriserThreads);
   BenchToolkit();
   EngineStartup();
 }
 
 // A memory viewer of the view's size on the scene.
-std::unique_ptr<TGLMemoryViewer> MemoryViewerOf(TComponent* owner, TQuadScene& scene) {
+std::unique_ptr<TGLMemoryViewer> MemoryViewerOf(TComponent* owner, TViewScene& scene) {
   auto viewer = std::make_unique<TGLMemoryViewer>(owner);
   viewer->SetWidth(kWidth);
   viewer->SetHeight(kHeight);
@@ -164,7 +281,7 @@ void BM_ViewerFrameOnTheControl(benchmark::State& state) {
   TForm* form = TComponent::Create<TForm>(nullptr);
   form->SetClientWidth(kWidth);
   form->SetClientHeight(kHeight);
-  TQuadScene scene(form);
+  TViewScene scene(form);
   auto* viewer = new TGLStageViewer(form);
   viewer->SetParent(form);
   viewer->SetAlign(alClient);
@@ -177,7 +294,7 @@ void BM_ViewerFrameOnTheControl(benchmark::State& state) {
     form->Free();
     return;
   }
-  TQuadScene memoryScene(form);
+  TViewScene memoryScene(form);
   std::unique_ptr<TGLMemoryViewer> memory = MemoryViewerOf(form, memoryScene);
   std::vector<double> viewerRates, memoryRates, ratios;
   const int before = viewer->RenderDC()->Presented();
@@ -207,7 +324,7 @@ BENCHMARK(BM_ViewerFrameOnTheControl)->Unit(benchmark::kMillisecond)->UseManualT
 void BM_MemoryViewerFrame(benchmark::State& state) {
   StartEngine();
   TComponent owner(nullptr);
-  TQuadScene scene(&owner);
+  TViewScene scene(&owner);
   std::unique_ptr<TGLMemoryViewer> viewer = MemoryViewerOf(&owner, scene);
   for (auto _ : state) MemoryViewerFrame(*viewer);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -6,8 +6,24 @@
 // exit would crash the program.
 
 #include "platform/ui/application.h"
+#include "platform/ui/forms.h"
 
 #include <cstdlib>
+
+// The application's main form for the scope's life (the frame new MDI windows
+// open in), and the one before it put back after. A benchmark that makes a
+// program's main window gives it the role so, whichever frames other
+// benchmarks' fixtures made first (those stay alive with their fixtures).
+class TMainFormScope {
+public:
+  explicit TMainFormScope(TForm* form) : saved_(Application->MainForm()) { Application->SetMainForm(form); }
+  ~TMainFormScope() { Application->SetMainForm(saved_); }
+  TMainFormScope(const TMainFormScope&) = delete;
+  TMainFormScope& operator=(const TMainFormScope&) = delete;
+
+private:
+  TForm* saved_;
+};
 
 inline void BenchToolkit() {
   struct TSession {

@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,10 @@ public:
   // planning program holds no samples and writes back the block its file had.
   void WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
                            const QByteArray& rawBlock);
+  // The same with the raw block's rawBytes bytes copied from source's present
+  // position in large pieces: a whole channel is never held in memory at once.
+  void WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos, TStream& source,
+                           int64_t rawBytes);
   // Opens the file read-only and reads the record at its start. A file that
   // cannot be opened is reported; false then.
   bool LoadFromFile(const QString& fileName);
@@ -207,9 +212,10 @@ private:
   // header's range, or 16-bit samples from trace 0.
   void TakeRawBlock(TStream& stream, int64_t bytes);
   void TakeRawBlock16(TStream& stream, int64_t bytes);
-  // The record with the given raw block behind the header.
-  void WriteRecord(const QString& fileName, TStream& stream, int64_t streamBeginPos, const void* raw,
-                   int64_t rawBytes);
+  // The record with a raw block of rawBytes bytes behind the header, which
+  // writeRaw writes.
+  void WriteRecord(const QString& fileName, TStream& stream, int64_t streamBeginPos, int64_t rawBytes,
+                   const std::function<void(TStream&)>& writeRaw);
 
   TSettingData* FSettings = nullptr;
   IChannelWindow* FWindow = nullptr;

@@ -168,16 +168,27 @@ void T2Dview::TakeRawBlock16(TStream& stream, int64_t bytes) {
 // ---- Writing --------------------------------------------------------------------------
 
 void T2Dview::WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos) {
-  WriteRecord(fileName, stream, streamBeginPos, RawData.Data(), RawData.Bytes());
+  WriteRecord(fileName, stream, streamBeginPos, RawData.Bytes(), [&](TStream& out) {
+    if (RawData.Data() && RawData.Bytes() > 0) out.WriteBuffer(RawData.Data(), RawData.Bytes());
+  });
 }
 
 void T2Dview::WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
                                   const QByteArray& rawBlock) {
-  WriteRecord(fileName, stream, streamBeginPos, rawBlock.constData(), rawBlock.size());
+  WriteRecord(fileName, stream, streamBeginPos, rawBlock.size(), [&](TStream& out) {
+    if (!rawBlock.isEmpty()) out.WriteBuffer(rawBlock.constData(), rawBlock.size());
+  });
 }
 
-void T2Dview::WriteRecord(const QString& fileName, TStream& stream, int64_t streamBeginPos, const void* raw,
-                          int64_t rawBytes) {
+void T2Dview::WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos, TStream& source,
+                                  int64_t rawBytes) {
+  WriteRecord(fileName, stream, streamBeginPos, rawBytes, [&](TStream& out) {
+    if (rawBytes > 0) out.CopyFrom(source, rawBytes);
+  });
+}
+
+void T2Dview::WriteRecord(const QString& fileName, TStream& stream, int64_t streamBeginPos, int64_t rawBytes,
+                          const std::function<void(TStream&)>& writeRaw) {
   stream.SetPosition(streamBeginPos);
   FSettings->SetFileName(fileName);
   // The range lies inside the trace numbers, which fit 32 bits.
@@ -186,7 +197,7 @@ void T2Dview::WriteRecord(const QString& fileName, TStream& stream, int64_t stre
   const bool saveAsDezo = ExtractFileExt(fileName).toLower() != u".frn";
   FSettings->WriteSetValue(stream, /*defaultMode=*/false, saveAsDezo, streamBeginPos);
 
-  if (raw && rawBytes > 0) stream.WriteBuffer(raw, rawBytes);
+  writeRaw(stream);
   // The header promises every trace of its range; traces the block does not hold
   // are written as zeros rather than leaving a record no reader accepts.
   const int64_t needed = std::max<int64_t>(0, NumTraces()) * std::max(0, FSettings->GetLongTrace()) * 4;
@@ -231,7 +242,7 @@ bool T2Dview::WriteToFile(const QString& fileName) {
   try {
     WriteFileReplacing(fileName, [&](TStream& stream) {
       if (planning) {
-        WriteRecord(fileName, stream, 0, fileBlock.constData(), fileBlock.size());
+        WriteToFileToStream(fileName, stream, 0, fileBlock);
       } else {
         WriteToFileToStream(fileName, stream, 0);
       }

@@ -236,6 +236,12 @@ public:
   // beyond the stream.
   bool ReadRawValue(const QString& fileName, TStream& stream, int64_t& size, QByteArray& block, int64_t& recordEnd,
                     int64_t streamBeginPos);
+  // Where that raw block lies, without reading it: from blockStart (the header
+  // end, where the stream is left), size bytes up to recordEnd. False, with the
+  // stream back at streamBeginPos, when there is no record or its end lies
+  // beyond the stream.
+  static bool FindRawValue(TStream& stream, int64_t& blockStart, int64_t& size, int64_t& recordEnd,
+                           int64_t streamBeginPos);
 
   // ---- Public fields -------------------------------------------------------------
   // The channel's radar; with a main window, its current radar at create. Not owned.

@@ -82,6 +82,24 @@ bool TSettingData::ReadSetValue(const QString& fileName, TStream& stream, int64_
 
 bool TSettingData::ReadRawValue(const QString& /*fileName*/, TStream& stream, int64_t& size, QByteArray& block,
                                 int64_t& recordEnd, int64_t streamBeginPos) {
+  int64_t headerEnd = 0, storedRecordEnd = 0, bytesSize = 0;
+  if (!FindRawValue(stream, headerEnd, bytesSize, storedRecordEnd, streamBeginPos)) return false;
+  QByteArray bytes;
+  try {
+    bytes.resize(bytesSize);
+    stream.ReadBuffer(bytes.data(), bytes.size());
+  } catch (const std::exception&) {
+    stream.SetPosition(streamBeginPos);
+    return false;
+  }
+  recordEnd = storedRecordEnd;
+  size = bytes.size();
+  block = std::move(bytes);
+  return true;
+}
+
+bool TSettingData::FindRawValue(TStream& stream, int64_t& blockStart, int64_t& size, int64_t& recordEnd,
+                                int64_t streamBeginPos) {
   stream.SetPosition(streamBeginPos);
   char magic[4] = {};
   uint32_t storedRecordEnd = 0;
@@ -102,18 +120,10 @@ bool TSettingData::ReadRawValue(const QString& /*fileName*/, TStream& stream, in
     stream.SetPosition(streamBeginPos);
     return false;
   }
-  QByteArray bytes;
-  try {
-    bytes.resize(storedRecordEnd - headerEnd);
-    stream.SetPosition(headerEnd);
-    stream.ReadBuffer(bytes.data(), bytes.size());
-  } catch (const std::exception&) {
-    stream.SetPosition(streamBeginPos);
-    return false;
-  }
+  stream.SetPosition(headerEnd);
+  blockStart = headerEnd;
+  size = storedRecordEnd - headerEnd;
   recordEnd = storedRecordEnd;
-  size = bytes.size();
-  block = std::move(bytes);
   return true;
 }
 

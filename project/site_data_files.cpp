@@ -641,9 +641,10 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
       int64_t at = headerEnd;
       for (TProfile* p : channels) {
         TSettingData* settings = p->Settings();
-        int64_t size = 0, recordEnd = 0;
-        QByteArray raw;
-        if (!settings->ReadRawValue(NewFileName, *in, size, raw, recordEnd, at)) throw EReadError();
+        // The raw block is copied from the old file piece by piece, never held
+        // whole: a channel can be as large as the memory.
+        int64_t rawStart = 0, size = 0, recordEnd = 0;
+        if (!settings->FindRawValue(*in, rawStart, size, recordEnd, at)) throw EReadError();
         at = recordEnd;
         // Inside the container a channel's shifts count from the device.
         const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
@@ -651,7 +652,8 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
         settings->SetStartYShift(p->dDeviceY);
         settings->SetStartZShift(p->dDeviceZ);
         try {
-          p->D2view->WriteToFileToStream(FileNameOf(*p), out, out.Position(), raw);
+          in->SetPosition(rawStart);
+          p->D2view->WriteToFileToStream(FileNameOf(*p), out, out.Position(), *in, size);
         } catch (...) {
           settings->SetStartXShift(x);
           settings->SetStartYShift(y);

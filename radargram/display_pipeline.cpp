@@ -1,6 +1,7 @@
 #include "radargram/display_pipeline.h"
 
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/worker_count.h"
 #include "profiledata/setting_data.h"
 #include "radargram/display_kernels.h"
 #include "platform/ui/bitmap.h"
@@ -108,16 +109,18 @@ private:
 };
 
 // Runs work(from, to) over [0, n) in contiguous blocks whose starts are multiples
-// of `grain`, one block per thread; the calling thread takes the first.
+// of `grain`, one block per thread; the calling thread takes the first. Each
+// thread takes at least kMinPerThread items (samples or pixels).
 void ParallelBlocks(int64_t n, int64_t grain, const std::function<void(int64_t, int64_t)>& work) {
-  // Small jobs are not worth a thread's start.
   constexpr int64_t kMinPerThread = 1 << 16;
-  const int64_t threads = std::clamp<int64_t>(std::min<int64_t>(DisplayThreads(), n / kMinPerThread), 1, 64);
+  grain = std::max<int64_t>(grain, 1);
+  const int64_t units = (n + grain - 1) / grain;
+  const int64_t threads =
+      WorkersFor(n, std::max(kMinPerThread, grain), static_cast<int>(std::clamp<int64_t>(units, 1, DisplayThreads())));
   if (threads <= 1) {
     if (n > 0) work(0, n);
     return;
   }
-  const int64_t units = (n + grain - 1) / grain;
   std::vector<std::thread> pool;
   std::exception_ptr error;
   std::mutex errorLock;

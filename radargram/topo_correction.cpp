@@ -1,6 +1,7 @@
 #include "radargram/topo_correction.h"
 
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/worker_count.h"
 #include "profiledata/inclinometer_table.h"
 #include "profiledata/setting_data.h"
 #include "radargram/display_pipeline.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 // Rows computed between two progress reports (and Cancel tests).
 constexpr int32_t kBandRows = 32;
+// A beam tried against a row costs about a microsecond (its reach in columns).
+constexpr int64_t kMinBeamRowsPerThread = 1024;
 
 // The per-trace constants of the beam test.
 struct TBeam {
@@ -313,7 +316,10 @@ TTopoBuild BuildTopoImage(const TTopoImageInput& in, std::vector<uint8_t>& image
     std::mutex largestLock;
     for (int32_t band = 0; band < in.Height; band += kBandRows) {
       const int32_t bandEnd = std::min(in.Height, band + kBandRows);
-      RunSplit(bandEnd - band, threads, [&](int32_t a, int32_t b) {
+      // Every beam is tried against every row: a thread takes at least
+      // kMinBeamRowsPerThread of those.
+      const int used = WorkersFor(int64_t{bandEnd - band} * in.NumTraces, kMinBeamRowsPerThread, threads);
+      RunSplit(bandEnd - band, used, [&](int32_t a, int32_t b) {
         if (a >= b) return;
         const int32_t from = band + a, to = band + b;
         const size_t n = static_cast<size_t>(to - from) * static_cast<size_t>(in.Width);

@@ -5,6 +5,7 @@
 
 #include "raster/resampler_kernel_rows.h"
 
+#include "platform/rtl/worker_count.h"
 #include "raster/bitmap32.h"
 #include "raster/blend.h"
 #include "raster/perf_timer.h"
@@ -386,13 +387,13 @@ void ResampleRows(TCustomBitmap32* Dst, const TRect& DstClip, TCustomBitmap32* S
   };
 
   // Rows are independent (each writes only its own destination row), so large
-  // areas are split across threads. A custom callback may keep state of its
-  // own and always runs on the calling thread, in row order.
+  // areas are split across threads, each taking at least 2^16 pixels. A custom
+  // callback may keep state of its own and always runs on the calling thread,
+  // in row order.
   const int64_t work = int64_t{width} * DstClip.Height();
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int32_t parts = CombineOp == dmCustom || work < (int64_t{1} << 16)
-                            ? 1
-                            : static_cast<int32_t>(std::min<int64_t>({cores, 16, DstClip.Height()}));
+  const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const int most = static_cast<int>(std::min<int64_t>({cores, 16, DstClip.Height()}));
+  const int32_t parts = CombineOp == dmCustom ? 1 : WorkersFor(work, int64_t{1} << 16, most);
   if (parts <= 1) {
     run(0, DstClip.Height());
     return;

@@ -83,7 +83,7 @@ std::vector<double> MeanEnvelope(const int32_t* input, int64_t traces, int longT
   }
   const auto L = static_cast<size_t>(longTrace);
   std::vector<int32_t> envelope(input, input + static_cast<size_t>(traces) * L);
-  TWorkerPool::Instance().Run(0, traces, [&](int64_t first, int64_t end) {
+  TWorkerPool::Instance().Run(0, traces, TracesPerWorker(longTrace), [&](int64_t first, int64_t end) {
     std::vector<TMaxSample2> list;
     std::vector<long double> work;
     for (int64_t t = first; t < end; ++t)

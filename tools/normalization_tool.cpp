@@ -37,7 +37,8 @@ int64_t TNormalizationTrace::ProcessChannel(const int32_t* in, int32_t* out, int
   if (traces <= 0 || longTrace <= 0) return traces;
   TWorkerPool& pool = TWorkerPool::Instance();
   std::vector<int64_t> peak(static_cast<size_t>(traces));
-  pool.Run(0, traces, [&](int64_t a, int64_t b) { TracePeaks(in, longTrace, a, b, peak.data()); });
+  pool.Run(0, traces, TracesPerWorker(longTrace),
+           [&](int64_t a, int64_t b) { TracePeaks(in, longTrace, a, b, peak.data()); });
   const int64_t G = std::max<int64_t>(1, *std::max_element(peak.begin(), peak.end()));
   const std::vector<long double> weight = WindowWeights(traces, FWidthInLine);
   std::vector<int64_t> M(static_cast<size_t>(traces), 1);

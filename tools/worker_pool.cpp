@@ -1,5 +1,7 @@
 #include "tools/worker_pool.h"
 
+#include "platform/rtl/worker_count.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -70,10 +72,13 @@ void TWorkerPool::Worker(int index, uint64_t seen) {
   }
 }
 
-void TWorkerPool::Run(int64_t first, int64_t end, const std::function<void(int64_t, int64_t)>& part) {
+void TWorkerPool::Run(int64_t first, int64_t end, int64_t minPerWorker,
+                      const std::function<void(int64_t, int64_t)>& part) {
+  lastWorkers_ = 0;
   if (first >= end) return;
   const int64_t count = end - first;
-  const int used = static_cast<int>(std::min<int64_t>(threadCount_, count));
+  const int used = WorkersFor(count, minPerWorker, threadCount_);
+  lastWorkers_ = used;
   if (used <= 1) {
     part(first, end);
     return;
@@ -114,11 +119,14 @@ void TWorkerPool::Run(int64_t first, int64_t end, const std::function<void(int64
 
 void TWorkerPool::RunChunked(int64_t first, int64_t end, int64_t chunk,
                              const std::function<void(int64_t, int64_t)>& part) {
-  if (first >= end) return;
+  if (first >= end) {
+    lastWorkers_ = 0;
+    return;
+  }
   chunk = std::max<int64_t>(chunk, 1);
   std::atomic<int64_t> next{first};
   const int64_t pieces = (end - first + chunk - 1) / chunk;
-  Run(0, std::min<int64_t>(threadCount_, pieces), [&](int64_t, int64_t) {
+  Run(0, std::min<int64_t>(threadCount_, pieces), 1, [&](int64_t, int64_t) {
     for (;;) {
       const int64_t a = next.fetch_add(chunk);
       if (a >= end) return;
@@ -145,3 +153,5 @@ int64_t RunTraceRounds(int64_t traces, int64_t chunk, int64_t round, const std::
 int64_t TracesInBytes(int64_t bytes, int longTrace) {
   return std::max<int64_t>(1, bytes / (std::max<int64_t>(longTrace, 1) * 4));
 }
+
+int64_t TracesPerWorker(int longTrace) { return std::max<int64_t>(1, WorkerBlockSamples / std::max(longTrace, 1)); }

@@ -4,9 +4,11 @@
 // runs the first part itself. Kernels given to it read shared data and write only
 // their own part, so the result is the same for any number of threads.
 //
-// The pool has one thread per processor, at most 16; tests set the count. Run is
-// called from one thread at a time (the user-interface thread); an exception
-// thrown by a part is rethrown by Run after all parts ended.
+// The pool has one thread per processor, at most 16; tests set the count. A run
+// takes no more of them than it has blocks of a useful size (worker_count.h):
+// the caller says how many items make one. Run is called from one thread at a
+// time (the user-interface thread); an exception thrown by a part is rethrown
+// by Run after all parts ended.
 
 #include <condition_variable>
 #include <cstdint>
@@ -30,13 +32,18 @@ public:
   // 1..16; 0 (or less) means the number of processors, at most 16.
   void SetThreadCount(int threads);
 
-  // Calls part(first, end) on contiguous, ordered parts covering [first, end).
-  void Run(int64_t first, int64_t end, const std::function<void(int64_t, int64_t)>& part);
+  // Calls part(first, end) on contiguous, ordered parts covering [first, end),
+  // each of at least minPerWorker items unless the whole range is shorter.
+  void Run(int64_t first, int64_t end, int64_t minPerWorker, const std::function<void(int64_t, int64_t)>& part);
   // Calls part(a, b) on consecutive pieces of at most `chunk` items covering
   // [first, end), every thread taking the next piece whenever it is done with its
-  // last: a thread held up by the rest of the machine delays nobody. For items
-  // that are independent of each other, as Run's.
+  // last: a thread held up by the rest of the machine delays nobody. A piece is
+  // the block of useful size: no more threads take part than there are pieces.
+  // For items that are independent of each other, as Run's.
   void RunChunked(int64_t first, int64_t end, int64_t chunk, const std::function<void(int64_t, int64_t)>& part);
+  // The threads the last Run or RunChunked used, the caller included (0 before
+  // the first, or after an empty range).
+  int LastWorkers() const { return lastWorkers_; }
 
 private:
   void Start(int threads);
@@ -48,6 +55,7 @@ private:
   std::condition_variable done_;
   std::vector<std::thread> threads_;
   int threadCount_ = 1;
+  int lastWorkers_ = 0;
   uint64_t generation_ = 0;
   bool stopping_ = false;
   int pending_ = 0;
@@ -68,3 +76,7 @@ int64_t RunTraceRounds(int64_t traces, int64_t chunk, int64_t round, const std::
                        const std::function<bool(int64_t)>& between);
 // Whole traces of longTrace samples in `bytes` bytes (at least 1).
 int64_t TracesInBytes(int64_t bytes, int longTrace);
+// Samples of simple per-sample work (a few operations each) worth a worker.
+constexpr int64_t WorkerBlockSamples = 64 * 1024;
+// Traces of longTrace samples worth a worker for such work (at least 1).
+int64_t TracesPerWorker(int longTrace);

@@ -61,6 +61,11 @@ public:
   }
 
   TForm* MainForm() const { return mainForm_; }
+  // Makes form the main form (nullptr: none): where a process runs the main
+  // windows of several programs one after the other, as the benchmark program
+  // does, each takes the role for its run. The forms of an MDI main form made
+  // before keep their frame.
+  void SetMainForm(TForm* form) { mainForm_ = form; }
   bool ShowMainForm() const { return showMainForm_; }
   void SetShowMainForm(bool value) { showMainForm_ = value; }
 

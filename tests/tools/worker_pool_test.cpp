@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,7 +24,7 @@ TEST(WorkerPool, PartsCoverTheRangeInOrderForAnyThreadCount) {
       std::mutex m;
       std::vector<std::pair<int64_t, int64_t>> parts;
       std::vector<int> hits(static_cast<size_t>(count), 0);
-      pool.Run(10, 10 + count, [&](int64_t a, int64_t b) {
+      pool.Run(10, 10 + count, 1, [&](int64_t a, int64_t b) {
         for (int64_t i = a; i < b; ++i) ++hits[static_cast<size_t>(i - 10)];
         std::lock_guard lock(m);
         parts.push_back({a, b});
@@ -66,16 +68,54 @@ TEST(WorkerPool, ChunkedPiecesCoverTheRangeOnce) {
   EXPECT_EQ(calls, 0);
 }
 
+// A run takes no more threads than it has blocks of the size its caller names:
+// a small job stays on the calling thread, and every part is a whole block.
+TEST(WorkerPool, ARunTakesNoMoreThreadsThanItHasUsefulBlocks) {
+  TWorkerPool pool(8);
+  EXPECT_EQ(pool.LastWorkers(), 0);
+  struct Case {
+    int64_t count, minPerWorker;
+    int workers;
+  };
+  for (const Case& c : {Case{100, 1, 8}, Case{100, 30, 3}, Case{100, 100, 1}, Case{100, 1000, 1},
+                        Case{200, TracesPerWorker(1024), 3}, Case{30000, TracesPerWorker(1024), 8}}) {
+    SCOPED_TRACE(testing::Message() << c.count << " items, " << c.minPerWorker << " a worker");
+    std::mutex m;
+    std::vector<std::pair<int64_t, int64_t>> parts;
+    std::set<std::thread::id> threads;
+    pool.Run(0, c.count, c.minPerWorker, [&](int64_t a, int64_t b) {
+      std::lock_guard lock(m);
+      parts.push_back({a, b});
+      threads.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(pool.LastWorkers(), c.workers);
+    EXPECT_EQ(parts.size(), static_cast<size_t>(c.workers));
+    EXPECT_EQ(threads.size(), static_cast<size_t>(c.workers));
+    for (const auto& [a, b] : parts) EXPECT_GE(b - a, std::min(c.count, c.minPerWorker));
+    if (c.workers == 1) {
+      EXPECT_EQ(*threads.begin(), std::this_thread::get_id());
+    }
+  }
+  // Chunked: one thread per piece at most.
+  for (const auto& [chunk, workers] :
+       {std::pair{int64_t{40}, 3}, std::pair{int64_t{1000}, 1}, std::pair{int64_t{1}, 8}}) {
+    pool.RunChunked(0, 100, chunk, [](int64_t, int64_t) {});
+    EXPECT_EQ(pool.LastWorkers(), workers) << chunk;
+  }
+  pool.Run(5, 5, 1, [](int64_t, int64_t) {});
+  EXPECT_EQ(pool.LastWorkers(), 0);
+}
+
 TEST(WorkerPool, AnErrorInAPartReachesTheCallerAndThePoolGoesOn) {
   TWorkerPool pool(4);
-  EXPECT_THROW(pool.Run(0, 100,
+  EXPECT_THROW(pool.Run(0, 100, 1,
                         [](int64_t a, int64_t) {
                           if (a > 0) throw std::runtime_error("part");
                         }),
                std::runtime_error);
   int64_t total = 0;
   std::mutex m;
-  pool.Run(0, 100, [&](int64_t a, int64_t b) {
+  pool.Run(0, 100, 1, [&](int64_t a, int64_t b) {
     std::lock_guard lock(m);
     total += b - a;
   });
@@ -96,7 +136,7 @@ TEST(WorkerPool, RunsRightAfterAThreadCountChangeWaitForEveryPart) {
   for (int round = 0; round < 3000; ++round) {
     pool.SetThreadCount(round % 2 == 0 ? 3 : 8);
     std::vector<std::atomic<int>> done(64);
-    pool.Run(0, 64, [&](int64_t a, int64_t b) {
+    pool.Run(0, 64, 1, [&](int64_t a, int64_t b) {
       for (int64_t i = a; i < b; ++i) {
         // Long enough that a part still working when Run returns is seen.
         volatile int spin = 0;

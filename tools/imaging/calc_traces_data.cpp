@@ -164,7 +164,9 @@ bool TCalcData::CreateCalcTraces(char16_t VectorSect, float KoefDist) {
           CalcWeight(rec.PosTx.front().Y, SaturateToInt32(a.Y1 + iy * a.StepY), KoefDist);
   }
   const long double windowDepth = static_cast<long double>(SpeedLight) * SpanWidth / 2000;
-  TWorkerPool::Instance().Run(0, cells, [&](int64_t first, int64_t end) {
+  // A cell's amplitudes, one per channel, each a window of samples.
+  const int64_t cellsPerWorker = std::max<int64_t>(1, WorkerBlockSamples / 16 / std::max(channels, 1));
+  TWorkerPool::Instance().Run(0, cells, cellsPerWorker, [&](int64_t first, int64_t end) {
     for (int64_t n = first; n < end; ++n) {
       const int64_t iz = n % a.CountZ;
       const int64_t iy = n / a.CountZ % a.CountY;

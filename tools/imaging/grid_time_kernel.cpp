@@ -175,7 +175,8 @@ std::vector<int32_t> GridTimeImage(const int32_t* S, int64_t tracesS, const TGri
   if (workers <= 1)
     columns(0, countX);
   else
-    TWorkerPool::Instance().Run(0, countX, columns);
+    TWorkerPool::Instance().Run(
+        0, countX, std::max<int64_t>(1, WorkerBlockSamples / std::max<int64_t>(1, countY * antennas)), columns);
   return B;
 }
 

@@ -24,7 +24,7 @@ void FindBrightPoints(const int32_t* trace, int32_t longTrace, std::vector<TMaxS
 TBrightPoints FindBrightPoints(const int32_t* data, int64_t traces, int32_t longTrace) {
   TBrightPoints points(static_cast<size_t>(std::max<int64_t>(traces, 0)));
   if (traces <= 0 || longTrace <= 0) return points;
-  TWorkerPool::Instance().Run(0, traces, [&](int64_t a, int64_t b) {
+  TWorkerPool::Instance().Run(0, traces, TracesPerWorker(longTrace), [&](int64_t a, int64_t b) {
     for (int64_t i = a; i < b; ++i) FindBrightPoints(data + i * longTrace, longTrace, points[static_cast<size_t>(i)]);
   });
   return points;
@@ -151,7 +151,8 @@ public:
     free_.push_back(set);
   }
   void AddInto(TCountGrid& grid) const {
-    TWorkerPool::Instance().Run(0, cells_, [&](int64_t a, int64_t b) {
+    const int64_t sets = std::max<int64_t>(1, static_cast<int64_t>(all_.size()));
+    TWorkerPool::Instance().Run(0, cells_, std::max<int64_t>(1, WorkerBlockSamples / sets), [&](int64_t a, int64_t b) {
       for (const auto& set : all_) grid.AddCounters(set.get(), a, b);
     });
   }
@@ -168,7 +169,7 @@ void CountIntersections(const TBrightPoints& points, const TObjDetectGeometry& g
                         TObjDetectResult range, TCountGrid& grid) {
   const bool timeForm = p.PntVisual == 2;
   std::vector<std::vector<TPreparedEllipse>> ellipses(points.size());
-  TWorkerPool::Instance().Run(0, g.Traces, [&](int64_t a, int64_t b) {
+  TWorkerPool::Instance().Run(0, g.Traces, TracesPerWorker(g.LongTrace), [&](int64_t a, int64_t b) {
     for (int64_t i = a; i < b; ++i)
       for (const TMaxSample& s : points[static_cast<size_t>(i)]) {
         const auto e = timeForm ? TimeFormEllipse(g, p, i, s.NumSampleMax) : DepthFormEllipse(g, p, i, s.NumSampleMax);
@@ -318,7 +319,7 @@ TObjDetectResult DetectObjects(const int32_t* in, int32_t* out, const TObjDetect
   const int64_t largest = std::max<int64_t>(grid.Largest(), 1);
   const int64_t threshold = Round(static_cast<long double>(largest) * p.CountVisibleCrossSignal / 100);
   const long double nMax = result.nMax;
-  TWorkerPool::Instance().Run(0, g.Traces, [&](int64_t a, int64_t b) {
+  TWorkerPool::Instance().Run(0, g.Traces, TracesPerWorker(g.LongTrace), [&](int64_t a, int64_t b) {
     for (int64_t i = a; i < b; ++i)
       for (int32_t j = 0; j < g.LongTrace; ++j) {
         int64_t s = 0;

@@ -1,6 +1,7 @@
 #include "tools/imaging/real_view_engine.h"
 
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/worker_count.h"
 
 #include <algorithm>
 #include <chrono>
@@ -196,6 +197,11 @@ uint64_t TRealViewModel::SharingBytes(uint64_t cells, uint64_t entries, int work
   return entries * (sizeof(int32_t) + sizeof(uint16_t)) + cells * threads * (sizeof(int64_t) + sizeof(int32_t));
 }
 
+int TRealViewModel::SharingThreads(int32_t countX, uint64_t cells, uint64_t entries, int workers) const {
+  const int64_t perCell = cells == 0 ? 0 : static_cast<int64_t>(entries / cells);
+  return WorkersFor(perCell, MinEntriesPerWorker, std::clamp(workers, 1, std::clamp(countX, 1, 16)));
+}
+
 uint64_t TRealViewModel::EstimateBytes(int32_t countX, int32_t countY, const TRealViewParams& p,
                                        long double sinA) {
   return EstimateBytes(countX, countY, TRealViewRowArcs(p, sinA, countY));
@@ -218,7 +224,9 @@ void TRealViewModel::Build(const int32_t* measured, int32_t countX, int32_t coun
   if (cells > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) || cells * CellBytes > memoryCap)
     throw ERealViewMemory();
   const real_view_engine::TArcMeasure size = real_view_engine::Measure(countX, countY, arcs, true);
-  if (size.Entries * EntryBytes + cells * CellBytes + SharingBytes(cells, size.Entries, workers) > memoryCap)
+  if (size.Entries * EntryBytes + cells * CellBytes +
+          SharingBytes(cells, size.Entries, SharingThreads(countX, cells, size.Entries, workers)) >
+      memoryCap)
     throw ERealViewMemory();
 
   CountX = countX;
@@ -265,7 +273,8 @@ void TRealViewModel::Build(const int32_t* measured, int32_t countX, int32_t coun
   RayMagnitude.assign(RaySum.size(), 0);
   SumsBm = Bm;
 
-  const int parts = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, countY), 1, 16));
+  const int parts = WorkersFor(static_cast<int64_t>(size.Entries), MinEntriesPerWorker,
+                               static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, countY), 1, 16)));
   // Each point's arc and ray length; rows taken one at a time by any part.
   std::atomic<int32_t> nextRow{0};
   RunParts(parts, [&](int) {
@@ -396,7 +405,7 @@ void TRealViewModel::PrepareSums(int workers) {
   if (SumScale < 0 || SumsBm == Bm) return;
   RaySum.assign(static_cast<size_t>(CountAB), 0);
   RayMagnitude.assign(RaySum.size(), 0);
-  const int parts = std::clamp(workers, 1, 16);
+  const int parts = WorkersFor(Entries(), MinEntriesPerWorker, std::clamp(workers, 1, 16));
   real_view_engine::RunParts(parts, [&](int t) {
     const auto from = static_cast<int32_t>(static_cast<int64_t>(CountAB) * t / parts);
     const auto to = static_cast<int32_t>(static_cast<int64_t>(CountAB) * (t + 1) / parts);
@@ -575,7 +584,7 @@ constexpr int SleepsBeforeStop = 8;
 }  // namespace real_view_engine
 
 void TRealViewModel::SweepSharingPoints(int workers, int64_t exchangesBeforeStop) {
-  const int threads = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, CountX), 1, 16));
+  const int threads = SharingThreads(CountX, static_cast<uint64_t>(CountAB), static_cast<uint64_t>(Entries()), workers);
   if (threads == 1) {
     SweepSerial();
     return;
@@ -648,7 +657,16 @@ void TRealViewModel::SweepSerial() {
 int TRealViewModel::StripeCount(int workers) const {
   const int64_t width = 2 * static_cast<int64_t>(MaxHalfWidth) + 1;
   const int64_t fit = CountX / width;
-  return static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, fit), 1, 16));
+  // A stripe meets its neighbours after every row.
+  const int64_t perRow = CountY > 0 ? Entries() / CountY : 0;
+  const auto most = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, fit), 1, 16));
+  return WorkersFor(perRow, MinEntriesPerWorker, most);
+}
+
+int TRealViewModel::SweepWorkers(int workers) const {
+  const int stripes = StripeCount(workers);
+  if (stripes > 1) return stripes;
+  return SharingThreads(CountX, static_cast<uint64_t>(CountAB), static_cast<uint64_t>(Entries()), workers);
 }
 
 void TRealViewModel::RunStripe(int s, int stripes, int32_t from, int32_t to,

@@ -177,6 +177,10 @@ public:
   // What a sweep shared by points adds on `workers` threads: each thread's part
   // of every list and its own copy of the model values.
   static uint64_t SharingBytes(uint64_t cells, uint64_t entries, int workers);
+  // Threads sharing the points of `cells` cells in `countX` columns with
+  // `entries` ray entries on up to `workers` (each at least MinEntriesPerWorker
+  // of a cell's list).
+  int SharingThreads(int32_t countX, uint64_t cells, uint64_t entries, int workers) const;
 
   void CalcSumA(int32_t p);
   // The cell update of a sweep (which prepares the running sums first).
@@ -193,6 +197,17 @@ public:
   void SweepParallel(int workers);
   // Column stripes the parallel sweep would use for `workers` threads.
   int StripeCount(int workers) const;
+  // Threads a sweep on up to `workers` takes: its stripes, or those sharing the
+  // points when there is one stripe; 1 when it runs serially.
+  int SweepWorkers(int workers) const;
+
+  // Every split of the work (the build's parts, the stripes, the threads sharing
+  // the points) gives each thread at least this many ray entries to do before it
+  // next waits for the others: less is not worth a thread's wake-up, and a small
+  // model runs on one thread whatever the worker count. Tests set 1 to split
+  // small models.
+  static constexpr int64_t DefaultMinEntriesPerWorker = 16384;
+  int64_t MinEntriesPerWorker = DefaultMinEntriesPerWorker;
 
   int64_t SumResidual() const;
   int64_t SumAmplitude() const;

@@ -135,6 +135,8 @@ TEST(GridViewKernel, ModelOnPerCellArcsMatchesTheLiteralReference) {
     GridReference r(measured, X, Y, c.s, c.distance, c.dH, c.angle, c.decrease);
     for (int workers : {1, 3, 8}) {
       TRealViewModel m;
+      // A small grid, split between the workers all the same.
+      m.MinEntriesPerWorker = 1;
       m.Build(measured.data(), X, Y, arcs, TRealViewModel::DefaultMemoryCap(), workers);
       for (int32_t q = 0; q < m.CountAB; ++q) {
         ASSERT_EQ(m.CountB(q), static_cast<int32_t>(r.A[q].Bi.size())) << q;

@@ -73,8 +73,11 @@ TRealViewParams Params(long double xy, int32_t angle, long double dist = 0, int3
   return p;
 }
 
+// The models here are small: they are split between the workers all the same,
+// so that every split is compared with the serial result.
 TRealViewModel Model(const std::vector<int32_t>& in, int32_t x, int32_t y, const TRealViewParams& p, int workers = 1) {
   TRealViewModel m;
+  m.MinEntriesPerWorker = 1;
   m.Build(in.data(), x, y, p, RealViewSinA(RealViewAlpha(p.MinAmpSect)), TRealViewModel::DefaultMemoryCap(), workers);
   return m;
 }
@@ -168,6 +171,7 @@ TEST(RealViewEngine, ModelOverTheCapEndsAsOutOfMemory) {
       TRealViewModel::SharingBytes(40 * 60, TRealViewModel::EstimateEntries(40, 60, p, RealViewSinA(45)), 8);
   EXPECT_GT(shared, 40u * 60u * 8u * sizeof(int32_t));
   TRealViewModel eight;
+  eight.MinEntriesPerWorker = 1;
   EXPECT_THROW(eight.Build(in.data(), 40, 60, p, RealViewSinA(45), need, 8), ERealViewMemory);
   EXPECT_NO_THROW(eight.Build(in.data(), 40, 60, p, RealViewSinA(45), need + shared, 8));
 }
@@ -313,6 +317,39 @@ TEST(RealViewEngine, RaysAndListsBuiltOnWorkersEqualTheSerialBuild) {
   }
   const std::vector<int32_t> shallow = Channel(60, 3, 30, 1, 1);
   EXPECT_EQ(Model(shallow, 60, 3, Params(1, 90), 16).ListPoint, Model(shallow, 60, 3, Params(1, 90), 1).ListPoint);
+}
+
+TEST(RealViewEngine, ASmallProfileRunsOnOneThreadAndAWideOneOnSeveral) {
+  // A 200-trace profile has a few thousand ray entries a row: too little for a
+  // second thread to do between two meetings. A wide one shares its rows' work.
+  struct Case {
+    int32_t x, y;
+    long double xy;
+    bool split;
+  };
+  for (const Case& c : {Case{200, 250, 5, false}, Case{1500, 40, 0.5L, true}}) {
+    SCOPED_TRACE(c.x);
+    const std::vector<int32_t> in = Channel(c.x, c.y, c.x / 2, c.y / 3, c.xy);
+    const TRealViewParams p = Params(c.xy, 150, 0.3L, 1);
+    std::vector<int32_t> serial;
+    for (int workers : {1, 8}) {
+      TRealViewModel m;
+      m.Build(in.data(), c.x, c.y, p, RealViewSinA(RealViewAlpha(p.MinAmpSect)), TRealViewModel::DefaultMemoryCap(),
+              workers);
+      if (workers == 8) {
+        if (c.split)
+          EXPECT_GT(m.SweepWorkers(8), 1) << m.Entries() / c.y << " entries a row";
+        else
+          EXPECT_EQ(m.SweepWorkers(8), 1) << m.Entries() / c.y << " entries a row";
+      }
+      for (int n = 0; n < 2; ++n) m.SweepParallel(workers);
+      if (workers == 1) {
+        ASSERT_NE(m.Bm, std::vector<int32_t>(m.Bm.size(), 0));
+        serial = m.Bm;
+      }
+      EXPECT_EQ(m.Bm, serial) << workers << " workers";
+    }
+  }
 }
 
 TEST(RealViewEngine, NarrowProfilesSweepOnOneStripe) {

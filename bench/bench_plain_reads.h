@@ -1,0 +1,86 @@
+#pragma once
+// Plain file passes, the yardsticks of the file benchmarks: bytes read (and
+// written) through QFile in 1 MiB pieces, parsed by nobody.
+
+#include "platform/rtl/streams.h"
+#include "profiledata/frn_header.h"
+#include "profiledata/setting_data.h"
+
+#include <QFile>
+#include <QString>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace bench_plain_reads {
+
+constexpr int64_t kPiece = 1 << 20;
+
+// A byte range of a file: first, end.
+using TRange = std::pair<int64_t, int64_t>;
+
+// The header of every channel record of a file, from its start to its raw
+// samples: what a load without the samples reads. A container's own header
+// comes first. Found once, before the timing (empty when the file is no record
+// or container).
+inline std::vector<TRange> RecordHeaders(const QString& fileName) {
+  std::vector<TRange> ranges;
+  try {
+    TFileStream in(fileName, fmOpenRead | fmShareDenyNone);
+    char magic[sizeof frn_container::Magic] = {};
+    int64_t at = 0;
+    if (in.Read(magic, sizeof magic) == sizeof magic && std::equal(magic, magic + sizeof magic, frn_container::Magic)) {
+      uint32_t headerEnd = 0;
+      in.SetPosition(frn_container::EndOfHeaderOffset);
+      in.ReadBuffer(&headerEnd, sizeof headerEnd);
+      ranges.push_back({0, headerEnd});
+      at = headerEnd;
+    }
+    for (int64_t blockStart = 0, size = 0, recordEnd = 0;
+         at < in.Size() && TSettingData::FindRawValue(in, blockStart, size, recordEnd, at); at = recordEnd)
+      ranges.push_back({at, blockStart});
+  } catch (const EStreamError&) {
+    ranges.clear();
+  }
+  return ranges;
+}
+
+// Opens the file and reads the ranges; false when it cannot.
+inline bool ReadRanges(const QString& fileName, const std::vector<TRange>& ranges, std::vector<char>& buffer) {
+  QFile in(fileName);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  for (const auto& [first, end] : ranges) {
+    if (!in.seek(first)) return false;
+    for (int64_t left = end - first; left > 0;) {
+      const int64_t n = std::min(left, kPiece);
+      buffer.resize(static_cast<size_t>(std::max<int64_t>(n, static_cast<int64_t>(buffer.size()))));
+      if (in.read(buffer.data(), n) != n) return false;
+      left -= n;
+    }
+  }
+  return true;
+}
+
+// Reads the whole file; with a target, writes it there and flushes the copy to
+// the disk, as every replacing write does before it renames.
+inline bool PlainCopy(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QFile out(target);
+  if (!target.isEmpty() && !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  std::vector<char> piece(kPiece);
+  for (;;) {
+    const qint64 n = in.read(piece.data(), kPiece);
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (!target.isEmpty() && out.write(piece.data(), n) != n) return false;
+  }
+  if (target.isEmpty()) return true;
+  return out.flush() && fsync(out.handle()) == 0;
+}
+
+}  // namespace bench_plain_reads
