@@ -337,6 +337,9 @@ TEST_F(SceneStream, DamagedOrForeignStreamsFailAndTheSceneKeepsItsObjects) {
       {sst2::Replaced(good, "SpotCutOff\x0f", "SpotCutOff\x06\x04"), "Invalid property value: SpotCutOff"},
       {sst2::Replaced(good, "\x07\x06Holder", "\x07\x06HoldeX"), "Unresolved reference to HoldeX"},
       {sst2::Replaced(good, "\x05Inner", "\x06Holder"), "A component named Holder already exists"},
+      // A name the text form could not write back.
+      {sst2::Replaced(good, "\x05Inner", "\x05\xc9nner"), "Invalid component name \xc3\x89nner"},
+      {sst2::Replaced(good, "\x05Inner", "\x05" "1nner"), "Invalid component name 1nner"},
       {sst2::Replaced(good, "BehavioursData\x0a", "BehavioursData\x0a\xff\xff\xff\x7f"), "Stream read error"},
   };
   for (const auto& c : cases) {
