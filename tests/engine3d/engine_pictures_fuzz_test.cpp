@@ -5,7 +5,6 @@
 // every guarantee of the harness.
 
 #include "tests/fuzz/engine_pictures_fuzz_target.h"
-#include "tests/fuzz/fuzz_inputs.h"
 #include "tests/fuzz/fuzz_seed_check.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +17,10 @@ TEST(EnginePicturesFuzz, TheSeedFolderHoldsWhatTheWritersWrite) {
 
 TEST(EnginePicturesFuzz, EachSeedImportsWholeAndJunkKeepsTheGuarantees) {
   using namespace engine_pictures_fuzz;
-  uint32_t random = 0x91Cu;
-  for (const auto& [name, seed] : Seeds()) {
-    SCOPED_TRACE(name.toStdString());
-    const auto importer = static_cast<TPictureImporter>(seed[0]);
-    const QByteArray body = seed.mid(1);
-    EXPECT_EQ(RunWithSelector(ImportEnginePictureOnce, importer, body), std::string());
-    // What each seed holds arrives: the 5 x 3 picture, the cube's faces, the
-    // blank image's size.
+  ExpectSeedsAndTheirJunkKeepTheGuarantees(ImportEnginePictureOnce, Seeds(), 0x91Cu, 60, [](uint8_t selector,
+                                                                                          const QByteArray& body) {
+    // What each seed holds arrives: the 5 x 3 pictures, the blank image's size.
+    const auto importer = static_cast<TPictureImporter>(selector);
     if (importer == piCubeMapFile) {
       TGLCubeMapImage cube(nullptr);
       TFileImport<TGLCubeMapImage, &MakeCubeMap>::Import(cube, importer, body);
@@ -40,16 +35,11 @@ TEST(EnginePicturesFuzz, EachSeedImportsWholeAndJunkKeepsTheGuarantees) {
     } else {
       TGLPersistentImage image(nullptr);
       TPersistentImport::Import(image, importer, body);
-      ASSERT_NE(image.Picture()->Graphic(), nullptr);
       EXPECT_EQ(image.Picture()->Width(), 5);
       EXPECT_EQ(image.Picture()->Height(), 3);
     }
-
-    for (const QByteArray& input : JunkInputs(body, ++random, 60)) {
-      const std::string broken = RunWithSelector(ImportEnginePictureOnce, importer, input);
-      ASSERT_TRUE(broken.empty()) << broken << "\n" << input.toHex().constData();
-    }
-  }
+    return true;
+  });
 }
 
 }  // namespace engine_pictures_fuzz_test

@@ -25,6 +25,7 @@
 #include "platform/ui/jpeg_image.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/png_image.h"
+#include "tests/fuzz/fuzz_pictures.h"
 #include "tests/fuzz/fuzz_scratch_folder.h"
 #include "tests/fuzz/fuzz_seeds.h"
 
@@ -43,18 +44,6 @@ namespace engine_pictures_fuzz {
 
 enum TPictureImporter : uint8_t { piPictureData, piBmpFile, piJpegFile, piPngFile, piCubeMapFile, piBlankFile };
 constexpr int kPictureImporters = 6;
-
-// A 5 x 3 picture of distinct pixels.
-inline std::unique_ptr<TBitmap> SmallPicture(int seed) {
-  auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(5, 3);
-  for (int y = 0; y < 3; ++y) {
-    uint8_t* line = bitmap->ScanLine(y);
-    for (int x = 0; x < 15; ++x) line[x] = static_cast<uint8_t>(seed + 17 * y + 5 * x);
-  }
-  return bitmap;
-}
 
 inline QString ScratchPath(const QString& name) { return FuzzScratchFolder().path() + u'/' + name; }
 
@@ -102,7 +91,7 @@ QByteArray SavedFile(Image& image, const QString& name) {
 
 inline void MakeCubeMap(TGLCubeMapImage& cube) {
   for (int face = 0; face < 6; ++face)
-    cube.Picture(static_cast<TGLCubeMapTarget>(face))->SetGraphic(SmallPicture(40 * face).get());
+    cube.Picture(static_cast<TGLCubeMapTarget>(face))->SetGraphic(SmallFuzzPicture(5, 3, 40 * face).get());
 }
 
 inline void MakeBlank(TGLBlankImage& blank) {
@@ -121,7 +110,7 @@ inline TFuzzSeeds PictureFileSeed(const TGraphic& graphic, const char* name) {
 
 inline TFuzzSeeds Seeds() {
   TFuzzSeeds seeds;
-  const std::unique_ptr<TBitmap> bitmap = SmallPicture(3);
+  const std::unique_ptr<TBitmap> bitmap = SmallFuzzPicture(5, 3, 3);
   TJPEGImage jpeg;
   jpeg.Assign(*bitmap);
   TPngImage png;
@@ -148,7 +137,7 @@ inline TFuzzSeeds Seeds() {
 // Imports bytes into the image, and what the image writes of itself, for the
 // persistent image.
 struct TPersistentImport {
-  static void Start(TGLPersistentImage& image) { image.Picture()->SetGraphic(SmallPicture(9).get()); }
+  static void Start(TGLPersistentImage& image) { image.Picture()->SetGraphic(SmallFuzzPicture(5, 3, 9).get()); }
   static void Import(TGLPersistentImage& image, TPictureImporter importer, const QByteArray& bytes) {
     if (importer == piPictureData) {
       TMemoryStream stream(bytes);

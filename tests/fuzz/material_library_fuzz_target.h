@@ -15,7 +15,7 @@
 
 #include "engine3d/material_library.h"
 #include "platform/rtl/streams.h"
-#include "platform/ui/bitmap.h"
+#include "tests/fuzz/fuzz_pictures.h"
 #include "tests/fuzz/fuzz_seeds.h"
 
 #include <QByteArray>
@@ -24,7 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -33,23 +32,11 @@ namespace material_library_fuzz {
 enum TLibraryReader : uint8_t { lrLoad, lrAdd };
 constexpr int kLibraryReaders = 2;
 
-// A 6 x 4 picture whose bytes run through values from seed on.
-inline std::unique_ptr<TBitmap> SmallPicture(int seed) {
-  auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(6, 4);
-  for (int y = 0; y < 4; ++y) {
-    uint8_t* line = bitmap->ScanLine(y);
-    for (int x = 0; x < 18; ++x) line[x] = static_cast<uint8_t>(seed + y * 18 + x);
-  }
-  return bitmap;
-}
-
 // A textured item with changed texture values, one with custom blending and a
 // texture matrix that takes the first's texture as its second, and one with a
 // stack of two textures: every group of values the stream holds.
 inline void Fill(TGLMaterialLibrary& library) {
-  TGLLibMaterial* textured = library.AddTextureMaterial(QStringLiteral("textured"), SmallPicture(0).get());
+  TGLLibMaterial* textured = library.AddTextureMaterial(QStringLiteral("textured"), SmallFuzzPicture(6, 4, 0).get());
   TGLTexture& t = textured->Material().Texture();
   t.BorderColor().SetColor(0.1f, 0.2f, 0.3f, 0.4f);
   t.SetMagFilter(maNearest);
@@ -74,7 +61,7 @@ inline void Fill(TGLMaterialLibrary& library) {
   TGLLibMaterial* stacked = library.Materials().Add();
   stacked->SetName(QStringLiteral("stacked"));
   TGLTextureExItem* first = stacked->Material().TextureEx().Add();
-  first->Texture().Assign(SmallPicture(77).get());
+  first->Texture().Assign(SmallFuzzPicture(6, 4, 77).get());
   first->Texture().SetDisabled(false);
   first->SetTextureIndex(1);
   TGLTextureExItem* second = stacked->Material().TextureEx().Add();

@@ -22,6 +22,7 @@
 #include "scene3d/stage.h"
 #include "tests/fuzz/fuzz_scratch_folder.h"
 #include "tests/fuzz/fuzz_seeds.h"
+#include "tests/scene3d/scene_stream_support.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -30,7 +31,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace scene_streams_fuzz {
@@ -38,22 +38,8 @@ namespace scene_streams_fuzz {
 enum TSceneReader : uint8_t { srStream, srFile, srTextFile };
 constexpr int kSceneReaders = 3;
 
-// A scene on a form of its own, as a window holds one: names and references
-// are resolved against the form's components.
-struct TSceneOnForm {
-  TSceneOnForm() : form(std::make_unique<TComponent>(nullptr)), scene(new TGLStage(form.get())) {
-    scene->SetName(QStringLiteral("Scene1"));
-  }
-  template <class T>
-  T* Add(TGLBaseSceneObject* parent, const char* name) {
-    auto* node = new T(form.get());
-    node->SetName(QString::fromLatin1(name));
-    parent->AddChild(node);
-    return node;
-  }
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene;
-};
+using scene3d_test_support::Saved;
+using scene3d_test_support::TSceneOnForm;
 
 // Nested objects, a drawn object with a material, a camera aiming at an
 // object, a spot light and a proxy of an object: references, sets,
@@ -81,12 +67,6 @@ inline void BuildSample(TSceneOnForm& s) {
   proxy->SetMasterObject(holder);
   proxy->SetProxyOptions(TGLProxyObjectOptions{pooObjects});
   proxy->Position()->SetPoint(-3, 0, 0);
-}
-
-inline QByteArray Saved(TGLStage& scene) {
-  TMemoryStream stream;
-  scene.SaveToStream(stream);
-  return stream.Bytes();
 }
 
 inline QByteArray FileBytes(const QString& path) {

@@ -3,11 +3,12 @@
 // and for naming) are the files of its seed folder, read whole, and junk made
 // from each keeps every guarantee of the harness.
 
-#include "tests/fuzz/fuzz_inputs.h"
 #include "tests/fuzz/fuzz_seed_check.h"
 #include "tests/fuzz/gui_layout_fuzz_target.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 namespace gui_layout_fuzz_test {
 
@@ -17,29 +18,22 @@ TEST(GuiLayoutFuzz, TheSeedFolderHoldsWhatTheWriterWrites) {
 
 TEST(GuiLayoutFuzz, EachSeedReadsWholeAndJunkKeepsTheGuarantees) {
   using namespace gui_layout_fuzz;
-  uint32_t random = 0x6A1u;
-  for (const auto& [name, seed] : Seeds()) {
-    SCOPED_TRACE(name.toStdString());
-    const auto selector = static_cast<uint8_t>(seed[0]);
-    const QByteArray body = seed.mid(1);
-    EXPECT_EQ(RunWithSelector(ReadGuiLayoutOnce, selector, body), std::string());
+  ExpectSeedsAndTheirJunkKeepTheGuarantees(ReadGuiLayoutOnce, Seeds(), 0x6A1u, 150, [](uint8_t,
+                                                                                      const QByteArray& body) {
     TGLGuiLayout layout(nullptr);
     const QString path = ScratchPath("whole.layout");
-    {
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(body);
-    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(body);
+    file.close();
     layout.LoadFromFile(path);
-    ASSERT_EQ(layout.GuiComponents()->Count(), 2);
-    EXPECT_EQ(layout.GuiComponents()->FindItem(QStringLiteral("Panel"))->Elements()->Count(), 2);
-    EXPECT_EQ(layout.GuiComponents()->FindItem(QStringLiteral("Button"))->Elements()->Items(0)->Align(), GLAlBorder);
-
-    for (const QByteArray& input : JunkInputs(body, ++random, 150)) {
-      const std::string broken = RunWithSelector(ReadGuiLayoutOnce, selector, input);
-      ASSERT_TRUE(broken.empty()) << broken << "\n" << input.toHex().constData();
-    }
-  }
+    EXPECT_EQ(layout.GuiComponents()->Count(), 2);
+    const TGLGuiComponent* panel = layout.GuiComponents()->FindItem(QStringLiteral("Panel"));
+    const TGLGuiComponent* button = layout.GuiComponents()->FindItem(QStringLiteral("Button"));
+    EXPECT_TRUE(panel && panel->Elements()->Count() == 2);
+    EXPECT_TRUE(button && button->Elements()->Items(0)->Align() == GLAlBorder);
+    return true;
+  });
 }
 
 }  // namespace gui_layout_fuzz_test

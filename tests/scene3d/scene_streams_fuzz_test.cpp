@@ -4,7 +4,6 @@
 // each keeps every guarantee of the harness.
 
 #include "scene3d/camera.h"
-#include "tests/fuzz/fuzz_inputs.h"
 #include "tests/fuzz/fuzz_seed_check.h"
 #include "tests/fuzz/scene_streams_fuzz_target.h"
 
@@ -18,29 +17,20 @@ TEST(SceneStreamsFuzz, TheSeedFolderHoldsWhatTheWritersWrite) {
 
 TEST(SceneStreamsFuzz, EachSeedReadsWholeAndJunkKeepsTheGuarantees) {
   using namespace scene_streams_fuzz;
-  uint32_t random = 0x5CE7u;
-  for (const auto& [name, seed] : Seeds()) {
-    SCOPED_TRACE(name.toStdString());
-    const auto selector = static_cast<uint8_t>(seed[0]);
-    const QByteArray body = seed.mid(1);
-    EXPECT_EQ(RunWithSelector(ReadSceneStreamOnce, selector, body), std::string());
-    // The seed itself reads into the sample's objects, so that the junk made
-    // from it reaches every part of the reader.
+  ExpectSeedsAndTheirJunkKeepTheGuarantees(ReadSceneStreamOnce, Seeds(), 0x5CE7u, 100, [](uint8_t selector,
+                                                                                        const QByteArray& body) {
+    // The seed reads into the sample's objects, so that the junk made from it
+    // reaches every part of the reader.
     TSceneOnForm read;
     Read(*read.scene, static_cast<TSceneReader>(selector), body);
     auto* camera = dynamic_cast<TGLCamera*>(read.scene->FindSceneObject(QStringLiteral("Camera1")));
-    ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(camera->TargetObject(), read.scene->FindSceneObject(QStringLiteral("Holder")));
+    EXPECT_NE(camera, nullptr);
+    if (camera) EXPECT_EQ(camera->TargetObject(), read.scene->FindSceneObject(QStringLiteral("Holder")));
     EXPECT_NE(read.scene->FindSceneObject(QStringLiteral("Brick")), nullptr);
-
-    // The binary file holds the same stream as the stream seed, whose junk
-    // reaches the same reader.
-    if (selector == srFile) continue;
-    for (const QByteArray& input : JunkInputs(body, ++random, 100)) {
-      const std::string broken = RunWithSelector(ReadSceneStreamOnce, selector, input);
-      ASSERT_TRUE(broken.empty()) << broken << "\n" << input.toHex().constData();
-    }
-  }
+    // The binary file holds the stream seed's stream, whose junk reaches the
+    // same reader.
+    return selector != srFile;
+  });
 }
 
 }  // namespace scene_streams_fuzz_test
