@@ -105,7 +105,11 @@ struct TFtpClient::TImpl {
   static curl_socket_t OpenGuardedSocket(void* self, curlsocktype, curl_sockaddr* address) {
     QString host;
     uint16_t port = 0;
-    if (!AddressText(*address, host, port) || !OutgoingConnectionAllowed("FTP", host, port)) {
+    // An address of another family than IPv4 or IPv6 cannot be checked: the
+    // guard refuses it.
+    const bool allowed =
+        AddressText(*address, host, port) ? OutgoingConnectionAllowed("FTP", host, port) : !LoopbackOnly();
+    if (!allowed) {
       static_cast<TImpl*>(self)->refusal = RefusalText(host, port);
       return CURL_SOCKET_BAD;
     }

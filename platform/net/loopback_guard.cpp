@@ -34,7 +34,8 @@ bool LoopbackOnly() {
 bool OutgoingConnectionAllowed(const char* client, const QString& host, uint16_t port) {
   if (!LoopbackOnly()) return true;
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || IsLoopbackV4Address(host)) return true;
-  const char* why = IsAddress(host) ? "the address is outside 127.0.0.0/8" : "a name other than localhost is not looked up";
+  const char* why =
+      IsAddress(host) ? "the address is outside 127.0.0.0/8" : "a name other than localhost is not looked up";
   qWarning("%s connection to %s port %u refused: %s is set and %s", client, qPrintable(host), unsigned{port},
            LoopbackOnlyVariable, why);
   return false;

@@ -170,7 +170,9 @@ struct TFileImport {
     image.LoadFromFile(path);
   }
   static TPictureImporter WrittenAs(Image&, TPictureImporter importer) { return importer; }
-  static QByteArray Written(Image& image, TPictureImporter) { return SavedFile(image, QStringLiteral("written.image")); }
+  static QByteArray Written(Image& image, TPictureImporter) {
+    return SavedFile(image, QStringLiteral("written.image"));
+  }
   static bool Refusal(const std::exception& e) { return dynamic_cast<const EReadError*>(&e) != nullptr; }
 };
 

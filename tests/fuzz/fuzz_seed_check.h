@@ -40,8 +40,8 @@ inline void ExpectSeedFolderHolds(const QString& folder, const TFuzzSeeds& seeds
   for (const auto& [name, bytes] : seeds) {
     QFile file(dir.filePath(name));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    EXPECT_TRUE(file.readAll() == bytes) << name.toStdString()
-                                         << " is not what the writer writes now (GPR_WRITE_FUZZ_SEEDS=1 writes it anew)";
+    EXPECT_TRUE(file.readAll() == bytes)
+        << name.toStdString() << " is not what the writer writes now (GPR_WRITE_FUZZ_SEEDS=1 writes it anew)";
   }
 }
 

@@ -46,8 +46,8 @@ inline void AddElement(TGLGuiComponent* component, const char* name, TVector4f t
 inline void FillSample(TGLGuiLayout& layout) {
   TGLGuiComponent* button = layout.GuiComponents()->Add();
   button->SetName(QStringLiteral("Button"));
-  AddElement(button, "frame", TVector4f{{{1.5f, 2, 0, 0}}}, TVector4f{{{33, 17.25f, 0, 0}}}, TVector4f{{{3, 4, 0.5f, 0}}},
-             GLAlBorder);
+  AddElement(button, "frame", TVector4f{{{1.5f, 2, 0, 0}}}, TVector4f{{{33, 17.25f, 0, 0}}},
+             TVector4f{{{3, 4, 0.5f, 0}}}, GLAlBorder);
   TGLGuiComponent* panel = layout.GuiComponents()->Add();
   panel->SetName(QStringLiteral("Panel"));
   AddElement(panel, "corner", TVector4f{{{0, 0, 0, 0}}}, TVector4f{{{8, 8, 0, 0}}}, TVector4f{{{1, 1, 1, 0}}},

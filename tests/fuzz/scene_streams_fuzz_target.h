@@ -93,7 +93,8 @@ inline void Read(TGLStage& scene, TSceneReader reader, const QByteArray& bytes) 
     scene.LoadFromStream(stream);
     return;
   }
-  const QString path = FuzzScratchFolder().path() + (reader == srFile ? QStringLiteral("/in.scene") : QStringLiteral("/in.txt"));
+  const QString path =
+      FuzzScratchFolder().path() + (reader == srFile ? QStringLiteral("/in.scene") : QStringLiteral("/in.txt"));
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
     throw std::runtime_error("the scratch file cannot be written");

@@ -194,8 +194,8 @@ TEST_F(FtpClient, TheLoopbackGuardRefusesOtherHostsBeforeAnythingIsSentAndTheLoo
     EXPECT_EQ(other.LastError(), QStringLiteral("Connection to %1 port 21 refused: GPR_LOOPBACK_ONLY is set")
                                      .arg(QString::fromLatin1(host)));
     ASSERT_EQ(TLoggedWarnings::Texts().size(), 1u);
-    EXPECT_TRUE(TLoggedWarnings::Texts()[0].startsWith(
-        QStringLiteral("FTP connection to %1 port 21 refused: GPR_LOOPBACK_ONLY is set").arg(QString::fromLatin1(host))))
+    const QString logged = QStringLiteral("FTP connection to %1 port 21 refused: GPR_LOOPBACK_ONLY is set");
+    EXPECT_TRUE(TLoggedWarnings::Texts()[0].startsWith(logged.arg(QString::fromLatin1(host))))
         << TLoggedWarnings::Texts()[0].toStdString();
   }
 
