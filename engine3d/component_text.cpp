@@ -17,6 +17,9 @@ namespace component_text_unit {
 
 constexpr int kHexBytesPerLine = 32;
 
+bool IsIdentStart(QChar c) { return c.unicode() < 128 && (c.isLetter() || c == u'_'); }
+bool IsIdentPart(QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'.'); }
+
 QString Indent(int level) { return QString(level * 2, u' '); }
 
 QString SingleText(float v) {
@@ -178,9 +181,6 @@ private:
     if (Peek() != symbol) Fail(QStringLiteral("'%1' expected").arg(symbol));
     ++at_;
   }
-  static bool IsIdentStart(QChar c) { return c.unicode() < 128 && (c.isLetter() || c == u'_'); }
-  static bool IsIdentPart(QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'.'); }
-
   QString Ident() {
     if (!IsIdentStart(Peek())) Fail(QStringLiteral("identifier expected"));
     const qsizetype start = at_;
@@ -371,6 +371,11 @@ private:
 };
 
 }  // namespace component_text_unit
+
+bool IsTextIdentifier(const QString& name) {
+  return !name.isEmpty() && component_text_unit::IsIdentStart(name[0]) &&
+         std::all_of(name.begin(), name.end(), component_text_unit::IsIdentPart);
+}
 
 QString StreamObjectToText(const TStreamObject& Object) {
   QString out;

@@ -99,6 +99,13 @@ void WriteComponentStream(TStream& Stream, const TStreamObject& Object);
 QString StreamObjectToText(const TStreamObject& Object);
 TStreamObject TextToStreamObject(const QString& Text);
 
+// Whether the text form can write name as an identifier and read it back (an
+// object's or a class's name, a property path, an enumeration or a reference):
+// an ASCII letter or '_', then ASCII letters, digits, '_' and '.'. A reader that
+// takes names from a binary stream refuses others, or the text form of what it
+// read would not parse.
+bool IsTextIdentifier(const QString& name);
+
 // Stream to stream, from the input's position to the output's; the text is
 // UTF-8.
 void ObjectBinaryToText(TStream& Input, TStream& Output);

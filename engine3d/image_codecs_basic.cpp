@@ -82,8 +82,12 @@ constexpr double kTypeHigh = static_cast<double>(std::numeric_limits<T>::max());
 
 // Per element type: to the working value and back. Pack takes the plain
 // clamps of the format family; the _INTEGER forms saturate to the type.
-template <class T, int Shift, double PlainLow, double PlainHigh>
+// The clamps are whole numbers, given as integers (a template argument of
+// floating-point type is not taken by every compiler).
+template <class T, int Shift, int64_t PlainLow, int64_t PlainHigh>
 struct TIntegerElement {
+  static constexpr double kPlainLow = static_cast<double>(PlainLow);
+  static constexpr double kPlainHigh = static_cast<double>(PlainHigh);
   static constexpr float kToWorking = 1.0f / static_cast<float>(1u << Shift);
   static constexpr double kFromWorking = static_cast<double>(1u << Shift);
   static float ToWorking(T value) { return static_cast<float>(value) * kToWorking; }
@@ -93,21 +97,21 @@ struct TIntegerElement {
       // exact in single precision, so the common case stays in floats.
       const float scaled = v * static_cast<float>(kFromWorking);
       return isInteger ? SaturatedTrunc<T, float>(scaled, kTypeLow<T>, kTypeHigh<T>)
-                       : SaturatedTrunc<T, float>(scaled, PlainLow, PlainHigh);
+                       : SaturatedTrunc<T, float>(scaled, kPlainLow, kPlainHigh);
     } else {
       const double scaled = static_cast<double>(v) * kFromWorking;
       return isInteger ? SaturatedTrunc<T, double>(scaled, kTypeLow<T>, kTypeHigh<T>)
-                       : SaturatedTrunc<T, double>(scaled, PlainLow, PlainHigh);
+                       : SaturatedTrunc<T, double>(scaled, kPlainLow, kPlainHigh);
     }
   }
 };
 
-using TUnsignedByteElement = TIntegerElement<uint8_t, 0, 0.0, 255.0>;
-using TByteElement = TIntegerElement<int8_t, 0, -127.0, 127.0>;
-using TUnsignedShortElement = TIntegerElement<uint16_t, 8, 0.0, 65535.0>;
-using TShortElement = TIntegerElement<int16_t, 8, -32767.0, 32767.0>;
-using TUnsignedIntElement = TIntegerElement<uint32_t, 24, 0.0, 4294967295.0>;
-using TIntElement = TIntegerElement<int32_t, 24, -2147483648.0, 2147483647.0>;
+using TUnsignedByteElement = TIntegerElement<uint8_t, 0, 0, 255>;
+using TByteElement = TIntegerElement<int8_t, 0, -127, 127>;
+using TUnsignedShortElement = TIntegerElement<uint16_t, 8, 0, 65535>;
+using TShortElement = TIntegerElement<int16_t, 8, -32767, 32767>;
+using TUnsignedIntElement = TIntegerElement<uint32_t, 24, 0, 4294967295>;
+using TIntElement = TIntegerElement<int32_t, 24, -2147483648, 2147483647>;
 
 struct TFloatElement {
   static float ToWorking(float value) { return value * 255.0f; }

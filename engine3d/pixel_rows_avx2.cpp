@@ -1,5 +1,6 @@
-// The AVX2 forms of the pixel rows, compiled for that processor on their own
-// (outside the library's batches) and chosen only when the processor has it.
+// The AVX2 forms of the pixel rows, each function compiled for that processor
+// by its target attribute (so the inline functions of the headers stay
+// portable) and chosen only when the processor has it.
 
 #include "engine3d/pixel_rows.h"
 
@@ -7,9 +8,6 @@
 
 #if RASTER_SSE2_FORMS
 #include <immintrin.h>
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
 
 namespace pixel_rows_avx2 {
 namespace {
@@ -20,7 +18,7 @@ namespace {
 // reads 4 bytes past its four pixels, so the loop stops while at least ten
 // pixels are left and the rest go one by one.
 template <int Red>
-void Widen(const uint8_t* source, uint8_t* target, uint64_t pixels) {
+__attribute__((target("avx2"))) void Widen(const uint8_t* source, uint8_t* target, uint64_t pixels) {
   constexpr char kZero = static_cast<char>(0x80);
   const __m256i spread = _mm256_setr_epi8(
       Red, 1, 2 - Red, kZero, 3 + Red, 4, 5 - Red, kZero, 6 + Red, 7, 8 - Red, kZero, 9 + Red, 10, 11 - Red, kZero,
@@ -46,8 +44,6 @@ constexpr pixel_rows::TPixelRowForms kForms = {&Widen<2>, &Widen<0>};
 
 }  // namespace
 }  // namespace pixel_rows_avx2
-
-#pragma GCC pop_options
 
 const pixel_rows::TPixelRowForms* pixel_rows::Avx2Forms() { return &pixel_rows_avx2::kForms; }
 

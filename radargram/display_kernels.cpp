@@ -61,13 +61,14 @@ constexpr TDisplayKernelForms kPortable{&DivideRowUniformPortable, &DivideRowPor
 using TBytes16 = uint8_t __attribute__((vector_size(16)));
 using TByteBlock = std::array<TBytes16, 16>;
 inline void TransposeBlock(TByteBlock& block) {
-  constexpr TBytes16 kLow = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
-  constexpr TBytes16 kHigh = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
   for (int round = 0; round < 4; ++round) {
     TByteBlock next;
     for (int i = 0; i < 8; ++i) {
-      next[2 * i] = __builtin_shuffle(block[i], block[i + 8], kLow);
-      next[2 * i + 1] = __builtin_shuffle(block[i], block[i + 8], kHigh);
+      // The low and the high halves of the two rows, interleaved byte by byte.
+      next[2 * i] = __builtin_shufflevector(block[i], block[i + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22,
+                                            7, 23);
+      next[2 * i + 1] = __builtin_shufflevector(block[i], block[i + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29,
+                                                14, 30, 15, 31);
     }
     block = next;
   }

@@ -2,7 +2,9 @@
 // eight 32-bit lanes at a time, the same arithmetic as the portable forms (no
 // fused multiply-add: the products and sums round as they do there). The
 // conversions to integers round in the current mode, ties to even by default,
-// as the portable forms' rounding does.
+// as the portable forms' rounding does. Each function is compiled for that
+// processor by its target attribute, so that the inline functions of the
+// headers it calls stay portable.
 #include "radargram/display_kernels.h"
 
 #include "radargram/display_kernels_scalar.h"
@@ -14,15 +16,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
 namespace display_kernels_avx2 {
 
 namespace {
 
 // The quotients of eight values, rounded, and their largest magnitude so far.
-inline __m256i Quotients(__m256i values, __m256d low, __m256d high) {
+__attribute__((target("avx2"))) inline __m256i Quotients(__m256i values, __m256d low, __m256d high) {
   const __m128i a = _mm256_cvtpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(values)), low));
   const __m128i b = _mm256_cvtpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(values, 1)), high));
   return _mm256_set_m128i(b, a);
@@ -40,7 +39,7 @@ inline int64_t HeadBeforeAligned(const void* out, int64_t n) {
 }
 
 // The largest lane of eight unsigned magnitudes.
-inline uint32_t LargestLane(__m256i best) {
+__attribute__((target("avx2"))) inline uint32_t LargestLane(__m256i best) {
   __m128i m = _mm_max_epu32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
   m = _mm_max_epu32(m, _mm_shuffle_epi32(m, 0x4E));
   m = _mm_max_epu32(m, _mm_shuffle_epi32(m, 0xB1));
@@ -49,7 +48,7 @@ inline uint32_t LargestLane(__m256i best) {
 
 // out[i] := round(in[i] / divisor(i)) and the largest |out[i]|, saturated.
 template <typename Divisors>
-int32_t DivideRowBy(const int32_t* in, int32_t* out, int64_t n, Divisors divisors) {
+__attribute__((target("avx2"))) int32_t DivideRowBy(const int32_t* in, int32_t* out, int64_t n, Divisors divisors) {
   uint32_t largest = 0;
   const auto scalarOne = [&](int64_t i) {
     out[i] = display_kernels::scalar::Divide(in[i], divisors.One(i));
@@ -75,26 +74,27 @@ struct TUniformDivisor {
   double Value;
   __m256d Lanes;
   double One(int64_t) const { return Value; }
-  __m256d Low(int64_t) const { return Lanes; }
-  __m256d High(int64_t) const { return Lanes; }
+  __attribute__((target("avx2"))) __m256d Low(int64_t) const { return Lanes; }
+  __attribute__((target("avx2"))) __m256d High(int64_t) const { return Lanes; }
 };
 
 struct TDivisorRow {
   const double* Values;
   double One(int64_t i) const { return Values[i]; }
-  __m256d Low(int64_t i) const { return _mm256_loadu_pd(Values + i); }
-  __m256d High(int64_t i) const { return _mm256_loadu_pd(Values + i + 4); }
+  __attribute__((target("avx2"))) __m256d Low(int64_t i) const { return _mm256_loadu_pd(Values + i); }
+  __attribute__((target("avx2"))) __m256d High(int64_t i) const { return _mm256_loadu_pd(Values + i + 4); }
 };
 
-int32_t DivideRowUniform(const int32_t* in, int32_t* out, int64_t n, double divisor) {
+__attribute__((target("avx2"))) int32_t DivideRowUniform(const int32_t* in, int32_t* out, int64_t n, double divisor) {
   return DivideRowBy(in, out, n, TUniformDivisor{divisor, _mm256_set1_pd(divisor)});
 }
 
-int32_t DivideRow(const int32_t* in, int32_t* out, int64_t n, const double* divisors) {
+__attribute__((target("avx2"))) int32_t DivideRow(const int32_t* in, int32_t* out, int64_t n, const double* divisors) {
   return DivideRowBy(in, out, n, TDivisorRow{divisors});
 }
 
-void MapRowLimited(const int32_t* in, uint8_t* out, int64_t n, double k, int32_t lo, int32_t hi) {
+__attribute__((target("avx2"))) void MapRowLimited(const int32_t* in, uint8_t* out, int64_t n, double k, int32_t lo,
+                                                   int32_t hi) {
   const __m256i low = _mm256_set1_epi32(lo);
   const __m256i high = _mm256_set1_epi32(hi);
   const __m256d scale = _mm256_set1_pd(k);
@@ -112,7 +112,7 @@ void MapRowLimited(const int32_t* in, uint8_t* out, int64_t n, double k, int32_t
   for (; i < n; ++i) out[i] = display_kernels::scalar::IndexOfLimited(in[i], k, {lo, hi});
 }
 
-void PaletteRow(const uint8_t* in, uint32_t* out, int64_t n, const uint32_t* colours) {
+__attribute__((target("avx2"))) void PaletteRow(const uint8_t* in, uint32_t* out, int64_t n, const uint32_t* colours) {
   // Eight table reads put together in a register (cheaper here than a gather),
   // stored in one streaming store.
   const auto* table = reinterpret_cast<const int*>(colours);
@@ -128,7 +128,7 @@ void PaletteRow(const uint8_t* in, uint32_t* out, int64_t n, const uint32_t* col
   for (; i < n; ++i) out[i] = colours[in[i]];
 }
 
-void CopyRow(const uint32_t* in, uint32_t* out, int64_t n) {
+__attribute__((target("avx2"))) void CopyRow(const uint32_t* in, uint32_t* out, int64_t n) {
   int64_t i = 0;
   for (const int64_t head = HeadBeforeAligned(out, n); i < head; ++i) out[i] = in[i];
   for (; i + 8 <= n; i += 8)
@@ -142,8 +142,6 @@ constexpr TDisplayKernelForms kForms{&DivideRowUniform, &DivideRow, &MapRowLimit
 }  // namespace
 
 }  // namespace display_kernels_avx2
-
-#pragma GCC pop_options
 
 const TDisplayKernelForms* display_kernels::Avx2Forms() { return &display_kernels_avx2::kForms; }
 

@@ -1,15 +1,13 @@
 // The vertical sweep of the kernel resampler for processors with AVX2: the
-// same loop as the portable form, compiled for 8-lane 32-bit multiplies.
+// same loop as the portable form, compiled for 8-lane 32-bit multiplies (the
+// target attribute; the file's -O3 vectorises the loop).
 #include "raster/resampler_kernel_rows.h"
 
 #if RASTER_SSE2_FORMS
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#pragma GCC optimize("O3")
 
 namespace raster_avx2 {
 
-void KernelColumnSweep(int32_t* Sums, const int32_t* const H[4], const int32_t W[4], size_t Count, bool First) {
+__attribute__((target("avx2"))) void KernelColumnSweep(int32_t* Sums, const int32_t* const H[4], const int32_t W[4], size_t Count, bool First) {
   const int32_t* h0 = H[0];
   const int32_t* h1 = H[1];
   const int32_t* h2 = H[2];
@@ -23,5 +21,4 @@ void KernelColumnSweep(int32_t* Sums, const int32_t* const H[4], const int32_t W
 
 }  // namespace raster_avx2
 
-#pragma GCC pop_options
 #endif

@@ -405,6 +405,8 @@ public:
     node->SetLoading(true);
     all.push_back(node);
     if (!tree.Name.isEmpty()) {
+      if (!IsTextIdentifier(tree.Name))
+        throw EReadError(("Invalid component name " + tree.Name).toStdString());
       if (names.count(tree.Name.toLower()) != 0)
         throw EReadError(("A component named " + tree.Name + " already exists").toStdString());
       names[tree.Name.toLower()] = node;

@@ -5,8 +5,7 @@
 #  2. ThreadSanitizer (GPR_TSAN, in build-tsan/) over the suites whose code
 #     runs on several threads: the 3D engine, the scene graph, the toolkit's
 #     threads and events, and the radar links.
-# Both with GCC, as every other build: Debian 12's clang (14, 15 and 16) takes
-# no floating-point template arguments, which the image codecs use.
+# Both with GCC, as every other build but the fuzz build (scripts/fuzz.sh).
 # Exits non-zero when a build fails or a test (or a sanitizer report) fails.
 # JOBS caps the build and the test run, as for scripts/test.sh.
 set -euo pipefail

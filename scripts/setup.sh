@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the programs need.
+# Installs every Debian package that the build, the tests and the programs need;
+# with the argument "fuzz" also the compiler of the fuzz build (scripts/fuzz.sh):
+# Debian 12's clang 16, its runtime libraries (libFuzzer, the sanitizers) and
+# its symbolizer, which names the frames of a report.
 # Idempotent: runs apt-get update (once) only when something is missing.
 set -euo pipefail
 
@@ -17,6 +20,9 @@ PACKAGES=(
   python3-ezdxf
   libfreetype-dev libfontconfig-dev fonts-liberation
 )
+if [ "${1:-}" = fuzz ]; then
+  PACKAGES+=(clang-16 libclang-rt-16-dev llvm-16)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

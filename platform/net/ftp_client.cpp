@@ -4,11 +4,18 @@
 
 #include "platform/net/ftp_client.h"
 
+#include "platform/net/loopback_guard.h"
+
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -61,13 +68,59 @@ QByteArray EncodePath(CURL* handle, const QString& path) {
   return out;
 }
 
+// The address curl is about to connect to, as text, and its port.
+bool AddressText(const curl_sockaddr& address, QString& host, uint16_t& port) {
+  sockaddr_storage storage{};
+  std::memcpy(&storage, &address.addr, std::min<size_t>(address.addrlen, sizeof storage));
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&storage);
+    if (!inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text)) return false;
+    port = ntohs(v4->sin_port);
+  } else if (address.family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&storage);
+    if (!inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text)) return false;
+    port = ntohs(v6->sin6_port);
+  } else {
+    return false;
+  }
+  host = QString::fromLatin1(text);
+  return true;
+}
+
 }  // namespace
 
 struct TFtpClient::TImpl {
   CURL* handle = nullptr;
   char error[CURL_ERROR_SIZE] = {};
+  // The loopback guard's refusal of the last socket curl asked for.
+  QString refusal;
   ~TImpl() {
     if (handle) curl_easy_cleanup(handle);
+  }
+
+  // Every socket curl opens (the control connection, each data connection, a
+  // proxy from the environment) passes the loopback guard first: a refused
+  // address gets no socket, so nothing is sent to it.
+  static curl_socket_t OpenGuardedSocket(void* self, curlsocktype, curl_sockaddr* address) {
+    QString host;
+    uint16_t port = 0;
+    // An address of another family than IPv4 or IPv6 cannot be checked: the
+    // guard refuses it.
+    const bool allowed =
+        AddressText(*address, host, port) ? OutgoingConnectionAllowed("FTP", host, port) : !LoopbackOnly();
+    if (!allowed) {
+      static_cast<TImpl*>(self)->refusal = RefusalText(host, port);
+      return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  }
+
+  static QString RefusalText(const QString& host, uint16_t port) {
+    return QStringLiteral("Connection to %1 port %2 refused: %3 is set")
+        .arg(host)
+        .arg(port)
+        .arg(QLatin1String(LoopbackOnlyVariable));
   }
 };
 
@@ -85,14 +138,24 @@ bool TFtpClient::Perform(const QByteArray& url, bool withBody) {
   curl_easy_setopt(h, CURLOPT_URL, url.constData());
   curl_easy_setopt(h, CURLOPT_NOBODY, withBody ? 0L : 1L);
   impl_->error[0] = '\0';
+  impl_->refusal.clear();
   const CURLcode rc = curl_easy_perform(h);
   if (rc == CURLE_OK) return true;
-  lastError_ = impl_->error[0] ? QString::fromUtf8(impl_->error) : QString::fromUtf8(curl_easy_strerror(rc));
+  if (!impl_->refusal.isEmpty()) {
+    lastError_ = impl_->refusal;
+  } else {
+    lastError_ = impl_->error[0] ? QString::fromUtf8(impl_->error) : QString::fromUtf8(curl_easy_strerror(rc));
+  }
   return false;
 }
 
 bool TFtpClient::Connect() {
   Disconnect();
+  // Asked before curl looks the host up: a name's look-up alone may send a packet.
+  if (!OutgoingConnectionAllowed("FTP", Host, Port)) {
+    lastError_ = TImpl::RefusalText(Host, Port);
+    return false;
+  }
   impl_->handle = curl_easy_init();
   CURL* h = impl_->handle;
   if (!h) {
@@ -101,6 +164,8 @@ bool TFtpClient::Connect() {
   }
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, impl_->error);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &TImpl::OpenGuardedSocket);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, impl_.get());
   // No signals: the calling thread is not the only one, and a name look-up is
   // bounded by the connect time-out instead of an alarm.
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

@@ -6,6 +6,10 @@
 // stalled transfer each have a time-out, so no call blocks without a bound, even
 // on a server that accepts the connection and then says nothing.
 //
+// Every connection passes the loopback-only guard (loopback_guard.h): the host
+// before it is looked up, and each address curl is about to connect to (the
+// control and data connections) before its socket is opened.
+//
 // Threads: a client is used by one thread at a time; clients on different threads
 // are independent.
 
@@ -38,7 +42,8 @@ public:
   QString Password;
   TFtpTimeouts Timeouts;
 
-  // Connects and logs in. False, with LastError set, on failure.
+  // Connects and logs in. False, with LastError set, on failure (a host the
+  // loopback-only guard refuses included: then nothing is sent).
   bool Connect();
   // Connect succeeded and Disconnect has not run since (curl reconnects by itself
   // when the server closed the connection meanwhile).

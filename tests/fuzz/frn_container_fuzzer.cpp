@@ -18,7 +18,7 @@ TRadargramEnv* env = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  StartHeadlessApplication(argc, argv);
+  StartHeadlessApplication(argc, argv, THeadlessPlatform::Minimal);
   // Damaged records show their message; here nobody answers it.
   TDialogScript::Enable(true);
   TDialogScript::SetUnexpectedHandler([](const QString&) {});

@@ -24,7 +24,7 @@ TRadargramEnv* env = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  StartHeadlessApplication(argc, argv);
+  StartHeadlessApplication(argc, argv, THeadlessPlatform::Minimal);
   // Warnings take the harness's answers; any other dialog is a broken guarantee.
   TDialogScript::Enable(true);
   TDialogScript::SetUnexpectedHandler([](const QString& description) {

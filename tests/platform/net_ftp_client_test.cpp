@@ -1,14 +1,17 @@
 // FTP retrieval against a real FTP server on 127.0.0.1: anonymous login, working
-// folders, whole and resumed downloads, the local-file rules, and failures that
-// must end within their time-outs.
+// folders, whole and resumed downloads, the local-file rules, failures that
+// must end within their time-outs, and the loopback-only guard.
 
 #include "platform/net/ftp_client.h"
+#include "tests/platform/loopback_guard_scope.h"
 #include "tests/support/ftp_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 namespace {
 
@@ -166,6 +169,61 @@ TEST_F(FtpClient, FailuresAreReportedAndBounded) {
     EXPECT_FALSE(other.LastError().isEmpty());
     EXPECT_FALSE(other.ChangeDir(QStringLiteral("pub/"))) << "nothing works without a connection";
   }
+}
+
+using loopback_guard_scope::TEnvironmentScope;
+using loopback_guard_scope::TLoggedWarnings;
+using loopback_guard_scope::TLoopbackOnlyScope;
+
+TEST_F(FtpClient, TheLoopbackGuardRefusesOtherHostsBeforeAnythingIsSentAndTheLoopbackServerStillServes) {
+  TLoopbackOnlyScope guard("1");
+  // A radar's address on its own network (where the backup fetch goes), another
+  // private range, a public address, the IPv6 loopback (outside 127.0.0.0/8 too)
+  // and a name, whose look-up alone could leave the machine. Each is refused
+  // before curl starts: nothing is sent.
+  for (const char* host : {"192.168.4.1", "10.20.30.40", "8.8.8.8", "::1", "radar.example"}) {
+    SCOPED_TRACE(host);
+    const TLoggedWarnings warnings;
+    TFtpClient other;
+    other.Host = QString::fromLatin1(host);
+    other.Username = QStringLiteral("anonymous");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(other.Connect());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "refused, not tried";
+    EXPECT_FALSE(other.Connected());
+    EXPECT_EQ(other.LastError(), QStringLiteral("Connection to %1 port 21 refused: GPR_LOOPBACK_ONLY is set")
+                                     .arg(QString::fromLatin1(host)));
+    ASSERT_EQ(TLoggedWarnings::Texts().size(), 1u);
+    const QString logged = QStringLiteral("FTP connection to %1 port 21 refused: GPR_LOOPBACK_ONLY is set");
+    EXPECT_TRUE(TLoggedWarnings::Texts()[0].startsWith(logged.arg(QString::fromLatin1(host))))
+        << TLoggedWarnings::Texts()[0].toStdString();
+  }
+
+  const QByteArray data = Pattern(70000, 9);
+  ASSERT_TRUE(server.Put(QStringLiteral("pub/trace3.trc"), data));
+  const TLoggedWarnings warnings;
+  ASSERT_TRUE(ftp.Connect()) << ftp.LastError().toStdString();
+  ASSERT_TRUE(ftp.ChangeDir(QStringLiteral("pub/")));
+  ASSERT_TRUE(ftp.Get(QStringLiteral("trace3.trc"), Local(QStringLiteral("trace3.trc")), false, false))
+      << ftp.LastError().toStdString();
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("trace3.trc"))), data);
+  EXPECT_TRUE(TLoggedWarnings::Texts().empty()) << "nothing refused on 127.0.0.1";
+}
+
+TEST_F(FtpClient, AConnectionCurlOpensByItselfPassesTheGuardBeforeItsSocketIsOpened) {
+  // A proxy named by the environment is a connection to another host than the
+  // one asked for. [::1] lies outside 127.0.0.0/8, but on this machine: a check
+  // that let it through would still send nothing off the machine.
+  TLoopbackOnlyScope guard("1");
+  const TEnvironmentScope proxy("ftp_proxy", "http://[::1]:9");
+  const TEnvironmentScope noProxy("no_proxy", nullptr);
+  const TEnvironmentScope noProxyUpper("NO_PROXY", nullptr);
+  const TLoggedWarnings warnings;
+  EXPECT_FALSE(ftp.Connect());
+  EXPECT_EQ(ftp.LastError(), QStringLiteral("Connection to ::1 port 9 refused: GPR_LOOPBACK_ONLY is set"));
+  ASSERT_FALSE(TLoggedWarnings::Texts().empty());
+  EXPECT_TRUE(TLoggedWarnings::Texts()[0].startsWith(QStringLiteral("FTP connection to ::1 port 9 refused")))
+      << TLoggedWarnings::Texts()[0].toStdString();
 }
 
 }  // namespace

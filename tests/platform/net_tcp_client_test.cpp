@@ -2,6 +2,7 @@
 // peer's close and reset, and refused or malformed addresses.
 
 #include "platform/net/tcp_client.h"
+#include "tests/platform/loopback_guard_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QtGlobal>
-
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -129,52 +125,26 @@ TEST(TcpClient, RefusedPortsAndHostsThatAreNotAddresses) {
   EXPECT_FALSE(NetErrorText(ECONNREFUSED).isEmpty());
 }
 
-// Sets the loopback-only variable for one test and puts back what was there.
-class TLoopbackOnlyScope {
-public:
-  explicit TLoopbackOnlyScope(const char* value) {
-    if (const char* old = std::getenv(LoopbackOnlyVariable)) old_ = old;
-    if (value)
-      ::setenv(LoopbackOnlyVariable, value, 1);
-    else
-      ::unsetenv(LoopbackOnlyVariable);
-  }
-  ~TLoopbackOnlyScope() {
-    if (old_)
-      ::setenv(LoopbackOnlyVariable, old_->c_str(), 1);
-    else
-      ::unsetenv(LoopbackOnlyVariable);
-  }
-
-private:
-  std::optional<std::string> old_;
-};
-
-std::vector<QString>& LoggedWarnings() {
-  static std::vector<QString> warnings;
-  return warnings;
-}
+using loopback_guard_scope::TLoggedWarnings;
+using loopback_guard_scope::TLoopbackOnlyScope;
 
 TEST(TcpClient, TheLoopbackGuardRefusesOtherAddressesAtOnceAndLogsIt) {
   TLoopbackOnlyScope guard("1");
   ASSERT_TRUE(LoopbackOnly());
-  LoggedWarnings().clear();
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext&, const QString& text) { LoggedWarnings().push_back(text); });
   // A private network's radar address, another private range, a public one and
   // the IPv6 loopback, which lies outside 127.0.0.0/8 too.
   for (const char* host : {"192.168.4.1", "10.20.30.40", "8.8.8.8", "::1"}) {  // refused before sending: nothing leaves
     SCOPED_TRACE(host);
+    const TLoggedWarnings warnings;
     int error = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ConnectTcpClient(QString::fromLatin1(host), 2000, 20000, &error), nullptr);
     EXPECT_EQ(error, EACCES) << "refused, not tried (a try gives a time-out or an unreachable network)";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    ASSERT_FALSE(LoggedWarnings().empty());
-    EXPECT_TRUE(LoggedWarnings().back().contains(QString::fromLatin1(host)));
-    EXPECT_TRUE(LoggedWarnings().back().contains(QStringLiteral("GPR_LOOPBACK_ONLY")));
+    ASSERT_FALSE(TLoggedWarnings::Texts().empty());
+    EXPECT_TRUE(TLoggedWarnings::Texts().back().contains(QString::fromLatin1(host)));
+    EXPECT_TRUE(TLoggedWarnings::Texts().back().contains(QStringLiteral("GPR_LOOPBACK_ONLY")));
   }
-  qInstallMessageHandler(previous);
   // The whole of 127.0.0.0/8 still connects.
   TLoopbackServer server;
   for (const char* host : {"127.0.0.1", "localhost"}) {

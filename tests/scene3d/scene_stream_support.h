@@ -1,12 +1,37 @@
 #pragma once
-// The bytes a scene writes to a stream, for the tests that read scenes back.
+// A scene on a form of its own and the bytes it writes to a stream, for the
+// tests that read scenes back.
 
 #include "platform/rtl/streams.h"
 #include "scene3d/stage.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <memory>
 
 namespace scene3d_test_support {
+
+// A scene on a form of its own, as a window holds one: names and references
+// are resolved against the form's components.
+struct TSceneOnForm {
+  TSceneOnForm() : form(std::make_unique<TComponent>(nullptr)), scene(new TGLStage(form.get())) {
+    scene->SetName(QStringLiteral("Scene1"));
+  }
+  template <class T>
+  T* Add(TGLBaseSceneObject* parent, const char* name) {
+    auto* node = new T(form.get());
+    node->SetName(QString::fromLatin1(name));
+    parent->AddChild(node);
+    return node;
+  }
+  template <class T>
+  T* Find(const char* name) const {
+    return dynamic_cast<T*>(scene->FindSceneObject(QString::fromLatin1(name)));
+  }
+  std::unique_ptr<TComponent> form;
+  TGLStage* scene = nullptr;
+};
 
 inline QByteArray Saved(TGLStage& scene) {
   TMemoryStream stream;

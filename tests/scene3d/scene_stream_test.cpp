@@ -87,26 +87,7 @@ std::vector<std::string> TreeOf(TGLStage& scene) {
 
 using scene3d_test_support::Saved;
 
-// A scene of its own on its own form.
-struct TSceneOnForm {
-  TSceneOnForm() : form(std::make_unique<TComponent>(nullptr)) {
-    scene = new TGLStage(form.get());
-    scene->SetName(QStringLiteral("Scene1"));
-  }
-  template <class T>
-  T* Add(TGLBaseSceneObject* parent, const char* name) {
-    auto* node = new T(form.get());
-    node->SetName(QString::fromLatin1(name));
-    parent->AddChild(node);
-    return node;
-  }
-  template <class T>
-  T* Find(const char* name) const {
-    return dynamic_cast<T*>(scene->FindSceneObject(QString::fromLatin1(name)));
-  }
-  std::unique_ptr<TComponent> form;
-  TGLStage* scene = nullptr;
-};
+using scene3d_test_support::TSceneOnForm;
 
 // The scene the saving tests share: a camera aiming at a target, a spot light
 // with a coloured diffuse, a proxy of a master, nested objects with a
@@ -337,6 +318,9 @@ TEST_F(SceneStream, DamagedOrForeignStreamsFailAndTheSceneKeepsItsObjects) {
       {sst2::Replaced(good, "SpotCutOff\x0f", "SpotCutOff\x06\x04"), "Invalid property value: SpotCutOff"},
       {sst2::Replaced(good, "\x07\x06Holder", "\x07\x06HoldeX"), "Unresolved reference to HoldeX"},
       {sst2::Replaced(good, "\x05Inner", "\x06Holder"), "A component named Holder already exists"},
+      // A name the text form could not write back.
+      {sst2::Replaced(good, "\x05Inner", "\x05\xc9nner"), "Invalid component name \xc3\x89nner"},
+      {sst2::Replaced(good, "\x05Inner", "\x05" "1nner"), "Invalid component name 1nner"},
       {sst2::Replaced(good, "BehavioursData\x0a", "BehavioursData\x0a\xff\xff\xff\x7f"), "Stream read error"},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,17 @@
+// libFuzzer target: the material library's stream readers on arbitrary bytes
+// (see material_library_fuzz_target.h for the input layout and what is checked).
+
+#include "engine3d/engine_units.h"
+#include "tests/fuzz/fuzz_headless_application.h"
+#include "tests/fuzz/fuzz_target_support.h"
+#include "tests/fuzz/material_library_fuzz_target.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  StartHeadlessApplication(argc, argv);
+  EngineStartup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return AbortWhenBroken(ReadMaterialLibraryOnce(data, size));
+}
