@@ -279,10 +279,15 @@ public:
   std::atomic<int32_t> noDataCounter{0};
   std::atomic<int32_t> MainNumCollision{0};
   std::atomic<bool> FRun{false};
-  // The unit answered a stop command since the last start command went out: it
-  // sends no more traces of this run. Cleared before the start is sent, set by
-  // the stop reply (reader thread).
+  // The unit answered a stop command since the last start (or resume) command
+  // went out: it sends no more traces of this run. Cleared before the start is
+  // sent, set by the stop reply (reader thread).
   std::atomic<bool> StopAnswered{false};
+  // The set is starting (or resuming) its radars one after the other and has not
+  // sent this one its start yet: its unit is silent, or stopped since the last
+  // run, but its traces are still to come. Set by the set for all its radars
+  // first, cleared as the start goes out and for all when the set is done.
+  std::atomic<bool> AwaitsStart{false};
   std::atomic<TDirectForCart> MainDirection{dForward};
   std::atomic<int32_t> predNumTraceWiFi{0}, NumTraceWiFi{0};
   std::atomic<uint8_t> LastMaxSpeedLimit{0};

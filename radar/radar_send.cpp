@@ -163,7 +163,10 @@ bool TRadar::SendIfIdle(uint8_t code) {
 
 void TRadar::SendFramedCommand(uint8_t CmdType, uint8_t sizeParam, const void* param) {
   const std::shared_ptr<const std::atomic<bool>> alive = alive_;
-  if (CmdType == bcpStart) StopAnswered = false;
+  if (CmdType == bcpStart || CmdType == bcpResumeTransfer) {
+    StopAnswered = false;
+    AwaitsStart = false;
+  }
   BuildAndSendPacket(CmdType, sizeParam, param, *this);
   if (!*alive) return;
   IRadarUnitShell* shell = shell_.Unit;

@@ -37,6 +37,24 @@ bool Send(TRadar& radar, uint8_t code, uint8_t size = 0, const void* param = nul
   return *alive;
 }
 
+// Every radar of the set awaits its start from construction to destruction: a
+// master that streams while the set still starts its slaves waits for them
+// rather than take them for gone (trace_decode.cpp).
+class TStartingSet {
+public:
+  explicit TStartingSet(const TControlRadar& set) : set_(set) { Mark(true); }
+  ~TStartingSet() { Mark(false); }
+  TStartingSet(const TStartingSet&) = delete;
+  TStartingSet& operator=(const TStartingSet&) = delete;
+
+private:
+  void Mark(bool awaits) const {
+    for (int k = 0; k < MaxCountChannal; ++k)
+      if (TRadar* radar = set_.SlotRadar(k)) radar->AwaitsStart = awaits;
+  }
+  const TControlRadar& set_;
+};
+
 }  // namespace
 
 // ---- Acquisition ------------------------------------------------------------------------
@@ -78,6 +96,7 @@ void TControlRadar::StartRadarGetData(int indx) {
 }
 
 void TControlRadar::StartAllRadarGetData() {
+  const TStartingSet starting(*this);
   for (int k = 0; k < MaxCountChannal; ++k) StartRadarGetData(k);
 }
 
@@ -118,6 +137,7 @@ void TControlRadar::StopAllRadarGetData() {
 }
 
 void TControlRadar::ResumeAllRadarGetData() {
+  const TStartingSet starting(*this);
   for (int k = 0; k < MaxCountChannal; ++k) {
     TRadar* radar = SlotRadar(k);
     if (!radar) {

@@ -81,14 +81,16 @@ TTraceStored StoreInWindow(IRecordingWindow& window, TRadar& radar, int32_t numC
   return stored;
 }
 
-// A partner of the hand-over that is late rather than gone: its reader runs, its
-// unit sent data within the silence window and has not answered a stop since it
-// was started. A loaded machine may keep a reader from running for a while; the
-// traces its unit sent meanwhile are on their way.
+// A partner of the hand-over that is late rather than gone: its reader runs, and
+// either the set has yet to start it (the master's first traces come while the
+// set still starts its slaves) or its unit sent data within the silence window
+// and has not answered a stop since it was started. A loaded machine may keep a
+// reader from running for a while; the traces its unit sent meanwhile are on
+// their way.
 bool StillDelivering(TRadar& radar) {
   const TParentThread* reader = radar.GetCommThread();
-  return reader && reader->Started() && !reader->Terminated() && !reader->Finished() && radar.noDataCounter >= 0 &&
-         !radar.StopAnswered;
+  if (!reader || !reader->Started() || reader->Terminated() || reader->Finished()) return false;
+  return radar.AwaitsStart || (radar.noDataCounter >= 0 && !radar.StopAnswered);
 }
 
 // The master of the set, or nullptr.

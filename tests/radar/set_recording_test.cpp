@@ -199,6 +199,20 @@ TEST_F(RadarSetRecording, ASlowStoreOfOneSlaveLosesNothing) {
   RecordAndCheck(StartSerialSet());
 }
 
+// Slaves slow to answer: the set starts its radars one after the other, the
+// master first, and its units answer each command of the start 100 ms late, so
+// the master's first traces come seconds before the last slave is started. The
+// slaves answered the stops of the set building: until its start goes out a
+// slave's unit is silent and stopped, yet it is still to come, not gone. Storing
+// its last trace in its place would put a trace it never sent first in its channel
+// and every later one a position late.
+TEST_F(RadarSetRecording, SlavesStartedLateLoseNothing) {
+  const std::vector<radarsim::TRadarSimEngine*> units = StartSerialSet();
+  for (int k = 1; k < kUnits; ++k)
+    units[static_cast<size_t>(k)]->Configure([](radarsim::TSimConfig& c) { c.ReplyDelayMs = 100; });
+  RecordAndCheck(units);
+}
+
 TEST_F(RadarSetRecording, FiveTcpRadarsKeepEveryTraceInOrder) {
   // The program reaches one radar over TCP; the set is put together here as the
   // set building would from the units' answers, each radar on a connection of

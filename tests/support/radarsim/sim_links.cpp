@@ -11,17 +11,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 
 namespace radarsim {
 
 namespace {
 
 constexpr int kPollMs = 1;
-constexpr int kWriteLimitMs = 1000;
+// A unit holds what it has to send while the program does not read for longer
+// than the program itself may: a reader waits in a trace hand-over for a late
+// partner up to 10 s. Past this the link counts as stalled and the rest is lost.
+constexpr auto kWriteLimit = std::chrono::seconds(15);
+// How often a wait for room looks whether the link is being stopped or dropped.
+constexpr int kWriteSliceMs = 10;
 
-// Writes all bytes to a non-blocking descriptor, waiting at most kWriteLimitMs for
-// room; false when the peer is gone or stalled.
-bool WriteDescriptor(int fd, const TBytes& bytes, bool socket) {
+// Writes all bytes to a non-blocking descriptor, waiting at most kWriteLimit for
+// room; false when the peer is gone or stalled, or once cancelled() holds.
+bool WriteDescriptor(int fd, const TBytes& bytes, bool socket, const std::function<bool()>& cancelled) {
+  const auto deadline = TSimClock::now() + kWriteLimit;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -33,7 +40,10 @@ bool WriteDescriptor(int fd, const TBytes& bytes, bool socket) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, kWriteLimitMs) <= 0) return false;
+    while (::poll(&p, 1, kWriteSliceMs) == 0) {
+      if (cancelled() || TSimClock::now() >= deadline) return false;
+    }
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
   }
   return true;
 }
@@ -112,7 +122,9 @@ void TPtyRadarSim::Drop() {
   WaitForFlag([this] { return !dropRequested_; });
 }
 
-bool TPtyRadarSim::WriteAll(const TBytes& bytes) { return WriteDescriptor(master_, bytes, false); }
+bool TPtyRadarSim::WriteAll(const TBytes& bytes, const std::stop_token& stop) {
+  return WriteDescriptor(master_, bytes, false, [&] { return stop.stop_requested() || dropRequested_; });
+}
 
 void TPtyRadarSim::Run(std::stop_token stop) {
   uint8_t buffer[4096];
@@ -130,7 +142,7 @@ void TPtyRadarSim::Run(std::stop_token stop) {
       const ssize_t n = ::read(master_, buffer, sizeof(buffer));
       if (n > 0) engine_.OnReceived(std::span(buffer, static_cast<size_t>(n)));
     }
-    WriteChunks(engine_.TakeOutput(TSimClock::now()), stop, [this](const TBytes& b) { return WriteAll(b); });
+    WriteChunks(engine_.TakeOutput(TSimClock::now()), stop, [&](const TBytes& b) { return WriteAll(b, stop); });
   }
 }
 
@@ -188,9 +200,10 @@ void TTcpRadarSim::CloseClient(bool reset) {
   ::close(fd);
 }
 
-bool TTcpRadarSim::SendAll(const TBytes& bytes) {
+bool TTcpRadarSim::SendAll(const TBytes& bytes, const std::stop_token& stop) {
   const int fd = client_;
-  return fd >= 0 && WriteDescriptor(fd, bytes, true);
+  // An orderly drop sends what is due first: only the end of the link cancels.
+  return fd >= 0 && WriteDescriptor(fd, bytes, true, [&] { return stop.stop_requested(); });
 }
 
 void TTcpRadarSim::Run(std::stop_token stop) {
@@ -199,7 +212,8 @@ void TTcpRadarSim::Run(std::stop_token stop) {
     if (const int drop = dropRequested_.load()) {
       // An orderly close sends what the unit had put out first, as a socket
       // closed after its last write does; a reset loses it.
-      if (drop == 1) WriteChunks(engine_.TakeOutput(TSimClock::now()), stop, [this](const TBytes& b) { return SendAll(b); });
+      if (drop == 1)
+        WriteChunks(engine_.TakeOutput(TSimClock::now()), stop, [&](const TBytes& b) { return SendAll(b, stop); });
       CloseClient(drop == 2);
       dropRequested_ = 0;
     }
@@ -215,7 +229,7 @@ void TTcpRadarSim::Run(std::stop_token stop) {
             std::lock_guard guard(greetingLock_);
             greeting = greeting_;
           }
-          if (!greeting.empty()) SendAll(greeting);
+          if (!greeting.empty()) SendAll(greeting, stop);
         }
       }
       // Without a client the unit's output is lost, as on a real link.
@@ -232,7 +246,7 @@ void TTcpRadarSim::Run(std::stop_token stop) {
         continue;
       }
     }
-    WriteChunks(engine_.TakeOutput(TSimClock::now()), stop, [this](const TBytes& b) { return SendAll(b); });
+    WriteChunks(engine_.TakeOutput(TSimClock::now()), stop, [&](const TBytes& b) { return SendAll(b, stop); });
   }
 }
 

@@ -32,7 +32,7 @@ public:
 
 private:
   void Run(std::stop_token stop);
-  bool WriteAll(const TBytes& bytes);
+  bool WriteAll(const TBytes& bytes, const std::stop_token& stop);
 
   TRadarSimEngine engine_;
   int master_ = -1;
@@ -69,7 +69,7 @@ public:
 private:
   void Run(std::stop_token stop);
   void CloseClient(bool reset);
-  bool SendAll(const TBytes& bytes);
+  bool SendAll(const TBytes& bytes, const std::stop_token& stop);
 
   TRadarSimEngine engine_;
   int listener_ = -1;
