@@ -13,6 +13,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -155,11 +156,60 @@ void TCanvas::LineTo(int x, int y) {
   // A line to where it starts covers nothing once its end point is left out.
   const bool empty = penPos_ == TPoint{x, y};
   if (QPainter* painter = empty ? nullptr : Painter()) {
-    UsePenAndBrush(*painter, false);
-    painter->drawLine(QPoint(penPos_.X, penPos_.Y), QPoint(x, y));
+    if (!ThinStraightLine(*painter, penPos_, TPoint{x, y})) {
+      UsePenAndBrush(*painter, false);
+      painter->drawLine(QPoint(penPos_.X, penPos_.Y), QPoint(x, y));
+    }
     Changed();
   }
   penPos_ = TPoint{x, y};
+}
+
+bool TCanvas::ThinPen(QColor& color) const {
+  if (pen_.Width() > 1 || !pen_.DashPattern().empty()) return false;
+  switch (pen_.Style()) {
+    case psSolid:
+    case psInsideFrame:
+    case psUserStyle:
+    case psDot: break;
+    default: return false;
+  }
+  color = ColorToQColor(pen_.Color());
+  return color.alpha() == 255 && !surface_.DevicePainter();
+}
+
+bool TCanvas::ThinStraightLine(QPainter& painter, TPoint from, TPoint to) {
+  QColor color;
+  if ((from.X != to.X && from.Y != to.Y) || !ThinPen(color)) return false;
+  const bool row = from.Y == to.Y;
+  const int a = row ? from.X : from.Y, b = row ? to.X : to.Y, along = row ? from.Y : from.X;
+  // The engine covers low .. high - 1 whichever way the line runs.
+  const int low = std::min(a, b), high = std::max(a, b);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (pen_.Style() != psDot) {
+    painter.fillRect(row ? QRect(low, along, high - low, 1) : QRect(along, low, 1, high - low), color);
+    return true;
+  }
+  // A dot every third pixel from the start: a itself running forwards, a - 1
+  // running backwards. The engine shifts the dots of a line it cuts at the
+  // picture's edge: such a line is left to it.
+  const QPaintDevice* device = painter.device();
+  const int length = row ? device->width() : device->height(), across = row ? device->height() : device->width();
+  if (low < 0 || high > length || along < 0 || along >= across) return false;
+  painter.setPen(QPen(color, 1));
+  const int step = b > a ? 3 : -3;
+  // The engine hands its pixels to worker threads in pieces once a call
+  // brings more than a few dozen: a short batch at a time keeps them here.
+  std::array<QPoint, 48> dots;
+  size_t count = 0;
+  for (int v = b > a ? a : a - 1, left = high - low; left > 0; v += step, left -= 3) {
+    dots[count++] = row ? QPoint(v, along) : QPoint(along, v);
+    if (count == dots.size() || left <= 3) {
+      painter.drawPoints(dots.data(), static_cast<int>(count));
+      count = 0;
+    }
+  }
+  return true;
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
@@ -188,11 +238,31 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     // Without an outline the fill is one pixel smaller on the right and bottom.
     if (brush_.Style() != bsClear && rect.width() > 0 && rect.height() > 0)
       painter->fillRect(rect.adjusted(0, 0, -1, -1), ToQBrush(brush_));
-  } else {
+  } else if (!ThinRectangle(*painter, rect)) {
     UsePenAndBrush(*painter, true);
     painter->drawRect(rect);
   }
   Changed();
+}
+
+bool TCanvas::ThinRectangle(QPainter& painter, const QRect& rect) {
+  QColor pen;
+  // Cutting an outline at the picture's left edge, the engine leaves out its
+  // bottom right corner: such a rectangle is left to it.
+  if (pen_.Style() == psDot || !ThinPen(pen) || rect.width() < 1 || rect.height() < 1 || rect.left() < 0) return false;
+  if (brush_.Style() != bsSolid && brush_.Style() != bsClear) return false;
+  const QColor fill = ColorToQColor(brush_.Color());
+  if (brush_.Style() == bsSolid && fill.alpha() != 255) return false;
+  // The engine fills the rectangle and outlines it: rows top and bottom,
+  // columns left and right, all inclusive.
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (brush_.Style() == bsSolid) painter.fillRect(rect, fill);
+  const int x = rect.left(), y = rect.top(), w = rect.width(), h = rect.height();
+  painter.fillRect(QRect(x, y, w + 1, 1), pen);
+  painter.fillRect(QRect(x, y + h, w + 1, 1), pen);
+  painter.fillRect(QRect(x, y, 1, h + 1), pen);
+  painter.fillRect(QRect(x + w, y, 1, h + 1), pen);
+  return true;
 }
 
 void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight) {

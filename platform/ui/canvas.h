@@ -138,6 +138,15 @@ private:
   void TextTransform(QPainter& painter, int x, int y);
 
   QPainter* Painter();
+  // One-pixel lines along a row or a column, and rectangles with such an
+  // outline and a plain fill, drawn with the raster engine's pixels but in
+  // pieces it keeps on this thread: the engine hands a call that brings more
+  // than a few dozen pixel runs to its worker threads, which costs a paint of
+  // many long grid lines more than it saves. False: not such a figure, or no
+  // picture to draw on; the caller draws it.
+  bool ThinPen(QColor& color) const;
+  bool ThinStraightLine(QPainter& painter, TPoint from, TPoint to);
+  bool ThinRectangle(QPainter& painter, const QRect& rect);
   void UsePenAndBrush(QPainter& painter, bool fill);
   void Changed();
 

@@ -6,6 +6,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_overlay.h"
 #include "platform/ui/metafile.h"
+#include "tests/platform/ui_image_surface.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@
 #include <random>
 
 namespace ui_canvas_overlay_test {
-
-class TImageSurface : public TCanvasSurface {
-public:
-  TImageSurface(const QImage& from) : image(from) {}
-  QImage* BeginPaint() override { return &image; }
-  void EndPaint() override {}
-  const QImage* PixelImage() override { return &image; }
-  QImage image;
-};
 
 // Every channel value somewhere, and for a picture with an alpha channel
 // partly transparent pixels (premultiplied: no channel above the alpha).
