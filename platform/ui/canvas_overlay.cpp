@@ -91,14 +91,21 @@ public:
   // the first perhaps a figure's colour. chained marks them.
   std::vector<uint8_t> chained;
   std::unordered_map<int, std::vector<uint32_t>> chains;
-  // Per row, the first and one past the last pixel kept.
+  // Made from the above once the drawing is done: per row, the first and one
+  // past the last pixel kept; the chains still in force, by pixel.
+  struct TChainAt {
+    int index;
+    uint32_t first, count;
+  };
   std::vector<std::pair<int, int>> extents;
-  bool extentsValid = false;
+  std::vector<TChainAt> chainOrder;
+  std::vector<uint32_t> chainSteps;
+  bool prepared = false;
 
   QImage* BeginPaint() override { return picture.isNull() ? nullptr : &picture; }
   void EndPaint() override {}
   const QImage* PixelImage() override { return &picture; }
-  void Changed() override { extentsValid = false; }
+  void Changed() override { prepared = false; }
   bool DrawText(TCanvas& canvas, int x, int y, const QString& text) override;
 
   void Clear(int width, int height) {
@@ -107,11 +114,11 @@ public:
     if (!picture.isNull()) picture.fill(0);
     chained.assign(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)), 0);
     chains.clear();
-    extentsValid = false;
+    prepared = false;
   }
 
-  void FindExtents() {
-    if (extentsValid) return;
+  void Prepare() {
+    if (prepared) return;
     extents.assign(static_cast<size_t>(picture.height()), {0, 0});
     for (int y = 0; y < picture.height(); ++y) {
       const auto* row = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
@@ -120,7 +127,18 @@ public:
       while (end > first && row[end - 1] == 0) --end;
       extents[static_cast<size_t>(y)] = {first, end};
     }
-    extentsValid = true;
+    // A chain whose pixel a figure covered since is over.
+    const auto* pixels = reinterpret_cast<const uint32_t*>(picture.constBits());
+    chainOrder.clear();
+    chainSteps.clear();
+    for (const auto& [index, steps] : chains) {
+      if (Coverage(pixels[index]) == 255) continue;
+      chainOrder.push_back({index, static_cast<uint32_t>(chainSteps.size()), static_cast<uint32_t>(steps.size())});
+      chainSteps.insert(chainSteps.end(), steps.begin(), steps.end());
+    }
+    std::sort(chainOrder.begin(), chainOrder.end(),
+              [](const TChainAt& a, const TChainAt& b) { return a.index < b.index; });
+    prepared = true;
   }
 
 private:
@@ -289,13 +307,19 @@ bool TCanvasOverlay::LayOn(TCanvas& canvas) {
     return false;
   }
   TLayer& layer = *layer_;
-  layer.FindExtents();
+  layer.Prepare();
   const int width = layer.picture.width();
   const int rows = std::min(layer.picture.height(), picture->height());
+  // Pixels are visited in order, and so are the chains.
+  auto chain = layer.chainOrder.cbegin();
+  const auto chains = layer.chainOrder.cend();
   const auto blend = [&](uint32_t under, int index, uint32_t kept, auto&& step) {
     if (Coverage(kept) == 255) return kept;
     if (!layer.chained[static_cast<size_t>(index)]) return step(under, kept);
-    for (const uint32_t s : layer.chains.at(index)) under = Coverage(s) == 255 ? s : step(under, s);
+    while (chain != chains && chain->index < index) ++chain;
+    if (chain == chains || chain->index != index) return step(under, kept);
+    const uint32_t* steps = layer.chainSteps.data() + chain->first;
+    for (uint32_t i = 0; i < chain->count; ++i) under = Coverage(steps[i]) == 255 ? steps[i] : step(under, steps[i]);
     return under;
   };
   for (int y = 0; y < rows; ++y) {
