@@ -1,9 +1,17 @@
 // The plan of a project window redrawn into a 1600 x 900 bitmap with the view
-// unchanged: many sites and arrows with their markers; the same under a large
-// background picture with four depth slices and GPS tracks of 30000 points; one Zoom In with that
-// background; and the strips beside the plan: one strip rebuilt from a
-// 30000-trace picture against a plain Lanczos resample of the same picture to
-// the same size, and seven built strips repainted.
+// unchanged: 20 sites of 50 profiles, 1000 arrows, each profile with three
+// labelled object markers and two labelled surface markers (within 33 ms on
+// one core); the same under a 4000 x 3000 background picture with four depth
+// slices and 50 GPS tracks of 30000 points (within 50 ms on one core); one
+// Zoom In with that background; and the strips beside the plan: one strip
+// rebuilt from a 30000-trace 8-bit picture against a plain 8-to-32-bit copy and
+// Lanczos resample of the same picture to the same size, and seven built
+// strips repainted. The figures are for one core:
+//
+//   taskset -c 0 ./build-bench/bench/gpr_bench --benchmark_filter='PlanRedraw|PlanStrip'
+//
+// and the redraws take no longer when the same command runs without taskset
+// on every core.
 
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
@@ -216,11 +224,13 @@ BENCHMARK(PlanStrip_Rebuild)->Unit(benchmark::kMillisecond);
 void PlanStrip_PlainLanczos(benchmark::State& state) {
   RasterLibraryStartup();
   BenchToolkit();
+  // As the rebuild, the 32-bit pictures are kept and the 8-bit picture is
+  // converted at every round.
   TBitmap32 from;
-  from.Assign(static_cast<TObject*>(&LongPicture()));
   TBitmap32 to;
   to.SetSize(kStripWidth, kStripHeight);
   for (auto _ : state) {
+    from.Assign(static_cast<TObject*>(&LongPicture()));
     TKernelResampler resampler;
     resampler.SetKernel(std::make_unique<TLanczosKernel>());
     ResampleTransfer(&to, to.BoundsRect(), to.BoundsRect(), &from, from.BoundsRect(), &resampler, dmOpaque, nullptr);

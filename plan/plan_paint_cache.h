@@ -1,12 +1,13 @@
 #pragma once
 // What the project window keeps between two paints of its plan: the chart-sized
 // bitmaps of the composition, the prepared background piece with what it was
-// made from, and the working pictures of the strips' rebuilds. The piece is made again as soon as the picture, its scale,
+// made from, the markers' layer, and the working pictures of the strips' rebuilds. The piece is made again as soon as the picture, its scale,
 // its reference point, the axis ranges or the plot differ from the last paint.
 //
 // User-interface thread only; owned by its project window.
 
 #include "plan/plan_geometry.h"
+#include "plan/plan_marker_layer.h"
 #include "plan/strip_image.h"
 #include "platform/ui/graphics.h"
 #include "raster/bitmap32.h"
@@ -37,6 +38,8 @@ struct TPlanPaintCache {
 
   TBitmap32 Base;
   TBitmap32 Overlay;
+  // The markers of every site, drawn over the plan after everything else.
+  TPlanMarkerLayer Markers;
   // The strips' working pictures: as large as the longest profile rebuilt.
   TStripScratch Strips;
 

@@ -1,6 +1,7 @@
 #include "plan/project_form.h"
 
 #include "plan/marker_frames.h"
+#include "plan/plan_paint_cache.h"
 #include "plan/plan_picture.h"
 #include "plan/plan_resources.h"
 #include "plan/plan_windows.h"
@@ -965,12 +966,7 @@ void TProjectForm::RepaintWithoutAndWithBackground() {
 
 void TProjectForm::ChartAfterDraw(TObject*) {
   CalcPlanTransform();
-  if (!VandrelProject) return;
-  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
-    TSite* site = VandrelProject->GetSite(s);
-    site->LineMarker.clear();
-    for (TProfile* p : site->Profiles) p->ReDrawSeriesMarks();
-  }
+  if (VandrelProject) planPaintCache_->Markers.Draw(*VandrelProject, *Chart->DrawCanvas());
 }
 
 // ---- zoom commands ---------------------------------------------------------------------------------

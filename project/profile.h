@@ -32,6 +32,7 @@ class TBitmap;
 class TCanvas;
 class TFastLineSeries;
 class TPolyLineMarkersData;
+struct TPlanMark;
 class TSettingData;
 class TSite;
 
@@ -226,6 +227,9 @@ public:
   // chart's plotting rectangle; it sets the window's EraserRect around itself, and
   // a marker of a group > 0 adds its point to the site's line of that group.
   void ReDrawSeriesMarks();
+  // What ReDrawSeriesMarks does without drawing: the symbols appended to marks
+  // in drawing order (plan_marks.h), the eraser and the group lines set.
+  void PlanMarks(std::vector<TPlanMark>& marks);
   void ReDrawMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
                           int32_t SelNumMarker);
   void ReDrawSurfMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
@@ -320,7 +324,20 @@ private:
   void MarkAdded();
   // The pixel of a plan point, false when (px + 1, py + 2) lies outside the plotting
   // rectangle; sets EraserRect around it.
-  bool PlanPixel(long double X, long double Y, int32_t& px, int32_t& py, TCanvas*& canvas);
+  bool PlanPixel(long double X, long double Y, int32_t& px, int32_t& py);
+  // The symbol of each ReDraw...InSeries: false, with nothing done, when its
+  // point lies outside the plotting rectangle.
+  bool ObjectPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
+                      TPlanMark& mark);
+  bool SurfPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
+                    TPlanMark& mark);
+  bool PolyLinePlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
+                        const QString& Comment, TPlanMark& mark);
+  bool PolyLineLinePlanMark(long double Xpred, long double Ypred, long double X, long double Y, int32_t iMark,
+                            TColor MColor, int32_t Grp, int32_t SelNumMarker, const QString& Comment,
+                            TPlanMark& mark);
+  // Draws the symbol on the plan chart's drawing canvas.
+  void DrawOnPlan(const TPlanMark& mark) const;
   // The plan pixel of a plan point, with no test.
   void PlanPoint(long double X, long double Y, int32_t& px, int32_t& py) const;
   // The marker panel's selection when it shows a marker of this profile; -1 else.

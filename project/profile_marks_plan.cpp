@@ -14,6 +14,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
+#include "project/plan_marks.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/site.h"
@@ -22,25 +23,11 @@
 
 namespace {
 
-void PlanPen(TCanvas& canvas, TColor color, int width) {
-  canvas.Pen()->SetColor(color);
-  canvas.Pen()->SetWidth(width);
-  canvas.Pen()->SetStyle(psSolid);
-  canvas.Pen()->SetDashPattern({});
-  canvas.Brush()->SetStyle(bsClear);
-}
-
 // A rounded product brought within +-2^62, where adding the plan's 32-bit
 // offsets cannot overflow; a product that large saturates the pixel either way.
 int64_t PlanTerm(long double product) {
   constexpr int64_t kLimit = int64_t{1} << 62;
   return std::clamp(Round(product), -kLimit, kLimit);
-}
-
-void PlanLabel(TCanvas& canvas, int32_t x, int32_t y, const QString& text, TColor color) {
-  canvas.Brush()->SetStyle(bsClear);
-  canvas.Font()->SetColor(color);
-  canvas.TextOut(x, y, text);
 }
 
 }  // namespace
@@ -52,7 +39,7 @@ void TProfile::PlanPoint(long double X, long double Y, int32_t& px, int32_t& py)
   py = SaturateToInt32(int64_t{FSite->YSeries0} + panel - PlanTerm(Y * FSite->YSeriesKoefPxTo1M));
 }
 
-bool TProfile::PlanPixel(long double X, long double Y, int32_t& px, int32_t& py, TCanvas*& canvas) {
+bool TProfile::PlanPixel(long double X, long double Y, int32_t& px, int32_t& py) {
   IPlanChartHost* host = FSite ? PlanChartHostOf(Window()) : nullptr;
   TChart* chart = host ? host->PlanChart() : nullptr;
   if (!chart) return false;
@@ -61,87 +48,103 @@ bool TProfile::PlanPixel(long double X, long double Y, int32_t& px, int32_t& py,
   const int64_t cx = int64_t{px} + 1, cy = int64_t{py} + 2;
   if (cx < area.Left || cx >= area.Right || cy < area.Top || cy >= area.Bottom) return false;
   host->SetEraserRect(Rect(px - 29, py - 28, px + 31, py + 32));
-  canvas = chart->DrawCanvas();
-  return canvas != nullptr;
+  return true;
+}
+
+void TProfile::DrawOnPlan(const TPlanMark& mark) const {
+  const IPlanChartHost* host = PlanChartHostOf(Window());
+  TChart* chart = host ? host->PlanChart() : nullptr;
+  if (TCanvas* canvas = chart ? chart->DrawCanvas() : nullptr) DrawPlanMark(*canvas, mark);
 }
 
 void TProfile::AddGroupPoint(TColor MColor, int32_t Grp, int32_t px, int32_t py) {
   if (Grp > 0) FSite->AddPointInLineMark(MColor, Grp, px + 1, py + 2);
 }
 
+bool TProfile::ObjectPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                              int32_t SelNumMarker, TPlanMark& mark) {
+  if (!PlanPixel(X, Y, mark.X, mark.Y)) return false;
+  mark.Kind = pmkObject;
+  mark.Color = MColor;
+  mark.Selected = iMark == SelNumMarker;
+  mark.dX = FdXMark;
+  mark.dY = FdYMark;
+  const TObjectMarker* marker = D2view ? Settings()->ObjectMarkersArray->GetObjectMarker(iMark) : nullptr;
+  mark.Labelled = marker && FSite->ShowMarkerComment;
+  if (mark.Labelled) mark.Label = marker->GetComment();
+  AddGroupPoint(MColor, Grp, mark.X, mark.Y);
+  return true;
+}
+
+bool TProfile::SurfPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                            int32_t SelNumMarker, TPlanMark& mark) {
+  if (!PlanPixel(X, Y, mark.X, mark.Y)) return false;
+  mark.Kind = pmkSurface;
+  mark.Color = MColor;
+  mark.Selected = iMark == SelNumMarker;
+  mark.dX = FdXMark;
+  mark.dY = FdYMark;
+  const TSurfaceMarker* marker = D2view ? Settings()->SurfaceMarkersArray->GetSurfaceMarker(iMark) : nullptr;
+  mark.Labelled = marker && FSite->ShowSurfaceMarkerComment;
+  if (mark.Labelled) mark.Label = marker->GetComment();
+  AddGroupPoint(MColor, Grp, mark.X, mark.Y);
+  return true;
+}
+
+bool TProfile::PolyLinePlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                                int32_t SelNumMarker, const QString& Comment, TPlanMark& mark) {
+  if (!PlanPixel(X, Y, mark.X, mark.Y)) return false;
+  mark.Kind = pmkPolyNode;
+  mark.Color = MColor;
+  mark.Selected = iMark == SelNumMarker;
+  mark.Labelled = iMark == 0 && FSite->ShowPolyLineComment;
+  if (mark.Labelled) mark.Label = Comment;
+  AddGroupPoint(MColor, Grp, mark.X, mark.Y);
+  return true;
+}
+
+bool TProfile::PolyLineLinePlanMark(long double Xpred, long double Ypred, long double X, long double Y, int32_t iMark,
+                                    TColor MColor, int32_t Grp, int32_t SelNumMarker, const QString& Comment,
+                                    TPlanMark& mark) {
+  if (!PolyLinePlanMark(X, Y, iMark, MColor, Grp, SelNumMarker, Comment, mark)) return false;
+  mark.Kind = pmkPolyLineNode;
+  mark.FromPrevious = iMark > 0;
+  if (mark.FromPrevious) PlanPoint(Xpred, Ypred, mark.PrevX, mark.PrevY);
+  return true;
+}
+
 void TProfile::ReDrawMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
                                   int32_t SelNumMarker) {
-  int32_t px = 0, py = 0;
-  TCanvas* canvas = nullptr;
-  if (!PlanPixel(X, Y, px, py, canvas)) return;
-  PlanPen(*canvas, MColor, 2);
-  if (iMark == SelNumMarker)
-    canvas->Ellipse(px - 4, py - 3, px + 6, py + 7);
-  else
-    canvas->Ellipse(px - 2, py - 1, px + 4, py + 5);
-  canvas->MoveTo(px - FdXMark, py + 2 - FdYMark);
-  canvas->LineTo(px + 1 + FdXMark, py + 2 + FdYMark);
-  const TObjectMarker* marker = D2view ? Settings()->ObjectMarkersArray->GetObjectMarker(iMark) : nullptr;
-  if (marker && FSite->ShowMarkerComment) PlanLabel(*canvas, px + 8, py + 2, marker->GetComment(), MColor);
-  AddGroupPoint(MColor, Grp, px, py);
+  TPlanMark mark;
+  if (ObjectPlanMark(X, Y, iMark, MColor, Grp, SelNumMarker, mark)) DrawOnPlan(mark);
 }
 
 void TProfile::ReDrawSurfMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
                                       int32_t SelNumMarker) {
-  int32_t px = 0, py = 0;
-  TCanvas* canvas = nullptr;
-  if (!PlanPixel(X, Y, px, py, canvas)) return;
-  if (iMark == SelNumMarker) {
-    PlanPen(*canvas, clRed, 1);
-    canvas->Brush()->SetColor(clRed);
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Rectangle(px - 10, py - 9, px + 12, py + 13);
-  }
-  PlanPen(*canvas, clBlack, 1);
-  canvas->Brush()->SetColor(clYellow);
-  canvas->Brush()->SetStyle(bsSolid);
-  const int32_t dX = FdXMark, dY = FdYMark;
-  canvas->Polygon({TPoint{px + 1, py + 2}, TPoint{px + 1 + dY - dX, py + 2 - dY - dX},
-                   TPoint{px + 1 - dX - dY, py + 2 + dX - dY}});
-  const TSurfaceMarker* marker = D2view ? Settings()->SurfaceMarkersArray->GetSurfaceMarker(iMark) : nullptr;
-  if (marker && FSite->ShowSurfaceMarkerComment) PlanLabel(*canvas, px + 8, py + 2, marker->GetComment(), clBlack);
-  AddGroupPoint(MColor, Grp, px, py);
+  TPlanMark mark;
+  if (SurfPlanMark(X, Y, iMark, MColor, Grp, SelNumMarker, mark)) DrawOnPlan(mark);
 }
 
 void TProfile::ReDrawPolyLineMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
                                           int32_t SelNumMarker, const QString& Comment) {
-  int32_t px = 0, py = 0;
-  TCanvas* canvas = nullptr;
-  if (!PlanPixel(X, Y, px, py, canvas)) return;
-  PlanPen(*canvas, MColor, 3);
-  if (iMark == SelNumMarker)
-    canvas->Rectangle(px - 3, py - 2, px + 5, py + 6);
-  else
-    canvas->Rectangle(px, py, px + 4, py + 4);
-  if (iMark == 0 && FSite->ShowPolyLineComment) PlanLabel(*canvas, px + 8, py + 2, Comment, MColor);
-  AddGroupPoint(MColor, Grp, px, py);
+  TPlanMark mark;
+  if (PolyLinePlanMark(X, Y, iMark, MColor, Grp, SelNumMarker, Comment, mark)) DrawOnPlan(mark);
 }
 
 void TProfile::ReDrawPolyLineMarkLineInSeries(long double Xpred, long double Ypred, long double X, long double Y,
                                               int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
                                               const QString& Comment) {
-  int32_t px = 0, py = 0;
-  TCanvas* canvas = nullptr;
-  if (!PlanPixel(X, Y, px, py, canvas)) return;
-  PlanPen(*canvas, MColor, 3);
-  if (iMark > 0) {
-    int32_t qx = 0, qy = 0;
-    PlanPoint(Xpred, Ypred, qx, qy);
-    // The node before may lie far off the plan, its pixel saturated.
-    canvas->MoveTo(SaturateToInt32(int64_t{qx} + 1), SaturateToInt32(int64_t{qy} + 2));
-    canvas->LineTo(px + 1, py + 2);
-  }
-  if (iMark == SelNumMarker) canvas->Rectangle(px - 3, py - 2, px + 5, py + 6);
-  if (iMark == 0 && FSite->ShowPolyLineComment) PlanLabel(*canvas, px + 8, py + 2, Comment, MColor);
-  AddGroupPoint(MColor, Grp, px, py);
+  TPlanMark mark;
+  if (PolyLineLinePlanMark(Xpred, Ypred, X, Y, iMark, MColor, Grp, SelNumMarker, Comment, mark)) DrawOnPlan(mark);
 }
 
 void TProfile::ReDrawSeriesMarks() {
+  std::vector<TPlanMark> marks;
+  PlanMarks(marks);
+  for (const TPlanMark& mark : marks) DrawOnPlan(mark);
+}
+
+void TProfile::PlanMarks(std::vector<TPlanMark>& marks) {
   if (!D2view || !FSite) return;
   const IPlanChartHost* host = PlanChartHostOf(Window());
   if (!host || !host->PlanChart()) return;
@@ -171,7 +174,9 @@ void TProfile::ReDrawSeriesMarks() {
           x = xGPS[static_cast<size_t>(index)];
           y = yGPS[static_cast<size_t>(index)];
         }
-        ReDrawPolyLineMarkLineInSeries(prevX, prevY, x, y, placed, line->GetMarkColor(), 0, -1, line->GetComment());
+        TPlanMark mark;
+        if (PolyLineLinePlanMark(prevX, prevY, x, y, placed, line->GetMarkColor(), 0, -1, line->GetComment(), mark))
+          marks.push_back(std::move(mark));
         prevX = x;
         prevY = y;
         ++placed;
@@ -183,7 +188,9 @@ void TProfile::ReDrawSeriesMarks() {
     const TObjectMarkersData* objects = settings->ObjectMarkersArray;
     for (int i = 0; i < objects->Count(); ++i) {
       const TObjectMarker* m = objects->GetObjectMarker(i);
-      ReDrawMarkInSeries(m->XaMark, m->YaMark, i, m->GetColor(), m->Group, selected);
+      TPlanMark mark;
+      if (ObjectPlanMark(m->XaMark, m->YaMark, i, m->GetColor(), m->Group, selected, mark))
+        marks.push_back(std::move(mark));
     }
   }
   if (FSite->ShowSurfaceMarker) {
@@ -191,7 +198,9 @@ void TProfile::ReDrawSeriesMarks() {
     const TSurfeMarkersData* surface = settings->SurfaceMarkersArray;
     for (int i = 0; i < surface->Count(); ++i) {
       const TSurfaceMarker* m = surface->GetSurfaceMarker(i);
-      ReDrawSurfMarkInSeries(m->XaMark, m->YaMark, i, clYellow, m->GetGroup(), selected);
+      TPlanMark mark;
+      if (SurfPlanMark(m->XaMark, m->YaMark, i, clYellow, m->GetGroup(), selected, mark))
+        marks.push_back(std::move(mark));
     }
   }
 }

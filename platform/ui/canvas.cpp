@@ -3,11 +3,17 @@
 #include "platform/ui/bitmap.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygon>
+#include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -62,6 +68,37 @@ QRect OutlineRect(int x1, int y1, int x2, int y2) {
 }
 
 }  // namespace
+
+struct TCanvas::TTextFont {
+  // What the Qt font is made of; the colour and the escapement are not.
+  QString name;
+  int size = 0;
+  TFontStyles style;
+  TFontQuality quality = fqDefault;
+  int averageWidth = 0;
+  QPaintDevice* device = nullptr;
+
+  QFont font;
+  QFontMetrics metrics;
+  qreal stretch = 1.0;
+  QHash<QString, int> naturalWidths;
+
+  TTextFont(const TFont& from, QPaintDevice* on)
+      : name(from.Name()),
+        size(from.Size()),
+        style(from.Style()),
+        quality(from.Quality()),
+        averageWidth(from.AverageWidth()),
+        device(on),
+        font(from.ToQFont()),
+        metrics(on ? QFontMetrics(font, on) : QFontMetrics(font)),
+        stretch(WidthFactor(from, metrics)) {}
+
+  bool Describes(const TFont& f, QPaintDevice* on) const {
+    return device == on && size == f.Size() && style == f.Style() && quality == f.Quality() &&
+           averageWidth == f.AverageWidth() && name == f.Name();
+  }
+};
 
 TCanvas::TCanvas(TCanvasSurface& surface) : surface_(surface) {}
 
@@ -119,11 +156,60 @@ void TCanvas::LineTo(int x, int y) {
   // A line to where it starts covers nothing once its end point is left out.
   const bool empty = penPos_ == TPoint{x, y};
   if (QPainter* painter = empty ? nullptr : Painter()) {
-    UsePenAndBrush(*painter, false);
-    painter->drawLine(QPoint(penPos_.X, penPos_.Y), QPoint(x, y));
+    if (!ThinStraightLine(*painter, penPos_, TPoint{x, y})) {
+      UsePenAndBrush(*painter, false);
+      painter->drawLine(QPoint(penPos_.X, penPos_.Y), QPoint(x, y));
+    }
     Changed();
   }
   penPos_ = TPoint{x, y};
+}
+
+bool TCanvas::ThinPen(QColor& color) const {
+  if (pen_.Width() > 1 || !pen_.DashPattern().empty()) return false;
+  switch (pen_.Style()) {
+    case psSolid:
+    case psInsideFrame:
+    case psUserStyle:
+    case psDot: break;
+    default: return false;
+  }
+  color = ColorToQColor(pen_.Color());
+  return color.alpha() == 255 && !surface_.DevicePainter();
+}
+
+bool TCanvas::ThinStraightLine(QPainter& painter, TPoint from, TPoint to) {
+  QColor color;
+  if ((from.X != to.X && from.Y != to.Y) || !ThinPen(color)) return false;
+  const bool row = from.Y == to.Y;
+  const int a = row ? from.X : from.Y, b = row ? to.X : to.Y, along = row ? from.Y : from.X;
+  // The engine covers low .. high - 1 whichever way the line runs.
+  const int low = std::min(a, b), high = std::max(a, b);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (pen_.Style() != psDot) {
+    painter.fillRect(row ? QRect(low, along, high - low, 1) : QRect(along, low, 1, high - low), color);
+    return true;
+  }
+  // A dot every third pixel from the start: a itself running forwards, a - 1
+  // running backwards. The engine shifts the dots of a line it cuts at the
+  // picture's edge: such a line is left to it.
+  const QPaintDevice* device = painter.device();
+  const int length = row ? device->width() : device->height(), across = row ? device->height() : device->width();
+  if (low < 0 || high > length || along < 0 || along >= across) return false;
+  painter.setPen(QPen(color, 1));
+  const int step = b > a ? 3 : -3;
+  // The engine hands its pixels to worker threads in pieces once a call
+  // brings more than a few dozen: a short batch at a time keeps them here.
+  std::array<QPoint, 48> dots;
+  size_t count = 0;
+  for (int v = b > a ? a : a - 1, left = high - low; left > 0; v += step, left -= 3) {
+    dots[count++] = row ? QPoint(v, along) : QPoint(along, v);
+    if (count == dots.size() || left <= 3) {
+      painter.drawPoints(dots.data(), static_cast<int>(count));
+      count = 0;
+    }
+  }
+  return true;
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
@@ -152,11 +238,31 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     // Without an outline the fill is one pixel smaller on the right and bottom.
     if (brush_.Style() != bsClear && rect.width() > 0 && rect.height() > 0)
       painter->fillRect(rect.adjusted(0, 0, -1, -1), ToQBrush(brush_));
-  } else {
+  } else if (!ThinRectangle(*painter, rect)) {
     UsePenAndBrush(*painter, true);
     painter->drawRect(rect);
   }
   Changed();
+}
+
+bool TCanvas::ThinRectangle(QPainter& painter, const QRect& rect) {
+  QColor pen;
+  // Cutting an outline at the picture's left edge, the engine leaves out its
+  // bottom right corner: such a rectangle is left to it.
+  if (pen_.Style() == psDot || !ThinPen(pen) || rect.width() < 1 || rect.height() < 1 || rect.left() < 0) return false;
+  if (brush_.Style() != bsSolid && brush_.Style() != bsClear) return false;
+  const QColor fill = ColorToQColor(brush_.Color());
+  if (brush_.Style() == bsSolid && fill.alpha() != 255) return false;
+  // The engine fills the rectangle and outlines it: rows top and bottom,
+  // columns left and right, all inclusive.
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (brush_.Style() == bsSolid) painter.fillRect(rect, fill);
+  const int x = rect.left(), y = rect.top(), w = rect.width(), h = rect.height();
+  painter.fillRect(QRect(x, y, w + 1, 1), pen);
+  painter.fillRect(QRect(x, y + h, w + 1, 1), pen);
+  painter.fillRect(QRect(x, y, 1, h + 1), pen);
+  painter.fillRect(QRect(x + w, y, 1, h + 1), pen);
+  return true;
 }
 
 void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight) {
@@ -229,53 +335,119 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
   const int width = TextWidth(text);
-  if (QPainter* painter = Painter()) {
-    const QFont font = font_.ToQFont();
-    const QFontMetrics metrics = Metrics();
-    const qreal stretch = WidthFactor(font_, metrics);
-    painter->save();
-    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // The text is laid out from its origin, turned counter-clockwise about it
-    // and stretched along its base line.
-    painter->translate(x, y);
-    if (font_.Escapement() != 0) painter->rotate(-font_.Escapement() / 10.0);
-    if (stretch != 1.0) painter->scale(stretch, 1.0);
-    if (brush_.Style() == bsSolid)
-      painter->fillRect(QRect(0, 0, metrics.horizontalAdvance(text), metrics.height()), ColorToQColor(brush_.Color()));
-    painter->setFont(font);
-    painter->setPen(ColorToQColor(font_.Color()));
-    painter->drawText(QPoint(0, metrics.ascent()), text);
-    painter->restore();
+  if (surface_.DrawText(*this, x, y, text)) {
+    Changed();
+  } else if (QPainter* painter = Painter()) {
+    PaintText(*painter, x, y, text, true, ColorToQColor(font_.Color()));
     Changed();
   }
   penPos_ = TPoint{x + width, y};
+}
+
+void TCanvas::PaintText(QPainter& painter, int x, int y, const QString& text, bool fillBox, const QColor& color) {
+  const TTextFont& font = TextFont();
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  TextTransform(painter, x, y);
+  if (fillBox && brush_.Style() == bsSolid)
+    painter.fillRect(QRect(0, 0, NaturalWidth(text), font.metrics.height()), ColorToQColor(brush_.Color()));
+  painter.setFont(font.font);
+  painter.setPen(color);
+  painter.drawText(QPoint(0, font.metrics.ascent()), text);
+  painter.restore();
+}
+
+void TCanvas::TextTransform(QPainter& painter, int x, int y) {
+  // The text is laid out from its origin, turned counter-clockwise about it
+  // and stretched along its base line.
+  painter.translate(x, y);
+  if (font_.Escapement() != 0) painter.rotate(-font_.Escapement() / 10.0);
+  const qreal stretch = TextFont().stretch;
+  if (stretch != 1.0) painter.scale(stretch, 1.0);
+}
+
+QList<QGlyphRun> TCanvas::TextGlyphs(const QString& text) {
+  const TTextFont& font = TextFont();
+  QTextLayout layout(text, font.font);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  // PaintText puts the base line at the font's ascent.
+  const QPointF shift(0, font.metrics.ascent() - (line.isValid() ? line.ascent() : 0));
+  QList<QGlyphRun> glyphs;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> places = run.positions();
+    for (qsizetype i = 0; i < indexes.size() && i < places.size(); ++i) {
+      QGlyphRun one = run;
+      one.setGlyphIndexes({indexes[i]});
+      one.setPositions({places[i] + shift});
+      glyphs.append(one);
+    }
+  }
+  return glyphs;
+}
+
+void TCanvas::PaintGlyph(QPainter& painter, int x, int y, const QGlyphRun& glyph, const QColor& color) {
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  TextTransform(painter, x, y);
+  painter.setPen(color);
+  painter.drawGlyphRun(QPointF(0, 0), glyph);
+  painter.restore();
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const QString& text) {
   if (rect.Width() <= 0 || rect.Height() <= 0) return;
   QPainter* painter = Painter();
   if (!painter) return;
-  const TPoint pen = penPos_;
   painter->save();
   painter->setClipRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), Qt::IntersectClip);
-  TextOut(x, y, text);
+  PaintText(*painter, x, y, text, true, ColorToQColor(font_.Color()));
   painter->restore();
-  penPos_ = pen;
+  Changed();
 }
 
-QFontMetrics TCanvas::Metrics() const {
-  if (QPainter* device = surface_.DevicePainter()) return QFontMetrics(font_.ToQFont(), device->device());
-  return QFontMetrics(font_.ToQFont());
+TCanvas::TTextFont& TCanvas::TextFont() {
+  QPaintDevice* device = nullptr;
+  if (QPainter* painter = surface_.DevicePainter()) device = painter->device();
+  if (!textFont_ || !textFont_->Describes(font_, device)) textFont_ = std::make_unique<TTextFont>(font_, device);
+  return *textFont_;
+}
+
+int TCanvas::NaturalWidth(const QString& text) {
+  TTextFont& font = TextFont();
+  const auto known = font.naturalWidths.constFind(text);
+  if (known != font.naturalWidths.cend()) return *known;
+  // Labels repeat from paint to paint; a canvas that writes ever new texts
+  // starts its list over now and then.
+  if (font.naturalWidths.size() >= 4096) font.naturalWidths.clear();
+  const int width = font.metrics.horizontalAdvance(text);
+  font.naturalWidths.insert(text, width);
+  return width;
+}
+
+bool TCanvas::TextTransformed() { return font_.Escapement() != 0 || TextFont().stretch != 1.0; }
+
+QRect TCanvas::TextBounds(const QString& text) {
+  TTextFont& font = TextFont();
+  // The glyphs' ink and the text's box, turned and stretched as TextOut draws them.
+  const QRect ink = font.metrics.boundingRect(text)
+                        .translated(0, font.metrics.ascent())
+                        .united(QRect(0, 0, std::max(1, NaturalWidth(text)), font.metrics.height()));
+  QTransform turn;
+  if (font_.Escapement() != 0) turn.rotate(-font_.Escapement() / 10.0);
+  if (font.stretch != 1.0) turn.scale(font.stretch, 1.0);
+  return turn.mapRect(QRectF(ink)).toAlignedRect().adjusted(-3, -3, 3, 3);
 }
 
 int TCanvas::TextWidth(const QString& text) {
-  const QFontMetrics metrics = Metrics();
-  const int natural = metrics.horizontalAdvance(text);
-  const qreal stretch = WidthFactor(font_, metrics);
+  const int natural = NaturalWidth(text);
+  const qreal stretch = TextFont().stretch;
   return stretch == 1.0 ? natural : static_cast<int>(std::nearbyint(natural * stretch));
 }
 
-int TCanvas::TextHeight(const QString&) { return Metrics().height(); }
+int TCanvas::TextHeight(const QString&) { return TextFont().metrics.height(); }
 
 QString TCanvas::TextElidedInMiddle(const QString& text, int width) {
   if (TextWidth(text) <= width) return text;

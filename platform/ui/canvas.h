@@ -16,18 +16,24 @@
 
 #include "platform/ui/graphics.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
+class QColor;
 class QFontMetrics;
+class QGlyphRun;
 class QImage;
 class QPainter;
+class QRect;
 class TBitmap;
 class TGraphic;
 
 // What a canvas draws on.
+class TCanvas;
+
 class TCanvasSurface {
 public:
   // The picture to paint on until EndPaint; nullptr when there is nothing to
@@ -42,6 +48,9 @@ public:
   // painter, open for as long as the surface lives; the canvas never ends it.
   // Text is then measured at that device's resolution.
   virtual QPainter* DevicePainter() { return nullptr; }
+  // A surface that blends text by itself (an overlay) draws the canvas's
+  // TextOut here and answers true; false lets the canvas paint it.
+  virtual bool DrawText(TCanvas&, int, int, const QString&) { return false; }
 
 protected:
   ~TCanvasSurface() = default;
@@ -111,8 +120,37 @@ public:
   void Flush();
 
 private:
+  friend class TCanvasOverlay;
+  // The font as Qt draws and measures it, and the widths measured with it:
+  // kept while the font stays the same, so that a text is measured once.
+  struct TTextFont;
+  TTextFont& TextFont();
+  // The text's width before the font's stretch.
+  int NaturalWidth(const QString& text);
+  // TextOut turns or stretches the glyphs.
+  bool TextTransformed();
+  // Every pixel TextOut(0, 0, text) may touch, with a margin.
+  QRect TextBounds(const QString& text);
+  // TextOut's drawing onto painter, in color; fillBox: the brush's box
+  // behind the text when the brush is solid.
+  void PaintText(QPainter& painter, int x, int y, const QString& text, bool fillBox, const QColor& color);
+  // The text's glyphs one by one, in the order and at the places PaintText
+  // draws them; PaintGlyph draws one of them as PaintText would.
+  QList<QGlyphRun> TextGlyphs(const QString& text);
+  void PaintGlyph(QPainter& painter, int x, int y, const QGlyphRun& glyph, const QColor& color);
+  // Moves painter's origin to (x, y) and turns and stretches it for the font.
+  void TextTransform(QPainter& painter, int x, int y);
+
   QPainter* Painter();
-  QFontMetrics Metrics() const;
+  // One-pixel lines along a row or a column, and rectangles with such an
+  // outline and a plain fill, drawn with the raster engine's pixels but in
+  // pieces it keeps on this thread: the engine hands a call that brings more
+  // than a few dozen pixel runs to its worker threads, which costs a paint of
+  // many long grid lines more than it saves. False: not such a figure, or no
+  // picture to draw on; the caller draws it.
+  bool ThinPen(QColor& color) const;
+  bool ThinStraightLine(QPainter& painter, TPoint from, TPoint to);
+  bool ThinRectangle(QPainter& painter, const QRect& rect);
   void UsePenAndBrush(QPainter& painter, bool fill);
   void Changed();
 
@@ -122,4 +160,5 @@ private:
   TBrush brush_;
   TFont font_;
   TPoint penPos_;
+  std::unique_ptr<TTextFont> textFont_;
 };

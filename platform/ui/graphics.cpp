@@ -77,6 +77,11 @@ void TFont::Assign(const TFont& source) {
   Changed();
 }
 
+bool TFont::DrawsLike(const TFont& other) const {
+  return name_ == other.name_ && size_ == other.size_ && style_ == other.style_ && quality_ == other.quality_ &&
+         averageWidth_ == other.averageWidth_ && escapement_ == other.escapement_;
+}
+
 void TFont::SetQuality(TFontQuality value) {
   if (quality_ == value) return;
   quality_ = value;

@@ -113,6 +113,9 @@ public:
   // Copies every property and fires OnChange once.
   void Assign(const TFont& source);
   QFont ToQFont() const;
+  // The same glyphs in the same places: every property but the colour (and
+  // the character set) alike.
+  bool DrawsLike(const TFont& other) const;
 
   TNotifyEvent OnChange;
 
