@@ -61,17 +61,27 @@ void TProfile::AddGroupPoint(TColor MColor, int32_t Grp, int32_t px, int32_t py)
   if (Grp > 0) FSite->AddPointInLineMark(MColor, Grp, px + 1, py + 2);
 }
 
+namespace {
+
+// What an object and a surface marker show on the plan beside their pixel.
+void FillPointMark(TPlanMark& mark, TPlanMarkKind kind, TColor color, bool selected, int32_t dX, int32_t dY,
+                   const TMarker* marker, bool showComment) {
+  mark.Kind = kind;
+  mark.Color = color;
+  mark.Selected = selected;
+  mark.dX = dX;
+  mark.dY = dY;
+  mark.Labelled = marker && showComment;
+  if (mark.Labelled) mark.Label = marker->GetComment();
+}
+
+}  // namespace
+
 bool TProfile::ObjectPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
                               int32_t SelNumMarker, TPlanMark& mark) {
   if (!PlanPixel(X, Y, mark.X, mark.Y)) return false;
-  mark.Kind = pmkObject;
-  mark.Color = MColor;
-  mark.Selected = iMark == SelNumMarker;
-  mark.dX = FdXMark;
-  mark.dY = FdYMark;
   const TObjectMarker* marker = D2view ? Settings()->ObjectMarkersArray->GetObjectMarker(iMark) : nullptr;
-  mark.Labelled = marker && FSite->ShowMarkerComment;
-  if (mark.Labelled) mark.Label = marker->GetComment();
+  FillPointMark(mark, pmkObject, MColor, iMark == SelNumMarker, FdXMark, FdYMark, marker, FSite->ShowMarkerComment);
   AddGroupPoint(MColor, Grp, mark.X, mark.Y);
   return true;
 }
@@ -79,14 +89,9 @@ bool TProfile::ObjectPlanMark(long double X, long double Y, int32_t iMark, TColo
 bool TProfile::SurfPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
                             int32_t SelNumMarker, TPlanMark& mark) {
   if (!PlanPixel(X, Y, mark.X, mark.Y)) return false;
-  mark.Kind = pmkSurface;
-  mark.Color = MColor;
-  mark.Selected = iMark == SelNumMarker;
-  mark.dX = FdXMark;
-  mark.dY = FdYMark;
   const TSurfaceMarker* marker = D2view ? Settings()->SurfaceMarkersArray->GetSurfaceMarker(iMark) : nullptr;
-  mark.Labelled = marker && FSite->ShowSurfaceMarkerComment;
-  if (mark.Labelled) mark.Label = marker->GetComment();
+  FillPointMark(mark, pmkSurface, MColor, iMark == SelNumMarker, FdXMark, FdYMark, marker,
+                FSite->ShowSurfaceMarkerComment);
   AddGroupPoint(MColor, Grp, mark.X, mark.Y);
   return true;
 }
