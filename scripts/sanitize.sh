@@ -27,7 +27,12 @@ export UBSAN_OPTIONS=print_stacktrace=1
 cmake -S . -B "$ASAN_DIR" "${common[@]}" -DGPR_SANITIZE=ON >/dev/null
 cmake --build "$ASAN_DIR" --parallel "$JOBS"
 asan_status=0
-ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 || asan_status=$?
+# Mesa's software driver rasterises on the calling thread. Its rasteriser and
+# compute pool threads (16 on 8 cores) live until the process ends, since the
+# display is kept, and are the only threads the leak check at exit has to stop;
+# on a loaded machine its tracer now and then crashed stopping them ("Tracer
+# caught signal 11") after every test had passed. Our own threads are joined.
+LP_NUM_THREADS=0 ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 || asan_status=$?
 
 cmake -S . -B "$TSAN_DIR" "${common[@]}" -DGPR_TSAN=ON >/dev/null
 cmake --build "$TSAN_DIR" --parallel "$JOBS" --target engine3d_tests scene3d_tests platform_tests radar_tests

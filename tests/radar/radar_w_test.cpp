@@ -133,10 +133,18 @@ TEST_F(RadarWiFiLink, TheUnitReportsTheAddressItListensOn) {
   // program can reach again.
   TRadarW& r = Connect();
   ASSERT_TRUE(RunCommands(r, {bcpGetWifiSettings}));
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return r.netPort != 0; }, kLinkBound));
-  EXPECT_EQ(r.strNetIP(), QStringLiteral("127.0.0.1"));
-  EXPECT_EQ(r.netPort, sim->Port());
-  EXPECT_EQ(r.ssidStr, QStringLiteral("unit")) << "the other settings are kept";
+  // The reader stores the settings under the paint lock, as the dialog reads them.
+  auto port = [&] {
+    const std::lock_guard lock(r.SectPaint);
+    return r.netPort;
+  };
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return port() != 0; }, kLinkBound));
+  {
+    const std::lock_guard lock(r.SectPaint);
+    EXPECT_EQ(r.strNetIP(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(r.netPort, sim->Port());
+    EXPECT_EQ(r.ssidStr, QStringLiteral("unit")) << "the other settings are kept";
+  }
 
   // A configured address is the unit's own answer and stays.
   const radarsim::TBytes named = {13, 4, 127, 0, 0, 9, 16, 2, 0x0B, 0xB8};

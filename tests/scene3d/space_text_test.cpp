@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace space_text_test {
@@ -150,11 +151,16 @@ TEST_F(SpaceTexts, WhatFetchesANewEntryAndWhatOnlyRebuildsTheTextsList) {
       {"text height", [](TGLSpaceText& t) { t.SetTextHeight(3); }, false},
       {"text", [](TGLSpaceText& t) { t.SetText(QStringLiteral("Other")); }, false},
   };
+  // What an entry is for: the manager keeps one entry per key.
+  auto keyOf = [](const TFontEntry& e) {
+    return std::tuple(e.Name, e.Styles, e.firstChar, e.lastChar, e.allowedDeviation, e.Extrusion);
+  };
   for (const Case& c : cases) {
     TGLSpaceText& text = Text(QStringLiteral("Hi"));
     Fetch(text);
     text.ClearStructureChanged();
     TFontEntry* before = text.FontEntry();
+    const auto keyBefore = keyOf(*before);
     const GLuint firstBefore = before->FVirtualHandle->Handle();
     c.change(text);
     EXPECT_TRUE(text.Changes().Contains(ocStructure)) << c.what;
@@ -162,7 +168,15 @@ TEST_F(SpaceTexts, WhatFetchesANewEntryAndWhatOnlyRebuildsTheTextsList) {
     gl.ClearLog();
     Fetch(text);
     EXPECT_EQ(gl.CountOf("glGenLists"), c.newEntry ? 1u : 0u) << c.what;
-    EXPECT_EQ(text.FontEntry() != before, c.newEntry) << c.what;
+    ASSERT_NE(text.FontEntry(), nullptr) << c.what;
+    if (c.newEntry) {
+      // The freed entry's memory may hold the new one: it is told apart by its
+      // key, and the old one is no longer in the manager.
+      EXPECT_NE(keyOf(*text.FontEntry()), keyBefore) << c.what;
+      EXPECT_EQ(FontManager()->Count(), 1) << c.what;
+    } else {
+      EXPECT_EQ(text.FontEntry(), before) << c.what;
+    }
     // The old entry had only this text: its lists go with the new fetch.
     EXPECT_EQ(IsList(firstBefore), !c.newEntry) << c.what;
     texts.clear();
