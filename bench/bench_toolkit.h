@@ -13,10 +13,15 @@
 // The application's main form for the scope's life (the frame new MDI windows
 // open in), and the one before it put back after. A benchmark that makes a
 // program's main window gives it the role so, whichever frames other
-// benchmarks' fixtures made first (those stay alive with their fixtures).
+// benchmarks' fixtures made first (those stay alive with their fixtures). A
+// form that took the role by being the first one made had no one before it:
+// none is put back then, as it may be freed before the scope ends.
 class TMainFormScope {
 public:
-  explicit TMainFormScope(TForm* form) : saved_(Application->MainForm()) { Application->SetMainForm(form); }
+  explicit TMainFormScope(TForm* form)
+      : saved_(Application->MainForm() == form ? nullptr : Application->MainForm()) {
+    Application->SetMainForm(form);
+  }
   ~TMainFormScope() { Application->SetMainForm(saved_); }
   TMainFormScope(const TMainFormScope&) = delete;
   TMainFormScope& operator=(const TMainFormScope&) = delete;

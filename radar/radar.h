@@ -286,7 +286,7 @@ public:
   // The set is starting (or resuming) its radars one after the other and has not
   // sent this one its start yet: its unit is silent, or stopped since the last
   // run, but its traces are still to come. Set by the set for all its radars
-  // first, cleared as the start goes out and for all when the set is done.
+  // first, cleared as the start goes out or the radar's turn passes without it.
   std::atomic<bool> AwaitsStart{false};
   std::atomic<TDirectForCart> MainDirection{dForward};
   std::atomic<int32_t> predNumTraceWiFi{0}, NumTraceWiFi{0};

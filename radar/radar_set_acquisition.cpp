@@ -37,15 +37,21 @@ bool Send(TRadar& radar, uint8_t code, uint8_t size = 0, const void* param = nul
   return *alive;
 }
 
-// Every radar of the set awaits its start from construction to destruction: a
-// master that streams while the set still starts its slaves waits for them
-// rather than take them for gone (trace_decode.cpp).
+// The set starts (or resumes) its radars one after the other: until its turn
+// has passed a radar awaits its start, and a master that streams meanwhile
+// waits for it rather than take it for gone (trace_decode.cpp). A turn passes
+// when the start went out or will not go (a message box may follow).
 class TStartingSet {
 public:
   explicit TStartingSet(const TControlRadar& set) : set_(set) { Mark(true); }
   ~TStartingSet() { Mark(false); }
   TStartingSet(const TStartingSet&) = delete;
   TStartingSet& operator=(const TStartingSet&) = delete;
+
+  void Passed(int slot) const {
+    if (TRadar* radar = set_.SlotRadar(slot)) radar->AwaitsStart = false;
+  }
+  void AllPassed() const { Mark(false); }
 
 private:
   void Mark(bool awaits) const {
@@ -68,6 +74,7 @@ void TControlRadar::StartRadarGetData(int indx) {
     return;
   }
   if (window && !channel) {
+    radar->AwaitsStart = false;
     ShowViewNotCreated(indx);
     return;
   }
@@ -97,7 +104,10 @@ void TControlRadar::StartRadarGetData(int indx) {
 
 void TControlRadar::StartAllRadarGetData() {
   const TStartingSet starting(*this);
-  for (int k = 0; k < MaxCountChannal; ++k) StartRadarGetData(k);
+  for (int k = 0; k < MaxCountChannal; ++k) {
+    StartRadarGetData(k);
+    starting.Passed(k);
+  }
 }
 
 void TControlRadar::StopRadarGetData(int indx) {
@@ -141,15 +151,18 @@ void TControlRadar::ResumeAllRadarGetData() {
   for (int k = 0; k < MaxCountChannal; ++k) {
     TRadar* radar = SlotRadar(k);
     if (!radar) {
+      starting.AllPassed();
       if (k == 0) ShowRadarNotFound(0);
       return;
     }
     const IRadarSetWindow* window = CurrentWindow();
     if (window && !window->ChannelSettings(k)) {
+      starting.AllPassed();
       ShowViewNotCreated(k);
       return;
     }
     Send(*radar, bcpResumeTransfer);
+    starting.Passed(k);
   }
 }
 
