@@ -4,8 +4,8 @@
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "profiledata/stream_strings.h"
+#include "profiledata/tool_chain_format.h"
 #include "project/data_file_names.h"
-#include "tools/list_of_tools.h"
 
 #include <QFile>
 

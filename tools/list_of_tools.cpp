@@ -7,6 +7,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/stream_strings.h"
+#include "profiledata/tool_chain_format.h"
 #include "tools/common_tool.h"
 #include "tools/tool_classes.h"
 #include "tools/tool_strings.h"

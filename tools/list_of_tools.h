@@ -40,12 +40,6 @@ struct TDscrTool {
   QString EnglishCaption;
 };
 
-// The magic words and format bytes of the chain files' headers.
-inline constexpr char ToolChainMagic[] = "TLS3U";
-inline constexpr uint8_t ToolChainFormat = 16;
-inline constexpr char ToolChainFrnMagic[] = "BTLS5U";
-inline constexpr uint8_t ToolChainFrnFormat = 1;
-
 class TListOfTools : public TComponent {
 public:
   explicit TListOfTools(TComponent* AOwner);
