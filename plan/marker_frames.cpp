@@ -13,6 +13,7 @@
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/marker_colours.h"
 #include "profiledata/marker_labels.h"
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
@@ -352,7 +353,7 @@ TPropertyPolyLineMarkerFrame::TPropertyPolyLineMarkerFrame(TProjectForm* window)
   PenComboBox->SetBounds(8, 38, 110, 22);
   PenComboBox->SetStyle(csOwnerDrawFixed);
   PenComboBox->SetHint(LoadResString(SPolyLinePenColorHint));
-  PenComboBox->SetItems(MarkColorTexts());
+  PenComboBox->SetItems(marker_colours::PlanMarkColorItems());
   PenComboBox->SetItemIndex(0);
   PenComboBox->OnDrawItem = [this](TWinControl* control, int index, TRect rect, TOwnerDrawState state) {
     PenComboBoxDrawItem(control, index, rect, state);
@@ -417,9 +418,7 @@ void TPropertyPolyLineMarkerFrame::init(int32_t iIndxSite, int32_t iIndxProfile,
 }
 
 int32_t TPropertyPolyLineMarkerFrame::GetIndxCombo(const QStringList& items, TColor color) {
-  for (int i = 0; i < items.size(); ++i)
-    if (MarkColorOfText(items[i], ~color) == color) return i;
-  return 0;
+  return std::max(0, marker_colours::MarkColorIndex(items, color));
 }
 
 void TPropertyPolyLineMarkerFrame::UpdateParameters(TPolyLineMarkersData* data) {
@@ -537,7 +536,7 @@ void TPropertyPolyLineMarkerFrame::PenComboBoxChange(TObject*) {
   TPolyLineMarkersData* data = SelectPolyLineMarkersData();
   const int item = PenComboBox->ItemIndex();
   if (!data || item < 0) return;
-  data->SetMarkColor(MarkColorOfText(PenComboBox->Items().at(item), data->GetMarkColor()));
+  data->SetMarkColor(marker_colours::MarkColorOfText(PenComboBox->Items().at(item), data->GetMarkColor()));
   if (NeedRepaint) Window()->RepaintCurProfile(indxProfile);
 }
 
@@ -550,7 +549,8 @@ void TPropertyPolyLineMarkerFrame::SizePenComboBoxChange(TObject*) {
 }
 
 void TPropertyPolyLineMarkerFrame::PenComboBoxDrawItem(TWinControl*, int Index, TRect Rect, TOwnerDrawState) {
-  ml::DrawPenColorItem(*PenComboBox->Canvas(), MarkColorOfText(PenComboBox->Items().value(Index), clBlack), Rect);
+  const TColor color = marker_colours::MarkColorOfText(PenComboBox->Items().value(Index), clBlack);
+  ml::DrawPenColorItem(*PenComboBox->Canvas(), color, Rect);
 }
 
 void RegisterMarkerPanels() {

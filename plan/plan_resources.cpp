@@ -35,44 +35,7 @@ TCursorImage PlanCursorImage(int index) {
   return TCursorImage{rows, 5, 5};
 }
 
-QString ColorText(TColor bgr) { return QStringLiteral("$%1").arg(static_cast<uint32_t>(bgr), 6, 16, QLatin1Char('0')).toUpper(); }
-
 }  // namespace
-
-QStringList MarkColorTexts() {
-  QStringList list = {QStringLiteral("$4040FF"), QStringLiteral("$0000FF"), QStringLiteral("$FF0000"),
-                      QStringLiteral("$00FF00"), QStringLiteral("$00FFFF"), QStringLiteral("$FF00FF"),
-                      QStringLiteral("$FFFF00"), QStringLiteral("$00008F"), QStringLiteral("$8F0000"),
-                      QStringLiteral("$008F00"), QStringLiteral("$008F8F"), QStringLiteral("$8F008F"),
-                      QStringLiteral("$8F8F00"), QStringLiteral("$E0E0E0"), QStringLiteral("$C0C0C0"),
-                      QStringLiteral("$404040")};
-  // Ramps of twelve hues round the colour circle, from light to dark.
-  static constexpr int kHues[12][3] = {{255, 0, 0},   {255, 128, 0}, {255, 255, 0}, {128, 255, 0},
-                                       {0, 255, 0},   {0, 255, 128}, {0, 255, 255}, {0, 128, 255},
-                                       {0, 0, 255},   {128, 0, 255}, {255, 0, 255}, {255, 0, 128}};
-  for (const auto& hue : kHues) {
-    for (int step = 0; step < 14; ++step) {
-      int c[3];
-      for (int k = 0; k < 3; ++k) {
-        // Steps 0..6 blend from near white to the full colour, 7..13 darken it.
-        c[k] = step < 7 ? 255 - (255 - hue[k]) * (step + 1) / 7 : hue[k] * (14 - step) / 8;
-      }
-      list << ColorText(static_cast<TColor>(c[0] | (c[1] << 8) | (c[2] << 16)));
-    }
-  }
-  for (int g = 1; g <= 7; ++g) {
-    const int v = g * 32 - 1;
-    list << ColorText(static_cast<TColor>(v | (v << 8) | (v << 16)));
-  }
-  return list;
-}
-
-TColor MarkColorOfText(const QString& text, TColor fallback) {
-  if (!text.startsWith(QLatin1Char('$'))) return fallback;
-  bool ok = false;
-  const uint value = text.mid(1).toUInt(&ok, 16);
-  return ok && value <= 0xFFFFFF ? static_cast<TColor>(value) : fallback;
-}
 
 QStringList MarkGroupTexts() {
   QStringList list;

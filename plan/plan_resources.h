@@ -1,6 +1,7 @@
 #pragma once
-// The project window's fixed resources: the marker colours of its colour box,
-// the group names of its group box and the cursors of its plan tools.
+// The project window's fixed resources: the group names of its group box and
+// the cursors of its plan tools. The marker colours of its colour boxes are the
+// list both programs share (profiledata/marker_colours.h).
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/graphics.h"
@@ -8,11 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-// The 191 marker colours as the colour box lists them: "$" and the blue, green
-// and red bytes in hexadecimal, the first being "$4040FF".
-QStringList MarkColorTexts();
-// The colour of such a text; fallback when it is no colour text.
-TColor MarkColorOfText(const QString& text, TColor fallback);
 // "Grp: 0" .. "Grp: 30".
 QStringList MarkGroupTexts();
 

@@ -17,6 +17,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/tree_view.h"
+#include "profiledata/marker_colours.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
@@ -660,7 +661,7 @@ void TProjectForm::cbMarkColorDrawItem(TWinControl*, int Index, TRect Rect, TOwn
   TCanvas& c = *cbMarkColor->Canvas();
   c.Brush()->SetColor(clWhite);
   c.FillRect(Rect);
-  const TColor color = MarkColorOfText(cbMarkColor->Items().value(Index), clBlack);
+  const TColor color = marker_colours::MarkColorOfText(cbMarkColor->Items().value(Index), clBlack);
   c.Brush()->SetColor(color);
   c.Pen()->SetStyle(psClear);
   const int midY = (Rect.Top + Rect.Bottom) / 2;

@@ -29,6 +29,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/marker_colours.h"
 #include "profiledata/setting_data.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
@@ -266,7 +267,7 @@ void TProjectForm::CreateControls() {
   cbMarkColor->SetParent(ToolPanel);
   // The box shows each colour as the marker it gives, not its code.
   cbMarkColor->SetStyle(csOwnerDrawFixed);
-  cbMarkColor->SetItems(MarkColorTexts());
+  cbMarkColor->SetItems(marker_colours::PlanMarkColorItems());
   cbMarkColor->SetHint(QStringLiteral("Mark color"));
   cbMarkColor->SetWidth(90);
   cbMarkColor->SetAlign(alRight);
@@ -1287,7 +1288,7 @@ void TProjectForm::SetProfileScrollRange(int32_t range) { ProfileScrollBox->SetH
 
 TColor TProjectForm::MarkColor() const {
   if (cbMarkColor->ItemIndex() < 0) return 255;
-  return MarkColorOfText(cbMarkColor->Items().value(cbMarkColor->ItemIndex()), 255);
+  return marker_colours::MarkColorOfText(cbMarkColor->Items().value(cbMarkColor->ItemIndex()), 255);
 }
 
 int32_t TProjectForm::MarkGroup() const { return std::max(0, cbGRP->ItemIndex()); }

@@ -15,6 +15,7 @@
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/marker_colours.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
@@ -419,9 +420,7 @@ void TView2DForm::cbMarkColorChange(TObject* /*Sender*/) {
 }
 
 bool TView2DForm::SelectMarkColor(TColor color) {
-  const QString text =
-      QStringLiteral("$") + QString::number(static_cast<uint32_t>(color), 16).toUpper().rightJustified(6, u'0');
-  const int item = static_cast<int>(cbMarkColor->Items().indexOf(text));
+  const int item = marker_colours::MarkColorIndex(cbMarkColor->Items(), color);
   if (item < 0) return false;
   cbMarkColor->SetItemIndex(item);
   return true;

@@ -16,6 +16,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/marker_colours.h"
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/nmea.h"
@@ -317,7 +318,7 @@ TEST_F(MarkerPanels, PolyLineColourItemsAndWidth) {
   EXPECT_EQ(panel->SelectPolyLineMarkersData(), data);
   EXPECT_EQ(env.form->PolyLinePanel(), panel);
   // The window's marker colours, one table.
-  EXPECT_EQ(panel->PenComboBox->Items(), MarkColorTexts());
+  EXPECT_EQ(panel->PenComboBox->Items(), env.form->cbMarkColor->Items());
   // 0x123456 is not in the list: the first entry.
   EXPECT_EQ(panel->PenComboBox->ItemIndex(), 0);
   EXPECT_EQ(panel->SizePenComboBox->ItemIndex(), 3);
@@ -344,6 +345,20 @@ TEST_F(MarkerPanels, PolyLineColourItemsAndWidth) {
   surface.Assign(panel->PenComboBox->Surface());
   EXPECT_EQ(surface.Canvas()->Pixels(40, 8), TColor{0x0000FF});
   EXPECT_EQ(surface.Canvas()->Pixels(40, 4), surface.Canvas()->Pixels(1, 8));
+}
+
+// A polyline coloured in the acquisition program keeps its colour in the pen box:
+// every colour that program offers is an item here.
+TEST_F(MarkerPanels, EveryColourOfTheAcquisitionProgramIsInThePenBox) {
+  TProfile* p = AddProfile(ttWheel);
+  TPropertyPolyLineMarkerFrame* panel = ShowPolyLine();
+  ASSERT_NE(panel, nullptr);
+  TPolyLineMarkersData* data = p->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(0);
+  for (const QString& item : marker_colours::MarkColorItems()) {
+    data->SetMarkColor(static_cast<TColor>(item.mid(1).toUInt(nullptr, 16)));
+    panel->UpdateParameters(data);
+    EXPECT_EQ(panel->PenComboBox->Text(), item);
+  }
 }
 
 // Nodes added, deleted, dragged and moved through the panel, as the strip tools

@@ -152,8 +152,10 @@ TEST_F(PlanWindow, CreationFillsTheCursorSlotsTheBoxesAndTheChoices) {
   EXPECT_EQ(form->MarkGroup(), 0);
   const QStringList colours = form->cbMarkColor->Items();
   ASSERT_EQ(colours.size(), 191);
-  EXPECT_EQ(colours.mid(0, 8), (QStringList{"$4040FF", "$0000FF", "$FF0000", "$00FF00", "$00FFFF", "$FF00FF",
-                                            "$FFFF00", "$00008F"}));
+  EXPECT_EQ(colours.mid(0, 16), (QStringList{"$4040FF", "$0000FF", "$FF0000", "$00FF00", "$00FFFF", "$FF00FF",
+                                             "$FFFF00", "$00008F", "$8F0000", "$008F00", "$008F8F", "$8F008F",
+                                             "$8F8F00", "$E0E0E0", "$C0C0C0", "$404040"}));
+  EXPECT_EQ(colours.mid(16, 3), (QStringList{"$C0C0FF", "$0000FF", "$000080"}));  // light, full, dark red
   EXPECT_EQ(form->MarkColor(), 0x4040FF);
   form->cbMarkColor->SetItemIndex(2);
   EXPECT_EQ(form->MarkColor(), 0xFF0000);  // blue, as the system stores colours

@@ -15,6 +15,7 @@
 #include "platform/ui/page_control.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/marker_colours.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
@@ -327,6 +328,27 @@ TEST_F(View2DFrames, APolylineWithoutAShownNodeHidesItsPosition) {
   frame->UpdateParameters(nullptr);
   EXPECT_FALSE(frame->PositionGroup->Visible());
   EXPECT_FALSE(frame->NeedRepaint);
+  w->Free();
+}
+
+// A polyline or a default colour chosen in the planning program keeps its colour
+// in the boxes here: every colour that program offers is an item of both.
+TEST_F(View2DFrames, EveryColourOfThePlanningProgramIsInBothColourBoxes) {
+  TView2DForm* w = Window();
+  TPolyLineMarkersData& line = *Settings(*w, 0).PolyLineMarkersArray->AddPolyLine(0x00FF00, QStringLiteral("1"));
+  line.AddMark(-1, 20, 4);
+  w->PrepareObjectsTreeAll();
+  Select(*w, 2, 0);
+  auto* frame = w->ShownFrame<TPolyLineMarkerPropertyFrame>();
+  ASSERT_NE(frame, nullptr);
+  for (const QString& item : marker_colours::PlanMarkColorItems()) {
+    const TColor colour = static_cast<TColor>(item.mid(1).toUInt(nullptr, 16));
+    line.SetMarkColor(colour);
+    frame->UpdateParameters(&line);
+    EXPECT_EQ(frame->PenComboBox->Text(), item);
+    EXPECT_TRUE(w->SelectMarkColor(colour)) << item.toStdString();
+    EXPECT_EQ(w->cbMarkColor->Text(), item);
+  }
   w->Free();
 }
 
