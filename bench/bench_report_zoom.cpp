@@ -10,6 +10,7 @@
 #include "report/report_file.h"
 #include "report/report_form.h"
 #include "report/shape_mod.h"
+#include "tests/report/report_form_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,10 +44,10 @@ void BM_ReportZoomPlacesShapes(benchmark::State& state) {
   for (auto _ : state) {
     form->ZoomOut();
     form->ZoomIn();
-    benchmark::DoNotOptimize(form->ShapesMod[0]->Left());
+    benchmark::DoNotOptimize(form->ShapeAt(0)->Left());
   }
-  state.counters["shapes/s"] = benchmark::Counter(2.0 * form->CountShapeMod, benchmark::Counter::kIsIterationInvariantRate);
-  form->isChange = false;
+  state.counters["shapes/s"] = benchmark::Counter(2.0 * form->ShapeCount(), benchmark::Counter::kIsIterationInvariantRate);
+  TReportFormView(*form).State().isChange = false;
   form->Free();
 }
 

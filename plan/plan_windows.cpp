@@ -4,8 +4,8 @@ namespace {
 
 class TNullReportWindow final : public IReportWindow {
 public:
-  TComponent* Owner_UnitForm() const override { return nullptr; }
-  void SetOwner_UnitForm(TComponent*) override {}
+  IChildWindowOwner* Owner_UnitForm() const override { return nullptr; }
+  void SetOwner_UnitForm(IChildWindowOwner*) override {}
   void SaveReport() override {}
   bool LoadReport(const QString&) override { return false; }
   void SetPlanPicture(const TBitmap&) override {}
@@ -17,8 +17,8 @@ public:
 
 class TNull3DViewWindow final : public I3DViewWindow {
 public:
-  TComponent* Owner_UnitForm() const override { return nullptr; }
-  void SetOwner_UnitForm(TComponent*) override {}
+  IChildWindowOwner* Owner_UnitForm() const override { return nullptr; }
+  void SetOwner_UnitForm(IChildWindowOwner*) override {}
   void SetProject(TVandrelProject*) override {}
   void SetPlanPicture(const TBitmap&) override {}
   void SetFrame(const T3DFrame&) override {}

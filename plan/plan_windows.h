@@ -1,25 +1,80 @@
 #pragma once
-// The report editor window and the 3D window as a project window reaches them.
-// Each exists once in the program and serves one project window at a time
-// (its owner); the project window hands each a picture of its plan. The real
-// windows register themselves; until one does, the null form stands in: it
-// belongs to no window, shows nothing and loads nothing.
+// The report editor window and the 3D window as a project window reaches them,
+// and the project window as they reach it back. Each of the two exists once in
+// the program and serves one project window at a time (its owner, an
+// IChildWindowOwner); the project window hands each a picture of its plan. The
+// real windows register themselves; until one does, the null form stands in:
+// it belongs to no window, shows nothing and loads nothing.
 //
 // User-interface thread only.
+
+#include "plan/plan_geometry.h"
 
 #include <QString>
 
 class TBitmap;
-class TComponent;
 class TVandrelProject;
+
+// What the report editor and the 3D window need of the project window they
+// serve, and all they may do to it. The project window (TProjectForm)
+// implements it and hands itself over when it binds either window; the 3D
+// window passes its owner on to the report editor when it hands the editor a
+// picture of the view. A window holds its owner until it closes or the owner
+// is destroyed (the owner unbinds it first), never longer.
+class IChildWindowOwner {
+public:
+  virtual ~IChildWindowOwner() = default;
+
+  // ---- the project ------------------------------------------------------------------
+  // The window's title: the project's file name with its path.
+  virtual QString Caption() const = 0;
+  // The project's file name (a new project's proposed one).
+  virtual QString ProjectFileName() const = 0;
+  // The project was never saved.
+  virtual bool isNewPrj() const = 0;
+  // The project the window shows; nullptr while it has none.
+  virtual TVandrelProject* Project() = 0;
+  // The current ranges of the plan chart's horizontal (X) and vertical (Y)
+  // axes, in plan metres: what a saved 3D model records as its rectangle.
+  virtual TPlanRange PlanView() = 0;
+  // Writes the project file; isNameDialog asks for a name first, isExport
+  // writes a copy for the export. False when it was not written.
+  virtual bool ProjectSave(bool isNameDialog, bool isExport) = 0;
+  // Rebuilds the project tree (the depth-slice nodes included).
+  virtual void CreatePrjTreeView() = 0;
+  // Paints the plan anew.
+  virtual void RepaintPlan() = 0;
+
+  // ---- the report editor's side -------------------------------------------------------
+  // The Reports menu's first item ("&New" or "&Restore") and its command's
+  // caption and hint, which tell whether the editor serves this window.
+  virtual void SetReportsMenuEntry(const QString& caption, const QString& hint) = 0;
+  // The folder this project's reports are proposed in.
+  virtual QString ReportsFolder() const = 0;
+  // A report was saved under fileName: the project lists it once (entries
+  // compared without their accelerators), and is changed when it was not
+  // listed yet.
+  virtual void AddProjectReport(const QString& fileName) = 0;
+  // The report fileName was deleted: its entry leaves the project's list and
+  // the project is changed.
+  virtual void RemoveProjectReport(const QString& fileName) = 0;
+  // Rebuilds the Reports menu from the project's report list.
+  virtual void InsertSaveReportsSubMenu() = 0;
+
+  // ---- the 3D window's side -----------------------------------------------------------
+  // The 3D View menu's first item ("&New" or "&Restore"): caption and hint.
+  virtual void Set3DViewMenuEntry(const QString& caption, const QString& hint) = 0;
+  // Rebuilds the 3D View menu from the project's model list.
+  virtual void InsertSave3DModelsSubMenu() = 0;
+};
 
 // The report editor window.
 class IReportWindow {
 public:
   virtual ~IReportWindow() = default;
   // The project window it serves; nullptr: none.
-  virtual TComponent* Owner_UnitForm() const = 0;
-  virtual void SetOwner_UnitForm(TComponent* owner) = 0;
+  virtual IChildWindowOwner* Owner_UnitForm() const = 0;
+  virtual void SetOwner_UnitForm(IChildWindowOwner* owner) = 0;
   // Writes its report to the report's file.
   virtual void SaveReport() = 0;
   // Reads a report file; false when it cannot be read.
@@ -54,8 +109,9 @@ struct T3DFrame {
 class I3DViewWindow {
 public:
   virtual ~I3DViewWindow() = default;
-  virtual TComponent* Owner_UnitForm() const = 0;
-  virtual void SetOwner_UnitForm(TComponent* owner) = 0;
+  // The project window it serves; nullptr: none.
+  virtual IChildWindowOwner* Owner_UnitForm() const = 0;
+  virtual void SetOwner_UnitForm(IChildWindowOwner* owner) = 0;
   virtual void SetProject(TVandrelProject* project) = 0;
   // Replaces its plan picture (the previous one is freed) by a copy of picture.
   virtual void SetPlanPicture(const TBitmap& picture) = 0;

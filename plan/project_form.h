@@ -10,7 +10,9 @@
 //
 // The window is what the project model finds on the project's owner: it
 // implements the model's window interfaces (planning_shell.h), the project
-// file's (project_file_host.h) and the main window's (project_windows.h).
+// file's (project_file_host.h) and the main window's (project_windows.h). The
+// report editor and the 3D window reach it as their owner
+// (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
 //
 // Ownership: the main window owns its project windows; a window owns its
 // controls and its project, which it frees when it is destroyed.
@@ -18,6 +20,7 @@
 
 #include "plan/kml_export.h"
 #include "plan/plan_geometry.h"
+#include "plan/plan_windows.h"
 #include "plan/project_tree.h"
 #include "plan/property_panel.h"
 #include "platform/rtl/resource_strings.h"
@@ -91,6 +94,7 @@ class TProjectForm : public TForm,
                      public IMarkerPanelHost,
                      public ISiteFilesHost,
                      public IProjectWindowLink,
+                     public IChildWindowOwner,
                      public ILanguageForm {
 public:
   explicit TProjectForm(TComponent* AOwner);
@@ -131,7 +135,7 @@ public:
   int XCalcValue(long double d);
   int YCalcValue(long double d);
   // The current view of the plan chart (top and left axes).
-  TPlanRange PlanView();
+  TPlanRange PlanView() override;
   // The plot rectangle of the plan chart (pixels of the chart control).
   TRect PlotRect();
 
@@ -143,8 +147,8 @@ public:
   void ZoomXYExecute(TObject* Sender);
   void ZoomCenterExecute(TObject* Sender);
   void ResizeAxisMenuClick(TObject* Sender);
-  void InsertSaveReportsSubMenu();
-  void InsertSave3DModelsSubMenu();
+  void InsertSaveReportsSubMenu() override;
+  void InsertSave3DModelsSubMenu() override;
   void ReportLoad(TObject* Sender);
   void ReportLoadName(const QString& fileName);
   void NewReportActionExecute(TObject* Sender);
@@ -220,7 +224,14 @@ public:
   // REPORTS folder in the one named like the project file once the project
   // has a file, else the main window's last report folder (a new project's
   // own folder is not known yet).
-  QString ReportsFolder() const;
+  QString ReportsFolder() const override;
+
+  // ---- IChildWindowOwner (child_window_owner.cpp; its other members are the
+  // commands', the keys', the shell's and the site files' above) ------------------
+  void SetReportsMenuEntry(const QString& caption, const QString& hint) override;
+  void AddProjectReport(const QString& fileName) override;
+  void RemoveProjectReport(const QString& fileName) override;
+  void Set3DViewMenuEntry(const QString& caption, const QString& hint) override;
 
   // ---- IPlanChartHost -------------------------------------------------------------------
   TChart* PlanChart() const override { return Chart; }

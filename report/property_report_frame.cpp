@@ -102,23 +102,23 @@ TPropertyReportFrame::TPropertyReportFrame(TComponent* AOwner, TReportForm& edit
 void TPropertyReportFrame::init() {
   isRedraw = false;
   tempShapeModRec.clear();
-  for (int i = 0; i < editor_.CountShapeMod; ++i)
-    tempShapeModRec.push_back(editor_.ShapesMod[static_cast<size_t>(i)]->ShapeRec);
+  for (int i = 0; i < editor_.ShapeCount(); ++i)
+    tempShapeModRec.push_back(editor_.ShapeAt(i)->ShapeRec);
   RestoreButton->SetVisible(false);
   isRedraw = true;
 }
 
 void TPropertyReportFrame::Changed() {
   editor_.RepaintPicture();
-  editor_.isChange = true;
+  editor_.NoteChange();
   RestoreButton->SetVisible(true);
 }
 
 void TPropertyReportFrame::PenColorChange() {
   if (!isRedraw) return;
   const auto color = static_cast<TColor>(SelectedListValue(*PenColorBox, 0));
-  for (int i = 0; i < editor_.CountShapeMod; ++i) {
-    TShapeMod& s = *editor_.ShapesMod[static_cast<size_t>(i)];
+  for (int i = 0; i < editor_.ShapeCount(); ++i) {
+    TShapeMod& s = *editor_.ShapeAt(i);
     s.ShapeRec.PenColor = color;
     SetShapePen(s, color, s.Pen()->Width(), static_cast<uint8_t>(s.Pen()->Style()));
   }
@@ -128,8 +128,8 @@ void TPropertyReportFrame::PenColorChange() {
 void TPropertyReportFrame::PenStyleChange() {
   if (!isRedraw) return;
   const auto style = static_cast<uint8_t>(SelectedListValue(*PenStyleBox, 0));
-  for (int i = 0; i < editor_.CountShapeMod; ++i) {
-    TShapeMod& s = *editor_.ShapesMod[static_cast<size_t>(i)];
+  for (int i = 0; i < editor_.ShapeCount(); ++i) {
+    TShapeMod& s = *editor_.ShapeAt(i);
     s.ShapeRec.PenStyle = style;
     SetShapePen(s, s.Pen()->Color(), s.Pen()->Width(), style);
   }
@@ -139,8 +139,8 @@ void TPropertyReportFrame::PenStyleChange() {
 void TPropertyReportFrame::PenWidthChange() {
   if (!isRedraw) return;
   const auto width = static_cast<int32_t>(SelectedListValue(*PenWidthBox, 1));
-  for (int i = 0; i < editor_.CountShapeMod; ++i) {
-    TShapeMod& s = *editor_.ShapesMod[static_cast<size_t>(i)];
+  for (int i = 0; i < editor_.ShapeCount(); ++i) {
+    TShapeMod& s = *editor_.ShapeAt(i);
     s.ShapeRec.PenSize = width;
     SetShapePen(s, s.Pen()->Color(), width, static_cast<uint8_t>(s.Pen()->Style()));
   }
@@ -150,8 +150,8 @@ void TPropertyReportFrame::PenWidthChange() {
 void TPropertyReportFrame::BrushColorChange() {
   if (!isRedraw) return;
   const auto color = static_cast<TColor>(SelectedListValue(*BrushColorBox, 0xFFFFFF));
-  for (int i = 0; i < editor_.CountShapeMod; ++i) {
-    TShapeMod& s = *editor_.ShapesMod[static_cast<size_t>(i)];
+  for (int i = 0; i < editor_.ShapeCount(); ++i) {
+    TShapeMod& s = *editor_.ShapeAt(i);
     s.ShapeRec.BrushColor = color;
     SetShapeBrush(s, color, s.ShapeRec.BrushStyle);
   }
@@ -161,8 +161,8 @@ void TPropertyReportFrame::BrushColorChange() {
 void TPropertyReportFrame::BrushStyleChange() {
   if (!isRedraw) return;
   const auto style = static_cast<uint8_t>(SelectedListValue(*BrushStyleBox, 0));
-  for (int i = 0; i < editor_.CountShapeMod; ++i) {
-    TShapeMod& s = *editor_.ShapesMod[static_cast<size_t>(i)];
+  for (int i = 0; i < editor_.ShapeCount(); ++i) {
+    TShapeMod& s = *editor_.ShapeAt(i);
     s.ShapeRec.BrushStyle = style;
     SetShapeBrush(s, s.ShapeRec.BrushColor, style);
   }
@@ -171,15 +171,15 @@ void TPropertyReportFrame::BrushStyleChange() {
 
 void TPropertyReportFrame::TransparentClick() {
   if (!isRedraw) return;
-  for (int i = 0; i < editor_.CountShapeMod; ++i)
-    editor_.ShapesMod[static_cast<size_t>(i)]->ShapeRec.FontBKMode = TransparentCheck->Checked();
+  for (int i = 0; i < editor_.ShapeCount(); ++i)
+    editor_.ShapeAt(i)->ShapeRec.FontBKMode = TransparentCheck->Checked();
   Changed();
 }
 
 void TPropertyReportFrame::VisibleClick() {
   if (!isRedraw) return;
-  for (int i = 0; i < editor_.CountShapeMod; ++i)
-    editor_.ShapesMod[static_cast<size_t>(i)]->SetVisible(VisibleCheck->Checked());
+  for (int i = 0; i < editor_.ShapeCount(); ++i)
+    editor_.ShapeAt(i)->SetVisible(VisibleCheck->Checked());
   editor_.RebuildTree();
   editor_.RepaintPicture();
 }
@@ -187,11 +187,11 @@ void TPropertyReportFrame::VisibleClick() {
 void TPropertyReportFrame::FontClick() {
   if (!isRedraw) return;
   TFont font;
-  if (editor_.CountShapeMod > 0) font.Assign(*editor_.ShapesMod[0]->Font());
+  if (editor_.ShapeCount() > 0) font.Assign(*editor_.ShapeAt(0)->Font());
   // This panel's dialog shows its colour list: the text colour comes from it.
   if (!ChooseFont(font, true)) return;
-  for (int i = 0; i < editor_.CountShapeMod; ++i) {
-    TShapeMod& s = *editor_.ShapesMod[static_cast<size_t>(i)];
+  for (int i = 0; i < editor_.ShapeCount(); ++i) {
+    TShapeMod& s = *editor_.ShapeAt(i);
     TShapeRec& r = s.ShapeRec;
     r.FontColor = font.Color();
     TakeChosenFont(r, font);
@@ -204,9 +204,9 @@ void TPropertyReportFrame::FontClick() {
 void TPropertyReportFrame::RestoreClick() {
   // Shapes added since the copies were taken have none, and deleted ones
   // left copies without a shape: only the shapes that have one are restored.
-  const int count = std::min(editor_.CountShapeMod, static_cast<int>(tempShapeModRec.size()));
+  const int count = std::min(editor_.ShapeCount(), static_cast<int>(tempShapeModRec.size()));
   for (int i = 0; i < count; ++i) {
-    TShapeMod& s = *editor_.ShapesMod[static_cast<size_t>(i)];
+    TShapeMod& s = *editor_.ShapeAt(i);
     s.ShapeRec = tempShapeModRec[static_cast<size_t>(i)];
     s.ShapeRec.Num = i;
     SetShapePen(s, s.ShapeRec.PenColor, s.ShapeRec.PenSize, s.ShapeRec.PenStyle);
@@ -220,26 +220,16 @@ void TPropertyReportFrame::RestoreClick() {
   RestoreButton->SetVisible(false);
 }
 
-void PlacePropertyFrame(TReportForm& editor, TCustomFrame* frame) {
-  if (editor.curFrame && editor.curFrame != frame) editor.curFrame->Free();
-  editor.curFrame = frame;
-  if (frame) {
-    frame->SetParent(editor.PropertyArea);
-    frame->SetAlign(alTop);
-  }
-  editor.FitPropertyArea();
-}
-
 TPropertyReportFrame* ShowReportPropertyFrame(TReportForm& editor) {
   // The root chosen again (a handler of the panel may rebuild the tree) takes
   // the copies anew in the panel that is there: freeing it could pull it from
   // under its own handler.
-  if (auto* shown = dynamic_cast<TPropertyReportFrame*>(editor.curFrame)) {
+  if (auto* shown = dynamic_cast<TPropertyReportFrame*>(editor.PropertyPanel())) {
     shown->init();
     return shown;
   }
   auto* frame = new TPropertyReportFrame(&editor, editor);
-  PlacePropertyFrame(editor, frame);
+  editor.PlacePropertyPanel(frame);
   frame->init();
   return frame;
 }

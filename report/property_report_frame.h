@@ -61,9 +61,5 @@ private:
   TReportForm& editor_;
 };
 
-// Puts frame into the editor's property area (aligned to the top, the area
-// as high as the frame + 10) after freeing the frame shown before; nullptr
-// only frees it.
-void PlacePropertyFrame(TReportForm& editor, TCustomFrame* frame);
 // The all-shapes panel for the tree's root.
 TPropertyReportFrame* ShowReportPropertyFrame(TReportForm& editor);

@@ -171,8 +171,7 @@ TPropertyShapeFrame::TPropertyShapeFrame(TComponent* AOwner, TReportForm& editor
 }
 
 TShapeMod* TPropertyShapeFrame::Shape() const {
-  return indxShape >= 0 && indxShape < editor_.CountShapeMod ? editor_.ShapesMod[static_cast<size_t>(indxShape)]
-                                                              : nullptr;
+  return editor_.ShapeAt(indxShape);
 }
 
 void TPropertyShapeFrame::init(int index, TTreeNode* node) {
@@ -226,7 +225,7 @@ void TPropertyShapeFrame::init(int index, TTreeNode* node) {
 }
 
 void TPropertyShapeFrame::Edited() {
-  editor_.isChange = true;
+  editor_.NoteChange();
   editor_.RepaintPicture();
 }
 
@@ -452,7 +451,7 @@ void TPropertyShapeFrame::NodeButtonClick(int mode) {
   editor_.ChooseTool(shpMove);
   static constexpr TCursor shapeCursors[5] = {crDefault, NodeAddCursor, NodeDeleteCursor, NodeAddCursor, crCross};
   s->SetCursor(shapeCursors[mode]);
-  editor_.ImageBMP->SetCursor(mode == 1 || mode == 3 ? NodeAddCursor : crDefault);
+  editor_.SetPictureCursor(mode == 1 || mode == 3 ? NodeAddCursor : crDefault);
   s->EditingPolyPoint = mode;
   ShowNodeMode(mode);
   editor_.RepaintPicture();
@@ -480,11 +479,11 @@ bool TPropertyShapeFrame::InputFocused() const {
 }
 
 TPropertyShapeFrame* ShowShapePropertyFrame(TReportForm& editor, int index, TTreeNode* node) {
-  if (index < 0 || index >= editor.CountShapeMod) return nullptr;
-  auto* frame = dynamic_cast<TPropertyShapeFrame*>(editor.curFrame);
+  if (!editor.ShapeAt(index)) return nullptr;
+  auto* frame = dynamic_cast<TPropertyShapeFrame*>(editor.PropertyPanel());
   if (!frame) {
     frame = new TPropertyShapeFrame(&editor, editor);
-    PlacePropertyFrame(editor, frame);
+    editor.PlacePropertyPanel(frame);
   }
   frame->init(index, node);
   editor.FitPropertyArea();

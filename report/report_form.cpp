@@ -1,6 +1,5 @@
 #include "report/report_form.h"
 
-#include "plan/project_form.h"
 #include "plan/project_panel.h"
 #include "platform/rtl/rounding.h"
 #include "platform/ui/actions.h"
@@ -236,7 +235,7 @@ void TReportForm::CreateToolBar() {
   on(rbEllipse, [this] { ChooseTool(shpEllipse); });
   on(rbPoligone, [this] { ChooseTool(shpPoligon); });
   on(rbPolyline, [this] { ChooseTool(shpPolyline); });
-  on(rbProperty, [this] { RunShapePropertyDialog(*this); });
+  on(rbProperty, [this] { RunShapePropertyDialog(state_.NewShapes, CountShapeMod); });
 
   // The status at the bar's right end.
   const auto label = [this](const QString& text, int left) {
@@ -275,42 +274,24 @@ void TReportForm::StartCreate() {
   owner_ = nullptr;
   // Made anew, the report is an unnamed one.
   TForm::SetCaption(firstTitle_);
+  state_ = TReportWindowState{};
   Picture_Width = 1000;
   Picture_Height = 1000;
   FKMashtab = 1.0L;
-  ShapeRect_With = 10;
-  ShapeRect_Height = 10;
-  ShapeRect_Alignment = 1;
   ShapesMod.assign(MaxReportShapes, nullptr);
   CountShapeMod = 0;
-  CurShapeRec = TShapeRec{};
-  CurShapeRec.PenSize = 1;
-  CurShapeRec.PenColor = clBlack;
-  CurShapeRec.PenStyle = psSolid;
-  CurShapeRec.BrushColor = static_cast<TColor>(0xFFFFFF);
-  CurShapeRec.BrushStyle = bsSolid;
-  CurShapeRec.FontHeight = 18;
-  CurShapeRec.FontWidth = 9;
-  CurShapeRec.FontWeight = 300;
-  CurShapeRec.FontEscapement = 0;
-  CurShapeRec.FontBKMode = true;
-  CurShapeRec.FontFaceName = QStringLiteral("Arial");
-  CurShapeRec.FontStroka = QStringLiteral("Text");
-  CurShapeRec.SizeTextInRect = false;
   oldBackBMPplane = std::make_unique<TBitmap>();
   RebuildTree();
   ShapeModSizeAll = std::make_unique<TShapeModSizeAll>(this, ScrollBox, this);
   ChooseTool(shpMove);
   MoveShape = nullptr;
-  Drag = false;
-  isChange = false;
 }
 
 void TReportForm::FreeCreate() {
   const TScrollBoxBatch batch(*ScrollBox);
   DeselectShapeMod();
   // The all-shapes panel holds copies of the shapes' records: it goes with them.
-  PlacePropertyFrame(*this, nullptr);
+  PlacePropertyPanel(nullptr);
   for (int i = CountShapeMod - 1; i >= 0; --i) {
     TShapeMod* shape = ShapesMod[static_cast<size_t>(i)];
     ShapesMod[static_cast<size_t>(i)] = nullptr;
@@ -339,6 +320,16 @@ void TReportForm::ClearShapesMod() {
   RebuildTree();
 }
 
+void TReportForm::PlacePropertyPanel(TCustomFrame* frame) {
+  if (curFrame && curFrame != frame) curFrame->Free();
+  curFrame = frame;
+  if (frame) {
+    frame->SetParent(PropertyArea);
+    frame->SetAlign(alTop);
+  }
+  FitPropertyArea();
+}
+
 void TReportForm::FitPropertyArea() {
   // The surface reaches 10 pixels past the panel; the area shows as much of
   // it as the column has room for beside the tree, and scrolls the rest.
@@ -354,20 +345,17 @@ int TReportForm::CalcPosValue(long double units) const { return RoundToInt32(uni
 
 // ---- the project window's side ----------------------------------------------------------
 
-TProjectForm* TReportForm::OwnerWindow() const { return dynamic_cast<TProjectForm*>(owner_); }
-
 void TReportForm::SetOwnerMenuCaption(const QString& caption) {
-  TProjectForm* window = OwnerWindow();
-  if (!window) return;
   // The hint reads "Restore report" or "New report": the caption without its
   // leading "&".
-  const QString hint = (caption + QStringLiteral(" report")).mid(1);
-  if (window->ReportsMenu && window->ReportsMenu->Count() > 0) window->ReportsMenu->Items(0)->SetCaption(caption);
-  if (window->NewReportAction) {
-    window->NewReportAction->SetCaption(caption);
-    window->NewReportAction->SetHint(hint);
-  }
+  if (owner_) owner_->SetReportsMenuEntry(caption, (caption + QStringLiteral(" report")).mid(1));
 }
+
+TShapeMod* TReportForm::ShapeAt(int index) const {
+  return index >= 0 && index < CountShapeMod ? ShapesMod[static_cast<size_t>(index)] : nullptr;
+}
+
+void TReportForm::SetPictureCursor(TCursor cursor) { ImageBMP->SetCursor(cursor); }
 
 void TReportForm::SetPlanPicture(const TBitmap& picture) {
   oldBackBMPplane->Assign(picture);
@@ -417,14 +405,14 @@ void TReportForm::FormShow(TObject*) {
 }
 
 void TReportForm::FormCloseQuery(TObject*, bool& CanClose) {
-  if (!isChange) return;
+  if (!state_.isChange) return;
   const int answer = MessageDlg(LoadResString(SReportWasChanged), mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0);
   if (answer == mrYes) {
     SaveReport(false);
   } else if (answer == mrNo) {
-    isChange = false;
+    state_.isChange = false;
   }
-  CanClose = !isChange;
+  CanClose = !state_.isChange;
 }
 
 void TReportForm::FormClose(TObject*, TCloseAction& Action) {
@@ -443,8 +431,8 @@ void TReportForm::FormClose(TObject*, TCloseAction& Action) {
 // ---- tools ------------------------------------------------------------------------------
 
 void TReportForm::ChooseTool(TTypeShape tool, bool textInRect) {
-  CurTypeShape = tool;
-  CurShapeRec.SizeTextInRect = tool == shpText && textInRect;
+  state_.CurTypeShape = tool;
+  state_.NewShapes.CurShapeRec.SizeTextInRect = tool == shpText && textInRect;
   TReportButton button = rbPickTool;
   switch (tool) {
     case shpText: button = textInRect ? rbTextInRect : rbText; break;
@@ -476,7 +464,7 @@ void TReportForm::MoveSelectedBy(int dx, int dy) {
   if (!MoveShape) return;
   MoveShape->SetBounds(MoveShape->Left() + dx, MoveShape->Top() + dy, MoveShape->Width(), MoveShape->Height());
   MoveShape->ReCalcM();
-  isChange = true;
+  state_.isChange = true;
   ShapeModSizeAll->Resize();
 }
 
@@ -493,13 +481,13 @@ void TReportForm::ApplicationKeyDown(TKeyHookMessage& message) {
     if (CountShapeMod <= 0) return;
     if (key == VK_BACK) {
       DeleteShape(CountShapeMod - 1);
-      isChange = true;
+      state_.isChange = true;
     } else if (key == VK_DELETE) {
       TTreeNode* node = TreeView->Selected();
       if (node && node == RootNode() &&
           MessageDlg(LoadResString(SDeleteAllShapesKey), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes) {
         ClearShapesMod();
-        isChange = true;
+        state_.isChange = true;
       }
     }
     return;
@@ -520,7 +508,7 @@ void TReportForm::ApplicationKeyDown(TKeyHookMessage& message) {
       const int index = IndexOfShape(MoveShape);
       DeselectShapeMod();
       if (index >= 0) DeleteShape(index);
-      isChange = true;
+      state_.isChange = true;
       break;
     }
     default: return;

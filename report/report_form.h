@@ -1,10 +1,41 @@
 #pragma once
+// The report library: the planning program's report editor and what plugs
+// into it.
+//
+// It owns the editor window (TReportForm, this header), the report shapes and
+// their grips (shape_mod.h, shape_mod_size.h), the report file
+// (report_file.h), the property panels and the default-properties dialog
+// (property_report_frame.h, property_shape_frame.h, shape_property_form.h) and
+// the "Background Properties" dialog that measures a project's background
+// picture (measure_back_bmp_form.h).
+//
+// It asks of its neighbours: of the project window a report belongs to, only
+// IChildWindowOwner (plan/plan_windows.h): its Reports menu's first item, its
+// report folder, its project's report list and the menu built from it; of the
+// main window, the last report folder (IProjectWindowHost,
+// project/project_windows.h) and its commands' pictures for the tool bar
+// (project/main_form_pictures.h); of the program, the start-up list of forms
+// (project/program_startup.h) and the language switch (ILanguageDependents,
+// project/language_dependents.h).
+//
+// Who calls it: the program's main registers the forms (RegisterReportForm
+// and its kin); made at start, the editor registers itself as the project
+// windows' report editor (IReportWindow, plan/plan_windows.h), through which
+// alone the project windows and their project panel, and the 3D window after
+// them, open, load and save reports; the background dialog registers itself
+// as the project panel's (IBackgroundPropertiesDialog,
+// plan/background_properties.h). Nothing outside this library reaches a
+// control or a field of its windows.
+//
 // The report editor: one window of the planning program (the global
 // ReportForm, made once at start) that edits one report at a time for one
 // project window, its owner: a background picture (the plan, or a capture of
 // the 3D view) with shapes drawn over it. It places, selects, moves and deletes
 // shapes, edits polygon nodes, keeps a tree of the shapes, zooms, prints,
-// exports the composed picture as a bitmap and saves and loads reports.
+// exports the composed picture as a bitmap and saves and loads reports. Its
+// controls and its state are its own: the property panels and the
+// default-properties dialog of this library reach it through the methods
+// below, the test programs through their view (tests/report/report_form_view.h).
 //
 // The shapes and the grips are children of the picture area (a scroll box) and
 // sit on its scrolled surface, so their positions need no correction for the
@@ -13,17 +44,18 @@
 // Files: report_form.cpp (layout, life cycle, showing and closing, tools, keys,
 // zoom), report_shapes.cpp (creating, selecting, dragging, deleting, copying,
 // placing, the tree), report_form_files.cpp (saving, loading, deleting the
-// report, the composed picture, printing).
+// report, the composed picture, printing), report_window_state.h (the state
+// beside the controls).
 //
 // Threads: user-interface thread only.
 
 #include "plan/plan_windows.h"
-#include "plan/project_panel.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
 #include "project/language_dependents.h"
+#include "report/report_window_state.h"
 #include "report/shape_mod.h"
 #include "report/shape_mod_size.h"
 
@@ -44,7 +76,6 @@ class TMenuItem;
 class TOpenDialog;
 class TPanel;
 class TPopupMenu;
-class TProjectForm;
 struct TReportLoad;
 class TSaveDialog;
 class TScrollBox;
@@ -65,8 +96,6 @@ RESOURCESTRING(SReportShapesFull, "A report holds at most %d shapes: no further 
 RESOURCESTRING(SReportNotOpened, "The report %s cannot be opened.");
 RESOURCESTRING(SNoSavePicture, "The picture %s cannot be written.");
 RESOURCESTRING(SReportClose, "Close");
-
-enum TTypeShape : uint8_t { shpNone, shpMove, shpText, shpRectangle, shpRoundrect, shpEllipse, shpPoligon, shpPolyline };
 
 // The tool bar's buttons, in their order on the bar.
 enum TReportButton : uint8_t {
@@ -112,49 +141,6 @@ public:
   explicit TReportForm(TComponent* AOwner);
   ~TReportForm() override;
 
-  // ---- fields
-  int32_t Picture_Width = 1000, Picture_Height = 1000;
-  long double ShapeRect_With = 10, ShapeRect_Height = 10;
-  int32_t ShapeRect_Alignment = 1;
-  TTypeShape CurTypeShape = shpMove;
-  TShapeRec CurShapeRec;
-  TShapeMod* MoveShape = nullptr;
-  bool Drag = false;
-  int32_t XOffset = 0, YOffset = 0;
-  // The property panel under the tree (a shape's, the all-shapes one, or none).
-  TCustomFrame* curFrame = nullptr;
-  std::function<void(TKeyHookMessage&)> OldWndApplicationKeyDown;
-  int32_t CountShapeMod = 0;
-  // MaxReportShapes slots; slot i holds the shape whose Num is i.
-  std::vector<TShapeMod*> ShapesMod;
-  std::unique_ptr<TBitmap> oldBackBMPplane;
-  QString FileNameBMPplane;
-  std::unique_ptr<TShapeModSizeAll> ShapeModSizeAll;
-  bool isChange = false;
-
-  // ---- controls
-  TToolBar* ToolBar = nullptr;
-  std::array<TToolButton*, ReportButtonCount> Buttons{};
-  TLabel* LabelX = nullptr;
-  TLabel* LabelY = nullptr;
-  TLabel* LabelZoom = nullptr;
-  TPanel* LeftPanel = nullptr;
-  TTreeView* TreeView = nullptr;
-  // The property panel's place under the tree: it scrolls a panel taller
-  // than the room the column leaves it.
-  TScrollBox* PropertyArea = nullptr;
-  TScrollBox* ScrollBox = nullptr;
-  TImage* ImageBMP = nullptr;
-  TPanel* BottomPanel = nullptr;
-  TButton* CloseButton = nullptr;
-  TSaveDialog* SaveDialog = nullptr;
-  TOpenDialog* OpenDialog = nullptr;
-  TSaveDialog* SavePictureDialog = nullptr;
-  TPopupMenu* TreePopup = nullptr;
-  TMenuItem* TreeDeleteItem = nullptr;
-  TMenuItem* TreeCopyItem = nullptr;
-  TMenuItem* TreeVisibleItem = nullptr;
-
   // The tool bar's hints, the tree menu, the dialogs' titles and filters, the
   // "Close" button, the zoom status and the tree's root in the current
   // language; the title too while the report has none of its own.
@@ -164,9 +150,6 @@ public:
   void StartCreate() override;
   void FreeCreate() override;
   void ClearShapesMod();
-  // Sizes the property area and its scroll range for the panel it holds
-  // (curFrame) and the room the left column has.
-  void FitPropertyArea();
   long double CalcPosPoint(int pixels) const;
   int CalcPosValue(long double units) const;
 
@@ -179,8 +162,18 @@ public:
 
   // ---- tools
   void ChooseTool(TTypeShape tool, bool textInRect = false);
+  // The picture's cursor, as a node-editing mode of the shape panel shows it.
+  void SetPictureCursor(TCursor cursor);
 
   // ---- shapes
+  // The number of shapes, and shape `index` of them in drawing order
+  // (nullptr outside 0 .. ShapeCount() - 1).
+  int ShapeCount() const { return CountShapeMod; }
+  TShapeMod* ShapeAt(int index) const;
+  // The report has changes that closing asks about (set by the shapes'
+  // panels' edits as by the editor's own).
+  bool Changed() const { return state_.isChange; }
+  void NoteChange() { state_.isChange = true; }
   // A new shape of the current tool at picture-control pixel (X, Y); nullptr
   // when the report is full (after the message).
   TShapeMod* CreateShape(int X, int Y);
@@ -202,6 +195,14 @@ public:
   // Moves shape `from` to index `to`, the shapes between shifting by one.
   void MoveShapeTo(int from, int to);
   int IndexOfShape(const TShapeMod* shape) const;
+
+  // ---- the property panel under the tree (a shape's, the all-shapes one, or none)
+  TCustomFrame* PropertyPanel() const { return curFrame; }
+  // Shows frame there (nullptr: none), freeing the panel it replaces.
+  void PlacePropertyPanel(TCustomFrame* frame);
+  // Sizes the property area and its scroll range for the panel it holds and
+  // the room the left column has.
+  void FitPropertyArea();
 
   // ---- the tree
   void RebuildTree();
@@ -229,9 +230,9 @@ public:
   bool SaveReport(bool isDialog);
   void DeleteReport();
 
-  // ---- IReportWindow
-  TComponent* Owner_UnitForm() const override { return owner_; }
-  void SetOwner_UnitForm(TComponent* owner) override { owner_ = owner; }
+  // ---- IReportWindow: what the project windows and the 3D window use
+  IChildWindowOwner* Owner_UnitForm() const override { return owner_; }
+  void SetOwner_UnitForm(IChildWindowOwner* owner) override { owner_ = owner; }
   void SaveReport() override { SaveReport(false); }
   // An empty name asks for the file.
   bool LoadReport(const QString& fileName) override;
@@ -251,7 +252,7 @@ public:
   void GripsFollow(TShapeMod& shape) override;
 
   // ---- IShapeGripHost
-  void GripChanged() override { isChange = true; }
+  void GripChanged() override { NoteChange(); }
   void RepaintPicture() override;
   void FitTextShape(TShapeMod& shape) override;
   void GripReleased(TShapeMod& shape) override;
@@ -261,10 +262,13 @@ public:
   QString NodeText(const TShapeMod& shape) const;
 
 private:
+  // The test programs' and the benchmarks' view into the controls and the
+  // state (tests/report/report_form_view.h).
+  friend class TReportFormView;
+
   void CreateControls();
   void CreateToolBar();
   void CreateTreeMenu();
-  TProjectForm* OwnerWindow() const;
   void SetOwnerMenuCaption(const QString& caption);
   bool RoomForShape();
   TShapeMod* NewShapeControl(TShapeModType kind);
@@ -282,10 +286,26 @@ private:
   void LeaveNodeMode(TShapeMod& shape);
   void TakeLoadedReport(TReportLoad& loaded, const QString& title);
 
+  // ---- state
+  TReportWindowState state_;
+  // The zoom: the background picture's size at 100 % and the factor K.
+  int32_t Picture_Width = 1000, Picture_Height = 1000;
   long double FKMashtab = 1.0L;
+  // The selected shape; nullptr: none.
+  TShapeMod* MoveShape = nullptr;
+  // The property panel under the tree (a shape's, the all-shapes one, or none).
+  TCustomFrame* curFrame = nullptr;
+  // The program's key handler while the editor shows and holds the hook.
+  std::function<void(TKeyHookMessage&)> OldWndApplicationKeyDown;
+  int32_t CountShapeMod = 0;
+  // MaxReportShapes slots; slot i holds the shape whose Num is i.
+  std::vector<TShapeMod*> ShapesMod;
+  // The clean background picture at 100 %.
+  std::unique_ptr<TBitmap> oldBackBMPplane;
+  std::unique_ptr<TShapeModSizeAll> ShapeModSizeAll;
   // The title of an unnamed report in the language last applied.
   QString firstTitle_;
-  TComponent* owner_ = nullptr;
+  IChildWindowOwner* owner_ = nullptr;
   bool active_ = false;
   bool hookInstalled_ = false;
   bool treeUpdating_ = false;
@@ -293,6 +313,29 @@ private:
   // The grip a new rectangle-like shape is being sized with, while the button
   // that made it stays down on the picture.
   TShapeModSize* creationGrip_ = nullptr;
+
+  // ---- controls
+  TToolBar* ToolBar = nullptr;
+  std::array<TToolButton*, ReportButtonCount> Buttons{};
+  TLabel* LabelX = nullptr;
+  TLabel* LabelY = nullptr;
+  TLabel* LabelZoom = nullptr;
+  TPanel* LeftPanel = nullptr;
+  TTreeView* TreeView = nullptr;
+  // The property panel's place under the tree: it scrolls a panel taller
+  // than the room the column leaves it.
+  TScrollBox* PropertyArea = nullptr;
+  TScrollBox* ScrollBox = nullptr;
+  TImage* ImageBMP = nullptr;
+  TPanel* BottomPanel = nullptr;
+  TButton* CloseButton = nullptr;
+  TSaveDialog* SaveDialog = nullptr;
+  TOpenDialog* OpenDialog = nullptr;
+  TSaveDialog* SavePictureDialog = nullptr;
+  TPopupMenu* TreePopup = nullptr;
+  TMenuItem* TreeDeleteItem = nullptr;
+  TMenuItem* TreeCopyItem = nullptr;
+  TMenuItem* TreeVisibleItem = nullptr;
 };
 
 // The program's report editor, made by the start-up (RegisterReportForm).

@@ -1,7 +1,7 @@
 // The report editor's files and pictures: saving and loading reports, deleting
 // the report, the composed picture as a bitmap file and printing it.
 
-#include "plan/project_form.h"
+#include "plan/project_panel.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/rounding.h"
@@ -16,7 +16,6 @@
 #include "platform/ui/printers.h"
 #include "platform/ui/scroll_box.h"
 #include "project/project_windows.h"
-#include "project/vandrel_project.h"
 #include "raster/bitmap32.h"
 #include "raster/resampler_kernels.h"
 #include "raster/resampler_transfer.h"
@@ -32,10 +31,6 @@ namespace {
 // A title that names a file (a saved or loaded report) rather than a new one.
 bool ReportTitleHoldsPath(const QString& title) {
   return title.contains(QLatin1Char('\\')) || title.contains(QLatin1Char('/'));
-}
-
-bool SameReportEntry(const QString& entry, const QString& target) {
-  return StripAmpersands(entry) == StripAmpersands(target);
 }
 
 // w x h scaled to fill a page of pw x ph keeping its aspect ratio; the integer
@@ -143,8 +138,7 @@ bool TReportForm::SaveReport(bool isDialog) {
     IProjectWindowHost& host = ProjectWindowHost();
     // The report goes with its project: another project's folder, left
     // behind by the last project created, is never proposed for it.
-    const TProjectForm* owner = OwnerWindow();
-    const QString folder = owner ? owner->ReportsFolder() : host.LastFolderReport();
+    const QString folder = owner_ ? owner_->ReportsFolder() : host.LastFolderReport();
     if (!holdsPath && !folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
     SaveDialog->SetInitialDir(folder);
     if (!SaveDialog->Execute()) return false;
@@ -161,21 +155,14 @@ bool TReportForm::SaveReport(bool isDialog) {
   }
   QString pictureName, message;
   const bool saved = SaveReportFile(target, shapes, *oldBackBMPplane, pictureName, message);
-  TProjectForm* window = OwnerWindow();
   if (!saved) {
     ShowMessage(message);
   } else {
-    isChange = false;
-    FileNameBMPplane = pictureName;
-    if (window && window->VandrelProject) {
-      QStringList& list = window->VandrelProject->SaveReports;
-      if (std::none_of(list.begin(), list.end(), [&](const QString& e) { return SameReportEntry(e, target); })) {
-        list.append(target);
-        window->VandrelProject->isChange = true;
-      }
-    }
+    state_.isChange = false;
+    state_.FileNameBMPplane = pictureName;
+    if (owner_) owner_->AddProjectReport(target);
   }
-  if (window) window->InsertSaveReportsSubMenu();
+  if (owner_) owner_->InsertSaveReportsSubMenu();
   return saved;
 }
 
@@ -186,9 +173,8 @@ bool TReportForm::LoadReport(const QString& fileName) {
   QString name = fileName;
   if (name.isEmpty()) {
     IProjectWindowHost& host = ProjectWindowHost();
-    TProjectForm* window = OwnerWindow();
-    const bool newProject = !window || window->isNewPrj();
-    const QString folder = window ? window->ReportsFolder() : host.LastFolderReport();
+    const bool newProject = !owner_ || owner_->isNewPrj();
+    const QString folder = owner_ ? owner_->ReportsFolder() : host.LastFolderReport();
     if (!folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
     OpenDialog->SetInitialDir(folder);
     OpenDialog->SetFileName(QString());
@@ -223,7 +209,7 @@ void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& title) {
     ImageBMP->Picture()->Assign(*oldBackBMPplane);
     Picture_Width = oldBackBMPplane->Width();
     Picture_Height = oldBackBMPplane->Height();
-    FileNameBMPplane = loaded.PictureName;
+    state_.FileNameBMPplane = loaded.PictureName;
   }
   FKMashtab = 1.0L;
   SizePictureControl();
@@ -240,7 +226,7 @@ void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& title) {
   }
   RebuildTree();
   UpdateZoomLabel();
-  isChange = false;
+  state_.isChange = false;
 }
 
 // ---- deleting the report ----------------------------------------------------------------
@@ -252,16 +238,9 @@ void TReportForm::DeleteReport() {
     return;
   if (ReportTitleHoldsPath(title)) {
     DeselectShapeMod();
-    if (TProjectForm* window = OwnerWindow(); window && window->VandrelProject) {
-      QStringList& list = window->VandrelProject->SaveReports;
-      for (qsizetype i = 0; i < list.size(); ++i) {
-        if (SameReportEntry(list[i], title)) {
-          list.removeAt(i);
-          break;
-        }
-      }
-      window->VandrelProject->isChange = true;
-      window->InsertSaveReportsSubMenu();
+    if (owner_ && owner_->Project()) {
+      owner_->RemoveProjectReport(title);
+      owner_->InsertSaveReportsSubMenu();
     }
     if (FileExists(title)) {
       DeleteFile(title);
@@ -270,6 +249,6 @@ void TReportForm::DeleteReport() {
   }
   ClearShapesMod();
   TForm::SetCaption(LoadResString(SFirstReportTitle));
-  isChange = false;
+  state_.isChange = false;
   Close();
 }

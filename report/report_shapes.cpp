@@ -89,26 +89,26 @@ TShapeMod* TReportForm::NewShapeControl(TShapeModType kind) {
 
 TShapeMod* TReportForm::CreateShape(int X, int Y) {
   const TScrollBoxBatch batch(*ScrollBox);
-  if (CurTypeShape == shpNone || CurTypeShape == shpMove || !RoomForShape()) return nullptr;
-  const TShapeModType kind = KindOfTool(CurTypeShape);
-  const bool sizedByGrip = ReportBoxTool(CurTypeShape);
+  if (state_.CurTypeShape == shpNone || state_.CurTypeShape == shpMove || !RoomForShape()) return nullptr;
+  const TShapeModType kind = KindOfTool(state_.CurTypeShape);
+  const bool sizedByGrip = ReportBoxTool(state_.CurTypeShape);
   const long double k = FKMashtab;
   TShapeMod* shape = NewShapeControl(kind);
   const int index = shape->ShapeRec.Num;
-  isChange = true;
+  state_.isChange = true;
 
-  TShapeRec rec = CurShapeRec;
+  TShapeRec rec = state_.NewShapes.CurShapeRec;
   rec.Num = index;
   rec.ShapeType = kind;
   if (ReportPolyKind(kind)) {
     shape->SetBounds(32, 32, ImageBMP->Width() - 64, ImageBMP->Height() - 64);
   } else {
-    int w = RoundToInt32(ShapeRect_With * k), h = RoundToInt32(ShapeRect_Height * k);
+    int w = RoundToInt32(state_.NewShapes.ShapeRect_With * k), h = RoundToInt32(state_.NewShapes.ShapeRect_Height * k);
     if (kind == stText) {
-      w = RoundToInt32(k * ShapeRect_With * 6);
-      h = RoundToInt32(ShapeRect_Height * 3 * k);
+      w = RoundToInt32(k * state_.NewShapes.ShapeRect_With * 6);
+      h = RoundToInt32(state_.NewShapes.ShapeRect_Height * 3 * k);
     }
-    shape->SetBounds(SnapToGrid(X, ShapeRect_Alignment), SnapToGrid(Y, ShapeRect_Alignment), w, h);
+    shape->SetBounds(SnapToGrid(X, state_.NewShapes.ShapeRect_Alignment), SnapToGrid(Y, state_.NewShapes.ShapeRect_Alignment), w, h);
     rec.Lm = X / k;
     rec.Tm = Y / k;
     rec.Rm = (X + w) / k;
@@ -165,7 +165,7 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
 
 void TReportForm::PictureMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Button != mbLeft || Shift.Contains(ssRight) || Shift.Contains(ssMiddle)) return;
-  if (CurTypeShape == shpMove) {
+  if (state_.CurTypeShape == shpMove) {
     if (!MoveShape) return;
     if (SelectionInNodeMode()) {
       const TShapeRec& r = MoveShape->ShapeRec;
@@ -175,7 +175,7 @@ void TReportForm::PictureMouseDown(TMouseButton Button, TShiftState Shift, int X
       ShowNodeModeOnPanel();
       // A node added, deleted or moved from the picture is as much a change
       // as one made on the shape: closing must not drop it unasked.
-      isChange = true;
+      state_.isChange = true;
     } else {
       DeselectShapeMod();
     }
@@ -227,7 +227,7 @@ void TReportForm::ShapeMouseDown(TShapeMod& shape, TMouseButton Button, TShiftSt
   if (Button != mbLeft) return;
   const long double k = FKMashtab;
   const int Xf = RoundToInt32(X / k + shape.ShapeRec.Lm), Yf = RoundToInt32(Y / k + shape.ShapeRec.Tm);
-  if (CurTypeShape == shpMove) {
+  if (state_.CurTypeShape == shpMove) {
     SelectShapeMod(Xf, Yf);
     if (MoveShape && ReportPolyKind(MoveShape->ShapeRec.ShapeType)) {
       const TPoint inside = MoveShape->GetInsideCoord(Xf, Yf);
@@ -240,23 +240,23 @@ void TReportForm::ShapeMouseDown(TShapeMod& shape, TMouseButton Button, TShiftSt
         MoveShape->RunEditPolyPoint(xin, yin);
         ShowNodeModeOnPanel();
         MoveShape->Invalidate();
-        isChange = true;
+        state_.isChange = true;
         return;
       }
     }
     if (!MoveShape) return;
-    Drag = true;
+    state_.Drag = true;
     const TPoint grab = MoveShape->GetInsideCoord(Xf, Yf);
-    XOffset = grab.X;
-    YOffset = grab.Y;
+    state_.XOffset = grab.X;
+    state_.YOffset = grab.Y;
     MoveShape->SetVisibleRect(true);
     SelectTreeNode(NodeOfShape(IndexOfShape(MoveShape)));
     return;
   }
-  if (CurTypeShape == shpNone) return;
+  if (state_.CurTypeShape == shpNone) return;
   DeselectShapeMod();
   CreateShape(RoundToInt32(Xf * k), RoundToInt32(Yf * k));
-  isChange = true;
+  state_.isChange = true;
 }
 
 void TReportForm::ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int Y) {
@@ -265,7 +265,7 @@ void TReportForm::ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int
     PictureMouseMove(Shift, X + shape.Left() - ImageBMP->Left(), Y + shape.Top() - ImageBMP->Top());
     return;
   }
-  if (CurTypeShape != shpMove || !MoveShape) return;
+  if (state_.CurTypeShape != shpMove || !MoveShape) return;
   const long double k = FKMashtab;
   const int Xf = RoundToInt32(X / k + shape.ShapeRec.Lm), Yf = RoundToInt32(Y / k + shape.ShapeRec.Tm);
   if (ReportPolyKind(MoveShape->ShapeRec.ShapeType)) {
@@ -279,7 +279,7 @@ void TReportForm::ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int
       if (MoveShape->EditingPolyPoint == 4 && Shift.Contains(ssLeft)) {
         MoveShape->RunEditPolyPoint(xin, yin);
         ShowNodeModeOnPanel();
-        isChange = true;
+        state_.isChange = true;
       } else {
         MoveShape->SelectNearPoint(xin, yin);
       }
@@ -287,12 +287,12 @@ void TReportForm::ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int
       return;
     }
   }
-  if (!Drag) return;
+  if (!state_.Drag) return;
   const TPoint inside = MoveShape->GetInsideCoord(Xf, Yf);
-  MoveShape->SetBounds(MoveShape->Left() + inside.X - XOffset, MoveShape->Top() + inside.Y - YOffset,
+  MoveShape->SetBounds(MoveShape->Left() + inside.X - state_.XOffset, MoveShape->Top() + inside.Y - state_.YOffset,
                        MoveShape->Width(), MoveShape->Height());
   MoveShape->ReCalcM();
-  isChange = true;
+  state_.isChange = true;
   ShapeModSizeAll->Resize();
 }
 
@@ -302,10 +302,10 @@ void TReportForm::ShapeMouseUp(TShapeMod& shape, TMouseButton Button, TShiftStat
     return;
   }
   if (Button != mbLeft || !MoveShape) return;
-  if (Drag) {
+  if (state_.Drag) {
     ShapeMouseMove(shape, Shift, X, Y);
-    Drag = false;
-    const int a = ShapeRect_Alignment;
+    state_.Drag = false;
+    const int a = state_.NewShapes.ShapeRect_Alignment;
     MoveShape->SetBounds(SnapToGrid(MoveShape->Left(), a), SnapToGrid(MoveShape->Top(), a),
                          std::max(a, SnapToGrid(MoveShape->Width(), a)),
                          std::max(a, SnapToGrid(MoveShape->Height(), a)));
@@ -324,7 +324,7 @@ void TReportForm::ShapesSetMoved(TShapeMod* shape) {
     TShapeMod* s = ShapesMod[static_cast<size_t>(i)];
     if (s->VisibleRect() != (s == shape)) s->SetVisibleRect(s == shape);
   }
-  if (CurTypeShape != shpMove) ChooseTool(shpMove);
+  if (state_.CurTypeShape != shpMove) ChooseTool(shpMove);
   ShapeModSizeAll->CreateShapeModSize(shape);
   RepaintPicture();
 }
@@ -341,7 +341,7 @@ void TReportForm::LeaveNodeMode(TShapeMod& shape) {
 
 void TReportForm::DeselectShapeMod() {
   const TScrollBoxBatch batch(*ScrollBox);
-  Drag = false;
+  state_.Drag = false;
   creationGrip_ = nullptr;
   if (MoveShape) {
     TShapeMod& shape = *MoveShape;
@@ -356,7 +356,7 @@ void TReportForm::DeselectShapeMod() {
   // The shape panel names a shape and its tree node, which a later delete,
   // reorder or load takes away: it goes with the selection. The all-shapes
   // panel names none and stays.
-  if (dynamic_cast<TPropertyShapeFrame*>(curFrame)) PlacePropertyFrame(*this, nullptr);
+  if (dynamic_cast<TPropertyShapeFrame*>(curFrame)) PlacePropertyPanel(nullptr);
 }
 
 void TReportForm::ShowNodeModeOnPanel() {
@@ -405,7 +405,7 @@ void TReportForm::CopyShape() {
   copy->ShapeRec.Rm += 20;
   copy->ShapeRec.Bm += 20;
   PaintShapeMod(index);
-  isChange = true;
+  state_.isChange = true;
   AddTreeNode(index);
   SelectTreeNode(NodeOfShape(index));
   if (copy->ShapeRec.ShapeType == stText) ShapeRectResizeForInside(index);
@@ -593,13 +593,13 @@ void TReportForm::TreeMenuDelete() {
   if (MoveShape) {
     const int index = IndexOfShape(MoveShape);
     DeleteShape(index);
-    isChange = true;
+    state_.isChange = true;
     return;
   }
   if (CountShapeMod > 0 &&
       MessageDlg(LoadResString(SDeleteAllShapes), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes) {
     ClearShapesMod();
-    isChange = false;
+    state_.isChange = false;
   }
 }
 

@@ -14,7 +14,6 @@
 #include "profiledata/digit_edit.h"
 #include "project/program_startup.h"
 #include "report/property_lists.h"
-#include "report/report_form.h"
 #include "report/report_texts.h"
 
 #include <cmath>
@@ -206,12 +205,12 @@ void TShapePropertyForm::FontButtonClick() {
   ChooseFont(*DialogFont, false);
 }
 
-void TakeShapeProperties(const TShapePropertyForm& d, TReportForm& editor) {
-  editor.ShapeRect_With = d.WidthEdit->ValueReal();
-  editor.ShapeRect_Height = d.HeightEdit->ValueReal();
-  editor.ShapeRect_Alignment = static_cast<int32_t>(SelectedListValue(*d.AlignmentBox, 1));
-  TShapeRec& r = editor.CurShapeRec;
-  r.Num = editor.CountShapeMod;
+void TakeShapeProperties(const TShapePropertyForm& d, TNewShapeDefaults& defaults, int shapeCount) {
+  defaults.ShapeRect_With = d.WidthEdit->ValueReal();
+  defaults.ShapeRect_Height = d.HeightEdit->ValueReal();
+  defaults.ShapeRect_Alignment = static_cast<int32_t>(SelectedListValue(*d.AlignmentBox, 1));
+  TShapeRec& r = defaults.CurShapeRec;
+  r.Num = shapeCount;
   r.ShapeType = stRectangle;
   r.Attach = 0;
   r.PenSize = static_cast<int32_t>(SelectedListValue(*d.PenWidthBox, r.PenSize));
@@ -231,10 +230,10 @@ void TakeShapeProperties(const TShapePropertyForm& d, TReportForm& editor) {
   r.FontBKMode = !d.OpaqueCheck->Checked();
 }
 
-void RunShapePropertyDialog(TReportForm& editor) {
+void RunShapePropertyDialog(TNewShapeDefaults& defaults, int shapeCount) {
   if (!ShapePropertyForm) MakeShapePropertyForm();
-  ShapePropertyForm->PrepareFor(editor.CurShapeRec);
-  if (ShapePropertyForm->ShowModal() == mrOk) TakeShapeProperties(*ShapePropertyForm, editor);
+  ShapePropertyForm->PrepareFor(defaults.CurShapeRec);
+  if (ShapePropertyForm->ShowModal() == mrOk) TakeShapeProperties(*ShapePropertyForm, defaults, shapeCount);
 }
 
 void MakeShapePropertyForm() { Application->CreateForm(ShapePropertyForm); }

@@ -9,6 +9,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "report/report_window_state.h"
 #include "report/shape_mod.h"
 
 #include <memory>
@@ -23,7 +24,6 @@ class TEdit;
 class TFont;
 class TGroupBox;
 class TLabel;
-class TReportForm;
 
 class TShapePropertyForm : public TForm, public ILanguageForm {
 public:
@@ -90,11 +90,13 @@ int32_t DialogAngle(const QString& text);
 // The text width for a height from the "High / Width" ratio text.
 int32_t FontWidthForRatio(int32_t fontHeight, const QString& ratio);
 
-// The editor takes the dialog's values over after "Ok": the new-shape size
-// and alignment and its current record.
-void TakeShapeProperties(const TShapePropertyForm& dialog, TReportForm& editor);
-// "Property Pen,Brush,Font": fills, shows and, on "Ok", takes over the dialog.
-void RunShapePropertyDialog(TReportForm& editor);
+// The editor's new-shape defaults take the dialog's values over after "Ok":
+// the new-shape size and alignment and the record, numbered as the next of
+// the report's shapeCount shapes.
+void TakeShapeProperties(const TShapePropertyForm& dialog, TNewShapeDefaults& defaults, int shapeCount);
+// "Property Pen,Brush,Font": fills the dialog from defaults, shows it and, on
+// "Ok", takes it over into defaults.
+void RunShapePropertyDialog(TNewShapeDefaults& defaults, int shapeCount);
 
 void MakeShapePropertyForm();
 void RegisterShapePropertyForm();

@@ -95,8 +95,8 @@ public:
 
 class TFakeReportWindow : public IReportWindow {
 public:
-  TComponent* Owner_UnitForm() const override { return owner; }
-  void SetOwner_UnitForm(TComponent* value) override { owner = value; }
+  IChildWindowOwner* Owner_UnitForm() const override { return owner; }
+  void SetOwner_UnitForm(IChildWindowOwner* value) override { owner = value; }
   void SaveReport() override { ++saves; }
   bool LoadReport(const QString& fileName) override {
     loaded.push_back(fileName);
@@ -118,7 +118,7 @@ public:
     return !openAnswer.isEmpty();
   }
 
-  TComponent* owner = nullptr;
+  IChildWindowOwner* owner = nullptr;
   int saves = 0, shapeClears = 0, shows = 0;
   std::vector<QString> loaded;
   QString openAnswer, dialogTitle, dialogFolder;
@@ -128,8 +128,8 @@ public:
 
 class TFake3DViewWindow : public I3DViewWindow {
 public:
-  TComponent* Owner_UnitForm() const override { return owner; }
-  void SetOwner_UnitForm(TComponent* value) override { owner = value; }
+  IChildWindowOwner* Owner_UnitForm() const override { return owner; }
+  void SetOwner_UnitForm(IChildWindowOwner* value) override { owner = value; }
   void SetProject(TVandrelProject* value) override { project = value; }
   void SetPlanPicture(const TBitmap& picture) override {
     plan = std::make_unique<TBitmap>();
@@ -157,7 +157,7 @@ public:
     return !openAnswer.isEmpty();
   }
 
-  TComponent* owner = nullptr;
+  IChildWindowOwner* owner = nullptr;
   TVandrelProject* project = nullptr;
   std::unique_ptr<TBitmap> plan;
   T3DFrame frame;

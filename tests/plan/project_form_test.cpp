@@ -667,7 +667,8 @@ TEST_F(PlanWindow, AStoredModelIsZoomedToAndANewViewIsNumbered) {
   form->InsertSave3DModelsSubMenu();
   ASSERT_EQ(form->D3ViewMenu->Count(), 3);
   EXPECT_EQ(form->D3ViewMenu->Items(2)->GroupIndex(), 12);
-  view.owner = frame;  // the 3D window serves another window: shown and closed first
+  TCountingProjectForm* other = NewWindow();
+  view.owner = other;  // the 3D window serves another window: shown and closed first
   form->D3ViewMenu->Items(2)->Click();
   EXPECT_EQ(view.closes, 1);
   EXPECT_EQ(view.startModel, QStringLiteral("/m/one.mp3dmodel"));
@@ -697,6 +698,7 @@ TEST_F(PlanWindow, AStoredModelIsZoomedToAndANewViewIsNumbered) {
   form->New3dModelActionExecute(nullptr);
   EXPECT_EQ(form->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
   Project().isChange = false;
+  other->Free();
 }
 
 TEST_F(PlanWindow, AFreedWindowIsDroppedByTheReportAndThreeDWindows) {

@@ -11,6 +11,7 @@
 #include "platform/ui/jpeg_image.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
+#include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -173,7 +174,7 @@ protected:
     return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.Size()));
   }
   void TearDown() override {
-    form->isChange = false;
+    View().State().isChange = false;
     form->Close();
     form->Free();
   }
@@ -191,6 +192,7 @@ protected:
   void OpenAndSave(const Case& c, int index, const QByteArray& pictureBytes);
 
   QTemporaryDir dir;
+  TReportFormView View() const { return TReportFormView(*form); }
   TReportForm* form = nullptr;
 };
 
@@ -214,8 +216,8 @@ void DamagedReports::OpenAndSave(const Case& c, int index, const QByteArray& pic
   });
   EXPECT_LT(growth, 200) << "megabytes to show the report";
   EXPECT_EQ(loaded, c.outcome == oWhole);
-  EXPECT_EQ(form->CountShapeMod, c.shapes);
-  EXPECT_FALSE(form->isChange);
+  EXPECT_EQ(form->ShapeCount(), c.shapes);
+  EXPECT_FALSE(form->Changed());
 
   const auto shown = TDialogScript::Shown();
   if (c.outcome == oWhole) {

@@ -26,6 +26,7 @@
 #include "report/shape_property_form.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/profile_fields.h"
+#include "tests/report/report_form_view.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ class ProgramWindows : public TRealProjectWindowsTest {
 protected:
   void TearDown() override {
     ForgetProjectChanges();
-    if (ReportForm) ReportForm->isChange = false;
+    if (ReportForm) TReportFormView(*ReportForm).State().isChange = false;
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     TRealProjectWindowsTest::TearDown();
@@ -104,14 +105,15 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
 
   window->NewReportActionExecute(nullptr);
   TReportForm& report = *ReportForm;
+  const TReportFormView view(report);
   ASSERT_TRUE(report.Visible());
   ExpectShownWhole(report, "report editor");
   report.ChooseTool(shpRectangle);
-  SendMouse(*report.ImageBMP, maPress, mbLeft, true, false, 60, 40);
-  SendMouse(*report.ImageBMP, maRelease, mbLeft, false, false, 120, 90);
-  ASSERT_EQ(report.CountShapeMod, 1);
+  SendMouse(*view.ImageBMP(), maPress, mbLeft, true, false, 60, 40);
+  SendMouse(*view.ImageBMP(), maRelease, mbLeft, false, false, 120, 90);
+  ASSERT_EQ(report.ShapeCount(), 1);
   ExpectShownWhole(report, "report editor with a rectangle's panel");
-  report.isChange = false;
+  view.State().isChange = false;
   report.Close();
 
   TBitmap picture;

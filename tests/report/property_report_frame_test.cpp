@@ -14,6 +14,7 @@
 #include "report/property_lists.h"
 #include "report/property_report_frame.h"
 #include "report/report_form.h"
+#include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -45,12 +46,12 @@ protected:
     }
     editor->DeselectShapeMod();
     editor->SelectTreeNode(editor->RootNode());
-    panel = dynamic_cast<TPropertyReportFrame*>(editor->curFrame);
+    panel = dynamic_cast<TPropertyReportFrame*>(editor->PropertyPanel());
     ASSERT_NE(panel, nullptr);
-    editor->isChange = false;
+    View().State().isChange = false;
   }
   void TearDown() override {
-    editor->isChange = false;
+    View().State().isChange = false;
     editor->Free();
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
@@ -59,15 +60,16 @@ protected:
     ShowListValue(box, value);
     box.OnChange(&box);
   }
-  TShapeMod& Shape(int i) { return *editor->ShapesMod[static_cast<size_t>(i)]; }
+  TShapeMod& Shape(int i) { return *editor->ShapeAt(i); }
+  TReportFormView View() const { return TReportFormView(*editor); }
   TReportForm* editor = nullptr;
   TPropertyReportFrame* panel = nullptr;
 };
 
 TEST_F(AllShapesPanel, TheRootShowsThePanelInThePropertyArea) {
   EXPECT_EQ(panel->TitleLabel->Caption(), QStringLiteral("Property for all objects"));
-  EXPECT_EQ(panel->Parent(), editor->PropertyArea);
-  EXPECT_EQ(editor->PropertyArea->Height(), panel->Height() + 10);
+  EXPECT_EQ(panel->Parent(), View().PropertyArea());
+  EXPECT_EQ(View().PropertyArea()->Height(), panel->Height() + 10);
   EXPECT_FALSE(panel->RestoreButton->Visible());
   EXPECT_TRUE(panel->TransparentCheck->Checked());
   EXPECT_TRUE(panel->VisibleCheck->Checked());
@@ -95,7 +97,7 @@ TEST_F(AllShapesPanel, RecolouredPensComeBackWithRestore) {
     EXPECT_EQ(Shape(i).ShapeRec.PenColor, 0x00FFFF) << i;
     EXPECT_EQ(Shape(i).Pen()->Color(), 0x00FFFF) << i;
   }
-  EXPECT_TRUE(editor->isChange);
+  EXPECT_TRUE(editor->Changed());
   EXPECT_TRUE(panel->RestoreButton->Visible());
   panel->RestoreButton->Click();
   const TColor own[] = {0x0000FF, 0x00FF00, 0xFF0000};
@@ -128,7 +130,7 @@ TEST_F(AllShapesPanel, RestoreTouchesOnlyShapesThatHaveACopy) {
       const bool hasCopy = i < static_cast<int>(panel->tempShapeModRec.size());
       EXPECT_EQ(Shape(i).ShapeRec.PenSize, hasCopy ? 1 : 5) << c.what << " " << i;
     }
-    EXPECT_EQ(editor->CountShapeMod, 3) << c.what;
+    EXPECT_EQ(editor->ShapeCount(), 3) << c.what;
   }
 }
 
@@ -146,8 +148,8 @@ TEST_F(AllShapesPanel, RestoreAfterTheKeysDeletedShapes) {
   };
   Pick(*panel->PenColorBox, 0x00FFFF);
   key(VK_BACK);
-  ASSERT_EQ(editor->CountShapeMod, 2);
-  ASSERT_EQ(editor->curFrame, panel);
+  ASSERT_EQ(editor->ShapeCount(), 2);
+  ASSERT_EQ(editor->PropertyPanel(), panel);
   ASSERT_EQ(panel->tempShapeModRec.size(), 3u);
   panel->RestoreButton->Click();
   EXPECT_EQ(Shape(0).ShapeRec.PenColor, 0x0000FF);
@@ -157,16 +159,16 @@ TEST_F(AllShapesPanel, RestoreAfterTheKeysDeletedShapes) {
 
   // Every shape deleted from the root.
   editor->SelectTreeNode(editor->RootNode());
-  ASSERT_EQ(editor->curFrame, panel);
+  ASSERT_EQ(editor->PropertyPanel(), panel);
   Pick(*panel->PenColorBox, 0x00FFFF);
   TDialogScript::QueueAnswer(mrYes);
   key(VK_DELETE);
-  ASSERT_EQ(editor->CountShapeMod, 0);
+  ASSERT_EQ(editor->ShapeCount(), 0);
   panel->RestoreButton->Click();
   EXPECT_FALSE(panel->RestoreButton->Visible());
-  EXPECT_EQ(editor->CountShapeMod, 0);
+  EXPECT_EQ(editor->ShapeCount(), 0);
 
-  editor->isChange = false;
+  View().State().isChange = false;
   editor->Close();
   Application->OnKeyHook = previousHook;
 }
@@ -191,10 +193,10 @@ TEST_F(AllShapesPanel, EditsReachEveryShape) {
        [](TShapeMod& s) { return !s.Visible(); }, false},
   };
   for (const Case& c : cases) {
-    editor->isChange = false;
+    View().State().isChange = false;
     c.edit(*panel);
-    for (int i = 0; i < editor->CountShapeMod; ++i) EXPECT_TRUE(c.applied(Shape(i))) << c.what << " " << i;
-    EXPECT_EQ(editor->isChange, c.marksChange) << c.what;
+    for (int i = 0; i < editor->ShapeCount(); ++i) EXPECT_TRUE(c.applied(Shape(i))) << c.what << " " << i;
+    EXPECT_EQ(editor->Changed(), c.marksChange) << c.what;
   }
   // Hidden shapes show so in the rebuilt tree.
   EXPECT_TRUE(editor->NodeOfShape(0)->Text().startsWith(QStringLiteral("* ")));
@@ -216,9 +218,9 @@ TEST_F(AllShapesPanel, FontGivesEveryShapeTheDialogsFontAndColour) {
   EXPECT_TRUE(TDialogScript::Shown().back().FontShowsColor);
   // Cancelled, nothing changes.
   TDialogScript::QueueFont(std::nullopt);
-  editor->isChange = false;
+  View().State().isChange = false;
   panel->FontButton->Click();
-  EXPECT_FALSE(editor->isChange);
+  EXPECT_FALSE(editor->Changed());
   EXPECT_EQ(Shape(0).ShapeRec.FontHeight, 16);
 }
 

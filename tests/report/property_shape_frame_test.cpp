@@ -16,6 +16,7 @@
 #include "report/property_lists.h"
 #include "report/property_shape_frame.h"
 #include "report/report_form.h"
+#include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ protected:
   }
   void TearDown() override {
     NodeGridStep = 1;
-    editor->isChange = false;
+    View().State().isChange = false;
     editor->Free();
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
@@ -48,9 +49,9 @@ protected:
     }
     editor->DeselectShapeMod();
     editor->SelectTreeNode(editor->NodeOfShape(editor->IndexOfShape(shape)));
-    auto* panel = dynamic_cast<TPropertyShapeFrame*>(editor->curFrame);
+    auto* panel = dynamic_cast<TPropertyShapeFrame*>(editor->PropertyPanel());
     EXPECT_NE(panel, nullptr);
-    editor->isChange = false;
+    View().State().isChange = false;
     return panel;
   }
   static void Pick(TComboBox& box, int64_t value) {
@@ -61,6 +62,7 @@ protected:
     edit.SetValueReal(value);
     edit.OnChangeFinish(&edit);
   }
+  TReportFormView View() const { return TReportFormView(*editor); }
   TReportForm* editor = nullptr;
   TShapeMod* shape = nullptr;
 };
@@ -90,14 +92,14 @@ TEST_F(ShapePanel, FillsItselfForTheShapeKind) {
     EXPECT_EQ(panel->LeftEdit->Enabled(), c.positionsEnabled) << c.title;
     EXPECT_FALSE(panel->AlignBox->Visible()) << c.title;
     EXPECT_EQ(panel->LeftEdit->ValueInt(), static_cast<int>(std::lrint(static_cast<double>(shape->ShapeRec.Lm))));
-    EXPECT_EQ(editor->PropertyArea->Height(), panel->Height() + 10) << c.title;
-    EXPECT_EQ(panel->Parent(), editor->PropertyArea);
+    EXPECT_EQ(View().PropertyArea()->Height(), panel->Height() + 10) << c.title;
+    EXPECT_EQ(panel->Parent(), View().PropertyArea());
     // Filling itself, the panel's own change events write nothing.
     const int index = editor->IndexOfShape(shape);
     shape->ShapeRec.FontStroka = QStringLiteral("Other");
     const TShapeRec before = shape->ShapeRec;
     panel->init(index, editor->NodeOfShape(index));
-    EXPECT_FALSE(editor->isChange) << c.title;
+    EXPECT_FALSE(editor->Changed()) << c.title;
     EXPECT_EQ(shape->ShapeRec.FontStroka, before.FontStroka) << c.title;
     EXPECT_EQ(shape->ShapeRec.Rm, before.Rm) << c.title;
     EXPECT_EQ(panel->TextEdit->Text(), QStringLiteral("Other")) << c.title;
@@ -130,7 +132,7 @@ TEST_F(ShapePanel, ASideThatWouldCrossItsOppositeIsRefused) {
       {"bottom moved", panel->BottomEdit, 60, 30, 100, 20, 60, true},
   };
   for (const Case& c : cases) {
-    editor->isChange = false;
+    View().State().isChange = false;
     const int shownBefore = RoundToInt32(c.edit == panel->LeftEdit ? r.Lm : c.edit == panel->RightEdit ? r.Rm
                                                                        : c.edit == panel->TopEdit  ? r.Tm
                                                                                                    : r.Bm);
@@ -139,7 +141,7 @@ TEST_F(ShapePanel, ASideThatWouldCrossItsOppositeIsRefused) {
     EXPECT_EQ(r.Rm, c.expectedRm) << c.what;
     EXPECT_EQ(r.Tm, c.expectedTm) << c.what;
     EXPECT_EQ(r.Bm, c.expectedBm) << c.what;
-    EXPECT_EQ(editor->isChange, c.changed) << c.what;
+    EXPECT_EQ(editor->Changed(), c.changed) << c.what;
     if (!c.changed) {
       EXPECT_EQ(c.edit->ValueInt(), shownBefore) << c.what << ": the old value shows again";
     }
@@ -163,7 +165,7 @@ TEST_F(ShapePanel, AWidePenNeedsASolidStyle) {
   EXPECT_EQ(shape->ShapeRec.PenSize, 3);
   EXPECT_EQ(shape->Pen()->Width(), 3);
   EXPECT_FALSE(panel->PenStyleBox->Enabled());
-  EXPECT_TRUE(editor->isChange);
+  EXPECT_TRUE(editor->Changed());
 }
 
 TEST_F(ShapePanel, ColoursAndFillFollowTheLists) {
@@ -221,7 +223,7 @@ TEST_F(ShapePanel, VisibilityIsShownInTheTreeWithoutChangingTheReport) {
   panel->chVisible->SetChecked(false);
   EXPECT_FALSE(shape->Visible());
   EXPECT_TRUE(editor->NodeOfShape(0)->Text().startsWith(QStringLiteral("* ")));
-  EXPECT_FALSE(editor->isChange);
+  EXPECT_FALSE(editor->Changed());
 }
 
 TEST_F(ShapePanel, TextAngleAndFontOfATextShape) {
@@ -278,16 +280,16 @@ TEST_F(ShapePanel, NodeButtonsSetTheEditingModeCursorsAndAlign) {
     panel->NodeButtons[static_cast<size_t>(c.mode)]->Click();
     EXPECT_EQ(shape->EditingPolyPoint, c.mode) << c.mode;
     EXPECT_EQ(shape->Cursor(), c.shapeCursor) << c.mode;
-    EXPECT_EQ(editor->ImageBMP->Cursor(), c.pictureCursor) << c.mode;
+    EXPECT_EQ(View().ImageBMP()->Cursor(), c.pictureCursor) << c.mode;
     EXPECT_EQ(panel->AlignBox->Visible(), c.align) << c.mode;
-    EXPECT_EQ(editor->MoveShape, shape) << c.mode;
-    EXPECT_EQ(editor->CurTypeShape, shpMove) << c.mode;
+    EXPECT_EQ(View().MoveShape(), shape) << c.mode;
+    EXPECT_EQ(View().State().CurTypeShape, shpMove) << c.mode;
   }
   panel->NodeButtons[3]->Click();
-  editor->isChange = false;
+  View().State().isChange = false;
   Pick(*panel->AlignBox, 5);
   EXPECT_EQ(NodeGridStep, 5);
-  EXPECT_FALSE(editor->isChange);
+  EXPECT_FALSE(editor->Changed());
 }
 
 }  // namespace

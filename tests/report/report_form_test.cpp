@@ -23,6 +23,7 @@
 #include "report/property_shape_frame.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
+#include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -106,7 +107,7 @@ protected:
   }
   void TearDown() override {
     if (other) other->Free();
-    form->isChange = false;
+    View().State().isChange = false;
     form->Close();
     form->Free();
     Application->OnKeyHook = previousHook;
@@ -116,9 +117,9 @@ protected:
   // A shape of the tool at picture pixel (x, y), the button released at once.
   TShapeMod* Place(TTypeShape tool, int x, int y) {
     form->ChooseTool(tool);
-    SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, x, y);
-    SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, x, y);
-    return form->CountShapeMod > 0 ? form->ShapesMod[static_cast<size_t>(form->CountShapeMod - 1)] : nullptr;
+    SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, x, y);
+    SendMouse(*View().ImageBMP(), maRelease, mbLeft, false, false, x, y);
+    return form->ShapeCount() > 0 ? form->ShapeAt(form->ShapeCount() - 1) : nullptr;
   }
   static bool Key(WORD key) {
     TKeyHookMessage message;
@@ -134,13 +135,14 @@ protected:
   }
   std::vector<int> OrderByLeft() const {
     std::vector<int> lefts;
-    for (int i = 0; i < form->CountShapeMod; ++i)
-      lefts.push_back(static_cast<int>(form->ShapesMod[static_cast<size_t>(i)]->ShapeRec.Lm));
+    for (int i = 0; i < form->ShapeCount(); ++i)
+      lefts.push_back(static_cast<int>(form->ShapeAt(i)->ShapeRec.Lm));
     return lefts;
   }
   QString File(const QString& name) const { return dir.filePath(name); }
 
   QTemporaryDir dir;
+  TReportFormView View() const { return TReportFormView(*form); }
   TReportForm* form = nullptr;
   TForm* other = nullptr;
   std::function<void(TKeyHookMessage&)> previousHook;
@@ -160,8 +162,8 @@ TEST_F(ReportEditor, AChangedReportStaysOpenUnlessItsChangesAreSavedOrDropped) {
   for (const Case& c : cases) {
     if (!form->Visible()) form->Show();
     Place(shpText, 50, 50);
-    const int count = form->CountShapeMod;
-    ASSERT_TRUE(form->isChange) << c.name;
+    const int count = form->ShapeCount();
+    ASSERT_TRUE(form->Changed()) << c.name;
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(c.answer);
     if (c.saveDialogCancelled) TDialogScript::QueueFiles({{}, std::nullopt});
@@ -171,8 +173,8 @@ TEST_F(ReportEditor, AChangedReportStaysOpenUnlessItsChangesAreSavedOrDropped) {
     EXPECT_EQ(shown[0].Text, QStringLiteral("Report was changed.\r\nSave report?")) << c.name;
     EXPECT_EQ(shown[0].Buttons, (TMsgDlgButtons{mbYes, mbNo, mbCancel})) << c.name;
     EXPECT_EQ(form->Visible(), c.staysOpen) << c.name;
-    EXPECT_EQ(form->CountShapeMod, count) << c.name;
-    EXPECT_EQ(form->isChange, c.staysOpen) << c.name;
+    EXPECT_EQ(form->ShapeCount(), count) << c.name;
+    EXPECT_EQ(form->Changed(), c.staysOpen) << c.name;
     EXPECT_EQ(TDialogScript::Pending(), 0) << c.name;
   }
   // Closed, the editor gave the program its key handler back.
@@ -193,7 +195,7 @@ TEST_F(ReportEditor, ANewReportAsksForANameALoadedOneIsWrittenInPlace) {
   EXPECT_EQ(shown[0].Title, QStringLiteral("Save Vandrel Report"));
   EXPECT_EQ(shown[0].Filter, QStringLiteral("Vandrel Report|*.mpreport|All|*.*"));
   EXPECT_EQ(form->Caption(), target);
-  EXPECT_FALSE(form->isChange);
+  EXPECT_FALSE(form->Changed());
   ASSERT_TRUE(QFileInfo::exists(target));
   ASSERT_TRUE(QFileInfo::exists(ReportPictureName(target)));
   const qint64 before = QFileInfo(target).size();
@@ -228,19 +230,19 @@ TEST_F(ReportEditor, OpenReportAsksForTheFileAndACancelKeepsTheReport) {
 
   TDialogScript::Reset();
   TDialogScript::QueueFiles({{}, std::nullopt});
-  form->Buttons[rbOpenReport]->Click();
-  EXPECT_EQ(form->CountShapeMod, 2);
+  View().Button(rbOpenReport)->Click();
+  EXPECT_EQ(form->ShapeCount(), 2);
   TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
-  form->Buttons[rbOpenReport]->Click();
+  View().Button(rbOpenReport)->Click();
   const auto shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].Kind, dkOpenFile);
   EXPECT_EQ(shown[1].Title, QStringLiteral("Open Vivira Report"));
   EXPECT_EQ(shown[1].DefaultExt, QStringLiteral("mpreport"));
-  ASSERT_EQ(form->CountShapeMod, 1);
-  EXPECT_EQ(form->ShapesMod[0]->Shape(), stEllipse);
+  ASSERT_EQ(form->ShapeCount(), 1);
+  EXPECT_EQ(form->ShapeAt(0)->Shape(), stEllipse);
   EXPECT_EQ(form->Caption(), target);
-  EXPECT_FALSE(form->isChange);
+  EXPECT_FALSE(form->Changed());
 }
 
 TEST_F(ReportEditor, ZoomStepsScaleThePictureAndItsShapesWithinTheirLimits) {
@@ -248,22 +250,22 @@ TEST_F(ReportEditor, ZoomStepsScaleThePictureAndItsShapesWithinTheirLimits) {
   ASSERT_NE(shape, nullptr);
   form->ZoomOut();
   form->ZoomOut();
-  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: 25%"));
-  EXPECT_EQ(form->ImageBMP->Width(), 100);
-  EXPECT_EQ(form->ImageBMP->Height(), 75);
+  EXPECT_EQ(View().LabelZoom()->Caption(), QStringLiteral("Zoom: 25%"));
+  EXPECT_EQ(View().ImageBMP()->Width(), 100);
+  EXPECT_EQ(View().ImageBMP()->Height(), 75);
   EXPECT_EQ(shape->Left(), 20);
   EXPECT_EQ(shape->Width(), 2);  // 10 x 0.25 rounds half to even
   EXPECT_TRUE(form->ZoomIn());
-  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: 50%"));
+  EXPECT_EQ(View().LabelZoom()->Caption(), QStringLiteral("Zoom: 50%"));
   EXPECT_EQ(shape->Left(), 40);
   form->ActualSize();
-  EXPECT_EQ(form->ImageBMP->Width(), 400);
+  EXPECT_EQ(View().ImageBMP()->Width(), 400);
   EXPECT_EQ(shape->Width(), 10);
 
   // However far out, the picture keeps a pixel.
   for (int i = 0; i < 12; ++i) form->ZoomOut();
-  EXPECT_GE(form->ImageBMP->Width(), 1);
-  EXPECT_GE(form->ImageBMP->Height(), 1);
+  EXPECT_GE(View().ImageBMP()->Width(), 1);
+  EXPECT_GE(View().ImageBMP()->Height(), 1);
   EXPECT_GT(form->KMashtab(), 0);
 
   // A 20000-pixel-wide picture cannot be doubled.
@@ -274,28 +276,28 @@ TEST_F(ReportEditor, ZoomStepsScaleThePictureAndItsShapesWithinTheirLimits) {
   form->ActualSize();
   EXPECT_FALSE(form->ZoomIn());
   EXPECT_EQ(form->KMashtab(), 1.0L);
-  EXPECT_EQ(form->ImageBMP->Width(), 20000);
-  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: 100%"));
+  EXPECT_EQ(View().ImageBMP()->Width(), 20000);
+  EXPECT_EQ(View().LabelZoom()->Caption(), QStringLiteral("Zoom: 100%"));
 }
 
 TEST_F(ReportEditor, FitToScreenInATinyAreaKeepsAZoomAboveZero) {
   // In the editor's own area the 400 x 300 picture fits with 8 pixels to spare.
   TShapeMod* shape = Place(shpRectangle, 100, 100);
   form->FitToScreen();
-  const long double k = std::min((form->ScrollBox->ViewportWidth() - 8) / 400.0L,
-                                 (form->ScrollBox->ViewportHeight() - 8) / 300.0L);
+  const long double k = std::min((View().ScrollBox()->ViewportWidth() - 8) / 400.0L,
+                                 (View().ScrollBox()->ViewportHeight() - 8) / 300.0L);
   EXPECT_EQ(form->KMashtab(), k);
-  EXPECT_EQ(form->ImageBMP->Width(), static_cast<int>(std::lrint(static_cast<double>(400 * k))));
+  EXPECT_EQ(View().ImageBMP()->Width(), static_cast<int>(std::lrint(static_cast<double>(400 * k))));
   EXPECT_EQ(shape->Left(), static_cast<int>(std::lrint(static_cast<double>(100 * k))));
-  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: %1%").arg(std::lrint(static_cast<double>(k * 100))));
+  EXPECT_EQ(View().LabelZoom()->Caption(), QStringLiteral("Zoom: %1%").arg(std::lrint(static_cast<double>(k * 100))));
 
   form->SetBounds(0, 0, 300, 200);
-  form->LeftPanel->SetWidth(298);
+  View().LeftPanel()->SetWidth(298);
   Application->ProcessMessages();
   form->FitToScreen();
   EXPECT_GT(form->KMashtab(), 0);
-  EXPECT_GE(form->ImageBMP->Width(), 1);
-  EXPECT_GE(form->ImageBMP->Height(), 1);
+  EXPECT_GE(View().ImageBMP()->Width(), 1);
+  EXPECT_GE(View().ImageBMP()->Height(), 1);
 }
 
 TEST_F(ReportEditor, ArrowKeysMoveTheSelectionOnePictureUnitAtAnyZoom) {
@@ -303,7 +305,7 @@ TEST_F(ReportEditor, ArrowKeysMoveTheSelectionOnePictureUnitAtAnyZoom) {
   ASSERT_NE(shape, nullptr);
   form->ZoomIn();
   form->ShapesSetMoved(shape);
-  form->isChange = false;
+  View().State().isChange = false;
   const int left = shape->Left(), top = shape->Top();
   const long double lm = shape->ShapeRec.Lm, tm = shape->ShapeRec.Tm;
   struct Case {
@@ -318,7 +320,7 @@ TEST_F(ReportEditor, ArrowKeysMoveTheSelectionOnePictureUnitAtAnyZoom) {
     EXPECT_EQ(shape->ShapeRec.Lm, lm + c.dx / 2) << c.key;
     EXPECT_EQ(shape->ShapeRec.Tm, tm + c.dy / 2) << c.key;
   }
-  EXPECT_TRUE(form->isChange);
+  EXPECT_TRUE(form->Changed());
   EXPECT_TRUE(programKeys.empty()) << "the program's handler is not called while the editor shows";
 
   // Typed into another window, the keys are that window's.
@@ -332,20 +334,20 @@ TEST_F(ReportEditor, BackspaceDeletesTheLastShapeOnlyWhileTheEditorIsActive) {
   Place(shpRectangle, 10, 10);
   Place(shpEllipse, 60, 10);
   form->DeselectShapeMod();
-  form->isChange = false;
+  View().State().isChange = false;
   ActivateOtherWindow();
   Key(VK_BACK);
-  EXPECT_EQ(form->CountShapeMod, 2);
-  EXPECT_FALSE(form->isChange);
+  EXPECT_EQ(form->ShapeCount(), 2);
+  EXPECT_FALSE(form->Changed());
 
   form->SetFocus();
   ASSERT_TRUE(ProcessMessagesUntil([this] { return form->EditorActive(); }));
   EXPECT_FALSE(Key(VK_BACK)) << "the key is passed on";
-  ASSERT_EQ(form->CountShapeMod, 1);
-  EXPECT_EQ(form->ShapesMod[0]->ShapeRec.ShapeType, stRectangle);
-  EXPECT_EQ(form->TreeView->Items()->GetFirstNode()->Count(), 1);
+  ASSERT_EQ(form->ShapeCount(), 1);
+  EXPECT_EQ(form->ShapeAt(0)->ShapeRec.ShapeType, stRectangle);
+  EXPECT_EQ(View().TreeView()->Items()->GetFirstNode()->Count(), 1);
   // A deleted shape is a change: closing asks about it.
-  EXPECT_TRUE(form->isChange);
+  EXPECT_TRUE(form->Changed());
 }
 
 TEST_F(ReportEditor, DeletingAllShapesFromTheKeysIsAChange) {
@@ -357,13 +359,13 @@ TEST_F(ReportEditor, DeletingAllShapesFromTheKeysIsAChange) {
     Place(shpRectangle, 60, 10);
     form->RootNode()->SetText(root);
     form->SelectTreeNode(form->RootNode());
-    form->isChange = false;
+    View().State().isChange = false;
     TDialogScript::QueueAnswer(mrYes);
     Key(VK_DELETE);
     ASSERT_EQ(TDialogScript::Shown().size(), 1u);
     EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete all Shapes ?"));
-    EXPECT_EQ(form->CountShapeMod, 0);
-    EXPECT_TRUE(form->isChange);
+    EXPECT_EQ(form->ShapeCount(), 0);
+    EXPECT_TRUE(form->Changed());
   }
 }
 
@@ -371,11 +373,11 @@ TEST_F(ReportEditor, ACopyLandsTwentyUnitsRightAndBelowAndIsSelected) {
   TShapeMod* original = Place(shpEllipse, 100, 80);
   form->ZoomIn();
   form->ShapesSetMoved(original);
-  form->isChange = false;
+  View().State().isChange = false;
   form->CopyShape();
-  ASSERT_EQ(form->CountShapeMod, 2);
-  TShapeMod* copy = form->ShapesMod[1];
-  EXPECT_EQ(form->MoveShape, copy);
+  ASSERT_EQ(form->ShapeCount(), 2);
+  TShapeMod* copy = form->ShapeAt(1);
+  EXPECT_EQ(View().MoveShape(), copy);
   EXPECT_EQ(copy->ShapeRec.Num, 1);
   EXPECT_EQ(copy->ShapeRec.ShapeType, stEllipse);
   EXPECT_EQ(copy->ShapeRec.Lm, original->ShapeRec.Lm + 20);
@@ -385,8 +387,8 @@ TEST_F(ReportEditor, ACopyLandsTwentyUnitsRightAndBelowAndIsSelected) {
   EXPECT_EQ(copy->Width(), original->Width());
   EXPECT_TRUE(copy->VisibleRect());
   EXPECT_FALSE(original->VisibleRect());
-  EXPECT_TRUE(form->isChange);
-  EXPECT_EQ(form->TreeView->Selected(), form->NodeOfShape(1));
+  EXPECT_TRUE(form->Changed());
+  EXPECT_EQ(View().TreeView()->Selected(), form->NodeOfShape(1));
 }
 
 TEST_F(ReportEditor, DraggingATreeNodeOntoAnotherMovesTheShapeToItsPlace) {
@@ -398,7 +400,7 @@ TEST_F(ReportEditor, DraggingATreeNodeOntoAnotherMovesTheShapeToItsPlace) {
   for (const Case& c : cases) {
     form->ClearShapesMod();
     for (int i = 0; i < 5; ++i) Place(shpRectangle, i * 20, 10);
-    TTreeView& tree = *form->TreeView;
+    TTreeView& tree = *View().TreeView();
     tree.SetSelected(form->NodeOfShape(c.from));
     tree.BeginDrag(true);
     const TRect target = form->NodeOfShape(c.to)->DisplayRect();
@@ -408,20 +410,20 @@ TEST_F(ReportEditor, DraggingATreeNodeOntoAnotherMovesTheShapeToItsPlace) {
     for (int i : c.order) lefts.push_back(i * 20);
     EXPECT_EQ(OrderByLeft(), lefts) << c.from << " onto " << c.to;
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(form->ShapesMod[static_cast<size_t>(i)]->ShapeRec.Num, i);
-      EXPECT_EQ(form->ShapesMod[static_cast<size_t>(i)]->Left(), lefts[static_cast<size_t>(i)]);
+      EXPECT_EQ(form->ShapeAt(i)->ShapeRec.Num, i);
+      EXPECT_EQ(form->ShapeAt(i)->Left(), lefts[static_cast<size_t>(i)]);
       EXPECT_EQ(form->NodeOfShape(i)->Text(), QStringLiteral("X=%1  Y=10").arg(lefts[static_cast<size_t>(i)]));
     }
   }
 }
 
 TEST_F(ReportEditor, ARectangleDrawnWithTheMouseTakesTheDraggedSizeFromASnappedCorner) {
-  form->ShapeRect_Alignment = 5;
+  View().State().NewShapes.ShapeRect_Alignment = 5;
   form->ChooseTool(shpRectangle);
-  TImage& picture = *form->ImageBMP;
+  TImage& picture = *View().ImageBMP();
   SendMouse(picture, maPress, mbLeft, true, false, 52, 43);
-  ASSERT_EQ(form->CountShapeMod, 1);
-  TShapeMod* shape = form->ShapesMod[0];
+  ASSERT_EQ(form->ShapeCount(), 1);
+  TShapeMod* shape = form->ShapeAt(0);
   SendMouse(picture, maMove, mbLeft, true, false, 90, 70);
   SendMouse(picture, maMove, mbLeft, true, false, 120, 92);
   SendMouse(picture, maRelease, mbLeft, false, false, 120, 92);
@@ -433,7 +435,7 @@ TEST_F(ReportEditor, ARectangleDrawnWithTheMouseTakesTheDraggedSizeFromASnappedC
   EXPECT_EQ(shape->ShapeRec.Rm, 50 + 78);
   EXPECT_EQ(shape->ShapeRec.Bm, 45 + 59);
   // The panel shows where the released corner ended.
-  const auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  const auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->PropertyPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->LeftEdit->ValueInt(), 50);
   EXPECT_EQ(panel->RightEdit->ValueInt(), 128);
@@ -441,8 +443,8 @@ TEST_F(ReportEditor, ARectangleDrawnWithTheMouseTakesTheDraggedSizeFromASnappedC
   // Further moves without the button size nothing.
   SendMouse(picture, maMove, mbLeft, false, false, 200, 200);
   EXPECT_EQ(shape->Width(), 78);
-  EXPECT_EQ(form->MoveShape, shape);
-  EXPECT_EQ(form->CurTypeShape, shpMove);
+  EXPECT_EQ(View().MoveShape(), shape);
+  EXPECT_EQ(View().State().CurTypeShape, shpMove);
 }
 
 // A quick drag: the window system may merge every move into the release. The
@@ -458,13 +460,13 @@ TEST_F(ReportEditor, AQuickDragMakesTheShapeItsWayLong) {
                          {shpEllipse, stEllipse, 120, 30},
                          {shpRoundrect, stRoundRect, 3, 3}};
   for (const TCase& c : cases) {
-    const int before = form->CountShapeMod;
+    const int before = form->ShapeCount();
     form->ChooseTool(c.tool);
-    TImage& picture = *form->ImageBMP;
+    TImage& picture = *View().ImageBMP();
     SendMouse(picture, maPress, mbLeft, true, false, 50, 45);
     SendMouse(picture, maRelease, mbLeft, false, false, 50 + c.dx, 45 + c.dy);
-    ASSERT_EQ(form->CountShapeMod, before + 1) << c.kind;
-    TShapeMod* shape = form->ShapesMod[static_cast<size_t>(before)];
+    ASSERT_EQ(form->ShapeCount(), before + 1) << c.kind;
+    TShapeMod* shape = form->ShapeAt(before);
     EXPECT_EQ(shape->Shape(), c.kind);
     EXPECT_EQ(shape->Left(), 50) << c.kind;
     EXPECT_EQ(shape->Top(), 45) << c.kind;
@@ -485,8 +487,8 @@ TEST_F(ReportEditor, APolygonOfFourClicksHasFourNodesNormalisedOnDeselection) {
   // Each click goes where the user's pointer is: the new shape covers the
   // picture until it hugs its nodes.
   for (const TPoint& p : clicks) {
-    const int sx = p.X + form->ImageBMP->Left(), sy = p.Y + form->ImageBMP->Top();
-    TShapeMod* shape = form->CountShapeMod > 0 ? form->ShapesMod[0] : nullptr;
+    const int sx = p.X + View().ImageBMP()->Left(), sy = p.Y + View().ImageBMP()->Top();
+    TShapeMod* shape = form->ShapeCount() > 0 ? form->ShapeAt(0) : nullptr;
     if (shape && sx >= shape->Left() && sx < shape->Left() + shape->Width() && sy >= shape->Top() &&
         sy < shape->Top() + shape->Height()) {
       const int x = sx - shape->Left(), y = sy - shape->Top();
@@ -494,21 +496,21 @@ TEST_F(ReportEditor, APolygonOfFourClicksHasFourNodesNormalisedOnDeselection) {
       SendMouse(*shape, maPress, mbLeft, true, false, x, y);
       SendMouse(*shape, maRelease, mbLeft, false, false, x, y);
     } else {
-      SendMouse(*form->ImageBMP, maMove, mbLeft, false, false, p.X, p.Y);
-      SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, p.X, p.Y);
-      SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, p.X, p.Y);
+      SendMouse(*View().ImageBMP(), maMove, mbLeft, false, false, p.X, p.Y);
+      SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, p.X, p.Y);
+      SendMouse(*View().ImageBMP(), maRelease, mbLeft, false, false, p.X, p.Y);
     }
   }
-  ASSERT_EQ(form->CountShapeMod, 1);
-  TShapeMod* shape = form->ShapesMod[0];
+  ASSERT_EQ(form->ShapeCount(), 1);
+  TShapeMod* shape = form->ShapeAt(0);
   EXPECT_EQ(shape->ShapeRec.CountPoly, 4);
   // While the clicks add nodes the panel shows "Add at start/end".
-  const auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  const auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->PropertyPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->NodeButtons[1]->Down());
   EXPECT_FALSE(panel->NodeButtons[0]->Down());
   EXPECT_TRUE(Key(VK_INSERT));
-  EXPECT_EQ(form->MoveShape, nullptr);
+  EXPECT_EQ(View().MoveShape(), nullptr);
   EXPECT_EQ(shape->EditingPolyPoint, 0);
   EXPECT_EQ(shape->ShapeRec.PPoly, (std::vector<TPoint>{{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
   EXPECT_EQ(shape->Left(), 101);
@@ -525,23 +527,23 @@ TEST_F(ReportEditor, APolylinesPanelShowsWhereItsNodesLie) {
   form->ChooseTool(shpPolyline);
   const TPoint clicks[] = {{100, 220}, {150, 200}, {260, 250}};
   TShapeMod* shape = nullptr;
-  const auto panel = [this] { return dynamic_cast<TPropertyShapeFrame*>(form->curFrame); };
+  const auto panel = [this] { return dynamic_cast<TPropertyShapeFrame*>(form->PropertyPanel()); };
   for (const TPoint& p : clicks) {
     // Each click goes where the user's pointer is: on the shape's control
     // where it lies there, else on the picture.
-    const int sx = p.X + form->ImageBMP->Left(), sy = p.Y + form->ImageBMP->Top();
+    const int sx = p.X + View().ImageBMP()->Left(), sy = p.Y + View().ImageBMP()->Top();
     if (shape && sx >= shape->Left() && sx < shape->Left() + shape->Width() && sy >= shape->Top() &&
         sy < shape->Top() + shape->Height()) {
       SendMouse(*shape, maMove, mbLeft, false, false, sx - shape->Left(), sy - shape->Top());
       SendMouse(*shape, maPress, mbLeft, true, false, sx - shape->Left(), sy - shape->Top());
       SendMouse(*shape, maRelease, mbLeft, false, false, sx - shape->Left(), sy - shape->Top());
     } else {
-      SendMouse(*form->ImageBMP, maMove, mbLeft, false, false, p.X, p.Y);
-      SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, p.X, p.Y);
-      SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, p.X, p.Y);
+      SendMouse(*View().ImageBMP(), maMove, mbLeft, false, false, p.X, p.Y);
+      SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, p.X, p.Y);
+      SendMouse(*View().ImageBMP(), maRelease, mbLeft, false, false, p.X, p.Y);
     }
-    ASSERT_EQ(form->CountShapeMod, 1);
-    shape = form->ShapesMod[0];
+    ASSERT_EQ(form->ShapeCount(), 1);
+    shape = form->ShapeAt(0);
     ASSERT_NE(panel(), nullptr);
     const TShapeRec& r = shape->ShapeRec;
 
@@ -578,27 +580,27 @@ TEST_F(ReportEditor, ShiftOverAnEdgeOfTheSelectedPolygonInsertsANodeThere) {
   SendMouse(*shape, maPress, mbLeft, true, false, 169, 70);
   SendMouse(*shape, maRelease, mbLeft, false, false, 169, 70);
   for (const TPoint p : {TPoint{200, 200}, TPoint{100, 200}}) {
-    SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, p.X, p.Y);
-    SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, p.X, p.Y);
+    SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, p.X, p.Y);
+    SendMouse(*View().ImageBMP(), maRelease, mbLeft, false, false, p.X, p.Y);
   }
   form->DeselectShapeMod();
   ASSERT_EQ(shape->ShapeRec.PPoly, (std::vector<TPoint>{{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
   form->SelectTreeNode(form->NodeOfShape(0));
-  form->isChange = false;
+  View().State().isChange = false;
   // Shift held over the top edge, then a press there.
   SendMouseShift(*shape, maMove, mbLeft, TShiftState{ssShift}, 50, 1);
   EXPECT_EQ(shape->EditingPolyPoint, 3);
-  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->PropertyPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->NodeButtons[3]->Down()) << "the panel shows Insert Node";
   SendMouseShift(*shape, maPress, mbLeft, TShiftState{ssShift}, 50, 1);
   SendMouseShift(*shape, maRelease, mbLeft, TShiftState{ssShift}, 50, 1);
   EXPECT_EQ(shape->ShapeRec.PPoly, (std::vector<TPoint>{{0, 0}, {50, 1}, {100, 0}, {100, 100}, {0, 100}}));
   EXPECT_EQ(shape->ShapeRec.CountPoly, 5);
-  EXPECT_TRUE(form->isChange);
+  EXPECT_TRUE(form->Changed());
   // The node edit keeps the shape selected and does not drag it.
-  EXPECT_EQ(form->MoveShape, shape);
-  EXPECT_FALSE(form->Drag);
+  EXPECT_EQ(View().MoveShape(), shape);
+  EXPECT_FALSE(View().State().Drag);
   EXPECT_EQ(shape->Left(), 101);
 
   // Ctrl on the shape chooses Delete Node, and the panel shows it.
@@ -611,11 +613,11 @@ TEST_F(ReportEditor, ShiftOverAnEdgeOfTheSelectedPolygonInsertsANodeThere) {
   // node is a change that closing asks about.
   panel->NodeButtons[1]->Click();
   const int nodes = shape->ShapeRec.CountPoly;
-  form->isChange = false;
-  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 300, 250);
-  SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, 300, 250);
+  View().State().isChange = false;
+  SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, 300, 250);
+  SendMouse(*View().ImageBMP(), maRelease, mbLeft, false, false, 300, 250);
   EXPECT_EQ(shape->ShapeRec.CountPoly, nodes + 1);
-  EXPECT_TRUE(form->isChange);
+  EXPECT_TRUE(form->Changed());
   TDialogScript::QueueAnswer(mrCancel);
   form->Close();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
@@ -628,8 +630,8 @@ TEST_F(ReportEditor, TheShapePanelGoesWithTheSelection) {
   Place(shpEllipse, 60, 10);
   Place(shpRectangle, 110, 10);
   const auto shapePanelShown = [this] {
-    for (int i = 0; i < form->PropertyArea->ControlCount(); ++i)
-      if (dynamic_cast<TPropertyShapeFrame*>(form->PropertyArea->Controls(i))) return true;
+    for (int i = 0; i < View().PropertyArea()->ControlCount(); ++i)
+      if (dynamic_cast<TPropertyShapeFrame*>(View().PropertyArea()->Controls(i))) return true;
     return false;
   };
   struct Case {
@@ -638,27 +640,27 @@ TEST_F(ReportEditor, TheShapePanelGoesWithTheSelection) {
   };
   const Case cases[] = {
       {"a press on the picture", [this] {
-         SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 300, 250);
-         SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, 300, 250);
+         SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, 300, 250);
+         SendMouse(*View().ImageBMP(), maRelease, mbLeft, false, false, 300, 250);
        }},
       {"Insert", [] { Key(VK_INSERT); }},
       {"Delete", [] { Key(VK_DELETE); }},
-      {"a drawing tool", [this] { form->Buttons[rbEllipse]->Click(); }},
+      {"a drawing tool", [this] { View().Button(rbEllipse)->Click(); }},
       {"the tree's root", [this] { form->SelectTreeNode(form->RootNode()); }},
   };
   for (const Case& c : cases) {
-    form->SelectTreeNode(form->NodeOfShape(form->CountShapeMod - 1));
+    form->SelectTreeNode(form->NodeOfShape(form->ShapeCount() - 1));
     ASSERT_TRUE(shapePanelShown()) << c.how;
     c.deselect();
-    EXPECT_EQ(form->MoveShape, nullptr) << c.how;
+    EXPECT_EQ(View().MoveShape(), nullptr) << c.how;
     EXPECT_FALSE(shapePanelShown()) << c.how;
-    EXPECT_EQ(dynamic_cast<TPropertyShapeFrame*>(form->curFrame), nullptr) << c.how;
+    EXPECT_EQ(dynamic_cast<TPropertyShapeFrame*>(form->PropertyPanel()), nullptr) << c.how;
   }
-  EXPECT_EQ(form->CountShapeMod, 2) << "Delete took the selected shape";
+  EXPECT_EQ(form->ShapeCount(), 2) << "Delete took the selected shape";
   // Nothing is left of the panel that named the deleted shape: the next
   // shape chosen gets a panel of its own.
   form->SelectTreeNode(form->NodeOfShape(0));
-  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->PropertyPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->indxShape, 0);
   EXPECT_EQ(panel->TNshape, form->NodeOfShape(0));
@@ -668,16 +670,16 @@ TEST_F(ReportEditor, TheShapePanelGoesWithTheSelection) {
 // it needs; the tree keeps its share. With room, it shows whole.
 TEST_F(ReportEditor, APanelTallerThanItsRoomScrollsItsLastControlIntoView) {
   ASSERT_NE(Place(shpPoligon, 100, 100), nullptr);
-  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->PropertyPanel());
   ASSERT_NE(panel, nullptr);
-  TScrollBox& area = *form->PropertyArea;
+  TScrollBox& area = *View().PropertyArea();
   const TControl& last = *panel->NodeButtons[4];
   // Where the panel's last button shows in the area's view, and its bottom.
   const auto shownTop = [&] { return last.ClientToScreen({0, 0}).Y - area.ClientToScreen({0, 0}).Y; };
   const auto inView = [&] { return shownTop() >= 0 && shownTop() + last.Height() <= area.ViewportHeight(); };
   const auto fitsColumn = [&] {
-    EXPECT_EQ(area.Top() + area.Height(), form->LeftPanel->ClientHeight());
-    EXPECT_GE(form->TreeView->Height(), 80) << "the tree keeps room for its rows";
+    EXPECT_EQ(area.Top() + area.Height(), View().LeftPanel()->ClientHeight());
+    EXPECT_GE(View().TreeView()->Height(), 80) << "the tree keeps room for its rows";
   };
 
   struct Case {
@@ -715,7 +717,7 @@ TEST_F(ReportEditor, KeysTypedIntoTheShapePanelEditItsInputs) {
   ASSERT_NE(text, nullptr);
 
   form->SelectTreeNode(form->NodeOfShape(0));
-  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(form->PropertyPanel());
   ASSERT_NE(panel, nullptr);
   panel->LeftEdit->SetFocus();
   ASSERT_TRUE(ProcessMessagesUntil([panel] { return panel->LeftEdit->Focused(); }));
@@ -726,7 +728,7 @@ TEST_F(ReportEditor, KeysTypedIntoTheShapePanelEditItsInputs) {
   EXPECT_EQ(box->Top(), top) << "the arrow does not move the shape up";
 
   form->SelectTreeNode(form->NodeOfShape(1));
-  panel = dynamic_cast<TPropertyShapeFrame*>(form->curFrame);
+  panel = dynamic_cast<TPropertyShapeFrame*>(form->PropertyPanel());
   ASSERT_NE(panel, nullptr);
   panel->TextEdit->SetFocus();
   ASSERT_TRUE(ProcessMessagesUntil([panel] { return panel->TextEdit->Focused(); }));
@@ -736,15 +738,15 @@ TEST_F(ReportEditor, KeysTypedIntoTheShapePanelEditItsInputs) {
   SendKey(*panel->TextEdit, VK_HOME);
   SendKey(*panel->TextEdit, VK_DELETE);
   EXPECT_EQ(text->ShapeRec.FontStroka, QStringLiteral("ex"));
-  EXPECT_EQ(form->CountShapeMod, 2) << "Backspace and Delete in the text deleted no shape";
-  EXPECT_EQ(form->MoveShape, text);
+  EXPECT_EQ(form->ShapeCount(), 2) << "Backspace and Delete in the text deleted no shape";
+  EXPECT_EQ(View().MoveShape(), text);
 
   // Away from the panel's inputs the keys are the editor's again.
-  form->TreeView->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([this] { return form->TreeView->Focused(); }));
-  SendKey(*form->TreeView, VK_DELETE);
-  EXPECT_EQ(form->CountShapeMod, 1);
-  EXPECT_EQ(form->ShapesMod[0], box);
+  View().TreeView()->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([this] { return View().TreeView()->Focused(); }));
+  SendKey(*View().TreeView(), VK_DELETE);
+  EXPECT_EQ(form->ShapeCount(), 1);
+  EXPECT_EQ(form->ShapeAt(0), box);
 }
 
 TEST_F(ReportEditor, TheReportHoldsAtMost2001Shapes) {
@@ -757,18 +759,18 @@ TEST_F(ReportEditor, TheReportHoldsAtMost2001Shapes) {
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrOk);
   form->ChooseTool(shpRectangle);
-  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 5, 290);
-  SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, 5, 290);
-  EXPECT_EQ(form->CountShapeMod, MaxReportShapes);
+  SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, 5, 290);
+  SendMouse(*View().ImageBMP(), maRelease, mbLeft, false, false, 5, 290);
+  EXPECT_EQ(form->ShapeCount(), MaxReportShapes);
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text,
             QStringLiteral("A report holds at most 2001 shapes: no further shape can be added."));
   // Nor by copying.
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrOk);
-  form->ShapesSetMoved(form->ShapesMod[0]);
+  form->ShapesSetMoved(form->ShapeAt(0));
   form->CopyShape();
-  EXPECT_EQ(form->CountShapeMod, MaxReportShapes);
+  EXPECT_EQ(form->ShapeCount(), MaxReportShapes);
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
 }
 
@@ -829,7 +831,7 @@ TEST_F(ReportEditor, CreatePictureWritesTheVisibleShapesAndRestoresThePicture) {
   EXPECT_EQ(PixelOf(written, 300, 200), kBackground);
   // The editor shows the clean picture again, the hidden shape still hidden.
   EXPECT_EQ(form->KMashtab(), 1.0L);
-  EXPECT_EQ(PixelOf(*form->ImageBMP->Picture(), 45, 45), kBackground);
+  EXPECT_EQ(PixelOf(*View().ImageBMP()->Picture(), 45, 45), kBackground);
   EXPECT_FALSE(blue->Visible());
   EXPECT_TRUE(form->NodeOfShape(1)->Text().startsWith(QStringLiteral("* ")));
   EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).size() > 1) << "no file left beside it";
@@ -859,7 +861,7 @@ TEST_F(ReportEditor, PrintingDrawsTheVisibleShapesAcrossThePage) {
   TDialogScript::QueuePrint(std::nullopt);
   EXPECT_FALSE(form->PrintReport());
   EXPECT_EQ(Printer()->PdfFiles().size(), before);
-  EXPECT_EQ(PixelOf(*form->ImageBMP->Picture(), 30, 30), kBackground);
+  EXPECT_EQ(PixelOf(*View().ImageBMP()->Picture(), 30, 30), kBackground);
   // The report is one page: the dialog offers pages 1 to 1.
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Kind, dkPrint);
@@ -906,7 +908,7 @@ TEST_F(ReportEditor, AReportThatCannotBeOpenedIsNamedAndTheEditorKeepsItsReport)
   EXPECT_FALSE(form->LoadReport(missing));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains(missing));
-  EXPECT_EQ(form->CountShapeMod, 1);
+  EXPECT_EQ(form->ShapeCount(), 1);
   EXPECT_EQ(form->Caption(), QStringLiteral("Report3"));
 }
 
@@ -930,9 +932,9 @@ TEST_F(ReportEditor, ADamagedReportShowsTheShapesBeforeTheBadLineAndSaysWhere) {
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_TRUE(TDialogScript::Shown()[0].Text.startsWith("Line 6 of the report " + target + " cannot be read"))
       << TDialogScript::Shown()[0].Text.toStdString();
-  ASSERT_EQ(form->CountShapeMod, 2);
-  EXPECT_EQ(form->ShapesMod[1]->Shape(), stEllipse);
-  EXPECT_EQ(form->ShapesMod[1]->Left(), 120);
+  ASSERT_EQ(form->ShapeCount(), 2);
+  EXPECT_EQ(form->ShapeAt(1)->Shape(), stEllipse);
+  EXPECT_EQ(form->ShapeAt(1)->Left(), 120);
   // Read in part, the report is a new one: a save asks for its name.
   EXPECT_EQ(form->Caption(), QStringLiteral("Report1"));
   EXPECT_EQ(form->RootNode()->Count(), 2);
@@ -952,12 +954,12 @@ TEST_F(ReportEditor, ASavedReportReadsBackWithItsShapesAndTheHiddenOnesStayHidde
   form->SetCaption(QStringLiteral("Report4"));
   ASSERT_TRUE(form->LoadReport(target));
   EXPECT_EQ(form->Caption(), target);
-  EXPECT_FALSE(form->isChange);
-  ASSERT_EQ(form->CountShapeMod, 3);
-  EXPECT_EQ(form->ShapesMod[0]->ShapeRec.FontStroka, QStringLiteral("North"));
-  EXPECT_EQ(form->ShapesMod[1]->Shape(), stRoundRect);
-  EXPECT_EQ(form->ShapesMod[1]->Left(), 150);
-  EXPECT_FALSE(form->ShapesMod[2]->Visible());
+  EXPECT_FALSE(form->Changed());
+  ASSERT_EQ(form->ShapeCount(), 3);
+  EXPECT_EQ(form->ShapeAt(0)->ShapeRec.FontStroka, QStringLiteral("North"));
+  EXPECT_EQ(form->ShapeAt(1)->Shape(), stRoundRect);
+  EXPECT_EQ(form->ShapeAt(1)->Left(), 150);
+  EXPECT_FALSE(form->ShapeAt(2)->Visible());
   EXPECT_EQ(form->NodeOfShape(0)->Text(), QStringLiteral("X=30  Y=30  North"));
   EXPECT_EQ(form->NodeOfShape(0)->ImageIndex(), 27);
   EXPECT_EQ(form->NodeOfShape(1)->ImageIndex(), 29);
@@ -990,48 +992,48 @@ TEST_F(ReportEditor, TheTreeMenuDeletesCopiesAndHidesAndRestsWhileNodesAreEdited
   Place(shpEllipse, 60, 10);
   // Without a selection, "Visible" hides every shape and "Delete" asks first.
   form->DeselectShapeMod();
-  form->TreeVisibleItem->Click();
-  EXPECT_FALSE(form->ShapesMod[0]->Visible());
-  EXPECT_FALSE(form->ShapesMod[1]->Visible());
+  View().TreeVisibleItem()->Click();
+  EXPECT_FALSE(form->ShapeAt(0)->Visible());
+  EXPECT_FALSE(form->ShapeAt(1)->Visible());
   EXPECT_EQ(form->NodeOfShape(1)->Text(), QStringLiteral("* X=60  Y=10"));
   TDialogScript::QueueAnswer(mrNo);
-  form->TreeDeleteItem->Click();
+  View().TreeDeleteItem()->Click();
   EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("Delete all Shapes?"));
-  EXPECT_EQ(form->CountShapeMod, 2);
+  EXPECT_EQ(form->ShapeCount(), 2);
 
   // With one, "Visible" shows just that one, "Copy" copies it, "Delete" deletes it.
   form->SelectTreeNode(form->NodeOfShape(0));
-  EXPECT_EQ(form->MoveShape, first);
-  form->TreeVisibleItem->Click();
+  EXPECT_EQ(View().MoveShape(), first);
+  View().TreeVisibleItem()->Click();
   EXPECT_TRUE(first->Visible());
-  EXPECT_FALSE(form->ShapesMod[1]->Visible());
+  EXPECT_FALSE(form->ShapeAt(1)->Visible());
   EXPECT_EQ(form->NodeOfShape(0)->Text(), QStringLiteral("X=10  Y=10"));
-  form->TreeCopyItem->Click();
-  ASSERT_EQ(form->CountShapeMod, 3);
-  EXPECT_EQ(form->ShapesMod[2]->ShapeRec.Lm, 30);
-  form->isChange = false;
-  form->TreeDeleteItem->Click();
-  EXPECT_EQ(form->CountShapeMod, 2);
-  EXPECT_EQ(form->MoveShape, nullptr);
-  EXPECT_TRUE(form->isChange);
+  View().TreeCopyItem()->Click();
+  ASSERT_EQ(form->ShapeCount(), 3);
+  EXPECT_EQ(form->ShapeAt(2)->ShapeRec.Lm, 30);
+  View().State().isChange = false;
+  View().TreeDeleteItem()->Click();
+  EXPECT_EQ(form->ShapeCount(), 2);
+  EXPECT_EQ(View().MoveShape(), nullptr);
+  EXPECT_TRUE(form->Changed());
 
   // "Delete all Shapes?" answered Yes leaves nothing to save.
   TDialogScript::QueueAnswer(mrYes);
-  form->TreeDeleteItem->Click();
-  EXPECT_EQ(form->CountShapeMod, 0);
-  EXPECT_FALSE(form->isChange);
+  View().TreeDeleteItem()->Click();
+  EXPECT_EQ(form->ShapeCount(), 0);
+  EXPECT_FALSE(form->Changed());
   EXPECT_EQ(form->RootNode()->Count(), 0);
 
   // A polygon whose nodes are being edited keeps the menu's entries disabled.
   form->ChooseTool(shpPoligon);
-  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 100, 100);
-  SendMouse(*form->ImageBMP, maRelease, mbLeft, false, false, 100, 100);
-  ASSERT_NE(form->MoveShape, nullptr);
-  ASSERT_NE(form->MoveShape->EditingPolyPoint, 0);
-  form->TreePopup->OnPopup(form->TreePopup);
-  EXPECT_FALSE(form->TreeDeleteItem->Enabled());
-  EXPECT_FALSE(form->TreeCopyItem->Enabled());
-  EXPECT_FALSE(form->TreeVisibleItem->Enabled());
+  SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, 100, 100);
+  SendMouse(*View().ImageBMP(), maRelease, mbLeft, false, false, 100, 100);
+  ASSERT_NE(View().MoveShape(), nullptr);
+  ASSERT_NE(View().MoveShape()->EditingPolyPoint, 0);
+  View().TreePopup()->OnPopup(View().TreePopup());
+  EXPECT_FALSE(View().TreeDeleteItem()->Enabled());
+  EXPECT_FALSE(View().TreeCopyItem()->Enabled());
+  EXPECT_FALSE(View().TreeVisibleItem()->Enabled());
 }
 
 TEST_F(ReportEditor, FreeAndStartCreateLeaveAFreshEditor) {
@@ -1040,45 +1042,45 @@ TEST_F(ReportEditor, FreeAndStartCreateLeaveAFreshEditor) {
   form->ZoomIn();
   form->ChooseTool(shpEllipse);
   form->FreeCreate();
-  EXPECT_EQ(form->CountShapeMod, 0);
-  EXPECT_EQ(form->TreeView->Items()->Count(), 0);
+  EXPECT_EQ(form->ShapeCount(), 0);
+  EXPECT_EQ(View().TreeView()->Items()->Count(), 0);
   form->StartCreate();
   EXPECT_EQ(form->Owner_UnitForm(), nullptr);
   EXPECT_EQ(form->KMashtab(), 1.0L);
-  EXPECT_EQ(form->Picture_Width, 1000);
-  EXPECT_EQ(form->CurTypeShape, shpMove);
-  EXPECT_EQ(form->CurShapeRec.FontFaceName, QStringLiteral("Arial"));
-  EXPECT_EQ(form->CurShapeRec.BrushColor, static_cast<TColor>(0xFFFFFF));
-  EXPECT_FALSE(form->isChange);
-  ASSERT_EQ(form->TreeView->Items()->Count(), 1);
+  EXPECT_EQ(View().Picture_Width(), 1000);
+  EXPECT_EQ(View().State().CurTypeShape, shpMove);
+  EXPECT_EQ(View().State().NewShapes.CurShapeRec.FontFaceName, QStringLiteral("Arial"));
+  EXPECT_EQ(View().State().NewShapes.CurShapeRec.BrushColor, static_cast<TColor>(0xFFFFFF));
+  EXPECT_FALSE(form->Changed());
+  ASSERT_EQ(View().TreeView()->Items()->Count(), 1);
   EXPECT_EQ(form->RootNode()->Text(), QStringLiteral("Report"));
   // It works as before.
   TShapeMod* shape = Place(shpRectangle, 40, 40);
   ASSERT_NE(shape, nullptr);
-  EXPECT_EQ(form->MoveShape, shape);
-  EXPECT_NE(form->ShapeModSizeAll->ModSize(smsRight), nullptr);
+  EXPECT_EQ(View().MoveShape(), shape);
+  EXPECT_NE(View().ShapeModSizeAll()->ModSize(smsRight), nullptr);
 }
 
 TEST_F(ReportEditor, APickedShapeIsDraggedWithItsGrabPointAndSnappedOnRelease) {
-  form->ShapeRect_Alignment = 4;
+  View().State().NewShapes.ShapeRect_Alignment = 4;
   TShapeMod* below = Place(shpRectangle, 100, 100);
   TShapeMod* shape = Place(shpEllipse, 200, 100);
   form->ChooseTool(shpMove);
   form->DeselectShapeMod();
   form->ZoomIn();
-  form->isChange = false;
+  View().State().isChange = false;
   // Pressed 6 pixels into the ellipse (K = 2), moved by (30, 16), released.
   const int left = shape->Left(), top = shape->Top();
   SendMouse(*shape, maPress, mbLeft, true, false, 6, 6);
-  EXPECT_EQ(form->MoveShape, shape);
-  EXPECT_TRUE(form->Drag);
+  EXPECT_EQ(View().MoveShape(), shape);
+  EXPECT_TRUE(View().State().Drag);
   SendMouse(*shape, maMove, mbLeft, true, false, 6 + 30, 6 + 16);
-  EXPECT_TRUE(form->isChange);
+  EXPECT_TRUE(form->Changed());
   EXPECT_EQ(shape->Left(), left + 30);
   EXPECT_EQ(shape->Top(), top + 16);
   // The shape moved under the pointer, which stays 6 pixels into it.
   SendMouse(*shape, maRelease, mbLeft, false, false, 6, 6);
-  EXPECT_FALSE(form->Drag);
+  EXPECT_FALSE(View().State().Drag);
   EXPECT_EQ(shape->Left() % 4, 0);
   EXPECT_EQ(shape->Top() % 4, 0);
   EXPECT_EQ(shape->Left(), left + 28);
@@ -1086,22 +1088,22 @@ TEST_F(ReportEditor, APickedShapeIsDraggedWithItsGrabPointAndSnappedOnRelease) {
   EXPECT_EQ(shape->ShapeRec.Lm, (left + 28) / 2);
   EXPECT_EQ(below->Left(), 200);
   // The grips went along and the tree names the new place.
-  EXPECT_EQ(form->ShapeModSizeAll->ModSize(smsRight)->Left(), shape->Left() + shape->Width() + 2);
+  EXPECT_EQ(View().ShapeModSizeAll()->ModSize(smsRight)->Left(), shape->Left() + shape->Width() + 2);
   EXPECT_EQ(form->NodeOfShape(1)->Text(), QStringLiteral("X=%1  Y=%2").arg((left + 28) / 2).arg((top + 16) / 2));
   // The status shows where the pointer is, in picture units.
-  SendMouse(*form->ImageBMP, maMove, mbLeft, false, false, 90, 41);
-  EXPECT_EQ(form->LabelX->Caption(), QStringLiteral("X: 45"));
-  EXPECT_EQ(form->LabelY->Caption(), QStringLiteral("Y: 20"));
-  EXPECT_EQ(form->LabelZoom->Caption(), QStringLiteral("Zoom: 200%"));
+  SendMouse(*View().ImageBMP(), maMove, mbLeft, false, false, 90, 41);
+  EXPECT_EQ(View().LabelX()->Caption(), QStringLiteral("X: 45"));
+  EXPECT_EQ(View().LabelY()->Caption(), QStringLiteral("Y: 20"));
+  EXPECT_EQ(View().LabelZoom()->Caption(), QStringLiteral("Zoom: 200%"));
   // A press on the picture drops the selection.
-  SendMouse(*form->ImageBMP, maPress, mbLeft, true, false, 5, 5);
-  EXPECT_EQ(form->MoveShape, nullptr);
-  EXPECT_EQ(form->ShapeModSizeAll->ModSize(smsRight), nullptr);
+  SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, 5, 5);
+  EXPECT_EQ(View().MoveShape(), nullptr);
+  EXPECT_EQ(View().ShapeModSizeAll()->ModSize(smsRight), nullptr);
 }
 
 TEST_F(ReportEditor, ADrawingToolDropsTheSelectionAndShowsThePlusCursor) {
   TShapeMod* shape = Place(shpRectangle, 20, 20);
-  ASSERT_EQ(form->MoveShape, shape);
+  ASSERT_EQ(View().MoveShape(), shape);
   struct Case {
     TReportButton button;
     TTypeShape tool;
@@ -1111,12 +1113,12 @@ TEST_F(ReportEditor, ADrawingToolDropsTheSelectionAndShowsThePlusCursor) {
                         {rbPickTool, shpMove, crCross}, {rbText, shpText, 101},
                         {rbPolyline, shpPolyline, 101}, {rbRoundRectangle, shpRoundrect, 101}};
   for (const Case& c : cases) {
-    form->Buttons[c.button]->Click();
-    EXPECT_EQ(form->CurTypeShape, c.tool) << c.button;
-    EXPECT_EQ(form->ImageBMP->Cursor(), c.cursor) << c.button;
-    EXPECT_TRUE(form->Buttons[c.button]->Down()) << c.button;
+    View().Button(c.button)->Click();
+    EXPECT_EQ(View().State().CurTypeShape, c.tool) << c.button;
+    EXPECT_EQ(View().ImageBMP()->Cursor(), c.cursor) << c.button;
+    EXPECT_TRUE(View().Button(c.button)->Down()) << c.button;
     if (c.tool != shpMove) {
-      EXPECT_EQ(form->MoveShape, nullptr) << c.button;
+      EXPECT_EQ(View().MoveShape(), nullptr) << c.button;
     }
   }
   EXPECT_FALSE(shape->VisibleRect());
@@ -1131,12 +1133,12 @@ TEST_F(ReportEditor, ShapesShowThePictureWhereTheyDrawNothing) {
     return ShownColor(*form, at.X, at.Y);
   };
   form->ChooseTool(shpEllipse);
-  TImage& picture = *form->ImageBMP;
+  TImage& picture = *View().ImageBMP();
   SendMouse(picture, maPress, mbLeft, true, false, 40, 40);
   SendMouse(picture, maMove, mbLeft, true, false, 150, 120);
   SendMouse(picture, maRelease, mbLeft, false, false, 150, 120);
-  ASSERT_EQ(form->CountShapeMod, 1);
-  TShapeMod& ellipse = *form->ShapesMod[0];
+  ASSERT_EQ(form->ShapeCount(), 1);
+  TShapeMod& ellipse = *form->ShapeAt(0);
   ASSERT_GT(ellipse.Width(), 60);
   Application->ProcessMessages();
   for (const TPoint corner : {TPoint{2, 2}, TPoint{ellipse.Width() - 3, 2}, TPoint{2, ellipse.Height() - 3},
@@ -1150,8 +1152,8 @@ TEST_F(ReportEditor, ShapesShowThePictureWhereTheyDrawNothing) {
   form->ChooseTool(shpPolyline);
   SendMouse(picture, maPress, mbLeft, true, false, 100, 200);
   SendMouse(picture, maRelease, mbLeft, false, false, 100, 200);
-  ASSERT_EQ(form->CountShapeMod, 2);
-  TShapeMod& polyline = *form->ShapesMod[1];
+  ASSERT_EQ(form->ShapeCount(), 2);
+  TShapeMod& polyline = *form->ShapeAt(1);
   // While its nodes are added the polyline's control covers the picture.
   ASSERT_GT(polyline.Width(), 300);
   Application->ProcessMessages();

@@ -34,6 +34,7 @@
 #include "report/shape_property_form.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -71,7 +72,7 @@ class ReportWithProjectWindow : public TRealProjectWindowsTest {
 protected:
   void TearDown() override {
     if (ReportForm) {
-      ReportForm->isChange = false;
+      TReportFormView(*ReportForm).State().isChange = false;
       ReportForm->Free();
     }
     if (ShapePropertyForm) ShapePropertyForm->Free();
@@ -106,6 +107,7 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
 
   window->NewReportActionExecute(nullptr);
   TReportForm& report = *ReportForm;
+  const TReportFormView view(report);
   ASSERT_TRUE(report.Visible());
   EXPECT_EQ(report.Owner_UnitForm(), window);
   EXPECT_TRUE(report.Caption().startsWith(QStringLiteral("Report")));
@@ -115,7 +117,7 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   TBitmap plan;
   window->PlanPicture(plan);
   ASSERT_FALSE(plan.Empty());
-  TBitmap& shown = *report.ImageBMP->Picture();
+  TBitmap& shown = *view.ImageBMP()->Picture();
   ASSERT_EQ(shown.Width(), plan.Width());
   ASSERT_EQ(shown.Height(), plan.Height());
   int differing = 0, drawn = 0;
@@ -127,21 +129,21 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
     }
   EXPECT_GT(drawn, 0) << "the plan shows its axes";
   EXPECT_EQ(differing, 0);
-  EXPECT_EQ(report.ImageBMP->Width(), plan.Width());
+  EXPECT_EQ(view.ImageBMP()->Width(), plan.Width());
 
   report.ChooseTool(shpRectangle);
-  SendMouse(*report.ImageBMP, maPress, mbLeft, true, false, 60, 40);
-  SendMouse(*report.ImageBMP, maMove, mbLeft, true, false, 100, 70);
-  SendMouse(*report.ImageBMP, maRelease, mbLeft, false, false, 100, 70);
+  SendMouse(*view.ImageBMP(), maPress, mbLeft, true, false, 60, 40);
+  SendMouse(*view.ImageBMP(), maMove, mbLeft, true, false, 100, 70);
+  SendMouse(*view.ImageBMP(), maRelease, mbLeft, false, false, 100, 70);
   report.ChooseTool(shpText);
-  SendMouse(*report.ImageBMP, maPress, mbLeft, true, false, 150, 90);
-  SendMouse(*report.ImageBMP, maRelease, mbLeft, false, false, 150, 90);
-  ASSERT_EQ(report.CountShapeMod, 2);
-  const TShapeRec rectangle = report.ShapesMod[0]->ShapeRec;
+  SendMouse(*view.ImageBMP(), maPress, mbLeft, true, false, 150, 90);
+  SendMouse(*view.ImageBMP(), maRelease, mbLeft, false, false, 150, 90);
+  ASSERT_EQ(report.ShapeCount(), 2);
+  const TShapeRec rectangle = report.ShapeAt(0)->ShapeRec;
 
   const QString target = root.filePath(QStringLiteral("plan survey.mpreport"));
   TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
-  report.Buttons[rbSaveReport]->Click();
+  view.Button(rbSaveReport)->Click();
   ASSERT_TRUE(QFileInfo::exists(target));
   ASSERT_TRUE(QFileInfo::exists(ReportPictureName(target)));
   EXPECT_EQ(project->SaveReports, QStringList{target});
@@ -151,12 +153,12 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   // Saved again: written in place, listed once.
   TDialogScript::Reset();
   project->isChange = false;
-  report.Buttons[rbSaveReport]->Click();
+  view.Button(rbSaveReport)->Click();
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_EQ(project->SaveReports, QStringList{target});
   EXPECT_FALSE(project->isChange);
 
-  report.CloseButton->Click();
+  view.CloseButton()->Click();
   Application->ProcessMessages();
   EXPECT_FALSE(report.Visible());
   EXPECT_EQ(report.Owner_UnitForm(), nullptr);
@@ -172,17 +174,17 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   listed->Click();
   ASSERT_TRUE(report.Visible());
   EXPECT_EQ(report.Caption(), target);
-  ASSERT_EQ(report.CountShapeMod, 2);
-  EXPECT_EQ(report.ShapesMod[0]->Shape(), stRectangle);
-  EXPECT_EQ(report.ShapesMod[0]->ShapeRec.Lm, rectangle.Lm);
-  EXPECT_EQ(report.ShapesMod[0]->ShapeRec.Rm, rectangle.Rm);
-  EXPECT_EQ(report.ShapesMod[0]->Width(), 10 + 40);
-  EXPECT_EQ(report.ShapesMod[1]->Shape(), stText);
-  EXPECT_EQ(report.ShapesMod[1]->ShapeRec.FontStroka, QStringLiteral("Text"));
+  ASSERT_EQ(report.ShapeCount(), 2);
+  EXPECT_EQ(report.ShapeAt(0)->Shape(), stRectangle);
+  EXPECT_EQ(report.ShapeAt(0)->ShapeRec.Lm, rectangle.Lm);
+  EXPECT_EQ(report.ShapeAt(0)->ShapeRec.Rm, rectangle.Rm);
+  EXPECT_EQ(report.ShapeAt(0)->Width(), 10 + 40);
+  EXPECT_EQ(report.ShapeAt(1)->Shape(), stText);
+  EXPECT_EQ(report.ShapeAt(1)->ShapeRec.FontStroka, QStringLiteral("Text"));
 
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrYes);
-  report.Buttons[rbDeleteReport]->Click();
+  view.Button(rbDeleteReport)->Click();
   Application->ProcessMessages();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete Report %1?").arg(target));
@@ -193,7 +195,7 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   EXPECT_TRUE(project->isChange);
   EXPECT_FALSE(report.Visible());
   EXPECT_EQ(report.Caption(), QStringLiteral("Report1"));
-  EXPECT_EQ(report.CountShapeMod, 0);
+  EXPECT_EQ(report.ShapeCount(), 0);
 }
 
 // Two projects made one after the other: a report of the first is proposed,
@@ -233,11 +235,12 @@ TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) 
 
   first->NewReportActionExecute(nullptr);
   TReportForm& report = *ReportForm;
+  const TReportFormView view(report);
   EXPECT_EQ(report.Caption(), QStringLiteral("Report2"));
   const QString target = firstReports + QStringLiteral("Report2.mpreport");
   TDialogScript::Reset();
   TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
-  report.Buttons[rbSaveReport]->Click();
+  view.Button(rbSaveReport)->Click();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(QDir::cleanPath(shown[0].InitialFolder), QDir::cleanPath(firstReports));
@@ -329,7 +332,7 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   ReportForm->ChooseTool(shpEllipse);
   ASSERT_NE(ReportForm->CreateShape(60, 20), nullptr);
   ReportForm->ZoomIn();
-  ASSERT_EQ(ReportForm->TreeView->Items()->Count(), 3);
+  ASSERT_EQ(TReportFormView(*ReportForm).TreeView()->Items()->Count(), 3);
   // A language whose texts lie beside the program.
   {
     TMemIniFile module(LanguageModuleFileName(kReportRussian));
@@ -342,15 +345,15 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   Application->ProcessMessages();
   ASSERT_EQ(main.Language, kReportRussian);
   EXPECT_EQ(&ReportWindow(), static_cast<IReportWindow*>(ReportForm));
-  EXPECT_EQ(ReportForm->CountShapeMod, 0);
+  EXPECT_EQ(ReportForm->ShapeCount(), 0);
   EXPECT_EQ(ReportForm->KMashtab(), 1.0L);
-  EXPECT_EQ(ReportForm->CurTypeShape, shpMove);
-  ASSERT_EQ(ReportForm->TreeView->Items()->Count(), 1);
+  EXPECT_EQ(TReportFormView(*ReportForm).State().CurTypeShape, shpMove);
+  ASSERT_EQ(TReportFormView(*ReportForm).TreeView()->Items()->Count(), 1);
   ReportForm->ChooseTool(shpEllipse);
   TShapeMod* shape = ReportForm->CreateShape(30, 30);
   ASSERT_NE(shape, nullptr);
-  EXPECT_EQ(ReportForm->MoveShape, shape);
-  EXPECT_NE(ReportForm->ShapeModSizeAll->ModSize(smsRight), nullptr);
+  EXPECT_EQ(TReportFormView(*ReportForm).MoveShape(), shape);
+  EXPECT_NE(TReportFormView(*ReportForm).ShapeModSizeAll()->ModSize(smsRight), nullptr);
 }
 
 // After a switch the report windows speak the chosen language, in its
@@ -364,11 +367,12 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   if (!MeasureBackBMPForm) MakeMeasureBackBMPForm();
   main.Show();
   TReportForm& report = *ReportForm;
+  const TReportFormView view(report);
   TMenuItem* russian = main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
   const auto shown = [&] {
     return TShownTexts{report.Caption(),
-                  report.CloseButton->Caption(),
-                  report.Buttons[rbPrint]->Hint(),
+                  view.CloseButton()->Caption(),
+                  view.Button(rbPrint)->Hint(),
                   report.RootNode() ? report.RootNode()->Text() : QString(),
                   ShapePropertyForm->Caption(),
                   ShapePropertyForm->PenGroup->Caption(),
@@ -417,7 +421,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   // What the user meets next: a shape's panel and the save dialog.
   report.ChooseTool(shpRectangle);
   ASSERT_NE(report.CreateShape(40, 40), nullptr);
-  auto* panel = dynamic_cast<TPropertyShapeFrame*>(report.curFrame);
+  auto* panel = dynamic_cast<TPropertyShapeFrame*>(report.PropertyPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->TitleLabel->Caption(), QStringLiteral("Свойства ПРЯМОУГОЛЬНИКА"));
   EXPECT_EQ(panel->PenGroup->Caption(), QStringLiteral("Перо"));
@@ -436,10 +440,10 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   main.WMCopyData(400, CopyDataTextBytes(QStringLiteral("1033")));
   ASSERT_EQ(main.Language, EnglishLocaleId);
   EXPECT_EQ(report.Caption(), named);
-  EXPECT_EQ(report.CountShapeMod, 1);
-  EXPECT_EQ(report.CloseButton->Caption(), QStringLiteral("Close"));
+  EXPECT_EQ(report.ShapeCount(), 1);
+  EXPECT_EQ(view.CloseButton()->Caption(), QStringLiteral("Close"));
   EXPECT_EQ(ShapePropertyForm->Caption(), QStringLiteral("Property graphic objects"));
-  report.isChange = false;
+  view.State().isChange = false;
 }
 
 // Freed, the editor leaves neither registration behind.

@@ -14,6 +14,7 @@
 #include "report/property_lists.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
+#include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -176,7 +177,7 @@ protected:
     editor = TComponent::Create<TReportForm>(nullptr);
   }
   void TearDown() override {
-    editor->isChange = false;
+    View().State().isChange = false;
     editor->Free();
     if (ShapePropertyForm) ShapePropertyForm->Free();
     EXPECT_EQ(TDialogScript::Pending(), 0);
@@ -186,12 +187,13 @@ protected:
     ShowListValue(box, value);
     box.OnChange(&box);
   }
+  TReportFormView View() const { return TReportFormView(*editor); }
   TReportForm* editor = nullptr;
 };
 
 TEST_F(ShapePropertyFromEditor, OkGivesTheEditorTheNewShapeRecord) {
-  editor->CurShapeRec.FontColor = 0x00FF0000;
-  editor->CurShapeRec.FontHeight = 20;
+  View().State().NewShapes.CurShapeRec.FontColor = 0x00FF0000;
+  View().State().NewShapes.CurShapeRec.FontHeight = 20;
   TDialogScript::QueueFont(TFontAnswer{QStringLiteral("Arial"), 12, TFontStyles{}.Include(fsBold), TColor{0x0000FF}});
   TDialogScript::QueueModal([](TForm& f) {
     auto& d = dynamic_cast<TShapePropertyForm&>(f);
@@ -212,13 +214,13 @@ TEST_F(ShapePropertyFromEditor, OkGivesTheEditorTheNewShapeRecord) {
     d.FontButton->Click();
     d.OkButton->Click();
   });
-  editor->Buttons[rbProperty]->Click();
+  View().Button(rbProperty)->Click();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].Kind, dkFont);
   EXPECT_EQ(shown[1].FontSize, 15) << "20 pixels are 15 points";
   EXPECT_FALSE(shown[1].FontShowsColor);
-  const TShapeRec& r = editor->CurShapeRec;
+  const TShapeRec& r = View().State().NewShapes.CurShapeRec;
   EXPECT_EQ(r.FontHeight, 16);
   EXPECT_EQ(r.FontWidth, 8);
   EXPECT_EQ(r.FontEscapement, 40);
@@ -231,8 +233,8 @@ TEST_F(ShapePropertyFromEditor, OkGivesTheEditorTheNewShapeRecord) {
   EXPECT_EQ(r.PenColor, 0x0000FF);
   EXPECT_EQ(r.PenSize, 3);
   EXPECT_EQ(r.BrushStyle, 1);
-  EXPECT_EQ(editor->ShapeRect_With, 10);
-  EXPECT_EQ(editor->ShapeRect_Alignment, 1);
+  EXPECT_EQ(View().State().NewShapes.ShapeRect_With, 10);
+  EXPECT_EQ(View().State().NewShapes.ShapeRect_Alignment, 1);
 }
 
 TEST_F(ShapePropertyFromEditor, AnOpaqueTextTakesTheBackgroundChosenForTexts) {
@@ -250,7 +252,7 @@ TEST_F(ShapePropertyFromEditor, AnOpaqueTextTakesTheBackgroundChosenForTexts) {
     ShowListValue(*d.BackColorBox, kTextBack);
     d.OkButton->Click();
   });
-  editor->Buttons[rbProperty]->Click();
+  View().Button(rbProperty)->Click();
   editor->ChooseTool(shpRectangle);
   TShapeMod* box = editor->CreateShape(20, 20);
   editor->ChooseTool(shpText);
@@ -263,7 +265,7 @@ TEST_F(ShapePropertyFromEditor, AnOpaqueTextTakesTheBackgroundChosenForTexts) {
   EXPECT_FALSE(text->ShapeRec.FontBKMode);
   // Composed, the text stands on that background, not on the fill.
   editor->BurnShapesIntoPicture();
-  TBitmap& composed = *editor->ImageBMP->Picture();
+  TBitmap& composed = *View().ImageBMP()->Picture();
   int back = 0, fill = 0;
   for (int y = text->Top(); y < text->Top() + text->Height(); ++y)
     for (int x = text->Left(); x < text->Left() + text->Width(); ++x) {
@@ -277,15 +279,15 @@ TEST_F(ShapePropertyFromEditor, AnOpaqueTextTakesTheBackgroundChosenForTexts) {
 }
 
 TEST_F(ShapePropertyFromEditor, CancelChangesNothing) {
-  const TShapeRec before = editor->CurShapeRec;
+  const TShapeRec before = View().State().NewShapes.CurShapeRec;
   TDialogScript::QueueModal([](TForm& f) {
     auto& d = dynamic_cast<TShapePropertyForm&>(f);
     Pick(*d.PenColorBox, 0x0000FF);
     d.CancelButton->Click();
   });
-  editor->Buttons[rbProperty]->Click();
-  EXPECT_EQ(editor->CurShapeRec.PenColor, before.PenColor);
-  EXPECT_EQ(editor->CurShapeRec.FontHeight, before.FontHeight);
+  View().Button(rbProperty)->Click();
+  EXPECT_EQ(View().State().NewShapes.CurShapeRec.PenColor, before.PenColor);
+  EXPECT_EQ(View().State().NewShapes.CurShapeRec.FontHeight, before.FontHeight);
 }
 
 }  // namespace
