@@ -15,6 +15,7 @@
 #include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
 #include "report/shape_property_form.h"
+#include "report/zoom_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,8 +186,8 @@ void TReportForm::PictureMouseDown(TMouseButton Button, TShiftState Shift, int X
 }
 
 void TReportForm::PictureMouseMove(TShiftState Shift, int X, int Y) {
-  LabelX->SetCaption(QStringLiteral("X: ") + QString::number(RoundToInt32(X / FKMashtab)));
-  LabelY->SetCaption(QStringLiteral("Y: ") + QString::number(RoundToInt32(Y / FKMashtab)));
+  LabelX->SetCaption(QStringLiteral("X: ") + QString::number(PictureCoordinate(X, FKMashtab)));
+  LabelY->SetCaption(QStringLiteral("Y: ") + QString::number(PictureCoordinate(Y, FKMashtab)));
   UpdateZoomLabel();
   if (creationGrip_ && ShapeModSizeAll->ModSize(smsRightBottom) == creationGrip_) {
     TShapeModSize& grip = *creationGrip_;
