@@ -411,8 +411,6 @@ public:
   std::shared_ptr<TPlanPaintCache> planPaintCache_;
 
   // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
-  // The project's geographic frame (may store the origin it computes).
-  TGeoFrame GetGeoOrigin();
   // The save dialogs of the two exports, each made on first use and keeping
   // its own filter, extension and last file name.
   TSaveDialog* KmlSaveDialog();
