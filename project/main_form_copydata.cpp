@@ -155,12 +155,7 @@ void TViviraMainForm::RecordNewProfile(bool circle) {
       dialog.SetAddMode(QString());
     }
     if (dialog.Execute()) {
-      Settings.LastFolderPrj = dialog.ProjectFolder();
-      Settings.LastFolderDEZO = dialog.DataFolder();
-      Settings.LastFolder3d = Settings.LastFolderDEZO + QStringLiteral("3DMODELS/");
-      Settings.LastFolderScan = Settings.LastFolderDEZO + QStringLiteral("SLICES/");
-      Settings.LastFolderReport = Settings.LastFolderDEZO + QStringLiteral("REPORTS/");
-      Settings.LastFolderDXF = Settings.LastFolderDEZO + QStringLiteral("DXF/");
+      SetViviraProjectFolders(Settings, dialog.ProjectFolder(), dialog.DataFolder());
       if (ViviraIni) {
         WriteViviraProjectFolders(*ViviraIni, Settings);
         if (circle)
