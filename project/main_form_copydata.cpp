@@ -121,7 +121,7 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   }
   if (TSite* site = project->SelectedSite()) {
     site->AddProfiles(QStringList{text}, window->LinkSiteWindow(), window->LinkStripBox(), false);
-    window->LinkAlignGPSProfiles();
+    window->SetSinhronizeGPSprofiles();
     window->LinkRepaintAfterAddArrows();
     site->GetMinMaxSizeAxis();
     if (site->ProfilesCount() == 1) window->LinkEditProfile();
