@@ -88,6 +88,16 @@ TShapeMod* TReportForm::NewShapeControl(TShapeModType kind) {
   return shape;
 }
 
+TShapeMod* TReportForm::NewShapeFromRecord(const TShapeRec& rec) {
+  TShapeMod* shape = NewShapeControl(rec.ShapeType);
+  const int index = shape->ShapeRec.Num;
+  shape->ShapeRec = rec;
+  shape->ShapeRec.Num = index;
+  shape->RefreshPropertyCanvas();
+  HookShape(*shape);
+  return shape;
+}
+
 TShapeMod* TReportForm::CreateShape(int X, int Y) {
   const TScrollBoxBatch batch(*ScrollBox);
   if (CurTypeShape == shpNone || CurTypeShape == shpMove || !RoomForShape()) return nullptr;
@@ -394,13 +404,8 @@ void TReportForm::DeleteShape(int index) {
 void TReportForm::CopyShape() {
   const TScrollBoxBatch batch(*ScrollBox);
   if (!MoveShape || !RoomForShape()) return;
-  const TShapeMod& source = *MoveShape;
-  TShapeMod* copy = NewShapeControl(source.ShapeRec.ShapeType);
+  TShapeMod* copy = NewShapeFromRecord(MoveShape->ShapeRec);
   const int index = copy->ShapeRec.Num;
-  copy->ShapeRec = source.ShapeRec;
-  copy->ShapeRec.Num = index;
-  copy->RefreshPropertyCanvas();
-  HookShape(*copy);
   copy->ShapeRec.Lm += 20;
   copy->ShapeRec.Tm += 20;
   copy->ShapeRec.Rm += 20;
