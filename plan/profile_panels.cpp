@@ -254,6 +254,12 @@ TProfileOffsetsPanel::TProfileOffsetsPanel(TProjectForm* window, TPanelKind kind
   SaveBitBtn->SetCaption(QStringLiteral("Save Profile"));
   SaveBitBtn->OnClick = [this](TObject* Sender) { SaveBitBtnClick(Sender); };
   SetHeight(top + 240);
+  // The handlers are the panel's own; they run only once it is made.
+  AngleDigitEdit->OnChangeFinish = [this](TObject* s) { AngleDigitEditChangeFinish(s); };
+  XOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { XOffsetDigitEditChangeFinish(s); };
+  YOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { YOffsetDigitEditChangeFinish(s); };
+  ZOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { ZOffsetDigitEditChangeFinish(s); };
+  RunBlurGPSBitBtn->OnClick = [this](TObject* s) { RunBlurGPSBitBtnClick(s); };
 }
 
 bool TProfileOffsetsPanel::EditFocused() const {
@@ -284,6 +290,27 @@ void TProfileOffsetsPanel::ApplyEnableRules(const TSite& site, const TProfile& p
   SaveBitBtn->SetEnabled(p.Settings()->GetNeedForSave());
 }
 
+void TProfileOffsetsPanel::ShowOffsets(const TSite& site, const TProfile& p) {
+  const TSettingData* st = p.Settings();
+  XOffsetDigitEdit->SetValueReal(st->GetStartXShift() / kUnits);
+  YOffsetDigitEdit->SetValueReal(st->GetStartYShift() / kUnits);
+  ZOffsetDigitEdit->SetValueReal(st->GetStartZShift() / kUnits);
+  AzimuthDigitEdit->SetValueReal(st->GetAzimuth() / kUnits);
+  AngleDigitEdit->SetValueReal(st->GetAngle() / kUnits);
+  ApplyEnableRules(site, p);
+}
+
+void TProfileOffsetsPanel::SetGroupZShift(TSite& site, int32_t group, int32_t z) {
+  for (int i = 0; i < site.ProfilesCount(); ++i) {
+    TProfile* p = site.Profile(i);
+    if (p->GroupRadar() != group) continue;
+    p->Settings()->SetStartZShift(z);
+    p->Recalculate();
+    MarkChanged(*p);
+    Window()->RepaintCurProfile(i);
+  }
+}
+
 long double TProfileOffsetsPanel::ClampedAngle() {
   long double a = AngleDigitEdit->ValueReal();
   if (std::fabs(a) < 1) a = a >= 0 ? 1 : -1;
@@ -307,6 +334,8 @@ TProfile* TProfileOffsetsPanel::BlurSelectedTrack() {
   return s;
 }
 
+void TProfileOffsetsPanel::RunBlurGPSBitBtnClick(TObject*) { BlurSelectedTrack(); }
+
 void TProfileOffsetsPanel::MarkChanged(TProfile& p) {
   p.Settings()->SetNeedForSave(true);
   SaveBitBtn->SetEnabled(true);
@@ -322,11 +351,6 @@ TProfilePropertyFrame::TProfilePropertyFrame(TProjectForm* window)
   Image4 = Place<TImage>(this, this, 158, Height(), 48, 48);
   Image5 = Place<TImage>(this, this, 208, Height(), 48, 48);
   SetHeight(Height() + 52);
-  AngleDigitEdit->OnChangeFinish = [this](TObject* s) { AngleDigitEditChangeFinish(s); };
-  XOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { XOffsetDigitEditChangeFinish(s); };
-  YOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { YOffsetDigitEditChangeFinish(s); };
-  ZOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { ZOffsetDigitEditChangeFinish(s); };
-  RunBlurGPSBitBtn->OnClick = [this](TObject* s) { RunBlurGPSBitBtnClick(s); };
 }
 
 void TProfilePropertyFrame::init() {
@@ -336,12 +360,7 @@ void TProfilePropertyFrame::init() {
   const TSettingData* st = p->Settings();
   const long double step = st->GetTopoType() == kFineStepTopo ? 0.01L : 0.1L;
   for (TDigitEdit* e : {XOffsetDigitEdit, YOffsetDigitEdit, ZOffsetDigitEdit}) e->SetStep(step);
-  XOffsetDigitEdit->SetValueReal(st->GetStartXShift() / kUnits);
-  YOffsetDigitEdit->SetValueReal(st->GetStartYShift() / kUnits);
-  ZOffsetDigitEdit->SetValueReal(st->GetStartZShift() / kUnits);
-  AzimuthDigitEdit->SetValueReal(st->GetAzimuth() / kUnits);
-  AngleDigitEdit->SetValueReal(st->GetAngle() / kUnits);
-  ApplyEnableRules(*site, *p);
+  ShowOffsets(*site, *p);
   ShowCommon(*p);
 }
 
@@ -469,14 +488,7 @@ void TProfilePropertyFrame::ZOffsetDigitEditChangeFinish(TObject*) {
     const int64_t change = static_cast<int64_t>(z) - s->Settings()->GetStartZShift();
     UpdateDevice(*Window()->VandrelProject, s->Settings()->GetFileName(), group,
                  [change](int64_t&, int64_t&, int64_t& dz) { dz += change; });
-    for (int i = 0; i < site->ProfilesCount(); ++i) {
-      TProfile* p = site->Profile(i);
-      if (p->GroupRadar() != group) continue;
-      p->Settings()->SetStartZShift(z);
-      p->Recalculate();
-      MarkChanged(*p);
-      Window()->RepaintCurProfile(i);
-    }
+    SetGroupZShift(*site, group, z);
     return;
   }
   s->Settings()->SetStartZShift(z);
@@ -484,8 +496,6 @@ void TProfilePropertyFrame::ZOffsetDigitEditChangeFinish(TObject*) {
   s->Recalculate();
   Window()->RepaintCurProfile(-1);
 }
-
-void TProfilePropertyFrame::RunBlurGPSBitBtnClick(TObject*) { BlurSelectedTrack(); }
 
 // ---- master channel ----------------------------------------------------------------------
 
@@ -504,11 +514,6 @@ TProfilePropertyMasterFrame::TProfilePropertyMasterFrame(TProjectForm* window)
   Image1_ARC = Place<TImage>(this, this, 8, Height(), 120, 60);
   Image2_ARC = Place<TImage>(this, this, 132, Height(), 120, 60);
   SetHeight(Height() + 64);
-  AngleDigitEdit->OnChangeFinish = [this](TObject* s) { AngleDigitEditChangeFinish(s); };
-  XOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { XOffsetDigitEditChangeFinish(s); };
-  YOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { YOffsetDigitEditChangeFinish(s); };
-  ZOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { ZOffsetDigitEditChangeFinish(s); };
-  RunBlurGPSBitBtn->OnClick = [this](TObject* s) { RunBlurGPSBitBtnClick(s); };
 }
 
 void TProfilePropertyMasterFrame::RefreshProfileLabels(const TProfile& p) {
@@ -543,12 +548,7 @@ void TProfilePropertyMasterFrame::init() {
   DeviceMasterChannal = p->MasterChannal;
   for (TDigitEdit* e : {XOffsetDigitEdit, YOffsetDigitEdit, ZOffsetDigitEdit}) e->SetStep(0.1L);
   RefreshProfileLabels(*p);
-  XOffsetDigitEdit->SetValueReal(st->GetStartXShift() / kUnits);
-  YOffsetDigitEdit->SetValueReal(st->GetStartYShift() / kUnits);
-  ZOffsetDigitEdit->SetValueReal(st->GetStartZShift() / kUnits);
-  AzimuthDigitEdit->SetValueReal(st->GetAzimuth() / kUnits);
-  AngleDigitEdit->SetValueReal(st->GetAngle() / kUnits);
-  ApplyEnableRules(*site, *p);
+  ShowOffsets(*site, *p);
   if (p->GroupRadar() > 0 && p->ModeRadar() != 2) {
     FetchDevice(*p);
     XOffsetDigitEdit->SetValueReal(DeviceX / kUnits);
@@ -688,14 +688,7 @@ void TProfilePropertyMasterFrame::ZOffsetDigitEditChangeFinish(TObject*) {
     FetchDevice(*s);
     DeviceZ = RoundUnits(ZOffsetDigitEdit->ValueReal() * kUnits);
     StoreDevice();
-    for (int i = 0; i < site->ProfilesCount(); ++i) {
-      TProfile* p = site->Profile(i);
-      if (p->GroupRadar() != s->GroupRadar()) continue;
-      p->Settings()->SetStartZShift(DeviceZ);
-      p->Recalculate();
-      MarkChanged(*p);
-      Window()->RepaintCurProfile(i);
-    }
+    SetGroupZShift(*site, s->GroupRadar(), DeviceZ);
   }
   RefreshProfileLabels(*s);
 }
