@@ -150,6 +150,22 @@ void UpdateDevice(TVandrelProject& project, const QString& file, int32_t group,
   project.SetFrnDeviceXYZ(static_cast<int32_t>(nx), static_cast<int32_t>(ny), static_cast<int32_t>(nz), file, num);
 }
 
+// The offset of s along axis becomes delta (1e-5 m) smaller on the single
+// channel panel: the device offset of its group follows, and that offset of
+// every profile of the group, or of every profile when s is a GPS one, moves
+// with it (ShiftMatching).
+void ShiftWithProfile(TProjectForm& window, const TProfile& s, TShiftAxis axis, int64_t delta, bool repaintEach) {
+  const int32_t group = s.GroupRadar();
+  if (group <= 0 && !s.isGPS) return;
+  if (group > 0)
+    UpdateDevice(*window.VandrelProject, s.Settings()->GetFileName(), group,
+                 [axis, delta](int64_t& dx, int64_t& dy, int64_t&) { (axis == TShiftAxis::X ? dx : dy) -= delta; });
+  const bool gps = s.isGPS;
+  ShiftMatching(
+      window, [group, gps](const TProfile& p) { return gps || (group > 0 && p.GroupRadar() == group); }, axis,
+      -delta, repaintEach);
+}
+
 }  // namespace
 
 void ReloadGPStrack(TProfile& profile) {
@@ -426,16 +442,8 @@ void TProfilePropertyFrame::XOffsetDigitEditChangeFinish(TObject*) {
   if (!site || !s) return;
   const int32_t x = RoundUnits(XOffsetDigitEdit->ValueReal() * kUnits);
   const int64_t delta = static_cast<int64_t>(s->Settings()->GetStartXShift()) - x;
-  const int32_t group = s->GroupRadar();
   const QString file = s->Settings()->GetFileName();
-  if (group > 0 || s->isGPS) {
-    if (group > 0)
-      UpdateDevice(*Window()->VandrelProject, file, group, [delta](int64_t& dx, int64_t&, int64_t&) { dx -= delta; });
-    const bool gps = s->isGPS;
-    ShiftMatching(
-        *Window(), [group, gps](const TProfile& p) { return gps || (group > 0 && p.GroupRadar() == group); },
-        TShiftAxis::X, -delta, true);
-  }
+  ShiftWithProfile(*Window(), *s, TShiftAxis::X, delta, true);
   s->Settings()->SetStartXShift(x);
   MarkChanged(*s);
   s->Recalculate();
@@ -453,16 +461,8 @@ void TProfilePropertyFrame::YOffsetDigitEditChangeFinish(TObject*) {
   if (!site || !s) return;
   const int32_t y = RoundUnits(YOffsetDigitEdit->ValueReal() * kUnits);
   const int64_t delta = static_cast<int64_t>(s->Settings()->GetStartYShift()) - y;
-  const int32_t group = s->GroupRadar();
   const QString file = s->Settings()->GetFileName();
-  if (group > 0 || s->isGPS) {
-    if (group > 0)
-      UpdateDevice(*Window()->VandrelProject, file, group, [delta](int64_t&, int64_t& dy, int64_t&) { dy -= delta; });
-    const bool gps = s->isGPS;
-    ShiftMatching(
-        *Window(), [group, gps](const TProfile& p) { return gps || (group > 0 && p.GroupRadar() == group); },
-        TShiftAxis::Y, -delta, false);
-  }
+  ShiftWithProfile(*Window(), *s, TShiftAxis::Y, delta, false);
   s->Settings()->SetStartYShift(y);
   MarkChanged(*s);
   s->Recalculate();
