@@ -852,7 +852,18 @@ bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles&
 
 // ---- the project window's command -------------------------------------------------------
 
-TGeoFrame TProjectForm::GetGeoOrigin() { return VandrelProject ? ::GetGeoOrigin(*VandrelProject) : TGeoFrame{}; }
+std::optional<TGeoFrame> GeoExportFrame(TVandrelProject& project) {
+  const TGeoFrame frame = GetGeoOrigin(project);
+  if (!frame.Usable) {
+    ShowMessage(LoadResString(SNoPresentGPSCoordinates));
+    return std::nullopt;
+  }
+  if (project.SitesCount() == 0) {
+    ShowMessage(LoadResString(csNoPresentSITES));
+    return std::nullopt;
+  }
+  return frame;
+}
 
 TSaveDialog* TProjectForm::KmlSaveDialog() {
   if (SaveDialogKML == nullptr) {
@@ -866,15 +877,8 @@ TSaveDialog* TProjectForm::KmlSaveDialog() {
 
 void TProjectForm::ExportToKML() {
   if (VandrelProject == nullptr) return;
-  const TGeoFrame frame = GetGeoOrigin();
-  if (!frame.Usable) {
-    ShowMessage(LoadResString(SNoPresentGPSCoordinates));
-    return;
-  }
-  if (VandrelProject->SitesCount() == 0) {
-    ShowMessage(LoadResString(csNoPresentSITES));
-    return;
-  }
+  const std::optional<TGeoFrame> frame = GeoExportFrame(*VandrelProject);
+  if (!frame) return;
   TSaveDialog* dialog = KmlSaveDialog();
   dialog->SetFileName(ChangeFileExt(ProjectFileName(), QStringLiteral(".kmz")));
   if (!dialog->Execute()) return;
@@ -893,7 +897,7 @@ void TProjectForm::ExportToKML() {
   }
   bool approximate = false;
   try {
-    approximate = WriteKmz(*VandrelProject, frame, files);
+    approximate = WriteKmz(*VandrelProject, *frame, files);
   } catch (const std::exception& e) {
     MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);
     return;

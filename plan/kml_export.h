@@ -67,6 +67,12 @@ struct TGeoFrame {
 // geographic values.
 TGeoFrame GetGeoOrigin(TVandrelProject& project);
 
+// What both exports of geographic positions (the KMZ and the markers list)
+// check before they ask for a file: the project's frame must be usable, then
+// the project must have a site. The first check that fails shows its message
+// and gives nothing.
+std::optional<TGeoFrame> GeoExportFrame(TVandrelProject& project);
+
 // Plan metres to degrees, with the offset unless the frame is direct. True
 // when the position came through the projection; false when the frame has only
 // the factors (or the projection did not converge) and the position is

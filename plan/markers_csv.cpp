@@ -96,15 +96,8 @@ TSaveDialog* TProjectForm::CsvSaveDialog() {
 
 void TProjectForm::ExportMarkersToCSV() {
   if (VandrelProject == nullptr) return;
-  const TGeoFrame frame = GetGeoOrigin();
-  if (!frame.Usable) {
-    ShowMessage(LoadResString(SNoPresentGPSCoordinates));
-    return;
-  }
-  if (VandrelProject->SitesCount() == 0) {
-    ShowMessage(LoadResString(csNoPresentSITES));
-    return;
-  }
+  const std::optional<TGeoFrame> frame = GeoExportFrame(*VandrelProject);
+  if (!frame) return;
   TSaveDialog* dialog = CsvSaveDialog();
   // The first list is proposed beside the project, named after it.
   if (dialog->FileName().isEmpty()) dialog->SetFileName(ChangeFileExt(ProjectFileName(), QStringLiteral(".csv")));
@@ -112,7 +105,7 @@ void TProjectForm::ExportMarkersToCSV() {
   const QString fileName = dialog->FileName();
   bool approximate = false;
   try {
-    const QByteArray text = CsvMarkersText(*VandrelProject, frame, &approximate);
+    const QByteArray text = CsvMarkersText(*VandrelProject, *frame, &approximate);
     WriteFileReplacing(fileName, [&](TStream& out) { out.WriteBuffer(text.constData(), text.size()); });
   } catch (const std::exception& e) {
     MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);

@@ -150,6 +150,22 @@ void UpdateDevice(TVandrelProject& project, const QString& file, int32_t group,
   project.SetFrnDeviceXYZ(static_cast<int32_t>(nx), static_cast<int32_t>(ny), static_cast<int32_t>(nz), file, num);
 }
 
+// The offset of s along axis becomes delta (1e-5 m) smaller on the single
+// channel panel: the device offset of its group follows, and that offset of
+// every profile of the group, or of every profile when s is a GPS one, moves
+// with it (ShiftMatching).
+void ShiftWithProfile(TProjectForm& window, const TProfile& s, TShiftAxis axis, int64_t delta, bool repaintEach) {
+  const int32_t group = s.GroupRadar();
+  if (group <= 0 && !s.isGPS) return;
+  if (group > 0)
+    UpdateDevice(*window.VandrelProject, s.Settings()->GetFileName(), group,
+                 [axis, delta](int64_t& dx, int64_t& dy, int64_t&) { (axis == TShiftAxis::X ? dx : dy) -= delta; });
+  const bool gps = s.isGPS;
+  ShiftMatching(
+      window, [group, gps](const TProfile& p) { return gps || (group > 0 && p.GroupRadar() == group); }, axis,
+      -delta, repaintEach);
+}
+
 }  // namespace
 
 void ReloadGPStrack(TProfile& profile) {
@@ -254,6 +270,12 @@ TProfileOffsetsPanel::TProfileOffsetsPanel(TProjectForm* window, TPanelKind kind
   SaveBitBtn->SetCaption(QStringLiteral("Save Profile"));
   SaveBitBtn->OnClick = [this](TObject* Sender) { SaveBitBtnClick(Sender); };
   SetHeight(top + 240);
+  // The handlers are the panel's own; they run only once it is made.
+  AngleDigitEdit->OnChangeFinish = [this](TObject* s) { AngleDigitEditChangeFinish(s); };
+  XOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { XOffsetDigitEditChangeFinish(s); };
+  YOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { YOffsetDigitEditChangeFinish(s); };
+  ZOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { ZOffsetDigitEditChangeFinish(s); };
+  RunBlurGPSBitBtn->OnClick = [this](TObject* s) { RunBlurGPSBitBtnClick(s); };
 }
 
 bool TProfileOffsetsPanel::EditFocused() const {
@@ -284,6 +306,27 @@ void TProfileOffsetsPanel::ApplyEnableRules(const TSite& site, const TProfile& p
   SaveBitBtn->SetEnabled(p.Settings()->GetNeedForSave());
 }
 
+void TProfileOffsetsPanel::ShowOffsets(const TSite& site, const TProfile& p) {
+  const TSettingData* st = p.Settings();
+  XOffsetDigitEdit->SetValueReal(st->GetStartXShift() / kUnits);
+  YOffsetDigitEdit->SetValueReal(st->GetStartYShift() / kUnits);
+  ZOffsetDigitEdit->SetValueReal(st->GetStartZShift() / kUnits);
+  AzimuthDigitEdit->SetValueReal(st->GetAzimuth() / kUnits);
+  AngleDigitEdit->SetValueReal(st->GetAngle() / kUnits);
+  ApplyEnableRules(site, p);
+}
+
+void TProfileOffsetsPanel::SetGroupZShift(TSite& site, int32_t group, int32_t z) {
+  for (int i = 0; i < site.ProfilesCount(); ++i) {
+    TProfile* p = site.Profile(i);
+    if (p->GroupRadar() != group) continue;
+    p->Settings()->SetStartZShift(z);
+    p->Recalculate();
+    MarkChanged(*p);
+    Window()->RepaintCurProfile(i);
+  }
+}
+
 long double TProfileOffsetsPanel::ClampedAngle() {
   long double a = AngleDigitEdit->ValueReal();
   if (std::fabs(a) < 1) a = a >= 0 ? 1 : -1;
@@ -307,6 +350,8 @@ TProfile* TProfileOffsetsPanel::BlurSelectedTrack() {
   return s;
 }
 
+void TProfileOffsetsPanel::RunBlurGPSBitBtnClick(TObject*) { BlurSelectedTrack(); }
+
 void TProfileOffsetsPanel::MarkChanged(TProfile& p) {
   p.Settings()->SetNeedForSave(true);
   SaveBitBtn->SetEnabled(true);
@@ -322,11 +367,6 @@ TProfilePropertyFrame::TProfilePropertyFrame(TProjectForm* window)
   Image4 = Place<TImage>(this, this, 158, Height(), 48, 48);
   Image5 = Place<TImage>(this, this, 208, Height(), 48, 48);
   SetHeight(Height() + 52);
-  AngleDigitEdit->OnChangeFinish = [this](TObject* s) { AngleDigitEditChangeFinish(s); };
-  XOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { XOffsetDigitEditChangeFinish(s); };
-  YOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { YOffsetDigitEditChangeFinish(s); };
-  ZOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { ZOffsetDigitEditChangeFinish(s); };
-  RunBlurGPSBitBtn->OnClick = [this](TObject* s) { RunBlurGPSBitBtnClick(s); };
 }
 
 void TProfilePropertyFrame::init() {
@@ -336,12 +376,7 @@ void TProfilePropertyFrame::init() {
   const TSettingData* st = p->Settings();
   const long double step = st->GetTopoType() == kFineStepTopo ? 0.01L : 0.1L;
   for (TDigitEdit* e : {XOffsetDigitEdit, YOffsetDigitEdit, ZOffsetDigitEdit}) e->SetStep(step);
-  XOffsetDigitEdit->SetValueReal(st->GetStartXShift() / kUnits);
-  YOffsetDigitEdit->SetValueReal(st->GetStartYShift() / kUnits);
-  ZOffsetDigitEdit->SetValueReal(st->GetStartZShift() / kUnits);
-  AzimuthDigitEdit->SetValueReal(st->GetAzimuth() / kUnits);
-  AngleDigitEdit->SetValueReal(st->GetAngle() / kUnits);
-  ApplyEnableRules(*site, *p);
+  ShowOffsets(*site, *p);
   ShowCommon(*p);
 }
 
@@ -407,16 +442,8 @@ void TProfilePropertyFrame::XOffsetDigitEditChangeFinish(TObject*) {
   if (!site || !s) return;
   const int32_t x = RoundUnits(XOffsetDigitEdit->ValueReal() * kUnits);
   const int64_t delta = static_cast<int64_t>(s->Settings()->GetStartXShift()) - x;
-  const int32_t group = s->GroupRadar();
   const QString file = s->Settings()->GetFileName();
-  if (group > 0 || s->isGPS) {
-    if (group > 0)
-      UpdateDevice(*Window()->VandrelProject, file, group, [delta](int64_t& dx, int64_t&, int64_t&) { dx -= delta; });
-    const bool gps = s->isGPS;
-    ShiftMatching(
-        *Window(), [group, gps](const TProfile& p) { return gps || (group > 0 && p.GroupRadar() == group); },
-        TShiftAxis::X, -delta, true);
-  }
+  ShiftWithProfile(*Window(), *s, TShiftAxis::X, delta, true);
   s->Settings()->SetStartXShift(x);
   MarkChanged(*s);
   s->Recalculate();
@@ -434,16 +461,8 @@ void TProfilePropertyFrame::YOffsetDigitEditChangeFinish(TObject*) {
   if (!site || !s) return;
   const int32_t y = RoundUnits(YOffsetDigitEdit->ValueReal() * kUnits);
   const int64_t delta = static_cast<int64_t>(s->Settings()->GetStartYShift()) - y;
-  const int32_t group = s->GroupRadar();
   const QString file = s->Settings()->GetFileName();
-  if (group > 0 || s->isGPS) {
-    if (group > 0)
-      UpdateDevice(*Window()->VandrelProject, file, group, [delta](int64_t&, int64_t& dy, int64_t&) { dy -= delta; });
-    const bool gps = s->isGPS;
-    ShiftMatching(
-        *Window(), [group, gps](const TProfile& p) { return gps || (group > 0 && p.GroupRadar() == group); },
-        TShiftAxis::Y, -delta, false);
-  }
+  ShiftWithProfile(*Window(), *s, TShiftAxis::Y, delta, false);
   s->Settings()->SetStartYShift(y);
   MarkChanged(*s);
   s->Recalculate();
@@ -469,14 +488,7 @@ void TProfilePropertyFrame::ZOffsetDigitEditChangeFinish(TObject*) {
     const int64_t change = static_cast<int64_t>(z) - s->Settings()->GetStartZShift();
     UpdateDevice(*Window()->VandrelProject, s->Settings()->GetFileName(), group,
                  [change](int64_t&, int64_t&, int64_t& dz) { dz += change; });
-    for (int i = 0; i < site->ProfilesCount(); ++i) {
-      TProfile* p = site->Profile(i);
-      if (p->GroupRadar() != group) continue;
-      p->Settings()->SetStartZShift(z);
-      p->Recalculate();
-      MarkChanged(*p);
-      Window()->RepaintCurProfile(i);
-    }
+    SetGroupZShift(*site, group, z);
     return;
   }
   s->Settings()->SetStartZShift(z);
@@ -484,8 +496,6 @@ void TProfilePropertyFrame::ZOffsetDigitEditChangeFinish(TObject*) {
   s->Recalculate();
   Window()->RepaintCurProfile(-1);
 }
-
-void TProfilePropertyFrame::RunBlurGPSBitBtnClick(TObject*) { BlurSelectedTrack(); }
 
 // ---- master channel ----------------------------------------------------------------------
 
@@ -504,11 +514,6 @@ TProfilePropertyMasterFrame::TProfilePropertyMasterFrame(TProjectForm* window)
   Image1_ARC = Place<TImage>(this, this, 8, Height(), 120, 60);
   Image2_ARC = Place<TImage>(this, this, 132, Height(), 120, 60);
   SetHeight(Height() + 64);
-  AngleDigitEdit->OnChangeFinish = [this](TObject* s) { AngleDigitEditChangeFinish(s); };
-  XOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { XOffsetDigitEditChangeFinish(s); };
-  YOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { YOffsetDigitEditChangeFinish(s); };
-  ZOffsetDigitEdit->OnChangeFinish = [this](TObject* s) { ZOffsetDigitEditChangeFinish(s); };
-  RunBlurGPSBitBtn->OnClick = [this](TObject* s) { RunBlurGPSBitBtnClick(s); };
 }
 
 void TProfilePropertyMasterFrame::RefreshProfileLabels(const TProfile& p) {
@@ -543,12 +548,7 @@ void TProfilePropertyMasterFrame::init() {
   DeviceMasterChannal = p->MasterChannal;
   for (TDigitEdit* e : {XOffsetDigitEdit, YOffsetDigitEdit, ZOffsetDigitEdit}) e->SetStep(0.1L);
   RefreshProfileLabels(*p);
-  XOffsetDigitEdit->SetValueReal(st->GetStartXShift() / kUnits);
-  YOffsetDigitEdit->SetValueReal(st->GetStartYShift() / kUnits);
-  ZOffsetDigitEdit->SetValueReal(st->GetStartZShift() / kUnits);
-  AzimuthDigitEdit->SetValueReal(st->GetAzimuth() / kUnits);
-  AngleDigitEdit->SetValueReal(st->GetAngle() / kUnits);
-  ApplyEnableRules(*site, *p);
+  ShowOffsets(*site, *p);
   if (p->GroupRadar() > 0 && p->ModeRadar() != 2) {
     FetchDevice(*p);
     XOffsetDigitEdit->SetValueReal(DeviceX / kUnits);
@@ -688,14 +688,7 @@ void TProfilePropertyMasterFrame::ZOffsetDigitEditChangeFinish(TObject*) {
     FetchDevice(*s);
     DeviceZ = RoundUnits(ZOffsetDigitEdit->ValueReal() * kUnits);
     StoreDevice();
-    for (int i = 0; i < site->ProfilesCount(); ++i) {
-      TProfile* p = site->Profile(i);
-      if (p->GroupRadar() != s->GroupRadar()) continue;
-      p->Settings()->SetStartZShift(DeviceZ);
-      p->Recalculate();
-      MarkChanged(*p);
-      Window()->RepaintCurProfile(i);
-    }
+    SetGroupZShift(*site, s->GroupRadar(), DeviceZ);
   }
   RefreshProfileLabels(*s);
 }

@@ -79,6 +79,13 @@ public:
   bool EditFocused() const override;
   // Runs the main window's Save Profile command on this window.
   void SaveBitBtnClick(TObject* Sender);
+  // The edits' handlers, which this panel wires and each panel gives.
+  virtual void AngleDigitEditChangeFinish(TObject* Sender) = 0;
+  virtual void XOffsetDigitEditChangeFinish(TObject* Sender) = 0;
+  virtual void YOffsetDigitEditChangeFinish(TObject* Sender) = 0;
+  virtual void ZOffsetDigitEditChangeFinish(TObject* Sender) = 0;
+  // Smooths the selected GPS profile's track.
+  virtual void RunBlurGPSBitBtnClick(TObject* Sender);
 
   TDigitEdit* XOffsetDigitEdit = nullptr;
   TDigitEdit* YOffsetDigitEdit = nullptr;
@@ -93,6 +100,11 @@ public:
 protected:
   // The enable rules every init applies for p on site.
   void ApplyEnableRules(const TSite& site, const TProfile& p);
+  // The edits show p's offsets, azimuth and angle, enabled by the rules.
+  void ShowOffsets(const TSite& site, const TProfile& p);
+  // Every profile of channel group `group` on site takes the height offset z
+  // and is redrawn.
+  void SetGroupZShift(TSite& site, int32_t group, int32_t z);
   // The typed angle kept off 0 and +-180 by at least a degree (the edit shows it).
   long double ClampedAngle();
   // The profile's azimuth for angle a against the site's base line.
@@ -113,11 +125,10 @@ public:
   void InitPanel(const TPanelTarget&) override { init(); }
   void init();
 
-  void AngleDigitEditChangeFinish(TObject* Sender);
-  void XOffsetDigitEditChangeFinish(TObject* Sender);
-  void YOffsetDigitEditChangeFinish(TObject* Sender);
-  void ZOffsetDigitEditChangeFinish(TObject* Sender);
-  void RunBlurGPSBitBtnClick(TObject* Sender);
+  void AngleDigitEditChangeFinish(TObject* Sender) override;
+  void XOffsetDigitEditChangeFinish(TObject* Sender) override;
+  void YOffsetDigitEditChangeFinish(TObject* Sender) override;
+  void ZOffsetDigitEditChangeFinish(TObject* Sender) override;
 
   TImage* Image1 = nullptr;
   TImage* Image2 = nullptr;
@@ -133,11 +144,12 @@ public:
   void InitPanel(const TPanelTarget&) override { init(); }
   void init();
 
-  void AngleDigitEditChangeFinish(TObject* Sender);
-  void XOffsetDigitEditChangeFinish(TObject* Sender);
-  void YOffsetDigitEditChangeFinish(TObject* Sender);
-  void ZOffsetDigitEditChangeFinish(TObject* Sender);
-  void RunBlurGPSBitBtnClick(TObject* Sender);
+  void AngleDigitEditChangeFinish(TObject* Sender) override;
+  void XOffsetDigitEditChangeFinish(TObject* Sender) override;
+  void YOffsetDigitEditChangeFinish(TObject* Sender) override;
+  void ZOffsetDigitEditChangeFinish(TObject* Sender) override;
+  // Also gives the group's other GPS channels a track parallel to the smoothed one.
+  void RunBlurGPSBitBtnClick(TObject* Sender) override;
 
   TGroupBox* DeviceGroupBox = nullptr;
   TGroupBox* ProfileGroupBox = nullptr;

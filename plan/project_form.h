@@ -206,7 +206,6 @@ public:
   void ShowPanels() override;
   void FitSiteAxes(int site) override;
   void ShowSelectedSite() override;
-  void AlignGPSProfiles() override { SetSinhronizeGPSprofiles(); }
   void ShowFirstProfileNode() override;
   void RenewProjectPanel() override;
 
@@ -278,7 +277,9 @@ public:
   // Selects site indexSite and its profile indexProfile (-1: none) in the model.
   void ChangeSelected(int32_t indexSite, int32_t indexProfile) override;
   void ResizeAllAxis() override;
-  // Aligns the GPS profiles to their tracks, then re-aims the GPS arrows (gps_alignment.cpp).
+  // Aligns the GPS profiles to their tracks, then re-aims the GPS arrows
+  // (gps_alignment.cpp). The one alignment the project file, the site's data
+  // files and the copy-data link all ask for.
   void SetSinhronizeGPSprofiles() override;
   void Set_ciSizeArrowGPS() override;
   int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
@@ -422,8 +423,6 @@ public:
   std::shared_ptr<TPlanPaintCache> planPaintCache_;
 
   // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
-  // The project's geographic frame (may store the origin it computes).
-  TGeoFrame GetGeoOrigin();
   // The save dialogs of the two exports, each made on first use and keeping
   // its own filter, extension and last file name.
   TSaveDialog* KmlSaveDialog();
@@ -559,7 +558,6 @@ public:
   void OpenInTalvornActionExecute(TObject* Sender);
   TComponent* LinkSiteWindow() override { return this; }
   TControl* LinkStripBox() override;
-  void LinkAlignGPSProfiles() override { SetSinhronizeGPSprofiles(); }
   void LinkRepaintAfterAddArrows() override { RepaintAfterAddArrows(); }
   void LinkChangeSelected(int32_t site, int32_t profile) override { ChangeSelected(site, profile); }
   void LinkEditProfile() override { EditProfile(0); }

@@ -255,12 +255,7 @@ void TViviraMainForm::CreateActionExecute(TObject* Sender) {
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window || !Sender) return;
   window->SetCaption(dialog.ProjectFolder() + dialog.ProjectName() + QStringLiteral(".mpsgpr"));
-  Settings.LastFolderPrj = dialog.ProjectFolder();
-  Settings.LastFolderDEZO = dialog.DataFolder();
-  Settings.LastFolder3d = Settings.LastFolderDEZO + QStringLiteral("3DMODELS/");
-  Settings.LastFolderScan = Settings.LastFolderDEZO + QStringLiteral("SLICES/");
-  Settings.LastFolderReport = Settings.LastFolderDEZO + QStringLiteral("REPORTS/");
-  Settings.LastFolderDXF = Settings.LastFolderDEZO + QStringLiteral("DXF/");
+  SetViviraProjectFolders(Settings, dialog.ProjectFolder(), dialog.DataFolder());
   if (ViviraIni) {
     WriteViviraProjectFolders(*ViviraIni, Settings);
     SaveViviraIni();

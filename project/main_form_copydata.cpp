@@ -121,7 +121,7 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   }
   if (TSite* site = project->SelectedSite()) {
     site->AddProfiles(QStringList{text}, window->LinkSiteWindow(), window->LinkStripBox(), false);
-    window->LinkAlignGPSProfiles();
+    window->SetSinhronizeGPSprofiles();
     window->LinkRepaintAfterAddArrows();
     site->GetMinMaxSizeAxis();
     if (site->ProfilesCount() == 1) window->LinkEditProfile();
@@ -155,12 +155,7 @@ void TViviraMainForm::RecordNewProfile(bool circle) {
       dialog.SetAddMode(QString());
     }
     if (dialog.Execute()) {
-      Settings.LastFolderPrj = dialog.ProjectFolder();
-      Settings.LastFolderDEZO = dialog.DataFolder();
-      Settings.LastFolder3d = Settings.LastFolderDEZO + QStringLiteral("3DMODELS/");
-      Settings.LastFolderScan = Settings.LastFolderDEZO + QStringLiteral("SLICES/");
-      Settings.LastFolderReport = Settings.LastFolderDEZO + QStringLiteral("REPORTS/");
-      Settings.LastFolderDXF = Settings.LastFolderDEZO + QStringLiteral("DXF/");
+      SetViviraProjectFolders(Settings, dialog.ProjectFolder(), dialog.DataFolder());
       if (ViviraIni) {
         WriteViviraProjectFolders(*ViviraIni, Settings);
         if (circle)

@@ -828,7 +828,7 @@ void TProjectFile::FinishOpen(bool readOk) {
   if (project_.SitesCount() > 0) project_.SetSelectedSiteIndex(storedValid ? storedSelectedSite_ : 0);
   window_.ShowSelectedSite();
   if (TProgressPanel* progress = Progress()) progress->SetProgressText(LoadResString(STransformGPSCoordinates));
-  window_.AlignGPSProfiles();
+  window_.SetSinhronizeGPSprofiles();
   for (int i = 0; i < project_.SitesCount(); ++i) project_.GetSite(i)->Sort();
   window_.ShowFirstProfileNode();
   if (readOk) project_.isChange = false;

@@ -52,7 +52,7 @@ public:
   // the tree.
   virtual void ShowSelectedSite() = 0;
   // Aligns the GPS profiles to their tracks.
-  virtual void AlignGPSProfiles() = 0;
+  virtual void SetSinhronizeGPSprofiles() = 0;
   // Rebuilds the tree, selects the first profile node and shows its panel.
   virtual void ShowFirstProfileNode() = 0;
   // The project property panel, when it is the one shown, is made anew.
@@ -107,7 +107,7 @@ public:
   void ShowPanels() override {}
   void FitSiteAxes(int) override {}
   void ShowSelectedSite() override {}
-  void AlignGPSProfiles() override {}
+  void SetSinhronizeGPSprofiles() override {}
   void ShowFirstProfileNode() override {}
   void RenewProjectPanel() override {}
 

@@ -23,8 +23,8 @@ public:
   // take them.
   virtual TComponent* LinkSiteWindow() = 0;
   virtual TControl* LinkStripBox() = 0;
-  // SetSinhronizeGPSprofiles.
-  virtual void LinkAlignGPSProfiles() = 0;
+  // Aligns the GPS profiles to their tracks.
+  virtual void SetSinhronizeGPSprofiles() = 0;
   virtual void LinkRepaintAfterAddArrows() = 0;
   // ChangeSelected: the site and its profile selected in the window.
   virtual void LinkChangeSelected(int32_t site, int32_t profile) = 0;

@@ -15,6 +15,15 @@ QString SettingsFolder(const TCustomIniFile& ini, const QString& key, const char
   return ini.ReadString(kGeneral, key, ProgramRelativeFolder(QString::fromUtf16(fallback)));
 }
 
+// The data folder and the four that follow it, in the order the file keeps them.
+void WriteDataFolders(TCustomIniFile& ini, const TViviraSettings& s) {
+  ini.WriteString(kGeneral, QStringLiteral("LastFolderDEZO"), s.LastFolderDEZO);
+  ini.WriteString(kGeneral, QStringLiteral("LastFolder3d"), s.LastFolder3d);
+  ini.WriteString(kGeneral, QStringLiteral("LastFolderScan"), s.LastFolderScan);
+  ini.WriteString(kGeneral, QStringLiteral("LastFolderReport"), s.LastFolderReport);
+  ini.WriteString(kGeneral, QStringLiteral("LastFolderDXF"), s.LastFolderDXF);
+}
+
 }  // namespace
 
 QString ViviraIniFileName() {
@@ -82,11 +91,7 @@ void WriteViviraPosition(TCustomIniFile& ini, const TViviraPosition& p) {
 void WriteViviraSettings(TCustomIniFile& ini, const TViviraSettings& s) {
   ini.WriteString(kGeneral, QStringLiteral("LastFolderPrj"), s.LastFolderPrj);
   ini.WriteString(kGeneral, QStringLiteral("LastOpenFolderPrj"), s.LastOpenFolderPrj);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolderDEZO"), s.LastFolderDEZO);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolder3d"), s.LastFolder3d);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolderScan"), s.LastFolderScan);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolderReport"), s.LastFolderReport);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolderDXF"), s.LastFolderDXF);
+  WriteDataFolders(ini, s);
   ini.WriteInteger(kGeneral, QStringLiteral("BackgroundColor3d"), static_cast<int32_t>(s.BackgroundColor3d));
   ini.WriteInteger(kGeneral, QStringLiteral("NumProfilesOnVivira"), s.iniNumProfilesOnVivira);
   ini.WriteInteger(kGeneral, QStringLiteral("Proportional"), s.iniProportional);
@@ -94,12 +99,17 @@ void WriteViviraSettings(TCustomIniFile& ini, const TViviraSettings& s) {
   ini.WriteInteger(kGeneral, QStringLiteral("Count3DSumPixelLayer"), s.GeneralCountSumPixelLayer);
 }
 
+void SetViviraProjectFolders(TViviraSettings& s, const QString& projectFolder, const QString& dataFolder) {
+  s.LastFolderPrj = projectFolder;
+  s.LastFolderDEZO = dataFolder;
+  s.LastFolder3d = dataFolder + QStringLiteral("3DMODELS/");
+  s.LastFolderScan = dataFolder + QStringLiteral("SLICES/");
+  s.LastFolderReport = dataFolder + QStringLiteral("REPORTS/");
+  s.LastFolderDXF = dataFolder + QStringLiteral("DXF/");
+}
+
 void WriteViviraProjectFolders(TCustomIniFile& ini, const TViviraSettings& s) {
   ini.WriteString(kGeneral, QStringLiteral("LastFolderPrj"), s.LastFolderPrj);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolderDEZO"), s.LastFolderDEZO);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolder3d"), s.LastFolder3d);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolderScan"), s.LastFolderScan);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolderReport"), s.LastFolderReport);
-  ini.WriteString(kGeneral, QStringLiteral("LastFolderDXF"), s.LastFolderDXF);
+  WriteDataFolders(ini, s);
   ini.WriteInteger(kGeneral, QStringLiteral("SwitchGPS"), s.SwitchGPS);
 }

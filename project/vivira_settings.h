@@ -59,6 +59,10 @@ void WriteViviraPosition(TCustomIniFile& ini, const TViviraPosition& position);
 // What the end of the program writes to "General": the seven folders, the 3D
 // background colour, the three display choices and the summed layers.
 void WriteViviraSettings(TCustomIniFile& ini, const TViviraSettings& settings);
+// The folders of a project's files once its project folder and data folder
+// (each with a trailing separator) are chosen: the 3D models, slices, reports
+// and DXF exports go to subfolders of the data folder.
+void SetViviraProjectFolders(TViviraSettings& settings, const QString& projectFolder, const QString& dataFolder);
 // What a new project writes at once: the six folders of its files and the
 // GPS switch.
 void WriteViviraProjectFolders(TCustomIniFile& ini, const TViviraSettings& settings);

@@ -18,6 +18,7 @@
 #include "project/program_startup.h"
 #include "report/report_form.h"
 #include "report/report_texts.h"
+#include "report/zoom_steps.h"
 #include "project/project_routines.h"
 #include "raster/bitmap32.h"
 #include "raster/layers.h"
@@ -250,8 +251,7 @@ void TMeasureBackBMPForm::PlaceMarker(TShapeMod* marker, const TPoint& centre) {
 }
 
 void TMeasureBackBMPForm::ShowZoom() {
-  ZoomLabel->SetCaption(LoadResString(SMeasureZoomCaption) + QString::number(RoundToInt32(FKMashtab * 100)) +
-                        QStringLiteral("%"));
+  ZoomLabel->SetCaption(ZoomCaption(LoadResString(SMeasureZoomCaption), FKMashtab));
 }
 
 void TMeasureBackBMPForm::PlaceMarkers() {
@@ -316,8 +316,8 @@ void TMeasureBackBMPForm::PictureMouseDown(TMouseButton Button, TShiftState Shif
 }
 
 void TMeasureBackBMPForm::PictureMouseMove(TShiftState Shift, int X, int Y) {
-  XLabel->SetCaption(QStringLiteral("X: ") + QString::number(RoundToInt32(X / FKMashtab)));
-  YLabel->SetCaption(QStringLiteral("Y: ") + QString::number(RoundToInt32(Y / FKMashtab)));
+  XLabel->SetCaption(QStringLiteral("X: ") + QString::number(PictureCoordinate(X, FKMashtab)));
+  YLabel->SetCaption(QStringLiteral("Y: ") + QString::number(PictureCoordinate(Y, FKMashtab)));
   if (Shift != TShiftState{ssRight}) return;
   const int dx = X - MouseMoveXY.X, dy = Y - MouseMoveXY.Y;
   if (std::abs(dx) <= kPanThreshold && std::abs(dy) <= kPanThreshold) return;
@@ -330,10 +330,8 @@ void TMeasureBackBMPForm::PictureMouseMove(TShiftState Shift, int X, int Y) {
 void TMeasureBackBMPForm::PictureMouseUp() { ImageBMP->SetCursor(crDefault); }
 
 void TMeasureBackBMPForm::SizePictureControl() {
-  // However far it is zoomed out, the picture keeps a pixel.
-  const int w = std::max(1, RoundToInt32(Picture_Width * FKMashtab));
-  const int h = std::max(1, RoundToInt32(Picture_Height * FKMashtab));
-  ImageBMP->SetBounds(0, 0, w, h);
+  const TZoomedSize size = ZoomedPictureSize(Picture_Width, Picture_Height, FKMashtab);
+  ImageBMP->SetBounds(0, 0, size.Width, size.Height);
   BMPScrollBox->UpdateSurface();
 }
 
@@ -341,34 +339,28 @@ void TMeasureBackBMPForm::SizePictureControl() {
 
 void TMeasureBackBMPForm::ZoomOut() {
   const int sh = BMPScrollBox->HorzScrollPosition(), sv = BMPScrollBox->VertScrollPosition();
-  FKMashtab /= 2;
+  FKMashtab = ZoomAfterStep(FKMashtab, MeasureZoomOut);
   SizePictureControl();
-  BMPScrollBox->SetVertScrollPosition(std::max(0, sv / 2 - BMPScrollBox->Height() / 4));
-  BMPScrollBox->SetHorzScrollPosition(std::max(0, sh / 2 - BMPScrollBox->Width() / 4));
+  BMPScrollBox->SetVertScrollPosition(ScrollAfterStep(sv, BMPScrollBox->Height(), MeasureZoomOut));
+  BMPScrollBox->SetHorzScrollPosition(ScrollAfterStep(sh, BMPScrollBox->Width(), MeasureZoomOut));
   PlaceMarkers();
 }
 
 bool TMeasureBackBMPForm::ZoomIn() {
   if (!IsBitmapSizeAllowed(int64_t{ImageBMP->Width()} * 2, int64_t{ImageBMP->Height()} * 2)) return false;
   const int sh = BMPScrollBox->HorzScrollPosition(), sv = BMPScrollBox->VertScrollPosition();
-  FKMashtab *= 2;
+  FKMashtab = ZoomAfterStep(FKMashtab, MeasureZoomIn);
   SizePictureControl();
   PlaceMarkers();
-  BMPScrollBox->SetVertScrollPosition(std::max(0, sv * 2 + BMPScrollBox->Height() / 2));
-  BMPScrollBox->SetHorzScrollPosition(std::max(0, sh * 2 + BMPScrollBox->Width() / 2));
+  BMPScrollBox->SetVertScrollPosition(ScrollAfterStep(sv, BMPScrollBox->Height(), MeasureZoomIn));
+  BMPScrollBox->SetHorzScrollPosition(ScrollAfterStep(sh, BMPScrollBox->Width(), MeasureZoomIn));
   return true;
 }
 
 void TMeasureBackBMPForm::ZoomAtScreen() {
   BMPScrollBox->SetHorzScrollPosition(0);
   BMPScrollBox->SetVertScrollPosition(0);
-  const long double kw = static_cast<long double>(BMPScrollBox->Width() - 8) / std::max(1, Picture_Width);
-  const long double kh = static_cast<long double>(BMPScrollBox->Height() - 8) / std::max(1, Picture_Height);
-  const long double k = std::min(kw, kh);
-  // A panel smaller than its margin would give a zoom of 0 or below, which
-  // every later division by the zoom cannot take: the picture shrinks to a
-  // pixel instead.
-  FKMashtab = k > 0 ? k : 1.0L / std::max({1, Picture_Width, Picture_Height});
+  FKMashtab = FitZoom(BMPScrollBox->Width(), BMPScrollBox->Height(), Picture_Width, Picture_Height);
   SizePictureControl();
   PlaceMarkers();
 }

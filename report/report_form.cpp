@@ -23,6 +23,7 @@
 #include "report/report_file.h"
 #include "report/report_texts.h"
 #include "report/shape_property_form.h"
+#include "report/zoom_steps.h"
 
 #include <algorithm>
 #include <variant>
@@ -519,16 +520,13 @@ void TReportForm::ApplicationKeyDown(TKeyHookMessage& message) {
 // ---- zoom -------------------------------------------------------------------------------
 
 void TReportForm::SizePictureControl() {
-  // However far it is zoomed out, the picture keeps a pixel to press on.
-  const int w = std::max(1, RoundToInt32(Picture_Width * FKMashtab));
-  const int h = std::max(1, RoundToInt32(Picture_Height * FKMashtab));
-  ImageBMP->SetBounds(1, 2, w, h);
+  const TZoomedSize size = ZoomedPictureSize(Picture_Width, Picture_Height, FKMashtab);
+  ImageBMP->SetBounds(1, 2, size.Width, size.Height);
   ScrollBox->UpdateSurface();
 }
 
 void TReportForm::UpdateZoomLabel() {
-  LabelZoom->SetCaption(LoadResString(SReportZoomStatus) + QString::number(RoundToInt32(FKMashtab * 100)) +
-                        QStringLiteral("%"));
+  LabelZoom->SetCaption(ZoomCaption(LoadResString(SReportZoomStatus), FKMashtab));
 }
 
 void TReportForm::AfterZoom() {
@@ -540,22 +538,21 @@ void TReportForm::AfterZoom() {
 
 void TReportForm::ZoomOut() {
   const int h = ScrollBox->HorzScrollPosition(), v = ScrollBox->VertScrollPosition();
-  FKMashtab /= 2;
+  FKMashtab = ZoomAfterStep(FKMashtab, ReportZoomOut);
   SizePictureControl();
-  ScrollBox->SetVertScrollPosition(std::max(0, v / 2 - ScrollBox->ViewportHeight() / 2));
-  ScrollBox->SetHorzScrollPosition(std::max(0, h / 2 - ScrollBox->ViewportWidth() / 2));
+  ScrollBox->SetVertScrollPosition(ScrollAfterStep(v, ScrollBox->ViewportHeight(), ReportZoomOut));
+  ScrollBox->SetHorzScrollPosition(ScrollAfterStep(h, ScrollBox->ViewportWidth(), ReportZoomOut));
   AfterZoom();
 }
 
 bool TReportForm::ZoomIn() {
-  const int32_t w = RoundToInt32(Picture_Width * FKMashtab * 2);
-  const int32_t h = RoundToInt32(Picture_Height * FKMashtab * 2);
-  if (!FitsLargestReportPicture(w, h)) return false;
+  const TZoomedSize doubled = ZoomedPictureSize(Picture_Width, Picture_Height, ZoomAfterStep(FKMashtab, ReportZoomIn));
+  if (!FitsLargestReportPicture(doubled.Width, doubled.Height)) return false;
   const int sh = ScrollBox->HorzScrollPosition(), sv = ScrollBox->VertScrollPosition();
-  FKMashtab *= 2;
+  FKMashtab = ZoomAfterStep(FKMashtab, ReportZoomIn);
   SizePictureControl();
-  ScrollBox->SetHorzScrollPosition(std::max(0, sh * 2 - ScrollBox->ViewportWidth() / 2));
-  ScrollBox->SetVertScrollPosition(std::max(0, sv * 2 - ScrollBox->ViewportHeight() / 2));
+  ScrollBox->SetHorzScrollPosition(ScrollAfterStep(sh, ScrollBox->ViewportWidth(), ReportZoomIn));
+  ScrollBox->SetVertScrollPosition(ScrollAfterStep(sv, ScrollBox->ViewportHeight(), ReportZoomIn));
   AfterZoom();
   return true;
 }
@@ -563,12 +560,7 @@ bool TReportForm::ZoomIn() {
 void TReportForm::FitToScreen() {
   ScrollBox->SetHorzScrollPosition(0);
   ScrollBox->SetVertScrollPosition(0);
-  const long double kw = static_cast<long double>(ScrollBox->ViewportWidth() - 8) / std::max(1, Picture_Width);
-  const long double kh = static_cast<long double>(ScrollBox->ViewportHeight() - 8) / std::max(1, Picture_Height);
-  const long double k = std::min(kw, kh);
-  // An area smaller than its margin would give a zoom of 0 or below: the
-  // picture then shrinks to a pixel.
-  FKMashtab = k > 0 ? k : 1.0L / std::max({1, Picture_Width, Picture_Height});
+  FKMashtab = FitZoom(ScrollBox->ViewportWidth(), ScrollBox->ViewportHeight(), Picture_Width, Picture_Height);
   SizePictureControl();
   AfterZoom();
 }

@@ -273,6 +273,9 @@ private:
   bool RoomForShape();
   TShapeMod* NewShapeControl(TShapeModType kind);
   void HookShape(TShapeMod& shape);
+  // A new shape with the record rec under the next index, hooked to the editor
+  // (a shape read from a file, or a copy).
+  TShapeMod* NewShapeFromRecord(const TShapeRec& rec);
   void AddTreeNode(int index);
   void AfterZoom();
   void UpdateZoomLabel();

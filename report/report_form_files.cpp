@@ -215,14 +215,9 @@ void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& title) {
   SizePictureControl();
   for (TReportShape& read : loaded.Shapes) {
     if (CountShapeMod >= MaxReportShapes) break;
-    TShapeMod* shape = NewShapeControl(read.ShapeRec.ShapeType);
-    const int index = shape->ShapeRec.Num;
-    shape->ShapeRec = read.ShapeRec;
-    shape->ShapeRec.Num = index;
-    shape->RefreshPropertyCanvas();
-    HookShape(*shape);
+    TShapeMod* shape = NewShapeFromRecord(read.ShapeRec);
     shape->SetVisible(read.Visible);
-    PaintShapeMod(index);
+    PaintShapeMod(shape->ShapeRec.Num);
   }
   RebuildTree();
   UpdateZoomLabel();

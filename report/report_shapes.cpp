@@ -15,6 +15,7 @@
 #include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
 #include "report/shape_property_form.h"
+#include "report/zoom_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,16 @@ TShapeMod* TReportForm::NewShapeControl(TShapeModType kind) {
   shape->ShapeRec.Num = index;
   shape->ShapeRec.ShapeType = kind;
   shape->SetShape(kind);
+  return shape;
+}
+
+TShapeMod* TReportForm::NewShapeFromRecord(const TShapeRec& rec) {
+  TShapeMod* shape = NewShapeControl(rec.ShapeType);
+  const int index = shape->ShapeRec.Num;
+  shape->ShapeRec = rec;
+  shape->ShapeRec.Num = index;
+  shape->RefreshPropertyCanvas();
+  HookShape(*shape);
   return shape;
 }
 
@@ -185,8 +196,8 @@ void TReportForm::PictureMouseDown(TMouseButton Button, TShiftState Shift, int X
 }
 
 void TReportForm::PictureMouseMove(TShiftState Shift, int X, int Y) {
-  LabelX->SetCaption(QStringLiteral("X: ") + QString::number(RoundToInt32(X / FKMashtab)));
-  LabelY->SetCaption(QStringLiteral("Y: ") + QString::number(RoundToInt32(Y / FKMashtab)));
+  LabelX->SetCaption(QStringLiteral("X: ") + QString::number(PictureCoordinate(X, FKMashtab)));
+  LabelY->SetCaption(QStringLiteral("Y: ") + QString::number(PictureCoordinate(Y, FKMashtab)));
   UpdateZoomLabel();
   if (creationGrip_ && ShapeModSizeAll->ModSize(smsRightBottom) == creationGrip_) {
     TShapeModSize& grip = *creationGrip_;
@@ -393,13 +404,8 @@ void TReportForm::DeleteShape(int index) {
 void TReportForm::CopyShape() {
   const TScrollBoxBatch batch(*ScrollBox);
   if (!MoveShape || !RoomForShape()) return;
-  const TShapeMod& source = *MoveShape;
-  TShapeMod* copy = NewShapeControl(source.ShapeRec.ShapeType);
+  TShapeMod* copy = NewShapeFromRecord(MoveShape->ShapeRec);
   const int index = copy->ShapeRec.Num;
-  copy->ShapeRec = source.ShapeRec;
-  copy->ShapeRec.Num = index;
-  copy->RefreshPropertyCanvas();
-  HookShape(*copy);
   copy->ShapeRec.Lm += 20;
   copy->ShapeRec.Tm += 20;
   copy->ShapeRec.Rm += 20;

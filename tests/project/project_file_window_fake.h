@@ -42,7 +42,8 @@ public:
   void ShowPanels() override { panelsShown = true; }
   void FitSiteAxes(int site) override { fittedSites.push_back(site); }
   void ShowSelectedSite() override { ++selectedSiteShows; }
-  void AlignGPSProfiles() override { ++gpsAlignments; }
+  // One alignment, whether the project file or a site's data files ask for it.
+  void SetSinhronizeGPSprofiles() override { ++gpsAlignments; }
   void ShowFirstProfileNode() override { ++firstNodeShows; }
   void RenewProjectPanel() override { ++projectPanelRenewals; }
 
@@ -56,7 +57,6 @@ public:
   int reportMenus = 0;
   int modelMenus = 0;
   int selectedSiteShows = 0;
-  int gpsAlignments = 0;
   int firstNodeShows = 0;
   int projectPanelRenewals = 0;
   std::vector<int> fittedSites;
