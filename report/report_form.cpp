@@ -465,7 +465,7 @@ void TReportForm::MoveSelectedBy(int dx, int dy) {
   if (!MoveShape) return;
   MoveShape->SetBounds(MoveShape->Left() + dx, MoveShape->Top() + dy, MoveShape->Width(), MoveShape->Height());
   MoveShape->ReCalcM();
-  state_.isChange = true;
+  NoteChange();
   ShapeModSizeAll->Resize();
 }
 
@@ -482,13 +482,13 @@ void TReportForm::ApplicationKeyDown(TKeyHookMessage& message) {
     if (CountShapeMod <= 0) return;
     if (key == VK_BACK) {
       DeleteShape(CountShapeMod - 1);
-      state_.isChange = true;
+      NoteChange();
     } else if (key == VK_DELETE) {
       TTreeNode* node = TreeView->Selected();
       if (node && node == RootNode() &&
           MessageDlg(LoadResString(SDeleteAllShapesKey), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes) {
         ClearShapesMod();
-        state_.isChange = true;
+        NoteChange();
       }
     }
     return;
@@ -509,7 +509,7 @@ void TReportForm::ApplicationKeyDown(TKeyHookMessage& message) {
       const int index = IndexOfShape(MoveShape);
       DeselectShapeMod();
       if (index >= 0) DeleteShape(index);
-      state_.isChange = true;
+      NoteChange();
       break;
     }
     default: return;

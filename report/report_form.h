@@ -1,31 +1,22 @@
 #pragma once
 // The report library: the planning program's report editor and what plugs
 // into it.
-//
-// It owns the editor window (TReportForm, this header), the report shapes and
-// their grips (shape_mod.h, shape_mod_size.h), the report file
-// (report_file.h), the property panels and the default-properties dialog
-// (property_report_frame.h, property_shape_frame.h, shape_property_form.h) and
-// the "Background Properties" dialog that measures a project's background
-// picture (measure_back_bmp_form.h).
-//
-// It asks of its neighbours: of the project window a report belongs to, only
-// IChildWindowOwner (plan/plan_windows.h): its Reports menu's first item, its
-// report folder, its project's report list and the menu built from it; of the
-// main window, the last report folder (IProjectWindowHost,
-// project/project_windows.h) and its commands' pictures for the tool bar
-// (project/main_form_pictures.h); of the program, the start-up list of forms
-// (project/program_startup.h) and the language switch (ILanguageDependents,
-// project/language_dependents.h).
-//
-// Who calls it: the program's main registers the forms (RegisterReportForm
-// and its kin); made at start, the editor registers itself as the project
-// windows' report editor (IReportWindow, plan/plan_windows.h), through which
-// alone the project windows and their project panel, and the 3D window after
-// them, open, load and save reports; the background dialog registers itself
-// as the project panel's (IBackgroundPropertiesDialog,
-// plan/background_properties.h). Nothing outside this library reaches a
-// control or a field of its windows.
+// - It owns the editor window (this header), the report shapes and their grips
+//   (shape_mod.h, shape_mod_size.h), the report file (report_file.h), the
+//   property panels, the default-properties dialog (property_*_frame.h,
+//   shape_property_form.h), the "Background Properties" dialog
+//   (measure_back_bmp_form.h) and the two windows' zoom (zoom_steps.h).
+// - It asks of the project window a report belongs to only IChildWindowOwner
+//   (plan/plan_windows.h); of the main window its last report folder
+//   (IProjectWindowHost) and its commands' pictures (main_form_pictures.h); of
+//   the program its start-up list and the language switch
+//   (ILanguageDependents).
+// - It is called by the program's main, which registers its forms
+//   (RegisterReportForm, ...), and by the project windows, their project panel
+//   and later the 3D window, through the interfaces its forms register:
+//   IReportWindow (plan/plan_windows.h) and IBackgroundPropertiesDialog
+//   (plan/background_properties.h). Nothing outside it reaches a control or a
+//   field of its windows.
 //
 // The report editor: one window of the planning program (the global
 // ReportForm, made once at start) that edits one report at a time for one
@@ -33,9 +24,8 @@
 // the 3D view) with shapes drawn over it. It places, selects, moves and deletes
 // shapes, edits polygon nodes, keeps a tree of the shapes, zooms, prints,
 // exports the composed picture as a bitmap and saves and loads reports. Its
-// controls and its state are its own: the property panels and the
-// default-properties dialog of this library reach it through the methods
-// below, the test programs through their view (tests/report/report_form_view.h).
+// controls and state are its own: the panels and dialogs of this library use
+// the methods below, the test programs a view (tests/report/report_form_view.h).
 //
 // The shapes and the grips are children of the picture area (a scroll box) and
 // sit on its scrolled surface, so their positions need no correction for the

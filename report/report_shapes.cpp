@@ -106,20 +106,21 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
   const long double k = FKMashtab;
   TShapeMod* shape = NewShapeControl(kind);
   const int index = shape->ShapeRec.Num;
-  state_.isChange = true;
+  NoteChange();
 
-  TShapeRec rec = state_.NewShapes.CurShapeRec;
+  const TNewShapeDefaults& made = state_.NewShapes;
+  TShapeRec rec = made.CurShapeRec;
   rec.Num = index;
   rec.ShapeType = kind;
   if (ReportPolyKind(kind)) {
     shape->SetBounds(32, 32, ImageBMP->Width() - 64, ImageBMP->Height() - 64);
   } else {
-    int w = RoundToInt32(state_.NewShapes.ShapeRect_With * k), h = RoundToInt32(state_.NewShapes.ShapeRect_Height * k);
+    int w = RoundToInt32(made.ShapeRect_With * k), h = RoundToInt32(made.ShapeRect_Height * k);
     if (kind == stText) {
-      w = RoundToInt32(k * state_.NewShapes.ShapeRect_With * 6);
-      h = RoundToInt32(state_.NewShapes.ShapeRect_Height * 3 * k);
+      w = RoundToInt32(k * made.ShapeRect_With * 6);
+      h = RoundToInt32(made.ShapeRect_Height * 3 * k);
     }
-    shape->SetBounds(SnapToGrid(X, state_.NewShapes.ShapeRect_Alignment), SnapToGrid(Y, state_.NewShapes.ShapeRect_Alignment), w, h);
+    shape->SetBounds(SnapToGrid(X, made.ShapeRect_Alignment), SnapToGrid(Y, made.ShapeRect_Alignment), w, h);
     rec.Lm = X / k;
     rec.Tm = Y / k;
     rec.Rm = (X + w) / k;
@@ -186,7 +187,7 @@ void TReportForm::PictureMouseDown(TMouseButton Button, TShiftState Shift, int X
       ShowNodeModeOnPanel();
       // A node added, deleted or moved from the picture is as much a change
       // as one made on the shape: closing must not drop it unasked.
-      state_.isChange = true;
+      NoteChange();
     } else {
       DeselectShapeMod();
     }
@@ -251,7 +252,7 @@ void TReportForm::ShapeMouseDown(TShapeMod& shape, TMouseButton Button, TShiftSt
         MoveShape->RunEditPolyPoint(xin, yin);
         ShowNodeModeOnPanel();
         MoveShape->Invalidate();
-        state_.isChange = true;
+        NoteChange();
         return;
       }
     }
@@ -267,7 +268,7 @@ void TReportForm::ShapeMouseDown(TShapeMod& shape, TMouseButton Button, TShiftSt
   if (state_.CurTypeShape == shpNone) return;
   DeselectShapeMod();
   CreateShape(RoundToInt32(Xf * k), RoundToInt32(Yf * k));
-  state_.isChange = true;
+  NoteChange();
 }
 
 void TReportForm::ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int Y) {
@@ -290,7 +291,7 @@ void TReportForm::ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int
       if (MoveShape->EditingPolyPoint == 4 && Shift.Contains(ssLeft)) {
         MoveShape->RunEditPolyPoint(xin, yin);
         ShowNodeModeOnPanel();
-        state_.isChange = true;
+        NoteChange();
       } else {
         MoveShape->SelectNearPoint(xin, yin);
       }
@@ -303,7 +304,7 @@ void TReportForm::ShapeMouseMove(TShapeMod& shape, TShiftState Shift, int X, int
   MoveShape->SetBounds(MoveShape->Left() + inside.X - state_.XOffset, MoveShape->Top() + inside.Y - state_.YOffset,
                        MoveShape->Width(), MoveShape->Height());
   MoveShape->ReCalcM();
-  state_.isChange = true;
+  NoteChange();
   ShapeModSizeAll->Resize();
 }
 
@@ -411,7 +412,7 @@ void TReportForm::CopyShape() {
   copy->ShapeRec.Rm += 20;
   copy->ShapeRec.Bm += 20;
   PaintShapeMod(index);
-  state_.isChange = true;
+  NoteChange();
   AddTreeNode(index);
   SelectTreeNode(NodeOfShape(index));
   if (copy->ShapeRec.ShapeType == stText) ShapeRectResizeForInside(index);
@@ -599,7 +600,7 @@ void TReportForm::TreeMenuDelete() {
   if (MoveShape) {
     const int index = IndexOfShape(MoveShape);
     DeleteShape(index);
-    state_.isChange = true;
+    NoteChange();
     return;
   }
   if (CountShapeMod > 0 &&

@@ -15,7 +15,16 @@
 #include <cstdint>
 
 // The editor's tools; the values are their order in the tool group.
-enum TTypeShape : uint8_t { shpNone, shpMove, shpText, shpRectangle, shpRoundrect, shpEllipse, shpPoligon, shpPolyline };
+enum TTypeShape : uint8_t {
+  shpNone,
+  shpMove,
+  shpText,
+  shpRectangle,
+  shpRoundrect,
+  shpEllipse,
+  shpPoligon,
+  shpPolyline
+};
 
 // The record new shapes copy before the default-properties dialog changed it:
 // a solid black pen of 1, a solid white brush, an 18 x 9 "Arial" text "Text"

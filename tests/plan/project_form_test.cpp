@@ -591,6 +591,49 @@ TEST_F(PlanWindow, ANewReportGetsAWhitePlanPictureAndTheNextNumber) {
   Project().isChange = false;
 }
 
+// What the report editor and the 3D window do to the window they serve,
+// through its owner interface: the first items of its two menus tell whether
+// they serve it, and a saved or deleted report enters or leaves its project's
+// list, entries compared without their accelerators.
+TEST_F(PlanWindow, TheReportAnd3DWindowsSetItsMenusAndItsReportList) {
+  IChildWindowOwner& owner = *form;
+  owner.SetReportsMenuEntry(QStringLiteral("&Restore"), QStringLiteral("Restore report"));
+  EXPECT_EQ(form->ReportsMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(form->NewReportAction->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(form->NewReportAction->Hint(), QStringLiteral("Restore report"));
+  owner.Set3DViewMenuEntry(QStringLiteral("&Restore"), QStringLiteral("Restore 3D model"));
+  EXPECT_EQ(form->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(form->D3ViewMenu->Items(0)->Hint(), QStringLiteral("Restore 3D model"));
+  // "&Restore" shows the 3D window again rather than making a new view.
+  view.owner = form;
+  const int shows = view.shows;
+  form->New3dModelActionExecute(nullptr);
+  EXPECT_EQ(view.shows, shows + 1);
+  EXPECT_TRUE(view.caption.isEmpty());
+  view.owner = nullptr;
+
+  Project().SaveReports = {QStringLiteral("/r/&North.mpreport")};
+  Project().isChange = false;
+  owner.AddProjectReport(QStringLiteral("/r/North.mpreport"));
+  EXPECT_EQ(Project().SaveReports, QStringList{QStringLiteral("/r/&North.mpreport")});
+  EXPECT_FALSE(Project().isChange);
+  owner.AddProjectReport(QStringLiteral("/r/South.mpreport"));
+  EXPECT_EQ(Project().SaveReports,
+            (QStringList{QStringLiteral("/r/&North.mpreport"), QStringLiteral("/r/South.mpreport")}));
+  EXPECT_TRUE(Project().isChange);
+
+  Project().isChange = false;
+  owner.RemoveProjectReport(QStringLiteral("/r/No&rth.mpreport"));
+  EXPECT_EQ(Project().SaveReports, QStringList{QStringLiteral("/r/South.mpreport")});
+  EXPECT_TRUE(Project().isChange);
+  // A report the list does not hold changes the project all the same.
+  Project().isChange = false;
+  owner.RemoveProjectReport(QStringLiteral("/r/gone.mpreport"));
+  EXPECT_EQ(Project().SaveReports, QStringList{QStringLiteral("/r/South.mpreport")});
+  EXPECT_TRUE(Project().isChange);
+  Project().isChange = false;
+}
+
 TEST_F(PlanWindow, TheReportsMenuListsTheProjectsReportsAndOpensThem) {
   Project().SaveReports = {QStringLiteral("/r/first.mpreport"), QStringLiteral("/r/second.mpreport")};
   form->InsertSaveReportsSubMenu();

@@ -1041,6 +1041,12 @@ TEST_F(ReportEditor, FreeAndStartCreateLeaveAFreshEditor) {
   Place(shpText, 60, 10);
   form->ZoomIn();
   form->ChooseTool(shpEllipse);
+  // What the default-properties dialog may have set goes as well.
+  TNewShapeDefaults& defaults = View().State().NewShapes;
+  defaults.ShapeRect_With = 30;
+  defaults.ShapeRect_Alignment = 5;
+  defaults.CurShapeRec.FontFaceName = QStringLiteral("Tahoma");
+  defaults.CurShapeRec.BrushColor = clRed;
   form->FreeCreate();
   EXPECT_EQ(form->ShapeCount(), 0);
   EXPECT_EQ(View().TreeView()->Items()->Count(), 0);
@@ -1051,12 +1057,14 @@ TEST_F(ReportEditor, FreeAndStartCreateLeaveAFreshEditor) {
   EXPECT_EQ(View().State().CurTypeShape, shpMove);
   EXPECT_EQ(View().State().NewShapes.CurShapeRec.FontFaceName, QStringLiteral("Arial"));
   EXPECT_EQ(View().State().NewShapes.CurShapeRec.BrushColor, static_cast<TColor>(0xFFFFFF));
+  EXPECT_EQ(View().State().NewShapes.ShapeRect_Alignment, 1);
   EXPECT_FALSE(form->Changed());
   ASSERT_EQ(View().TreeView()->Items()->Count(), 1);
   EXPECT_EQ(form->RootNode()->Text(), QStringLiteral("Report"));
-  // It works as before.
+  // It works as before, and a new rectangle is 10 x 10 again.
   TShapeMod* shape = Place(shpRectangle, 40, 40);
   ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->Width(), 10);
   EXPECT_EQ(View().MoveShape(), shape);
   EXPECT_NE(View().ShapeModSizeAll()->ModSize(smsRight), nullptr);
 }
