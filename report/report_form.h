@@ -236,7 +236,6 @@ public:
 
   // ---- IShapeHost
   long double KMashtab() const override { return FKMashtab; }
-  void SetKMashtab(long double k) { FKMashtab = k; }
   int HorzScrollPosition() const override { return 0; }
   int VertScrollPosition() const override { return 0; }
   void GripsFollow(TShapeMod& shape) override;
