@@ -159,7 +159,7 @@ void TGpsAlignment::StartOffsets() {
 }
 
 void TGpsAlignment::Groups(bool switchGPS) {
-  for (int32_t g = 1; g <= project_.CountGroupRadar; ++g) AlignGroup(g, switchGPS);
+  for (int32_t g = 1; g <= project_.CountGroupRadar(); ++g) AlignGroup(g, switchGPS);
 }
 
 void TGpsAlignment::AlignGroup(int32_t group, bool switchGPS) {

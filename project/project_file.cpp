@@ -733,7 +733,6 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     if (!profile) continue;
     for (const int lineNo : stored.Lines)
       ApplyLine(lineNo, [profile](const QString& line) { profile->SetSaveParams(line); });
-    if (project_.CountGroupRadar < profile->GroupRadar() + 1) project_.CountGroupRadar = profile->GroupRadar() + 1;
   }
   site->SetEtalonParamProfile(site->GetindxEtalonProfile());
 }

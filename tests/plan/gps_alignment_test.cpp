@@ -312,7 +312,7 @@ TEST_F(GpsAlignment, AGroupOfArcProfilesIsLeftAlone) {
   const QString path = WriteArray(QStringLiteral("arc.frn"), TrackLines({10.0, 10.0}), 300000, 400000, /*arc=*/true);
   Add({path});
   ASSERT_EQ(site->ProfilesCount(), 3);
-  ASSERT_GE(Project().CountGroupRadar, 1);
+  ASSERT_GE(Project().CountGroupRadar(), 1);
   std::vector<TOffsets> offsets;
   std::vector<std::vector<double>> tracks;
   std::vector<QStringList> lines;

@@ -247,7 +247,7 @@ TEST(ProfileGroups, DistancesWithTheGroupsDeviceOffset) {
   other.replace(QStringLiteral("A.frn"), QStringLiteral("a.FRN"));
   env.project.SetFrnDeviceXYZ(50000, 7, 8, other, group);
   EXPECT_EQ(group, 2);
-  EXPECT_EQ(env.project.CountGroupRadar, 2);
+  EXPECT_EQ(env.project.CountGroupRadar(), 2);
   EXPECT_EQ(env.project.GetFileNameFRN(1), file);
   EXPECT_EQ(env.project.GetFileNameFRN(2), other);
   EXPECT_EQ(env.project.GetFileNameFRN(0), QString());

@@ -104,7 +104,7 @@ TEST(ProjectGroups, DeviceParamsAndOffsets) {
   EXPECT_EQ(group, 2);
   project.SetFrnGPRDeviceParam(7, 8, QStringLiteral("/d/B.frn"), 0);
   project.GroupFrnAdd(QStringLiteral("/d/A.frn"));
-  EXPECT_EQ(project.CountGroupRadar, 2);
+  EXPECT_EQ(project.CountGroupRadar(), 2);
   int index = -1;
   ASSERT_TRUE(project.GroupFrnFind(QStringLiteral("/d/B.frn"), index));
   EXPECT_EQ(index, 1);
@@ -129,7 +129,7 @@ TEST(ProjectGroups, DeviceParamsAndOffsets) {
   project.GetFrnDeviceXYZ(QStringLiteral("/d/C.frn"), 3, x, y, z);
   EXPECT_EQ((std::vector<int32_t>{x, y, z}), (std::vector<int32_t>{0, 0, 0}));
   EXPECT_EQ(project.GetFileNameFRN(3), QStringLiteral("/d/C.frn"));
-  EXPECT_EQ(project.CountGroupRadar, 3);
+  EXPECT_EQ(project.CountGroupRadar(), 3);
 }
 
 TEST(ProfileTrackSeries, CopiesTheWindowsTemplateOntoThePlanChart) {
