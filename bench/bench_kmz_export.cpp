@@ -153,7 +153,7 @@ void BM_RadargramJpegsAlone(benchmark::State& state) {
   static std::vector<std::unique_ptr<TBitmap>> pictures;
   if (pictures.empty()) {
     const int height = static_cast<int>(std::lround(static_cast<double>(kSamples) * kKmzMaxPictureSide / kTraces));
-    for (TProfile* p : s.project.GetSite(0)->Profiles) {
+    for (TProfile* p : s.project.GetSite(0)->Profiles()) {
       auto scaled = std::make_unique<TBitmap>();
       if (!ResampleStrip(*p->Settings()->Bmp, kKmzMaxPictureSide, height, false, *scaled, nullptr, sfBlockAverage))
         state.SkipWithError("no memory");
@@ -179,7 +179,7 @@ void BM_RadargramJpegsFromPictures(benchmark::State& state) {
   TSurvey& s = Survey();
   TKmzPictureScratch scratch;
   for (auto _ : state) {
-    for (TProfile* p : s.project.GetSite(0)->Profiles) {
+    for (TProfile* p : s.project.GetSite(0)->Profiles()) {
       TJPEGImage jpeg;
       if (!KmzRadargramJpeg(*p->Settings()->Bmp, jpeg, &scratch)) state.SkipWithError("no memory");
       TMemoryStream out;

@@ -53,7 +53,7 @@ void DxfBaseLineMetres(const TSite& site, long double& bx, long double& by, long
 
 bool DxfHasGpsTrack(const TSite& site) {
   if (!site.isPesentGPS()) return false;
-  for (const TProfile* p : site.Profiles)
+  for (const TProfile* p : site.Profiles())
     if (p->isGPS && !p->xGPS.empty() && !p->yGPS.empty()) return true;
   return false;
 }
@@ -77,7 +77,7 @@ public:
         siteBlocks_.push_back(name);
         writer_.BeginBlock(name, bx, by);
         WriteBaseLine(site);
-        for (TProfile* p : site.Profiles)
+        for (TProfile* p : site.Profiles())
           if (p->Visible) WriteProfile(*p);
         writer_.EndBlock();
       }
@@ -124,7 +124,7 @@ public:
           break;
         case dgNotGrouped:
           WriteBaseLine(site);
-          for (TProfile* p : site.Profiles)
+          for (TProfile* p : site.Profiles())
             if (p->Visible) WriteProfile(*p);
           break;
       }
@@ -165,7 +165,7 @@ private:
       DxfBaseLineMetres(site, bx, by, ex, ey);
       WidenT(bx, by);
       WidenT(ex, ey);
-      for (const TProfile* p : site.Profiles) {
+      for (const TProfile* p : site.Profiles()) {
         WidenT(p->XStart(), p->YStart());
         WidenT(p->XStop(), p->YStop());
       }

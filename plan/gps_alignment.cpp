@@ -69,7 +69,7 @@ bool IsAlignedGpsProfile(const TProfile& p) { return p.isGPS && p.TypeProfiles =
 
 TSaveFlagsKeeper::TSaveFlagsKeeper(TVandrelProject& project) {
   for (int s = 0; s < project.SitesCount(); ++s)
-    for (TProfile* p : project.GetSite(s)->Profiles)
+    for (TProfile* p : project.GetSite(s)->Profiles())
       flags_.push_back({p, p->D2view && p->D2view->OwnNeedForSave(), p->Settings()->GetNeedForSave()});
 }
 
@@ -101,7 +101,7 @@ void TGpsAlignment::StartOffsets() {
   if (project_.X00GPS == 0 && project_.Y00GPS == 0) {
     bool found = false;
     for (int s = 0; s < project_.SitesCount() && !found; ++s) {
-      for (const TProfile* p : project_.GetSite(s)->Profiles) {
+      for (const TProfile* p : project_.GetSite(s)->Profiles()) {
         TTrackStart start;
         if (!IsAlignedGpsProfile(*p) || !FirstTrackFix(*p, start)) continue;
         project_.X00GPS = static_cast<double>(start.North);

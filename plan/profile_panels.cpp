@@ -697,7 +697,7 @@ void TProfilePropertyMasterFrame::RunBlurGPSBitBtnClick(TObject*) {
   TProfile* s = BlurSelectedTrack();
   if (!s || s->GroupRadar() <= 0) return;
   TSite* site = Site();
-  for (TProfile* p : site->Profiles) {
+  for (TProfile* p : site->Profiles()) {
     if (p == s || !p->isGPS || p->GroupRadar() != s->GroupRadar()) continue;
     p->AddParallelGPStrackWithEtalon(*s);
     ReloadGPStrack(*p);

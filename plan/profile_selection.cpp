@@ -102,7 +102,7 @@ QString RulerTitle(const QString& unit, const QString& name, const TFont& font, 
 
 void TProjectForm::DelAllLeftRightAxis() {
   if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr)
-    for (TProfile* p : site->Profiles) p->NumInPB = -1;
+    for (TProfile* p : site->Profiles()) p->NumInPB = -1;
   for (auto* rulers : {&FLeftRulers, &FRightRulers}) {
     for (TChart* c : *rulers) c->Free();
     rulers->clear();
@@ -202,7 +202,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
           failed << q->Settings()->GetFileName();
       };
       if (prev->GroupRadar() > 0) {
-        for (TProfile* q : old->Profiles)
+        for (TProfile* q : old->Profiles())
           if (q->GroupRadar() == prev->GroupRadar()) save(q);
       } else {
         save(prev);
@@ -243,7 +243,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   for (TSite* s : SitesOf(prj)) {
     if (s->ArrowSeries)
       for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
-    for (TProfile* p : s->Profiles) {
+    for (TProfile* p : s->Profiles()) {
       p->NumInPB = -1;
       if (p->GPStrack) p->GPStrack->SetSeriesColor(0);
     }
@@ -265,13 +265,13 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     for (TSite* s : SitesOf(prj)) {
       s->NumForVisible = 0;
       TreeSetAllProfileImages(s->Index, tree_images::kProfile);
-      for (TProfile* p : s->Profiles) p->NumInPB = -1;
+      for (TProfile* p : s->Profiles()) p->NumInPB = -1;
     }
     int32_t count = selected->CountChannalFRN;
     if (IsContainer(selected->Settings()->GetFileName())) {
       count = 0;
       for (TSite* s : SitesOf(prj))
-        for (TProfile* p : s->Profiles)
+        for (TProfile* p : s->Profiles())
           if (p->Visible && SameDataFile(p->Settings()->GetFileName(), selected->Settings()->GetFileName())) ++count;
       count = std::max(count, 1);
     }
@@ -321,7 +321,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   }
 
   // 11. The first strip given out is the lowest.
-  for (TProfile* p : site->Profiles) {
+  for (TProfile* p : site->Profiles()) {
     p->ProfileChart_Height = std::max(1, site->HeightChartFrame);
     p->ProfileChart_StartY = (site->NumForVisible - p->NumInPB - 1) * site->HeightChartFrame;
   }

@@ -540,7 +540,7 @@ bool TProjectForm::SaveChangedDataFiles() {
       FProgressPanel->SetProgressPosition(0);
     }
     bool previousFailed = false;
-    for (TProfile* p : site->Profiles) {
+    for (TProfile* p : site->Profiles()) {
       if (!p->D2view || !p->D2view->GetNeedForSave()) continue;
       const QString name = p->Settings()->GetFileName();
       if (IsMissingDataFile(name)) {
@@ -576,7 +576,7 @@ bool TProjectForm::SaveChangedDataFiles() {
   // The further channels of a container that failed were unflagged by the
   // closing question: the whole file is unsaved again.
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
-    for (TProfile* p : VandrelProject->GetSite(s)->Profiles) {
+    for (TProfile* p : VandrelProject->GetSite(s)->Profiles()) {
       if (p->D2view && IndexOfDataFile(failed, p->Settings()->GetFileName()) >= 0) p->D2view->SetNeedForSave(true);
     }
   }

@@ -211,7 +211,7 @@ void TProjectForm::ProfileScrollBoxResize(TObject*) {
   if (count <= 0) count = std::min(site->ProfilesCount(), 5);
   if (count > 0) {
     const int32_t height = room / count;
-    for (TProfile* p : site->Profiles) {
+    for (TProfile* p : site->Profiles()) {
       p->ProfileChart_Height = height;
       // The first strip given out is the lowest.
       p->ProfileChart_StartY = SaturateToInt32((int64_t{site->NumForVisible} - p->NumInPB - 1) * height);

@@ -72,9 +72,9 @@ TSite::TSite(TComponent* AOwner) : TComponent(AOwner), BaseLine(std::make_unique
 TSite::~TSite() { FreeObjects(); }
 
 void TSite::FreeObjects() {
-  while (!Profiles.empty()) {
-    TProfile* profile = Profiles.back();
-    Profiles.pop_back();
+  while (!FProfiles.empty()) {
+    TProfile* profile = FProfiles.back();
+    FProfiles.pop_back();
     profile->FreeObjects();
     delete profile;
   }
@@ -97,17 +97,26 @@ TComponent* TSite::ProjectWindow() const {
 
 TProfile* TSite::Profile(int i) const {
   if (i < 0 || i >= ProfilesCount()) return nullptr;
-  return Profiles[static_cast<size_t>(i)];
+  return FProfiles[static_cast<size_t>(i)];
 }
 
 int TSite::GetIndexProfile(const TProfile* P) const {
-  const auto it = std::find(Profiles.begin(), Profiles.end(), P);
-  return it == Profiles.end() ? -1 : static_cast<int>(it - Profiles.begin());
+  const auto it = std::find(FProfiles.begin(), FProfiles.end(), P);
+  return it == FProfiles.end() ? -1 : static_cast<int>(it - FProfiles.begin());
 }
 
 int TSite::AddProfile(TProfile* profile) {
-  Profiles.push_back(profile);
+  FProfiles.push_back(profile);
   return ProfilesCount() - 1;
+}
+
+void TSite::MoveProfile(int from, int to) {
+  if (!Profile(from) || !Profile(to)) return;
+  const auto at = [this](int i) { return FProfiles.begin() + i; };
+  if (from > to)
+    std::rotate(at(to), at(from), at(from + 1));
+  else
+    std::rotate(at(from), at(from + 1), at(to + 1));
 }
 
 void TSite::AddPointInLineMark(TColor LineColor, int32_t Grp, int32_t Xm, int32_t Ym) {
@@ -160,14 +169,14 @@ void TSite::SetTypeSiteCoordinates(TTypeSiteCoordinates Value) {
 }
 
 bool TSite::isPesentGPS() const {
-  return std::any_of(Profiles.begin(), Profiles.end(), [](const TProfile* p) { return p->isGPS; });
+  return std::any_of(FProfiles.begin(), FProfiles.end(), [](const TProfile* p) { return p->isGPS; });
 }
 
 // ---- Reference profile and wave speed ---------------------------------------------------
 
 int TSite::GetindxEtalonProfile() const {
   for (int i = 0; i < ProfilesCount(); ++i) {
-    const TProfile* p = Profiles[static_cast<size_t>(i)];
+    const TProfile* p = FProfiles[static_cast<size_t>(i)];
     if (p->ModeRadar() < 2 && SameDataFile(p->Settings()->GetFileName(), EtalonFileName)) return i;
   }
   return 0;
@@ -182,7 +191,7 @@ void TSite::SetEtalonParamProfile(int indxProfile) {
   EtalonPxTo1Time = reference->ProfilePxTo1Time;
   EtalonProportionalCoefic = reference->ProfileProportionalCoefic;
   EtalonFileName = reference->Settings()->GetFileName();
-  for (TProfile* p : Profiles) {
+  for (TProfile* p : FProfiles) {
     p->ComputeScaleFactors();
     p->Recalculate();
     p->ReDrawSeriesMarks();
@@ -205,7 +214,7 @@ void TSite::ChangeSpeedLightForAllProfiles() {
       p.D2view->SetNeedForSave(true);
   };
   TProfile* reference = nullptr;
-  for (TProfile* p : Profiles) {
+  for (TProfile* p : FProfiles) {
     if (SameDataFile(p->Settings()->GetFileName(), EtalonFileName)) {
       reference = p;
       break;
@@ -219,7 +228,7 @@ void TSite::ChangeSpeedLightForAllProfiles() {
       EtalonProportionalCoefic = reference->ProfileProportionalCoefic;
     }
   }
-  for (TProfile* p : Profiles)
+  for (TProfile* p : FProfiles)
     if (p != reference) giveSpeed(*p);
   SetRealResizeProfileBMP();
   GetMinMaxSizeAxis();
@@ -237,7 +246,7 @@ std::unique_ptr<TProfile> TSite::ReloadProfile(int indxProfile, TProfile* NewPro
   SetRealResizeProfileBMP();
   NewProfile->Recalculate();
   NewProfile->ReDrawSeriesMarks();
-  Profiles[static_cast<size_t>(indxProfile)] = NewProfile;
+  FProfiles[static_cast<size_t>(indxProfile)] = NewProfile;
   if (old->Owner() == this) RemoveComponent(old);
   return std::unique_ptr<TProfile>(old);
 }
@@ -247,7 +256,7 @@ void TSite::DelProfiles(int i) {
   if (!p) return;
   if (p->GPStrack) p->GPStrack->Clear();
   if (ArrowSeries && i < ArrowSeries->Count()) ArrowSeries->Delete(i);
-  Profiles.erase(Profiles.begin() + i);
+  FProfiles.erase(FProfiles.begin() + i);
   // Nothing refers to a removed profile any more: it goes with its track.
   p->FreeObjects();
   delete p;
@@ -256,15 +265,15 @@ void TSite::DelProfiles(int i) {
 
 void TSite::DelProfilesAtFileName(const QString& FName) {
   for (int i = ProfilesCount() - 1; i >= 0; --i)
-    if (SameDataFile(Profiles[static_cast<size_t>(i)]->Settings()->GetFileName(), FName)) DelProfiles(i);
+    if (SameDataFile(FProfiles[static_cast<size_t>(i)]->Settings()->GetFileName(), FName)) DelProfiles(i);
 }
 
 void TSite::SetRealResizeProfileBMP() {
-  for (TProfile* p : Profiles) p->isRealResizeBMP = true;
+  for (TProfile* p : FProfiles) p->isRealResizeBMP = true;
 }
 
 void TSite::RecalculeteGPSprofiles(TTypeProfiles tpProf) {
-  for (TProfile* p : Profiles) {
+  for (TProfile* p : FProfiles) {
     if (!p->isGPS || p->TypeProfiles != tpProf) continue;
     p->Recalculate();
     p->GPSarrayToMetres();
@@ -296,7 +305,7 @@ void TSite::Sort() {
   };
   std::vector<TKeyed> placed;
   std::vector<TProfile*> linearGPS;
-  for (TProfile* p : Profiles) {
+  for (TProfile* p : FProfiles) {
     if (!p->isGPS || p->TypeProfiles == tpArc)
       placed.push_back({p, keyOf(*p)});
     else
@@ -310,10 +319,10 @@ void TSite::Sort() {
     return a.profile->NumChannal > b.profile->NumChannal;
   });
   size_t i = 0;
-  for (const TKeyed& k : placed) Profiles[i++] = k.profile;
-  for (TProfile* p : linearGPS) Profiles[i++] = p;
+  for (const TKeyed& k : placed) FProfiles[i++] = k.profile;
+  for (TProfile* p : linearGPS) FProfiles[i++] = p;
   if (selected)
     for (int k = 0; k < ProfilesCount(); ++k)
-      if (Profiles[k] == selected) SelectedProfileIndex = k;
+      if (FProfiles[k] == selected) SelectedProfileIndex = k;
   if (IProjectWindowShell* shell = ProjectWindowShellOf(ProjectWindow())) shell->ReIndexTreeProfile();
 }

@@ -110,7 +110,7 @@ struct TSite::TDataFilesCall {
   bool forProjectReader = false;
   // Names refused for lack of an odometer, without folder, in order of refusal.
   QStringList refused;
-  // The index in Profiles of the master channel placed last; -1: none.
+  // The index in the site's profiles of the master channel placed last; -1: none.
   int masterIndex = -1;
   // The device values of the container header read last in this call.
   int32_t deviceX = 0, deviceY = 0, deviceZ = 0;
@@ -294,7 +294,7 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
   }
   if (!call.containerToRemove.isEmpty()) {
     for (int i = ProfilesCount() - 1; i >= 0; --i)
-      if (SameDataFile(FileNameOf(*Profiles[static_cast<size_t>(i)]), call.containerToRemove)) DelProfiles(i);
+      if (SameDataFile(FileNameOf(*FProfiles[static_cast<size_t>(i)]), call.containerToRemove)) DelProfiles(i);
     call.masterIndex = -1;
     return;
   }
@@ -307,7 +307,7 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
 void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/, bool isReopenFromFerun) {
   // 1. A file that is already a profile of the site is not added twice.
   QString doubleName;
-  for (const TProfile* p : Profiles)
+  for (const TProfile* p : FProfiles)
     for (const QString& name : s)
       if (FileNameOf(*p) == name) doubleName = name;
   if (!doubleName.isEmpty()) {
@@ -321,7 +321,7 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
   // 2. Every file becomes its profiles.
   TDataFilesCall call;
   for (const QString& name : s) {
-    const bool wasEmpty = Profiles.empty();
+    const bool wasEmpty = FProfiles.empty();
     if (!IsContainerName(name)) {
       auto* P = new TProfile(name, this, f);
       PlaceChannel(P, /*container=*/false, 0, 0, call);
@@ -338,7 +338,7 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
   Sort();
   TVandrelProject* project = Project();
   for (int i = ProfilesCount() - 1; i >= 0; --i) {
-    TProfile* P = Profiles[static_cast<size_t>(i)];
+    TProfile* P = FProfiles[static_cast<size_t>(i)];
     TSettingData* settings = P->Settings();
     if (SpeedLightForAll == 0) SpeedLightForAll = settings->GetSpeedLight();
     if (SpeedLightForAll != settings->GetSpeedLight()) {
@@ -441,7 +441,7 @@ void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
     return v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min();
   };
   for (int r = 0; r < ProfilesCount(); ++r) {
-    TProfile* p = Profiles[static_cast<size_t>(r)];
+    TProfile* p = FProfiles[static_cast<size_t>(r)];
     if (p->GroupRadar() != group) continue;
     TSettingData* settings = p->Settings();
     const long double D = static_cast<long double>(p->dDeviceY) / 100000;
@@ -503,13 +503,13 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
   for (TSite* site : sites) {
     int j = -1;
     for (int i = 0; i < site->ProfilesCount(); ++i) {
-      if (SameDataFile(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) {
+      if (SameDataFile(FileNameOf(*site->Profile(i)), N)) {
         j = i;
         break;
       }
     }
     if (j < 0) continue;
-    const TProfile* old = site->Profiles[static_cast<size_t>(j)];
+    const TProfile* old = site->Profile(j);
     const uint8_t oldMode = old->ModeRadar();
     const int32_t oldDistance = old->DistanceToMaster();
     const int32_t oldGroup = old->GroupRadar();
@@ -544,15 +544,12 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
       }
       P->ComputeScaleFactors();
       P->Recalculate();
-      if (P->isDEZO()) {
-        for (int at = site->GetIndexProfile(P); at > j; --at)
-          std::swap(site->Profiles[static_cast<size_t>(at)], site->Profiles[static_cast<size_t>(at - 1)]);
-      }
+      if (P->isDEZO() && site->GetIndexProfile(P) > j) site->MoveProfile(site->GetIndexProfile(P), j);
       host.SetSinhronizeGPSprofiles();
     } else {
       if (project) project->SetSelectedSiteIndex(site->Index);
       for (int i = site->ProfilesCount() - 1; i >= 0; --i)
-        if (SameDataFile(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) site->DelProfiles(i);
+        if (SameDataFile(FileNameOf(*site->Profile(i)), N)) site->DelProfiles(i);
       site->AddProfiles(QStringList{N}, f, panel, /*isReopenFromFerun=*/true);
       host.SetSinhronizeGPSprofiles();
       site->Sort();
@@ -572,7 +569,7 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
   std::vector<TProfile*> channels;
   if (CountSaveChannal >= 1 && CountSaveChannal <= MaxContainerChannels) {
     channels.assign(static_cast<size_t>(CountSaveChannal), nullptr);
-    for (TProfile* p : Profiles)
+    for (TProfile* p : FProfiles)
       if (p->D2view && SameDataFile(FileNameOf(*p), OldFileName) && p->NumChannal >= 0 &&
           p->NumChannal < CountSaveChannal)
         channels[static_cast<size_t>(p->NumChannal)] = p;

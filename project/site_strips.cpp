@@ -41,7 +41,7 @@ void TSite::PaintSite() {
   int32_t tallest = 0;
   for (int i = 0; i < ProfilesCount(); ++i) {
     rulers.PaintProfile(Index, i);
-    const TProfile* p = Profiles[static_cast<size_t>(i)];
+    const TProfile* p = FProfiles[static_cast<size_t>(i)];
     if (p->BmpAfterZoom) tallest = std::max(tallest, p->BmpAfterZoom->Height());
   }
   maxHeightForDepth = tallest;
@@ -69,7 +69,7 @@ void TSite::GetMinMaxSizeAxis() {
   minTopAxis = minLeftAxis = minRightAxis = ciNoMinimum;
   maxTopAxis = maxLeftAxis = maxRightAxis = ciNoMaximum;
   for (int s = 0; s < project->SitesCount(); ++s) {
-    for (TProfile* p : project->GetSite(s)->Profiles) {
+    for (TProfile* p : project->GetSite(s)->Profiles()) {
       if (p->NumInPB < 0) continue;
       p->Recalculate();
       p->TopAxis_Minimum = std::min(p->YaStart(), p->YaStop());
@@ -87,7 +87,7 @@ void TSite::GetMinMaxSizeAxis() {
   int32_t width = 0;
   long double lastTopMaximum = maxTopAxis;
   for (int s = 0; s < project->SitesCount(); ++s) {
-    for (TProfile* p : project->GetSite(s)->Profiles) {
+    for (TProfile* p : project->GetSite(s)->Profiles()) {
       if (p->NumInPB < 0) continue;
       width = p->LengthToPx(maxTopAxis - minTopAxis, code, z);
       const int32_t pxPerMetre = p->LengthToPx(1, code, z);

@@ -108,7 +108,7 @@ protected:
   }
   void TearDown() override {
     for (int s = 0; s < Project().SitesCount(); ++s)
-      for (TProfile* p : Project().GetSite(s)->Profiles) {
+      for (TProfile* p : Project().GetSite(s)->Profiles()) {
         p->D2view->SetNeedForSave(false);
         p->Settings()->SetNeedForSave(false);
       }
@@ -157,7 +157,7 @@ protected:
 
   TProfile* Find(const QString& fileName, int channel = 0, TSite* in = nullptr) {
     TSite* s = in ? in : site;
-    for (TProfile* p : s->Profiles)
+    for (TProfile* p : s->Profiles())
       if (p->Settings()->GetFileName().endsWith(fileName) && p->NumChannal == channel) return p;
     ADD_FAILURE() << "no profile " << fileName.toStdString() << " channel " << channel;
     return nullptr;
@@ -194,7 +194,7 @@ TEST_F(GpsAlignment, TheOriginComesFromTheFirstProfileWithAFixAndTheOthersStandF
        WriteDezo(QStringLiteral("second.dezo"), TrackLines(second))});
   ASSERT_EQ(site->ProfilesCount(), 3);
   ASSERT_EQ(site->Profile(0), Find(QStringLiteral("nofix.dezo")));
-  for (TProfile* p : site->Profiles) ASSERT_TRUE(IsAlignedGpsProfile(*p));
+  for (TProfile* p : site->Profiles()) ASSERT_TRUE(IsAlignedGpsProfile(*p));
   TProfile* nofix = Find(QStringLiteral("nofix.dezo"));
   nofix->Settings()->SetStartXShift(1234);
   nofix->Settings()->SetStartYShift(-5678);
@@ -373,7 +373,7 @@ TEST_F(GpsAlignment, APendingChangeIsStillAskedForAndAlignmentAloneAsksForNothin
     EXPECT_TRUE(form->isSavedChangeFiles());
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].Text, QStringLiteral("Save changed files?\r\narray%1.frn").arg(groups));
-    for (TProfile* p : s->Profiles) {
+    for (TProfile* p : s->Profiles()) {
       p->D2view->SetNeedForSave(false);
       p->Settings()->SetNeedForSave(false);
     }

@@ -95,7 +95,7 @@ protected:
     env.form->LeftPanel->SetWidth(240);
     env.form->ChartPanel->SetWidth(330);
     env.form->Show();
-    for (TProfile* p : env.site->Profiles) {
+    for (TProfile* p : env.site->Profiles()) {
       p->ComputeScaleFactors();
       // A mid-grey radargram of a pixel per trace and sample.
       auto picture = std::make_unique<TBitmap>();

@@ -70,7 +70,7 @@ TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
   // The tracks stand where the project window puts them: offsets from the origin.
   TGpsAlignment(env.project, nullptr).StartOffsets();
   for (int s = 0; s < env.project.SitesCount(); ++s)
-    for (TProfile* gps : env.project.GetSite(s)->Profiles)
+    for (TProfile* gps : env.project.GetSite(s)->Profiles())
       if (gps->isGPS) gps->GPSarrayToMetres();
 
   const TGeoFrame frame = GetGeoOrigin(env.project);

@@ -206,7 +206,7 @@ public:
   }
   void TearDown() override {
     for (TSite* s : {Site(0), Site(1)})
-      for (TProfile* p : s->Profiles) p->Settings()->SetNeedForSave(false);
+      for (TProfile* p : s->Profiles()) p->Settings()->SetNeedForSave(false);
     form->VandrelProject->isChange = false;
     form->Free();
     Application->ProcessMessages();
@@ -229,7 +229,7 @@ public:
     site->AddProfilesNoSort(QString(), names, form, nullptr);
     for (int i = 0; i < site->ProfilesCount(); ++i)
       site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
-    for (TProfile* p : site->Profiles) {
+    for (TProfile* p : site->Profiles()) {
       p->ComputeScaleFactors();
       // A mid-grey radargram of a pixel per trace and sample.
       auto picture = std::make_unique<TBitmap>();
@@ -495,7 +495,7 @@ TEST_F(PlanMouse, APressOnTheBareStripOpensTheProfilesPanelAndOtherPressesDoNoth
   TComponent* shown = form->curFrame;
   const int objects = P()->Settings()->ObjectMarkersArray->Count();
   int lastStripBottom = 0;
-  for (TProfile* p : Site(0)->Profiles)
+  for (TProfile* p : Site(0)->Profiles())
     if (p->NumInPB >= 0) lastStripBottom = std::max(lastStripBottom, p->ProfileChart_StartY + p->ProfileChart_Height);
   ASSERT_LT(lastStripBottom + 2, form->PB->Height()) << "room below the last strip";
   for (TToolButton* tool : {form->SelectToolButton, form->AddObjectMarkerToolButton}) {

@@ -77,7 +77,7 @@ protected:
   }
   void TearDown() override {
     for (int s = 0; s < Project().SitesCount(); ++s)
-      for (TProfile* p : Project().GetSite(s)->Profiles) {
+      for (TProfile* p : Project().GetSite(s)->Profiles()) {
         p->D2view->SetNeedForSave(false);
         p->Settings()->SetNeedForSave(false);
       }
@@ -122,7 +122,7 @@ protected:
   void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, form, nullptr, false); }
 
   TProfile* Find(const QString& fileName, int channel = 0, TSite* in = nullptr) {
-    for (TProfile* p : (in ? in : site)->Profiles)
+    for (TProfile* p : (in ? in : site)->Profiles())
       if (p->Settings()->GetFileName().endsWith(fileName) && p->NumChannal == channel) return p;
     ADD_FAILURE() << "no profile " << fileName.toStdString() << " channel " << channel;
     return nullptr;
@@ -131,7 +131,7 @@ protected:
   template <class Panel>
   Panel* Show(TProfile* p, TPanelKind kind) {
     form->ChangeSelected(0, site->GetIndexProfile(p));
-    for (TProfile* q : site->Profiles) q->Settings()->SetNeedForSave(false);
+    for (TProfile* q : site->Profiles()) q->Settings()->SetNeedForSave(false);
     form->ShowPanel(kind, TPanelTarget{0, site->SelectedProfileIndex, -1, -1, nullptr});
     return dynamic_cast<Panel*>(form->curFrame);
   }
@@ -145,7 +145,7 @@ protected:
   }
   std::vector<QString> Order() const {
     std::vector<QString> names;
-    for (TProfile* p : site->Profiles)
+    for (TProfile* p : site->Profiles())
       names.push_back(QFileInfo(p->Settings()->GetFileName()).fileName() + QString::number(p->NumChannal));
     return names;
   }
@@ -366,7 +366,7 @@ TEST_F(ProfilePanels, AMasterZGivesEveryChannelTheDeviceHeight) {
   auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
   ASSERT_NE(panel, nullptr);
   Type(panel->ZOffsetDigitEdit, -1.25L);
-  for (TProfile* p : site->Profiles) {
+  for (TProfile* p : site->Profiles()) {
     EXPECT_EQ(p->Settings()->GetStartZShift(), -125000);
     EXPECT_TRUE(p->Settings()->GetNeedForSave());
   }

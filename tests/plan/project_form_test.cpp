@@ -739,7 +739,7 @@ TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
   TSite* site = Project().GetSite(0);
   site->AddProfilesNoSort(QString(), {path}, form, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
-  for (TProfile* p : site->Profiles) p->D2view->SetNeedForSave(true);
+  for (TProfile* p : site->Profiles()) p->D2view->SetNeedForSave(true);
   Project().isChange = false;
 
   TDialogScript::QueueAnswer(mrYes);
@@ -747,7 +747,7 @@ TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].Text, QStringLiteral("Save changed files?\r\npair.frn"));
   EXPECT_EQ(form->containerCounts, 1);
-  for (TProfile* p : site->Profiles) EXPECT_FALSE(p->D2view->GetNeedForSave());
+  for (TProfile* p : site->Profiles()) EXPECT_FALSE(p->D2view->GetNeedForSave());
   // The progress bar counts the site's profiles, its last step left to the end.
   EXPECT_EQ(form->ProgressPanel()->ProgressMax(), 2);
   EXPECT_EQ(form->ProgressPanel()->ProgressPosition(), 1);
@@ -776,7 +776,7 @@ TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
     form->AddSite();
     TSite* site = Project().GetSite(0);
     site->AddProfilesNoSort(QString(), {changed}, form, nullptr);
-    site->Profiles.back()->D2view->SetNeedForSave(true);
+    site->Profiles().back()->D2view->SetNeedForSave(true);
     ASSERT_TRUE(Project().isChange);
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(c.filesAnswer);
@@ -803,7 +803,7 @@ TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
   }
   Project().isChange = false;
   for (int s = 0; s < Project().SitesCount(); ++s)
-    for (TProfile* p : Project().GetSite(s)->Profiles) p->D2view->SetNeedForSave(false);
+    for (TProfile* p : Project().GetSite(s)->Profiles()) p->D2view->SetNeedForSave(false);
 }
 
 TEST_F(PlanWindow, AFailedSaveKeepsTheWindowOpenAndNamesTheFile) {

@@ -124,7 +124,7 @@ protected:
     for (int i = 0; i < site->ProfilesCount(); ++i)
       site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
     // The strips' scale comes from the site's reference profile.
-    for (TProfile* p : site->Profiles) p->ComputeScaleFactors();
+    for (TProfile* p : site->Profiles()) p->ComputeScaleFactors();
     site->SetEtalonParamProfile(0);
     form->CreatePrjTreeView(nullptr);
   }
@@ -770,7 +770,7 @@ TEST_F(ProjectTree, AContainersNameSelectsItsMasterEvenWhenASlaveComesFirst) {
     if (Site()->Profile(i)->ModeRadar() == 1) master = i;
   ASSERT_GE(master, 0);
   // The slave before the master in the site.
-  if (master == 1) std::swap(Site()->Profiles[1], Site()->Profiles[2]), master = 2;
+  if (master == 1) Site()->MoveProfile(2, 1), master = 2;
   ASSERT_EQ(Site()->Profile(1)->ModeRadar(), 2);
   form->ChangeSelected(0, 0);
   form->SelectTreeSelectProfile(path);

@@ -224,7 +224,7 @@ TEST(StripPaint, SideRulersStandBesideTheirStripsAndCountDownWithTheirUnits) {
       const bool isLeft = ruler == lefts[i];
       TChartAxis& axis = isLeft ? *ruler->LeftAxis() : *ruler->RightAxis();
       const TProfile* strip = nullptr;
-      for (TProfile* p : env.site->Profiles)
+      for (TProfile* p : env.site->Profiles())
         if (p->NumInPB >= 0 && PointIn(*env.form->PB, TPoint{0, p->ProfileChart_StartY}, *env.form).Y ==
                                    PointIn(*ruler, TPoint{0, 0}, *env.form).Y)
           strip = p;

@@ -60,7 +60,7 @@ struct SiteEnv {
     site->ArrowSeries->AddArrow(0, 0, 1, 1);
     return p;
   }
-  std::vector<TProfile*> Order() const { return site->Profiles; }
+  std::vector<TProfile*> Order() const { return site->Profiles(); }
 };
 
 TEST(SiteSaveParams, KeysOfTheSiteSection) {
@@ -222,7 +222,7 @@ TEST(SiteReference, TheReferenceGivesSpeedScaleAndName) {
   TProfile* fast = env.Real(ProfileFields(120), QStringLiteral("fast.dezo"));
   TProfile* lost = env.Missing(QStringLiteral("lost.dezo"));
   TSite& site = *env.site;
-  for (TProfile* p : site.Profiles) p->isRealResizeBMP = false;
+  for (TProfile* p : site.Profiles()) p->isRealResizeBMP = false;
 
   // A missing file or an index out of range is no reference.
   for (int index : {2, -1, 3}) {
@@ -249,7 +249,7 @@ TEST(SiteReference, TheReferenceGivesSpeedScaleAndName) {
   EXPECT_EQ(lost->ProfilePxTo1M, 1);
   EXPECT_EQ(lost->ProfilePxTo1Time, 1);
   EXPECT_EQ(lost->ProfileProportionalCoefic, 1);
-  for (TProfile* p : site.Profiles) EXPECT_TRUE(p->isRealResizeBMP);
+  for (TProfile* p : site.Profiles()) EXPECT_TRUE(p->isRealResizeBMP);
 }
 
 TEST(SiteReference, OneWaveSpeedForEveryProfile) {
@@ -260,7 +260,7 @@ TEST(SiteReference, OneWaveSpeedForEveryProfile) {
   TSite& site = *env.site;
   site.SetEtalonParamProfile(1);
   const long double before = site.EtalonPxTo1M;
-  for (TProfile* p : site.Profiles) {
+  for (TProfile* p : site.Profiles()) {
     p->isRealResizeBMP = false;
     p->D2view->SetNeedForSave(false);
     p->Settings()->SetNeedForSave(false);
@@ -303,6 +303,8 @@ TEST(SiteProfiles, IndexesOutOfRangeChangeNothing) {
     EXPECT_EQ(env.site->ReloadProfile(index, spare.get()), nullptr) << index;
     env.site->DelProfiles(index);
     env.site->SetEtalonParamProfile(index);
+    env.site->MoveProfile(index, 0);
+    env.site->MoveProfile(0, index);
   }
   EXPECT_EQ(env.Order(), before);
   EXPECT_EQ(env.site->ArrowSeries->Count(), 2);
@@ -312,18 +314,41 @@ TEST(SiteProfiles, IndexesOutOfRangeChangeNothing) {
   EXPECT_EQ(b->ProfilePxTo1M, 0);
 }
 
+TEST(SiteProfiles, AMovedProfileTakesItsPlaceAndTheOthersShift) {
+  const struct {
+    int from, to;
+    std::vector<int> order;  // the profiles as they were added
+  } cases[] = {
+      {3, 1, {0, 3, 1, 2}},
+      {0, 2, {1, 2, 0, 3}},
+      {2, 2, {0, 1, 2, 3}},
+      {0, 3, {1, 2, 3, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    SiteEnv env;
+    std::vector<TProfile*> added;
+    for (const char* name : {"a.dezo", "b.dezo", "c.dezo", "d.dezo"})
+      added.push_back(env.Missing(QString::fromLatin1(name)));
+    env.site->MoveProfile(c.from, c.to);
+    std::vector<TProfile*> expected;
+    for (int i : c.order) expected.push_back(added[static_cast<size_t>(i)]);
+    EXPECT_EQ(env.Order(), expected);
+  }
+}
+
 TEST(SiteProfiles, ReloadHandsBackTheOldProfile) {
   SiteEnv env;
   env.Missing(QStringLiteral("a.dezo"));
   TProfile* old = env.Missing(QStringLiteral("b.dezo"));
-  for (TProfile* p : env.site->Profiles) p->isRealResizeBMP = false;
+  for (TProfile* p : env.site->Profiles()) p->isRealResizeBMP = false;
   auto* fresh = new TProfile(env.dir.filePath(QStringLiteral("b.dezo")), env.site, &env.window);
   std::unique_ptr<TProfile> back = env.site->ReloadProfile(1, fresh);
   ASSERT_EQ(back.get(), old);
   EXPECT_EQ(env.site->Profile(1), fresh);
   EXPECT_NE(old->Owner(), env.site) << "the site no longer frees it";
   EXPECT_EQ(fresh->ProfilePxTo1M, 1) << "a missing file's scale";
-  for (TProfile* p : env.site->Profiles) EXPECT_TRUE(p->isRealResizeBMP);
+  for (TProfile* p : env.site->Profiles()) EXPECT_TRUE(p->isRealResizeBMP);
   EXPECT_EQ(env.site->ProfilesCount(), 2);
 }
 
