@@ -50,20 +50,9 @@ bool OffsetUnits(long double metres, int64_t& units) {
   return Fits32(units);
 }
 
-// Puts the track series of a profile back in step with xGPS / yGPS.
-void RefillTrackSeries(TProfile& p) {
-  if (!p.GPStrack) return;
-  TFastLineSeries& track = *p.GPStrack;
-  track.BeginUpdate();
-  track.Clear();
-  const size_t n = std::min(p.xGPS.size(), p.yGPS.size());
-  for (size_t k = 0; k < n; ++k) track.AddXY(p.xGPS[k], p.yGPS[k]);
-  track.EndUpdate();
-}
-
 }  // namespace
 
-bool IsAlignedGpsProfile(const TProfile& p) { return p.isGPS && p.TypeProfiles == tpLinear && p.ModeRadar() < 2; }
+bool IsAlignedGpsProfile(const TProfile& p) { return p.isGPS() && p.TypeProfiles == tpLinear && p.ModeRadar() < 2; }
 
 // ---- Save flags ----------------------------------------------------------------------------
 
@@ -191,10 +180,10 @@ void TGpsAlignment::AlignGroup(int32_t group, bool switchGPS) {
       const bool slave = p->ModeRadar() == 2;
       if (slave) {
         p->Settings()->NMEIStrings = reference->Settings()->NMEIStrings;
-        p->isGPS = switchGPS;
+        p->Gps().SetGPS(switchGPS);
         p->InitGPStrack(window_);
       }
-      if (!p->isGPS) continue;
+      if (!p->isGPS()) continue;
       TTrackStart start;
       if (referenceFix && FirstTrackFix(*p, start)) {
         int64_t dx = 0, dy = 0;
@@ -215,7 +204,7 @@ void TGpsAlignment::AlignGroup(int32_t group, bool switchGPS) {
       } else {
         p->AddParallelGPStrackWithEtalon(*reference);
       }
-      RefillTrackSeries(*p);
+      p->Gps().RefillSeries();
     }
   }
 }

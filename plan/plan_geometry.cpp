@@ -28,9 +28,9 @@ void Widen(TPlanRange& r, long double x, long double y) {
 // A profile's own rectangle: its track extents for a GPS profile, else its
 // start and stop points.
 void WidenByProfile(TPlanRange& r, const TProfile& p) {
-  if (p.isGPS) {
-    Widen(r, std::min(p.GPSXmin, p.GPSXmax), std::min(p.GPSYmin, p.GPSYmax));
-    Widen(r, std::max(p.GPSXmin, p.GPSXmax), std::max(p.GPSYmin, p.GPSYmax));
+  if (p.isGPS()) {
+    Widen(r, std::min(p.Gps().GPSXmin(), p.Gps().GPSXmax()), std::min(p.Gps().GPSYmin(), p.Gps().GPSYmax()));
+    Widen(r, std::max(p.Gps().GPSXmin(), p.Gps().GPSXmax()), std::max(p.Gps().GPSYmin(), p.Gps().GPSYmax()));
   } else {
     Widen(r, p.XaStart(), p.YaStart());
     Widen(r, p.XaStop(), p.YaStop());

@@ -245,7 +245,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
       for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
     for (TProfile* p : s->Profiles()) {
       p->NumInPB = -1;
-      if (p->GPStrack) p->GPStrack->SetSeriesColor(0);
+      if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(0);
     }
   }
 
@@ -260,7 +260,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   };
 
   std::vector<TStrip> strips;
-  if (selected && selected->isGPS) {
+  if (selected && selected->isGPS()) {
     // 8. A GPS profile shows the channels of its own radar group.
     for (TSite* s : SitesOf(prj)) {
       s->NumForVisible = 0;
@@ -277,7 +277,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     }
     for (int32_t q = 0; q < site->ProfilesCount(); ++q) {
       TProfile* p = site->Profile(q);
-      if (p->GroupRadar() != selected->GroupRadar() || !p->isGPS || !p->Visible) continue;
+      if (p->GroupRadar() != selected->GroupRadar() || !p->isGPS() || !p->Visible) continue;
       if (q == indexProfile)
         strips.push_back({q, kSelectedColor, kSelectedRuler, tree_images::kSelected});
       else if (p->GroupRadar() > 0)
@@ -314,8 +314,8 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   for (const TStrip& strip : strips) {
     TProfile* p = site->Profile(strip.Profile);
     SetArrowColor(*site, strip.Profile, strip.Arrow);
-    if (strip.Profile == indexProfile && p->GPStrack) p->GPStrack->SetSeriesColor(kSelectedColor);
-    if (selected->isGPS && p->GPStrack) p->GPStrack->SetSeriesColor(strip.Arrow);
+    if (strip.Profile == indexProfile && p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(kSelectedColor);
+    if (selected->isGPS() && p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(strip.Arrow);
     TreeChangeProfile(indexSite, strip.Profile, strip.Image);
     AddStrip(indexSite, strip.Profile, strip.Ruler);
   }
@@ -331,8 +331,8 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     for (int i = 0; i < s->ProfilesCount(); ++i) {
       TProfile* p = s->Profile(i);
       if (p->Visible) continue;
-      if (p->isGPS) {
-        if (p->GPStrack) p->GPStrack->SetSeriesColor(kHiddenColor);
+      if (p->isGPS()) {
+        if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(kHiddenColor);
       } else {
         SetArrowColor(*s, i, kHiddenColor);
       }
@@ -400,7 +400,7 @@ void TProjectForm::EditProfile(int32_t) {
       FitPropertyBox(10);
     } else {
       int kind = -1;
-      if (p->isGPS && p->TypeProfiles == tpLinear)
+      if (p->isGPS() && p->TypeProfiles == tpLinear)
         kind = static_cast<int>(TPanelKind::ProfileSlave);
       else if (p->ModeRadar() == 0)
         kind = static_cast<int>(TPanelKind::Profile);
@@ -613,7 +613,7 @@ void TProjectForm::ChartClickSeries(TChartSeries* series, int valueIndex, bool d
       return;
     }
     for (int i = 0; i < site->ProfilesCount(); ++i) {
-      if (series != site->Profile(i)->GPStrack) continue;
+      if (series != site->Profile(i)->Gps().GPStrack()) continue;
       if (!VandrelProject->SelectedSite()) return;
       ChangeSelected(site->Index, i);
       EditProfile(0);

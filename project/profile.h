@@ -21,6 +21,7 @@
 #include "platform/ui/component.h"
 #include "profiledata/channel_hooks.h"
 #include "profiledata/gpr_constants.h"
+#include "project/profile_gps_track.h"
 
 #include <QString>
 
@@ -47,9 +48,6 @@ bool LinesCrossing(long double bx1, long double by1, long double bx2, long doubl
                    long double py1, long double px2, long double py2, long double& x, long double& y);
 // +1 when b lies left of the direction a (cross product a x b > 0), -1 when right, 0 on it.
 int TurnSign(long double ax, long double ay, long double bx, long double by);
-// Fills x and y of the traces first + 1 .. last - 1 evenly on the line between
-// the points of first and last.
-void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first, int64_t last);
 
 // The profile of the active project's selected site whose strip holds row y; -1
 // when there is none, or no active project or selected site.
@@ -96,7 +94,9 @@ public:
   // Does the profile touch the plan rectangle (bounds inclusive)? The track's
   // points for a GPS profile, else Start, Stop and 29 points between them.
   bool isTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
-  bool isGPSTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
+  bool isGPSTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const {
+    return FGps.isGPSTraceInRect(Xmin, Xmax, ZMin, Zmax);
+  }
   bool isVectorTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
 
   // Writes the data file (NewNameFile, when not empty, becomes its name) and
@@ -113,19 +113,30 @@ public:
   // Marker lines of old project files: ignored.
   void SetSaveMarkParams(const QString& SParams);
 
-  // ---- GPS track ----------------------------------------------------------------------------
-  void InitGPStrack(TComponent* f);
+  // The profile's arrow for a GPS profile: Stop lies the arrow's size north of Start.
   void SetCorrectGPSarrow();
-  void GPSarrayToMetres();
-  void ARC_GPSarrayToMetres();
-  void GPSarrayBlur(int CPntBlur, int CProhod);
-  void AddParallelGPStrackWithEtalon(const TProfile& gpsMasterProfile);
-  void GetMinMaxGPSProfile();
-  bool GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, double& Y_Trace) const;
+
+  // ---- GPS track (profile_gps_track.h) --------------------------------------------------
+  TProfileGpsTrack& Gps() { return FGps; }
+  const TProfileGpsTrack& Gps() const { return FGps; }
+  bool isGPS() const { return FGps.isGPS(); }
+  void InitGPStrack(TComponent* f) { FGps.InitGPStrack(f); }
+  void GPSarrayToMetres() { FGps.GPSarrayToMetres(); }
+  void ARC_GPSarrayToMetres() { FGps.ARC_GPSarrayToMetres(); }
+  void GPSarrayBlur(int CPntBlur, int CProhod) { FGps.GPSarrayBlur(CPntBlur, CProhod); }
+  void AddParallelGPStrackWithEtalon(const TProfile& gpsMasterProfile) {
+    FGps.AddParallelGPStrackWithEtalon(gpsMasterProfile);
+  }
+  void GetMinMaxGPSProfile() { FGps.GetMinMaxGPSProfile(); }
+  bool GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, double& Y_Trace) const {
+    return FGps.GetXYcoordAtTraceGPS(nTrace, X_Trace, Y_Trace);
+  }
   void GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
-                              long double& YgrStartGPS) const;
-  float GetMeasureStepForGPS() const;
-  void GetMeasureStepForGPSandPxTo1M();
+                              long double& YgrStartGPS) const {
+    FGps.GetXYmetrStartGPStrack(XStartGPS, YStartGPS, XgrStartGPS, YgrStartGPS);
+  }
+  float GetMeasureStepForGPS() const { return FGps.GetMeasureStepForGPS(); }
+  void GetMeasureStepForGPSandPxTo1M() { FGps.GetMeasureStepForGPSandPxTo1M(); }
 
   // ---- Strip scale and screen conversions (profile_strip.cpp) ------------------------
   // The strip panel shows one strip per shown profile of the selected site, all at
@@ -260,8 +271,6 @@ public:
   TSite* Site() const { return FSite; }
   TSettingData* Settings() const;
 
-  long double StartXgps = -100000;
-  long double StartYgps = -100000;
   T2Dview* D2view = nullptr;
   TBitmap* BmpAfterZoom = nullptr;
   int32_t NumInPB = -1;
@@ -276,14 +285,8 @@ public:
   // a message; later rebuilds only note it in the window's status line.
   bool TooLargeTold = false;
   int32_t PlusYClipBmp = 0;
-  TFastLineSeries* GPStrack = nullptr;
-  bool isGPS = false;
-  std::vector<double> xGPS, yGPS;
-  double GPSXmin = 0, GPSYmin = 0, GPSXmax = 0, GPSYmax = 0;
-  double xGPSabsStart = 0, yGPSabsStart = 0;
   int32_t NumChannal = 0, CountChannalFRN = 1, MasterChannal = 0;
   int32_t dDeviceX = 0, dDeviceY = 0, dDeviceZ = 0;
-  int32_t GPSDeviceX = 0, GPSDeviceY = 0, GPSDeviceZ = 0;
   bool DualFrequenceGPRDevice = false;
   bool Visible = true;
   TTypeProfiles TypeProfiles = tpLinear;
@@ -295,7 +298,6 @@ private:
   // Step 9 of the placement: the marker tick across the profile.
   void TickVector();
   void PlaceMarkers();
-  void PlaceMarkersOnTrack();
   // The strip conversions' shared terms (profile_strip.cpp).
   int32_t Zoom() const;
   int32_t SelectedSiteZoom() const;
@@ -344,6 +346,12 @@ private:
   int32_t SelectedMarker(TTypeMarker kind) const;
   void AddGroupPoint(TColor MColor, int32_t Grp, int32_t px, int32_t py);
 
+  // What the profile asks of the program beyond its site: the channel count of
+  // a container as the window reads it from the file, and the acquisition
+  // program told of a saved data file.
+  int32_t ContainerChannelCount(const QString& fileName) const;
+  static void TellFileSaved(const QString& fileName);
+
   // A new empty channel store owned by the profile.
   void NewView();
   void StripDefaults();
@@ -355,4 +363,5 @@ private:
   int32_t FGroupRadar = 0;
   int32_t FDistanceToMaster = 0;
   TSite* FSite = nullptr;
+  TProfileGpsTrack FGps{*this};
 };

@@ -85,7 +85,7 @@ void TProfile::AddMark(int32_t X, int32_t Y) {
   const QString label = QStringLiteral("M") + QString::number(settings->ObjectMarkersArray->Count() + 1);
   const TColor color = panels.MarkColor();
   const int32_t group = panels.MarkGroup();
-  if (!isGPS) {
+  if (!isGPS()) {
     settings->ObjectMarkersArray->AddinMerters(group, color, label, depth, AlongProfile(axis));
   } else if (settings->GetTopoType() != ttNil) {
     settings->ObjectMarkersArray->AddInMetersWithoutShift(group, color, label, depth, axis);
@@ -125,7 +125,7 @@ void TProfile::AddMarkSurf(int32_t X, int32_t /*Y*/) {
 
   const QString label = QStringLiteral("S") + QString::number(settings->SurfaceMarkersArray->Count() + 1);
   const int32_t group = panels.MarkGroup();
-  if (isGPS)
+  if (isGPS())
     settings->SurfaceMarkersArray->AddInMetersWithoutShift(group, label, axis);
   else
     settings->SurfaceMarkersArray->AddInMeters(group, label, AlongProfile(axis));
@@ -201,14 +201,14 @@ void TProfile::AddPolyLineMark(int32_t X, int32_t Y) {
   if (int64_t{r} + std::abs(int64_t{scroll}) > BackImage_Height) return;
   long double axis = 0, trace = 0;
   if (!TopAxisValueAt(X, false, axis)) return;
-  const bool asTrace = isGPS && settings->GetTopoType() == ttNil;
+  const bool asTrace = isGPS() && settings->GetTopoType() == ttNil;
   if (asTrace && !TopAxisValueAt(X, true, trace)) return;
 
   const QString label = QStringLiteral("P") + QString::number(settings->PolyLineMarkersArray->Count() + 1);
   TPolyLineMarkersData* polyLine = PolyLineForNewNode(IndexInSite(), label);
   if (!polyLine) return;
   const int after = polyLine->Count() - 1;
-  if (!isGPS)
+  if (!isGPS())
     polyLine->AddinMerters(after, label, depth, AlongProfile(axis));
   else if (!asTrace)
     polyLine->AddInMetersWithoutShift(after, label, depth, axis);

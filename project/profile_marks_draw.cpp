@@ -176,7 +176,7 @@ void TProfile::ReDrawMarks() {
   // The base line: the column of distance 0 from it.
   const long double minTop = FSite->minTopAxis;
   long double distance = -minTop;
-  if (isGPS && TypeProfiles == tpArc) {
+  if (isGPS() && TypeProfiles == tpArc) {
     const long double shift = static_cast<long double>(settings->GetStartXShift()) / 100000;
     distance = settings->GetWasFlip() ? -minTop + D2view->ProfileLength() + shift : -minTop - shift;
   }

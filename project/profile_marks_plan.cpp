@@ -159,14 +159,14 @@ void TProfile::PlanMarks(std::vector<TPlanMark>& marks) {
 
   if (FSite->ShowPolyLine) {
     const TPolyLineMarkersArray* polyLines = settings->PolyLineMarkersArray;
-    const int64_t len = static_cast<int64_t>(std::min(xGPS.size(), yGPS.size()));
+    const int64_t len = static_cast<int64_t>(std::min(FGps.xGPS().size(), FGps.yGPS().size()));
     for (int p = 0; p < polyLines->Count(); ++p) {
       const TPolyLineMarkersData* line = polyLines->GetPolyLineMarkersArray(p);
       long double prevX = 0, prevY = 0;
       int32_t placed = 0;
       for (const TPoint& node : line->Nodes()) {
         long double x = 0, y = 0;
-        if (!isGPS) {
+        if (!isGPS()) {
           int64_t t = int64_t{node.X} + (backward ? D2view->MaxNumTraces() : D2view->MinNumTraces());
           if (flipped) t -= D2view->MaxNumTraces();
           RecalculateXY(settings->TraceToDist(t), 0, x, y);
@@ -176,8 +176,8 @@ void TProfile::PlanMarks(std::vector<TPlanMark>& marks) {
           if (backward && flipped && index < 0) index = -index;
           // The track is read only within its points.
           if (index < 0 || index >= len) continue;
-          x = xGPS[static_cast<size_t>(index)];
-          y = yGPS[static_cast<size_t>(index)];
+          x = FGps.xGPS()[static_cast<size_t>(index)];
+          y = FGps.yGPS()[static_cast<size_t>(index)];
         }
         TPlanMark mark;
         if (PolyLineLinePlanMark(prevX, prevY, x, y, placed, line->GetMarkColor(), 0, -1, line->GetComment(), mark))

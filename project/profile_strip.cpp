@@ -128,7 +128,7 @@ long double TProfile::ProjectionFactor() const {
 bool TProfile::StripMirrored() const {
   const TSettingData* settings = Settings();
   if (!settings) return false;
-  return settings->GetAngle() < 0 || (isGPS && settings->GetWasFlip());
+  return settings->GetAngle() < 0 || (isGPS() && settings->GetWasFlip());
 }
 
 int32_t TProfile::StripImageWidthAt(long double g) const {

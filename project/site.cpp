@@ -169,7 +169,7 @@ void TSite::SetTypeSiteCoordinates(TTypeSiteCoordinates Value) {
 }
 
 bool TSite::isPesentGPS() const {
-  return std::any_of(FProfiles.begin(), FProfiles.end(), [](const TProfile* p) { return p->isGPS; });
+  return std::any_of(FProfiles.begin(), FProfiles.end(), [](const TProfile* p) { return p->isGPS(); });
 }
 
 // ---- Reference profile and wave speed ---------------------------------------------------
@@ -254,7 +254,7 @@ std::unique_ptr<TProfile> TSite::ReloadProfile(int indxProfile, TProfile* NewPro
 void TSite::DelProfiles(int i) {
   TProfile* p = Profile(i);
   if (!p) return;
-  if (p->GPStrack) p->GPStrack->Clear();
+  if (p->Gps().GPStrack()) p->Gps().GPStrack()->Clear();
   if (ArrowSeries && i < ArrowSeries->Count()) ArrowSeries->Delete(i);
   FProfiles.erase(FProfiles.begin() + i);
   // Nothing refers to a removed profile any more: it goes with its track.
@@ -274,16 +274,10 @@ void TSite::SetRealResizeProfileBMP() {
 
 void TSite::RecalculeteGPSprofiles(TTypeProfiles tpProf) {
   for (TProfile* p : FProfiles) {
-    if (!p->isGPS || p->TypeProfiles != tpProf) continue;
+    if (!p->isGPS() || p->TypeProfiles != tpProf) continue;
     p->Recalculate();
     p->GPSarrayToMetres();
-    if (!p->GPStrack) continue;
-    // One repaint request for the whole refill, not one per point.
-    p->GPStrack->BeginUpdate();
-    p->GPStrack->Clear();
-    const size_t n = std::min(p->xGPS.size(), p->yGPS.size());
-    for (size_t k = 0; k < n; ++k) p->GPStrack->AddXY(p->xGPS[k], p->yGPS[k]);
-    p->GPStrack->EndUpdate();
+    p->Gps().RefillSeries();
   }
   StripRulersHostOf(ProjectWindow()).RepaintCurSite();
 }
@@ -295,7 +289,7 @@ void TSite::Sort() {
   };
   const TVandrelProject* project = Project();
   const auto keyOf = [project](const TProfile& p) -> int64_t {
-    if (p.ModeRadar() == 1 && (p.GroupRadar() > 0 || p.isGPS)) {
+    if (p.ModeRadar() == 1 && (p.GroupRadar() > 0 || p.isGPS())) {
       // A container's master stands for its channel group, placed by the device.
       int32_t x = 0, y = 0, z = 0;
       if (project) project->GetFrnDeviceXYZ(p.Settings()->GetFileName(), p.GroupRadar(), x, y, z);
@@ -306,7 +300,7 @@ void TSite::Sort() {
   std::vector<TKeyed> placed;
   std::vector<TProfile*> linearGPS;
   for (TProfile* p : FProfiles) {
-    if (!p->isGPS || p->TypeProfiles == tpArc)
+    if (!p->isGPS() || p->TypeProfiles == tpArc)
       placed.push_back({p, keyOf(*p)});
     else
       linearGPS.push_back(p);

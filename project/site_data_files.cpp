@@ -61,7 +61,7 @@ void ShowFormatNotCorrect(const QString& name) {
 // A profile recorded with neither a GPS track nor an odometer cannot be placed
 // along its line; secondary channels follow their master.
 bool RefusedWithoutOdometer(const TProfile& p) {
-  return !p.isGPS && p.Settings()->GetRunMode() != rmWheel && p.ModeRadar() != 2;
+  return !p.isGPS() && p.Settings()->GetRunMode() != rmWheel && p.ModeRadar() != 2;
 }
 
 void MarkUnchanged(TProfile& p) {
@@ -143,15 +143,14 @@ void TSite::PlaceChannel(TProfile* P, bool container, int32_t ch, int32_t master
     P->SetModeRadar(0);
     P->SetDistanceToMaster(0);
     P->GetMeasureStepForGPSandPxTo1M();
-    if (P->isGPS) {
+    if (P->isGPS()) {
       int32_t group = 0;
       if (TVandrelProject* project = Project())
         project->SetFrnDeviceXYZ(call.deviceX, call.deviceY, call.deviceZ, FileNameOf(*P), group);
       P->SetGroupRadar(group);
     }
   } else {
-    P->StartXgps = -100000;
-    P->StartYgps = -100000;
+    P->Gps().ResetStart();
     P->SetModeRadar(ch == master ? 1 : 2);
     P->SetDistanceToMaster(P->Settings()->GetStartYShift());
   }
@@ -267,7 +266,7 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
     settings->SetStartXShift(SaturateToInt32(int64_t{call.deviceX} + P->dDeviceX));
     settings->SetStartYShift(SaturateToInt32(int64_t{call.deviceY} + P->dDeviceY));
     settings->SetStartZShift(SaturateToInt32(int64_t{call.deviceZ} + P->dDeviceZ));
-    P->isGPS = false;
+    P->Gps().SetGPS(false);
     lastRead = P;
     PlaceChannel(P, /*container=*/true, ch, master, call);
     if (call.forProjectReader) {
@@ -395,7 +394,7 @@ void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s
     if (!IsContainerName(name)) {
       auto* P = new TProfile(name, this, f);
       P->GetMeasureStepForGPSandPxTo1M();
-      if (P->isGPS) {
+      if (P->isGPS()) {
         int32_t group = 0;
         if (TVandrelProject* project = Project()) {
           project->SetFrnDeviceXYZ(call.deviceX, call.deviceY, call.deviceZ, FileNameOf(*P), group);
@@ -527,8 +526,7 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
       P->SetModeRadar(oldMode);
       P->SetDistanceToMaster(oldDistance);
       P->SetGroupRadar(oldGroup);
-      P->StartXgps = -100000;
-      P->StartYgps = -100000;
+      P->Gps().ResetStart();
       if (!SameDataFile(FileNameOf(*P), site->EtalonFileName)) {
         if (site->SpeedLightForAll != settings->GetSpeedLight()) settings->SetSpeedLight(site->SpeedLightForAll);
       } else {

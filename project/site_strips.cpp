@@ -139,10 +139,10 @@ void TSite::GetMinMaxSizeTopAxisScroll() {
   if (metres) metres->TopAxis()->SetMinMax(static_cast<double>(from), static_cast<double>(to));
 
   const TSettingData* settings = p->Settings();
-  const bool inTraces = p->isGPS || code < PropInM21;
+  const bool inTraces = p->isGPS() || code < PropInM21;
   if (inTraces && traces) {
     long double first = 0, last = 0;
-    if (p->isGPS) {
+    if (p->isGPS()) {
       const long double step = settings->GetMeasureStep();
       if (step > 0) {
         first = std::max<long double>(from * 1000 / step, settings->GetMinTrace());

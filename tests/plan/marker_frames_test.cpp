@@ -178,7 +178,7 @@ TEST_F(MarkerPanels, ObjectMarkerOnAWheelProfile) {
 
   // On a GPS profile the distance at opening leaves the device offset to the track.
   TProfile* gps = AddProfile(ttWheel, 50000, true);
-  ASSERT_TRUE(gps->isGPS);
+  ASSERT_TRUE(gps->isGPS());
   TPropertyMarkerFrame* gpsPanel = ShowObject(1);
   ASSERT_NE(gpsPanel, nullptr);
   EXPECT_EQ(gpsPanel->DistanceLabel->Caption(), "Distance on profile 3.00 m");

@@ -716,13 +716,13 @@ TEST_F(PlanMouse, TheStatusBlockReportsTraceZeroWhereNoTraceLiesAtTheRulersDista
 
 TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint) {
   TProfile* p = P();
-  p->isGPS = true;
-  p->xGPS.clear();
-  p->yGPS.clear();
+  p->Gps().SetGPS(true);
+  std::vector<double> x, y;
   for (int i = 0; i < 1000; ++i) {
-    p->xGPS.push_back(-4 + i * 0.01);
-    p->yGPS.push_back(3);
+    x.push_back(-4 + i * 0.01);
+    y.push_back(3);
   }
+  p->Gps().SetTrack(x, y);
   form->SetViewRect(vrXY, -10, 30, -12, 12);
   form->CalcPlanTransform();
   Application->ProcessMessages();
@@ -735,7 +735,7 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: %1").arg(trace)));
   // The grey cursor mark sits on the track point of that trace.
   const TPlanTransform& t = form->PlanTransform();
-  const int px = t.X0 + static_cast<int>(std::lround(p->xGPS[static_cast<size_t>(trace)] * static_cast<double>(t.kx)));
+  const int px = t.X0 + static_cast<int>(std::lround(p->Gps().xGPS()[static_cast<size_t>(trace)] * static_cast<double>(t.kx)));
   const int py = t.Y0 - static_cast<int>(std::lround(3 * static_cast<double>(t.ky)));
   int grey = 0;
   for (int dy = -4; dy <= 6; ++dy)
@@ -744,8 +744,7 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   EXPECT_GT(grey, 4);
 
   // An empty track marks nothing and reports trace 0.
-  p->xGPS.clear();
-  p->yGPS.clear();
+  p->Gps().SetTrack({}, {});
   Hover(at);
   EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: 0")));
 }

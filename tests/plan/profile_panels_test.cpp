@@ -266,21 +266,21 @@ TEST_F(ProfilePanels, XOfAGpsProfileShiftsEveryProfileOfEverySite) {
   Add({WriteDezo(QStringLiteral("track.dezo"), 100000, true), WriteDezo(QStringLiteral("plain.dezo"), 300000)});
   Add({WriteDezo(QStringLiteral("far.dezo"), 400000)}, other);
   TProfile* track = Find(QStringLiteral("track.dezo"));
-  ASSERT_TRUE(track->isGPS);
-  ASSERT_NE(track->GPStrack, nullptr);
+  ASSERT_TRUE(track->isGPS());
+  ASSERT_NE(track->Gps().GPStrack(), nullptr);
   std::vector<std::pair<TProfile*, int32_t>> before;
   for (TProfile* p : {Find(QStringLiteral("plain.dezo")), Find(QStringLiteral("far.dezo"), 0, other)})
     before.emplace_back(p, p->Settings()->GetStartXShift());
   auto* panel = Show<TProfilePropertyFrame>(track, TPanelKind::Profile);
   ASSERT_NE(panel, nullptr);
   const int32_t oldX = track->Settings()->GetStartXShift();
-  const double oldTrackY = track->GPStrack->YValue(0);
+  const double oldTrackY = track->Gps().GPStrack()->YValue(0);
   ASSERT_EQ(Project().SelectedSiteIndex(), 0);
   Type(panel->XOffsetDigitEdit, oldX / 100000.0L + 5);
   EXPECT_EQ(track->Settings()->GetStartXShift(), oldX + 500000);
   for (const auto& [p, x] : before) EXPECT_EQ(p->Settings()->GetStartXShift(), x + 500000);
   // The track was rebuilt from the moved offsets, and the first site stays selected.
-  EXPECT_NEAR(track->GPStrack->YValue(0) - oldTrackY, 5.0, 1e-6);
+  EXPECT_NEAR(track->Gps().GPStrack()->YValue(0) - oldTrackY, 5.0, 1e-6);
   EXPECT_EQ(Project().SelectedSiteIndex(), 0);
   EXPECT_EQ(site->SelectedProfile(), track);
 }
@@ -377,20 +377,22 @@ TEST_F(ProfilePanels, AMasterZGivesEveryChannelTheDeviceHeight) {
 TEST_F(ProfilePanels, BlurGpsSmoothsTheTrackShownOnThePlan) {
   Add({WriteDezo(QStringLiteral("track.dezo"), 100000, true)});
   TProfile* track = site->Profile(0);
-  ASSERT_TRUE(track->isGPS);
-  ASSERT_EQ(track->GPStrack->Count(), kTraces);
+  ASSERT_TRUE(track->isGPS());
+  ASSERT_EQ(track->Gps().GPStrack()->Count(), kTraces);
   // A jump of one fix 10 m off the line.
-  track->xGPS[50] += 10;
-  ReloadGPStrack(*track);
-  const double line = (track->GPStrack->XValue(49) + track->GPStrack->XValue(51)) / 2;
-  ASSERT_NEAR(track->GPStrack->XValue(50) - line, 10, 1e-6);
+  std::vector<double> x = track->Gps().xGPS();
+  x[50] += 10;
+  track->Gps().SetTrack(x, track->Gps().yGPS());
+  track->Gps().RefillSeries();
+  const double line = (track->Gps().GPStrack()->XValue(49) + track->Gps().GPStrack()->XValue(51)) / 2;
+  ASSERT_NEAR(track->Gps().GPStrack()->XValue(50) - line, 10, 1e-6);
   auto* panel = Show<TProfilePropertyFrame>(track, TPanelKind::Profile);
   ASSERT_NE(panel, nullptr);
   panel->RunBlurGPSBitBtn->Click();
-  ASSERT_EQ(track->GPStrack->Count(), kTraces);
-  EXPECT_LT(track->GPStrack->XValue(50) - line, 3);
-  EXPECT_GT(track->GPStrack->XValue(50) - line, 0.5);
-  for (int k : {0, 50, kTraces - 1}) EXPECT_EQ(track->GPStrack->XValue(k), track->xGPS[static_cast<size_t>(k)]);
+  ASSERT_EQ(track->Gps().GPStrack()->Count(), kTraces);
+  EXPECT_LT(track->Gps().GPStrack()->XValue(50) - line, 3);
+  EXPECT_GT(track->Gps().GPStrack()->XValue(50) - line, 0.5);
+  for (int k : {0, 50, kTraces - 1}) EXPECT_EQ(track->Gps().GPStrack()->XValue(k), track->Gps().xGPS()[static_cast<size_t>(k)]);
 }
 
 TEST_F(ProfilePanels, BlurGpsOnTheMasterRedrawsTheGroupsOtherTracksParallel) {
@@ -398,22 +400,24 @@ TEST_F(ProfilePanels, BlurGpsOnTheMasterRedrawsTheGroupsOtherTracksParallel) {
   form->SetSinhronizeGPSprofiles();
   TProfile* master = Find(QStringLiteral("array.frn"), 0);
   TProfile* slave = Find(QStringLiteral("array.frn"), 1);
-  ASSERT_TRUE(master->isGPS);
-  ASSERT_TRUE(slave->isGPS);
-  ASSERT_EQ(slave->GPStrack->Count(), kTraces);
+  ASSERT_TRUE(master->isGPS());
+  ASSERT_TRUE(slave->isGPS());
+  ASSERT_EQ(slave->Gps().GPStrack()->Count(), kTraces);
   const auto bump = [](const TFastLineSeries& t) { return t.XValue(50) - (t.XValue(49) + t.XValue(51)) / 2; };
-  ASSERT_NEAR(bump(*slave->GPStrack), 0, 1e-6);
-  master->xGPS[50] += 10;
-  ReloadGPStrack(*master);
+  ASSERT_NEAR(bump(*slave->Gps().GPStrack()), 0, 1e-6);
+  std::vector<double> x = master->Gps().xGPS();
+  x[50] += 10;
+  master->Gps().SetTrack(x, master->Gps().yGPS());
+  master->Gps().RefillSeries();
   auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
   ASSERT_NE(panel, nullptr);
   panel->RunBlurGPSBitBtn->Click();
   // The master's smoothed bump, carried over to the other channel's track.
-  const double smoothed = bump(*master->GPStrack);
+  const double smoothed = bump(*master->Gps().GPStrack());
   EXPECT_GT(smoothed, 0.01);
   EXPECT_LT(smoothed, 3);
-  EXPECT_NEAR(bump(*slave->GPStrack), smoothed, smoothed / 5);
-  ASSERT_EQ(slave->GPStrack->Count(), kTraces);
+  EXPECT_NEAR(bump(*slave->Gps().GPStrack()), smoothed, smoothed / 5);
+  ASSERT_EQ(slave->Gps().GPStrack()->Count(), kTraces);
 }
 
 TEST_F(ProfilePanels, TheEnableRulesFollowTheSiteTheGroupAndTheTrack) {

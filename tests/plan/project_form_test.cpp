@@ -518,26 +518,23 @@ TEST_F(PlanWindow, GpsArrowsAimAlongTheirTracksAndASlaveTakesItsMastersArrow) {
   const Track tracks[] = {{{}, {}}, {{5}, {5}}, {{10, 14}, {10, 12}}, {{0, 10, 10}, {0, 0, 4}}};
   for (int i = 0; i < 4; ++i) {
     TProfile* p = AddMissingProfile(site, QStringLiteral("/nowhere/gps%1.dezo").arg(i));
-    p->isGPS = true;
-    p->xGPS = tracks[i].xs;
-    p->yGPS = tracks[i].ys;
+    p->Gps().SetGPS(true);
+    p->Gps().SetTrack(tracks[i].xs, tracks[i].ys);
     site->ArrowSeries->AddArrow(-50, -50, -50, -50);
   }
   // A dual-frequency pair: the master (track along +x) and its slave after it.
   TProfile* master = AddMissingProfile(site, QStringLiteral("/nowhere/dual.frn"));
   TProfile* slave = AddMissingProfile(site, QStringLiteral("/nowhere/dual.frn"));
   for (TProfile* p : {master, slave}) {
-    p->isGPS = true;
+    p->Gps().SetGPS(true);
     p->DualFrequenceGPRDevice = true;
     p->SetGroupRadar(1);
     site->ArrowSeries->AddArrow(-50, -50, -50, -50);
   }
   master->SetModeRadar(1);
   slave->SetModeRadar(2);
-  master->xGPS = {0, 20};
-  master->yGPS = {3, 3};
-  slave->xGPS = {0, 0};
-  slave->yGPS = {0, -9};
+  master->Gps().SetTrack({0, 20}, {3, 3});
+  slave->Gps().SetTrack({0, 0}, {0, -9});
 
   form->Set_ciSizeArrowGPS();
   const double size = static_cast<double>(GetSizeArrowGPS());

@@ -433,7 +433,7 @@ TEST_F(ProjectTree, AGpsProfileOfARadarGroupShowsItsGroupsChannels) {
   const int32_t groups[] = {1, 2, 1, 1};
   for (int32_t g : groups) {
     TProfile* p = AddMissing(Site(), QStringLiteral("/nowhere/g.dezo"));
-    p->isGPS = true;
+    p->Gps().SetGPS(true);
     p->SetModeRadar(2);
     p->SetGroupRadar(g);
   }
@@ -544,7 +544,7 @@ TEST_F(ProjectTree, EachProfileGetsThePanelOfItsKind) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     TProfile* p = Site()->Profile(static_cast<int>(i));
     p->SetModeRadar(cases[i].mode);
-    p->isGPS = cases[i].gps;
+    p->Gps().SetGPS(cases[i].gps);
     p->TypeProfiles = cases[i].type;
   }
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -565,7 +565,7 @@ TEST_F(ProjectTree, EachProfileGetsThePanelOfItsKind) {
   form->EditProfile(0);
   EXPECT_EQ(Site()->SelectedProfile(), missing);
   const TProfile* last = Site()->Profile(Site()->ProfilesCount() - 1);
-  EXPECT_TRUE(last->isGPS && last->TypeProfiles == tpLinear);
+  EXPECT_TRUE(last->isGPS() && last->TypeProfiles == tpLinear);
   EXPECT_EQ(Panel(), nullptr);
   EXPECT_EQ(form->PropertyScrollBox->Height(), 10);
 }

@@ -106,7 +106,7 @@ TEST(ProfileMarksAdd, ObjectMarkerAtTheTraceAndSampleUnderThePoint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MarkEnv env;
-    env.p->isGPS = c.gps;
+    env.p->Gps().SetGPS(c.gps);
     env.p->Settings()->SetTopoType(c.topo);
     const int32_t X = 137, Y = 120;
     int32_t trace = 0, sample = 0;
@@ -474,9 +474,8 @@ TEST(ProfileMarksPlan, ANodeFarOffThePlanSendsItsSegmentTowardsIt) {
   constexpr TColor East = 0x0080FF, South = 0xFF8000;
   // Track points: far east, then (2, 5) m at pixel (120, 150); far south, then
   // (2, 10) m at pixel (120, 100).
-  env.p->isGPS = true;
-  env.p->xGPS = {1e30, 2, 2, 2};
-  env.p->yGPS = {5, 5, -1e30, 10};
+  env.p->Gps().SetGPS(true);
+  env.p->Gps().SetTrack({1e30, 2, 2, 2}, {5, 5, -1e30, 10});
   TwoNodeLine(*s, East, QStringLiteral("e"), {0, 10}, {1, 10});
   TwoNodeLine(*s, South, QStringLiteral("s"), {2, 10}, {3, 10});
   env.p->ReDrawSeriesMarks();

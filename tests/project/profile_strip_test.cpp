@@ -168,7 +168,7 @@ TEST(ProfileStripColumns, MirroredStrips) {
     ASSERT_NEAR(plain, 25.0L / 40, 1e-12L);
     // The placement stays; only the mirror rule changes.
     if (c.negativeAngle) p->Settings()->SetAngle(-9000000);
-    p->isGPS = c.gps;
+    p->Gps().SetGPS(c.gps);
     p->Settings()->SetWasFlip(c.flipped);
     EXPECT_NEAR(p->GetX_Metr(600 - 25), plain, 1e-12L);
     EXPECT_EQ(p->GetMetr_X(plain), 600 - 25);
@@ -321,7 +321,7 @@ TEST(ProfileStripTraces, ScreenPointsAndTracesInvert) {
     env.Scale(*p, 200, 200, 1000);
     if (c.type == tpArc) {
       p->TypeProfiles = tpArc;
-      p->isGPS = true;  // an arc is placed by its track, and its strip mirrors
+      p->Gps().SetGPS(true);  // an arc is placed by its track, and its strip mirrors
       p->BmpAfterZoom = new TBitmap();
       p->BmpAfterZoom->SetSize(2100, 10);
     }

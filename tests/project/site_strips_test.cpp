@@ -158,7 +158,7 @@ TEST(SiteStripAxes, TraceNumbersForAProportionInSamples) {
   // never below its first trace.
   env.window.proportional = PropInM11;
   env.window.scrollPosition = 0;
-  env.second->isGPS = true;
+  env.second->Gps().SetGPS(true);
   const long double step = env.second->Settings()->GetMeasureStep();
   ASSERT_GT(step, 0);
   const TChartAxis& metres = *env.window.topChart->TopAxis();
@@ -170,7 +170,7 @@ TEST(SiteStripAxes, TraceNumbersForAProportionInSamples) {
     EXPECT_TRUE(env.window.topChartTraces->Visible());
   }
   EXPECT_EQ(traces.Minimum(), 0) << "clamped at the first trace";
-  env.second->isGPS = false;
+  env.second->Gps().SetGPS(false);
   env.window.proportional = PropInSamples11;
 
   // A distance source other than none or GPS keeps the metre chart.

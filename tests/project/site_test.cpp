@@ -131,7 +131,7 @@ TEST(SiteProperties, TitleCoordinatesSelectionAndGps) {
   site.SelectedProfileIndex = 1;
   EXPECT_EQ(site.SelectedProfile(), b);
   EXPECT_FALSE(site.isPesentGPS());
-  a->isGPS = true;
+  a->Gps().SetGPS(true);
   EXPECT_TRUE(site.isPesentGPS());
 }
 
@@ -143,7 +143,7 @@ TEST(SiteSort, OrdersByAsideOffsetWithGpsProfilesBehind) {
   TProfile* gps2 = env.Missing(QStringLiteral("g2.dezo"), 800000);
   TProfile* near = env.Missing(QStringLiteral("1.dezo"), 100000);
   TProfile* arc = env.Missing(QStringLiteral("arc.dezo"), 300000);
-  for (TProfile* gps : {gps1, gps2, arc}) gps->isGPS = true;
+  for (TProfile* gps : {gps1, gps2, arc}) gps->Gps().SetGPS(true);
   arc->TypeProfiles = tpArc;
   env.site->SelectedProfileIndex = 1;  // gps1
   env.site->Sort();
@@ -186,7 +186,7 @@ TEST(SiteSort, AnAllGpsSiteKeepsItsOrder) {
   std::vector<TProfile*> before;
   for (int32_t y : {0, 500000, 100000}) {
     TProfile* p = env.Missing(QString::number(y) + QStringLiteral(".dezo"), y);
-    p->isGPS = true;
+    p->Gps().SetGPS(true);
     before.push_back(p);
   }
   env.site->Sort();
@@ -359,9 +359,10 @@ TEST(SiteProfiles, RemovingAContainerRemovesEveryChannel) {
   TProfile* other = env.Missing(QStringLiteral("d.frn"));
   // A track series on the plan goes with its profile.
   TProfile* tracked = env.site->Profile(2);
-  tracked->GPStrack = new TFastLineSeries(env.site);
-  tracked->GPStrack->SetParentChart(env.window.chart);
-  tracked->GPStrack->AddXY(1, 2);
+  tracked->TypeProfiles = tpArc;  // an arc profile always has its track
+  tracked->InitGPStrack(&env.window);
+  ASSERT_EQ(tracked->Gps().GPStrack()->ParentChart(), env.window.chart);
+  tracked->Gps().GPStrack()->AddXY(1, 2);
   const int seriesBefore = env.window.chart->SeriesCount();
   const QString container = env.site->Profile(1)->Settings()->GetFileName();
 
@@ -386,19 +387,19 @@ TEST(SiteGps, TracksRecomputedForTheirKindOnly) {
            "9=$GPGGA,120000.00,5030.0010,N,03030.0000,E,1,08,0.9,100.0,M,0.0,M,,*47";
   f.FillRaw();
   TProfile* p = env.Real(f, QStringLiteral("g.dezo"));
-  ASSERT_TRUE(p->isGPS);
-  ASSERT_NE(p->GPStrack, nullptr);
-  ASSERT_FALSE(p->xGPS.empty());
-  p->GPStrack->Clear();
+  ASSERT_TRUE(p->isGPS());
+  ASSERT_NE(p->Gps().GPStrack(), nullptr);
+  ASSERT_FALSE(p->Gps().xGPS().empty());
+  p->Gps().GPStrack()->Clear();
   env.site->RecalculeteGPSprofiles(tpArc);
-  EXPECT_EQ(p->GPStrack->Count(), 0) << "a linear profile is not recomputed for the arcs";
+  EXPECT_EQ(p->Gps().GPStrack()->Count(), 0) << "a linear profile is not recomputed for the arcs";
   EXPECT_EQ(env.window.curSiteRepaints, 1);
 
   env.site->RecalculeteGPSprofiles(tpLinear);
-  ASSERT_EQ(p->GPStrack->Count(), static_cast<int>(p->xGPS.size()));
-  for (size_t i = 0; i < p->xGPS.size(); ++i) {
-    EXPECT_EQ(p->GPStrack->XValue(static_cast<int>(i)), p->xGPS[i]);
-    EXPECT_EQ(p->GPStrack->YValue(static_cast<int>(i)), p->yGPS[i]);
+  ASSERT_EQ(p->Gps().GPStrack()->Count(), static_cast<int>(p->Gps().xGPS().size()));
+  for (size_t i = 0; i < p->Gps().xGPS().size(); ++i) {
+    EXPECT_EQ(p->Gps().GPStrack()->XValue(static_cast<int>(i)), p->Gps().xGPS()[i]);
+    EXPECT_EQ(p->Gps().GPStrack()->YValue(static_cast<int>(i)), p->Gps().yGPS()[i]);
   }
   EXPECT_EQ(env.window.curSiteRepaints, 2);
 }
