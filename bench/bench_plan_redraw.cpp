@@ -250,14 +250,14 @@ void PlanStrip_RepaintSeven(benchmark::State& state) {
   site->NumForVisible = 7;
   for (int i = 0; i < 7; ++i) {
     TProfile* p = site->Profile(i);
-    p->NumInPB = i;
-    p->ProfileChart_Height = 120;
-    p->ProfileChart_StartY = (6 - i) * 120;
+    p->Strip().SetNumInPB(i);
+    p->Strip().SetProfileChart_Height(120);
+    p->Strip().SetProfileChart_StartY((6 - i) * 120);
     auto picture = std::make_unique<TBitmap>();
     picture->SetPixelFormat(pf8bit);
     picture->SetSize(3000, 512);
     p->Settings()->Bmp = std::move(picture);
-    p->isRealResizeBMP = true;
+    p->Strip().SetRealResizeBMP(true);
     b.form->PaintProfile(0, i);
   }
   for (auto _ : state)

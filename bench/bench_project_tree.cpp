@@ -122,8 +122,9 @@ void BM_ChangeSelectedToANeighbour(benchmark::State& state) {
   int strips = 0;
   double pixels = 0;
   for (TProfile* p : form.VandrelProject->GetSite(0)->Profiles()) {
-    if (p->NumInPB < 0) continue;
-    const double area = p->BmpAfterZoom ? double(p->BmpAfterZoom->Width()) * p->BmpAfterZoom->Height() : 0.0;
+    if (p->Strip().NumInPB() < 0) continue;
+    const TBitmap* picture = p->Strip().BmpAfterZoom();
+    const double area = picture ? double(picture->Width()) * picture->Height() : 0.0;
     if (area == 0) state.SkipWithError("a strip without a picture");
     ++strips;
     pixels += area;

@@ -55,7 +55,8 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
       const int64_t q = int64_t{m->GetNumTrace()} - settings->GetMinTrace();
       if (q < 0 || q >= n) continue;
       long double lat = 0, lon = 0;
-      if (!KmlMetresToDegrees(frame, p->Gps().xGPS()[static_cast<size_t>(q)], p->Gps().yGPS()[static_cast<size_t>(q)], lat, lon) &&
+      if (!KmlMetresToDegrees(frame, p->Gps().xGPS()[static_cast<size_t>(q)], p->Gps().yGPS()[static_cast<size_t>(q)],
+                              lat, lon) &&
           approximate)
         *approximate = true;
       out += file;

@@ -57,15 +57,6 @@ int32_t DrawStatusCorner(TCanvas& canvas, int32_t width, int32_t height, const Q
   return layout.Width;
 }
 
-int32_t StripProfileAtY(const TSite& site, int32_t y) {
-  for (int i = 0; i < site.ProfilesCount(); ++i) {
-    const TProfile* p = site.Profile(i);
-    const int64_t offset = int64_t{y} - p->ProfileChart_StartY;
-    if (p->NumInPB >= 0 && offset >= 0 && offset < p->ProfileChart_Height) return i;
-  }
-  return -1;
-}
-
 TCursor StripCursor(int32_t tool, TTypeMarker kind) {
   switch (tool) {
     case stSelect:
@@ -366,8 +357,8 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
     if (points > 0) {
       t = std::min(t, points - 1);
       traceShown = t;
-      hovered->ReDrawMarkInSeries(hovered->Gps().xGPS()[static_cast<size_t>(t)], hovered->Gps().yGPS()[static_cast<size_t>(t)], -1,
-                                  kCursorMarkGrey, 0, 0);
+      hovered->ReDrawMarkInSeries(hovered->Gps().xGPS()[static_cast<size_t>(t)],
+                                  hovered->Gps().yGPS()[static_cast<size_t>(t)], -1, kCursorMarkGrey, 0, 0);
     }
   }
 

@@ -215,7 +215,7 @@ void TProjectForm::RepaintCurProfile(int32_t index) {
       site->SetRealResizeProfileBMP();
       site->PaintSite();
     } else {
-      p->isRealResizeBMP = true;
+      p->Strip().SetRealResizeBMP(true);
       PaintProfile(VandrelProject->SelectedSiteIndex(), i);
     }
   }

@@ -102,7 +102,7 @@ QString RulerTitle(const QString& unit, const QString& name, const TFont& font, 
 
 void TProjectForm::DelAllLeftRightAxis() {
   if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr)
-    for (TProfile* p : site->Profiles()) p->NumInPB = -1;
+    for (TProfile* p : site->Profiles()) p->Strip().SetNumInPB(-1);
   for (auto* rulers : {&FLeftRulers, &FRightRulers}) {
     for (TChart* c : *rulers) c->Free();
     rulers->clear();
@@ -113,7 +113,7 @@ void TProjectForm::AddStrip(int32_t site, int32_t profile, TColor rulerColor) {
   TSite* s = VandrelProject->GetSite(site);
   TProfile* p = s ? s->Profile(profile) : nullptr;
   if (!p) return;
-  p->NumInPB = s->NumForVisible++;
+  p->Strip().SetNumInPB(s->NumForVisible++);
   PaintProfile(site, profile);
   AddLeftRightAxis(site, profile, rulerColor);
 }
@@ -244,7 +244,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     if (s->ArrowSeries)
       for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
     for (TProfile* p : s->Profiles()) {
-      p->NumInPB = -1;
+      p->Strip().SetNumInPB(-1);
       if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(0);
     }
   }
@@ -265,7 +265,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     for (TSite* s : SitesOf(prj)) {
       s->NumForVisible = 0;
       TreeSetAllProfileImages(s->Index, tree_images::kProfile);
-      for (TProfile* p : s->Profiles()) p->NumInPB = -1;
+      for (TProfile* p : s->Profiles()) p->Strip().SetNumInPB(-1);
     }
     int32_t count = selected->CountChannalFRN;
     if (IsContainer(selected->Settings()->GetFileName())) {
@@ -322,8 +322,8 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
 
   // 11. The first strip given out is the lowest.
   for (TProfile* p : site->Profiles()) {
-    p->ProfileChart_Height = std::max(1, site->HeightChartFrame);
-    p->ProfileChart_StartY = (site->NumForVisible - p->NumInPB - 1) * site->HeightChartFrame;
+    p->Strip().SetProfileChart_Height(std::max(1, site->HeightChartFrame));
+    p->Strip().SetProfileChart_StartY((site->NumForVisible - p->Strip().NumInPB() - 1) * site->HeightChartFrame);
   }
 
   // 12.

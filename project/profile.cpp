@@ -89,7 +89,7 @@ TProfile::TProfile(const QString& s, TSite* locSite, TComponent* f) : TComponent
     if (!loaded || Settings()->GetFileName() == DefaultProfileFileName) Settings()->SetFileName(QStringLiteral("_") + s);
     FSite = locSite;
     Recalculate();
-    StripDefaults();
+    FStrip.SetDefaults();
     FGps.SetGPS(FGps.TrackFromNmea());
     TSettingData* settings = Settings();
     if (FGps.isGPS()) {
@@ -112,7 +112,7 @@ TProfile::TProfile(const QString& s, TSite* locSite, TComponent* f) : TComponent
     NewView();
     indImgTree = 3;
     FSite = locSite;
-    StripDefaults();
+    FStrip.SetDefaults();
     FGps.SetGPS(false);
     if (!QFile::exists(s)) {
       Settings()->SetRunMode(rmWheel);
@@ -135,20 +135,10 @@ void TProfile::NewView() {
   D2view = new T2Dview(this);
 }
 
-void TProfile::StripDefaults() {
-  delete BmpAfterZoom;
-  BmpAfterZoom = nullptr;
-  BackImage_Width = 100;
-  BackImage_Height = 100;
-  isRealResizeBMP = true;
-  PlusYClipBmp = 0;
-}
-
 void TProfile::FreeObjects() {
   delete D2view;
   D2view = nullptr;
-  delete BmpAfterZoom;
-  BmpAfterZoom = nullptr;
+  FStrip.FreeBmpAfterZoom();
   FGps.FreeSeries();
 }
 
@@ -421,15 +411,15 @@ void TProfile::SetSaveParams(const QString& SParams) {
   } else if (key == u"ANGLE") {
     settings->SetAngle(StrToDecimalInt32(value));
   } else if (key == u"NUMINPB") {
-    NumInPB = StrToDecimalInt32(value);
+    FStrip.SetNumInPB(StrToDecimalInt32(value));
   } else if (key == u"VISIBLE") {
     Visible = value == u"1";
   } else if (key == u"PROFILEPXTO1M") {
-    ProfilePxTo1M = StrToFloat(value);
+    FStrip.SetProfilePxTo1M(StrToFloat(value));
   } else if (key == u"PROFILEPXTO1TIME") {
-    ProfilePxTo1Time = StrToFloat(value);
+    FStrip.SetProfilePxTo1Time(StrToFloat(value));
   } else if (key == u"PROFILEPROPORTIONALCOEFIC") {
-    ProfileProportionalCoefic = StrToFloat(value);
+    FStrip.SetProfileProportionalCoefic(StrToFloat(value));
   }
 }
 

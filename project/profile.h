@@ -22,6 +22,7 @@
 #include "profiledata/channel_hooks.h"
 #include "profiledata/gpr_constants.h"
 #include "project/profile_gps_track.h"
+#include "project/profile_strip.h"
 
 #include <QString>
 
@@ -48,10 +49,6 @@ bool LinesCrossing(long double bx1, long double by1, long double bx2, long doubl
                    long double py1, long double px2, long double py2, long double& x, long double& y);
 // +1 when b lies left of the direction a (cross product a x b > 0), -1 when right, 0 on it.
 int TurnSign(long double ax, long double ay, long double bx, long double by);
-
-// The profile of the active project's selected site whose strip holds row y; -1
-// when there is none, or no active project or selected site.
-int32_t ProfileIndexAtStripY(int32_t y);
 
 class TProfile : public TComponent, public IProjectProfile {
 public:
@@ -138,66 +135,60 @@ public:
   float GetMeasureStepForGPS() const { return FGps.GetMeasureStepForGPS(); }
   void GetMeasureStepForGPSandPxTo1M() { FGps.GetMeasureStepForGPSandPxTo1M(); }
 
-  // ---- Strip scale and screen conversions (profile_strip.cpp) ------------------------
-  // The strip panel shows one strip per shown profile of the selected site, all at
-  // the reference profile's scale; columns count the distance from the base line,
-  // rows the depth. z is a zoom in thousandths (the site's ZoomFactor). Strip
-  // columns and rows saturate at the 32-bit range.
-
-  // The profile's own scale factors: ProfilePxTo1M = the data's pixels for 1 m
-  // (proportion PropInM11, zoom 1000), ProfilePxTo1Time = the time of 1 pixel
-  // at zoom 1000, ProfileProportionalCoefic = the data's proportional
-  // coefficient; 1, 1, 1 for a missing file.
-  void ComputeScaleFactors();
-  // The strip is drawn mirrored: exactly one of (recorded flipped, Angle < 0).
-  bool isFlipHorz() const;
-  // The proportion factor of a code: 1/k, 3/k, 5/k (k = the data's trace step over
-  // sample step; 1 when k is not positive), 0.5, 1, 2, 1/3, 0.25.
-  long double GetProportional(TProportional PropCf) const;
-  // The length conversions give 1 without a site, with z <= 0, or when a scale
-  // they need is not positive.
-  // Metres for i strip pixels (the reference scale).
-  long double PxToLength(int64_t i, TProportional PropCf, int32_t z) const;
-  // Metres for i pixels of the profile's own scale.
-  long double PxToLengthNoDivEtalon(int64_t i, TProportional PropCf, int32_t z) const;
-  // Strip pixels for e metres: rounded before the proportion factor and after it.
-  int32_t LengthToPx(long double e, TProportional PropCf, int32_t z) const;
-  // Time of i strip pixels.
-  long double PxToTime(int64_t i, int32_t z) const;
-
-  // Columns. GetXchart and the row conversions below that take iSite compute
-  // only for iSite <= -1000 (this profile in its own site) and give 0 otherwise.
-  int32_t GetXchart(long double X, int32_t iSite, int32_t iProfile, bool isFlipHorz) const;
-  // Distance along the profile of strip column X, and its inverse.
-  long double GetX_Metr(int32_t X) const;
-  int32_t GetMetr_X(long double XMetr) const;
-
-  // Rows; -1000 stands for "outside the strip".
-  int32_t GetYchart(long double Y, int32_t iSite, int32_t iProfile) const;
-  int32_t GetYchartSurf(long double Y, int32_t iSite, int32_t iProfile) const;
-  // The row of depth Y; when it lies outside the strip, the segment from
-  // (X_from, Y_from) to (X_to, row) is cut at the strip's edge into
-  // (X_toSEC, Y_toSEC) and isCalcPoint stays true.
+  // ---- The strip on the strip panel (profile_strip.h) ---------------------------------
+  TProfileStrip& Strip() { return FStrip; }
+  const TProfileStrip& Strip() const { return FStrip; }
+  void ComputeScaleFactors() { FStrip.ComputeScaleFactors(); }
+  bool isFlipHorz() const { return FStrip.isFlipHorz(); }
+  long double GetProportional(TProportional PropCf) const { return FStrip.GetProportional(PropCf); }
+  long double PxToLength(int64_t i, TProportional PropCf, int32_t z) const { return FStrip.PxToLength(i, PropCf, z); }
+  long double PxToLengthNoDivEtalon(int64_t i, TProportional PropCf, int32_t z) const {
+    return FStrip.PxToLengthNoDivEtalon(i, PropCf, z);
+  }
+  int32_t LengthToPx(long double e, TProportional PropCf, int32_t z) const { return FStrip.LengthToPx(e, PropCf, z); }
+  long double PxToTime(int64_t i, int32_t z) const { return FStrip.PxToTime(i, z); }
+  int32_t GetXchart(long double X, int32_t iSite, int32_t iProfile, bool isFlipHorz) const {
+    return FStrip.GetXchart(X, iSite, iProfile, isFlipHorz);
+  }
+  long double GetX_Metr(int32_t X) const { return FStrip.GetX_Metr(X); }
+  int32_t GetMetr_X(long double XMetr) const { return FStrip.GetMetr_X(XMetr); }
+  int32_t GetYchart(long double Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetYchart(Y, iSite, iProfile);
+  }
+  int32_t GetYchartSurf(long double Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetYchartSurf(Y, iSite, iProfile);
+  }
   int32_t GetYchartLineCorrect(int32_t X_from, int32_t Y_from, int32_t X_to, long double Y, int32_t iSite,
-                               int32_t iProfile, int32_t& X_toSEC, int32_t& Y_toSEC, bool& isCalcPoint) const;
-  // The row inside the strip of screen row Y, and the reverse. iSite < 0 is the
-  // project's selected site (beyond its sites: the last); iProfile < 0 searches
-  // that site's strips for the one under Y (iSelProfile := it), beyond its
-  // profiles: the last. 0 and iSelProfile -1 when nothing is found.
+                               int32_t iProfile, int32_t& X_toSEC, int32_t& Y_toSEC, bool& isCalcPoint) const {
+    return FStrip.GetYchartLineCorrect(X_from, Y_from, X_to, Y, iSite, iProfile, X_toSEC, Y_toSEC, isCalcPoint);
+  }
   int32_t GetYforProfileStartY(int32_t Y, int32_t iSite, int32_t iProfile, long double& RightAxis_Minimum,
-                               int32_t& iSelProfile) const;
+                               int32_t& iSelProfile) const {
+    return FStrip.GetYforProfileStartY(Y, iSite, iProfile, RightAxis_Minimum, iSelProfile);
+  }
   int32_t GetProfileStartYforY(int32_t Y, int32_t iSite, int32_t iProfile, long double& RightAxis_Minimum,
-                               int32_t& iSelProfile) const;
-  long double GetY_Metr(int32_t Y, int32_t iSite, int32_t iProfile) const;
-  int32_t GetMetr_Y(long double YMetr) const;
-  long double GetY_MetrSurf(int32_t Y, int32_t iSite, int32_t iProfile) const;
-  long double GetY_Time(int32_t Y, int32_t iSite, int32_t iProfile) const;
-
-  // Trace and sample under a strip point, and the strip point of a trace and sample.
-  void GetTraceSampleForXYscreen(int32_t X, int32_t Y, int32_t& X_tr, int32_t& Y_sample) const;
-  void GetXYscreenForTraceSample(int32_t X_tr, int32_t Y_sample, int32_t& X, int32_t& Y) const;
-  // Scales the segment (X3, Y3)-(X4, Y4) about its start to the reference scale.
-  void SetZoomToEtalon(int32_t& X3, int32_t& Y3, int32_t& X4, int32_t& Y4) const;
+                               int32_t& iSelProfile) const {
+    return FStrip.GetProfileStartYforY(Y, iSite, iProfile, RightAxis_Minimum, iSelProfile);
+  }
+  long double GetY_Metr(int32_t Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetY_Metr(Y, iSite, iProfile);
+  }
+  int32_t GetMetr_Y(long double YMetr) const { return FStrip.GetMetr_Y(YMetr); }
+  long double GetY_MetrSurf(int32_t Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetY_MetrSurf(Y, iSite, iProfile);
+  }
+  long double GetY_Time(int32_t Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetY_Time(Y, iSite, iProfile);
+  }
+  void GetTraceSampleForXYscreen(int32_t X, int32_t Y, int32_t& X_tr, int32_t& Y_sample) const {
+    FStrip.GetTraceSampleForXYscreen(X, Y, X_tr, Y_sample);
+  }
+  void GetXYscreenForTraceSample(int32_t X_tr, int32_t Y_sample, int32_t& X, int32_t& Y) const {
+    FStrip.GetXYscreenForTraceSample(X_tr, Y_sample, X, Y);
+  }
+  void SetZoomToEtalon(int32_t& X3, int32_t& Y3, int32_t& X4, int32_t& Y4) const {
+    FStrip.SetZoomToEtalon(X3, Y3, X4, Y4);
+  }
 
   // ---- Marks (profile_marks.cpp) ------------------------------------------------------
   // The marker tools of the strip panel; X, Y are strip-panel pixels. They read
@@ -272,19 +263,7 @@ public:
   TSettingData* Settings() const;
 
   T2Dview* D2view = nullptr;
-  TBitmap* BmpAfterZoom = nullptr;
-  int32_t NumInPB = -1;
-  int32_t BackImage_StartX = 0, BackImage_EndX = 0, BackImage_Width = 100, BackImage_Height = 100;
-  long double TopAxis_Minimum = 0, TopAxis_Maximum = 0, LeftAxis_Minimum = 0, LeftAxis_Maximum = 0;
-  long double RightAxis_Minimum = 0, RightAxis_Maximum = 0;
-  int32_t ProfileChart_Width = 0, ProfileChart_Height = 0, ProfileChart_StartY = 0;
-  long double ProfilePxTo1M = 0, ProfilePxTo1Time = 0, ProfileProportionalCoefic = 0;
   int32_t indImgTree = 3;
-  bool isRealResizeBMP = true;
-  // The strip was found too large to show as asked: the user was told once in
-  // a message; later rebuilds only note it in the window's status line.
-  bool TooLargeTold = false;
-  int32_t PlusYClipBmp = 0;
   int32_t NumChannal = 0, CountChannalFRN = 1, MasterChannal = 0;
   int32_t dDeviceX = 0, dDeviceY = 0, dDeviceZ = 0;
   bool DualFrequenceGPRDevice = false;
@@ -298,20 +277,6 @@ private:
   // Step 9 of the placement: the marker tick across the profile.
   void TickVector();
   void PlaceMarkers();
-  // The strip conversions' shared terms (profile_strip.cpp).
-  int32_t Zoom() const;
-  int32_t SelectedSiteZoom() const;
-  long double EtalonRatio() const;
-  long double ProjectionFactor() const;
-  TProportional WindowProportional() const;
-  bool StripMirrored() const;
-  int32_t StripImageWidthAt(long double g) const;
-  int32_t NullShiftRows(int32_t z) const;
-  int32_t StripRow(int64_t row) const;
-  // The selection of GetYforProfileStartY; false when there is nothing to select.
-  bool SelectStripProfile(int32_t Y, int32_t iSite, int32_t iProfile, bool fromScreen,
-                          long double& RightAxis_Minimum, int32_t& iSelProfile, int32_t& result) const;
-
   // The marks' shared steps (profile_marks.cpp).
   TComponent* Window() const;
   int32_t IndexInSite() const;
@@ -354,7 +319,6 @@ private:
 
   // A new empty channel store owned by the profile.
   void NewView();
-  void StripDefaults();
 
   long double FXStart = 0, FYStart = 0, FXStop = 0, FYStop = 0;
   long double FXaStart = 0, FYaStart = 0, FXaStop = 0, FYaStop = 0;
@@ -364,4 +328,5 @@ private:
   int32_t FDistanceToMaster = 0;
   TSite* FSite = nullptr;
   TProfileGpsTrack FGps{*this};
+  TProfileStrip FStrip{*this};
 };

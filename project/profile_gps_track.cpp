@@ -293,7 +293,7 @@ bool TProfileGpsTrack::GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, dou
 }
 
 void TProfileGpsTrack::GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
-                                      long double& YgrStartGPS) const {
+                                              long double& YgrStartGPS) const {
   XStartGPS = YStartGPS = 0;
   const int64_t n = std::max<int64_t>(profile_.D2view->NumTraces(), 0);
   long double north = 0, east = 0, lat = 0, lon = 0;
@@ -324,7 +324,7 @@ void TProfileGpsTrack::GetMeasureStepForGPSandPxTo1M() {
   if (settings->GetWheelMult() != 0)
     settings->SetWheelStep(static_cast<double>(static_cast<float>(GetMeasureStepForGPS() * 1000.0)) /
                            settings->GetWheelMult());
-  profile_.isRealResizeBMP = true;
+  profile_.Strip().SetRealResizeBMP(true);
   profile_.ComputeScaleFactors();
 }
 

@@ -71,14 +71,16 @@ void TProfile::AddMark(int32_t X, int32_t Y) {
   TSettingData* settings = Settings();
   IStripPanelHost& strip = StripPanelHostOf(Window());
   const IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
-  const int32_t z = Zoom();
+  const int32_t z = FStrip.Zoom();
   const int32_t scroll = strip.DepthScrollPosition();
   const long double depth =
-      PxToLength(int64_t{Y} + scroll - ProfileChart_StartY - NullShiftRows(z), PropInM11, z);
+      PxToLength(int64_t{Y} + scroll - FStrip.ProfileChart_StartY() - FStrip.NullShiftRows(z), PropInM11, z);
   int32_t selected = -1;
-  const int32_t r = GetYforProfileStartY(Y, -1000, -1, RightAxis_Minimum, selected);
-  if (X < BackImage_StartX || X > BackImage_EndX) return;
-  if (int64_t{r} + std::abs(int64_t{scroll}) > BackImage_Height) return;
+  TStripAxisRanges axes = FStrip.AxisRanges();
+  const int32_t r = FStrip.GetYforProfileStartY(Y, -1000, -1, axes.RightAxis_Minimum, selected);
+  FStrip.SetAxisRanges(axes);
+  if (X < FStrip.BackImage_StartX() || X > FStrip.BackImage_EndX()) return;
+  if (int64_t{r} + std::abs(int64_t{scroll}) > FStrip.BackImage_Height()) return;
   long double axis = 0;
   if (!TopAxisValueAt(X, false, axis)) return;
 
@@ -118,8 +120,8 @@ void TProfile::AddMarkSurf(int32_t X, int32_t /*Y*/) {
   TSettingData* settings = Settings();
   IStripPanelHost& strip = StripPanelHostOf(Window());
   const IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
-  const long double topDepth = GetY_MetrSurf(ProfileChart_StartY + 1, -1000, -1);
-  if (X < BackImage_StartX || X > BackImage_EndX) return;
+  const long double topDepth = GetY_MetrSurf(FStrip.ProfileChart_StartY() + 1, -1000, -1);
+  if (X < FStrip.BackImage_StartX() || X > FStrip.BackImage_EndX()) return;
   long double axis = 0;
   if (!TopAxisValueAt(X, false, axis)) return;
 
@@ -189,16 +191,18 @@ void TProfile::AddPolyLineMark(int32_t X, int32_t Y) {
   if (!D2view || !FSite) return;
   TSettingData* settings = Settings();
   const IStripPanelHost& strip = StripPanelHostOf(Window());
-  const int32_t z = Zoom();
+  const int32_t z = FStrip.Zoom();
   const int32_t scroll = strip.DepthScrollPosition();
   // The zero-time rows at the profile's own scale.
   const int32_t nullRows =
       z > 0 ? RoundToInt32(static_cast<long double>(settings->GetNullShift()) * 1000 / z) : 0;
-  const long double depth = PxToLength(int64_t{Y} + scroll - ProfileChart_StartY - nullRows, PropInM11, z);
+  const long double depth = PxToLength(int64_t{Y} + scroll - FStrip.ProfileChart_StartY() - nullRows, PropInM11, z);
   int32_t selected = -1;
-  const int32_t r = GetYforProfileStartY(Y, -1000, -1, RightAxis_Minimum, selected);
-  if (X < BackImage_StartX || X > BackImage_EndX) return;
-  if (int64_t{r} + std::abs(int64_t{scroll}) > BackImage_Height) return;
+  TStripAxisRanges axes = FStrip.AxisRanges();
+  const int32_t r = FStrip.GetYforProfileStartY(Y, -1000, -1, axes.RightAxis_Minimum, selected);
+  FStrip.SetAxisRanges(axes);
+  if (X < FStrip.BackImage_StartX() || X > FStrip.BackImage_EndX()) return;
+  if (int64_t{r} + std::abs(int64_t{scroll}) > FStrip.BackImage_Height()) return;
   long double axis = 0, trace = 0;
   if (!TopAxisValueAt(X, false, axis)) return;
   const bool asTrace = isGPS() && settings->GetTopoType() == ttNil;
@@ -237,7 +241,7 @@ TTypeMarker TProfile::isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) c
   for (int i = 0; i < surface->Count(); ++i) {
     const TSurfaceMarker* m = surface->GetSurfaceMarker(i);
     if (Distance(X, GetXchart(m->GetXMark(), -1000, -1, flip)) <= MarkReachX &&
-        int64_t{Y} - ProfileChart_StartY <= SurfaceReachY) {
+        int64_t{Y} - FStrip.ProfileChart_StartY() <= SurfaceReachY) {
       indxSelObj = i;
       return tmSurf;
     }
@@ -281,7 +285,7 @@ void TProfile::DelMark(int32_t X, int32_t Y) {
   for (int i = 0; i < settings->SurfaceMarkersArray->Count(); ++i) {
     const TSurfaceMarker* m = settings->SurfaceMarkersArray->GetSurfaceMarker(i);
     const int64_t dx = std::abs(int64_t{X} - GetXchart(m->GetXMark(), -1000, -1, flip));
-    if (dx > MarkReachX || int64_t{Y} - ProfileChart_StartY > SurfaceReachY) continue;
+    if (dx > MarkReachX || int64_t{Y} - FStrip.ProfileChart_StartY() > SurfaceReachY) continue;
     if (dx < best) {
       best = static_cast<long double>(dx);
       iSurface = i;

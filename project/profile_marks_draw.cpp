@@ -82,7 +82,7 @@ void TProfile::ReDrawMarks() {
   // Surface markers: a yellow triangle at the strip's top.
   if (FSite->ShowSurfaceMarker) {
     const int32_t selected = SelectedMarker(tmSurf);
-    const int32_t yt = GetYchartSurf(GetY_MetrSurf(ProfileChart_StartY + 1, -1000, -1), -1000, -1);
+    const int32_t yt = GetYchartSurf(GetY_MetrSurf(FStrip.ProfileChart_StartY() + 1, -1000, -1), -1000, -1);
     const TSurfeMarkersData* surface = settings->SurfaceMarkersArray;
     for (int i = 0; i < surface->Count(); ++i) {
       const TSurfaceMarker* m = surface->GetSurfaceMarker(i);
@@ -125,7 +125,8 @@ void TProfile::ReDrawMarks() {
         nodes.push_back(n);
       }
       const auto inside = [&](const TStripNode& n) {
-        return n.row >= ProfileChart_StartY && int64_t{n.row} <= int64_t{ProfileChart_StartY} + ProfileChart_Height;
+        return n.row >= FStrip.ProfileChart_StartY() &&
+               int64_t{n.row} <= int64_t{FStrip.ProfileChart_StartY()} + FStrip.ProfileChart_Height();
       };
       const auto usePen = [&] {
         SolidPen(*canvas, line->GetMarkColor(), width);
@@ -140,7 +141,7 @@ void TProfile::ReDrawMarks() {
           canvas->LineTo(nodes[0].x, below == -1000 ? nodes[0].row + 1 : below);
         }
       }
-      const int64_t top = ProfileChart_StartY, bottom = top + ProfileChart_Height;
+      const int64_t top = FStrip.ProfileChart_StartY(), bottom = top + FStrip.ProfileChart_Height();
       for (size_t i = 1; i < nodes.size(); ++i) {
         const TStripNode& a = nodes[i - 1];
         const TStripNode& b = nodes[i];
@@ -180,10 +181,10 @@ void TProfile::ReDrawMarks() {
     const long double shift = static_cast<long double>(settings->GetStartXShift()) / 100000;
     distance = settings->GetWasFlip() ? -minTop + D2view->ProfileLength() + shift : -minTop - shift;
   }
-  const int32_t column = LengthToPx(distance, WindowProportional(), Zoom());
+  const int32_t column = LengthToPx(distance, FStrip.WindowProportional(), FStrip.Zoom());
   if (column >= 0) {
     SolidPen(*canvas, clBlue, 2);
-    canvas->MoveTo(column, ProfileChart_StartY);
-    canvas->LineTo(column, SaturateToInt32(int64_t{ProfileChart_StartY} + ProfileChart_Height));
+    canvas->MoveTo(column, FStrip.ProfileChart_StartY());
+    canvas->LineTo(column, SaturateToInt32(int64_t{FStrip.ProfileChart_StartY()} + FStrip.ProfileChart_Height()));
   }
 }

@@ -199,7 +199,7 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
       line(QStringLiteral("[PROFILE]"));
       num("INDXPROFILE", j);
       key("FILENAME", fileName);
-      num("NUMINPB", profile.NumInPB);
+      num("NUMINPB", profile.Strip().NumInPB());
       if (profile.ModeRadar() == 0) key("VISIBLE", profile.Visible ? QStringLiteral("1") : QStringLiteral("0"));
       if (progress) {
         progress->StepProgress();

@@ -187,9 +187,9 @@ void TSite::SetEtalonParamProfile(int indxProfile) {
   if (!reference || IsMissingFile(*reference)) return;
   SpeedLightForAll = reference->Settings()->GetSpeedLight();
   reference->ComputeScaleFactors();
-  EtalonPxTo1M = reference->ProfilePxTo1M;
-  EtalonPxTo1Time = reference->ProfilePxTo1Time;
-  EtalonProportionalCoefic = reference->ProfileProportionalCoefic;
+  EtalonPxTo1M = reference->Strip().ProfilePxTo1M();
+  EtalonPxTo1Time = reference->Strip().ProfilePxTo1Time();
+  EtalonProportionalCoefic = reference->Strip().ProfileProportionalCoefic();
   EtalonFileName = reference->Settings()->GetFileName();
   for (TProfile* p : FProfiles) {
     p->ComputeScaleFactors();
@@ -223,9 +223,9 @@ void TSite::ChangeSpeedLightForAllProfiles() {
   if (reference) {
     giveSpeed(*reference);
     if (!IsMissingFile(*reference)) {
-      EtalonPxTo1M = reference->ProfilePxTo1M;
-      EtalonPxTo1Time = reference->ProfilePxTo1Time;
-      EtalonProportionalCoefic = reference->ProfileProportionalCoefic;
+      EtalonPxTo1M = reference->Strip().ProfilePxTo1M();
+      EtalonPxTo1Time = reference->Strip().ProfilePxTo1Time();
+      EtalonProportionalCoefic = reference->Strip().ProfileProportionalCoefic();
     }
   }
   for (TProfile* p : FProfiles)
@@ -269,7 +269,7 @@ void TSite::DelProfilesAtFileName(const QString& FName) {
 }
 
 void TSite::SetRealResizeProfileBMP() {
-  for (TProfile* p : FProfiles) p->isRealResizeBMP = true;
+  for (TProfile* p : FProfiles) p->Strip().SetRealResizeBMP(true);
 }
 
 void TSite::RecalculeteGPSprofiles(TTypeProfiles tpProf) {

@@ -137,7 +137,7 @@ void TSite::ReportRefused(const TDataFilesCall& call) {
 // ---- Placing a channel ------------------------------------------------------------------
 
 void TSite::PlaceChannel(TProfile* P, bool container, int32_t ch, int32_t master, TDataFilesCall& call) {
-  P->NumInPB = -1;
+  P->Strip().SetNumInPB(-1);
   if (!container || master < 0) {
     P->SetGroupRadar(0);
     P->SetModeRadar(0);
@@ -180,7 +180,7 @@ bool TSite::KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32
     return false;
   }
   P->Settings()->SetNeedForSave(false);
-  P->isRealResizeBMP = true;
+  P->Strip().SetRealResizeBMP(true);
   if (IsMissingDataFile(FileNameOf(*P))) {
     P->Settings()->SetStartYShift(Aside_forGreyProf);
     Aside_forGreyProf = SaturateToInt32(int64_t{Aside_forGreyProf} + 100000);
@@ -363,9 +363,9 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
     }
     if (EtalonPxTo1M == 0) {
       P->ComputeScaleFactors();
-      EtalonPxTo1M = P->ProfilePxTo1M;
-      EtalonPxTo1Time = P->ProfilePxTo1Time;
-      EtalonProportionalCoefic = P->ProfileProportionalCoefic;
+      EtalonPxTo1M = P->Strip().ProfilePxTo1M();
+      EtalonPxTo1Time = P->Strip().ProfilePxTo1Time();
+      EtalonProportionalCoefic = P->Strip().ProfileProportionalCoefic();
       EtalonFileName = FileNameOf(*P);
     }
     P->ComputeScaleFactors();
@@ -535,9 +535,9 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
           site->ChangeSpeedLightForAllProfiles();
         }
         P->ComputeScaleFactors();
-        site->EtalonPxTo1M = P->ProfilePxTo1M;
-        site->EtalonPxTo1Time = P->ProfilePxTo1Time;
-        site->EtalonProportionalCoefic = P->ProfileProportionalCoefic;
+        site->EtalonPxTo1M = P->Strip().ProfilePxTo1M();
+        site->EtalonPxTo1Time = P->Strip().ProfilePxTo1Time();
+        site->EtalonProportionalCoefic = P->Strip().ProfileProportionalCoefic();
         site->EtalonFileName = FileNameOf(*P);
       }
       P->ComputeScaleFactors();

@@ -42,7 +42,7 @@ void TSite::PaintSite() {
   for (int i = 0; i < ProfilesCount(); ++i) {
     rulers.PaintProfile(Index, i);
     const TProfile* p = FProfiles[static_cast<size_t>(i)];
-    if (p->BmpAfterZoom) tallest = std::max(tallest, p->BmpAfterZoom->Height());
+    if (const TBitmap* picture = p->Strip().BmpAfterZoom()) tallest = std::max(tallest, picture->Height());
   }
   maxHeightForDepth = tallest;
   TScrollBar* bar = rulers.DepthScrollBar();
@@ -70,13 +70,15 @@ void TSite::GetMinMaxSizeAxis() {
   maxTopAxis = maxLeftAxis = maxRightAxis = ciNoMaximum;
   for (int s = 0; s < project->SitesCount(); ++s) {
     for (TProfile* p : project->GetSite(s)->Profiles()) {
-      if (p->NumInPB < 0) continue;
+      if (p->Strip().NumInPB() < 0) continue;
       p->Recalculate();
-      p->TopAxis_Minimum = std::min(p->YaStart(), p->YaStop());
-      p->TopAxis_Maximum = std::max(p->YaStart(), p->YaStop());
-      Widen(minTopAxis, maxTopAxis, p->TopAxis_Minimum, p->TopAxis_Maximum);
-      Widen(minLeftAxis, maxLeftAxis, p->LeftAxis_Minimum, p->LeftAxis_Maximum);
-      Widen(minRightAxis, maxRightAxis, p->RightAxis_Minimum, p->RightAxis_Maximum);
+      TStripAxisRanges axes = p->Strip().AxisRanges();
+      axes.TopAxis_Minimum = std::min(p->YaStart(), p->YaStop());
+      axes.TopAxis_Maximum = std::max(p->YaStart(), p->YaStop());
+      p->Strip().SetAxisRanges(axes);
+      Widen(minTopAxis, maxTopAxis, axes.TopAxis_Minimum, axes.TopAxis_Maximum);
+      Widen(minLeftAxis, maxLeftAxis, axes.LeftAxis_Minimum, axes.LeftAxis_Maximum);
+      Widen(minRightAxis, maxRightAxis, axes.RightAxis_Minimum, axes.RightAxis_Maximum);
     }
   }
 
@@ -88,23 +90,19 @@ void TSite::GetMinMaxSizeAxis() {
   long double lastTopMaximum = maxTopAxis;
   for (int s = 0; s < project->SitesCount(); ++s) {
     for (TProfile* p : project->GetSite(s)->Profiles()) {
-      if (p->NumInPB < 0) continue;
+      if (p->Strip().NumInPB() < 0) continue;
       width = p->LengthToPx(maxTopAxis - minTopAxis, code, z);
       const int32_t pxPerMetre = p->LengthToPx(1, code, z);
-      p->TopAxis_Minimum = minTopAxis;
-      p->TopAxis_Maximum = maxTopAxis;
-      p->LeftAxis_Minimum = minLeftAxis;
-      p->LeftAxis_Maximum = maxLeftAxis;
-      p->RightAxis_Minimum = minRightAxis;
-      p->RightAxis_Maximum = maxRightAxis;
-      p->ProfileChart_Width = width;
+      TStripAxisRanges axes{minTopAxis, maxTopAxis, minLeftAxis, maxLeftAxis, minRightAxis, maxRightAxis};
+      p->Strip().SetProfileChart_Width(width);
       if (static_cast<int64_t>(scrollWidth) > static_cast<int64_t>(width) + margin) {
         width = scrollWidth - margin;
-        p->ProfileChart_Width = width;
+        p->Strip().SetProfileChart_Width(width);
         // At a scale of less than a pixel per metre the strip keeps its range.
-        if (pxPerMetre != 0) p->TopAxis_Maximum = minTopAxis + static_cast<long double>(width) / pxPerMetre;
+        if (pxPerMetre != 0) axes.TopAxis_Maximum = minTopAxis + static_cast<long double>(width) / pxPerMetre;
       }
-      lastTopMaximum = p->TopAxis_Maximum;
+      p->Strip().SetAxisRanges(axes);
+      lastTopMaximum = axes.TopAxis_Maximum;
     }
   }
 

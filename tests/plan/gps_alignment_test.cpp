@@ -224,8 +224,10 @@ TEST_F(GpsAlignment, TheOriginComesFromTheFirstProfileWithAFixAndTheOthersStandF
   // Trace t of the track takes the line named t + 1, relative to the line named 1.
   const TPlane t1 = PlaneOf({second.latMin + 0.0001, second.lonMin + 0.0001});
   const TPlane t51 = PlaneOf({second.latMin + 0.0051, second.lonMin + 0.0051});
-  EXPECT_NEAR(p->Gps().GPStrack()->XValue(50) - p->Gps().GPStrack()->XValue(0), static_cast<double>(t51.East - t1.East), 1e-3);
-  EXPECT_NEAR(p->Gps().GPStrack()->YValue(50) - p->Gps().GPStrack()->YValue(0), static_cast<double>(t51.North - t1.North), 1e-3);
+  EXPECT_NEAR(p->Gps().GPStrack()->XValue(50) - p->Gps().GPStrack()->XValue(0), static_cast<double>(t51.East - t1.East),
+              1e-3);
+  EXPECT_NEAR(p->Gps().GPStrack()->YValue(50) - p->Gps().GPStrack()->YValue(0),
+              static_cast<double>(t51.North - t1.North), 1e-3);
 }
 
 TEST_F(GpsAlignment, AMasterOffMoreThanTenUnitsMovesItsGroupByTheDifference) {
@@ -298,7 +300,10 @@ TEST_F(GpsAlignment, SlavesTakeTheReferencesLinesAndATrackParallelToIts) {
                                   static_cast<double>(slave->YStart() - master->YStart()));
       ASSERT_EQ(slave->Gps().xGPS().size(), master->Gps().xGPS().size());
       for (size_t i = 1; i + 1 < slave->Gps().xGPS().size(); ++i) {
-        ASSERT_NEAR(std::hypot(slave->Gps().xGPS()[i] - master->Gps().xGPS()[i], slave->Gps().yGPS()[i] - master->Gps().yGPS()[i]), d, 1e-6) << i;
+        ASSERT_NEAR(std::hypot(slave->Gps().xGPS()[i] - master->Gps().xGPS()[i],
+                               slave->Gps().yGPS()[i] - master->Gps().yGPS()[i]),
+                    d, 1e-6)
+            << i;
       }
       ASSERT_NE(slave->Gps().GPStrack(), nullptr);
       ASSERT_EQ(slave->Gps().GPStrack()->Count(), kTraces);

@@ -104,7 +104,7 @@ protected:
       picture->Canvas()->Brush()->SetColor(0x909090);
       picture->Canvas()->FillRect(Rect(0, 0, 1000, 64));
       p->Settings()->Bmp = std::move(picture);
-      p->isRealResizeBMP = true;
+      p->Strip().SetRealResizeBMP(true);
     }
     env.site->SetEtalonParamProfile(0);
     env.form->AfterChangeZoom(9);

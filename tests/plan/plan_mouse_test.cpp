@@ -238,7 +238,7 @@ public:
       picture->Canvas()->Brush()->SetColor(0x909090);
       picture->Canvas()->FillRect(Rect(0, 0, 1000, 64));
       p->Settings()->Bmp = std::move(picture);
-      p->isRealResizeBMP = true;
+      p->Strip().SetRealResizeBMP(true);
     }
     site->SetEtalonParamProfile(0);
   }
@@ -261,7 +261,7 @@ public:
   }
   TPoint SurfaceAt(int i) {
     const TSurfaceMarker* m = P()->Settings()->SurfaceMarkersArray->GetSurfaceMarker(i);
-    return TPoint{At(P(), m->GetNumTrace(), 0).X, P()->ProfileChart_StartY + 6};
+    return TPoint{At(P(), m->GetNumTrace(), 0).X, P()->Strip().ProfileChart_StartY() + 6};
   }
   TPoint NodeAt(int line, int node) {
     TPoint n;
@@ -496,7 +496,8 @@ TEST_F(PlanMouse, APressOnTheBareStripOpensTheProfilesPanelAndOtherPressesDoNoth
   const int objects = P()->Settings()->ObjectMarkersArray->Count();
   int lastStripBottom = 0;
   for (TProfile* p : Site(0)->Profiles())
-    if (p->NumInPB >= 0) lastStripBottom = std::max(lastStripBottom, p->ProfileChart_StartY + p->ProfileChart_Height);
+    if (p->Strip().NumInPB() >= 0)
+      lastStripBottom = std::max(lastStripBottom, p->Strip().ProfileChart_StartY() + p->Strip().ProfileChart_Height());
   ASSERT_LT(lastStripBottom + 2, form->PB->Height()) << "room below the last strip";
   for (TToolButton* tool : {form->SelectToolButton, form->AddObjectMarkerToolButton}) {
     ChooseTool(tool);
@@ -735,7 +736,8 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: %1").arg(trace)));
   // The grey cursor mark sits on the track point of that trace.
   const TPlanTransform& t = form->PlanTransform();
-  const int px = t.X0 + static_cast<int>(std::lround(p->Gps().xGPS()[static_cast<size_t>(trace)] * static_cast<double>(t.kx)));
+  const int px =
+      t.X0 + static_cast<int>(std::lround(p->Gps().xGPS()[static_cast<size_t>(trace)] * static_cast<double>(t.kx)));
   const int py = t.Y0 - static_cast<int>(std::lround(3 * static_cast<double>(t.ky)));
   int grey = 0;
   for (int dy = -4; dy <= 6; ++dy)

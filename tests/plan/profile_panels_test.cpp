@@ -392,7 +392,8 @@ TEST_F(ProfilePanels, BlurGpsSmoothsTheTrackShownOnThePlan) {
   ASSERT_EQ(track->Gps().GPStrack()->Count(), kTraces);
   EXPECT_LT(track->Gps().GPStrack()->XValue(50) - line, 3);
   EXPECT_GT(track->Gps().GPStrack()->XValue(50) - line, 0.5);
-  for (int k : {0, 50, kTraces - 1}) EXPECT_EQ(track->Gps().GPStrack()->XValue(k), track->Gps().xGPS()[static_cast<size_t>(k)]);
+  for (int k : {0, 50, kTraces - 1})
+    EXPECT_EQ(track->Gps().GPStrack()->XValue(k), track->Gps().xGPS()[static_cast<size_t>(k)]);
 }
 
 TEST_F(ProfilePanels, BlurGpsOnTheMasterRedrawsTheGroupsOtherTracksParallel) {

@@ -162,7 +162,7 @@ protected:
   }
   std::vector<int32_t> StripNumbers(TSite* site) {
     std::vector<int32_t> out;
-    for (int i = 0; i < site->ProfilesCount(); ++i) out.push_back(site->Profile(i)->NumInPB);
+    for (int i = 0; i < site->ProfilesCount(); ++i) out.push_back(site->Profile(i)->Strip().NumInPB());
     return out;
   }
 
@@ -386,8 +386,8 @@ TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   const double time = static_cast<double>(p3->PxToTime(H, Site()->ZoomFactor));
   EXPECT_NEAR(form->LeftRulers()[0]->LeftAxis()->Maximum() - form->LeftRulers()[0]->LeftAxis()->Minimum(), time, 1e-9);
   // The first strip given out is the lowest.
-  EXPECT_EQ(Site()->Profile(0)->ProfileChart_StartY, 2 * H);
-  EXPECT_EQ(Site()->Profile(3)->ProfileChart_StartY, 0);
+  EXPECT_EQ(Site()->Profile(0)->Strip().ProfileChart_StartY(), 2 * H);
+  EXPECT_EQ(Site()->Profile(3)->Strip().ProfileChart_StartY(), 0);
   // The tree tells the strips apart.
   EXPECT_EQ(ProfileNode(0, 0)->ImageIndex(), 6);
   EXPECT_EQ(ProfileNode(0, 2)->ImageIndex(), 5);
@@ -465,7 +465,7 @@ TEST_F(ProjectTree, AStripBoxTooLowForAStripBuildsNoRulers) {
   EXPECT_TRUE(form->RightRulers().empty());
   EXPECT_TRUE(form->LeftRulers().empty());
   EXPECT_EQ(StripNumbers(Site()), (std::vector<int32_t>{0, 1, 2}));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Site()->Profile(i)->ProfileChart_Height, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Site()->Profile(i)->Strip().ProfileChart_Height(), 1);
 }
 
 TEST_F(ProjectTree, LeavingAChangedChannelSavesEveryChangedChannelOfItsGroup) {
@@ -854,7 +854,7 @@ TEST_F(ProjectTree, AClickOnAProfilesPictureTogglesItAndOnASliceFolderAllSlices)
   pressPicture(ProfileNode(0, 1));
   EXPECT_FALSE(Site()->Profile(1)->Visible);
   EXPECT_EQ(ProfileNode(0, 1)->ImageIndex(), 59);
-  EXPECT_EQ(Site()->Profile(1)->NumInPB, -1);
+  EXPECT_EQ(Site()->Profile(1)->Strip().NumInPB(), -1);
   // A press beside the picture only selects.
   UserClick(ProfileNode(0, 1));
   EXPECT_FALSE(Site()->Profile(1)->Visible);

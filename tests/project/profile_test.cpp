@@ -314,8 +314,8 @@ TEST(ProfileSaveParams, ProjectFileKeys) {
   EXPECT_EQ(p->Settings()->GetStartXShift(), -123);
   EXPECT_EQ(p->Settings()->GetStartYShift(), 456);
   EXPECT_EQ(p->Settings()->GetAngle(), 100);
-  EXPECT_EQ(p->NumInPB, 3);
-  EXPECT_EQ(p->ProfilePxTo1M, 12.5L);
+  EXPECT_EQ(p->Strip().NumInPB(), 3);
+  EXPECT_EQ(p->Strip().ProfilePxTo1M(), 12.5L);
   for (const char* bad : {"STARTXSHIFT=abc", "AZIMUTH=4294967296", "NUMINPB=1.5", "PROFILEPXTO1TIME=1,5"})
     EXPECT_THROW(p->SetSaveParams(QString::fromLatin1(bad)), EConvertError) << bad;
   EXPECT_EQ(p->Settings()->GetStartXShift(), -123);
@@ -465,7 +465,8 @@ TEST(ProfileGps, ArcClosesItsCircle) {
   ASSERT_EQ(p->Gps().xGPS().size(), 1000U);
   for (size_t i = 0; i < 1000; i += 97) EXPECT_NEAR(std::hypot(p->Gps().xGPS()[i], p->Gps().yGPS()[i]), 1, 1e-9) << i;
   const double step = 2 * std::numbers::pi / 1000;
-  EXPECT_NEAR(std::hypot(p->Gps().xGPS()[999] - p->Gps().xGPS()[0], p->Gps().yGPS()[999] - p->Gps().yGPS()[0]), step, 1e-5)
+  EXPECT_NEAR(std::hypot(p->Gps().xGPS()[999] - p->Gps().xGPS()[0], p->Gps().yGPS()[999] - p->Gps().yGPS()[0]), step,
+              1e-5)
       << "the last point is one step before the first";
 
   // Radius 0: every point at the base point.

@@ -623,7 +623,7 @@ TEST(ProjectFileRead, CopiedProjectReadsItsProfilesFromTheCopies) {
   const TSite& site = *window.prj->GetSite(0);
   ASSERT_EQ(site.ProfilesCount(), 1);
   EXPECT_EQ(site.Profile(0)->Settings()->GetFileName(), env.Path("Moved/Copy/1/a.dezo"));
-  EXPECT_EQ(site.Profile(0)->NumInPB, 2);
+  EXPECT_EQ(site.Profile(0)->Strip().NumInPB(), 2);
   EXPECT_FALSE(site.Profile(0)->Visible);
   EXPECT_EQ(site.GetindxEtalonProfile(), 0);
 }

@@ -222,7 +222,7 @@ TEST(SiteReference, TheReferenceGivesSpeedScaleAndName) {
   TProfile* fast = env.Real(ProfileFields(120), QStringLiteral("fast.dezo"));
   TProfile* lost = env.Missing(QStringLiteral("lost.dezo"));
   TSite& site = *env.site;
-  for (TProfile* p : site.Profiles()) p->isRealResizeBMP = false;
+  for (TProfile* p : site.Profiles()) p->Strip().SetRealResizeBMP(false);
 
   // A missing file or an index out of range is no reference.
   for (int index : {2, -1, 3}) {
@@ -230,7 +230,7 @@ TEST(SiteReference, TheReferenceGivesSpeedScaleAndName) {
     EXPECT_EQ(site.SpeedLightForAll, 0) << index;
     EXPECT_EQ(site.EtalonPxTo1M, 0) << index;
     EXPECT_TRUE(site.EtalonFileName.isEmpty()) << index;
-    EXPECT_EQ(lost->ProfilePxTo1M, 0) << index;
+    EXPECT_EQ(lost->Strip().ProfilePxTo1M(), 0) << index;
   }
 
   site.SetEtalonParamProfile(1);
@@ -242,14 +242,14 @@ TEST(SiteReference, TheReferenceGivesSpeedScaleAndName) {
   EXPECT_NEAR(static_cast<double>(site.EtalonPxTo1Time), span * fast->Settings()->GetOverStep() / 1000, 1e-12);
   EXPECT_EQ(site.EtalonProportionalCoefic, fast->D2view->GetProportionalCoefic());
   // Every profile has its own factors; a missing file has 1, 1, 1.
-  EXPECT_NEAR(static_cast<double>(slow->ProfilePxTo1M), 64 * 2000 / (80 * span), 1e-9);
-  EXPECT_EQ(slow->ProfileProportionalCoefic, slow->D2view->GetProportionalCoefic());
-  EXPECT_NE(slow->ProfileProportionalCoefic, fast->ProfileProportionalCoefic);
-  EXPECT_EQ(fast->ProfilePxTo1M, site.EtalonPxTo1M);
-  EXPECT_EQ(lost->ProfilePxTo1M, 1);
-  EXPECT_EQ(lost->ProfilePxTo1Time, 1);
-  EXPECT_EQ(lost->ProfileProportionalCoefic, 1);
-  for (TProfile* p : site.Profiles()) EXPECT_TRUE(p->isRealResizeBMP);
+  EXPECT_NEAR(static_cast<double>(slow->Strip().ProfilePxTo1M()), 64 * 2000 / (80 * span), 1e-9);
+  EXPECT_EQ(slow->Strip().ProfileProportionalCoefic(), slow->D2view->GetProportionalCoefic());
+  EXPECT_NE(slow->Strip().ProfileProportionalCoefic(), fast->Strip().ProfileProportionalCoefic());
+  EXPECT_EQ(fast->Strip().ProfilePxTo1M(), site.EtalonPxTo1M);
+  EXPECT_EQ(lost->Strip().ProfilePxTo1M(), 1);
+  EXPECT_EQ(lost->Strip().ProfilePxTo1Time(), 1);
+  EXPECT_EQ(lost->Strip().ProfileProportionalCoefic(), 1);
+  for (TProfile* p : site.Profiles()) EXPECT_TRUE(p->Strip().isRealResizeBMP());
 }
 
 TEST(SiteReference, OneWaveSpeedForEveryProfile) {
@@ -261,7 +261,7 @@ TEST(SiteReference, OneWaveSpeedForEveryProfile) {
   site.SetEtalonParamProfile(1);
   const long double before = site.EtalonPxTo1M;
   for (TProfile* p : site.Profiles()) {
-    p->isRealResizeBMP = false;
+    p->Strip().SetRealResizeBMP(false);
     p->D2view->SetNeedForSave(false);
     p->Settings()->SetNeedForSave(false);
   }
@@ -282,12 +282,12 @@ TEST(SiteReference, OneWaveSpeedForEveryProfile) {
     EXPECT_EQ(p->Settings()->GetSpeedLight(), 100) << p->Settings()->GetFileName().toStdString();
     // A missing file can never be written: it is never marked changed.
     EXPECT_EQ(p->D2view->GetNeedForSave(), p != lost) << p->Settings()->GetFileName().toStdString();
-    EXPECT_TRUE(p->isRealResizeBMP);
+    EXPECT_TRUE(p->Strip().isRealResizeBMP());
   }
-  EXPECT_NEAR(static_cast<double>(slow->ProfilePxTo1M), 64 * 2000 / (100 * span), 1e-9);
-  EXPECT_EQ(slow->ProfilePxTo1M, fast->ProfilePxTo1M);
-  EXPECT_EQ(lost->ProfilePxTo1M, 1);
-  EXPECT_EQ(site.EtalonPxTo1M, fast->ProfilePxTo1M);
+  EXPECT_NEAR(static_cast<double>(slow->Strip().ProfilePxTo1M()), 64 * 2000 / (100 * span), 1e-9);
+  EXPECT_EQ(slow->Strip().ProfilePxTo1M(), fast->Strip().ProfilePxTo1M());
+  EXPECT_EQ(lost->Strip().ProfilePxTo1M(), 1);
+  EXPECT_EQ(site.EtalonPxTo1M, fast->Strip().ProfilePxTo1M());
   EXPECT_NE(site.EtalonPxTo1M, before);
   EXPECT_EQ(site.EtalonProportionalCoefic, fast->D2view->GetProportionalCoefic());
   EXPECT_TRUE(site.NeedForSave());
@@ -310,8 +310,8 @@ TEST(SiteProfiles, IndexesOutOfRangeChangeNothing) {
   EXPECT_EQ(env.site->ArrowSeries->Count(), 2);
   EXPECT_FALSE(env.project->isChange);
   EXPECT_EQ(spare->Owner(), env.site) << "the spare is still the caller's";
-  EXPECT_EQ(a->ProfilePxTo1M, 0);
-  EXPECT_EQ(b->ProfilePxTo1M, 0);
+  EXPECT_EQ(a->Strip().ProfilePxTo1M(), 0);
+  EXPECT_EQ(b->Strip().ProfilePxTo1M(), 0);
 }
 
 TEST(SiteProfiles, AMovedProfileTakesItsPlaceAndTheOthersShift) {
@@ -341,14 +341,14 @@ TEST(SiteProfiles, ReloadHandsBackTheOldProfile) {
   SiteEnv env;
   env.Missing(QStringLiteral("a.dezo"));
   TProfile* old = env.Missing(QStringLiteral("b.dezo"));
-  for (TProfile* p : env.site->Profiles()) p->isRealResizeBMP = false;
+  for (TProfile* p : env.site->Profiles()) p->Strip().SetRealResizeBMP(false);
   auto* fresh = new TProfile(env.dir.filePath(QStringLiteral("b.dezo")), env.site, &env.window);
   std::unique_ptr<TProfile> back = env.site->ReloadProfile(1, fresh);
   ASSERT_EQ(back.get(), old);
   EXPECT_EQ(env.site->Profile(1), fresh);
   EXPECT_NE(old->Owner(), env.site) << "the site no longer frees it";
-  EXPECT_EQ(fresh->ProfilePxTo1M, 1) << "a missing file's scale";
-  for (TProfile* p : env.site->Profiles()) EXPECT_TRUE(p->isRealResizeBMP);
+  EXPECT_EQ(fresh->Strip().ProfilePxTo1M(), 1) << "a missing file's scale";
+  for (TProfile* p : env.site->Profiles()) EXPECT_TRUE(p->Strip().isRealResizeBMP());
   EXPECT_EQ(env.site->ProfilesCount(), 2);
 }
 
