@@ -1,11 +1,19 @@
 #pragma once
 // TProfile: one GPR profile of a site: one channel of recorded data (a
 // single-channel file, or one channel of a multichannel ".frn" container) placed
-// on the site's plan. It places the profile in plan metres from the site's base
-// line and the channel's offsets, keeps the same points in the base line's frame,
-// converts between traces and distances with the device offsets of its channel
-// group, builds the GPS track of a profile recorded with NMEA sentences (or of an
-// arc profile), saves its data file and tells the acquisition program.
+// on the site's plan. The profile keeps the data and the placement: it places
+// the profile in plan metres from the site's base line and the channel's
+// offsets, keeps the same points in the base line's frame, converts between
+// traces and distances with the device offsets of its channel group, saves its
+// data file and tells the acquisition program. Three classes it owns hold the
+// rest; each is reached through its accessor, and the profile forwards their
+// methods:
+//   Gps()    TProfileGpsTrack: the GPS track of a profile recorded with NMEA
+//            sentences (or of an arc profile) and its series on the plan;
+//   Strip()  TProfileStrip: the strip on the strip panel, its scale and the
+//            conversions between strip pixels and the profile;
+//   Marks()  TProfileMarks: the marker tools of the strip panel and the
+//            markers drawn on the strip and on the plan.
 //
 // Units: plan coordinates in m (long double); offsets in 1e-5 m and angles in
 // 1e-5 degree (int32); azimuths clockwise from the plan's +Y axis.
@@ -22,6 +30,7 @@
 #include "profiledata/channel_hooks.h"
 #include "profiledata/gpr_constants.h"
 #include "project/profile_gps_track.h"
+#include "project/profile_marks.h"
 #include "project/profile_strip.h"
 
 #include <QString>
@@ -30,10 +39,6 @@
 #include <vector>
 
 class T2Dview;
-class TBitmap;
-class TCanvas;
-class TFastLineSeries;
-class TPolyLineMarkersData;
 struct TPlanMark;
 class TSettingData;
 class TSite;
@@ -190,57 +195,44 @@ public:
     FStrip.SetZoomToEtalon(X3, Y3, X4, Y4);
   }
 
-  // ---- Marks (profile_marks.cpp) ------------------------------------------------------
-  // The marker tools of the strip panel; X, Y are strip-panel pixels. They read
-  // the window's strip panel and marker panels (planning_shell.h): without a
-  // window they add and draw nothing. Colour and group come from the window's
-  // marker controls.
-
-  // An object marker "M<n>" at the trace and sample under the point, when the
-  // point lies on the profile's strip image; its cross is drawn at once.
-  void AddMark(int32_t X, int32_t Y);
-  // A surface marker "S<n>" at the trace under the point.
-  void AddMarkSurf(int32_t X, int32_t Y);
-  // A node at the point (or at trace X_tr, sample Y_sample) appended to the
-  // polyline the polyline panel shows; without that panel a new polyline is
-  // started and its panel shown first. iSelProfile: the profile's index in its site.
-  void AddPolyLineMark(int32_t X, int32_t Y);
-  void AddPolyLineMarkTrSample(int32_t X_tr, int32_t Y_sample, int32_t iSelProfile);
-  // What lies under the point: the first object marker within 8 columns and 7
-  // rows, else the first surface marker within 8 columns near the strip's top,
-  // else a polyline's node or segment; indxSelObj its index (-1 for none).
-  TTypeMarker isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) const;
-  // Deletes the nearest object and surface marker around the point and the
-  // polyline node or polyline under it; a polyline goes whole only after the
-  // question "Delete PolyLine ?".
-  void DelMark(int32_t X, int32_t Y);
-  // Delete entry i of their list; nothing outside it.
-  void DelMarks(int32_t iDelMark);
-  void DelSurfMarks(int32_t iDelMark);
-  void DelPolyLineMarks(int32_t iDelMark);
-  // Selects the profile's node in the project tree.
-  void SetPositionMarkPrjTreeView(int32_t iDelMark, int32_t iDelSurfMark);
-
-  // Draws the markers and polylines on the strip panel's canvas, and the base
-  // line's column (profile_marks_draw.cpp).
-  void ReDrawMarks();
-  // Draws the markers' symbols on the plan chart's canvas (profile_marks_plan.cpp).
-  // X, Y are plan metres. Each symbol is drawn only when its point lies in the
-  // chart's plotting rectangle; it sets the window's EraserRect around itself, and
-  // a marker of a group > 0 adds its point to the site's line of that group.
-  void ReDrawSeriesMarks();
-  // What ReDrawSeriesMarks does without drawing: the symbols appended to marks
-  // in drawing order (plan_marks.h), the eraser and the group lines set.
-  void PlanMarks(std::vector<TPlanMark>& marks);
+  // ---- Markers on the strip and the plan (profile_marks.h) -------------------------------
+  TProfileMarks& Marks() { return FMarks; }
+  const TProfileMarks& Marks() const { return FMarks; }
+  void AddMark(int32_t X, int32_t Y) { FMarks.AddMark(X, Y); }
+  void AddMarkSurf(int32_t X, int32_t Y) { FMarks.AddMarkSurf(X, Y); }
+  void AddPolyLineMark(int32_t X, int32_t Y) { FMarks.AddPolyLineMark(X, Y); }
+  void AddPolyLineMarkTrSample(int32_t X_tr, int32_t Y_sample, int32_t iSelProfile) {
+    FMarks.AddPolyLineMarkTrSample(X_tr, Y_sample, iSelProfile);
+  }
+  TTypeMarker isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) const {
+    return FMarks.isArroundMark(X, Y, indxSelObj);
+  }
+  void DelMark(int32_t X, int32_t Y) { FMarks.DelMark(X, Y); }
+  void DelMarks(int32_t iDelMark) { FMarks.DelMarks(iDelMark); }
+  void DelSurfMarks(int32_t iDelMark) { FMarks.DelSurfMarks(iDelMark); }
+  void DelPolyLineMarks(int32_t iDelMark) { FMarks.DelPolyLineMarks(iDelMark); }
+  void SetPositionMarkPrjTreeView(int32_t iDelMark, int32_t iDelSurfMark) {
+    FMarks.SetPositionMarkPrjTreeView(iDelMark, iDelSurfMark);
+  }
+  void ReDrawMarks() { FMarks.ReDrawMarks(); }
+  void ReDrawSeriesMarks() { FMarks.ReDrawSeriesMarks(); }
+  void PlanMarks(std::vector<TPlanMark>& marks) { FMarks.PlanMarks(marks); }
   void ReDrawMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                          int32_t SelNumMarker);
+                          int32_t SelNumMarker) {
+    FMarks.ReDrawMarkInSeries(X, Y, iMark, MColor, Grp, SelNumMarker);
+  }
   void ReDrawSurfMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                              int32_t SelNumMarker);
+                              int32_t SelNumMarker) {
+    FMarks.ReDrawSurfMarkInSeries(X, Y, iMark, MColor, Grp, SelNumMarker);
+  }
   void ReDrawPolyLineMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                                  int32_t SelNumMarker, const QString& Comment);
-  void ReDrawPolyLineMarkLineInSeries(long double Xpred, long double Ypred, long double X, long double Y,
-                                      int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
-                                      const QString& Comment);
+                                  int32_t SelNumMarker, const QString& Comment) {
+    FMarks.ReDrawPolyLineMarkInSeries(X, Y, iMark, MColor, Grp, SelNumMarker, Comment);
+  }
+  void ReDrawPolyLineMarkLineInSeries(long double Xpred, long double Ypred, long double X, long double Y, int32_t iMark,
+                                      TColor MColor, int32_t Grp, int32_t SelNumMarker, const QString& Comment) {
+    FMarks.ReDrawPolyLineMarkLineInSeries(Xpred, Ypred, X, Y, iMark, MColor, Grp, SelNumMarker, Comment);
+  }
 
   // ---- Properties ------------------------------------------------------------------------------
   long double XStart() const { return FXStart; }
@@ -277,40 +269,6 @@ private:
   // Step 9 of the placement: the marker tick across the profile.
   void TickVector();
   void PlaceMarkers();
-  // The marks' shared steps (profile_marks.cpp).
-  TComponent* Window() const;
-  int32_t IndexInSite() const;
-  // The distance from the base line under strip column X (TopChart), and the
-  // trace number there (TopChartTraces); false without those charts.
-  bool TopAxisValueAt(int32_t X, bool traces, long double& value) const;
-  // The distance along the profile of a distance from the base line.
-  long double AlongProfile(long double fromBaseLine) const;
-  // The polyline that takes a new node: the panel's, or a new one whose panel is shown.
-  TPolyLineMarkersData* PolyLineForNewNode(int32_t iSelProfile, const QString& comment);
-  void NodeAdded(TPolyLineMarkersData* polyLine);
-  void MarkAdded();
-  // The pixel of a plan point, false when (px + 1, py + 2) lies outside the plotting
-  // rectangle; sets EraserRect around it.
-  bool PlanPixel(long double X, long double Y, int32_t& px, int32_t& py);
-  // The symbol of each ReDraw...InSeries: false, with nothing done, when its
-  // point lies outside the plotting rectangle.
-  bool ObjectPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
-                      TPlanMark& mark);
-  bool SurfPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
-                    TPlanMark& mark);
-  bool PolyLinePlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
-                        const QString& Comment, TPlanMark& mark);
-  bool PolyLineLinePlanMark(long double Xpred, long double Ypred, long double X, long double Y, int32_t iMark,
-                            TColor MColor, int32_t Grp, int32_t SelNumMarker, const QString& Comment,
-                            TPlanMark& mark);
-  // Draws the symbol on the plan chart's drawing canvas.
-  void DrawOnPlan(const TPlanMark& mark) const;
-  // The plan pixel of a plan point, with no test.
-  void PlanPoint(long double X, long double Y, int32_t& px, int32_t& py) const;
-  // The marker panel's selection when it shows a marker of this profile; -1 else.
-  int32_t SelectedMarker(TTypeMarker kind) const;
-  void AddGroupPoint(TColor MColor, int32_t Grp, int32_t px, int32_t py);
-
   // What the profile asks of the program beyond its site: the channel count of
   // a container as the window reads it from the file, and the acquisition
   // program told of a saved data file.
@@ -329,4 +287,5 @@ private:
   TSite* FSite = nullptr;
   TProfileGpsTrack FGps{*this};
   TProfileStrip FStrip{*this};
+  TProfileMarks FMarks{*this};
 };

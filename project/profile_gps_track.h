@@ -4,8 +4,8 @@
 // the site's base point (arc profiles), smoothed, bounded, and shown as a line
 // series on the plan chart. A profile with a track is placed by it (isGPS).
 //
-// A part of TProfile, which owns it and forwards the GPS methods to it; the
-// track reads the profile's channel, offsets and site.
+// Owned by its TProfile, which forwards the GPS methods to it; the track
+// reads the profile's channel, offsets and site.
 //
 // Ownership: the track series is owned by the profile's site (by the profile
 // when it has none) and freed with the profile (FreeSeries).

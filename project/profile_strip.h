@@ -9,8 +9,8 @@
 // line, rows the depth. z is a zoom in thousandths (the site's ZoomFactor).
 // Strip columns and rows saturate at the 32-bit range.
 //
-// A part of TProfile, which owns it and forwards the conversions to it; the
-// strip reads the profile's channel, placement and site.
+// Owned by its TProfile, which forwards the conversions to it; the strip
+// reads the profile's channel, placement and site.
 //
 // User-interface thread only.
 
