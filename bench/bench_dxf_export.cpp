@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,14 +34,14 @@ void BM_DxfExportGpsTracks(benchmark::State& state) {
   TSite* site = project.GetSite(project.AddSite());
   for (int p = 0; p < kProfiles; ++p) {
     auto* profile = new TProfile(QStringLiteral("missing%1.dezo").arg(p), site, nullptr);
-    profile->isGPS = true;
-    profile->xGPS.resize(kTrackPoints);
-    profile->yGPS.resize(kTrackPoints);
+    profile->Gps().SetGPS(true);
+    std::vector<double> x(kTrackPoints), y(kTrackPoints);
     for (int i = 0; i < kTrackPoints; ++i) {
       // A gently winding line of 10 cm steps, 2 m between the profiles.
-      profile->xGPS[static_cast<size_t>(i)] = 0.1 * i + 0.37 * std::sin(i * 0.01);
-      profile->yGPS[static_cast<size_t>(i)] = 2.0 * p + 0.29 * std::cos(i * 0.013);
+      x[static_cast<size_t>(i)] = 0.1 * i + 0.37 * std::sin(i * 0.01);
+      y[static_cast<size_t>(i)] = 2.0 * p + 0.29 * std::cos(i * 0.013);
     }
+    profile->Gps().SetTrack(std::move(x), std::move(y));
     site->AddProfile(profile);
   }
   TDxfExportOptions options;

@@ -71,7 +71,7 @@ struct TSurvey {
         p->Settings()->SetAngle(9000000);
         p->D2view->SetMinNumTraces(0);
         p->D2view->SetMaxNumTraces(kTraces);
-        p->isGPS = true;
+        p->Gps().SetGPS(true);
         profiles.push_back(p);
       }
     }
@@ -87,8 +87,8 @@ struct TSurvey {
     for (TProfile* p : profiles) {
       p->Settings()->SetStartXShift(100000);
       p->Settings()->SetStartYShift(100000 + p->dDeviceY);
-      p->StartXgps = p->StartYgps = -100000;
-      p->isGPS = true;
+      p->Gps().ResetStart();
+      p->Gps().SetGPS(true);
     }
   }
 };

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,20 +104,20 @@ struct TSurvey {
       site->AddProfile(p);
       QStringList& lines = p->Settings()->NMEIStrings;
       lines.reserve(kTraces);
-      p->xGPS.resize(kTraces);
-      p->yGPS.resize(kTraces);
+      std::vector<double> x(kTraces), y(kTraces);
       for (int t = 0; t < kTraces; ++t) {
         // Trace t's line is named t + 1, as a recording names it.
         lines << QStringLiteral("%1=$GPGGA,120526.00,%2,N,%3,E,1,08,1.0,120.0,M,0.0,M,,*48")
                      .arg(t + 1)
                      .arg(5030.0 + i * 0.01 + t * 0.00002, 0, 'f', 5)
                      .arg(3030.0 + t * 0.00001, 10, 'f', 5, QLatin1Char('0'));
-        p->xGPS[static_cast<size_t>(t)] = t * 0.012;
-        p->yGPS[static_cast<size_t>(t)] = i * 18.5 + t * 0.037;
+        x[static_cast<size_t>(t)] = t * 0.012;
+        y[static_cast<size_t>(t)] = i * 18.5 + t * 0.037;
       }
+      p->Gps().SetTrack(std::move(x), std::move(y));
       p->D2view->SetMinNumTraces(0);
       p->D2view->SetMaxNumTraces(kTraces);
-      p->isGPS = true;
+      p->Gps().SetGPS(true);
       p->Settings()->Bmp = RadargramPicture(i);
     }
   }
@@ -153,7 +154,7 @@ void BM_RadargramJpegsAlone(benchmark::State& state) {
   static std::vector<std::unique_ptr<TBitmap>> pictures;
   if (pictures.empty()) {
     const int height = static_cast<int>(std::lround(static_cast<double>(kSamples) * kKmzMaxPictureSide / kTraces));
-    for (TProfile* p : s.project.GetSite(0)->Profiles) {
+    for (TProfile* p : s.project.GetSite(0)->Profiles()) {
       auto scaled = std::make_unique<TBitmap>();
       if (!ResampleStrip(*p->Settings()->Bmp, kKmzMaxPictureSide, height, false, *scaled, nullptr, sfBlockAverage))
         state.SkipWithError("no memory");
@@ -179,7 +180,7 @@ void BM_RadargramJpegsFromPictures(benchmark::State& state) {
   TSurvey& s = Survey();
   TKmzPictureScratch scratch;
   for (auto _ : state) {
-    for (TProfile* p : s.project.GetSite(0)->Profiles) {
+    for (TProfile* p : s.project.GetSite(0)->Profiles()) {
       TJPEGImage jpeg;
       if (!KmzRadargramJpeg(*p->Settings()->Bmp, jpeg, &scratch)) state.SkipWithError("no memory");
       TMemoryStream out;

@@ -44,6 +44,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,14 +140,14 @@ struct TPlanBench {
     TSite* site = project->GetSite(1);
     for (int i = 0; i < 50; ++i) {
       TProfile* p = site->Profile(i);
-      p->isGPS = true;
-      p->xGPS.resize(30000);
-      p->yGPS.resize(30000);
+      p->Gps().SetGPS(true);
+      std::vector<double> x(30000), y(30000);
       for (int k = 0; k < 30000; ++k) {
-        p->xGPS[static_cast<size_t>(k)] = 40 + i * 0.8 + 3 * std::sin(k * 0.001);
-        p->yGPS[static_cast<size_t>(k)] = k * 0.007;
+        x[static_cast<size_t>(k)] = 40 + i * 0.8 + 3 * std::sin(k * 0.001);
+        y[static_cast<size_t>(k)] = k * 0.007;
       }
-      if (!p->GPStrack) p->InitGPStrack(form);
+      p->Gps().SetTrack(std::move(x), std::move(y));
+      if (!p->Gps().GPStrack()) p->InitGPStrack(form);
       form->AddProfileLine(i);
       site->ArrowSeries->Delete(site->ArrowSeries->Count() - 1);
     }
@@ -248,14 +250,14 @@ void PlanStrip_RepaintSeven(benchmark::State& state) {
   site->NumForVisible = 7;
   for (int i = 0; i < 7; ++i) {
     TProfile* p = site->Profile(i);
-    p->NumInPB = i;
-    p->ProfileChart_Height = 120;
-    p->ProfileChart_StartY = (6 - i) * 120;
+    p->Strip().SetNumInPB(i);
+    p->Strip().SetProfileChart_Height(120);
+    p->Strip().SetProfileChart_StartY((6 - i) * 120);
     auto picture = std::make_unique<TBitmap>();
     picture->SetPixelFormat(pf8bit);
     picture->SetSize(3000, 512);
     p->Settings()->Bmp = std::move(picture);
-    p->isRealResizeBMP = true;
+    p->Strip().SetRealResizeBMP(true);
     b.form->PaintProfile(0, i);
   }
   for (auto _ : state)

@@ -114,9 +114,9 @@ void BM_ProjectGpsTrack(benchmark::State& state) {
     shift += 1000;  // 1 cm: above the 1 mm a track is kept for
     profile->D2view->Settings()->SetStartYShift(shift);
     profile->GPSarrayToMetres();
-    benchmark::DoNotOptimize(profile->xGPS.data());
+    benchmark::DoNotOptimize(profile->Gps().xGPS().data());
   }
-  if (profile->xGPS.size() != kTraces) state.SkipWithError("no track");
+  if (profile->Gps().xGPS().size() != kTraces) state.SkipWithError("no track");
   state.SetItemsProcessed(int64_t(state.iterations()) * kTraces);
 }
 BENCHMARK(BM_ProjectGpsTrack)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -121,9 +121,10 @@ void BM_ChangeSelectedToANeighbour(benchmark::State& state) {
   // The strips shown: profiles with a place in the strip box and a picture.
   int strips = 0;
   double pixels = 0;
-  for (TProfile* p : form.VandrelProject->GetSite(0)->Profiles) {
-    if (p->NumInPB < 0) continue;
-    const double area = p->BmpAfterZoom ? double(p->BmpAfterZoom->Width()) * p->BmpAfterZoom->Height() : 0.0;
+  for (TProfile* p : form.VandrelProject->GetSite(0)->Profiles()) {
+    if (p->Strip().NumInPB() < 0) continue;
+    const TBitmap* picture = p->Strip().BmpAfterZoom();
+    const double area = picture ? double(picture->Width()) * picture->Height() : 0.0;
     if (area == 0) state.SkipWithError("a strip without a picture");
     ++strips;
     pixels += area;

@@ -53,8 +53,8 @@ void DxfBaseLineMetres(const TSite& site, long double& bx, long double& by, long
 
 bool DxfHasGpsTrack(const TSite& site) {
   if (!site.isPesentGPS()) return false;
-  for (const TProfile* p : site.Profiles)
-    if (p->isGPS && !p->xGPS.empty() && !p->yGPS.empty()) return true;
+  for (const TProfile* p : site.Profiles())
+    if (p->isGPS() && !p->Gps().xGPS().empty() && !p->Gps().yGPS().empty()) return true;
   return false;
 }
 
@@ -77,7 +77,7 @@ public:
         siteBlocks_.push_back(name);
         writer_.BeginBlock(name, bx, by);
         WriteBaseLine(site);
-        for (TProfile* p : site.Profiles)
+        for (TProfile* p : site.Profiles())
           if (p->Visible) WriteProfile(*p);
         writer_.EndBlock();
       }
@@ -124,7 +124,7 @@ public:
           break;
         case dgNotGrouped:
           WriteBaseLine(site);
-          for (TProfile* p : site.Profiles)
+          for (TProfile* p : site.Profiles())
             if (p->Visible) WriteProfile(*p);
           break;
       }
@@ -165,7 +165,7 @@ private:
       DxfBaseLineMetres(site, bx, by, ex, ey);
       WidenT(bx, by);
       WidenT(ex, ey);
-      for (const TProfile* p : site.Profiles) {
+      for (const TProfile* p : site.Profiles()) {
         WidenT(p->XStart(), p->YStart());
         WidenT(p->XStop(), p->YStop());
       }
@@ -194,11 +194,11 @@ private:
   }
 
   void WriteProfileLine(const TProfile& p) {
-    if (p.isGPS) {
-      const size_t n = std::min(p.xGPS.size(), p.yGPS.size());
+    if (p.isGPS()) {
+      const size_t n = std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size());
       trackX_.resize(n);
       trackY_.resize(n);
-      for (size_t i = 0; i < n; ++i) transform_.Tg(p.xGPS[i], p.yGPS[i], trackX_[i], trackY_[i]);
+      for (size_t i = 0; i < n; ++i) transform_.Tg(p.Gps().xGPS()[i], p.Gps().yGPS()[i], trackX_[i], trackY_[i]);
       writer_.DxfWriteTrack(kDxfProfileColor, dcProfile, trackX_, trackY_);
       return;
     }
@@ -241,12 +241,12 @@ private:
   // outside the track before any node inside it).
   bool NodePoint(TProfile& p, const TSettingData& settings, const TPoint& node, bool havePrevious,
                  long double& x, long double& y) {
-    if (p.isGPS) {
+    if (p.isGPS()) {
       const int64_t index = int64_t{node.X} - settings.GetMinTrace();
-      const int64_t n = static_cast<int64_t>(std::min(p.xGPS.size(), p.yGPS.size()));
+      const int64_t n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
       // Outside the track the node keeps the previous node's point.
       if (index < 0 || index >= n) return havePrevious;
-      transform_.Tg(p.xGPS[static_cast<size_t>(index)], p.yGPS[static_cast<size_t>(index)], x, y);
+      transform_.Tg(p.Gps().xGPS()[static_cast<size_t>(index)], p.Gps().yGPS()[static_cast<size_t>(index)], x, y);
       return true;
     }
     const bool backward = settings.GetDirection() == back;

@@ -50,26 +50,15 @@ bool OffsetUnits(long double metres, int64_t& units) {
   return Fits32(units);
 }
 
-// Puts the track series of a profile back in step with xGPS / yGPS.
-void RefillTrackSeries(TProfile& p) {
-  if (!p.GPStrack) return;
-  TFastLineSeries& track = *p.GPStrack;
-  track.BeginUpdate();
-  track.Clear();
-  const size_t n = std::min(p.xGPS.size(), p.yGPS.size());
-  for (size_t k = 0; k < n; ++k) track.AddXY(p.xGPS[k], p.yGPS[k]);
-  track.EndUpdate();
-}
-
 }  // namespace
 
-bool IsAlignedGpsProfile(const TProfile& p) { return p.isGPS && p.TypeProfiles == tpLinear && p.ModeRadar() < 2; }
+bool IsAlignedGpsProfile(const TProfile& p) { return p.isGPS() && p.TypeProfiles == tpLinear && p.ModeRadar() < 2; }
 
 // ---- Save flags ----------------------------------------------------------------------------
 
 TSaveFlagsKeeper::TSaveFlagsKeeper(TVandrelProject& project) {
   for (int s = 0; s < project.SitesCount(); ++s)
-    for (TProfile* p : project.GetSite(s)->Profiles)
+    for (TProfile* p : project.GetSite(s)->Profiles())
       flags_.push_back({p, p->D2view && p->D2view->OwnNeedForSave(), p->Settings()->GetNeedForSave()});
 }
 
@@ -101,7 +90,7 @@ void TGpsAlignment::StartOffsets() {
   if (project_.X00GPS == 0 && project_.Y00GPS == 0) {
     bool found = false;
     for (int s = 0; s < project_.SitesCount() && !found; ++s) {
-      for (const TProfile* p : project_.GetSite(s)->Profiles) {
+      for (const TProfile* p : project_.GetSite(s)->Profiles()) {
         TTrackStart start;
         if (!IsAlignedGpsProfile(*p) || !FirstTrackFix(*p, start)) continue;
         project_.X00GPS = static_cast<double>(start.North);
@@ -159,7 +148,7 @@ void TGpsAlignment::StartOffsets() {
 }
 
 void TGpsAlignment::Groups(bool switchGPS) {
-  for (int32_t g = 1; g <= project_.CountGroupRadar; ++g) AlignGroup(g, switchGPS);
+  for (int32_t g = 1; g <= project_.CountGroupRadar(); ++g) AlignGroup(g, switchGPS);
 }
 
 void TGpsAlignment::AlignGroup(int32_t group, bool switchGPS) {
@@ -191,10 +180,10 @@ void TGpsAlignment::AlignGroup(int32_t group, bool switchGPS) {
       const bool slave = p->ModeRadar() == 2;
       if (slave) {
         p->Settings()->NMEIStrings = reference->Settings()->NMEIStrings;
-        p->isGPS = switchGPS;
+        p->Gps().SetGPS(switchGPS);
         p->InitGPStrack(window_);
       }
-      if (!p->isGPS) continue;
+      if (!p->isGPS()) continue;
       TTrackStart start;
       if (referenceFix && FirstTrackFix(*p, start)) {
         int64_t dx = 0, dy = 0;
@@ -215,7 +204,7 @@ void TGpsAlignment::AlignGroup(int32_t group, bool switchGPS) {
       } else {
         p->AddParallelGPStrackWithEtalon(*reference);
       }
-      RefillTrackSeries(*p);
+      p->Gps().RefillSeries();
     }
   }
 }

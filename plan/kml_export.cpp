@@ -185,11 +185,11 @@ void WriteTrack(TKmlText& f, TKmlExport& e, int j, TProfile& p, bool picture) {
   LineStringStart(f, "clampToGround");
   const TGeoFrame& g = e.Frame;
   long double lat = 0, lon = 0;
-  if (p.isGPS) {
-    const auto n = static_cast<int64_t>(std::min(p.xGPS.size(), p.yGPS.size()));
+  if (p.isGPS()) {
+    const auto n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
     if (g.Direct || p.TypeProfiles == tpArc) {
       for (int64_t t = 0; t < n; ++t) {
-        e.ToDegrees(p.xGPS[static_cast<size_t>(t)], p.yGPS[static_cast<size_t>(t)], lat, lon);
+        e.ToDegrees(p.Gps().xGPS()[static_cast<size_t>(t)], p.Gps().yGPS()[static_cast<size_t>(t)], lat, lon);
         f.Coordinate(lon, lat);
       }
     } else {
@@ -532,18 +532,18 @@ const std::vector<std::pair<int64_t, int>>& TKmlExport::NmeaTable(const TProfile
 
 bool TKmlExport::MarkerPosition(TProfile& p, int64_t trace, long double planX, long double planY, long double& lat,
                                 long double& lon, long double& easting, long double& northing) {
-  if (!p.isGPS) {
+  if (!p.isGPS()) {
     ToDegrees(planX, planY, lat, lon);
     easting = planX;
     northing = planY;
     return true;
   }
   const int64_t q = trace - p.Settings()->GetMinTrace();
-  const auto n = static_cast<int64_t>(std::min(p.xGPS.size(), p.yGPS.size()));
+  const auto n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
   if (Frame.Direct || p.TypeProfiles == tpArc) {
     if (q < 0 || q >= n) return false;
-    easting = p.xGPS[static_cast<size_t>(q)];
-    northing = p.yGPS[static_cast<size_t>(q)];
+    easting = p.Gps().xGPS()[static_cast<size_t>(q)];
+    northing = p.Gps().yGPS()[static_cast<size_t>(q)];
     ToDegrees(easting, northing, lat, lon);
     return true;
   }
@@ -566,8 +566,8 @@ bool TKmlExport::MarkerPosition(TProfile& p, int64_t trace, long double planX, l
   lat += Frame.DLat;
   lon += Frame.DLon;
   if (q >= 0 && q < n) {
-    easting = p.xGPS[static_cast<size_t>(q)];
-    northing = p.yGPS[static_cast<size_t>(q)];
+    easting = p.Gps().xGPS()[static_cast<size_t>(q)];
+    northing = p.Gps().yGPS()[static_cast<size_t>(q)];
   } else {
     easting = northing = 0;
   }
@@ -716,7 +716,7 @@ void KmlWritePolyLinesFolder(TKmlText& f, TKmlExport& e, int site) {
       long double lastLat = 0, lastLon = 0;
       for (const TPoint& node : line->Nodes()) {
         long double planX = 0, planY = 0;
-        if (!p->isGPS) {
+        if (!p->isGPS()) {
           int64_t t = int64_t{node.X} + p->D2view->MinNumTraces();
           if (settings->GetWasFlip()) t -= p->D2view->MaxNumTraces();
           p->RecalculateXY(p->D2view->TraceToDist(t), settings->SampleToDepth(node.Y), planX, planY);

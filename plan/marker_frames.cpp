@@ -59,7 +59,7 @@ TDigitEdit* NewIntEdit(TComponent* owner, TWinControl* parent, int top, const QS
 QString InitDistanceText(const TMarker& marker, const TProfile& profile, const TSettingData& settings) {
   const TTopoType topo = settings.GetTopoType();
   if (topo == ttNil || topo == ttGPS) return QString();
-  return ml::DistanceText(profile.isGPS ? marker.GetXMark() : marker.GetXMarkWithShift());
+  return ml::DistanceText(profile.isGPS() ? marker.GetXMark() : marker.GetXMarkWithShift());
 }
 
 }  // namespace

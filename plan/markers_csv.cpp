@@ -44,18 +44,19 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
   if (s == nullptr || !s->ShowMarker) return;
   for (int i = 0; i < s->ProfilesCount(); ++i) {
     const TProfile* p = s->Profile(i);
-    if (!p->Visible || !p->isGPS) continue;
+    if (!p->Visible || !p->isGPS()) continue;
     const TSettingData* settings = p->Settings();
     if (settings->ObjectMarkersArray == nullptr) continue;
     const QByteArray file = CsvField(ExtractFileName(settings->GetFileName()));
-    const auto n = static_cast<int64_t>(std::min(p->xGPS.size(), p->yGPS.size()));
+    const auto n = static_cast<int64_t>(std::min(p->Gps().xGPS().size(), p->Gps().yGPS().size()));
     const TObjectMarkersData& marks = *settings->ObjectMarkersArray;
     for (int k = 0; k < marks.Count(); ++k) {
       const TObjectMarker* m = marks.GetObjectMarker(k);
       const int64_t q = int64_t{m->GetNumTrace()} - settings->GetMinTrace();
       if (q < 0 || q >= n) continue;
       long double lat = 0, lon = 0;
-      if (!KmlMetresToDegrees(frame, p->xGPS[static_cast<size_t>(q)], p->yGPS[static_cast<size_t>(q)], lat, lon) &&
+      if (!KmlMetresToDegrees(frame, p->Gps().xGPS()[static_cast<size_t>(q)], p->Gps().yGPS()[static_cast<size_t>(q)],
+                              lat, lon) &&
           approximate)
         *approximate = true;
       out += file;

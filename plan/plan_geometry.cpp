@@ -28,9 +28,9 @@ void Widen(TPlanRange& r, long double x, long double y) {
 // A profile's own rectangle: its track extents for a GPS profile, else its
 // start and stop points.
 void WidenByProfile(TPlanRange& r, const TProfile& p) {
-  if (p.isGPS) {
-    Widen(r, std::min(p.GPSXmin, p.GPSXmax), std::min(p.GPSYmin, p.GPSYmax));
-    Widen(r, std::max(p.GPSXmin, p.GPSXmax), std::max(p.GPSYmin, p.GPSYmax));
+  if (p.isGPS()) {
+    Widen(r, std::min(p.Gps().GPSXmin(), p.Gps().GPSXmax()), std::min(p.Gps().GPSYmin(), p.Gps().GPSYmax()));
+    Widen(r, std::max(p.Gps().GPSXmin(), p.Gps().GPSXmax()), std::max(p.Gps().GPSYmin(), p.Gps().GPSYmax()));
   } else {
     Widen(r, p.XaStart(), p.YaStart());
     Widen(r, p.XaStop(), p.YaStop());
@@ -124,7 +124,7 @@ TPlanRange CalcProjectExtents(const TVandrelProject& project) {
   TPlanRange r{10000, -10000, 10000, -10000};
   for (int s = 0; s < project.SitesCount(); ++s) {
     const TSite* site = project.GetSite(s);
-    for (const TProfile* p : site->Profiles) WidenByProfile(r, *p);
+    for (const TProfile* p : site->Profiles()) WidenByProfile(r, *p);
     if (site->BaseLine) {
       const TBaseLine& b = *site->BaseLine;
       Widen(r, b.XBasePoint() / 100000.0L, b.YBasePoint() / 100000.0L);
@@ -141,7 +141,7 @@ TPlanRange CalcProjectExtents(const TVandrelProject& project) {
 TPlanRange GetRectSeries(TVandrelProject& project) {
   TPlanRange r{100000, -100000, 100000, -100000};
   for (int s = 0; s < project.SitesCount(); ++s) {
-    for (TProfile* p : project.GetSite(s)->Profiles) {
+    for (TProfile* p : project.GetSite(s)->Profiles()) {
       p->Recalculate();
       WidenByProfile(r, *p);
     }
@@ -281,7 +281,7 @@ QString ChangedFilesList(TVandrelProject& project) {
   QString list;
   QString previous;
   for (int s = 0; s < project.SitesCount(); ++s) {
-    for (TProfile* p : project.GetSite(s)->Profiles) {
+    for (TProfile* p : project.GetSite(s)->Profiles()) {
       if (!p->D2view || !p->D2view->GetNeedForSave()) continue;
       const QString name = p->Settings()->GetFileName();
       if (IsMissingDataFile(name) || SameDataFile(name, previous)) {

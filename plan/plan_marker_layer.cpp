@@ -18,7 +18,7 @@ void TPlanMarkerLayer::Draw(TVandrelProject& project, TCanvas& canvas) {
   for (int s = 0; s < project.SitesCount(); ++s) {
     TSite* site = project.GetSite(s);
     site->LineMarker.clear();
-    for (TProfile* p : site->Profiles) p->PlanMarks(marks);
+    for (TProfile* p : site->Profiles()) p->PlanMarks(marks);
   }
   if (marks.empty()) return;
   int width = 0, height = 0;

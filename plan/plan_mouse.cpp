@@ -57,15 +57,6 @@ int32_t DrawStatusCorner(TCanvas& canvas, int32_t width, int32_t height, const Q
   return layout.Width;
 }
 
-int32_t StripProfileAtY(const TSite& site, int32_t y) {
-  for (int i = 0; i < site.ProfilesCount(); ++i) {
-    const TProfile* p = site.Profile(i);
-    const int64_t offset = int64_t{y} - p->ProfileChart_StartY;
-    if (p->NumInPB >= 0 && offset >= 0 && offset < p->ProfileChart_Height) return i;
-  }
-  return -1;
-}
-
 TCursor StripCursor(int32_t tool, TTypeMarker kind) {
   switch (tool) {
     case stSelect:
@@ -334,7 +325,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
 
   // 2. The plan without the last cursor mark, then this one.
   Chart->Repaint();
-  if (!hovered->isGPS) hovered->ReDrawMarkInSeries(planX, planY, -1, kCursorMarkGrey, 0, 0);
+  if (!hovered->isGPS()) hovered->ReDrawMarkInSeries(planX, planY, -1, kCursorMarkGrey, 0, 0);
 
   // 3. The trace under the cursor.
   bool status = true;
@@ -342,7 +333,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   if (selected && hovered->Settings()->GetFileName().startsWith(u'_')) {
     ProjectWindowHost().RepaintToolBar();
     status = false;
-  } else if (!hovered->isGPS) {
+  } else if (!hovered->isGPS()) {
     long double axis = 0;
     // The ruler's plotting area starts over the strip box's first visible column.
     if (FTopChart) {
@@ -361,13 +352,13 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
     int64_t t = trace;
     if (hovered->Settings()->GetDirection() == back && hovered->D2view) t -= hovered->D2view->MinNumTraces();
     t = t < 0 ? -t : t;
-    const auto points = static_cast<int64_t>(std::min(hovered->xGPS.size(), hovered->yGPS.size()));
+    const auto points = static_cast<int64_t>(std::min(hovered->Gps().xGPS().size(), hovered->Gps().yGPS().size()));
     // An empty track has no point to mark.
     if (points > 0) {
       t = std::min(t, points - 1);
       traceShown = t;
-      hovered->ReDrawMarkInSeries(hovered->xGPS[static_cast<size_t>(t)], hovered->yGPS[static_cast<size_t>(t)], -1,
-                                  kCursorMarkGrey, 0, 0);
+      hovered->ReDrawMarkInSeries(hovered->Gps().xGPS()[static_cast<size_t>(t)],
+                                  hovered->Gps().yGPS()[static_cast<size_t>(t)], -1, kCursorMarkGrey, 0, 0);
     }
   }
 

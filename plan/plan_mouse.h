@@ -76,11 +76,6 @@ TStatusCornerLayout StatusCornerLayout(TCanvas& canvas, int32_t height, const QS
 // width the lines need.
 int32_t DrawStatusCorner(TCanvas& canvas, int32_t width, int32_t height, const QStringList& lines);
 
-// The first profile of the site shown as a strip (NumInPB >= 0) whose band
-// ProfileChart_StartY <= y < ProfileChart_StartY + ProfileChart_Height holds
-// row y of the strip box; -1 when none does.
-int32_t StripProfileAtY(const TSite& site, int32_t y);
-
 // The strip box's cursor for tool over a strip with the cursor over kind
 // (tmNoObject: the bare strip), before the polyline panel's own regimes.
 TCursor StripCursor(int32_t tool, TTypeMarker kind);

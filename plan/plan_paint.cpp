@@ -65,7 +65,7 @@ void TProjectForm::ChartBeforeDrawChart(TObject*) {
     haveQuad = true;
     if (project.GPSVisibleTrack) project.GPSVisibleTrack->Clear();
     if (!project.BackBMPplaneInChart) {
-      if (selected->isGPS) {
+      if (selected->isGPS()) {
         FillGPSVisibleTrack();
       } else {
         canvas->Pen()->SetColor(0xC0FFFF);
@@ -108,7 +108,7 @@ void TProjectForm::ChartBeforeDrawChart(TObject*) {
     }
     c.HasQuad = haveQuad;
     c.Quad = quad;
-    if (selected && selected->isGPS) {
+    if (selected && selected->isGPS()) {
       FillGPSVisibleTrack();
     } else {
       c.BlendOverlay = selected != nullptr;
@@ -137,7 +137,7 @@ void TProjectForm::FillGPSVisibleTrack() {
   TSite* site = VandrelProject->SelectedSite();
   TProfile* p = site ? site->SelectedProfile() : nullptr;
   if (!p || !p->D2view) return;
-  const size_t points = std::min(p->xGPS.size(), p->yGPS.size());
+  const size_t points = std::min(p->Gps().xGPS().size(), p->Gps().yGPS().size());
   size_t a = 0, b = 0;
   if (!VisibleTrackRange(FTopChartTraces->TopAxis()->Minimum(), FTopChartTraces->TopAxis()->Maximum(),
                          p->D2view->NumTraces(), points, a, b))
@@ -145,7 +145,7 @@ void TProjectForm::FillGPSVisibleTrack() {
   TFastLineSeries& track = *VandrelProject->GPSVisibleTrack;
   track.BeginUpdate();
   track.Clear();
-  for (size_t i = a; i <= b; ++i) track.AddXY(p->xGPS[i], p->yGPS[i]);
+  for (size_t i = a; i <= b; ++i) track.AddXY(p->Gps().xGPS()[i], p->Gps().yGPS()[i]);
   track.EndUpdate();
 }
 
@@ -177,11 +177,11 @@ void TProjectForm::RepaintCurSite() {
   for (int i = 0; i < site->ProfilesCount(); ++i) {
     TProfile* p = site->Profile(i);
     p->Recalculate();
-    if (p->GPStrack) p->GPStrack->SetActive(show);
+    if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetActive(show);
     if (!arrows || i >= arrows->Count()) continue;
     const long double x0 = p->XaStart(), y0 = p->YaStart();
     long double x1 = p->XaStop(), y1 = p->YaStop();
-    if (p->isGPS) {
+    if (p->isGPS()) {
       x1 = x0;
       y1 = y0 + GetSizeArrowGPS();
     } else if (x0 == x1 && y0 == y1) {
@@ -215,7 +215,7 @@ void TProjectForm::RepaintCurProfile(int32_t index) {
       site->SetRealResizeProfileBMP();
       site->PaintSite();
     } else {
-      p->isRealResizeBMP = true;
+      p->Strip().SetRealResizeBMP(true);
       PaintProfile(VandrelProject->SelectedSiteIndex(), i);
     }
   }
@@ -226,14 +226,9 @@ void TProjectForm::AddProfileLine(int32_t index) {
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
   TProfile* p = site ? site->Profile(index) : nullptr;
   if (!p) return;
-  if (p->isGPS && p->GPStrack) {
-    TFastLineSeries& track = *p->GPStrack;
-    track.SetParentChart(Chart);
-    track.BeginUpdate();
-    track.Clear();
-    const size_t n = std::min(p->xGPS.size(), p->yGPS.size());
-    for (size_t k = 0; k < n; ++k) track.AddXY(p->xGPS[k], p->yGPS[k]);
-    track.EndUpdate();
+  if (p->isGPS() && p->Gps().GPStrack()) {
+    p->Gps().GPStrack()->SetParentChart(Chart);
+    p->Gps().RefillSeries();
   }
   if (site->ArrowSeries) site->ArrowSeries->AddArrow(0, 0, 0, 0);
 }

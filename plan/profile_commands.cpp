@@ -440,7 +440,7 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     fresh->dDeviceX = settings->GetStartXShift();
     fresh->dDeviceY = settings->GetStartYShift();
     fresh->dDeviceZ = settings->GetStartZShift();
-    fresh->isRealResizeBMP = true;
+    fresh->Strip().SetRealResizeBMP(true);
     std::unique_ptr<TProfile> old = site->ReloadProfile(p, fresh);
     if (!old) {
       delete fresh;
@@ -596,9 +596,9 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     previous = f;
     if (!container) {
       if (child->D2view) child->D2view->LoadFromFile(f);
-      child->isRealResizeBMP = true;
+      child->Strip().SetRealResizeBMP(true);
     } else if (SameDataFile(f, r)) {
-      child->isRealResizeBMP = true;
+      child->Strip().SetRealResizeBMP(true);
     } else if (IndexOfDataFile(reopen, f) < 0) {
       reopen << f;
     }

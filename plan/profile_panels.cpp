@@ -129,7 +129,7 @@ void ShiftMatching(TProjectForm& window, const std::function<bool(const TProfile
         st->SetStartYShift(RoundUnits(moved));
       st->SetNeedForSave(true);
       p->Recalculate();
-      if (p->isGPS) RebuildGPStrack(*p);
+      if (p->isGPS()) RebuildGPStrack(*p);
       if (repaintEach) window.RepaintCurProfile(i);
     }
     window.RepaintCurSite();
@@ -156,11 +156,11 @@ void UpdateDevice(TVandrelProject& project, const QString& file, int32_t group,
 // with it (ShiftMatching).
 void ShiftWithProfile(TProjectForm& window, const TProfile& s, TShiftAxis axis, int64_t delta, bool repaintEach) {
   const int32_t group = s.GroupRadar();
-  if (group <= 0 && !s.isGPS) return;
+  if (group <= 0 && !s.isGPS()) return;
   if (group > 0)
     UpdateDevice(*window.VandrelProject, s.Settings()->GetFileName(), group,
                  [axis, delta](int64_t& dx, int64_t& dy, int64_t&) { (axis == TShiftAxis::X ? dx : dy) -= delta; });
-  const bool gps = s.isGPS;
+  const bool gps = s.isGPS();
   ShiftMatching(
       window, [group, gps](const TProfile& p) { return gps || (group > 0 && p.GroupRadar() == group); }, axis,
       -delta, repaintEach);
@@ -168,22 +168,12 @@ void ShiftWithProfile(TProjectForm& window, const TProfile& s, TShiftAxis axis, 
 
 }  // namespace
 
-void ReloadGPStrack(TProfile& profile) {
-  TFastLineSeries* track = profile.GPStrack;
-  if (!track) return;
-  track->BeginUpdate();
-  track->Clear();
-  const size_t n = std::min(profile.xGPS.size(), profile.yGPS.size());
-  for (size_t k = 0; k < n; ++k) track->AddXY(profile.xGPS[k], profile.yGPS[k]);
-  track->EndUpdate();
-}
-
 void RebuildGPStrack(TProfile& profile) {
   if (profile.TypeProfiles == tpArc)
     profile.ARC_GPSarrayToMetres();
   else
     profile.GPSarrayToMetres();
-  ReloadGPStrack(profile);
+  profile.Gps().RefillSeries();
 }
 
 // ---- shared ------------------------------------------------------------------------------
@@ -301,7 +291,7 @@ void TProfileOffsetsPanel::ApplyEnableRules(const TSite& site, const TProfile& p
   if (p.GroupRadar() > 0 && p.ModeRadar() == 2)
     for (TDigitEdit* e : {XOffsetDigitEdit, YOffsetDigitEdit, ZOffsetDigitEdit, AzimuthDigitEdit, AngleDigitEdit})
       e->SetEnabled(false);
-  if (p.isGPS)
+  if (p.isGPS())
     for (TDigitEdit* e : {ZOffsetDigitEdit, AzimuthDigitEdit, AngleDigitEdit}) e->SetEnabled(false);
   SaveBitBtn->SetEnabled(p.Settings()->GetNeedForSave());
 }
@@ -344,9 +334,9 @@ long double TProfileOffsetsPanel::AzimuthFor(const TSite& site, long double a) {
 
 TProfile* TProfileOffsetsPanel::BlurSelectedTrack() {
   TProfile* s = Selected();
-  if (!s || !s->isGPS) return nullptr;
+  if (!s || !s->isGPS()) return nullptr;
   s->GPSarrayBlur(CPntBlurDigitEdit->ValueInt(), CProhodDigitEdit->ValueInt());
-  ReloadGPStrack(*s);
+  s->Gps().RefillSeries();
   return s;
 }
 
@@ -387,7 +377,7 @@ void TProfileOffsetsPanel::StoreSelectedAngle(TProfile& s, int32_t wholeAngle, l
   MarkChanged(s);
   s.Recalculate();
   Window()->RepaintCurProfile(-1);
-  if (s.isGPS) {
+  if (s.isGPS()) {
     Window()->RepaintCurSite();
     Window()->ResizeAllAxis();
   }
@@ -447,7 +437,7 @@ void TProfilePropertyFrame::XOffsetDigitEditChangeFinish(TObject*) {
   s->Settings()->SetStartXShift(x);
   MarkChanged(*s);
   s->Recalculate();
-  if (s->isGPS) RebuildGPStrack(*s);
+  if (s->isGPS()) RebuildGPStrack(*s);
   Window()->RepaintCurProfile(-1);
   Window()->RepaintCurSite();
   Window()->ResizeAllAxis();
@@ -468,7 +458,7 @@ void TProfilePropertyFrame::YOffsetDigitEditChangeFinish(TObject*) {
   s->Recalculate();
   // The aside offset orders the profiles along the base line.
   site->Sort();
-  if (s->isGPS) RebuildGPStrack(*s);
+  if (s->isGPS()) RebuildGPStrack(*s);
   Window()->RepaintCurSite();
   Window()->ResizeAllAxis();
   site->PaintSite();
@@ -610,14 +600,14 @@ void TProfilePropertyMasterFrame::XOffsetDigitEditChangeFinish(TObject*) {
     DeviceX = x;
     StoreDevice();
     const int32_t group = s->GroupRadar();
-    const bool gps = s->isGPS;
+    const bool gps = s->isGPS();
     ShiftMatching(
-        *Window(), [group, gps](const TProfile& p) { return p.GroupRadar() == group || (gps && p.isGPS); },
+        *Window(), [group, gps](const TProfile& p) { return p.GroupRadar() == group || (gps && p.isGPS()); },
         TShiftAxis::X, -delta, false);
   }
   MarkChanged(*s);
   s->Recalculate();
-  if (s->isGPS) RebuildGPStrack(*s);
+  if (s->isGPS()) RebuildGPStrack(*s);
   RefreshProfileLabels(*s);
   Window()->RepaintCurProfile(-1);
   Window()->RepaintCurSite();
@@ -637,15 +627,15 @@ void TProfilePropertyMasterFrame::YOffsetDigitEditChangeFinish(TObject*) {
     DeviceY = y;
     StoreDevice();
     const int32_t group = DeviceGroup;
-    const bool gps = s->isGPS;
+    const bool gps = s->isGPS();
     ShiftMatching(
-        *Window(), [group, gps](const TProfile& p) { return p.GroupRadar() == group || (gps && p.isGPS); },
+        *Window(), [group, gps](const TProfile& p) { return p.GroupRadar() == group || (gps && p.isGPS()); },
         TShiftAxis::Y, change, false);
   }
   MarkChanged(*s);
   s->Recalculate();
   site->Sort();
-  if (s->isGPS) RebuildGPStrack(*s);
+  if (s->isGPS()) RebuildGPStrack(*s);
   Window()->RepaintCurSite();
   Window()->ResizeAllAxis();
   site->PaintSite();
@@ -697,10 +687,10 @@ void TProfilePropertyMasterFrame::RunBlurGPSBitBtnClick(TObject*) {
   TProfile* s = BlurSelectedTrack();
   if (!s || s->GroupRadar() <= 0) return;
   TSite* site = Site();
-  for (TProfile* p : site->Profiles) {
-    if (p == s || !p->isGPS || p->GroupRadar() != s->GroupRadar()) continue;
+  for (TProfile* p : site->Profiles()) {
+    if (p == s || !p->isGPS() || p->GroupRadar() != s->GroupRadar()) continue;
     p->AddParallelGPStrackWithEtalon(*s);
-    ReloadGPStrack(*p);
+    p->Gps().RefillSeries();
   }
 }
 

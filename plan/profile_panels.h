@@ -38,8 +38,6 @@ class TSite;
 
 RESOURCESTRING(SLengthOfProfile, "Length of Profile: 0.0 m");
 
-// Refills the profile's track series with its GPS array inside one update.
-void ReloadGPStrack(TProfile& profile);
 // Converts the profile's GPS array to metres from its offsets (an arc profile
 // by its arc), then reloads its track.
 void RebuildGPStrack(TProfile& profile);

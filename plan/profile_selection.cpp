@@ -102,7 +102,7 @@ QString RulerTitle(const QString& unit, const QString& name, const TFont& font, 
 
 void TProjectForm::DelAllLeftRightAxis() {
   if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr)
-    for (TProfile* p : site->Profiles) p->NumInPB = -1;
+    for (TProfile* p : site->Profiles()) p->Strip().SetNumInPB(-1);
   for (auto* rulers : {&FLeftRulers, &FRightRulers}) {
     for (TChart* c : *rulers) c->Free();
     rulers->clear();
@@ -113,7 +113,7 @@ void TProjectForm::AddStrip(int32_t site, int32_t profile, TColor rulerColor) {
   TSite* s = VandrelProject->GetSite(site);
   TProfile* p = s ? s->Profile(profile) : nullptr;
   if (!p) return;
-  p->NumInPB = s->NumForVisible++;
+  p->Strip().SetNumInPB(s->NumForVisible++);
   PaintProfile(site, profile);
   AddLeftRightAxis(site, profile, rulerColor);
 }
@@ -202,7 +202,7 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
           failed << q->Settings()->GetFileName();
       };
       if (prev->GroupRadar() > 0) {
-        for (TProfile* q : old->Profiles)
+        for (TProfile* q : old->Profiles())
           if (q->GroupRadar() == prev->GroupRadar()) save(q);
       } else {
         save(prev);
@@ -243,9 +243,9 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   for (TSite* s : SitesOf(prj)) {
     if (s->ArrowSeries)
       for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
-    for (TProfile* p : s->Profiles) {
-      p->NumInPB = -1;
-      if (p->GPStrack) p->GPStrack->SetSeriesColor(0);
+    for (TProfile* p : s->Profiles()) {
+      p->Strip().SetNumInPB(-1);
+      if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(0);
     }
   }
 
@@ -260,24 +260,24 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   };
 
   std::vector<TStrip> strips;
-  if (selected && selected->isGPS) {
+  if (selected && selected->isGPS()) {
     // 8. A GPS profile shows the channels of its own radar group.
     for (TSite* s : SitesOf(prj)) {
       s->NumForVisible = 0;
       TreeSetAllProfileImages(s->Index, tree_images::kProfile);
-      for (TProfile* p : s->Profiles) p->NumInPB = -1;
+      for (TProfile* p : s->Profiles()) p->Strip().SetNumInPB(-1);
     }
     int32_t count = selected->CountChannalFRN;
     if (IsContainer(selected->Settings()->GetFileName())) {
       count = 0;
       for (TSite* s : SitesOf(prj))
-        for (TProfile* p : s->Profiles)
+        for (TProfile* p : s->Profiles())
           if (p->Visible && SameDataFile(p->Settings()->GetFileName(), selected->Settings()->GetFileName())) ++count;
       count = std::max(count, 1);
     }
     for (int32_t q = 0; q < site->ProfilesCount(); ++q) {
       TProfile* p = site->Profile(q);
-      if (p->GroupRadar() != selected->GroupRadar() || !p->isGPS || !p->Visible) continue;
+      if (p->GroupRadar() != selected->GroupRadar() || !p->isGPS() || !p->Visible) continue;
       if (q == indexProfile)
         strips.push_back({q, kSelectedColor, kSelectedRuler, tree_images::kSelected});
       else if (p->GroupRadar() > 0)
@@ -314,16 +314,16 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   for (const TStrip& strip : strips) {
     TProfile* p = site->Profile(strip.Profile);
     SetArrowColor(*site, strip.Profile, strip.Arrow);
-    if (strip.Profile == indexProfile && p->GPStrack) p->GPStrack->SetSeriesColor(kSelectedColor);
-    if (selected->isGPS && p->GPStrack) p->GPStrack->SetSeriesColor(strip.Arrow);
+    if (strip.Profile == indexProfile && p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(kSelectedColor);
+    if (selected->isGPS() && p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(strip.Arrow);
     TreeChangeProfile(indexSite, strip.Profile, strip.Image);
     AddStrip(indexSite, strip.Profile, strip.Ruler);
   }
 
   // 11. The first strip given out is the lowest.
-  for (TProfile* p : site->Profiles) {
-    p->ProfileChart_Height = std::max(1, site->HeightChartFrame);
-    p->ProfileChart_StartY = (site->NumForVisible - p->NumInPB - 1) * site->HeightChartFrame;
+  for (TProfile* p : site->Profiles()) {
+    p->Strip().SetProfileChart_Height(std::max(1, site->HeightChartFrame));
+    p->Strip().SetProfileChart_StartY((site->NumForVisible - p->Strip().NumInPB() - 1) * site->HeightChartFrame);
   }
 
   // 12.
@@ -331,8 +331,8 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     for (int i = 0; i < s->ProfilesCount(); ++i) {
       TProfile* p = s->Profile(i);
       if (p->Visible) continue;
-      if (p->isGPS) {
-        if (p->GPStrack) p->GPStrack->SetSeriesColor(kHiddenColor);
+      if (p->isGPS()) {
+        if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(kHiddenColor);
       } else {
         SetArrowColor(*s, i, kHiddenColor);
       }
@@ -400,7 +400,7 @@ void TProjectForm::EditProfile(int32_t) {
       FitPropertyBox(10);
     } else {
       int kind = -1;
-      if (p->isGPS && p->TypeProfiles == tpLinear)
+      if (p->isGPS() && p->TypeProfiles == tpLinear)
         kind = static_cast<int>(TPanelKind::ProfileSlave);
       else if (p->ModeRadar() == 0)
         kind = static_cast<int>(TPanelKind::Profile);
@@ -613,7 +613,7 @@ void TProjectForm::ChartClickSeries(TChartSeries* series, int valueIndex, bool d
       return;
     }
     for (int i = 0; i < site->ProfilesCount(); ++i) {
-      if (series != site->Profile(i)->GPStrack) continue;
+      if (series != site->Profile(i)->Gps().GPStrack()) continue;
       if (!VandrelProject->SelectedSite()) return;
       ChangeSelected(site->Index, i);
       EditProfile(0);

@@ -540,7 +540,7 @@ bool TProjectForm::SaveChangedDataFiles() {
       FProgressPanel->SetProgressPosition(0);
     }
     bool previousFailed = false;
-    for (TProfile* p : site->Profiles) {
+    for (TProfile* p : site->Profiles()) {
       if (!p->D2view || !p->D2view->GetNeedForSave()) continue;
       const QString name = p->Settings()->GetFileName();
       if (IsMissingDataFile(name)) {
@@ -576,7 +576,7 @@ bool TProjectForm::SaveChangedDataFiles() {
   // The further channels of a container that failed were unflagged by the
   // closing question: the whole file is unsaved again.
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
-    for (TProfile* p : VandrelProject->GetSite(s)->Profiles) {
+    for (TProfile* p : VandrelProject->GetSite(s)->Profiles()) {
       if (p->D2view && IndexOfDataFile(failed, p->Settings()->GetFileName()) >= 0) p->D2view->SetNeedForSave(true);
     }
   }
@@ -940,9 +940,9 @@ void TProjectForm::Set_ciSizeArrowGPS() {
     for (int i = 0; i < site->ProfilesCount(); ++i) {
       TProfile* p = site->Profile(i);
       p->Recalculate();
-      if (!p->isGPS) continue;
+      if (!p->isGPS()) continue;
       if (p->DualFrequenceGPRDevice && p->ModeRadar() != 1) continue;
-      const TPlanArrow a = GpsArrowHead(p->xGPS, p->yGPS, GetSizeArrowGPS());
+      const TPlanArrow a = GpsArrowHead(p->Gps().xGPS(), p->Gps().yGPS(), GetSizeArrowGPS());
       TArrowSeries* arrows = site->ArrowSeries;
       if (!arrows) continue;
       const auto put = [&](int at) {
@@ -1013,11 +1013,11 @@ void TProjectForm::ZoomCenterExecute(TObject*) {
   if (!p) return;
   ChartBMPBackPlanePaint = false;
   long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  if (p->isGPS) {
-    x1 = std::min(p->GPSXmin, p->GPSXmax);
-    x2 = std::max(p->GPSXmin, p->GPSXmax);
-    y1 = std::min(p->GPSYmin, p->GPSYmax);
-    y2 = std::max(p->GPSYmin, p->GPSYmax);
+  if (p->isGPS()) {
+    x1 = std::min(p->Gps().GPSXmin(), p->Gps().GPSXmax());
+    x2 = std::max(p->Gps().GPSXmin(), p->Gps().GPSXmax());
+    y1 = std::min(p->Gps().GPSYmin(), p->Gps().GPSYmax());
+    y2 = std::max(p->Gps().GPSYmin(), p->Gps().GPSYmax());
   } else {
     x1 = std::min(p->XaStart(), p->XaStop());
     x2 = std::max(p->XaStart(), p->XaStop());

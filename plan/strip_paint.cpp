@@ -73,15 +73,16 @@ public:
     const int width = static_cast<int>(std::max<int64_t>(size.Width, 0));
     const int height = static_cast<int>(std::max<int64_t>(size.Height, 0));
     TBitmap empty;
-    if (!ResampleStrip(source ? *source : empty, width, height, p_.isFlipHorz(), *p_.BmpAfterZoom,
+    TBitmap& picture = *p_.Strip().BmpAfterZoom();
+    if (!ResampleStrip(source ? *source : empty, width, height, p_.isFlipHorz(), picture,
                        &form_.planPaintCache_->Strips)) {
       Message();
       Empty(0);
       return false;
     }
-    p_.BackImage_Width = p_.BmpAfterZoom->Width();
-    p_.BackImage_Height = p_.BmpAfterZoom->Height();
-    p_.isRealResizeBMP = false;
+    p_.Strip().SetBackImage_Width(picture.Width());
+    p_.Strip().SetBackImage_Height(picture.Height());
+    p_.Strip().SetRealResizeBMP(false);
     return true;
   }
 
@@ -91,14 +92,14 @@ private:
     shown_ = true;
     const QString text = LoadResString(SProfileTooLarge);
     form_.ShowStatusNote(text);
-    if (p_.TooLargeTold) return;
-    p_.TooLargeTold = true;
+    if (p_.Strip().TooLargeTold()) return;
+    p_.Strip().SetTooLargeTold(true);
     ShowMessage(text);
   }
   void Empty(int width) {
-    p_.BmpAfterZoom->SetSize(width, 0);
-    p_.BackImage_Width = width;
-    p_.BackImage_Height = 0;
+    p_.Strip().BmpAfterZoom()->SetSize(width, 0);
+    p_.Strip().SetBackImage_Width(width);
+    p_.Strip().SetBackImage_Height(0);
   }
 
   TProjectForm& form_;
@@ -119,27 +120,27 @@ void TProjectForm::PaintProfile(int32_t siteIndex, int32_t profileIndex) {
   TProfile* p = site->Profile(profileIndex < 0 ? site->SelectedProfileIndex
                                                 : std::min(profileIndex, site->ProfilesCount() - 1));
   if (!p) return;
-  if (p->NumInPB < 0) {
-    delete p->BmpAfterZoom;
-    p->BmpAfterZoom = nullptr;
-    p->isRealResizeBMP = true;
+  if (p->Strip().NumInPB() < 0) {
+    p->Strip().FreeBmpAfterZoom();
+    p->Strip().SetRealResizeBMP(true);
     return;
   }
-  if (!p->BmpAfterZoom) p->BmpAfterZoom = new TBitmap;
+  TBitmap& picture = p->Strip().MakeBmpAfterZoom();
 
   const TSettingData* settings = p->Settings();
   const bool gps = settings && settings->GetTopoType() == ttGPS;
-  const long double U =
-      p->ProfilePxTo1M > 0 && site->EtalonPxTo1M > 0 && !gps ? p->ProfilePxTo1M / site->EtalonPxTo1M : 1;
+  const long double U = p->Strip().ProfilePxTo1M() > 0 && site->EtalonPxTo1M > 0 && !gps
+                            ? p->Strip().ProfilePxTo1M() / site->EtalonPxTo1M
+                            : 1;
   // A zoom or scale that is not positive and finite has no strip.
   const long double zu = site->ZoomFactor * U;
   if (!(zu > 0) || !std::isfinite(zu)) {
-    p->BmpAfterZoom->SetSize(0, 0);
+    picture.SetSize(0, 0);
     return;
   }
   const int64_t depth = std::llabs(static_cast<long long>(FDepthScrollPosition));
-  p->PlusYClipBmp = RoundToInt32(depth * zu / 1000);
-  if (p->isRealResizeBMP && !TStripRebuild(*this, *site, *p, U).Run()) return;
+  p->Strip().SetPlusYClipBmp(RoundToInt32(depth * zu / 1000));
+  if (p->Strip().isRealResizeBMP() && !TStripRebuild(*this, *site, *p, U).Run()) return;
   // The rebuild may have coarsened the zoom.
   const long double z = site->ZoomFactor * U;
 
@@ -147,35 +148,35 @@ void TProjectForm::PaintProfile(int32_t siteIndex, int32_t profileIndex) {
   TCanvas* canvas = PB->Canvas();
   const int32_t S = p->LengthToPx(std::min(p->YaStart(), p->YaStop()) - site->minTopAxis, FProportional,
                                   site->ZoomFactor);
-  const int imageW = p->BmpAfterZoom->Width(), imageH = p->BmpAfterZoom->Height();
-  int64_t h = p->BackImage_Height;
+  const int imageW = picture.Width(), imageH = picture.Height();
+  int64_t h = p->Strip().BackImage_Height();
   int64_t row = depth;
-  if (imageH < p->PlusYClipBmp + h) h = imageH - Round(p->PlusYClipBmp * 1000 / z);
-  h = std::min<int64_t>(h, p->ProfileChart_Height);
+  if (imageH < p->Strip().PlusYClipBmp() + h) h = imageH - Round(p->Strip().PlusYClipBmp() * 1000 / z);
+  h = std::min<int64_t>(h, p->Strip().ProfileChart_Height());
   if (h < 0) {
     h = 0;
     row = 0;
   }
   const int32_t scroll = ProfileScrollBox->HorzScrollPosition();
   const int32_t w = StripPanel->Width() - LeftRulerPanel->Width() - RightRulerPanel->Width();
-  const int32_t top = p->ProfileChart_StartY;
+  const int32_t top = p->Strip().ProfileChart_StartY();
   const int32_t column = scroll >= S ? scroll - S : 0;
   const int32_t x = scroll >= S ? scroll : S;
   canvas->Pen()->SetStyle(psClear);
   canvas->Brush()->SetStyle(bsSolid);
   canvas->Brush()->SetColor(PB->Color());
-  canvas->FillRect(Rect(scroll, top, scroll + w + 80, top + p->ProfileChart_Height));
+  canvas->FillRect(Rect(scroll, top, scroll + w + 80, top + p->Strip().ProfileChart_Height()));
   canvas->Pen()->SetStyle(psSolid);
-  p->BackImage_StartX = S;
-  p->BackImage_EndX = SaturateToInt32(int64_t{S} + imageW);
+  p->Strip().SetBackImage_StartX(S);
+  p->Strip().SetBackImage_EndX(SaturateToInt32(int64_t{S} + imageW));
   const int64_t copyW = std::min<int64_t>(w, int64_t{imageW} - column);
   const int64_t copyH = std::min<int64_t>(h, int64_t{imageH} - row);
   if (copyW > 0 && copyH > 0) {
     const int cw = static_cast<int>(copyW), ch = static_cast<int>(copyH), r = static_cast<int>(row);
-    canvas->CopyRect(Bounds(x, top, cw, ch), *p->BmpAfterZoom->Canvas(), Bounds(column, r, cw, ch));
+    canvas->CopyRect(Bounds(x, top, cw, ch), *picture.Canvas(), Bounds(column, r, cw, ch));
   }
 
-  const int bottom = top + p->ProfileChart_Height;
+  const int bottom = top + p->Strip().ProfileChart_Height();
   canvas->Pen()->SetColor(clBlack);
   canvas->Pen()->SetWidth(2);
   canvas->MoveTo(0, bottom - 1);
@@ -211,10 +212,11 @@ void TProjectForm::ProfileScrollBoxResize(TObject*) {
   if (count <= 0) count = std::min(site->ProfilesCount(), 5);
   if (count > 0) {
     const int32_t height = room / count;
-    for (TProfile* p : site->Profiles) {
-      p->ProfileChart_Height = height;
+    for (TProfile* p : site->Profiles()) {
+      p->Strip().SetProfileChart_Height(height);
       // The first strip given out is the lowest.
-      p->ProfileChart_StartY = SaturateToInt32((int64_t{site->NumForVisible} - p->NumInPB - 1) * height);
+      p->Strip().SetProfileChart_StartY(
+          SaturateToInt32((int64_t{site->NumForVisible} - p->Strip().NumInPB() - 1) * height));
     }
   }
   site->PaintSite();

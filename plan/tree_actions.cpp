@@ -243,7 +243,7 @@ void TProjectForm::SetVisibleSelectedProfile() {
   TProfile* p = site ? site->SelectedProfile() : nullptr;
   if (!p) return;
   const TColor color = p->Visible ? RGB(255, 0, 0) : RGB(192, 192, 192);
-  if (p->isGPS && p->GPStrack) p->GPStrack->SetSeriesColor(color);
+  if (p->isGPS() && p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(color);
   if (site->ArrowSeries && site->SelectedProfileIndex < site->ArrowSeries->Count())
     site->ArrowSeries->SetValueColor(site->SelectedProfileIndex, color);
   ReselectCurrentProfile();

@@ -89,13 +89,11 @@ TProfile::TProfile(const QString& s, TSite* locSite, TComponent* f) : TComponent
     if (!loaded || Settings()->GetFileName() == DefaultProfileFileName) Settings()->SetFileName(QStringLiteral("_") + s);
     FSite = locSite;
     Recalculate();
-    StripDefaults();
-    isGPS = Settings()->NMEIStrings.size() > 1 && PlanningShell().SwitchGPS();
+    FStrip.SetDefaults();
+    FGps.SetGPS(FGps.TrackFromNmea());
     TSettingData* settings = Settings();
-    if (isGPS) {
-      GPSDeviceX = settings->GetStartXShift();
-      GPSDeviceY = settings->GetStartYShift();
-      GPSDeviceZ = settings->GetStartZShift();
+    if (FGps.isGPS()) {
+      FGps.SetGPSDevice(settings->GetStartXShift(), settings->GetStartYShift(), settings->GetStartZShift());
       dDeviceX = dDeviceY = dDeviceZ = 0;
       // The track carries the offsets now; the file keeps them (SaveProfile), so
       // the loaded channel is not changed by this.
@@ -114,8 +112,8 @@ TProfile::TProfile(const QString& s, TSite* locSite, TComponent* f) : TComponent
     NewView();
     indImgTree = 3;
     FSite = locSite;
-    StripDefaults();
-    isGPS = false;
+    FStrip.SetDefaults();
+    FGps.SetGPS(false);
     if (!QFile::exists(s)) {
       Settings()->SetRunMode(rmWheel);
       Settings()->SetFileName(QStringLiteral("_") + s);
@@ -126,29 +124,22 @@ TProfile::TProfile(const QString& s, TSite* locSite, TComponent* f) : TComponent
 
 TProfile::~TProfile() { FreeObjects(); }
 
+int32_t TProfile::ContainerChannelCount(const QString& fileName) const {
+  return SiteFilesHostOf(FSite ? FSite->ProjectWindow() : nullptr).GetCountChannalFile(fileName);
+}
+
+void TProfile::TellFileSaved(const QString& fileName) { AcquisitionLink().FileSaved(fileName); }
+
 void TProfile::NewView() {
   delete D2view;
   D2view = new T2Dview(this);
 }
 
-void TProfile::StripDefaults() {
-  delete BmpAfterZoom;
-  BmpAfterZoom = nullptr;
-  BackImage_Width = 100;
-  BackImage_Height = 100;
-  isRealResizeBMP = true;
-  PlusYClipBmp = 0;
-  StartXgps = -100000;
-  StartYgps = -100000;
-}
-
 void TProfile::FreeObjects() {
   delete D2view;
   D2view = nullptr;
-  delete BmpAfterZoom;
-  BmpAfterZoom = nullptr;
-  delete GPStrack;
-  GPStrack = nullptr;
+  FStrip.FreeBmpAfterZoom();
+  FGps.FreeSeries();
 }
 
 TSettingData* TProfile::Settings() const { return D2view ? D2view->Settings() : nullptr; }
@@ -156,6 +147,11 @@ TSettingData* TProfile::Settings() const { return D2view ? D2view->Settings() : 
 bool TProfile::isDEZO() const { return !D2view || !IsFrn(Settings()->GetFileName()); }
 
 // ---- Placement -----------------------------------------------------------------------
+
+void TProfile::SetCorrectGPSarrow() {
+  FXStop = FXStart;
+  FYStop = FYStart + GetSizeArrowGPS();
+}
 
 void TProfile::GetProfileCoordinates(long double X2, long double Y2, int32_t curAngle, long double& X3,
                                      long double& Y3, long double& X4, long double& Y4) const {
@@ -231,13 +227,13 @@ void TProfile::Recalculate() {
   FYaStop -= cy;
 
   // 8: a GPS profile's strip runs along its track.
-  if (isGPS) {
+  if (FGps.isGPS()) {
     FYaStart = 0;
     FYaStop = static_cast<long double>(D2view->NumTraces()) * settings->GetMeasureStep() / 1000;
   }
   TickVector();
-  if (isGPS)
-    PlaceMarkersOnTrack();
+  if (FGps.isGPS())
+    FGps.PlaceMarkersOnTrack();
   else
     PlaceMarkers();
 }
@@ -346,13 +342,7 @@ int32_t TProfile::ProfDistToTrace(long double X) const {
 }
 
 bool TProfile::isTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const {
-  return isGPS ? isGPSTraceInRect(Xmin, Xmax, ZMin, Zmax) : isVectorTraceInRect(Xmin, Xmax, ZMin, Zmax);
-}
-
-bool TProfile::isGPSTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const {
-  for (size_t i = 0; i < xGPS.size() && i < yGPS.size(); ++i)
-    if (Xmin <= xGPS[i] && xGPS[i] <= Xmax && ZMin <= yGPS[i] && yGPS[i] <= Zmax) return true;
-  return false;
+  return FGps.isGPS() ? isGPSTraceInRect(Xmin, Xmax, ZMin, Zmax) : isVectorTraceInRect(Xmin, Xmax, ZMin, Zmax);
 }
 
 bool TProfile::isVectorTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const {
@@ -380,15 +370,14 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
     // A container holds other channels beside this one and is rewritten whole
     // by its site, with the channel count the window reads from its header.
     if (!FSite) return false;
-    const int32_t count = SiteFilesHostOf(FSite->ProjectWindow()).GetCountChannalFile(fileName);
-    if (!FSite->SaveFRN(fileName, fileName, count)) return false;
+    if (!FSite->SaveFRN(fileName, fileName, ContainerChannelCount(fileName))) return false;
     written = true;
-  } else if (isGPS) {
+  } else if (FGps.isGPS()) {
     const bool needForSave = settings->GetNeedForSave();
     const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
-    settings->SetStartXShift(GPSDeviceX);
-    settings->SetStartYShift(GPSDeviceY);
-    settings->SetStartZShift(GPSDeviceZ);
+    settings->SetStartXShift(FGps.GPSDeviceX());
+    settings->SetStartYShift(FGps.GPSDeviceY());
+    settings->SetStartZShift(FGps.GPSDeviceZ());
     written = D2view->WriteToFile(fileName);
     settings->SetStartXShift(x);
     settings->SetStartYShift(y);
@@ -402,7 +391,7 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
   D2view->SetNeedForSave(false);
   settings->SetNeedForSave(false);
 
-  AcquisitionLink().FileSaved(fileName);
+  TellFileSaved(fileName);
   return true;
 }
 
@@ -422,15 +411,15 @@ void TProfile::SetSaveParams(const QString& SParams) {
   } else if (key == u"ANGLE") {
     settings->SetAngle(StrToDecimalInt32(value));
   } else if (key == u"NUMINPB") {
-    NumInPB = StrToDecimalInt32(value);
+    FStrip.SetNumInPB(StrToDecimalInt32(value));
   } else if (key == u"VISIBLE") {
     Visible = value == u"1";
   } else if (key == u"PROFILEPXTO1M") {
-    ProfilePxTo1M = StrToFloat(value);
+    FStrip.SetProfilePxTo1M(StrToFloat(value));
   } else if (key == u"PROFILEPXTO1TIME") {
-    ProfilePxTo1Time = StrToFloat(value);
+    FStrip.SetProfilePxTo1Time(StrToFloat(value));
   } else if (key == u"PROFILEPROPORTIONALCOEFIC") {
-    ProfileProportionalCoefic = StrToFloat(value);
+    FStrip.SetProfileProportionalCoefic(StrToFloat(value));
   }
 }
 

@@ -1,11 +1,19 @@
 #pragma once
 // TProfile: one GPR profile of a site: one channel of recorded data (a
 // single-channel file, or one channel of a multichannel ".frn" container) placed
-// on the site's plan. It places the profile in plan metres from the site's base
-// line and the channel's offsets, keeps the same points in the base line's frame,
-// converts between traces and distances with the device offsets of its channel
-// group, builds the GPS track of a profile recorded with NMEA sentences (or of an
-// arc profile), saves its data file and tells the acquisition program.
+// on the site's plan. The profile keeps the data and the placement: it places
+// the profile in plan metres from the site's base line and the channel's
+// offsets, keeps the same points in the base line's frame, converts between
+// traces and distances with the device offsets of its channel group, saves its
+// data file and tells the acquisition program. Three classes it owns hold the
+// rest; each is reached through its accessor, and the profile forwards their
+// methods:
+//   Gps()    TProfileGpsTrack: the GPS track of a profile recorded with NMEA
+//            sentences (or of an arc profile) and its series on the plan;
+//   Strip()  TProfileStrip: the strip on the strip panel, its scale and the
+//            conversions between strip pixels and the profile;
+//   Marks()  TProfileMarks: the marker tools of the strip panel and the
+//            markers drawn on the strip and on the plan.
 //
 // Units: plan coordinates in m (long double); offsets in 1e-5 m and angles in
 // 1e-5 degree (int32); azimuths clockwise from the plan's +Y axis.
@@ -21,6 +29,9 @@
 #include "platform/ui/component.h"
 #include "profiledata/channel_hooks.h"
 #include "profiledata/gpr_constants.h"
+#include "project/profile_gps_track.h"
+#include "project/profile_marks.h"
+#include "project/profile_strip.h"
 
 #include <QString>
 
@@ -28,10 +39,6 @@
 #include <vector>
 
 class T2Dview;
-class TBitmap;
-class TCanvas;
-class TFastLineSeries;
-class TPolyLineMarkersData;
 struct TPlanMark;
 class TSettingData;
 class TSite;
@@ -47,13 +54,6 @@ bool LinesCrossing(long double bx1, long double by1, long double bx2, long doubl
                    long double py1, long double px2, long double py2, long double& x, long double& y);
 // +1 when b lies left of the direction a (cross product a x b > 0), -1 when right, 0 on it.
 int TurnSign(long double ax, long double ay, long double bx, long double by);
-// Fills x and y of the traces first + 1 .. last - 1 evenly on the line between
-// the points of first and last.
-void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first, int64_t last);
-
-// The profile of the active project's selected site whose strip holds row y; -1
-// when there is none, or no active project or selected site.
-int32_t ProfileIndexAtStripY(int32_t y);
 
 class TProfile : public TComponent, public IProjectProfile {
 public:
@@ -96,7 +96,9 @@ public:
   // Does the profile touch the plan rectangle (bounds inclusive)? The track's
   // points for a GPS profile, else Start, Stop and 29 points between them.
   bool isTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
-  bool isGPSTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
+  bool isGPSTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const {
+    return FGps.isGPSTraceInRect(Xmin, Xmax, ZMin, Zmax);
+  }
   bool isVectorTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
 
   // Writes the data file (NewNameFile, when not empty, becomes its name) and
@@ -113,132 +115,124 @@ public:
   // Marker lines of old project files: ignored.
   void SetSaveMarkParams(const QString& SParams);
 
-  // ---- GPS track ----------------------------------------------------------------------------
-  void InitGPStrack(TComponent* f);
+  // The profile's arrow for a GPS profile: Stop lies the arrow's size north of Start.
   void SetCorrectGPSarrow();
-  void GPSarrayToMetres();
-  void ARC_GPSarrayToMetres();
-  void GPSarrayBlur(int CPntBlur, int CProhod);
-  void AddParallelGPStrackWithEtalon(const TProfile& gpsMasterProfile);
-  void GetMinMaxGPSProfile();
-  bool GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, double& Y_Trace) const;
+
+  // ---- GPS track (profile_gps_track.h) --------------------------------------------------
+  TProfileGpsTrack& Gps() { return FGps; }
+  const TProfileGpsTrack& Gps() const { return FGps; }
+  bool isGPS() const { return FGps.isGPS(); }
+  void InitGPStrack(TComponent* f) { FGps.InitGPStrack(f); }
+  void GPSarrayToMetres() { FGps.GPSarrayToMetres(); }
+  void ARC_GPSarrayToMetres() { FGps.ARC_GPSarrayToMetres(); }
+  void GPSarrayBlur(int CPntBlur, int CProhod) { FGps.GPSarrayBlur(CPntBlur, CProhod); }
+  void AddParallelGPStrackWithEtalon(const TProfile& gpsMasterProfile) {
+    FGps.AddParallelGPStrackWithEtalon(gpsMasterProfile);
+  }
+  void GetMinMaxGPSProfile() { FGps.GetMinMaxGPSProfile(); }
+  bool GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, double& Y_Trace) const {
+    return FGps.GetXYcoordAtTraceGPS(nTrace, X_Trace, Y_Trace);
+  }
   void GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
-                              long double& YgrStartGPS) const;
-  float GetMeasureStepForGPS() const;
-  void GetMeasureStepForGPSandPxTo1M();
+                              long double& YgrStartGPS) const {
+    FGps.GetXYmetrStartGPStrack(XStartGPS, YStartGPS, XgrStartGPS, YgrStartGPS);
+  }
+  float GetMeasureStepForGPS() const { return FGps.GetMeasureStepForGPS(); }
+  void GetMeasureStepForGPSandPxTo1M() { FGps.GetMeasureStepForGPSandPxTo1M(); }
 
-  // ---- Strip scale and screen conversions (profile_strip.cpp) ------------------------
-  // The strip panel shows one strip per shown profile of the selected site, all at
-  // the reference profile's scale; columns count the distance from the base line,
-  // rows the depth. z is a zoom in thousandths (the site's ZoomFactor). Strip
-  // columns and rows saturate at the 32-bit range.
-
-  // The profile's own scale factors: ProfilePxTo1M = the data's pixels for 1 m
-  // (proportion PropInM11, zoom 1000), ProfilePxTo1Time = the time of 1 pixel
-  // at zoom 1000, ProfileProportionalCoefic = the data's proportional
-  // coefficient; 1, 1, 1 for a missing file.
-  void ComputeScaleFactors();
-  // The strip is drawn mirrored: exactly one of (recorded flipped, Angle < 0).
-  bool isFlipHorz() const;
-  // The proportion factor of a code: 1/k, 3/k, 5/k (k = the data's trace step over
-  // sample step; 1 when k is not positive), 0.5, 1, 2, 1/3, 0.25.
-  long double GetProportional(TProportional PropCf) const;
-  // The length conversions give 1 without a site, with z <= 0, or when a scale
-  // they need is not positive.
-  // Metres for i strip pixels (the reference scale).
-  long double PxToLength(int64_t i, TProportional PropCf, int32_t z) const;
-  // Metres for i pixels of the profile's own scale.
-  long double PxToLengthNoDivEtalon(int64_t i, TProportional PropCf, int32_t z) const;
-  // Strip pixels for e metres: rounded before the proportion factor and after it.
-  int32_t LengthToPx(long double e, TProportional PropCf, int32_t z) const;
-  // Time of i strip pixels.
-  long double PxToTime(int64_t i, int32_t z) const;
-
-  // Columns. GetXchart and the row conversions below that take iSite compute
-  // only for iSite <= -1000 (this profile in its own site) and give 0 otherwise.
-  int32_t GetXchart(long double X, int32_t iSite, int32_t iProfile, bool isFlipHorz) const;
-  // Distance along the profile of strip column X, and its inverse.
-  long double GetX_Metr(int32_t X) const;
-  int32_t GetMetr_X(long double XMetr) const;
-
-  // Rows; -1000 stands for "outside the strip".
-  int32_t GetYchart(long double Y, int32_t iSite, int32_t iProfile) const;
-  int32_t GetYchartSurf(long double Y, int32_t iSite, int32_t iProfile) const;
-  // The row of depth Y; when it lies outside the strip, the segment from
-  // (X_from, Y_from) to (X_to, row) is cut at the strip's edge into
-  // (X_toSEC, Y_toSEC) and isCalcPoint stays true.
+  // ---- The strip on the strip panel (profile_strip.h) ---------------------------------
+  TProfileStrip& Strip() { return FStrip; }
+  const TProfileStrip& Strip() const { return FStrip; }
+  void ComputeScaleFactors() { FStrip.ComputeScaleFactors(); }
+  bool isFlipHorz() const { return FStrip.isFlipHorz(); }
+  long double GetProportional(TProportional PropCf) const { return FStrip.GetProportional(PropCf); }
+  long double PxToLength(int64_t i, TProportional PropCf, int32_t z) const { return FStrip.PxToLength(i, PropCf, z); }
+  long double PxToLengthNoDivEtalon(int64_t i, TProportional PropCf, int32_t z) const {
+    return FStrip.PxToLengthNoDivEtalon(i, PropCf, z);
+  }
+  int32_t LengthToPx(long double e, TProportional PropCf, int32_t z) const { return FStrip.LengthToPx(e, PropCf, z); }
+  long double PxToTime(int64_t i, int32_t z) const { return FStrip.PxToTime(i, z); }
+  int32_t GetXchart(long double X, int32_t iSite, int32_t iProfile, bool isFlipHorz) const {
+    return FStrip.GetXchart(X, iSite, iProfile, isFlipHorz);
+  }
+  long double GetX_Metr(int32_t X) const { return FStrip.GetX_Metr(X); }
+  int32_t GetMetr_X(long double XMetr) const { return FStrip.GetMetr_X(XMetr); }
+  int32_t GetYchart(long double Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetYchart(Y, iSite, iProfile);
+  }
+  int32_t GetYchartSurf(long double Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetYchartSurf(Y, iSite, iProfile);
+  }
   int32_t GetYchartLineCorrect(int32_t X_from, int32_t Y_from, int32_t X_to, long double Y, int32_t iSite,
-                               int32_t iProfile, int32_t& X_toSEC, int32_t& Y_toSEC, bool& isCalcPoint) const;
-  // The row inside the strip of screen row Y, and the reverse. iSite < 0 is the
-  // project's selected site (beyond its sites: the last); iProfile < 0 searches
-  // that site's strips for the one under Y (iSelProfile := it), beyond its
-  // profiles: the last. 0 and iSelProfile -1 when nothing is found.
+                               int32_t iProfile, int32_t& X_toSEC, int32_t& Y_toSEC, bool& isCalcPoint) const {
+    return FStrip.GetYchartLineCorrect(X_from, Y_from, X_to, Y, iSite, iProfile, X_toSEC, Y_toSEC, isCalcPoint);
+  }
   int32_t GetYforProfileStartY(int32_t Y, int32_t iSite, int32_t iProfile, long double& RightAxis_Minimum,
-                               int32_t& iSelProfile) const;
+                               int32_t& iSelProfile) const {
+    return FStrip.GetYforProfileStartY(Y, iSite, iProfile, RightAxis_Minimum, iSelProfile);
+  }
   int32_t GetProfileStartYforY(int32_t Y, int32_t iSite, int32_t iProfile, long double& RightAxis_Minimum,
-                               int32_t& iSelProfile) const;
-  long double GetY_Metr(int32_t Y, int32_t iSite, int32_t iProfile) const;
-  int32_t GetMetr_Y(long double YMetr) const;
-  long double GetY_MetrSurf(int32_t Y, int32_t iSite, int32_t iProfile) const;
-  long double GetY_Time(int32_t Y, int32_t iSite, int32_t iProfile) const;
+                               int32_t& iSelProfile) const {
+    return FStrip.GetProfileStartYforY(Y, iSite, iProfile, RightAxis_Minimum, iSelProfile);
+  }
+  long double GetY_Metr(int32_t Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetY_Metr(Y, iSite, iProfile);
+  }
+  int32_t GetMetr_Y(long double YMetr) const { return FStrip.GetMetr_Y(YMetr); }
+  long double GetY_MetrSurf(int32_t Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetY_MetrSurf(Y, iSite, iProfile);
+  }
+  long double GetY_Time(int32_t Y, int32_t iSite, int32_t iProfile) const {
+    return FStrip.GetY_Time(Y, iSite, iProfile);
+  }
+  void GetTraceSampleForXYscreen(int32_t X, int32_t Y, int32_t& X_tr, int32_t& Y_sample) const {
+    FStrip.GetTraceSampleForXYscreen(X, Y, X_tr, Y_sample);
+  }
+  void GetXYscreenForTraceSample(int32_t X_tr, int32_t Y_sample, int32_t& X, int32_t& Y) const {
+    FStrip.GetXYscreenForTraceSample(X_tr, Y_sample, X, Y);
+  }
+  void SetZoomToEtalon(int32_t& X3, int32_t& Y3, int32_t& X4, int32_t& Y4) const {
+    FStrip.SetZoomToEtalon(X3, Y3, X4, Y4);
+  }
 
-  // Trace and sample under a strip point, and the strip point of a trace and sample.
-  void GetTraceSampleForXYscreen(int32_t X, int32_t Y, int32_t& X_tr, int32_t& Y_sample) const;
-  void GetXYscreenForTraceSample(int32_t X_tr, int32_t Y_sample, int32_t& X, int32_t& Y) const;
-  // Scales the segment (X3, Y3)-(X4, Y4) about its start to the reference scale.
-  void SetZoomToEtalon(int32_t& X3, int32_t& Y3, int32_t& X4, int32_t& Y4) const;
-
-  // ---- Marks (profile_marks.cpp) ------------------------------------------------------
-  // The marker tools of the strip panel; X, Y are strip-panel pixels. They read
-  // the window's strip panel and marker panels (planning_shell.h): without a
-  // window they add and draw nothing. Colour and group come from the window's
-  // marker controls.
-
-  // An object marker "M<n>" at the trace and sample under the point, when the
-  // point lies on the profile's strip image; its cross is drawn at once.
-  void AddMark(int32_t X, int32_t Y);
-  // A surface marker "S<n>" at the trace under the point.
-  void AddMarkSurf(int32_t X, int32_t Y);
-  // A node at the point (or at trace X_tr, sample Y_sample) appended to the
-  // polyline the polyline panel shows; without that panel a new polyline is
-  // started and its panel shown first. iSelProfile: the profile's index in its site.
-  void AddPolyLineMark(int32_t X, int32_t Y);
-  void AddPolyLineMarkTrSample(int32_t X_tr, int32_t Y_sample, int32_t iSelProfile);
-  // What lies under the point: the first object marker within 8 columns and 7
-  // rows, else the first surface marker within 8 columns near the strip's top,
-  // else a polyline's node or segment; indxSelObj its index (-1 for none).
-  TTypeMarker isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) const;
-  // Deletes the nearest object and surface marker around the point and the
-  // polyline node or polyline under it; a polyline goes whole only after the
-  // question "Delete PolyLine ?".
-  void DelMark(int32_t X, int32_t Y);
-  // Delete entry i of their list; nothing outside it.
-  void DelMarks(int32_t iDelMark);
-  void DelSurfMarks(int32_t iDelMark);
-  void DelPolyLineMarks(int32_t iDelMark);
-  // Selects the profile's node in the project tree.
-  void SetPositionMarkPrjTreeView(int32_t iDelMark, int32_t iDelSurfMark);
-
-  // Draws the markers and polylines on the strip panel's canvas, and the base
-  // line's column (profile_marks_draw.cpp).
-  void ReDrawMarks();
-  // Draws the markers' symbols on the plan chart's canvas (profile_marks_plan.cpp).
-  // X, Y are plan metres. Each symbol is drawn only when its point lies in the
-  // chart's plotting rectangle; it sets the window's EraserRect around itself, and
-  // a marker of a group > 0 adds its point to the site's line of that group.
-  void ReDrawSeriesMarks();
-  // What ReDrawSeriesMarks does without drawing: the symbols appended to marks
-  // in drawing order (plan_marks.h), the eraser and the group lines set.
-  void PlanMarks(std::vector<TPlanMark>& marks);
+  // ---- Markers on the strip and the plan (profile_marks.h) -------------------------------
+  TProfileMarks& Marks() { return FMarks; }
+  const TProfileMarks& Marks() const { return FMarks; }
+  void AddMark(int32_t X, int32_t Y) { FMarks.AddMark(X, Y); }
+  void AddMarkSurf(int32_t X, int32_t Y) { FMarks.AddMarkSurf(X, Y); }
+  void AddPolyLineMark(int32_t X, int32_t Y) { FMarks.AddPolyLineMark(X, Y); }
+  void AddPolyLineMarkTrSample(int32_t X_tr, int32_t Y_sample, int32_t iSelProfile) {
+    FMarks.AddPolyLineMarkTrSample(X_tr, Y_sample, iSelProfile);
+  }
+  TTypeMarker isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) const {
+    return FMarks.isArroundMark(X, Y, indxSelObj);
+  }
+  void DelMark(int32_t X, int32_t Y) { FMarks.DelMark(X, Y); }
+  void DelMarks(int32_t iDelMark) { FMarks.DelMarks(iDelMark); }
+  void DelSurfMarks(int32_t iDelMark) { FMarks.DelSurfMarks(iDelMark); }
+  void DelPolyLineMarks(int32_t iDelMark) { FMarks.DelPolyLineMarks(iDelMark); }
+  void SetPositionMarkPrjTreeView(int32_t iDelMark, int32_t iDelSurfMark) {
+    FMarks.SetPositionMarkPrjTreeView(iDelMark, iDelSurfMark);
+  }
+  void ReDrawMarks() { FMarks.ReDrawMarks(); }
+  void ReDrawSeriesMarks() { FMarks.ReDrawSeriesMarks(); }
+  void PlanMarks(std::vector<TPlanMark>& marks) { FMarks.PlanMarks(marks); }
   void ReDrawMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                          int32_t SelNumMarker);
+                          int32_t SelNumMarker) {
+    FMarks.ReDrawMarkInSeries(X, Y, iMark, MColor, Grp, SelNumMarker);
+  }
   void ReDrawSurfMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                              int32_t SelNumMarker);
+                              int32_t SelNumMarker) {
+    FMarks.ReDrawSurfMarkInSeries(X, Y, iMark, MColor, Grp, SelNumMarker);
+  }
   void ReDrawPolyLineMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                                  int32_t SelNumMarker, const QString& Comment);
-  void ReDrawPolyLineMarkLineInSeries(long double Xpred, long double Ypred, long double X, long double Y,
-                                      int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
-                                      const QString& Comment);
+                                  int32_t SelNumMarker, const QString& Comment) {
+    FMarks.ReDrawPolyLineMarkInSeries(X, Y, iMark, MColor, Grp, SelNumMarker, Comment);
+  }
+  void ReDrawPolyLineMarkLineInSeries(long double Xpred, long double Ypred, long double X, long double Y, int32_t iMark,
+                                      TColor MColor, int32_t Grp, int32_t SelNumMarker, const QString& Comment) {
+    FMarks.ReDrawPolyLineMarkLineInSeries(Xpred, Ypred, X, Y, iMark, MColor, Grp, SelNumMarker, Comment);
+  }
 
   // ---- Properties ------------------------------------------------------------------------------
   long double XStart() const { return FXStart; }
@@ -260,30 +254,10 @@ public:
   TSite* Site() const { return FSite; }
   TSettingData* Settings() const;
 
-  long double StartXgps = -100000;
-  long double StartYgps = -100000;
   T2Dview* D2view = nullptr;
-  TBitmap* BmpAfterZoom = nullptr;
-  int32_t NumInPB = -1;
-  int32_t BackImage_StartX = 0, BackImage_EndX = 0, BackImage_Width = 100, BackImage_Height = 100;
-  long double TopAxis_Minimum = 0, TopAxis_Maximum = 0, LeftAxis_Minimum = 0, LeftAxis_Maximum = 0;
-  long double RightAxis_Minimum = 0, RightAxis_Maximum = 0;
-  int32_t ProfileChart_Width = 0, ProfileChart_Height = 0, ProfileChart_StartY = 0;
-  long double ProfilePxTo1M = 0, ProfilePxTo1Time = 0, ProfileProportionalCoefic = 0;
   int32_t indImgTree = 3;
-  bool isRealResizeBMP = true;
-  // The strip was found too large to show as asked: the user was told once in
-  // a message; later rebuilds only note it in the window's status line.
-  bool TooLargeTold = false;
-  int32_t PlusYClipBmp = 0;
-  TFastLineSeries* GPStrack = nullptr;
-  bool isGPS = false;
-  std::vector<double> xGPS, yGPS;
-  double GPSXmin = 0, GPSYmin = 0, GPSXmax = 0, GPSYmax = 0;
-  double xGPSabsStart = 0, yGPSabsStart = 0;
   int32_t NumChannal = 0, CountChannalFRN = 1, MasterChannal = 0;
   int32_t dDeviceX = 0, dDeviceY = 0, dDeviceZ = 0;
-  int32_t GPSDeviceX = 0, GPSDeviceY = 0, GPSDeviceZ = 0;
   bool DualFrequenceGPRDevice = false;
   bool Visible = true;
   TTypeProfiles TypeProfiles = tpLinear;
@@ -295,58 +269,14 @@ private:
   // Step 9 of the placement: the marker tick across the profile.
   void TickVector();
   void PlaceMarkers();
-  void PlaceMarkersOnTrack();
-  // The strip conversions' shared terms (profile_strip.cpp).
-  int32_t Zoom() const;
-  int32_t SelectedSiteZoom() const;
-  long double EtalonRatio() const;
-  long double ProjectionFactor() const;
-  TProportional WindowProportional() const;
-  bool StripMirrored() const;
-  int32_t StripImageWidthAt(long double g) const;
-  int32_t NullShiftRows(int32_t z) const;
-  int32_t StripRow(int64_t row) const;
-  // The selection of GetYforProfileStartY; false when there is nothing to select.
-  bool SelectStripProfile(int32_t Y, int32_t iSite, int32_t iProfile, bool fromScreen,
-                          long double& RightAxis_Minimum, int32_t& iSelProfile, int32_t& result) const;
-
-  // The marks' shared steps (profile_marks.cpp).
-  TComponent* Window() const;
-  int32_t IndexInSite() const;
-  // The distance from the base line under strip column X (TopChart), and the
-  // trace number there (TopChartTraces); false without those charts.
-  bool TopAxisValueAt(int32_t X, bool traces, long double& value) const;
-  // The distance along the profile of a distance from the base line.
-  long double AlongProfile(long double fromBaseLine) const;
-  // The polyline that takes a new node: the panel's, or a new one whose panel is shown.
-  TPolyLineMarkersData* PolyLineForNewNode(int32_t iSelProfile, const QString& comment);
-  void NodeAdded(TPolyLineMarkersData* polyLine);
-  void MarkAdded();
-  // The pixel of a plan point, false when (px + 1, py + 2) lies outside the plotting
-  // rectangle; sets EraserRect around it.
-  bool PlanPixel(long double X, long double Y, int32_t& px, int32_t& py);
-  // The symbol of each ReDraw...InSeries: false, with nothing done, when its
-  // point lies outside the plotting rectangle.
-  bool ObjectPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
-                      TPlanMark& mark);
-  bool SurfPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
-                    TPlanMark& mark);
-  bool PolyLinePlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
-                        const QString& Comment, TPlanMark& mark);
-  bool PolyLineLinePlanMark(long double Xpred, long double Ypred, long double X, long double Y, int32_t iMark,
-                            TColor MColor, int32_t Grp, int32_t SelNumMarker, const QString& Comment,
-                            TPlanMark& mark);
-  // Draws the symbol on the plan chart's drawing canvas.
-  void DrawOnPlan(const TPlanMark& mark) const;
-  // The plan pixel of a plan point, with no test.
-  void PlanPoint(long double X, long double Y, int32_t& px, int32_t& py) const;
-  // The marker panel's selection when it shows a marker of this profile; -1 else.
-  int32_t SelectedMarker(TTypeMarker kind) const;
-  void AddGroupPoint(TColor MColor, int32_t Grp, int32_t px, int32_t py);
+  // What the profile asks of the program beyond its site: the channel count of
+  // a container as the window reads it from the file, and the acquisition
+  // program told of a saved data file.
+  int32_t ContainerChannelCount(const QString& fileName) const;
+  static void TellFileSaved(const QString& fileName);
 
   // A new empty channel store owned by the profile.
   void NewView();
-  void StripDefaults();
 
   long double FXStart = 0, FYStart = 0, FXStop = 0, FYStop = 0;
   long double FXaStart = 0, FYaStart = 0, FXaStop = 0, FYaStop = 0;
@@ -355,4 +285,7 @@ private:
   int32_t FGroupRadar = 0;
   int32_t FDistanceToMaster = 0;
   TSite* FSite = nullptr;
+  TProfileGpsTrack FGps{*this};
+  TProfileStrip FStrip{*this};
+  TProfileMarks FMarks{*this};
 };

@@ -1,4 +1,4 @@
-// TProfile: the marker tools of the strip panel: adding object markers,
+// TProfileMarks: the marker tools of the strip panel: adding object markers,
 // surface markers and polyline nodes, what lies under the cursor, and deleting.
 
 #include "platform/rtl/resource_strings.h"
@@ -12,6 +12,7 @@
 #include "profiledata/setting_data.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
+#include "project/profile_marks.h"
 #include "project/site.h"
 
 #include <cmath>
@@ -32,16 +33,38 @@ constexpr int32_t NodeReachSamples = 7;
 
 int64_t Distance(int32_t a, int32_t b) { return std::abs(int64_t{a} - b); }
 
-bool AskDeletePolyLine() { return MessageDlg(LoadResString(SDeletePolyLine), mtConfirmation, mbYesNo, 0) == mrYes; }
-
 }  // namespace
 
-TComponent* TProfile::Window() const { return FSite ? FSite->ProjectWindow() : nullptr; }
+TProfileMarks::TProfileMarks(TProfile& profile) : profile_(profile) {}
 
-int32_t TProfile::IndexInSite() const { return FSite ? FSite->GetIndexProfile(this) : -1; }
+// ---- What the markers ask of the program ------------------------------------------------
 
-bool TProfile::TopAxisValueAt(int32_t X, bool traces, long double& value) const {
-  IStripPanelHost& strip = StripPanelHostOf(Window());
+TComponent* TProfileMarks::Window() const { return profile_.Site() ? profile_.Site()->ProjectWindow() : nullptr; }
+
+bool TProfileMarks::HasMarkerPanels() const { return dynamic_cast<IMarkerPanelHost*>(Window()) != nullptr; }
+
+IStripPanelHost& TProfileMarks::StripPanel() const { return StripPanelHostOf(Window()); }
+
+IMarkerPanelHost& TProfileMarks::MarkerPanels() const { return MarkerPanelHostOf(Window()); }
+
+IPlanChartHost* TProfileMarks::PlanChartHost() const { return PlanChartHostOf(Window()); }
+
+IProjectWindowShell* TProfileMarks::WindowShell() const { return ProjectWindowShellOf(Window()); }
+
+bool TProfileMarks::AskDeletePolyLine() {
+  return MessageDlg(LoadResString(SDeletePolyLine), mtConfirmation, mbYesNo, 0) == mrYes;
+}
+
+// ---- Shared steps ---------------------------------------------------------------------------
+
+TProfileStrip& TProfileMarks::Strip() const { return profile_.Strip(); }
+
+int32_t TProfileMarks::IndexInSite() const {
+  return profile_.Site() ? profile_.Site()->GetIndexProfile(&profile_) : -1;
+}
+
+bool TProfileMarks::TopAxisValueAt(int32_t X, bool traces, long double& value) const {
+  IStripPanelHost& strip = StripPanel();
   TChart* chart = traces ? strip.TopChartTraces() : strip.TopChart();
   if (!chart) return false;
   // The ruler's plotting area starts over the strip box's first visible column.
@@ -51,41 +74,42 @@ bool TProfile::TopAxisValueAt(int32_t X, bool traces, long double& value) const 
   return true;
 }
 
-long double TProfile::AlongProfile(long double fromBaseLine) const {
-  const int32_t angle = Settings()->GetAngle();
+long double TProfileMarks::AlongProfile(long double fromBaseLine) const {
+  const int32_t angle = profile_.Settings()->GetAngle();
   const long double d = angle < 0 ? -fromBaseLine : fromBaseLine;
   const long double s = std::fabs(std::sin(angle * std::numbers::pi_v<long double> / 1.8e7L));
   return s == 0 ? 0 : d / s;
 }
 
-void TProfile::MarkAdded() {
-  TComponent* window = Window();
-  Recalculate();
-  if (IProjectWindowShell* shell = ProjectWindowShellOf(window)) shell->ReCreateProfileTreeView();
+void TProfileMarks::MarkAdded() {
+  profile_.Recalculate();
+  if (IProjectWindowShell* shell = WindowShell()) shell->ReCreateProfileTreeView();
   ReDrawSeriesMarks();
-  if (IPlanChartHost* plan = PlanChartHostOf(window)) plan->RepaintPlan();
+  if (IPlanChartHost* plan = PlanChartHost()) plan->RepaintPlan();
 }
 
-void TProfile::AddMark(int32_t X, int32_t Y) {
-  if (!D2view || !FSite) return;
-  TSettingData* settings = Settings();
-  IStripPanelHost& strip = StripPanelHostOf(Window());
-  const IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
-  const int32_t z = Zoom();
+void TProfileMarks::AddMark(int32_t X, int32_t Y) {
+  if (!profile_.D2view || !profile_.Site()) return;
+  TSettingData* settings = profile_.Settings();
+  IStripPanelHost& strip = StripPanel();
+  const IMarkerPanelHost& panels = MarkerPanels();
+  const int32_t z = Strip().Zoom();
   const int32_t scroll = strip.DepthScrollPosition();
   const long double depth =
-      PxToLength(int64_t{Y} + scroll - ProfileChart_StartY - NullShiftRows(z), PropInM11, z);
+      Strip().PxToLength(int64_t{Y} + scroll - Strip().ProfileChart_StartY() - Strip().NullShiftRows(z), PropInM11, z);
   int32_t selected = -1;
-  const int32_t r = GetYforProfileStartY(Y, -1000, -1, RightAxis_Minimum, selected);
-  if (X < BackImage_StartX || X > BackImage_EndX) return;
-  if (int64_t{r} + std::abs(int64_t{scroll}) > BackImage_Height) return;
+  TStripAxisRanges axes = Strip().AxisRanges();
+  const int32_t r = Strip().GetYforProfileStartY(Y, -1000, -1, axes.RightAxis_Minimum, selected);
+  Strip().SetAxisRanges(axes);
+  if (X < Strip().BackImage_StartX() || X > Strip().BackImage_EndX()) return;
+  if (int64_t{r} + std::abs(int64_t{scroll}) > Strip().BackImage_Height()) return;
   long double axis = 0;
   if (!TopAxisValueAt(X, false, axis)) return;
 
   const QString label = QStringLiteral("M") + QString::number(settings->ObjectMarkersArray->Count() + 1);
   const TColor color = panels.MarkColor();
   const int32_t group = panels.MarkGroup();
-  if (!isGPS) {
+  if (!profile_.isGPS()) {
     settings->ObjectMarkersArray->AddinMerters(group, color, label, depth, AlongProfile(axis));
   } else if (settings->GetTopoType() != ttNil) {
     settings->ObjectMarkersArray->AddInMetersWithoutShift(group, color, label, depth, axis);
@@ -104,7 +128,7 @@ void TProfile::AddMark(int32_t X, int32_t Y) {
     canvas->LineTo(X + 5, Y);
     canvas->MoveTo(X, Y - 5);
     canvas->LineTo(X, Y + 5);
-    if (FSite->ShowMarkerComment) {
+    if (profile_.Site()->ShowMarkerComment) {
       canvas->Brush()->SetStyle(bsClear);
       canvas->Font()->SetColor(color);
       canvas->TextOut(X + 5, Y, label);
@@ -113,25 +137,25 @@ void TProfile::AddMark(int32_t X, int32_t Y) {
   MarkAdded();
 }
 
-void TProfile::AddMarkSurf(int32_t X, int32_t /*Y*/) {
-  if (!D2view || !FSite) return;
-  TSettingData* settings = Settings();
-  IStripPanelHost& strip = StripPanelHostOf(Window());
-  const IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
-  const long double topDepth = GetY_MetrSurf(ProfileChart_StartY + 1, -1000, -1);
-  if (X < BackImage_StartX || X > BackImage_EndX) return;
+void TProfileMarks::AddMarkSurf(int32_t X, int32_t /*Y*/) {
+  if (!profile_.D2view || !profile_.Site()) return;
+  TSettingData* settings = profile_.Settings();
+  IStripPanelHost& strip = StripPanel();
+  const IMarkerPanelHost& panels = MarkerPanels();
+  const long double topDepth = Strip().GetY_MetrSurf(Strip().ProfileChart_StartY() + 1, -1000, -1);
+  if (X < Strip().BackImage_StartX() || X > Strip().BackImage_EndX()) return;
   long double axis = 0;
   if (!TopAxisValueAt(X, false, axis)) return;
 
   const QString label = QStringLiteral("S") + QString::number(settings->SurfaceMarkersArray->Count() + 1);
   const int32_t group = panels.MarkGroup();
-  if (isGPS)
+  if (profile_.isGPS())
     settings->SurfaceMarkersArray->AddInMetersWithoutShift(group, label, axis);
   else
     settings->SurfaceMarkersArray->AddInMeters(group, label, AlongProfile(axis));
 
   if (TCanvas* canvas = strip.StripCanvas()) {
-    const int32_t yt = GetYchartSurf(topDepth, -1000, -1);
+    const int32_t yt = Strip().GetYchartSurf(topDepth, -1000, -1);
     canvas->Pen()->SetColor(clBlack);
     canvas->Pen()->SetWidth(1);
     canvas->Pen()->SetStyle(psSolid);
@@ -139,7 +163,7 @@ void TProfile::AddMarkSurf(int32_t X, int32_t /*Y*/) {
     canvas->Brush()->SetColor(clYellow);
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Polygon({TPoint{X, yt}, TPoint{X - 7, yt + 7}, TPoint{X + 7, yt + 7}});
-    if (FSite->ShowSurfaceMarkerComment) {
+    if (profile_.Site()->ShowSurfaceMarkerComment) {
       canvas->Brush()->SetStyle(bsClear);
       canvas->Font()->SetColor(panels.MarkColor());
       canvas->TextOut(X + 9, yt + 3, label);
@@ -148,15 +172,15 @@ void TProfile::AddMarkSurf(int32_t X, int32_t /*Y*/) {
   MarkAdded();
 }
 
-TPolyLineMarkersData* TProfile::PolyLineForNewNode(int32_t iSelProfile, const QString& comment) {
+TPolyLineMarkersData* TProfileMarks::PolyLineForNewNode(int32_t iSelProfile, const QString& comment) {
   // Without a window's panels no polyline is started: no panel could take its nodes.
-  if (!dynamic_cast<IMarkerPanelHost*>(Window())) return nullptr;
-  IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
+  if (!HasMarkerPanels()) return nullptr;
+  IMarkerPanelHost& panels = MarkerPanels();
   IPolyLinePanel* panel = panels.PolyLinePanel();
   if (!panel) {
-    TPolyLineMarkersArray* polyLines = Settings()->PolyLineMarkersArray;
+    TPolyLineMarkersArray* polyLines = profile_.Settings()->PolyLineMarkersArray;
     polyLines->AddPolyLine(panels.MarkColor(), comment);
-    if (IProjectWindowShell* shell = ProjectWindowShellOf(Window())) shell->ReCreateProfileTreeView();
+    if (IProjectWindowShell* shell = WindowShell()) shell->ReCreateProfileTreeView();
     panels.ShowPolyLineFrame(iSelProfile, polyLines->Count() - 1);
     panel = panels.PolyLinePanel();
     if (panel) panel->SetPolyLineButtonIndex(1);
@@ -164,51 +188,54 @@ TPolyLineMarkersData* TProfile::PolyLineForNewNode(int32_t iSelProfile, const QS
   return panel ? panel->SelectPolyLineMarkersData() : nullptr;
 }
 
-void TProfile::NodeAdded(TPolyLineMarkersData* polyLine) {
-  IMarkerPanelHost& panels = MarkerPanelHostOf(Window());
+void TProfileMarks::NodeAdded(TPolyLineMarkersData* polyLine) {
+  IMarkerPanelHost& panels = MarkerPanels();
   if (IPolyLinePanel* panel = panels.PolyLinePanel()) {
-    const TPolyLineMarkersArray* polyLines = Settings()->PolyLineMarkersArray;
+    const TPolyLineMarkersArray* polyLines = profile_.Settings()->PolyLineMarkersArray;
     const TPolyLineMarkersData* last = polyLines->GetPolyLineMarkersArray(polyLines->Count() - 1);
     panel->SetSelectNode(last ? last->Count() - 1 : -1);
     panel->SetSelectDownNode();
     panel->UpdateParameters(polyLine);
   }
-  StripPanelHostOf(Window()).RepaintStrips();
+  StripPanel().RepaintStrips();
 }
 
-void TProfile::AddPolyLineMarkTrSample(int32_t X_tr, int32_t Y_sample, int32_t iSelProfile) {
-  if (!D2view || !FSite) return;
-  const QString comment = QString::number(Settings()->PolyLineMarkersArray->Count() + 1);
+void TProfileMarks::AddPolyLineMarkTrSample(int32_t X_tr, int32_t Y_sample, int32_t iSelProfile) {
+  if (!profile_.D2view || !profile_.Site()) return;
+  const QString comment = QString::number(profile_.Settings()->PolyLineMarkersArray->Count() + 1);
   if (TPolyLineMarkersData* polyLine = PolyLineForNewNode(iSelProfile, comment)) {
     polyLine->AddMark(polyLine->Count() - 1, X_tr, Y_sample);
     NodeAdded(polyLine);
   }
 }
 
-void TProfile::AddPolyLineMark(int32_t X, int32_t Y) {
-  if (!D2view || !FSite) return;
-  TSettingData* settings = Settings();
-  const IStripPanelHost& strip = StripPanelHostOf(Window());
-  const int32_t z = Zoom();
+void TProfileMarks::AddPolyLineMark(int32_t X, int32_t Y) {
+  if (!profile_.D2view || !profile_.Site()) return;
+  TSettingData* settings = profile_.Settings();
+  const IStripPanelHost& strip = StripPanel();
+  const int32_t z = Strip().Zoom();
   const int32_t scroll = strip.DepthScrollPosition();
   // The zero-time rows at the profile's own scale.
   const int32_t nullRows =
       z > 0 ? RoundToInt32(static_cast<long double>(settings->GetNullShift()) * 1000 / z) : 0;
-  const long double depth = PxToLength(int64_t{Y} + scroll - ProfileChart_StartY - nullRows, PropInM11, z);
+  const long double depth =
+      Strip().PxToLength(int64_t{Y} + scroll - Strip().ProfileChart_StartY() - nullRows, PropInM11, z);
   int32_t selected = -1;
-  const int32_t r = GetYforProfileStartY(Y, -1000, -1, RightAxis_Minimum, selected);
-  if (X < BackImage_StartX || X > BackImage_EndX) return;
-  if (int64_t{r} + std::abs(int64_t{scroll}) > BackImage_Height) return;
+  TStripAxisRanges axes = Strip().AxisRanges();
+  const int32_t r = Strip().GetYforProfileStartY(Y, -1000, -1, axes.RightAxis_Minimum, selected);
+  Strip().SetAxisRanges(axes);
+  if (X < Strip().BackImage_StartX() || X > Strip().BackImage_EndX()) return;
+  if (int64_t{r} + std::abs(int64_t{scroll}) > Strip().BackImage_Height()) return;
   long double axis = 0, trace = 0;
   if (!TopAxisValueAt(X, false, axis)) return;
-  const bool asTrace = isGPS && settings->GetTopoType() == ttNil;
+  const bool asTrace = profile_.isGPS() && settings->GetTopoType() == ttNil;
   if (asTrace && !TopAxisValueAt(X, true, trace)) return;
 
   const QString label = QStringLiteral("P") + QString::number(settings->PolyLineMarkersArray->Count() + 1);
   TPolyLineMarkersData* polyLine = PolyLineForNewNode(IndexInSite(), label);
   if (!polyLine) return;
   const int after = polyLine->Count() - 1;
-  if (!isGPS)
+  if (!profile_.isGPS())
     polyLine->AddinMerters(after, label, depth, AlongProfile(axis));
   else if (!asTrace)
     polyLine->AddInMetersWithoutShift(after, label, depth, axis);
@@ -219,16 +246,16 @@ void TProfile::AddPolyLineMark(int32_t X, int32_t Y) {
 
 // ---- Hit test and deleting --------------------------------------------------------------
 
-TTypeMarker TProfile::isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) const {
+TTypeMarker TProfileMarks::isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) const {
   indxSelObj = -1;
-  if (!D2view) return tmNoObject;
-  const TSettingData* settings = Settings();
-  const bool flip = isFlipHorz();
+  if (!profile_.D2view) return tmNoObject;
+  const TSettingData* settings = profile_.Settings();
+  const bool flip = Strip().isFlipHorz();
   const TObjectMarkersData* objects = settings->ObjectMarkersArray;
   for (int i = 0; i < objects->Count(); ++i) {
     const TObjectMarker* m = objects->GetObjectMarker(i);
-    if (Distance(X, GetXchart(m->GetXMark(), -1000, -1, flip)) <= MarkReachX &&
-        Distance(Y, GetYchart(m->GetYMark(), -1000, -1)) <= MarkReachY) {
+    if (Distance(X, Strip().GetXchart(m->GetXMark(), -1000, -1, flip)) <= MarkReachX &&
+        Distance(Y, Strip().GetYchart(m->GetYMark(), -1000, -1)) <= MarkReachY) {
       indxSelObj = i;
       return tmObject;
     }
@@ -236,8 +263,8 @@ TTypeMarker TProfile::isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) c
   const TSurfeMarkersData* surface = settings->SurfaceMarkersArray;
   for (int i = 0; i < surface->Count(); ++i) {
     const TSurfaceMarker* m = surface->GetSurfaceMarker(i);
-    if (Distance(X, GetXchart(m->GetXMark(), -1000, -1, flip)) <= MarkReachX &&
-        int64_t{Y} - ProfileChart_StartY <= SurfaceReachY) {
+    if (Distance(X, Strip().GetXchart(m->GetXMark(), -1000, -1, flip)) <= MarkReachX &&
+        int64_t{Y} - Strip().ProfileChart_StartY() <= SurfaceReachY) {
       indxSelObj = i;
       return tmSurf;
     }
@@ -245,7 +272,7 @@ TTypeMarker TProfile::isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) c
   const TPolyLineMarkersArray* polyLines = settings->PolyLineMarkersArray;
   if (polyLines->Count() > 0) {
     int32_t trace = 0, sample = 0, kind = pcNone, node = -1, polyLine = -1;
-    GetTraceSampleForXYscreen(X, Y, trace, sample);
+    Strip().GetTraceSampleForXYscreen(X, Y, trace, sample);
     if (polyLines->GetRegimeCursorForAll(trace, sample, kind, node, polyLine) > 0) {
       indxSelObj = polyLine;
       return tmPolyLine;
@@ -254,22 +281,22 @@ TTypeMarker TProfile::isArroundMark(int32_t X, int32_t Y, int32_t& indxSelObj) c
   return tmNoObject;
 }
 
-void TProfile::DelMark(int32_t X, int32_t Y) {
-  if (!D2view) return;
-  TSettingData* settings = Settings();
-  IProjectWindowShell* shell = ProjectWindowShellOf(Window());
+void TProfileMarks::DelMark(int32_t X, int32_t Y) {
+  if (!profile_.D2view) return;
+  TSettingData* settings = profile_.Settings();
+  IProjectWindowShell* shell = WindowShell();
   const auto rebuildNodes = [&] {
-    if (shell) shell->ReCreateProfileNodes(this);
+    if (shell) shell->ReCreateProfileNodes(&profile_);
   };
-  const bool flip = isFlipHorz();
+  const bool flip = Strip().isFlipHorz();
 
   // 1. The nearest object marker and surface marker in their hit boxes.
   int iObject = -1, iSurface = -1;
   long double best = 1000;
   for (int i = 0; i < settings->ObjectMarkersArray->Count(); ++i) {
     const TObjectMarker* m = settings->ObjectMarkersArray->GetObjectMarker(i);
-    const int64_t dx = int64_t{X} - GetXchart(m->GetXMark(), -1000, -1, flip);
-    const int64_t dy = int64_t{Y} - GetYchart(m->GetYMark(), -1000, -1);
+    const int64_t dx = int64_t{X} - Strip().GetXchart(m->GetXMark(), -1000, -1, flip);
+    const int64_t dy = int64_t{Y} - Strip().GetYchart(m->GetYMark(), -1000, -1);
     if (std::abs(dx) > MarkReachX || std::abs(dy) > MarkReachY) continue;
     const long double d = std::sqrt(static_cast<long double>(dx * dx + dy * dy));
     if (d < best) {
@@ -280,8 +307,8 @@ void TProfile::DelMark(int32_t X, int32_t Y) {
   best = 1000;
   for (int i = 0; i < settings->SurfaceMarkersArray->Count(); ++i) {
     const TSurfaceMarker* m = settings->SurfaceMarkersArray->GetSurfaceMarker(i);
-    const int64_t dx = std::abs(int64_t{X} - GetXchart(m->GetXMark(), -1000, -1, flip));
-    if (dx > MarkReachX || int64_t{Y} - ProfileChart_StartY > SurfaceReachY) continue;
+    const int64_t dx = std::abs(int64_t{X} - Strip().GetXchart(m->GetXMark(), -1000, -1, flip));
+    if (dx > MarkReachX || int64_t{Y} - Strip().ProfileChart_StartY() > SurfaceReachY) continue;
     if (dx < best) {
       best = static_cast<long double>(dx);
       iSurface = i;
@@ -294,9 +321,9 @@ void TProfile::DelMark(int32_t X, int32_t Y) {
   int nodeIndex = -1;
   if (polyLines->Count() > 0) {
     int32_t trace = 0, sample = 0, kind = pcNone, node = -1, polyLine = -1;
-    GetTraceSampleForXYscreen(X, Y, trace, sample);
+    Strip().GetTraceSampleForXYscreen(X, Y, trace, sample);
     polyLines->GetRegimeCursorForAll(trace, sample, kind, node, polyLine);
-    const bool panelShown = MarkerPanelHostOf(Window()).PolyLinePanel() != nullptr;
+    const bool panelShown = MarkerPanels().PolyLinePanel() != nullptr;
     // Without the polyline's panel a node stands for its whole polyline.
     if (!panelShown && kind == pcNode) kind = pcSegment;
     if (kind == pcSegment) {
@@ -304,7 +331,7 @@ void TProfile::DelMark(int32_t X, int32_t Y) {
       if (hit && AskDeletePolyLine()) {
         delete hit;
         rebuildNodes();
-        D2view->SetNeedForSave(true);
+        profile_.D2view->SetNeedForSave(true);
         return;
       }
     }
@@ -340,35 +367,35 @@ void TProfile::DelMark(int32_t X, int32_t Y) {
     } else {
       nodeLine->DeleteMark(nodeIndex);
     }
-    D2view->SetNeedForSave(true);
+    profile_.D2view->SetNeedForSave(true);
   }
   // 4.
   if (markerDeleted) {
     rebuildNodes();
-    D2view->SetNeedForSave(true);
+    profile_.D2view->SetNeedForSave(true);
   }
 }
 
-void TProfile::DelMarks(int32_t iDelMark) {
-  if (!D2view) return;
-  TObjectMarkersData* objects = Settings()->ObjectMarkersArray;
+void TProfileMarks::DelMarks(int32_t iDelMark) {
+  if (!profile_.D2view) return;
+  TObjectMarkersData* objects = profile_.Settings()->ObjectMarkersArray;
   if (iDelMark >= 0 && iDelMark < objects->Count()) objects->DeleteMark(iDelMark);
 }
 
-void TProfile::DelSurfMarks(int32_t iDelMark) {
-  if (!D2view) return;
-  TSurfeMarkersData* surface = Settings()->SurfaceMarkersArray;
+void TProfileMarks::DelSurfMarks(int32_t iDelMark) {
+  if (!profile_.D2view) return;
+  TSurfeMarkersData* surface = profile_.Settings()->SurfaceMarkersArray;
   if (iDelMark >= 0 && iDelMark < surface->Count()) surface->DeleteMark(iDelMark);
 }
 
-void TProfile::DelPolyLineMarks(int32_t iDelMark) {
-  if (!D2view) return;
+void TProfileMarks::DelPolyLineMarks(int32_t iDelMark) {
+  if (!profile_.D2view) return;
   // The channel store owns its polylines: freeing one takes it out of the list.
-  delete Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(iDelMark);
+  delete profile_.Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(iDelMark);
 }
 
-void TProfile::SetPositionMarkPrjTreeView(int32_t /*iDelMark*/, int32_t /*iDelSurfMark*/) {
+void TProfileMarks::SetPositionMarkPrjTreeView(int32_t /*iDelMark*/, int32_t /*iDelSurfMark*/) {
   const int32_t index = IndexInSite();
   if (index < 0) return;
-  if (IProjectWindowShell* shell = ProjectWindowShellOf(Window())) shell->TreeChangeProfile(FSite->Index, index, -1);
+  if (IProjectWindowShell* shell = WindowShell()) shell->TreeChangeProfile(profile_.Site()->Index, index, -1);
 }

@@ -1,4 +1,4 @@
-// TProfile: the markers' symbols on the plan chart.
+// TProfileMarks: the markers' symbols on the plan chart.
 //
 // A plan point (X, Y) in metres is drawn at the pixel
 //   px = round(X * XSeriesKoefPxTo1M) + XSeries0,
@@ -17,6 +17,7 @@
 #include "project/plan_marks.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
+#include "project/profile_marks.h"
 #include "project/site.h"
 
 #include <algorithm>
@@ -32,15 +33,16 @@ int64_t PlanTerm(long double product) {
 
 }  // namespace
 
-void TProfile::PlanPoint(long double X, long double Y, int32_t& px, int32_t& py) const {
-  const IPlanChartHost* host = PlanChartHostOf(Window());
+void TProfileMarks::PlanPoint(long double X, long double Y, int32_t& px, int32_t& py) const {
+  const IPlanChartHost* host = PlanChartHost();
   const int64_t panel = host ? host->ChartPanelHeight() : 0;
-  px = SaturateToInt32(PlanTerm(X * FSite->XSeriesKoefPxTo1M) + FSite->XSeries0);
-  py = SaturateToInt32(int64_t{FSite->YSeries0} + panel - PlanTerm(Y * FSite->YSeriesKoefPxTo1M));
+  const TSite& site = *profile_.Site();
+  px = SaturateToInt32(PlanTerm(X * site.XSeriesKoefPxTo1M) + site.XSeries0);
+  py = SaturateToInt32(int64_t{site.YSeries0} + panel - PlanTerm(Y * site.YSeriesKoefPxTo1M));
 }
 
-bool TProfile::PlanPixel(long double X, long double Y, int32_t& px, int32_t& py) {
-  IPlanChartHost* host = FSite ? PlanChartHostOf(Window()) : nullptr;
+bool TProfileMarks::PlanPixel(long double X, long double Y, int32_t& px, int32_t& py) {
+  IPlanChartHost* host = profile_.Site() ? PlanChartHost() : nullptr;
   TChart* chart = host ? host->PlanChart() : nullptr;
   if (!chart) return false;
   PlanPoint(X, Y, px, py);
@@ -51,14 +53,14 @@ bool TProfile::PlanPixel(long double X, long double Y, int32_t& px, int32_t& py)
   return true;
 }
 
-void TProfile::DrawOnPlan(const TPlanMark& mark) const {
-  const IPlanChartHost* host = PlanChartHostOf(Window());
+void TProfileMarks::DrawOnPlan(const TPlanMark& mark) const {
+  const IPlanChartHost* host = PlanChartHost();
   TChart* chart = host ? host->PlanChart() : nullptr;
   if (TCanvas* canvas = chart ? chart->DrawCanvas() : nullptr) DrawPlanMark(*canvas, mark);
 }
 
-void TProfile::AddGroupPoint(TColor MColor, int32_t Grp, int32_t px, int32_t py) {
-  if (Grp > 0) FSite->AddPointInLineMark(MColor, Grp, px + 1, py + 2);
+void TProfileMarks::AddGroupPoint(TColor MColor, int32_t Grp, int32_t px, int32_t py) {
+  if (Grp > 0) profile_.Site()->AddPointInLineMark(MColor, Grp, px + 1, py + 2);
 }
 
 namespace {
@@ -77,40 +79,43 @@ void FillPointMark(TPlanMark& mark, TPlanMarkKind kind, TColor color, bool selec
 
 }  // namespace
 
-bool TProfile::ObjectPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                              int32_t SelNumMarker, TPlanMark& mark) {
+bool TProfileMarks::ObjectPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                                   int32_t SelNumMarker, TPlanMark& mark) {
   if (!PlanPixel(X, Y, mark.X, mark.Y)) return false;
-  const TObjectMarker* marker = D2view ? Settings()->ObjectMarkersArray->GetObjectMarker(iMark) : nullptr;
-  FillPointMark(mark, pmkObject, MColor, iMark == SelNumMarker, FdXMark, FdYMark, marker, FSite->ShowMarkerComment);
+  const TObjectMarker* marker =
+      profile_.D2view ? profile_.Settings()->ObjectMarkersArray->GetObjectMarker(iMark) : nullptr;
+  FillPointMark(mark, pmkObject, MColor, iMark == SelNumMarker, profile_.dXMark(), profile_.dYMark(), marker,
+                profile_.Site()->ShowMarkerComment);
   AddGroupPoint(MColor, Grp, mark.X, mark.Y);
   return true;
 }
 
-bool TProfile::SurfPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                            int32_t SelNumMarker, TPlanMark& mark) {
+bool TProfileMarks::SurfPlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                                 int32_t SelNumMarker, TPlanMark& mark) {
   if (!PlanPixel(X, Y, mark.X, mark.Y)) return false;
-  const TSurfaceMarker* marker = D2view ? Settings()->SurfaceMarkersArray->GetSurfaceMarker(iMark) : nullptr;
-  FillPointMark(mark, pmkSurface, MColor, iMark == SelNumMarker, FdXMark, FdYMark, marker,
-                FSite->ShowSurfaceMarkerComment);
+  const TSurfaceMarker* marker =
+      profile_.D2view ? profile_.Settings()->SurfaceMarkersArray->GetSurfaceMarker(iMark) : nullptr;
+  FillPointMark(mark, pmkSurface, MColor, iMark == SelNumMarker, profile_.dXMark(), profile_.dYMark(), marker,
+                profile_.Site()->ShowSurfaceMarkerComment);
   AddGroupPoint(MColor, Grp, mark.X, mark.Y);
   return true;
 }
 
-bool TProfile::PolyLinePlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                                int32_t SelNumMarker, const QString& Comment, TPlanMark& mark) {
+bool TProfileMarks::PolyLinePlanMark(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                                     int32_t SelNumMarker, const QString& Comment, TPlanMark& mark) {
   if (!PlanPixel(X, Y, mark.X, mark.Y)) return false;
   mark.Kind = pmkPolyNode;
   mark.Color = MColor;
   mark.Selected = iMark == SelNumMarker;
-  mark.Labelled = iMark == 0 && FSite->ShowPolyLineComment;
+  mark.Labelled = iMark == 0 && profile_.Site()->ShowPolyLineComment;
   if (mark.Labelled) mark.Label = Comment;
   AddGroupPoint(MColor, Grp, mark.X, mark.Y);
   return true;
 }
 
-bool TProfile::PolyLineLinePlanMark(long double Xpred, long double Ypred, long double X, long double Y, int32_t iMark,
-                                    TColor MColor, int32_t Grp, int32_t SelNumMarker, const QString& Comment,
-                                    TPlanMark& mark) {
+bool TProfileMarks::PolyLineLinePlanMark(long double Xpred, long double Ypred, long double X, long double Y,
+                                         int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
+                                         const QString& Comment, TPlanMark& mark) {
   if (!PolyLinePlanMark(X, Y, iMark, MColor, Grp, SelNumMarker, Comment, mark)) return false;
   mark.Kind = pmkPolyLineNode;
   mark.FromPrevious = iMark > 0;
@@ -118,66 +123,66 @@ bool TProfile::PolyLineLinePlanMark(long double Xpred, long double Ypred, long d
   return true;
 }
 
-void TProfile::ReDrawMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                                  int32_t SelNumMarker) {
+void TProfileMarks::ReDrawMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                                       int32_t SelNumMarker) {
   TPlanMark mark;
   if (ObjectPlanMark(X, Y, iMark, MColor, Grp, SelNumMarker, mark)) DrawOnPlan(mark);
 }
 
-void TProfile::ReDrawSurfMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                                      int32_t SelNumMarker) {
+void TProfileMarks::ReDrawSurfMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                                           int32_t SelNumMarker) {
   TPlanMark mark;
   if (SurfPlanMark(X, Y, iMark, MColor, Grp, SelNumMarker, mark)) DrawOnPlan(mark);
 }
 
-void TProfile::ReDrawPolyLineMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
-                                          int32_t SelNumMarker, const QString& Comment) {
+void TProfileMarks::ReDrawPolyLineMarkInSeries(long double X, long double Y, int32_t iMark, TColor MColor, int32_t Grp,
+                                               int32_t SelNumMarker, const QString& Comment) {
   TPlanMark mark;
   if (PolyLinePlanMark(X, Y, iMark, MColor, Grp, SelNumMarker, Comment, mark)) DrawOnPlan(mark);
 }
 
-void TProfile::ReDrawPolyLineMarkLineInSeries(long double Xpred, long double Ypred, long double X, long double Y,
-                                              int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
-                                              const QString& Comment) {
+void TProfileMarks::ReDrawPolyLineMarkLineInSeries(long double Xpred, long double Ypred, long double X, long double Y,
+                                                   int32_t iMark, TColor MColor, int32_t Grp, int32_t SelNumMarker,
+                                                   const QString& Comment) {
   TPlanMark mark;
   if (PolyLineLinePlanMark(Xpred, Ypred, X, Y, iMark, MColor, Grp, SelNumMarker, Comment, mark)) DrawOnPlan(mark);
 }
 
-void TProfile::ReDrawSeriesMarks() {
+void TProfileMarks::ReDrawSeriesMarks() {
   std::vector<TPlanMark> marks;
   PlanMarks(marks);
   for (const TPlanMark& mark : marks) DrawOnPlan(mark);
 }
 
-void TProfile::PlanMarks(std::vector<TPlanMark>& marks) {
-  if (!D2view || !FSite) return;
-  const IPlanChartHost* host = PlanChartHostOf(Window());
+void TProfileMarks::PlanMarks(std::vector<TPlanMark>& marks) {
+  if (!profile_.D2view || !profile_.Site()) return;
+  const IPlanChartHost* host = PlanChartHost();
   if (!host || !host->PlanChart()) return;
-  TSettingData* settings = Settings();
+  TSettingData* settings = profile_.Settings();
   const bool flipped = settings->GetWasFlip();
   const bool backward = settings->GetDirection() == back;
 
-  if (FSite->ShowPolyLine) {
+  if (profile_.Site()->ShowPolyLine) {
     const TPolyLineMarkersArray* polyLines = settings->PolyLineMarkersArray;
-    const int64_t len = static_cast<int64_t>(std::min(xGPS.size(), yGPS.size()));
+    const int64_t len = static_cast<int64_t>(std::min(profile_.Gps().xGPS().size(), profile_.Gps().yGPS().size()));
     for (int p = 0; p < polyLines->Count(); ++p) {
       const TPolyLineMarkersData* line = polyLines->GetPolyLineMarkersArray(p);
       long double prevX = 0, prevY = 0;
       int32_t placed = 0;
       for (const TPoint& node : line->Nodes()) {
         long double x = 0, y = 0;
-        if (!isGPS) {
-          int64_t t = int64_t{node.X} + (backward ? D2view->MaxNumTraces() : D2view->MinNumTraces());
-          if (flipped) t -= D2view->MaxNumTraces();
-          RecalculateXY(settings->TraceToDist(t), 0, x, y);
+        if (!profile_.isGPS()) {
+          int64_t t = int64_t{node.X} + (backward ? profile_.D2view->MaxNumTraces() : profile_.D2view->MinNumTraces());
+          if (flipped) t -= profile_.D2view->MaxNumTraces();
+          profile_.RecalculateXY(settings->TraceToDist(t), 0, x, y);
         } else {
           int64_t index = node.X;
           if (backward && !flipped) index -= settings->GetMinTrace();
           if (backward && flipped && index < 0) index = -index;
           // The track is read only within its points.
           if (index < 0 || index >= len) continue;
-          x = xGPS[static_cast<size_t>(index)];
-          y = yGPS[static_cast<size_t>(index)];
+          x = profile_.Gps().xGPS()[static_cast<size_t>(index)];
+          y = profile_.Gps().yGPS()[static_cast<size_t>(index)];
         }
         TPlanMark mark;
         if (PolyLineLinePlanMark(prevX, prevY, x, y, placed, line->GetMarkColor(), 0, -1, line->GetComment(), mark))
@@ -188,7 +193,7 @@ void TProfile::PlanMarks(std::vector<TPlanMark>& marks) {
       }
     }
   }
-  if (FSite->ShowMarker) {
+  if (profile_.Site()->ShowMarker) {
     const int32_t selected = SelectedMarker(tmObject);
     const TObjectMarkersData* objects = settings->ObjectMarkersArray;
     for (int i = 0; i < objects->Count(); ++i) {
@@ -198,7 +203,7 @@ void TProfile::PlanMarks(std::vector<TPlanMark>& marks) {
         marks.push_back(std::move(mark));
     }
   }
-  if (FSite->ShowSurfaceMarker) {
+  if (profile_.Site()->ShowSurfaceMarker) {
     const int32_t selected = SelectedMarker(tmSurf);
     const TSurfeMarkersData* surface = settings->SurfaceMarkersArray;
     for (int i = 0; i < surface->Count(); ++i) {

@@ -199,7 +199,7 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
       line(QStringLiteral("[PROFILE]"));
       num("INDXPROFILE", j);
       key("FILENAME", fileName);
-      num("NUMINPB", profile.NumInPB);
+      num("NUMINPB", profile.Strip().NumInPB());
       if (profile.ModeRadar() == 0) key("VISIBLE", profile.Visible ? QStringLiteral("1") : QStringLiteral("0"));
       if (progress) {
         progress->StepProgress();
@@ -733,7 +733,6 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     if (!profile) continue;
     for (const int lineNo : stored.Lines)
       ApplyLine(lineNo, [profile](const QString& line) { profile->SetSaveParams(line); });
-    if (project_.CountGroupRadar < profile->GroupRadar() + 1) project_.CountGroupRadar = profile->GroupRadar() + 1;
   }
   site->SetEtalonParamProfile(site->GetindxEtalonProfile());
 }

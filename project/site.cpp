@@ -72,9 +72,9 @@ TSite::TSite(TComponent* AOwner) : TComponent(AOwner), BaseLine(std::make_unique
 TSite::~TSite() { FreeObjects(); }
 
 void TSite::FreeObjects() {
-  while (!Profiles.empty()) {
-    TProfile* profile = Profiles.back();
-    Profiles.pop_back();
+  while (!FProfiles.empty()) {
+    TProfile* profile = FProfiles.back();
+    FProfiles.pop_back();
     profile->FreeObjects();
     delete profile;
   }
@@ -97,17 +97,26 @@ TComponent* TSite::ProjectWindow() const {
 
 TProfile* TSite::Profile(int i) const {
   if (i < 0 || i >= ProfilesCount()) return nullptr;
-  return Profiles[static_cast<size_t>(i)];
+  return FProfiles[static_cast<size_t>(i)];
 }
 
 int TSite::GetIndexProfile(const TProfile* P) const {
-  const auto it = std::find(Profiles.begin(), Profiles.end(), P);
-  return it == Profiles.end() ? -1 : static_cast<int>(it - Profiles.begin());
+  const auto it = std::find(FProfiles.begin(), FProfiles.end(), P);
+  return it == FProfiles.end() ? -1 : static_cast<int>(it - FProfiles.begin());
 }
 
 int TSite::AddProfile(TProfile* profile) {
-  Profiles.push_back(profile);
+  FProfiles.push_back(profile);
   return ProfilesCount() - 1;
+}
+
+void TSite::MoveProfile(int from, int to) {
+  if (!Profile(from) || !Profile(to)) return;
+  const auto at = [this](int i) { return FProfiles.begin() + i; };
+  if (from > to)
+    std::rotate(at(to), at(from), at(from + 1));
+  else
+    std::rotate(at(from), at(from + 1), at(to + 1));
 }
 
 void TSite::AddPointInLineMark(TColor LineColor, int32_t Grp, int32_t Xm, int32_t Ym) {
@@ -160,14 +169,14 @@ void TSite::SetTypeSiteCoordinates(TTypeSiteCoordinates Value) {
 }
 
 bool TSite::isPesentGPS() const {
-  return std::any_of(Profiles.begin(), Profiles.end(), [](const TProfile* p) { return p->isGPS; });
+  return std::any_of(FProfiles.begin(), FProfiles.end(), [](const TProfile* p) { return p->isGPS(); });
 }
 
 // ---- Reference profile and wave speed ---------------------------------------------------
 
 int TSite::GetindxEtalonProfile() const {
   for (int i = 0; i < ProfilesCount(); ++i) {
-    const TProfile* p = Profiles[static_cast<size_t>(i)];
+    const TProfile* p = FProfiles[static_cast<size_t>(i)];
     if (p->ModeRadar() < 2 && SameDataFile(p->Settings()->GetFileName(), EtalonFileName)) return i;
   }
   return 0;
@@ -178,11 +187,11 @@ void TSite::SetEtalonParamProfile(int indxProfile) {
   if (!reference || IsMissingFile(*reference)) return;
   SpeedLightForAll = reference->Settings()->GetSpeedLight();
   reference->ComputeScaleFactors();
-  EtalonPxTo1M = reference->ProfilePxTo1M;
-  EtalonPxTo1Time = reference->ProfilePxTo1Time;
-  EtalonProportionalCoefic = reference->ProfileProportionalCoefic;
+  EtalonPxTo1M = reference->Strip().ProfilePxTo1M();
+  EtalonPxTo1Time = reference->Strip().ProfilePxTo1Time();
+  EtalonProportionalCoefic = reference->Strip().ProfileProportionalCoefic();
   EtalonFileName = reference->Settings()->GetFileName();
-  for (TProfile* p : Profiles) {
+  for (TProfile* p : FProfiles) {
     p->ComputeScaleFactors();
     p->Recalculate();
     p->ReDrawSeriesMarks();
@@ -205,7 +214,7 @@ void TSite::ChangeSpeedLightForAllProfiles() {
       p.D2view->SetNeedForSave(true);
   };
   TProfile* reference = nullptr;
-  for (TProfile* p : Profiles) {
+  for (TProfile* p : FProfiles) {
     if (SameDataFile(p->Settings()->GetFileName(), EtalonFileName)) {
       reference = p;
       break;
@@ -214,12 +223,12 @@ void TSite::ChangeSpeedLightForAllProfiles() {
   if (reference) {
     giveSpeed(*reference);
     if (!IsMissingFile(*reference)) {
-      EtalonPxTo1M = reference->ProfilePxTo1M;
-      EtalonPxTo1Time = reference->ProfilePxTo1Time;
-      EtalonProportionalCoefic = reference->ProfileProportionalCoefic;
+      EtalonPxTo1M = reference->Strip().ProfilePxTo1M();
+      EtalonPxTo1Time = reference->Strip().ProfilePxTo1Time();
+      EtalonProportionalCoefic = reference->Strip().ProfileProportionalCoefic();
     }
   }
-  for (TProfile* p : Profiles)
+  for (TProfile* p : FProfiles)
     if (p != reference) giveSpeed(*p);
   SetRealResizeProfileBMP();
   GetMinMaxSizeAxis();
@@ -237,7 +246,7 @@ std::unique_ptr<TProfile> TSite::ReloadProfile(int indxProfile, TProfile* NewPro
   SetRealResizeProfileBMP();
   NewProfile->Recalculate();
   NewProfile->ReDrawSeriesMarks();
-  Profiles[static_cast<size_t>(indxProfile)] = NewProfile;
+  FProfiles[static_cast<size_t>(indxProfile)] = NewProfile;
   if (old->Owner() == this) RemoveComponent(old);
   return std::unique_ptr<TProfile>(old);
 }
@@ -245,9 +254,9 @@ std::unique_ptr<TProfile> TSite::ReloadProfile(int indxProfile, TProfile* NewPro
 void TSite::DelProfiles(int i) {
   TProfile* p = Profile(i);
   if (!p) return;
-  if (p->GPStrack) p->GPStrack->Clear();
+  if (p->Gps().GPStrack()) p->Gps().GPStrack()->Clear();
   if (ArrowSeries && i < ArrowSeries->Count()) ArrowSeries->Delete(i);
-  Profiles.erase(Profiles.begin() + i);
+  FProfiles.erase(FProfiles.begin() + i);
   // Nothing refers to a removed profile any more: it goes with its track.
   p->FreeObjects();
   delete p;
@@ -256,25 +265,19 @@ void TSite::DelProfiles(int i) {
 
 void TSite::DelProfilesAtFileName(const QString& FName) {
   for (int i = ProfilesCount() - 1; i >= 0; --i)
-    if (SameDataFile(Profiles[static_cast<size_t>(i)]->Settings()->GetFileName(), FName)) DelProfiles(i);
+    if (SameDataFile(FProfiles[static_cast<size_t>(i)]->Settings()->GetFileName(), FName)) DelProfiles(i);
 }
 
 void TSite::SetRealResizeProfileBMP() {
-  for (TProfile* p : Profiles) p->isRealResizeBMP = true;
+  for (TProfile* p : FProfiles) p->Strip().SetRealResizeBMP(true);
 }
 
 void TSite::RecalculeteGPSprofiles(TTypeProfiles tpProf) {
-  for (TProfile* p : Profiles) {
-    if (!p->isGPS || p->TypeProfiles != tpProf) continue;
+  for (TProfile* p : FProfiles) {
+    if (!p->isGPS() || p->TypeProfiles != tpProf) continue;
     p->Recalculate();
     p->GPSarrayToMetres();
-    if (!p->GPStrack) continue;
-    // One repaint request for the whole refill, not one per point.
-    p->GPStrack->BeginUpdate();
-    p->GPStrack->Clear();
-    const size_t n = std::min(p->xGPS.size(), p->yGPS.size());
-    for (size_t k = 0; k < n; ++k) p->GPStrack->AddXY(p->xGPS[k], p->yGPS[k]);
-    p->GPStrack->EndUpdate();
+    p->Gps().RefillSeries();
   }
   StripRulersHostOf(ProjectWindow()).RepaintCurSite();
 }
@@ -286,7 +289,7 @@ void TSite::Sort() {
   };
   const TVandrelProject* project = Project();
   const auto keyOf = [project](const TProfile& p) -> int64_t {
-    if (p.ModeRadar() == 1 && (p.GroupRadar() > 0 || p.isGPS)) {
+    if (p.ModeRadar() == 1 && (p.GroupRadar() > 0 || p.isGPS())) {
       // A container's master stands for its channel group, placed by the device.
       int32_t x = 0, y = 0, z = 0;
       if (project) project->GetFrnDeviceXYZ(p.Settings()->GetFileName(), p.GroupRadar(), x, y, z);
@@ -296,8 +299,8 @@ void TSite::Sort() {
   };
   std::vector<TKeyed> placed;
   std::vector<TProfile*> linearGPS;
-  for (TProfile* p : Profiles) {
-    if (!p->isGPS || p->TypeProfiles == tpArc)
+  for (TProfile* p : FProfiles) {
+    if (!p->isGPS() || p->TypeProfiles == tpArc)
       placed.push_back({p, keyOf(*p)});
     else
       linearGPS.push_back(p);
@@ -310,10 +313,10 @@ void TSite::Sort() {
     return a.profile->NumChannal > b.profile->NumChannal;
   });
   size_t i = 0;
-  for (const TKeyed& k : placed) Profiles[i++] = k.profile;
-  for (TProfile* p : linearGPS) Profiles[i++] = p;
+  for (const TKeyed& k : placed) FProfiles[i++] = k.profile;
+  for (TProfile* p : linearGPS) FProfiles[i++] = p;
   if (selected)
     for (int k = 0; k < ProfilesCount(); ++k)
-      if (Profiles[k] == selected) SelectedProfileIndex = k;
+      if (FProfiles[k] == selected) SelectedProfileIndex = k;
   if (IProjectWindowShell* shell = ProjectWindowShellOf(ProjectWindow())) shell->ReIndexTreeProfile();
 }

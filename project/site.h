@@ -67,13 +67,19 @@ public:
   // The project window (the owner of the project), nullptr when none.
   TComponent* ProjectWindow() const;
 
-  int ProfilesCount() const { return static_cast<int>(Profiles.size()); }
+  int ProfilesCount() const { return static_cast<int>(FProfiles.size()); }
+  // The profiles in display order. The list changes only through the site's
+  // operations (AddProfile, MoveProfile, ReloadProfile, DelProfiles, Sort ...).
+  const std::vector<TProfile*>& Profiles() const { return FProfiles; }
   // Profile i; nullptr when i is out of range.
   TProfile* Profile(int i) const;
   // Index of P, -1 when it is not one of the site's.
   int GetIndexProfile(const TProfile* P) const;
   // Appends a profile the site now owns; its index.
   int AddProfile(TProfile* profile);
+  // Moves profile from to place to of the display order; the profiles between
+  // shift by one place. Nothing for an index out of range.
+  void MoveProfile(int from, int to);
   // Appends (Xm, Ym) to the line of group Grp in LineMarker, starting that line
   // (colour LineColor, width 1) when the group has none yet.
   void AddPointInLineMark(TColor LineColor, int32_t Grp, int32_t Xm, int32_t Ym);
@@ -192,7 +198,6 @@ public:
   // Whether any profile has a GPS track.
   bool isPesentGPS() const;
 
-  std::vector<TProfile*> Profiles;
   // Created and freed with the site; nothing is put in it.
   std::vector<TObject*> PointersArrowSeries;
   std::unique_ptr<TBaseLine> BaseLine;
@@ -235,6 +240,7 @@ private:
   // The odometer message for the refused names of a call, when there are any.
   static void ReportRefused(const TDataFilesCall& call);
 
+  std::vector<TProfile*> FProfiles;
   TTypeSite FTypeSite = tsRelative;
   QString FTitle;
   bool FNeedForSave = false;

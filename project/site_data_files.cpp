@@ -61,7 +61,7 @@ void ShowFormatNotCorrect(const QString& name) {
 // A profile recorded with neither a GPS track nor an odometer cannot be placed
 // along its line; secondary channels follow their master.
 bool RefusedWithoutOdometer(const TProfile& p) {
-  return !p.isGPS && p.Settings()->GetRunMode() != rmWheel && p.ModeRadar() != 2;
+  return !p.isGPS() && p.Settings()->GetRunMode() != rmWheel && p.ModeRadar() != 2;
 }
 
 void MarkUnchanged(TProfile& p) {
@@ -110,7 +110,7 @@ struct TSite::TDataFilesCall {
   bool forProjectReader = false;
   // Names refused for lack of an odometer, without folder, in order of refusal.
   QStringList refused;
-  // The index in Profiles of the master channel placed last; -1: none.
+  // The index in the site's profiles of the master channel placed last; -1: none.
   int masterIndex = -1;
   // The device values of the container header read last in this call.
   int32_t deviceX = 0, deviceY = 0, deviceZ = 0;
@@ -137,21 +137,20 @@ void TSite::ReportRefused(const TDataFilesCall& call) {
 // ---- Placing a channel ------------------------------------------------------------------
 
 void TSite::PlaceChannel(TProfile* P, bool container, int32_t ch, int32_t master, TDataFilesCall& call) {
-  P->NumInPB = -1;
+  P->Strip().SetNumInPB(-1);
   if (!container || master < 0) {
     P->SetGroupRadar(0);
     P->SetModeRadar(0);
     P->SetDistanceToMaster(0);
     P->GetMeasureStepForGPSandPxTo1M();
-    if (P->isGPS) {
+    if (P->isGPS()) {
       int32_t group = 0;
       if (TVandrelProject* project = Project())
         project->SetFrnDeviceXYZ(call.deviceX, call.deviceY, call.deviceZ, FileNameOf(*P), group);
       P->SetGroupRadar(group);
     }
   } else {
-    P->StartXgps = -100000;
-    P->StartYgps = -100000;
+    P->Gps().ResetStart();
     P->SetModeRadar(ch == master ? 1 : 2);
     P->SetDistanceToMaster(P->Settings()->GetStartYShift());
   }
@@ -181,7 +180,7 @@ bool TSite::KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32
     return false;
   }
   P->Settings()->SetNeedForSave(false);
-  P->isRealResizeBMP = true;
+  P->Strip().SetRealResizeBMP(true);
   if (IsMissingDataFile(FileNameOf(*P))) {
     P->Settings()->SetStartYShift(Aside_forGreyProf);
     Aside_forGreyProf = SaturateToInt32(int64_t{Aside_forGreyProf} + 100000);
@@ -267,7 +266,7 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
     settings->SetStartXShift(SaturateToInt32(int64_t{call.deviceX} + P->dDeviceX));
     settings->SetStartYShift(SaturateToInt32(int64_t{call.deviceY} + P->dDeviceY));
     settings->SetStartZShift(SaturateToInt32(int64_t{call.deviceZ} + P->dDeviceZ));
-    P->isGPS = false;
+    P->Gps().SetGPS(false);
     lastRead = P;
     PlaceChannel(P, /*container=*/true, ch, master, call);
     if (call.forProjectReader) {
@@ -294,7 +293,7 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
   }
   if (!call.containerToRemove.isEmpty()) {
     for (int i = ProfilesCount() - 1; i >= 0; --i)
-      if (SameDataFile(FileNameOf(*Profiles[static_cast<size_t>(i)]), call.containerToRemove)) DelProfiles(i);
+      if (SameDataFile(FileNameOf(*FProfiles[static_cast<size_t>(i)]), call.containerToRemove)) DelProfiles(i);
     call.masterIndex = -1;
     return;
   }
@@ -307,7 +306,7 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
 void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/, bool isReopenFromFerun) {
   // 1. A file that is already a profile of the site is not added twice.
   QString doubleName;
-  for (const TProfile* p : Profiles)
+  for (const TProfile* p : FProfiles)
     for (const QString& name : s)
       if (FileNameOf(*p) == name) doubleName = name;
   if (!doubleName.isEmpty()) {
@@ -321,7 +320,7 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
   // 2. Every file becomes its profiles.
   TDataFilesCall call;
   for (const QString& name : s) {
-    const bool wasEmpty = Profiles.empty();
+    const bool wasEmpty = FProfiles.empty();
     if (!IsContainerName(name)) {
       auto* P = new TProfile(name, this, f);
       PlaceChannel(P, /*container=*/false, 0, 0, call);
@@ -338,7 +337,7 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
   Sort();
   TVandrelProject* project = Project();
   for (int i = ProfilesCount() - 1; i >= 0; --i) {
-    TProfile* P = Profiles[static_cast<size_t>(i)];
+    TProfile* P = FProfiles[static_cast<size_t>(i)];
     TSettingData* settings = P->Settings();
     if (SpeedLightForAll == 0) SpeedLightForAll = settings->GetSpeedLight();
     if (SpeedLightForAll != settings->GetSpeedLight()) {
@@ -364,9 +363,9 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
     }
     if (EtalonPxTo1M == 0) {
       P->ComputeScaleFactors();
-      EtalonPxTo1M = P->ProfilePxTo1M;
-      EtalonPxTo1Time = P->ProfilePxTo1Time;
-      EtalonProportionalCoefic = P->ProfileProportionalCoefic;
+      EtalonPxTo1M = P->Strip().ProfilePxTo1M();
+      EtalonPxTo1Time = P->Strip().ProfilePxTo1Time();
+      EtalonProportionalCoefic = P->Strip().ProfileProportionalCoefic();
       EtalonFileName = FileNameOf(*P);
     }
     P->ComputeScaleFactors();
@@ -395,7 +394,7 @@ void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s
     if (!IsContainerName(name)) {
       auto* P = new TProfile(name, this, f);
       P->GetMeasureStepForGPSandPxTo1M();
-      if (P->isGPS) {
+      if (P->isGPS()) {
         int32_t group = 0;
         if (TVandrelProject* project = Project()) {
           project->SetFrnDeviceXYZ(call.deviceX, call.deviceY, call.deviceZ, FileNameOf(*P), group);
@@ -441,7 +440,7 @@ void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
     return v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min();
   };
   for (int r = 0; r < ProfilesCount(); ++r) {
-    TProfile* p = Profiles[static_cast<size_t>(r)];
+    TProfile* p = FProfiles[static_cast<size_t>(r)];
     if (p->GroupRadar() != group) continue;
     TSettingData* settings = p->Settings();
     const long double D = static_cast<long double>(p->dDeviceY) / 100000;
@@ -503,13 +502,13 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
   for (TSite* site : sites) {
     int j = -1;
     for (int i = 0; i < site->ProfilesCount(); ++i) {
-      if (SameDataFile(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) {
+      if (SameDataFile(FileNameOf(*site->Profile(i)), N)) {
         j = i;
         break;
       }
     }
     if (j < 0) continue;
-    const TProfile* old = site->Profiles[static_cast<size_t>(j)];
+    const TProfile* old = site->Profile(j);
     const uint8_t oldMode = old->ModeRadar();
     const int32_t oldDistance = old->DistanceToMaster();
     const int32_t oldGroup = old->GroupRadar();
@@ -527,8 +526,7 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
       P->SetModeRadar(oldMode);
       P->SetDistanceToMaster(oldDistance);
       P->SetGroupRadar(oldGroup);
-      P->StartXgps = -100000;
-      P->StartYgps = -100000;
+      P->Gps().ResetStart();
       if (!SameDataFile(FileNameOf(*P), site->EtalonFileName)) {
         if (site->SpeedLightForAll != settings->GetSpeedLight()) settings->SetSpeedLight(site->SpeedLightForAll);
       } else {
@@ -537,22 +535,19 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
           site->ChangeSpeedLightForAllProfiles();
         }
         P->ComputeScaleFactors();
-        site->EtalonPxTo1M = P->ProfilePxTo1M;
-        site->EtalonPxTo1Time = P->ProfilePxTo1Time;
-        site->EtalonProportionalCoefic = P->ProfileProportionalCoefic;
+        site->EtalonPxTo1M = P->Strip().ProfilePxTo1M();
+        site->EtalonPxTo1Time = P->Strip().ProfilePxTo1Time();
+        site->EtalonProportionalCoefic = P->Strip().ProfileProportionalCoefic();
         site->EtalonFileName = FileNameOf(*P);
       }
       P->ComputeScaleFactors();
       P->Recalculate();
-      if (P->isDEZO()) {
-        for (int at = site->GetIndexProfile(P); at > j; --at)
-          std::swap(site->Profiles[static_cast<size_t>(at)], site->Profiles[static_cast<size_t>(at - 1)]);
-      }
+      if (P->isDEZO() && site->GetIndexProfile(P) > j) site->MoveProfile(site->GetIndexProfile(P), j);
       host.SetSinhronizeGPSprofiles();
     } else {
       if (project) project->SetSelectedSiteIndex(site->Index);
       for (int i = site->ProfilesCount() - 1; i >= 0; --i)
-        if (SameDataFile(FileNameOf(*site->Profiles[static_cast<size_t>(i)]), N)) site->DelProfiles(i);
+        if (SameDataFile(FileNameOf(*site->Profile(i)), N)) site->DelProfiles(i);
       site->AddProfiles(QStringList{N}, f, panel, /*isReopenFromFerun=*/true);
       host.SetSinhronizeGPSprofiles();
       site->Sort();
@@ -572,7 +567,7 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
   std::vector<TProfile*> channels;
   if (CountSaveChannal >= 1 && CountSaveChannal <= MaxContainerChannels) {
     channels.assign(static_cast<size_t>(CountSaveChannal), nullptr);
-    for (TProfile* p : Profiles)
+    for (TProfile* p : FProfiles)
       if (p->D2view && SameDataFile(FileNameOf(*p), OldFileName) && p->NumChannal >= 0 &&
           p->NumChannal < CountSaveChannal)
         channels[static_cast<size_t>(p->NumChannal)] = p;

@@ -41,8 +41,8 @@ void TSite::PaintSite() {
   int32_t tallest = 0;
   for (int i = 0; i < ProfilesCount(); ++i) {
     rulers.PaintProfile(Index, i);
-    const TProfile* p = Profiles[static_cast<size_t>(i)];
-    if (p->BmpAfterZoom) tallest = std::max(tallest, p->BmpAfterZoom->Height());
+    const TProfile* p = FProfiles[static_cast<size_t>(i)];
+    if (const TBitmap* picture = p->Strip().BmpAfterZoom()) tallest = std::max(tallest, picture->Height());
   }
   maxHeightForDepth = tallest;
   TScrollBar* bar = rulers.DepthScrollBar();
@@ -69,14 +69,16 @@ void TSite::GetMinMaxSizeAxis() {
   minTopAxis = minLeftAxis = minRightAxis = ciNoMinimum;
   maxTopAxis = maxLeftAxis = maxRightAxis = ciNoMaximum;
   for (int s = 0; s < project->SitesCount(); ++s) {
-    for (TProfile* p : project->GetSite(s)->Profiles) {
-      if (p->NumInPB < 0) continue;
+    for (TProfile* p : project->GetSite(s)->Profiles()) {
+      if (p->Strip().NumInPB() < 0) continue;
       p->Recalculate();
-      p->TopAxis_Minimum = std::min(p->YaStart(), p->YaStop());
-      p->TopAxis_Maximum = std::max(p->YaStart(), p->YaStop());
-      Widen(minTopAxis, maxTopAxis, p->TopAxis_Minimum, p->TopAxis_Maximum);
-      Widen(minLeftAxis, maxLeftAxis, p->LeftAxis_Minimum, p->LeftAxis_Maximum);
-      Widen(minRightAxis, maxRightAxis, p->RightAxis_Minimum, p->RightAxis_Maximum);
+      TStripAxisRanges axes = p->Strip().AxisRanges();
+      axes.TopAxis_Minimum = std::min(p->YaStart(), p->YaStop());
+      axes.TopAxis_Maximum = std::max(p->YaStart(), p->YaStop());
+      p->Strip().SetAxisRanges(axes);
+      Widen(minTopAxis, maxTopAxis, axes.TopAxis_Minimum, axes.TopAxis_Maximum);
+      Widen(minLeftAxis, maxLeftAxis, axes.LeftAxis_Minimum, axes.LeftAxis_Maximum);
+      Widen(minRightAxis, maxRightAxis, axes.RightAxis_Minimum, axes.RightAxis_Maximum);
     }
   }
 
@@ -87,24 +89,20 @@ void TSite::GetMinMaxSizeAxis() {
   int32_t width = 0;
   long double lastTopMaximum = maxTopAxis;
   for (int s = 0; s < project->SitesCount(); ++s) {
-    for (TProfile* p : project->GetSite(s)->Profiles) {
-      if (p->NumInPB < 0) continue;
+    for (TProfile* p : project->GetSite(s)->Profiles()) {
+      if (p->Strip().NumInPB() < 0) continue;
       width = p->LengthToPx(maxTopAxis - minTopAxis, code, z);
       const int32_t pxPerMetre = p->LengthToPx(1, code, z);
-      p->TopAxis_Minimum = minTopAxis;
-      p->TopAxis_Maximum = maxTopAxis;
-      p->LeftAxis_Minimum = minLeftAxis;
-      p->LeftAxis_Maximum = maxLeftAxis;
-      p->RightAxis_Minimum = minRightAxis;
-      p->RightAxis_Maximum = maxRightAxis;
-      p->ProfileChart_Width = width;
+      TStripAxisRanges axes{minTopAxis, maxTopAxis, minLeftAxis, maxLeftAxis, minRightAxis, maxRightAxis};
+      p->Strip().SetProfileChart_Width(width);
       if (static_cast<int64_t>(scrollWidth) > static_cast<int64_t>(width) + margin) {
         width = scrollWidth - margin;
-        p->ProfileChart_Width = width;
+        p->Strip().SetProfileChart_Width(width);
         // At a scale of less than a pixel per metre the strip keeps its range.
-        if (pxPerMetre != 0) p->TopAxis_Maximum = minTopAxis + static_cast<long double>(width) / pxPerMetre;
+        if (pxPerMetre != 0) axes.TopAxis_Maximum = minTopAxis + static_cast<long double>(width) / pxPerMetre;
       }
-      lastTopMaximum = p->TopAxis_Maximum;
+      p->Strip().SetAxisRanges(axes);
+      lastTopMaximum = axes.TopAxis_Maximum;
     }
   }
 
@@ -139,10 +137,10 @@ void TSite::GetMinMaxSizeTopAxisScroll() {
   if (metres) metres->TopAxis()->SetMinMax(static_cast<double>(from), static_cast<double>(to));
 
   const TSettingData* settings = p->Settings();
-  const bool inTraces = p->isGPS || code < PropInM21;
+  const bool inTraces = p->isGPS() || code < PropInM21;
   if (inTraces && traces) {
     long double first = 0, last = 0;
-    if (p->isGPS) {
+    if (p->isGPS()) {
       const long double step = settings->GetMeasureStep();
       if (step > 0) {
         first = std::max<long double>(from * 1000 / step, settings->GetMinTrace());

@@ -47,7 +47,6 @@ void TVandrelProject::FreeObjects() {
   BackBMPplaneLow.reset();
   BackBMPplaneInChart.reset();
   GroupFrn.clear();
-  CountGroupRadar = 0;
   delete GPSVisibleTrack;
   GPSVisibleTrack = nullptr;
 }
@@ -244,7 +243,6 @@ void TVandrelProject::GroupFrnAdd(const QString& FName) {
   group.NumGroup = static_cast<int32_t>(GroupFrn.size());
   group.FileNameFrn = FName;
   GroupFrn.push_back(group);
-  CountGroupRadar = static_cast<int32_t>(GroupFrn.size());
 }
 
 int TVandrelProject::GroupOf(const QString& FName) {

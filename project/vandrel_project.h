@@ -135,7 +135,9 @@ public:
   TFastLineSeries* GPSVisibleTrack = nullptr;
 
   // ---- Channel groups -----------------------------------------------------------------
-  int32_t CountGroupRadar = 0;
+  // Groups are numbered 1 .. CountGroupRadar(), one per container (or GPS
+  // file) met; a profile's GroupRadar() is its group's number, 0 for none.
+  int32_t CountGroupRadar() const { return static_cast<int32_t>(GroupFrn.size()); }
   std::vector<TGroupFrn> GroupFrn;
   int32_t SelectedGroupRadar = 0;
 

@@ -189,7 +189,7 @@ TEST_F(AcquisitionWindowLink, ANewGpsRecordingIsPlacedByItsTrack) {
   EXPECT_EQ(Send(300, gps), "result 300\n");
   ASSERT_EQ(project.SelectedSite()->ProfilesCount(), 1);
   const TProfile* p = project.SelectedSite()->Profile(0);
-  ASSERT_TRUE(p->isGPS);
+  ASSERT_TRUE(p->isGPS());
   // The project's origin is the track's first fix, and the recording stands on it.
   long double north = 0, east = 0;
   GaussKrugerFromGeo(50 + kml_export_support::LatMinutes(0) / 60, 30 + kml_export_support::LonMinutes(0) / 60, north,

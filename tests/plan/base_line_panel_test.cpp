@@ -66,7 +66,7 @@ TEST_F(BaseLinePanel, PanelShowsTheSitesBaseLineTitleSpeedAndFlags) {
   site->BaseLineSeries->SetSeriesColor(0x00FF00);
   AddFiles(site, 2, QStringLiteral("p"));
   long double length = 0;
-  for (TProfile* p : site->Profiles) length += p->GetLengthProfile();
+  for (TProfile* p : site->Profiles()) length += p->GetLengthProfile();
 
   TPropertyBaseLineFrame* panel = ShowSitePanel();
   ASSERT_NE(panel, nullptr);
@@ -109,7 +109,7 @@ TEST_F(BaseLinePanel, TheProfilesSummaryFollowsAProfileThatArrives) {
   site->AddProfiles(QStringList{second}, form, form->PB, false);
   form->LinkRepaintAfterAddArrows();
   long double length = 0;
-  for (TProfile* p : site->Profiles) length += p->GetLengthProfile();
+  for (TProfile* p : site->Profiles()) length += p->GetLengthProfile();
   ASSERT_EQ(form->curFrame, panel) << "the panel stays";
   EXPECT_EQ(panel->PropLabel->Caption(), QStringLiteral("Number of profiles: 2\n\rTotal length of profiles: %1 m")
                                              .arg(QString::number(static_cast<double>(length), 'f', 1)));
@@ -263,7 +263,7 @@ TEST_F(BaseLinePanel, StyleColourAndWaveSpeed) {
   const int32_t speed = Site()->SpeedLightForAll == 150 ? 140 : 150;
   Type(*panel->SpeedLightDigitEdit, QString::number(speed));
   EXPECT_EQ(Site()->SpeedLightForAll, speed);
-  for (TProfile* p : Site()->Profiles) EXPECT_EQ(p->Settings()->GetSpeedLight(), speed);
+  for (TProfile* p : Site()->Profiles()) EXPECT_EQ(p->Settings()->GetSpeedLight(), speed);
 }
 
 TEST_F(BaseLinePanel, CtrlArrowsOfTheMainWindowMoveTheBasePoint) {

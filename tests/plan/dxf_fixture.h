@@ -64,9 +64,8 @@ struct TDxfProject {
 
   // Makes p a GPS profile with the track (x[i], y[i]).
   static void SetTrack(TProfile* p, std::vector<double> x, std::vector<double> y) {
-    p->isGPS = true;
-    p->xGPS = std::move(x);
-    p->yGPS = std::move(y);
+    p->Gps().SetGPS(true);
+    p->Gps().SetTrack(std::move(x), std::move(y));
   }
 
   QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }

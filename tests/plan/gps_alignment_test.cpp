@@ -108,7 +108,7 @@ protected:
   }
   void TearDown() override {
     for (int s = 0; s < Project().SitesCount(); ++s)
-      for (TProfile* p : Project().GetSite(s)->Profiles) {
+      for (TProfile* p : Project().GetSite(s)->Profiles()) {
         p->D2view->SetNeedForSave(false);
         p->Settings()->SetNeedForSave(false);
       }
@@ -157,7 +157,7 @@ protected:
 
   TProfile* Find(const QString& fileName, int channel = 0, TSite* in = nullptr) {
     TSite* s = in ? in : site;
-    for (TProfile* p : s->Profiles)
+    for (TProfile* p : s->Profiles())
       if (p->Settings()->GetFileName().endsWith(fileName) && p->NumChannal == channel) return p;
     ADD_FAILURE() << "no profile " << fileName.toStdString() << " channel " << channel;
     return nullptr;
@@ -194,7 +194,7 @@ TEST_F(GpsAlignment, TheOriginComesFromTheFirstProfileWithAFixAndTheOthersStandF
        WriteDezo(QStringLiteral("second.dezo"), TrackLines(second))});
   ASSERT_EQ(site->ProfilesCount(), 3);
   ASSERT_EQ(site->Profile(0), Find(QStringLiteral("nofix.dezo")));
-  for (TProfile* p : site->Profiles) ASSERT_TRUE(IsAlignedGpsProfile(*p));
+  for (TProfile* p : site->Profiles()) ASSERT_TRUE(IsAlignedGpsProfile(*p));
   TProfile* nofix = Find(QStringLiteral("nofix.dezo"));
   nofix->Settings()->SetStartXShift(1234);
   nofix->Settings()->SetStartYShift(-5678);
@@ -217,15 +217,17 @@ TEST_F(GpsAlignment, TheOriginComesFromTheFirstProfileWithAFixAndTheOthersStandF
   EXPECT_NEAR(o.x, static_cast<double>((s.North - origin.North) * 100000), 2);
   EXPECT_NEAR(o.y, static_cast<double>((s.East - origin.East) * 100000), 2);
   // The plan shows its track from there (east on the plan's x axis).
-  ASSERT_NE(p->GPStrack, nullptr);
-  ASSERT_EQ(p->GPStrack->Count(), kTraces);
-  EXPECT_NEAR(p->GPStrack->XValue(0), o.y / 1e5, 1e-9);
-  EXPECT_NEAR(p->GPStrack->YValue(0), o.x / 1e5, 1e-9);
+  ASSERT_NE(p->Gps().GPStrack(), nullptr);
+  ASSERT_EQ(p->Gps().GPStrack()->Count(), kTraces);
+  EXPECT_NEAR(p->Gps().GPStrack()->XValue(0), o.y / 1e5, 1e-9);
+  EXPECT_NEAR(p->Gps().GPStrack()->YValue(0), o.x / 1e5, 1e-9);
   // Trace t of the track takes the line named t + 1, relative to the line named 1.
   const TPlane t1 = PlaneOf({second.latMin + 0.0001, second.lonMin + 0.0001});
   const TPlane t51 = PlaneOf({second.latMin + 0.0051, second.lonMin + 0.0051});
-  EXPECT_NEAR(p->GPStrack->XValue(50) - p->GPStrack->XValue(0), static_cast<double>(t51.East - t1.East), 1e-3);
-  EXPECT_NEAR(p->GPStrack->YValue(50) - p->GPStrack->YValue(0), static_cast<double>(t51.North - t1.North), 1e-3);
+  EXPECT_NEAR(p->Gps().GPStrack()->XValue(50) - p->Gps().GPStrack()->XValue(0), static_cast<double>(t51.East - t1.East),
+              1e-3);
+  EXPECT_NEAR(p->Gps().GPStrack()->YValue(50) - p->Gps().GPStrack()->YValue(0),
+              static_cast<double>(t51.North - t1.North), 1e-3);
 }
 
 TEST_F(GpsAlignment, AMasterOffMoreThanTenUnitsMovesItsGroupByTheDifference) {
@@ -279,7 +281,7 @@ TEST_F(GpsAlignment, SlavesTakeTheReferencesLinesAndATrackParallelToIts) {
     ASSERT_EQ(s->ProfilesCount(), 3);
     TProfile* master = Find(path, 0, s);
     ASSERT_TRUE(master && IsAlignedGpsProfile(*master));
-    for (int ch = 1; ch < 3; ++ch) ASSERT_FALSE(Find(path, ch, s)->isGPS);
+    for (int ch = 1; ch < 3; ++ch) ASSERT_FALSE(Find(path, ch, s)->isGPS());
     gps.on = switchOn;
 
     Align();
@@ -289,21 +291,24 @@ TEST_F(GpsAlignment, SlavesTakeTheReferencesLinesAndATrackParallelToIts) {
       SCOPED_TRACE(ch);
       TProfile* slave = Find(path, ch, s);
       EXPECT_EQ(slave->Settings()->NMEIStrings, master->Settings()->NMEIStrings);
-      EXPECT_EQ(slave->isGPS, switchOn);
+      EXPECT_EQ(slave->isGPS(), switchOn);
       if (!switchOn) continue;
       // The same lines give the same first fix: the reference's own offset, so
       // the parallel track lies on the reference's.
       EXPECT_EQ(OffsetsOf(*slave), r);
       const double d = std::hypot(static_cast<double>(slave->XStart() - master->XStart()),
                                   static_cast<double>(slave->YStart() - master->YStart()));
-      ASSERT_EQ(slave->xGPS.size(), master->xGPS.size());
-      for (size_t i = 1; i + 1 < slave->xGPS.size(); ++i) {
-        ASSERT_NEAR(std::hypot(slave->xGPS[i] - master->xGPS[i], slave->yGPS[i] - master->yGPS[i]), d, 1e-6) << i;
+      ASSERT_EQ(slave->Gps().xGPS().size(), master->Gps().xGPS().size());
+      for (size_t i = 1; i + 1 < slave->Gps().xGPS().size(); ++i) {
+        ASSERT_NEAR(std::hypot(slave->Gps().xGPS()[i] - master->Gps().xGPS()[i],
+                               slave->Gps().yGPS()[i] - master->Gps().yGPS()[i]),
+                    d, 1e-6)
+            << i;
       }
-      ASSERT_NE(slave->GPStrack, nullptr);
-      ASSERT_EQ(slave->GPStrack->Count(), kTraces);
-      EXPECT_EQ(slave->GPStrack->XValue(kTraces / 2), slave->xGPS[kTraces / 2]);
-      EXPECT_EQ(slave->GPStrack->YValue(kTraces / 2), slave->yGPS[kTraces / 2]);
+      ASSERT_NE(slave->Gps().GPStrack(), nullptr);
+      ASSERT_EQ(slave->Gps().GPStrack()->Count(), kTraces);
+      EXPECT_EQ(slave->Gps().GPStrack()->XValue(kTraces / 2), slave->Gps().xGPS()[kTraces / 2]);
+      EXPECT_EQ(slave->Gps().GPStrack()->YValue(kTraces / 2), slave->Gps().yGPS()[kTraces / 2]);
     }
   }
 }
@@ -312,7 +317,7 @@ TEST_F(GpsAlignment, AGroupOfArcProfilesIsLeftAlone) {
   const QString path = WriteArray(QStringLiteral("arc.frn"), TrackLines({10.0, 10.0}), 300000, 400000, /*arc=*/true);
   Add({path});
   ASSERT_EQ(site->ProfilesCount(), 3);
-  ASSERT_GE(Project().CountGroupRadar, 1);
+  ASSERT_GE(Project().CountGroupRadar(), 1);
   std::vector<TOffsets> offsets;
   std::vector<std::vector<double>> tracks;
   std::vector<QStringList> lines;
@@ -320,7 +325,7 @@ TEST_F(GpsAlignment, AGroupOfArcProfilesIsLeftAlone) {
     TProfile* p = Find(path, ch);
     ASSERT_EQ(p->TypeProfiles, tpArc);
     offsets.push_back(OffsetsOf(*p));
-    tracks.push_back(p->xGPS);
+    tracks.push_back(p->Gps().xGPS());
     lines.push_back(p->Settings()->NMEIStrings);
   }
   const TOffsets device = DeviceOffsets(path);
@@ -334,7 +339,7 @@ TEST_F(GpsAlignment, AGroupOfArcProfilesIsLeftAlone) {
     SCOPED_TRACE(ch);
     TProfile* p = Find(path, ch);
     EXPECT_EQ(OffsetsOf(*p), offsets[ch]);
-    EXPECT_EQ(p->xGPS, tracks[ch]);
+    EXPECT_EQ(p->Gps().xGPS(), tracks[ch]);
     EXPECT_EQ(p->Settings()->NMEIStrings, lines[ch]);
   }
 }
@@ -373,7 +378,7 @@ TEST_F(GpsAlignment, APendingChangeIsStillAskedForAndAlignmentAloneAsksForNothin
     EXPECT_TRUE(form->isSavedChangeFiles());
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].Text, QStringLiteral("Save changed files?\r\narray%1.frn").arg(groups));
-    for (TProfile* p : s->Profiles) {
+    for (TProfile* p : s->Profiles()) {
       p->D2view->SetNeedForSave(false);
       p->Settings()->SetNeedForSave(false);
     }

@@ -119,8 +119,8 @@ TEST(GpsWalkExports, EveryCsvMarkerLiesOnItsOwnFix) {
   for (const TWalk& w : kWalks) {
     SCOPED_TRACE(w.What);
     TWalkProject env(w);
-    ASSERT_TRUE(env.walk->isGPS);
-    ASSERT_EQ(env.walk->xGPS.size(), static_cast<size_t>(kTraces));
+    ASSERT_TRUE(env.walk->isGPS());
+    ASSERT_EQ(env.walk->Gps().xGPS().size(), static_cast<size_t>(kTraces));
     ASSERT_NE(env.project.X00GPS, 0) << "the origin came from the first fix";
 
     bool approximate = false;
@@ -155,8 +155,8 @@ TEST(GpsWalkExports, EveryKmlPositionFromPlanMetresLiesOnItsFix) {
       TScan* scan = env.project.GetScan(env.project.AddScan(slice));
       scan->Visible = true;
       scan->FilenameScan = slice;
-      const std::vector<double>& x = env.walk->xGPS;
-      const std::vector<double>& y = env.walk->yGPS;
+      const std::vector<double>& x = env.walk->Gps().xGPS();
+      const std::vector<double>& y = env.walk->Gps().yGPS();
       scan->X00m = static_cast<float>(x[500]);
       scan->Y00m = static_cast<float>(y[500]);
       scan->XWidthm = static_cast<float>(x[1500] - x[500]);

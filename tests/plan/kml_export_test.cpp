@@ -60,9 +60,9 @@ TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
     auto sparse = GpsFields(70, {0, 60});
     sparse.objects = {{30, 2, QStringLiteral("far"), 0x0000FF, 0, 0}};
     TProfile* s = env.Add(QStringLiteral("s.dezo"), sparse);
-    ASSERT_TRUE(p->isGPS);
-    ASSERT_TRUE(s->isGPS);
-    ASSERT_EQ(p->xGPS.size(), 30U);
+    ASSERT_TRUE(p->isGPS());
+    ASSERT_TRUE(s->isGPS());
+    ASSERT_EQ(p->Gps().xGPS().size(), 30U);
     // The project's origin where the track starts (the fix of trace 0), and the
     // globe viewer's copy of it 0.001 east and 0.002 north.
     long double north = 0, east = 0;
@@ -92,7 +92,7 @@ TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
       EXPECT_NEAR(track[28].Lat, LinePosition(28).Lat, kDegreeEps);
       EXPECT_TRUE(PlacemarkNamed(doc, "P1_far").isEmpty()) << "a marker 30 traces from any line is left out";
       // The easting and northing are the track point's.
-      EXPECT_TRUE(PlacemarkNamed(doc, "P0_M1").contains("Easting: " + QByteArray::number(p->xGPS[10], 'f', 2)));
+      EXPECT_TRUE(PlacemarkNamed(doc, "P0_M1").contains("Easting: " + QByteArray::number(p->Gps().xGPS()[10], 'f', 2)));
     }
     // Either way a marker lies on the fix of its own trace.
     ExpectAt(doc, "P0_M1", LinePosition(10).Lon, LinePosition(10).Lat);
@@ -324,7 +324,7 @@ TEST(KmlExportPositions, ATrackGivesTheNmeaReadersPositionsForEveryFormOfLine) {
   std::vector<int> every;
   for (int t = 0; t <= count; ++t) every.push_back(t);
   TProfile* p = env.Add(QStringLiteral("g.dezo"), GpsFields(count + 1, every));
-  ASSERT_TRUE(p->isGPS);
+  ASSERT_TRUE(p->isGPS());
   QStringList& lines = p->Settings()->NMEIStrings;
   lines.clear();
   for (int t = 0; t < count; ++t)

@@ -149,7 +149,7 @@ TEST(KmzExport, EachProfileCarriesItsRadargramPictureAtItsOwnSize) {
   auto* lost = new TProfile(env.dir.filePath(QStringLiteral("lost.dezo")), env.site, nullptr);
   env.site->AddProfile(lost);
   ASSERT_EQ(env.site->ProfilesCount(), 3);
-  for (const TProfile* p : env.site->Profiles) ASSERT_EQ(p->BmpAfterZoom, nullptr);
+  for (const TProfile* p : env.site->Profiles()) ASSERT_EQ(p->Strip().BmpAfterZoom(), nullptr);
 
   QTemporaryDir out;
   const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));

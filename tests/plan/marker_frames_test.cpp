@@ -95,7 +95,7 @@ protected:
     env.form->LeftPanel->SetWidth(240);
     env.form->ChartPanel->SetWidth(330);
     env.form->Show();
-    for (TProfile* p : env.site->Profiles) {
+    for (TProfile* p : env.site->Profiles()) {
       p->ComputeScaleFactors();
       // A mid-grey radargram of a pixel per trace and sample.
       auto picture = std::make_unique<TBitmap>();
@@ -104,7 +104,7 @@ protected:
       picture->Canvas()->Brush()->SetColor(0x909090);
       picture->Canvas()->FillRect(Rect(0, 0, 1000, 64));
       p->Settings()->Bmp = std::move(picture);
-      p->isRealResizeBMP = true;
+      p->Strip().SetRealResizeBMP(true);
     }
     env.site->SetEtalonParamProfile(0);
     env.form->AfterChangeZoom(9);
@@ -178,7 +178,7 @@ TEST_F(MarkerPanels, ObjectMarkerOnAWheelProfile) {
 
   // On a GPS profile the distance at opening leaves the device offset to the track.
   TProfile* gps = AddProfile(ttWheel, 50000, true);
-  ASSERT_TRUE(gps->isGPS);
+  ASSERT_TRUE(gps->isGPS());
   TPropertyMarkerFrame* gpsPanel = ShowObject(1);
   ASSERT_NE(gpsPanel, nullptr);
   EXPECT_EQ(gpsPanel->DistanceLabel->Caption(), "Distance on profile 3.00 m");

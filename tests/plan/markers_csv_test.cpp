@@ -47,7 +47,7 @@ TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
                  {-1, 3, QStringLiteral("before the track"), 0x0000FF, 0, 0},
                  {0, 5, QStringLiteral("caf\u00e9"), 0x0000FF, 0, 0}};
   TProfile* p = env.Add(QStringLiteral("line\t1.dezo"), gps);
-  ASSERT_TRUE(p->isGPS);
+  ASSERT_TRUE(p->isGPS());
   // Loading set the step from the track; a 20 mm step is given here.
   p->Settings()->SetWheelStep(20);
   auto hidden = GpsFields(300, lines);
@@ -70,8 +70,8 @@ TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
   // The tracks stand where the project window puts them: offsets from the origin.
   TGpsAlignment(env.project, nullptr).StartOffsets();
   for (int s = 0; s < env.project.SitesCount(); ++s)
-    for (TProfile* gps : env.project.GetSite(s)->Profiles)
-      if (gps->isGPS) gps->GPSarrayToMetres();
+    for (TProfile* gps : env.project.GetSite(s)->Profiles())
+      if (gps->isGPS()) gps->GPSarrayToMetres();
 
   const TGeoFrame frame = GetGeoOrigin(env.project);
   const QByteArray text = CsvMarkersText(env.project, frame);

@@ -285,7 +285,7 @@ TEST(PlanChangedFiles, FurtherChannelsOfAFileAndMissingFilesAreNotListedAndALong
   add(first, QStringLiteral("/data/c.dezo"), true);
   TSite* other = project->GetSite(project->AddSite());
   for (int i = 0; i < 20; ++i) add(other, QStringLiteral("/data/a_long_name_of_profile_%1.dezo").arg(i), true);
-  TProfile* last = other->Profiles.back();
+  TProfile* last = other->Profiles().back();
 
   const QString list = ChangedFilesList(*project);
   EXPECT_TRUE(list.startsWith(QStringLiteral("\r\na.frn\r\nc.dezo\r\na_long_name_of_profile_0.dezo")))

@@ -206,7 +206,7 @@ public:
   }
   void TearDown() override {
     for (TSite* s : {Site(0), Site(1)})
-      for (TProfile* p : s->Profiles) p->Settings()->SetNeedForSave(false);
+      for (TProfile* p : s->Profiles()) p->Settings()->SetNeedForSave(false);
     form->VandrelProject->isChange = false;
     form->Free();
     Application->ProcessMessages();
@@ -229,7 +229,7 @@ public:
     site->AddProfilesNoSort(QString(), names, form, nullptr);
     for (int i = 0; i < site->ProfilesCount(); ++i)
       site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
-    for (TProfile* p : site->Profiles) {
+    for (TProfile* p : site->Profiles()) {
       p->ComputeScaleFactors();
       // A mid-grey radargram of a pixel per trace and sample.
       auto picture = std::make_unique<TBitmap>();
@@ -238,7 +238,7 @@ public:
       picture->Canvas()->Brush()->SetColor(0x909090);
       picture->Canvas()->FillRect(Rect(0, 0, 1000, 64));
       p->Settings()->Bmp = std::move(picture);
-      p->isRealResizeBMP = true;
+      p->Strip().SetRealResizeBMP(true);
     }
     site->SetEtalonParamProfile(0);
   }
@@ -261,7 +261,7 @@ public:
   }
   TPoint SurfaceAt(int i) {
     const TSurfaceMarker* m = P()->Settings()->SurfaceMarkersArray->GetSurfaceMarker(i);
-    return TPoint{At(P(), m->GetNumTrace(), 0).X, P()->ProfileChart_StartY + 6};
+    return TPoint{At(P(), m->GetNumTrace(), 0).X, P()->Strip().ProfileChart_StartY() + 6};
   }
   TPoint NodeAt(int line, int node) {
     TPoint n;
@@ -495,8 +495,9 @@ TEST_F(PlanMouse, APressOnTheBareStripOpensTheProfilesPanelAndOtherPressesDoNoth
   TComponent* shown = form->curFrame;
   const int objects = P()->Settings()->ObjectMarkersArray->Count();
   int lastStripBottom = 0;
-  for (TProfile* p : Site(0)->Profiles)
-    if (p->NumInPB >= 0) lastStripBottom = std::max(lastStripBottom, p->ProfileChart_StartY + p->ProfileChart_Height);
+  for (TProfile* p : Site(0)->Profiles())
+    if (p->Strip().NumInPB() >= 0)
+      lastStripBottom = std::max(lastStripBottom, p->Strip().ProfileChart_StartY() + p->Strip().ProfileChart_Height());
   ASSERT_LT(lastStripBottom + 2, form->PB->Height()) << "room below the last strip";
   for (TToolButton* tool : {form->SelectToolButton, form->AddObjectMarkerToolButton}) {
     ChooseTool(tool);
@@ -716,13 +717,13 @@ TEST_F(PlanMouse, TheStatusBlockReportsTraceZeroWhereNoTraceLiesAtTheRulersDista
 
 TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint) {
   TProfile* p = P();
-  p->isGPS = true;
-  p->xGPS.clear();
-  p->yGPS.clear();
+  p->Gps().SetGPS(true);
+  std::vector<double> x, y;
   for (int i = 0; i < 1000; ++i) {
-    p->xGPS.push_back(-4 + i * 0.01);
-    p->yGPS.push_back(3);
+    x.push_back(-4 + i * 0.01);
+    y.push_back(3);
   }
+  p->Gps().SetTrack(x, y);
   form->SetViewRect(vrXY, -10, 30, -12, 12);
   form->CalcPlanTransform();
   Application->ProcessMessages();
@@ -735,7 +736,8 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: %1").arg(trace)));
   // The grey cursor mark sits on the track point of that trace.
   const TPlanTransform& t = form->PlanTransform();
-  const int px = t.X0 + static_cast<int>(std::lround(p->xGPS[static_cast<size_t>(trace)] * static_cast<double>(t.kx)));
+  const int px =
+      t.X0 + static_cast<int>(std::lround(p->Gps().xGPS()[static_cast<size_t>(trace)] * static_cast<double>(t.kx)));
   const int py = t.Y0 - static_cast<int>(std::lround(3 * static_cast<double>(t.ky)));
   int grey = 0;
   for (int dy = -4; dy <= 6; ++dy)
@@ -744,8 +746,7 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   EXPECT_GT(grey, 4);
 
   // An empty track marks nothing and reports trace 0.
-  p->xGPS.clear();
-  p->yGPS.clear();
+  p->Gps().SetTrack({}, {});
   Hover(at);
   EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: 0")));
 }

@@ -128,14 +128,14 @@ TEST(PlanPaint, GridsAndSeriesLieOverTheComposition) {
 TEST(PlanPaint, VisibleTrackHoldsTheTracePointsTheStripsShow) {
   HighlightEnv env;
   TProfile& p = *env.profile;
-  p.isGPS = true;
+  p.Gps().SetGPS(true);
   // A track shorter than the profile's 1000 traces.
-  p.xGPS.clear();
-  p.yGPS.clear();
+  std::vector<double> x, y;
   for (int i = 0; i < 600; ++i) {
-    p.xGPS.push_back(i * 0.5);
-    p.yGPS.push_back(-i * 0.25);
+    x.push_back(i * 0.5);
+    y.push_back(-i * 0.25);
   }
+  p.Gps().SetTrack(x, y);
   struct Case {
     double from, to;
     int first, last;
@@ -146,8 +146,8 @@ TEST(PlanPaint, VisibleTrackHoldsTheTracePointsTheStripsShow) {
     env.form->FillGPSVisibleTrack();
     const TFastLineSeries& track = *env.project->GPSVisibleTrack;
     ASSERT_EQ(track.Count(), k.last - k.first + 1) << k.from;
-    EXPECT_EQ(track.XValue(0), p.xGPS[static_cast<size_t>(k.first)]);
-    EXPECT_EQ(track.YValue(track.Count() - 1), p.yGPS[static_cast<size_t>(k.last)]);
+    EXPECT_EQ(track.XValue(0), p.Gps().xGPS()[static_cast<size_t>(k.first)]);
+    EXPECT_EQ(track.YValue(track.Count() - 1), p.Gps().yGPS()[static_cast<size_t>(k.last)]);
   }
 }
 

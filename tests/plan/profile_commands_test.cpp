@@ -142,7 +142,7 @@ protected:
     TSite* site = Site(s);
     site->AddProfilesNoSort(QString(), files, form, nullptr);
     for (int i = 0; i < site->ProfilesCount(); ++i) site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
-    for (TProfile* p : site->Profiles) p->ComputeScaleFactors();
+    for (TProfile* p : site->Profiles()) p->ComputeScaleFactors();
     site->SetEtalonParamProfile(0);
     form->CreatePrjTreeView(nullptr);
   }
@@ -169,7 +169,7 @@ protected:
   }
   QStringList FilesOf(TSite* site) {
     QStringList out;
-    for (const TProfile* p : site->Profiles) out << ExtractFileName(p->Settings()->GetFileName());
+    for (const TProfile* p : site->Profiles()) out << ExtractFileName(p->Settings()->GetFileName());
     return out;
   }
   int IndexOfFile(TSite* site, const QString& name, int mode = -1) {
@@ -238,7 +238,7 @@ TEST_F(ProfileCommands, DeletingTheLastProfileOfASiteSelectsTheSiteNode) {
   // A missing profile can go even when it is all the site holds.
   auto* missing = new TProfile(Path(QStringLiteral("gone.dezo")), Site(), form);
   missing->Settings()->SetNeedForSave(false);
-  Site()->Profiles.clear();
+  Site()->DelProfiles(0);
   Site()->AddProfile(missing);
   Site()->EtalonFileName.clear();
   form->CreatePrjTreeView(nullptr);

@@ -77,7 +77,7 @@ protected:
   }
   void TearDown() override {
     for (int s = 0; s < Project().SitesCount(); ++s)
-      for (TProfile* p : Project().GetSite(s)->Profiles) {
+      for (TProfile* p : Project().GetSite(s)->Profiles()) {
         p->D2view->SetNeedForSave(false);
         p->Settings()->SetNeedForSave(false);
       }
@@ -122,7 +122,7 @@ protected:
   void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, form, nullptr, false); }
 
   TProfile* Find(const QString& fileName, int channel = 0, TSite* in = nullptr) {
-    for (TProfile* p : (in ? in : site)->Profiles)
+    for (TProfile* p : (in ? in : site)->Profiles())
       if (p->Settings()->GetFileName().endsWith(fileName) && p->NumChannal == channel) return p;
     ADD_FAILURE() << "no profile " << fileName.toStdString() << " channel " << channel;
     return nullptr;
@@ -131,7 +131,7 @@ protected:
   template <class Panel>
   Panel* Show(TProfile* p, TPanelKind kind) {
     form->ChangeSelected(0, site->GetIndexProfile(p));
-    for (TProfile* q : site->Profiles) q->Settings()->SetNeedForSave(false);
+    for (TProfile* q : site->Profiles()) q->Settings()->SetNeedForSave(false);
     form->ShowPanel(kind, TPanelTarget{0, site->SelectedProfileIndex, -1, -1, nullptr});
     return dynamic_cast<Panel*>(form->curFrame);
   }
@@ -145,7 +145,7 @@ protected:
   }
   std::vector<QString> Order() const {
     std::vector<QString> names;
-    for (TProfile* p : site->Profiles)
+    for (TProfile* p : site->Profiles())
       names.push_back(QFileInfo(p->Settings()->GetFileName()).fileName() + QString::number(p->NumChannal));
     return names;
   }
@@ -266,21 +266,21 @@ TEST_F(ProfilePanels, XOfAGpsProfileShiftsEveryProfileOfEverySite) {
   Add({WriteDezo(QStringLiteral("track.dezo"), 100000, true), WriteDezo(QStringLiteral("plain.dezo"), 300000)});
   Add({WriteDezo(QStringLiteral("far.dezo"), 400000)}, other);
   TProfile* track = Find(QStringLiteral("track.dezo"));
-  ASSERT_TRUE(track->isGPS);
-  ASSERT_NE(track->GPStrack, nullptr);
+  ASSERT_TRUE(track->isGPS());
+  ASSERT_NE(track->Gps().GPStrack(), nullptr);
   std::vector<std::pair<TProfile*, int32_t>> before;
   for (TProfile* p : {Find(QStringLiteral("plain.dezo")), Find(QStringLiteral("far.dezo"), 0, other)})
     before.emplace_back(p, p->Settings()->GetStartXShift());
   auto* panel = Show<TProfilePropertyFrame>(track, TPanelKind::Profile);
   ASSERT_NE(panel, nullptr);
   const int32_t oldX = track->Settings()->GetStartXShift();
-  const double oldTrackY = track->GPStrack->YValue(0);
+  const double oldTrackY = track->Gps().GPStrack()->YValue(0);
   ASSERT_EQ(Project().SelectedSiteIndex(), 0);
   Type(panel->XOffsetDigitEdit, oldX / 100000.0L + 5);
   EXPECT_EQ(track->Settings()->GetStartXShift(), oldX + 500000);
   for (const auto& [p, x] : before) EXPECT_EQ(p->Settings()->GetStartXShift(), x + 500000);
   // The track was rebuilt from the moved offsets, and the first site stays selected.
-  EXPECT_NEAR(track->GPStrack->YValue(0) - oldTrackY, 5.0, 1e-6);
+  EXPECT_NEAR(track->Gps().GPStrack()->YValue(0) - oldTrackY, 5.0, 1e-6);
   EXPECT_EQ(Project().SelectedSiteIndex(), 0);
   EXPECT_EQ(site->SelectedProfile(), track);
 }
@@ -366,7 +366,7 @@ TEST_F(ProfilePanels, AMasterZGivesEveryChannelTheDeviceHeight) {
   auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
   ASSERT_NE(panel, nullptr);
   Type(panel->ZOffsetDigitEdit, -1.25L);
-  for (TProfile* p : site->Profiles) {
+  for (TProfile* p : site->Profiles()) {
     EXPECT_EQ(p->Settings()->GetStartZShift(), -125000);
     EXPECT_TRUE(p->Settings()->GetNeedForSave());
   }
@@ -377,20 +377,23 @@ TEST_F(ProfilePanels, AMasterZGivesEveryChannelTheDeviceHeight) {
 TEST_F(ProfilePanels, BlurGpsSmoothsTheTrackShownOnThePlan) {
   Add({WriteDezo(QStringLiteral("track.dezo"), 100000, true)});
   TProfile* track = site->Profile(0);
-  ASSERT_TRUE(track->isGPS);
-  ASSERT_EQ(track->GPStrack->Count(), kTraces);
+  ASSERT_TRUE(track->isGPS());
+  ASSERT_EQ(track->Gps().GPStrack()->Count(), kTraces);
   // A jump of one fix 10 m off the line.
-  track->xGPS[50] += 10;
-  ReloadGPStrack(*track);
-  const double line = (track->GPStrack->XValue(49) + track->GPStrack->XValue(51)) / 2;
-  ASSERT_NEAR(track->GPStrack->XValue(50) - line, 10, 1e-6);
+  std::vector<double> x = track->Gps().xGPS();
+  x[50] += 10;
+  track->Gps().SetTrack(x, track->Gps().yGPS());
+  track->Gps().RefillSeries();
+  const double line = (track->Gps().GPStrack()->XValue(49) + track->Gps().GPStrack()->XValue(51)) / 2;
+  ASSERT_NEAR(track->Gps().GPStrack()->XValue(50) - line, 10, 1e-6);
   auto* panel = Show<TProfilePropertyFrame>(track, TPanelKind::Profile);
   ASSERT_NE(panel, nullptr);
   panel->RunBlurGPSBitBtn->Click();
-  ASSERT_EQ(track->GPStrack->Count(), kTraces);
-  EXPECT_LT(track->GPStrack->XValue(50) - line, 3);
-  EXPECT_GT(track->GPStrack->XValue(50) - line, 0.5);
-  for (int k : {0, 50, kTraces - 1}) EXPECT_EQ(track->GPStrack->XValue(k), track->xGPS[static_cast<size_t>(k)]);
+  ASSERT_EQ(track->Gps().GPStrack()->Count(), kTraces);
+  EXPECT_LT(track->Gps().GPStrack()->XValue(50) - line, 3);
+  EXPECT_GT(track->Gps().GPStrack()->XValue(50) - line, 0.5);
+  for (int k : {0, 50, kTraces - 1})
+    EXPECT_EQ(track->Gps().GPStrack()->XValue(k), track->Gps().xGPS()[static_cast<size_t>(k)]);
 }
 
 TEST_F(ProfilePanels, BlurGpsOnTheMasterRedrawsTheGroupsOtherTracksParallel) {
@@ -398,22 +401,24 @@ TEST_F(ProfilePanels, BlurGpsOnTheMasterRedrawsTheGroupsOtherTracksParallel) {
   form->SetSinhronizeGPSprofiles();
   TProfile* master = Find(QStringLiteral("array.frn"), 0);
   TProfile* slave = Find(QStringLiteral("array.frn"), 1);
-  ASSERT_TRUE(master->isGPS);
-  ASSERT_TRUE(slave->isGPS);
-  ASSERT_EQ(slave->GPStrack->Count(), kTraces);
+  ASSERT_TRUE(master->isGPS());
+  ASSERT_TRUE(slave->isGPS());
+  ASSERT_EQ(slave->Gps().GPStrack()->Count(), kTraces);
   const auto bump = [](const TFastLineSeries& t) { return t.XValue(50) - (t.XValue(49) + t.XValue(51)) / 2; };
-  ASSERT_NEAR(bump(*slave->GPStrack), 0, 1e-6);
-  master->xGPS[50] += 10;
-  ReloadGPStrack(*master);
+  ASSERT_NEAR(bump(*slave->Gps().GPStrack()), 0, 1e-6);
+  std::vector<double> x = master->Gps().xGPS();
+  x[50] += 10;
+  master->Gps().SetTrack(x, master->Gps().yGPS());
+  master->Gps().RefillSeries();
   auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
   ASSERT_NE(panel, nullptr);
   panel->RunBlurGPSBitBtn->Click();
   // The master's smoothed bump, carried over to the other channel's track.
-  const double smoothed = bump(*master->GPStrack);
+  const double smoothed = bump(*master->Gps().GPStrack());
   EXPECT_GT(smoothed, 0.01);
   EXPECT_LT(smoothed, 3);
-  EXPECT_NEAR(bump(*slave->GPStrack), smoothed, smoothed / 5);
-  ASSERT_EQ(slave->GPStrack->Count(), kTraces);
+  EXPECT_NEAR(bump(*slave->Gps().GPStrack()), smoothed, smoothed / 5);
+  ASSERT_EQ(slave->Gps().GPStrack()->Count(), kTraces);
 }
 
 TEST_F(ProfilePanels, TheEnableRulesFollowTheSiteTheGroupAndTheTrack) {

@@ -518,26 +518,23 @@ TEST_F(PlanWindow, GpsArrowsAimAlongTheirTracksAndASlaveTakesItsMastersArrow) {
   const Track tracks[] = {{{}, {}}, {{5}, {5}}, {{10, 14}, {10, 12}}, {{0, 10, 10}, {0, 0, 4}}};
   for (int i = 0; i < 4; ++i) {
     TProfile* p = AddMissingProfile(site, QStringLiteral("/nowhere/gps%1.dezo").arg(i));
-    p->isGPS = true;
-    p->xGPS = tracks[i].xs;
-    p->yGPS = tracks[i].ys;
+    p->Gps().SetGPS(true);
+    p->Gps().SetTrack(tracks[i].xs, tracks[i].ys);
     site->ArrowSeries->AddArrow(-50, -50, -50, -50);
   }
   // A dual-frequency pair: the master (track along +x) and its slave after it.
   TProfile* master = AddMissingProfile(site, QStringLiteral("/nowhere/dual.frn"));
   TProfile* slave = AddMissingProfile(site, QStringLiteral("/nowhere/dual.frn"));
   for (TProfile* p : {master, slave}) {
-    p->isGPS = true;
+    p->Gps().SetGPS(true);
     p->DualFrequenceGPRDevice = true;
     p->SetGroupRadar(1);
     site->ArrowSeries->AddArrow(-50, -50, -50, -50);
   }
   master->SetModeRadar(1);
   slave->SetModeRadar(2);
-  master->xGPS = {0, 20};
-  master->yGPS = {3, 3};
-  slave->xGPS = {0, 0};
-  slave->yGPS = {0, -9};
+  master->Gps().SetTrack({0, 20}, {3, 3});
+  slave->Gps().SetTrack({0, 0}, {0, -9});
 
   form->Set_ciSizeArrowGPS();
   const double size = static_cast<double>(GetSizeArrowGPS());
@@ -784,7 +781,7 @@ TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
   TSite* site = Project().GetSite(0);
   site->AddProfilesNoSort(QString(), {path}, form, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
-  for (TProfile* p : site->Profiles) p->D2view->SetNeedForSave(true);
+  for (TProfile* p : site->Profiles()) p->D2view->SetNeedForSave(true);
   Project().isChange = false;
 
   TDialogScript::QueueAnswer(mrYes);
@@ -792,7 +789,7 @@ TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].Text, QStringLiteral("Save changed files?\r\npair.frn"));
   EXPECT_EQ(form->containerCounts, 1);
-  for (TProfile* p : site->Profiles) EXPECT_FALSE(p->D2view->GetNeedForSave());
+  for (TProfile* p : site->Profiles()) EXPECT_FALSE(p->D2view->GetNeedForSave());
   // The progress bar counts the site's profiles, its last step left to the end.
   EXPECT_EQ(form->ProgressPanel()->ProgressMax(), 2);
   EXPECT_EQ(form->ProgressPanel()->ProgressPosition(), 1);
@@ -821,7 +818,7 @@ TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
     form->AddSite();
     TSite* site = Project().GetSite(0);
     site->AddProfilesNoSort(QString(), {changed}, form, nullptr);
-    site->Profiles.back()->D2view->SetNeedForSave(true);
+    site->Profiles().back()->D2view->SetNeedForSave(true);
     ASSERT_TRUE(Project().isChange);
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(c.filesAnswer);
@@ -848,7 +845,7 @@ TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
   }
   Project().isChange = false;
   for (int s = 0; s < Project().SitesCount(); ++s)
-    for (TProfile* p : Project().GetSite(s)->Profiles) p->D2view->SetNeedForSave(false);
+    for (TProfile* p : Project().GetSite(s)->Profiles()) p->D2view->SetNeedForSave(false);
 }
 
 TEST_F(PlanWindow, AFailedSaveKeepsTheWindowOpenAndNamesTheFile) {

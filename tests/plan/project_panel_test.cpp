@@ -89,7 +89,7 @@ TEST_F(ProjectPanel, SummaryCountsSitesProfilesAndTheirTotalLength) {
   AddFiles(Site(1), 1, QStringLiteral("b"));
   long double total = 0;
   for (int s = 0; s < 2; ++s)
-    for (TProfile* p : Site(s)->Profiles) total += p->GetLengthProfile();
+    for (TProfile* p : Site(s)->Profiles()) total += p->GetLengthProfile();
   ASSERT_GT(total, 0.5L);
 
   TProjectPropertyFrame* panel = ShowProjectPanel();

@@ -124,7 +124,7 @@ protected:
     for (int i = 0; i < site->ProfilesCount(); ++i)
       site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
     // The strips' scale comes from the site's reference profile.
-    for (TProfile* p : site->Profiles) p->ComputeScaleFactors();
+    for (TProfile* p : site->Profiles()) p->ComputeScaleFactors();
     site->SetEtalonParamProfile(0);
     form->CreatePrjTreeView(nullptr);
   }
@@ -162,7 +162,7 @@ protected:
   }
   std::vector<int32_t> StripNumbers(TSite* site) {
     std::vector<int32_t> out;
-    for (int i = 0; i < site->ProfilesCount(); ++i) out.push_back(site->Profile(i)->NumInPB);
+    for (int i = 0; i < site->ProfilesCount(); ++i) out.push_back(site->Profile(i)->Strip().NumInPB());
     return out;
   }
 
@@ -386,8 +386,8 @@ TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   const double time = static_cast<double>(p3->PxToTime(H, Site()->ZoomFactor));
   EXPECT_NEAR(form->LeftRulers()[0]->LeftAxis()->Maximum() - form->LeftRulers()[0]->LeftAxis()->Minimum(), time, 1e-9);
   // The first strip given out is the lowest.
-  EXPECT_EQ(Site()->Profile(0)->ProfileChart_StartY, 2 * H);
-  EXPECT_EQ(Site()->Profile(3)->ProfileChart_StartY, 0);
+  EXPECT_EQ(Site()->Profile(0)->Strip().ProfileChart_StartY(), 2 * H);
+  EXPECT_EQ(Site()->Profile(3)->Strip().ProfileChart_StartY(), 0);
   // The tree tells the strips apart.
   EXPECT_EQ(ProfileNode(0, 0)->ImageIndex(), 6);
   EXPECT_EQ(ProfileNode(0, 2)->ImageIndex(), 5);
@@ -433,7 +433,7 @@ TEST_F(ProjectTree, AGpsProfileOfARadarGroupShowsItsGroupsChannels) {
   const int32_t groups[] = {1, 2, 1, 1};
   for (int32_t g : groups) {
     TProfile* p = AddMissing(Site(), QStringLiteral("/nowhere/g.dezo"));
-    p->isGPS = true;
+    p->Gps().SetGPS(true);
     p->SetModeRadar(2);
     p->SetGroupRadar(g);
   }
@@ -465,7 +465,7 @@ TEST_F(ProjectTree, AStripBoxTooLowForAStripBuildsNoRulers) {
   EXPECT_TRUE(form->RightRulers().empty());
   EXPECT_TRUE(form->LeftRulers().empty());
   EXPECT_EQ(StripNumbers(Site()), (std::vector<int32_t>{0, 1, 2}));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Site()->Profile(i)->ProfileChart_Height, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Site()->Profile(i)->Strip().ProfileChart_Height(), 1);
 }
 
 TEST_F(ProjectTree, LeavingAChangedChannelSavesEveryChangedChannelOfItsGroup) {
@@ -544,7 +544,7 @@ TEST_F(ProjectTree, EachProfileGetsThePanelOfItsKind) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     TProfile* p = Site()->Profile(static_cast<int>(i));
     p->SetModeRadar(cases[i].mode);
-    p->isGPS = cases[i].gps;
+    p->Gps().SetGPS(cases[i].gps);
     p->TypeProfiles = cases[i].type;
   }
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -565,7 +565,7 @@ TEST_F(ProjectTree, EachProfileGetsThePanelOfItsKind) {
   form->EditProfile(0);
   EXPECT_EQ(Site()->SelectedProfile(), missing);
   const TProfile* last = Site()->Profile(Site()->ProfilesCount() - 1);
-  EXPECT_TRUE(last->isGPS && last->TypeProfiles == tpLinear);
+  EXPECT_TRUE(last->isGPS() && last->TypeProfiles == tpLinear);
   EXPECT_EQ(Panel(), nullptr);
   EXPECT_EQ(form->PropertyScrollBox->Height(), 10);
 }
@@ -770,7 +770,7 @@ TEST_F(ProjectTree, AContainersNameSelectsItsMasterEvenWhenASlaveComesFirst) {
     if (Site()->Profile(i)->ModeRadar() == 1) master = i;
   ASSERT_GE(master, 0);
   // The slave before the master in the site.
-  if (master == 1) std::swap(Site()->Profiles[1], Site()->Profiles[2]), master = 2;
+  if (master == 1) Site()->MoveProfile(2, 1), master = 2;
   ASSERT_EQ(Site()->Profile(1)->ModeRadar(), 2);
   form->ChangeSelected(0, 0);
   form->SelectTreeSelectProfile(path);
@@ -854,7 +854,7 @@ TEST_F(ProjectTree, AClickOnAProfilesPictureTogglesItAndOnASliceFolderAllSlices)
   pressPicture(ProfileNode(0, 1));
   EXPECT_FALSE(Site()->Profile(1)->Visible);
   EXPECT_EQ(ProfileNode(0, 1)->ImageIndex(), 59);
-  EXPECT_EQ(Site()->Profile(1)->NumInPB, -1);
+  EXPECT_EQ(Site()->Profile(1)->Strip().NumInPB(), -1);
   // A press beside the picture only selects.
   UserClick(ProfileNode(0, 1));
   EXPECT_FALSE(Site()->Profile(1)->Visible);

@@ -61,12 +61,12 @@ struct StripEnv : TProjectFormEnv {
     site->SetEtalonParamProfile(0);
     site->SelectedProfileIndex = 0;
     site->ZoomFactor = 1000;
-    p->NumInPB = 0;
+    p->Strip().SetNumInPB(0);
     site->NumForVisible = 1;
-    p->ProfileChart_StartY = 0;
-    p->ProfileChart_Height = 200;
+    p->Strip().SetProfileChart_StartY(0);
+    p->Strip().SetProfileChart_Height(200);
     p->Settings()->Bmp = HalfPicture(100, 40);
-    p->isRealResizeBMP = true;
+    p->Strip().SetRealResizeBMP(true);
   }
 };
 
@@ -79,7 +79,7 @@ TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
   EXPECT_EQ(env.host.proportions, std::vector<int32_t>{0}) << "the main window shows the first choice";
   EXPECT_EQ(TooLargeMessages(), 1);
   // Already at the quarter proportion: no message on the next rebuild.
-  env.p->isRealResizeBMP = true;
+  env.p->Strip().SetRealResizeBMP(true);
   env.form->PaintProfile(-1, -1);
   EXPECT_EQ(TooLargeMessages(), 1);
 }
@@ -93,21 +93,21 @@ TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
   TDialogScript::QueueAnswer(mrOk);
   for (int selection = 0; selection < 3; ++selection) {
     env.form->FProportional = PropInM11;
-    env.p->isRealResizeBMP = true;
+    env.p->Strip().SetRealResizeBMP(true);
     env.form->PaintProfile(-1, -1);
     EXPECT_EQ(env.form->FProportional, PropInM41) << selection;
-    EXPECT_GT(env.p->BmpAfterZoom->Width(), 0) << "the strip is drawn all the same";
+    EXPECT_GT(env.p->Strip().BmpAfterZoom()->Width(), 0) << "the strip is drawn all the same";
   }
   EXPECT_EQ(TooLargeMessages(), 1);
   EXPECT_EQ(env.form->StatusBar->Panel(0).Text, kTooLarge);
 
   // Another long profile gets its own message.
   TProfile* second = env.Add(LongProfileFields(9000), QStringLiteral("b.dezo"));
-  second->NumInPB = 0;
-  second->ProfileChart_Height = 200;
+  second->Strip().SetNumInPB(0);
+  second->Strip().SetProfileChart_Height(200);
   second->Settings()->Bmp = HalfPicture(100, 40);
   env.site->SelectedProfileIndex = 1;
-  env.p->NumInPB = -1;
+  env.p->Strip().SetNumInPB(-1);
   env.form->FProportional = PropInM11;
   TDialogScript::QueueAnswer(mrOk);
   env.form->PaintProfile(-1, -1);
@@ -126,7 +126,7 @@ TEST(StripPaint, MirroredExactlyWhenFlipAndAngleDisagree) {
     env.p->Settings()->SetWasFlip(k.wasFlip);
     env.p->Settings()->SetAngle(k.angle);
     env.form->PaintProfile(-1, -1);
-    TBitmap& strip = *env.p->BmpAfterZoom;
+    TBitmap& strip = *env.p->Strip().BmpAfterZoom();
     ASSERT_GT(strip.Width(), 8) << k.angle;
     const TColor left = strip.Canvas()->Pixels(1, strip.Height() / 2);
     EXPECT_EQ(R(left), k.mirrored ? 255 : 0) << "flip " << k.wasFlip << " angle " << k.angle;
@@ -136,55 +136,55 @@ TEST(StripPaint, MirroredExactlyWhenFlipAndAngleDisagree) {
 TEST(StripPaint, SecondPaintWithoutChangeKeepsThePicture) {
   StripEnv env;
   env.form->PaintProfile(-1, -1);
-  ASSERT_FALSE(env.p->isRealResizeBMP);
-  TBitmap& strip = *env.p->BmpAfterZoom;
+  ASSERT_FALSE(env.p->Strip().isRealResizeBMP());
+  TBitmap& strip = *env.p->Strip().BmpAfterZoom();
   const TColor before = strip.Canvas()->Pixels(1, 1);
   // The radargram changes, but nothing asked for a rebuild.
   env.p->Settings()->Bmp->Canvas()->Brush()->SetColor(clWhite);
   env.p->Settings()->Bmp->Canvas()->FillRect(Rect(0, 0, 100, 40));
   env.form->PaintProfile(-1, -1);
   EXPECT_EQ(strip.Canvas()->Pixels(1, 1), before);
-  env.p->isRealResizeBMP = true;
+  env.p->Strip().SetRealResizeBMP(true);
   env.form->PaintProfile(-1, -1);
-  EXPECT_NE(env.p->BmpAfterZoom->Canvas()->Pixels(1, 1), before) << "a requested rebuild resamples";
+  EXPECT_NE(env.p->Strip().BmpAfterZoom()->Canvas()->Pixels(1, 1), before) << "a requested rebuild resamples";
 }
 
 TEST(StripPaint, NoStripReleasesThePicture) {
   StripEnv env;
   env.form->PaintProfile(-1, -1);
-  ASSERT_NE(env.p->BmpAfterZoom, nullptr);
-  env.p->NumInPB = -1;
+  ASSERT_NE(env.p->Strip().BmpAfterZoom(), nullptr);
+  env.p->Strip().SetNumInPB(-1);
   env.form->PaintProfile(0, 0);
-  EXPECT_EQ(env.p->BmpAfterZoom, nullptr);
-  EXPECT_TRUE(env.p->isRealResizeBMP);
+  EXPECT_EQ(env.p->Strip().BmpAfterZoom(), nullptr);
+  EXPECT_TRUE(env.p->Strip().isRealResizeBMP());
 }
 
 TEST(StripPaint, TinyScaleIsCoarsenedAndInvalidScaleLeavesNoStrip) {
   StripEnv env;
   // U = 1e-3 makes the strip a thousand times taller than its picture.
-  env.p->ProfilePxTo1M = env.site->EtalonPxTo1M / 1000;
+  env.p->Strip().SetProfilePxTo1M(env.site->EtalonPxTo1M / 1000);
   TDialogScript::QueueAnswer(mrOk);
   env.form->PaintProfile(-1, -1);
   EXPECT_EQ(TooLargeMessages(), 1);
-  EXPECT_LE(env.p->BmpAfterZoom->Height(), 32000);
-  EXPECT_LE(env.p->BmpAfterZoom->Width(), 32000);
+  EXPECT_LE(env.p->Strip().BmpAfterZoom()->Height(), 32000);
+  EXPECT_LE(env.p->Strip().BmpAfterZoom()->Width(), 32000);
 
   StripEnv broken;
   broken.site->ZoomFactor = 0;
   broken.form->PaintProfile(-1, -1);
-  ASSERT_NE(broken.p->BmpAfterZoom, nullptr);
-  EXPECT_TRUE(broken.p->BmpAfterZoom->Empty());
+  ASSERT_NE(broken.p->Strip().BmpAfterZoom(), nullptr);
+  EXPECT_TRUE(broken.p->Strip().BmpAfterZoom()->Empty());
 }
 
 TEST(StripPaint, MissingFileIsHatched) {
   StripEnv env;
   TProfile* lost = env.AddFile(QDir(env.dir.path()).filePath(QStringLiteral("gone.dezo")));
   ASSERT_TRUE(lost->Settings()->GetFileName().startsWith(QLatin1Char('_')));
-  env.p->NumInPB = 1;  // the other profile stays out of the way
-  env.p->ProfileChart_StartY = 400;
-  lost->NumInPB = 0;
-  lost->ProfileChart_StartY = 0;
-  lost->ProfileChart_Height = 200;
+  env.p->Strip().SetNumInPB(1);  // the other profile stays out of the way
+  env.p->Strip().SetProfileChart_StartY(400);
+  lost->Strip().SetNumInPB(0);
+  lost->Strip().SetProfileChart_StartY(0);
+  lost->Strip().SetProfileChart_Height(200);
   // The paint box of a window never shown has no size of its own.
   env.form->PB->SetAlign(alNone);
   env.form->PB->SetBounds(0, 0, 400, 300);
@@ -224,12 +224,13 @@ TEST(StripPaint, SideRulersStandBesideTheirStripsAndCountDownWithTheirUnits) {
       const bool isLeft = ruler == lefts[i];
       TChartAxis& axis = isLeft ? *ruler->LeftAxis() : *ruler->RightAxis();
       const TProfile* strip = nullptr;
-      for (TProfile* p : env.site->Profiles)
-        if (p->NumInPB >= 0 && PointIn(*env.form->PB, TPoint{0, p->ProfileChart_StartY}, *env.form).Y ==
-                                   PointIn(*ruler, TPoint{0, 0}, *env.form).Y)
+      for (TProfile* p : env.site->Profiles())
+        if (p->Strip().NumInPB() >= 0 &&
+            PointIn(*env.form->PB, TPoint{0, p->Strip().ProfileChart_StartY()}, *env.form).Y ==
+                PointIn(*ruler, TPoint{0, 0}, *env.form).Y)
           strip = p;
       ASSERT_NE(strip, nullptr) << "ruler " << i << " is level with the top of a strip";
-      EXPECT_EQ(ruler->Height(), strip->ProfileChart_Height);
+      EXPECT_EQ(ruler->Height(), strip->Strip().ProfileChart_Height());
       // The smallest value at the top row, the largest at the bottom one.
       EXPECT_EQ(axis.CalcPosValue(axis.Minimum()), 0);
       EXPECT_GE(axis.CalcPosValue(axis.Maximum()), ruler->Height() - 2);
@@ -252,15 +253,15 @@ TEST(StripPaint, SideRulersStandBesideTheirStripsAndCountDownWithTheirUnits) {
 TEST(StripPaint, FirstStripGivenOutIsTheLowest) {
   StripEnv env;
   TProfile* second = env.Add(profile_fields::PlacedProfileFields(64), QStringLiteral("b.dezo"));
-  env.p->NumInPB = 0;
-  second->NumInPB = 1;
+  env.p->Strip().SetNumInPB(0);
+  second->Strip().SetNumInPB(1);
   env.site->NumForVisible = 2;
   env.site->CountChartFrame = 0;
   env.form->ProfileScrollBoxResize(nullptr);
   const int height = (env.form->ProfileScrollBox->Height() - 20) / 2;
-  EXPECT_EQ(env.p->ProfileChart_Height, height);
-  EXPECT_EQ(env.p->ProfileChart_StartY, height);
-  EXPECT_EQ(second->ProfileChart_StartY, 0);
+  EXPECT_EQ(env.p->Strip().ProfileChart_Height(), height);
+  EXPECT_EQ(env.p->Strip().ProfileChart_StartY(), height);
+  EXPECT_EQ(second->Strip().ProfileChart_StartY(), 0);
 }
 
 TEST(StripPaint, FoldButtonTogglesTheLeftPanel) {

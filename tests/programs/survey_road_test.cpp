@@ -279,7 +279,7 @@ TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExpo
     EXPECT_EQ(profile->Settings()->GetFileName(), saved);
     ASSERT_NE(profile->D2view, nullptr);
     EXPECT_EQ(profile->D2view->NumTraces(), static_cast<int64_t>(kTraces));
-    EXPECT_TRUE(profile->isGPS) << "the profile is placed by its track";
+    EXPECT_TRUE(profile->isGPS()) << "the profile is placed by its track";
     // The first fix of the walk is the project's GPS origin.
     EXPECT_NEAR(project.Ygr00GPS, kWalk.LatitudeDeg, 1e-6);
     EXPECT_NEAR(project.Xgr00GPS, kWalk.LongitudeDeg, 1e-6);

@@ -68,14 +68,14 @@ struct MarkEnv {
     site->EtalonPxTo1Time = p->D2view->PxToTime(1, 1000);
     site->ZoomFactor = 100;
     site->minTopAxis = std::min(p->YaStart(), p->YaStop());
-    p->ProfilePxTo1M = scale;
-    p->ProfilePxTo1Time = site->EtalonPxTo1Time;
-    p->NumInPB = 0;
-    p->ProfileChart_StartY = 20;
-    p->ProfileChart_Height = 250;
-    p->BackImage_StartX = 0;
-    p->BackImage_EndX = 390;
-    p->BackImage_Height = 200;
+    p->Strip().SetProfilePxTo1M(scale);
+    p->Strip().SetProfilePxTo1Time(site->EtalonPxTo1Time);
+    p->Strip().SetNumInPB(0);
+    p->Strip().SetProfileChart_StartY(20);
+    p->Strip().SetProfileChart_Height(250);
+    p->Strip().SetBackImage_StartX(0);
+    p->Strip().SetBackImage_EndX(390);
+    p->Strip().SetBackImage_Height(200);
     pxPerM = scale * 1000 / site->ZoomFactor;
     TFakeProjectWindow::MapColumns(*window.topChart, static_cast<double>(site->minTopAxis),
                                    static_cast<double>(1 / pxPerM));
@@ -106,7 +106,7 @@ TEST(ProfileMarksAdd, ObjectMarkerAtTheTraceAndSampleUnderThePoint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MarkEnv env;
-    env.p->isGPS = c.gps;
+    env.p->Gps().SetGPS(c.gps);
     env.p->Settings()->SetTopoType(c.topo);
     const int32_t X = 137, Y = 120;
     int32_t trace = 0, sample = 0;
@@ -156,7 +156,7 @@ TEST(ProfileMarksAdd, NothingOutsideTheStripImageOrWithoutWindow) {
   file.close();
   auto* q = new TProfile(file.fileName(), site, nullptr);
   site->AddProfile(q);
-  q->BackImage_EndX = 390;
+  q->Strip().SetBackImage_EndX(390);
   q->AddMark(137, 120);
   q->AddMarkSurf(137, 30);
   q->AddPolyLineMarkTrSample(100, 10, 0);
@@ -223,7 +223,7 @@ TEST(ProfileMarksHit, ObjectMarkerBeforeSurfaceMarkerBeforePolyLine) {
   s->SurfaceMarkersArray->Add(0, 100, QStringLiteral("s"));
   TwoNodeLine(*s, Green, QStringLiteral("l"), {600, 15}, {700, 15});
   const TPoint object = env.At(100, 1);
-  ASSERT_LE(object.Y - env.p->ProfileChart_StartY, 16) << "both markers lie there";
+  ASSERT_LE(object.Y - env.p->Strip().ProfileChart_StartY(), 16) << "both markers lie there";
   const TPoint node = env.At(650, 15);
   const struct {
     const char* name;
@@ -397,7 +397,7 @@ TEST(ProfileMarksStrip, PolyLinesClippedAndTheSelectedOneDashed) {
   // Its nodes get squares, its comment a silver box.
   EXPECT_GT(CountColor(canvas, clSilver, Rect(0, 0, 400, 300)), 0);
   // The deep segment ends at the strip's bottom row.
-  const int bottom = env.p->ProfileChart_StartY + env.p->ProfileChart_Height;
+  const int bottom = env.p->Strip().ProfileChart_StartY() + env.p->Strip().ProfileChart_Height();
   EXPECT_GT(CountColor(canvas, Deep, Rect(0, bottom - 20, 400, bottom)), 0);
   EXPECT_EQ(CountColor(canvas, Deep, Rect(0, bottom + 2, 400, 300)), 0);
 }
@@ -474,9 +474,8 @@ TEST(ProfileMarksPlan, ANodeFarOffThePlanSendsItsSegmentTowardsIt) {
   constexpr TColor East = 0x0080FF, South = 0xFF8000;
   // Track points: far east, then (2, 5) m at pixel (120, 150); far south, then
   // (2, 10) m at pixel (120, 100).
-  env.p->isGPS = true;
-  env.p->xGPS = {1e30, 2, 2, 2};
-  env.p->yGPS = {5, 5, -1e30, 10};
+  env.p->Gps().SetGPS(true);
+  env.p->Gps().SetTrack({1e30, 2, 2, 2}, {5, 5, -1e30, 10});
   TwoNodeLine(*s, East, QStringLiteral("e"), {0, 10}, {1, 10});
   TwoNodeLine(*s, South, QStringLiteral("s"), {2, 10}, {3, 10});
   env.p->ReDrawSeriesMarks();

@@ -54,11 +54,11 @@ struct StripEnv {
     site->EtalonPxTo1Time = 0.25L;
     site->ZoomFactor = z;
     site->minTopAxis = std::min(p.YaStart(), p.YaStop());
-    p.ProfilePxTo1M = own;
-    p.ProfilePxTo1Time = 0.5L;
-    p.NumInPB = 0;
-    p.ProfileChart_StartY = startY;
-    p.ProfileChart_Height = height;
+    p.Strip().SetProfilePxTo1M(own);
+    p.Strip().SetProfilePxTo1Time(0.5L);
+    p.Strip().SetNumInPB(0);
+    p.Strip().SetProfileChart_StartY(startY);
+    p.Strip().SetProfileChart_Height(height);
   }
 };
 
@@ -121,8 +121,8 @@ TEST(ProfileStripScale, LengthAndTimeConversions) {
   file.write(BuildWgpr(StripFields(), 42));
   file.close();
   TProfile alone(path, nullptr, nullptr);
-  alone.ProfilePxTo1M = 50;
-  alone.ProfilePxTo1Time = 0.5L;
+  alone.Strip().SetProfilePxTo1M(50);
+  alone.Strip().SetProfilePxTo1Time(0.5L);
   allOne(alone, 1000, "no site");
 }
 
@@ -162,13 +162,12 @@ TEST(ProfileStripColumns, MirroredStrips) {
     StripEnv env;
     TProfile* p = env.Make(StripFields());
     env.Scale(*p, 40, 40, 1000);
-    p->BmpAfterZoom = new TBitmap();
-    p->BmpAfterZoom->SetSize(600, 10);
+    p->Strip().MakeBmpAfterZoom().SetSize(600, 10);
     const long double plain = p->GetX_Metr(25);
     ASSERT_NEAR(plain, 25.0L / 40, 1e-12L);
     // The placement stays; only the mirror rule changes.
     if (c.negativeAngle) p->Settings()->SetAngle(-9000000);
-    p->isGPS = c.gps;
+    p->Gps().SetGPS(c.gps);
     p->Settings()->SetWasFlip(c.flipped);
     EXPECT_NEAR(p->GetX_Metr(600 - 25), plain, 1e-12L);
     EXPECT_EQ(p->GetMetr_X(plain), 600 - 25);
@@ -204,7 +203,7 @@ TEST(ProfileStripRows, RowsOfDepths) {
   EXPECT_EQ(p->GetYchartSurf(1.0L, -1000, -1), 140);
   EXPECT_EQ(p->GetYchart(1.0L, 0, -1), 0) << "only this profile in its own site";
   EXPECT_EQ(p->GetMetr_Y(1.0L), 140);
-  p->NumInPB = -1;
+  p->Strip().SetNumInPB(-1);
   EXPECT_EQ(p->GetYchart(1.0L, -1000, -1), 0) << "no strip";
   EXPECT_EQ(p->GetYchartSurf(1.0L, -1000, -1), 0) << "no strip";
 }
@@ -239,7 +238,9 @@ TEST(ProfileStripRows, StripSelection) {
   TProfile* b = env.Make(StripFields(), QStringLiteral("b.dezo"));
   env.Scale(*a, 40, 40, 1000, 0, 50);
   env.Scale(*b, 40, 40, 1000, 60, 50);
-  b->RightAxis_Minimum = 0.75L;
+  TStripAxisRanges axes = b->Strip().AxisRanges();
+  axes.RightAxis_Minimum = 0.75L;
+  b->Strip().SetAxisRanges(axes);
   long double top = 9;
   int32_t selected = 9;
   EXPECT_EQ(a->GetYforProfileStartY(75, -1000, -1, top, selected), 15);
@@ -250,9 +251,10 @@ TEST(ProfileStripRows, StripSelection) {
   // A profile index beyond the site's: its last.
   EXPECT_EQ(a->GetYforProfileStartY(75, 0, 7, top, selected), 15);
   EXPECT_EQ(a->GetProfileStartYforY(15, 0, 1, top, selected), 75);
-  // The caller's field may be the one read.
-  EXPECT_EQ(b->GetYforProfileStartY(70, -1000, -1, b->RightAxis_Minimum, selected), 10);
-  EXPECT_EQ(b->RightAxis_Minimum, 0.75L);
+  // The caller's value may be the one read.
+  axes = b->Strip().AxisRanges();
+  EXPECT_EQ(b->GetYforProfileStartY(70, -1000, -1, axes.RightAxis_Minimum, selected), 10);
+  EXPECT_EQ(axes.RightAxis_Minimum, 0.75L);
 
   // A site without profiles and a project without sites give 0 and no profile.
   const int empty = env.project->AddSite();
@@ -293,7 +295,7 @@ TEST(ProfileStripRows, ProfileIndexAtStripY) {
     int32_t y, index;
   } cases[] = {{0, 0}, {49, 0}, {50, -1}, {55, -1}, {60, 1}, {130, 2}, {169, 2}, {170, -1}, {-1, -1}};
   for (const auto& c : cases) EXPECT_EQ(ProfileIndexAtStripY(c.y), c.index) << c.y;
-  p[1]->NumInPB = -1;
+  p[1]->Strip().SetNumInPB(-1);
   EXPECT_EQ(ProfileIndexAtStripY(60), -1) << "a profile without strip";
   env.project->SetSelectedSiteIndex(-1);
   EXPECT_EQ(ProfileIndexAtStripY(10), -1) << "no selected site";
@@ -321,9 +323,8 @@ TEST(ProfileStripTraces, ScreenPointsAndTracesInvert) {
     env.Scale(*p, 200, 200, 1000);
     if (c.type == tpArc) {
       p->TypeProfiles = tpArc;
-      p->isGPS = true;  // an arc is placed by its track, and its strip mirrors
-      p->BmpAfterZoom = new TBitmap();
-      p->BmpAfterZoom->SetSize(2100, 10);
+      p->Gps().SetGPS(true);  // an arc is placed by its track, and its strip mirrors
+      p->Strip().MakeBmpAfterZoom().SetSize(2100, 10);
     }
     const TSettingData& s = *p->Settings();
     for (int32_t k : {3, 40, 377, 900}) {

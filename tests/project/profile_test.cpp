@@ -247,7 +247,7 @@ TEST(ProfileGroups, DistancesWithTheGroupsDeviceOffset) {
   other.replace(QStringLiteral("A.frn"), QStringLiteral("a.FRN"));
   env.project.SetFrnDeviceXYZ(50000, 7, 8, other, group);
   EXPECT_EQ(group, 2);
-  EXPECT_EQ(env.project.CountGroupRadar, 2);
+  EXPECT_EQ(env.project.CountGroupRadar(), 2);
   EXPECT_EQ(env.project.GetFileNameFRN(1), file);
   EXPECT_EQ(env.project.GetFileNameFRN(2), other);
   EXPECT_EQ(env.project.GetFileNameFRN(0), QString());
@@ -314,8 +314,8 @@ TEST(ProfileSaveParams, ProjectFileKeys) {
   EXPECT_EQ(p->Settings()->GetStartXShift(), -123);
   EXPECT_EQ(p->Settings()->GetStartYShift(), 456);
   EXPECT_EQ(p->Settings()->GetAngle(), 100);
-  EXPECT_EQ(p->NumInPB, 3);
-  EXPECT_EQ(p->ProfilePxTo1M, 12.5L);
+  EXPECT_EQ(p->Strip().NumInPB(), 3);
+  EXPECT_EQ(p->Strip().ProfilePxTo1M(), 12.5L);
   for (const char* bad : {"STARTXSHIFT=abc", "AZIMUTH=4294967296", "NUMINPB=1.5", "PROFILEPXTO1TIME=1,5"})
     EXPECT_THROW(p->SetSaveParams(QString::fromLatin1(bad)), EConvertError) << bad;
   EXPECT_EQ(p->Settings()->GetStartXShift(), -123);
@@ -351,12 +351,12 @@ TEST(ProfileGps, NmeaLinesMakeATrackWhenTheSwitchIsOn) {
     shell.on = c.on;
     Env env;
     TProfile* p = env.Make(QStringLiteral("g.dezo"), GpsFields(c.lines, 10));
-    EXPECT_EQ(p->isGPS, c.gps);
-    EXPECT_EQ(p->xGPS.size(), c.gps ? 10U : 0U);
-    EXPECT_EQ(p->GPStrack != nullptr, c.gps);
+    EXPECT_EQ(p->isGPS(), c.gps);
+    EXPECT_EQ(p->Gps().xGPS().size(), c.gps ? 10U : 0U);
+    EXPECT_EQ(p->Gps().GPStrack() != nullptr, c.gps);
     // A GPS profile's offsets move to the track; the others keep them.
     EXPECT_EQ(p->Settings()->GetStartXShift(), c.gps ? 0 : 1000);
-    EXPECT_EQ(p->GPSDeviceX, c.gps ? 1000 : 0);
+    EXPECT_EQ(p->Gps().GPSDeviceX(), c.gps ? 1000 : 0);
     EXPECT_EQ(p->dDeviceX, c.gps ? 0 : 1000);
     EXPECT_FALSE(p->Settings()->GetNeedForSave()) << "a loaded profile is unchanged";
   }
@@ -367,7 +367,7 @@ TEST(ProfileGps, FixesBridgesAndTail) {
   Env env;
   // Fixes at traces 3 and 13 of 20 (keys count from 1).
   TProfile* p = env.Make(QStringLiteral("t.dezo"), GpsFields({"4=" + Gga(30, 30), "14=" + Gga(30.01, 30.02)}, 20));
-  ASSERT_TRUE(p->isGPS);
+  ASSERT_TRUE(p->isGPS());
   // A slave channel's track is not smoothed; a new offset rebuilds it.
   p->SetModeRadar(2);
   p->Settings()->SetStartYShift(100000);
@@ -377,31 +377,33 @@ TEST(ProfileGps, FixesBridgesAndTail) {
   GaussKrugerFromGeo(50.5, 30.5, n0, e0);
   GaussKrugerFromGeo(50 + 30.01 / 60, 30 + 30.02 / 60, n1, e1);
   for (int i = 0; i <= 3; ++i) {
-    EXPECT_DOUBLE_EQ(p->xGPS[i], 1.0) << i;
-    EXPECT_DOUBLE_EQ(p->yGPS[i], -0.5) << i;
+    EXPECT_DOUBLE_EQ(p->Gps().xGPS()[i], 1.0) << i;
+    EXPECT_DOUBLE_EQ(p->Gps().yGPS()[i], -0.5) << i;
   }
-  EXPECT_NEAR(p->xGPS[13], static_cast<double>(e1 - e0 + 1), 1e-6);
-  EXPECT_NEAR(p->yGPS[13], static_cast<double>(n1 - n0 - 0.5), 1e-6);
+  EXPECT_NEAR(p->Gps().xGPS()[13], static_cast<double>(e1 - e0 + 1), 1e-6);
+  EXPECT_NEAR(p->Gps().yGPS()[13], static_cast<double>(n1 - n0 - 0.5), 1e-6);
   for (int k = 4; k < 13; ++k) {
-    EXPECT_NEAR(p->xGPS[k], 1 + (p->xGPS[13] - 1) * (k - 3) / 10, 1e-9) << k;
-    EXPECT_NEAR(p->yGPS[k], -0.5 + (p->yGPS[13] + 0.5) * (k - 3) / 10, 1e-9) << k;
+    EXPECT_NEAR(p->Gps().xGPS()[k], 1 + (p->Gps().xGPS()[13] - 1) * (k - 3) / 10, 1e-9) << k;
+    EXPECT_NEAR(p->Gps().yGPS()[k], -0.5 + (p->Gps().yGPS()[13] + 0.5) * (k - 3) / 10, 1e-9) << k;
   }
   for (int k = 14; k < 20; ++k) {
-    EXPECT_NEAR(p->xGPS[k] - p->xGPS[k - 1], 0.01, 1e-9) << k;
-    EXPECT_NEAR(p->yGPS[k] - p->yGPS[k - 1], 0.01, 1e-9) << k;
+    EXPECT_NEAR(p->Gps().xGPS()[k] - p->Gps().xGPS()[k - 1], 0.01, 1e-9) << k;
+    EXPECT_NEAR(p->Gps().yGPS()[k] - p->Gps().yGPS()[k - 1], 0.01, 1e-9) << k;
   }
-  EXPECT_NEAR(p->xGPSabsStart, static_cast<double>(e0), 1e-6);
-  EXPECT_NEAR(p->GPSXmax, p->xGPS[19], 1e-3);
+  EXPECT_NEAR(p->Gps().xGPSabsStart(), static_cast<double>(e0), 1e-6);
+  EXPECT_NEAR(p->Gps().GPSXmax(), p->Gps().xGPS()[19], 1e-3);
 
   // Unchanged offsets: the track is current and stays as it is.
-  p->xGPS[5] = 999;
+  std::vector<double> x5 = p->Gps().xGPS();
+  x5[5] = 999;
+  p->Gps().SetTrack(x5, p->Gps().yGPS());
   p->GPSarrayToMetres();
-  EXPECT_EQ(p->xGPS[5], 999);
+  EXPECT_EQ(p->Gps().xGPS()[5], 999);
 
   // Trace lookups use the absolute trace number.
   double x = 0, y = 0;
   EXPECT_TRUE(p->GetXYcoordAtTraceGPS(-13, x, y));
-  EXPECT_EQ(x, p->xGPS[13]);
+  EXPECT_EQ(x, p->Gps().xGPS()[13]);
   EXPECT_FALSE(p->GetXYcoordAtTraceGPS(20, x, y));
 }
 
@@ -409,9 +411,8 @@ TEST(ProfileGps, MeanStepAndStartOfTheTrack) {
   Env env;
   // Fixes at keys 2 and 3 (traces 1 and 2) of 4; the start looks from key "0".
   TProfile* p = env.Make(QStringLiteral("s.dezo"), GpsFields({"2=" + Gga(30, 30), "3=" + Gga(30.001, 30)}, 4));
-  ASSERT_TRUE(p->isGPS);
-  p->xGPS = {0, 3, 3, 3};
-  p->yGPS = {0, 4, 4, 4};
+  ASSERT_TRUE(p->isGPS());
+  p->Gps().SetTrack({0, 3, 3, 3}, {0, 4, 4, 4});
   EXPECT_FLOAT_EQ(p->GetMeasureStepForGPS(), 5.0f / 4);
   const struct {
     uint16_t mult;
@@ -435,23 +436,21 @@ TEST(ProfileGps, MeanStepAndStartOfTheTrack) {
 TEST(ProfileGps, Blur) {
   Env env;
   TProfile* p = env.Make(QStringLiteral("b.dezo"), GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 4));
-  p->xGPS = {0, 5, 0, 5};
-  p->yGPS = {0, 0, 0, 0};
+  p->Gps().SetTrack({0, 5, 0, 5}, {0, 0, 0, 0});
   p->GPSarrayBlur(5, 4);
-  EXPECT_EQ(p->xGPS, (std::vector<double>{0, 5, 0, 5})) << "fewer points than the blur width";
+  EXPECT_EQ(p->Gps().xGPS(), (std::vector<double>{0, 5, 0, 5})) << "fewer points than the blur width";
   p->GPSarrayBlur(0, 4);
-  EXPECT_EQ(p->xGPS, (std::vector<double>{0, 5, 0, 5})) << "a width below 1 does nothing";
+  EXPECT_EQ(p->Gps().xGPS(), (std::vector<double>{0, 5, 0, 5})) << "a width below 1 does nothing";
 
   std::vector<double> zigzag(100);
   for (size_t i = 0; i < zigzag.size(); ++i) zigzag[i] = (i % 2) ? 1 : -1;
-  p->xGPS = zigzag;
-  p->yGPS.assign(100, 0);
+  p->Gps().SetTrack(zigzag, std::vector<double>(100, 0));
   p->GPSarrayBlur(5, 4);
-  EXPECT_EQ(p->xGPS.front(), -1);
-  EXPECT_EQ(p->xGPS.back(), 1);
-  EXPECT_LT(std::fabs(p->xGPS[50]), 0.2) << "the middle is smoothed";
+  EXPECT_EQ(p->Gps().xGPS().front(), -1);
+  EXPECT_EQ(p->Gps().xGPS().back(), 1);
+  EXPECT_LT(std::fabs(p->Gps().xGPS()[50]), 0.2) << "the middle is smoothed";
   // Point 1 averages only its neighbours (half width 1) in the first pass.
-  EXPECT_NE(p->xGPS[1], 1);
+  EXPECT_NE(p->Gps().xGPS()[1], 1);
 }
 
 TEST(ProfileGps, ArcClosesItsCircle) {
@@ -461,18 +460,19 @@ TEST(ProfileGps, ArcClosesItsCircle) {
   TProfile* p = env.Make(QStringLiteral("arc.dezo"), f);
   p->Settings()->SetWheelStep(2 * std::numbers::pi);  // 1000 traces = 2 pi m
   p->TypeProfiles = tpArc;
-  p->isGPS = true;
+  p->Gps().SetGPS(true);
   p->ARC_GPSarrayToMetres();
-  ASSERT_EQ(p->xGPS.size(), 1000U);
-  for (size_t i = 0; i < 1000; i += 97) EXPECT_NEAR(std::hypot(p->xGPS[i], p->yGPS[i]), 1, 1e-9) << i;
+  ASSERT_EQ(p->Gps().xGPS().size(), 1000U);
+  for (size_t i = 0; i < 1000; i += 97) EXPECT_NEAR(std::hypot(p->Gps().xGPS()[i], p->Gps().yGPS()[i]), 1, 1e-9) << i;
   const double step = 2 * std::numbers::pi / 1000;
-  EXPECT_NEAR(std::hypot(p->xGPS[999] - p->xGPS[0], p->yGPS[999] - p->yGPS[0]), step, 1e-5)
+  EXPECT_NEAR(std::hypot(p->Gps().xGPS()[999] - p->Gps().xGPS()[0], p->Gps().yGPS()[999] - p->Gps().yGPS()[0]), step,
+              1e-5)
       << "the last point is one step before the first";
 
   // Radius 0: every point at the base point.
   p->dDeviceY = 0;
   p->ARC_GPSarrayToMetres();
-  for (double v : p->xGPS) ASSERT_EQ(v, 0);
+  for (double v : p->Gps().xGPS()) ASSERT_EQ(v, 0);
 }
 
 TEST(ProfileGps, AChannelOnItsMastersStartFollowsTheMastersTrack) {
@@ -481,15 +481,17 @@ TEST(ProfileGps, AChannelOnItsMastersStartFollowsTheMastersTrack) {
   f.y = 0;
   TProfile* master = env.Make(QStringLiteral("m.dezo"), f);
   TProfile* slave = env.Make(QStringLiteral("s.dezo"), f);  // the same start
-  master->isGPS = true;
+  master->Gps().SetGPS(true);
   // A straight walk and a bend, as a smoothed track gives them.
+  std::vector<double> x, y;
   for (int i = 0; i < 40; ++i) {
-    master->xGPS.push_back(5 + 0.123 * i + (i > 20 ? 0.01 * (i - 20) * (i - 20) : 0));
-    master->yGPS.push_back(7 + 0.037 * i);
+    x.push_back(5 + 0.123 * i + (i > 20 ? 0.01 * (i - 20) * (i - 20) : 0));
+    y.push_back(7 + 0.037 * i);
   }
+  master->Gps().SetTrack(x, y);
   slave->AddParallelGPStrackWithEtalon(*master);
-  EXPECT_EQ(slave->xGPS, master->xGPS);
-  EXPECT_EQ(slave->yGPS, master->yGPS);
+  EXPECT_EQ(slave->Gps().xGPS(), master->Gps().xGPS());
+  EXPECT_EQ(slave->Gps().yGPS(), master->Gps().yGPS());
 }
 
 TEST(ProfileGps, ParallelTrackKeepsItsSideAndOffset) {
@@ -499,23 +501,24 @@ TEST(ProfileGps, ParallelTrackKeepsItsSideAndOffset) {
   TProfile* master = env.Make(QStringLiteral("m.dezo"), f);  // Start (0, 0)
   f.y = 100000;
   TProfile* slave = env.Make(QStringLiteral("s.dezo"), f);   // Start (1, 0)
-  master->isGPS = true;
+  master->Gps().SetGPS(true);
+  std::vector<double> x, y;
   for (int i = 0; i < 10; ++i) {
-    master->xGPS.push_back(0);
-    master->yGPS.push_back(-i);  // going south
+    x.push_back(0);
+    y.push_back(-i);  // going south
   }
+  master->Gps().SetTrack(x, y);
   slave->AddParallelGPStrackWithEtalon(*master);
-  ASSERT_EQ(slave->xGPS.size(), 10U);
+  ASSERT_EQ(slave->Gps().xGPS().size(), 10U);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_NEAR(slave->xGPS[i], 1, 1e-9) << i;
-    EXPECT_NEAR(slave->yGPS[i], -i, 1e-9) << i;
+    EXPECT_NEAR(slave->Gps().xGPS()[i], 1, 1e-9) << i;
+    EXPECT_NEAR(slave->Gps().yGPS()[i], -i, 1e-9) << i;
   }
   // A master of two points is not followed.
   TProfile* short_ = env.Make(QStringLiteral("x.dezo"), f);
-  master->xGPS.resize(2);
-  master->yGPS.resize(2);
+  master->Gps().SetTrack({x[0], x[1]}, {y[0], y[1]});
   short_->AddParallelGPStrackWithEtalon(*master);
-  EXPECT_TRUE(short_->xGPS.empty());
+  EXPECT_TRUE(short_->Gps().xGPS().empty());
 }
 
 // ---- Saving ------------------------------------------------------------------------------
@@ -547,7 +550,7 @@ TEST(ProfileSave, GpsProfileWritesItsShiftsAndTellsTheAcquisitionProgram) {
   };
   Env env;
   TProfile* p = env.Make(QStringLiteral("save.dezo"), GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 10));
-  ASSERT_TRUE(p->isGPS);
+  ASSERT_TRUE(p->isGPS());
   p->Settings()->SetComments(QStringLiteral("saved"));
   ASSERT_TRUE(p->SaveProfile(QString()));
   const QString file = env.dir.filePath(QStringLiteral("save.dezo"));

@@ -623,7 +623,7 @@ TEST(ProjectFileRead, CopiedProjectReadsItsProfilesFromTheCopies) {
   const TSite& site = *window.prj->GetSite(0);
   ASSERT_EQ(site.ProfilesCount(), 1);
   EXPECT_EQ(site.Profile(0)->Settings()->GetFileName(), env.Path("Moved/Copy/1/a.dezo"));
-  EXPECT_EQ(site.Profile(0)->NumInPB, 2);
+  EXPECT_EQ(site.Profile(0)->Strip().NumInPB(), 2);
   EXPECT_FALSE(site.Profile(0)->Visible);
   EXPECT_EQ(site.GetindxEtalonProfile(), 0);
 }
@@ -649,6 +649,10 @@ TEST(ProjectFileRead, ContainerMasterIsReadBackAsAllItsChannels) {
     masters += site.Profile(i)->ModeRadar() == 1;
   }
   EXPECT_EQ(masters, 1);
+  // One container is one channel group, and the groups its channels name are
+  // the ones counted (the GPS alignment visits groups 1 .. the count).
+  EXPECT_EQ(window.prj->CountGroupRadar(), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(site.Profile(i)->GroupRadar(), 1) << i;
 
   // Written back, the container is one block again.
   ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));

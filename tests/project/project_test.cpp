@@ -353,7 +353,7 @@ TEST(ProjectFree, FreeObjectsLeavesNothingBehind) {
   EXPECT_EQ(project->BackBMPplane, nullptr);
   EXPECT_EQ(project->BackBMPplaneLow, nullptr);
   EXPECT_EQ(project->GroupFrn.size(), 0u);
-  EXPECT_EQ(project->CountGroupRadar, 0);
+  EXPECT_EQ(project->CountGroupRadar(), 0);
   EXPECT_EQ(project->GPSVisibleTrack, nullptr);
   EXPECT_EQ(window.chart->SeriesCount(), seriesBefore);
   delete project;

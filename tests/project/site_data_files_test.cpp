@@ -70,7 +70,7 @@ struct Env {
   void Add(const QStringList& names, TSite* to = nullptr) { (to ? to : site)->AddProfiles(names, &window, nullptr, false); }
   // The profile of channel ch of file; nullptr when none.
   TProfile* Channel(const QString& file, int32_t ch, TSite* in = nullptr) const {
-    for (TProfile* p : (in ? in : site)->Profiles)
+    for (TProfile* p : (in ? in : site)->Profiles())
       if (p->Settings()->GetFileName() == file && p->NumChannal == ch) return p;
     return nullptr;
   }
@@ -297,7 +297,7 @@ TEST(SiteDataFiles, ADifferingWaveSpeedIsAskedAbout) {
     EXPECT_EQ(shown[0].Text, QStringLiteral("\"Speed Wave\" differs.\n\rChange \"Speed wave\" 120 to 100 ?"));
     EXPECT_EQ(shown[0].Buttons, mbYesNo);
     ASSERT_EQ(env.site->ProfilesCount(), c.count);
-    for (const TProfile* p : env.site->Profiles) EXPECT_EQ(p->Settings()->GetSpeedLight(), 100);
+    for (const TProfile* p : env.site->Profiles()) EXPECT_EQ(p->Settings()->GetSpeedLight(), 100);
     EXPECT_EQ(env.site->SpeedLightForAll, 100);
   }
 }
@@ -360,10 +360,10 @@ TEST(SiteDataFiles, ReopeningPutsTheProfileBackInTheSiteThatHoldsIt) {
 
   // The file changed on disk: 20 traces more.
   ASSERT_TRUE(WriteFile(file, BuildWgpr(ChannelFields(0, 100000, 9000000, 220), 42)));
-  const std::vector<TProfile*> firstBefore = first->Profiles;
+  const std::vector<TProfile*> firstBefore = first->Profiles();
   first->ReopenProfiles({file}, &env.window, nullptr);
 
-  EXPECT_EQ(first->Profiles, firstBefore) << "the site it was called on holds no such file";
+  EXPECT_EQ(first->Profiles(), firstBefore) << "the site it was called on holds no such file";
   ASSERT_EQ(second->ProfilesCount(), 3);
   TProfile* after = second->Profile(j);
   EXPECT_EQ(after->Settings()->GetFileName(), file);

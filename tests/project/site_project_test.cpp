@@ -104,7 +104,7 @@ TEST(ProjectGroups, DeviceParamsAndOffsets) {
   EXPECT_EQ(group, 2);
   project.SetFrnGPRDeviceParam(7, 8, QStringLiteral("/d/B.frn"), 0);
   project.GroupFrnAdd(QStringLiteral("/d/A.frn"));
-  EXPECT_EQ(project.CountGroupRadar, 2);
+  EXPECT_EQ(project.CountGroupRadar(), 2);
   int index = -1;
   ASSERT_TRUE(project.GroupFrnFind(QStringLiteral("/d/B.frn"), index));
   EXPECT_EQ(index, 1);
@@ -129,7 +129,7 @@ TEST(ProjectGroups, DeviceParamsAndOffsets) {
   project.GetFrnDeviceXYZ(QStringLiteral("/d/C.frn"), 3, x, y, z);
   EXPECT_EQ((std::vector<int32_t>{x, y, z}), (std::vector<int32_t>{0, 0, 0}));
   EXPECT_EQ(project.GetFileNameFRN(3), QStringLiteral("/d/C.frn"));
-  EXPECT_EQ(project.CountGroupRadar, 3);
+  EXPECT_EQ(project.CountGroupRadar(), 3);
 }
 
 TEST(ProfileTrackSeries, CopiesTheWindowsTemplateOntoThePlanChart) {
@@ -155,15 +155,15 @@ TEST(ProfileTrackSeries, CopiesTheWindowsTemplateOntoThePlanChart) {
   TSite* site = project.GetSite(project.AddSite());
   auto* p = new TProfile(file, site, &window);
   site->AddProfile(p);
-  ASSERT_TRUE(p->isGPS);
-  ASSERT_NE(p->GPStrack, nullptr);
-  EXPECT_EQ(p->GPStrack->Owner(), site);
-  EXPECT_EQ(p->GPStrack->ParentChart(), window.chart);
-  EXPECT_EQ(p->GPStrack->Tag(), reinterpret_cast<intptr_t>(p));
-  EXPECT_EQ(p->GPStrack->SeriesColor(), clBlack);
-  EXPECT_EQ(p->GPStrack->LinePen()->Width(), 3) << "the template's look";
-  ASSERT_TRUE(p->GPStrack->OnClick);
-  p->GPStrack->OnClick(p->GPStrack);
+  ASSERT_TRUE(p->isGPS());
+  ASSERT_NE(p->Gps().GPStrack(), nullptr);
+  EXPECT_EQ(p->Gps().GPStrack()->Owner(), site);
+  EXPECT_EQ(p->Gps().GPStrack()->ParentChart(), window.chart);
+  EXPECT_EQ(p->Gps().GPStrack()->Tag(), reinterpret_cast<intptr_t>(p));
+  EXPECT_EQ(p->Gps().GPStrack()->SeriesColor(), clBlack);
+  EXPECT_EQ(p->Gps().GPStrack()->LinePen()->Width(), 3) << "the template's look";
+  ASSERT_TRUE(p->Gps().GPStrack()->OnClick);
+  p->Gps().GPStrack()->OnClick(p->Gps().GPStrack());
   EXPECT_EQ(window.clicks, 1);
   // The arrow of a GPS profile: Stop lies the arrow length above Start.
   EXPECT_NEAR(p->YStop() - p->YStart(), GetSizeArrowGPS(), 1e-12);
@@ -172,8 +172,8 @@ TEST(ProfileTrackSeries, CopiesTheWindowsTemplateOntoThePlanChart) {
   // Without a window the track is on no chart.
   auto* alone = new TProfile(file, site, nullptr);
   site->AddProfile(alone);
-  ASSERT_NE(alone->GPStrack, nullptr);
-  EXPECT_EQ(alone->GPStrack->ParentChart(), nullptr);
+  ASSERT_NE(alone->Gps().GPStrack(), nullptr);
+  EXPECT_EQ(alone->Gps().GPStrack()->ParentChart(), nullptr);
   EXPECT_EQ(site->GetIndexProfile(alone), 1);
   EXPECT_EQ(site->Profile(1), alone);
 }

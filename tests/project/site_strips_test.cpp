@@ -52,8 +52,8 @@ struct StripsEnv {
     first = Make(StripFields(0), QStringLiteral("a.dezo"));
     second = Make(StripFields(5), QStringLiteral("b.dezo"));
     site->SetEtalonParamProfile(0);
-    first->NumInPB = 0;
-    second->NumInPB = 1;
+    first->Strip().SetNumInPB(0);
+    second->Strip().SetNumInPB(1);
     site->SelectedProfileIndex = 1;
     site->HeightChartFrame = 140;
     window.AddRulers(140);
@@ -87,9 +87,9 @@ TEST(SiteStripAxes, JoinedRangeMarginAndScroll) {
   const int32_t wide = RoundToInt32(15 * 4 * pxPerMetre);
   const int32_t margin = 96;  // 1000 / 250 x 24
   for (TProfile* p : {env.first, env.second}) {
-    EXPECT_EQ(p->ProfileChart_Width, wide);
-    EXPECT_EQ(p->TopAxis_Minimum, site.minTopAxis);
-    EXPECT_EQ(p->TopAxis_Maximum, site.maxTopAxis);
+    EXPECT_EQ(p->Strip().ProfileChart_Width(), wide);
+    EXPECT_EQ(p->Strip().AxisRanges().TopAxis_Minimum, site.minTopAxis);
+    EXPECT_EQ(p->Strip().AxisRanges().TopAxis_Maximum, site.maxTopAxis);
   }
   EXPECT_EQ(env.window.scrollRange, wide + margin);
   // The metre chart takes the scroll box's width plus one pixel from the scroll
@@ -120,8 +120,8 @@ TEST(SiteStripAxes, JoinedRangeMarginAndScroll) {
   const int32_t pxPerWholeMetre = RoundToInt32(pxPerMetre);
   ASSERT_LT(RoundToInt32(15 * pxPerMetre) + 24, 400);
   for (TProfile* p : {env.first, env.second}) {
-    EXPECT_EQ(p->ProfileChart_Width, 400 - 24);
-    EXPECT_NEAR(static_cast<double>(p->TopAxis_Maximum),
+    EXPECT_EQ(p->Strip().ProfileChart_Width(), 400 - 24);
+    EXPECT_NEAR(static_cast<double>(p->Strip().AxisRanges().TopAxis_Maximum),
                 static_cast<double>(site.minTopAxis + 376.0L / pxPerWholeMetre), 1e-9);
   }
   EXPECT_EQ(env.window.scrollRange, 0);
@@ -134,8 +134,8 @@ TEST(SiteStripAxes, TinyScaleKeepsTheTopMaximum) {
   ASSERT_EQ(env.second->LengthToPx(1, PropInM11, 1000000), 0);
   env.site->GetMinMaxSizeAxis();
   for (TProfile* p : {env.first, env.second}) {
-    EXPECT_TRUE(std::isfinite(static_cast<double>(p->TopAxis_Maximum)));
-    EXPECT_EQ(p->TopAxis_Maximum, env.site->maxTopAxis);
+    EXPECT_TRUE(std::isfinite(static_cast<double>(p->Strip().AxisRanges().TopAxis_Maximum)));
+    EXPECT_EQ(p->Strip().AxisRanges().TopAxis_Maximum, env.site->maxTopAxis);
   }
 }
 
@@ -158,7 +158,7 @@ TEST(SiteStripAxes, TraceNumbersForAProportionInSamples) {
   // never below its first trace.
   env.window.proportional = PropInM11;
   env.window.scrollPosition = 0;
-  env.second->isGPS = true;
+  env.second->Gps().SetGPS(true);
   const long double step = env.second->Settings()->GetMeasureStep();
   ASSERT_GT(step, 0);
   const TChartAxis& metres = *env.window.topChart->TopAxis();
@@ -170,7 +170,7 @@ TEST(SiteStripAxes, TraceNumbersForAProportionInSamples) {
     EXPECT_TRUE(env.window.topChartTraces->Visible());
   }
   EXPECT_EQ(traces.Minimum(), 0) << "clamped at the first trace";
-  env.second->isGPS = false;
+  env.second->Gps().SetGPS(false);
   env.window.proportional = PropInSamples11;
 
   // A distance source other than none or GPS keeps the metre chart.
@@ -229,7 +229,7 @@ TEST(SiteStripAxes, NothingWithoutSiteProfileOrFrame) {
     env.site->GetMinMaxSizeAxis();
     EXPECT_EQ(env.site->minTopAxis, 7);
     EXPECT_EQ(env.window.scrollRange, -1);
-    EXPECT_EQ(env.first->ProfileChart_Width, 0);
+    EXPECT_EQ(env.first->Strip().ProfileChart_Width(), 0);
   }
   {
     StripsEnv env;
@@ -259,10 +259,8 @@ TEST(SiteStripPaint, PaintsEveryStripAndFitsTheDepthScroll) {
   TSite& site = *env.site;
   env.window.strip.Canvas()->Brush()->SetColor(clBlack);
   env.window.strip.Canvas()->FillRect(Rect(0, 0, 400, 300));
-  env.first->BmpAfterZoom = new TBitmap;
-  env.first->BmpAfterZoom->SetSize(10, 500);
-  env.second->BmpAfterZoom = new TBitmap;
-  env.second->BmpAfterZoom->SetSize(10, 200);
+  env.first->Strip().MakeBmpAfterZoom().SetSize(10, 500);
+  env.second->Strip().MakeBmpAfterZoom().SetSize(10, 200);
   site.ZoomFactor = 2500;
 
   site.PaintSite();
@@ -284,12 +282,12 @@ TEST(SiteStripPaint, PaintsEveryStripAndFitsTheDepthScroll) {
 
   // Strips no taller than a frame do not scroll.
   env.window.depthBar->SetPosition(100);
-  env.first->BmpAfterZoom->SetSize(10, 140);
+  env.first->Strip().BmpAfterZoom()->SetSize(10, 140);
   site.PaintSite();
   EXPECT_EQ(site.maxHeightForDepth, 200);
   EXPECT_EQ(env.window.depthBar->Max(), 60);
-  env.first->BmpAfterZoom->SetSize(10, 100);
-  env.second->BmpAfterZoom->SetSize(10, 100);
+  env.first->Strip().BmpAfterZoom()->SetSize(10, 100);
+  env.second->Strip().BmpAfterZoom()->SetSize(10, 100);
   site.PaintSite();
   EXPECT_EQ(env.window.depthBar->Max(), 2);
   EXPECT_EQ(env.window.depthBar->Position(), 0);

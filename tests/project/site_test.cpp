@@ -60,7 +60,7 @@ struct SiteEnv {
     site->ArrowSeries->AddArrow(0, 0, 1, 1);
     return p;
   }
-  std::vector<TProfile*> Order() const { return site->Profiles; }
+  std::vector<TProfile*> Order() const { return site->Profiles(); }
 };
 
 TEST(SiteSaveParams, KeysOfTheSiteSection) {
@@ -131,7 +131,7 @@ TEST(SiteProperties, TitleCoordinatesSelectionAndGps) {
   site.SelectedProfileIndex = 1;
   EXPECT_EQ(site.SelectedProfile(), b);
   EXPECT_FALSE(site.isPesentGPS());
-  a->isGPS = true;
+  a->Gps().SetGPS(true);
   EXPECT_TRUE(site.isPesentGPS());
 }
 
@@ -143,7 +143,7 @@ TEST(SiteSort, OrdersByAsideOffsetWithGpsProfilesBehind) {
   TProfile* gps2 = env.Missing(QStringLiteral("g2.dezo"), 800000);
   TProfile* near = env.Missing(QStringLiteral("1.dezo"), 100000);
   TProfile* arc = env.Missing(QStringLiteral("arc.dezo"), 300000);
-  for (TProfile* gps : {gps1, gps2, arc}) gps->isGPS = true;
+  for (TProfile* gps : {gps1, gps2, arc}) gps->Gps().SetGPS(true);
   arc->TypeProfiles = tpArc;
   env.site->SelectedProfileIndex = 1;  // gps1
   env.site->Sort();
@@ -186,7 +186,7 @@ TEST(SiteSort, AnAllGpsSiteKeepsItsOrder) {
   std::vector<TProfile*> before;
   for (int32_t y : {0, 500000, 100000}) {
     TProfile* p = env.Missing(QString::number(y) + QStringLiteral(".dezo"), y);
-    p->isGPS = true;
+    p->Gps().SetGPS(true);
     before.push_back(p);
   }
   env.site->Sort();
@@ -222,7 +222,7 @@ TEST(SiteReference, TheReferenceGivesSpeedScaleAndName) {
   TProfile* fast = env.Real(ProfileFields(120), QStringLiteral("fast.dezo"));
   TProfile* lost = env.Missing(QStringLiteral("lost.dezo"));
   TSite& site = *env.site;
-  for (TProfile* p : site.Profiles) p->isRealResizeBMP = false;
+  for (TProfile* p : site.Profiles()) p->Strip().SetRealResizeBMP(false);
 
   // A missing file or an index out of range is no reference.
   for (int index : {2, -1, 3}) {
@@ -230,7 +230,7 @@ TEST(SiteReference, TheReferenceGivesSpeedScaleAndName) {
     EXPECT_EQ(site.SpeedLightForAll, 0) << index;
     EXPECT_EQ(site.EtalonPxTo1M, 0) << index;
     EXPECT_TRUE(site.EtalonFileName.isEmpty()) << index;
-    EXPECT_EQ(lost->ProfilePxTo1M, 0) << index;
+    EXPECT_EQ(lost->Strip().ProfilePxTo1M(), 0) << index;
   }
 
   site.SetEtalonParamProfile(1);
@@ -242,14 +242,14 @@ TEST(SiteReference, TheReferenceGivesSpeedScaleAndName) {
   EXPECT_NEAR(static_cast<double>(site.EtalonPxTo1Time), span * fast->Settings()->GetOverStep() / 1000, 1e-12);
   EXPECT_EQ(site.EtalonProportionalCoefic, fast->D2view->GetProportionalCoefic());
   // Every profile has its own factors; a missing file has 1, 1, 1.
-  EXPECT_NEAR(static_cast<double>(slow->ProfilePxTo1M), 64 * 2000 / (80 * span), 1e-9);
-  EXPECT_EQ(slow->ProfileProportionalCoefic, slow->D2view->GetProportionalCoefic());
-  EXPECT_NE(slow->ProfileProportionalCoefic, fast->ProfileProportionalCoefic);
-  EXPECT_EQ(fast->ProfilePxTo1M, site.EtalonPxTo1M);
-  EXPECT_EQ(lost->ProfilePxTo1M, 1);
-  EXPECT_EQ(lost->ProfilePxTo1Time, 1);
-  EXPECT_EQ(lost->ProfileProportionalCoefic, 1);
-  for (TProfile* p : site.Profiles) EXPECT_TRUE(p->isRealResizeBMP);
+  EXPECT_NEAR(static_cast<double>(slow->Strip().ProfilePxTo1M()), 64 * 2000 / (80 * span), 1e-9);
+  EXPECT_EQ(slow->Strip().ProfileProportionalCoefic(), slow->D2view->GetProportionalCoefic());
+  EXPECT_NE(slow->Strip().ProfileProportionalCoefic(), fast->Strip().ProfileProportionalCoefic());
+  EXPECT_EQ(fast->Strip().ProfilePxTo1M(), site.EtalonPxTo1M);
+  EXPECT_EQ(lost->Strip().ProfilePxTo1M(), 1);
+  EXPECT_EQ(lost->Strip().ProfilePxTo1Time(), 1);
+  EXPECT_EQ(lost->Strip().ProfileProportionalCoefic(), 1);
+  for (TProfile* p : site.Profiles()) EXPECT_TRUE(p->Strip().isRealResizeBMP());
 }
 
 TEST(SiteReference, OneWaveSpeedForEveryProfile) {
@@ -260,8 +260,8 @@ TEST(SiteReference, OneWaveSpeedForEveryProfile) {
   TSite& site = *env.site;
   site.SetEtalonParamProfile(1);
   const long double before = site.EtalonPxTo1M;
-  for (TProfile* p : site.Profiles) {
-    p->isRealResizeBMP = false;
+  for (TProfile* p : site.Profiles()) {
+    p->Strip().SetRealResizeBMP(false);
     p->D2view->SetNeedForSave(false);
     p->Settings()->SetNeedForSave(false);
   }
@@ -282,12 +282,12 @@ TEST(SiteReference, OneWaveSpeedForEveryProfile) {
     EXPECT_EQ(p->Settings()->GetSpeedLight(), 100) << p->Settings()->GetFileName().toStdString();
     // A missing file can never be written: it is never marked changed.
     EXPECT_EQ(p->D2view->GetNeedForSave(), p != lost) << p->Settings()->GetFileName().toStdString();
-    EXPECT_TRUE(p->isRealResizeBMP);
+    EXPECT_TRUE(p->Strip().isRealResizeBMP());
   }
-  EXPECT_NEAR(static_cast<double>(slow->ProfilePxTo1M), 64 * 2000 / (100 * span), 1e-9);
-  EXPECT_EQ(slow->ProfilePxTo1M, fast->ProfilePxTo1M);
-  EXPECT_EQ(lost->ProfilePxTo1M, 1);
-  EXPECT_EQ(site.EtalonPxTo1M, fast->ProfilePxTo1M);
+  EXPECT_NEAR(static_cast<double>(slow->Strip().ProfilePxTo1M()), 64 * 2000 / (100 * span), 1e-9);
+  EXPECT_EQ(slow->Strip().ProfilePxTo1M(), fast->Strip().ProfilePxTo1M());
+  EXPECT_EQ(lost->Strip().ProfilePxTo1M(), 1);
+  EXPECT_EQ(site.EtalonPxTo1M, fast->Strip().ProfilePxTo1M());
   EXPECT_NE(site.EtalonPxTo1M, before);
   EXPECT_EQ(site.EtalonProportionalCoefic, fast->D2view->GetProportionalCoefic());
   EXPECT_TRUE(site.NeedForSave());
@@ -303,27 +303,52 @@ TEST(SiteProfiles, IndexesOutOfRangeChangeNothing) {
     EXPECT_EQ(env.site->ReloadProfile(index, spare.get()), nullptr) << index;
     env.site->DelProfiles(index);
     env.site->SetEtalonParamProfile(index);
+    env.site->MoveProfile(index, 0);
+    env.site->MoveProfile(0, index);
   }
   EXPECT_EQ(env.Order(), before);
   EXPECT_EQ(env.site->ArrowSeries->Count(), 2);
   EXPECT_FALSE(env.project->isChange);
   EXPECT_EQ(spare->Owner(), env.site) << "the spare is still the caller's";
-  EXPECT_EQ(a->ProfilePxTo1M, 0);
-  EXPECT_EQ(b->ProfilePxTo1M, 0);
+  EXPECT_EQ(a->Strip().ProfilePxTo1M(), 0);
+  EXPECT_EQ(b->Strip().ProfilePxTo1M(), 0);
+}
+
+TEST(SiteProfiles, AMovedProfileTakesItsPlaceAndTheOthersShift) {
+  const struct {
+    int from, to;
+    std::vector<int> order;  // the profiles as they were added
+  } cases[] = {
+      {3, 1, {0, 3, 1, 2}},
+      {0, 2, {1, 2, 0, 3}},
+      {2, 2, {0, 1, 2, 3}},
+      {0, 3, {1, 2, 3, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    SiteEnv env;
+    std::vector<TProfile*> added;
+    for (const char* name : {"a.dezo", "b.dezo", "c.dezo", "d.dezo"})
+      added.push_back(env.Missing(QString::fromLatin1(name)));
+    env.site->MoveProfile(c.from, c.to);
+    std::vector<TProfile*> expected;
+    for (int i : c.order) expected.push_back(added[static_cast<size_t>(i)]);
+    EXPECT_EQ(env.Order(), expected);
+  }
 }
 
 TEST(SiteProfiles, ReloadHandsBackTheOldProfile) {
   SiteEnv env;
   env.Missing(QStringLiteral("a.dezo"));
   TProfile* old = env.Missing(QStringLiteral("b.dezo"));
-  for (TProfile* p : env.site->Profiles) p->isRealResizeBMP = false;
+  for (TProfile* p : env.site->Profiles()) p->Strip().SetRealResizeBMP(false);
   auto* fresh = new TProfile(env.dir.filePath(QStringLiteral("b.dezo")), env.site, &env.window);
   std::unique_ptr<TProfile> back = env.site->ReloadProfile(1, fresh);
   ASSERT_EQ(back.get(), old);
   EXPECT_EQ(env.site->Profile(1), fresh);
   EXPECT_NE(old->Owner(), env.site) << "the site no longer frees it";
-  EXPECT_EQ(fresh->ProfilePxTo1M, 1) << "a missing file's scale";
-  for (TProfile* p : env.site->Profiles) EXPECT_TRUE(p->isRealResizeBMP);
+  EXPECT_EQ(fresh->Strip().ProfilePxTo1M(), 1) << "a missing file's scale";
+  for (TProfile* p : env.site->Profiles()) EXPECT_TRUE(p->Strip().isRealResizeBMP());
   EXPECT_EQ(env.site->ProfilesCount(), 2);
 }
 
@@ -334,9 +359,10 @@ TEST(SiteProfiles, RemovingAContainerRemovesEveryChannel) {
   TProfile* other = env.Missing(QStringLiteral("d.frn"));
   // A track series on the plan goes with its profile.
   TProfile* tracked = env.site->Profile(2);
-  tracked->GPStrack = new TFastLineSeries(env.site);
-  tracked->GPStrack->SetParentChart(env.window.chart);
-  tracked->GPStrack->AddXY(1, 2);
+  tracked->TypeProfiles = tpArc;  // an arc profile always has its track
+  tracked->InitGPStrack(&env.window);
+  ASSERT_EQ(tracked->Gps().GPStrack()->ParentChart(), env.window.chart);
+  tracked->Gps().GPStrack()->AddXY(1, 2);
   const int seriesBefore = env.window.chart->SeriesCount();
   const QString container = env.site->Profile(1)->Settings()->GetFileName();
 
@@ -361,19 +387,19 @@ TEST(SiteGps, TracksRecomputedForTheirKindOnly) {
            "9=$GPGGA,120000.00,5030.0010,N,03030.0000,E,1,08,0.9,100.0,M,0.0,M,,*47";
   f.FillRaw();
   TProfile* p = env.Real(f, QStringLiteral("g.dezo"));
-  ASSERT_TRUE(p->isGPS);
-  ASSERT_NE(p->GPStrack, nullptr);
-  ASSERT_FALSE(p->xGPS.empty());
-  p->GPStrack->Clear();
+  ASSERT_TRUE(p->isGPS());
+  ASSERT_NE(p->Gps().GPStrack(), nullptr);
+  ASSERT_FALSE(p->Gps().xGPS().empty());
+  p->Gps().GPStrack()->Clear();
   env.site->RecalculeteGPSprofiles(tpArc);
-  EXPECT_EQ(p->GPStrack->Count(), 0) << "a linear profile is not recomputed for the arcs";
+  EXPECT_EQ(p->Gps().GPStrack()->Count(), 0) << "a linear profile is not recomputed for the arcs";
   EXPECT_EQ(env.window.curSiteRepaints, 1);
 
   env.site->RecalculeteGPSprofiles(tpLinear);
-  ASSERT_EQ(p->GPStrack->Count(), static_cast<int>(p->xGPS.size()));
-  for (size_t i = 0; i < p->xGPS.size(); ++i) {
-    EXPECT_EQ(p->GPStrack->XValue(static_cast<int>(i)), p->xGPS[i]);
-    EXPECT_EQ(p->GPStrack->YValue(static_cast<int>(i)), p->yGPS[i]);
+  ASSERT_EQ(p->Gps().GPStrack()->Count(), static_cast<int>(p->Gps().xGPS().size()));
+  for (size_t i = 0; i < p->Gps().xGPS().size(); ++i) {
+    EXPECT_EQ(p->Gps().GPStrack()->XValue(static_cast<int>(i)), p->Gps().xGPS()[i]);
+    EXPECT_EQ(p->Gps().GPStrack()->YValue(static_cast<int>(i)), p->Gps().yGPS()[i]);
   }
   EXPECT_EQ(env.window.curSiteRepaints, 2);
 }

@@ -1,8 +1,7 @@
-// TProfile's GPS track: one plan point in metres per trace, from the channel's
-// NMEA lines (linear profiles) or on a circle around the base point (arc
-// profiles), smoothed, bounded and shown as a line series on the plan chart.
+// TProfileGpsTrack: the points of a profile's GPS track, their extents and
+// their series on the plan chart.
 
-#include "project/profile.h"
+#include "project/profile_gps_track.h"
 
 #include "platform/rtl/rounding.h"
 #include "platform/ui/chart.h"
@@ -11,12 +10,14 @@
 #include "profiledata/nmea_track.h"
 #include "profiledata/setting_data.h"
 #include "project/planning_shell.h"
+#include "project/profile.h"
 #include "project/site.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 
 namespace {
 constexpr double kTailStep = 0.01;
@@ -32,48 +33,81 @@ void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first,
   }
 }
 
-void TProfile::InitGPStrack(TComponent* f) {
-  isGPS = (Settings()->NMEIStrings.size() > 1 && PlanningShell().SwitchGPS()) || TypeProfiles == tpArc;
-  if (!isGPS) return;
-  SetCorrectGPSarrow();
+TProfileGpsTrack::TProfileGpsTrack(TProfile& profile) : profile_(profile) {}
+
+bool TProfileGpsTrack::GpsSwitchedOn() { return PlanningShell().SwitchGPS(); }
+
+const IPlanChartHost* TProfileGpsTrack::PlanChartHost(TComponent* f) { return PlanChartHostOf(f); }
+
+void TProfileGpsTrack::SetTrack(std::vector<double> x, std::vector<double> y) {
+  FxGPS = std::move(x);
+  FyGPS = std::move(y);
+}
+
+void TProfileGpsTrack::SetGPSDevice(int32_t x, int32_t y, int32_t z) {
+  FGPSDeviceX = x;
+  FGPSDeviceY = y;
+  FGPSDeviceZ = z;
+}
+
+void TProfileGpsTrack::RefillSeries() {
+  if (!FGPStrack) return;
+  // One repaint request for the whole refill, not one per point.
+  FGPStrack->BeginUpdate();
+  FGPStrack->Clear();
+  const size_t n = std::min(FxGPS.size(), FyGPS.size());
+  for (size_t k = 0; k < n; ++k) FGPStrack->AddXY(FxGPS[k], FyGPS[k]);
+  FGPStrack->EndUpdate();
+}
+
+void TProfileGpsTrack::FreeSeries() {
+  delete FGPStrack;
+  FGPStrack = nullptr;
+}
+
+void TProfileGpsTrack::ResetStart() {
+  StartXgps = -100000;
+  StartYgps = -100000;
+}
+
+bool TProfileGpsTrack::TrackFromNmea() const { return profile_.Settings()->NMEIStrings.size() > 1 && GpsSwitchedOn(); }
+
+void TProfileGpsTrack::InitGPStrack(TComponent* f) {
+  FisGPS = TrackFromNmea() || profile_.TypeProfiles == tpArc;
+  if (!FisGPS) return;
+  profile_.SetCorrectGPSarrow();
   GPSarrayToMetres();
 
-  delete GPStrack;
-  GPStrack = nullptr;
-  const IPlanChartHost* host = PlanChartHostOf(f);
+  FreeSeries();
+  const IPlanChartHost* host = PlanChartHost(f);
   TFastLineSeries* pattern = host ? host->TemplateTrackSeries() : nullptr;
-  TComponent* owner = FSite ? static_cast<TComponent*>(FSite) : this;
-  GPStrack = pattern ? static_cast<TFastLineSeries*>(pattern->CreateClone(owner)) : new TFastLineSeries(owner);
-  GPStrack->Clear();
-  GPStrack->SetTag(reinterpret_cast<intptr_t>(this));
-  GPStrack->SetSeriesColor(clBlack);
-  GPStrack->SetHorizAxis(aBottomAxis);
-  GPStrack->SetVertAxis(aLeftAxis);
-  GPStrack->SetXValuesOrder(loNone);
-  GPStrack->SetYValuesOrder(loNone);
-  GPStrack->SetParentChart(host ? host->PlanChart() : nullptr);
+  TComponent* owner = profile_.Site() ? static_cast<TComponent*>(profile_.Site()) : &profile_;
+  FGPStrack = pattern ? static_cast<TFastLineSeries*>(pattern->CreateClone(owner)) : new TFastLineSeries(owner);
+  FGPStrack->Clear();
+  FGPStrack->SetTag(reinterpret_cast<intptr_t>(&profile_));
+  FGPStrack->SetSeriesColor(clBlack);
+  FGPStrack->SetHorizAxis(aBottomAxis);
+  FGPStrack->SetVertAxis(aLeftAxis);
+  FGPStrack->SetXValuesOrder(loNone);
+  FGPStrack->SetYValuesOrder(loNone);
+  FGPStrack->SetParentChart(host ? host->PlanChart() : nullptr);
 }
 
-void TProfile::SetCorrectGPSarrow() {
-  FXStop = FXStart;
-  FYStop = FYStart + GetSizeArrowGPS();
-}
-
-void TProfile::GPSarrayToMetres() {
-  if (TypeProfiles == tpArc) {
+void TProfileGpsTrack::GPSarrayToMetres() {
+  if (profile_.TypeProfiles == tpArc) {
     ARC_GPSarrayToMetres();
     return;
   }
-  const TSettingData* settings = Settings();
+  const TSettingData* settings = profile_.Settings();
   const long double sx = static_cast<long double>(settings->GetStartYShift()) / 100000;
   const long double sy = static_cast<long double>(settings->GetStartXShift()) / 100000;
   if (std::fabs(StartXgps - sx) + std::fabs(StartYgps - sy) < 0.001L) return;
   StartXgps = sx;
   StartYgps = sy;
-  xGPSabsStart = yGPSabsStart = 0;
-  const int64_t n = std::max<int64_t>(D2view->NumTraces(), 0);
-  xGPS.assign(static_cast<size_t>(n), static_cast<double>(sx));
-  yGPS.assign(static_cast<size_t>(n), static_cast<double>(sy));
+  FxGPSabsStart = FyGPSabsStart = 0;
+  const int64_t n = std::max<int64_t>(profile_.D2view->NumTraces(), 0);
+  FxGPS.assign(static_cast<size_t>(n), static_cast<double>(sx));
+  FyGPS.assign(static_cast<size_t>(n), static_cast<double>(sy));
 
   const QStringList& lines = settings->NMEIStrings;
   const std::vector<int> index = IndexNmeaLines(lines, kNmeaFirstTraceKey, n);
@@ -96,8 +130,8 @@ void TProfile::GPSarrayToMetres() {
       n0 = north;
     }
     if (t > 0) {
-      xGPS[static_cast<size_t>(t)] = static_cast<double>(east - e0 + sx);
-      yGPS[static_cast<size_t>(t)] = static_cast<double>(north - n0 + sy);
+      FxGPS[static_cast<size_t>(t)] = static_cast<double>(east - e0 + sx);
+      FyGPS[static_cast<size_t>(t)] = static_cast<double>(north - n0 + sy);
     }
     return true;
   };
@@ -109,40 +143,41 @@ void TProfile::GPSarrayToMetres() {
       const int64_t j = nextLine[static_cast<size_t>(i)];
       if (j >= n) {
         for (int64_t t = lastFixed + 1; t < n; ++t) {
-          xGPS[static_cast<size_t>(t)] = xGPS[static_cast<size_t>(t - 1)] + kTailStep;
-          yGPS[static_cast<size_t>(t)] = yGPS[static_cast<size_t>(t - 1)] + kTailStep;
+          FxGPS[static_cast<size_t>(t)] = FxGPS[static_cast<size_t>(t - 1)] + kTailStep;
+          FyGPS[static_cast<size_t>(t)] = FyGPS[static_cast<size_t>(t - 1)] + kTailStep;
         }
         break;
       }
       if (fixOf(j)) {
-        BridgeGPSGap(xGPS, yGPS, lastFixed, j);
+        BridgeGPSGap(FxGPS, FyGPS, lastFixed, j);
         lastFixed = j;
         i = j;
       }
     }
   }
-  xGPSabsStart = static_cast<double>(e0);
-  yGPSabsStart = static_cast<double>(n0);
-  if (FModeRadar <= 1) GPSarrayBlur(5, 4);
+  FxGPSabsStart = static_cast<double>(e0);
+  FyGPSabsStart = static_cast<double>(n0);
+  if (profile_.ModeRadar() <= 1) GPSarrayBlur(5, 4);
   GetMinMaxGPSProfile();
 }
 
-void TProfile::ARC_GPSarrayToMetres() {
-  const TSettingData* settings = Settings();
+void TProfileGpsTrack::ARC_GPSarrayToMetres() {
+  const TSettingData* settings = profile_.Settings();
+  const TSite* site = profile_.Site();
   static const TBaseLine defaultBaseLine;
-  const TBaseLine& base = FSite && FSite->BaseLine ? *FSite->BaseLine : defaultBaseLine;
+  const TBaseLine& base = site && site->BaseLine ? *site->BaseLine : defaultBaseLine;
   const long double pi = std::numbers::pi_v<long double>;
   const long double xc = static_cast<long double>(base.XBasePoint()) / 100000;
   const long double yc = static_cast<long double>(base.YBasePoint()) / 100000;
   const long double c = (static_cast<long double>(base.AzimuthBaseLine()) / 100000 - 90) / 180 * pi;
-  const long double R = static_cast<long double>(GetStartDeviceYShift()) / 100000;
-  const int64_t n = std::max<int64_t>(D2view->NumTraces(), 0);
-  xGPS.assign(static_cast<size_t>(n), static_cast<double>(xc));
-  yGPS.assign(static_cast<size_t>(n), static_cast<double>(yc));
+  const long double R = static_cast<long double>(profile_.GetStartDeviceYShift()) / 100000;
+  const int64_t n = std::max<int64_t>(profile_.D2view->NumTraces(), 0);
+  FxGPS.assign(static_cast<size_t>(n), static_cast<double>(xc));
+  FyGPS.assign(static_cast<size_t>(n), static_cast<double>(yc));
   // Radius 0: every point is the centre; no traces: no points.
   if (R != 0 && n > 0) {
-    long double e = (static_cast<long double>(GetStartDeviceXShift()) - dDeviceX) / 100000 / R;
-    const long double f = D2view->ProfileLength() / R;
+    long double e = (static_cast<long double>(profile_.GetStartDeviceXShift()) - profile_.dDeviceX) / 100000 / R;
+    const long double f = profile_.D2view->ProfileLength() / R;
     long double g = 0;
     const bool forward = settings->GetDirection() == forth;
     if (!settings->GetWasFlip()) {
@@ -154,50 +189,50 @@ void TProfile::ARC_GPSarrayToMetres() {
     }
     const long double h = (g - e) / static_cast<long double>(n);
     for (int64_t i = 0; i < n; ++i) {
-      xGPS[static_cast<size_t>(i)] = static_cast<double>(xc + std::cos(e - c) * R);
-      yGPS[static_cast<size_t>(i)] = static_cast<double>(yc + std::sin(e - c) * R);
+      FxGPS[static_cast<size_t>(i)] = static_cast<double>(xc + std::cos(e - c) * R);
+      FyGPS[static_cast<size_t>(i)] = static_cast<double>(yc + std::sin(e - c) * R);
       e += h;
     }
   }
   GetMinMaxGPSProfile();
 }
 
-void TProfile::GPSarrayBlur(int CPntBlur, int CProhod) {
-  const auto n = static_cast<int64_t>(std::min(xGPS.size(), yGPS.size()));
+void TProfileGpsTrack::GPSarrayBlur(int CPntBlur, int CProhod) {
+  const auto n = static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size()));
   if (CPntBlur < 1 || CPntBlur >= n || CProhod < 0) return;
   for (int pass = 0; pass <= CProhod; ++pass) {
     for (int64_t i = 1; i <= n - 2; ++i) {
       const int64_t w = std::min<int64_t>({CPntBlur / 2, i, n - 1 - i});
       double sx = 0, sy = 0;
       for (int64_t k = i - w; k <= i + w; ++k) {
-        sx += xGPS[static_cast<size_t>(k)];
-        sy += yGPS[static_cast<size_t>(k)];
+        sx += FxGPS[static_cast<size_t>(k)];
+        sy += FyGPS[static_cast<size_t>(k)];
       }
-      xGPS[static_cast<size_t>(i)] = sx / static_cast<double>(2 * w + 1);
-      yGPS[static_cast<size_t>(i)] = sy / static_cast<double>(2 * w + 1);
+      FxGPS[static_cast<size_t>(i)] = sx / static_cast<double>(2 * w + 1);
+      FyGPS[static_cast<size_t>(i)] = sy / static_cast<double>(2 * w + 1);
     }
   }
 }
 
-void TProfile::AddParallelGPStrackWithEtalon(const TProfile& master) {
-  const std::vector<double>& mx = master.xGPS;
-  const std::vector<double>& my = master.yGPS;
+void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfile) {
+  const std::vector<double>& mx = masterProfile.Gps().xGPS();
+  const std::vector<double>& my = masterProfile.Gps().yGPS();
   const size_t n = std::min(mx.size(), my.size());
   if (n < 3) return;
-  const long double dx = FXStart - master.FXStart;
-  const long double dy = FYStart - master.FYStart;
+  const long double dx = profile_.XStart() - masterProfile.XStart();
+  const long double dy = profile_.YStart() - masterProfile.YStart();
   long double r = std::hypot(dx, dy);
   if (dx < -1e-6L || dy < -1e-6L) r = -r;
   if (std::fabs(r) < 1e-9L) {
     // On the master's own start the parallel track is the master's: the circle
     // of radius 0 only touches the normal, and rounding would miss it and
     // leave points behind at the plan origin.
-    xGPS.assign(mx.begin(), mx.begin() + static_cast<std::ptrdiff_t>(n));
-    yGPS.assign(my.begin(), my.begin() + static_cast<std::ptrdiff_t>(n));
+    FxGPS.assign(mx.begin(), mx.begin() + static_cast<std::ptrdiff_t>(n));
+    FyGPS.assign(my.begin(), my.begin() + static_cast<std::ptrdiff_t>(n));
     return;
   }
-  xGPS.assign(n, 0);
-  yGPS.assign(n, 0);
+  FxGPS.assign(n, 0);
+  FyGPS.assign(n, 0);
   for (size_t i = 1; i + 1 < n; ++i) {
     const long double cx = static_cast<long double>(mx[i + 1]) - mx[i - 1];
     const long double cy = static_cast<long double>(my[i + 1]) - my[i - 1];
@@ -220,49 +255,49 @@ void TProfile::AddParallelGPStrackWithEtalon(const TProfile& master) {
         const int sign = TurnSign(cx, cy, fx - mx[i - 1], k * fx + b - my[i - 1]);
         const bool takeF = r >= 0 ? sign > 0 : sign < 0;
         const long double x = takeF ? fx : gx;
-        xGPS[i] = static_cast<double>(x);
-        yGPS[i] = static_cast<double>(k * x + b);
+        FxGPS[i] = static_cast<double>(x);
+        FyGPS[i] = static_cast<double>(k * x + b);
         placed = true;
       }
     }
     if (!placed) {
-      xGPS[i] = xGPS[i - 1];
-      yGPS[i] = yGPS[i - 1];
+      FxGPS[i] = FxGPS[i - 1];
+      FyGPS[i] = FyGPS[i - 1];
     }
   }
-  xGPS[0] = mx[0] - (mx[1] - xGPS[1]);
-  yGPS[0] = my[0] - (my[1] - yGPS[1]);
-  xGPS[n - 1] = mx[n - 1] - (mx[n - 2] - xGPS[n - 2]);
-  yGPS[n - 1] = my[n - 1] - (my[n - 2] - yGPS[n - 2]);
+  FxGPS[0] = mx[0] - (mx[1] - FxGPS[1]);
+  FyGPS[0] = my[0] - (my[1] - FyGPS[1]);
+  FxGPS[n - 1] = mx[n - 1] - (mx[n - 2] - FxGPS[n - 2]);
+  FyGPS[n - 1] = my[n - 1] - (my[n - 2] - FyGPS[n - 2]);
 }
 
-void TProfile::GetMinMaxGPSProfile() {
+void TProfileGpsTrack::GetMinMaxGPSProfile() {
   float minX = 1000000, minY = 1000000, maxX = -1000000, maxY = -1000000;
   double x = 0, y = 0;
-  for (size_t i = 0; i < xGPS.size(); ++i) {
+  for (size_t i = 0; i < FxGPS.size(); ++i) {
     if (!GetXYcoordAtTraceGPS(static_cast<int64_t>(i), x, y)) continue;
     minX = std::min(minX, static_cast<float>(x));
     minY = std::min(minY, static_cast<float>(y));
     maxX = std::max(maxX, static_cast<float>(x));
     maxY = std::max(maxY, static_cast<float>(y));
   }
-  GPSXmin = minX, GPSYmin = minY, GPSXmax = maxX, GPSYmax = maxY;
+  FGPSXmin = minX, FGPSYmin = minY, FGPSXmax = maxX, FGPSYmax = maxY;
 }
 
-bool TProfile::GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, double& Y_Trace) const {
+bool TProfileGpsTrack::GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, double& Y_Trace) const {
   const uint64_t t = nTrace < 0 ? 0 - static_cast<uint64_t>(nTrace) : static_cast<uint64_t>(nTrace);
-  if (!isGPS || t >= std::min(xGPS.size(), yGPS.size())) return false;
-  X_Trace = xGPS[t];
-  Y_Trace = yGPS[t];
+  if (!FisGPS || t >= std::min(FxGPS.size(), FyGPS.size())) return false;
+  X_Trace = FxGPS[t];
+  Y_Trace = FyGPS[t];
   return true;
 }
 
-void TProfile::GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
-                                      long double& YgrStartGPS) const {
+void TProfileGpsTrack::GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
+                                              long double& YgrStartGPS) const {
   XStartGPS = YStartGPS = 0;
-  const int64_t n = std::max<int64_t>(D2view->NumTraces(), 0);
+  const int64_t n = std::max<int64_t>(profile_.D2view->NumTraces(), 0);
   long double north = 0, east = 0, lat = 0, lon = 0;
-  if (!FirstNmeaFix(Settings()->NMEIStrings, n, north, east, lat, lon)) return;
+  if (!FirstNmeaFix(profile_.Settings()->NMEIStrings, n, north, east, lat, lon)) return;
   XStartGPS = north;
   YStartGPS = east;
   if (north != 0) {
@@ -271,37 +306,37 @@ void TProfile::GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStar
   }
 }
 
-float TProfile::GetMeasureStepForGPS() const {
-  const TSettingData* settings = Settings();
+float TProfileGpsTrack::GetMeasureStepForGPS() const {
+  const TSettingData* settings = profile_.Settings();
   const TTopoType topo = settings->GetTopoType();
-  const size_t n = std::min(xGPS.size(), yGPS.size());
-  if (!isGPS || (topo != ttNil && topo != ttGPS) || n == 0) return settings->GetMeasureStep();
+  const size_t n = std::min(FxGPS.size(), FyGPS.size());
+  if (!FisGPS || (topo != ttNil && topo != ttGPS) || n == 0) return settings->GetMeasureStep();
   long double length = 0;
-  for (size_t i = 1; i < n; ++i) length += std::hypot(xGPS[i] - xGPS[i - 1], yGPS[i] - yGPS[i - 1]);
+  for (size_t i = 1; i < n; ++i) length += std::hypot(FxGPS[i] - FxGPS[i - 1], FyGPS[i] - FyGPS[i - 1]);
   return static_cast<float>(length / static_cast<long double>(n));
 }
 
-void TProfile::GetMeasureStepForGPSandPxTo1M() {
-  TSettingData* settings = Settings();
+void TProfileGpsTrack::GetMeasureStepForGPSandPxTo1M() {
+  TSettingData* settings = profile_.Settings();
   const TTopoType topo = settings->GetTopoType();
-  if (!isGPS || (topo != ttNil && topo != ttGPS)) return;
+  if (!FisGPS || (topo != ttNil && topo != ttGPS)) return;
   // Without a multiplier no step gives the mean: the step stays.
   if (settings->GetWheelMult() != 0)
     settings->SetWheelStep(static_cast<double>(static_cast<float>(GetMeasureStepForGPS() * 1000.0)) /
                            settings->GetWheelMult());
-  isRealResizeBMP = true;
-  ComputeScaleFactors();
+  profile_.Strip().SetRealResizeBMP(true);
+  profile_.ComputeScaleFactors();
 }
 
-void TProfile::PlaceMarkersOnTrack() {
-  const TSettingData* settings = Settings();
-  const auto len = static_cast<int64_t>(std::min(xGPS.size(), yGPS.size()));
+void TProfileGpsTrack::PlaceMarkersOnTrack() {
+  const TSettingData* settings = profile_.Settings();
+  const auto len = static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size()));
   const bool forward = settings->GetDirection() == forth;
   const bool flipped = settings->GetWasFlip();
   const int64_t minTrace = settings->GetMinTrace();
   const auto put = [&](TMarker& marker, int64_t index) {
-    marker.XaMark = xGPS[static_cast<size_t>(index)];
-    marker.YaMark = yGPS[static_cast<size_t>(index)];
+    marker.XaMark = FxGPS[static_cast<size_t>(index)];
+    marker.YaMark = FyGPS[static_cast<size_t>(index)];
   };
   for (int m = 0; m < settings->ObjectMarkersArray->Count(); ++m) {
     TObjectMarker& marker = *settings->ObjectMarkersArray->GetObjectMarker(m);
@@ -323,4 +358,10 @@ void TProfile::PlaceMarkersOnTrack() {
     if (!forward && flipped && i < 0) index = -i;
     if (index >= 0 && index < len) put(marker, index);
   }
+}
+
+bool TProfileGpsTrack::isGPSTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const {
+  for (size_t i = 0; i < FxGPS.size() && i < FyGPS.size(); ++i)
+    if (Xmin <= FxGPS[i] && FxGPS[i] <= Xmax && ZMin <= FyGPS[i] && FyGPS[i] <= Zmax) return true;
+  return false;
 }
