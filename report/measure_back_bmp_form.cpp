@@ -76,6 +76,7 @@ bool LeavesCorners(long double a) {
 TMeasureBackBMPForm::TMeasureBackBMPForm(TComponent* AOwner) : TForm(AOwner) {
   SetName(QStringLiteral("MeasureBackBMPForm"));
   SetBounds(0, 0, 760, 560);
+  SetPosition(poMainFormCenter);
   SetKeyPreview(true);
   oldBackBMPplane = std::make_unique<TBitmap>();
   CreateControls();
@@ -501,6 +502,9 @@ void TMeasureBackBMPForm::RestoreKeyHook() {
 }
 
 void TMeasureBackBMPForm::FormShow(TObject*) {
+  // Centred on the main window the first time it shows; afterwards it opens
+  // where the user left it.
+  SetPosition(poDesigned);
   InstallKeyHook();
   if (!ShowRun) {
     ShowRun = true;
