@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -42,8 +43,15 @@ TLabel* NewMarkerLabel(TComponent* owner, TWinControl* parent, int left, int top
   return label;
 }
 
-TDigitEdit* NewIntEdit(TComponent* owner, TWinControl* parent, int top, const QString& caption) {
-  NewMarkerLabel(owner, parent, 8, top + 3, caption)->SetWidth(100);
+// A whole-number edit and its caption on one row; PlaceAfterCaptions sets the
+// edits of a group in a column.
+struct TCaptionedEdit {
+  TLabel* Caption;
+  TDigitEdit* Edit;
+};
+
+TCaptionedEdit NewIntEdit(TComponent* owner, TWinControl* parent, int top, const QString& caption) {
+  TLabel* label = NewMarkerLabel(owner, parent, 8, top + 3, caption);
   auto* edit = new TDigitEdit(owner);
   edit->SetParent(parent);
   edit->SetBounds(112, top, 100, 22);
@@ -51,7 +59,18 @@ TDigitEdit* NewIntEdit(TComponent* owner, TWinControl* parent, int top, const QS
   edit->SetAvailableSign(true);
   edit->SetStep(1);
   edit->SetHint(caption);
-  return edit;
+  return {label, edit};
+}
+
+// The edits stand in one column after the widest caption, whatever the
+// language makes of the captions, and keep to the group's width.
+void PlaceAfterCaptions(const std::vector<TCaptionedEdit>& rows, const TWinControl& group) {
+  constexpr int kGap = 6, kEditWidth = 100;
+  int captions = 0;
+  for (const TCaptionedEdit& row : rows) captions = std::max(captions, row.Caption->Width());
+  const int left = std::max(112, 8 + captions + kGap);
+  const int width = std::min(kEditWidth, group.ClientWidth() - left - kGap);
+  for (const TCaptionedEdit& row : rows) row.Edit->SetBounds(left, row.Edit->Top(), width, row.Edit->Height());
 }
 
 // The distance line of a marker at init: blank for no topo device and for GPS,
@@ -81,12 +100,15 @@ void TMarkerPanelBase::BuildPosition(bool withSample, int top) {
   PositionGroupBox = new TGroupBox(this);
   PositionGroupBox->SetParent(this);
   PositionGroupBox->SetBounds(4, top + 28, 240, 100);
-  TraceNumberDigitEdit = NewIntEdit(this, PositionGroupBox, 18, LoadResString(SMarkerTraceNumber));
+  std::vector<TCaptionedEdit> edits{NewIntEdit(this, PositionGroupBox, 18, LoadResString(SMarkerTraceNumber))};
+  TraceNumberDigitEdit = edits.back().Edit;
   int row = 44;
   if (withSample) {
-    NumSampleMarkDigitEdit = NewIntEdit(this, PositionGroupBox, row, LoadResString(SMarkerSamplesNumber));
+    edits.push_back(NewIntEdit(this, PositionGroupBox, row, LoadResString(SMarkerSamplesNumber)));
+    NumSampleMarkDigitEdit = edits.back().Edit;
     row += 26;
   }
+  PlaceAfterCaptions(edits, *PositionGroupBox);
   DistanceLabel = NewMarkerLabel(this, PositionGroupBox, 8, row);
   row += 20;
   if (withSample) {

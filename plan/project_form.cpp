@@ -219,11 +219,12 @@ void TProjectForm::CreateControls() {
   // window, and the splitters beside it move the tree's and the strips' edges.
   MainPanel = NewPanel(this, this, QStringLiteral("MainPanel"), alClient, 0);
   ChartPanel = NewPanel(this, MainPanel, QStringLiteral("ChartPanel"), alClient, 0);
-  ToolPanel = NewPanel(this, ChartPanel, QStringLiteral("ToolPanel"), alTop, 30);
+  ToolPanel = NewPanel(this, ChartPanel, QStringLiteral("ToolPanel"), alTop, kToolPanelHeight);
   auto* toolBar = new TToolBar(this);
   toolBar->SetName(QStringLiteral("ChartToolBar"));
   toolBar->SetParent(ToolPanel);
   toolBar->SetAlign(alClient);
+  ChartToolBar = toolBar;
   // The buttons show pictures; what they do is their hint.
   const auto button = [&](const QString& name, const QString& hint, TToolButtonStyle style, TButtonPicture picture) {
     auto* b = new TToolButton(this);
@@ -261,6 +262,7 @@ void TProjectForm::CreateControls() {
   OpenInTalvornToolButton->SetAction(OpenInTalvornAction);
   ExportToEMFButton = actionButton(QStringLiteral("ExportToEMFButton"), ExportToEMFaction, pbExportMetafile);
   CreateEMFExport();
+  toolBar->OnResize = [this](TObject*) { FitToolPanel(); };
 
   cbMarkColor = new TComboBox(this);
   cbMarkColor->SetName(QStringLiteral("cbMarkColor"));
@@ -373,6 +375,21 @@ void TProjectForm::FitStripsWidth() {
   const int room = MainPanel->ClientWidth() - Splitter2->Width() - kLeastPlanWidth;
   const int width = std::max(std::min(stripsWidth_, room), Splitter2->MinSize());
   if (StripPanel->Width() != width) StripPanel->SetWidth(width);
+}
+
+void TProjectForm::FitToolPanel() {
+  // A plan narrower than its buttons gets them in rows (more rows while the
+  // marker boxes beside them show): the panel grows to show every row and
+  // gives the room back when the plan widens. The rows change only with the
+  // bar's width.
+  if (ChartToolBar->Width() == fittedToolBarWidth_) return;
+  fittedToolBarWidth_ = ChartToolBar->Width();
+  int bottom = 0;
+  for (int i = 0; i < ChartToolBar->ControlCount(); ++i)
+    if (const TControl* button = ChartToolBar->Controls(i); button->Visible())
+      bottom = std::max(bottom, button->Top() + button->Height());
+  const int height = std::max(kToolPanelHeight, bottom + kToolPanelHeight - ChartToolBar->ButtonHeight());
+  if (ToolPanel->Height() != height) ToolPanel->SetHeight(height);
 }
 
 void TProjectForm::CreateMenus() {

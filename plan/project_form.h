@@ -61,6 +61,7 @@ class TSaveDialog;
 class TScrollBox;
 class TSplitter;
 class TStatusBar;
+class TToolBar;
 class TToolButton;
 class TTreeNode;
 class TTreeView;
@@ -355,6 +356,7 @@ public:
   TPanel* MainPanel = nullptr;
   TPanel* ChartPanel = nullptr;
   TPanel* ToolPanel = nullptr;
+  TToolBar* ChartToolBar = nullptr;
   TChart* Chart = nullptr;
   TFastLineSeries* FastLineSeries = nullptr;
   TSplitter* Splitter2 = nullptr;
@@ -367,6 +369,8 @@ public:
   // at least kLeastPlanWidth of it (FitStripsWidth).
   static constexpr int kStripPanelWidth = 400;
   static constexpr int kLeastPlanWidth = 200;
+  // The plan's tool panel with one row of buttons.
+  static constexpr int kToolPanelHeight = 30;
   TChart* FTopChart = nullptr;
   TChart* FTopChartTraces = nullptr;
   TPanel* LeftRulerPanel = nullptr;
@@ -575,8 +579,11 @@ private:
   void CreateActions();
   void CreateControls();
   void FitStripsWidth();
+  void FitToolPanel();
   // The strips' width as the user last set it with the splitter beside them.
   int stripsWidth_ = 0;
+  // The tool bar's width the tool panel was last fitted to (FitToolPanel).
+  int fittedToolBarWidth_ = -1;
   void CreateMenus();
   void SetPlanAxes(const TPlanRange& range);
   // Repaints the chart without and then with the background picture.

@@ -136,6 +136,11 @@ TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPa
   sbClear = PanelSpeedButton(this, GroupBMP, 72, 20, pbClearPicture, QStringLiteral("Clear back plane"));
   sbClear->OnClick = [this](TObject* Sender) { sbClearClick(Sender); };
   FileNameLabel = LabelAt(this, GroupBMP, 8, 50, QString());
+  // The picture's copy is named by its whole path: a long one shows both
+  // ends, the whole as the tool tip.
+  FileNameLabel->SetAutoSize(false);
+  FileNameLabel->SetBounds(8, 50, GroupBMP->ClientWidth() - 16, FileNameLabel->Height());
+  FileNameLabel->SetEllipsisPosition(epPathEllipsis);
 
   GroupBox1 = Place<TGroupBox>(this, this, 4, 150, 252, 84);
   GroupBox1->SetCaption(QStringLiteral("Coordinates of Reference Point "));

@@ -569,9 +569,12 @@ void TProjectForm::PrjTreeViewCollapsing(TObject*, TTreeNode* Node, bool& AllowC
 
 void TProjectForm::PrjTreeViewMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
   // The toolkit reports the press before the tree moves its selection; the
-  // selection moves first here, so that the press acts on the node pressed.
-  if (TTreeNode* pressed = PrjTreeView->GetNodeAt(X, Y); pressed && pressed->Enabled() && !pressed->Selected())
+  // selection moves first here, so that the press acts on the node pressed,
+  // also after a key the tree handled itself (Home, End, a letter) moved it.
+  if (TTreeNode* pressed = PrjTreeView->GetNodeAt(X, Y); pressed && pressed->Enabled() && !pressed->Selected()) {
+    flArrowsClick = false;
     PrjTreeView->SetSelected(pressed);
+  }
   flArrowsClick = true;
   TTreeNode* node = PrjTreeView->Selected();
   const TPrjNodeData* d = NodeData(node);

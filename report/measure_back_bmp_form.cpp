@@ -77,6 +77,7 @@ bool LeavesCorners(long double a) {
 TMeasureBackBMPForm::TMeasureBackBMPForm(TComponent* AOwner) : TForm(AOwner) {
   SetName(QStringLiteral("MeasureBackBMPForm"));
   SetBounds(0, 0, 760, 560);
+  SetPosition(poMainFormCenter);
   SetKeyPreview(true);
   oldBackBMPplane = std::make_unique<TBitmap>();
   CreateControls();
@@ -493,6 +494,9 @@ void TMeasureBackBMPForm::RestoreKeyHook() {
 }
 
 void TMeasureBackBMPForm::FormShow(TObject*) {
+  // Centred on the main window the first time it shows; afterwards it opens
+  // where the user left it.
+  SetPosition(poDesigned);
   InstallKeyHook();
   if (!ShowRun) {
     ShowRun = true;

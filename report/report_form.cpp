@@ -79,6 +79,7 @@ void ShowReportButtonPicture(TToolButton& button, const std::variant<TButtonPict
 
 TReportForm::TReportForm(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(0, 0, 1000, 700);
+  SetPosition(poMainFormCenter);
   CreateControls();
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
@@ -387,6 +388,9 @@ QString TReportForm::SaveExtension() const { return SaveDialog->DefaultExt(); }
 // ---- showing and closing ----------------------------------------------------------------
 
 void TReportForm::FormShow(TObject*) {
+  // Centred on the main window the first time it shows; afterwards it opens
+  // where the user left it.
+  SetPosition(poDesigned);
   SetOwnerMenuCaption(QStringLiteral("&Restore"));
   // Shown again while it shows, the editor keeps the handler it saved first.
   if (!hookInstalled_ && Application) {

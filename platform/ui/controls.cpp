@@ -433,12 +433,28 @@ bool AlignsBefore(const TControl& c1, const TControl& c2, TAlign align) {
 TRect TWinControl::AlignArea() const { return Rect(0, ReservedTop(), ClientWidth(), ClientHeight()); }
 
 void TWinControl::AlignControls(TControl* moved) {
-  if (aligning_) return;
+  if (aligning_) {
+    // The control itself was resized while it placed its children (a child
+    // made it grow): they are placed again for the new size once this round
+    // is over, as they would be had the change come later.
+    realignPending_ = true;
+    return;
+  }
   aligning_ = true;
   struct TDone {
     bool& flag;
     ~TDone() { flag = false; }
   } done{aligning_};
+  // A bounded number of rounds: children that keep resizing their parent
+  // cannot hold the user-interface thread.
+  for (int round = 0; round < 3; ++round) {
+    realignPending_ = false;
+    PlaceAlignedControls(round == 0 ? moved : nullptr);
+    if (!realignPending_) break;
+  }
+}
+
+void TWinControl::PlaceAlignedControls(TControl* moved) {
   TRect rect = AlignArea();
   for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> list;

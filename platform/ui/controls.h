@@ -227,7 +227,9 @@ public:
   // left, right, and last the client-aligned ones, each kind in order of its
   // position (top-aligned by Top, bottom-aligned by bottom edge, from the outside
   // in). moved, when given, is the control whose change started it: it goes
-  // before those of its kind that sit at the same place or further in.
+  // before those of its kind that sit at the same place or further in. A
+  // resize of this control while it places them (a child's change made it
+  // grow) places them again afterwards.
   void AlignControls(TControl* moved = nullptr);
 
   // The window's own resources beyond its handle (a rendering context, say)
@@ -263,9 +265,12 @@ protected:
 private:
   friend class TControl;
   void TellDestroyingListeners();
+  // One round of AlignControls.
+  void PlaceAlignedControls(TControl* moved);
   HWND handle_ = nullptr;
   bool destroyingNotified_ = false;
   bool windowCreated_ = false;
   bool aligning_ = false;
+  bool realignPending_ = false;
   std::vector<TControl*> controls_;
 };

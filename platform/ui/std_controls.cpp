@@ -1,6 +1,7 @@
 #include "platform/ui/std_controls.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -14,22 +15,42 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {
 
 QLabel* TLabel::Label() const { return static_cast<QLabel*>(Widget()); }
 
-QString TLabel::Text() const { return Label()->text(); }
+QString TLabel::Text() const { return TControl::Text(); }
 
 void TLabel::SetText(const QString& value) {
   TControl::SetText(value);
-  Label()->setText(value);
+  ShowText();
   AdjustSize();
 }
 
 void TLabel::SetAutoSize(bool value) {
   autoSize_ = value;
   AdjustSize();
+  ShowText();
+}
+
+void TLabel::SetEllipsisPosition(TEllipsisPosition value) {
+  ellipsis_ = value;
+  ShowText();
+}
+
+void TLabel::ShowText() {
+  const QString& text = TControl::Text();
+  if (ellipsis_ == epNone || autoSize_ || WordWrap()) {
+    if (Label()->text() != text) Label()->setText(text);
+    return;
+  }
+  const QFontMetrics metrics(Label()->font());
+  const int room = Label()->contentsRect().width();
+  const QString shown = metrics.horizontalAdvance(text) > room ? metrics.elidedText(text, Qt::ElideMiddle, room) : text;
+  if (Label()->text() != shown) Label()->setText(shown);
+  Label()->setToolTip(shown != text && Hint().isEmpty() ? text : Hint());
 }
 
 TLabel* TLabel::CreateClone(TComponent* AOwner) const {
   auto* clone = new TLabel(AOwner);
   clone->autoSize_ = autoSize_;
+  clone->ellipsis_ = ellipsis_;
   clone->SetWordWrap(WordWrap());
   clone->AssignControl(*this);
   return clone;
@@ -45,6 +66,7 @@ void TLabel::SetWordWrap(bool value) {
 void TLabel::SetBounds(int left, int top, int width, int height) {
   if (autoSize_ && WordWrap() && !Text().isEmpty()) height = std::max(1, Label()->heightForWidth(width));
   TControl::SetBounds(left, top, width, height);
+  if (ellipsis_ != epNone) ShowText();
 }
 
 void TLabel::AdjustSize() {

@@ -3,7 +3,10 @@
 // TGroupBox (a frame with a title that holds controls, over a QGroupBox).
 //
 // A label sizes itself to its text while AutoSize is on (the default); a
-// wrapping one only its height. A check
+// wrapping one only its height. A label of a fixed width whose
+// EllipsisPosition is epPathEllipsis shows a text too long for it with its
+// middle left out ("/surveys/…/north_backplane.jpg"), both ends kept, and the
+// whole text as its tool tip; its Caption stays the whole text. A check
 // box runs OnClick whenever its state changes: a click, the space key, or the
 // program setting Checked to the other state; setting the state it already has
 // runs nothing.
@@ -14,8 +17,12 @@
 
 #include <QMetaObject>
 
+#include <cstdint>
+
 class QCheckBox;
 class QLabel;
+
+enum TEllipsisPosition : uint8_t { epNone, epPathEllipsis };
 
 class TLabel : public TControl {
 public:
@@ -30,13 +37,18 @@ public:
   // height its lines need.
   bool WordWrap() const;
   void SetWordWrap(bool value);
+  TEllipsisPosition EllipsisPosition() const { return ellipsis_; }
+  void SetEllipsisPosition(TEllipsisPosition value);
   void SetBounds(int left, int top, int width, int height) override;
   TLabel* CreateClone(TComponent* AOwner) const override;
 
 private:
   QLabel* Label() const;
   void AdjustSize();
+  // The text as the label's width lets it show.
+  void ShowText();
   bool autoSize_ = true;
+  TEllipsisPosition ellipsis_ = epNone;
 };
 
 class QGroupBox;

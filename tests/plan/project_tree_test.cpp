@@ -681,6 +681,32 @@ TEST_F(ProjectTree, TreeNodesOpenTheirPanelsClickAfterClick) {
   EXPECT_FALSE(form->ShownMarkerPanel(shown));  // the fake tells no marker
 }
 
+TEST_F(ProjectTree, AClickAfterTheTreesOwnKeysMovedTheSelectionOpensThePanelOfTheNodeClicked) {
+  AddFiles(Site(), 2);
+  form->CreatePrjTreeView(Site()->Profile(1));
+  // Keys the tree handles itself move the selection and open that node's
+  // panel; the next click opens the clicked node's panel as every click does.
+  const struct {
+    const char* name;
+    WORD key;
+    TPanelKind kind;
+  } keys[] = {{"Home", VK_HOME, TPanelKind::Project}, {"End", VK_END, TPanelKind::Profile}};
+  for (const auto& [name, key, kind] : keys) {
+    SCOPED_TRACE(name);
+    UserClick(SiteNode(0));
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine);
+    form->PrjTreeView->SetFocus();
+    SendKey(*form->PrjTreeView, key);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->Kind(), kind);
+    UserClick(SiteNode(0));
+    EXPECT_EQ(form->PrjTreeView->Selected(), SiteNode(0));
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine) << "the click after the key did not open the site's panel";
+  }
+}
+
 // ---- clicks, actions and the folder of a node --------------------------------------------------------------
 
 TEST_F(ProjectTree, AnArrowClickSelectsItsProfileAndABaseLineClickItsSite) {

@@ -1,6 +1,7 @@
 // Aligned controls: the order of the sides, the order within a side, the
-// re-alignment trick that stacks controls in a chosen order, and nested
-// alignment following a parent's new size.
+// re-alignment trick that stacks controls in a chosen order, nested
+// alignment following a parent's new size, and a parent grown by its child
+// while it places it.
 
 #include "platform/ui/forms.h"
 #include "platform/ui/panels.h"
@@ -106,6 +107,26 @@ TEST_F(UiAlign, ControlsOfASideStackByPositionAndTheMovedOneGoesFirstAmongEquals
   a->SetHeight(0);
   EXPECT_EQ(b->Top(), 5);
   EXPECT_EQ(a->Top(), 5);
+}
+
+TEST_F(UiAlign, AParentThatAChildGrowsWhileItIsPlacedGivesTheChildAndItsNeighboursTheNewRoom) {
+  // A strip at the top whose bar, as a tool bar does with its rows, needs
+  // twice the height when it is narrower than 200; under it the rest.
+  TPanel* strip = Add(alTop, 10, 30);
+  TPanel* rest = Add(alClient, 10, 10);
+  auto* bar = new TPanel(form);
+  bar->SetParent(strip);
+  bar->SetAlign(alClient);
+  bar->OnResize = [strip, bar](TObject*) { strip->SetHeight(bar->Width() < 200 ? 60 : 30); };
+  // Shown, as on the screen: a new size reaches the controls while they are
+  // placed.
+  form->Show();
+  host->SetBounds(0, 0, 150, 200);
+  EXPECT_EQ((std::vector<int>{strip->Height(), bar->Height(), rest->Top(), rest->Height()}),
+            (std::vector<int>{60, 60, 60, 140}));
+  host->SetBounds(0, 0, 300, 200);
+  EXPECT_EQ((std::vector<int>{strip->Height(), bar->Height(), rest->Top(), rest->Height()}),
+            (std::vector<int>{30, 30, 30, 170}));
 }
 
 }  // namespace

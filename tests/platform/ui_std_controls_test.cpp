@@ -1,6 +1,7 @@
-// Label, check box, buttons and track bar: texts, the check box's click on every
-// state change, a button's modal result and click order, and the track bar's
-// change notification with its limits and keys.
+// Label, check box, buttons and track bar: texts (a path label's elided
+// middle), the check box's click on every state change, a button's modal
+// result and click order, and the track bar's change notification with its
+// limits and keys.
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
@@ -14,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -70,6 +73,29 @@ TEST_F(UiStdControls, LabelSizesItselfToItsText) {
   label->SetWidth(30);
   label->SetCaption("A much longer text than before");
   EXPECT_EQ(label->Width(), 30);
+}
+
+TEST_F(UiStdControls, APathLabelLeavesOutTheMiddleOfATextTooLongAndShowsItWholeAsItsToolTip) {
+  TLabel* label = Place<TLabel>(8, 8, 10, 10);
+  label->SetAutoSize(false);
+  label->SetBounds(8, 8, 160, 16);
+  label->SetEllipsisPosition(epPathEllipsis);
+  const QString path = QStringLiteral("/home/surveyor/surveys/bridge_2026/bridge_survey_backplane.jpg");
+  label->SetCaption(path);
+  auto* shown = qobject_cast<QLabel*>(label->Widget());
+  ASSERT_NE(shown, nullptr);
+  const QFontMetrics metrics(shown->font());
+  EXPECT_EQ(label->Caption(), path);
+  EXPECT_LE(metrics.horizontalAdvance(shown->text()), 160) << shown->text().toStdString();
+  EXPECT_TRUE(shown->text().startsWith(QStringLiteral("/home/"))) << shown->text().toStdString();
+  EXPECT_TRUE(shown->text().endsWith(QStringLiteral(".jpg"))) << shown->text().toStdString();
+  EXPECT_TRUE(shown->text().contains(QChar(0x2026))) << shown->text().toStdString();
+  EXPECT_EQ(shown->toolTip(), path);
+  // Wide enough, it shows the whole text; a hint of its own stays its tool tip.
+  label->SetHint(QStringLiteral("The background's copy"));
+  label->SetWidth(metrics.horizontalAdvance(path) + 10);
+  EXPECT_EQ(shown->text(), path);
+  EXPECT_EQ(shown->toolTip(), QStringLiteral("The background's copy"));
 }
 
 TEST_F(UiStdControls, CheckBoxClicksOnEveryStateChange) {

@@ -32,6 +32,8 @@
 
 namespace plan_window_screen_test {
 
+using programs_test_support::ScreenName;
+using programs_test_support::TScreenSize;
 using project_tree_pictures::AnyPixel;
 using project_tree_pictures::kLeftNeighbour;
 using project_tree_pictures::kPlainProfile;
@@ -46,15 +48,6 @@ const QString kPlanningWindow = QStringLiteral("Qel Ground Penetrating Radar :: 
 const QString kOpenDialog = QStringLiteral("Open DEZO Vivira Project");
 // A site's base line on the plan, 0xRRGGBB.
 constexpr uint32_t kBaseLine = 0x0000FF;
-
-struct TScreenSize {
-  int Width;
-  int Height;
-};
-
-std::string ScreenName(const testing::TestParamInfo<TScreenSize>& info) {
-  return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height);
-}
 
 // A window's place on the screen, as xdotool reads it.
 struct TGeometry {

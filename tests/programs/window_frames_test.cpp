@@ -4,7 +4,7 @@
 // corner, opens with its frame there, its title bar on the screen, and comes
 // back to the same place after it was closed.
 
-#include "tests/programs/xvfb_program_fixture.h"
+#include "tests/programs/framed_program_fixture.h"
 #include "tests/support/radarsim/sim_links.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <chrono>
 #include <optional>
@@ -22,55 +20,10 @@ namespace window_frames_test {
 
 using virtual_display::WaitFor;
 
-struct TFramePlace {
-  int X = 0, Y = 0;
-};
-
-class WindowFrames : public programs_test_support::TXvfbProgramTest {
+class WindowFrames : public programs_test_support::TFramedProgramTest {
 protected:
-  void SetUp() override {
-#ifndef FRAME_WM_EXE
-    GTEST_SKIP() << "frame_wm was not built (Xlib's development files are missing)";
-#else
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(false));
-    if (IsSkipped()) return;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    manager.setProcessEnvironment(env);
-    manager.start(QStringLiteral(FRAME_WM_EXE), {});
-    ASSERT_TRUE(manager.waitForStarted(10000));
-    ASSERT_TRUE(WaitFor([this] { return Said().contains("ready\n"); }, std::chrono::seconds(10)))
-        << "the window manager did not start";
-#endif
-  }
-  void TearDown() override {
-    // The program goes first, then its window manager, then the display.
-    if (program.state() == QProcess::Running) {
-      program.kill();
-      program.waitForFinished(5000);
-    }
-    if (manager.state() == QProcess::Running) {
-      manager.kill();
-      manager.waitForFinished(5000);
-    }
-    TXvfbProgramTest::TearDown();
-  }
+  void SetUp() override { StartFramedDisplay(false); }
 
-  // Everything the window manager said so far.
-  const QByteArray& Said() {
-    manager.waitForReadyRead(50);
-    said += manager.readAllStandardOutput();
-    return said;
-  }
-  // Where the window manager put the frame of the window with this id last.
-  std::optional<TFramePlace> FrameOf(const QString& id) {
-    std::optional<TFramePlace> place;
-    for (const QByteArray& line : Said().split('\n')) {
-      const QList<QByteArray> f = line.split(' ');
-      if (f.size() == 4 && f[0] == "frame" && f[1] == id.toLatin1()) place = TFramePlace{f[2].toInt(), f[3].toInt()};
-    }
-    return place;
-  }
   // Shift+F3 (GPR Settings) into the main window until the settings window
   // shows; its id, empty when it never did.
   QString OpenSettings(const QString& caption) {
@@ -83,9 +36,6 @@ protected:
         std::chrono::seconds(60));
     return id;
   }
-
-  QProcess manager;
-  QByteArray said;
 };
 
 TEST_F(WindowFrames, GprSettingsOpensWithItsFrameWhereItWasKeptAndItsTitleBarOnTheScreen) {
@@ -118,7 +68,7 @@ TEST_F(WindowFrames, GprSettingsOpensWithItsFrameWhereItWasKeptAndItsTitleBarOnT
     SCOPED_TRACE(opening);
     const QString id = OpenSettings(caption);
     ASSERT_FALSE(id.isEmpty()) << "GPR Settings did not open";
-    std::optional<TFramePlace> place;
+    std::optional<programs_test_support::TWindowFrame> place;
     ASSERT_TRUE(WaitFor([&] { return (place = FrameOf(id)).has_value(); }, std::chrono::seconds(10)));
     EXPECT_EQ(place->X, 0);
     EXPECT_EQ(place->Y, 0) << "the frame's top, title bar and all, at the screen's top";

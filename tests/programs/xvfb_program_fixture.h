@@ -17,8 +17,20 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace programs_test_support {
+
+// A screen's size, the parameter of the tests that run a program on screens
+// of several sizes; ScreenName names a test after it ("1280x800").
+struct TScreenSize {
+  int Width;
+  int Height;
+};
+
+inline std::string ScreenName(const testing::TestParamInfo<TScreenSize>& info) {
+  return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height);
+}
 
 class TXvfbProgramTest : public testing::Test {
 protected:

@@ -1,9 +1,13 @@
 // The planning program's windows as the user meets them, started as main
 // starts the program: every command button shows a picture and has a hint
 // (none shows a squeezed caption), and every label, button, box and edit shows
-// its whole text inside its parent. Walked: the main window with a project
-// window, its project and site panels, the report editor with a shape's
-// panel, Background Properties, and the dialogs the start-up makes.
+// its whole text inside its parent. Walked on main windows of the screens'
+// sizes: the main window with a project window as it opens and grown to the
+// main window, each with every panel its tree opens (project, site, profile,
+// object and surface marker, polyline, depth slices); the report editor with a
+// shape's panel; Background Properties; About; and the dialogs the start-up
+// makes. The windows are shown before they are sized, so that their controls
+// are placed as a window manager's sizes place them.
 
 #include "plan/gps_coordinates_dialogs.h"
 #include "plan/project_form.h"
@@ -21,9 +25,13 @@
 #include "project/program_startup.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "plan/project_tree.h"
+#include "plan/property_panel.h"
+#include "platform/ui/tree_view.h"
 #include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
+#include "shell/splash_form.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/report/report_form_view.h"
@@ -62,12 +70,32 @@ protected:
       if (f) f->Free();
     TDialogScript::Reset();
   }
-  // The faults of both kinds under root, as `what` shows it.
-  void ExpectShownWhole(TControl& root, const std::string& what) {
+  // The faults of both kinds under shown, as `what` shows it. An edit that
+  // holds a profile's file path is the user's text, which scrolls.
+  void ExpectShownWhole(TControl& shown, const std::string& what) {
     SCOPED_TRACE(what);
     Application->ProcessMessages();
-    EXPECT_EQ(Joined(ButtonFaults(root)), "") << what;
-    EXPECT_EQ(Joined(LayoutFaults(root)), "") << what;
+    EXPECT_EQ(Joined(ButtonFaults(shown)), "") << what;
+    std::vector<std::string> faults;
+    for (const std::string& fault : LayoutFaults(shown))
+      if (fault.find(".TEdit\"") == std::string::npos || fault.find(root.path().toStdString()) == std::string::npos)
+        faults.push_back(fault);
+    EXPECT_EQ(Joined(faults), "") << what;
+  }
+
+  // A user's click on the text of the tree's first node of this kind (its
+  // parents unfolded first, as the user does).
+  static void ClickNode(TProjectForm& window, int32_t kind) {
+    TTreeNodes& nodes = *window.PrjTreeView->Items();
+    TTreeNode* node = nullptr;
+    for (int i = 0; i < nodes.Count() && !node; ++i)
+      if (const TPrjNodeData* d = window.NodeData(nodes.Item(i)); d && d->Kind == kind) node = nodes.Item(i);
+    ASSERT_NE(node, nullptr);
+    for (TTreeNode* parent = node->Parent(); parent; parent = parent->Parent()) parent->SetExpanded(true);
+    const TRect r = node->DisplayRect();
+    ASSERT_GT(r.Height(), 0);
+    SendTreeMouse(*window.PrjTreeView, maPress, mbLeft, node->ImageRect().Right + 10, (r.Top + r.Bottom) / 2);
+    SendTreeMouse(*window.PrjTreeView, maRelease, mbLeft, node->ImageRect().Right + 10, (r.Top + r.Bottom) / 2);
   }
 
   // The program started, its windows opened on a main window of width x
@@ -87,21 +115,55 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   main.CreateActionExecute(nullptr);
   auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
   ASSERT_NE(window, nullptr);
-  window->SetBounds(0, 0, width - 80, height - 120);
   TSite* site = window->VandrelProject->GetSite(0);
-  QStringList files;
-  for (const char* name : {"north_line_1.dezo", "north_line_2.dezo"})
-    files << profile_fields::WriteProfileFile(QDir(root.path()), QString::fromLatin1(name),
-                                              profile_fields::PlacedProfileFields(64));
+  // The first profile with a marker of each kind, so that their panels open.
+  record_fixtures::TRecordFields marked = profile_fields::PlacedProfileFields(64);
+  marked.objects = {{300, 20, QStringLiteral("void"), 0x0000FF, 0, 0}};
+  marked.surface = {{200, QStringLiteral("kerb"), 0}};
+  marked.polylines = {{0x123456, 3, QStringLiteral("layer"), {{10, 5}, {20, 9}}}};
+  const QStringList files{
+      profile_fields::WriteProfileFile(QDir(root.path()), QStringLiteral("north_line_1.dezo"), marked),
+      profile_fields::WriteProfileFile(QDir(root.path()), QStringLiteral("north_line_2.dezo"),
+                                       profile_fields::PlacedProfileFields(64))};
   site->AddProfiles(files, window, window->PB, false);
+  window->VandrelProject->AddScan(QDir(root.path()).filePath(QStringLiteral("slice.png")));
+  // A background copied beside a project in a deep folder: its name is
+  // longer than the project panel.
+  window->VandrelProject->BackBMPplaneFileName =
+      QStringLiteral("/home/surveyor/surveys/2026/bridge over the river/north approach_backplane.jpg");
   window->LinkRepaintAfterAddArrows();
   window->ChangeSelected(0, 0);
-  ExpectShownWhole(main, "main window with a profile selected");
+  window->CreatePrjTreeView(nullptr);
 
-  window->ShowProjectFrame();
-  ExpectShownWhole(*window, "project panel");
-  window->ShowBaseLineFrame(0, nullptr);
-  ExpectShownWhole(*window, "site panel");
+  struct TPanelCase {
+    const char* what;
+    int32_t node;  // the kind of the tree node that opens it
+    TPanelKind kind;
+  };
+  const TPanelCase panels[] = {
+      {"project panel", nkProject, TPanelKind::Project},
+      {"site panel", nkSite, TPanelKind::BaseLine},
+      {"profile panel", nkProfile, TPanelKind::Profile},
+      {"object marker panel", nkObjMarker, TPanelKind::ObjMarker},
+      {"surface marker panel", nkSurfMarker, TPanelKind::SurfMarker},
+      {"polyline panel", nkPolyLine, TPanelKind::PolyLineMarker},
+      {"depth slices panel", nkScans, TPanelKind::Scans},
+  };
+  struct TWindowSize {
+    const char* what;
+    bool grown;
+  };
+  for (const TWindowSize& size : {TWindowSize{"as it opens", false}, TWindowSize{"grown", true}}) {
+    if (size.grown) window->SetBounds(0, 0, width - 80, height - 120);
+    Application->ProcessMessages();
+    ExpectShownWhole(main, std::string("main window with a profile selected, project window ") + size.what);
+    for (const TPanelCase& panel : panels) {
+      ASSERT_NO_FATAL_FAILURE(ClickNode(*window, panel.node)) << panel.what;
+      ASSERT_NE(window->CurPanel(), nullptr) << panel.what;
+      EXPECT_EQ(window->CurPanel()->Kind(), panel.kind) << panel.what;
+      ExpectShownWhole(*window, std::string(panel.what) + ", project window " + size.what);
+    }
+  }
 
   window->NewReportActionExecute(nullptr);
   TReportForm& report = *ReportForm;
@@ -130,6 +192,11 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
     dialog.SetModalResult(mrCancel);
   });
   MeasureBackBMPForm->Execute(request);
+
+  auto* about = new TSplashForm(Application);
+  about->Show();
+  ExpectShownWhole(*about, "About");
+  about->Free();
 
   for (TForm* dialog : {static_cast<TForm*>(NewProjectPropertyForm), static_cast<TForm*>(PropertyGPSForm()),
                         static_cast<TForm*>(GPS2CoordForm()), static_cast<TForm*>(PropertyExportDXFForm()),

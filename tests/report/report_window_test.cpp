@@ -7,6 +7,7 @@
 // list entry; a language switch frees and remakes the editor and re-texts the
 // report windows.
 
+#include "plan/background_properties.h"
 #include "plan/project_form.h"
 #include "platform/ipc/copy_data.h"
 #include "platform/rtl/ini_files.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/image.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/modal_results.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "project/language_dependents.h"
@@ -456,6 +458,53 @@ TEST_F(ReportWithProjectWindow, AFreedEditorIsNoLongerReached) {
   EXPECT_FALSE(ReportWindow().LoadReport(QStringLiteral("anything.mpreport")));
   LanguageDependents().FreeCreate();
   LanguageDependents().StartCreate();
+}
+
+TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnTheMainWindowThenWhereTheyWereLeft) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ViviraMainForm;
+  main.SetBounds(200, 100, 1200, 800);
+  const auto middle = [](const TForm& f) {
+    return std::vector<int>{f.Left() + f.Width() / 2, f.Top() + f.Height() / 2};
+  };
+  const std::vector<int> mainMiddle{200 + 1200 / 2, 100 + 800 / 2};
+
+  // The editor: centred the first time; moved by the user, closed, and
+  // opened again (the main window moved meanwhile), where it was left.
+  window->NewReportActionExecute(nullptr);
+  TReportForm& report = *ReportForm;
+  ASSERT_TRUE(report.Visible());
+  const std::vector<int> shown = middle(report);
+  EXPECT_NEAR(shown[0], mainMiddle[0], 1);
+  EXPECT_NEAR(shown[1], mainMiddle[1], 1);
+  report.SetBounds(30, 40, report.Width(), report.Height());
+  report.Close();
+  main.SetBounds(300, 150, 1200, 800);
+  window->NewReportActionExecute(nullptr);
+  EXPECT_EQ((std::vector<int>{report.Left(), report.Top()}), (std::vector<int>{30, 40}));
+  report.Close();
+
+  // Background Properties, the same way.
+  MakeMeasureBackBMPForm();
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(300, 200);
+  TBackgroundRequest request;
+  request.Picture = &picture;
+  std::vector<std::vector<int>> places;
+  for (int opening = 0; opening < 2; ++opening) {
+    TDialogScript::QueueModal([&](TForm& dialog) {
+      places.push_back(opening == 0 ? middle(dialog) : std::vector<int>{dialog.Left(), dialog.Top()});
+      if (opening == 0) dialog.SetBounds(20, 30, dialog.Width(), dialog.Height());
+      dialog.SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(MeasureBackBMPForm->Execute(request), nullptr);
+  }
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_NEAR(places[0][0], 300 + 1200 / 2, 1);
+  EXPECT_NEAR(places[0][1], 150 + 800 / 2, 1);
+  EXPECT_EQ(places[1], (std::vector<int>{20, 30}));
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 // gravity the frame's corner at the position the client asked for, with Static
 // gravity the client stays where it asked and the frame around it (its title
 // bar above that). It prints "ready" on standard output once it manages the
-// screen, then "frame <client window> <x> <y>" (decimal) each time it places a
-// frame, and runs until the X server goes.
+// screen, then "frame <client window> <x> <y> <width> <height>" (decimal: the
+// frame's corner on the screen and its outer size) each time it places a frame,
+// and runs until the X server goes.
 //
 // Usage: frame_wm (the display from DISPLAY)
 
@@ -73,7 +74,8 @@ private:
   void TellPosition(Window client, const TFramed& framed) {
     XWindowAttributes frame{}, inside{};
     if (!XGetWindowAttributes(d_, framed.frame, &frame) || !XGetWindowAttributes(d_, client, &inside)) return;
-    std::printf("frame %lu %d %d\n", static_cast<unsigned long>(client), frame.x, frame.y);
+    std::printf("frame %lu %d %d %d %d\n", static_cast<unsigned long>(client), frame.x, frame.y, frame.width,
+                frame.height);
     std::fflush(stdout);
     XEvent notice{};
     notice.xconfigure.type = ConfigureNotify;
