@@ -20,7 +20,7 @@
 // lost files' dialog).
 //
 // Every screen taken is written as a PNG to a folder named in the output
-// (GPR_SCREENSHOT_DIR, or a new temporary folder that is kept).
+// (GPR_SCREENSHOT_DIR, or a temporary folder kept only when the walk failed).
 
 #include "platform/ui/bitmap.h"
 #include "platform/ui/button_pictures.h"
@@ -161,13 +161,15 @@ protected:
     ASSERT_TRUE(surveys.isValid());
     shots = qEnvironmentVariable("GPR_SCREENSHOT_DIR");
     if (shots.isEmpty()) {
-      QTemporaryDir kept(QDir(QDir::tempPath()).filePath(QStringLiteral("vandrel_windows_XXXXXX")));
-      ASSERT_TRUE(kept.isValid());
-      kept.setAutoRemove(false);
-      shots = kept.path();
+      ownShots.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("vandrel_windows_XXXXXX")));
+      ASSERT_TRUE(ownShots->isValid());
+      shots = ownShots->path();
     }
   }
   void TearDown() override {
+    // Screenshots of a failed walk are kept to look at; a passing run leaves
+    // nothing in the temporary folder.
+    if (ownShots && HasFailure()) ownShots->setAutoRemove(false);
     if (!walked.empty())
       std::printf("Windows walked on %dx%d (frame: corner and outer size; screenshots in %s):\n", GetParam().Width,
                   GetParam().Height, shots.toLocal8Bit().constData());
@@ -383,6 +385,7 @@ protected:
 
   QTemporaryDir surveys;
   QString shots;
+  std::optional<QTemporaryDir> ownShots;
   int shotCount = 0;
   std::vector<std::string> walked;
 };
