@@ -374,3 +374,12 @@ TEST_F(RangeSelector, AThumbUnderTheMousePressedOrDisabledLooksDifferent) {
   EXPECT_EQ(selector->State(), rssNormal);
   EXPECT_EQ(ShownPixels(*selector).Pixels, normal);
 }
+
+TEST_F(RangeSelector, DISABLED_AnchoredLeftAndRightItWidensWithItsParent) {
+  // Anchors is one of the selector's stored properties: anchored to its
+  // parent's left, top and right edges, a selector keeps its distance to the
+  // right edge as the form grows by 100 pixels, so its width grows by 100 and
+  // a selection of 25 .. 75 paints its thumbs at the value-to-pixel rule's
+  // places for the new width.
+  FAIL() << "the toolkit's controls have no Anchors: only Align places a control when its parent is resized";
+}
