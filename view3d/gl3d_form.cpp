@@ -513,7 +513,7 @@ void Tgl3DForm::Show() {
 }
 
 void Tgl3DForm::Close() {
-  if (DeferWhileBuilding([this] { Close(); })) return;
+  if (DeferWhileBuilding([this] { Close(); }, false)) return;
   TForm::Close();
 }
 

@@ -152,6 +152,8 @@ public:
   void SwitchCameraOn(bool around);
   // KxCube, KyCube, KzCube from the box.
   void GetKxyz();
+  // The depth step edit and the vertical radius from MinDepthBetweenTwoSaples.
+  void ApplyDepthStep();
 
   bool VisibleInterpolyacia() const { return FVisibleInterpolyacia; }
   void SetVisibleInterpolyacia(bool value) { FVisibleInterpolyacia = value; }
@@ -410,7 +412,6 @@ private:
   // FormStart's steps after the profiles: camera, grids, selectors, arrows,
   // texts.
   void PlaceFixedScene();
-  void ApplyDepthStep();
   // The owner goes: forget it and its project, and what waited for it.
   void DropOwner(IChildWindowOwner* owner);
   // While FormStart runs, keeps the call for its end and answers true. A

@@ -5,6 +5,8 @@
 
 #include "plan/plan_windows.h"
 #include "plan/project_form.h"
+#include "platform/rtl/language_files.h"
+#include "platform/rtl/resource_strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/dialog_script.h"
@@ -31,6 +33,7 @@ protected:
       ReportForm->Free();
     }
     TRealProjectWindowsTest::TearDown();
+    SetResourceLanguage(EnglishLocaleId);
   }
 
   // The program's windows as the start-up makes them, and a blank project
