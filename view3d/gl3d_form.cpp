@@ -19,6 +19,10 @@
 #include "scene3d/space_text.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
+#include "project/main_form.h"
+#include "project/main_form_pictures.h"
+#include "platform/ui/button_pictures.h"
+#include "view3d/gl3d_pictures.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
@@ -168,12 +172,22 @@ void Tgl3DForm::CreateToolBar() {
   ZStartToolButton = MakeToolButton(this, ToolBar1);
   ZEndToolButton = MakeToolButton(this, ToolBar1);
   XYZViewToolButton = MakeToolButton(this, ToolBar1);
+  SetMainCommandPicture(*OpenToolButton, TMainCommand::OpenProject);
+  SetMainCommandPicture(*SaveToolButton, TMainCommand::SaveProject);
+  SetMainCommandPicture(*Delete3DToolButton, TMainCommand::CloseProject);
+  SetButtonPicture(*ReportToolButton, pbCreatePicture);
+  const std::array<std::pair<TToolButton*, T3DButtonPicture>, 10> own{
+      {{LayerCutInterpolToolButton, p3DepthSlices}, {ToolButton4, p3Rotate}, {ToolButton5, p3Move},
+       {XStartToolButton, p3ViewXStart}, {XEndToolButton, p3ViewXEnd}, {YStartToolButton, p3ViewYStart},
+       {YEndToolButton, p3ViewYEnd}, {ZStartToolButton, p3ViewZStart}, {ZEndToolButton, p3ViewZEnd},
+       {XYZViewToolButton, p3Isometric}}};
+  for (const auto& [button, picture] : own) Set3DButtonPicture(*button, picture);
   ReportToolButton->OnClick = [this](TObject*) { RenderViewToReport(1); };
   Delete3DToolButton->OnClick = [this](TObject*) { Delete3DModel(); };
 
   TrackBarScale = new TTrackBar(this);
   TrackBarScale->SetParent(ToolBar1);
-  TrackBarScale->SetBounds(420, 2, 160, 26);
+  TrackBarScale->SetBounds(380, 2, 160, 26);
   TrackBarScale->SetRange(1, 5000);
   TrackBarScale->SetPosition(200);
 }
@@ -308,11 +322,8 @@ void Tgl3DForm::ReloadTexts() {
        {ZStartToolButton, &S3DViewFromZStart},
        {ZEndToolButton, &S3DViewFromZEnd},
        {XYZViewToolButton, &S3DIsometricView}}};
-  for (const auto& [button, text] : hints) {
-    button->SetCaption(LoadResString(*text));
-    button->SetHint(LoadResString(*text));
-  }
-  ToolButton4->SetCaption(QStringLiteral("RotateToolButton"));
+  // The bar shows pictures; the hints say in words what they do.
+  for (const auto& [button, text] : hints) button->SetHint(LoadResString(*text));
   TrackBarScale->SetHint(LoadResString(S3DViewZoom));
 
   const std::array<std::pair<TTabSheet*, const TResourceString*>, 3> pages{

@@ -57,6 +57,10 @@ void SizeArrow(TGLArrowLine& arrow, float kGlScale, float ownScale, float height
   arrow.SetHeight(height);
 }
 
+// A float field as the edit shows it: its shortest decimal form, not the
+// binary value's tail (0.4, not 0.40000001).
+long double Shown(float v) { return QString::number(v, 'g', 7).toDouble(); }
+
 void OrientText(TGLSpaceText& text, float pitch, const TVector3f& direction, const TVector3f& up) {
   text.SetPitchAngle(pitch);
   text.SetTurnAngle(0);
@@ -147,8 +151,8 @@ void Tgl3DForm::FormStart() {
   // 18-21: view, volume, radii, boundaries.
   ApplyIsometricView();
   CreateInterpolVolume();
-  RvDigitEdit->SetValueReal(Rvfn);
-  REdit->SetValueReal(Rfn);
+  RvDigitEdit->SetValueReal(Shown(Rvfn));
+  REdit->SetValueReal(Shown(Rfn));
   REditChangeFinish(REdit);
   TrackBarSizeMarkers->SetPosition(30);
   MovedXYZGridToProfiles();
@@ -192,13 +196,13 @@ void Tgl3DForm::ApplyDepthStep() {
   const TDepthStepChoice choice = ChooseDepthStep(MinDepthBetweenTwoSaples);
   MinDepthBetweenTwoSaples = choice.Step;
   dStepYa = choice.Step;
-  dStepYEdit->SetStep(choice.Step);
-  dStepYEdit->SetMinVal(choice.Step);
-  dStepYEdit->SetValueReal(choice.EditValue);
+  dStepYEdit->SetStep(Shown(choice.Step));
+  dStepYEdit->SetMinVal(Shown(choice.Step));
+  dStepYEdit->SetValueReal(Shown(choice.EditValue));
   RvDigitEdit->SetMinVal(choice.RadiusMin);
   RvDigitEdit->SetStep(choice.RadiusMin);
   Rvfn = VerticalRadiusFor(dStepYEdit->ValueReal(), choice.Fine);
-  RvDigitEdit->SetValueReal(Rvfn);
+  RvDigitEdit->SetValueReal(Shown(Rvfn));
 }
 
 void Tgl3DForm::PlaceFixedScene() {

@@ -5,6 +5,7 @@
 
 #include "engine3d/material.h"
 #include "engine3d/texture.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/menus.h"
@@ -174,7 +175,13 @@ TEST_F(Gl3DFormMade, ShowsItsControlsWithTheirCaptionsRangesAndDefaults) {
                                  {f.ToolButton4, "Rotate"},             {f.ToolButton5, "Move"},
                                  {f.XYZViewToolButton, "Isometeric View"}};
   for (const TButtonCase& b : buttons) EXPECT_EQ(b.button->Hint(), QString::fromLatin1(b.hint));
-  EXPECT_EQ(f.ToolButton4->Caption(), QStringLiteral("RotateToolButton"));
+  // Pictures, not words, on the bar.
+  for (const TButtonCase& b : buttons) {
+    TBitmap shown;
+    b.button->GetShownPicture(shown);
+    EXPECT_FALSE(shown.Empty()) << b.hint;
+    EXPECT_TRUE(b.button->Caption().isEmpty()) << b.hint;
+  }
   EXPECT_TRUE(f.ToolButton4->Down());
   EXPECT_FALSE(f.ToolButton5->Down());
   f.ToolButton5->SetDown(true);
