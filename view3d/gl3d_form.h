@@ -29,6 +29,7 @@
 // ((X0 - X) KxCube, (Y - Y0) KyCube, (Z - Z0) KzCube).
 //
 // Files: gl3d_form.cpp (controls, texts, creation, the I3DViewWindow side),
+// gl3d_pictures.cpp (its tool bar's own pictures),
 // gl3d_scene.cpp (the fixed scene), gl3d_form_start.cpp (showing and
 // building), gl3d_form_close.cpp (closing, deleting, the report picture),
 // gl3d_form_parts.cpp (the calls into profiles, volume, palettes, box
