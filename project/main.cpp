@@ -6,11 +6,13 @@
 #include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
+#include "view3d/view3d_registration.h"
 
 int main(int argc, char** argv) {
   RegisterProjectForms();
   RegisterMeasureBackBMPForm();
   RegisterShapePropertyForm();
   RegisterReportForm();
+  RegisterView3dForms();
   return RunPlanningProgram(argc, argv, Planning3DRunHooks());
 }
