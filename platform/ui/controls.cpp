@@ -15,6 +15,18 @@
 #include <unordered_map>
 
 namespace {
+// Raises a flag for the length of a scope, however the scope is left.
+class TFlagScope {
+public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+  bool& flag_;
+};
+
 std::unordered_map<const QWidget*, TControl*>& ControlsByWidget() {
   static std::unordered_map<const QWidget*, TControl*> controls;
   return controls;
@@ -106,11 +118,7 @@ void TControl::PlaceByAnchors(int parentRight, int parentBottom) {
   AnchorAxis(anchors_.Contains(akTop), anchors_.Contains(akBottom), rules.bounds.Top, rules.bounds.Height(),
              rules.parentBottom, parentBottom, top, height);
   if (left == Left() && top == Top() && width == Width() && height == Height()) return;
-  placingByAnchors_ = true;
-  struct TDone {
-    bool& flag;
-    ~TDone() { flag = false; }
-  } done{placingByAnchors_};
+  const TFlagScope placing{placingByAnchors_};
   SetBounds(left, top, width, height);
 }
 
@@ -498,11 +506,7 @@ void TWinControl::AlignControls(TControl* moved) {
     realignPending_ = true;
     return;
   }
-  aligning_ = true;
-  struct TDone {
-    bool& flag;
-    ~TDone() { flag = false; }
-  } done{aligning_};
+  const TFlagScope aligning{aligning_};
   // A bounded number of rounds: children that keep resizing their parent
   // cannot hold the user-interface thread.
   for (int round = 0; round < 3; ++round) {
