@@ -159,7 +159,8 @@ void Tgl3DForm::SelectProfiles() {
         shown->iProfile = j;
         shown->ProjectProfile = p;
         shown->pBMP = &settings.Bmp;
-        if (TBitmap* picture = settings.Bmp.get())
+        // A new channel's picture is 0 x 2: no row to address.
+        if (TBitmap* picture = settings.Bmp.get(); picture && !picture->Empty())
           for (int row = 0; row < picture->Height(); ++row) shown->BMP_ScanLine.push_back(picture->ScanLine(row));
         shown->NullShiftAbsolute = static_cast<float>(p->PxToLengthNoDivEtalon(settings.GetNullShift(), PropInM11, 1000));
         shown->Xmiddle = static_cast<float>((p->XStart() + p->XStop()) / 2);
