@@ -131,6 +131,10 @@ bool T3DProfile::ReadProfile(const T3DProfileScene& scene, int32_t site, int32_t
 
 bool T3DProfile::NothingToBuild() {
   if ((px1_ == px2_ && py1_ == py2_) || Bmp_Width <= 0 || Bmp_Height <= 0) {
+    // Every column lies at the start: the plan line has no length to spread them.
+    Xa1 = Xa2 = py1_;
+    Za1 = Za2 = px1_;
+    L_XZa = 0;
     L_Y = 1;
     L_XZ = 0;
     PxInMetrX = 1;
@@ -256,6 +260,8 @@ void T3DProfile::CreateGLProfileGPSObj(const T3DProfileScene& scene, int32_t sit
   // The back mesh runs the corners backwards, so its faces look the other way;
   // its picture is not mirrored.
   TGLMesh* back = AddSceneChild<TGLMesh>(*scene.Container);
+  // A mesh's own assignment takes its records and modes only; the material
+  // and the placement come with the scene object's.
   back->Assign(front);
   back->TGLCustomSceneObject::Assign(front);
   back->SetTag(2);
@@ -288,6 +294,11 @@ void T3DProfile::AbsoluteCoordBMP_XZInAbsolute(int32_t iX, float& Xa, float& Za)
       Xa = static_cast<float>(y);
       Za = static_cast<float>(x);
     }
+    return;
+  }
+  if (!(L_XZa > 0)) {
+    Xa = Xa1;
+    Za = Za1;
     return;
   }
   float a = static_cast<float>(iX) / PxInMetrXa;

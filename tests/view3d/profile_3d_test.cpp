@@ -328,6 +328,11 @@ TEST_F(ProfileScene, NoPlaneForCoincidentEndsOrAnEmptyPicture) {
     EXPECT_FLOAT_EQ(s->PxInMetrY, 1);
     EXPECT_FLOAT_EQ(s->L_Y, 1);
     EXPECT_FLOAT_EQ(s->L_XZ, 0);
+    // Every column at the start, not at a division by zero.
+    float xa = -1, za = -1;
+    s->AbsoluteCoordBMP_XZInAbsolute(50, xa, za);
+    EXPECT_NEAR(xa, s->ProjectProfile->YStart(), 1e-5);
+    EXPECT_NEAR(za, s->ProjectProfile->XStart(), 1e-5);
   }
   EXPECT_EQ(view.DummyCube1->Count(), view.DummyCube_ChuldNumStart + 1) << "the base plane's back face only";
 }
