@@ -1,15 +1,10 @@
-// The window's calls into the units that show its profiles (selection and
-// scene filling), hold its volume (model files), colour it (palettes), move its
-// box (box controls and keys) and turn its camera (view buttons and axes).
+// The window's calls into the units that hold its volume (model files), colour
+// it (palettes), move its box (box controls and keys) and turn its camera (view
+// buttons and axes).
 // The window's own life cycle calls them at fixed steps; so far each of these
 // leaves the window as it is.
 
 #include "view3d/gl3d_form.h"
-
-// ---- profiles -----------------------------------------------------------------------------------
-
-void Tgl3DForm::SelectProfiles() {}
-void Tgl3DForm::FillScene() {}
 
 // ---- the volume and its files -------------------------------------------------------------------
 

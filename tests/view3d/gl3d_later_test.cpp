@@ -1,18 +1,11 @@
 // What the 3D window's start, close and keys call into the units that come
-// with the profiles, the volume, the palettes, the box controls and the
-// camera: each stated here until it does it.
+// with the volume, the palettes, the box controls and the camera: each stated
+// here until it does it.
 
 #include <gtest/gtest.h>
 
 namespace gl3d_later_test {
 namespace {
-
-TEST(Gl3DStartLater, DISABLED_TheProfilesOfThePlanRectangleAreChosenAndBuilt) {
-  FAIL() << "FormStart steps 5 and 8: SelectProfiles chooses the visible profiles with a trace in the plan "
-            "rectangle (sets MaxDepth, Ymin, MinDepthBetweenTwoSaples, Rfn) and FillScene sizes DummyCube1, "
-            "places the base plane with BMchart and its mirrored back face (tag 1) and builds each profile "
-            "(tag 2); FormClose frees them again down to the form's objects";
-}
 
 TEST(Gl3DStartLater, DISABLED_TheVolumeIsMadeAtTheStartFreedOnCloseAndAModelOpens) {
   FAIL() << "FormStart step 19 creates D3Interpol when missing and derives the grid from the box selectors; "
