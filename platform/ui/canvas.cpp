@@ -249,6 +249,18 @@ bool TCanvas::PlainPolygon(QPainter& painter, const QPolygon& polygon) {
   // Every pixel the outline may reach: a pixel round the corners.
   const QRect box = polygon.boundingRect().adjusted(-2, -2, 2, 2) & image.rect();
   if (box.isEmpty()) return false;
+  // The engine keeps a call of fewer than about a hundred pixel runs on the
+  // calling thread: the fill brings a run or a few per row, the outline one
+  // per pixel along each edge's longer side. Such a figure is left to it.
+  int64_t outlineRuns = 0;
+  for (qsizetype i = 0; i < polygon.size(); ++i) {
+    const QPoint d = polygon[(i + 1) % polygon.size()] - polygon[i];
+    outlineRuns += std::max(std::abs(d.x()), std::abs(d.y())) + 1;
+  }
+  const int64_t fillRuns = int64_t{box.height()} * ((polygon.size() + 1) / 2);
+  constexpr int64_t kRunsKeptHere = 96;
+  if ((pen_.Style() == psClear || outlineRuns < kRunsKeptHere) && (brush_.Style() == bsClear || fillRuns < kRunsKeptHere))
+    return false;
   // The figure drawn by the engine on a picture of the same size, so that it
   // is cut at the same edges, where nothing else is: each pixel it covers
   // takes the pen's or the brush's colour, both opaque.

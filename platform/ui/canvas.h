@@ -155,7 +155,8 @@ private:
   // A polygon with such an outline (or none) and a plain fill (or none), on a
   // picture whose pixels the engine hands to its worker threads: drawn by the
   // engine on a picture it fills here, and copied over in runs of one colour.
-  // False: not such a polygon or picture; the caller draws it.
+  // False: not such a polygon or picture, or one small enough for the engine
+  // to keep here itself; the caller draws it.
   bool PlainPolygon(QPainter& painter, const QPolygon& polygon);
   void UsePenAndBrush(QPainter& painter, bool fill);
   void Changed();
