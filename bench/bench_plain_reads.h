@@ -7,11 +7,14 @@
 #include "profiledata/setting_data.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -65,13 +68,15 @@ inline bool ReadRanges(const QString& fileName, const std::vector<TRange>& range
   return true;
 }
 
-// Reads the whole file; with a target, writes it there and flushes the copy to
-// the disk, as every replacing write does before it renames.
+// Reads the whole file; with a target, writes it as every replacing write
+// does: into a new file beside the target, flushed to the disk, renamed over
+// the target, and the folder flushed so that the rename lasts.
 inline bool PlainCopy(const QString& source, const QString& target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  QFile out(target);
-  if (!target.isEmpty() && !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const QString part = target + QStringLiteral(".part");
+  QFile out(part);
+  if (!target.isEmpty() && (QFile::remove(part), !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))) return false;
   std::vector<char> piece(kPiece);
   for (;;) {
     const qint64 n = in.read(piece.data(), kPiece);
@@ -80,7 +85,14 @@ inline bool PlainCopy(const QString& source, const QString& target) {
     if (!target.isEmpty() && out.write(piece.data(), n) != n) return false;
   }
   if (target.isEmpty()) return true;
-  return out.flush() && fsync(out.handle()) == 0;
+  if (!out.flush() || fsync(out.handle()) != 0) return false;
+  out.close();
+  if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) return false;
+  const int folder = open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return false;
+  const bool synced = fsync(folder) == 0;
+  close(folder);
+  return synced;
 }
 
 }  // namespace bench_plain_reads

@@ -5,14 +5,15 @@
 // slices and 50 GPS tracks of 30000 points (within 50 ms on one core); one
 // Zoom In with that background; and the strips beside the plan: one strip
 // rebuilt from a 30000-trace 8-bit picture against a plain 8-to-32-bit copy and
-// Lanczos resample of the same picture to the same size, and seven built
-// strips repainted. The figures are for one core:
+// Lanczos resample of the same picture to the same size (both on one thread),
+// and seven built strips repainted. The figures are for one core:
 //
 //   taskset -c 0 ./build-bench/bench/gpr_bench --benchmark_filter='PlanRedraw|PlanStrip'
 //
 // and the redraws take no longer when the same command runs without taskset
 // on every core.
 
+#include "bench/bench_one_core.h"
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
 #include "plan/project_form.h"
@@ -39,6 +40,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -213,6 +215,7 @@ TBitmap& LongPicture() {
 constexpr int kStripWidth = 7500, kStripHeight = 1024;
 
 void PlanStrip_Rebuild(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   RasterLibraryStartup();
   BenchToolkit();
   // The window keeps its working pictures from one rebuild to the next.
@@ -224,15 +227,26 @@ void PlanStrip_Rebuild(benchmark::State& state) {
 BENCHMARK(PlanStrip_Rebuild)->Unit(benchmark::kMillisecond);
 
 void PlanStrip_PlainLanczos(benchmark::State& state) {
+  const TOneCoreScope oneCore;
   RasterLibraryStartup();
   BenchToolkit();
   // As the rebuild, the 32-bit pictures are kept and the 8-bit picture is
-  // converted at every round.
+  // converted at every round: a plain look-up of each pixel's colour on this
+  // thread (the toolkit's own conversion hands rows to threads of its own).
+  const QImage& picture = LongPicture().Image();
+  TColor32 colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = i < picture.colorCount() ? picture.color(i) | 0xFF000000u : 0xFF000000u;
   TBitmap32 from;
   TBitmap32 to;
   to.SetSize(kStripWidth, kStripHeight);
   for (auto _ : state) {
-    from.Assign(static_cast<TObject*>(&LongPicture()));
+    const int width = picture.width(), height = picture.height();
+    from.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+      const uchar* row = picture.constScanLine(y);
+      TColor32* line = from.ScanLine(y);
+      for (int x = 0; x < width; ++x) line[x] = colours[row[x]];
+    }
     TKernelResampler resampler;
     resampler.SetKernel(std::make_unique<TLanczosKernel>());
     ResampleTransfer(&to, to.BoundsRect(), to.BoundsRect(), &from, from.BoundsRect(), &resampler, dmOpaque, nullptr);

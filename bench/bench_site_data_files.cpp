@@ -1,7 +1,8 @@
 // A site's multichannel containers: a container of 5 channels of 30000 traces x
 // 1024 samples (about 600 MB) written back by SaveFRN against a plain copy of
-// the file (read and write in 1 MiB pieces, the copy flushed to the disk as
-// SaveFRN's replacing write flushes its file), and split into profiles by
+// the file (read and write in 1 MiB pieces, the copy written beside the old
+// one, flushed to the disk and renamed over it, as SaveFRN's replacing write
+// does), and split into profiles by
 // AddProfiles against a plain read of what AddProfiles reads: the container's
 // header and each channel's record header, the samples left on the disk in the
 // planning program. SaveFRN writes every byte of the file once and reads the

@@ -69,7 +69,7 @@ bool HasTransparentPixels(const TBitmap32& bitmap) {
   return false;
 }
 
-void ComposePlan(const TPlanComposition& c, TBitmap32& base, TBitmap32& overlay) {
+void ComposePlan(const TPlanComposition& c, TBitmap32& base, TPlanOverlay& overlay) {
   const int w = std::max(c.Width, 0), h = std::max(c.Height, 0);
   base.SetSize(w, h);
   base.Clear(clWhite32);
@@ -106,24 +106,35 @@ void ComposePlan(const TPlanComposition& c, TBitmap32& base, TBitmap32& overlay)
   }
 
   if (!c.BlendOverlay) return;
-  overlay.SetSize(w, h);
-  overlay.Clear(clWhite32);
-  if (c.HasQuad) {
-    TCanvas* canvas = overlay.Canvas();
-    canvas->Pen()->SetColor(0x00FFFF);
-    canvas->Pen()->SetStyle(psSolid);
-    canvas->Pen()->SetWidth(1);
-    canvas->Brush()->SetColor(0x00FFFF);
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Polygon(std::vector<TPoint>(c.Quad.begin(), c.Quad.end()));
-    canvas->Flush();
+  TBitmap32& picture = overlay.Picture;
+  const bool same = overlay.Made && overlay.Width == w && overlay.Height == h && overlay.HasQuad == c.HasQuad &&
+                    (!c.HasQuad || overlay.Quad == c.Quad);
+  if (!same) {
+    overlay.Made = false;
+    picture.SetSize(w, h);
+    picture.Clear(clWhite32);
+    if (c.HasQuad) {
+      TCanvas* canvas = picture.Canvas();
+      canvas->Pen()->SetColor(0x00FFFF);
+      canvas->Pen()->SetStyle(psSolid);
+      canvas->Pen()->SetWidth(1);
+      canvas->Brush()->SetColor(0x00FFFF);
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Polygon(std::vector<TPoint>(c.Quad.begin(), c.Quad.end()));
+      canvas->Flush();
+    }
+    // White gets alpha 255, the yellow 234: blended at a quarter, the plot is
+    // lightened by about a quarter and the highlight tinted yellow.
+    SetAlphaFromIntensity(&picture, &picture);
+    picture.SetDrawMode(dmBlend);
+    picture.SetMasterAlpha(64);
+    overlay.Made = true;
+    overlay.Width = w;
+    overlay.Height = h;
+    overlay.HasQuad = c.HasQuad;
+    overlay.Quad = c.Quad;
   }
-  // White gets alpha 255, the yellow 234: blended at a quarter, the plot is
-  // lightened by about a quarter and the highlight tinted yellow.
-  SetAlphaFromIntensity(&overlay, &overlay);
-  overlay.SetDrawMode(dmBlend);
-  overlay.SetMasterAlpha(64);
-  overlay.DrawTo(&base, 0, 0);
+  picture.DrawTo(&base, 0, 0);
 }
 
 bool VisibleTrackRange(long double axisMin, long double axisMax, int64_t traces, size_t trackPoints, size_t& a,

@@ -11,6 +11,7 @@
 
 #include "plan/plan_geometry.h"
 #include "platform/ui/graphics.h"
+#include "raster/bitmap32.h"
 #include "raster/color32.h"
 
 #include <array>
@@ -18,7 +19,6 @@
 #include <vector>
 
 class TBaseLine;
-class TBitmap32;
 
 // The offset from the base point (plan metres) of site-relative point (a, b)
 // for a base line of azimuth azimuth (1e-5 degree).
@@ -65,14 +65,25 @@ struct TPlanComposition {
   bool BlendOverlay = false;
 };
 
+// The highlight overlay as last made. It is made from the chart's size and the
+// quadrilateral alone, so it is kept while both stay the same.
+struct TPlanOverlay {
+  TBitmap32 Picture;
+  bool Made = false;
+  int Width = 0, Height = 0;
+  bool HasQuad = false;
+  std::array<TPoint, 4> Quad{};
+};
+
 // The composed picture in base (chart-sized, white, the background piece at
 // the plot's top-left, the slices: transparent ones blended per pixel, others
 // stretched into their scratch bitmap over BackColor and copied opaque), then
 // with BlendOverlay the overlay (white, the quadrilateral yellow, its alpha
 // from its intensity) blended with master alpha 64: the plot lightened by
-// about a quarter and the strips' range tinted yellow. overlay is the scratch
-// bitmap of the overlay. Slices are cut at the bitmap's edges.
-void ComposePlan(const TPlanComposition& c, TBitmap32& base, TBitmap32& overlay);
+// about a quarter and the strips' range tinted yellow. The overlay is made
+// again only for another size or quadrilateral. Slices are cut at the bitmap's
+// edges.
+void ComposePlan(const TPlanComposition& c, TBitmap32& base, TPlanOverlay& overlay);
 
 // The track points a..b (inclusive) that the trace range [axisMin, axisMax]
 // shows: each end rounded and clamped to 0 .. traces - 1 and to the track's

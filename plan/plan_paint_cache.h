@@ -6,6 +6,7 @@
 //
 // User-interface thread only; owned by its project window.
 
+#include "plan/plan_drawing.h"
 #include "plan/plan_geometry.h"
 #include "plan/plan_marker_layer.h"
 #include "plan/strip_image.h"
@@ -37,7 +38,7 @@ struct TPlanPaintCache {
   const TBitmap32* Background() const { return hasBackground_ ? &background_ : nullptr; }
 
   TBitmap32 Base;
-  TBitmap32 Overlay;
+  TPlanOverlay Overlay;
   // The markers of every site, drawn over the plan after everything else.
   TPlanMarkerLayer Markers;
   // The strips' working pictures: as large as the longest profile rebuilt.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -224,10 +225,82 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
   if (points.size() < 2) return;
   if (QPainter* painter = Painter()) {
-    UsePenAndBrush(*painter, true);
-    painter->drawPolygon(ToQPolygon(points));
+    const QPolygon polygon = ToQPolygon(points);
+    if (!PlainPolygon(*painter, polygon)) {
+      UsePenAndBrush(*painter, true);
+      painter->drawPolygon(polygon);
+    }
     Changed();
   }
+}
+
+bool TCanvas::PlainPolygon(QPainter& painter, const QPolygon& polygon) {
+  if (painter.device()->devType() != QInternal::Image) return false;
+  const auto& image = *static_cast<const QImage*>(painter.device());
+  // On these the engine fills and outlines on the calling thread itself.
+  if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied) return false;
+  if (painter.hasClipping() || !painter.transform().isIdentity() || painter.testRenderHint(QPainter::Antialiasing))
+    return false;
+  QColor color;
+  if (pen_.Style() != psClear && !ThinPen(color)) return false;
+  if (brush_.Style() == bsSolid ? ColorToQColor(brush_.Color()).alpha() != 255 : brush_.Style() != bsClear)
+    return false;
+  const int width = image.width(), height = image.height();
+  // Every pixel the outline may reach: a pixel round the corners.
+  const QRect box = polygon.boundingRect().adjusted(-2, -2, 2, 2) & image.rect();
+  if (box.isEmpty()) return false;
+  // The engine keeps a call of fewer than about a hundred pixel runs on the
+  // calling thread: the fill brings a run or a few per row, the outline one
+  // per pixel along each edge's longer side. Such a figure is left to it.
+  int64_t outlineRuns = 0;
+  for (qsizetype i = 0; i < polygon.size(); ++i) {
+    const QPoint d = polygon[(i + 1) % polygon.size()] - polygon[i];
+    outlineRuns += std::max(std::abs(d.x()), std::abs(d.y())) + 1;
+  }
+  const int64_t fillRuns = int64_t{box.height()} * ((polygon.size() + 1) / 2);
+  constexpr int64_t kRunsKeptHere = 96;
+  if ((pen_.Style() == psClear || outlineRuns < kRunsKeptHere) && (brush_.Style() == bsClear || fillRuns < kRunsKeptHere))
+    return false;
+  // The figure drawn by the engine on a picture of the same size, so that it
+  // is cut at the same edges, where nothing else is: each pixel it covers
+  // takes the pen's or the brush's colour, both opaque.
+  thread_local std::unique_ptr<uint32_t[]> scratch;
+  thread_local size_t scratchSize = 0;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (scratchSize < pixels) {
+    // Left uninitialised: only the box is ever cleared, read or written.
+    scratch.reset(new uint32_t[pixels]);
+    scratchSize = pixels;
+  }
+  uint32_t* bits = scratch.get();
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    std::fill_n(bits + static_cast<size_t>(y) * width + box.left(), box.width(), 0u);
+  {
+    QImage figure(reinterpret_cast<uchar*>(bits), width, height, qsizetype{width} * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+    QPainter drawing(&figure);
+    drawing.setRenderHints(painter.renderHints());
+    UsePenAndBrush(drawing, true);
+    drawing.drawPolygon(polygon);
+  }
+  // Its pixels copied row by row, a run of one colour at a time: runs of a
+  // single row are filled here whatever the picture's format.
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const uint32_t* row = bits + static_cast<size_t>(y) * width;
+    for (int x = box.left(); x <= box.right();) {
+      const uint32_t pixel = row[x];
+      if (pixel >> 24 != 0xFF) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end <= box.right() && row[end] == pixel) ++end;
+      painter.fillRect(QRect(x, y, end - x, 1), QColor::fromRgb(pixel));
+      x = end;
+    }
+  }
+  return true;
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {

@@ -27,6 +27,7 @@ class QFontMetrics;
 class QGlyphRun;
 class QImage;
 class QPainter;
+class QPolygon;
 class QRect;
 class TBitmap;
 class TGraphic;
@@ -151,6 +152,12 @@ private:
   bool ThinPen(QColor& color) const;
   bool ThinStraightLine(QPainter& painter, TPoint from, TPoint to);
   bool ThinRectangle(QPainter& painter, const QRect& rect);
+  // A polygon with such an outline (or none) and a plain fill (or none), on a
+  // picture whose pixels the engine hands to its worker threads: drawn by the
+  // engine on a picture it fills here, and copied over in runs of one colour.
+  // False: not such a polygon or picture, or one small enough for the engine
+  // to keep here itself; the caller draws it.
+  bool PlainPolygon(QPainter& painter, const QPolygon& polygon);
   void UsePenAndBrush(QPainter& painter, bool fill);
   void Changed();
 

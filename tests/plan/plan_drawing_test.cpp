@@ -91,7 +91,8 @@ TEST_F(PlanDrawing, ScanRectangleRunsDownFromItsTopLeftCorner) {
 }
 
 struct ComposeEnv {
-  TBitmap32 base, overlay, background;
+  TBitmap32 base, background;
+  TPlanOverlay overlay;
   TPlanComposition c;
   ComposeEnv() {
     c.Width = 200;
@@ -114,6 +115,25 @@ TEST_F(PlanDrawing, OverlayLightensThePlotAndTintsTheHighlight) {
   ExpectRgb(env.base.Pixel(30, 80), 64, 64, 64, 2, "plot outside the highlight");
   ExpectRgb(env.base.Pixel(70, 40), 59, 59, 0, 2, "inside the highlight");
   ExpectRgb(env.base.Pixel(5, 5), 255, 255, 255, 0, "outside the plot");
+}
+
+TEST_F(PlanDrawing, TheKeptOverlayFollowsTheHighlightAndTheChartSize) {
+  ComposeEnv env;
+  env.c.BlendOverlay = true;
+  ComposePlan(env.c, env.base, env.overlay);
+  // The strips' range moves right, then the chart narrows under it.
+  env.c.Quad = {TPoint{120, 20}, TPoint{170, 20}, TPoint{170, 60}, TPoint{120, 60}};
+  ComposePlan(env.c, env.base, env.overlay);
+  ExpectRgb(env.base.Pixel(70, 40), 64, 64, 64, 2, "where the highlight was");
+  ExpectRgb(env.base.Pixel(140, 40), 59, 59, 0, 2, "where it is now");
+  env.c.Width = 150;
+  ComposePlan(env.c, env.base, env.overlay);
+  ASSERT_EQ(env.base.Width(), 150);
+  ExpectRgb(env.base.Pixel(140, 40), 59, 59, 0, 2, "the highlight on the narrower chart");
+  ExpectRgb(env.base.Pixel(149, 80), 64, 64, 64, 2, "the plot at the narrower chart's edge");
+  env.c.HasQuad = false;
+  ComposePlan(env.c, env.base, env.overlay);
+  ExpectRgb(env.base.Pixel(140, 40), 64, 64, 64, 2, "no highlight");
 }
 
 TEST_F(PlanDrawing, WithoutTheOverlayTheBackgroundStaysAsItIs) {

@@ -1,7 +1,7 @@
 // One-pixel lines along rows and columns (solid and dotted, either way,
-// reaching past the picture's edges) and rectangles with a one-pixel outline
-// and a plain or no fill: the canvas gives the pixels the toolkit's painter
-// gives them, on 32- and 24-bit pictures.
+// reaching past the picture's edges), rectangles with a one-pixel outline and
+// a plain or no fill, and polygons with such an outline or none: the canvas
+// gives the pixels the toolkit's painter gives them, on 32- and 24-bit pictures.
 
 #include "platform/ui/canvas.h"
 #include "tests/platform/ui_image_surface.h"
@@ -102,6 +102,54 @@ TEST(UiCanvasThinFigures, RectanglesWithAPlainFillOrNoneAsThePainterDrawsThem) {
         UsePen(painter, pen, Qt::SolidLine, filled ? QBrush(ColorToQColor(fill)) : QBrush(Qt::NoBrush));
         painter.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
       }
+      ASSERT_EQ(FirstDifference(drawn.image, expected).toStdString(), "");
+    }
+  }
+}
+
+TEST(UiCanvasThinFigures, PolygonsWithAPlainFillOrNoneAsThePainterDrawsThem) {
+  std::mt19937 rng(13);
+  const auto coordinate = [&](int size) { return static_cast<int>(rng() % (size + 80)) - 40; };
+  for (const QImage::Format format : {QImage::Format_BGR888, QImage::Format_ARGB32, QImage::Format_RGB32}) {
+    for (int round = 0; round < 300; ++round) {
+      QImage under(W, H, format);
+      under.fill(QColor(20, 40, 60));
+      TImageSurface drawn(under);
+      QImage expected = under;
+      // Two polygons on one canvas: the second meets whatever the first left.
+      TCanvas canvas(drawn);
+      QPainter painter(&expected);
+      std::string figures;
+      for (int figure = 0; figure < 2; ++figure) {
+        // Three to eight corners anywhere, often beyond the edges: convex,
+        // concave and crossing figures, large and small.
+        const int corners = 3 + static_cast<int>(rng() % 6);
+        const int spread = rng() % 4 == 0 ? 12 : 400;
+        std::vector<TPoint> points;
+        QPolygon polygon;
+        const int cx = coordinate(W), cy = coordinate(H);
+        for (int i = 0; i < corners; ++i) {
+          const TPoint p{cx + static_cast<int>(rng() % spread) - spread / 2, cy + static_cast<int>(rng() % spread) - spread / 2};
+          points.push_back(p);
+          polygon << QPoint(p.X, p.Y);
+        }
+        const int penKind = static_cast<int>(rng() % 3);
+        const bool filled = rng() % 4 != 0;
+        const TColor pen = static_cast<TColor>(rng() & 0xFFFFFF), fill = static_cast<TColor>(rng() & 0xFFFFFF);
+        const Qt::PenStyle penStyle = penKind == 0 ? Qt::SolidLine : penKind == 1 ? Qt::DotLine : Qt::NoPen;
+        for (const TPoint& p : points) figures += std::to_string(p.X) + "," + std::to_string(p.Y) + " ";
+        figures += "pen " + std::to_string(penKind) + (filled ? " filled; " : "; ");
+        canvas.Pen()->SetColor(pen);
+        canvas.Pen()->SetStyle(penKind == 0 ? psSolid : penKind == 1 ? psDot : psClear);
+        canvas.Brush()->SetColor(fill);
+        canvas.Brush()->SetStyle(filled ? bsSolid : bsClear);
+        canvas.Polygon(points);
+        UsePen(painter, pen, penStyle, filled ? QBrush(ColorToQColor(fill)) : QBrush(Qt::NoBrush));
+        painter.drawPolygon(polygon);
+      }
+      canvas.Flush();
+      painter.end();
+      SCOPED_TRACE(testing::Message() << figures << "format " << format);
       ASSERT_EQ(FirstDifference(drawn.image, expected).toStdString(), "");
     }
   }

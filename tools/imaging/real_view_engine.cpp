@@ -273,8 +273,7 @@ void TRealViewModel::Build(const int32_t* measured, int32_t countX, int32_t coun
   RayMagnitude.assign(RaySum.size(), 0);
   SumsBm = Bm;
 
-  const int parts = WorkersFor(static_cast<int64_t>(size.Entries), MinEntriesPerWorker,
-                               static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(workers, countY), 1, 16)));
+  const int parts = PassWorkers(static_cast<int64_t>(size.Entries), std::min(workers, countY));
   // Each point's arc and ray length; rows taken one at a time by any part.
   std::atomic<int32_t> nextRow{0};
   RunParts(parts, [&](int) {
@@ -401,11 +400,15 @@ void TRealViewModel::CalcSumAOn(int32_t p, const int32_t* bm) {
   dAmNew[p] = SaturateToInt32(static_cast<int64_t>(Am[p]) - AmNew[p]);
 }
 
+int TRealViewModel::PassWorkers(int64_t entries, int workers) const {
+  return WorkersFor(entries, MinPassEntriesPerWorker, std::clamp(workers, 1, 16));
+}
+
 void TRealViewModel::PrepareSums(int workers) {
   if (SumScale < 0 || SumsBm == Bm) return;
   RaySum.assign(static_cast<size_t>(CountAB), 0);
   RayMagnitude.assign(RaySum.size(), 0);
-  const int parts = WorkersFor(Entries(), MinEntriesPerWorker, std::clamp(workers, 1, 16));
+  const int parts = PassWorkers(Entries(), workers);
   real_view_engine::RunParts(parts, [&](int t) {
     const auto from = static_cast<int32_t>(static_cast<int64_t>(CountAB) * t / parts);
     const auto to = static_cast<int32_t>(static_cast<int64_t>(CountAB) * (t + 1) / parts);

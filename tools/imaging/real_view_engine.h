@@ -201,13 +201,21 @@ public:
   // points when there is one stripe; 1 when it runs serially.
   int SweepWorkers(int workers) const;
 
-  // Every split of the work (the build's parts, the stripes, the threads sharing
-  // the points) gives each thread at least this many ray entries to do before it
-  // next waits for the others: less is not worth a thread's wake-up, and a small
-  // model runs on one thread whatever the worker count. Tests set 1 to split
-  // small models.
+  // Every split of a sweep (the stripes, the threads sharing the points) gives
+  // each thread at least this many ray entries to do before it next waits for
+  // the others: less is not worth a thread's wake-up, and a small model runs on
+  // one thread whatever the worker count. Tests set 1 to split small models.
   static constexpr int64_t DefaultMinEntriesPerWorker = 16384;
   int64_t MinEntriesPerWorker = DefaultMinEntriesPerWorker;
+  // A pass over every entry (the build's steps, the running sums) gives each
+  // thread at least this many: a step costs a few nanoseconds an entry, and a
+  // worker woken for less than some milliseconds of it waits longer for the
+  // processor than it saves on a machine busy with other work, at each of the
+  // build's steps. Tests set 1 to split small models.
+  static constexpr int64_t DefaultMinPassEntriesPerWorker = int64_t{1} << 20;
+  int64_t MinPassEntriesPerWorker = DefaultMinPassEntriesPerWorker;
+  // Threads a pass over `entries` entries takes on up to `workers`.
+  int PassWorkers(int64_t entries, int workers) const;
 
   int64_t SumResidual() const;
   int64_t SumAmplitude() const;

@@ -137,6 +137,7 @@ TEST(GridViewKernel, ModelOnPerCellArcsMatchesTheLiteralReference) {
       TRealViewModel m;
       // A small grid, split between the workers all the same.
       m.MinEntriesPerWorker = 1;
+      m.MinPassEntriesPerWorker = 1;
       m.Build(measured.data(), X, Y, arcs, TRealViewModel::DefaultMemoryCap(), workers);
       for (int32_t q = 0; q < m.CountAB; ++q) {
         ASSERT_EQ(m.CountB(q), static_cast<int32_t>(r.A[q].Bi.size())) << q;

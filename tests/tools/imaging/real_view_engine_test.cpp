@@ -78,6 +78,7 @@ TRealViewParams Params(long double xy, int32_t angle, long double dist = 0, int3
 TRealViewModel Model(const std::vector<int32_t>& in, int32_t x, int32_t y, const TRealViewParams& p, int workers = 1) {
   TRealViewModel m;
   m.MinEntriesPerWorker = 1;
+  m.MinPassEntriesPerWorker = 1;
   m.Build(in.data(), x, y, p, RealViewSinA(RealViewAlpha(p.MinAmpSect)), TRealViewModel::DefaultMemoryCap(), workers);
   return m;
 }
