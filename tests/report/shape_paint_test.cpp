@@ -1,11 +1,13 @@
 // Report shapes drawn into a bitmap: the frame of every kind at two zooms, the
 // crosses and selection squares of the marker kinds, polygon outlines and node
 // marks, text fonts and turned text, and the one-shot drawing at the shape's
-// position on a foreign canvas.
+// position on a foreign canvas. Texts are drawn in DejaVu Sans read from its
+// file, so their sizes do not depend on the fonts the machine has installed.
 
 #include "report/shape_mod.h"
 
 #include "platform/ui/bitmap.h"
+#include "tests/support/font_file.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +32,14 @@ public:
   long double k = 1;
 };
 
+// The face of every text drawn here (fonts-dejavu-core, installed by
+// scripts/setup.sh).
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 class ShapePaint : public ::testing::Test {
 protected:
+  static void SetUpTestSuite() { face = LoadFontFile(QString::fromUtf8(kFontFile)); }
+  void SetUp() override { ASSERT_FALSE(face.isEmpty()) << "the toolkit cannot draw with " << kFontFile; }
   ShapePaint() {
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(240, 240);
@@ -50,6 +58,7 @@ protected:
     shape->ShapeRec.PenStyle = psSolid;
     shape->ShapeRec.BrushColor = kFill;
     shape->ShapeRec.BrushStyle = bsSolid;
+    shape->ShapeRec.FontFaceName = face;
     shape->SetShape(kind);
     shape->RefreshPropertyCanvas();
     shape->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
@@ -88,6 +97,7 @@ protected:
     return run;
   }
 
+  static inline QString face;
   ZoomHost host;
   TBitmap bitmap;
 };

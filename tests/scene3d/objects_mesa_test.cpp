@@ -1,14 +1,18 @@
 // The basic objects drawn by Mesa in a 200 x 100 memory buffer, probed with
 // GetPixelColor: a plane textured red left and blue right inside its screen
-// rectangle, culled from behind; a sprite that stays a screen-aligned square
+// rectangle, culled from behind, and the error picture with the rest of the
+// scene when its picture file is damaged; a sprite that stays a screen-aligned square
 // facing the camera wherever it orbits, mirrored and turned; lines of a
 // given width, and a NURBS curve drawn by GLU itself. Runs on Mesa's
 // surfaceless EGL platform; without it these tests fail.
 
 #include "engine3d/engine_units.h"
+#include "engine3d/gl_image.h"
 #include "engine3d/material.h"
 #include "engine3d/texture.h"
+#include "engine3d/texture_images.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/png_image.h"
 #include "platform/ui/component.h"
 #include "scene3d/camera.h"
 #include "scene3d/lines.h"
@@ -20,11 +24,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace objects_mesa_test {
 
@@ -55,6 +63,23 @@ void UseRedBlueTexture(TGLMaterial& material) {
   texture.SetMagFilter(maNearest);
   texture.SetTextureMode(tmReplace);
   texture.SetDisabled(false);
+}
+
+// Writes the 64 x 64 RGB picture (rows bottom up, as a texture holds them) as
+// a PNG file (rows top down).
+void SavePng(const QString& name, const uint8_t* rgb) {
+  TPngImage png;
+  png.CreateBlank(COLOR_RGB, 8, 64, 64);
+  for (int line = 0; line < 64; ++line) {
+    const uint8_t* row = rgb + size_t(63 - line) * 64 * 3;
+    uint8_t* out = png.ScanLine(line);  // blue, green, red
+    for (int x = 0; x < 64; ++x) {
+      out[x * 3] = row[x * 3 + 2];
+      out[x * 3 + 1] = row[x * 3 + 1];
+      out[x * 3 + 2] = row[x * 3];
+    }
+  }
+  png.SaveToFile(name);
 }
 
 // The bounding box of the pixels that are not the background, in
@@ -144,6 +169,94 @@ TEST_F(MesaObjects, ATexturedPlaneShowsItsPictureInsideItsScreenRectangleAndIsCu
   camera->Position()->SetPoint(0, 0, -10);
   buffer->Render();
   EXPECT_EQ(Covered().Right, -1) << "nothing but the background";
+}
+
+TEST_F(MesaObjects, ADamagedPictureBehindATexturedPlaneShowsTheErrorPictureAndTheRestOfTheScene) {
+  // The error picture saved as a good PNG, a PNG cut off in its pixel data,
+  // and a plain green PNG.
+  TGLImage errorImage;
+  errorImage.SetErrorImage();
+  ASSERT_EQ(errorImage.Width(), 64);
+  const QString errorPng = folder.path() + "/error.png", damagedPng = folder.path() + "/damaged.png",
+                greenPng = folder.path() + "/green.png";
+  omt::SavePng(errorPng, errorImage.Data());
+  const std::vector<uint8_t> green = [] {
+    std::vector<uint8_t> rgb(64 * 64 * 3, 0);
+    for (size_t i = 1; i < rgb.size(); i += 3) rgb[i] = 255;
+    return rgb;
+  }();
+  omt::SavePng(greenPng, green.data());
+  {
+    QFile good(errorPng), damaged(damagedPng);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    ASSERT_GT(bytes.size(), 100);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(bytes.left(bytes.size() / 2));
+  }
+
+  // The plane with the picture file on the left, first in the order; a plane
+  // with the red/blue picture on the right.
+  auto* pictured = Add<TGLPlane>();
+  pictured->SetWidth(2);
+  pictured->SetHeight(2);
+  pictured->Position()->SetPoint(-1.3f, 0, 0);
+  TGLMaterial& material = *pictured->Material();
+  material.SetMaterialOptions({moNoLighting});
+  TGLTexture& texture = material.Texture();
+  texture.SetImageClassName(QStringLiteral("TGLPicFileImage"));
+  auto* image = static_cast<TGLPicFileImage*>(texture.Image());
+  texture.SetMinFilter(miNearest);
+  texture.SetMagFilter(maNearest);
+  texture.SetTextureMode(tmReplace);
+  texture.SetDisabled(false);
+  auto* redBlue = Add<TGLPlane>();
+  redBlue->SetWidth(2);
+  redBlue->SetHeight(1);
+  redBlue->Position()->SetPoint(1.3f, 0, 0);
+  omt::UseRedBlueTexture(*redBlue->Material());
+
+  const auto frame = [this] {
+    std::unique_ptr<TGLImage> shot(buffer->CreateSnapShot());
+    return std::vector<uint8_t>(shot->Data(), shot->Data() + size_t(shot->Width()) * shot->Height() * 4);
+  };
+  image->SetPictureFileName(damagedPng);
+  buffer->Render();
+  const std::vector<uint8_t> damagedFrame = frame();
+  QFile log(folder.path() + "/engine.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("TGLPicFileImage: can't read picture " + damagedPng));
+  // The plane behind it is drawn.
+  const TRect right = redBlue->ScreenRect(buffer.get());
+  const int middle = omt::kHeight - (right.Top + right.Bottom) / 2;
+  EXPECT_EQ(buffer->GetPixelColor(right.Left + 2, middle), omt::kRed);
+  EXPECT_EQ(buffer->GetPixelColor(right.Right - 2, middle), omt::kBlue);
+  // The damaged picture's plane shows the error picture in several colours.
+  const TRect left = pictured->ScreenRect(buffer.get());
+  ASSERT_GT(left.Right - left.Left, 20);
+  std::vector<TColor> colours;
+  for (int x = left.Left + 2; x < left.Right - 2; ++x) {
+    const TColor c = buffer->GetPixelColor(x, omt::kHeight - (left.Top + left.Bottom) / 2);
+    EXPECT_NE(c, omt::kGrey) << x;
+    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+  }
+  EXPECT_GE(colours.size(), 2u);
+
+  // A good file of the error picture draws the same frame.
+  image->SetPictureFileName(errorPng);
+  buffer->Render();
+  EXPECT_TRUE(frame() == damagedFrame);
+
+  // The damaged file is read again once the image changes back to it, and a
+  // good picture after it shows.
+  image->SetPictureFileName(damagedPng);
+  buffer->Render();
+  EXPECT_TRUE(frame() == damagedFrame);
+  image->SetPictureFileName(greenPng);
+  buffer->Render();
+  EXPECT_EQ(buffer->GetPixelColor((left.Left + left.Right) / 2, omt::kHeight - (left.Top + left.Bottom) / 2),
+            TColor{0x00FF00});
+  EXPECT_EQ(buffer->GetPixelColor(right.Left + 2, middle), omt::kRed);
 }
 
 TEST_F(MesaObjects, ASpriteStaysAScreenAlignedSquareFacingTheOrbitingCamera) {

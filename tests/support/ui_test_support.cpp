@@ -11,6 +11,7 @@
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/tree_view.h"
+#include "tests/support/font_file.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -648,4 +651,13 @@ bool MdiScrollBarShown(TForm& frame, bool horizontal) {
   if (!area) return false;
   const QScrollBar* bar = horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
   return bar && bar->isVisible() && bar->maximum() > bar->minimum();
+}
+
+QString LoadFontFile(const QString& path) {
+  const int id = QFontDatabase::addApplicationFont(path);
+  if (id < 0) return {};
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  if (families.isEmpty()) return {};
+  const QString& family = families.front();
+  return QFontInfo(QFont(family)).family() == family ? family : QString();
 }
