@@ -36,6 +36,7 @@
 #include "project/progress_panel.h"
 #include "project/program_startup.h"
 #include "project/project_file.h"
+#include "project/project_file_host.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
@@ -470,8 +471,7 @@ void TProjectForm::StartCreate() {
   LoadPlanCursors();
   cbGRP->SetItemIndex(0);
   cbMarkColor->SetItemIndex(0);
-  SetText(QStringLiteral("project%1.mpsgpr").arg(host.NextProjectWindowNumber()));
-  FisNewPrj = true;
+  SetCaption(QStringLiteral("project%1.mpsgpr").arg(host.NextProjectWindowNumber()));
   MainMenu1->SetImages(host.MenuImages());
   UpdateAction();
   Splitter_Left = Splitter2->Left();
@@ -490,7 +490,7 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   host.RepaintToolBar();
   CanClose = isSavedChangeFiles();
   if (The3DViewWindow().Owner_UnitForm() == this) The3DViewWindow().Close();
-  if (!Text().isEmpty()) host.UpdateReopenMenu(Text());
+  if (!ProjectFileName().isEmpty()) host.UpdateReopenMenu(ProjectFileName());
 }
 
 bool TProjectForm::isSavedChangeFiles() {
@@ -513,11 +513,11 @@ bool TProjectForm::isSavedChangeFiles() {
     }
   }
   if (VandrelProject->isChange) {
-    const int answer = MessageDlg(LoadResString(SSaveChangedFiles) + QStringLiteral("\n\r") + Text(), mtConfirmation,
-                                  mbYesNoCancel, 0);
+    const int answer = MessageDlg(LoadResString(SSaveChangedFiles) + QStringLiteral("\n\r") + ProjectFileName(),
+                                  mtConfirmation, mbYesNoCancel, 0);
     if (answer == mrCancel) {
       result = false;
-    } else if (answer == mrYes && !ProjectSave(FisNewPrj, false)) {
+    } else if (answer == mrYes && !ProjectSave(isNewPrj(), false)) {
       // A project never named (new, or read from a damaged file) is saved
       // where the user chooses, never into the working folder unasked. Not
       // written (the dialog cancelled, or its message said why): stay open.
@@ -533,15 +533,15 @@ bool TProjectForm::SaveChangesUnattended() {
   bool result = true;
   if (!ChangedFilesList(*VandrelProject).isEmpty() && !SaveChangedDataFiles()) result = false;
   if (!VandrelProject->isChange) return result;
-  if (FisNewPrj) {
+  if (isNewPrj()) {
     // Never named: it goes into the project folder under the window's name,
     // beside (never over) a file of that name.
     const QString folder = IncludeTrailingPathDelimiter(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
     ForceDirectories(folder);
-    const QString name = ChangeFileExt(ExtractFileName(Text()), QString());
+    const QString name = ChangeFileExt(ExtractFileName(ProjectFileName()), QString());
     QString target = folder + name + QStringLiteral(".mpsgpr");
     for (int n = 2; FileExists(target); ++n) target = folder + name + QStringLiteral("_%1.mpsgpr").arg(n);
-    SetText(target);
+    SetCaption(target);
   }
   return ProjectSave(false, false) && result;
 }
@@ -633,21 +633,99 @@ void TProjectForm::FormDestroy(TObject*) {
 
 // ---- project file ----------------------------------------------------------------------------
 
+void TProjectForm::SetCaption(const QString& caption) {
+  if (VandrelProject) VandrelProject->SetFileName(caption);
+  SetText(caption);
+}
+
+QString TProjectForm::ProjectFileName() const { return VandrelProject ? VandrelProject->FileName() : Text(); }
+
+bool TProjectForm::isNewPrj() const { return !VandrelProject || VandrelProject->isNewPrj(); }
+
+void TProjectForm::SetNewPrj(bool value) {
+  if (VandrelProject) VandrelProject->SetNewPrj(value);
+}
+
 bool TProjectForm::ProjectOpen(const QString& fileName) {
   if (!VandrelProject) return false;
-  TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
+  IProjectWindowHost& host = ProjectWindowHost();
   readingFile_ = true;
   struct TReadEnd {
     bool& reading;
     ~TReadEnd() { reading = false; }
   } end{readingFile_};
-  return file.ProjectOpen(fileName);
+  if (!fileName.isEmpty()) HidePanels();
+  const TProjectRead read =
+      OpenProject(*VandrelProject, host.ProjectFileShell(), FProgressPanel, fileName, host.iniZoom());
+  SetText(VandrelProject->FileName());
+  // A cancelled choice of the file read nothing.
+  if (read.FileName.isEmpty()) return false;
+  FisPrjOpen = true;
+  HidePanels();
+  ShowProject(read);
+  if (read.Damaged()) ShowMessage(read.DamageMessage);
+  return read.Ok;
 }
 
 bool TProjectForm::ProjectSave(bool isNameDialog, bool isExport) {
   if (!VandrelProject) return false;
-  TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
-  return file.ProjectSave(isNameDialog, isExport);
+  TProjectFileWork work;
+  work.Progress = FProgressPanel;
+  work.SaveChangedDataFiles = [this] { SaveChangedDataFiles(); };
+  const bool saved = SaveProject(*VandrelProject, ProjectWindowHost().ProjectFileShell(), work, isNameDialog, isExport);
+  SetText(VandrelProject->FileName());
+  RenewProjectPanel();
+  return saved;
+}
+
+void TProjectForm::ShowProject(const TProjectRead& read) {
+  TVandrelProject& project = *VandrelProject;
+  // What the project asks of the window while it is shown (its tree to follow
+  // a sort, its "Move to" menu to follow the selection) is built once at the end.
+  const bool wasReading = readingFile_;
+  readingFile_ = true;
+  struct TShowEnd {
+    bool& reading;
+    bool was;
+    ~TShowEnd() { reading = was; }
+  } end{readingFile_, wasReading};
+  if (read.ReportsRead) InsertSaveReportsSubMenu();
+  if (read.ModelsRead) InsertSave3DModelsSubMenu();
+  for (int s = 0; s < project.SitesCount(); ++s) ShowSiteOnPlan(*project.GetSite(s));
+  ResizeAllAxis();
+  RepaintCurSite();
+  CalcProjectExtents();
+  ResizeAxis();
+  ResizeAllAxis();
+  if (const TSite* site = project.SelectedSite())
+    ChangeSelected(project.SelectedSiteIndex(), site->SelectedProfile() ? site->SelectedProfileIndex : -1);
+  if (FProgressPanel) FProgressPanel->SetProgressText(LoadResString(STransformGPSCoordinates));
+  SetSinhronizeGPSprofiles();
+  // The sort asks the tree to follow, which is built next.
+  for (int s = 0; s < project.SitesCount(); ++s) project.GetSite(s)->Sort();
+  ShowFirstProfileNode();
+  BuildSubMenuMoveTo();
+  if (read.Ok) project.isChange = false;
+  if (FProgressPanel) {
+    FProgressPanel->FillProgress();
+    FProgressPanel->SetProgressText(QString());
+    FProgressPanel->HideProgress();
+  }
+  ShowPanels();
+}
+
+void TProjectForm::ShowSiteOnPlan(TSite& site) {
+  // The base line as read, in the site's colour; the series join the plan once.
+  if (site.BaseLineSeries && site.BaseLine) {
+    TLineSeries& line = *site.BaseLineSeries;
+    const TBaseLine& b = *site.BaseLine;
+    const TColor color = line.SeriesColor();
+    line.Clear();
+    line.AddXY(b.XBasePoint() / 100000.0, b.YBasePoint() / 100000.0, QString(), color);
+    line.AddXY(b.XEndPoint() / 100000.0, b.YEndPoint() / 100000.0, QString(), color);
+    if (line.ParentChart() != Chart) line.SetParentChart(Chart);
+  }
+  if (site.ArrowSeries && site.ArrowSeries->ParentChart() != Chart) site.ArrowSeries->SetParentChart(Chart);
 }
 
 void TProjectForm::HidePanels() {
@@ -659,19 +737,6 @@ void TProjectForm::ShowPanels() {
   LeftPanel->Show();
   MainPanel->Show();
   RepaintPlan();
-}
-
-void TProjectForm::FitSiteAxes(int) { ResizeAllAxis(); }
-
-void TProjectForm::ShowSelectedSite() {
-  RepaintCurSite();
-  CalcProjectExtents();
-  ResizeAxis();
-  ResizeAllAxis();
-  if (const TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr) {
-    if (site->SelectedProfile()) ChangeSelected(VandrelProject->SelectedSiteIndex(), site->SelectedProfileIndex);
-  }
-  ReCreateProfileTreeView();
 }
 
 // ---- sites ------------------------------------------------------------------------------------
@@ -698,6 +763,10 @@ void TProjectForm::AddSite() {
 }
 
 void TProjectForm::CreateSubMenuMoveTo() {
+  if (!readingFile_) BuildSubMenuMoveTo();
+}
+
+void TProjectForm::BuildSubMenuMoveTo() {
   if (!MoveToItem || IsDestroying()) return;
   PrjTreeView->Hide();
   try {

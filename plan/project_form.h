@@ -9,10 +9,15 @@
 // menu and the closing questions.
 //
 // The window is what the project model finds on the project's owner: it
-// implements the model's window interfaces (planning_shell.h), the project
-// file's (project_file_host.h) and the main window's (project_windows.h). The
-// report editor and the 3D window reach it as their owner
-// (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
+// implements the model's window interfaces (planning_shell.h) and the main
+// window's (project_windows.h). The report editor and the 3D window reach it
+// as their owner (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
+//
+// Opening a project runs one way: the project file is read into the model
+// (OpenProject, project_file_host.h), then ShowProject builds what the window
+// shows of it once: the site series on the plan, the axes, the selection, the
+// tree and the "Move to" menu. The project holds its file name; the caption
+// only shows it.
 //
 // Ownership: the main window owns its project windows; a window owns its
 // controls and its project, which it frees when it is destroyed.
@@ -27,7 +32,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
 #include "project/planning_shell.h"
-#include "project/project_file_host.h"
+#include "project/project_read.h"
 #include "project/project_window_link.h"
 #include "project/project_windows.h"
 
@@ -58,6 +63,7 @@ class TPanel;
 class TPopupMenu;
 class TProgressPanel;
 class TSaveDialog;
+class TSite;
 class TScrollBox;
 class TSplitter;
 class TStatusBar;
@@ -87,7 +93,6 @@ QString RulerTitle(const QString& unit, const QString& name, const TFont& font, 
 class TProjectForm : public TForm,
                      public IProjectWindowCommands,
                      public IProjectWindowKeys,
-                     public IProjectFileWindow,
                      public IProjectWindowShell,
                      public IPlanChartHost,
                      public IStripPanelHost,
@@ -165,14 +170,23 @@ public:
   TForm* Form() override { return this; }
   TVandrelProject* Project() override { return VandrelProject; }
   IProjectWindowKeys& Keys() override { return *this; }
-  QString Caption() const override { return Text(); }
-  void SetCaption(const QString& caption) override { SetText(caption); }
-  bool isNewPrj() const override { return FisNewPrj; }
-  void SetNewPrj(bool value) override { FisNewPrj = value; }
+  QString Caption() const override { return ProjectFileName(); }
+  // Names the project's file, which the caption shows.
+  void SetCaption(const QString& caption) override;
+  bool isNewPrj() const override;
+  void SetNewPrj(bool value) override;
   bool isPrjOpen() const override { return FisPrjOpen; }
+  void SetPrjOpen(bool value) override { FisPrjOpen = value; }
   void Close() override { TForm::Close(); }
   bool ProjectOpen(const QString& fileName) override;
   bool ProjectSave(bool isNameDialog, bool isExport) override;
+  // Shows a project just read into the window's project (TProjectFile::Read):
+  // every site's base line and arrows on the plan, the axes fitted to the
+  // project, the GPS profiles aligned, the selected site with its selected
+  // profile, the tree with its first profile node selected and the "Move to"
+  // menu, each built once; then the panels and the plan. A read that is not
+  // Ok shows the project as it was.
+  void ShowProject(const TProjectRead& read);
   void AddSite() override;
   void AddProfile() override;
   void SaveProfile(bool isDialog) override;
@@ -197,21 +211,23 @@ public:
   void NudgeBasePoint(long double dx, long double dy) override;
   void RepaintPlan() override;
 
-  // ---- IProjectFileWindow --------------------------------------------------------------
-  void SetPrjOpen(bool value) override { FisPrjOpen = value; }
-  TProgressPanel* ProgressPanel() override { return FProgressPanel; }
-  void SavedChangeFiles() override { SaveChangedDataFiles(); }
-  void CreateReportsMenu() override { InsertSaveReportsSubMenu(); }
-  void Create3dModelMenu() override { InsertSave3DModelsSubMenu(); }
-  void HidePanels() override;
-  void ShowPanels() override;
-  void FitSiteAxes(int site) override;
-  void ShowSelectedSite() override;
-  void ShowFirstProfileNode() override;
-  void RenewProjectPanel() override;
+  // ---- the project file's work --------------------------------------------------------
+  TProgressPanel* ProgressPanel() { return FProgressPanel; }
+  // The button, tree and plan panels, hidden while a project is read.
+  void HidePanels();
+  // The panels again, with the plan repainted.
+  void ShowPanels();
+  // Rebuilds the tree, selects the first profile node and shows its panel.
+  void ShowFirstProfileNode();
+  // The project property panel, when it is the one shown, is made anew.
+  void RenewProjectPanel();
 
   // ---- IProjectWindowShell -------------------------------------------------------------
+  // The "Move to" menu follows the project's sites and selection, except while
+  // a project file is read and shown (ShowProject builds it once).
   void CreateSubMenuMoveTo() override;
+  // The menu's items anew: every site but the selected one.
+  void BuildSubMenuMoveTo();
   void ReCreateProfileTreeView() override;
   void TreeChangeProfile(int32_t indxSite, int32_t indxProfile, int32_t indxImage) override;
   void ReCreateProfileNodes(TProfile* profile) override;
@@ -219,7 +235,7 @@ public:
   // Gives each profile node the profile now at its place; false when the tree
   // does not hold the project's sites and profiles one for one.
   bool ReIndexProfileNodesInPlace();
-  QString ProjectFileName() const override { return Text(); }
+  QString ProjectFileName() const override;
   // The folder this project's reports are proposed in and counted in: the
   // REPORTS folder in the one named like the project file once the project
   // has a file, else the main window's last report folder (a new project's
@@ -287,7 +303,6 @@ public:
 
   // ---- fields -------------------------------------------------------------------------------
   TVandrelProject* VandrelProject = nullptr;
-  bool FisNewPrj = true;
   bool FisPrjOpen = false;
   TComponent* curFrame = nullptr;
   int32_t cNumProfilesOnVivira = 0;
@@ -595,8 +610,10 @@ private:
 
   TPlanTransform transform_;
   bool transformValid_ = false;
-  // A project file is being read.
+  // A project file is being read or shown.
   bool readingFile_ = false;
+  // Puts a site read from a file on the plan: its base line and arrows.
+  void ShowSiteOnPlan(TSite& site);
 };
 
 // The maker of project windows that the planning program registers.

@@ -327,8 +327,9 @@ bool TProjectForm::ReIndexProfileNodesInPlace() {
 void TProjectForm::ReIndexTreeProfile() {
   // The site sorts itself on every repaint, mostly from inside a handler of
   // the tree's own selection: a tree that already shows the new order is kept,
-  // so the node being handled stays alive and selected.
-  if (!VandrelProject || !PrjTreeView || TreeFollowsProfileOrder(*this, *VandrelProject)) return;
+  // so the node being handled stays alive and selected. While a project file
+  // is read and shown the tree is built once at the end.
+  if (!VandrelProject || !PrjTreeView || readingFile_ || TreeFollowsProfileOrder(*this, *VandrelProject)) return;
   const TPrjNodeData* selected = NodeData(PrjTreeView->Selected());
   const bool hadSelection = selected != nullptr;
   const TPrjNodeData was = hadSelection ? *selected : TPrjNodeData{};

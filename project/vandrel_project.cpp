@@ -159,8 +159,7 @@ void TVandrelProject::SetSaveParams(const QString& SParams) {
   QString key, value;
   SplitKeyValue(SParams, key, value);
   if (key == u"BACKPLANEFILENAME") {
-    const IProjectWindowShell* window = ProjectWindowShellOf(Owner());
-    BackBMPplaneFileName = ResolveProjectPath(window ? window->ProjectFileName() : QString(), value);
+    BackBMPplaneFileName = ResolveProjectPath(fileName_, value);
     LoadBackground(BackBMPplaneFileName);
   } else if (key == u"BACKPLANESCALE") {
     MashtabBMPplane = MicroStrToFloat(value);

@@ -811,7 +811,7 @@ TEST_F(ProjectTree, OpenInExplorerOpensTheFolderOfTheNodesObject) {
   const QString file = profile_fields::WriteProfileFile(data, QStringLiteral("a.dezo"), profile_fields::PlacedProfileFields(16));
   Site()->AddProfilesNoSort(QString(), {file}, form, nullptr);
   Site()->Profile(0)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("m"), 3, 4);
-  form->SetText(QDir(dir.path()).filePath(QStringLiteral("survey.mpsgpr")));
+  form->SetCaption(QDir(dir.path()).filePath(QStringLiteral("survey.mpsgpr")));
   form->CreatePrjTreeView(Site()->Profile(0));
   std::vector<QString> opened;
   SetUrlOpener([&](const QString& url) {
