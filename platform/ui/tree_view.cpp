@@ -16,6 +16,7 @@
 
 TTreeNode::TTreeNode(TTreeView& view, TTreeNode* parent, const QString& text)
     : view_(&view), parent_(parent), text_(text), item_(new QTreeWidgetItem(QStringList{text})) {
+  view.nodeOfItem_.emplace(item_, this);
   if (parent)
     parent->item_->addChild(item_);
   else
@@ -23,10 +24,20 @@ TTreeNode::TTreeNode(TTreeView& view, TTreeNode* parent, const QString& text)
 }
 
 TTreeNode::~TTreeNode() {
+  // Removing the item from the view may change the selection: the view sees
+  // it and every item below it as a node that no longer exists. The item
+  // takes the items below it along at once, without the view hearing of each.
+  ForgetItems();
   children_.clear();
-  // Removing the item from the view may change the selection: the view sees it
-  // as a node that no longer exists.
   delete item_;
+}
+
+void TTreeNode::ForgetItems() {
+  view_->nodeOfItem_.erase(item_);
+  for (const auto& child : children_) {
+    child->ForgetItems();
+    child->item_ = nullptr;
+  }
 }
 
 void TTreeNode::SetText(const QString& value) {
@@ -127,10 +138,11 @@ void TTreeNode::SetExpanded(bool value) { item_->setExpanded(value); }
 
 void TTreeNode::Delete() {
   auto& siblings = view_->items_->SiblingsOf(parent_);
-  auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& n) { return n.get() == this; });
-  if (it == siblings.end()) return;
+  // From the last: nodes are mostly deleted from the end (Clear).
+  auto it = std::find_if(siblings.rbegin(), siblings.rend(), [this](const auto& n) { return n.get() == this; });
+  if (it == siblings.rend()) return;
   std::unique_ptr<TTreeNode> self = std::move(*it);
-  siblings.erase(it);
+  siblings.erase(std::next(it).base());
 }
 
 void TTreeNode::MoveTo(TTreeNode* Destination) {
@@ -469,19 +481,8 @@ QTreeWidget* TTreeView::Tree() const { return static_cast<QTreeWidget*>(Widget()
 
 TTreeNode* TTreeView::NodeOfItem(const QTreeWidgetItem* item) const {
   if (!item) return nullptr;
-  TTreeNode* found = nullptr;
-  std::function<bool(TTreeNode*)> walk = [&](TTreeNode* n) {
-    if (n->item_ == item) {
-      found = n;
-      return true;
-    }
-    for (int i = 0; i < n->Count(); ++i)
-      if (walk(n->Item(i))) return true;
-    return false;
-  };
-  for (int i = 0; i < items_->TopCount(); ++i)
-    if (walk(items_->Top(i))) break;
-  return found;
+  const auto found = nodeOfItem_.find(item);
+  return found == nodeOfItem_.end() ? nullptr : found->second;
 }
 
 TTreeNode* TTreeView::Selected() const { return NodeOfItem(Tree()->currentItem()); }
