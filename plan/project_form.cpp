@@ -692,7 +692,10 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
   if (read.ReportsRead) InsertSaveReportsSubMenu();
   if (read.ModelsRead) InsertSave3DModelsSubMenu();
   for (int s = 0; s < project.SitesCount(); ++s) ShowSiteOnPlan(*project.GetSite(s));
-  ResizeAllAxis();
+  // The plan is fitted to the project at the size it is shown at: with the
+  // tree beside it again.
+  LeftPanel->Show();
+  MainPanel->Show();
   RepaintCurSite();
   CalcProjectExtents();
   ResizeAxis();
@@ -711,7 +714,7 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
     FProgressPanel->SetProgressText(QString());
     FProgressPanel->HideProgress();
   }
-  ShowPanels();
+  RepaintPlan();
 }
 
 void TProjectForm::ShowSiteOnPlan(TSite& site) {
@@ -1011,7 +1014,7 @@ int TProjectForm::YCalcValue(long double d) {
 
 void TProjectForm::ResizeAllAxis() {
   if (!VandrelProject) return;
-  for (int s = 0; s < VandrelProject->SitesCount(); ++s) VandrelProject->GetSite(s)->GetMinMaxSizeAxis();
+  TSite::GetMinMaxSizeAxisOfSites(*VandrelProject);
 }
 
 void TProjectForm::Set_ciSizeArrowGPS() {

@@ -184,8 +184,9 @@ public:
   // every site's base line and arrows on the plan, the axes fitted to the
   // project, the GPS profiles aligned, the selected site with its selected
   // profile, the tree with its first profile node selected and the "Move to"
-  // menu, each built once; then the panels and the plan. A read that is not
-  // Ok shows the project as it was.
+  // menu, each built once. The panels hidden while the file was read show
+  // again first, so that the plan is fitted at the size it is shown at. A read
+  // that is not Ok shows the project as it was.
   void ShowProject(const TProjectRead& read);
   void AddSite() override;
   void AddProfile() override;
@@ -464,6 +465,9 @@ public:
   void ExpendToProfileTreeView(TProfile* pProfileNoCollapse);
   int32_t GetReplaceImageIndexForGroup(int32_t ModeRadar, int32_t GroupRadar, int32_t indxImage) const;
   void TreeSetAllProfileImages(int32_t indxSite, int32_t indxImage);
+  // TreeSetAllProfileImages of every site, in one pass over the tree.
+  void TreeSetEverySiteProfileImages(int32_t indxImage);
+  void SetProfileNodeImages(TTreeNode* siteNode, int32_t indxImage);
   void TreeSelectClickedSite(int32_t indxSite);
   void PrjTreeView_Click(TObject* Sender);
   void UpdateDualFrequenceMenu();

@@ -25,6 +25,7 @@
 #include "project/vandrel_project.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 RESOURCESTRING(SMoveProfileQuestion, "Move Profile \"%s\"\r\nfrom Site \"%s\" to Site \"%s\" ?");
 RESOURCESTRING(SShowChannelOnly, "Show %s only");
@@ -432,18 +433,36 @@ void TProjectForm::TreeSetAllProfileImages(int32_t indxSite, int32_t indxImage) 
   for (int i = 0; i < root->Count(); ++i) {
     TTreeNode* siteNode = root->Item(i);
     if (siteNode->Text() != site->Title().trimmed()) continue;
-    for (int k = 0; k < siteNode->Count(); ++k) {
-      TTreeNode* n = siteNode->Item(k);
-      const TPrjNodeData* d = NodeData(n);
-      if (!d || d->Kind != nkProfile) continue;
-      const int image = n->ImageIndex();
-      if (IsKeptImage(image) || image == tree_images::kHiddenProfile) continue;
-      auto* p = static_cast<TProfile*>(d->Object);
-      p->indImgTree = GetReplaceImageIndexForGroup(p->ModeRadar(), p->GroupRadar(), indxImage);
-      n->SetImageIndex(p->indImgTree);
-      n->SetSelectedIndex(p->indImgTree);
-    }
+    SetProfileNodeImages(siteNode, indxImage);
     break;
+  }
+}
+
+void TProjectForm::TreeSetEverySiteProfileImages(int32_t indxImage) {
+  TTreeNode* root = PrjTreeView->Items()->GetFirstNode();
+  if (!VandrelProject || !root) return;
+  // Each site's node is the first whose text is the site's title, as
+  // TreeSetAllProfileImages finds it, looked up once for all.
+  std::unordered_map<QString, TTreeNode*> byText;
+  byText.reserve(static_cast<size_t>(root->Count()));
+  for (int i = 0; i < root->Count(); ++i) byText.emplace(root->Item(i)->Text(), root->Item(i));
+  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
+    const auto found = byText.find(VandrelProject->GetSite(s)->Title().trimmed());
+    if (found != byText.end()) SetProfileNodeImages(found->second, indxImage);
+  }
+}
+
+void TProjectForm::SetProfileNodeImages(TTreeNode* siteNode, int32_t indxImage) {
+  for (int k = 0; k < siteNode->Count(); ++k) {
+    TTreeNode* n = siteNode->Item(k);
+    const TPrjNodeData* d = NodeData(n);
+    if (!d || d->Kind != nkProfile) continue;
+    const int image = n->ImageIndex();
+    if (IsKeptImage(image) || image == tree_images::kHiddenProfile) continue;
+    auto* p = static_cast<TProfile*>(d->Object);
+    p->indImgTree = GetReplaceImageIndexForGroup(p->ModeRadar(), p->GroupRadar(), indxImage);
+    n->SetImageIndex(p->indImgTree);
+    n->SetSelectedIndex(p->indImgTree);
   }
 }
 

@@ -642,14 +642,21 @@ void TProjectFile::ReadSite(const TSiteBlock& site, int indxSite, const QString&
 void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const QStringList& slPathOld,
                                   const QStringList& slPathNew, const QString& siteETALONFILENAME) {
   // Site 0 is the one a new window has; the others come in file order.
-  while (project_.SitesCount() <= indxSite) project_.AddSite();
+  while (project_.SitesCount() <= indxSite) {
+    project_.AddSite();
+    ++siteTitles_[project_.GetSite(project_.SitesCount() - 1)->Title()];
+  }
   TSite* site = project_.GetSite(indxSite);
   if (!site) return;
   TProjectRead::TSiteRead& read = read_.Sites.emplace_back();
   if (block.TitleLine >= 0) {
     QString title = block.Title;
-    if (project_.isPresentSiteTitle(indxSite, title)) title += QStringLiteral("_1");
+    // Another site has the title (TVandrelProject::isPresentSiteTitle).
+    const auto held = siteTitles_.find(title);
+    if (held != siteTitles_.end() && held->second > (site->Title() == title ? 1 : 0)) title += QStringLiteral("_1");
+    --siteTitles_[site->Title()];
     site->SetTitle(title);
+    ++siteTitles_[title];
   }
   for (const int lineNo : block.SiteLines)
     ApplyLine(lineNo, [site](const QString& line) { site->SetSaveParams(line); });
@@ -717,6 +724,8 @@ TProjectRead TProjectFile::Read(const QString& fileName, ILostFileQuestions& que
         Apply3dModels(layout);
         ApplyScans(layout);
         Report(TProgressReport::prStart, layout.FileNames + 2);
+        siteTitles_.clear();
+        for (int i = 0; i < project_.SitesCount(); ++i) ++siteTitles_[project_.GetSite(i)->Title()];
         for (size_t i = 0; i < layout.Sites.size(); ++i) {
           QString title = layout.Sites[i].Title;
           if (i + 1 < layout.Sites.size() && layout.Sites[i + 1].Title == title) title += QStringLiteral("_1");

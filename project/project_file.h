@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class IProjectExportHost;
@@ -181,6 +182,8 @@ private:
   // The INDX that started each site read so far; none for a site started by a
   // block without the next site's index.
   std::vector<std::optional<int32_t>> siteIndexes_;
+  // How many of the project's sites have each title, while the sites are read.
+  std::unordered_map<QString, int> siteTitles_;
   // What the file was read without, for the one message about it.
   std::vector<TSkippedLine> skipped_;
 };

@@ -61,7 +61,12 @@ int TVandrelProject::AddSite() {
   Sites.push_back(site);
   const int index = SitesCount() - 1;
   site->Index = index;
-  SetSelectedSiteIndex(index);
+  // Selected: the site selected before is the only one flagged (a file's site
+  // lines may flag others until the read selects its site, flagging anew).
+  if (TSite* previous = GetSite(FSelectedSiteIndex)) previous->selected = false;
+  FSelectedSiteIndex = index;
+  site->selected = true;
+  SubMenuMoveToChanged();
   isChange = true;
   SubMenuMoveToChanged();
   return index;

@@ -996,6 +996,13 @@ TEST_F(ProjectTree, AReadProjectShowsItsFirstProfileAndTheProjectPanelFollowsIts
   EXPECT_NE(Panel(), projectPanel);
   ASSERT_NE(Panel(), nullptr);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::Project);
+  // A save makes it anew too: it shows the project's file.
+  TFakePanel* beforeSave = Panel();
+  form->SetCaption(QDir(dir.path()).filePath(QStringLiteral("saved.mpsgpr")));
+  ASSERT_TRUE(form->ProjectSave(false, false));
+  EXPECT_NE(Panel(), beforeSave);
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Project);
   // Another panel is left alone.
   UserClick(SiteNode(0));
   TFakePanel* baseLine = Panel();
