@@ -761,12 +761,12 @@ void TProjectForm::AddSite() {
   CalcProjectExtents();
   ResizeAxis();
   ResizeAllAxis();
-  ReCreateProfileTreeView();
+  if (!AppendSiteNode(index)) ReCreateProfileTreeView();
   ZoomXYExecute(nullptr);
 }
 
 void TProjectForm::CreateSubMenuMoveTo() {
-  if (!readingFile_) BuildSubMenuMoveTo();
+  if (!readingFile_) SyncSubMenuMoveTo();
 }
 
 void TProjectForm::BuildSubMenuMoveTo() {
@@ -774,14 +774,14 @@ void TProjectForm::BuildSubMenuMoveTo() {
   PrjTreeView->Hide();
   try {
     MoveToItem->Clear();
+    moveToItems_.clear();
+    moveToSelected_ = nullptr;
     if (VandrelProject) {
       const int selected = VandrelProject->SelectedSiteIndex();
+      moveToSelected_ = VandrelProject->GetSite(selected);
       for (int i = 0; i < VandrelProject->SitesCount(); ++i) {
         if (i == selected) continue;
-        TMenuItem* item =
-            NewItem(this, MoveToItem, QStringLiteral("%1 %2").arg(i + 1).arg(VandrelProject->GetSite(i)->Title()));
-        item->SetImageIndex(53);
-        item->OnClick = [this](TObject* Sender) { ToSiteMenuClick(Sender); };
+        InsertMoveToItem(MoveToItem->Count(), i);
       }
     }
   } catch (...) {
@@ -789,6 +789,63 @@ void TProjectForm::BuildSubMenuMoveTo() {
     throw;
   }
   PrjTreeView->Show();
+}
+
+void TProjectForm::InsertMoveToItem(int at, int site) {
+  const TSite* target = VandrelProject->GetSite(site);
+  auto* item = new TMenuItem(this);
+  item->SetCaption(QStringLiteral("%1 %2").arg(site + 1).arg(target->Title()));
+  item->SetImageIndex(53);
+  item->OnClick = [this](TObject* Sender) { ToSiteMenuClick(Sender); };
+  MoveToItem->Insert(at, item);
+  moveToItems_.insert(moveToItems_.begin() + at, TMoveToItem{target, site, target->Title()});
+}
+
+void TProjectForm::SyncSubMenuMoveTo() {
+  if (!MoveToItem || IsDestroying()) return;
+  if (!VandrelProject || static_cast<int>(moveToItems_.size()) != MoveToItem->Count()) {
+    BuildSubMenuMoveTo();
+    return;
+  }
+  // Sites added at the end and another site selected change the menu by an
+  // item or two; anything else (a site deleted or renamed) builds it anew.
+  const TVandrelProject& project = *VandrelProject;
+  const int known = static_cast<int>(moveToItems_.size()) + (moveToSelected_ ? 1 : 0);
+  int excluded = -1;
+  if (known > project.SitesCount()) {
+    BuildSubMenuMoveTo();
+    return;
+  }
+  for (int i = 0, j = 0; i < known; ++i) {
+    const TSite* site = project.GetSite(i);
+    if (site == moveToSelected_ && excluded < 0) {
+      excluded = i;
+      continue;
+    }
+    const TMoveToItem& shown = moveToItems_[static_cast<size_t>(j++)];
+    if (shown.Site != site || shown.Number != i || shown.Title != site->Title()) {
+      BuildSubMenuMoveTo();
+      return;
+    }
+  }
+  if (moveToSelected_ && excluded < 0) {
+    BuildSubMenuMoveTo();
+    return;
+  }
+  const int selected = project.SelectedSiteIndex();
+  const TSite* selectedSite = project.GetSite(selected);
+  // The site no longer selected takes its place again: the menu then holds
+  // every site known, site i as item i, and the one selected now leaves it.
+  if (excluded != selected) {
+    if (excluded >= 0) InsertMoveToItem(excluded, excluded);
+    if (selected >= 0 && selected < known) {
+      MoveToItem->Items(selected)->Free();
+      moveToItems_.erase(moveToItems_.begin() + selected);
+    }
+  }
+  for (int i = known; i < project.SitesCount(); ++i)
+    if (i != selected) InsertMoveToItem(MoveToItem->Count(), i);
+  moveToSelected_ = selectedSite;
 }
 
 // ---- display choices ---------------------------------------------------------------------------

@@ -229,6 +229,9 @@ public:
   void CreateSubMenuMoveTo() override;
   // The menu's items anew: every site but the selected one.
   void BuildSubMenuMoveTo();
+  // The menu brought in step with the project: sites added at the end and a
+  // new selection change it by an item or two, anything else builds it anew.
+  void SyncSubMenuMoveTo();
   void ReCreateProfileTreeView() override;
   void TreeChangeProfile(int32_t indxSite, int32_t indxProfile, int32_t indxImage) override;
   void ReCreateProfileNodes(TProfile* profile) override;
@@ -462,6 +465,10 @@ public:
   void CreateTreeAndPanels();
   TPrjNodeData* NodeData(const TTreeNode* node) const;
   void CreatePrjTreeView(TProfile* pProfileNoCollapse);
+  // The node of site `index`, just added without profiles, put last in the
+  // tree as a rebuild would put it; false (nothing changed) when the tree does
+  // not hold the sites before it one for one.
+  bool AppendSiteNode(int32_t index);
   void ExpendToProfileTreeView(TProfile* pProfileNoCollapse);
   int32_t GetReplaceImageIndexForGroup(int32_t ModeRadar, int32_t GroupRadar, int32_t indxImage) const;
   void TreeSetAllProfileImages(int32_t indxSite, int32_t indxImage);
@@ -618,6 +625,17 @@ private:
   bool readingFile_ = false;
   // Puts a site read from a file on the plan: its base line and arrows.
   void ShowSiteOnPlan(TSite& site);
+  // What each item of the "Move to" menu shows: site Number + 1 and its title.
+  struct TMoveToItem {
+    const TSite* Site = nullptr;
+    int Number = 0;
+    QString Title;
+  };
+  std::vector<TMoveToItem> moveToItems_;
+  // The site the menu leaves out; nullptr: none.
+  const TSite* moveToSelected_ = nullptr;
+  // Puts the item of site number `site` at place `at` of the menu.
+  void InsertMoveToItem(int at, int site);
 };
 
 // The maker of project windows that the planning program registers.

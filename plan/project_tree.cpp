@@ -247,6 +247,35 @@ void TProjectForm::ExpendToProfileTreeView(TProfile* pProfileNoCollapse) {
 
 void TProjectForm::ReCreateProfileTreeView() { CreatePrjTreeView(nullptr); }
 
+bool TProjectForm::AppendSiteNode(int32_t index) {
+  // The tree must hold every site before the new one with its own node and
+  // title, in order, for the new one's node to go last as a rebuild puts it.
+  TTreeNode* root = PrjTreeView->Items()->GetFirstNode();
+  TSite* site = VandrelProject ? VandrelProject->GetSite(index) : nullptr;
+  if (!root || !site || site->ProfilesCount() != 0 || index != VandrelProject->SitesCount() - 1 ||
+      PrjTreeView->Items()->TopCount() != 1 || root->Count() != index + 1)
+    return false;
+  const TPrjNodeData* scans = NodeData(root->Item(0));
+  if (!scans || scans->Kind != nkScans) return false;
+  for (int k = 0; k < index; ++k) {
+    const TTreeNode* node = root->Item(k + 1);
+    const TPrjNodeData* d = NodeData(node);
+    const TSite* before = VandrelProject->GetSite(k);
+    if (!d || d->Kind != nkSite || d->Index != k || d->Object != before || node->Text() != QStringView(before->Title()).trimmed())
+      return false;
+  }
+  flArrowsClick = true;
+  // As after a rebuild: no node selected, and the nodes unfolded as it unfolds them.
+  PrjTreeView->SetSelected(nullptr);
+  FPrjNodeData.push_back(std::make_unique<TPrjNodeData>(TPrjNodeData{site, nkSite, index}));
+  TTreeNode* node = PrjTreeView->Items()->AddChildObject(root, site->Title().trimmed(), FPrjNodeData.back().get());
+  node->SetImageIndex(tree_images::kSite);
+  node->SetSelectedIndex(tree_images::kSite);
+  ExpendToProfileTreeView(nullptr);
+  flArrowsClick = false;
+  return true;
+}
+
 namespace {
 
 // Whether every site's profile nodes stand for its profiles in the order the

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <map>
 
 // ---- TTreeNode ----------------------------------------------------------------------
 
@@ -62,38 +63,52 @@ void TTreeNode::SetSelected(bool value) {
 }
 
 void TTreeNode::SetImageIndex(int value) {
+  if (value == imageIndex_) return;
   imageIndex_ = value;
   ShowIcon();
 }
 
 void TTreeNode::SetSelectedIndex(int value) {
+  if (value == selectedIndex_) return;
   selectedIndex_ = value;
   ShowIcon();
 }
 
 void TTreeNode::SetStateIndex(int value) {
+  if (value == stateIndex_) return;
   stateIndex_ = value;
   ShowIcon();
 }
 
-void TTreeNode::ShowIcon() {
-  const TImageList* images = view_->images_;
-  const TImageList* states = view_->stateImages_;
-  const QImage picture = images ? images->Image(Selected() ? selectedIndex_ : imageIndex_) : QImage();
-  const QImage state = states ? states->Image(stateIndex_) : QImage();
-  if (state.isNull()) {
-    item_->setIcon(0, picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
-    return;
+void TTreeNode::ShowIcon() { item_->setIcon(0, view_->IconOf(Selected() ? selectedIndex_ : imageIndex_, stateIndex_)); }
+
+struct TTreeView::TIcons {
+  std::map<std::pair<int, int>, QIcon> made;
+};
+
+const QIcon& TTreeView::IconOf(int image, int state) {
+  // Made once for each pair shown until the lists change: a tree shows a few
+  // pictures on many nodes.
+  if (!icons_) icons_ = std::make_unique<TIcons>();
+  const auto key = std::make_pair(image, state);
+  if (const auto made = icons_->made.find(key); made != icons_->made.end()) return made->second;
+  const QImage picture = images_ ? images_->Image(image) : QImage();
+  const QImage stateImage = stateImages_ ? stateImages_->Image(state) : QImage();
+  QIcon icon;
+  if (stateImage.isNull()) {
+    if (!picture.isNull()) icon = QIcon(QPixmap::fromImage(picture));
+  } else {
+    // The state picture stands before the node's picture.
+    QImage both(stateImage.width() + (picture.isNull() ? 0 : picture.width()),
+                std::max(stateImage.height(), picture.height()), QImage::Format_ARGB32);
+    both.fill(Qt::transparent);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, stateImage);
+    if (!picture.isNull()) painter.drawImage(stateImage.width(), 0, picture);
+    painter.end();
+    icon = QIcon(QPixmap::fromImage(both));
   }
-  // The state picture stands before the node's picture.
-  QImage both(state.width() + (picture.isNull() ? 0 : picture.width()),
-              std::max(state.height(), picture.height()), QImage::Format_ARGB32);
-  both.fill(Qt::transparent);
-  QPainter painter(&both);
-  painter.drawImage(0, 0, state);
-  if (!picture.isNull()) painter.drawImage(state.width(), 0, picture);
-  painter.end();
-  item_->setIcon(0, QIcon(QPixmap::fromImage(both)));
+  return icons_->made.emplace(key, icon).first->second;
 }
 
 TRect TTreeNode::DisplayRect() const {
@@ -379,6 +394,7 @@ void TTreeView::WatchImages(TImageList*& field, TImageList* value) {
 }
 
 void TTreeView::ShowIcons() {
+  icons_.reset();
   // Room for a state picture before the picture.
   const int width = (images_ ? images_->Width() : 0) + (stateImages_ ? stateImages_->Width() : 0);
   const int height = std::max(images_ ? images_->Height() : 0, stateImages_ ? stateImages_->Height() : 0);

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QIcon;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TTreeView;
@@ -199,6 +200,8 @@ private:
   void CurrentChanged(QTreeWidgetItem* item, QTreeWidgetItem* previous);
   void WatchImages(TImageList*& field, TImageList* value);
   void ShowIcons();
+  // The icon of picture `image` with state picture `state` (-1: none).
+  const QIcon& IconOf(int image, int state);
   // Mouse input on the rows; false lets the tree handle it too.
   void ViewportMouse(int type, int x, int y, bool leftButton);
   // A node is being moved: the tree's own selection changes are not the
@@ -223,6 +226,9 @@ private:
 
   std::unique_ptr<TTreeNodes> items_;
   std::unordered_map<const QTreeWidgetItem*, TTreeNode*> nodeOfItem_;
+  // The icons made so far, until the lists change.
+  struct TIcons;
+  std::unique_ptr<TIcons> icons_;
   QMetaObject::Connection changed_;
   QMetaObject::Connection collapsed_;
 };

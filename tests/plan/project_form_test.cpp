@@ -767,6 +767,25 @@ TEST_F(PlanWindow, MoveToListsTheOtherSites) {
   EXPECT_EQ(moveTo->Items(1)->Caption(), QStringLiteral("3 Site3"));
   EXPECT_EQ(moveTo->Items(1)->ImageIndex(), 53);
   EXPECT_TRUE(form->PrjTreeView->Visible());
+
+  const auto captions = [moveTo] {
+    QStringList shown;
+    for (int i = 0; i < moveTo->Count(); ++i) shown << moveTo->Items(i)->Caption();
+    return shown;
+  };
+  // A site renamed (as its panel does it), another selected, one more added.
+  Project().GetSite(2)->SetTitle(QStringLiteral("East"));
+  form->CreateSubMenuMoveTo();
+  EXPECT_EQ(captions(), (QStringList{"1 Site1", "3 East"}));
+  form->ChangeSelected(0, -1);
+  EXPECT_EQ(captions(), (QStringList{"2 Site2", "3 East"}));
+  form->AddSite();
+  EXPECT_EQ(captions(), (QStringList{"1 Site1", "2 Site2", "3 East"}));
+  // A site deleted: the sites after it take new numbers.
+  Project().DelSite(0);
+  form->ChangeSelected(2, -1);
+  EXPECT_EQ(captions(), (QStringList{"1 Site2", "2 East"}));
+  for (int i = 0; i < moveTo->Count(); ++i) EXPECT_EQ(moveTo->Items(i)->ImageIndex(), 53);
   Project().isChange = false;
 }
 
