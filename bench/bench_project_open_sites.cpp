@@ -16,6 +16,7 @@
 #include "project/vandrel_project.h"
 #include "raster/raster_library.h"
 #include "tests/project/profile_fields.h"
+#include "tests/project/project_file_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,16 +30,6 @@ namespace {
 
 constexpr int kSmall = 300;
 constexpr int kLarge = 3000;
-
-QByteArray Utf16LeBytes(const QString& text) {
-  QByteArray bytes;
-  bytes.reserve(text.size() * 2);
-  for (const QChar c : text) {
-    bytes.append(static_cast<char>(c.unicode() & 0xFF));
-    bytes.append(static_cast<char>(c.unicode() >> 8));
-  }
-  return bytes;
-}
 
 class TBenchMdiFrame : public TForm {
 public:
@@ -94,7 +85,7 @@ struct TSiteProjects {
     text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(Utf16LeBytes(text));
+    file.write(project_file_fixtures::Utf16LeBytes(text));
     return path;
   }
 

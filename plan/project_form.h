@@ -1,4 +1,23 @@
 #pragma once
+// The plan library (plan/): the planning program's project window, the main
+// header of the library.
+//  - Owns: the project window (TProjectForm) with its plan chart, tree,
+//    property panels, strips and rulers, and the units it is made of (plan
+//    view arithmetic and drawing, mouse tools, exports to DXF, EMF, KMZ and
+//    CSV, GPS alignment); each window owns its project model.
+//  - Asks of its neighbours: the main window through IProjectWindowHost
+//    (project_windows.h: choices, shell actions, the project-file dialogs
+//    IProjectFileShell); the project file through OpenProject and SaveProject
+//    (project_file_host.h), which read and write the model and call no
+//    window; the report editor and the 3D window through IReportWindow and
+//    I3DViewWindow (plan_windows.h), which reach it back as IChildWindowOwner.
+//    The model asks it through planning_shell.h (IPlanChartHost,
+//    IProjectWindowShell, IStripPanelHost, ...), found on the project's owner.
+//  - Called by: Vandrel's main, which registers the window maker
+//    (RegisterProjectForms); the main window then makes project windows and
+//    commands them through IProjectWindowCommands, and the acquisition link
+//    through IProjectWindowLink.
+//
 // TProjectForm: the window of one open project, a multiple-document child of
 // the planning program's main window. It owns the project model and shows it
 // as a plan chart (metres on both axes) beside the project tree and the

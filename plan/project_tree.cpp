@@ -472,11 +472,11 @@ void TProjectForm::TreeSetEverySiteProfileImages(int32_t indxImage) {
   if (!VandrelProject || !root) return;
   // Each site's node is the first whose text is the site's title, as
   // TreeSetAllProfileImages finds it, looked up once for all.
-  std::unordered_map<QString, TTreeNode*> byText;
+  std::unordered_map<QStringView, TTreeNode*> byText;
   byText.reserve(static_cast<size_t>(root->Count()));
   for (int i = 0; i < root->Count(); ++i) byText.emplace(root->Item(i)->Text(), root->Item(i));
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
-    const auto found = byText.find(VandrelProject->GetSite(s)->Title().trimmed());
+    const auto found = byText.find(QStringView(VandrelProject->GetSite(s)->Title()).trimmed());
     if (found != byText.end()) SetProfileNodeImages(found->second, indxImage);
   }
 }
