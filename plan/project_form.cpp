@@ -654,14 +654,16 @@ bool TProjectForm::ProjectOpen(const QString& fileName) {
     bool& reading;
     ~TReadEnd() { reading = false; }
   } end{readingFile_};
-  if (!fileName.isEmpty()) HidePanels();
+  HidePanels();
   const TProjectRead read =
       OpenProject(*VandrelProject, host.ProjectFileShell(), FProgressPanel, fileName, host.iniZoom());
   SetText(VandrelProject->FileName());
-  // A cancelled choice of the file read nothing.
-  if (read.FileName.isEmpty()) return false;
+  if (read.FileName.isEmpty()) {
+    // The choice of a file was cancelled: nothing was read.
+    ShowPanels();
+    return false;
+  }
   FisPrjOpen = true;
-  HidePanels();
   ShowProject(read);
   if (read.Damaged()) ShowMessage(read.DamageMessage);
   return read.Ok;
@@ -700,8 +702,15 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
   CalcProjectExtents();
   ResizeAxis();
   ResizeAllAxis();
-  if (const TSite* site = project.SelectedSite())
-    ChangeSelected(project.SelectedSiteIndex(), site->SelectedProfile() ? site->SelectedProfileIndex : -1);
+  // The selected site with its selected profile; a site without one is shown
+  // selected all the same (its base line drawn bold), its stored profile
+  // number kept.
+  if (const TSite* site = project.SelectedSite()) {
+    if (site->SelectedProfile())
+      ChangeSelected(project.SelectedSiteIndex(), site->SelectedProfileIndex);
+    else if (site->SelectedProfileIndex < 0)
+      ChangeSelected(project.SelectedSiteIndex(), -1);
+  }
   if (FProgressPanel) FProgressPanel->SetProgressText(LoadResString(STransformGPSCoordinates));
   SetSinhronizeGPSprofiles();
   // The sort asks the tree to follow, which is built next.
