@@ -17,6 +17,7 @@
 #include "raster/raster_library.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_file_fixtures.h"
+#include "tests/support/ui_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,17 +32,12 @@ namespace {
 constexpr int kSmall = 300;
 constexpr int kLarge = 3000;
 
-class TBenchMdiFrame : public TForm {
-public:
-  explicit TBenchMdiFrame(TComponent* owner) : TForm(owner) { SetFormStyle(fsMDIForm); }
-};
-
 // The data files of kLarge sites and the two project files naming the first
 // kSmall and all of them; the frame the project windows open in.
 struct TSiteProjects {
   QTemporaryDir dir;
   QString small, large;
-  TBenchMdiFrame* frame = nullptr;
+  TMdiFrameForm* frame = nullptr;
 
   TSiteProjects() {
     const TPlanningScope planning;
@@ -114,16 +110,19 @@ TSiteProjects& Projects() {
   return *projects;
 }
 
-void BM_OpenProjectOfManySites(benchmark::State& state) {
+// Times `measure` (seconds for a number of sites; false in ok when the window
+// does not show them) on 300 and on 3000 sites in every round, and reports
+// both with their ratio.
+template <typename F>
+void MeasureSmallAndLarge(benchmark::State& state, F measure) {
   const TPlanningScope planning;
-  TSiteProjects& projects = Projects();
   double small = 0, large = 0;
   for (auto _ : state) {
     bool ok = false;
-    const double s = projects.Open(projects.small, kSmall, ok);
-    if (!ok) state.SkipWithError("the project of 300 sites was not shown whole");
-    const double l = projects.Open(projects.large, kLarge, ok);
-    if (!ok) state.SkipWithError("the project of 3000 sites was not shown whole");
+    const double s = measure(kSmall, ok);
+    if (!ok) state.SkipWithError("the 300 sites were not shown whole");
+    const double l = measure(kLarge, ok);
+    if (!ok) state.SkipWithError("the 3000 sites were not shown whole");
     small += s;
     large += l;
     state.SetIterationTime(s + l);
@@ -132,6 +131,13 @@ void BM_OpenProjectOfManySites(benchmark::State& state) {
   state.counters["ms_300_sites"] = small / rounds * 1000;
   state.counters["ms_3000_sites"] = large / rounds * 1000;
   state.counters["ratio_3000_to_300"] = small > 0 ? large / small : 0;
+}
+
+void BM_OpenProjectOfManySites(benchmark::State& state) {
+  TSiteProjects& projects = Projects();
+  MeasureSmallAndLarge(state, [&](int sites, bool& ok) {
+    return projects.Open(sites == kSmall ? projects.small : projects.large, sites, ok);
+  });
 }
 BENCHMARK(BM_OpenProjectOfManySites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -144,7 +150,8 @@ double AddSitesByHand(TSiteProjects& projects, int sites, bool& ok) {
   for (int i = 0; i < sites; ++i) form->AddSite();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   TTreeNode* root = form->PrjTreeView->Items()->GetFirstNode();
-  ok = form->VandrelProject->SitesCount() == sites && root && root->Count() == sites + 1;
+  ok = form->VandrelProject->SitesCount() == sites && root && root->Count() == sites + 1 &&
+       form->MoveToItem->Count() == sites - 1;
   form->VandrelProject->isChange = false;
   form->Free();
   Application->ProcessMessages();
@@ -152,23 +159,8 @@ double AddSitesByHand(TSiteProjects& projects, int sites, bool& ok) {
 }
 
 void BM_AddManySitesByHand(benchmark::State& state) {
-  const TPlanningScope planning;
   TSiteProjects& projects = Projects();
-  double small = 0, large = 0;
-  for (auto _ : state) {
-    bool ok = false;
-    const double s = AddSitesByHand(projects, kSmall, ok);
-    if (!ok) state.SkipWithError("300 sites were not shown");
-    const double l = AddSitesByHand(projects, kLarge, ok);
-    if (!ok) state.SkipWithError("3000 sites were not shown");
-    small += s;
-    large += l;
-    state.SetIterationTime(s + l);
-  }
-  const double rounds = static_cast<double>(state.iterations());
-  state.counters["ms_300_sites"] = small / rounds * 1000;
-  state.counters["ms_3000_sites"] = large / rounds * 1000;
-  state.counters["ratio_3000_to_300"] = small > 0 ? large / small : 0;
+  MeasureSmallAndLarge(state, [&](int sites, bool& ok) { return AddSitesByHand(projects, sites, ok); });
 }
 BENCHMARK(BM_AddManySitesByHand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -771,7 +771,13 @@ void TProjectForm::AddSite() {
   ResizeAxis();
   ResizeAllAxis();
   if (!AppendSiteNode(index)) ReCreateProfileTreeView();
-  ZoomXYExecute(nullptr);
+  // The plan shows the whole project: painted once the sites added in a row
+  // are all there, not after each of them.
+  const bool backPlane = ChartBMPBackPlanePaint;
+  ChartBMPBackPlanePaint = false;
+  FitPlanToProject();
+  ChartBMPBackPlanePaint = backPlane;
+  RepaintPlan();
 }
 
 void TProjectForm::CreateSubMenuMoveTo() {
@@ -1153,13 +1159,17 @@ void TProjectForm::ZoomYExecute(TObject*) {
 
 void TProjectForm::ZoomXYExecute(TObject*) {
   ChartBMPBackPlanePaint = false;
+  FitPlanToProject();
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::FitPlanToProject() {
   ResizeAxisMenuClick(nullptr);
   ResizeAllAxis();
   ResizeAxisMenuClick(nullptr);
   Set_ciSizeArrowGPS();
-  Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
-  Chart->Repaint();
 }
 
 void TProjectForm::ZoomCenterExecute(TObject*) {

@@ -170,6 +170,8 @@ public:
   void ZoomXExecute(TObject* Sender);
   void ZoomYExecute(TObject* Sender);
   void ZoomXYExecute(TObject* Sender);
+  // Zoom at Screen without its paint: the plan's axes fitted to the project.
+  void FitPlanToProject();
   void ZoomCenterExecute(TObject* Sender);
   void ResizeAxisMenuClick(TObject* Sender);
   void InsertSaveReportsSubMenu() override;
