@@ -94,9 +94,8 @@ void BM_ProjectFileOpen(benchmark::State& state) {
   const QString project = Files().project;
   for (auto _ : state) {
     TVandrelProject read(nullptr);
-    TNullProjectFileWindow window(read);
     TNullProjectFileShell shell;
-    if (!TProjectFile(read, window, shell).ProjectOpen(project)) state.SkipWithError("not read");
+    if (!TProjectFile(read).Read(project, shell, PlanningShell().iniZoom()).Ok) state.SkipWithError("not read");
     if (read.SitesCount() != kSites || read.GetSite(kSites - 1)->ProfilesCount() != kFiles)
       state.SkipWithError("the profiles were not read");
   }

@@ -427,18 +427,18 @@ void TProjectForm::ExportToDXF() {
     SaveDialogDXF->SetDefaultExt(QStringLiteral("dxf"));
     SaveDialogDXF->SetOptions(TOpenOptions{ofOverwritePrompt, ofHideReadOnly, ofEnableSizing});
   }
-  if (FisNewPrj) {
+  if (isNewPrj()) {
     SaveDialogDXF->SetInitialDir(host.LastFolderDXF());
   } else {
     // A saved project keeps its drawings in "DXF" of the folder named after it.
-    const QString projectFile = Text();
+    const QString projectFile = ProjectFileName();
     const QString folder = ChangeFileExt(projectFile, QString()) + QStringLiteral("/DXF/");
     ForceDirectories(folder);
     SaveDialogDXF->SetInitialDir(folder);
   }
   if (!SaveDialogDXF->Execute()) return;
   const QString fileName = SaveDialogDXF->FileName();
-  if (FisNewPrj) host.SetLastFolderDXF(ExtractFilePath(fileName));
+  if (isNewPrj()) host.SetLastFolderDXF(ExtractFilePath(fileName));
 
   // Made at start-up; a program that did not make it gets it now, once.
   TPropertyExportDXFForm* dialog = PropertyExportDXFForm();

@@ -20,6 +20,7 @@
 #include "project/acquisition_link.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
+#include "project/project_file_host.h"
 #include "project/progress_panel.h"
 #include "project/project_windows.h"
 #include "project/scan.h"
@@ -473,7 +474,7 @@ void TProjectForm::ReloadScanNode(TTreeNode* node) {
   TScan* scan = VandrelProject->GetScan(d->Index);
   if (!scan || scan->ScanBMP) return;
   TOpenDialog dialog(nullptr);
-  dialog.SetInitialDir(ExtractFilePath(Text()));
+  dialog.SetInitialDir(ExtractFilePath(ProjectFileName()));
   dialog.SetFilter(LoadResString(SSlicesFilter) + ExtractFileName(scan->FilenameScan));
   dialog.SetFilterIndex(1);
   if (!dialog.Execute()) return;

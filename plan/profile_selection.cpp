@@ -262,9 +262,9 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   std::vector<TStrip> strips;
   if (selected && selected->isGPS()) {
     // 8. A GPS profile shows the channels of its own radar group.
+    TreeSetEverySiteProfileImages(tree_images::kProfile);
     for (TSite* s : SitesOf(prj)) {
       s->NumForVisible = 0;
-      TreeSetAllProfileImages(s->Index, tree_images::kProfile);
       for (TProfile* p : s->Profiles()) p->Strip().SetNumInPB(-1);
     }
     int32_t count = selected->CountChannalFRN;
@@ -287,9 +287,9 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     stripHeight(count);
   } else {
     // 9. The selected profile with its visible plan neighbours.
+    TreeSetEverySiteProfileImages(tree_images::kProfile);
     for (TSite* s : SitesOf(prj)) {
       s->NumForVisible = 0;
-      TreeSetAllProfileImages(s->Index, tree_images::kProfile);
       if (s->BaseLineSeries) s->BaseLineSeries->LinePen()->SetWidth(s == site ? 3 : 1);
     }
     if (indexProfile >= 0) {

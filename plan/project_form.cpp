@@ -36,6 +36,7 @@
 #include "project/progress_panel.h"
 #include "project/program_startup.h"
 #include "project/project_file.h"
+#include "project/project_file_host.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
@@ -470,8 +471,7 @@ void TProjectForm::StartCreate() {
   LoadPlanCursors();
   cbGRP->SetItemIndex(0);
   cbMarkColor->SetItemIndex(0);
-  SetText(QStringLiteral("project%1.mpsgpr").arg(host.NextProjectWindowNumber()));
-  FisNewPrj = true;
+  SetCaption(QStringLiteral("project%1.mpsgpr").arg(host.NextProjectWindowNumber()));
   MainMenu1->SetImages(host.MenuImages());
   UpdateAction();
   Splitter_Left = Splitter2->Left();
@@ -490,7 +490,7 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   host.RepaintToolBar();
   CanClose = isSavedChangeFiles();
   if (The3DViewWindow().Owner_UnitForm() == this) The3DViewWindow().Close();
-  if (!Text().isEmpty()) host.UpdateReopenMenu(Text());
+  if (!ProjectFileName().isEmpty()) host.UpdateReopenMenu(ProjectFileName());
 }
 
 bool TProjectForm::isSavedChangeFiles() {
@@ -513,11 +513,11 @@ bool TProjectForm::isSavedChangeFiles() {
     }
   }
   if (VandrelProject->isChange) {
-    const int answer = MessageDlg(LoadResString(SSaveChangedFiles) + QStringLiteral("\n\r") + Text(), mtConfirmation,
-                                  mbYesNoCancel, 0);
+    const int answer = MessageDlg(LoadResString(SSaveChangedFiles) + QStringLiteral("\n\r") + ProjectFileName(),
+                                  mtConfirmation, mbYesNoCancel, 0);
     if (answer == mrCancel) {
       result = false;
-    } else if (answer == mrYes && !ProjectSave(FisNewPrj, false)) {
+    } else if (answer == mrYes && !ProjectSave(isNewPrj(), false)) {
       // A project never named (new, or read from a damaged file) is saved
       // where the user chooses, never into the working folder unasked. Not
       // written (the dialog cancelled, or its message said why): stay open.
@@ -533,15 +533,15 @@ bool TProjectForm::SaveChangesUnattended() {
   bool result = true;
   if (!ChangedFilesList(*VandrelProject).isEmpty() && !SaveChangedDataFiles()) result = false;
   if (!VandrelProject->isChange) return result;
-  if (FisNewPrj) {
+  if (isNewPrj()) {
     // Never named: it goes into the project folder under the window's name,
     // beside (never over) a file of that name.
     const QString folder = IncludeTrailingPathDelimiter(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
     ForceDirectories(folder);
-    const QString name = ChangeFileExt(ExtractFileName(Text()), QString());
+    const QString name = ChangeFileExt(ExtractFileName(ProjectFileName()), QString());
     QString target = folder + name + QStringLiteral(".mpsgpr");
     for (int n = 2; FileExists(target); ++n) target = folder + name + QStringLiteral("_%1.mpsgpr").arg(n);
-    SetText(target);
+    SetCaption(target);
   }
   return ProjectSave(false, false) && result;
 }
@@ -633,21 +633,111 @@ void TProjectForm::FormDestroy(TObject*) {
 
 // ---- project file ----------------------------------------------------------------------------
 
+void TProjectForm::SetCaption(const QString& caption) {
+  if (VandrelProject) VandrelProject->SetFileName(caption);
+  SetText(caption);
+}
+
+QString TProjectForm::ProjectFileName() const { return VandrelProject ? VandrelProject->FileName() : Text(); }
+
+bool TProjectForm::isNewPrj() const { return !VandrelProject || VandrelProject->isNewPrj(); }
+
+void TProjectForm::SetNewPrj(bool value) {
+  if (VandrelProject) VandrelProject->SetNewPrj(value);
+}
+
 bool TProjectForm::ProjectOpen(const QString& fileName) {
   if (!VandrelProject) return false;
-  TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
+  IProjectWindowHost& host = ProjectWindowHost();
   readingFile_ = true;
   struct TReadEnd {
     bool& reading;
     ~TReadEnd() { reading = false; }
   } end{readingFile_};
-  return file.ProjectOpen(fileName);
+  HidePanels();
+  const TProjectRead read =
+      OpenProject(*VandrelProject, host.ProjectFileShell(), FProgressPanel, fileName, host.iniZoom());
+  SetText(VandrelProject->FileName());
+  if (read.FileName.isEmpty()) {
+    // The choice of a file was cancelled: nothing was read.
+    ShowPanels();
+    return false;
+  }
+  FisPrjOpen = true;
+  ShowProject(read);
+  if (read.Damaged()) ShowMessage(read.DamageMessage);
+  return read.Ok;
 }
 
 bool TProjectForm::ProjectSave(bool isNameDialog, bool isExport) {
   if (!VandrelProject) return false;
-  TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
-  return file.ProjectSave(isNameDialog, isExport);
+  TProjectFileWork work;
+  work.Progress = FProgressPanel;
+  work.SaveChangedDataFiles = [this] { SaveChangedDataFiles(); };
+  const bool saved = SaveProject(*VandrelProject, ProjectWindowHost().ProjectFileShell(), work, isNameDialog, isExport);
+  SetText(VandrelProject->FileName());
+  RenewProjectPanel();
+  return saved;
+}
+
+void TProjectForm::ShowProject(const TProjectRead& read) {
+  TVandrelProject& project = *VandrelProject;
+  // What the project asks of the window while it is shown (its tree to follow
+  // a sort, its "Move to" menu to follow the selection) is built once at the end.
+  const bool wasReading = readingFile_;
+  readingFile_ = true;
+  struct TShowEnd {
+    bool& reading;
+    bool was;
+    ~TShowEnd() { reading = was; }
+  } end{readingFile_, wasReading};
+  if (read.ReportsRead) InsertSaveReportsSubMenu();
+  if (read.ModelsRead) InsertSave3DModelsSubMenu();
+  for (int s = 0; s < project.SitesCount(); ++s) ShowSiteOnPlan(*project.GetSite(s));
+  // The plan is fitted to the project at the size it is shown at: with the
+  // tree beside it again.
+  LeftPanel->Show();
+  MainPanel->Show();
+  RepaintCurSite();
+  CalcProjectExtents();
+  ResizeAxis();
+  ResizeAllAxis();
+  // The selected site with its selected profile; a site without one is shown
+  // selected all the same (its base line drawn bold), its stored profile
+  // number kept.
+  if (const TSite* site = project.SelectedSite()) {
+    if (site->SelectedProfile())
+      ChangeSelected(project.SelectedSiteIndex(), site->SelectedProfileIndex);
+    else if (site->SelectedProfileIndex < 0)
+      ChangeSelected(project.SelectedSiteIndex(), -1);
+  }
+  if (FProgressPanel) FProgressPanel->SetProgressText(LoadResString(STransformGPSCoordinates));
+  SetSinhronizeGPSprofiles();
+  // The sort asks the tree to follow, which is built next.
+  for (int s = 0; s < project.SitesCount(); ++s) project.GetSite(s)->Sort();
+  ShowFirstProfileNode();
+  BuildSubMenuMoveTo();
+  if (read.Ok) project.isChange = false;
+  if (FProgressPanel) {
+    FProgressPanel->FillProgress();
+    FProgressPanel->SetProgressText(QString());
+    FProgressPanel->HideProgress();
+  }
+  RepaintPlan();
+}
+
+void TProjectForm::ShowSiteOnPlan(TSite& site) {
+  // The base line as read, in the site's colour; the series join the plan once.
+  if (site.BaseLineSeries && site.BaseLine) {
+    TLineSeries& line = *site.BaseLineSeries;
+    const TBaseLine& b = *site.BaseLine;
+    const TColor color = line.SeriesColor();
+    line.Clear();
+    line.AddXY(b.XBasePoint() / 100000.0, b.YBasePoint() / 100000.0, QString(), color);
+    line.AddXY(b.XEndPoint() / 100000.0, b.YEndPoint() / 100000.0, QString(), color);
+    if (line.ParentChart() != Chart) line.SetParentChart(Chart);
+  }
+  if (site.ArrowSeries && site.ArrowSeries->ParentChart() != Chart) site.ArrowSeries->SetParentChart(Chart);
 }
 
 void TProjectForm::HidePanels() {
@@ -659,19 +749,6 @@ void TProjectForm::ShowPanels() {
   LeftPanel->Show();
   MainPanel->Show();
   RepaintPlan();
-}
-
-void TProjectForm::FitSiteAxes(int) { ResizeAllAxis(); }
-
-void TProjectForm::ShowSelectedSite() {
-  RepaintCurSite();
-  CalcProjectExtents();
-  ResizeAxis();
-  ResizeAllAxis();
-  if (const TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr) {
-    if (site->SelectedProfile()) ChangeSelected(VandrelProject->SelectedSiteIndex(), site->SelectedProfileIndex);
-  }
-  ReCreateProfileTreeView();
 }
 
 // ---- sites ------------------------------------------------------------------------------------
@@ -693,23 +770,33 @@ void TProjectForm::AddSite() {
   CalcProjectExtents();
   ResizeAxis();
   ResizeAllAxis();
-  ReCreateProfileTreeView();
-  ZoomXYExecute(nullptr);
+  if (!AppendSiteNode(index)) ReCreateProfileTreeView();
+  // The plan shows the whole project: painted once the sites added in a row
+  // are all there, not after each of them.
+  const bool backPlane = ChartBMPBackPlanePaint;
+  ChartBMPBackPlanePaint = false;
+  FitPlanToProject();
+  ChartBMPBackPlanePaint = backPlane;
+  RepaintPlan();
 }
 
 void TProjectForm::CreateSubMenuMoveTo() {
+  if (!readingFile_) SyncSubMenuMoveTo();
+}
+
+void TProjectForm::BuildSubMenuMoveTo() {
   if (!MoveToItem || IsDestroying()) return;
   PrjTreeView->Hide();
   try {
     MoveToItem->Clear();
+    moveToItems_.clear();
+    moveToSelected_ = nullptr;
     if (VandrelProject) {
       const int selected = VandrelProject->SelectedSiteIndex();
+      moveToSelected_ = VandrelProject->GetSite(selected);
       for (int i = 0; i < VandrelProject->SitesCount(); ++i) {
         if (i == selected) continue;
-        TMenuItem* item =
-            NewItem(this, MoveToItem, QStringLiteral("%1 %2").arg(i + 1).arg(VandrelProject->GetSite(i)->Title()));
-        item->SetImageIndex(53);
-        item->OnClick = [this](TObject* Sender) { ToSiteMenuClick(Sender); };
+        InsertMoveToItem(MoveToItem->Count(), i);
       }
     }
   } catch (...) {
@@ -717,6 +804,63 @@ void TProjectForm::CreateSubMenuMoveTo() {
     throw;
   }
   PrjTreeView->Show();
+}
+
+void TProjectForm::InsertMoveToItem(int at, int site) {
+  const TSite* target = VandrelProject->GetSite(site);
+  auto* item = new TMenuItem(this);
+  item->SetCaption(QStringLiteral("%1 %2").arg(site + 1).arg(target->Title()));
+  item->SetImageIndex(53);
+  item->OnClick = [this](TObject* Sender) { ToSiteMenuClick(Sender); };
+  MoveToItem->Insert(at, item);
+  moveToItems_.insert(moveToItems_.begin() + at, TMoveToItem{target, site, target->Title()});
+}
+
+void TProjectForm::SyncSubMenuMoveTo() {
+  if (!MoveToItem || IsDestroying()) return;
+  if (!VandrelProject || static_cast<int>(moveToItems_.size()) != MoveToItem->Count()) {
+    BuildSubMenuMoveTo();
+    return;
+  }
+  // Sites added at the end and another site selected change the menu by an
+  // item or two; anything else (a site deleted or renamed) builds it anew.
+  const TVandrelProject& project = *VandrelProject;
+  const int known = static_cast<int>(moveToItems_.size()) + (moveToSelected_ ? 1 : 0);
+  int excluded = -1;
+  if (known > project.SitesCount()) {
+    BuildSubMenuMoveTo();
+    return;
+  }
+  for (int i = 0, j = 0; i < known; ++i) {
+    const TSite* site = project.GetSite(i);
+    if (site == moveToSelected_ && excluded < 0) {
+      excluded = i;
+      continue;
+    }
+    const TMoveToItem& shown = moveToItems_[static_cast<size_t>(j++)];
+    if (shown.Site != site || shown.Number != i || shown.Title != site->Title()) {
+      BuildSubMenuMoveTo();
+      return;
+    }
+  }
+  if (moveToSelected_ && excluded < 0) {
+    BuildSubMenuMoveTo();
+    return;
+  }
+  const int selected = project.SelectedSiteIndex();
+  const TSite* selectedSite = project.GetSite(selected);
+  // The site no longer selected takes its place again: the menu then holds
+  // every site known, site i as item i, and the one selected now leaves it.
+  if (excluded != selected) {
+    if (excluded >= 0) InsertMoveToItem(excluded, excluded);
+    if (selected >= 0 && selected < known) {
+      MoveToItem->Items(selected)->Free();
+      moveToItems_.erase(moveToItems_.begin() + selected);
+    }
+  }
+  for (int i = known; i < project.SitesCount(); ++i)
+    if (i != selected) InsertMoveToItem(MoveToItem->Count(), i);
+  moveToSelected_ = selectedSite;
 }
 
 // ---- display choices ---------------------------------------------------------------------------
@@ -942,7 +1086,7 @@ int TProjectForm::YCalcValue(long double d) {
 
 void TProjectForm::ResizeAllAxis() {
   if (!VandrelProject) return;
-  for (int s = 0; s < VandrelProject->SitesCount(); ++s) VandrelProject->GetSite(s)->GetMinMaxSizeAxis();
+  TSite::GetMinMaxSizeAxisOfSites(*VandrelProject);
 }
 
 void TProjectForm::Set_ciSizeArrowGPS() {
@@ -1015,13 +1159,17 @@ void TProjectForm::ZoomYExecute(TObject*) {
 
 void TProjectForm::ZoomXYExecute(TObject*) {
   ChartBMPBackPlanePaint = false;
+  FitPlanToProject();
+  Chart->Repaint();
+  ChartBMPBackPlanePaint = true;
+  Chart->Repaint();
+}
+
+void TProjectForm::FitPlanToProject() {
   ResizeAxisMenuClick(nullptr);
   ResizeAllAxis();
   ResizeAxisMenuClick(nullptr);
   Set_ciSizeArrowGPS();
-  Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
-  Chart->Repaint();
 }
 
 void TProjectForm::ZoomCenterExecute(TObject*) {

@@ -1,4 +1,23 @@
 #pragma once
+// The plan library (plan/): the planning program's project window, the main
+// header of the library.
+//  - Owns: the project window (TProjectForm) with its plan chart, tree,
+//    property panels, strips and rulers, and the units it is made of (plan
+//    view arithmetic and drawing, mouse tools, exports to DXF, EMF, KMZ and
+//    CSV, GPS alignment); each window owns its project model.
+//  - Asks of its neighbours: the main window through IProjectWindowHost
+//    (project_windows.h: choices, shell actions, the project-file dialogs
+//    IProjectFileShell); the project file through OpenProject and SaveProject
+//    (project_file_host.h), which read and write the model and call no
+//    window; the report editor and the 3D window through IReportWindow and
+//    I3DViewWindow (plan_windows.h), which reach it back as IChildWindowOwner.
+//    The model asks it through planning_shell.h (IPlanChartHost,
+//    IProjectWindowShell, IStripPanelHost, ...), found on the project's owner.
+//  - Called by: Vandrel's main, which registers the window maker
+//    (RegisterProjectForms); the main window then makes project windows and
+//    commands them through IProjectWindowCommands, and the acquisition link
+//    through IProjectWindowLink.
+//
 // TProjectForm: the window of one open project, a multiple-document child of
 // the planning program's main window. It owns the project model and shows it
 // as a plan chart (metres on both axes) beside the project tree and the
@@ -9,10 +28,15 @@
 // menu and the closing questions.
 //
 // The window is what the project model finds on the project's owner: it
-// implements the model's window interfaces (planning_shell.h), the project
-// file's (project_file_host.h) and the main window's (project_windows.h). The
-// report editor and the 3D window reach it as their owner
-// (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
+// implements the model's window interfaces (planning_shell.h) and the main
+// window's (project_windows.h). The report editor and the 3D window reach it
+// as their owner (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
+//
+// Opening a project runs one way: the project file is read into the model
+// (OpenProject, project_file_host.h), then ShowProject builds what the window
+// shows of it once: the site series on the plan, the axes, the selection, the
+// tree and the "Move to" menu. The project holds its file name; the caption
+// only shows it.
 //
 // Ownership: the main window owns its project windows; a window owns its
 // controls and its project, which it frees when it is destroyed.
@@ -27,7 +51,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
 #include "project/planning_shell.h"
-#include "project/project_file_host.h"
+#include "project/project_read.h"
 #include "project/project_window_link.h"
 #include "project/project_windows.h"
 
@@ -58,6 +82,7 @@ class TPanel;
 class TPopupMenu;
 class TProgressPanel;
 class TSaveDialog;
+class TSite;
 class TScrollBox;
 class TSplitter;
 class TStatusBar;
@@ -87,7 +112,6 @@ QString RulerTitle(const QString& unit, const QString& name, const TFont& font, 
 class TProjectForm : public TForm,
                      public IProjectWindowCommands,
                      public IProjectWindowKeys,
-                     public IProjectFileWindow,
                      public IProjectWindowShell,
                      public IPlanChartHost,
                      public IStripPanelHost,
@@ -146,6 +170,8 @@ public:
   void ZoomXExecute(TObject* Sender);
   void ZoomYExecute(TObject* Sender);
   void ZoomXYExecute(TObject* Sender);
+  // Zoom at Screen without its paint: the plan's axes fitted to the project.
+  void FitPlanToProject();
   void ZoomCenterExecute(TObject* Sender);
   void ResizeAxisMenuClick(TObject* Sender);
   void InsertSaveReportsSubMenu() override;
@@ -165,14 +191,24 @@ public:
   TForm* Form() override { return this; }
   TVandrelProject* Project() override { return VandrelProject; }
   IProjectWindowKeys& Keys() override { return *this; }
-  QString Caption() const override { return Text(); }
-  void SetCaption(const QString& caption) override { SetText(caption); }
-  bool isNewPrj() const override { return FisNewPrj; }
-  void SetNewPrj(bool value) override { FisNewPrj = value; }
+  QString Caption() const override { return ProjectFileName(); }
+  // Names the project's file, which the caption shows.
+  void SetCaption(const QString& caption) override;
+  bool isNewPrj() const override;
+  void SetNewPrj(bool value) override;
   bool isPrjOpen() const override { return FisPrjOpen; }
+  void SetPrjOpen(bool value) override { FisPrjOpen = value; }
   void Close() override { TForm::Close(); }
   bool ProjectOpen(const QString& fileName) override;
   bool ProjectSave(bool isNameDialog, bool isExport) override;
+  // Shows a project just read into the window's project (TProjectFile::Read):
+  // every site's base line and arrows on the plan, the axes fitted to the
+  // project, the GPS profiles aligned, the selected site with its selected
+  // profile, the tree with its first profile node selected and the "Move to"
+  // menu, each built once. The panels hidden while the file was read show
+  // again first, so that the plan is fitted at the size it is shown at. A read
+  // that is not Ok shows the project as it was.
+  void ShowProject(const TProjectRead& read);
   void AddSite() override;
   void AddProfile() override;
   void SaveProfile(bool isDialog) override;
@@ -197,21 +233,26 @@ public:
   void NudgeBasePoint(long double dx, long double dy) override;
   void RepaintPlan() override;
 
-  // ---- IProjectFileWindow --------------------------------------------------------------
-  void SetPrjOpen(bool value) override { FisPrjOpen = value; }
-  TProgressPanel* ProgressPanel() override { return FProgressPanel; }
-  void SavedChangeFiles() override { SaveChangedDataFiles(); }
-  void CreateReportsMenu() override { InsertSaveReportsSubMenu(); }
-  void Create3dModelMenu() override { InsertSave3DModelsSubMenu(); }
-  void HidePanels() override;
-  void ShowPanels() override;
-  void FitSiteAxes(int site) override;
-  void ShowSelectedSite() override;
-  void ShowFirstProfileNode() override;
-  void RenewProjectPanel() override;
+  // ---- the project file's work --------------------------------------------------------
+  TProgressPanel* ProgressPanel() { return FProgressPanel; }
+  // The button, tree and plan panels, hidden while a project is read.
+  void HidePanels();
+  // The panels again, with the plan repainted.
+  void ShowPanels();
+  // Rebuilds the tree, selects the first profile node and shows its panel.
+  void ShowFirstProfileNode();
+  // The project property panel, when it is the one shown, is made anew.
+  void RenewProjectPanel();
 
   // ---- IProjectWindowShell -------------------------------------------------------------
+  // The "Move to" menu follows the project's sites and selection, except while
+  // a project file is read and shown (ShowProject builds it once).
   void CreateSubMenuMoveTo() override;
+  // The menu's items anew: every site but the selected one.
+  void BuildSubMenuMoveTo();
+  // The menu brought in step with the project: sites added at the end and a
+  // new selection change it by an item or two, anything else builds it anew.
+  void SyncSubMenuMoveTo();
   void ReCreateProfileTreeView() override;
   void TreeChangeProfile(int32_t indxSite, int32_t indxProfile, int32_t indxImage) override;
   void ReCreateProfileNodes(TProfile* profile) override;
@@ -219,7 +260,7 @@ public:
   // Gives each profile node the profile now at its place; false when the tree
   // does not hold the project's sites and profiles one for one.
   bool ReIndexProfileNodesInPlace();
-  QString ProjectFileName() const override { return Text(); }
+  QString ProjectFileName() const override;
   // The folder this project's reports are proposed in and counted in: the
   // REPORTS folder in the one named like the project file once the project
   // has a file, else the main window's last report folder (a new project's
@@ -287,7 +328,6 @@ public:
 
   // ---- fields -------------------------------------------------------------------------------
   TVandrelProject* VandrelProject = nullptr;
-  bool FisNewPrj = true;
   bool FisPrjOpen = false;
   TComponent* curFrame = nullptr;
   int32_t cNumProfilesOnVivira = 0;
@@ -446,9 +486,16 @@ public:
   void CreateTreeAndPanels();
   TPrjNodeData* NodeData(const TTreeNode* node) const;
   void CreatePrjTreeView(TProfile* pProfileNoCollapse);
+  // The node of site `index`, just added without profiles, put last in the
+  // tree as a rebuild would put it; false (nothing changed) when the tree does
+  // not hold the sites before it one for one.
+  bool AppendSiteNode(int32_t index);
   void ExpendToProfileTreeView(TProfile* pProfileNoCollapse);
   int32_t GetReplaceImageIndexForGroup(int32_t ModeRadar, int32_t GroupRadar, int32_t indxImage) const;
   void TreeSetAllProfileImages(int32_t indxSite, int32_t indxImage);
+  // TreeSetAllProfileImages of every site, in one pass over the tree.
+  void TreeSetEverySiteProfileImages(int32_t indxImage);
+  void SetProfileNodeImages(TTreeNode* siteNode, int32_t indxImage);
   void TreeSelectClickedSite(int32_t indxSite);
   void PrjTreeView_Click(TObject* Sender);
   void UpdateDualFrequenceMenu();
@@ -595,8 +642,21 @@ private:
 
   TPlanTransform transform_;
   bool transformValid_ = false;
-  // A project file is being read.
+  // A project file is being read or shown.
   bool readingFile_ = false;
+  // Puts a site read from a file on the plan: its base line and arrows.
+  void ShowSiteOnPlan(TSite& site);
+  // What each item of the "Move to" menu shows: site Number + 1 and its title.
+  struct TMoveToItem {
+    const TSite* Site = nullptr;
+    int Number = 0;
+    QString Title;
+  };
+  std::vector<TMoveToItem> moveToItems_;
+  // The site the menu leaves out; nullptr: none.
+  const TSite* moveToSelected_ = nullptr;
+  // Puts the item of site number `site` at place `at` of the menu.
+  void InsertMoveToItem(int at, int site);
 };
 
 // The maker of project windows that the planning program registers.

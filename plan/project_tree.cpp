@@ -25,6 +25,7 @@
 #include "project/vandrel_project.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 RESOURCESTRING(SMoveProfileQuestion, "Move Profile \"%s\"\r\nfrom Site \"%s\" to Site \"%s\" ?");
 RESOURCESTRING(SShowChannelOnly, "Show %s only");
@@ -246,6 +247,35 @@ void TProjectForm::ExpendToProfileTreeView(TProfile* pProfileNoCollapse) {
 
 void TProjectForm::ReCreateProfileTreeView() { CreatePrjTreeView(nullptr); }
 
+bool TProjectForm::AppendSiteNode(int32_t index) {
+  // The tree must hold every site before the new one with its own node and
+  // title, in order, for the new one's node to go last as a rebuild puts it.
+  TTreeNode* root = PrjTreeView->Items()->GetFirstNode();
+  TSite* site = VandrelProject ? VandrelProject->GetSite(index) : nullptr;
+  if (!root || !site || site->ProfilesCount() != 0 || index != VandrelProject->SitesCount() - 1 ||
+      PrjTreeView->Items()->TopCount() != 1 || root->Count() != index + 1)
+    return false;
+  const TPrjNodeData* scans = NodeData(root->Item(0));
+  if (!scans || scans->Kind != nkScans) return false;
+  for (int k = 0; k < index; ++k) {
+    const TTreeNode* node = root->Item(k + 1);
+    const TPrjNodeData* d = NodeData(node);
+    const TSite* before = VandrelProject->GetSite(k);
+    if (!d || d->Kind != nkSite || d->Index != k || d->Object != before || node->Text() != QStringView(before->Title()).trimmed())
+      return false;
+  }
+  flArrowsClick = true;
+  // As after a rebuild: no node selected, and the nodes unfolded as it unfolds them.
+  PrjTreeView->SetSelected(nullptr);
+  FPrjNodeData.push_back(std::make_unique<TPrjNodeData>(TPrjNodeData{site, nkSite, index}));
+  TTreeNode* node = PrjTreeView->Items()->AddChildObject(root, site->Title().trimmed(), FPrjNodeData.back().get());
+  node->SetImageIndex(tree_images::kSite);
+  node->SetSelectedIndex(tree_images::kSite);
+  ExpendToProfileTreeView(nullptr);
+  flArrowsClick = false;
+  return true;
+}
+
 namespace {
 
 // Whether every site's profile nodes stand for its profiles in the order the
@@ -327,8 +357,9 @@ bool TProjectForm::ReIndexProfileNodesInPlace() {
 void TProjectForm::ReIndexTreeProfile() {
   // The site sorts itself on every repaint, mostly from inside a handler of
   // the tree's own selection: a tree that already shows the new order is kept,
-  // so the node being handled stays alive and selected.
-  if (!VandrelProject || !PrjTreeView || TreeFollowsProfileOrder(*this, *VandrelProject)) return;
+  // so the node being handled stays alive and selected. While a project file
+  // is read and shown the tree is built once at the end.
+  if (!VandrelProject || !PrjTreeView || readingFile_ || TreeFollowsProfileOrder(*this, *VandrelProject)) return;
   const TPrjNodeData* selected = NodeData(PrjTreeView->Selected());
   const bool hadSelection = selected != nullptr;
   const TPrjNodeData was = hadSelection ? *selected : TPrjNodeData{};
@@ -431,18 +462,42 @@ void TProjectForm::TreeSetAllProfileImages(int32_t indxSite, int32_t indxImage) 
   for (int i = 0; i < root->Count(); ++i) {
     TTreeNode* siteNode = root->Item(i);
     if (siteNode->Text() != site->Title().trimmed()) continue;
-    for (int k = 0; k < siteNode->Count(); ++k) {
-      TTreeNode* n = siteNode->Item(k);
-      const TPrjNodeData* d = NodeData(n);
-      if (!d || d->Kind != nkProfile) continue;
-      const int image = n->ImageIndex();
-      if (IsKeptImage(image) || image == tree_images::kHiddenProfile) continue;
-      auto* p = static_cast<TProfile*>(d->Object);
-      p->indImgTree = GetReplaceImageIndexForGroup(p->ModeRadar(), p->GroupRadar(), indxImage);
-      n->SetImageIndex(p->indImgTree);
-      n->SetSelectedIndex(p->indImgTree);
-    }
+    SetProfileNodeImages(siteNode, indxImage);
     break;
+  }
+}
+
+void TProjectForm::TreeSetEverySiteProfileImages(int32_t indxImage) {
+  TTreeNode* root = PrjTreeView->Items()->GetFirstNode();
+  if (!VandrelProject || !root) return;
+  // Only a site with profiles has profile nodes to change (the first node of
+  // its title is its own, or one of a site of the same title, looked up too).
+  bool anyProfiles = false;
+  for (int s = 0; s < VandrelProject->SitesCount() && !anyProfiles; ++s)
+    anyProfiles = VandrelProject->GetSite(s)->ProfilesCount() > 0;
+  if (!anyProfiles) return;
+  // Each site's node is the first whose text is the site's title, as
+  // TreeSetAllProfileImages finds it, looked up once for all.
+  std::unordered_map<QStringView, TTreeNode*> byText;
+  byText.reserve(static_cast<size_t>(root->Count()));
+  for (int i = 0; i < root->Count(); ++i) byText.emplace(root->Item(i)->Text(), root->Item(i));
+  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
+    const auto found = byText.find(QStringView(VandrelProject->GetSite(s)->Title()).trimmed());
+    if (found != byText.end()) SetProfileNodeImages(found->second, indxImage);
+  }
+}
+
+void TProjectForm::SetProfileNodeImages(TTreeNode* siteNode, int32_t indxImage) {
+  for (int k = 0; k < siteNode->Count(); ++k) {
+    TTreeNode* n = siteNode->Item(k);
+    const TPrjNodeData* d = NodeData(n);
+    if (!d || d->Kind != nkProfile) continue;
+    const int image = n->ImageIndex();
+    if (IsKeptImage(image) || image == tree_images::kHiddenProfile) continue;
+    auto* p = static_cast<TProfile*>(d->Object);
+    p->indImgTree = GetReplaceImageIndexForGroup(p->ModeRadar(), p->GroupRadar(), indxImage);
+    n->SetImageIndex(p->indImgTree);
+    n->SetSelectedIndex(p->indImgTree);
   }
 }
 

@@ -278,8 +278,8 @@ QString TProjectForm::ExplorerFolderOfSelection() const {
   const auto folderOf = [](const QString& file) { return ExtractFilePath(file); };
   switch (d->Kind) {
     case nkProject: {
-      const QString own = IncludeTrailingPathDelimiter(ChangeFileExt(Text(), QString()));
-      return DirectoryExists(own) ? own : folderOf(Text());
+      const QString own = IncludeTrailingPathDelimiter(ChangeFileExt(ProjectFileName(), QString()));
+      return DirectoryExists(own) ? own : folderOf(ProjectFileName());
     }
     case nkSite: {
       const TSite* site = VandrelProject->GetSite(d->Index);

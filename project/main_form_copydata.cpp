@@ -162,7 +162,7 @@ void TViviraMainForm::RecordNewProfile(bool circle) {
           ViviraIni->WriteInteger(QStringLiteral("General"), QStringLiteral("SwitchGPS"), Settings.SwitchGPS);
         SaveViviraIni();
       }
-      if (auto* file = dynamic_cast<IProjectFileWindow*>(active)) file->SetPrjOpen(false);
+      active->SetPrjOpen(false);
       Updatemenu();
     }
   }

@@ -192,9 +192,6 @@ public:
   virtual void ReCreateProfileNodes(TProfile* profile) = 0;
   // Rebuilds the project tree after the profiles of a site changed order.
   virtual void ReIndexTreeProfile() = 0;
-  // The full name of the project file, which the window's caption holds; relative
-  // names in the project resolve against its folder.
-  virtual QString ProjectFileName() const = 0;
 };
 
 // What a site asks of its project window while data files become profiles, are

@@ -12,11 +12,8 @@
 #include "project/base_line.h"
 #include "project/data_file_names.h"
 #include "project/lost_file_forms.h"
-#include "project/planning_shell.h"
 #include "project/profile.h"
-#include "project/progress_panel.h"
 #include "project/project_export.h"
-#include "project/project_file_host.h"
 #include "project/project_routines.h"
 #include "project/scan.h"
 #include "project/site.h"
@@ -121,10 +118,12 @@ QStringList ProjectFileLines(const QByteArray& bytes) {
   return lines;
 }
 
-TProjectFile::TProjectFile(TVandrelProject& project, IProjectFileWindow& window, IProjectFileShell& shell)
-    : project_(project), window_(window), shell_(shell) {}
+TProjectFile::TProjectFile(TVandrelProject& project, TProjectFileProgress progress)
+    : project_(project), progress_(std::move(progress)) {}
 
-TProgressPanel* TProjectFile::Progress() const { return window_.ProgressPanel(); }
+void TProjectFile::Report(TProgressReport::TKind kind, int count, const QString& text) const {
+  if (progress_) progress_(TProgressReport{kind, count, text});
+}
 
 // ---- Saving ----------------------------------------------------------------------------------
 
@@ -169,7 +168,6 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
     key("YGR00GPS_GE", ScaledText(project_.Ygr00GPS_GoogleEarth, 100000000));
   }
 
-  TProgressPanel* progress = Progress();
   for (int i = 0; i < project_.SitesCount(); ++i) {
     const TSite& site = *project_.GetSite(i);
     line(QStringLiteral("[SITE]"));
@@ -188,10 +186,7 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
     num("XENDPOINT", base.XEndPoint());
     num("YENDPOINT", base.YEndPoint());
     num("AZIMUTHBASELINE", base.AzimuthBaseLine());
-    if (progress) {
-      progress->SetProgressMax(site.ProfilesCount());
-      progress->SetProgressPosition(0);
-    }
+    Report(TProgressReport::prStart, site.ProfilesCount());
     for (int j = 0; j < site.ProfilesCount(); ++j) {
       const TProfile& profile = *site.Profile(j);
       if (profile.ModeRadar() >= 2) continue;
@@ -201,10 +196,7 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
       key("FILENAME", fileName);
       num("NUMINPB", profile.Strip().NumInPB());
       if (profile.ModeRadar() == 0) key("VISIBLE", profile.Visible ? QStringLiteral("1") : QStringLiteral("0"));
-      if (progress) {
-        progress->StepProgress();
-        progress->SetProgressText(fileName);
-      }
+      Report(TProgressReport::prStep, 0, fileName);
     }
   }
 
@@ -226,68 +218,15 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
   return text;
 }
 
-bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
-  bool saved = false;
-  TProgressPanel* progress = Progress();
-  // Whatever happens, the window ends the save the same way.
-  struct TSaveEnd {
-    TProjectFile& self;
-    TProgressPanel* progress;
-    bool& saved;
-    ~TSaveEnd() {
-      if (progress) {
-        progress->FillProgress();
-        progress->SetProgressText(QString());
-      }
-      self.project_.sourceBackBMPplaneFileName.clear();
-      if (saved) self.project_.isChange = false;
-      self.window_.RenewProjectPanel();
-      if (progress) progress->HideProgress();
-    }
-  } end{*this, progress, saved};
-
-  QString target = window_.Caption();
-  QStringList slPathOld, slPathNew;
-  bool changesSaved = false;
-  if (isNameDialog) {
-    QString initialDir = shell_.LastFolderPrj();
-    if (FileExists(target)) initialDir = ExtractFilePath(target);
-    QString chosen;
-    if (!shell_.SaveProjectDialog(initialDir, chosen)) return false;
-    if (!isExport) {
-      window_.SetCaption(chosen);
-    } else {
-      if (FileExists(chosen)) {
-        ShowMessage(Format(LoadResString(SCannotCopyIntoExistingProject), {window_.Caption()}));
-        return false;
-      }
-      // The copies are taken from the files on disk: the edits still pending
-      // are written first, so that the copy holds them.
-      if (progress) progress->ShowProgress();
-      window_.SavedChangeFiles();
-      changesSaved = true;
-      TDialogExportHost host(progress);
-      if (!ProjectExport(project_, chosen, slPathOld, slPathNew, host)) {
-        ShowMessage(LoadResString(SExportAborted));
-        return false;
-      }
-    }
-    target = chosen;
-  }
-
-  if (progress) progress->ShowProgress();
-  if (!changesSaved) window_.SavedChangeFiles();
-
-  // The picture goes beside the project window's file. An export that copied
+bool TProjectFile::Write(const QString& target, const QStringList& slPathOld, const QStringList& slPathNew) {
+  // The picture goes beside the project's own file. An export that copied
   // the picture names the copy instead.
-  const QString caption = window_.Caption();
   QString pictureName = project_.BackBMPplaneFileName;
   std::vector<std::pair<QString, QByteArray>> files;
   try {
-    const bool pictureCopied = isExport && !pictureName.isEmpty() &&
-                               IndexOfDataFile(slPathOld, pictureName) >= 0;
+    const bool pictureCopied = !pictureName.isEmpty() && IndexOfDataFile(slPathOld, pictureName) >= 0;
     if (project_.BackBMPplane && !project_.BackBMPplane->Empty() && !pictureCopied) {
-      pictureName = BackPlanePictureName(caption);
+      pictureName = BackPlanePictureName(project_.FileName());
       TJPEGImage jpeg;
       jpeg.SetCompressionQuality(BackPictureQuality);
       jpeg.Assign(*project_.BackBMPplane);
@@ -303,9 +242,16 @@ bool TProjectFile::ProjectSave(bool isNameDialog, bool isExport) {
     return false;
   }
   project_.BackBMPplaneFileName = pictureName;
-  window_.SetNewPrj(false);
-  saved = true;
   return true;
+}
+
+bool TProjectFile::Export(const QString& target, IProjectExportHost& host) {
+  QStringList slPathOld, slPathNew;
+  if (!ProjectExport(project_, target, slPathOld, slPathNew, host)) {
+    ShowMessage(LoadResString(SExportAborted));
+    return false;
+  }
+  return Write(target, slPathOld, slPathNew);
 }
 
 // ---- Reading ---------------------------------------------------------------------------------
@@ -325,10 +271,9 @@ const QString CurrentVersion = QStringLiteral("05");
 
 QString TProjectFile::ResolveAttachment(const QString& stored, const QString& subfolder) const {
   if (FileExists(stored)) return stored;
-  const QString inSubfolder =
-      ExtractFilePath(window_.Caption()) + subfolder + QLatin1Char('/') + ExtractFileName(stored);
+  const QString inSubfolder = ExtractFilePath(fileName_) + subfolder + QLatin1Char('/') + ExtractFileName(stored);
   if (FileExists(inSubfolder)) return inSubfolder;
-  return ResolveProjectPath(window_.Caption(), stored);
+  return ResolveProjectPath(fileName_, stored);
 }
 
 void TProjectFile::Skip(int lineNo) { skipped_.push_back(TSkippedLine{lineNo, lines_.value(lineNo), false}); }
@@ -382,9 +327,11 @@ void TProjectFile::ApplyProjectLine(int lineNo) {
     } else if (key == u"YGR00GPS_GE") {
       project_.Ygr00GPS_GoogleEarth = static_cast<double>(static_cast<long double>(StrictInt64(value)) / 100000000);
     } else if (key == u"BACKPLANEFILENAME") {
-      // Resolved here against the caption: the project's owner need not be
-      // the window that holds it.
-      project_.SetSaveParams(QStringLiteral("BACKPLANEFILENAME=") + ResolveProjectPath(window_.Caption(), value));
+      // Resolved here against the file being read: the project takes the
+      // file's name only once the read is known to be whole.
+      project_.SetSaveParams(QStringLiteral("BACKPLANEFILENAME=") + ResolveProjectPath(fileName_, value));
+      read_.Background = project_.BackBMPplaneFileName;
+      read_.BackgroundShown = project_.BackBMPplane != nullptr;
       // The name stays, so that a save names the picture again; the user is
       // told that it is not shown.
       if (!value.isEmpty() && !project_.BackBMPplane) Skip(lineNo);
@@ -407,7 +354,7 @@ void TProjectFile::ApplyReports(const TFileLayout& layout) {
     else
       project_.SaveReports.append(name);
   }
-  window_.CreateReportsMenu();
+  read_.ReportsRead = true;
 }
 
 void TProjectFile::Apply3dModels(const TFileLayout& layout) {
@@ -432,20 +379,19 @@ void TProjectFile::Apply3dModels(const TFileLayout& layout) {
     }
     project_.AddD3ModelRect(name.toUpper(), bounds[0], bounds[1], bounds[2], bounds[3]);
   }
-  window_.Create3dModelMenu();
+  read_.ModelsRead = true;
 }
 
 void TProjectFile::ApplyScans(const TFileLayout& layout) {
   if (!layout.HasScans) return;
   project_.SaveScan.clear();
-  TProgressPanel* progress = Progress();
   for (const int lineNo : layout.Scans) {
     const QString name = ResolveAttachment(ValueOf(lines_[lineNo]), QStringLiteral("SLICES"));
     if (project_.SaveScan.contains(name)) {
       Skip(lineNo);
       continue;
     }
-    if (progress) progress->SetProgressText(name);
+    Report(TProgressReport::prText, 0, name);
     project_.AddScan(name);
   }
 }
@@ -490,7 +436,6 @@ void TProjectFile::ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, boo
 
 void TProjectFile::ReadLayout(TFileLayout& layout) {
   siteIndexes_.clear();
-  const QString caption = window_.Caption();
   const int count = static_cast<int>(lines_.size());
   int lineNo = 1;
   if (lineNo < count && KeyOf(lines_[lineNo]) == u"VERSION")
@@ -605,7 +550,7 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
         if (key == u"FILENAME" && profile->FileLine < 0) {
           profile->FileLine = lineNo;
           profile->StoredName = ValueOf(line);
-          profile->FileName = ResolveProjectPath(caption, profile->StoredName);
+          profile->FileName = ResolveProjectPath(fileName_, profile->StoredName);
           ++layout.FileNames;
         } else if (key == u"FILENAME" || key == u"INDXPROFILE") {
           Skip(lineNo);
@@ -665,7 +610,8 @@ void TProjectFile::ClassifyDataFiles(TSiteBlock& site) {
   site.Profiles = std::move(kept);
 }
 
-void TProjectFile::ReadSite(const TSiteBlock& site, int indxSite, const QString& title) {
+void TProjectFile::ReadSite(const TSiteBlock& site, int indxSite, const QString& title,
+                            ILostFileQuestions& questions) {
   QStringList slPathOld, slPathNew;
   QString etalon = site.EtalonFileName;
   if (!site.Lost.isEmpty()) {
@@ -679,7 +625,7 @@ void TProjectFile::ReadSite(const TSiteBlock& site, int indxSite, const QString&
       lost.EtalonSL = site.LostEtalonFlags;
       lost.AllOk = site.Found;
       lost.siteETALONFILENAME = site.EtalonFileName;
-      answer = shell_.AskLostFiles(lost);
+      answer = questions.AskLostFiles(lost);
     } while (answer == mrRetry);
     // Closed or cancelled, the dialog leaves every lost file without a new
     // name and the reference as it was: the files found are read all the same.
@@ -690,19 +636,27 @@ void TProjectFile::ReadSite(const TSiteBlock& site, int indxSite, const QString&
     }
   }
   // The reference is named as the site's data files are, so that it is found among them.
-  OpenSiteForPrj(site, indxSite, slPathOld, slPathNew, ResolveProjectPath(window_.Caption(), etalon));
+  OpenSiteForPrj(site, indxSite, slPathOld, slPathNew, ResolveProjectPath(fileName_, etalon));
 }
 
 void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const QStringList& slPathOld,
                                   const QStringList& slPathNew, const QString& siteETALONFILENAME) {
   // Site 0 is the one a new window has; the others come in file order.
-  while (project_.SitesCount() <= indxSite) window_.AddSite();
+  while (project_.SitesCount() <= indxSite) {
+    project_.AddSite();
+    ++siteTitles_[project_.GetSite(project_.SitesCount() - 1)->Title()];
+  }
   TSite* site = project_.GetSite(indxSite);
   if (!site) return;
+  TProjectRead::TSiteRead& read = read_.Sites.emplace_back();
   if (block.TitleLine >= 0) {
     QString title = block.Title;
-    if (project_.isPresentSiteTitle(indxSite, title)) title += QStringLiteral("_1");
+    // Another site has the title (TVandrelProject::isPresentSiteTitle).
+    const auto held = siteTitles_.find(title);
+    if (held != siteTitles_.end() && held->second > (site->Title() == title ? 1 : 0)) title += QStringLiteral("_1");
+    --siteTitles_[site->Title()];
     site->SetTitle(title);
+    ++siteTitles_[title];
   }
   for (const int lineNo : block.SiteLines)
     ApplyLine(lineNo, [site](const QString& line) { site->SetSaveParams(line); });
@@ -710,16 +664,13 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
   for (const int lineNo : block.BaseLines)
     ApplyLine(lineNo, [site](const QString& line) { site->BaseLine->SetSaveParams(line); });
 
-  TProgressPanel* progress = Progress();
   for (const TProfileBlock& stored : block.Profiles) {
     QString name = stored.StoredName;
     const int mapped = slPathOld.indexOf(name);
     if (mapped >= 0 && mapped < slPathNew.size() && !slPathNew[mapped].isEmpty()) name = slPathNew[mapped];
-    name = ResolveProjectPath(window_.Caption(), name);
-    if (progress) {
-      progress->StepProgress();
-      progress->SetProgressText(name);
-    }
+    name = ResolveProjectPath(fileName_, name);
+    Report(TProgressReport::prStep, 0, name);
+    read.ProfileFiles.append(name);
     // The block's lines belong to the first profile it adds (a container's
     // first channel).
     const int first = site->ProfilesCount();
@@ -735,34 +686,19 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
       ApplyLine(lineNo, [profile](const QString& line) { profile->SetSaveParams(line); });
   }
   site->SetEtalonParamProfile(site->GetindxEtalonProfile());
+  read.Title = site->Title();
 }
 
-bool TProjectFile::ProjectOpen(const QString& FileNameProject) {
-  // A damaged file gives the window back the name it had.
-  const QString previousCaption = window_.Caption();
-  window_.SetCaption(FileNameProject);
-  if (FileNameProject.isEmpty()) {
-    QString chosen;
-    if (!shell_.OpenProjectDialog(shell_.LastOpenFolderPrj(), chosen)) {
-      window_.SetCaption(QString());
-      return false;
-    }
-    window_.SetCaption(chosen);
-    shell_.SetLastOpenFolderPrj(ExtractFilePath(chosen));
-  }
-  const QString caption = window_.Caption();
-  shell_.SetLastFolderPrj(ExtractFilePath(caption));
-  window_.SetNewPrj(false);
-  window_.SetPrjOpen(true);
-  window_.HidePanels();
-  if (TProgressPanel* progress = Progress()) progress->ShowProgress();
-
-  bool readOk = false;
+TProjectRead TProjectFile::Read(const QString& fileName, ILostFileQuestions& questions, int32_t zoomChoice) {
+  read_ = TProjectRead{};
+  read_.FileName = fileName;
+  fileName_ = fileName;
   storedSelectedSite_ = -1;
   skipped_.clear();
   try {
-    QFile file(caption);
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(caption).toStdString());
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+      throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(fileName).toStdString());
     const QByteArray bytes = file.readAll();
     lines_ = ProjectFileLines(bytes);
     // Every line the writer writes ends in a line feed: a last line without
@@ -787,54 +723,39 @@ bool TProjectFile::ProjectOpen(const QString& FileNameProject) {
         ApplyReports(layout);
         Apply3dModels(layout);
         ApplyScans(layout);
-        if (TProgressPanel* progress = Progress()) {
-          progress->SetProgressMax(layout.FileNames + 2);
-          progress->SetProgressPosition(0);
-        }
+        Report(TProgressReport::prStart, layout.FileNames + 2);
+        siteTitles_.clear();
+        for (int i = 0; i < project_.SitesCount(); ++i) ++siteTitles_[project_.GetSite(i)->Title()];
         for (size_t i = 0; i < layout.Sites.size(); ++i) {
           QString title = layout.Sites[i].Title;
           if (i + 1 < layout.Sites.size() && layout.Sites[i + 1].Title == title) title += QStringLiteral("_1");
-          ReadSite(layout.Sites[i], static_cast<int>(i), title);
+          ReadSite(layout.Sites[i], static_cast<int>(i), title, questions);
         }
-        readOk = true;
+        read_.Ok = true;
       }
     }
   } catch (const std::exception& error) {
     ShowMessage(QString::fromStdString(error.what()));
   }
-  FinishOpen(readOk);
   lines_.clear();
-  if (readOk && !skipped_.empty()) {
-    // Saving what was read over the damaged file would lose what was not.
-    window_.SetCaption(previousCaption);
-    window_.SetNewPrj(true);
-    ShowMessage(DamageMessage(caption));
-  }
+  FinishRead(zoomChoice);
+  read_.GpsOrigin = TProjectRead::TGpsOrigin{project_.X00GPS, project_.Y00GPS, project_.Xgr00GPS, project_.Ygr00GPS};
+  if (read_.Ok && !skipped_.empty()) read_.DamageMessage = DamageMessage(fileName);
   skipped_.clear();
-  return readOk;
+  return std::move(read_);
 }
 
-void TProjectFile::FinishOpen(bool readOk) {
-  const int32_t zoom = PlanningShell().iniZoom();
+void TProjectFile::FinishRead(int32_t zoomChoice) {
+  read_.ZoomFactor = SiteZoomFactor(zoomChoice, ReadSiteZoomOffset);
   for (int i = 0; i < project_.SitesCount(); ++i) {
     TSite& site = *project_.GetSite(i);
     site.Sort();
-    project_.SetSelectedSiteIndex(i);
-    site.ZoomFactor = SiteZoomFactor(zoom, ReadSiteZoomOffset);
-    window_.FitSiteAxes(i);
+    site.ZoomFactor = read_.ZoomFactor;
   }
   const bool storedValid = storedSelectedSite_ >= 0 && storedSelectedSite_ < project_.SitesCount();
-  if (project_.SitesCount() > 0) project_.SetSelectedSiteIndex(storedValid ? storedSelectedSite_ : 0);
-  window_.ShowSelectedSite();
-  if (TProgressPanel* progress = Progress()) progress->SetProgressText(LoadResString(STransformGPSCoordinates));
-  window_.SetSinhronizeGPSprofiles();
-  for (int i = 0; i < project_.SitesCount(); ++i) project_.GetSite(i)->Sort();
-  window_.ShowFirstProfileNode();
-  if (readOk) project_.isChange = false;
-  if (TProgressPanel* progress = Progress()) {
-    progress->FillProgress();
-    progress->SetProgressText(QString());
-    progress->HideProgress();
+  if (project_.SitesCount() > 0) {
+    read_.SelectedSite = storedValid ? storedSelectedSite_ : 0;
+    project_.SetSelectedSiteIndex(read_.SelectedSite);
   }
-  window_.ShowPanels();
+  if (read_.Ok) project_.isChange = false;
 }

@@ -11,23 +11,27 @@
 // begins with "\" lies below the project file's folder (the form an export
 // writes); any other name is a full path.
 //
-// The project, its window (for the caption, which holds the project file's
-// name, the progress panel and what the window shows) and the main window (for
-// the dialogs and folders) are handed in; the calls run on the user-interface
-// thread.
+// TProjectFile works on the project model alone and calls no window: a read
+// fills the project and returns what it read (TProjectRead, project_read.h),
+// asking where lost data files went through ILostFileQuestions and reporting
+// its progress through a callback; the project window then shows the read
+// (TProjectForm::ShowProject). A save writes what the window hands over.
+// The open and save dialogs around a read or a save are the caller's
+// (project_file_host.h). User-interface thread only.
 
 #include "platform/rtl/resource_strings.h"
+
+#include "project/project_read.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
-class IProjectFileShell;
-class IProjectFileWindow;
-class TProgressPanel;
+class IProjectExportHost;
 class TVandrelProject;
 
 RESOURCESTRING(SWrongFileFormat, "Wrong file format");
@@ -61,34 +65,43 @@ QStringList ProjectFileLines(const QByteArray& bytes);
 
 class TProjectFile {
 public:
-  TProjectFile(TVandrelProject& project, IProjectFileWindow& window, IProjectFileShell& shell);
+  // progress (may be empty) follows the saves and reads of this object.
+  explicit TProjectFile(TVandrelProject& project, TProjectFileProgress progress = {});
 
-  // Writes the project to the window's caption, or with isNameDialog to a name
-  // chosen in the save dialog (without isExport it becomes the caption); with
-  // isExport the window's pending data-file edits are saved, then the project's
-  // files are copied beside the chosen name and the file names the copies. The file and the background picture are written
-  // beside their targets and replace them only when everything was written: a
-  // failure shows "Project %s is not saved" and changes no file. True when the
-  // project file was written; isChange is cleared only then.
-  bool ProjectSave(bool isNameDialog, bool isExport);
+  // ---- Saving
+  // Writes the project to target, the project named as target's file. The
+  // background picture goes beside the project's own file (FileName), unless
+  // an export (slPathOld and slPathNew of ProjectExport) copied it, when the
+  // copy is named. The file and the picture are written beside their targets
+  // and replace them only when everything was written: a failure shows
+  // "Project %s is not saved" and changes no file. True when the project file
+  // was written; the project then names its picture.
+  bool Write(const QString& target, const QStringList& slPathOld = {}, const QStringList& slPathNew = {});
+  // Copies the project's files beside target (ProjectExport, which asks host
+  // its questions), then writes the project file there naming the copies.
+  // False after "Export aborted!" when the copy stopped, or when the file was
+  // not written.
+  bool Export(const QString& target, IProjectExportHost& host);
 
-  // Reads the file named (an empty name: the open dialog asks) into the window's
-  // project, which holds the one site of a new window (a project without sites
-  // gets that site first). False, with the window's project as it was, after a
-  // cancel, a file that cannot be opened, one of another format or a newer
-  // version, or one without sites (a message says which).
+  // ---- Reading
+  // Reads the file named into the project, which holds the one site of a new
+  // window (a project without sites gets that site first); relative names in
+  // the file resolve against fileName. Nothing is read (Ok false, the project
+  // as it was) from a file that cannot be opened, one of another format or a
+  // newer version, or one without sites (a message says which).
   // A damaged file (a line whose value cannot be read, a site or profile block
   // without its index or data file, a site index out of place, a block that
   // repeats one read before, a background picture that cannot be read, a file
-  // cut short) is read with everything else and true; one message names the
-  // file and every line skipped, and the window keeps no file name (the caption
-  // it had before and isNewPrj), so that a save asks where to write instead of
-  // writing over the damaged file.
-  // Every site's lost data files are asked about in the lost-file dialog; an
-  // answer other than "Continue" keeps the files found and takes the lost ones
-  // as "Continue" takes a lost file given no new name (a profile marked
-  // missing). isChange is cleared after every read that returns true.
-  bool ProjectOpen(const QString& FileNameProject);
+  // cut short) is read with everything else; DamageMessage then names the file
+  // and every line skipped.
+  // Every site's lost data files are asked about through questions; an answer
+  // other than "Continue" keeps the files found and takes the lost ones as
+  // "Continue" takes a lost file given no new name (a profile marked missing).
+  // After the read every site is sorted and takes the strip zoom of the main
+  // window's zoom choice zoomChoice, the stored site is selected (the first
+  // when the stored one does not exist), and isChange is cleared when the
+  // read is Ok.
+  TProjectRead Read(const QString& fileName, ILostFileQuestions& questions, int32_t zoomChoice);
 
 private:
   struct TProfileBlock {
@@ -138,13 +151,16 @@ private:
   void Apply3dModels(const TFileLayout& layout);
   void ApplyScans(const TFileLayout& layout);
   // Asks where the site's lost files went and reads the site.
-  void ReadSite(const TSiteBlock& site, int indxSite, const QString& title);
+  void ReadSite(const TSiteBlock& site, int indxSite, const QString& title, ILostFileQuestions& questions);
   // Builds site number indxSite from its block: title, settings, base line and
   // profiles. A data file found in slPathOld is taken from slPathNew (exact
   // match; an empty new name keeps the old one). siteETALONFILENAME becomes
   // the site's reference file.
   void OpenSiteForPrj(const TSiteBlock& block, int indxSite, const QStringList& slPathOld,
                       const QStringList& slPathNew, const QString& siteETALONFILENAME);
+  // Sorts the sites, gives them their zoom and selects the site to show.
+  void FinishRead(int32_t zoomChoice);
+  void Report(TProgressReport::TKind kind, int count, const QString& text = QString()) const;
   // Runs apply on line lineNo; a value it cannot convert skips the line.
   template <typename F>
   void ApplyLine(int lineNo, F&& apply);
@@ -155,17 +171,19 @@ private:
   // exists, else in the project folder's subfolder when it lies there, else
   // resolved as any project name.
   QString ResolveAttachment(const QString& stored, const QString& subfolder) const;
-  void FinishOpen(bool readOk);
-  TProgressPanel* Progress() const;
 
   TVandrelProject& project_;
-  IProjectFileWindow& window_;
-  IProjectFileShell& shell_;
+  TProjectFileProgress progress_;
+  // The file being read: relative names resolve against it.
+  QString fileName_;
+  TProjectRead read_;
   QStringList lines_;
   int storedSelectedSite_ = -1;
   // The INDX that started each site read so far; none for a site started by a
   // block without the next site's index.
   std::vector<std::optional<int32_t>> siteIndexes_;
+  // How many of the project's sites have each title, while the sites are read.
+  std::unordered_map<QString, int> siteTitles_;
   // What the file was read without, for the one message about it.
   std::vector<TSkippedLine> skipped_;
 };

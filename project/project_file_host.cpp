@@ -1,11 +1,15 @@
 #include "project/project_file_host.h"
 
+#include "platform/rtl/paths.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/file_dialogs.h"
+#include "platform/ui/message_boxes.h"
 #include "project/lost_file_forms.h"
+#include "project/progress_panel.h"
+#include "project/project_export.h"
+#include "project/project_file.h"
 #include "project/vandrel_project.h"
-
-void TNullProjectFileWindow::AddSite() { project_.AddSite(); }
 
 TProjectFileDialogs::TProjectFileDialogs() = default;
 
@@ -65,4 +69,106 @@ TModalResult TProjectFileDialogs::AskLostFiles(TLostFiles& lost) {
   lost.AllOk = form.AllOk;
   lost.siteETALONFILENAME = form.siteETALONFILENAME_new;
   return result;
+}
+
+// ---- Open and Save of a project window ------------------------------------------------
+
+TProjectFileProgress ProgressOnPanel(TProgressPanel* panel) {
+  if (!panel) return {};
+  return [panel](const TProgressReport& report) {
+    switch (report.Kind) {
+      case TProgressReport::prStart:
+        panel->SetProgressMax(report.Count);
+        panel->SetProgressPosition(0);
+        break;
+      case TProgressReport::prStep:
+        panel->StepProgress();
+        panel->SetProgressText(report.Text);
+        break;
+      case TProgressReport::prText: panel->SetProgressText(report.Text); break;
+    }
+  };
+}
+
+bool SaveProject(TVandrelProject& project, IProjectFileShell& shell, const TProjectFileWork& work, bool isNameDialog,
+                 bool isExport) {
+  TProgressPanel* progress = work.Progress;
+  bool saved = false;
+  // Whatever happens, the save ends the same way.
+  struct TSaveEnd {
+    TVandrelProject& project;
+    TProgressPanel* progress;
+    bool& saved;
+    ~TSaveEnd() {
+      if (progress) {
+        progress->FillProgress();
+        progress->SetProgressText(QString());
+      }
+      project.sourceBackBMPplaneFileName.clear();
+      if (saved) project.isChange = false;
+      if (progress) progress->HideProgress();
+    }
+  } end{project, progress, saved};
+  const auto saveChangedDataFiles = [&work] {
+    if (work.SaveChangedDataFiles) work.SaveChangedDataFiles();
+  };
+
+  TProjectFile file(project, ProgressOnPanel(progress));
+  QString target = project.FileName();
+  if (isNameDialog) {
+    QString initialDir = shell.LastFolderPrj();
+    if (FileExists(target)) initialDir = ExtractFilePath(target);
+    QString chosen;
+    if (!shell.SaveProjectDialog(initialDir, chosen)) return false;
+    if (!isExport) {
+      project.SetFileName(chosen);
+    } else {
+      if (FileExists(chosen)) {
+        ShowMessage(Format(LoadResString(SCannotCopyIntoExistingProject), {project.FileName()}));
+        return false;
+      }
+      // The copies are taken from the files on disk: the edits still pending
+      // are written first, so that the copy holds them.
+      if (progress) progress->ShowProgress();
+      saveChangedDataFiles();
+      TDialogExportHost host(progress);
+      if (!file.Export(chosen, host)) return false;
+      project.SetNewPrj(false);
+      saved = true;
+      return true;
+    }
+    target = chosen;
+  }
+
+  if (progress) progress->ShowProgress();
+  saveChangedDataFiles();
+  if (!file.Write(target)) return false;
+  project.SetNewPrj(false);
+  saved = true;
+  return true;
+}
+
+TProjectRead OpenProject(TVandrelProject& project, IProjectFileShell& shell, TProgressPanel* progress,
+                         const QString& fileName, int32_t zoomChoice) {
+  // A damaged file gives the project back the name it had.
+  const QString previousName = project.FileName();
+  QString name = fileName;
+  if (name.isEmpty()) {
+    if (!shell.OpenProjectDialog(shell.LastOpenFolderPrj(), name)) {
+      project.SetFileName(QString());
+      return TProjectRead{};
+    }
+    shell.SetLastOpenFolderPrj(ExtractFilePath(name));
+  }
+  project.SetFileName(name);
+  shell.SetLastFolderPrj(ExtractFilePath(name));
+  project.SetNewPrj(false);
+  if (progress) progress->ShowProgress();
+  TProjectRead read = TProjectFile(project, ProgressOnPanel(progress)).Read(name, shell, zoomChoice);
+  if (read.Ok && read.Damaged()) {
+    // Saving what was read over the damaged file would lose what was not.
+    project.SetFileName(previousName);
+    project.SetNewPrj(true);
+  }
+  return read;
 }

@@ -1,17 +1,22 @@
 #pragma once
-// What saving and reading a project file ask of the windows around it: the
-// project window that shows the project (IProjectFileWindow) and the main
-// window with its file dialogs, folders and lost-file dialogs
-// (IProjectFileShell). Each has a null form for the absence of the window, and
-// TProjectFileDialogs is the shell's dialog part on the toolkit's dialogs.
+// What opening and saving a project file ask of the windows around it: the
+// main window with its file dialogs, folders and lost-file dialogs
+// (IProjectFileShell, with a null form for its absence; TProjectFileDialogs is
+// its dialog part on the toolkit's dialogs), and the Open and Save of a
+// project window around TProjectFile: the dialogs, the project's file name
+// and the progress panel the window lends. The window shows a read once it is
+// complete (TProjectForm::ShowProject).
 //
 // User-interface thread only.
 
 #include "platform/ui/modal_results.h"
+#include "project/project_read.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class TProgressPanel;
@@ -19,58 +24,12 @@ class TProjectFileEtalonForm;
 class TProjectFileNameForm;
 class TVandrelProject;
 
-// The project window of the project being saved or read.
-class IProjectFileWindow {
+// The main window's part. The lost-file question (ILostFileQuestions) asks
+// where the lost files of a site went: mrOk with the new names and reference,
+// mrRetry to ask again; any other answer leaves every lost file without a new
+// name and the reference as it was.
+class IProjectFileShell : public ILostFileQuestions {
 public:
-  virtual ~IProjectFileWindow() = default;
-
-  // ---- state
-  // The caption: the full name of the project file.
-  virtual QString Caption() const = 0;
-  virtual void SetCaption(const QString& caption) = 0;
-  virtual bool isNewPrj() const = 0;
-  virtual void SetNewPrj(bool value) = 0;
-  virtual void SetPrjOpen(bool value) = 0;
-  // The window's progress panel; nullptr: none.
-  virtual TProgressPanel* ProgressPanel() = 0;
-  // Writes the profile data files that changed.
-  virtual void SavedChangeFiles() = 0;
-  // A new site of the project, with its tree node.
-  virtual void AddSite() = 0;
-
-  // ---- what the window shows
-  virtual void CreateReportsMenu() = 0;
-  virtual void Create3dModelMenu() = 0;
-  // The button, tree and plan panels while a project is read.
-  virtual void HidePanels() = 0;
-  // The panels again, with the plan repainted.
-  virtual void ShowPanels() = 0;
-  // Site `site` was just selected: fit its axes.
-  virtual void FitSiteAxes(int site) = 0;
-  // After the sites are read: repaint the current site, resize the axes,
-  // select the selected site's selected profile when there is one, rebuild
-  // the tree.
-  virtual void ShowSelectedSite() = 0;
-  // Aligns the GPS profiles to their tracks.
-  virtual void SetSinhronizeGPSprofiles() = 0;
-  // Rebuilds the tree, selects the first profile node and shows its panel.
-  virtual void ShowFirstProfileNode() = 0;
-  // The project property panel, when it is the one shown, is made anew.
-  virtual void RenewProjectPanel() = 0;
-};
-
-// What one lost-file question carries in and out (see lost_file_forms.h).
-struct TLostFiles {
-  QString Caption;
-  QStringList PathOlds, PathNews, EtalonSL, AllOk;
-  // In: the site's reference file; out: the one to use.
-  QString siteETALONFILENAME;
-};
-
-// The main window's part.
-class IProjectFileShell {
-public:
-  virtual ~IProjectFileShell() = default;
   // The project save and open dialogs, starting in initialDir; true with the
   // chosen name.
   virtual bool SaveProjectDialog(const QString& initialDir, QString& fileName) = 0;
@@ -81,41 +40,6 @@ public:
   virtual void SetLastFolderPrj(const QString& folder) = 0;
   virtual QString LastOpenFolderPrj() const = 0;
   virtual void SetLastOpenFolderPrj(const QString& folder) = 0;
-  // Asks where the lost files of a site went: mrOk with the new names and
-  // reference, mrRetry to ask again; any other answer leaves every lost file
-  // without a new name and the reference as it was.
-  virtual TModalResult AskLostFiles(TLostFiles& lost) = 0;
-};
-
-// No window: keeps the caption and the flags, adds sites to the project,
-// shows nothing.
-class TNullProjectFileWindow : public IProjectFileWindow {
-public:
-  explicit TNullProjectFileWindow(TVandrelProject& project) : project_(project) {}
-  QString Caption() const override { return caption_; }
-  void SetCaption(const QString& caption) override { caption_ = caption; }
-  bool isNewPrj() const override { return newPrj_; }
-  void SetNewPrj(bool value) override { newPrj_ = value; }
-  void SetPrjOpen(bool value) override { prjOpen_ = value; }
-  bool isPrjOpen() const { return prjOpen_; }
-  TProgressPanel* ProgressPanel() override { return nullptr; }
-  void SavedChangeFiles() override {}
-  void AddSite() override;
-  void CreateReportsMenu() override {}
-  void Create3dModelMenu() override {}
-  void HidePanels() override {}
-  void ShowPanels() override {}
-  void FitSiteAxes(int) override {}
-  void ShowSelectedSite() override {}
-  void SetSinhronizeGPSprofiles() override {}
-  void ShowFirstProfileNode() override {}
-  void RenewProjectPanel() override {}
-
-private:
-  TVandrelProject& project_;
-  QString caption_;
-  bool newPrj_ = true;
-  bool prjOpen_ = false;
 };
 
 // The toolkit's dialogs: the project save dialog "Save DEZO Vandrel Project"
@@ -157,3 +81,44 @@ public:
 private:
   QString lastFolderPrj_, lastOpenFolderPrj_;
 };
+
+// ---- Open and Save of a project window ------------------------------------------------
+
+// The progress a read or a save reports, shown on panel (nullptr: nowhere).
+TProjectFileProgress ProgressOnPanel(TProgressPanel* panel);
+
+// What a project window lends its Open and Save.
+struct TProjectFileWork {
+  // The window's progress panel; nullptr: none.
+  TProgressPanel* Progress = nullptr;
+  // Writes the data files whose edits are pending: a save writes them before
+  // the project file.
+  std::function<void()> SaveChangedDataFiles;
+};
+
+// Save and Save As. Writes the project to its file name or, with
+// isNameDialog, to a name chosen in the shell's save dialog (which starts in
+// the folder of the project's file when that file exists, else in the
+// shell's project folder); without isExport the project takes the chosen
+// name. With isExport a chosen file that exists is refused ("You can not copy
+// Project %s into existing project"), the pending edits are written, and the
+// project's files are copied beside the chosen name, which the file written
+// names; the project keeps its own name. A cancelled dialog writes nothing.
+// True when the project file was written: the project is then no longer new
+// and no longer changed. The progress panel ends hidden; the source name of
+// a background picture just chosen is dropped whatever happens.
+bool SaveProject(TVandrelProject& project, IProjectFileShell& shell, const TProjectFileWork& work, bool isNameDialog,
+                 bool isExport);
+
+// Open. Reads fileName into the project (TProjectFile::Read), the shell
+// answering the lost-file questions. An empty name is chosen in the shell's
+// open dialog (which starts in the folder last opened from and remembers the
+// new one); a cancel leaves the project without a file name and reads
+// nothing (FileName of the result empty). Otherwise the project takes the
+// file's name and is no longer new, and the shell's project folder becomes
+// the file's. A damaged file gives the project back the name it had and makes
+// it new again, so that a save asks where to write instead of writing over the
+// damaged file. The progress panel is shown and left shown for the window,
+// which shows the read.
+TProjectRead OpenProject(TVandrelProject& project, IProjectFileShell& shell, TProgressPanel* progress,
+                         const QString& fileName, int32_t zoomChoice);

@@ -84,12 +84,16 @@ public:
   // The window's project; nullptr before it has one.
   virtual TVandrelProject* Project() = 0;
   virtual IProjectWindowKeys& Keys() = 0;
-  // The caption: the full name of the project file.
+  // The full name of the project's file, which the caption shows; SetCaption
+  // names the project's file.
   virtual QString Caption() const = 0;
   virtual void SetCaption(const QString& caption) = 0;
   virtual bool isNewPrj() const = 0;
   virtual void SetNewPrj(bool value) = 0;
+  // A project file was read into the window (the recording of a new profile
+  // clears it).
   virtual bool isPrjOpen() const = 0;
+  virtual void SetPrjOpen(bool value) = 0;
   // Closes the window (it asks its own closing questions first).
   virtual void Close() = 0;
 

@@ -138,6 +138,10 @@ public:
   // every site, each strip's width and the scroll box's range, then the axes of
   // the selected site. Nothing without the window, its project or a selected site.
   void GetMinMaxSizeAxis();
+  // GetMinMaxSizeAxis of every site of project, in one pass over the profiles:
+  // each site takes the same ranges, and the strips keep the widths the last
+  // site's zoom gives them, as calling it site by site leaves them.
+  static void GetMinMaxSizeAxisOfSites(TVandrelProject& project);
   // The top axes (metres, and trace numbers for a GPS profile or a proportion in
   // samples) over the visible part of the strips. Nothing without a selected profile.
   void GetMinMaxSizeTopAxisScroll();
@@ -226,6 +230,8 @@ public:
   int32_t Aside_forGreyProf = 0;
 
 private:
+  // GetMinMaxSizeAxis with this site's zoom; every site of sites takes the ranges.
+  void LayOutStripAxes(const std::vector<TSite*>& sites);
   struct TDataFilesCall;
   // One container of an AddProfiles or AddProfilesNoSort call.
   void SplitContainer(const QString& name, TComponent* f, TDataFilesCall& call);

@@ -58,7 +58,19 @@ void TSite::PaintSite() {
   }
 }
 
-void TSite::GetMinMaxSizeAxis() {
+void TSite::GetMinMaxSizeAxis() { LayOutStripAxes({this}); }
+
+void TSite::GetMinMaxSizeAxisOfSites(TVandrelProject& project) {
+  if (project.SitesCount() == 0) return;
+  std::vector<TSite*> sites;
+  sites.reserve(static_cast<size_t>(project.SitesCount()));
+  for (int s = 0; s < project.SitesCount(); ++s) sites.push_back(project.GetSite(s));
+  // Site by site, each site's call leaves the same ranges; the last one's
+  // zoom decides the strips' widths.
+  sites.back()->LayOutStripAxes(sites);
+}
+
+void TSite::LayOutStripAxes(const std::vector<TSite*>& sites) {
   TComponent* window = ProjectWindow();
   const TVandrelProject* project = Project();
   TSite* selectedSite = project ? project->SelectedSite() : nullptr;
@@ -66,8 +78,8 @@ void TSite::GetMinMaxSizeAxis() {
   IStripPanelHost& host = StripPanelHostOf(window);
   IStripRulersHost& rulers = StripRulersHostOf(window);
 
-  minTopAxis = minLeftAxis = minRightAxis = ciNoMinimum;
-  maxTopAxis = maxLeftAxis = maxRightAxis = ciNoMaximum;
+  long double minTop = ciNoMinimum, minLeft = ciNoMinimum, minRight = ciNoMinimum;
+  long double maxTop = ciNoMaximum, maxLeft = ciNoMaximum, maxRight = ciNoMaximum;
   for (int s = 0; s < project->SitesCount(); ++s) {
     for (TProfile* p : project->GetSite(s)->Profiles()) {
       if (p->Strip().NumInPB() < 0) continue;
@@ -76,10 +88,18 @@ void TSite::GetMinMaxSizeAxis() {
       axes.TopAxis_Minimum = std::min(p->YaStart(), p->YaStop());
       axes.TopAxis_Maximum = std::max(p->YaStart(), p->YaStop());
       p->Strip().SetAxisRanges(axes);
-      Widen(minTopAxis, maxTopAxis, axes.TopAxis_Minimum, axes.TopAxis_Maximum);
-      Widen(minLeftAxis, maxLeftAxis, axes.LeftAxis_Minimum, axes.LeftAxis_Maximum);
-      Widen(minRightAxis, maxRightAxis, axes.RightAxis_Minimum, axes.RightAxis_Maximum);
+      Widen(minTop, maxTop, axes.TopAxis_Minimum, axes.TopAxis_Maximum);
+      Widen(minLeft, maxLeft, axes.LeftAxis_Minimum, axes.LeftAxis_Maximum);
+      Widen(minRight, maxRight, axes.RightAxis_Minimum, axes.RightAxis_Maximum);
     }
+  }
+  for (TSite* site : sites) {
+    site->minTopAxis = minTop;
+    site->maxTopAxis = maxTop;
+    site->minLeftAxis = minLeft;
+    site->maxLeftAxis = maxLeft;
+    site->minRightAxis = minRight;
+    site->maxRightAxis = maxRight;
   }
 
   const TProportional code = host.Proportional();

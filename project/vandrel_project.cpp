@@ -61,7 +61,12 @@ int TVandrelProject::AddSite() {
   Sites.push_back(site);
   const int index = SitesCount() - 1;
   site->Index = index;
-  SetSelectedSiteIndex(index);
+  // Selected: the site selected before is the only one flagged (a file's site
+  // lines may flag others until the read selects its site, flagging anew).
+  if (TSite* previous = GetSite(FSelectedSiteIndex)) previous->selected = false;
+  FSelectedSiteIndex = index;
+  site->selected = true;
+  SubMenuMoveToChanged();
   isChange = true;
   SubMenuMoveToChanged();
   return index;
@@ -159,8 +164,7 @@ void TVandrelProject::SetSaveParams(const QString& SParams) {
   QString key, value;
   SplitKeyValue(SParams, key, value);
   if (key == u"BACKPLANEFILENAME") {
-    const IProjectWindowShell* window = ProjectWindowShellOf(Owner());
-    BackBMPplaneFileName = ResolveProjectPath(window ? window->ProjectFileName() : QString(), value);
+    BackBMPplaneFileName = ResolveProjectPath(fileName_, value);
     LoadBackground(BackBMPplaneFileName);
   } else if (key == u"BACKPLANESCALE") {
     MashtabBMPplane = MicroStrToFloat(value);

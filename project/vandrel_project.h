@@ -98,6 +98,14 @@ public:
   bool ChangeNameD3ModelRect(const QString& FileName3dOld, const QString& FileName3dNew);
 
   // ---- Project file ----------------------------------------------------------------------
+  // The full name of the project's file; relative names in the project resolve
+  // against its folder. The window's caption shows it.
+  const QString& FileName() const { return fileName_; }
+  void SetFileName(const QString& name) { fileName_ = name; }
+  // The project has no file of its own yet (a new project, or one read from a
+  // damaged file): a save asks where to write.
+  bool isNewPrj() const { return newPrj_; }
+  void SetNewPrj(bool value) { newPrj_ = value; }
   // One key=value line of the project file's project section. A numeric key
   // whose value is no number raises EConvertError (nothing changed); unknown
   // keys are ignored. "BACKPLANEFILENAME" names the background picture (a name
@@ -182,4 +190,6 @@ private:
   std::vector<TSite*> Sites;
   std::vector<std::unique_ptr<TScan>> Scans;
   int FSelectedSiteIndex = -1;
+  QString fileName_;
+  bool newPrj_ = true;
 };

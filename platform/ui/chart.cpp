@@ -305,6 +305,7 @@ void TChart::AddSeries(TChartSeries* series) {
 
 void TChart::RemoveSeries(TChartSeries* series) {
   std::erase(series_, series);
+  ++seriesRemovals_;
   Changed();
 }
 
@@ -544,10 +545,12 @@ void TChart::PaintTo(TCanvas& canvas, const TRect& bounds) {
     if (axis->visible_) DrawAxis(canvas, *axis);
 
   // The series list may change under a handler: walk a copy, skipping those
-  // that left meanwhile.
+  // that left meanwhile (looked for only once one has left).
   const std::vector<TChartSeries*> series = series_;
+  const unsigned removals = seriesRemovals_;
   for (TChartSeries* s : series) {
-    if (std::find(series_.begin(), series_.end(), s) == series_.end() || !s->Active()) continue;
+    if (seriesRemovals_ != removals && std::find(series_.begin(), series_.end(), s) == series_.end()) continue;
+    if (!s->Active()) continue;
     if (s->OnBeforeDrawValues) s->OnBeforeDrawValues(s);
     s->DrawValues(canvas, chartRect_);
     if (s->OnAfterDrawValues) s->OnAfterDrawValues(s);

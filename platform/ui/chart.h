@@ -563,6 +563,8 @@ private:
 
   std::unique_ptr<TChartAxis> axes_[4];
   std::vector<TChartSeries*> series_;
+  // Counts the series taken off, so that a paint sees whether any left under it.
+  unsigned seriesRemovals_ = 0;
   QString title_;
   TColor backColor_ = clWhite;
   int margin_ = 6;

@@ -18,6 +18,15 @@ void FillActions(QWidget* container, const std::vector<TMenuItem*>& items) {
   for (TMenuItem* item : items) container->addAction(item->Action());
 }
 
+// Item `index` of items shows in container before the item that follows it:
+// one change of the container, whatever the number of items.
+void InsertAction(QWidget* container, const std::vector<TMenuItem*>& items, int index) {
+  if (!container) return;
+  const auto at = static_cast<size_t>(index);
+  QAction* before = at + 1 < items.size() ? items[at + 1]->Action() : nullptr;
+  container->insertAction(before, items[at]->Action());
+}
+
 QKeySequence ToKeySequence(TShortCut shortCut) {
   if ((shortCut & 0xFF) == 0) return {};
   const int key = QtKeyFromVirtualKey(static_cast<WORD>(shortCut & 0xFF));
@@ -162,8 +171,10 @@ void TMenuItem::ShowIcon() {
 }
 
 int TMenuItem::IndexOf(const TMenuItem* item) const {
-  auto it = std::find(items_.begin(), items_.end(), item);
-  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+  // From the last: a menu is mostly emptied from its end (Clear), which then
+  // finds each item at once.
+  auto it = std::find(items_.rbegin(), items_.rend(), item);
+  return it == items_.rend() ? -1 : static_cast<int>(items_.rend() - it) - 1;
 }
 
 void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
@@ -175,7 +186,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
   item->ShowIcon();
-  ShowItems();
+  ShowInserted(index);
 }
 
 void TMenuItem::Delete(int index) {
@@ -183,12 +194,17 @@ void TMenuItem::Delete(int index) {
   TMenuItem* item = items_[static_cast<size_t>(index)];
   items_.erase(items_.begin() + index);
   item->parent_ = nullptr;
-  ShowItems();
+  ShowRemoved(item);
 }
 
 void TMenuItem::Remove(TMenuItem* item) { Delete(IndexOf(item)); }
 
 void TMenuItem::Clear() {
+  // The sub-menu goes with its items at once rather than losing them one by one.
+  if (!menu_ && subMenu_) {
+    action_->setMenu(nullptr);
+    subMenu_.reset();
+  }
   while (!items_.empty()) items_.back()->Free();
 }
 
@@ -203,9 +219,23 @@ QWidget* TMenuItem::Container() const {
   return subMenu_.get();
 }
 
-void TMenuItem::ShowItems() {
+void TMenuItem::ShowInserted(int index) {
   if (menu_) {
-    menu_->ItemsChanged();
+    menu_->ItemInserted(index);
+    return;
+  }
+  if (!subMenu_) {
+    subMenu_ = std::make_unique<QMenu>();
+    action_->setMenu(subMenu_.get());
+    FillActions(subMenu_.get(), items_);
+    return;
+  }
+  InsertAction(subMenu_.get(), items_, index);
+}
+
+void TMenuItem::ShowRemoved(TMenuItem* item) {
+  if (menu_) {
+    menu_->ItemRemoved(item);
     return;
   }
   if (items_.empty()) {
@@ -213,11 +243,7 @@ void TMenuItem::ShowItems() {
     subMenu_.reset();
     return;
   }
-  if (!subMenu_) {
-    subMenu_ = std::make_unique<QMenu>();
-    action_->setMenu(subMenu_.get());
-  }
-  FillActions(subMenu_.get(), items_);
+  if (subMenu_) subMenu_->removeAction(item->Action());
 }
 
 void TMenuItem::Click() {
@@ -343,6 +369,10 @@ void TPopupMenu::ItemsChanged() {
   for (int i = 0; i < Items()->Count(); ++i) items.push_back(Items()->Items(i));
   FillActions(menu_.get(), items);
 }
+
+void TPopupMenu::ItemInserted(int index) { InsertAction(menu_.get(), SubItems(*Items()), index); }
+
+void TPopupMenu::ItemRemoved(TMenuItem* item) { menu_->removeAction(item->Action()); }
 
 void TPopupMenu::Popup(int x, int y) {
   if (OnPopup) OnPopup(this);

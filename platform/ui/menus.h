@@ -17,6 +17,10 @@
 // Item ownership: an item frees its sub-items; Delete removes one without
 // freeing it. The owner (usually the form) frees the items it owns as usual.
 //
+// Adding, inserting or deleting an item changes the menu that shows it by that
+// item alone (a main menu's bar, which shows a few top items merged from two
+// menus, is laid out anew), so a menu of n items is built in time linear in n.
+//
 // Threads: user-interface thread only.
 
 #include "platform/ui/control_types.h"
@@ -111,8 +115,10 @@ private:
   void ShowIcon();
   void ShowShortCut();
   void ShowLinkedAction(const TAction& action);
-  // Puts the sub-items' actions into the sub-menu (or container) in order.
-  void ShowItems();
+  // Shows the sub-item just put at index, or just taken out, in the sub-menu
+  // (or the menu's container for a root item).
+  void ShowInserted(int index);
+  void ShowRemoved(TMenuItem* item);
   QWidget* Container() const;
 
   QString caption_;
@@ -150,6 +156,10 @@ protected:
   virtual QWidget* ItemContainer() const = 0;
   // After the root's items changed.
   virtual void ItemsChanged() {}
+  // After the root's item at index was inserted, or item was taken out.
+  virtual void ItemInserted(int) { ItemsChanged(); }
+  virtual void ItemRemoved(TMenuItem*) { ItemsChanged(); }
+  static const std::vector<TMenuItem*>& SubItems(const TMenuItem& item) { return item.items_; }
 
 private:
   friend class TMenuItem;
@@ -206,6 +216,8 @@ protected:
   QWidget* ItemContainer() const override;
   // The menu shows the root's items.
   void ItemsChanged() override;
+  void ItemInserted(int index) override;
+  void ItemRemoved(TMenuItem* item) override;
 
 private:
   std::unique_ptr<QMenu> menu_;

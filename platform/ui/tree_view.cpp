@@ -11,11 +11,13 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <map>
 
 // ---- TTreeNode ----------------------------------------------------------------------
 
 TTreeNode::TTreeNode(TTreeView& view, TTreeNode* parent, const QString& text)
     : view_(&view), parent_(parent), text_(text), item_(new QTreeWidgetItem(QStringList{text})) {
+  view.nodeOfItem_.emplace(item_, this);
   if (parent)
     parent->item_->addChild(item_);
   else
@@ -23,10 +25,20 @@ TTreeNode::TTreeNode(TTreeView& view, TTreeNode* parent, const QString& text)
 }
 
 TTreeNode::~TTreeNode() {
+  // Removing the item from the view may change the selection: the view sees
+  // it and every item below it as a node that no longer exists. The item
+  // takes the items below it along at once, without the view hearing of each.
+  ForgetItems();
   children_.clear();
-  // Removing the item from the view may change the selection: the view sees it
-  // as a node that no longer exists.
   delete item_;
+}
+
+void TTreeNode::ForgetItems() {
+  view_->nodeOfItem_.erase(item_);
+  for (const auto& child : children_) {
+    child->ForgetItems();
+    child->item_ = nullptr;
+  }
 }
 
 void TTreeNode::SetText(const QString& value) {
@@ -51,38 +63,52 @@ void TTreeNode::SetSelected(bool value) {
 }
 
 void TTreeNode::SetImageIndex(int value) {
+  if (value == imageIndex_) return;
   imageIndex_ = value;
   ShowIcon();
 }
 
 void TTreeNode::SetSelectedIndex(int value) {
+  if (value == selectedIndex_) return;
   selectedIndex_ = value;
   ShowIcon();
 }
 
 void TTreeNode::SetStateIndex(int value) {
+  if (value == stateIndex_) return;
   stateIndex_ = value;
   ShowIcon();
 }
 
-void TTreeNode::ShowIcon() {
-  const TImageList* images = view_->images_;
-  const TImageList* states = view_->stateImages_;
-  const QImage picture = images ? images->Image(Selected() ? selectedIndex_ : imageIndex_) : QImage();
-  const QImage state = states ? states->Image(stateIndex_) : QImage();
-  if (state.isNull()) {
-    item_->setIcon(0, picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
-    return;
+void TTreeNode::ShowIcon() { item_->setIcon(0, view_->IconOf(Selected() ? selectedIndex_ : imageIndex_, stateIndex_)); }
+
+struct TTreeView::TIcons {
+  std::map<std::pair<int, int>, QIcon> made;
+};
+
+const QIcon& TTreeView::IconOf(int image, int state) {
+  // Made once for each pair shown until the lists change: a tree shows a few
+  // pictures on many nodes.
+  if (!icons_) icons_ = std::make_unique<TIcons>();
+  const auto key = std::make_pair(image, state);
+  if (const auto made = icons_->made.find(key); made != icons_->made.end()) return made->second;
+  const QImage picture = images_ ? images_->Image(image) : QImage();
+  const QImage stateImage = stateImages_ ? stateImages_->Image(state) : QImage();
+  QIcon icon;
+  if (stateImage.isNull()) {
+    if (!picture.isNull()) icon = QIcon(QPixmap::fromImage(picture));
+  } else {
+    // The state picture stands before the node's picture.
+    QImage both(stateImage.width() + (picture.isNull() ? 0 : picture.width()),
+                std::max(stateImage.height(), picture.height()), QImage::Format_ARGB32);
+    both.fill(Qt::transparent);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, stateImage);
+    if (!picture.isNull()) painter.drawImage(stateImage.width(), 0, picture);
+    painter.end();
+    icon = QIcon(QPixmap::fromImage(both));
   }
-  // The state picture stands before the node's picture.
-  QImage both(state.width() + (picture.isNull() ? 0 : picture.width()),
-              std::max(state.height(), picture.height()), QImage::Format_ARGB32);
-  both.fill(Qt::transparent);
-  QPainter painter(&both);
-  painter.drawImage(0, 0, state);
-  if (!picture.isNull()) painter.drawImage(state.width(), 0, picture);
-  painter.end();
-  item_->setIcon(0, QIcon(QPixmap::fromImage(both)));
+  return icons_->made.emplace(key, icon).first->second;
 }
 
 TRect TTreeNode::DisplayRect() const {
@@ -127,10 +153,11 @@ void TTreeNode::SetExpanded(bool value) { item_->setExpanded(value); }
 
 void TTreeNode::Delete() {
   auto& siblings = view_->items_->SiblingsOf(parent_);
-  auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& n) { return n.get() == this; });
-  if (it == siblings.end()) return;
+  // From the last: nodes are mostly deleted from the end (Clear).
+  auto it = std::find_if(siblings.rbegin(), siblings.rend(), [this](const auto& n) { return n.get() == this; });
+  if (it == siblings.rend()) return;
   std::unique_ptr<TTreeNode> self = std::move(*it);
-  siblings.erase(it);
+  siblings.erase(std::next(it).base());
 }
 
 void TTreeNode::MoveTo(TTreeNode* Destination) {
@@ -367,6 +394,7 @@ void TTreeView::WatchImages(TImageList*& field, TImageList* value) {
 }
 
 void TTreeView::ShowIcons() {
+  icons_.reset();
   // Room for a state picture before the picture.
   const int width = (images_ ? images_->Width() : 0) + (stateImages_ ? stateImages_->Width() : 0);
   const int height = std::max(images_ ? images_->Height() : 0, stateImages_ ? stateImages_->Height() : 0);
@@ -469,19 +497,8 @@ QTreeWidget* TTreeView::Tree() const { return static_cast<QTreeWidget*>(Widget()
 
 TTreeNode* TTreeView::NodeOfItem(const QTreeWidgetItem* item) const {
   if (!item) return nullptr;
-  TTreeNode* found = nullptr;
-  std::function<bool(TTreeNode*)> walk = [&](TTreeNode* n) {
-    if (n->item_ == item) {
-      found = n;
-      return true;
-    }
-    for (int i = 0; i < n->Count(); ++i)
-      if (walk(n->Item(i))) return true;
-    return false;
-  };
-  for (int i = 0; i < items_->TopCount(); ++i)
-    if (walk(items_->Top(i))) break;
-  return found;
+  const auto found = nodeOfItem_.find(item);
+  return found == nodeOfItem_.end() ? nullptr : found->second;
 }
 
 TTreeNode* TTreeView::Selected() const { return NodeOfItem(Tree()->currentItem()); }

@@ -2,7 +2,9 @@
 // TTreeView with its TTreeNodes and TTreeNode (over a QTreeWidget).
 //
 // The view owns its nodes; a node lives until it or an ancestor is deleted or
-// the items are cleared. Data is the program's pointer, never owned. OnChange
+// the items are cleared. Adding a node, deleting one (with its children) and
+// finding the node of a row cost a constant per node, so a tree of n nodes is
+// built and cleared in time linear in n. Data is the program's pointer, never owned. OnChange
 // runs when the selected node changes (by a click or by the program) with the
 // new selection. A left press and release on the rows that drags no node runs
 // OnMouseDown, OnClick, then OnMouseUp, with the selection changed between
@@ -17,8 +19,10 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+class QIcon;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TTreeView;
@@ -72,6 +76,9 @@ private:
   friend class TTreeView;
   TTreeNode(TTreeView& view, TTreeNode* parent, const QString& text);
   void ShowIcon();
+  // The node and the nodes below it let go of their items, which the item of
+  // the node deleted above them takes along.
+  void ForgetItems();
 
   TTreeView* view_;
   TTreeNode* parent_;
@@ -188,10 +195,13 @@ private:
   friend class TTreeNodes;
   friend class TTreeViewport;
   QTreeWidget* Tree() const;
+  // The node of an item; nullptr for none or for a node that is being deleted.
   TTreeNode* NodeOfItem(const QTreeWidgetItem* item) const;
   void CurrentChanged(QTreeWidgetItem* item, QTreeWidgetItem* previous);
   void WatchImages(TImageList*& field, TImageList* value);
   void ShowIcons();
+  // The icon of picture `image` with state picture `state` (-1: none).
+  const QIcon& IconOf(int image, int state);
   // Mouse input on the rows; false lets the tree handle it too.
   void ViewportMouse(int type, int x, int y, bool leftButton);
   // A node is being moved: the tree's own selection changes are not the
@@ -215,6 +225,10 @@ private:
   int dragY_ = 0;
 
   std::unique_ptr<TTreeNodes> items_;
+  std::unordered_map<const QTreeWidgetItem*, TTreeNode*> nodeOfItem_;
+  // The icons made so far, until the lists change.
+  struct TIcons;
+  std::unique_ptr<TIcons> icons_;
   QMetaObject::Connection changed_;
   QMetaObject::Connection collapsed_;
 };

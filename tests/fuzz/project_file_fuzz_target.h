@@ -15,6 +15,7 @@
 // Needs a QApplication and the dialog script enabled (messages are recorded).
 
 #include "platform/ui/dialog_script.h"
+#include "project/planning_shell.h"
 #include "project/project_file.h"
 #include "project/project_file_host.h"
 #include "project/vandrel_project.h"
@@ -38,23 +39,24 @@ inline std::string ReadProjectFileOnce(const uint8_t* data, size_t size) {
   }
   const size_t shownBefore = TDialogScript::Shown().size();
   TVandrelProject project(nullptr);
-  TNullProjectFileWindow window(project);
-  window.SetCaption(QStringLiteral("unnamed.mpsgpr"));
+  project.SetFileName(QStringLiteral("unnamed.mpsgpr"));
   TNullProjectFileShell shell;
-  bool read = false;
+  TProjectRead result;
   try {
-    read = TProjectFile(project, window, shell).ProjectOpen(name);
+    result = OpenProject(project, shell, nullptr, name, PlanningShell().iniZoom());
   } catch (const std::exception& e) {
     return std::string("the reader threw: ") + e.what();
   }
-  const size_t shown = TDialogScript::Shown().size() - shownBefore;
+  const bool read = result.Ok;
+  // The window shows the message about a damaged file once it shows the project.
+  const size_t shown = TDialogScript::Shown().size() - shownBefore + (result.Damaged() ? 1 : 0);
   if (!read && shown != 1) return "a refused file showed " + std::to_string(shown) + " messages";
   if (read && project.SitesCount() < 1) return "a file read without a site";
   if (read && project.isChange) return "a file read leaves the project changed";
   if (read && shown > 1) return "a file read showed " + std::to_string(shown) + " messages";
-  if (read && shown == 1 && (window.Caption() == name || !window.isNewPrj()))
+  if (read && shown == 1 && (project.FileName() == name || !project.isNewPrj()))
     return "a damaged file read keeps its name to be saved over";
-  if (read && shown == 0 && (window.Caption() != name || window.isNewPrj()))
+  if (read && shown == 0 && (project.FileName() != name || project.isNewPrj()))
     return "a file read whole lost its name";
   return {};
 }

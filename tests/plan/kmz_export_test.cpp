@@ -298,9 +298,9 @@ struct TWindowEnv {
     Application->CreateForm(frame);
     frame->Show();
     form = new TProjectForm(frame);
-    form->SetText(QStringLiteral("project1.mpsgpr"));
     // The window's project is the one built above, handed over for the export.
     form->VandrelProject = &data.project;
+    form->SetCaption(QStringLiteral("project1.mpsgpr"));
     SetUrlOpener([this](const QString& url) {
       opened << url;
       return true;

@@ -30,6 +30,7 @@
 #include "tests/support/ui_test_support.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
+#include "tests/project/project_file_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -766,6 +767,25 @@ TEST_F(PlanWindow, MoveToListsTheOtherSites) {
   EXPECT_EQ(moveTo->Items(1)->Caption(), QStringLiteral("3 Site3"));
   EXPECT_EQ(moveTo->Items(1)->ImageIndex(), 53);
   EXPECT_TRUE(form->PrjTreeView->Visible());
+
+  const auto captions = [moveTo] {
+    QStringList shown;
+    for (int i = 0; i < moveTo->Count(); ++i) shown << moveTo->Items(i)->Caption();
+    return shown;
+  };
+  // A site renamed (as its panel does it), another selected, one more added.
+  Project().GetSite(2)->SetTitle(QStringLiteral("East"));
+  form->CreateSubMenuMoveTo();
+  EXPECT_EQ(captions(), (QStringList{"1 Site1", "3 East"}));
+  form->ChangeSelected(0, -1);
+  EXPECT_EQ(captions(), (QStringList{"2 Site2", "3 East"}));
+  form->AddSite();
+  EXPECT_EQ(captions(), (QStringList{"1 Site1", "2 Site2", "3 East"}));
+  // A site deleted: the sites after it take new numbers.
+  Project().DelSite(0);
+  form->ChangeSelected(2, -1);
+  EXPECT_EQ(captions(), (QStringList{"1 Site2", "2 East"}));
+  for (int i = 0; i < moveTo->Count(); ++i) EXPECT_EQ(moveTo->Items(i)->ImageIndex(), 53);
   Project().isChange = false;
 }
 
@@ -1010,9 +1030,130 @@ TEST_F(PlanWindow, TheWindowSavesAndReadsItsProjectThroughTheProjectFile) {
   EXPECT_EQ(StripAmpersands(second->ReportsMenu->Items(2)->Caption()), Project().SaveReports[0]);
   EXPECT_TRUE(second->LeftPanel->Visible());
   EXPECT_TRUE(second->MainPanel->Visible());
+  EXPECT_FALSE(second->ProgressPanel()->Visible());
   ExpectTransformMatchesAxes("first window");
   second->VandrelProject->isChange = false;
   second->Free();
+}
+
+// A project of many sites, each site's base line on a grid 20 m apart and the
+// first ten sites without profiles, as the window shows it once read.
+TEST_F(PlanWindow, AProjectOfManySitesIsShownWholeOnceRead) {
+  constexpr int kSites = 40;
+  constexpr int kEmpty = 10;
+  QTemporaryDir dir;
+  const QDir folder(dir.path());
+  QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=p\r\nSELECTEDSITEINDEX=3\r\n");
+  const auto baseX = [](int i) { return (i % 8) * 20.0; };
+  const auto baseY = [](int i) { return (i / 8) * 20.0; };
+  for (int i = 0; i < kSites; ++i) {
+    const int64_t x = static_cast<int64_t>(baseX(i) * 100000), y = static_cast<int64_t>(baseY(i) * 100000);
+    text += QStringLiteral("[SITE]\r\nINDX=%1\r\nTITLE=Site%2\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=0\r\n"
+                           "SPEEDLIGHTFORALL=0\r\nETALONFILENAME=\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=1000000\r\n"
+                           "XBASEPOINT=%3\r\nYBASEPOINT=%4\r\nXENDPOINT=%5\r\nYENDPOINT=%4\r\nAZIMUTHBASELINE=9000000\r\n")
+                .arg(i)
+                .arg(i + 1)
+                .arg(x)
+                .arg(y)
+                .arg(x + 1000000);
+    if (i < kEmpty) continue;
+    const QString data = profile_fields::WriteProfileFile(folder, QStringLiteral("s%1.dezo").arg(i + 1),
+                                                          profile_fields::PlacedProfileFields(16));
+    text += QStringLiteral("[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\nNUMINPB=-1\r\nVISIBLE=1\r\n").arg(data);
+  }
+  text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
+  const QString file = folder.filePath(QStringLiteral("grid.mpsgpr"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(project_file_fixtures::Utf16LeBytes(text));
+  }
+
+  // On the screen, where the plan keeps the size it is fitted at.
+  frame->Show();
+  form->Show();
+  Application->ProcessMessages();
+  form->AddSite();
+  ASSERT_TRUE(form->ProjectOpen(file));
+  Application->ProcessMessages();
+  ASSERT_EQ(Project().SitesCount(), kSites);
+  EXPECT_TRUE(Shown().empty());
+
+  // The tree: every site in file order with its profile, the first profile
+  // node selected, and so its site.
+  TTreeNode* root = form->PrjTreeView->Items()->GetFirstNode();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->Count(), kSites + 1);
+  EXPECT_EQ(root->Item(0)->Text(), QStringLiteral("Depth Slices"));
+  for (int i = 0; i < kSites; ++i) {
+    SCOPED_TRACE(i);
+    TTreeNode* site = root->Item(i + 1);
+    EXPECT_EQ(site->Text(), QStringLiteral("Site%1").arg(i + 1));
+    ASSERT_EQ(site->Count(), i < kEmpty ? 0 : 1);
+    if (i >= kEmpty) EXPECT_EQ(site->Item(0)->Text(), QStringLiteral("s%1.dezo").arg(i + 1));
+  }
+  ASSERT_NE(form->PrjTreeView->Selected(), nullptr);
+  EXPECT_EQ(form->PrjTreeView->Selected(), root->Item(kEmpty + 1)->Item(0));
+  EXPECT_EQ(Project().SelectedSiteIndex(), kEmpty);
+  EXPECT_EQ(Project().GetSite(kEmpty)->SelectedProfileIndex, 0);
+
+  // "Move to": every other site, numbered from 1, in file order.
+  QStringList moveTo;
+  for (int i = 0; i < form->MoveToItem->Count(); ++i) {
+    moveTo << form->MoveToItem->Items(i)->Caption();
+    EXPECT_EQ(form->MoveToItem->Items(i)->ImageIndex(), 53);
+  }
+  QStringList expected;
+  for (int i = 0; i < kSites; ++i)
+    if (i != kEmpty) expected << QStringLiteral("%1 Site%1").arg(i + 1);
+  EXPECT_EQ(moveTo, expected);
+
+  // The plan: every site's base line where the file puts it, the selected
+  // site's drawn bold, and a view that holds them all.
+  const TPlanRange view = form->PlanView();
+  for (int i = 0; i < kSites; ++i) {
+    SCOPED_TRACE(i);
+    TLineSeries* line = Project().GetSite(i)->BaseLineSeries;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->ParentChart(), form->Chart);
+    ASSERT_EQ(line->Count(), 2);
+    EXPECT_DOUBLE_EQ(line->XValue(0), baseX(i));
+    EXPECT_DOUBLE_EQ(line->YValue(0), baseY(i));
+    EXPECT_DOUBLE_EQ(line->XValue(1), baseX(i) + 10);
+    EXPECT_EQ(line->LinePen()->Width(), i == kEmpty ? 3 : 1);
+    EXPECT_LE(view.Xmin, baseX(i));
+    EXPECT_GE(view.Xmax, baseX(i) + 10);
+    EXPECT_LE(view.Ymin, baseY(i));
+    EXPECT_GE(view.Ymax, baseY(i));
+  }
+  // Fitted to the grid (140 m x 100 m with its profiles), not to the view of a new window.
+  EXPECT_LT(view.Xmax - view.Xmin, 400);
+  EXPECT_GT(view.Xmax - view.Xmin, 150);
+  ExpectTransformMatchesAxes("read");
+  EXPECT_FALSE(Project().isChange);
+  Project().isChange = false;
+}
+
+// A file that cannot be read leaves the window as it was: its panels shown and
+// no progress.
+TEST_F(PlanWindow, AFileThatIsRefusedLeavesThePanelsShown) {
+  QTemporaryDir dir;
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("other.mpsgpr"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("[\0P\0R\0O\0J\0E\0C\0T\0]\0\r\0\n\0", 22));
+  }
+  form->AddSite();
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_FALSE(form->ProjectOpen(file));
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].Text, QStringLiteral("Wrong file format"));
+  EXPECT_TRUE(form->LeftPanel->Visible());
+  EXPECT_TRUE(form->MainPanel->Visible());
+  EXPECT_FALSE(form->ProgressPanel()->Visible());
+  EXPECT_EQ(Project().SitesCount(), 1);
+  Project().isChange = false;
 }
 
 // ---- what later work adds -----------------------------------------------------------------------------

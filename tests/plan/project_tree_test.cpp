@@ -811,7 +811,7 @@ TEST_F(ProjectTree, OpenInExplorerOpensTheFolderOfTheNodesObject) {
   const QString file = profile_fields::WriteProfileFile(data, QStringLiteral("a.dezo"), profile_fields::PlacedProfileFields(16));
   Site()->AddProfilesNoSort(QString(), {file}, form, nullptr);
   Site()->Profile(0)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("m"), 3, 4);
-  form->SetText(QDir(dir.path()).filePath(QStringLiteral("survey.mpsgpr")));
+  form->SetCaption(QDir(dir.path()).filePath(QStringLiteral("survey.mpsgpr")));
   form->CreatePrjTreeView(Site()->Profile(0));
   std::vector<QString> opened;
   SetUrlOpener([&](const QString& url) {
@@ -994,6 +994,13 @@ TEST_F(ProjectTree, AReadProjectShowsItsFirstProfileAndTheProjectPanelFollowsIts
   EXPECT_EQ(projectPanel->target.Site, -1);  // filled again
   form->RenewProjectPanel();
   EXPECT_NE(Panel(), projectPanel);
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->Kind(), TPanelKind::Project);
+  // A save makes it anew too: it shows the project's file.
+  TFakePanel* beforeSave = Panel();
+  form->SetCaption(QDir(dir.path()).filePath(QStringLiteral("saved.mpsgpr")));
+  ASSERT_TRUE(form->ProjectSave(false, false));
+  EXPECT_NE(Panel(), beforeSave);
   ASSERT_NE(Panel(), nullptr);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::Project);
   // Another panel is left alone.

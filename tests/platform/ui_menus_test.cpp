@@ -17,6 +17,8 @@
 #include <QMdiArea>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,91 @@ TEST(UiMenus, ALineItemIsDrawnAsAPlainSeparator) {
   reference.adjustSize();
   ASSERT_EQ(ours.sizeHint(), reference.sizeHint());
   EXPECT_EQ(ours.grab().toImage(), reference.grab().toImage());
+}
+
+// Counts the actions a menu widget is given and loses.
+class TActionEvents : public QObject {
+public:
+  explicit TActionEvents(QWidget* watched) { watched->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ActionAdded) ++added;
+    if (event->type() == QEvent::ActionRemoved) ++removed;
+    return false;
+  }
+  int added = 0, removed = 0;
+};
+
+// The texts a menu widget shows, in order.
+std::vector<QString> Shown(const QWidget& menu) {
+  std::vector<QString> texts;
+  for (const QAction* action : menu.actions()) texts.push_back(action->text());
+  return texts;
+}
+
+TEST(UiMenus, EachChangeReachesTheShownMenuAsThatItemAlone) {
+  // A sub-menu and a pop-up's own items: whatever their length, adding,
+  // inserting or deleting an item gives the shown menu that one action, in
+  // its place, and takes no other away.
+  TComponent owner(nullptr);
+  TPopupMenu popup(&owner);
+  TMenuItem* moveTo = NewItem(&owner, popup.Items(), "Move to");
+  NewItem(&owner, moveTo, "1 North");
+  ASSERT_NE(moveTo->SubMenu(), nullptr);
+  struct TTarget {
+    const char* name;
+    TMenuItem* parent;
+    QWidget* shown;
+  };
+  for (const TTarget& target : {TTarget{"sub-menu", moveTo, moveTo->SubMenu()},
+                                TTarget{"pop-up", popup.Items(), popup.Menu()}}) {
+    SCOPED_TRACE(target.name);
+    TActionEvents events(target.shown);
+    std::vector<QString> expected = Shown(*target.shown);
+    for (int i = 0; i < 200; ++i) {
+      const QString caption = QStringLiteral("%1 Site%1").arg(i + 2);
+      NewItem(&owner, target.parent, caption);
+      expected.push_back(caption);
+    }
+    EXPECT_EQ(events.added, 200);
+    EXPECT_EQ(events.removed, 0);
+    ASSERT_EQ(Shown(*target.shown), expected);
+
+    const auto change = [&](const char* what, const std::function<void()>& act, int added, int removed) {
+      SCOPED_TRACE(what);
+      events.added = events.removed = 0;
+      act();
+      EXPECT_EQ(events.added, added);
+      EXPECT_EQ(events.removed, removed);
+      EXPECT_EQ(Shown(*target.shown), expected);
+    };
+    auto* first = new TMenuItem(&owner);
+    first->SetCaption(QStringLiteral("first"));
+    change("insert first", [&] { target.parent->Insert(0, first); expected.insert(expected.begin(), "first"); }, 1, 0);
+    auto* middle = new TMenuItem(&owner);
+    middle->SetCaption(QStringLiteral("middle"));
+    change("insert in the middle", [&] { target.parent->Insert(100, middle); expected.insert(expected.begin() + 100, "middle"); }, 1, 0);
+    change("delete from the middle", [&] { target.parent->Delete(50); expected.erase(expected.begin() + 50); }, 0, 1);
+    change("remove the first", [&] { target.parent->Remove(first); expected.erase(expected.begin()); }, 0, 1);
+    change("free the last", [&] { target.parent->Items(target.parent->Count() - 1)->Free(); expected.pop_back(); }, 0, 1);
+    // Deleted and inserted again, an item stands in its new place.
+    change("move", [&] {
+      target.parent->Remove(middle);
+      target.parent->Insert(3, middle);
+      expected.erase(std::find(expected.begin(), expected.end(), QStringLiteral("middle")));
+      expected.insert(expected.begin() + 3, "middle");
+    }, 1, 1);
+    first->Free();
+  }
+
+  // A sub-menu cleared shows nothing; its first new item shows alone.
+  moveTo->Clear();
+  EXPECT_EQ(moveTo->Count(), 0);
+  EXPECT_EQ(moveTo->SubMenu(), nullptr);
+  EXPECT_EQ(moveTo->Action()->menu(), nullptr);
+  NewItem(&owner, moveTo, "2 South");
+  ASSERT_NE(moveTo->SubMenu(), nullptr);
+  EXPECT_EQ(Shown(*moveTo->SubMenu()), std::vector<QString>{"2 South"});
+  EXPECT_EQ(moveTo->Action()->menu(), moveTo->SubMenu());
 }
 
 TEST(UiMenus, ShortcutsPicturesAndPopupPoint) {

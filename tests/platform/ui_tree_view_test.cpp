@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -300,6 +301,43 @@ TEST_F(UiTreeView, TheInsertionLineIsDrawnAcrossTheRowsAndLeavesItsOldPlace) {
 // A focused control takes the keys it names before a menu short cut of the same
 // key: Qt asks the focused widget with a short-cut override event first, and the
 // key then comes as a key press.
+TEST_F(UiTreeView, ADeletedBranchLeavesTheRowsAtOnceAndIsNoLongerFound) {
+  // A site of 300 expanded profiles with a marker each, one marker selected:
+  // deleting the site takes its rows out in one removal, the selection moves
+  // to a node that still exists, and the rows of the branch find no node.
+  TTreeNode* site = tree->Items()->AddChild(nullptr, QStringLiteral("Site1"));
+  std::vector<TTreeNode*> profiles;
+  for (int i = 0; i < 300; ++i) {
+    TTreeNode* profile = tree->Items()->AddChild(site, QStringLiteral("p%1").arg(i));
+    tree->Items()->AddChild(profile, QStringLiteral("marker"));
+    profile->SetExpanded(true);
+    profiles.push_back(profile);
+  }
+  site->SetExpanded(true);
+  tree->SetSelected(profiles[150]->Item(0));
+  auto* widget = static_cast<QTreeWidget*>(tree->Widget());
+  const QTreeWidgetItem* markerRow = widget->currentItem();
+  ASSERT_EQ(tree->Selected(), profiles[150]->Item(0));
+  ASSERT_EQ(tree->GetNodeAt(Centre(nodes[0]).x(), Centre(nodes[0]).y()), nodes[0]);
+  int removals = 0;
+  QObject::connect(widget->model(), &QAbstractItemModel::rowsAboutToBeRemoved, [&] { ++removals; });
+  std::vector<TTreeNode*> changes;
+  tree->OnChange = [&](TObject*, TTreeNode* node) { changes.push_back(node); };
+
+  site->Delete();
+  EXPECT_EQ(removals, 1);
+  EXPECT_EQ(tree->Items()->TopCount(), 4);
+  EXPECT_EQ(tree->Items()->Count(), 4);
+  EXPECT_EQ(widget->topLevelItemCount(), 4);
+  // Whatever row Qt makes current, it is one of the nodes left.
+  TTreeNode* selected = tree->Selected();
+  EXPECT_TRUE(selected == nullptr || std::find(nodes.begin(), nodes.end(), selected) != nodes.end());
+  for (TTreeNode* node : changes)
+    EXPECT_TRUE(node == nullptr || std::find(nodes.begin(), nodes.end(), node) != nodes.end());
+  EXPECT_NE(widget->currentItem(), markerRow);
+  tree->OnChange = nullptr;
+}
+
 TEST_F(UiTreeView, NamedKeysComeBeforeMenuShortCuts) {
   std::vector<WORD> keys;
   tree->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };

@@ -8,7 +8,6 @@
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/project_file.h"
-#include "project/project_file_host.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/programs/virtual_display.h"
@@ -41,8 +40,6 @@ inline void WriteSouthAndNorth(const QString& folder, const QString& projectFile
   const QDir data(QDir(folder).filePath(QStringLiteral("data")));
   ASSERT_TRUE(QDir().mkpath(data.path()));
   TVandrelProject project(nullptr);
-  TNullProjectFileWindow window(project);
-  TNullProjectFileShell shell;
   project.AddSite();
   project.AddSite();
   const auto fill = [&](TSite* site, const QString& title, const QString& prefix, int count) {
@@ -58,9 +55,8 @@ inline void WriteSouthAndNorth(const QString& folder, const QString& projectFile
   };
   ASSERT_NO_FATAL_FAILURE(fill(project.GetSite(0), QStringLiteral("South"), QStringLiteral("p"), 3));
   ASSERT_NO_FATAL_FAILURE(fill(project.GetSite(1), QStringLiteral("North"), QStringLiteral("n"), 2));
-  window.SetCaption(projectFile);
-  project.isChange = true;
-  ASSERT_TRUE(TProjectFile(project, window, shell).ProjectSave(false, false));
+  project.SetFileName(projectFile);
+  ASSERT_TRUE(TProjectFile(project).Write(projectFile));
 }
 
 // The tree's pictures, 0xRRGGBB: a site's filled box, and a profile's arrow in

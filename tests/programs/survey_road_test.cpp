@@ -14,6 +14,7 @@
 #include "platform/rtl/ini_files.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/project_file.h"
 #include "project/project_file_host.h"
@@ -268,9 +269,8 @@ TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExpo
       << "the saved project names " << ProfileEntries(projectFile).join(u' ').toStdString();
   {
     TVandrelProject project(nullptr);
-    TNullProjectFileWindow window(project);
     TNullProjectFileShell shell;
-    ASSERT_TRUE(TProjectFile(project, window, shell).ProjectOpen(projectFile));
+    ASSERT_TRUE(TProjectFile(project).Read(projectFile, shell, PlanningShell().iniZoom()).Ok);
     const TSite* site = project.SelectedSite();
     ASSERT_NE(site, nullptr);
     ASSERT_EQ(site->ProfilesCount(), 1);

@@ -122,7 +122,7 @@ TEST(LostFileForms, FolderMovedBesideTheProjectIsFoundBeforeAnyAnswer) {
     names.OkButton->Click();
   });
   const QString cwd = QDir::currentPath();
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  ASSERT_TRUE(window.Open(shell, project).Ok);
   EXPECT_EQ(QDir::currentPath(), cwd);
   const std::vector<TShownDialog> modal = ShownOf(dkModal);
   ASSERT_EQ(modal.size(), 1U);
@@ -161,7 +161,7 @@ TEST(LostFileForms, TwoLostFoldersAreNotGuessedAndEachRowMovesItsOwnFiles) {
     after = Texts(names.NewFileEdits());
     names.OkButton->Click();
   });
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  ASSERT_TRUE(window.Open(shell, project).Ok);
   EXPECT_EQ(before, (QStringList{"", "", "", "", ""}));
   EXPECT_EQ(lostDirs, (QStringList{"/old/x/", "/old/y/"}));
   EXPECT_EQ(after, (QStringList{"", env.Path("newy/b.dezo"), env.Path("picked/c.dezo")}));
@@ -201,7 +201,7 @@ TEST(LostFileForms, ReferenceLeftEmptyIsAskedForUntilOneIsChosen) {
     etalon.cbEtalon->SetItemIndex(1);
     etalon.OkButton->Click();
   });
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  ASSERT_TRUE(window.Open(shell, project).Ok);
   EXPECT_EQ(offered, (QStringList{found, env.Path("new/b.dezo")}));
   const std::vector<TShownDialog> modal = ShownOf(dkModal);
   ASSERT_EQ(modal.size(), 3U);
@@ -243,7 +243,7 @@ TEST(LostFileForms, CancelKeepsTheFilesFoundAndTakesTheLostOnesAsContinueDoes) {
     TFakeProjectFileWindow window;
     TProjectFileDialogs shell;
     TDialogScript::QueueModal(answer);
-    ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+    ASSERT_TRUE(window.Open(shell, project).Ok);
     EXPECT_EQ(ShownOf(dkModal).size(), 1U);
     ASSERT_EQ(window.prj->SitesCount(), 2);
     EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("North"));
@@ -273,7 +273,7 @@ TEST(LostFileForms, ASiteWithoutAReferenceIsAskedAboutItsLostFiles) {
     names.NewFileEdits()[0]->SetText(moved);
     names.OkButton->Click();
   });
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  ASSERT_TRUE(window.Open(shell, project).Ok);
   const std::vector<TShownDialog> modal = ShownOf(dkModal);
   ASSERT_EQ(modal.size(), 1U);
   EXPECT_EQ(modal[0].Caption, QStringLiteral("Some Profiles in Plain were lost"));
@@ -295,7 +295,7 @@ TEST(LostFileForms, ContinueBuildsTheSiteWithTheFilesFound) {
   TFakeProjectFileWindow window;
   TProjectFileDialogs shell;
   TDialogScript::QueueModal([](TForm& form) { dynamic_cast<TProjectFileNameForm&>(form).OkButton->Click(); });
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(project));
+  ASSERT_TRUE(window.Open(shell, project).Ok);
   const TSite& site = *window.prj->GetSite(0);
   QStringList files;
   for (int i = 0; i < site.ProfilesCount(); ++i) files << site.Profile(i)->Settings()->GetFileName();

@@ -311,12 +311,15 @@ TEST_F(DamagedProjectFiles, EachIsReadWholeOrWithoutTheLinesItNamesOrRefused) {
     TFakeProjectFileWindow window;
     window.SetCaption(QStringLiteral("project1.mpsgpr"));  // as a new window is named
     TNullProjectFileShell reading;
-    if (c.outcome != Whole) TDialogScript::QueueAnswer(mrOk);
-    const bool read = TProjectFile(*window.prj, window, reading).ProjectOpen(path);
+    if (c.outcome == Refused) TDialogScript::QueueAnswer(mrOk);
+    const TProjectRead result = window.Open(reading, path);
+    const bool read = result.Ok;
 
     std::vector<QString> messages;
     for (const TShownDialog& shown : TDialogScript::Shown())
       if (shown.Kind == dkMessageBox) messages.push_back(shown.Text);
+    // The window shows what a damaged file was read without once it shows the project.
+    if (result.Damaged()) messages.push_back(result.DamageMessage);
     switch (c.outcome) {
       case Whole:
         EXPECT_TRUE(read);
@@ -350,7 +353,7 @@ TEST_F(DamagedProjectFiles, EachIsReadWholeOrWithoutTheLinesItNamesOrRefused) {
     TProjectFileDialogs saving;
     const QString savedAs = dir.filePath(QStringLiteral("saved%1.mpsgpr").arg(n));
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{savedAs}});
-    EXPECT_TRUE(TProjectFile(*window.prj, window, saving).ProjectSave(window.isNewPrj(), false));
+    EXPECT_TRUE(window.Save(saving, window.isNewPrj(), false));
     ASSERT_EQ(TDialogScript::Shown().back().Kind, dkSaveFile);
     EXPECT_EQ(Bytes(path), c.bytes);
     EXPECT_TRUE(QFileInfo::exists(savedAs));
@@ -374,7 +377,7 @@ TEST_F(DamagedProjectFiles, ARefusedFileIsLeftAsItWas) {
     window.prj->isChange = true;
     TNullProjectFileShell shell;
     TDialogScript::QueueAnswer(mrOk);
-    EXPECT_FALSE(TProjectFile(*window.prj, window, shell).ProjectOpen(path));
+    EXPECT_FALSE(window.Open(shell, path).Ok);
     EXPECT_TRUE(window.prj->isChange) << "the window's project is as it was";
     EXPECT_EQ(window.prj->SitesCount(), 1);
     EXPECT_EQ(window.prj->GetSite(0)->ProfilesCount(), 0);
@@ -400,18 +403,20 @@ TEST_F(DamagedProjectFiles, AnUnreadableBackgroundPictureIsNamedAndKept) {
   TFakeProjectFileWindow window;
   window.SetCaption(QStringLiteral("project1.mpsgpr"));
   TNullProjectFileShell reading;
-  TDialogScript::QueueAnswer(mrOk);
-  ASSERT_TRUE(TProjectFile(*window.prj, window, reading).ProjectOpen(path));
-  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains("\r\nLine 6: BACKPLANEFILENAME=\\plan.jpg\r\n"))
-      << TDialogScript::Shown()[0].Text.toStdString();
+  const TProjectRead read = window.Open(reading, path);
+  ASSERT_TRUE(read.Ok);
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_TRUE(read.DamageMessage.contains("\r\nLine 6: BACKPLANEFILENAME=\\plan.jpg\r\n"))
+      << read.DamageMessage.toStdString();
+  EXPECT_EQ(read.Background, dir.filePath("plan.jpg"));
+  EXPECT_FALSE(read.BackgroundShown);
   EXPECT_FALSE(window.prj->BackBMPplane);
   EXPECT_EQ(window.prj->BackBMPplaneFileName, dir.filePath("plan.jpg"));
   EXPECT_EQ(window.prj->XReper, 12);
 
   TProjectFileDialogs saving;
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{dir.filePath("saved.mpsgpr")}});
-  ASSERT_TRUE(TProjectFile(*window.prj, window, saving).ProjectSave(window.isNewPrj(), false));
+  ASSERT_TRUE(window.Save(saving, window.isNewPrj(), false));
   EXPECT_EQ(Bytes(path), bytes);
   const QByteArray saved = Bytes(dir.filePath("saved.mpsgpr"));
   EXPECT_TRUE(saved.contains(Utf16LeBytes("BACKPLANEFILENAME=" + dir.filePath("plan.jpg") + "\r\nBACKPLANESCALE=25000\r\n")));

@@ -103,13 +103,12 @@ TEST(ProjectFileWrite, OneEmptySiteIsWrittenLineByLine) {
   TNullProjectFileShell shell;
   window.SetCaption(env.Path("Bridge survey.mpsgpr"));
   window.prj->isChange = true;
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
+  ASSERT_TRUE(window.Save(shell, false, false));
   // The project is named as its file.
   EXPECT_EQ(env.Read("Bridge survey.mpsgpr"), Utf16Le(EmptySiteLines(QStringLiteral("Bridge survey"))));
   EXPECT_FALSE(window.prj->isChange);
-  EXPECT_FALSE(window.newPrj);
+  EXPECT_FALSE(window.isNewPrj());
   EXPECT_EQ(window.changedFilesSaves, 1);
-  EXPECT_EQ(window.projectPanelRenewals, 1);
   EXPECT_FALSE(window.panel->Visible());
   EXPECT_TRUE(env.ShownTexts().empty());
 }
@@ -158,7 +157,7 @@ TEST(ProjectFileWrite, FullProjectInTableOrderWithItsPictureAndReadsBack) {
   TNullProjectFileShell shell;
   window.SetCaption(env.Path("Survey.mpsgpr"));
   FillFullProject(window, env);
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
+  ASSERT_TRUE(window.Save(shell, false, false));
 
   const QString picture = env.Path("Survey_backplane.jpg");
   QStringList expected = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=Survey", "SELECTEDSITEINDEX=1",
@@ -201,7 +200,9 @@ TEST(ProjectFileWrite, FullProjectInTableOrderWithItsPictureAndReadsBack) {
 
   // Everything comes back, the GPS keys after the picture's lines included.
   TFakeProjectFileWindow back;
-  ASSERT_TRUE(TProjectFile(*back.prj, back, shell).ProjectOpen(env.Path("Survey.mpsgpr")));
+  const TSite* windowSite = back.prj->GetSite(0);
+  const TProjectRead result = back.Open(shell, env.Path("Survey.mpsgpr"));
+  ASSERT_TRUE(result.Ok);
   const TVandrelProject& read = *back.prj;
   ASSERT_EQ(read.SitesCount(), 2);
   EXPECT_EQ(read.GetSite(0)->Title(), QStringLiteral("North"));
@@ -237,13 +238,23 @@ TEST(ProjectFileWrite, FullProjectInTableOrderWithItsPictureAndReadsBack) {
   ASSERT_EQ(read.GetScansCount(), 2);
   EXPECT_EQ(read.GetScan(1)->FilenameScan, env.Path("s/SLICE_X=10_Y=20_Z=75_W=100_H=200_.png"));
   EXPECT_FALSE(read.isChange);
-  EXPECT_FALSE(back.newPrj);
-  EXPECT_TRUE(back.prjOpen);
-  EXPECT_TRUE(back.panelsShown);
-  EXPECT_EQ(back.fittedSites, (std::vector<int>{0, 1}));
-  EXPECT_EQ(back.reportMenus, 1);
-  EXPECT_EQ(back.modelMenus, 1);
-  EXPECT_EQ(back.siteAdds, 1);
+  EXPECT_FALSE(back.isNewPrj());
+  EXPECT_EQ(back.Caption(), env.Path("Survey.mpsgpr"));
+  // What the window is handed to show: the new window's site is the first read.
+  EXPECT_EQ(read.GetSite(0), windowSite);
+  EXPECT_EQ(result.FileName, env.Path("Survey.mpsgpr"));
+  ASSERT_EQ(result.Sites.size(), 2u);
+  EXPECT_EQ(result.Sites[0].Title, QStringLiteral("North"));
+  EXPECT_EQ(result.Sites[1].Title, QStringLiteral("South"));
+  EXPECT_TRUE(result.Sites[1].ProfileFiles.isEmpty());
+  EXPECT_EQ(result.SelectedSite, 1);
+  EXPECT_EQ(result.Background, picture);
+  EXPECT_TRUE(result.BackgroundShown);
+  EXPECT_DOUBLE_EQ(result.GpsOrigin.X, 6123456.78);
+  EXPECT_NEAR(result.GpsOrigin.Longitude, 37.123456789, 1e-8);
+  EXPECT_TRUE(result.ReportsRead);
+  EXPECT_TRUE(result.ModelsRead);
+  EXPECT_FALSE(result.Damaged());
   EXPECT_TRUE(env.ShownTexts().empty());
 }
 
@@ -276,7 +287,7 @@ TEST(ProjectFileWrite, FailedSaveChangesNoFileAndKeepsTheChange) {
   TNullProjectFileShell shell;
   window.SetCaption(env.Path("Survey.mpsgpr"));
   FillFullProject(window, env);
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
+  ASSERT_TRUE(window.Save(shell, false, false));
   const QByteArray oldProject = env.Read("Survey.mpsgpr");
   const QByteArray oldPicture = env.Read("Survey_backplane.jpg");
 
@@ -287,7 +298,7 @@ TEST(ProjectFileWrite, FailedSaveChangesNoFileAndKeepsTheChange) {
   bool saved = true;
   {
     TFileSizeLimit limit(600);
-    saved = TProjectFile(*window.prj, window, shell).ProjectSave(false, false);
+    saved = window.Save(shell, false, false);
   }
   EXPECT_FALSE(saved);
   EXPECT_EQ(env.ShownTexts(), std::vector<QString>{"Project " + env.Path("Survey.mpsgpr") + " is not saved"});
@@ -302,7 +313,7 @@ TEST(ProjectFileWrite, FailedSaveChangesNoFileAndKeepsTheChange) {
   TDialogScript::QueueAnswer(mrOk);
   {
     TFileSizeLimit limit(600);
-    saved = TProjectFile(*window.prj, window, shell).ProjectSave(false, false);
+    saved = window.Save(shell, false, false);
   }
   EXPECT_FALSE(saved);
   EXPECT_EQ(env.ShownTexts().size(), 2U);
@@ -320,20 +331,20 @@ TEST(ProjectFileWrite, SaveAsNamesTheWindowAndACancelWritesNothing) {
   window.prj->isChange = true;
 
   TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
-  EXPECT_FALSE(TProjectFile(*window.prj, window, shell).ProjectSave(true, false));
+  EXPECT_FALSE(window.Save(shell, true, false));
   EXPECT_TRUE(window.prj->isChange) << "a cancelled save keeps the change";
-  EXPECT_TRUE(window.newPrj);
+  EXPECT_TRUE(window.isNewPrj());
   EXPECT_EQ(window.Caption(), QStringLiteral("project1.mpsgpr"));
   ASSERT_EQ(TDialogScript::Shown().size(), 1U);
   EXPECT_EQ(TDialogScript::Shown()[0].Title, QStringLiteral("Save DEZO Vandrel Project"));
   EXPECT_EQ(TDialogScript::Shown()[0].InitialFolder, env.Path("last/"));
 
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Named.mpsgpr")}});
-  EXPECT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(true, false));
+  EXPECT_TRUE(window.Save(shell, true, false));
   EXPECT_EQ(window.Caption(), env.Path("Named.mpsgpr"));
   EXPECT_EQ(env.Read("Named.mpsgpr"), Utf16Le(EmptySiteLines(QStringLiteral("Named"))));
   EXPECT_FALSE(window.prj->isChange);
-  EXPECT_FALSE(window.newPrj);
+  EXPECT_FALSE(window.isNewPrj());
 }
 
 TEST(ProjectFileWrite, ExportWritesNamesBelowTheNewProject) {
@@ -347,7 +358,7 @@ TEST(ProjectFileWrite, ExportWritesNamesBelowTheNewProject) {
   site->EtalonFileName = env.Path("src/A.dezo");
 
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(true, true));
+  ASSERT_TRUE(window.Save(shell, true, true));
   EXPECT_EQ(window.Caption(), env.Path("src/Old.mpsgpr")) << "the window stays on its own project";
   EXPECT_EQ(env.Read("Out/Copy/1/a.dezo"), env.Read("src/A.dezo"));
   const QByteArray written = env.Read("Out/Copy.mpsgpr");
@@ -361,7 +372,7 @@ TEST(ProjectFileWrite, ExportWritesNamesBelowTheNewProject) {
   TDialogScript::QueueAnswer(mrYes);  // the save dialog's "replace it?"
   TDialogScript::QueueAnswer(mrOk);
   const QByteArray before = env.Read("Out/Copy.mpsgpr");
-  EXPECT_FALSE(TProjectFile(*window.prj, window, shell).ProjectSave(true, true));
+  EXPECT_FALSE(window.Save(shell, true, true));
   EXPECT_EQ(env.ShownTexts().back().toStdString(),
             ("You can not copy Project " + env.Path("src/Old.mpsgpr") + " into existing project").toStdString());
   EXPECT_EQ(env.Read("Out/Copy.mpsgpr"), before);
@@ -383,7 +394,7 @@ TEST(ProjectFileWrite, CopyNamesEachOfTwoFilesWhoseNamesDifferOnlyInCase) {
 
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
   TDialogScript::QueueAnswer(mrYes);  // the second copy takes a numbered name
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(true, true));
+  ASSERT_TRUE(window.Save(shell, true, true));
   EXPECT_EQ(env.ShownTexts(), std::vector<QString>{"Double Destination File present.\r\nRename file " +
                                                    env.Path("Out/Copy/1/a.dezo") + " ?"});
   EXPECT_EQ(env.Read("Out/Copy/1/a.dezo"), env.Read("src/A.dezo"));
@@ -420,7 +431,7 @@ TEST(ProjectFileRead, RefusedFilesSayWhyAndKeepTheChange) {
     TNullProjectFileShell shell;
     window.prj->isChange = true;
     if (c.message) TDialogScript::QueueAnswer(mrOk);
-    const bool read = TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr"));
+    const bool read = window.Open(shell, env.Path("p.mpsgpr")).Ok;
     EXPECT_EQ(read, c.message == nullptr) << c.name;
     if (c.message) {
       EXPECT_EQ(env.ShownTexts(), std::vector<QString>{c.message}) << c.name;
@@ -430,8 +441,6 @@ TEST(ProjectFileRead, RefusedFilesSayWhyAndKeepTheChange) {
       EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("A")) << c.name;
       EXPECT_FALSE(window.prj->isChange) << c.name;
     }
-    EXPECT_TRUE(window.panelsShown) << c.name;
-    EXPECT_FALSE(window.panel->Visible()) << c.name;
   }
 }
 
@@ -443,7 +452,7 @@ TEST(ProjectFileRead, TakesAByteOrderMarkAndLinesEndingInLineFeed) {
   env.Write("p.mpsgpr", QByteArray("\xFF\xFE", 2) + Utf16LeBytes(text));
   TFakeProjectFileWindow window;
   TNullProjectFileShell shell;
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
+  ASSERT_TRUE(window.Open(shell, env.Path("p.mpsgpr")).Ok);
   ASSERT_EQ(window.prj->SitesCount(), 2);
   EXPECT_EQ(window.prj->GetSite(0)->Title(), QStringLiteral("First"));
   EXPECT_EQ(window.prj->GetSite(1)->Title(), QStringLiteral("Second"));
@@ -464,18 +473,21 @@ TEST(ProjectFileRead, ASiteNumberOutOfPlaceIsReadAsTheNextSiteAndNamed) {
   TFakeProjectFileWindow window;
   window.SetCaption(QStringLiteral("project1.mpsgpr"));
   TNullProjectFileShell shell;
-  TDialogScript::QueueAnswer(mrOk);
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
+  const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+  ASSERT_TRUE(read.Ok);
   ASSERT_EQ(window.prj->SitesCount(), 3);
   EXPECT_EQ(window.prj->GetSite(2)->Title(), QStringLiteral("Stray"));
   EXPECT_EQ(window.prj->GetSite(2)->BaseLine->Length(), 500000);
   EXPECT_EQ(window.prj->SelectedSiteIndex(), 0) << "a stored selection out of range falls back to the first site";
-  EXPECT_EQ(env.ShownTexts(), std::vector<QString>{"The project file " + env.Path("p.mpsgpr") +
-                                                   " is damaged; it was read without these lines:\r\n"
-                                                   "Line 27: INDX=7\r\n"
-                                                   "The project has no file name now: Save asks where to save it."});
+  EXPECT_EQ(read.SelectedSite, 0);
+  // The window shows the message once it shows the project.
+  EXPECT_EQ(read.DamageMessage, "The project file " + env.Path("p.mpsgpr") +
+                                    " is damaged; it was read without these lines:\r\n"
+                                    "Line 27: INDX=7\r\n"
+                                    "The project has no file name now: Save asks where to save it.");
+  EXPECT_TRUE(env.ShownTexts().empty());
   EXPECT_EQ(window.Caption(), QStringLiteral("project1.mpsgpr"));
-  EXPECT_TRUE(window.newPrj);
+  EXPECT_TRUE(window.isNewPrj());
   EXPECT_FALSE(window.prj->isChange);
   EXPECT_EQ(env.Read("p.mpsgpr"), bytes);
 }
@@ -502,7 +514,9 @@ TEST(ProjectFileRead, TheZoomChoiceGoesThroughTheGuardOfANewSite) {
     choice.zoom = c.zoom;
     TFakeProjectFileWindow window;
     TNullProjectFileShell shell;
-    ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr"))) << c.zoom;
+    const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+    ASSERT_TRUE(read.Ok) << c.zoom;
+    EXPECT_EQ(read.ZoomFactor, c.factor) << c.zoom;
     ASSERT_EQ(window.prj->SitesCount(), 2);
     for (int s = 0; s < 2; ++s) EXPECT_EQ(window.prj->GetSite(s)->ZoomFactor, c.factor) << c.zoom;
   }
@@ -523,7 +537,7 @@ TEST(ProjectFileRead, ModelWithoutRectangleAndMovedReportsAreFound) {
   env.Write("p.mpsgpr", Utf16LeText(text));
   TFakeProjectFileWindow window;
   TNullProjectFileShell shell;
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
+  ASSERT_TRUE(window.Open(shell, env.Path("p.mpsgpr")).Ok);
   const TVandrelProject& project = *window.prj;
   EXPECT_EQ(project.SaveReports, (QStringList{env.Path("REPORTS/r.mpreport"), env.Path("elsewhere/q.mpreport")}));
   EXPECT_EQ(project.Save3dModel, (QStringList{env.Path("3DMODELS/m.gl3d"), "/gone/n.gl3d"}));
@@ -545,7 +559,7 @@ TEST(ProjectFileRead, CancelledOpenDialogEmptiesTheCaption) {
   shell.SetLastOpenFolderPrj(env.Path("open/"));
   window.SetCaption(QStringLiteral("project1.mpsgpr"));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
-  EXPECT_FALSE(TProjectFile(*window.prj, window, shell).ProjectOpen(QString()));
+  EXPECT_FALSE(window.Open(shell, QString()).Ok);
   EXPECT_TRUE(window.Caption().isEmpty());
   ASSERT_EQ(TDialogScript::Shown().size(), 1U);
   EXPECT_EQ(TDialogScript::Shown()[0].Title, QStringLiteral("Open DEZO Vivira Project"));
@@ -553,7 +567,7 @@ TEST(ProjectFileRead, CancelledOpenDialogEmptiesTheCaption) {
 
   env.Write("there/p.mpsgpr", Utf16Le(EmptySiteLines(QStringLiteral("p"))));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("there/p.mpsgpr")}});
-  EXPECT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(QString()));
+  EXPECT_TRUE(window.Open(shell, QString()).Ok);
   EXPECT_EQ(window.Caption(), env.Path("there/p.mpsgpr"));
   EXPECT_EQ(shell.LastOpenFolderPrj(), env.Path("there/"));
   EXPECT_EQ(shell.LastFolderPrj(), env.Path("there/"));
@@ -598,13 +612,13 @@ TEST(ProjectFileRead, CopiedProjectFindsEveryFileFromAnotherFolder) {
   site->AddProfile(new TProfile(env.Path("src/A.dezo"), site, &window));
   site->EtalonFileName = env.Path("src/A.dezo");
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(true, true));
+  ASSERT_TRUE(window.Save(shell, true, true));
   ASSERT_TRUE(QDir().rename(env.Path("Out"), env.Path("Moved")));
   ASSERT_TRUE(QFile::remove(env.Path("src/A.dezo")));
 
   // No lost-file question: an unexpected dialog fails the test.
   TFakeProjectFileWindow moved;
-  ASSERT_TRUE(TProjectFile(*moved.prj, moved, shell).ProjectOpen(env.Path("Moved/Copy.mpsgpr")));
+  ASSERT_TRUE(moved.Open(shell, env.Path("Moved/Copy.mpsgpr")).Ok);
   EXPECT_TRUE(FileEnv::ShownOfKind(dkModal).empty());
   EXPECT_EQ(moved.prj->GetSite(0)->EtalonFileName, env.Path("Moved/Copy/1/a.dezo"));
 }
@@ -619,7 +633,10 @@ TEST(ProjectFileRead, CopiedProjectReadsItsProfilesFromTheCopies) {
                         "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n"));
   TFakeProjectFileWindow window;
   TProjectFileDialogs shell;
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("Moved/Copy.mpsgpr")));
+  const TProjectRead read = window.Open(shell, env.Path("Moved/Copy.mpsgpr"));
+  ASSERT_TRUE(read.Ok);
+  ASSERT_EQ(read.Sites.size(), 1u);
+  EXPECT_EQ(read.Sites[0].ProfileFiles, QStringList{env.Path("Moved/Copy/1/a.dezo")});
   const TSite& site = *window.prj->GetSite(0);
   ASSERT_EQ(site.ProfilesCount(), 1);
   EXPECT_EQ(site.Profile(0)->Settings()->GetFileName(), env.Path("Moved/Copy/1/a.dezo"));
@@ -640,7 +657,7 @@ TEST(ProjectFileRead, ContainerMasterIsReadBackAsAllItsChannels) {
                                       "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n")
                            .arg(env.Path("data/B.frn"));
   env.Write("p.mpsgpr", Utf16LeText(text));
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectOpen(env.Path("p.mpsgpr")));
+  ASSERT_TRUE(window.Open(shell, env.Path("p.mpsgpr")).Ok);
   const TSite& site = *window.prj->GetSite(0);
   ASSERT_EQ(site.ProfilesCount(), 3);
   int masters = 0;
@@ -655,7 +672,7 @@ TEST(ProjectFileRead, ContainerMasterIsReadBackAsAllItsChannels) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(site.Profile(i)->GroupRadar(), 1) << i;
 
   // Written back, the container is one block again.
-  ASSERT_TRUE(TProjectFile(*window.prj, window, shell).ProjectSave(false, false));
+  ASSERT_TRUE(window.Save(shell, false, false));
   EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).count(QStringLiteral("[PROFILE]")), 1);
 }
 

@@ -1,18 +1,17 @@
 #pragma once
 // A project window for tests of the project file: the fake project window
-// (whose caption is the project file name the model resolves against) with its
-// project and a real progress panel, counting what saving and reading ask of
-// the window.
+// (the owner of the project, as a window is) with its project and a real
+// progress panel, opening and saving as the project window does
+// (OpenProject, SaveProject) and counting the data-file saves a save asks for.
 
+#include "project/planning_shell.h"
 #include "project/progress_panel.h"
 #include "project/project_file_host.h"
 #include "tests/project/project_window_fake.h"
 
 #include <QString>
 
-#include <vector>
-
-class TFakeProjectFileWindow : public TFakeProjectWindow, public IProjectFileWindow {
+class TFakeProjectFileWindow : public TFakeProjectWindow {
 public:
   // The project of a new window: one site.
   TFakeProjectFileWindow() {
@@ -25,39 +24,22 @@ public:
     panel->HideProgress();
   }
 
-  QString Caption() const override { return projectFileName; }
-  void SetCaption(const QString& caption) override { projectFileName = caption; }
-  bool isNewPrj() const override { return newPrj; }
-  void SetNewPrj(bool value) override { newPrj = value; }
-  void SetPrjOpen(bool value) override { prjOpen = value; }
-  TProgressPanel* ProgressPanel() override { return panel; }
-  void SavedChangeFiles() override { ++changedFilesSaves; }
-  void AddSite() override {
-    prj->AddSite();
-    ++siteAdds;
+  // The project's file name, which a window's caption shows.
+  QString Caption() const { return prj->FileName(); }
+  void SetCaption(const QString& caption) { prj->SetFileName(caption); }
+  bool isNewPrj() const { return prj->isNewPrj(); }
+
+  TProjectRead Open(IProjectFileShell& shell, const QString& fileName) {
+    return OpenProject(*prj, shell, panel, fileName, PlanningShell().iniZoom());
   }
-  void CreateReportsMenu() override { ++reportMenus; }
-  void Create3dModelMenu() override { ++modelMenus; }
-  void HidePanels() override { panelsShown = false; }
-  void ShowPanels() override { panelsShown = true; }
-  void FitSiteAxes(int site) override { fittedSites.push_back(site); }
-  void ShowSelectedSite() override { ++selectedSiteShows; }
-  // One alignment, whether the project file or a site's data files ask for it.
-  void SetSinhronizeGPSprofiles() override { ++gpsAlignments; }
-  void ShowFirstProfileNode() override { ++firstNodeShows; }
-  void RenewProjectPanel() override { ++projectPanelRenewals; }
+  bool Save(IProjectFileShell& shell, bool isNameDialog, bool isExport) {
+    TProjectFileWork work;
+    work.Progress = panel;
+    work.SaveChangedDataFiles = [this] { ++changedFilesSaves; };
+    return SaveProject(*prj, shell, work, isNameDialog, isExport);
+  }
 
   TVandrelProject* prj = nullptr;  // owned as a component
   TProgressPanel* panel = nullptr;
-  bool newPrj = true;
-  bool prjOpen = false;
-  bool panelsShown = true;
   int changedFilesSaves = 0;
-  int siteAdds = 0;
-  int reportMenus = 0;
-  int modelMenus = 0;
-  int selectedSiteShows = 0;
-  int firstNodeShows = 0;
-  int projectPanelRenewals = 0;
-  std::vector<int> fittedSites;
 };

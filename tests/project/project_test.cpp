@@ -211,7 +211,7 @@ class ProjectBackground : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    window.projectFileName = dir.filePath(QStringLiteral("survey.mpsgpr"));
+    project->SetFileName(dir.filePath(QStringLiteral("survey.mpsgpr")));
   }
   TVandrelProject& Project() { return *project; }
   void Apply(const QString& value) { project->SetSaveParams(QStringLiteral("BACKPLANEFILENAME=") + value); }
@@ -329,9 +329,9 @@ TEST(ProjectFree, FreeObjectsLeavesNothingBehind) {
   RasterLibraryStartup();
   QTemporaryDir dir;
   TFakeProjectWindow window;
-  window.projectFileName = dir.filePath(QStringLiteral("p.mpsgpr"));
   const int seriesBefore = window.chart->SeriesCount();
   auto* project = new TVandrelProject(&window);
+  project->SetFileName(dir.filePath(QStringLiteral("p.mpsgpr")));
   for (int i = 0; i < 2; ++i) project->AddSite();
   TSite* site = project->GetSite(0);
   site->AddProfile(new TProfile(dir.filePath(QStringLiteral("a.dezo")), site, &window));

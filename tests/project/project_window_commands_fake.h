@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
   bool isNewPrj() const override { return newPrj; }
   void SetNewPrj(bool value) override { newPrj = value; }
   bool isPrjOpen() const override { return !caption.isEmpty(); }
+  // What the window was last told of its project's being open; isPrjOpen
+  // follows the caption alone.
+  void SetPrjOpen(bool value) override { prjOpenSet = value; }
   void Close() override {
     log.push_back("close");
     closed = true;
@@ -111,6 +115,7 @@ public:
   TFakeProjectWindowKeys keys;
   QString caption;
   bool newPrj = true;
+  std::optional<bool> prjOpenSet;
   bool closed = false;
   bool openSucceeds = true;
   bool actions[10] = {true, true, true, true, true, true, true, true, true, true};

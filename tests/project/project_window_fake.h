@@ -120,7 +120,6 @@ public:
   }
   void ReCreateProfileNodes(TProfile* profile) override { nodeRebuilds.push_back(profile); }
   void ReIndexTreeProfile() override { ++treeReIndexes; }
-  QString ProjectFileName() const override { return projectFileName; }
 
   // ---- IPlanChartHost
   TChart* PlanChart() const override { return chart; }
@@ -234,7 +233,6 @@ public:
   std::vector<TChart*> leftRulers, rightRulers;
   TScrollBar* depthBar = nullptr;
   int32_t scrollRange = -1;
-  QString projectFileName;
   TBitmap strip;
   int32_t chartPanelHeight = 0;
   TRect eraserRect;

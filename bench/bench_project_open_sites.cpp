@@ -1,0 +1,167 @@
+// Opening a project of many sites in a project window: projects of 300 and of
+// 3000 sites of one profile each (its own data file of 100 traces x 16
+// samples, the sites' base lines spread over the plan), read through the
+// window's Open (ProjectOpen: the file read into the model, then the plan,
+// axes, selection, tree and "Move to" menu built once), both sizes in every
+// round, each in a new window. The time of a project should grow with its
+// sites: 3000 sites within 10x the time of 300 and under 10 s.
+//
+//   gpr_bench --benchmark_filter=BM_OpenProjectOfManySites
+
+#include "bench/bench_planning_scope.h"
+#include "bench/bench_toolkit.h"
+#include "plan/project_form.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/tree_view.h"
+#include "project/vandrel_project.h"
+#include "raster/raster_library.h"
+#include "tests/project/profile_fields.h"
+#include "tests/project/project_file_fixtures.h"
+#include "tests/support/ui_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int kSmall = 300;
+constexpr int kLarge = 3000;
+
+// The data files of kLarge sites and the two project files naming the first
+// kSmall and all of them; the frame the project windows open in.
+struct TSiteProjects {
+  QTemporaryDir dir;
+  QString small, large;
+  TMdiFrameForm* frame = nullptr;
+
+  TSiteProjects() {
+    const TPlanningScope planning;
+    BenchToolkit();
+    RasterLibraryStartup();
+    const QDir folder(dir.path());
+    QDir().mkpath(folder.filePath(QStringLiteral("data")));
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(16);
+    f.maxTrace = 100;
+    f.incl.resize(100);
+    f.FillRaw();
+    QStringList files;
+    for (int i = 0; i < kLarge; ++i)
+      files << profile_fields::WriteProfileFile(QDir(folder.filePath(QStringLiteral("data"))),
+                                                QStringLiteral("s%1.dezo").arg(i), f);
+    small = Write(folder.filePath(QStringLiteral("small.mpsgpr")), files, kSmall);
+    large = Write(folder.filePath(QStringLiteral("large.mpsgpr")), files, kLarge);
+    Application->CreateForm(frame);
+    frame->SetBounds(0, 0, 1200, 800);
+    frame->Show();
+  }
+
+  // A project of the first `sites` files, one site each, on a grid of sites
+  // 20 m apart.
+  static QString Write(const QString& path, const QStringList& files, int sites) {
+    QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=p\r\nSELECTEDSITEINDEX=0\r\n");
+    for (int i = 0; i < sites; ++i) {
+      const int64_t x = (i % 60) * 2000000LL, y = (i / 60) * 2000000LL;
+      text += QStringLiteral(
+                  "[SITE]\r\nINDX=%1\r\nTITLE=Site%2\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=0\r\n"
+                  "SPEEDLIGHTFORALL=0\r\nETALONFILENAME=%3\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=1000000\r\n"
+                  "XBASEPOINT=%4\r\nYBASEPOINT=%5\r\nXENDPOINT=%6\r\nYENDPOINT=%5\r\nAZIMUTHBASELINE=9000000\r\n"
+                  "[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%3\r\nNUMINPB=-1\r\nVISIBLE=1\r\n")
+                  .arg(i)
+                  .arg(i + 1)
+                  .arg(files[i])
+                  .arg(x)
+                  .arg(y)
+                  .arg(x + 1000000);
+    }
+    text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(project_file_fixtures::Utf16LeBytes(text));
+    return path;
+  }
+
+  // Seconds to open file in a new project window of one site, as Open Project
+  // makes it; false in ok when the window does not show `sites` sites.
+  double Open(const QString& file, int sites, bool& ok) {
+    const TMainFormScope mainForm(frame);
+    auto* form = TComponent::Create<TProjectForm>(frame);
+    form->AddSite();
+    const auto start = std::chrono::steady_clock::now();
+    const bool read = form->ProjectOpen(file);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // What the user sees: every site in the tree and every other one in "Move to".
+    TTreeNode* root = form->PrjTreeView->Items()->GetFirstNode();
+    ok = read && form->VandrelProject->SitesCount() == sites && root && root->Count() == sites + 1 &&
+         form->MoveToItem->Count() == sites - 1;
+    form->VandrelProject->isChange = false;
+    form->Free();
+    Application->ProcessMessages();
+    return seconds;
+  }
+};
+
+TSiteProjects& Projects() {
+  static TSiteProjects* projects = new TSiteProjects();
+  return *projects;
+}
+
+// Times `measure` (seconds for a number of sites; false in ok when the window
+// does not show them) on 300 and on 3000 sites in every round, and reports
+// both with their ratio.
+template <typename F>
+void MeasureSmallAndLarge(benchmark::State& state, F measure) {
+  const TPlanningScope planning;
+  double small = 0, large = 0;
+  for (auto _ : state) {
+    bool ok = false;
+    const double s = measure(kSmall, ok);
+    if (!ok) state.SkipWithError("the 300 sites were not shown whole");
+    const double l = measure(kLarge, ok);
+    if (!ok) state.SkipWithError("the 3000 sites were not shown whole");
+    small += s;
+    large += l;
+    state.SetIterationTime(s + l);
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["ms_300_sites"] = small / rounds * 1000;
+  state.counters["ms_3000_sites"] = large / rounds * 1000;
+  state.counters["ratio_3000_to_300"] = small > 0 ? large / small : 0;
+}
+
+void BM_OpenProjectOfManySites(benchmark::State& state) {
+  TSiteProjects& projects = Projects();
+  MeasureSmallAndLarge(state, [&](int sites, bool& ok) {
+    return projects.Open(sites == kSmall ? projects.small : projects.large, sites, ok);
+  });
+}
+BENCHMARK(BM_OpenProjectOfManySites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Seconds to add `sites` sites by hand (Add Site, one after the other) to a
+// new project window; false in ok when the window does not show them all.
+double AddSitesByHand(TSiteProjects& projects, int sites, bool& ok) {
+  const TMainFormScope mainForm(projects.frame);
+  auto* form = TComponent::Create<TProjectForm>(projects.frame);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < sites; ++i) form->AddSite();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  TTreeNode* root = form->PrjTreeView->Items()->GetFirstNode();
+  ok = form->VandrelProject->SitesCount() == sites && root && root->Count() == sites + 1 &&
+       form->MoveToItem->Count() == sites - 1;
+  form->VandrelProject->isChange = false;
+  form->Free();
+  Application->ProcessMessages();
+  return seconds;
+}
+
+void BM_AddManySitesByHand(benchmark::State& state) {
+  TSiteProjects& projects = Projects();
+  MeasureSmallAndLarge(state, [&](int sites, bool& ok) { return AddSitesByHand(projects, sites, ok); });
+}
+BENCHMARK(BM_AddManySitesByHand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
