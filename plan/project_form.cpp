@@ -837,15 +837,16 @@ void TProjectForm::SyncSubMenuMoveTo() {
       excluded = i;
       continue;
     }
+    // The site left out is gone when every site known has an item to match.
+    if (j == static_cast<int>(moveToItems_.size())) {
+      BuildSubMenuMoveTo();
+      return;
+    }
     const TMoveToItem& shown = moveToItems_[static_cast<size_t>(j++)];
     if (shown.Site != site || shown.Number != i || shown.Title != site->Title()) {
       BuildSubMenuMoveTo();
       return;
     }
-  }
-  if (moveToSelected_ && excluded < 0) {
-    BuildSubMenuMoveTo();
-    return;
   }
   const int selected = project.SelectedSiteIndex();
   const TSite* selectedSite = project.GetSite(selected);

@@ -786,6 +786,18 @@ TEST_F(PlanWindow, MoveToListsTheOtherSites) {
   form->ChangeSelected(2, -1);
   EXPECT_EQ(captions(), (QStringList{"1 Site2", "2 East"}));
   for (int i = 0; i < moveTo->Count(); ++i) EXPECT_EQ(moveTo->Items(i)->ImageIndex(), 53);
+  // Every site deleted, then new ones added.
+  while (Project().SitesCount() > 0) Project().DelSite(0);
+  form->AddSite();
+  EXPECT_EQ(captions(), QStringList{});
+  form->AddSite();
+  EXPECT_EQ(captions(), QStringList{"1 Site1"});
+  // The selected site deleted and another added in its place.
+  Project().DelSite(1);
+  form->AddSite();
+  EXPECT_EQ(captions(), QStringList{"1 Site1"});
+  form->ChangeSelected(0, -1);
+  EXPECT_EQ(captions(), QStringList{"2 Site2"});
   Project().isChange = false;
 }
 
