@@ -65,6 +65,7 @@ QString WriteSmallProfile(const QString& folder) {
 
 struct TPlanBench {
   QTemporaryDir dir;
+  TPlanningContext context;
   TProjectForm* form = nullptr;
   TVandrelProject* project = nullptr;
   TBitmap picture;
@@ -77,7 +78,7 @@ struct TPlanBench {
       TBenchFrame* frame = nullptr;
       Application->CreateForm(frame);
     }
-    form = TComponent::Create<TProjectForm>(Application->MainForm());
+    form = TComponent::Create<TProjectForm>(Application->MainForm(), context);
     form->Chart->SetAlign(alNone);
     form->Chart->SetBounds(0, 0, 1600, 900);
     project = form->VandrelProject;

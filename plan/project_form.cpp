@@ -96,7 +96,7 @@ QString StripAmpersands(const QString& caption) {
 
 // ---- construction -------------------------------------------------------------------------
 
-TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
+TProjectForm::TProjectForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwner), context_(context) {
   SetFormStyle(fsMDIChild);
   // The window opens inside the main window's room for it, but never smaller
   // than its tree, plan and strips need: a smaller room scrolls to the rest.
@@ -1312,13 +1312,14 @@ int32_t TProjectForm::MarkGroup() const { return std::max(0, cbGRP->ItemIndex())
 
 // ---- the maker -----------------------------------------------------------------------------------------
 
-IProjectWindowCommands* TProjectFormFactory::CreateProjectWindow(TForm* owner) {
-  return TComponent::Create<TProjectForm>(owner);
+IProjectWindowCommands* TProjectFormFactory::CreateProjectWindow(TForm* owner, TPlanningContext& context) {
+  return TComponent::Create<TProjectForm>(owner, context);
 }
 
-void RegisterProjectForms() {
+void RegisterProjectForms(TPlanningContext& context) {
+  // Stateless: one serves every context.
   static TProjectFormFactory factory;
-  SetProjectWindowFactory(&factory);
+  context.SetProjectWindowFactory(&factory);
   // The DXF options dialog is made once, with the start-up's other dialogs.
   RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
   RegisterProjectAndBaseLinePanels();

@@ -26,6 +26,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/project_file_host.h"
 #include "project/project_window_link.h"
@@ -98,8 +99,12 @@ class TProjectForm : public TForm,
                      public IChildWindowOwner,
                      public ILanguageForm {
 public:
-  explicit TProjectForm(TComponent* AOwner);
+  // The window reaches the rest of the program through context, which it
+  // hands to its panels and its project; context outlives the window.
+  TProjectForm(TComponent* AOwner, TPlanningContext& context);
   ~TProjectForm() override;
+
+  TPlanningContext& Context() const { return context_; }
 
   // ---- life cycle ---------------------------------------------------------------------
   // The set-up FormCreate runs.
@@ -576,6 +581,7 @@ public:
   void TakeInterfaceLanguage();
 
 private:
+  TPlanningContext& context_;
   void CreateActions();
   void CreateControls();
   void FitStripsWidth();
@@ -599,12 +605,12 @@ private:
   bool readingFile_ = false;
 };
 
-// The maker of project windows that the planning program registers.
+// The maker of project windows that the planning program puts in its context.
 class TProjectFormFactory : public IProjectWindowFactory {
 public:
-  IProjectWindowCommands* CreateProjectWindow(TForm* owner) override;
+  IProjectWindowCommands* CreateProjectWindow(TForm* owner, TPlanningContext& context) override;
 };
 
-// Registers the maker of project windows and, among the start-up's forms, the
-// DXF options dialog (once, for the program's run).
-void RegisterProjectForms();
+// Puts the maker of project windows in context and registers, among the
+// start-up's forms, the DXF options dialog (once, for the program's run).
+void RegisterProjectForms(TPlanningContext& context);

@@ -10,19 +10,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/settings_saver.h"
+#include "project/planning_context.h"
 
 #include <QStringList>
 
 #include <thread>
 
 namespace {
-
-class TNullAcquisitionLink : public IAcquisitionLink {
-public:
-  bool ResaveWithTools(const QString&) override { return false; }
-  void StartResaveRun() override {}
-  void FileSaved(const QString&) override {}
-};
 
 IAcquisitionLink* registeredLink = nullptr;
 
@@ -57,8 +51,8 @@ bool WriteProfileKind(bool circle) {
 void SetAcquisitionLink(IAcquisitionLink* link) { registeredLink = link; }
 
 IAcquisitionLink& AcquisitionLink() {
-  static TNullAcquisitionLink none;
-  return registeredLink ? *registeredLink : none;
+  static TPlanningContext none;
+  return registeredLink ? *registeredLink : none.AcquisitionLink();
 }
 
 QString FindAcquisitionWindow() {

@@ -1,12 +1,8 @@
 #include "project/language_dependents.h"
 
-namespace {
+#include "project/planning_context.h"
 
-class TNoLanguageDependents : public ILanguageDependents {
-public:
-  void FreeCreate() override {}
-  void StartCreate() override {}
-};
+namespace {
 
 ILanguageDependents* registeredDependents = nullptr;
 
@@ -15,6 +11,6 @@ ILanguageDependents* registeredDependents = nullptr;
 void SetLanguageDependents(ILanguageDependents* dependents) { registeredDependents = dependents; }
 
 ILanguageDependents& LanguageDependents() {
-  static TNoLanguageDependents none;
-  return registeredDependents ? *registeredDependents : none;
+  static TPlanningContext none;
+  return registeredDependents ? *registeredDependents : none.LanguageDependents();
 }

@@ -2,15 +2,19 @@
 
 #include "plan/project_form.h"
 #include "project/planning_3d_hooks.h"
+#include "project/planning_context.h"
 #include "project/program_startup.h"
 #include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
 
 int main(int argc, char** argv) {
-  RegisterProjectForms();
+  // The program's windows, links and dialogs as they reach one another, for
+  // the whole run.
+  TPlanningContext context;
+  RegisterProjectForms(context);
   RegisterMeasureBackBMPForm();
   RegisterShapePropertyForm();
   RegisterReportForm();
-  return RunPlanningProgram(argc, argv, Planning3DRunHooks());
+  return RunPlanningProgram(argc, argv, context, Planning3DRunHooks());
 }

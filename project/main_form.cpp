@@ -20,13 +20,17 @@
 
 TViviraMainForm* ViviraMainForm = nullptr;
 
-void CreateViviraMainWindow() {
+TViviraMainForm& CreateViviraMainWindow(TPlanningContext& context) {
   Application->SetTitle(QStringLiteral("Vandrel"));
-  Application->CreateForm(ViviraMainForm);
-  ViviraMainForm->SetCaption(LoadResString(SQelGroundPenetratingRadar) + QStringLiteral(" :: Vandrel"));
+  auto* form = new TViviraMainForm(Application, context);
+  ViviraMainForm = form;
+  form->AfterConstruction();
+  if (!Application->MainForm()) Application->SetMainForm(form);
+  form->SetCaption(LoadResString(SQelGroundPenetratingRadar) + QStringLiteral(" :: Vandrel"));
+  return *form;
 }
 
-TViviraMainForm::TViviraMainForm(TComponent* AOwner) : TForm(AOwner) {
+TViviraMainForm::TViviraMainForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwner), context_(context) {
   SetFormStyle(fsMDIForm);
   SetMinWidth(780);
   SetMinHeight(400);
@@ -157,7 +161,7 @@ bool TViviraMainForm::BindEndpoint() {
 // ---- project windows ----------------------------------------------------------------
 
 IProjectWindowCommands* TViviraMainForm::NewProjectWindow() {
-  IProjectWindowCommands* window = ProjectWindowFactory().CreateProjectWindow(this);
+  IProjectWindowCommands* window = context_.ProjectWindowFactory().CreateProjectWindow(this, context_);
   if (!window) return nullptr;
   projectWindows_.push_back(window);
   windowForms_.push_back(window->Form());

@@ -1,18 +1,9 @@
 #include "project/new_project_dialog.h"
 
 #include "project/new_project_form.h"
+#include "project/planning_context.h"
 
 namespace {
-
-class TNullNewProjectDialog final : public INewProjectDialog {
-public:
-  void SetCreateMode() override {}
-  void SetAddMode(const QString&) override {}
-  bool Execute() override { return false; }
-  QString ProjectFolder() const override { return {}; }
-  QString ProjectName() const override { return {}; }
-  QString DataFolder() const override { return {}; }
-};
 
 // The program's dialog (TNewProjectPropertyForm) behind the interface.
 class TNewProjectFormDialog final : public INewProjectDialog {
@@ -36,7 +27,8 @@ INewProjectDialog* RegisteredDialog = nullptr;
 void SetNewProjectDialog(INewProjectDialog* dialog) { RegisteredDialog = dialog; }
 
 INewProjectDialog& NewProjectDialog() {
-  static TNullNewProjectDialog none;
+  static TPlanningContext noProgram;
+  INewProjectDialog& none = noProgram.NewProjectDialog();
   static TNewProjectFormDialog program;
   if (RegisteredDialog) return *RegisteredDialog;
   if (!NewProjectPropertyForm) return none;

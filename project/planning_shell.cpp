@@ -3,16 +3,10 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/component.h"
+#include "project/planning_context.h"
 #include "profiledata/frn_header.h"
 
 namespace {
-
-class TNullPlanningShell final : public IPlanningShell {
-public:
-  bool SwitchGPS() const override { return true; }
-  int32_t iniZoom() const override { return 2; }
-  TVandrelProject* ActiveProject() const override { return nullptr; }
-};
 
 class TNullStripPanelHost final : public IStripPanelHost {
 public:
@@ -68,8 +62,8 @@ long double ciSizeArrowGPS = 2;
 void SetPlanningShell(IPlanningShell* shell) { RegisteredShell = shell; }
 
 IPlanningShell& PlanningShell() {
-  static TNullPlanningShell none;
-  return RegisteredShell ? *RegisteredShell : none;
+  static TPlanningContext none;
+  return RegisteredShell ? *RegisteredShell : none.Shell();
 }
 
 IPlanChartHost* PlanChartHostOf(const TComponent* window) {

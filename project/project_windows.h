@@ -20,6 +20,7 @@ class TAction;
 class TCanvas;
 class TForm;
 class TImageList;
+class TPlanningContext;
 class TVandrelProject;
 
 // The commands of a project window whose enabled state the main window sets
@@ -122,20 +123,16 @@ public:
   virtual void UpdateAction() = 0;
 };
 
-// Makes project windows for the main window.
+// Makes project windows for the main window. Without one (the null form) no
+// window is made: the commands that need a window then do nothing.
 class IProjectWindowFactory {
 public:
   virtual ~IProjectWindowFactory() = default;
-  // A new project window, a child of the main window `owner`, shown; nullptr
-  // when none can be made.
-  virtual IProjectWindowCommands* CreateProjectWindow(TForm* owner) = 0;
+  // A new project window, a child of the main window `owner`, shown, that
+  // reaches the rest of the program through context; nullptr when none can be
+  // made.
+  virtual IProjectWindowCommands* CreateProjectWindow(TForm* owner, TPlanningContext& context) = 0;
 };
-
-// Registers the maker of project windows (nullptr: none). Not owned.
-void SetProjectWindowFactory(IProjectWindowFactory* factory);
-// The registered maker, or the null one, which makes no window: the commands
-// that need a window then do nothing.
-IProjectWindowFactory& ProjectWindowFactory();
 
 // The main window's actions that a project window's menu items carry.
 enum class TShellAction : uint8_t {

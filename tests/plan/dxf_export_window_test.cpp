@@ -40,12 +40,13 @@ namespace dxf_export_window_test {
 struct TWindowEnv {
   QTemporaryDir dir;
   TMdiFrameForm* frame = nullptr;
+  TPlanningContext context;
   TProjectForm* window = nullptr;
 
   // The frame is the application's main form, as the main window is.
   explicit TWindowEnv(bool withSite = true) {
     Application->CreateForm(frame);
-    window = TComponent::Create<TProjectForm>(frame);
+    window = TComponent::Create<TProjectForm>(frame, context);
     if (!withSite) return;
     TSite* site = window->VandrelProject->GetSite(window->VandrelProject->AddSite());
     record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(16);
@@ -179,11 +180,11 @@ protected:
 // background measuring window.
 TEST_F(DxfExportStartUp, OptionsDialogCreatedAtStartUp) {
   ASSERT_EQ(PropertyExportDXFForm(), nullptr);
-  RegisterProjectForms();
+  RegisterProjectForms(context);
   std::vector<bool> madeBefore;
   for (TStartupForm neighbour : {TStartupForm::LostFileDialogs, TStartupForm::BackgroundMeasuring})
     RegisterStartupForm(neighbour, [&] { madeBefore.push_back(PropertyExportDXFForm() != nullptr); });
-  StartPlanningProgram({}, 0);
+  StartPlanningProgram({}, context, 0);
   EXPECT_EQ(madeBefore, (std::vector<bool>{false, true}));
   TPropertyExportDXFForm* dialog = PropertyExportDXFForm();
   ASSERT_NE(dialog, nullptr);

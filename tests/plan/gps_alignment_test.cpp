@@ -102,7 +102,7 @@ protected:
     SetProjectWindowHost(&host);
     SetReportWindow(&report);
     Set3DViewWindow(&view);
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
     form->AddSite();
     site = Project().GetSite(0);
   }
@@ -183,6 +183,7 @@ protected:
   TFakeWindowHost host;
   TFakeReportWindow report;
   TFake3DViewWindow view;
+  TPlanningContext context;
   TProjectForm* form = nullptr;
   TSite* site = nullptr;
 };
@@ -428,7 +429,7 @@ TEST_F(GpsAlignment, OpeningAProjectAlignsItsGpsProfiles) {
   host.shell.saveName = file;
   ASSERT_TRUE(form->ProjectSave(true, false));
 
-  auto* opened = TComponent::Create<TProjectForm>(PlanTestFrame());
+  auto* opened = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
   opened->AddSite();
   ASSERT_TRUE(opened->ProjectOpen(file));
   TVandrelProject& project = *opened->VandrelProject;

@@ -289,6 +289,7 @@ TEST(KmzExport, AFileThatCannotBeWrittenBesideThePicturesEndsTheExport) {
 struct TWindowEnv {
   TFullProject data;
   TMdiFrameForm* frame = nullptr;
+  TPlanningContext context;
   TProjectForm* form = nullptr;
   QStringList opened;
   QTemporaryDir out;
@@ -297,7 +298,7 @@ struct TWindowEnv {
     TDialogScript::Reset();
     Application->CreateForm(frame);
     frame->Show();
-    form = new TProjectForm(frame);
+    form = new TProjectForm(frame, context);
     form->SetText(QStringLiteral("project1.mpsgpr"));
     // The window's project is the one built above, handed over for the export.
     form->VandrelProject = &data.project;

@@ -184,7 +184,7 @@ public:
       });
     ASSERT_TRUE(dir.isValid());
     host.zoom = 9;  // the strips at full size
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
     form->SetBounds(0, 0, 1150, 720);
     form->LeftPanel->SetWidth(240);
     form->ChartPanel->SetWidth(330);
@@ -317,6 +317,7 @@ public:
   TCornerHost host;
   TFakeReportWindow report;
   TFake3DViewWindow view;
+  TPlanningContext context;
   TProjectForm* form = nullptr;
 };
 

@@ -96,7 +96,7 @@ protected:
     for (TPanelKind kind : kKinds)
       RegisterPanelMaker(kind, [kind](TProjectForm* w) { return new TFakePanel(w, kind); });
     ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
     form->AddSite();
   }
   void TearDown() override {
@@ -190,6 +190,7 @@ protected:
   TFakeWindowHost host;
   TFakeReportWindow report;
   TFake3DViewWindow view;
+  TPlanningContext context;
   TFakeLink link;
   TProjectForm* form = nullptr;
 };

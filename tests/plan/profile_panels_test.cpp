@@ -71,7 +71,7 @@ protected:
     Set3DViewWindow(&view);
     RegisterProfilePanels();
     ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
     form->AddSite();
     site = Project().GetSite(0);
   }
@@ -155,6 +155,7 @@ protected:
   TFakeWindowHost host;
   TFakeReportWindow report;
   TFake3DViewWindow view;
+  TPlanningContext context;
   TProjectForm* form = nullptr;
   TSite* site = nullptr;
 };

@@ -56,6 +56,7 @@ public:
 struct TProjectFormEnv {
   QTemporaryDir dir;
   TRecordingHost host;
+  TPlanningContext context;
   TMdiFrameForm* frame = nullptr;
   TProjectForm* form = nullptr;
   TVandrelProject* project = nullptr;
@@ -67,7 +68,7 @@ struct TProjectFormEnv {
     // The project window is a child of the main window, an MDI frame.
     RecreateApplication();
     Application->CreateForm(frame);
-    form = TComponent::Create<TProjectForm>(frame);
+    form = TComponent::Create<TProjectForm>(frame, context);
     project = form->VandrelProject;
     site = project->GetSite(project->AddSite());
     if (site->BaseLineSeries) site->BaseLineSeries->SetParentChart(form->Chart);

@@ -78,7 +78,7 @@ protected:
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }
-  TCountingProjectForm* NewWindow() { return TComponent::Create<TCountingProjectForm>(frame); }
+  TCountingProjectForm* NewWindow() { return TComponent::Create<TCountingProjectForm>(frame, context); }
 
   TVandrelProject& Project() { return *form->VandrelProject; }
   TChartAxis& XAxis() { return *form->Chart->TopAxis(); }
@@ -117,6 +117,7 @@ protected:
   TFakeWindowHost host;
   TFakeReportWindow report;
   TFake3DViewWindow view;
+  TPlanningContext context;
   TForm* frame = nullptr;
   TCountingProjectForm* form = nullptr;
 };
@@ -209,8 +210,8 @@ TEST_F(PlanWindow, TheMarkerColourBoxShowsTheColourItGives) {
 }
 
 TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
-  RegisterProjectForms();
-  IProjectWindowCommands* made = ProjectWindowFactory().CreateProjectWindow(frame);
+  RegisterProjectForms(context);
+  IProjectWindowCommands* made = context.ProjectWindowFactory().CreateProjectWindow(frame, context);
   ASSERT_NE(made, nullptr);
   auto* window = dynamic_cast<TProjectForm*>(made->Form());
   ASSERT_NE(window, nullptr);
@@ -233,7 +234,7 @@ TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
   EXPECT_EQ(&StripPanelHostOf(made->Project()->Owner()), static_cast<IStripPanelHost*>(window));
   made->Project()->isChange = false;
   window->Free();
-  SetProjectWindowFactory(nullptr);
+  context.SetProjectWindowFactory(nullptr);
 }
 
 TEST_F(PlanWindow, ANewSiteIsDrawnAndFittedAndTheActionsFollowTheSelection) {

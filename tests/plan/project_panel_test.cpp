@@ -388,7 +388,7 @@ TEST_F(ProjectPanel, AnOpenedPictureIsAskedAboutAtCloseAndSavedWithTheProject) {
   EXPECT_TRUE(FileExists(picture));
 
   // The project opened again shows the picture.
-  form = TComponent::Create<TProjectForm>(PlanTestFrame());
+  form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
   form->AddSite();
   ASSERT_TRUE(form->ProjectOpen(file));
   EXPECT_EQ(Project().BackBMPplaneFileName, picture);
@@ -672,8 +672,8 @@ protected:
 TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
   ASSERT_EQ(PropertyGPSForm(), nullptr);
   ASSERT_EQ(GPS2CoordForm(), nullptr);
-  RegisterProjectForms();
-  StartPlanningProgram({}, 0);
+  RegisterProjectForms(context);
+  StartPlanningProgram({}, context, 0);
   TPropertyGPSForm* gps = PropertyGPSForm();
   TGPS2CoordForm* baseLine = GPS2CoordForm();
   ASSERT_NE(gps, nullptr);
@@ -713,10 +713,10 @@ protected:
 };
 
 TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsDialog) {
-  RegisterProjectForms();
+  RegisterProjectForms(context);
   RegisterMeasureBackBMPForm();
   RegisterShapePropertyForm();
-  StartPlanningProgram({}, 0);
+  StartPlanningProgram({}, context, 0);
   ASSERT_NE(MeasureBackBMPForm, nullptr);
   ASSERT_NE(ShapePropertyForm, nullptr);
   for (TForm* dialog : {static_cast<TForm*>(MeasureBackBMPForm), static_cast<TForm*>(ShapePropertyForm)}) {

@@ -92,7 +92,7 @@ protected:
     for (TPanelKind kind : kAllKinds)
       RegisterPanelMaker(kind, [this, kind](TProjectForm* w) { return new TFakePanel(w, kind, &freed); });
     ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
     form->AddSite();
   }
   void TearDown() override {
@@ -170,6 +170,7 @@ protected:
   TFakeWindowHost host;
   TFakeReportWindow report;
   TFake3DViewWindow view;
+  TPlanningContext context;
   std::vector<TPanelKind> freed;
   TProjectForm* form = nullptr;
 };
@@ -1079,7 +1080,7 @@ TEST_F(ProjectTree, TheShownPanelGoesWithTheWindow) {
   form->Free();
   form = nullptr;
   EXPECT_EQ(freed, std::vector<TPanelKind>{TPanelKind::Project});
-  form = TComponent::Create<TProjectForm>(PlanTestFrame());
+  form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
 }
 
 TEST_F(ProjectTree, AddingASiteRebuildsTheTreeWithItsNode) {
@@ -1104,7 +1105,7 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
   host.shell.saveName = file;
   ASSERT_TRUE(form->ProjectSave(true, false));
 
-  auto* second = TComponent::Create<TProjectForm>(PlanTestFrame());
+  auto* second = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
   ASSERT_TRUE(second->ProjectOpen(file));
   Application->ProcessMessages();
   TTreeNode* root = second->PrjTreeView->Items()->GetFirstNode();
@@ -1156,6 +1157,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
   TFakeWindowHost host;
   TFakeReportWindow report;
   TFake3DViewWindow view;
+  TPlanningContext context;
   SetProjectWindowHost(&host);
   SetReportWindow(&report);
   Set3DViewWindow(&view);
@@ -1171,7 +1173,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
       if (changed) savedFirst = !changed->Settings()->GetNeedForSave();
       return int64_t{102};
     };
-    TProjectForm* form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    TProjectForm* form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
     form->AddSite();
     TSite* site = form->VandrelProject->GetSite(0);
     const QString plain = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"),

@@ -33,7 +33,7 @@ protected:
     Set3DViewWindow(&view);
     RegisterProjectAndBaseLinePanels();
     ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
     form->AddSite();
   }
   void TearDown() override {
@@ -75,6 +75,7 @@ protected:
   TFakeWindowHost host;
   TFakeReportWindow report;
   TFake3DViewWindow view;
+  TPlanningContext context;
   TProjectForm* form = nullptr;
 };
 

@@ -17,7 +17,7 @@ protected:
     TMainWindowTest::SetUp();
     if (HasFatalFailure()) return;
     TDialogScript::Reset();
-    SetProjectWindowFactory(&real);
+    context.SetProjectWindowFactory(&real);
   }
   void TearDown() override {
     ForgetProjectChanges();

@@ -516,7 +516,7 @@ TEST_F(MainWindow, TheShellActionsAProjectWindowCarriesRunOnTheActiveWindow) {
 }
 
 TEST_F(MainWindow, WithoutAProjectWindowMakerTheCommandsDoNothing) {
-  SetProjectWindowFactory(nullptr);
+  context.SetProjectWindowFactory(nullptr);
   TFakeNewProjectDialog dialog;
   SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();

@@ -9,6 +9,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "project/main_form.h"
+#include "project/planning_context.h"
 #include "project/vivira_settings.h"
 #include "tests/project/project_window_commands_fake.h"
 
@@ -30,14 +31,13 @@ protected:
     if (Application->MainForm()) RecreateApplication();
     SetProgramFolder(programFolder);
     SetIpcRuntimeFolder(runtime.path());
-    SetProjectWindowFactory(&factory);
+    context.SetProjectWindowFactory(&factory);
     Set3DWindowKeys(&view3d);
     view3d.showing = false;
   }
   void TearDown() override {
     CloseMainWindow();
     Set3DWindowKeys(nullptr);
-    SetProjectWindowFactory(nullptr);
     SetNewProjectDialog(nullptr);
     Application->ReleaseHeldKeys();
     SetIpcRuntimeFolder({});
@@ -45,10 +45,7 @@ protected:
   }
 
   // Step 3 of the start-up.
-  TViviraMainForm& Start() {
-    CreateViviraMainWindow();
-    return *ViviraMainForm;
-  }
+  TViviraMainForm& Start() { return CreateViviraMainWindow(context); }
   // The end of the program: the main window goes and writes its settings.
   void CloseMainWindow() {
     if (ViviraMainForm) ViviraMainForm->Free();
@@ -72,5 +69,7 @@ protected:
   QTemporaryDir runtime;
   QString programFolder;
   TFakeProjectWindowFactory factory;
+  // The program's context: the main window takes its place in it.
+  TPlanningContext context;
   TFake3DWindowKeys view3d;
 };

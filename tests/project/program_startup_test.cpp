@@ -44,7 +44,7 @@ TEST_F(PlanningStartup, FormsInTheirOrderTheSplashBetweenAndTheEndpointBound) {
   RegisterStartupForm(TStartupForm::NewProjectDialog, [&] { made.push_back("new " + std::to_string(Splashes())); });
   RegisterStartupForm(TStartupForm::LostFileDialogs, [&] { made.push_back("lost " + std::to_string(Splashes())); });
   RegisterStartupForm(TStartupForm::View3d, [&] { made.push_back("3d " + std::to_string(Splashes())); });
-  StartPlanningProgram({QStringLiteral("/surveys/p.mpsgpr")}, 0);
+  StartPlanningProgram({QStringLiteral("/surveys/p.mpsgpr")}, context, 0);
   ASSERT_NE(ViviraMainForm, nullptr);
   EXPECT_EQ(made, (std::vector<std::string>{"lost 1", "3d 1", "gps 1", "new 0"}))
       << "made while the splash is there; the new-project dialog after it is gone";
@@ -58,7 +58,7 @@ TEST_F(PlanningStartup, FormsInTheirOrderTheSplashBetweenAndTheEndpointBound) {
 }
 
 TEST_F(PlanningStartup, CreateProjectRunsTheProgramsNewProjectDialog) {
-  StartPlanningProgram({}, 0);
+  StartPlanningProgram({}, context, 0);
   ASSERT_NE(NewProjectPropertyForm, nullptr);
   const QString projects = root.filePath(QStringLiteral("surveys/"));
   ASSERT_TRUE(QDir().mkpath(projects));

@@ -119,7 +119,7 @@ public:
 
 class TFakeProjectWindowFactory : public IProjectWindowFactory {
 public:
-  IProjectWindowCommands* CreateProjectWindow(TForm* owner) override {
+  IProjectWindowCommands* CreateProjectWindow(TForm* owner, TPlanningContext&) override {
     windows.push_back(std::make_unique<TFakeProjectWindowCommands>(owner));
     windows.back()->openSucceeds = nextOpenSucceeds;
     return windows.back().get();

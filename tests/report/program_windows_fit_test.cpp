@@ -104,11 +104,11 @@ protected:
 };
 
 void ProgramWindows::WalkTheWindows(int width, int height) {
-  RegisterProjectForms();
+  RegisterProjectForms(context);
   RegisterMeasureBackBMPForm();
   RegisterShapePropertyForm();
   RegisterReportForm();
-  StartPlanningProgram({}, 0);
+  StartPlanningProgram({}, context, 0);
   TViviraMainForm& main = *ViviraMainForm;
   main.SetBounds(0, 0, width, height);
   main.Show();
