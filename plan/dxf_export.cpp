@@ -419,7 +419,7 @@ void TProjectForm::ExportToDXF() {
     ShowMessage(LoadResString(csNoPresentSITES));
     return;
   }
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   if (!SaveDialogDXF) {
     SaveDialogDXF = new TSaveDialog(this);
     SaveDialogDXF->SetName(QStringLiteral("SaveDialogDXF"));

@@ -117,11 +117,11 @@ void TProjectForm::AddProfile() {
   TOpenDialog dialog(nullptr);
   dialog.SetTitle(LoadResString(SOpenGPRFiles));
   dialog.SetFilter(QStringLiteral("GPR files (*.dezo;*.frn)|*.dezo;*.frn|All files (*.*)|*.*"));
-  dialog.SetInitialDir(ProjectWindowHost().LastFolderDEZO());
+  dialog.SetInitialDir(Context().Host().LastFolderDEZO());
   dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofAllowMultiSelect, ofFileMustExist, ofEnableSizing});
   if (!dialog.Execute() || dialog.Files().isEmpty()) return;
   const QStringList files = dialog.Files();
-  ProjectWindowHost().SetLastFolderDEZO(ExtractFilePath(files.first()));
+  Context().Host().SetLastFolderDEZO(ExtractFilePath(files.first()));
 
   TTreeNode* before = PrjTreeView->Selected();
   const TPrjNodeData* beforeData = NodeData(before);
@@ -186,7 +186,7 @@ void TProjectForm::SaveProfile(bool isDialog) {
   if (isDialog) {
     TSaveDialog dialog(nullptr);
     dialog.SetTitle(LoadResString(SSaveGPRFile));
-    dialog.SetInitialDir(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
+    dialog.SetInitialDir(Context().Host().ProjectFileShell().LastFolderPrj());
     dialog.SetFilter(container ? QStringLiteral("Multichannel GPR file (*.frn)|*.frn")
                                : QStringLiteral("GPR file (*.dezo)|*.dezo"));
     dialog.SetDefaultExt(container ? QStringLiteral("frn") : QStringLiteral("dezo"));
@@ -194,7 +194,7 @@ void TProjectForm::SaveProfile(bool isDialog) {
     dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofOverwritePrompt, ofEnableSizing});
     if (!dialog.Execute()) return;
     target = dialog.FileName();
-    ProjectWindowHost().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
+    Context().Host().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
   }
   const auto notSaved = [&target] {
     MessageDlg(LoadResString(SProfileNotSaved).replace(QStringLiteral("%s"), target), mtError, TMsgDlgButtons{mbOK},
@@ -281,7 +281,7 @@ int32_t TProjectForm::TreeDelete() {
         PrjTreeView->SetSelected(siteNode);
         ShowBaseLineFrame(b - 1, siteNode);
         ResizeAllAxis();
-        ProjectWindowHost().Updatemenu();
+        Context().Host().Updatemenu();
         return 1;
       }
       CloseCurFrame();
@@ -319,7 +319,7 @@ int32_t TProjectForm::TreeDelete() {
     default: break;
   }
   if (!acted) return 0;
-  ProjectWindowHost().Updatemenu();
+  Context().Host().Updatemenu();
   return 1;
 }
 
@@ -427,10 +427,10 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   TOpenDialog dialog(nullptr);
   dialog.SetTitle(LoadResString(SOpenGPRFiles));
   dialog.SetFilter(QStringLiteral("GPR files (*.dezo;*.frn)|*.dezo;*.frn|All files (*.*)|*.*"));
-  dialog.SetInitialDir(ProjectWindowHost().LastFolderDEZO());
+  dialog.SetInitialDir(Context().Host().LastFolderDEZO());
   if (!dialog.Execute()) return;
   const QString g = dialog.FileName();
-  ProjectWindowHost().SetLastFolderDEZO(ExtractFilePath(g));
+  Context().Host().SetLastFolderDEZO(ExtractFilePath(g));
   if (profile_commands::IsContainer(g) && profile_commands::CheckedChannelCount(g) == 0) return;
   node->SetImageIndex(tree_images::kProfile);
   node->SetSelectedIndex(tree_images::kProfile);

@@ -442,7 +442,7 @@ void TProjectForm::CreateMenus() {
 }
 
 void TProjectForm::StartCreate() {
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   FisPrjOpen = false;
   MovePolyRun = false;
   MoveObj = tmNoObject;
@@ -486,7 +486,7 @@ void TProjectForm::StartCreate() {
 // ---- closing --------------------------------------------------------------------------------
 
 void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   host.RepaintToolBar();
   CanClose = isSavedChangeFiles();
   if (The3DViewWindow().Owner_UnitForm() == this) The3DViewWindow().Close();
@@ -536,7 +536,7 @@ bool TProjectForm::SaveChangesUnattended() {
   if (FisNewPrj) {
     // Never named: it goes into the project folder under the window's name,
     // beside (never over) a file of that name.
-    const QString folder = IncludeTrailingPathDelimiter(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
+    const QString folder = IncludeTrailingPathDelimiter(Context().Host().ProjectFileShell().LastFolderPrj());
     ForceDirectories(folder);
     const QString name = ChangeFileExt(ExtractFileName(Text()), QString());
     QString target = folder + name + QStringLiteral(".mpsgpr");
@@ -628,14 +628,14 @@ void TProjectForm::FormDestroy(TObject*) {
     project->Free();
   }
   // The main window must not keep a window that is going.
-  ProjectWindowHost().ProjectWindowClosed(this);
+  Context().Host().ProjectWindowClosed(this);
 }
 
 // ---- project file ----------------------------------------------------------------------------
 
 bool TProjectForm::ProjectOpen(const QString& fileName) {
   if (!VandrelProject) return false;
-  TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
+  TProjectFile file(*VandrelProject, *this, Context().Host().ProjectFileShell());
   readingFile_ = true;
   struct TReadEnd {
     bool& reading;
@@ -646,7 +646,7 @@ bool TProjectForm::ProjectOpen(const QString& fileName) {
 
 bool TProjectForm::ProjectSave(bool isNameDialog, bool isExport) {
   if (!VandrelProject) return false;
-  TProjectFile file(*VandrelProject, *this, ProjectWindowHost().ProjectFileShell());
+  TProjectFile file(*VandrelProject, *this, Context().Host().ProjectFileShell());
   return file.ProjectSave(isNameDialog, isExport);
 }
 
@@ -734,7 +734,7 @@ void TProjectForm::AfterChangeProportional(int32_t index) {
   FProportional = ProportionalOfChoice(index);
   if (VandrelProject) {
     for (int s = 0; s < VandrelProject->SitesCount(); ++s) VandrelProject->GetSite(s)->SetRealResizeProfileBMP();
-    AfterChangeZoom(ProjectWindowHost().iniZoom());
+    AfterChangeZoom(Context().Host().iniZoom());
     ResizeAllAxis();
     DepthScrollBarChange(nullptr);
     ProfileScrollBoxResize(nullptr);
@@ -797,7 +797,7 @@ void TProjectForm::UpdateAction() {
   ZoomCenter->SetEnabled(profile);
   for (TToolButton* b : {AddSurfaceMarkerToolButton, AddObjectMarkerToolButton, DelMarkerToolButton})
     b->SetEnabled(profile);
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   for (TShellAction which : {TShellAction::SaveProfile, TShellAction::SaveProfileAs, TShellAction::New3dModel}) {
     if (TAction* a = host.ShellAction(which)) a->SetEnabled(profile);
   }
@@ -1162,7 +1162,7 @@ void TProjectForm::PlanPicture(TBitmap& picture) {
 void TProjectForm::ShowStatusNote(const QString& text) { StatusBar->SetPanelText(0, text); }
 
 QString TProjectForm::ReportsFolder() const {
-  if (isNewPrj()) return ProjectWindowHost().LastFolderReport();
+  if (isNewPrj()) return Context().Host().LastFolderReport();
   return ChangeFileExt(ProjectFileName(), QString()) + QStringLiteral("/REPORTS/");
 }
 
@@ -1226,7 +1226,7 @@ void TProjectForm::New3dModelActionExecute(TObject*) {
     view.SetOwner_UnitForm(this);
     HandPlanTo3DView();
     view.SetCaption(LoadResString(S3DPlaneCaption) +
-                    QString::number(CountFiles(ProjectWindowHost().LastFolder3d(), view.SaveExtension()) + 1));
+                    QString::number(CountFiles(Context().Host().LastFolder3d(), view.SaveExtension()) + 1));
     view.Show();
   } else if (view.Owner_UnitForm()) {
     view.Show();

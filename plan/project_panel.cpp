@@ -347,7 +347,7 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
   const TTreeNode* node = SelectedEntry(tree);
   if (!project || !node) return;
   const QString oldName = node->Text();
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = window->Context().Host();
   QString chosen;
   const bool picked = models ? The3DViewWindow().ChooseModelFile(host.LastFolder3d(), chosen)
                              : ReportWindow().ChooseReportFile(LoadResString(SOpenViviraReport),

@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
   RegisterProjectForms(context);
   RegisterMeasureBackBMPForm();
   RegisterShapePropertyForm();
-  RegisterReportForm();
+  RegisterReportForm(context);
   return RunPlanningProgram(argc, argv, context, Planning3DRunHooks());
 }

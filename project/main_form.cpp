@@ -74,7 +74,7 @@ void TViviraMainForm::FormCreate(TObject*) {
   Settings = ReadViviraSettings(*ViviraIni);
 
   dialogs_ = std::make_unique<TProjectFileDialogs>();
-  SetProjectWindowHost(this);
+  context_.SetHost(this);
   SetPlanningShell(this);
   Screen->OnActiveFormChange = [this] { Updatemenu(nullptr); };
   MainMenu1->SetImages(menuImages_);
@@ -136,7 +136,7 @@ void TViviraMainForm::FormDestroy(TObject*) {
   projectWindows_.clear();
   windowForms_.clear();
   lastCreated_ = nullptr;
-  if (&ProjectWindowHost() == this) SetProjectWindowHost(nullptr);
+  if (&context_.Host() == this) context_.SetHost(nullptr);
   if (&PlanningShell() == this) SetPlanningShell(nullptr);
   if (&AcquisitionLink() == &AcquisitionLinkToTalvorn3) SetAcquisitionLink(nullptr);
 }

@@ -22,8 +22,9 @@
 // empty or holds a folder delimiter, while (create mode only) the project file
 // already exists, and when the data folder cannot be created.
 //
-// The main window is reached through IProjectWindowHost (its project window
-// counter and its last project folder); without one the null host serves.
+// The main window is reached through the program's context as its
+// IProjectWindowHost (its project window counter and its last project folder);
+// without one the null host serves.
 //
 // Made once and owned by the application (or the owner given); user-interface
 // thread only.
@@ -43,6 +44,7 @@ class TGroupBox;
 class TLabel;
 class TMemIniFile;
 class TMemo;
+class TPlanningContext;
 class TSpeedButton;
 
 RESOURCESTRING(SNewProjectAddCaption, "Add to project");
@@ -56,7 +58,7 @@ inline constexpr int MaxDataFileNumber = 1000000;
 
 class TNewProjectPropertyForm : public TForm, public ILanguageForm {
 public:
-  explicit TNewProjectPropertyForm(TComponent* AOwner);
+  TNewProjectPropertyForm(TComponent* AOwner, TPlanningContext& context);
   ~TNewProjectPropertyForm() override;
 
   QString WindowClassName() const override { return QStringLiteral("TNewProjectPropertyForm"); }
@@ -114,6 +116,7 @@ public:
   int NextFreeFileNumber(const QString& fileName) const;
 
 private:
+  TPlanningContext& context_;
   void ReadTalvorn3Ini();
   // False, after a message, when the file could not be written.
   bool WriteTalvorn3Ini();

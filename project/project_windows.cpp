@@ -4,17 +4,9 @@
 
 namespace {
 
-IProjectWindowHost* RegisteredHost = nullptr;
 I3DWindowKeys* Registered3DWindow = nullptr;
 
 }  // namespace
-
-void SetProjectWindowHost(IProjectWindowHost* host) { RegisteredHost = host; }
-
-IProjectWindowHost& ProjectWindowHost() {
-  static TPlanningContext none;
-  return RegisteredHost ? *RegisteredHost : none.Host();
-}
 
 void Set3DWindowKeys(I3DWindowKeys* window) { Registered3DWindow = window; }
 

@@ -149,7 +149,10 @@ enum class TShellAction : uint8_t {
 // grows to what its lines need.
 constexpr int32_t kToolBarCornerWidth = 120;
 
-// The main window as a project window sees it.
+// The main window as a project window sees it. The null form (no main
+// window): choices 2, 1 and 2 (the settings' defaults), its own window
+// counter, no actions or images, no folders (empty names), a null project file
+// shell; the rest does nothing.
 class IProjectWindowHost {
 public:
   virtual ~IProjectWindowHost() = default;
@@ -207,13 +210,6 @@ public:
   virtual QString LastFolderDEZO() const { return {}; }
   virtual void SetLastFolderDEZO(const QString& folder) { (void)folder; }
 };
-
-// Registers the main window (nullptr: none). Not owned.
-void SetProjectWindowHost(IProjectWindowHost* host);
-// The registered main window, or the null one: choices 2, 1 and 2 (the
-// settings' defaults), its own window counter, no actions or images, no
-// folders (empty names), a null project file shell; the rest does nothing.
-IProjectWindowHost& ProjectWindowHost();
 
 // The single 3D window, as the main window's keyboard hook drives it. Axis
 // keys are the key codes of X (88), Y (89) and Z (90).

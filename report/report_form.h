@@ -65,6 +65,7 @@ class TLabel;
 class TMenuItem;
 class TOpenDialog;
 class TPanel;
+class TPlanningContext;
 class TPopupMenu;
 struct TReportLoad;
 class TSaveDialog;
@@ -128,7 +129,9 @@ class TReportForm : public TForm,
                     public ILanguageDependents,
                     public ILanguageForm {
 public:
-  explicit TReportForm(TComponent* AOwner);
+  // The editor reaches the main window and the program's windows through
+  // context, which outlives it.
+  TReportForm(TComponent* AOwner, TPlanningContext& context);
   ~TReportForm() override;
 
   // The tool bar's hints, the tree menu, the dialogs' titles and filters, the
@@ -297,6 +300,7 @@ private:
   std::unique_ptr<TShapeModSizeAll> ShapeModSizeAll;
   // The title of an unnamed report in the language last applied.
   QString firstTitle_;
+  TPlanningContext& context_;
   IChildWindowOwner* owner_ = nullptr;
   bool active_ = false;
   bool hookInstalled_ = false;
@@ -335,9 +339,9 @@ extern TReportForm* ReportForm;
 
 // Makes ReportForm and registers it as the project windows' report editor and
 // as the windows a language switch rebuilds. Freeing the form undoes both.
-void MakeReportForm();
-// Registers MakeReportForm among the program's start-up forms.
-void RegisterReportForm();
+void MakeReportForm(TPlanningContext& context);
+// Registers MakeReportForm among the program's start-up forms, for context.
+void RegisterReportForm(TPlanningContext& context);
 // What a language switch reaches in this library: the report editor and the
 // "Background Properties" dialog, each when it exists (MakeReportForm
 // registers it).

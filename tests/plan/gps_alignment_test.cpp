@@ -99,7 +99,7 @@ protected:
     TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
     SetPlanningShell(&gps);
-    SetProjectWindowHost(&host);
+    context.SetHost(&host);
     SetReportWindow(&report);
     Set3DViewWindow(&view);
     form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
@@ -116,7 +116,6 @@ protected:
     form->Free();
     Application->ProcessMessages();
     SetPlanningShell(nullptr);
-    SetProjectWindowHost(nullptr);
     SetReportWindow(nullptr);
     Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);

@@ -173,7 +173,7 @@ class PlanMouse : public ::testing::Test {
 public:
   void SetUp() override {
     TDialogScript::Reset();
-    SetProjectWindowHost(&host);
+    context.SetHost(&host);
     SetReportWindow(&report);
     Set3DViewWindow(&view);
     for (TPanelKind kind : kKinds)
@@ -211,7 +211,6 @@ public:
     form->Free();
     Application->ProcessMessages();
     for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
-    SetProjectWindowHost(nullptr);
     SetReportWindow(nullptr);
     Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);

@@ -326,7 +326,7 @@ TEST_F(RealProjectWindows, CreateProjectShowsAWindowWithOneSiteThatFollowsTheDis
   main.Show();
   main.SetLastFolderPrj(folder);
   // The program's new-project dialog, as its start-up makes it.
-  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr, context);
   NewProjectPropertyForm = dialog.get();
   TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
   main.ExecuteCommand(TMainCommand::CreateProject, &main);

@@ -89,7 +89,7 @@ class ProfileCommands : public ::testing::Test {
 protected:
   void SetUp() override {
     TDialogScript::Reset();
-    SetProjectWindowHost(&host);
+    context.SetHost(&host);
     SetReportWindow(&report);
     Set3DViewWindow(&view);
     SetAcquisitionLink(&link);
@@ -105,7 +105,6 @@ protected:
     Application->ProcessMessages();
     for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
     SetAcquisitionLink(nullptr);
-    SetProjectWindowHost(nullptr);
     SetReportWindow(nullptr);
     Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);

@@ -66,7 +66,7 @@ protected:
     TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
     SetPlanningShell(&gps);
-    SetProjectWindowHost(&host);
+    context.SetHost(&host);
     SetReportWindow(&report);
     Set3DViewWindow(&view);
     RegisterProfilePanels();
@@ -87,7 +87,6 @@ protected:
     for (TPanelKind kind : {TPanelKind::Profile, TPanelKind::ProfileMaster, TPanelKind::ProfileSlave})
       RegisterPanelMaker(kind, nullptr);
     SetPlanningShell(nullptr);
-    SetProjectWindowHost(nullptr);
     SetReportWindow(nullptr);
     Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);

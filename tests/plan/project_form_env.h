@@ -64,7 +64,7 @@ struct TProjectFormEnv {
 
   TProjectFormEnv() {
     RasterLibraryStartup();
-    SetProjectWindowHost(&host);
+    context.SetHost(&host);
     // The project window is a child of the main window, an MDI frame.
     RecreateApplication();
     Application->CreateForm(frame);
@@ -76,7 +76,6 @@ struct TProjectFormEnv {
   }
   ~TProjectFormEnv() {
     RecreateApplication();
-    SetProjectWindowHost(nullptr);
   }
 
   // A profile of the site from a data file with these fields; its arrow added.

@@ -63,7 +63,7 @@ protected:
   void SetUp() override {
     TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
-    SetProjectWindowHost(&host);
+    context.SetHost(&host);
     SetReportWindow(&report);
     Set3DViewWindow(&view);
     frame = PlanTestFrame();
@@ -72,7 +72,6 @@ protected:
   void TearDown() override {
     if (form) form->Free();
     Application->ProcessMessages();
-    SetProjectWindowHost(nullptr);
     SetReportWindow(nullptr);
     Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);

@@ -86,7 +86,7 @@ class ProjectTree : public ::testing::Test {
 protected:
   void SetUp() override {
     TDialogScript::Reset();
-    SetProjectWindowHost(&host);
+    context.SetHost(&host);
     SetReportWindow(&report);
     Set3DViewWindow(&view);
     for (TPanelKind kind : kAllKinds)
@@ -101,7 +101,6 @@ protected:
     Application->ProcessMessages();
     for (TPanelKind kind : kAllKinds) RegisterPanelMaker(kind, nullptr);
     SetUrlOpener(nullptr);
-    SetProjectWindowHost(nullptr);
     SetReportWindow(nullptr);
     Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
@@ -1158,7 +1157,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
   TFakeReportWindow report;
   TFake3DViewWindow view;
   TPlanningContext context;
-  SetProjectWindowHost(&host);
+  context.SetHost(&host);
   SetReportWindow(&report);
   Set3DViewWindow(&view);
   std::vector<QString> received;
@@ -1226,7 +1225,6 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
     form->Free();
     Application->ProcessMessages();
   }
-  SetProjectWindowHost(nullptr);
   SetReportWindow(nullptr);
   Set3DViewWindow(nullptr);
   SetIpcRuntimeFolder(QString());

@@ -28,7 +28,7 @@ class PropertyPanelsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TDialogScript::Reset();
-    SetProjectWindowHost(&host);
+    context.SetHost(&host);
     SetReportWindow(&report);
     Set3DViewWindow(&view);
     RegisterProjectAndBaseLinePanels();
@@ -42,7 +42,6 @@ protected:
     Application->ProcessMessages();
     RegisterPanelMaker(TPanelKind::Project, nullptr);
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
-    SetProjectWindowHost(nullptr);
     SetReportWindow(nullptr);
     Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);

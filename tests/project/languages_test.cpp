@@ -152,7 +152,7 @@ TEST_F(Languages, SwitchingToRussianRetextsTheFormsAndTellsEveryoneOnce) {
   TViviraMainForm& main = Start();
   main.UpdateReopenMenu(QStringLiteral("/p/one.mpsgpr"));
   main.UpdateReopenMenu(QStringLiteral("/p/two.mpsgpr"));
-  auto* dialog = TComponent::Create<TNewProjectPropertyForm>(Application);
+  auto* dialog = TComponent::Create<TNewProjectPropertyForm>(Application, context);
   main.SetBounds(40, 30, 900, 640);
   main.SetWindowState(wsMaximized);
   main.ZoomClick(4);

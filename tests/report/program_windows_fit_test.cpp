@@ -107,7 +107,7 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   RegisterProjectForms(context);
   RegisterMeasureBackBMPForm();
   RegisterShapePropertyForm();
-  RegisterReportForm();
+  RegisterReportForm(context);
   StartPlanningProgram({}, context, 0);
   TViviraMainForm& main = *ViviraMainForm;
   main.SetBounds(0, 0, width, height);

@@ -86,7 +86,7 @@ protected:
   }
   TProjectForm* StartWithProjectWindow() {
     TViviraMainForm& main = Start();
-    MakeReportForm();
+    MakeReportForm(context);
     main.Show();
     return NewWindow(main);
   }
@@ -205,13 +205,13 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
 // folder the second project's creation left as the last one.
 TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) {
   TViviraMainForm& main = Start();
-  MakeReportForm();
+  MakeReportForm(context);
   main.Show();
   const QString north = root.filePath(QStringLiteral("north/"));
   const QString south = root.filePath(QStringLiteral("south/"));
   ASSERT_TRUE(QDir().mkpath(north));
   ASSERT_TRUE(QDir().mkpath(south));
-  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr, context);
   NewProjectPropertyForm = dialog.get();
   const auto create = [&](const QString& folder) {
     main.SetLastFolderPrj(folder);
@@ -261,12 +261,12 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
   const QtMessageHandler previous = qInstallMessageHandler(
       [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
   TViviraMainForm& main = Start();
-  MakeReportForm();
+  MakeReportForm(context);
   main.Show();
   const QString folder = root.filePath(QStringLiteral("projects/"));
   ASSERT_TRUE(QDir().mkpath(folder));
   main.SetLastFolderPrj(folder);
-  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr, context);
   NewProjectPropertyForm = dialog.get();
   const auto press = [&main](WORD key) {
     SendWindowKey(main, key, TShiftState{ssCtrl});
@@ -326,7 +326,7 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
 // registered and working.
 TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   TViviraMainForm& main = Start();
-  MakeReportForm();
+  MakeReportForm(context);
   ASSERT_EQ(&LanguageDependents(), &ReportLanguageDependents());
   main.Show();
   ReportForm->ChooseTool(shpRectangle);
@@ -364,7 +364,7 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
 // dialog. A language without its module changes none of it.
 TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   TViviraMainForm& main = Start();
-  MakeReportForm();
+  MakeReportForm(context);
   if (!ShapePropertyForm) MakeShapePropertyForm();
   if (!MeasureBackBMPForm) MakeMeasureBackBMPForm();
   main.Show();
@@ -451,7 +451,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
 // Freed, the editor leaves neither registration behind.
 TEST_F(ReportWithProjectWindow, AFreedEditorIsNoLongerReached) {
   Start();
-  MakeReportForm();
+  MakeReportForm(context);
   ReportForm->Free();
   EXPECT_EQ(ReportForm, nullptr);
   EXPECT_EQ(ReportWindow().Owner_UnitForm(), nullptr);
