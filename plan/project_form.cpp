@@ -489,7 +489,7 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   IProjectWindowHost& host = Context().Host();
   host.RepaintToolBar();
   CanClose = isSavedChangeFiles();
-  if (The3DViewWindow().Owner_UnitForm() == this) The3DViewWindow().Close();
+  if (The3DViewWindow(context_).Owner_UnitForm() == this) The3DViewWindow(context_).Close();
   if (!Text().isEmpty()) host.UpdateReopenMenu(Text());
 }
 
@@ -616,10 +616,10 @@ void TProjectForm::FormDestroy(TObject*) {
     curFrame = nullptr;
   }
   // The report and 3D windows outlive this window: they must not call into it.
-  if (ReportWindow().Owner_UnitForm() == this) ReportWindow().SetOwner_UnitForm(nullptr);
-  if (The3DViewWindow().Owner_UnitForm() == this) {
-    The3DViewWindow().SetOwner_UnitForm(nullptr);
-    The3DViewWindow().SetProject(nullptr);
+  if (ReportWindow(context_).Owner_UnitForm() == this) ReportWindow(context_).SetOwner_UnitForm(nullptr);
+  if (The3DViewWindow(context_).Owner_UnitForm() == this) {
+    The3DViewWindow(context_).SetOwner_UnitForm(nullptr);
+    The3DViewWindow(context_).SetProject(nullptr);
   }
   if (VandrelProject) {
     TVandrelProject* project = VandrelProject;
@@ -1140,7 +1140,7 @@ void TProjectForm::ReportLoad(TObject* Sender) {
 }
 
 void TProjectForm::ReportLoadName(const QString& fileName) {
-  IReportWindow& report = ReportWindow();
+  IReportWindow& report = ReportWindow(context_);
   if (report.Owner_UnitForm()) report.SaveReport();
   report.SetOwner_UnitForm(this);
   report.LoadReport(fileName);
@@ -1167,7 +1167,7 @@ QString TProjectForm::ReportsFolder() const {
 }
 
 void TProjectForm::NewReportActionExecute(TObject*) {
-  IReportWindow& report = ReportWindow();
+  IReportWindow& report = ReportWindow(context_);
   if (ReportsMenu->Items(0)->Caption() != kRestore && VandrelProject) {
     const int selected = VandrelProject->SelectedSiteIndex();
     VandrelProject->SetSelectedSiteIndex(-1);
@@ -1193,7 +1193,7 @@ void TProjectForm::D3ModelLoad(TObject* Sender) {
 }
 
 void TProjectForm::D3ModelLoadName(const QString& fileName) {
-  I3DViewWindow& view = The3DViewWindow();
+  I3DViewWindow& view = The3DViewWindow(context_);
   if (view.Owner_UnitForm()) {
     view.Show();
     view.Close();
@@ -1219,7 +1219,7 @@ void TProjectForm::ZoomToModelRect(long double xmin, long double xmax, long doub
 }
 
 void TProjectForm::New3dModelActionExecute(TObject*) {
-  I3DViewWindow& view = The3DViewWindow();
+  I3DViewWindow& view = The3DViewWindow(context_);
   view.Maximize();
   TMenuItem* first = D3ViewMenu->Items(0);
   if (first->Caption() != kRestore) {
@@ -1237,7 +1237,7 @@ void TProjectForm::New3dModelActionExecute(TObject*) {
 
 void TProjectForm::HandPlanTo3DView() {
   if (!VandrelProject) return;
-  I3DViewWindow& view = The3DViewWindow();
+  I3DViewWindow& view = The3DViewWindow(context_);
   const int selected = VandrelProject->SelectedSiteIndex();
   VandrelProject->SetSelectedSiteIndex(-1);
   RepaintPlan();

@@ -349,8 +349,8 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
   const QString oldName = node->Text();
   IProjectWindowHost& host = window->Context().Host();
   QString chosen;
-  const bool picked = models ? The3DViewWindow().ChooseModelFile(host.LastFolder3d(), chosen)
-                             : ReportWindow().ChooseReportFile(LoadResString(SOpenViviraReport),
+  const bool picked = models ? The3DViewWindow(window->Context()).ChooseModelFile(host.LastFolder3d(), chosen)
+                             : ReportWindow(window->Context()).ChooseReportFile(LoadResString(SOpenViviraReport),
                                                                host.LastFolderReport(), chosen);
   if (picked) {
     if (models)

@@ -5,7 +5,8 @@
 // keyboard hook (IProjectWindowKeys) to them; a project window asks the main
 // window for its display choices, actions and folders (IProjectWindowHost).
 // The single 3D window answers the keyboard hook through I3DWindowKeys.
-// Each interface has a null form for the absence of the other side: no
+// Each of them takes its place in the program's context (planning_context.h),
+// and each interface has a null form for the absence of the other side: no
 // factory makes no window, no host gives the defaults of the settings, no 3D
 // window is never showing.
 //
@@ -212,7 +213,8 @@ public:
 };
 
 // The single 3D window, as the main window's keyboard hook drives it. Axis
-// keys are the key codes of X (88), Y (89) and Z (90).
+// keys are the key codes of X (88), Y (89) and Z (90). The null form (no 3D
+// window) is never showing.
 class I3DWindowKeys {
 public:
   virtual ~I3DWindowKeys() = default;
@@ -234,8 +236,3 @@ public:
   virtual bool AbortCalculationVisible() const = 0;
   virtual void AbortCalculateBtnClick() = 0;
 };
-
-// Registers the 3D window (nullptr: none). Not owned.
-void Set3DWindowKeys(I3DWindowKeys* window);
-// The registered 3D window, or the null one, which is never showing.
-I3DWindowKeys& The3DWindowKeys();

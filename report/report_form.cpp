@@ -98,10 +98,10 @@ TReportForm::~TReportForm() {
     hookInstalled_ = false;
   }
   FreeCreate();
-  if (&LanguageDependents() == this) SetLanguageDependents(nullptr);
+  if (&context_.LanguageDependents() == this) context_.SetLanguageDependents(nullptr);
   if (ReportForm == this) {
     ReportForm = nullptr;
-    SetReportWindow(nullptr);
+    if (context_.ReportWindowSlot() == this) context_.SetReportWindow(nullptr);
   }
 }
 
@@ -580,8 +580,8 @@ void TReportForm::ActualSize() {
 
 void MakeReportForm(TPlanningContext& context) {
   ReportForm = TComponent::Create<TReportForm>(Application, context);
-  SetReportWindow(ReportForm);
-  SetLanguageDependents(&ReportLanguageDependents());
+  context.SetReportWindow(ReportForm);
+  context.SetLanguageDependents(&ReportLanguageDependents());
 }
 
 void RegisterReportForm(TPlanningContext& context) {

@@ -100,8 +100,8 @@ protected:
     SetAcquisitionShell(nullptr);
     SetPlanningShell(&gps);
     context.SetHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
+    context.SetReportWindow(&report);
+    context.Set3DViewWindow(&view);
     form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
     form->AddSite();
     site = Project().GetSite(0);
@@ -116,8 +116,6 @@ protected:
     form->Free();
     Application->ProcessMessages();
     SetPlanningShell(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }

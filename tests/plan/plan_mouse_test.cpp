@@ -174,8 +174,8 @@ public:
   void SetUp() override {
     TDialogScript::Reset();
     context.SetHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
+    context.SetReportWindow(&report);
+    context.Set3DViewWindow(&view);
     for (TPanelKind kind : kKinds)
       RegisterPanelMaker(kind, [kind](TProjectForm* w) -> TPropertyPanel* {
         if (kind == TPanelKind::ObjMarker || kind == TPanelKind::SurfMarker) return new TMarkerPanel(w, kind);
@@ -211,8 +211,6 @@ public:
     form->Free();
     Application->ProcessMessages();
     for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }

@@ -90,8 +90,8 @@ protected:
   void SetUp() override {
     TDialogScript::Reset();
     context.SetHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
+    context.SetReportWindow(&report);
+    context.Set3DViewWindow(&view);
     SetAcquisitionLink(&link);
     for (TPanelKind kind : kKinds)
       RegisterPanelMaker(kind, [kind](TProjectForm* w) { return new TFakePanel(w, kind); });
@@ -105,8 +105,6 @@ protected:
     Application->ProcessMessages();
     for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
     SetAcquisitionLink(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }

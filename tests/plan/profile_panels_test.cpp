@@ -67,8 +67,8 @@ protected:
     SetAcquisitionShell(nullptr);
     SetPlanningShell(&gps);
     context.SetHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
+    context.SetReportWindow(&report);
+    context.Set3DViewWindow(&view);
     RegisterProfilePanels();
     ASSERT_TRUE(dir.isValid());
     form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
@@ -87,8 +87,6 @@ protected:
     for (TPanelKind kind : {TPanelKind::Profile, TPanelKind::ProfileMaster, TPanelKind::ProfileSlave})
       RegisterPanelMaker(kind, nullptr);
     SetPlanningShell(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }

@@ -64,16 +64,14 @@ protected:
     TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
     context.SetHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
+    context.SetReportWindow(&report);
+    context.Set3DViewWindow(&view);
     frame = PlanTestFrame();
     form = NewWindow();
   }
   void TearDown() override {
     if (form) form->Free();
     Application->ProcessMessages();
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }
@@ -1020,7 +1018,7 @@ TEST_F(PlanWindow, TheWindowSavesAndReadsItsProjectThroughTheProjectFile) {
 // The report editor's side (a new report showing the plan picture under its
 // shapes) is exercised with the real windows in tests/report/report_window_test.
 TEST(PlanWindowLater, DISABLED_TheReal3DWindowServesTheProjectWindow) {
-  FAIL() << "the 3D window registers itself (Set3DViewWindow): a 3D model loads its file after HandPlanTo3DView";
+  FAIL() << "the 3D window takes its place in the context: a 3D model loads its file after HandPlanTo3DView";
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ protected:
   void SetUp() override {
     TDialogScript::Reset();
     context.SetHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
+    context.SetReportWindow(&report);
+    context.Set3DViewWindow(&view);
     for (TPanelKind kind : kAllKinds)
       RegisterPanelMaker(kind, [this, kind](TProjectForm* w) { return new TFakePanel(w, kind, &freed); });
     ASSERT_TRUE(dir.isValid());
@@ -101,8 +101,6 @@ protected:
     Application->ProcessMessages();
     for (TPanelKind kind : kAllKinds) RegisterPanelMaker(kind, nullptr);
     SetUrlOpener(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }
@@ -1158,8 +1156,8 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
   TFake3DViewWindow view;
   TPlanningContext context;
   context.SetHost(&host);
-  SetReportWindow(&report);
-  Set3DViewWindow(&view);
+  context.SetReportWindow(&report);
+  context.Set3DViewWindow(&view);
   std::vector<QString> received;
   TProfile* changed = nullptr;
   bool savedFirst = false;
@@ -1225,8 +1223,6 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
     form->Free();
     Application->ProcessMessages();
   }
-  SetReportWindow(nullptr);
-  Set3DViewWindow(nullptr);
   SetIpcRuntimeFolder(QString());
   EXPECT_TRUE(TDialogScript::Shown().empty());
   TDialogScript::Reset();

@@ -29,8 +29,8 @@ protected:
   void SetUp() override {
     TDialogScript::Reset();
     context.SetHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
+    context.SetReportWindow(&report);
+    context.Set3DViewWindow(&view);
     RegisterProjectAndBaseLinePanels();
     ASSERT_TRUE(dir.isValid());
     form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
@@ -42,8 +42,6 @@ protected:
     Application->ProcessMessages();
     RegisterPanelMaker(TPanelKind::Project, nullptr);
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }

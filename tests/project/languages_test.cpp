@@ -44,7 +44,7 @@ protected:
     TMainWindowTest::SetUp();
     if (HasFatalFailure()) return;
     TDialogScript::Reset();
-    SetLanguageDependents(&dependents);
+    context.SetLanguageDependents(&dependents);
     endpoint.OnCopyData = [this](uint64_t code, const QByteArray& bytes) {
       received.push_back(QString::number(code) + u' ' + CopyDataText(bytes));
       return int64_t{0};
@@ -52,7 +52,6 @@ protected:
   }
   void TearDown() override {
     CloseMainWindow();
-    SetLanguageDependents(nullptr);
     SetResourceLanguage(EnglishLocaleId);
     TDialogScript::Reset();
     TMainWindowTest::TearDown();

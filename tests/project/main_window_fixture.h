@@ -32,12 +32,11 @@ protected:
     SetProgramFolder(programFolder);
     SetIpcRuntimeFolder(runtime.path());
     context.SetProjectWindowFactory(&factory);
-    Set3DWindowKeys(&view3d);
+    context.Set3DWindowKeys(&view3d);
     view3d.showing = false;
   }
   void TearDown() override {
     CloseMainWindow();
-    Set3DWindowKeys(nullptr);
     SetNewProjectDialog(nullptr);
     Application->ReleaseHeldKeys();
     SetIpcRuntimeFolder({});

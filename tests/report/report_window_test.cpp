@@ -327,7 +327,7 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
 TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   TViviraMainForm& main = Start();
   MakeReportForm(context);
-  ASSERT_EQ(&LanguageDependents(), &ReportLanguageDependents());
+  ASSERT_EQ(&context.LanguageDependents(), &ReportLanguageDependents());
   main.Show();
   ReportForm->ChooseTool(shpRectangle);
   ASSERT_NE(ReportForm->CreateShape(20, 20), nullptr);
@@ -346,7 +346,7 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   russian->Click();
   Application->ProcessMessages();
   ASSERT_EQ(main.Language, kReportRussian);
-  EXPECT_EQ(&ReportWindow(), static_cast<IReportWindow*>(ReportForm));
+  EXPECT_EQ(&ReportWindow(context), static_cast<IReportWindow*>(ReportForm));
   EXPECT_EQ(ReportForm->ShapeCount(), 0);
   EXPECT_EQ(ReportForm->KMashtab(), 1.0L);
   EXPECT_EQ(TReportFormView(*ReportForm).State().CurTypeShape, shpMove);
@@ -454,10 +454,10 @@ TEST_F(ReportWithProjectWindow, AFreedEditorIsNoLongerReached) {
   MakeReportForm(context);
   ReportForm->Free();
   EXPECT_EQ(ReportForm, nullptr);
-  EXPECT_EQ(ReportWindow().Owner_UnitForm(), nullptr);
-  EXPECT_FALSE(ReportWindow().LoadReport(QStringLiteral("anything.mpreport")));
-  LanguageDependents().FreeCreate();
-  LanguageDependents().StartCreate();
+  EXPECT_EQ(ReportWindow(context).Owner_UnitForm(), nullptr);
+  EXPECT_FALSE(ReportWindow(context).LoadReport(QStringLiteral("anything.mpreport")));
+  context.LanguageDependents().FreeCreate();
+  context.LanguageDependents().StartCreate();
 }
 
 TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnTheMainWindowThenWhereTheyWereLeft) {
