@@ -89,7 +89,7 @@ struct TPlanBench {
       site->BaseLineSeries->SetParentChart(form->Chart);
       site->ArrowSeries->SetParentChart(form->Chart);
       for (int i = 0; i < 50; ++i) {
-        auto* p = new TProfile(file, site, form);
+        auto* p = new TProfile(file, site);
         TSettingData& st = *p->Settings();
         st.SetStartYShift(i * 40000);
         for (int m = 0; m < 3; ++m) st.ObjectMarkersArray->Add(0, clRed, QStringLiteral("M%1").arg(m), 4, 10 + m * 30);
@@ -148,7 +148,7 @@ struct TPlanBench {
         y[static_cast<size_t>(k)] = k * 0.007;
       }
       p->Gps().SetTrack(std::move(x), std::move(y));
-      if (!p->Gps().GPStrack()) p->InitGPStrack(form);
+      if (!p->Gps().GPStrack()) p->InitGPStrack();
       form->AddProfileLine(i);
       site->ArrowSeries->Delete(site->ArrowSeries->Count() - 1);
     }

@@ -90,7 +90,6 @@ TProjectFiles& Files() {
 void BM_ProjectFileOpen(benchmark::State& state) {
   BenchToolkit();
   const TPlanningScope planning;
-  SetPlanningShell(nullptr);
   const QString project = Files().project;
   for (auto _ : state) {
     TVandrelProject read(nullptr);

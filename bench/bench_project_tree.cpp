@@ -82,7 +82,7 @@ struct TLargeProject {
       form->AddSite();
       TSite* site = form->VandrelProject->GetSite(s);
       for (int i = 0; i < kProfiles; ++i) {
-        auto* p = new TProfile(files[i], site, form);
+        auto* p = new TProfile(files[i], site);
         p->Settings()->SetStartYShift(i * 40000);
         site->AddProfile(p);
         for (int m = 0; m < kMarkers; ++m)

@@ -136,7 +136,7 @@ void TProjectForm::AddProfile() {
   const void* beforeProfile = profileData && profileData->Kind == nkProfile ? profileData->Object : nullptr;
   for (int i = site->ProfilesCount() - 1; i >= 0; --i) TreeChangeProfile(site->Index, i, tree_images::kProfile);
 
-  site->AddProfiles(files, this, PB, false);
+  site->AddProfiles(files, PB, false);
   SetSinhronizeGPSprofiles();
   site->Sort();
   RepaintCurSite();
@@ -220,7 +220,7 @@ void TProjectForm::SaveProfile(bool isDialog) {
     if (copied) QFile::remove(target);
     return;
   }
-  AcquisitionLink().FileSaved(target);
+  context_.AcquisitionLink().FileSaved(target);
 }
 
 // ---- Set as Etalon -----------------------------------------------------------------------------
@@ -435,7 +435,7 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   node->SetImageIndex(tree_images::kProfile);
   node->SetSelectedIndex(tree_images::kProfile);
   if (!profile_commands::IsContainer(g)) {
-    auto* fresh = new TProfile(g, site, this);
+    auto* fresh = new TProfile(g, site);
     const TSettingData* settings = fresh->Settings();
     fresh->dDeviceX = settings->GetStartXShift();
     fresh->dDeviceY = settings->GetStartYShift();
@@ -454,7 +454,7 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     const auto* profile = static_cast<const TProfile*>(d->Object);
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
     TreeDelete();
-    site->AddProfiles(QStringList{g}, this, PB, false);
+    site->AddProfiles(QStringList{g}, PB, false);
     site->Sort();
     site->SetRealResizeProfileBMP();
     SetSinhronizeGPSprofiles();
@@ -551,7 +551,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   QStringList handled;
   QString previous;
   QStringList notResaved, notCopied;
-  AcquisitionLink().StartResaveRun();
+  context_.AcquisitionLink().StartResaveRun();
   for (TProfile* child : children) {
     const QString f = profile_commands::DataFileOf(*child);
     if (profile_commands::IsMissingFile(f)) continue;
@@ -567,7 +567,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     }
     FProgressPanel->SetProgressText(f);
     FProgressPanel->StepProgress();
-    if (!AcquisitionLink().ResaveWithTools(f)) notResaved << f;
+    if (!context_.AcquisitionLink().ResaveWithTools(f)) notResaved << f;
   }
 
   FProgressPanel->SetProgressPosition(0);
@@ -606,7 +606,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   // A container's channels are read again whole; its old profiles go first.
   for (const QString& f : reopen) {
     site->DelProfilesAtFileName(f);
-    site->AddProfilesNoSort(QString(), QStringList{f}, this, PB);
+    site->AddProfilesNoSort(QString(), QStringList{f}, PB);
   }
 
   // The acquisition program had the front while it worked.
@@ -638,7 +638,7 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   const QString file = profile_commands::DataFileOf(*p);
   if (TreeDelete() == 0) return;
   VandrelProject->SetSelectedSiteIndex(to->Index);
-  to->AddProfiles(QStringList{file}, this, PB, false);
+  to->AddProfiles(QStringList{file}, PB, false);
   SetSinhronizeGPSprofiles();
   RepaintAfterAddArrows();
   for (int i = 0; i < to->ProfilesCount(); ++i)

@@ -452,7 +452,7 @@ void TProjectForm::StartCreate() {
   AfterChangeProportional(host.iniProportional());
   AfterChangeZoom(host.iniZoom());
   FTopChartTraces->TopAxis()->SetTitle(LoadResString(STraces));
-  SetSizeArrowGPS(2);
+  context_.SetSizeArrowGPS(2);
   // The Sites menu carries the main window's own commands.
   const std::pair<TMenuItem*, TShellAction> shellItems[] = {{AddSiteItem, TShellAction::AddSite},
                                                             {CreateProfileItem, TShellAction::CreateProfile},
@@ -464,7 +464,7 @@ void TProjectForm::StartCreate() {
   }
   EraserRect = Bounds(Chart->Left(), Chart->Top(), Chart->Width(), Chart->Height());
   TpCursorAction = 0;
-  VandrelProject = new TVandrelProject(this);
+  VandrelProject = new TVandrelProject(this, TProjectWindowParts::Of(*this), &context_);
   RangeWidth = 1;
   curFrame = nullptr;
   LoadPlanCursors();
@@ -950,7 +950,7 @@ void TProjectForm::Set_ciSizeArrowGPS() {
   const TPlanRange v = PlanView();
   if (Chart->Width() > 0) {
     const long double size = (v.Xmax - v.Xmin) * 8 / Chart->Width();
-    if (std::isfinite(size)) SetSizeArrowGPS(size);
+    if (std::isfinite(size)) context_.SetSizeArrowGPS(size);
   }
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     TSite* site = VandrelProject->GetSite(s);
@@ -959,7 +959,7 @@ void TProjectForm::Set_ciSizeArrowGPS() {
       p->Recalculate();
       if (!p->isGPS()) continue;
       if (p->DualFrequenceGPRDevice && p->ModeRadar() != 1) continue;
-      const TPlanArrow a = GpsArrowHead(p->Gps().xGPS(), p->Gps().yGPS(), GetSizeArrowGPS());
+      const TPlanArrow a = GpsArrowHead(p->Gps().xGPS(), p->Gps().yGPS(), context_.SizeArrowGPS());
       TArrowSeries* arrows = site->ArrowSeries;
       if (!arrows) continue;
       const auto put = [&](int at) {

@@ -8,14 +8,17 @@
 // hand-over of the plan picture to the report and 3D windows, the "Move to"
 // menu and the closing questions.
 //
-// The window is what the project model finds on the project's owner: it
-// implements the model's window interfaces (planning_shell.h), the project
-// file's (project_file_host.h) and the main window's (project_windows.h). The
-// report editor and the 3D window reach it as their owner
-// (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
+// The window implements the model's window interfaces (planning_shell.h),
+// which it hands to the project it makes together with the program's context
+// (planning_context.h), the project file's (project_file_host.h) and the main
+// window's (project_windows.h). It reaches the main window, the report and 3D
+// windows and the shared dialogs through the context, which it also hands to
+// its property panels. The report editor and the 3D window reach it as their
+// owner (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
 //
 // Ownership: the main window owns its project windows; a window owns its
-// controls and its project, which it frees when it is destroyed.
+// controls and its project, which it frees when it is destroyed. The context
+// outlives them all.
 // User-interface thread only.
 
 #include "plan/kml_export.h"
@@ -565,7 +568,6 @@ public:
 
   // ---- link to the acquisition program and languages (acquisition_window_link.cpp) --------
   void OpenInTalvornActionExecute(TObject* Sender);
-  TComponent* LinkSiteWindow() override { return this; }
   TControl* LinkStripBox() override;
   void LinkRepaintAfterAddArrows() override { RepaintAfterAddArrows(); }
   void LinkChangeSelected(int32_t site, int32_t profile) override { ChangeSelected(site, profile); }

@@ -10,15 +10,12 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/settings_saver.h"
-#include "project/planning_context.h"
 
 #include <QStringList>
 
 #include <thread>
 
 namespace {
-
-IAcquisitionLink* registeredLink = nullptr;
 
 // The class an older acquisition program answers under; looked for first.
 const QString kFirstAcquisitionClass = QStringLiteral("TTalvorn3MainForm");
@@ -47,13 +44,6 @@ bool WriteProfileKind(bool circle) {
 }
 
 }  // namespace
-
-void SetAcquisitionLink(IAcquisitionLink* link) { registeredLink = link; }
-
-IAcquisitionLink& AcquisitionLink() {
-  static TPlanningContext none;
-  return registeredLink ? *registeredLink : none.AcquisitionLink();
-}
 
 QString FindAcquisitionWindow() {
   for (const QString& name : AcquisitionClasses())

@@ -45,7 +45,7 @@ TViviraMainForm::TViviraMainForm(TComponent* AOwner, TPlanningContext& context) 
 
 TViviraMainForm::~TViviraMainForm() {
   endpoint_.reset();
-  if (&AcquisitionLink() == &AcquisitionLinkToTalvorn3) SetAcquisitionLink(nullptr);
+  if (&context_.AcquisitionLink() == &AcquisitionLinkToTalvorn3) context_.SetAcquisitionLink(nullptr);
   if (ViviraMainForm == this) ViviraMainForm = nullptr;
 }
 
@@ -75,7 +75,7 @@ void TViviraMainForm::FormCreate(TObject*) {
 
   dialogs_ = std::make_unique<TProjectFileDialogs>();
   context_.SetHost(this);
-  SetPlanningShell(this);
+  context_.SetShell(this);
   Screen->OnActiveFormChange = [this] { Updatemenu(nullptr); };
   MainMenu1->SetImages(menuImages_);
 
@@ -86,7 +86,7 @@ void TViviraMainForm::FormCreate(TObject*) {
   SetProfilesOnViviraCaption(Settings.iniNumProfilesOnVivira);
   ChangeProportional(Settings.iniProportional);
   ChangeZoom(Settings.iniZoom);
-  SetAcquisitionLink(&AcquisitionLinkToTalvorn3);
+  context_.SetAcquisitionLink(&AcquisitionLinkToTalvorn3);
   ReadLanguageFile();
   ApplyLanguageMenuTags();
   Updatemenu(nullptr);
@@ -137,8 +137,8 @@ void TViviraMainForm::FormDestroy(TObject*) {
   windowForms_.clear();
   lastCreated_ = nullptr;
   if (&context_.Host() == this) context_.SetHost(nullptr);
-  if (&PlanningShell() == this) SetPlanningShell(nullptr);
-  if (&AcquisitionLink() == &AcquisitionLinkToTalvorn3) SetAcquisitionLink(nullptr);
+  if (&context_.Shell() == this) context_.SetShell(nullptr);
+  if (&context_.AcquisitionLink() == &AcquisitionLinkToTalvorn3) context_.SetAcquisitionLink(nullptr);
 }
 
 void TViviraMainForm::SaveViviraIni() {

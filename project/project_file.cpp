@@ -12,7 +12,7 @@
 #include "project/base_line.h"
 #include "project/data_file_names.h"
 #include "project/lost_file_forms.h"
-#include "project/planning_shell.h"
+#include "project/planning_context.h"
 #include "project/profile.h"
 #include "project/progress_panel.h"
 #include "project/project_export.h"
@@ -724,7 +724,7 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     // first channel).
     const int first = site->ProfilesCount();
     try {
-      site->AddProfilesNoSort(QString(), QStringList{name}, project_.Owner(), nullptr);
+      site->AddProfilesNoSort(QString(), QStringList{name}, nullptr);
     } catch (const std::exception&) {
       for (const int lineNo : stored.AllLines) Skip(lineNo);
       continue;
@@ -815,7 +815,7 @@ bool TProjectFile::ProjectOpen(const QString& FileNameProject) {
 }
 
 void TProjectFile::FinishOpen(bool readOk) {
-  const int32_t zoom = PlanningShell().iniZoom();
+  const int32_t zoom = project_.Context().Shell().iniZoom();
   for (int i = 0; i < project_.SitesCount(); ++i) {
     TSite& site = *project_.GetSite(i);
     site.Sort();

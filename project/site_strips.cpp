@@ -30,8 +30,8 @@ void Widen(long double& min, long double& max, long double low, long double high
 }  // namespace
 
 void TSite::PaintSite() {
-  IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
-  IStripRulersHost& rulers = StripRulersHostOf(ProjectWindow());
+  IStripPanelHost& host = Window().StripPanelHost();
+  IStripRulersHost& rulers = Window().StripRulersHost();
   if (TCanvas* canvas = host.StripCanvas()) {
     const int32_t left = host.ProfileScrollPosition();
     canvas->Brush()->SetColor(clWhite);
@@ -59,12 +59,11 @@ void TSite::PaintSite() {
 }
 
 void TSite::GetMinMaxSizeAxis() {
-  TComponent* window = ProjectWindow();
   const TVandrelProject* project = Project();
   TSite* selectedSite = project ? project->SelectedSite() : nullptr;
-  if (!window || !selectedSite) return;
-  IStripPanelHost& host = StripPanelHostOf(window);
-  IStripRulersHost& rulers = StripRulersHostOf(window);
+  if (!Window().StripPanel || !selectedSite) return;
+  IStripPanelHost& host = Window().StripPanelHost();
+  IStripRulersHost& rulers = Window().StripRulersHost();
 
   minTopAxis = minLeftAxis = minRightAxis = ciNoMinimum;
   maxTopAxis = maxLeftAxis = maxRightAxis = ciNoMaximum;
@@ -115,7 +114,7 @@ void TSite::GetMinMaxSizeAxis() {
 void TSite::GetMinMaxSizeTopAxisScroll() {
   const TProfile* p = SelectedProfile();
   if (!p || !p->D2view) return;
-  IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
+  IStripPanelHost& host = Window().StripPanelHost();
   const TProportional code = host.Proportional();
   const int32_t z = ZoomFactor;
   const int64_t position = host.ProfileScrollPosition();
@@ -164,8 +163,8 @@ void TSite::GetMinMaxSizeTopAxisScroll() {
 void TSite::GetMinMaxSizeLeftRightAxisScroll() {
   const TProfile* p = SelectedProfile();
   if (!p || HeightChartFrame <= 0) return;
-  IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
-  IStripRulersHost& rulers = StripRulersHostOf(ProjectWindow());
+  IStripPanelHost& host = Window().StripPanelHost();
+  IStripRulersHost& rulers = Window().StripRulersHost();
   const int32_t frame = HeightChartFrame;
   const int32_t z = ZoomFactor;
   const int64_t position = host.DepthScrollPosition();

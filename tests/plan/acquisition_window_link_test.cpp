@@ -389,7 +389,7 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornWritesTheProjectsUnsavedEditsBeforeTh
   EXPECT_NE(saved, -1) << said.toStdString();
   EXPECT_LT(saved, said.indexOf("got 102 ")) << said.toStdString();
   EXPECT_FALSE(edited->Settings()->GetNeedForSave());
-  site->ReopenProfiles(QStringList{other}, window, window->LinkStripBox());
+  site->ReopenProfiles(QStringList{other}, window->LinkStripBox());
   EXPECT_EQ(site->Profile(IndexOf(site, other))->Settings()->GetComments(), QStringLiteral("edited here"));
   EXPECT_TRUE(standIn.Finish());
 }

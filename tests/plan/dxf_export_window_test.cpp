@@ -54,7 +54,7 @@ struct TWindowEnv {
     f.incl.resize(500);
     f.FillRaw();
     const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"), f);
-    site->AddProfile(new TProfile(path, site, window));
+    site->AddProfile(new TProfile(path, site));
   }
   ~TWindowEnv() { frame->Free(); }
   TWindowEnv(const TWindowEnv&) = delete;

@@ -84,7 +84,7 @@ struct TExportWindow {
     record_fixtures::TRecordFields second = profile_fields::PlacedProfileFields(512);
     second.x = 500000;
     const QString b = profile_fields::WriteProfileFile(dir, QStringLiteral("b.dezo"), second);
-    Site()->AddProfiles({a, b}, window, nullptr, false);
+    Site()->AddProfiles({a, b}, nullptr, false);
     window->ZoomXYExecute(nullptr);
   }
 

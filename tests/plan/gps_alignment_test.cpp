@@ -98,7 +98,7 @@ protected:
   void SetUp() override {
     TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
-    SetPlanningShell(&gps);
+    context.SetShell(&gps);
     context.SetHost(&host);
     context.SetReportWindow(&report);
     context.Set3DViewWindow(&view);
@@ -115,7 +115,6 @@ protected:
     Project().isChange = false;
     form->Free();
     Application->ProcessMessages();
-    SetPlanningShell(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }
@@ -149,8 +148,8 @@ protected:
     return path;
   }
   // Adds the files to the site as "Open Profile" does; the caller aligns.
-  void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, form, nullptr, false); }
-  void Align() { SiteFilesHostOf(form).SetSinhronizeGPSprofiles(); }
+  void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, nullptr, false); }
+  void Align() { form->SetSinhronizeGPSprofiles(); }
 
   TProfile* Find(const QString& fileName, int channel = 0, TSite* in = nullptr) {
     TSite* s = in ? in : site;
@@ -412,7 +411,7 @@ TEST_F(GpsAlignment, ReadingAChangedFileAgainAlignsIt) {
   Add({path});
   ASSERT_EQ(OffsetsOf(*Find(path)), (TOffsets{0, 0}));
 
-  site->ReopenProfiles({path}, form, nullptr);
+  site->ReopenProfiles({path}, nullptr);
 
   EXPECT_EQ(OffsetsOf(*Find(path)), FromOrigin(fix));
 }

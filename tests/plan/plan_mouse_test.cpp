@@ -223,7 +223,7 @@ public:
     for (int i = 0; i < n; ++i)
       names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
                                                 profile_fields::PlacedProfileFields(64));
-    site->AddProfilesNoSort(QString(), names, form, nullptr);
+    site->AddProfilesNoSort(QString(), names, nullptr);
     for (int i = 0; i < site->ProfilesCount(); ++i)
       site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
     for (TProfile* p : site->Profiles()) {

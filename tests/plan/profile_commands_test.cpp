@@ -92,7 +92,7 @@ protected:
     context.SetHost(&host);
     context.SetReportWindow(&report);
     context.Set3DViewWindow(&view);
-    SetAcquisitionLink(&link);
+    context.SetAcquisitionLink(&link);
     for (TPanelKind kind : kKinds)
       RegisterPanelMaker(kind, [kind](TProjectForm* w) { return new TFakePanel(w, kind); });
     ASSERT_TRUE(dir.isValid());
@@ -104,7 +104,6 @@ protected:
     form->Free();
     Application->ProcessMessages();
     for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
-    SetAcquisitionLink(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }
@@ -137,7 +136,7 @@ protected:
   // The files added to site s in that order; profile 0 of the site is its reference.
   void Fill(const QStringList& files, int s = 0) {
     TSite* site = Site(s);
-    site->AddProfilesNoSort(QString(), files, form, nullptr);
+    site->AddProfilesNoSort(QString(), files, nullptr);
     for (int i = 0; i < site->ProfilesCount(); ++i) site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
     for (TProfile* p : site->Profiles()) p->ComputeScaleFactors();
     site->SetEtalonParamProfile(0);
@@ -234,7 +233,7 @@ TEST_F(ProfileCommands, DeletingTheLastProfileOfASiteSelectsTheSiteNode) {
   Fill({Dezo("only.dezo")});
   form->PrjTreeView->Items()->GetFirstNode();
   // A missing profile can go even when it is all the site holds.
-  auto* missing = new TProfile(Path(QStringLiteral("gone.dezo")), Site(), form);
+  auto* missing = new TProfile(Path(QStringLiteral("gone.dezo")), Site());
   missing->Settings()->SetNeedForSave(false);
   Site()->DelProfiles(0);
   Site()->AddProfile(missing);
@@ -390,7 +389,7 @@ TEST_F(ProfileCommands, SetAsEtalonOnASlaveChannelMarksItsMaster) {
 
 TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerBringsAllItsChannels) {
   Fill({Dezo(QStringLiteral("r.dezo"))});
-  auto* lost = new TProfile(Path(QStringLiteral("lost.frn")), Site(), form);
+  auto* lost = new TProfile(Path(QStringLiteral("lost.frn")), Site());
   lost->Settings()->SetNeedForSave(false);
   Site()->AddProfile(lost);
   form->CreatePrjTreeView(nullptr);
@@ -714,7 +713,7 @@ protected:
     ASSERT_TRUE(runtime.isValid());
     SetIpcRuntimeFolder(runtime.path());
     SetProgramFolder(program.path() + u'/');
-    SetAcquisitionLink(&real);
+    context.SetAcquisitionLink(&real);
     // Records its arguments, then becomes the peer on this test's runtime folder.
     QFile script(program.filePath(QStringLiteral("Talvorn3")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));

@@ -65,7 +65,7 @@ protected:
   void SetUp() override {
     TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
-    SetPlanningShell(&gps);
+    context.SetShell(&gps);
     context.SetHost(&host);
     context.SetReportWindow(&report);
     context.Set3DViewWindow(&view);
@@ -86,7 +86,6 @@ protected:
     Application->ProcessMessages();
     for (TPanelKind kind : {TPanelKind::Profile, TPanelKind::ProfileMaster, TPanelKind::ProfileSlave})
       RegisterPanelMaker(kind, nullptr);
-    SetPlanningShell(nullptr);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }
@@ -116,7 +115,7 @@ protected:
     EXPECT_TRUE(frn_fixture::WriteFile(path, c.Build()));
     return path;
   }
-  void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, form, nullptr, false); }
+  void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, nullptr, false); }
 
   TProfile* Find(const QString& fileName, int channel = 0, TSite* in = nullptr) {
     for (TProfile* p : (in ? in : site)->Profiles())

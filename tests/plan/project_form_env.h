@@ -84,7 +84,7 @@ struct TProjectFormEnv {
     return AddFile(path);
   }
   TProfile* AddFile(const QString& path) {
-    auto* p = new TProfile(path, site, form);
+    auto* p = new TProfile(path, site);
     const int index = site->AddProfile(p);
     form->AddProfileLine(index);
     return p;

@@ -104,7 +104,7 @@ protected:
 
   // A profile without a data file, kept by the site.
   TProfile* AddMissingProfile(TSite* site, const QString& name) {
-    auto* p = new TProfile(name, site, form);
+    auto* p = new TProfile(name, site);
     site->AddProfile(p);
     return p;
   }
@@ -159,7 +159,7 @@ TEST_F(PlanWindow, CreationFillsTheCursorSlotsTheBoxesAndTheChoices) {
   EXPECT_EQ(form->MarkColor(), 0xFF0000);  // blue, as the system stores colours
 
   EXPECT_EQ(form->TopChartTraces()->TopAxis()->Title(), QStringLiteral("Traces"));
-  EXPECT_EQ(GetSizeArrowGPS(), 2.0L);
+  EXPECT_EQ(context.SizeArrowGPS(), 2.0L);
   EXPECT_EQ(form->Proportional(), PropInM12 == ProportionalOfChoice(host.proportional) ? PropInM12 : PropInM11);
   EXPECT_EQ(form->cNumProfilesOnVivira, 1);
   EXPECT_EQ(form->LeftPanel->Width(), 322);
@@ -226,9 +226,10 @@ TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
   EXPECT_EQ(window->Proportional(), PropInM12);
   made->AfterChangeNumberProfiles(3);
   EXPECT_EQ(window->cNumProfilesOnVivira, 3);
-  // The project model finds the window's interfaces on the project's owner.
-  EXPECT_EQ(PlanChartHostOf(made->Project()->Owner()), static_cast<IPlanChartHost*>(window));
-  EXPECT_EQ(&StripPanelHostOf(made->Project()->Owner()), static_cast<IStripPanelHost*>(window));
+  // The window hands its project its interfaces and the program's context.
+  EXPECT_EQ(made->Project()->Window().PlanChart, static_cast<IPlanChartHost*>(window));
+  EXPECT_EQ(&made->Project()->Window().StripPanelHost(), static_cast<IStripPanelHost*>(window));
+  EXPECT_EQ(&made->Project()->Context(), &context);
   made->Project()->isChange = false;
   window->Free();
   context.SetProjectWindowFactory(nullptr);
@@ -425,7 +426,7 @@ TEST_F(PlanWindow, ZoomAtWidthKeepsALongNarrowProjectsLengthAndCentresIt) {
   far.y = 15000000;  // 150 m along the base line
   const QString a = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"), near);
   const QString b = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("b.dezo"), far);
-  site->AddProfilesNoSort(QString(), {a, b}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {a, b}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
   long double l = 0, r = 0, bottom = 0, top = 0;
   form->GetRectSeries(l, r, bottom, top);
@@ -485,7 +486,7 @@ TEST_F(PlanWindow, AfterTheScrollHookTheStripAxisFollowsTheHorizontalScroll) {
   TSite* site = Project().GetSite(0);
   const QString a = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"),
                                                      profile_fields::PlacedProfileFields(16));
-  site->AddProfilesNoSort(QString(), {a}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {a}, nullptr);
   // The strips' scale comes from the site's reference profile.
   site->SetEtalonParamProfile(0);
   form->ChangeSelected(0, 0);
@@ -535,7 +536,7 @@ TEST_F(PlanWindow, GpsArrowsAimAlongTheirTracksAndASlaveTakesItsMastersArrow) {
   slave->Gps().SetTrack({0, 0}, {0, -9});
 
   form->Set_ciSizeArrowGPS();
-  const double size = static_cast<double>(GetSizeArrowGPS());
+  const double size = static_cast<double>(context.SizeArrowGPS());
   EXPECT_NEAR(size, 100.0 * 8 / form->Chart->Width(), 1e-9);
   TArrowSeries& arrows = *site->ArrowSeries;
   const auto expect = [&](int i, double x0, double y0, double x1, double y1) {
@@ -777,7 +778,7 @@ TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
   ASSERT_TRUE(frn_fixture::WriteFile(path, c.Build()));
   form->AddSite();
   TSite* site = Project().GetSite(0);
-  site->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {path}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
   for (TProfile* p : site->Profiles()) p->D2view->SetNeedForSave(true);
   Project().isChange = false;
@@ -815,7 +816,7 @@ TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
     SCOPED_TRACE(c.filesAnswer * 10 + c.projectAnswer);
     form->AddSite();
     TSite* site = Project().GetSite(0);
-    site->AddProfilesNoSort(QString(), {changed}, form, nullptr);
+    site->AddProfilesNoSort(QString(), {changed}, nullptr);
     site->Profiles().back()->D2view->SetNeedForSave(true);
     ASSERT_TRUE(Project().isChange);
     TDialogScript::Reset();
@@ -852,7 +853,7 @@ TEST_F(PlanWindow, AFailedSaveKeepsTheWindowOpenAndNamesTheFile) {
       profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("gone.dezo"), profile_fields::PlacedProfileFields(16));
   form->AddSite();
   TSite* site = Project().GetSite(0);
-  site->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {path}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 1);
   TProfile* p = site->Profile(0);
   p->D2view->SetNeedForSave(true);
@@ -922,7 +923,7 @@ TEST_F(PlanWindow, AfterAWaveSpeedForAllWithAFileMissingYesClosesTheWindow) {
                                                         profile_fields::PlacedProfileFields(16));
   form->AddSite();
   TSite* site = Project().GetSite(0);
-  site->AddProfilesNoSort(QString(), {kept, QDir(dir.path()).filePath(QStringLiteral("lost.dezo"))}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {kept, QDir(dir.path()).filePath(QStringLiteral("lost.dezo"))}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
   Project().isChange = false;
 
@@ -960,7 +961,7 @@ TEST_F(PlanWindow, CopyProjectRightAfterAMarkerWasAddedCopiesTheMarker) {
                                                         profile_fields::PlacedProfileFields(16));
   form->AddSite();
   TSite* site = Project().GetSite(0);
-  site->AddProfilesNoSort(QString(), {line}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {line}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 1);
   ASSERT_TRUE(record_fixtures::ParseWgpr42(frn_fixture::ReadFile(line), 0).fields.objects.empty());
   site->Profile(0)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 3);

@@ -115,7 +115,7 @@ protected:
     for (int i = 0; i < n; ++i)
       names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
                                                 profile_fields::PlacedProfileFields(16));
-    site->AddProfilesNoSort(QString(), names, form, nullptr);
+    site->AddProfilesNoSort(QString(), names, nullptr);
     // Each later file lies further to the side, so the site's own order (by
     // that offset, the largest first) is the order the files were added in.
     for (int i = 0; i < site->ProfilesCount(); ++i)
@@ -127,7 +127,7 @@ protected:
   }
   // A profile whose data file is missing, kept by the site.
   TProfile* AddMissing(TSite* site, const QString& name) {
-    auto* p = new TProfile(name, site, form);
+    auto* p = new TProfile(name, site);
     site->AddProfile(p);
     return p;
   }
@@ -224,7 +224,7 @@ TEST_F(ProjectTree, OnlyTheMasterOfAReferenceContainerCarriesTheReferenceMark) {
                frn_fixture::ChannelFields(0, 100000, 0)};
   const QString path = QDir(dir.path()).filePath(QStringLiteral("three.frn"));
   ASSERT_TRUE(frn_fixture::WriteFile(path, c.Build()));
-  Site()->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  Site()->AddProfilesNoSort(QString(), {path}, nullptr);
   ASSERT_EQ(Site()->ProfilesCount(), 3);
   Site()->EtalonFileName = path;
   form->CreatePrjTreeView(nullptr);
@@ -787,7 +787,7 @@ TEST_F(ProjectTree, AContainersNameSelectsItsMasterEvenWhenASlaveComesFirst) {
   const QString path = QDir(dir.path()).filePath(QStringLiteral("two.frn"));
   ASSERT_TRUE(frn_fixture::WriteFile(path, c.Build()));
   AddFiles(Site(), 1);
-  Site()->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  Site()->AddProfilesNoSort(QString(), {path}, nullptr);
   ASSERT_EQ(Site()->ProfilesCount(), 3);
   int master = -1;
   for (int i = 0; i < 3; ++i)
@@ -807,7 +807,7 @@ TEST_F(ProjectTree, OpenInExplorerOpensTheFolderOfTheNodesObject) {
   QDir(dir.path()).mkpath(QStringLiteral("data"));
   QDir data(dir.filePath(QStringLiteral("data")));
   const QString file = profile_fields::WriteProfileFile(data, QStringLiteral("a.dezo"), profile_fields::PlacedProfileFields(16));
-  Site()->AddProfilesNoSort(QString(), {file}, form, nullptr);
+  Site()->AddProfilesNoSort(QString(), {file}, nullptr);
   Site()->Profile(0)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("m"), 3, 4);
   form->SetText(QDir(dir.path()).filePath(QStringLiteral("survey.mpsgpr")));
   form->CreatePrjTreeView(Site()->Profile(0));
@@ -1179,7 +1179,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
     for (int i = 0; i < 3; ++i) c.records.push_back(frn_fixture::ChannelFields(0, 50000 * i, 0));
     const QString frn = QDir(dir.path()).filePath(QStringLiteral("B.frn"));
     ASSERT_TRUE(frn_fixture::WriteFile(frn, c.Build()));
-    site->AddProfilesNoSort(QString(), {plain, frn}, form, nullptr);
+    site->AddProfilesNoSort(QString(), {plain, frn}, nullptr);
     ASSERT_EQ(site->ProfilesCount(), 4);
     form->CreatePrjTreeView(nullptr);
     const auto nodeOf = [&](const std::function<bool(const TProfile&)>& which) -> TTreeNode* {

@@ -56,7 +56,7 @@ protected:
     for (int i = 0; i < n; ++i)
       names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
                                                 profile_fields::PlacedProfileFields(16 + 8 * i));
-    site->AddProfilesNoSort(QString(), names, form, nullptr);
+    site->AddProfilesNoSort(QString(), names, nullptr);
   }
 
   TProjectPropertyFrame* ShowProjectPanel() {

@@ -354,7 +354,7 @@ TEST_F(MainWindow, DisplayChoicesReachEveryProjectWindowAndAreKept) {
     EXPECT_TRUE(window->Logged("zoom 9"));
   }
   EXPECT_EQ(main.iniZoom(), 9);
-  EXPECT_EQ(PlanningShell().iniZoom(), 9) << "the project model reads the main window's choice";
+  EXPECT_EQ(context.Shell().iniZoom(), 9) << "the project model reads the main window's choice";
   CloseMainWindow();
   TMemIniFile ini(IniFile());
   EXPECT_EQ(ini.ReadInteger("General", "NumProfilesOnVivira", -1), 3);

@@ -16,7 +16,7 @@ class TFakeProjectFileWindow : public TFakeProjectWindow, public IProjectFileWin
 public:
   // The project of a new window: one site.
   TFakeProjectFileWindow() {
-    prj = new TVandrelProject(this);
+    prj = new TVandrelProject(this, Parts(), &context);
     project = prj;
     prj->AddSite();
     prj->isChange = false;

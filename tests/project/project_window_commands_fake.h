@@ -98,7 +98,7 @@ public:
   // Gives the project's selected site a profile (of a missing file) and selects it.
   void SelectAProfile() {
     TSite* site = project->SelectedSite();
-    site->AddProfile(new TProfile(QStringLiteral("/nowhere/line.dezo"), site, nullptr));
+    site->AddProfile(new TProfile(QStringLiteral("/nowhere/line.dezo"), site));
     site->SelectedProfileIndex = 0;
   }
   bool Logged(const std::string& entry) const {

@@ -125,7 +125,7 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
       profile_fields::WriteProfileFile(QDir(root.path()), QStringLiteral("north_line_1.dezo"), marked),
       profile_fields::WriteProfileFile(QDir(root.path()), QStringLiteral("north_line_2.dezo"),
                                        profile_fields::PlacedProfileFields(64))};
-  site->AddProfiles(files, window, window->PB, false);
+  site->AddProfiles(files, window->PB, false);
   window->VandrelProject->AddScan(QDir(root.path()).filePath(QStringLiteral("slice.png")));
   // A background copied beside a project in a deep folder: its name is
   // longer than the project panel.
