@@ -251,7 +251,7 @@ void TViviraMainForm::OpenPoject(const QString& fileName) {
 }
 
 void TViviraMainForm::CreateActionExecute(TObject* Sender) {
-  INewProjectDialog& dialog = NewProjectDialog();
+  INewProjectDialog& dialog = context_.NewProjectDialog();
   if (Sender) {
     dialog.SetCreateMode();
     if (!dialog.Execute()) return;

@@ -140,7 +140,7 @@ void TViviraMainForm::StartArcProfile() { RecordNewProfile(true); }
 void TViviraMainForm::RecordNewProfile(bool circle) {
   IProjectWindowCommands* active = ActiveProjectWindow();
   if (active && active->isPrjOpen()) {
-    INewProjectDialog& dialog = NewProjectDialog();
+    INewProjectDialog& dialog = context_.NewProjectDialog();
     const QString caption = active->Caption();
     if (!caption.isEmpty()) {
       Settings.LastFolderPrj = ExtractFilePath(caption);

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 
-TNewProjectPropertyForm* NewProjectPropertyForm = nullptr;
 
 // File-specific: the library compiles its files in batches.
 namespace new_project_form {
@@ -132,8 +131,10 @@ TNewProjectPropertyForm::TNewProjectPropertyForm(TComponent* AOwner, TPlanningCo
 }
 
 TNewProjectPropertyForm::~TNewProjectPropertyForm() {
-  if (NewProjectPropertyForm == this) NewProjectPropertyForm = nullptr;
+  if (&context_.NewProjectDialog() == this) context_.SetNewProjectDialog(nullptr);
 }
+
+bool TNewProjectPropertyForm::Execute() { return ShowModal() == mrOk; }
 
 QString TNewProjectPropertyForm::ProjectName() const { return ProjectNameEdit->Text(); }
 

@@ -7,6 +7,9 @@
 // folder (section "General": "LastFolder", "PrefixFiles", "CountFiles"; every
 // other key of the file is kept).
 //
+// It is the program's INewProjectDialog (new_project_dialog.h): the start-up
+// puts it in the program's context, and it leaves its place there when it goes.
+//
 // How a caller uses it:
 //   form->isPrjOpen = false;               // create mode; true: add to project
 //   form->PrjOpenName = ...;               // add-to-project mode only: the project's
@@ -32,6 +35,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "project/new_project_dialog.h"
 
 #include <QString>
 
@@ -56,7 +60,7 @@ RESOURCESTRING(SDataFolderNotCreated, "Cannot create folder %s");
 // The largest running number of a data file the dialog offers.
 inline constexpr int MaxDataFileNumber = 1000000;
 
-class TNewProjectPropertyForm : public TForm, public ILanguageForm {
+class TNewProjectPropertyForm : public TForm, public INewProjectDialog, public ILanguageForm {
 public:
   TNewProjectPropertyForm(TComponent* AOwner, TPlanningContext& context);
   ~TNewProjectPropertyForm() override;
@@ -89,8 +93,18 @@ public:
   TButton* OkButton = nullptr;
   TButton* CancelButton = nullptr;
 
+  // ---- INewProjectDialog
+  void SetCreateMode() override { isPrjOpen = false; }
+  void SetAddMode(const QString& projectName) override {
+    isPrjOpen = true;
+    PrjOpenName = projectName;
+  }
+  bool Execute() override;
+  QString ProjectFolder() const override { return Project_LastFolder; }
+  QString DataFolder() const override { return Ferun3_LastFolder; }
+
   // The project name as typed.
-  QString ProjectName() const;
+  QString ProjectName() const override;
   // Project_LastFolder + the project name + ".mpsgpr".
   QString ProjectFileName() const;
 
@@ -121,9 +135,6 @@ private:
   // False, after a message, when the file could not be written.
   bool WriteTalvorn3Ini();
 };
-
-// The dialog made at start-up; nullptr before.
-extern TNewProjectPropertyForm* NewProjectPropertyForm;
 
 // The number of "*.dezo" files in folder and all its sub-folders (symbolic
 // links to folders are not followed). Pending messages run after each entry.

@@ -94,7 +94,7 @@ TViviraMainForm& StartPlanningProgram(const QStringList& arguments, TPlanningCon
   if (StartupForms()[static_cast<size_t>(TStartupForm::NewProjectDialog)])
     MakeStartupForm(TStartupForm::NewProjectDialog);
   else
-    NewProjectPropertyForm = TComponent::Create<TNewProjectPropertyForm>(Application, context);
+    context.SetNewProjectDialog(TComponent::Create<TNewProjectPropertyForm>(Application, context));
   if (!arguments.isEmpty() && !arguments.front().isEmpty()) main.FileNameOpenProject = arguments.front();
   return main;
 }

@@ -54,7 +54,7 @@ enum class TStartupForm : uint8_t {
 // Registers (or replaces; an empty maker removes) what makes one of them.
 // The makers run once per start-up, in the enumeration's order. Without a
 // maker of its own the new-project dialog is the program's
-// TNewProjectPropertyForm.
+// TNewProjectPropertyForm, put in the context.
 void RegisterStartupForm(TStartupForm form, std::function<void()> make);
 
 // Names this program and its build's version on the splash and About window.

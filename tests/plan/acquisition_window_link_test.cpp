@@ -204,7 +204,7 @@ TEST_F(AcquisitionWindowLink, AConfirmedAddToProjectDialogIsNotAskedAgainForTheS
   TFakeNewProjectDialog dialog;
   dialog.projectFolder = root.filePath(QStringLiteral("site/"));
   dialog.dataFolder = root.filePath(QStringLiteral("site/data/"));
-  SetNewProjectDialog(&dialog);
+  context.SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   TProjectForm* window = NewWindow(main);
   const auto createProfile = [&main] {
@@ -239,7 +239,6 @@ TEST_F(AcquisitionWindowLink, AConfirmedAddToProjectDialogIsNotAskedAgainForTheS
   for (const TShownDialog& d : shown)
     EXPECT_EQ(d.Text, QStringLiteral("Unable to start ") + programFolder + QStringLiteral("Talvorn3"));
   CloseMainWindow();
-  SetNewProjectDialog(nullptr);
 }
 
 TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace) {

@@ -169,7 +169,6 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
     if (PropertyExportDXFForm()) PropertyExportDXFForm()->Free();
     TMainWindowTest::TearDown();
   }

@@ -661,7 +661,6 @@ protected:
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     RegisterPanelMaker(TPanelKind::Project, nullptr);
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
-    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
     for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
                      static_cast<TForm*>(PropertyExportDXFForm())})
       if (f) f->Free();
@@ -700,7 +699,6 @@ protected:
     ForgetProjectChanges();
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
     for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
                      static_cast<TForm*>(PropertyExportDXFForm()), static_cast<TForm*>(MeasureBackBMPForm),
                      static_cast<TForm*>(ShapePropertyForm)})

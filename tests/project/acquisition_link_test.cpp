@@ -289,7 +289,7 @@ TEST_F(AcquisitionLinkTest, AnOpenProjectAsksWhereTheRecordingGoesAndRecordsEven
     dialog.confirm = c.confirm;
     dialog.projectFolder = root.filePath(QStringLiteral("site/"));
     dialog.dataFolder = root.filePath(QStringLiteral("site/data/"));
-    SetNewProjectDialog(&dialog);
+    context.SetNewProjectDialog(&dialog);
     TViviraMainForm& main = Start();
     main.ExecuteCommand(TMainCommand::CreateProject, nullptr);
     TFakeProjectWindowCommands& window = factory.Last();
@@ -310,7 +310,6 @@ TEST_F(AcquisitionLinkTest, AnOpenProjectAsksWhereTheRecordingGoesAndRecordsEven
       EXPECT_EQ(main.Settings.LastFolderDEZO, root.filePath(QStringLiteral("old")));
     }
     CloseMainWindow();
-    SetNewProjectDialog(nullptr);
     standIns.clear();
   }
 }

@@ -462,7 +462,7 @@ TEST_F(MainWindow, ProjectCommandsGoToTheActiveWindow) {
 
 TEST_F(MainWindow, CreateProjectNamesTheWindowAndWritesTheFoldersAtOnce) {
   TFakeNewProjectDialog dialog;
-  SetNewProjectDialog(&dialog);
+  context.SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   dialog.confirm = false;
   main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
@@ -518,7 +518,7 @@ TEST_F(MainWindow, TheShellActionsAProjectWindowCarriesRunOnTheActiveWindow) {
 TEST_F(MainWindow, WithoutAProjectWindowMakerTheCommandsDoNothing) {
   context.SetProjectWindowFactory(nullptr);
   TFakeNewProjectDialog dialog;
-  SetNewProjectDialog(&dialog);
+  context.SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
   // Open Project asks for its file first; the file chosen opens nowhere.

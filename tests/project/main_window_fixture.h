@@ -9,6 +9,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "project/main_form.h"
+#include "project/new_project_form.h"
 #include "project/planning_context.h"
 #include "project/vivira_settings.h"
 #include "tests/project/project_window_commands_fake.h"
@@ -37,7 +38,10 @@ protected:
   }
   void TearDown() override {
     CloseMainWindow();
-    SetNewProjectDialog(nullptr);
+    // The program's own dialog, made by a start-up, goes before the context
+    // (a test's own dialog in the context may be gone by now: not asked).
+    for (int i = Application->ComponentCount(); i-- > 0;)
+      if (auto* dialog = dynamic_cast<TNewProjectPropertyForm*>(Application->Components(i))) dialog->Free();
     Application->ReleaseHeldKeys();
     SetIpcRuntimeFolder({});
     SetProgramFolder(QString());
@@ -49,6 +53,11 @@ protected:
   void CloseMainWindow() {
     if (ViviraMainForm) ViviraMainForm->Free();
     ViviraMainForm = nullptr;
+  }
+  // The program's new-project dialog in the context, when the start-up made it
+  // (asked while the test's own dialog, if any, is there).
+  TNewProjectPropertyForm* ProgramNewProjectDialog() {
+    return dynamic_cast<TNewProjectPropertyForm*>(&context.NewProjectDialog());
   }
   QString IniFile() const { return ViviraIniFileName(); }
   QByteArray IniBytes() const {

@@ -26,7 +26,6 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
     TMainWindowTest::TearDown();
   }
   static int Splashes() {
@@ -54,12 +53,12 @@ TEST_F(PlanningStartup, FormsInTheirOrderTheSplashBetweenAndTheEndpointBound) {
   EXPECT_FALSE(SplashProgram().Version.isEmpty()) << "the build embeds the program's version";
   EXPECT_TRUE(FindWindow(QStringLiteral("TViviraMainForm")));
   EXPECT_EQ(ViviraMainForm->FileNameOpenProject, QStringLiteral("/surveys/p.mpsgpr"));
-  EXPECT_EQ(NewProjectPropertyForm, nullptr) << "a registered maker replaces the program's dialog";
+  EXPECT_EQ(ProgramNewProjectDialog(), nullptr) << "a registered maker replaces the program's dialog";
 }
 
 TEST_F(PlanningStartup, CreateProjectRunsTheProgramsNewProjectDialog) {
   StartPlanningProgram({}, context, 0);
-  ASSERT_NE(NewProjectPropertyForm, nullptr);
+  ASSERT_NE(ProgramNewProjectDialog(), nullptr);
   const QString projects = root.filePath(QStringLiteral("surveys/"));
   ASSERT_TRUE(QDir().mkpath(projects));
   ViviraMainForm->SetLastFolderPrj(projects);

@@ -65,8 +65,7 @@ protected:
     TRealProjectWindowsTest::TearDown();
     for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
                      static_cast<TForm*>(PropertyExportDXFForm()), static_cast<TForm*>(MeasureBackBMPForm),
-                     static_cast<TForm*>(ShapePropertyForm), static_cast<TForm*>(ReportForm),
-                     static_cast<TForm*>(NewProjectPropertyForm)})
+                     static_cast<TForm*>(ShapePropertyForm), static_cast<TForm*>(ReportForm)})
       if (f) f->Free();
     TDialogScript::Reset();
   }
@@ -198,7 +197,7 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   ExpectShownWhole(*about, "About");
   about->Free();
 
-  for (TForm* dialog : {static_cast<TForm*>(NewProjectPropertyForm), static_cast<TForm*>(PropertyGPSForm()),
+  for (TForm* dialog : {static_cast<TForm*>(ProgramNewProjectDialog()), static_cast<TForm*>(PropertyGPSForm()),
                         static_cast<TForm*>(GPS2CoordForm()), static_cast<TForm*>(PropertyExportDXFForm()),
                         static_cast<TForm*>(ShapePropertyForm)}) {
     ASSERT_NE(dialog, nullptr);

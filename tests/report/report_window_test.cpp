@@ -212,7 +212,7 @@ TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) 
   ASSERT_TRUE(QDir().mkpath(north));
   ASSERT_TRUE(QDir().mkpath(south));
   std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr, context);
-  NewProjectPropertyForm = dialog.get();
+  context.SetNewProjectDialog(dialog.get());
   const auto create = [&](const QString& folder) {
     main.SetLastFolderPrj(folder);
     TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
@@ -224,7 +224,7 @@ TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) 
   ASSERT_NE(first, nullptr);
   TProjectForm* second = create(south);
   ASSERT_NE(second, nullptr);
-  NewProjectPropertyForm = nullptr;
+  context.SetNewProjectDialog(nullptr);
   ASSERT_NE(first, second);
   const QString firstReports = ChangeFileExt(first->Caption(), QString()) + QStringLiteral("/REPORTS/");
   ASSERT_FALSE(QDir::cleanPath(main.LastFolderReport()).startsWith(QDir::cleanPath(north)))
@@ -267,7 +267,7 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
   ASSERT_TRUE(QDir().mkpath(folder));
   main.SetLastFolderPrj(folder);
   std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr, context);
-  NewProjectPropertyForm = dialog.get();
+  context.SetNewProjectDialog(dialog.get());
   const auto press = [&main](WORD key) {
     SendWindowKey(main, key, TShiftState{ssCtrl});
     Application->ProcessMessages();
@@ -315,7 +315,7 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].Kind, dkModal);
   EXPECT_EQ(shown[1].Kind, dkOpenFile);
-  NewProjectPropertyForm = nullptr;
+  context.SetNewProjectDialog(nullptr);
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.filter(QStringLiteral("Ambiguous")).isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
