@@ -41,8 +41,6 @@
 
 namespace {
 
-IBackgroundPropertiesDialog* TheBackgroundDialog = nullptr;
-
 const QString kPictureFilter = QStringLiteral(
     "All (*.jpg;*.jpeg;*.bmp;*.png)|*.jpg;*.jpeg;*.bmp;*.png|JPEG Image File (*.jpg)|*.jpg|"
     "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG Image File (*.png)|*.png");
@@ -92,9 +90,6 @@ std::unique_ptr<TBitmap> HalfSizeCopy(const TBitmap& picture) {
 }
 
 }  // namespace
-
-void SetBackgroundPropertiesDialog(IBackgroundPropertiesDialog* dialog) { TheBackgroundDialog = dialog; }
-IBackgroundPropertiesDialog* BackgroundPropertiesDialog() { return TheBackgroundDialog; }
 
 QString ProjectSummaryText(const TVandrelProject& project) {
   int profiles = 0;
@@ -409,7 +404,7 @@ void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
 
 void TProjectPropertyFrame::sbBMPmeasurClick(TObject*) {
   TVandrelProject* project = Window()->VandrelProject;
-  IBackgroundPropertiesDialog* dialog = BackgroundPropertiesDialog();
+  IBackgroundPropertiesDialog* dialog = Window()->Context().BackgroundDialog();
   if (!project || !project->BackBMPplane || !dialog) return;
   TBackgroundRequest request;
   request.Picture = project->BackBMPplane.get();

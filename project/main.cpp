@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   // the whole run.
   TPlanningContext context;
   RegisterProjectForms(context);
-  RegisterMeasureBackBMPForm();
+  RegisterMeasureBackBMPForm(context);
   RegisterShapePropertyForm();
   RegisterReportForm(context);
   return RunPlanningProgram(argc, argv, context, Planning3DRunHooks());

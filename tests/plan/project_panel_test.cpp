@@ -417,7 +417,7 @@ public:
 
 TEST_F(ProjectPanel, BackgroundDialogResultIsStoredAndOnlyACalibrationChangeMarksTheProject) {
   TFakeBackgroundDialog dialog;
-  SetBackgroundPropertiesDialog(&dialog);
+  context.SetBackgroundDialog(&dialog);
   TProjectPropertyFrame* panel = ShowProjectPanel();
   // Without a picture the dialog is not shown.
   panel->sbBMPmeasur->Click();
@@ -456,16 +456,15 @@ TEST_F(ProjectPanel, BackgroundDialogResultIsStoredAndOnlyACalibrationChangeMark
     ASSERT_TRUE(Project().BackBMPplaneLow);
     EXPECT_EQ(Project().BackBMPplaneLow->Width(), 20) << c.what;
   }
-  SetBackgroundPropertiesDialog(nullptr);
 }
 
 // The real "Background Properties" dialog, once it is registered, is what the
 // measuring button shows.
 TEST_F(ProjectPanel, MeasuringButtonShowsTheBackgroundPropertiesDialog) {
-  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr);
+  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr, context);
   TProjectPropertyFrame* panel = ShowProjectPanel();
   OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 40, 30, "JPG"));
-  ASSERT_NE(BackgroundPropertiesDialog(), nullptr) << "the dialog registers itself";
+  ASSERT_NE(context.BackgroundDialog(), nullptr) << "the dialog registers itself";
   TDialogScript::QueueModal([](TForm& dialog) { dialog.SetModalResult(mrOk); });
   panel->sbBMPmeasur->Click();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
@@ -473,13 +472,13 @@ TEST_F(ProjectPanel, MeasuringButtonShowsTheBackgroundPropertiesDialog) {
   EXPECT_EQ(shown.back().Kind, dkModal);
   EXPECT_EQ(shown.back().Caption, QStringLiteral("Background Properties"));
   measure->Free();
-  EXPECT_EQ(BackgroundPropertiesDialog(), nullptr);
+  EXPECT_EQ(context.BackgroundDialog(), nullptr);
 }
 
 // Worked by the user: the reference marker dragged, a distance typed, the
 // picture turned a quarter; OK stores it all in the project and redraws the plan.
 TEST_F(ProjectPanel, BackgroundPropertiesWorkedByTheUserCalibrateTheProjectPicture) {
-  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr);
+  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr, context);
   TProjectPropertyFrame* panel = ShowProjectPanel();
   OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 60, 40, "JPG"));
   Project().MeasurePoint1_X = 10;
@@ -712,7 +711,7 @@ protected:
 
 TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsDialog) {
   RegisterProjectForms(context);
-  RegisterMeasureBackBMPForm();
+  RegisterMeasureBackBMPForm(context);
   RegisterShapePropertyForm();
   StartPlanningProgram({}, context, 0);
   ASSERT_NE(MeasureBackBMPForm, nullptr);
@@ -722,7 +721,7 @@ TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsD
     EXPECT_FALSE(dialog->Visible()) << dialog->Caption().toStdString();
   }
   EXPECT_EQ(ShapePropertyForm->Caption(), QStringLiteral("Property graphic objects"));
-  EXPECT_EQ(BackgroundPropertiesDialog(), static_cast<IBackgroundPropertiesDialog*>(MeasureBackBMPForm));
+  EXPECT_EQ(context.BackgroundDialog(), static_cast<IBackgroundPropertiesDialog*>(MeasureBackBMPForm));
 
   ViviraMainForm->Show();
   ViviraMainForm->CreateActionExecute(nullptr);

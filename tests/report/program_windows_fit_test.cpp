@@ -104,7 +104,7 @@ protected:
 
 void ProgramWindows::WalkTheWindows(int width, int height) {
   RegisterProjectForms(context);
-  RegisterMeasureBackBMPForm();
+  RegisterMeasureBackBMPForm(context);
   RegisterShapePropertyForm();
   RegisterReportForm(context);
   StartPlanningProgram({}, context, 0);

@@ -366,7 +366,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   TViviraMainForm& main = Start();
   MakeReportForm(context);
   if (!ShapePropertyForm) MakeShapePropertyForm();
-  if (!MeasureBackBMPForm) MakeMeasureBackBMPForm();
+  if (!MeasureBackBMPForm) MakeMeasureBackBMPForm(context);
   main.Show();
   TReportForm& report = *ReportForm;
   const TReportFormView view(report);
@@ -486,7 +486,7 @@ TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnThe
   report.Close();
 
   // Background Properties, the same way.
-  MakeMeasureBackBMPForm();
+  MakeMeasureBackBMPForm(context);
   TBitmap picture;
   picture.SetPixelFormat(pf24bit);
   picture.SetSize(300, 200);
