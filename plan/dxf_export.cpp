@@ -441,8 +441,7 @@ void TProjectForm::ExportToDXF() {
   if (FisNewPrj) host.SetLastFolderDXF(ExtractFilePath(fileName));
 
   // Made at start-up; a program that did not make it gets it now, once.
-  TPropertyExportDXFForm* dialog = PropertyExportDXFForm();
-  if (!dialog) dialog = CreatePropertyExportDXFForm(Application);
+  TPropertyExportDXFForm* dialog = CreatePropertyExportDXFForm(Application, context_);
   dialog->Prefill(*VandrelProject);
   if (dialog->ShowModal() != mrOk) return;
   RunDxfExport(*VandrelProject, dialog->Options(), fileName);

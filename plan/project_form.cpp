@@ -1,5 +1,6 @@
 #include "plan/project_form.h"
 
+#include "plan/gps_coordinates_dialogs.h"
 #include "plan/marker_frames.h"
 #include "plan/plan_paint_cache.h"
 #include "plan/plan_picture.h"
@@ -1320,8 +1321,11 @@ void RegisterProjectForms(TPlanningContext& context) {
   // Stateless: one serves every context.
   static TProjectFormFactory factory;
   context.SetProjectWindowFactory(&factory);
-  // The DXF options dialog is made once, with the start-up's other dialogs.
-  RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
+  // The DXF options and the two coordinate dialogs are made once, with the
+  // start-up's other dialogs.
+  RegisterStartupForm(TStartupForm::DxfOptions, [&context] { CreatePropertyExportDXFForm(Application, context); });
+  RegisterStartupForm(TStartupForm::BaseLineCoordinates, [&context] { CreateGPS2CoordForm(Application, context); });
+  RegisterStartupForm(TStartupForm::GpsCoordinates, [&context] { CreatePropertyGPSForm(Application, context); });
   RegisterProjectAndBaseLinePanels();
   RegisterScanPanels();
   RegisterMarkerPanels();

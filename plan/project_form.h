@@ -614,5 +614,6 @@ public:
 };
 
 // Puts the maker of project windows in context and registers, among the
-// start-up's forms, the DXF options dialog (once, for the program's run).
+// start-up's forms, the DXF options and the two coordinate dialogs (once, for
+// the program's run, in context), and the makers of the property panels.
 void RegisterProjectForms(TPlanningContext& context);

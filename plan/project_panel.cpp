@@ -31,7 +31,6 @@
 #include "project/main_form_pictures.h"
 #include "project/map_projections.h"
 #include "project/profile.h"
-#include "project/program_startup.h"
 #include "project/project_routines.h"
 #include "project/project_windows.h"
 #include "project/site.h"
@@ -454,8 +453,7 @@ void TProjectPropertyFrame::sbClearClick(TObject*) {
 void TProjectPropertyFrame::sbGPSClick(TObject*) {
   TVandrelProject* project = Window()->VandrelProject;
   if (!project) return;
-  TPropertyGPSForm* form = PropertyGPSForm();
-  if (!form) form = CreatePropertyGPSForm(Application);
+  TPropertyGPSForm* form = CreatePropertyGPSForm(Application, Window()->Context());
   const long double shownLat = YGPSDigitEdit->ValueReal();
   const long double shownLon = XGPSDigitEdit->ValueReal();
   form->YGPSDigitEdit->SetValueReal(shownLat);
@@ -505,6 +503,4 @@ void TProjectPropertyFrame::sbGPSClick(TObject*) {
 void RegisterProjectAndBaseLinePanels() {
   RegisterPanelMaker(TPanelKind::Project, [](TProjectForm* window) { return new TProjectPropertyFrame(window); });
   RegisterPanelMaker(TPanelKind::BaseLine, [](TProjectForm* window) { return new TPropertyBaseLineFrame(window); });
-  RegisterStartupForm(TStartupForm::BaseLineCoordinates, [] { CreateGPS2CoordForm(Application); });
-  RegisterStartupForm(TStartupForm::GpsCoordinates, [] { CreatePropertyGPSForm(Application); });
 }

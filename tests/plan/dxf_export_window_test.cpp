@@ -56,7 +56,11 @@ struct TWindowEnv {
     const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"), f);
     site->AddProfile(new TProfile(path, site));
   }
-  ~TWindowEnv() { frame->Free(); }
+  ~TWindowEnv() {
+    frame->Free();
+    // The options dialog the export made for the run goes before the context.
+    if (context.ExportDxfDialog()) context.ExportDxfDialog()->Free();
+  }
   TWindowEnv(const TWindowEnv&) = delete;
   TWindowEnv& operator=(const TWindowEnv&) = delete;
 
@@ -169,7 +173,7 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    if (PropertyExportDXFForm()) PropertyExportDXFForm()->Free();
+    if (context.ExportDxfDialog()) context.ExportDxfDialog()->Free();
     TMainWindowTest::TearDown();
   }
 };
@@ -178,14 +182,14 @@ protected:
 // dialogs of its form list: after the lost-file dialogs, before the
 // background measuring window.
 TEST_F(DxfExportStartUp, OptionsDialogCreatedAtStartUp) {
-  ASSERT_EQ(PropertyExportDXFForm(), nullptr);
+  ASSERT_EQ(context.ExportDxfDialog(), nullptr);
   RegisterProjectForms(context);
   std::vector<bool> madeBefore;
   for (TStartupForm neighbour : {TStartupForm::LostFileDialogs, TStartupForm::BackgroundMeasuring})
-    RegisterStartupForm(neighbour, [&] { madeBefore.push_back(PropertyExportDXFForm() != nullptr); });
+    RegisterStartupForm(neighbour, [&] { madeBefore.push_back(context.ExportDxfDialog() != nullptr); });
   StartPlanningProgram({}, context, 0);
   EXPECT_EQ(madeBefore, (std::vector<bool>{false, true}));
-  TPropertyExportDXFForm* dialog = PropertyExportDXFForm();
+  TPropertyExportDXFForm* dialog = context.ExportDxfDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->Owner(), Application);
   EXPECT_FALSE(dialog->Visible());

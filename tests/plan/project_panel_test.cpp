@@ -642,7 +642,7 @@ TEST_F(ProjectPanel, PanelsAndDialogsShowEveryTextWhole) {
   Site()->SetTypeSiteCoordinates(tscDecart);
   site = ShowSitePanel();
   EXPECT_EQ(faultsOf(*site), "") << "end point";
-  TForm* dialogs[] = {CreatePropertyGPSForm(Application), CreateGPS2CoordForm(Application)};
+  TForm* dialogs[] = {CreatePropertyGPSForm(Application, context), CreateGPS2CoordForm(Application, context)};
   for (TForm* dialog : dialogs) {
     dialog->Show();
     EXPECT_EQ(faultsOf(*dialog), "") << dialog->Caption().toStdString();
@@ -660,20 +660,20 @@ protected:
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     RegisterPanelMaker(TPanelKind::Project, nullptr);
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
-    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
-                     static_cast<TForm*>(PropertyExportDXFForm())})
+    for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
+                     static_cast<TForm*>(context.ExportDxfDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
   }
 };
 
 TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
-  ASSERT_EQ(PropertyGPSForm(), nullptr);
-  ASSERT_EQ(GPS2CoordForm(), nullptr);
+  ASSERT_EQ(context.GpsDialog(), nullptr);
+  ASSERT_EQ(context.BaseLineCoordDialog(), nullptr);
   RegisterProjectForms(context);
   StartPlanningProgram({}, context, 0);
-  TPropertyGPSForm* gps = PropertyGPSForm();
-  TGPS2CoordForm* baseLine = GPS2CoordForm();
+  TPropertyGPSForm* gps = context.GpsDialog();
+  TGPS2CoordForm* baseLine = context.BaseLineCoordDialog();
   ASSERT_NE(gps, nullptr);
   ASSERT_NE(baseLine, nullptr);
   EXPECT_EQ(gps->Owner(), Application);
@@ -682,8 +682,8 @@ TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
   EXPECT_EQ(gps->Caption(), QStringLiteral("Coordinates"));
   EXPECT_EQ(baseLine->Caption(), QStringLiteral("Absolute Coordinates of Base Line"));
   // Asking again gives the same dialogs.
-  EXPECT_EQ(CreatePropertyGPSForm(Application), gps);
-  EXPECT_EQ(CreateGPS2CoordForm(Application), baseLine);
+  EXPECT_EQ(CreatePropertyGPSForm(Application, context), gps);
+  EXPECT_EQ(CreateGPS2CoordForm(Application, context), baseLine);
 
   std::unique_ptr<TPropertyPanel> project(MakePropertyPanel(TPanelKind::Project, nullptr));
   EXPECT_NE(dynamic_cast<TProjectPropertyFrame*>(project.get()), nullptr);
@@ -698,8 +698,8 @@ protected:
     ForgetProjectChanges();
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
-                     static_cast<TForm*>(PropertyExportDXFForm()), static_cast<TForm*>(MeasureBackBMPForm),
+    for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
+                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(MeasureBackBMPForm),
                      static_cast<TForm*>(ShapePropertyForm)})
       if (f) f->Free();
     TMainWindowTest::TearDown();

@@ -39,6 +39,9 @@ protected:
   void TearDown() override {
     if (form->VandrelProject) form->VandrelProject->isChange = false;
     form->Free();
+    // The coordinate dialogs the panels made for the run go before the context.
+    for (TForm* dialog : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog())})
+      if (dialog) dialog->Free();
     Application->ProcessMessages();
     RegisterPanelMaker(TPanelKind::Project, nullptr);
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);

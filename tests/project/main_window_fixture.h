@@ -13,6 +13,7 @@
 #include "project/planning_context.h"
 #include "project/vivira_settings.h"
 #include "tests/project/project_window_commands_fake.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,10 @@ protected:
   }
   void TearDown() override {
     CloseMainWindow();
-    // The program's own dialog, made by a start-up, goes before the context
-    // (a test's own dialog in the context may be gone by now: not asked).
-    for (int i = Application->ComponentCount(); i-- > 0;)
-      if (auto* dialog = dynamic_cast<TNewProjectPropertyForm*>(Application->Components(i))) dialog->Free();
     Application->ReleaseHeldKeys();
+    // The end of the program: the forms its start-up made go while the
+    // context they took their places in still lives.
+    RecreateApplication();
     SetIpcRuntimeFolder({});
     SetProgramFolder(QString());
   }

@@ -63,8 +63,8 @@ protected:
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     TRealProjectWindowsTest::TearDown();
-    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
-                     static_cast<TForm*>(PropertyExportDXFForm()), static_cast<TForm*>(MeasureBackBMPForm),
+    for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
+                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(MeasureBackBMPForm),
                      static_cast<TForm*>(ShapePropertyForm), static_cast<TForm*>(ReportForm)})
       if (f) f->Free();
     TDialogScript::Reset();
@@ -197,13 +197,13 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   ExpectShownWhole(*about, "About");
   about->Free();
 
-  for (TForm* dialog : {static_cast<TForm*>(ProgramNewProjectDialog()), static_cast<TForm*>(PropertyGPSForm()),
-                        static_cast<TForm*>(GPS2CoordForm()), static_cast<TForm*>(PropertyExportDXFForm()),
+  for (TForm* dialog : {static_cast<TForm*>(ProgramNewProjectDialog()), static_cast<TForm*>(context.GpsDialog()),
+                        static_cast<TForm*>(context.BaseLineCoordDialog()), static_cast<TForm*>(context.ExportDxfDialog()),
                         static_cast<TForm*>(ShapePropertyForm)}) {
     ASSERT_NE(dialog, nullptr);
     // The coordinate system of the DXF export lies below its client area, out
     // of the user's sight by design.
-    if (dialog == PropertyExportDXFForm()) PropertyExportDXFForm()->CoordinatesGroup->Hide();
+    if (dialog == context.ExportDxfDialog()) context.ExportDxfDialog()->CoordinatesGroup->Hide();
     dialog->Show();
     ExpectShownWhole(*dialog, dialog->Caption().toStdString());
     dialog->Hide();
