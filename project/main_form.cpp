@@ -18,13 +18,9 @@
 
 #include <algorithm>
 
-TViviraMainForm* ViviraMainForm = nullptr;
-
 TViviraMainForm& CreateViviraMainWindow(TPlanningContext& context) {
   Application->SetTitle(QStringLiteral("Vandrel"));
-  auto* form = new TViviraMainForm(Application, context);
-  ViviraMainForm = form;
-  form->AfterConstruction();
+  auto* form = TComponent::Create<TViviraMainForm>(Application, context);
   if (!Application->MainForm()) Application->SetMainForm(form);
   form->SetCaption(LoadResString(SQelGroundPenetratingRadar) + QStringLiteral(" :: Vandrel"));
   return *form;
@@ -46,7 +42,6 @@ TViviraMainForm::TViviraMainForm(TComponent* AOwner, TPlanningContext& context) 
 TViviraMainForm::~TViviraMainForm() {
   endpoint_.reset();
   if (&context_.AcquisitionLink() == &AcquisitionLinkToTalvorn3) context_.SetAcquisitionLink(nullptr);
-  if (ViviraMainForm == this) ViviraMainForm = nullptr;
 }
 
 void TViviraMainForm::FormCreate(TObject*) {

@@ -290,9 +290,6 @@ private:
   std::unique_ptr<TIpcEndpoint> endpoint_;
 };
 
-// The program's main window while it runs.
-extern TViviraMainForm* ViviraMainForm;
-
 // Sets the title, creates the main window (the application's main form, in
 // context) and sets its caption; the caller then runs the message loop.
 TViviraMainForm& CreateViviraMainWindow(TPlanningContext& context);

@@ -723,9 +723,9 @@ TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsD
   EXPECT_EQ(ShapePropertyForm->Caption(), QStringLiteral("Property graphic objects"));
   EXPECT_EQ(context.BackgroundDialog(), static_cast<IBackgroundPropertiesDialog*>(MeasureBackBMPForm));
 
-  ViviraMainForm->Show();
-  ViviraMainForm->CreateActionExecute(nullptr);
-  auto* window = dynamic_cast<TProjectForm*>(ViviraMainForm->ActiveProjectWindow());
+  ProgramMainWindow()->Show();
+  ProgramMainWindow()->CreateActionExecute(nullptr);
+  auto* window = dynamic_cast<TProjectForm*>(ProgramMainWindow()->ActiveProjectWindow());
   ASSERT_NE(window, nullptr);
   window->ShowProjectFrame();
   auto* panel = dynamic_cast<TProjectPropertyFrame*>(window->curFrame);

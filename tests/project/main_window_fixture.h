@@ -47,12 +47,13 @@ protected:
     SetProgramFolder(QString());
   }
 
+  // The program's main window: the application's main form.
+  static TViviraMainForm* ProgramMainWindow() { return dynamic_cast<TViviraMainForm*>(Application->MainForm()); }
   // Step 3 of the start-up.
   TViviraMainForm& Start() { return CreateViviraMainWindow(context); }
   // The end of the program: the main window goes and writes its settings.
   void CloseMainWindow() {
-    if (ViviraMainForm) ViviraMainForm->Free();
-    ViviraMainForm = nullptr;
+    if (TViviraMainForm* main = ProgramMainWindow()) main->Free();
   }
   // The program's new-project dialog in the context, when the start-up made it
   // (asked while the test's own dialog, if any, is there).

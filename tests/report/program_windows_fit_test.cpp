@@ -108,7 +108,7 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   RegisterShapePropertyForm();
   RegisterReportForm(context);
   StartPlanningProgram({}, context, 0);
-  TViviraMainForm& main = *ViviraMainForm;
+  TViviraMainForm& main = *ProgramMainWindow();
   main.SetBounds(0, 0, width, height);
   main.Show();
   main.CreateActionExecute(nullptr);

@@ -463,7 +463,7 @@ TEST_F(ReportWithProjectWindow, AFreedEditorIsNoLongerReached) {
 TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnTheMainWindowThenWhereTheyWereLeft) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  TViviraMainForm& main = *ViviraMainForm;
+  TViviraMainForm& main = *ProgramMainWindow();
   main.SetBounds(200, 100, 1200, 800);
   const auto middle = [](const TForm& f) {
     return std::vector<int>{f.Left() + f.Width() / 2, f.Top() + f.Height() / 2};
