@@ -17,6 +17,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -93,33 +94,16 @@ struct TOffsets {
 TOffsets OffsetsOf(const TProfile& p) { return {p.Settings()->GetStartXShift(), p.Settings()->GetStartYShift()}; }
 void PrintTo(const TOffsets& o, std::ostream* os) { *os << "(" << o.x << ", " << o.y << ")"; }
 
-class GpsAlignment : public ::testing::Test {
+class GpsAlignment : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
     context.SetShell(&gps);
-    context.SetHost(&host);
-    context.SetReportWindow(&report);
-    context.Set3DViewWindow(&view);
-    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->AddSite();
     site = Project().GetSite(0);
   }
-  void TearDown() override {
-    for (int s = 0; s < Project().SitesCount(); ++s)
-      for (TProfile* p : Project().GetSite(s)->Profiles()) {
-        p->D2view->SetNeedForSave(false);
-        p->Settings()->SetNeedForSave(false);
-      }
-    Project().isChange = false;
-    form->Free();
-    Application->ProcessMessages();
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
-
-  TVandrelProject& Project() { return *form->VandrelProject; }
 
   QString WriteDezo(const QString& name, const QByteArray& lines) {
     record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
@@ -174,13 +158,7 @@ protected:
   }
   std::vector<TShownDialog> Shown() const { return TDialogScript::Shown(); }
 
-  QTemporaryDir dir;
   TGpsSwitch gps;
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TPlanningContext context;
-  TProjectForm* form = nullptr;
   TSite* site = nullptr;
 };
 

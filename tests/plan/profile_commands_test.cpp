@@ -27,6 +27,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -85,31 +86,16 @@ constexpr TPanelKind kKinds[] = {TPanelKind::Project,    TPanelKind::BaseLine,  
 // A single-channel tool chain of no records under the name "ab".
 const QByteArray kChain = QByteArray("TLS3U\x02" "ab\x10", 9);
 
-class ProfileCommands : public ::testing::Test {
+class ProfileCommands : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
-    context.SetHost(&host);
-    context.SetReportWindow(&report);
-    context.Set3DViewWindow(&view);
     context.SetAcquisitionLink(&link);
-    for (TPanelKind kind : kKinds)
-      RegisterPanelMaker(kind, [kind](TProjectForm* w) { return new TFakePanel(w, kind); });
-    ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
+    for (TPanelKind kind : kKinds) UsePanelMaker(kind, [kind](TProjectForm* w) { return new TFakePanel(w, kind); });
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->AddSite();
   }
-  void TearDown() override {
-    form->VandrelProject->isChange = false;
-    form->Free();
-    Application->ProcessMessages();
-    for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
 
-  TVandrelProject& Project() { return *form->VandrelProject; }
-  TSite* Site(int i = 0) { return Project().GetSite(i); }
   TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(form->curFrame); }
   QString Path(const QString& name) { return QDir(dir.path()).filePath(name); }
 
@@ -182,13 +168,7 @@ protected:
     return out;
   }
 
-  QTemporaryDir dir;
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TPlanningContext context;
   TFakeLink link;
-  TProjectForm* form = nullptr;
 };
 
 // ---- Delete ------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/project/frn_container_fixture.h"
@@ -58,26 +59,17 @@ public:
   int containerCounts = 0;
 };
 
-class PlanWindow : public ::testing::Test {
+class PlanWindow : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
-    context.SetHost(&host);
-    context.SetReportWindow(&report);
-    context.Set3DViewWindow(&view);
     frame = PlanTestFrame();
-    form = NewWindow();
+    TProjectWindowTest::SetUp();
   }
-  void TearDown() override {
-    if (form) form->Free();
-    Application->ProcessMessages();
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
-  TCountingProjectForm* NewWindow() { return TComponent::Create<TCountingProjectForm>(frame, context); }
+  TProjectForm* MakeWindow() override { return NewWindow(); }
+  TCountingProjectForm* NewWindow() { return TComponent::Create<TCountingProjectForm>(PlanTestFrame(), context); }
+  TCountingProjectForm& Counting() { return static_cast<TCountingProjectForm&>(*form); }
 
-  TVandrelProject& Project() { return *form->VandrelProject; }
   TChartAxis& XAxis() { return *form->Chart->TopAxis(); }
   TChartAxis& YAxis() { return *form->Chart->LeftAxis(); }
 
@@ -111,12 +103,7 @@ protected:
 
   std::vector<TShownDialog> Shown() const { return TDialogScript::Shown(); }
 
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TPlanningContext context;
   TForm* frame = nullptr;
-  TCountingProjectForm* form = nullptr;
 };
 
 // ---- creation ----------------------------------------------------------------------------------
@@ -787,7 +774,7 @@ TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
   EXPECT_TRUE(form->isSavedChangeFiles());
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].Text, QStringLiteral("Save changed files?\r\npair.frn"));
-  EXPECT_EQ(form->containerCounts, 1);
+  EXPECT_EQ(Counting().containerCounts, 1);
   for (TProfile* p : site->Profiles()) EXPECT_FALSE(p->D2view->GetNeedForSave());
   // The progress bar counts the site's profiles, its last step left to the end.
   EXPECT_EQ(form->ProgressPanel()->ProgressMax(), 2);

@@ -34,6 +34,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -82,31 +83,20 @@ constexpr TPanelKind kAllKinds[] = {TPanelKind::Project,   TPanelKind::BaseLine,
                                     TPanelKind::SurfMarker, TPanelKind::PolyLineMarker, TPanelKind::Scans,
                                     TPanelKind::Scan,       TPanelKind::Shape};
 
-class ProjectTree : public ::testing::Test {
+class ProjectTree : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
-    context.SetHost(&host);
-    context.SetReportWindow(&report);
-    context.Set3DViewWindow(&view);
     for (TPanelKind kind : kAllKinds)
-      RegisterPanelMaker(kind, [this, kind](TProjectForm* w) { return new TFakePanel(w, kind, &freed); });
-    ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
+      UsePanelMaker(kind, [this, kind](TProjectForm* w) { return new TFakePanel(w, kind, &freed); });
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->AddSite();
   }
   void TearDown() override {
-    form->VandrelProject->isChange = false;
-    form->Free();
-    Application->ProcessMessages();
-    for (TPanelKind kind : kAllKinds) RegisterPanelMaker(kind, nullptr);
+    TProjectWindowTest::TearDown();
     SetUrlOpener(nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
   }
 
-  TVandrelProject& Project() { return *form->VandrelProject; }
-  TSite* Site(int i = 0) { return Project().GetSite(i); }
   TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(form->curFrame); }
 
   // Real data files p0 .. p(n-1) added to a site in that order.
@@ -163,13 +153,7 @@ protected:
     return out;
   }
 
-  QTemporaryDir dir;
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TPlanningContext context;
   std::vector<TPanelKind> freed;
-  TProjectForm* form = nullptr;
 };
 
 constexpr TColor kLeftRuler = 0xFFDAD6, kSelectedRuler = 0xD1D1FF, kRightRuler = 0xD0FFD0;
@@ -1151,13 +1135,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
   QTemporaryDir dir, runtime;
   ASSERT_TRUE(dir.isValid() && runtime.isValid());
   SetIpcRuntimeFolder(runtime.path());
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TPlanningContext context;
-  context.SetHost(&host);
-  context.SetReportWindow(&report);
-  context.Set3DViewWindow(&view);
+  TFakePlanContext fakes;
   std::vector<QString> received;
   TProfile* changed = nullptr;
   bool savedFirst = false;
@@ -1170,7 +1148,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
       if (changed) savedFirst = !changed->Settings()->GetNeedForSave();
       return int64_t{102};
     };
-    TProjectForm* form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
+    TProjectForm* form = TComponent::Create<TProjectForm>(PlanTestFrame(), fakes.context);
     form->AddSite();
     TSite* site = form->VandrelProject->GetSite(0);
     const QString plain = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"),

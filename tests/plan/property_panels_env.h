@@ -1,7 +1,7 @@
 #pragma once
-// A project window with the real project and base-line panels registered, the
-// fakes of the main, report and 3D windows, and data files in a temporary
-// folder; for the tests of the property panels and their dialogs.
+// The project window's fixture (project_form_env.h) with the real project and
+// base-line panels registered and a site; for the tests of the property panels
+// and their dialogs.
 
 #include "plan/base_line_panel.h"
 #include "plan/gps_coordinates_dialogs.h"
@@ -14,6 +14,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/profile_fields.h"
 
 #include <gtest/gtest.h>
@@ -24,33 +25,16 @@
 
 namespace property_panels_env {
 
-class PropertyPanelsTest : public ::testing::Test {
+class PropertyPanelsTest : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
-    context.SetHost(&host);
-    context.SetReportWindow(&report);
-    context.Set3DViewWindow(&view);
     RegisterProjectAndBaseLinePanels();
-    ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
+    PanelMakersGoAfterTheTest({TPanelKind::Project, TPanelKind::BaseLine});
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->AddSite();
   }
-  void TearDown() override {
-    if (form->VandrelProject) form->VandrelProject->isChange = false;
-    form->Free();
-    // The coordinate dialogs the panels made for the run go before the context.
-    for (TForm* dialog : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog())})
-      if (dialog) dialog->Free();
-    Application->ProcessMessages();
-    RegisterPanelMaker(TPanelKind::Project, nullptr);
-    RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
 
-  TVandrelProject& Project() { return *form->VandrelProject; }
-  TSite* Site(int i = 0) { return Project().GetSite(i); }
   QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
   // Real data files added to a site in that order.
@@ -71,12 +55,6 @@ protected:
     return dynamic_cast<TPropertyBaseLineFrame*>(form->curFrame);
   }
 
-  QTemporaryDir dir;
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TPlanningContext context;
-  TProjectForm* form = nullptr;
 };
 
 }  // namespace property_panels_env
