@@ -1,4 +1,22 @@
 #pragma once
+// The project library: the planning program's project model and its shell.
+// - It owns the project model (vandrel_project.h, site.h, profile.h and the
+//   profile's parts, base_line.h, scan.h), the project file and its export
+//   (project_file.h, project_export.h), the main window with its settings,
+//   languages and copy-data link to the acquisition program (main_form.h,
+//   acquisition_link.h), the new-project and lost-file dialogs, the start-up
+//   (program_startup.h) and the program's context (this header).
+// - It asks of its neighbours only interfaces: of the project window the
+//   parts the model draws and rebuilds through (planning_shell.h), what the
+//   project file reads into (project_file_host.h), what the main window drives
+//   (project_windows.h, project_window_link.h); of the 3D window its keys
+//   (I3DWindowKeys), of the windows whose texts follow the language their
+//   rebuilding (language_dependents.h), of the acquisition program its
+//   copy-data link.
+// - It is called by Vandrel's main, which builds the context, registers the
+//   makers of the plan, report and 3D forms and runs the start-up, and by the
+//   plan, report and 3D libraries through the model and the context.
+//
 // TPlanningContext: the planning program's live windows, links and dialogs as
 // the parts of the program reach one another. Vandrel's main builds one for the
 // run and hands it to the start-up, which hands it to the main window; the main
@@ -12,13 +30,15 @@
 // windows, the new-project dialog, the windows whose texts follow the language,
 // the 3D window and its keys, the report window and the dialogs the project
 // windows share. An empty slot of this library's interfaces answers with the
-// interface's null form (see each interface's header); the slots of the plan
-// library's windows and dialogs are answered through plan/plan_windows.h,
-// which knows their null forms.
+// interface's null form (see each interface's header); the report and 3D
+// windows' slots are answered through plan/plan_windows.h, which knows their
+// null forms; a dialog's slot is empty until the dialog is made (see its
+// header).
 //
-// The context owns nothing it holds; it owns the null forms (those of the
-// host and of its project-file shell keep their counter and folders for the
-// context's life). User-interface thread only.
+// The context owns nothing it holds, and outlives everything that takes a
+// place in it; it owns the null forms (those of the host and of its
+// project-file shell keep their counter and folders for the context's life).
+// User-interface thread only.
 
 #include <memory>
 

@@ -5,8 +5,8 @@
 // picture pixel at the plan's origin), and an angle turns the picture. The
 // markers are report shapes; this dialog is their host.
 //
-// Made once at start-up; it registers itself as the project panel's
-// background dialog while it exists. While it is shown it holds the
+// Made once at start-up; it takes its place in the program's context as the
+// project panel's background dialog while it exists. While it is shown it holds the
 // application's key hook (arrow keys nudge the picked marker) and gives it
 // back however it closes.
 //
