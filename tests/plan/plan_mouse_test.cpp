@@ -318,7 +318,8 @@ TEST_F(PlanMouse, AMoveOverThePlanWritesTheCursorsMetresInTheToolBarCorner) {
     SCOPED_TRACE(c.xText);
     cornerHost.Clear();
     SendMouseShift(*form->Chart, maMove, mbLeft, {}, t.X0 + c.dx, t.Y0 + c.dy);
-    EXPECT_EQ(cornerHost.corner.Canvas()->Pixels(cornerHost.corner.Width() - 1, kCornerHeight - 1), clWhite) << "cleared white";
+    EXPECT_EQ(cornerHost.corner.Canvas()->Pixels(cornerHost.corner.Width() - 1, kCornerHeight - 1), clWhite)
+        << "cleared white";
     EXPECT_EQ(cornerHost.Pixels(), CornerShowing({QStringLiteral("X Distance: %1 m").arg(QLatin1String(c.xText)),
                                             QStringLiteral("Y Distance: %1 m").arg(QLatin1String(c.yText))},
                                            cornerHost.corner.Width()));

@@ -53,8 +53,8 @@ protected:
       form->Free();
       form = nullptr;
     }
-    for (TForm* dialog : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
-                          static_cast<TForm*>(context.ExportDxfDialog())})
+    TForm* const madeHere[] = {context.GpsDialog(), context.BaseLineCoordDialog(), context.ExportDxfDialog()};
+    for (TForm* dialog : madeHere)
       if (dialog) dialog->Free();
     Application->ProcessMessages();
     for (TPanelKind kind : panelKinds_) RegisterPanelMaker(kind, nullptr);

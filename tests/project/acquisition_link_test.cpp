@@ -174,7 +174,8 @@ TEST_F(AcquisitionLinkTest, TheOlderClassIsRaisedBeforeItGetsTheFile) {
 
 TEST_F(AcquisitionLinkTest, SaveNewsSkipsMissingFilesAndNeedsNoRunningProgram) {
   TViviraMainForm& main = Start();
-  ASSERT_EQ(&context.AcquisitionLink(), &main.AcquisitionLinkToTalvorn3) << "the main window puts the real link in the context";
+  ASSERT_EQ(&context.AcquisitionLink(), &main.AcquisitionLinkToTalvorn3)
+      << "the main window puts the real link in the context";
   InstallRecordingProgram();
   // Nobody answers: nothing is sent and nothing started.
   context.AcquisitionLink().FileSaved(QStringLiteral("/data/a.dezo"));

@@ -218,7 +218,8 @@ protected:
 
   QTemporaryDir dir;
   TFakeProjectWindow window;
-  std::unique_ptr<TVandrelProject> project = std::make_unique<TVandrelProject>(&window, window.Parts(), &window.context);
+  std::unique_ptr<TVandrelProject> project =
+      std::make_unique<TVandrelProject>(&window, window.Parts(), &window.context);
 };
 
 TEST_F(ProjectBackground, JpegGivesThePictureItsChartCopyAndHalfSize) {

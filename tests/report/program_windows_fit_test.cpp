@@ -198,8 +198,8 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   about->Free();
 
   for (TForm* dialog : {static_cast<TForm*>(ProgramNewProjectDialog()), static_cast<TForm*>(context.GpsDialog()),
-                        static_cast<TForm*>(context.BaseLineCoordDialog()), static_cast<TForm*>(context.ExportDxfDialog()),
-                        static_cast<TForm*>(ShapePropertyForm)}) {
+                        static_cast<TForm*>(context.BaseLineCoordDialog()),
+                        static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(ShapePropertyForm)}) {
     ASSERT_NE(dialog, nullptr);
     // The coordinate system of the DXF export lies below its client area, out
     // of the user's sight by design.
