@@ -7,6 +7,7 @@
 #include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
+#include "view3d/view3d_registration.h"
 
 int main(int argc, char** argv) {
   // The program's windows, links and dialogs as they reach one another, for
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
   RegisterMeasureBackBMPForm(context);
   RegisterShapePropertyForm();
   RegisterReportForm(context);
+  RegisterView3dForms(context);
   return RunPlanningProgram(argc, argv, context, Planning3DRunHooks());
 }

@@ -218,6 +218,11 @@ public:
   void SetLastFolderDEZO(const QString& folder) override { Settings.LastFolderDEZO = folder; }
   void SetLastFolderReport(const QString& folder) override { Settings.LastFolderReport = folder; }
   void SetLastFolder3d(const QString& folder) override { Settings.LastFolder3d = folder; }
+  QString LastFolderScan() const override { return Settings.LastFolderScan; }
+  void SetLastFolderScan(const QString& folder) override { Settings.LastFolderScan = folder; }
+  uint32_t BackgroundColor3d() const override { return Settings.BackgroundColor3d; }
+  void SetBackgroundColor3d(uint32_t color) override { Settings.BackgroundColor3d = color; }
+  int32_t GeneralCountSumPixelLayer() const override { return Settings.GeneralCountSumPixelLayer; }
   IProjectFileShell& ProjectFileShell() override { return *this; }
   void ProjectWindowClosed(IProjectWindowCommands* window) override;
 

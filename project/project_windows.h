@@ -210,6 +210,15 @@ public:
   // its change. Without a main window: none, kept nowhere.
   virtual QString LastFolderDEZO() const { return {}; }
   virtual void SetLastFolderDEZO(const QString& folder) { (void)folder; }
+  // The 3D window's settings. Without a main window the settings' defaults,
+  // kept nowhere: the folder of an unsaved project's depth slices (with a
+  // trailing delimiter; none), the 3D background (a Windows colour; black)
+  // and the samples the top slice of the volume sums (1).
+  virtual QString LastFolderScan() const { return {}; }
+  virtual void SetLastFolderScan(const QString& folder) { (void)folder; }
+  virtual uint32_t BackgroundColor3d() const { return 0; }
+  virtual void SetBackgroundColor3d(uint32_t color) { (void)color; }
+  virtual int32_t GeneralCountSumPixelLayer() const { return 1; }
 };
 
 // The single 3D window, as the main window's keyboard hook drives it. Axis

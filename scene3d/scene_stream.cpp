@@ -12,6 +12,7 @@
 #include "engine3d/color.h"
 #include "engine3d/component_tree.h"
 #include "engine3d/coordinates.h"
+#include "engine3d/material_library.h"
 #include "engine3d/published_properties.h"
 #include "platform/rtl/assertions.h"
 #include "platform/rtl/replacing_file.h"
@@ -24,6 +25,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/scene_stream.h"
 #include "scene3d/stage.h"
+#include "scene3d/stream_objects.h"
 #include "scene3d/streamed_limits.h"
 
 #include <algorithm>
@@ -184,6 +186,7 @@ void CheckFiniteBinaryValues(TObject& object, const QString& path) {
 const TClassInfo& ClassOf(TObject& object) {
   if (auto* node = dynamic_cast<TGLBaseSceneObject*>(&object)) return node->ClassType();
   if (auto* scene = dynamic_cast<TGLStage*>(&object)) return scene->ClassType();
+  if (auto* library = dynamic_cast<TGLAbstractMaterialLibrary*>(&object)) return library->ClassType();
   return dynamic_cast<TPersistent&>(object).ClassType();
 }
 
@@ -206,9 +209,13 @@ void CollectProperties(TObject& object, TObject* fresh, const QString& prefix, s
         if (collection == nullptr || collection->Count() == 0) break;
         TStreamValue items;
         items.Type = vaCollection;
+        // Each item's defined values are compared with a new item's, as an
+        // object's are with a new object's.
+        const TCollectionItemClass& itemClass = collection->ItemClass();
+        const std::unique_ptr<TCollectionItem> freshItem(itemClass.IsAbstract() ? nullptr : itemClass.Create(nullptr));
         for (int i = 0; i < collection->Count(); ++i) {
           items.Items.emplace_back();
-          CollectProperties(*collection->Items(i), nullptr, QString(), items.Items.back());
+          CollectProperties(*collection->Items(i), freshItem.get(), QString(), items.Items.back());
         }
         out.push_back({name, std::move(items)});
         break;
@@ -271,19 +278,12 @@ private:
 
 // ---- Reading -----------------------------------------------------------------------------
 
-struct TPendingReference {
-  TObject* object;
-  const TPublishedProperty* property;
-  QString name;
-  QString path;
-};
-
 void ApplyProperties(TObject& object, const std::vector<TStreamProperty>& properties,
-                     std::vector<TPendingReference>& references);
+                     std::vector<TStreamReference>& references);
 
 // Checks value against the property's kind and hands it to the setter.
 void SetPublished(TObject& object, const TPublishedProperty& p, const QString& path, const TStreamValue& value,
-                  std::vector<TPendingReference>& references) {
+                  std::vector<TStreamReference>& references) {
   TStreamValue checked = value;
   switch (p.Kind) {
     case pkInteger:
@@ -356,7 +356,7 @@ void SetPublished(TObject& object, const TPublishedProperty& p, const QString& p
 }
 
 void ApplyProperty(TObject& object, const QString& path, const QString& fullPath, const TStreamValue& value,
-                   std::vector<TPendingReference>& references) {
+                   std::vector<TStreamReference>& references) {
   const qsizetype dot = path.indexOf(u'.');
   if (dot > 0) {
     const TPublishedProperty* p = FindPublishedProperty(ClassOf(object), path.left(dot));
@@ -380,7 +380,7 @@ void ApplyProperty(TObject& object, const QString& path, const QString& fullPath
 }
 
 void ApplyProperties(TObject& object, const std::vector<TStreamProperty>& properties,
-                     std::vector<TPendingReference>& references) {
+                     std::vector<TStreamReference>& references) {
   for (const TStreamProperty& property : properties)
     ApplyProperty(object, property.Name, property.Name, property.Value, references);
 }
@@ -421,7 +421,7 @@ public:
   std::vector<TGLBaseSceneObject*> tops;
   std::vector<TGLBaseSceneObject*> all;
   std::map<QString, TGLBaseSceneObject*> names;
-  std::vector<TPendingReference> references;
+  std::vector<TStreamReference> references;
 };
 
 void CollectTree(TGLBaseSceneObject* node, std::set<const TComponent*>& into) {
@@ -555,76 +555,119 @@ void DeclareScenePublishedProperties() {
                                                        vcNone)});
 }
 
-// ---- TGLStage ------------------------------------------------------------------------------
+// ---- Shared with the form stream -----------------------------------------------------------
 
-void TGLStage::SaveToStream(TStream& aStream) {
-  TStreamObject tree;
-  tree.ClassName = ClassType().ClassName();
-  tree.Name = Name();
-  scene_stream_unit::CollectProperties(*this, nullptr, QString(), tree.Properties);
-  scene_stream_unit::TSceneWriter writer;
-  FObjects->GetChildren(
-      [&](TComponent* child) { tree.Children.push_back(writer.ObjectTree(*static_cast<TGLBaseSceneObject*>(child))); },
-      nullptr);
-  WriteComponentStream(aStream, tree);
+void CollectStreamProperties(TObject& object, TObject* fresh, std::vector<TStreamProperty>& out) {
+  scene_stream_unit::CollectProperties(object, fresh, QString(), out);
 }
 
+void ApplyStreamProperties(TObject& object, const std::vector<TStreamProperty>& properties,
+                           std::vector<TStreamReference>& references) {
+  scene_stream_unit::ApplyProperties(object, properties, references);
+}
+
+TComponent* ResolveStreamReference(const TStreamReference& reference, const TStreamNameLookup& lookup) {
+  TComponent* target = lookup(reference.name);
+  if (target == nullptr) throw EReadError(("Unresolved reference to " + reference.name).toStdString());
+  if (reference.property->AcceptsReference && !reference.property->AcceptsReference(target))
+    scene_stream_unit::InvalidValue(reference.path);
+  return target;
+}
+
+TStreamObject SceneStreamObject(TGLStage& scene) {
+  TStreamObject tree;
+  tree.ClassName = scene.ClassType().ClassName();
+  tree.Name = scene.Name();
+  scene_stream_unit::CollectProperties(scene, nullptr, QString(), tree.Properties);
+  scene_stream_unit::TSceneWriter writer;
+  scene.Objects()->GetChildren(
+      [&](TComponent* child) { tree.Children.push_back(writer.ObjectTree(*static_cast<TGLBaseSceneObject*>(child))); },
+      nullptr);
+  return tree;
+}
+
+struct TSceneObjectsLoad::TState {
+  std::vector<TStreamProperty> sceneProperties;
+  // The scene's own references: it declares none, so any is unresolved.
+  std::vector<TStreamReference> sceneReferences;
+  scene_stream_unit::TSceneReader reader;
+  std::vector<std::pair<const TStreamReference*, TComponent*>> resolved;
+};
+
+TSceneObjectsLoad::TSceneObjectsLoad(const TStreamObject& sceneObject) : state_(std::make_unique<TState>()) {
+  state_->sceneProperties = sceneObject.Properties;
+  // The scene's own values, checked on a stand-in first.
+  {
+    TGLStage standIn(nullptr);
+    scene_stream_unit::ApplyProperties(standIn, sceneObject.Properties, state_->sceneReferences);
+  }
+  for (const TStreamObject& child : sceneObject.Children) state_->reader.Build(child, nullptr);
+}
+
+TSceneObjectsLoad::~TSceneObjectsLoad() = default;
+
+const std::map<QString, TGLBaseSceneObject*>& TSceneObjectsLoad::Names() const { return state_->reader.names; }
+
+void TSceneObjectsLoad::Resolve(const TStreamNameLookup& lookup) {
+  const auto& names = state_->reader.names;
+  const TStreamNameLookup withOwn = [&](const QString& name) -> TComponent* {
+    const auto made = names.find(name.toLower());
+    return made != names.end() ? made->second : lookup(name);
+  };
+  state_->resolved.clear();
+  for (const TStreamReference& reference : state_->reader.references)
+    state_->resolved.emplace_back(&reference, ResolveStreamReference(reference, withOwn));
+  if (!state_->sceneReferences.empty())
+    throw EReadError(("Unresolved reference to " + state_->sceneReferences[0].name).toStdString());
+}
+
+void TSceneObjectsLoad::Place(TGLStage& scene, TComponent& owner) {
+  scene_stream_unit::TSceneReader& reader = state_->reader;
+  scene.SetLoading(true);
+  scene.ShutdownAllLights();
+  scene.Objects()->DeleteChildren();
+  std::vector<TStreamReference> none;
+  scene_stream_unit::ApplyProperties(scene, state_->sceneProperties, none);
+  for (TGLBaseSceneObject* node : reader.all) owner.InsertComponent(node);
+  for (TGLBaseSceneObject* top : reader.tops) scene.Objects()->AddChild(top);
+  reader.tops.clear();
+  for (const auto& [reference, target] : state_->resolved)
+    reference->property->SetReference(*reference->object, target);
+  for (TGLBaseSceneObject* node : reader.all) {
+    node->SetLoading(false);
+    node->Loaded();
+  }
+  scene.SetLoading(false);
+  scene.NotifyChange(&scene);
+}
+
+// ---- TGLStage ------------------------------------------------------------------------------
+
+void TGLStage::SaveToStream(TStream& aStream) { WriteComponentStream(aStream, SceneStreamObject(*this)); }
+
 void TGLStage::LoadFromStream(TStream& aStream) {
-  namespace su = scene_stream_unit;
   const TStreamObject tree = ReadComponentStream(aStream);
   const TClassInfo* streamed = FindSceneClass(tree.ClassName);
   if (streamed == nullptr || !streamed->InheritsFrom(&TGLStage::StaticClass()))
     throw EReadError(("Class " + tree.ClassName + " not found").toStdString());
-
-  // The scene's own values, checked on a stand-in first.
-  std::vector<su::TPendingReference> sceneReferences;
-  {
-    TGLStage standIn(nullptr);
-    su::ApplyProperties(standIn, tree.Properties, sceneReferences);
-  }
-
-  su::TSceneReader reader;
-  for (const TStreamObject& child : tree.Children) reader.Build(child, nullptr);
+  TSceneObjectsLoad load(tree);
 
   // Names and references are checked against what stays: the new objects and
   // the owner's components outside this scene's tree.
   TComponent* owner = Owner() != nullptr ? Owner() : this;
   std::set<const TComponent*> leaving;
-  su::CollectTree(FObjects, leaving);
-  auto staying = [&](const QString& name) -> TComponent* {
+  scene_stream_unit::CollectTree(FObjects, leaving);
+  const TStreamNameLookup staying = [&](const QString& name) -> TComponent* {
     TComponent* found = owner->FindComponent(name);
     return found != nullptr && leaving.count(found) == 0 ? found : nullptr;
   };
-  for (const auto& [name, node] : reader.names)
+  for (const auto& [name, node] : load.Names())
     if (staying(node->Name()) != nullptr)
       throw EReadError(("A component named " + node->Name() + " already exists").toStdString());
-  std::vector<std::pair<const su::TPendingReference*, TComponent*>> resolved;
-  for (const su::TPendingReference& reference : reader.references) {
-    const auto made = reader.names.find(reference.name.toLower());
-    TComponent* target = made != reader.names.end() ? made->second : staying(reference.name);
-    if (target == nullptr) throw EReadError(("Unresolved reference to " + reference.name).toStdString());
-    if (reference.property->AcceptsReference && !reference.property->AcceptsReference(target))
-      throw EReadError(("Invalid property value: " + reference.path).toStdString());
-    resolved.emplace_back(&reference, target);
-  }
-  if (!sceneReferences.empty()) throw EReadError(("Unresolved reference to " + sceneReferences[0].name).toStdString());
+  load.Resolve(staying);
 
   // From here on nothing can fail: the old objects make way for the new.
-  SetLoading(true);
-  ShutdownAllLights();
-  FObjects->DeleteChildren();
-  std::vector<su::TPendingReference> none;
-  su::ApplyProperties(*this, tree.Properties, none);
-  for (TGLBaseSceneObject* node : reader.all) owner->InsertComponent(node);
-  for (TGLBaseSceneObject* top : reader.tops) FObjects->AddChild(top);
-  reader.tops.clear();
-  for (const auto& [reference, target] : resolved) reference->property->SetReference(*reference->object, target);
-  for (TGLBaseSceneObject* node : reader.all) {
-    node->SetLoading(false);
-    node->Loaded();
-  }
-  SetLoading(false);
-  NotifyChange(this);
+  load.Place(*this, *owner);
 }
 
 void TGLStage::SaveToFile(const QString& fileName) {

@@ -67,6 +67,9 @@ constexpr UINT WM_TIMER = 0x0113;
 // WParam: the wheel delta in the high word (signed), the keys held in the low
 // word; LParam: the screen position, x in the low word, y in the high word.
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
+// The left button went up. WParam: the keys held; LParam: the client position,
+// x in the low word, y in the high word.
+constexpr UINT WM_LBUTTONUP = 0x0202;
 // Destroys an MDI child: sent to the child, whose default handling frees it
 // once the messages queued before have run.
 constexpr UINT WM_MDIDESTROY = 0x0221;

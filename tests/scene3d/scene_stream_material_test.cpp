@@ -2,9 +2,11 @@
 // image class and picture bytes), depth and blending properties and its link
 // to a material library, each read back from binary and text streams, written
 // only where it differs from the default, and damaged values refused while
-// the scene keeps what it had.
+// the scene keeps what it had; the library beside the scene, with its
+// materials, in the form's stream.
 
 #include "engine3d/component_tree.h"
+#include "engine3d/gl_context_manager.h"
 #include "engine3d/material.h"
 #include "engine3d/material_library.h"
 #include "engine3d/material_properties.h"
@@ -13,10 +15,13 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/picture.h"
 #include "scene3d/custom_scene_object.h"
+#include "scene3d/form_stream.h"
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/engine3d/read_error_of.h"
+#include "tests/engine3d/recording_context.h"
 #include "tests/scene3d/scene_stream_support.h"
+#include "tests/support/recording_gl/recording_gl.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,21 +89,9 @@ std::unique_ptr<TBitmap> Checker(int width, int height) {
   return bitmap;
 }
 
+using scene3d_test_support::BinaryOf;
 using scene3d_test_support::Saved;
-
-QString TextOf(const QByteArray& bytes) {
-  TMemoryStream binary(bytes);
-  TMemoryStream text;
-  ObjectBinaryToText(binary, text);
-  return QString::fromUtf8(text.Bytes());
-}
-
-QByteArray BinaryOf(const QString& text) {
-  TMemoryStream input(text.toUtf8());
-  TMemoryStream binary;
-  ObjectTextToBinary(input, binary);
-  return binary.Bytes();
-}
+using scene3d_test_support::TextOf;
 
 // The names of the first object's stored properties under "Material.".
 std::vector<std::string> MaterialPaths(const QByteArray& bytes) {
@@ -110,6 +104,27 @@ std::vector<std::string> MaterialPaths(const QByteArray& bytes) {
 }
 
 using engine_test_support::StreamErrorOf;
+
+// The GL calls draw makes on a recording context of its own.
+std::vector<std::string> RecordedCalls(const std::function<void(TRenderContextInfo&)>& draw) {
+  TRecordingGL gl;
+  gl.SetInteger(GL_MAX_TEXTURE_SIZE, {4096});
+  gl.SetInteger(GL_MAX_TEXTURE_UNITS, {4});
+  gl.SetInteger(GL_MAX_LIGHTS, {8});
+  std::unique_ptr<engine_test_support::TRecordingContext> context(static_cast<engine_test_support::TRecordingContext*>(
+      GLContextManager()->CreateContext(&engine_test_support::TRecordingContext::StaticClass())));
+  context->CreateContext(nullptr);
+  context->Activate();
+  TRenderContextInfo rci{};
+  rci.GLStates = &context->GLStates();
+  rci.PipelineTransformation = &context->PipelineTransformation();
+  rci.bufferLighting = true;
+  draw(rci);
+  std::vector<std::string> calls = gl.Log();
+  context->Deactivate();
+  context->DestroyContext();
+  return calls;
+}
 
 struct TGroupCase {
   const char* group;
@@ -484,11 +499,65 @@ TEST_F(SceneStreamMaterial, DamagedMaterialValuesAreRefusedAndTheSceneKeepsItsOb
   }
 }
 
-TEST_F(SceneStreamMaterial, DISABLED_AMaterialLibraryIsStoredWithItsMaterials) {
-  // A material library written to a component stream carries its materials
-  // as one collection value ("Materials"), each item with its Name, Tag and
-  // changed Material values; reading it back gives a library whose
-  // LibMaterialByName("Brick") answers a material with the same front diffuse
-  // colour, and a scene material linked to "Brick" draws with it.
-  FAIL() << "no component stream carries a material library: the scene stream holds scene objects only";
+TEST_F(SceneStreamMaterial, AMaterialLibraryIsStoredWithItsMaterials) {
+  ssm::TForm source;
+  source.form->SetName(QStringLiteral("SceneForm1"));
+  TGLLibMaterial* glass = source.library->Materials().Add();
+  glass->SetName(QStringLiteral("Glass"));
+  glass->SetTag(7);
+  glass->Material().SetBlendingMode(bmAdditive);
+  TGLMaterial& linked = *source.AddSolid("Solid1")->Material();
+  linked.SetMaterialLibrary(source.library);
+  linked.SetLibMaterialName(QStringLiteral("Brick"));
+  TMemoryStream written;
+  WriteFormStream(written, *source.form, QStringLiteral("TSceneForm"));
+
+  // The library is an object of the form; its materials are one collection
+  // value, each item with its name, its tag when set, and the material's
+  // values that differ from a new item's.
+  const QString text = ssm::TextOf(written.Bytes());
+  const QString library = text.mid(text.indexOf(QStringLiteral("  object MaterialLibrary1: TGLMaterialLibrary\n")));
+  const QStringList lines = library.split(u'\n');
+  const QStringList expected = {"  object MaterialLibrary1: TGLMaterialLibrary",
+                                "    Materials = <",
+                                "      item",
+                                "        Name = 'Brick'",
+                                "        Material.FrontProperties.Diffuse.Color = {",
+                                "          0000003F0000803E000000000000803F}",
+                                "      end",
+                                "      item",
+                                "        Name = 'Glass'",
+                                "        Tag = 7",
+                                "        Material.BlendingMode = bmAdditive",
+                                "      end>",
+                                "  end"};
+  ASSERT_GE(lines.size(), expected.size()) << text.toStdString();
+  for (qsizetype i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+
+  // Read back into a form that has neither the scene nor the library.
+  auto form = std::make_unique<TComponent>(nullptr);
+  written.SetPosition(0);
+  ReadFormStream(written, *form, QStringLiteral("TSceneForm"));
+  auto* read = dynamic_cast<TGLMaterialLibrary*>(form->FindComponent(QStringLiteral("MaterialLibrary1")));
+  ASSERT_NE(read, nullptr);
+  TGLLibMaterial* brick = read->LibMaterialByName(QStringLiteral("Brick"));
+  ASSERT_NE(brick, nullptr);
+  const TVector4f diffuse = brick->Material().FrontProperties().Diffuse().Color();
+  EXPECT_FLOAT_EQ(diffuse.X, 0.5f);
+  EXPECT_FLOAT_EQ(diffuse.Y, 0.25f);
+  EXPECT_FLOAT_EQ(diffuse.Z, 0.0f);
+  EXPECT_EQ(read->LibMaterialByName(QStringLiteral("Glass"))->Tag(), 7);
+  EXPECT_EQ(read->LibMaterialByName(QStringLiteral("Glass"))->Material().BlendingMode(), bmAdditive);
+
+  // The solid's material draws with the library's "Brick".
+  auto* solid = dynamic_cast<ssm::TSolid*>(form->FindComponent(QStringLiteral("Solid1")));
+  ASSERT_NE(solid, nullptr);
+  TGLMaterial& material = *solid->Material();
+  EXPECT_EQ(material.GetLibMaterial(), brick);
+  const std::vector<std::string> calls = ssm::RecordedCalls([&](TRenderContextInfo& rci) {
+    material.Apply(rci);
+    material.UnApply(rci);
+  });
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "glMaterialfv(GL_FRONT, GL_DIFFUSE, (0.5, 0.25, 0, 1))"),
+            calls.end());
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A scene on a form of its own and the bytes it writes to a stream, for the
-// tests that read scenes back.
+// A scene on a form of its own, the bytes it writes to a stream and the text
+// form of such bytes, for the tests that read scenes back.
 
+#include "engine3d/component_tree.h"
 #include "platform/rtl/streams.h"
 #include "scene3d/stage.h"
 
@@ -37,6 +38,21 @@ inline QByteArray Saved(TGLStage& scene) {
   TMemoryStream stream;
   scene.SaveToStream(stream);
   return stream.Bytes();
+}
+
+// A component stream's text form, and the binary stream of a text.
+inline QString TextOf(const QByteArray& bytes) {
+  TMemoryStream binary(bytes);
+  TMemoryStream text;
+  ObjectBinaryToText(binary, text);
+  return QString::fromUtf8(text.Bytes());
+}
+
+inline QByteArray BinaryOf(const QString& text) {
+  TMemoryStream input(text.toUtf8());
+  TMemoryStream binary;
+  ObjectTextToBinary(input, binary);
+  return binary.Bytes();
 }
 
 }  // namespace scene3d_test_support

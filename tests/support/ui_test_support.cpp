@@ -180,6 +180,24 @@ void SendMouseShift(TControl& control, TTestMouseAction action, TMouseButton but
   QApplication::sendEvent(widget, &event);
 }
 
+namespace {
+
+// As a mouse gives it: press, release, the double click, release.
+void SendDoubleClickEvents(QWidget* widget, const QPointF& pos) {
+  const QEvent::Type steps[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                QEvent::MouseButtonRelease};
+  for (const QEvent::Type type : steps) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  }
+}
+
+}  // namespace
+
+void SendMouseDoubleClick(TControl& control, int x, int y) { SendDoubleClickEvents(control.Widget(), QPointF(x, y)); }
+
 void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int y) {
   QWidget* widget = control.Widget();
   const QPointF pos(x, y);
@@ -250,16 +268,7 @@ bool EscapeTopPopupMenu() {
 void UserTitleDoubleClick(TForm& form) {
   QWidget* window = form.FormStyle() == fsMDIChild ? form.Widget()->parentWidget() : form.Widget();
   const int titleHeight = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-  const QPointF pos(window->width() / 3.0, titleHeight / 2.0);
-  // As a mouse gives it: press, release, the double click, release.
-  const QEvent::Type steps[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                                QEvent::MouseButtonRelease};
-  for (const QEvent::Type type : steps) {
-    const bool down = type != QEvent::MouseButtonRelease;
-    QMouseEvent event(type, pos, window->mapToGlobal(pos), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(window, &event);
-  }
+  SendDoubleClickEvents(window, QPointF(window->width() / 3.0, titleHeight / 2.0));
 }
 
 bool UserWindowMenuMoveOrSize(TForm& form, WPARAM command, int dx, int dy) {

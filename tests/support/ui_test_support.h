@@ -95,6 +95,10 @@ class TTreeView;
 // at (x, y) in the coordinates of the nodes' DisplayRect: a press or release
 // of button, or a move holding nothing.
 void SendTreeMouse(TTreeView& tree, TTestMouseAction action, TMouseButton button, int x, int y);
+// The user's double click with the left button at client point (x, y) of the
+// control, as the window system delivers it: press, release, the double
+// click, release.
+void SendMouseDoubleClick(TControl& control, int x, int y);
 // The wheel turned by delta (120 a notch; positive away from the user) over
 // client point (x, y) of the control, with the keys and buttons of shift.
 void SendMouseWheel(TControl& control, int delta, TShiftState shift, int x, int y);

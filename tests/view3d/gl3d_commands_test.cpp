@@ -1,0 +1,362 @@
+// The 3D window's commands: "Delete 3D View" with a listed, an unlisted and an
+// undeletable model, "Create Report" seen in the report editor, the question
+// before a model's parameters change, panning the camera and the whole-metre
+// start grids.
+
+#include "platform/ui/buttons.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/image.h"
+#include "platform/ui/message_boxes.h"
+#include "profiledata/digit_edit.h"
+#include "scene3d/camera.h"
+#include "scene3d/geometry_objects.h"
+#include "scene3d/graph.h"
+#include "scene3d/objects.h"
+#include "scene3d/stage_viewer.h"
+#include "tests/support/qstring_print.h"
+#include "tests/view3d/view3d_window_env.h"
+#include "view3d/range_selector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace gl3d_commands_test {
+namespace {
+
+// A project window as the 3D window reaches it, counting what it is asked.
+class TCountingOwner final : public IChildWindowOwner {
+public:
+  TCountingOwner() : project(std::make_unique<TVandrelProject>(nullptr)) {}
+  QString Caption() const override { return QStringLiteral("/survey/site.mpsgpr"); }
+  QString ProjectFileName() const override { return Caption(); }
+  bool isNewPrj() const override { return false; }
+  TVandrelProject* Project() override { return project.get(); }
+  TPlanRange PlanView() override { return {}; }
+  bool ProjectSave(bool isNameDialog, bool isExport) override {
+    saves.push_back({isNameDialog, isExport});
+    savedModels = project->Save3dModel;
+    return true;
+  }
+  void CreatePrjTreeView() override {}
+  void RepaintPlan() override {}
+  void SetReportsMenuEntry(const QString&, const QString&) override {}
+  QString ReportsFolder() const override { return {}; }
+  void AddProjectReport(const QString&) override {}
+  void RemoveProjectReport(const QString&) override {}
+  void InsertSaveReportsSubMenu() override {}
+  void Set3DViewMenuEntry(const QString& caption, const QString& hint) override {
+    entryCaption = caption;
+    entryHint = hint;
+  }
+  void InsertSave3DModelsSubMenu() override { ++menuRebuilds; }
+
+  std::unique_ptr<TVandrelProject> project;
+  std::vector<std::pair<bool, bool>> saves;
+  QStringList savedModels;
+  int menuRebuilds = 0;
+  QString entryCaption, entryHint;
+};
+
+class Gl3DCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    // The program's main window comes first: closing the 3D window hides it.
+    RecreateApplication();
+    Application->CreateForm(mainWindow);
+    MakeGl3DForm(context);
+  }
+  void TearDown() override {
+    if (gl3DForm) {
+      gl3DForm->isChange = false;
+      gl3DForm->Free();
+    }
+    RecreateApplication();
+  }
+  // Bound to the counting owner and shown, its caption a model file.
+  Tgl3DForm& Bound(const QString& caption) {
+    Tgl3DForm& view = *gl3DForm;
+    view.SetOwner_UnitForm(&owner);
+    view.SetProject(owner.Project());
+    T3DFrame f;
+    f.Xmin = 0, f.Xmax = 10, f.Ymin = -2, f.Ymax = 0, f.Zmin = 0, f.Zmax = 4, f.X0 = 5, f.Y0 = -1, f.Z0 = 2;
+    view.SetFrame(f);
+    view.SetCaption(caption);
+    view.Show();
+    Application->ProcessMessages();
+    return view;
+  }
+  QString ModelFile(const QString& name) {
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("model");
+    return path;
+  }
+
+  QTemporaryDir dir;
+  TCountingOwner owner;
+  TForm* mainWindow = nullptr;
+  // The 3D window takes its places here; it goes in TearDown, before the context.
+  TPlanningContext context;
+};
+
+// ---- Delete 3D View -----------------------------------------------------------------------------
+
+TEST_F(Gl3DCommands, DeleteAnsweredNoChangesNothing) {
+  const QString model = ModelFile(QStringLiteral("a.mp3dmodel"));
+  owner.project->Save3dModel = {model};
+  Tgl3DForm& view = Bound(model);
+  TDialogScript::QueueAnswer(mrNo);
+  view.Delete3DToolButton->Click();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete 3D View ") + model);
+  EXPECT_EQ(TDialogScript::Shown()[0].Buttons, mbYesNo);
+  EXPECT_TRUE(QFile::exists(model));
+  EXPECT_EQ(owner.project->Save3dModel, QStringList{model});
+  EXPECT_TRUE(owner.saves.empty());
+  EXPECT_EQ(owner.menuRebuilds, 0);
+  EXPECT_TRUE(view.Visible());
+  EXPECT_EQ(view.Owner_UnitForm(), &owner);
+}
+
+TEST_F(Gl3DCommands, DeleteOfAListedModelRemovesEntryAndFileSavesOnceAndCloses) {
+  const QString model = ModelFile(QStringLiteral("Site.mp3dmodel"));
+  const QString other = ModelFile(QStringLiteral("other.mp3dmodel"));
+  // The list holds menu captions: the first two "&" do not count, nor case.
+  QString listed = model.toUpper();
+  listed.insert(1, QLatin1Char('&'));
+  listed.insert(5, QLatin1Char('&'));
+  owner.project->Save3dModel = {other, listed, model};
+  owner.project->isChange = false;
+  Tgl3DForm& view = Bound(model);
+  TDialogScript::QueueAnswer(mrYes);
+  view.Delete3DModel();
+  Application->ProcessMessages();
+  EXPECT_FALSE(QFile::exists(model));
+  EXPECT_TRUE(QFile::exists(other));
+  EXPECT_EQ(owner.project->Save3dModel, (QStringList{other, model})) << "only the first match goes";
+  EXPECT_TRUE(owner.project->isChange);
+  ASSERT_EQ(owner.saves.size(), 1u);
+  EXPECT_EQ(owner.saves[0], (std::pair{false, false})) << "saved without a dialog";
+  EXPECT_EQ(owner.savedModels, (QStringList{other, model})) << "saved after the entry left";
+  EXPECT_EQ(owner.menuRebuilds, 1);
+  EXPECT_FALSE(view.Visible());
+  EXPECT_EQ(view.Owner_UnitForm(), nullptr);
+  EXPECT_EQ(owner.entryCaption, QStringLiteral("&New"));
+}
+
+TEST_F(Gl3DCommands, DeleteOfAnUnlistedModelKeepsFileAndListAndCloses) {
+  const QString model = ModelFile(QStringLiteral("unlisted.mp3dmodel"));
+  const QString other = ModelFile(QStringLiteral("other.mp3dmodel"));
+  owner.project->Save3dModel = {other};
+  Tgl3DForm& view = Bound(model);
+  TDialogScript::QueueAnswer(mrYes);
+  view.Delete3DModel();
+  Application->ProcessMessages();
+  EXPECT_TRUE(QFile::exists(model));
+  EXPECT_EQ(owner.project->Save3dModel, QStringList{other});
+  EXPECT_TRUE(owner.saves.empty());
+  EXPECT_EQ(owner.menuRebuilds, 1);
+  EXPECT_FALSE(view.Visible());
+}
+
+TEST_F(Gl3DCommands, AModelFileThatCannotBeDeletedIsNamedAndEverythingStays) {
+  // A folder of the model's name, with something in it, cannot be removed as a file.
+  const QString model = QDir(dir.path()).filePath(QStringLiteral("stuck.mp3dmodel"));
+  ASSERT_TRUE(QDir().mkpath(model + QStringLiteral("/inside")));
+  owner.project->Save3dModel = {model};
+  owner.project->isChange = false;
+  Tgl3DForm& view = Bound(model);
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(mrOk);
+  view.Delete3DModel();
+  Application->ProcessMessages();
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Text, QStringLiteral("The 3D View file %1 cannot be deleted.").arg(model));
+  EXPECT_EQ(owner.project->Save3dModel, QStringList{model});
+  EXPECT_FALSE(owner.project->isChange);
+  EXPECT_TRUE(owner.saves.empty());
+  EXPECT_TRUE(view.Visible());
+  EXPECT_EQ(view.Owner_UnitForm(), &owner);
+}
+
+// ---- the question before a change ------------------------------------------------------------------
+
+TEST_F(Gl3DCommands, TheQuestionBeforeAChangeComesOnlyForAChangedModelAndResetsTheShowList) {
+  Tgl3DForm& view = Bound(QStringLiteral("3DPlane1"));
+  const auto allChecked = [&] {
+    for (int i = 0; i < ShowItemCount; ++i) view.clbShow->SetChecked(i, true);
+  };
+  const auto resetState = [&] {
+    return view.clbShow->Checked(siProfiles) && !view.clbShow->Checked(siInterpolation) &&
+           !view.clbShow->Checked(siXYZGrid) && view.clbShow->Checked(siAxis) && view.clbShow->Checked(siPlane);
+  };
+  allChecked();
+  view.QuerySaveChanged3DModel(view.dStepXEdit);
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "nothing to save";
+  EXPECT_TRUE(view.clbShow->Checked(siXYZGrid)) << "nothing reset either";
+
+  for (const auto& [answer, stillChanged] : {std::pair{mrCancel, true}, std::pair{mrNo, false}}) {
+    allChecked();
+    view.isChange = true;
+    TDialogScript::QueueAnswer(answer);
+    view.QuerySaveChanged3DModel(view.TBYZPosition);
+    EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
+    EXPECT_EQ(view.isChange, stillChanged) << answer;
+    EXPECT_TRUE(resetState()) << answer;
+  }
+}
+
+// ---- Create Report ------------------------------------------------------------------------------
+
+class Gl3DReport : public TView3dWindowTest {};
+
+TEST_F(Gl3DReport, CreateReportHandsTheEditorAPictureOfTheViewOnItsBackground) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  ProgramMainWindow()->SetBackgroundColor3d(clRed);
+  BindAndShow(*window, Box());
+  Tgl3DForm& view = *gl3DForm;
+  ASSERT_TRUE(ProcessMessagesUntil([&] {
+    return view.GLStageViewer1->RenderDC() && view.GLStageViewer1->RenderDC()->Presented() > 0;
+  }));
+  ReportForm->ClearShapesMod();
+  view.ReportToolButton->Click();
+  Application->ProcessMessages();
+
+  TReportForm& report = *ReportForm;
+  EXPECT_TRUE(report.Visible());
+  EXPECT_EQ(report.Caption(), QStringLiteral("Report1"));
+  EXPECT_EQ(report.ShapeCount(), 0);
+  EXPECT_EQ(report.Owner_UnitForm(), window);
+  TBitmap& picture = *TReportFormView(report).ImageBMP()->Picture();
+  EXPECT_EQ(picture.PixelFormat(), pf24bit);
+  ASSERT_EQ(picture.Width(), view.GLStageViewer1->Width());
+  ASSERT_EQ(picture.Height(), view.GLStageViewer1->Height());
+  // Nothing of the scene reaches the corners: the background shows there.
+  for (const auto& [x, y] : {std::pair{1, 1}, std::pair{picture.Width() - 2, 1}, std::pair{1, picture.Height() - 2}})
+    EXPECT_EQ(picture.Canvas()->Pixels(x, y), clRed) << x << ", " << y;
+  // The scene is drawn: the middle is not all background.
+  int drawn = 0;
+  for (int y = picture.Height() / 4; y < picture.Height() * 3 / 4; y += 4)
+    for (int x = picture.Width() / 4; x < picture.Width() * 3 / 4; x += 4)
+      if (picture.Canvas()->Pixels(x, y) != clRed) ++drawn;
+  EXPECT_GT(drawn, 0);
+}
+
+// ---- the camera and the grids ------------------------------------------------------------------------
+
+struct TVec {
+  double x, y, z;
+};
+TVec Sub(TVec a, TVec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+TVec Cross(TVec a, TVec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+TVec Unit(TVec a) {
+  const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+  return {a.x / l, a.y / l, a.z / l};
+}
+TVec At(TGLBaseSceneObject& o) {
+  const TVector4f p = o.AbsolutePosition();
+  return {p.X, p.Y, p.Z};
+}
+void ExpectMoved(TVec before, TVec after, TVec by, const char* what) {
+  EXPECT_NEAR(after.x - before.x, by.x, 1e-5) << what;
+  EXPECT_NEAR(after.y - before.y, by.y, 1e-5) << what;
+  EXPECT_NEAR(after.z - before.z, by.z, 1e-5) << what;
+}
+
+TEST_F(Gl3DCommands, PanningMovesCameraAndTargetTogetherInTheCamerasFrame) {
+  Tgl3DForm& view = *gl3DForm;
+  TGLCamera& camera = *view.GLCamera1;
+  camera.Position()->SetPoint(1, -1, 4);
+  view.DummyCubeInterpolArea->Position()->SetPoint(0.5f, 0, 0);
+  view.CameraArroundObj = true;
+
+  // Right of the view from the camera to the box marker it turns to, up as
+  // the camera's up allows.
+  const TVec camera0 = At(camera), target0 = At(*view.DummyCubeInterpolArea);
+  const TVec forward = Unit(Sub(target0, camera0));
+  const TVec right = Unit(Cross(forward, TVec{0, 1, 0}));
+  const TVec up = Cross(right, forward);
+
+  view.PanCamera(0, 10);
+  EXPECT_FALSE(view.CameraArroundObj) << "the circling mode is off";
+  EXPECT_EQ(camera.TargetObject(), view.DummyCubeInterpolArea);
+  const TVec camera1 = At(camera), target1 = At(*view.DummyCubeInterpolArea);
+  ExpectMoved(camera0, camera1, {0.1 * right.x, 0.1 * right.y, 0.1 * right.z}, "camera right");
+  ExpectMoved(target0, target1, {0.1 * right.x, 0.1 * right.y, 0.1 * right.z}, "target right");
+
+  view.PanCamera(10, 0);
+  const TVec camera2 = At(camera), target2 = At(*view.DummyCubeInterpolArea);
+  ExpectMoved(camera1, camera2, {-0.1 * up.x, -0.1 * up.y, -0.1 * up.z}, "camera down");
+  ExpectMoved(target1, target2, {-0.1 * up.x, -0.1 * up.y, -0.1 * up.z}, "target down");
+
+  // The camera box is the camera's place.
+  EXPECT_FLOAT_EQ(view.XCamera0, static_cast<float>(camera2.x));
+  EXPECT_FLOAT_EQ(view.XCamera1, view.XCamera0);
+  EXPECT_FLOAT_EQ(view.YCamera0, static_cast<float>(camera2.y));
+  EXPECT_FLOAT_EQ(view.YCamera1, view.YCamera0);
+  EXPECT_FLOAT_EQ(view.ZCamera0, static_cast<float>(camera2.z));
+  EXPECT_FLOAT_EQ(view.ZCamera1, view.ZCamera0);
+  EXPECT_TRUE(view.DummyCubeInterpolArea->Visible());
+  EXPECT_TRUE(view.DummyCubeInterpolArea->ShowAxes());
+}
+
+TEST_F(Gl3DCommands, TheStartGridsMoveOntoWholeMetresOfTheBox) {
+  Tgl3DForm& view = *gl3DForm;
+  view.Zmin = 2.3f;  // the whole metre above: 3
+  view.Z0 = 1;
+  view.KzCube = 0.5f;
+  view.Xmin = -2.7f;  // the whole metre: -2
+  view.X0 = 1;
+  view.KxCube = 2;
+  view.ZArrow->Position()->SetPoint(0, 0, -0.5f);
+  view.XArrow->Position()->SetPoint(0.5f, 0, 0);
+  view.XZGridStart->ZSamplingScale()->SetStep(0.3f);  // 7 steps over -1 .. 1: 6 intervals
+  view.XZGridStart->Scale()->SetZ(2);
+  view.XYGridStart->XSamplingScale()->SetStep(0.25f);  // 8 steps: 7 intervals
+  view.XYGridStart->Scale()->SetX(3);
+
+  view.AlignStartGrids();
+  // z: scene z of 3 m is (3 - 1) x 0.5 = 1, less the arrow's -0.5.
+  EXPECT_NEAR(view.YZGridStart->Position()->Z(), 1.5, 1e-5);
+  EXPECT_NEAR(view.YZGridEnd->Position()->Z(), 1.5, 1e-5);
+  // The XZ grid's last line lies (2 - 6 x 0.3) x 2 = 0.4 short of its edge.
+  EXPECT_NEAR(view.XZGridStart->Position()->Z(), 1.1, 1e-5);
+  // x: scene x of -2 m is (1 - -2) x 2 = 6, less the arrow's 0.5; the XY grid
+  // shifted by (2 - 7 x 0.25) x 3 = 0.75.
+  EXPECT_NEAR(view.XYGridStart->Position()->X(), 6.25, 1e-5);
+  EXPECT_NEAR(view.XYGridEnd->Position()->X(), 6.25, 1e-5);
+  EXPECT_NEAR(view.XZGridStart->Position()->X(), 5.5, 1e-5);
+  EXPECT_NEAR(view.XZGridEnd->Position()->X(), 5.5, 1e-5);
+  EXPECT_NEAR(view.XZGridEnd->Position()->Z(), 1.1, 1e-5);
+}
+
+TEST_F(Gl3DCommands, TheDepthStepFollowsTheSmallestSampleStep) {
+  Tgl3DForm& view = *gl3DForm;
+  struct TCase {
+    float minDepth;
+    long double edit, editMin, radiusMin;
+    float rvfn;
+  };
+  const TCase cases[] = {{0.0f, 0.01L, 0.01L, 0.01L, 0.03f}, {0.004f, 0.004L, 0.004L, 0.001L, 0.012f}};
+  for (const TCase& c : cases) {
+    view.MinDepthBetweenTwoSaples = c.minDepth;
+    view.ApplyDepthStep();
+    EXPECT_NEAR(static_cast<double>(view.dStepYEdit->ValueReal()), static_cast<double>(c.edit), 1e-9) << c.minDepth;
+    EXPECT_NEAR(static_cast<double>(view.dStepYEdit->MinVal()), static_cast<double>(c.editMin), 1e-9);
+    EXPECT_NEAR(static_cast<double>(view.dStepYEdit->Step()), static_cast<double>(c.editMin), 1e-9);
+    EXPECT_NEAR(static_cast<double>(view.RvDigitEdit->MinVal()), static_cast<double>(c.radiusMin), 1e-9);
+    EXPECT_FLOAT_EQ(view.Rvfn, c.rvfn) << c.minDepth;
+    EXPECT_NEAR(static_cast<double>(view.RvDigitEdit->ValueReal()), c.rvfn, 1e-6);
+    EXPECT_FLOAT_EQ(view.dStepYa, c.minDepth == 0 ? 0.01f : c.minDepth);
+  }
+}
+
+}  // namespace
+}  // namespace gl3d_commands_test

@@ -1,0 +1,442 @@
+// The 3D window as the start-up makes it, before any project window binds it:
+// its controls with their captions, ranges and defaults, the defaults of its
+// creation and one-time set-up (again after a second set-up), and the fixed
+// scene of its form with every object's settings.
+
+#include "engine3d/material.h"
+#include "engine3d/texture.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/track_bar.h"
+#include "profiledata/digit_edit.h"
+#include "project/planning_context.h"
+#include "scene3d/basic_shapes.h"
+#include "scene3d/camera.h"
+#include "scene3d/direct_objects.h"
+#include "scene3d/geometry_objects.h"
+#include "scene3d/graph.h"
+#include "scene3d/light_source.h"
+#include "scene3d/lines.h"
+#include "scene3d/objects.h"
+#include "scene3d/space_text.h"
+#include "scene3d/stage.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
+#include "tests/support/qstring_print.h"
+#include "view3d/gl3d_form.h"
+#include "view3d/range_selector.h"
+#include "view3d/view3d_registration.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace gl3d_form_test {
+namespace {
+
+class Gl3DFormMade : public ::testing::Test {
+protected:
+  void SetUp() override { MakeGl3DForm(context); }
+  void TearDown() override {
+    if (gl3DForm) gl3DForm->Free();
+  }
+  Tgl3DForm& Form() { return *gl3DForm; }
+
+  // The window takes its places here; it goes before the context.
+  TPlanningContext context;
+};
+
+void ExpectColour(const TGLColor& colour, float r, float g, float b, float a, const char* what) {
+  const TVector4f& c = colour.Color();
+  EXPECT_FLOAT_EQ(c.X, r) << what;
+  EXPECT_FLOAT_EQ(c.Y, g) << what;
+  EXPECT_FLOAT_EQ(c.Z, b) << what;
+  EXPECT_FLOAT_EQ(c.W, a) << what;
+}
+
+template <typename TCoords>
+void ExpectVector(const TCoords& v, float x, float y, float z, const char* what) {
+  EXPECT_NEAR(v.X(), x, 1e-6) << what;
+  EXPECT_NEAR(v.Y(), y, 1e-6) << what;
+  EXPECT_NEAR(v.Z(), z, 1e-6) << what;
+}
+
+QStringList Items(const TCheckListBox& list) { return list.Items(); }
+
+std::vector<bool> Checks(const TCheckListBox& list) {
+  std::vector<bool> checks;
+  for (int i = 0; i < list.Count(); ++i) checks.push_back(list.Checked(i));
+  return checks;
+}
+
+TEST_F(Gl3DFormMade, IsHiddenUnboundAndTheProgramsOnly3DWindow) {
+  EXPECT_FALSE(Form().Visible());
+  EXPECT_FALSE(Form().Showing());
+  EXPECT_EQ(Form().Owner_UnitForm(), nullptr);
+  EXPECT_EQ(&The3DViewWindow(context), static_cast<I3DViewWindow*>(&Form()));
+  EXPECT_EQ(&context.Window3DKeys(), static_cast<I3DWindowKeys*>(&Form()));
+  EXPECT_EQ(Form().SaveExtension(), QStringLiteral("mp3dmodel"));
+  Form().Free();
+  EXPECT_EQ(gl3DForm, nullptr);
+  EXPECT_NE(&The3DViewWindow(context), nullptr);
+  EXPECT_FALSE(context.Window3DKeys().Showing()) << "the null window once the form went";
+  EXPECT_EQ(The3DViewWindow(context).Owner_UnitForm(), nullptr);
+}
+
+TEST_F(Gl3DFormMade, ShowsItsControlsWithTheirCaptionsRangesAndDefaults) {
+  Tgl3DForm& f = Form();
+  // Pages, with their hints.
+  ASSERT_EQ(f.PageControl1->PageCount(), 3);
+  const QStringList pages{QStringLiteral("View"), QStringLiteral("Tools "), QStringLiteral("Palettes")};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(f.PageControl1->Pages(i)->Caption(), pages[i]);
+    EXPECT_EQ(f.PageControl1->Pages(i)->Hint(), pages[i]);
+  }
+  EXPECT_EQ(f.PageControl1->Pages(0), f.InterpolationsTabSheet);
+  EXPECT_EQ(f.PageControl1->Pages(1), f.VizualizationTabSheet);
+  EXPECT_EQ(f.PageControl1->Pages(2), f.PalTabSheet);
+
+  // Show lists: the reset state, and the hidden face list.
+  EXPECT_EQ(Items(*f.clbShow), (QStringList{"Profiles", "Interpolation", "XYZ Grid", "Axis", "Plane"}));
+  EXPECT_EQ(Checks(*f.clbShow), (std::vector<bool>{true, false, false, true, true}));
+  EXPECT_EQ(Items(*f.clbXYZ),
+            (QStringList{"#X1", "#X2", "#Y1", "#Y2", "#Z1", "#Z2", "X1", "X2", "Y1", "Y2", "Z1", "Z2"}));
+  EXPECT_FALSE(f.GrBoxXYZGrid->Visible());
+  ASSERT_EQ(f.PopupMenu1->Items()->Count(), 9);
+  QStringList popup;
+  for (int i = 0; i < 9; ++i) popup << f.PopupMenu1->Items()->Items(i)->Caption();
+  EXPECT_EQ(popup, (QStringList{"Move Axis", "Move Boundaries", "Move Camera", "Show #X1", "Show #X2", "Show #Y1",
+                                "Show #Y2", "Show #Z1", "Show #Z2"}));
+
+  // The six range selectors as the form makes them: 0 .. 100, 20 .. 80.
+  for (TRangeSelector* s : {f.TBYZPosition, f.TBXYPosition, f.TBXZPosition, f.TBYZViewPosition,
+                            f.TBXYViewPosition, f.TBXZViewPosition}) {
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Min(), 0);
+    EXPECT_EQ(s->Max(), 100);
+    EXPECT_EQ(s->SelStart(), 20);
+    EXPECT_EQ(s->SelEnd(), 80);
+  }
+  EXPECT_EQ(f.GrBoxInterpolArea->Caption(), QStringLiteral("Interpolation area range"));
+  EXPECT_EQ(f.GrBoxBoundaries->Caption(), QStringLiteral("Boundaries"));
+  EXPECT_EQ(f.GrBoxCrossSections->Caption(), QStringLiteral("Cross sections"));
+
+  // Numeric edits: limits, step and the set-up's values.
+  struct TEditCase {
+    const char* name;
+    TDigitEdit* edit;
+    long double min, max, value;
+  };
+  const TEditCase edits[] = {{"dStepXEdit", f.dStepXEdit, 0.01L, 1.0L, 0.2L},
+                             {"dStepYEdit", f.dStepYEdit, 0.001L, 1.0L, 0.01L},
+                             {"dStepZEdit", f.dStepZEdit, 0.01L, 1.0L, 0.2L},
+                             {"REdit", f.REdit, 0.01L, 5.0L, 0.0L},
+                             {"RvDigitEdit", f.RvDigitEdit, 0.01L, 1.0L, 0.04L}};
+  for (const TEditCase& e : edits) {
+    EXPECT_DOUBLE_EQ(static_cast<double>(e.edit->MinVal()), static_cast<double>(e.min)) << e.name;
+    EXPECT_DOUBLE_EQ(static_cast<double>(e.edit->MaxVal()), static_cast<double>(e.max)) << e.name;
+    EXPECT_DOUBLE_EQ(static_cast<double>(e.edit->Step()), 0.01) << e.name;
+    EXPECT_TRUE(e.edit->AvailableDecimal()) << e.name;
+    if (e.value != 0) {
+      EXPECT_EQ(e.edit->Text(), QString::number(static_cast<double>(e.value))) << e.name;
+    }
+  }
+
+  // Track bars.
+  struct TBarCase {
+    const char* name;
+    TTrackBar* bar;
+    int min, max, position;
+  };
+  const TBarCase bars[] = {{"TrackBarScale", f.TrackBarScale, 1, 5000, 200},
+                           {"TrackBarSizeMarkers", f.TrackBarSizeMarkers, 0, 500, 30},
+                           {"TrackBarSizePolyLines", f.TrackBarSizePolyLines, 0, 5, 5}};
+  for (const TBarCase& b : bars) {
+    EXPECT_EQ(b.bar->Min(), b.min) << b.name;
+    EXPECT_EQ(b.bar->Max(), b.max) << b.name;
+    EXPECT_EQ(b.bar->Position(), b.position) << b.name;
+  }
+  EXPECT_EQ(f.TrackBarScale->Hint(), QStringLiteral("View zoom"));
+  EXPECT_EQ(f.LabelSizeMarkers->Caption(), QStringLiteral("Size of Markers"));
+  EXPECT_EQ(f.LabelSizePolyLines->Caption(), QStringLiteral("Size of PolyLines"));
+
+  // Buttons.
+  struct TButtonCase {
+    TToolButton* button;
+    const char* hint;
+  };
+  const TButtonCase buttons[] = {{f.OpenToolButton, "Open 3D View"},   {f.SaveToolButton, "Save 3D View"},
+                                 {f.Delete3DToolButton, "Delete 3D View"}, {f.ReportToolButton, "Create Report"},
+                                 {f.LayerCutInterpolToolButton, "Save Depth Slices"},
+                                 {f.ToolButton4, "Rotate"},             {f.ToolButton5, "Move"},
+                                 {f.XYZViewToolButton, "Isometeric View"}};
+  for (const TButtonCase& b : buttons) EXPECT_EQ(b.button->Hint(), QString::fromLatin1(b.hint));
+  // Pictures, not words, on the bar.
+  for (const TButtonCase& b : buttons) {
+    TBitmap shown;
+    b.button->GetShownPicture(shown);
+    EXPECT_FALSE(shown.Empty()) << b.hint;
+    EXPECT_TRUE(b.button->Caption().isEmpty()) << b.hint;
+  }
+  EXPECT_TRUE(f.ToolButton4->Down());
+  EXPECT_FALSE(f.ToolButton5->Down());
+  f.ToolButton5->SetDown(true);
+  EXPECT_TRUE(f.ToolButton5->Down());
+  EXPECT_FALSE(f.ToolButton4->Down()) << "Rotate and Move are one group";
+  EXPECT_FALSE(f.btnCutXYZGrid->Visible());
+  EXPECT_EQ(f.btnCutXYZGrid->Caption(), QStringLiteral("Cut to boundaries"));
+  EXPECT_EQ(f.btnCutXYZGrid->Hint(), QStringLiteral("Cut to XYZGrid"));
+  EXPECT_EQ(f.btnRunInterpol->Caption(), QStringLiteral("Start interpolation"));
+  EXPECT_EQ(f.AbortCalculateBtn->Caption(), QStringLiteral("Abort calculation"));
+  EXPECT_FALSE(f.AbortCalculationVisible());
+  EXPECT_FALSE(f.Panel3->Visible());
+  EXPECT_EQ(f.ch3DMigration->Caption(), QStringLiteral("3D Migration"));
+  EXPECT_EQ(f.ch3plane->Caption(), QStringLiteral("3 plane"));
+  EXPECT_EQ(f.SavePaletteButton->Caption(), QStringLiteral("Save Palette"));
+  EXPECT_EQ(f.SavePaletteButton->Hint(), QStringLiteral("Save the current palette in the Palettes library"));
+  EXPECT_EQ(f.PalPanel->Height(), 332);
+  EXPECT_FALSE(f.PanelMarkerCoord->Visible());
+}
+
+TEST_F(Gl3DFormMade, CreationAndSetUpGiveTheirDefaultsAgainOnASecondSetUp) {
+  Tgl3DForm& f = Form();
+  EXPECT_EQ(f.iFnInterpol, 3);
+  EXPECT_EQ(f.CountSumPixelLayer, 1);
+  EXPECT_EQ(f.CountNearPnt, 50);
+  EXPECT_EQ(f.MethodRG, 1);
+  EXPECT_EQ(f.RGSmooth, 0);
+  EXPECT_EQ(f.d_XSmooth, 3);
+  EXPECT_EQ(f.d_YSmooth, 3);
+  EXPECT_EQ(f.d_ZSmooth, 0);
+
+  // Everything the set-up sets, changed as a session would leave it.
+  f.RotateView = false;
+  f.FastInterpolation = false;
+  f.ModeInterpolation = miMigration3Dtime;
+  f.GLStageViewer1->Buffer()->SetDepthTest(false);
+  f.Name3dModelStart = QStringLiteral("/models/a.mp3dmodel");
+  f.isClipping = true;
+  f.Xmin = f.Ymin = f.Zmin = -7;
+  f.Xmax = f.Ymax = f.Zmax = 9;
+  f.dStepXEdit->SetValueReal(0.5L);
+  f.dStepYEdit->SetValueReal(0.3L);
+  f.dStepZEdit->SetValueReal(0.7L);
+  f.dStepX = f.dStepXa = 3;
+  f.Rfn = f.Rvfn = 0.9f;
+  f.RvDigitEdit->SetValueReal(0.9L);
+  f.FaceBitmaps[2] = std::make_unique<TBitmap>();
+  f.FaceBitmapCopies[5] = std::make_unique<TBitmap>();
+  f.FaceBitmapsMirrored[0] = std::make_unique<TBitmap>();
+  f.FnArray.assign(5, 1.0f);
+  for (int i = 0; i < ShowItemCount; ++i) f.clbShow->SetChecked(i, i == siInterpolation);
+  f.CurrentPal = 1234;
+  f.Font()->SetCharset(204);
+  f.ch3DMigration->SetChecked(true);
+
+  f.StartCreate();
+  EXPECT_TRUE(f.RotateView);
+  EXPECT_TRUE(f.FastInterpolation);
+  EXPECT_EQ(f.ModeInterpolation, miTurboInterpolation);
+  EXPECT_TRUE(f.GLStageViewer1->Buffer()->DepthTest());
+  EXPECT_TRUE(f.Name3dModelStart.isEmpty());
+  EXPECT_FALSE(f.isClipping);
+  for (float v : {f.Xmin, f.Ymin, f.Zmin}) EXPECT_EQ(v, -2);
+  for (float v : {f.Xmax, f.Ymax, f.Zmax}) EXPECT_EQ(v, 2);
+  EXPECT_EQ(f.dStepXEdit->ValueReal(), 0.2L);
+  EXPECT_EQ(f.dStepYEdit->ValueReal(), 0.01L);
+  EXPECT_EQ(f.dStepZEdit->ValueReal(), 0.2L);
+  EXPECT_EQ(f.dStepX, 1);
+  EXPECT_EQ(f.dStepXa, 1);
+  EXPECT_FLOAT_EQ(f.Rfn, 0.4f);
+  EXPECT_FLOAT_EQ(f.Rvfn, 0.04f);
+  EXPECT_EQ(f.RvDigitEdit->ValueReal(), 0.04L);
+  for (int i = 0; i < FaceCount; ++i) {
+    EXPECT_EQ(f.FaceBitmaps[static_cast<size_t>(i)], nullptr) << i;
+    EXPECT_EQ(f.FaceBitmapCopies[static_cast<size_t>(i)], nullptr) << i;
+    EXPECT_EQ(f.FaceBitmapsMirrored[static_cast<size_t>(i)], nullptr) << i;
+  }
+  EXPECT_EQ(f.FnArray.size(), 32001u);
+  EXPECT_EQ(Checks(*f.clbShow), (std::vector<bool>{true, false, false, true, true}));
+  EXPECT_EQ(f.CurrentPal, 0);
+  for (TGLSpaceText* text : {f.TxtX, f.TxtY, f.TxtZ}) EXPECT_EQ(text->Font()->Charset(), 204) << "the window's";
+  EXPECT_FALSE(f.ch3DMigration->Checked());
+}
+
+// ---- the fixed scene ---------------------------------------------------------------------------------
+
+TEST_F(Gl3DFormMade, HoldsTheFixedSceneInItsOrderWithoutTags) {
+  Tgl3DForm& f = Form();
+  TGLBaseSceneObject* root = f.GLStage1->Objects();
+  const std::vector<std::pair<QString, QString>> top{{"GLCamera1", "TGLCamera"},
+                                                     {"GLLightSource1", "TGLLightSource"},
+                                                     {"DummyCubeInterpolArea", "TGLDummyCube"},
+                                                     {"DummyCube1", "TGLDummyCube"}};
+  ASSERT_EQ(root->Count(), static_cast<int>(top.size()));
+  for (int i = 0; i < root->Count(); ++i) {
+    EXPECT_EQ(root->Children(i)->Name(), top[static_cast<size_t>(i)].first);
+    EXPECT_EQ(root->Children(i)->ClassName(), top[static_cast<size_t>(i)].second);
+  }
+  const std::vector<std::pair<QString, QString>> below{
+      {"GLDirectOpenGL1", "TGLDirectOpenGL"}, {"TxtZ", "TGLSpaceText"},      {"TxtY", "TGLSpaceText"},
+      {"TxtX", "TGLSpaceText"},               {"ZArrow", "TGLArrowLine"},    {"YArrow", "TGLArrowLine"},
+      {"XArrow", "TGLArrowLine"},             {"GLSphere1", "TGLSphere"},    {"GLPlane1", "TGLPlane"},
+      {"YZGridEnd", "TGLXYZGrid"},            {"XZGridEnd", "TGLXYZGrid"},   {"XYGridEnd", "TGLXYZGrid"},
+      {"YZGridStart", "TGLXYZGrid"},          {"XZGridStart", "TGLXYZGrid"}, {"XYGridStart", "TGLXYZGrid"},
+      {"XGLLines1", "TGLLines"},              {"ZGLLines1", "TGLLines"},     {"YGLLines1", "TGLLines"}};
+  ASSERT_EQ(f.DummyCube1->Count(), static_cast<int>(below.size()));
+  EXPECT_EQ(f.DummyCube_ChuldNumStart, f.DummyCube1->Count());
+  for (int i = 0; i < f.DummyCube1->Count(); ++i) {
+    TGLBaseSceneObject* child = f.DummyCube1->Children(i);
+    EXPECT_EQ(child->Name(), below[static_cast<size_t>(i)].first);
+    EXPECT_EQ(child->ClassName(), below[static_cast<size_t>(i)].second);
+    // The tags 1 to 4 and from 100 mark what the window adds.
+    EXPECT_EQ(child->Tag(), 0) << child->Name().toStdString();
+  }
+  EXPECT_EQ(f.GLStageViewer1->Camera(), f.GLCamera1);
+}
+
+TEST_F(Gl3DFormMade, SetsEachFixedObjectAsTheFormDoes) {
+  Tgl3DForm& f = Form();
+  // Viewer: grey, its depth test switched on by the set-up.
+  EXPECT_EQ(f.GLStageViewer1->Buffer()->BackgroundColor(), clGray);
+  EXPECT_TRUE(f.GLStageViewer1->Buffer()->DepthTest());
+  // Camera and light.
+  EXPECT_EQ(f.GLCamera1->CameraStyle(), csPerspective);
+  EXPECT_EQ(f.GLCamera1->DepthOfView(), 10000);
+  EXPECT_EQ(f.GLCamera1->FocalLength(), 50);
+  EXPECT_EQ(f.GLCamera1->SceneScale(), 2);
+  EXPECT_EQ(f.GLCamera1->TargetObject(), f.DummyCube1);
+  ExpectVector(*f.GLCamera1->Position(), 1, -1, 4, "camera");
+  EXPECT_EQ(f.GLLightSource1->SpotCutOff(), 180);
+  EXPECT_EQ(f.GLLightSource1->ConstAttenuation(), 1);
+  ExpectVector(*f.GLLightSource1->Position(), 0, 5, 5, "light");
+  // Containers.
+  EXPECT_EQ(f.DummyCubeInterpolArea->CubeSize(), 1);
+  EXPECT_TRUE(f.DummyCubeInterpolArea->ShowAxes());
+  EXPECT_FALSE(f.DummyCubeInterpolArea->Pickable());
+  EXPECT_EQ(f.DummyCube1->ObjectsSorting(), osRenderFarthestFirst);
+  EXPECT_EQ(f.DummyCube1->CubeSize(), 1);
+  ExpectVector(*f.DummyCube1->Scale(), 1, 0.5f, 1, "container scale");
+  ExpectColour(*f.DummyCube1->EdgeColor(), 1, 1, 0, 1, "container edges");
+  EXPECT_FALSE(f.GLDirectOpenGL1->UseBuildList());
+  EXPECT_FALSE(f.GLDirectOpenGL1->Blend());
+
+  // Axis texts: font, extrusion, range, unlit, and both faces' colours.
+  struct TLetter {
+    TGLSpaceText* text;
+    TGLArrowLine* arrow;
+    std::array<float, 3> ambient, diffuse;
+    float shine, arrowShine;
+    bool arrowBackShines;
+  };
+  const TLetter letters[] = {
+      {f.TxtX, f.XArrow, {1, 0, 0}, {1, 0.25f, 0}, 0.1f, 0.1f, true},
+      {f.TxtY, f.YArrow, {0, 0.5f, 0}, {0.196f, 0.8f, 0.196f}, 0.2f, 0.1f, true},
+      {f.TxtZ, f.ZArrow, {0, 0, 1}, {0.196f, 0.196f, 0.8f}, 0.1f, 0.1f, false},
+  };
+  for (const TLetter& l : letters) {
+    SCOPED_TRACE(l.text->Name().toStdString());
+    EXPECT_EQ(l.text->Font()->Name(), QStringLiteral("Arial"));
+    EXPECT_EQ(l.text->Font()->Height(), -11);
+    EXPECT_FLOAT_EQ(l.text->Extrusion(), 0.05f);
+    EXPECT_EQ(l.text->CharacterRange(), stcrWide);
+    EXPECT_FALSE(l.text->Pickable());
+    EXPECT_FALSE(l.arrow->Pickable());
+    for (TGLMaterial* m : {l.text->Material(), l.arrow->Material()}) {
+      EXPECT_TRUE(m->MaterialOptions().Contains(moNoLighting));
+      for (TGLFaceProperties* face : {&m->FrontProperties(), &m->BackProperties()}) {
+        ExpectColour(face->Ambient(), l.ambient[0], l.ambient[1], l.ambient[2], 1, "ambient");
+        ExpectColour(face->Diffuse(), l.diffuse[0], l.diffuse[1], l.diffuse[2], 1, "diffuse");
+      }
+    }
+    const float s = l.shine;
+    for (TGLFaceProperties* face : {&l.text->Material()->FrontProperties(), &l.text->Material()->BackProperties()}) {
+      ExpectColour(face->Emission(), s, s, s, 1, "text emission");
+      ExpectColour(face->Specular(), s, s, s, 1, "text specular");
+    }
+    const float a = l.arrowShine;
+    ExpectColour(l.arrow->Material()->FrontProperties().Emission(), a, a, a, 1, "arrow emission");
+    if (l.arrowBackShines) ExpectColour(l.arrow->Material()->BackProperties().Emission(), a, a, a, 1, "arrow back");
+  }
+  // ZArrow's back face keeps the default emission, unlike its front.
+  EXPECT_NE(f.ZArrow->Material()->BackProperties().Emission().Color().X, 0.1f);
+  ExpectVector(*f.ZArrow->Direction(), -1, 0, 0, "ZArrow direction");
+  ExpectVector(*f.YArrow->Direction(), 0, -1, 0, "YArrow direction");
+  ExpectVector(*f.YArrow->Up(), 0, 0, 1, "YArrow up");
+  ExpectVector(*f.XArrow->Direction(), 0, 0, 1, "XArrow direction");
+  ExpectVector(*f.XArrow->Up(), -1, 0, 0, "XArrow up");
+
+  // The marker template and the base plane.
+  EXPECT_FLOAT_EQ(f.GLSphere1->Radius(), 0.03f);
+  EXPECT_EQ(f.GLSphere1->Material()->BlendingMode(), bmTransparency);
+  for (TGLColor* c : {&f.GLSphere1->Material()->FrontProperties().Ambient(),
+                      &f.GLSphere1->Material()->FrontProperties().Diffuse(),
+                      &f.GLSphere1->Material()->FrontProperties().Emission()})
+    ExpectColour(*c, 1, 0, 0, 1, "marker");
+  ExpectVector(*f.GLSphere1->Scale(), 1, 2, 1, "marker scale");
+  ExpectVector(*f.GLPlane1->Direction(), 0, 1, 0, "plane direction");
+  ExpectVector(*f.GLPlane1->Up(), 0, 0, 1, "plane up");
+  EXPECT_EQ(f.GLPlane1->Width(), 6);
+  EXPECT_EQ(f.GLPlane1->Height(), 6);
+  ExpectVector(*f.GLPlane1->Position(), 0, 0.5f, 0, "plane position");
+  ExpectColour(f.GLPlane1->Material()->FrontProperties().Diffuse(), 0.5f, 0.5f, 1, 0.4f, "plane");
+  EXPECT_EQ(f.GLPlane1->Material()->BlendingMode(), bmTransparency);
+  EXPECT_TRUE(f.GLPlane1->Material()->MaterialOptions().Contains(moNoLighting));
+  EXPECT_TRUE(f.GLPlane1->Material()->Texture().Enabled());
+  EXPECT_FALSE(f.GLPlane1->Pickable());
+
+  // The six grids.
+  struct TGridCase {
+    TGLXYZGrid* grid;
+    std::array<float, 3> colour;
+    TXYZGridParts parts;
+    bool visible, facesDown;
+  };
+  const TGridCase grids[] = {
+      {f.YZGridEnd, {0, 0, 1}, TXYZGridParts{gpY, gpZ}, false, false},
+      {f.XZGridEnd, {0, 1, 0}, TXYZGridParts{gpX, gpZ}, false, true},
+      {f.XYGridEnd, {1, 0, 0}, TXYZGridParts{gpX, gpY}, true, false},
+      {f.YZGridStart, {0, 0, 1}, TXYZGridParts{gpY, gpZ}, true, false},
+      {f.XZGridStart, {0, 1, 0}, TXYZGridParts{gpX, gpZ}, true, true},
+      {f.XYGridStart, {1, 0, 0}, TXYZGridParts{gpX, gpY}, true, false},
+  };
+  for (const TGridCase& g : grids) {
+    SCOPED_TRACE(g.grid->Name().toStdString());
+    ExpectColour(*g.grid->LineColor(), g.colour[0], g.colour[1], g.colour[2], 0.2f, "grid lines");
+    EXPECT_EQ(g.grid->Parts(), g.parts);
+    EXPECT_EQ(g.grid->Visible(), g.visible);
+    EXPECT_FALSE(g.grid->Pickable());
+    if (g.facesDown) ExpectVector(*g.grid->Direction(), 0, 0, -1, "XZ direction");
+    for (TGLSamplingScale* s : {g.grid->XSamplingScale(), g.grid->YSamplingScale(), g.grid->ZSamplingScale()}) {
+      EXPECT_EQ(s->Min(), -1);
+      EXPECT_EQ(s->Max(), 1);
+      EXPECT_EQ(s->Origin(), -1);
+      EXPECT_FLOAT_EQ(s->Step(), 0.1f);
+    }
+  }
+
+  // The axes' three line objects.
+  const std::array<std::pair<TGLLines*, std::array<float, 3>>, 3> lines{
+      {{f.XGLLines1, {1, 0, 0}}, {f.YGLLines1, {0, 0.5f, 0}}, {f.ZGLLines1, {0, 0, 1}}}};
+  for (const auto& [l, colour] : lines) {
+    SCOPED_TRACE(l->Name().toStdString());
+    ASSERT_EQ(l->Nodes()->Count(), 2);
+    ExpectVector(*l->Nodes()->Items(0), 1, 0, 0, "first node");
+    ExpectVector(*l->Nodes()->Items(1), 2, 0, 0, "second node");
+    EXPECT_EQ(l->SplineMode(), lsmLines);
+    EXPECT_EQ(l->NodesAspect(), lnaInvisible);
+    EXPECT_FALSE(l->Pickable());
+    ExpectColour(*l->LineColor(), colour[0], colour[1], colour[2], 1, "line colour");
+  }
+}
+
+}  // namespace
+}  // namespace gl3d_form_test

@@ -1,0 +1,52 @@
+// What the 3D window's start, close and keys call into the units that come
+// with the profiles, the volume, the palettes, the box controls and the
+// camera: each stated here until it does it.
+
+#include <gtest/gtest.h>
+
+namespace gl3d_later_test {
+namespace {
+
+TEST(Gl3DStartLater, DISABLED_TheProfilesOfThePlanRectangleAreChosenAndBuilt) {
+  FAIL() << "FormStart steps 5 and 8: SelectProfiles chooses the visible profiles with a trace in the plan "
+            "rectangle (sets MaxDepth, Ymin, MinDepthBetweenTwoSaples, Rfn) and FillScene sizes DummyCube1, "
+            "places the base plane with BMchart and its mirrored back face (tag 1) and builds each profile "
+            "(tag 2); FormClose frees them again down to the form's objects";
+}
+
+TEST(Gl3DStartLater, DISABLED_TheVolumeIsMadeAtTheStartFreedOnCloseAndAModelOpens) {
+  FAIL() << "FormStart step 19 creates D3Interpol when missing and derives the grid from the box selectors; "
+            "FormClose frees its columns and clears D3Interpol (no D3Interpol after a close); step 22 opens "
+            "Name3dModelStart (the window then shows the Tools page, the volume checked, the profiles not, "
+            "isChange false); Yes to the save question saves the model (Save3dModel) and lets the window close";
+}
+
+TEST(Gl3DStartLater, DISABLED_TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
+  FAIL() << "FormStart steps 20 and 25: REditChangeFinish takes Rfn and the local radii from the edits, "
+            "CountPointsFromRadius derives CountNearPnt from the first profile (40 .. 400)";
+}
+
+TEST(Gl3DStartLater, DISABLED_ThePaletteAndTheCrossSectionsAreSetUp) {
+  FAIL() << "StartCreate creates the grey logical palette (CreateGrayLogPalette) and sets up the palette tab "
+            "with its library (InitPaletteTab); FormStart step 2 takes CurrentPal from the 3D palette dialog, "
+            "step 25 switches the cross-section mode on through ch3planeClick; a language switch runs the "
+            "palette dialog's StartCreate before the window's";
+}
+
+TEST(Gl3DStartLater, DISABLED_TheBoxControlsFollowTheStartAndTheKeys) {
+  FAIL() << "FormStart: the grid list follows the grids (SyncShowXYZChecks, step 3), the six up-downs of the "
+            "interpolation box go to 0 (step 7), the show list is applied (ApplyShowOptions, steps 8 and 25, "
+            "and after QuerySaveChanged3DModel), the boxes fit the profiles (MovedXYZGridToProfiles, step 21) "
+            "and a loaded volume limits the selectors (step 22); the range selectors are the two-thumb "
+            "control; the key hook's grid, move and cut keys reach their handlers";
+}
+
+TEST(Gl3DStartLater, DISABLED_TheCameraAndTheAxesFollowTheStart) {
+  FAIL() << "FormStart step 18 applies the isometric view, step 23 rebuilds the axes for the grid box "
+            "(AxisMovedToGrid); the box marker is aligned and sized when the camera stops circling "
+            "(DummyCubeInterpolAreaRefresh); FormClose frees the axes object; Shift+C and C with the arrows "
+            "move the camera";
+}
+
+}  // namespace
+}  // namespace gl3d_later_test

@@ -1,0 +1,445 @@
+#pragma once
+// The 3D view library: the planning program's single 3D window.
+// - It owns the window (Tgl3DForm, this header) with its fixed scene (the
+//   stage, viewer, camera, light, containers, boundary grids, axis arrows and
+//   texts made with the window), its controls, the profiles it shows
+//   (profile_3d.h), the box arithmetic (view_box.h) and the stand-in of the
+//   range control (range_selector.h).
+// - It asks of the project window it serves only IChildWindowOwner
+//   (plan/plan_windows.h); of the main window its 3D settings and folders
+//   (IProjectWindowHost); of the report editor IReportWindow. It reaches them,
+//   and registers itself, only through view3d_registration.h.
+// - It is called by the program's main (RegisterView3dForms), by the project
+//   windows through I3DViewWindow, by the main window's key hook through
+//   I3DWindowKeys and by a language switch through ILanguageDependents.
+//
+// The window's life: made once at start (FormCreate, StartCreate; hidden,
+// unbound); bound by a project window (owner, project, plan picture, box,
+// caption, perhaps a model file) and shown, which builds the scene
+// (FormShow, FormStart); closed, which empties the scene down to the fixed
+// objects and unbinds it (FormCloseQuery, FormClose).
+//
+// While FormStart builds it lets pending messages run. A close, "Delete 3D
+// View" or a new binding that arrives meanwhile waits until the build has
+// ended; only an owner that goes is dropped at once (and what waited for it
+// with it), so the window never calls into a departed project window.
+//
+// Coordinates: plan (px, py) metres; box X = px, Z = py, Y = elevation
+// (0 at the surface, negative below); scene = local coordinates of DummyCube1,
+// ((X0 - X) KxCube, (Y - Y0) KyCube, (Z - Z0) KzCube).
+//
+// Files: gl3d_form.cpp (controls, texts, creation, the I3DViewWindow side),
+// gl3d_pictures.cpp (its tool bar's own pictures),
+// gl3d_scene.cpp (the fixed scene), gl3d_form_start.cpp (showing and
+// building), gl3d_form_close.cpp (closing, deleting, the report picture),
+// gl3d_form_parts.cpp (the calls into profiles, volume, palettes, box
+// controls and camera).
+//
+// Threads: user-interface thread only.
+
+#include "plan/plan_windows.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/language_forms.h"
+#include "project/project_windows.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TPlanningContext;
+
+class T3DProfile;
+class TBitmap;
+class TButton;
+class TCheckBox;
+class TCheckListBox;
+class TDigitEdit;
+class TGLArrowLine;
+class TGLBaseSceneObject;
+class TGLCamera;
+class TGLCoordinates3;
+class TGLDirectOpenGL;
+class TGLDummyCube;
+class TGLLightSource;
+class TGLLines;
+class TGLPlane;
+class TGLSpaceText;
+class TGLSphere;
+class TGLStage;
+class TGLStageViewer;
+class TGLXYZGrid;
+class TGroupBox;
+class TLabel;
+class TMenuItem;
+class TPageControl;
+class TPanel;
+class TPopupMenu;
+class TProgressBar;
+class TRangeSelector;
+class TSpeedButton;
+class TStatusBar;
+class TTabSheet;
+class TToolBar;
+class TToolButton;
+class TTrackBar;
+class TVandrelProject;
+
+// The show list's items, in their order.
+enum TShowItem : uint8_t { siProfiles, siInterpolation, siXYZGrid, siAxis, siPlane };
+constexpr int ShowItemCount = siPlane + 1;
+
+// The interpolation modes of the volume's workers (their ordinals are the
+// stored ones).
+enum TModeInterpolation : uint8_t {
+  miInterpolation,
+  miTurboInterpolation,
+  miMigration3D,
+  miMigration3Dtime,
+  miInterpolationGrid
+};
+
+// The six faces of the volume, in the order of their codes: "X0", "X1",
+// "Z0", "Z1", "Y0", "Y1".
+constexpr int FaceCount = 6;
+
+class Tgl3DForm : public TForm, public I3DViewWindow, public I3DWindowKeys, public ILanguageForm {
+public:
+  // Makes the controls and the fixed scene, then FormCreate. The window
+  // reaches its neighbours and registers itself through context, which
+  // outlives it.
+  Tgl3DForm(TComponent* AOwner, TPlanningContext& context);
+  ~Tgl3DForm() override;
+  TPlanningContext& Context() const { return context_; }
+
+  // ---- life cycle
+  void FormCreate(TObject* Sender);
+  // The one-time set-up; a repeated call sets the defaults again.
+  void StartCreate();
+  void FormShow(TObject* Sender);
+  // Builds the scene for the bound project window.
+  void FormStart();
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormDestroy(TObject* Sender);
+  void FormResize(TObject*) {}
+  // FormStart is running (and lets messages run).
+  bool Building() const { return building_; }
+
+  // ---- questions and commands
+  // Before a box, step or radius control changes the model's parameters: the
+  // save question for a changed model, then the show list reset.
+  void QuerySaveChanged3DModel(TControl* Control);
+  // "Delete 3D View".
+  void Delete3DModel();
+  // "Create Report": a picture of the view, Scale times its size, for the
+  // report editor.
+  void RenderViewToReport(double Scale);
+  // The viewer's background (a Windows colour).
+  void SetBackgroundColor(TColor NewColor);
+  // X0, Y0, Z0 from DummyCube1's position; the camera box 0.1 around them.
+  void StoreSceneCentre();
+  // Moves camera and target together in the camera's frame: right B x 0.01,
+  // up -A x 0.01.
+  void PanCamera(float A, float B);
+  // Start grids on whole metres of the box.
+  void AlignStartGrids();
+  // Every child of DummyCube1 from index DummyCube_ChuldNumStart on.
+  void ClearSceneObjects();
+  void FreeProfilePoints();
+  void FreeFaceBitmaps();
+  // All items checked, then "Interpolation" and "XYZ Grid" not.
+  void ResetShowList();
+  // The circling camera (true) or the box marker's (false).
+  void SwitchCameraOn(bool around);
+  // KxCube, KyCube, KzCube from the box.
+  void GetKxyz();
+  // The depth step edit and the vertical radius from MinDepthBetweenTwoSaples.
+  void ApplyDepthStep();
+
+  bool VisibleInterpolyacia() const { return FVisibleInterpolyacia; }
+  void SetVisibleInterpolyacia(bool value) { FVisibleInterpolyacia = value; }
+  bool VisibleAllXYZGrid() const { return FVisibleAllXYZGrid; }
+  void SetVisibleAllXYZGrid(bool value) { FVisibleAllXYZGrid = value; }
+
+  // Where the worker count comes from (std::thread::hardware_concurrency;
+  // tests answer their own).
+  std::function<unsigned()> ProcessorCountQuery;
+
+  // ---- what the profile, volume, palette, box-control and camera units do
+  void SelectProfiles();
+  void FillScene();
+  void CreateInterpolVolume();
+  void FreeInterpolVolume();
+  void Open3dModel(const QString& fileName);
+  bool Save3dModel(bool isDialog);
+  void TakeStartPalette();
+  void CreateGrayLogPalette();
+  void InitPaletteTab();
+  void ForgetPickedObject();
+  void SyncShowXYZChecks();
+  void ResetInterpolUpDowns();
+  void ApplyShowOptions();
+  void ClampSelectorsToVolume();
+  void ApplyIsometricView();
+  void REditChangeFinish(TObject* Sender);
+  void CountPointsFromRadius();
+  void ch3planeClick(TObject* Sender);
+  void DummyCubeInterpolAreaRefresh();
+  void FreeAxisObject();
+
+  // ---- ILanguageForm
+  void ReloadTexts() override;
+
+  // ---- I3DViewWindow
+  IChildWindowOwner* Owner_UnitForm() const override { return Owner_UnitForm_; }
+  void SetOwner_UnitForm(IChildWindowOwner* owner) override;
+  void SetProject(TVandrelProject* project) override;
+  void SetPlanPicture(const TBitmap& picture) override;
+  void SetFrame(const T3DFrame& frame) override;
+  void SetStartModel(const QString& fileName) override;
+  QString SaveExtension() const override { return QStringLiteral("mp3dmodel"); }
+  QString Caption() const override { return TForm::Caption(); }
+  void SetCaption(const QString& caption) override;
+  bool Showing() const override { return Visible(); }
+  void Maximize() override;
+  void Show() override;
+  void Close() override;
+
+  // ---- I3DWindowKeys
+  bool GridsShown() const override;
+  void HidePlaneGrids() override;
+  void SetMovedVisibleGrid(int32_t axisKey) override;
+  void MovedInterpol(int32_t axisKey, bool up) override;
+  void SwitchBeginEndMovedInterpol(int32_t axisKey) override;
+  void SwitchCamera() override;
+  void MovedCamera(int32_t keyCode) override;
+  void ClickCutGrid() override;
+  void MovedXYZGridToProfiles() override;
+  void AxisMovedToGrid() override;
+  bool AbortCalculationVisible() const override;
+  void AbortCalculateBtnClick() override;
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // ---- state ------------------------------------------------------------------------
+  TVandrelProject* VandrelProject = nullptr;
+  // The plan chart's picture handed over at binding: the base plane's texture.
+  std::unique_ptr<TBitmap> BMchart;
+  // The shown profiles, owned.
+  std::vector<std::unique_ptr<T3DProfile>> arProfile;
+  // The box (metres), its centre and the binding's other frame values.
+  float Xmin = -2, Xmax = 2, Ymin = -2, Ymax = 2, Zmin = -2, Zmax = 2;
+  float X0 = 0, Y0 = 0, Z0 = 0;
+  float Xstep = 0, Ystep = 0, Zstep = 0;
+  float dXeye = 0, dYeye = 0, dZeye = 0, centerx = 0, centery = 0, centerz = 0;
+  // The plan rectangle the profiles are chosen from.
+  float XminAxis = 0, XmaxAxis = 0, ZminAxis = 0, ZmaxAxis = 0;
+  // Metres to scene units.
+  float KxCube = 1, KyCube = 1, KzCube = 1;
+  bool isChange = false;
+  QString Name3dModelStart;
+  bool NoLoad3D = true, isClipping = false, CutXYZGrid = false, flSaveProfileCoord = false,
+       flRepaintInterpolBMP = false;
+  float MinDepthBetweenTwoSaples = 0;
+  float MaxDepth = 0, MaxNullShift = 0, CorrectScaleCubeY = 1;
+  // Size unit of the axis arrows and texts: largest box extent x 0.008.
+  float KGlScale = 0;
+  std::unique_ptr<TGLCoordinates3> nGlScale;
+  int32_t NumberOfProcessors = 1;
+  int32_t DummyCube_ChuldNumStart = 0;
+  bool CameraArroundObj = true, RotateView = true;
+  bool ViewOutside = true, Visible3plane = true;
+  bool p6_ViewOutside = false;
+  double p6_TBYZViewPosition_SelStart = 0, p6_TBYZViewPosition_SelEnd = 0;
+  double p6_TBXYViewPosition_SelStart = 0, p6_TBXYViewPosition_SelEnd = 0;
+  double p6_TBXZViewPosition_SelStart = 0, p6_TBXZViewPosition_SelEnd = 0;
+  // The stored camera box.
+  float XCamera0 = 0, XCamera1 = 0, YCamera0 = 0, YCamera1 = 0, ZCamera0 = 0, ZCamera1 = 0;
+  int32_t CurrentPal = 0;
+  // The interpolation's weight table.
+  std::vector<float> FnArray;
+  static constexpr size_t FnArraySize = 32001;
+  // The faces' pictures, their copies and their mirrored pictures, and the
+  // planes that carry them, in the order of the face codes.
+  std::array<std::unique_ptr<TBitmap>, FaceCount> FaceBitmaps;
+  std::array<std::unique_ptr<TBitmap>, FaceCount> FaceBitmapCopies;
+  std::array<std::unique_ptr<TBitmap>, FaceCount> FaceBitmapsMirrored;
+  std::array<TGLPlane*, FaceCount> FacePlanes{};
+  // Interpolation parameters.
+  bool FastInterpolation = true;
+  TModeInterpolation ModeInterpolation = miTurboInterpolation;
+  float dStepX = 1, dStepXa = 1, dStepYa = 0.01f;
+  float Rfn = 0.4f, Rvfn = 0.04f;
+  int32_t iFnInterpol = 3, CountSumPixelLayer = 1, CountNearPnt = 50, MethodRG = 1, RGSmooth = 0;
+  int32_t d_XSmooth = 3, d_YSmooth = 3, d_ZSmooth = 0;
+  bool isBreakInterpol = false;
+  // The keyboard moves the start face of an axis (true) or its end face.
+  bool iXMovedStart = false, iYMovedStart = false, iZMovedStart = false;
+  // The highlighted scene object, weak.
+  TGLBaseSceneObject* oldPick = nullptr;
+
+  // ---- the fixed scene (owned by the form) -----------------------------------------------
+  TGLStage* GLStage1 = nullptr;
+  TGLStageViewer* GLStageViewer1 = nullptr;
+  TGLCamera* GLCamera1 = nullptr;
+  TGLLightSource* GLLightSource1 = nullptr;
+  TGLDummyCube* DummyCubeInterpolArea = nullptr;
+  TGLDummyCube* DummyCube1 = nullptr;
+  TGLDirectOpenGL* GLDirectOpenGL1 = nullptr;
+  TGLSpaceText* TxtZ = nullptr;
+  TGLSpaceText* TxtY = nullptr;
+  TGLSpaceText* TxtX = nullptr;
+  TGLArrowLine* ZArrow = nullptr;
+  TGLArrowLine* YArrow = nullptr;
+  TGLArrowLine* XArrow = nullptr;
+  TGLSphere* GLSphere1 = nullptr;
+  TGLPlane* GLPlane1 = nullptr;
+  TGLXYZGrid* YZGridEnd = nullptr;
+  TGLXYZGrid* XZGridEnd = nullptr;
+  TGLXYZGrid* XYGridEnd = nullptr;
+  TGLXYZGrid* YZGridStart = nullptr;
+  TGLXYZGrid* XZGridStart = nullptr;
+  TGLXYZGrid* XYGridStart = nullptr;
+  TGLLines* XGLLines1 = nullptr;
+  TGLLines* ZGLLines1 = nullptr;
+  TGLLines* YGLLines1 = nullptr;
+
+  // ---- controls -------------------------------------------------------------------------
+  TToolBar* ToolBar1 = nullptr;
+  TToolButton* OpenToolButton = nullptr;
+  TToolButton* SaveToolButton = nullptr;
+  TToolButton* Delete3DToolButton = nullptr;
+  TToolButton* ReportToolButton = nullptr;
+  TToolButton* LayerCutInterpolToolButton = nullptr;
+  TToolButton* ToolButton4 = nullptr;  // "Rotate"
+  TToolButton* ToolButton5 = nullptr;  // "Move"
+  TToolButton* XStartToolButton = nullptr;
+  TToolButton* XEndToolButton = nullptr;
+  TToolButton* YStartToolButton = nullptr;
+  TToolButton* YEndToolButton = nullptr;
+  TToolButton* ZStartToolButton = nullptr;
+  TToolButton* ZEndToolButton = nullptr;
+  TToolButton* XYZViewToolButton = nullptr;
+  TTrackBar* TrackBarScale = nullptr;
+  TPanel* LeftPanel = nullptr;
+  TPanel* Panel8 = nullptr;
+  TPageControl* PageControl1 = nullptr;
+  TTabSheet* InterpolationsTabSheet = nullptr;  // "View"
+  TTabSheet* VizualizationTabSheet = nullptr;   // "Tools "
+  TTabSheet* PalTabSheet = nullptr;             // "Palettes"
+  // "Interpolation area range": the rows X, Y and Z.
+  TGroupBox* GrBoxInterpolArea = nullptr;
+  TRangeSelector* TBYZPosition = nullptr;
+  TRangeSelector* TBXYPosition = nullptr;
+  TRangeSelector* TBXZPosition = nullptr;
+  TLabel* lbx1i = nullptr;
+  TLabel* lbx2i = nullptr;
+  TLabel* lby1i = nullptr;
+  TLabel* lby2i = nullptr;
+  TLabel* lbz1i = nullptr;
+  TLabel* lbz2i = nullptr;
+  // "Interpolation": steps, radii, mode and the run.
+  TGroupBox* GrBoxInterpolation = nullptr;
+  TDigitEdit* dStepXEdit = nullptr;
+  TDigitEdit* dStepYEdit = nullptr;
+  TDigitEdit* dStepZEdit = nullptr;
+  TLabel* CountXYZLabel = nullptr;
+  TDigitEdit* REdit = nullptr;
+  TDigitEdit* RvDigitEdit = nullptr;
+  TCheckBox* ch3DMigration = nullptr;
+  TButton* btnRunInterpol = nullptr;
+  // The progress of a run or a file.
+  TPanel* Panel3 = nullptr;
+  TProgressBar* ProgressBar = nullptr;
+  TLabel* lbPercent = nullptr;
+  TButton* AbortCalculateBtn = nullptr;
+  // "Boundaries".
+  TGroupBox* GrBoxBoundaries = nullptr;
+  TRangeSelector* TBYZViewPosition = nullptr;
+  TRangeSelector* TBXYViewPosition = nullptr;
+  TRangeSelector* TBXZViewPosition = nullptr;
+  TLabel* lbX1 = nullptr;
+  TLabel* lbX2 = nullptr;
+  TLabel* lbY1 = nullptr;
+  TLabel* lbY2 = nullptr;
+  TLabel* lbZ1 = nullptr;
+  TLabel* lbZ2 = nullptr;
+  // "Cross sections".
+  TGroupBox* GrBoxCrossSections = nullptr;
+  TCheckBox* ch3plane = nullptr;
+  TTrackBar* TBYZ3ViewPosition = nullptr;
+  TTrackBar* TBXY3ViewPosition = nullptr;
+  TTrackBar* TBXZ3ViewPosition = nullptr;
+  TCheckBox* chYZ3visible = nullptr;
+  TCheckBox* chXY3visible = nullptr;
+  TCheckBox* chXZ3visible = nullptr;
+  // What is shown, and (hidden) which grids and faces.
+  TCheckListBox* clbShow = nullptr;
+  TGroupBox* GrBoxXYZGrid = nullptr;
+  TCheckListBox* clbXYZ = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  std::array<TMenuItem*, FaceCount> ShowGridItems{};
+  TLabel* LabelSizeMarkers = nullptr;
+  TTrackBar* TrackBarSizeMarkers = nullptr;
+  TLabel* LabelSizePolyLines = nullptr;
+  TTrackBar* TrackBarSizePolyLines = nullptr;
+  // "Cut to boundaries", reached through the keyboard.
+  TSpeedButton* btnCutXYZGrid = nullptr;
+  // The palette tab.
+  TPanel* PalPanel = nullptr;
+  TButton* SavePaletteButton = nullptr;
+  TPanel* ColorPanel = nullptr;
+  // The picked marker's coordinates and name.
+  TPanel* PanelMarkerCoord = nullptr;
+  TLabel* LabelNameMarker = nullptr;
+  TLabel* lbX1marker = nullptr;
+  TLabel* lbY1marker = nullptr;
+  TLabel* lbZ1marker = nullptr;
+  TStatusBar* StatusBar1 = nullptr;
+
+protected:
+  void BeforeDestruction() override;
+
+private:
+  void CreateControls();
+  void CreateToolBar();
+  void CreateViewPage();
+  void CreateToolsPage();
+  void CreatePalettesPage();
+  void CreateFixedScene();
+  // The project window's 3D View entry: caption and "<caption> 3D model"
+  // without its leading character.
+  void SetOwnerMenuEntry(const QString& caption);
+  // FormStart's steps after the profiles: camera, grids, selectors, arrows,
+  // texts.
+  void PlaceFixedScene();
+  // The owner goes: forget it and its project, and what waited for it.
+  void DropOwner(IChildWindowOwner* owner);
+  // While FormStart runs, keeps the call for its end and answers true. A
+  // binding's call goes when its owner goes; a command's stays.
+  bool DeferWhileBuilding(std::function<void()> call, bool binding = true);
+  // The build ended: what waited runs once the showing has returned.
+  void EndBuild();
+  void RunDeferred();
+  void Watch(IChildWindowOwner* owner);
+
+  TPlanningContext& context_;
+  IChildWindowOwner* Owner_UnitForm_ = nullptr;
+  bool FVisibleInterpolyacia = false;
+  bool FVisibleAllXYZGrid = false;
+  bool building_ = false;
+  // The calls that arrived while FormStart ran, with the owner each belongs
+  // to (the one a waiting binding named, else the bound one).
+  struct TDeferredCall {
+    IChildWindowOwner* Owner = nullptr;
+    bool Binding = true;
+    std::function<void()> Call;
+  };
+  std::vector<TDeferredCall> deferred_;
+  IChildWindowOwner* deferredOwner_ = nullptr;
+};

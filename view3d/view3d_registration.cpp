@@ -1,0 +1,61 @@
+#include "view3d/view3d_registration.h"
+
+#include "platform/ui/application.h"
+#include "project/planning_context.h"
+#include "project/program_startup.h"
+#include "report/report_form.h"
+#include "view3d/gl3d_form.h"
+
+Tgl3DForm* gl3DForm = nullptr;
+
+namespace {
+
+// Before a switch the report windows drop their state; after it the 3D
+// window is set up again before them.
+class TView3dLanguageDependents final : public ILanguageDependents {
+public:
+  void FreeCreate() override { ReportLanguageDependents().FreeCreate(); }
+  void StartCreate() override {
+    if (gl3DForm) gl3DForm->StartCreate();
+    ReportLanguageDependents().StartCreate();
+  }
+};
+
+}  // namespace
+
+ILanguageDependents& View3dLanguageDependents() {
+  static TView3dLanguageDependents dependents;
+  return dependents;
+}
+
+void RegisterView3dWindow(TPlanningContext& context, Tgl3DForm* window) {
+  context.Set3DViewWindow(window);
+  context.Set3DWindowKeys(window);
+  context.SetLanguageDependents(&View3dLanguageDependents());
+}
+
+void UnregisterView3dWindow(TPlanningContext& context, Tgl3DForm* window) {
+  if (context.View3DWindowSlot() == window) context.Set3DViewWindow(nullptr);
+  if (&context.Window3DKeys() == window) context.Set3DWindowKeys(nullptr);
+  if (gl3DForm == window) {
+    gl3DForm = nullptr;
+    if (&context.LanguageDependents() == &View3dLanguageDependents())
+      context.SetLanguageDependents(&ReportLanguageDependents());
+  }
+}
+
+void MakeGl3DForm(TPlanningContext& context) {
+  gl3DForm = TComponent::Create<Tgl3DForm>(Application, context);
+  RegisterView3dWindow(context, gl3DForm);
+}
+
+void RegisterView3dForms(TPlanningContext& context) {
+  RegisterStartupForm(TStartupForm::View3d, [&context] { MakeGl3DForm(context); });
+  RegisterStartupForm(TStartupForm::Palette3d, [] {
+    if (gl3DForm) gl3DForm->StartCreate();
+  });
+}
+
+IProjectWindowHost& View3dHost(const TPlanningContext& context) { return context.Host(); }
+
+IReportWindow& View3dReportWindow(const TPlanningContext& context) { return ReportWindow(context); }
