@@ -33,7 +33,7 @@ void BM_DxfExportGpsTracks(benchmark::State& state) {
   TVandrelProject project(nullptr);
   TSite* site = project.GetSite(project.AddSite());
   for (int p = 0; p < kProfiles; ++p) {
-    auto* profile = new TProfile(QStringLiteral("missing%1.dezo").arg(p), site, nullptr);
+    auto* profile = new TProfile(QStringLiteral("missing%1.dezo").arg(p), site);
     profile->Gps().SetGPS(true);
     std::vector<double> x(kTrackPoints), y(kTrackPoints);
     for (int i = 0; i < kTrackPoints; ++i) {

@@ -56,7 +56,7 @@ struct TSurvey {
           container = QStringLiteral("/nonexistent/site%1/array%2.frn").arg(s).arg(i / kGroupSize);
         }
         // A channel whose file is not read: its lines and trace range are set here.
-        auto* p = new TProfile(container, site, nullptr);
+        auto* p = new TProfile(container, site);
         site->AddProfile(p);
         // The project knows a group by the channel's file name as the profile holds it.
         const QString name = p->Settings()->GetFileName();
@@ -104,7 +104,7 @@ void BM_GpsAlignmentOfASurvey(benchmark::State& state) {
     state.PauseTiming();
     s.Reset();
     state.ResumeTiming();
-    AlignGpsProfiles(s.project, nullptr, /*groups=*/true, /*switchGPS=*/true);
+    AlignGpsProfiles(s.project, /*groups=*/true, /*switchGPS=*/true);
   }
   if (s.project.X00GPS == 0) state.SkipWithError("no origin taken");
   state.SetItemsProcessed(int64_t(state.iterations()) * kSites * kProfilesPerSite * kTraces);

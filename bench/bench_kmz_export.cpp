@@ -100,7 +100,7 @@ struct TSurvey {
     project.Ygr00GPS_GoogleEarth = 50.502;
     for (int i = 0; i < kProfiles; ++i) {
       // A profile whose file is not read: its channel, lines and track are set here.
-      auto* p = new TProfile(QStringLiteral("/nonexistent/line%1.dezo").arg(i), site, nullptr);
+      auto* p = new TProfile(QStringLiteral("/nonexistent/line%1.dezo").arg(i), site);
       site->AddProfile(p);
       QStringList& lines = p->Settings()->NMEIStrings;
       lines.reserve(kTraces);

@@ -31,6 +31,7 @@ public:
 
 struct TPlanFixture {
   TPlanFrame* frame = nullptr;
+  TPlanningContext context;
   TProjectForm* window = nullptr;
 
   TPlanFixture() {
@@ -41,7 +42,7 @@ struct TPlanFixture {
     const TMainFormScope mainForm(frame);
     frame->SetBounds(0, 0, 1600, 1000);
     frame->Show();
-    window = TComponent::Create<TProjectForm>(frame);
+    window = TComponent::Create<TProjectForm>(frame, context);
     window->Show();
     window->AddSite();
     TSite& site = *window->VandrelProject->GetSite(0);

@@ -67,6 +67,7 @@ QString WriteSmallProfile(const QString& folder) {
 
 struct TPlanBench {
   QTemporaryDir dir;
+  TPlanningContext context;
   TProjectForm* form = nullptr;
   TVandrelProject* project = nullptr;
   TBitmap picture;
@@ -79,7 +80,7 @@ struct TPlanBench {
       TBenchFrame* frame = nullptr;
       Application->CreateForm(frame);
     }
-    form = TComponent::Create<TProjectForm>(Application->MainForm());
+    form = TComponent::Create<TProjectForm>(Application->MainForm(), context);
     form->Chart->SetAlign(alNone);
     form->Chart->SetBounds(0, 0, 1600, 900);
     project = form->VandrelProject;
@@ -90,7 +91,7 @@ struct TPlanBench {
       site->BaseLineSeries->SetParentChart(form->Chart);
       site->ArrowSeries->SetParentChart(form->Chart);
       for (int i = 0; i < 50; ++i) {
-        auto* p = new TProfile(file, site, form);
+        auto* p = new TProfile(file, site);
         TSettingData& st = *p->Settings();
         st.SetStartYShift(i * 40000);
         for (int m = 0; m < 3; ++m) st.ObjectMarkersArray->Add(0, clRed, QStringLiteral("M%1").arg(m), 4, 10 + m * 30);
@@ -149,7 +150,7 @@ struct TPlanBench {
         y[static_cast<size_t>(k)] = k * 0.007;
       }
       p->Gps().SetTrack(std::move(x), std::move(y));
-      if (!p->Gps().GPStrack()) p->InitGPStrack(form);
+      if (!p->Gps().GPStrack()) p->InitGPStrack();
       form->AddProfileLine(i);
       site->ArrowSeries->Delete(site->ArrowSeries->Count() - 1);
     }

@@ -14,6 +14,7 @@
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
 #include "profiledata/channel_store.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/project_file.h"
 #include "project/project_file_host.h"
@@ -90,12 +91,11 @@ TProjectFiles& Files() {
 void BM_ProjectFileOpen(benchmark::State& state) {
   BenchToolkit();
   const TPlanningScope planning;
-  SetPlanningShell(nullptr);
   const QString project = Files().project;
   for (auto _ : state) {
     TVandrelProject read(nullptr);
     TNullProjectFileShell shell;
-    if (!TProjectFile(read).Read(project, shell, PlanningShell().iniZoom()).Ok) state.SkipWithError("not read");
+    if (!TProjectFile(read).Read(project, shell, read.Context().Shell().iniZoom()).Ok) state.SkipWithError("not read");
     if (read.SitesCount() != kSites || read.GetSite(kSites - 1)->ProfilesCount() != kFiles)
       state.SkipWithError("the profiles were not read");
   }

@@ -11,6 +11,7 @@
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
 #include "plan/project_form.h"
+#include "project/planning_context.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/tree_view.h"
 #include "project/vandrel_project.h"
@@ -38,6 +39,7 @@ struct TSiteProjects {
   QTemporaryDir dir;
   QString small, large;
   TMdiFrameForm* frame = nullptr;
+  TPlanningContext context;
 
   TSiteProjects() {
     const TPlanningScope planning;
@@ -89,7 +91,7 @@ struct TSiteProjects {
   // makes it; false in ok when the window does not show `sites` sites.
   double Open(const QString& file, int sites, bool& ok) {
     const TMainFormScope mainForm(frame);
-    auto* form = TComponent::Create<TProjectForm>(frame);
+    auto* form = TComponent::Create<TProjectForm>(frame, context);
     form->AddSite();
     const auto start = std::chrono::steady_clock::now();
     const bool read = form->ProjectOpen(file);
@@ -145,7 +147,7 @@ BENCHMARK(BM_OpenProjectOfManySites)->Unit(benchmark::kMillisecond)->UseManualTi
 // new project window; false in ok when the window does not show them all.
 double AddSitesByHand(TSiteProjects& projects, int sites, bool& ok) {
   const TMainFormScope mainForm(projects.frame);
-  auto* form = TComponent::Create<TProjectForm>(projects.frame);
+  auto* form = TComponent::Create<TProjectForm>(projects.frame, projects.context);
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < sites; ++i) form->AddSite();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -80,7 +80,7 @@ void BM_ProjectProfilesFromOneFile(benchmark::State& state) {
   for (auto _ : state) {
     TVandrelProject project(nullptr);
     TSite* site = project.GetSite(project.AddSite());
-    for (int i = 0; i < 1000; ++i) site->AddProfile(new TProfile(file, site, nullptr));
+    for (int i = 0; i < 1000; ++i) site->AddProfile(new TProfile(file, site));
     if (site->Profile(999)->D2view->NumTraces() != kTraces) state.SkipWithError("not loaded");
   }
 }
@@ -106,7 +106,7 @@ void BM_ProjectGpsTrack(benchmark::State& state) {
   TPlanningScope planning;
   TVandrelProject project(nullptr);
   TSite* site = project.GetSite(project.AddSite());
-  auto* profile = new TProfile(Files().gps, site, nullptr);
+  auto* profile = new TProfile(Files().gps, site);
   site->AddProfile(profile);
   int32_t shift = 0;
   for (auto _ : state) {

@@ -60,6 +60,7 @@ public:
 
 struct TLargeProject {
   QTemporaryDir dir;
+  TPlanningContext context;
   TProjectForm* form = nullptr;
 
   TLargeProject() {
@@ -75,13 +76,13 @@ struct TLargeProject {
     frame->SetBounds(0, 0, 1200, 800);
     frame->Show();
     const TMainFormScope mainForm(frame);
-    form = TComponent::Create<TProjectForm>(frame);
+    form = TComponent::Create<TProjectForm>(frame, context);
     const TColor colours[kMarkers] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF};
     for (int s = 0; s < kSites; ++s) {
       form->AddSite();
       TSite* site = form->VandrelProject->GetSite(s);
       for (int i = 0; i < kProfiles; ++i) {
-        auto* p = new TProfile(files[i], site, form);
+        auto* p = new TProfile(files[i], site);
         p->Settings()->SetStartYShift(i * 40000);
         site->AddProfile(p);
         for (int m = 0; m < kMarkers; ++m)

@@ -7,6 +7,7 @@
 #include "bench/bench_one_core.h"
 #include "bench/bench_toolkit.h"
 #include "platform/ui/bitmap.h"
+#include "project/planning_context.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
 #include "report/shape_mod.h"
@@ -19,7 +20,8 @@ namespace {
 void BM_ReportZoomPlacesShapes(benchmark::State& state) {
   const TOneCoreScope oneCore;
   BenchToolkit();
-  auto* form = TComponent::Create<TReportForm>(nullptr);
+  TPlanningContext context;
+  auto* form = TComponent::Create<TReportForm>(nullptr, context);
   form->SetBounds(0, 0, 1200, 900);
   TBitmap picture;
   picture.SetPixelFormat(pf24bit);

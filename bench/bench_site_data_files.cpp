@@ -73,7 +73,7 @@ void BM_SiteSaveFRN(benchmark::State& state) {
   TContainerFile& file = File();
   TVandrelProject project(nullptr);
   TSite* site = project.GetSite(project.AddSite());
-  site->AddProfiles({file.container}, nullptr, nullptr, false);
+  site->AddProfiles({file.container}, nullptr, false);
   if (site->ProfilesCount() != kChannels) state.SkipWithError("not split");
   for (auto _ : state)
     if (!site->SaveFRN(file.container, file.container, kChannels)) state.SkipWithError("not saved");
@@ -100,7 +100,7 @@ void BM_SiteAddContainer(benchmark::State& state) {
   for (auto _ : state) {
     TVandrelProject project(nullptr);
     TSite* site = project.GetSite(project.AddSite());
-    site->AddProfiles({file.container}, nullptr, nullptr, false);
+    site->AddProfiles({file.container}, nullptr, false);
     if (site->ProfilesCount() != kChannels) state.SkipWithError("not split");
   }
 }

@@ -26,6 +26,7 @@
 #include "scene3d/scene_units.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/view3d/shown_profiles_env.h"
+#include "project/planning_context.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/profile_3d.h"
 #include "view3d/view3d_registration.h"
@@ -98,7 +99,9 @@ void BM_View3dProfilesOnTheViewer(benchmark::State& state) {
   StartPlanningEngine();
   shown_profiles::TShownProject survey;
   FillSurvey(survey);
-  MakeGl3DForm();
+  // The window keeps its context for its life, past this benchmark.
+  static TPlanningContext context;
+  MakeGl3DForm(context);
   Tgl3DForm& view = *gl3DForm;
 
   // What a project window's binding hands over, then the showing that builds.

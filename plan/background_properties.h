@@ -2,8 +2,10 @@
 // The "Background Properties" dialog as the project panel reaches it: the
 // background picture and the project's calibration values go in, the dialog
 // runs modally, and on OK its values and the picture as it was last shown
-// (rotated when the angle changed) come back. The dialog registers itself;
-// until one is registered the measuring button does nothing.
+// (rotated when the angle changed) come back. The dialog takes its place in
+// the program's context (project/planning_context.h) when it is made and
+// leaves it when it goes; while the place is empty the measuring button does
+// nothing.
 //
 // User-interface thread only.
 
@@ -40,8 +42,3 @@ public:
   // Shows the dialog modally; nullptr when it was cancelled.
   virtual std::unique_ptr<TBackgroundAnswer> Execute(const TBackgroundRequest& request) = 0;
 };
-
-// Registers the dialog (nullptr: none). Not owned.
-void SetBackgroundPropertiesDialog(IBackgroundPropertiesDialog* dialog);
-// The registered dialog, or nullptr.
-IBackgroundPropertiesDialog* BackgroundPropertiesDialog();

@@ -383,8 +383,7 @@ void TPropertyBaseLineFrame::GPScoordinatesSBClick(TObject*) {
   TSite* site = Site();
   TVandrelProject* project = Window()->VandrelProject;
   if (!site || !project) return;
-  TGPS2CoordForm* form = GPS2CoordForm();
-  if (!form) form = CreateGPS2CoordForm(Application);
+  TGPS2CoordForm* form = CreateGPS2CoordForm(Application, Window()->Context());
   for (TDigitEdit* e : {form->StartLatDigitEdit, form->StartLonDigitEdit, form->StopLatDigitEdit,
                         form->StopLonDigitEdit})
     e->SetStep(0.000001L);

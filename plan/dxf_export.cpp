@@ -419,7 +419,7 @@ void TProjectForm::ExportToDXF() {
     ShowMessage(LoadResString(csNoPresentSITES));
     return;
   }
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   if (!SaveDialogDXF) {
     SaveDialogDXF = new TSaveDialog(this);
     SaveDialogDXF->SetName(QStringLiteral("SaveDialogDXF"));
@@ -441,8 +441,7 @@ void TProjectForm::ExportToDXF() {
   if (isNewPrj()) host.SetLastFolderDXF(ExtractFilePath(fileName));
 
   // Made at start-up; a program that did not make it gets it now, once.
-  TPropertyExportDXFForm* dialog = PropertyExportDXFForm();
-  if (!dialog) dialog = CreatePropertyExportDXFForm(Application);
+  TPropertyExportDXFForm* dialog = CreatePropertyExportDXFForm(Application, context_);
   dialog->Prefill(*VandrelProject);
   if (dialog->ShowModal() != mrOk) return;
   RunDxfExport(*VandrelProject, dialog->Options(), fileName);

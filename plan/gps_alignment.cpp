@@ -12,6 +12,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/nmea_track.h"
 #include "profiledata/setting_data.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/site.h"
@@ -71,7 +72,7 @@ TSaveFlagsKeeper::~TSaveFlagsKeeper() {
 
 // ---- Alignment -------------------------------------------------------------------------------
 
-TGpsAlignment::TGpsAlignment(TVandrelProject& project, TComponent* window) : project_(project), window_(window) {}
+TGpsAlignment::TGpsAlignment(TVandrelProject& project) : project_(project) {}
 
 void TGpsAlignment::NoteTooFar(const TProfile& p) {
   const QString name = ExtractFileName(p.Settings()->GetFileName());
@@ -181,7 +182,7 @@ void TGpsAlignment::AlignGroup(int32_t group, bool switchGPS) {
       if (slave) {
         p->Settings()->NMEIStrings = reference->Settings()->NMEIStrings;
         p->Gps().SetGPS(switchGPS);
-        p->InitGPStrack(window_);
+        p->InitGPStrack();
       }
       if (!p->isGPS()) continue;
       TTrackStart start;
@@ -209,9 +210,9 @@ void TGpsAlignment::AlignGroup(int32_t group, bool switchGPS) {
   }
 }
 
-void AlignGpsProfiles(TVandrelProject& project, TComponent* window, bool groups, bool switchGPS) {
+void AlignGpsProfiles(TVandrelProject& project, bool groups, bool switchGPS) {
   const TSaveFlagsKeeper flags(project);
-  TGpsAlignment alignment(project, window);
+  TGpsAlignment alignment(project);
   alignment.StartOffsets();
   if (groups) alignment.Groups(switchGPS);
   alignment.ReportTooFar();
@@ -220,11 +221,11 @@ void AlignGpsProfiles(TVandrelProject& project, TComponent* window, bool groups,
 // ---- The project window's members ---------------------------------------------------------
 
 void TProjectForm::SetSinhronizeXYforGPSprofiles() {
-  if (VandrelProject) AlignGpsProfiles(*VandrelProject, this, /*groups=*/false, PlanningShell().SwitchGPS());
+  if (VandrelProject) AlignGpsProfiles(*VandrelProject, /*groups=*/false, context_.Shell().SwitchGPS());
 }
 
 void TProjectForm::SetSinhronizeGPSprofiles() {
   if (!VandrelProject) return;
-  AlignGpsProfiles(*VandrelProject, this, /*groups=*/true, PlanningShell().SwitchGPS());
+  AlignGpsProfiles(*VandrelProject, /*groups=*/true, context_.Shell().SwitchGPS());
   Set_ciSizeArrowGPS();
 }

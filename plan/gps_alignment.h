@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <vector>
 
-class TComponent;
 class TProfile;
 class TVandrelProject;
 
@@ -49,8 +48,8 @@ private:
 
 class TGpsAlignment {
 public:
-  // window: the project window the rebuilt tracks are drawn in (nullptr: none).
-  TGpsAlignment(TVandrelProject& project, TComponent* window);
+  // The rebuilt tracks are drawn in the project's window (its plan chart).
+  explicit TGpsAlignment(TVandrelProject& project);
 
   // Start offsets from the origin; takes the origin first when the project has
   // none. A master channel whose offset moves corrects its group's device
@@ -70,11 +69,10 @@ private:
   void AlignGroup(int32_t group, bool switchGPS);
 
   TVandrelProject& project_;
-  TComponent* window_;
   QStringList tooFar_;
 };
 
 // One alignment of the project's GPS profiles with their need-for-save flags
 // kept and the files left as they were reported: the start offsets, then (with
 // groups) the channel groups.
-void AlignGpsProfiles(TVandrelProject& project, TComponent* window, bool groups, bool switchGPS);
+void AlignGpsProfiles(TVandrelProject& project, bool groups, bool switchGPS);

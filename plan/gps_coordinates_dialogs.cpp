@@ -11,15 +11,13 @@
 #include "profiledata/gauss_kruger.h"
 #include "project/base_line.h"
 #include "project/map_projections.h"
+#include "project/planning_context.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
 #include <cmath>
 
 namespace {
-
-TPropertyGPSForm* TheGpsForm = nullptr;
-TGPS2CoordForm* TheBaseLineCoordForm = nullptr;
 
 // An edit for decimal degrees or metres as the coordinate dialogs show them.
 TDigitEdit* CoordinateEdit(TComponent* owner, TWinControl* parent, int left, int top, long double limit,
@@ -83,7 +81,8 @@ bool BaseLineFromGeo(const TBaseLineGeoInput& in, TBaseLineRelative& out) {
 
 // ---- "Coordinates" ------------------------------------------------------------------------------
 
-TPropertyGPSForm::TPropertyGPSForm(TComponent* AOwner) : TForm(AOwner) {
+TPropertyGPSForm::TPropertyGPSForm(TComponent* AOwner, TPlanningContext* context)
+    : TForm(AOwner), context_(context) {
   SetName(QStringLiteral("PropertyGPSForm"));
   SetCaption(LoadResString(SCoordinatesCaption));
   SetBorderStyle(bsDialog);
@@ -123,12 +122,13 @@ TPropertyGPSForm::TPropertyGPSForm(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TPropertyGPSForm::~TPropertyGPSForm() {
-  if (TheGpsForm == this) TheGpsForm = nullptr;
+  if (context_ && context_->GpsDialog() == this) context_->SetGpsDialog(nullptr);
 }
 
 // ---- "Absolute Coordinates of Base Line" -----------------------------------------------------
 
-TGPS2CoordForm::TGPS2CoordForm(TComponent* AOwner) : TForm(AOwner) {
+TGPS2CoordForm::TGPS2CoordForm(TComponent* AOwner, TPlanningContext* context)
+    : TForm(AOwner), context_(context) {
   SetName(QStringLiteral("GPS2CoordForm"));
   SetCaption(LoadResString(SBaseLineCoordinatesCaption));
   SetBorderStyle(bsDialog);
@@ -183,7 +183,7 @@ TGPS2CoordForm::TGPS2CoordForm(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TGPS2CoordForm::~TGPS2CoordForm() {
-  if (TheBaseLineCoordForm == this) TheBaseLineCoordForm = nullptr;
+  if (context_ && context_->BaseLineCoordDialog() == this) context_->SetBaseLineCoordDialog(nullptr);
 }
 
 bool TGPS2CoordForm::CheckBitBtnClick(TObject*) {
@@ -220,15 +220,12 @@ void TGPS2CoordForm::OkButtonClick(TObject* Sender) {
   if (CheckBitBtnClick(Sender)) SetModalResult(mrOk);
 }
 
-TPropertyGPSForm* PropertyGPSForm() { return TheGpsForm; }
-TGPS2CoordForm* GPS2CoordForm() { return TheBaseLineCoordForm; }
-
-TPropertyGPSForm* CreatePropertyGPSForm(TComponent* owner) {
-  if (!TheGpsForm) TheGpsForm = new TPropertyGPSForm(owner);
-  return TheGpsForm;
+TPropertyGPSForm* CreatePropertyGPSForm(TComponent* owner, TPlanningContext& context) {
+  if (!context.GpsDialog()) context.SetGpsDialog(new TPropertyGPSForm(owner, &context));
+  return context.GpsDialog();
 }
 
-TGPS2CoordForm* CreateGPS2CoordForm(TComponent* owner) {
-  if (!TheBaseLineCoordForm) TheBaseLineCoordForm = new TGPS2CoordForm(owner);
-  return TheBaseLineCoordForm;
+TGPS2CoordForm* CreateGPS2CoordForm(TComponent* owner, TPlanningContext& context) {
+  if (!context.BaseLineCoordDialog()) context.SetBaseLineCoordDialog(new TGPS2CoordForm(owner, &context));
+  return context.BaseLineCoordDialog();
 }

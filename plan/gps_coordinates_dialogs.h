@@ -25,6 +25,7 @@ class TDigitEdit;
 class TGroupBox;
 class TLabel;
 class TRadioGroup;
+class TPlanningContext;
 class TVandrelProject;
 
 RESOURCESTRING(SCoordinatesCaption, "Coordinates");
@@ -59,7 +60,9 @@ bool BaseLineFromGeo(const TBaseLineGeoInput& in, TBaseLineRelative& out);
 
 class TPropertyGPSForm : public TForm, public ILanguageForm {
 public:
-  explicit TPropertyGPSForm(TComponent* AOwner);
+  // context: where the dialog takes its place (and leaves it when it goes);
+  // nullptr: nowhere.
+  explicit TPropertyGPSForm(TComponent* AOwner, TPlanningContext* context = nullptr);
   ~TPropertyGPSForm() override;
   void ReloadTexts() override { SetCaption(LoadResString(SCoordinatesCaption)); }
 
@@ -73,11 +76,16 @@ public:
   TRadioGroup* GpsOrMetr = nullptr;
   TButton* OkButton = nullptr;
   TButton* CancelButton = nullptr;
+
+private:
+  TPlanningContext* context_;
 };
 
 class TGPS2CoordForm : public TForm, public ILanguageForm {
 public:
-  explicit TGPS2CoordForm(TComponent* AOwner);
+  // context: where the dialog takes its place (and leaves it when it goes);
+  // nullptr: nowhere.
+  explicit TGPS2CoordForm(TComponent* AOwner, TPlanningContext* context = nullptr);
   ~TGPS2CoordForm() override;
   void ReloadTexts() override { SetCaption(LoadResString(SBaseLineCoordinatesCaption)); }
 
@@ -110,11 +118,13 @@ public:
   TBitBtn* CheckBitBtn = nullptr;
   TButton* OkButton = nullptr;
   TButton* CancelButton = nullptr;
+
+private:
+  TPlanningContext* context_;
 };
 
-// The dialogs made for the program run (nullptr before).
-TPropertyGPSForm* PropertyGPSForm();
-TGPS2CoordForm* GPS2CoordForm();
-// Makes the dialog, owned by owner, unless it exists; returns it.
-TPropertyGPSForm* CreatePropertyGPSForm(TComponent* owner);
-TGPS2CoordForm* CreateGPS2CoordForm(TComponent* owner);
+// The dialogs of the program's run: each is made once, owned by owner, and
+// takes its place in context (GpsDialog, BaseLineCoordDialog) unless one is
+// there already; returns the one in its place.
+TPropertyGPSForm* CreatePropertyGPSForm(TComponent* owner, TPlanningContext& context);
+TGPS2CoordForm* CreateGPS2CoordForm(TComponent* owner, TPlanningContext& context);

@@ -127,7 +127,7 @@ void TProjectForm::CreatePlanMouse() {
 }
 
 void TProjectForm::WriteToolBarStatus(const QStringList& lines) {
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   TCanvas* canvas = host.ToolBarCornerCanvas();
   if (!canvas) return;
   const int32_t needed = DrawStatusCorner(*canvas, host.ToolBarCornerWidth(), host.ToolBarCornerHeight(), lines);
@@ -161,7 +161,7 @@ void TProjectForm::ChartMouseMove(TObject*, TShiftState, int X, int Y) {
   ChartBMPBackPlanePaint = true;
 }
 
-void TProjectForm::ChartMouseLeave(TObject*) { ProjectWindowHost().RepaintToolBar(); }
+void TProjectForm::ChartMouseLeave(TObject*) { Context().Host().RepaintToolBar(); }
 
 void TProjectForm::ChartMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
   if (ProjectBMPprep(0, 0)) Chart->Repaint();
@@ -331,7 +331,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   bool status = true;
   int64_t traceShown = 0;
   if (selected && hovered->Settings()->GetFileName().startsWith(u'_')) {
-    ProjectWindowHost().RepaintToolBar();
+    Context().Host().RepaintToolBar();
     status = false;
   } else if (!hovered->isGPS()) {
     long double axis = 0;

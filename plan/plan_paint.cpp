@@ -14,6 +14,7 @@
 #include "platform/ui/scroll_box.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/planning_context.h"
 #include "project/profile.h"
 #include "project/scan.h"
 #include "project/site.h"
@@ -183,7 +184,7 @@ void TProjectForm::RepaintCurSite() {
     long double x1 = p->XaStop(), y1 = p->YaStop();
     if (p->isGPS()) {
       x1 = x0;
-      y1 = y0 + GetSizeArrowGPS();
+      y1 = y0 + context_.SizeArrowGPS();
     } else if (x0 == x1 && y0 == y1) {
       // A profile of no length still shows an arrow.
       y1 += 0.1L;

@@ -1,5 +1,7 @@
 #include "plan/plan_windows.h"
 
+#include "project/planning_context.h"
+
 namespace {
 
 class TNullReportWindow final : public IReportWindow {
@@ -32,20 +34,15 @@ public:
   void Close() override {}
 };
 
-IReportWindow* RegisteredReport = nullptr;
-I3DViewWindow* Registered3D = nullptr;
-
 }  // namespace
 
-void SetReportWindow(IReportWindow* window) { RegisteredReport = window; }
-void Set3DViewWindow(I3DViewWindow* window) { Registered3D = window; }
-
-IReportWindow& ReportWindow() {
+IReportWindow& ReportWindow(const TPlanningContext& context) {
+  // Stateless: one serves every context.
   static TNullReportWindow none;
-  return RegisteredReport ? *RegisteredReport : none;
+  return context.ReportWindowSlot() ? *context.ReportWindowSlot() : none;
 }
 
-I3DViewWindow& The3DViewWindow() {
+I3DViewWindow& The3DViewWindow(const TPlanningContext& context) {
   static TNull3DViewWindow none;
-  return Registered3D ? *Registered3D : none;
+  return context.View3DWindowSlot() ? *context.View3DWindowSlot() : none;
 }

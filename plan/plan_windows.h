@@ -3,8 +3,10 @@
 // and the project window as they reach it back. Each of the two exists once in
 // the program and serves one project window at a time (its owner, an
 // IChildWindowOwner); the project window hands each a picture of its plan. The
-// real windows register themselves; until one does, the null form stands in:
-// it belongs to no window, shows nothing and loads nothing.
+// real windows take their places in the program's context
+// (project/planning_context.h) when they are made and leave them when they
+// go; an empty place answers with the null form: it belongs to no window,
+// shows nothing and loads nothing.
 //
 // User-interface thread only.
 
@@ -13,6 +15,7 @@
 #include <QString>
 
 class TBitmap;
+class TPlanningContext;
 class TVandrelProject;
 
 // What the report editor and the 3D window need of the project window they
@@ -134,9 +137,6 @@ public:
   }
 };
 
-// Registers the window (nullptr: none). Not owned.
-void SetReportWindow(IReportWindow* window);
-void Set3DViewWindow(I3DViewWindow* window);
-// The registered window or the null one.
-IReportWindow& ReportWindow();
-I3DViewWindow& The3DViewWindow();
+// The window in its place in context, or the null one.
+IReportWindow& ReportWindow(const TPlanningContext& context);
+I3DViewWindow& The3DViewWindow(const TPlanningContext& context);

@@ -118,11 +118,11 @@ void TProjectForm::AddProfile() {
   TOpenDialog dialog(nullptr);
   dialog.SetTitle(LoadResString(SOpenGPRFiles));
   dialog.SetFilter(QStringLiteral("GPR files (*.dezo;*.frn)|*.dezo;*.frn|All files (*.*)|*.*"));
-  dialog.SetInitialDir(ProjectWindowHost().LastFolderDEZO());
+  dialog.SetInitialDir(Context().Host().LastFolderDEZO());
   dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofAllowMultiSelect, ofFileMustExist, ofEnableSizing});
   if (!dialog.Execute() || dialog.Files().isEmpty()) return;
   const QStringList files = dialog.Files();
-  ProjectWindowHost().SetLastFolderDEZO(ExtractFilePath(files.first()));
+  Context().Host().SetLastFolderDEZO(ExtractFilePath(files.first()));
 
   TTreeNode* before = PrjTreeView->Selected();
   const TPrjNodeData* beforeData = NodeData(before);
@@ -137,7 +137,7 @@ void TProjectForm::AddProfile() {
   const void* beforeProfile = profileData && profileData->Kind == nkProfile ? profileData->Object : nullptr;
   for (int i = site->ProfilesCount() - 1; i >= 0; --i) TreeChangeProfile(site->Index, i, tree_images::kProfile);
 
-  site->AddProfiles(files, this, PB, false);
+  site->AddProfiles(files, PB, false);
   SetSinhronizeGPSprofiles();
   site->Sort();
   RepaintCurSite();
@@ -187,7 +187,7 @@ void TProjectForm::SaveProfile(bool isDialog) {
   if (isDialog) {
     TSaveDialog dialog(nullptr);
     dialog.SetTitle(LoadResString(SSaveGPRFile));
-    dialog.SetInitialDir(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
+    dialog.SetInitialDir(Context().Host().ProjectFileShell().LastFolderPrj());
     dialog.SetFilter(container ? QStringLiteral("Multichannel GPR file (*.frn)|*.frn")
                                : QStringLiteral("GPR file (*.dezo)|*.dezo"));
     dialog.SetDefaultExt(container ? QStringLiteral("frn") : QStringLiteral("dezo"));
@@ -195,7 +195,7 @@ void TProjectForm::SaveProfile(bool isDialog) {
     dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofOverwritePrompt, ofEnableSizing});
     if (!dialog.Execute()) return;
     target = dialog.FileName();
-    ProjectWindowHost().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
+    Context().Host().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
   }
   const auto notSaved = [&target] {
     MessageDlg(LoadResString(SProfileNotSaved).replace(QStringLiteral("%s"), target), mtError, TMsgDlgButtons{mbOK},
@@ -221,7 +221,7 @@ void TProjectForm::SaveProfile(bool isDialog) {
     if (copied) QFile::remove(target);
     return;
   }
-  AcquisitionLink().FileSaved(target);
+  context_.AcquisitionLink().FileSaved(target);
 }
 
 // ---- Set as Etalon -----------------------------------------------------------------------------
@@ -282,7 +282,7 @@ int32_t TProjectForm::TreeDelete() {
         PrjTreeView->SetSelected(siteNode);
         ShowBaseLineFrame(b - 1, siteNode);
         ResizeAllAxis();
-        ProjectWindowHost().Updatemenu();
+        Context().Host().Updatemenu();
         return 1;
       }
       CloseCurFrame();
@@ -320,7 +320,7 @@ int32_t TProjectForm::TreeDelete() {
     default: break;
   }
   if (!acted) return 0;
-  ProjectWindowHost().Updatemenu();
+  Context().Host().Updatemenu();
   return 1;
 }
 
@@ -428,15 +428,15 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   TOpenDialog dialog(nullptr);
   dialog.SetTitle(LoadResString(SOpenGPRFiles));
   dialog.SetFilter(QStringLiteral("GPR files (*.dezo;*.frn)|*.dezo;*.frn|All files (*.*)|*.*"));
-  dialog.SetInitialDir(ProjectWindowHost().LastFolderDEZO());
+  dialog.SetInitialDir(Context().Host().LastFolderDEZO());
   if (!dialog.Execute()) return;
   const QString g = dialog.FileName();
-  ProjectWindowHost().SetLastFolderDEZO(ExtractFilePath(g));
+  Context().Host().SetLastFolderDEZO(ExtractFilePath(g));
   if (profile_commands::IsContainer(g) && profile_commands::CheckedChannelCount(g) == 0) return;
   node->SetImageIndex(tree_images::kProfile);
   node->SetSelectedIndex(tree_images::kProfile);
   if (!profile_commands::IsContainer(g)) {
-    auto* fresh = new TProfile(g, site, this);
+    auto* fresh = new TProfile(g, site);
     const TSettingData* settings = fresh->Settings();
     fresh->dDeviceX = settings->GetStartXShift();
     fresh->dDeviceY = settings->GetStartYShift();
@@ -455,7 +455,7 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     const auto* profile = static_cast<const TProfile*>(d->Object);
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
     TreeDelete();
-    site->AddProfiles(QStringList{g}, this, PB, false);
+    site->AddProfiles(QStringList{g}, PB, false);
     site->Sort();
     site->SetRealResizeProfileBMP();
     SetSinhronizeGPSprofiles();
@@ -552,7 +552,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   QStringList handled;
   QString previous;
   QStringList notResaved, notCopied;
-  AcquisitionLink().StartResaveRun();
+  context_.AcquisitionLink().StartResaveRun();
   for (TProfile* child : children) {
     const QString f = profile_commands::DataFileOf(*child);
     if (profile_commands::IsMissingFile(f)) continue;
@@ -568,7 +568,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     }
     FProgressPanel->SetProgressText(f);
     FProgressPanel->StepProgress();
-    if (!AcquisitionLink().ResaveWithTools(f)) notResaved << f;
+    if (!context_.AcquisitionLink().ResaveWithTools(f)) notResaved << f;
   }
 
   FProgressPanel->SetProgressPosition(0);
@@ -607,7 +607,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   // A container's channels are read again whole; its old profiles go first.
   for (const QString& f : reopen) {
     site->DelProfilesAtFileName(f);
-    site->AddProfilesNoSort(QString(), QStringList{f}, this, PB);
+    site->AddProfilesNoSort(QString(), QStringList{f}, PB);
   }
 
   // The acquisition program had the front while it worked.
@@ -639,7 +639,7 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   const QString file = profile_commands::DataFileOf(*p);
   if (TreeDelete() == 0) return;
   VandrelProject->SetSelectedSiteIndex(to->Index);
-  to->AddProfiles(QStringList{file}, this, PB, false);
+  to->AddProfiles(QStringList{file}, PB, false);
   SetSinhronizeGPSprofiles();
   RepaintAfterAddArrows();
   for (int i = 0; i < to->ProfilesCount(); ++i)

@@ -1,5 +1,6 @@
 #include "plan/project_form.h"
 
+#include "plan/gps_coordinates_dialogs.h"
 #include "plan/marker_frames.h"
 #include "plan/plan_paint_cache.h"
 #include "plan/plan_picture.h"
@@ -97,7 +98,7 @@ QString StripAmpersands(const QString& caption) {
 
 // ---- construction -------------------------------------------------------------------------
 
-TProjectForm::TProjectForm(TComponent* AOwner) : TForm(AOwner) {
+TProjectForm::TProjectForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwner), context_(context) {
   SetFormStyle(fsMDIChild);
   // The window opens inside the main window's room for it, but never smaller
   // than its tree, plan and strips need: a smaller room scrolls to the rest.
@@ -443,7 +444,7 @@ void TProjectForm::CreateMenus() {
 }
 
 void TProjectForm::StartCreate() {
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   FisPrjOpen = false;
   MovePolyRun = false;
   MoveObj = tmNoObject;
@@ -453,7 +454,7 @@ void TProjectForm::StartCreate() {
   AfterChangeProportional(host.iniProportional());
   AfterChangeZoom(host.iniZoom());
   FTopChartTraces->TopAxis()->SetTitle(LoadResString(STraces));
-  SetSizeArrowGPS(2);
+  context_.SetSizeArrowGPS(2);
   // The Sites menu carries the main window's own commands.
   const std::pair<TMenuItem*, TShellAction> shellItems[] = {{AddSiteItem, TShellAction::AddSite},
                                                             {CreateProfileItem, TShellAction::CreateProfile},
@@ -465,7 +466,7 @@ void TProjectForm::StartCreate() {
   }
   EraserRect = Bounds(Chart->Left(), Chart->Top(), Chart->Width(), Chart->Height());
   TpCursorAction = 0;
-  VandrelProject = new TVandrelProject(this);
+  VandrelProject = new TVandrelProject(this, TProjectWindowParts::Of(*this), &context_);
   RangeWidth = 1;
   curFrame = nullptr;
   LoadPlanCursors();
@@ -486,10 +487,10 @@ void TProjectForm::StartCreate() {
 // ---- closing --------------------------------------------------------------------------------
 
 void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   host.RepaintToolBar();
   CanClose = isSavedChangeFiles();
-  if (The3DViewWindow().Owner_UnitForm() == this) The3DViewWindow().Close();
+  if (The3DViewWindow(context_).Owner_UnitForm() == this) The3DViewWindow(context_).Close();
   if (!ProjectFileName().isEmpty()) host.UpdateReopenMenu(ProjectFileName());
 }
 
@@ -536,7 +537,7 @@ bool TProjectForm::SaveChangesUnattended() {
   if (isNewPrj()) {
     // Never named: it goes into the project folder under the window's name,
     // beside (never over) a file of that name.
-    const QString folder = IncludeTrailingPathDelimiter(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
+    const QString folder = IncludeTrailingPathDelimiter(Context().Host().ProjectFileShell().LastFolderPrj());
     ForceDirectories(folder);
     const QString name = ChangeFileExt(ExtractFileName(ProjectFileName()), QString());
     QString target = folder + name + QStringLiteral(".mpsgpr");
@@ -616,10 +617,10 @@ void TProjectForm::FormDestroy(TObject*) {
     curFrame = nullptr;
   }
   // The report and 3D windows outlive this window: they must not call into it.
-  if (ReportWindow().Owner_UnitForm() == this) ReportWindow().SetOwner_UnitForm(nullptr);
-  if (The3DViewWindow().Owner_UnitForm() == this) {
-    The3DViewWindow().SetOwner_UnitForm(nullptr);
-    The3DViewWindow().SetProject(nullptr);
+  if (ReportWindow(context_).Owner_UnitForm() == this) ReportWindow(context_).SetOwner_UnitForm(nullptr);
+  if (The3DViewWindow(context_).Owner_UnitForm() == this) {
+    The3DViewWindow(context_).SetOwner_UnitForm(nullptr);
+    The3DViewWindow(context_).SetProject(nullptr);
   }
   if (VandrelProject) {
     TVandrelProject* project = VandrelProject;
@@ -628,7 +629,7 @@ void TProjectForm::FormDestroy(TObject*) {
     project->Free();
   }
   // The main window must not keep a window that is going.
-  ProjectWindowHost().ProjectWindowClosed(this);
+  Context().Host().ProjectWindowClosed(this);
 }
 
 // ---- project file ----------------------------------------------------------------------------
@@ -648,7 +649,7 @@ void TProjectForm::SetNewPrj(bool value) {
 
 bool TProjectForm::ProjectOpen(const QString& fileName) {
   if (!VandrelProject) return false;
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   readingFile_ = true;
   struct TReadEnd {
     bool& reading;
@@ -674,7 +675,7 @@ bool TProjectForm::ProjectSave(bool isNameDialog, bool isExport) {
   TProjectFileWork work;
   work.Progress = FProgressPanel;
   work.SaveChangedDataFiles = [this] { SaveChangedDataFiles(); };
-  const bool saved = SaveProject(*VandrelProject, ProjectWindowHost().ProjectFileShell(), work, isNameDialog, isExport);
+  const bool saved = SaveProject(*VandrelProject, Context().Host().ProjectFileShell(), work, isNameDialog, isExport);
   SetText(VandrelProject->FileName());
   RenewProjectPanel();
   return saved;
@@ -879,7 +880,7 @@ void TProjectForm::AfterChangeProportional(int32_t index) {
   FProportional = ProportionalOfChoice(index);
   if (VandrelProject) {
     for (int s = 0; s < VandrelProject->SitesCount(); ++s) VandrelProject->GetSite(s)->SetRealResizeProfileBMP();
-    AfterChangeZoom(ProjectWindowHost().iniZoom());
+    AfterChangeZoom(Context().Host().iniZoom());
     ResizeAllAxis();
     DepthScrollBarChange(nullptr);
     ProfileScrollBoxResize(nullptr);
@@ -942,7 +943,7 @@ void TProjectForm::UpdateAction() {
   ZoomCenter->SetEnabled(profile);
   for (TToolButton* b : {AddSurfaceMarkerToolButton, AddObjectMarkerToolButton, DelMarkerToolButton})
     b->SetEnabled(profile);
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = Context().Host();
   for (TShellAction which : {TShellAction::SaveProfile, TShellAction::SaveProfileAs, TShellAction::New3dModel}) {
     if (TAction* a = host.ShellAction(which)) a->SetEnabled(profile);
   }
@@ -1095,7 +1096,7 @@ void TProjectForm::Set_ciSizeArrowGPS() {
   const TPlanRange v = PlanView();
   if (Chart->Width() > 0) {
     const long double size = (v.Xmax - v.Xmin) * 8 / Chart->Width();
-    if (std::isfinite(size)) SetSizeArrowGPS(size);
+    if (std::isfinite(size)) context_.SetSizeArrowGPS(size);
   }
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     TSite* site = VandrelProject->GetSite(s);
@@ -1104,7 +1105,7 @@ void TProjectForm::Set_ciSizeArrowGPS() {
       p->Recalculate();
       if (!p->isGPS()) continue;
       if (p->DualFrequenceGPRDevice && p->ModeRadar() != 1) continue;
-      const TPlanArrow a = GpsArrowHead(p->Gps().xGPS(), p->Gps().yGPS(), GetSizeArrowGPS());
+      const TPlanArrow a = GpsArrowHead(p->Gps().xGPS(), p->Gps().yGPS(), context_.SizeArrowGPS());
       TArrowSeries* arrows = site->ArrowSeries;
       if (!arrows) continue;
       const auto put = [&](int at) {
@@ -1289,7 +1290,7 @@ void TProjectForm::ReportLoad(TObject* Sender) {
 }
 
 void TProjectForm::ReportLoadName(const QString& fileName) {
-  IReportWindow& report = ReportWindow();
+  IReportWindow& report = ReportWindow(context_);
   if (report.Owner_UnitForm()) report.SaveReport();
   report.SetOwner_UnitForm(this);
   report.LoadReport(fileName);
@@ -1311,12 +1312,12 @@ void TProjectForm::PlanPicture(TBitmap& picture) {
 void TProjectForm::ShowStatusNote(const QString& text) { StatusBar->SetPanelText(0, text); }
 
 QString TProjectForm::ReportsFolder() const {
-  if (isNewPrj()) return ProjectWindowHost().LastFolderReport();
+  if (isNewPrj()) return Context().Host().LastFolderReport();
   return ChangeFileExt(ProjectFileName(), QString()) + QStringLiteral("/REPORTS/");
 }
 
 void TProjectForm::NewReportActionExecute(TObject*) {
-  IReportWindow& report = ReportWindow();
+  IReportWindow& report = ReportWindow(context_);
   if (ReportsMenu->Items(0)->Caption() != kRestore && VandrelProject) {
     const int selected = VandrelProject->SelectedSiteIndex();
     VandrelProject->SetSelectedSiteIndex(-1);
@@ -1342,7 +1343,7 @@ void TProjectForm::D3ModelLoad(TObject* Sender) {
 }
 
 void TProjectForm::D3ModelLoadName(const QString& fileName) {
-  I3DViewWindow& view = The3DViewWindow();
+  I3DViewWindow& view = The3DViewWindow(context_);
   if (view.Owner_UnitForm()) {
     view.Show();
     view.Close();
@@ -1368,14 +1369,14 @@ void TProjectForm::ZoomToModelRect(long double xmin, long double xmax, long doub
 }
 
 void TProjectForm::New3dModelActionExecute(TObject*) {
-  I3DViewWindow& view = The3DViewWindow();
+  I3DViewWindow& view = The3DViewWindow(context_);
   view.Maximize();
   TMenuItem* first = D3ViewMenu->Items(0);
   if (first->Caption() != kRestore) {
     view.SetOwner_UnitForm(this);
     HandPlanTo3DView();
     view.SetCaption(LoadResString(S3DPlaneCaption) +
-                    QString::number(CountFiles(ProjectWindowHost().LastFolder3d(), view.SaveExtension()) + 1));
+                    QString::number(CountFiles(Context().Host().LastFolder3d(), view.SaveExtension()) + 1));
     view.Show();
   } else if (view.Owner_UnitForm()) {
     view.Show();
@@ -1386,7 +1387,7 @@ void TProjectForm::New3dModelActionExecute(TObject*) {
 
 void TProjectForm::HandPlanTo3DView() {
   if (!VandrelProject) return;
-  I3DViewWindow& view = The3DViewWindow();
+  I3DViewWindow& view = The3DViewWindow(context_);
   const int selected = VandrelProject->SelectedSiteIndex();
   VandrelProject->SetSelectedSiteIndex(-1);
   RepaintPlan();
@@ -1461,15 +1462,19 @@ int32_t TProjectForm::MarkGroup() const { return std::max(0, cbGRP->ItemIndex())
 
 // ---- the maker -----------------------------------------------------------------------------------------
 
-IProjectWindowCommands* TProjectFormFactory::CreateProjectWindow(TForm* owner) {
-  return TComponent::Create<TProjectForm>(owner);
+IProjectWindowCommands* TProjectFormFactory::CreateProjectWindow(TForm* owner, TPlanningContext& context) {
+  return TComponent::Create<TProjectForm>(owner, context);
 }
 
-void RegisterProjectForms() {
+void RegisterProjectForms(TPlanningContext& context) {
+  // Stateless: one serves every context.
   static TProjectFormFactory factory;
-  SetProjectWindowFactory(&factory);
-  // The DXF options dialog is made once, with the start-up's other dialogs.
-  RegisterStartupForm(TStartupForm::DxfOptions, [] { CreatePropertyExportDXFForm(Application); });
+  context.SetProjectWindowFactory(&factory);
+  // The DXF options and the two coordinate dialogs are made once, with the
+  // start-up's other dialogs.
+  RegisterStartupForm(TStartupForm::DxfOptions, [&context] { CreatePropertyExportDXFForm(Application, context); });
+  RegisterStartupForm(TStartupForm::BaseLineCoordinates, [&context] { CreateGPS2CoordForm(Application, context); });
+  RegisterStartupForm(TStartupForm::GpsCoordinates, [&context] { CreatePropertyGPSForm(Application, context); });
   RegisterProjectAndBaseLinePanels();
   RegisterScanPanels();
   RegisterMarkerPanels();

@@ -38,8 +38,17 @@
 // tree and the "Move to" menu. The project holds its file name; the caption
 // only shows it.
 //
+// The window implements the model's window interfaces (planning_shell.h),
+// which it hands to the project it makes together with the program's context
+// (planning_context.h), the project file's (project_file_host.h) and the main
+// window's (project_windows.h). It reaches the main window, the report and 3D
+// windows and the shared dialogs through the context, which it also hands to
+// its property panels. The report editor and the 3D window reach it as their
+// owner (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
+//
 // Ownership: the main window owns its project windows; a window owns its
-// controls and its project, which it frees when it is destroyed.
+// controls and its project, which it frees when it is destroyed. The context
+// outlives them all.
 // User-interface thread only.
 
 #include "plan/kml_export.h"
@@ -50,6 +59,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/project_read.h"
 #include "project/project_window_link.h"
@@ -122,8 +132,12 @@ class TProjectForm : public TForm,
                      public IChildWindowOwner,
                      public ILanguageForm {
 public:
-  explicit TProjectForm(TComponent* AOwner);
+  // The window reaches the rest of the program through context, which it
+  // hands to its panels and its project; context outlives the window.
+  TProjectForm(TComponent* AOwner, TPlanningContext& context);
   ~TProjectForm() override;
+
+  TPlanningContext& Context() const { return context_; }
 
   // ---- life cycle ---------------------------------------------------------------------
   // The set-up FormCreate runs.
@@ -607,7 +621,6 @@ public:
 
   // ---- link to the acquisition program and languages (acquisition_window_link.cpp) --------
   void OpenInTalvornActionExecute(TObject* Sender);
-  TComponent* LinkSiteWindow() override { return this; }
   TControl* LinkStripBox() override;
   void LinkRepaintAfterAddArrows() override { RepaintAfterAddArrows(); }
   void LinkChangeSelected(int32_t site, int32_t profile) override { ChangeSelected(site, profile); }
@@ -623,6 +636,7 @@ public:
   void TakeInterfaceLanguage();
 
 private:
+  TPlanningContext& context_;
   void CreateActions();
   void CreateControls();
   void FitStripsWidth();
@@ -659,12 +673,13 @@ private:
   void InsertMoveToItem(int at, int site);
 };
 
-// The maker of project windows that the planning program registers.
+// The maker of project windows that the planning program puts in its context.
 class TProjectFormFactory : public IProjectWindowFactory {
 public:
-  IProjectWindowCommands* CreateProjectWindow(TForm* owner) override;
+  IProjectWindowCommands* CreateProjectWindow(TForm* owner, TPlanningContext& context) override;
 };
 
-// Registers the maker of project windows and, among the start-up's forms, the
-// DXF options dialog (once, for the program's run).
-void RegisterProjectForms();
+// Puts the maker of project windows in context and registers, among the
+// start-up's forms, the DXF options and the two coordinate dialogs (once, for
+// the program's run, in context), and the makers of the property panels.
+void RegisterProjectForms(TPlanningContext& context);

@@ -31,7 +31,6 @@
 #include "project/main_form_pictures.h"
 #include "project/map_projections.h"
 #include "project/profile.h"
-#include "project/program_startup.h"
 #include "project/project_routines.h"
 #include "project/project_windows.h"
 #include "project/site.h"
@@ -40,8 +39,6 @@
 #include <exception>
 
 namespace {
-
-IBackgroundPropertiesDialog* TheBackgroundDialog = nullptr;
 
 const QString kPictureFilter = QStringLiteral(
     "All (*.jpg;*.jpeg;*.bmp;*.png)|*.jpg;*.jpeg;*.bmp;*.png|JPEG Image File (*.jpg)|*.jpg|"
@@ -92,9 +89,6 @@ std::unique_ptr<TBitmap> HalfSizeCopy(const TBitmap& picture) {
 }
 
 }  // namespace
-
-void SetBackgroundPropertiesDialog(IBackgroundPropertiesDialog* dialog) { TheBackgroundDialog = dialog; }
-IBackgroundPropertiesDialog* BackgroundPropertiesDialog() { return TheBackgroundDialog; }
 
 QString ProjectSummaryText(const TVandrelProject& project) {
   int profiles = 0;
@@ -347,10 +341,10 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
   const TTreeNode* node = SelectedEntry(tree);
   if (!project || !node) return;
   const QString oldName = node->Text();
-  IProjectWindowHost& host = ProjectWindowHost();
+  IProjectWindowHost& host = window->Context().Host();
   QString chosen;
-  const bool picked = models ? The3DViewWindow().ChooseModelFile(host.LastFolder3d(), chosen)
-                             : ReportWindow().ChooseReportFile(LoadResString(SOpenViviraReport),
+  const bool picked = models ? The3DViewWindow(window->Context()).ChooseModelFile(host.LastFolder3d(), chosen)
+                             : ReportWindow(window->Context()).ChooseReportFile(LoadResString(SOpenViviraReport),
                                                                host.LastFolderReport(), chosen);
   if (picked) {
     if (models)
@@ -409,7 +403,7 @@ void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
 
 void TProjectPropertyFrame::sbBMPmeasurClick(TObject*) {
   TVandrelProject* project = Window()->VandrelProject;
-  IBackgroundPropertiesDialog* dialog = BackgroundPropertiesDialog();
+  IBackgroundPropertiesDialog* dialog = Window()->Context().BackgroundDialog();
   if (!project || !project->BackBMPplane || !dialog) return;
   TBackgroundRequest request;
   request.Picture = project->BackBMPplane.get();
@@ -459,8 +453,7 @@ void TProjectPropertyFrame::sbClearClick(TObject*) {
 void TProjectPropertyFrame::sbGPSClick(TObject*) {
   TVandrelProject* project = Window()->VandrelProject;
   if (!project) return;
-  TPropertyGPSForm* form = PropertyGPSForm();
-  if (!form) form = CreatePropertyGPSForm(Application);
+  TPropertyGPSForm* form = CreatePropertyGPSForm(Application, Window()->Context());
   const long double shownLat = YGPSDigitEdit->ValueReal();
   const long double shownLon = XGPSDigitEdit->ValueReal();
   form->YGPSDigitEdit->SetValueReal(shownLat);
@@ -510,6 +503,4 @@ void TProjectPropertyFrame::sbGPSClick(TObject*) {
 void RegisterProjectAndBaseLinePanels() {
   RegisterPanelMaker(TPanelKind::Project, [](TProjectForm* window) { return new TProjectPropertyFrame(window); });
   RegisterPanelMaker(TPanelKind::BaseLine, [](TProjectForm* window) { return new TPropertyBaseLineFrame(window); });
-  RegisterStartupForm(TStartupForm::BaseLineCoordinates, [] { CreateGPS2CoordForm(Application); });
-  RegisterStartupForm(TStartupForm::GpsCoordinates, [] { CreatePropertyGPSForm(Application); });
 }

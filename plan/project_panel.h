@@ -121,6 +121,5 @@ private:
   void ShowNewBackground(TVandrelProject& project);
 };
 
-// Registers the project and base-line panels and, among the start-up's forms,
-// the two coordinate dialogs.
+// Registers the makers of the project and base-line panels.
 void RegisterProjectAndBaseLinePanels();

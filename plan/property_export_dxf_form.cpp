@@ -6,11 +6,10 @@
 #include "platform/ui/radio_group.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "project/planning_context.h"
 #include "project/vandrel_project.h"
 
 namespace {
-
-TPropertyExportDXFForm* TheExportDxfDialog = nullptr;
 
 constexpr long double kDxfCoordinateLimit = 10000000;
 
@@ -34,14 +33,13 @@ TDigitEdit* DxfCoordinateEdit(TComponent* owner, TWinControl* parent, int left, 
 
 }  // namespace
 
-TPropertyExportDXFForm* PropertyExportDXFForm() { return TheExportDxfDialog; }
-
-TPropertyExportDXFForm* CreatePropertyExportDXFForm(TComponent* owner) {
-  if (!TheExportDxfDialog) TheExportDxfDialog = new TPropertyExportDXFForm(owner);
-  return TheExportDxfDialog;
+TPropertyExportDXFForm* CreatePropertyExportDXFForm(TComponent* owner, TPlanningContext& context) {
+  if (!context.ExportDxfDialog()) context.SetExportDxfDialog(new TPropertyExportDXFForm(owner, &context));
+  return context.ExportDxfDialog();
 }
 
-TPropertyExportDXFForm::TPropertyExportDXFForm(TComponent* AOwner) : TForm(AOwner) {
+TPropertyExportDXFForm::TPropertyExportDXFForm(TComponent* AOwner, TPlanningContext* context)
+    : TForm(AOwner), context_(context) {
   SetName(QStringLiteral("PropertyExportDXFForm"));
   SetCaption(LoadResString(SExportToDxfCaption));
   SetBorderStyle(bsToolWindow);
@@ -107,7 +105,7 @@ TPropertyExportDXFForm::TPropertyExportDXFForm(TComponent* AOwner) : TForm(AOwne
 }
 
 TPropertyExportDXFForm::~TPropertyExportDXFForm() {
-  if (TheExportDxfDialog == this) TheExportDxfDialog = nullptr;
+  if (context_ && context_->ExportDxfDialog() == this) context_->SetExportDxfDialog(nullptr);
 }
 
 void TPropertyExportDXFForm::FillCoordinates(const TVandrelProject& project, bool rounded) {

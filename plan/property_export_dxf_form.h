@@ -22,6 +22,7 @@ class TDigitEdit;
 class TGroupBox;
 class TLabel;
 class TRadioGroup;
+class TPlanningContext;
 class TVandrelProject;
 
 RESOURCESTRING(SExportToDxfCaption, "Export to DXF");
@@ -33,7 +34,9 @@ public:
   static constexpr int ClientW = 420;
   static constexpr int ClientH = 396;
 
-  explicit TPropertyExportDXFForm(TComponent* AOwner);
+  // context: where the dialog takes its place (and leaves it when it goes);
+  // nullptr: nowhere.
+  explicit TPropertyExportDXFForm(TComponent* AOwner, TPlanningContext* context = nullptr);
   ~TPropertyExportDXFForm() override;
   void ReloadTexts() override { SetCaption(LoadResString(SExportToDxfCaption)); }
 
@@ -82,10 +85,11 @@ public:
   TButton* CancelButton = nullptr;
 
 private:
+  TPlanningContext* context_;
   bool fromGps_ = false;
 };
 
-// The dialog created at start-up (nullptr before).
-TPropertyExportDXFForm* PropertyExportDXFForm();
-// Creates it, owned by owner (the application), unless it exists; returns it.
-TPropertyExportDXFForm* CreatePropertyExportDXFForm(TComponent* owner);
+// The dialog of the program's run: made once, owned by owner (the
+// application), and put in its place in context (ExportDxfDialog) unless one is
+// there already; returns the one in its place.
+TPropertyExportDXFForm* CreatePropertyExportDXFForm(TComponent* owner, TPlanningContext& context);

@@ -44,7 +44,7 @@ public:
     const long double coefficient = gps || !p_.D2view ? 1 : p_.D2view->GetProportionalCoefic();
     if (p_.D2view && p_.D2view->NumTraces() > 8000 && form_.FProportional != PropInM41) {
       form_.FProportional = PropInM41;
-      ProjectWindowHost().ChangeProportional(0);
+      form_.Context().Host().ChangeProportional(0);
       Message();
     }
     const long double K = coefficient * p_.GetProportional(form_.FProportional);
@@ -65,7 +65,7 @@ public:
       }
       zoom = ZoomFactorOfChoice(ZoomFactorToIndex(static_cast<int32_t>(coarser)));
       site_.ZoomFactor = zoom;
-      ProjectWindowHost().ChangeZoom(ZoomFactorToIndex(zoom));
+      form_.Context().Host().ChangeZoom(ZoomFactorToIndex(zoom));
       Message();
       size = StripImageSize(w, h, K, c, zoom * U_);
       if (size.Width > kMaxStripPixels || size.Height > kMaxStripPixels) return false;

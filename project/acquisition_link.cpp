@@ -17,15 +17,6 @@
 
 namespace {
 
-class TNullAcquisitionLink : public IAcquisitionLink {
-public:
-  bool ResaveWithTools(const QString&) override { return false; }
-  void StartResaveRun() override {}
-  void FileSaved(const QString&) override {}
-};
-
-IAcquisitionLink* registeredLink = nullptr;
-
 // The class an older acquisition program answers under; looked for first.
 const QString kFirstAcquisitionClass = QStringLiteral("TTalvorn3MainForm");
 
@@ -53,13 +44,6 @@ bool WriteProfileKind(bool circle) {
 }
 
 }  // namespace
-
-void SetAcquisitionLink(IAcquisitionLink* link) { registeredLink = link; }
-
-IAcquisitionLink& AcquisitionLink() {
-  static TNullAcquisitionLink none;
-  return registeredLink ? *registeredLink : none;
-}
 
 QString FindAcquisitionWindow() {
   for (const QString& name : AcquisitionClasses())

@@ -11,10 +11,10 @@
 // arguments as a list.
 //
 // The project windows reach the re-save and the save news through the
-// registered IAcquisitionLink; the null link (nothing registered) sends nothing
-// and answers that no file was re-saved, so a batch run leaves each file with
-// its tool chain only. The main window registers TAcquisitionLink while it
-// lives.
+// IAcquisitionLink of the program's context (planning_context.h); the null link
+// (an empty place) sends nothing and answers that no file was re-saved, so a
+// batch run leaves each file with its tool chain only. The main window puts
+// TAcquisitionLink there while it lives.
 //
 // User-interface thread only.
 
@@ -43,11 +43,6 @@ public:
   // Tells the acquisition program that fileName was saved here (code 300).
   virtual void FileSaved(const QString& fileName) = 0;
 };
-
-// Registers the link (nullptr: none). Not owned.
-void SetAcquisitionLink(IAcquisitionLink* link);
-// The registered link, or the null one.
-IAcquisitionLink& AcquisitionLink();
 
 // The class the acquisition program answers under, in look-up order; empty when
 // neither answers.

@@ -3,9 +3,10 @@
 // interface texts and must drop it before a language switch and build it again
 // afterwards: the report window, the background-measure window, the 3D palette
 // window and the 3D window. The main window reaches them all through the one
-// registered ILanguageDependents; whoever makes those windows registers it.
+// ILanguageDependents in the program's context (planning_context.h); whoever
+// makes those windows puts it there.
 //
-// The null form (nothing registered) has no such windows: both calls do nothing.
+// The null form (an empty place) has no such windows: both calls do nothing.
 //
 // User-interface thread only.
 
@@ -20,8 +21,3 @@ public:
   // window, the background-measure window run their one-time set-up again.
   virtual void StartCreate() = 0;
 };
-
-// Registers the dependent windows (nullptr: none). Not owned.
-void SetLanguageDependents(ILanguageDependents* dependents);
-// The registered windows, or the null form.
-ILanguageDependents& LanguageDependents();

@@ -2,6 +2,7 @@
 
 #include "plan/project_form.h"
 #include "project/planning_3d_hooks.h"
+#include "project/planning_context.h"
 #include "project/program_startup.h"
 #include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
@@ -9,10 +10,13 @@
 #include "view3d/view3d_registration.h"
 
 int main(int argc, char** argv) {
-  RegisterProjectForms();
-  RegisterMeasureBackBMPForm();
+  // The program's windows, links and dialogs as they reach one another, for
+  // the whole run.
+  TPlanningContext context;
+  RegisterProjectForms(context);
+  RegisterMeasureBackBMPForm(context);
   RegisterShapePropertyForm();
-  RegisterReportForm();
-  RegisterView3dForms();
-  return RunPlanningProgram(argc, argv, Planning3DRunHooks());
+  RegisterReportForm(context);
+  RegisterView3dForms(context);
+  return RunPlanningProgram(argc, argv, context, Planning3DRunHooks());
 }

@@ -18,15 +18,15 @@
 
 #include <algorithm>
 
-TViviraMainForm* ViviraMainForm = nullptr;
-
-void CreateViviraMainWindow() {
+TViviraMainForm& CreateViviraMainWindow(TPlanningContext& context) {
   Application->SetTitle(QStringLiteral("Vandrel"));
-  Application->CreateForm(ViviraMainForm);
-  ViviraMainForm->SetCaption(LoadResString(SQelGroundPenetratingRadar) + QStringLiteral(" :: Vandrel"));
+  auto* form = TComponent::Create<TViviraMainForm>(Application, context);
+  if (!Application->MainForm()) Application->SetMainForm(form);
+  form->SetCaption(LoadResString(SQelGroundPenetratingRadar) + QStringLiteral(" :: Vandrel"));
+  return *form;
 }
 
-TViviraMainForm::TViviraMainForm(TComponent* AOwner) : TForm(AOwner) {
+TViviraMainForm::TViviraMainForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwner), context_(context) {
   SetFormStyle(fsMDIForm);
   SetMinWidth(780);
   SetMinHeight(400);
@@ -41,8 +41,7 @@ TViviraMainForm::TViviraMainForm(TComponent* AOwner) : TForm(AOwner) {
 
 TViviraMainForm::~TViviraMainForm() {
   endpoint_.reset();
-  if (&AcquisitionLink() == &AcquisitionLinkToTalvorn3) SetAcquisitionLink(nullptr);
-  if (ViviraMainForm == this) ViviraMainForm = nullptr;
+  if (&context_.AcquisitionLink() == &AcquisitionLinkToTalvorn3) context_.SetAcquisitionLink(nullptr);
 }
 
 void TViviraMainForm::FormCreate(TObject*) {
@@ -70,8 +69,8 @@ void TViviraMainForm::FormCreate(TObject*) {
   Settings = ReadViviraSettings(*ViviraIni);
 
   dialogs_ = std::make_unique<TProjectFileDialogs>();
-  SetProjectWindowHost(this);
-  SetPlanningShell(this);
+  context_.SetHost(this);
+  context_.SetShell(this);
   Screen->OnActiveFormChange = [this] { Updatemenu(nullptr); };
   MainMenu1->SetImages(menuImages_);
 
@@ -82,7 +81,7 @@ void TViviraMainForm::FormCreate(TObject*) {
   SetProfilesOnViviraCaption(Settings.iniNumProfilesOnVivira);
   ChangeProportional(Settings.iniProportional);
   ChangeZoom(Settings.iniZoom);
-  SetAcquisitionLink(&AcquisitionLinkToTalvorn3);
+  context_.SetAcquisitionLink(&AcquisitionLinkToTalvorn3);
   ReadLanguageFile();
   ApplyLanguageMenuTags();
   Updatemenu(nullptr);
@@ -132,9 +131,9 @@ void TViviraMainForm::FormDestroy(TObject*) {
   projectWindows_.clear();
   windowForms_.clear();
   lastCreated_ = nullptr;
-  if (&ProjectWindowHost() == this) SetProjectWindowHost(nullptr);
-  if (&PlanningShell() == this) SetPlanningShell(nullptr);
-  if (&AcquisitionLink() == &AcquisitionLinkToTalvorn3) SetAcquisitionLink(nullptr);
+  if (&context_.Host() == this) context_.SetHost(nullptr);
+  if (&context_.Shell() == this) context_.SetShell(nullptr);
+  if (&context_.AcquisitionLink() == &AcquisitionLinkToTalvorn3) context_.SetAcquisitionLink(nullptr);
 }
 
 void TViviraMainForm::SaveViviraIni() {
@@ -157,7 +156,7 @@ bool TViviraMainForm::BindEndpoint() {
 // ---- project windows ----------------------------------------------------------------
 
 IProjectWindowCommands* TViviraMainForm::NewProjectWindow() {
-  IProjectWindowCommands* window = ProjectWindowFactory().CreateProjectWindow(this);
+  IProjectWindowCommands* window = context_.ProjectWindowFactory().CreateProjectWindow(this, context_);
   if (!window) return nullptr;
   projectWindows_.push_back(window);
   windowForms_.push_back(window->Form());
@@ -247,7 +246,7 @@ void TViviraMainForm::OpenPoject(const QString& fileName) {
 }
 
 void TViviraMainForm::CreateActionExecute(TObject* Sender) {
-  INewProjectDialog& dialog = NewProjectDialog();
+  INewProjectDialog& dialog = context_.NewProjectDialog();
   if (Sender) {
     dialog.SetCreateMode();
     if (!dialog.Execute()) return;

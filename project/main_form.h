@@ -7,9 +7,10 @@
 // application-wide key hook.
 //
 // The project windows are reached through project_windows.h: the main window
-// registers itself as their host (IProjectWindowHost) and as the planning
-// shell (IPlanningShell) while it lives, and makes them through the registered
-// factory (none: the commands that need a window do nothing).
+// takes its place in the program's context (planning_context.h) as their host
+// (IProjectWindowHost) and as the planning shell (IPlanningShell) while it
+// lives, and makes them through the context's factory (none: the commands that
+// need a window do nothing), handing each the context.
 //
 // User-interface thread only.
 
@@ -20,6 +21,7 @@
 #include "platform/ui/settings_saver.h"
 #include "project/acquisition_link.h"
 #include "project/languages.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
@@ -84,8 +86,11 @@ class TViviraMainForm : public TForm,
                         public IProjectFileShell,
                         public ILanguageForm {
 public:
-  explicit TViviraMainForm(TComponent* AOwner);
+  TViviraMainForm(TComponent* AOwner, TPlanningContext& context);
   ~TViviraMainForm() override;
+
+  // The program's context, which the window hands to its project windows.
+  TPlanningContext& Context() const { return context_; }
 
   QString WindowClassName() const override { return QStringLiteral("TViviraMainForm"); }
 
@@ -253,6 +258,7 @@ public:
   TAcquisitionLink AcquisitionLinkToTalvorn3;
 
 private:
+  TPlanningContext& context_;
   // The settings file and the language file.
   TSettingsSaver settingsSaver_;
 
@@ -289,9 +295,6 @@ private:
   std::unique_ptr<TIpcEndpoint> endpoint_;
 };
 
-// The program's main window while it runs.
-extern TViviraMainForm* ViviraMainForm;
-
-// Sets the title, creates the main window and sets its caption; the caller then runs
-// the message loop.
-void CreateViviraMainWindow();
+// Sets the title, creates the main window (the application's main form, in
+// context) and sets its caption; the caller then runs the message loop.
+TViviraMainForm& CreateViviraMainWindow(TPlanningContext& context);

@@ -93,7 +93,7 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     project->SetSelectedSiteIndex(found->Site);
     TSite* site = project->GetSite(found->Site);
     window->LinkShowProgress(text);
-    site->ReopenProfiles(QStringList{text}, window->LinkSiteWindow(), window->LinkStripBox());
+    site->ReopenProfiles(QStringList{text}, window->LinkStripBox());
     window->LinkRepaintAfterAddArrows();
     window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, text), 0));
     if (TSite* selected = project->SelectedSite()) {
@@ -112,7 +112,7 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   if (found) {
     project->SetSelectedSiteIndex(found->Site);
     TSite* site = project->GetSite(found->Site);
-    site->ReopenProfiles(QStringList{text}, window->LinkSiteWindow(), window->LinkStripBox());
+    site->ReopenProfiles(QStringList{text}, window->LinkStripBox());
     site->Sort();
     window->LinkRepaintAfterAddArrows();
     window->LinkChangeSelected(found->Site, std::max(ProfileIndexOfFile(*site, text), 0));
@@ -120,7 +120,7 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     return static_cast<int64_t>(code);
   }
   if (TSite* site = project->SelectedSite()) {
-    site->AddProfiles(QStringList{text}, window->LinkSiteWindow(), window->LinkStripBox(), false);
+    site->AddProfiles(QStringList{text}, window->LinkStripBox(), false);
     window->SetSinhronizeGPSprofiles();
     window->LinkRepaintAfterAddArrows();
     site->GetMinMaxSizeAxis();
@@ -140,7 +140,7 @@ void TViviraMainForm::StartArcProfile() { RecordNewProfile(true); }
 void TViviraMainForm::RecordNewProfile(bool circle) {
   IProjectWindowCommands* active = ActiveProjectWindow();
   if (active && active->isPrjOpen()) {
-    INewProjectDialog& dialog = NewProjectDialog();
+    INewProjectDialog& dialog = context_.NewProjectDialog();
     const QString caption = active->Caption();
     if (!caption.isEmpty()) {
       Settings.LastFolderPrj = ExtractFilePath(caption);

@@ -22,7 +22,7 @@ void TViviraMainForm::ApplicationKeyHook(TKeyHookMessage& message) {
 // False when the 3D window is not showing; the key is then the project
 // window's.
 bool TViviraMainForm::ApplicationKeyHook3D(TKeyHookMessage& message) {
-  I3DWindowKeys& window = The3DWindowKeys();
+  I3DWindowKeys& window = context_.Window3DKeys();
   if (!window.Showing()) return false;
   if (message.KeyUp) {
     if (IsAxisKey(message.Key) && !window.GridsShown()) window.HidePlaneGrids();

@@ -74,9 +74,9 @@ void TViviraMainForm::SwitchLanguage(TMenuItem* menuItem) {
                        {menuItem->Caption(), LanguageModuleFileName(lcid)}));
     return;
   }
-  LanguageDependents().FreeCreate();
+  context_.LanguageDependents().FreeCreate();
   const bool switched = SetLanguage(menuItem);
-  LanguageDependents().StartCreate();
+  context_.LanguageDependents().StartCreate();
   if (!switched) {
     ShowMessage(Format(LoadResString(SNoLanguageModule),
                        {menuItem->Caption(), LanguageModuleFileName(lcid)}));

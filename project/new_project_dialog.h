@@ -2,7 +2,9 @@
 // The new-project dialog as the main window's Create Project runs it: in its
 // create mode (a new project) or its add mode (data for the open project), shown
 // modally; once confirmed it names the project's folder, the project and the
-// folder of its data files.
+// folder of its data files. The program's dialog (TNewProjectPropertyForm)
+// takes its place in the program's context (planning_context.h) at start-up;
+// the null form (an empty place) is never confirmed.
 //
 // User-interface thread only.
 
@@ -23,9 +25,3 @@ public:
   // With a trailing delimiter.
   virtual QString DataFolder() const = 0;
 };
-
-// Registers a dialog in place of the program's (nullptr: the program's). Not owned.
-void SetNewProjectDialog(INewProjectDialog* dialog);
-// The registered dialog; else the program's TNewProjectPropertyForm once the
-// start-up has made it; else the null one, which is never confirmed.
-INewProjectDialog& NewProjectDialog();

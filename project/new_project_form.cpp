@@ -13,6 +13,7 @@
 #include "profiledata/digit_edit.h"
 #include "profiledata/utilits.h"
 #include "project/lost_file_forms.h"  // SSelectDirectory
+#include "project/planning_context.h"
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
 
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 
-TNewProjectPropertyForm* NewProjectPropertyForm = nullptr;
 
 // File-specific: the library compiles its files in batches.
 namespace new_project_form {
@@ -82,7 +82,8 @@ TButton* NewButton(TComponent* owner, TWinControl* parent, int left, const QStri
 }  // namespace
 }  // namespace new_project_form
 
-TNewProjectPropertyForm::TNewProjectPropertyForm(TComponent* AOwner) : TForm(AOwner) {
+TNewProjectPropertyForm::TNewProjectPropertyForm(TComponent* AOwner, TPlanningContext& context)
+    : TForm(AOwner), context_(context) {
   SetCaption(QStringLiteral("Project property"));
   SetBorderStyle(bsDialog);
   SetPosition(poMainFormCenter);
@@ -130,8 +131,10 @@ TNewProjectPropertyForm::TNewProjectPropertyForm(TComponent* AOwner) : TForm(AOw
 }
 
 TNewProjectPropertyForm::~TNewProjectPropertyForm() {
-  if (NewProjectPropertyForm == this) NewProjectPropertyForm = nullptr;
+  if (&context_.NewProjectDialog() == this) context_.SetNewProjectDialog(nullptr);
 }
+
+bool TNewProjectPropertyForm::Execute() { return ShowModal() == mrOk; }
 
 QString TNewProjectPropertyForm::ProjectName() const { return ProjectNameEdit->Text(); }
 
@@ -141,7 +144,7 @@ QString TNewProjectPropertyForm::ProjectFileName() const {
 
 void TNewProjectPropertyForm::ReadTalvorn3Ini() {
   MainIni = std::make_unique<TMemIniFile>(new_project_form::Talvorn3IniName());
-  Ferun3_LastFolder = new_project_form::DialogFolder(ProjectWindowHost().ProjectFileShell().LastFolderPrj());
+  Ferun3_LastFolder = new_project_form::DialogFolder(context_.Host().ProjectFileShell().LastFolderPrj());
   Ferun3_GlobalCountFiles = MainIni->ReadInteger(new_project_form::GeneralSection, QStringLiteral("CountFiles"), 0);
   const QDate today = QDate::currentDate();
   const QString todayPrefix =
@@ -181,7 +184,7 @@ void TNewProjectPropertyForm::FormShow() {
   if (isPrjOpen) {
     ProjectNameEdit->SetText(PrjOpenName);
   } else {
-    IProjectWindowHost& host = ProjectWindowHost();
+    IProjectWindowHost& host = context_.Host();
     // The first proposal of a run is "project1"; the window made from it
     // counts itself, so the next proposal is "project2".
     if (host.ProjectWindowCounter() == 0) host.NextProjectWindowNumber();

@@ -7,6 +7,9 @@
 // folder (section "General": "LastFolder", "PrefixFiles", "CountFiles"; every
 // other key of the file is kept).
 //
+// It is the program's INewProjectDialog (new_project_dialog.h): the start-up
+// puts it in the program's context, and it leaves its place there when it goes.
+//
 // How a caller uses it:
 //   form->isPrjOpen = false;               // create mode; true: add to project
 //   form->PrjOpenName = ...;               // add-to-project mode only: the project's
@@ -22,8 +25,9 @@
 // empty or holds a folder delimiter, while (create mode only) the project file
 // already exists, and when the data folder cannot be created.
 //
-// The main window is reached through IProjectWindowHost (its project window
-// counter and its last project folder); without one the null host serves.
+// The main window is reached through the program's context as its
+// IProjectWindowHost (its project window counter and its last project folder);
+// without one the null host serves.
 //
 // Made once and owned by the application (or the owner given); user-interface
 // thread only.
@@ -31,6 +35,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "project/new_project_dialog.h"
 
 #include <QString>
 
@@ -43,6 +48,7 @@ class TGroupBox;
 class TLabel;
 class TMemIniFile;
 class TMemo;
+class TPlanningContext;
 class TSpeedButton;
 
 RESOURCESTRING(SNewProjectAddCaption, "Add to project");
@@ -54,9 +60,9 @@ RESOURCESTRING(SDataFolderNotCreated, "Cannot create folder %s");
 // The largest running number of a data file the dialog offers.
 inline constexpr int MaxDataFileNumber = 1000000;
 
-class TNewProjectPropertyForm : public TForm, public ILanguageForm {
+class TNewProjectPropertyForm : public TForm, public INewProjectDialog, public ILanguageForm {
 public:
-  explicit TNewProjectPropertyForm(TComponent* AOwner);
+  TNewProjectPropertyForm(TComponent* AOwner, TPlanningContext& context);
   ~TNewProjectPropertyForm() override;
 
   QString WindowClassName() const override { return QStringLiteral("TNewProjectPropertyForm"); }
@@ -87,8 +93,18 @@ public:
   TButton* OkButton = nullptr;
   TButton* CancelButton = nullptr;
 
+  // ---- INewProjectDialog
+  void SetCreateMode() override { isPrjOpen = false; }
+  void SetAddMode(const QString& projectName) override {
+    isPrjOpen = true;
+    PrjOpenName = projectName;
+  }
+  bool Execute() override;
+  QString ProjectFolder() const override { return Project_LastFolder; }
+  QString DataFolder() const override { return Ferun3_LastFolder; }
+
   // The project name as typed.
-  QString ProjectName() const;
+  QString ProjectName() const override;
   // Project_LastFolder + the project name + ".mpsgpr".
   QString ProjectFileName() const;
 
@@ -114,13 +130,11 @@ public:
   int NextFreeFileNumber(const QString& fileName) const;
 
 private:
+  TPlanningContext& context_;
   void ReadTalvorn3Ini();
   // False, after a message, when the file could not be written.
   bool WriteTalvorn3Ini();
 };
-
-// The dialog made at start-up; nullptr before.
-extern TNewProjectPropertyForm* NewProjectPropertyForm;
 
 // The number of "*.dezo" files in folder and all its sub-folders (symbolic
 // links to folders are not followed). Pending messages run after each entry.

@@ -2,17 +2,9 @@
 
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
-#include "platform/ui/component.h"
 #include "profiledata/frn_header.h"
 
 namespace {
-
-class TNullPlanningShell final : public IPlanningShell {
-public:
-  bool SwitchGPS() const override { return true; }
-  int32_t iniZoom() const override { return 2; }
-  TVandrelProject* ActiveProject() const override { return nullptr; }
-};
 
 class TNullStripPanelHost final : public IStripPanelHost {
 public:
@@ -60,48 +52,27 @@ public:
   int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
 };
 
-IPlanningShell* RegisteredShell = nullptr;
-long double ciSizeArrowGPS = 2;
-
 }  // namespace
 
-void SetPlanningShell(IPlanningShell* shell) { RegisteredShell = shell; }
-
-IPlanningShell& PlanningShell() {
-  static TNullPlanningShell none;
-  return RegisteredShell ? *RegisteredShell : none;
-}
-
-IPlanChartHost* PlanChartHostOf(const TComponent* window) {
-  return dynamic_cast<IPlanChartHost*>(const_cast<TComponent*>(window));
-}
-
-IProjectWindowShell* ProjectWindowShellOf(const TComponent* window) {
-  return dynamic_cast<IProjectWindowShell*>(const_cast<TComponent*>(window));
-}
-
-IStripPanelHost& StripPanelHostOf(const TComponent* window) {
-  static TNullStripPanelHost none;
-  auto* host = dynamic_cast<IStripPanelHost*>(const_cast<TComponent*>(window));
-  return host ? *host : none;
-}
-
-IStripRulersHost& StripRulersHostOf(const TComponent* window) {
-  static TNullStripRulersHost none;
-  auto* host = dynamic_cast<IStripRulersHost*>(const_cast<TComponent*>(window));
-  return host ? *host : none;
-}
-
-IMarkerPanelHost& MarkerPanelHostOf(const TComponent* window) {
-  static TNullMarkerPanelHost none;
-  auto* host = dynamic_cast<IMarkerPanelHost*>(const_cast<TComponent*>(window));
-  return host ? *host : none;
-}
-
-ISiteFilesHost& SiteFilesHostOf(const TComponent* window) {
+ISiteFilesHost& TProjectWindowParts::SiteFilesHost() const {
+  // The null forms keep nothing: one serves every project.
   static TNullSiteFilesHost none;
-  auto* host = dynamic_cast<ISiteFilesHost*>(const_cast<TComponent*>(window));
-  return host ? *host : none;
+  return SiteFiles ? *SiteFiles : none;
+}
+
+IStripPanelHost& TProjectWindowParts::StripPanelHost() const {
+  static TNullStripPanelHost none;
+  return StripPanel ? *StripPanel : none;
+}
+
+IStripRulersHost& TProjectWindowParts::StripRulersHost() const {
+  static TNullStripRulersHost none;
+  return StripRulers ? *StripRulers : none;
+}
+
+IMarkerPanelHost& TProjectWindowParts::MarkerPanelHost() const {
+  static TNullMarkerPanelHost none;
+  return MarkerPanels ? *MarkerPanels : none;
 }
 
 int32_t GetCountChannalFile(const QString& fileName) {
@@ -124,5 +95,3 @@ int32_t GetCountChannalInReadFileFRN(const QString& fileName) {
   }
 }
 
-long double GetSizeArrowGPS() { return ciSizeArrowGPS; }
-void SetSizeArrowGPS(long double metres) { ciSizeArrowGPS = metres; }

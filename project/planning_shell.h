@@ -1,11 +1,13 @@
 #pragma once
 // What the planning program's project model asks of windows that are built in
 // their own units: the main window (the GPS switch and the zoom choice), and the
-// project window that owns a project (its plan chart with the template track
-// series, and its menu of target sites). Each has a null form for the absence of
-// the window; the project model finds the project window's interfaces on the
-// project's owner (dynamic_cast), so any owner that lacks them reads as "no
-// window".
+// project window that shows a project (its plan chart with the template track
+// series, its strips and marker panels, its tree and its menu of target
+// sites). Each has a null form for the absence of the window. The main window
+// reaches the model through the program's context (planning_context.h); the
+// project window hands the project it makes the parts it implements
+// (TProjectWindowParts) with the context, and the sites and profiles reach
+// both through their project.
 //
 // User-interface thread only.
 
@@ -15,11 +17,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class TCanvas;
 class TChart;
-class TComponent;
 class TFastLineSeries;
 class TObject;
 class TPolyLineMarkersData;
@@ -27,7 +29,8 @@ class TProfile;
 class TScrollBar;
 class TVandrelProject;
 
-// The planning program's main window.
+// The planning program's main window. The null form (no main window): GPS
+// switched on, zoom choice 2, no active project.
 class IPlanningShell {
 public:
   virtual ~IPlanningShell() = default;
@@ -38,12 +41,6 @@ public:
   // The project of the active project window; nullptr when no project window is open.
   virtual TVandrelProject* ActiveProject() const = 0;
 };
-
-// Registers the main window (nullptr: none). Not owned.
-void SetPlanningShell(IPlanningShell* shell);
-// The registered main window, or the null one: GPS switched on, zoom choice 2, no
-// active project.
-IPlanningShell& PlanningShell();
 
 // The plan chart of a project window.
 class IPlanChartHost {
@@ -225,22 +222,43 @@ int32_t GetCountChannalFile(const QString& fileName);
 // container's magic, ends inside its header or stores a count outside 1..100.
 int32_t GetCountChannalInReadFileFRN(const QString& fileName);
 
-// The interfaces of a window component; nullptr when it has none (or is nullptr).
-IPlanChartHost* PlanChartHostOf(const TComponent* window);
-IProjectWindowShell* ProjectWindowShellOf(const TComponent* window);
-// The site-files requests of a window; the null one when it has none: nothing
-// is drawn, rebuilt or selected, and channels are counted by GetCountChannalFile.
-ISiteFilesHost& SiteFilesHostOf(const TComponent* window);
-// The strip panel (what the strips' drawing reads, and what the site's layout
-// of them asks) and the marker panels of a window; the null ones when it has
-// none: proportion PropInM11, no scroll, no canvas, charts, rulers or scroll
-// bar (so tools add and draw nothing, and painting requests do nothing), colour
-// 255, group 0, no panel shown.
-IStripPanelHost& StripPanelHostOf(const TComponent* window);
-IStripRulersHost& StripRulersHostOf(const TComponent* window);
-IMarkerPanelHost& MarkerPanelHostOf(const TComponent* window);
+// The parts of a project window that the model of the project it shows asks
+// for; nullptr: the window has none (a project without a window has none at
+// all). The window's interfaces stay valid while its project lives.
+struct TProjectWindowParts {
+  IPlanChartHost* PlanChart = nullptr;
+  IProjectWindowShell* Shell = nullptr;
+  IStripPanelHost* StripPanel = nullptr;
+  IStripRulersHost* StripRulers = nullptr;
+  IMarkerPanelHost* MarkerPanels = nullptr;
+  ISiteFilesHost* SiteFiles = nullptr;
 
-// The length in plan metres of the arrow that stands for a GPS profile's stop
-// point: the plan drawing sets it from its scale; 2 until then.
-long double GetSizeArrowGPS();
-void SetSizeArrowGPS(long double metres);
+  // The parts window implements (decided by its type, never by a cast).
+  template <class TWindow>
+  static TProjectWindowParts Of(TWindow& window);
+
+  // The site-files requests; the null ones when there are none: nothing is
+  // drawn, rebuilt or selected, and channels are counted by
+  // GetCountChannalFile.
+  ISiteFilesHost& SiteFilesHost() const;
+  // The strip panel (what the strips' drawing reads, and what the site's
+  // layout of them asks) and the marker panels; the null ones when there are
+  // none: proportion PropInM11, no scroll, no canvas, charts, rulers or scroll
+  // bar (so tools add and draw nothing, and painting requests do nothing),
+  // colour 255, group 0, no panel shown.
+  IStripPanelHost& StripPanelHost() const;
+  IStripRulersHost& StripRulersHost() const;
+  IMarkerPanelHost& MarkerPanelHost() const;
+};
+
+template <class TWindow>
+TProjectWindowParts TProjectWindowParts::Of(TWindow& window) {
+  TProjectWindowParts parts;
+  if constexpr (std::is_base_of_v<IPlanChartHost, TWindow>) parts.PlanChart = &window;
+  if constexpr (std::is_base_of_v<IProjectWindowShell, TWindow>) parts.Shell = &window;
+  if constexpr (std::is_base_of_v<IStripPanelHost, TWindow>) parts.StripPanel = &window;
+  if constexpr (std::is_base_of_v<IStripRulersHost, TWindow>) parts.StripRulers = &window;
+  if constexpr (std::is_base_of_v<IMarkerPanelHost, TWindow>) parts.MarkerPanels = &window;
+  if constexpr (std::is_base_of_v<ISiteFilesHost, TWindow>) parts.SiteFiles = &window;
+  return parts;
+}

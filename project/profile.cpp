@@ -12,6 +12,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
 #include "project/acquisition_link.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/project_routines.h"
 #include "project/site.h"
@@ -69,7 +70,7 @@ int TurnSign(long double ax, long double ay, long double bx, long double by) {
 
 // ---- Creation ----------------------------------------------------------------------
 
-TProfile::TProfile(const QString& s, TSite* locSite, TComponent* f) : TComponent(locSite) {
+TProfile::TProfile(const QString& s, TSite* locSite) : TComponent(locSite) {
   if (!IsFrn(s)) {
     NewView();
     bool loaded = false;
@@ -107,7 +108,7 @@ TProfile::TProfile(const QString& s, TSite* locSite, TComponent* f) : TComponent
       dDeviceY = settings->GetStartYShift();
       dDeviceZ = settings->GetStartZShift();
     }
-    InitGPStrack(f);
+    InitGPStrack();
   } else {
     NewView();
     indImgTree = 3;
@@ -125,10 +126,21 @@ TProfile::TProfile(const QString& s, TSite* locSite, TComponent* f) : TComponent
 TProfile::~TProfile() { FreeObjects(); }
 
 int32_t TProfile::ContainerChannelCount(const QString& fileName) const {
-  return SiteFilesHostOf(FSite ? FSite->ProjectWindow() : nullptr).GetCountChannalFile(fileName);
+  return Window().SiteFilesHost().GetCountChannalFile(fileName);
 }
 
-void TProfile::TellFileSaved(const QString& fileName) { AcquisitionLink().FileSaved(fileName); }
+void TProfile::TellFileSaved(const QString& fileName) const { Context().AcquisitionLink().FileSaved(fileName); }
+
+const TProjectWindowParts& TProfile::Window() const {
+  static const TProjectWindowParts none;
+  return FSite ? FSite->Window() : none;
+}
+
+const TPlanningContext& TProfile::Context() const {
+  // Nothing fills it: it answers with the null forms only.
+  static const TPlanningContext none;
+  return FSite ? FSite->Context() : none;
+}
 
 void TProfile::NewView() {
   delete D2view;
@@ -150,7 +162,7 @@ bool TProfile::isDEZO() const { return !D2view || !IsFrn(Settings()->GetFileName
 
 void TProfile::SetCorrectGPSarrow() {
   FXStop = FXStart;
-  FYStop = FYStart + GetSizeArrowGPS();
+  FYStop = FYStart + Context().SizeArrowGPS();
 }
 
 void TProfile::GetProfileCoordinates(long double X2, long double Y2, int32_t curAngle, long double& X3,

@@ -40,8 +40,10 @@
 
 class T2Dview;
 struct TPlanMark;
+class TPlanningContext;
 class TSettingData;
 class TSite;
+struct TProjectWindowParts;
 
 // (x, y) turned by angle (1e-5 degree): x' = x cos a - y sin a, y' = x sin a + y cos a.
 void RotateByAzimuth(long double& x, long double& y, long double angle);
@@ -57,11 +59,12 @@ int TurnSign(long double ax, long double ay, long double bx, long double by);
 
 class TProfile : public TComponent, public IProjectProfile {
 public:
-  // Builds the profile of data file s in site locSite for the project window f
-  // (nullptr: none). A single-channel file is loaded and placed; a ".frn"
-  // container's channel is left empty for the site to fill. A file that cannot be
-  // opened or holds no readable record gives an empty channel named "_" + s.
-  TProfile(const QString& s, TSite* locSite, TComponent* f);
+  // Builds the profile of data file s in site locSite, for the project window
+  // of the site's project (none without one). A single-channel file is loaded
+  // and placed; a ".frn" container's channel is left empty for the site to
+  // fill. A file that cannot be opened or holds no readable record gives an
+  // empty channel named "_" + s.
+  TProfile(const QString& s, TSite* locSite);
   ~TProfile() override;
 
   // Frees the channel store, the strip image and the track series.
@@ -122,7 +125,7 @@ public:
   TProfileGpsTrack& Gps() { return FGps; }
   const TProfileGpsTrack& Gps() const { return FGps; }
   bool isGPS() const { return FGps.isGPS(); }
-  void InitGPStrack(TComponent* f) { FGps.InitGPStrack(f); }
+  void InitGPStrack() { FGps.InitGPStrack(); }
   void GPSarrayToMetres() { FGps.GPSarrayToMetres(); }
   void ARC_GPSarrayToMetres() { FGps.ARC_GPSarrayToMetres(); }
   void GPSarrayBlur(int CPntBlur, int CProhod) { FGps.GPSarrayBlur(CPntBlur, CProhod); }
@@ -252,6 +255,10 @@ public:
   int32_t DistanceToMaster() const { return FDistanceToMaster; }
   void SetDistanceToMaster(int32_t value) { FDistanceToMaster = value; }
   TSite* Site() const { return FSite; }
+  // The parts of the project window and the program's context, through the
+  // site (TSite::Window, TSite::Context); none and empty without a site.
+  const TProjectWindowParts& Window() const;
+  const TPlanningContext& Context() const;
   TSettingData* Settings() const;
 
   T2Dview* D2view = nullptr;
@@ -273,7 +280,7 @@ private:
   // a container as the window reads it from the file, and the acquisition
   // program told of a saved data file.
   int32_t ContainerChannelCount(const QString& fileName) const;
-  static void TellFileSaved(const QString& fileName);
+  void TellFileSaved(const QString& fileName) const;
 
   // A new empty channel store owned by the profile.
   void NewView();

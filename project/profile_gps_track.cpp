@@ -9,6 +9,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/nmea_track.h"
 #include "profiledata/setting_data.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/site.h"
@@ -35,9 +36,9 @@ void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first,
 
 TProfileGpsTrack::TProfileGpsTrack(TProfile& profile) : profile_(profile) {}
 
-bool TProfileGpsTrack::GpsSwitchedOn() { return PlanningShell().SwitchGPS(); }
+bool TProfileGpsTrack::GpsSwitchedOn() const { return profile_.Context().Shell().SwitchGPS(); }
 
-const IPlanChartHost* TProfileGpsTrack::PlanChartHost(TComponent* f) { return PlanChartHostOf(f); }
+const IPlanChartHost* TProfileGpsTrack::PlanChartHost() const { return profile_.Window().PlanChart; }
 
 void TProfileGpsTrack::SetTrack(std::vector<double> x, std::vector<double> y) {
   FxGPS = std::move(x);
@@ -72,14 +73,14 @@ void TProfileGpsTrack::ResetStart() {
 
 bool TProfileGpsTrack::TrackFromNmea() const { return profile_.Settings()->NMEIStrings.size() > 1 && GpsSwitchedOn(); }
 
-void TProfileGpsTrack::InitGPStrack(TComponent* f) {
+void TProfileGpsTrack::InitGPStrack() {
   FisGPS = TrackFromNmea() || profile_.TypeProfiles == tpArc;
   if (!FisGPS) return;
   profile_.SetCorrectGPSarrow();
   GPSarrayToMetres();
 
   FreeSeries();
-  const IPlanChartHost* host = PlanChartHost(f);
+  const IPlanChartHost* host = PlanChartHost();
   TFastLineSeries* pattern = host ? host->TemplateTrackSeries() : nullptr;
   TComponent* owner = profile_.Site() ? static_cast<TComponent*>(profile_.Site()) : &profile_;
   FGPStrack = pattern ? static_cast<TFastLineSeries*>(pattern->CreateClone(owner)) : new TFastLineSeries(owner);

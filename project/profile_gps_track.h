@@ -68,9 +68,9 @@ public:
   // GPS switch on.
   bool TrackFromNmea() const;
   // isGPS: a track from NMEA lines, or an arc profile; for a track: the
-  // profile's arrow, the points and a new series copied from the window's
-  // template (f: the project window).
-  void InitGPStrack(TComponent* f);
+  // profile's arrow, the points and a new series copied from the template of
+  // the project window of the profile's site, on its plan chart.
+  void InitGPStrack();
   // The points from the NMEA lines: relative to the first fix, shifted by the
   // start offsets (Y shift east, X shift north), gaps bridged, the tail after
   // the last fix stepped by 1 cm, blurred for a single or master channel.
@@ -105,8 +105,8 @@ public:
 private:
   // What the track asks of the program beyond its profile: the shell's GPS
   // switch and the project window's plan chart.
-  static bool GpsSwitchedOn();
-  static const IPlanChartHost* PlanChartHost(TComponent* f);
+  bool GpsSwitchedOn() const;
+  const IPlanChartHost* PlanChartHost() const;
 
   TProfile& profile_;
   bool FisGPS = false;

@@ -39,17 +39,17 @@ TProfileMarks::TProfileMarks(TProfile& profile) : profile_(profile) {}
 
 // ---- What the markers ask of the program ------------------------------------------------
 
-TComponent* TProfileMarks::Window() const { return profile_.Site() ? profile_.Site()->ProjectWindow() : nullptr; }
+const TProjectWindowParts& TProfileMarks::Window() const { return profile_.Window(); }
 
-bool TProfileMarks::HasMarkerPanels() const { return dynamic_cast<IMarkerPanelHost*>(Window()) != nullptr; }
+bool TProfileMarks::HasMarkerPanels() const { return Window().MarkerPanels != nullptr; }
 
-IStripPanelHost& TProfileMarks::StripPanel() const { return StripPanelHostOf(Window()); }
+IStripPanelHost& TProfileMarks::StripPanel() const { return Window().StripPanelHost(); }
 
-IMarkerPanelHost& TProfileMarks::MarkerPanels() const { return MarkerPanelHostOf(Window()); }
+IMarkerPanelHost& TProfileMarks::MarkerPanels() const { return Window().MarkerPanelHost(); }
 
-IPlanChartHost* TProfileMarks::PlanChartHost() const { return PlanChartHostOf(Window()); }
+IPlanChartHost* TProfileMarks::PlanChartHost() const { return Window().PlanChart; }
 
-IProjectWindowShell* TProfileMarks::WindowShell() const { return ProjectWindowShellOf(Window()); }
+IProjectWindowShell* TProfileMarks::WindowShell() const { return Window().Shell; }
 
 bool TProfileMarks::AskDeletePolyLine() {
   return MessageDlg(LoadResString(SDeletePolyLine), mtConfirmation, mbYesNo, 0) == mrYes;

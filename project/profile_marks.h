@@ -25,11 +25,11 @@ class IMarkerPanelHost;
 class IPlanChartHost;
 class IProjectWindowShell;
 class IStripPanelHost;
-class TComponent;
 class TPolyLineMarkersData;
 class TProfile;
 class TProfileStrip;
 struct TPlanMark;
+struct TProjectWindowParts;
 
 class TProfileMarks {
 public:
@@ -90,7 +90,7 @@ private:
   // What the markers ask of the program beyond their profile: the project
   // window's strip panel, marker panels, plan chart and tree, and the user's
   // answer to the question before a polyline goes.
-  TComponent* Window() const;
+  const TProjectWindowParts& Window() const;
   bool HasMarkerPanels() const;
   IStripPanelHost& StripPanel() const;
   IMarkerPanelHost& MarkerPanels() const;

@@ -30,8 +30,8 @@ int64_t AbsScroll(int32_t scroll) { return std::abs(static_cast<int64_t>(scroll)
 
 }  // namespace
 
-int32_t ProfileIndexAtStripY(int32_t y) {
-  const TVandrelProject* project = PlanningShell().ActiveProject();
+int32_t ProfileIndexAtStripY(const IPlanningShell& shell, int32_t y) {
+  const TVandrelProject* project = shell.ActiveProject();
   const TSite* site = project ? project->SelectedSite() : nullptr;
   return site ? StripProfileAtY(*site, y) : -1;
 }
@@ -66,10 +66,7 @@ void TProfileStrip::SetDefaults() {
   FPlusYClipBmp = 0;
 }
 
-IStripPanelHost& TProfileStrip::StripPanel() const {
-  const TSite* site = Site();
-  return StripPanelHostOf(site ? site->ProjectWindow() : nullptr);
-}
+IStripPanelHost& TProfileStrip::StripPanel() const { return profile_.Window().StripPanelHost(); }
 
 const TSite* TProfileStrip::Site() const { return profile_.Site(); }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+class IPlanningShell;
 class IStripPanelHost;
 class TBitmap;
 class TProfile;
@@ -35,9 +36,9 @@ struct TStripAxisRanges {
 // ProfileChart_StartY <= y < ProfileChart_StartY + ProfileChart_Height holds
 // row y of the strip box; -1 when none does.
 int32_t StripProfileAtY(const TSite& site, int32_t y);
-// StripProfileAtY in the active project's selected site; -1 without an active
-// project or a selected site.
-int32_t ProfileIndexAtStripY(int32_t y);
+// StripProfileAtY in the selected site of shell's active project; -1 without
+// an active project or a selected site.
+int32_t ProfileIndexAtStripY(const IPlanningShell& shell, int32_t y);
 
 class TProfileStrip {
 public:

@@ -71,16 +71,17 @@ bool PlanningFirstInstance(const QStringList& arguments) {
   return false;
 }
 
-void StartPlanningProgram(const QStringList& arguments, int splashMilliseconds) {
+TViviraMainForm& StartPlanningProgram(const QStringList& arguments, TPlanningContext& context,
+                                      int splashMilliseconds) {
   // Idempotent: the program made it before its application object, and
   // in-process runs of this routine get it here.
   RasterLibraryStartup();
   RegisterPlanningSplash();
   Application->SetTitle(QStringLiteral("Vandrel"));
-  CreateViviraMainWindow();
+  TViviraMainForm& main = CreateViviraMainWindow(context);
   // Reachable before the splash: a second instance started meanwhile waits
   // for its answer instead of finding no window.
-  ViviraMainForm->BindEndpoint();
+  main.BindEndpoint();
 
   auto* splash = new TSplashForm(Application);
   for (size_t i = 0; i < StartupFormCount - 1; ++i) MakeStartupForm(static_cast<TStartupForm>(i));
@@ -93,11 +94,12 @@ void StartPlanningProgram(const QStringList& arguments, int splashMilliseconds) 
   if (StartupForms()[static_cast<size_t>(TStartupForm::NewProjectDialog)])
     MakeStartupForm(TStartupForm::NewProjectDialog);
   else
-    Application->CreateForm(NewProjectPropertyForm);
-  if (!arguments.isEmpty() && !arguments.front().isEmpty()) ViviraMainForm->FileNameOpenProject = arguments.front();
+    context.SetNewProjectDialog(TComponent::Create<TNewProjectPropertyForm>(Application, context));
+  if (!arguments.isEmpty() && !arguments.front().isEmpty()) main.FileNameOpenProject = arguments.front();
+  return main;
 }
 
-int RunPlanningProgram(int argc, char** argv, const TPlanningRunHooks& hooks) {
+int RunPlanningProgram(int argc, char** argv, TPlanningContext& context, const TPlanningRunHooks& hooks) {
   const QStringList arguments = ArgumentsOf(argc, argv);
   if (!PlanningFirstInstance(arguments)) return 0;
   TToolkitSession toolkit(argc, argv);
@@ -109,7 +111,7 @@ int RunPlanningProgram(int argc, char** argv, const TPlanningRunHooks& hooks) {
     TApplication application;
     Application->Initialize();
     if (hooks.WithApplication) hooks.WithApplication();
-    StartPlanningProgram(arguments);
+    StartPlanningProgram(arguments, context);
     Application->Run();
   }
   if (hooks.AfterApplication) hooks.AfterApplication();

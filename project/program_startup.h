@@ -1,6 +1,7 @@
 #pragma once
 // The planning program's start-up, as main runs it and as the tests run it in
-// their own process:
+// their own process, with the program's context (planning_context.h), which
+// main builds and the main window takes:
 //
 //   1. the single-instance test, before any application object exists; a
 //      second instance hands its command line's project file (made absolute:
@@ -26,6 +27,9 @@
 #include <functional>
 #include <optional>
 
+class TPlanningContext;
+class TViviraMainForm;
+
 RESOURCESTRING(SPlanningProductName, "Vandrel");
 
 // How long the start-up splash stays up.
@@ -50,7 +54,7 @@ enum class TStartupForm : uint8_t {
 // Registers (or replaces; an empty maker removes) what makes one of them.
 // The makers run once per start-up, in the enumeration's order. Without a
 // maker of its own the new-project dialog is the program's
-// TNewProjectPropertyForm.
+// TNewProjectPropertyForm, put in the context.
 void RegisterStartupForm(TStartupForm form, std::function<void()> make);
 
 // Names this program and its build's version on the splash and About window.
@@ -68,8 +72,9 @@ std::optional<int64_t> HandOverToPlanningInstance(const QStringList& arguments);
 // one the hand-over has run by the time this returns false.
 bool PlanningFirstInstance(const QStringList& arguments);
 
-// Steps 2 to 7, with the application object made and initialised.
-void StartPlanningProgram(const QStringList& arguments, int splashMilliseconds = PlanningSplashMilliseconds);
+// Steps 2 to 7, with the application object made and initialised; the main window.
+TViviraMainForm& StartPlanningProgram(const QStringList& arguments, TPlanningContext& context,
+                                      int splashMilliseconds = PlanningSplashMilliseconds);
 
 // What the program runs around the start-up from the libraries this one may
 // not call (the 3D engine and the scene graph): before the application object
@@ -81,4 +86,4 @@ struct TPlanningRunHooks {
 };
 
 // The whole program; main's exit code.
-int RunPlanningProgram(int argc, char** argv, const TPlanningRunHooks& hooks = {});
+int RunPlanningProgram(int argc, char** argv, TPlanningContext& context, const TPlanningRunHooks& hooks = {});

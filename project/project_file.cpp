@@ -675,7 +675,7 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     // first channel).
     const int first = site->ProfilesCount();
     try {
-      site->AddProfilesNoSort(QString(), QStringList{name}, project_.Owner(), nullptr);
+      site->AddProfilesNoSort(QString(), QStringList{name}, nullptr);
     } catch (const std::exception&) {
       for (const int lineNo : stored.AllLines) Skip(lineNo);
       continue;

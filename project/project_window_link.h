@@ -13,15 +13,12 @@
 
 #include <cstdint>
 
-class TComponent;
 class TControl;
 
 class IProjectWindowLink {
 public:
   virtual ~IProjectWindowLink() = default;
-  // The window and its strip box as a site's ReopenProfiles and AddProfiles
-  // take them.
-  virtual TComponent* LinkSiteWindow() = 0;
+  // The window's strip box as a site's ReopenProfiles and AddProfiles take it.
   virtual TControl* LinkStripBox() = 0;
   // Aligns the GPS profiles to their tracks.
   virtual void SetSinhronizeGPSprofiles() = 0;

@@ -5,7 +5,8 @@
 // keyboard hook (IProjectWindowKeys) to them; a project window asks the main
 // window for its display choices, actions and folders (IProjectWindowHost).
 // The single 3D window answers the keyboard hook through I3DWindowKeys.
-// Each interface has a null form for the absence of the other side: no
+// Each of them takes its place in the program's context (planning_context.h),
+// and each interface has a null form for the absence of the other side: no
 // factory makes no window, no host gives the defaults of the settings, no 3D
 // window is never showing.
 //
@@ -20,6 +21,7 @@ class TAction;
 class TCanvas;
 class TForm;
 class TImageList;
+class TPlanningContext;
 class TVandrelProject;
 
 // The commands of a project window whose enabled state the main window sets
@@ -126,20 +128,16 @@ public:
   virtual void UpdateAction() = 0;
 };
 
-// Makes project windows for the main window.
+// Makes project windows for the main window. Without one (the null form) no
+// window is made: the commands that need a window then do nothing.
 class IProjectWindowFactory {
 public:
   virtual ~IProjectWindowFactory() = default;
-  // A new project window, a child of the main window `owner`, shown; nullptr
-  // when none can be made.
-  virtual IProjectWindowCommands* CreateProjectWindow(TForm* owner) = 0;
+  // A new project window, a child of the main window `owner`, shown, that
+  // reaches the rest of the program through context; nullptr when none can be
+  // made.
+  virtual IProjectWindowCommands* CreateProjectWindow(TForm* owner, TPlanningContext& context) = 0;
 };
-
-// Registers the maker of project windows (nullptr: none). Not owned.
-void SetProjectWindowFactory(IProjectWindowFactory* factory);
-// The registered maker, or the null one, which makes no window: the commands
-// that need a window then do nothing.
-IProjectWindowFactory& ProjectWindowFactory();
 
 // The main window's actions that a project window's menu items carry.
 enum class TShellAction : uint8_t {
@@ -156,7 +154,10 @@ enum class TShellAction : uint8_t {
 // grows to what its lines need.
 constexpr int32_t kToolBarCornerWidth = 120;
 
-// The main window as a project window sees it.
+// The main window as a project window sees it. The null form (no main
+// window): choices 2, 1 and 2 (the settings' defaults), its own window
+// counter, no actions or images, no folders (empty names), a null project file
+// shell; the rest does nothing.
 class IProjectWindowHost {
 public:
   virtual ~IProjectWindowHost() = default;
@@ -224,15 +225,9 @@ public:
   virtual int32_t GeneralCountSumPixelLayer() const { return 1; }
 };
 
-// Registers the main window (nullptr: none). Not owned.
-void SetProjectWindowHost(IProjectWindowHost* host);
-// The registered main window, or the null one: choices 2, 1 and 2 (the
-// settings' defaults), its own window counter, no actions or images, no
-// folders (empty names), a null project file shell; the rest does nothing.
-IProjectWindowHost& ProjectWindowHost();
-
 // The single 3D window, as the main window's keyboard hook drives it. Axis
-// keys are the key codes of X (88), Y (89) and Z (90).
+// keys are the key codes of X (88), Y (89) and Z (90). The null form (no 3D
+// window) is never showing.
 class I3DWindowKeys {
 public:
   virtual ~I3DWindowKeys() = default;
@@ -254,8 +249,3 @@ public:
   virtual bool AbortCalculationVisible() const = 0;
   virtual void AbortCalculateBtnClick() = 0;
 };
-
-// Registers the 3D window (nullptr: none). Not owned.
-void Set3DWindowKeys(I3DWindowKeys* window);
-// The registered 3D window, or the null one, which is never showing.
-I3DWindowKeys& The3DWindowKeys();

@@ -6,7 +6,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "project/data_file_names.h"
-#include "project/planning_shell.h"
+#include "project/planning_context.h"
 #include "project/profile.h"
 #include "project/project_routines.h"
 #include "project/vandrel_project.h"
@@ -31,7 +31,7 @@ int32_t SiteZoomFactor(int32_t zoomChoice, int32_t offset) {
 TSite::TSite(TComponent* AOwner) : TComponent(AOwner), BaseLine(std::make_unique<TBaseLine>()) {
   const TVandrelProject* project = Project();
   FTitle = QStringLiteral("Site") + QString::number((project ? project->SitesCount() : 0) + 1);
-  ZoomFactor = SiteZoomFactor(PlanningShell().iniZoom(), NewSiteZoomOffset);
+  ZoomFactor = SiteZoomFactor(Context().Shell().iniZoom(), NewSiteZoomOffset);
 
   BaseLineSeries = new TLineSeries(this);
   BaseLineSeries->SetSeriesColor(static_cast<TColor>(0xFF0000));
@@ -61,7 +61,7 @@ TSite::TSite(TComponent* AOwner) : TComponent(AOwner), BaseLine(std::make_unique
   MarkSeries->SetYValuesOrder(loNone);
 
   // The window outlives its project and so its sites.
-  if (IPlanChartHost* host = PlanChartHostOf(ProjectWindow())) {
+  if (IPlanChartHost* host = Window().PlanChart) {
     BaseLineSeries->OnClick = [host](TObject* sender) { host->SizeSeriesClick(sender); };
     BaseLineSeries->OnDblClick = [host](TObject* sender) { host->SizeSeriesDblClick(sender); };
     ArrowSeries->OnClick = [host](TObject* sender) { host->ArrowSeriesClick(sender); };
@@ -90,9 +90,17 @@ void TSite::FreeObjects() {
 
 TVandrelProject* TSite::Project() const { return dynamic_cast<TVandrelProject*>(Owner()); }
 
-TComponent* TSite::ProjectWindow() const {
+const TProjectWindowParts& TSite::Window() const {
+  static const TProjectWindowParts none;
   const TVandrelProject* project = Project();
-  return project ? project->Owner() : nullptr;
+  return project ? project->Window() : none;
+}
+
+const TPlanningContext& TSite::Context() const {
+  // Nothing fills it: it answers with the null forms only.
+  static const TPlanningContext none;
+  const TVandrelProject* project = Project();
+  return project ? project->Context() : none;
 }
 
 TProfile* TSite::Profile(int i) const {
@@ -279,7 +287,7 @@ void TSite::RecalculeteGPSprofiles(TTypeProfiles tpProf) {
     p->GPSarrayToMetres();
     p->Gps().RefillSeries();
   }
-  StripRulersHostOf(ProjectWindow()).RepaintCurSite();
+  Window().StripRulersHost().RepaintCurSite();
 }
 
 void TSite::Sort() {
@@ -318,5 +326,5 @@ void TSite::Sort() {
   if (selected)
     for (int k = 0; k < ProfilesCount(); ++k)
       if (FProfiles[k] == selected) SelectedProfileIndex = k;
-  if (IProjectWindowShell* shell = ProjectWindowShellOf(ProjectWindow())) shell->ReIndexTreeProfile();
+  if (IProjectWindowShell* shell = Window().Shell) shell->ReIndexTreeProfile();
 }

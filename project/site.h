@@ -6,7 +6,7 @@
 //
 // Ownership: the project owns its sites; a site owns its base line, its profiles
 // (freed last first), its plan series and the GPS track series of its profiles.
-// The project window is the owner of the site's owner.
+// The project window and the program are reached through the project.
 //
 // User-interface thread only.
 
@@ -14,6 +14,7 @@
 #include "platform/ui/control_types.h"
 #include "profiledata/gpr_constants.h"
 #include "project/base_line.h"
+#include "project/planning_shell.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@ class TArrowSeries;
 class TControl;
 class TLineSeries;
 class TObject;
+class TPlanningContext;
 class TPointSeries;
 class TProfile;
 class TVandrelProject;
@@ -64,8 +66,11 @@ public:
 
   // The owning project, nullptr when the owner is none.
   TVandrelProject* Project() const;
-  // The project window (the owner of the project), nullptr when none.
-  TComponent* ProjectWindow() const;
+  // The parts of the project window the site and its profiles ask for, and
+  // the program's context; a site without a project has no window and an
+  // empty context.
+  const TProjectWindowParts& Window() const;
+  const TPlanningContext& Context() const;
 
   int ProfilesCount() const { return static_cast<int>(FProfiles.size()); }
   // The profiles in display order. The list changes only through the site's
@@ -136,7 +141,7 @@ public:
   void PaintSite();
   // The along-line, time and depth ranges of the shown strips (NumInPB >= 0) of
   // every site, each strip's width and the scroll box's range, then the axes of
-  // the selected site. Nothing without the window, its project or a selected site.
+  // the selected site. Nothing without the project, its window's strip panel or a selected site.
   void GetMinMaxSizeAxis();
   // GetMinMaxSizeAxis of every site of project, in one pass over the profiles:
   // each site takes the same ranges, and the strips keep the widths the last
@@ -153,7 +158,7 @@ public:
   // ---- Data files (site_data_files.cpp) -----------------------------------------------
   // Data files are told apart by their extension, exactly: ".frn" is a
   // multichannel container split into one profile per channel, anything else a
-  // single-channel file. f is the project window, panel its strip box.
+  // single-channel file. panel is the project window's strip box.
 
   // Adds the files of s as new profiles: nothing when a name is already the data
   // file of a profile (exact names; the message names it); a profile recorded
@@ -164,17 +169,17 @@ public:
   // profile added last, and the project has changed. A container that does not
   // exist adds nothing; one whose header or records do not fit the file
   // ("Format is not correct") adds none of its channels.
-  void AddProfiles(const QStringList& s, TComponent* f, TControl* panel, bool isReopenFromFerun);
+  void AddProfiles(const QStringList& s, TControl* panel, bool isReopenFromFerun);
   // The project reader's variant: no duplicate or wave-speed check, no sorting,
   // no window update, the project not marked changed; a missing file becomes a
   // marked profile moved aside (StartYShift from Aside_forGreyProf, which grows
   // by 1 m). pathStart is not used.
-  void AddProfilesNoSort(const QString& pathStart, const QStringList& s, TComponent* f, TControl* panel);
+  void AddProfilesNoSort(const QString& pathStart, const QStringList& s, TControl* panel);
   // Reads the data file named first in s again in every site of the project that
   // holds it (names compared by SameDataFile): a single-channel file takes
   // its old place, role and group in that site; a container is removed from that
   // site and added to it again. Nothing when s is empty.
-  void ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel);
+  void ReopenProfiles(const QStringList& s, TControl* panel);
   // Places the channels of the group of master profile MasterProfIndex from the
   // group's device offsets and the master's angle. A shift that a 32-bit count
   // of 1e-5 m cannot hold is reported and left as it was.
@@ -234,15 +239,14 @@ private:
   void LayOutStripAxes(const std::vector<TSite*>& sites);
   struct TDataFilesCall;
   // One container of an AddProfiles or AddProfilesNoSort call.
-  void SplitContainer(const QString& name, TComponent* f, TDataFilesCall& call);
+  void SplitContainer(const QString& name, TDataFilesCall& call);
   // Roles of a new profile (container: channel ch of a container whose master
   // channel is master); then AddProfiles appends it or refuses it.
   void PlaceChannel(TProfile* P, bool container, int32_t ch, int32_t master, TDataFilesCall& call);
-  bool AppendPlaced(TProfile* P, const QString& givenName, bool container, int32_t ch, int32_t master, TComponent* f,
+  bool AppendPlaced(TProfile* P, const QString& givenName, bool container, int32_t ch, int32_t master,
                     TDataFilesCall& call);
   // The project reader's keeping of a new profile; false when refused.
-  bool KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32_t master, TComponent* f,
-                   TDataFilesCall& call);
+  bool KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32_t master, TDataFilesCall& call);
   // The odometer message for the refused names of a call, when there are any.
   static void ReportRefused(const TDataFilesCall& call);
 

@@ -157,7 +157,7 @@ void TSite::PlaceChannel(TProfile* P, bool container, int32_t ch, int32_t master
 }
 
 bool TSite::AppendPlaced(TProfile* P, const QString& givenName, bool container, int32_t ch, int32_t master,
-                         TComponent* f, TDataFilesCall& call) {
+                         TDataFilesCall& call) {
   if (RefusedWithoutOdometer(*P)) {
     call.refused.append(ExtractFileName(givenName));
     if (container) call.containerToRemove = givenName;
@@ -166,14 +166,13 @@ bool TSite::AppendPlaced(TProfile* P, const QString& givenName, bool container, 
   }
   const int index = AddProfile(P);
   call.lastAdded = P;
-  SiteFilesHostOf(f).AddProfileLine(index);
+  Window().SiteFilesHost().AddProfileLine(index);
   if (P->ModeRadar() == 1 && ch == master) call.masterIndex = index;
   MarkUnchanged(*P);
   return true;
 }
 
-bool TSite::KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32_t master, TComponent* f,
-                        TDataFilesCall& call) {
+bool TSite::KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32_t master, TDataFilesCall& call) {
   if (RefusedWithoutOdometer(*P)) {
     call.refused.append(ExtractFileName(givenName));
     delete P;
@@ -188,13 +187,13 @@ bool TSite::KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32
   const int index = AddProfile(P);
   call.lastAdded = P;
   if (P->ModeRadar() == 1 && ch == master) call.masterIndex = index;
-  SiteFilesHostOf(f).AddProfileLine(index);
+  Window().SiteFilesHost().AddProfileLine(index);
   return true;
 }
 
 // ---- Splitting a container ----------------------------------------------------------------
 
-void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& call) {
+void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   std::unique_ptr<TFileStream> stream;
   try {
     stream = std::make_unique<TFileStream>(name, fmOpenRead | fmShareDenyNone);
@@ -236,7 +235,7 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
   bool damaged = false;
   for (int32_t ch = 0; ch < header.StoredCount; ++ch) {
     if (static_cast<size_t>(ch) >= layout.recordEnds.size()) break;  // the file ends before the count
-    auto* P = new TProfile(name, this, f);
+    auto* P = new TProfile(name, this);
     P->CountChannalFRN = header.StoredCount;
     P->DualFrequenceGPRDevice = call.deviceType == 2 || call.deviceType == 10;
     P->NumChannal = ch;
@@ -277,12 +276,12 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
         P->dDeviceY = settings->GetStartYShift();
         P->dDeviceZ = settings->GetStartZShift();
       }
-      P->InitGPStrack(f);
-      lastKept = KeepProfile(P, name, ch, master, f, call);
+      P->InitGPStrack();
+      lastKept = KeepProfile(P, name, ch, master, call);
       if (lastKept) MarkUnchanged(*P);
     } else {
-      P->InitGPStrack(f);
-      lastKept = AppendPlaced(P, name, /*container=*/true, ch, master, f, call);
+      P->InitGPStrack();
+      lastKept = AppendPlaced(P, name, /*container=*/true, ch, master, call);
     }
   }
   stream.reset();
@@ -303,7 +302,7 @@ void TSite::SplitContainer(const QString& name, TComponent* f, TDataFilesCall& c
 
 // ---- Adding data files --------------------------------------------------------------------
 
-void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/, bool isReopenFromFerun) {
+void TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopenFromFerun) {
   // 1. A file that is already a profile of the site is not added twice.
   QString doubleName;
   for (const TProfile* p : FProfiles)
@@ -322,13 +321,13 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
   for (const QString& name : s) {
     const bool wasEmpty = FProfiles.empty();
     if (!IsContainerName(name)) {
-      auto* P = new TProfile(name, this, f);
+      auto* P = new TProfile(name, this);
       PlaceChannel(P, /*container=*/false, 0, 0, call);
-      AppendPlaced(P, name, /*container=*/false, 0, 0, f, call);
+      AppendPlaced(P, name, /*container=*/false, 0, 0, call);
       if (wasEmpty) SetEtalonParamProfile(0);
     } else if (FileExists(name)) {
       call.masterIndex = -1;
-      SplitContainer(name, f, call);
+      SplitContainer(name, call);
       if (wasEmpty && call.masterIndex >= 0) SetEtalonParamProfile(call.masterIndex);
     }
   }
@@ -375,7 +374,7 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
   // 5. Order, strips, window.
   Sort();
   SetRealResizeProfileBMP();
-  ISiteFilesHost& host = SiteFilesHostOf(f);
+  ISiteFilesHost& host = Window().SiteFilesHost();
   host.ResizeAllAxis();
   host.CreatePrjTreeView();
   const int selectedIndex = call.lastAdded ? GetIndexProfile(call.lastAdded) : -1;
@@ -386,13 +385,12 @@ void TSite::AddProfiles(const QStringList& s, TComponent* f, TControl* /*panel*/
   ReportRefused(call);
 }
 
-void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s, TComponent* f,
-                              TControl* /*panel*/) {
+void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s, TControl* /*panel*/) {
   TDataFilesCall call;
   call.forProjectReader = true;
   for (const QString& name : s) {
     if (!IsContainerName(name)) {
-      auto* P = new TProfile(name, this, f);
+      auto* P = new TProfile(name, this);
       P->GetMeasureStepForGPSandPxTo1M();
       if (P->isGPS()) {
         int32_t group = 0;
@@ -402,15 +400,15 @@ void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s
         }
         P->SetGroupRadar(group);
       }
-      KeepProfile(P, name, P->NumChannal, P->MasterChannal, f, call);
+      KeepProfile(P, name, P->NumChannal, P->MasterChannal, call);
     } else if (FileExists(name)) {
       call.masterIndex = -1;
-      SplitContainer(name, f, call);
+      SplitContainer(name, call);
     } else {
       // A container that is not there: one marked profile in wheel mode.
-      auto* P = new TProfile(name, this, f);
+      auto* P = new TProfile(name, this);
       P->GetMeasureStepForGPSandPxTo1M();
-      KeepProfile(P, name, P->NumChannal, P->MasterChannal, f, call);
+      KeepProfile(P, name, P->NumChannal, P->MasterChannal, call);
     }
   }
   ReportRefused(call);
@@ -488,7 +486,7 @@ void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
 
 // ---- Re-opening a data file -------------------------------------------------------------------
 
-void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel) {
+void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
   if (s.isEmpty()) return;
   const QString N = s.first();
   TVandrelProject* project = Project();
@@ -498,7 +496,7 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
   } else {
     sites.push_back(this);
   }
-  ISiteFilesHost& host = SiteFilesHostOf(f);
+  ISiteFilesHost& host = Window().SiteFilesHost();
   for (TSite* site : sites) {
     int j = -1;
     for (int i = 0; i < site->ProfilesCount(); ++i) {
@@ -516,7 +514,7 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
     if (!IsContainerName(N)) {
       // The profile is read again into the site that holds it, at its old place.
       site->DelProfiles(j);
-      auto* P = new TProfile(N, site, f);
+      auto* P = new TProfile(N, site);
       TSettingData* settings = P->Settings();
       P->dDeviceX = settings->GetStartXShift();
       P->dDeviceY = settings->GetStartYShift();
@@ -548,7 +546,7 @@ void TSite::ReopenProfiles(const QStringList& s, TComponent* f, TControl* panel)
       if (project) project->SetSelectedSiteIndex(site->Index);
       for (int i = site->ProfilesCount() - 1; i >= 0; --i)
         if (SameDataFile(FileNameOf(*site->Profile(i)), N)) site->DelProfiles(i);
-      site->AddProfiles(QStringList{N}, f, panel, /*isReopenFromFerun=*/true);
+      site->AddProfiles(QStringList{N}, panel, /*isReopenFromFerun=*/true);
       host.SetSinhronizeGPSprofiles();
       site->Sort();
     }

@@ -30,8 +30,8 @@ void Widen(long double& min, long double& max, long double low, long double high
 }  // namespace
 
 void TSite::PaintSite() {
-  IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
-  IStripRulersHost& rulers = StripRulersHostOf(ProjectWindow());
+  IStripPanelHost& host = Window().StripPanelHost();
+  IStripRulersHost& rulers = Window().StripRulersHost();
   if (TCanvas* canvas = host.StripCanvas()) {
     const int32_t left = host.ProfileScrollPosition();
     canvas->Brush()->SetColor(clWhite);
@@ -71,12 +71,11 @@ void TSite::GetMinMaxSizeAxisOfSites(TVandrelProject& project) {
 }
 
 void TSite::LayOutStripAxes(const std::vector<TSite*>& sites) {
-  TComponent* window = ProjectWindow();
   const TVandrelProject* project = Project();
   TSite* selectedSite = project ? project->SelectedSite() : nullptr;
-  if (!window || !selectedSite) return;
-  IStripPanelHost& host = StripPanelHostOf(window);
-  IStripRulersHost& rulers = StripRulersHostOf(window);
+  if (!Window().StripPanel || !selectedSite) return;
+  IStripPanelHost& host = Window().StripPanelHost();
+  IStripRulersHost& rulers = Window().StripRulersHost();
 
   long double minTop = ciNoMinimum, minLeft = ciNoMinimum, minRight = ciNoMinimum;
   long double maxTop = ciNoMaximum, maxLeft = ciNoMaximum, maxRight = ciNoMaximum;
@@ -135,7 +134,7 @@ void TSite::LayOutStripAxes(const std::vector<TSite*>& sites) {
 void TSite::GetMinMaxSizeTopAxisScroll() {
   const TProfile* p = SelectedProfile();
   if (!p || !p->D2view) return;
-  IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
+  IStripPanelHost& host = Window().StripPanelHost();
   const TProportional code = host.Proportional();
   const int32_t z = ZoomFactor;
   const int64_t position = host.ProfileScrollPosition();
@@ -184,8 +183,8 @@ void TSite::GetMinMaxSizeTopAxisScroll() {
 void TSite::GetMinMaxSizeLeftRightAxisScroll() {
   const TProfile* p = SelectedProfile();
   if (!p || HeightChartFrame <= 0) return;
-  IStripPanelHost& host = StripPanelHostOf(ProjectWindow());
-  IStripRulersHost& rulers = StripRulersHostOf(ProjectWindow());
+  IStripPanelHost& host = Window().StripPanelHost();
+  IStripRulersHost& rulers = Window().StripRulersHost();
   const int32_t frame = HeightChartFrame;
   const int32_t z = ZoomFactor;
   const int64_t position = host.DepthScrollPosition();

@@ -7,7 +7,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/picture.h"
 #include "project/data_file_names.h"
-#include "project/planning_shell.h"
+#include "project/planning_context.h"
 #include "project/project_routines.h"
 #include "project/scan.h"
 #include "project/site.h"
@@ -16,7 +16,10 @@
 
 #include <stdexcept>
 
-TVandrelProject::TVandrelProject(TComponent* AOwner) : TComponent(AOwner) {
+TVandrelProject::TVandrelProject(TComponent* AOwner, const TProjectWindowParts& window, TPlanningContext* context)
+    : TComponent(AOwner), window_(window) {
+  if (!context) ownContext_ = std::make_unique<TPlanningContext>();
+  context_ = context ? context : ownContext_.get();
   GPSVisibleTrack = new TFastLineSeries(this);
   GPSVisibleTrack->SetSeriesColor(static_cast<TColor>(0xC0FFFF));
   GPSVisibleTrack->LinePen()->SetWidth(9);
@@ -25,7 +28,7 @@ TVandrelProject::TVandrelProject(TComponent* AOwner) : TComponent(AOwner) {
   GPSVisibleTrack->SetXValuesOrder(loNone);
   GPSVisibleTrack->SetYValuesOrder(loNone);
   GPSVisibleTrack->SetTag(reinterpret_cast<intptr_t>(this));
-  if (const IPlanChartHost* host = PlanChartHostOf(AOwner)) GPSVisibleTrack->SetParentChart(host->PlanChart());
+  if (window_.PlanChart) GPSVisibleTrack->SetParentChart(window_.PlanChart->PlanChart());
 }
 
 TVandrelProject::~TVandrelProject() { FreeObjects(); }
@@ -227,7 +230,7 @@ void TVandrelProject::LoadBackground(const QString& fileName) {
 }
 
 void TVandrelProject::SubMenuMoveToChanged() const {
-  if (IProjectWindowShell* window = ProjectWindowShellOf(Owner())) window->CreateSubMenuMoveTo();
+  if (window_.Shell) window_.Shell->CreateSubMenuMoveTo();
 }
 
 bool TVandrelProject::GroupFrnFind(const QString& FName, int& indStr) const {

@@ -7,14 +7,17 @@
 // ties the channel profiles of one container together. A profile's GroupRadar
 // is its group's position + 1 (0: no group).
 //
-// Ownership: the project window creates the project with itself as owner; the
-// project owns its sites and frees them in FreeObjects (or when it goes). The
-// window is reached as the project's owner, through its interfaces
-// (planning_shell.h); an owner without them is no window.
+// Ownership: the project window creates the project with itself as owner,
+// handing it the parts of the window the model asks for (planning_shell.h) and
+// the program's context (planning_context.h); the sites and profiles reach
+// both through the project. A project made without them (a batch tool, a test)
+// has no window and a context of its own that nothing fills. The project owns
+// its sites and frees them in FreeObjects (or when it goes).
 //
 // User-interface thread only.
 
 #include "platform/ui/component.h"
+#include "project/planning_shell.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +28,7 @@
 
 class TBitmap;
 class TFastLineSeries;
+class TPlanningContext;
 class TScan;
 class TSite;
 
@@ -45,8 +49,15 @@ struct TGroupFrn {
 class TVandrelProject : public TComponent {
 public:
   // The highlight series GPSVisibleTrack goes on the window's plan chart.
-  explicit TVandrelProject(TComponent* AOwner);
+  // Without a context the project has one of its own, empty.
+  explicit TVandrelProject(TComponent* AOwner, const TProjectWindowParts& window = {},
+                           TPlanningContext* context = nullptr);
   ~TVandrelProject() override;
+
+  // What the sites and profiles ask of the project window and of the rest of
+  // the program.
+  const TProjectWindowParts& Window() const { return window_; }
+  TPlanningContext& Context() const { return *context_; }
 
   // Selects no site and frees every site (last first), every scan, the name
   // lists, the rectangles, the background pictures and the highlight series;
@@ -179,6 +190,10 @@ public:
   void ReleaseBackground();
 
 private:
+  TProjectWindowParts window_;
+  // A project made without a context holds its own.
+  std::unique_ptr<TPlanningContext> ownContext_;
+  TPlanningContext* context_ = nullptr;
   void SubMenuMoveToChanged() const;
   // Finds or adds the group of FName: its position.
   int GroupOf(const QString& FName);

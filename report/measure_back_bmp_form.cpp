@@ -15,6 +15,7 @@
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "project/planning_context.h"
 #include "project/program_startup.h"
 #include "report/report_form.h"
 #include "report/report_texts.h"
@@ -74,7 +75,8 @@ bool LeavesCorners(long double a) {
 
 }  // namespace
 
-TMeasureBackBMPForm::TMeasureBackBMPForm(TComponent* AOwner) : TForm(AOwner) {
+TMeasureBackBMPForm::TMeasureBackBMPForm(TComponent* AOwner, TPlanningContext& context)
+    : TForm(AOwner), context_(context) {
   SetName(QStringLiteral("MeasureBackBMPForm"));
   SetBounds(0, 0, 760, 560);
   SetPosition(poMainFormCenter);
@@ -85,13 +87,13 @@ TMeasureBackBMPForm::TMeasureBackBMPForm(TComponent* AOwner) : TForm(AOwner) {
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
   ReloadTexts();
   StartCreate();
-  SetBackgroundPropertiesDialog(this);
+  context_.SetBackgroundDialog(this);
 }
 
 TMeasureBackBMPForm::~TMeasureBackBMPForm() {
   RestoreKeyHook();
   FreeCreate();
-  if (BackgroundPropertiesDialog() == this) SetBackgroundPropertiesDialog(nullptr);
+  if (context_.BackgroundDialog() == this) context_.SetBackgroundDialog(nullptr);
   if (MeasureBackBMPForm == this) MeasureBackBMPForm = nullptr;
 }
 
@@ -638,6 +640,10 @@ ILanguageDependents& ReportLanguageDependents() {
   return dependents;
 }
 
-void MakeMeasureBackBMPForm() { Application->CreateForm(MeasureBackBMPForm); }
+void MakeMeasureBackBMPForm(TPlanningContext& context) {
+  MeasureBackBMPForm = TComponent::Create<TMeasureBackBMPForm>(Application, context);
+}
 
-void RegisterMeasureBackBMPForm() { RegisterStartupForm(TStartupForm::BackgroundMeasuring, MakeMeasureBackBMPForm); }
+void RegisterMeasureBackBMPForm(TPlanningContext& context) {
+  RegisterStartupForm(TStartupForm::BackgroundMeasuring, [&context] { MakeMeasureBackBMPForm(context); });
+}

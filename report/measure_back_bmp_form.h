@@ -5,8 +5,8 @@
 // picture pixel at the plan's origin), and an angle turns the picture. The
 // markers are report shapes; this dialog is their host.
 //
-// Made once at start-up; it registers itself as the project panel's
-// background dialog while it exists. While it is shown it holds the
+// Made once at start-up; it takes its place in the program's context as the
+// project panel's background dialog while it exists. While it is shown it holds the
 // application's key hook (arrow keys nudge the picked marker) and gives it
 // back however it closes.
 //
@@ -32,6 +32,7 @@ class TDigitEdit;
 class TImage;
 class TLabel;
 class TPanel;
+class TPlanningContext;
 class TScrollBox;
 class TSpeedButton;
 
@@ -63,7 +64,9 @@ class TMeasureBackBMPForm : public TForm,
                             public IBackgroundPropertiesDialog,
                             public ILanguageForm {
 public:
-  explicit TMeasureBackBMPForm(TComponent* AOwner);
+  // The dialog takes its place in context as the project panel's
+  // IBackgroundPropertiesDialog, and leaves it when it goes.
+  TMeasureBackBMPForm(TComponent* AOwner, TPlanningContext& context);
   ~TMeasureBackBMPForm() override;
   QString WindowClassName() const override { return QStringLiteral("TMeasureBackBMPForm"); }
   // The caption, hints, labels and buttons in the current language.
@@ -171,6 +174,7 @@ private:
   void InstallKeyHook();
   void RestoreKeyHook();
 
+  TPlanningContext& context_;
   long double FKMashtab = 1.0L;
   bool hookInstalled_ = false;
   bool rotated_ = false;
@@ -180,6 +184,7 @@ private:
 // The dialog made at start-up, or nullptr.
 extern TMeasureBackBMPForm* MeasureBackBMPForm;
 
-// The start-up maker of the dialog (registered by RegisterMeasureBackBMPForm).
-void MakeMeasureBackBMPForm();
-void RegisterMeasureBackBMPForm();
+// The start-up maker of the dialog, for context (registered by
+// RegisterMeasureBackBMPForm).
+void MakeMeasureBackBMPForm(TPlanningContext& context);
+void RegisterMeasureBackBMPForm(TPlanningContext& context);

@@ -17,6 +17,7 @@
 #include "platform/ui/tree_view.h"
 #include "project/main_form.h"
 #include "project/main_form_pictures.h"
+#include "project/planning_context.h"
 #include "project/program_startup.h"
 #include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
@@ -77,7 +78,7 @@ void ShowReportButtonPicture(TToolButton& button, const std::variant<TButtonPict
 
 }  // namespace
 
-TReportForm::TReportForm(TComponent* AOwner) : TForm(AOwner) {
+TReportForm::TReportForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwner), context_(context) {
   SetBounds(0, 0, 1000, 700);
   SetPosition(poMainFormCenter);
   CreateControls();
@@ -97,10 +98,10 @@ TReportForm::~TReportForm() {
     hookInstalled_ = false;
   }
   FreeCreate();
-  if (&LanguageDependents() == this) SetLanguageDependents(nullptr);
+  if (&context_.LanguageDependents() == this) context_.SetLanguageDependents(nullptr);
   if (ReportForm == this) {
     ReportForm = nullptr;
-    SetReportWindow(nullptr);
+    if (context_.ReportWindowSlot() == this) context_.SetReportWindow(nullptr);
   }
 }
 
@@ -577,10 +578,12 @@ void TReportForm::ActualSize() {
 
 // ---- start-up ---------------------------------------------------------------------------
 
-void MakeReportForm() {
-  Application->CreateForm(ReportForm);
-  SetReportWindow(ReportForm);
-  SetLanguageDependents(&ReportLanguageDependents());
+void MakeReportForm(TPlanningContext& context) {
+  ReportForm = TComponent::Create<TReportForm>(Application, context);
+  context.SetReportWindow(ReportForm);
+  context.SetLanguageDependents(&ReportLanguageDependents());
 }
 
-void RegisterReportForm() { RegisterStartupForm(TStartupForm::Report, MakeReportForm); }
+void RegisterReportForm(TPlanningContext& context) {
+  RegisterStartupForm(TStartupForm::Report, [&context] { MakeReportForm(context); });
+}

@@ -12,11 +12,12 @@
 //   the program its start-up list and the language switch
 //   (ILanguageDependents).
 // - It is called by the program's main, which registers its forms
-//   (RegisterReportForm, ...), and by the project windows, their project panel
-//   and later the 3D window, through the interfaces its forms register:
-//   IReportWindow (plan/plan_windows.h) and IBackgroundPropertiesDialog
-//   (plan/background_properties.h). Nothing outside it reaches a control or a
-//   field of its windows.
+//   (RegisterReportForm, ...) with the program's context
+//   (project/planning_context.h), and by the project windows, their project
+//   panel and later the 3D window, through the interfaces its forms put in the
+//   context: IReportWindow (plan/plan_windows.h) and
+//   IBackgroundPropertiesDialog (plan/background_properties.h). Nothing
+//   outside it reaches a control or a field of its windows.
 //
 // The report editor: one window of the planning program (the global
 // ReportForm, made once at start) that edits one report at a time for one
@@ -65,6 +66,7 @@ class TLabel;
 class TMenuItem;
 class TOpenDialog;
 class TPanel;
+class TPlanningContext;
 class TPopupMenu;
 struct TReportLoad;
 class TSaveDialog;
@@ -128,7 +130,9 @@ class TReportForm : public TForm,
                     public ILanguageDependents,
                     public ILanguageForm {
 public:
-  explicit TReportForm(TComponent* AOwner);
+  // The editor reaches the main window and the program's windows through
+  // context, which outlives it.
+  TReportForm(TComponent* AOwner, TPlanningContext& context);
   ~TReportForm() override;
 
   // The tool bar's hints, the tree menu, the dialogs' titles and filters, the
@@ -297,6 +301,7 @@ private:
   std::unique_ptr<TShapeModSizeAll> ShapeModSizeAll;
   // The title of an unnamed report in the language last applied.
   QString firstTitle_;
+  TPlanningContext& context_;
   IChildWindowOwner* owner_ = nullptr;
   bool active_ = false;
   bool hookInstalled_ = false;
@@ -333,12 +338,13 @@ private:
 // The program's report editor, made by the start-up (RegisterReportForm).
 extern TReportForm* ReportForm;
 
-// Makes ReportForm and registers it as the project windows' report editor and
-// as the windows a language switch rebuilds. Freeing the form undoes both.
-void MakeReportForm();
-// Registers MakeReportForm among the program's start-up forms.
-void RegisterReportForm();
+// Makes ReportForm and puts it in context as the project windows' report
+// editor, and the library's windows as those a language switch rebuilds.
+// Freeing the form takes the editor out again.
+void MakeReportForm(TPlanningContext& context);
+// Registers MakeReportForm among the program's start-up forms, for context.
+void RegisterReportForm(TPlanningContext& context);
 // What a language switch reaches in this library: the report editor and the
-// "Background Properties" dialog, each when it exists (MakeReportForm
-// registers it).
+// "Background Properties" dialog, each when it exists (MakeReportForm puts it
+// in the context).
 ILanguageDependents& ReportLanguageDependents();

@@ -15,6 +15,7 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/scroll_box.h"
+#include "project/planning_context.h"
 #include "project/project_windows.h"
 #include "raster/bitmap32.h"
 #include "raster/resampler_kernels.h"
@@ -135,7 +136,7 @@ bool TReportForm::SaveReport(bool isDialog) {
   QString target = holdsPath ? title : QString();
   SaveDialog->SetFileName(holdsPath ? ExtractFileName(title) : title);
   if (!holdsPath || isDialog) {
-    IProjectWindowHost& host = ProjectWindowHost();
+    IProjectWindowHost& host = context_.Host();
     // The report goes with its project: another project's folder, left
     // behind by the last project created, is never proposed for it.
     const QString folder = owner_ ? owner_->ReportsFolder() : host.LastFolderReport();
@@ -172,7 +173,7 @@ bool TReportForm::LoadReport(const QString& fileName) {
   DeselectShapeMod();
   QString name = fileName;
   if (name.isEmpty()) {
-    IProjectWindowHost& host = ProjectWindowHost();
+    IProjectWindowHost& host = context_.Host();
     const bool newProject = !owner_ || owner_->isNewPrj();
     const QString folder = owner_ ? owner_->ReportsFolder() : host.LastFolderReport();
     if (!folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);

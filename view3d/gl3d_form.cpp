@@ -76,7 +76,7 @@ TRangeSelector* MakeSelectorRow(TComponent* owner, TGroupBox* box, int top, cons
 
 }  // namespace
 
-Tgl3DForm::Tgl3DForm(TComponent* AOwner) : TForm(AOwner) {
+Tgl3DForm::Tgl3DForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwner), context_(context) {
   SetBounds(0, 0, 1000, 700);
   SetPosition(poMainFormCenter);
   ProcessorCountQuery = [] { return std::thread::hardware_concurrency(); };
@@ -96,7 +96,7 @@ Tgl3DForm::~Tgl3DForm() = default;
 
 void Tgl3DForm::BeforeDestruction() {
   // Nobody may reach the window once it goes.
-  UnregisterView3dWindow(this);
+  UnregisterView3dWindow(context_, this);
   TForm::BeforeDestruction();
 }
 

@@ -52,6 +52,8 @@
 #include <utility>
 #include <vector>
 
+class TPlanningContext;
+
 class T3DProfile;
 struct T3DProfileScene;
 class TBitmap;
@@ -109,9 +111,12 @@ constexpr int FaceCount = 6;
 
 class Tgl3DForm : public TForm, public I3DViewWindow, public I3DWindowKeys, public ILanguageForm {
 public:
-  // Makes the controls and the fixed scene, then FormCreate.
-  explicit Tgl3DForm(TComponent* AOwner);
+  // Makes the controls and the fixed scene, then FormCreate. The window
+  // reaches its neighbours and registers itself through context, which
+  // outlives it.
+  Tgl3DForm(TComponent* AOwner, TPlanningContext& context);
   ~Tgl3DForm() override;
+  TPlanningContext& Context() const { return context_; }
 
   // ---- life cycle
   void FormCreate(TObject* Sender);
@@ -435,6 +440,7 @@ private:
   void RunDeferred();
   void Watch(IChildWindowOwner* owner);
 
+  TPlanningContext& context_;
   IChildWindowOwner* Owner_UnitForm_ = nullptr;
   bool FVisibleInterpolyacia = false;
   bool FVisibleAllXYZGrid = false;

@@ -163,7 +163,7 @@ void Tgl3DForm::RenderViewToReport(double Scale) {
   const TRect all = Rect(0, 0, frame->Width(), frame->Height());
   picture->Canvas()->CopyRect(all, *frame->Canvas(), all);
 
-  IReportWindow& report = View3dReportWindow();
+  IReportWindow& report = View3dReportWindow(context_);
   report.SetOwner_UnitForm(Owner_UnitForm_);
   report.SetPlanPicture(*picture);
   report.ClearShapes();

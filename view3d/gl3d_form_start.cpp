@@ -80,7 +80,7 @@ void Tgl3DForm::SetOwnerMenuEntry(const QString& caption) {
 }
 
 void Tgl3DForm::FormShow(TObject*) {
-  SetBackgroundColor(static_cast<TColor>(View3dHost().BackgroundColor3d()));
+  SetBackgroundColor(static_cast<TColor>(View3dHost(context_).BackgroundColor3d()));
   isChange = false;
   SetOwnerMenuEntry(LoadResString(S3DMenuRestore));
   FormStart();
@@ -112,7 +112,7 @@ void Tgl3DForm::FormStart() {
   } scope(*this);
 
   // 1-4: the settings of this showing.
-  CountSumPixelLayer = View3dHost().GeneralCountSumPixelLayer();
+  CountSumPixelLayer = View3dHost(context_).GeneralCountSumPixelLayer();
   ViewOutside = true;
   Visible3plane = true;
   ForgetPickedObject();

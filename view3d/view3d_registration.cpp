@@ -1,6 +1,7 @@
 #include "view3d/view3d_registration.h"
 
 #include "platform/ui/application.h"
+#include "project/planning_context.h"
 #include "project/program_startup.h"
 #include "report/report_form.h"
 #include "view3d/gl3d_form.h"
@@ -27,33 +28,34 @@ ILanguageDependents& View3dLanguageDependents() {
   return dependents;
 }
 
-void RegisterView3dWindow(Tgl3DForm* window) {
-  Set3DViewWindow(window);
-  Set3DWindowKeys(window);
-  SetLanguageDependents(&View3dLanguageDependents());
+void RegisterView3dWindow(TPlanningContext& context, Tgl3DForm* window) {
+  context.Set3DViewWindow(window);
+  context.Set3DWindowKeys(window);
+  context.SetLanguageDependents(&View3dLanguageDependents());
 }
 
-void UnregisterView3dWindow(Tgl3DForm* window) {
-  if (&The3DViewWindow() == window) Set3DViewWindow(nullptr);
-  if (&The3DWindowKeys() == window) Set3DWindowKeys(nullptr);
+void UnregisterView3dWindow(TPlanningContext& context, Tgl3DForm* window) {
+  if (context.View3DWindowSlot() == window) context.Set3DViewWindow(nullptr);
+  if (&context.Window3DKeys() == window) context.Set3DWindowKeys(nullptr);
   if (gl3DForm == window) {
     gl3DForm = nullptr;
-    if (&LanguageDependents() == &View3dLanguageDependents()) SetLanguageDependents(&ReportLanguageDependents());
+    if (&context.LanguageDependents() == &View3dLanguageDependents())
+      context.SetLanguageDependents(&ReportLanguageDependents());
   }
 }
 
-void MakeGl3DForm() {
-  Application->CreateForm(gl3DForm);
-  RegisterView3dWindow(gl3DForm);
+void MakeGl3DForm(TPlanningContext& context) {
+  gl3DForm = TComponent::Create<Tgl3DForm>(Application, context);
+  RegisterView3dWindow(context, gl3DForm);
 }
 
-void RegisterView3dForms() {
-  RegisterStartupForm(TStartupForm::View3d, MakeGl3DForm);
+void RegisterView3dForms(TPlanningContext& context) {
+  RegisterStartupForm(TStartupForm::View3d, [&context] { MakeGl3DForm(context); });
   RegisterStartupForm(TStartupForm::Palette3d, [] {
     if (gl3DForm) gl3DForm->StartCreate();
   });
 }
 
-IProjectWindowHost& View3dHost() { return ProjectWindowHost(); }
+IProjectWindowHost& View3dHost(const TPlanningContext& context) { return context.Host(); }
 
-IReportWindow& View3dReportWindow() { return ReportWindow(); }
+IReportWindow& View3dReportWindow(const TPlanningContext& context) { return ReportWindow(context); }

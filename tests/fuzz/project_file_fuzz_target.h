@@ -43,7 +43,7 @@ inline std::string ReadProjectFileOnce(const uint8_t* data, size_t size) {
   TNullProjectFileShell shell;
   TProjectRead result;
   try {
-    result = OpenProject(project, shell, nullptr, name, PlanningShell().iniZoom());
+    result = OpenProject(project, shell, nullptr, name, project.Context().Shell().iniZoom());
   } catch (const std::exception& e) {
     return std::string("the reader threw: ") + e.what();
   }

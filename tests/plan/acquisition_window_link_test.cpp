@@ -204,7 +204,7 @@ TEST_F(AcquisitionWindowLink, AConfirmedAddToProjectDialogIsNotAskedAgainForTheS
   TFakeNewProjectDialog dialog;
   dialog.projectFolder = root.filePath(QStringLiteral("site/"));
   dialog.dataFolder = root.filePath(QStringLiteral("site/data/"));
-  SetNewProjectDialog(&dialog);
+  context.SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   TProjectForm* window = NewWindow(main);
   const auto createProfile = [&main] {
@@ -239,7 +239,6 @@ TEST_F(AcquisitionWindowLink, AConfirmedAddToProjectDialogIsNotAskedAgainForTheS
   for (const TShownDialog& d : shown)
     EXPECT_EQ(d.Text, QStringLiteral("Unable to start ") + programFolder + QStringLiteral("Talvorn3"));
   CloseMainWindow();
-  SetNewProjectDialog(nullptr);
 }
 
 TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace) {
@@ -389,7 +388,7 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornWritesTheProjectsUnsavedEditsBeforeTh
   EXPECT_NE(saved, -1) << said.toStdString();
   EXPECT_LT(saved, said.indexOf("got 102 ")) << said.toStdString();
   EXPECT_FALSE(edited->Settings()->GetNeedForSave());
-  site->ReopenProfiles(QStringList{other}, window, window->LinkStripBox());
+  site->ReopenProfiles(QStringList{other}, window->LinkStripBox());
   EXPECT_EQ(site->Profile(IndexOf(site, other))->Settings()->GetComments(), QStringLiteral("edited here"));
   EXPECT_TRUE(standIn.Finish());
 }

@@ -106,7 +106,7 @@ TEST_F(BaseLinePanel, TheProfilesSummaryFollowsAProfileThatArrives) {
   ASSERT_TRUE(panel->PropLabel->Caption().startsWith(QStringLiteral("Number of profiles: 1\n\r")));
   const QString second = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("q.dezo"),
                                                           profile_fields::PlacedProfileFields(40));
-  site->AddProfiles(QStringList{second}, form, form->PB, false);
+  site->AddProfiles(QStringList{second}, form->PB, false);
   form->LinkRepaintAfterAddArrows();
   long double length = 0;
   for (TProfile* p : site->Profiles()) length += p->GetLengthProfile();

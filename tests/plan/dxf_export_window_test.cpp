@@ -40,12 +40,13 @@ namespace dxf_export_window_test {
 struct TWindowEnv {
   QTemporaryDir dir;
   TMdiFrameForm* frame = nullptr;
+  TPlanningContext context;
   TProjectForm* window = nullptr;
 
   // The frame is the application's main form, as the main window is.
   explicit TWindowEnv(bool withSite = true) {
     Application->CreateForm(frame);
-    window = TComponent::Create<TProjectForm>(frame);
+    window = TComponent::Create<TProjectForm>(frame, context);
     if (!withSite) return;
     TSite* site = window->VandrelProject->GetSite(window->VandrelProject->AddSite());
     record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(16);
@@ -53,9 +54,13 @@ struct TWindowEnv {
     f.incl.resize(500);
     f.FillRaw();
     const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"), f);
-    site->AddProfile(new TProfile(path, site, window));
+    site->AddProfile(new TProfile(path, site));
   }
-  ~TWindowEnv() { frame->Free(); }
+  ~TWindowEnv() {
+    frame->Free();
+    // The options dialog the export made for the run goes before the context.
+    if (context.ExportDxfDialog()) context.ExportDxfDialog()->Free();
+  }
   TWindowEnv(const TWindowEnv&) = delete;
   TWindowEnv& operator=(const TWindowEnv&) = delete;
 
@@ -168,8 +173,7 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
-    if (PropertyExportDXFForm()) PropertyExportDXFForm()->Free();
+    if (context.ExportDxfDialog()) context.ExportDxfDialog()->Free();
     TMainWindowTest::TearDown();
   }
 };
@@ -178,14 +182,14 @@ protected:
 // dialogs of its form list: after the lost-file dialogs, before the
 // background measuring window.
 TEST_F(DxfExportStartUp, OptionsDialogCreatedAtStartUp) {
-  ASSERT_EQ(PropertyExportDXFForm(), nullptr);
-  RegisterProjectForms();
+  ASSERT_EQ(context.ExportDxfDialog(), nullptr);
+  RegisterProjectForms(context);
   std::vector<bool> madeBefore;
   for (TStartupForm neighbour : {TStartupForm::LostFileDialogs, TStartupForm::BackgroundMeasuring})
-    RegisterStartupForm(neighbour, [&] { madeBefore.push_back(PropertyExportDXFForm() != nullptr); });
-  StartPlanningProgram({}, 0);
+    RegisterStartupForm(neighbour, [&] { madeBefore.push_back(context.ExportDxfDialog() != nullptr); });
+  StartPlanningProgram({}, context, 0);
   EXPECT_EQ(madeBefore, (std::vector<bool>{false, true}));
-  TPropertyExportDXFForm* dialog = PropertyExportDXFForm();
+  TPropertyExportDXFForm* dialog = context.ExportDxfDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->Owner(), Application);
   EXPECT_FALSE(dialog->Visible());

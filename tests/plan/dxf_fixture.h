@@ -28,7 +28,7 @@ namespace dxf_fixture {
 struct TDxfProject {
   QTemporaryDir dir;
   TFakeProjectWindow window;
-  TVandrelProject* project = new TVandrelProject(&window);
+  TVandrelProject* project = new TVandrelProject(&window, window.Parts(), &window.context);
 
   TDxfProject() { window.project = project; }
   ~TDxfProject() { delete project; }
@@ -57,7 +57,7 @@ struct TDxfProject {
     f.FillRaw();
     const QString path = profile_fields::WriteProfileFile(
         QDir(dir.path()), QStringLiteral("p%1.dezo").arg(++files_), f);
-    auto* p = new TProfile(path, site, &window);
+    auto* p = new TProfile(path, site);
     site->AddProfile(p);
     return p;
   }

@@ -55,6 +55,7 @@ struct TExportWindow {
   QTemporaryDir files;
   QString oldCurrent = QDir::currentPath();
   TMdiFrameForm* frame = nullptr;
+  TPlanningContext context;
   TProjectForm* window = nullptr;
 
   TExportWindow() {
@@ -64,7 +65,7 @@ struct TExportWindow {
     Application->CreateForm(frame);
     frame->SetBounds(0, 0, 1200, 800);
     frame->Show();
-    window = TComponent::Create<TProjectForm>(frame);
+    window = TComponent::Create<TProjectForm>(frame, context);
     window->Show();
   }
   ~TExportWindow() {
@@ -83,7 +84,7 @@ struct TExportWindow {
     record_fixtures::TRecordFields second = profile_fields::PlacedProfileFields(512);
     second.x = 500000;
     const QString b = profile_fields::WriteProfileFile(dir, QStringLiteral("b.dezo"), second);
-    Site()->AddProfiles({a, b}, window, nullptr, false);
+    Site()->AddProfiles({a, b}, nullptr, false);
     window->ZoomXYExecute(nullptr);
   }
 

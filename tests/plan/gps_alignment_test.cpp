@@ -17,6 +17,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -93,37 +94,16 @@ struct TOffsets {
 TOffsets OffsetsOf(const TProfile& p) { return {p.Settings()->GetStartXShift(), p.Settings()->GetStartYShift()}; }
 void PrintTo(const TOffsets& o, std::ostream* os) { *os << "(" << o.x << ", " << o.y << ")"; }
 
-class GpsAlignment : public ::testing::Test {
+class GpsAlignment : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
-    SetPlanningShell(&gps);
-    SetProjectWindowHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    context.SetShell(&gps);
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->AddSite();
     site = Project().GetSite(0);
   }
-  void TearDown() override {
-    for (int s = 0; s < Project().SitesCount(); ++s)
-      for (TProfile* p : Project().GetSite(s)->Profiles()) {
-        p->D2view->SetNeedForSave(false);
-        p->Settings()->SetNeedForSave(false);
-      }
-    Project().isChange = false;
-    form->Free();
-    Application->ProcessMessages();
-    SetPlanningShell(nullptr);
-    SetProjectWindowHost(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
-
-  TVandrelProject& Project() { return *form->VandrelProject; }
 
   QString WriteDezo(const QString& name, const QByteArray& lines) {
     record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
@@ -152,8 +132,8 @@ protected:
     return path;
   }
   // Adds the files to the site as "Open Profile" does; the caller aligns.
-  void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, form, nullptr, false); }
-  void Align() { SiteFilesHostOf(form).SetSinhronizeGPSprofiles(); }
+  void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, nullptr, false); }
+  void Align() { form->SetSinhronizeGPSprofiles(); }
 
   TProfile* Find(const QString& fileName, int channel = 0, TSite* in = nullptr) {
     TSite* s = in ? in : site;
@@ -178,12 +158,7 @@ protected:
   }
   std::vector<TShownDialog> Shown() const { return TDialogScript::Shown(); }
 
-  QTemporaryDir dir;
   TGpsSwitch gps;
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TProjectForm* form = nullptr;
   TSite* site = nullptr;
 };
 
@@ -414,7 +389,7 @@ TEST_F(GpsAlignment, ReadingAChangedFileAgainAlignsIt) {
   Add({path});
   ASSERT_EQ(OffsetsOf(*Find(path)), (TOffsets{0, 0}));
 
-  site->ReopenProfiles({path}, form, nullptr);
+  site->ReopenProfiles({path}, nullptr);
 
   EXPECT_EQ(OffsetsOf(*Find(path)), FromOrigin(fix));
 }
@@ -428,7 +403,7 @@ TEST_F(GpsAlignment, OpeningAProjectAlignsItsGpsProfiles) {
   host.shell.saveName = file;
   ASSERT_TRUE(form->ProjectSave(true, false));
 
-  auto* opened = TComponent::Create<TProjectForm>(PlanTestFrame());
+  auto* opened = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
   opened->AddSite();
   ASSERT_TRUE(opened->ProjectOpen(file));
   TVandrelProject& project = *opened->VandrelProject;

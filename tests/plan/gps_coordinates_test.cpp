@@ -116,7 +116,7 @@ class BaseLineDialog : public PropertyPanelsTest {
 protected:
   void SetUp() override {
     PropertyPanelsTest::SetUp();
-    dialog = CreateGPS2CoordForm(Application);
+    dialog = CreateGPS2CoordForm(Application, context);
     dialog->VandrelProject = &Project();
   }
   void Degrees(long double lat0, long double lon0, long double lat1, long double lon1) {

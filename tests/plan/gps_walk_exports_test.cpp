@@ -97,7 +97,7 @@ struct TWalkProject : TProjectEnv {
     }
     f.FillRaw();
     walk = Add(QStringLiteral("walk.dezo"), f);
-    TGpsAlignment(project, nullptr).StartOffsets();
+    TGpsAlignment(project).StartOffsets();
     walk->GPSarrayToMetres();
   }
   // The fix of trace t: lines holds the traces' lines only.

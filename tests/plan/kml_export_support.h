@@ -74,7 +74,7 @@ struct TProjectEnv {
   }
   TProfile* Add(const QString& name, const record_fixtures::TRecordFields& f, TSite* in = nullptr) {
     TSite* s = in ? in : site;
-    auto* p = new TProfile(profile_fields::WriteProfileFile(QDir(dir.path()), name, f), s, nullptr);
+    auto* p = new TProfile(profile_fields::WriteProfileFile(QDir(dir.path()), name, f), s);
     s->AddProfile(p);
     return p;
   }

@@ -146,7 +146,7 @@ TEST(KmzExport, EachProfileCarriesItsRadargramPictureAtItsOwnSize) {
   TSite* other = env.project.GetSite(env.project.AddSite());
   env.Add(QStringLiteral("other.dezo"), plain, other)->Settings()->Bmp = kml_export_support::RadargramPicture(250, 100);
   env.project.SetSelectedSiteIndex(0);
-  auto* lost = new TProfile(env.dir.filePath(QStringLiteral("lost.dezo")), env.site, nullptr);
+  auto* lost = new TProfile(env.dir.filePath(QStringLiteral("lost.dezo")), env.site);
   env.site->AddProfile(lost);
   ASSERT_EQ(env.site->ProfilesCount(), 3);
   for (const TProfile* p : env.site->Profiles()) ASSERT_EQ(p->Strip().BmpAfterZoom(), nullptr);
@@ -289,6 +289,7 @@ TEST(KmzExport, AFileThatCannotBeWrittenBesideThePicturesEndsTheExport) {
 struct TWindowEnv {
   TFullProject data;
   TMdiFrameForm* frame = nullptr;
+  TPlanningContext context;
   TProjectForm* form = nullptr;
   QStringList opened;
   QTemporaryDir out;
@@ -297,7 +298,7 @@ struct TWindowEnv {
     TDialogScript::Reset();
     Application->CreateForm(frame);
     frame->Show();
-    form = new TProjectForm(frame);
+    form = new TProjectForm(frame, context);
     // The window's project is the one built above, handed over for the export.
     form->VandrelProject = &data.project;
     form->SetCaption(QStringLiteral("project1.mpsgpr"));

@@ -68,7 +68,7 @@ TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
   }
 
   // The tracks stand where the project window puts them: offsets from the origin.
-  TGpsAlignment(env.project, nullptr).StartOffsets();
+  TGpsAlignment(env.project).StartOffsets();
   for (int s = 0; s < env.project.SitesCount(); ++s)
     for (TProfile* gps : env.project.GetSite(s)->Profiles())
       if (gps->isGPS()) gps->GPSarrayToMetres();

@@ -213,7 +213,7 @@ TEST(PlanBackPicture, ScalesThatAreNotPositiveAndFiniteAreRefused) {
 // A picture whose left half is red and right half blue, 1000 x 800 at 1 cm.
 struct PictureProject {
   TFakeProjectWindow window;
-  TVandrelProject* project = new TVandrelProject(&window);
+  TVandrelProject* project = new TVandrelProject(&window, window.Parts(), &window.context);
   PictureProject() {
     project->BackBMPplane = std::make_unique<TBitmap>();
     project->BackBMPplane->SetPixelFormat(pf24bit);
@@ -255,7 +255,7 @@ TEST(PlanBackPicture, AViewPastTheRightEdgeIsWhiteThereNotStretched) {
 
 TEST(PlanBackPicture, WithoutAPictureThePieceIsDropped) {
   TFakeProjectWindow window;
-  auto* project = new TVandrelProject(&window);
+  auto* project = new TVandrelProject(&window, window.Parts(), &window.context);
   project->BackBMPplaneInChart = std::make_unique<TBitmap>();
   EXPECT_TRUE(PrepareBackPicture(*project, TPlanRange{0, 2, 0, 2}, 100, 100, 0, 0));
   EXPECT_EQ(project->BackBMPplaneInChart, nullptr);
@@ -266,10 +266,10 @@ TEST(PlanBackPicture, WithoutAPictureThePieceIsDropped) {
 
 TEST(PlanChangedFiles, FurtherChannelsOfAFileAndMissingFilesAreNotListedAndALongSiteEndsInDots) {
   TFakeProjectWindow window;
-  auto* project = new TVandrelProject(&window);
+  auto* project = new TVandrelProject(&window, window.Parts(), &window.context);
   TSite* first = project->GetSite(project->AddSite());
   const auto add = [&](TSite* site, const QString& name, bool changed) {
-    auto* p = new TProfile(name, site, &window);
+    auto* p = new TProfile(name, site);
     // Named as the project reader names them: a file that was read, or one
     // marked missing.
     p->Settings()->SetFileName(name);

@@ -31,6 +31,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_window_fake.h"
 #include "tests/support/qstring_print.h"
@@ -169,22 +170,20 @@ constexpr TPanelKind kKinds[] = {TPanelKind::Project,   TPanelKind::BaseLine,   
                                  TPanelKind::SurfMarker, TPanelKind::PolyLineMarker, TPanelKind::Scans,
                                  TPanelKind::Scan,       TPanelKind::Shape};
 
-class PlanMouse : public ::testing::Test {
+class PlanMouse : public TProjectWindowTest {
 public:
   void SetUp() override {
-    TDialogScript::Reset();
-    SetProjectWindowHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
+    // The main window with a status corner on its tool bar.
+    context.SetHost(&cornerHost);
     for (TPanelKind kind : kKinds)
-      RegisterPanelMaker(kind, [kind](TProjectForm* w) -> TPropertyPanel* {
+      UsePanelMaker(kind, [kind](TProjectForm* w) -> TPropertyPanel* {
         if (kind == TPanelKind::ObjMarker || kind == TPanelKind::SurfMarker) return new TMarkerPanel(w, kind);
         if (kind == TPanelKind::PolyLineMarker) return new TPolyPanel(w, kind);
         return new TOtherPanel(w, kind);
       });
-    ASSERT_TRUE(dir.isValid());
-    host.zoom = 9;  // the strips at full size
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    cornerHost.zoom = 9;  // the strips at full size
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->SetBounds(0, 0, 1150, 720);
     form->LeftPanel->SetWidth(240);
     form->ChartPanel->SetWidth(330);
@@ -204,21 +203,6 @@ public:
     form->AfterChangeZoom(9);
     SelectProfile(0, 0);
   }
-  void TearDown() override {
-    for (TSite* s : {Site(0), Site(1)})
-      for (TProfile* p : s->Profiles()) p->Settings()->SetNeedForSave(false);
-    form->VandrelProject->isChange = false;
-    form->Free();
-    Application->ProcessMessages();
-    for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
-    SetProjectWindowHost(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
-
-  TSite* Site(int i) { return form->VandrelProject->GetSite(i); }
   TProfile* P(int i = 0) { return Site(0)->Profile(i); }
 
   void AddFiles(TSite* site, int n, const QString& prefix) {
@@ -226,7 +210,7 @@ public:
     for (int i = 0; i < n; ++i)
       names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
                                                 profile_fields::PlacedProfileFields(64));
-    site->AddProfilesNoSort(QString(), names, form, nullptr);
+    site->AddProfilesNoSort(QString(), names, nullptr);
     for (int i = 0; i < site->ProfilesCount(); ++i)
       site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
     for (TProfile* p : site->Profiles()) {
@@ -297,7 +281,7 @@ public:
                           QStringLiteral("Distance: %1 m").arg(fixed(distance)),
                           QStringLiteral("Depth: %1 m").arg(fixed(depth)),
                           QStringLiteral("Time: %1 ns").arg(fixed(p->GetY_Time(at.Y, -1000, -1)))},
-                         host.corner.Width());
+                         cornerHost.corner.Width());
   }
 
   // The distance the ruler above the strips shows straight above column x of
@@ -313,11 +297,7 @@ public:
     return dynamic_cast<T*>(form->curFrame);
   }
 
-  QTemporaryDir dir;
-  TCornerHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TProjectForm* form = nullptr;
+  TCornerHost cornerHost;
 };
 
 // ---- the plan chart ----------------------------------------------------------------------------------
@@ -336,27 +316,28 @@ TEST_F(PlanMouse, AMoveOverThePlanWritesTheCursorsMetresInTheToolBarCorner) {
   } cases[] = {{359, 0, "40.00", "0.00"}, {-48, 29, "-5.35", "-3.23"}, {14, -58, "1.56", "6.46"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.xText);
-    host.Clear();
+    cornerHost.Clear();
     SendMouseShift(*form->Chart, maMove, mbLeft, {}, t.X0 + c.dx, t.Y0 + c.dy);
-    EXPECT_EQ(host.corner.Canvas()->Pixels(host.corner.Width() - 1, kCornerHeight - 1), clWhite) << "cleared white";
-    EXPECT_EQ(host.Pixels(), CornerShowing({QStringLiteral("X Distance: %1 m").arg(QLatin1String(c.xText)),
+    EXPECT_EQ(cornerHost.corner.Canvas()->Pixels(cornerHost.corner.Width() - 1, kCornerHeight - 1), clWhite)
+        << "cleared white";
+    EXPECT_EQ(cornerHost.Pixels(), CornerShowing({QStringLiteral("X Distance: %1 m").arg(QLatin1String(c.xText)),
                                             QStringLiteral("Y Distance: %1 m").arg(QLatin1String(c.yText))},
-                                           host.corner.Width()));
+                                           cornerHost.corner.Width()));
   }
   // A plan not laid out in one direction gives no read-out.
   for (long double broken : {0.0L, static_cast<long double>(INFINITY)}) {
-    host.Clear();
+    cornerHost.Clear();
     Site(0)->YSeriesKoefPxTo1M = broken;
     SendMouseShift(*form->Chart, maMove, mbLeft, {}, 100, 100);
-    EXPECT_EQ(host.corner.Canvas()->Pixels(5, 5), kBarColour);
+    EXPECT_EQ(cornerHost.corner.Canvas()->Pixels(5, 5), kBarColour);
   }
   // Leaving the chart repaints the bar, which clears the corner.
   form->CalcPlanTransform();
   SendMouseShift(*form->Chart, maMove, mbLeft, {}, 100, 100);
-  const int repaints = host.toolBarRepaints;
+  const int repaints = cornerHost.toolBarRepaints;
   SendMouseLeave(*form->Chart);
-  EXPECT_EQ(host.toolBarRepaints, repaints + 1);
-  EXPECT_EQ(host.corner.Canvas()->Pixels(5, 5), kBarColour);
+  EXPECT_EQ(cornerHost.toolBarRepaints, repaints + 1);
+  EXPECT_EQ(cornerHost.corner.Canvas()->Pixels(5, 5), kBarColour);
 }
 
 // The wheel turned over the plan zooms it though another control had the
@@ -514,18 +495,18 @@ TEST_F(PlanMouse, MovesNearTheTopOrBottomEdgeChangeNeitherCursorNorStatus) {
   Hover(inside);
   ASSERT_EQ(form->PB->Cursor(), scSelectOverStrip);
   ChooseTool(form->AddObjectMarkerToolButton);
-  host.Clear();
-  const std::vector<TColor> cleared = host.Pixels();
+  cornerHost.Clear();
+  const std::vector<TColor> cleared = cornerHost.Pixels();
   for (int y : {0, 4, form->PB->Height() - 4, form->PB->Height() - 1}) {
     SCOPED_TRACE(y);
     form->PB->SetCursor(crDefault);
     Hover(TPoint{inside.X, y});
     EXPECT_EQ(form->PB->Cursor(), crDefault);
-    EXPECT_EQ(host.Pixels(), cleared);
+    EXPECT_EQ(cornerHost.Pixels(), cleared);
   }
   Hover(inside);
   EXPECT_EQ(form->PB->Cursor(), scAddObject);
-  EXPECT_NE(host.Pixels(), cleared);
+  EXPECT_NE(cornerHost.Pixels(), cleared);
 }
 
 TEST_F(PlanMouse, AMarkerDeletedDuringItsDragIsNotMoved) {
@@ -711,7 +692,7 @@ TEST_F(PlanMouse, TheStatusBlockReportsTraceZeroWhereNoTraceLiesAtTheRulersDista
     // The first move's repaint places the profile anew; the second shows it so.
     Hover(at);
     Hover(at);
-    EXPECT_EQ(host.Pixels(), StatusShowing(P(), at, QStringLiteral("Trace: 0")));
+    EXPECT_EQ(cornerHost.Pixels(), StatusShowing(P(), at, QStringLiteral("Trace: 0")));
   }
 }
 
@@ -733,7 +714,7 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   int32_t trace = 0, sample = 0;
   p->GetTraceSampleForXYscreen(at.X, at.Y, trace, sample);
   ASSERT_NEAR(trace, 400, 20);
-  EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: %1").arg(trace)));
+  EXPECT_EQ(cornerHost.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: %1").arg(trace)));
   // The grey cursor mark sits on the track point of that trace.
   const TPlanTransform& t = form->PlanTransform();
   const int px =
@@ -748,7 +729,7 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   // An empty track marks nothing and reports trace 0.
   p->Gps().SetTrack({}, {});
   Hover(at);
-  EXPECT_EQ(host.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: 0")));
+  EXPECT_EQ(cornerHost.Pixels(), StatusShowing(p, at, QStringLiteral("Trace: 0")));
 }
 
 // A marker added with the mouse is stored, drawn and read on the ruler at the
@@ -823,7 +804,7 @@ TEST_F(PlanMouse, AnAddedMarkerLiesUnderTheCursorsColumn) {
     Hover(at);
     bool reported = false;
     for (int32_t t = under - 1; t <= under + 1; ++t)
-      reported = reported || host.Pixels() == StatusShowing(P(), at, QStringLiteral("Trace: %1").arg(t));
+      reported = reported || cornerHost.Pixels() == StatusShowing(P(), at, QStringLiteral("Trace: %1").arg(t));
     EXPECT_TRUE(reported) << "trace " << under << " is under the cursor";
 
     // Drawn again from the list, its cross stands in the clicked column.

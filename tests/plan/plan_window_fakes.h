@@ -2,13 +2,14 @@
 // Fakes of what a project window reaches beyond itself in the planning
 // program: the main window (its display choices, actions, folders and project
 // file dialogs), the report window and the 3D window, each recording what it
-// was told; and the MDI frame the windows live in.
+// was told, and a context holding them; and the MDI frame the windows live in.
 
 #include "plan/plan_windows.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/component.h"
+#include "project/planning_context.h"
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
 #include "tests/support/ui_test_support.h"
@@ -59,7 +60,7 @@ public:
       actions[a]->SetEnabled(false);
     }
   }
-  int32_t iniNumProfilesOnVivira() const override { return 1; }
+  int32_t iniNumProfilesOnVivira() const override { return numProfiles; }
   int32_t iniProportional() const override { return proportional; }
   int32_t iniZoom() const override { return zoom; }
   int32_t ProjectWindowCounter() const override { return counter; }
@@ -82,6 +83,7 @@ public:
   void SetLastFolderDEZO(const QString& folder) override { dataFolder = folder; }
   IProjectFileShell& ProjectFileShell() override { return shell; }
 
+  int32_t numProfiles = 1;
   int32_t proportional = 3;
   int32_t zoom = 2;
   int32_t counter = 0;
@@ -165,6 +167,25 @@ public:
   QString openAnswer, dialogFolder;
   bool showing = false;
   int maximizes = 0, shows = 0, closes = 0;
+};
+
+// The program's context as a project window reaches it, of fakes: the main
+// window, the report window and the 3D window, each recording what it was
+// told. A test puts a planning shell or an acquisition link of its own in the
+// context where it needs one.
+struct TFakePlanContext {
+  TFakePlanContext() {
+    context.SetHost(&host);
+    context.SetReportWindow(&report);
+    context.Set3DViewWindow(&view);
+  }
+  TFakePlanContext(const TFakePlanContext&) = delete;
+  TFakePlanContext& operator=(const TFakePlanContext&) = delete;
+
+  TFakeWindowHost host;
+  TFakeReportWindow report;
+  TFake3DViewWindow view;
+  TPlanningContext context;
 };
 
 // The MDI frame project windows are children of: the application's main form.

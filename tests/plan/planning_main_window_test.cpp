@@ -326,12 +326,12 @@ TEST_F(RealProjectWindows, CreateProjectShowsAWindowWithOneSiteThatFollowsTheDis
   main.Show();
   main.SetLastFolderPrj(folder);
   // The program's new-project dialog, as its start-up makes it.
-  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
-  NewProjectPropertyForm = dialog.get();
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr, context);
+  context.SetNewProjectDialog(dialog.get());
   TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
   main.ExecuteCommand(TMainCommand::CreateProject, &main);
   Application->ProcessMessages();
-  NewProjectPropertyForm = nullptr;
+  context.SetNewProjectDialog(nullptr);
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
   auto* window = dynamic_cast<TProjectForm*>(main.ProjectWindows()[0]);
   ASSERT_NE(window, nullptr);

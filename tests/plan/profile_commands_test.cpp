@@ -27,6 +27,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -85,35 +86,16 @@ constexpr TPanelKind kKinds[] = {TPanelKind::Project,    TPanelKind::BaseLine,  
 // A single-channel tool chain of no records under the name "ab".
 const QByteArray kChain = QByteArray("TLS3U\x02" "ab\x10", 9);
 
-class ProfileCommands : public ::testing::Test {
+class ProfileCommands : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
-    SetProjectWindowHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
-    SetAcquisitionLink(&link);
-    for (TPanelKind kind : kKinds)
-      RegisterPanelMaker(kind, [kind](TProjectForm* w) { return new TFakePanel(w, kind); });
-    ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    context.SetAcquisitionLink(&link);
+    for (TPanelKind kind : kKinds) UsePanelMaker(kind, [kind](TProjectForm* w) { return new TFakePanel(w, kind); });
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->AddSite();
   }
-  void TearDown() override {
-    form->VandrelProject->isChange = false;
-    form->Free();
-    Application->ProcessMessages();
-    for (TPanelKind kind : kKinds) RegisterPanelMaker(kind, nullptr);
-    SetAcquisitionLink(nullptr);
-    SetProjectWindowHost(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
 
-  TVandrelProject& Project() { return *form->VandrelProject; }
-  TSite* Site(int i = 0) { return Project().GetSite(i); }
   TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(form->curFrame); }
   QString Path(const QString& name) { return QDir(dir.path()).filePath(name); }
 
@@ -140,7 +122,7 @@ protected:
   // The files added to site s in that order; profile 0 of the site is its reference.
   void Fill(const QStringList& files, int s = 0) {
     TSite* site = Site(s);
-    site->AddProfilesNoSort(QString(), files, form, nullptr);
+    site->AddProfilesNoSort(QString(), files, nullptr);
     for (int i = 0; i < site->ProfilesCount(); ++i) site->Profile(i)->Settings()->SetStartYShift(100 * (site->ProfilesCount() - i));
     for (TProfile* p : site->Profiles()) p->ComputeScaleFactors();
     site->SetEtalonParamProfile(0);
@@ -186,12 +168,7 @@ protected:
     return out;
   }
 
-  QTemporaryDir dir;
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
   TFakeLink link;
-  TProjectForm* form = nullptr;
 };
 
 // ---- Delete ------------------------------------------------------------------------------------
@@ -236,7 +213,7 @@ TEST_F(ProfileCommands, DeletingTheLastProfileOfASiteSelectsTheSiteNode) {
   Fill({Dezo("only.dezo")});
   form->PrjTreeView->Items()->GetFirstNode();
   // A missing profile can go even when it is all the site holds.
-  auto* missing = new TProfile(Path(QStringLiteral("gone.dezo")), Site(), form);
+  auto* missing = new TProfile(Path(QStringLiteral("gone.dezo")), Site());
   missing->Settings()->SetNeedForSave(false);
   Site()->DelProfiles(0);
   Site()->AddProfile(missing);
@@ -392,7 +369,7 @@ TEST_F(ProfileCommands, SetAsEtalonOnASlaveChannelMarksItsMaster) {
 
 TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerBringsAllItsChannels) {
   Fill({Dezo(QStringLiteral("r.dezo"))});
-  auto* lost = new TProfile(Path(QStringLiteral("lost.frn")), Site(), form);
+  auto* lost = new TProfile(Path(QStringLiteral("lost.frn")), Site());
   lost->Settings()->SetNeedForSave(false);
   Site()->AddProfile(lost);
   form->CreatePrjTreeView(nullptr);
@@ -716,7 +693,7 @@ protected:
     ASSERT_TRUE(runtime.isValid());
     SetIpcRuntimeFolder(runtime.path());
     SetProgramFolder(program.path() + u'/');
-    SetAcquisitionLink(&real);
+    context.SetAcquisitionLink(&real);
     // Records its arguments, then becomes the peer on this test's runtime folder.
     QFile script(program.filePath(QStringLiteral("Talvorn3")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));

@@ -21,6 +21,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -60,41 +61,18 @@ public:
   TVandrelProject* ActiveProject() const override { return nullptr; }
 };
 
-class ProfilePanels : public ::testing::Test {
+class ProfilePanels : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
-    SetPlanningShell(&gps);
-    SetProjectWindowHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
+    context.SetShell(&gps);
     RegisterProfilePanels();
-    ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    PanelMakersGoAfterTheTest({TPanelKind::Profile, TPanelKind::ProfileMaster, TPanelKind::ProfileSlave});
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->AddSite();
     site = Project().GetSite(0);
   }
-  void TearDown() override {
-    for (int s = 0; s < Project().SitesCount(); ++s)
-      for (TProfile* p : Project().GetSite(s)->Profiles()) {
-        p->D2view->SetNeedForSave(false);
-        p->Settings()->SetNeedForSave(false);
-      }
-    Project().isChange = false;
-    form->Free();
-    Application->ProcessMessages();
-    for (TPanelKind kind : {TPanelKind::Profile, TPanelKind::ProfileMaster, TPanelKind::ProfileSlave})
-      RegisterPanelMaker(kind, nullptr);
-    SetPlanningShell(nullptr);
-    SetProjectWindowHost(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
-
-  TVandrelProject& Project() { return *form->VandrelProject; }
 
   // A single-channel file at aside offset y (1e-5 m); with a track when gps.
   QString WriteDezo(const QString& name, int32_t y, bool gps = false) {
@@ -119,7 +97,7 @@ protected:
     EXPECT_TRUE(frn_fixture::WriteFile(path, c.Build()));
     return path;
   }
-  void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, form, nullptr, false); }
+  void Add(const QStringList& paths, TSite* to = nullptr) { (to ? to : site)->AddProfiles(paths, nullptr, false); }
 
   TProfile* Find(const QString& fileName, int channel = 0, TSite* in = nullptr) {
     for (TProfile* p : (in ? in : site)->Profiles())
@@ -150,12 +128,7 @@ protected:
     return names;
   }
 
-  QTemporaryDir dir;
   TGpsSwitch gps;
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TProjectForm* form = nullptr;
   TSite* site = nullptr;
 };
 

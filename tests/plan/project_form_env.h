@@ -1,61 +1,109 @@
 #pragma once
-// A project window with one site and profiles read from data files written to
-// a temporary folder, a main window that records what the project window asks
-// it to show, and helpers that paint the plan chart into a bitmap and read it.
+// The project window's test fixtures: a project window in a context of fakes
+// (the main window, the report window and the 3D window, tests/plan/
+// plan_window_fakes.h). TProjectWindowTest is the fixture of the tests that
+// drive the window in the test frame; TProjectFormEnv builds one with a site
+// and profiles read from data files written to a temporary folder, in a frame
+// of its own, with helpers that paint the plan chart into a bitmap and read it.
 
+#include "plan/gps_coordinates_dialogs.h"
 #include "plan/project_form.h"
+#include "plan/property_export_dxf_form.h"
+#include "plan/property_panel.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/component.h"
+#include "platform/ui/dialog_script.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/planning_context.h"
 #include "project/profile.h"
-#include "project/project_file_host.h"
-#include "project/project_windows.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "raster/raster_library.h"
+#include "tests/plan/plan_window_fakes.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
+
+// A project window, a child of the test frame, in a context of fakes, with a
+// temporary folder for its files. The window has no site yet; a test's panel
+// makers (UsePanelMaker) go with the window. When the window goes, nothing the
+// test changed is asked about, and the dialogs made in the context go too.
+class TProjectWindowTest : public ::testing::Test, public TFakePlanContext {
+protected:
+  void SetUp() override {
+    TDialogScript::Reset();
+    ASSERT_TRUE(dir.isValid());
+    form = MakeWindow();
+  }
+  void TearDown() override {
+    if (form) {
+      ForgetChanges(*form);
+      form->Free();
+      form = nullptr;
+    }
+    TForm* const madeHere[] = {context.GpsDialog(), context.BaseLineCoordDialog(), context.ExportDxfDialog()};
+    for (TForm* dialog : madeHere)
+      if (dialog) dialog->Free();
+    Application->ProcessMessages();
+    for (TPanelKind kind : panelKinds_) RegisterPanelMaker(kind, nullptr);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    TDialogScript::Reset();
+  }
+
+  // A new window in the fixture's context; a fixture of its own kind of window
+  // makes that one.
+  virtual TProjectForm* MakeWindow() { return TComponent::Create<TProjectForm>(PlanTestFrame(), context); }
+  // Registers the maker of kind's panels for the test.
+  void UsePanelMaker(TPanelKind kind, TPanelMaker maker) {
+    RegisterPanelMaker(kind, std::move(maker));
+    panelKinds_.push_back(kind);
+  }
+  // The test registered the makers of these kinds (through the program's own
+  // registration): they go with the window as well.
+  void PanelMakersGoAfterTheTest(std::initializer_list<TPanelKind> kinds) {
+    panelKinds_.insert(panelKinds_.end(), kinds);
+  }
+  // The data files and the project of window count as saved.
+  static void ForgetChanges(TProjectForm& window) {
+    TVandrelProject* project = window.VandrelProject;
+    if (!project) return;
+    for (int s = 0; s < project->SitesCount(); ++s)
+      for (TProfile* p : project->GetSite(s)->Profiles()) {
+        if (p->D2view) p->D2view->SetNeedForSave(false);
+        if (p->Settings()) p->Settings()->SetNeedForSave(false);
+      }
+    project->isChange = false;
+  }
+
+  TVandrelProject& Project() { return *form->VandrelProject; }
+  TSite* Site(int i = 0) { return Project().GetSite(i); }
+
+  QTemporaryDir dir;
+  TProjectForm* form = nullptr;
+
+private:
+  std::vector<TPanelKind> panelKinds_;
+};
 
 namespace plan_env {
 
-// The main window as far as a project window reaches it: default choices,
-// and every proportion and zoom it was told to show.
-class TRecordingHost : public IProjectWindowHost {
-public:
-  int32_t iniNumProfilesOnVivira() const override { return 2; }
-  int32_t iniProportional() const override { return 3; }  // PropInM11
-  int32_t iniZoom() const override { return 9; }          // factor 1000
-  int32_t ProjectWindowCounter() const override { return counter; }
-  int32_t NextProjectWindowNumber() override { return ++counter; }
-  TAction* ShellAction(TShellAction) override { return nullptr; }
-  TImageList* MenuImages() override { return nullptr; }
-  void UpdateReopenMenu(const QString&) override {}
-  void RepaintToolBar() override {}
-  void Updatemenu() override {}
-  void ChangeProportional(int32_t index) override { proportions.push_back(index); }
-  void ChangeZoom(int32_t index) override { zooms.push_back(index); }
-  QString LastFolderReport() const override { return {}; }
-  QString LastFolder3d() const override { return {}; }
-  IProjectFileShell& ProjectFileShell() override { return shell; }
-
-  int32_t counter = 0;
-  std::vector<int32_t> proportions;
-  std::vector<int32_t> zooms;
-  TNullProjectFileShell shell;
-};
-
-struct TProjectFormEnv {
+// A project window with one site, in a frame of its own (the application's
+// main form) and a context of fakes whose main window shows two profiles at
+// the strips' full size.
+struct TProjectFormEnv : TFakePlanContext {
   QTemporaryDir dir;
-  TRecordingHost host;
   TMdiFrameForm* frame = nullptr;
   TProjectForm* form = nullptr;
   TVandrelProject* project = nullptr;
@@ -63,20 +111,20 @@ struct TProjectFormEnv {
 
   TProjectFormEnv() {
     RasterLibraryStartup();
-    SetProjectWindowHost(&host);
+    host.numProfiles = 2;
+    host.zoom = 9;  // factor 1000
     // The project window is a child of the main window, an MDI frame.
     RecreateApplication();
     Application->CreateForm(frame);
-    form = TComponent::Create<TProjectForm>(frame);
+    form = TComponent::Create<TProjectForm>(frame, context);
     project = form->VandrelProject;
     site = project->GetSite(project->AddSite());
     if (site->BaseLineSeries) site->BaseLineSeries->SetParentChart(form->Chart);
     if (site->ArrowSeries) site->ArrowSeries->SetParentChart(form->Chart);
   }
-  ~TProjectFormEnv() {
-    RecreateApplication();
-    SetProjectWindowHost(nullptr);
-  }
+  ~TProjectFormEnv() { RecreateApplication(); }
+  TProjectFormEnv(const TProjectFormEnv&) = delete;
+  TProjectFormEnv& operator=(const TProjectFormEnv&) = delete;
 
   // A profile of the site from a data file with these fields; its arrow added.
   TProfile* Add(const record_fixtures::TRecordFields& f, const QString& name) {
@@ -84,7 +132,7 @@ struct TProjectFormEnv {
     return AddFile(path);
   }
   TProfile* AddFile(const QString& path) {
-    auto* p = new TProfile(path, site, form);
+    auto* p = new TProfile(path, site);
     const int index = site->AddProfile(p);
     form->AddProfileLine(index);
     return p;

@@ -26,6 +26,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/project/frn_container_fixture.h"
@@ -59,29 +60,17 @@ public:
   int containerCounts = 0;
 };
 
-class PlanWindow : public ::testing::Test {
+class PlanWindow : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
     SetAcquisitionShell(nullptr);
-    SetProjectWindowHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
     frame = PlanTestFrame();
-    form = NewWindow();
+    TProjectWindowTest::SetUp();
   }
-  void TearDown() override {
-    if (form) form->Free();
-    Application->ProcessMessages();
-    SetProjectWindowHost(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
-  TCountingProjectForm* NewWindow() { return TComponent::Create<TCountingProjectForm>(frame); }
+  TProjectForm* MakeWindow() override { return NewWindow(); }
+  TCountingProjectForm* NewWindow() { return TComponent::Create<TCountingProjectForm>(PlanTestFrame(), context); }
+  TCountingProjectForm& Counting() { return static_cast<TCountingProjectForm&>(*form); }
 
-  TVandrelProject& Project() { return *form->VandrelProject; }
   TChartAxis& XAxis() { return *form->Chart->TopAxis(); }
   TChartAxis& YAxis() { return *form->Chart->LeftAxis(); }
 
@@ -108,18 +97,14 @@ protected:
 
   // A profile without a data file, kept by the site.
   TProfile* AddMissingProfile(TSite* site, const QString& name) {
-    auto* p = new TProfile(name, site, form);
+    auto* p = new TProfile(name, site);
     site->AddProfile(p);
     return p;
   }
 
   std::vector<TShownDialog> Shown() const { return TDialogScript::Shown(); }
 
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
   TForm* frame = nullptr;
-  TCountingProjectForm* form = nullptr;
 };
 
 // ---- creation ----------------------------------------------------------------------------------
@@ -162,7 +147,7 @@ TEST_F(PlanWindow, CreationFillsTheCursorSlotsTheBoxesAndTheChoices) {
   EXPECT_EQ(form->MarkColor(), 0xFF0000);  // blue, as the system stores colours
 
   EXPECT_EQ(form->TopChartTraces()->TopAxis()->Title(), QStringLiteral("Traces"));
-  EXPECT_EQ(GetSizeArrowGPS(), 2.0L);
+  EXPECT_EQ(context.SizeArrowGPS(), 2.0L);
   EXPECT_EQ(form->Proportional(), PropInM12 == ProportionalOfChoice(host.proportional) ? PropInM12 : PropInM11);
   EXPECT_EQ(form->cNumProfilesOnVivira, 1);
   EXPECT_EQ(form->LeftPanel->Width(), 322);
@@ -210,8 +195,8 @@ TEST_F(PlanWindow, TheMarkerColourBoxShowsTheColourItGives) {
 }
 
 TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
-  RegisterProjectForms();
-  IProjectWindowCommands* made = ProjectWindowFactory().CreateProjectWindow(frame);
+  RegisterProjectForms(context);
+  IProjectWindowCommands* made = context.ProjectWindowFactory().CreateProjectWindow(frame, context);
   ASSERT_NE(made, nullptr);
   auto* window = dynamic_cast<TProjectForm*>(made->Form());
   ASSERT_NE(window, nullptr);
@@ -229,12 +214,13 @@ TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
   EXPECT_EQ(window->Proportional(), PropInM12);
   made->AfterChangeNumberProfiles(3);
   EXPECT_EQ(window->cNumProfilesOnVivira, 3);
-  // The project model finds the window's interfaces on the project's owner.
-  EXPECT_EQ(PlanChartHostOf(made->Project()->Owner()), static_cast<IPlanChartHost*>(window));
-  EXPECT_EQ(&StripPanelHostOf(made->Project()->Owner()), static_cast<IStripPanelHost*>(window));
+  // The window hands its project its interfaces and the program's context.
+  EXPECT_EQ(made->Project()->Window().PlanChart, static_cast<IPlanChartHost*>(window));
+  EXPECT_EQ(&made->Project()->Window().StripPanelHost(), static_cast<IStripPanelHost*>(window));
+  EXPECT_EQ(&made->Project()->Context(), &context);
   made->Project()->isChange = false;
   window->Free();
-  SetProjectWindowFactory(nullptr);
+  context.SetProjectWindowFactory(nullptr);
 }
 
 TEST_F(PlanWindow, ANewSiteIsDrawnAndFittedAndTheActionsFollowTheSelection) {
@@ -428,7 +414,7 @@ TEST_F(PlanWindow, ZoomAtWidthKeepsALongNarrowProjectsLengthAndCentresIt) {
   far.y = 15000000;  // 150 m along the base line
   const QString a = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"), near);
   const QString b = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("b.dezo"), far);
-  site->AddProfilesNoSort(QString(), {a, b}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {a, b}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
   long double l = 0, r = 0, bottom = 0, top = 0;
   form->GetRectSeries(l, r, bottom, top);
@@ -488,7 +474,7 @@ TEST_F(PlanWindow, AfterTheScrollHookTheStripAxisFollowsTheHorizontalScroll) {
   TSite* site = Project().GetSite(0);
   const QString a = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"),
                                                      profile_fields::PlacedProfileFields(16));
-  site->AddProfilesNoSort(QString(), {a}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {a}, nullptr);
   // The strips' scale comes from the site's reference profile.
   site->SetEtalonParamProfile(0);
   form->ChangeSelected(0, 0);
@@ -538,7 +524,7 @@ TEST_F(PlanWindow, GpsArrowsAimAlongTheirTracksAndASlaveTakesItsMastersArrow) {
   slave->Gps().SetTrack({0, 0}, {0, -9});
 
   form->Set_ciSizeArrowGPS();
-  const double size = static_cast<double>(GetSizeArrowGPS());
+  const double size = static_cast<double>(context.SizeArrowGPS());
   EXPECT_NEAR(size, 100.0 * 8 / form->Chart->Width(), 1e-9);
   TArrowSeries& arrows = *site->ArrowSeries;
   const auto expect = [&](int i, double x0, double y0, double x1, double y1) {
@@ -811,7 +797,7 @@ TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
   ASSERT_TRUE(frn_fixture::WriteFile(path, c.Build()));
   form->AddSite();
   TSite* site = Project().GetSite(0);
-  site->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {path}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
   for (TProfile* p : site->Profiles()) p->D2view->SetNeedForSave(true);
   Project().isChange = false;
@@ -820,7 +806,7 @@ TEST_F(PlanWindow, TwoChannelsOfOneContainerAreListedAndSavedOnce) {
   EXPECT_TRUE(form->isSavedChangeFiles());
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].Text, QStringLiteral("Save changed files?\r\npair.frn"));
-  EXPECT_EQ(form->containerCounts, 1);
+  EXPECT_EQ(Counting().containerCounts, 1);
   for (TProfile* p : site->Profiles()) EXPECT_FALSE(p->D2view->GetNeedForSave());
   // The progress bar counts the site's profiles, its last step left to the end.
   EXPECT_EQ(form->ProgressPanel()->ProgressMax(), 2);
@@ -849,7 +835,7 @@ TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
     SCOPED_TRACE(c.filesAnswer * 10 + c.projectAnswer);
     form->AddSite();
     TSite* site = Project().GetSite(0);
-    site->AddProfilesNoSort(QString(), {changed}, form, nullptr);
+    site->AddProfilesNoSort(QString(), {changed}, nullptr);
     site->Profiles().back()->D2view->SetNeedForSave(true);
     ASSERT_TRUE(Project().isChange);
     TDialogScript::Reset();
@@ -886,7 +872,7 @@ TEST_F(PlanWindow, AFailedSaveKeepsTheWindowOpenAndNamesTheFile) {
       profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("gone.dezo"), profile_fields::PlacedProfileFields(16));
   form->AddSite();
   TSite* site = Project().GetSite(0);
-  site->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {path}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 1);
   TProfile* p = site->Profile(0);
   p->D2view->SetNeedForSave(true);
@@ -956,7 +942,7 @@ TEST_F(PlanWindow, AfterAWaveSpeedForAllWithAFileMissingYesClosesTheWindow) {
                                                         profile_fields::PlacedProfileFields(16));
   form->AddSite();
   TSite* site = Project().GetSite(0);
-  site->AddProfilesNoSort(QString(), {kept, QDir(dir.path()).filePath(QStringLiteral("lost.dezo"))}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {kept, QDir(dir.path()).filePath(QStringLiteral("lost.dezo"))}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
   Project().isChange = false;
 
@@ -994,7 +980,7 @@ TEST_F(PlanWindow, CopyProjectRightAfterAMarkerWasAddedCopiesTheMarker) {
                                                         profile_fields::PlacedProfileFields(16));
   form->AddSite();
   TSite* site = Project().GetSite(0);
-  site->AddProfilesNoSort(QString(), {line}, form, nullptr);
+  site->AddProfilesNoSort(QString(), {line}, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 1);
   ASSERT_TRUE(record_fixtures::ParseWgpr42(frn_fixture::ReadFile(line), 0).fields.objects.empty());
   site->Profile(0)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 3);
@@ -1173,7 +1159,7 @@ TEST_F(PlanWindow, AFileThatIsRefusedLeavesThePanelsShown) {
 // The report editor's side (a new report showing the plan picture under its
 // shapes) is exercised with the real windows in tests/report/report_window_test.
 TEST(PlanWindowLater, DISABLED_TheReal3DWindowServesTheProjectWindow) {
-  FAIL() << "the 3D window registers itself (Set3DViewWindow): a 3D model loads its file after HandPlanTo3DView";
+  FAIL() << "the 3D window takes its place in the context: a 3D model loads its file after HandPlanTo3DView";
 }
 
 }  // namespace

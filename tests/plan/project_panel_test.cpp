@@ -388,7 +388,7 @@ TEST_F(ProjectPanel, AnOpenedPictureIsAskedAboutAtCloseAndSavedWithTheProject) {
   EXPECT_TRUE(FileExists(picture));
 
   // The project opened again shows the picture.
-  form = TComponent::Create<TProjectForm>(PlanTestFrame());
+  form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
   form->AddSite();
   ASSERT_TRUE(form->ProjectOpen(file));
   EXPECT_EQ(Project().BackBMPplaneFileName, picture);
@@ -417,7 +417,7 @@ public:
 
 TEST_F(ProjectPanel, BackgroundDialogResultIsStoredAndOnlyACalibrationChangeMarksTheProject) {
   TFakeBackgroundDialog dialog;
-  SetBackgroundPropertiesDialog(&dialog);
+  context.SetBackgroundDialog(&dialog);
   TProjectPropertyFrame* panel = ShowProjectPanel();
   // Without a picture the dialog is not shown.
   panel->sbBMPmeasur->Click();
@@ -456,16 +456,15 @@ TEST_F(ProjectPanel, BackgroundDialogResultIsStoredAndOnlyACalibrationChangeMark
     ASSERT_TRUE(Project().BackBMPplaneLow);
     EXPECT_EQ(Project().BackBMPplaneLow->Width(), 20) << c.what;
   }
-  SetBackgroundPropertiesDialog(nullptr);
 }
 
 // The real "Background Properties" dialog, once it is registered, is what the
 // measuring button shows.
 TEST_F(ProjectPanel, MeasuringButtonShowsTheBackgroundPropertiesDialog) {
-  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr);
+  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr, context);
   TProjectPropertyFrame* panel = ShowProjectPanel();
   OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 40, 30, "JPG"));
-  ASSERT_NE(BackgroundPropertiesDialog(), nullptr) << "the dialog registers itself";
+  ASSERT_NE(context.BackgroundDialog(), nullptr) << "the dialog registers itself";
   TDialogScript::QueueModal([](TForm& dialog) { dialog.SetModalResult(mrOk); });
   panel->sbBMPmeasur->Click();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
@@ -473,13 +472,13 @@ TEST_F(ProjectPanel, MeasuringButtonShowsTheBackgroundPropertiesDialog) {
   EXPECT_EQ(shown.back().Kind, dkModal);
   EXPECT_EQ(shown.back().Caption, QStringLiteral("Background Properties"));
   measure->Free();
-  EXPECT_EQ(BackgroundPropertiesDialog(), nullptr);
+  EXPECT_EQ(context.BackgroundDialog(), nullptr);
 }
 
 // Worked by the user: the reference marker dragged, a distance typed, the
 // picture turned a quarter; OK stores it all in the project and redraws the plan.
 TEST_F(ProjectPanel, BackgroundPropertiesWorkedByTheUserCalibrateTheProjectPicture) {
-  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr);
+  TMeasureBackBMPForm* measure = TComponent::Create<TMeasureBackBMPForm>(nullptr, context);
   TProjectPropertyFrame* panel = ShowProjectPanel();
   OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 60, 40, "JPG"));
   Project().MeasurePoint1_X = 10;
@@ -643,7 +642,7 @@ TEST_F(ProjectPanel, PanelsAndDialogsShowEveryTextWhole) {
   Site()->SetTypeSiteCoordinates(tscDecart);
   site = ShowSitePanel();
   EXPECT_EQ(faultsOf(*site), "") << "end point";
-  TForm* dialogs[] = {CreatePropertyGPSForm(Application), CreateGPS2CoordForm(Application)};
+  TForm* dialogs[] = {CreatePropertyGPSForm(Application, context), CreateGPS2CoordForm(Application, context)};
   for (TForm* dialog : dialogs) {
     dialog->Show();
     EXPECT_EQ(faultsOf(*dialog), "") << dialog->Caption().toStdString();
@@ -661,21 +660,20 @@ protected:
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     RegisterPanelMaker(TPanelKind::Project, nullptr);
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
-    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
-    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
-                     static_cast<TForm*>(PropertyExportDXFForm())})
+    for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
+                     static_cast<TForm*>(context.ExportDxfDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
   }
 };
 
 TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
-  ASSERT_EQ(PropertyGPSForm(), nullptr);
-  ASSERT_EQ(GPS2CoordForm(), nullptr);
-  RegisterProjectForms();
-  StartPlanningProgram({}, 0);
-  TPropertyGPSForm* gps = PropertyGPSForm();
-  TGPS2CoordForm* baseLine = GPS2CoordForm();
+  ASSERT_EQ(context.GpsDialog(), nullptr);
+  ASSERT_EQ(context.BaseLineCoordDialog(), nullptr);
+  RegisterProjectForms(context);
+  StartPlanningProgram({}, context, 0);
+  TPropertyGPSForm* gps = context.GpsDialog();
+  TGPS2CoordForm* baseLine = context.BaseLineCoordDialog();
   ASSERT_NE(gps, nullptr);
   ASSERT_NE(baseLine, nullptr);
   EXPECT_EQ(gps->Owner(), Application);
@@ -684,8 +682,8 @@ TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
   EXPECT_EQ(gps->Caption(), QStringLiteral("Coordinates"));
   EXPECT_EQ(baseLine->Caption(), QStringLiteral("Absolute Coordinates of Base Line"));
   // Asking again gives the same dialogs.
-  EXPECT_EQ(CreatePropertyGPSForm(Application), gps);
-  EXPECT_EQ(CreateGPS2CoordForm(Application), baseLine);
+  EXPECT_EQ(CreatePropertyGPSForm(Application, context), gps);
+  EXPECT_EQ(CreateGPS2CoordForm(Application, context), baseLine);
 
   std::unique_ptr<TPropertyPanel> project(MakePropertyPanel(TPanelKind::Project, nullptr));
   EXPECT_NE(dynamic_cast<TProjectPropertyFrame*>(project.get()), nullptr);
@@ -700,9 +698,8 @@ protected:
     ForgetProjectChanges();
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
-    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
-                     static_cast<TForm*>(PropertyExportDXFForm()), static_cast<TForm*>(MeasureBackBMPForm),
+    for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
+                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(MeasureBackBMPForm),
                      static_cast<TForm*>(ShapePropertyForm)})
       if (f) f->Free();
     TMainWindowTest::TearDown();
@@ -713,10 +710,10 @@ protected:
 };
 
 TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsDialog) {
-  RegisterProjectForms();
-  RegisterMeasureBackBMPForm();
+  RegisterProjectForms(context);
+  RegisterMeasureBackBMPForm(context);
   RegisterShapePropertyForm();
-  StartPlanningProgram({}, 0);
+  StartPlanningProgram({}, context, 0);
   ASSERT_NE(MeasureBackBMPForm, nullptr);
   ASSERT_NE(ShapePropertyForm, nullptr);
   for (TForm* dialog : {static_cast<TForm*>(MeasureBackBMPForm), static_cast<TForm*>(ShapePropertyForm)}) {
@@ -724,11 +721,11 @@ TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsD
     EXPECT_FALSE(dialog->Visible()) << dialog->Caption().toStdString();
   }
   EXPECT_EQ(ShapePropertyForm->Caption(), QStringLiteral("Property graphic objects"));
-  EXPECT_EQ(BackgroundPropertiesDialog(), static_cast<IBackgroundPropertiesDialog*>(MeasureBackBMPForm));
+  EXPECT_EQ(context.BackgroundDialog(), static_cast<IBackgroundPropertiesDialog*>(MeasureBackBMPForm));
 
-  ViviraMainForm->Show();
-  ViviraMainForm->CreateActionExecute(nullptr);
-  auto* window = dynamic_cast<TProjectForm*>(ViviraMainForm->ActiveProjectWindow());
+  ProgramMainWindow()->Show();
+  ProgramMainWindow()->CreateActionExecute(nullptr);
+  auto* window = dynamic_cast<TProjectForm*>(ProgramMainWindow()->ActiveProjectWindow());
   ASSERT_NE(window, nullptr);
   window->ShowProjectFrame();
   auto* panel = dynamic_cast<TProjectPropertyFrame*>(window->curFrame);

@@ -34,6 +34,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -82,34 +83,20 @@ constexpr TPanelKind kAllKinds[] = {TPanelKind::Project,   TPanelKind::BaseLine,
                                     TPanelKind::SurfMarker, TPanelKind::PolyLineMarker, TPanelKind::Scans,
                                     TPanelKind::Scan,       TPanelKind::Shape};
 
-class ProjectTree : public ::testing::Test {
+class ProjectTree : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
-    SetProjectWindowHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
     for (TPanelKind kind : kAllKinds)
-      RegisterPanelMaker(kind, [this, kind](TProjectForm* w) { return new TFakePanel(w, kind, &freed); });
-    ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+      UsePanelMaker(kind, [this, kind](TProjectForm* w) { return new TFakePanel(w, kind, &freed); });
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->AddSite();
   }
   void TearDown() override {
-    form->VandrelProject->isChange = false;
-    form->Free();
-    Application->ProcessMessages();
-    for (TPanelKind kind : kAllKinds) RegisterPanelMaker(kind, nullptr);
+    TProjectWindowTest::TearDown();
     SetUrlOpener(nullptr);
-    SetProjectWindowHost(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
   }
 
-  TVandrelProject& Project() { return *form->VandrelProject; }
-  TSite* Site(int i = 0) { return Project().GetSite(i); }
   TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(form->curFrame); }
 
   // Real data files p0 .. p(n-1) added to a site in that order.
@@ -118,7 +105,7 @@ protected:
     for (int i = 0; i < n; ++i)
       names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
                                                 profile_fields::PlacedProfileFields(16));
-    site->AddProfilesNoSort(QString(), names, form, nullptr);
+    site->AddProfilesNoSort(QString(), names, nullptr);
     // Each later file lies further to the side, so the site's own order (by
     // that offset, the largest first) is the order the files were added in.
     for (int i = 0; i < site->ProfilesCount(); ++i)
@@ -130,7 +117,7 @@ protected:
   }
   // A profile whose data file is missing, kept by the site.
   TProfile* AddMissing(TSite* site, const QString& name) {
-    auto* p = new TProfile(name, site, form);
+    auto* p = new TProfile(name, site);
     site->AddProfile(p);
     return p;
   }
@@ -166,12 +153,7 @@ protected:
     return out;
   }
 
-  QTemporaryDir dir;
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
   std::vector<TPanelKind> freed;
-  TProjectForm* form = nullptr;
 };
 
 constexpr TColor kLeftRuler = 0xFFDAD6, kSelectedRuler = 0xD1D1FF, kRightRuler = 0xD0FFD0;
@@ -226,7 +208,7 @@ TEST_F(ProjectTree, OnlyTheMasterOfAReferenceContainerCarriesTheReferenceMark) {
                frn_fixture::ChannelFields(0, 100000, 0)};
   const QString path = QDir(dir.path()).filePath(QStringLiteral("three.frn"));
   ASSERT_TRUE(frn_fixture::WriteFile(path, c.Build()));
-  Site()->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  Site()->AddProfilesNoSort(QString(), {path}, nullptr);
   ASSERT_EQ(Site()->ProfilesCount(), 3);
   Site()->EtalonFileName = path;
   form->CreatePrjTreeView(nullptr);
@@ -789,7 +771,7 @@ TEST_F(ProjectTree, AContainersNameSelectsItsMasterEvenWhenASlaveComesFirst) {
   const QString path = QDir(dir.path()).filePath(QStringLiteral("two.frn"));
   ASSERT_TRUE(frn_fixture::WriteFile(path, c.Build()));
   AddFiles(Site(), 1);
-  Site()->AddProfilesNoSort(QString(), {path}, form, nullptr);
+  Site()->AddProfilesNoSort(QString(), {path}, nullptr);
   ASSERT_EQ(Site()->ProfilesCount(), 3);
   int master = -1;
   for (int i = 0; i < 3; ++i)
@@ -809,7 +791,7 @@ TEST_F(ProjectTree, OpenInExplorerOpensTheFolderOfTheNodesObject) {
   QDir(dir.path()).mkpath(QStringLiteral("data"));
   QDir data(dir.filePath(QStringLiteral("data")));
   const QString file = profile_fields::WriteProfileFile(data, QStringLiteral("a.dezo"), profile_fields::PlacedProfileFields(16));
-  Site()->AddProfilesNoSort(QString(), {file}, form, nullptr);
+  Site()->AddProfilesNoSort(QString(), {file}, nullptr);
   Site()->Profile(0)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("m"), 3, 4);
   form->SetCaption(QDir(dir.path()).filePath(QStringLiteral("survey.mpsgpr")));
   form->CreatePrjTreeView(Site()->Profile(0));
@@ -1086,7 +1068,7 @@ TEST_F(ProjectTree, TheShownPanelGoesWithTheWindow) {
   form->Free();
   form = nullptr;
   EXPECT_EQ(freed, std::vector<TPanelKind>{TPanelKind::Project});
-  form = TComponent::Create<TProjectForm>(PlanTestFrame());
+  form = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
 }
 
 TEST_F(ProjectTree, AddingASiteRebuildsTheTreeWithItsNode) {
@@ -1111,7 +1093,7 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
   host.shell.saveName = file;
   ASSERT_TRUE(form->ProjectSave(true, false));
 
-  auto* second = TComponent::Create<TProjectForm>(PlanTestFrame());
+  auto* second = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
   ASSERT_TRUE(second->ProjectOpen(file));
   Application->ProcessMessages();
   TTreeNode* root = second->PrjTreeView->Items()->GetFirstNode();
@@ -1160,12 +1142,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
   QTemporaryDir dir, runtime;
   ASSERT_TRUE(dir.isValid() && runtime.isValid());
   SetIpcRuntimeFolder(runtime.path());
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  SetProjectWindowHost(&host);
-  SetReportWindow(&report);
-  Set3DViewWindow(&view);
+  TFakePlanContext fakes;
   std::vector<QString> received;
   TProfile* changed = nullptr;
   bool savedFirst = false;
@@ -1178,7 +1155,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
       if (changed) savedFirst = !changed->Settings()->GetNeedForSave();
       return int64_t{102};
     };
-    TProjectForm* form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    TProjectForm* form = TComponent::Create<TProjectForm>(PlanTestFrame(), fakes.context);
     form->AddSite();
     TSite* site = form->VandrelProject->GetSite(0);
     const QString plain = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"),
@@ -1187,7 +1164,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
     for (int i = 0; i < 3; ++i) c.records.push_back(frn_fixture::ChannelFields(0, 50000 * i, 0));
     const QString frn = QDir(dir.path()).filePath(QStringLiteral("B.frn"));
     ASSERT_TRUE(frn_fixture::WriteFile(frn, c.Build()));
-    site->AddProfilesNoSort(QString(), {plain, frn}, form, nullptr);
+    site->AddProfilesNoSort(QString(), {plain, frn}, nullptr);
     ASSERT_EQ(site->ProfilesCount(), 4);
     form->CreatePrjTreeView(nullptr);
     const auto nodeOf = [&](const std::function<bool(const TProfile&)>& which) -> TTreeNode* {
@@ -1231,9 +1208,6 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
     form->Free();
     Application->ProcessMessages();
   }
-  SetProjectWindowHost(nullptr);
-  SetReportWindow(nullptr);
-  Set3DViewWindow(nullptr);
   SetIpcRuntimeFolder(QString());
   EXPECT_TRUE(TDialogScript::Shown().empty());
   TDialogScript::Reset();

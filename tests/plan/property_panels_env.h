@@ -1,7 +1,7 @@
 #pragma once
-// A project window with the real project and base-line panels registered, the
-// fakes of the main, report and 3D windows, and data files in a temporary
-// folder; for the tests of the property panels and their dialogs.
+// The project window's fixture (project_form_env.h) with the real project and
+// base-line panels registered and a site; for the tests of the property panels
+// and their dialogs.
 
 #include "plan/base_line_panel.h"
 #include "plan/gps_coordinates_dialogs.h"
@@ -14,6 +14,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_env.h"
 #include "tests/project/profile_fields.h"
 
 #include <gtest/gtest.h>
@@ -24,33 +25,16 @@
 
 namespace property_panels_env {
 
-class PropertyPanelsTest : public ::testing::Test {
+class PropertyPanelsTest : public TProjectWindowTest {
 protected:
   void SetUp() override {
-    TDialogScript::Reset();
-    SetProjectWindowHost(&host);
-    SetReportWindow(&report);
-    Set3DViewWindow(&view);
     RegisterProjectAndBaseLinePanels();
-    ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TProjectForm>(PlanTestFrame());
+    PanelMakersGoAfterTheTest({TPanelKind::Project, TPanelKind::BaseLine});
+    TProjectWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     form->AddSite();
   }
-  void TearDown() override {
-    if (form->VandrelProject) form->VandrelProject->isChange = false;
-    form->Free();
-    Application->ProcessMessages();
-    RegisterPanelMaker(TPanelKind::Project, nullptr);
-    RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
-    SetProjectWindowHost(nullptr);
-    SetReportWindow(nullptr);
-    Set3DViewWindow(nullptr);
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    TDialogScript::Reset();
-  }
 
-  TVandrelProject& Project() { return *form->VandrelProject; }
-  TSite* Site(int i = 0) { return Project().GetSite(i); }
   QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
   // Real data files added to a site in that order.
@@ -59,7 +43,7 @@ protected:
     for (int i = 0; i < n; ++i)
       names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
                                                 profile_fields::PlacedProfileFields(16 + 8 * i));
-    site->AddProfilesNoSort(QString(), names, form, nullptr);
+    site->AddProfilesNoSort(QString(), names, nullptr);
   }
 
   TProjectPropertyFrame* ShowProjectPanel() {
@@ -71,11 +55,6 @@ protected:
     return dynamic_cast<TPropertyBaseLineFrame*>(form->curFrame);
   }
 
-  QTemporaryDir dir;
-  TFakeWindowHost host;
-  TFakeReportWindow report;
-  TFake3DViewWindow view;
-  TProjectForm* form = nullptr;
 };
 
 }  // namespace property_panels_env

@@ -17,7 +17,7 @@ protected:
     TMainWindowTest::SetUp();
     if (HasFatalFailure()) return;
     TDialogScript::Reset();
-    SetProjectWindowFactory(&real);
+    context.SetProjectWindowFactory(&real);
   }
   void TearDown() override {
     ForgetProjectChanges();
@@ -27,8 +27,8 @@ protected:
   // A project the test changed (a blank window's got its site) asks nobody
   // when the frame goes.
   static void ForgetProjectChanges() {
-    if (!ViviraMainForm) return;
-    for (IProjectWindowCommands* window : ViviraMainForm->ProjectWindows())
+    if (!ProgramMainWindow()) return;
+    for (IProjectWindowCommands* window : ProgramMainWindow()->ProjectWindows())
       if (window->Project()) window->Project()->isChange = false;
   }
   // A blank project window, as Create Project makes it before it has a name.

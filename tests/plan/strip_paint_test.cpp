@@ -76,7 +76,7 @@ TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
   TDialogScript::QueueAnswer(mrOk);
   env.form->PaintProfile(-1, -1);
   EXPECT_EQ(env.form->FProportional, PropInM41);
-  EXPECT_EQ(env.host.proportions, std::vector<int32_t>{0}) << "the main window shows the first choice";
+  EXPECT_EQ(env.host.shownProportions, std::vector<int32_t>{0}) << "the main window shows the first choice";
   EXPECT_EQ(TooLargeMessages(), 1);
   // Already at the quarter proportion: no message on the next rebuild.
   env.p->Strip().SetRealResizeBMP(true);

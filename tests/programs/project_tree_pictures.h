@@ -48,7 +48,7 @@ inline void WriteSouthAndNorth(const QString& folder, const QString& projectFile
     for (int i = 0; i < count; ++i)
       names << profile_fields::WriteProfileFile(data, QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
                                                 profile_fields::PlacedProfileFields(16));
-    site->AddProfilesNoSort(QString(), names, nullptr, nullptr);
+    site->AddProfilesNoSort(QString(), names, nullptr);
     ASSERT_EQ(site->ProfilesCount(), count);
     for (int i = 0; i < count; ++i) site->Profile(i)->Settings()->SetStartYShift(100 * (count - i));
     site->SetEtalonParamProfile(0);

@@ -14,6 +14,7 @@
 #include "platform/rtl/ini_files.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/project_file.h"
@@ -270,7 +271,7 @@ TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExpo
   {
     TVandrelProject project(nullptr);
     TNullProjectFileShell shell;
-    ASSERT_TRUE(TProjectFile(project).Read(projectFile, shell, PlanningShell().iniZoom()).Ok);
+    ASSERT_TRUE(TProjectFile(project).Read(projectFile, shell, project.Context().Shell().iniZoom()).Ok);
     const TSite* site = project.SelectedSite();
     ASSERT_NE(site, nullptr);
     ASSERT_EQ(site->ProfilesCount(), 1);

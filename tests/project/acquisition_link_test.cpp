@@ -157,7 +157,7 @@ TEST_F(AcquisitionLinkTest, TheNewerWindowClassIsLookedForFirstAndAloneReceives)
   EXPECT_TRUE(newer.Said().contains("activate\ngot 200 \n"));
   // The file hand-over and the save news take the same road.
   OpenInAcquisition(QStringLiteral("/data/B.frn"));
-  AcquisitionLink().FileSaved(QStringLiteral("/data/a.dezo"));
+  context.AcquisitionLink().FileSaved(QStringLiteral("/data/a.dezo"));
   ASSERT_TRUE(newer.Until("got 300 /data/a.dezo\n")) << newer.said.toStdString();
   EXPECT_TRUE(newer.Said().contains("got 102 /data/B.frn\nbytes 23\nactivate\n")) << "the file first, then the raise";
   EXPECT_FALSE(older.Said().contains("got")) << older.said.toStdString();
@@ -174,18 +174,19 @@ TEST_F(AcquisitionLinkTest, TheOlderClassIsRaisedBeforeItGetsTheFile) {
 
 TEST_F(AcquisitionLinkTest, SaveNewsSkipsMissingFilesAndNeedsNoRunningProgram) {
   TViviraMainForm& main = Start();
-  ASSERT_EQ(&AcquisitionLink(), &main.AcquisitionLinkToTalvorn3) << "the main window registers the real link";
+  ASSERT_EQ(&context.AcquisitionLink(), &main.AcquisitionLinkToTalvorn3)
+      << "the main window puts the real link in the context";
   InstallRecordingProgram();
   // Nobody answers: nothing is sent and nothing started.
-  AcquisitionLink().FileSaved(QStringLiteral("/data/a.dezo"));
+  context.AcquisitionLink().FileSaved(QStringLiteral("/data/a.dezo"));
   TStandIn& older = Serve(kOldClass);
-  AcquisitionLink().FileSaved(QStringLiteral("_/data/missing.dezo"));
-  AcquisitionLink().FileSaved(QStringLiteral("/data/b.dezo"));
+  context.AcquisitionLink().FileSaved(QStringLiteral("_/data/missing.dezo"));
+  context.AcquisitionLink().FileSaved(QStringLiteral("/data/b.dezo"));
   ASSERT_TRUE(older.Until("got 300 /data/b.dezo\n")) << older.said.toStdString();
   EXPECT_EQ(older.Said().count("got "), 1) << older.said.toStdString();
   EXPECT_FALSE(FileExists(programFolder + QStringLiteral("started.log")));
   CloseMainWindow();
-  EXPECT_NE(&AcquisitionLink(), &main.AcquisitionLinkToTalvorn3);
+  EXPECT_NE(&context.AcquisitionLink(), &main.AcquisitionLinkToTalvorn3);
 }
 
 TEST_F(AcquisitionLinkTest, TheLanguageGoesToEveryClassThatAnswers) {
@@ -289,7 +290,7 @@ TEST_F(AcquisitionLinkTest, AnOpenProjectAsksWhereTheRecordingGoesAndRecordsEven
     dialog.confirm = c.confirm;
     dialog.projectFolder = root.filePath(QStringLiteral("site/"));
     dialog.dataFolder = root.filePath(QStringLiteral("site/data/"));
-    SetNewProjectDialog(&dialog);
+    context.SetNewProjectDialog(&dialog);
     TViviraMainForm& main = Start();
     main.ExecuteCommand(TMainCommand::CreateProject, nullptr);
     TFakeProjectWindowCommands& window = factory.Last();
@@ -310,7 +311,6 @@ TEST_F(AcquisitionLinkTest, AnOpenProjectAsksWhereTheRecordingGoesAndRecordsEven
       EXPECT_EQ(main.Settings.LastFolderDEZO, root.filePath(QStringLiteral("old")));
     }
     CloseMainWindow();
-    SetNewProjectDialog(nullptr);
     standIns.clear();
   }
 }

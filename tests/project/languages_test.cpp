@@ -44,7 +44,7 @@ protected:
     TMainWindowTest::SetUp();
     if (HasFatalFailure()) return;
     TDialogScript::Reset();
-    SetLanguageDependents(&dependents);
+    context.SetLanguageDependents(&dependents);
     endpoint.OnCopyData = [this](uint64_t code, const QByteArray& bytes) {
       received.push_back(QString::number(code) + u' ' + CopyDataText(bytes));
       return int64_t{0};
@@ -52,7 +52,6 @@ protected:
   }
   void TearDown() override {
     CloseMainWindow();
-    SetLanguageDependents(nullptr);
     SetResourceLanguage(EnglishLocaleId);
     TDialogScript::Reset();
     TMainWindowTest::TearDown();
@@ -152,7 +151,7 @@ TEST_F(Languages, SwitchingToRussianRetextsTheFormsAndTellsEveryoneOnce) {
   TViviraMainForm& main = Start();
   main.UpdateReopenMenu(QStringLiteral("/p/one.mpsgpr"));
   main.UpdateReopenMenu(QStringLiteral("/p/two.mpsgpr"));
-  auto* dialog = TComponent::Create<TNewProjectPropertyForm>(Application);
+  auto* dialog = TComponent::Create<TNewProjectPropertyForm>(Application, context);
   main.SetBounds(40, 30, 900, 640);
   main.SetWindowState(wsMaximized);
   main.ZoomClick(4);

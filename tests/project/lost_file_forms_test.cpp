@@ -37,7 +37,6 @@ class LostEnv {
 public:
   LostEnv() {
     TDialogScript::Reset();
-    SetPlanningShell(nullptr);
   }
   ~LostEnv() { TDialogScript::Reset(); }
   QString Path(const QString& relative) const { return dir.filePath(relative); }

@@ -354,7 +354,7 @@ TEST_F(MainWindow, DisplayChoicesReachEveryProjectWindowAndAreKept) {
     EXPECT_TRUE(window->Logged("zoom 9"));
   }
   EXPECT_EQ(main.iniZoom(), 9);
-  EXPECT_EQ(PlanningShell().iniZoom(), 9) << "the project model reads the main window's choice";
+  EXPECT_EQ(context.Shell().iniZoom(), 9) << "the project model reads the main window's choice";
   CloseMainWindow();
   TMemIniFile ini(IniFile());
   EXPECT_EQ(ini.ReadInteger("General", "NumProfilesOnVivira", -1), 3);
@@ -462,7 +462,7 @@ TEST_F(MainWindow, ProjectCommandsGoToTheActiveWindow) {
 
 TEST_F(MainWindow, CreateProjectNamesTheWindowAndWritesTheFoldersAtOnce) {
   TFakeNewProjectDialog dialog;
-  SetNewProjectDialog(&dialog);
+  context.SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   dialog.confirm = false;
   main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
@@ -516,9 +516,9 @@ TEST_F(MainWindow, TheShellActionsAProjectWindowCarriesRunOnTheActiveWindow) {
 }
 
 TEST_F(MainWindow, WithoutAProjectWindowMakerTheCommandsDoNothing) {
-  SetProjectWindowFactory(nullptr);
+  context.SetProjectWindowFactory(nullptr);
   TFakeNewProjectDialog dialog;
-  SetNewProjectDialog(&dialog);
+  context.SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
   // Open Project asks for its file first; the file chosen opens nowhere.

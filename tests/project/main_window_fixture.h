@@ -9,8 +9,11 @@
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "project/main_form.h"
+#include "project/new_project_form.h"
+#include "project/planning_context.h"
 #include "project/vivira_settings.h"
 #include "tests/project/project_window_commands_fake.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,29 +33,32 @@ protected:
     if (Application->MainForm()) RecreateApplication();
     SetProgramFolder(programFolder);
     SetIpcRuntimeFolder(runtime.path());
-    SetProjectWindowFactory(&factory);
-    Set3DWindowKeys(&view3d);
+    context.SetProjectWindowFactory(&factory);
+    context.Set3DWindowKeys(&view3d);
     view3d.showing = false;
   }
   void TearDown() override {
     CloseMainWindow();
-    Set3DWindowKeys(nullptr);
-    SetProjectWindowFactory(nullptr);
-    SetNewProjectDialog(nullptr);
     Application->ReleaseHeldKeys();
+    // The end of the program: the forms its start-up made go while the
+    // context they took their places in still lives.
+    RecreateApplication();
     SetIpcRuntimeFolder({});
     SetProgramFolder(QString());
   }
 
+  // The program's main window: the application's main form.
+  static TViviraMainForm* ProgramMainWindow() { return dynamic_cast<TViviraMainForm*>(Application->MainForm()); }
   // Step 3 of the start-up.
-  TViviraMainForm& Start() {
-    CreateViviraMainWindow();
-    return *ViviraMainForm;
-  }
+  TViviraMainForm& Start() { return CreateViviraMainWindow(context); }
   // The end of the program: the main window goes and writes its settings.
   void CloseMainWindow() {
-    if (ViviraMainForm) ViviraMainForm->Free();
-    ViviraMainForm = nullptr;
+    if (TViviraMainForm* main = ProgramMainWindow()) main->Free();
+  }
+  // The program's new-project dialog in the context, when the start-up made it
+  // (asked while the test's own dialog, if any, is there).
+  TNewProjectPropertyForm* ProgramNewProjectDialog() {
+    return dynamic_cast<TNewProjectPropertyForm*>(&context.NewProjectDialog());
   }
   QString IniFile() const { return ViviraIniFileName(); }
   QByteArray IniBytes() const {
@@ -72,5 +78,7 @@ protected:
   QTemporaryDir runtime;
   QString programFolder;
   TFakeProjectWindowFactory factory;
+  // The program's context: the main window takes its place in it.
+  TPlanningContext context;
   TFake3DWindowKeys view3d;
 };

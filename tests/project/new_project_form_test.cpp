@@ -14,6 +14,7 @@
 #include "platform/ui/graphics.h"
 #include "platform/ui/keys.h"
 #include "profiledata/digit_edit.h"
+#include "project/planning_context.h"
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
 #include "tests/support/ui_test_support.h"
@@ -66,12 +67,11 @@ public:
     QDir().mkpath(Path("prj"));
     SetProgramFolder(Path("prog/"));
     host.shell.SetLastFolderPrj(Path("prj/"));
-    SetProjectWindowHost(&host);
-    form = TComponent::Create<TNewProjectPropertyForm>(nullptr);
+    context.SetHost(&host);
+    form = TComponent::Create<TNewProjectPropertyForm>(nullptr, context);
   }
   ~NewProjectEnv() {
     form->Free();
-    SetProjectWindowHost(nullptr);
     SetProgramFolder(QString());
     TDialogScript::Reset();
   }
@@ -111,6 +111,7 @@ public:
 
   QTemporaryDir dir;
   TFakeHost host;
+  TPlanningContext context;
   TNewProjectPropertyForm* form = nullptr;
 };
 

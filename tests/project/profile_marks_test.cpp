@@ -53,7 +53,7 @@ TPolyLineMarkersData* TwoNodeLine(TSettingData& s, TColor colour, const QString&
 struct MarkEnv {
   QTemporaryDir dir;
   TFakeProjectWindow window;
-  TVandrelProject* project = new TVandrelProject(&window);
+  TVandrelProject* project = new TVandrelProject(&window, window.Parts(), &window.context);
   TSite* site = project->GetSite(project->AddSite());
   TProfile* p = nullptr;
   long double pxPerM = 0;
@@ -61,7 +61,7 @@ struct MarkEnv {
   explicit MarkEnv(const TRecordFields& f = MarkFields()) {
     window.project = project;
     const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"), f);
-    p = new TProfile(path, site, &window);
+    p = new TProfile(path, site);
     site->AddProfile(p);
     const long double scale = p->D2view->LengthToPxExt(PropInM11, 1000, 1);
     site->EtalonPxTo1M = scale;
@@ -154,7 +154,7 @@ TEST(ProfileMarksAdd, NothingOutsideTheStripImageOrWithoutWindow) {
   file.open(QIODevice::WriteOnly);
   file.write(BuildWgpr(MarkFields(), 42));
   file.close();
-  auto* q = new TProfile(file.fileName(), site, nullptr);
+  auto* q = new TProfile(file.fileName(), site);
   site->AddProfile(q);
   q->Strip().SetBackImage_EndX(390);
   q->AddMark(137, 120);

@@ -35,14 +35,14 @@ record_fixtures::TRecordFields StripFields(int32_t angle = 9000000) { return pro
 struct StripEnv {
   QTemporaryDir dir;
   TFakeProjectWindow window;
-  TVandrelProject* project = new TVandrelProject(&window);
+  TVandrelProject* project = new TVandrelProject(&window, window.Parts(), &window.context);
   TSite* site = project->GetSite(project->AddSite());
 
   ~StripEnv() { delete project; }
 
   TProfile* Make(const TRecordFields& f, const QString& name = QStringLiteral("p.dezo")) {
     const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
-    auto* p = new TProfile(path, site, &window);
+    auto* p = new TProfile(path, site);
     site->AddProfile(p);
     return p;
   }
@@ -120,7 +120,7 @@ TEST(ProfileStripScale, LengthAndTimeConversions) {
   file.open(QIODevice::WriteOnly);
   file.write(BuildWgpr(StripFields(), 42));
   file.close();
-  TProfile alone(path, nullptr, nullptr);
+  TProfile alone(path, nullptr);
   alone.Strip().SetProfilePxTo1M(50);
   alone.Strip().SetProfilePxTo1Time(0.5L);
   allOne(alone, 1000, "no site");
@@ -270,7 +270,7 @@ TEST(ProfileStripRows, StripSelection) {
   file.open(QIODevice::WriteOnly);
   file.write(BuildWgpr(StripFields(), 42));
   file.close();
-  auto* c = new TProfile(file.fileName(), loose, nullptr);
+  auto* c = new TProfile(file.fileName(), loose);
   loose->AddProfile(c);
   top = 9;
   selected = 9;
@@ -288,18 +288,16 @@ TEST(ProfileStripRows, ProfileIndexAtStripY) {
     env.Scale(*p[i], 40, 40, 1000, i * 60, 50);
   }
   TActiveProject shell;
-  SetPlanningShell(&shell);
-  EXPECT_EQ(ProfileIndexAtStripY(10), -1) << "no active project";
+  EXPECT_EQ(ProfileIndexAtStripY(shell, 10), -1) << "no active project";
   shell.project = env.project;
   const struct {
     int32_t y, index;
   } cases[] = {{0, 0}, {49, 0}, {50, -1}, {55, -1}, {60, 1}, {130, 2}, {169, 2}, {170, -1}, {-1, -1}};
-  for (const auto& c : cases) EXPECT_EQ(ProfileIndexAtStripY(c.y), c.index) << c.y;
+  for (const auto& c : cases) EXPECT_EQ(ProfileIndexAtStripY(shell, c.y), c.index) << c.y;
   p[1]->Strip().SetNumInPB(-1);
-  EXPECT_EQ(ProfileIndexAtStripY(60), -1) << "a profile without strip";
+  EXPECT_EQ(ProfileIndexAtStripY(shell, 60), -1) << "a profile without strip";
   env.project->SetSelectedSiteIndex(-1);
-  EXPECT_EQ(ProfileIndexAtStripY(10), -1) << "no selected site";
-  SetPlanningShell(nullptr);
+  EXPECT_EQ(ProfileIndexAtStripY(shell, 10), -1) << "no selected site";
 }
 
 TEST(ProfileStripTraces, ScreenPointsAndTracesInvert) {

@@ -63,7 +63,9 @@ public:
 
 struct Env {
   QTemporaryDir dir;
-  TVandrelProject project{nullptr};
+  // The program around the project: empty unless a test puts fakes in it.
+  TPlanningContext context;
+  TVandrelProject project{nullptr, {}, &context};
   TSite* site = nullptr;
   Env() {
     SetAcquisitionShell(nullptr);
@@ -73,7 +75,7 @@ struct Env {
     return profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
   }
   TProfile* Make(const QString& name, const TRecordFields& f) {
-    auto* p = new TProfile(Write(name, f), site, nullptr);
+    auto* p = new TProfile(Write(name, f), site);
     site->AddProfile(p);
     return p;
   }
@@ -155,7 +157,7 @@ TEST(ProfilePlacement, MissingAndUnreadableFiles) {
     SCOPED_TRACE(name.toStdString());
     // The channel store reports a record it cannot read.
     if (name == empty) TDialogScript::QueueAnswer(IDCANCEL);
-    TProfile p(name, env.site, nullptr);
+    TProfile p(name, env.site);
     EXPECT_EQ(p.Settings()->GetFileName(), QStringLiteral("_") + name);
     EXPECT_EQ(p.indImgTree, 21);
     EXPECT_EQ(p.Settings()->GetRunMode(), rmWheel);
@@ -169,7 +171,7 @@ TEST(ProfilePlacement, MissingAndUnreadableFiles) {
   EXPECT_EQ(QFile(empty).size(), 0);
 
   // A container's channel that does not exist.
-  TProfile frn(env.dir.filePath(QStringLiteral("none.frn")), env.site, nullptr);
+  TProfile frn(env.dir.filePath(QStringLiteral("none.frn")), env.site);
   EXPECT_EQ(frn.indImgTree, 47);
   EXPECT_FALSE(frn.isDEZO());
 }
@@ -181,7 +183,7 @@ TEST(ProfilePlacement, IsDezoByExtension) {
     bool dezo;
   } cases[] = {{"a.dezo", true}, {"a.DEZO", true}, {"a.txt", true}, {"a.frn", false}, {"a.FrN", false}};
   for (const auto& c : cases) {
-    TProfile p(env.dir.filePath(QString::fromLatin1(c.name)), env.site, nullptr);
+    TProfile p(env.dir.filePath(QString::fromLatin1(c.name)), env.site);
     EXPECT_EQ(p.isDEZO(), c.dezo) << c.name;
   }
 }
@@ -260,7 +262,7 @@ TEST(ProfileGroups, DistancesWithTheGroupsDeviceOffset) {
 
   // A channel of the second container with its own offset 0.25 m.
   const QString dezo = env.Write(QStringLiteral("chan.dezo"), f);
-  TProfile p(dezo, env.site, nullptr);
+  TProfile p(dezo, env.site);
   p.Settings()->SetFileName(other);
   p.SetGroupRadar(group);
   p.dDeviceX = 25000;
@@ -337,7 +339,6 @@ TRecordFields GpsFields(const QList<QByteArray>& lines, int traces) {
 
 TEST(ProfileGps, NmeaLinesMakeATrackWhenTheSwitchIsOn) {
   TGpsSwitch shell;
-  SetPlanningShell(&shell);
   const QByteArray one = "1=" + Gga(30, 30), two = "5=" + Gga(30.001, 30);
   const struct {
     const char* name;
@@ -350,6 +351,7 @@ TEST(ProfileGps, NmeaLinesMakeATrackWhenTheSwitchIsOn) {
     SCOPED_TRACE(c.name);
     shell.on = c.on;
     Env env;
+    env.context.SetShell(&shell);
     TProfile* p = env.Make(QStringLiteral("g.dezo"), GpsFields(c.lines, 10));
     EXPECT_EQ(p->isGPS(), c.gps);
     EXPECT_EQ(p->Gps().xGPS().size(), c.gps ? 10U : 0U);
@@ -360,7 +362,6 @@ TEST(ProfileGps, NmeaLinesMakeATrackWhenTheSwitchIsOn) {
     EXPECT_EQ(p->dDeviceX, c.gps ? 0 : 1000);
     EXPECT_FALSE(p->Settings()->GetNeedForSave()) << "a loaded profile is unchanged";
   }
-  SetPlanningShell(nullptr);
 }
 
 TEST(ProfileGps, FixesBridgesAndTail) {
@@ -524,15 +525,12 @@ TEST(ProfileGps, ParallelTrackKeepsItsSideAndOffset) {
 // ---- Saving ------------------------------------------------------------------------------
 
 // A runtime folder of its own, with the planning program's link to the
-// acquisition program registered as its main window registers it.
+// acquisition program, which a test puts in its project's context as the main
+// window puts it in the program's.
 class IpcFolder {
 public:
-  IpcFolder() {
-    SetIpcRuntimeFolder(dir.path());
-    SetAcquisitionLink(&link);
-  }
+  IpcFolder() { SetIpcRuntimeFolder(dir.path()); }
   ~IpcFolder() {
-    SetAcquisitionLink(nullptr);
     SetIpcRuntimeFolder(QString());
   }
   QTemporaryDir dir;
@@ -549,6 +547,7 @@ TEST(ProfileSave, GpsProfileWritesItsShiftsAndTellsTheAcquisitionProgram) {
     return int64_t{1};
   };
   Env env;
+  env.context.SetAcquisitionLink(&ipc.link);
   TProfile* p = env.Make(QStringLiteral("save.dezo"), GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 10));
   ASSERT_TRUE(p->isGPS());
   p->Settings()->SetComments(QStringLiteral("saved"));
@@ -576,6 +575,7 @@ TEST(ProfileSave, FailedWriteKeepsFlagsAndSendsNothing) {
     return int64_t{1};
   };
   Env env;
+  env.context.SetAcquisitionLink(&ipc.link);
   TRecordFields f = GpsFields({"1=" + Gga(30, 30), "2=" + Gga(30, 30.001)}, 1000);
   TProfile* p = env.Make(QStringLiteral("big.dezo"), f);
   const auto saveWithinSmallFiles = [&] {
@@ -611,13 +611,14 @@ TEST(ProfileSave, ContainerChannelIsWrittenWithItsContainer) {
     return int64_t{1};
   };
   Env env;
+  env.context.SetAcquisitionLink(&ipc.link);
   frn_fixture::TContainerFields c;
   c.deviceY = 50000;
   c.records = {frn_fixture::ChannelFields(0, 0, 9000000), frn_fixture::ChannelFields(0, 20000, 9000000)};
   const QString file = env.dir.filePath(QStringLiteral("c.frn"));
   ASSERT_TRUE(frn_fixture::WriteFile(file, c.Build()));
   const QByteArray original = frn_fixture::ReadFile(file);
-  env.site->AddProfiles({file}, nullptr, nullptr, false);
+  env.site->AddProfiles({file}, nullptr, false);
   ASSERT_EQ(env.site->ProfilesCount(), 2);
   TProfile* p = env.site->Profile(0);
   p->Settings()->SetComments(QStringLiteral("edited"));

@@ -26,7 +26,6 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    if (NewProjectPropertyForm) NewProjectPropertyForm->Free();
     TMainWindowTest::TearDown();
   }
   static int Splashes() {
@@ -44,8 +43,8 @@ TEST_F(PlanningStartup, FormsInTheirOrderTheSplashBetweenAndTheEndpointBound) {
   RegisterStartupForm(TStartupForm::NewProjectDialog, [&] { made.push_back("new " + std::to_string(Splashes())); });
   RegisterStartupForm(TStartupForm::LostFileDialogs, [&] { made.push_back("lost " + std::to_string(Splashes())); });
   RegisterStartupForm(TStartupForm::View3d, [&] { made.push_back("3d " + std::to_string(Splashes())); });
-  StartPlanningProgram({QStringLiteral("/surveys/p.mpsgpr")}, 0);
-  ASSERT_NE(ViviraMainForm, nullptr);
+  StartPlanningProgram({QStringLiteral("/surveys/p.mpsgpr")}, context, 0);
+  ASSERT_NE(ProgramMainWindow(), nullptr);
   EXPECT_EQ(made, (std::vector<std::string>{"lost 1", "3d 1", "gps 1", "new 0"}))
       << "made while the splash is there; the new-project dialog after it is gone";
   EXPECT_EQ(Splashes(), 0);
@@ -53,16 +52,16 @@ TEST_F(PlanningStartup, FormsInTheirOrderTheSplashBetweenAndTheEndpointBound) {
   EXPECT_EQ(SplashProgram().ProductName, QStringLiteral("Vandrel"));
   EXPECT_FALSE(SplashProgram().Version.isEmpty()) << "the build embeds the program's version";
   EXPECT_TRUE(FindWindow(QStringLiteral("TViviraMainForm")));
-  EXPECT_EQ(ViviraMainForm->FileNameOpenProject, QStringLiteral("/surveys/p.mpsgpr"));
-  EXPECT_EQ(NewProjectPropertyForm, nullptr) << "a registered maker replaces the program's dialog";
+  EXPECT_EQ(ProgramMainWindow()->FileNameOpenProject, QStringLiteral("/surveys/p.mpsgpr"));
+  EXPECT_EQ(ProgramNewProjectDialog(), nullptr) << "a registered maker replaces the program's dialog";
 }
 
 TEST_F(PlanningStartup, CreateProjectRunsTheProgramsNewProjectDialog) {
-  StartPlanningProgram({}, 0);
-  ASSERT_NE(NewProjectPropertyForm, nullptr);
+  StartPlanningProgram({}, context, 0);
+  ASSERT_NE(ProgramNewProjectDialog(), nullptr);
   const QString projects = root.filePath(QStringLiteral("surveys/"));
   ASSERT_TRUE(QDir().mkpath(projects));
-  ViviraMainForm->SetLastFolderPrj(projects);
+  ProgramMainWindow()->SetLastFolderPrj(projects);
 
   QString proposed;
   TDialogScript::QueueModal([&](TForm& shown) {
@@ -71,16 +70,16 @@ TEST_F(PlanningStartup, CreateProjectRunsTheProgramsNewProjectDialog) {
     dialog.ProjectNameEdit->SetText(QStringLiteral("bridge"));
     dialog.OkButton->Click();
   });
-  ViviraMainForm->CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  ProgramMainWindow()->CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
   EXPECT_EQ(proposed, QStringLiteral("project1"));
   ASSERT_EQ(factory.windows.size(), 1u);
   EXPECT_EQ(factory.Last().caption, projects + QStringLiteral("bridge.mpsgpr"));
-  EXPECT_EQ(ViviraMainForm->Settings.LastFolderDEZO, projects + QStringLiteral("bridge/"));
+  EXPECT_EQ(ProgramMainWindow()->Settings.LastFolderDEZO, projects + QStringLiteral("bridge/"));
   EXPECT_TRUE(QDir(projects + QStringLiteral("bridge")).exists());
 
   // Cancelled: no window.
   TDialogScript::QueueModal([](TForm& shown) { dynamic_cast<TNewProjectPropertyForm&>(shown).CancelButton->Click(); });
-  ViviraMainForm->CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  ProgramMainWindow()->CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
   EXPECT_EQ(factory.windows.size(), 1u);
 }
 

@@ -155,7 +155,6 @@ TEST(ProjectExport, NamesThatDifferOnlyInCaseAreTwoFilesAndBothAreCopied) {
 }
 
 TEST(ProjectExport, ProfilesOfTheProjectAreExportedSiteBySite) {
-  SetPlanningShell(nullptr);
   ExportEnv env;
   record_fixtures::TRecordFields f;
   f.longTrace = 4;
@@ -179,17 +178,17 @@ TEST(ProjectExport, ProfilesOfTheProjectAreExportedSiteBySite) {
 
   TVandrelProject project(nullptr);
   TSite* site1 = project.GetSite(project.AddSite());
-  site1->AddProfile(new TProfile(a, site1, nullptr));
+  site1->AddProfile(new TProfile(a, site1));
   for (int channel = 0; channel < 3; ++channel) {
     // The container's channels carry the container's name, as the site reads them.
-    auto* p = new TProfile(b, site1, nullptr);
+    auto* p = new TProfile(b, site1);
     p->Settings()->SetFileName(b);
     site1->AddProfile(p);
   }
   // A profile whose data file went missing keeps its marked name.
-  site1->AddProfile(new TProfile(env.Path("gone/G.dezo"), site1, nullptr));
+  site1->AddProfile(new TProfile(env.Path("gone/G.dezo"), site1));
   TSite* site2 = project.GetSite(project.AddSite());
-  site2->AddProfile(new TProfile(c, site2, nullptr));
+  site2->AddProfile(new TProfile(c, site2));
   const QString marked = QStringLiteral("_") + env.Path("gone/G.dezo");
   ASSERT_EQ(site1->Profile(4)->Settings()->GetFileName(), marked);
 
@@ -377,7 +376,6 @@ TEST(ProjectExport, BackgroundReportsModelsAndSlicesOfTheProjectAreCopied) {
   // The project names its background picture, a saved report, a 3D model and a
   // depth slice: the export copies them beside its profiles, into the folder
   // root, REPORTS (with the report's picture), 3DMODELS and SLICE.
-  SetPlanningShell(nullptr);
   ExportEnv env;
   TVandrelProject project(nullptr);
   project.GetSite(project.AddSite());

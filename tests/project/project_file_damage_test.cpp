@@ -280,7 +280,6 @@ class DamagedProjectFiles : public ::testing::Test {
 protected:
   void SetUp() override {
     TDialogScript::Reset();
-    SetPlanningShell(nullptr);
     for (const char* name : {"a.dezo", "b.dezo", "c.dezo"}) {
       QFile file(dir.filePath(name));
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));

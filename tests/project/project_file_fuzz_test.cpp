@@ -30,7 +30,6 @@ QByteArray ValidProject() {
 }
 
 TEST(ProjectFileFuzz, DamagedFilesAreReadOrRefusedWithOneMessage) {
-  SetPlanningShell(nullptr);
   TDialogScript::Reset();
   TUnexpectedDialogRecorder messages;
   const QByteArray valid = ValidProject();

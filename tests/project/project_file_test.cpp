@@ -49,7 +49,6 @@ class FileEnv {
 public:
   FileEnv() {
     TDialogScript::Reset();
-    SetPlanningShell(nullptr);
   }
   ~FileEnv() { TDialogScript::Reset(); }
   QString Path(const QString& relative) const { return dir.filePath(relative); }
@@ -354,7 +353,7 @@ TEST(ProjectFileWrite, ExportWritesNamesBelowTheNewProject) {
   TProjectFileDialogs shell;
   window.SetCaption(env.Path("src/Old.mpsgpr"));
   TSite* site = window.prj->GetSite(0);
-  site->AddProfile(new TProfile(env.Path("src/A.dezo"), site, &window));
+  site->AddProfile(new TProfile(env.Path("src/A.dezo"), site));
   site->EtalonFileName = env.Path("src/A.dezo");
 
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
@@ -389,7 +388,7 @@ TEST(ProjectFileWrite, CopyNamesEachOfTwoFilesWhoseNamesDifferOnlyInCase) {
   TProjectFileDialogs shell;
   window.SetCaption(env.Path("src/Old.mpsgpr"));
   TSite* site = window.prj->GetSite(0);
-  for (const char* name : {"src/A.dezo", "src/a.dezo"}) site->AddProfile(new TProfile(env.Path(name), site, &window));
+  for (const char* name : {"src/A.dezo", "src/a.dezo"}) site->AddProfile(new TProfile(env.Path(name), site));
   site->EtalonFileName = env.Path("src/a.dezo");
 
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
@@ -505,7 +504,6 @@ TEST(ProjectFileRead, TheZoomChoiceGoesThroughTheGuardOfANewSite) {
   FileEnv env;
   env.Write("p.mpsgpr", Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\n" +
                                     SiteBlock(0, "A") + SiteBlock(1, "B") + "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n"));
-  SetPlanningShell(&choice);
   // round(10000 / (choice + 2)) for the choices of the menu.
   const struct {
     int32_t zoom, factor;
@@ -513,6 +511,7 @@ TEST(ProjectFileRead, TheZoomChoiceGoesThroughTheGuardOfANewSite) {
   for (const auto& c : cases) {
     choice.zoom = c.zoom;
     TFakeProjectFileWindow window;
+    window.context.SetShell(&choice);
     TNullProjectFileShell shell;
     const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
     ASSERT_TRUE(read.Ok) << c.zoom;
@@ -520,7 +519,6 @@ TEST(ProjectFileRead, TheZoomChoiceGoesThroughTheGuardOfANewSite) {
     ASSERT_EQ(window.prj->SitesCount(), 2);
     for (int s = 0; s < 2; ++s) EXPECT_EQ(window.prj->GetSite(s)->ZoomFactor, c.factor) << c.zoom;
   }
-  SetPlanningShell(nullptr);
 }
 
 TEST(ProjectFileRead, ModelWithoutRectangleAndMovedReportsAreFound) {
@@ -609,7 +607,7 @@ TEST(ProjectFileRead, CopiedProjectFindsEveryFileFromAnotherFolder) {
   TProjectFileDialogs shell;
   window.SetCaption(env.Path("src/Old.mpsgpr"));
   TSite* site = window.prj->GetSite(0);
-  site->AddProfile(new TProfile(env.Path("src/A.dezo"), site, &window));
+  site->AddProfile(new TProfile(env.Path("src/A.dezo"), site));
   site->EtalonFileName = env.Path("src/A.dezo");
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
   ASSERT_TRUE(window.Save(shell, true, true));

@@ -15,7 +15,7 @@ class TFakeProjectFileWindow : public TFakeProjectWindow {
 public:
   // The project of a new window: one site.
   TFakeProjectFileWindow() {
-    prj = new TVandrelProject(this);
+    prj = new TVandrelProject(this, Parts(), &context);
     project = prj;
     prj->AddSite();
     prj->isChange = false;
@@ -30,7 +30,7 @@ public:
   bool isNewPrj() const { return prj->isNewPrj(); }
 
   TProjectRead Open(IProjectFileShell& shell, const QString& fileName) {
-    return OpenProject(*prj, shell, panel, fileName, PlanningShell().iniZoom());
+    return OpenProject(*prj, shell, panel, fileName, prj->Context().Shell().iniZoom());
   }
   bool Save(IProjectFileShell& shell, bool isNameDialog, bool isExport) {
     TProjectFileWork work;

@@ -46,7 +46,7 @@ bool Near(TColor pixel, uint32_t rgb) {
 TEST(ProjectCreation, CreationValuesAndTheHighlightTrack) {
   TFakeProjectWindow window;
   const int seriesBefore = window.chart->SeriesCount();
-  auto* project = new TVandrelProject(&window);
+  auto* project = new TVandrelProject(&window, window.Parts(), &window.context);
   EXPECT_TRUE(project->isDrawChart);
   EXPECT_FALSE(project->isChange);
   EXPECT_EQ(project->SelectedSiteIndex(), -1);
@@ -79,7 +79,7 @@ TEST(ProjectCreation, CreationValuesAndTheHighlightTrack) {
 
 TEST(ProjectSites, DeleteRenumbersTheRest) {
   TFakeProjectWindow window;
-  TVandrelProject project(&window);
+  TVandrelProject project(&window, window.Parts(), &window.context);
   for (int i = 0; i < 3; ++i) project.AddSite();
   project.isChange = false;
   for (int index : {-1, 3}) {
@@ -182,7 +182,7 @@ TEST(ProjectModels, RectanglesFoundInAnyCaseAndRenamed) {
 
 TEST(ProjectSaveParams, ScaleAngleAndPoints) {
   TFakeProjectWindow window;
-  TVandrelProject project(&window);
+  TVandrelProject project(&window, window.Parts(), &window.context);
   for (int i = 0; i < 3; ++i) project.AddSite();
   for (const char* line : {"BACKPLANESCALE=10000", "BACKPLANEANGLE=-12500000", "BACKPLANEX=-7", "BACKPLANEY=8",
                            "MEASUREPOINT1_X=1", "MEASUREPOINT1_Y=2", "MEASUREPOINT2_X=3", "MEASUREPOINT2_Y=4",
@@ -218,7 +218,8 @@ protected:
 
   QTemporaryDir dir;
   TFakeProjectWindow window;
-  std::unique_ptr<TVandrelProject> project = std::make_unique<TVandrelProject>(&window);
+  std::unique_ptr<TVandrelProject> project =
+      std::make_unique<TVandrelProject>(&window, window.Parts(), &window.context);
 };
 
 TEST_F(ProjectBackground, JpegGivesThePictureItsChartCopyAndHalfSize) {
@@ -330,11 +331,11 @@ TEST(ProjectFree, FreeObjectsLeavesNothingBehind) {
   QTemporaryDir dir;
   TFakeProjectWindow window;
   const int seriesBefore = window.chart->SeriesCount();
-  auto* project = new TVandrelProject(&window);
+  auto* project = new TVandrelProject(&window, window.Parts(), &window.context);
   project->SetFileName(dir.filePath(QStringLiteral("p.mpsgpr")));
   for (int i = 0; i < 2; ++i) project->AddSite();
   TSite* site = project->GetSite(0);
-  site->AddProfile(new TProfile(dir.filePath(QStringLiteral("a.dezo")), site, &window));
+  site->AddProfile(new TProfile(dir.filePath(QStringLiteral("a.dezo")), site));
   project->AddScan(dir.filePath(QStringLiteral("SLICE_X=1_.png")));
   project->SaveReports.append(QStringLiteral("r"));
   project->Save3dModel.append(QStringLiteral("m"));

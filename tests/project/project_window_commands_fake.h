@@ -5,6 +5,7 @@
 // and the new-project dialog.
 
 #include "project/new_project_dialog.h"
+#include "project/planning_context.h"
 #include "project/project_windows.h"
 #include "project/profile.h"
 #include "project/site.h"
@@ -39,7 +40,8 @@ public:
 
 class TFakeProjectWindowCommands : public IProjectWindowCommands {
 public:
-  explicit TFakeProjectWindowCommands(TForm* owner) : projectOwner(std::make_unique<TComponent>(nullptr)) {
+  TFakeProjectWindowCommands(TForm* owner, TPlanningContext& context)
+      : context(context), projectOwner(std::make_unique<TComponent>(nullptr)) {
     form = TComponent::Create<TMdiChildForm>(owner);
     project = new TVandrelProject(projectOwner.get());
   }
@@ -58,7 +60,7 @@ public:
   void Close() override {
     log.push_back("close");
     closed = true;
-    ProjectWindowHost().ProjectWindowClosed(this);
+    context.Host().ProjectWindowClosed(this);
     form->Free();
   }
 
@@ -100,7 +102,7 @@ public:
   // Gives the project's selected site a profile (of a missing file) and selects it.
   void SelectAProfile() {
     TSite* site = project->SelectedSite();
-    site->AddProfile(new TProfile(QStringLiteral("/nowhere/line.dezo"), site, nullptr));
+    site->AddProfile(new TProfile(QStringLiteral("/nowhere/line.dezo"), site));
     site->SelectedProfileIndex = 0;
   }
   bool Logged(const std::string& entry) const {
@@ -109,6 +111,7 @@ public:
     return false;
   }
 
+  TPlanningContext& context;
   std::unique_ptr<TComponent> projectOwner;
   TForm* form = nullptr;
   TVandrelProject* project = nullptr;
@@ -124,8 +127,8 @@ public:
 
 class TFakeProjectWindowFactory : public IProjectWindowFactory {
 public:
-  IProjectWindowCommands* CreateProjectWindow(TForm* owner) override {
-    windows.push_back(std::make_unique<TFakeProjectWindowCommands>(owner));
+  IProjectWindowCommands* CreateProjectWindow(TForm* owner, TPlanningContext& context) override {
+    windows.push_back(std::make_unique<TFakeProjectWindowCommands>(owner, context));
     windows.back()->openSucceeds = nextOpenSucceeds;
     return windows.back().get();
   }

@@ -11,6 +11,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/site.h"
@@ -111,6 +112,9 @@ public:
     ClearStrip();
   }
   ~TFakeProjectWindow() override { form->Free(); }
+
+  // What a project made for this window takes: its parts, and the context.
+  TProjectWindowParts Parts() { return TProjectWindowParts::Of(*this); }
 
   // ---- IProjectWindowShell
   void CreateSubMenuMoveTo() override { ++menuBuilds; }
@@ -242,6 +246,8 @@ public:
   TColor markColor = 255;
   int32_t markGroup = 0;
   TVandrelProject* project = nullptr;  // the project the tree shows; not owned
+  // The program around the window: empty unless a test puts fakes in it.
+  TPlanningContext context;
   TFakePolyLinePanel polyLinePanel;
   bool polyLinePanelShown = false;
   TMarkerPanelSelection markerPanel;

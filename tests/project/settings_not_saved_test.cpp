@@ -26,7 +26,7 @@ protected:
   void SetUp() override {
     TMainWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    SetNewProjectDialog(&dialog);
+    context.SetNewProjectDialog(&dialog);
   }
   // No file can be written in the place of a folder.
   static void Block(const QString& fileName) { ASSERT_TRUE(QDir().mkpath(fileName)); }

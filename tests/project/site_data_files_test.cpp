@@ -44,7 +44,7 @@ using record_fixtures::TRecordFields;
 struct Env {
   QTemporaryDir dir;
   TFakeProjectWindow window;
-  TVandrelProject* project = new TVandrelProject(&window);
+  TVandrelProject* project = new TVandrelProject(&window, window.Parts(), &window.context);
   TSite* site = project->GetSite(project->AddSite());
 
   Env() {
@@ -67,7 +67,7 @@ struct Env {
     EXPECT_TRUE(WriteFile(path, BuildWgpr(f, 42)));
     return path;
   }
-  void Add(const QStringList& names, TSite* to = nullptr) { (to ? to : site)->AddProfiles(names, &window, nullptr, false); }
+  void Add(const QStringList& names, TSite* to = nullptr) { (to ? to : site)->AddProfiles(names, nullptr, false); }
   // The profile of channel ch of file; nullptr when none.
   TProfile* Channel(const QString& file, int32_t ch, TSite* in = nullptr) const {
     for (TProfile* p : (in ? in : site)->Profiles())
@@ -306,8 +306,7 @@ TEST(SiteDataFiles, ADifferingWaveSpeedIsAskedAbout) {
 
 TEST(SiteDataFiles, ProjectReaderMovesMissingFilesAside) {
   Env env;
-  env.site->AddProfilesNoSort(QString(), {env.Path("m1.dezo"), env.Path("m2.dezo"), env.Path("m3.dezo")},
-                              &env.window, nullptr);
+  env.site->AddProfilesNoSort(QString(), {env.Path("m1.dezo"), env.Path("m2.dezo"), env.Path("m3.dezo")}, nullptr);
   ASSERT_EQ(env.site->ProfilesCount(), 3);
   const int32_t expected[] = {0, 100000, 200000};
   for (int i = 0; i < 3; ++i) {
@@ -319,7 +318,7 @@ TEST(SiteDataFiles, ProjectReaderMovesMissingFilesAside) {
   EXPECT_FALSE(env.project->isChange);
   EXPECT_EQ(env.window.prjTreeViews, 0);
 
-  env.site->AddProfilesNoSort(QString(), {env.Path("gone.frn")}, &env.window, nullptr);
+  env.site->AddProfilesNoSort(QString(), {env.Path("gone.frn")}, nullptr);
   ASSERT_EQ(env.site->ProfilesCount(), 4);
   EXPECT_EQ(env.site->Profile(3)->Settings()->GetRunMode(), rmWheel);
   EXPECT_EQ(env.site->Profile(3)->Settings()->GetStartYShift(), 300000);
@@ -331,7 +330,7 @@ TEST(SiteDataFiles, ProjectReaderKeepsTheOtherChannelsOfARefusedOneAndNotesTheVe
   c.records[0].runMode = rmCont;
   const QString file = env.Container(QStringLiteral("reader.frn"), c);
   QueueOk();
-  env.site->AddProfilesNoSort(QString(), {file}, &env.window, nullptr);
+  env.site->AddProfilesNoSort(QString(), {file}, nullptr);
   ASSERT_EQ(env.site->ProfilesCount(), 1);
   EXPECT_EQ(env.site->Profile(0)->NumChannal, 1);
   EXPECT_EQ(env.site->Profile(0)->VersionFRNLoad, 4);
@@ -361,7 +360,7 @@ TEST(SiteDataFiles, ReopeningPutsTheProfileBackInTheSiteThatHoldsIt) {
   // The file changed on disk: 20 traces more.
   ASSERT_TRUE(WriteFile(file, BuildWgpr(ChannelFields(0, 100000, 9000000, 220), 42)));
   const std::vector<TProfile*> firstBefore = first->Profiles();
-  first->ReopenProfiles({file}, &env.window, nullptr);
+  first->ReopenProfiles({file}, nullptr);
 
   EXPECT_EQ(first->Profiles(), firstBefore) << "the site it was called on holds no such file";
   ASSERT_EQ(second->ProfilesCount(), 3);
@@ -484,7 +483,7 @@ TEST(SiteDataFiles, ChannelsReadFromANewerHeaderAreNotWrittenBack) {
   const QString file = env.Container(QStringLiteral("v5.frn"), c);
   const QByteArray original = ReadFile(file);
   QueueOk();
-  env.site->AddProfilesNoSort(QString(), {file}, &env.window, nullptr);
+  env.site->AddProfilesNoSort(QString(), {file}, nullptr);
   TDialogScript::Reset();
   QueueOk();
   EXPECT_FALSE(env.site->SaveFRN(file, file, 2));

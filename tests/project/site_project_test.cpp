@@ -29,17 +29,18 @@ public:
 
 TEST(SiteCreation, ZoomFactorFromTheMainWindowsChoice) {
   TZoomShell shell;
-  SetPlanningShell(&shell);
+  TPlanningContext context;
+  context.SetShell(&shell);
+  TVandrelProject project(nullptr, {}, &context);
   const struct {
     int32_t zoom;
     int32_t factor;
   } cases[] = {{0, 10000}, {1, 5000}, {2, 3333}, {3, 2500}, {-1, 2000}, {19998, 1}, {19999, 2000}, {20000, 2000}, {2147483647, 2000}};
   for (const auto& c : cases) {
     shell.zoom = c.zoom;
-    TSite site(nullptr);
-    EXPECT_EQ(site.ZoomFactor, c.factor) << c.zoom;
+    const TSite* site = new TSite(&project);
+    EXPECT_EQ(site->ZoomFactor, c.factor) << c.zoom;
   }
-  SetPlanningShell(nullptr);
   // Without a main window: choice 2.
   TSite site(nullptr);
   EXPECT_EQ(site.ZoomFactor, 3333);
@@ -67,7 +68,7 @@ TEST(SiteCreation, CreationValues) {
 
 TEST(ProjectSites, SelectionFlagsExactlyOneSite) {
   TFakeProjectWindow window;
-  auto* project = new TVandrelProject(&window);
+  auto* project = new TVandrelProject(&window, window.Parts(), &window.context);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(project->AddSite(), i);
   EXPECT_EQ(window.menuBuilds, 3 * 2) << "each addition selects and rebuilds the menu";
   EXPECT_TRUE(project->isChange);
@@ -151,9 +152,9 @@ TEST(ProfileTrackSeries, CopiesTheWindowsTemplateOntoThePlanChart) {
   out.close();
 
   TFakeProjectWindow window;
-  TVandrelProject project(&window);
+  TVandrelProject project(&window, window.Parts(), &window.context);
   TSite* site = project.GetSite(project.AddSite());
-  auto* p = new TProfile(file, site, &window);
+  auto* p = new TProfile(file, site);
   site->AddProfile(p);
   ASSERT_TRUE(p->isGPS());
   ASSERT_NE(p->Gps().GPStrack(), nullptr);
@@ -166,16 +167,21 @@ TEST(ProfileTrackSeries, CopiesTheWindowsTemplateOntoThePlanChart) {
   p->Gps().GPStrack()->OnClick(p->Gps().GPStrack());
   EXPECT_EQ(window.clicks, 1);
   // The arrow of a GPS profile: Stop lies the arrow length above Start.
-  EXPECT_NEAR(p->YStop() - p->YStart(), GetSizeArrowGPS(), 1e-12);
+  EXPECT_NEAR(p->YStop() - p->YStart(), window.context.SizeArrowGPS(), 1e-12);
   EXPECT_EQ(p->XStop(), p->XStart());
 
   // Without a window the track is on no chart.
-  auto* alone = new TProfile(file, site, nullptr);
-  site->AddProfile(alone);
+  TVandrelProject bare(nullptr);
+  TSite* bareSite = bare.GetSite(bare.AddSite());
+  auto* alone = new TProfile(file, bareSite);
+  bareSite->AddProfile(alone);
   ASSERT_NE(alone->Gps().GPStrack(), nullptr);
   EXPECT_EQ(alone->Gps().GPStrack()->ParentChart(), nullptr);
-  EXPECT_EQ(site->GetIndexProfile(alone), 1);
-  EXPECT_EQ(site->Profile(1), alone);
+  // A further profile of the window's site comes after the first.
+  auto* second = new TProfile(file, site);
+  site->AddProfile(second);
+  EXPECT_EQ(site->GetIndexProfile(second), 1);
+  EXPECT_EQ(site->Profile(1), second);
 }
 
 }  // namespace site_project_test

@@ -43,7 +43,7 @@ TRecordFields StripFields(int32_t along) {
 struct StripsEnv {
   QTemporaryDir dir;
   TFakeProjectWindow window;
-  TVandrelProject* project = new TVandrelProject(&window);
+  TVandrelProject* project = new TVandrelProject(&window, window.Parts(), &window.context);
   TSite* site = project->GetSite(project->AddSite());
   TProfile* first = nullptr;
   TProfile* second = nullptr;
@@ -63,7 +63,7 @@ struct StripsEnv {
 
   TProfile* Make(const TRecordFields& f, const QString& name) {
     const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
-    auto* p = new TProfile(path, site, &window);
+    auto* p = new TProfile(path, site);
     site->AddProfile(p);
     return p;
   }

@@ -39,7 +39,7 @@ TRecordFields ProfileFields(int32_t speed) {
 struct SiteEnv {
   QTemporaryDir dir;
   TFakeProjectWindow window;
-  TVandrelProject* project = new TVandrelProject(&window);
+  TVandrelProject* project = new TVandrelProject(&window, window.Parts(), &window.context);
   TSite* site = project->GetSite(project->AddSite());
 
   SiteEnv() { project->isChange = false; }
@@ -47,11 +47,11 @@ struct SiteEnv {
 
   TProfile* Real(const TRecordFields& f, const QString& name) {
     const QString path = profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
-    return Add(new TProfile(path, site, &window));
+    return Add(new TProfile(path, site));
   }
   // A profile whose data file is missing (its name carries the "_" mark).
   TProfile* Missing(const QString& name, int32_t startY = 0) {
-    TProfile* p = Add(new TProfile(dir.filePath(name), site, &window));
+    TProfile* p = Add(new TProfile(dir.filePath(name), site));
     p->Settings()->SetStartYShift(startY);
     return p;
   }
@@ -298,7 +298,7 @@ TEST(SiteProfiles, IndexesOutOfRangeChangeNothing) {
   TProfile* a = env.Missing(QStringLiteral("a.dezo"));
   TProfile* b = env.Missing(QStringLiteral("b.dezo"));
   const std::vector<TProfile*> before = env.Order();
-  auto spare = std::make_unique<TProfile>(env.dir.filePath(QStringLiteral("c.dezo")), env.site, &env.window);
+  auto spare = std::make_unique<TProfile>(env.dir.filePath(QStringLiteral("c.dezo")), env.site);
   for (int index : {-1, 2, 1000}) {
     EXPECT_EQ(env.site->ReloadProfile(index, spare.get()), nullptr) << index;
     env.site->DelProfiles(index);
@@ -342,7 +342,7 @@ TEST(SiteProfiles, ReloadHandsBackTheOldProfile) {
   env.Missing(QStringLiteral("a.dezo"));
   TProfile* old = env.Missing(QStringLiteral("b.dezo"));
   for (TProfile* p : env.site->Profiles()) p->Strip().SetRealResizeBMP(false);
-  auto* fresh = new TProfile(env.dir.filePath(QStringLiteral("b.dezo")), env.site, &env.window);
+  auto* fresh = new TProfile(env.dir.filePath(QStringLiteral("b.dezo")), env.site);
   std::unique_ptr<TProfile> back = env.site->ReloadProfile(1, fresh);
   ASSERT_EQ(back.get(), old);
   EXPECT_EQ(env.site->Profile(1), fresh);
@@ -360,7 +360,7 @@ TEST(SiteProfiles, RemovingAContainerRemovesEveryChannel) {
   // A track series on the plan goes with its profile.
   TProfile* tracked = env.site->Profile(2);
   tracked->TypeProfiles = tpArc;  // an arc profile always has its track
-  tracked->InitGPStrack(&env.window);
+  tracked->InitGPStrack();
   ASSERT_EQ(tracked->Gps().GPStrack()->ParentChart(), env.window.chart);
   tracked->Gps().GPStrack()->AddXY(1, 2);
   const int seriesBefore = env.window.chart->SeriesCount();

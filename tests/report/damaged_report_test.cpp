@@ -9,6 +9,7 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/jpeg_image.h"
+#include "project/planning_context.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
 #include "tests/report/report_form_view.h"
@@ -149,9 +150,11 @@ std::vector<Case> Cases() {
 
 class DamagedReports : public ::testing::Test {
 protected:
+  // The program's context the editor reaches its neighbours through: none of them.
+  TPlanningContext context;
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    form = TComponent::Create<TReportForm>(nullptr);
+    form = TComponent::Create<TReportForm>(nullptr, context);
     form->SetBounds(0, 0, 900, 700);
     TBitmap picture;
     picture.SetPixelFormat(pf24bit);

@@ -13,6 +13,7 @@
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "project/planning_context.h"
 #include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
 #include "tests/support/qstring_print.h"
@@ -45,11 +46,11 @@ protected:
     Application->OnKeyHook = [this](TKeyHookMessage& m) {
       if (!m.KeyUp) programKeys.push_back(m.Key);
     };
-    form = TComponent::Create<TMeasureBackBMPForm>(nullptr);
+    form = TComponent::Create<TMeasureBackBMPForm>(nullptr, context);
   }
   void TearDown() override {
     form->Free();
-    EXPECT_EQ(BackgroundPropertiesDialog(), nullptr) << "a freed dialog is no longer the panel's";
+    EXPECT_EQ(context.BackgroundDialog(), nullptr) << "a freed dialog is no longer the panel's";
     Application->OnKeyHook = previousHook;
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
@@ -111,13 +112,15 @@ protected:
   static TColor PixelAt(TBitmap& b, int x, int y) { return b.Canvas()->Pixels(x, y); }
 
   QTemporaryDir dir;
+  // The program's context the dialog takes its place in.
+  TPlanningContext context;
   TMeasureBackBMPForm* form = nullptr;
   std::function<void(TKeyHookMessage&)> previousHook;
   std::vector<WORD> programKeys;
 };
 
 TEST_F(MeasureBackBMPDialog, RegistersItselfAsTheBackgroundDialog) {
-  EXPECT_EQ(BackgroundPropertiesDialog(), static_cast<IBackgroundPropertiesDialog*>(form));
+  EXPECT_EQ(context.BackgroundDialog(), static_cast<IBackgroundPropertiesDialog*>(form));
   EXPECT_EQ(form->Caption(), QStringLiteral("Background Properties"));
 }
 

@@ -63,10 +63,9 @@ protected:
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     TRealProjectWindowsTest::TearDown();
-    for (TForm* f : {static_cast<TForm*>(PropertyGPSForm()), static_cast<TForm*>(GPS2CoordForm()),
-                     static_cast<TForm*>(PropertyExportDXFForm()), static_cast<TForm*>(MeasureBackBMPForm),
-                     static_cast<TForm*>(ShapePropertyForm), static_cast<TForm*>(ReportForm),
-                     static_cast<TForm*>(NewProjectPropertyForm)})
+    for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
+                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(MeasureBackBMPForm),
+                     static_cast<TForm*>(ShapePropertyForm), static_cast<TForm*>(ReportForm)})
       if (f) f->Free();
     TDialogScript::Reset();
   }
@@ -104,12 +103,12 @@ protected:
 };
 
 void ProgramWindows::WalkTheWindows(int width, int height) {
-  RegisterProjectForms();
-  RegisterMeasureBackBMPForm();
+  RegisterProjectForms(context);
+  RegisterMeasureBackBMPForm(context);
   RegisterShapePropertyForm();
-  RegisterReportForm();
-  StartPlanningProgram({}, 0);
-  TViviraMainForm& main = *ViviraMainForm;
+  RegisterReportForm(context);
+  StartPlanningProgram({}, context, 0);
+  TViviraMainForm& main = *ProgramMainWindow();
   main.SetBounds(0, 0, width, height);
   main.Show();
   main.CreateActionExecute(nullptr);
@@ -125,7 +124,7 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
       profile_fields::WriteProfileFile(QDir(root.path()), QStringLiteral("north_line_1.dezo"), marked),
       profile_fields::WriteProfileFile(QDir(root.path()), QStringLiteral("north_line_2.dezo"),
                                        profile_fields::PlacedProfileFields(64))};
-  site->AddProfiles(files, window, window->PB, false);
+  site->AddProfiles(files, window->PB, false);
   window->VandrelProject->AddScan(QDir(root.path()).filePath(QStringLiteral("slice.png")));
   // A background copied beside a project in a deep folder: its name is
   // longer than the project panel.
@@ -198,13 +197,13 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   ExpectShownWhole(*about, "About");
   about->Free();
 
-  for (TForm* dialog : {static_cast<TForm*>(NewProjectPropertyForm), static_cast<TForm*>(PropertyGPSForm()),
-                        static_cast<TForm*>(GPS2CoordForm()), static_cast<TForm*>(PropertyExportDXFForm()),
-                        static_cast<TForm*>(ShapePropertyForm)}) {
+  for (TForm* dialog : {static_cast<TForm*>(ProgramNewProjectDialog()), static_cast<TForm*>(context.GpsDialog()),
+                        static_cast<TForm*>(context.BaseLineCoordDialog()),
+                        static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(ShapePropertyForm)}) {
     ASSERT_NE(dialog, nullptr);
     // The coordinate system of the DXF export lies below its client area, out
     // of the user's sight by design.
-    if (dialog == PropertyExportDXFForm()) PropertyExportDXFForm()->CoordinatesGroup->Hide();
+    if (dialog == context.ExportDxfDialog()) context.ExportDxfDialog()->CoordinatesGroup->Hide();
     dialog->Show();
     ExpectShownWhole(*dialog, dialog->Caption().toStdString());
     dialog->Hide();

@@ -11,6 +11,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
+#include "project/planning_context.h"
 #include "report/property_lists.h"
 #include "report/property_report_frame.h"
 #include "report/report_form.h"
@@ -29,9 +30,11 @@ namespace {
 
 class AllShapesPanel : public ::testing::Test {
 protected:
+  // The program's context the editor reaches its neighbours through: none of them.
+  TPlanningContext context;
   void SetUp() override {
     TDialogScript::Reset();
-    editor = TComponent::Create<TReportForm>(nullptr);
+    editor = TComponent::Create<TReportForm>(nullptr, context);
     const TTypeShape tools[] = {shpRectangle, shpEllipse, shpText};
     const TColor colors[] = {0x0000FF, 0x00FF00, 0xFF0000};
     for (int i = 0; i < 3; ++i) {

@@ -13,6 +13,7 @@
 #include "platform/ui/tree_view.h"
 #include "plan/plan_resources.h"
 #include "profiledata/digit_edit.h"
+#include "project/planning_context.h"
 #include "report/property_lists.h"
 #include "report/property_shape_frame.h"
 #include "report/report_form.h"
@@ -26,9 +27,11 @@ namespace {
 
 class ShapePanel : public ::testing::Test {
 protected:
+  // The program's context the editor reaches its neighbours through: none of them.
+  TPlanningContext context;
   void SetUp() override {
     TDialogScript::Reset();
-    editor = TComponent::Create<TReportForm>(nullptr);
+    editor = TComponent::Create<TReportForm>(nullptr, context);
   }
   void TearDown() override {
     NodeGridStep = 1;

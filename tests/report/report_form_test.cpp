@@ -20,6 +20,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/digit_edit.h"
+#include "project/planning_context.h"
 #include "report/property_shape_frame.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
@@ -86,6 +87,8 @@ int BlueOf(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
 
 class ReportEditor : public ::testing::Test {
 protected:
+  // The program's context the editor reaches its neighbours through: none of them.
+  TPlanningContext context;
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     TDialogScript::Reset();
@@ -93,7 +96,7 @@ protected:
     Application->OnKeyHook = [this](TKeyHookMessage& m) {
       if (!m.KeyUp) programKeys.push_back(m.Key);
     };
-    form = TComponent::Create<TReportForm>(nullptr);
+    form = TComponent::Create<TReportForm>(nullptr, context);
     form->SetBounds(0, 0, 900, 700);
     TBitmap picture;
     picture.SetPixelFormat(pf24bit);

@@ -86,7 +86,7 @@ protected:
   }
   TProjectForm* StartWithProjectWindow() {
     TViviraMainForm& main = Start();
-    MakeReportForm();
+    MakeReportForm(context);
     main.Show();
     return NewWindow(main);
   }
@@ -205,14 +205,14 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
 // folder the second project's creation left as the last one.
 TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) {
   TViviraMainForm& main = Start();
-  MakeReportForm();
+  MakeReportForm(context);
   main.Show();
   const QString north = root.filePath(QStringLiteral("north/"));
   const QString south = root.filePath(QStringLiteral("south/"));
   ASSERT_TRUE(QDir().mkpath(north));
   ASSERT_TRUE(QDir().mkpath(south));
-  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
-  NewProjectPropertyForm = dialog.get();
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr, context);
+  context.SetNewProjectDialog(dialog.get());
   const auto create = [&](const QString& folder) {
     main.SetLastFolderPrj(folder);
     TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
@@ -224,7 +224,7 @@ TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) 
   ASSERT_NE(first, nullptr);
   TProjectForm* second = create(south);
   ASSERT_NE(second, nullptr);
-  NewProjectPropertyForm = nullptr;
+  context.SetNewProjectDialog(nullptr);
   ASSERT_NE(first, second);
   const QString firstReports = ChangeFileExt(first->Caption(), QString()) + QStringLiteral("/REPORTS/");
   ASSERT_FALSE(QDir::cleanPath(main.LastFolderReport()).startsWith(QDir::cleanPath(north)))
@@ -261,13 +261,13 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
   const QtMessageHandler previous = qInstallMessageHandler(
       [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
   TViviraMainForm& main = Start();
-  MakeReportForm();
+  MakeReportForm(context);
   main.Show();
   const QString folder = root.filePath(QStringLiteral("projects/"));
   ASSERT_TRUE(QDir().mkpath(folder));
   main.SetLastFolderPrj(folder);
-  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr);
-  NewProjectPropertyForm = dialog.get();
+  std::unique_ptr<TNewProjectPropertyForm> dialog = std::make_unique<TNewProjectPropertyForm>(nullptr, context);
+  context.SetNewProjectDialog(dialog.get());
   const auto press = [&main](WORD key) {
     SendWindowKey(main, key, TShiftState{ssCtrl});
     Application->ProcessMessages();
@@ -315,7 +315,7 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].Kind, dkModal);
   EXPECT_EQ(shown[1].Kind, dkOpenFile);
-  NewProjectPropertyForm = nullptr;
+  context.SetNewProjectDialog(nullptr);
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.filter(QStringLiteral("Ambiguous")).isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
@@ -326,8 +326,8 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
 // registered and working.
 TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   TViviraMainForm& main = Start();
-  MakeReportForm();
-  ASSERT_EQ(&LanguageDependents(), &ReportLanguageDependents());
+  MakeReportForm(context);
+  ASSERT_EQ(&context.LanguageDependents(), &ReportLanguageDependents());
   main.Show();
   ReportForm->ChooseTool(shpRectangle);
   ASSERT_NE(ReportForm->CreateShape(20, 20), nullptr);
@@ -346,7 +346,7 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   russian->Click();
   Application->ProcessMessages();
   ASSERT_EQ(main.Language, kReportRussian);
-  EXPECT_EQ(&ReportWindow(), static_cast<IReportWindow*>(ReportForm));
+  EXPECT_EQ(&ReportWindow(context), static_cast<IReportWindow*>(ReportForm));
   EXPECT_EQ(ReportForm->ShapeCount(), 0);
   EXPECT_EQ(ReportForm->KMashtab(), 1.0L);
   EXPECT_EQ(TReportFormView(*ReportForm).State().CurTypeShape, shpMove);
@@ -364,9 +364,9 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
 // dialog. A language without its module changes none of it.
 TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   TViviraMainForm& main = Start();
-  MakeReportForm();
+  MakeReportForm(context);
   if (!ShapePropertyForm) MakeShapePropertyForm();
-  if (!MeasureBackBMPForm) MakeMeasureBackBMPForm();
+  if (!MeasureBackBMPForm) MakeMeasureBackBMPForm(context);
   main.Show();
   TReportForm& report = *ReportForm;
   const TReportFormView view(report);
@@ -451,19 +451,19 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
 // Freed, the editor leaves neither registration behind.
 TEST_F(ReportWithProjectWindow, AFreedEditorIsNoLongerReached) {
   Start();
-  MakeReportForm();
+  MakeReportForm(context);
   ReportForm->Free();
   EXPECT_EQ(ReportForm, nullptr);
-  EXPECT_EQ(ReportWindow().Owner_UnitForm(), nullptr);
-  EXPECT_FALSE(ReportWindow().LoadReport(QStringLiteral("anything.mpreport")));
-  LanguageDependents().FreeCreate();
-  LanguageDependents().StartCreate();
+  EXPECT_EQ(ReportWindow(context).Owner_UnitForm(), nullptr);
+  EXPECT_FALSE(ReportWindow(context).LoadReport(QStringLiteral("anything.mpreport")));
+  context.LanguageDependents().FreeCreate();
+  context.LanguageDependents().StartCreate();
 }
 
 TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnTheMainWindowThenWhereTheyWereLeft) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  TViviraMainForm& main = *ViviraMainForm;
+  TViviraMainForm& main = *ProgramMainWindow();
   main.SetBounds(200, 100, 1200, 800);
   const auto middle = [](const TForm& f) {
     return std::vector<int>{f.Left() + f.Width() / 2, f.Top() + f.Height() / 2};
@@ -486,7 +486,7 @@ TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnThe
   report.Close();
 
   // Background Properties, the same way.
-  MakeMeasureBackBMPForm();
+  MakeMeasureBackBMPForm(context);
   TBitmap picture;
   picture.SetPixelFormat(pf24bit);
   picture.SetSize(300, 200);

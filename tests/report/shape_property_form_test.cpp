@@ -11,6 +11,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/std_controls.h"
+#include "project/planning_context.h"
 #include "report/property_lists.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
@@ -172,9 +173,11 @@ TEST(ShapePropertyDialog, RatioGivesTheTextWidth) {
 
 class ShapePropertyFromEditor : public ::testing::Test {
 protected:
+  // The program's context the editor reaches its neighbours through: none of them.
+  TPlanningContext context;
   void SetUp() override {
     TDialogScript::Reset();
-    editor = TComponent::Create<TReportForm>(nullptr);
+    editor = TComponent::Create<TReportForm>(nullptr, context);
   }
   void TearDown() override {
     View().State().isChange = false;

@@ -68,7 +68,7 @@ protected:
     // The program's main window comes first: closing the 3D window hides it.
     RecreateApplication();
     Application->CreateForm(mainWindow);
-    MakeGl3DForm();
+    MakeGl3DForm(context);
   }
   void TearDown() override {
     if (gl3DForm) {
@@ -101,6 +101,8 @@ protected:
   QTemporaryDir dir;
   TCountingOwner owner;
   TForm* mainWindow = nullptr;
+  // The 3D window takes its places here; it goes in TearDown, before the context.
+  TPlanningContext context;
 };
 
 // ---- Delete 3D View -----------------------------------------------------------------------------
@@ -217,7 +219,7 @@ class Gl3DReport : public TView3dWindowTest {};
 TEST_F(Gl3DReport, CreateReportHandsTheEditorAPictureOfTheViewOnItsBackground) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  ViviraMainForm->SetBackgroundColor3d(clRed);
+  ProgramMainWindow()->SetBackgroundColor3d(clRed);
   // A box 100 m wide: the axis texts, a metre high, stay small beside it.
   T3DFrame f = Box();
   f.Xmin = 0, f.Xmax = 100, f.Zmin = 0, f.Zmax = 40;

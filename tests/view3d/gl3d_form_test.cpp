@@ -14,6 +14,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
+#include "project/planning_context.h"
 #include "scene3d/basic_shapes.h"
 #include "scene3d/camera.h"
 #include "scene3d/direct_objects.h"
@@ -43,11 +44,14 @@ namespace {
 
 class Gl3DFormMade : public ::testing::Test {
 protected:
-  void SetUp() override { MakeGl3DForm(); }
+  void SetUp() override { MakeGl3DForm(context); }
   void TearDown() override {
     if (gl3DForm) gl3DForm->Free();
   }
   Tgl3DForm& Form() { return *gl3DForm; }
+
+  // The window takes its places here; it goes before the context.
+  TPlanningContext context;
 };
 
 void ExpectColour(const TGLColor& colour, float r, float g, float b, float a, const char* what) {
@@ -77,14 +81,14 @@ TEST_F(Gl3DFormMade, IsHiddenUnboundAndTheProgramsOnly3DWindow) {
   EXPECT_FALSE(Form().Visible());
   EXPECT_FALSE(Form().Showing());
   EXPECT_EQ(Form().Owner_UnitForm(), nullptr);
-  EXPECT_EQ(&The3DViewWindow(), static_cast<I3DViewWindow*>(&Form()));
-  EXPECT_EQ(&The3DWindowKeys(), static_cast<I3DWindowKeys*>(&Form()));
+  EXPECT_EQ(&The3DViewWindow(context), static_cast<I3DViewWindow*>(&Form()));
+  EXPECT_EQ(&context.Window3DKeys(), static_cast<I3DWindowKeys*>(&Form()));
   EXPECT_EQ(Form().SaveExtension(), QStringLiteral("mp3dmodel"));
   Form().Free();
   EXPECT_EQ(gl3DForm, nullptr);
-  EXPECT_NE(&The3DViewWindow(), nullptr);
-  EXPECT_FALSE(The3DWindowKeys().Showing()) << "the null window once the form went";
-  EXPECT_EQ(The3DViewWindow().Owner_UnitForm(), nullptr);
+  EXPECT_NE(&The3DViewWindow(context), nullptr);
+  EXPECT_FALSE(context.Window3DKeys().Showing()) << "the null window once the form went";
+  EXPECT_EQ(The3DViewWindow(context).Owner_UnitForm(), nullptr);
 }
 
 TEST_F(Gl3DFormMade, ShowsItsControlsWithTheirCaptionsRangesAndDefaults) {

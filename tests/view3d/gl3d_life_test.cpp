@@ -77,8 +77,8 @@ TEST_F(Gl3DLife, NewFromThe3DViewMenuOpensTheBoundWindowAndRestoreOnlyBringsItFo
 
   Tgl3DForm& view = *gl3DForm;
   EXPECT_TRUE(view.Visible());
-  EXPECT_TRUE(The3DViewWindow().Showing());
-  EXPECT_TRUE(The3DWindowKeys().Showing());
+  EXPECT_TRUE(The3DViewWindow(context).Showing());
+  EXPECT_TRUE(context.Window3DKeys().Showing());
   EXPECT_EQ(view.Caption(), QStringLiteral("3DPlane1")) << "no model in the last 3D folder";
   EXPECT_EQ(view.Owner_UnitForm(), window);
   EXPECT_EQ(view.VandrelProject, window->VandrelProject);
@@ -106,7 +106,7 @@ TEST_F(Gl3DLife, NewFromThe3DViewMenuOpensTheBoundWindowAndRestoreOnlyBringsItFo
   window->Close();
   ProcessMessagesUntil([&] { return !view.Visible(); });
   EXPECT_FALSE(view.Visible());
-  EXPECT_FALSE(The3DWindowKeys().Showing());
+  EXPECT_FALSE(context.Window3DKeys().Showing());
   EXPECT_EQ(view.Owner_UnitForm(), nullptr);
 }
 
@@ -258,20 +258,21 @@ TEST_F(Gl3DLife, TheWorkersAreTheReportedProcessorsAtMostSixteen) {
 TEST_F(Gl3DLife, TheStartTakesTheMainWindowsBackgroundAndSummedLayers) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  ViviraMainForm->SetBackgroundColor3d(0x123456);
-  ViviraMainForm->Settings.GeneralCountSumPixelLayer = 3;
+  ProgramMainWindow()->SetBackgroundColor3d(0x123456);
+  ProgramMainWindow()->Settings.GeneralCountSumPixelLayer = 3;
   BindAndShow(*window, Box());
   EXPECT_EQ(gl3DForm->GLStageViewer1->Buffer()->BackgroundColor(), static_cast<TColor>(0x123456));
   EXPECT_EQ(gl3DForm->CountSumPixelLayer, 3);
-  EXPECT_EQ(ViviraMainForm->Settings.BackgroundColor3d, 0x123456u);
-  ViviraMainForm->SetLastFolderScan(QStringLiteral("/slices/"));
-  EXPECT_EQ(ViviraMainForm->Settings.LastFolderScan, QStringLiteral("/slices/"));
-  EXPECT_EQ(ViviraMainForm->LastFolderScan(), QStringLiteral("/slices/"));
+  EXPECT_EQ(ProgramMainWindow()->Settings.BackgroundColor3d, 0x123456u);
+  ProgramMainWindow()->SetLastFolderScan(QStringLiteral("/slices/"));
+  EXPECT_EQ(ProgramMainWindow()->Settings.LastFolderScan, QStringLiteral("/slices/"));
+  EXPECT_EQ(ProgramMainWindow()->LastFolderScan(), QStringLiteral("/slices/"));
 }
 
 TEST(Gl3DHost, WithoutAMainWindowTheSettingsDefaultsAnswer) {
-  SetProjectWindowHost(nullptr);
-  IProjectWindowHost& host = ProjectWindowHost();
+  // No main window took its place in the context: its null host answers.
+  TPlanningContext context;
+  IProjectWindowHost& host = View3dHost(context);
   const TViviraSettings defaults;
   EXPECT_EQ(host.LastFolderScan(), defaults.LastFolderScan);
   EXPECT_EQ(host.BackgroundColor3d(), defaults.BackgroundColor3d);
@@ -375,9 +376,9 @@ TEST_F(Gl3DLife, ALanguageSwitchSetsTheWindowUpAgainInTheNewCharacterSet) {
   Tgl3DForm& view = *gl3DForm;
   view.dStepXEdit->SetValueReal(0.5L);
   view.Rfn = 3;
-  ViviraMainForm->LanguageMenu[static_cast<size_t>(LanguageItemIndex(kRussian))]->Click();
+  ProgramMainWindow()->LanguageMenu[static_cast<size_t>(LanguageItemIndex(kRussian))]->Click();
   Application->ProcessMessages();
-  ASSERT_EQ(ViviraMainForm->Language, kRussian);
+  ASSERT_EQ(ProgramMainWindow()->Language, kRussian);
   EXPECT_EQ(view.dStepXEdit->ValueReal(), 0.2L) << "set up again";
   EXPECT_FLOAT_EQ(view.Rfn, 0.4f);
   for (TGLSpaceText* text : {view.TxtX, view.TxtY, view.TxtZ}) EXPECT_EQ(text->Font()->Charset(), 204);
@@ -431,8 +432,8 @@ TEST_F(Gl3DLife, DeleteDuringTheBuildAsksOnlyAfterIt) {
 
 TEST_F(Gl3DLife, ANewBindingDuringTheBuildTakesEffectAfterIt) {
   TViviraMainForm& main = Start();
-  MakeReportForm();
-  MakeGl3DForm();
+  MakeReportForm(context);
+  MakeGl3DForm(context);
   main.Show();
   TProjectForm* first = NewWindow(main);
   TProjectForm* second = NewWindow(main);
@@ -452,8 +453,8 @@ TEST_F(Gl3DLife, ANewBindingDuringTheBuildTakesEffectAfterIt) {
 
 TEST_F(Gl3DLife, AProjectWindowGoingDuringTheBuildIsDroppedAtOnce) {
   TViviraMainForm& main = Start();
-  MakeReportForm();
-  MakeGl3DForm();
+  MakeReportForm(context);
+  MakeGl3DForm(context);
   main.Show();
   TProjectForm* bound = NewWindow(main);
   TProjectForm* binding = NewWindow(main);
@@ -464,7 +465,7 @@ TEST_F(Gl3DLife, AProjectWindowGoingDuringTheBuildIsDroppedAtOnce) {
     binding->New3dModelActionExecute(nullptr);
     binding->Free();
     // What a closing project window does before it goes.
-    The3DViewWindow().Close();
+    The3DViewWindow(context).Close();
     bound->Free();
   });
   BindAndShow(*bound, Box());

@@ -3,6 +3,7 @@
 // hook's 3D window and among a language switch's windows, and set up a second
 // time at the 3D palette's step.
 
+#include "plan/plan_windows.h"
 #include "platform/ui/application.h"
 #include "profiledata/digit_edit.h"
 #include "project/language_dependents.h"
@@ -24,44 +25,44 @@ protected:
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     for (TForm* f : {static_cast<TForm*>(gl3DForm), static_cast<TForm*>(ReportForm),
-                     static_cast<TForm*>(NewProjectPropertyForm)})
+                     static_cast<TForm*>(ProgramNewProjectDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
   }
 };
 
 TEST_F(View3dStartUp, MakesTheWindowOnceAndSetsItUpAgainAtThePalettesStep) {
-  RegisterReportForm();
-  RegisterView3dForms();
+  RegisterReportForm(context);
+  RegisterView3dForms(context);
   // What the window's first set-up gave is changed before the palette's step.
   int made = 0;
   RegisterStartupForm(TStartupForm::View3d, [&] {
-    MakeGl3DForm();
+    MakeGl3DForm(context);
     ++made;
     gl3DForm->dStepXEdit->SetValueReal(0.5L);
   });
-  StartPlanningProgram({}, 0);
+  StartPlanningProgram({}, context, 0);
   ASSERT_NE(gl3DForm, nullptr);
   EXPECT_EQ(made, 1);
   EXPECT_EQ(gl3DForm->Owner(), Application);
   EXPECT_FALSE(gl3DForm->Visible());
   EXPECT_EQ(gl3DForm->dStepXEdit->ValueReal(), 0.2L) << "set up again";
-  EXPECT_EQ(&The3DViewWindow(), static_cast<I3DViewWindow*>(gl3DForm));
-  EXPECT_EQ(&The3DWindowKeys(), static_cast<I3DWindowKeys*>(gl3DForm));
-  EXPECT_EQ(&LanguageDependents(), &View3dLanguageDependents());
+  EXPECT_EQ(&The3DViewWindow(context), static_cast<I3DViewWindow*>(gl3DForm));
+  EXPECT_EQ(&context.Window3DKeys(), static_cast<I3DWindowKeys*>(gl3DForm));
+  EXPECT_EQ(&context.LanguageDependents(), &View3dLanguageDependents());
 
   // A language switch's set-up reaches the window; its release does not.
   gl3DForm->dStepXEdit->SetValueReal(0.7L);
-  LanguageDependents().FreeCreate();
+  context.LanguageDependents().FreeCreate();
   EXPECT_EQ(gl3DForm->dStepXEdit->ValueReal(), 0.7L);
-  LanguageDependents().StartCreate();
+  context.LanguageDependents().StartCreate();
   EXPECT_EQ(gl3DForm->dStepXEdit->ValueReal(), 0.2L);
 
   // Freed, it leaves the report windows as the switch's windows.
   gl3DForm->Free();
   EXPECT_EQ(gl3DForm, nullptr);
-  EXPECT_EQ(&LanguageDependents(), &ReportLanguageDependents());
-  EXPECT_FALSE(The3DWindowKeys().Showing());
+  EXPECT_EQ(&context.LanguageDependents(), &ReportLanguageDependents());
+  EXPECT_FALSE(context.Window3DKeys().Showing());
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ protected:
 TEST_F(ProfileRendered, ThePictureRunsFromTheStartToTheEndSeenFromEitherSide) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  ViviraMainForm->SetBackgroundColor3d(clBlue);
+  ProgramMainWindow()->SetBackgroundColor3d(clBlue);
   // (0, 0) to (10, 0); the picture dark at trace 0, light at its last trace,
   // its top ten rows mid-grey.
   TShownProject shown(window->VandrelProject);

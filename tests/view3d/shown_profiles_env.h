@@ -140,7 +140,7 @@ public:
     file.write(record_fixtures::BuildWgpr(f, 42));
     file.close();
 
-    auto* p = new TProfile(path, site, nullptr);
+    auto* p = new TProfile(path, site);
     site->AddProfile(p);
     p->Strip().SetProfilePxTo1M(kPxTo1M);
     if (spec.picture) p->Settings()->Bmp = ColumnRamp(spec.traces, spec.longTrace);

@@ -40,8 +40,8 @@ protected:
   // window.
   TProjectForm* StartWithProjectWindow() {
     TViviraMainForm& main = Start();
-    MakeReportForm();
-    MakeGl3DForm();
+    MakeReportForm(context);
+    MakeGl3DForm(context);
     main.Show();
     return NewWindow(main);
   }

@@ -1,0 +1,114 @@
+#include "project/planning_context.h"
+
+#include "project/acquisition_link.h"
+#include "project/language_dependents.h"
+#include "project/new_project_dialog.h"
+#include "project/planning_shell.h"
+#include "project/project_file_host.h"
+#include "project/project_windows.h"
+
+namespace {
+
+class TNullProjectWindowHost final : public IProjectWindowHost {
+public:
+  int32_t iniNumProfilesOnVivira() const override { return 2; }
+  int32_t iniProportional() const override { return 1; }
+  int32_t iniZoom() const override { return 2; }
+  int32_t ProjectWindowCounter() const override { return counter_; }
+  int32_t NextProjectWindowNumber() override { return ++counter_; }
+  TAction* ShellAction(TShellAction) override { return nullptr; }
+  TImageList* MenuImages() override { return nullptr; }
+  void UpdateReopenMenu(const QString&) override {}
+  void RepaintToolBar() override {}
+  void Updatemenu() override {}
+  void ChangeProportional(int32_t) override {}
+  void ChangeZoom(int32_t) override {}
+  QString LastFolderReport() const override { return {}; }
+  QString LastFolder3d() const override { return {}; }
+  IProjectFileShell& ProjectFileShell() override { return shell_; }
+
+private:
+  int32_t counter_ = 0;
+  TNullProjectFileShell shell_;
+};
+
+class TNullPlanningShell final : public IPlanningShell {
+public:
+  bool SwitchGPS() const override { return true; }
+  int32_t iniZoom() const override { return 2; }
+  TVandrelProject* ActiveProject() const override { return nullptr; }
+};
+
+class TNullAcquisitionLink final : public IAcquisitionLink {
+public:
+  bool ResaveWithTools(const QString&) override { return false; }
+  void StartResaveRun() override {}
+  void FileSaved(const QString&) override {}
+};
+
+class TNullProjectWindowFactory final : public IProjectWindowFactory {
+public:
+  IProjectWindowCommands* CreateProjectWindow(TForm*, TPlanningContext&) override { return nullptr; }
+};
+
+class TNullNewProjectDialog final : public INewProjectDialog {
+public:
+  void SetCreateMode() override {}
+  void SetAddMode(const QString&) override {}
+  bool Execute() override { return false; }
+  QString ProjectFolder() const override { return {}; }
+  QString ProjectName() const override { return {}; }
+  QString DataFolder() const override { return {}; }
+};
+
+class TNoLanguageDependents final : public ILanguageDependents {
+public:
+  void FreeCreate() override {}
+  void StartCreate() override {}
+};
+
+class TNull3DWindowKeys final : public I3DWindowKeys {
+public:
+  bool Showing() const override { return false; }
+  bool GridsShown() const override { return false; }
+  void HidePlaneGrids() override {}
+  void SetMovedVisibleGrid(int32_t) override {}
+  void MovedInterpol(int32_t, bool) override {}
+  void SwitchBeginEndMovedInterpol(int32_t) override {}
+  void SwitchCamera() override {}
+  void MovedCamera(int32_t) override {}
+  void ClickCutGrid() override {}
+  void MovedXYZGridToProfiles() override {}
+  void AxisMovedToGrid() override {}
+  bool AbortCalculationVisible() const override { return false; }
+  void AbortCalculateBtnClick() override {}
+};
+
+}  // namespace
+
+struct TPlanningContext::TNullForms {
+  TNullProjectWindowHost host;
+  TNullPlanningShell shell;
+  TNullAcquisitionLink acquisition;
+  TNullProjectWindowFactory factory;
+  TNullNewProjectDialog newProjectDialog;
+  TNoLanguageDependents languageDependents;
+  TNull3DWindowKeys keys3D;
+};
+
+TPlanningContext::TPlanningContext() : nulls_(std::make_unique<TNullForms>()) {}
+TPlanningContext::~TPlanningContext() = default;
+
+IProjectWindowHost& TPlanningContext::Host() const { return host_ ? *host_ : nulls_->host; }
+IPlanningShell& TPlanningContext::Shell() const { return shell_ ? *shell_ : nulls_->shell; }
+IAcquisitionLink& TPlanningContext::AcquisitionLink() const {
+  return acquisition_ ? *acquisition_ : nulls_->acquisition;
+}
+IProjectWindowFactory& TPlanningContext::ProjectWindowFactory() const { return factory_ ? *factory_ : nulls_->factory; }
+INewProjectDialog& TPlanningContext::NewProjectDialog() const {
+  return newProjectDialog_ ? *newProjectDialog_ : nulls_->newProjectDialog;
+}
+ILanguageDependents& TPlanningContext::LanguageDependents() const {
+  return languageDependents_ ? *languageDependents_ : nulls_->languageDependents;
+}
+I3DWindowKeys& TPlanningContext::Window3DKeys() const { return keys3D_ ? *keys3D_ : nulls_->keys3D; }

@@ -1,0 +1,130 @@
+#pragma once
+// The project library: the planning program's project model and its shell.
+// - It owns the project model (vandrel_project.h, site.h, profile.h and the
+//   profile's parts, base_line.h, scan.h), the project file and its export
+//   (project_file.h, project_export.h), the main window with its settings,
+//   languages and copy-data link to the acquisition program (main_form.h,
+//   acquisition_link.h), the new-project and lost-file dialogs, the start-up
+//   (program_startup.h) and the program's context (this header).
+// - It asks of its neighbours only interfaces: of the project window the
+//   parts the model draws and rebuilds through (planning_shell.h), what the
+//   project file reads into (project_file_host.h), what the main window drives
+//   (project_windows.h, project_window_link.h); of the 3D window its keys
+//   (I3DWindowKeys), of the windows whose texts follow the language their
+//   rebuilding (language_dependents.h), of the acquisition program its
+//   copy-data link.
+// - It is called by Vandrel's main, which builds the context, registers the
+//   makers of the plan, report and 3D forms and runs the start-up, and by the
+//   plan, report and 3D libraries through the model and the context.
+//
+// TPlanningContext: the planning program's live windows, links and dialogs as
+// the parts of the program reach one another. Vandrel's main builds one for the
+// run and hands it to the start-up, which hands it to the main window; the main
+// window hands it to each project window it makes, and a project window to its
+// property panels and its project (and so to the project's sites and profiles).
+// Tests build one of fakes.
+//
+// Each slot holds what takes its place when it is made and leaves it when it
+// goes: the main window (as the project windows' host, as the project model's
+// shell, and its link to the acquisition program), the maker of project
+// windows, the new-project dialog, the windows whose texts follow the language,
+// the 3D window and its keys, the report window and the dialogs the project
+// windows share. An empty slot of this library's interfaces answers with the
+// interface's null form (see each interface's header); the report and 3D
+// windows' slots are answered through plan/plan_windows.h, which knows their
+// null forms; a dialog's slot is empty until the dialog is made (see its
+// header).
+//
+// The context owns nothing it holds, and outlives everything that takes a
+// place in it; it owns the null forms (those of the host and of its
+// project-file shell keep their counter and folders for the context's life).
+// User-interface thread only.
+
+#include <memory>
+
+class I3DViewWindow;
+class I3DWindowKeys;
+class IAcquisitionLink;
+class IBackgroundPropertiesDialog;
+class ILanguageDependents;
+class INewProjectDialog;
+class IPlanningShell;
+class IProjectWindowFactory;
+class IProjectWindowHost;
+class IReportWindow;
+class TGPS2CoordForm;
+class TPropertyExportDXFForm;
+class TPropertyGPSForm;
+
+class TPlanningContext {
+public:
+  TPlanningContext();
+  ~TPlanningContext();
+  TPlanningContext(const TPlanningContext&) = delete;
+  TPlanningContext& operator=(const TPlanningContext&) = delete;
+
+  // ---- the main window --------------------------------------------------------------
+  // As the project windows see it; empty: the null host (project_windows.h).
+  IProjectWindowHost& Host() const;
+  void SetHost(IProjectWindowHost* host) { host_ = host; }
+  // As the project model sees it; empty: the null shell (planning_shell.h).
+  IPlanningShell& Shell() const;
+  void SetShell(IPlanningShell* shell) { shell_ = shell; }
+  // Its link to the acquisition program; empty: the null link
+  // (acquisition_link.h), which sends nothing.
+  IAcquisitionLink& AcquisitionLink() const;
+  void SetAcquisitionLink(IAcquisitionLink* link) { acquisition_ = link; }
+  // The length in plan metres of the arrow that stands for a GPS profile's
+  // stop point: the plan drawing sets it from its scale; 2 until then.
+  long double SizeArrowGPS() const { return sizeArrowGPS_; }
+  void SetSizeArrowGPS(long double metres) { sizeArrowGPS_ = metres; }
+
+  // ---- what the main window makes and drives -------------------------------------------
+  // The maker of project windows; empty: none is made (project_windows.h).
+  IProjectWindowFactory& ProjectWindowFactory() const;
+  void SetProjectWindowFactory(IProjectWindowFactory* factory) { factory_ = factory; }
+  // The new-project dialog; empty: the null one, never confirmed
+  // (new_project_dialog.h).
+  INewProjectDialog& NewProjectDialog() const;
+  void SetNewProjectDialog(INewProjectDialog* dialog) { newProjectDialog_ = dialog; }
+  // The windows that rebuild their texts around a language switch; empty:
+  // none (language_dependents.h).
+  ILanguageDependents& LanguageDependents() const;
+  void SetLanguageDependents(ILanguageDependents* dependents) { languageDependents_ = dependents; }
+  // The 3D window as the keyboard hook drives it; empty: never showing
+  // (project_windows.h).
+  I3DWindowKeys& Window3DKeys() const;
+  void Set3DWindowKeys(I3DWindowKeys* keys) { keys3D_ = keys; }
+
+  // ---- the plan library's windows and dialogs (plan/plan_windows.h) ---------------------
+  IReportWindow* ReportWindowSlot() const { return report_; }
+  void SetReportWindow(IReportWindow* window) { report_ = window; }
+  I3DViewWindow* View3DWindowSlot() const { return view3D_; }
+  void Set3DViewWindow(I3DViewWindow* window) { view3D_ = window; }
+  IBackgroundPropertiesDialog* BackgroundDialog() const { return backgroundDialog_; }
+  void SetBackgroundDialog(IBackgroundPropertiesDialog* dialog) { backgroundDialog_ = dialog; }
+  TPropertyExportDXFForm* ExportDxfDialog() const { return exportDxfDialog_; }
+  void SetExportDxfDialog(TPropertyExportDXFForm* dialog) { exportDxfDialog_ = dialog; }
+  TPropertyGPSForm* GpsDialog() const { return gpsDialog_; }
+  void SetGpsDialog(TPropertyGPSForm* dialog) { gpsDialog_ = dialog; }
+  TGPS2CoordForm* BaseLineCoordDialog() const { return baseLineCoordDialog_; }
+  void SetBaseLineCoordDialog(TGPS2CoordForm* dialog) { baseLineCoordDialog_ = dialog; }
+
+private:
+  struct TNullForms;
+  std::unique_ptr<TNullForms> nulls_;
+  IProjectWindowHost* host_ = nullptr;
+  IPlanningShell* shell_ = nullptr;
+  IAcquisitionLink* acquisition_ = nullptr;
+  long double sizeArrowGPS_ = 2;
+  IProjectWindowFactory* factory_ = nullptr;
+  INewProjectDialog* newProjectDialog_ = nullptr;
+  ILanguageDependents* languageDependents_ = nullptr;
+  I3DWindowKeys* keys3D_ = nullptr;
+  IReportWindow* report_ = nullptr;
+  I3DViewWindow* view3D_ = nullptr;
+  IBackgroundPropertiesDialog* backgroundDialog_ = nullptr;
+  TPropertyExportDXFForm* exportDxfDialog_ = nullptr;
+  TPropertyGPSForm* gpsDialog_ = nullptr;
+  TGPS2CoordForm* baseLineCoordDialog_ = nullptr;
+};
