@@ -41,6 +41,9 @@ ALLOWED = [
     "tests/tools/tvgc_form_test.cpp",
     # The benchmark that sets the toolkit's image scaling beside ours.
     "bench/bench_raster_resample.cpp",
+    # The plain yardstick of the strip rebuild, which reads the 8-bit
+    # picture's rows and palette as the toolkit holds them.
+    "bench/bench_plan_redraw.cpp",
 ]
 
 # Layers below the toolkit: not even through the toolkit layer's own headers,
