@@ -1,6 +1,7 @@
-// The window's calls into the units that show its profiles (selection and
-// scene filling), hold its volume (model files), colour it (palettes), move its
-// box (box controls and keys) and turn its camera (view buttons and axes).
+// The window's calls into the units that show its profiles (selection, scene
+// filling, their shapes for the volume), set its radii, colour it (palettes,
+// faces), move its box (box controls and keys) and turn its camera (view
+// buttons and axes).
 // The window's own life cycle calls them at fixed steps; so far each of these
 // leaves the window as it is.
 
@@ -10,13 +11,10 @@
 
 void Tgl3DForm::SelectProfiles() {}
 void Tgl3DForm::FillScene() {}
+void Tgl3DForm::TakeProfileShapes() {}
 
-// ---- the volume and its files -------------------------------------------------------------------
+// ---- the volume's radii ----------------------------------------------------------------------------
 
-void Tgl3DForm::CreateInterpolVolume() {}
-void Tgl3DForm::FreeInterpolVolume() {}
-void Tgl3DForm::Open3dModel(const QString&) {}
-bool Tgl3DForm::Save3dModel(bool) { return false; }
 void Tgl3DForm::REditChangeFinish(TObject*) {}
 void Tgl3DForm::CountPointsFromRadius() {}
 
@@ -26,6 +24,8 @@ void Tgl3DForm::TakeStartPalette() {}
 void Tgl3DForm::CreateGrayLogPalette() {}
 void Tgl3DForm::InitPaletteTab() {}
 void Tgl3DForm::ch3planeClick(TObject*) {}
+void Tgl3DForm::RebuildVolumeFaces() {}
+void Tgl3DForm::ApplyVolumePalette() {}
 
 // ---- box controls and keys --------------------------------------------------------------------------
 
