@@ -167,29 +167,31 @@ void TProfileBuckets::AddStraight(int32_t index, const TProfileNearShape& p,
   // A stored length that does not fit the ends leaves the walk in slabs
   // ill-conditioned: the whole rectangle then.
   if (!(std::max(std::fabs(a), std::fabs(b)) >= 0.5 * length)) return addRectangle();
-  if (alongX) {
-    // z = (-(a x + c) +- band) / b over each slab of x.
-    for (int64_t ix = x1; ix <= x2; ++ix) {
-      const double sx1 = x0_ + ix * cellX_ - margin, sx2 = x0_ + (ix + 1) * cellX_ + margin;
-      const double v[4] = {(-(a * sx1 + c) - band) / b, (-(a * sx1 + c) + band) / b, (-(a * sx2 + c) - band) / b,
-                           (-(a * sx2 + c) + band) / b};
-      const double lo = std::max(*std::min_element(v, v + 4) - margin, zLo);
-      const double hi = std::min(*std::max_element(v, v + 4) + margin, zHi);
-      const auto [from, to] = CellRange(lo, hi, z0_, cellZ_, cellsZ_);
-      for (int64_t iz = from; iz <= to; ++iz) add(ix, iz);
+  // Along the slab axis (coefficient ps) the strip holds, on the other axis
+  // (coefficient po), o = (-(ps s + c) +- band) / po for s across the slab.
+  struct TAxis {
+    int64_t first, last;
+    double origin, size;
+    int64_t cells;
+    double lo, hi;
+  };
+  const auto walk = [&](const TAxis& slab, double ps, const TAxis& other, double po, auto addCell) {
+    for (int64_t i = slab.first; i <= slab.last; ++i) {
+      const double s1 = slab.origin + i * slab.size - margin, s2 = slab.origin + (i + 1) * slab.size + margin;
+      const double v[4] = {(-(ps * s1 + c) - band) / po, (-(ps * s1 + c) + band) / po, (-(ps * s2 + c) - band) / po,
+                           (-(ps * s2 + c) + band) / po};
+      const double lo = std::max(*std::min_element(v, v + 4) - margin, other.lo);
+      const double hi = std::min(*std::max_element(v, v + 4) + margin, other.hi);
+      const auto [from, to] = CellRange(lo, hi, other.origin, other.size, other.cells);
+      for (int64_t j = from; j <= to; ++j) addCell(i, j);
     }
-  } else {
-    // x = (-(b z + c) +- band) / a over each slab of z.
-    for (int64_t iz = z1; iz <= z2; ++iz) {
-      const double sz1 = z0_ + iz * cellZ_ - margin, sz2 = z0_ + (iz + 1) * cellZ_ + margin;
-      const double v[4] = {(-(b * sz1 + c) - band) / a, (-(b * sz1 + c) + band) / a, (-(b * sz2 + c) - band) / a,
-                           (-(b * sz2 + c) + band) / a};
-      const double lo = std::max(*std::min_element(v, v + 4) - margin, xLo);
-      const double hi = std::min(*std::max_element(v, v + 4) + margin, xHi);
-      const auto [from, to] = CellRange(lo, hi, x0_, cellX_, cellsX_);
-      for (int64_t ix = from; ix <= to; ++ix) add(ix, iz);
-    }
-  }
+  };
+  const TAxis alongXa{x1, x2, x0_, cellX_, cellsX_, xLo, xHi};
+  const TAxis alongZa{z1, z2, z0_, cellZ_, cellsZ_, zLo, zHi};
+  if (alongX)
+    walk(alongXa, a, alongZa, b, [&](int64_t ix, int64_t iz) { add(ix, iz); });
+  else
+    walk(alongZa, b, alongXa, a, [&](int64_t iz, int64_t ix) { add(ix, iz); });
 }
 
 bool TProfileBuckets::EntryNear(const TEntry& entry, float x, float z) const {

@@ -14,8 +14,10 @@
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/volume_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/memory_status.h"
 
@@ -24,72 +26,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <cstring>
-
-#include <sys/resource.h>
 
 namespace gl3d_model_file_test {
 namespace {
 
-template <typename T>
-void Put(QByteArray& bytes, T value) {
-  char raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.append(raw, sizeof(T));
-}
-
-template <typename T>
-T At(const QByteArray& bytes, int offset) {
-  T value;
-  std::memcpy(&value, bytes.constData() + offset, sizeof(T));
-  return value;
-}
-
-QByteArray FileBytes(const QString& name) {
-  QFile file(name);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& name, const QByteArray& bytes) {
-  QFile file(name);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// While it lives, no file this process writes grows beyond the limit: a write
-// past it fails (instead of the signal the system sends otherwise).
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-  rlimit old_{};
-  void (*previous_)(int) = nullptr;
-};
-
-class TFixedMemory final : public IMemoryStatus {
-public:
-  TFixedMemory(int64_t free, int64_t heap) : free_(free), heap_(heap) {}
-  int64_t FreePhysicalMB() const override { return free_; }
-  int64_t HeapUsedMB() const override { return heap_; }
-  bool IsWow64Process() const override { return false; }
-
-private:
-  int64_t free_, heap_;
-};
+using volume_test_support::At;
+using volume_test_support::FileBytes;
+using volume_test_support::Put;
+using volume_test_support::TFixedMemory;
+using volume_test_support::WriteBytes;
 
 // The voxel a test volume holds at (i, j, k).
 uint8_t Voxel(int32_t i, int32_t j, int32_t k) { return static_cast<uint8_t>((7 * i + 3 * j + k) % 256); }

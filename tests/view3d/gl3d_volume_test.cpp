@@ -14,6 +14,7 @@
 #include "scene3d/stage_viewer.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/volume_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/memory_status.h"
 
@@ -22,16 +23,7 @@
 namespace gl3d_volume_test {
 namespace {
 
-class TFixedMemory final : public IMemoryStatus {
-public:
-  TFixedMemory(int64_t free, int64_t heap) : free_(free), heap_(heap) {}
-  int64_t FreePhysicalMB() const override { return free_; }
-  int64_t HeapUsedMB() const override { return heap_; }
-  bool IsWow64Process() const override { return false; }
-
-private:
-  int64_t free_, heap_;
-};
+using volume_test_support::TFixedMemory;
 
 class Gl3DVolume : public TView3dWindowTest {
 protected:

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/streams.h"
 #include "tests/support/qstring_print.h"
+#include "tests/view3d/volume_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/model_file.h"
 
@@ -16,12 +17,7 @@
 namespace model_file_test {
 namespace {
 
-template <typename T>
-void Put(QByteArray& bytes, T value) {
-  char raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.append(raw, sizeof(T));
-}
+using volume_test_support::Put;
 
 TModelHeader SampleHeader(int32_t cx, int32_t cy, int32_t cz) {
   TModelHeader h;

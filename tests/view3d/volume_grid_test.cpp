@@ -3,6 +3,7 @@
 // scene and metres, the memory gate and the plan distances.
 
 #include "tests/support/qstring_print.h"
+#include "tests/view3d/volume_test_support.h"
 #include "view3d/memory_status.h"
 #include "view3d/volume_grid.h"
 
@@ -127,17 +128,7 @@ TEST(VolumeGrid, PlanDistancesAndTheSignOfTheFirstCoordinate) {
   EXPECT_FLOAT_EQ(SignedPointDistance2D(1, 6, 1, 2), -4) << "equal first coordinates count as not greater";
 }
 
-class TFixedMemory final : public IMemoryStatus {
-public:
-  TFixedMemory(int64_t free, int64_t heap, bool wow64 = false) : free_(free), heap_(heap), wow64_(wow64) {}
-  int64_t FreePhysicalMB() const override { return free_; }
-  int64_t HeapUsedMB() const override { return heap_; }
-  bool IsWow64Process() const override { return wow64_; }
-
-private:
-  int64_t free_, heap_;
-  bool wow64_;
-};
+using volume_test_support::TFixedMemory;
 
 TEST(MemoryGate, TheSmallerOfFreeMemoryAndTheLimitBeyondHeapAndReserve) {
   EXPECT_EQ(AvailableMemoryMB(TFixedMemory(3000, 1000), MemoryLimitMB), 648);  // 2048 - 1400
