@@ -58,11 +58,6 @@
 class IMemoryStatus;
 class T3DInterpol;
 class T3DProfile;
-class TOpenDialog;
-class TProfileBuckets;
-class TSaveDialog;
-class TVolumeAllocator;
-struct TModelHeader;
 class TBitmap;
 class TButton;
 class TCheckBox;
@@ -85,11 +80,15 @@ class TGLXYZGrid;
 class TGroupBox;
 class TLabel;
 class TMenuItem;
+struct TModelHeader;
+class TOpenDialog;
 class TPageControl;
 class TPanel;
 class TPopupMenu;
+class TProfileBuckets;
 class TProgressBar;
 class TRangeSelector;
+class TSaveDialog;
 class TSpeedButton;
 class TStatusBar;
 class TTabSheet;
@@ -97,6 +96,7 @@ class TToolBar;
 class TToolButton;
 class TTrackBar;
 class TVandrelProject;
+class TVolumeAllocator;
 
 // The show list's items, in their order.
 enum TShowItem : uint8_t { siProfiles, siInterpolation, siXYZGrid, siAxis, siPlane };
