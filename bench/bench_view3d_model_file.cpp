@@ -2,7 +2,7 @@
 // 1100 voxels each, beside two yardsticks in the same folder:
 //  - the same bytes written plainly through QFile in 1 MiB pieces and flushed
 //    to the disk (as the model's replacing write flushes before it renames);
-//  - the same file read plainly in 1 MiB pieces.
+//  - the same file read plainly in 1 MiB pieces into memory of its own.
 // The save is the model's writer through its replacing file; the open is what
 // the 3D window does with a file: the layout check, the map and the columns
 // made (90 000 blocks) and read. Each should stay within twice its yardstick.
@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -94,7 +96,7 @@ void BM_ModelFileOpen(benchmark::State& state) {
     TModelHeader read;
     T3DInterpol volume;
     if (CheckModelFile(in, read) != mcOk || !volume.createiMap(read.CountX, read.CountZ) ||
-        !ReadModelMap(in, volume) || !volume.createiPnt(read.CountY) || !ReadModelColumns(in, volume, {}))
+        !ReadModelMap(in, volume) || !volume.createiPnt(read.CountY, T3DInterpol::cfUnfilled) || !ReadModelColumns(in, volume, {}))
       state.SkipWithError("not read");
     if (volume.VoxelAt(299, 1099, 299) != f.volume.VoxelAt(299, 1099, 299)) state.SkipWithError("other voxels");
   }
@@ -104,12 +106,14 @@ BENCHMARK(BM_ModelFileOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModelFilePlainRead(benchmark::State& state) {
   TModelFixture& f = Fixture();
-  std::vector<char> piece(kPiece);
   for (auto _ : state) {
     QFile in(f.model);
     if (!in.open(QIODevice::ReadOnly)) state.SkipWithError("not opened");
+    // Into memory of its own, as the volume's columns are.
+    const std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(in.size())]);
     int64_t total = 0;
-    for (qint64 n = 0; (n = in.read(piece.data(), kPiece)) > 0;) total += n;
+    for (qint64 n = 0; (n = in.read(bytes.get() + total, std::min<int64_t>(kPiece, in.size() - total))) > 0;)
+      total += n;
     if (total != f.bytes.size()) state.SkipWithError("not read whole");
   }
   state.SetBytesProcessed(state.iterations() * f.bytes.size());

@@ -289,7 +289,8 @@ void Tgl3DForm::Open3dModel(const QString& name) {
       read = false;
     }
     if (!read) return damaged();
-    if (!D3Interpol->createiPnt(CountY)) {
+    // The file fills every column.
+    if (!D3Interpol->createiPnt(CountY, T3DInterpol::cfUnfilled)) {
       D3Interpol->FreePnt();
       lbPercent->SetCaption(LoadResString(SStatusLowRam));
       return;

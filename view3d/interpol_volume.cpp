@@ -5,24 +5,82 @@
 #include "view3d/profile_near.h"
 #include "view3d/volume_texts.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
 
-class THeapVolumeAllocator final : public TVolumeAllocator {
+#if defined(__SANITIZE_ADDRESS__)
+// Every block its own, with the sanitizer's guard zones around it.
+constexpr bool kSlabs = false;
+#else
+constexpr bool kSlabs = true;
+#endif
+
+// Blocks up to kLargest bytes are cut in turn from slabs of kSlab bytes, so
+// that the tens of thousands of columns of a volume cost no bookkeeping in the
+// blocks themselves; a slab goes back to the heap when its last block is
+// released. Larger blocks come from the heap directly.
+class TSlabVolumeAllocator final : public TVolumeAllocator {
 public:
-  void* Allocate(size_t bytes) override { return std::malloc(bytes == 0 ? 1 : bytes); }
+  ~TSlabVolumeAllocator() override {
+    for (auto& [base, slab] : slabs_) std::free(reinterpret_cast<void*>(base));
+  }
+  void* Allocate(size_t bytes) override {
+    if (!kSlabs || bytes > kLargest) return std::malloc(bytes);
+    const size_t size = (std::max<size_t>(bytes, 1) + kAlign - 1) / kAlign * kAlign;
+    std::lock_guard guard(lock_);
+    if (!current_ || current_->Used + size > kSlab) {
+      char* base = static_cast<char*>(std::malloc(kSlab));
+      if (!base) return nullptr;
+      current_ = &slabs_[reinterpret_cast<uintptr_t>(base)];
+      current_->Base = base;
+    }
+    char* block = current_->Base + current_->Used;
+    current_->Used += size;
+    ++current_->Live;
+    return block;
+  }
   bool Release(void* block) override {
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    {
+      std::lock_guard guard(lock_);
+      auto it = slabs_.upper_bound(address);
+      if (it != slabs_.begin() && address < (--it)->first + kSlab) {
+        if (--it->second.Live == 0) {
+          if (current_ == &it->second) current_ = nullptr;
+          std::free(it->second.Base);
+          slabs_.erase(it);
+        }
+        return true;
+      }
+    }
     std::free(block);
     return true;
   }
+
+private:
+  static constexpr size_t kSlab = size_t{16} << 20;
+  static constexpr size_t kLargest = size_t{1} << 20;
+  static constexpr size_t kAlign = 16;
+  struct TSlab {
+    char* Base = nullptr;
+    size_t Used = 0;
+    size_t Live = 0;
+  };
+  std::mutex lock_;
+  std::map<uintptr_t, TSlab> slabs_;  // by base address
+  TSlab* current_ = nullptr;
 };
 
 }  // namespace
 
 TVolumeAllocator& HeapVolumeAllocator() {
-  static THeapVolumeAllocator allocator;
+  static TSlabVolumeAllocator allocator;
   return allocator;
 }
 
@@ -103,7 +161,7 @@ T3DInterpol::TMapCounts T3DInterpol::CalculateiMap(const TColumnMapArea& area, c
 
 // ---- the columns ------------------------------------------------------------------------------
 
-bool T3DInterpol::createiPnt(int32_t countY) {
+bool T3DInterpol::createiPnt(int32_t countY, TColumnFill fill) {
   destroyiPnt();
   if (!iMapAr_ || countY <= 0) return false;
   iPntAr_ = static_cast<uint8_t***>(allocator_.Allocate(sizeof(uint8_t**) * static_cast<size_t>(countX_)));
@@ -130,7 +188,7 @@ bool T3DInterpol::createiPnt(int32_t countY) {
         RollBackMem(i, k);
         return false;
       }
-      std::memset(column, NoData, static_cast<size_t>(countY));
+      if (fill == cfNoData) std::memset(column, NoData, static_cast<size_t>(countY));
       row[k] = column;
     }
   }

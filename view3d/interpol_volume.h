@@ -36,7 +36,8 @@ public:
   virtual bool Release(void* block) = 0;
 };
 
-// The process heap (malloc and free); a program-wide instance.
+// The process heap, with the small blocks of a volume cut from slabs of
+// 16 MB; a program-wide instance. Any thread.
 TVolumeAllocator& HeapVolumeAllocator();
 
 // What the column map is computed over: the grid's plan cells and the radius.
@@ -100,8 +101,10 @@ public:
   // ---- the columns
   // Every column the map marks, countY bytes of 127 (existing columns are
   // released first). Needs a map. False after the roll-back message when memory
-  // runs out.
-  bool createiPnt(int32_t countY);
+  // runs out. A caller that writes every column at once (a model file's
+  // reader) may leave them unfilled.
+  enum TColumnFill : uint8_t { cfNoData, cfUnfilled };
+  bool createiPnt(int32_t countY, TColumnFill fill = cfNoData);
   // Every existing column, every row, the row array.
   void destroyiPnt();
   // Releases the columns 0 .. lastColumn - 1 of row lastRow that the map marks,

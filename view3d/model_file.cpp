@@ -12,7 +12,7 @@ namespace {
 
 // Map bytes checked per read while the layout is checked.
 constexpr int64_t kMapChunk = 1 << 20;
-// Column bytes moved per read or write (at least one column).
+// Column bytes gathered per write (at least one column).
 constexpr size_t kColumnBatch = size_t{4} << 20;
 
 void WriteCorner(TStream& s, const TVector3f& v) {
@@ -33,22 +33,22 @@ bool Finite(const TVector3f& v) { return std::isfinite(v.X) && std::isfinite(v.Y
 
 bool CountInRange(int32_t n) { return n >= 1 && n <= TVolumeGrid::MaxCount; }
 
-// The existing columns of row i in file order, handed to move in batches of
-// about kColumnBatch bytes; false as soon as move answers false.
-template <typename Column, typename Volume, typename Move>
-bool ForColumnBatches(Volume& volume, int32_t i, Move move) {
+// The existing columns of row i in file order, handed to write in batches of
+// about kColumnBatch bytes.
+template <typename Write>
+void ForColumnBatches(const T3DInterpol& volume, int32_t i, Write write) {
   const auto countY = static_cast<size_t>(volume.CountY());
-  std::vector<Column*> batch;
+  std::vector<const uint8_t*> batch;
   for (int32_t k = 0; k < volume.CountZ(); ++k) {
-    Column* column = volume.Column(i, k);
+    const uint8_t* column = volume.Column(i, k);
     if (!column) continue;
     batch.push_back(column);
     if ((batch.size() + 1) * countY > kColumnBatch) {
-      if (!move(batch)) return false;
+      write(batch);
       batch.clear();
     }
   }
-  return batch.empty() || move(batch);
+  if (!batch.empty()) write(batch);
 }
 
 // Reads count bytes; false when fewer came.
@@ -91,11 +91,10 @@ void WriteModelFile(TStream& s, const TModelHeader& h, const T3DInterpol* volume
   std::vector<uint8_t> bytes;
   const auto countY = static_cast<size_t>(h.CountY);
   for (int32_t i = 0; i < h.CountX; ++i) {
-    ForColumnBatches<const uint8_t>(*volume, i, [&](const std::vector<const uint8_t*>& batch) {
+    ForColumnBatches(*volume, i, [&](const std::vector<const uint8_t*>& batch) {
       bytes.clear();
       for (const uint8_t* column : batch) bytes.insert(bytes.end(), column, column + countY);
       s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-      return true;
     });
     if (afterRow) afterRow(i);
   }
@@ -164,21 +163,14 @@ bool ReadModelMap(TStream& s, T3DInterpol& volume) {
 }
 
 bool ReadModelColumns(TStream& s, T3DInterpol& volume, const std::function<void(int32_t row)>& afterRow) {
-  // Columns come in a batch per read.
-  std::vector<uint8_t> bytes;
-  const auto countY = static_cast<size_t>(volume.CountY());
+  // A row's columns straight into their blocks, in one scattered read.
+  std::vector<TStream::TBlock> blocks;
+  const int64_t countY = volume.CountY();
   for (int32_t i = 0; i < volume.CountX(); ++i) {
-    const bool whole = ForColumnBatches<uint8_t>(volume, i, [&](const std::vector<uint8_t*>& batch) {
-      bytes.resize(batch.size() * countY);
-      if (!ReadWhole(s, bytes.data(), static_cast<int64_t>(bytes.size()))) return false;
-      const uint8_t* from = bytes.data();
-      for (uint8_t* column : batch) {
-        std::copy(from, from + countY, column);
-        from += countY;
-      }
-      return true;
-    });
-    if (!whole) return false;
+    blocks.clear();
+    for (int32_t k = 0; k < volume.CountZ(); ++k)
+      if (uint8_t* column = volume.Column(i, k)) blocks.push_back({column, countY});
+    if (s.ReadBlocks(blocks.data(), blocks.size()) != countY * static_cast<int64_t>(blocks.size())) return false;
     if (afterRow) afterRow(i);
   }
   return true;

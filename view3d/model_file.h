@@ -78,6 +78,6 @@ TModelCheck CheckModelFile(TStream& stream, TModelHeader& header);
 // Reads the map into the volume (made with the header's counts) and skips the
 // reserved bytes; false on a short read.
 bool ReadModelMap(TStream& stream, T3DInterpol& volume);
-// Reads the columns the map marks (made by createiPnt); afterRow(i) after row
-// i (may be empty). False on a short read.
+// Reads the columns the map marks (made by createiPnt, filled or not);
+// afterRow(i) after row i (may be empty). False on a short read.
 bool ReadModelColumns(TStream& stream, T3DInterpol& volume, const std::function<void(int32_t row)>& afterRow);

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+#include <vector>
 
 namespace interpol_volume_test {
 namespace {
@@ -19,10 +22,9 @@ namespace {
 // keeps the blocks that live, and refuses to release the r-th block released.
 class TCountingAllocator final : public TVolumeAllocator {
 public:
+  // What is still live when it goes stays allocated: the sanitizer build
+  // reports it as a leak.
   explicit TCountingAllocator(int failAt = 0, int failReleaseAt = 0) : failAt_(failAt), failReleaseAt_(failReleaseAt) {}
-  ~TCountingAllocator() override {
-    for (void* block : live_) std::free(block);
-  }
   void* Allocate(size_t bytes) override {
     if (++allocations_ == failAt_) return nullptr;
     void* block = std::malloc(bytes);
@@ -94,6 +96,27 @@ TEST(InterpolVolume, ColumnsExistWhereTheMapSaysAndAbsentOnesReadNoData) {
   }
   EXPECT_EQ(allocator.Live(), 0u) << "the volume releases what it holds when it goes";
   EXPECT_TRUE(TDialogScript::Shown().empty());
+}
+
+TEST(InterpolVolume, TheHeapsBlocksAreDistinctAlignedAndReleasedInAnyOrder) {
+  TVolumeAllocator& heap = HeapVolumeAllocator();
+  // Enough columns for several slabs, and blocks too large for one.
+  std::vector<uint8_t*> blocks;
+  for (int n = 0; n < 40000; ++n) {
+    const size_t bytes = n % 1000 == 999 ? (size_t{2} << 20) : 1100;
+    auto* block = static_cast<uint8_t*>(heap.Allocate(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+    std::memset(block, n % 251, bytes);
+    blocks.push_back(block);
+  }
+  for (size_t n = 0; n < blocks.size(); n += 997) EXPECT_EQ(blocks[n][0], n % 251) << "no block overlaps another";
+  // Every other block, then the rest backwards.
+  for (size_t n = 0; n < blocks.size(); n += 2) EXPECT_TRUE(heap.Release(blocks[n]));
+  for (size_t n = blocks.size() - 1; n < blocks.size(); n -= 2) EXPECT_TRUE(heap.Release(blocks[n]));
+  void* again = heap.Allocate(10);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(heap.Release(again));
 }
 
 TEST(InterpolVolume, MemoryRunningOutAtAnyBlockRollsBackToTheMapAlone) {
