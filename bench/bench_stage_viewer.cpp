@@ -11,16 +11,12 @@
 // of the memory viewer's rate (what presenting costs).
 //
 // The viewer's benchmark also times a memory viewer on the same scene in the
-// same run, under the same conditions: every iteration is a block of viewer
-// frames followed by a block of memory-viewer frames, so a change in the
-// machine's load touches both alike. It reports the medians over the blocks
-// of the viewer's rate ("fps"), the memory viewer's rate ("memory_fps") and
-// the ratio of the two within a block ("of_memory"; the aim is at least 0.7).
-// The iteration time is the viewer's time a frame.
+// same run (bench_frame_rates.h); "of_memory" aims at 0.7 at least.
 //
 // LP_NUM_THREADS is set to 8 when the program starts, before any benchmark
 // makes the first context, whatever order they run in.
 
+#include "bench/bench_frame_rates.h"
 #include "bench/bench_toolkit.h"
 #include "engine3d/engine_units.h"
 #include "engine3d/gl_context.h"
@@ -46,7 +42,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -260,22 +255,6 @@ std::unique_ptr<TGLMemoryViewer> MemoryViewerOf(TComponent* owner, TViewScene& s
   return viewer;
 }
 
-// One memory-viewer frame: rendered, and done only when its pixels can be read.
-void MemoryViewerFrame(TGLMemoryViewer& viewer) {
-  viewer.Render();
-  benchmark::DoNotOptimize(viewer.Buffer()->GetPixelColor(kWidth / 2, kHeight / 2));
-}
-
-constexpr int kBlock = 8;
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (values.size() % 2 == 1) return *middle;
-  return (*middle + *std::max_element(values.begin(), middle)) / 2;
-}
-
 void BM_ViewerFrameOnTheControl(benchmark::State& state) {
   StartEngine();
   TForm* form = TComponent::Create<TForm>(nullptr);
@@ -296,26 +275,7 @@ void BM_ViewerFrameOnTheControl(benchmark::State& state) {
   }
   TViewScene memoryScene(form);
   std::unique_ptr<TGLMemoryViewer> memory = MemoryViewerOf(form, memoryScene);
-  std::vector<double> viewerRates, memoryRates, ratios;
-  const int before = viewer->RenderDC()->Presented();
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBlock; ++i) viewer->Repaint();
-    const auto between = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBlock; ++i) MemoryViewerFrame(*memory);
-    const auto end = std::chrono::steady_clock::now();
-    const double viewerTime = std::chrono::duration<double>(between - start).count();
-    const double memoryTime = std::chrono::duration<double>(end - between).count();
-    state.SetIterationTime(viewerTime / kBlock);
-    viewerRates.push_back(kBlock / viewerTime);
-    memoryRates.push_back(kBlock / memoryTime);
-    ratios.push_back(memoryTime / viewerTime);
-  }
-  if (viewer->RenderDC()->Presented() - before < int(state.iterations()) * kBlock)
-    state.SkipWithError("not every repaint presented a frame");
-  state.counters["fps"] = Median(viewerRates);
-  state.counters["memory_fps"] = Median(memoryRates);
-  state.counters["of_memory"] = Median(ratios);
+  bench_frame_rates::TimeViewerAgainstMemory(state, *viewer, *memory, kWidth, kHeight);
   memory.reset();
   form->Free();
 }
@@ -326,7 +286,7 @@ void BM_MemoryViewerFrame(benchmark::State& state) {
   TComponent owner(nullptr);
   TViewScene scene(&owner);
   std::unique_ptr<TGLMemoryViewer> viewer = MemoryViewerOf(&owner, scene);
-  for (auto _ : state) MemoryViewerFrame(*viewer);
+  for (auto _ : state) bench_frame_rates::MemoryViewerFrame(*viewer, kWidth, kHeight);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MemoryViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

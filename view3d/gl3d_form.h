@@ -32,9 +32,10 @@
 // gl3d_pictures.cpp (its tool bar's own pictures),
 // gl3d_scene.cpp (the fixed scene), gl3d_form_start.cpp (showing and
 // building), gl3d_form_close.cpp (closing, deleting, the report picture),
-// gl3d_form_parts.cpp (the calls into profiles, volume, palettes, box
-// controls and camera), gl3d_volume.cpp (the volume's grid, map, progress and
-// memory gate), gl3d_model_files.cpp (saving and opening model files).
+// profile_selection.cpp (the choice of profiles and the filling of the
+// scene), gl3d_form_parts.cpp (the calls into radii, palettes, box controls
+// and camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
+// gate), gl3d_model_files.cpp (saving and opening model files).
 //
 // Threads: user-interface thread only.
 
@@ -58,6 +59,7 @@
 class IMemoryStatus;
 class T3DInterpol;
 class T3DProfile;
+struct T3DProfileScene;
 class TBitmap;
 class TButton;
 class TCheckBox;
@@ -185,6 +187,14 @@ public:
   // ---- what the profile, volume, palette, box-control and camera units do
   void SelectProfiles();
   void FillScene();
+  // Plan distance from the middle of chosen profile i to the nearest other
+  // middle (1000 when none), and its signed neighbour gap (profile_3d.h).
+  float NearestProfileDistance(int i) const;
+  float SignedNeighbourGap(int i) const;
+  // After a box change: the viewer repaints (the profiles stay as built).
+  void RefreshProfilePlanes();
+  // What the profiles take from the window while they build.
+  T3DProfileScene ProfileScene() const;
   void CreateInterpolVolume();
   void FreeInterpolVolume();
   void Open3dModel(const QString& fileName);
@@ -306,6 +316,8 @@ public:
        flRepaintInterpolBMP = false;
   float MinDepthBetweenTwoSaples = 0;
   float MaxDepth = 0, MaxNullShift = 0, CorrectScaleCubeY = 1;
+  // The profiles get their pictures without the neighbour test.
+  bool LoadTextureProfiles = true;
   // Size unit of the axis arrows and texts: largest box extent x 0.008.
   float KGlScale = 0;
   std::unique_ptr<TGLCoordinates3> nGlScale;

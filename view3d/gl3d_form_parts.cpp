@@ -1,17 +1,10 @@
-// The window's calls into the units that show its profiles (selection, scene
-// filling, their shapes for the volume), set its radii, colour it (palettes,
+// The window's calls into the units that set its radii, colour it (palettes,
 // faces), move its box (box controls and keys) and turn its camera (view
 // buttons and axes).
 // The window's own life cycle calls them at fixed steps; so far each of these
 // leaves the window as it is.
 
 #include "view3d/gl3d_form.h"
-
-// ---- profiles -----------------------------------------------------------------------------------
-
-void Tgl3DForm::SelectProfiles() {}
-void Tgl3DForm::FillScene() {}
-void Tgl3DForm::TakeProfileShapes() {}
 
 // ---- the volume's radii ----------------------------------------------------------------------------
 

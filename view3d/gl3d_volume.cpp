@@ -16,10 +16,12 @@
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "project/profile.h"
 #include "scene3d/objects.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/memory_status.h"
+#include "view3d/profile_3d.h"
 #include "view3d/profile_near.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
@@ -118,6 +120,24 @@ bool Tgl3DForm::MapFitsMemory() {
 }
 
 // ---- the column map -------------------------------------------------------------------------------
+
+void Tgl3DForm::TakeProfileShapes() {
+  ProfileShapes.clear();
+  for (const auto& shown : arProfile) {
+    const T3DProfile& profile = *shown;
+    TProfileNearShape shape;
+    shape.isGPS = profile.isGPS;
+    shape.Xa1 = profile.Xa1, shape.Za1 = profile.Za1, shape.Xa2 = profile.Xa2, shape.Za2 = profile.Za2;
+    shape.aDForProfileNear = profile.aDForProfileNear;
+    if (profile.isGPS && profile.ProjectProfile) {
+      // Trace 0 upward while the profile gives a position.
+      double x = 0, y = 0;
+      for (int64_t trace = 0; profile.ProjectProfile->GetXYcoordAtTraceGPS(trace, x, y); ++trace)
+        shape.Positions.push_back({x, y});
+    }
+    ProfileShapes.push_back(std::move(shape));
+  }
+}
 
 bool Tgl3DForm::IsProfileNear(int32_t p, float r, float Xa, float Za) const {
   if (p < 0 || static_cast<size_t>(p) >= ProfileShapes.size()) return false;

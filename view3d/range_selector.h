@@ -18,6 +18,10 @@
 // The control paints into a picture of its own and copies it to the screen
 // in one block, so a drag does not flicker.
 //
+// Anchors, Enabled and Visible are the control's own (TControl): anchored to
+// both sides of its parent it widens with it, and a new width lays the
+// thumbs out again by the rule above.
+//
 // Threads: user-interface thread only.
 
 #include "platform/ui/bitmap.h"

@@ -40,7 +40,9 @@ class TBitmap;
 class TChart;
 class TChartSeries;
 
-enum TAxisKind : uint8_t { akLeft, akTop, akRight, akBottom };
+// An axis is named by the edge of the chart it lies along, with the edge names
+// the controls' anchors use (controls.h).
+using TAxisKind = TAnchorKind;
 
 class TChartAxis {
 public:

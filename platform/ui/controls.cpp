@@ -8,12 +8,25 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <vector>
 #include <unordered_map>
 
 namespace {
+// Raises a flag for the length of a scope, however the scope is left.
+class TFlagScope {
+public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+  bool& flag_;
+};
+
 std::unordered_map<const QWidget*, TControl*>& ControlsByWidget() {
   static std::unordered_map<const QWidget*, TControl*> controls;
   return controls;
@@ -60,7 +73,53 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent) parent->controls_.push_back(this);
   // Qt hides a re-parented widget; the control keeps its Visible.
   if (visible_) ApplyVisible(true);
+  TakeAnchorRules();
   RequestAlign();
+}
+
+void TControl::SetAnchors(TAnchors value) {
+  if (value == anchors_) return;
+  anchors_ = value;
+  TakeAnchorRules();
+}
+
+void TControl::TakeAnchorRules() {
+  // Left and top anchors alone leave the control where it is: no rules needed.
+  if (!parent_ || anchors_ == TAnchors{akLeft, akTop}) return;
+  const TRect area = parent_->AlignArea();
+  anchorRules_ = TAnchorRules{Bounds(Left(), Top(), Width(), Height()), area.Right, area.Bottom, parent_->sized_};
+}
+
+namespace {
+
+// One axis of an anchored control: start and size for the parent's extent
+// from where the control was (ruleStart, ruleSize) within ruleExtent.
+void AnchorAxis(bool nearEdge, bool farEdge, int ruleStart, int ruleSize, int ruleExtent, int extent, int& start,
+                int& size) {
+  if (nearEdge && farEdge) {
+    start = ruleStart;
+    size = std::max(0, ruleSize + extent - ruleExtent);
+  } else if (farEdge) {
+    start = ruleStart + extent - ruleExtent;
+  } else if (!nearEdge && ruleExtent > 0) {
+    // The centre keeps its fraction of the extent.
+    const double centre = (ruleStart + ruleSize / 2.0) * extent / ruleExtent;
+    start = static_cast<int>(std::lrint(centre - size / 2.0));
+  }
+}
+
+}  // namespace
+
+void TControl::PlaceByAnchors(int parentRight, int parentBottom) {
+  const TAnchorRules& rules = anchorRules_;
+  int left = Left(), top = Top(), width = Width(), height = Height();
+  AnchorAxis(anchors_.Contains(akLeft), anchors_.Contains(akRight), rules.bounds.Left, rules.bounds.Width(),
+             rules.parentRight, parentRight, left, width);
+  AnchorAxis(anchors_.Contains(akTop), anchors_.Contains(akBottom), rules.bounds.Top, rules.bounds.Height(),
+             rules.parentBottom, parentBottom, top, height);
+  if (left == Left() && top == Top() && width == Width() && height == Height()) return;
+  const TFlagScope placing{placingByAnchors_};
+  SetBounds(left, top, width, height);
 }
 
 void TControl::SetAlign(TAlign value) {
@@ -123,12 +182,18 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     extraHeight = frame->frameGeometry().height() - frame->height();
   }
   const QSize oldSize = widget_->size();
+  const bool firstSize = !sized_;
+  sized_ = true;
   PlaceFrame(frame, left, top, std::max(0, width - extraWidth), std::max(0, height - extraHeight));
+  if (!placingByAnchors_) TakeAnchorRules();
   RequestAlign();
+  auto* self = dynamic_cast<TWinControl*>(this);
   // A hidden widget hears of its new size only when it is shown: its children
   // are placed now.
-  if (widget_->size() != oldSize)
-    if (auto* self = dynamic_cast<TWinControl*>(this); self && !widget_->isVisible()) self->AlignControls(nullptr);
+  if (widget_->size() != oldSize && self && !widget_->isVisible()) self->AlignControls(nullptr);
+  // Children anchored before this control had a size measure their distances
+  // from its first size, whether or not that changed it.
+  if (firstSize && self) self->PlaceAnchoredControls();
 }
 
 int TControl::ClientWidth() const { return widget_->width(); }
@@ -157,6 +222,7 @@ void TControl::ApplyVisible(bool value) {
 void TControl::AssignControl(const TControl& source) {
   SetBounds(source.Left(), source.Top(), source.Width(), source.Height());
   SetAlign(source.Align());
+  SetAnchors(source.Anchors());
   SetVisible(source.Visible());
   SetEnabled(source.Enabled());
   SetText(source.Text());
@@ -440,11 +506,7 @@ void TWinControl::AlignControls(TControl* moved) {
     realignPending_ = true;
     return;
   }
-  aligning_ = true;
-  struct TDone {
-    bool& flag;
-    ~TDone() { flag = false; }
-  } done{aligning_};
+  const TFlagScope aligning{aligning_};
   // A bounded number of rounds: children that keep resizing their parent
   // cannot hold the user-interface thread.
   for (int round = 0; round < 3; ++round) {
@@ -491,6 +553,21 @@ void TWinControl::PlaceAlignedControls(TControl* moved) {
     }
   }
   AlignedRest(rect);
+  PlaceAnchoredControls();
+}
+
+void TWinControl::PlaceAnchoredControls() {
+  const TRect area = AlignArea();
+  // By index: a child's placement does not add or remove children, but a
+  // handler it runs might.
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    TControl* control = controls_[i];
+    if (control->align_ != alNone || control->anchors_ == TAnchors{akLeft, akTop}) continue;
+    if (!control->anchorRules_.parentSized && sized_)
+      control->TakeAnchorRules();
+    else
+      control->PlaceByAnchors(area.Right, area.Bottom);
+  }
 }
 
 void TWinControl::Resize() {

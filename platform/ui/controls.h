@@ -11,6 +11,7 @@
 #include "platform/ui/component.h"
 #include "platform/ui/control_types.h"
 #include "platform/ui/cursors.h"
+#include "platform/ui/enum_set.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/messages.h"
 
@@ -28,6 +29,11 @@ class TWinControl;
 // Where a control sits in its parent: stacked along an edge of what the
 // controls aligned before it left free, or filling what is left (alClient).
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// The parent's edges a control without Align keeps its distance to when the
+// parent is resized.
+enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
+using TAnchors = TEnumSet<TAnchorKind>;
 
 class TCanvas;
 
@@ -77,6 +83,17 @@ public:
   // visibility changes and when its own size changes (TWinControl).
   TAlign Align() const { return align_; }
   void SetAlign(TAlign value);
+
+  // Per axis, when the parent's client area is resized: anchored to both
+  // edges the control widens with it, to the far edge only it moves with it,
+  // to neither its centre keeps its place in proportion to the parent's
+  // extent; to the near edge only it stays. The distances are those of the
+  // last time the control was placed (bounds or parent) or its anchors were
+  // set, or, if the parent had not been given a size yet then, of the
+  // parent's first size: each resize starts from them, so a series of
+  // resizes does not drift. A control with an Align ignores its anchors.
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors value);
 
   bool Visible() const { return visible_; }
   virtual void SetVisible(bool value);
@@ -137,7 +154,7 @@ public:
   virtual void DblClick();
 
 protected:
-  // For CreateClone: copies bounds, Align, Visible, Enabled, Caption, Color,
+  // For CreateClone: copies bounds, Align, Anchors, Visible, Enabled, Caption, Color,
   // Hint, Font, Cursor, Tag and the event handlers of source.
   void AssignControl(const TControl& source);
   // widget: the widget to show as; the control takes it over.
@@ -181,11 +198,32 @@ private:
 
   // Asks the parent to re-align with this control as the one that moved.
   void RequestAlign();
+  // Takes the distances to the parent's edges from the present bounds.
+  void TakeAnchorRules();
+  // Places the control for the parent's client extent (right, bottom) by
+  // its anchor rules (TWinControl::PlaceAlignedControls).
+  void PlaceByAnchors(int parentRight, int parentBottom);
+
+  // The bounds and the parent's client extent when the anchor rules were
+  // taken; parentSized false when the parent had not been given a size yet.
+  struct TAnchorRules {
+    TRect bounds;
+    int parentRight = 0;
+    int parentBottom = 0;
+    bool parentSized = false;
+  };
 
   QWidget* widget_;
   std::unique_ptr<QObject> bridge_;
   TWinControl* parent_ = nullptr;
   TAlign align_ = alNone;
+  TAnchors anchors_{akLeft, akTop};
+  TAnchorRules anchorRules_;
+  // Set while the parent places the control by its anchors: that is no new
+  // placement to take the rules from.
+  bool placingByAnchors_ = false;
+  // The control has been given bounds at least once.
+  bool sized_ = false;
   bool visible_ = true;
   bool enabled_ = true;
   QString text_;
@@ -267,6 +305,8 @@ private:
   void TellDestroyingListeners();
   // One round of AlignControls.
   void PlaceAlignedControls(TControl* moved);
+  // Places the children whose anchors are not the default left and top.
+  void PlaceAnchoredControls();
   HWND handle_ = nullptr;
   bool destroyingNotified_ = false;
   bool windowCreated_ = false;

@@ -93,6 +93,7 @@ protected:
 };
 
 TEST_F(UiClone, CopiesAPanelWithEverythingOnItUnderIndexedNames) {
+  cancel->SetAnchors({akRight, akBottom});
   auto* copy = dynamic_cast<TPanel*>(CloneComponentWithIndex(3, nullptr, panel));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->Name(), "Panel_3");
@@ -125,6 +126,10 @@ TEST_F(UiClone, CopiesAPanelWithEverythingOnItUnderIndexedNames) {
   EXPECT_FALSE(progress3->Visible());
   EXPECT_EQ(progress3->Width(), 350);
   EXPECT_EQ(cancel3->Caption(), "Cancel");
+  // The copied button keeps to its panel's right edge, as the original does.
+  EXPECT_EQ(cancel3->Anchors(), (TAnchors{akRight, akBottom}));
+  progress3->SetWidth(progress3->Width() + 40);
+  EXPECT_EQ(cancel3->Left(), cancel->Left() + 40);
   EXPECT_EQ(image3->FrameCount(), 3);
   EXPECT_TRUE(image3->Animate());
 

@@ -218,7 +218,11 @@ TEST_F(Gl3DReport, CreateReportHandsTheEditorAPictureOfTheViewOnItsBackground) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   ViviraMainForm->SetBackgroundColor3d(clRed);
-  BindAndShow(*window, Box());
+  // A box 100 m wide: the axis texts, a metre high, stay small beside it.
+  T3DFrame f = Box();
+  f.Xmin = 0, f.Xmax = 100, f.Zmin = 0, f.Zmax = 40;
+  f.X0 = 50, f.Z0 = 20;
+  BindAndShow(*window, f);
   Tgl3DForm& view = *gl3DForm;
   ASSERT_TRUE(ProcessMessagesUntil([&] {
     return view.GLStageViewer1->RenderDC() && view.GLStageViewer1->RenderDC()->Presented() > 0;

@@ -1,25 +1,11 @@
 // What the 3D window's start, close and keys call into the units that come
-// with the profiles, the volume, the palettes, the box controls and the
-// camera: each stated here until it does it.
+// with the volume, the palettes, the box controls and the camera: each stated
+// here until it does it.
 
 #include <gtest/gtest.h>
 
 namespace gl3d_later_test {
 namespace {
-
-TEST(Gl3DStartLater, DISABLED_TheProfilesOfThePlanRectangleAreChosenAndBuilt) {
-  FAIL() << "FormStart steps 5 and 8: SelectProfiles chooses the visible profiles with a trace in the plan "
-            "rectangle (sets MaxDepth, Ymin, MinDepthBetweenTwoSaples, Rfn) and FillScene sizes DummyCube1, "
-            "places the base plane with BMchart and its mirrored back face (tag 1) and builds each profile "
-            "(tag 2); FormClose frees them again down to the form's objects";
-}
-
-TEST(Gl3DStartLater, DISABLED_TheColumnMapSeesTheShownProfiles) {
-  FAIL() << "TakeProfileShapes turns every shown profile (arProfile, in list order) into its shape for the "
-            "nearness test: isGPS, the absolute ends Xa1, Za1, Xa2, Za2 and aDForProfileNear, and for a GPS "
-            "profile the positions GetXYcoordAtTraceGPS gives for traces 0 upward; a map over a straight "
-            "profile then marks the cells within Rfn of it and the RAM hint shows their share";
-}
 
 TEST(Gl3DStartLater, DISABLED_AnOpenedModelShowsItsFacesInTheVolumePalette) {
   FAIL() << "after Open3dModel the six faces are rebuilt from the voxels (RebuildVolumeFaces) and the 3D "

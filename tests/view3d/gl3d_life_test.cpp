@@ -23,6 +23,7 @@
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/support/qstring_print.h"
+#include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
@@ -85,8 +86,10 @@ TEST_F(Gl3DLife, NewFromThe3DViewMenuOpensTheBoundWindowAndRestoreOnlyBringsItFo
   EXPECT_FALSE(view.BMchart->Empty()) << "the plan's picture";
   EXPECT_EQ(first->Caption(), QStringLiteral("&Restore"));
   EXPECT_EQ(first->Hint(), QStringLiteral("Restore 3D model"));
-  // No profile in the rectangle: the fixed scene only.
-  EXPECT_EQ(view.DummyCube1->Count(), view.DummyCube_ChuldNumStart);
+  // No profile in the rectangle: the fixed scene only, with the base plane's
+  // back face.
+  ASSERT_EQ(view.DummyCube1->Count(), view.DummyCube_ChuldNumStart + 1);
+  EXPECT_EQ(view.DummyCube1->Children(view.DummyCube_ChuldNumStart)->Tag(), 1);
   EXPECT_TRUE(view.arProfile.empty());
   EXPECT_EQ(Screen->Cursor(), crDefault);
 
@@ -111,11 +114,16 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   Tgl3DForm& view = *gl3DForm;
-  // The container as the scene filling leaves it: cube 2, scale (0.5, 0.25, 2).
-  view.DummyCube1->SetCubeSize(2);
-  view.DummyCube1->Scale()->SetVector(0.5f, 0.25f, 2);
+  // A profile 1 m deep keeps the box 2 m deep: 10 x 2 x 4 m, so the scene
+  // filling makes the cube 2.5 (10 / 4) with the scale (1, 0.2, 0.4).
+  shown_profiles::TShownProject shown(window->VandrelProject);
+  shown.Add(shown_profiles::Deep(shown_profiles::Along(5, 1, 0, 200), 100, 1.0, 0));
   BindAndShow(*window, Box());
-  const float c = 2;
+  ASSERT_EQ(view.arProfile.size(), 1u);
+  EXPECT_FLOAT_EQ(view.Ymin, -2);
+  const float c = 2.5f;
+  EXPECT_FLOAT_EQ(view.DummyCube1->CubeSize(), c);
+  ExpectAt(*view.DummyCube1->Scale(), 1, 0.2f, 0.4f, "DummyCube1 scale");
 
   // The camera circles DummyCube1; camera and light at the box centre + C.
   EXPECT_TRUE(view.CameraArroundObj);
@@ -127,23 +135,24 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   EXPECT_TRUE(view.DummyCube1->VisibleAtRunTime());
 
   // Boundary grids on the faces of the cube, scaled over it.
-  EXPECT_FLOAT_EQ(view.YZGridEnd->XSamplingScale()->Origin(), 1);
-  EXPECT_FLOAT_EQ(view.XZGridEnd->YSamplingScale()->Origin(), 1);
-  EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), 1);
-  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), -1);
-  EXPECT_FLOAT_EQ(view.XZGridStart->YSamplingScale()->Origin(), -1);
-  EXPECT_FLOAT_EQ(view.XYGridStart->ZSamplingScale()->Origin(), -1);
-  for (TGLXYZGrid* g : {view.YZGridEnd, view.YZGridStart}) ExpectAt(*g->Scale(), 1, 1, 1, "YZ scale");
-  for (TGLXYZGrid* g : {view.XZGridEnd, view.XZGridStart}) ExpectAt(*g->Scale(), 1, 1, 1, "XZ scale");
+  EXPECT_FLOAT_EQ(view.YZGridEnd->XSamplingScale()->Origin(), c / 2);
+  EXPECT_FLOAT_EQ(view.XZGridEnd->YSamplingScale()->Origin(), c / 2);
+  EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), c / 2);
+  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), -c / 2);
+  EXPECT_FLOAT_EQ(view.XZGridStart->YSamplingScale()->Origin(), -c / 2);
+  EXPECT_FLOAT_EQ(view.XYGridStart->ZSamplingScale()->Origin(), -c / 2);
+  for (TGLXYZGrid* g : {view.YZGridEnd, view.YZGridStart}) ExpectAt(*g->Scale(), 1, c / 2, c / 2, "YZ scale");
+  for (TGLXYZGrid* g : {view.XZGridEnd, view.XZGridStart}) ExpectAt(*g->Scale(), c / 2, 1, c / 2, "XZ scale");
 
-  // Selectors: the whole range, in thousandths of a scene unit.
+  // Selectors: the whole range, in thousandths of a scene unit (Round(-12.5)
+  // is -12: halves go to even).
   struct TSelectorCase {
     TRangeSelector* selector;
     double min, max;
   };
   const TSelectorCase selectors[] = {
-      {view.TBYZPosition, -1000, 1000},     {view.TBXZPosition, -999.7, 1000},     {view.TBXYPosition, -1000, 1000},
-      {view.TBYZViewPosition, -1000, 1000}, {view.TBXZViewPosition, -999.7, 1000}, {view.TBXYViewPosition, -1000, 1000}};
+      {view.TBYZPosition, -1250, 1250},     {view.TBXZPosition, -1199.7, 1200},     {view.TBXYPosition, -1200, 1200},
+      {view.TBYZViewPosition, -1250, 1250}, {view.TBXZViewPosition, -1199.7, 1200}, {view.TBXYViewPosition, -1200, 1200}};
   for (const TSelectorCase& s : selectors) {
     EXPECT_DOUBLE_EQ(s.selector->Min(), s.min);
     EXPECT_DOUBLE_EQ(s.selector->Max(), s.max);
@@ -151,8 +160,8 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
     EXPECT_DOUBLE_EQ(s.selector->SelEnd(), s.max);
   }
   // The snapshot of the boundaries taken at the end.
-  EXPECT_DOUBLE_EQ(view.p6_TBXZViewPosition_SelStart, -999.7);
-  EXPECT_DOUBLE_EQ(view.p6_TBYZViewPosition_SelEnd, 1000);
+  EXPECT_DOUBLE_EQ(view.p6_TBXZViewPosition_SelStart, -1199.7);
+  EXPECT_DOUBLE_EQ(view.p6_TBYZViewPosition_SelEnd, 1250);
   EXPECT_TRUE(view.p6_ViewOutside);
 
   // Lines 1 m apart (largest extent 10 m) in grid units of half the box.
@@ -165,27 +174,27 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   EXPECT_FLOAT_EQ(view.XYGridStart->XSamplingScale()->Step(), view.XYGridEnd->XSamplingScale()->Step());
   EXPECT_FLOAT_EQ(view.XZGridStart->ZSamplingScale()->Step(), 0.5f);
 
-  // Arrows: scales that undo (0.5, 0.25, 2), radii from KGlScale, heads by
+  // Arrows: scales that undo (1, 0.2, 0.4), radii from KGlScale, heads by
   // each arrow's own scale along its axis.
-  ExpectAt(*view.ZArrow->Scale(), 2, 4, 0.5f, "ZArrow scale");
-  ExpectAt(*view.XArrow->Scale(), 4, 2, 0.5f, "XArrow scale");
-  ExpectAt(*view.YArrow->Scale(), 2, 0.5f, 4, "YArrow scale");
+  ExpectAt(*view.ZArrow->Scale(), 1, 5, 2.5f, "ZArrow scale");
+  ExpectAt(*view.XArrow->Scale(), 5, 1, 2.5f, "XArrow scale");
+  ExpectAt(*view.YArrow->Scale(), 1, 2.5f, 5, "YArrow scale");
   for (TGLArrowLine* a : {view.XArrow, view.YArrow, view.ZArrow}) {
     EXPECT_FLOAT_EQ(a->BottomRadius(), 0.004f);
     EXPECT_FLOAT_EQ(a->TopRadius(), 0.004f);
     EXPECT_FLOAT_EQ(a->BottomArrowHeadRadius(), 0.008f);
     EXPECT_FLOAT_EQ(a->TopArrowHeadRadius(), 0.016f);
   }
-  EXPECT_FLOAT_EQ(view.ZArrow->BottomArrowHeadHeight(), 0.16f);  // 2 x 0.008 x 10
-  EXPECT_FLOAT_EQ(view.ZArrow->TopArrowHeadHeight(), 0.32f);
-  EXPECT_FLOAT_EQ(view.YArrow->BottomArrowHeadHeight(), 0.04f);  // 0.5 x 0.008 x 10
-  EXPECT_FLOAT_EQ(view.XArrow->TopArrowHeadHeight(), 0.08f);
-  EXPECT_FLOAT_EQ(view.XArrow->Height(), 2.4f);
-  EXPECT_FLOAT_EQ(view.ZArrow->Height(), 2.4f);
-  EXPECT_FLOAT_EQ(view.YArrow->Height(), 0.65f);  // 0.25 x 1.3 x 2
-  ExpectAt(*view.XArrow->Position(), 1, 1, 0, "XArrow");
-  ExpectAt(*view.YArrow->Position(), 1, -1, -1, "YArrow");
-  ExpectAt(*view.ZArrow->Position(), 0, 1, -1, "ZArrow");
+  EXPECT_FLOAT_EQ(view.ZArrow->BottomArrowHeadHeight(), 0.08f);  // 1 x 0.008 x 10
+  EXPECT_FLOAT_EQ(view.ZArrow->TopArrowHeadHeight(), 0.16f);
+  EXPECT_FLOAT_EQ(view.YArrow->BottomArrowHeadHeight(), 0.2f);  // 2.5 x 0.008 x 10
+  EXPECT_FLOAT_EQ(view.XArrow->TopArrowHeadHeight(), 0.4f);     // 2.5 x 0.016 x 10
+  EXPECT_FLOAT_EQ(view.XArrow->Height(), 3.0f);
+  EXPECT_FLOAT_EQ(view.ZArrow->Height(), 3.0f);
+  EXPECT_FLOAT_EQ(view.YArrow->Height(), 0.65f);  // 0.2 x 1.3 x 2.5
+  ExpectAt(*view.XArrow->Position(), 1.25f, 1.25f, 0, "XArrow");
+  ExpectAt(*view.YArrow->Position(), 1.25f, -1.25f, -1.25f, "YArrow");
+  ExpectAt(*view.ZArrow->Position(), 0, 1.25f, -1.25f, "ZArrow");
 
   // Axis titles and their faces.
   EXPECT_EQ(view.TxtX->Text(), QStringLiteral("Y Distance, m"));
@@ -213,7 +222,8 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   EXPECT_TRUE(view.GLStageViewer1->Buffer()->DepthTest());
   // The stored scene centre: DummyCube1's place, the camera box 0.1 around it.
   EXPECT_EQ(view.X0, view.DummyCube1->Position()->X());
-  EXPECT_FLOAT_EQ(view.XCamera1 - view.XCamera0, 0.2f);
+  EXPECT_EQ(view.X0, 5) << "the box centre, where the filling put DummyCube1";
+  EXPECT_NEAR(view.XCamera1 - view.XCamera0, 0.2f, 1e-5);
   EXPECT_FLOAT_EQ(view.ZCamera0, view.Z0 - 0.1f);
 }
 
@@ -300,7 +310,7 @@ TEST_F(Gl3DLife, AChangedModelAsksOnCloseCancelKeepsItNoEmptiesTheScene) {
   EXPECT_TRUE(view.Visible());
   EXPECT_EQ(view.Owner_UnitForm(), window);
   EXPECT_TRUE(view.isChange);
-  EXPECT_EQ(view.DummyCube1->Count(), view.DummyCube_ChuldNumStart + 1);
+  EXPECT_EQ(view.DummyCube1->Count(), view.DummyCube_ChuldNumStart + 2) << "the base plane's back face and the plane";
   EXPECT_EQ(window->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
 
   TDialogScript::QueueAnswer(mrNo);

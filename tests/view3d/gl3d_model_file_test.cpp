@@ -52,13 +52,14 @@ protected:
     TView3dWindowTest::TearDown();
   }
 
-  // The window shown for a new project window over Box(): a grid of
-  // 20 x 200 x 50.
+  // The window shown for a new project window over Box(), its box made known:
+  // a grid of 20 x 200 x 50.
   Tgl3DForm& Shown() {
     window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
     ViviraMainForm->SetLastFolder3d(Folder(QStringLiteral("last3d")));
     BindAndShow(*window, Box());
+    volume_test_support::SelectKnownBox(*gl3DForm);
     return *gl3DForm;
   }
 

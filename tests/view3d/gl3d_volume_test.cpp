@@ -6,6 +6,7 @@
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/std_controls.h"
@@ -13,11 +14,13 @@
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/support/qstring_print.h"
+#include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/memory_status.h"
 
+#include <cmath>
 #include <thread>
 
 namespace gl3d_volume_test {
@@ -27,26 +30,33 @@ using volume_test_support::TFixedMemory;
 
 class Gl3DVolume : public TView3dWindowTest {
 protected:
-  Tgl3DForm& Shown(const T3DFrame& frame = Box()) {
+  // Shown over Box(), its box made known (SelectKnownBox).
+  Tgl3DForm& Shown() {
     window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
-    BindAndShow(*window, frame);
+    BindAndShow(*window, Box());
+    volume_test_support::SelectKnownBox(*gl3DForm);
     return *gl3DForm;
   }
   TProjectForm* window = nullptr;
 };
 
-// The box of Box() on a cube of edge 1, all of it selected: 10 m along px (the
-// Z index), 4 m along py (the X index), 2 m deep less the depth selector's
-// 0.3 thousandths at its start (1.9994 m).
+// The known box: 10 m along px (the Z index), 4 m along py (the X index), 2 m
+// deep less the depth selector's 0.3 thousandths at its start (1.9994 m).
 TEST_F(Gl3DVolume, TheStartMakesTheVolumeAndItsGridFromTheBoxAndTheSteps) {
-  Tgl3DForm& view = Shown();
+  window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  BindAndShow(*window, Box());
+  Tgl3DForm& view = *gl3DForm;
   ASSERT_NE(view.D3Interpol, nullptr) << "made by the start";
   EXPECT_FALSE(view.D3Interpol->HasMap());
+  // The start's grid is the one its selectors and edits give.
+  EXPECT_EQ(view.CountXYZLabel->Caption(), GridCountsText(view));
+  EXPECT_GE(view.CountX, 1);
+  volume_test_support::SelectKnownBox(view);
   EXPECT_FLOAT_EQ(view.iXStart, -0.5f);
   EXPECT_FLOAT_EQ(view.iYStart, -0.4997f);
   EXPECT_FLOAT_EQ(view.iZEnd, 0.5f);
-  // Steps 0.2, 0.01 (the depth step of a window without profiles) and 0.2 m.
   EXPECT_EQ(view.CountX, 20);
   EXPECT_EQ(view.CountY, 200);
   EXPECT_EQ(view.CountZ, 50);
@@ -103,10 +113,70 @@ TEST_F(Gl3DVolume, WithoutAProfileNoColumnIsMarkedAndNoMemoryIsNeeded) {
   EXPECT_FALSE(view.IsProfileNear(0, 100, 0, 0)) << "no profile 0";
 }
 
+TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
+  window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  TVandrelProject& project = *window->VandrelProject;
+  while (project.SitesCount() > 0) project.DelSite(0);
+  shown_profiles::TShownProject shown(&project);
+  // A straight profile from (px 2, py 5) 5 m along +py, and a GPS track at
+  // py 7 from px 6 to 8.
+  shown.Add(shown_profiles::Along(2, 5, 0, 500));
+  const std::vector<double> xs{6, 6.5, 7, 7.5, 8}, ys{7, 7, 7, 7, 7};
+  shown.AddGps(shown_profiles::Along(6, 7, 90), xs, ys);
+  window->CreatePrjTreeView(nullptr);
+  window->ZoomToModelRect(0, 12, 0, 12);
+  window->D3ViewMenu->Items(0)->Click();
+  Application->ProcessMessages();
+  Tgl3DForm& view = *gl3DForm;
+  ASSERT_EQ(view.arProfile.size(), 2u);
+
+  view.TakeProfileShapes();
+  ASSERT_EQ(view.ProfileShapes.size(), 2u);
+  const TProfileNearShape& line = view.ProfileShapes[0];
+  EXPECT_FALSE(line.isGPS);
+  EXPECT_NEAR(line.Xa1, 5, 1e-4);
+  EXPECT_NEAR(line.Za1, 2, 1e-4);
+  EXPECT_NEAR(line.Xa2, 10, 1e-4);
+  EXPECT_NEAR(line.Za2, 2, 1e-4);
+  EXPECT_NEAR(line.aDForProfileNear, 5, 1e-4);
+  const TProfileNearShape& track = view.ProfileShapes[1];
+  EXPECT_TRUE(track.isGPS);
+  ASSERT_EQ(track.Positions.size(), 5u);
+  EXPECT_EQ(track.Positions[3].X, 7.5);
+  EXPECT_EQ(track.Positions[3].Y, 7);
+
+  ASSERT_TRUE(view.D3Interpol->createiMap(view.CountX, view.CountZ));
+  view.CalculateiMap();
+  // Each cell by the rule: within R of the line (and at most 2R beyond its
+  // ends), or within R of a track position.
+  const float r = view.Rfn;
+  const TVector3f start = view.SceneToAbsolute(view.iXStart, view.iYStart, view.iZStart);
+  int32_t ones = 0;
+  for (int32_t i = 0; i < view.CountX; ++i)
+    for (int32_t k = 0; k < view.CountZ; ++k) {
+      const double py = start.Z + i * static_cast<double>(view.dStepXa);
+      const double px = start.X - k * static_cast<double>(view.dStepZa);
+      bool near = std::fabs(px - 2) < r && py >= 5 - 2 * r && py <= 10 + 2 * r;
+      for (size_t t = 0; t < xs.size(); ++t) near = near || std::hypot(px - xs[t], py - ys[t]) <= r;
+      ASSERT_EQ(view.D3Interpol->MapAt(i, k), near ? 1 : 0) << "px " << px << ", py " << py;
+      ones += near ? 1 : 0;
+    }
+  EXPECT_GT(ones, 0);
+  EXPECT_EQ(view.Count1map, ones);
+  EXPECT_EQ(view.Count0map, view.CountX * view.CountZ - ones);
+  EXPECT_EQ(view.GrBoxInterpolation->Hint(),
+            QStringLiteral("RAM for Interpolation: %1 mb").arg(MappedRamMB(view)));
+  EXPECT_TRUE(view.IsProfileNear(0, r, 7.5f, 2.1f));
+  EXPECT_FALSE(view.IsProfileNear(1, r, 7.5f, 2.1f));
+  view.isChange = false;
+}
+
 TEST_F(Gl3DVolume, AGridOfMoreThan32001PointsAlongAnAxisIsRefused) {
-  T3DFrame f = Box();
-  f.Zmin = 0, f.Zmax = 400, f.ZminAxis = 0, f.ZmaxAxis = 400, f.Z0 = 200;
-  Tgl3DForm& view = Shown(f);
+  Tgl3DForm& view = Shown();
+  // 400 m along py.
+  view.Zmin = 0, view.Zmax = 400, view.Z0 = 200;
+  view.GetKxyz();
   view.dStepXEdit->SetValueReal(0.01L);
   view.dStepXEdit->OnChangeFinish(view.dStepXEdit);
   EXPECT_EQ(view.CountX, 40000);

@@ -375,11 +375,27 @@ TEST_F(RangeSelector, AThumbUnderTheMousePressedOrDisabledLooksDifferent) {
   EXPECT_EQ(ShownPixels(*selector).Pixels, normal);
 }
 
-TEST_F(RangeSelector, DISABLED_AnchoredLeftAndRightItWidensWithItsParent) {
-  // Anchors is one of the selector's stored properties: anchored to its
-  // parent's left, top and right edges, a selector keeps its distance to the
-  // right edge as the form grows by 100 pixels, so its width grows by 100 and
-  // a selection of 25 .. 75 paints its thumbs at the value-to-pixel rule's
-  // places for the new width.
-  FAIL() << "the toolkit's controls have no Anchors: only Align places a control when its parent is resized";
+TEST_F(RangeSelector, AnchoredLeftAndRightItWidensWithItsParent) {
+  // Anchored to its form's left, top and right edges, the selector keeps its
+  // distance to the right edge as the form grows by 100 pixels, so its width
+  // grows by 100, and a selection of 25 .. 75 shows its thumbs where the
+  // value-to-pixel rule puts them for the new width.
+  selector->SetAnchors({akLeft, akTop, akRight});
+  const int width = selector->Width();
+  const int rightGap = form->ClientWidth() - selector->Left() - selector->Width();
+  selector->SetSelStart(25);
+  selector->SetSelEnd(75);
+  form->SetWidth(form->Width() + 100);
+  ASSERT_EQ(form->ClientWidth() - selector->Left() - selector->Width(), rightGap);
+  EXPECT_EQ(selector->Width(), width + 100);
+  EXPECT_EQ(selector->Left(), 10);
+  // 300 pixels between the thumbs now: a unit is 3 pixels.
+  EXPECT_DOUBLE_EQ(X(75) - X(25), 150.0);
+  const TShownPixels shown = ShownPixels(*selector);
+  ASSERT_EQ(shown.Width, width + 100);
+  const std::optional<double> start = rst::PaintedMiddle(shown, StartRow());
+  const std::optional<double> end = rst::PaintedMiddle(shown, EndRow());
+  ASSERT_TRUE(start && end);
+  EXPECT_NEAR(*start, X(25), 1.0);
+  EXPECT_NEAR(*end, X(75), 1.0);
 }

@@ -1,0 +1,253 @@
+// Which profiles the 3D window shows and how it fills its scene with them:
+// the visible profiles with a trace inside the plan rectangle that the project
+// window had on screen (SelectProfiles), then the container sized to the box,
+// the base plane with the plan's picture on both faces and one T3DProfile
+// built per chosen profile (FillScene).
+
+#include "view3d/profile_selection.h"
+
+#include "engine3d/coordinates.h"
+#include "engine3d/material.h"
+#include "engine3d/texture.h"
+#include "platform/rtl/rounding.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/track_bar.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/digit_edit.h"
+#include "profiledata/setting_data.h"
+#include "project/bitmap_turns.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "scene3d/basic_shapes.h"
+#include "scene3d/objects.h"
+#include "scene3d/stage_viewer.h"
+#include "view3d/gl3d_form.h"
+#include "view3d/profile_3d.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kNoNeighbour = 1000;
+// Beyond this many profiles only the planes with room beside them carry their
+// pictures, to bound the texture memory of dense grids.
+constexpr size_t kTexturedProfiles = 51;
+
+float MiddleDistance(const TProfileMiddle& a, const TProfileMiddle& b) {
+  return std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y));
+}
+
+// A box without extent along an axis counts as 1 m there, as the scene scales
+// count it, so the container keeps a proper scale.
+float Extent(float minimum, float maximum) {
+  const float extent = std::fabs(maximum - minimum);
+  return extent > 0 ? extent : 1.0f;
+}
+
+}  // namespace
+
+// ---- the arithmetic ---------------------------------------------------------------------------
+
+float BoxBottomForDepth(float maxDepth) {
+  const int64_t b = Round(static_cast<long double>(Trunc(maxDepth)) + 1);
+  if (maxDepth > 1 && b % 2 != 0) return static_cast<float>(-b - 1);
+  return static_cast<float>(-b);
+}
+
+float NearestMiddleDistance(const std::vector<TProfileMiddle>& middles, size_t i) {
+  float nearest = kNoNeighbour;
+  for (size_t k = 0; k < middles.size(); ++k)
+    if (k != i) nearest = std::min(nearest, MiddleDistance(middles[i], middles[k]));
+  return nearest;
+}
+
+float SignedMiddleGap(const std::vector<TProfileMiddle>& middles, size_t i) {
+  float positive = kNoNeighbour, negative = -kNoNeighbour;
+  for (size_t k = 0; k < middles.size(); ++k) {
+    if (k == i) continue;
+    const float d = MiddleDistance(middles[i], middles[k]);
+    const float s = middles[i].X > middles[k].X ? d : -d;
+    if (s >= 0)
+      positive = std::min(positive, s);
+    else
+      negative = std::max(negative, s);
+  }
+  return positive + negative;
+}
+
+float SearchRadiusFor(float sum, size_t count) {
+  float r = 0.1f;
+  if (count > 0) {
+    const float average = sum / static_cast<float>(count);
+    r = average * 2.1f;
+    if (count < 2) r = 0.1f;
+    if (r > 2) r = 2;
+    if (r < 0.2f) r = 0.2f;
+  }
+  return static_cast<float>(static_cast<long double>(Round(static_cast<long double>(r) * 100)) / 100);
+}
+
+float DepthExaggeration(float depthScale) { return depthScale < 0.2f ? 0.2f / depthScale : 1.0f; }
+
+// ---- the choice ---------------------------------------------------------------------------------
+
+T3DProfileScene Tgl3DForm::ProfileScene() const {
+  T3DProfileScene scene;
+  scene.Project = VandrelProject;
+  scene.Container = DummyCube1;
+  scene.MarkerTemplate = GLSphere1;
+  scene.Frame.X0 = X0;
+  scene.Frame.Y0 = Y0;
+  scene.Frame.Z0 = Z0;
+  scene.Frame.KxCube = KxCube;
+  scene.Frame.KyCube = KyCube;
+  scene.Frame.KzCube = KzCube;
+  scene.Frame.CubeSize = DummyCube1->CubeSize();
+  scene.LoadTextureProfiles = LoadTextureProfiles;
+  scene.PolyLineSize = TrackBarSizePolyLines->Position();
+  scene.ShowProfiles = clbShow->Checked(siProfiles);
+  return scene;
+}
+
+namespace {
+
+std::vector<TProfileMiddle> MiddlesOf(const std::vector<std::unique_ptr<T3DProfile>>& profiles) {
+  std::vector<TProfileMiddle> middles;
+  middles.reserve(profiles.size());
+  for (const auto& p : profiles) middles.push_back(TProfileMiddle{p->Xmiddle, p->Ymiddle});
+  return middles;
+}
+
+// The project profile is shown: a trace inside the rectangle, visible on the
+// plan, a data file that is not missing ("_" marks one) and traces.
+bool Chosen(const TProfile& p, float xMin, float xMax, float zMin, float zMax) {
+  if (!p.isTraceInRect(xMin, xMax, zMin, zMax) || !p.Visible) return false;
+  const TSettingData* settings = p.Settings();
+  if (!settings || settings->GetFileName().startsWith(QLatin1Char('_'))) return false;
+  return p.D2view && p.D2view->NumTraces() > 0;
+}
+
+}  // namespace
+
+float Tgl3DForm::NearestProfileDistance(int i) const {
+  return NearestMiddleDistance(MiddlesOf(arProfile), static_cast<size_t>(i));
+}
+
+float Tgl3DForm::SignedNeighbourGap(int i) const {
+  return SignedMiddleGap(MiddlesOf(arProfile), static_cast<size_t>(i));
+}
+
+void Tgl3DForm::SelectProfiles() {
+  MinDepthBetweenTwoSaples = 1.0f;
+  MaxDepth = 0;
+  MaxNullShift = 0.1f;
+  arProfile.clear();
+  if (VandrelProject) {
+    for (int i = 0; i < VandrelProject->SitesCount(); ++i) {
+      const TSite* site = VandrelProject->GetSite(i);
+      if (!site) continue;
+      for (int j = 0; j < site->ProfilesCount(); ++j) {
+        TProfile* p = site->Profile(j);
+        if (!p || !Chosen(*p, XminAxis, XmaxAxis, ZminAxis, ZmaxAxis)) continue;
+        TSettingData& settings = *p->Settings();
+        auto shown = std::make_unique<T3DProfile>();
+        shown->iSite = i;
+        shown->iProfile = j;
+        shown->ProjectProfile = p;
+        shown->pBMP = &settings.Bmp;
+        // A new channel's picture is 0 x 2: no row to address.
+        if (TBitmap* picture = settings.Bmp.get(); picture && !picture->Empty())
+          for (int row = 0; row < picture->Height(); ++row) shown->BMP_ScanLine.push_back(picture->ScanLine(row));
+        shown->NullShiftAbsolute = static_cast<float>(p->PxToLengthNoDivEtalon(settings.GetNullShift(), PropInM11, 1000));
+        shown->Xmiddle = static_cast<float>((p->XStart() + p->XStop()) / 2);
+        shown->Ymiddle = static_cast<float>((p->YStart() + p->YStop()) / 2);
+        shown->DepthBetweenTwoSamples = static_cast<float>(std::fabs(p->D2view->SampleToDepth(0) - p->D2view->SampleToDepth(1)));
+        shown->ForgetSceneObjects();
+        MaxDepth = std::max(MaxDepth, static_cast<float>(settings.GetDepth()) - shown->NullShiftAbsolute);
+        MaxNullShift = std::max(MaxNullShift, shown->NullShiftAbsolute);
+        MinDepthBetweenTwoSaples = std::min(MinDepthBetweenTwoSaples, shown->DepthBetweenTwoSamples);
+        arProfile.push_back(std::move(shown));
+      }
+    }
+  }
+
+  Ymin = BoxBottomForDepth(MaxDepth);
+  Ymax = 0;
+  Y0 = Ymin / 2;
+
+  // The walk stops at the first GPS profile: a track's spacing says nothing
+  // of its neighbours, so half a metre per profile stands in for it.
+  float sum = 0;
+  for (size_t i = 0; i < arProfile.size(); ++i) {
+    const TProfile* p = arProfile[i]->ProjectProfile;
+    if (p->isGPS()) {
+      sum = static_cast<float>(arProfile.size()) * 0.5f;
+      break;
+    }
+    sum += NearestProfileDistance(static_cast<int>(i));
+    arProfile[i]->SumLenToNearProfWithZnak = SignedNeighbourGap(static_cast<int>(i));
+  }
+  Rfn = SearchRadiusFor(sum, arProfile.size());
+  REdit->SetValueReal(static_cast<long double>(Round(static_cast<long double>(Rfn) * 100)) / 100);
+}
+
+// ---- the scene ------------------------------------------------------------------------------------
+
+void Tgl3DForm::FillScene() {
+  LoadTextureProfiles = true;
+  DummyCube_ChuldNumStart = DummyCube1->Count();
+  GLSphere1->SetVisible(true);
+  DummyCube1->Position()->SetPoint(X0, Y0, Z0);
+
+  // One metre is a quarter of a world unit along every axis; a shallow box is
+  // drawn with its depth exaggerated to a fifth of its largest extent.
+  const float dx = Extent(Xmin, Xmax), dy = Extent(Ymin, Ymax), dz = Extent(Zmin, Zmax);
+  const float f = std::max({dx, dz, dy});
+  DummyCube1->SetCubeSize(f / 4);
+  float sy = dy / f;
+  CorrectScaleCubeY = DepthExaggeration(sy);
+  if (sy < 0.2f) sy = 0.2f;
+  DummyCube1->Scale()->SetVector(dx / f, sy, dz / f);
+  GetKxyz();
+  const TGLCoordinates3& s = *DummyCube1->Scale();
+  GLSphere1->Scale()->SetVector(1 / s.X(), 1 / s.Y(), 1 / s.Z());
+
+  // The base plane at the box top with the plan's picture, and its back face
+  // with the picture mirrored.
+  GLPlane1->Position()->SetY(f / 8);
+  GLPlane1->SetWidth(DummyCube1->CubeSize());
+  GLPlane1->SetHeight(DummyCube1->CubeSize());
+  if (BMchart) GLPlane1->Material()->Texture().Assign(static_cast<TGraphic*>(BMchart.get()));
+  GLPlane1->Material()->Texture().SetDisabled(false);
+  auto* backFace = static_cast<TGLPlane*>(DummyCube1->AddNewChild(TGLPlane::StaticClass()));
+  backFace->Assign(GLPlane1);
+  backFace->SetTag(1);
+  const TVector4f d = GLPlane1->Direction()->AsVector();
+  backFace->Direction()->SetVector(-d.X, -d.Y, -d.Z);
+  if (BMchart) {
+    TBitmap mirrored;
+    MirrorBitmap(*BMchart, mirrored, true);
+    backFace->Material()->Texture().Assign(static_cast<TGraphic*>(&mirrored));
+  }
+  backFace->Material()->Texture().SetDisabled(false);
+
+  LoadTextureProfiles = arProfile.size() <= kTexturedProfiles;
+  const T3DProfileScene scene = ProfileScene();
+  for (const auto& profile : arProfile) {
+    profile->isGPS = profile->ProjectProfile->isGPS();
+    if (profile->isGPS)
+      profile->CreateGLProfileGPSObj(scene, profile->iSite, profile->iProfile);
+    else
+      profile->CreateGLProfileObj(scene, profile->iSite, profile->iProfile);
+    SetVisibleInterpolyacia(clbShow->Checked(siInterpolation));
+    profile->CntAr[0] = 0;
+    Application->ProcessMessages();
+  }
+  GLSphere1->SetVisible(false);
+}
+
+void Tgl3DForm::RefreshProfilePlanes() { GLStageViewer1->Invalidate(); }
