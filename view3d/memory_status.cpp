@@ -9,6 +9,11 @@
 
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of the bytes it has handed out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 constexpr long double kBytesPerMB = 1048576.0L;
@@ -28,8 +33,14 @@ public:
     return 0;
   }
   int64_t HeapUsedMB() const override {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator serves the program's blocks there.
+    const size_t bytes = __sanitizer_get_current_allocated_bytes();
+#else
     const struct mallinfo2 info = mallinfo2();
-    return Trunc(static_cast<long double>(info.uordblks + info.hblkhd) / kBytesPerMB);
+    const size_t bytes = info.uordblks + info.hblkhd;
+#endif
+    return Trunc(static_cast<long double>(bytes) / kBytesPerMB);
   }
   bool IsWow64Process() const override { return false; }
 };

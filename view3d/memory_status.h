@@ -24,7 +24,8 @@ public:
 };
 
 // This machine: "MemAvailable" of /proc/meminfo (0 when it cannot be read),
-// glibc's mallinfo2 (bytes in use plus mapped blocks), never a 32-bit process.
+// glibc's mallinfo2 (bytes in use plus mapped blocks; the sanitizer's
+// allocator in a sanitizer build), never a 32-bit process.
 IMemoryStatus& SystemMemoryStatus();
 
 // The memory limits of the gates, MB.
