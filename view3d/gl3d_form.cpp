@@ -23,6 +23,7 @@
 #include "project/main_form_pictures.h"
 #include "platform/ui/button_pictures.h"
 #include "view3d/gl3d_pictures.h"
+#include "view3d/interpol_volume.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
@@ -81,6 +82,7 @@ Tgl3DForm::Tgl3DForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwn
   SetPosition(poMainFormCenter);
   ProcessorCountQuery = [] { return std::thread::hardware_concurrency(); };
   CreateControls();
+  CreateVolumeControls();
   CreateFixedScene();
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnShow = [this](TObject* Sender) { FormShow(Sender); };

@@ -33,8 +33,9 @@
 // gl3d_scene.cpp (the fixed scene), gl3d_form_start.cpp (showing and
 // building), gl3d_form_close.cpp (closing, deleting, the report picture),
 // profile_selection.cpp (the choice of profiles and the filling of the
-// scene), gl3d_form_parts.cpp (the calls into volume, palettes, box controls
-// and camera).
+// scene), gl3d_form_parts.cpp (the calls into radii, palettes, box controls
+// and camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
+// gate), gl3d_model_files.cpp (saving and opening model files).
 //
 // Threads: user-interface thread only.
 
@@ -42,18 +43,22 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
 #include "project/project_windows.h"
+#include "view3d/profile_near.h"
+#include "view3d/volume_grid.h"
 
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+class IMemoryStatus;
+class T3DInterpol;
 class TPlanningContext;
-
 class T3DProfile;
 struct T3DProfileScene;
 class TBitmap;
@@ -78,11 +83,15 @@ class TGLXYZGrid;
 class TGroupBox;
 class TLabel;
 class TMenuItem;
+struct TModelHeader;
+class TOpenDialog;
 class TPageControl;
 class TPanel;
 class TPopupMenu;
+class TProfileBuckets;
 class TProgressBar;
 class TRangeSelector;
+class TSaveDialog;
 class TSpeedButton;
 class TStatusBar;
 class TTabSheet;
@@ -90,6 +99,7 @@ class TToolBar;
 class TToolButton;
 class TTrackBar;
 class TVandrelProject;
+class TVolumeAllocator;
 
 // The show list's items, in their order.
 enum TShowItem : uint8_t { siProfiles, siInterpolation, siXYZGrid, siAxis, siPlane };
@@ -109,7 +119,13 @@ enum TModeInterpolation : uint8_t {
 // "Z0", "Z1", "Y0", "Y1".
 constexpr int FaceCount = 6;
 
-class Tgl3DForm : public TForm, public I3DViewWindow, public I3DWindowKeys, public ILanguageForm {
+// The window is also the volume's grid (TVolumeGrid: counts, steps, box,
+// memory estimate, map counts, histogram).
+class Tgl3DForm : public TForm,
+                  public I3DViewWindow,
+                  public I3DWindowKeys,
+                  public ILanguageForm,
+                  public TVolumeGrid {
 public:
   // Makes the controls and the fixed scene, then FormCreate. The window
   // reaches its neighbours and registers itself through context, which
@@ -202,6 +218,52 @@ public:
   void DummyCubeInterpolAreaRefresh();
   void FreeAxisObject();
 
+  // ---- the amplitude volume (gl3d_volume.cpp)
+  // The grid from the interpolation box's selectors (thousandths of a scene
+  // unit) and the step edits; releases the volume and shows the counts and the
+  // points. Nothing while NoLoad3D is false. False when a count exceeds 32001.
+  bool SetupInterpolationGrid();
+  // Tells "Grid too large" and answers true when a count exceeds 32001.
+  bool RefuseTooLargeGrid();
+  // The gate before a run makes the map: false after the memory message when
+  // the map would not fit.
+  bool MapFitsMemory();
+  // The column map of the volume (which holds a map of the grid's counts) from
+  // the shown profiles, and the hint of the memory it needs.
+  void CalculateiMap();
+  // The shown profiles as the nearness test sees them (ProfileShapes).
+  void TakeProfileShapes();
+  // Profile p of ProfileShapes lies within r of the plan point (Xa, Za).
+  bool IsProfileNear(int32_t p, float r, float Xa, float Za) const;
+  TSceneFrame SceneFrame() const { return {X0, Y0, Z0, KxCube, KyCube, KzCube}; }
+  TVector3f SceneToAbsolute(float sx, float sy, float sz) const;
+  TVector3f AbsoluteToScene(float a1, float a2, float a3) const;
+  TVector3f SceneLengthToAbsolute(float lx, float ly, float lz) const;
+  TVector3f AbsoluteLengthToScene(float l1, float l2, float l3) const;
+  float SceneYToAbsolute(float sy) const;
+  // Progress of a long loop over cells: CalcPercent from 0 by dPercent =
+  // 100 / cells a step. StepCalcProgress may come from any thread;
+  // ShowCalcProgress from another thread is shown by the user-interface thread
+  // soon after.
+  void ResetCalcProgress(int64_t cells);
+  void StepCalcProgress(int64_t cells = 1);
+  double CalcPercent() const { return calcPercent_.load(std::memory_order_relaxed); }
+  void ShowCalcProgress();
+  // Shift is held.
+  bool IsShiftDown() const;
+  // The background colour of the palette tab.
+  void ColorPanelClick(TObject* Sender);
+  // A step edit's change: the save question, then a new grid.
+  void dStepXEditChangeFinish(TObject* Sender);
+  void dStepYEditChangeFinish(TObject* Sender);
+  void dStepZEditChangeFinish(TObject* Sender);
+  // Hides the six face planes (the volume they showed went).
+  void HideFacePlanes();
+  // The faces of the volume from its voxels, and the volume's palette (after a
+  // model was opened).
+  void RebuildVolumeFaces();
+  void ApplyVolumePalette();
+
   // ---- ILanguageForm
   void ReloadTexts() override;
 
@@ -219,6 +281,7 @@ public:
   void Maximize() override;
   void Show() override;
   void Close() override;
+  bool ChooseModelFile(const QString& initialFolder, QString& fileName) override;
 
   // ---- I3DWindowKeys
   bool GridsShown() const override;
@@ -285,7 +348,6 @@ public:
   // Interpolation parameters.
   bool FastInterpolation = true;
   TModeInterpolation ModeInterpolation = miTurboInterpolation;
-  float dStepX = 1, dStepXa = 1, dStepYa = 0.01f;
   float Rfn = 0.4f, Rvfn = 0.04f;
   int32_t iFnInterpol = 3, CountSumPixelLayer = 1, CountNearPnt = 50, MethodRG = 1, RGSmooth = 0;
   int32_t d_XSmooth = 3, d_YSmooth = 3, d_ZSmooth = 0;
@@ -294,6 +356,16 @@ public:
   bool iXMovedStart = false, iYMovedStart = false, iZMovedStart = false;
   // The highlighted scene object, weak.
   TGLBaseSceneObject* oldPick = nullptr;
+  // The volume (created by FormStart, freed by FormClose), where its blocks
+  // come from, and the memory figures its gates use (tests answer their own).
+  std::unique_ptr<T3DInterpol> D3Interpol;
+  TVolumeAllocator* VolumeAllocator = nullptr;
+  IMemoryStatus* MemoryStatus = nullptr;
+  // The shown profiles for the nearness test, and their index over the plan
+  // (made with each column map, for the map and the workers).
+  std::vector<TProfileNearShape> ProfileShapes;
+  std::unique_ptr<TProfileBuckets> ProfileIndex;
+  long double dPercent = 0;
 
   // ---- the fixed scene (owned by the form) -----------------------------------------------
   TGLStage* GLStage1 = nullptr;
@@ -400,6 +472,9 @@ public:
   TTrackBar* TrackBarSizeMarkers = nullptr;
   TLabel* LabelSizePolyLines = nullptr;
   TTrackBar* TrackBarSizePolyLines = nullptr;
+  // The model files' dialogs.
+  TOpenDialog* Open3dModelDialog = nullptr;
+  TSaveDialog* Save3dModelDialog = nullptr;
   // "Cut to boundaries", reached through the keyboard.
   TSpeedButton* btnCutXYZGrid = nullptr;
   // The palette tab.
@@ -439,6 +514,10 @@ private:
   void EndBuild();
   void RunDeferred();
   void Watch(IChildWindowOwner* owner);
+  // The volume's dialogs, edits, buttons and colour panel.
+  void CreateVolumeControls();
+  // The model's header as the window holds it.
+  TModelHeader ModelHeader() const;
 
   TPlanningContext& context_;
   IChildWindowOwner* Owner_UnitForm_ = nullptr;
@@ -454,4 +533,10 @@ private:
   };
   std::vector<TDeferredCall> deferred_;
   IChildWindowOwner* deferredOwner_ = nullptr;
+  std::atomic<double> calcPercent_{0};
+  // A progress to show was asked for by another thread and is not shown yet.
+  std::atomic<bool> progressPosted_{false};
+  HWND handle_ = nullptr;
+  // What waits while a model file is written or read (the build's deferral).
+  friend class TVolumeBusyScope;
 };

@@ -1,17 +1,13 @@
-// The window's calls into the units that hold its volume (model files), colour
-// it (palettes), move its box (box controls and keys) and turn its camera (view
+// The window's calls into the units that set its radii, colour it (palettes,
+// faces), move its box (box controls and keys) and turn its camera (view
 // buttons and axes).
 // The window's own life cycle calls them at fixed steps; so far each of these
 // leaves the window as it is.
 
 #include "view3d/gl3d_form.h"
 
-// ---- the volume and its files -------------------------------------------------------------------
+// ---- the volume's radii ----------------------------------------------------------------------------
 
-void Tgl3DForm::CreateInterpolVolume() {}
-void Tgl3DForm::FreeInterpolVolume() {}
-void Tgl3DForm::Open3dModel(const QString&) {}
-bool Tgl3DForm::Save3dModel(bool) { return false; }
 void Tgl3DForm::REditChangeFinish(TObject*) {}
 void Tgl3DForm::CountPointsFromRadius() {}
 
@@ -21,6 +17,8 @@ void Tgl3DForm::TakeStartPalette() {}
 void Tgl3DForm::CreateGrayLogPalette() {}
 void Tgl3DForm::InitPaletteTab() {}
 void Tgl3DForm::ch3planeClick(TObject*) {}
+void Tgl3DForm::RebuildVolumeFaces() {}
+void Tgl3DForm::ApplyVolumePalette() {}
 
 // ---- box controls and keys --------------------------------------------------------------------------
 

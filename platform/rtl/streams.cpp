@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 int64_t TStream::Size() {
@@ -18,6 +20,16 @@ int64_t TStream::Size() {
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
   if (count < 0 || (count != 0 && Read(buffer, count) != count)) throw EReadError();
+}
+
+int64_t TStream::ReadBlocks(const TBlock* blocks, size_t count) {
+  int64_t done = 0;
+  for (size_t b = 0; b < count; ++b) {
+    const int64_t n = Read(blocks[b].Buffer, blocks[b].Count);
+    done += n;
+    if (n < blocks[b].Count) break;
+  }
+  return done;
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
@@ -132,6 +144,38 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::ReadBlocks(const TBlock* blocks, size_t count) {
+  constexpr size_t kMaxBlocks = 1024;  // IOV_MAX on Linux
+  int64_t done = 0;
+  size_t b = 0;        // the block being filled
+  int64_t within = 0;  // and its bytes read so far
+  std::vector<iovec> pieces;
+  for (;;) {
+    while (b < count && blocks[b].Count - within <= 0) ++b, within = 0;
+    if (b == count) break;
+    pieces.clear();
+    for (size_t i = b; i < count && pieces.size() < kMaxBlocks; ++i) {
+      const int64_t skip = i == b ? within : 0;
+      if (blocks[i].Count - skip > 0)
+        pieces.push_back({static_cast<char*>(blocks[i].Buffer) + skip, static_cast<size_t>(blocks[i].Count - skip)});
+    }
+    const ssize_t n = ::readv(fd_, pieces.data(), static_cast<int>(pieces.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+    for (int64_t left = n; left > 0;) {
+      const int64_t rest = blocks[b].Count - within;
+      if (left < rest) {
+        within += left;
+        break;
+      }
+      left -= rest;
+      ++b, within = 0;
+    }
   }
   return done;
 }

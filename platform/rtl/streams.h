@@ -55,6 +55,14 @@ public:
   virtual int64_t Size();
 
   void ReadBuffer(void* buffer, int64_t count);
+  // A scattered read: fills the blocks in order from the position, as Read
+  // would fill them one after the other, in as few calls as the stream allows.
+  // Returns the bytes read (fewer at the stream's end).
+  struct TBlock {
+    void* Buffer = nullptr;
+    int64_t Count = 0;
+  };
+  virtual int64_t ReadBlocks(const TBlock* blocks, size_t count);
   void WriteBuffer(const void* buffer, int64_t count);
   // Copies count bytes from source (count 0: the whole source from its start).
   int64_t CopyFrom(TStream& source, int64_t count);
@@ -118,6 +126,8 @@ public:
   TFileStream& operator=(const TFileStream&) = delete;
 
   int64_t Read(void* buffer, int64_t count) override;
+  // One system call for up to 1024 blocks.
+  int64_t ReadBlocks(const TBlock* blocks, size_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   // Truncates or extends (with zeros) and leaves the position at the new end.

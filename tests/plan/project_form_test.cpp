@@ -1153,14 +1153,5 @@ TEST_F(PlanWindow, AFileThatIsRefusedLeavesThePanelsShown) {
   EXPECT_EQ(Project().SitesCount(), 1);
   Project().isChange = false;
 }
-
-// ---- what later work adds -----------------------------------------------------------------------------
-
-// The report editor's side (a new report showing the plan picture under its
-// shapes) is exercised with the real windows in tests/report/report_window_test.
-TEST(PlanWindowLater, DISABLED_TheReal3DWindowServesTheProjectWindow) {
-  FAIL() << "the 3D window takes its place in the context: a 3D model loads its file after HandPlanTo3DView";
-}
-
 }  // namespace
 }  // namespace project_form_test

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace rtl_streams_test {
 
@@ -126,6 +128,43 @@ TEST(RtlStreams, FileStreamCreateOpenReadWriteSetSize) {
   TMemoryStream loaded;
   loaded.LoadFromFile(path);
   EXPECT_EQ(loaded.Bytes(), QByteArray("saved"));
+}
+
+TEST(RtlStreams, AScatteredReadFillsTheBlocksInOrderOnEveryStream) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("blocks.bin");
+  QByteArray bytes;
+  for (int i = 0; i < 3000; ++i) bytes.append(static_cast<char>(i * 7));
+  TMemoryStream(bytes).SaveToFile(path);
+  // 1500 blocks of 2 bytes (more than one system call takes), one empty, then
+  // a block that reaches past the end.
+  std::vector<std::array<char, 2>> pairs(1500);
+  std::array<char, 8> tail{};
+  std::vector<TStream::TBlock> blocks;
+  for (auto& pair : pairs) blocks.push_back({pair.data(), 2});
+  blocks.insert(blocks.begin() + 700, TStream::TBlock{tail.data(), 0});
+  blocks.push_back({tail.data(), 8});
+  TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  TMemoryStream memory(bytes);
+  for (TStream* stream : {static_cast<TStream*>(&file), static_cast<TStream*>(&memory)}) {
+    stream->SetPosition(1);
+    tail.fill('-');
+    EXPECT_EQ(stream->ReadBlocks(blocks.data(), blocks.size()), 2999) << "the last block gets 0 of its 8 bytes";
+    for (size_t p = 0; p < pairs.size(); ++p) {
+      ASSERT_EQ(pairs[p][0], bytes[static_cast<qsizetype>(1 + 2 * p)]) << p;
+      ASSERT_EQ(pairs[p][1], bytes[static_cast<qsizetype>(2 + 2 * p)]) << p;
+    }
+    EXPECT_EQ(tail[0], '-');
+    EXPECT_EQ(stream->Position(), 3000);
+  }
+  // From the middle: the first block filled, the second in part.
+  std::array<char, 4> a{}, b{};
+  const TStream::TBlock two[] = {{a.data(), 4}, {b.data(), 4}};
+  file.SetPosition(2994);
+  EXPECT_EQ(file.ReadBlocks(two, 2), 6);
+  EXPECT_EQ(a[0], bytes[2994]);
+  EXPECT_EQ(b[1], bytes[2999]);
 }
 
 TEST(RtlStreams, OpenErrors) {

@@ -7,11 +7,10 @@
 namespace gl3d_later_test {
 namespace {
 
-TEST(Gl3DStartLater, DISABLED_TheVolumeIsMadeAtTheStartFreedOnCloseAndAModelOpens) {
-  FAIL() << "FormStart step 19 creates D3Interpol when missing and derives the grid from the box selectors; "
-            "FormClose frees its columns and clears D3Interpol (no D3Interpol after a close); step 22 opens "
-            "Name3dModelStart (the window then shows the Tools page, the volume checked, the profiles not, "
-            "isChange false); Yes to the save question saves the model (Save3dModel) and lets the window close";
+TEST(Gl3DStartLater, DISABLED_AnOpenedModelShowsItsFacesInTheVolumePalette) {
+  FAIL() << "after Open3dModel the six faces are rebuilt from the voxels (RebuildVolumeFaces) and the 3D "
+            "palette dialog applies the volume's palette to them (ApplyVolumePalette); the face planes show "
+            "the model's pictures";
 }
 
 TEST(Gl3DStartLater, DISABLED_TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {

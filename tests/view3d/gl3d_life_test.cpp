@@ -305,7 +305,7 @@ TEST_F(Gl3DLife, AChangedModelAsksOnCloseCancelKeepsItNoEmptiesTheScene) {
   view.Close();
   Application->ProcessMessages();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  const TShownDialog& question = TDialogScript::Shown()[0];
+  const TShownDialog question = TDialogScript::Shown()[0];
   EXPECT_EQ(question.Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
   EXPECT_EQ(question.Buttons, mbYesNoCancel);
   EXPECT_TRUE(view.Visible());

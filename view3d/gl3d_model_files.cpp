@@ -1,0 +1,325 @@
+// The 3D window's model files: saving the volume (Save3dModel) with its
+// dialog, folder convention, progress and the project's model list, and opening
+// one (Open3dModel, ChooseModelFile) with its checks and memory gate.
+//
+// While a file is written or read the window lets messages run; a close, a
+// deletion or a new binding that arrives meanwhile waits for its end, as it
+// waits for the end of a build.
+
+#include "plan/project_form.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/rtl/rounding.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/progress_bar.h"
+#include "platform/ui/std_controls.h"
+#include "profiledata/digit_edit.h"
+#include "project/vandrel_project.h"
+#include "view3d/gl3d_form.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/memory_status.h"
+#include "view3d/model_file.h"
+#include "view3d/view3d_registration.h"
+#include "view3d/volume_texts.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+// Marks the window busy (as a build does) while a model file is written or
+// read; what arrives meanwhile runs after it. Nested in a build it leaves the
+// build's end to the build.
+class TVolumeBusyScope {
+public:
+  explicit TVolumeBusyScope(Tgl3DForm& form) : form_(form), owns_(!form.building_) { form_.building_ = true; }
+  ~TVolumeBusyScope() {
+    if (owns_) form_.EndBuild();
+  }
+  TVolumeBusyScope(const TVolumeBusyScope&) = delete;
+  TVolumeBusyScope& operator=(const TVolumeBusyScope&) = delete;
+
+private:
+  Tgl3DForm& form_;
+  bool owns_;
+};
+
+namespace {
+
+// A caption that names a file (a saved or opened model) rather than a new one.
+bool CaptionHoldsPath(const QString& caption) {
+  return caption.contains(QLatin1Char('\\')) || caption.contains(QLatin1Char('/'));
+}
+
+// The models of a saved project: beside its file, in the folder named like it,
+// in 3DMODELS.
+QString ProjectModelsFolder(const QString& projectFileName) {
+  return ChangeFileExt(projectFileName, QString()) + QStringLiteral("/3DMODELS/");
+}
+
+// The status word of the progress panel after a loop that processed messages:
+// "Cancel" a second after an abort, else "Ok".
+void ShowLoopEnd(Tgl3DForm& form) {
+  if (form.isBreakInterpol) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    form.lbPercent->SetCaption(LoadResString(SStatusCancel));
+  } else {
+    form.lbPercent->SetCaption(LoadResString(SStatusOk));
+  }
+}
+
+// Whatever ends a loop over a model file: the abort flag cleared, the abort
+// button and the progress bar hidden.
+class TProgressEndScope {
+public:
+  explicit TProgressEndScope(Tgl3DForm& form) : form_(form) {}
+  ~TProgressEndScope() {
+    form_.isBreakInterpol = false;
+    form_.AbortCalculateBtn->SetVisible(false);
+    form_.ProgressBar->SetVisible(false);
+  }
+  TProgressEndScope(const TProgressEndScope&) = delete;
+  TProgressEndScope& operator=(const TProgressEndScope&) = delete;
+
+private:
+  Tgl3DForm& form_;
+};
+
+}  // namespace
+
+TModelHeader Tgl3DForm::ModelHeader() const {
+  TModelHeader h;
+  h.Version = ModelFileVersion;
+  h.NecessaryRamMB = SaturateToInt32(NecessaryRamMB(*this));
+  h.Caption = Owner_UnitForm_ ? Owner_UnitForm_->Caption() : QString();
+  // The counts of the volume itself, so the file always fits its map.
+  if (D3Interpol && D3Interpol->HasColumns()) {
+    const T3DInterpol& v = *D3Interpol;
+    h.CountX = v.CountX(), h.CountY = v.CountY(), h.CountZ = v.CountZ();
+    for (int32_t i = 0; i < v.CountX(); ++i)
+      for (int32_t k = 0; k < v.CountZ(); ++k) ++(v.MapAt(i, k) == 1 ? h.Count1map : h.Count0map);
+  }
+  h.dStepXa = dStepXa, h.dStepYa = dStepYa, h.dStepZa = dStepZa;
+  h.Start = SceneToAbsolute(iXStart, iYStart, iZStart);
+  h.End = SceneToAbsolute(iXEnd, iYEnd, iZEnd);
+  h.AreaCountAmp = AreaCountAmp;
+  return h;
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+bool Tgl3DForm::Save3dModel(bool isDialog) {
+  QString fileName = Caption();
+  const bool holdsPath = CaptionHoldsPath(fileName);
+  IChildWindowOwner* owner = Owner_UnitForm_;
+  IProjectWindowHost& host = View3dHost(context_);
+  if (!holdsPath || isDialog) {
+    const bool newProject = !owner || owner->isNewPrj();
+    const QString folder = newProject ? host.LastFolder3d() : ProjectModelsFolder(owner->ProjectFileName());
+    if (!holdsPath && !folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    Save3dModelDialog->SetFilter(LoadResString(SModelFileFilter));
+    Save3dModelDialog->SetTitle(LoadResString(SModelSaveTitle));
+    Save3dModelDialog->SetInitialDir(folder);
+    Save3dModelDialog->SetFileName(holdsPath ? ExtractFileName(fileName) : fileName);
+    if (!Save3dModelDialog->Execute()) return false;
+    fileName = Save3dModelDialog->FileName();
+    TForm::SetCaption(fileName);
+    if (newProject) host.SetLastFolder3d(ExtractFilePath(fileName));
+  }
+
+  TVolumeBusyScope busy(*this);
+  const TModelHeader header = ModelHeader();
+  bool written = false;
+  {
+    TProgressEndScope end(*this);
+    Panel3->SetVisible(true);
+    ResetCalcProgress(int64_t{header.CountX} * header.CountZ);
+    const auto afterRow = [this, &header](int32_t) {
+      StepCalcProgress(header.CountZ);
+      Application->ProcessMessages();
+      ShowCalcProgress();
+    };
+    try {
+      // The old file stays until the new one is whole.
+      WriteFileReplacing(fileName,
+                         [&](TStream& stream) { WriteModelFile(stream, header, D3Interpol.get(), afterRow); });
+      written = true;
+    } catch (const std::exception&) {
+      written = false;
+    }
+    if (written)
+      ShowLoopEnd(*this);
+    else
+      lbPercent->SetCaption(LoadResString(SStatusErrFile));
+  }
+  if (!written) {
+    ShowMessage(Format(LoadResString(SModelWriteError), {fileName}));
+    return false;
+  }
+
+  isChange = false;
+  if (owner && owner->Project()) {
+    TVandrelProject& project = *owner->Project();
+    const bool listed = std::any_of(project.Save3dModel.begin(), project.Save3dModel.end(),
+                                    [&](const QString& entry) { return StripAmpersands(entry) == fileName; });
+    if (!listed) {
+      project.Save3dModel.append(fileName);
+      project.isChange = true;
+    }
+    const TPlanRange plan = owner->PlanView();
+    project.AddD3ModelRect(fileName.toUpper(), plan.Xmin, plan.Xmax, plan.Ymin, plan.Ymax);
+  }
+  Delete3DToolButton->SetEnabled(true);
+  if (owner) owner->InsertSave3DModelsSubMenu();
+  if (Visible() && CanFocus()) SetFocus();
+  Panel3->SetVisible(false);
+  return true;
+}
+
+// ---- opening ----------------------------------------------------------------------------------
+
+bool Tgl3DForm::ChooseModelFile(const QString& initialFolder, QString& fileName) {
+  Open3dModelDialog->SetFilter(LoadResString(SModelFileFilter));
+  Open3dModelDialog->SetTitle(LoadResString(SModelOpenTitle));
+  Open3dModelDialog->SetInitialDir(initialFolder);
+  Open3dModelDialog->SetFileName(QString());
+  if (!Open3dModelDialog->Execute()) return false;
+  fileName = Open3dModelDialog->FileName();
+  return true;
+}
+
+void Tgl3DForm::Open3dModel(const QString& name) {
+  // No grid set-up until the model is read, whatever ends the reading.
+  struct TNoGridScope {
+    Tgl3DForm& form;
+    explicit TNoGridScope(Tgl3DForm& f) : form(f) { form.NoLoad3D = false; }
+    ~TNoGridScope() { form.NoLoad3D = true; }
+  } noGrid(*this);
+
+  QString fileName = name;
+  IProjectWindowHost& host = View3dHost(context_);
+  if (fileName.isEmpty()) {
+    if (!ChooseModelFile(host.LastFolder3d(), fileName)) return;
+    host.SetLastFolder3d(ExtractFilePath(fileName));
+  }
+  TForm::SetCaption(fileName);
+  if (!FileExists(fileName)) {
+    ShowMessage(Format(LoadResString(SModelFileNotFound), {fileName}));
+    return;
+  }
+
+  TVolumeBusyScope busy(*this);
+  for (auto& picture : FaceBitmaps) picture.reset();
+  if (D3Interpol) D3Interpol->FreePnt();
+  HideFacePlanes();
+  if (!D3Interpol) D3Interpol = std::make_unique<T3DInterpol>(*VolumeAllocator);
+  Panel3->SetVisible(true);
+
+  TProgressEndScope end(*this);
+  const auto damaged = [&] {
+    D3Interpol->FreePnt();
+    lbPercent->SetCaption(LoadResString(SStatusErrFile));
+    ShowMessage(Format(LoadResString(SModelReadError), {fileName}));
+  };
+  std::unique_ptr<TFileStream> stream;
+  TModelHeader header;
+  TModelCheck check = mcDamaged;
+  try {
+    stream = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
+    check = CheckModelFile(*stream, header);
+  } catch (const std::exception&) {
+    check = mcDamaged;
+  }
+  if (check == mcVersion) {
+    lbPercent->SetCaption(LoadResString(SStatusErrFile));
+    ShowMessage(Format(LoadResString(SModelVersionNotSupported), {IntToStr(header.Version)}));
+    return;
+  }
+  if (check != mcOk) return damaged();
+
+  // The memory the file says it needs, and no less than its counts need.
+  TVolumeGrid need;
+  need.CountX = header.CountX, need.CountY = header.CountY, need.CountZ = header.CountZ;
+  need.Count0map = header.Count0map, need.Count1map = header.Count1map;
+  need.RamForIntepol = header.HoldsVolume() ? RamEstimateMB(need.CountX, need.CountY, need.CountZ) : 0;
+  const int64_t necessary = std::max<int64_t>(header.NecessaryRamMB, NecessaryRamMB(need));
+  const int64_t available = AvailableMemoryMB(*MemoryStatus, MemoryLimitMB);
+  if (necessary > available) {
+    ShowMessage(Format(LoadResString(SVolumeInsufficientMemory), {IntToStr(available), IntToStr(necessary)}));
+    lbPercent->SetCaption(LoadResString(SStatusCancel));
+    Panel3->SetVisible(false);
+    return;
+  }
+
+  // The file is whole: the window takes its grid.
+  if (header.HoldsVolume()) CountX = header.CountX, CountY = header.CountY, CountZ = header.CountZ;
+  dStepXa = header.dStepXa, dStepYa = header.dStepYa, dStepZa = header.dStepZa;
+  GetKxyz();
+  const TVector3f start = AbsoluteToScene(header.Start.X, header.Start.Y, header.Start.Z);
+  const TVector3f stop = AbsoluteToScene(header.End.X, header.End.Y, header.End.Z);
+  iXStart = start.X, iYStart = start.Y, iZStart = start.Z;
+  iXEnd = stop.X, iYEnd = stop.Y, iZEnd = stop.Z;
+  dStepZ = std::fabs(iXEnd - iXStart) / static_cast<float>(CountZ);
+  dStepX = std::fabs(iZEnd - iZStart) / static_cast<float>(CountX);
+  dStepY = std::fabs(iYEnd - iYStart) / static_cast<float>(CountY);
+  AreaCountAmp = header.AreaCountAmp;
+  Count0map = header.Count0map;
+  Count1map = header.Count1map;
+
+  bool whole = true;
+  if (header.HoldsVolume()) {
+    if (!D3Interpol->createiMap(CountX, CountZ)) {
+      lbPercent->SetCaption(LoadResString(SStatusLowRam));
+      return;
+    }
+    bool read = false;
+    try {
+      read = ReadModelMap(*stream, *D3Interpol);
+    } catch (const std::exception&) {
+      read = false;
+    }
+    if (!read) return damaged();
+    // The file fills every column.
+    if (!D3Interpol->createiPnt(CountY, T3DInterpol::cfUnfilled)) {
+      D3Interpol->FreePnt();
+      lbPercent->SetCaption(LoadResString(SStatusLowRam));
+      return;
+    }
+    ResetCalcProgress(int64_t{CountX} * CountZ);
+    try {
+      whole = ReadModelColumns(*stream, *D3Interpol, [this](int32_t) {
+        StepCalcProgress(CountZ);
+        Application->ProcessMessages();
+        ShowCalcProgress();
+      });
+    } catch (const std::exception&) {
+      whole = false;
+    }
+    if (!whole) return damaged();
+  }
+  ShowLoopEnd(*this);
+
+  dStepXEdit->SetValueReal(dStepXa);
+  dStepYEdit->SetValueReal(dStepYa);
+  dStepZEdit->SetValueReal(dStepZa);
+  RebuildVolumeFaces();
+  flRepaintInterpolBMP = true;
+  lbPercent->SetCaption(LoadResString(SStatusOk));
+  SaveToolButton->SetEnabled(true);
+  Delete3DToolButton->SetEnabled(true);
+  LayerCutInterpolToolButton->SetEnabled(header.HoldsVolume());
+  clbShow->SetChecked(siInterpolation, header.HoldsVolume());
+  ApplyVolumePalette();
+  Panel3->SetVisible(false);
+  isChange = false;
+}
