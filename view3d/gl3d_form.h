@@ -35,7 +35,9 @@
 // profile_selection.cpp (the choice of profiles and the filling of the
 // scene), gl3d_form_parts.cpp (the calls into radii, palettes, box controls
 // and camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
-// gate), gl3d_model_files.cpp (saving and opening model files).
+// gate), gl3d_model_files.cpp (saving and opening model files), gl3d_camera.cpp
+// (the camera, picking, the view buttons and the axes, with axis_obj.h and
+// pick_highlight.h).
 //
 // Threads: user-interface thread only.
 
@@ -65,6 +67,7 @@ class TBitmap;
 class TButton;
 class TCheckBox;
 class TCheckListBox;
+class TAxisObj;
 class TDigitEdit;
 class TGLArrowLine;
 class TGLBaseSceneObject;
@@ -87,6 +90,7 @@ struct TModelHeader;
 class TOpenDialog;
 class TPageControl;
 class TPanel;
+class TPickHighlight;
 class TPopupMenu;
 class TProfileBuckets;
 class TProgressBar;
@@ -95,6 +99,7 @@ class TSaveDialog;
 class TSpeedButton;
 class TStatusBar;
 class TTabSheet;
+class TTimer;
 class TToolBar;
 class TToolButton;
 class TTrackBar;
@@ -264,6 +269,46 @@ public:
   void RebuildVolumeFaces();
   void ApplyVolumePalette();
 
+  // ---- the camera and the axes (gl3d_camera.cpp, axis_obj.h, pick_highlight.h)
+  // The axes object of the current box, or none.
+  std::unique_ptr<TAxisObj> AxisObj;
+  // The highlighted object and the emission it had (oldPick, oldColorPick).
+  TPickHighlight* PickHighlight = nullptr;
+  // The pointer's last place in the viewer.
+  int32_t mx = 0, my = 0;
+  // The last displayed range in metres, which sizes the box marker.
+  float XArea0 = 0, XArea1 = 0, YArea0 = 0, YArea1 = 0, ZArea0 = 0, ZArea1 = 0;
+  // A click picks and highlights, a drag turns or moves the camera.
+  void GLStageViewer1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void GLStageViewer1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void GLStageViewer1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Flies the camera to (x, y, z) in 50 steps of 10 ms, then runs landed (the
+  // exact position and what follows). A new flight replaces a running one,
+  // whose landing is dropped.
+  void FlyCameraTo(float x, float y, float z, std::function<void()> landed = {});
+  bool CameraFlying() const;
+  // Ends a running flight where it is, without its landing.
+  void StopCameraFlight();
+  // The view buttons: back to circling the whole scene, a flight to the
+  // button's place, then the axes rebuilt.
+  void XStartToolButtonClick(TObject* Sender);
+  void XEndToolButtonClick(TObject* Sender);
+  void YStartToolButtonClick(TObject* Sender);
+  void YEndToolButtonClick(TObject* Sender);
+  void ZStartToolButtonClick(TObject* Sender);
+  void ZEndToolButtonClick(TObject* Sender);
+  void XYZViewToolButtonClick(TObject* Sender);
+  // The camera's scene scale = the zoom track bar / 100.
+  void TrackBarScaleChange(TObject* Sender);
+  // "Rotate" and "Move": what a plain drag does.
+  void ToolButton4Click(TObject* Sender);
+  void ToolButton5Click(TObject* Sender);
+  // A page shown: the viewer takes the keys; the palette page shows the
+  // background colour.
+  void InterpolationsTabSheetShow(TObject* Sender);
+  void VizualizationTabSheetShow(TObject* Sender);
+  void PalTabSheetShow(TObject* Sender);
+
   // ---- ILanguageForm
   void ReloadTexts() override;
 
@@ -354,8 +399,6 @@ public:
   bool isBreakInterpol = false;
   // The keyboard moves the start face of an axis (true) or its end face.
   bool iXMovedStart = false, iYMovedStart = false, iZMovedStart = false;
-  // The highlighted scene object, weak.
-  TGLBaseSceneObject* oldPick = nullptr;
   // The volume (created by FormStart, freed by FormClose), where its blocks
   // come from, and the memory figures its gates use (tests answer their own).
   std::unique_ptr<T3DInterpol> D3Interpol;
@@ -494,6 +537,13 @@ protected:
 
 private:
   void CreateControls();
+  // The camera's events, the highlight and the flight's timer.
+  void CreateCameraControls();
+  // A view button's flight: around the whole scene, to place(target position,
+  // cube size, x scale); then after, and the axes rebuilt. fly false lands at
+  // once.
+  void ViewFrom(TVector3f (*place)(const TVector3f& t, float c, float s), std::function<void()> after, bool fly);
+  void FlightStep();
   void CreateToolBar();
   void CreateViewPage();
   void CreateToolsPage();
@@ -537,6 +587,11 @@ private:
   // A progress to show was asked for by another thread and is not shown yet.
   std::atomic<bool> progressPosted_{false};
   HWND handle_ = nullptr;
+  // The camera's flight: its timer, steps done, step vector and landing.
+  TTimer* flyTimer_ = nullptr;
+  int32_t flySteps_ = 0;
+  TVector3f flyStep_{};
+  std::function<void()> flyLanded_;
   // What waits while a model file is written or read (the build's deferral).
   friend class TVolumeBusyScope;
 };

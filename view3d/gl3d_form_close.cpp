@@ -67,6 +67,8 @@ void Tgl3DForm::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void Tgl3DForm::FormClose(TObject*, TCloseAction&) {
+  // A flight's steps would move a camera over an emptied scene.
+  StopCameraFlight();
   Name3dModelStart.clear();
   FreeProfilePoints();
   FreeInterpolVolume();
@@ -87,9 +89,7 @@ void Tgl3DForm::FreeProfilePoints() {
 void Tgl3DForm::ClearSceneObjects() {
   TCursorScope hourglass(crHourGlass);
   for (int i = DummyCube1->Count() - 1; i >= DummyCube_ChuldNumStart; --i) {
-    TGLBaseSceneObject* child = DummyCube1->Children(i);
-    if (child == oldPick) oldPick = nullptr;
-    child->Free();
+    DummyCube1->Children(i)->Free();
   }
 }
 

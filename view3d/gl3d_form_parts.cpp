@@ -1,6 +1,5 @@
 // The window's calls into the units that set its radii, colour it (palettes,
-// faces), move its box (box controls and keys) and turn its camera (view
-// buttons and axes).
+// faces) and move its box (box controls and keys).
 // The window's own life cycle calls them at fixed steps; so far each of these
 // leaves the window as it is.
 
@@ -32,13 +31,3 @@ void Tgl3DForm::MovedInterpol(int32_t, bool) {}
 void Tgl3DForm::SwitchBeginEndMovedInterpol(int32_t) {}
 void Tgl3DForm::ClickCutGrid() {}
 void Tgl3DForm::MovedXYZGridToProfiles() {}
-
-// ---- camera and axes ----------------------------------------------------------------------------------
-
-void Tgl3DForm::ForgetPickedObject() { oldPick = nullptr; }
-void Tgl3DForm::ApplyIsometricView() {}
-void Tgl3DForm::DummyCubeInterpolAreaRefresh() {}
-void Tgl3DForm::FreeAxisObject() {}
-void Tgl3DForm::SwitchCamera() {}
-void Tgl3DForm::MovedCamera(int32_t) {}
-void Tgl3DForm::AxisMovedToGrid() {}

@@ -22,6 +22,7 @@
 #include "scene3d/space_text.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
+#include "view3d/axis_obj.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
@@ -48,12 +49,7 @@ void SelectWhole(TRangeSelector& selector, const TSelectorLimits& limits) {
 }
 
 void SizeArrow(TGLArrowLine& arrow, float kGlScale, float ownScale, float height) {
-  arrow.SetBottomRadius(kGlScale * 0.05f);
-  arrow.SetTopRadius(arrow.BottomRadius());
-  arrow.SetBottomArrowHeadRadius(arrow.TopRadius() * 2);
-  arrow.SetTopArrowHeadRadius(arrow.BottomArrowHeadRadius() * 2);
-  arrow.SetBottomArrowHeadHeight(ownScale * arrow.BottomArrowHeadRadius() * 10);
-  arrow.SetTopArrowHeadHeight(ownScale * arrow.TopArrowHeadRadius() * 10);
+  SizeAxisArrow(arrow, kGlScale, ownScale);
   arrow.SetHeight(height);
 }
 

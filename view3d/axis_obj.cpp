@@ -1,0 +1,284 @@
+// The axes object: the tick rules, the arrows and titles placed for a box,
+// the ticks built below DummyCube1 and freed again by their tag.
+
+#include "view3d/axis_obj.h"
+
+#include "engine3d/coordinates.h"
+#include "scene3d/geometry_objects.h"
+#include "scene3d/lines.h"
+#include "scene3d/objects.h"
+#include "scene3d/space_text.h"
+#include "view3d/gl3d_form.h"
+#include "view3d/volume_grid.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace {
+
+// What the axes object creates below DummyCube1 carries this tag.
+constexpr intptr_t AxisTag = 3;
+
+int32_t RoundToInt(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+bool Between(float v, float low, float high) { return v > low && v < high; }
+
+TVector3f At(float x, float y, float z) { return TVector3f{{{x, y, z}}}; }
+
+void MoveTo(TGLBaseSceneObject& object, const TVector3f& at) { object.Position()->SetPoint(at.X, at.Y, at.Z); }
+
+void SetAngles(TGLBaseSceneObject& object, float pitch, float turn, float roll) {
+  object.SetPitchAngle(pitch);
+  object.SetTurnAngle(turn);
+  object.SetRollAngle(roll);
+}
+
+}  // namespace
+
+// ---- the rules ----------------------------------------------------------------------------------
+
+float AxisLabelSize(float a, float b, float kGlScale) {
+  if (Between(a, 0, 9) && Between(b, 0, 9)) return kGlScale * 4 / 3;
+  if (Between(a, -9, 90) && Between(b, -9, 90)) return kGlScale * 8 / 3;
+  return kGlScale * 4;
+}
+
+int32_t MinorTickCount(int32_t step) {
+  if (step == 1) return 10;
+  if (step == 2) return 4;
+  if (step >= 3 && step <= 10) return step;
+  if (step >= 11 && step <= 20) return step / 2;
+  if (step >= 21 && step <= 40) return step / 4;
+  return 2;
+}
+
+int32_t FirstTickValue(float a) {
+  const auto whole = static_cast<int32_t>(std::trunc(a));
+  return a > 0 ? whole : whole - 1;
+}
+
+TAxisTicks LayAxisTicks(float extentMetres, float begin, float labelSize, const TAxisScale& toScene,
+                        const TAxisTickRule& rule) {
+  TAxisTicks ticks;
+  ticks.Length = RoundToInt(extentMetres) + 2;
+  ticks.Step = std::max(1, RoundToInt(static_cast<double>(ticks.Length) / rule.StepDivisor));
+  // Labels must not overlap: a step no longer than a label gets longer.
+  if (static_cast<float>(ticks.Step) * rule.StepCorrection <= labelSize)
+    ticks.Step = static_cast<int32_t>(std::trunc(labelSize / rule.StepCorrection)) + 1;
+  ticks.Minor = MinorTickCount(ticks.Step);
+  const int32_t count = ticks.Length / ticks.Step + (rule.ClosingTick ? 1 : 0);
+  const int32_t first = FirstTickValue(begin);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t value = first + i * ticks.Step;
+    const float p = toScene(static_cast<float>(value));
+    if (i > 0) {
+      // The interval from the previous major tick in Minor equal gaps; the
+      // gaps' last end is the major tick itself.
+      const float previous = ticks.Major.back();
+      const float d = (p - previous) / static_cast<float>(ticks.Minor);
+      for (int32_t k = 1; k < ticks.Minor; ++k) ticks.MinorAt.push_back(previous + static_cast<float>(k) * d);
+    }
+    ticks.Values.push_back(value);
+    ticks.Major.push_back(p);
+  }
+  return ticks;
+}
+
+void SizeAxisArrow(TGLArrowLine& arrow, float kGlScale, float ownScale) {
+  arrow.SetBottomRadius(kGlScale * 0.05f);
+  arrow.SetTopRadius(arrow.BottomRadius());
+  arrow.SetBottomArrowHeadRadius(arrow.TopRadius() * 2);
+  arrow.SetTopArrowHeadRadius(arrow.BottomArrowHeadRadius() * 2);
+  arrow.SetBottomArrowHeadHeight(ownScale * arrow.BottomArrowHeadRadius() * 10);
+  arrow.SetTopArrowHeadHeight(ownScale * arrow.TopArrowHeadRadius() * 10);
+}
+
+// ---- the axes object ----------------------------------------------------------------------------
+
+TAxisObj::TAxisObj(Tgl3DForm& form, float xBegin, float xEnd, float yBegin, float yEnd, float zBegin, float zEnd)
+    : TComponent(nullptr),
+      Xbegin(xBegin),
+      Xend(xEnd),
+      Ybegin(yBegin),
+      Yend(yEnd),
+      Zbegin(zBegin),
+      Zend(zEnd),
+      form_(form) {}
+
+// The scene may already be gone (the window going): the weak links are all
+// that is left, and the base class drops them.
+TAxisObj::~TAxisObj() = default;
+
+void TAxisObj::Watch(TComponent* created) { created->FreeNotification(this); }
+
+void TAxisObj::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove) {
+    for (TGLSpaceText*& label : AxisDistances)
+      if (label == AComponent) label = nullptr;
+    for (TGLLines*& lines : TickLines)
+      if (lines == AComponent) lines = nullptr;
+  }
+  TComponent::Notification(AComponent, Operation);
+}
+
+void TAxisObj::PlaceArrowsAndTitles() {
+  Tgl3DForm& f = form_;
+  const float k = f.KGlScale, c = f.DummyCube1->CubeSize();
+  const TGLCoordinates3& s = *f.DummyCube1->Scale();
+  // Arrows whose scales undo the container's unequal scale.
+  f.ZArrow->Scale()->SetVector(1 / s.X(), 1 / s.Y(), 1 / s.Z());
+  f.XArrow->Scale()->SetVector(1 / s.Y(), 1 / s.X(), 1 / s.Z());
+  f.YArrow->Scale()->SetVector(1 / s.X(), 1 / s.Z(), 1 / s.Y());
+  SizeAxisArrow(*f.ZArrow, k, f.ZArrow->Scale()->X());
+  SizeAxisArrow(*f.YArrow, k, f.YArrow->Scale()->Y());
+  SizeAxisArrow(*f.XArrow, k, f.XArrow->Scale()->Z());
+
+  const bool deep = std::fabs(f.Ymin) >= 2;
+  const float mx = 3.6f * f.KxCube, my = (deep ? 3.2f : 0.2f) * f.KyCube, mz = 3.6f * f.KzCube;
+  f.XArrow->SetHeight(static_cast<float>(RoundToInt(std::fabs(Zend - Zbegin))) + mx);
+  f.ZArrow->SetHeight(static_cast<float>(RoundToInt(std::fabs(Xend - Xbegin))) + mz);
+  f.YArrow->SetHeight(static_cast<float>(RoundToInt(deep ? c : 2.8f * c)) * 1.2f * s.Y());
+  f.XArrow->Position()->SetPoint(Xend, Yend, (Zbegin + Zend) / 2);
+  f.ZArrow->Position()->SetPoint((Xbegin + Xend) / 2, Yend, Zbegin);
+  f.YArrow->Position()->SetPoint(Xend, my - c / 4, Zbegin);
+
+  const auto placeTitle = [&](TGLSpaceText& title, TGLArrowLine& arrow, float pitch, float roll) {
+    const TGLCoordinates3& at = *arrow.Position();
+    title.Position()->SetPoint(at.X(), at.Y(), at.Z());
+    SetAngles(title, pitch, 0, roll);
+    title.Scale()->SetVector(k, k, k);
+  };
+  placeTitle(*f.TxtX, *f.XArrow, 0, 90);
+  placeTitle(*f.TxtY, *f.YArrow, 90, 90);
+  placeTitle(*f.TxtZ, *f.ZArrow, 0, -90);
+  f.TxtY->Scale()->SetX(2 * k);
+  TGLCoordinates3& x = *f.TxtX->Position();
+  x.SetZ(x.Z() - 2.5f * k);
+  x.SetX(x.X() + 4 * k);
+  TGLCoordinates3& z = *f.TxtZ->Position();
+  z.SetX(z.X() + 2 * k);
+  z.SetZ(z.Z() - 4 * k);
+  TGLCoordinates3& y = *f.TxtY->Position();
+  y.SetY(-6 * k);
+  y.SetZ(y.Z() - 2.7f * k);
+}
+
+void TAxisObj::CreateAxisObj() {
+  Tgl3DForm& f = form_;
+  PlaceArrowsAndTitles();
+  TGLDummyCube& cube = *f.DummyCube1;
+  DummyCube_AxisObjNumStart = cube.Count();
+  const TSceneFrame frame = f.SceneFrame();
+  const float k = f.KGlScale, c = cube.CubeSize();
+  const TVector3f first = SceneToAbsolute(frame, Xbegin, Ybegin, Zbegin);
+  const TVector3f last = SceneToAbsolute(frame, Xend, Yend, Zend);
+
+  // Scene z (the user's Y): ticks outward along scene x at the title's height.
+  {
+    const float s = AxisLabelSize(first.X, last.X, k), yt = f.TxtX->Position()->Y();
+    TicksZ = LayAxisTicks(std::fabs(Zend - Zbegin) / f.KzCube, first.Z, s, TAxisScale{f.Z0, f.KzCube}, {});
+    TAxisLayout layout;
+    for (float p : TicksZ.Major) {
+      layout.Major.push_back({At(Xend, yt, p), At(Xend + 0.2f * s, yt, p)});
+      layout.LabelAt.push_back(At(Xend + 0.8f * s, yt, p - 0.1f * s));
+    }
+    for (float p : TicksZ.MinorAt) layout.Minor.push_back({At(Xend, yt, p), At(Xend + 0.1f * s, yt, p)});
+    layout.LabelScale = At(s, s, s);
+    BuildAxis(TicksZ, layout, *f.XGLLines1, *f.TxtX);
+  }
+  // Scene x (the user's X, running against world X): ticks outward along -z.
+  {
+    const float s = AxisLabelSize(first.Z, last.Z, k), yt = f.TxtZ->Position()->Y();
+    TicksX = LayAxisTicks(std::fabs(Xend - Xbegin) / f.KxCube, last.X, s, TAxisScale{f.X0, -f.KxCube}, {});
+    TAxisLayout layout;
+    for (float p : TicksX.Major) {
+      layout.Major.push_back({At(p, yt, Zbegin), At(p, yt, Zbegin - 0.2f * s)});
+      layout.LabelAt.push_back(At(p - 0.1f * s, yt, Zbegin - 0.7f * s));
+    }
+    for (float p : TicksX.MinorAt) layout.Minor.push_back({At(p, yt, Zbegin), At(p, yt, Zbegin - 0.1f * s)});
+    layout.LabelScale = At(s, s, s);
+    BuildAxis(TicksX, layout, *f.ZGLLines1, *f.TxtZ);
+  }
+  // Depth over the whole cube, from its bottom; labels twice as tall as wide.
+  {
+    const float s = AxisLabelSize(first.Y, last.Y, k);
+    const float bottom = SceneYToAbsolute(frame, -c / 2);
+    TicksY = LayAxisTicks(c / f.KyCube, bottom, s, TAxisScale{f.Y0, f.KyCube},
+                          TAxisTickRule{20, f.CorrectScaleCubeY, true});
+    TAxisLayout layout;
+    for (float p : TicksY.Major) {
+      layout.Major.push_back({At(Xend, p, Zbegin), At(Xend, p, Zbegin - 0.2f * s)});
+      layout.LabelAt.push_back(At(Xend, p - 0.1f * s, Zbegin - 0.4f * s));
+    }
+    for (float p : TicksY.MinorAt) layout.Minor.push_back({At(Xend, p, Zbegin), At(Xend, p, Zbegin - 0.1f * s)});
+    layout.LabelScale = At(s, 2 * s, s);
+    BuildAxis(TicksY, layout, *f.YGLLines1, *f.TxtY);
+  }
+  DummyCube_AxisObjNumStop = cube.Count();
+}
+
+void TAxisObj::BuildAxis(const TAxisTicks& ticks, const TAxisLayout& layout, TGLLines& firstTick,
+                         TGLSpaceText& title) {
+  if (layout.Major.empty()) return;
+  TGLDummyCube& cube = *form_.DummyCube1;
+  // The window's own line object is the first tick.
+  TGLLinesNodes& nodes = *firstTick.Nodes();
+  nodes.Items(0)->SetAsAffineVector(layout.Major[0].From);
+  nodes.Items(1)->SetAsAffineVector(layout.Major[0].To);
+
+  AxisLines.insert(AxisLines.end(), layout.Major.begin(), layout.Major.end());
+  AxisAddLines.insert(AxisAddLines.end(), layout.Minor.begin(), layout.Minor.end());
+  if (layout.Major.size() > 1 || !layout.Minor.empty()) {
+    auto* lines = static_cast<TGLLines*>(cube.AddNewChild(TGLLines::StaticClass()));
+    lines->Assign(&firstTick);
+    lines->Nodes()->Clear();
+    lines->SetSplineMode(lsmSegments);
+    lines->SetPickable(false);
+    lines->SetTag(AxisTag);
+    for (size_t i = 1; i < layout.Major.size(); ++i) {
+      lines->AddNode(layout.Major[i].From);
+      lines->AddNode(layout.Major[i].To);
+    }
+    for (const TAxisSegment& minor : layout.Minor) {
+      lines->AddNode(minor.From);
+      lines->AddNode(minor.To);
+    }
+    Watch(lines);
+    TickLines.push_back(lines);
+  }
+  for (size_t i = 0; i < layout.Major.size(); ++i) {
+    auto* label = static_cast<TGLSpaceText*>(cube.AddNewChild(TGLSpaceText::StaticClass()));
+    label->Assign(&title);
+    label->SetText(QString::number(ticks.Values[i]));
+    label->SetRollAngle(0);
+    label->Scale()->SetVector(layout.LabelScale.X, layout.LabelScale.Y, layout.LabelScale.Z);
+    MoveTo(*label, layout.LabelAt[i]);
+    label->SetPickable(false);
+    label->SetTag(AxisTag);
+    Watch(label);
+    AxisDistances.push_back(label);
+  }
+}
+
+void TAxisObj::SetVisible(bool visible) {
+  for (TGLSpaceText* label : AxisDistances)
+    if (label) label->SetVisible(visible);
+  for (TGLLines* lines : TickLines)
+    if (lines) lines->SetVisible(visible);
+  for (TGLLines* reused : {form_.XGLLines1, form_.ZGLLines1, form_.YGLLines1}) reused->SetVisible(visible);
+}
+
+void TAxisObj::Destroy() {
+  TGLDummyCube& cube = *form_.DummyCube1;
+  for (int32_t i = cube.Count() - 1; i >= 0; --i) {
+    TGLBaseSceneObject* child = cube.Children(i);
+    if (child->Tag() == AxisTag) child->Free();
+  }
+  AxisLines.clear();
+  AxisDistances.clear();
+  AxisAddLines.clear();
+  TickLines.clear();
+  DummyCube_AxisObjNumStart = 0;
+  DummyCube_AxisObjNumStop = 0;
+}
