@@ -278,12 +278,13 @@ TEST_F(Gl3DCommands, PanningMovesCameraAndTargetTogetherInTheCamerasFrame) {
   Tgl3DForm& view = *gl3DForm;
   TGLCamera& camera = *view.GLCamera1;
   camera.Position()->SetPoint(1, -1, 4);
-  view.DummyCubeInterpolArea->Position()->SetPoint(0.5f, 0, 0);
+  // The box marker the camera turns to takes DummyCube1's place.
+  view.DummyCube1->Position()->SetPoint(0.5f, 0, 0);
   view.CameraArroundObj = true;
 
   // Right of the view from the camera to the box marker it turns to, up as
   // the camera's up allows.
-  const TVec camera0 = At(camera), target0 = At(*view.DummyCubeInterpolArea);
+  const TVec camera0 = At(camera), target0 = At(*view.DummyCube1);
   const TVec forward = Unit(Sub(target0, camera0));
   const TVec right = Unit(Cross(forward, TVec{0, 1, 0}));
   const TVec up = Cross(right, forward);

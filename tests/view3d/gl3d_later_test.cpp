@@ -33,11 +33,9 @@ TEST(Gl3DStartLater, DISABLED_TheBoxControlsFollowTheStartAndTheKeys) {
             "control; the key hook's grid, move and cut keys reach their handlers";
 }
 
-TEST(Gl3DStartLater, DISABLED_TheCameraAndTheAxesFollowTheStart) {
-  FAIL() << "FormStart step 18 applies the isometric view, step 23 rebuilds the axes for the grid box "
-            "(AxisMovedToGrid); the box marker is aligned and sized when the camera stops circling "
-            "(DummyCubeInterpolAreaRefresh); FormClose frees the axes object; Shift+C and C with the arrows "
-            "move the camera";
+TEST(Gl3DStartLater, DISABLED_HidingTheAxisItemHidesArrowsTitlesTicksAndLabels) {
+  FAIL() << "unchecking \"Axis\" in the show list (ApplyShowOptions) hides the three arrows, the three titles "
+            "and, through AxisObj->SetVisible(false), the tick lines and labels; checking it shows them again";
 }
 
 }  // namespace

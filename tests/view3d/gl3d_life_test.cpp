@@ -12,6 +12,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
 #include "project/languages.h"
 #include "scene3d/camera.h"
@@ -64,6 +65,14 @@ void ExpectAt(const TCoords& v, float x, float y, float z, const char* what) {
   EXPECT_NEAR(v.Z(), z, 1e-5) << what;
 }
 
+// DummyCube1's children but the axes' ticks and labels (tag 3).
+int BesideAxes(Tgl3DForm& view) {
+  int count = 0;
+  for (int i = 0; i < view.DummyCube1->Count(); ++i)
+    if (view.DummyCube1->Children(i)->Tag() != 3) ++count;
+  return count;
+}
+
 class Gl3DLife : public TView3dWindowTest {};
 
 // ---- binding and showing ------------------------------------------------------------------------
@@ -87,8 +96,8 @@ TEST_F(Gl3DLife, NewFromThe3DViewMenuOpensTheBoundWindowAndRestoreOnlyBringsItFo
   EXPECT_EQ(first->Caption(), QStringLiteral("&Restore"));
   EXPECT_EQ(first->Hint(), QStringLiteral("Restore 3D model"));
   // No profile in the rectangle: the fixed scene only, with the base plane's
-  // back face.
-  ASSERT_EQ(view.DummyCube1->Count(), view.DummyCube_ChuldNumStart + 1);
+  // back face (and the axes' ticks after it).
+  ASSERT_EQ(BesideAxes(view), view.DummyCube_ChuldNumStart + 1);
   EXPECT_EQ(view.DummyCube1->Children(view.DummyCube_ChuldNumStart)->Tag(), 1);
   EXPECT_TRUE(view.arProfile.empty());
   EXPECT_EQ(Screen->Cursor(), crDefault);
@@ -129,7 +138,10 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   EXPECT_TRUE(view.CameraArroundObj);
   EXPECT_EQ(view.GLCamera1->TargetObject(), view.DummyCube1);
   EXPECT_EQ(view.GLCamera1->CameraStyle(), csPerspective);
-  ExpectAt(*view.GLCamera1->Position(), 5 + c, -1 + c, 2 + c, "camera");
+  // The camera was placed there too, then took the isometric view: the box's
+  // corner beside it at the largest absolute Z (x scale 1).
+  ExpectAt(*view.GLCamera1->Position(), 5 + c, -1 + c, 2 - c, "camera");
+  EXPECT_EQ(view.TrackBarScale->Position(), 200);
   ExpectAt(*view.GLLightSource1->Position(), 5 + c, -1 + c, 2 + c, "light");
   EXPECT_FALSE(view.DummyCubeInterpolArea->VisibleAtRunTime());
   EXPECT_TRUE(view.DummyCube1->VisibleAtRunTime());
@@ -189,23 +201,21 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   EXPECT_FLOAT_EQ(view.ZArrow->TopArrowHeadHeight(), 0.16f);
   EXPECT_FLOAT_EQ(view.YArrow->BottomArrowHeadHeight(), 0.2f);  // 2.5 x 0.008 x 10
   EXPECT_FLOAT_EQ(view.XArrow->TopArrowHeadHeight(), 0.4f);     // 2.5 x 0.016 x 10
-  EXPECT_FLOAT_EQ(view.XArrow->Height(), 3.0f);
-  EXPECT_FLOAT_EQ(view.ZArrow->Height(), 3.0f);
-  EXPECT_FLOAT_EQ(view.YArrow->Height(), 0.65f);  // 0.2 x 1.3 x 2.5
-  ExpectAt(*view.XArrow->Position(), 1.25f, 1.25f, 0, "XArrow");
-  ExpectAt(*view.YArrow->Position(), 1.25f, -1.25f, -1.25f, "YArrow");
-  ExpectAt(*view.ZArrow->Position(), 0, 1.25f, -1.25f, "ZArrow");
+  // Their lengths and places are then the axes object's, for the grid box.
 
   // Axis titles and their faces.
   EXPECT_EQ(view.TxtX->Text(), QStringLiteral("Y Distance, m"));
   EXPECT_EQ(view.TxtY->Text(), QStringLiteral("Z Depth, m"));
   EXPECT_EQ(view.TxtZ->Text(), QStringLiteral("X Distance, m"));
   ExpectAt(*view.TxtX->Direction(), 0, 1, 0, "TxtX direction");
-  ExpectAt(*view.TxtX->Up(), 0, 0, 1, "TxtX up");
   ExpectAt(*view.TxtY->Direction(), -1, 0, 0, "TxtY direction");
-  ExpectAt(*view.TxtY->Up(), 0, 1, 0, "TxtY up");
   ExpectAt(*view.TxtZ->Direction(), 0, 1, 0, "TxtZ direction");
-  ExpectAt(*view.TxtZ->Up(), 1, 0, 0, "TxtZ up");
+  // The axes then roll each title a quarter turn about its direction (TxtX
+  // and TxtY by 90 degrees, TxtZ by -90) from the ups (0, 0, 1), (0, 1, 0)
+  // and (1, 0, 0).
+  ExpectAt(*view.TxtX->Up(), 1, 0, 0, "TxtX up");
+  ExpectAt(*view.TxtY->Up(), 0, 0, -1, "TxtY up");
+  ExpectAt(*view.TxtZ->Up(), 0, 0, 1, "TxtZ up");
 
   // The start's own settings.
   EXPECT_TRUE(view.ViewOutside);
@@ -311,7 +321,7 @@ TEST_F(Gl3DLife, AChangedModelAsksOnCloseCancelKeepsItNoEmptiesTheScene) {
   EXPECT_TRUE(view.Visible());
   EXPECT_EQ(view.Owner_UnitForm(), window);
   EXPECT_TRUE(view.isChange);
-  EXPECT_EQ(view.DummyCube1->Count(), view.DummyCube_ChuldNumStart + 2) << "the base plane's back face and the plane";
+  EXPECT_EQ(BesideAxes(view), view.DummyCube_ChuldNumStart + 2) << "the base plane's back face and the plane";
   EXPECT_EQ(window->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
 
   TDialogScript::QueueAnswer(mrNo);
