@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,16 @@ namespace {
 // What the axes object creates below DummyCube1 carries this tag.
 constexpr intptr_t AxisTag = 3;
 
+// Lengths and coordinates beyond these are no survey's; they are cut so the
+// whole-metre arithmetic stays within 32 bits.
+constexpr double MaxAxisMetres = 1e8, MaxCoordinate = 1e9;
+
 int32_t RoundToInt(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+double Bounded(double v, double limit) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -limit, limit);
+}
 
 bool Between(float v, float low, float high) { return v > low && v < high; }
 
@@ -54,18 +64,18 @@ int32_t MinorTickCount(int32_t step) {
 }
 
 int32_t FirstTickValue(float a) {
-  const auto whole = static_cast<int32_t>(std::trunc(a));
+  const auto whole = static_cast<int32_t>(std::trunc(Bounded(a, MaxCoordinate)));
   return a > 0 ? whole : whole - 1;
 }
 
 TAxisTicks LayAxisTicks(float extentMetres, float begin, float labelSize, const TAxisScale& toScene,
                         const TAxisTickRule& rule) {
   TAxisTicks ticks;
-  ticks.Length = RoundToInt(extentMetres) + 2;
+  ticks.Length = RoundToInt(std::fabs(Bounded(extentMetres, MaxAxisMetres))) + 2;
   ticks.Step = std::max(1, RoundToInt(static_cast<double>(ticks.Length) / rule.StepDivisor));
   // Labels must not overlap: a step no longer than a label gets longer.
   if (static_cast<float>(ticks.Step) * rule.StepCorrection <= labelSize)
-    ticks.Step = static_cast<int32_t>(std::trunc(labelSize / rule.StepCorrection)) + 1;
+    ticks.Step = static_cast<int32_t>(std::trunc(Bounded(labelSize / rule.StepCorrection, MaxAxisMetres))) + 1;
   ticks.Minor = MinorTickCount(ticks.Step);
   const int32_t count = ticks.Length / ticks.Step + (rule.ClosingTick ? 1 : 0);
   const int32_t first = FirstTickValue(begin);

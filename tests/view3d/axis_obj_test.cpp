@@ -8,12 +8,18 @@
 #include "scene3d/lines.h"
 #include "scene3d/objects.h"
 #include "scene3d/space_text.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
+#include "tests/support/ui_test_support.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "view3d/axis_obj.h"
 #include "view3d/range_selector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -103,6 +109,16 @@ TEST(AxisTickRules, TheDepthAxisCountsItsCorrectionAndAClosingTick) {
   EXPECT_EQ(LayAxisTicks(10, -10.5f, 0.4f, {}, depth).Step, 1);
 }
 
+TEST(AxisTickRules, AnEndlessOrHugeAxisStillGivesAFewTicks) {
+  for (float extent : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 3e9f}) {
+    SCOPED_TRACE(extent);
+    const TAxisTicks t = LayAxisTicks(extent, 5e12f, 0.5f, {}, {});
+    EXPECT_LE(t.Values.size(), 13u);
+    EXPECT_GE(t.Values.size(), 1u);
+    for (size_t i = 1; i < t.Values.size(); ++i) EXPECT_GT(t.Values[i], t.Values[i - 1]) << "no wrap";
+  }
+}
+
 // ---- in the window's scene --------------------------------------------------------------------
 
 class AxesInTheScene : public TView3dWindowTest {
@@ -112,6 +128,15 @@ protected:
     EXPECT_NE(window, nullptr);
     BindAndShow(*window, Box());
     return *gl3DForm;
+  }
+
+  // A frame drawn and presented since now.
+  static std::unique_ptr<TBitmap> Frame(Tgl3DForm& view) {
+    TGLStageViewer& viewer = *view.GLStageViewer1;
+    const int before = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
+    viewer.Invalidate();
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > before; }));
+    return std::unique_ptr<TBitmap>(viewer.CreateSnapShotBitmap());
   }
 
   static std::vector<TGLBaseSceneObject*> Tagged(Tgl3DForm& view, intptr_t tag) {
@@ -169,6 +194,48 @@ TEST_F(AxesInTheScene, TheStartBuildsTicksAndLabelsForTheGridBox) {
   }
   // The values grow towards the scene's -x.
   EXPECT_LT(axes.AxisDistances[firstX + 1]->Position()->X(), axes.AxisDistances[firstX]->Position()->X());
+}
+
+TEST_F(AxesInTheScene, OneSegmentObjectPerAxisDrawsTheSamePixelsAsOneLinePerTick) {
+  Tgl3DForm& view = Shown();
+  ProgramMainWindow()->SetBackgroundColor3d(clBlack);
+  view.SetBackgroundColor(clBlack);
+  const TAxisObj& axes = *view.AxisObj;
+  // Only the ticks are drawn.
+  for (int i = 0; i < view.DummyCube1->Count(); ++i) {
+    TGLBaseSceneObject* child = view.DummyCube1->Children(i);
+    const bool tick = child == view.XGLLines1 || child == view.ZGLLines1 || child == view.YGLLines1 ||
+                      std::find(axes.TickLines.begin(), axes.TickLines.end(), child) != axes.TickLines.end();
+    child->SetVisible(tick);
+  }
+  view.DummyCube1->SetVisibleAtRunTime(false);
+  const std::unique_ptr<TBitmap> segments = Frame(view);
+  ASSERT_NE(segments, nullptr);
+
+  // The same ticks as one two-node line object each.
+  for (TGLLines* lines : axes.TickLines) {
+    for (int n = 0; n + 1 < lines->Nodes()->Count(); n += 2) {
+      auto* single = static_cast<TGLLines*>(view.DummyCube1->AddNewChild(TGLLines::StaticClass()));
+      single->Assign(lines);
+      single->SetSplineMode(lsmLines);
+      single->Nodes()->Clear();
+      single->AddNode(lines->Nodes()->Items(n)->AsAffineVector());
+      single->AddNode(lines->Nodes()->Items(n + 1)->AsAffineVector());
+    }
+    lines->SetVisible(false);
+  }
+  const std::unique_ptr<TBitmap> separate = Frame(view);
+  ASSERT_NE(separate, nullptr);
+  ASSERT_EQ(segments->Width(), separate->Width());
+  int lit = 0, differ = 0;
+  for (int y = 0; y < segments->Height(); ++y)
+    for (int x = 0; x < segments->Width(); ++x) {
+      const TColor a = segments->Canvas()->Pixels(x, y);
+      if (a != clBlack) ++lit;
+      if (a != separate->Canvas()->Pixels(x, y)) ++differ;
+    }
+  EXPECT_GT(lit, 100) << "the ticks are drawn";
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(AxesInTheScene, CtrlAFollowsTheSelectorsAndTheOldTicksGo) {
