@@ -22,6 +22,7 @@
 #include "project/main_form.h"
 #include "project/main_form_pictures.h"
 #include "platform/ui/button_pictures.h"
+#include "view3d/axis_obj.h"
 #include "view3d/gl3d_pictures.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/profile_3d.h"
