@@ -121,13 +121,25 @@ struct TReportTreeData {
   int Index = 0;
 };
 
-// The editor is the program's language dependent: a switch frees its contents
-// before and makes them anew after (ILanguageDependents).
+// What a language switch reaches in this library: the report editor and the
+// "Background Properties" dialog that hold their places in context, each while
+// it does. Before the switch both drop their working state (FreeCreate), after
+// it they build it again (StartCreate), the editor first. It keeps nothing but
+// the context, so any number may serve one context.
+class TReportLanguageDependents final : public ILanguageDependents {
+public:
+  explicit TReportLanguageDependents(const TPlanningContext& context) : context_(context) {}
+  void FreeCreate() override;
+  void StartCreate() override;
+
+private:
+  const TPlanningContext& context_;
+};
+
 class TReportForm : public TForm,
                     public IReportWindow,
                     public IShapeHost,
                     public IShapeGripHost,
-                    public ILanguageDependents,
                     public ILanguageForm {
 public:
   // The editor reaches the main window and the program's windows through
@@ -141,8 +153,10 @@ public:
   void ReloadTexts() override;
 
   // ---- life cycle
-  void StartCreate() override;
-  void FreeCreate() override;
+  // Makes an unnamed, empty report (also after a language switch).
+  void StartCreate();
+  // Frees the shapes, the tree, the grips and the pictures.
+  void FreeCreate();
   void ClearShapesMod();
   long double CalcPosPoint(int pixels) const;
   int CalcPosValue(long double units) const;
@@ -153,6 +167,9 @@ public:
   void FormClose(TObject* Sender, TCloseAction& Action);
   // The editor is the program's active window.
   bool EditorActive() const { return active_; }
+  // The language switch's windows of this library, as the editor's maker puts
+  // them in the context.
+  ILanguageDependents& LanguageDependents() { return languageDependents_; }
 
   // ---- tools
   void ChooseTool(TTypeShape tool, bool textInRect = false);
@@ -243,6 +260,10 @@ public:
   int HorzScrollPosition() const override { return 0; }
   int VertScrollPosition() const override { return 0; }
   void GripsFollow(TShapeMod& shape) override;
+  // The node grid of every shape, new nodes' included: 1 when the editor is
+  // made, 1 to 20 from the shape panel; a new report keeps it.
+  int NodeGridStep() const override { return nodeGridStep_; }
+  void SetNodeGridStep(int step) { nodeGridStep_ = step; }
 
   // ---- IShapeGripHost
   void GripChanged() override { NoteChange(); }
@@ -294,6 +315,7 @@ private:
   // The program's key handler while the editor shows and holds the hook.
   std::function<void(TKeyHookMessage&)> OldWndApplicationKeyDown;
   int32_t CountShapeMod = 0;
+  int nodeGridStep_ = 1;
   // MaxReportShapes slots; slot i holds the shape whose Num is i.
   std::vector<TShapeMod*> ShapesMod;
   // The clean background picture at 100 %.
@@ -302,6 +324,7 @@ private:
   // The title of an unnamed report in the language last applied.
   QString firstTitle_;
   TPlanningContext& context_;
+  TReportLanguageDependents languageDependents_{context_};
   IChildWindowOwner* owner_ = nullptr;
   bool active_ = false;
   bool hookInstalled_ = false;
@@ -335,16 +358,11 @@ private:
   TMenuItem* TreeVisibleItem = nullptr;
 };
 
-// The program's report editor, made by the start-up (RegisterReportForm).
-extern TReportForm* ReportForm;
-
-// Makes ReportForm and puts it in context as the project windows' report
-// editor, and the library's windows as those a language switch rebuilds.
-// Freeing the form takes the editor out again.
-void MakeReportForm(TPlanningContext& context);
+// Makes the program's report editor and puts it in context as the report
+// window and this library's editor, and its language dependents as those a
+// language switch rebuilds. Freeing the editor takes it out again.
+TReportForm* MakeReportForm(TPlanningContext& context);
 // Registers MakeReportForm among the program's start-up forms, for context.
 void RegisterReportForm(TPlanningContext& context);
-// What a language switch reaches in this library: the report editor and the
-// "Background Properties" dialog, each when it exists (MakeReportForm puts it
-// in the context).
-ILanguageDependents& ReportLanguageDependents();
+// The language dependents of the editor in context; nullptr without one.
+ILanguageDependents* ReportLanguageDependents(const TPlanningContext& context);
