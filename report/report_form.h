@@ -8,21 +8,27 @@
 //   (measure_back_bmp_form.h) and the two windows' zoom (zoom_steps.h).
 // - It asks of the project window a report belongs to only IChildWindowOwner
 //   (plan/plan_windows.h); of the main window its last report folder
-//   (IProjectWindowHost) and its commands' pictures (main_form_pictures.h); of
-//   the program its start-up list and the language switch
-//   (ILanguageDependents).
+//   (IProjectWindowHost, through the context) and its commands' pictures
+//   (main_form_pictures.h); of the program its start-up list.
+// - Its windows reach one another only through the program's context
+//   (project/planning_context.h), where each takes its places when it is made
+//   and leaves them when it goes: the editor as the report window and the
+//   report editor, the "Background Properties" dialog as the background dialog
+//   and the measuring dialog, the default-properties dialog as the shape
+//   property dialog, and the editor's TReportLanguageDependents as the
+//   language switch's windows.
 // - It is called by the program's main, which registers its forms
-//   (RegisterReportForm, ...) with the program's context
-//   (project/planning_context.h), and by the project windows, their project
-//   panel and later the 3D window, through the interfaces its forms put in the
-//   context: IReportWindow (plan/plan_windows.h) and
-//   IBackgroundPropertiesDialog (plan/background_properties.h). Nothing
-//   outside it reaches a control or a field of its windows.
+//   (RegisterReportForm, ...) with the context; by the project windows, their
+//   project panel and the 3D window through the interfaces its forms put in
+//   the context: IReportWindow (plan/plan_windows.h) and
+//   IBackgroundPropertiesDialog (plan/background_properties.h); and by the
+//   main window's language switch (ILanguageDependents). Nothing outside it
+//   reaches a control or a field of its windows.
 //
-// The report editor: one window of the planning program (the global
-// ReportForm, made once at start) that edits one report at a time for one
-// project window, its owner: a background picture (the plan, or a capture of
-// the 3D view) with shapes drawn over it. It places, selects, moves and deletes
+// The report editor: one window of the planning program (made once at start
+// by MakeReportForm) that edits one report at a time for one project window,
+// its owner: a background picture (the plan, or a capture of the 3D view) with
+// shapes drawn over it. It places, selects, moves and deletes
 // shapes, edits polygon nodes, keeps a tree of the shapes, zooms, prints,
 // exports the composed picture as a bitmap and saves and loads reports. Its
 // controls and state are its own: the panels and dialogs of this library use
