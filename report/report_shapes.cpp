@@ -12,7 +12,6 @@
 #include "project/planning_context.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
-#include "report/property_lists.h"
 #include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
 #include "report/shape_property_form.h"
@@ -132,7 +131,7 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
     // An opaque text's background is the one chosen for texts in the
     // default-properties dialog, not the fill of the other shapes.
     if (const TShapePropertyForm* dialog = context_.ShapePropertyDialog())
-      rec.BrushColor = static_cast<TColor>(SelectedListValue(*dialog->BackColorBox, rec.BrushColor));
+      rec.BrushColor = dialog->TextBackColor(rec.BrushColor);
   }
   if (ReportPolyKind(kind)) {
     rec.PPoly.clear();

@@ -201,6 +201,10 @@ void TShapePropertyForm::OpaqueClick() {
   BackColorLabel->SetVisible(OpaqueCheck->Checked());
 }
 
+TColor TShapePropertyForm::TextBackColor(TColor otherwise) const {
+  return static_cast<TColor>(SelectedListValue(*BackColorBox, otherwise));
+}
+
 void TShapePropertyForm::FontButtonClick() {
   // The text colour has its own list: the font dialog's stays hidden.
   ChooseFont(*DialogFont, false);

@@ -44,6 +44,9 @@ public:
   void FormShow(TObject* Sender);
   void OpaqueClick();
   void FontButtonClick();
+  // The background colour the list offers for opaque texts; otherwise when
+  // the list has none selected.
+  TColor TextBackColor(TColor otherwise) const;
 
   // The working record the current-value marks compare with.
   TShapeRec SRec;
