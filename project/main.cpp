@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   TPlanningContext context;
   RegisterProjectForms(context);
   RegisterMeasureBackBMPForm(context);
-  RegisterShapePropertyForm();
+  RegisterShapePropertyForm(context);
   RegisterReportForm(context);
   RegisterView3dForms(context);
   return RunPlanningProgram(argc, argv, context, Planning3DRunHooks());

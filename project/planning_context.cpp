@@ -7,7 +7,9 @@
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
 
-namespace {
+// The null forms live in a named namespace: TNullForms, a member of an
+// exported class, may not hold types of an unnamed one.
+namespace planning_context_nulls {
 
 class TNullProjectWindowHost final : public IProjectWindowHost {
 public:
@@ -84,16 +86,16 @@ public:
   void AbortCalculateBtnClick() override {}
 };
 
-}  // namespace
+}  // namespace planning_context_nulls
 
 struct TPlanningContext::TNullForms {
-  TNullProjectWindowHost host;
-  TNullPlanningShell shell;
-  TNullAcquisitionLink acquisition;
-  TNullProjectWindowFactory factory;
-  TNullNewProjectDialog newProjectDialog;
-  TNoLanguageDependents languageDependents;
-  TNull3DWindowKeys keys3D;
+  planning_context_nulls::TNullProjectWindowHost host;
+  planning_context_nulls::TNullPlanningShell shell;
+  planning_context_nulls::TNullAcquisitionLink acquisition;
+  planning_context_nulls::TNullProjectWindowFactory factory;
+  planning_context_nulls::TNullNewProjectDialog newProjectDialog;
+  planning_context_nulls::TNoLanguageDependents languageDependents;
+  planning_context_nulls::TNull3DWindowKeys keys3D;
 };
 
 TPlanningContext::TPlanningContext() : nulls_(std::make_unique<TNullForms>()) {}

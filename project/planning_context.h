@@ -29,7 +29,8 @@
 // shell, and its link to the acquisition program), the maker of project
 // windows, the new-project dialog, the windows whose texts follow the language,
 // the 3D window and its keys, the report window and the dialogs the project
-// windows share. An empty slot of this library's interfaces answers with the
+// windows share, and the report library's own windows as that library reaches
+// them. An empty slot of this library's interfaces answers with the
 // interface's null form (see each interface's header); the report and 3D
 // windows' slots are answered through plan/plan_windows.h, which knows their
 // null forms; a dialog's slot is empty until the dialog is made (see its
@@ -53,8 +54,11 @@ class IProjectWindowFactory;
 class IProjectWindowHost;
 class IReportWindow;
 class TGPS2CoordForm;
+class TMeasureBackBMPForm;
 class TPropertyExportDXFForm;
 class TPropertyGPSForm;
+class TReportForm;
+class TShapePropertyForm;
 
 class TPlanningContext {
 public:
@@ -110,6 +114,17 @@ public:
   TGPS2CoordForm* BaseLineCoordDialog() const { return baseLineCoordDialog_; }
   void SetBaseLineCoordDialog(TGPS2CoordForm* dialog) { baseLineCoordDialog_ = dialog; }
 
+  // ---- the report library's windows as that library reaches them (report/) -------------
+  // The report editor (the same window as the report window above), the
+  // "Background Properties" dialog (the same as the background dialog above)
+  // and the new shapes' default-properties dialog.
+  TReportForm* ReportEditor() const { return reportEditor_; }
+  void SetReportEditor(TReportForm* editor) { reportEditor_ = editor; }
+  TMeasureBackBMPForm* MeasureBackBMPDialog() const { return measureBackBMPDialog_; }
+  void SetMeasureBackBMPDialog(TMeasureBackBMPForm* dialog) { measureBackBMPDialog_ = dialog; }
+  TShapePropertyForm* ShapePropertyDialog() const { return shapePropertyDialog_; }
+  void SetShapePropertyDialog(TShapePropertyForm* dialog) { shapePropertyDialog_ = dialog; }
+
 private:
   struct TNullForms;
   std::unique_ptr<TNullForms> nulls_;
@@ -127,4 +142,7 @@ private:
   TPropertyExportDXFForm* exportDxfDialog_ = nullptr;
   TPropertyGPSForm* gpsDialog_ = nullptr;
   TGPS2CoordForm* baseLineCoordDialog_ = nullptr;
+  TReportForm* reportEditor_ = nullptr;
+  TMeasureBackBMPForm* measureBackBMPDialog_ = nullptr;
+  TShapePropertyForm* shapePropertyDialog_ = nullptr;
 };

@@ -17,7 +17,6 @@
 #include "profiledata/digit_edit.h"
 #include "project/planning_context.h"
 #include "project/program_startup.h"
-#include "report/report_form.h"
 #include "report/report_texts.h"
 #include "report/zoom_steps.h"
 #include "project/project_routines.h"
@@ -30,8 +29,6 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
-
-TMeasureBackBMPForm* MeasureBackBMPForm = nullptr;
 
 namespace {
 
@@ -88,13 +85,14 @@ TMeasureBackBMPForm::TMeasureBackBMPForm(TComponent* AOwner, TPlanningContext& c
   ReloadTexts();
   StartCreate();
   context_.SetBackgroundDialog(this);
+  context_.SetMeasureBackBMPDialog(this);
 }
 
 TMeasureBackBMPForm::~TMeasureBackBMPForm() {
   RestoreKeyHook();
   FreeCreate();
   if (context_.BackgroundDialog() == this) context_.SetBackgroundDialog(nullptr);
-  if (MeasureBackBMPForm == this) MeasureBackBMPForm = nullptr;
+  if (context_.MeasureBackBMPDialog() == this) context_.SetMeasureBackBMPDialog(nullptr);
 }
 
 void TMeasureBackBMPForm::Texted(TControl* control, const TResourceString& text, bool hint) {
@@ -617,31 +615,8 @@ std::unique_ptr<TBackgroundAnswer> TMeasureBackBMPForm::Execute(const TBackgroun
 
 // ---- start-up -----------------------------------------------------------------------------
 
-namespace {
-
-// Both windows drop their working state before the switch and build it again
-// after it, the editor first.
-class TReportLanguageDependents final : public ILanguageDependents {
-public:
-  void FreeCreate() override {
-    if (ReportForm) ReportForm->FreeCreate();
-    if (MeasureBackBMPForm) MeasureBackBMPForm->FreeCreate();
-  }
-  void StartCreate() override {
-    if (ReportForm) ReportForm->StartCreate();
-    if (MeasureBackBMPForm) MeasureBackBMPForm->StartCreate();
-  }
-};
-
-}  // namespace
-
-ILanguageDependents& ReportLanguageDependents() {
-  static TReportLanguageDependents dependents;
-  return dependents;
-}
-
-void MakeMeasureBackBMPForm(TPlanningContext& context) {
-  MeasureBackBMPForm = TComponent::Create<TMeasureBackBMPForm>(Application, context);
+TMeasureBackBMPForm* MakeMeasureBackBMPForm(TPlanningContext& context) {
+  return TComponent::Create<TMeasureBackBMPForm>(Application, context);
 }
 
 void RegisterMeasureBackBMPForm(TPlanningContext& context) {

@@ -8,7 +8,10 @@
 // Made once at start-up; it takes its place in the program's context as the
 // project panel's background dialog while it exists. While it is shown it holds the
 // application's key hook (arrow keys nudge the picked marker) and gives it
-// back however it closes.
+// back however it closes. Its controls and state are its own: the project
+// panel reaches it through IBackgroundPropertiesDialog, a language switch
+// through StartCreate and FreeCreate, the test programs through a view
+// (tests/report/measure_back_bmp_form_view.h).
 //
 // User-interface thread only.
 
@@ -64,8 +67,9 @@ class TMeasureBackBMPForm : public TForm,
                             public IBackgroundPropertiesDialog,
                             public ILanguageForm {
 public:
-  // The dialog takes its place in context as the project panel's
-  // IBackgroundPropertiesDialog, and leaves it when it goes.
+  // The dialog takes its places in context, as the project panel's
+  // IBackgroundPropertiesDialog and as this library's measuring dialog, and
+  // leaves them when it goes.
   TMeasureBackBMPForm(TComponent* AOwner, TPlanningContext& context);
   ~TMeasureBackBMPForm() override;
   QString WindowClassName() const override { return QStringLiteral("TMeasureBackBMPForm"); }
@@ -107,6 +111,11 @@ public:
   int VertScrollPosition() const override { return 0; }
   void GripsFollow(TShapeMod&) override {}
 
+private:
+  // The test programs' view into the controls and the state
+  // (tests/report/measure_back_bmp_form_view.h).
+  friend class TMeasureBackBMPFormView;
+
   // Controls.
   TPanel* ToolPanel = nullptr;
   TSpeedButton* MagMinusButtonn = nullptr;
@@ -146,7 +155,6 @@ public:
   std::function<void(TKeyHookMessage&)> OldWndApplicationKeyDown;
   TTransformStep Operation[8];
 
-private:
   // A text the dialog shows on a control (its caption, or its hint), set
   // again by ReloadTexts.
   struct TShownText {
@@ -181,10 +189,7 @@ private:
   std::vector<TShownText> texts_;
 };
 
-// The dialog made at start-up, or nullptr.
-extern TMeasureBackBMPForm* MeasureBackBMPForm;
-
 // The start-up maker of the dialog, for context (registered by
 // RegisterMeasureBackBMPForm).
-void MakeMeasureBackBMPForm(TPlanningContext& context);
+TMeasureBackBMPForm* MakeMeasureBackBMPForm(TPlanningContext& context);
 void RegisterMeasureBackBMPForm(TPlanningContext& context);

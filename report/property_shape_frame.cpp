@@ -435,7 +435,7 @@ void TPropertyShapeFrame::AlignChange() {
   if (!isRedraw) return;
   bool ok = false;
   const int step = AlignBox->Text().toInt(&ok);
-  NodeGridStep = ok ? step : 1;
+  editor_.SetNodeGridStep(ok ? step : 1);
 }
 
 void TPropertyShapeFrame::NodeButtonClick(int mode) {
@@ -443,7 +443,7 @@ void TPropertyShapeFrame::NodeButtonClick(int mode) {
   if (!isRedraw || !s) return;
   const bool align = mode == 1 || mode == 3 || mode == 4;
   isRedraw = false;
-  AlignBox->SetItemIndex(ListIndexOfValue(AlignBox->Items(), NodeGridStep));
+  AlignBox->SetItemIndex(ListIndexOfValue(AlignBox->Items(), editor_.NodeGridStep()));
   isRedraw = true;
   AlignBox->SetVisible(align);
   AlignLabel->SetVisible(align);

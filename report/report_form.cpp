@@ -19,6 +19,7 @@
 #include "project/main_form_pictures.h"
 #include "project/planning_context.h"
 #include "project/program_startup.h"
+#include "report/measure_back_bmp_form.h"
 #include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
 #include "report/report_file.h"
@@ -28,8 +29,6 @@
 
 #include <algorithm>
 #include <variant>
-
-TReportForm* ReportForm = nullptr;
 
 namespace {
 
@@ -98,9 +97,9 @@ TReportForm::~TReportForm() {
     hookInstalled_ = false;
   }
   FreeCreate();
-  if (&context_.LanguageDependents() == this) context_.SetLanguageDependents(nullptr);
-  if (ReportForm == this) {
-    ReportForm = nullptr;
+  if (&context_.LanguageDependents() == &languageDependents_) context_.SetLanguageDependents(nullptr);
+  if (context_.ReportEditor() == this) {
+    context_.SetReportEditor(nullptr);
     if (context_.ReportWindowSlot() == this) context_.SetReportWindow(nullptr);
   }
 }
@@ -238,7 +237,7 @@ void TReportForm::CreateToolBar() {
   on(rbEllipse, [this] { ChooseTool(shpEllipse); });
   on(rbPoligone, [this] { ChooseTool(shpPoligon); });
   on(rbPolyline, [this] { ChooseTool(shpPolyline); });
-  on(rbProperty, [this] { RunShapePropertyDialog(state_.NewShapes, CountShapeMod); });
+  on(rbProperty, [this] { RunShapePropertyDialog(context_, state_.NewShapes, CountShapeMod); });
 
   // The status at the bar's right end.
   const auto label = [this](const QString& text, int left) {
@@ -578,12 +577,31 @@ void TReportForm::ActualSize() {
 
 // ---- start-up ---------------------------------------------------------------------------
 
-void MakeReportForm(TPlanningContext& context) {
-  ReportForm = TComponent::Create<TReportForm>(Application, context);
-  context.SetReportWindow(ReportForm);
-  context.SetLanguageDependents(&ReportLanguageDependents());
+TReportForm* MakeReportForm(TPlanningContext& context) {
+  auto* editor = TComponent::Create<TReportForm>(Application, context);
+  context.SetReportEditor(editor);
+  context.SetReportWindow(editor);
+  context.SetLanguageDependents(&editor->LanguageDependents());
+  return editor;
 }
 
 void RegisterReportForm(TPlanningContext& context) {
   RegisterStartupForm(TStartupForm::Report, [&context] { MakeReportForm(context); });
+}
+
+ILanguageDependents* ReportLanguageDependents(const TPlanningContext& context) {
+  TReportForm* editor = context.ReportEditor();
+  return editor ? &editor->LanguageDependents() : nullptr;
+}
+
+// ---- the language switch ----------------------------------------------------------------
+
+void TReportLanguageDependents::FreeCreate() {
+  if (TReportForm* editor = context_.ReportEditor()) editor->FreeCreate();
+  if (TMeasureBackBMPForm* dialog = context_.MeasureBackBMPDialog()) dialog->FreeCreate();
+}
+
+void TReportLanguageDependents::StartCreate() {
+  if (TReportForm* editor = context_.ReportEditor()) editor->StartCreate();
+  if (TMeasureBackBMPForm* dialog = context_.MeasureBackBMPDialog()) dialog->StartCreate();
 }

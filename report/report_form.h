@@ -8,21 +8,27 @@
 //   (measure_back_bmp_form.h) and the two windows' zoom (zoom_steps.h).
 // - It asks of the project window a report belongs to only IChildWindowOwner
 //   (plan/plan_windows.h); of the main window its last report folder
-//   (IProjectWindowHost) and its commands' pictures (main_form_pictures.h); of
-//   the program its start-up list and the language switch
-//   (ILanguageDependents).
+//   (IProjectWindowHost, through the context) and its commands' pictures
+//   (main_form_pictures.h); of the program its start-up list.
+// - Its windows reach one another only through the program's context
+//   (project/planning_context.h), where each takes its places when it is made
+//   and leaves them when it goes: the editor as the report window and the
+//   report editor, the "Background Properties" dialog as the background dialog
+//   and the measuring dialog, the default-properties dialog as the shape
+//   property dialog, and the editor's TReportLanguageDependents as the
+//   language switch's windows.
 // - It is called by the program's main, which registers its forms
-//   (RegisterReportForm, ...) with the program's context
-//   (project/planning_context.h), and by the project windows, their project
-//   panel and later the 3D window, through the interfaces its forms put in the
-//   context: IReportWindow (plan/plan_windows.h) and
-//   IBackgroundPropertiesDialog (plan/background_properties.h). Nothing
-//   outside it reaches a control or a field of its windows.
+//   (RegisterReportForm, ...) with the context; by the project windows, their
+//   project panel and the 3D window through the interfaces its forms put in
+//   the context: IReportWindow (plan/plan_windows.h) and
+//   IBackgroundPropertiesDialog (plan/background_properties.h); and by the
+//   main window's language switch (ILanguageDependents). Nothing outside it
+//   reaches a control or a field of its windows.
 //
-// The report editor: one window of the planning program (the global
-// ReportForm, made once at start) that edits one report at a time for one
-// project window, its owner: a background picture (the plan, or a capture of
-// the 3D view) with shapes drawn over it. It places, selects, moves and deletes
+// The report editor: one window of the planning program (made once at start
+// by MakeReportForm) that edits one report at a time for one project window,
+// its owner: a background picture (the plan, or a capture of the 3D view) with
+// shapes drawn over it. It places, selects, moves and deletes
 // shapes, edits polygon nodes, keeps a tree of the shapes, zooms, prints,
 // exports the composed picture as a bitmap and saves and loads reports. Its
 // controls and state are its own: the panels and dialogs of this library use
@@ -121,13 +127,25 @@ struct TReportTreeData {
   int Index = 0;
 };
 
-// The editor is the program's language dependent: a switch frees its contents
-// before and makes them anew after (ILanguageDependents).
+// What a language switch reaches in this library: the report editor and the
+// "Background Properties" dialog that hold their places in context, each while
+// it does. Before the switch both drop their working state (FreeCreate), after
+// it they build it again (StartCreate), the editor first. It keeps nothing but
+// the context, so any number may serve one context.
+class TReportLanguageDependents final : public ILanguageDependents {
+public:
+  explicit TReportLanguageDependents(const TPlanningContext& context) : context_(context) {}
+  void FreeCreate() override;
+  void StartCreate() override;
+
+private:
+  const TPlanningContext& context_;
+};
+
 class TReportForm : public TForm,
                     public IReportWindow,
                     public IShapeHost,
                     public IShapeGripHost,
-                    public ILanguageDependents,
                     public ILanguageForm {
 public:
   // The editor reaches the main window and the program's windows through
@@ -141,8 +159,10 @@ public:
   void ReloadTexts() override;
 
   // ---- life cycle
-  void StartCreate() override;
-  void FreeCreate() override;
+  // Makes an unnamed, empty report (also after a language switch).
+  void StartCreate();
+  // Frees the shapes, the tree, the grips and the pictures.
+  void FreeCreate();
   void ClearShapesMod();
   long double CalcPosPoint(int pixels) const;
   int CalcPosValue(long double units) const;
@@ -153,6 +173,9 @@ public:
   void FormClose(TObject* Sender, TCloseAction& Action);
   // The editor is the program's active window.
   bool EditorActive() const { return active_; }
+  // The language switch's windows of this library, as the editor's maker puts
+  // them in the context.
+  ILanguageDependents& LanguageDependents() { return languageDependents_; }
 
   // ---- tools
   void ChooseTool(TTypeShape tool, bool textInRect = false);
@@ -243,6 +266,10 @@ public:
   int HorzScrollPosition() const override { return 0; }
   int VertScrollPosition() const override { return 0; }
   void GripsFollow(TShapeMod& shape) override;
+  // The node grid of every shape, new nodes' included: 1 when the editor is
+  // made, 1 to 20 from the shape panel; a new report keeps it.
+  int NodeGridStep() const override { return nodeGridStep_; }
+  void SetNodeGridStep(int step) { nodeGridStep_ = step; }
 
   // ---- IShapeGripHost
   void GripChanged() override { NoteChange(); }
@@ -294,6 +321,7 @@ private:
   // The program's key handler while the editor shows and holds the hook.
   std::function<void(TKeyHookMessage&)> OldWndApplicationKeyDown;
   int32_t CountShapeMod = 0;
+  int nodeGridStep_ = 1;
   // MaxReportShapes slots; slot i holds the shape whose Num is i.
   std::vector<TShapeMod*> ShapesMod;
   // The clean background picture at 100 %.
@@ -302,6 +330,7 @@ private:
   // The title of an unnamed report in the language last applied.
   QString firstTitle_;
   TPlanningContext& context_;
+  TReportLanguageDependents languageDependents_{context_};
   IChildWindowOwner* owner_ = nullptr;
   bool active_ = false;
   bool hookInstalled_ = false;
@@ -335,16 +364,11 @@ private:
   TMenuItem* TreeVisibleItem = nullptr;
 };
 
-// The program's report editor, made by the start-up (RegisterReportForm).
-extern TReportForm* ReportForm;
-
-// Makes ReportForm and puts it in context as the project windows' report
-// editor, and the library's windows as those a language switch rebuilds.
-// Freeing the form takes the editor out again.
-void MakeReportForm(TPlanningContext& context);
+// Makes the program's report editor and puts it in context as the report
+// window and this library's editor, and its language dependents as those a
+// language switch rebuilds. Freeing the editor takes it out again.
+TReportForm* MakeReportForm(TPlanningContext& context);
 // Registers MakeReportForm among the program's start-up forms, for context.
 void RegisterReportForm(TPlanningContext& context);
-// What a language switch reaches in this library: the report editor and the
-// "Background Properties" dialog, each when it exists (MakeReportForm puts it
-// in the context).
-ILanguageDependents& ReportLanguageDependents();
+// The language dependents of the editor in context; nullptr without one.
+ILanguageDependents* ReportLanguageDependents(const TPlanningContext& context);

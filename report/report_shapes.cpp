@@ -9,9 +9,9 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/scroll_box.h"
 #include "platform/ui/tree_view.h"
+#include "project/planning_context.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
-#include "report/property_lists.h"
 #include "report/property_report_frame.h"
 #include "report/property_shape_frame.h"
 #include "report/shape_property_form.h"
@@ -130,8 +130,8 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
     rec.BrushStyle = bsSolid;
     // An opaque text's background is the one chosen for texts in the
     // default-properties dialog, not the fill of the other shapes.
-    if (ShapePropertyForm)
-      rec.BrushColor = static_cast<TColor>(SelectedListValue(*ShapePropertyForm->BackColorBox, rec.BrushColor));
+    if (const TShapePropertyForm* dialog = context_.ShapePropertyDialog())
+      rec.BrushColor = dialog->TextBackColor(rec.BrushColor);
   }
   if (ReportPolyKind(kind)) {
     rec.PPoly.clear();
@@ -151,8 +151,8 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
   if (kind == stText) ShapeRectResizeForInside(index);
   if (ReportPolyKind(kind)) {
     shape->EditingPolyPoint = 1;
-    shape->ShapeRec.PPoly.push_back(TPoint{RoundToInt32(SnapToGrid(X - 31, NodeGridStep) / k),
-                                           RoundToInt32(SnapToGrid(Y - 30, NodeGridStep) / k)});
+    shape->ShapeRec.PPoly.push_back(TPoint{RoundToInt32(SnapToGrid(X - 31, nodeGridStep_) / k),
+                                           RoundToInt32(SnapToGrid(Y - 30, nodeGridStep_) / k)});
     shape->ShapeRec.CountPoly = static_cast<int32_t>(shape->ShapeRec.PPoly.size());
     ShowNodeModeOnPanel();
     shape->Invalidate();

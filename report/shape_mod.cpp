@@ -6,8 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-int NodeGridStep = 1;
-
 namespace {
 
 // Half-to-even rounding into an int.
@@ -329,7 +327,8 @@ void TShapeMod::DropFirstRepeatedNode() {
 
 void TShapeMod::RunEditPolyPoint(int X, int Y) {
   std::vector<TPoint>& nodes = ShapeRec.PPoly;
-  const TPoint point{SnapToGrid(X, NodeGridStep), SnapToGrid(Y, NodeGridStep)};
+  const int grid = host_ ? host_->NodeGridStep() : 1;
+  const TPoint point{SnapToGrid(X, grid), SnapToGrid(Y, grid)};
   const int count = static_cast<int>(nodes.size());
   const auto dropRepeatedLast = [&nodes] {
     if (nodes.size() >= 2 && nodes[nodes.size() - 1] == nodes[nodes.size() - 2]) nodes.pop_back();

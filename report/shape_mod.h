@@ -67,10 +67,6 @@ struct TShapeRec {
 // "Tahoma" text without styles. FontBold keeps its value.
 void ResetShapeRec(TShapeRec& rec, int32_t num);
 
-// The node grid step that new and moved nodes snap to, shared by all shapes:
-// 1 at start, 1 to 20 from the shape panel.
-extern int NodeGridStep;
-
 // value rounded to a multiple of step: half a step rounds toward zero
 // ((7, 2) gives 6), negative values mirror positive ones ((-8, 5) gives -5).
 // A step below 1 leaves the value as it is.
@@ -97,6 +93,8 @@ public:
   virtual int VertScrollPosition() const = 0;
   // The shape moved or changed size: the grips are placed around it again.
   virtual void GripsFollow(TShapeMod& shape) = 0;
+  // The grid step, in pixels, that moved polygon nodes snap to; 1: none.
+  virtual int NodeGridStep() const { return 1; }
 
 protected:
   ~IShapeHost() = default;
@@ -120,7 +118,7 @@ struct TPolyExtremes {
 
 // A shape of a report: a windowless control of the picture area that draws
 // its record. The owner frees it. Without a host the zoom is 1, the scroll
-// positions 0 and no grips follow.
+// positions 0, nodes snap to no grid and no grips follow.
 class TShapeMod : public TGraphicControl {
 public:
   // 65 x 65 with a triangle (16, 48), (32, 16), (48, 48) centred in it.

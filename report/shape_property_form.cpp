@@ -12,13 +12,12 @@
 #include "platform/ui/place_controls.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "project/planning_context.h"
 #include "project/program_startup.h"
 #include "report/property_lists.h"
 #include "report/report_texts.h"
 
 #include <cmath>
-
-TShapePropertyForm* ShapePropertyForm = nullptr;
 
 namespace {
 
@@ -54,7 +53,8 @@ int32_t FontWidthForRatio(int32_t fontHeight, const QString& ratio) {
   return RoundToInt32(fontHeight / r);
 }
 
-TShapePropertyForm::TShapePropertyForm(TComponent* AOwner) : TForm(AOwner) {
+TShapePropertyForm::TShapePropertyForm(TComponent* AOwner, TPlanningContext& context)
+    : TForm(AOwner), context_(context) {
   SetName(QStringLiteral("ShapePropertyForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poMainFormCenter);
@@ -162,6 +162,7 @@ TShapePropertyForm::TShapePropertyForm(TComponent* AOwner) : TForm(AOwner) {
   OpaqueClick();
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   ReloadTexts();
+  context_.SetShapePropertyDialog(this);
 }
 
 void TShapePropertyForm::ReloadTexts() {
@@ -170,7 +171,7 @@ void TShapePropertyForm::ReloadTexts() {
 }
 
 TShapePropertyForm::~TShapePropertyForm() {
-  if (ShapePropertyForm == this) ShapePropertyForm = nullptr;
+  if (context_.ShapePropertyDialog() == this) context_.SetShapePropertyDialog(nullptr);
 }
 
 void TShapePropertyForm::PrepareFor(const TShapeRec& rec) {
@@ -198,6 +199,10 @@ void TShapePropertyForm::FormShow(TObject*) {
 void TShapePropertyForm::OpaqueClick() {
   BackColorBox->SetVisible(OpaqueCheck->Checked());
   BackColorLabel->SetVisible(OpaqueCheck->Checked());
+}
+
+TColor TShapePropertyForm::TextBackColor(TColor otherwise) const {
+  return static_cast<TColor>(SelectedListValue(*BackColorBox, otherwise));
 }
 
 void TShapePropertyForm::FontButtonClick() {
@@ -230,12 +235,17 @@ void TakeShapeProperties(const TShapePropertyForm& d, TNewShapeDefaults& default
   r.FontBKMode = !d.OpaqueCheck->Checked();
 }
 
-void RunShapePropertyDialog(TNewShapeDefaults& defaults, int shapeCount) {
-  if (!ShapePropertyForm) MakeShapePropertyForm();
-  ShapePropertyForm->PrepareFor(defaults.CurShapeRec);
-  if (ShapePropertyForm->ShowModal() == mrOk) TakeShapeProperties(*ShapePropertyForm, defaults, shapeCount);
+void RunShapePropertyDialog(TPlanningContext& context, TNewShapeDefaults& defaults, int shapeCount) {
+  TShapePropertyForm* dialog = context.ShapePropertyDialog();
+  if (!dialog) dialog = MakeShapePropertyForm(context);
+  dialog->PrepareFor(defaults.CurShapeRec);
+  if (dialog->ShowModal() == mrOk) TakeShapeProperties(*dialog, defaults, shapeCount);
 }
 
-void MakeShapePropertyForm() { Application->CreateForm(ShapePropertyForm); }
+TShapePropertyForm* MakeShapePropertyForm(TPlanningContext& context) {
+  return TComponent::Create<TShapePropertyForm>(Application, context);
+}
 
-void RegisterShapePropertyForm() { RegisterStartupForm(TStartupForm::ShapeProperties, MakeShapePropertyForm); }
+void RegisterShapePropertyForm(TPlanningContext& context) {
+  RegisterStartupForm(TStartupForm::ShapeProperties, [&context] { MakeShapePropertyForm(context); });
+}

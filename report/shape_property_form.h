@@ -1,8 +1,10 @@
 #pragma once
 // "Property graphic objects": the pen, fill and text properties the report
-// editor gives new shapes. One global instance, made at program start; the
-// editor fills it from its current record, shows it modally and, after "Ok",
-// takes its values over (TakeShapeProperties).
+// editor gives new shapes. Made once at start-up (or by the editor when it
+// first needs it); it takes its place in the program's context as the shape
+// property dialog while it exists. The editor fills it from its current
+// record, shows it modally and, after "Ok", takes its values over
+// (TakeShapeProperties).
 //
 // User-interface thread only.
 
@@ -24,10 +26,12 @@ class TEdit;
 class TFont;
 class TGroupBox;
 class TLabel;
+class TPlanningContext;
 
 class TShapePropertyForm : public TForm, public ILanguageForm {
 public:
-  explicit TShapePropertyForm(TComponent* AOwner);
+  // The dialog takes its place in context, and leaves it when it goes.
+  TShapePropertyForm(TComponent* AOwner, TPlanningContext& context);
   ~TShapePropertyForm() override;
   QString WindowClassName() const override { return QStringLiteral("TShapePropertyForm"); }
   // The caption, group, label and button texts of the current language.
@@ -40,6 +44,9 @@ public:
   void FormShow(TObject* Sender);
   void OpaqueClick();
   void FontButtonClick();
+  // The background colour the list offers for opaque texts; otherwise when
+  // the list has none selected.
+  TColor TextBackColor(TColor otherwise) const;
 
   // The working record the current-value marks compare with.
   TShapeRec SRec;
@@ -80,9 +87,8 @@ private:
     return control;
   }
   std::vector<std::pair<TControl*, const TResourceString*>> texts_;
+  TPlanningContext& context_;
 };
-
-extern TShapePropertyForm* ShapePropertyForm;
 
 // The text of the "Angle" list as the escapement: a decimal number wrapped
 // into 0..359; a text that is no number gives 0.
@@ -94,9 +100,11 @@ int32_t FontWidthForRatio(int32_t fontHeight, const QString& ratio);
 // the new-shape size and alignment and the record, numbered as the next of
 // the report's shapeCount shapes.
 void TakeShapeProperties(const TShapePropertyForm& dialog, TNewShapeDefaults& defaults, int shapeCount);
-// "Property Pen,Brush,Font": fills the dialog from defaults, shows it and, on
-// "Ok", takes it over into defaults.
-void RunShapePropertyDialog(TNewShapeDefaults& defaults, int shapeCount);
+// "Property Pen,Brush,Font": fills the dialog in context (made first when there
+// is none) from defaults, shows it and, on "Ok", takes it over into defaults.
+void RunShapePropertyDialog(TPlanningContext& context, TNewShapeDefaults& defaults, int shapeCount);
 
-void MakeShapePropertyForm();
-void RegisterShapePropertyForm();
+// The start-up maker of the dialog, for context (registered by
+// RegisterShapePropertyForm).
+TShapePropertyForm* MakeShapePropertyForm(TPlanningContext& context);
+void RegisterShapePropertyForm(TPlanningContext& context);

@@ -11,26 +11,33 @@ Tgl3DForm* gl3DForm = nullptr;
 namespace {
 
 // Before a switch the report windows drop their state; after it the 3D
-// window is set up again before them.
+// window is set up again before them. The report windows are those of the
+// context the 3D window was registered in.
 class TView3dLanguageDependents final : public ILanguageDependents {
 public:
-  void FreeCreate() override { ReportLanguageDependents().FreeCreate(); }
+  void FreeCreate() override {
+    if (context) TReportLanguageDependents(*context).FreeCreate();
+  }
   void StartCreate() override {
     if (gl3DForm) gl3DForm->StartCreate();
-    ReportLanguageDependents().StartCreate();
+    if (context) TReportLanguageDependents(*context).StartCreate();
   }
+  const TPlanningContext* context = nullptr;
 };
 
-}  // namespace
-
-ILanguageDependents& View3dLanguageDependents() {
+TView3dLanguageDependents& View3dDependents() {
   static TView3dLanguageDependents dependents;
   return dependents;
 }
 
+}  // namespace
+
+ILanguageDependents& View3dLanguageDependents() { return View3dDependents(); }
+
 void RegisterView3dWindow(TPlanningContext& context, Tgl3DForm* window) {
   context.Set3DViewWindow(window);
   context.Set3DWindowKeys(window);
+  View3dDependents().context = &context;
   context.SetLanguageDependents(&View3dLanguageDependents());
 }
 
@@ -39,8 +46,10 @@ void UnregisterView3dWindow(TPlanningContext& context, Tgl3DForm* window) {
   if (&context.Window3DKeys() == window) context.Set3DWindowKeys(nullptr);
   if (gl3DForm == window) {
     gl3DForm = nullptr;
-    if (&context.LanguageDependents() == &View3dLanguageDependents())
-      context.SetLanguageDependents(&ReportLanguageDependents());
+    if (&context.LanguageDependents() == &View3dLanguageDependents()) {
+      context.SetLanguageDependents(ReportLanguageDependents(context));
+      View3dDependents().context = nullptr;
+    }
   }
 }
 

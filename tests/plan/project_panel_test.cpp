@@ -28,6 +28,7 @@
 #include "tests/plan/property_panels_env.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/report/measure_back_bmp_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -492,18 +493,19 @@ TEST_F(ProjectPanel, BackgroundPropertiesWorkedByTheUserCalibrateTheProjectPictu
   Project().isChange = false;
   TDialogScript::QueueModal([](TForm& f) {
     auto& d = dynamic_cast<TMeasureBackBMPForm&>(f);
+    const TMeasureBackBMPFormView v(d);
     // Reference marker from (0, 0) to (8, 6), the second measuring marker
     // from (20, 10) to (30, 10).
-    SendMouse(*d.ReperShape, maPress, mbLeft, true, false, 25, 25);
-    SendMouse(*d.ReperShape, maMove, mbLeft, true, false, 33, 31);
-    SendMouse(*d.ReperShape, maRelease, mbLeft, false, false, 25, 25);
-    SendMouse(*d.StopShape, maPress, mbLeft, true, false, 5, 5);
-    SendMouse(*d.StopShape, maMove, mbLeft, true, false, 15, 5);
-    SendMouse(*d.StopShape, maRelease, mbLeft, false, false, 5, 5);
-    d.DistanceDigitEdit->SetValueReal(10);
-    d.AngleDigitEdit->SetValueReal(90);
-    d.AngleDigitEdit->OnChangeFinish(d.AngleDigitEdit);
-    d.OkButton->Click();
+    SendMouse(*v.ReperShape(), maPress, mbLeft, true, false, 25, 25);
+    SendMouse(*v.ReperShape(), maMove, mbLeft, true, false, 33, 31);
+    SendMouse(*v.ReperShape(), maRelease, mbLeft, false, false, 25, 25);
+    SendMouse(*v.StopShape(), maPress, mbLeft, true, false, 5, 5);
+    SendMouse(*v.StopShape(), maMove, mbLeft, true, false, 15, 5);
+    SendMouse(*v.StopShape(), maRelease, mbLeft, false, false, 5, 5);
+    v.DistanceDigitEdit()->SetValueReal(10);
+    v.AngleDigitEdit()->SetValueReal(90);
+    v.AngleDigitEdit()->OnChangeFinish(v.AngleDigitEdit());
+    v.OkButton()->Click();
   });
   panel->sbBMPmeasur->Click();
   EXPECT_EQ(Project().XReper, 8);
@@ -699,8 +701,8 @@ protected:
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
-                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(MeasureBackBMPForm),
-                     static_cast<TForm*>(ShapePropertyForm)})
+                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(context.MeasureBackBMPDialog()),
+                     static_cast<TForm*>(context.ShapePropertyDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
     RegisterPanelMaker(TPanelKind::Project, nullptr);
@@ -712,16 +714,18 @@ protected:
 TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsDialog) {
   RegisterProjectForms(context);
   RegisterMeasureBackBMPForm(context);
-  RegisterShapePropertyForm();
+  RegisterShapePropertyForm(context);
   StartPlanningProgram({}, context, 0);
-  ASSERT_NE(MeasureBackBMPForm, nullptr);
-  ASSERT_NE(ShapePropertyForm, nullptr);
-  for (TForm* dialog : {static_cast<TForm*>(MeasureBackBMPForm), static_cast<TForm*>(ShapePropertyForm)}) {
+  TMeasureBackBMPForm* measure = context.MeasureBackBMPDialog();
+  TShapePropertyForm* shapeProperties = context.ShapePropertyDialog();
+  ASSERT_NE(measure, nullptr);
+  ASSERT_NE(shapeProperties, nullptr);
+  for (TForm* dialog : {static_cast<TForm*>(measure), static_cast<TForm*>(shapeProperties)}) {
     EXPECT_EQ(dialog->Owner(), Application) << dialog->Caption().toStdString();
     EXPECT_FALSE(dialog->Visible()) << dialog->Caption().toStdString();
   }
-  EXPECT_EQ(ShapePropertyForm->Caption(), QStringLiteral("Property graphic objects"));
-  EXPECT_EQ(context.BackgroundDialog(), static_cast<IBackgroundPropertiesDialog*>(MeasureBackBMPForm));
+  EXPECT_EQ(shapeProperties->Caption(), QStringLiteral("Property graphic objects"));
+  EXPECT_EQ(context.BackgroundDialog(), static_cast<IBackgroundPropertiesDialog*>(measure));
 
   ProgramMainWindow()->Show();
   ProgramMainWindow()->CreateActionExecute(nullptr);
@@ -751,18 +755,19 @@ TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsD
 
   TDialogScript::QueueModal([](TForm& f) {
     auto& d = dynamic_cast<TMeasureBackBMPForm&>(f);
+    const TMeasureBackBMPFormView v(d);
     // The reference marker from (0, 0) to (10, 5), the second measuring
     // marker from (40, 20) to (60, 20): 40 pixels are 10 m.
-    SendMouse(*d.ReperShape, maPress, mbLeft, true, false, 25, 25);
-    SendMouse(*d.ReperShape, maMove, mbLeft, true, false, 35, 30);
-    SendMouse(*d.ReperShape, maRelease, mbLeft, false, false, 25, 25);
-    SendMouse(*d.StopShape, maPress, mbLeft, true, false, 5, 5);
-    SendMouse(*d.StopShape, maMove, mbLeft, true, false, 25, 5);
-    SendMouse(*d.StopShape, maRelease, mbLeft, false, false, 5, 5);
-    d.DistanceDigitEdit->SetValueReal(10);
-    d.AngleDigitEdit->SetValueReal(-90);
-    d.AngleDigitEdit->OnChangeFinish(d.AngleDigitEdit);
-    d.OkButton->Click();
+    SendMouse(*v.ReperShape(), maPress, mbLeft, true, false, 25, 25);
+    SendMouse(*v.ReperShape(), maMove, mbLeft, true, false, 35, 30);
+    SendMouse(*v.ReperShape(), maRelease, mbLeft, false, false, 25, 25);
+    SendMouse(*v.StopShape(), maPress, mbLeft, true, false, 5, 5);
+    SendMouse(*v.StopShape(), maMove, mbLeft, true, false, 25, 5);
+    SendMouse(*v.StopShape(), maRelease, mbLeft, false, false, 5, 5);
+    v.DistanceDigitEdit()->SetValueReal(10);
+    v.AngleDigitEdit()->SetValueReal(-90);
+    v.AngleDigitEdit()->OnChangeFinish(v.AngleDigitEdit());
+    v.OkButton()->Click();
   });
   panel->sbBMPmeasur->Click();
   EXPECT_NEAR(static_cast<double>(project.MashtabBMPplane), 0.25, 1e-12);
@@ -776,7 +781,7 @@ TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsD
   EXPECT_EQ(project.BackBMPplane->Height(), 80);
   ASSERT_TRUE(project.BackBMPplaneInChart);
   EXPECT_NE(project.BackBMPplaneInChart->Image(), planBefore) << "the plan shows the calibrated picture";
-  EXPECT_FALSE(MeasureBackBMPForm->Visible());
+  EXPECT_FALSE(measure->Visible());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "project/planning_context.h"
 #include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
+#include "tests/report/measure_back_bmp_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -51,6 +52,7 @@ protected:
   void TearDown() override {
     form->Free();
     EXPECT_EQ(context.BackgroundDialog(), nullptr) << "a freed dialog is no longer the panel's";
+    EXPECT_EQ(context.MeasureBackBMPDialog(), nullptr);
     Application->OnKeyHook = previousHook;
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
@@ -124,22 +126,24 @@ TEST_F(MeasureBackBMPDialog, RegistersItselfAsTheBackgroundDialog) {
   EXPECT_EQ(form->Caption(), QStringLiteral("Background Properties"));
 }
 
-// A language switch frees the markers before and makes them anew after.
+// A language switch frees the markers before and makes them anew after: the
+// dialog is this library's in the context the switch reaches it through.
 TEST_F(MeasureBackBMPDialog, ALanguageSwitchRemakesTheMarkers) {
-  MeasureBackBMPForm = form;
-  form->MashtabBMP = 3;
-  ReportLanguageDependents().FreeCreate();
-  EXPECT_EQ(form->StartShape, nullptr);
-  EXPECT_EQ(form->ReperShape, nullptr);
-  ReportLanguageDependents().StartCreate();
-  ASSERT_NE(form->StartShape, nullptr);
-  ASSERT_NE(form->StopShape, nullptr);
-  ASSERT_NE(form->ReperShape, nullptr);
-  EXPECT_EQ(form->StopShape->Name(), QStringLiteral("StopShape"));
-  EXPECT_EQ(form->ReperShape->Width(), 50);
-  EXPECT_EQ(form->MashtabBMP, 0.1L);
-  EXPECT_EQ(form->newStopXY.X, 150);
-  MeasureBackBMPForm = nullptr;
+  EXPECT_EQ(context.MeasureBackBMPDialog(), form);
+  const TMeasureBackBMPFormView view(*form);
+  view.SetMashtabBMP(3);
+  TReportLanguageDependents languageSwitch(context);
+  languageSwitch.FreeCreate();
+  EXPECT_EQ(view.StartShape(), nullptr);
+  EXPECT_EQ(view.ReperShape(), nullptr);
+  languageSwitch.StartCreate();
+  ASSERT_NE(view.StartShape(), nullptr);
+  ASSERT_NE(view.StopShape(), nullptr);
+  ASSERT_NE(view.ReperShape(), nullptr);
+  EXPECT_EQ(view.StopShape()->Name(), QStringLiteral("StopShape"));
+  EXPECT_EQ(view.ReperShape()->Width(), 50);
+  EXPECT_EQ(view.MashtabBMP(), 0.1L);
+  EXPECT_EQ(view.newStopXY().X, 150);
 }
 
 TEST_F(MeasureBackBMPDialog, TwoMarkersAndADistanceGiveTheScale) {
@@ -167,9 +171,10 @@ TEST_F(MeasureBackBMPDialog, TwoMarkersAndADistanceGiveTheScale) {
     in.AngleBackBMP = 12;
     long double shownDistance = -1;
     auto answer = Run(*picture, in, [&](TMeasureBackBMPForm& d) {
-      shownDistance = d.DistanceDigitEdit->ValueReal();
-      d.DistanceDigitEdit->SetValueReal(c.distance);
-      d.OkButton->Click();
+      const TMeasureBackBMPFormView v(d);
+      shownDistance = v.DistanceDigitEdit()->ValueReal();
+      v.DistanceDigitEdit()->SetValueReal(c.distance);
+      v.OkButton()->Click();
     });
     ASSERT_TRUE(answer) << c.what;
     // The distance shown at first is the handed-in points at the handed-in scale.
@@ -203,10 +208,11 @@ TEST_F(MeasureBackBMPDialog, DraggedMarkersMeasureAndTheReferenceAtTheOriginKeep
     in.MeasurePoint2_Y = 100;
     TPoint stopAfterDrag;
     auto answer = Run(*picture, in, [&](TMeasureBackBMPForm& d) {
-      DragBy(*d.StopShape, 30, 0);
-      stopAfterDrag = d.newStopXY;
-      d.DistanceDigitEdit->SetValueReal(40);
-      d.OkButton->Click();
+      const TMeasureBackBMPFormView v(d);
+      DragBy(*v.StopShape(), 30, 0);
+      stopAfterDrag = v.newStopXY();
+      v.DistanceDigitEdit()->SetValueReal(40);
+      v.OkButton()->Click();
     });
     ASSERT_TRUE(answer) << c.what;
     EXPECT_EQ(stopAfterDrag.X, 180) << c.what;
@@ -226,7 +232,8 @@ TEST_F(MeasureBackBMPDialog, MarkersOnOnePointRefuseOkWithAMessage) {
   TDialogScript::QueueAnswer(mrOk);
   TModalResult afterOk = mrCancel;
   auto answer = Run(*picture, in, [&](TMeasureBackBMPForm& d) {
-    d.OkButton->Click();
+    const TMeasureBackBMPFormView v(d);
+    v.OkButton()->Click();
     afterOk = d.ModalResult();
   });
   EXPECT_EQ(afterOk, mrNone) << "the dialog stays open";
@@ -246,21 +253,22 @@ TEST_F(MeasureBackBMPDialog, ResetPutsTheMarkersAtTheirStartingPoints) {
   in.MeasurePoint2_X = 300;
   in.MashtabBMPplane = 1;
   Run(*picture, in, [](TMeasureBackBMPForm& d) {
-    d.ResetPointMeasurButton->Click();
-    EXPECT_EQ(d.Coord00.X, 25);
-    EXPECT_EQ(d.Coord00.Y, 25);
-    EXPECT_EQ(d.newStartXY.X, 50);
-    EXPECT_EQ(d.newStartXY.Y, 100);
-    EXPECT_EQ(d.newStopXY.X, 150);
-    EXPECT_EQ(d.newStopXY.Y, 100);
+    const TMeasureBackBMPFormView v(d);
+    v.ResetPointMeasurButton()->Click();
+    EXPECT_EQ(v.Coord00().X, 25);
+    EXPECT_EQ(v.Coord00().Y, 25);
+    EXPECT_EQ(v.newStartXY().X, 50);
+    EXPECT_EQ(v.newStartXY().Y, 100);
+    EXPECT_EQ(v.newStopXY().X, 150);
+    EXPECT_EQ(v.newStopXY().Y, 100);
     // At 100 % each marker's middle pixel is its point: 50 wide at (0, 0),
     // 25 wide from 50 - round(12.5) = 38.
-    EXPECT_EQ(d.ReperShape->Left(), 0);
-    EXPECT_EQ(d.ReperShape->Top(), 0);
-    EXPECT_EQ(d.StartShape->Left(), 38);
-    EXPECT_EQ(d.StartShape->Top(), 88);
-    EXPECT_EQ(d.StopShape->Left(), 138);
-    EXPECT_EQ(d.StopShape->Width(), 25);
+    EXPECT_EQ(v.ReperShape()->Left(), 0);
+    EXPECT_EQ(v.ReperShape()->Top(), 0);
+    EXPECT_EQ(v.StartShape()->Left(), 38);
+    EXPECT_EQ(v.StartShape()->Top(), 88);
+    EXPECT_EQ(v.StopShape()->Left(), 138);
+    EXPECT_EQ(v.StopShape()->Width(), 25);
     d.SetModalResult(mrCancel);
   });
 }
@@ -281,21 +289,22 @@ TEST_F(MeasureBackBMPDialog, ZoomAtScreenFitsThePictureAndStaysAboveZero) {
   for (const Case& c : cases) {
     const std::unique_ptr<TBitmap> picture = Picture(c.w, c.h);
     Run(*picture, TBackgroundValues{}, [&](TMeasureBackBMPForm& d) {
-      d.BMPScrollBox->SetAlign(alNone);
-      d.BMPScrollBox->SetBounds(0, 40, c.panelW, c.panelH);
-      d.MagXYButton->Click();
+      const TMeasureBackBMPFormView v(d);
+      v.BMPScrollBox()->SetAlign(alNone);
+      v.BMPScrollBox()->SetBounds(0, 40, c.panelW, c.panelH);
+      v.MagXYButton()->Click();
       EXPECT_GT(d.KMashtab(), 0) << c.what;
       if (!c.zoom.isEmpty()) {
-        EXPECT_EQ(d.ZoomLabel->Caption(), c.zoom) << c.what;
+        EXPECT_EQ(v.ZoomLabel()->Caption(), c.zoom) << c.what;
       }
       if (c.w > 0) {
-        EXPECT_EQ(d.ImageBMP->Width(), std::max(1, static_cast<int>(std::lrint(c.w * d.KMashtab())))) << c.what;
+        EXPECT_EQ(v.ImageBMP()->Width(), std::max(1, static_cast<int>(std::lrint(c.w * d.KMashtab())))) << c.what;
         // The markers follow the zoom: the start marker's point stays under its middle.
-        const TPoint start = d.newStartXY;
-        d.Scale11btn->Click();
-        EXPECT_EQ(d.ZoomLabel->Caption(), QStringLiteral("Zoom: 100%")) << c.what;
-        EXPECT_EQ(d.ImageBMP->Width(), c.w) << c.what;
-        EXPECT_EQ(d.newStartXY.X, start.X) << c.what;
+        const TPoint start = v.newStartXY();
+        v.Scale11btn()->Click();
+        EXPECT_EQ(v.ZoomLabel()->Caption(), QStringLiteral("Zoom: 100%")) << c.what;
+        EXPECT_EQ(v.ImageBMP()->Width(), c.w) << c.what;
+        EXPECT_EQ(v.newStartXY().X, start.X) << c.what;
       }
       d.SetModalResult(mrCancel);
     });
@@ -305,14 +314,15 @@ TEST_F(MeasureBackBMPDialog, ZoomAtScreenFitsThePictureAndStaysAboveZero) {
 TEST_F(MeasureBackBMPDialog, ZoomInAndOutDoubleAndHalveThePicture) {
   const std::unique_ptr<TBitmap> picture = Picture(300, 200);
   Run(*picture, TBackgroundValues{}, [](TMeasureBackBMPForm& d) {
-    d.MagPlusButton->Click();
-    EXPECT_EQ(d.ImageBMP->Width(), 600);
-    EXPECT_EQ(d.ZoomLabel->Caption(), QStringLiteral("Zoom: 200%"));
-    d.MagMinusButtonn->Click();
-    d.MagMinusButtonn->Click();
-    EXPECT_EQ(d.ImageBMP->Width(), 150);
-    EXPECT_EQ(d.ImageBMP->Height(), 100);
-    EXPECT_EQ(d.ZoomLabel->Caption(), QStringLiteral("Zoom: 50%"));
+    const TMeasureBackBMPFormView v(d);
+    v.MagPlusButton()->Click();
+    EXPECT_EQ(v.ImageBMP()->Width(), 600);
+    EXPECT_EQ(v.ZoomLabel()->Caption(), QStringLiteral("Zoom: 200%"));
+    v.MagMinusButtonn()->Click();
+    v.MagMinusButtonn()->Click();
+    EXPECT_EQ(v.ImageBMP()->Width(), 150);
+    EXPECT_EQ(v.ImageBMP()->Height(), 100);
+    EXPECT_EQ(v.ZoomLabel()->Caption(), QStringLiteral("Zoom: 50%"));
     d.SetModalResult(mrCancel);
   });
 }
@@ -328,9 +338,10 @@ TEST_F(MeasureBackBMPDialog, ZoomInStopsAtTheLargestPicture) {
   for (const Case& c : cases) {
     const std::unique_ptr<TBitmap> picture = Picture(c.w, 10);
     Run(*picture, TBackgroundValues{}, [&](TMeasureBackBMPForm& d) {
-      d.MagPlusButton->Click();
-      EXPECT_EQ(d.ImageBMP->Width(), c.widthAfter) << c.w;
-      EXPECT_EQ(d.ZoomLabel->Caption(), c.zoom) << c.w;
+      const TMeasureBackBMPFormView v(d);
+      v.MagPlusButton()->Click();
+      EXPECT_EQ(v.ImageBMP()->Width(), c.widthAfter) << c.w;
+      EXPECT_EQ(v.ZoomLabel()->Caption(), c.zoom) << c.w;
       d.SetModalResult(mrCancel);
     });
   }
@@ -343,35 +354,36 @@ TEST_F(MeasureBackBMPDialog, PointerPansShowsThePointAndReleasesTheMarker) {
   const std::unique_ptr<TBitmap> picture = Picture(1200, 900);
   const TBackgroundValues in = MarkersAt100And200();
   Run(*picture, in, [&](TMeasureBackBMPForm& d) {
-    TImage& image = *d.ImageBMP;
+    const TMeasureBackBMPFormView v(d);
+    TImage& image = *v.ImageBMP();
     SendMouseShift(image, maMove, mbLeft, TShiftState{}, 280, 300);
-    EXPECT_EQ(d.XLabel->Caption(), QStringLiteral("X: 280"));
-    EXPECT_EQ(d.YLabel->Caption(), QStringLiteral("Y: 300"));
+    EXPECT_EQ(v.XLabel()->Caption(), QStringLiteral("X: 280"));
+    EXPECT_EQ(v.YLabel()->Caption(), QStringLiteral("Y: 300"));
 
     SendMouseShift(image, maPress, mbRight, TShiftState{}, 300, 300);
     EXPECT_EQ(image.Cursor(), crHandPoint);
     SendMouseShift(image, maMove, mbRight, TShiftState{ssRight}, 295, 294);
-    EXPECT_EQ(d.BMPScrollBox->HorzScrollPosition(), 0) << "6 pixels do not pan";
-    EXPECT_EQ(d.BMPScrollBox->VertScrollPosition(), 0);
+    EXPECT_EQ(v.BMPScrollBox()->HorzScrollPosition(), 0) << "6 pixels do not pan";
+    EXPECT_EQ(v.BMPScrollBox()->VertScrollPosition(), 0);
     SendMouseShift(image, maMove, mbRight, TShiftState{ssRight}, 280, 270);
-    EXPECT_EQ(d.BMPScrollBox->HorzScrollPosition(), 20);
-    EXPECT_EQ(d.BMPScrollBox->VertScrollPosition(), 30);
+    EXPECT_EQ(v.BMPScrollBox()->HorzScrollPosition(), 20);
+    EXPECT_EQ(v.BMPScrollBox()->VertScrollPosition(), 30);
     SendMouseShift(image, maRelease, mbRight, TShiftState{ssRight}, 300, 300);
     EXPECT_EQ(image.Cursor(), crDefault);
 
-    d.MagMinusButtonn->Click();
+    v.MagMinusButtonn()->Click();
     SendMouseShift(image, maMove, mbLeft, TShiftState{}, 100, 60);
-    EXPECT_EQ(d.XLabel->Caption(), QStringLiteral("X: 200")) << "picture pixels at 50 per cent";
-    EXPECT_EQ(d.YLabel->Caption(), QStringLiteral("Y: 120"));
+    EXPECT_EQ(v.XLabel()->Caption(), QStringLiteral("X: 200")) << "picture pixels at 50 per cent";
+    EXPECT_EQ(v.YLabel()->Caption(), QStringLiteral("Y: 120"));
 
-    SendMouse(*d.StartShape, maPress, mbLeft, true, false, 5, 5);
-    SendMouse(*d.StartShape, maRelease, mbLeft, false, false, 5, 5);
+    SendMouse(*v.StartShape(), maPress, mbLeft, true, false, 5, 5);
+    SendMouse(*v.StartShape(), maRelease, mbLeft, false, false, 5, 5);
     EXPECT_TRUE(Key(VK_LEFT)) << "the picked marker takes the arrows";
     SendMouseShift(image, maPress, mbLeft, TShiftState{}, 20, 20);
     SendMouseShift(image, maRelease, mbLeft, TShiftState{ssLeft}, 20, 20);
-    const TPoint start = d.newStartXY;
+    const TPoint start = v.newStartXY();
     EXPECT_FALSE(Key(VK_LEFT)) << "released, the arrows are the program's again";
-    EXPECT_EQ(d.newStartXY.X, start.X);
+    EXPECT_EQ(v.newStartXY().X, start.X);
     d.SetModalResult(mrCancel);
   });
 }
@@ -381,8 +393,9 @@ TEST_F(MeasureBackBMPDialog, PointerPansShowsThePointAndReleasesTheMarker) {
 TEST_F(MeasureBackBMPDialog, TheMarkersShowThePictureInsideTheirFrames) {
   const std::unique_ptr<TBitmap> picture = Picture(600, 400);
   Run(*picture, MarkersAt100And200(), [&](TMeasureBackBMPForm& d) {
+    const TMeasureBackBMPFormView v(d);
     Application->ProcessMessages();
-    for (TShapeMod* marker : {d.StartShape, d.StopShape, d.ReperShape}) {
+    for (TShapeMod* marker : {v.StartShape(), v.StopShape(), v.ReperShape()}) {
       ASSERT_NE(marker, nullptr);
       ASSERT_TRUE(marker->Visible());
       // A point off the frame and the cross, an eighth of the side in from the
@@ -406,18 +419,19 @@ TEST_F(MeasureBackBMPDialog, ArrowKeysNudgeThePickedMarkerAndTheHookGoesBackHowe
   for (const Case& c : cases) {
     programKeys.clear();
     Run(*picture, in, [&](TMeasureBackBMPForm& d) {
+      const TMeasureBackBMPFormView v(d);
       // Nothing picked: the program's keys go on as before.
       EXPECT_FALSE(Key(VK_RIGHT)) << c.what;
-      SendMouse(*d.StartShape, maPress, mbLeft, true, false, 5, 5);
-      SendMouse(*d.StartShape, maRelease, mbLeft, false, false, 5, 5);
-      const int left = d.StartShape->Left(), top = d.StartShape->Top();
+      SendMouse(*v.StartShape(), maPress, mbLeft, true, false, 5, 5);
+      SendMouse(*v.StartShape(), maRelease, mbLeft, false, false, 5, 5);
+      const int left = v.StartShape()->Left(), top = v.StartShape()->Top();
       EXPECT_TRUE(Key(VK_RIGHT)) << c.what;
       EXPECT_TRUE(Key(VK_DOWN)) << c.what;
       EXPECT_TRUE(Key(VK_DOWN)) << c.what;
-      EXPECT_EQ(d.StartShape->Left(), left + 1) << c.what;
-      EXPECT_EQ(d.StartShape->Top(), top + 2) << c.what;
-      EXPECT_EQ(d.newStartXY.X, 101) << c.what;
-      EXPECT_EQ(d.newStartXY.Y, 102) << c.what;
+      EXPECT_EQ(v.StartShape()->Left(), left + 1) << c.what;
+      EXPECT_EQ(v.StartShape()->Top(), top + 2) << c.what;
+      EXPECT_EQ(v.newStartXY().X, 101) << c.what;
+      EXPECT_EQ(v.newStartXY().Y, 102) << c.what;
       EXPECT_FALSE(Key(VK_F1)) << c.what;
       if (c.close != mrNone) d.SetModalResult(c.close);
     });
@@ -448,12 +462,13 @@ TEST_F(MeasureBackBMPDialog, RotationTurnsTheSourceFileIntoItsBoundingBox) {
     auto answer = Run(
         *picture, TBackgroundValues{0, 0, 1, 0, 0, 10, 0, 0},
         [&](TMeasureBackBMPForm& d) {
-          d.AngleDigitEdit->SetValueReal(c.angle);
-          d.AngleDigitEdit->OnChangeFinish(d.AngleDigitEdit);
-          EXPECT_EQ(d.Picture_Width, c.d) << c.what;
-          EXPECT_EQ(d.ZoomLabel->Caption(), QStringLiteral("Zoom: %1%").arg(std::lrint(d.KMashtab() * 100)))
+          const TMeasureBackBMPFormView v(d);
+          v.AngleDigitEdit()->SetValueReal(c.angle);
+          v.AngleDigitEdit()->OnChangeFinish(v.AngleDigitEdit());
+          EXPECT_EQ(v.Picture_Width(), c.d) << c.what;
+          EXPECT_EQ(v.ZoomLabel()->Caption(), QStringLiteral("Zoom: %1%").arg(std::lrint(d.KMashtab() * 100)))
               << c.what << ": the turned picture is zoomed to the panel";
-          d.OkButton->Click();
+          v.OkButton()->Click();
         },
         source);
     ASSERT_TRUE(answer) << c.what;
@@ -467,8 +482,8 @@ TEST_F(MeasureBackBMPDialog, RotationTurnsTheSourceFileIntoItsBoundingBox) {
     for (const TPoint& p : corners)
       EXPECT_EQ(PixelAt(turned, p.X, p.Y), c.whiteCorners ? kWhite : kPictureColor)
           << c.what << " at " << p.X << "," << p.Y;
-    EXPECT_EQ(form->Picture_Width, c.d) << c.what;
-    EXPECT_EQ(form->ImageBMP->Picture()->Width(), c.d) << c.what;
+    EXPECT_EQ(TMeasureBackBMPFormView(*form).Picture_Width(), c.d) << c.what;
+    EXPECT_EQ(TMeasureBackBMPFormView(*form).ImageBMP()->Picture()->Width(), c.d) << c.what;
   }
 }
 
@@ -493,10 +508,11 @@ TEST_F(MeasureBackBMPDialog, ARotationThatCannotBeDoneLeavesThePicture) {
     auto answer = Run(
         *picture, TBackgroundValues{0, 0, 1, 0, 0, 10, 0, 0},
         [&](TMeasureBackBMPForm& d) {
+          const TMeasureBackBMPFormView v(d);
           EXPECT_FALSE(d.RotatePicture(c.angle)) << c.what;
-          EXPECT_EQ(d.ImageBMP->Picture()->Width(), 120) << c.what;
-          EXPECT_EQ(d.Picture_Height, 80) << c.what;
-          d.OkButton->Click();
+          EXPECT_EQ(v.ImageBMP()->Picture()->Width(), 120) << c.what;
+          EXPECT_EQ(v.Picture_Height(), 80) << c.what;
+          v.OkButton()->Click();
         },
         c.source);
     ASSERT_TRUE(answer) << c.what;

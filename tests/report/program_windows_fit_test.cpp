@@ -34,6 +34,7 @@
 #include "shell/splash_form.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/profile_fields.h"
+#include "tests/report/measure_back_bmp_form_view.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/ui_test_support.h"
 
@@ -59,13 +60,13 @@ class ProgramWindows : public TRealProjectWindowsTest {
 protected:
   void TearDown() override {
     ForgetProjectChanges();
-    if (ReportForm) TReportFormView(*ReportForm).State().isChange = false;
+    if (TReportForm* editor = context.ReportEditor()) TReportFormView(*editor).State().isChange = false;
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     TRealProjectWindowsTest::TearDown();
     for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
-                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(MeasureBackBMPForm),
-                     static_cast<TForm*>(ShapePropertyForm), static_cast<TForm*>(ReportForm)})
+                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(context.MeasureBackBMPDialog()),
+                     static_cast<TForm*>(context.ShapePropertyDialog()), static_cast<TForm*>(context.ReportEditor())})
       if (f) f->Free();
     TDialogScript::Reset();
   }
@@ -105,7 +106,7 @@ protected:
 void ProgramWindows::WalkTheWindows(int width, int height) {
   RegisterProjectForms(context);
   RegisterMeasureBackBMPForm(context);
-  RegisterShapePropertyForm();
+  RegisterShapePropertyForm(context);
   RegisterReportForm(context);
   StartPlanningProgram({}, context, 0);
   TViviraMainForm& main = *ProgramMainWindow();
@@ -165,7 +166,8 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   }
 
   window->NewReportActionExecute(nullptr);
-  TReportForm& report = *ReportForm;
+  ASSERT_NE(context.ReportEditor(), nullptr);
+  TReportForm& report = *context.ReportEditor();
   const TReportFormView view(report);
   ASSERT_TRUE(report.Visible());
   ExpectShownWhole(report, "report editor");
@@ -185,12 +187,13 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   TDialogScript::QueueModal([this](TForm& dialog) {
     // The markers stand centred on their points, which may lie on the
     // picture's edge: they are not laid out, and are left out here.
-    auto& measure = dynamic_cast<TMeasureBackBMPForm&>(dialog);
-    for (TControl* marker : {measure.StartShape, measure.StopShape, measure.ReperShape}) marker->Hide();
+    const TMeasureBackBMPFormView measure(dynamic_cast<TMeasureBackBMPForm&>(dialog));
+    for (TControl* marker : {measure.StartShape(), measure.StopShape(), measure.ReperShape()}) marker->Hide();
     ExpectShownWhole(dialog, "Background Properties");
     dialog.SetModalResult(mrCancel);
   });
-  MeasureBackBMPForm->Execute(request);
+  ASSERT_NE(context.MeasureBackBMPDialog(), nullptr);
+  context.MeasureBackBMPDialog()->Execute(request);
 
   auto* about = new TSplashForm(Application);
   about->Show();
@@ -199,7 +202,7 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
 
   for (TForm* dialog : {static_cast<TForm*>(ProgramNewProjectDialog()), static_cast<TForm*>(context.GpsDialog()),
                         static_cast<TForm*>(context.BaseLineCoordDialog()),
-                        static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(ShapePropertyForm)}) {
+                        static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(context.ShapePropertyDialog())}) {
     ASSERT_NE(dialog, nullptr);
     // The coordinate system of the DXF export lies below its client area, out
     // of the user's sight by design.

@@ -34,7 +34,6 @@ protected:
     editor = TComponent::Create<TReportForm>(nullptr, context);
   }
   void TearDown() override {
-    NodeGridStep = 1;
     View().State().isChange = false;
     editor->Free();
     EXPECT_EQ(TDialogScript::Pending(), 0);
@@ -290,8 +289,9 @@ TEST_F(ShapePanel, NodeButtonsSetTheEditingModeCursorsAndAlign) {
   }
   panel->NodeButtons[3]->Click();
   View().State().isChange = false;
+  EXPECT_EQ(editor->NodeGridStep(), 1) << "a new editor's nodes snap to no grid";
   Pick(*panel->AlignBox, 5);
-  EXPECT_EQ(NodeGridStep, 5);
+  EXPECT_EQ(editor->NodeGridStep(), 5);
   EXPECT_FALSE(editor->Changed());
 }
 

@@ -36,6 +36,7 @@
 #include "report/shape_property_form.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/report/measure_back_bmp_form_view.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -73,12 +74,12 @@ void PrintTo(const TShownTexts& t, std::ostream* os) {
 class ReportWithProjectWindow : public TRealProjectWindowsTest {
 protected:
   void TearDown() override {
-    if (ReportForm) {
-      TReportFormView(*ReportForm).State().isChange = false;
-      ReportForm->Free();
+    if (TReportForm* editor = context.ReportEditor()) {
+      TReportFormView(*editor).State().isChange = false;
+      editor->Free();
     }
-    if (ShapePropertyForm) ShapePropertyForm->Free();
-    if (MeasureBackBMPForm) MeasureBackBMPForm->Free();
+    if (TShapePropertyForm* dialog = context.ShapePropertyDialog()) dialog->Free();
+    if (TMeasureBackBMPForm* dialog = context.MeasureBackBMPDialog()) dialog->Free();
     ForgetProjectChanges();
     TMainWindowTest::TearDown();
     SetResourceLanguage(EnglishLocaleId);
@@ -108,7 +109,7 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   project->isChange = false;
 
   window->NewReportActionExecute(nullptr);
-  TReportForm& report = *ReportForm;
+  TReportForm& report = *context.ReportEditor();
   const TReportFormView view(report);
   ASSERT_TRUE(report.Visible());
   EXPECT_EQ(report.Owner_UnitForm(), window);
@@ -236,7 +237,7 @@ TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) 
   existing.close();
 
   first->NewReportActionExecute(nullptr);
-  TReportForm& report = *ReportForm;
+  TReportForm& report = *context.ReportEditor();
   const TReportFormView view(report);
   EXPECT_EQ(report.Caption(), QStringLiteral("Report2"));
   const QString target = firstReports + QStringLiteral("Report2.mpreport");
@@ -326,15 +327,16 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
 // registered and working.
 TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   TViviraMainForm& main = Start();
-  MakeReportForm(context);
-  ASSERT_EQ(&context.LanguageDependents(), &ReportLanguageDependents());
+  TReportForm& editor = *MakeReportForm(context);
+  ASSERT_EQ(context.ReportEditor(), &editor);
+  ASSERT_EQ(&context.LanguageDependents(), ReportLanguageDependents(context));
   main.Show();
-  ReportForm->ChooseTool(shpRectangle);
-  ASSERT_NE(ReportForm->CreateShape(20, 20), nullptr);
-  ReportForm->ChooseTool(shpEllipse);
-  ASSERT_NE(ReportForm->CreateShape(60, 20), nullptr);
-  ReportForm->ZoomIn();
-  ASSERT_EQ(TReportFormView(*ReportForm).TreeView()->Items()->Count(), 3);
+  editor.ChooseTool(shpRectangle);
+  ASSERT_NE(editor.CreateShape(20, 20), nullptr);
+  editor.ChooseTool(shpEllipse);
+  ASSERT_NE(editor.CreateShape(60, 20), nullptr);
+  editor.ZoomIn();
+  ASSERT_EQ(TReportFormView(editor).TreeView()->Items()->Count(), 3);
   // A language whose texts lie beside the program.
   {
     TMemIniFile module(LanguageModuleFileName(kReportRussian));
@@ -346,16 +348,16 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
   russian->Click();
   Application->ProcessMessages();
   ASSERT_EQ(main.Language, kReportRussian);
-  EXPECT_EQ(&ReportWindow(context), static_cast<IReportWindow*>(ReportForm));
-  EXPECT_EQ(ReportForm->ShapeCount(), 0);
-  EXPECT_EQ(ReportForm->KMashtab(), 1.0L);
-  EXPECT_EQ(TReportFormView(*ReportForm).State().CurTypeShape, shpMove);
-  ASSERT_EQ(TReportFormView(*ReportForm).TreeView()->Items()->Count(), 1);
-  ReportForm->ChooseTool(shpEllipse);
-  TShapeMod* shape = ReportForm->CreateShape(30, 30);
+  EXPECT_EQ(&ReportWindow(context), static_cast<IReportWindow*>(&editor));
+  EXPECT_EQ(editor.ShapeCount(), 0);
+  EXPECT_EQ(editor.KMashtab(), 1.0L);
+  EXPECT_EQ(TReportFormView(editor).State().CurTypeShape, shpMove);
+  ASSERT_EQ(TReportFormView(editor).TreeView()->Items()->Count(), 1);
+  editor.ChooseTool(shpEllipse);
+  TShapeMod* shape = editor.CreateShape(30, 30);
   ASSERT_NE(shape, nullptr);
-  EXPECT_EQ(TReportFormView(*ReportForm).MoveShape(), shape);
-  EXPECT_NE(TReportFormView(*ReportForm).ShapeModSizeAll()->ModSize(smsRight), nullptr);
+  EXPECT_EQ(TReportFormView(editor).MoveShape(), shape);
+  EXPECT_NE(TReportFormView(editor).ShapeModSizeAll()->ModSize(smsRight), nullptr);
 }
 
 // After a switch the report windows speak the chosen language, in its
@@ -365,23 +367,25 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
 TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   TViviraMainForm& main = Start();
   MakeReportForm(context);
-  if (!ShapePropertyForm) MakeShapePropertyForm();
-  if (!MeasureBackBMPForm) MakeMeasureBackBMPForm(context);
+  if (!context.ShapePropertyDialog()) MakeShapePropertyForm(context);
+  if (!context.MeasureBackBMPDialog()) MakeMeasureBackBMPForm(context);
   main.Show();
-  TReportForm& report = *ReportForm;
+  TReportForm& report = *context.ReportEditor();
   const TReportFormView view(report);
+  TShapePropertyForm& shapeProperties = *context.ShapePropertyDialog();
+  TMeasureBackBMPForm& measure = *context.MeasureBackBMPDialog();
   TMenuItem* russian = main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
   const auto shown = [&] {
     return TShownTexts{report.Caption(),
                   view.CloseButton()->Caption(),
                   view.Button(rbPrint)->Hint(),
                   report.RootNode() ? report.RootNode()->Text() : QString(),
-                  ShapePropertyForm->Caption(),
-                  ShapePropertyForm->PenGroup->Caption(),
-                  MeasureBackBMPForm->Caption(),
-                  MeasureBackBMPForm->OkButton->Caption(),
-                  {report.Font()->Charset(), ShapePropertyForm->Font()->Charset(),
-                   MeasureBackBMPForm->Font()->Charset()}};
+                  shapeProperties.Caption(),
+                  shapeProperties.PenGroup->Caption(),
+                  measure.Caption(),
+                  TMeasureBackBMPFormView(measure).OkButton()->Caption(),
+                  {report.Font()->Charset(), shapeProperties.Font()->Charset(),
+                   measure.Font()->Charset()}};
   };
   const TShownTexts english{"Report1", "Close", "Print", "Report", "Property graphic objects", "Pen",
                        "Background Properties", "Ok", {1, 1, 1}};
@@ -444,16 +448,16 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   EXPECT_EQ(report.Caption(), named);
   EXPECT_EQ(report.ShapeCount(), 1);
   EXPECT_EQ(view.CloseButton()->Caption(), QStringLiteral("Close"));
-  EXPECT_EQ(ShapePropertyForm->Caption(), QStringLiteral("Property graphic objects"));
+  EXPECT_EQ(shapeProperties.Caption(), QStringLiteral("Property graphic objects"));
   view.State().isChange = false;
 }
 
 // Freed, the editor leaves neither registration behind.
 TEST_F(ReportWithProjectWindow, AFreedEditorIsNoLongerReached) {
   Start();
-  MakeReportForm(context);
-  ReportForm->Free();
-  EXPECT_EQ(ReportForm, nullptr);
+  MakeReportForm(context)->Free();
+  EXPECT_EQ(context.ReportEditor(), nullptr);
+  EXPECT_EQ(ReportLanguageDependents(context), nullptr);
   EXPECT_EQ(ReportWindow(context).Owner_UnitForm(), nullptr);
   EXPECT_FALSE(ReportWindow(context).LoadReport(QStringLiteral("anything.mpreport")));
   context.LanguageDependents().FreeCreate();
@@ -473,7 +477,7 @@ TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnThe
   // The editor: centred the first time; moved by the user, closed, and
   // opened again (the main window moved meanwhile), where it was left.
   window->NewReportActionExecute(nullptr);
-  TReportForm& report = *ReportForm;
+  TReportForm& report = *context.ReportEditor();
   ASSERT_TRUE(report.Visible());
   const std::vector<int> shown = middle(report);
   EXPECT_NEAR(shown[0], mainMiddle[0], 1);
@@ -499,7 +503,7 @@ TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnThe
       if (opening == 0) dialog.SetBounds(20, 30, dialog.Width(), dialog.Height());
       dialog.SetModalResult(mrCancel);
     });
-    EXPECT_EQ(MeasureBackBMPForm->Execute(request), nullptr);
+    EXPECT_EQ(context.MeasureBackBMPDialog()->Execute(request), nullptr);
   }
   ASSERT_EQ(places.size(), 2u);
   EXPECT_NEAR(places[0][0], 300 + 1200 / 2, 1);

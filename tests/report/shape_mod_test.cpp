@@ -18,8 +18,10 @@ public:
   int HorzScrollPosition() const override { return horz; }
   int VertScrollPosition() const override { return vert; }
   void GripsFollow(TShapeMod& shape) override { followed.push_back(&shape); }
+  int NodeGridStep() const override { return grid; }
 
   long double k = 1;
+  int grid = 1;
   int horz = 0;
   int vert = 0;
   std::vector<TShapeMod*> followed;
@@ -29,9 +31,6 @@ using Nodes = std::vector<TPoint>;
 
 class ShapeNodes : public ::testing::Test {
 protected:
-  void SetUp() override { NodeGridStep = 1; }
-  void TearDown() override { NodeGridStep = 1; }
-
   std::unique_ptr<TShapeMod> MakeShape(TShapeModType kind, int left = 100, int top = 200) {
     auto shape = std::make_unique<TShapeMod>(nullptr, &host);
     shape->ShapeRec.ShapeType = kind;
@@ -66,7 +65,6 @@ TEST_F(ShapeNodes, AFreshShapeHoldsTheTriangle) {
   EXPECT_TRUE(shape.isFontSizeChange);
   EXPECT_EQ(shape.EditingPolyPoint, 0);
   EXPECT_FALSE(shape.isDrawWithXY);
-  EXPECT_EQ(NodeGridStep, 1);
 }
 
 TEST_F(ShapeNodes, ResetGivesTheFileDefaultsAndKeepsBold) {
@@ -201,7 +199,7 @@ TEST_F(ShapeNodes, TheModeIsChosenFromWhereThePointerIs) {
 
 TEST_F(ShapeNodes, MovedNodesSnapToTheGridAndRepeatsAreDropped) {
   auto shape = MakeShape(stPoligon);
-  NodeGridStep = 5;
+  host.grid = 5;
   shape->EditingPolyPoint = 4;
   shape->SelectNearPoint(33, 15);
   EXPECT_EQ(shape->SelectPoint0, 1);
@@ -210,7 +208,7 @@ TEST_F(ShapeNodes, MovedNodesSnapToTheGridAndRepeatsAreDropped) {
   EXPECT_EQ(shape->ShapeRec.PPoly, (Nodes{{0, 28}, {39, 0}, {32, 28}}));
 
   // Moved onto its neighbour, the node is dropped.
-  NodeGridStep = 1;
+  host.grid = 1;
   shape->SelectNearPoint(39, 0);
   shape->RunEditPolyPoint(32, 28);
   EXPECT_EQ(shape->ShapeRec.PPoly, (Nodes{{0, 0}, {32, 0}}));

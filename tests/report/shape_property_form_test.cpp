@@ -182,7 +182,8 @@ protected:
   void TearDown() override {
     View().State().isChange = false;
     editor->Free();
-    if (ShapePropertyForm) ShapePropertyForm->Free();
+    if (TShapePropertyForm* dialog = context.ShapePropertyDialog()) dialog->Free();
+    EXPECT_EQ(context.ShapePropertyDialog(), nullptr) << "a freed dialog leaves its place";
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();
   }

@@ -229,11 +229,12 @@ TEST_F(Gl3DReport, CreateReportHandsTheEditorAPictureOfTheViewOnItsBackground) {
   ASSERT_TRUE(ProcessMessagesUntil([&] {
     return view.GLStageViewer1->RenderDC() && view.GLStageViewer1->RenderDC()->Presented() > 0;
   }));
-  ReportForm->ClearShapesMod();
+  ASSERT_NE(context.ReportEditor(), nullptr);
+  context.ReportEditor()->ClearShapesMod();
   view.ReportToolButton->Click();
   Application->ProcessMessages();
 
-  TReportForm& report = *ReportForm;
+  TReportForm& report = *context.ReportEditor();
   EXPECT_TRUE(report.Visible());
   EXPECT_EQ(report.Caption(), QStringLiteral("Report1"));
   EXPECT_EQ(report.ShapeCount(), 0);

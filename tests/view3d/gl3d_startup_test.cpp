@@ -24,7 +24,7 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    for (TForm* f : {static_cast<TForm*>(gl3DForm), static_cast<TForm*>(ReportForm),
+    for (TForm* f : {static_cast<TForm*>(gl3DForm), static_cast<TForm*>(context.ReportEditor()),
                      static_cast<TForm*>(ProgramNewProjectDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
@@ -61,7 +61,8 @@ TEST_F(View3dStartUp, MakesTheWindowOnceAndSetsItUpAgainAtThePalettesStep) {
   // Freed, it leaves the report windows as the switch's windows.
   gl3DForm->Free();
   EXPECT_EQ(gl3DForm, nullptr);
-  EXPECT_EQ(&context.LanguageDependents(), &ReportLanguageDependents());
+  ASSERT_NE(ReportLanguageDependents(context), nullptr);
+  EXPECT_EQ(&context.LanguageDependents(), ReportLanguageDependents(context));
   EXPECT_FALSE(context.Window3DKeys().Showing());
 }
 

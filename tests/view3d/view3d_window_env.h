@@ -28,9 +28,9 @@ protected:
       gl3DForm->isChange = false;
       gl3DForm->Free();
     }
-    if (ReportForm) {
-      TReportFormView(*ReportForm).State().isChange = false;
-      ReportForm->Free();
+    if (TReportForm* editor = context.ReportEditor()) {
+      TReportFormView(*editor).State().isChange = false;
+      editor->Free();
     }
     TRealProjectWindowsTest::TearDown();
     SetResourceLanguage(EnglishLocaleId);
