@@ -31,6 +31,7 @@
 #include "tests/project/frn_container_fixture.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
 
@@ -210,7 +211,7 @@ TEST_F(AcquisitionWindowLink, AConfirmedAddToProjectDialogIsNotAskedAgainForTheS
   const auto createProfile = [&main] {
     // No acquisition program here: each start fails and says so.
     TDialogScript::QueueAnswer(mrOk);
-    main.ExecuteCommand(TMainCommand::CreateProfile, main.Actions[static_cast<int>(TMainCommand::CreateProfile)]);
+    main.ExecuteCommand(TMainCommand::CreateProfile, MainProbe(main).Actions[static_cast<int>(TMainCommand::CreateProfile)]);
   };
   createProfile();
   EXPECT_EQ(dialog.shown, 0) << "a new project is not asked about";
@@ -403,7 +404,7 @@ TEST_F(AcquisitionWindowLink, AProjectWindowOpenedAfterASwitchTakesTheLanguageIn
     module.UpdateFile();
   }
   TViviraMainForm& main = Start();
-  main.SwitchLanguage(main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
+  main.SwitchLanguage(MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
   TProjectForm* window = NewWindow(main);
   const QString deleteCaption = window->TreeDelAction->Caption();
   const QString talvornHint = window->OpenInTalvornAction->Hint();
@@ -426,15 +427,15 @@ TEST_F(AcquisitionWindowLink, TheAcquisitionProgramsLanguageIsTakenOnceNoProject
   // The acquisition program switched: it wrote the file and tells this one.
   WriteLanguageFile(25);
   EXPECT_EQ(Send(400, QStringLiteral("25")), "result 0\n");
-  EXPECT_EQ(main.Language, 1033) << "a project window is open";
-  EXPECT_EQ(main.LanguagesItem->Caption(), QStringLiteral("Languages"));
+  EXPECT_EQ(MainProbe(main).Language, 1033) << "a project window is open";
+  EXPECT_EQ(MainProbe(main).LanguagesItem->Caption(), QStringLiteral("Languages"));
 
   window->VandrelProject->isChange = false;
   window->Close();
   ASSERT_TRUE(Serving([&main] { return main.ProjectWindows().empty(); }));
   EXPECT_EQ(Send(400, QStringLiteral("25")), "result 0\n");
-  EXPECT_EQ(main.Language, 25);
-  EXPECT_EQ(main.LanguagesItem->Caption(), QStringLiteral("Языки"));
+  EXPECT_EQ(MainProbe(main).Language, 25);
+  EXPECT_EQ(MainProbe(main).LanguagesItem->Caption(), QStringLiteral("Языки"));
   EXPECT_EQ(main.Font()->Charset(), 204);
 }
 

@@ -20,6 +20,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -89,15 +90,15 @@ TEST_F(RealProjectWindows, AClosedWindowLeavesTheListAndTheCommandsFollowAtOnce)
   CloseWithoutSaving(second);
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
   EXPECT_EQ(main.ProjectWindows()[0], first);
-  EXPECT_TRUE(main.CommandItems[static_cast<int>(TMainCommand::SaveProject)]->Enabled());
+  EXPECT_TRUE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::SaveProject)]->Enabled());
 
   CloseWithoutSaving(first);
   EXPECT_TRUE(main.ProjectWindows().empty());
   EXPECT_EQ(main.ActiveProjectWindow(), nullptr);
   // The menu the user sees, not only the window list.
   for (TMainCommand c : {TMainCommand::SaveProject, TMainCommand::CloseProject, TMainCommand::ToDXF})
-    EXPECT_FALSE(main.CommandItems[static_cast<int>(c)]->Enabled()) << static_cast<int>(c);
-  EXPECT_TRUE(main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Enabled());
+    EXPECT_FALSE(MainProbe(main).CommandItems[static_cast<int>(c)]->Enabled()) << static_cast<int>(c);
+  EXPECT_TRUE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Enabled());
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 2u) << "each window asked about its changed project once";
 }
@@ -109,10 +110,10 @@ TEST_F(RealProjectWindows, AWindowFreedDirectlyIsForgottenAndTheCommandsAreDisab
   main.Show();
   TProjectForm* window = NewWindow(main);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(main.CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
+  ASSERT_TRUE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
   window->VandrelProject->isChange = false;
   window->Free();
-  EXPECT_FALSE(main.CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
+  EXPECT_FALSE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
   EXPECT_TRUE(main.ProjectWindows().empty());
   main.ExecuteCommand(TMainCommand::ToDXF, &main);
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "nothing reached a freed window";
@@ -131,7 +132,7 @@ TEST_F(RealProjectWindows, TheWindowMenuShowsTheMainWindowsPictures) {
                                                        {window->OpenProfileItem, TMainCommand::OpenProfile},
                                                        {window->SaveProfileItem, TMainCommand::SaveProfile}};
   for (const auto& [item, command] : items) {
-    EXPECT_EQ(item->ImageIndex(), main.Actions[static_cast<int>(command)]->ImageIndex()) << item->Caption().toStdString();
+    EXPECT_EQ(item->ImageIndex(), MainProbe(main).Actions[static_cast<int>(command)]->ImageIndex()) << item->Caption().toStdString();
     EXPECT_GE(item->ImageIndex(), 0) << item->Caption().toStdString();
     EXPECT_LT(item->ImageIndex(), main.MenuImages()->Count()) << item->Caption().toStdString();
   }
@@ -291,7 +292,7 @@ TEST_F(RealProjectWindows, MessageBoxesNameTheProjectInFrontAndNoneAfterItClosed
   TViviraMainForm& main = Start();
   main.Show();
   main.UpdateReopenMenu(north);
-  main.ReopenMenu1Click(main.ReopenMenu[0]);
+  main.ReopenMenu1Click(MainProbe(main).ReopenMenu[0]);
   Application->ProcessMessages();
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
   EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel north.mpsgpr"));
@@ -310,7 +311,7 @@ TEST_F(RealProjectWindows, MessageBoxesNameTheProjectInFrontAndNoneAfterItClosed
   main.UpdateReopenMenu(root.filePath(QStringLiteral("surveys/gone.mpsgpr")));
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrOk);
-  main.ReopenMenu1Click(main.ReopenMenu[0]);
+  main.ReopenMenu1Click(MainProbe(main).ReopenMenu[0]);
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Caption, QStringLiteral("Vandrel"));

@@ -36,6 +36,7 @@
 #include "report/shape_property_form.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -303,9 +304,9 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
     module.WriteString(QStringLiteral("Strings"), QStringLiteral("SMainLanguages"), QStringLiteral("Языки"));
     module.UpdateFile();
   }
-  main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))]->Click();
+  MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))]->Click();
   Application->ProcessMessages();
-  ASSERT_EQ(main.Language, kReportRussian);
+  ASSERT_EQ(MainProbe(main).Language, kReportRussian);
   TDialogScript::Reset();
   TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrCancel); });
   press('N');
@@ -341,11 +342,11 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
     module.WriteString(QStringLiteral("Strings"), QStringLiteral("SMainLanguages"), QStringLiteral("Языки"));
     module.UpdateFile();
   }
-  TMenuItem* russian = main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
+  TMenuItem* russian = MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
   ASSERT_TRUE(russian->Enabled());
   russian->Click();
   Application->ProcessMessages();
-  ASSERT_EQ(main.Language, kReportRussian);
+  ASSERT_EQ(MainProbe(main).Language, kReportRussian);
   EXPECT_EQ(&ReportWindow(context), static_cast<IReportWindow*>(ReportForm));
   EXPECT_EQ(ReportForm->ShapeCount(), 0);
   EXPECT_EQ(ReportForm->KMashtab(), 1.0L);
@@ -370,7 +371,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   main.Show();
   TReportForm& report = *ReportForm;
   const TReportFormView view(report);
-  TMenuItem* russian = main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
+  TMenuItem* russian = MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
   const auto shown = [&] {
     return TShownTexts{report.Caption(),
                   view.CloseButton()->Caption(),
@@ -415,7 +416,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   }
   russian->Click();
   Application->ProcessMessages();
-  ASSERT_EQ(main.Language, kReportRussian);
+  ASSERT_EQ(MainProbe(main).Language, kReportRussian);
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_EQ(shown(), (TShownTexts{"Отчёт1", "Закрыть", "Печать", "Отчёт", "Свойства графических объектов", "Перо",
                              "Свойства фона", "Ок", {204, 204, 204}}));
@@ -440,7 +441,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   report.SetCaption(named);
   WriteLanguageFile(EnglishLocaleId);
   main.WMCopyData(400, CopyDataTextBytes(QStringLiteral("1033")));
-  ASSERT_EQ(main.Language, EnglishLocaleId);
+  ASSERT_EQ(MainProbe(main).Language, EnglishLocaleId);
   EXPECT_EQ(report.Caption(), named);
   EXPECT_EQ(report.ShapeCount(), 1);
   EXPECT_EQ(view.CloseButton()->Caption(), QStringLiteral("Close"));

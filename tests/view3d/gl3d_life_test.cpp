@@ -22,6 +22,7 @@
 #include "scene3d/space_text.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
@@ -259,13 +260,13 @@ TEST_F(Gl3DLife, TheStartTakesTheMainWindowsBackgroundAndSummedLayers) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   ProgramMainWindow()->SetBackgroundColor3d(0x123456);
-  ProgramMainWindow()->Settings.GeneralCountSumPixelLayer = 3;
+  MainProbe(*ProgramMainWindow()).Settings.GeneralCountSumPixelLayer = 3;
   BindAndShow(*window, Box());
   EXPECT_EQ(gl3DForm->GLStageViewer1->Buffer()->BackgroundColor(), static_cast<TColor>(0x123456));
   EXPECT_EQ(gl3DForm->CountSumPixelLayer, 3);
-  EXPECT_EQ(ProgramMainWindow()->Settings.BackgroundColor3d, 0x123456u);
+  EXPECT_EQ(MainProbe(*ProgramMainWindow()).Settings.BackgroundColor3d, 0x123456u);
   ProgramMainWindow()->SetLastFolderScan(QStringLiteral("/slices/"));
-  EXPECT_EQ(ProgramMainWindow()->Settings.LastFolderScan, QStringLiteral("/slices/"));
+  EXPECT_EQ(MainProbe(*ProgramMainWindow()).Settings.LastFolderScan, QStringLiteral("/slices/"));
   EXPECT_EQ(ProgramMainWindow()->LastFolderScan(), QStringLiteral("/slices/"));
 }
 
@@ -376,9 +377,9 @@ TEST_F(Gl3DLife, ALanguageSwitchSetsTheWindowUpAgainInTheNewCharacterSet) {
   Tgl3DForm& view = *gl3DForm;
   view.dStepXEdit->SetValueReal(0.5L);
   view.Rfn = 3;
-  ProgramMainWindow()->LanguageMenu[static_cast<size_t>(LanguageItemIndex(kRussian))]->Click();
+  MainProbe(*ProgramMainWindow()).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kRussian))]->Click();
   Application->ProcessMessages();
-  ASSERT_EQ(ProgramMainWindow()->Language, kRussian);
+  ASSERT_EQ(MainProbe(*ProgramMainWindow()).Language, kRussian);
   EXPECT_EQ(view.dStepXEdit->ValueReal(), 0.2L) << "set up again";
   EXPECT_FLOAT_EQ(view.Rfn, 0.4f);
   for (TGLSpaceText* text : {view.TxtX, view.TxtY, view.TxtZ}) EXPECT_EQ(text->Font()->Charset(), 204);
