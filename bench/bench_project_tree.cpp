@@ -18,6 +18,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "raster/raster_library.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/profile_fields.h"
 
 #include <QDir>
@@ -91,7 +92,7 @@ struct TLargeProject {
         p->Settings()->SetNeedForSave(false);
       }
     }
-    form->cNumProfilesOnVivira = 3;
+    FormProbe(*form).State.cNumProfilesOnVivira = 3;
     form->CreatePrjTreeView(nullptr);
   }
 };

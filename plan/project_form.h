@@ -53,6 +53,7 @@
 
 #include "plan/kml_export.h"
 #include "plan/plan_geometry.h"
+#include "plan/plan_window_state.h"
 #include "plan/plan_windows.h"
 #include "plan/project_tree.h"
 #include "plan/property_panel.h"
@@ -165,7 +166,7 @@ public:
   void ResizeAxis();
   // Stores the pixel transform of the current axes in every site and the project.
   void CalcPlanTransform();
-  const TPlanTransform& PlanTransform() const { return transform_; }
+  const TPlanTransform& PlanTransform() const { return state_.transform_; }
   bool ProjectBMPprep(long double xScale, long double yScale);
   void CalcScale(long double D);
   void ChartResize(TObject* Sender);
@@ -210,8 +211,8 @@ public:
   void SetCaption(const QString& caption) override;
   bool isNewPrj() const override;
   void SetNewPrj(bool value) override;
-  bool isPrjOpen() const override { return FisPrjOpen; }
-  void SetPrjOpen(bool value) override { FisPrjOpen = value; }
+  bool isPrjOpen() const override { return state_.FisPrjOpen; }
+  void SetPrjOpen(bool value) override { state_.FisPrjOpen = value; }
   void Close() override { TForm::Close(); }
   bool ProjectOpen(const QString& fileName) override;
   bool ProjectSave(bool isNameDialog, bool isExport) override;
@@ -292,15 +293,15 @@ public:
   TChart* PlanChart() const override { return Chart; }
   TFastLineSeries* TemplateTrackSeries() const override { return FastLineSeries; }
   int32_t ChartPanelHeight() const override;
-  void SetEraserRect(const TRect& rect) override { EraserRect = rect; }
+  void SetEraserRect(const TRect& rect) override { state_.EraserRect = rect; }
   void SizeSeriesClick(TObject*) override {}
   void SizeSeriesDblClick(TObject*) override {}
   void ArrowSeriesClick(TObject*) override {}
   void ArrowSeriesDblClick(TObject*) override {}
 
   // ---- IStripPanelHost ------------------------------------------------------------------
-  TProportional Proportional() const override { return FProportional; }
-  int32_t DepthScrollPosition() const override { return FDepthScrollPosition; }
+  TProportional Proportional() const override { return state_.FProportional; }
+  int32_t DepthScrollPosition() const override { return state_.FDepthScrollPosition; }
   TCanvas* StripCanvas() override;
   int32_t StripWidth() const override;
   int32_t StripHeight() const override;
@@ -342,31 +343,7 @@ public:
 
   // ---- fields -------------------------------------------------------------------------------
   TVandrelProject* VandrelProject = nullptr;
-  bool FisPrjOpen = false;
   TComponent* curFrame = nullptr;
-  int32_t cNumProfilesOnVivira = 0;
-  TProportional FProportional = PropInM11;
-  long double PrjXmin = 0, PrjXmax = 0, PrjYmin = 0, PrjYmax = 0;
-  int32_t RangeWidth = 0;
-  int32_t FDepthScrollPosition = 0;
-  int32_t TpCursorAction = 0;
-  bool flArrowsClick = false;
-  bool ChartBMPBackPlanePaint = true;
-  bool StartChartMouseWheel = false;
-  TRect EraserRect;
-  int32_t ChartArrowsWidth = 0, ChartArrowsHeight = 0;
-  int32_t Splitter_Left = 0;
-  struct TColorIconsIndxTreeImg {
-    TColor Color = 0;
-    int32_t ImageIndex = -1;
-    int32_t DataKind = 0;
-    int32_t ImageKind = 0;
-  };
-  std::vector<TColorIconsIndxTreeImg> arColorIconsIndxTreeImg;
-  bool MovePolyRun = false;
-  TTypeMarker MoveObj = tmNoObject;
-  int32_t MoveIndxProfObj = -1;
-  int32_t MoveIndxSelObj = -1;
 
   // ---- actions -----------------------------------------------------------------------------
   TActionList* ActionList1 = nullptr;
@@ -561,7 +538,6 @@ public:
   // The property box as high as `wanted` (the panel's height) where the left
   // column has room for it, scrolling what it has not.
   void FitPropertyBox(int wanted);
-  int propertyBoxWanted_ = 0;
   void ShowBaseLineFrame(int32_t site, TTreeNode* node);
   void ShowRectChart() {}
   void RepaintAfterAddArrows();
@@ -607,9 +583,6 @@ public:
   bool DragStateValid() const;
   // Clears the main tool bar's status corner and writes the lines there.
   void WriteToolBarStatus(const QStringList& lines);
-  bool isSelectPoly = false;  // a polyline was picked as a whole
-  int32_t X_tr_Move = 0, Y_sample_Move = 0;  // trace and sample of the last move
-  TPoint dCurMoveNode;  // the grabbed node's offset from the cursor (traces, samples)
 
   // ---- rulers above the strips (strip_rulers.cpp) ---------------------------------------
   // Lays the distance and trace rulers' plotting areas over the strip box's visible columns.
@@ -635,40 +608,34 @@ public:
   // A new window's texts and character set in the language in force.
   void TakeInterfaceLanguage();
 
+  // Repaints the chart without and then with the background picture.
+  void RepaintWithoutAndWithBackground();
+  // The plan repainted with its background picture.
+  void RepaintPlanWithBackground();
+
 private:
+  // The tests' view of the state and the controls (tests/plan/project_form_probe.h).
+  friend struct TProjectFormProbe;
+
   TPlanningContext& context_;
+  // What the window remembers between events (plan_window_state.h).
+  TPlanWindowState state_;
   void CreateActions();
   void CreateControls();
   void FitStripsWidth();
   void FitToolPanel();
-  // The strips' width as the user last set it with the splitter beside them.
-  int stripsWidth_ = 0;
-  // The tool bar's width the tool panel was last fitted to (FitToolPanel).
-  int fittedToolBarWidth_ = -1;
   void CreateMenus();
   void SetPlanAxes(const TPlanRange& range);
-  // Repaints the chart without and then with the background picture.
-  void RepaintWithoutAndWithBackground();
+  // Selects the tree node of marker `marker` of kind `kind` (nkObjMarker, ...)
+  // on profile `profile` of the selected site, as the user would.
+  void SelectMarkerNode(int32_t profile, int32_t marker, int32_t kind);
   void ChartAfterDraw(TObject* Sender);
   // The number of files in folder whose extension is extension (no dot, any case).
   static int CountFiles(const QString& folder, const QString& extension);
   void ClearFileItems(TMenuItem* menu);
 
-  TPlanTransform transform_;
-  bool transformValid_ = false;
-  // A project file is being read or shown.
-  bool readingFile_ = false;
   // Puts a site read from a file on the plan: its base line and arrows.
   void ShowSiteOnPlan(TSite& site);
-  // What each item of the "Move to" menu shows: site Number + 1 and its title.
-  struct TMoveToItem {
-    const TSite* Site = nullptr;
-    int Number = 0;
-    QString Title;
-  };
-  std::vector<TMoveToItem> moveToItems_;
-  // The site the menu leaves out; nullptr: none.
-  const TSite* moveToSelected_ = nullptr;
   // Puts the item of site number `site` at place `at` of the menu.
   void InsertMoveToItem(int at, int site);
 };

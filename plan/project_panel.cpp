@@ -368,10 +368,7 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
 void TProjectPropertyFrame::ShowNewBackground(TVandrelProject& project) {
   TProjectForm* window = Window();
   if (window->ProjectBMPprep(0, 0)) {
-    window->ChartBMPBackPlanePaint = false;
-    window->Chart->Repaint();
-    window->ChartBMPBackPlanePaint = true;
-    window->Chart->Repaint();
+    window->RepaintWithoutAndWithBackground();
   } else {
     project.ReleaseBackground();
     project.BackBMPplaneFileName.clear();

@@ -193,8 +193,7 @@ void TPropertyScanFrame::ShowScan(bool reloadPlan) {
         scan->ScanBMP = std::move(picture);
         scan->ScanBMPAutoSize = std::make_unique<TBitmap32>();
       }
-      Window()->ChartBMPBackPlanePaint = true;
-      Window()->RepaintPlan();
+      Window()->RepaintPlanWithBackground();
     }
   }
   XScanEdit->SetCaption(SliceMetresText(scan->X00m));

@@ -22,6 +22,7 @@
 #include "profiledata/nmea.h"
 #include "profiledata/polyline_markers.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -485,7 +486,7 @@ TEST_F(MarkerPanels, ThePolyLineToolAddsANodeThePanelShowsSelected) {
   ASSERT_NE(panel, nullptr);
   SendMouse(*env.form->AddPolyLineToolButton, maPress, mbLeft, true, false, 4, 4);
   SendMouse(*env.form->AddPolyLineToolButton, maRelease, mbLeft, false, false, 4, 4);
-  ASSERT_EQ(env.form->TpCursorAction, 4) << "the add-polyline tool";
+  ASSERT_EQ(FormProbe(*env.form).State.TpCursorAction, 4) << "the add-polyline tool";
   int32_t x = 0, y = 0;
   p->GetXYscreenForTraceSample(15, 7, x, y);  // on the segment (10, 5) - (20, 9)
   SendMouse(*env.form->PB, maPress, mbLeft, true, false, x, y);

@@ -32,6 +32,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_window_fake.h"
 #include "tests/support/qstring_print.h"
@@ -274,7 +275,7 @@ public:
   // gives there.
   std::vector<TColor> StatusShowing(TProfile* p, TPoint at, const QString& traceText) {
     const auto fixed = [](long double v) { return FloatToStrF(v, ffFixed, 5, 2); };
-    const long double distance = p->GetX_Metr(RoundToInt32(at.X / p->GetProportional(form->FProportional)));
+    const long double distance = p->GetX_Metr(RoundToInt32(at.X / p->GetProportional(FormProbe(*form).State.FProportional)));
     const long double depth =
         p->GetY_Metr(at.Y, -1000, -1) - p->PxToLength(p->Settings()->GetNullShift(), PropInM11, 1000);
     return CornerShowing({QStringLiteral("p0.dezo"), traceText,
@@ -529,7 +530,7 @@ TEST_F(PlanMouse, TheSelectToolDragsANodeOfTheShownPolyLineOrThePolyLineAsAWhole
   ASSERT_NE(panel, nullptr);
   TPolyLineMarkersData* line = P()->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(0);
   ASSERT_EQ(panel->SelectPolyLineMarkersData(), line);
-  EXPECT_TRUE(form->isSelectPoly);
+  EXPECT_TRUE(FormProbe(*form).State.isSelectPoly);
   int32_t t0 = 0, s0 = 0, t1 = 0, s1 = 0;
   P()->GetTraceSampleForXYscreen(middle.X, middle.Y, t0, s0);
   Hover(middle);  // where the drag starts from
@@ -547,7 +548,7 @@ TEST_F(PlanMouse, TheSelectToolDragsANodeOfTheShownPolyLineOrThePolyLineAsAWhole
   TPoint before;
   line->GetPolyLineMarker(1, before);
   Press(node);
-  EXPECT_FALSE(form->isSelectPoly);
+  EXPECT_FALSE(FormProbe(*form).State.isSelectPoly);
   EXPECT_EQ(panel->SelectDownNode(), 1);
   const TPoint further{node.X + 9, node.Y + 5};
   Drag(further);
@@ -877,7 +878,7 @@ TEST_F(PlanMouseRealPanels, DraggingAMarkerMovesItThroughItsRealPanel) {
   auto* polyPanel = Panel<TPropertyPolyLineMarkerFrame>();
   ASSERT_NE(polyPanel, nullptr) << "the press opens the polyline's panel";
   ASSERT_EQ(polyPanel->SelectPolyLineMarkersData(), line);
-  EXPECT_TRUE(form->isSelectPoly);
+  EXPECT_TRUE(FormProbe(*form).State.isSelectPoly);
   Hover(middle);
   const TPoint lineTo{middle.X - 12, middle.Y + 6};
   Drag(lineTo);
@@ -892,7 +893,7 @@ TEST_F(PlanMouseRealPanels, DraggingAMarkerMovesItThroughItsRealPanel) {
   const TPoint node = NodeAt(0, 1);
   const TPoint before = line->Nodes()[1];
   Press(node);
-  EXPECT_FALSE(form->isSelectPoly);
+  EXPECT_FALSE(FormProbe(*form).State.isSelectPoly);
   EXPECT_EQ(polyPanel->SelectDownNode(), 1);
   const TPoint nodeTo{node.X - 9, node.Y - 5};
   Drag(nodeTo);

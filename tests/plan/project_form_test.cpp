@@ -27,6 +27,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/project/frn_container_fixture.h"
@@ -149,7 +150,7 @@ TEST_F(PlanWindow, CreationFillsTheCursorSlotsTheBoxesAndTheChoices) {
   EXPECT_EQ(form->TopChartTraces()->TopAxis()->Title(), QStringLiteral("Traces"));
   EXPECT_EQ(context.SizeArrowGPS(), 2.0L);
   EXPECT_EQ(form->Proportional(), PropInM12 == ProportionalOfChoice(host.proportional) ? PropInM12 : PropInM11);
-  EXPECT_EQ(form->cNumProfilesOnVivira, 1);
+  EXPECT_EQ(FormProbe(*form).State.cNumProfilesOnVivira, 1);
   EXPECT_EQ(form->LeftPanel->Width(), 322);
   EXPECT_EQ(form->TreePanel->Width(), 300);
   EXPECT_EQ(form->OpenInTalvornToolButton->LinkedAction(), form->OpenInTalvornAction);
@@ -213,7 +214,7 @@ TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
   made->AfterChangeProportional(4);
   EXPECT_EQ(window->Proportional(), PropInM12);
   made->AfterChangeNumberProfiles(3);
-  EXPECT_EQ(window->cNumProfilesOnVivira, 3);
+  EXPECT_EQ(FormProbe(*window).State.cNumProfilesOnVivira, 3);
   // The window hands its project its interfaces and the program's context.
   EXPECT_EQ(made->Project()->Window().PlanChart, static_cast<IPlanChartHost*>(window));
   EXPECT_EQ(&made->Project()->Window().StripPanelHost(), static_cast<IStripPanelHost*>(window));
@@ -256,7 +257,7 @@ TEST_F(PlanWindow, ANewSiteIsDrawnAndFittedAndTheActionsFollowTheSelection) {
   EXPECT_TRUE(host.ShellAction(TShellAction::New3dModel)->Enabled());
   // The colour box shows with the add-object-marker tool.
   EXPECT_FALSE(form->cbMarkColor->Visible());
-  form->TpCursorAction = 1;
+  FormProbe(*form).State.TpCursorAction = 1;
   form->UpdateAction();
   EXPECT_TRUE(form->cbMarkColor->Visible());
   Project().isChange = false;
@@ -461,8 +462,8 @@ TEST_F(PlanWindow, HalvingTheChartHeightKeepsTheTopValueAndTheMetresPerPixel) {
 
   // A size never measured keeps the ranges as they are.
   const TPlanRange kept = form->PlanView();
-  form->ChartArrowsWidth = 0;
-  form->ChartArrowsHeight = 0;
+  FormProbe(*form).State.ChartArrowsWidth = 0;
+  FormProbe(*form).State.ChartArrowsHeight = 0;
   form->ToolPanel->SetHeight(30);
   EXPECT_EQ(form->PlanView(), kept);
   Project().isChange = false;

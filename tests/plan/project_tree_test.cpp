@@ -35,6 +35,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -196,7 +197,7 @@ TEST_F(ProjectTree, ProfilesShowLastFirstUnderTheirSiteWithTheirMarkers) {
   // Only the profile asked for keeps its markers shown.
   EXPECT_TRUE(node1->Expanded());
   EXPECT_TRUE(site->Expanded());
-  EXPECT_FALSE(form->flArrowsClick);
+  EXPECT_FALSE(FormProbe(*form).State.flArrowsClick);
   form->CreatePrjTreeView(nullptr);
   EXPECT_FALSE(ProfileNode(0, 1)->Expanded());
 }
@@ -344,7 +345,7 @@ TEST_F(ProjectTree, ARepeatedIconRequestAddsNoPicture) {
 
 TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   AddFiles(Site(), 5);
-  form->cNumProfilesOnVivira = 1;
+  FormProbe(*form).State.cNumProfilesOnVivira = 1;
   Site()->Profile(1)->Visible = false;
   const int box = form->ProfileScrollBox->Height();
   form->ChangeSelected(0, 2);
@@ -397,7 +398,7 @@ TEST_F(ProjectTree, TheStripsOfEachSelection) {
       {"nothing selected: no strips", -1, {}, {-1, -1, -1, -1, -1}},
   };
   AddFiles(Site(), 5);
-  form->cNumProfilesOnVivira = 1;
+  FormProbe(*form).State.cNumProfilesOnVivira = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int i = 0; i < 5; ++i) Site()->Profile(i)->Visible = true;
@@ -419,7 +420,7 @@ TEST_F(ProjectTree, AGpsProfileOfARadarGroupShowsItsGroupsChannels) {
     p->SetModeRadar(2);
     p->SetGroupRadar(g);
   }
-  form->cNumProfilesOnVivira = 0;
+  FormProbe(*form).State.cNumProfilesOnVivira = 0;
   form->ChangeSelected(0, 2);
   EXPECT_EQ(Project().SelectedGroupRadar, 1);
   EXPECT_EQ(StripNumbers(Site()), (std::vector<int32_t>{0, -1, 1, 2}));
@@ -441,7 +442,7 @@ TEST_F(ProjectTree, AStripBoxTooLowForAStripBuildsNoRulers) {
   AddFiles(Site(), 3);
   form->ProfileScrollBox->SetAlign(alNone);
   form->ProfileScrollBox->SetHeight(15);
-  form->cNumProfilesOnVivira = 1;
+  FormProbe(*form).State.cNumProfilesOnVivira = 1;
   form->ChangeSelected(0, 1);
   EXPECT_EQ(Site()->HeightChartFrame, 0);
   EXPECT_TRUE(form->RightRulers().empty());
@@ -657,7 +658,7 @@ TEST_F(ProjectTree, TreeNodesOpenTheirPanelsClickAfterClick) {
     EXPECT_EQ(Project().SelectedSiteIndex(), c.selectedSite);
     ASSERT_NE(Project().SelectedSite(), nullptr);
     EXPECT_EQ(Project().SelectedSite()->SelectedProfileIndex, c.selectedProfile);
-    EXPECT_FALSE(form->flArrowsClick) << "the next click acts too";
+    EXPECT_FALSE(FormProbe(*form).State.flArrowsClick) << "the next click acts too";
   }
   TMarkerPanelSelection shown;
   EXPECT_FALSE(form->ShownMarkerPanel(shown));  // the fake tells no marker
@@ -1040,7 +1041,7 @@ TEST_F(ProjectTree, TheToolButtonsSetTheToolAndTheStripCursor) {
         EXPECT_FALSE(other->Down()) << other->Name().toStdString();
       }
     }
-    EXPECT_EQ(form->TpCursorAction, c.tool);
+    EXPECT_EQ(FormProbe(*form).State.TpCursorAction, c.tool);
     EXPECT_EQ(form->PB->Cursor(), c.cursor);
   }
   ASSERT_NE(Panel(), nullptr);
@@ -1109,7 +1110,7 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
   ASSERT_NE(dynamic_cast<TFakePanel*>(second->curFrame), nullptr);
 
   // The user clicks p1 of the first site: it shows with a neighbour on each side.
-  second->cNumProfilesOnVivira = 1;
+  FormProbe(*second).State.cNumProfilesOnVivira = 1;
   TTreeNode* p1 = root->Item(1)->Item(1);
   const TRect r = p1->DisplayRect();
   ASSERT_GT(r.Height(), 0);

@@ -16,6 +16,7 @@
 #include "profiledata/markers_data.h"
 #include "project/scan.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/slice_files_support.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST_F(ScanPanels, TheScrollBarShowsEachImageOnThePanelAndThePlanWritingNothing)
   for (int i : {1, 2, 0}) {
     panel->SPNGScrollBar->SetPosition(i);
     EXPECT_TRUE(Near(PanelPicture(*panel), expected[i])) << i;
-    EXPECT_TRUE(env.form->ChartBMPBackPlanePaint);
+    EXPECT_TRUE(FormProbe(*env.form).State.ChartBMPBackPlanePaint);
     EXPECT_TRUE(Near(PlanAt(5, 5), expected[i])) << i;
   }
   EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), before);

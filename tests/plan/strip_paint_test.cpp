@@ -14,6 +14,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/std_controls.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +73,10 @@ struct StripEnv : TProjectFormEnv {
 
 TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
   StripEnv env(LongProfileFields(9000));
-  env.form->FProportional = PropInM11;
+  FormProbe(*env.form).State.FProportional = PropInM11;
   TDialogScript::QueueAnswer(mrOk);
   env.form->PaintProfile(-1, -1);
-  EXPECT_EQ(env.form->FProportional, PropInM41);
+  EXPECT_EQ(FormProbe(*env.form).State.FProportional, PropInM41);
   EXPECT_EQ(env.host.shownProportions, std::vector<int32_t>{0}) << "the main window shows the first choice";
   EXPECT_EQ(TooLargeMessages(), 1);
   // Already at the quarter proportion: no message on the next rebuild.
@@ -92,10 +93,10 @@ TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
   ASSERT_TRUE(env.form->StatusBar->Panel(0).Text.isEmpty());
   TDialogScript::QueueAnswer(mrOk);
   for (int selection = 0; selection < 3; ++selection) {
-    env.form->FProportional = PropInM11;
+    FormProbe(*env.form).State.FProportional = PropInM11;
     env.p->Strip().SetRealResizeBMP(true);
     env.form->PaintProfile(-1, -1);
-    EXPECT_EQ(env.form->FProportional, PropInM41) << selection;
+    EXPECT_EQ(FormProbe(*env.form).State.FProportional, PropInM41) << selection;
     EXPECT_GT(env.p->Strip().BmpAfterZoom()->Width(), 0) << "the strip is drawn all the same";
   }
   EXPECT_EQ(TooLargeMessages(), 1);
@@ -108,7 +109,7 @@ TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
   second->Settings()->Bmp = HalfPicture(100, 40);
   env.site->SelectedProfileIndex = 1;
   env.p->Strip().SetNumInPB(-1);
-  env.form->FProportional = PropInM11;
+  FormProbe(*env.form).State.FProportional = PropInM11;
   TDialogScript::QueueAnswer(mrOk);
   env.form->PaintProfile(-1, -1);
   EXPECT_EQ(TooLargeMessages(), 2);
@@ -284,7 +285,7 @@ TEST(StripPaint, DepthLabelShowsThreeDigitsInMetres) {
   env.form->PaintProfile(-1, -1);
   env.form->FDepthScrollBar->SetMax(1000);
   env.form->FDepthScrollBar->SetPosition(37);
-  EXPECT_EQ(env.form->FDepthScrollPosition, 37);
+  EXPECT_EQ(FormProbe(*env.form).State.FDepthScrollPosition, 37);
   const long double metres = env.p->PxToLength(37, PropInM11, env.site->ZoomFactor);
   EXPECT_EQ(env.form->DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
   EXPECT_LE(env.form->DepthLabel->Caption().size(), 7);
@@ -300,7 +301,7 @@ TEST(StripPaint, AZoomChoiceReachesTheDepthLabel) {
   const QString before = env.form->DepthLabel->Caption();
   env.form->AfterChangeZoom(0);
   ASSERT_EQ(env.site->ZoomFactor, 10000);
-  const long double metres = env.p->PxToLength(env.form->FDepthScrollPosition, PropInM11, 10000);
+  const long double metres = env.p->PxToLength(FormProbe(*env.form).State.FDepthScrollPosition, PropInM11, 10000);
   EXPECT_EQ(env.form->DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
   EXPECT_NE(env.form->DepthLabel->Caption(), before);
 }
