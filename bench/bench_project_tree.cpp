@@ -81,7 +81,7 @@ struct TLargeProject {
     const TColor colours[kMarkers] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF};
     for (int s = 0; s < kSites; ++s) {
       form->AddSite();
-      TSite* site = form->VandrelProject->GetSite(s);
+      TSite* site = form->Project()->GetSite(s);
       for (int i = 0; i < kProfiles; ++i) {
         auto* p = new TProfile(files[i], site);
         p->Settings()->SetStartYShift(i * 40000);
@@ -106,8 +106,8 @@ void BM_CreatePrjTreeView(benchmark::State& state) {
   const TPlanningScope planning;
   TProjectForm& form = *Project().form;
   for (auto _ : state) form.CreatePrjTreeView(nullptr);
-  state.counters["nodes"] = form.PrjTreeView->Items()->Count();
-  state.SetItemsProcessed(state.iterations() * form.PrjTreeView->Items()->Count());
+  state.counters["nodes"] = FormProbe(form).PrjTreeView->Items()->Count();
+  state.SetItemsProcessed(state.iterations() * FormProbe(form).PrjTreeView->Items()->Count());
 }
 BENCHMARK(BM_CreatePrjTreeView)->Unit(benchmark::kMillisecond);
 
@@ -123,7 +123,7 @@ void BM_ChangeSelectedToANeighbour(benchmark::State& state) {
   // The strips shown: profiles with a place in the strip box and a picture.
   int strips = 0;
   double pixels = 0;
-  for (TProfile* p : form.VandrelProject->GetSite(0)->Profiles()) {
+  for (TProfile* p : form.Project()->GetSite(0)->Profiles()) {
     if (p->Strip().NumInPB() < 0) continue;
     const TBitmap* picture = p->Strip().BmpAfterZoom();
     const double area = picture ? double(picture->Width()) * picture->Height() : 0.0;

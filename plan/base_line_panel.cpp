@@ -146,7 +146,7 @@ TPropertyBaseLineFrame::TPropertyBaseLineFrame(TProjectForm* window) : TProperty
 }
 
 TSite* TPropertyBaseLineFrame::Site() const {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   return project ? project->SelectedSite() : nullptr;
 }
 
@@ -360,7 +360,7 @@ void TPropertyBaseLineFrame::ShowCheckBoxClick(TObject* Sender) {
 
 void TPropertyBaseLineFrame::TitleSiteEditExit(TObject*) {
   TSite* site = Site();
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!site || !project) return;
   const QString typed = TitleSiteEdit->Text().trimmed();
   if (typed.isEmpty()) return;
@@ -381,7 +381,7 @@ void TPropertyBaseLineFrame::TitleSiteEditExit(TObject*) {
 
 void TPropertyBaseLineFrame::GPScoordinatesSBClick(TObject*) {
   TSite* site = Site();
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!site || !project) return;
   TGPS2CoordForm* form = CreateGPS2CoordForm(Application, Window()->Context());
   for (TDigitEdit* e : {form->StartLatDigitEdit, form->StartLonDigitEdit, form->StopLatDigitEdit,

@@ -125,7 +125,7 @@ void TMarkerPanelBase::Remember(int32_t iIndxSite, int32_t iIndxProfile, TTreeNo
   indxProfile = iIndxProfile;
   TNmark = TN;
   NumMarker = iNumMarker;
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   const TSite* site = project ? project->GetSite(indxSite) : nullptr;
   profile_ = site ? site->Profile(indxProfile) : nullptr;
   if (profile_ && !profile_->Settings()) profile_ = nullptr;
@@ -133,7 +133,7 @@ void TMarkerPanelBase::Remember(int32_t iIndxSite, int32_t iIndxProfile, TTreeNo
 
 TProfile* TMarkerPanelBase::Profile() const {
   if (!profile_) return nullptr;
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   const TSite* site = project ? project->GetSite(indxSite) : nullptr;
   // Compared, never reached through: a freed profile is not at its index any more.
   return site && site->Profile(indxProfile) == profile_ ? profile_ : nullptr;
@@ -145,8 +145,8 @@ TSettingData* TMarkerPanelBase::Settings() const {
 }
 
 TTreeNode* TMarkerPanelBase::Node() const {
-  if (!TNmark || !Window()->PrjTreeView) return nullptr;
-  TTreeNodes& nodes = *Window()->PrjTreeView->Items();
+  if (!TNmark || !Window()->ProjectTree()) return nullptr;
+  TTreeNodes& nodes = *Window()->ProjectTree()->Items();
   for (int i = 0; i < nodes.Count(); ++i)
     if (nodes.Item(i) == TNmark) return TNmark;
   return nullptr;
@@ -461,7 +461,7 @@ void TPropertyPolyLineMarkerFrame::UpdateParameters(TPolyLineMarkersData* data) 
     TraceNumberDigitEdit->SetValueInt(node.X);
     NumSampleMarkDigitEdit->SetValueInt(node.Y);
     // The lines are those of the profile selected in the project.
-    const TVandrelProject* project = Window()->VandrelProject;
+    const TVandrelProject* project = Window()->Project();
     const TSite* site = project ? project->SelectedSite() : nullptr;
     const TProfile* profile = site ? site->SelectedProfile() : nullptr;
     if (const TSettingData* settings = profile ? profile->Settings() : nullptr) {

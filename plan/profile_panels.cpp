@@ -108,7 +108,7 @@ enum class TShiftAxis : uint8_t { X, Y };
 // stored.
 void ShiftMatching(TProjectForm& window, const std::function<bool(const TProfile&)>& match, TShiftAxis axis,
                    int64_t delta, bool repaintEach) {
-  TVandrelProject& project = *window.VandrelProject;
+  TVandrelProject& project = *window.Project();
   for (int k = 0; k < project.SitesCount(); ++k) {
     TSite* site = project.GetSite(k);
     TSiteSelectionGuard guard(project);
@@ -158,7 +158,7 @@ void ShiftWithProfile(TProjectForm& window, const TProfile& s, TShiftAxis axis, 
   const int32_t group = s.GroupRadar();
   if (group <= 0 && !s.isGPS()) return;
   if (group > 0)
-    UpdateDevice(*window.VandrelProject, s.Settings()->GetFileName(), group,
+    UpdateDevice(*window.Project(), s.Settings()->GetFileName(), group,
                  [axis, delta](int64_t& dx, int64_t& dy, int64_t&) { (axis == TShiftAxis::X ? dx : dy) -= delta; });
   const bool gps = s.isGPS();
   ShiftMatching(
@@ -193,7 +193,7 @@ TProfilePanelBase::TProfilePanelBase(TProjectForm* window, TPanelKind kind) : TP
 }
 
 TSite* TProfilePanelBase::Site() const {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   return project ? project->SelectedSite() : nullptr;
 }
 
@@ -476,7 +476,7 @@ void TProfilePropertyFrame::ZOffsetDigitEditChangeFinish(TObject*) {
   const int32_t group = s->GroupRadar();
   if (group > 0) {
     const int64_t change = static_cast<int64_t>(z) - s->Settings()->GetStartZShift();
-    UpdateDevice(*Window()->VandrelProject, s->Settings()->GetFileName(), group,
+    UpdateDevice(*Window()->Project(), s->Settings()->GetFileName(), group,
                  [change](int64_t&, int64_t&, int64_t& dz) { dz += change; });
     SetGroupZShift(*site, group, z);
     return;
@@ -515,12 +515,12 @@ void TProfilePropertyMasterFrame::RefreshProfileLabels(const TProfile& p) {
 }
 
 void TProfilePropertyMasterFrame::FetchDevice(const TProfile& p) {
-  Window()->VandrelProject->GetFrnDeviceXYZ(p.Settings()->GetFileName(), p.GroupRadar(), DeviceX, DeviceY, DeviceZ);
+  Window()->Project()->GetFrnDeviceXYZ(p.Settings()->GetFileName(), p.GroupRadar(), DeviceX, DeviceY, DeviceZ);
 }
 
 void TProfilePropertyMasterFrame::StoreDevice() {
   int32_t num = DeviceGroup;
-  Window()->VandrelProject->SetFrnDeviceXYZ(DeviceX, DeviceY, DeviceZ, DeviceFileName, num);
+  Window()->Project()->SetFrnDeviceXYZ(DeviceX, DeviceY, DeviceZ, DeviceFileName, num);
 }
 
 void TProfilePropertyMasterFrame::init() {

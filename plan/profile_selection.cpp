@@ -519,7 +519,7 @@ void TProjectForm::ShowProfileFrame(int32_t profile) {
 
 void TProjectForm::SelectMarkerNode(int32_t profile, int32_t marker, int32_t kind) {
   TProjectForm& form = *this;
-  const int32_t site = form.VandrelProject ? form.VandrelProject->SelectedSiteIndex() : -1;
+  const int32_t site = form.Project() ? form.Project()->SelectedSiteIndex() : -1;
   bool afterSite = false, afterProfile = false;
   for (TTreeNode* n : NodesInOrder(*form.PrjTreeView)) {
     const TPrjNodeData* d = form.NodeData(n);

@@ -1126,6 +1126,13 @@ void TProjectForm::RepaintWithoutAndWithBackground() {
   Chart->Repaint();
 }
 
+void TProjectForm::RunNewReportAction() {
+  if (NewReportAction)
+    NewReportAction->Execute();
+  else
+    NewReportActionExecute(this);
+}
+
 void TProjectForm::RepaintPlanWithBackground() {
   state_.ChartBMPBackPlanePaint = true;
   RepaintPlan();

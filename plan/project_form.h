@@ -341,57 +341,7 @@ public:
   void Set_ciSizeArrowGPS() override;
   int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
 
-  // ---- fields -------------------------------------------------------------------------------
-  TVandrelProject* VandrelProject = nullptr;
-  TComponent* curFrame = nullptr;
-
-  // ---- actions -----------------------------------------------------------------------------
-  TActionList* ActionList1 = nullptr;
-  TAction* ZoomMinus = nullptr;
-  TAction* ZoomPlus = nullptr;
-  TAction* ZoomX = nullptr;
-  TAction* ZoomY = nullptr;
-  TAction* ZoomXY = nullptr;
-  TAction* ZoomCenter = nullptr;
-  TAction* AxisSeriesResize = nullptr;
-  TAction* ExportToEMFaction = nullptr;
-  TAction* ExportToDXFAction = nullptr;
-  TAction* NewReportAction = nullptr;
-  TAction* TreeDelAction = nullptr;
-  TAction* TreeSetEtalonAction = nullptr;
-  TAction* TreeReloadProfileAction = nullptr;
-  TAction* OpenInTalvornAction = nullptr;
-  TAction* ChangeallToolsasEtalonAction = nullptr;
-  TAction* TreeVisibleAction = nullptr;
-  TAction* OpenInExplorerAction = nullptr;
-
-  // ---- controls ----------------------------------------------------------------------------
-  TMainMenu* MainMenu1 = nullptr;
-  TMenuItem* SitesMenu = nullptr;
-  TMenuItem* AddSiteItem = nullptr;
-  TMenuItem* CreateProfileItem = nullptr;
-  TMenuItem* CreateCircleProfileItem = nullptr;
-  TMenuItem* OpenProfileItem = nullptr;
-  TMenuItem* SaveProfileItem = nullptr;
-  TMenuItem* SaveProfileAsItem = nullptr;
-  TMenuItem* ReportsMenu = nullptr;
-  TMenuItem* D3ViewMenu = nullptr;
-  TMenuItem* ResizeAxisMenu = nullptr;
-  TPopupMenu* PopupMenu1 = nullptr;
-  TMenuItem* MoveToItem = nullptr;
-  TPanel* LeftPanel = nullptr;
-  TPanel* TreePanel = nullptr;
-  TTreeView* PrjTreeView = nullptr;
-  TScrollBox* PropertyScrollBox = nullptr;
-  TSplitter* Splitter1 = nullptr;
-  TPanel* MainPanel = nullptr;
-  TPanel* ChartPanel = nullptr;
-  TPanel* ToolPanel = nullptr;
-  TToolBar* ChartToolBar = nullptr;
-  TChart* Chart = nullptr;
-  TFastLineSeries* FastLineSeries = nullptr;
-  TSplitter* Splitter2 = nullptr;
-  TPanel* StripPanel = nullptr;
+  // ---- the window's size ------------------------------------------------------------------
   // The least size at which the window's tree, a plan of kLeastPlanWidth and
   // the strips' rulers show.
   static constexpr int kLeastWindowWidth = 720;
@@ -402,39 +352,17 @@ public:
   static constexpr int kLeastPlanWidth = 200;
   // The plan's tool panel with one row of buttons.
   static constexpr int kToolPanelHeight = 30;
-  TChart* FTopChart = nullptr;
-  TChart* FTopChartTraces = nullptr;
-  TPanel* LeftRulerPanel = nullptr;
-  TPanel* RightRulerPanel = nullptr;
-  TChart* FLeftChart = nullptr;
-  TChart* FRightChart = nullptr;
-  TScrollBar* FDepthScrollBar = nullptr;
-  TLabel* DepthLabel = nullptr;
-  TScrollBox* ProfileScrollBox = nullptr;
-  TDrawPanel* PB = nullptr;
-  TToolButton* ZoomPlusButton = nullptr;
-  TToolButton* ZoomMinusButton = nullptr;
-  TToolButton* ZoomXButton = nullptr;
-  TToolButton* ZoomYButton = nullptr;
-  TToolButton* ZoomXYButton = nullptr;
-  TToolButton* ZoomCenterButton = nullptr;
-  TToolButton* AxisSeriesResizeButton = nullptr;
-  TToolButton* SelectToolButton = nullptr;
-  TToolButton* AddObjectMarkerToolButton = nullptr;
-  TToolButton* AddSurfaceMarkerToolButton = nullptr;
-  TToolButton* DelMarkerToolButton = nullptr;
-  TToolButton* AddPolyLineToolButton = nullptr;
-  TToolButton* OpenInTalvornToolButton = nullptr;
-  TComboBox* cbGRP = nullptr;
-  TComboBox* cbMarkColor = nullptr;
-  TProgressPanel* FProgressPanel = nullptr;
-  // The window's status line along its bottom: notes that need no answer.
-  TStatusBar* StatusBar = nullptr;
+  // A note in the status line along the window's bottom; it needs no answer.
   void ShowStatusNote(const QString& text);
 
+  // ---- what the property panels use of the controls ---------------------------------------
+  TTreeView* ProjectTree() const { return PrjTreeView; }
+  TImageList* TreeImages() const { return TreeImageList; }
+  // The Reports menu's first command (a new report, or the one to restore),
+  // through its action while the window has one.
+  void RunNewReportAction();
+
   // ---- the plan as an enhanced metafile (emf_export.cpp) -------------------------------
-  TToolButton* ExportToEMFButton = nullptr;
-  TSaveDialog* SaveDialogEMF = nullptr;
   void CreateEMFExport();
   // The plan chart as it paints itself now, recorded at (0, 0) over its client area.
   std::unique_ptr<TMetafile> PaintChartToMetafile();
@@ -452,28 +380,15 @@ public:
   void DepthScrollBarChange(TObject* Sender);
   void PanelButtonClick(TObject* Sender);
   void RepaintCurProfile(int32_t index);
-  TButton* PanelButton = nullptr;
-  // The bitmaps and the prepared background kept between paints (shared only
-  // so that this header needs no complete type).
-  std::shared_ptr<TPlanPaintCache> planPaintCache_;
 
   // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
   // The save dialogs of the two exports, each made on first use and keeping
   // its own filter, extension and last file name.
   TSaveDialog* KmlSaveDialog();
-  TSaveDialog* SaveDialogKML = nullptr;
   TSaveDialog* CsvSaveDialog();
-  TSaveDialog* SaveDialogCSV = nullptr;
 
   // ---- project tree, selection with its strips and rulers, property panels
   // (project_tree.cpp, profile_selection.cpp, tree_actions.cpp) -----------------
-  TImageList* TreeImageList = nullptr;
-  TImageList* TreeStateImageList = nullptr;
-  TMenuItem* VisibleChannal0Item = nullptr;
-  TMenuItem* VisibleChannal1Item = nullptr;
-  TToolButton* OptionsToolButton = nullptr;
-  std::vector<std::unique_ptr<TPrjNodeData>> FPrjNodeData;  // released with each rebuild
-  std::vector<TChart*> FLeftRulers, FRightRulers;
   void CreateTreeAndPanels();
   TPrjNodeData* NodeData(const TTreeNode* node) const;
   void CreatePrjTreeView(TProfile* pProfileNoCollapse);
@@ -551,7 +466,6 @@ public:
 
   // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
   void ExportToDXFActionExecute(TObject* Sender);
-  TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
 
   // ---- profile and tree commands (profile_commands.cpp) -------------------------------
   int32_t GetCountChannalInReadFileFRN(const QString& fileName);
@@ -618,6 +532,100 @@ private:
   friend struct TProjectFormProbe;
 
   TPlanningContext& context_;
+  // The window's project, which it owns (Project()).
+  TVandrelProject* VandrelProject = nullptr;
+
+  // ---- controls, actions and dialogs (the window's own; tests reach them
+  // through the probe) ----------------------------------------------------------------
+  TComponent* curFrame = nullptr;
+  TActionList* ActionList1 = nullptr;
+  TAction* ZoomMinus = nullptr;
+  TAction* ZoomPlus = nullptr;
+  TAction* ZoomX = nullptr;
+  TAction* ZoomY = nullptr;
+  TAction* ZoomXY = nullptr;
+  TAction* ZoomCenter = nullptr;
+  TAction* AxisSeriesResize = nullptr;
+  TAction* ExportToEMFaction = nullptr;
+  TAction* ExportToDXFAction = nullptr;
+  TAction* NewReportAction = nullptr;
+  TAction* TreeDelAction = nullptr;
+  TAction* TreeSetEtalonAction = nullptr;
+  TAction* TreeReloadProfileAction = nullptr;
+  TAction* OpenInTalvornAction = nullptr;
+  TAction* ChangeallToolsasEtalonAction = nullptr;
+  TAction* TreeVisibleAction = nullptr;
+  TAction* OpenInExplorerAction = nullptr;
+  TMainMenu* MainMenu1 = nullptr;
+  TMenuItem* SitesMenu = nullptr;
+  TMenuItem* AddSiteItem = nullptr;
+  TMenuItem* CreateProfileItem = nullptr;
+  TMenuItem* CreateCircleProfileItem = nullptr;
+  TMenuItem* OpenProfileItem = nullptr;
+  TMenuItem* SaveProfileItem = nullptr;
+  TMenuItem* SaveProfileAsItem = nullptr;
+  TMenuItem* ReportsMenu = nullptr;
+  TMenuItem* D3ViewMenu = nullptr;
+  TMenuItem* ResizeAxisMenu = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* MoveToItem = nullptr;
+  TPanel* LeftPanel = nullptr;
+  TPanel* TreePanel = nullptr;
+  TTreeView* PrjTreeView = nullptr;
+  TScrollBox* PropertyScrollBox = nullptr;
+  TSplitter* Splitter1 = nullptr;
+  TPanel* MainPanel = nullptr;
+  TPanel* ChartPanel = nullptr;
+  TPanel* ToolPanel = nullptr;
+  TToolBar* ChartToolBar = nullptr;
+  TChart* Chart = nullptr;
+  TFastLineSeries* FastLineSeries = nullptr;
+  TSplitter* Splitter2 = nullptr;
+  TPanel* StripPanel = nullptr;
+  TChart* FTopChart = nullptr;
+  TChart* FTopChartTraces = nullptr;
+  TPanel* LeftRulerPanel = nullptr;
+  TPanel* RightRulerPanel = nullptr;
+  TChart* FLeftChart = nullptr;
+  TChart* FRightChart = nullptr;
+  TScrollBar* FDepthScrollBar = nullptr;
+  TLabel* DepthLabel = nullptr;
+  TScrollBox* ProfileScrollBox = nullptr;
+  TDrawPanel* PB = nullptr;
+  TToolButton* ZoomPlusButton = nullptr;
+  TToolButton* ZoomMinusButton = nullptr;
+  TToolButton* ZoomXButton = nullptr;
+  TToolButton* ZoomYButton = nullptr;
+  TToolButton* ZoomXYButton = nullptr;
+  TToolButton* ZoomCenterButton = nullptr;
+  TToolButton* AxisSeriesResizeButton = nullptr;
+  TToolButton* SelectToolButton = nullptr;
+  TToolButton* AddObjectMarkerToolButton = nullptr;
+  TToolButton* AddSurfaceMarkerToolButton = nullptr;
+  TToolButton* DelMarkerToolButton = nullptr;
+  TToolButton* AddPolyLineToolButton = nullptr;
+  TToolButton* OpenInTalvornToolButton = nullptr;
+  TComboBox* cbGRP = nullptr;
+  TComboBox* cbMarkColor = nullptr;
+  TProgressPanel* FProgressPanel = nullptr;
+  // The window's status line along its bottom: notes that need no answer.
+  TStatusBar* StatusBar = nullptr;
+  TToolButton* ExportToEMFButton = nullptr;
+  TSaveDialog* SaveDialogEMF = nullptr;
+  TButton* PanelButton = nullptr;
+  // The bitmaps and the prepared background kept between paints (shared only
+  // so that this header needs no complete type).
+  std::shared_ptr<TPlanPaintCache> planPaintCache_;
+  TSaveDialog* SaveDialogKML = nullptr;
+  TSaveDialog* SaveDialogCSV = nullptr;
+  TImageList* TreeImageList = nullptr;
+  TImageList* TreeStateImageList = nullptr;
+  TMenuItem* VisibleChannal0Item = nullptr;
+  TMenuItem* VisibleChannal1Item = nullptr;
+  TToolButton* OptionsToolButton = nullptr;
+  std::vector<std::unique_ptr<TPrjNodeData>> FPrjNodeData;  // released with each rebuild
+  std::vector<TChart*> FLeftRulers, FRightRulers;
+  TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
   // What the window remembers between events (plan_window_state.h).
   TPlanWindowState state_;
   void CreateActions();

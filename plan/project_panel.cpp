@@ -222,7 +222,7 @@ TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPa
 void TProjectPropertyFrame::InitPanel(const TPanelTarget&) { init(); }
 
 void TProjectPropertyFrame::init() {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!project) return;
   FileNameLabel->SetCaption(project->BackBMPplaneFileName);
   FillReferencePoint(*project);
@@ -252,7 +252,7 @@ void TProjectPropertyFrame::FillReferencePoint(TVandrelProject& project) {
 
 void TProjectPropertyFrame::FillTree(TTreeView& tree, const QStringList& entries, const QString& rootText,
                                      int fileIcon) {
-  tree.SetImages(Window()->TreeImageList);
+  tree.SetImages(Window()->TreeImages());
   tree.Items()->Clear();
   TTreeNode* root = tree.Items()->AddChild(nullptr, rootText);
   root->SetImageIndex(kTreeIconRoot);
@@ -309,15 +309,12 @@ void TProjectPropertyFrame::TreeChangePathReportActionExecute(TObject*) { Reload
 void TProjectPropertyFrame::TreeNew3dActionExecute(TObject*) { Window()->New3dModelActionExecute(Window()); }
 
 void TProjectPropertyFrame::TreeNewReportActionExecute(TObject*) {
-  if (Window()->NewReportAction)
-    Window()->NewReportAction->Execute();
-  else
-    Window()->NewReportActionExecute(Window());
+  Window()->RunNewReportAction();
 }
 
 void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
   TProjectForm* window = Window();
-  TVandrelProject* project = window->VandrelProject;
+  TVandrelProject* project = window->Project();
   const TTreeNode* node = SelectedEntry(tree);
   if (!project || !node) return;
   // The tree is rebuilt by what follows: keep the text, not the node.
@@ -337,7 +334,7 @@ void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
 
 void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
   TProjectForm* window = Window();
-  TVandrelProject* project = window->VandrelProject;
+  TVandrelProject* project = window->Project();
   const TTreeNode* node = SelectedEntry(tree);
   if (!project || !node) return;
   const QString oldName = node->Text();
@@ -378,7 +375,7 @@ void TProjectPropertyFrame::ShowNewBackground(TVandrelProject& project) {
 
 void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
   TProjectForm* window = Window();
-  TVandrelProject* project = window->VandrelProject;
+  TVandrelProject* project = window->Project();
   if (!project || !OpenBackBMPDialog->Execute()) return;
   window->ZoomXYExecute(window);
   const QString source = OpenBackBMPDialog->FileName();
@@ -399,7 +396,7 @@ void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
 }
 
 void TProjectPropertyFrame::sbBMPmeasurClick(TObject*) {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   IBackgroundPropertiesDialog* dialog = Window()->Context().BackgroundDialog();
   if (!project || !project->BackBMPplane || !dialog) return;
   TBackgroundRequest request;
@@ -436,19 +433,19 @@ void TProjectPropertyFrame::sbBMPmeasurClick(TObject*) {
 }
 
 void TProjectPropertyFrame::sbClearClick(TObject*) {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!project) return;
   project->ReleaseBackground();
   project->BackBMPplaneFileName.clear();
   FileNameLabel->SetCaption(QString());
   project->isChange = true;
-  Window()->Chart->Repaint();
+  Window()->PlanChart()->Repaint();
 }
 
 // ---- reference point ------------------------------------------------------------------------
 
 void TProjectPropertyFrame::sbGPSClick(TObject*) {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!project) return;
   TPropertyGPSForm* form = CreatePropertyGPSForm(Application, Window()->Context());
   const long double shownLat = YGPSDigitEdit->ValueReal();

@@ -157,7 +157,7 @@ namespace {
 
 void AddMarkerNodes(TProjectForm& form, TTreeNode* profileNode, TProfile* p,
                     std::vector<std::unique_ptr<TPrjNodeData>>& records) {
-  TTreeNodes& nodes = *form.PrjTreeView->Items();
+  TTreeNodes& nodes = *form.ProjectTree()->Items();
   const TSettingData* settings = p->Settings();
   const auto add = [&](const QString& text, void* object, int32_t kind, int32_t index, int32_t image) {
     records.push_back(std::make_unique<TPrjNodeData>(TPrjNodeData{object, kind, index}));
@@ -281,7 +281,7 @@ namespace {
 // Whether every site's profile nodes stand for its profiles in the order the
 // tree shows them (the last profile first), with the indices they now have.
 bool TreeFollowsProfileOrder(const TProjectForm& form, TVandrelProject& project) {
-  TTreeNode* root = form.PrjTreeView->Items()->GetFirstNode();
+  TTreeNode* root = form.ProjectTree()->Items()->GetFirstNode();
   if (!root) return project.SitesCount() == 0;
   int sites = 0;
   for (int k = 0; k < root->Count(); ++k) {

@@ -79,7 +79,7 @@ TPropertyScansFrame::TPropertyScansFrame(TProjectForm* window) : TPropertyPanel(
 void TPropertyScansFrame::InitPanel(const TPanelTarget&) { init(); }
 
 void TPropertyScansFrame::init() {
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   if (!project) return;
   filling_ = true;
   chShowScans->SetChecked(project->ScansVisible);
@@ -89,7 +89,7 @@ void TPropertyScansFrame::init() {
 }
 
 void TPropertyScansFrame::chShowScansClick(TObject*) {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (filling_ || !project) return;
   const bool shown = chShowScans->Checked();
   project->ScansVisible = shown;
@@ -101,11 +101,11 @@ void TPropertyScansFrame::chShowScansClick(TObject*) {
 
 void TPropertyScansFrame::LoadBitBtnClick(TObject*) {
   TProjectForm* window = Window();
-  if (OpenScanBMPDialog->Execute() && window->VandrelProject) {
+  if (OpenScanBMPDialog->Execute() && window->Project()) {
     for (const QString& name : OpenScanBMPDialog->Files()) {
       if (name.size() <= 10 || !name.contains(QStringLiteral("SLICE"))) continue;
       try {
-        window->VandrelProject->AddScan(name);
+        window->Project()->AddScan(name);
       } catch (const EConvertError&) {
         // The place is read from the name: a name that does not give one is
         // refused alone, the other files are still added.
@@ -153,7 +153,7 @@ TPropertyScanFrame::TPropertyScanFrame(TProjectForm* window) : TPropertyPanel(wi
 }
 
 TScan* TPropertyScanFrame::Scan() const {
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   return project ? project->GetScan(indxTekScan) : nullptr;
 }
 
@@ -161,7 +161,7 @@ void TPropertyScanFrame::InitPanel(const TPanelTarget& target) { init(target.Sca
 
 void TPropertyScanFrame::init(int32_t indxScan) {
   indxTekScan = 0;
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   if (!project || !project->GetScan(indxScan)) return;
   indxTekScan = indxScan;
   ShowScan(false);

@@ -35,8 +35,9 @@ namespace {
 // a message the first time for the profile, in the status line afterwards.
 class TStripRebuild {
 public:
-  TStripRebuild(TProjectForm& form, TProportional& proportional, TSite& site, TProfile& p, long double U)
-      : form_(form), proportional_(proportional), site_(site), p_(p), U_(U) {}
+  TStripRebuild(TProjectForm& form, TProportional& proportional, TStripScratch& scratch, TSite& site, TProfile& p,
+                long double U)
+      : form_(form), proportional_(proportional), scratch_(scratch), site_(site), p_(p), U_(U) {}
 
   bool Run() {
     TSettingData* settings = p_.Settings();
@@ -76,7 +77,7 @@ public:
     TBitmap empty;
     TBitmap& picture = *p_.Strip().BmpAfterZoom();
     if (!ResampleStrip(source ? *source : empty, width, height, p_.isFlipHorz(), picture,
-                       &form_.planPaintCache_->Strips)) {
+                       &scratch_)) {
       Message();
       Empty(0);
       return false;
@@ -106,6 +107,7 @@ private:
   TProjectForm& form_;
   // The window's proportion, which a long profile changes.
   TProportional& proportional_;
+  TStripScratch& scratch_;
   TSite& site_;
   TProfile& p_;
   long double U_;
@@ -143,7 +145,7 @@ void TProjectForm::PaintProfile(int32_t siteIndex, int32_t profileIndex) {
   }
   const int64_t depth = std::llabs(static_cast<long long>(state_.FDepthScrollPosition));
   p->Strip().SetPlusYClipBmp(RoundToInt32(depth * zu / 1000));
-  if (p->Strip().isRealResizeBMP() && !TStripRebuild(*this, state_.FProportional, *site, *p, U).Run()) return;
+  if (p->Strip().isRealResizeBMP() && !TStripRebuild(*this, state_.FProportional, planPaintCache_->Strips, *site, *p, U).Run()) return;
   // The rebuild may have coarsened the zoom.
   const long double z = site->ZoomFactor * U;
 

@@ -18,6 +18,7 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/main_window_probe.h"
@@ -111,7 +112,7 @@ TEST_F(RealProjectWindows, AWindowFreedDirectlyIsForgottenAndTheCommandsAreDisab
   TProjectForm* window = NewWindow(main);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
-  window->VandrelProject->isChange = false;
+  window->Project()->isChange = false;
   window->Free();
   EXPECT_FALSE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
   EXPECT_TRUE(main.ProjectWindows().empty());
@@ -125,12 +126,12 @@ TEST_F(RealProjectWindows, TheWindowMenuShowsTheMainWindowsPictures) {
   TProjectForm* window = NewWindow(main);
   ASSERT_NE(window, nullptr);
   ASSERT_NE(main.MenuImages(), nullptr);
-  EXPECT_EQ(window->MainMenu1->Images(), main.MenuImages());
+  EXPECT_EQ(FormProbe(*window).MainMenu1->Images(), main.MenuImages());
   // The Sites menu's items carry the main window's actions and their pictures.
-  const std::pair<TMenuItem*, TMainCommand> items[] = {{window->AddSiteItem, TMainCommand::AddSite},
-                                                       {window->CreateProfileItem, TMainCommand::CreateProfile},
-                                                       {window->OpenProfileItem, TMainCommand::OpenProfile},
-                                                       {window->SaveProfileItem, TMainCommand::SaveProfile}};
+  const std::pair<TMenuItem*, TMainCommand> items[] = {{FormProbe(*window).AddSiteItem, TMainCommand::AddSite},
+                                                       {FormProbe(*window).CreateProfileItem, TMainCommand::CreateProfile},
+                                                       {FormProbe(*window).OpenProfileItem, TMainCommand::OpenProfile},
+                                                       {FormProbe(*window).SaveProfileItem, TMainCommand::SaveProfile}};
   for (const auto& [item, command] : items) {
     EXPECT_EQ(item->ImageIndex(), MainProbe(main).Actions[static_cast<int>(command)]->ImageIndex()) << item->Caption().toStdString();
     EXPECT_GE(item->ImageIndex(), 0) << item->Caption().toStdString();
@@ -178,7 +179,7 @@ TEST_F(RealProjectWindows, OpenProfileAndSaveProfileAsRunInTheActiveProjectWindo
   const QString b = profile_fields::WriteProfileFile(data, QStringLiteral("b.dezo"), profile_fields::PlacedProfileFields(16));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{a, b}});
   main.ExecuteCommand(TMainCommand::OpenProfile, &main);
-  TSite* site = window->VandrelProject->SelectedSite();
+  TSite* site = window->Project()->SelectedSite();
   ASSERT_NE(site, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
   EXPECT_EQ(QDir(main.LastFolderDEZO()), data);
@@ -336,11 +337,11 @@ TEST_F(RealProjectWindows, CreateProjectShowsAWindowWithOneSiteThatFollowsTheDis
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
   auto* window = dynamic_cast<TProjectForm*>(main.ProjectWindows()[0]);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->VandrelProject->SitesCount(), 1);
+  EXPECT_EQ(window->Project()->SitesCount(), 1);
   EXPECT_EQ(QDir::cleanPath(window->Caption()), QDir::cleanPath(folder + QStringLiteral("project1.mpsgpr")));
   EXPECT_FALSE(window->isNewPrj());
   main.ZoomClick(9);
-  EXPECT_EQ(window->VandrelProject->GetSite(0)->ZoomFactor, 1000);
+  EXPECT_EQ(window->Project()->GetSite(0)->ZoomFactor, 1000);
 }
 
 // The application's own handling of SIGTERM, in this process.
@@ -370,7 +371,7 @@ TEST_F(SignalledProgram, AnOpenedProjectIsNotChangedAndEndsWithoutAQuestion) {
   auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Caption(), north);
-  EXPECT_FALSE(window->VandrelProject->isChange) << "opening a project changes nothing";
+  EXPECT_FALSE(window->Project()->isChange) << "opening a project changes nothing";
   const QByteArray before = Bytes(north);
   Signal();
   EXPECT_TRUE(TDialogScript::Shown().empty());
@@ -397,7 +398,7 @@ TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
   auto* opened = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
   ASSERT_NE(opened, nullptr);
   opened->AddSite();
-  ASSERT_TRUE(opened->VandrelProject->isChange);
+  ASSERT_TRUE(opened->Project()->isChange);
   TProjectForm* blank = NewWindow(main);
   ASSERT_NE(blank, nullptr);
   ASSERT_TRUE(blank->isNewPrj());
@@ -415,8 +416,8 @@ TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
   const QString beside = ChangeFileExt(older, QString()) + QStringLiteral("_2.mpsgpr");
   EXPECT_EQ(SitesInFile(beside), 1);
   EXPECT_EQ(blank->Caption(), beside);
-  EXPECT_FALSE(opened->VandrelProject->isChange);
-  EXPECT_FALSE(blank->VandrelProject->isChange);
+  EXPECT_FALSE(opened->Project()->isChange);
+  EXPECT_FALSE(blank->Project()->isChange);
   EXPECT_TRUE(main.ReopenFiles().contains(north));
   EXPECT_TRUE(main.ReopenFiles().contains(beside));
 }

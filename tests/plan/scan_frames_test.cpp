@@ -92,7 +92,7 @@ protected:
   // The tree icons of the slices, in tree order.
   std::vector<int> SliceIcons() {
     std::vector<int> icons;
-    TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+    TTreeNodes& nodes = *FormProbe(*env.form).PrjTreeView->Items();
     for (int i = 0; i < nodes.Count(); ++i)
       if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkScan)
         icons.push_back(nodes.Item(i)->ImageIndex());
@@ -258,7 +258,7 @@ TEST_F(ScanPanels, LoadingAddsOnlyValidSliceFiles) {
   env.form->CreatePrjTreeView(profile);
   const auto profileNodes = [&] {
     std::vector<TTreeNode*> found;
-    TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+    TTreeNodes& nodes = *FormProbe(*env.form).PrjTreeView->Items();
     for (int i = 0; i < nodes.Count(); ++i)
       if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkProfile)
         found.push_back(nodes.Item(i));
@@ -280,7 +280,7 @@ TEST_F(ScanPanels, LoadingAddsOnlyValidSliceFiles) {
   EXPECT_EQ(shown[1].Kind, dkMessageBox);
   EXPECT_TRUE(shown[1].Text.contains(badValue)) << shown[1].Text.toStdString();
   // The rebuilt tree shows the slice and keeps no profile expanded.
-  TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+  TTreeNodes& nodes = *FormProbe(*env.form).PrjTreeView->Items();
   int sliceNodes = 0;
   for (int i = 0; i < nodes.Count(); ++i)
     if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkScan) ++sliceNodes;

@@ -90,7 +90,7 @@ TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
 // says it in the window's status line instead of stopping the user again.
 TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
   StripEnv env(LongProfileFields(14096));
-  ASSERT_TRUE(env.form->StatusBar->Panel(0).Text.isEmpty());
+  ASSERT_TRUE(FormProbe(*env.form).StatusBar->Panel(0).Text.isEmpty());
   TDialogScript::QueueAnswer(mrOk);
   for (int selection = 0; selection < 3; ++selection) {
     FormProbe(*env.form).State.FProportional = PropInM11;
@@ -100,7 +100,7 @@ TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
     EXPECT_GT(env.p->Strip().BmpAfterZoom()->Width(), 0) << "the strip is drawn all the same";
   }
   EXPECT_EQ(TooLargeMessages(), 1);
-  EXPECT_EQ(env.form->StatusBar->Panel(0).Text, kTooLarge);
+  EXPECT_EQ(FormProbe(*env.form).StatusBar->Panel(0).Text, kTooLarge);
 
   // Another long profile gets its own message.
   TProfile* second = env.Add(LongProfileFields(9000), QStringLiteral("b.dezo"));
@@ -187,12 +187,12 @@ TEST(StripPaint, MissingFileIsHatched) {
   lost->Strip().SetProfileChart_StartY(0);
   lost->Strip().SetProfileChart_Height(200);
   // The paint box of a window never shown has no size of its own.
-  env.form->PB->SetAlign(alNone);
-  env.form->PB->SetBounds(0, 0, 400, 300);
+  FormProbe(*env.form).PB->SetAlign(alNone);
+  FormProbe(*env.form).PB->SetBounds(0, 0, 400, 300);
   const int index = env.site->GetIndexProfile(lost);
   env.form->PaintProfile(0, index);
-  ASSERT_GT(env.form->PB->Width(), 200);
-  TCanvas& c = *env.form->PB->Canvas();
+  ASSERT_GT(FormProbe(*env.form).PB->Width(), 200);
+  TCanvas& c = *FormProbe(*env.form).PB->Canvas();
   int black = 0, total = 0;
   for (int y = 20; y < 180; y += 3)
     for (int x = 20; x < 200; x += 3, ++total)
@@ -227,7 +227,7 @@ TEST(StripPaint, SideRulersStandBesideTheirStripsAndCountDownWithTheirUnits) {
       const TProfile* strip = nullptr;
       for (TProfile* p : env.site->Profiles())
         if (p->Strip().NumInPB() >= 0 &&
-            PointIn(*env.form->PB, TPoint{0, p->Strip().ProfileChart_StartY()}, *env.form).Y ==
+            PointIn(*FormProbe(*env.form).PB, TPoint{0, p->Strip().ProfileChart_StartY()}, *env.form).Y ==
                 PointIn(*ruler, TPoint{0, 0}, *env.form).Y)
           strip = p;
       ASSERT_NE(strip, nullptr) << "ruler " << i << " is level with the top of a strip";
@@ -259,7 +259,7 @@ TEST(StripPaint, FirstStripGivenOutIsTheLowest) {
   env.site->NumForVisible = 2;
   env.site->CountChartFrame = 0;
   env.form->ProfileScrollBoxResize(nullptr);
-  const int height = (env.form->ProfileScrollBox->Height() - 20) / 2;
+  const int height = (FormProbe(*env.form).ProfileScrollBox->Height() - 20) / 2;
   EXPECT_EQ(env.p->Strip().ProfileChart_Height(), height);
   EXPECT_EQ(env.p->Strip().ProfileChart_StartY(), height);
   EXPECT_EQ(second->Strip().ProfileChart_StartY(), 0);
@@ -267,15 +267,15 @@ TEST(StripPaint, FirstStripGivenOutIsTheLowest) {
 
 TEST(StripPaint, FoldButtonTogglesTheLeftPanel) {
   TProjectFormEnv env;
-  ASSERT_EQ(env.form->LeftPanel->Width(), 322);
-  env.form->PanelButton->Click();
-  EXPECT_EQ(env.form->LeftPanel->Width(), 22);
-  EXPECT_EQ(env.form->TreePanel->Width(), 0);
-  EXPECT_EQ(env.form->PanelButton->Text(), QStringLiteral("\u00BB"));
-  env.form->PanelButton->Click();
-  EXPECT_EQ(env.form->LeftPanel->Width(), 322);
-  EXPECT_EQ(env.form->TreePanel->Width(), 300);
-  EXPECT_EQ(env.form->PanelButton->Text(), QStringLiteral("\u00AB"));
+  ASSERT_EQ(FormProbe(*env.form).LeftPanel->Width(), 322);
+  FormProbe(*env.form).PanelButton->Click();
+  EXPECT_EQ(FormProbe(*env.form).LeftPanel->Width(), 22);
+  EXPECT_EQ(FormProbe(*env.form).TreePanel->Width(), 0);
+  EXPECT_EQ(FormProbe(*env.form).PanelButton->Text(), QStringLiteral("\u00BB"));
+  FormProbe(*env.form).PanelButton->Click();
+  EXPECT_EQ(FormProbe(*env.form).LeftPanel->Width(), 322);
+  EXPECT_EQ(FormProbe(*env.form).TreePanel->Width(), 300);
+  EXPECT_EQ(FormProbe(*env.form).PanelButton->Text(), QStringLiteral("\u00AB"));
 }
 
 TEST(StripPaint, DepthLabelShowsThreeDigitsInMetres) {
@@ -283,12 +283,12 @@ TEST(StripPaint, DepthLabelShowsThreeDigitsInMetres) {
   // A strip taller than its frame keeps the depth scroll bar's range.
   env.site->HeightChartFrame = 1;
   env.form->PaintProfile(-1, -1);
-  env.form->FDepthScrollBar->SetMax(1000);
-  env.form->FDepthScrollBar->SetPosition(37);
+  FormProbe(*env.form).FDepthScrollBar->SetMax(1000);
+  FormProbe(*env.form).FDepthScrollBar->SetPosition(37);
   EXPECT_EQ(FormProbe(*env.form).State.FDepthScrollPosition, 37);
   const long double metres = env.p->PxToLength(37, PropInM11, env.site->ZoomFactor);
-  EXPECT_EQ(env.form->DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
-  EXPECT_LE(env.form->DepthLabel->Caption().size(), 7);
+  EXPECT_EQ(FormProbe(*env.form).DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
+  EXPECT_LE(FormProbe(*env.form).DepthLabel->Caption().size(), 7);
 }
 
 // A new strip zoom reaches the depth label and the strips at once.
@@ -296,14 +296,14 @@ TEST(StripPaint, AZoomChoiceReachesTheDepthLabel) {
   StripEnv env;
   env.site->HeightChartFrame = 1;
   env.form->PaintProfile(-1, -1);
-  env.form->FDepthScrollBar->SetMax(1000);
-  env.form->FDepthScrollBar->SetPosition(37);
-  const QString before = env.form->DepthLabel->Caption();
+  FormProbe(*env.form).FDepthScrollBar->SetMax(1000);
+  FormProbe(*env.form).FDepthScrollBar->SetPosition(37);
+  const QString before = FormProbe(*env.form).DepthLabel->Caption();
   env.form->AfterChangeZoom(0);
   ASSERT_EQ(env.site->ZoomFactor, 10000);
   const long double metres = env.p->PxToLength(FormProbe(*env.form).State.FDepthScrollPosition, PropInM11, 10000);
-  EXPECT_EQ(env.form->DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
-  EXPECT_NE(env.form->DepthLabel->Caption(), before);
+  EXPECT_EQ(FormProbe(*env.form).DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
+  EXPECT_NE(FormProbe(*env.form).DepthLabel->Caption(), before);
 }
 
 }  // namespace strip_paint_test

@@ -5,6 +5,7 @@
 // controls as the user would.
 
 #include "project/main_form.h"
+#include "tests/plan/project_form_probe.h"
 
 struct TViviraMainFormProbe {
   explicit TViviraMainFormProbe(TViviraMainForm& form)

@@ -34,6 +34,7 @@
 #include "report/property_shape_frame.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/main_window_probe.h"
@@ -94,8 +95,8 @@ protected:
   // The Reports menu's entries after its first item (the saved reports).
   static QStringList ListedReports(const TProjectForm& window) {
     QStringList names;
-    for (int i = 0; i < window.ReportsMenu->Count(); ++i)
-      if (window.ReportsMenu->Items(i)->GroupIndex() == 11) names << window.ReportsMenu->Items(i)->Caption();
+    for (int i = 0; i < FormProbe(window).ReportsMenu->Count(); ++i)
+      if (FormProbe(window).ReportsMenu->Items(i)->GroupIndex() == 11) names << FormProbe(window).ReportsMenu->Items(i)->Caption();
     return names;
   }
 
@@ -104,7 +105,7 @@ protected:
 TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  TVandrelProject* project = window->VandrelProject;
+  TVandrelProject* project = window->Project();
   ASSERT_NE(project, nullptr);
   project->isChange = false;
 
@@ -114,8 +115,8 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   ASSERT_TRUE(report.Visible());
   EXPECT_EQ(report.Owner_UnitForm(), window);
   EXPECT_TRUE(report.Caption().startsWith(QStringLiteral("Report")));
-  EXPECT_EQ(window->ReportsMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
-  EXPECT_EQ(window->NewReportAction->Hint(), QStringLiteral("Restore report"));
+  EXPECT_EQ(FormProbe(*window).ReportsMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(FormProbe(*window).NewReportAction->Hint(), QStringLiteral("Restore report"));
   // The editor shows the plan as the window draws it.
   TBitmap plan;
   window->PlanPicture(plan);
@@ -165,14 +166,14 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   Application->ProcessMessages();
   EXPECT_FALSE(report.Visible());
   EXPECT_EQ(report.Owner_UnitForm(), nullptr);
-  EXPECT_EQ(window->ReportsMenu->Items(0)->Caption(), QStringLiteral("&New"));
-  EXPECT_EQ(window->NewReportAction->Hint(), QStringLiteral("New report"));
+  EXPECT_EQ(FormProbe(*window).ReportsMenu->Items(0)->Caption(), QStringLiteral("&New"));
+  EXPECT_EQ(FormProbe(*window).NewReportAction->Hint(), QStringLiteral("New report"));
 
   // Reopened from the menu: the same shapes.
   report.ClearShapesMod();
   TMenuItem* listed = nullptr;
-  for (int i = 0; i < window->ReportsMenu->Count(); ++i)
-    if (window->ReportsMenu->Items(i)->GroupIndex() == 11) listed = window->ReportsMenu->Items(i);
+  for (int i = 0; i < FormProbe(*window).ReportsMenu->Count(); ++i)
+    if (FormProbe(*window).ReportsMenu->Items(i)->GroupIndex() == 11) listed = FormProbe(*window).ReportsMenu->Items(i);
   ASSERT_NE(listed, nullptr);
   listed->Click();
   ASSERT_TRUE(report.Visible());
@@ -248,8 +249,8 @@ TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) 
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(QDir::cleanPath(shown[0].InitialFolder), QDir::cleanPath(firstReports));
   EXPECT_EQ(shown[0].FileName, QStringLiteral("Report2"));
-  EXPECT_EQ(first->VandrelProject->SaveReports, QStringList{target});
-  EXPECT_TRUE(second->VandrelProject->SaveReports.isEmpty());
+  EXPECT_EQ(first->Project()->SaveReports, QStringList{target});
+  EXPECT_TRUE(second->Project()->SaveReports.isEmpty());
 }
 
 // The keys of the Project menu as a user presses them, through the window's
