@@ -93,10 +93,11 @@ protected:
     return NewWindow(main);
   }
   // The Reports menu's entries after its first item (the saved reports).
-  static QStringList ListedReports(const TProjectForm& window) {
+  static QStringList ListedReports(TProjectForm& window) {
     QStringList names;
-    for (int i = 0; i < FormProbe(window).ReportsMenu->Count(); ++i)
-      if (FormProbe(window).ReportsMenu->Items(i)->GroupIndex() == 11) names << FormProbe(window).ReportsMenu->Items(i)->Caption();
+    TMenuItem* reports = FormProbe(window).ReportsMenu;
+    for (int i = 0; i < reports->Count(); ++i)
+      if (reports->Items(i)->GroupIndex() == 11) names << reports->Items(i)->Caption();
     return names;
   }
 
