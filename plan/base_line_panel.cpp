@@ -2,7 +2,6 @@
 
 #include "plan/gps_coordinates_dialogs.h"
 #include "plan/project_panel.h"
-#include "plan/project_form.h"
 #include "platform/rtl/format_float.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
@@ -374,7 +373,7 @@ void TPropertyBaseLineFrame::TitleSiteEditExit(TObject*) {
   site->SetTitle(title);
   TitleSiteEdit->SetText(title);
   if (TNmark) TNmark->SetText(title);
-  Window()->CreateSubMenuMoveTo();
+  SiteWindow()->CreateSubMenuMoveTo();
 }
 
 // ---- absolute coordinates ------------------------------------------------------------------
@@ -426,5 +425,5 @@ void TPropertyBaseLineFrame::GPScoordinatesSBClick(TObject*) {
   RefreshEndPoint();
   RefreshLengthAzimuth();
   AfterEndPointMoved(nullptr);
-  Window()->FocusPlanChart();
+  SiteWindow()->FocusPlanChart();
 }

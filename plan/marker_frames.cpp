@@ -3,7 +3,6 @@
 #include "plan/marker_frames.h"
 
 #include "plan/plan_resources.h"
-#include "plan/project_form.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialogs.h"
@@ -145,8 +144,8 @@ TSettingData* TMarkerPanelBase::Settings() const {
 }
 
 TTreeNode* TMarkerPanelBase::Node() const {
-  if (!TNmark || !Window()->ProjectTree()) return nullptr;
-  TTreeNodes& nodes = *Window()->ProjectTree()->Items();
+  if (!TNmark || !TreeWindow()->ProjectTree()) return nullptr;
+  TTreeNodes& nodes = *TreeWindow()->ProjectTree()->Items();
   for (int i = 0; i < nodes.Count(); ++i)
     if (nodes.Item(i) == TNmark) return TNmark;
   return nullptr;
@@ -240,7 +239,7 @@ void TPropertyMarkerFrame::ColorPanelClick(TObject*) {
   Profile()->Recalculate();
   Window()->RepaintCurProfile(indxProfile);
   if (TTreeNode* node = Node()) {
-    const int32_t icon = Window()->GetIconsTree(color, 3, 1);
+    const int32_t icon = TreeWindow()->GetIconsTree(color, 3, 1);
     node->SetImageIndex(icon);
     node->SetSelectedIndex(icon);
   }

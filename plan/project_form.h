@@ -12,7 +12,9 @@
 //    window; the report editor and the 3D window through IReportWindow and
 //    I3DViewWindow (plan_windows.h), which reach it back as IChildWindowOwner.
 //    The model asks it through planning_shell.h (IPlanChartHost,
-//    IProjectWindowShell, IStripPanelHost, ...), found on the project's owner.
+//    IProjectWindowShell, IStripPanelHost, ...), found on the project's owner;
+//    the property panels through panel_windows.h (IPanelWindow and one
+//    interface per kind of panel).
 //  - Called by: Vandrel's main, which registers the window maker
 //    (RegisterProjectForms); the main window then makes project windows and
 //    commands them through IProjectWindowCommands, and the acquisition link
@@ -40,8 +42,9 @@
 //
 // The window implements the model's window interfaces (planning_shell.h),
 // which it hands to the project it makes together with the program's context
-// (planning_context.h), the project file's (project_file_host.h) and the main
-// window's (project_windows.h). It reaches the main window, the report and 3D
+// (planning_context.h), the project file's (project_file_host.h), the main
+// window's (project_windows.h) and its property panels' (panel_windows.h),
+// which reach it only through those. It reaches the main window, the report and 3D
 // windows and the shared dialogs through the context, which it also hands to
 // its property panels. The report editor and the 3D window reach it as their
 // owner (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
@@ -52,6 +55,7 @@
 // User-interface thread only.
 
 #include "plan/kml_export.h"
+#include "plan/panel_windows.h"
 #include "plan/plan_geometry.h"
 #include "plan/plan_window_state.h"
 #include "plan/plan_windows.h"
@@ -112,9 +116,6 @@ RESOURCESTRING(SOpenInTalvorn, "Open In Talvorn");
 RESOURCESTRING(SReportCaption, "Report");
 RESOURCESTRING(S3DPlaneCaption, "3DPlane");
 
-// A menu caption without its accelerators: at most two "&" removed.
-QString StripAmpersands(const QString& caption);
-
 // The title of a side ruler `length` pixels long: its unit, then the
 // profile's name shortened in its middle to what room is left in font; the
 // unit alone when no part of the name fits.
@@ -131,6 +132,11 @@ class TProjectForm : public TForm,
                      public ISiteFilesHost,
                      public IProjectWindowLink,
                      public IChildWindowOwner,
+                     public IPanelWindow,
+                     public IProjectPanelWindow,
+                     public ISitePanelWindow,
+                     public IProfilePanelWindow,
+                     public ITreePanelWindow,
                      public ILanguageForm {
 public:
   // The window reaches the rest of the program through context, which it
@@ -138,7 +144,7 @@ public:
   TProjectForm(TComponent* AOwner, TPlanningContext& context);
   ~TProjectForm() override;
 
-  TPlanningContext& Context() const { return context_; }
+  TPlanningContext& Context() const override { return context_; }
 
   // ---- life cycle ---------------------------------------------------------------------
   // The set-up FormCreate runs.
@@ -167,7 +173,7 @@ public:
   // Stores the pixel transform of the current axes in every site and the project.
   void CalcPlanTransform();
   const TPlanTransform& PlanTransform() const { return state_.transform_; }
-  bool ProjectBMPprep(long double xScale, long double yScale);
+  bool ProjectBMPprep(long double xScale, long double yScale) override;
   void CalcScale(long double D);
   void ChartResize(TObject* Sender);
   int XCalcPosValue(long double x);
@@ -184,7 +190,7 @@ public:
   void ZoomMinusExecute(TObject* Sender);
   void ZoomXExecute(TObject* Sender);
   void ZoomYExecute(TObject* Sender);
-  void ZoomXYExecute(TObject* Sender);
+  void ZoomXYExecute(TObject* Sender) override;
   // Zoom at Screen without its paint: the plan's axes fitted to the project.
   void FitPlanToProject();
   void ZoomCenterExecute(TObject* Sender);
@@ -192,10 +198,10 @@ public:
   void InsertSaveReportsSubMenu() override;
   void InsertSave3DModelsSubMenu() override;
   void ReportLoad(TObject* Sender);
-  void ReportLoadName(const QString& fileName);
+  void ReportLoadName(const QString& fileName) override;
   void NewReportActionExecute(TObject* Sender);
   void D3ModelLoad(TObject* Sender);
-  void D3ModelLoadName(const QString& fileName);
+  void D3ModelLoadName(const QString& fileName) override;
   void ZoomToModelRect(long double xmin, long double xmax, long double ymin, long double ymax);
   void New3dModelActionExecute(TObject* Sender);
   void HandPlanTo3DView();
@@ -356,11 +362,11 @@ public:
   void ShowStatusNote(const QString& text);
 
   // ---- what the property panels use of the controls ---------------------------------------
-  TTreeView* ProjectTree() const { return PrjTreeView; }
-  TImageList* TreeImages() const { return TreeImageList; }
+  TTreeView* ProjectTree() const override { return PrjTreeView; }
+  TImageList* TreeImages() const override { return TreeImageList; }
   // The Reports menu's first command (a new report, or the one to restore),
   // through its action while the window has one.
-  void RunNewReportAction();
+  void RunNewReportAction() override;
 
   // ---- the plan as an enhanced metafile (emf_export.cpp) -------------------------------
   void CreateEMFExport();
@@ -379,7 +385,7 @@ public:
   void ProfileScrollBoxResize(TObject* Sender);
   void DepthScrollBarChange(TObject* Sender);
   void PanelButtonClick(TObject* Sender);
-  void RepaintCurProfile(int32_t index);
+  void RepaintCurProfile(int32_t index) override;
 
   // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
   // The save dialogs of the two exports, each made on first use and keeping
@@ -391,7 +397,7 @@ public:
   // (project_tree.cpp, profile_selection.cpp, tree_actions.cpp) -----------------
   void CreateTreeAndPanels();
   TPrjNodeData* NodeData(const TTreeNode* node) const;
-  void CreatePrjTreeView(TProfile* pProfileNoCollapse);
+  void CreatePrjTreeView(TProfile* pProfileNoCollapse) override;
   // The node of site `index`, just added without profiles, put last in the
   // tree as a rebuild would put it; false (nothing changed) when the tree does
   // not hold the sites before it one for one.
@@ -440,12 +446,12 @@ public:
   void cbGRPChange(TObject* Sender);
   void cbMarkColorDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
   void UpdateTreeAction();
-  int32_t GetIconsTree(TColor color, int32_t dataKind, int32_t imageKind);
-  void PrjTreeViewIconReChange();
+  int32_t GetIconsTree(TColor color, int32_t dataKind, int32_t imageKind) override;
+  void PrjTreeViewIconReChange() override;
   void PrjTreeViewIconReChangeAllProfiles();
-  void SelectTreeSelectProfile(const QString& fileName);
+  void SelectTreeSelectProfile(const QString& fileName) override;
   void ReselectCurrentProfile();
-  void SetVisibleSelectedProfile();
+  void SetVisibleSelectedProfile() override;
   // The site panel, when shown, takes the selected site's wave speed and
   // profile summary again (profiles were added or reloaded).
   void RefreshBaseLinePanel();
@@ -523,9 +529,9 @@ public:
   void TakeInterfaceLanguage();
 
   // Repaints the chart without and then with the background picture.
-  void RepaintWithoutAndWithBackground();
+  void RepaintWithoutAndWithBackground() override;
   // The plan repainted with its background picture.
-  void RepaintPlanWithBackground();
+  void RepaintPlanWithBackground() override;
 
 private:
   // The tests' view of the state and the controls (tests/plan/project_form_probe.h).

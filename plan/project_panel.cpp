@@ -4,7 +4,6 @@
 #include "plan/base_line_panel.h"
 #include "plan/gps_coordinates_dialogs.h"
 #include "plan/plan_windows.h"
-#include "plan/project_form.h"
 #include "platform/rtl/format_float.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
@@ -252,7 +251,7 @@ void TProjectPropertyFrame::FillReferencePoint(TVandrelProject& project) {
 
 void TProjectPropertyFrame::FillTree(TTreeView& tree, const QStringList& entries, const QString& rootText,
                                      int fileIcon) {
-  tree.SetImages(Window()->TreeImages());
+  tree.SetImages(ProjectWindow()->TreeImages());
   tree.Items()->Clear();
   TTreeNode* root = tree.Items()->AddChild(nullptr, rootText);
   root->SetImageIndex(kTreeIconRoot);
@@ -288,7 +287,7 @@ void TProjectPropertyFrame::TreeOpen3dActionExecute(TObject*) {
   if (!node) return;
   const QString name = node->Text();
   TreeOpen3dAction->SetEnabled(false);
-  Window()->D3ModelLoadName(name);
+  ProjectWindow()->D3ModelLoadName(name);
   TreeOpen3dAction->SetEnabled(true);
 }
 
@@ -297,7 +296,7 @@ void TProjectPropertyFrame::TreeOpenReportActionExecute(TObject*) {
   if (!node) return;
   const QString name = node->Text();
   TreeOpenReportAction->SetEnabled(false);
-  Window()->ReportLoadName(name);
+  ProjectWindow()->ReportLoadName(name);
   TreeOpenReportAction->SetEnabled(true);
 }
 
@@ -306,15 +305,15 @@ void TProjectPropertyFrame::TreeDelReportActionExecute(TObject*) { DeleteEntry(*
 void TProjectPropertyFrame::TreeChangePath3dActionExecute(TObject*) { ReloadEntry(*TreeView3d, true); }
 void TProjectPropertyFrame::TreeChangePathReportActionExecute(TObject*) { ReloadEntry(*TreeViewReport, false); }
 
-void TProjectPropertyFrame::TreeNew3dActionExecute(TObject*) { Window()->New3dModelActionExecute(Window()); }
+void TProjectPropertyFrame::TreeNew3dActionExecute(TObject*) { ProjectWindow()->New3dModel(); }
 
 void TProjectPropertyFrame::TreeNewReportActionExecute(TObject*) {
-  Window()->RunNewReportAction();
+  ProjectWindow()->RunNewReportAction();
 }
 
 void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
-  TProjectForm* window = Window();
-  TVandrelProject* project = window->Project();
+  IProjectPanelWindow* window = ProjectWindow();
+  TVandrelProject* project = Window()->Project();
   const TTreeNode* node = SelectedEntry(tree);
   if (!project || !node) return;
   // The tree is rebuilt by what follows: keep the text, not the node.
@@ -333,15 +332,16 @@ void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
 }
 
 void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
-  TProjectForm* window = Window();
-  TVandrelProject* project = window->Project();
+  IProjectPanelWindow* window = ProjectWindow();
+  TVandrelProject* project = Window()->Project();
   const TTreeNode* node = SelectedEntry(tree);
   if (!project || !node) return;
   const QString oldName = node->Text();
-  IProjectWindowHost& host = window->Context().Host();
+  TPlanningContext& context = Window()->Context();
+  IProjectWindowHost& host = context.Host();
   QString chosen;
-  const bool picked = models ? The3DViewWindow(window->Context()).ChooseModelFile(host.LastFolder3d(), chosen)
-                             : ReportWindow(window->Context()).ChooseReportFile(LoadResString(SOpenViviraReport),
+  const bool picked = models ? The3DViewWindow(context).ChooseModelFile(host.LastFolder3d(), chosen)
+                             : ReportWindow(context).ChooseReportFile(LoadResString(SOpenViviraReport),
                                                                host.LastFolderReport(), chosen);
   if (picked) {
     if (models)
@@ -363,7 +363,7 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
 // ---- background picture ---------------------------------------------------------------------
 
 void TProjectPropertyFrame::ShowNewBackground(TVandrelProject& project) {
-  TProjectForm* window = Window();
+  IProjectPanelWindow* window = ProjectWindow();
   if (window->ProjectBMPprep(0, 0)) {
     window->RepaintWithoutAndWithBackground();
   } else {
@@ -374,10 +374,10 @@ void TProjectPropertyFrame::ShowNewBackground(TVandrelProject& project) {
 }
 
 void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
-  TProjectForm* window = Window();
-  TVandrelProject* project = window->Project();
+  IProjectPanelWindow* window = ProjectWindow();
+  TVandrelProject* project = Window()->Project();
   if (!project || !OpenBackBMPDialog->Execute()) return;
-  window->ZoomXYExecute(window);
+  window->ZoomXYExecute(this);
   const QString source = OpenBackBMPDialog->FileName();
   // Read first: a picture that cannot be read leaves the background as it was.
   std::unique_ptr<TBitmap> picture = TVandrelProject::ReadBackgroundPicture(source);
@@ -439,7 +439,7 @@ void TProjectPropertyFrame::sbClearClick(TObject*) {
   project->BackBMPplaneFileName.clear();
   FileNameLabel->SetCaption(QString());
   project->isChange = true;
-  Window()->PlanChart()->Repaint();
+  ProjectWindow()->PlanChart()->Repaint();
 }
 
 // ---- reference point ------------------------------------------------------------------------

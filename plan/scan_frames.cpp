@@ -2,7 +2,6 @@
 
 #include "plan/scan_frames.h"
 
-#include "plan/project_form.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
@@ -96,11 +95,11 @@ void TPropertyScansFrame::chShowScansClick(TObject*) {
   for (int i = 0; i < project->GetScansCount(); ++i)
     if (TScan* scan = project->GetScan(i)) scan->Visible = shown;
   Window()->RepaintPlan();
-  Window()->PrjTreeViewIconReChange();
+  TreeWindow()->PrjTreeViewIconReChange();
 }
 
 void TPropertyScansFrame::LoadBitBtnClick(TObject*) {
-  TProjectForm* window = Window();
+  IPanelWindow* window = Window();
   if (OpenScanBMPDialog->Execute() && window->Project()) {
     for (const QString& name : OpenScanBMPDialog->Files()) {
       if (name.size() <= 10 || !name.contains(QStringLiteral("SLICE"))) continue;
@@ -112,7 +111,7 @@ void TPropertyScansFrame::LoadBitBtnClick(TObject*) {
         MessageDlg(Format(LoadResString(SSliceNameRefused), {name}), mtError, TMsgDlgButtons{mbOK}, 0);
         continue;
       }
-      window->CreatePrjTreeView(nullptr);
+      window->CreatePrjTreeView();
     }
   }
   window->RepaintPlan();
@@ -193,7 +192,7 @@ void TPropertyScanFrame::ShowScan(bool reloadPlan) {
         scan->ScanBMP = std::move(picture);
         scan->ScanBMPAutoSize = std::make_unique<TBitmap32>();
       }
-      Window()->RepaintPlanWithBackground();
+      TreeWindow()->RepaintPlanWithBackground();
     }
   }
   XScanEdit->SetCaption(SliceMetresText(scan->X00m));
@@ -218,7 +217,7 @@ void TPropertyScanFrame::VisibleCheckBoxClick(TObject*) {
   if (filling_ || !scan) return;
   scan->Visible = VisibleCheckBox->Checked();
   Window()->RepaintPlan();
-  Window()->PrjTreeViewIconReChange();
+  TreeWindow()->PrjTreeViewIconReChange();
 }
 
 void RegisterScanPanels() {
