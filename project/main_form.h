@@ -53,34 +53,6 @@ class TToolButton;
 RESOURCESTRING(SQelGroundPenetratingRadar, "Qel Ground Penetrating Radar");
 RESOURCESTRING(SFileNotFound, "File %s was not found.");
 
-// The main window's commands, in the order of the table of captions and short
-// cuts (main_form_menus.cpp).
-enum class TMainCommand : uint8_t {
-  CreateProject,
-  OpenProject,
-  SaveProject,
-  SaveProjectAs,
-  CopyProject,
-  CloseProject,
-  OpenProfile,
-  AddSite,
-  CreateProfile,
-  CreateCircleProfile,
-  SaveProfile,
-  SaveProfileAs,
-  ToDXF,
-  ToKMZ,
-  MarkersToCSV,
-  New3dView,
-  Cascade,
-  ArrangeIcons,
-  MinimizeAll,
-  TileVertically,
-  TileHorizontally,
-  About,
-};
-inline constexpr int MainCommandCount = static_cast<int>(TMainCommand::About) + 1;
-
 class TViviraMainForm : public TForm,
                         public IProjectWindowHost,
                         public IPlanningShell,
