@@ -12,7 +12,6 @@
 #include "platform/ui/metafile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
-#include "tests/plan/project_form_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +59,7 @@ struct TPlanFixture {
         const double s = k * 0.016;
         track->AddXY(t * 120 + s * 0.25 + 10 * std::sin(s / 9), 20 + 18 * std::sin(s / 31 + t));
       }
-      track->SetParentChart(FormProbe(*window).Chart);
+      track->SetParentChart(window->PlanChart());
     }
     window->SetViewRect(vrXY, -10, 510, -20, 60);
   }
@@ -87,12 +86,12 @@ BENCHMARK(BM_PlanToMetafile)->Unit(benchmark::kMillisecond);
 void BM_PlanToBitmap(benchmark::State& state) {
   TPlanFixture& f = Fixture();
   const TPlanningScope planning;
-  const int w = FormProbe(*f.window).Chart->ClientWidth(), h = FormProbe(*f.window).Chart->ClientHeight();
+  const int w = f.window->PlanChart()->ClientWidth(), h = f.window->PlanChart()->ClientHeight();
   TBitmap picture;
   picture.SetPixelFormat(pf32bit);
   picture.SetSize(w, h);
   for (auto _ : state) {
-    FormProbe(*f.window).Chart->PaintTo(*picture.Canvas(), Rect(0, 0, w, h));
+    f.window->PlanChart()->PaintTo(*picture.Canvas(), Rect(0, 0, w, h));
     benchmark::DoNotOptimize(picture.Canvas());
   }
 }

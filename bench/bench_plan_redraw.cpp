@@ -82,15 +82,15 @@ struct TPlanBench {
       Application->CreateForm(frame);
     }
     form = TComponent::Create<TProjectForm>(Application->MainForm(), context);
-    FormProbe(*form).Chart->SetAlign(alNone);
-    FormProbe(*form).Chart->SetBounds(0, 0, 1600, 900);
+    form->PlanChart()->SetAlign(alNone);
+    form->PlanChart()->SetBounds(0, 0, 1600, 900);
     project = form->Project();
     const QString file = WriteSmallProfile(dir.path());
     for (int s = 0; s < 20; ++s) {
       TSite* site = project->GetSite(project->AddSite());
       site->BaseLine->SetXBasePoint(s * 2000000);
-      site->BaseLineSeries->SetParentChart(FormProbe(*form).Chart);
-      site->ArrowSeries->SetParentChart(FormProbe(*form).Chart);
+      site->BaseLineSeries->SetParentChart(form->PlanChart());
+      site->ArrowSeries->SetParentChart(form->PlanChart());
       for (int i = 0; i < 50; ++i) {
         auto* p = new TProfile(file, site);
         TSettingData& st = *p->Settings();
@@ -104,16 +104,16 @@ struct TPlanBench {
     TSite* first = project->GetSite(0);
     first->SelectedProfileIndex = 0;
     project->SetSelectedSiteIndex(0);
-    FormProbe(*form).Chart->TopAxis()->SetMinMax(-5, 405);
-    FormProbe(*form).Chart->BottomAxis()->SetMinMax(-5, 405);
-    FormProbe(*form).Chart->LeftAxis()->SetMinMax(-5, 225);
-    FormProbe(*form).Chart->RightAxis()->SetMinMax(-5, 225);
-    FormProbe(*form).FTopChart->TopAxis()->SetMinMax(0, 10);
+    form->PlanChart()->TopAxis()->SetMinMax(-5, 405);
+    form->PlanChart()->BottomAxis()->SetMinMax(-5, 405);
+    form->PlanChart()->LeftAxis()->SetMinMax(-5, 225);
+    form->PlanChart()->RightAxis()->SetMinMax(-5, 225);
+    form->TopChart()->TopAxis()->SetMinMax(0, 10);
     picture.SetPixelFormat(pf24bit);
     picture.SetSize(1600, 900);
   }
 
-  void Paint() { FormProbe(*form).Chart->PaintTo(*picture.Canvas(), Rect(0, 0, 1600, 900)); }
+  void Paint() { form->PlanChart()->PaintTo(*picture.Canvas(), Rect(0, 0, 1600, 900)); }
 
   void AddBackgroundAndTracks() {
     project->BackBMPplane = std::make_unique<TBitmap>();
@@ -186,10 +186,10 @@ void PlanRedraw_ZoomIn(benchmark::State& state) {
   if (!b.project->BackBMPplane) b.AddBackgroundAndTracks();
   for (auto _ : state) {
     state.PauseTiming();
-    FormProbe(*b.form).Chart->TopAxis()->SetMinMax(-5, 405);
-    FormProbe(*b.form).Chart->BottomAxis()->SetMinMax(-5, 405);
-    FormProbe(*b.form).Chart->LeftAxis()->SetMinMax(-5, 225);
-    FormProbe(*b.form).Chart->RightAxis()->SetMinMax(-5, 225);
+    b.form->PlanChart()->TopAxis()->SetMinMax(-5, 405);
+    b.form->PlanChart()->BottomAxis()->SetMinMax(-5, 405);
+    b.form->PlanChart()->LeftAxis()->SetMinMax(-5, 225);
+    b.form->PlanChart()->RightAxis()->SetMinMax(-5, 225);
     b.Paint();
     state.ResumeTiming();
     // The zoom command prepares the piece; the paint shows it.

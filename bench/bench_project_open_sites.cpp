@@ -98,7 +98,7 @@ struct TSiteProjects {
     const bool read = form->ProjectOpen(file);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // What the user sees: every site in the tree and every other one in "Move to".
-    TTreeNode* root = FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
+    TTreeNode* root = form->ProjectTree()->Items()->GetFirstNode();
     ok = read && form->Project()->SitesCount() == sites && root && root->Count() == sites + 1 &&
          FormProbe(*form).MoveToItem->Count() == sites - 1;
     form->Project()->isChange = false;
@@ -152,7 +152,7 @@ double AddSitesByHand(TSiteProjects& projects, int sites, bool& ok) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < sites; ++i) form->AddSite();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  TTreeNode* root = FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
+  TTreeNode* root = form->ProjectTree()->Items()->GetFirstNode();
   ok = form->Project()->SitesCount() == sites && root && root->Count() == sites + 1 &&
        FormProbe(*form).MoveToItem->Count() == sites - 1;
   form->Project()->isChange = false;

@@ -106,8 +106,8 @@ void BM_CreatePrjTreeView(benchmark::State& state) {
   const TPlanningScope planning;
   TProjectForm& form = *Project().form;
   for (auto _ : state) form.CreatePrjTreeView(nullptr);
-  state.counters["nodes"] = FormProbe(form).PrjTreeView->Items()->Count();
-  state.SetItemsProcessed(state.iterations() * FormProbe(form).PrjTreeView->Items()->Count());
+  state.counters["nodes"] = form.ProjectTree()->Items()->Count();
+  state.SetItemsProcessed(state.iterations() * form.ProjectTree()->Items()->Count());
 }
 BENCHMARK(BM_CreatePrjTreeView)->Unit(benchmark::kMillisecond);
 

@@ -348,16 +348,12 @@ public:
   int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
 
   // ---- the window's size ------------------------------------------------------------------
-  // The least size at which the window's tree, a plan of kLeastPlanWidth and
-  // the strips' rulers show.
+  // Constants, the one public data of the window: the least size at which the
+  // window's tree, a plan of kLeastPlanWidth and the strips' rulers show. The
+  // tests of the main window's layout and of the window's own read them.
   static constexpr int kLeastWindowWidth = 720;
   static constexpr int kLeastWindowHeight = 420;
-  // The strips' width when the window opens; the plan takes the rest, and
-  // at least kLeastPlanWidth of it (FitStripsWidth).
-  static constexpr int kStripPanelWidth = 400;
   static constexpr int kLeastPlanWidth = 200;
-  // The plan's tool panel with one row of buttons.
-  static constexpr int kToolPanelHeight = 30;
   // A note in the status line along the window's bottom; it needs no answer.
   void ShowStatusNote(const QString& text);
 
@@ -536,6 +532,12 @@ public:
 private:
   // The tests' view of the state and the controls (tests/plan/project_form_probe.h).
   friend struct TProjectFormProbe;
+
+  // The strips' width when the window opens; the plan takes the rest, and
+  // at least kLeastPlanWidth of it (FitStripsWidth).
+  static constexpr int kStripPanelWidth = 400;
+  // The plan's tool panel with one row of buttons.
+  static constexpr int kToolPanelHeight = 30;
 
   TPlanningContext& context_;
   // The window's project, which it owns (Project()).
