@@ -45,7 +45,7 @@ struct TPlanFixture {
     window = TComponent::Create<TProjectForm>(frame, context);
     window->Show();
     window->AddSite();
-    TSite& site = *window->VandrelProject->GetSite(0);
+    TSite& site = *window->Project()->GetSite(0);
     // Profiles 0.5 m apart across a 500 m base line, 40 m long.
     for (int i = 0; i < kProfiles; ++i) {
       const double x = i * 0.5;
@@ -59,7 +59,7 @@ struct TPlanFixture {
         const double s = k * 0.016;
         track->AddXY(t * 120 + s * 0.25 + 10 * std::sin(s / 9), 20 + 18 * std::sin(s / 31 + t));
       }
-      track->SetParentChart(window->Chart);
+      track->SetParentChart(window->PlanChart());
     }
     window->SetViewRect(vrXY, -10, 510, -20, 60);
   }
@@ -86,12 +86,12 @@ BENCHMARK(BM_PlanToMetafile)->Unit(benchmark::kMillisecond);
 void BM_PlanToBitmap(benchmark::State& state) {
   TPlanFixture& f = Fixture();
   const TPlanningScope planning;
-  const int w = f.window->Chart->ClientWidth(), h = f.window->Chart->ClientHeight();
+  const int w = f.window->PlanChart()->ClientWidth(), h = f.window->PlanChart()->ClientHeight();
   TBitmap picture;
   picture.SetPixelFormat(pf32bit);
   picture.SetSize(w, h);
   for (auto _ : state) {
-    f.window->Chart->PaintTo(*picture.Canvas(), Rect(0, 0, w, h));
+    f.window->PlanChart()->PaintTo(*picture.Canvas(), Rect(0, 0, w, h));
     benchmark::DoNotOptimize(picture.Canvas());
   }
 }

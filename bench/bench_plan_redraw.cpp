@@ -34,6 +34,7 @@
 #include "raster/raster_library.h"
 #include "raster/resampler_kernels.h"
 #include "raster/resampler_transfer.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/profile_fields.h"
 
 #include <benchmark/benchmark.h>
@@ -81,15 +82,15 @@ struct TPlanBench {
       Application->CreateForm(frame);
     }
     form = TComponent::Create<TProjectForm>(Application->MainForm(), context);
-    form->Chart->SetAlign(alNone);
-    form->Chart->SetBounds(0, 0, 1600, 900);
-    project = form->VandrelProject;
+    form->PlanChart()->SetAlign(alNone);
+    form->PlanChart()->SetBounds(0, 0, 1600, 900);
+    project = form->Project();
     const QString file = WriteSmallProfile(dir.path());
     for (int s = 0; s < 20; ++s) {
       TSite* site = project->GetSite(project->AddSite());
       site->BaseLine->SetXBasePoint(s * 2000000);
-      site->BaseLineSeries->SetParentChart(form->Chart);
-      site->ArrowSeries->SetParentChart(form->Chart);
+      site->BaseLineSeries->SetParentChart(form->PlanChart());
+      site->ArrowSeries->SetParentChart(form->PlanChart());
       for (int i = 0; i < 50; ++i) {
         auto* p = new TProfile(file, site);
         TSettingData& st = *p->Settings();
@@ -103,16 +104,16 @@ struct TPlanBench {
     TSite* first = project->GetSite(0);
     first->SelectedProfileIndex = 0;
     project->SetSelectedSiteIndex(0);
-    form->Chart->TopAxis()->SetMinMax(-5, 405);
-    form->Chart->BottomAxis()->SetMinMax(-5, 405);
-    form->Chart->LeftAxis()->SetMinMax(-5, 225);
-    form->Chart->RightAxis()->SetMinMax(-5, 225);
-    form->FTopChart->TopAxis()->SetMinMax(0, 10);
+    form->PlanChart()->TopAxis()->SetMinMax(-5, 405);
+    form->PlanChart()->BottomAxis()->SetMinMax(-5, 405);
+    form->PlanChart()->LeftAxis()->SetMinMax(-5, 225);
+    form->PlanChart()->RightAxis()->SetMinMax(-5, 225);
+    form->TopChart()->TopAxis()->SetMinMax(0, 10);
     picture.SetPixelFormat(pf24bit);
     picture.SetSize(1600, 900);
   }
 
-  void Paint() { form->Chart->PaintTo(*picture.Canvas(), Rect(0, 0, 1600, 900)); }
+  void Paint() { form->PlanChart()->PaintTo(*picture.Canvas(), Rect(0, 0, 1600, 900)); }
 
   void AddBackgroundAndTracks() {
     project->BackBMPplane = std::make_unique<TBitmap>();
@@ -185,10 +186,10 @@ void PlanRedraw_ZoomIn(benchmark::State& state) {
   if (!b.project->BackBMPplane) b.AddBackgroundAndTracks();
   for (auto _ : state) {
     state.PauseTiming();
-    b.form->Chart->TopAxis()->SetMinMax(-5, 405);
-    b.form->Chart->BottomAxis()->SetMinMax(-5, 405);
-    b.form->Chart->LeftAxis()->SetMinMax(-5, 225);
-    b.form->Chart->RightAxis()->SetMinMax(-5, 225);
+    b.form->PlanChart()->TopAxis()->SetMinMax(-5, 405);
+    b.form->PlanChart()->BottomAxis()->SetMinMax(-5, 405);
+    b.form->PlanChart()->LeftAxis()->SetMinMax(-5, 225);
+    b.form->PlanChart()->RightAxis()->SetMinMax(-5, 225);
     b.Paint();
     state.ResumeTiming();
     // The zoom command prepares the piece; the paint shows it.
@@ -260,8 +261,8 @@ void PlanStrip_RepaintSeven(benchmark::State& state) {
   TPlanningScope scope;
   TPlanBench& b = Bench();
   TSite* site = b.project->GetSite(0);
-  b.form->PB->SetAlign(alNone);
-  b.form->PB->SetBounds(0, 0, 1200, 900);
+  FormProbe(*b.form).PB->SetAlign(alNone);
+  FormProbe(*b.form).PB->SetBounds(0, 0, 1200, 900);
   site->NumForVisible = 7;
   for (int i = 0; i < 7; ++i) {
     TProfile* p = site->Profile(i);

@@ -16,6 +16,7 @@
 #include "platform/ui/tree_view.h"
 #include "project/vandrel_project.h"
 #include "raster/raster_library.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_file_fixtures.h"
 #include "tests/support/ui_test_support.h"
@@ -97,10 +98,10 @@ struct TSiteProjects {
     const bool read = form->ProjectOpen(file);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // What the user sees: every site in the tree and every other one in "Move to".
-    TTreeNode* root = form->PrjTreeView->Items()->GetFirstNode();
-    ok = read && form->VandrelProject->SitesCount() == sites && root && root->Count() == sites + 1 &&
-         form->MoveToItem->Count() == sites - 1;
-    form->VandrelProject->isChange = false;
+    TTreeNode* root = form->ProjectTree()->Items()->GetFirstNode();
+    ok = read && form->Project()->SitesCount() == sites && root && root->Count() == sites + 1 &&
+         FormProbe(*form).MoveToItem->Count() == sites - 1;
+    form->Project()->isChange = false;
     form->Free();
     Application->ProcessMessages();
     return seconds;
@@ -151,10 +152,10 @@ double AddSitesByHand(TSiteProjects& projects, int sites, bool& ok) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < sites; ++i) form->AddSite();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  TTreeNode* root = form->PrjTreeView->Items()->GetFirstNode();
-  ok = form->VandrelProject->SitesCount() == sites && root && root->Count() == sites + 1 &&
-       form->MoveToItem->Count() == sites - 1;
-  form->VandrelProject->isChange = false;
+  TTreeNode* root = form->ProjectTree()->Items()->GetFirstNode();
+  ok = form->Project()->SitesCount() == sites && root && root->Count() == sites + 1 &&
+       FormProbe(*form).MoveToItem->Count() == sites - 1;
+  form->Project()->isChange = false;
   form->Free();
   Application->ProcessMessages();
   return seconds;

@@ -18,6 +18,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "raster/raster_library.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/profile_fields.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ struct TLargeProject {
     const TColor colours[kMarkers] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF};
     for (int s = 0; s < kSites; ++s) {
       form->AddSite();
-      TSite* site = form->VandrelProject->GetSite(s);
+      TSite* site = form->Project()->GetSite(s);
       for (int i = 0; i < kProfiles; ++i) {
         auto* p = new TProfile(files[i], site);
         p->Settings()->SetStartYShift(i * 40000);
@@ -91,7 +92,7 @@ struct TLargeProject {
         p->Settings()->SetNeedForSave(false);
       }
     }
-    form->cNumProfilesOnVivira = 3;
+    FormProbe(*form).State.cNumProfilesOnVivira = 3;
     form->CreatePrjTreeView(nullptr);
   }
 };
@@ -105,8 +106,8 @@ void BM_CreatePrjTreeView(benchmark::State& state) {
   const TPlanningScope planning;
   TProjectForm& form = *Project().form;
   for (auto _ : state) form.CreatePrjTreeView(nullptr);
-  state.counters["nodes"] = form.PrjTreeView->Items()->Count();
-  state.SetItemsProcessed(state.iterations() * form.PrjTreeView->Items()->Count());
+  state.counters["nodes"] = form.ProjectTree()->Items()->Count();
+  state.SetItemsProcessed(state.iterations() * form.ProjectTree()->Items()->Count());
 }
 BENCHMARK(BM_CreatePrjTreeView)->Unit(benchmark::kMillisecond);
 
@@ -122,7 +123,7 @@ void BM_ChangeSelectedToANeighbour(benchmark::State& state) {
   // The strips shown: profiles with a place in the strip box and a picture.
   int strips = 0;
   double pixels = 0;
-  for (TProfile* p : form.VandrelProject->GetSite(0)->Profiles()) {
+  for (TProfile* p : form.Project()->GetSite(0)->Profiles()) {
     if (p->Strip().NumInPB() < 0) continue;
     const TBitmap* picture = p->Strip().BmpAfterZoom();
     const double area = picture ? double(picture->Width()) * picture->Height() : 0.0;

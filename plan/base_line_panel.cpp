@@ -2,7 +2,6 @@
 
 #include "plan/gps_coordinates_dialogs.h"
 #include "plan/project_panel.h"
-#include "plan/project_form.h"
 #include "platform/rtl/format_float.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
@@ -146,7 +145,7 @@ TPropertyBaseLineFrame::TPropertyBaseLineFrame(TProjectForm* window) : TProperty
 }
 
 TSite* TPropertyBaseLineFrame::Site() const {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   return project ? project->SelectedSite() : nullptr;
 }
 
@@ -360,7 +359,7 @@ void TPropertyBaseLineFrame::ShowCheckBoxClick(TObject* Sender) {
 
 void TPropertyBaseLineFrame::TitleSiteEditExit(TObject*) {
   TSite* site = Site();
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!site || !project) return;
   const QString typed = TitleSiteEdit->Text().trimmed();
   if (typed.isEmpty()) return;
@@ -374,14 +373,14 @@ void TPropertyBaseLineFrame::TitleSiteEditExit(TObject*) {
   site->SetTitle(title);
   TitleSiteEdit->SetText(title);
   if (TNmark) TNmark->SetText(title);
-  Window()->CreateSubMenuMoveTo();
+  SiteWindow()->CreateSubMenuMoveTo();
 }
 
 // ---- absolute coordinates ------------------------------------------------------------------
 
 void TPropertyBaseLineFrame::GPScoordinatesSBClick(TObject*) {
   TSite* site = Site();
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!site || !project) return;
   TGPS2CoordForm* form = CreateGPS2CoordForm(Application, Window()->Context());
   for (TDigitEdit* e : {form->StartLatDigitEdit, form->StartLonDigitEdit, form->StopLatDigitEdit,
@@ -426,5 +425,5 @@ void TPropertyBaseLineFrame::GPScoordinatesSBClick(TObject*) {
   RefreshEndPoint();
   RefreshLengthAzimuth();
   AfterEndPointMoved(nullptr);
-  Window()->FocusPlanChart();
+  SiteWindow()->FocusPlanChart();
 }

@@ -3,7 +3,6 @@
 #include "plan/marker_frames.h"
 
 #include "plan/plan_resources.h"
-#include "plan/project_form.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialogs.h"
@@ -125,7 +124,7 @@ void TMarkerPanelBase::Remember(int32_t iIndxSite, int32_t iIndxProfile, TTreeNo
   indxProfile = iIndxProfile;
   TNmark = TN;
   NumMarker = iNumMarker;
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   const TSite* site = project ? project->GetSite(indxSite) : nullptr;
   profile_ = site ? site->Profile(indxProfile) : nullptr;
   if (profile_ && !profile_->Settings()) profile_ = nullptr;
@@ -133,7 +132,7 @@ void TMarkerPanelBase::Remember(int32_t iIndxSite, int32_t iIndxProfile, TTreeNo
 
 TProfile* TMarkerPanelBase::Profile() const {
   if (!profile_) return nullptr;
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   const TSite* site = project ? project->GetSite(indxSite) : nullptr;
   // Compared, never reached through: a freed profile is not at its index any more.
   return site && site->Profile(indxProfile) == profile_ ? profile_ : nullptr;
@@ -145,8 +144,8 @@ TSettingData* TMarkerPanelBase::Settings() const {
 }
 
 TTreeNode* TMarkerPanelBase::Node() const {
-  if (!TNmark || !Window()->PrjTreeView) return nullptr;
-  TTreeNodes& nodes = *Window()->PrjTreeView->Items();
+  if (!TNmark || !TreeWindow()->ProjectTree()) return nullptr;
+  TTreeNodes& nodes = *TreeWindow()->ProjectTree()->Items();
   for (int i = 0; i < nodes.Count(); ++i)
     if (nodes.Item(i) == TNmark) return TNmark;
   return nullptr;
@@ -240,7 +239,7 @@ void TPropertyMarkerFrame::ColorPanelClick(TObject*) {
   Profile()->Recalculate();
   Window()->RepaintCurProfile(indxProfile);
   if (TTreeNode* node = Node()) {
-    const int32_t icon = Window()->GetIconsTree(color, 3, 1);
+    const int32_t icon = TreeWindow()->GetIconsTree(color, 3, 1);
     node->SetImageIndex(icon);
     node->SetSelectedIndex(icon);
   }
@@ -461,7 +460,7 @@ void TPropertyPolyLineMarkerFrame::UpdateParameters(TPolyLineMarkersData* data) 
     TraceNumberDigitEdit->SetValueInt(node.X);
     NumSampleMarkDigitEdit->SetValueInt(node.Y);
     // The lines are those of the profile selected in the project.
-    const TVandrelProject* project = Window()->VandrelProject;
+    const TVandrelProject* project = Window()->Project();
     const TSite* site = project ? project->SelectedSite() : nullptr;
     const TProfile* profile = site ? site->SelectedProfile() : nullptr;
     if (const TSettingData* settings = profile ? profile->Settings() : nullptr) {

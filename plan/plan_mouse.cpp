@@ -154,11 +154,11 @@ void TProjectForm::ChartMouseMove(TObject*, TShiftState, int X, int Y) {
                           StatusText(LoadResString(SPlanYDistance), StatusNumber(y))});
     }
   }
-  if (StartChartMouseWheel) {
-    StartChartMouseWheel = false;
+  if (state_.StartChartMouseWheel) {
+    state_.StartChartMouseWheel = false;
     Chart->Repaint();
   }
-  ChartBMPBackPlanePaint = true;
+  state_.ChartBMPBackPlanePaint = true;
 }
 
 void TProjectForm::ChartMouseLeave(TObject*) { Context().Host().RepaintToolBar(); }
@@ -187,14 +187,12 @@ void TProjectForm::PBMouseDown(TObject*, TMouseButton Button, TShiftState Shift,
   const int32_t strip = StripProfileAtY(*site, Y);
   TProfile* p = site->Profile(strip);
   if (!p || Button != mbLeft || !Shift.Contains(ssLeft)) return;
-  isSelectPoly = false;
-  switch (TpCursorAction) {
+  state_.isSelectPoly = false;
+  switch (state_.TpCursorAction) {
     case stSelect: {
       int32_t index = -1;
       const TTypeMarker kind = p->isArroundMark(X, Y, index);
-      MoveObj = kind;
-      MoveIndxProfObj = strip;
-      MoveIndxSelObj = index;
+      state_.HoldMarker(kind, strip, index);
       if (kind == tmObject) {
         ShowObjMarkerFrame(strip, index);
       } else if (kind == tmSurf) {
@@ -206,12 +204,12 @@ void TProjectForm::PBMouseDown(TObject*, TMouseButton Button, TShiftState Shift,
           PolyLineMouseDown(X, Y, strip);
         } else {
           ShowPolyLineFrame(strip, index);
-          isSelectPoly = true;
+          state_.isSelectPoly = true;
         }
       } else {
         ShowProfileFrame(strip);
       }
-      flArrowsClick = false;
+      state_.flArrowsClick = false;
       break;
     }
     case stAddObject: p->AddMark(X, Y); break;
@@ -251,11 +249,11 @@ void TProjectForm::PolyLineMouseDown(int X, int Y, int32_t strip) {
     int32_t kind = pcNone, node = -1, line = -1;
     regime = p->Settings()->PolyLineMarkersArray->GetRegimeCursorForAll(trace, sample, kind, node, line);
   }
-  if (TpCursorAction == stAddPolyLine) regime = pcNode;
-  if (TpCursorAction == stDelete) return;
+  if (state_.TpCursorAction == stAddPolyLine) regime = pcNode;
+  if (state_.TpCursorAction == stDelete) return;
   if (regime == pcNode) {
     if (panel) {
-      if (TpCursorAction == stAddPolyLine) {
+      if (state_.TpCursorAction == stAddPolyLine) {
         // The new node lies after the one the hit test selected, so a press on a
         // segment puts it between that segment's ends.
         panel->AddNode(trace, sample);
@@ -266,34 +264,32 @@ void TProjectForm::PolyLineMouseDown(int X, int Y, int32_t strip) {
         TPoint node;
         const TPolyLineMarkersData* data = panel->SelectPolyLineMarkersData();
         if (data && data->GetPolyLineMarker(panel->SelectDownNode(), node))
-          dCurMoveNode = TPoint{trace - node.X, sample - node.Y};
+          state_.dCurMoveNode = TPoint{trace - node.X, sample - node.Y};
         else
-          dCurMoveNode = TPoint{0, 0};
+          state_.dCurMoveNode = TPoint{0, 0};
       }
       panel->UpdateParameters(panel->SelectPolyLineMarkersData());
     }
   } else if (regime == pcSegment) {
-    isSelectPoly = true;
+    state_.isSelectPoly = true;
   }
   RepaintStrips();
 }
 
 void TProjectForm::PBMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-  MoveObj = tmNoObject;
-  MoveIndxProfObj = -1;
-  MoveIndxSelObj = -1;
+  state_.ReleaseMarker();
 }
 
 bool TProjectForm::DragStateValid() const {
-  if (MoveObj == tmNoObject || MoveIndxProfObj < 0 || MoveIndxSelObj < 0) return false;
+  if (!state_.HoldsMarker()) return false;
   const TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
-  const TProfile* p = site ? site->Profile(MoveIndxProfObj) : nullptr;
-  return p && MoveIndxSelObj < MarkerCount(*p, MoveObj);
+  const TProfile* p = site ? site->Profile(state_.MoveIndxProfObj) : nullptr;
+  return p && state_.MoveIndxSelObj < MarkerCount(*p, state_.MoveObj);
 }
 
 void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
-  if (!site || TpCursorAction < 0 || TpCursorAction >= 5) return;
+  if (!site || state_.TpCursorAction < 0 || state_.TpCursorAction >= 5) return;
   // The margins of the strip box: nothing near its edges or under the rulers.
   const int64_t scroll = ProfileScrollBox->HorzScrollPosition();
   const int64_t visibleWidth = int64_t{ProfileScrollBox->ClientWidth()} + scroll;
@@ -303,7 +299,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   const int32_t strip = StripProfileAtY(*site, Y);
   TProfile* hovered = site->Profile(strip);
   if (!hovered) {
-    PB->SetCursor(ToolCursor(TpCursorAction));
+    PB->SetCursor(ToolCursor(state_.TpCursorAction));
     return;
   }
   const bool left = Shift.Contains(ssLeft);
@@ -312,7 +308,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   // depth and plan point.
   int32_t column = X;
   if (selected) {
-    const long double g = selected->GetProportional(FProportional);
+    const long double g = selected->GetProportional(state_.FProportional);
     if (g != 0 && std::isfinite(g)) column = RoundToInt32(X / g);
   }
   const long double distance = hovered->GetX_Metr(column);
@@ -370,11 +366,11 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   TProfile* owner = hovered;
   const bool dragging = DragStateValid();
   if (dragging) {
-    kind = MoveObj;
-    index = MoveIndxSelObj;
-    owner = site->Profile(MoveIndxProfObj);
+    kind = state_.MoveObj;
+    index = state_.MoveIndxSelObj;
+    owner = site->Profile(state_.MoveIndxProfObj);
   }
-  TCursor cursor = StripCursor(TpCursorAction, kind);
+  TCursor cursor = StripCursor(state_.TpCursorAction, kind);
 
   // 5. The tool's work.
   IPolyLinePanel* polyPanel = PolyLinePanel();
@@ -382,7 +378,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   const auto movePanel = [&](TPanelKind wanted) -> IMarkerMovePanel* {
     return panel && panel->Kind() == wanted ? dynamic_cast<IMarkerMovePanel*>(CurPanel()) : nullptr;
   };
-  if (TpCursorAction == stSelect) {
+  if (state_.TpCursorAction == stSelect) {
     if (kind == tmObject && left) {
       if (IMarkerMovePanel* m = movePanel(TPanelKind::ObjMarker)) {
         m->MoveNode(trace, sample);
@@ -394,10 +390,10 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
         cursor = scMove;
       }
     } else if (kind == tmPolyLine && polyPanel) {
-      if (isSelectPoly && left) {
-        polyPanel->MovePolyLine(trace - X_tr_Move, sample - Y_sample_Move);
-        X_tr_Move = trace;
-        Y_sample_Move = sample;
+      if (state_.isSelectPoly && left) {
+        polyPanel->MovePolyLine(trace - state_.X_tr_Move, sample - state_.Y_sample_Move);
+        state_.X_tr_Move = trace;
+        state_.Y_sample_Move = sample;
         PB->SetCursor(scMove);
         RepaintStrips();
         polyPanel->UpdateParameters(polyPanel->SelectPolyLineMarkersData());
@@ -413,7 +409,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
         if (regime == pcNode) {
           cursor = polyPanel->SelectNode() == polyPanel->SelectDownNode() ? scMove : scOverOtherNode;
           if (left) {
-            polyPanel->MoveNode(trace - dCurMoveNode.X, sample - dCurMoveNode.Y);
+            polyPanel->MoveNode(trace - state_.dCurMoveNode.X, sample - state_.dCurMoveNode.Y);
             cursor = scMove;
             RepaintStrips();
             polyPanel->UpdateParameters(polyPanel->SelectPolyLineMarkersData());
@@ -421,7 +417,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
         }
       }
     }
-  } else if (TpCursorAction == stDelete && polyPanel) {
+  } else if (state_.TpCursorAction == stDelete && polyPanel) {
     polyPanel->GetRegimeCursor(trace, sample);
     const int32_t regime = polyPanel->PolyLineButtonIndex();
     if (polyPanel->SelectDownNode() >= 0) {
@@ -431,7 +427,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
       RepaintStrips();
     }
     cursor = regime == pcNode ? scDelOverNode : regime == pcSegment ? scDelOverPolyLine : scDelOverStrip;
-  } else if (TpCursorAction == stAddPolyLine && polyPanel) {
+  } else if (state_.TpCursorAction == stAddPolyLine && polyPanel) {
     polyPanel->GetRegimeCursor(trace, sample);
     const int32_t regime = polyPanel->PolyLineButtonIndex();
     if (regime == pcSegment) cursor = scAddPolyLineNode;
@@ -444,8 +440,8 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   PB->SetCursor(cursor);
 
   // 6.
-  X_tr_Move = trace;
-  Y_sample_Move = sample;
+  state_.X_tr_Move = trace;
+  state_.Y_sample_Move = sample;
 
   // 7. The status block.
   if (!status) return;

@@ -52,7 +52,7 @@ void TProjectForm::ChartBeforeDrawChart(TObject*) {
   if (!VandrelProject) return;
   TVandrelProject& project = *VandrelProject;
   CalcPlanTransform();
-  const TPlanTransform t = transform_;
+  const TPlanTransform t = state_.transform_;
   TCanvas* canvas = Chart->DrawCanvas();
   TPlanPaintCache& cache = *planPaintCache_;
 
@@ -60,7 +60,7 @@ void TProjectForm::ChartBeforeDrawChart(TObject*) {
   TProfile* selected = site ? site->SelectedProfile() : nullptr;
   bool haveQuad = false;
   std::array<TPoint, 4> quad{};
-  if (selected && site->ProfilesCount() > 0 && site->BaseLine && transformValid_) {
+  if (selected && site->ProfilesCount() > 0 && site->BaseLine && state_.transformValid_) {
     const long double smin = FTopChart->TopAxis()->Minimum(), smax = FTopChart->TopAxis()->Maximum();
     quad = StripWindowQuad(*site->BaseLine, smin, smax, t);
     haveQuad = true;
@@ -80,7 +80,7 @@ void TProjectForm::ChartBeforeDrawChart(TObject*) {
   }
 
   const bool anyScan = project.GetScansCount() > 0;
-  if (ChartBMPBackPlanePaint && (project.BackBMPplane || anyScan)) {
+  if (state_.ChartBMPBackPlanePaint && (project.BackBMPplane || anyScan)) {
     const TRect plot = PlotRect();
     const TPlanPaintKey key = TPlanPaintCache::KeyOf(project, PlanView(), plot);
     // The piece is kept while nothing it is made from has changed.

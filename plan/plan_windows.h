@@ -18,6 +18,11 @@ class TBitmap;
 class TPlanningContext;
 class TVandrelProject;
 
+// A menu caption without its accelerators: at most two "&" removed. The
+// Reports and 3D View menus list their files so; whoever looks a file up
+// among them compares the captions without it.
+QString StripAmpersands(const QString& caption);
+
 // What the report editor and the 3D window need of the project window they
 // serve, and all they may do to it. The project window (TProjectForm)
 // implements it and hands itself over when it binds either window; the 3D

@@ -88,7 +88,7 @@ TTreeNode* ChildOfKind(const TProjectForm& form, TTreeNode* parent, int32_t kind
 
 // The profile node whose object is `profile`, in whichever site it lies.
 TTreeNode* ProfileNodeHolding(const TProjectForm& form, const void* profile) {
-  TTreeNode* root = form.PrjTreeView->Items()->GetFirstNode();
+  TTreeNode* root = form.ProjectTree()->Items()->GetFirstNode();
   for (int i = 0; root && i < root->Count(); ++i) {
     TTreeNode* siteNode = root->Item(i);
     for (int k = 0; k < siteNode->Count(); ++k) {
@@ -517,7 +517,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     QString dataFile;
     int32_t channel;
     ~TRestoreView() {
-      TSite* st = form.VandrelProject ? form.VandrelProject->GetSite(site) : nullptr;
+      TSite* st = form.Project() ? form.Project()->GetSite(site) : nullptr;
       if (form.PrjTreeView->Items()->Count() > 2 && st && st->ProfilesCount() > 0) {
         int32_t again = position < st->ProfilesCount() ? position : 0;
         for (int32_t i = 0; i < st->ProfilesCount(); ++i) {

@@ -1,6 +1,5 @@
 #include "plan/profile_panels.h"
 
-#include "plan/project_form.h"
 #include "platform/rtl/format_float.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/buttons.h"
@@ -106,9 +105,9 @@ enum class TShiftAxis : uint8_t { X, Y };
 // track rebuilt (repaintEach: and is repainted); each site is repainted while
 // it is the selected site. A sum outside the 32-bit range is reported and not
 // stored.
-void ShiftMatching(TProjectForm& window, const std::function<bool(const TProfile&)>& match, TShiftAxis axis,
+void ShiftMatching(IPanelWindow& window, const std::function<bool(const TProfile&)>& match, TShiftAxis axis,
                    int64_t delta, bool repaintEach) {
-  TVandrelProject& project = *window.VandrelProject;
+  TVandrelProject& project = *window.Project();
   for (int k = 0; k < project.SitesCount(); ++k) {
     TSite* site = project.GetSite(k);
     TSiteSelectionGuard guard(project);
@@ -154,11 +153,11 @@ void UpdateDevice(TVandrelProject& project, const QString& file, int32_t group,
 // channel panel: the device offset of its group follows, and that offset of
 // every profile of the group, or of every profile when s is a GPS one, moves
 // with it (ShiftMatching).
-void ShiftWithProfile(TProjectForm& window, const TProfile& s, TShiftAxis axis, int64_t delta, bool repaintEach) {
+void ShiftWithProfile(IPanelWindow& window, const TProfile& s, TShiftAxis axis, int64_t delta, bool repaintEach) {
   const int32_t group = s.GroupRadar();
   if (group <= 0 && !s.isGPS()) return;
   if (group > 0)
-    UpdateDevice(*window.VandrelProject, s.Settings()->GetFileName(), group,
+    UpdateDevice(*window.Project(), s.Settings()->GetFileName(), group,
                  [axis, delta](int64_t& dx, int64_t& dy, int64_t&) { (axis == TShiftAxis::X ? dx : dy) -= delta; });
   const bool gps = s.isGPS();
   ShiftMatching(
@@ -193,7 +192,7 @@ TProfilePanelBase::TProfilePanelBase(TProjectForm* window, TPanelKind kind) : TP
 }
 
 TSite* TProfilePanelBase::Site() const {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   return project ? project->SelectedSite() : nullptr;
 }
 
@@ -224,7 +223,7 @@ void TProfilePanelBase::chProfileVisibleClick(TObject*) {
   TProfile* p = Selected();
   if (!p) return;
   p->Visible = chProfileVisible->Checked();
-  Window()->SetVisibleSelectedProfile();
+  ProfileWindow()->SetVisibleSelectedProfile();
 }
 
 TProfileOffsetsPanel::TProfileOffsetsPanel(TProjectForm* window, TPanelKind kind, int top)
@@ -278,7 +277,7 @@ bool TProfileOffsetsPanel::EditFocused() const {
 void TProfileOffsetsPanel::SaveBitBtnClick(TObject*) {
   if (!Selected()) return;
   // The main window's Save Profile command saves the active window's selected profile.
-  Window()->SaveProfile(false);
+  ProfileWindow()->SaveProfile(false);
   if (TProfile* p = Selected()) SaveBitBtn->SetEnabled(p->Settings()->GetNeedForSave());
 }
 
@@ -442,7 +441,7 @@ void TProfilePropertyFrame::XOffsetDigitEditChangeFinish(TObject*) {
   Window()->RepaintCurSite();
   Window()->ResizeAllAxis();
   site->PaintSite();
-  Window()->SelectTreeSelectProfile(file);
+  ProfileWindow()->SelectTreeSelectProfile(file);
 }
 
 void TProfilePropertyFrame::YOffsetDigitEditChangeFinish(TObject*) {
@@ -462,8 +461,8 @@ void TProfilePropertyFrame::YOffsetDigitEditChangeFinish(TObject*) {
   Window()->RepaintCurSite();
   Window()->ResizeAllAxis();
   site->PaintSite();
-  Window()->CreatePrjTreeView(s);
-  Window()->SelectTreeSelectProfile(file);
+  ProfileWindow()->CreatePrjTreeView(s);
+  ProfileWindow()->SelectTreeSelectProfile(file);
   site->PaintSite();
   if (YOffsetDigitEdit->CanFocus()) YOffsetDigitEdit->SetFocus();
 }
@@ -476,7 +475,7 @@ void TProfilePropertyFrame::ZOffsetDigitEditChangeFinish(TObject*) {
   const int32_t group = s->GroupRadar();
   if (group > 0) {
     const int64_t change = static_cast<int64_t>(z) - s->Settings()->GetStartZShift();
-    UpdateDevice(*Window()->VandrelProject, s->Settings()->GetFileName(), group,
+    UpdateDevice(*Window()->Project(), s->Settings()->GetFileName(), group,
                  [change](int64_t&, int64_t&, int64_t& dz) { dz += change; });
     SetGroupZShift(*site, group, z);
     return;
@@ -515,12 +514,12 @@ void TProfilePropertyMasterFrame::RefreshProfileLabels(const TProfile& p) {
 }
 
 void TProfilePropertyMasterFrame::FetchDevice(const TProfile& p) {
-  Window()->VandrelProject->GetFrnDeviceXYZ(p.Settings()->GetFileName(), p.GroupRadar(), DeviceX, DeviceY, DeviceZ);
+  Window()->Project()->GetFrnDeviceXYZ(p.Settings()->GetFileName(), p.GroupRadar(), DeviceX, DeviceY, DeviceZ);
 }
 
 void TProfilePropertyMasterFrame::StoreDevice() {
   int32_t num = DeviceGroup;
-  Window()->VandrelProject->SetFrnDeviceXYZ(DeviceX, DeviceY, DeviceZ, DeviceFileName, num);
+  Window()->Project()->SetFrnDeviceXYZ(DeviceX, DeviceY, DeviceZ, DeviceFileName, num);
 }
 
 void TProfilePropertyMasterFrame::init() {
@@ -612,7 +611,7 @@ void TProfilePropertyMasterFrame::XOffsetDigitEditChangeFinish(TObject*) {
   Window()->RepaintCurProfile(-1);
   Window()->RepaintCurSite();
   Window()->ResizeAllAxis();
-  Window()->SetSinhronizeGPSprofiles();
+  ProfileWindow()->SetSinhronizeGPSprofiles();
   site->PaintSite();
 }
 
@@ -655,10 +654,10 @@ void TProfilePropertyMasterFrame::YOffsetDigitEditChangeFinish(TObject*) {
   if (found) {
     site->SelectedProfileIndex = foundIndex;
     Window()->ChangeSelected(siteIndex, foundIndex);
-    Window()->CreatePrjTreeView(found);
+    ProfileWindow()->CreatePrjTreeView(found);
     Window()->ChangeSelected(siteIndex, site->GetIndexProfile(found));
   }
-  Window()->SetSinhronizeGPSprofiles();
+  ProfileWindow()->SetSinhronizeGPSprofiles();
   for (int i = 0; i < site->ProfilesCount(); ++i) {
     const TProfile* p = site->Profile(i);
     if (SameDataFile(p->Settings()->GetFileName(), DeviceFileName) && (!container || p->ModeRadar() == 1)) {

@@ -127,9 +127,9 @@ void TProjectForm::AddLeftRightAxis(int32_t site, int32_t profile, TColor rulerC
   // A strip box too low for a strip has no rulers.
   if (H <= 0) return;
   const int32_t zoom = s->ZoomFactor;
-  const int32_t scrolled = std::abs(FDepthScrollPosition);
+  const int32_t scrolled = std::abs(state_.FDepthScrollPosition);
   const int32_t sPx = ProfileScrollBox->VertScrollPosition() % H;
-  const auto length = [&](int64_t px) { return p->PxToLength(px, FProportional, zoom); };
+  const auto length = [&](int64_t px) { return p->PxToLength(px, state_.FProportional, zoom); };
   const auto time = [&](int64_t px) { return p->PxToTime(px, zoom); };
   const QString name = ExtractFileName(p->Settings()->GetFileName());
   const auto newRuler = [&](TChart* templ, TPanel* panel, std::vector<TChart*>& rulers) {
@@ -293,13 +293,13 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
       if (s->BaseLineSeries) s->BaseLineSeries->LinePen()->SetWidth(s == site ? 3 : 1);
     }
     if (indexProfile >= 0) {
-      const int32_t L = GetCountLeftProfilesOnVivira(indexSite, indexProfile, cNumProfilesOnVivira);
+      const int32_t L = GetCountLeftProfilesOnVivira(indexSite, indexProfile, state_.cNumProfilesOnVivira);
       for (int32_t k = L; k >= 1; --k) {
         if (site->Profile(indexProfile - k)->Visible)
           strips.push_back({indexProfile - k, kLeftColor, kLeftRuler, tree_images::kLeftNeighbour});
       }
       if (selected->Visible) strips.push_back({indexProfile, kSelectedColor, kSelectedRuler, tree_images::kSelected});
-      const int32_t R = GetCountRightProfilesOnVivira(indexSite, indexProfile, cNumProfilesOnVivira);
+      const int32_t R = GetCountRightProfilesOnVivira(indexSite, indexProfile, state_.cNumProfilesOnVivira);
       for (int32_t k = 1; k <= R && indexProfile + k < site->ProfilesCount(); ++k) {
         if (site->Profile(indexProfile + k)->Visible)
           strips.push_back({indexProfile + k, kRightColor, kRightRuler, tree_images::kRightNeighbour});
@@ -368,7 +368,7 @@ void TProjectForm::CloseCurFrame() {
 }
 
 void TProjectForm::FitPropertyBox(int wanted) {
-  propertyBoxWanted_ = wanted;
+  state_.propertyBoxWanted_ = wanted;
   // The box takes the panel's height where the column has room for it below
   // the tree, and scrolls the rest of the panel.
   const int room = std::max(0, TreePanel->ClientHeight() - PropertyScrollBox->Top());
@@ -508,19 +508,18 @@ void TProjectForm::ShowProfileFrame(int32_t profile) {
     if (!d) continue;
     if (d->Kind == nkSite && d->Index == site) afterSite = true;
     if (afterSite && d->Kind == nkProfile && d->Index == profile) {
-      flArrowsClick = true;
+      state_.flArrowsClick = true;
       PrjTreeView->SetSelected(n);
-      flArrowsClick = false;
+      state_.flArrowsClick = false;
       PrjTreeViewChange(PrjTreeView, n);
       return;
     }
   }
 }
 
-namespace {
-
-void SelectMarkerNode(TProjectForm& form, int32_t profile, int32_t marker, int32_t kind) {
-  const int32_t site = form.VandrelProject ? form.VandrelProject->SelectedSiteIndex() : -1;
+void TProjectForm::SelectMarkerNode(int32_t profile, int32_t marker, int32_t kind) {
+  TProjectForm& form = *this;
+  const int32_t site = form.Project() ? form.Project()->SelectedSiteIndex() : -1;
   bool afterSite = false, afterProfile = false;
   for (TTreeNode* n : NodesInOrder(*form.PrjTreeView)) {
     const TPrjNodeData* d = form.NodeData(n);
@@ -528,23 +527,21 @@ void SelectMarkerNode(TProjectForm& form, int32_t profile, int32_t marker, int32
     if (d->Kind == nkSite && d->Index == site) afterSite = true;
     if (afterSite && d->Kind == nkProfile && d->Index == profile) afterProfile = true;
     if (afterProfile && d->Kind == kind && d->Index == marker) {
-      form.flArrowsClick = true;
+      state_.flArrowsClick = true;
       form.PrjTreeView->SetSelected(n);
-      form.flArrowsClick = false;
+      state_.flArrowsClick = false;
       form.PrjTreeViewChange(form.PrjTreeView, n);
       return;
     }
   }
 }
 
-}  // namespace
-
 void TProjectForm::ShowObjMarkerFrame(int32_t profile, int32_t marker) {
-  SelectMarkerNode(*this, profile, marker, nkObjMarker);
+  SelectMarkerNode(profile, marker, nkObjMarker);
 }
 
 void TProjectForm::ShowSurfMarkerFrame(int32_t profile, int32_t marker) {
-  SelectMarkerNode(*this, profile, marker, nkSurfMarker);
+  SelectMarkerNode(profile, marker, nkSurfMarker);
 }
 
 void TProjectForm::ShowPolyLineFrame(int32_t profile, int32_t polyline) {
@@ -556,9 +553,9 @@ void TProjectForm::ShowPolyLineFrame(int32_t profile, int32_t polyline) {
   for (TTreeNode* n : NodesInOrder(*PrjTreeView)) {
     const TPrjNodeData* d = NodeData(n);
     if (d && d->Kind == nkPolyLine && d->Object == line) {
-      flArrowsClick = true;
+      state_.flArrowsClick = true;
       PrjTreeView->SetSelected(n);
-      flArrowsClick = false;
+      state_.flArrowsClick = false;
       PrjTreeViewChange(PrjTreeView, n);
       return;
     }
@@ -575,7 +572,7 @@ void TProjectForm::SelectProfileNode(int32_t site, int32_t profile) {
     for (int k = 0; k < siteNode->Count(); ++k) {
       const TPrjNodeData* d = NodeData(siteNode->Item(k));
       if (d && d->Kind == nkProfile && d->Index == profile) {
-        flArrowsClick = true;
+        state_.flArrowsClick = true;
         PrjTreeView->SetSelected(siteNode->Item(k));
         PrjTreeView_Click(PrjTreeView);
         return;
@@ -595,7 +592,7 @@ void TProjectForm::ChartClickSeries(TChartSeries* series, int valueIndex, bool d
         EditProfile(0);
         return;
       }
-      flArrowsClick = true;
+      state_.flArrowsClick = true;
       ChangeSelected(site->Index, valueIndex);
       EditProfile(0);
       if (TSite* s = VandrelProject->SelectedSite()) s->PaintSite();
@@ -624,16 +621,16 @@ void TProjectForm::ChartClickSeries(TChartSeries* series, int valueIndex, bool d
 }
 
 void TProjectForm::AddObjectMarkerToolButtonClick(TObject*) {
-  const int previous = TpCursorAction;
+  const int previous = state_.TpCursorAction;
   TCursor cursor = crDefault;
   if (AddObjectMarkerToolButton->Down()) {
-    TpCursorAction = 1;
+    state_.TpCursorAction = 1;
     cursor = 118;
   } else if (AddSurfaceMarkerToolButton->Down()) {
-    TpCursorAction = 3;
+    state_.TpCursorAction = 3;
     cursor = 119;
   } else if (DelMarkerToolButton->Down()) {
-    TpCursorAction = 2;
+    state_.TpCursorAction = 2;
     PB->SetCursor(102);
     if (IPolyLinePanel* panel = PolyLinePanel()) {
       panel->SetSelectNode(-1);
@@ -642,12 +639,12 @@ void TProjectForm::AddObjectMarkerToolButtonClick(TObject*) {
     }
     return;
   } else if (AddPolyLineToolButton->Down()) {
-    TpCursorAction = 4;
+    state_.TpCursorAction = 4;
     cursor = 120;
   } else {
     TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
     if (previous == 4 && site && site->SelectedProfile()) ShowProfileFrame(site->SelectedProfileIndex);
-    TpCursorAction = 0;
+    state_.TpCursorAction = 0;
   }
   PB->SetCursor(cursor);
 }

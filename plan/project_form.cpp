@@ -324,11 +324,11 @@ void TProjectForm::CreateControls() {
   Splitter2->SetBounds(stripsLeft - 3, 0, 3, MainPanel->ClientHeight());
   Splitter2->SetAlign(alRight);
   Splitter2->OnMoved = [this](TObject*) {
-    stripsWidth_ = StripPanel->Width();
+    state_.stripsWidth_ = StripPanel->Width();
     ResizeAllAxis();
     RepaintWithoutAndWithBackground();
   };
-  stripsWidth_ = kStripPanelWidth;
+  state_.stripsWidth_ = kStripPanelWidth;
   MainPanel->OnResize = [this](TObject*) { FitStripsWidth(); };
   FitStripsWidth();
 
@@ -375,7 +375,7 @@ void TProjectForm::FitStripsWidth() {
   // width beside them; in a narrower window they give way, and take their
   // width back when it grows again.
   const int room = MainPanel->ClientWidth() - Splitter2->Width() - kLeastPlanWidth;
-  const int width = std::max(std::min(stripsWidth_, room), Splitter2->MinSize());
+  const int width = std::max(std::min(state_.stripsWidth_, room), Splitter2->MinSize());
   if (StripPanel->Width() != width) StripPanel->SetWidth(width);
 }
 
@@ -384,8 +384,8 @@ void TProjectForm::FitToolPanel() {
   // marker boxes beside them show): the panel grows to show every row and
   // gives the room back when the plan widens. The rows change only with the
   // bar's width.
-  if (ChartToolBar->Width() == fittedToolBarWidth_) return;
-  fittedToolBarWidth_ = ChartToolBar->Width();
+  if (ChartToolBar->Width() == state_.fittedToolBarWidth_) return;
+  state_.fittedToolBarWidth_ = ChartToolBar->Width();
   int bottom = 0;
   for (int i = 0; i < ChartToolBar->ControlCount(); ++i)
     if (const TControl* button = ChartToolBar->Controls(i); button->Visible())
@@ -445,12 +445,10 @@ void TProjectForm::CreateMenus() {
 
 void TProjectForm::StartCreate() {
   IProjectWindowHost& host = Context().Host();
-  FisPrjOpen = false;
-  MovePolyRun = false;
-  MoveObj = tmNoObject;
-  MoveIndxProfObj = -1;
-  MoveIndxSelObj = -1;
-  cNumProfilesOnVivira = host.iniNumProfilesOnVivira();
+  state_.FisPrjOpen = false;
+  state_.MovePolyRun = false;
+  state_.ReleaseMarker();
+  state_.cNumProfilesOnVivira = host.iniNumProfilesOnVivira();
   AfterChangeProportional(host.iniProportional());
   AfterChangeZoom(host.iniZoom());
   FTopChartTraces->TopAxis()->SetTitle(LoadResString(STraces));
@@ -464,10 +462,10 @@ void TProjectForm::StartCreate() {
   for (const auto& [item, which] : shellItems) {
     if (TAction* a = host.ShellAction(which)) item->SetAction(a);
   }
-  EraserRect = Bounds(Chart->Left(), Chart->Top(), Chart->Width(), Chart->Height());
-  TpCursorAction = 0;
+  state_.EraserRect = Bounds(Chart->Left(), Chart->Top(), Chart->Width(), Chart->Height());
+  state_.TpCursorAction = 0;
   VandrelProject = new TVandrelProject(this, TProjectWindowParts::Of(*this), &context_);
-  RangeWidth = 1;
+  state_.RangeWidth = 1;
   curFrame = nullptr;
   LoadPlanCursors();
   cbGRP->SetItemIndex(0);
@@ -475,10 +473,10 @@ void TProjectForm::StartCreate() {
   SetCaption(QStringLiteral("project%1.mpsgpr").arg(host.NextProjectWindowNumber()));
   MainMenu1->SetImages(host.MenuImages());
   UpdateAction();
-  Splitter_Left = Splitter2->Left();
-  ChartArrowsWidth = Chart->Width();
-  ChartArrowsHeight = Chart->Height();
-  arColorIconsIndxTreeImg.assign(1, TColorIconsIndxTreeImg{});
+  state_.Splitter_Left = Splitter2->Left();
+  state_.ChartArrowsWidth = Chart->Width();
+  state_.ChartArrowsHeight = Chart->Height();
+  state_.arColorIconsIndxTreeImg.assign(1, TPlanWindowState::TColorIconsIndxTreeImg{});
   CreateSubMenuMoveTo();
   TakeInterfaceLanguage();
   CalcPlanTransform();
@@ -499,7 +497,7 @@ bool TProjectForm::isSavedChangeFiles() {
   if (Application && Application->ClosingForSignal()) {
     // A file being read (its progress lets the signal in) is still as it was
     // on disk: nothing to save, and a half-read project must not be written.
-    if (readingFile_) return true;
+    if (state_.readingFile_) return true;
     return SaveChangesUnattended();
   }
   bool result = true;
@@ -650,11 +648,11 @@ void TProjectForm::SetNewPrj(bool value) {
 bool TProjectForm::ProjectOpen(const QString& fileName) {
   if (!VandrelProject) return false;
   IProjectWindowHost& host = Context().Host();
-  readingFile_ = true;
+  state_.readingFile_ = true;
   struct TReadEnd {
     bool& reading;
     ~TReadEnd() { reading = false; }
-  } end{readingFile_};
+  } end{state_.readingFile_};
   HidePanels();
   const TProjectRead read =
       OpenProject(*VandrelProject, host.ProjectFileShell(), FProgressPanel, fileName, host.iniZoom());
@@ -664,7 +662,7 @@ bool TProjectForm::ProjectOpen(const QString& fileName) {
     ShowPanels();
     return false;
   }
-  FisPrjOpen = true;
+  state_.FisPrjOpen = true;
   ShowProject(read);
   if (read.Damaged()) ShowMessage(read.DamageMessage);
   return read.Ok;
@@ -685,13 +683,13 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
   TVandrelProject& project = *VandrelProject;
   // What the project asks of the window while it is shown (its tree to follow
   // a sort, its "Move to" menu to follow the selection) is built once at the end.
-  const bool wasReading = readingFile_;
-  readingFile_ = true;
+  const bool wasReading = state_.readingFile_;
+  state_.readingFile_ = true;
   struct TShowEnd {
     bool& reading;
     bool was;
     ~TShowEnd() { reading = was; }
-  } end{readingFile_, wasReading};
+  } end{state_.readingFile_, wasReading};
   if (read.ReportsRead) InsertSaveReportsSubMenu();
   if (read.ModelsRead) InsertSave3DModelsSubMenu();
   for (int s = 0; s < project.SitesCount(); ++s) ShowSiteOnPlan(*project.GetSite(s));
@@ -774,15 +772,15 @@ void TProjectForm::AddSite() {
   if (!AppendSiteNode(index)) ReCreateProfileTreeView();
   // The plan shows the whole project: painted once the sites added in a row
   // are all there, not after each of them.
-  const bool backPlane = ChartBMPBackPlanePaint;
-  ChartBMPBackPlanePaint = false;
+  const bool backPlane = state_.ChartBMPBackPlanePaint;
+  state_.ChartBMPBackPlanePaint = false;
   FitPlanToProject();
-  ChartBMPBackPlanePaint = backPlane;
+  state_.ChartBMPBackPlanePaint = backPlane;
   RepaintPlan();
 }
 
 void TProjectForm::CreateSubMenuMoveTo() {
-  if (!readingFile_) SyncSubMenuMoveTo();
+  if (!state_.readingFile_) SyncSubMenuMoveTo();
 }
 
 void TProjectForm::BuildSubMenuMoveTo() {
@@ -790,11 +788,11 @@ void TProjectForm::BuildSubMenuMoveTo() {
   PrjTreeView->Hide();
   try {
     MoveToItem->Clear();
-    moveToItems_.clear();
-    moveToSelected_ = nullptr;
+    state_.moveToItems_.clear();
+    state_.moveToSelected_ = nullptr;
     if (VandrelProject) {
       const int selected = VandrelProject->SelectedSiteIndex();
-      moveToSelected_ = VandrelProject->GetSite(selected);
+      state_.moveToSelected_ = VandrelProject->GetSite(selected);
       for (int i = 0; i < VandrelProject->SitesCount(); ++i) {
         if (i == selected) continue;
         InsertMoveToItem(MoveToItem->Count(), i);
@@ -814,19 +812,19 @@ void TProjectForm::InsertMoveToItem(int at, int site) {
   item->SetImageIndex(53);
   item->OnClick = [this](TObject* Sender) { ToSiteMenuClick(Sender); };
   MoveToItem->Insert(at, item);
-  moveToItems_.insert(moveToItems_.begin() + at, TMoveToItem{target, site, target->Title()});
+  state_.moveToItems_.insert(state_.moveToItems_.begin() + at, TPlanWindowState::TMoveToItem{target, site, target->Title()});
 }
 
 void TProjectForm::SyncSubMenuMoveTo() {
   if (!MoveToItem || IsDestroying()) return;
-  if (!VandrelProject || static_cast<int>(moveToItems_.size()) != MoveToItem->Count()) {
+  if (!VandrelProject || static_cast<int>(state_.moveToItems_.size()) != MoveToItem->Count()) {
     BuildSubMenuMoveTo();
     return;
   }
   // Sites added at the end and another site selected change the menu by an
   // item or two; anything else (a site deleted or renamed) builds it anew.
   const TVandrelProject& project = *VandrelProject;
-  const int known = static_cast<int>(moveToItems_.size()) + (moveToSelected_ ? 1 : 0);
+  const int known = static_cast<int>(state_.moveToItems_.size()) + (state_.moveToSelected_ ? 1 : 0);
   int excluded = -1;
   if (known > project.SitesCount()) {
     BuildSubMenuMoveTo();
@@ -834,16 +832,16 @@ void TProjectForm::SyncSubMenuMoveTo() {
   }
   for (int i = 0, j = 0; i < known; ++i) {
     const TSite* site = project.GetSite(i);
-    if (site == moveToSelected_ && excluded < 0) {
+    if (site == state_.moveToSelected_ && excluded < 0) {
       excluded = i;
       continue;
     }
     // The site left out is gone when every site known has an item to match.
-    if (j == static_cast<int>(moveToItems_.size())) {
+    if (j == static_cast<int>(state_.moveToItems_.size())) {
       BuildSubMenuMoveTo();
       return;
     }
-    const TMoveToItem& shown = moveToItems_[static_cast<size_t>(j++)];
+    const TPlanWindowState::TMoveToItem& shown = state_.moveToItems_[static_cast<size_t>(j++)];
     if (shown.Site != site || shown.Number != i || shown.Title != site->Title()) {
       BuildSubMenuMoveTo();
       return;
@@ -857,18 +855,18 @@ void TProjectForm::SyncSubMenuMoveTo() {
     if (excluded >= 0) InsertMoveToItem(excluded, excluded);
     if (selected >= 0 && selected < known) {
       MoveToItem->Items(selected)->Free();
-      moveToItems_.erase(moveToItems_.begin() + selected);
+      state_.moveToItems_.erase(state_.moveToItems_.begin() + selected);
     }
   }
   for (int i = known; i < project.SitesCount(); ++i)
     if (i != selected) InsertMoveToItem(MoveToItem->Count(), i);
-  moveToSelected_ = selectedSite;
+  state_.moveToSelected_ = selectedSite;
 }
 
 // ---- display choices ---------------------------------------------------------------------------
 
 void TProjectForm::AfterChangeNumberProfiles(int32_t index) {
-  cNumProfilesOnVivira = index;
+  state_.cNumProfilesOnVivira = index;
   if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr) {
     if (site->SelectedProfile()) ChangeSelected(VandrelProject->SelectedSiteIndex(), site->SelectedProfileIndex);
     site->PaintSite();
@@ -877,7 +875,7 @@ void TProjectForm::AfterChangeNumberProfiles(int32_t index) {
 }
 
 void TProjectForm::AfterChangeProportional(int32_t index) {
-  FProportional = ProportionalOfChoice(index);
+  state_.FProportional = ProportionalOfChoice(index);
   if (VandrelProject) {
     for (int s = 0; s < VandrelProject->SitesCount(); ++s) VandrelProject->GetSite(s)->SetRealResizeProfileBMP();
     AfterChangeZoom(Context().Host().iniZoom());
@@ -947,7 +945,7 @@ void TProjectForm::UpdateAction() {
   for (TShellAction which : {TShellAction::SaveProfile, TShellAction::SaveProfileAs, TShellAction::New3dModel}) {
     if (TAction* a = host.ShellAction(which)) a->SetEnabled(profile);
   }
-  if (AddObjectMarkerToolButton->Enabled() && TpCursorAction == 1) cbMarkColor->Show();
+  if (AddObjectMarkerToolButton->Enabled() && state_.TpCursorAction == 1) cbMarkColor->Show();
   UpdateTreeAction();
 }
 
@@ -974,8 +972,8 @@ void TProjectForm::SetPlanAxes(const TPlanRange& r) {
 void TProjectForm::CalcPlanTransform() {
   TPlanTransform t;
   if (!CalcPlanTransformValues(PlotRect(), PlanView(), t)) return;
-  transform_ = t;
-  transformValid_ = true;
+  state_.transform_ = t;
+  state_.transformValid_ = true;
   if (!VandrelProject) return;
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     TSite* site = VandrelProject->GetSite(s);
@@ -999,10 +997,10 @@ void TProjectForm::CalcPlanTransform() {
 void TProjectForm::CalcProjectExtents() {
   if (!VandrelProject) return;
   const TPlanRange r = ::CalcProjectExtents(*VandrelProject);
-  PrjXmin = r.Xmin;
-  PrjXmax = r.Xmax;
-  PrjYmin = r.Ymin;
-  PrjYmax = r.Ymax;
+  state_.PrjXmin = r.Xmin;
+  state_.PrjXmax = r.Xmax;
+  state_.PrjYmin = r.Ymin;
+  state_.PrjYmax = r.Ymax;
 }
 
 void TProjectForm::GetRectSeries(long double& left, long double& right, long double& bottom, long double& top) {
@@ -1034,7 +1032,7 @@ void TProjectForm::SetViewRect(TViewRectMode mode, long double x1, long double x
 void TProjectForm::ResizeAxis() {
   const TRect plot = PlotRect();
   TPlanRange r;
-  if (!FitView(TPlanRange{PrjXmin, PrjXmax, PrjYmin, PrjYmax}, plot.Width(), plot.Height(), r)) return;
+  if (!FitView(TPlanRange{state_.PrjXmin, state_.PrjXmax, state_.PrjYmin, state_.PrjYmax}, plot.Width(), plot.Height(), r)) return;
   if (!IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) return;
   const TPlanRange old = PlanView();
   if (!ProjectBMPprep((old.Xmax - old.Xmin) / (r.Xmax - r.Xmin), (old.Ymax - old.Ymin) / (r.Ymax - r.Ymin))) return;
@@ -1056,18 +1054,18 @@ void TProjectForm::CalcScale(long double D) {
 void TProjectForm::ChartResize(TObject*) {
   const int w = Chart->Width(), h = Chart->Height();
   const TRect plot = PlotRect();
-  if (w != ChartArrowsWidth || h != ChartArrowsHeight) {
+  if (w != state_.ChartArrowsWidth || h != state_.ChartArrowsHeight) {
     // The plot keeps the chart's margins: the metres per pixel of the plot stay.
-    const int oldPlotW = ChartArrowsWidth == 0 ? 0 : plot.Width() - (w - ChartArrowsWidth);
-    const int oldPlotH = ChartArrowsHeight == 0 ? 0 : plot.Height() - (h - ChartArrowsHeight);
+    const int oldPlotW = state_.ChartArrowsWidth == 0 ? 0 : plot.Width() - (w - state_.ChartArrowsWidth);
+    const int oldPlotH = state_.ChartArrowsHeight == 0 ? 0 : plot.Height() - (h - state_.ChartArrowsHeight);
     const TPlanRange r = ResizedView(PlanView(), oldPlotW > 0 ? oldPlotW : 0, oldPlotH > 0 ? oldPlotH : 0,
                                      plot.Width(), plot.Height());
     if (IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) SetPlanAxes(r);
   }
   CalcPlanTransform();
-  ChartArrowsWidth = w;
-  ChartArrowsHeight = h;
-  StartChartMouseWheel = true;
+  state_.ChartArrowsWidth = w;
+  state_.ChartArrowsHeight = h;
+  state_.StartChartMouseWheel = true;
   RepaintWithoutAndWithBackground();
 }
 
@@ -1122,10 +1120,22 @@ void TProjectForm::Set_ciSizeArrowGPS() {
 }
 
 void TProjectForm::RepaintWithoutAndWithBackground() {
-  ChartBMPBackPlanePaint = false;
+  state_.ChartBMPBackPlanePaint = false;
   Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
+  state_.ChartBMPBackPlanePaint = true;
   Chart->Repaint();
+}
+
+void TProjectForm::RunNewReportAction() {
+  if (NewReportAction)
+    NewReportAction->Execute();
+  else
+    NewReportActionExecute(this);
+}
+
+void TProjectForm::RepaintPlanWithBackground() {
+  state_.ChartBMPBackPlanePaint = true;
+  RepaintPlan();
 }
 
 void TProjectForm::ChartAfterDraw(TObject*) {
@@ -1136,34 +1146,34 @@ void TProjectForm::ChartAfterDraw(TObject*) {
 // ---- zoom commands ---------------------------------------------------------------------------------
 
 void TProjectForm::ZoomXExecute(TObject*) {
-  ChartBMPBackPlanePaint = false;
+  state_.ChartBMPBackPlanePaint = false;
   long double l = 0, r = 0, b = 0, t = 0;
   GetRectSeries(l, r, b, t);
   SetViewRect(vrX, l, r, b, t);
   ResizeAllAxis();
   Set_ciSizeArrowGPS();
   Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
+  state_.ChartBMPBackPlanePaint = true;
   Chart->Repaint();
 }
 
 void TProjectForm::ZoomYExecute(TObject*) {
-  ChartBMPBackPlanePaint = false;
+  state_.ChartBMPBackPlanePaint = false;
   long double l = 0, r = 0, b = 0, t = 0;
   GetRectSeries(l, r, b, t);
   SetViewRect(vrY, l, r, b, t);
   ResizeAllAxis();
   Set_ciSizeArrowGPS();
   Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
+  state_.ChartBMPBackPlanePaint = true;
   Chart->Repaint();
 }
 
 void TProjectForm::ZoomXYExecute(TObject*) {
-  ChartBMPBackPlanePaint = false;
+  state_.ChartBMPBackPlanePaint = false;
   FitPlanToProject();
   Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
+  state_.ChartBMPBackPlanePaint = true;
   Chart->Repaint();
 }
 
@@ -1178,7 +1188,7 @@ void TProjectForm::ZoomCenterExecute(TObject*) {
   const TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
   const TProfile* p = site ? site->SelectedProfile() : nullptr;
   if (!p) return;
-  ChartBMPBackPlanePaint = false;
+  state_.ChartBMPBackPlanePaint = false;
   long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   if (p->isGPS()) {
     x1 = std::min(p->Gps().GPSXmin(), p->Gps().GPSXmax());
@@ -1195,12 +1205,12 @@ void TProjectForm::ZoomCenterExecute(TObject*) {
   ResizeAllAxis();
   Set_ciSizeArrowGPS();
   Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
+  state_.ChartBMPBackPlanePaint = true;
   Chart->Repaint();
 }
 
 void TProjectForm::ZoomPlusExecute(TObject* Sender) {
-  ChartBMPBackPlanePaint = false;
+  state_.ChartBMPBackPlanePaint = false;
   // A button zooms by a quarter, the mouse wheel (no sender) by a twentieth.
   const long double f = Sender ? 1.25L : 1.05L;
   if (ProjectBMPprep(f, f)) {
@@ -1208,17 +1218,17 @@ void TProjectForm::ZoomPlusExecute(TObject* Sender) {
     ResizeAllAxis();
   }
   Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
+  state_.ChartBMPBackPlanePaint = true;
   Chart->Repaint();
 }
 
 void TProjectForm::ZoomMinusExecute(TObject* Sender) {
-  ChartBMPBackPlanePaint = false;
+  state_.ChartBMPBackPlanePaint = false;
   const long double f = Sender ? 1.25L : 1.05L;
   CalcScale(f);
   ResizeAllAxis();
   Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
+  state_.ChartBMPBackPlanePaint = true;
   Chart->Repaint();
 }
 
@@ -1360,11 +1370,11 @@ void TProjectForm::D3ModelLoadName(const QString& fileName) {
 }
 
 void TProjectForm::ZoomToModelRect(long double xmin, long double xmax, long double ymin, long double ymax) {
-  ChartBMPBackPlanePaint = false;
+  state_.ChartBMPBackPlanePaint = false;
   SetViewRect(vrXY, xmin, xmax, ymin, ymax);
   ResizeAllAxis();
   Chart->Repaint();
-  ChartBMPBackPlanePaint = true;
+  state_.ChartBMPBackPlanePaint = true;
   Chart->Repaint();
 }
 

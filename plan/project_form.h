@@ -12,7 +12,9 @@
 //    window; the report editor and the 3D window through IReportWindow and
 //    I3DViewWindow (plan_windows.h), which reach it back as IChildWindowOwner.
 //    The model asks it through planning_shell.h (IPlanChartHost,
-//    IProjectWindowShell, IStripPanelHost, ...), found on the project's owner.
+//    IProjectWindowShell, IStripPanelHost, ...), found on the project's owner;
+//    the property panels through panel_windows.h (IPanelWindow and one
+//    interface per kind of panel).
 //  - Called by: Vandrel's main, which registers the window maker
 //    (RegisterProjectForms); the main window then makes project windows and
 //    commands them through IProjectWindowCommands, and the acquisition link
@@ -40,8 +42,9 @@
 //
 // The window implements the model's window interfaces (planning_shell.h),
 // which it hands to the project it makes together with the program's context
-// (planning_context.h), the project file's (project_file_host.h) and the main
-// window's (project_windows.h). It reaches the main window, the report and 3D
+// (planning_context.h), the project file's (project_file_host.h), the main
+// window's (project_windows.h) and its property panels' (panel_windows.h),
+// which reach it only through those. It reaches the main window, the report and 3D
 // windows and the shared dialogs through the context, which it also hands to
 // its property panels. The report editor and the 3D window reach it as their
 // owner (IChildWindowOwner, plan_windows.h; child_window_owner.cpp).
@@ -52,7 +55,9 @@
 // User-interface thread only.
 
 #include "plan/kml_export.h"
+#include "plan/panel_windows.h"
 #include "plan/plan_geometry.h"
+#include "plan/plan_window_state.h"
 #include "plan/plan_windows.h"
 #include "plan/project_tree.h"
 #include "plan/property_panel.h"
@@ -111,9 +116,6 @@ RESOURCESTRING(SOpenInTalvorn, "Open In Talvorn");
 RESOURCESTRING(SReportCaption, "Report");
 RESOURCESTRING(S3DPlaneCaption, "3DPlane");
 
-// A menu caption without its accelerators: at most two "&" removed.
-QString StripAmpersands(const QString& caption);
-
 // The title of a side ruler `length` pixels long: its unit, then the
 // profile's name shortened in its middle to what room is left in font; the
 // unit alone when no part of the name fits.
@@ -130,6 +132,11 @@ class TProjectForm : public TForm,
                      public ISiteFilesHost,
                      public IProjectWindowLink,
                      public IChildWindowOwner,
+                     public IPanelWindow,
+                     public IProjectPanelWindow,
+                     public ISitePanelWindow,
+                     public IProfilePanelWindow,
+                     public ITreePanelWindow,
                      public ILanguageForm {
 public:
   // The window reaches the rest of the program through context, which it
@@ -137,7 +144,7 @@ public:
   TProjectForm(TComponent* AOwner, TPlanningContext& context);
   ~TProjectForm() override;
 
-  TPlanningContext& Context() const { return context_; }
+  TPlanningContext& Context() const override { return context_; }
 
   // ---- life cycle ---------------------------------------------------------------------
   // The set-up FormCreate runs.
@@ -165,8 +172,8 @@ public:
   void ResizeAxis();
   // Stores the pixel transform of the current axes in every site and the project.
   void CalcPlanTransform();
-  const TPlanTransform& PlanTransform() const { return transform_; }
-  bool ProjectBMPprep(long double xScale, long double yScale);
+  const TPlanTransform& PlanTransform() const { return state_.transform_; }
+  bool ProjectBMPprep(long double xScale, long double yScale) override;
   void CalcScale(long double D);
   void ChartResize(TObject* Sender);
   int XCalcPosValue(long double x);
@@ -183,7 +190,7 @@ public:
   void ZoomMinusExecute(TObject* Sender);
   void ZoomXExecute(TObject* Sender);
   void ZoomYExecute(TObject* Sender);
-  void ZoomXYExecute(TObject* Sender);
+  void ZoomXYExecute(TObject* Sender) override;
   // Zoom at Screen without its paint: the plan's axes fitted to the project.
   void FitPlanToProject();
   void ZoomCenterExecute(TObject* Sender);
@@ -191,10 +198,10 @@ public:
   void InsertSaveReportsSubMenu() override;
   void InsertSave3DModelsSubMenu() override;
   void ReportLoad(TObject* Sender);
-  void ReportLoadName(const QString& fileName);
+  void ReportLoadName(const QString& fileName) override;
   void NewReportActionExecute(TObject* Sender);
   void D3ModelLoad(TObject* Sender);
-  void D3ModelLoadName(const QString& fileName);
+  void D3ModelLoadName(const QString& fileName) override;
   void ZoomToModelRect(long double xmin, long double xmax, long double ymin, long double ymax);
   void New3dModelActionExecute(TObject* Sender);
   void HandPlanTo3DView();
@@ -210,8 +217,8 @@ public:
   void SetCaption(const QString& caption) override;
   bool isNewPrj() const override;
   void SetNewPrj(bool value) override;
-  bool isPrjOpen() const override { return FisPrjOpen; }
-  void SetPrjOpen(bool value) override { FisPrjOpen = value; }
+  bool isPrjOpen() const override { return state_.FisPrjOpen; }
+  void SetPrjOpen(bool value) override { state_.FisPrjOpen = value; }
   void Close() override { TForm::Close(); }
   bool ProjectOpen(const QString& fileName) override;
   bool ProjectSave(bool isNameDialog, bool isExport) override;
@@ -292,15 +299,15 @@ public:
   TChart* PlanChart() const override { return Chart; }
   TFastLineSeries* TemplateTrackSeries() const override { return FastLineSeries; }
   int32_t ChartPanelHeight() const override;
-  void SetEraserRect(const TRect& rect) override { EraserRect = rect; }
+  void SetEraserRect(const TRect& rect) override { state_.EraserRect = rect; }
   void SizeSeriesClick(TObject*) override {}
   void SizeSeriesDblClick(TObject*) override {}
   void ArrowSeriesClick(TObject*) override {}
   void ArrowSeriesDblClick(TObject*) override {}
 
   // ---- IStripPanelHost ------------------------------------------------------------------
-  TProportional Proportional() const override { return FProportional; }
-  int32_t DepthScrollPosition() const override { return FDepthScrollPosition; }
+  TProportional Proportional() const override { return state_.FProportional; }
+  int32_t DepthScrollPosition() const override { return state_.FDepthScrollPosition; }
   TCanvas* StripCanvas() override;
   int32_t StripWidth() const override;
   int32_t StripHeight() const override;
@@ -340,124 +347,24 @@ public:
   void Set_ciSizeArrowGPS() override;
   int32_t GetCountChannalFile(const QString& fileName) override { return ::GetCountChannalFile(fileName); }
 
-  // ---- fields -------------------------------------------------------------------------------
-  TVandrelProject* VandrelProject = nullptr;
-  bool FisPrjOpen = false;
-  TComponent* curFrame = nullptr;
-  int32_t cNumProfilesOnVivira = 0;
-  TProportional FProportional = PropInM11;
-  long double PrjXmin = 0, PrjXmax = 0, PrjYmin = 0, PrjYmax = 0;
-  int32_t RangeWidth = 0;
-  int32_t FDepthScrollPosition = 0;
-  int32_t TpCursorAction = 0;
-  bool flArrowsClick = false;
-  bool ChartBMPBackPlanePaint = true;
-  bool StartChartMouseWheel = false;
-  TRect EraserRect;
-  int32_t ChartArrowsWidth = 0, ChartArrowsHeight = 0;
-  int32_t Splitter_Left = 0;
-  struct TColorIconsIndxTreeImg {
-    TColor Color = 0;
-    int32_t ImageIndex = -1;
-    int32_t DataKind = 0;
-    int32_t ImageKind = 0;
-  };
-  std::vector<TColorIconsIndxTreeImg> arColorIconsIndxTreeImg;
-  bool MovePolyRun = false;
-  TTypeMarker MoveObj = tmNoObject;
-  int32_t MoveIndxProfObj = -1;
-  int32_t MoveIndxSelObj = -1;
-
-  // ---- actions -----------------------------------------------------------------------------
-  TActionList* ActionList1 = nullptr;
-  TAction* ZoomMinus = nullptr;
-  TAction* ZoomPlus = nullptr;
-  TAction* ZoomX = nullptr;
-  TAction* ZoomY = nullptr;
-  TAction* ZoomXY = nullptr;
-  TAction* ZoomCenter = nullptr;
-  TAction* AxisSeriesResize = nullptr;
-  TAction* ExportToEMFaction = nullptr;
-  TAction* ExportToDXFAction = nullptr;
-  TAction* NewReportAction = nullptr;
-  TAction* TreeDelAction = nullptr;
-  TAction* TreeSetEtalonAction = nullptr;
-  TAction* TreeReloadProfileAction = nullptr;
-  TAction* OpenInTalvornAction = nullptr;
-  TAction* ChangeallToolsasEtalonAction = nullptr;
-  TAction* TreeVisibleAction = nullptr;
-  TAction* OpenInExplorerAction = nullptr;
-
-  // ---- controls ----------------------------------------------------------------------------
-  TMainMenu* MainMenu1 = nullptr;
-  TMenuItem* SitesMenu = nullptr;
-  TMenuItem* AddSiteItem = nullptr;
-  TMenuItem* CreateProfileItem = nullptr;
-  TMenuItem* CreateCircleProfileItem = nullptr;
-  TMenuItem* OpenProfileItem = nullptr;
-  TMenuItem* SaveProfileItem = nullptr;
-  TMenuItem* SaveProfileAsItem = nullptr;
-  TMenuItem* ReportsMenu = nullptr;
-  TMenuItem* D3ViewMenu = nullptr;
-  TMenuItem* ResizeAxisMenu = nullptr;
-  TPopupMenu* PopupMenu1 = nullptr;
-  TMenuItem* MoveToItem = nullptr;
-  TPanel* LeftPanel = nullptr;
-  TPanel* TreePanel = nullptr;
-  TTreeView* PrjTreeView = nullptr;
-  TScrollBox* PropertyScrollBox = nullptr;
-  TSplitter* Splitter1 = nullptr;
-  TPanel* MainPanel = nullptr;
-  TPanel* ChartPanel = nullptr;
-  TPanel* ToolPanel = nullptr;
-  TToolBar* ChartToolBar = nullptr;
-  TChart* Chart = nullptr;
-  TFastLineSeries* FastLineSeries = nullptr;
-  TSplitter* Splitter2 = nullptr;
-  TPanel* StripPanel = nullptr;
-  // The least size at which the window's tree, a plan of kLeastPlanWidth and
-  // the strips' rulers show.
+  // ---- the window's size ------------------------------------------------------------------
+  // Constants, the one public data of the window: the least size at which the
+  // window's tree, a plan of kLeastPlanWidth and the strips' rulers show. The
+  // tests of the main window's layout and of the window's own read them.
   static constexpr int kLeastWindowWidth = 720;
   static constexpr int kLeastWindowHeight = 420;
-  // The strips' width when the window opens; the plan takes the rest, and
-  // at least kLeastPlanWidth of it (FitStripsWidth).
-  static constexpr int kStripPanelWidth = 400;
   static constexpr int kLeastPlanWidth = 200;
-  // The plan's tool panel with one row of buttons.
-  static constexpr int kToolPanelHeight = 30;
-  TChart* FTopChart = nullptr;
-  TChart* FTopChartTraces = nullptr;
-  TPanel* LeftRulerPanel = nullptr;
-  TPanel* RightRulerPanel = nullptr;
-  TChart* FLeftChart = nullptr;
-  TChart* FRightChart = nullptr;
-  TScrollBar* FDepthScrollBar = nullptr;
-  TLabel* DepthLabel = nullptr;
-  TScrollBox* ProfileScrollBox = nullptr;
-  TDrawPanel* PB = nullptr;
-  TToolButton* ZoomPlusButton = nullptr;
-  TToolButton* ZoomMinusButton = nullptr;
-  TToolButton* ZoomXButton = nullptr;
-  TToolButton* ZoomYButton = nullptr;
-  TToolButton* ZoomXYButton = nullptr;
-  TToolButton* ZoomCenterButton = nullptr;
-  TToolButton* AxisSeriesResizeButton = nullptr;
-  TToolButton* SelectToolButton = nullptr;
-  TToolButton* AddObjectMarkerToolButton = nullptr;
-  TToolButton* AddSurfaceMarkerToolButton = nullptr;
-  TToolButton* DelMarkerToolButton = nullptr;
-  TToolButton* AddPolyLineToolButton = nullptr;
-  TToolButton* OpenInTalvornToolButton = nullptr;
-  TComboBox* cbGRP = nullptr;
-  TComboBox* cbMarkColor = nullptr;
-  TProgressPanel* FProgressPanel = nullptr;
-  // The window's status line along its bottom: notes that need no answer.
-  TStatusBar* StatusBar = nullptr;
+  // A note in the status line along the window's bottom; it needs no answer.
   void ShowStatusNote(const QString& text);
 
+  // ---- what the property panels use of the controls ---------------------------------------
+  TTreeView* ProjectTree() const override { return PrjTreeView; }
+  TImageList* TreeImages() const override { return TreeImageList; }
+  // The Reports menu's first command (a new report, or the one to restore),
+  // through its action while the window has one.
+  void RunNewReportAction() override;
+
   // ---- the plan as an enhanced metafile (emf_export.cpp) -------------------------------
-  TToolButton* ExportToEMFButton = nullptr;
-  TSaveDialog* SaveDialogEMF = nullptr;
   void CreateEMFExport();
   // The plan chart as it paints itself now, recorded at (0, 0) over its client area.
   std::unique_ptr<TMetafile> PaintChartToMetafile();
@@ -474,32 +381,19 @@ public:
   void ProfileScrollBoxResize(TObject* Sender);
   void DepthScrollBarChange(TObject* Sender);
   void PanelButtonClick(TObject* Sender);
-  void RepaintCurProfile(int32_t index);
-  TButton* PanelButton = nullptr;
-  // The bitmaps and the prepared background kept between paints (shared only
-  // so that this header needs no complete type).
-  std::shared_ptr<TPlanPaintCache> planPaintCache_;
+  void RepaintCurProfile(int32_t index) override;
 
   // ---- KMZ and markers CSV exports (kml_export.cpp, markers_csv.cpp) --------------------
   // The save dialogs of the two exports, each made on first use and keeping
   // its own filter, extension and last file name.
   TSaveDialog* KmlSaveDialog();
-  TSaveDialog* SaveDialogKML = nullptr;
   TSaveDialog* CsvSaveDialog();
-  TSaveDialog* SaveDialogCSV = nullptr;
 
   // ---- project tree, selection with its strips and rulers, property panels
   // (project_tree.cpp, profile_selection.cpp, tree_actions.cpp) -----------------
-  TImageList* TreeImageList = nullptr;
-  TImageList* TreeStateImageList = nullptr;
-  TMenuItem* VisibleChannal0Item = nullptr;
-  TMenuItem* VisibleChannal1Item = nullptr;
-  TToolButton* OptionsToolButton = nullptr;
-  std::vector<std::unique_ptr<TPrjNodeData>> FPrjNodeData;  // released with each rebuild
-  std::vector<TChart*> FLeftRulers, FRightRulers;
   void CreateTreeAndPanels();
   TPrjNodeData* NodeData(const TTreeNode* node) const;
-  void CreatePrjTreeView(TProfile* pProfileNoCollapse);
+  void CreatePrjTreeView(TProfile* pProfileNoCollapse) override;
   // The node of site `index`, just added without profiles, put last in the
   // tree as a rebuild would put it; false (nothing changed) when the tree does
   // not hold the sites before it one for one.
@@ -548,12 +442,12 @@ public:
   void cbGRPChange(TObject* Sender);
   void cbMarkColorDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
   void UpdateTreeAction();
-  int32_t GetIconsTree(TColor color, int32_t dataKind, int32_t imageKind);
-  void PrjTreeViewIconReChange();
+  int32_t GetIconsTree(TColor color, int32_t dataKind, int32_t imageKind) override;
+  void PrjTreeViewIconReChange() override;
   void PrjTreeViewIconReChangeAllProfiles();
-  void SelectTreeSelectProfile(const QString& fileName);
+  void SelectTreeSelectProfile(const QString& fileName) override;
   void ReselectCurrentProfile();
-  void SetVisibleSelectedProfile();
+  void SetVisibleSelectedProfile() override;
   // The site panel, when shown, takes the selected site's wave speed and
   // profile summary again (profiles were added or reloaded).
   void RefreshBaseLinePanel();
@@ -561,7 +455,6 @@ public:
   // The property box as high as `wanted` (the panel's height) where the left
   // column has room for it, scrolling what it has not.
   void FitPropertyBox(int wanted);
-  int propertyBoxWanted_ = 0;
   void ShowBaseLineFrame(int32_t site, TTreeNode* node);
   void ShowRectChart() {}
   void RepaintAfterAddArrows();
@@ -575,7 +468,6 @@ public:
 
   // ---- DXF export (dxf_export.cpp) ------------------------------------------------------------
   void ExportToDXFActionExecute(TObject* Sender);
-  TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
 
   // ---- profile and tree commands (profile_commands.cpp) -------------------------------
   int32_t GetCountChannalInReadFileFRN(const QString& fileName);
@@ -607,9 +499,6 @@ public:
   bool DragStateValid() const;
   // Clears the main tool bar's status corner and writes the lines there.
   void WriteToolBarStatus(const QStringList& lines);
-  bool isSelectPoly = false;  // a polyline was picked as a whole
-  int32_t X_tr_Move = 0, Y_sample_Move = 0;  // trace and sample of the last move
-  TPoint dCurMoveNode;  // the grabbed node's offset from the cursor (traces, samples)
 
   // ---- rulers above the strips (strip_rulers.cpp) ---------------------------------------
   // Lays the distance and trace rulers' plotting areas over the strip box's visible columns.
@@ -635,40 +524,134 @@ public:
   // A new window's texts and character set in the language in force.
   void TakeInterfaceLanguage();
 
+  // Repaints the chart without and then with the background picture.
+  void RepaintWithoutAndWithBackground() override;
+  // The plan repainted with its background picture.
+  void RepaintPlanWithBackground() override;
+
 private:
+  // The tests' view of the state and the controls (tests/plan/project_form_probe.h).
+  friend struct TProjectFormProbe;
+
+  // The strips' width when the window opens; the plan takes the rest, and
+  // at least kLeastPlanWidth of it (FitStripsWidth).
+  static constexpr int kStripPanelWidth = 400;
+  // The plan's tool panel with one row of buttons.
+  static constexpr int kToolPanelHeight = 30;
+
   TPlanningContext& context_;
+  // The window's project, which it owns (Project()).
+  TVandrelProject* VandrelProject = nullptr;
+
+  // ---- controls, actions and dialogs (the window's own; tests reach them
+  // through the probe) ----------------------------------------------------------------
+  TComponent* curFrame = nullptr;
+  TActionList* ActionList1 = nullptr;
+  TAction* ZoomMinus = nullptr;
+  TAction* ZoomPlus = nullptr;
+  TAction* ZoomX = nullptr;
+  TAction* ZoomY = nullptr;
+  TAction* ZoomXY = nullptr;
+  TAction* ZoomCenter = nullptr;
+  TAction* AxisSeriesResize = nullptr;
+  TAction* ExportToEMFaction = nullptr;
+  TAction* ExportToDXFAction = nullptr;
+  TAction* NewReportAction = nullptr;
+  TAction* TreeDelAction = nullptr;
+  TAction* TreeSetEtalonAction = nullptr;
+  TAction* TreeReloadProfileAction = nullptr;
+  TAction* OpenInTalvornAction = nullptr;
+  TAction* ChangeallToolsasEtalonAction = nullptr;
+  TAction* TreeVisibleAction = nullptr;
+  TAction* OpenInExplorerAction = nullptr;
+  TMainMenu* MainMenu1 = nullptr;
+  TMenuItem* SitesMenu = nullptr;
+  TMenuItem* AddSiteItem = nullptr;
+  TMenuItem* CreateProfileItem = nullptr;
+  TMenuItem* CreateCircleProfileItem = nullptr;
+  TMenuItem* OpenProfileItem = nullptr;
+  TMenuItem* SaveProfileItem = nullptr;
+  TMenuItem* SaveProfileAsItem = nullptr;
+  TMenuItem* ReportsMenu = nullptr;
+  TMenuItem* D3ViewMenu = nullptr;
+  TMenuItem* ResizeAxisMenu = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* MoveToItem = nullptr;
+  TPanel* LeftPanel = nullptr;
+  TPanel* TreePanel = nullptr;
+  TTreeView* PrjTreeView = nullptr;
+  TScrollBox* PropertyScrollBox = nullptr;
+  TSplitter* Splitter1 = nullptr;
+  TPanel* MainPanel = nullptr;
+  TPanel* ChartPanel = nullptr;
+  TPanel* ToolPanel = nullptr;
+  TToolBar* ChartToolBar = nullptr;
+  TChart* Chart = nullptr;
+  TFastLineSeries* FastLineSeries = nullptr;
+  TSplitter* Splitter2 = nullptr;
+  TPanel* StripPanel = nullptr;
+  TChart* FTopChart = nullptr;
+  TChart* FTopChartTraces = nullptr;
+  TPanel* LeftRulerPanel = nullptr;
+  TPanel* RightRulerPanel = nullptr;
+  TChart* FLeftChart = nullptr;
+  TChart* FRightChart = nullptr;
+  TScrollBar* FDepthScrollBar = nullptr;
+  TLabel* DepthLabel = nullptr;
+  TScrollBox* ProfileScrollBox = nullptr;
+  TDrawPanel* PB = nullptr;
+  TToolButton* ZoomPlusButton = nullptr;
+  TToolButton* ZoomMinusButton = nullptr;
+  TToolButton* ZoomXButton = nullptr;
+  TToolButton* ZoomYButton = nullptr;
+  TToolButton* ZoomXYButton = nullptr;
+  TToolButton* ZoomCenterButton = nullptr;
+  TToolButton* AxisSeriesResizeButton = nullptr;
+  TToolButton* SelectToolButton = nullptr;
+  TToolButton* AddObjectMarkerToolButton = nullptr;
+  TToolButton* AddSurfaceMarkerToolButton = nullptr;
+  TToolButton* DelMarkerToolButton = nullptr;
+  TToolButton* AddPolyLineToolButton = nullptr;
+  TToolButton* OpenInTalvornToolButton = nullptr;
+  TComboBox* cbGRP = nullptr;
+  TComboBox* cbMarkColor = nullptr;
+  TProgressPanel* FProgressPanel = nullptr;
+  // The window's status line along its bottom: notes that need no answer.
+  TStatusBar* StatusBar = nullptr;
+  TToolButton* ExportToEMFButton = nullptr;
+  TSaveDialog* SaveDialogEMF = nullptr;
+  TButton* PanelButton = nullptr;
+  // The bitmaps and the prepared background kept between paints (shared only
+  // so that this header needs no complete type).
+  std::shared_ptr<TPlanPaintCache> planPaintCache_;
+  TSaveDialog* SaveDialogKML = nullptr;
+  TSaveDialog* SaveDialogCSV = nullptr;
+  TImageList* TreeImageList = nullptr;
+  TImageList* TreeStateImageList = nullptr;
+  TMenuItem* VisibleChannal0Item = nullptr;
+  TMenuItem* VisibleChannal1Item = nullptr;
+  TToolButton* OptionsToolButton = nullptr;
+  std::vector<std::unique_ptr<TPrjNodeData>> FPrjNodeData;  // released with each rebuild
+  std::vector<TChart*> FLeftRulers, FRightRulers;
+  TSaveDialog* SaveDialogDXF = nullptr;  // made on the first export
+  // What the window remembers between events (plan_window_state.h).
+  TPlanWindowState state_;
   void CreateActions();
   void CreateControls();
   void FitStripsWidth();
   void FitToolPanel();
-  // The strips' width as the user last set it with the splitter beside them.
-  int stripsWidth_ = 0;
-  // The tool bar's width the tool panel was last fitted to (FitToolPanel).
-  int fittedToolBarWidth_ = -1;
   void CreateMenus();
   void SetPlanAxes(const TPlanRange& range);
-  // Repaints the chart without and then with the background picture.
-  void RepaintWithoutAndWithBackground();
+  // Selects the tree node of marker `marker` of kind `kind` (nkObjMarker, ...)
+  // on profile `profile` of the selected site, as the user would.
+  void SelectMarkerNode(int32_t profile, int32_t marker, int32_t kind);
   void ChartAfterDraw(TObject* Sender);
   // The number of files in folder whose extension is extension (no dot, any case).
   static int CountFiles(const QString& folder, const QString& extension);
   void ClearFileItems(TMenuItem* menu);
 
-  TPlanTransform transform_;
-  bool transformValid_ = false;
-  // A project file is being read or shown.
-  bool readingFile_ = false;
   // Puts a site read from a file on the plan: its base line and arrows.
   void ShowSiteOnPlan(TSite& site);
-  // What each item of the "Move to" menu shows: site Number + 1 and its title.
-  struct TMoveToItem {
-    const TSite* Site = nullptr;
-    int Number = 0;
-    QString Title;
-  };
-  std::vector<TMoveToItem> moveToItems_;
-  // The site the menu leaves out; nullptr: none.
-  const TSite* moveToSelected_ = nullptr;
   // Puts the item of site number `site` at place `at` of the menu.
   void InsertMoveToItem(int at, int site);
 };

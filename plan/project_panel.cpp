@@ -4,7 +4,6 @@
 #include "plan/base_line_panel.h"
 #include "plan/gps_coordinates_dialogs.h"
 #include "plan/plan_windows.h"
-#include "plan/project_form.h"
 #include "platform/rtl/format_float.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
@@ -27,9 +26,9 @@
 #include "platform/ui/tree_view.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/gauss_kruger.h"
-#include "project/main_form.h"
 #include "project/main_form_pictures.h"
 #include "project/map_projections.h"
+#include "project/planning_context.h"
 #include "project/profile.h"
 #include "project/project_routines.h"
 #include "project/project_windows.h"
@@ -222,7 +221,7 @@ TProjectPropertyFrame::TProjectPropertyFrame(TProjectForm* window) : TPropertyPa
 void TProjectPropertyFrame::InitPanel(const TPanelTarget&) { init(); }
 
 void TProjectPropertyFrame::init() {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!project) return;
   FileNameLabel->SetCaption(project->BackBMPplaneFileName);
   FillReferencePoint(*project);
@@ -252,7 +251,7 @@ void TProjectPropertyFrame::FillReferencePoint(TVandrelProject& project) {
 
 void TProjectPropertyFrame::FillTree(TTreeView& tree, const QStringList& entries, const QString& rootText,
                                      int fileIcon) {
-  tree.SetImages(Window()->TreeImageList);
+  tree.SetImages(ProjectWindow()->TreeImages());
   tree.Items()->Clear();
   TTreeNode* root = tree.Items()->AddChild(nullptr, rootText);
   root->SetImageIndex(kTreeIconRoot);
@@ -288,7 +287,7 @@ void TProjectPropertyFrame::TreeOpen3dActionExecute(TObject*) {
   if (!node) return;
   const QString name = node->Text();
   TreeOpen3dAction->SetEnabled(false);
-  Window()->D3ModelLoadName(name);
+  ProjectWindow()->D3ModelLoadName(name);
   TreeOpen3dAction->SetEnabled(true);
 }
 
@@ -297,7 +296,7 @@ void TProjectPropertyFrame::TreeOpenReportActionExecute(TObject*) {
   if (!node) return;
   const QString name = node->Text();
   TreeOpenReportAction->SetEnabled(false);
-  Window()->ReportLoadName(name);
+  ProjectWindow()->ReportLoadName(name);
   TreeOpenReportAction->SetEnabled(true);
 }
 
@@ -306,18 +305,15 @@ void TProjectPropertyFrame::TreeDelReportActionExecute(TObject*) { DeleteEntry(*
 void TProjectPropertyFrame::TreeChangePath3dActionExecute(TObject*) { ReloadEntry(*TreeView3d, true); }
 void TProjectPropertyFrame::TreeChangePathReportActionExecute(TObject*) { ReloadEntry(*TreeViewReport, false); }
 
-void TProjectPropertyFrame::TreeNew3dActionExecute(TObject*) { Window()->New3dModelActionExecute(Window()); }
+void TProjectPropertyFrame::TreeNew3dActionExecute(TObject*) { ProjectWindow()->New3dModel(); }
 
 void TProjectPropertyFrame::TreeNewReportActionExecute(TObject*) {
-  if (Window()->NewReportAction)
-    Window()->NewReportAction->Execute();
-  else
-    Window()->NewReportActionExecute(Window());
+  ProjectWindow()->RunNewReportAction();
 }
 
 void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
-  TProjectForm* window = Window();
-  TVandrelProject* project = window->VandrelProject;
+  IProjectPanelWindow* window = ProjectWindow();
+  TVandrelProject* project = Window()->Project();
   const TTreeNode* node = SelectedEntry(tree);
   if (!project || !node) return;
   // The tree is rebuilt by what follows: keep the text, not the node.
@@ -336,15 +332,16 @@ void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
 }
 
 void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
-  TProjectForm* window = Window();
-  TVandrelProject* project = window->VandrelProject;
+  IProjectPanelWindow* window = ProjectWindow();
+  TVandrelProject* project = Window()->Project();
   const TTreeNode* node = SelectedEntry(tree);
   if (!project || !node) return;
   const QString oldName = node->Text();
-  IProjectWindowHost& host = window->Context().Host();
+  TPlanningContext& context = Window()->Context();
+  IProjectWindowHost& host = context.Host();
   QString chosen;
-  const bool picked = models ? The3DViewWindow(window->Context()).ChooseModelFile(host.LastFolder3d(), chosen)
-                             : ReportWindow(window->Context()).ChooseReportFile(LoadResString(SOpenViviraReport),
+  const bool picked = models ? The3DViewWindow(context).ChooseModelFile(host.LastFolder3d(), chosen)
+                             : ReportWindow(context).ChooseReportFile(LoadResString(SOpenViviraReport),
                                                                host.LastFolderReport(), chosen);
   if (picked) {
     if (models)
@@ -366,12 +363,9 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
 // ---- background picture ---------------------------------------------------------------------
 
 void TProjectPropertyFrame::ShowNewBackground(TVandrelProject& project) {
-  TProjectForm* window = Window();
+  IProjectPanelWindow* window = ProjectWindow();
   if (window->ProjectBMPprep(0, 0)) {
-    window->ChartBMPBackPlanePaint = false;
-    window->Chart->Repaint();
-    window->ChartBMPBackPlanePaint = true;
-    window->Chart->Repaint();
+    window->RepaintWithoutAndWithBackground();
   } else {
     project.ReleaseBackground();
     project.BackBMPplaneFileName.clear();
@@ -380,10 +374,10 @@ void TProjectPropertyFrame::ShowNewBackground(TVandrelProject& project) {
 }
 
 void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
-  TProjectForm* window = Window();
-  TVandrelProject* project = window->VandrelProject;
+  IProjectPanelWindow* window = ProjectWindow();
+  TVandrelProject* project = Window()->Project();
   if (!project || !OpenBackBMPDialog->Execute()) return;
-  window->ZoomXYExecute(window);
+  window->ZoomXYExecute(this);
   const QString source = OpenBackBMPDialog->FileName();
   // Read first: a picture that cannot be read leaves the background as it was.
   std::unique_ptr<TBitmap> picture = TVandrelProject::ReadBackgroundPicture(source);
@@ -402,7 +396,7 @@ void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
 }
 
 void TProjectPropertyFrame::sbBMPmeasurClick(TObject*) {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   IBackgroundPropertiesDialog* dialog = Window()->Context().BackgroundDialog();
   if (!project || !project->BackBMPplane || !dialog) return;
   TBackgroundRequest request;
@@ -439,19 +433,19 @@ void TProjectPropertyFrame::sbBMPmeasurClick(TObject*) {
 }
 
 void TProjectPropertyFrame::sbClearClick(TObject*) {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!project) return;
   project->ReleaseBackground();
   project->BackBMPplaneFileName.clear();
   FileNameLabel->SetCaption(QString());
   project->isChange = true;
-  Window()->Chart->Repaint();
+  ProjectWindow()->PlanChart()->Repaint();
 }
 
 // ---- reference point ------------------------------------------------------------------------
 
 void TProjectPropertyFrame::sbGPSClick(TObject*) {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (!project) return;
   TPropertyGPSForm* form = CreatePropertyGPSForm(Application, Window()->Context());
   const long double shownLat = YGPSDigitEdit->ValueReal();

@@ -157,7 +157,7 @@ namespace {
 
 void AddMarkerNodes(TProjectForm& form, TTreeNode* profileNode, TProfile* p,
                     std::vector<std::unique_ptr<TPrjNodeData>>& records) {
-  TTreeNodes& nodes = *form.PrjTreeView->Items();
+  TTreeNodes& nodes = *form.ProjectTree()->Items();
   const TSettingData* settings = p->Settings();
   const auto add = [&](const QString& text, void* object, int32_t kind, int32_t index, int32_t image) {
     records.push_back(std::make_unique<TPrjNodeData>(TPrjNodeData{object, kind, index}));
@@ -188,7 +188,7 @@ void AddMarkerNodes(TProjectForm& form, TTreeNode* profileNode, TProfile* p,
 void TProjectForm::CreatePrjTreeView(TProfile* pProfileNoCollapse) {
   if (!VandrelProject || !PrjTreeView) return;
   TTreeNodes& nodes = *PrjTreeView->Items();
-  flArrowsClick = true;
+  state_.flArrowsClick = true;
   PrjTreeView->Items()->Clear();
   FPrjNodeData.clear();
   const auto record = [this](void* object, int32_t kind, int32_t index) {
@@ -229,11 +229,11 @@ void TProjectForm::CreatePrjTreeView(TProfile* pProfileNoCollapse) {
     }
   }
   ExpendToProfileTreeView(pProfileNoCollapse);
-  flArrowsClick = false;
+  state_.flArrowsClick = false;
 }
 
 void TProjectForm::ExpendToProfileTreeView(TProfile* pProfileNoCollapse) {
-  flArrowsClick = true;
+  state_.flArrowsClick = true;
   TTreeNodes& nodes = *PrjTreeView->Items();
   std::function<void(TTreeNode*)> walk = [&](TTreeNode* n) {
     const TPrjNodeData* d = NodeData(n);
@@ -242,7 +242,7 @@ void TProjectForm::ExpendToProfileTreeView(TProfile* pProfileNoCollapse) {
     for (int i = 0; i < n->Count(); ++i) walk(n->Item(i));
   };
   for (int i = 0; i < nodes.TopCount(); ++i) walk(nodes.Top(i));
-  flArrowsClick = false;
+  state_.flArrowsClick = false;
 }
 
 void TProjectForm::ReCreateProfileTreeView() { CreatePrjTreeView(nullptr); }
@@ -264,7 +264,7 @@ bool TProjectForm::AppendSiteNode(int32_t index) {
     if (!d || d->Kind != nkSite || d->Index != k || d->Object != before || node->Text() != QStringView(before->Title()).trimmed())
       return false;
   }
-  flArrowsClick = true;
+  state_.flArrowsClick = true;
   // As after a rebuild: no node selected, and the nodes unfolded as it unfolds them.
   PrjTreeView->SetSelected(nullptr);
   FPrjNodeData.push_back(std::make_unique<TPrjNodeData>(TPrjNodeData{site, nkSite, index}));
@@ -272,7 +272,7 @@ bool TProjectForm::AppendSiteNode(int32_t index) {
   node->SetImageIndex(tree_images::kSite);
   node->SetSelectedIndex(tree_images::kSite);
   ExpendToProfileTreeView(nullptr);
-  flArrowsClick = false;
+  state_.flArrowsClick = false;
   return true;
 }
 
@@ -281,7 +281,7 @@ namespace {
 // Whether every site's profile nodes stand for its profiles in the order the
 // tree shows them (the last profile first), with the indices they now have.
 bool TreeFollowsProfileOrder(const TProjectForm& form, TVandrelProject& project) {
-  TTreeNode* root = form.PrjTreeView->Items()->GetFirstNode();
+  TTreeNode* root = form.ProjectTree()->Items()->GetFirstNode();
   if (!root) return project.SitesCount() == 0;
   int sites = 0;
   for (int k = 0; k < root->Count(); ++k) {
@@ -326,8 +326,8 @@ bool TProjectForm::ReIndexProfileNodesInPlace() {
     plan.emplace_back(site, std::move(nodes));
   }
   if (static_cast<int>(plan.size()) != VandrelProject->SitesCount()) return false;
-  const bool wasArrowsClick = flArrowsClick;
-  flArrowsClick = true;
+  const bool wasArrowsClick = state_.flArrowsClick;
+  state_.flArrowsClick = true;
   for (auto& [site, nodes] : plan) {
     const int count = site->ProfilesCount();
     for (int k = 0; k < count; ++k) {
@@ -350,7 +350,7 @@ bool TProjectForm::ReIndexProfileNodesInPlace() {
       n->SetExpanded(markersShown && n->Count() > 0);
     }
   }
-  flArrowsClick = wasArrowsClick;
+  state_.flArrowsClick = wasArrowsClick;
   return true;
 }
 
@@ -359,7 +359,7 @@ void TProjectForm::ReIndexTreeProfile() {
   // the tree's own selection: a tree that already shows the new order is kept,
   // so the node being handled stays alive and selected. While a project file
   // is read and shown the tree is built once at the end.
-  if (!VandrelProject || !PrjTreeView || readingFile_ || TreeFollowsProfileOrder(*this, *VandrelProject)) return;
+  if (!VandrelProject || !PrjTreeView || state_.readingFile_ || TreeFollowsProfileOrder(*this, *VandrelProject)) return;
   const TPrjNodeData* selected = NodeData(PrjTreeView->Selected());
   const bool hadSelection = selected != nullptr;
   const TPrjNodeData was = hadSelection ? *selected : TPrjNodeData{};
@@ -375,10 +375,10 @@ void TProjectForm::ReIndexTreeProfile() {
     if (!d || d->Kind != was.Kind || d->Object != was.Object) continue;
     const bool marker = was.Kind == nkObjMarker || was.Kind == nkSurfMarker;
     if (marker && d->Index != was.Index) continue;
-    const bool wasArrowsClick = flArrowsClick;
-    flArrowsClick = true;
+    const bool wasArrowsClick = state_.flArrowsClick;
+    state_.flArrowsClick = true;
     PrjTreeView->SetSelected(nodes.Item(i));
-    flArrowsClick = wasArrowsClick;
+    state_.flArrowsClick = wasArrowsClick;
     break;
   }
 }
@@ -392,14 +392,14 @@ void TProjectForm::ReCreateProfileNodes(TProfile* profile) {
     if (d && d->Kind == nkProfile && d->Object == profile) found = nodes.Item(i);
   }
   if (!found) return;
-  const bool wasArrowsClick = flArrowsClick;
-  flArrowsClick = true;
+  const bool wasArrowsClick = state_.flArrowsClick;
+  state_.flArrowsClick = true;
   while (found->Count() > 0) found->Item(found->Count() - 1)->Delete();
   AddMarkerNodes(*this, found, profile, FPrjNodeData);
-  flArrowsClick = wasArrowsClick;
+  state_.flArrowsClick = wasArrowsClick;
   const TPrjNodeData* selected = NodeData(PrjTreeView->Selected());
   if (!selected || selected->Kind != nkProfile) {
-    flArrowsClick = true;
+    state_.flArrowsClick = true;
     PrjTreeView->SetSelected(found);
     PrjTreeView_Click(PrjTreeView);
   }
@@ -436,8 +436,8 @@ void TProjectForm::TreeChangeProfile(int32_t indxSite, int32_t indxProfile, int3
   TProfile* p = site ? site->Profile(indxProfile) : nullptr;
   TTreeNode* n = ProfileNodeOf(SiteNodeOf(*PrjTreeView, indxSite), indxProfile);
   if (!p || !n) return;
-  const bool wasArrowsClick = flArrowsClick;
-  flArrowsClick = true;
+  const bool wasArrowsClick = state_.flArrowsClick;
+  state_.flArrowsClick = true;
   if (indxImage < 0) {
     PrjTreeView->SetSelected(n);
   } else {
@@ -452,7 +452,7 @@ void TProjectForm::TreeChangeProfile(int32_t indxSite, int32_t indxProfile, int3
       n->SetSelectedIndex(tree_images::kHiddenProfile);
     }
   }
-  flArrowsClick = wasArrowsClick;
+  state_.flArrowsClick = wasArrowsClick;
 }
 
 void TProjectForm::TreeSetAllProfileImages(int32_t indxSite, int32_t indxImage) {
@@ -567,7 +567,7 @@ void TProjectForm::PrjTreeView_Click(TObject*) {
       default: break;
     }
   }
-  flArrowsClick = false;
+  state_.flArrowsClick = false;
   UpdateAction();
 }
 
@@ -611,15 +611,15 @@ void TProjectForm::UpdateDualFrequenceMenu() {
 
 void TProjectForm::PrjTreeViewChange(TObject* Sender, TTreeNode*) {
   UpdateAction();
-  if (!flArrowsClick) {
+  if (!state_.flArrowsClick) {
     PrjTreeView_Click(Sender);
-    flArrowsClick = true;
+    state_.flArrowsClick = true;
   }
 }
 
 void TProjectForm::PrjTreeViewCollapsing(TObject*, TTreeNode* Node, bool& AllowCollapse) {
   AllowCollapse = true;
-  if (!flArrowsClick && Node) PrjTreeView->SetSelected(Node);
+  if (!state_.flArrowsClick && Node) PrjTreeView->SetSelected(Node);
 }
 
 void TProjectForm::PrjTreeViewMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
@@ -627,10 +627,10 @@ void TProjectForm::PrjTreeViewMouseDown(TObject*, TMouseButton, TShiftState, int
   // selection moves first here, so that the press acts on the node pressed,
   // also after a key the tree handled itself (Home, End, a letter) moved it.
   if (TTreeNode* pressed = PrjTreeView->GetNodeAt(X, Y); pressed && pressed->Enabled() && !pressed->Selected()) {
-    flArrowsClick = false;
+    state_.flArrowsClick = false;
     PrjTreeView->SetSelected(pressed);
   }
-  flArrowsClick = true;
+  state_.flArrowsClick = true;
   TTreeNode* node = PrjTreeView->Selected();
   const TPrjNodeData* d = NodeData(node);
   if (!d || !VandrelProject || PrjTreeView->GetNodeAt(X, Y) != node) return;
@@ -656,7 +656,7 @@ void TProjectForm::PrjTreeViewMouseDown(TObject*, TMouseButton, TShiftState, int
 }
 
 void TProjectForm::PrjTreeViewKeyDown(TObject*, WORD& Key, TShiftState) {
-  if (Key == VK_UP || Key == VK_DOWN) flArrowsClick = false;
+  if (Key == VK_UP || Key == VK_DOWN) state_.flArrowsClick = false;
   if (Key == VK_SPACE) SetTreeProfileVisible();
 }
 

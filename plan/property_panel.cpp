@@ -16,6 +16,12 @@ std::array<TPanelMaker, kPanelKindCount>& PanelMakers() {
 TPropertyPanel::TPropertyPanel(TProjectForm* window, TPanelKind kind)
     : TCustomFrame(window), window_(window), kind_(kind) {}
 
+IPanelWindow* TPropertyPanel::Window() const { return window_; }
+IProjectPanelWindow* TPropertyPanel::ProjectWindow() const { return window_; }
+ISitePanelWindow* TPropertyPanel::SiteWindow() const { return window_; }
+IProfilePanelWindow* TPropertyPanel::ProfileWindow() const { return window_; }
+ITreePanelWindow* TPropertyPanel::TreeWindow() const { return window_; }
+
 void RegisterPanelMaker(TPanelKind kind, TPanelMaker maker) {
   PanelMakers()[static_cast<size_t>(kind)] = std::move(maker);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The property panels of the project window: what every panel shares (its kind
 // and its window), the table of panel makers by kind, and the small interfaces
-// through which the window reaches the members of a few panel kinds.
+// through which the window reaches the members of a few panel kinds. A panel
+// reaches its window through the interfaces of panel_windows.h, split by the
+// panels that call them.
 //
 // Each panel unit registers its maker once (RegisterPanelMaker); a kind without
 // a maker shows no panel. The window owns the panel it shows and frees it when
@@ -9,6 +11,7 @@
 //
 // User-interface thread only.
 
+#include "plan/panel_windows.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/scroll_box.h"
 #include "project/planning_shell.h"
@@ -47,12 +50,20 @@ class TPropertyPanel : public TCustomFrame {
 public:
   TPropertyPanel(TProjectForm* window, TPanelKind kind);
   TPanelKind Kind() const { return kind_; }
-  TProjectForm* Window() const { return window_; }
+  // The window that shows the panel, as every panel reaches it.
+  IPanelWindow* Window() const;
   bool IsProfilePanel() const {
     return kind_ == TPanelKind::Profile || kind_ == TPanelKind::ProfileMaster || kind_ == TPanelKind::ProfileSlave;
   }
   // Fills the panel's fields from the window's project for target.
   virtual void InitPanel(const TPanelTarget& target) { (void)target; }
+
+protected:
+  // The same window, as the panels of a few kinds reach it further.
+  IProjectPanelWindow* ProjectWindow() const;
+  ISitePanelWindow* SiteWindow() const;
+  IProfilePanelWindow* ProfileWindow() const;
+  ITreePanelWindow* TreeWindow() const;
 
 private:
   TProjectForm* window_;

@@ -2,7 +2,6 @@
 
 #include "plan/scan_frames.h"
 
-#include "plan/project_form.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
@@ -79,7 +78,7 @@ TPropertyScansFrame::TPropertyScansFrame(TProjectForm* window) : TPropertyPanel(
 void TPropertyScansFrame::InitPanel(const TPanelTarget&) { init(); }
 
 void TPropertyScansFrame::init() {
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   if (!project) return;
   filling_ = true;
   chShowScans->SetChecked(project->ScansVisible);
@@ -89,30 +88,30 @@ void TPropertyScansFrame::init() {
 }
 
 void TPropertyScansFrame::chShowScansClick(TObject*) {
-  TVandrelProject* project = Window()->VandrelProject;
+  TVandrelProject* project = Window()->Project();
   if (filling_ || !project) return;
   const bool shown = chShowScans->Checked();
   project->ScansVisible = shown;
   for (int i = 0; i < project->GetScansCount(); ++i)
     if (TScan* scan = project->GetScan(i)) scan->Visible = shown;
   Window()->RepaintPlan();
-  Window()->PrjTreeViewIconReChange();
+  TreeWindow()->PrjTreeViewIconReChange();
 }
 
 void TPropertyScansFrame::LoadBitBtnClick(TObject*) {
-  TProjectForm* window = Window();
-  if (OpenScanBMPDialog->Execute() && window->VandrelProject) {
+  IPanelWindow* window = Window();
+  if (OpenScanBMPDialog->Execute() && window->Project()) {
     for (const QString& name : OpenScanBMPDialog->Files()) {
       if (name.size() <= 10 || !name.contains(QStringLiteral("SLICE"))) continue;
       try {
-        window->VandrelProject->AddScan(name);
+        window->Project()->AddScan(name);
       } catch (const EConvertError&) {
         // The place is read from the name: a name that does not give one is
         // refused alone, the other files are still added.
         MessageDlg(Format(LoadResString(SSliceNameRefused), {name}), mtError, TMsgDlgButtons{mbOK}, 0);
         continue;
       }
-      window->CreatePrjTreeView(nullptr);
+      window->CreatePrjTreeView();
     }
   }
   window->RepaintPlan();
@@ -153,7 +152,7 @@ TPropertyScanFrame::TPropertyScanFrame(TProjectForm* window) : TPropertyPanel(wi
 }
 
 TScan* TPropertyScanFrame::Scan() const {
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   return project ? project->GetScan(indxTekScan) : nullptr;
 }
 
@@ -161,7 +160,7 @@ void TPropertyScanFrame::InitPanel(const TPanelTarget& target) { init(target.Sca
 
 void TPropertyScanFrame::init(int32_t indxScan) {
   indxTekScan = 0;
-  const TVandrelProject* project = Window()->VandrelProject;
+  const TVandrelProject* project = Window()->Project();
   if (!project || !project->GetScan(indxScan)) return;
   indxTekScan = indxScan;
   ShowScan(false);
@@ -193,8 +192,7 @@ void TPropertyScanFrame::ShowScan(bool reloadPlan) {
         scan->ScanBMP = std::move(picture);
         scan->ScanBMPAutoSize = std::make_unique<TBitmap32>();
       }
-      Window()->ChartBMPBackPlanePaint = true;
-      Window()->RepaintPlan();
+      TreeWindow()->RepaintPlanWithBackground();
     }
   }
   XScanEdit->SetCaption(SliceMetresText(scan->X00m));
@@ -219,7 +217,7 @@ void TPropertyScanFrame::VisibleCheckBoxClick(TObject*) {
   if (filling_ || !scan) return;
   scan->Visible = VisibleCheckBox->Checked();
   Window()->RepaintPlan();
-  Window()->PrjTreeViewIconReChange();
+  TreeWindow()->PrjTreeViewIconReChange();
 }
 
 void RegisterScanPanels() {

@@ -35,19 +35,21 @@ namespace {
 // a message the first time for the profile, in the status line afterwards.
 class TStripRebuild {
 public:
-  TStripRebuild(TProjectForm& form, TSite& site, TProfile& p, long double U) : form_(form), site_(site), p_(p), U_(U) {}
+  TStripRebuild(TProjectForm& form, TProportional& proportional, TStripScratch& scratch, TSite& site, TProfile& p,
+                long double U)
+      : form_(form), proportional_(proportional), scratch_(scratch), site_(site), p_(p), U_(U) {}
 
   bool Run() {
     TSettingData* settings = p_.Settings();
     TBitmap* source = settings ? settings->Bmp.get() : nullptr;
     const bool gps = settings && settings->GetTopoType() == ttGPS;
     const long double coefficient = gps || !p_.D2view ? 1 : p_.D2view->GetProportionalCoefic();
-    if (p_.D2view && p_.D2view->NumTraces() > 8000 && form_.FProportional != PropInM41) {
-      form_.FProportional = PropInM41;
+    if (p_.D2view && p_.D2view->NumTraces() > 8000 && proportional_ != PropInM41) {
+      proportional_ = PropInM41;
       form_.Context().Host().ChangeProportional(0);
       Message();
     }
-    const long double K = coefficient * p_.GetProportional(form_.FProportional);
+    const long double K = coefficient * p_.GetProportional(proportional_);
     const long double c = StripProjection(p_.XaStart(), p_.YaStart(), p_.XaStop(), p_.YaStop());
     const int w = source ? source->Width() : 0, h = source ? source->Height() : 0;
     int32_t zoom = site_.ZoomFactor;
@@ -75,7 +77,7 @@ public:
     TBitmap empty;
     TBitmap& picture = *p_.Strip().BmpAfterZoom();
     if (!ResampleStrip(source ? *source : empty, width, height, p_.isFlipHorz(), picture,
-                       &form_.planPaintCache_->Strips)) {
+                       &scratch_)) {
       Message();
       Empty(0);
       return false;
@@ -103,6 +105,9 @@ private:
   }
 
   TProjectForm& form_;
+  // The window's proportion, which a long profile changes.
+  TProportional& proportional_;
+  TStripScratch& scratch_;
   TSite& site_;
   TProfile& p_;
   long double U_;
@@ -138,15 +143,15 @@ void TProjectForm::PaintProfile(int32_t siteIndex, int32_t profileIndex) {
     picture.SetSize(0, 0);
     return;
   }
-  const int64_t depth = std::llabs(static_cast<long long>(FDepthScrollPosition));
+  const int64_t depth = std::llabs(static_cast<long long>(state_.FDepthScrollPosition));
   p->Strip().SetPlusYClipBmp(RoundToInt32(depth * zu / 1000));
-  if (p->Strip().isRealResizeBMP() && !TStripRebuild(*this, *site, *p, U).Run()) return;
+  if (p->Strip().isRealResizeBMP() && !TStripRebuild(*this, state_.FProportional, planPaintCache_->Strips, *site, *p, U).Run()) return;
   // The rebuild may have coarsened the zoom.
   const long double z = site->ZoomFactor * U;
 
   site->GetMinMaxSizeAxis();
   TCanvas* canvas = PB->Canvas();
-  const int32_t S = p->LengthToPx(std::min(p->YaStart(), p->YaStop()) - site->minTopAxis, FProportional,
+  const int32_t S = p->LengthToPx(std::min(p->YaStart(), p->YaStop()) - site->minTopAxis, state_.FProportional,
                                   site->ZoomFactor);
   const int imageW = picture.Width(), imageH = picture.Height();
   int64_t h = p->Strip().BackImage_Height();
@@ -223,11 +228,11 @@ void TProjectForm::ProfileScrollBoxResize(TObject*) {
 }
 
 void TProjectForm::DepthScrollBarChange(TObject*) {
-  FDepthScrollPosition = FDepthScrollBar->Position();
+  state_.FDepthScrollPosition = FDepthScrollBar->Position();
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
   if (!site) return;
   if (const TProfile* p = site->SelectedProfile()) {
-    const int64_t depth = std::llabs(static_cast<long long>(FDepthScrollPosition));
+    const int64_t depth = std::llabs(static_cast<long long>(state_.FDepthScrollPosition));
     DepthLabel->SetCaption(FloatToStrF(p->PxToLength(depth, PropInM11, site->ZoomFactor), ffGeneral, 3, 0) +
                            QStringLiteral(" m"));
   }

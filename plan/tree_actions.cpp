@@ -48,14 +48,14 @@ void TProjectForm::CreateTreeAndPanels() {
   // column has room for it.
   PropertyScrollBox->SetAlign(alTop);
   TreePanel->OnResize = [this](TObject*) {
-    if (propertyBoxWanted_ > 0) FitPropertyBox(propertyBoxWanted_);
+    if (state_.propertyBoxWanted_ > 0) FitPropertyBox(state_.propertyBoxWanted_);
   };
   PrjTreeView->SetImages(TreeImageList);
   PrjTreeView->SetStateImages(TreeStateImageList);
 
   PrjTreeView->OnChange = [this](TObject* Sender, TTreeNode* Node) { PrjTreeViewChange(Sender, Node); };
   PrjTreeView->OnChanging = [](TObject*, TTreeNode*, bool& AllowChange) { AllowChange = true; };
-  PrjTreeView->OnClick = [this](TObject*) { flArrowsClick = false; };
+  PrjTreeView->OnClick = [this](TObject*) { state_.flArrowsClick = false; };
   PrjTreeView->OnCollapsing = [this](TObject* Sender, TTreeNode* Node, bool& AllowCollapse) {
     PrjTreeViewCollapsing(Sender, Node, AllowCollapse);
   };
@@ -161,8 +161,7 @@ void TProjectForm::UpdateTreeAction() {
 // ---- pictures -----------------------------------------------------------------------------------------
 
 int32_t TProjectForm::GetIconsTree(TColor color, int32_t dataKind, int32_t imageKind) {
-  for (const TColorIconsIndxTreeImg& r : arColorIconsIndxTreeImg)
-    if (r.ImageIndex >= 0 && r.Color == color && r.DataKind == dataKind && r.ImageKind == imageKind) return r.ImageIndex;
+  if (const int32_t known = state_.FindTreeIcon(color, dataKind, imageKind); known >= 0) return known;
   const TColor background = ColorToRGB(PrjTreeView->Color());
   TBitmap picture;
   picture.SetSize(16, 16);
@@ -179,7 +178,7 @@ int32_t TProjectForm::GetIconsTree(TColor color, int32_t dataKind, int32_t image
     c.LineTo(16, 7);
   }
   const int index = TreeImageList->AddMasked(picture, background);
-  arColorIconsIndxTreeImg.push_back(TColorIconsIndxTreeImg{color, index, dataKind, imageKind});
+  state_.RememberTreeIcon(color, dataKind, imageKind, index);
   return index;
 }
 
@@ -317,7 +316,7 @@ void TProjectForm::NudgeBasePoint(long double dx, long double dy) {
 
 void TProjectForm::TreeStep(bool up) {
   if (PrjTreeView->CanFocus()) PrjTreeView->SetFocus();
-  flArrowsClick = false;
+  state_.flArrowsClick = false;
   // The nodes a user sees, in display order.
   std::vector<TTreeNode*> shown;
   std::function<void(TTreeNode*)> walk = [&](TTreeNode* n) {
@@ -338,9 +337,9 @@ void TProjectForm::TreeStep(bool up) {
     if (!d || d->Kind == nkProfile) break;
   }
   if (!node) return;
-  flArrowsClick = true;
+  state_.flArrowsClick = true;
   PrjTreeView->SetSelected(node);
-  flArrowsClick = false;
+  state_.flArrowsClick = false;
   PrjTreeView_Click(PrjTreeView);
 }
 
@@ -350,9 +349,9 @@ void TProjectForm::ShowFirstProfileNode() {
   for (int i = 0; i < nodes.Count(); ++i) {
     const TPrjNodeData* d = NodeData(nodes.Item(i));
     if (!d || d->Kind != nkProfile) continue;
-    flArrowsClick = true;
+    state_.flArrowsClick = true;
     PrjTreeView->SetSelected(nodes.Item(i));
-    flArrowsClick = false;
+    state_.flArrowsClick = false;
     PrjTreeView_Click(PrjTreeView);
     return;
   }

@@ -40,6 +40,7 @@ class TCanvas;
 class TDrawPanel;
 class TImage;
 class TIpcEndpoint;
+class IProjectWindowLink;
 class TMainMenu;
 class TMemIniFile;
 class TMenuItem;
@@ -51,34 +52,6 @@ class TToolButton;
 
 RESOURCESTRING(SQelGroundPenetratingRadar, "Qel Ground Penetrating Radar");
 RESOURCESTRING(SFileNotFound, "File %s was not found.");
-
-// The main window's commands, in the order of the table of captions and short
-// cuts (main_form_menus.cpp).
-enum class TMainCommand : uint8_t {
-  CreateProject,
-  OpenProject,
-  SaveProject,
-  SaveProjectAs,
-  CopyProject,
-  CloseProject,
-  OpenProfile,
-  AddSite,
-  CreateProfile,
-  CreateCircleProfile,
-  SaveProfile,
-  SaveProfileAs,
-  ToDXF,
-  ToKMZ,
-  MarkersToCSV,
-  New3dView,
-  Cascade,
-  ArrangeIcons,
-  MinimizeAll,
-  TileVertically,
-  TileHorizontally,
-  About,
-};
-inline constexpr int MainCommandCount = static_cast<int>(TMainCommand::About) + 1;
 
 class TViviraMainForm : public TForm,
                         public IProjectWindowHost,
@@ -95,47 +68,14 @@ public:
   QString WindowClassName() const override { return QStringLiteral("TViviraMainForm"); }
 
   // ---- settings
-  std::unique_ptr<TMemIniFile> ViviraIni;
+
+
+  // ---- settings
   // Writes ViviraIni to its file; a file that cannot be written is told once a
   // run, and the settings stay in memory.
   void SaveViviraIni();
-  // The folder of the program file, without a trailing separator.
-  QString ProgramFolder;
-  TViviraSettings Settings;
   // The project named on the command line, opened at the first resize.
-  QString FileNameOpenProject;
-
-  // ---- components
-  // One action per command ("Create Project" Ctrl+N, ...); the menu items and
-  // tool buttons of a command show its action and run it.
-  TActionList* ActionList1 = nullptr;
-  std::array<TAction*, MainCommandCount> Actions{};
-  TMainMenu* MainMenu1 = nullptr;
-  TMenuItem* ProjectMenu = nullptr;      // group 100
-  TMenuItem* OpenRecentItem = nullptr;
-  std::array<TMenuItem*, ReopenCount> ReopenMenu{};
-  TMenuItem* ExportItem = nullptr;
-  TMenuItem* PreferencesMenu = nullptr;  // group 200
-  TMenuItem* LanguagesItem = nullptr;
-  TMenuItem* WindowMenu = nullptr;       // group 200
-  TMenuItem* HelpMenu = nullptr;         // group 200
-  // The menu item of each command that has one (nullptr: none).
-  std::array<TMenuItem*, MainCommandCount> CommandItems{};
-  TToolBar* ToolBar1 = nullptr;
-  // The tool button of each command that has one (nullptr: none).
-  std::array<TToolButton*, MainCommandCount> CommandButtons{};
-  TToolButton* SeparatorButton = nullptr;
-  TPanel* ButtonPanel = nullptr;
-  // The status corner at the bar's right end (ToolBarCornerCanvas).
-  TDrawPanel* ToolBarCorner = nullptr;
-  TSpeedButton* ProfileNumberSpeedButton = nullptr;
-  TSpeedButton* ProportionalSpeedButton = nullptr;
-  TSpeedButton* ZoomSpeedButton = nullptr;
-  TPopupMenu* ProfileNumberPopup = nullptr;
-  TPopupMenu* ProportionalPopup = nullptr;
-  TPopupMenu* ZoomPopup = nullptr;
-  // The program's logo, at the right end of the tool bar.
-  TImage* LogoImage = nullptr;
+  void SetFileNameOpenProject(const QString& fileName) { FileNameOpenProject = fileName; }
 
   // ---- life cycle
   void FormCreate(TObject* Sender);
@@ -242,9 +182,6 @@ public:
 
   // ---- languages and the link to the acquisition program (main_form_languages.cpp,
   // main_form_copydata.cpp)
-  int32_t Language = 1033;
-  // The Languages menu's items, in menu order; their tags are their locale ids.
-  std::array<TMenuItem*, LanguageItemCount> LanguageMenu{};
   void ReadLanguageFile();
   void WriteLanguageFile();
   // False when there is no module for the item's language (nothing changed).
@@ -255,9 +192,57 @@ public:
   // Create Profile (circle false) and Create Circle Profile.
   void CreateProfileActionExecute(TObject* Sender);
   void StartArcProfile();
-  TAcquisitionLink AcquisitionLinkToTalvorn3;
 
 private:
+  // The tests' view of the controls and the state below (tests/project/main_window_probe.h).
+  friend struct TViviraMainFormProbe;
+
+  // ---- settings
+  std::unique_ptr<TMemIniFile> ViviraIni;
+  // The folder of the program file, without a trailing separator.
+  QString ProgramFolder;
+  TViviraSettings Settings;
+  // The project named on the command line, opened at the first resize.
+  QString FileNameOpenProject;
+
+  // ---- components
+  // One action per command ("Create Project" Ctrl+N, ...); the menu items and
+  // tool buttons of a command show its action and run it.
+  TActionList* ActionList1 = nullptr;
+  std::array<TAction*, MainCommandCount> Actions{};
+  TMainMenu* MainMenu1 = nullptr;
+  TMenuItem* ProjectMenu = nullptr;      // group 100
+  TMenuItem* OpenRecentItem = nullptr;
+  std::array<TMenuItem*, ReopenCount> ReopenMenu{};
+  TMenuItem* ExportItem = nullptr;
+  TMenuItem* PreferencesMenu = nullptr;  // group 200
+  TMenuItem* LanguagesItem = nullptr;
+  TMenuItem* WindowMenu = nullptr;       // group 200
+  TMenuItem* HelpMenu = nullptr;         // group 200
+  // The menu item of each command that has one (nullptr: none).
+  std::array<TMenuItem*, MainCommandCount> CommandItems{};
+  TToolBar* ToolBar1 = nullptr;
+  // The tool button of each command that has one (nullptr: none).
+  std::array<TToolButton*, MainCommandCount> CommandButtons{};
+  TToolButton* SeparatorButton = nullptr;
+  TPanel* ButtonPanel = nullptr;
+  // The status corner at the bar's right end (ToolBarCornerCanvas).
+  TDrawPanel* ToolBarCorner = nullptr;
+  TSpeedButton* ProfileNumberSpeedButton = nullptr;
+  TSpeedButton* ProportionalSpeedButton = nullptr;
+  TSpeedButton* ZoomSpeedButton = nullptr;
+  TPopupMenu* ProfileNumberPopup = nullptr;
+  TPopupMenu* ProportionalPopup = nullptr;
+  TPopupMenu* ZoomPopup = nullptr;
+  // The program's logo, at the right end of the tool bar.
+  TImage* LogoImage = nullptr;
+
+  // ---- languages and the link to the acquisition program
+  int32_t Language = 1033;
+  // The Languages menu's items, in menu order; their tags are their locale ids.
+  std::array<TMenuItem*, LanguageItemCount> LanguageMenu{};
+  TAcquisitionLink AcquisitionLinkToTalvorn3;
+
   TPlanningContext& context_;
   // The settings file and the language file.
   TSettingsSaver settingsSaver_;
@@ -278,6 +263,10 @@ private:
   // The same with one site and the strip scroll box hooked.
   IProjectWindowCommands* NewProjectWindowWithSite();
   void CheckPopupItem(TPopupMenu* popup, int32_t index);
+  // The active project window as the copy-data link drives it; nullptr when
+  // there is none or it cannot be driven so (the one place the main window
+  // looks behind IProjectWindowCommands).
+  IProjectWindowLink* ActiveProjectWindowLink() const;
   bool ApplicationKeyHook3D(TKeyHookMessage& message);
   void ApplicationKeyHookProject(TKeyHookMessage& message);
 

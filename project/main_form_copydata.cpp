@@ -83,7 +83,7 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   }
 
   IProjectWindowCommands* active = ActiveProjectWindow();
-  auto* window = dynamic_cast<IProjectWindowLink*>(active);
+  IProjectWindowLink* window = ActiveProjectWindowLink();
   TVandrelProject* project = active ? active->Project() : nullptr;
   if (!window || !project) return static_cast<int64_t>(code);
   const std::optional<TFoundProfile> found = FindDataFile(*project, text);
@@ -170,3 +170,6 @@ void TViviraMainForm::RecordNewProfile(bool circle) {
   StartRecordingInAcquisition(circle);
 }
 
+IProjectWindowLink* TViviraMainForm::ActiveProjectWindowLink() const {
+  return dynamic_cast<IProjectWindowLink*>(ActiveProjectWindow());
+}

@@ -95,7 +95,7 @@ TViviraMainForm& StartPlanningProgram(const QStringList& arguments, TPlanningCon
     MakeStartupForm(TStartupForm::NewProjectDialog);
   else
     context.SetNewProjectDialog(TComponent::Create<TNewProjectPropertyForm>(Application, context));
-  if (!arguments.isEmpty() && !arguments.front().isEmpty()) main.FileNameOpenProject = arguments.front();
+  if (!arguments.isEmpty() && !arguments.front().isEmpty()) main.SetFileNameOpenProject(arguments.front());
   return main;
 }
 

@@ -139,6 +139,35 @@ public:
   virtual IProjectWindowCommands* CreateProjectWindow(TForm* owner, TPlanningContext& context) = 0;
 };
 
+// The main window's commands, in the order of the table of captions and short
+// cuts (main_form_menus.cpp); MenuImages holds one picture per command at its
+// index.
+enum class TMainCommand : uint8_t {
+  CreateProject,
+  OpenProject,
+  SaveProject,
+  SaveProjectAs,
+  CopyProject,
+  CloseProject,
+  OpenProfile,
+  AddSite,
+  CreateProfile,
+  CreateCircleProfile,
+  SaveProfile,
+  SaveProfileAs,
+  ToDXF,
+  ToKMZ,
+  MarkersToCSV,
+  New3dView,
+  Cascade,
+  ArrangeIcons,
+  MinimizeAll,
+  TileVertically,
+  TileHorizontally,
+  About,
+};
+inline constexpr int MainCommandCount = static_cast<int>(TMainCommand::About) + 1;
+
 // The main window's actions that a project window's menu items carry.
 enum class TShellAction : uint8_t {
   AddSite,

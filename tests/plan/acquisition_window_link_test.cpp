@@ -28,9 +28,11 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/kml_export_support.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
 
@@ -145,7 +147,7 @@ protected:
     EXPECT_TRUE(frn_fixture::WriteFile(path, c.Build()));
     return path;
   }
-  static TFakeProfilePanel* Panel(TProjectForm* window) { return dynamic_cast<TFakeProfilePanel*>(window->curFrame); }
+  static TFakeProfilePanel* Panel(TProjectForm* window) { return dynamic_cast<TFakeProfilePanel*>(FormProbe(*window).curFrame); }
   static int IndexOf(const TSite* site, const QString& file) {
     for (int i = 0; i < site->ProfilesCount(); ++i)
       if (site->Profile(i)->Settings()->GetFileName() == file) return i;
@@ -160,7 +162,7 @@ protected:
 TEST_F(AcquisitionWindowLink, ANewRecordingJoinsTheSelectedSiteAndItsOnlyProfileShowsItsPanel) {
   TViviraMainForm& main = StartBound();
   TProjectForm* window = NewWindow(main);
-  TSite* site = window->VandrelProject->SelectedSite();
+  TSite* site = window->Project()->SelectedSite();
   ASSERT_NE(site, nullptr);
   // A long name, so that every character of the text must arrive.
   const QString a = Dezo(QStringLiteral("a recording with a rather long name of many letters.dezo"));
@@ -182,7 +184,7 @@ TEST_F(AcquisitionWindowLink, ANewRecordingJoinsTheSelectedSiteAndItsOnlyProfile
 TEST_F(AcquisitionWindowLink, ANewGpsRecordingIsPlacedByItsTrack) {
   TViviraMainForm& main = StartBound();
   TProjectForm* window = NewWindow(main);
-  TVandrelProject& project = *window->VandrelProject;
+  TVandrelProject& project = *window->Project();
   ASSERT_EQ(project.X00GPS, 0);
   const QString gps = profile_fields::WriteProfileFile(data, QStringLiteral("gps.dezo"),
                                                        kml_export_support::GpsFields(40, {0, 10, 20, 30}));
@@ -210,7 +212,7 @@ TEST_F(AcquisitionWindowLink, AConfirmedAddToProjectDialogIsNotAskedAgainForTheS
   const auto createProfile = [&main] {
     // No acquisition program here: each start fails and says so.
     TDialogScript::QueueAnswer(mrOk);
-    main.ExecuteCommand(TMainCommand::CreateProfile, main.Actions[static_cast<int>(TMainCommand::CreateProfile)]);
+    main.ExecuteCommand(TMainCommand::CreateProfile, MainProbe(main).Actions[static_cast<int>(TMainCommand::CreateProfile)]);
   };
   createProfile();
   EXPECT_EQ(dialog.shown, 0) << "a new project is not asked about";
@@ -250,7 +252,7 @@ TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace
     SCOPED_TRACE(c.code);
     TViviraMainForm& main = StartBound();
     TProjectForm* window = NewWindow(main);
-    TSite* site = window->VandrelProject->SelectedSite();
+    TSite* site = window->Project()->SelectedSite();
     const QString line = Dezo(QStringLiteral("line.dezo"), QStringLiteral("before"));
     const QString other = Dezo(QStringLiteral("other.dezo"));
     ASSERT_EQ(Send(300, line), "result 300\n");
@@ -265,8 +267,8 @@ TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace
     QTimer watch;
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-      TProgressPanel* progress = window->FProgressPanel;
-      if (progress->Visible() && !window->LeftPanel->Visible() && !window->MainPanel->Visible() &&
+      TProgressPanel* progress = FormProbe(*window).FProgressPanel;
+      if (progress->Visible() && !FormProbe(*window).LeftPanel->Visible() && !FormProbe(*window).MainPanel->Visible() &&
           progress->ProgressPosition() == progress->ProgressMax())
         progressShown = progress->ProgressText();
     });
@@ -279,9 +281,9 @@ TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace
     ASSERT_NE(at, -1);
     EXPECT_EQ(site->Profile(at)->Settings()->GetComments(), QStringLiteral("after"));
     EXPECT_EQ(site->SelectedProfileIndex, at);
-    EXPECT_FALSE(window->FProgressPanel->Visible());
-    EXPECT_TRUE(window->LeftPanel->Visible());
-    EXPECT_TRUE(window->MainPanel->Visible());
+    EXPECT_FALSE(FormProbe(*window).FProgressPanel->Visible());
+    EXPECT_TRUE(FormProbe(*window).LeftPanel->Visible());
+    EXPECT_TRUE(FormProbe(*window).MainPanel->Visible());
     CloseMainWindow();
   }
 }
@@ -289,7 +291,7 @@ TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace
 TEST_F(AcquisitionWindowLink, AReportedNameThatDiffersOnlyInCaseIsAnotherFile) {
   TViviraMainForm& main = StartBound();
   TProjectForm* window = NewWindow(main);
-  TSite* site = window->VandrelProject->SelectedSite();
+  TSite* site = window->Project()->SelectedSite();
   const QString upper = Dezo(QStringLiteral("A.dezo"), QStringLiteral("before"));
   ASSERT_EQ(Send(300, upper), "result 300\n");
   ASSERT_EQ(site->ProfilesCount(), 1);
@@ -321,9 +323,9 @@ TEST_F(AcquisitionWindowLink, ReportsOfFilesItDoesNotKnowOrWithoutAProjectChange
   EXPECT_TRUE(main.ProjectWindows().empty()) << "no window is made for it";
   TProjectForm* window = NewWindow(main);
   EXPECT_EQ(Send(102, a), "result 102\n");
-  EXPECT_EQ(window->VandrelProject->SelectedSite()->ProfilesCount(), 0) << "102 only re-reads";
+  EXPECT_EQ(window->Project()->SelectedSite()->ProfilesCount(), 0) << "102 only re-reads";
   EXPECT_EQ(Send(999, a), "result 0\n");
-  EXPECT_EQ(window->VandrelProject->SelectedSite()->ProfilesCount(), 0);
+  EXPECT_EQ(window->Project()->SelectedSite()->ProfilesCount(), 0);
 }
 
 // ---- Open In Talvorn and what comes back -----------------------------------------------------
@@ -331,7 +333,7 @@ TEST_F(AcquisitionWindowLink, ReportsOfFilesItDoesNotKnowOrWithoutAProjectChange
 TEST_F(AcquisitionWindowLink, OpenInTalvornSendsAChannelsContainerAndTakesItBackWhenSaved) {
   TViviraMainForm& main = StartBound();
   TProjectForm* window = NewWindow(main);
-  TSite* site = window->VandrelProject->SelectedSite();
+  TSite* site = window->Project()->SelectedSite();
   const QString frn = Frn(QStringLiteral("B.frn"), 3);
   ASSERT_EQ(Send(300, frn), "result 300\n");
   ASSERT_EQ(site->ProfilesCount(), 3);
@@ -343,16 +345,16 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornSendsAChannelsContainerAndTakesItBack
   ASSERT_TRUE(until("ready\n")) << said.toStdString();
 
   TTreeNode* channel2 = nullptr;
-  for (int i = 0; i < window->PrjTreeView->Items()->Count(); ++i) {
-    TTreeNode* node = window->PrjTreeView->Items()->Item(i);
+  for (int i = 0; i < FormProbe(*window).PrjTreeView->Items()->Count(); ++i) {
+    TTreeNode* node = FormProbe(*window).PrjTreeView->Items()->Item(i);
     const TPrjNodeData* d = window->NodeData(node);
     if (d && d->Kind == nkProfile && static_cast<TProfile*>(d->Object)->NumChannal == 2) channel2 = node;
   }
   ASSERT_NE(channel2, nullptr);
-  window->PrjTreeView->SetSelected(channel2);
+  FormProbe(*window).PrjTreeView->SetSelected(channel2);
   window->UpdateTreeAction();
-  ASSERT_TRUE(window->OpenInTalvornAction->Enabled());
-  window->OpenInTalvornAction->Execute();
+  ASSERT_TRUE(FormProbe(*window).OpenInTalvornAction->Enabled());
+  FormProbe(*window).OpenInTalvornAction->Execute();
 
   ASSERT_TRUE(until("back ")) << said.toStdString();
   EXPECT_TRUE(said.contains("got 102 " + frn.toUtf8() + "\nbytes " + QByteArray::number(frn.size() * 2 + 1)))
@@ -365,7 +367,7 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornSendsAChannelsContainerAndTakesItBack
 TEST_F(AcquisitionWindowLink, OpenInTalvornWritesTheProjectsUnsavedEditsBeforeTheFileGoes) {
   TViviraMainForm& main = StartBound();
   TProjectForm* window = NewWindow(main);
-  TSite* site = window->VandrelProject->SelectedSite();
+  TSite* site = window->Project()->SelectedSite();
   const QString line = Dezo(QStringLiteral("line.dezo"));
   const QString other = Dezo(QStringLiteral("other.dezo"));
   for (const QString& f : {line, other}) ASSERT_EQ(Send(300, f), "result 300\n");
@@ -380,7 +382,7 @@ TEST_F(AcquisitionWindowLink, OpenInTalvornWritesTheProjectsUnsavedEditsBeforeTh
   QByteArray& said = standIn.Said;
   const auto until = [&](const QByteArray& text) { return standIn.Until(text); };
   ASSERT_TRUE(until("ready\n")) << said.toStdString();
-  window->OpenInTalvornAction->Execute();
+  FormProbe(*window).OpenInTalvornAction->Execute();
 
   ASSERT_TRUE(until("got 102 " + line.toUtf8() + "\n")) << said.toStdString();
   // The edit was written (and announced) before the file went.
@@ -403,16 +405,16 @@ TEST_F(AcquisitionWindowLink, AProjectWindowOpenedAfterASwitchTakesTheLanguageIn
     module.UpdateFile();
   }
   TViviraMainForm& main = Start();
-  main.SwitchLanguage(main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
+  main.SwitchLanguage(MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
   TProjectForm* window = NewWindow(main);
-  const QString deleteCaption = window->TreeDelAction->Caption();
-  const QString talvornHint = window->OpenInTalvornAction->Hint();
+  const QString deleteCaption = FormProbe(*window).TreeDelAction->Caption();
+  const QString talvornHint = FormProbe(*window).OpenInTalvornAction->Hint();
   const int charset = window->Font()->Charset();
   SetResourceLanguage(EnglishLocaleId);
   EXPECT_EQ(deleteCaption, QStringLiteral("Удалить"));
   EXPECT_EQ(talvornHint, QStringLiteral("Открыть в Talvorn3"));
   EXPECT_EQ(charset, 204);
-  EXPECT_EQ(window->ZoomMinus->Hint(), QStringLiteral("Zoom Out")) << "a text the module lacks stays English";
+  EXPECT_EQ(FormProbe(*window).ZoomMinus->Hint(), QStringLiteral("Zoom Out")) << "a text the module lacks stays English";
 }
 
 TEST_F(AcquisitionWindowLink, TheAcquisitionProgramsLanguageIsTakenOnceNoProjectWindowIsOpen) {
@@ -426,15 +428,15 @@ TEST_F(AcquisitionWindowLink, TheAcquisitionProgramsLanguageIsTakenOnceNoProject
   // The acquisition program switched: it wrote the file and tells this one.
   WriteLanguageFile(25);
   EXPECT_EQ(Send(400, QStringLiteral("25")), "result 0\n");
-  EXPECT_EQ(main.Language, 1033) << "a project window is open";
-  EXPECT_EQ(main.LanguagesItem->Caption(), QStringLiteral("Languages"));
+  EXPECT_EQ(MainProbe(main).Language, 1033) << "a project window is open";
+  EXPECT_EQ(MainProbe(main).LanguagesItem->Caption(), QStringLiteral("Languages"));
 
-  window->VandrelProject->isChange = false;
+  window->Project()->isChange = false;
   window->Close();
   ASSERT_TRUE(Serving([&main] { return main.ProjectWindows().empty(); }));
   EXPECT_EQ(Send(400, QStringLiteral("25")), "result 0\n");
-  EXPECT_EQ(main.Language, 25);
-  EXPECT_EQ(main.LanguagesItem->Caption(), QStringLiteral("Языки"));
+  EXPECT_EQ(MainProbe(main).Language, 25);
+  EXPECT_EQ(MainProbe(main).LanguagesItem->Caption(), QStringLiteral("Языки"));
   EXPECT_EQ(main.Font()->Charset(), 204);
 }
 
@@ -496,7 +498,7 @@ protected:
 TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
   TViviraMainForm& main = StartBound();
   TProjectForm* window = NewWindow(main);
-  TSite* site = window->VandrelProject->SelectedSite();
+  TSite* site = window->Project()->SelectedSite();
   const QString r = Dezo(QStringLiteral("r.dezo"));
   const QString a = Dezo(QStringLiteral("a.dezo"));
   const QString b = Dezo(QStringLiteral("b.dezo"));

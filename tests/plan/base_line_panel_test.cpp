@@ -18,6 +18,7 @@
 #include "profiledata/gauss_kruger.h"
 #include "profiledata/setting_data.h"
 #include "project/base_line.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/plan/property_panels_env.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -106,11 +107,11 @@ TEST_F(BaseLinePanel, TheProfilesSummaryFollowsAProfileThatArrives) {
   ASSERT_TRUE(panel->PropLabel->Caption().startsWith(QStringLiteral("Number of profiles: 1\n\r")));
   const QString second = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("q.dezo"),
                                                           profile_fields::PlacedProfileFields(40));
-  site->AddProfiles(QStringList{second}, form->PB, false);
+  site->AddProfiles(QStringList{second}, FormProbe(*form).PB, false);
   form->LinkRepaintAfterAddArrows();
   long double length = 0;
   for (TProfile* p : site->Profiles()) length += p->GetLengthProfile();
-  ASSERT_EQ(form->curFrame, panel) << "the panel stays";
+  ASSERT_EQ(FormProbe(*form).curFrame, panel) << "the panel stays";
   EXPECT_EQ(panel->PropLabel->Caption(), QStringLiteral("Number of profiles: 2\n\rTotal length of profiles: %1 m")
                                              .arg(QString::number(static_cast<double>(length), 'f', 1)));
 }
@@ -198,9 +199,9 @@ TEST_F(BaseLinePanel, ClashingTitleIsExtendedUntilItIsFree) {
 TEST_F(BaseLinePanel, TitleReachesTheSitesTreeNode) {
   form->AddSite();
   form->CreatePrjTreeView(nullptr);
-  TTreeNode* siteNode = form->PrjTreeView->Items()->GetFirstNode()->Item(1);
+  TTreeNode* siteNode = FormProbe(*form).PrjTreeView->Items()->GetFirstNode()->Item(1);
   form->ShowBaseLineFrame(0, siteNode);
-  auto* panel = dynamic_cast<TPropertyBaseLineFrame*>(form->curFrame);
+  auto* panel = dynamic_cast<TPropertyBaseLineFrame*>(FormProbe(*form).curFrame);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->TNmark, siteNode);
   panel->TitleSiteEdit->SetText(QStringLiteral("Courtyard"));

@@ -48,7 +48,7 @@ struct TWindowEnv {
     Application->CreateForm(frame);
     window = TComponent::Create<TProjectForm>(frame, context);
     if (!withSite) return;
-    TSite* site = window->VandrelProject->GetSite(window->VandrelProject->AddSite());
+    TSite* site = window->Project()->GetSite(window->Project()->AddSite());
     record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(16);
     f.maxTrace = 500;
     f.incl.resize(500);
@@ -81,7 +81,7 @@ TEST(DxfExportWindow, MainWindowsCommandExportsWithTheDialogsAnswered) {
     // Filled from the site's base line (0, 0) - (10, 0) m.
     EXPECT_EQ(dialog->XAbsoluteDigitEdit->ValueReal(), 0);
     EXPECT_EQ(dialog->X2AbsoluteDigitEdit->ValueReal(), 10);
-    EXPECT_EQ(dialog->VandrelProject, env.window->VandrelProject);
+    EXPECT_EQ(dialog->VandrelProject, env.window->Project());
     dialog->cbGroupItems->SetItemIndex(dgNotGrouped);
     dialog->XAbsoluteDigitEdit->SetValueReal(100);
     dialog->YAbsoluteDigitEdit->SetValueReal(200);
@@ -158,7 +158,7 @@ TEST(DxfExportWindow, ActionEnabledOnlyWithASite) {
   ASSERT_NE(action, nullptr);
   env.window->UpdateAction();
   EXPECT_FALSE(action->Enabled());
-  env.window->VandrelProject->AddSite();
+  env.window->Project()->AddSite();
   env.window->UpdateAction();
   EXPECT_TRUE(action->Enabled());
   TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});

@@ -16,6 +16,7 @@
 #include "profiledata/channel_hooks.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/emf_checks.h"
 #include "tests/support/file_size_limit.h"
@@ -73,7 +74,7 @@ struct TExportWindow {
     QDir::setCurrent(oldCurrent);
   }
 
-  TSite* Site() const { return window->VandrelProject->GetSite(0); }
+  TSite* Site() const { return window->Project()->GetSite(0); }
 
   // A site and two profiles on it, the plan fitted to them.
   void AddSiteAndProfiles() {
@@ -93,16 +94,16 @@ struct TExportWindow {
     TFileAnswer answer;
     if (fileName) answer.Files = std::vector<QString>{*fileName};
     TDialogScript::QueueFiles(answer);
-    window->ExportToEMFButton->Click();
+    FormProbe(*window).ExportToEMFButton->Click();
   }
 };
 
 TEST(PlanEmfExport, TheButtonFollowsTheSitesOfTheProject) {
   TExportWindow env;
-  EXPECT_FALSE(env.window->ExportToEMFButton->Enabled());
-  EXPECT_EQ(env.window->ExportToEMFButton->Hint(), QStringLiteral("Export To EMF"));
+  EXPECT_FALSE(FormProbe(*env.window).ExportToEMFButton->Enabled());
+  EXPECT_EQ(FormProbe(*env.window).ExportToEMFButton->Hint(), QStringLiteral("Export To EMF"));
   env.window->AddSite();
-  EXPECT_TRUE(env.window->ExportToEMFButton->Enabled());
+  EXPECT_TRUE(FormProbe(*env.window).ExportToEMFButton->Enabled());
 }
 
 TEST(PlanEmfExport, ThePlanIsWrittenAsAMetafileReplacingTheChosenFileAndNothingElse) {
@@ -149,7 +150,7 @@ TEST(PlanEmfExport, ThePlanIsWrittenAsAMetafileReplacingTheChosenFileAndNothingE
             (QStringList{QStringLiteral("a.dezo"), QStringLiteral("b.dezo"), QStringLiteral("plan.emf")}));
 
   // A second export to the same name, of another view, replaces the file.
-  env.window->ZoomPlusExecute(env.window->ZoomPlusButton);
+  env.window->ZoomPlusExecute(FormProbe(*env.window).ZoomPlusButton);
   TDialogScript::QueueAnswer(mrYes);
   env.ClickExport(name);
   const QByteArray second = ReadAll(name);
@@ -207,7 +208,7 @@ TEST(PlanEmfExport, PicturesTooLargeForABitmapAreLeftOut) {
   for (const TCase c : {TCase{64, 32, 1}, TCase{32001, 2, 0}, TCase{2, 32001, 0}}) {
     TExportWindow env;
     env.window->AddSite();
-    TBitmap* back = env.window->Chart->BackImage();
+    TBitmap* back = FormProbe(*env.window).Chart->BackImage();
     back->SetPixelFormat(pf32bit);
     back->SetSize(c.Width, c.Height);
     back->Canvas()->Brush()->SetColor(clYellow);
@@ -224,7 +225,7 @@ TEST(PlanEmfExport, TheBackgroundPictureAndTheBaseLineAreInTheExportedPlan) {
   TExportWindow env;
   env.AddSiteAndProfiles();
   // A green picture 400 x 300 m, 1 m per pixel, the plan origin at its middle.
-  TVandrelProject& project = *env.window->VandrelProject;
+  TVandrelProject& project = *env.window->Project();
   const auto greenPicture = [](int w, int h) {
     auto picture = std::make_unique<TBitmap>();
     picture->SetPixelFormat(pf24bit);

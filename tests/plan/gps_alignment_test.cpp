@@ -406,7 +406,7 @@ TEST_F(GpsAlignment, OpeningAProjectAlignsItsGpsProfiles) {
   auto* opened = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
   opened->AddSite();
   ASSERT_TRUE(opened->ProjectOpen(file));
-  TVandrelProject& project = *opened->VandrelProject;
+  TVandrelProject& project = *opened->Project();
   const TPlane a = ReadFix(first), b = ReadFix(second);
   EXPECT_EQ(project.X00GPS, static_cast<double>(a.North));
   EXPECT_EQ(project.Y00GPS, static_cast<double>(a.East));

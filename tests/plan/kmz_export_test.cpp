@@ -14,6 +14,7 @@
 #include "platform/ui/url_service.h"
 #include "project/scan.h"
 #include "tests/plan/kml_export_support.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/support/archive_readers.h"
 #include "tests/support/ui_test_support.h"
 
@@ -300,7 +301,7 @@ struct TWindowEnv {
     frame->Show();
     form = new TProjectForm(frame, context);
     // The window's project is the one built above, handed over for the export.
-    form->VandrelProject = &data.project;
+    FormProbe(*form).VandrelProject = &data.project;
     form->SetCaption(QStringLiteral("project1.mpsgpr"));
     SetUrlOpener([this](const QString& url) {
       opened << url;
@@ -309,7 +310,7 @@ struct TWindowEnv {
   }
   ~TWindowEnv() {
     SetUrlOpener(nullptr);
-    form->VandrelProject = nullptr;
+    FormProbe(*form).VandrelProject = nullptr;
     // The frame goes with the application object, and the window with it.
     RecreateApplication();
     TDialogScript::Reset();

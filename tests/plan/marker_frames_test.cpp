@@ -22,6 +22,7 @@
 #include "profiledata/nmea.h"
 #include "profiledata/polyline_markers.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
   }
   // The tree node of marker `index` of `kind` of profile `profile`.
   TTreeNode* MarkerNode(int32_t kind, int32_t profile, int32_t index) {
-    TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+    TTreeNodes& nodes = *FormProbe(*env.form).PrjTreeView->Items();
     for (int i = 0; i < nodes.Count(); ++i) {
       TTreeNode* node = nodes.Item(i);
       const TPrjNodeData* d = env.form->NodeData(node);
@@ -92,8 +93,8 @@ protected:
     env.frame->SetBounds(0, 0, 1200, 800);
     env.frame->Show();
     env.form->SetBounds(0, 0, 1150, 720);
-    env.form->LeftPanel->SetWidth(240);
-    env.form->ChartPanel->SetWidth(330);
+    FormProbe(*env.form).LeftPanel->SetWidth(240);
+    FormProbe(*env.form).ChartPanel->SetWidth(330);
     env.form->Show();
     for (TProfile* p : env.site->Profiles()) {
       p->ComputeScaleFactors();
@@ -318,7 +319,7 @@ TEST_F(MarkerPanels, PolyLineColourItemsAndWidth) {
   EXPECT_EQ(panel->SelectPolyLineMarkersData(), data);
   EXPECT_EQ(env.form->PolyLinePanel(), panel);
   // The window's marker colours, one table.
-  EXPECT_EQ(panel->PenComboBox->Items(), env.form->cbMarkColor->Items());
+  EXPECT_EQ(panel->PenComboBox->Items(), FormProbe(*env.form).cbMarkColor->Items());
   // 0x123456 is not in the list: the first entry.
   EXPECT_EQ(panel->PenComboBox->ItemIndex(), 0);
   EXPECT_EQ(panel->SizePenComboBox->ItemIndex(), 3);
@@ -458,15 +459,15 @@ TEST_F(MarkerPanels, PolyLineSelectedNodeShowsItsPosition) {
 TEST_F(MarkerPanels, DraggingAnObjectMarkerOnTheStripMovesItAndThePanelFollows) {
   TProfile* p = AddProfile(ttWheel);
   ShowStrips();
-  env.form->SelectToolButton->Click();
+  FormProbe(*env.form).SelectToolButton->Click();
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   p->GetXYscreenForTraceSample(300, 20, x0, y0);
   p->GetXYscreenForTraceSample(400, 30, x1, y1);
-  SendMouse(*env.form->PB, maPress, mbLeft, true, false, x0, y0);
+  SendMouse(*FormProbe(*env.form).PB, maPress, mbLeft, true, false, x0, y0);
   TPropertyMarkerFrame* panel = Shown<TPropertyMarkerFrame>();
   ASSERT_NE(panel, nullptr) << "the press picks the marker and shows its panel";
-  SendMouse(*env.form->PB, maMove, mbLeft, true, false, x1, y1);
-  SendMouse(*env.form->PB, maRelease, mbLeft, false, false, x1, y1);
+  SendMouse(*FormProbe(*env.form).PB, maMove, mbLeft, true, false, x1, y1);
+  SendMouse(*FormProbe(*env.form).PB, maRelease, mbLeft, false, false, x1, y1);
   const TObjectMarker* marker = p->Settings()->ObjectMarkersArray->GetObjectMarker(0);
   EXPECT_NEAR(marker->GetNumTrace(), 400, 2);
   EXPECT_NEAR(marker->GetNumSample(), 30, 2);
@@ -483,13 +484,13 @@ TEST_F(MarkerPanels, ThePolyLineToolAddsANodeThePanelShowsSelected) {
   ShowStrips();
   TPropertyPolyLineMarkerFrame* panel = ShowPolyLine();
   ASSERT_NE(panel, nullptr);
-  SendMouse(*env.form->AddPolyLineToolButton, maPress, mbLeft, true, false, 4, 4);
-  SendMouse(*env.form->AddPolyLineToolButton, maRelease, mbLeft, false, false, 4, 4);
-  ASSERT_EQ(env.form->TpCursorAction, 4) << "the add-polyline tool";
+  SendMouse(*FormProbe(*env.form).AddPolyLineToolButton, maPress, mbLeft, true, false, 4, 4);
+  SendMouse(*FormProbe(*env.form).AddPolyLineToolButton, maRelease, mbLeft, false, false, 4, 4);
+  ASSERT_EQ(FormProbe(*env.form).State.TpCursorAction, 4) << "the add-polyline tool";
   int32_t x = 0, y = 0;
   p->GetXYscreenForTraceSample(15, 7, x, y);  // on the segment (10, 5) - (20, 9)
-  SendMouse(*env.form->PB, maPress, mbLeft, true, false, x, y);
-  SendMouse(*env.form->PB, maRelease, mbLeft, false, false, x, y);
+  SendMouse(*FormProbe(*env.form).PB, maPress, mbLeft, true, false, x, y);
+  SendMouse(*FormProbe(*env.form).PB, maRelease, mbLeft, false, false, x, y);
   ASSERT_EQ(Nodes(*p).size(), 3u);
   EXPECT_EQ(panel->SelectNode(), 1);
   EXPECT_TRUE(panel->StartMarkerGroupBox->Visible());

@@ -12,6 +12,7 @@
 #include "profiledata/polyline_markers.h"
 #include "project/base_line.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,8 @@ struct MarkerEnv : TProjectFormEnv {
   std::vector<TProfile*> profiles;
 
   MarkerEnv() {
-    form->Chart->SetAlign(alNone);
-    form->Chart->SetBounds(0, 0, kWidth, kHeight);
+    FormProbe(*form).Chart->SetAlign(alNone);
+    FormProbe(*form).Chart->SetBounds(0, 0, kWidth, kHeight);
     const TColor colours[] = {clRed, clBlue, 0x2080F0, clGreen, clFuchsia, 0x606060};
     for (int i = 0; i < kProfiles; ++i) {
       record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(16);
@@ -54,12 +55,12 @@ struct MarkerEnv : TProjectFormEnv {
     SetView(-1, 8, -1, 8);
   }
 
-  TPlanMarkerLayer& Layer() { return form->planPaintCache_->Markers; }
+  TPlanMarkerLayer& Layer() { return FormProbe(*form).planPaintCache_->Markers; }
 
   void PaintAs(TBitmap& picture, TPixelFormat format) {
     picture.SetPixelFormat(format);
     picture.SetSize(kWidth, kHeight);
-    form->Chart->PaintTo(*picture.Canvas(), Rect(0, 0, kWidth, kHeight));
+    FormProbe(*form).Chart->PaintTo(*picture.Canvas(), Rect(0, 0, kWidth, kHeight));
   }
   void PaintStraight(TBitmap& picture, TPixelFormat format) {
     Layer().SetKept(false);

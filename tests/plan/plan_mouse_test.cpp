@@ -32,6 +32,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_window_fake.h"
 #include "tests/support/qstring_print.h"
@@ -149,7 +150,7 @@ public:
   using TPropertyPanel::TPropertyPanel;
   void InitPanel(const TPanelTarget& t) override {
     target = t;
-    const TSite* site = Window()->VandrelProject->GetSite(t.Site);
+    const TSite* site = Window()->Project()->GetSite(t.Site);
     const TProfile* p = site ? site->Profile(t.Profile) : nullptr;
     buttonIndex = 0;
     UpdateParameters(p ? p->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(t.Marker) : nullptr);
@@ -185,8 +186,8 @@ public:
     TProjectWindowTest::SetUp();
     if (HasFatalFailure()) return;
     form->SetBounds(0, 0, 1150, 720);
-    form->LeftPanel->SetWidth(240);
-    form->ChartPanel->SetWidth(330);
+    FormProbe(*form).LeftPanel->SetWidth(240);
+    FormProbe(*form).ChartPanel->SetWidth(330);
     form->Show();
     form->AddSite();
     AddFiles(Site(0), 2, QStringLiteral("p"));
@@ -229,7 +230,7 @@ public:
   void SelectProfile(int site, int profile) {
     form->CreatePrjTreeView(Site(site)->Profile(profile));
     form->ChangeSelected(site, profile);
-    form->VandrelProject->SetSelectedSiteIndex(site);
+    form->Project()->SetSelectedSiteIndex(site);
     Application->ProcessMessages();
   }
 
@@ -258,10 +259,10 @@ public:
   TPoint Surface0() { return SurfaceAt(0); }
   TPoint Node0() { return NodeAt(0, 0); }
 
-  void Press(TPoint at, TMouseButton button = mbLeft) { SendMouseShift(*form->PB, maPress, button, {}, at.X, at.Y); }
-  void Drag(TPoint at) { SendMouseShift(*form->PB, maMove, mbLeft, TShiftState{ssLeft}, at.X, at.Y); }
-  void Hover(TPoint at) { SendMouseShift(*form->PB, maMove, mbLeft, {}, at.X, at.Y); }
-  void Release(TPoint at) { SendMouseShift(*form->PB, maRelease, mbLeft, TShiftState{ssLeft}, at.X, at.Y); }
+  void Press(TPoint at, TMouseButton button = mbLeft) { SendMouseShift(*FormProbe(*form).PB, maPress, button, {}, at.X, at.Y); }
+  void Drag(TPoint at) { SendMouseShift(*FormProbe(*form).PB, maMove, mbLeft, TShiftState{ssLeft}, at.X, at.Y); }
+  void Hover(TPoint at) { SendMouseShift(*FormProbe(*form).PB, maMove, mbLeft, {}, at.X, at.Y); }
+  void Release(TPoint at) { SendMouseShift(*FormProbe(*form).PB, maRelease, mbLeft, TShiftState{ssLeft}, at.X, at.Y); }
   // The user clicks the tool's button.
   void ChooseTool(TToolButton* button) {
     SendMouse(*button, maPress, mbLeft, true, false, 4, 4);
@@ -274,7 +275,7 @@ public:
   // gives there.
   std::vector<TColor> StatusShowing(TProfile* p, TPoint at, const QString& traceText) {
     const auto fixed = [](long double v) { return FloatToStrF(v, ffFixed, 5, 2); };
-    const long double distance = p->GetX_Metr(RoundToInt32(at.X / p->GetProportional(form->FProportional)));
+    const long double distance = p->GetX_Metr(RoundToInt32(at.X / p->GetProportional(FormProbe(*form).State.FProportional)));
     const long double depth =
         p->GetY_Metr(at.Y, -1000, -1) - p->PxToLength(p->Settings()->GetNullShift(), PropInM11, 1000);
     return CornerShowing({QStringLiteral("p0.dezo"), traceText,
@@ -287,14 +288,14 @@ public:
   // The distance the ruler above the strips shows straight above column x of
   // the strip box.
   double RulerAbove(int x) {
-    TChart& ruler = *form->FTopChart;
-    const int onRuler = form->PB->ClientToScreen(TPoint{x, 0}).X - ruler.ClientToScreen(TPoint{0, 0}).X;
+    TChart& ruler = *FormProbe(*form).FTopChart;
+    const int onRuler = FormProbe(*form).PB->ClientToScreen(TPoint{x, 0}).X - ruler.ClientToScreen(TPoint{0, 0}).X;
     return ruler.TopAxis()->CalcPosPoint(onRuler);
   }
 
   template <typename T>
   T* Panel() {
-    return dynamic_cast<T*>(form->curFrame);
+    return dynamic_cast<T*>(FormProbe(*form).curFrame);
   }
 
   TCornerHost cornerHost;
@@ -317,7 +318,7 @@ TEST_F(PlanMouse, AMoveOverThePlanWritesTheCursorsMetresInTheToolBarCorner) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.xText);
     cornerHost.Clear();
-    SendMouseShift(*form->Chart, maMove, mbLeft, {}, t.X0 + c.dx, t.Y0 + c.dy);
+    SendMouseShift(*FormProbe(*form).Chart, maMove, mbLeft, {}, t.X0 + c.dx, t.Y0 + c.dy);
     EXPECT_EQ(cornerHost.corner.Canvas()->Pixels(cornerHost.corner.Width() - 1, kCornerHeight - 1), clWhite)
         << "cleared white";
     EXPECT_EQ(cornerHost.Pixels(), CornerShowing({QStringLiteral("X Distance: %1 m").arg(QLatin1String(c.xText)),
@@ -328,14 +329,14 @@ TEST_F(PlanMouse, AMoveOverThePlanWritesTheCursorsMetresInTheToolBarCorner) {
   for (long double broken : {0.0L, static_cast<long double>(INFINITY)}) {
     cornerHost.Clear();
     Site(0)->YSeriesKoefPxTo1M = broken;
-    SendMouseShift(*form->Chart, maMove, mbLeft, {}, 100, 100);
+    SendMouseShift(*FormProbe(*form).Chart, maMove, mbLeft, {}, 100, 100);
     EXPECT_EQ(cornerHost.corner.Canvas()->Pixels(5, 5), kBarColour);
   }
   // Leaving the chart repaints the bar, which clears the corner.
   form->CalcPlanTransform();
-  SendMouseShift(*form->Chart, maMove, mbLeft, {}, 100, 100);
+  SendMouseShift(*FormProbe(*form).Chart, maMove, mbLeft, {}, 100, 100);
   const int repaints = cornerHost.toolBarRepaints;
-  SendMouseLeave(*form->Chart);
+  SendMouseLeave(*FormProbe(*form).Chart);
   EXPECT_EQ(cornerHost.toolBarRepaints, repaints + 1);
   EXPECT_EQ(cornerHost.corner.Canvas()->Pixels(5, 5), kBarColour);
 }
@@ -348,9 +349,9 @@ TEST_F(PlanMouse, TheWheelOverThePlanTakesTheFocusAndZoomsAboutTheCentre) {
   const long double cx = (before.Xmin + before.Xmax) / 2, cy = (before.Ymin + before.Ymax) / 2;
   const long double w = before.Xmax - before.Xmin, h = before.Ymax - before.Ymin;
 
-  form->PrjTreeView->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return form->PrjTreeView->Focused(); }));
-  ASSERT_FALSE(form->Chart->Focused());
+  FormProbe(*form).PrjTreeView->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return FormProbe(*form).PrjTreeView->Focused(); }));
+  ASSERT_FALSE(FormProbe(*form).Chart->Focused());
   const struct {
     int delta;
     long double factor;
@@ -358,7 +359,7 @@ TEST_F(PlanMouse, TheWheelOverThePlanTakesTheFocusAndZoomsAboutTheCentre) {
   long double expectW = w, expectH = h;
   for (const auto& s : steps) {
     SCOPED_TRACE(s.delta);
-    SendMouseWheel(*form->Chart, s.delta, {}, 100, 100);
+    SendMouseWheel(*FormProbe(*form).Chart, s.delta, {}, 100, 100);
     expectW *= s.factor;
     expectH *= s.factor;
     const TPlanRange v = form->PlanView();
@@ -366,12 +367,12 @@ TEST_F(PlanMouse, TheWheelOverThePlanTakesTheFocusAndZoomsAboutTheCentre) {
     EXPECT_NEAR(static_cast<double>(v.Ymax - v.Ymin), static_cast<double>(expectH), 1e-6);
     EXPECT_NEAR(static_cast<double>((v.Xmin + v.Xmax) / 2), static_cast<double>(cx), 1e-6);
     EXPECT_NEAR(static_cast<double>((v.Ymin + v.Ymax) / 2), static_cast<double>(cy), 1e-6);
-    EXPECT_TRUE(form->Chart->Focused());
+    EXPECT_TRUE(FormProbe(*form).Chart->Focused());
   }
 }
 
 TEST_F(PlanMouse, AMouseUpOnThePlanRebuildsTheBackgroundPicture) {
-  TVandrelProject& project = *form->VandrelProject;
+  TVandrelProject& project = *form->Project();
   project.BackBMPplane = std::make_unique<TBitmap>();
   project.BackBMPplane->SetPixelFormat(pf24bit);
   project.BackBMPplane->SetSize(400, 300);
@@ -382,9 +383,9 @@ TEST_F(PlanMouse, AMouseUpOnThePlanRebuildsTheBackgroundPicture) {
   project.XReper = 200;
   project.YReper = 150;
   project.BackBMPplaneInChart.reset();
-  SendMouseShift(*form->Chart, maPress, mbLeft, {}, 100, 100);
+  SendMouseShift(*FormProbe(*form).Chart, maPress, mbLeft, {}, 100, 100);
   project.BackBMPplaneInChart.reset();
-  SendMouseShift(*form->Chart, maRelease, mbLeft, TShiftState{ssLeft}, 100, 100);
+  SendMouseShift(*FormProbe(*form).Chart, maRelease, mbLeft, TShiftState{ssLeft}, 100, 100);
   ASSERT_NE(project.BackBMPplaneInChart, nullptr);
   const TRect plot = form->PlotRect();
   EXPECT_EQ(project.BackBMPplaneInChart->Width(), plot.Width());
@@ -399,7 +400,7 @@ TEST_F(PlanMouse, ARightDragPansThePlanWithThePointer) {
   form->SetViewRect(vrXY, -10, 30, -12, 12);
   Application->ProcessMessages();
   form->CalcPlanTransform();
-  const TSite& site = *form->VandrelProject->GetSite(0);
+  const TSite& site = *form->Project()->GetSite(0);
   const TPlanRange before = form->PlanView();
   const long double kx = site.XSeriesKoefPxTo1M, ky = site.YSeriesKoefPxTo1M;
   const TRect plot = form->PlotRect();
@@ -408,17 +409,17 @@ TEST_F(PlanMouse, ARightDragPansThePlanWithThePointer) {
   // The plan point under the press, by the transform the drawing uses.
   const long double px = (press.X - site.XSeries0) / kx, py = (site.YSeries0 - press.Y) / ky;
 
-  SendMouseShift(*form->Chart, maPress, mbLeft, {}, press.X, press.Y);
-  SendMouseShift(*form->Chart, maMove, mbLeft, TShiftState{ssLeft}, release.X, release.Y);
-  SendMouseShift(*form->Chart, maRelease, mbLeft, {}, release.X, release.Y);
+  SendMouseShift(*FormProbe(*form).Chart, maPress, mbLeft, {}, press.X, press.Y);
+  SendMouseShift(*FormProbe(*form).Chart, maMove, mbLeft, TShiftState{ssLeft}, release.X, release.Y);
+  SendMouseShift(*FormProbe(*form).Chart, maRelease, mbLeft, {}, release.X, release.Y);
   EXPECT_EQ(form->PlanView().Xmin, before.Xmin) << "a left drag moves nothing";
   EXPECT_EQ(form->PlanView().Ymin, before.Ymin);
 
-  SendMouseShift(*form->Chart, maPress, mbRight, {}, press.X, press.Y);
-  SendMouseShift(*form->Chart, maMove, mbRight, TShiftState{ssRight}, (press.X + release.X) / 2,
+  SendMouseShift(*FormProbe(*form).Chart, maPress, mbRight, {}, press.X, press.Y);
+  SendMouseShift(*FormProbe(*form).Chart, maMove, mbRight, TShiftState{ssRight}, (press.X + release.X) / 2,
                  (press.Y + release.Y) / 2);
-  SendMouseShift(*form->Chart, maMove, mbRight, TShiftState{ssRight}, release.X, release.Y);
-  SendMouseShift(*form->Chart, maRelease, mbRight, {}, release.X, release.Y);
+  SendMouseShift(*FormProbe(*form).Chart, maMove, mbRight, TShiftState{ssRight}, release.X, release.Y);
+  SendMouseShift(*FormProbe(*form).Chart, maRelease, mbRight, {}, release.X, release.Y);
   Application->ProcessMessages();
   const TPlanRange after = form->PlanView();
   // Dragged left and down: the plan shows what lay to the right and above.
@@ -448,7 +449,7 @@ TEST_F(PlanMouse, APressOnAnObjectMarkerOpensItsPanelAndADragMovesItPastAnotherM
   const TPoint path[] = {TPoint{m1.X + 5, m1.Y}, m2, TPoint{m2.X + 15, m2.Y + 4}};
   for (const TPoint& at : path) {
     Drag(at);
-    EXPECT_EQ(form->PB->Cursor(), scMove);
+    EXPECT_EQ(FormProbe(*form).PB->Cursor(), scMove);
   }
   EXPECT_EQ(Panel<TMarkerPanel>(), panel) << "the panel of the picked marker stays";
   ASSERT_EQ(panel->moves.size(), std::size(path));
@@ -461,7 +462,7 @@ TEST_F(PlanMouse, APressOnAnObjectMarkerOpensItsPanelAndADragMovesItPastAnotherM
   // Released, the second marker is only hovered.
   Release(m2);
   Hover(m2);
-  EXPECT_EQ(form->PB->Cursor(), scOverObject);
+  EXPECT_EQ(FormProbe(*form).PB->Cursor(), scOverObject);
   EXPECT_EQ(panel->moves.size(), std::size(path));
 }
 
@@ -473,19 +474,19 @@ TEST_F(PlanMouse, APressOnTheBareStripOpensTheProfilesPanelAndOtherPressesDoNoth
   EXPECT_EQ(panel->target.Profile, 0);
   Release(EmptyAt());
 
-  TComponent* shown = form->curFrame;
+  TComponent* shown = FormProbe(*form).curFrame;
   const int objects = P()->Settings()->ObjectMarkersArray->Count();
   int lastStripBottom = 0;
   for (TProfile* p : Site(0)->Profiles())
     if (p->Strip().NumInPB() >= 0)
       lastStripBottom = std::max(lastStripBottom, p->Strip().ProfileChart_StartY() + p->Strip().ProfileChart_Height());
-  ASSERT_LT(lastStripBottom + 2, form->PB->Height()) << "room below the last strip";
-  for (TToolButton* tool : {form->SelectToolButton, form->AddObjectMarkerToolButton}) {
+  ASSERT_LT(lastStripBottom + 2, FormProbe(*form).PB->Height()) << "room below the last strip";
+  for (TToolButton* tool : {FormProbe(*form).SelectToolButton, FormProbe(*form).AddObjectMarkerToolButton}) {
     ChooseTool(tool);
     SCOPED_TRACE(tool->Name().toStdString());
     Press(ObjectAt(0), mbRight);
     Press(TPoint{EmptyAt().X, lastStripBottom + 1});
-    EXPECT_EQ(form->curFrame, shown);
+    EXPECT_EQ(FormProbe(*form).curFrame, shown);
     EXPECT_EQ(P()->Settings()->ObjectMarkersArray->Count(), objects);
   }
 }
@@ -493,19 +494,19 @@ TEST_F(PlanMouse, APressOnTheBareStripOpensTheProfilesPanelAndOtherPressesDoNoth
 TEST_F(PlanMouse, MovesNearTheTopOrBottomEdgeChangeNeitherCursorNorStatus) {
   const TPoint inside = EmptyAt();
   Hover(inside);
-  ASSERT_EQ(form->PB->Cursor(), scSelectOverStrip);
-  ChooseTool(form->AddObjectMarkerToolButton);
+  ASSERT_EQ(FormProbe(*form).PB->Cursor(), scSelectOverStrip);
+  ChooseTool(FormProbe(*form).AddObjectMarkerToolButton);
   cornerHost.Clear();
   const std::vector<TColor> cleared = cornerHost.Pixels();
-  for (int y : {0, 4, form->PB->Height() - 4, form->PB->Height() - 1}) {
+  for (int y : {0, 4, FormProbe(*form).PB->Height() - 4, FormProbe(*form).PB->Height() - 1}) {
     SCOPED_TRACE(y);
-    form->PB->SetCursor(crDefault);
+    FormProbe(*form).PB->SetCursor(crDefault);
     Hover(TPoint{inside.X, y});
-    EXPECT_EQ(form->PB->Cursor(), crDefault);
+    EXPECT_EQ(FormProbe(*form).PB->Cursor(), crDefault);
     EXPECT_EQ(cornerHost.Pixels(), cleared);
   }
   Hover(inside);
-  EXPECT_EQ(form->PB->Cursor(), scAddObject);
+  EXPECT_EQ(FormProbe(*form).PB->Cursor(), scAddObject);
   EXPECT_NE(cornerHost.Pixels(), cleared);
 }
 
@@ -517,7 +518,7 @@ TEST_F(PlanMouse, AMarkerDeletedDuringItsDragIsNotMoved) {
   P()->DelMarks(0);
   Drag(EmptyAt());
   EXPECT_TRUE(panel->moves.empty());
-  EXPECT_NE(form->PB->Cursor(), scMove);
+  EXPECT_NE(FormProbe(*form).PB->Cursor(), scMove);
 }
 
 TEST_F(PlanMouse, TheSelectToolDragsANodeOfTheShownPolyLineOrThePolyLineAsAWhole) {
@@ -529,14 +530,14 @@ TEST_F(PlanMouse, TheSelectToolDragsANodeOfTheShownPolyLineOrThePolyLineAsAWhole
   ASSERT_NE(panel, nullptr);
   TPolyLineMarkersData* line = P()->Settings()->PolyLineMarkersArray->GetPolyLineMarkersArray(0);
   ASSERT_EQ(panel->SelectPolyLineMarkersData(), line);
-  EXPECT_TRUE(form->isSelectPoly);
+  EXPECT_TRUE(FormProbe(*form).State.isSelectPoly);
   int32_t t0 = 0, s0 = 0, t1 = 0, s1 = 0;
   P()->GetTraceSampleForXYscreen(middle.X, middle.Y, t0, s0);
   Hover(middle);  // where the drag starts from
   const TPoint to{middle.X + 12, middle.Y + 6};
   P()->GetTraceSampleForXYscreen(to.X, to.Y, t1, s1);
   Drag(to);
-  EXPECT_EQ(form->PB->Cursor(), scMove);
+  EXPECT_EQ(FormProbe(*form).PB->Cursor(), scMove);
   TPoint n0;
   line->GetPolyLineMarker(0, n0);
   EXPECT_EQ(n0, (TPoint{700 + t1 - t0, 20 + s1 - s0})) << "every node moved by the cursor's step";
@@ -547,11 +548,11 @@ TEST_F(PlanMouse, TheSelectToolDragsANodeOfTheShownPolyLineOrThePolyLineAsAWhole
   TPoint before;
   line->GetPolyLineMarker(1, before);
   Press(node);
-  EXPECT_FALSE(form->isSelectPoly);
+  EXPECT_FALSE(FormProbe(*form).State.isSelectPoly);
   EXPECT_EQ(panel->SelectDownNode(), 1);
   const TPoint further{node.X + 9, node.Y + 5};
   Drag(further);
-  EXPECT_EQ(form->PB->Cursor(), scMove);
+  EXPECT_EQ(FormProbe(*form).PB->Cursor(), scMove);
   int32_t tn = 0, sn = 0, tf = 0, sf = 0;
   P()->GetTraceSampleForXYscreen(node.X, node.Y, tn, sn);
   P()->GetTraceSampleForXYscreen(further.X, further.Y, tf, sf);
@@ -561,7 +562,7 @@ TEST_F(PlanMouse, TheSelectToolDragsANodeOfTheShownPolyLineOrThePolyLineAsAWhole
   Release(further);
   // Hovering the other node of the shown polyline offers it.
   Hover(NodeAt(0, 0));
-  EXPECT_EQ(form->PB->Cursor(), scOverOtherNode);
+  EXPECT_EQ(FormProbe(*form).PB->Cursor(), scOverOtherNode);
 }
 
 // ---- the adding and deleting tools --------------------------------------------------------------------
@@ -574,7 +575,7 @@ TEST_F(PlanMouse, TheAddToolsPutAMarkerAtTheCursorAndTheDeleteToolRemovesTheOneU
   // profile crosses the base line at a right angle).
   const double ruler = RulerAbove(at.X);
 
-  ChooseTool(form->AddObjectMarkerToolButton);
+  ChooseTool(FormProbe(*form).AddObjectMarkerToolButton);
   Press(at);
   const TObjectMarkersData* objects = P()->Settings()->ObjectMarkersArray;
   ASSERT_EQ(objects->Count(), 3);
@@ -583,7 +584,7 @@ TEST_F(PlanMouse, TheAddToolsPutAMarkerAtTheCursorAndTheDeleteToolRemovesTheOneU
   EXPECT_NEAR(added->GetNumSample(), sample, 1) << "at the cursor's depth";
   EXPECT_NEAR(static_cast<double>(added->GetXMark()), ruler, 0.02) << "at the ruler's distance";
 
-  ChooseTool(form->AddSurfaceMarkerToolButton);
+  ChooseTool(FormProbe(*form).AddSurfaceMarkerToolButton);
   const TPoint surfaceAt{At(P(), 250, 0).X, at.Y};
   Press(surfaceAt);
   const TSurfeMarkersData* surface = P()->Settings()->SurfaceMarkersArray;
@@ -593,22 +594,22 @@ TEST_F(PlanMouse, TheAddToolsPutAMarkerAtTheCursorAndTheDeleteToolRemovesTheOneU
               0.02);
 
   // The delete tool takes the first object marker off the list and the strip.
-  ChooseTool(form->DelMarkerToolButton);
-  EXPECT_EQ(form->PB->Cursor(), scDelToolChosen);
+  ChooseTool(FormProbe(*form).DelMarkerToolButton);
+  EXPECT_EQ(FormProbe(*form).PB->Cursor(), scDelToolChosen);
   const TPoint m1 = ObjectAt(0);
-  form->PB->Repaint();
+  FormProbe(*form).PB->Repaint();
   Application->ProcessMessages();
-  const TColor crossBefore = ShownColor(*form->PB, m1.X - 4, m1.Y);
+  const TColor crossBefore = ShownColor(*FormProbe(*form).PB, m1.X - 4, m1.Y);
   EXPECT_EQ(crossBefore, kObjectColour) << "the marker's cross on the strip";
   Press(m1);
   ASSERT_EQ(objects->Count(), 2);
   EXPECT_EQ(objects->GetObjectMarker(0)->GetComment(), QStringLiteral("M2"));
   Application->ProcessMessages();
-  EXPECT_NE(ShownColor(*form->PB, m1.X - 4, m1.Y), kObjectColour) << "the strip no longer shows it";
+  EXPECT_NE(ShownColor(*FormProbe(*form).PB, m1.X - 4, m1.Y), kObjectColour) << "the strip no longer shows it";
 }
 
 TEST_F(PlanMouse, ThePolyLineToolStartsAPolyLineAddsANodeAndInsertsOneOnASegment) {
-  ChooseTool(form->AddPolyLineToolButton);
+  ChooseTool(FormProbe(*form).AddPolyLineToolButton);
   const TPolyLineMarkersArray* lines = P()->Settings()->PolyLineMarkersArray;
   const TPoint first = At(P(), 100, 10), second = At(P(), 260, 45);
   Press(first);
@@ -628,9 +629,9 @@ TEST_F(PlanMouse, ThePolyLineToolStartsAPolyLineAddsANodeAndInsertsOneOnASegment
   const TPoint a = NodeAt(1, 0), b = NodeAt(1, 1);
   const TPoint middle{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
   Hover(middle);
-  EXPECT_EQ(form->PB->Cursor(), scAddPolyLineNode);
+  EXPECT_EQ(FormProbe(*form).PB->Cursor(), scAddPolyLineNode);
   Hover(TPoint{middle.X, middle.Y + 60});
-  EXPECT_EQ(form->PB->Cursor(), scAddPolyLine);
+  EXPECT_EQ(FormProbe(*form).PB->Cursor(), scAddPolyLine);
   Press(middle);
   ASSERT_EQ(line->Count(), 3);
   TPoint n0, n1, n2;
@@ -644,32 +645,35 @@ TEST_F(PlanMouse, ThePolyLineToolStartsAPolyLineAddsANodeAndInsertsOneOnASegment
 // ---- cursors and the status block ---------------------------------------------------------------------
 
 TEST_F(PlanMouse, TheCursorFollowsTheToolAndWhatLiesUnderIt) {
+  // The order of MarkerToolButtons.
+  enum { kSelectTool, kAddObjectTool, kAddSurfaceTool, kDelTool };
   const struct {
     const char* what;
-    TToolButton* TProjectForm::*button;
+    // The tool's button among the window's strip tools (MarkerToolButtons).
+    int button;
     TPoint (PlanMouse::*where)();
     TCursor cursor;
   } cases[] = {
-      {"select over the strip", &TProjectForm::SelectToolButton, &PlanMouse::EmptyAt, scSelectOverStrip},
-      {"select over an object", &TProjectForm::SelectToolButton, &PlanMouse::Object0, scOverObject},
-      {"select over a surface marker", &TProjectForm::SelectToolButton, &PlanMouse::Surface0, scOverSurface},
-      {"select over a polyline", &TProjectForm::SelectToolButton, &PlanMouse::Node0, scOverPolyLine},
-      {"add object", &TProjectForm::AddObjectMarkerToolButton, &PlanMouse::Object0, scAddObject},
-      {"add surface", &TProjectForm::AddSurfaceMarkerToolButton, &PlanMouse::EmptyAt, scAddSurface},
-      {"delete over the strip", &TProjectForm::DelMarkerToolButton, &PlanMouse::EmptyAt, scDelOverStrip},
-      {"delete over an object", &TProjectForm::DelMarkerToolButton, &PlanMouse::Object0, scDelOverObject},
-      {"delete over a surface marker", &TProjectForm::DelMarkerToolButton, &PlanMouse::Surface0, scDelOverSurface},
-      {"delete over a polyline", &TProjectForm::DelMarkerToolButton, &PlanMouse::Node0, scDelOverPolyLine},
+      {"select over the strip", kSelectTool, &PlanMouse::EmptyAt, scSelectOverStrip},
+      {"select over an object", kSelectTool, &PlanMouse::Object0, scOverObject},
+      {"select over a surface marker", kSelectTool, &PlanMouse::Surface0, scOverSurface},
+      {"select over a polyline", kSelectTool, &PlanMouse::Node0, scOverPolyLine},
+      {"add object", kAddObjectTool, &PlanMouse::Object0, scAddObject},
+      {"add surface", kAddSurfaceTool, &PlanMouse::EmptyAt, scAddSurface},
+      {"delete over the strip", kDelTool, &PlanMouse::EmptyAt, scDelOverStrip},
+      {"delete over an object", kDelTool, &PlanMouse::Object0, scDelOverObject},
+      {"delete over a surface marker", kDelTool, &PlanMouse::Surface0, scDelOverSurface},
+      {"delete over a polyline", kDelTool, &PlanMouse::Node0, scDelOverPolyLine},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ChooseTool(form->*c.button);
+    ChooseTool(form->MarkerToolButtons()[static_cast<size_t>(c.button)]);
     Hover((this->*c.where)());
-    EXPECT_EQ(form->PB->Cursor(), c.cursor);
+    EXPECT_EQ(FormProbe(*form).PB->Cursor(), c.cursor);
   }
-  ChooseTool(form->AddPolyLineToolButton);
+  ChooseTool(FormProbe(*form).AddPolyLineToolButton);
   Hover(EmptyAt());
-  EXPECT_EQ(form->PB->Cursor(), scAddPolyLine);
+  EXPECT_EQ(FormProbe(*form).PB->Cursor(), scAddPolyLine);
 }
 
 // A profile along the base line has no trace for a distance from it, and a
@@ -685,7 +689,7 @@ TEST_F(PlanMouse, TheStatusBlockReportsTraceZeroWhereNoTraceLiesAtTheRulersDista
     P()->Settings()->SetAngle(c.angle);
     TPoint at = At(P(), 400, 30);
     if (c.farRight) {
-      at.X = form->ProfileScrollBox->ClientWidth() - 30;
+      at.X = FormProbe(*form).ProfileScrollBox->ClientWidth() - 30;
       const double ruler = RulerAbove(at.X);
       ASSERT_GT(std::fabs(ruler / std::sin(1e-5 * 3.14159265358979 / 180)), 1e8);
     }
@@ -723,7 +727,7 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
   int grey = 0;
   for (int dy = -4; dy <= 6; ++dy)
     for (int dx = -4; dx <= 6; ++dx)
-      if (ShownColor(*form->Chart, px + dx, py + dy) == 0x808080) ++grey;
+      if (ShownColor(*FormProbe(*form).Chart, px + dx, py + dy) == 0x808080) ++grey;
   EXPECT_GT(grey, 4);
 
   // An empty track marks nothing and reports trace 0.
@@ -737,7 +741,7 @@ TEST_F(PlanMouse, AGpsProfileReportsTheTraceUnderTheCursorAndMarksItsTrackPoint)
 // strips, the strip pictures and the mouse tools share one column-to-distance
 // mapping.
 TEST_F(PlanMouse, AnAddedMarkerLiesUnderTheCursorsColumn) {
-  TChart& ruler = *form->FTopChart;
+  TChart& ruler = *FormProbe(*form).FTopChart;
   ASSERT_TRUE(ruler.Visible()) << "distances in metres above the strips";
   // The first colour of the marker colour box, "$4040FF".
   constexpr TColor kAdded = 0x4040FF;
@@ -758,9 +762,9 @@ TEST_F(PlanMouse, AnAddedMarkerLiesUnderTheCursorsColumn) {
   }
 
   // The ruler's plotting area spans the strip box's visible columns.
-  const int boxLeft = form->ProfileScrollBox->ClientToScreen(TPoint{0, 0}).X - ruler.ClientToScreen(TPoint{0, 0}).X;
+  const int boxLeft = FormProbe(*form).ProfileScrollBox->ClientToScreen(TPoint{0, 0}).X - ruler.ClientToScreen(TPoint{0, 0}).X;
   EXPECT_EQ(ruler.TopAxis()->IStartPos(), boxLeft);
-  EXPECT_EQ(ruler.ChartRect().Width(), form->ProfileScrollBox->ClientWidth());
+  EXPECT_EQ(ruler.ChartRect().Width(), FormProbe(*form).ProfileScrollBox->ClientWidth());
 
   // Columns over the profile's traces (its strip is some 138 pixels wide here).
   const struct {
@@ -775,14 +779,14 @@ TEST_F(PlanMouse, AnAddedMarkerLiesUnderTheCursorsColumn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     form->SetProfileScrollRange(5000);
-    form->ProfileScrollBox->SetHorzScrollPosition(c.scroll);
+    FormProbe(*form).ProfileScrollBox->SetHorzScrollPosition(c.scroll);
     form->ChangeSrollProc();
     Application->ProcessMessages();
     ASSERT_EQ(form->ProfileScrollPosition(), c.scroll);
     const TPoint at{c.x, row};
     ASSERT_GT(at.X, c.scroll + 5) << "a visible column";
 
-    ChooseTool(form->AddObjectMarkerToolButton);
+    ChooseTool(FormProbe(*form).AddObjectMarkerToolButton);
     const TObjectMarkersData* objects = P()->Settings()->ObjectMarkersArray;
     const int before = objects->Count();
     Press(at);
@@ -808,11 +812,11 @@ TEST_F(PlanMouse, AnAddedMarkerLiesUnderTheCursorsColumn) {
     EXPECT_TRUE(reported) << "trace " << under << " is under the cursor";
 
     // Drawn again from the list, its cross stands in the clicked column.
-    form->PB->Repaint();
+    FormProbe(*form).PB->Repaint();
     Application->ProcessMessages();
     int first = 0, last = -1;
     for (int x = at.X - 8; x <= at.X + 8; ++x) {
-      if (ShownColor(*form->PB, x, at.Y - 4) != kAdded) continue;
+      if (ShownColor(*FormProbe(*form).PB, x, at.Y - 4) != kAdded) continue;
       if (last < first) first = x;
       last = x;
     }
@@ -877,7 +881,7 @@ TEST_F(PlanMouseRealPanels, DraggingAMarkerMovesItThroughItsRealPanel) {
   auto* polyPanel = Panel<TPropertyPolyLineMarkerFrame>();
   ASSERT_NE(polyPanel, nullptr) << "the press opens the polyline's panel";
   ASSERT_EQ(polyPanel->SelectPolyLineMarkersData(), line);
-  EXPECT_TRUE(form->isSelectPoly);
+  EXPECT_TRUE(FormProbe(*form).State.isSelectPoly);
   Hover(middle);
   const TPoint lineTo{middle.X - 12, middle.Y + 6};
   Drag(lineTo);
@@ -892,7 +896,7 @@ TEST_F(PlanMouseRealPanels, DraggingAMarkerMovesItThroughItsRealPanel) {
   const TPoint node = NodeAt(0, 1);
   const TPoint before = line->Nodes()[1];
   Press(node);
-  EXPECT_FALSE(form->isSelectPoly);
+  EXPECT_FALSE(FormProbe(*form).State.isSelectPoly);
   EXPECT_EQ(polyPanel->SelectDownNode(), 1);
   const TPoint nodeTo{node.X - 9, node.Y - 5};
   Drag(nodeTo);

@@ -6,6 +6,7 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct HighlightEnv : TProjectFormEnv {
     site->SelectedProfileIndex = 0;
     form->RepaintCurSite();
     SetView(-100, 100, -75, 75);
-    form->FTopChart->TopAxis()->SetMinMax(2, 6);
+    FormProbe(*form).FTopChart->TopAxis()->SetMinMax(2, 6);
   }
 };
 
@@ -41,7 +42,7 @@ void ExpectColour(TColor c, int r, int g, int b, int tolerance, const QString& w
 TEST(PlanPaint, HighlightCoversTheStripRangeAcrossTheBaseLine) {
   HighlightEnv env;
   env.Grids(false);
-  ASSERT_GT(env.form->Chart->Width(), 100);
+  ASSERT_GT(FormProbe(*env.form).Chart->Width(), 100);
   TBitmap picture;
   env.Paint(picture);
   TCanvas& c = *picture.Canvas();
@@ -108,7 +109,7 @@ TEST(PlanPaint, GridsAndSeriesLieOverTheComposition) {
   const TPlanTransform& t = env.form->PlanTransform();
   // A grid line of the top axis: some of its dots are silver.
   int silver = 0;
-  for (double v : env.form->Chart->TopAxis()->LabelValues()) {
+  for (double v : FormProbe(*env.form).Chart->TopAxis()->LabelValues()) {
     const TPoint at = env.Pixel(v, 0);
     if (at.X <= t.Plot.Left + 2 || at.X >= t.Plot.Right - 2) continue;
     for (int y = t.Plot.Top + 5; y < t.Plot.Bottom - 5; ++y)
@@ -142,7 +143,7 @@ TEST(PlanPaint, VisibleTrackHoldsTheTracePointsTheStripsShow) {
   };
   const Case cases[] = {{100.4, 200.6, 100, 201}, {-20, 30, 0, 30}, {550, 900, 550, 599}};
   for (const Case& k : cases) {
-    env.form->FTopChartTraces->TopAxis()->SetMinMax(k.from, k.to);
+    FormProbe(*env.form).FTopChartTraces->TopAxis()->SetMinMax(k.from, k.to);
     env.form->FillGPSVisibleTrack();
     const TFastLineSeries& track = *env.project->GPSVisibleTrack;
     ASSERT_EQ(track.Count(), k.last - k.first + 1) << k.from;

@@ -18,8 +18,10 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -89,15 +91,15 @@ TEST_F(RealProjectWindows, AClosedWindowLeavesTheListAndTheCommandsFollowAtOnce)
   CloseWithoutSaving(second);
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
   EXPECT_EQ(main.ProjectWindows()[0], first);
-  EXPECT_TRUE(main.CommandItems[static_cast<int>(TMainCommand::SaveProject)]->Enabled());
+  EXPECT_TRUE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::SaveProject)]->Enabled());
 
   CloseWithoutSaving(first);
   EXPECT_TRUE(main.ProjectWindows().empty());
   EXPECT_EQ(main.ActiveProjectWindow(), nullptr);
   // The menu the user sees, not only the window list.
   for (TMainCommand c : {TMainCommand::SaveProject, TMainCommand::CloseProject, TMainCommand::ToDXF})
-    EXPECT_FALSE(main.CommandItems[static_cast<int>(c)]->Enabled()) << static_cast<int>(c);
-  EXPECT_TRUE(main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Enabled());
+    EXPECT_FALSE(MainProbe(main).CommandItems[static_cast<int>(c)]->Enabled()) << static_cast<int>(c);
+  EXPECT_TRUE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Enabled());
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 2u) << "each window asked about its changed project once";
 }
@@ -109,10 +111,10 @@ TEST_F(RealProjectWindows, AWindowFreedDirectlyIsForgottenAndTheCommandsAreDisab
   main.Show();
   TProjectForm* window = NewWindow(main);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(main.CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
-  window->VandrelProject->isChange = false;
+  ASSERT_TRUE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
+  window->Project()->isChange = false;
   window->Free();
-  EXPECT_FALSE(main.CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
+  EXPECT_FALSE(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CloseProject)]->Enabled());
   EXPECT_TRUE(main.ProjectWindows().empty());
   main.ExecuteCommand(TMainCommand::ToDXF, &main);
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "nothing reached a freed window";
@@ -124,14 +126,14 @@ TEST_F(RealProjectWindows, TheWindowMenuShowsTheMainWindowsPictures) {
   TProjectForm* window = NewWindow(main);
   ASSERT_NE(window, nullptr);
   ASSERT_NE(main.MenuImages(), nullptr);
-  EXPECT_EQ(window->MainMenu1->Images(), main.MenuImages());
+  EXPECT_EQ(FormProbe(*window).MainMenu1->Images(), main.MenuImages());
   // The Sites menu's items carry the main window's actions and their pictures.
-  const std::pair<TMenuItem*, TMainCommand> items[] = {{window->AddSiteItem, TMainCommand::AddSite},
-                                                       {window->CreateProfileItem, TMainCommand::CreateProfile},
-                                                       {window->OpenProfileItem, TMainCommand::OpenProfile},
-                                                       {window->SaveProfileItem, TMainCommand::SaveProfile}};
+  const std::pair<TMenuItem*, TMainCommand> items[] = {{FormProbe(*window).AddSiteItem, TMainCommand::AddSite},
+                                                       {FormProbe(*window).CreateProfileItem, TMainCommand::CreateProfile},
+                                                       {FormProbe(*window).OpenProfileItem, TMainCommand::OpenProfile},
+                                                       {FormProbe(*window).SaveProfileItem, TMainCommand::SaveProfile}};
   for (const auto& [item, command] : items) {
-    EXPECT_EQ(item->ImageIndex(), main.Actions[static_cast<int>(command)]->ImageIndex()) << item->Caption().toStdString();
+    EXPECT_EQ(item->ImageIndex(), MainProbe(main).Actions[static_cast<int>(command)]->ImageIndex()) << item->Caption().toStdString();
     EXPECT_GE(item->ImageIndex(), 0) << item->Caption().toStdString();
     EXPECT_LT(item->ImageIndex(), main.MenuImages()->Count()) << item->Caption().toStdString();
   }
@@ -177,7 +179,7 @@ TEST_F(RealProjectWindows, OpenProfileAndSaveProfileAsRunInTheActiveProjectWindo
   const QString b = profile_fields::WriteProfileFile(data, QStringLiteral("b.dezo"), profile_fields::PlacedProfileFields(16));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{a, b}});
   main.ExecuteCommand(TMainCommand::OpenProfile, &main);
-  TSite* site = window->VandrelProject->SelectedSite();
+  TSite* site = window->Project()->SelectedSite();
   ASSERT_NE(site, nullptr);
   ASSERT_EQ(site->ProfilesCount(), 2);
   EXPECT_EQ(QDir(main.LastFolderDEZO()), data);
@@ -291,7 +293,7 @@ TEST_F(RealProjectWindows, MessageBoxesNameTheProjectInFrontAndNoneAfterItClosed
   TViviraMainForm& main = Start();
   main.Show();
   main.UpdateReopenMenu(north);
-  main.ReopenMenu1Click(main.ReopenMenu[0]);
+  main.ReopenMenu1Click(MainProbe(main).ReopenMenu[0]);
   Application->ProcessMessages();
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
   EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel north.mpsgpr"));
@@ -310,7 +312,7 @@ TEST_F(RealProjectWindows, MessageBoxesNameTheProjectInFrontAndNoneAfterItClosed
   main.UpdateReopenMenu(root.filePath(QStringLiteral("surveys/gone.mpsgpr")));
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrOk);
-  main.ReopenMenu1Click(main.ReopenMenu[0]);
+  main.ReopenMenu1Click(MainProbe(main).ReopenMenu[0]);
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Caption, QStringLiteral("Vandrel"));
@@ -335,11 +337,11 @@ TEST_F(RealProjectWindows, CreateProjectShowsAWindowWithOneSiteThatFollowsTheDis
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
   auto* window = dynamic_cast<TProjectForm*>(main.ProjectWindows()[0]);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->VandrelProject->SitesCount(), 1);
+  EXPECT_EQ(window->Project()->SitesCount(), 1);
   EXPECT_EQ(QDir::cleanPath(window->Caption()), QDir::cleanPath(folder + QStringLiteral("project1.mpsgpr")));
   EXPECT_FALSE(window->isNewPrj());
   main.ZoomClick(9);
-  EXPECT_EQ(window->VandrelProject->GetSite(0)->ZoomFactor, 1000);
+  EXPECT_EQ(window->Project()->GetSite(0)->ZoomFactor, 1000);
 }
 
 // The application's own handling of SIGTERM, in this process.
@@ -369,7 +371,7 @@ TEST_F(SignalledProgram, AnOpenedProjectIsNotChangedAndEndsWithoutAQuestion) {
   auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Caption(), north);
-  EXPECT_FALSE(window->VandrelProject->isChange) << "opening a project changes nothing";
+  EXPECT_FALSE(window->Project()->isChange) << "opening a project changes nothing";
   const QByteArray before = Bytes(north);
   Signal();
   EXPECT_TRUE(TDialogScript::Shown().empty());
@@ -396,7 +398,7 @@ TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
   auto* opened = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
   ASSERT_NE(opened, nullptr);
   opened->AddSite();
-  ASSERT_TRUE(opened->VandrelProject->isChange);
+  ASSERT_TRUE(opened->Project()->isChange);
   TProjectForm* blank = NewWindow(main);
   ASSERT_NE(blank, nullptr);
   ASSERT_TRUE(blank->isNewPrj());
@@ -414,8 +416,8 @@ TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
   const QString beside = ChangeFileExt(older, QString()) + QStringLiteral("_2.mpsgpr");
   EXPECT_EQ(SitesInFile(beside), 1);
   EXPECT_EQ(blank->Caption(), beside);
-  EXPECT_FALSE(opened->VandrelProject->isChange);
-  EXPECT_FALSE(blank->VandrelProject->isChange);
+  EXPECT_FALSE(opened->Project()->isChange);
+  EXPECT_FALSE(blank->Project()->isChange);
   EXPECT_TRUE(main.ReopenFiles().contains(north));
   EXPECT_TRUE(main.ReopenFiles().contains(beside));
 }

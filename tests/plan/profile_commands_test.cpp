@@ -28,6 +28,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -96,7 +97,7 @@ protected:
     form->AddSite();
   }
 
-  TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(form->curFrame); }
+  TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(FormProbe(*form).curFrame); }
   QString Path(const QString& name) { return QDir(dir.path()).filePath(name); }
 
   QString Dezo(const QString& name) {
@@ -136,7 +137,7 @@ protected:
     form->AddSite();
   }
 
-  TTreeNode* Root() { return form->PrjTreeView->Items()->GetFirstNode(); }
+  TTreeNode* Root() { return FormProbe(*form).PrjTreeView->Items()->GetFirstNode(); }
   TTreeNode* SiteNode(int s) { return Root()->Item(1 + s); }
   TTreeNode* ProfileNode(int s, int p) {
     TTreeNode* site = SiteNode(s);
@@ -146,8 +147,8 @@ protected:
   }
   void Select(TTreeNode* node) {
     ASSERT_NE(node, nullptr);
-    form->PrjTreeView->SetSelected(node);
-    form->PrjTreeView_Click(form->PrjTreeView);
+    FormProbe(*form).PrjTreeView->SetSelected(node);
+    form->PrjTreeView_Click(FormProbe(*form).PrjTreeView);
   }
   QStringList FilesOf(TSite* site) {
     QStringList out;
@@ -196,13 +197,13 @@ TEST_F(ProfileCommands, DeletingAProfileSelectsItsNeighbourOrTheSite) {
     const int victim = IndexOfFile(Site(), c.deleted, c.deleted.endsWith(u".frn") ? 2 : -1);
     ASSERT_GE(victim, 0);
     Select(ProfileNode(0, victim));
-    EXPECT_TRUE(form->TreeDelAction->Enabled());
-    form->TreeDelAction->Execute();
+    EXPECT_TRUE(FormProbe(*form).TreeDelAction->Enabled());
+    FormProbe(*form).TreeDelAction->Execute();
     EXPECT_EQ(FilesOf(Site()), c.remaining);
     TSite* site = Site();
     ASSERT_NE(site->SelectedProfile(), nullptr);
     EXPECT_EQ(ExtractFileName(site->SelectedProfile()->Settings()->GetFileName()), c.selected);
-    const TTreeNode* node = form->PrjTreeView->Selected();
+    const TTreeNode* node = FormProbe(*form).PrjTreeView->Selected();
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->Text(), c.selected);
     EXPECT_EQ(SiteNode(0)->Count(), c.remaining.size());
@@ -211,7 +212,7 @@ TEST_F(ProfileCommands, DeletingAProfileSelectsItsNeighbourOrTheSite) {
 
 TEST_F(ProfileCommands, DeletingTheLastProfileOfASiteSelectsTheSiteNode) {
   Fill({Dezo("only.dezo")});
-  form->PrjTreeView->Items()->GetFirstNode();
+  FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
   // A missing profile can go even when it is all the site holds.
   auto* missing = new TProfile(Path(QStringLiteral("gone.dezo")), Site());
   missing->Settings()->SetNeedForSave(false);
@@ -222,7 +223,7 @@ TEST_F(ProfileCommands, DeletingTheLastProfileOfASiteSelectsTheSiteNode) {
   Select(ProfileNode(0, 0));
   EXPECT_EQ(form->TreeDelete(), 1);
   EXPECT_EQ(Site()->ProfilesCount(), 0);
-  EXPECT_EQ(form->PrjTreeView->Selected(), SiteNode(0));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), SiteNode(0));
   ASSERT_NE(Panel(), nullptr);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine);
 }
@@ -267,7 +268,7 @@ TEST_F(ProfileCommands, DeletingAMarkerOpensTheNextOneUnderTheDeletedNumber) {
   EXPECT_EQ(form->TreeDelete(), 1);
   ASSERT_EQ(p->Settings()->ObjectMarkersArray->Count(), 2);
   EXPECT_EQ(p->Settings()->ObjectMarkersArray->GetObjectMarker(1)->GetComment(), QStringLiteral("m2"));
-  TTreeNode* selected = form->PrjTreeView->Selected();
+  TTreeNode* selected = FormProbe(*form).PrjTreeView->Selected();
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->Text(), QStringLiteral("m2"));
   EXPECT_EQ(form->NodeData(selected)->Index, 1);
@@ -281,11 +282,11 @@ TEST_F(ProfileCommands, DeletingAMarkerOpensTheNextOneUnderTheDeletedNumber) {
   EXPECT_EQ(form->TreeDelete(), 1);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::ObjMarker);
   EXPECT_EQ(Panel()->target.Marker, 0);
-  EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("m0"));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected()->Text(), QStringLiteral("m0"));
   Select(ProfileNode(0, 1)->Item(0));
   EXPECT_EQ(form->TreeDelete(), 1);
   EXPECT_EQ(p->Settings()->ObjectMarkersArray->Count(), 0);
-  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 1));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), ProfileNode(0, 1));
   EXPECT_TRUE(Panel()->IsProfilePanel());
 }
 
@@ -296,18 +297,18 @@ TEST_F(ProfileCommands, TheRealMarkerPanelShowsTheMarkerThatFollowedTheDeletedOn
   for (const char* name : {"m0", "m1", "m2"}) p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, name, 3, 4);
   form->CreatePrjTreeView(p);
   Select(ProfileNode(0, 1)->Item(1));
-  auto* before = dynamic_cast<TPropertyMarkerFrame*>(form->curFrame);
+  auto* before = dynamic_cast<TPropertyMarkerFrame*>(FormProbe(*form).curFrame);
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(before->CommentEdit->Text(), QStringLiteral("m1"));
   EXPECT_EQ(form->TreeDelete(), 1);
-  auto* panel = dynamic_cast<TPropertyMarkerFrame*>(form->curFrame);
+  auto* panel = dynamic_cast<TPropertyMarkerFrame*>(FormProbe(*form).curFrame);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->curMarker, p->Settings()->ObjectMarkersArray->GetObjectMarker(1));
   EXPECT_EQ(panel->CommentEdit->Text(), QStringLiteral("m2"));
   TMarkerPanelSelection shown;
   ASSERT_TRUE(form->ShownMarkerPanel(shown));
   EXPECT_EQ(shown.NumMarker, 1);
-  EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("m2"));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected()->Text(), QStringLiteral("m2"));
 }
 
 TEST_F(ProfileCommands, DeletingASiteOrASliceOpensThePreviousOnesOwnPanel) {
@@ -318,7 +319,7 @@ TEST_F(ProfileCommands, DeletingASiteOrASliceOpensThePreviousOnesOwnPanel) {
   EXPECT_EQ(form->TreeDelete(), 1);
   ASSERT_EQ(Project().SitesCount(), 2);
   EXPECT_EQ(Project().SelectedSiteIndex(), 1);
-  EXPECT_EQ(form->PrjTreeView->Selected(), SiteNode(1));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), SiteNode(1));
   EXPECT_EQ(SiteNode(1)->Text(), QStringLiteral("middle"));
   ASSERT_NE(Panel(), nullptr);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine);
@@ -333,18 +334,18 @@ TEST_F(ProfileCommands, DeletingASiteOrASliceOpensThePreviousOnesOwnPanel) {
   EXPECT_EQ(form->TreeDelete(), 1);
   ASSERT_EQ(Project().ScansCount(), 2);
   folder = Root()->Item(0);
-  EXPECT_EQ(form->PrjTreeView->Selected(), folder->Item(1));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), folder->Item(1));
   EXPECT_EQ(Panel()->Kind(), TPanelKind::Scan);
   EXPECT_EQ(Panel()->target.Scan, 1);
 
   // Without a previous one: the folder, and the root after the first site.
   Select(Root()->Item(0)->Item(0));
   EXPECT_EQ(form->TreeDelete(), 1);
-  EXPECT_EQ(form->PrjTreeView->Selected(), Root()->Item(0));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), Root()->Item(0));
   EXPECT_EQ(Panel()->Kind(), TPanelKind::Scans);
   Select(SiteNode(0));
   EXPECT_EQ(form->TreeDelete(), 1);
-  EXPECT_EQ(form->PrjTreeView->Selected(), Root());
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), Root());
   EXPECT_EQ(Panel()->Kind(), TPanelKind::Project);
 }
 
@@ -359,7 +360,7 @@ TEST_F(ProfileCommands, SetAsEtalonOnASlaveChannelMarksItsMaster) {
   // Selecting may have put the site in its display order: the master is found afterwards.
   const int master = IndexOfFile(Site(), QStringLiteral("three.frn"), 1);
   ASSERT_GE(master, 0);
-  form->TreeSetEtalonAction->Execute();
+  FormProbe(*form).TreeSetEtalonAction->Execute();
   EXPECT_EQ(Site()->EtalonFileName, Path(QStringLiteral("three.frn")));
   for (int i = 0; i < Site()->ProfilesCount(); ++i)
     EXPECT_EQ(ProfileNode(0, i)->StateIndex(), i == master ? 1 : -1) << i;
@@ -376,7 +377,7 @@ TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerBringsAllItsChanne
   const QString frn = Frn(QStringLiteral("three.frn"));
   Select(ProfileNode(0, 1));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{frn}});
-  form->TreeReloadProfileAction->Execute();
+  FormProbe(*form).TreeReloadProfileAction->Execute();
   QStringList files = FilesOf(Site());
   files.sort();
   EXPECT_EQ(files, (QStringList{"r.dezo", "three.frn", "three.frn", "three.frn"}));
@@ -393,7 +394,7 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld
                                                      profile_fields::PlacedProfileFields(16));
   Select(ProfileNode(0, 1));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{b}});
-  form->TreeReloadProfileAction->Execute();
+  FormProbe(*form).TreeReloadProfileAction->Execute();
   ASSERT_EQ(Site()->ProfilesCount(), 2);
   EXPECT_EQ(Site()->Profile(1)->Settings()->GetFileName(), b);
   TTreeNode* node = ProfileNode(0, 1);
@@ -403,7 +404,7 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld
   EXPECT_EQ(node->Count(), 0);
   EXPECT_EQ(host.dataFolder, ExtractFilePath(b));
   EXPECT_EQ(Site()->SelectedProfileIndex, 1);
-  EXPECT_EQ(form->PrjTreeView->Selected(), node) << "the reloaded profile's node stays selected";
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), node) << "the reloaded profile's node stays selected";
 }
 
 TEST_F(ProfileCommands, ReloadingASliceReadsItsPictureAndCaptionsItsDepths) {
@@ -418,8 +419,8 @@ TEST_F(ProfileCommands, ReloadingASliceReadsItsPictureAndCaptionsItsDepths) {
   EXPECT_FALSE(node->Enabled());
   const QString picture = Picture(QStringLiteral("found.png"));
   Select(node);
-  ASSERT_EQ(form->PrjTreeView->Selected(), node);
-  EXPECT_TRUE(form->TreeReloadProfileAction->Enabled()) << "a greyed slice without picture can be reloaded";
+  ASSERT_EQ(FormProbe(*form).PrjTreeView->Selected(), node);
+  EXPECT_TRUE(FormProbe(*form).TreeReloadProfileAction->Enabled()) << "a greyed slice without picture can be reloaded";
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{picture}});
   form->ReloadSelectedProfile();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
@@ -478,7 +479,7 @@ TEST_F(ProfileCommands, OpenProfileSelectsTheProfileOrMarkerNodeThatWasSelected)
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{Dezo(QStringLiteral("b.dezo")), Frn(QStringLiteral("three.frn"))}});
     form->AddProfile();
     ASSERT_EQ(Site()->ProfilesCount(), 6);
-    TTreeNode* selected = form->PrjTreeView->Selected();
+    TTreeNode* selected = FormProbe(*form).PrjTreeView->Selected();
     ASSERT_NE(selected, nullptr);
     if (marker) {
       EXPECT_EQ(selected->Text(), QStringLiteral("m1"));
@@ -593,7 +594,7 @@ TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesTo
   Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
   link.resaves = false;
   TDialogScript::QueueAnswer(mrOk);
-  form->ChangeallToolsasEtalonAction->Execute();
+  FormProbe(*form).ChangeallToolsasEtalonAction->Execute();
 
   std::vector<QString> sent = link.resaved;
   std::sort(sent.begin(), sent.end());
@@ -611,7 +612,7 @@ TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesTo
   for (const QString& f : expected) EXPECT_TRUE(boxes[0].Text.contains(f)) << f.toStdString();
   EXPECT_EQ(Site()->ProfilesCount(), 6);
   EXPECT_EQ(form->PlanView(), before);
-  TTreeNode* selected = form->PrjTreeView->Selected();
+  TTreeNode* selected = FormProbe(*form).PrjTreeView->Selected();
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->Text(), QStringLiteral("r.dezo")) << "the reference's node is selected again";
 }
@@ -651,7 +652,7 @@ TEST_F(ProfileCommands, BatchProcessingNamesWhatItCouldNotDo) {
       EXPECT_TRUE(boxes[0].Text.contains(a)) << boxes[0].Text.toStdString();
     }
     EXPECT_EQ(Site()->ProfilesCount(), 2);
-    EXPECT_FALSE(form->FProgressPanel->Visible());
+    EXPECT_FALSE(FormProbe(*form).FProgressPanel->Visible());
   }
 }
 
@@ -665,8 +666,8 @@ TEST_F(ProfileCommands, MoveToWithYesMovesTheProfileToTheOtherSiteAndSelectsItTh
   Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("a.dezo"))));
   form->CreateSubMenuMoveTo();
   TMenuItem* to = nullptr;
-  for (int i = 0; i < form->MoveToItem->Count(); ++i)
-    if (StripAmpersands(form->MoveToItem->Items(i)->Caption()).startsWith(u"2 ")) to = form->MoveToItem->Items(i);
+  for (int i = 0; i < FormProbe(*form).MoveToItem->Count(); ++i)
+    if (StripAmpersands(FormProbe(*form).MoveToItem->Items(i)->Caption()).startsWith(u"2 ")) to = FormProbe(*form).MoveToItem->Items(i);
   ASSERT_NE(to, nullptr);
   TDialogScript::QueueAnswer(mrYes);
   to->OnClick(to);
@@ -677,7 +678,7 @@ TEST_F(ProfileCommands, MoveToWithYesMovesTheProfileToTheOtherSiteAndSelectsItTh
   EXPECT_EQ(Project().SelectedSiteIndex(), 1);
   ASSERT_NE(Site(1)->SelectedProfile(), nullptr);
   EXPECT_EQ(ExtractFileName(Site(1)->SelectedProfile()->Settings()->GetFileName()), QStringLiteral("a.dezo"));
-  EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("a.dezo"));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected()->Text(), QStringLiteral("a.dezo"));
 }
 
 // The planning program's real link, with no acquisition program running: a

@@ -22,6 +22,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -111,7 +112,7 @@ protected:
     form->ChangeSelected(0, site->GetIndexProfile(p));
     for (TProfile* q : site->Profiles()) q->Settings()->SetNeedForSave(false);
     form->ShowPanel(kind, TPanelTarget{0, site->SelectedProfileIndex, -1, -1, nullptr});
-    return dynamic_cast<Panel*>(form->curFrame);
+    return dynamic_cast<Panel*>(FormProbe(*form).curFrame);
   }
   static void Type(TDigitEdit* edit, long double value) {
     edit->SetValueReal(value);
@@ -270,7 +271,7 @@ TEST_F(ProfilePanels, YReordersTheSiteAlongTheBaseLineAndKeepsTheProfileSelected
   EXPECT_EQ(Order(), (std::vector<QString>{"p2.dezo0", "p3.dezo0", "p1.dezo0"}));
   EXPECT_EQ(site->SelectedProfileIndex, 0);
   EXPECT_EQ(site->SelectedProfile(), moved);
-  TTreeNode* node = form->PrjTreeView->Selected();
+  TTreeNode* node = FormProbe(*form).PrjTreeView->Selected();
   ASSERT_NE(node, nullptr);
   ASSERT_NE(form->NodeData(node), nullptr);
   EXPECT_EQ(form->NodeData(node)->Object, moved);

@@ -23,6 +23,7 @@
 #include "project/vandrel_project.h"
 #include "raster/raster_library.h"
 #include "tests/plan/plan_window_fakes.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/ui_test_support.h"
 
@@ -77,7 +78,7 @@ protected:
   }
   // The data files and the project of window count as saved.
   static void ForgetChanges(TProjectForm& window) {
-    TVandrelProject* project = window.VandrelProject;
+    TVandrelProject* project = window.Project();
     if (!project) return;
     for (int s = 0; s < project->SitesCount(); ++s)
       for (TProfile* p : project->GetSite(s)->Profiles()) {
@@ -87,7 +88,7 @@ protected:
     project->isChange = false;
   }
 
-  TVandrelProject& Project() { return *form->VandrelProject; }
+  TVandrelProject& Project() { return *form->Project(); }
   TSite* Site(int i = 0) { return Project().GetSite(i); }
 
   QTemporaryDir dir;
@@ -117,10 +118,10 @@ struct TProjectFormEnv : TFakePlanContext {
     RecreateApplication();
     Application->CreateForm(frame);
     form = TComponent::Create<TProjectForm>(frame, context);
-    project = form->VandrelProject;
+    project = form->Project();
     site = project->GetSite(project->AddSite());
-    if (site->BaseLineSeries) site->BaseLineSeries->SetParentChart(form->Chart);
-    if (site->ArrowSeries) site->ArrowSeries->SetParentChart(form->Chart);
+    if (site->BaseLineSeries) site->BaseLineSeries->SetParentChart(FormProbe(*form).Chart);
+    if (site->ArrowSeries) site->ArrowSeries->SetParentChart(FormProbe(*form).Chart);
   }
   ~TProjectFormEnv() { RecreateApplication(); }
   TProjectFormEnv(const TProjectFormEnv&) = delete;
@@ -139,20 +140,20 @@ struct TProjectFormEnv : TFakePlanContext {
   }
 
   void SetView(double xmin, double xmax, double ymin, double ymax) {
-    form->Chart->TopAxis()->SetMinMax(xmin, xmax);
-    form->Chart->BottomAxis()->SetMinMax(xmin, xmax);
-    form->Chart->LeftAxis()->SetMinMax(ymin, ymax);
-    form->Chart->RightAxis()->SetMinMax(ymin, ymax);
+    FormProbe(*form).Chart->TopAxis()->SetMinMax(xmin, xmax);
+    FormProbe(*form).Chart->BottomAxis()->SetMinMax(xmin, xmax);
+    FormProbe(*form).Chart->LeftAxis()->SetMinMax(ymin, ymax);
+    FormProbe(*form).Chart->RightAxis()->SetMinMax(ymin, ymax);
   }
   void Grids(bool on) {
-    for (TAxisKind k : {akLeft, akTop, akRight, akBottom}) form->Chart->Axis(k)->SetGrid(on);
+    for (TAxisKind k : {akLeft, akTop, akRight, akBottom}) FormProbe(*form).Chart->Axis(k)->SetGrid(on);
   }
   // The chart painted into a 24-bit bitmap of its size.
   void Paint(TBitmap& picture) {
-    const int w = form->Chart->Width(), h = form->Chart->Height();
+    const int w = FormProbe(*form).Chart->Width(), h = FormProbe(*form).Chart->Height();
     picture.SetPixelFormat(pf24bit);
     picture.SetSize(w, h);
-    form->Chart->PaintTo(*picture.Canvas(), Rect(0, 0, w, h));
+    FormProbe(*form).Chart->PaintTo(*picture.Canvas(), Rect(0, 0, w, h));
   }
   // The pixel of plan point (x, y) in the last paint.
   TPoint Pixel(long double x, long double y) const {

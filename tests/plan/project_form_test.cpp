@@ -27,6 +27,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/project/frn_container_fixture.h"
@@ -71,8 +72,8 @@ protected:
   TCountingProjectForm* NewWindow() { return TComponent::Create<TCountingProjectForm>(PlanTestFrame(), context); }
   TCountingProjectForm& Counting() { return static_cast<TCountingProjectForm&>(*form); }
 
-  TChartAxis& XAxis() { return *form->Chart->TopAxis(); }
-  TChartAxis& YAxis() { return *form->Chart->LeftAxis(); }
+  TChartAxis& XAxis() { return *FormProbe(*form).Chart->TopAxis(); }
+  TChartAxis& YAxis() { return *FormProbe(*form).Chart->LeftAxis(); }
 
   // The stored transform puts plan points where the chart's axes put them.
   void ExpectTransformMatchesAxes(const char* when) {
@@ -132,43 +133,43 @@ TEST_F(PlanWindow, CreationFillsTheCursorSlotsTheBoxesAndTheChoices) {
   EXPECT_EQ(PlanCursorName(101), QStringLiteral("PLUSCURSOR"));
   EXPECT_EQ(PlanCursorName(121), QStringLiteral("AddPolyIntDot"));
 
-  EXPECT_EQ(form->cbGRP->Count(), 31);
-  EXPECT_EQ(form->cbGRP->Items().back(), QStringLiteral("Grp: 30"));
-  EXPECT_EQ(form->cbGRP->ItemIndex(), 0);
+  EXPECT_EQ(FormProbe(*form).cbGRP->Count(), 31);
+  EXPECT_EQ(FormProbe(*form).cbGRP->Items().back(), QStringLiteral("Grp: 30"));
+  EXPECT_EQ(FormProbe(*form).cbGRP->ItemIndex(), 0);
   EXPECT_EQ(form->MarkGroup(), 0);
-  const QStringList colours = form->cbMarkColor->Items();
+  const QStringList colours = FormProbe(*form).cbMarkColor->Items();
   ASSERT_EQ(colours.size(), 191);
   EXPECT_EQ(colours.mid(0, 16), (QStringList{"$4040FF", "$0000FF", "$FF0000", "$00FF00", "$00FFFF", "$FF00FF",
                                              "$FFFF00", "$00008F", "$8F0000", "$008F00", "$008F8F", "$8F008F",
                                              "$8F8F00", "$E0E0E0", "$C0C0C0", "$404040"}));
   EXPECT_EQ(colours.mid(16, 3), (QStringList{"$C0C0FF", "$0000FF", "$000080"}));  // light, full, dark red
   EXPECT_EQ(form->MarkColor(), 0x4040FF);
-  form->cbMarkColor->SetItemIndex(2);
+  FormProbe(*form).cbMarkColor->SetItemIndex(2);
   EXPECT_EQ(form->MarkColor(), 0xFF0000);  // blue, as the system stores colours
 
   EXPECT_EQ(form->TopChartTraces()->TopAxis()->Title(), QStringLiteral("Traces"));
   EXPECT_EQ(context.SizeArrowGPS(), 2.0L);
   EXPECT_EQ(form->Proportional(), PropInM12 == ProportionalOfChoice(host.proportional) ? PropInM12 : PropInM11);
-  EXPECT_EQ(form->cNumProfilesOnVivira, 1);
-  EXPECT_EQ(form->LeftPanel->Width(), 322);
-  EXPECT_EQ(form->TreePanel->Width(), 300);
-  EXPECT_EQ(form->OpenInTalvornToolButton->LinkedAction(), form->OpenInTalvornAction);
-  EXPECT_EQ(form->OpenInTalvornAction->Caption(), QStringLiteral("Open In Talvorn"));
-  EXPECT_EQ(form->OpenInTalvornToolButton->Hint(), QStringLiteral("Open In Talvorn"));
+  EXPECT_EQ(FormProbe(*form).State.cNumProfilesOnVivira, 1);
+  EXPECT_EQ(FormProbe(*form).LeftPanel->Width(), 322);
+  EXPECT_EQ(FormProbe(*form).TreePanel->Width(), 300);
+  EXPECT_EQ(FormProbe(*form).OpenInTalvornToolButton->LinkedAction(), FormProbe(*form).OpenInTalvornAction);
+  EXPECT_EQ(FormProbe(*form).OpenInTalvornAction->Caption(), QStringLiteral("Open In Talvorn"));
+  EXPECT_EQ(FormProbe(*form).OpenInTalvornToolButton->Hint(), QStringLiteral("Open In Talvorn"));
   // The Sites menu carries the main window's actions.
-  EXPECT_EQ(form->SitesMenu->Caption(), QStringLiteral("Sites && profiles"));
-  EXPECT_EQ(form->SitesMenu->GroupIndex(), 150);
-  EXPECT_EQ(form->AddSiteItem->LinkedAction(), host.ShellAction(TShellAction::AddSite));
-  EXPECT_FALSE(form->SaveProfileAsItem->Visible());
-  EXPECT_EQ(form->ReportsMenu->Items(0)->Hint(), QStringLiteral("New report"));
-  EXPECT_EQ(form->D3ViewMenu->Items(0)->Hint(), QStringLiteral("New 3D View"));
+  EXPECT_EQ(FormProbe(*form).SitesMenu->Caption(), QStringLiteral("Sites && profiles"));
+  EXPECT_EQ(FormProbe(*form).SitesMenu->GroupIndex(), 150);
+  EXPECT_EQ(FormProbe(*form).AddSiteItem->LinkedAction(), host.ShellAction(TShellAction::AddSite));
+  EXPECT_FALSE(FormProbe(*form).SaveProfileAsItem->Visible());
+  EXPECT_EQ(FormProbe(*form).ReportsMenu->Items(0)->Hint(), QStringLiteral("New report"));
+  EXPECT_EQ(FormProbe(*form).D3ViewMenu->Items(0)->Hint(), QStringLiteral("New 3D View"));
   QStringList popup;
-  for (int i = 0; i < form->PopupMenu1->Items()->Count(); ++i) popup << form->PopupMenu1->Items()->Items(i)->Caption();
+  for (int i = 0; i < FormProbe(*form).PopupMenu1->Items()->Count(); ++i) popup << FormProbe(*form).PopupMenu1->Items()->Items(i)->Caption();
   EXPECT_EQ(popup, (QStringList{"Show/Hide", "Show all", "Hide all", "Visible Channal 0", "Visible Channal 1", "-",
                                 "Delete", "Set as Etalon", "Move to", "Reload", "Open in Explorer", "Open In Talvorn",
                                 "Batch processing, all as selected"}));
-  EXPECT_EQ(form->ZoomPlus->Hint(), QStringLiteral("Zoom In"));
-  EXPECT_EQ(form->ZoomPlus->Caption(), QStringLiteral("ZoomPlus"));
+  EXPECT_EQ(FormProbe(*form).ZoomPlus->Hint(), QStringLiteral("Zoom In"));
+  EXPECT_EQ(FormProbe(*form).ZoomPlus->Caption(), QStringLiteral("ZoomPlus"));
 }
 
 // The marker colour box shows the chosen colour as a marker cross, closed and
@@ -177,10 +178,10 @@ TEST_F(PlanWindow, TheMarkerColourBoxShowsTheColourItGives) {
   frame->Show();
   form->Show();
   for (const int index : {0, 2}) {
-    form->cbMarkColor->SetItemIndex(index);
-    form->cbMarkColor->Show();
+    FormProbe(*form).cbMarkColor->SetItemIndex(index);
+    FormProbe(*form).cbMarkColor->Show();
     Application->ProcessMessages();
-    const TShownPixels shown = ShownPixels(*form->cbMarkColor);
+    const TShownPixels shown = ShownPixels(*FormProbe(*form).cbMarkColor);
     ASSERT_GT(shown.Width, 0);
     const TColor colour = form->MarkColor();
     const uint32_t argb = 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
@@ -213,7 +214,7 @@ TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
   made->AfterChangeProportional(4);
   EXPECT_EQ(window->Proportional(), PropInM12);
   made->AfterChangeNumberProfiles(3);
-  EXPECT_EQ(window->cNumProfilesOnVivira, 3);
+  EXPECT_EQ(FormProbe(*window).State.cNumProfilesOnVivira, 3);
   // The window hands its project its interfaces and the program's context.
   EXPECT_EQ(made->Project()->Window().PlanChart, static_cast<IPlanChartHost*>(window));
   EXPECT_EQ(&made->Project()->Window().StripPanelHost(), static_cast<IStripPanelHost*>(window));
@@ -224,14 +225,14 @@ TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
 }
 
 TEST_F(PlanWindow, ANewSiteIsDrawnAndFittedAndTheActionsFollowTheSelection) {
-  EXPECT_FALSE(form->ZoomPlus->Enabled());  // no site yet
-  EXPECT_FALSE(form->ZoomPlusButton->Enabled());
+  EXPECT_FALSE(FormProbe(*form).ZoomPlus->Enabled());  // no site yet
+  EXPECT_FALSE(FormProbe(*form).ZoomPlusButton->Enabled());
   form->AddSite();
   ASSERT_EQ(Project().SitesCount(), 1);
   TSite* site = Project().GetSite(0);
   ASSERT_EQ(site->BaseLineSeries->Count(), 2);
-  EXPECT_EQ(site->BaseLineSeries->ParentChart(), form->Chart);
-  EXPECT_EQ(site->ArrowSeries->ParentChart(), form->Chart);
+  EXPECT_EQ(site->BaseLineSeries->ParentChart(), FormProbe(*form).Chart);
+  EXPECT_EQ(site->ArrowSeries->ParentChart(), FormProbe(*form).Chart);
   EXPECT_DOUBLE_EQ(site->BaseLineSeries->XValue(1), 10.0);
   // The whole base line is in view.
   const TPlanRange v = form->PlanView();
@@ -239,26 +240,26 @@ TEST_F(PlanWindow, ANewSiteIsDrawnAndFittedAndTheActionsFollowTheSelection) {
   EXPECT_GE(v.Xmax, 11);
   EXPECT_LE(v.Ymin, -1);
   EXPECT_GE(v.Ymax, 1);
-  EXPECT_TRUE(form->ZoomPlus->Enabled());
-  EXPECT_TRUE(form->ZoomPlusButton->Enabled());
-  EXPECT_TRUE(form->ExportToDXFAction->Enabled());
-  EXPECT_FALSE(form->ZoomCenter->Enabled());
-  EXPECT_FALSE(form->AddObjectMarkerToolButton->Enabled());
+  EXPECT_TRUE(FormProbe(*form).ZoomPlus->Enabled());
+  EXPECT_TRUE(FormProbe(*form).ZoomPlusButton->Enabled());
+  EXPECT_TRUE(FormProbe(*form).ExportToDXFAction->Enabled());
+  EXPECT_FALSE(FormProbe(*form).ZoomCenter->Enabled());
+  EXPECT_FALSE(FormProbe(*form).AddObjectMarkerToolButton->Enabled());
   EXPECT_FALSE(host.ShellAction(TShellAction::SaveProfile)->Enabled());
 
   AddMissingProfile(site, QStringLiteral("/nowhere/p.dezo"));
   form->ChangeSelected(0, 0);
-  EXPECT_TRUE(form->ZoomCenter->Enabled());
-  EXPECT_TRUE(form->ZoomCenterButton->Enabled());
-  EXPECT_TRUE(form->AddObjectMarkerToolButton->Enabled());
-  EXPECT_TRUE(form->DelMarkerToolButton->Enabled());
+  EXPECT_TRUE(FormProbe(*form).ZoomCenter->Enabled());
+  EXPECT_TRUE(FormProbe(*form).ZoomCenterButton->Enabled());
+  EXPECT_TRUE(FormProbe(*form).AddObjectMarkerToolButton->Enabled());
+  EXPECT_TRUE(FormProbe(*form).DelMarkerToolButton->Enabled());
   EXPECT_TRUE(host.ShellAction(TShellAction::SaveProfile)->Enabled());
   EXPECT_TRUE(host.ShellAction(TShellAction::New3dModel)->Enabled());
   // The colour box shows with the add-object-marker tool.
-  EXPECT_FALSE(form->cbMarkColor->Visible());
-  form->TpCursorAction = 1;
+  EXPECT_FALSE(FormProbe(*form).cbMarkColor->Visible());
+  FormProbe(*form).State.TpCursorAction = 1;
   form->UpdateAction();
-  EXPECT_TRUE(form->cbMarkColor->Visible());
+  EXPECT_TRUE(FormProbe(*form).cbMarkColor->Visible());
   Project().isChange = false;
 }
 
@@ -267,15 +268,15 @@ TEST_F(PlanWindow, ANewSiteIsDrawnAndFittedAndTheActionsFollowTheSelection) {
 TEST_F(PlanWindow, TheTransformMatchesTheAxesAfterZoomsResizesAndSplitterMoves) {
   form->AddSite();
   ExpectTransformMatchesAxes("fitted");
-  form->ZoomPlusButton->Click();
+  FormProbe(*form).ZoomPlusButton->Click();
   ExpectTransformMatchesAxes("zoomed in");
   form->ZoomMinusExecute(nullptr);
   ExpectTransformMatchesAxes("zoomed out by the wheel");
-  form->Splitter2->MoveBy(-120);
+  FormProbe(*form).Splitter2->MoveBy(-120);
   ExpectTransformMatchesAxes("second splitter");
-  form->Splitter1->MoveBy(-150);
+  FormProbe(*form).Splitter1->MoveBy(-150);
   ExpectTransformMatchesAxes("first splitter");
-  form->ToolPanel->SetHeight(200);
+  FormProbe(*form).ToolPanel->SetHeight(200);
   ExpectTransformMatchesAxes("chart lower");
   Project().isChange = false;
 }
@@ -289,44 +290,44 @@ TEST_F(PlanWindow, ThePlanGrowsWithTheWindowWhileTheTreeAndTheStripsKeepTheirWid
   form->Show();
   form->SetBounds(0, 0, 1000, 680);
   Application->ProcessMessages();
-  const int tree = form->LeftPanel->Width(), strips = form->StripPanel->Width(), chart = form->Chart->Width();
+  const int tree = FormProbe(*form).LeftPanel->Width(), strips = FormProbe(*form).StripPanel->Width(), chart = FormProbe(*form).Chart->Width();
   const double perPixel = (XAxis().Maximum() - XAxis().Minimum()) / form->PlotRect().Width();
   ASSERT_GT(chart, 200);
 
   form->SetBounds(0, 0, 1150, 680);
   Application->ProcessMessages();
-  EXPECT_EQ(form->Chart->Width(), chart + 150);
-  EXPECT_EQ(form->LeftPanel->Width(), tree);
-  EXPECT_EQ(form->StripPanel->Width(), strips);
+  EXPECT_EQ(FormProbe(*form).Chart->Width(), chart + 150);
+  EXPECT_EQ(FormProbe(*form).LeftPanel->Width(), tree);
+  EXPECT_EQ(FormProbe(*form).StripPanel->Width(), strips);
   EXPECT_NEAR((XAxis().Maximum() - XAxis().Minimum()) / form->PlotRect().Width(), perPixel, perPixel * 1e-9)
       << "the plan shows more at the same scale";
 
   form->SetWindowState(wsMaximized);
   ASSERT_TRUE(ProcessMessagesUntil([&] { return form->Width() > 1150; }));
-  EXPECT_EQ(form->Chart->Width() - chart, form->ClientWidth() - 1000 + (form->Width() - form->ClientWidth()));
-  EXPECT_EQ(form->StripPanel->Width(), strips);
+  EXPECT_EQ(FormProbe(*form).Chart->Width() - chart, form->ClientWidth() - 1000 + (form->Width() - form->ClientWidth()));
+  EXPECT_EQ(FormProbe(*form).StripPanel->Width(), strips);
   form->SetWindowState(wsNormal);
   Application->ProcessMessages();
 
   // The splitter beside the strips moves their edge, and the plan gives the room.
   form->SetBounds(0, 0, 1000, 680);
   Application->ProcessMessages();
-  form->Splitter2->MoveBy(-100);
-  EXPECT_EQ(form->StripPanel->Width(), strips + 100);
-  EXPECT_EQ(form->Chart->Width(), chart - 100);
+  FormProbe(*form).Splitter2->MoveBy(-100);
+  EXPECT_EQ(FormProbe(*form).StripPanel->Width(), strips + 100);
+  EXPECT_EQ(FormProbe(*form).Chart->Width(), chart - 100);
   form->SetBounds(0, 0, 1100, 680);
   Application->ProcessMessages();
-  EXPECT_EQ(form->StripPanel->Width(), strips + 100) << "the width the user gave them";
+  EXPECT_EQ(FormProbe(*form).StripPanel->Width(), strips + 100) << "the width the user gave them";
 
   // Too narrow for both: the plan keeps its least width.
   form->SetBounds(0, 0, TProjectForm::kLeastWindowWidth, 680);
   Application->ProcessMessages();
-  EXPECT_EQ(form->ChartPanel->Width(), TProjectForm::kLeastPlanWidth);
-  EXPECT_LT(form->StripPanel->Width(), strips + 100);
+  EXPECT_EQ(FormProbe(*form).ChartPanel->Width(), TProjectForm::kLeastPlanWidth);
+  EXPECT_LT(FormProbe(*form).StripPanel->Width(), strips + 100);
   form->SetBounds(0, 0, 1100, 680);
   Application->ProcessMessages();
-  EXPECT_EQ(form->StripPanel->Width(), strips + 100);
-  EXPECT_EQ(form->LeftPanel->Width(), tree);
+  EXPECT_EQ(FormProbe(*form).StripPanel->Width(), strips + 100);
+  EXPECT_EQ(FormProbe(*form).LeftPanel->Width(), tree);
   Project().isChange = false;
 }
 
@@ -389,15 +390,15 @@ TEST_F(PlanWindow, ZoomInByAButtonIsAQuarterByTheWheelATwentieth) {
   form->SetViewRect(vrX, 0, 100, 0, 10);
   const auto span = [&] { return static_cast<double>(form->PlanView().Xmax - form->PlanView().Xmin); };
   const auto centre = [&] { return static_cast<double>(form->PlanView().Xmax + form->PlanView().Xmin) / 2; };
-  form->ZoomPlusButton->Click();
+  FormProbe(*form).ZoomPlusButton->Click();
   EXPECT_NEAR(span(), 100 / 1.25, 1e-9);
   EXPECT_NEAR(centre(), 50, 1e-9);
   form->ZoomPlusExecute(nullptr);
   EXPECT_NEAR(span(), 100 / 1.25 / 1.05, 1e-9);
-  form->ZoomMinusButton->Click();
+  FormProbe(*form).ZoomMinusButton->Click();
   EXPECT_NEAR(span(), 100 / 1.05, 1e-9);
   // Zooming in stops before the view spans less than a metre, silently.
-  for (int i = 0; i < 40; ++i) form->ZoomPlusButton->Click();
+  for (int i = 0; i < 40; ++i) FormProbe(*form).ZoomPlusButton->Click();
   EXPECT_GE(span(), 1.0);
   EXPECT_LT(span(), 1.25 * 1.25);
   EXPECT_TRUE(Shown().empty());
@@ -420,14 +421,14 @@ TEST_F(PlanWindow, ZoomAtWidthKeepsALongNarrowProjectsLengthAndCentresIt) {
   form->GetRectSeries(l, r, bottom, top);
   ASSERT_GT(r - l, 5 * (top - bottom));  // long and narrow
 
-  form->ZoomX->Execute();
+  FormProbe(*form).ZoomX->Execute();
   TPlanRange v = form->PlanView();
   EXPECT_NEAR(static_cast<double>(v.Xmin), static_cast<double>(l), 1e-6);
   EXPECT_NEAR(static_cast<double>(v.Xmax), static_cast<double>(r), 1e-6);
   EXPECT_NEAR(static_cast<double>((v.Ymin + v.Ymax) / 2), static_cast<double>((bottom + top) / 2), 1e-6);
   EXPECT_GT(v.Ymax - v.Ymin, top - bottom);
 
-  form->ZoomY->Execute();
+  FormProbe(*form).ZoomY->Execute();
   v = form->PlanView();
   EXPECT_NEAR(static_cast<double>(v.Ymin), static_cast<double>(bottom), 1e-6);
   EXPECT_NEAR(static_cast<double>(v.Ymax), static_cast<double>(top), 1e-6);
@@ -435,7 +436,7 @@ TEST_F(PlanWindow, ZoomAtWidthKeepsALongNarrowProjectsLengthAndCentresIt) {
   // Zoom at Selected: the profile's own rectangle with a metre to spare.
   form->ChangeSelected(0, 1);
   const TProfile* p = site->Profile(1);
-  form->ZoomCenter->Execute();
+  FormProbe(*form).ZoomCenter->Execute();
   v = form->PlanView();
   EXPECT_LE(v.Xmin, std::min(p->XaStart(), p->XaStop()) - 1 + 1e-9L);
   EXPECT_GE(v.Xmax, std::max(p->XaStart(), p->XaStop()) + 1 - 1e-9L);
@@ -451,9 +452,9 @@ TEST_F(PlanWindow, HalvingTheChartHeightKeepsTheTopValueAndTheMetresPerPixel) {
   const double top = YAxis().Maximum();
   const double perPixel = (YAxis().Maximum() - YAxis().Minimum()) / form->PlotRect().Height();
   const double perPixelX = (XAxis().Maximum() - XAxis().Minimum()) / form->PlotRect().Width();
-  const int chartHeight = form->Chart->Height();
-  form->ToolPanel->SetHeight(form->ToolPanel->Height() + chartHeight / 2);
-  ASSERT_NEAR(form->Chart->Height(), chartHeight - chartHeight / 2, 1);
+  const int chartHeight = FormProbe(*form).Chart->Height();
+  FormProbe(*form).ToolPanel->SetHeight(FormProbe(*form).ToolPanel->Height() + chartHeight / 2);
+  ASSERT_NEAR(FormProbe(*form).Chart->Height(), chartHeight - chartHeight / 2, 1);
   EXPECT_NEAR(YAxis().Maximum(), top, 1e-9);
   EXPECT_NEAR((YAxis().Maximum() - YAxis().Minimum()) / form->PlotRect().Height(), perPixel, perPixel * 1e-9);
   EXPECT_NEAR((XAxis().Maximum() - XAxis().Minimum()) / form->PlotRect().Width(), perPixelX, perPixelX * 1e-9);
@@ -461,9 +462,9 @@ TEST_F(PlanWindow, HalvingTheChartHeightKeepsTheTopValueAndTheMetresPerPixel) {
 
   // A size never measured keeps the ranges as they are.
   const TPlanRange kept = form->PlanView();
-  form->ChartArrowsWidth = 0;
-  form->ChartArrowsHeight = 0;
-  form->ToolPanel->SetHeight(30);
+  FormProbe(*form).State.ChartArrowsWidth = 0;
+  FormProbe(*form).State.ChartArrowsHeight = 0;
+  FormProbe(*form).ToolPanel->SetHeight(30);
   EXPECT_EQ(form->PlanView(), kept);
   Project().isChange = false;
 }
@@ -481,10 +482,10 @@ TEST_F(PlanWindow, AfterTheScrollHookTheStripAxisFollowsTheHorizontalScroll) {
   form->SetProfileScrollRange(20000);
   TChartAxis& metres = *form->TopChart()->TopAxis();
   const double before = metres.Minimum();
-  form->ProfileScrollBox->SetHorzScrollPosition(300);
+  FormProbe(*form).ProfileScrollBox->SetHorzScrollPosition(300);
   EXPECT_EQ(metres.Minimum(), before);  // not hooked yet
   form->ChangeSrollProc();
-  form->ProfileScrollBox->SetHorzScrollPosition(400);
+  FormProbe(*form).ProfileScrollBox->SetHorzScrollPosition(400);
   ASSERT_EQ(form->ProfileScrollPosition(), 400);
   const TProfile* p = site->Profile(0);
   EXPECT_NEAR(metres.Minimum(),
@@ -525,7 +526,7 @@ TEST_F(PlanWindow, GpsArrowsAimAlongTheirTracksAndASlaveTakesItsMastersArrow) {
 
   form->Set_ciSizeArrowGPS();
   const double size = static_cast<double>(context.SizeArrowGPS());
-  EXPECT_NEAR(size, 100.0 * 8 / form->Chart->Width(), 1e-9);
+  EXPECT_NEAR(size, 100.0 * 8 / FormProbe(*form).Chart->Width(), 1e-9);
   TArrowSeries& arrows = *site->ArrowSeries;
   const auto expect = [&](int i, double x0, double y0, double x1, double y1) {
     SCOPED_TRACE(i);
@@ -554,10 +555,10 @@ TEST_F(PlanWindow, ANewReportGetsAWhitePlanPictureAndTheNextNumber) {
   host.reportFolder = reports.path() + QStringLiteral("/");
   form->AddSite();
   const int selected = Project().SelectedSiteIndex();
-  form->ReportsMenu->Items(0)->Click();
+  FormProbe(*form).ReportsMenu->Items(0)->Click();
   ASSERT_NE(report.plan, nullptr);
-  EXPECT_EQ(report.plan->Width(), form->Chart->Width());
-  EXPECT_EQ(report.plan->Height(), form->Chart->Height() - form->ToolPanel->Height());
+  EXPECT_EQ(report.plan->Width(), FormProbe(*form).Chart->Width());
+  EXPECT_EQ(report.plan->Height(), FormProbe(*form).Chart->Height() - FormProbe(*form).ToolPanel->Height());
   EXPECT_EQ(report.plan->Canvas()->Pixels(1, 1), clWhite);
   EXPECT_EQ(report.plan->Canvas()->Pixels(report.plan->Width() - 2, report.plan->Height() - 2), clWhite);
   EXPECT_EQ(report.caption, QStringLiteral("Report3"));
@@ -567,8 +568,8 @@ TEST_F(PlanWindow, ANewReportGetsAWhitePlanPictureAndTheNextNumber) {
   EXPECT_EQ(Project().SelectedSiteIndex(), selected);
 
   // While the first item reads "&Restore" the report is only shown again.
-  form->ReportsMenu->Items(0)->SetAction(nullptr);
-  form->ReportsMenu->Items(0)->SetCaption(QStringLiteral("&Restore"));
+  FormProbe(*form).ReportsMenu->Items(0)->SetAction(nullptr);
+  FormProbe(*form).ReportsMenu->Items(0)->SetCaption(QStringLiteral("&Restore"));
   form->NewReportActionExecute(nullptr);
   EXPECT_EQ(report.shapeClears, 1);
   EXPECT_EQ(report.shows, 2);
@@ -582,12 +583,12 @@ TEST_F(PlanWindow, ANewReportGetsAWhitePlanPictureAndTheNextNumber) {
 TEST_F(PlanWindow, TheReportAnd3DWindowsSetItsMenusAndItsReportList) {
   IChildWindowOwner& owner = *form;
   owner.SetReportsMenuEntry(QStringLiteral("&Restore"), QStringLiteral("Restore report"));
-  EXPECT_EQ(form->ReportsMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
-  EXPECT_EQ(form->NewReportAction->Caption(), QStringLiteral("&Restore"));
-  EXPECT_EQ(form->NewReportAction->Hint(), QStringLiteral("Restore report"));
+  EXPECT_EQ(FormProbe(*form).ReportsMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(FormProbe(*form).NewReportAction->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(FormProbe(*form).NewReportAction->Hint(), QStringLiteral("Restore report"));
   owner.Set3DViewMenuEntry(QStringLiteral("&Restore"), QStringLiteral("Restore 3D model"));
-  EXPECT_EQ(form->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
-  EXPECT_EQ(form->D3ViewMenu->Items(0)->Hint(), QStringLiteral("Restore 3D model"));
+  EXPECT_EQ(FormProbe(*form).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(FormProbe(*form).D3ViewMenu->Items(0)->Hint(), QStringLiteral("Restore 3D model"));
   // "&Restore" shows the 3D window again rather than making a new view.
   view.owner = form;
   const int shows = view.shows;
@@ -622,14 +623,14 @@ TEST_F(PlanWindow, TheReportsMenuListsTheProjectsReportsAndOpensThem) {
   Project().SaveReports = {QStringLiteral("/r/first.mpreport"), QStringLiteral("/r/second.mpreport")};
   form->InsertSaveReportsSubMenu();
   form->InsertSaveReportsSubMenu();  // rebuilt, not doubled
-  ASSERT_EQ(form->ReportsMenu->Count(), 4);
-  EXPECT_EQ(form->ReportsMenu->Items(3)->Caption(), QStringLiteral("/r/second.mpreport"));
-  EXPECT_EQ(form->ReportsMenu->Items(3)->GroupIndex(), 11);
-  form->ReportsMenu->Items(2)->Click();
+  ASSERT_EQ(FormProbe(*form).ReportsMenu->Count(), 4);
+  EXPECT_EQ(FormProbe(*form).ReportsMenu->Items(3)->Caption(), QStringLiteral("/r/second.mpreport"));
+  EXPECT_EQ(FormProbe(*form).ReportsMenu->Items(3)->GroupIndex(), 11);
+  FormProbe(*form).ReportsMenu->Items(2)->Click();
   EXPECT_EQ(report.loaded, (std::vector<QString>{QStringLiteral("/r/first.mpreport")}));
   EXPECT_EQ(report.saves, 0);  // it served no window before
-  form->ReportsMenu->Items(3)->SetCaption(QStringLiteral("/r/&sec&ond.mpreport"));
-  form->ReportsMenu->Items(3)->Click();
+  FormProbe(*form).ReportsMenu->Items(3)->SetCaption(QStringLiteral("/r/&sec&ond.mpreport"));
+  FormProbe(*form).ReportsMenu->Items(3)->Click();
   EXPECT_EQ(report.loaded.back(), QStringLiteral("/r/second.mpreport"));
   EXPECT_EQ(report.saves, 1);
   EXPECT_EQ(report.shows, 2);
@@ -637,7 +638,7 @@ TEST_F(PlanWindow, TheReportsMenuListsTheProjectsReportsAndOpensThem) {
   TCloseAction action = caNone;
   form->FormClose(form, action);
   EXPECT_EQ(action, caFree);
-  EXPECT_EQ(form->ReportsMenu->Count(), 2);
+  EXPECT_EQ(FormProbe(*form).ReportsMenu->Count(), 2);
 }
 
 TEST(PlanStripAmpersands, AtMostTwoAcceleratorsGo) {
@@ -651,15 +652,15 @@ TEST_F(PlanWindow, TheThreeDViewGetsThePlanPictureAndItsFrame) {
   form->SetViewRect(vrX, 0, 100, 0, 10);
   form->HandPlanTo3DView();
   ASSERT_NE(view.plan, nullptr);
-  EXPECT_EQ(view.plan->Height(), form->Chart->Height() - form->ToolPanel->Height());
+  EXPECT_EQ(view.plan->Height(), FormProbe(*form).Chart->Height() - FormProbe(*form).ToolPanel->Height());
   EXPECT_EQ(view.owner, form);
   EXPECT_EQ(view.project, &Project());
   const T3DFrame& f = view.frame;
   EXPECT_FLOAT_EQ(f.Xmin, static_cast<float>(XAxis().CalcPosPoint(0)));
-  EXPECT_FLOAT_EQ(f.Xmax, static_cast<float>(XAxis().CalcPosPoint(form->Chart->Width())));
+  EXPECT_FLOAT_EQ(f.Xmax, static_cast<float>(XAxis().CalcPosPoint(FormProbe(*form).Chart->Width())));
   EXPECT_FLOAT_EQ(f.Xstep, std::fabs(f.Xmax - f.Xmin) / 10);
   EXPECT_FLOAT_EQ(f.Zmax, static_cast<float>(YAxis().CalcPosPoint(0)));
-  EXPECT_FLOAT_EQ(f.Zmin, static_cast<float>(YAxis().CalcPosPoint(form->Chart->Height())));
+  EXPECT_FLOAT_EQ(f.Zmin, static_cast<float>(YAxis().CalcPosPoint(FormProbe(*form).Chart->Height())));
   EXPECT_FLOAT_EQ(f.Zstep, std::fabs(f.Zmax - f.Zmin) / 10);
   EXPECT_LT(f.Xmin, 0);  // the chart's edge lies outside the plot
   EXPECT_GT(f.Xmax, 100);
@@ -692,11 +693,11 @@ TEST_F(PlanWindow, AStoredModelIsZoomedToAndANewViewIsNumbered) {
   Project().AddD3ModelRect(QStringLiteral("/m/one.mp3dmodel"), 200, 300, -10, 40);
   Project().Save3dModel = {QStringLiteral("/m/one.mp3dmodel")};
   form->InsertSave3DModelsSubMenu();
-  ASSERT_EQ(form->D3ViewMenu->Count(), 3);
-  EXPECT_EQ(form->D3ViewMenu->Items(2)->GroupIndex(), 12);
+  ASSERT_EQ(FormProbe(*form).D3ViewMenu->Count(), 3);
+  EXPECT_EQ(FormProbe(*form).D3ViewMenu->Items(2)->GroupIndex(), 12);
   TCountingProjectForm* other = NewWindow();
   view.owner = other;  // the 3D window serves another window: shown and closed first
-  form->D3ViewMenu->Items(2)->Click();
+  FormProbe(*form).D3ViewMenu->Items(2)->Click();
   EXPECT_EQ(view.closes, 1);
   EXPECT_EQ(view.startModel, QStringLiteral("/m/one.mp3dmodel"));
   EXPECT_EQ(view.owner, form);
@@ -717,13 +718,13 @@ TEST_F(PlanWindow, AStoredModelIsZoomedToAndANewViewIsNumbered) {
   form->New3dModelActionExecute(nullptr);
   EXPECT_EQ(view.caption, QStringLiteral("3DPlane4"));
   // "&Restore" shows the window when it has an owner, else renames the item.
-  form->D3ViewMenu->Items(0)->SetCaption(QStringLiteral("&Restore"));
+  FormProbe(*form).D3ViewMenu->Items(0)->SetCaption(QStringLiteral("&Restore"));
   const int shows = view.shows;
   form->New3dModelActionExecute(nullptr);
   EXPECT_EQ(view.shows, shows + 1);
   view.owner = nullptr;
   form->New3dModelActionExecute(nullptr);
-  EXPECT_EQ(form->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
+  EXPECT_EQ(FormProbe(*form).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
   Project().isChange = false;
   other->Free();
 }
@@ -747,12 +748,12 @@ TEST_F(PlanWindow, AFreedWindowIsDroppedByTheReportAndThreeDWindows) {
 TEST_F(PlanWindow, MoveToListsTheOtherSites) {
   for (int i = 0; i < 3; ++i) form->AddSite();
   form->ChangeSelected(1, -1);
-  TMenuItem* moveTo = form->MoveToItem;
+  TMenuItem* moveTo = FormProbe(*form).MoveToItem;
   ASSERT_EQ(moveTo->Count(), 2);
   EXPECT_EQ(moveTo->Items(0)->Caption(), QStringLiteral("1 Site1"));
   EXPECT_EQ(moveTo->Items(1)->Caption(), QStringLiteral("3 Site3"));
   EXPECT_EQ(moveTo->Items(1)->ImageIndex(), 53);
-  EXPECT_TRUE(form->PrjTreeView->Visible());
+  EXPECT_TRUE(FormProbe(*form).PrjTreeView->Visible());
 
   const auto captions = [moveTo] {
     QStringList shown;
@@ -949,7 +950,7 @@ TEST_F(PlanWindow, AfterAWaveSpeedForAllWithAFileMissingYesClosesTheWindow) {
   // The user types a new wave speed for the site into its panel.
   RegisterProjectAndBaseLinePanels();
   form->ShowBaseLineFrame(0, nullptr);
-  auto* panel = dynamic_cast<TPropertyBaseLineFrame*>(form->curFrame);
+  auto* panel = dynamic_cast<TPropertyBaseLineFrame*>(FormProbe(*form).curFrame);
   ASSERT_NE(panel, nullptr);
   const int32_t speed = site->SpeedLightForAll == 150 ? 140 : 150;
   panel->SpeedLightDigitEdit->SetFocus();
@@ -1022,15 +1023,15 @@ TEST_F(PlanWindow, TheWindowSavesAndReadsItsProjectThroughTheProjectFile) {
   ASSERT_TRUE(second->ProjectOpen(file));
   EXPECT_EQ(second->Caption(), file);
   EXPECT_TRUE(second->isPrjOpen());
-  ASSERT_EQ(second->VandrelProject->SitesCount(), 2);
-  EXPECT_EQ(second->VandrelProject->GetSite(1)->Title(), QStringLiteral("North"));
-  ASSERT_EQ(second->ReportsMenu->Count(), 3);
-  EXPECT_EQ(StripAmpersands(second->ReportsMenu->Items(2)->Caption()), Project().SaveReports[0]);
-  EXPECT_TRUE(second->LeftPanel->Visible());
-  EXPECT_TRUE(second->MainPanel->Visible());
+  ASSERT_EQ(second->Project()->SitesCount(), 2);
+  EXPECT_EQ(second->Project()->GetSite(1)->Title(), QStringLiteral("North"));
+  ASSERT_EQ(FormProbe(*second).ReportsMenu->Count(), 3);
+  EXPECT_EQ(StripAmpersands(FormProbe(*second).ReportsMenu->Items(2)->Caption()), Project().SaveReports[0]);
+  EXPECT_TRUE(FormProbe(*second).LeftPanel->Visible());
+  EXPECT_TRUE(FormProbe(*second).MainPanel->Visible());
   EXPECT_FALSE(second->ProgressPanel()->Visible());
   ExpectTransformMatchesAxes("first window");
-  second->VandrelProject->isChange = false;
+  second->Project()->isChange = false;
   second->Free();
 }
 
@@ -1079,7 +1080,7 @@ TEST_F(PlanWindow, AProjectOfManySitesIsShownWholeOnceRead) {
 
   // The tree: every site in file order with its profile, the first profile
   // node selected, and so its site.
-  TTreeNode* root = form->PrjTreeView->Items()->GetFirstNode();
+  TTreeNode* root = FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->Count(), kSites + 1);
   EXPECT_EQ(root->Item(0)->Text(), QStringLiteral("Depth Slices"));
@@ -1090,16 +1091,16 @@ TEST_F(PlanWindow, AProjectOfManySitesIsShownWholeOnceRead) {
     ASSERT_EQ(site->Count(), i < kEmpty ? 0 : 1);
     if (i >= kEmpty) EXPECT_EQ(site->Item(0)->Text(), QStringLiteral("s%1.dezo").arg(i + 1));
   }
-  ASSERT_NE(form->PrjTreeView->Selected(), nullptr);
-  EXPECT_EQ(form->PrjTreeView->Selected(), root->Item(kEmpty + 1)->Item(0));
+  ASSERT_NE(FormProbe(*form).PrjTreeView->Selected(), nullptr);
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), root->Item(kEmpty + 1)->Item(0));
   EXPECT_EQ(Project().SelectedSiteIndex(), kEmpty);
   EXPECT_EQ(Project().GetSite(kEmpty)->SelectedProfileIndex, 0);
 
   // "Move to": every other site, numbered from 1, in file order.
   QStringList moveTo;
-  for (int i = 0; i < form->MoveToItem->Count(); ++i) {
-    moveTo << form->MoveToItem->Items(i)->Caption();
-    EXPECT_EQ(form->MoveToItem->Items(i)->ImageIndex(), 53);
+  for (int i = 0; i < FormProbe(*form).MoveToItem->Count(); ++i) {
+    moveTo << FormProbe(*form).MoveToItem->Items(i)->Caption();
+    EXPECT_EQ(FormProbe(*form).MoveToItem->Items(i)->ImageIndex(), 53);
   }
   QStringList expected;
   for (int i = 0; i < kSites; ++i)
@@ -1113,7 +1114,7 @@ TEST_F(PlanWindow, AProjectOfManySitesIsShownWholeOnceRead) {
     SCOPED_TRACE(i);
     TLineSeries* line = Project().GetSite(i)->BaseLineSeries;
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->ParentChart(), form->Chart);
+    EXPECT_EQ(line->ParentChart(), FormProbe(*form).Chart);
     ASSERT_EQ(line->Count(), 2);
     EXPECT_DOUBLE_EQ(line->XValue(0), baseX(i));
     EXPECT_DOUBLE_EQ(line->YValue(0), baseY(i));
@@ -1147,8 +1148,8 @@ TEST_F(PlanWindow, AFileThatIsRefusedLeavesThePanelsShown) {
   EXPECT_FALSE(form->ProjectOpen(file));
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].Text, QStringLiteral("Wrong file format"));
-  EXPECT_TRUE(form->LeftPanel->Visible());
-  EXPECT_TRUE(form->MainPanel->Visible());
+  EXPECT_TRUE(FormProbe(*form).LeftPanel->Visible());
+  EXPECT_TRUE(FormProbe(*form).MainPanel->Visible());
   EXPECT_FALSE(form->ProgressPanel()->Visible());
   EXPECT_EQ(Project().SitesCount(), 1);
   Project().isChange = false;

@@ -59,7 +59,7 @@ protected:
     main.Show();
     TProjectForm* changed = NewWindow(main);
     if (!changed) return nullptr;
-    changed->VandrelProject->isChange = true;
+    changed->Project()->isChange = true;
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
     TDialogScript::QueueAnswer(mrOk);
     for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrYes);
@@ -81,7 +81,7 @@ TEST_F(OpenProjectCommand, ANewerFileStaysAsItWasAndLeavesNoWindow) {
   EXPECT_EQ(Bytes(path), bytes);
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
   EXPECT_EQ(main.ProjectWindows()[0], changed);
-  EXPECT_TRUE(changed->VandrelProject->isChange) << "the other project keeps its change";
+  EXPECT_TRUE(changed->Project()->isChange) << "the other project keeps its change";
 }
 
 TEST_F(OpenProjectCommand, AFileWithABadValueInItsSecondSiteStaysAsItWas) {
@@ -120,7 +120,7 @@ TEST_F(OpenProjectCommand, ACancelledOpenAsksNothing) {
   main.Show();
   TProjectForm* changed = NewWindow(main);
   ASSERT_NE(changed, nullptr);
-  changed->VandrelProject->isChange = true;
+  changed->Project()->isChange = true;
 
   TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
   main.ExecuteCommand(TMainCommand::OpenProject, &main);

@@ -25,6 +25,7 @@
 #include "project/project_file.h"
 #include "report/measure_back_bmp_form.h"
 #include "report/shape_property_form.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/plan/property_panels_env.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
@@ -227,10 +228,10 @@ TEST_F(ProjectPanel, DeleteAsksRemovesEntryAndFileAndSavesTheProject) {
   const QStringList lines = SavedLines();
   EXPECT_TRUE(lines.contains(QStringLiteral("3DMODEL=") + kept)) << lines.join('|').toStdString();
   EXPECT_FALSE(lines.join('\n').contains(QStringLiteral("gone.mp3dmodel")));
-  EXPECT_FALSE(MenuCaptions(form->D3ViewMenu).contains(gone));
-  EXPECT_TRUE(MenuCaptions(form->D3ViewMenu).contains(kept));
+  EXPECT_FALSE(MenuCaptions(FormProbe(*form).D3ViewMenu).contains(gone));
+  EXPECT_TRUE(MenuCaptions(FormProbe(*form).D3ViewMenu).contains(kept));
   // The panel shown now lists what is left.
-  auto* now = dynamic_cast<TProjectPropertyFrame*>(form->curFrame);
+  auto* now = dynamic_cast<TProjectPropertyFrame*>(FormProbe(*form).curFrame);
   ASSERT_NE(now, nullptr);
   EXPECT_EQ(Children(*now->TreeView3d), QStringList{kept});
 
@@ -258,7 +259,7 @@ TEST_F(ProjectPanel, ReloadRenamesTheEntryAndItsModelRectangle) {
   EXPECT_EQ(view.dialogFolder, QStringLiteral("/models/"));
 
   // The tree was shown again: the user selects the entry anew.
-  panel = dynamic_cast<TProjectPropertyFrame*>(form->curFrame);
+  panel = dynamic_cast<TProjectPropertyFrame*>(FormProbe(*form).curFrame);
   ASSERT_NE(panel, nullptr);
   panel->TreeView3d->SetSelected(Entry(*panel->TreeView3d, 0));
   view.openAnswer = newModel;
@@ -269,7 +270,7 @@ TEST_F(ProjectPanel, ReloadRenamesTheEntryAndItsModelRectangle) {
   EXPECT_EQ(x2, 2);
   EXPECT_FALSE(Project().GetD3ModelRect(oldModel, x1, x2, y1, y2));
   EXPECT_EQ(host.modelFolder, ExtractFilePath(newModel));
-  EXPECT_TRUE(MenuCaptions(form->D3ViewMenu).contains(newModel));
+  EXPECT_TRUE(MenuCaptions(FormProbe(*form).D3ViewMenu).contains(newModel));
   EXPECT_TRUE(SavedLines().contains(QStringLiteral("3DMODEL=") + newModel));
 
   // The report tree asks the report window, under its own title and folder.
@@ -732,7 +733,7 @@ TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsD
   auto* window = dynamic_cast<TProjectForm*>(ProgramMainWindow()->ActiveProjectWindow());
   ASSERT_NE(window, nullptr);
   window->ShowProjectFrame();
-  auto* panel = dynamic_cast<TProjectPropertyFrame*>(window->curFrame);
+  auto* panel = dynamic_cast<TProjectPropertyFrame*>(FormProbe(*window).curFrame);
   ASSERT_NE(panel, nullptr);
   const QString file = root.filePath(QStringLiteral("aerial.jpg"));
   {
@@ -742,7 +743,7 @@ TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsD
   }
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{file}});
   panel->sbOpenBMP->Click();
-  TVandrelProject& project = *window->VandrelProject;
+  TVandrelProject& project = *window->Project();
   ASSERT_TRUE(project.BackBMPplane);
   ASSERT_TRUE(project.BackBMPplaneInChart);
   const QImage planBefore = project.BackBMPplaneInChart->Image();

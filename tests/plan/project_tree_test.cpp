@@ -35,6 +35,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -97,7 +98,7 @@ protected:
     SetUrlOpener(nullptr);
   }
 
-  TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(form->curFrame); }
+  TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(FormProbe(*form).curFrame); }
 
   // Real data files p0 .. p(n-1) added to a site in that order.
   void AddFiles(TSite* site, int n, const QString& prefix = QStringLiteral("p")) {
@@ -122,7 +123,7 @@ protected:
     return p;
   }
 
-  TTreeNode* Root() { return form->PrjTreeView->Items()->GetFirstNode(); }
+  TTreeNode* Root() { return FormProbe(*form).PrjTreeView->Items()->GetFirstNode(); }
   // The node of site s (the root's children after the depth-slice folder).
   TTreeNode* SiteNode(int s) { return Root()->Item(1 + s); }
   TTreeNode* ProfileNode(int s, int p) {
@@ -139,8 +140,8 @@ protected:
     UserClickAt(node->ImageRect().Right + 10, (r.Top + r.Bottom) / 2);
   }
   void UserClickAt(int x, int y) {
-    SendTreeMouse(*form->PrjTreeView, maPress, mbLeft, x, y);
-    SendTreeMouse(*form->PrjTreeView, maRelease, mbLeft, x, y);
+    SendTreeMouse(*FormProbe(*form).PrjTreeView, maPress, mbLeft, x, y);
+    SendTreeMouse(*FormProbe(*form).PrjTreeView, maRelease, mbLeft, x, y);
   }
   std::vector<TColor> RulerColors(const std::vector<TChart*>& rulers) {
     std::vector<TColor> out;
@@ -191,12 +192,12 @@ TEST_F(ProjectTree, ProfilesShowLastFirstUnderTheirSiteWithTheirMarkers) {
   EXPECT_EQ(node1->Item(1)->Text(), QStringLiteral("kerb"));
   EXPECT_EQ(node1->Item(1)->ImageIndex(), 23);
   // The marker's picture is a cross in the marker's colour.
-  const QImage marker = form->TreeImageList->Image(node1->Item(0)->ImageIndex());
+  const QImage marker = FormProbe(*form).TreeImageList->Image(node1->Item(0)->ImageIndex());
   EXPECT_EQ(marker.pixelColor(8, 3).rgb() & 0xFFFFFF, 0x00FF00u);
   // Only the profile asked for keeps its markers shown.
   EXPECT_TRUE(node1->Expanded());
   EXPECT_TRUE(site->Expanded());
-  EXPECT_FALSE(form->flArrowsClick);
+  EXPECT_FALSE(FormProbe(*form).State.flArrowsClick);
   form->CreatePrjTreeView(nullptr);
   EXPECT_FALSE(ProfileNode(0, 1)->Expanded());
 }
@@ -262,19 +263,19 @@ TEST_F(ProjectTree, SpaceOnAProfileNodeHidesItAndOpensItsPanel) {
   UserClick(ProfileNode(0, 1));
   ASSERT_EQ(Site()->SelectedProfileIndex, 1);
   ASSERT_NE(Panel(), nullptr);
-  form->PrjTreeView->SetFocus();
+  FormProbe(*form).PrjTreeView->SetFocus();
   WORD key = VK_SPACE;
-  form->PrjTreeView->OnKeyDown(form->PrjTreeView, key, TShiftState{});
+  FormProbe(*form).PrjTreeView->OnKeyDown(FormProbe(*form).PrjTreeView, key, TShiftState{});
   EXPECT_FALSE(Site()->Profile(1)->Visible);
   EXPECT_EQ(ProfileNode(0, 1)->ImageIndex(), 59);
   ASSERT_NE(Panel(), nullptr);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
   EXPECT_EQ(Panel()->target.Profile, 1);
-  EXPECT_TRUE(form->PropertyScrollBox->Visible());
+  EXPECT_TRUE(FormProbe(*form).PropertyScrollBox->Visible());
   // A hidden selected profile has no strip; its neighbours keep theirs.
   EXPECT_EQ(StripNumbers(Site()), (std::vector<int32_t>{0, -1, 1}));
   // Space again shows it.
-  form->PrjTreeView->OnKeyDown(form->PrjTreeView, key, TShiftState{});
+  FormProbe(*form).PrjTreeView->OnKeyDown(FormProbe(*form).PrjTreeView, key, TShiftState{});
   EXPECT_TRUE(Site()->Profile(1)->Visible);
   EXPECT_NE(ProfileNode(0, 1)->ImageIndex(), 59);
 }
@@ -289,9 +290,9 @@ TEST_F(ProjectTree, AClickThatResortsTheSiteKeepsTheClickedProfileSelectedInTheR
   EXPECT_EQ(Site()->Profile(0), clicked);
   EXPECT_EQ(Site()->SelectedProfile(), clicked);
   // The tree shows the new order and its selection is the clicked file's node.
-  ASSERT_NE(form->PrjTreeView->Selected(), nullptr);
-  EXPECT_EQ(form->PrjTreeView->Selected()->Text(), QStringLiteral("p2.dezo"));
-  EXPECT_EQ(form->NodeData(form->PrjTreeView->Selected())->Index, 0);
+  ASSERT_NE(FormProbe(*form).PrjTreeView->Selected(), nullptr);
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected()->Text(), QStringLiteral("p2.dezo"));
+  EXPECT_EQ(form->NodeData(FormProbe(*form).PrjTreeView->Selected())->Index, 0);
   QStringList texts;
   for (int i = 0; i < SiteNode(0)->Count(); ++i) texts << SiteNode(0)->Item(i)->Text();
   EXPECT_EQ(texts, (QStringList{"p1.dezo", "p0.dezo", "p2.dezo"}));
@@ -330,23 +331,23 @@ TEST_F(ProjectTree, GroupPicturesReplaceThePlainOnesButMissingFilePicturesStay) 
 }
 
 TEST_F(ProjectTree, ARepeatedIconRequestAddsNoPicture) {
-  const int count = form->TreeImageList->Count();
+  const int count = FormProbe(*form).TreeImageList->Count();
   const int a = form->GetIconsTree(0x0000FF, 3, 1);
-  EXPECT_EQ(form->TreeImageList->Count(), count + 1);
+  EXPECT_EQ(FormProbe(*form).TreeImageList->Count(), count + 1);
   EXPECT_EQ(form->GetIconsTree(0x0000FF, 3, 1), a);
-  EXPECT_EQ(form->TreeImageList->Count(), count + 1);
+  EXPECT_EQ(FormProbe(*form).TreeImageList->Count(), count + 1);
   EXPECT_NE(form->GetIconsTree(0x00FF00, 3, 1), a);
   EXPECT_NE(form->GetIconsTree(0x0000FF, 3, 0), a);
-  EXPECT_EQ(form->TreeImageList->Count(), count + 3);
+  EXPECT_EQ(FormProbe(*form).TreeImageList->Count(), count + 3);
 }
 
 // ---- the selection, its strips and rulers -------------------------------------------------------------------
 
 TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   AddFiles(Site(), 5);
-  form->cNumProfilesOnVivira = 1;
+  FormProbe(*form).State.cNumProfilesOnVivira = 1;
   Site()->Profile(1)->Visible = false;
-  const int box = form->ProfileScrollBox->Height();
+  const int box = FormProbe(*form).ProfileScrollBox->Height();
   form->ChangeSelected(0, 2);
   EXPECT_EQ(StripNumbers(Site()), (std::vector<int32_t>{0, -1, 1, 2, -1}));
   // Rulers top first: the last strip given out is the top one.
@@ -375,7 +376,7 @@ TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   EXPECT_EQ(ProfileNode(0, 2)->ImageIndex(), 5);
   EXPECT_EQ(ProfileNode(0, 3)->ImageIndex(), 4);
   EXPECT_EQ(ProfileNode(0, 4)->ImageIndex(), 3);
-  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 2));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), ProfileNode(0, 2));
 
   // Another selection replaces the rulers.
   form->ChangeSelected(0, 0);
@@ -397,7 +398,7 @@ TEST_F(ProjectTree, TheStripsOfEachSelection) {
       {"nothing selected: no strips", -1, {}, {-1, -1, -1, -1, -1}},
   };
   AddFiles(Site(), 5);
-  form->cNumProfilesOnVivira = 1;
+  FormProbe(*form).State.cNumProfilesOnVivira = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int i = 0; i < 5; ++i) Site()->Profile(i)->Visible = true;
@@ -419,7 +420,7 @@ TEST_F(ProjectTree, AGpsProfileOfARadarGroupShowsItsGroupsChannels) {
     p->SetModeRadar(2);
     p->SetGroupRadar(g);
   }
-  form->cNumProfilesOnVivira = 0;
+  FormProbe(*form).State.cNumProfilesOnVivira = 0;
   form->ChangeSelected(0, 2);
   EXPECT_EQ(Project().SelectedGroupRadar, 1);
   EXPECT_EQ(StripNumbers(Site()), (std::vector<int32_t>{0, -1, 1, 2}));
@@ -429,19 +430,19 @@ TEST_F(ProjectTree, AGpsProfileOfARadarGroupShowsItsGroupsChannels) {
 TEST_F(ProjectTree, EightProfilesAndNoStripsShareAFifthOfTheStripBox) {
   for (int i = 0; i < 8; ++i) AddMissing(Site(), QStringLiteral("/nowhere/e.dezo"));
   form->ChangeSelected(0, -1);
-  EXPECT_EQ(Site()->HeightChartFrame, (form->ProfileScrollBox->Height() - 20) / 5);
+  EXPECT_EQ(Site()->HeightChartFrame, (FormProbe(*form).ProfileScrollBox->Height() - 20) / 5);
   // Three profiles: a third each.
   form->AddSite();
   for (int i = 0; i < 3; ++i) AddMissing(Site(1), QStringLiteral("/nowhere/t.dezo"));
   form->ChangeSelected(1, -1);
-  EXPECT_EQ(Site(1)->HeightChartFrame, (form->ProfileScrollBox->Height() - 20) / 3);
+  EXPECT_EQ(Site(1)->HeightChartFrame, (FormProbe(*form).ProfileScrollBox->Height() - 20) / 3);
 }
 
 TEST_F(ProjectTree, AStripBoxTooLowForAStripBuildsNoRulers) {
   AddFiles(Site(), 3);
-  form->ProfileScrollBox->SetAlign(alNone);
-  form->ProfileScrollBox->SetHeight(15);
-  form->cNumProfilesOnVivira = 1;
+  FormProbe(*form).ProfileScrollBox->SetAlign(alNone);
+  FormProbe(*form).ProfileScrollBox->SetHeight(15);
+  FormProbe(*form).State.cNumProfilesOnVivira = 1;
   form->ChangeSelected(0, 1);
   EXPECT_EQ(Site()->HeightChartFrame, 0);
   EXPECT_TRUE(form->RightRulers().empty());
@@ -501,7 +502,7 @@ TEST_F(ProjectTree, OutOfRangeSelectionsChangeNothing) {
   form->TreeChangeProfile(0, 7, 5);
   form->ShowScanPanel(3);
   form->SelectProfileNode(4, 0);
-  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 1));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), ProfileNode(0, 1));
 }
 
 // ---- property panels ---------------------------------------------------------------------------------------
@@ -537,7 +538,7 @@ TEST_F(ProjectTree, EachProfileGetsThePanelOfItsKind) {
     if (!Panel()) continue;
     EXPECT_EQ(Panel()->Kind(), cases[i].kind);
     EXPECT_EQ(form->PanelKind(), TPropertyPanelKind::Profile);
-    EXPECT_EQ(form->PropertyScrollBox->Height(), Panel()->Height() + 4);
+    EXPECT_EQ(FormProbe(*form).PropertyScrollBox->Height(), Panel()->Height() + 4);
   }
   // A missing data file gets no panel and a low property box.
   // Repainting the site sorts it: the missing file moves before the linear GPS
@@ -549,7 +550,7 @@ TEST_F(ProjectTree, EachProfileGetsThePanelOfItsKind) {
   const TProfile* last = Site()->Profile(Site()->ProfilesCount() - 1);
   EXPECT_TRUE(last->isGPS() && last->TypeProfiles == tpLinear);
   EXPECT_EQ(Panel(), nullptr);
-  EXPECT_EQ(form->PropertyScrollBox->Height(), 10);
+  EXPECT_EQ(FormProbe(*form).PropertyScrollBox->Height(), 10);
 }
 
 TEST_F(ProjectTree, ThePanelsOkButtonClosesSomePanelsAndKeepsOthers) {
@@ -573,7 +574,7 @@ TEST_F(ProjectTree, ThePanelsOkButtonClosesSomePanelsAndKeepsOthers) {
     Application->ProcessMessages();
     EXPECT_EQ(freed == std::vector<TPanelKind>{c.kind}, c.freed);
     EXPECT_EQ(Panel() == nullptr, c.freed);
-    EXPECT_EQ(form->PropertyScrollBox->Visible(), c.boxShown);
+    EXPECT_EQ(FormProbe(*form).PropertyScrollBox->Visible(), c.boxShown);
   }
 }
 
@@ -648,7 +649,7 @@ TEST_F(ProjectTree, TreeNodesOpenTheirPanelsClickAfterClick) {
     TTreeNode* node = c.node();
     ASSERT_NE(node, nullptr);
     UserClick(node);
-    EXPECT_EQ(form->PrjTreeView->Selected(), node);
+    EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), node);
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(Panel()->Kind(), c.kind);
     EXPECT_EQ(Panel()->target.Site, c.site);
@@ -657,7 +658,7 @@ TEST_F(ProjectTree, TreeNodesOpenTheirPanelsClickAfterClick) {
     EXPECT_EQ(Project().SelectedSiteIndex(), c.selectedSite);
     ASSERT_NE(Project().SelectedSite(), nullptr);
     EXPECT_EQ(Project().SelectedSite()->SelectedProfileIndex, c.selectedProfile);
-    EXPECT_FALSE(form->flArrowsClick) << "the next click acts too";
+    EXPECT_FALSE(FormProbe(*form).State.flArrowsClick) << "the next click acts too";
   }
   TMarkerPanelSelection shown;
   EXPECT_FALSE(form->ShownMarkerPanel(shown));  // the fake tells no marker
@@ -678,12 +679,12 @@ TEST_F(ProjectTree, AClickAfterTheTreesOwnKeysMovedTheSelectionOpensThePanelOfTh
     UserClick(SiteNode(0));
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine);
-    form->PrjTreeView->SetFocus();
-    SendKey(*form->PrjTreeView, key);
+    FormProbe(*form).PrjTreeView->SetFocus();
+    SendKey(*FormProbe(*form).PrjTreeView, key);
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(Panel()->Kind(), kind);
     UserClick(SiteNode(0));
-    EXPECT_EQ(form->PrjTreeView->Selected(), SiteNode(0));
+    EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), SiteNode(0));
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine) << "the click after the key did not open the site's panel";
   }
@@ -713,8 +714,8 @@ TEST_F(ProjectTree, AnArrowClickSelectsItsProfileAndABaseLineClickItsSite) {
   TArrowSeries& arrows = *Site()->ArrowSeries;
   const int x = arrows.CalcXPos(1);
   const int y = (arrows.CalcYPos(1) + arrows.GetVertAxis()->CalcPosValue(arrows.EndYValue(1))) / 2;
-  SendMouse(*form->Chart, maPress, mbLeft, true, false, x + 2, y);
-  SendMouse(*form->Chart, maRelease, mbLeft, false, false, x + 2, y);
+  SendMouse(*FormProbe(*form).Chart, maPress, mbLeft, true, false, x + 2, y);
+  SendMouse(*FormProbe(*form).Chart, maRelease, mbLeft, false, false, x + 2, y);
   EXPECT_EQ(Project().SelectedSiteIndex(), 0);
   EXPECT_EQ(Site()->SelectedProfileIndex, 1);
   ASSERT_NE(Panel(), nullptr);
@@ -724,7 +725,7 @@ TEST_F(ProjectTree, AnArrowClickSelectsItsProfileAndABaseLineClickItsSite) {
 
   form->ChartClickSeries(Site(1)->BaseLineSeries, 0, false);
   EXPECT_EQ(Project().SelectedSiteIndex(), 1);
-  EXPECT_EQ(form->PrjTreeView->Selected(), SiteNode(1));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), SiteNode(1));
   ASSERT_NE(Panel(), nullptr);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::BaseLine);
   EXPECT_EQ(Panel()->target.Site, 1);
@@ -745,15 +746,15 @@ TEST_F(ProjectTree, TreeActionsFollowTheSelectedNodeAndMoveToNeedsTwoSites) {
   };
   const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.what);
-    form->PrjTreeView->SetSelected(c.node());
+    FormProbe(*form).PrjTreeView->SetSelected(c.node());
     form->UpdateAction();
-    EXPECT_EQ(form->TreeDelAction->Enabled(), c.del);
-    EXPECT_EQ(form->TreeSetEtalonAction->Enabled(), c.etalon);
-    EXPECT_EQ(form->TreeReloadProfileAction->Enabled(), c.reload);
-    EXPECT_EQ(form->OpenInTalvornAction->Enabled(), c.talvorn);
-    EXPECT_EQ(form->ChangeallToolsasEtalonAction->Enabled(), c.talvorn);
-    EXPECT_EQ(form->TreeVisibleAction->Enabled(), c.visible);
-    EXPECT_EQ(form->MoveToItem->Enabled(), c.moveTo);
+    EXPECT_EQ(FormProbe(*form).TreeDelAction->Enabled(), c.del);
+    EXPECT_EQ(FormProbe(*form).TreeSetEtalonAction->Enabled(), c.etalon);
+    EXPECT_EQ(FormProbe(*form).TreeReloadProfileAction->Enabled(), c.reload);
+    EXPECT_EQ(FormProbe(*form).OpenInTalvornAction->Enabled(), c.talvorn);
+    EXPECT_EQ(FormProbe(*form).ChangeallToolsasEtalonAction->Enabled(), c.talvorn);
+    EXPECT_EQ(FormProbe(*form).TreeVisibleAction->Enabled(), c.visible);
+    EXPECT_EQ(FormProbe(*form).MoveToItem->Enabled(), c.moveTo);
   };
   check({"one site, a plain profile", [&] { return ProfileNode(0, 1); }, true, true, true, true, true, false});
   check({"one site, the reference", [&] { return ProfileNode(0, 0); }, true, false, false, true, true, false});
@@ -802,8 +803,8 @@ TEST_F(ProjectTree, OpenInExplorerOpensTheFolderOfTheNodesObject) {
   });
   const auto openFor = [&](TTreeNode* node) {
     opened.clear();
-    form->PrjTreeView->SetSelected(node);
-    form->OpenInExplorerAction->Execute();
+    FormProbe(*form).PrjTreeView->SetSelected(node);
+    FormProbe(*form).OpenInExplorerAction->Execute();
     return opened;
   };
   const QString dataUrl = QUrl::fromLocalFile(IncludeTrailingPathDelimiter(data.path())).toString();
@@ -825,10 +826,10 @@ TEST_F(ProjectTree, MoveToAsksAndNoChangesNothing) {
   Site()->SetTitle(QStringLiteral("West"));
   form->ChangeSelected(0, 1);
   form->CreateSubMenuMoveTo();
-  ASSERT_EQ(form->MoveToItem->Count(), 1);
-  EXPECT_EQ(StripAmpersands(form->MoveToItem->Items(0)->Caption()), QStringLiteral("2 East"));
+  ASSERT_EQ(FormProbe(*form).MoveToItem->Count(), 1);
+  EXPECT_EQ(StripAmpersands(FormProbe(*form).MoveToItem->Items(0)->Caption()), QStringLiteral("2 East"));
   TDialogScript::QueueAnswer(mrNo);
-  form->MoveToItem->Items(0)->Click();
+  FormProbe(*form).MoveToItem->Items(0)->Click();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Move Profile \"p1.dezo\"\r\nfrom Site \"West\" to Site \"East\" ?"));
   EXPECT_EQ(Site()->ProfilesCount(), 2);
@@ -891,7 +892,7 @@ TEST_F(ProjectTree, ShowAllHideAllAndOneChannelOfADualFrequencyDevice) {
     if (i == 1) Site()->Profile(1)->Settings()->SetFileName(Site()->Profile(0)->Settings()->GetFileName());
   }
   form->ChangeSelected(0, 0);
-  TMenuItem* items = form->PopupMenu1->Items();
+  TMenuItem* items = FormProbe(*form).PopupMenu1->Items();
   const auto item = [&](const char* caption) -> TMenuItem* {
     for (int i = 0; i < items->Count(); ++i)
       if (items->Items(i)->Caption() == QString::fromLatin1(caption)) return items->Items(i);
@@ -910,15 +911,15 @@ TEST_F(ProjectTree, ShowAllHideAllAndOneChannelOfADualFrequencyDevice) {
   EXPECT_EQ(ProfileNode(0, 3)->ImageIndex(), 3);
   // The menu names the channels of the selected recording.
   form->UpdateDualFrequenceMenu();
-  EXPECT_TRUE(form->VisibleChannal0Item->Visible());
+  EXPECT_TRUE(FormProbe(*form).VisibleChannal0Item->Visible());
   const QString radar = Site()->Profile(1)->Settings()->GetRadarTypeStr();
-  EXPECT_EQ(form->VisibleChannal1Item->Caption(), QStringLiteral("Show %1 only").arg(radar));
-  form->VisibleChannal1Item->Click();
+  EXPECT_EQ(FormProbe(*form).VisibleChannal1Item->Caption(), QStringLiteral("Show %1 only").arg(radar));
+  FormProbe(*form).VisibleChannal1Item->Click();
   EXPECT_EQ(visible(), (std::vector<bool>{false, true, true, true}));
   form->ChangeSelected(0, 2);
   form->UpdateDualFrequenceMenu();
-  EXPECT_FALSE(form->VisibleChannal0Item->Visible());
-  EXPECT_FALSE(form->VisibleChannal1Item->Visible());
+  EXPECT_FALSE(FormProbe(*form).VisibleChannal0Item->Visible());
+  EXPECT_FALSE(FormProbe(*form).VisibleChannal1Item->Visible());
 }
 
 TEST_F(ProjectTree, TheKeyboardHookStepsThroughTheTreeAndReachesThePanel) {
@@ -930,12 +931,12 @@ TEST_F(ProjectTree, TheKeyboardHookStepsThroughTheTreeAndReachesThePanel) {
   EXPECT_EQ(keys.PanelKind(), TPropertyPanelKind::Profile);
   // Down passes the marker of p1 for the next profile node.
   keys.TreeStep(false);
-  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 1));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), ProfileNode(0, 1));
   EXPECT_EQ(Site()->SelectedProfileIndex, 1);
   keys.TreeStep(false);
-  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 0));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), ProfileNode(0, 0));
   keys.TreeStep(false);  // the last node: stays
-  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 0));
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), ProfileNode(0, 0));
   keys.TreeStep(true);
   EXPECT_EQ(Site()->SelectedProfileIndex, 1);
   keys.SetTreeProfileVisible();
@@ -963,7 +964,7 @@ TEST_F(ProjectTree, AReadProjectShowsItsFirstProfileAndTheProjectPanelFollowsIts
   form->AddSite();
   AddFiles(Site(1), 1, QStringLiteral("q"));
   form->ShowFirstProfileNode();
-  EXPECT_EQ(form->PrjTreeView->Selected(), ProfileNode(0, 1));  // the site's last profile comes first
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), ProfileNode(0, 1));  // the site's last profile comes first
   EXPECT_EQ(Project().SelectedSiteIndex(), 0);
   ASSERT_NE(Panel(), nullptr);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
@@ -1018,11 +1019,11 @@ TEST_F(ProjectTree, TheToolButtonsSetTheToolAndTheStripCursor) {
     TCursor cursor;
     const char* hint;
   };
-  const Case cases[] = {{form->AddObjectMarkerToolButton, 1, 118, "Add marker"},
-                        {form->AddSurfaceMarkerToolButton, 3, 119, "Add Surface Marker"},
-                        {form->DelMarkerToolButton, 2, 102, "Delete Marker"},
-                        {form->AddPolyLineToolButton, 4, 120, "Add PolyLine Marker"},
-                        {form->SelectToolButton, 0, crDefault, "Select"}};
+  const Case cases[] = {{FormProbe(*form).AddObjectMarkerToolButton, 1, 118, "Add marker"},
+                        {FormProbe(*form).AddSurfaceMarkerToolButton, 3, 119, "Add Surface Marker"},
+                        {FormProbe(*form).DelMarkerToolButton, 2, 102, "Delete Marker"},
+                        {FormProbe(*form).AddPolyLineToolButton, 4, 120, "Add PolyLine Marker"},
+                        {FormProbe(*form).SelectToolButton, 0, crDefault, "Select"}};
   form->ChangeSelected(0, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -1040,21 +1041,21 @@ TEST_F(ProjectTree, TheToolButtonsSetTheToolAndTheStripCursor) {
         EXPECT_FALSE(other->Down()) << other->Name().toStdString();
       }
     }
-    EXPECT_EQ(form->TpCursorAction, c.tool);
-    EXPECT_EQ(form->PB->Cursor(), c.cursor);
+    EXPECT_EQ(FormProbe(*form).State.TpCursorAction, c.tool);
+    EXPECT_EQ(FormProbe(*form).PB->Cursor(), c.cursor);
   }
   ASSERT_NE(Panel(), nullptr);
   EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
   // The group box chooses the same colour.
-  form->cbGRP->SetItemIndex(3);
-  form->cbGRP->OnChange(form->cbGRP);
-  EXPECT_EQ(form->cbMarkColor->ItemIndex(), 3);
+  FormProbe(*form).cbGRP->SetItemIndex(3);
+  FormProbe(*form).cbGRP->OnChange(FormProbe(*form).cbGRP);
+  EXPECT_EQ(FormProbe(*form).cbMarkColor->ItemIndex(), 3);
 }
 
 TEST_F(ProjectTree, EachColourBoxItemIsACrossInItsColour) {
   // The item drawn into the box's surface, read back where the cross lies.
-  form->cbMarkColor->DrawItem(2, Rect(0, 0, 40, 24), TOwnerDrawState{});
-  TCanvas& c = *form->cbMarkColor->Canvas();
+  FormProbe(*form).cbMarkColor->DrawItem(2, Rect(0, 0, 40, 24), TOwnerDrawState{});
+  TCanvas& c = *FormProbe(*form).cbMarkColor->Canvas();
   EXPECT_EQ(ColorToRGB(c.Pixels(3, 12)), 0xFF0000);    // the bar across
   EXPECT_EQ(ColorToRGB(c.Pixels(20, 7)), 0xFF0000);    // the bar down
   EXPECT_EQ(ColorToRGB(c.Pixels(20, 3)), clWhite);     // 6 pixels short of the top
@@ -1064,7 +1065,7 @@ TEST_F(ProjectTree, EachColourBoxItemIsACrossInItsColour) {
 TEST_F(ProjectTree, TheShownPanelGoesWithTheWindow) {
   UserClick(Root());
   ASSERT_NE(Panel(), nullptr);
-  form->VandrelProject->isChange = false;
+  form->Project()->isChange = false;
   form->Free();
   form = nullptr;
   EXPECT_EQ(freed, std::vector<TPanelKind>{TPanelKind::Project});
@@ -1096,7 +1097,7 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
   auto* second = TComponent::Create<TProjectForm>(PlanTestFrame(), context);
   ASSERT_TRUE(second->ProjectOpen(file));
   Application->ProcessMessages();
-  TTreeNode* root = second->PrjTreeView->Items()->GetFirstNode();
+  TTreeNode* root = FormProbe(*second).PrjTreeView->Items()->GetFirstNode();
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->Count(), 3);
   EXPECT_EQ(root->Item(1)->Text(), QStringLiteral("South"));
@@ -1105,19 +1106,19 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
   EXPECT_EQ(root->Item(1)->Item(0)->Text(), QStringLiteral("p2.dezo"));
   EXPECT_EQ(root->Item(2)->Item(1)->Text(), QStringLiteral("n0.dezo"));
   // The first profile node is selected with its panel.
-  EXPECT_EQ(second->PrjTreeView->Selected(), root->Item(1)->Item(0));
-  ASSERT_NE(dynamic_cast<TFakePanel*>(second->curFrame), nullptr);
+  EXPECT_EQ(FormProbe(*second).PrjTreeView->Selected(), root->Item(1)->Item(0));
+  ASSERT_NE(dynamic_cast<TFakePanel*>(FormProbe(*second).curFrame), nullptr);
 
   // The user clicks p1 of the first site: it shows with a neighbour on each side.
-  second->cNumProfilesOnVivira = 1;
+  FormProbe(*second).State.cNumProfilesOnVivira = 1;
   TTreeNode* p1 = root->Item(1)->Item(1);
   const TRect r = p1->DisplayRect();
   ASSERT_GT(r.Height(), 0);
-  second->PrjTreeView->OnMouseDown(second->PrjTreeView, mbLeft, TShiftState{}, p1->ImageRect().Right + 10,
+  FormProbe(*second).PrjTreeView->OnMouseDown(FormProbe(*second).PrjTreeView, mbLeft, TShiftState{}, p1->ImageRect().Right + 10,
                                    (r.Top + r.Bottom) / 2);
-  second->PrjTreeView->OnClick(second->PrjTreeView);
-  TSite* south = second->VandrelProject->GetSite(0);
-  EXPECT_EQ(second->VandrelProject->SelectedSiteIndex(), 0);
+  FormProbe(*second).PrjTreeView->OnClick(FormProbe(*second).PrjTreeView);
+  TSite* south = second->Project()->GetSite(0);
+  EXPECT_EQ(second->Project()->SelectedSiteIndex(), 0);
   EXPECT_EQ(south->SelectedProfileIndex, 1);
   EXPECT_EQ(StripNumbers(south), (std::vector<int32_t>{0, 1, 2}));
   const std::vector<TChart*> rulers = second->RightRulers();
@@ -1126,10 +1127,10 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
   EXPECT_EQ(rulers[1]->RightAxis()->Title(), QStringLiteral("Depth, m   p1.dezo"));
   EXPECT_EQ(rulers[1]->Hint(), QStringLiteral("p1.dezo"));
   EXPECT_TRUE(rulers[1]->Visible());
-  EXPECT_EQ(rulers[1]->Parent(), second->RightRulerPanel);
+  EXPECT_EQ(rulers[1]->Parent(), FormProbe(*second).RightRulerPanel);
   EXPECT_EQ(RulerColors(second->LeftRulers()), RulerColors(rulers));
-  EXPECT_EQ(dynamic_cast<TFakePanel*>(second->curFrame)->target.Profile, 1);
-  second->VandrelProject->isChange = false;
+  EXPECT_EQ(dynamic_cast<TFakePanel*>(FormProbe(*second).curFrame)->target.Profile, 1);
+  second->Project()->isChange = false;
   second->Free();
 }
 
@@ -1157,7 +1158,7 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
     };
     TProjectForm* form = TComponent::Create<TProjectForm>(PlanTestFrame(), fakes.context);
     form->AddSite();
-    TSite* site = form->VandrelProject->GetSite(0);
+    TSite* site = form->Project()->GetSite(0);
     const QString plain = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p.dezo"),
                                                            profile_fields::PlacedProfileFields(16));
     frn_fixture::TContainerFields c;
@@ -1168,8 +1169,8 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
     ASSERT_EQ(site->ProfilesCount(), 4);
     form->CreatePrjTreeView(nullptr);
     const auto nodeOf = [&](const std::function<bool(const TProfile&)>& which) -> TTreeNode* {
-      for (int i = 0; i < form->PrjTreeView->Items()->Count(); ++i) {
-        TTreeNode* node = form->PrjTreeView->Items()->Item(i);
+      for (int i = 0; i < FormProbe(*form).PrjTreeView->Items()->Count(); ++i) {
+        TTreeNode* node = FormProbe(*form).PrjTreeView->Items()->Item(i);
         const TPrjNodeData* d = form->NodeData(node);
         if (d && d->Kind == nkProfile && which(*static_cast<TProfile*>(d->Object))) return node;
       }
@@ -1192,19 +1193,19 @@ TEST(ProjectTreeLater, OpenInTalvornHandsTheProfileToTheAcquisitionProgram) {
            return node;
          },
          {QStringLiteral("activate"), "102 " + plain}},
-        {"the site", [&] { return form->PrjTreeView->Items()->GetFirstNode()->Item(1); }, {}},
+        {"the site", [&] { return FormProbe(*form).PrjTreeView->Items()->GetFirstNode()->Item(1); }, {}},
     };
     for (const TCase& k : cases) {
       SCOPED_TRACE(k.what);
       received.clear();
-      form->PrjTreeView->SetSelected(k.node());
+      FormProbe(*form).PrjTreeView->SetSelected(k.node());
       form->UpdateTreeAction();
-      EXPECT_EQ(form->OpenInTalvornAction->Enabled(), !k.expected.empty());
-      form->OpenInTalvornActionExecute(form->OpenInTalvornAction);
+      EXPECT_EQ(FormProbe(*form).OpenInTalvornAction->Enabled(), !k.expected.empty());
+      form->OpenInTalvornActionExecute(FormProbe(*form).OpenInTalvornAction);
       EXPECT_EQ(received, k.expected);
     }
     EXPECT_TRUE(savedFirst) << "the changed file was written before it was handed over";
-    form->VandrelProject->isChange = false;
+    form->Project()->isChange = false;
     form->Free();
     Application->ProcessMessages();
   }

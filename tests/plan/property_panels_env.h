@@ -15,6 +15,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/profile_fields.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +49,11 @@ protected:
 
   TProjectPropertyFrame* ShowProjectPanel() {
     form->ShowProjectFrame();
-    return dynamic_cast<TProjectPropertyFrame*>(form->curFrame);
+    return dynamic_cast<TProjectPropertyFrame*>(FormProbe(*form).curFrame);
   }
   TPropertyBaseLineFrame* ShowSitePanel(int site = 0) {
     form->ShowBaseLineFrame(site, nullptr);
-    return dynamic_cast<TPropertyBaseLineFrame*>(form->curFrame);
+    return dynamic_cast<TPropertyBaseLineFrame*>(FormProbe(*form).curFrame);
   }
 
 };

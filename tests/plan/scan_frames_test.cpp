@@ -16,6 +16,7 @@
 #include "profiledata/markers_data.h"
 #include "project/scan.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/project/slice_files_support.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ protected:
   // The tree icons of the slices, in tree order.
   std::vector<int> SliceIcons() {
     std::vector<int> icons;
-    TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+    TTreeNodes& nodes = *FormProbe(*env.form).PrjTreeView->Items();
     for (int i = 0; i < nodes.Count(); ++i)
       if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkScan)
         icons.push_back(nodes.Item(i)->ImageIndex());
@@ -150,7 +151,7 @@ TEST_F(ScanPanels, TheScrollBarShowsEachImageOnThePanelAndThePlanWritingNothing)
   for (int i : {1, 2, 0}) {
     panel->SPNGScrollBar->SetPosition(i);
     EXPECT_TRUE(Near(PanelPicture(*panel), expected[i])) << i;
-    EXPECT_TRUE(env.form->ChartBMPBackPlanePaint);
+    EXPECT_TRUE(FormProbe(*env.form).State.ChartBMPBackPlanePaint);
     EXPECT_TRUE(Near(PlanAt(5, 5), expected[i])) << i;
   }
   EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), before);
@@ -257,7 +258,7 @@ TEST_F(ScanPanels, LoadingAddsOnlyValidSliceFiles) {
   env.form->CreatePrjTreeView(profile);
   const auto profileNodes = [&] {
     std::vector<TTreeNode*> found;
-    TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+    TTreeNodes& nodes = *FormProbe(*env.form).PrjTreeView->Items();
     for (int i = 0; i < nodes.Count(); ++i)
       if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkProfile)
         found.push_back(nodes.Item(i));
@@ -279,7 +280,7 @@ TEST_F(ScanPanels, LoadingAddsOnlyValidSliceFiles) {
   EXPECT_EQ(shown[1].Kind, dkMessageBox);
   EXPECT_TRUE(shown[1].Text.contains(badValue)) << shown[1].Text.toStdString();
   // The rebuilt tree shows the slice and keeps no profile expanded.
-  TTreeNodes& nodes = *env.form->PrjTreeView->Items();
+  TTreeNodes& nodes = *FormProbe(*env.form).PrjTreeView->Items();
   int sliceNodes = 0;
   for (int i = 0; i < nodes.Count(); ++i)
     if (const TPrjNodeData* d = env.form->NodeData(nodes.Item(i)); d && d->Kind == nkScan) ++sliceNodes;

@@ -14,6 +14,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/std_controls.h"
 #include "tests/plan/project_form_env.h"
+#include "tests/plan/project_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +73,10 @@ struct StripEnv : TProjectFormEnv {
 
 TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
   StripEnv env(LongProfileFields(9000));
-  env.form->FProportional = PropInM11;
+  FormProbe(*env.form).State.FProportional = PropInM11;
   TDialogScript::QueueAnswer(mrOk);
   env.form->PaintProfile(-1, -1);
-  EXPECT_EQ(env.form->FProportional, PropInM41);
+  EXPECT_EQ(FormProbe(*env.form).State.FProportional, PropInM41);
   EXPECT_EQ(env.host.shownProportions, std::vector<int32_t>{0}) << "the main window shows the first choice";
   EXPECT_EQ(TooLargeMessages(), 1);
   // Already at the quarter proportion: no message on the next rebuild.
@@ -89,17 +90,17 @@ TEST(StripPaint, LongProfileFallsBackToTheQuarterProportionOnce) {
 // says it in the window's status line instead of stopping the user again.
 TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
   StripEnv env(LongProfileFields(14096));
-  ASSERT_TRUE(env.form->StatusBar->Panel(0).Text.isEmpty());
+  ASSERT_TRUE(FormProbe(*env.form).StatusBar->Panel(0).Text.isEmpty());
   TDialogScript::QueueAnswer(mrOk);
   for (int selection = 0; selection < 3; ++selection) {
-    env.form->FProportional = PropInM11;
+    FormProbe(*env.form).State.FProportional = PropInM11;
     env.p->Strip().SetRealResizeBMP(true);
     env.form->PaintProfile(-1, -1);
-    EXPECT_EQ(env.form->FProportional, PropInM41) << selection;
+    EXPECT_EQ(FormProbe(*env.form).State.FProportional, PropInM41) << selection;
     EXPECT_GT(env.p->Strip().BmpAfterZoom()->Width(), 0) << "the strip is drawn all the same";
   }
   EXPECT_EQ(TooLargeMessages(), 1);
-  EXPECT_EQ(env.form->StatusBar->Panel(0).Text, kTooLarge);
+  EXPECT_EQ(FormProbe(*env.form).StatusBar->Panel(0).Text, kTooLarge);
 
   // Another long profile gets its own message.
   TProfile* second = env.Add(LongProfileFields(9000), QStringLiteral("b.dezo"));
@@ -108,7 +109,7 @@ TEST(StripPaint, ALongProfileIsToldInAMessageOnceAndThenInTheStatusLine) {
   second->Settings()->Bmp = HalfPicture(100, 40);
   env.site->SelectedProfileIndex = 1;
   env.p->Strip().SetNumInPB(-1);
-  env.form->FProportional = PropInM11;
+  FormProbe(*env.form).State.FProportional = PropInM11;
   TDialogScript::QueueAnswer(mrOk);
   env.form->PaintProfile(-1, -1);
   EXPECT_EQ(TooLargeMessages(), 2);
@@ -186,12 +187,12 @@ TEST(StripPaint, MissingFileIsHatched) {
   lost->Strip().SetProfileChart_StartY(0);
   lost->Strip().SetProfileChart_Height(200);
   // The paint box of a window never shown has no size of its own.
-  env.form->PB->SetAlign(alNone);
-  env.form->PB->SetBounds(0, 0, 400, 300);
+  FormProbe(*env.form).PB->SetAlign(alNone);
+  FormProbe(*env.form).PB->SetBounds(0, 0, 400, 300);
   const int index = env.site->GetIndexProfile(lost);
   env.form->PaintProfile(0, index);
-  ASSERT_GT(env.form->PB->Width(), 200);
-  TCanvas& c = *env.form->PB->Canvas();
+  ASSERT_GT(FormProbe(*env.form).PB->Width(), 200);
+  TCanvas& c = *FormProbe(*env.form).PB->Canvas();
   int black = 0, total = 0;
   for (int y = 20; y < 180; y += 3)
     for (int x = 20; x < 200; x += 3, ++total)
@@ -226,7 +227,7 @@ TEST(StripPaint, SideRulersStandBesideTheirStripsAndCountDownWithTheirUnits) {
       const TProfile* strip = nullptr;
       for (TProfile* p : env.site->Profiles())
         if (p->Strip().NumInPB() >= 0 &&
-            PointIn(*env.form->PB, TPoint{0, p->Strip().ProfileChart_StartY()}, *env.form).Y ==
+            PointIn(*FormProbe(*env.form).PB, TPoint{0, p->Strip().ProfileChart_StartY()}, *env.form).Y ==
                 PointIn(*ruler, TPoint{0, 0}, *env.form).Y)
           strip = p;
       ASSERT_NE(strip, nullptr) << "ruler " << i << " is level with the top of a strip";
@@ -258,7 +259,7 @@ TEST(StripPaint, FirstStripGivenOutIsTheLowest) {
   env.site->NumForVisible = 2;
   env.site->CountChartFrame = 0;
   env.form->ProfileScrollBoxResize(nullptr);
-  const int height = (env.form->ProfileScrollBox->Height() - 20) / 2;
+  const int height = (FormProbe(*env.form).ProfileScrollBox->Height() - 20) / 2;
   EXPECT_EQ(env.p->Strip().ProfileChart_Height(), height);
   EXPECT_EQ(env.p->Strip().ProfileChart_StartY(), height);
   EXPECT_EQ(second->Strip().ProfileChart_StartY(), 0);
@@ -266,15 +267,15 @@ TEST(StripPaint, FirstStripGivenOutIsTheLowest) {
 
 TEST(StripPaint, FoldButtonTogglesTheLeftPanel) {
   TProjectFormEnv env;
-  ASSERT_EQ(env.form->LeftPanel->Width(), 322);
-  env.form->PanelButton->Click();
-  EXPECT_EQ(env.form->LeftPanel->Width(), 22);
-  EXPECT_EQ(env.form->TreePanel->Width(), 0);
-  EXPECT_EQ(env.form->PanelButton->Text(), QStringLiteral("\u00BB"));
-  env.form->PanelButton->Click();
-  EXPECT_EQ(env.form->LeftPanel->Width(), 322);
-  EXPECT_EQ(env.form->TreePanel->Width(), 300);
-  EXPECT_EQ(env.form->PanelButton->Text(), QStringLiteral("\u00AB"));
+  ASSERT_EQ(FormProbe(*env.form).LeftPanel->Width(), 322);
+  FormProbe(*env.form).PanelButton->Click();
+  EXPECT_EQ(FormProbe(*env.form).LeftPanel->Width(), 22);
+  EXPECT_EQ(FormProbe(*env.form).TreePanel->Width(), 0);
+  EXPECT_EQ(FormProbe(*env.form).PanelButton->Text(), QStringLiteral("\u00BB"));
+  FormProbe(*env.form).PanelButton->Click();
+  EXPECT_EQ(FormProbe(*env.form).LeftPanel->Width(), 322);
+  EXPECT_EQ(FormProbe(*env.form).TreePanel->Width(), 300);
+  EXPECT_EQ(FormProbe(*env.form).PanelButton->Text(), QStringLiteral("\u00AB"));
 }
 
 TEST(StripPaint, DepthLabelShowsThreeDigitsInMetres) {
@@ -282,12 +283,12 @@ TEST(StripPaint, DepthLabelShowsThreeDigitsInMetres) {
   // A strip taller than its frame keeps the depth scroll bar's range.
   env.site->HeightChartFrame = 1;
   env.form->PaintProfile(-1, -1);
-  env.form->FDepthScrollBar->SetMax(1000);
-  env.form->FDepthScrollBar->SetPosition(37);
-  EXPECT_EQ(env.form->FDepthScrollPosition, 37);
+  FormProbe(*env.form).FDepthScrollBar->SetMax(1000);
+  FormProbe(*env.form).FDepthScrollBar->SetPosition(37);
+  EXPECT_EQ(FormProbe(*env.form).State.FDepthScrollPosition, 37);
   const long double metres = env.p->PxToLength(37, PropInM11, env.site->ZoomFactor);
-  EXPECT_EQ(env.form->DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
-  EXPECT_LE(env.form->DepthLabel->Caption().size(), 7);
+  EXPECT_EQ(FormProbe(*env.form).DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
+  EXPECT_LE(FormProbe(*env.form).DepthLabel->Caption().size(), 7);
 }
 
 // A new strip zoom reaches the depth label and the strips at once.
@@ -295,14 +296,14 @@ TEST(StripPaint, AZoomChoiceReachesTheDepthLabel) {
   StripEnv env;
   env.site->HeightChartFrame = 1;
   env.form->PaintProfile(-1, -1);
-  env.form->FDepthScrollBar->SetMax(1000);
-  env.form->FDepthScrollBar->SetPosition(37);
-  const QString before = env.form->DepthLabel->Caption();
+  FormProbe(*env.form).FDepthScrollBar->SetMax(1000);
+  FormProbe(*env.form).FDepthScrollBar->SetPosition(37);
+  const QString before = FormProbe(*env.form).DepthLabel->Caption();
   env.form->AfterChangeZoom(0);
   ASSERT_EQ(env.site->ZoomFactor, 10000);
-  const long double metres = env.p->PxToLength(env.form->FDepthScrollPosition, PropInM11, 10000);
-  EXPECT_EQ(env.form->DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
-  EXPECT_NE(env.form->DepthLabel->Caption(), before);
+  const long double metres = env.p->PxToLength(FormProbe(*env.form).State.FDepthScrollPosition, PropInM11, 10000);
+  EXPECT_EQ(FormProbe(*env.form).DepthLabel->Caption(), FloatToStrF(metres, ffGeneral, 3, 0) + QStringLiteral(" m"));
+  EXPECT_NE(FormProbe(*env.form).DepthLabel->Caption(), before);
 }
 
 }  // namespace strip_paint_test

@@ -13,6 +13,7 @@
 #include "platform/ui/dialog_script.h"
 #include "project/acquisition_link.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ protected:
   // unless there is one): the recording commands need a project.
   void Run(TViviraMainForm& main, TMainCommand command) {
     if (!main.ActiveProjectWindow()) main.ExecuteCommand(TMainCommand::CreateProject, nullptr);
-    main.ExecuteCommand(command, main.Actions[static_cast<int>(command)]);
+    main.ExecuteCommand(command, MainProbe(main).Actions[static_cast<int>(command)]);
   }
 
   std::vector<std::unique_ptr<TStandIn>> standIns;
@@ -174,7 +175,7 @@ TEST_F(AcquisitionLinkTest, TheOlderClassIsRaisedBeforeItGetsTheFile) {
 
 TEST_F(AcquisitionLinkTest, SaveNewsSkipsMissingFilesAndNeedsNoRunningProgram) {
   TViviraMainForm& main = Start();
-  ASSERT_EQ(&context.AcquisitionLink(), &main.AcquisitionLinkToTalvorn3)
+  ASSERT_EQ(&context.AcquisitionLink(), &MainProbe(main).AcquisitionLinkToTalvorn3)
       << "the main window puts the real link in the context";
   InstallRecordingProgram();
   // Nobody answers: nothing is sent and nothing started.
@@ -186,7 +187,7 @@ TEST_F(AcquisitionLinkTest, SaveNewsSkipsMissingFilesAndNeedsNoRunningProgram) {
   EXPECT_EQ(older.Said().count("got "), 1) << older.said.toStdString();
   EXPECT_FALSE(FileExists(programFolder + QStringLiteral("started.log")));
   CloseMainWindow();
-  EXPECT_NE(&context.AcquisitionLink(), &main.AcquisitionLinkToTalvorn3);
+  EXPECT_NE(&context.AcquisitionLink(), &MainProbe(main).AcquisitionLinkToTalvorn3);
 }
 
 TEST_F(AcquisitionLinkTest, TheLanguageGoesToEveryClassThatAnswers) {
@@ -302,13 +303,13 @@ TEST_F(AcquisitionLinkTest, AnOpenProjectAsksWhereTheRecordingGoesAndRecordsEven
     const TMemIniFile ini(IniFile());
     const QString stored = ini.ReadString(QStringLiteral("General"), QStringLiteral("LastFolderDEZO"), QString());
     if (c.confirm) {
-      EXPECT_EQ(main.Settings.LastFolderDEZO, dialog.dataFolder);
-      EXPECT_EQ(main.Settings.LastFolderDXF, dialog.dataFolder + QStringLiteral("DXF/"));
+      EXPECT_EQ(MainProbe(main).Settings.LastFolderDEZO, dialog.dataFolder);
+      EXPECT_EQ(MainProbe(main).Settings.LastFolderDXF, dialog.dataFolder + QStringLiteral("DXF/"));
       EXPECT_FALSE(stored.isEmpty()) << "written at once";
     } else {
       // The project's folder is the one offered, and kept.
-      EXPECT_EQ(main.Settings.LastFolderPrj, root.filePath(QStringLiteral("old/")));
-      EXPECT_EQ(main.Settings.LastFolderDEZO, root.filePath(QStringLiteral("old")));
+      EXPECT_EQ(MainProbe(main).Settings.LastFolderPrj, root.filePath(QStringLiteral("old/")));
+      EXPECT_EQ(MainProbe(main).Settings.LastFolderDEZO, root.filePath(QStringLiteral("old")));
     }
     CloseMainWindow();
     standIns.clear();

@@ -17,6 +17,7 @@
 #include "project/languages.h"
 #include "project/new_project_form.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +71,11 @@ protected:
                            {QStringLiteral("SZoomPercent"), QStringLiteral("Масштаб %s")}});
   }
   static TMenuItem* Item(TViviraMainForm& main, int lcid) {
-    return main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(lcid))];
+    return MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(lcid))];
   }
   static std::vector<QString> Checked(TViviraMainForm& main) {
     std::vector<QString> checked;
-    for (TMenuItem* item : main.LanguageMenu)
+    for (TMenuItem* item : MainProbe(main).LanguageMenu)
       if (item->Checked()) checked.push_back(item->Caption());
     return checked;
   }
@@ -83,7 +84,7 @@ protected:
     return ini.ReadInteger(QStringLiteral("General"), QStringLiteral("Language"), -1);
   }
   QString CreateProjectCaption(TViviraMainForm& main) const {
-    return main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Caption();
+    return MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Caption();
   }
 
   TFakeDependents dependents;
@@ -93,13 +94,13 @@ protected:
 
 TEST_F(Languages, TheMenuListsTheTenLanguagesInItsOrderAsRadioItemsTaggedWithTheirIds) {
   TViviraMainForm& main = Start();
-  ASSERT_EQ(main.LanguagesItem->Count(), LanguageItemCount);
+  ASSERT_EQ(MainProbe(main).LanguagesItem->Count(), LanguageItemCount);
   const QStringList names{"English", "Ukrainian", "Italian", "Polish", "French",
                           "German",  "Turkish",   "Spanish", "Chinese", "Russian"};
   const std::vector<intptr_t> tags{1033, 34, 16, 21, 12, 7, 1055, 1034, 2052, 25};
   for (int i = 0; i < LanguageItemCount; ++i) {
-    TMenuItem* item = main.LanguagesItem->Items(i);
-    EXPECT_EQ(item, main.LanguageMenu[static_cast<size_t>(i)]);
+    TMenuItem* item = MainProbe(main).LanguagesItem->Items(i);
+    EXPECT_EQ(item, MainProbe(main).LanguageMenu[static_cast<size_t>(i)]);
     EXPECT_EQ(item->Caption(), names[i]);
     EXPECT_EQ(item->Tag(), tags[static_cast<size_t>(i)]);
     EXPECT_TRUE(item->RadioItem());
@@ -110,7 +111,7 @@ TEST_F(Languages, TheMenuListsTheTenLanguagesInItsOrderAsRadioItemsTaggedWithThe
 TEST_F(Languages, AMissingLanguageFileIsCreatedWithEnglish) {
   ASSERT_FALSE(FileExists(LanguageFileName()));
   TViviraMainForm& main = Start();
-  EXPECT_EQ(main.Language, 1033);
+  EXPECT_EQ(MainProbe(main).Language, 1033);
   EXPECT_EQ(StoredLanguage(), 1033);
   EXPECT_EQ(main.Font()->Charset(), 1);
 }
@@ -133,7 +134,7 @@ TEST_F(Languages, TheStoredLanguageIsAppliedAtStart) {
     WriteLanguageFile(c.stored);
     if (c.module) WriteModule(kChinese, {{QStringLiteral("SMainCreateProject"), QStringLiteral("创建项目")}});
     TViviraMainForm& main = Start();
-    EXPECT_EQ(main.Language, c.language);
+    EXPECT_EQ(MainProbe(main).Language, c.language);
     EXPECT_EQ(main.Font()->Charset(), c.charset);
     EXPECT_EQ(Checked(main), std::vector<QString>{c.checked});
     EXPECT_EQ(CreateProjectCaption(main), c.module ? QStringLiteral("创建项目") : QStringLiteral("Create Project"));
@@ -155,17 +156,17 @@ TEST_F(Languages, SwitchingToRussianRetextsTheFormsAndTellsEveryoneOnce) {
   main.SetBounds(40, 30, 900, 640);
   main.SetWindowState(wsMaximized);
   main.ZoomClick(4);
-  ASSERT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n50%"));
+  ASSERT_EQ(MainProbe(main).ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n50%"));
   dependents.log.clear();
 
   main.SwitchLanguage(Item(main, kRussian));
 
-  EXPECT_EQ(main.Language, kRussian);
+  EXPECT_EQ(MainProbe(main).Language, kRussian);
   EXPECT_EQ(main.Caption(), QStringLiteral("Георадар :: Vandrel"));
   EXPECT_EQ(CreateProjectCaption(main), QStringLiteral("Создать проект"));
-  EXPECT_EQ(main.LanguagesItem->Caption(), QStringLiteral("Языки"));
+  EXPECT_EQ(MainProbe(main).LanguagesItem->Caption(), QStringLiteral("Языки"));
   EXPECT_EQ(dialog->Caption(), QStringLiteral("Новый проект"));
-  EXPECT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Масштаб 50%")) << "the chosen zoom, in Russian";
+  EXPECT_EQ(MainProbe(main).ZoomSpeedButton->Caption(), QStringLiteral("Масштаб 50%")) << "the chosen zoom, in Russian";
   EXPECT_EQ(main.Font()->Charset(), 204);
   EXPECT_EQ(dialog->Font()->Charset(), 204);
   EXPECT_EQ(Checked(main), std::vector<QString>{"Russian"});
@@ -190,7 +191,7 @@ TEST_F(Languages, ALanguageWithoutItsModuleIsRefusedWithAMessageAndChangesNothin
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(shown[0].Text.contains(LanguageModuleFileName(kRussian))) << shown[0].Text.toStdString();
-  EXPECT_EQ(main.Language, 1033);
+  EXPECT_EQ(MainProbe(main).Language, 1033);
   EXPECT_EQ(Checked(main), std::vector<QString>{"English"});
   EXPECT_EQ(StoredLanguage(), 1033);
   EXPECT_EQ(CreateProjectCaption(main), QStringLiteral("Create Project"));
@@ -204,11 +205,11 @@ TEST_F(Languages, TheLanguageNewsIsTakenOnlyWithoutAProjectWindow) {
   main.ExecuteCommand(TMainCommand::CreateProject, nullptr);
   WriteLanguageFile(kRussian);
   EXPECT_EQ(main.WMCopyData(400, CopyDataTextBytes(QStringLiteral("25"))), 0);
-  EXPECT_EQ(main.Language, 1033) << "a project window is open";
+  EXPECT_EQ(MainProbe(main).Language, 1033) << "a project window is open";
   EXPECT_EQ(CreateProjectCaption(main), QStringLiteral("Create Project"));
   factory.Last().Close();
   main.WMCopyData(400, CopyDataTextBytes(QStringLiteral("25")));
-  EXPECT_EQ(main.Language, kRussian);
+  EXPECT_EQ(MainProbe(main).Language, kRussian);
   EXPECT_EQ(CreateProjectCaption(main), QStringLiteral("Создать проект"));
   EXPECT_EQ(Checked(main), std::vector<QString>{"Russian"});
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/panels.h"
 #include "tests/project/main_window_fixture.h"
 #include "project/display_choices.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -44,34 +45,34 @@ TEST_F(MainWindow, CreatedAsMdiFrameWithCaptionAndTitle) {
   EXPECT_EQ(main.FormStyle(), fsMDIForm);
   EXPECT_EQ(main.Caption(), QStringLiteral("Qel Ground Penetrating Radar :: Vandrel"));
   EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel"));
-  EXPECT_EQ(main.ProjectMenu->GroupIndex(), 100);
-  for (TMenuItem* menu : {main.PreferencesMenu, main.WindowMenu, main.HelpMenu}) EXPECT_EQ(menu->GroupIndex(), 200);
-  EXPECT_EQ(main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->ShortCut(), scCtrl | 'N');
-  EXPECT_EQ(main.CommandItems[static_cast<int>(TMainCommand::OpenProject)]->ShortCut(), scCtrl | 'O');
-  EXPECT_EQ(main.CommandItems[static_cast<int>(TMainCommand::SaveProject)]->ShortCut(), scCtrl | 'S');
-  EXPECT_EQ(main.ProgramFolder, ExcludeTrailingPathDelimiter(programFolder));
+  EXPECT_EQ(MainProbe(main).ProjectMenu->GroupIndex(), 100);
+  for (TMenuItem* menu : {MainProbe(main).PreferencesMenu, MainProbe(main).WindowMenu, MainProbe(main).HelpMenu}) EXPECT_EQ(menu->GroupIndex(), 200);
+  EXPECT_EQ(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->ShortCut(), scCtrl | 'N');
+  EXPECT_EQ(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::OpenProject)]->ShortCut(), scCtrl | 'O');
+  EXPECT_EQ(MainProbe(main).CommandItems[static_cast<int>(TMainCommand::SaveProject)]->ShortCut(), scCtrl | 'S');
+  EXPECT_EQ(MainProbe(main).ProgramFolder, ExcludeTrailingPathDelimiter(programFolder));
   EXPECT_EQ(main.ProjectWindowCounter(), 0);
 }
 
 TEST_F(MainWindow, WithoutASettingsFileTheDefaultsAndTheirCaptions) {
   TViviraMainForm& main = Start();
   const QString data = QDir::cleanPath(programFolder + QStringLiteral("../data")) + u'/';
-  EXPECT_EQ(main.Settings.LastFolderPrj, data) << "resolved against the program folder";
-  EXPECT_EQ(main.Settings.LastOpenFolderPrj, data);
-  EXPECT_EQ(main.Settings.LastFolderDEZO, data);
-  EXPECT_EQ(main.Settings.LastFolder3d, data + QStringLiteral("3DMODELS/"));
-  EXPECT_EQ(main.Settings.LastFolderScan, data + QStringLiteral("SLICES/"));
-  EXPECT_EQ(main.Settings.LastFolderReport, data + QStringLiteral("REPORTS/"));
-  EXPECT_EQ(main.Settings.LastFolderDXF, data + QStringLiteral("DXF/"));
+  EXPECT_EQ(MainProbe(main).Settings.LastFolderPrj, data) << "resolved against the program folder";
+  EXPECT_EQ(MainProbe(main).Settings.LastOpenFolderPrj, data);
+  EXPECT_EQ(MainProbe(main).Settings.LastFolderDEZO, data);
+  EXPECT_EQ(MainProbe(main).Settings.LastFolder3d, data + QStringLiteral("3DMODELS/"));
+  EXPECT_EQ(MainProbe(main).Settings.LastFolderScan, data + QStringLiteral("SLICES/"));
+  EXPECT_EQ(MainProbe(main).Settings.LastFolderReport, data + QStringLiteral("REPORTS/"));
+  EXPECT_EQ(MainProbe(main).Settings.LastFolderDXF, data + QStringLiteral("DXF/"));
   EXPECT_TRUE(main.SwitchGPS());
-  EXPECT_EQ(main.Settings.BackgroundColor3d, 0u);
-  EXPECT_EQ(main.Settings.GeneralCountSumPixelLayer, 1);
-  EXPECT_EQ(main.ProfileNumberSpeedButton->Caption(), QStringLiteral("Display up to\r\n5 profiles"));
-  EXPECT_EQ(main.ProportionalSpeedButton->Caption(), QStringLiteral("X:Y\r\nDistance 3:1"));
-  EXPECT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n30%"));
-  EXPECT_TRUE(main.ProfileNumberPopup->Items()->Items(2)->Checked());
-  EXPECT_TRUE(main.ProportionalPopup->Items()->Items(1)->Checked());
-  EXPECT_TRUE(main.ZoomPopup->Items()->Items(2)->Checked());
+  EXPECT_EQ(MainProbe(main).Settings.BackgroundColor3d, 0u);
+  EXPECT_EQ(MainProbe(main).Settings.GeneralCountSumPixelLayer, 1);
+  EXPECT_EQ(MainProbe(main).ProfileNumberSpeedButton->Caption(), QStringLiteral("Display up to\r\n5 profiles"));
+  EXPECT_EQ(MainProbe(main).ProportionalSpeedButton->Caption(), QStringLiteral("X:Y\r\nDistance 3:1"));
+  EXPECT_EQ(MainProbe(main).ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n30%"));
+  EXPECT_TRUE(MainProbe(main).ProfileNumberPopup->Items()->Items(2)->Checked());
+  EXPECT_TRUE(MainProbe(main).ProportionalPopup->Items()->Items(1)->Checked());
+  EXPECT_TRUE(MainProbe(main).ZoomPopup->Items()->Items(2)->Checked());
   EXPECT_TRUE(main.ReopenFiles().isEmpty());
   EXPECT_FALSE(QFile::exists(IniFile())) << "nothing written before the end";
 }
@@ -202,10 +203,10 @@ TEST_F(MainWindow, AnEightBitSettingsFileComesBackAsUtf16WithEveryKey) {
                "1=/data/two.mpsgpr\r\n[WIFI]\r\nIP address=127.0.0.1\r\n");
   }
   TViviraMainForm& main = Start();
-  EXPECT_EQ(main.Settings.LastFolderPrj, folder);
-  EXPECT_EQ(main.Settings.iniZoom, 4);
+  EXPECT_EQ(MainProbe(main).Settings.LastFolderPrj, folder);
+  EXPECT_EQ(MainProbe(main).Settings.iniZoom, 4);
   EXPECT_FALSE(main.SwitchGPS());
-  EXPECT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n50%"));
+  EXPECT_EQ(MainProbe(main).ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n50%"));
   EXPECT_EQ(main.ReopenFiles(), QStringList({folder + "one.mpsgpr", "/data/two.mpsgpr"}));
   CloseMainWindow();
 
@@ -225,8 +226,8 @@ TEST_F(MainWindow, TheReopenListKeepsNineAndMovesAReopenedProjectToTheTop) {
     files << QStringLiteral("/p/project%1.mpsgpr").arg(i);
     main.UpdateReopenMenu(files.back());
   }
-  EXPECT_EQ(main.ReopenMenu[0]->Caption(), QStringLiteral("&1 /p/project10.mpsgpr"));
-  EXPECT_EQ(main.ReopenMenu[8]->Caption(), QStringLiteral("&9 /p/project2.mpsgpr"));
+  EXPECT_EQ(MainProbe(main).ReopenMenu[0]->Caption(), QStringLiteral("&1 /p/project10.mpsgpr"));
+  EXPECT_EQ(MainProbe(main).ReopenMenu[8]->Caption(), QStringLiteral("&9 /p/project2.mpsgpr"));
   EXPECT_FALSE(main.ReopenFiles().contains(files[0])) << "the first is gone";
   EXPECT_EQ(main.ReopenFiles().size(), 9);
 
@@ -234,7 +235,7 @@ TEST_F(MainWindow, TheReopenListKeepsNineAndMovesAReopenedProjectToTheTop) {
   // above it one down, those below it where they were.
   main.UpdateReopenMenu(QStringLiteral("/P/PROJECT6.mpsgpr"));
   QStringList captions;
-  for (TMenuItem* item : main.ReopenMenu) captions << item->Caption();
+  for (TMenuItem* item : MainProbe(main).ReopenMenu) captions << item->Caption();
   EXPECT_EQ(captions, QStringList({"&1 /P/PROJECT6.mpsgpr", "&2 /p/project10.mpsgpr", "&3 /p/project9.mpsgpr",
                                    "&4 /p/project8.mpsgpr", "&5 /p/project7.mpsgpr", "&6 /p/project5.mpsgpr",
                                    "&7 /p/project4.mpsgpr", "&8 /p/project3.mpsgpr", "&9 /p/project2.mpsgpr"}));
@@ -252,14 +253,14 @@ TEST_F(MainWindow, AReopenItemOpensItsProjectOrSaysTheFileIsGone) {
   main.UpdateReopenMenu(gone);
 
   TDialogScript::QueueAnswer(IDOK);
-  main.ReopenMenu[0]->Click();
+  MainProbe(main).ReopenMenu[0]->Click();
   auto shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Text, QStringLiteral("File &1 %1 was not found.").arg(gone));
   EXPECT_TRUE(factory.windows.empty());
   EXPECT_EQ(main.ReopenFiles(), QStringList({gone, present})) << "the item stays";
 
-  main.ReopenMenu[1]->Click();
+  MainProbe(main).ReopenMenu[1]->Click();
   ASSERT_EQ(factory.windows.size(), 1u);
   EXPECT_TRUE(factory.Last().Logged("open " + present.toStdString()));
   EXPECT_EQ(factory.Last().project->SitesCount(), 1) << "opened in a window with one site";
@@ -290,7 +291,7 @@ TEST_F(MainWindow, AProjectThatCannotBeReadHasItsWindowClosed) {
 TEST_F(MainWindow, OpenProjectAsksForTheFileBeforeMakingAWindow) {
   TDialogScript::Reset();
   TViviraMainForm& main = Start();
-  const QString startFolder = main.Settings.LastOpenFolderPrj;
+  const QString startFolder = MainProbe(main).Settings.LastOpenFolderPrj;
   TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
   main.ExecuteCommand(TMainCommand::OpenProject, &main);
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
@@ -304,7 +305,7 @@ TEST_F(MainWindow, OpenProjectAsksForTheFileBeforeMakingAWindow) {
   EXPECT_TRUE(factory.Last().Logged("open /surveys/x/north.mpsgpr"));
   EXPECT_FALSE(factory.Last().Logged("close"));
   EXPECT_EQ(main.ProjectWindows().size(), 1u);
-  EXPECT_EQ(main.Settings.LastOpenFolderPrj, QStringLiteral("/surveys/x/"));
+  EXPECT_EQ(MainProbe(main).Settings.LastOpenFolderPrj, QStringLiteral("/surveys/x/"));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
   main.ExecuteCommand(TMainCommand::OpenProject, &main);
   EXPECT_EQ(TDialogScript::Shown().back().InitialFolder, QStringLiteral("/surveys/x/"));
@@ -325,12 +326,12 @@ TEST_F(MainWindow, CopyDataOpenFileOpensTheProjectAndTitlesTheProgram) {
 
 TEST_F(MainWindow, TheCommandLinesProjectOpensAtTheFirstResize) {
   TViviraMainForm& main = Start();
-  main.FileNameOpenProject = QStringLiteral("/surveys/p.mpsgpr");
+  MainProbe(main).FileNameOpenProject = QStringLiteral("/surveys/p.mpsgpr");
   main.Show();
   main.SetBounds(0, 0, 1000, 700);
   ASSERT_TRUE(ProcessMessagesUntil([&] { return !factory.windows.empty(); }));
   EXPECT_TRUE(factory.Last().Logged("open /surveys/p.mpsgpr"));
-  EXPECT_TRUE(main.FileNameOpenProject.isEmpty());
+  EXPECT_TRUE(MainProbe(main).FileNameOpenProject.isEmpty());
   main.SetBounds(0, 0, 1100, 700);
   EXPECT_EQ(factory.windows.size(), 1u) << "only once";
 }
@@ -340,14 +341,14 @@ TEST_F(MainWindow, DisplayChoicesReachEveryProjectWindowAndAreKept) {
   main.OpenPoject(QStringLiteral("/p/a.mpsgpr"));
   main.OpenPoject(QStringLiteral("/p/b.mpsgpr"));
   ASSERT_EQ(factory.windows.size(), 2u);
-  main.ProfileNumberPopup->Items()->Items(3)->Click();
-  main.ProportionalPopup->Items()->Items(4)->Click();
-  main.ZoomPopup->Items()->Items(9)->Click();
-  EXPECT_EQ(main.ProfileNumberSpeedButton->Caption(), QStringLiteral("Display up to\r\n7 profiles"));
-  EXPECT_EQ(main.ProportionalSpeedButton->Caption(), QStringLiteral("X:Y\r\nDistance 1:2"));
-  EXPECT_EQ(main.ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n100%"));
-  EXPECT_TRUE(main.ZoomPopup->Items()->Items(9)->Checked());
-  EXPECT_FALSE(main.ZoomPopup->Items()->Items(2)->Checked());
+  MainProbe(main).ProfileNumberPopup->Items()->Items(3)->Click();
+  MainProbe(main).ProportionalPopup->Items()->Items(4)->Click();
+  MainProbe(main).ZoomPopup->Items()->Items(9)->Click();
+  EXPECT_EQ(MainProbe(main).ProfileNumberSpeedButton->Caption(), QStringLiteral("Display up to\r\n7 profiles"));
+  EXPECT_EQ(MainProbe(main).ProportionalSpeedButton->Caption(), QStringLiteral("X:Y\r\nDistance 1:2"));
+  EXPECT_EQ(MainProbe(main).ZoomSpeedButton->Caption(), QStringLiteral("Zoom\r\n100%"));
+  EXPECT_TRUE(MainProbe(main).ZoomPopup->Items()->Items(9)->Checked());
+  EXPECT_FALSE(MainProbe(main).ZoomPopup->Items()->Items(2)->Checked());
   for (const auto& window : factory.windows) {
     EXPECT_TRUE(window->Logged("profiles 3"));
     EXPECT_TRUE(window->Logged("proportional 4"));
@@ -383,7 +384,7 @@ TEST_F(MainWindow, CommandStatesFollowTheProjectWindows) {
       TMainCommand::CopyProject, TMainCommand::ToDXF,         TMainCommand::ToKMZ,
       TMainCommand::MarkersToCSV, TMainCommand::New3dView};
   for (TMainCommand c : windowCommands) EXPECT_FALSE(main.CommandEnabled(c)) << static_cast<int>(c);
-  EXPECT_TRUE(main.LanguagesItem->Enabled());
+  EXPECT_TRUE(MainProbe(main).LanguagesItem->Enabled());
   EXPECT_TRUE(main.CommandEnabled(TMainCommand::CreateProject));
 
   // A window whose project has no site.
@@ -391,7 +392,7 @@ TEST_F(MainWindow, CommandStatesFollowTheProjectWindows) {
   TFakeProjectWindowCommands& window = factory.Last();
   window.project->DelSite(0);
   main.Updatemenu();
-  EXPECT_FALSE(main.LanguagesItem->Enabled());
+  EXPECT_FALSE(MainProbe(main).LanguagesItem->Enabled());
   EXPECT_TRUE(main.CommandEnabled(TMainCommand::SaveProject));
   EXPECT_TRUE(main.CommandEnabled(TMainCommand::ToKMZ));
   EXPECT_FALSE(main.CommandEnabled(TMainCommand::OpenProfile));
@@ -419,7 +420,7 @@ TEST_F(MainWindow, CommandStatesFollowTheProjectWindows) {
   // Closing the last window: the program's state again.
   main.ExecuteCommand(TMainCommand::CloseProject, &main);
   EXPECT_TRUE(window.Logged("close"));
-  EXPECT_TRUE(main.LanguagesItem->Enabled());
+  EXPECT_TRUE(MainProbe(main).LanguagesItem->Enabled());
   EXPECT_FALSE(main.CommandEnabled(TMainCommand::SaveProject));
 }
 
@@ -465,7 +466,7 @@ TEST_F(MainWindow, CreateProjectNamesTheWindowAndWritesTheFoldersAtOnce) {
   context.SetNewProjectDialog(&dialog);
   TViviraMainForm& main = Start();
   dialog.confirm = false;
-  main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
   EXPECT_EQ(dialog.shown, 1);
   EXPECT_EQ(dialog.mode, "create");
   EXPECT_TRUE(factory.windows.empty()) << "not confirmed: nothing made";
@@ -474,7 +475,7 @@ TEST_F(MainWindow, CreateProjectNamesTheWindowAndWritesTheFoldersAtOnce) {
   dialog.projectFolder = QStringLiteral("/surveys/2024/");
   dialog.projectName = QStringLiteral("bridge");
   dialog.dataFolder = QStringLiteral("/surveys/2024/bridge/");
-  main.CommandButtons[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  MainProbe(main).CommandButtons[static_cast<int>(TMainCommand::CreateProject)]->Click();
   ASSERT_EQ(factory.windows.size(), 1u);
   TFakeProjectWindowCommands& window = factory.Last();
   EXPECT_EQ(window.caption, QStringLiteral("/surveys/2024/bridge.mpsgpr"));
@@ -511,8 +512,8 @@ TEST_F(MainWindow, TheShellActionsAProjectWindowCarriesRunOnTheActiveWindow) {
   EXPECT_TRUE(main.ShellAction(TShellAction::SaveProfile)->Execute());
   EXPECT_TRUE(factory.Last().Logged("save profile"));
   // The tool buttons show their actions: New 3d View stays hidden.
-  EXPECT_FALSE(main.CommandButtons[static_cast<int>(TMainCommand::New3dView)]->Visible());
-  EXPECT_TRUE(main.CommandButtons[static_cast<int>(TMainCommand::SaveProject)]->Enabled());
+  EXPECT_FALSE(MainProbe(main).CommandButtons[static_cast<int>(TMainCommand::New3dView)]->Visible());
+  EXPECT_TRUE(MainProbe(main).CommandButtons[static_cast<int>(TMainCommand::SaveProject)]->Enabled());
 }
 
 TEST_F(MainWindow, WithoutAProjectWindowMakerTheCommandsDoNothing) {
@@ -543,7 +544,7 @@ TEST_F(MainWindow, AProjectWindowWhoseFormIsFreedIsForgotten) {
   main.ExecuteCommand(TMainCommand::ToDXF, &main);
   EXPECT_TRUE(factory.windows[0]->Logged("dxf"));
   factory.windows[0]->form->Free();
-  EXPECT_TRUE(ProcessMessagesUntil([&] { return main.LanguagesItem->Enabled(); })) << "the states follow";
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return MainProbe(main).LanguagesItem->Enabled(); })) << "the states follow";
   EXPECT_FALSE(main.CommandEnabled(TMainCommand::SaveProject));
   EXPECT_EQ(main.ActiveProjectWindow(), nullptr);
 }
@@ -571,13 +572,13 @@ TEST_F(MainWindow, TheMenusShowAPictureOfEveryCommandAndTheToolBarTheLogo) {
   TViviraMainForm& main = Start();
   TImageList* images = main.MenuImages();
   ASSERT_NE(images, nullptr);
-  EXPECT_EQ(main.MainMenu1->Images(), images);
+  EXPECT_EQ(MainProbe(main).MainMenu1->Images(), images);
   EXPECT_EQ(images->Width(), 16);
   EXPECT_EQ(images->Height(), 16);
   std::set<std::vector<TColor>> pictures;
   for (int c = 0; c < MainCommandCount; ++c) {
-    const int index = main.Actions[c]->ImageIndex();
-    if (const TMenuItem* item = main.CommandItems[c]) {
+    const int index = MainProbe(main).Actions[c]->ImageIndex();
+    if (const TMenuItem* item = MainProbe(main).CommandItems[c]) {
       EXPECT_EQ(item->ImageIndex(), index) << "command " << c;
     }
     ASSERT_GE(index, 0) << "command " << c << " shows no picture";
@@ -595,9 +596,9 @@ TEST_F(MainWindow, TheMenusShowAPictureOfEveryCommandAndTheToolBarTheLogo) {
   }
   EXPECT_EQ(pictures.size(), static_cast<size_t>(MainCommandCount)) << "each command has a picture of its own";
 
-  ASSERT_NE(main.LogoImage, nullptr);
-  EXPECT_EQ(main.LogoImage->Parent(), main.ToolBar1);
-  TBitmap* logo = main.LogoImage->Picture();
+  ASSERT_NE(MainProbe(main).LogoImage, nullptr);
+  EXPECT_EQ(MainProbe(main).LogoImage->Parent(), MainProbe(main).ToolBar1);
+  TBitmap* logo = MainProbe(main).LogoImage->Picture();
   ASSERT_GT(logo->Width(), 0);
   ASSERT_GT(logo->Height(), 0);
   std::set<TColor> colours;
@@ -622,12 +623,12 @@ TEST_F(MainWindow, TheToolBarsStatusCornerShowsWhatIsDrawnUntilTheBarRepaints) {
   TViviraMainForm& main = Start();
   main.Show();
   Application->ProcessMessages();
-  EXPECT_EQ(main.ToolBarCorner->Left() + main.ToolBarCorner->Width(), main.ToolBar1->ClientWidth());
+  EXPECT_EQ(MainProbe(main).ToolBarCorner->Left() + MainProbe(main).ToolBarCorner->Width(), MainProbe(main).ToolBar1->ClientWidth());
   TCanvas* canvas = main.ToolBarCornerCanvas();
   ASSERT_NE(canvas, nullptr);
-  const int barWidth = main.ToolBar1->ClientWidth();
+  const int barWidth = MainProbe(main).ToolBar1->ClientWidth();
   const int height = main.ToolBarCornerHeight();
-  EXPECT_EQ(height, main.ToolBar1->ClientHeight());
+  EXPECT_EQ(height, MainProbe(main).ToolBar1->ClientHeight());
   canvas->Brush()->SetColor(clWhite);
   canvas->FillRect(Rect(0, 0, kToolBarCornerWidth, height));
   canvas->Pen()->SetColor(clRed);
@@ -636,13 +637,13 @@ TEST_F(MainWindow, TheToolBarsStatusCornerShowsWhatIsDrawnUntilTheBarRepaints) {
   Application->ProcessMessages();
   // In the bar's own coordinates: the corner's first and last columns, and the
   // column just left of it untouched.
-  EXPECT_EQ(ShownColor(*main.ToolBar1, barWidth - kToolBarCornerWidth, 5), clWhite);
-  EXPECT_EQ(ShownColor(*main.ToolBar1, barWidth - 1, height - 1), clWhite);
-  EXPECT_EQ(ShownColor(*main.ToolBar1, barWidth - 1, 20), clRed);
-  EXPECT_NE(ShownColor(*main.ToolBar1, barWidth - kToolBarCornerWidth - 1, 5), clWhite);
+  EXPECT_EQ(ShownColor(*MainProbe(main).ToolBar1, barWidth - kToolBarCornerWidth, 5), clWhite);
+  EXPECT_EQ(ShownColor(*MainProbe(main).ToolBar1, barWidth - 1, height - 1), clWhite);
+  EXPECT_EQ(ShownColor(*MainProbe(main).ToolBar1, barWidth - 1, 20), clRed);
+  EXPECT_NE(ShownColor(*MainProbe(main).ToolBar1, barWidth - kToolBarCornerWidth - 1, 5), clWhite);
   main.RepaintToolBar();
-  EXPECT_EQ(ShownColor(*main.ToolBar1, barWidth - 1, 20), ShownColor(*main.ToolBar1, barWidth - 1, 5));
-  EXPECT_NE(ShownColor(*main.ToolBar1, barWidth - 1, 5), clWhite);
+  EXPECT_EQ(ShownColor(*MainProbe(main).ToolBar1, barWidth - 1, 20), ShownColor(*MainProbe(main).ToolBar1, barWidth - 1, 5));
+  EXPECT_NE(ShownColor(*MainProbe(main).ToolBar1, barWidth - 1, 5), clWhite);
 }
 
 }  // namespace main_form_test

@@ -12,6 +12,7 @@
 #include "project/program_startup.h"
 #include "shell/splash_form.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST_F(PlanningStartup, FormsInTheirOrderTheSplashBetweenAndTheEndpointBound) {
   EXPECT_EQ(SplashProgram().ProductName, QStringLiteral("Vandrel"));
   EXPECT_FALSE(SplashProgram().Version.isEmpty()) << "the build embeds the program's version";
   EXPECT_TRUE(FindWindow(QStringLiteral("TViviraMainForm")));
-  EXPECT_EQ(ProgramMainWindow()->FileNameOpenProject, QStringLiteral("/surveys/p.mpsgpr"));
+  EXPECT_EQ(MainProbe(*ProgramMainWindow()).FileNameOpenProject, QStringLiteral("/surveys/p.mpsgpr"));
   EXPECT_EQ(ProgramNewProjectDialog(), nullptr) << "a registered maker replaces the program's dialog";
 }
 
@@ -70,16 +71,16 @@ TEST_F(PlanningStartup, CreateProjectRunsTheProgramsNewProjectDialog) {
     dialog.ProjectNameEdit->SetText(QStringLiteral("bridge"));
     dialog.OkButton->Click();
   });
-  ProgramMainWindow()->CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  MainProbe(*ProgramMainWindow()).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
   EXPECT_EQ(proposed, QStringLiteral("project1"));
   ASSERT_EQ(factory.windows.size(), 1u);
   EXPECT_EQ(factory.Last().caption, projects + QStringLiteral("bridge.mpsgpr"));
-  EXPECT_EQ(ProgramMainWindow()->Settings.LastFolderDEZO, projects + QStringLiteral("bridge/"));
+  EXPECT_EQ(MainProbe(*ProgramMainWindow()).Settings.LastFolderDEZO, projects + QStringLiteral("bridge/"));
   EXPECT_TRUE(QDir(projects + QStringLiteral("bridge")).exists());
 
   // Cancelled: no window.
   TDialogScript::QueueModal([](TForm& shown) { dynamic_cast<TNewProjectPropertyForm&>(shown).CancelButton->Click(); });
-  ProgramMainWindow()->CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
+  MainProbe(*ProgramMainWindow()).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
   EXPECT_EQ(factory.windows.size(), 1u);
 }
 

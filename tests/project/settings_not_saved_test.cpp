@@ -10,6 +10,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ protected:
     dialog.projectFolder = folder;
     dialog.projectName = QStringLiteral("bridge");
     dialog.dataFolder = folder + QStringLiteral("bridge/");
-    main.CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
+    MainProbe(main).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
   }
   // The texts of the message boxes shown so far.
   static std::vector<QString> Told() {
@@ -60,13 +61,13 @@ TEST_F(SettingsNotSaved, AProgramFolderThatTakesNoSettingsIsToldOnceAtTheStartAn
   std::vector<QString> told = Told();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_TRUE(told[0].startsWith(NotSaved(language))) << told[0].toStdString();
-  EXPECT_EQ(main.Language, EnglishLocaleId);
+  EXPECT_EQ(MainProbe(main).Language, EnglishLocaleId);
 
   // Create Project writes the folders at once, which fails again without a word,
   // and the new folders are what the run goes on with.
   CreateProject(main, QStringLiteral("/surveys/2024/"));
   EXPECT_EQ(factory.windows.size(), 1u);
-  EXPECT_EQ(main.Settings.LastFolderPrj, QStringLiteral("/surveys/2024/"));
+  EXPECT_EQ(MainProbe(main).Settings.LastFolderPrj, QStringLiteral("/surveys/2024/"));
   EXPECT_EQ(main.LastFolderReport(), QStringLiteral("/surveys/2024/bridge/REPORTS/"));
   CloseMainWindow();
   EXPECT_EQ(Told().size(), 1u) << "nothing more at the end of the run";
@@ -87,7 +88,7 @@ TEST_F(SettingsNotSaved, ASettingsFileThatCannotBeWrittenIsNamedAtItsFirstSaveOn
   EXPECT_TRUE(told[0].startsWith(NotSaved(IniFile()))) << told[0].toStdString();
 
   CreateProject(main, QStringLiteral("/surveys/2025/"));
-  EXPECT_EQ(main.Settings.LastFolderPrj, QStringLiteral("/surveys/2025/"));
+  EXPECT_EQ(MainProbe(main).Settings.LastFolderPrj, QStringLiteral("/surveys/2025/"));
   EXPECT_EQ(factory.windows.size(), 2u);
   CloseMainWindow();
   EXPECT_EQ(Told().size(), 1u);

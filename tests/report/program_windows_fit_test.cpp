@@ -32,6 +32,7 @@
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
 #include "shell/splash_form.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/report/measure_back_bmp_form_view.h"
@@ -86,7 +87,7 @@ protected:
   // A user's click on the text of the tree's first node of this kind (its
   // parents unfolded first, as the user does).
   static void ClickNode(TProjectForm& window, int32_t kind) {
-    TTreeNodes& nodes = *window.PrjTreeView->Items();
+    TTreeNodes& nodes = *FormProbe(window).PrjTreeView->Items();
     TTreeNode* node = nullptr;
     for (int i = 0; i < nodes.Count() && !node; ++i)
       if (const TPrjNodeData* d = window.NodeData(nodes.Item(i)); d && d->Kind == kind) node = nodes.Item(i);
@@ -94,8 +95,8 @@ protected:
     for (TTreeNode* parent = node->Parent(); parent; parent = parent->Parent()) parent->SetExpanded(true);
     const TRect r = node->DisplayRect();
     ASSERT_GT(r.Height(), 0);
-    SendTreeMouse(*window.PrjTreeView, maPress, mbLeft, node->ImageRect().Right + 10, (r.Top + r.Bottom) / 2);
-    SendTreeMouse(*window.PrjTreeView, maRelease, mbLeft, node->ImageRect().Right + 10, (r.Top + r.Bottom) / 2);
+    SendTreeMouse(*FormProbe(window).PrjTreeView, maPress, mbLeft, node->ImageRect().Right + 10, (r.Top + r.Bottom) / 2);
+    SendTreeMouse(*FormProbe(window).PrjTreeView, maRelease, mbLeft, node->ImageRect().Right + 10, (r.Top + r.Bottom) / 2);
   }
 
   // The program started, its windows opened on a main window of width x
@@ -115,7 +116,7 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
   main.CreateActionExecute(nullptr);
   auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
   ASSERT_NE(window, nullptr);
-  TSite* site = window->VandrelProject->GetSite(0);
+  TSite* site = window->Project()->GetSite(0);
   // The first profile with a marker of each kind, so that their panels open.
   record_fixtures::TRecordFields marked = profile_fields::PlacedProfileFields(64);
   marked.objects = {{300, 20, QStringLiteral("void"), 0x0000FF, 0, 0}};
@@ -125,11 +126,11 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
       profile_fields::WriteProfileFile(QDir(root.path()), QStringLiteral("north_line_1.dezo"), marked),
       profile_fields::WriteProfileFile(QDir(root.path()), QStringLiteral("north_line_2.dezo"),
                                        profile_fields::PlacedProfileFields(64))};
-  site->AddProfiles(files, window->PB, false);
-  window->VandrelProject->AddScan(QDir(root.path()).filePath(QStringLiteral("slice.png")));
+  site->AddProfiles(files, FormProbe(*window).PB, false);
+  window->Project()->AddScan(QDir(root.path()).filePath(QStringLiteral("slice.png")));
   // A background copied beside a project in a deep folder: its name is
   // longer than the project panel.
-  window->VandrelProject->BackBMPplaneFileName =
+  window->Project()->BackBMPplaneFileName =
       QStringLiteral("/home/surveyor/surveys/2026/bridge over the river/north approach_backplane.jpg");
   window->LinkRepaintAfterAddArrows();
   window->ChangeSelected(0, 0);

@@ -34,8 +34,10 @@
 #include "report/property_shape_frame.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/report/measure_back_bmp_form_view.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
@@ -92,10 +94,11 @@ protected:
     return NewWindow(main);
   }
   // The Reports menu's entries after its first item (the saved reports).
-  static QStringList ListedReports(const TProjectForm& window) {
+  static QStringList ListedReports(TProjectForm& window) {
     QStringList names;
-    for (int i = 0; i < window.ReportsMenu->Count(); ++i)
-      if (window.ReportsMenu->Items(i)->GroupIndex() == 11) names << window.ReportsMenu->Items(i)->Caption();
+    TMenuItem* reports = FormProbe(window).ReportsMenu;
+    for (int i = 0; i < reports->Count(); ++i)
+      if (reports->Items(i)->GroupIndex() == 11) names << reports->Items(i)->Caption();
     return names;
   }
 
@@ -104,7 +107,7 @@ protected:
 TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  TVandrelProject* project = window->VandrelProject;
+  TVandrelProject* project = window->Project();
   ASSERT_NE(project, nullptr);
   project->isChange = false;
 
@@ -114,8 +117,8 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   ASSERT_TRUE(report.Visible());
   EXPECT_EQ(report.Owner_UnitForm(), window);
   EXPECT_TRUE(report.Caption().startsWith(QStringLiteral("Report")));
-  EXPECT_EQ(window->ReportsMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
-  EXPECT_EQ(window->NewReportAction->Hint(), QStringLiteral("Restore report"));
+  EXPECT_EQ(FormProbe(*window).ReportsMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(FormProbe(*window).NewReportAction->Hint(), QStringLiteral("Restore report"));
   // The editor shows the plan as the window draws it.
   TBitmap plan;
   window->PlanPicture(plan);
@@ -165,14 +168,14 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   Application->ProcessMessages();
   EXPECT_FALSE(report.Visible());
   EXPECT_EQ(report.Owner_UnitForm(), nullptr);
-  EXPECT_EQ(window->ReportsMenu->Items(0)->Caption(), QStringLiteral("&New"));
-  EXPECT_EQ(window->NewReportAction->Hint(), QStringLiteral("New report"));
+  EXPECT_EQ(FormProbe(*window).ReportsMenu->Items(0)->Caption(), QStringLiteral("&New"));
+  EXPECT_EQ(FormProbe(*window).NewReportAction->Hint(), QStringLiteral("New report"));
 
   // Reopened from the menu: the same shapes.
   report.ClearShapesMod();
   TMenuItem* listed = nullptr;
-  for (int i = 0; i < window->ReportsMenu->Count(); ++i)
-    if (window->ReportsMenu->Items(i)->GroupIndex() == 11) listed = window->ReportsMenu->Items(i);
+  for (int i = 0; i < FormProbe(*window).ReportsMenu->Count(); ++i)
+    if (FormProbe(*window).ReportsMenu->Items(i)->GroupIndex() == 11) listed = FormProbe(*window).ReportsMenu->Items(i);
   ASSERT_NE(listed, nullptr);
   listed->Click();
   ASSERT_TRUE(report.Visible());
@@ -248,8 +251,8 @@ TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) 
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(QDir::cleanPath(shown[0].InitialFolder), QDir::cleanPath(firstReports));
   EXPECT_EQ(shown[0].FileName, QStringLiteral("Report2"));
-  EXPECT_EQ(first->VandrelProject->SaveReports, QStringList{target});
-  EXPECT_TRUE(second->VandrelProject->SaveReports.isEmpty());
+  EXPECT_EQ(first->Project()->SaveReports, QStringList{target});
+  EXPECT_TRUE(second->Project()->SaveReports.isEmpty());
 }
 
 // The keys of the Project menu as a user presses them, through the window's
@@ -304,9 +307,9 @@ TEST_F(ReportWithProjectWindow, ProjectKeysWorkThroughClosedAndReopenedProjectsA
     module.WriteString(QStringLiteral("Strings"), QStringLiteral("SMainLanguages"), QStringLiteral("Языки"));
     module.UpdateFile();
   }
-  main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))]->Click();
+  MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))]->Click();
   Application->ProcessMessages();
-  ASSERT_EQ(main.Language, kReportRussian);
+  ASSERT_EQ(MainProbe(main).Language, kReportRussian);
   TDialogScript::Reset();
   TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrCancel); });
   press('N');
@@ -343,11 +346,11 @@ TEST_F(ReportWithProjectWindow, ALanguageSwitchFreesAndRecreatesTheEditor) {
     module.WriteString(QStringLiteral("Strings"), QStringLiteral("SMainLanguages"), QStringLiteral("Языки"));
     module.UpdateFile();
   }
-  TMenuItem* russian = main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
+  TMenuItem* russian = MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
   ASSERT_TRUE(russian->Enabled());
   russian->Click();
   Application->ProcessMessages();
-  ASSERT_EQ(main.Language, kReportRussian);
+  ASSERT_EQ(MainProbe(main).Language, kReportRussian);
   EXPECT_EQ(&ReportWindow(context), static_cast<IReportWindow*>(&editor));
   EXPECT_EQ(editor.ShapeCount(), 0);
   EXPECT_EQ(editor.KMashtab(), 1.0L);
@@ -374,7 +377,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   const TReportFormView view(report);
   TShapePropertyForm& shapeProperties = *context.ShapePropertyDialog();
   TMeasureBackBMPForm& measure = *context.MeasureBackBMPDialog();
-  TMenuItem* russian = main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
+  TMenuItem* russian = MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
   const auto shown = [&] {
     return TShownTexts{report.Caption(),
                   view.CloseButton()->Caption(),
@@ -419,7 +422,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   }
   russian->Click();
   Application->ProcessMessages();
-  ASSERT_EQ(main.Language, kReportRussian);
+  ASSERT_EQ(MainProbe(main).Language, kReportRussian);
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_EQ(shown(), (TShownTexts{"Отчёт1", "Закрыть", "Печать", "Отчёт", "Свойства графических объектов", "Перо",
                              "Свойства фона", "Ок", {204, 204, 204}}));
@@ -444,7 +447,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   report.SetCaption(named);
   WriteLanguageFile(EnglishLocaleId);
   main.WMCopyData(400, CopyDataTextBytes(QStringLiteral("1033")));
-  ASSERT_EQ(main.Language, EnglishLocaleId);
+  ASSERT_EQ(MainProbe(main).Language, EnglishLocaleId);
   EXPECT_EQ(report.Caption(), named);
   EXPECT_EQ(report.ShapeCount(), 1);
   EXPECT_EQ(view.CloseButton()->Caption(), QStringLiteral("Close"));

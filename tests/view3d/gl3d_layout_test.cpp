@@ -2,6 +2,7 @@
 // tool bar readable and reachable, every button saying what it does.
 
 #include "platform/ui/page_control.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/view3d/view3d_window_env.h"
 
 #include <string>
@@ -21,7 +22,7 @@ class Gl3DLayout : public TView3dWindowTest {};
 TEST_F(Gl3DLayout, EveryPageShowsItsControlsWholeAndEveryButtonItsPicture) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  window->D3ViewMenu->Items(0)->Click();
+  FormProbe(*window).D3ViewMenu->Items(0)->Click();
   Application->ProcessMessages();
   Tgl3DForm& view = *gl3DForm;
   ASSERT_TRUE(view.Visible());

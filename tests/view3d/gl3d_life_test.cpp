@@ -24,6 +24,8 @@
 #include "scene3d/space_text.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
+#include "tests/plan/project_form_probe.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
@@ -81,7 +83,7 @@ class Gl3DLife : public TView3dWindowTest {};
 TEST_F(Gl3DLife, NewFromThe3DViewMenuOpensTheBoundWindowAndRestoreOnlyBringsItForward) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  TMenuItem* first = window->D3ViewMenu->Items(0);
+  TMenuItem* first = FormProbe(*window).D3ViewMenu->Items(0);
   first->Click();
   Application->ProcessMessages();
 
@@ -91,7 +93,7 @@ TEST_F(Gl3DLife, NewFromThe3DViewMenuOpensTheBoundWindowAndRestoreOnlyBringsItFo
   EXPECT_TRUE(context.Window3DKeys().Showing());
   EXPECT_EQ(view.Caption(), QStringLiteral("3DPlane1")) << "no model in the last 3D folder";
   EXPECT_EQ(view.Owner_UnitForm(), window);
-  EXPECT_EQ(view.VandrelProject, window->VandrelProject);
+  EXPECT_EQ(view.VandrelProject, window->Project());
   ASSERT_NE(view.BMchart, nullptr);
   EXPECT_FALSE(view.BMchart->Empty()) << "the plan's picture";
   EXPECT_EQ(first->Caption(), QStringLiteral("&Restore"));
@@ -112,7 +114,7 @@ TEST_F(Gl3DLife, NewFromThe3DViewMenuOpensTheBoundWindowAndRestoreOnlyBringsItFo
 
   // The project window closing takes the 3D window along.
   view.isChange = false;
-  window->VandrelProject->isChange = false;
+  window->Project()->isChange = false;
   window->Close();
   ProcessMessagesUntil([&] { return !view.Visible(); });
   EXPECT_FALSE(view.Visible());
@@ -126,7 +128,7 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   Tgl3DForm& view = *gl3DForm;
   // A profile 1 m deep keeps the box 2 m deep: 10 x 2 x 4 m, so the scene
   // filling makes the cube 2.5 (10 / 4) with the scale (1, 0.2, 0.4).
-  shown_profiles::TShownProject shown(window->VandrelProject);
+  shown_profiles::TShownProject shown(window->Project());
   shown.Add(shown_profiles::Deep(shown_profiles::Along(5, 1, 0, 200), 100, 1.0, 0));
   BindAndShow(*window, Box());
   ASSERT_EQ(view.arProfile.size(), 1u);
@@ -270,13 +272,13 @@ TEST_F(Gl3DLife, TheStartTakesTheMainWindowsBackgroundAndSummedLayers) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   ProgramMainWindow()->SetBackgroundColor3d(0x123456);
-  ProgramMainWindow()->Settings.GeneralCountSumPixelLayer = 3;
+  MainProbe(*ProgramMainWindow()).Settings.GeneralCountSumPixelLayer = 3;
   BindAndShow(*window, Box());
   EXPECT_EQ(gl3DForm->GLStageViewer1->Buffer()->BackgroundColor(), static_cast<TColor>(0x123456));
   EXPECT_EQ(gl3DForm->CountSumPixelLayer, 3);
-  EXPECT_EQ(ProgramMainWindow()->Settings.BackgroundColor3d, 0x123456u);
+  EXPECT_EQ(MainProbe(*ProgramMainWindow()).Settings.BackgroundColor3d, 0x123456u);
   ProgramMainWindow()->SetLastFolderScan(QStringLiteral("/slices/"));
-  EXPECT_EQ(ProgramMainWindow()->Settings.LastFolderScan, QStringLiteral("/slices/"));
+  EXPECT_EQ(MainProbe(*ProgramMainWindow()).Settings.LastFolderScan, QStringLiteral("/slices/"));
   EXPECT_EQ(ProgramMainWindow()->LastFolderScan(), QStringLiteral("/slices/"));
 }
 
@@ -323,7 +325,7 @@ TEST_F(Gl3DLife, AChangedModelAsksOnCloseCancelKeepsItNoEmptiesTheScene) {
   EXPECT_EQ(view.Owner_UnitForm(), window);
   EXPECT_TRUE(view.isChange);
   EXPECT_EQ(BesideAxes(view), view.DummyCube_ChuldNumStart + 2) << "the base plane's back face and the plane";
-  EXPECT_EQ(window->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
 
   TDialogScript::QueueAnswer(mrNo);
   view.Close();
@@ -339,8 +341,8 @@ TEST_F(Gl3DLife, AChangedModelAsksOnCloseCancelKeepsItNoEmptiesTheScene) {
   std::vector<bool> checks;
   for (int i = 0; i < ShowItemCount; ++i) checks.push_back(view.clbShow->Checked(i));
   EXPECT_EQ(checks, (std::vector<bool>{true, false, false, true, true})) << "the show list's reset state";
-  EXPECT_EQ(window->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
-  EXPECT_EQ(window->D3ViewMenu->Items(0)->Hint(), QStringLiteral("New 3D model"));
+  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
+  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Hint(), QStringLiteral("New 3D model"));
 }
 
 TEST_F(Gl3DLife, AnUnchangedModelClosesWithoutAQuestion) {
@@ -354,7 +356,7 @@ TEST_F(Gl3DLife, AnUnchangedModelClosesWithoutAQuestion) {
   // Bound and shown again, it starts a fresh scene.
   BindAndShow(*window, Box());
   EXPECT_TRUE(gl3DForm->Visible());
-  EXPECT_EQ(window->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
 }
 
 TEST(Gl3DProfilePoints, FreeingStopsAtTheFirstEmptyRow) {
@@ -387,9 +389,9 @@ TEST_F(Gl3DLife, ALanguageSwitchSetsTheWindowUpAgainInTheNewCharacterSet) {
   Tgl3DForm& view = *gl3DForm;
   view.dStepXEdit->SetValueReal(0.5L);
   view.Rfn = 3;
-  ProgramMainWindow()->LanguageMenu[static_cast<size_t>(LanguageItemIndex(kRussian))]->Click();
+  MainProbe(*ProgramMainWindow()).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kRussian))]->Click();
   Application->ProcessMessages();
-  ASSERT_EQ(ProgramMainWindow()->Language, kRussian);
+  ASSERT_EQ(MainProbe(*ProgramMainWindow()).Language, kRussian);
   EXPECT_EQ(view.dStepXEdit->ValueReal(), 0.2L) << "set up again";
   EXPECT_FLOAT_EQ(view.Rfn, 0.4f);
   for (TGLSpaceText* text : {view.TxtX, view.TxtY, view.TxtZ}) EXPECT_EQ(text->Font()->Charset(), 204);
@@ -414,7 +416,7 @@ TEST_F(Gl3DLife, ACloseDuringTheBuildWaitsForItsEnd) {
   EXPECT_FALSE(gl3DForm->Building());
   EXPECT_FALSE(gl3DForm->Visible());
   EXPECT_EQ(gl3DForm->Owner_UnitForm(), nullptr);
-  EXPECT_EQ(window->D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
+  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
@@ -425,7 +427,7 @@ TEST_F(Gl3DLife, DeleteDuringTheBuildAsksOnlyAfterIt) {
   work.Post([&] { gl3DForm->Delete3DModel(); });
   size_t askedDuringBuild = 99;
   gl3DForm->SetOwner_UnitForm(window);
-  gl3DForm->SetProject(window->VandrelProject);
+  gl3DForm->SetProject(window->Project());
   gl3DForm->SetFrame(Box());
   gl3DForm->SetCaption(QStringLiteral("3DPlane1"));
   TDialogScript::QueueAnswer(mrNo);
@@ -459,7 +461,7 @@ TEST_F(Gl3DLife, ANewBindingDuringTheBuildTakesEffectAfterIt) {
   EXPECT_EQ(ownerDuringBuild, first) << "the build kept its owner";
   ProcessMessagesUntil([&] { return gl3DForm->Owner_UnitForm() == second; });
   EXPECT_EQ(gl3DForm->Owner_UnitForm(), second);
-  EXPECT_EQ(gl3DForm->VandrelProject, second->VandrelProject);
+  EXPECT_EQ(gl3DForm->VandrelProject, second->Project());
 }
 
 TEST_F(Gl3DLife, AProjectWindowGoingDuringTheBuildIsDroppedAtOnce) {

@@ -14,6 +14,7 @@
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/view3d_window_env.h"
@@ -149,7 +150,7 @@ TEST_F(Gl3DModelFile, ANewProjectsModelIsSavedInTheLast3DFolderAndListedInThePro
   EXPECT_EQ(static_cast<uint8_t>(file[2856 + 200 + 5]), Voxel(0, 5, 3)) << "the second column, (0, 3)";
 
   // The project lists it, records the plan's view with it and shows it in its menu.
-  TVandrelProject& project = *window->VandrelProject;
+  TVandrelProject& project = *window->Project();
   EXPECT_EQ(project.Save3dModel, QStringList{target});
   EXPECT_TRUE(project.isChange);
   ASSERT_EQ(project.D3ModelRect.size(), 1u);
@@ -159,8 +160,8 @@ TEST_F(Gl3DModelFile, ANewProjectsModelIsSavedInTheLast3DFolderAndListedInThePro
   EXPECT_EQ(project.D3ModelRect[0].Ymax, plan.Ymax);
   EXPECT_NE(plan.Xmin, plan.Xmax);
   bool inMenu = false;
-  for (int i = 0; i < window->D3ViewMenu->Count(); ++i)
-    inMenu = inMenu || StripAmpersands(window->D3ViewMenu->Items(i)->Caption()) == target;
+  for (int i = 0; i < FormProbe(*window).D3ViewMenu->Count(); ++i)
+    inMenu = inMenu || StripAmpersands(FormProbe(*window).D3ViewMenu->Items(i)->Caption()) == target;
   EXPECT_TRUE(inMenu);
 
   // Saved again without a question under its name: one entry, two rectangles.
@@ -254,7 +255,7 @@ TEST_F(Gl3DModelFile, ACancelledDialogWritesNothing) {
   EXPECT_TRUE(view.isChange);
   EXPECT_EQ(view.Caption(), QStringLiteral("3DPlane1"));
   EXPECT_TRUE(QDir(Folder(QStringLiteral("last3d"))).entryList(QDir::Files).isEmpty());
-  EXPECT_TRUE(window->VandrelProject->Save3dModel.isEmpty());
+  EXPECT_TRUE(window->Project()->Save3dModel.isEmpty());
 }
 
 TEST_F(Gl3DModelFile, AFailedWriteNamesTheFileKeepsTheChangeAndTheOldFile) {
@@ -276,8 +277,8 @@ TEST_F(Gl3DModelFile, AFailedWriteNamesTheFileKeepsTheChangeAndTheOldFile) {
   EXPECT_EQ(FileBytes(target), QByteArray("the old model"));
   EXPECT_EQ(QDir(ExtractFilePath(target)).entryList(QDir::Files | QDir::Hidden), QStringList{"old.mp3dmodel"})
       << "no temporary file left";
-  EXPECT_TRUE(window->VandrelProject->Save3dModel.isEmpty());
-  EXPECT_TRUE(window->VandrelProject->D3ModelRect.empty());
+  EXPECT_TRUE(window->Project()->Save3dModel.isEmpty());
+  EXPECT_TRUE(window->Project()->D3ModelRect.empty());
 
   // A folder that does not exist.
   const QString nowhere = files.filePath(QStringLiteral("missing/folder/m.mp3dmodel"));
@@ -438,7 +439,7 @@ TEST_F(Gl3DModelFile, YesToTheCloseQuestionSavesTheModelAndLetsTheWindowClose) {
   Application->ProcessMessages();
   EXPECT_FALSE(view.Visible());
   EXPECT_TRUE(QFileInfo::exists(target));
-  EXPECT_EQ(window->VandrelProject->Save3dModel, QStringList{target});
+  EXPECT_EQ(window->Project()->Save3dModel, QStringList{target});
   EXPECT_EQ(view.D3Interpol, nullptr);
 }
 
@@ -456,8 +457,8 @@ TEST_F(Gl3DModelFile, AModelChosenInTheProjectWindowsMenuOpensInTheWindow) {
   ASSERT_FALSE(view.Visible());
 
   TMenuItem* entry = nullptr;
-  for (int i = 0; i < window->D3ViewMenu->Count(); ++i)
-    if (StripAmpersands(window->D3ViewMenu->Items(i)->Caption()) == target) entry = window->D3ViewMenu->Items(i);
+  for (int i = 0; i < FormProbe(*window).D3ViewMenu->Count(); ++i)
+    if (StripAmpersands(FormProbe(*window).D3ViewMenu->Items(i)->Caption()) == target) entry = FormProbe(*window).D3ViewMenu->Items(i);
   ASSERT_NE(entry, nullptr);
   entry->Click();
   ProcessMessagesUntil([&] { return view.Visible() && !view.Building(); });

@@ -13,6 +13,7 @@
 #include "profiledata/digit_edit.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
@@ -116,7 +117,7 @@ TEST_F(Gl3DVolume, WithoutAProfileNoColumnIsMarkedAndNoMemoryIsNeeded) {
 TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
   window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  TVandrelProject& project = *window->VandrelProject;
+  TVandrelProject& project = *window->Project();
   while (project.SitesCount() > 0) project.DelSite(0);
   shown_profiles::TShownProject shown(&project);
   // A straight profile from (px 2, py 5) 5 m along +py, and a GPS track at
@@ -126,7 +127,7 @@ TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
   shown.AddGps(shown_profiles::Along(6, 7, 90), xs, ys);
   window->CreatePrjTreeView(nullptr);
   window->ZoomToModelRect(0, 12, 0, 12);
-  window->D3ViewMenu->Items(0)->Click();
+  FormProbe(*window).D3ViewMenu->Items(0)->Click();
   Application->ProcessMessages();
   Tgl3DForm& view = *gl3DForm;
   ASSERT_EQ(view.arProfile.size(), 2u);

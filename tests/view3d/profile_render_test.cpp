@@ -82,7 +82,7 @@ TEST_F(ProfileRendered, ThePictureRunsFromTheStartToTheEndSeenFromEitherSide) {
   ProgramMainWindow()->SetBackgroundColor3d(clBlue);
   // (0, 0) to (10, 0); the picture dark at trace 0, light at its last trace,
   // its top ten rows mid-grey.
-  TShownProject shown(window->VandrelProject);
+  TShownProject shown(window->Project());
   TBitmap& picture = *shown.Add(Deep(Along(0, 0, 90), 100, 5, 20))->Settings()->Bmp;
   for (int y = 0; y < 10; ++y) std::fill_n(picture.ScanLine(y), picture.Width(), uint8_t{128});
   T3DFrame f = Box();

@@ -17,6 +17,7 @@
 #include "scene3d/basic_shapes.h"
 #include "scene3d/objects.h"
 #include "scene3d/stage_viewer.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
@@ -188,7 +189,7 @@ TEST_F(SceneFillingWindows, TheProfilesOfThePlanRectangleAreChosenAndBuilt) {
   ASSERT_NE(window, nullptr);
   // A project of two sites: profiles inside the view, hidden, beyond it on
   // either side.
-  TVandrelProject& project = *window->VandrelProject;
+  TVandrelProject& project = *window->Project();
   while (project.SitesCount() > 0) project.DelSite(0);
   TShownProject shown(&project);
   TSite* north = shown.NewSite(0, 5);
@@ -202,13 +203,13 @@ TEST_F(SceneFillingWindows, TheProfilesOfThePlanRectangleAreChosenAndBuilt) {
   ASSERT_EQ(project.SitesCount(), 2);
   window->CreatePrjTreeView(nullptr);
   window->ZoomToModelRect(0, 20, 0, 20);
-  const double xMin = window->Chart->TopAxis()->Minimum(), xMax = window->Chart->TopAxis()->Maximum();
+  const double xMin = FormProbe(*window).Chart->TopAxis()->Minimum(), xMax = FormProbe(*window).Chart->TopAxis()->Maximum();
   ASSERT_LT(xMin, 2);
   ASSERT_GT(xMax, 9);
   ASSERT_LT(xMax, 200);
   ASSERT_GT(xMin, -300);
 
-  window->D3ViewMenu->Items(0)->Click();
+  FormProbe(*window).D3ViewMenu->Items(0)->Click();
   Application->ProcessMessages();
   Tgl3DForm& view = *gl3DForm;
   ASSERT_TRUE(view.Visible());

@@ -59,7 +59,7 @@ protected:
   static void BindAndShow(TProjectForm& owner, const T3DFrame& frame, const QString& caption = QStringLiteral("3DPlane1")) {
     Tgl3DForm& view = *gl3DForm;
     view.SetOwner_UnitForm(&owner);
-    view.SetProject(owner.VandrelProject);
+    view.SetProject(owner.Project());
     TBitmap plan;
     plan.SetSize(64, 48);
     view.SetPlanPicture(plan);
