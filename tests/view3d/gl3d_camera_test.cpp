@@ -69,7 +69,7 @@ protected:
   Tgl3DForm& ShowWithMarkers() {
     owner = StartWithProjectWindow();
     EXPECT_NE(owner, nullptr);
-    shown = std::make_unique<TShownProject>(owner->VandrelProject);
+    shown = std::make_unique<TShownProject>(owner->Project());
     shown_profiles::TProfileSpec spec = Deep(Along(0, 2, 90), 100, 2.0, 0);
     spec.objects = {TObjectFields{250, 30, QStringLiteral("pipe"), 0x0000FF, 7, 0},
                     TObjectFields{750, 60, QStringLiteral("void"), 0x00FF00, 3, 0}};
