@@ -227,6 +227,8 @@ void Tgl3DForm::ClampViewSelectorsToVolume() {
 }
 
 void Tgl3DForm::ClampSelectorsToVolume() {
+  // The selectors are free while no volume holds data.
+  if (!VolumeHoldsData(*this)) return;
   ClampInterpolSelectorsToVolume();
   ClampViewSelectorsToVolume();
 }

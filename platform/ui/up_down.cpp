@@ -5,7 +5,6 @@
 #include <algorithm>
 
 TUpDown::TUpDown(TComponent* AOwner) : TCustomControl(AOwner) {
-  SetTabStop(true);
   SetBounds(Left(), Top(), 16, 24);
 }
 

@@ -9,9 +9,9 @@
 // (of the mouse event, or of the keyboard for a click made by the program)
 // is ClickShift while OnClick runs.
 //
-// The control takes the focus when clicked (the keys stay the window's: the
-// arrows do not click it). OnMouseEnter and OnMouseLeave come from the
-// control (TControl).
+// A click leaves the focus where it is, and the arrow keys do not click it
+// (the program may still give it the focus). OnMouseEnter and OnMouseLeave
+// come from the control (TControl).
 //
 // Threads: user-interface thread only.
 

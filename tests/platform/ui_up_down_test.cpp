@@ -41,7 +41,6 @@ TEST_F(UiUpDown, TheUpperHalfStepsUpTheLowerDownWithTheClicksShiftState) {
   ui_input::Click(upDown->Widget(), Lower(), Qt::ShiftModifier);
   ui_input::Click(upDown->Widget(), Lower());
   EXPECT_EQ(clicks, (std::vector<std::string>{"up at 51", "down+shift at 50", "down at 49"}));
-  EXPECT_TRUE(upDown->Focused()) << "a click gives it the focus";
 }
 
 TEST_F(UiUpDown, AtALimitThePositionStaysOrWrapsButEveryClickIsTold) {

@@ -1,0 +1,432 @@
+// The 3D window's box controls as the user works them: the up-downs beside
+// the selectors, the grids shown while the pointer is over them, the keys the
+// main window's key hook delivers (real key events through the program's
+// hook), the selectors' handlers with their captions in metres, the clamp to a
+// volume with data and the fit of the box to the shown profiles.
+
+#include "platform/ui/buttons.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/sound.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/track_bar.h"
+#include "platform/ui/up_down.h"
+#include "scene3d/graph.h"
+#include "scene3d/stage_viewer.h"
+#include "tests/view3d/shown_profiles_env.h"
+#include "tests/view3d/view3d_window_env.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/profile_3d.h"
+#include "view3d/range_selector.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace gl3d_box_controls_test {
+namespace {
+
+class TRecordingSound final : public ISoundOutput {
+public:
+  bool Busy() override { return false; }
+  void Start(const QString& name) override { started.push_back(name); }
+  std::vector<QString> started;
+};
+
+class Gl3DBoxControls : public TView3dWindowTest {
+protected:
+  void TearDown() override {
+    SetSoundOutput(nullptr);
+    TView3dWindowTest::TearDown();
+  }
+
+  Tgl3DForm& Shown() {
+    TProjectForm* window = StartWithProjectWindow();
+    EXPECT_NE(window, nullptr);
+    BindAndShow(*window, Box());
+    return *gl3DForm;
+  }
+
+  static void Click(TUpDown& upDown, bool up, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF at(upDown.Width() / 2.0, up ? 2.0 : upDown.Height() - 3.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, upDown.Widget()->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton, modifiers);
+      QApplication::sendEvent(upDown.Widget(), &event);
+    }
+  }
+  static void Enter(TControl& control) {
+    const QPointF at(1, 1);
+    QEnterEvent enter(at, at, control.Widget()->mapToGlobal(at));
+    QApplication::sendEvent(control.Widget(), &enter);
+  }
+  static void Leave(TControl& control) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(control.Widget(), &leave);
+  }
+  // A real key event at the viewer: the program's key hook sees it first.
+  static void Key(Tgl3DForm& view, int key, bool press, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(view.GLStageViewer1->Widget(), &event);
+  }
+  static void Tap(Tgl3DForm& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Key(view, key, true, modifiers);
+    Key(view, key, false, modifiers);
+  }
+  // The names of the shown grids, in the face list's order.
+  static std::string ShownGrids(const Tgl3DForm& view) {
+    static const char* names[] = {"X1", "X2", "Y1", "Y2", "Z1", "Z2"};
+    std::string shown;
+    const auto grids = view.BoundaryGrids();
+    for (size_t i = 0; i < grids.size(); ++i)
+      if (grids[i]->Visible()) shown += std::string(shown.empty() ? "" : " ") + names[i];
+    return shown;
+  }
+  static void CheckAllGrids(Tgl3DForm& view, bool on) {
+    view.clbShow->SetChecked(siXYZGrid, on);
+    view.clbShowClick(view.clbShow);
+  }
+};
+
+// ---- up-downs -----------------------------------------------------------------------------------
+
+TEST_F(Gl3DBoxControls, AnUpDownMovesItsEndByTheVoxelStepTenStepsWithShiftAndNothingAtTheEdge) {
+  Tgl3DForm& view = Shown();
+  TRangeSelector& x = *view.TBYZPosition;
+  x.SetSelStart(-100);
+  x.SetSelEnd(100);
+  const double step = view.dStepZ * 1000.0;  // the X axis's voxel step, thousandths
+  ASSERT_GT(step, 0);
+  Click(*view.iXEndUpDown, true);
+  EXPECT_DOUBLE_EQ(x.SelEnd(), 100 + step);
+  Click(*view.iXStartUpDown, false, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(x.SelStart(), -100 - 10 * step);
+  EXPECT_DOUBLE_EQ(x.SelEnd(), 100 + step);
+
+  // The boundaries' depth end at its Max: an up click leaves it.
+  TRangeSelector& depth = *view.TBXZViewPosition;
+  depth.SetSelEnd(depth.Max());
+  Click(*view.iYEndViewUpDown, true);
+  EXPECT_DOUBLE_EQ(depth.SelEnd(), depth.Max());
+  Click(*view.iYEndViewUpDown, false);
+  EXPECT_DOUBLE_EQ(depth.SelEnd(), depth.Max() - view.dStepY * 1000.0);
+  EXPECT_DOUBLE_EQ(view.XZGridEnd_old, depth.SelEnd()) << "the handler ran";
+}
+
+TEST_F(Gl3DBoxControls, ACrossSectionUpDownMovesItsTrackBarAtLeastOnePosition) {
+  Tgl3DForm& view = Shown();
+  TTrackBar& bar = *view.TBXY3ViewPosition;
+  bar.SetRange(0, 100000);
+  struct TCase {
+    float step;
+    bool shift;
+    int moved;
+  };
+  for (const TCase& c : {TCase{0.0004f, false, 1}, TCase{0.0004f, true, 4}, TCase{0.0026f, false, 3},
+                         TCase{0.00004f, true, 1}}) {
+    view.dStepX = c.step;
+    bar.SetPosition(500);
+    Click(*view.iZStart3ViewUpDown, true, c.shift ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_EQ(bar.Position(), 500 + c.moved) << c.step << (c.shift ? " with Shift" : "");
+  }
+}
+
+TEST_F(Gl3DBoxControls, ResetOfTheInterpolationUpDownsAtTheStart) {
+  Tgl3DForm& view = Shown();
+  for (TUpDown* upDown : {view.iXStartUpDown, view.iXEndUpDown, view.iZStartUpDown, view.iZEndUpDown,
+                          view.iYStartUpDown, view.iYEndUpDown})
+    EXPECT_EQ(upDown->Position(), 0);
+  view.iXEndUpDown->SetPosition(7);
+  view.FormStart();
+  EXPECT_EQ(view.iXEndUpDown->Position(), 0);
+}
+
+// ---- hover --------------------------------------------------------------------------------------
+
+TEST_F(Gl3DBoxControls, HoveringAnUpDownShowsOnlyItsGridUnlessAllGridsAreShown) {
+  Tgl3DForm& view = Shown();
+  EXPECT_EQ(ShownGrids(view), "") << "the start hides them (XYZ Grid unchecked)";
+  struct TCase {
+    TUpDown* upDown;
+    const char* grid;
+  };
+  for (const TCase& c : {TCase{view.iXStartUpDown, "X1"}, TCase{view.iXEndViewUpDown, "X2"},
+                         TCase{view.iZStartUpDown, "Y1"}, TCase{view.iYEndUpDown, "Z2"},
+                         TCase{view.iYStart3ViewUpDown, "Z1"}}) {
+    view.YZGridEnd->SetVisible(true);  // shown before: entering hides it
+    Enter(*c.upDown);
+    EXPECT_EQ(ShownGrids(view), c.grid);
+    Leave(*c.upDown);
+    EXPECT_EQ(ShownGrids(view), "") << c.grid;
+  }
+
+  CheckAllGrids(view, true);
+  EXPECT_EQ(ShownGrids(view), "X1 X2 Y1 Y2 Z1 Z2");
+  Enter(*view.iXStartUpDown);
+  Leave(*view.iXStartUpDown);
+  Leave(*view.GrBoxBoundaries);
+  EXPECT_EQ(ShownGrids(view), "X1 X2 Y1 Y2 Z1 Z2") << "XYZ Grid keeps all six";
+
+  CheckAllGrids(view, false);
+  view.XYGridEnd->SetVisible(true);
+  Leave(*view.GrBoxInterpolArea);
+  EXPECT_EQ(ShownGrids(view), "") << "leaving a group box hides them";
+}
+
+// ---- keys ---------------------------------------------------------------------------------------
+
+TEST_F(Gl3DBoxControls, KeysThroughTheHookMoveSwitchAndShowTheFacesOfTheHeldAxis) {
+  Tgl3DForm& view = Shown();
+  TRecordingSound sound;
+  SetSoundOutput(&sound);
+  view.PageControl1->SetActivePage(view.InterpolationsTabSheet);
+  TRangeSelector& x = *view.TBYZPosition;
+  x.SetSelEnd(x.Max() - 2 * view.dStepZ * 1000.0);
+  const double end = x.SelEnd(), start = x.SelStart(), step = view.dStepZ * 1000.0;
+
+  Key(view, Qt::Key_X, true);
+  Tap(view, Qt::Key_Down);
+  EXPECT_DOUBLE_EQ(x.SelEnd(), end - step) << "the end face moves after the start";
+  EXPECT_EQ(ShownGrids(view), "X2");
+  Tap(view, Qt::Key_Up);
+  Tap(view, Qt::Key_Up);
+  Tap(view, Qt::Key_Up);
+  EXPECT_DOUBLE_EQ(x.SelEnd(), x.Max());
+  EXPECT_TRUE(sound.started.empty());
+  Tap(view, Qt::Key_Up);
+  EXPECT_DOUBLE_EQ(x.SelEnd(), x.Max()) << "nothing beyond Max";
+  EXPECT_EQ(sound.started, std::vector<QString>{DefaultBeepSound});
+  EXPECT_DOUBLE_EQ(x.SelStart(), start);
+
+  Tap(view, Qt::Key_Left);
+  EXPECT_TRUE(view.iXMovedStart);
+  EXPECT_EQ(ShownGrids(view), "X1");
+  Tap(view, Qt::Key_Up);
+  EXPECT_DOUBLE_EQ(x.SelStart(), start + step);
+  Key(view, Qt::Key_X, false);
+  EXPECT_EQ(ShownGrids(view), "") << "releasing X hides the grids";
+
+  // Depth (Z held): the start at Min beeps going down.
+  Key(view, Qt::Key_Z, true);
+  Tap(view, Qt::Key_Right);
+  EXPECT_TRUE(view.iYMovedStart);
+  view.TBXZPosition->SetSelStart(view.TBXZPosition->Min());
+  Tap(view, Qt::Key_Down);
+  Key(view, Qt::Key_Z, false);
+  EXPECT_EQ(sound.started.size(), 2u);
+  EXPECT_DOUBLE_EQ(view.TBXZPosition->SelStart(), view.TBXZPosition->Min());
+}
+
+TEST_F(Gl3DBoxControls, OnThePaletteTabTheKeysGoToTheToolsTabAndStepTheCrossSection) {
+  Tgl3DForm& view = Shown();
+  view.PageControl1->SetActivePage(view.PalTabSheet);
+  TTrackBar& bar = *view.TBYZ3ViewPosition;
+  bar.SetRange(0, 1000);
+  bar.SetPosition(100);
+  view.dStepZ = 0.005f;
+  Key(view, Qt::Key_X, true);
+  Tap(view, Qt::Key_Up);
+  Key(view, Qt::Key_X, false);
+  EXPECT_EQ(view.PageControl1->ActivePage(), view.VizualizationTabSheet);
+  EXPECT_EQ(bar.Position(), 105);
+}
+
+TEST_F(Gl3DBoxControls, CtrlMTogglesTheCutAndCtrlVFitsTheBox) {
+  Tgl3DForm& view = Shown();
+  EXPECT_FALSE(view.isClipping);
+  Tap(view, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(view.isClipping);
+  EXPECT_TRUE(view.CutXYZGrid);
+  EXPECT_TRUE(view.btnCutXYZGrid->Down());
+  Tap(view, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(view.isClipping);
+  EXPECT_FALSE(view.btnCutXYZGrid->Down());
+
+  // No profiles: x and z stay, the depth end goes to Max; the boundaries follow.
+  view.TBYZPosition->SetSelStart(-100);
+  view.TBYZPosition->SetSelEnd(200);
+  view.TBXYPosition->SetSelStart(-50);
+  view.TBXYPosition->SetSelEnd(60);
+  view.TBXZPosition->SetSelEnd(0);
+  Tap(view, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(view.TBYZPosition->SelStart(), -100);
+  EXPECT_DOUBLE_EQ(view.TBYZPosition->SelEnd(), 200);
+  EXPECT_DOUBLE_EQ(view.TBXYPosition->SelEnd(), 60);
+  EXPECT_DOUBLE_EQ(view.TBXZPosition->SelEnd(), view.TBXZPosition->Max());
+  for (auto [interp, shown] : {std::pair{view.TBYZPosition, view.TBYZViewPosition},
+                               std::pair{view.TBXYPosition, view.TBXYViewPosition},
+                               std::pair{view.TBXZPosition, view.TBXZViewPosition}}) {
+    EXPECT_DOUBLE_EQ(shown->SelStart(), interp->SelStart());
+    EXPECT_DOUBLE_EQ(shown->SelEnd(), interp->SelEnd());
+  }
+}
+
+TEST_F(Gl3DBoxControls, KeysWaitWhileARunWorks) {
+  Tgl3DForm& view = Shown();
+  view.AbortCalculateBtn->SetVisible(true);  // what a run shows
+  const double end = view.TBYZPosition->SelEnd();
+  Key(view, Qt::Key_X, true);
+  Tap(view, Qt::Key_Down);
+  Tap(view, Qt::Key_Left);
+  Key(view, Qt::Key_X, false);
+  Tap(view, Qt::Key_M, Qt::ControlModifier);
+  Click(*view.iXEndUpDown, false);
+  view.AbortCalculateBtn->SetVisible(false);
+  EXPECT_DOUBLE_EQ(view.TBYZPosition->SelEnd(), end);
+  EXPECT_FALSE(view.iXMovedStart);
+  EXPECT_FALSE(view.isClipping);
+}
+
+// ---- the fit --------------------------------------------------------------------------------------
+
+TEST_F(Gl3DBoxControls, TheFitTakesTheShownProfilesExtents) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  shown_profiles::TShownProject shown(window->VandrelProject);
+  shown.Add(shown_profiles::Along(2, -1, 90, 500));
+  shown.Add(shown_profiles::Along(3, 1.5, 90, 300));
+  T3DFrame f = Box();
+  f.Zmin = f.ZminAxis = -5, f.Zmax = f.ZmaxAxis = 5, f.Z0 = 0;
+  f.Ymin = -6;
+  f.Y0 = -3;
+  BindAndShow(*window, f);
+  Tgl3DForm& view = *gl3DForm;
+  ASSERT_EQ(view.arProfile.size(), 2u);
+  float xLo = 1e9f, xHi = -1e9f, zLo = 1e9f, zHi = -1e9f, yLo = 1e9f;
+  for (const auto& p : view.arProfile) {
+    xLo = std::min({xLo, p->X1, p->X2}), xHi = std::max({xHi, p->X1, p->X2});
+    zLo = std::min({zLo, p->Z1, p->Z2}), zHi = std::max({zHi, p->Z1, p->Z2});
+    yLo = std::min({yLo, p->Y1, p->Y2});
+  }
+  // Plan px 2 .. 7 and py -1 .. 1.5 in a box 10 m (X0 5) by 10 m (Z0 0) on a
+  // unit cube.
+  EXPECT_NEAR(xLo, -0.2f, 1e-5);
+  EXPECT_NEAR(xHi, 0.3f, 1e-5);
+  EXPECT_NEAR(zLo, -0.1f, 1e-5);
+  EXPECT_NEAR(zHi, 0.15f, 1e-5);
+  view.TBYZPosition->SetSelStart(view.TBYZPosition->Min());
+  view.MovedXYZGridToProfiles();
+  EXPECT_NEAR(view.TBYZPosition->SelStart(), -200, 0.01);
+  EXPECT_NEAR(view.TBYZPosition->SelEnd(), 300, 0.01);
+  EXPECT_NEAR(view.TBXYPosition->SelStart(), -100, 0.01);
+  EXPECT_NEAR(view.TBXYPosition->SelEnd(), 150, 0.01);
+  EXPECT_NEAR(view.TBXZPosition->SelStart(), yLo * 1000.0, 0.01);
+  EXPECT_DOUBLE_EQ(view.TBXZViewPosition->SelEnd(), view.TBXZPosition->Max());
+  EXPECT_NEAR(view.TBYZViewPosition->SelStart(), -200, 0.01);
+}
+
+// ---- the selectors' handlers --------------------------------------------------------------------
+
+TEST_F(Gl3DBoxControls, ABoundariesSelectorShowsItsRangeInMetresAndMovesItsGrids) {
+  Tgl3DForm& view = Shown();  // box px 0 .. 10 around 5, depth -2 .. 0 around -1, unit cube
+  view.TBYZViewPosition->SetSelStart(-200);
+  // Scene x -0.2 is px 5 + 2 = 7; the end 500 is px 0.
+  EXPECT_EQ(view.lbX2->Caption(), "7.00");
+  EXPECT_EQ(view.lbX1->Caption(), "0.00");
+  EXPECT_EQ(view.TBYZViewPosition->Hint(), "X1=0.00  X2=7.00");
+  EXPECT_FLOAT_EQ(view.ZArea0, 7);
+  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), -0.2f);
+  EXPECT_EQ(ShownGrids(view), "X1 X2") << "both grids hidden before: the axis's two show";
+
+  struct TCase {
+    float minDepth;
+    const char* first;
+  };
+  for (const TCase& c : {TCase{0.004f, "-1.600"}, TCase{0.005f, "-1.600"}, TCase{0.006f, "-1.60"}}) {
+    view.MinDepthBetweenTwoSaples = c.minDepth;
+    view.TBXZViewPosition->SetSelStart(-300 + c.minDepth);  // a change each time
+    view.TBXZViewPosition->SetSelStart(-300);
+    EXPECT_EQ(view.lbZ1->Caption(), c.first) << c.minDepth;  // -1 + (-0.3) / 0.5
+  }
+  EXPECT_EQ(ShownGrids(view), "Z1 Z2");
+  view.TBXYViewPosition->SetSelEnd(250);  // scene z 0.25 is py 2 + 1
+  EXPECT_EQ(view.lbY2->Caption(), "3.00");
+  EXPECT_FLOAT_EQ(view.XArea1, 3);
+  EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), 0.25f);
+}
+
+TEST_F(Gl3DBoxControls, AnInterpolationSelectorWithoutVolumeDerivesTheGridAgain) {
+  Tgl3DForm& view = Shown();
+  const int32_t before = view.CountZ;
+  const QString caption = view.CountXYZLabel->Caption();
+  view.TBYZPosition->SetSelStart(0);
+  EXPECT_NEAR(view.CountZ, before / 2.0, 1.0);
+  EXPECT_NE(view.CountXYZLabel->Caption(), caption);
+  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), 0);
+  EXPECT_EQ(view.TBYZPosition->Hint(), "X1=" + view.lbx1i->Caption() + "  X2=" + view.lbx2i->Caption());
+  EXPECT_EQ(view.lbx2i->Caption(), "5.00") << "the volume box's start, scene x 0";
+  EXPECT_EQ(view.lbX2->Caption(), "5.00");
+}
+
+TEST_F(Gl3DBoxControls, WithAChangedModelTheQuestionComesFirstAndTheVolumeDisplayIsHidden) {
+  Tgl3DForm& view = Shown();
+  view.clbShow->SetChecked(siInterpolation, true);
+  view.clbShowClick(view.clbShow);
+  ASSERT_TRUE(view.VisibleInterpolyacia());
+  view.isChange = true;
+  TDialogScript::QueueAnswer(mrNo);
+  view.TBXYPosition->SetSelEnd(100);
+  ASSERT_FALSE(TDialogScript::Shown().empty());
+  EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
+  EXPECT_FALSE(view.isChange);
+  EXPECT_FALSE(view.clbShow->Checked(siInterpolation));
+  EXPECT_FALSE(view.VisibleInterpolyacia());
+  EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), 0.1f);
+}
+
+TEST_F(Gl3DBoxControls, AVolumeWithDataKeepsBothSelectorSetsInsideItsBox) {
+  Tgl3DForm& view = Shown();
+  ASSERT_TRUE(view.D3Interpol);
+  ASSERT_TRUE(view.D3Interpol->createiMap(view.CountX, view.CountZ));
+  view.D3Interpol->SetMapAt(0, 0, 1);
+  ASSERT_TRUE(view.D3Interpol->createiPnt(view.CountY));
+  view.iXStart = -0.2f, view.iXEnd = 0.3f;
+  view.iZStart = -0.1f, view.iZEnd = 0.1f;
+  view.iYStart = -0.4f, view.iYEnd = 0.2f;
+  view.TBYZPosition->SetSelStart(-400);  // below the volume: raised to -200
+  EXPECT_NEAR(view.TBYZPosition->SelStart(), -200, 1e-3);
+  EXPECT_NEAR(view.TBYZPosition->SelEnd(), 300, 1e-3) << "every axis is clamped";
+  EXPECT_NEAR(view.TBXYPosition->SelEnd(), 100, 1e-3);
+  EXPECT_NEAR(view.TBXZPosition->SelStart(), -400, 1e-3);
+  view.TBXYViewPosition->SetSelEnd(400);
+  EXPECT_NEAR(view.TBXYViewPosition->SelEnd(), 100, 1e-3);
+  EXPECT_NEAR(view.TBXZViewPosition->SelEnd(), 200, 1e-3);
+  EXPECT_NEAR(view.XYGridEnd->ZSamplingScale()->Origin(), 0.1f, 1e-6);
+}
+
+TEST_F(Gl3DBoxControls, AQuestionDuringADragEndsTheDrag) {
+  Tgl3DForm& view = Shown();
+  TRangeSelector& x = *view.TBYZPosition;
+  x.SetSelStart(-100);
+  x.SetSelEnd(100);
+  view.PageControl1->SetActivePage(view.InterpolationsTabSheet);
+  x.SetFocus();
+  view.isChange = true;
+  TDialogScript::QueueAnswer(mrNo);
+  // Press on the bar (the middle of the selection) and drag: the first move
+  // asks the question, which ends the drag.
+  const int mid = x.Width() / 2;
+  const int y = x.Height() / 2;
+  const auto mouse = [&](QEvent::Type type, int px, Qt::MouseButtons held) {
+    const QPointF at(px, y);
+    QMouseEvent event(type, at, x.Widget()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+    QApplication::sendEvent(x.Widget(), &event);
+  };
+  mouse(QEvent::MouseButtonPress, mid, Qt::LeftButton);
+  ASSERT_EQ(x.State(), rssBlockDown);
+  mouse(QEvent::MouseMove, mid + 5, Qt::LeftButton);
+  EXPECT_NE(x.State(), rssBlockDown) << "the question's button-up ended the drag";
+  const double start = x.SelStart();
+  mouse(QEvent::MouseMove, mid + 30, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(x.SelStart(), start) << "a later move drags nothing";
+  mouse(QEvent::MouseButtonRelease, mid + 30, Qt::NoButton);
+}
+
+}  // namespace
+}  // namespace gl3d_box_controls_test
