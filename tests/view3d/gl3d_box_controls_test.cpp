@@ -110,6 +110,7 @@ TEST_F(Gl3DBoxControls, AnUpDownMovesItsEndByTheVoxelStepTenStepsWithShiftAndNot
 
   // The boundaries' depth end at its Max: an up click leaves it.
   TRangeSelector& depth = *view.TBXZViewPosition;
+  view.dStepY = 0.0125f;
   depth.SetSelEnd(depth.Max());
   Click(*view.iYEndViewUpDown, true);
   EXPECT_DOUBLE_EQ(depth.SelEnd(), depth.Max());
@@ -186,18 +187,22 @@ TEST_F(Gl3DBoxControls, KeysThroughTheHookMoveSwitchAndShowTheFacesOfTheHeldAxis
   SetSoundOutput(&sound);
   view.PageControl1->SetActivePage(view.InterpolationsTabSheet);
   TRangeSelector& x = *view.TBYZPosition;
-  x.SetSelEnd(x.Max() - 2 * view.dStepZ * 1000.0);
-  const double end = x.SelEnd(), start = x.SelStart(), step = view.dStepZ * 1000.0;
+  // One step of the X axis as the grid holds it now (a move without a volume
+  // derives the grid again).
+  const auto step = [&] { return view.dStepZ * 1000.0; };
+  x.SetSelEnd(x.Max() - 3 * step());
+  const double start = x.SelStart();
 
   Key(view, Qt::Key_X, true);
+  double expected = x.SelEnd() - step();
   Tap(view, Qt::Key_Down);
-  EXPECT_DOUBLE_EQ(x.SelEnd(), end - step) << "the end face moves after the start";
+  EXPECT_DOUBLE_EQ(x.SelEnd(), expected) << "the end face moves after the start";
   EXPECT_EQ(ShownGrids(view), "X2");
+  expected = x.SelEnd() + step();
   Tap(view, Qt::Key_Up);
-  Tap(view, Qt::Key_Up);
-  Tap(view, Qt::Key_Up);
-  EXPECT_DOUBLE_EQ(x.SelEnd(), x.Max());
+  EXPECT_DOUBLE_EQ(x.SelEnd(), expected);
   EXPECT_TRUE(sound.started.empty());
+  x.SetSelEnd(x.Max());
   Tap(view, Qt::Key_Up);
   EXPECT_DOUBLE_EQ(x.SelEnd(), x.Max()) << "nothing beyond Max";
   EXPECT_EQ(sound.started, std::vector<QString>{DefaultBeepSound});
@@ -206,8 +211,9 @@ TEST_F(Gl3DBoxControls, KeysThroughTheHookMoveSwitchAndShowTheFacesOfTheHeldAxis
   Tap(view, Qt::Key_Left);
   EXPECT_TRUE(view.iXMovedStart);
   EXPECT_EQ(ShownGrids(view), "X1");
+  expected = x.SelStart() + step();
   Tap(view, Qt::Key_Up);
-  EXPECT_DOUBLE_EQ(x.SelStart(), start + step);
+  EXPECT_DOUBLE_EQ(x.SelStart(), expected);
   Key(view, Qt::Key_X, false);
   EXPECT_EQ(ShownGrids(view), "") << "releasing X hides the grids";
 
@@ -303,51 +309,68 @@ TEST_F(Gl3DBoxControls, TheFitTakesTheShownProfilesExtents) {
     zLo = std::min({zLo, p->Z1, p->Z2}), zHi = std::max({zHi, p->Z1, p->Z2});
     yLo = std::min({yLo, p->Y1, p->Y2});
   }
-  // Plan px 2 .. 7 and py -1 .. 1.5 in a box 10 m (X0 5) by 10 m (Z0 0) on a
-  // unit cube.
-  EXPECT_NEAR(xLo, -0.2f, 1e-5);
-  EXPECT_NEAR(xHi, 0.3f, 1e-5);
-  EXPECT_NEAR(zLo, -0.1f, 1e-5);
-  EXPECT_NEAR(zHi, 0.15f, 1e-5);
+  // Plan px 2 .. 7 and py -1 .. 1.5 around X0 5, Z0 0: scene x runs against px.
+  EXPECT_NEAR(xLo, (5 - 7) * view.KxCube, 1e-5);
+  EXPECT_NEAR(xHi, (5 - 2) * view.KxCube, 1e-5);
+  EXPECT_NEAR(zLo, -1 * view.KzCube, 1e-5);
+  EXPECT_NEAR(zHi, 1.5 * view.KzCube, 1e-5);
   view.TBYZPosition->SetSelStart(view.TBYZPosition->Min());
+  view.TBXYPosition->SetSelEnd(view.TBXYPosition->Max());
   view.MovedXYZGridToProfiles();
-  EXPECT_NEAR(view.TBYZPosition->SelStart(), -200, 0.01);
-  EXPECT_NEAR(view.TBYZPosition->SelEnd(), 300, 0.01);
-  EXPECT_NEAR(view.TBXYPosition->SelStart(), -100, 0.01);
-  EXPECT_NEAR(view.TBXYPosition->SelEnd(), 150, 0.01);
+  EXPECT_NEAR(view.TBYZPosition->SelStart(), xLo * 1000.0, 0.01);
+  EXPECT_NEAR(view.TBYZPosition->SelEnd(), xHi * 1000.0, 0.01);
+  EXPECT_NEAR(view.TBXYPosition->SelStart(), zLo * 1000.0, 0.01);
+  EXPECT_NEAR(view.TBXYPosition->SelEnd(), zHi * 1000.0, 0.01);
   EXPECT_NEAR(view.TBXZPosition->SelStart(), yLo * 1000.0, 0.01);
   EXPECT_DOUBLE_EQ(view.TBXZViewPosition->SelEnd(), view.TBXZPosition->Max());
-  EXPECT_NEAR(view.TBYZViewPosition->SelStart(), -200, 0.01);
+  EXPECT_NEAR(view.TBYZViewPosition->SelStart(), xLo * 1000.0, 0.01);
+  EXPECT_NEAR(view.TBXYViewPosition->SelEnd(), zHi * 1000.0, 0.01);
 }
 
 // ---- the selectors' handlers --------------------------------------------------------------------
 
 TEST_F(Gl3DBoxControls, ABoundariesSelectorShowsItsRangeInMetresAndMovesItsGrids) {
-  Tgl3DForm& view = Shown();  // box px 0 .. 10 around 5, depth -2 .. 0 around -1, unit cube
-  view.TBYZViewPosition->SetSelStart(-200);
-  // Scene x -0.2 is px 5 + 2 = 7; the end 500 is px 0.
-  EXPECT_EQ(view.lbX2->Caption(), "7.00");
-  EXPECT_EQ(view.lbX1->Caption(), "0.00");
-  EXPECT_EQ(view.TBYZViewPosition->Hint(), "X1=0.00  X2=7.00");
-  EXPECT_FLOAT_EQ(view.ZArea0, 7);
-  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), -0.2f);
+  Tgl3DForm& view = Shown();
+  // Metres of a selector value v (thousandths of a scene unit) by the
+  // window's frame: scene x runs against px.
+  const auto px = [&](double v) { return view.X0 - v / 1000 / view.KxCube; };
+  const auto py = [&](double v) { return view.Z0 + v / 1000 / view.KzCube; };
+  const auto depth = [&](double v) { return view.Y0 + v / 1000 / view.KyCube; };
+  const auto fixed = [](double metres, int decimals) { return QString::number(metres, 'f', decimals); };
+  const auto inside = [](const TRangeSelector& s, double f) { return s.Min() + f * (s.Max() - s.Min()); };
+
+  TRangeSelector& x = *view.TBYZViewPosition;
+  const double xStart = inside(x, 0.3);
+  x.SetSelStart(xStart);
+  EXPECT_EQ(view.lbX2->Caption(), fixed(px(xStart), 2)) << "X2: the start, the larger distance";
+  EXPECT_EQ(view.lbX1->Caption(), fixed(px(x.SelEnd()), 2));
+  EXPECT_GT(px(xStart), px(x.SelEnd()));
+  EXPECT_EQ(x.Hint(), "X1=" + view.lbX1->Caption() + "  X2=" + view.lbX2->Caption());
+  EXPECT_NEAR(view.ZArea0, px(xStart), 1e-4);
+  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), static_cast<float>(xStart / 1000));
   EXPECT_EQ(ShownGrids(view), "X1 X2") << "both grids hidden before: the axis's two show";
 
+  TRangeSelector& z = *view.TBXZViewPosition;
+  const double zStart = inside(z, 0.35);
   struct TCase {
     float minDepth;
-    const char* first;
+    int decimals;
   };
-  for (const TCase& c : {TCase{0.004f, "-1.600"}, TCase{0.005f, "-1.600"}, TCase{0.006f, "-1.60"}}) {
+  for (const TCase& c : {TCase{0.004f, 3}, TCase{0.005f, 3}, TCase{0.006f, 2}}) {
     view.MinDepthBetweenTwoSaples = c.minDepth;
-    view.TBXZViewPosition->SetSelStart(-300 + c.minDepth);  // a change each time
-    view.TBXZViewPosition->SetSelStart(-300);
-    EXPECT_EQ(view.lbZ1->Caption(), c.first) << c.minDepth;  // -1 + (-0.3) / 0.5
+    z.SetSelStart(zStart + 1);  // a change each time
+    z.SetSelStart(zStart);
+    EXPECT_EQ(view.lbZ1->Caption(), fixed(depth(zStart), c.decimals)) << c.minDepth;
   }
   EXPECT_EQ(ShownGrids(view), "Z1 Z2");
-  view.TBXYViewPosition->SetSelEnd(250);  // scene z 0.25 is py 2 + 1
-  EXPECT_EQ(view.lbY2->Caption(), "3.00");
-  EXPECT_FLOAT_EQ(view.XArea1, 3);
-  EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), 0.25f);
+  EXPECT_NEAR(view.YArea0, depth(zStart), 1e-4);
+
+  TRangeSelector& y = *view.TBXYViewPosition;
+  const double yEnd = inside(y, 0.8);
+  y.SetSelEnd(yEnd);
+  EXPECT_EQ(view.lbY2->Caption(), fixed(py(yEnd), 2));
+  EXPECT_NEAR(view.XArea1, py(yEnd), 1e-4);
+  EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), static_cast<float>(yEnd / 1000));
 }
 
 TEST_F(Gl3DBoxControls, AnInterpolationSelectorWithoutVolumeDerivesTheGridAgain) {
@@ -359,7 +382,9 @@ TEST_F(Gl3DBoxControls, AnInterpolationSelectorWithoutVolumeDerivesTheGridAgain)
   EXPECT_NE(view.CountXYZLabel->Caption(), caption);
   EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), 0);
   EXPECT_EQ(view.TBYZPosition->Hint(), "X1=" + view.lbx1i->Caption() + "  X2=" + view.lbx2i->Caption());
-  EXPECT_EQ(view.lbx2i->Caption(), "5.00") << "the volume box's start, scene x 0";
+  // Scene x 0 is the box's centre X0 = 5 m: the new start of the volume box
+  // and of the selector.
+  EXPECT_EQ(view.lbx2i->Caption(), "5.00");
   EXPECT_EQ(view.lbX2->Caption(), "5.00");
 }
 
@@ -408,10 +433,11 @@ TEST_F(Gl3DBoxControls, AQuestionDuringADragEndsTheDrag) {
   x.SetFocus();
   view.isChange = true;
   TDialogScript::QueueAnswer(mrNo);
-  // Press on the bar (the middle of the selection) and drag: the first move
-  // asks the question, which ends the drag.
-  const int mid = x.Width() / 2;
-  const int y = x.Height() / 2;
+  // Press on the start thumb (top edge) and drag: the first move asks the
+  // question, which ends the drag.
+  const int tw = x.ThumbWidth();
+  const int mid = static_cast<int>((x.SelStart() - x.Min()) * (x.Width() - 2 * tw) / (x.Max() - x.Min()) + tw);
+  const int y = 4;
   const auto mouse = [&](QEvent::Type type, int px, Qt::MouseButtons held) {
     const QPointF at(px, y);
     QMouseEvent event(type, at, x.Widget()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
@@ -419,13 +445,15 @@ TEST_F(Gl3DBoxControls, AQuestionDuringADragEndsTheDrag) {
     QApplication::sendEvent(x.Widget(), &event);
   };
   mouse(QEvent::MouseButtonPress, mid, Qt::LeftButton);
-  ASSERT_EQ(x.State(), rssBlockDown);
+  ASSERT_EQ(x.State(), rssThumb1Down);
   mouse(QEvent::MouseMove, mid + 5, Qt::LeftButton);
-  EXPECT_NE(x.State(), rssBlockDown) << "the question's button-up ended the drag";
+  ASSERT_FALSE(TDialogScript::Shown().empty()) << "the question was asked";
+  EXPECT_NE(x.State(), rssThumb1Down) << "its button-up ended the drag";
   const double start = x.SelStart();
   mouse(QEvent::MouseMove, mid + 30, Qt::LeftButton);
   EXPECT_DOUBLE_EQ(x.SelStart(), start) << "a later move drags nothing";
   mouse(QEvent::MouseButtonRelease, mid + 30, Qt::NoButton);
+  EXPECT_DOUBLE_EQ(x.SelStart(), start) << "nor does the release";
 }
 
 }  // namespace

@@ -34,10 +34,18 @@ namespace {
 
 using TEquation = std::array<double, 4>;
 
+// How the recording table writes the clip plane i's enumerant.
+std::string ClipPlaneName(int i) {
+  TRecordingGL scratch;
+  scratch.Table.Disable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
+  const std::string call = scratch.Log().at(0);
+  return call.substr(call.find('(') + 1, call.size() - call.find('(') - 2);
+}
+
 // The equations of the glClipPlane calls, in order, with their plane names.
 std::vector<std::pair<std::string, TEquation>> ClipPlanes(const TRecordingGL& gl) {
   std::vector<std::pair<std::string, TEquation>> planes;
-  const std::regex call(R"(glClipPlane\((GL_CLIP_PLANE\d), \(([^,]+), ([^,]+), ([^,]+), ([^)]+)\)\))");
+  const std::regex call(R"(glClipPlane\(([^,]+), \(([^,]+), ([^,]+), ([^,]+), ([^)]+)\)\))");
   for (const std::string& line : gl.CallsOf("glClipPlane")) {
     std::smatch m;
     if (!std::regex_match(line, m, call)) {
@@ -70,14 +78,13 @@ TEST_F(Gl3DClipping, OffDisablesAllSixPlanesInEveryFrame) {
   ASSERT_NE(window, nullptr);
   BindAndShow(*window, Box());
   Tgl3DForm& view = *gl3DForm;
+  std::vector<std::string> disabled;
+  for (int i = 0; i < 6; ++i) disabled.push_back("glDisable(" + ClipPlaneName(i) + ")");
   TRecordingGL gl;
   for (int frame = 0; frame < 2; ++frame) {
     gl.ClearLog();
     RunFrameHook(view, IdentityHmgMatrix);
-    EXPECT_EQ(gl.CallsOf("glDisable"),
-              (std::vector<std::string>{"glDisable(GL_CLIP_PLANE0)", "glDisable(GL_CLIP_PLANE1)",
-                                        "glDisable(GL_CLIP_PLANE2)", "glDisable(GL_CLIP_PLANE3)",
-                                        "glDisable(GL_CLIP_PLANE4)", "glDisable(GL_CLIP_PLANE5)"}));
+    EXPECT_EQ(gl.CallsOf("glDisable"), disabled);
     EXPECT_EQ(gl.CountOf("glClipPlane"), 0u);
     EXPECT_EQ(gl.CountOf("glEnable"), 0u);
   }
@@ -93,7 +100,11 @@ TEST_F(Gl3DClipping, OnSendsOnePlanePerGridKeepingTheBoxAndEnablesAllSix) {
   view.DummyCube1->Position()->SetPoint(0, 0, 0);
   view.DummyCube1->Scale()->SetVector(1, 1, 1);
   view.DummyCube1->SetCubeSize(1.5f);
-  for (TGLXYZGrid* grid : view.BoundaryGrids()) grid->Position()->SetPoint(0, 0, 0);
+  // The grids unscaled too: the table's points are in each grid's own frame.
+  for (TGLXYZGrid* grid : view.BoundaryGrids()) {
+    grid->Position()->SetPoint(0, 0, 0);
+    grid->Scale()->SetVector(1, 1, 1);
+  }
   const float x0 = -0.3f, x1 = 0.2f, y0 = -0.25f, y1 = 0.1f, z0 = -0.05f, z1 = 0.4f;
   view.YZGridStart->XSamplingScale()->SetOrigin(x0);
   view.YZGridEnd->XSamplingScale()->SetOrigin(x1);
@@ -104,20 +115,24 @@ TEST_F(Gl3DClipping, OnSendsOnePlanePerGridKeepingTheBoxAndEnablesAllSix) {
   view.ClickCutGrid();
   ASSERT_TRUE(view.isClipping);
 
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; ++i) names.push_back(ClipPlaneName(i));
   TRecordingGL gl;
   RunFrameHook(view, IdentityHmgMatrix);
   const auto planes = ClipPlanes(gl);
   ASSERT_EQ(planes.size(), 6u);
-  for (size_t i = 0; i < planes.size(); ++i) EXPECT_EQ(planes[i].first, "GL_CLIP_PLANE" + std::to_string(i));
-  // Enabled one by one, each before its plane is set.
+  for (size_t i = 0; i < planes.size(); ++i) EXPECT_EQ(planes[i].first, names[i]);
+  // Enabled one by one, each before its plane is set; nothing disabled.
   std::vector<std::string> order;
   for (const std::string& line : gl.Log())
-    if (line.rfind("glEnable(GL_CLIP", 0) == 0 || line.rfind("glClipPlane", 0) == 0) order.push_back(line.substr(0, 30));
+    if (line.rfind("glEnable(", 0) == 0 || line.rfind("glClipPlane(", 0) == 0)
+      order.push_back(line.substr(0, line.find(',') == std::string::npos ? line.size() : line.find(',')));
   ASSERT_EQ(order.size(), 12u);
   for (size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(order[2 * i].rfind("glEnable(GL_CLIP_PLANE" + std::to_string(i), 0), 0u) << order[2 * i];
-    EXPECT_EQ(order[2 * i + 1].rfind("glClipPlane(GL_CLIP_PLANE" + std::to_string(i), 0), 0u);
+    EXPECT_EQ(order[2 * i], "glEnable(" + names[i] + ")");
+    EXPECT_EQ(order[2 * i + 1], "glClipPlane(" + names[i]);
   }
+  EXPECT_EQ(gl.CountOf("glDisable"), 0u);
 
   // Plane 0 through (x0 - e, y, z), its normal (P1 - P3) x (P2 - P3) with the
   // two in-plane steps C/3: (C^2 / 9, 0, 0).
