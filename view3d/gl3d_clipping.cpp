@@ -52,6 +52,7 @@ void Tgl3DForm::SetBoundaryClipPlanes(TRenderContextInfo& rci) {
     for (GLenum plane = GL_CLIP_PLANE0; plane <= GL_CLIP_PLANE5; ++plane) gl.Disable(plane);
     return;
   }
+  if (!rci.PipelineTransformation) return;
   constexpr float e = 0.001f;
   static const TClipRow rows[FaceCount] = {
       {&Tgl3DForm::YZGridStart, 0, -e, false}, {&Tgl3DForm::XYGridStart, 2, -e, true},

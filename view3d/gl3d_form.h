@@ -35,7 +35,10 @@
 // profile_selection.cpp (the choice of profiles and the filling of the
 // scene), gl3d_form_parts.cpp (the calls into radii, palettes, box controls
 // and camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
-// gate), gl3d_model_files.cpp (saving and opening model files).
+// gate), gl3d_model_files.cpp (saving and opening model files),
+// gl3d_box_controls.cpp (the selectors, up-downs, grids and keys of the box),
+// gl3d_show_lists.cpp (the show lists and size bars), gl3d_clipping.cpp (the
+// cut to the boundaries).
 //
 // Threads: user-interface thread only.
 
