@@ -6,6 +6,7 @@
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/sound.h"
 #include "platform/ui/std_controls.h"
@@ -13,17 +14,12 @@
 #include "platform/ui/up_down.h"
 #include "scene3d/graph.h"
 #include "scene3d/stage_viewer.h"
+#include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
-
-#include <QApplication>
-#include <QEnterEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -52,32 +48,23 @@ protected:
     return *gl3DForm;
   }
 
-  static void Click(TUpDown& upDown, bool up, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QPointF at(upDown.Width() / 2.0, up ? 2.0 : upDown.Height() - 3.0);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent event(type, at, upDown.Widget()->mapToGlobal(at), Qt::LeftButton,
-                        type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton, modifiers);
-      QApplication::sendEvent(upDown.Widget(), &event);
-    }
+  static void Click(TUpDown& upDown, bool up, TShiftState shift = {}) {
+    const int x = upDown.Width() / 2, y = up ? 2 : upDown.Height() - 3;
+    SendMouseShift(upDown, maPress, mbLeft, shift, x, y);
+    SendMouseShift(upDown, maRelease, mbLeft, shift, x, y);
   }
-  static void Enter(TControl& control) {
-    const QPointF at(1, 1);
-    QEnterEvent enter(at, at, control.Widget()->mapToGlobal(at));
-    QApplication::sendEvent(control.Widget(), &enter);
+  static void Enter(TControl& control) { SendMouseEnter(control, 1, 1); }
+  static void Leave(TControl& control) { SendMouseLeave(control); }
+  // An axis key held down or let go, as the program's key hook receives it.
+  static void Hold(WORD key, bool down) {
+    TKeyHookMessage message;
+    message.Key = key;
+    message.KeyUp = !down;
+    Application->HookKey(message, false);
   }
-  static void Leave(TControl& control) {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(control.Widget(), &leave);
-  }
-  // A real key event at the viewer: the program's key hook sees it first.
-  static void Key(Tgl3DForm& view, int key, bool press, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(view.GLStageViewer1->Widget(), &event);
-  }
-  static void Tap(Tgl3DForm& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Key(view, key, true, modifiers);
-    Key(view, key, false, modifiers);
-  }
+  // A key pressed and released in the 3D window, as the window system
+  // delivers it: the program's key hook sees it first.
+  static void Tap(Tgl3DForm& view, WORD key, TShiftState shift = {}) { SendWindowKey(view, key, shift); }
   // The names of the shown grids, in the face list's order.
   static std::string ShownGrids(const Tgl3DForm& view) {
     static const char* names[] = {"X1", "X2", "Y1", "Y2", "Z1", "Z2"};
@@ -104,7 +91,7 @@ TEST_F(Gl3DBoxControls, AnUpDownMovesItsEndByTheVoxelStepTenStepsWithShiftAndNot
   ASSERT_GT(step, 0);
   Click(*view.iXEndUpDown, true);
   EXPECT_DOUBLE_EQ(x.SelEnd(), 100 + step);
-  Click(*view.iXStartUpDown, false, Qt::ShiftModifier);
+  Click(*view.iXStartUpDown, false, TShiftState{ssShift});
   EXPECT_DOUBLE_EQ(x.SelStart(), -100 - 10 * step);
   EXPECT_DOUBLE_EQ(x.SelEnd(), 100 + step);
 
@@ -132,7 +119,7 @@ TEST_F(Gl3DBoxControls, ACrossSectionUpDownMovesItsTrackBarAtLeastOnePosition) {
                          TCase{0.00004f, true, 1}}) {
     view.dStepX = c.step;
     bar.SetPosition(500);
-    Click(*view.iZStart3ViewUpDown, true, c.shift ? Qt::ShiftModifier : Qt::NoModifier);
+    Click(*view.iZStart3ViewUpDown, true, c.shift ? TShiftState{ssShift} : TShiftState{});
     EXPECT_EQ(bar.Position(), 500 + c.moved) << c.step << (c.shift ? " with Shift" : "");
   }
 }
@@ -193,37 +180,37 @@ TEST_F(Gl3DBoxControls, KeysThroughTheHookMoveSwitchAndShowTheFacesOfTheHeldAxis
   x.SetSelEnd(x.Max() - 3 * step());
   const double start = x.SelStart();
 
-  Key(view, Qt::Key_X, true);
+  Hold('X', true);
   double expected = x.SelEnd() - step();
-  Tap(view, Qt::Key_Down);
+  Tap(view, VK_DOWN);
   EXPECT_DOUBLE_EQ(x.SelEnd(), expected) << "the end face moves after the start";
   EXPECT_EQ(ShownGrids(view), "X2");
   expected = x.SelEnd() + step();
-  Tap(view, Qt::Key_Up);
+  Tap(view, VK_UP);
   EXPECT_DOUBLE_EQ(x.SelEnd(), expected);
   EXPECT_TRUE(sound.started.empty());
   x.SetSelEnd(x.Max());
-  Tap(view, Qt::Key_Up);
+  Tap(view, VK_UP);
   EXPECT_DOUBLE_EQ(x.SelEnd(), x.Max()) << "nothing beyond Max";
   EXPECT_EQ(sound.started, std::vector<QString>{DefaultBeepSound});
   EXPECT_DOUBLE_EQ(x.SelStart(), start);
 
-  Tap(view, Qt::Key_Left);
+  Tap(view, VK_LEFT);
   EXPECT_TRUE(view.iXMovedStart);
   EXPECT_EQ(ShownGrids(view), "X1");
   expected = x.SelStart() + step();
-  Tap(view, Qt::Key_Up);
+  Tap(view, VK_UP);
   EXPECT_DOUBLE_EQ(x.SelStart(), expected);
-  Key(view, Qt::Key_X, false);
+  Hold('X', false);
   EXPECT_EQ(ShownGrids(view), "") << "releasing X hides the grids";
 
   // Depth (Z held): the start at Min beeps going down.
-  Key(view, Qt::Key_Z, true);
-  Tap(view, Qt::Key_Right);
+  Hold('Z', true);
+  Tap(view, VK_RIGHT);
   EXPECT_TRUE(view.iYMovedStart);
   view.TBXZPosition->SetSelStart(view.TBXZPosition->Min());
-  Tap(view, Qt::Key_Down);
-  Key(view, Qt::Key_Z, false);
+  Tap(view, VK_DOWN);
+  Hold('Z', false);
   EXPECT_EQ(sound.started.size(), 2u);
   EXPECT_DOUBLE_EQ(view.TBXZPosition->SelStart(), view.TBXZPosition->Min());
 }
@@ -235,9 +222,9 @@ TEST_F(Gl3DBoxControls, OnThePaletteTabTheKeysGoToTheToolsTabAndStepTheCrossSect
   bar.SetRange(0, 1000);
   bar.SetPosition(100);
   view.dStepZ = 0.005f;
-  Key(view, Qt::Key_X, true);
-  Tap(view, Qt::Key_Up);
-  Key(view, Qt::Key_X, false);
+  Hold('X', true);
+  Tap(view, VK_UP);
+  Hold('X', false);
   EXPECT_EQ(view.PageControl1->ActivePage(), view.VizualizationTabSheet);
   EXPECT_EQ(bar.Position(), 105);
 }
@@ -245,11 +232,11 @@ TEST_F(Gl3DBoxControls, OnThePaletteTabTheKeysGoToTheToolsTabAndStepTheCrossSect
 TEST_F(Gl3DBoxControls, CtrlMTogglesTheCutAndCtrlVFitsTheBox) {
   Tgl3DForm& view = Shown();
   EXPECT_FALSE(view.isClipping);
-  Tap(view, Qt::Key_M, Qt::ControlModifier);
+  Tap(view, 'M', TShiftState{ssCtrl});
   EXPECT_TRUE(view.isClipping);
   EXPECT_TRUE(view.CutXYZGrid);
   EXPECT_TRUE(view.btnCutXYZGrid->Down());
-  Tap(view, Qt::Key_M, Qt::ControlModifier);
+  Tap(view, 'M', TShiftState{ssCtrl});
   EXPECT_FALSE(view.isClipping);
   EXPECT_FALSE(view.btnCutXYZGrid->Down());
 
@@ -259,7 +246,7 @@ TEST_F(Gl3DBoxControls, CtrlMTogglesTheCutAndCtrlVFitsTheBox) {
   view.TBXYPosition->SetSelStart(-50);
   view.TBXYPosition->SetSelEnd(60);
   view.TBXZPosition->SetSelEnd(0);
-  Tap(view, Qt::Key_V, Qt::ControlModifier);
+  Tap(view, 'V', TShiftState{ssCtrl});
   EXPECT_DOUBLE_EQ(view.TBYZPosition->SelStart(), -100);
   EXPECT_DOUBLE_EQ(view.TBYZPosition->SelEnd(), 200);
   EXPECT_DOUBLE_EQ(view.TBXYPosition->SelEnd(), 60);
@@ -276,11 +263,11 @@ TEST_F(Gl3DBoxControls, KeysWaitWhileARunWorks) {
   Tgl3DForm& view = Shown();
   view.AbortCalculateBtn->SetVisible(true);  // what a run shows
   const double end = view.TBYZPosition->SelEnd();
-  Key(view, Qt::Key_X, true);
-  Tap(view, Qt::Key_Down);
-  Tap(view, Qt::Key_Left);
-  Key(view, Qt::Key_X, false);
-  Tap(view, Qt::Key_M, Qt::ControlModifier);
+  Hold('X', true);
+  Tap(view, VK_DOWN);
+  Tap(view, VK_LEFT);
+  Hold('X', false);
+  Tap(view, 'M', TShiftState{ssCtrl});
   Click(*view.iXEndUpDown, false);
   view.AbortCalculateBtn->SetVisible(false);
   EXPECT_DOUBLE_EQ(view.TBYZPosition->SelEnd(), end);
@@ -438,21 +425,15 @@ TEST_F(Gl3DBoxControls, AQuestionDuringADragEndsTheDrag) {
   const int tw = x.ThumbWidth();
   const int mid = static_cast<int>((x.SelStart() - x.Min()) * (x.Width() - 2 * tw) / (x.Max() - x.Min()) + tw);
   const int y = 4;
-  const auto mouse = [&](QEvent::Type type, int px, Qt::MouseButtons held) {
-    const QPointF at(px, y);
-    QMouseEvent event(type, at, x.Widget()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, Qt::NoModifier);
-    QApplication::sendEvent(x.Widget(), &event);
-  };
-  mouse(QEvent::MouseButtonPress, mid, Qt::LeftButton);
+  SendMouse(x, maPress, mbLeft, true, false, mid, y);
   ASSERT_EQ(x.State(), rssThumb1Down);
-  mouse(QEvent::MouseMove, mid + 5, Qt::LeftButton);
+  SendMouse(x, maMove, mbLeft, true, false, mid + 5, y);
   ASSERT_FALSE(TDialogScript::Shown().empty()) << "the question was asked";
   EXPECT_NE(x.State(), rssThumb1Down) << "its button-up ended the drag";
   const double start = x.SelStart();
-  mouse(QEvent::MouseMove, mid + 30, Qt::LeftButton);
+  SendMouse(x, maMove, mbLeft, true, false, mid + 30, y);
   EXPECT_DOUBLE_EQ(x.SelStart(), start) << "a later move drags nothing";
-  mouse(QEvent::MouseButtonRelease, mid + 30, Qt::NoButton);
+  SendMouse(x, maRelease, mbLeft, false, false, mid + 30, y);
   EXPECT_DOUBLE_EQ(x.SelStart(), start) << "nor does the release";
 }
 
