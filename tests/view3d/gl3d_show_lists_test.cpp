@@ -13,6 +13,7 @@
 #include "scene3d/mesh.h"
 #include "scene3d/objects.h"
 #include "scene3d/space_text.h"
+#include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "view3d/profile_3d.h"
@@ -129,7 +130,11 @@ TEST_F(Gl3DShowLists, ThePopupMenuShowsTheGridsAndSwitchesOne) {
   Tgl3DForm& view = ShownWithProfiles();
   view.HidePlaneGrids();
   view.XYGridEnd->SetVisible(true);
-  view.PopupMenu1Popup(view.PopupMenu1);
+  // A right click on the show list opens the menu, its grid items set from
+  // the grids.
+  SendMouse(*view.clbShow, maPress, mbRight, true, false, 10, 10);
+  SendMouse(*view.clbShow, maRelease, mbRight, false, false, 10, 10);
+  EXPECT_TRUE(EscapeTopPopupMenu()) << "the menu was shown";
   for (int i = 0; i < FaceCount; ++i) EXPECT_EQ(view.ShowGridItems[static_cast<size_t>(i)]->Checked(), i == 3) << i;
   view.ShowGridItems[0]->Click();  // "Show #X1"
   EXPECT_TRUE(view.YZGridStart->Visible());
