@@ -300,6 +300,10 @@ void Tgl3DForm::FreeAxisObject() {
   AxisObj.reset();
 }
 
+void Tgl3DForm::SetAxisObjectVisible(bool visible) {
+  if (AxisObj) AxisObj->SetVisible(visible);
+}
+
 void Tgl3DForm::AxisMovedToGrid() {
   FreeAxisObject();
   // The selectors hold thousandths of a scene unit.

@@ -37,7 +37,9 @@
 // and camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
 // gate), gl3d_model_files.cpp (saving and opening model files), gl3d_camera.cpp
 // (the camera, picking, the view buttons and the axes, with axis_obj.h and
-// pick_highlight.h).
+// pick_highlight.h), gl3d_box_controls.cpp (the selectors, up-downs, grids and
+// keys of the box), gl3d_show_lists.cpp (the show lists and size bars),
+// gl3d_clipping.cpp (the cut to the boundaries).
 //
 // Threads: user-interface thread only.
 
@@ -103,6 +105,8 @@ class TTimer;
 class TToolBar;
 class TToolButton;
 class TTrackBar;
+class TUpDown;
+struct TRenderContextInfo;
 class TVandrelProject;
 class TVolumeAllocator;
 
@@ -308,6 +312,90 @@ public:
   void InterpolationsTabSheetShow(TObject* Sender);
   void VizualizationTabSheetShow(TObject* Sender);
   void PalTabSheetShow(TObject* Sender);
+  // ---- the box controls, the show lists and the clipping (gl3d_box_controls.cpp,
+  // gl3d_show_lists.cpp, gl3d_clipping.cpp)
+  // The up-downs, their handlers and the buffer's clipping hook.
+  void CreateBoxControls();
+  // A selector of the interpolation box moved: the save question, the clamp to
+  // a volume with data, the grids, the grid of a volume without data, captions,
+  // the box marker and the grids shown.
+  void TBYZPositionChange(TObject* Sender);
+  void TBXYPositionChange(TObject* Sender);
+  void TBXZPositionChange(TObject* Sender);
+  // A boundaries selector moved: the clamp, the grids, the faces, captions,
+  // the box marker and the grids shown.
+  void TBYZViewPositionChange(TObject* Sender);
+  void TBXYViewPositionChange(TObject* Sender);
+  void TBXZViewPositionChange(TObject* Sender);
+  // Each start kept at or above the volume's start, each end at or below its
+  // end (thousandths of a scene unit), while a volume holds data.
+  void ClampInterpolSelectorsToVolume();
+  void ClampViewSelectorsToVolume();
+  // The boundaries labels and the displayed range in metres (XArea0 ..
+  // ZArea1) for an axis letter ('X', 'Y', 'Z') and two selector values;
+  // answers the hint text.
+  QString ShowViewRangeCaptions(QChar axis, double start, double end);
+  // The interpolation labels of an axis from the volume box; answers the hint.
+  QString ShowInterpolRangeCaptions(QChar axis);
+  // With "XYZ Grid" all six grids; else, when the two grids of the axis are
+  // both shown or both hidden, only those two.
+  void SetVisibleBoundaryGrids(TGLXYZGrid* start, TGLXYZGrid* end);
+  // The selector handlers of an axis letter ('X', 'Y', 'Z').
+  void InterpolSelectorChanged(char axis);
+  void ViewSelectorChanged(char axis);
+  // The show lists' and the track bars' handlers and the popup menu's items.
+  void CreateShowListHandlers();
+  // A click of one of the fifteen up-downs (the table of up-down, selector
+  // or track bar, end and axis step).
+  void UpDownClick(TUpDown* upDown, bool up, bool shift);
+  // The grids while the pointer is over an up-down or a group box.
+  void UpDownMouseEnter(TUpDown* upDown);
+  void UpDownMouseLeave(TUpDown* upDown);
+  void GrBoxXYZGridMouseMove(TObject* Sender);
+  void GrBoxXYZGridMouseLeave(TObject* Sender);
+  // The show lists, their popup menu and the size track bars.
+  void clbShowClick(TObject* Sender);
+  void clbXYZClick(TObject* Sender);
+  void CheckAllFacePlanes();
+  void PopupMenu1Popup(TObject* Sender);
+  void ShowGridItemClick(int grid);
+  void TrackBarSizeMarkersChange(TObject* Sender);
+  void TrackBarSizePolyLinesChange(TObject* Sender);
+  // "Cut to boundaries".
+  void btnCutXYZGridClick(TObject* Sender);
+  // The six clip planes of the boundaries in every frame while isClipping,
+  // else all six off (the buffer's InitiateRendering).
+  void SetBoundaryClipPlanes(TRenderContextInfo& rci);
+  // The plane through three points with normal (P1 - P3) x (P2 - P3), not
+  // normalised: (A, B, C) = N, D = -N . P1.
+  static void PlaneFromPoints(const TVector3f& P1, const TVector3f& P2, const TVector3f& P3, double& A, double& B,
+                              double& C, double& D);
+  // The six boundary grids in the order of the face list ("#X1" .. "#Z2").
+  std::array<TGLXYZGrid*, FaceCount> BoundaryGrids() const;
+  // The last start and end taken from each axis's selectors.
+  double YZGridStart_old = 0, YZGridEnd_old = 0, XZGridStart_old = 0, XZGridEnd_old = 0, XYGridStart_old = 0,
+         XYGridEnd_old = 0;
+  // The up-downs of the interpolation box, of the boundaries and of the cross
+  // sections.
+  TUpDown* iXStartUpDown = nullptr;
+  TUpDown* iXEndUpDown = nullptr;
+  TUpDown* iZStartUpDown = nullptr;
+  TUpDown* iZEndUpDown = nullptr;
+  TUpDown* iYStartUpDown = nullptr;
+  TUpDown* iYEndUpDown = nullptr;
+  TUpDown* iXStartViewUpDown = nullptr;
+  TUpDown* iXEndViewUpDown = nullptr;
+  TUpDown* iZStartViewUpDown = nullptr;
+  TUpDown* iZEndViewUpDown = nullptr;
+  TUpDown* iYStartViewUpDown = nullptr;
+  TUpDown* iYEndViewUpDown = nullptr;
+  TUpDown* iXStart3ViewUpDown = nullptr;
+  TUpDown* iZStart3ViewUpDown = nullptr;
+  TUpDown* iYStart3ViewUpDown = nullptr;
+  // The faces' planes from the face list's items 6 to 11 (the faces' unit).
+  void ApplyFacePlaneChecks();
+  // The axes object shown or hidden with "Axis" (gl3d_camera.cpp).
+  void SetAxisObjectVisible(bool visible);
 
   // ---- ILanguageForm
   void ReloadTexts() override;

@@ -18,16 +18,8 @@ void Tgl3DForm::InitPaletteTab() {}
 void Tgl3DForm::ch3planeClick(TObject*) {}
 void Tgl3DForm::RebuildVolumeFaces() {}
 void Tgl3DForm::ApplyVolumePalette() {}
+void Tgl3DForm::ApplyFacePlaneChecks() {}
 
 // ---- box controls and keys --------------------------------------------------------------------------
 
-void Tgl3DForm::SyncShowXYZChecks() {}
-void Tgl3DForm::ResetInterpolUpDowns() {}
-void Tgl3DForm::ApplyShowOptions() {}
-void Tgl3DForm::ClampSelectorsToVolume() {}
-void Tgl3DForm::HidePlaneGrids() {}
-void Tgl3DForm::SetMovedVisibleGrid(int32_t) {}
-void Tgl3DForm::MovedInterpol(int32_t, bool) {}
-void Tgl3DForm::SwitchBeginEndMovedInterpol(int32_t) {}
-void Tgl3DForm::ClickCutGrid() {}
-void Tgl3DForm::MovedXYZGridToProfiles() {}
+// gl3d_box_controls.cpp, gl3d_show_lists.cpp, gl3d_clipping.cpp.

@@ -37,6 +37,12 @@ TRangeSelector::TRangeSelector(TComponent* AOwner) : TCustomControl(AOwner), FBu
     if (!FDown && FState != rssDisabled) SetState(rssNormal);
     DefaultHandler(message);
   });
+  // A button-up sent by the program (a question that interrupts a drag) ends
+  // the drag as the mouse's own would.
+  SetMessageHandler(WM_LBUTTONUP, [this](TMessage& message) {
+    MouseUp(mbLeft, TShiftState{}, static_cast<int16_t>(message.LParam & 0xFFFF),
+            static_cast<int16_t>((message.LParam >> 16) & 0xFFFF));
+  });
   SetBounds(Left(), Top(), 150, 45);
   Layout();
 }

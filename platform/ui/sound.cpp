@@ -1,5 +1,6 @@
 #include "platform/ui/sound.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSoundEffect>
 #include <QUrl>
@@ -18,6 +19,10 @@ public:
     return effect_ && effect_->isPlaying() && effect_->status() != QSoundEffect::Error;
   }
   void Start(const QString& resourceName) override {
+    if (resourceName == QLatin1String(DefaultBeepSound)) {
+      QApplication::beep();
+      return;
+    }
     if (!QFile::exists(QStringLiteral(":/wave/%1.wav").arg(resourceName))) return;
     if (!effect_) effect_ = std::make_unique<QSoundEffect>();
     const QUrl source(WaveResourceUrl(resourceName));
@@ -52,5 +57,7 @@ bool PlayWaveResource(const QString& resourceName) {
   output.Start(resourceName);
   return true;
 }
+
+void MessageBeep() { Output().Start(QString::fromLatin1(DefaultBeepSound)); }
 
 void SetSoundOutput(ISoundOutput* output) { ReplacedOutput() = output; }

@@ -22,6 +22,14 @@ public:
 // True when the sound was started, false when it was dropped.
 bool PlayWaveResource(const QString& resourceName);
 
+// The name under which the system's default beep reaches the sound output:
+// no wave resource, the machine's own short signal.
+inline constexpr char DefaultBeepSound[] = "*DefaultBeep";
+// The system's default beep (the warning of a step that cannot be taken). It
+// goes to the same output as the wave resources, but is never dropped: a beep
+// does not wait for a sound that is still playing.
+void MessageBeep();
+
 // Replaces where sounds go (a recording fake in tests); nullptr restores the
 // machine's sound output. The output is not owned and must outlive its use.
 void SetSoundOutput(ISoundOutput* output);

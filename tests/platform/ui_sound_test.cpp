@@ -34,6 +34,17 @@ TEST(UiSound, ASoundAskedForWhileOneIsPlayingIsDropped) {
   EXPECT_EQ(WaveResourceUrl("BOOM"), "qrc:/wave/BOOM.wav");
 }
 
+TEST(UiSound, TheDefaultBeepGoesToTheSameOutputAndIsNeverDropped) {
+  TRecordingOutput output;
+  SetSoundOutput(&output);
+  EXPECT_TRUE(PlayWaveResource("BOOM"));
+  MessageBeep();
+  MessageBeep();
+  SetSoundOutput(nullptr);
+  EXPECT_EQ(output.started, (std::vector<QString>{"BOOM", DefaultBeepSound, DefaultBeepSound}));
+  MessageBeep();  // the machine's output: silent here, and nothing fails
+}
+
 TEST(UiSound, ASoundThatCannotPlayDoesNotHoldUpTheNextOne) {
   // No such resource and, on a build machine, usually no audio device either:
   // nothing plays, so nothing is busy and the next request is started too.

@@ -284,6 +284,19 @@ TEST_F(AxesInTheScene, HidingTheTicksHidesTheLabelsAndTheReusedLinesToo) {
   EXPECT_FALSE(view.XGLLines1->Visible());
 }
 
+TEST_F(AxesInTheScene, TheShowListsAxisItemHidesAndShowsArrowsTitlesTicksAndLabels) {
+  Tgl3DForm& view = Shown();
+  const std::vector<TGLBaseSceneObject*> fixed{view.XArrow, view.YArrow, view.ZArrow, view.TxtX, view.TxtY, view.TxtZ};
+  ASSERT_FALSE(Tagged(view, 3).empty());
+  for (const bool on : {false, true}) {
+    view.clbShow->SetChecked(siAxis, on);
+    view.clbShowClick(view.clbShow);
+    for (TGLBaseSceneObject* object : fixed) EXPECT_EQ(object->Visible(), on) << object->Name().toStdString();
+    for (TGLBaseSceneObject* made : Tagged(view, 3)) EXPECT_EQ(made->Visible(), on);
+    for (TGLLines* reused : {view.XGLLines1, view.ZGLLines1, view.YGLLines1}) EXPECT_EQ(reused->Visible(), on);
+  }
+}
+
 TEST_F(AxesInTheScene, ClosingFreesTheAxesAndTheNextStartBuildsThemAgain) {
   Tgl3DForm& view = Shown();
   TProjectForm* owner = dynamic_cast<TProjectForm*>(view.Owner_UnitForm());

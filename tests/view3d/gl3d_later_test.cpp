@@ -25,17 +25,10 @@ TEST(Gl3DStartLater, DISABLED_ThePaletteAndTheCrossSectionsAreSetUp) {
             "palette dialog's StartCreate before the window's";
 }
 
-TEST(Gl3DStartLater, DISABLED_TheBoxControlsFollowTheStartAndTheKeys) {
-  FAIL() << "FormStart: the grid list follows the grids (SyncShowXYZChecks, step 3), the six up-downs of the "
-            "interpolation box go to 0 (step 7), the show list is applied (ApplyShowOptions, steps 8 and 25, "
-            "and after QuerySaveChanged3DModel), the boxes fit the profiles (MovedXYZGridToProfiles, step 21) "
-            "and a loaded volume limits the selectors (step 22); the range selectors are the two-thumb "
-            "control; the key hook's grid, move and cut keys reach their handlers";
-}
-
-TEST(Gl3DStartLater, DISABLED_HidingTheAxisItemHidesArrowsTitlesTicksAndLabels) {
-  FAIL() << "unchecking \"Axis\" in the show list (ApplyShowOptions) hides the three arrows, the three titles "
-            "and, through AxisObj->SetVisible(false), the tick lines and labels; checking it shows them again";
+TEST(Gl3DStartLater, DISABLED_TheFaceListSetsTheFacePlanes) {
+  FAIL() << "clbXYZClick shows the six face planes from the face list's items 6 to 11 (ApplyFacePlaneChecks: "
+            "X1, X2, Y1, Y2, Z1, Z2 for the planes of the faces X0, X1, Z0, Z1, Y0, Y1); nothing when no plane "
+            "exists";
 }
 
 }  // namespace

@@ -1,0 +1,429 @@
+// The box controls of the 3D window: the two sets of range selectors (the
+// interpolation box and the displayed boundaries), their captions in metres,
+// the boundary grids that follow them, the up-downs beside them with their
+// hover rule, the keyboard moves the main window's key hook delivers, and the
+// fit of the box to the shown profiles.
+//
+// Selector values are thousandths of a scene unit; a grid's origin along its
+// own axis is the value / 1000. The axis letters are the user's: "X" is the
+// scene x axis (YZ grids, dStepZ), "Y" the scene z axis (XY grids, dStepX) and
+// "Z" the depth, scene y (XZ grids, dStepY).
+
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/sound.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/track_bar.h"
+#include "platform/ui/up_down.h"
+#include "project/profile.h"
+#include "scene3d/graph.h"
+#include "scene3d/objects.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
+#include "view3d/box_axes.h"
+#include "view3d/gl3d_form.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/profile_3d.h"
+#include "view3d/range_selector.h"
+
+#include <algorithm>
+#include <cmath>
+
+// ---- the axes -----------------------------------------------------------------------------------
+
+TBoxAxis BoxAxis(Tgl3DForm& f, int32_t axisKey) {
+  switch (axisKey) {
+    case 'Y':
+      return {'Y', f.TBXYPosition, f.TBXYViewPosition, f.TBXY3ViewPosition, f.XYGridStart, f.XYGridEnd,
+              f.dStepX, f.iZStart, f.iZEnd, &f.XYGridStart_old, &f.XYGridEnd_old, &f.iZMovedStart,
+              {f.iZStartUpDown, f.iZEndUpDown, f.iZStartViewUpDown, f.iZEndViewUpDown, f.iZStart3ViewUpDown}};
+    case 'Z':
+      return {'Z', f.TBXZPosition, f.TBXZViewPosition, f.TBXZ3ViewPosition, f.XZGridStart, f.XZGridEnd,
+              f.dStepY, f.iYStart, f.iYEnd, &f.XZGridStart_old, &f.XZGridEnd_old, &f.iYMovedStart,
+              {f.iYStartUpDown, f.iYEndUpDown, f.iYStartViewUpDown, f.iYEndViewUpDown, f.iYStart3ViewUpDown}};
+    default:
+      return {'X', f.TBYZPosition, f.TBYZViewPosition, f.TBYZ3ViewPosition, f.YZGridStart, f.YZGridEnd,
+              f.dStepZ, f.iXStart, f.iXEnd, &f.YZGridStart_old, &f.YZGridEnd_old, &f.iXMovedStart,
+              {f.iXStartUpDown, f.iXEndUpDown, f.iXStartViewUpDown, f.iXEndViewUpDown, f.iXStart3ViewUpDown}};
+  }
+}
+
+void SetGridOrigin(TGLXYZGrid& grid, char axis, float origin) {
+  switch (axis) {
+    case 'X': grid.XSamplingScale()->SetOrigin(origin); break;
+    case 'Y': grid.ZSamplingScale()->SetOrigin(origin); break;
+    default: grid.YSamplingScale()->SetOrigin(origin); break;
+  }
+}
+
+bool VolumeHoldsData(const Tgl3DForm& f) { return f.D3Interpol && f.D3Interpol->HasColumns(); }
+
+// A run works on the box: keys and up-downs wait for its end.
+bool BoxControlsBusy(const Tgl3DForm& f) { return f.AbortCalculationVisible(); }
+
+namespace gl3d_box_controls {
+namespace {
+
+constexpr char kAxes[] = {'X', 'Y', 'Z'};
+
+// The up-down's place in the table: its axis and which end, or the cross
+// section's track bar.
+struct TUpDownRole {
+  char Axis = 'X';
+  enum TKind : uint8_t { InterpStart, InterpEnd, ViewStart, ViewEnd, CrossSection } Kind = InterpStart;
+  bool Start() const { return Kind == InterpStart || Kind == ViewStart || Kind == CrossSection; }
+};
+
+bool FindRole(Tgl3DForm& f, const TUpDown* upDown, TUpDownRole& role) {
+  for (char axis : kAxes) {
+    const TBoxAxis a = BoxAxis(f, axis);
+    for (size_t i = 0; i < a.UpDowns.size(); ++i)
+      if (a.UpDowns[i] == upDown) {
+        role = {axis, static_cast<TUpDownRole::TKind>(i)};
+        return true;
+      }
+  }
+  return false;
+}
+
+// A selector's end kept inside [low, high] (thousandths); values outside the
+// selector's range are ignored by it.
+void ClampSelector(TRangeSelector& selector, float volumeStart, float volumeEnd) {
+  const double low = std::min(volumeStart, volumeEnd) * 1000.0;
+  const double high = std::max(volumeStart, volumeEnd) * 1000.0;
+  if (selector.SelStart() < low) selector.SetSelStart(low);
+  if (selector.SelEnd() > high) selector.SetSelEnd(high);
+}
+
+// Fixed point with 2 decimals (5 significant digits), or 3 (6) for fine depth.
+QString Metres(float value, bool fine) {
+  return fine ? FloatToStrF(value, ffFixed, 6, 3) : FloatToStrF(value, ffFixed, 5, 2);
+}
+
+QString HintText(QChar axis, const QString& first, const QString& second) {
+  return QString(axis) + QStringLiteral("1=") + first + QStringLiteral("  ") + QString(axis) + QStringLiteral("2=") +
+         second;
+}
+
+void Place(TUpDown& upDown, TWinControl* parent, int left, int top, int height) {
+  upDown.SetParent(parent);
+  upDown.SetBounds(left, top, 14, height);
+}
+
+}  // namespace
+}  // namespace gl3d_box_controls
+
+// ---- set-up -------------------------------------------------------------------------------------
+
+void Tgl3DForm::CreateBoxControls() {
+  namespace bc = gl3d_box_controls;
+  // Beside each selector row its two value labels, and at their right the
+  // row's start (upper) and end (lower) up-downs.
+  const auto rowUpDowns = [this](TRangeSelector* selector, TLabel* first, TLabel* second, TUpDown*& start,
+                                 TUpDown*& end) {
+    start = new TUpDown(this);
+    end = new TUpDown(this);
+    for (TLabel* label : {first, second}) label->SetWidth(40);
+    bc::Place(*start, selector->Parent(), first->Left() + 40, first->Top(), 16);
+    bc::Place(*end, selector->Parent(), second->Left() + 40, second->Top(), 16);
+  };
+  rowUpDowns(TBYZPosition, lbx1i, lbx2i, iXStartUpDown, iXEndUpDown);
+  rowUpDowns(TBXYPosition, lby1i, lby2i, iZStartUpDown, iZEndUpDown);
+  rowUpDowns(TBXZPosition, lbz1i, lbz2i, iYStartUpDown, iYEndUpDown);
+  rowUpDowns(TBYZViewPosition, lbX1, lbX2, iXStartViewUpDown, iXEndViewUpDown);
+  rowUpDowns(TBXYViewPosition, lbY1, lbY2, iZStartViewUpDown, iZEndViewUpDown);
+  rowUpDowns(TBXZViewPosition, lbZ1, lbZ2, iYStartViewUpDown, iYEndViewUpDown);
+  for (auto [bar, upDown] : {std::pair{TBYZ3ViewPosition, &iXStart3ViewUpDown},
+                             std::pair{TBXY3ViewPosition, &iZStart3ViewUpDown},
+                             std::pair{TBXZ3ViewPosition, &iYStart3ViewUpDown}}) {
+    bar->SetWidth(bar->Width() - 18);
+    *upDown = new TUpDown(this);
+    bc::Place(**upDown, bar->Parent(), bar->Left() + bar->Width() + 2, bar->Top(), bar->Height());
+  }
+  for (char axis : bc::kAxes)
+    for (TUpDown* upDown : BoxAxis(*this, axis).UpDowns) {
+      upDown->OnClick = [this, upDown](TObject*, TUDBtnType button) {
+        UpDownClick(upDown, button == btNext, upDown->ClickShift().Contains(ssShift));
+      };
+      upDown->OnMouseEnter = [this, upDown](TObject*) { UpDownMouseEnter(upDown); };
+      upDown->OnMouseLeave = [this, upDown](TObject*) { UpDownMouseLeave(upDown); };
+    }
+
+  TBYZPosition->OnChange = [this](TObject* Sender) { TBYZPositionChange(Sender); };
+  TBXYPosition->OnChange = [this](TObject* Sender) { TBXYPositionChange(Sender); };
+  TBXZPosition->OnChange = [this](TObject* Sender) { TBXZPositionChange(Sender); };
+  TBYZViewPosition->OnChange = [this](TObject* Sender) { TBYZViewPositionChange(Sender); };
+  TBXYViewPosition->OnChange = [this](TObject* Sender) { TBXYViewPositionChange(Sender); };
+  TBXZViewPosition->OnChange = [this](TObject* Sender) { TBXZViewPositionChange(Sender); };
+  for (TGroupBox* box : {GrBoxInterpolArea, GrBoxBoundaries, GrBoxCrossSections}) {
+    box->OnMouseMove = [this](TObject* Sender, TShiftState, int, int) { GrBoxXYZGridMouseMove(Sender); };
+    box->OnMouseLeave = [this](TObject* Sender) { GrBoxXYZGridMouseLeave(Sender); };
+  }
+  CreateShowListHandlers();
+  GLStageViewer1->Buffer()->InitiateRendering = [this](TObject*, TRenderContextInfo& rci) {
+    SetBoundaryClipPlanes(rci);
+  };
+}
+
+void Tgl3DForm::ResetInterpolUpDowns() {
+  for (TUpDown* upDown : {iXStartUpDown, iXEndUpDown, iZStartUpDown, iZEndUpDown, iYStartUpDown, iYEndUpDown})
+    upDown->SetPosition(0);
+}
+
+// ---- the selectors ------------------------------------------------------------------------------
+
+void Tgl3DForm::TBYZPositionChange(TObject*) { InterpolSelectorChanged('X'); }
+void Tgl3DForm::TBXYPositionChange(TObject*) { InterpolSelectorChanged('Y'); }
+void Tgl3DForm::TBXZPositionChange(TObject*) { InterpolSelectorChanged('Z'); }
+void Tgl3DForm::TBYZViewPositionChange(TObject*) { ViewSelectorChanged('X'); }
+void Tgl3DForm::TBXYViewPositionChange(TObject*) { ViewSelectorChanged('Y'); }
+void Tgl3DForm::TBXZViewPositionChange(TObject*) { ViewSelectorChanged('Z'); }
+
+void Tgl3DForm::InterpolSelectorChanged(char axis) {
+  const TBoxAxis a = BoxAxis(*this, axis);
+  QuerySaveChanged3DModel(a.Interp);
+  if (VolumeHoldsData(*this)) ClampInterpolSelectorsToVolume();
+  *a.OldStart = a.Interp->SelStart();
+  *a.OldEnd = a.Interp->SelEnd();
+  SetGridOrigin(*a.StartGrid, axis, static_cast<float>(*a.OldStart / 1000));
+  SetGridOrigin(*a.EndGrid, axis, static_cast<float>(*a.OldEnd / 1000));
+  if (!VolumeHoldsData(*this)) SetupInterpolationGrid();
+  if (CutXYZGrid) RefreshProfilePlanes();
+  ShowViewRangeCaptions(QChar(axis), *a.OldStart, *a.OldEnd);
+  a.Interp->SetHint(ShowInterpolRangeCaptions(QChar(axis)));
+  DummyCubeInterpolAreaRefresh();
+  SetVisibleBoundaryGrids(a.StartGrid, a.EndGrid);
+}
+
+void Tgl3DForm::ViewSelectorChanged(char axis) {
+  const TBoxAxis a = BoxAxis(*this, axis);
+  if (VolumeHoldsData(*this)) ClampViewSelectorsToVolume();
+  *a.OldStart = a.View->SelStart();
+  *a.OldEnd = a.View->SelEnd();
+  SetGridOrigin(*a.StartGrid, axis, static_cast<float>(*a.OldStart / 1000));
+  SetGridOrigin(*a.EndGrid, axis, static_cast<float>(*a.OldEnd / 1000));
+  RebuildVolumeFaces();
+  if (isClipping) RefreshProfilePlanes();
+  a.View->SetHint(ShowViewRangeCaptions(QChar(axis), *a.OldStart, *a.OldEnd));
+  if (DummyCube1->VisibleAtRunTime()) DummyCubeInterpolAreaRefresh();
+  SetVisibleBoundaryGrids(a.StartGrid, a.EndGrid);
+}
+
+void Tgl3DForm::ClampInterpolSelectorsToVolume() {
+  for (char axis : gl3d_box_controls::kAxes) {
+    const TBoxAxis a = BoxAxis(*this, axis);
+    gl3d_box_controls::ClampSelector(*a.Interp, a.VolumeStart, a.VolumeEnd);
+  }
+}
+
+void Tgl3DForm::ClampViewSelectorsToVolume() {
+  for (char axis : gl3d_box_controls::kAxes) {
+    const TBoxAxis a = BoxAxis(*this, axis);
+    gl3d_box_controls::ClampSelector(*a.View, a.VolumeStart, a.VolumeEnd);
+  }
+}
+
+void Tgl3DForm::ClampSelectorsToVolume() {
+  // The selectors are free while no volume holds data.
+  if (!VolumeHoldsData(*this)) return;
+  ClampInterpolSelectorsToVolume();
+  ClampViewSelectorsToVolume();
+}
+
+// ---- captions -----------------------------------------------------------------------------------
+
+QString Tgl3DForm::ShowViewRangeCaptions(QChar axis, double start, double end) {
+  namespace bc = gl3d_box_controls;
+  const float s = static_cast<float>(start / 1000), e = static_cast<float>(end / 1000);
+  if (axis == QLatin1Char('X')) {
+    // Scene x runs against the plan: the end is the smaller distance.
+    ZArea0 = SceneToAbsolute(s, 0, 0).X;
+    ZArea1 = SceneToAbsolute(e, 0, 0).X;
+    lbX1->SetCaption(bc::Metres(ZArea1, false));
+    lbX2->SetCaption(bc::Metres(ZArea0, false));
+    return bc::HintText(axis, lbX1->Caption(), lbX2->Caption());
+  }
+  if (axis == QLatin1Char('Y')) {
+    XArea0 = SceneToAbsolute(0, 0, s).Z;
+    XArea1 = SceneToAbsolute(0, 0, e).Z;
+    lbY1->SetCaption(bc::Metres(XArea0, false));
+    lbY2->SetCaption(bc::Metres(XArea1, false));
+    return bc::HintText(axis, lbY1->Caption(), lbY2->Caption());
+  }
+  YArea0 = SceneYToAbsolute(s);
+  YArea1 = SceneYToAbsolute(e);
+  const bool fine = MinDepthBetweenTwoSaples <= 0.005f;
+  lbZ1->SetCaption(bc::Metres(YArea0, fine));
+  lbZ2->SetCaption(bc::Metres(YArea1, fine));
+  return bc::HintText(axis, lbZ1->Caption(), lbZ2->Caption());
+}
+
+QString Tgl3DForm::ShowInterpolRangeCaptions(QChar axis) {
+  namespace bc = gl3d_box_controls;
+  if (axis == QLatin1Char('X')) {
+    lbx1i->SetCaption(bc::Metres(SceneToAbsolute(iXEnd, 0, 0).X, false));
+    lbx2i->SetCaption(bc::Metres(SceneToAbsolute(iXStart, 0, 0).X, false));
+    return bc::HintText(axis, lbx1i->Caption(), lbx2i->Caption());
+  }
+  if (axis == QLatin1Char('Y')) {
+    lby1i->SetCaption(bc::Metres(SceneToAbsolute(0, 0, iZStart).Z, false));
+    lby2i->SetCaption(bc::Metres(SceneToAbsolute(0, 0, iZEnd).Z, false));
+    return bc::HintText(axis, lby1i->Caption(), lby2i->Caption());
+  }
+  lbz1i->SetCaption(bc::Metres(SceneYToAbsolute(iYStart), false));
+  lbz2i->SetCaption(bc::Metres(SceneYToAbsolute(iYEnd), false));
+  return bc::HintText(axis, lbz1i->Caption(), lbz2i->Caption());
+}
+
+// ---- grids --------------------------------------------------------------------------------------
+
+std::array<TGLXYZGrid*, FaceCount> Tgl3DForm::BoundaryGrids() const {
+  return {YZGridStart, YZGridEnd, XYGridStart, XYGridEnd, XZGridStart, XZGridEnd};
+}
+
+void Tgl3DForm::HidePlaneGrids() {
+  for (TGLXYZGrid* grid : BoundaryGrids()) grid->SetVisible(false);
+}
+
+void Tgl3DForm::SetVisibleBoundaryGrids(TGLXYZGrid* start, TGLXYZGrid* end) {
+  if (FVisibleAllXYZGrid) {
+    for (TGLXYZGrid* grid : BoundaryGrids()) grid->SetVisible(true);
+    return;
+  }
+  if (start->Visible() != end->Visible()) return;
+  HidePlaneGrids();
+  start->SetVisible(true);
+  end->SetVisible(true);
+}
+
+// ---- up-downs -----------------------------------------------------------------------------------
+
+void Tgl3DForm::UpDownClick(TUpDown* upDown, bool up, bool shift) {
+  namespace bc = gl3d_box_controls;
+  if (BoxControlsBusy(*this)) return;
+  bc::TUpDownRole role;
+  if (!bc::FindRole(*this, upDown, role)) return;
+  const TBoxAxis a = BoxAxis(*this, role.Axis);
+  const double factor = shift ? 10000.0 : 1000.0;
+  const double sign = up ? 1.0 : -1.0;
+  switch (role.Kind) {
+    case bc::TUpDownRole::InterpStart: a.Interp->SetSelStart(a.Interp->SelStart() + sign * a.Step * factor); break;
+    case bc::TUpDownRole::InterpEnd: a.Interp->SetSelEnd(a.Interp->SelEnd() + sign * a.Step * factor); break;
+    case bc::TUpDownRole::ViewStart: a.View->SetSelStart(a.View->SelStart() + sign * a.Step * factor); break;
+    case bc::TUpDownRole::ViewEnd: a.View->SetSelEnd(a.View->SelEnd() + sign * a.Step * factor); break;
+    case bc::TUpDownRole::CrossSection: {
+      // The track bar counts whole positions: at least one a click.
+      const double move = a.Step * factor;
+      const int positions = move < 1 ? 1 : static_cast<int>(std::lrint(move));
+      a.Bar->SetPosition(a.Bar->Position() + (up ? positions : -positions));
+      break;
+    }
+  }
+}
+
+void Tgl3DForm::UpDownMouseEnter(TUpDown* upDown) {
+  gl3d_box_controls::TUpDownRole role;
+  if (FVisibleAllXYZGrid || !gl3d_box_controls::FindRole(*this, upDown, role)) return;
+  const TBoxAxis a = BoxAxis(*this, role.Axis);
+  HidePlaneGrids();
+  (role.Start() ? a.StartGrid : a.EndGrid)->SetVisible(true);
+}
+
+void Tgl3DForm::UpDownMouseLeave(TUpDown* upDown) {
+  gl3d_box_controls::TUpDownRole role;
+  if (FVisibleAllXYZGrid || !gl3d_box_controls::FindRole(*this, upDown, role)) return;
+  const TBoxAxis a = BoxAxis(*this, role.Axis);
+  (role.Start() ? a.StartGrid : a.EndGrid)->SetVisible(false);
+}
+
+void Tgl3DForm::GrBoxXYZGridMouseMove(TObject*) {
+  if (!FVisibleAllXYZGrid) HidePlaneGrids();
+}
+
+void Tgl3DForm::GrBoxXYZGridMouseLeave(TObject*) {
+  if (!FVisibleAllXYZGrid) HidePlaneGrids();
+}
+
+// ---- keys ---------------------------------------------------------------------------------------
+
+void Tgl3DForm::SetMovedVisibleGrid(int32_t axisKey) {
+  if (FVisibleAllXYZGrid) return;
+  const TBoxAxis a = BoxAxis(*this, axisKey);
+  a.StartGrid->SetVisible(*a.MovedStart);
+  a.EndGrid->SetVisible(!*a.MovedStart);
+}
+
+void Tgl3DForm::SwitchBeginEndMovedInterpol(int32_t axisKey) {
+  if (BoxControlsBusy(*this)) return;
+  const TBoxAxis a = BoxAxis(*this, axisKey);
+  *a.MovedStart = !*a.MovedStart;
+  SetMovedVisibleGrid(axisKey);
+}
+
+void Tgl3DForm::MovedInterpol(int32_t axisKey, bool up) {
+  if (BoxControlsBusy(*this)) return;
+  const TBoxAxis a = BoxAxis(*this, axisKey);
+  const TUDBtnType button = up ? btNext : btPrev;
+  if (PageControl1->ActivePage() == InterpolationsTabSheet) {
+    TUpDown* upDown = *a.MovedStart ? a.UpDowns[0] : a.UpDowns[1];
+    if (upDown->CanFocus()) upDown->SetFocus();
+    const bool atEdge = *a.MovedStart ? (!up && a.Interp->SelStart() <= a.Interp->Min())
+                                      : (up && a.Interp->SelEnd() >= a.Interp->Max());
+    if (atEdge) MessageBeep();
+    upDown->Click(button);
+    return;
+  }
+  if (PageControl1->ActivePage() == PalTabSheet) PageControl1->SetActivePage(VizualizationTabSheet);
+  if (PageControl1->ActivePage() != VizualizationTabSheet) return;
+  if (a.UpDowns[2]->CanFocus()) a.UpDowns[2]->SetFocus();
+  a.UpDowns[4]->Click(button);
+}
+
+// ---- the box fitted to the profiles -------------------------------------------------------------
+
+void Tgl3DForm::MovedXYZGridToProfiles() {
+  if (BoxControlsBusy(*this)) return;
+  float xMin = 1000, xMax = -1000, yMin = 1000, yMax = -1000, zMin = 1000, zMax = -1000;
+  const auto take = [](float v, float& lo, float& hi) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  };
+  for (const auto& profile : arProfile) {
+    if (profile->isGPS && profile->ProjectProfile) {
+      const TProfileGpsTrack& gps = profile->ProjectProfile->Gps();
+      const TVector3f a = AbsoluteToScene(static_cast<float>(gps.GPSXmin()), 0, static_cast<float>(gps.GPSYmin()));
+      const TVector3f b = AbsoluteToScene(static_cast<float>(gps.GPSXmax()), 0, static_cast<float>(gps.GPSYmax()));
+      for (const TVector3f& p : {a, b}) {
+        take(p.X, xMin, xMax);
+        take(p.Z, zMin, zMax);
+      }
+    } else {
+      for (float x : {profile->X1, profile->X2}) take(x, xMin, xMax);
+      for (float z : {profile->Z1, profile->Z2}) take(z, zMin, zMax);
+    }
+    for (float y : {profile->Y1, profile->Y2}) take(y, yMin, yMax);
+  }
+  for (auto [lo, hi] : {std::pair{&xMin, &xMax}, std::pair{&yMin, &yMax}, std::pair{&zMin, &zMax}}) {
+    if (*lo > *hi) std::swap(*lo, *hi);
+    if (*lo == *hi) {
+      *lo = -1000;
+      *hi = 1000;
+    }
+  }
+  // A selector ignores what lies outside its range: such an end stays.
+  TBYZPosition->SetSelStart(xMin * 1000.0);
+  TBYZPosition->SetSelEnd(xMax * 1000.0);
+  TBXYPosition->SetSelStart(zMin * 1000.0);
+  TBXYPosition->SetSelEnd(zMax * 1000.0);
+  TBXZPosition->SetSelStart(yMin * 1000.0);
+  TBXZPosition->SetSelEnd(TBXZPosition->Max());
+  for (char axis : gl3d_box_controls::kAxes) {
+    const TBoxAxis a = BoxAxis(*this, axis);
+    a.View->SetSelStart(a.Interp->SelStart());
+    a.View->SetSelEnd(a.Interp->SelEnd());
+  }
+  AxisMovedToGrid();
+}
