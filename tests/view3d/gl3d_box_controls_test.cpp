@@ -280,7 +280,7 @@ TEST_F(Gl3DBoxControls, KeysWaitWhileARunWorks) {
 TEST_F(Gl3DBoxControls, TheFitTakesTheShownProfilesExtents) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  shown_profiles::TShownProject shown(window->VandrelProject);
+  shown_profiles::TShownProject shown(window->Project());
   shown.Add(shown_profiles::Along(2, -1, 90, 500));
   shown.Add(shown_profiles::Along(3, 1.5, 90, 300));
   T3DFrame f = Box();

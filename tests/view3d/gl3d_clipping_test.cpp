@@ -202,7 +202,7 @@ TEST_F(Gl3DClippingDrawn, OutsideTheBoundariesAProfilePlaneShowsTheBackground) {
   ProgramMainWindow()->SetBackgroundColor3d(clBlue);
   // (0, 0) to (10, 0), 5 m deep with its zero line 20 of 100 samples down:
   // the plane reaches a metre above the surface, the box's top.
-  shown_profiles::TShownProject shown(window->VandrelProject);
+  shown_profiles::TShownProject shown(window->Project());
   shown.Add(shown_profiles::Deep(shown_profiles::Along(0, 0, 90), 100, 5, 20));
   T3DFrame f = Box();
   f.Zmin = f.ZminAxis = -5, f.Zmax = f.ZmaxAxis = 5, f.Z0 = 0;

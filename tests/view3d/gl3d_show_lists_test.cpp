@@ -33,7 +33,7 @@ protected:
   Tgl3DForm& ShownWithProfiles() {
     TProjectForm* window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
-    shown = std::make_unique<shown_profiles::TShownProject>(window->VandrelProject);
+    shown = std::make_unique<shown_profiles::TShownProject>(window->Project());
     shown_profiles::TProfileSpec spec = shown_profiles::Along(1, 1, 90, 600);
     spec.objects = {TObjectFields{100, 20, QStringLiteral("a"), 0x0000FF, 0, 0},
                     TObjectFields{300, 40, QStringLiteral("b"), 0x00FF00, 0, 0}};
