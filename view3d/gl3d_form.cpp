@@ -24,6 +24,7 @@
 #include "platform/ui/button_pictures.h"
 #include "view3d/gl3d_pictures.h"
 #include "view3d/interpol_volume.h"
+#include "view3d/palette_library.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"

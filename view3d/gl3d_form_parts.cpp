@@ -11,15 +11,6 @@
 void Tgl3DForm::REditChangeFinish(TObject*) {}
 void Tgl3DForm::CountPointsFromRadius() {}
 
-// ---- palettes and faces ---------------------------------------------------------------------------
-
-void Tgl3DForm::TakeStartPalette() {}
-void Tgl3DForm::CreateGrayLogPalette() {}
-void Tgl3DForm::InitPaletteTab() {}
-void Tgl3DForm::ch3planeClick(TObject*) {}
-void Tgl3DForm::RebuildVolumeFaces() {}
-void Tgl3DForm::ApplyVolumePalette() {}
-
 // ---- box controls and keys --------------------------------------------------------------------------
 
 void Tgl3DForm::SyncShowXYZChecks() {}
@@ -32,6 +23,10 @@ void Tgl3DForm::MovedInterpol(int32_t, bool) {}
 void Tgl3DForm::SwitchBeginEndMovedInterpol(int32_t) {}
 void Tgl3DForm::ClickCutGrid() {}
 void Tgl3DForm::MovedXYZGridToProfiles() {}
+void Tgl3DForm::TBYZViewPositionChange(TObject*) {}
+void Tgl3DForm::TBXYViewPositionChange(TObject*) {}
+void Tgl3DForm::TBXZViewPositionChange(TObject*) {}
+void Tgl3DForm::clbXYZClick(TObject*) {}
 
 // ---- camera and axes ----------------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // the palette library's strips.
 
 #include "acquisition/main_lists.h"
-#include "acquisition/palette_strips.h"
+#include "profiledata/palette_strips.h"
 
 #include "platform/rtl/streams.h"
 #include "profiledata/palette_stream.h"
