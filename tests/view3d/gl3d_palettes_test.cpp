@@ -220,7 +220,7 @@ TEST_F(Gl3DPalettes, TheColourColumnShowsTheSampleTraceThroughThePalette) {
   // The line starts in the middle of the top row, in its green.
   TBitmap& line = *view.SampleImage->Picture();
   EXPECT_EQ(line.Width(), 188);
-  EXPECT_EQ(line.Canvas()->Pixels(94, 0), TColor{3594496});
+  EXPECT_EQ(ColorToRGB(line.Canvas()->Pixels(94, 0)), TColor{3594496});
   EXPECT_EQ(view.PalMaker1->Left(), 4);
   EXPECT_EQ(view.PalMaker1->Top(), 17);
   EXPECT_EQ(view.ColorImage->Left(), 197);
