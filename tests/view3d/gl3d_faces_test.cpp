@@ -47,8 +47,9 @@ TEST(FaceRanges, BoundsInsideTheVolumeLieOneSampleInsideOrOnTheNearestSample) {
       {"a range past the volume's end", 12, 15, 9, 9, 9, 9},
       // 2 - 2 - trunc(6) is below the volume: its first sample.
       {"an end below the volume", -4, -2, 0, 0, 0, 0},
-      // The start one sample above, the end one below: both on the end's.
-      {"start and end on one place", 4, 4, 2, 2, 4, 4},
+      // The start one sample above, the end below: both on the end's (the
+      // volume's end lies one step past its last sample).
+      {"start and end on one place", 4, 4, 2, 2, 3, 3},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +84,7 @@ TEST(FaceRanges, TheTopFaceShowsTheLargestDeviationInItsLayer) {
       {3, 3, 30},   // 160, 127, 30
       {3, 0, 100},  // cut short at the bottom: 127, 100
       {3, 4, 30},   // cut short at the top: 127, 30
-      {5, 1, 30},   // 127, 100, 160, 127
+      {5, 1, 160},  // 127, 100, 160, 127
       {9, 2, 30},   // the whole column
   };
   for (const TCase& c : cases)
@@ -272,7 +273,9 @@ TEST_F(Gl3DFaces, EveryPixelOfEveryFaceShowsTheVoxelItsTableNames) {
 TEST_F(Gl3DFaces, TheTopFaceShowsItsLayerAndAVolumeOneSampleDeepIsFilled) {
   Tgl3DForm& view = Shown();
   PutVolume(view);
-  PutGrids(view, -5, 5, -5, 5, -0.5f, -0.5f + 2 * kStep);
+  // The depth end 5 steps below the volume's end (one step past its last
+  // sample): j = 7 - 5 = 2.
+  PutGrids(view, -5, 5, -5, 5, -0.5f, 0.5f - 5 * kStep);
   view.CountSumPixelLayer = 3;
   view.CreateInterpolBMP(-1);
   // The top slice at j = 2 shows the largest deviation of j = 1, 2, 3: the

@@ -7,6 +7,7 @@
 #include "platform/ui/menus.h"
 #include "profiledata/pal_maker.h"
 #include "project/languages.h"
+#include "tests/report/report_form_view.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "tests/view3d/volume_test_support.h"
@@ -30,8 +31,8 @@ protected:
 
 // Each set-up of a palette library shows a box for a damaged library; when a
 // box shows, the state of the windows tells which have been set up again:
-// the 3D window's box corner goes back to -2, the report's picture width to
-// 1000.
+// the 3D window's box corner goes back to -2, the report's change mark is
+// cleared.
 TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   {
     TMemIniFile ini(LanguageModuleFileName(25));
@@ -47,7 +48,7 @@ TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   ASSERT_NE(gl3DForm, nullptr);
   ASSERT_NE(PropertyPalMakerForm, nullptr);
   gl3DForm->Xmin = 7;
-  ReportForm->Picture_Width = 5;
+  TReportFormView(*ReportForm).State().isChange = true;
   // The library cut short in its second record.
   QByteArray bytes = volume_test_support::FileBytes(ProgramFolder() + QStringLiteral("palset"));
   ASSERT_FALSE(bytes.isEmpty());
@@ -56,11 +57,11 @@ TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
 
   struct TSeen {
     float xmin;
-    int32_t pictureWidth;
+    bool reportChanged;
   };
   std::vector<TSeen> seen;
   TDialogScript::Reset();
-  TDialogScript::SetUnexpectedHandler([&](const QString&) { seen.push_back({gl3DForm->Xmin, ReportForm->Picture_Width}); });
+  TDialogScript::SetUnexpectedHandler([&](const QString&) { seen.push_back({gl3DForm->Xmin, TReportFormView(*ReportForm).State().isChange}); });
   main.SwitchLanguage(main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
   InstallFailingDialogHandler();
 
@@ -69,9 +70,9 @@ TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_FLOAT_EQ(seen[0].xmin, 7);
   EXPECT_FLOAT_EQ(seen[1].xmin, -2);
-  EXPECT_EQ(seen[0].pictureWidth, 5);
-  EXPECT_EQ(seen[1].pictureWidth, 5);
-  EXPECT_EQ(ReportForm->Picture_Width, 1000);
+  EXPECT_TRUE(seen[0].reportChanged);
+  EXPECT_TRUE(seen[1].reportChanged);
+  EXPECT_FALSE(TReportFormView(*ReportForm).State().isChange);
   EXPECT_EQ(PropertyPalMakerForm->PalArray, std::vector<int32_t>{0});
   EXPECT_EQ(gl3DForm->PalArray, std::vector<int32_t>{0});
 }

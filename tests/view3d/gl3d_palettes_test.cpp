@@ -8,6 +8,7 @@
 #include "platform/ui/button_group.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/image.h"
+#include "platform/ui/image_list.h"
 #include "profiledata/pal_maker.h"
 #include "profiledata/palette_preview.h"
 #include "tests/view3d/view3d_window_env.h"
@@ -127,6 +128,7 @@ TEST_F(Gl3DPalettes, CtrlClickDeletesARecordButNeverTheFirst) {
   const QByteArray bytes = WriteLibrary({0, 1, 2, 3, 4});
   Tgl3DForm& view = Started();
   ASSERT_EQ(view.PalButtonGroup->Count(), 5);
+  const std::vector<TPalettePoint> editor = view.PalMaker1->PalettePoints();
 
   view.PalButtonGroup->ButtonClick(0, TShiftState{ssCtrl});
   EXPECT_EQ(FileBytes(Library()), bytes);
@@ -137,7 +139,7 @@ TEST_F(Gl3DPalettes, CtrlClickDeletesARecordButNeverTheFirst) {
   EXPECT_EQ(FileBytes(Library()), bytes.left(48) + bytes.mid(84));
   EXPECT_EQ(view.PalButtonGroup->Count(), 4);
   EXPECT_EQ(view.PalArray, (std::vector<int32_t>{0, 20, 48, 92}));
-  EXPECT_EQ(view.PalMaker1->PalettePoints(), Palette(0)) << "the editor keeps its palette";
+  EXPECT_EQ(view.PalMaker1->PalettePoints(), editor) << "the editor keeps its palette";
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "no question is asked";
 }
 
