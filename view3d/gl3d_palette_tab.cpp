@@ -42,26 +42,27 @@ void RegisterDeleteCursor() {
 
 // ---- the grey palette ------------------------------------------------------------------------------
 
-void Tgl3DForm::CreateGrayLogPalette() {
-  Pal = std::make_unique<TMaxLogPalette>();
-  Pal->palVersion = 0x300;
-  Pal->palNumEntries = 256;
-  for (int i = 0; i < 256; ++i) {
-    const auto v = static_cast<uint8_t>(i);
-    Pal->palPalEntry[static_cast<size_t>(i)] = TPaletteEntry{v, v, v, PC_RESERVED};
-  }
-}
+namespace gl3d_palette_tab {
+namespace {
 
-HPALETTE Tgl3DForm::GetGrayPalette() const {
-  if (Pal) return CreatePalette(*Pal);
+// Entry i = (i, i, i), flag 1; version 0x300.
+TMaxLogPalette GreyLogPalette() {
   TMaxLogPalette grey;
+  grey.palVersion = 0x300;
   grey.palNumEntries = 256;
   for (int i = 0; i < 256; ++i) {
     const auto v = static_cast<uint8_t>(i);
     grey.palPalEntry[static_cast<size_t>(i)] = TPaletteEntry{v, v, v, PC_RESERVED};
   }
-  return CreatePalette(grey);
+  return grey;
 }
+
+}  // namespace
+}  // namespace gl3d_palette_tab
+
+void Tgl3DForm::CreateGrayLogPalette() { Pal = std::make_unique<TMaxLogPalette>(gl3d_palette_tab::GreyLogPalette()); }
+
+HPALETTE Tgl3DForm::GetGrayPalette() const { return CreatePalette(Pal ? *Pal : gl3d_palette_tab::GreyLogPalette()); }
 
 // ---- the tab ------------------------------------------------------------------------------------------
 
@@ -81,7 +82,7 @@ void Tgl3DForm::InitPaletteTab() {
     PalButtonGroup = new TButtonGroup(this);
     PalButtonGroup->SetName(QStringLiteral("PalButtonGroup"));
     PalButtonGroup->SetParent(PalTabSheet);
-    PalButtonGroup->SetBounds(4, 366, 200, 400);
+    PalButtonGroup->SetBounds(4, 366, 200, 240);
     PalButtonGroup->SetButtonWidth(190);
     PalButtonGroup->OnButtonClicked = [this](int index, TShiftState shift) { PalButtonGroupButtonClicked(index, shift); };
     PalButtonGroup->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {

@@ -17,7 +17,7 @@ RESOURCESTRING(S3DPaletteDialogCaption, "Palette 3D View");
 TPropertyPalMakerForm* PropertyPalMakerForm = nullptr;
 
 TPropertyPalMakerForm::TPropertyPalMakerForm(TComponent* AOwner) : TForm(AOwner) {
-  SetBounds(0, 0, 240, 420);
+  SetBounds(0, 0, 240, 440);
   PalMaker1 = new TPalMaker(this);
   PalMaker1->SetName(QStringLiteral("PalMaker1"));
   PalMaker1->SetParent(this);

@@ -6,6 +6,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/button_group.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/message_boxes.h"
 #include "profiledata/pal_maker.h"
@@ -17,6 +18,7 @@
 
 RESOURCESTRING(S3DPaletteLibraryDamaged,
                "The palette library \"%s\" could not be read to its end; it was not changed.");
+RESOURCESTRING(S3DPaletteButtonHint, "Click: use this palette; Ctrl+click: delete it from the library");
 RESOURCESTRING(S3DPaletteLibraryNotWritten, "The palette library \"%s\" could not be written; it stays as it was.");
 
 namespace palette_library {
@@ -54,7 +56,7 @@ void TPaletteLibrary::Load(const TPalMaker& editor) {
 void TPaletteLibrary::FillButtons(TButtonGroup& group) const {
   group.ClearItems();
   group.SetImages(images_);
-  for (int i = 0; i < Count(); ++i) group.AddItem(i);
+  for (int i = 0; i < Count(); ++i) group.Button(group.AddItem(i))->SetHint(LoadResString(S3DPaletteButtonHint));
 }
 
 bool TPaletteLibrary::ReadRecord(int index, TPalMaker& editor) const {

@@ -145,19 +145,23 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   for (TGLXYZGrid* g : {view.XZGridEnd, view.XZGridStart}) ExpectAt(*g->Scale(), c / 2, 1, c / 2, "XZ scale");
 
   // Selectors: the whole range, in thousandths of a scene unit (Round(-12.5)
-  // is -12: halves go to even).
+  // is -12: halves go to even). The boundaries then hold the cross sections
+  // of the last step: X at its start, Y and depth at their ends.
   struct TSelectorCase {
     TRangeSelector* selector;
-    double min, max;
+    double min, max, selStart, selEnd;
   };
-  const TSelectorCase selectors[] = {
-      {view.TBYZPosition, -1250, 1250},     {view.TBXZPosition, -1199.7, 1200},     {view.TBXYPosition, -1200, 1200},
-      {view.TBYZViewPosition, -1250, 1250}, {view.TBXZViewPosition, -1199.7, 1200}, {view.TBXYViewPosition, -1200, 1200}};
+  const TSelectorCase selectors[] = {{view.TBYZPosition, -1250, 1250, -1250, 1250},
+                                     {view.TBXZPosition, -1199.7, 1200, -1199.7, 1200},
+                                     {view.TBXYPosition, -1200, 1200, -1200, 1200},
+                                     {view.TBYZViewPosition, -1250, 1250, -1250, -1250},
+                                     {view.TBXZViewPosition, -1199.7, 1200, 1200, 1200},
+                                     {view.TBXYViewPosition, -1200, 1200, 1200, 1200}};
   for (const TSelectorCase& s : selectors) {
     EXPECT_DOUBLE_EQ(s.selector->Min(), s.min);
     EXPECT_DOUBLE_EQ(s.selector->Max(), s.max);
-    EXPECT_DOUBLE_EQ(s.selector->SelStart(), s.min);
-    EXPECT_DOUBLE_EQ(s.selector->SelEnd(), s.max);
+    EXPECT_DOUBLE_EQ(s.selector->SelStart(), s.selStart);
+    EXPECT_DOUBLE_EQ(s.selector->SelEnd(), s.selEnd);
   }
   // The snapshot of the boundaries taken at the end.
   EXPECT_DOUBLE_EQ(view.p6_TBXZViewPosition_SelStart, -1199.7);
