@@ -186,20 +186,47 @@ void Tgl3DForm::ch3planeClick(TObject*) {
   SwitchThreePlaneMode(Visible3plane);
 }
 
+void Tgl3DForm::ConnectCrossSections() {
+  ch3plane->OnClick = [this](TObject* sender) { ch3planeClick(sender); };
+  chYZ3visible->OnClick = [this](TObject* sender) { chYZ3visibleClick(sender); };
+  chXY3visible->OnClick = [this](TObject* sender) { chXY3visibleClick(sender); };
+  chXZ3visible->OnClick = [this](TObject* sender) { chXZ3visibleClick(sender); };
+  TBYZ3ViewPosition->OnChange = [this](TObject* sender) {
+    if (!CrossSectionsSetting) TBYZ3ViewPositionChange(sender);
+  };
+  TBXY3ViewPosition->OnChange = [this](TObject* sender) {
+    if (!CrossSectionsSetting) TBXY3ViewPositionChange(sender);
+  };
+  TBXZ3ViewPosition->OnChange = [this](TObject* sender) {
+    if (!CrossSectionsSetting) TBXZ3ViewPositionChange(sender);
+  };
+}
+
 void Tgl3DForm::SwitchThreePlaneMode(bool on) {
   if (!on) return;
   GrBoxCrossSections->SetVisible(true);
-  for (TCheckBox* check : {chYZ3visible, chXY3visible, chXZ3visible}) check->SetChecked(true);
-  chYZ3visibleClick(chYZ3visible);
-  chXY3visibleClick(chXY3visible);
-  chXZ3visibleClick(chXZ3visible);
-  // Thousandths of a scene unit, over the volume.
+  // A box that changes runs its click; one checked already is applied here.
+  using TClick = void (Tgl3DForm::*)(TObject*);
+  const std::array<std::pair<TCheckBox*, TClick>, 3> boxes{{{chYZ3visible, &Tgl3DForm::chYZ3visibleClick},
+                                                           {chXY3visible, &Tgl3DForm::chXY3visibleClick},
+                                                           {chXZ3visible, &Tgl3DForm::chXZ3visibleClick}}};
+  for (const auto& [check, click] : boxes) {
+    if (check->Checked())
+      (this->*click)(check);
+    else
+      check->SetChecked(true);
+  }
+  // Thousandths of a scene unit, over the volume; the handlers run once each
+  // below.
+  const bool setting = CrossSectionsSetting;
+  CrossSectionsSetting = true;
   TBYZ3ViewPosition->SetRange(gl3d_faces::Thousandths(iXStart), gl3d_faces::Thousandths(iXEnd));
   TBXY3ViewPosition->SetRange(gl3d_faces::Thousandths(iZStart), gl3d_faces::Thousandths(iZEnd));
   TBXZ3ViewPosition->SetRange(gl3d_faces::Thousandths(iYStart), gl3d_faces::Thousandths(iYEnd));
   TBYZ3ViewPosition->SetPosition(RoundToInt32(TBYZViewPosition->SelStart()));
   TBXY3ViewPosition->SetPosition(RoundToInt32(TBXYViewPosition->SelEnd()));
   TBXZ3ViewPosition->SetPosition(RoundToInt32(TBXZViewPosition->SelEnd()));
+  CrossSectionsSetting = setting;
   TBYZ3ViewPositionChange(TBYZ3ViewPosition);
   TBXY3ViewPositionChange(TBXY3ViewPosition);
   TBXZ3ViewPositionChange(TBXZ3ViewPosition);
@@ -211,9 +238,12 @@ void Tgl3DForm::ClampCrossSectionTrackBars() {
     if (bar.Position() < lo) bar.SetPosition(gl3d_faces::Thousandths(start));
     if (bar.Position() > hi) bar.SetPosition(gl3d_faces::Thousandths(end));
   };
+  const bool setting = CrossSectionsSetting;
+  CrossSectionsSetting = true;
   clamp(*TBYZ3ViewPosition, iXStart, iXEnd);
   clamp(*TBXY3ViewPosition, iZStart, iZEnd);
   clamp(*TBXZ3ViewPosition, iYStart, iYEnd);
+  CrossSectionsSetting = setting;
 }
 
 namespace gl3d_faces {

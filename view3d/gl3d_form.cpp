@@ -84,6 +84,7 @@ Tgl3DForm::Tgl3DForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwn
   ProcessorCountQuery = [] { return std::thread::hardware_concurrency(); };
   CreateControls();
   CreateVolumeControls();
+  ConnectCrossSections();
   CreateFixedScene();
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnShow = [this](TObject* Sender) { FormShow(Sender); };

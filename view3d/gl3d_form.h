@@ -314,6 +314,9 @@ public:
   void chYZ3visibleClick(TObject* Sender);
   void chXY3visibleClick(TObject* Sender);
   void chXZ3visibleClick(TObject* Sender);
+  // The cross-section controls' events to their handlers (once, with the
+  // controls).
+  void ConnectCrossSections();
   // What the box controls do for the cross sections: a boundaries selector
   // changed, the face list applied.
   void TBYZViewPositionChange(TObject* Sender);
@@ -324,6 +327,9 @@ public:
   // The grey logical palette; the palette the faces have (nullptr: grey).
   std::unique_ptr<TMaxLogPalette> Pal;
   std::unique_ptr<TMaxLogPalette> FacePal;
+  // The cross sections' track bars are being set by the program: their
+  // events wait for the explicit handler calls.
+  bool CrossSectionsSetting = false;
   // The shown range of the last rebuild on X, Y and depth (volume indices and
   // scene positions).
   std::array<TFaceAxisRange, 3> FaceRanges{};
