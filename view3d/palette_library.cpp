@@ -13,6 +13,7 @@
 #include "profiledata/palette_stream_library.h"
 #include "profiledata/palette_strips.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,6 +29,15 @@ void Tell(const TResourceString& text, const QString& fileName) {
   MessageDlg(Format(LoadResString(text), {fileName}), mtError, {mbOK}, 0);
 }
 
+// The library anew: old, then the editor's palette; written beside the file
+// and put in its place.
+void WriteWithRecord(const QString& fileName, const QByteArray& old, const TPalMaker& editor) {
+  WriteFileReplacing(fileName, [&](TStream& out) {
+    if (!old.isEmpty()) out.WriteBuffer(old.constData(), old.size());
+    WritePaletteStream(out, editor.PalettePoints());
+  });
+}
+
 }  // namespace
 }  // namespace palette_library
 
@@ -39,18 +49,32 @@ void TPaletteLibrary::Load(const TPalMaker& editor) {
   positions_.clear();
   images_->Clear();
   damaged_ = false;
-  if (!QFileInfo::exists(fileName_) && !Append(editor)) {
-    damaged_ = true;
-    return;
+  if (!QFileInfo::exists(fileName_)) {
+    try {
+      palette_library::WriteWithRecord(fileName_, {}, editor);
+    } catch (const EStreamError& error) {
+      // A program folder that takes no files: the program has said so for its
+      // settings already; the library stays empty.
+      qWarning("Palette library not created in %s: %s", qPrintable(fileName_), error.what());
+      damaged_ = true;
+      return;
+    }
   }
   TPaletteStrips strips = ReadPaletteStrips(fileName_);
   // The acquisition's lists begin with a "no palette" entry; this one does not.
   for (size_t i = 1; i < strips.PalArray.size(); ++i) positions_.push_back(static_cast<int32_t>(strips.PalArray[i]));
   for (const auto& strip : strips.Strips) images_->Add(*strip);
-  if (strips.Failed) {
-    damaged_ = true;
-    palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
+  if (!strips.Failed) {
+    toldDamage_.clear();
+    return;
   }
+  damaged_ = true;
+  // Each set-up reads the library again: the same damage is told once.
+  const QFileInfo file(fileName_);
+  const QString damage = QString::number(file.size()) + u'@' + QString::number(file.lastModified().toMSecsSinceEpoch());
+  if (damage == toldDamage_) return;
+  toldDamage_ = damage;
+  palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
 }
 
 void TPaletteLibrary::FillButtons(TButtonGroup& group) const {
@@ -73,7 +97,7 @@ bool TPaletteLibrary::ReadRecord(int index, TPalMaker& editor) const {
 }
 
 bool TPaletteLibrary::Append(const TPalMaker& editor) {
-  if (damaged_ && QFileInfo::exists(fileName_)) {
+  if (damaged_) {
     palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
     return false;
   }
@@ -84,10 +108,7 @@ bool TPaletteLibrary::Append(const TPalMaker& editor) {
       if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(fileName_.toStdString());
       old = file.readAll();
     }
-    WriteFileReplacing(fileName_, [&](TStream& out) {
-      if (!old.isEmpty()) out.WriteBuffer(old.constData(), old.size());
-      WritePaletteStream(out, editor.PalettePoints());
-    });
+    palette_library::WriteWithRecord(fileName_, old, editor);
   } catch (const EStreamError&) {
     palette_library::Tell(S3DPaletteLibraryNotWritten, fileName_);
     return false;

@@ -10,10 +10,12 @@
 // the file as it was (and says so in a message).
 //
 // A damaged library (a record cut short at the end, or a file that cannot be
-// read or created) is told in a message naming the file; the records before
-// the damage stay listed, the file is not changed, and nothing is appended to
-// it. Choosing a record that cannot be read leaves the editor's palette as it
-// was.
+// read) is told in a message naming the file, once for the same damage; the
+// records before it stay listed, the file is not changed, and nothing is
+// appended to it. A library that cannot be created (a program folder that
+// takes no files) stays empty without a message: the program tells of its
+// folder once, for its settings. Choosing a record that cannot be read leaves
+// the editor's palette as it was.
 //
 // Threads: user-interface thread only.
 
@@ -62,4 +64,6 @@ private:
   std::vector<int32_t> positions_;
   TImageList* images_ = nullptr;
   bool damaged_ = false;
+  // The damage last told (the file's size and time).
+  QString toldDamage_;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/button_group.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/cursors.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_list.h"
 #include "profiledata/pal_maker.h"
@@ -15,7 +16,9 @@
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/palette_dialog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -141,6 +144,13 @@ TEST_F(Gl3DPalettes, CtrlClickDeletesARecordButNeverTheFirst) {
   EXPECT_EQ(view.PalArray, (std::vector<int32_t>{0, 20, 48, 92}));
   EXPECT_EQ(view.PalMaker1->PalettePoints(), editor) << "the editor keeps its palette";
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "no question is asked";
+
+  // Ctrl over the buttons shows the deletion cursor, a picture of its own.
+  view.PalButtonGroupMouseMove(view.PalButtonGroup, TShiftState{ssCtrl}, 10, 10);
+  EXPECT_EQ(view.PalButtonGroup->Cursor(), 103);
+  EXPECT_NE(Screen->Cursors(103), Screen->Cursors(crDefault));
+  view.PalButtonGroupMouseMove(view.PalButtonGroup, TShiftState{}, 10, 10);
+  EXPECT_EQ(view.PalButtonGroup->Cursor(), crDefault);
 }
 
 TEST_F(Gl3DPalettes, SavePaletteAppendsTheEditorsPaletteAndAFailedAppendChangesNothing) {
@@ -181,27 +191,41 @@ TEST_F(Gl3DPalettes, ADamagedLibraryListsTheRecordsBeforeTheDamageAndStaysAsItWa
   Put<int32_t>(bytes, 0);
   Put<uint32_t>(bytes, 0x00FF00FF);
   WriteBytes(Library(), bytes);
-  // The dialog and the window each tell it once.
-  TDialogScript::QueueAnswer(mrOk);
+  // The window and the dialog each tell it once, however often they read it.
   TDialogScript::QueueAnswer(mrOk);
   TDialogScript::QueueAnswer(mrOk);
   Tgl3DForm& view = Started();
   EXPECT_EQ(view.PalArray, (std::vector<int32_t>{0, 20}));
   EXPECT_EQ(view.PalButtonGroup->Count(), 2);
-  ASSERT_FALSE(TDialogScript::Shown().empty());
+  EXPECT_EQ(TDialogScript::Shown().size(), 2u);
   for (const TShownDialog& shown : TDialogScript::Shown()) EXPECT_TRUE(shown.Text.contains(Library())) << shown.Text.toStdString();
   EXPECT_EQ(FileBytes(Library()), bytes);
 
   // Nothing is appended behind the damage.
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrOk);
-  TDialogScript::QueueAnswer(mrOk);
   view.SavePaletteButton->Click();
   EXPECT_EQ(FileBytes(Library()), bytes);
-  EXPECT_FALSE(TDialogScript::Shown().empty());
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
   // The records before it are still chosen as usual.
   view.PalButtonGroup->ButtonClick(1, TShiftState{});
   EXPECT_EQ(view.PalMaker1->PalettePoints(), Palette(1));
+}
+
+TEST_F(Gl3DPalettes, ALibraryThatCannotBeMadeStaysEmptyAndChoosingDoesNothing) {
+  // The name leads into a folder that is not there.
+  ASSERT_TRUE(QFile::link(ProgramFolder() + QStringLiteral("none/palset"), Library()));
+  Tgl3DForm& view = Started();
+  EXPECT_TRUE(view.PalArray.empty());
+  EXPECT_EQ(view.PalButtonGroup->Count(), 0);
+  EXPECT_TRUE(PropertyPalMakerForm->PalArray.empty());
+  EXPECT_EQ(PropertyPalMakerForm->CurrentPal, 0);
+  const std::vector<TPalettePoint> editor = view.PalMaker1->PalettePoints();
+  view.PalButtonGroupButtonClicked(0, TShiftState{});
+  view.PalButtonGroupButtonClicked(1, TShiftState{ssCtrl});
+  EXPECT_EQ(view.PalMaker1->PalettePoints(), editor);
+  EXPECT_FALSE(QFileInfo::exists(Library()));
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "the start is not held by a box";
 }
 
 TEST_F(Gl3DPalettes, TheColourColumnShowsTheSampleTraceThroughThePalette) {
