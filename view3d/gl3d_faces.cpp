@@ -32,8 +32,6 @@ constexpr float kSliceInset = 0.0001f;
 // What a new picture's brush paints: the middle grey.
 constexpr TColor kFaceBrush = 0x007F7F7F;
 
-HPALETTE PaletteOf(const TMaxLogPalette& log) { return CreatePalette(log); }
-
 // Track-bar value of a scene position (thousandths).
 int Thousandths(float v) { return RoundToInt32(static_cast<long double>(v) * 1000); }
 
@@ -81,7 +79,7 @@ void Tgl3DForm::ChangeBMPInterpolPal(const TMaxLogPalette* palette) {
   else
     FacePal.reset();
   for (auto& picture : FaceBitmaps)
-    if (picture) picture->SetPalette(FacePal ? gl3d_faces::PaletteOf(*FacePal) : GetGrayPalette());
+    if (picture) picture->SetPalette(FacePal ? CreatePalette(*FacePal) : GetGrayPalette());
   CreateInterpolBMP(-1);
 }
 
@@ -105,7 +103,7 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
     if (picture) continue;
     picture = std::make_unique<TBitmap>();
     picture->SetPixelFormat(pf8bit);
-    picture->SetPalette(FacePal ? gl3d_faces::PaletteOf(*FacePal) : GetGrayPalette());
+    picture->SetPalette(FacePal ? CreatePalette(*FacePal) : GetGrayPalette());
     picture->Canvas()->Brush()->SetColor(gl3d_faces::kFaceBrush);
   }
   if (!VolumeHoldsData() || !FVisibleInterpolyacia) return;

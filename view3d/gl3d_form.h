@@ -35,7 +35,10 @@
 // profile_selection.cpp (the choice of profiles and the filling of the
 // scene), gl3d_form_parts.cpp (the calls into radii, palettes, box controls
 // and camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
-// gate), gl3d_model_files.cpp (saving and opening model files).
+// gate), gl3d_model_files.cpp (saving and opening model files),
+// gl3d_faces.cpp (the volume's faces and the cross sections, volume_faces.h),
+// gl3d_palette_tab.cpp (the palette tab; palette_library.h, and the palette
+// dialog of palette_dialog.h).
 //
 // Threads: user-interface thread only.
 

@@ -1,6 +1,5 @@
-// The window's calls into the units that set its radii, colour it (palettes,
-// faces), move its box (box controls and keys) and turn its camera (view
-// buttons and axes).
+// The window's calls into the units that set its radii, move its box (box
+// controls and keys) and turn its camera (view buttons and axes).
 // The window's own life cycle calls them at fixed steps; so far each of these
 // leaves the window as it is.
 
