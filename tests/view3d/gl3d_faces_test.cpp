@@ -216,14 +216,18 @@ TEST_F(Gl3DFaces, EveryPixelOfEveryFaceShowsTheVoxelItsTableNames) {
   view.CreateInterpolBMP(-1);
   ExpectFacesShow(view, {0, kCountZ - 1, 0, kCountX - 1, 0, kCountY - 1});
 
-  // A range inside: X from 2.5 steps in (3) to half a step before its end
-  // (6 - 2 - 0 = 4); Y from half a step (1) to 1.5 steps before its end
-  // (4 - 2 - 1 = 1); depth from 2.5 steps (2) to 1.5 before its end
-  // (7 - round(1.5) = 5).
-  PutGrids(view, -0.375f + 2.5f * kStep, 0.375f - 0.5f * kStep, -0.25f + 0.5f * kStep, 0.25f - 1.5f * kStep,
+  // A range inside: X from 1.5 steps in (2, through the missing column) to
+  // half a step before its end (6 - 2 - 0 = 4); Y from half a step (1, the
+  // missing column's row) to 1.5 steps before its end (4 - 2 - 1 = 1); depth
+  // from 2.5 steps (2) to 1.5 before its end (7 - round(1.5) = 5).
+  PutGrids(view, -0.375f + 1.5f * kStep, 0.375f - 0.5f * kStep, -0.25f + 0.5f * kStep, 0.25f - 1.5f * kStep,
            -0.5f + 2.5f * kStep, 0.5f - 1.5f * kStep);
   view.CreateInterpolBMP(-1);
-  ExpectFacesShow(view, {3, 4, 1, 1, 2, 5});
+  ExpectFacesShow(view, {2, 4, 1, 1, 2, 5});
+  // The missing column is 127 on every face that crosses it.
+  EXPECT_EQ(view.FaceBitmaps[fcX0]->ScanLine(5)[kCountX - 1 - kMissingI], 127);
+  EXPECT_EQ(view.FaceBitmaps[fcZ0]->ScanLine(5)[kMissingK], 127);
+  EXPECT_EQ(view.FaceBitmaps[fcY1]->ScanLine(kMissingI)[kMissingK], 127);
 
   // Six planes, tagged 4, made anew on each rebuild.
   EXPECT_EQ(TaggedChildren(view, 4), 6);
@@ -232,7 +236,7 @@ TEST_F(Gl3DFaces, EveryPixelOfEveryFaceShowsTheVoxelItsTableNames) {
   };
   const float in = 0.0001f;
   const TPlaneRule planes[] = {
-      {-0.375f + 3 * kStep + in, 0, 0, -1, 0, 0, 0.5f, 1},
+      {-0.375f + 2 * kStep + in, 0, 0, -1, 0, 0, 0.5f, 1},
       {-0.375f + 4 * kStep - in, 0, 0, 1, 0, 0, 0.5f, 1},
       {0, 0, -0.25f + kStep + in, 0, 0, -1, 0.75f, 1},
       {0, 0, -0.25f + kStep - in, 0, 0, 1, 0.75f, 1},
