@@ -9,7 +9,7 @@
 #include "acquisition/main_logo.h"
 #include "acquisition/main_radar_shell.h"
 #include "acquisition/radar_discovery.h"
-#include "acquisition/palette_strips.h"
+#include "profiledata/palette_strips.h"
 #include "platform/devices/device_events.h"
 #include "platform/devices/power_events.h"
 #include "platform/ipc/endpoint.h"

@@ -23,7 +23,7 @@
 #include "profiledata/pal_maker.h"
 #include "profiledata/palette_stream_library.h"
 #include "profiledata/setting_data.h"
-#include "radargram/palette_preview.h"
+#include "profiledata/palette_preview.h"
 #include "radargram/simple_mode.h"
 
 RESOURCESTRING(SSavePalette, "Save Palette");

@@ -59,8 +59,6 @@ void SetGridOrigin(TGLXYZGrid& grid, char axis, float origin) {
   }
 }
 
-bool VolumeHoldsData(const Tgl3DForm& f) { return f.D3Interpol && f.D3Interpol->HasColumns(); }
-
 // A run works on the box: keys and up-downs wait for its end.
 bool BoxControlsBusy(const Tgl3DForm& f) { return f.AbortCalculationVisible(); }
 
@@ -185,12 +183,12 @@ void Tgl3DForm::TBXZViewPositionChange(TObject*) { ViewSelectorChanged('Z'); }
 void Tgl3DForm::InterpolSelectorChanged(char axis) {
   const TBoxAxis a = BoxAxis(*this, axis);
   QuerySaveChanged3DModel(a.Interp);
-  if (VolumeHoldsData(*this)) ClampInterpolSelectorsToVolume();
+  if (VolumeHoldsData()) ClampInterpolSelectorsToVolume();
   *a.OldStart = a.Interp->SelStart();
   *a.OldEnd = a.Interp->SelEnd();
   SetGridOrigin(*a.StartGrid, axis, static_cast<float>(*a.OldStart / 1000));
   SetGridOrigin(*a.EndGrid, axis, static_cast<float>(*a.OldEnd / 1000));
-  if (!VolumeHoldsData(*this)) SetupInterpolationGrid();
+  if (!VolumeHoldsData()) SetupInterpolationGrid();
   if (CutXYZGrid) RefreshProfilePlanes();
   ShowViewRangeCaptions(QChar(axis), *a.OldStart, *a.OldEnd);
   a.Interp->SetHint(ShowInterpolRangeCaptions(QChar(axis)));
@@ -200,7 +198,7 @@ void Tgl3DForm::InterpolSelectorChanged(char axis) {
 
 void Tgl3DForm::ViewSelectorChanged(char axis) {
   const TBoxAxis a = BoxAxis(*this, axis);
-  if (VolumeHoldsData(*this)) ClampViewSelectorsToVolume();
+  if (VolumeHoldsData()) ClampViewSelectorsToVolume();
   *a.OldStart = a.View->SelStart();
   *a.OldEnd = a.View->SelEnd();
   SetGridOrigin(*a.StartGrid, axis, static_cast<float>(*a.OldStart / 1000));
@@ -228,7 +226,7 @@ void Tgl3DForm::ClampViewSelectorsToVolume() {
 
 void Tgl3DForm::ClampSelectorsToVolume() {
   // The selectors are free while no volume holds data.
-  if (!VolumeHoldsData(*this)) return;
+  if (!VolumeHoldsData()) return;
   ClampInterpolSelectorsToVolume();
   ClampViewSelectorsToVolume();
 }

@@ -25,6 +25,7 @@
 #include "view3d/axis_obj.h"
 #include "view3d/gl3d_pictures.h"
 #include "view3d/interpol_volume.h"
+#include "view3d/palette_library.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
@@ -84,6 +85,7 @@ Tgl3DForm::Tgl3DForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwn
   ProcessorCountQuery = [] { return std::thread::hardware_concurrency(); };
   CreateControls();
   CreateVolumeControls();
+  ConnectCrossSections();
   CreateFixedScene();
   CreateCameraControls();
   CreateBoxControls();

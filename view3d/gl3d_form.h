@@ -40,6 +40,9 @@
 // pick_highlight.h), gl3d_box_controls.cpp (the selectors, up-downs, grids and
 // keys of the box), gl3d_show_lists.cpp (the show lists and size bars),
 // gl3d_clipping.cpp (the cut to the boundaries).
+// gl3d_faces.cpp (the volume's faces and the cross sections, volume_faces.h),
+// gl3d_palette_tab.cpp (the palette tab; palette_library.h, and the palette
+// dialog of palette_dialog.h).
 //
 // Threads: user-interface thread only.
 
@@ -48,6 +51,7 @@
 #include "platform/ui/language_forms.h"
 #include "project/project_windows.h"
 #include "view3d/profile_near.h"
+#include "view3d/volume_faces.h"
 #include "view3d/volume_grid.h"
 
 #include <QString>
@@ -67,6 +71,7 @@ class T3DProfile;
 struct T3DProfileScene;
 class TBitmap;
 class TButton;
+class TButtonGroup;
 class TCheckBox;
 class TCheckListBox;
 class TAxisObj;
@@ -90,6 +95,11 @@ class TLabel;
 class TMenuItem;
 struct TModelHeader;
 class TOpenDialog;
+class TPaletteLibrary;
+class TPaletteObject;
+struct TMaxLogPalette;
+class TPalMaker;
+class TImage;
 class TPageControl;
 class TPanel;
 class TPickHighlight;
@@ -392,10 +402,73 @@ public:
   TUpDown* iXStart3ViewUpDown = nullptr;
   TUpDown* iZStart3ViewUpDown = nullptr;
   TUpDown* iYStart3ViewUpDown = nullptr;
-  // The faces' planes from the face list's items 6 to 11 (the faces' unit).
-  void ApplyFacePlaneChecks();
   // The axes object shown or hidden with "Axis" (gl3d_camera.cpp).
   void SetAxisObjectVisible(bool visible);
+  // ---- palettes, faces and cross sections (gl3d_palette_tab.cpp, gl3d_faces.cpp)
+  // The grey logical palette Pal (entry i = (i, i, i), flag 1), and a palette
+  // made from it (the faces' palette until another is chosen).
+  std::unique_ptr<TPaletteObject> GetGrayPalette() const;
+  // The library of the palette tab: (re)read, the first record made current,
+  // the editor's palette appended ("Save Palette"), a button's click (Ctrl
+  // deletes, never the first), the cursor over the buttons.
+  void LoadPaletteLibrary();
+  void SelectFirstPalette();
+  void AddPaletteToLibrary();
+  void PalButtonGroupButtonClicked(int Index, TShiftState Shift);
+  void PalButtonGroupMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void FillPaletteButtons();
+  // The editor's palette to the colour column and the faces.
+  void PalMaker1Change(TObject* Sender);
+  void ApplyCurrentPalette();
+  // Rebuilds the six face pictures and their planes; every caller's rebuild
+  // refills all six (unchangedFace is -1 or the code of an unchanged face).
+  void CreateInterpolBMP(int32_t unchangedFace);
+  // Fills the picture of the named face for these index bounds.
+  void FillFaceBitmap(const QString& name, int32_t iStart, int32_t iEnd, int32_t jStart, int32_t jEnd, int32_t kStart,
+                      int32_t kEnd);
+  // The byte the top face shows for column (i, k) at depth j, over a layer
+  // width samples thick.
+  uint8_t LayerPeakSample(int32_t i, int32_t k, int32_t width, int32_t j) const;
+  void SetVisibleInterpolPlanes(bool visible);
+  // The six pictures take palette (nullptr: the grey one), keeping their
+  // bytes; then a rebuild.
+  void ChangeBMPInterpolPal(const TMaxLogPalette* palette);
+  // The planes' visibility from items 6 to 11 of clbXYZ.
+  void ApplyFacePlaneChecks();
+  // The volume's columns are there and made for the window's counts.
+  bool VolumeHoldsData() const;
+  // Cross sections: the mode, the track bars (thousandths of a scene unit)
+  // and the slice check boxes.
+  void SwitchThreePlaneMode(bool on);
+  void ClampCrossSectionTrackBars();
+  void TBYZ3ViewPositionChange(TObject* Sender);
+  void TBXY3ViewPositionChange(TObject* Sender);
+  void TBXZ3ViewPositionChange(TObject* Sender);
+  void chYZ3visibleClick(TObject* Sender);
+  void chXY3visibleClick(TObject* Sender);
+  void chXZ3visibleClick(TObject* Sender);
+  // The cross-section controls' events to their handlers (once, with the
+  // controls).
+  void ConnectCrossSections();
+
+  // The grey logical palette; the palette the faces have (nullptr: grey).
+  std::unique_ptr<TMaxLogPalette> Pal;
+  std::unique_ptr<TMaxLogPalette> FacePal;
+  // The cross sections' track bars are being set by the program: their
+  // events wait for the explicit handler calls.
+  bool CrossSectionsSetting = false;
+  // The shown range of the last rebuild on X, Y and depth (volume indices and
+  // scene positions).
+  std::array<TFaceAxisRange, 3> FaceRanges{};
+  // The palette tab: the library file, its records' positions, the editor,
+  // the thumbnails' buttons and the preview.
+  QString PalFileName;
+  std::vector<int32_t> PalArray;
+  std::unique_ptr<TPaletteLibrary> PaletteLibrary;
+  TPalMaker* PalMaker1 = nullptr;
+  TImage* SampleImage = nullptr;
+  TImage* ColorImage = nullptr;
+  TButtonGroup* PalButtonGroup = nullptr;
 
   // ---- ILanguageForm
   void ReloadTexts() override;

@@ -1,5 +1,4 @@
-// The window's calls into the units that set its radii, colour it (palettes,
-// faces) and move its box (box controls and keys).
+// The window's calls into the unit that sets its radii.
 // The window's own life cycle calls them at fixed steps; so far each of these
 // leaves the window as it is.
 
@@ -10,16 +9,3 @@
 void Tgl3DForm::REditChangeFinish(TObject*) {}
 void Tgl3DForm::CountPointsFromRadius() {}
 
-// ---- palettes and faces ---------------------------------------------------------------------------
-
-void Tgl3DForm::TakeStartPalette() {}
-void Tgl3DForm::CreateGrayLogPalette() {}
-void Tgl3DForm::InitPaletteTab() {}
-void Tgl3DForm::ch3planeClick(TObject*) {}
-void Tgl3DForm::RebuildVolumeFaces() {}
-void Tgl3DForm::ApplyVolumePalette() {}
-void Tgl3DForm::ApplyFacePlaneChecks() {}
-
-// ---- box controls and keys --------------------------------------------------------------------------
-
-// gl3d_box_controls.cpp, gl3d_show_lists.cpp, gl3d_clipping.cpp.

@@ -54,7 +54,7 @@ void Tgl3DForm::ApplyShowOptions() {
     FVisibleInterpolyacia = interpolation;
     ClampSelectorsToVolume();
     HideFacePlanes();
-    if (interpolation && VolumeHoldsData(*this))
+    if (interpolation && VolumeHoldsData())
       for (TGLPlane* plane : FacePlanes)
         if (plane) plane->SetVisible(true);
   }

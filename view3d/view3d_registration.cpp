@@ -5,20 +5,22 @@
 #include "project/program_startup.h"
 #include "report/report_form.h"
 #include "view3d/gl3d_form.h"
+#include "view3d/palette_dialog.h"
 
 Tgl3DForm* gl3DForm = nullptr;
 
 namespace {
 
-// Before a switch the report windows drop their state; after it the 3D
-// window is set up again before them. The report windows are those of the
-// context the 3D window was registered in.
+// Before a switch the report windows drop their state; after it the palette
+// dialog and then the 3D window are set up again before them. The report
+// windows are those of the context the 3D window was registered in.
 class TView3dLanguageDependents final : public ILanguageDependents {
 public:
   void FreeCreate() override {
     if (context) TReportLanguageDependents(*context).FreeCreate();
   }
   void StartCreate() override {
+    if (PropertyPalMakerForm) PropertyPalMakerForm->StartCreate();
     if (gl3DForm) gl3DForm->StartCreate();
     if (context) TReportLanguageDependents(*context).StartCreate();
   }
@@ -60,7 +62,11 @@ void MakeGl3DForm(TPlanningContext& context) {
 
 void RegisterView3dForms(TPlanningContext& context) {
   RegisterStartupForm(TStartupForm::View3d, [&context] { MakeGl3DForm(context); });
+  // The palette dialog is made (its set-up runs then) and set up once more,
+  // then the 3D window takes its second set-up.
   RegisterStartupForm(TStartupForm::Palette3d, [] {
+    if (!PropertyPalMakerForm) MakePropertyPalMakerForm();
+    PropertyPalMakerForm->StartCreate();
     if (gl3DForm) gl3DForm->StartCreate();
   });
 }

@@ -21,8 +21,9 @@ class Tgl3DForm;
 extern Tgl3DForm* gl3DForm;
 
 // Registers the start-up's makers: TStartupForm::View3d makes gl3DForm in
-// context; TStartupForm::Palette3d runs the window's second set-up
-// (StartCreate).
+// context; TStartupForm::Palette3d makes the palette dialog
+// (PropertyPalMakerForm, palette_dialog.h), runs its set-up once more and then
+// the window's second set-up (StartCreate).
 void RegisterView3dForms(TPlanningContext& context);
 // Makes gl3DForm in context and registers it there (RegisterView3dWindow).
 void MakeGl3DForm(TPlanningContext& context);

@@ -3,7 +3,8 @@
 // program starts, says once in a message box that its settings cannot be
 // saved (the language file it writes at the first start), is ended, tries its
 // settings file again without another box, and exits with code 0; the folder
-// is as it was.
+// is as it was, but for the 3D view's palette library where a file can be
+// made.
 //
 // Two folders that refuse: one read-only (its mode, or for root, whom no mode
 // stops, a read-only bind mount of it onto itself) and one whose settings
@@ -142,8 +143,13 @@ TEST_P(VandrelProgramFolder, ThatTakesNoSettingsIsToldOnceAndTheProgramRunsAndEx
   const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
   EXPECT_TRUE(errors.contains(QStringLiteral("Settings not saved to ") + settings)) << errors.toStdString();
 
-  EXPECT_EQ(QDir(programFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore)
-      << "nothing was left in the folder";
+  // Only the 3D view's palette library, where the folder takes a file: the
+  // first start makes it with the palette the view starts with.
+  QStringList entriesAfter = entriesBefore;
+  if (GetParam() == rfNamesTakenByFolders) entriesAfter << QStringLiteral("palset");
+  entriesAfter.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(QDir(programFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesAfter)
+      << "nothing else was left in the folder";
   EXPECT_EQ(Bytes(settings), settingsBefore);
 }
 

@@ -214,12 +214,4 @@ TEST_F(Languages, TheLanguageNewsIsTakenOnlyWithoutAProjectWindow) {
   EXPECT_EQ(Checked(main), std::vector<QString>{"Russian"});
 }
 
-// ---- what later work adds -----------------------------------------------------------------------
-
-TEST(LanguagesLater, DISABLED_The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
-  FAIL() << "around a switch the 3D palette window and the 3D window, each only when it exists, run their "
-            "one-time set-up again (StartCreate), in that order and before the report and background-measure "
-            "windows";
-}
-
 }  // namespace languages_test

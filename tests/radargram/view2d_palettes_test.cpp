@@ -18,7 +18,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/pal_maker.h"
 #include "profiledata/setting_data.h"
-#include "radargram/palette_preview.h"
+#include "profiledata/palette_preview.h"
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"

@@ -138,6 +138,7 @@ TEST_F(Gl3DBoxControls, ResetOfTheInterpolationUpDownsAtTheStart) {
 
 TEST_F(Gl3DBoxControls, HoveringAnUpDownShowsOnlyItsGridUnlessAllGridsAreShown) {
   Tgl3DForm& view = Shown();
+  OpenBoundaries(view);
   EXPECT_EQ(ShownGrids(view), "") << "the start hides them (XYZ Grid unchecked)";
   struct TCase {
     TUpDown* upDown;
@@ -318,6 +319,7 @@ TEST_F(Gl3DBoxControls, TheFitTakesTheShownProfilesExtents) {
 
 TEST_F(Gl3DBoxControls, ABoundariesSelectorShowsItsRangeInMetresAndMovesItsGrids) {
   Tgl3DForm& view = Shown();
+  OpenBoundaries(view);
   // Metres of a selector value v (thousandths of a scene unit) by the
   // window's frame: scene x runs against px.
   const auto px = [&](double v) { return view.X0 - v / 1000 / view.KxCube; };

@@ -208,6 +208,7 @@ TEST_F(Gl3DClippingDrawn, OutsideTheBoundariesAProfilePlaneShowsTheBackground) {
   f.Zmin = f.ZminAxis = -5, f.Zmax = f.ZmaxAxis = 5, f.Z0 = 0;
   BindAndShow(*window, f);
   Tgl3DForm& view = *gl3DForm;
+  OpenBoundaries(view);
   ASSERT_EQ(view.arProfile.size(), 1u);
   const T3DProfile& p = *view.arProfile[0];
   ASSERT_NE(p.GLProfile, nullptr);

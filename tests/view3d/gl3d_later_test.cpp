@@ -7,22 +7,17 @@
 namespace gl3d_later_test {
 namespace {
 
-TEST(Gl3DStartLater, DISABLED_AnOpenedModelShowsItsFacesInTheVolumePalette) {
-  FAIL() << "after Open3dModel the six faces are rebuilt from the voxels (RebuildVolumeFaces) and the 3D "
-            "palette dialog applies the volume's palette to them (ApplyVolumePalette); the face planes show "
-            "the model's pictures";
-}
-
 TEST(Gl3DStartLater, DISABLED_TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
   FAIL() << "FormStart steps 20 and 25: REditChangeFinish takes Rfn and the local radii from the edits, "
             "CountPointsFromRadius derives CountNearPnt from the first profile (40 .. 400)";
 }
 
-TEST(Gl3DStartLater, DISABLED_ThePaletteAndTheCrossSectionsAreSetUp) {
-  FAIL() << "StartCreate creates the grey logical palette (CreateGrayLogPalette) and sets up the palette tab "
-            "with its library (InitPaletteTab); FormStart step 2 takes CurrentPal from the 3D palette dialog, "
-            "step 25 switches the cross-section mode on through ch3planeClick; a language switch runs the "
-            "palette dialog's StartCreate before the window's";
+TEST(Gl3DStartLater, DISABLED_TheBoundariesSelectorsAndTheFaceListMoveTheSlices) {
+  FAIL() << "a boundaries selector's change (TBYZViewPositionChange, TBXYViewPositionChange, "
+            "TBXZViewPositionChange) clamps the selectors to the volume, sets its grids' origins to start and "
+            "end / 1000 and rebuilds the faces (CreateInterpolBMP(-1)), so a cross-section track bar moves "
+            "both slices of its axis; applying the face list (clbXYZClick) sets the six grids from items 0 to 5 "
+            "and the face planes from items 6 to 11 (ApplyFacePlaneChecks)";
 }
 
 TEST(Gl3DStartLater, DISABLED_TheFaceListSetsTheFacePlanes) {

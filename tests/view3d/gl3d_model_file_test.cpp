@@ -21,6 +21,9 @@
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/memory_status.h"
+#include "view3d/palette_dialog.h"
+#include "profiledata/pal_maker.h"
+#include "scene3d/objects.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +53,7 @@ protected:
   }
   void TearDown() override {
     if (gl3DForm) gl3DForm->MemoryStatus = &SystemMemoryStatus();
+    if (PropertyPalMakerForm) PropertyPalMakerForm->Free();
     TView3dWindowTest::TearDown();
   }
 
@@ -226,6 +230,40 @@ TEST_F(Gl3DModelFile, AnOpenedModelIsTheSavedVolumeWithItsGrid) {
   EXPECT_TRUE(view.Delete3DToolButton->Enabled());
   EXPECT_TRUE(view.LayerCutInterpolToolButton->Enabled());
   EXPECT_TRUE(view.clbShow->Checked(siInterpolation));
+}
+
+TEST_F(Gl3DModelFile, AnOpenedModelShowsItsFacesInTheDialogsPalette) {
+  Tgl3DForm& view = Shown();
+  MakePropertyPalMakerForm();
+  Compute(view);
+  const QString target = Folder(QStringLiteral("models")) + QStringLiteral("faces.mp3dmodel");
+  Choose(target);
+  ASSERT_TRUE(view.Save3dModel(true));
+  // The dialog's palette: black to red.
+  TMemoryStream stream;
+  WritePaletteStream(stream, {{0, 0}, {256, 0x000000FF}});
+  stream.Seek(0, soBeginning);
+  PropertyPalMakerForm->PalMaker1->LoadFromStream(stream);
+  view.D3Interpol->FreePnt();
+  view.SetVisibleInterpolyacia(true);
+  view.Open3dModel(target);
+
+  int planes = 0;
+  for (int i = 0; i < view.DummyCube1->Count(); ++i) planes += view.DummyCube1->Children(i)->Tag() == 4;
+  EXPECT_EQ(planes, 6);
+  ASSERT_NE(view.FacePal, nullptr);
+  EXPECT_EQ(view.FacePal->palPalEntry, PropertyPalMakerForm->PalMaker1->GetLogPal()->palPalEntry);
+  // Face "X1": column i, row j of its slice, from the model's voxels.
+  TBitmap& x1 = *view.FaceBitmaps[1];
+  ASSERT_EQ(x1.Width(), 20);
+  ASSERT_EQ(x1.Height(), 200);
+  const int32_t k = view.FaceRanges[0].End;
+  for (int32_t i = 0; i < 20; i += 3)
+    for (int32_t j = 0; j < 200; j += 11)
+      EXPECT_EQ(x1.ScanLine(j)[i], HasColumn(i, k) ? Voxel(i, j, k) : 127) << i << ", " << j;
+  ASSERT_NE(x1.Palette(), nullptr);
+  EXPECT_GE(x1.Palette()->Entries.at(255).peRed, 250);
+  EXPECT_EQ(x1.Palette()->Entries.at(255).peGreen, 0);
 }
 
 TEST_F(Gl3DModelFile, ASavedProjectsModelsGoToItsOwn3DModelsFolder) {

@@ -111,6 +111,7 @@ TEST_F(Gl3DShowLists, TheFaceListFollowsTheGridsAndSetsThem) {
   // The start brought the list in line with the grids of that moment; no face
   // plane exists yet, so all six face items are checked.
   for (int i = 6; i < 12; ++i) EXPECT_TRUE(view.clbXYZ->Checked(i)) << i;
+  view.HidePlaneGrids();
   view.YZGridEnd->SetVisible(true);
   view.XZGridStart->SetVisible(true);
   view.SyncShowXYZChecks();

@@ -1,7 +1,7 @@
 // The 3D window as the planning program's start-up makes it: once, hidden,
 // owned by the application, registered as the project windows' and the key
 // hook's 3D window and among a language switch's windows, and set up a second
-// time at the 3D palette's step.
+// time at the 3D palette's step, after the palette dialog is made.
 
 #include "plan/plan_windows.h"
 #include "platform/ui/application.h"
@@ -12,6 +12,7 @@
 #include "report/report_form.h"
 #include "tests/project/main_window_fixture.h"
 #include "view3d/gl3d_form.h"
+#include "view3d/palette_dialog.h"
 #include "view3d/view3d_registration.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    for (TForm* f : {static_cast<TForm*>(gl3DForm), static_cast<TForm*>(context.ReportEditor()),
+    for (TForm* f : {static_cast<TForm*>(gl3DForm), static_cast<TForm*>(PropertyPalMakerForm),
+                     static_cast<TForm*>(context.ReportEditor()),
                      static_cast<TForm*>(ProgramNewProjectDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
@@ -50,6 +52,12 @@ TEST_F(View3dStartUp, MakesTheWindowOnceAndSetsItUpAgainAtThePalettesStep) {
   EXPECT_EQ(&The3DViewWindow(context), static_cast<I3DViewWindow*>(gl3DForm));
   EXPECT_EQ(&context.Window3DKeys(), static_cast<I3DWindowKeys*>(gl3DForm));
   EXPECT_EQ(&context.LanguageDependents(), &View3dLanguageDependents());
+  // The palette dialog, made at its step, hidden, with the library it made.
+  ASSERT_NE(PropertyPalMakerForm, nullptr);
+  EXPECT_EQ(PropertyPalMakerForm->Owner(), Application);
+  EXPECT_FALSE(PropertyPalMakerForm->Visible());
+  EXPECT_EQ(PropertyPalMakerForm->PalArray, std::vector<int32_t>{0});
+  EXPECT_EQ(gl3DForm->PalArray, std::vector<int32_t>{0});
 
   // A language switch's set-up reaches the window; its release does not.
   gl3DForm->dStepXEdit->SetValueReal(0.7L);

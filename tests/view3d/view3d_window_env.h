@@ -17,6 +17,7 @@
 #include "tests/report/report_form_view.h"
 #include "tests/support/ui_test_support.h"
 #include "view3d/gl3d_form.h"
+#include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,17 @@ protected:
     MakeGl3DForm(context);
     main.Show();
     return NewWindow(main);
+  }
+
+  // The window starts in its cross-section mode, where the boundaries of
+  // each axis hold one slice. Tests of the boundaries open them to the whole
+  // range (their handlers move the grids) and hide the grids again.
+  static void OpenBoundaries(Tgl3DForm& view) {
+    for (TRangeSelector* s : {view.TBYZViewPosition, view.TBXZViewPosition, view.TBXYViewPosition}) {
+      s->SetSelEnd(s->Max());
+      s->SetSelStart(s->Min());
+    }
+    view.HidePlaneGrids();
   }
 
   // A box 10 x 2 x 4 m around (5, -1, 2), as a project window hands it over.

@@ -1,4 +1,4 @@
-#include "acquisition/palette_strips.h"
+#include "profiledata/palette_strips.h"
 
 #include "platform/rtl/streams.h"
 #include "platform/ui/graphics.h"

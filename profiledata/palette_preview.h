@@ -1,7 +1,8 @@
 #pragma once
-// The palette preview of the Palettes page: a fixed sample trace drawn as a
-// line (SampleImage) and the same trace through the current palette, one row
-// per sample (ColorImage). The trace is an illustration, not data.
+// The palette preview of a Palettes page (the radargram window's and both 3D
+// forms', which show one table): a fixed sample trace drawn as a line
+// (SampleImage) and the same trace through the current palette, one row per
+// sample (ColorImage). The trace is an illustration, not data.
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #pragma once
-// The palette library as the main window shows it: the start of each palette
-// in the library file and a 180 x 16 picture of its colour strip.
+// The palette library as its button lists show it (the acquisition's main
+// window and both 3D forms): the start of each palette in the library file and
+// a 180 x 16 picture of its colour strip.
 //
 // Element 0 of PalArray is 0 and stands for "no palette"; element k >= 1 is the
 // start of palette k in file order, whose strip is Strips[k - 1]. A palette

@@ -1,4 +1,4 @@
-#include "radargram/palette_preview.h"
+#include "profiledata/palette_preview.h"
 
 #include "platform/rtl/rounding.h"
 #include "platform/ui/bitmap.h"

@@ -1,0 +1,157 @@
+// The amplitude volume's six faces in the planning program's 3D window: a
+// volume of 200 x 200 columns of 500 samples, its six slice pictures filled
+// from the columns and laid on their planes as textures (CreateInterpolBMP),
+// then one frame of the viewer at 1280 x 800 on llvmpipe with 8 rasteriser
+// threads (which uploads the six new textures). Aim: rebuild and frame within
+// 100 ms. The frame alone ("frame_ms") and the rebuild alone ("rebuild_ms")
+// are reported beside the whole.
+//
+// LP_NUM_THREADS is set to 8 when the program starts, before any benchmark
+// makes the first context.
+
+#include "bench/bench_toolkit.h"
+#include "engine3d/engine_units.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/check_list_box.h"
+#include "project/planning_context.h"
+#include "raster/raster_library.h"
+#include "scene3d/graph.h"
+#include "scene3d/objects.h"
+#include "scene3d/scene_units.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
+#include "tests/view3d/shown_profiles_env.h"
+#include "view3d/gl3d_form.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/view3d_registration.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const bool kFacesRasteriserThreads = setenv("LP_NUM_THREADS", "8", 1) == 0;
+
+constexpr int kFacesWidth = 1280;
+constexpr int kFacesHeight = 800;
+constexpr int kColumnsX = 200, kColumnsZ = 200, kSamples = 500;
+
+void StartFacesEngine() {
+  static const bool started = [] {
+    BenchToolkit();
+    RasterLibraryStartup();
+    EngineStartup();
+    SceneGraphStartup();
+    EngineStartServiceContext();
+    return true;
+  }();
+  benchmark::DoNotOptimize(started);
+  benchmark::DoNotOptimize(kFacesRasteriserThreads);
+}
+
+bool SizeFacesViewer(Tgl3DForm& view) {
+  TGLStageViewer& viewer = *view.GLStageViewer1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (viewer.Width() == kFacesWidth && viewer.Height() == kFacesHeight) return true;
+    view.SetClientWidth(view.ClientWidth() + kFacesWidth - viewer.Width());
+    view.SetClientHeight(view.ClientHeight() + kFacesHeight - viewer.Height());
+    Application->ProcessMessages();
+  }
+  return viewer.Width() == kFacesWidth && viewer.Height() == kFacesHeight;
+}
+
+// Every column present, bands bending through the volume.
+bool FillVolume(Tgl3DForm& view) {
+  view.D3Interpol = std::make_unique<T3DInterpol>();
+  T3DInterpol& v = *view.D3Interpol;
+  if (!v.createiMap(kColumnsX, kColumnsZ)) return false;
+  for (int i = 0; i < kColumnsX; ++i)
+    for (int k = 0; k < kColumnsZ; ++k) v.SetMapAt(i, k, 1);
+  if (!v.createiPnt(kSamples)) return false;
+  for (int i = 0; i < kColumnsX; ++i)
+    for (int k = 0; k < kColumnsZ; ++k) {
+      uint8_t* column = v.Column(i, k);
+      for (int j = 0; j < kSamples; ++j)
+        column[j] = static_cast<uint8_t>(127 + 120 * std::sin((j + 15 * std::sin((i + k) * 0.05)) * 0.2));
+    }
+  return true;
+}
+
+void BM_View3dFacesRebuiltAndDrawn(benchmark::State& state) {
+  StartFacesEngine();
+  shown_profiles::TShownProject survey;
+  static TPlanningContext context;
+  MakeGl3DForm(context);
+  Tgl3DForm& view = *gl3DForm;
+  view.SetProject(&survey.Project());
+  TBitmap plan;
+  plan.SetPixelFormat(pf24bit);
+  plan.SetSize(256, 192);
+  view.SetPlanPicture(plan);
+  T3DFrame f;
+  f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 20;
+  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 20;
+  f.Ymin = -5, f.Ymax = 0;
+  f.X0 = 10, f.Y0 = -2.5f, f.Z0 = 10;
+  view.SetFrame(f);
+  view.SetCaption(QStringLiteral("3DPlane1"));
+  view.Show();
+  Application->ProcessMessages();
+
+  // The volume over the scene cube, the whole of it shown.
+  const float half = view.DummyCube1->CubeSize() / 2;
+  view.CountX = kColumnsX, view.CountY = kSamples, view.CountZ = kColumnsZ;
+  view.iXStart = view.iZStart = view.iYStart = -half;
+  view.iXEnd = view.iZEnd = view.iYEnd = half;
+  view.dStepZ = 2 * half / kColumnsZ, view.dStepX = 2 * half / kColumnsX, view.dStepY = 2 * half / kSamples;
+  view.YZGridStart->XSamplingScale()->SetOrigin(-half);
+  view.YZGridEnd->XSamplingScale()->SetOrigin(half);
+  view.XYGridStart->ZSamplingScale()->SetOrigin(-half);
+  view.XYGridEnd->ZSamplingScale()->SetOrigin(half);
+  view.XZGridStart->YSamplingScale()->SetOrigin(-half);
+  view.XZGridEnd->YSamplingScale()->SetOrigin(half);
+  for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
+  view.SetVisibleInterpolyacia(true);
+
+  TGLStageViewer& viewer = *view.GLStageViewer1;
+  const bool sized = SizeFacesViewer(view);
+  for (int i = 0; i < 20 && (!viewer.RenderDC() || viewer.RenderDC()->Presented() == 0); ++i)
+    Application->ProcessMessages();
+  if (!FillVolume(view)) {
+    state.SkipWithError("no memory for the volume");
+  } else if (!sized || !viewer.IsRenderingContextAvailable()) {
+    state.SkipWithError("the viewer did not get its context at full size");
+  } else {
+    double rebuild = 0, frame = 0;
+    int64_t frames = 0;
+    const int before = viewer.RenderDC()->Presented();
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      view.CreateInterpolBMP(-1);
+      const auto built = std::chrono::steady_clock::now();
+      viewer.Repaint();
+      const auto end = std::chrono::steady_clock::now();
+      rebuild += std::chrono::duration<double>(built - start).count();
+      frame += std::chrono::duration<double>(end - built).count();
+      state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+      ++frames;
+    }
+    if (viewer.RenderDC()->Presented() - before < frames) state.SkipWithError("not every repaint presented a frame");
+    if (frames > 0) {
+      state.counters["rebuild_ms"] = 1000 * rebuild / static_cast<double>(frames);
+      state.counters["frame_ms"] = 1000 * frame / static_cast<double>(frames);
+    }
+  }
+  view.isChange = false;
+  view.Close();
+  Application->ProcessMessages();
+  view.Free();
+  Application->ProcessMessages();
+}
+BENCHMARK(BM_View3dFacesRebuiltAndDrawn)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace

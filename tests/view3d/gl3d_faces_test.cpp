@@ -1,0 +1,468 @@
+// The volume's faces: the shown range as slice indices, which voxel each
+// pixel of each face shows, the top face's layer, the planes that carry the
+// pictures, their palette (also as drawn) and the cross-section controls.
+
+#include "platform/ui/bitmap.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/track_bar.h"
+#include "scene3d/camera.h"
+#include "scene3d/graph.h"
+#include "scene3d/objects.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
+#include "tests/support/ui_test_support.h"
+#include "tests/view3d/view3d_window_env.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/range_selector.h"
+#include "view3d/volume_faces.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace gl3d_faces_test {
+namespace {
+
+// ---- the shown range as indices -----------------------------------------------------------------
+
+// A volume from 0 to 10 in 10 steps of 1 (as a model file sets it up: the end
+// one step past the last sample).
+TEST(FaceRanges, BoundsInsideTheVolumeLieOneSampleInsideOrOnTheNearestSample) {
+  struct TCase {
+    const char* what;
+    float lo, hi;
+    int hStart, hEnd;  // horizontal axes
+    int dStart, dEnd;  // depth
+  };
+  const TCase cases[] = {
+      {"on the volume's ends", 0, 10, 0, 9, 0, 9},
+      {"beyond the volume's ends", -3, 14, 0, 9, 0, 9},
+      // Truncated 2 plus one; 2.5 rounds to the even 2.
+      {"a start 2.5 steps inside", 2.5f, 10, 3, 9, 2, 9},
+      {"a start 3.5 steps inside", 3.5f, 10, 4, 9, 4, 9},
+      // 10 - 2 - trunc(2.5) = 6; 9 - round(2.5) = 7.
+      {"an end 2.5 steps inside", 0, 7.5f, 0, 6, 0, 7},
+      {"a range past the volume's end", 12, 15, 9, 9, 9, 9},
+      // 2 - 2 - trunc(6) is below the volume: its first sample.
+      {"an end below the volume", -4, -2, 0, 0, 0, 0},
+      // The start one sample above, the end below: both on the end's (the
+      // volume's end lies one step past its last sample).
+      {"start and end on one place", 4, 4, 2, 2, 3, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TFaceAxisRange h = HorizontalFaceRange(0, 10, 1, 10, c.lo, c.hi);
+    EXPECT_EQ(h.Start, c.hStart);
+    EXPECT_EQ(h.End, c.hEnd);
+    const TFaceAxisRange d = DepthFaceRange(0, 10, 1, 10, c.lo, c.hi);
+    EXPECT_EQ(d.Start, c.dStart);
+    EXPECT_EQ(d.End, c.dEnd);
+    // Snapped onto the samples.
+    EXPECT_FLOAT_EQ(h.Lo, static_cast<float>(c.hStart));
+    EXPECT_FLOAT_EQ(h.Hi, static_cast<float>(c.hEnd));
+    EXPECT_FLOAT_EQ(d.Lo, static_cast<float>(c.dStart));
+  }
+  // Steps and starts elsewhere: a volume from -0.5 in steps of 0.125.
+  EXPECT_EQ(HorizontalFaceRange(-0.5f, 0.5f, 0.125f, 8, -0.1875f, 0.5f).Start, 3);
+  EXPECT_EQ(DepthFaceRange(-0.5f, 0.5f, 0.125f, 8, -0.1875f, 0.5f).Start, 2);
+  EXPECT_FLOAT_EQ(HorizontalFaceRange(-0.5f, 0.5f, 0.125f, 8, -0.1875f, 0.5f).Lo, -0.125f);
+}
+
+TEST(FaceRanges, TheTopFaceShowsTheLargestDeviationInItsLayer) {
+  const std::vector<uint8_t> column{127, 100, 160, 127, 30};
+  struct TCase {
+    int width, j;
+    uint8_t peak;
+  };
+  const TCase cases[] = {
+      {1, 2, 160},  // the voxel itself
+      {0, 4, 30},   // no layer: the voxel
+      {2, 1, 100},  // half (2 - 1) / 2 = 0: the voxel
+      {3, 2, 160},  // 100, 160, 127: 160 deviates by 33
+      {3, 3, 30},   // 160, 127, 30
+      {3, 0, 100},  // cut short at the bottom: 127, 100
+      {3, 4, 30},   // cut short at the top: 127, 30
+      {5, 1, 160},  // 127, 100, 160, 127
+      {9, 2, 30},   // the whole column
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ColumnLayerPeak(column.data(), 5, c.width, c.j), c.peak) << c.width << " at " << c.j;
+  // Ties go to the lowest sample; a missing column is 127.
+  const std::vector<uint8_t> tie{117, 137, 127};
+  EXPECT_EQ(ColumnLayerPeak(tie.data(), 3, 3, 1), 117);
+  EXPECT_EQ(ColumnLayerPeak(nullptr, 3, 3, 1), 127);
+}
+
+TEST(FaceRanges, FacesAreNamedAndSizedByTheirCodes) {
+  const char* names[] = {"X0", "X1", "Z0", "Z1", "Y0", "Y1"};
+  for (int code = 0; code < 6; ++code) {
+    EXPECT_EQ(FaceName(code), QString::fromLatin1(names[code]));
+    EXPECT_EQ(FaceCodeOf(QString::fromLatin1(names[code])), code);
+  }
+  EXPECT_EQ(FaceCodeOf(QStringLiteral("X2")), -1);
+  const TFaceSize x = FaceBitmapSize(fcX1, 3, 4, 5), z = FaceBitmapSize(fcZ0, 3, 4, 5), y = FaceBitmapSize(fcY1, 3, 4, 5);
+  EXPECT_EQ(std::make_pair(x.Width, x.Height), std::make_pair(3, 4));
+  EXPECT_EQ(std::make_pair(z.Width, z.Height), std::make_pair(5, 4));
+  EXPECT_EQ(std::make_pair(y.Width, y.Height), std::make_pair(5, 3));
+}
+
+// ---- the faces of the window ----------------------------------------------------------------------
+
+// A volume of 4 x 8 x 6 voxels (i, j, k) with steps of 0.125 scene units:
+// k from x = -0.375, i from z = -0.25, j from y = -0.5. Voxel (i, j, k) holds
+// i + 4 j + 32 k; column (1, 2) is missing.
+constexpr int kCountX = 4, kCountY = 8, kCountZ = 6;
+constexpr float kStep = 0.125f;
+constexpr int kMissingI = 1, kMissingK = 2;
+
+int VoxelOf(int i, int j, int k) { return i == kMissingI && k == kMissingK ? 127 : i + 4 * j + 32 * k; }
+
+class Gl3DFaces : public TView3dWindowTest {
+protected:
+  Tgl3DForm& Shown() {
+    window = StartWithProjectWindow();
+    EXPECT_NE(window, nullptr);
+    BindAndShow(*window, Box());
+    return *gl3DForm;
+  }
+
+  // The volume above (or every voxel of value constant) in the window, all
+  // faces checked, the interpolation shown.
+  static void PutVolume(Tgl3DForm& view, int constant = -1) {
+    view.CountX = kCountX, view.CountY = kCountY, view.CountZ = kCountZ;
+    view.iXStart = -0.375f, view.iXEnd = 0.375f, view.dStepZ = kStep;
+    view.iZStart = -0.25f, view.iZEnd = 0.25f, view.dStepX = kStep;
+    view.iYStart = -0.5f, view.iYEnd = 0.5f, view.dStepY = kStep;
+    view.D3Interpol = std::make_unique<T3DInterpol>();
+    T3DInterpol& v = *view.D3Interpol;
+    ASSERT_TRUE(v.createiMap(kCountX, kCountZ));
+    for (int i = 0; i < kCountX; ++i)
+      for (int k = 0; k < kCountZ; ++k) v.SetMapAt(i, k, constant < 0 && i == kMissingI && k == kMissingK ? 0 : 1);
+    ASSERT_TRUE(v.createiPnt(kCountY));
+    for (int i = 0; i < kCountX; ++i)
+      for (int k = 0; k < kCountZ; ++k)
+        if (uint8_t* column = v.Column(i, k))
+          for (int j = 0; j < kCountY; ++j) column[j] = static_cast<uint8_t>(constant < 0 ? VoxelOf(i, j, k) : constant);
+    for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
+    view.SetVisibleInterpolyacia(true);
+  }
+
+  // The boundary grids at these scene positions (start, end per axis).
+  static void PutGrids(Tgl3DForm& view, float x0, float x1, float z0, float z1, float y0, float y1) {
+    view.YZGridStart->XSamplingScale()->SetOrigin(x0);
+    view.YZGridEnd->XSamplingScale()->SetOrigin(x1);
+    view.XYGridStart->ZSamplingScale()->SetOrigin(z0);
+    view.XYGridEnd->ZSamplingScale()->SetOrigin(z1);
+    view.XZGridStart->YSamplingScale()->SetOrigin(y0);
+    view.XZGridEnd->YSamplingScale()->SetOrigin(y1);
+  }
+
+  static int TaggedChildren(Tgl3DForm& view, int tag) {
+    int n = 0;
+    for (int i = 0; i < view.DummyCube1->Count(); ++i) n += view.DummyCube1->Children(i)->Tag() == tag;
+    return n;
+  }
+
+  TProjectForm* window = nullptr;
+};
+
+// The slice indices per axis, and the voxel each face's pixel shows by the
+// face table (column, row) -> (i, j, k).
+struct TSlices {
+  int kStart, kEnd, iStart, iEnd, jStart, jEnd;
+};
+
+void ExpectFacesShow(Tgl3DForm& view, const TSlices& s) {
+  struct TFaceRule {
+    const char* name;
+    int width, height;
+    std::function<int(int column, int row)> voxel;
+  };
+  const TFaceRule rules[] = {
+      {"X0", kCountX, kCountY, [&](int c, int r) { return VoxelOf(kCountX - 1 - c, r, s.kStart); }},
+      {"X1", kCountX, kCountY, [&](int c, int r) { return VoxelOf(c, r, s.kEnd); }},
+      {"Z0", kCountZ, kCountY, [&](int c, int r) { return VoxelOf(s.iStart, r, c); }},
+      {"Z1", kCountZ, kCountY, [&](int c, int r) { return VoxelOf(s.iEnd, r, kCountZ - 1 - c); }},
+      {"Y0", kCountZ, kCountX, [&](int c, int r) { return VoxelOf(kCountX - 1 - r, s.jStart, c); }},
+      {"Y1", kCountZ, kCountX, [&](int c, int r) { return VoxelOf(r, s.jEnd, c); }},
+  };
+  for (int code = 0; code < 6; ++code) {
+    const TFaceRule& rule = rules[code];
+    SCOPED_TRACE(rule.name);
+    TBitmap* picture = view.FaceBitmaps[static_cast<size_t>(code)].get();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->PixelFormat(), pf8bit);
+    ASSERT_EQ(picture->Width(), rule.width);
+    ASSERT_EQ(picture->Height(), rule.height);
+    int wrong = 0;
+    for (int r = 0; r < rule.height; ++r)
+      for (int c = 0; c < rule.width; ++c)
+        if (picture->ScanLine(r)[c] != rule.voxel(c, r) && ++wrong < 4)
+          ADD_FAILURE() << "pixel (" << c << ", " << r << ") holds " << int{picture->ScanLine(r)[c]} << ", not "
+                        << rule.voxel(c, r);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST_F(Gl3DFaces, EveryPixelOfEveryFaceShowsTheVoxelItsTableNames) {
+  Tgl3DForm& view = Shown();
+  PutVolume(view);
+  view.CountSumPixelLayer = 1;
+
+  // The whole volume shown: the slices at its ends.
+  PutGrids(view, -5, 5, -5, 5, -5, 5);
+  view.CreateInterpolBMP(-1);
+  ExpectFacesShow(view, {0, kCountZ - 1, 0, kCountX - 1, 0, kCountY - 1});
+
+  // A range inside: X from 1.5 steps in (2, through the missing column) to
+  // half a step before its end (6 - 2 - 0 = 4); Y from half a step (1, the
+  // missing column's row) to 1.5 steps before its end (4 - 2 - 1 = 1); depth
+  // from 2.5 steps (2) to 1.5 before its end (7 - round(1.5) = 5).
+  PutGrids(view, -0.375f + 1.5f * kStep, 0.375f - 0.5f * kStep, -0.25f + 0.5f * kStep, 0.25f - 1.5f * kStep,
+           -0.5f + 2.5f * kStep, 0.5f - 1.5f * kStep);
+  view.CreateInterpolBMP(-1);
+  ExpectFacesShow(view, {2, 4, 1, 1, 2, 5});
+  // The missing column is 127 on every face that crosses it.
+  EXPECT_EQ(view.FaceBitmaps[fcX0]->ScanLine(5)[kCountX - 1 - kMissingI], 127);
+  EXPECT_EQ(view.FaceBitmaps[fcZ0]->ScanLine(5)[kMissingK], 127);
+  EXPECT_EQ(view.FaceBitmaps[fcY1]->ScanLine(kMissingI)[kMissingK], 127);
+
+  // Six planes, tagged 4, made anew on each rebuild.
+  EXPECT_EQ(TaggedChildren(view, 4), 6);
+  struct TPlaneRule {
+    float x, y, z, dx, dy, dz, width, height;
+  };
+  const float in = 0.0001f;
+  const TPlaneRule planes[] = {
+      {-0.375f + 2 * kStep + in, 0, 0, -1, 0, 0, 0.5f, 1},
+      {-0.375f + 4 * kStep - in, 0, 0, 1, 0, 0, 0.5f, 1},
+      {0, 0, -0.25f + kStep + in, 0, 0, -1, 0.75f, 1},
+      {0, 0, -0.25f + kStep - in, 0, 0, 1, 0.75f, 1},
+      {0, -0.5f + 2 * kStep + in, 0, 0, -1, 0, 0.75f, 0.5f},
+      {0, -0.5f + 5 * kStep - in, 0, 0, 1, 0, 0.75f, 0.5f},
+  };
+  for (int code = 0; code < 6; ++code) {
+    SCOPED_TRACE(code);
+    TGLPlane* plane = view.FacePlanes[static_cast<size_t>(code)];
+    ASSERT_NE(plane, nullptr);
+    const TPlaneRule& p = planes[code];
+    EXPECT_EQ(plane->Tag(), 4);
+    EXPECT_FALSE(plane->Pickable());
+    EXPECT_TRUE(plane->Visible());
+    EXPECT_NEAR(plane->Position()->X(), p.x, 1e-6);
+    EXPECT_NEAR(plane->Position()->Y(), p.y, 1e-6);
+    EXPECT_NEAR(plane->Position()->Z(), p.z, 1e-6);
+    EXPECT_NEAR(plane->Direction()->X(), p.dx, 1e-6);
+    EXPECT_NEAR(plane->Direction()->Y(), p.dy, 1e-6);
+    EXPECT_NEAR(plane->Direction()->Z(), p.dz, 1e-6);
+    EXPECT_FLOAT_EQ(plane->Width(), p.width);
+    EXPECT_FLOAT_EQ(plane->Height(), p.height);
+    EXPECT_FALSE(plane->Material()->Texture().Disabled());
+  }
+  // The Y pair on one sample (index 1), back to back.
+  EXPECT_EQ(view.FaceRanges[1].Start, view.FaceRanges[1].End);
+
+  // The face list hides a plane; the interpolation hidden makes none.
+  view.clbXYZ->SetChecked(6 + fcY1, false);
+  view.CreateInterpolBMP(-1);
+  EXPECT_FALSE(view.FacePlanes[fcY1]->Visible());
+  EXPECT_TRUE(view.FacePlanes[fcY0]->Visible());
+  view.SetVisibleInterpolyacia(false);
+  view.CreateInterpolBMP(-1);
+  EXPECT_EQ(TaggedChildren(view, 4), 0);
+}
+
+TEST_F(Gl3DFaces, TheTopFaceShowsItsLayerAndAVolumeOneSampleDeepIsFilled) {
+  Tgl3DForm& view = Shown();
+  PutVolume(view);
+  // The depth end 5 steps below the volume's end (one step past its last
+  // sample): j = 7 - 5 = 2.
+  PutGrids(view, -5, 5, -5, 5, -0.5f, 0.5f - 5 * kStep);
+  view.CountSumPixelLayer = 3;
+  view.CreateInterpolBMP(-1);
+  // The top slice at j = 2 shows the largest deviation of j = 1, 2, 3: the
+  // voxels grow with j, so the farthest from 127 decides per column.
+  TBitmap& top = *view.FaceBitmaps[fcY1];
+  for (int i = 0; i < kCountX; ++i)
+    for (int k = 0; k < kCountZ; ++k) {
+      int expected = 127, deviation = -1;
+      for (int j = 1; j <= 3; ++j)
+        if (std::abs(VoxelOf(i, j, k) - 127) > deviation) deviation = std::abs(VoxelOf(i, j, k) - 127), expected = VoxelOf(i, j, k);
+      EXPECT_EQ(top.ScanLine(i)[k], expected) << i << ", " << k;
+    }
+  EXPECT_EQ(view.LayerPeakSample(kMissingI, kMissingK, 3, 2), 127);
+
+  // One sample deep: the pictures take the new size and are filled, not left
+  // with what they held.
+  view.CountY = 1;
+  view.iYEnd = -0.5f + kStep;
+  T3DInterpol& v = *view.D3Interpol;
+  v.destroyiPnt();
+  ASSERT_TRUE(v.createiPnt(1));
+  for (int i = 0; i < kCountX; ++i)
+    for (int k = 0; k < kCountZ; ++k)
+      if (uint8_t* column = v.Column(i, k)) column[0] = static_cast<uint8_t>(10 + i + 4 * k);
+  view.CountSumPixelLayer = 1;
+  view.CreateInterpolBMP(-1);
+  TBitmap& x0 = *view.FaceBitmaps[fcX0];
+  ASSERT_EQ(x0.Height(), 1);
+  // X0 at k = 0, its columns i from the far end; Z1 at i = 3, k from the far
+  // end.
+  for (int c = 0; c < kCountX; ++c) EXPECT_EQ(x0.ScanLine(0)[c], 10 + (kCountX - 1 - c)) << c;
+  for (int c = 0; c < kCountZ; ++c) {
+    const int k = kCountZ - 1 - c;
+    EXPECT_EQ(view.FaceBitmaps[fcZ1]->ScanLine(0)[c], 10 + 3 + 4 * k) << c;
+  }
+}
+
+TEST_F(Gl3DFaces, NoVolumeHidesThePlanes) {
+  Tgl3DForm& view = Shown();
+  PutVolume(view);
+  PutGrids(view, -5, 5, -5, 5, -5, 5);
+  view.CreateInterpolBMP(-1);
+  ASSERT_EQ(TaggedChildren(view, 4), 6);
+  view.D3Interpol->FreePnt();
+  view.CreateInterpolBMP(-1);
+  EXPECT_EQ(TaggedChildren(view, 4), 0) << "the planes go; the volume holds no data";
+  EXPECT_TRUE(std::all_of(view.FacePlanes.begin(), view.FacePlanes.end(), [](TGLPlane* p) { return !p; }));
+}
+
+TEST_F(Gl3DFaces, APaletteChangeKeepsThePixelBytesAndRecolours) {
+  Tgl3DForm& view = Shown();
+  PutVolume(view);
+  PutGrids(view, -5, 5, -5, 5, -5, 5);
+  view.CreateInterpolBMP(-1);
+  std::vector<std::vector<uint8_t>> before;
+  for (const auto& picture : view.FaceBitmaps) {
+    std::vector<uint8_t> bytes;
+    for (int r = 0; r < picture->Height(); ++r)
+      bytes.insert(bytes.end(), picture->ScanLine(r), picture->ScanLine(r) + picture->Width());
+    before.push_back(bytes);
+    // Grey until a palette is chosen.
+    ASSERT_NE(picture->Palette(), nullptr);
+    EXPECT_EQ(picture->Palette()->Entries.at(200), (TPaletteEntry{200, 200, 200, PC_RESERVED}));
+  }
+  TMaxLogPalette red;
+  red.palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) red.palPalEntry[static_cast<size_t>(i)] = TPaletteEntry{static_cast<uint8_t>(i), 0, 0, 0};
+  view.ChangeBMPInterpolPal(&red);
+  for (int code = 0; code < 6; ++code) {
+    TBitmap& picture = *view.FaceBitmaps[static_cast<size_t>(code)];
+    std::vector<uint8_t> bytes;
+    for (int r = 0; r < picture.Height(); ++r)
+      bytes.insert(bytes.end(), picture.ScanLine(r), picture.ScanLine(r) + picture.Width());
+    EXPECT_EQ(bytes, before[static_cast<size_t>(code)]) << code;
+    EXPECT_EQ(picture.Palette()->Entries.at(200), (TPaletteEntry{200, 0, 0, 0}));
+  }
+  EXPECT_EQ(TaggedChildren(view, 4), 6) << "rebuilt";
+  // No palette: the grey one again.
+  view.ChangeBMPInterpolPal(nullptr);
+  EXPECT_EQ(view.FaceBitmaps[0]->Palette()->Entries.at(9), (TPaletteEntry{9, 9, 9, PC_RESERVED}));
+}
+
+TEST_F(Gl3DFaces, AFaceOfOneVoxelValueIsDrawnInThatPaletteEntrysColour) {
+  Tgl3DForm& view = Shown();
+  ProgramMainWindow()->SetBackgroundColor3d(clBlack);
+  PutVolume(view, 200);
+  PutGrids(view, -5, 5, -5, 5, -5, 5);
+  // Entry 200 a clear green, every other entry red.
+  TMaxLogPalette palette;
+  palette.palNumEntries = 256;
+  for (auto& e : palette.palPalEntry) e = TPaletteEntry{255, 0, 0, 0};
+  palette.palPalEntry[200] = TPaletteEntry{0, 200, 40, 0};
+  view.ChangeBMPInterpolPal(&palette);
+  // Only the top face is drawn, seen from above.
+  for (int i = 0; i < view.DummyCube1->Count(); ++i) view.DummyCube1->Children(i)->SetVisible(false);
+  TGLPlane& top = *view.FacePlanes[fcY1];
+  top.SetVisible(true);
+  const TVector4f centre = top.AbsolutePosition();
+  const TVector4f normal = top.AbsoluteDirection();
+  view.GLCamera1->SetTargetObject(&top);
+  view.GLCamera1->Position()->SetPoint(centre.X + 3 * normal.X + 0.01f, centre.Y + 3 * normal.Y, centre.Z + 3 * normal.Z);
+  TGLStageViewer& viewer = *view.GLStageViewer1;
+  const int presented = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
+  viewer.Invalidate();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > presented; }));
+  std::unique_ptr<TBitmap> frame(viewer.CreateSnapShotBitmap());
+  ASSERT_NE(frame, nullptr);
+  const TVector3f screen = viewer.Buffer()->WorldToScreen(TVector3f{{{centre.X, centre.Y, centre.Z}}});
+  const int x = static_cast<int>(screen.X), y = viewer.Height() - 1 - static_cast<int>(screen.Y);
+  ASSERT_GT(x, 0);
+  ASSERT_GT(y, 0);
+  const TColor seen = frame->Canvas()->Pixels(x, y);
+  EXPECT_NEAR(GetRValue(seen), 0, 4);
+  EXPECT_NEAR(GetGValue(seen), 200, 4);
+  EXPECT_NEAR(GetBValue(seen), 40, 4);
+}
+
+// ---- cross sections ----------------------------------------------------------------------------------
+
+TEST_F(Gl3DFaces, TheCrossSectionsCheckTheFacesAndPullTheTrackBarsIntoTheVolume) {
+  Tgl3DForm& view = Shown();
+  PutVolume(view);
+  for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, false);
+  for (TCheckBox* check : {view.chYZ3visible, view.chXY3visible, view.chXZ3visible}) check->SetChecked(false);
+  // The boundaries selectors over a wide range.
+  for (TRangeSelector* selector : {view.TBYZViewPosition, view.TBXYViewPosition, view.TBXZViewPosition}) {
+    selector->SetMin(-2000);
+    selector->SetMax(2000);
+    selector->SetSelStart(-2000);
+    selector->SetSelEnd(2000);
+  }
+  view.ch3plane->SetChecked(true);
+  view.ch3planeClick(view.ch3plane);
+  EXPECT_TRUE(view.Visible3plane);
+  for (TCheckBox* check : {view.chYZ3visible, view.chXY3visible, view.chXZ3visible}) EXPECT_TRUE(check->Checked());
+  for (int item = 6; item < 12; ++item) EXPECT_TRUE(view.clbXYZ->Checked(item)) << item;
+  // Thousandths over the volume.
+  EXPECT_EQ(view.TBYZ3ViewPosition->Min(), -375);
+  EXPECT_EQ(view.TBYZ3ViewPosition->Max(), 375);
+  EXPECT_EQ(view.TBXY3ViewPosition->Min(), -250);
+  EXPECT_EQ(view.TBXZ3ViewPosition->Max(), 500);
+  // X from the boundaries' start, Y and depth from their ends: pulled into
+  // the volume, and each selector's two ends put on the track bar.
+  EXPECT_EQ(view.TBYZ3ViewPosition->Position(), -375);
+  EXPECT_EQ(view.TBXY3ViewPosition->Position(), 250);
+  EXPECT_DOUBLE_EQ(view.TBYZViewPosition->SelStart(), -375);
+  EXPECT_DOUBLE_EQ(view.TBYZViewPosition->SelEnd(), -375);
+  EXPECT_DOUBLE_EQ(view.TBXZViewPosition->SelStart(), 500);
+  EXPECT_DOUBLE_EQ(view.TBXZViewPosition->SelEnd(), 500);
+
+  // A track bar outside the volume (its range wider than the volume) comes
+  // back to the volume's edge before the slices move.
+  view.TBXY3ViewPosition->SetRange(-1000, 1000);
+  view.TBXY3ViewPosition->SetPosition(900);
+  view.TBXY3ViewPositionChange(view.TBXY3ViewPosition);
+  EXPECT_EQ(view.TBXY3ViewPosition->Position(), 250);
+  view.TBXY3ViewPosition->SetPosition(-900);
+  view.TBXY3ViewPositionChange(view.TBXY3ViewPosition);
+  EXPECT_EQ(view.TBXY3ViewPosition->Position(), -250);
+  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelStart(), -250);
+  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelEnd(), -250);
+  view.TBXY3ViewPosition->SetPosition(100);
+  view.TBXY3ViewPositionChange(view.TBXY3ViewPosition);
+  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelStart(), 100);
+  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelEnd(), 100);
+
+  // A slice check box sets its pair of faces.
+  view.chXZ3visible->SetChecked(false);
+  view.chXZ3visibleClick(view.chXZ3visible);
+  EXPECT_FALSE(view.clbXYZ->Checked(6 + fcY0));
+  EXPECT_FALSE(view.clbXYZ->Checked(6 + fcY1));
+  EXPECT_TRUE(view.clbXYZ->Checked(6 + fcX0));
+
+  // Grids on one place put both slices of the axis on one sample, facing
+  // opposite ways.
+  PutGrids(view, 0.1f, 0.1f, -5, 5, -5, 5);
+  view.CreateInterpolBMP(-1);
+  EXPECT_EQ(view.FaceRanges[0].Start, view.FaceRanges[0].End);
+  TGLPlane& x0 = *view.FacePlanes[fcX0];
+  TGLPlane& x1 = *view.FacePlanes[fcX1];
+  EXPECT_NEAR(x0.Position()->X() - 0.0001f, x1.Position()->X() + 0.0001f, 1e-6);
+  EXPECT_FLOAT_EQ(x0.Direction()->X(), -x1.Direction()->X());
+}
+
+}  // namespace
+}  // namespace gl3d_faces_test

@@ -1,0 +1,134 @@
+#include "view3d/palette_library.h"
+
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/button_group.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/image_list.h"
+#include "platform/ui/message_boxes.h"
+#include "profiledata/pal_maker.h"
+#include "profiledata/palette_stream_library.h"
+#include "profiledata/palette_strips.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+RESOURCESTRING(S3DPaletteLibraryDamaged,
+               "The palette library \"%s\" could not be read to its end; it was not changed.");
+RESOURCESTRING(S3DPaletteButtonHint, "Click: use this palette; Ctrl+click: delete it from the library");
+RESOURCESTRING(S3DPaletteLibraryNotWritten, "The palette library \"%s\" could not be written; it stays as it was.");
+
+namespace palette_library {
+namespace {
+
+void Tell(const TResourceString& text, const QString& fileName) {
+  MessageDlg(Format(LoadResString(text), {fileName}), mtError, {mbOK}, 0);
+}
+
+// The library anew: old, then the editor's palette; written beside the file
+// and put in its place.
+void WriteWithRecord(const QString& fileName, const QByteArray& old, const TPalMaker& editor) {
+  WriteFileReplacing(fileName, [&](TStream& out) {
+    if (!old.isEmpty()) out.WriteBuffer(old.constData(), old.size());
+    WritePaletteStream(out, editor.PalettePoints());
+  });
+}
+
+}  // namespace
+}  // namespace palette_library
+
+TPaletteLibrary::TPaletteLibrary(TComponent* owner) : images_(new TImageList(owner)) {
+  images_->SetSize(PalStripWidth, PalStripHeight);
+}
+
+void TPaletteLibrary::Load(const TPalMaker& editor) {
+  positions_.clear();
+  images_->Clear();
+  damaged_ = false;
+  if (!QFileInfo::exists(fileName_)) {
+    try {
+      palette_library::WriteWithRecord(fileName_, {}, editor);
+    } catch (const EStreamError& error) {
+      // A program folder that takes no files: the program has said so for its
+      // settings already; the library stays empty.
+      qWarning("Palette library not created in %s: %s", qPrintable(fileName_), error.what());
+      damaged_ = true;
+      return;
+    }
+  }
+  TPaletteStrips strips = ReadPaletteStrips(fileName_);
+  // The acquisition's lists begin with a "no palette" entry; this one does not.
+  for (size_t i = 1; i < strips.PalArray.size(); ++i) positions_.push_back(static_cast<int32_t>(strips.PalArray[i]));
+  for (const auto& strip : strips.Strips) images_->Add(*strip);
+  if (!strips.Failed) {
+    toldDamage_.clear();
+    return;
+  }
+  damaged_ = true;
+  // Each set-up reads the library again: the same damage is told once.
+  const QFileInfo file(fileName_);
+  const QString damage = QString::number(file.size()) + u'@' + QString::number(file.lastModified().toMSecsSinceEpoch());
+  if (damage == toldDamage_) return;
+  toldDamage_ = damage;
+  palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
+}
+
+void TPaletteLibrary::FillButtons(TButtonGroup& group) const {
+  group.ClearItems();
+  group.SetImages(images_);
+  for (int i = 0; i < Count(); ++i) group.Button(group.AddItem(i))->SetHint(LoadResString(S3DPaletteButtonHint));
+}
+
+bool TPaletteLibrary::ReadRecord(int index, TPalMaker& editor) const {
+  if (index < 0 || index >= Count()) return false;
+  try {
+    TFileStream file(fileName_, fmOpenRead | fmShareDenyWrite);
+    file.Seek(positions_[static_cast<size_t>(index)], soBeginning);
+    editor.LoadFromStream(file);
+  } catch (const EStreamError&) {
+    palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
+    return false;
+  }
+  return true;
+}
+
+bool TPaletteLibrary::Append(const TPalMaker& editor) {
+  if (damaged_) {
+    palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
+    return false;
+  }
+  try {
+    QByteArray old;
+    if (QFileInfo::exists(fileName_)) {
+      QFile file(fileName_);
+      if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(fileName_.toStdString());
+      old = file.readAll();
+    }
+    palette_library::WriteWithRecord(fileName_, old, editor);
+  } catch (const EStreamError&) {
+    palette_library::Tell(S3DPaletteLibraryNotWritten, fileName_);
+    return false;
+  }
+  return true;
+}
+
+bool TPaletteLibrary::Remove(int index) {
+  if (index < 1 || index >= Count()) return false;
+  switch (RemovePaletteFromLibrary(fileName_, index)) {
+    case prRemoved:
+      return true;
+    case prNoSuchPalette:
+      return false;
+    case prUnreadable:
+      palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
+      return false;
+    case prWriteFailed:
+      palette_library::Tell(S3DPaletteLibraryNotWritten, fileName_);
+      return false;
+  }
+  return false;
+}
