@@ -18,6 +18,7 @@
 #include "view3d/volume_faces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -462,6 +463,43 @@ TEST_F(Gl3DFaces, TheCrossSectionsCheckTheFacesAndPullTheTrackBarsIntoTheVolume)
   TGLPlane& x1 = *view.FacePlanes[fcX1];
   EXPECT_NEAR(x0.Position()->X() - 0.0001f, x1.Position()->X() + 0.0001f, 1e-6);
   EXPECT_FLOAT_EQ(x0.Direction()->X(), -x1.Direction()->X());
+}
+
+// The boundaries selectors own the slices: a cross-section track bar puts
+// both grids of its axis on its place and the faces are rebuilt there; the
+// face list shows the grids and the face planes it names.
+TEST_F(Gl3DFaces, ACrossSectionMovesItsGridsAndTheFacesAndTheFaceListShowsThem) {
+  Tgl3DForm& view = Shown();
+  PutVolume(view);
+  view.CountSumPixelLayer = 1;
+  view.TBYZ3ViewPosition->SetRange(-375, 375);
+  view.TBYZ3ViewPosition->SetPosition(0);
+  view.TBYZ3ViewPositionChange(view.TBYZ3ViewPosition);
+  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), 0);
+  EXPECT_FLOAT_EQ(view.YZGridEnd->XSamplingScale()->Origin(), 0);
+  ASSERT_NE(view.FacePlanes[fcX0], nullptr);
+  ASSERT_NE(view.FacePlanes[fcX1], nullptr);
+  // Both bounds at 0, inside the volume (its X end at 0.375): the start
+  // index 3 + 1 passes the end index 6 - 2 - 3 = 1, so both take 1, the
+  // sample at -0.25; the planes stand 0.0001 off it, back to back.
+  const int k = 1;
+  const float x = -0.375f + k * kStep;
+  EXPECT_NEAR(view.FacePlanes[fcX0]->Position()->X(), x + 0.0001f, 1e-6f);
+  EXPECT_NEAR(view.FacePlanes[fcX1]->Position()->X(), x - 0.0001f, 1e-6f);
+  for (int row = 0; row < kCountY; ++row)
+    for (int column = 0; column < kCountX; ++column) {
+      EXPECT_EQ(view.FaceBitmaps[fcX0]->ScanLine(row)[column], VoxelOf(kCountX - 1 - column, row, k));
+      EXPECT_EQ(view.FaceBitmaps[fcX1]->ScanLine(row)[column], VoxelOf(column, row, k));
+    }
+
+  // Items 0 to 5 show the grids, 6 to 11 the face planes.
+  for (int item = 0; item < 12; ++item) view.clbXYZ->SetChecked(item, item == 1 || (item >= 6 && item != 6 + fcY1));
+  view.clbXYZClick(view.clbXYZ);
+  std::vector<bool> grids, planes;
+  for (TGLXYZGrid* grid : view.BoundaryGrids()) grids.push_back(grid->Visible());
+  for (TGLPlane* plane : view.FacePlanes) planes.push_back(plane && plane->Visible());
+  EXPECT_EQ(grids, (std::vector<bool>{false, true, false, false, false, false}));
+  EXPECT_EQ(planes, (std::vector<bool>{true, true, true, true, true, false}));
 }
 
 }  // namespace
