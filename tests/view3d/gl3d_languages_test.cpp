@@ -47,7 +47,7 @@ TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   ASSERT_NE(gl3DForm, nullptr);
   ASSERT_NE(PropertyPalMakerForm, nullptr);
   gl3DForm->Xmin = 7;
-  ReportForm->Picture_Width = 5;
+  TReportFormView(*ReportForm).Picture_Width() = 5;
   // The library cut short in its second record.
   QByteArray bytes = volume_test_support::FileBytes(ProgramFolder() + QStringLiteral("palset"));
   ASSERT_FALSE(bytes.isEmpty());
@@ -60,7 +60,7 @@ TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   };
   std::vector<TSeen> seen;
   TDialogScript::Reset();
-  TDialogScript::SetUnexpectedHandler([&](const QString&) { seen.push_back({gl3DForm->Xmin, ReportForm->Picture_Width}); });
+  TDialogScript::SetUnexpectedHandler([&](const QString&) { seen.push_back({gl3DForm->Xmin, TReportFormView(*ReportForm).Picture_Width()}); });
   main.SwitchLanguage(main.LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
   InstallFailingDialogHandler();
 
@@ -71,7 +71,7 @@ TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   EXPECT_FLOAT_EQ(seen[1].xmin, -2);
   EXPECT_EQ(seen[0].pictureWidth, 5);
   EXPECT_EQ(seen[1].pictureWidth, 5);
-  EXPECT_EQ(ReportForm->Picture_Width, 1000);
+  EXPECT_EQ(TReportFormView(*ReportForm).Picture_Width(), 1000);
   EXPECT_EQ(PropertyPalMakerForm->PalArray, std::vector<int32_t>{0});
   EXPECT_EQ(gl3DForm->PalArray, std::vector<int32_t>{0});
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/button_group.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/image.h"
+#include "platform/ui/image_list.h"
 #include "profiledata/pal_maker.h"
 #include "profiledata/palette_preview.h"
 #include "tests/view3d/view3d_window_env.h"
