@@ -35,7 +35,8 @@
 // profile_selection.cpp (the choice of profiles and the filling of the
 // scene), gl3d_form_parts.cpp (the calls into radii, palettes, box controls
 // and camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
-// gate), gl3d_model_files.cpp (saving and opening model files).
+// gate), gl3d_model_files.cpp (saving and opening model files),
+// gl3d_depth_slices.cpp (the depth slices).
 //
 // Threads: user-interface thread only.
 
@@ -99,6 +100,7 @@ class TProfileBuckets;
 class TProgressBar;
 class TRangeSelector;
 class TSaveDialog;
+class TSliceContainerWriter;
 class TSpeedButton;
 class TStatusBar;
 class TTabSheet;
@@ -320,6 +322,27 @@ public:
   void TBXYViewPositionChange(TObject* Sender);
   void TBXZViewPositionChange(TObject* Sender);
   void clbXYZClick(TObject* Sender);
+
+  // ---- depth slices (gl3d_depth_slices.cpp)
+  // "Save Depth Slices": the dialog, then the current cut, a series of PNGs
+  // or one container of them, each registered in the project; then the
+  // project's tree and plan are redrawn. Nothing without a top face picture.
+  void LayerCutInterpolToolButtonClick(TObject* Sender);
+  // Writes the cut at the current height of the horizontal view plane (the
+  // top face's picture) as cut index of the run the button started: a PNG
+  // registered in the project, or the container's entry index (index 0 makes
+  // the container). Throws EStreamError or EInvalidGraphic when the file
+  // cannot be written; FileNameSlice then names it.
+  void WriteDepthSlice(int32_t index);
+  // The run's folder (ending in a delimiter), kind (TSliceRegime), count and
+  // step (m) of a series, its container while it is written, and the file
+  // written last.
+  QString PathSlice;
+  int32_t RegimeSlices = 0;
+  int32_t CountSlicesSet = 0;
+  long double StepSlice = 0.1L;
+  std::unique_ptr<TSliceContainerWriter> SliceContainer;
+  QString FileNameSlice;
 
   // The grey logical palette; the palette the faces have (nullptr: grey).
   std::unique_ptr<TMaxLogPalette> Pal;
