@@ -12,6 +12,8 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
 #include "project/languages.h"
 #include "scene3d/camera.h"

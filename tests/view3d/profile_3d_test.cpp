@@ -6,6 +6,7 @@
 #include "engine3d/texture.h"
 #include "engine3d/texture_images.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/check_list_box.h"
 #include "platform/ui/picture.h"
 #include "scene3d/mesh.h"
 #include "scene3d/objects.h"
