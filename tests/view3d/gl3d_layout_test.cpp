@@ -1,6 +1,7 @@
 // The 3D window as the user meets it: every page of its left panel and its
 // tool bar readable and reachable, every button saying what it does.
 
+#include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
 #include "tests/view3d/view3d_window_env.h"
 
