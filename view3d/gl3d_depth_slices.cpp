@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 
 RESOURCESTRING(S3DSliceSaved, "Saved");
 RESOURCESTRING(S3DSliceNotWritten, "The depth slice %s cannot be written.");
@@ -49,7 +50,22 @@ QString FolderWithDelimiter(QString folder) {
   return IncludeTrailingPathDelimiter(folder);
 }
 
-// Both ends of the selector at one value (thousandths of a scene unit).
+// Sets the selector's ends with its change event held back, then fires it once
+// (the box controls' change handler when the event is not bound), so the
+// faces are rebuilt once for both ends.
+void SelectAndApply(TRangeSelector& selector, const std::function<void()>& set,
+                    const std::function<void(TObject*)>& handler) {
+  TNotifyEvent change = std::move(selector.OnChange);
+  selector.OnChange = nullptr;
+  set();
+  selector.OnChange = change;
+  if (change)
+    change(&selector);
+  else
+    handler(&selector);
+}
+
+// Both ends at one value (thousandths of a scene unit).
 void SelectOne(TRangeSelector& selector, double value) {
   selector.SetSelStart(value);
   selector.SetSelEnd(value);
@@ -151,6 +167,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     const long double from = dialog.UpSliceDigitEdit->ValueReal(), to = dialog.DownSliceDigitEdit->ValueReal();
     CountSlicesSet = SliceCount(from, to, StepSlice);
     const double savedStart = TBXZViewPosition->SelStart(), savedEnd = TBXZViewPosition->SelEnd();
+    const auto apply = [this](TObject* Sender) { TBXZViewPositionChange(Sender); };
     Panel3->SetVisible(true);
     ProgressBar->SetMin(0);
     ProgressBar->SetMax(CountSlicesSet);
@@ -160,8 +177,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
       for (int32_t i = 0; i < CountSlicesSet; ++i) {
         const long double depth = SliceDepth(from, StepSlice, i);
         const float y = AbsoluteToScene(X0, static_cast<float>(-depth), Z0).Y;
-        SelectOne(*TBXZViewPosition, static_cast<double>(y) * 1000);
-        TBXZViewPositionChange(TBXZViewPosition);
+        SelectAndApply(*TBXZViewPosition, [&] { SelectOne(*TBXZViewPosition, static_cast<double>(y) * 1000); }, apply);
         WriteDepthSlice(i);
         ProgressBar->SetPosition(i + 1);
         Application->ProcessMessages();
@@ -179,8 +195,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     SliceContainer.reset();
     ProgressBar->SetVisible(false);
     Panel3->SetVisible(false);
-    Reselect(*TBXZViewPosition, savedStart, savedEnd);
-    TBXZViewPositionChange(TBXZViewPosition);
+    SelectAndApply(*TBXZViewPosition, [&] { Reselect(*TBXZViewPosition, savedStart, savedEnd); }, apply);
     if (failed.isEmpty()) {
       const QString shown = RegimeSlices == srSet ? FileNameSlice : ShownName(FileNameSlice);
       ShowMessage(LoadResString(S3DSliceSaved) + QStringLiteral(" ") + shown);
