@@ -4,7 +4,7 @@
 // to ..") and as one container ("Set of Depth Slices"), the dialog answered,
 // each cut moving the horizontal plane and rebuilding the faces. Aim: within
 // 2 s, and within 2 x of encoding the same 11 pictures with TPngImage alone
-// (the third benchmark, which reports "ms_per_set").
+// (the third benchmark; the first two report the ratio as "x_encoding").
 //
 // The boundaries selector's change is the box controls' (they move the depth
 // grids with it and rebuild the faces); here it is bound to just that.
@@ -26,6 +26,7 @@
 #include "project/project_windows.h"
 #include "raster/raster_library.h"
 #include "scene3d/graph.h"
+#include "scene3d/objects.h"
 #include "scene3d/scene_units.h"
 #include "engine3d/engine_units.h"
 #include "tests/view3d/shown_profiles_env.h"
@@ -43,6 +44,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -191,51 +193,25 @@ private:
   bool unexpected_ = false;
 };
 
-void RunSlices(benchmark::State& state, TSpeedButton* TSlicePropertyForm::*kind, int files) {
-  TSliceBenchHost host;
-  TSlicesWindow window(host);
-  if (!window.Filled()) {
-    state.SkipWithError("no memory for the volume");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    QTemporaryDir dir;
-    host.folder = dir.path();
-    state.ResumeTiming();
-    window.Save(kind);
-    state.PauseTiming();
-    if (window.Unexpected() || QDir(dir.path()).entryList(QDir::Files).size() != files)
-      state.SkipWithError("the slices were not all written");
-    state.ResumeTiming();
-  }
-}
-
-void BM_View3dSlicesAsPngs(benchmark::State& state) { RunSlices(state, &TSlicePropertyForm::FromToButton, kCuts); }
-BENCHMARK(BM_View3dSlicesAsPngs)->Unit(benchmark::kMillisecond);
-
-void BM_View3dSlicesAsContainer(benchmark::State& state) { RunSlices(state, &TSlicePropertyForm::SetButton, 1); }
-BENCHMARK(BM_View3dSlicesAsContainer)->Unit(benchmark::kMillisecond);
-
 // The yardstick: the same 11 pictures (200 x 200, 8-bit with the faces'
 // palette) encoded with TPngImage alone, into memory.
-void BM_View3dSlicesEncodedAlone(benchmark::State& state) {
-  BenchToolkit();
-  std::vector<std::vector<uint8_t>> pictures(kCuts, std::vector<uint8_t>(kColumns * kColumns));
-  for (int c = 0; c < kCuts; ++c)
-    for (int i = 0; i < kColumns; ++i)
-      for (int k = 0; k < kColumns; ++k) {
-        const int j = kSamples - 1 - 5 * c;
-        pictures[c][static_cast<size_t>(i * kColumns + k)] =
-            k < 20 ? 127 : static_cast<uint8_t>(127 + 100 * std::sin((j + 15 * std::sin((i + k) * 0.05)) * 0.2));
-      }
-  std::vector<TPngPaletteEntry> palette(256);
-  for (int e = 0; e < 256; ++e) palette[static_cast<size_t>(e)] = {uint8_t(e), uint8_t(e), uint8_t(e)};
-  for (auto _ : state) {
-    for (const std::vector<uint8_t>& picture : pictures) {
+class TEncodedAlone {
+public:
+  TEncodedAlone() : pictures_(kCuts, std::vector<uint8_t>(kColumns * kColumns)), palette_(256) {
+    for (int c = 0; c < kCuts; ++c)
+      for (int i = 0; i < kColumns; ++i)
+        for (int k = 0; k < kColumns; ++k) {
+          const int j = kSamples - 1 - 5 * c;
+          pictures_[static_cast<size_t>(c)][static_cast<size_t>(i * kColumns + k)] =
+              k < 20 ? 127 : static_cast<uint8_t>(127 + 100 * std::sin((j + 15 * std::sin((i + k) * 0.05)) * 0.2));
+        }
+    for (int e = 0; e < 256; ++e) palette_[static_cast<size_t>(e)] = {uint8_t(e), uint8_t(e), uint8_t(e)};
+  }
+  void Run() const {
+    for (const std::vector<uint8_t>& picture : pictures_) {
       TPngImage png;
       png.CreateBlank(COLOR_PALETTE, 8, kColumns, kColumns);
-      png.SetPalette(palette);
+      png.SetPalette(palette_);
       for (int row = 0; row < kColumns; ++row)
         std::memcpy(png.ScanLine(row), picture.data() + static_cast<size_t>(row) * kColumns, kColumns);
       TMemoryStream stream;
@@ -243,6 +219,58 @@ void BM_View3dSlicesEncodedAlone(benchmark::State& state) {
       benchmark::DoNotOptimize(stream.Bytes().data());
     }
   }
+  // The fastest of a few runs, in seconds.
+  double Seconds() const {
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      Run();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  }
+
+private:
+  std::vector<std::vector<uint8_t>> pictures_;
+  std::vector<TPngPaletteEntry> palette_;
+};
+
+void RunSlices(benchmark::State& state, TSpeedButton* TSlicePropertyForm::*kind, int files) {
+  TSliceBenchHost host;
+  TSlicesWindow window(host);
+  if (!window.Filled()) {
+    state.SkipWithError("no memory for the volume");
+    return;
+  }
+  const double alone = TEncodedAlone().Seconds();
+  double total = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    host.folder = dir.path();
+    const auto start = std::chrono::steady_clock::now();
+    window.Save(kind);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
+    ++runs;
+    if (window.Unexpected() || QDir(dir.path()).entryList(QDir::Files).size() != files)
+      state.SkipWithError("the slices were not all written");
+  }
+  // How many times the encoding alone the whole save takes.
+  if (runs > 0 && alone > 0) state.counters["x_encoding"] = total / static_cast<double>(runs) / alone;
+}
+
+void BM_View3dSlicesAsPngs(benchmark::State& state) { RunSlices(state, &TSlicePropertyForm::FromToButton, kCuts); }
+BENCHMARK(BM_View3dSlicesAsPngs)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_View3dSlicesAsContainer(benchmark::State& state) { RunSlices(state, &TSlicePropertyForm::SetButton, 1); }
+BENCHMARK(BM_View3dSlicesAsContainer)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_View3dSlicesEncodedAlone(benchmark::State& state) {
+  BenchToolkit();
+  const TEncodedAlone pictures;
+  for (auto _ : state) pictures.Run();
 }
 BENCHMARK(BM_View3dSlicesEncodedAlone)->Unit(benchmark::kMillisecond);
 
