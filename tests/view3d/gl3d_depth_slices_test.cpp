@@ -282,6 +282,20 @@ TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentim
   EXPECT_TRUE(ProgramMainWindow()->LastFolderScan() == folder.path()) << "a saved project's folder is its own";
 }
 
+TEST_F(Gl3DDepthSlices, OutsideTheCrossSectionModeTheBoundaryGridsAreTheCorners) {
+  Tgl3DForm& view = *gl3DForm;
+  view.Visible3plane = false;
+  view.YZGridStart->XSamplingScale()->SetOrigin(-0.25f);
+  view.YZGridEnd->XSamplingScale()->SetOrigin(0.25f);
+  view.XYGridStart->ZSamplingScale()->SetOrigin(-0.125f);
+  view.XYGridEnd->ZSamplingScale()->SetOrigin(0.125f);
+  Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, 0);
+  // A at (7.5, 1.5) and B at (2.5, 2.5) on the plan.
+  const QString name = QStringLiteral("SLICE_X=250_Y=-38_Z=250_W=500_H=100_.png");
+  ASSERT_EQ(Files(folder.path()), QStringList{name});
+  ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + name), 0.375);
+}
+
 TEST_F(Gl3DDepthSlices, CancelOrNoTopFaceWritesNothing) {
   TDialogScript::QueueModal([](TForm& form) { static_cast<TSlicePropertyForm&>(form).CancelButton->Click(); });
   gl3DForm->LayerCutInterpolToolButton->Click();
