@@ -23,6 +23,7 @@
 #include "project/main_form_pictures.h"
 #include "platform/ui/button_pictures.h"
 #include "view3d/axis_obj.h"
+#include "view3d/depth_slices.h"
 #include "view3d/gl3d_pictures.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/palette_library.h"
@@ -191,6 +192,7 @@ void Tgl3DForm::CreateToolBar() {
   for (const auto& [button, picture] : own) Set3DButtonPicture(*button, picture);
   ReportToolButton->OnClick = [this](TObject*) { RenderViewToReport(1); };
   Delete3DToolButton->OnClick = [this](TObject*) { Delete3DModel(); };
+  LayerCutInterpolToolButton->OnClick = [this](TObject* Sender) { LayerCutInterpolToolButtonClick(Sender); };
 
   TrackBarScale = new TTrackBar(this);
   TrackBarScale->SetParent(ToolBar1);

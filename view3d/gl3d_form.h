@@ -39,10 +39,10 @@
 // (the camera, picking, the view buttons and the axes, with axis_obj.h and
 // pick_highlight.h), gl3d_box_controls.cpp (the selectors, up-downs, grids and
 // keys of the box), gl3d_show_lists.cpp (the show lists and size bars),
-// gl3d_clipping.cpp (the cut to the boundaries).
+// gl3d_clipping.cpp (the cut to the boundaries),
 // gl3d_faces.cpp (the volume's faces and the cross sections, volume_faces.h),
 // gl3d_palette_tab.cpp (the palette tab; palette_library.h, and the palette
-// dialog of palette_dialog.h).
+// dialog of palette_dialog.h), gl3d_depth_slices.cpp (the depth slices).
 //
 // Threads: user-interface thread only.
 
@@ -108,6 +108,7 @@ class TProfileBuckets;
 class TProgressBar;
 class TRangeSelector;
 class TSaveDialog;
+class TSliceContainerWriter;
 class TSpeedButton;
 class TStatusBar;
 class TTabSheet;
@@ -450,6 +451,27 @@ public:
   // The cross-section controls' events to their handlers (once, with the
   // controls).
   void ConnectCrossSections();
+
+  // ---- depth slices (gl3d_depth_slices.cpp)
+  // "Save Depth Slices": the dialog, then the current cut, a series of PNGs
+  // or one container of them, each registered in the project; then the
+  // project's tree and plan are redrawn. Nothing without a top face picture.
+  void LayerCutInterpolToolButtonClick(TObject* Sender);
+  // Writes the cut at the current height of the horizontal view plane (the
+  // top face's picture) as cut index of the run the button started: a PNG
+  // registered in the project, or the container's entry index (index 0 makes
+  // the container). Throws EStreamError or EInvalidGraphic when the file
+  // cannot be written; FileNameSlice then names it.
+  void WriteDepthSlice(int32_t index);
+  // The run's folder (ending in a delimiter), kind (TSliceRegime), count and
+  // step (m) of a series, its container while it is written, and the file
+  // written last.
+  QString PathSlice;
+  int32_t RegimeSlices = 0;
+  int32_t CountSlicesSet = 0;
+  long double StepSlice = 0.1L;
+  std::unique_ptr<TSliceContainerWriter> SliceContainer;
+  QString FileNameSlice;
 
   // The grey logical palette; the palette the faces have (nullptr: grey).
   std::unique_ptr<TMaxLogPalette> Pal;

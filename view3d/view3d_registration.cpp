@@ -6,6 +6,7 @@
 #include "report/report_form.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/palette_dialog.h"
+#include "view3d/slice_property_form.h"
 
 Tgl3DForm* gl3DForm = nullptr;
 
@@ -68,6 +69,10 @@ void RegisterView3dForms(TPlanningContext& context) {
     if (!PropertyPalMakerForm) MakePropertyPalMakerForm();
     PropertyPalMakerForm->StartCreate();
     if (gl3DForm) gl3DForm->StartCreate();
+  });
+  // The depth slices' dialog.
+  RegisterStartupForm(TStartupForm::SliceProperties, [] {
+    if (!SlicePropertyForm) MakeSlicePropertyForm();
   });
 }
 

@@ -23,7 +23,8 @@ extern Tgl3DForm* gl3DForm;
 // Registers the start-up's makers: TStartupForm::View3d makes gl3DForm in
 // context; TStartupForm::Palette3d makes the palette dialog
 // (PropertyPalMakerForm, palette_dialog.h), runs its set-up once more and then
-// the window's second set-up (StartCreate).
+// the window's second set-up (StartCreate); TStartupForm::SliceProperties
+// makes the depth slices' dialog (SlicePropertyForm, slice_property_form.h).
 void RegisterView3dForms(TPlanningContext& context);
 // Makes gl3DForm in context and registers it there (RegisterView3dWindow).
 void MakeGl3DForm(TPlanningContext& context);

@@ -14,7 +14,7 @@ public:
   TReportWindowState& State() const { return form_.state_; }
   TShapeMod* MoveShape() const { return form_.MoveShape; }
   TShapeModSizeAll* ShapeModSizeAll() const { return form_.ShapeModSizeAll.get(); }
-  int32_t Picture_Width() const { return form_.Picture_Width; }
+  int32_t& Picture_Width() const { return form_.Picture_Width; }
 
   TToolButton* Button(TReportButton button) const { return form_.Buttons[button]; }
   TLabel* LabelX() const { return form_.LabelX; }

@@ -1,0 +1,277 @@
+// "Save Depth Slices" of the planning program's 3D window over a volume of
+// 200 x 200 columns of 100 samples (a strip of columns missing, so the cuts
+// are see-through there): 11 cuts, 0 to 1 m every 0.1 m, saved as PNGs ("From
+// to ..") and as one container ("Set of Depth Slices"), the dialog answered,
+// each cut moving the horizontal plane and rebuilding the faces. Aim: within
+// 2 s, and within 2 x of encoding the same 11 pictures with TPngImage alone
+// (the third benchmark; the first two report the ratio as "x_encoding").
+//
+// The boundaries selector's change is the box controls' (they move the depth
+// grids with it and rebuild the faces); here it is bound to just that.
+
+#include "bench/bench_toolkit.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/png_image.h"
+#include "profiledata/digit_edit.h"
+#include "project/bitmap_turns.h"
+#include "project/planning_context.h"
+#include "project/project_file_host.h"
+#include "project/project_windows.h"
+#include "raster/raster_library.h"
+#include "scene3d/graph.h"
+#include "scene3d/objects.h"
+#include "scene3d/scene_units.h"
+#include "engine3d/engine_units.h"
+#include "tests/view3d/shown_profiles_env.h"
+#include "view3d/gl3d_form.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/range_selector.h"
+#include "view3d/slice_property_form.h"
+#include "view3d/view3d_registration.h"
+#include "view3d/volume_faces.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kColumns = 200, kSamples = 100, kCuts = 11;
+
+// The main window as far as the slices reach it: where the slices of a new
+// project go.
+class TSliceBenchHost final : public IProjectWindowHost {
+public:
+  int32_t iniNumProfilesOnVivira() const override { return 2; }
+  int32_t iniProportional() const override { return 1; }
+  int32_t iniZoom() const override { return 2; }
+  int32_t ProjectWindowCounter() const override { return 0; }
+  int32_t NextProjectWindowNumber() override { return 1; }
+  TAction* ShellAction(TShellAction) override { return nullptr; }
+  TImageList* MenuImages() override { return nullptr; }
+  void UpdateReopenMenu(const QString&) override {}
+  void RepaintToolBar() override {}
+  void Updatemenu() override {}
+  void ChangeProportional(int32_t) override {}
+  void ChangeZoom(int32_t) override {}
+  QString LastFolderReport() const override { return {}; }
+  QString LastFolder3d() const override { return {}; }
+  IProjectFileShell& ProjectFileShell() override { return shell_; }
+  QString LastFolderScan() const override { return folder; }
+  void SetLastFolderScan(const QString& value) override { folder = value; }
+  QString folder;
+
+private:
+  TNullProjectFileShell shell_;
+};
+
+void StartSlicesEngine() {
+  static const bool started = [] {
+    BenchToolkit();
+    RasterLibraryStartup();
+    EngineStartup();
+    SceneGraphStartup();
+    EngineStartServiceContext();
+    return true;
+  }();
+  benchmark::DoNotOptimize(started);
+}
+
+// The window over a box 20 x 2 x 20 m on a cube of edge 1, the volume filling
+// it, the boundaries selector moving the depth grids.
+class TSlicesWindow {
+public:
+  explicit TSlicesWindow(TSliceBenchHost& host) {
+    StartSlicesEngine();
+    context_.SetHost(&host);
+    MakeGl3DForm(context_);
+    Tgl3DForm& view = *gl3DForm;
+    view.SetProject(&survey_.Project());
+    TBitmap plan;
+    plan.SetPixelFormat(pf24bit);
+    plan.SetSize(256, 192);
+    view.SetPlanPicture(plan);
+    T3DFrame f;
+    f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 20;
+    f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 20;
+    f.Ymin = -2, f.Ymax = 0;
+    f.X0 = 10, f.Y0 = -1, f.Z0 = 10;
+    view.SetFrame(f);
+    view.SetCaption(QStringLiteral("3DPlane1"));
+    view.Show();
+    Application->ProcessMessages();
+    view.DummyCube1->SetCubeSize(1);
+    view.Xmin = 0, view.Xmax = 20, view.Ymin = -2, view.Ymax = 0, view.Zmin = 0, view.Zmax = 20;
+    view.X0 = 10, view.Y0 = -1, view.Z0 = 10;
+    view.GetKxyz();
+    view.CountX = kColumns, view.CountY = kSamples, view.CountZ = kColumns;
+    view.iXStart = view.iZStart = view.iYStart = -0.5f;
+    view.iXEnd = view.iZEnd = view.iYEnd = 0.5f;
+    view.dStepZ = view.dStepX = 1.0f / kColumns, view.dStepY = 1.0f / kSamples;
+    filled_ = Fill(view);
+    for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
+    view.SetVisibleInterpolyacia(true);
+    TRangeSelector& selector = *view.TBXZViewPosition;
+    selector.OnChange = [&view, &selector](TObject*) {
+      view.XZGridStart->YSamplingScale()->SetOrigin(static_cast<float>(selector.SelStart() / 1000));
+      view.XZGridEnd->YSamplingScale()->SetOrigin(static_cast<float>(selector.SelEnd() / 1000));
+      view.CreateInterpolBMP(-1);
+    };
+    selector.SetMin(-500);
+    selector.SetMax(500);
+    selector.SetSelStart(0);
+    selector.SetSelEnd(0);
+    view.LayerCutInterpolToolButton->SetEnabled(true);
+    TDialogScript::Enable(true);
+    TDialogScript::SetUnexpectedHandler([this](const QString&) { unexpected_ = true; });
+  }
+  ~TSlicesWindow() {
+    TDialogScript::Reset();
+    TDialogScript::SetUnexpectedHandler({});
+    TDialogScript::Enable(false);
+    if (!gl3DForm) return;
+    gl3DForm->isChange = false;
+    gl3DForm->Close();
+    Application->ProcessMessages();
+    gl3DForm->Free();
+    Application->ProcessMessages();
+  }
+  bool Filled() const { return filled_; }
+  bool Unexpected() const { return unexpected_; }
+  TVandrelProject& Project() { return survey_.Project(); }
+
+  // The button, the dialog answered with the kind's button and 0 .. 1 m every
+  // 0.1 m, the message answered.
+  void Save(TSpeedButton* TSlicePropertyForm::*kind) {
+    TDialogScript::QueueModal([kind](TForm& form) {
+      auto& d = static_cast<TSlicePropertyForm&>(form);
+      (d.*kind)->Click();
+      d.UpSliceDigitEdit->SetValueReal(0);
+      d.DownSliceDigitEdit->SetValueReal(1);
+      d.StepSliceDigitEdit->SetValueReal(0.1L);
+      d.CountSlices();
+      d.OkButton->Click();
+    });
+    TDialogScript::QueueAnswer(mrOk);
+    gl3DForm->LayerCutInterpolToolButton->Click();
+    TDialogScript::Reset();
+  }
+
+private:
+  // Bands bending through the volume; a strip of columns missing.
+  static bool Fill(Tgl3DForm& view) {
+    view.D3Interpol = std::make_unique<T3DInterpol>();
+    T3DInterpol& v = *view.D3Interpol;
+    if (!v.createiMap(kColumns, kColumns)) return false;
+    for (int i = 0; i < kColumns; ++i)
+      for (int k = 0; k < kColumns; ++k) v.SetMapAt(i, k, k < 20 ? 0 : 1);
+    if (!v.createiPnt(kSamples)) return false;
+    for (int i = 0; i < kColumns; ++i)
+      for (int k = 0; k < kColumns; ++k)
+        if (uint8_t* column = v.Column(i, k))
+          for (int j = 0; j < kSamples; ++j)
+            column[j] = static_cast<uint8_t>(127 + 100 * std::sin((j + 15 * std::sin((i + k) * 0.05)) * 0.2));
+    return true;
+  }
+
+  TPlanningContext context_;
+  shown_profiles::TShownProject survey_;
+  bool filled_ = false;
+  bool unexpected_ = false;
+};
+
+// The yardstick: the same 11 pictures (200 x 200, 8-bit with the faces'
+// palette) encoded with TPngImage alone, into memory.
+class TEncodedAlone {
+public:
+  TEncodedAlone() : pictures_(kCuts, std::vector<uint8_t>(kColumns * kColumns)), palette_(256) {
+    for (int c = 0; c < kCuts; ++c)
+      for (int i = 0; i < kColumns; ++i)
+        for (int k = 0; k < kColumns; ++k) {
+          const int j = kSamples - 1 - 5 * c;
+          pictures_[static_cast<size_t>(c)][static_cast<size_t>(i * kColumns + k)] =
+              k < 20 ? 127 : static_cast<uint8_t>(127 + 100 * std::sin((j + 15 * std::sin((i + k) * 0.05)) * 0.2));
+        }
+    for (int e = 0; e < 256; ++e) palette_[static_cast<size_t>(e)] = {uint8_t(e), uint8_t(e), uint8_t(e)};
+  }
+  void Run() const {
+    for (const std::vector<uint8_t>& picture : pictures_) {
+      TPngImage png;
+      png.CreateBlank(COLOR_PALETTE, 8, kColumns, kColumns);
+      png.SetPalette(palette_);
+      for (int row = 0; row < kColumns; ++row)
+        std::memcpy(png.ScanLine(row), picture.data() + static_cast<size_t>(row) * kColumns, kColumns);
+      TMemoryStream stream;
+      png.SaveToStream(stream);
+      benchmark::DoNotOptimize(stream.Bytes().data());
+    }
+  }
+  // The fastest of a few runs, in seconds.
+  double Seconds() const {
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      Run();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  }
+
+private:
+  std::vector<std::vector<uint8_t>> pictures_;
+  std::vector<TPngPaletteEntry> palette_;
+};
+
+void RunSlices(benchmark::State& state, TSpeedButton* TSlicePropertyForm::*kind, int files) {
+  TSliceBenchHost host;
+  TSlicesWindow window(host);
+  if (!window.Filled()) {
+    state.SkipWithError("no memory for the volume");
+    return;
+  }
+  const double alone = TEncodedAlone().Seconds();
+  double total = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    host.folder = dir.path();
+    const auto start = std::chrono::steady_clock::now();
+    window.Save(kind);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
+    ++runs;
+    if (window.Unexpected() || QDir(dir.path()).entryList(QDir::Files).size() != files)
+      state.SkipWithError("the slices were not all written");
+  }
+  // How many times the encoding alone the whole save takes.
+  if (runs > 0 && alone > 0) state.counters["x_encoding"] = total / static_cast<double>(runs) / alone;
+}
+
+void BM_View3dSlicesAsPngs(benchmark::State& state) { RunSlices(state, &TSlicePropertyForm::FromToButton, kCuts); }
+BENCHMARK(BM_View3dSlicesAsPngs)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_View3dSlicesAsContainer(benchmark::State& state) { RunSlices(state, &TSlicePropertyForm::SetButton, 1); }
+BENCHMARK(BM_View3dSlicesAsContainer)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_View3dSlicesEncodedAlone(benchmark::State& state) {
+  BenchToolkit();
+  const TEncodedAlone pictures;
+  for (auto _ : state) pictures.Run();
+}
+BENCHMARK(BM_View3dSlicesEncodedAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,283 @@
+// Depth slices without a window: the names that place a cut, the depths of a
+// series, the PNG of a cut (read back by libpng through our reader, and by
+// pngcheck and PIL where they are installed) and the container's bytes as the
+// plan's reader takes them.
+
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/png_image.h"
+#include "project/scan.h"
+#include "project/slice_container.h"
+#include "raster/bitmap32.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/view3d/volume_test_support.h"
+#include "view3d/depth_slices.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <vector>
+
+namespace depth_slices_test {
+namespace {
+
+using volume_test_support::At;
+using volume_test_support::FileBytes;
+
+TVector3f V(float x, float y, float z) {
+  TVector3f v;
+  v.X = x, v.Y = y, v.Z = z;
+  return v;
+}
+
+// ---- names --------------------------------------------------------------------------------------
+
+TEST(SliceNames, CarryCornerBAndTheSizeInCentimetresRoundedHalfToEven) {
+  struct TCase {
+    TVector3f a, b;
+    const char* name;
+  };
+  const TCase cases[] = {
+      {V(8.75f, -0.5f, 1), V(1.25f, -0.5f, 3), "SLICE_X=125_Y=-50_Z=300_W=750_H=200_.png"},
+      // Halves go to the even centimetre, up or down.
+      {V(0, -0.375f, 0), V(0, -0.375f, 0), "SLICE_X=0_Y=-38_Z=0_W=0_H=0_.png"},
+      {V(0, -0.125f, 0), V(0, -0.125f, 0), "SLICE_X=0_Y=-12_Z=0_W=0_H=0_.png"},
+      {V(0.125f, 0, 0.625f), V(0.375f, 0, 0.875f), "SLICE_X=38_Y=0_Z=88_W=26_H=26_.png"},
+      // The sizes from the rounded corners, whichever corner is larger.
+      {V(-2.004f, -1, -3.006f), V(2.004f, -1, 3.006f), "SLICE_X=200_Y=-100_Z=301_W=400_H=602_.png"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(SliceFileName(c.a, c.b), QString::fromLatin1(c.name));
+  EXPECT_EQ(SliceSetFileName(V(8.75f, -0.5f, 1), V(1.25f, -0.5f, 3), 0.25L, 5),
+            QStringLiteral("SLICE_X=125_Y=-50_Z=300_W=750_H=200_S=25_C=5_.spng"));
+  EXPECT_EQ(SliceSetFileName(V(0, 0, 0), V(0, 0, 0), 0.125L, 11), QStringLiteral("SLICE_X=0_Y=0_Z=0_W=0_H=0_S=12_C=11_.spng"));
+}
+
+TEST(SliceNames, TheScanOfTheProjectReadsEveryKeyBack) {
+  const QString png = SliceFileName(V(8.75f, -0.375f, 1), V(1.25f, -0.375f, 3));
+  TScan scan(QStringLiteral("/nowhere/") + png);
+  EXPECT_FLOAT_EQ(scan.X00m, 1.25f);
+  EXPECT_FLOAT_EQ(scan.Y00m, -0.38f);
+  EXPECT_FLOAT_EQ(scan.Z00m, 3);
+  EXPECT_FLOAT_EQ(scan.XWidthm, 7.5f);
+  EXPECT_FLOAT_EQ(scan.YHeightm, 2);
+  TScan set(QStringLiteral("/nowhere/") + SliceSetFileName(V(8.75f, -0.5f, 1), V(1.25f, -0.5f, 3), 0.25L, 5));
+  EXPECT_FLOAT_EQ(set.Y00m, -0.5f);
+  EXPECT_FLOAT_EQ(set.Stepm, 0.25f);
+  EXPECT_EQ(set.CountSlices, 5);
+}
+
+// ---- the depths of a series ---------------------------------------------------------------------------
+
+TEST(SliceSeries, HoldsOneCutAStepFromUpperToBottomWithoutDrift) {
+  struct TCase {
+    long double upper, bottom, step;
+    int count;
+  };
+  const TCase cases[] = {
+      {0, 1, 0.1L, 11}, {0.5L, 1.5L, 0.25L, 5}, {0.1L, 2.0L, 0.1L, 20}, {1, 1, 0.1L, 1},
+      // A range that is no whole number of steps: the nearest.
+      {0, 1, 0.3L, 4}, {0.2L, 1, 0.3L, 4},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(SliceCount(c.upper, c.bottom, c.step), c.count) << c.upper << ".." << c.bottom;
+  // Every depth from its index, never a sum of steps.
+  EXPECT_NEAR(static_cast<double>(SliceDepth(0, 0.1L, 2000)), 200.0, 1e-12);
+  EXPECT_NEAR(static_cast<double>(SliceDepth(0.5L, 0.25L, 4)), 1.5, 1e-15);
+}
+
+// ---- the PNG --------------------------------------------------------------------------------------
+
+// A 5 x 3 picture (8-bit) with a palette of distinct colours: entry v =
+// (v, 255 - v, 3 v mod 256).
+TPaletteEntry EntryOf(int v) { return {uint8_t(v), uint8_t(255 - v), uint8_t((3 * v) % 256), 0}; }
+
+std::unique_ptr<TBitmap> Picture(const std::vector<uint8_t>& pixels, int width, int height) {
+  auto picture = std::make_unique<TBitmap>();
+  picture->SetPixelFormat(pf8bit);
+  TMaxLogPalette log;
+  log.palNumEntries = 256;
+  for (int v = 0; v < 256; ++v) log.palPalEntry[static_cast<size_t>(v)] = EntryOf(v);
+  picture->SetPalette(CreatePalette(log));
+  picture->SetSize(width, height);
+  for (int row = 0; row < height; ++row)
+    std::memcpy(picture->ScanLine(row), pixels.data() + static_cast<size_t>(row) * width, static_cast<size_t>(width));
+  return picture;
+}
+
+TPngImage Decoded(const QByteArray& bytes) {
+  TMemoryStream stream(bytes);
+  TPngImage png;
+  png.LoadFromStream(stream);
+  return png;
+}
+
+TColor ColorOf(int v) { return RGB(EntryOf(v).peRed, EntryOf(v).peGreen, EntryOf(v).peBlue); }
+
+TEST(SlicePng, IsAPalettePictureWithThePalettesColoursAndNoTransparencyWithoutMissingColumns) {
+  const std::vector<uint8_t> pixels{0, 1, 127, 200, 255, 10, 11, 12, 13, 14, 127, 127, 90, 91, 92};
+  auto picture = Picture(pixels, 5, 3);
+  for (const std::vector<uint8_t>& exists : {std::vector<uint8_t>{}, std::vector<uint8_t>(15, 1)}) {
+    TPngImage png = Decoded(EncodeSlicePng(*picture, exists));
+    ASSERT_EQ(png.Header().ColorType, COLOR_PALETTE);
+    EXPECT_EQ(png.Header().BitDepth, 8);
+    ASSERT_EQ(png.Width(), 5);
+    ASSERT_EQ(png.Height(), 3);
+    for (int row = 0; row < 3; ++row)
+      for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(png.ScanLine(row)[x], pixels[static_cast<size_t>(row * 5 + x)]);
+        EXPECT_EQ(png.Pixels(x, row), ColorOf(pixels[static_cast<size_t>(row * 5 + x)]));
+      }
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(png.TransparencyForEntry(v), 255) << v;
+  }
+}
+
+TEST(SlicePng, MissingColumnsTakeAnUnusedEntryColouredLike127AndSeeThrough) {
+  // Missing columns show 127; the data use 0 and 1 (and 127 themselves).
+  const std::vector<uint8_t> pixels{0, 127, 1, 127, 127, 0};
+  const std::vector<uint8_t> exists{1, 0, 1, 1, 0, 1};
+  auto picture = Picture(pixels, 3, 2);
+  TPngImage png = Decoded(EncodeSlicePng(*picture, exists));
+  ASSERT_EQ(png.Header().ColorType, COLOR_PALETTE);
+  const uint8_t free = png.ScanLine(0)[1];
+  EXPECT_EQ(png.ScanLine(1)[1], free);
+  EXPECT_NE(free, 0);
+  EXPECT_NE(free, 1);
+  EXPECT_NE(free, 127);
+  EXPECT_EQ(png.TransparencyForEntry(free), 0);
+  EXPECT_EQ(png.Pixels(1, 0), ColorOf(127));
+  // Everything else opaque, the data as they were.
+  for (int v = 0; v < 256; ++v) {
+    if (v == free) continue;
+    EXPECT_EQ(png.TransparencyForEntry(v), 255) << v;
+  }
+  EXPECT_EQ(png.ScanLine(1)[0], 127);
+  EXPECT_EQ(png.Pixels(0, 1), ColorOf(127));
+  EXPECT_EQ(png.ScanLine(0)[2], 1);
+}
+
+TEST(SlicePng, DataUsingEveryValueGiveColoursWithAlpha) {
+  // 16 x 17: the first 256 pixels every value once, the last row missing.
+  std::vector<uint8_t> pixels(16 * 17, 127), exists(16 * 17, 1);
+  for (int v = 0; v < 256; ++v) pixels[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+  for (int x = 0; x < 16; ++x) exists[static_cast<size_t>(16 * 16 + x)] = 0;
+  auto picture = Picture(pixels, 16, 17);
+  TPngImage png = Decoded(EncodeSlicePng(*picture, exists));
+  ASSERT_EQ(png.Header().ColorType, COLOR_RGBALPHA);
+  for (int row = 0; row < 17; ++row)
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(png.Pixels(x, row), ColorOf(pixels[static_cast<size_t>(row * 16 + x)]));
+      EXPECT_EQ(png.AlphaScanline(row)[x], row < 16 ? 255 : 0);
+    }
+  // Every value used and nothing missing: no need for alpha.
+  pixels.resize(256);
+  EXPECT_EQ(Decoded(EncodeSlicePng(*Picture(pixels, 16, 16), std::vector<uint8_t>(256, 1))).Header().ColorType,
+            COLOR_PALETTE);
+}
+
+// pngcheck and PIL, the readers of the world outside, where installed.
+TEST(SlicePng, OtherReadersAcceptItAndSeeAlphaOnlyWhereColumnsAreMissing) {
+  if (!QFile::exists(QStringLiteral("/usr/bin/pngcheck")) || !QFile::exists(QStringLiteral("/usr/bin/python3")))
+    GTEST_SKIP() << "pngcheck or python3 is not installed";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::vector<uint8_t> pixels{0, 127, 1, 127, 127, 0};
+  const QString holes = dir.filePath(QStringLiteral("holes.png")), whole = dir.filePath(QStringLiteral("whole.png"));
+  WriteSliceFile(holes, EncodeSlicePng(*Picture(pixels, 3, 2), {1, 0, 1, 1, 0, 1}));
+  WriteSliceFile(whole, EncodeSlicePng(*Picture(pixels, 3, 2), {}));
+  for (const QString& file : {holes, whole}) {
+    QProcess check;
+    check.start(QStringLiteral("/usr/bin/pngcheck"), {file});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+  }
+  const char* script =
+      "import sys\n"
+      "try:\n"
+      "    from PIL import Image\n"
+      "except ImportError:\n"
+      "    sys.exit(77)\n"
+      "for name in sys.argv[1:]:\n"
+      "    im = Image.open(name)\n"
+      "    rgba = im.convert('RGBA')\n"
+      "    print(im.mode, im.size[0], im.size[1], 'transparency' in im.info,\n"
+      "          ''.join('0' if rgba.getpixel((x, y))[3] == 0 else '1' for y in range(im.size[1]) for x in range(im.size[0])))\n";
+  QProcess pil;
+  pil.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), holes, whole});
+  ASSERT_TRUE(pil.waitForFinished(30000));
+  if (pil.exitCode() == 77) GTEST_SKIP() << "PIL is not installed";
+  ASSERT_EQ(pil.exitCode(), 0) << pil.readAllStandardError().toStdString();
+  const QStringList lines = QString::fromUtf8(pil.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].trimmed(), QStringLiteral("P 3 2 True 101101"));
+  EXPECT_EQ(lines[1].trimmed(), QStringLiteral("P 3 2 False 111111"));
+}
+
+// ---- the container ------------------------------------------------------------------------------------
+
+TEST(SliceContainer, HoldsTheCountATableWithElevenSpareEntriesAndThePngsBackToBack) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString name = dir.filePath(QStringLiteral("set.spng"));
+  std::vector<QByteArray> pngs;
+  for (int c = 0; c < 3; ++c) pngs.push_back(EncodeSlicePng(*Picture({uint8_t(c), uint8_t(c + 1), 5, 6}, 2, 2), {}));
+  {
+    TSliceContainerWriter writer(name, 3);
+    for (int c = 0; c < 3; ++c) writer.Add(c, pngs[static_cast<size_t>(c)]);
+    EXPECT_FALSE(QFile::exists(name)) << "only a whole container takes its name";
+    writer.Commit();
+  }
+  const QByteArray bytes = FileBytes(name);
+  ASSERT_GE(bytes.size(), 12 + 8 * 14);
+  EXPECT_EQ(bytes.left(4), QByteArray("SPNG"));
+  EXPECT_EQ(At<int64_t>(bytes, 4), 3);
+  int64_t offset = 12 + 8 * 14;
+  for (int entry = 0; entry < 14; ++entry) {
+    const int64_t stored = At<int64_t>(bytes, 12 + 8 * entry);
+    if (entry >= 3) {
+      EXPECT_EQ(stored, 0) << entry;
+      continue;
+    }
+    EXPECT_EQ(stored, offset) << entry;
+    EXPECT_EQ(bytes.mid(static_cast<int>(offset), pngs[static_cast<size_t>(entry)].size()), pngs[static_cast<size_t>(entry)]);
+    offset += pngs[static_cast<size_t>(entry)].size();
+  }
+  EXPECT_EQ(offset, bytes.size());
+  // The plan's reader takes every picture, and hands each back byte for byte.
+  for (int c = 0; c < 3; ++c) {
+    TBitmap32 bitmap;
+    ASSERT_TRUE(LoadSpngImage(bitmap, name, c)) << c;
+    EXPECT_EQ(bitmap.Width(), 2);
+    const QString out = dir.filePath(QStringLiteral("out%1.png").arg(c));
+    ASSERT_TRUE(ExtractSpngImage(name, c, out));
+    EXPECT_EQ(FileBytes(out), pngs[static_cast<size_t>(c)]);
+  }
+}
+
+TEST(SliceContainer, AWriterDroppedOrRefusedLeavesNoFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString name = dir.filePath(QStringLiteral("set.spng"));
+  const QByteArray png = EncodeSlicePng(*Picture({1, 2, 3, 4}, 2, 2), {});
+  {
+    TSliceContainerWriter writer(name, 2);
+    writer.Add(0, png);
+  }
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  // The disc fills while the second picture goes in.
+  {
+    TSliceContainerWriter writer(name, 2);
+    writer.Add(0, png);
+    TFileSizeLimit limit(static_cast<rlim_t>(12 + 8 * 13 + png.size() + png.size() / 2));
+    EXPECT_THROW(writer.Add(1, png), EStreamError);
+    EXPECT_THROW(writer.Add(13, png), EStreamError) << "past the table";
+  }
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+}  // namespace
+}  // namespace depth_slices_test

@@ -1,0 +1,153 @@
+#include "view3d/depth_slices.h"
+
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/rounding.h"
+#include "platform/rtl/streams.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/png_image.h"
+
+#include <array>
+#include <cmath>
+
+namespace depth_slices {
+namespace {
+
+// Missing columns and zero amplitude read as this value.
+constexpr int kNoData = 127;
+// The container's table has room for this many entries past the count.
+constexpr int kSpareEntries = 11;
+// "SPNG", the count, then the table.
+constexpr int64_t kTableOffset = 12;
+
+QString CornerKeys(const TVector3f& a, const TVector3f& b) {
+  const int32_t x = Centimetres(b.X), y = Centimetres(b.Y), z = Centimetres(b.Z);
+  const int64_t w = std::llabs(int64_t{Centimetres(a.X)} - x), h = std::llabs(int64_t{Centimetres(a.Z)} - z);
+  return QStringLiteral("SLICE_X=%1_Y=%2_Z=%3_W=%4_H=%5_").arg(x).arg(y).arg(z).arg(w).arg(h);
+}
+
+std::array<TPngPaletteEntry, 256> PaletteOf(const TBitmap& picture) {
+  std::array<TPngPaletteEntry, 256> out{};
+  if (const TPaletteObject* palette = picture.Palette()) {
+    // Entries past the palette's end draw black.
+    for (size_t i = 0; i < out.size() && i < palette->Entries.size(); ++i)
+      out[i] = {palette->Entries[i].peRed, palette->Entries[i].peGreen, palette->Entries[i].peBlue};
+  } else {
+    for (int i = 0; i < 256; ++i) out[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+  }
+  return out;
+}
+
+QByteArray PngBytes(TPngImage& png) {
+  TMemoryStream stream;
+  png.SaveToStream(stream);
+  return stream.Bytes();
+}
+
+}  // namespace
+}  // namespace depth_slices
+
+int32_t Centimetres(long double metres) { return RoundToInt32(metres * 100); }
+
+QString SliceFileName(const TVector3f& a, const TVector3f& b) {
+  return depth_slices::CornerKeys(a, b) + QStringLiteral(".png");
+}
+
+QString SliceSetFileName(const TVector3f& a, const TVector3f& b, long double step, int32_t count) {
+  return depth_slices::CornerKeys(a, b) + QStringLiteral("S=%1_C=%2_.spng").arg(Centimetres(step)).arg(count);
+}
+
+int32_t SliceCount(long double upper, long double bottom, long double step) {
+  // Heights are the depths negated, as the window works in heights.
+  const long double hUp = -upper, hDown = -bottom;
+  return RoundToInt32(std::fabs((hDown - hUp) / step)) + 1;
+}
+
+long double SliceDepth(long double upper, long double step, int32_t index) { return upper + index * step; }
+
+QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) {
+  using namespace depth_slices;
+  const int width = picture.Width(), height = picture.Height();
+  const std::array<TPngPaletteEntry, 256> palette = PaletteOf(picture);
+  const auto existsAt = [&](int x, int row) {
+    return exists.empty() || exists[static_cast<size_t>(row) * width + x] != 0;
+  };
+  std::array<bool, 256> used{};
+  bool missing = false;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* line = picture.ScanLine(row);
+    for (int x = 0; x < width; ++x) {
+      if (existsAt(x, row))
+        used[line[x]] = true;
+      else
+        missing = true;
+    }
+  }
+  int freeIndex = -1;
+  for (int i = 0; i < 256 && missing && freeIndex < 0; ++i)
+    if (!used[static_cast<size_t>(i)]) freeIndex = i;
+
+  TPngImage png;
+  if (missing && freeIndex < 0) {
+    // No index left for the see-through colour: colours with alpha.
+    png.CreateBlank(COLOR_RGBALPHA, 8, width, height);
+    for (int row = 0; row < height; ++row) {
+      const uint8_t* line = picture.ScanLine(row);
+      uint8_t* out = png.ScanLine(row);
+      uint8_t* alpha = png.AlphaScanline(row);
+      for (int x = 0; x < width; ++x) {
+        const TPngPaletteEntry& c = palette[line[x]];
+        out[3 * x] = c.Blue, out[3 * x + 1] = c.Green, out[3 * x + 2] = c.Red;
+        alpha[x] = existsAt(x, row) ? 255 : 0;
+      }
+    }
+    return PngBytes(png);
+  }
+  png.CreateBlank(COLOR_PALETTE, 8, width, height);
+  std::vector<TPngPaletteEntry> entries(palette.begin(), palette.end());
+  if (missing) entries[static_cast<size_t>(freeIndex)] = palette[kNoData];
+  png.SetPalette(std::move(entries));
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* line = picture.ScanLine(row);
+    uint8_t* out = png.ScanLine(row);
+    for (int x = 0; x < width; ++x) out[x] = existsAt(x, row) ? line[x] : static_cast<uint8_t>(freeIndex);
+  }
+  if (missing) png.SetTransparencyForEntry(freeIndex, 0);
+  return PngBytes(png);
+}
+
+// ---- the container ----------------------------------------------------------------------------------
+
+TSliceContainerWriter::TSliceContainerWriter(const QString& fileName, int32_t count)
+    : fileName_(fileName), count_(count) {
+  file_ = std::make_unique<TReplacingFile>(fileName);
+  stream_ = std::make_unique<TFileStream>(file_->TempName(), fmOpenReadWrite);
+  stream_->WriteBuffer("SPNG", 4);
+  stream_->WriteValue<int64_t>(count);
+  const std::vector<int64_t> table(static_cast<size_t>(count) + depth_slices::kSpareEntries, 0);
+  stream_->WriteBuffer(table.data(), static_cast<int64_t>(table.size() * sizeof(int64_t)));
+}
+
+TSliceContainerWriter::~TSliceContainerWriter() {
+  // The stream closes before the uncommitted temporary file is removed.
+  stream_.reset();
+  file_.reset();
+}
+
+void TSliceContainerWriter::Add(int32_t index, const QByteArray& png) {
+  if (index < 0 || index >= count_ + depth_slices::kSpareEntries)
+    throw EStreamError("No table entry for slice " + std::to_string(index));
+  const int64_t end = stream_->Seek(0, soEnd);
+  stream_->Seek(depth_slices::kTableOffset + 8 * int64_t{index}, soBeginning);
+  stream_->WriteValue<int64_t>(end);
+  stream_->Seek(end, soBeginning);
+  stream_->WriteBuffer(png.constData(), png.size());
+}
+
+void TSliceContainerWriter::Commit() {
+  stream_.reset();
+  file_->Commit();
+}
+
+void WriteSliceFile(const QString& fileName, const QByteArray& bytes) {
+  WriteFileReplacing(fileName, [&](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Depth slices without a window: the names that place a cut on the plan, the
+// depths of a series, the PNG of a cut and the ".spng" container of a series.
+// The 3D window (gl3d_depth_slices.cpp) chooses the cuts and registers the
+// files; the plan reads them back through TScan (project/scan.h) and the
+// container reader (project/slice_container.h).
+//
+// A cut's picture is the top face's picture turned by 180 degrees, one pixel a
+// volume column: pixel (x, row) of a CountZ x CountX picture shows column
+// (i = CountX - 1 - row, k = CountZ - 1 - x).
+//
+// Threads: any; nothing is shared.
+
+#include "engine3d/vector_types.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TBitmap;
+class TFileStream;
+class TReplacingFile;
+
+// A length in metres as whole centimetres (x 100, halves to even).
+int32_t Centimetres(long double metres);
+
+// The name of one cut from its corners A and B (absolute coordinates, m):
+// "SLICE_X=<B1>_Y=<B2>_Z=<B3>_W=<|A1 - B1|>_H=<|A3 - B3|>_.png", every value
+// in centimetres, the sizes from the rounded corners.
+QString SliceFileName(const TVector3f& a, const TVector3f& b);
+// The name of a series from its first cut's corners, its step (m) and its
+// count: as above with "S=<step>_C=<count>_" before ".spng".
+QString SliceSetFileName(const TVector3f& a, const TVector3f& b, long double step, int32_t count);
+
+// The number of cuts from upper to bottom depth (m, positive downwards) every
+// step: the rounded number of steps between them, plus one.
+int32_t SliceCount(long double upper, long double bottom, long double step);
+// The depth of cut index: upper + index x step, from the index itself so that
+// a long series does not drift.
+long double SliceDepth(long double upper, long double step, int32_t index);
+
+// A cut's picture as a PNG file's bytes. picture is 8-bit with the faces'
+// palette (the grey ramp without one); exists, when not empty, tells per pixel
+// (row by row) whether its column exists.
+// - No missing column: an 8-bit palette picture, no transparency.
+// - Missing columns (they show 127): they take a palette index that no pixel
+//   of an existing column uses, coloured like 127, with alpha 0 in tRNS (the
+//   entries before it 255); when the existing columns use all 256 values, an
+//   8-bit RGBA picture of the palette's colours, alpha 0 where missing.
+// Throws EInvalidGraphic when the PNG cannot be made.
+QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists);
+
+// The ".spng" container of a series, written beside its target under a
+// temporary name: "SPNG", the count (64-bit), count + 11 offsets (64-bit,
+// 0 where no PNG is stored), then the PNGs back to back. Commit puts it in the
+// target's place; a writer dropped without Commit leaves no file behind (and
+// any old file as it was). Every call throws EStreamError when the file
+// system refuses.
+class TSliceContainerWriter {
+public:
+  TSliceContainerWriter(const QString& fileName, int32_t count);
+  ~TSliceContainerWriter();
+  TSliceContainerWriter(const TSliceContainerWriter&) = delete;
+  TSliceContainerWriter& operator=(const TSliceContainerWriter&) = delete;
+
+  // The PNG of cut index (0 <= index < count + 11), at the end of the file.
+  void Add(int32_t index, const QByteArray& png);
+  void Commit();
+  const QString& FileName() const { return fileName_; }
+
+private:
+  QString fileName_;
+  int32_t count_;
+  std::unique_ptr<TReplacingFile> file_;
+  std::unique_ptr<TFileStream> stream_;
+};
+
+// Writes bytes as the file fileName through a temporary file beside it, put in
+// its place when whole. Throws EStreamError; the old file then stays.
+void WriteSliceFile(const QString& fileName, const QByteArray& bytes);

@@ -1,0 +1,210 @@
+// "Save Depth Slices": horizontal cuts through the shown volume as pictures
+// the plan lays over its map (depth_slices.h says how a cut is named and
+// written), registered in the project as depth-slice scans.
+
+#include "view3d/gl3d_form.h"
+
+#include "platform/rtl/paths.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/memo.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/progress_bar.h"
+#include "profiledata/digit_edit.h"
+#include "project/bitmap_turns.h"
+#include "project/vandrel_project.h"
+#include "scene3d/graph.h"
+#include "view3d/depth_slices.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/range_selector.h"
+#include "view3d/slice_property_form.h"
+#include "view3d/view3d_registration.h"
+
+#include <cmath>
+#include <exception>
+#include <functional>
+
+RESOURCESTRING(S3DSliceSaved, "Saved");
+RESOURCESTRING(S3DSliceNotWritten, "The depth slice %s cannot be written.");
+
+namespace gl3d_depth_slices {
+namespace {
+
+// Longer names are shown cut, with "..".
+constexpr int kShownNameLength = 60;
+
+QString ShownName(const QString& fileName) {
+  return fileName.size() > kShownNameLength ? fileName.left(kShownNameLength) + QStringLiteral("..") : fileName;
+}
+
+// The folder with one delimiter at its end (none added to an empty one, which
+// is the working folder).
+QString FolderWithDelimiter(QString folder) {
+  if (folder.isEmpty()) return folder;
+  while (folder.size() > 1 && IsPathDelimiter(folder.back()) && IsPathDelimiter(folder.at(folder.size() - 2)))
+    folder.chop(1);
+  return IncludeTrailingPathDelimiter(folder);
+}
+
+// Sets the selector's ends with its change event held back, then fires it once
+// (the box controls' change handler when the event is not bound), so the
+// faces are rebuilt once for both ends.
+void SelectAndApply(TRangeSelector& selector, const std::function<void()>& set,
+                    const std::function<void(TObject*)>& handler) {
+  TNotifyEvent change = std::move(selector.OnChange);
+  selector.OnChange = nullptr;
+  set();
+  selector.OnChange = change;
+  if (change)
+    change(&selector);
+  else
+    handler(&selector);
+}
+
+// Both ends at one value (thousandths of a scene unit).
+void SelectOne(TRangeSelector& selector, double value) {
+  selector.SetSelStart(value);
+  selector.SetSelEnd(value);
+}
+
+// The selection as it was: the end first, so that neither setter is refused
+// for lying past the other end.
+void Reselect(TRangeSelector& selector, double start, double end) {
+  selector.SetSelEnd(end);
+  selector.SetSelStart(start);
+}
+
+}  // namespace
+}  // namespace gl3d_depth_slices
+
+void Tgl3DForm::WriteDepthSlice(int32_t index) {
+  TBitmap* top = FaceBitmaps[fcY1].get();
+  if (!top) return;
+  // Corners A and B: the volume's box across in cross-section mode, else
+  // the boundary grids; the height is the horizontal view plane's.
+  const float yStart = XZGridStart->YSamplingScale()->Origin(), yEnd = XZGridEnd->YSamplingScale()->Origin();
+  const TVector3f a = Visible3plane ? SceneToAbsolute(iXStart, yStart, iZStart)
+                                    : SceneToAbsolute(YZGridStart->XSamplingScale()->Origin(), yStart,
+                                                      XYGridStart->ZSamplingScale()->Origin());
+  const TVector3f b = Visible3plane ? SceneToAbsolute(iXEnd, yEnd, iZEnd)
+                                    : SceneToAbsolute(YZGridEnd->XSamplingScale()->Origin(), yEnd,
+                                                      XYGridEnd->ZSamplingScale()->Origin());
+  const bool set = RegimeSlices == srSet;
+  const QString folder = gl3d_depth_slices::FolderWithDelimiter(PathSlice);
+  if (!set)
+    FileNameSlice = folder + SliceFileName(a, b);
+  else if (index == 0)
+    FileNameSlice = folder + SliceSetFileName(a, b, StepSlice, CountSlicesSet);
+
+  // The top face turned half round: pixel (x, row) is column
+  // (CountX - 1 - row, CountZ - 1 - x).
+  TBitmap picture;
+  picture.Assign(*top);
+  RotateBitmap(180, picture);
+  std::vector<uint8_t> exists;
+  if (VolumeHoldsData() && picture.Width() == CountZ && picture.Height() == CountX) {
+    exists.resize(static_cast<size_t>(CountX) * CountZ);
+    for (int32_t row = 0; row < CountX; ++row)
+      for (int32_t x = 0; x < CountZ; ++x)
+        exists[static_cast<size_t>(row) * CountZ + x] = D3Interpol->Column(CountX - 1 - row, CountZ - 1 - x) != nullptr;
+  }
+  const QByteArray png = EncodeSlicePng(picture, exists);
+
+  if (set) {
+    if (index == 0) SliceContainer = std::make_unique<TSliceContainerWriter>(FileNameSlice, CountSlicesSet);
+    if (SliceContainer) SliceContainer->Add(index, png);
+    return;
+  }
+  WriteSliceFile(FileNameSlice, png);
+  TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : VandrelProject;
+  if (project) project->AddScan(FileNameSlice);
+}
+
+void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
+  using namespace gl3d_depth_slices;
+  const TBitmap* top = FaceBitmaps[fcY1].get();
+  if (!top || top->Empty()) return;
+  IChildWindowOwner* owner = Owner_UnitForm_;
+  IProjectWindowHost& host = View3dHost(context_);
+
+  // 1: beside a saved project in its own folder's SLICES, else where the last
+  // slices of a new one went.
+  const bool newProject = !owner || owner->isNewPrj();
+  QString path = newProject ? host.LastFolderScan()
+                            : ChangeFileExt(owner->ProjectFileName(), QString()) + QStringLiteral("/SLICES/");
+  if (!path.isEmpty() && !DirectoryExists(path)) ForceDirectories(path);
+
+  // 2: the dialog, from the horizontal view plane down to the volume's bottom.
+  if (!SlicePropertyForm) MakeSlicePropertyForm();
+  TSlicePropertyForm& dialog = *SlicePropertyForm;
+  const long double upper = -Centimetres(SceneYToAbsolute(static_cast<float>(TBXZViewPosition->SelStart() / 1000))) / 100.0L;
+  const long double bottom = std::fabs(Centimetres(SceneYToAbsolute(iYStart)) / 100.0L);
+  dialog.UpSliceDigitEdit->SetValueReal(upper);
+  dialog.DownSliceDigitEdit->SetValueReal(bottom);
+  dialog.StepSliceDigitEdit->SetValueReal(0.1L);
+  dialog.PathSliceMemo->SetText(path);
+  if (dialog.ShowModal() != mrOk) return;
+
+  // 3-4: the run's settings; the current cut alone is written as it is.
+  if (newProject) host.SetLastFolderScan(path);
+  PathSlice = FolderWithDelimiter(path);
+  RegimeSlices = dialog.Regime();
+  StepSlice = dialog.StepSliceDigitEdit->ValueReal();
+  QString failed;
+  if (RegimeSlices == srOne) {
+    try {
+      WriteDepthSlice(0);
+    } catch (const std::exception&) {
+      failed = FileNameSlice;
+    }
+  } else {
+    // 5: C cuts from the upper depth down, each at its own depth (no sum of
+    // steps), the plane moved there through the boundaries selector.
+    const long double from = dialog.UpSliceDigitEdit->ValueReal(), to = dialog.DownSliceDigitEdit->ValueReal();
+    CountSlicesSet = SliceCount(from, to, StepSlice);
+    const double savedStart = TBXZViewPosition->SelStart(), savedEnd = TBXZViewPosition->SelEnd();
+    const auto apply = [this](TObject* Sender) { TBXZViewPositionChange(Sender); };
+    Panel3->SetVisible(true);
+    ProgressBar->SetMin(0);
+    ProgressBar->SetMax(CountSlicesSet);
+    ProgressBar->SetPosition(1);
+    ProgressBar->SetVisible(true);
+    try {
+      for (int32_t i = 0; i < CountSlicesSet; ++i) {
+        const long double depth = SliceDepth(from, StepSlice, i);
+        const float y = AbsoluteToScene(X0, static_cast<float>(-depth), Z0).Y;
+        SelectAndApply(*TBXZViewPosition, [&] { SelectOne(*TBXZViewPosition, static_cast<double>(y) * 1000); }, apply);
+        WriteDepthSlice(i);
+        ProgressBar->SetPosition(i + 1);
+        Application->ProcessMessages();
+      }
+      if (SliceContainer) {
+        SliceContainer->Commit();
+        SliceContainer.reset();
+        TVandrelProject* project = owner ? owner->Project() : VandrelProject;
+        if (project) project->AddScan(FileNameSlice);
+      }
+    } catch (const std::exception&) {
+      failed = FileNameSlice;
+    }
+    // 6: whatever happened; an unfinished container leaves no file.
+    SliceContainer.reset();
+    ProgressBar->SetVisible(false);
+    Panel3->SetVisible(false);
+    SelectAndApply(*TBXZViewPosition, [&] { Reselect(*TBXZViewPosition, savedStart, savedEnd); }, apply);
+    if (failed.isEmpty()) {
+      const QString shown = RegimeSlices == srSet ? FileNameSlice : ShownName(FileNameSlice);
+      ShowMessage(LoadResString(S3DSliceSaved) + QStringLiteral(" ") + shown);
+    }
+  }
+  if (!failed.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceNotWritten), {failed}));
+  // 7
+  if (owner) {
+    owner->CreatePrjTreeView();
+    owner->RepaintPlan();
+  }
+}
