@@ -23,6 +23,7 @@
 #include "project/main_form_pictures.h"
 #include "platform/ui/button_pictures.h"
 #include "view3d/gl3d_pictures.h"
+#include "view3d/calc_thread.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
@@ -83,6 +84,7 @@ Tgl3DForm::Tgl3DForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwn
   ProcessorCountQuery = [] { return std::thread::hardware_concurrency(); };
   CreateControls();
   CreateVolumeControls();
+  CreateInterpolationControls();
   CreateFixedScene();
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
@@ -97,6 +99,7 @@ Tgl3DForm::Tgl3DForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwn
 Tgl3DForm::~Tgl3DForm() = default;
 
 void Tgl3DForm::BeforeDestruction() {
+  StopInterpolationWorkers();
   // Nobody may reach the window once it goes.
   UnregisterView3dWindow(context_, this);
   TForm::BeforeDestruction();
@@ -448,6 +451,8 @@ void Tgl3DForm::Watch(IChildWindowOwner* owner) {
 
 void Tgl3DForm::DropOwner(IChildWindowOwner* owner) {
   if (!owner) return;
+  // The workers read the owner's profile pictures.
+  if (owner == Owner_UnitForm_) StopInterpolationWorkers();
   std::erase_if(deferred_, [owner](const TDeferredCall& entry) { return entry.Binding && entry.Owner == owner; });
   if (deferredOwner_ == owner) deferredOwner_ = nullptr;
   if (Owner_UnitForm_ == owner) {

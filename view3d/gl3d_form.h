@@ -63,6 +63,8 @@ class T3DProfile;
 struct T3DProfileScene;
 class TBitmap;
 class TButton;
+class TCalcThread;
+struct TInterpolShared;
 class TCheckBox;
 class TCheckListBox;
 class TDigitEdit;
@@ -259,6 +261,28 @@ public:
   void dStepZEditChangeFinish(TObject* Sender);
   // Hides the six face planes (the volume they showed went).
   void HideFacePlanes();
+  // ---- the interpolation run (gl3d_interpolation.cpp)
+  // The whole run on the user-interface thread: point arrays, map, memory
+  // gate, the workers, the smoothing pass, the contrast stretch and the
+  // finish. While it runs (InterpolationRunning) messages are processed but
+  // the controls that would start another run, change the grid, box, steps or
+  // radii, or open, save, delete or cut the model are disabled, a second call
+  // returns at once, and a close waits for its end (and aborts it).
+  void RunInterpolation();
+  bool InterpolationRunning() const { return interpolRunning_; }
+  // Aborts a run and waits for its workers (the window or its project goes).
+  void StopInterpolationWorkers();
+  void btnRunInterpolClick(TObject* Sender);
+  void RvDigitEditChangeFinish(TObject* Sender);
+  void lbPercentClick(TObject* Sender);
+  // The handlers of the interpolation's controls.
+  void CreateInterpolationControls();
+  // R and the local radii from the edits; estimate: CountPointsFromRadius.
+  void TakeRadii(bool estimate);
+  // What the run's finish asks of the faces' units: all six face planes
+  // checked in the grid list, and the cross sections' three-plane mode.
+  void CheckAllFacePlanes();
+  void SwitchThreePlaneMode(bool threePlanes);
   // The faces of the volume from its voxels, and the volume's palette (after a
   // model was opened).
   void RebuildVolumeFaces();
@@ -352,6 +376,12 @@ public:
   int32_t iFnInterpol = 3, CountSumPixelLayer = 1, CountNearPnt = 50, MethodRG = 1, RGSmooth = 0;
   int32_t d_XSmooth = 3, d_YSmooth = 3, d_ZSmooth = 0;
   bool isBreakInterpol = false;
+  // The radii in scene units, and the run's workers, last rows per profile of
+  // the migration, and the extremes of samples used and voxels made.
+  float RfnLocalX = 0, RfnVertLocal = 0, RfnLocalZ = 0, RfnLocal = 0;
+  std::array<std::unique_ptr<TCalcThread>, 16> ProcTread;
+  std::vector<int32_t> arDownStopMigration;
+  float MaxInColor = 0, MinInColor = 255, MaxOutColor = 0, MinOutColor = 255;
   // The keyboard moves the start face of an axis (true) or its end face.
   bool iXMovedStart = false, iYMovedStart = false, iZMovedStart = false;
   // The highlighted scene object, weak.
@@ -537,6 +567,11 @@ private:
   // A progress to show was asked for by another thread and is not shown yet.
   std::atomic<bool> progressPosted_{false};
   HWND handle_ = nullptr;
+  // A run is active, and what its workers share (abort flag, results).
+  bool interpolRunning_ = false;
+  TInterpolShared* runShared_ = nullptr;
   // What waits while a model file is written or read (the build's deferral).
   friend class TVolumeBusyScope;
+  // What guards a run (gl3d_interpolation.cpp).
+  friend class TInterpolationRunScope;
 };

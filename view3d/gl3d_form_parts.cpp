@@ -1,15 +1,10 @@
-// The window's calls into the units that set its radii, colour it (palettes,
+// The window's calls into the units that colour it (palettes,
 // faces), move its box (box controls and keys) and turn its camera (view
 // buttons and axes).
 // The window's own life cycle calls them at fixed steps; so far each of these
 // leaves the window as it is.
 
 #include "view3d/gl3d_form.h"
-
-// ---- the volume's radii ----------------------------------------------------------------------------
-
-void Tgl3DForm::REditChangeFinish(TObject*) {}
-void Tgl3DForm::CountPointsFromRadius() {}
 
 // ---- palettes and faces ---------------------------------------------------------------------------
 
@@ -19,10 +14,12 @@ void Tgl3DForm::InitPaletteTab() {}
 void Tgl3DForm::ch3planeClick(TObject*) {}
 void Tgl3DForm::RebuildVolumeFaces() {}
 void Tgl3DForm::ApplyVolumePalette() {}
+void Tgl3DForm::SwitchThreePlaneMode(bool) {}
 
 // ---- box controls and keys --------------------------------------------------------------------------
 
 void Tgl3DForm::SyncShowXYZChecks() {}
+void Tgl3DForm::CheckAllFacePlanes() {}
 void Tgl3DForm::ResetInterpolUpDowns() {}
 void Tgl3DForm::ApplyShowOptions() {}
 void Tgl3DForm::ClampSelectorsToVolume() {}
