@@ -531,6 +531,8 @@ void Tgl3DForm::Show() {
 }
 
 void Tgl3DForm::Close() {
+  // A run stops first; the close waits for its end.
+  if (interpolRunning_) isBreakInterpol = true;
   if (DeferWhileBuilding([this] { Close(); }, false)) return;
   TForm::Close();
 }
