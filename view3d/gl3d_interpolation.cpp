@@ -47,11 +47,15 @@ namespace {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Shows a status word in the progress caption for ms milliseconds.
+// Shows a status word in the progress caption for ms milliseconds, with
+// messages processed meanwhile.
 void ShowStatusFor(TLabel& label, const QString& text, int ms) {
   label.SetCaption(text);
-  Application->ProcessMessages();
-  Pause(ms);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    Application->ProcessMessages();
+    Pause(10);
+  } while (std::chrono::steady_clock::now() < end);
 }
 
 // The profile's picture rows that get points: at most 4000.
@@ -409,23 +413,10 @@ void Tgl3DForm::RunInterpolation() {
     const TContrastFactors k = ContrastFactors(MaxInColor, MinInColor, MaxOutColor, MinOutColor);
     if (k.E != 1 || k.F != 1) {
       lbPercent->SetCaption(QStringLiteral("99.50%"));
-      AreaCountAmp.fill(0);
-      T3DInterpol& volume = *D3Interpol;
-      for (int32_t i = 0; i < volume.CountX() && !isBreakInterpol; ++i) {
-        for (int32_t kz = 0; kz < volume.CountZ(); ++kz) {
-          uint8_t* column = volume.Column(i, kz);
-          if (!column) continue;
-          for (int32_t j = 0; j < volume.CountY(); ++j) {
-            uint8_t& v = column[j];
-            if (v > 127)
-              v = StretchVoxel(v, k.E);
-            else if (v < 127)
-              v = StretchVoxel(v, k.F);
-            ++AreaCountAmp[v];
-          }
-        }
+      StretchVolume(*D3Interpol, k, AreaCountAmp, [this] {
         Application->ProcessMessages();
-      }
+        return !isBreakInterpol;
+      });
     }
     running.Restore();
     CheckAllFacePlanes();

@@ -94,3 +94,24 @@ TContrastFactors ContrastFactors(float MaxIn, float MinIn, float MaxOut, float M
   const double gMin = MinIn != 127 ? 127 / std::fabs(MinIn - 127.0) * 1.4 : 1;
   return {kMax * gMax, kMin * gMin};
 }
+
+void StretchVolume(T3DInterpol& volume, const TContrastFactors& k, std::array<int32_t, 256>& histogram,
+                   const std::function<bool()>& afterRow) {
+  histogram.fill(0);
+  // The stretch of each byte value, once.
+  std::array<uint8_t, 256> stretched{};
+  for (int v = 0; v < 256; ++v)
+    stretched[static_cast<size_t>(v)] =
+        v > 127 ? StretchVoxel(static_cast<uint8_t>(v), k.E) : v < 127 ? StretchVoxel(static_cast<uint8_t>(v), k.F) : 127;
+  for (int32_t i = 0; i < volume.CountX(); ++i) {
+    for (int32_t kz = 0; kz < volume.CountZ(); ++kz) {
+      uint8_t* column = volume.Column(i, kz);
+      if (!column) continue;
+      for (int32_t j = 0; j < volume.CountY(); ++j) {
+        column[j] = stretched[column[j]];
+        ++histogram[column[j]];
+      }
+    }
+    if (afterRow && !afterRow()) return;
+  }
+}

@@ -60,3 +60,10 @@ struct TContrastFactors {
   double E = 1, F = 1;
 };
 TContrastFactors ContrastFactors(float MaxIn, float MinIn, float MaxOut, float MinOut);
+
+// Stretches every voxel of every existing column, those above 127 by k.E,
+// those below by k.F, and counts them into histogram (cleared first). After
+// each X row afterRow runs (it may be empty) and answers false to end the
+// pass there.
+void StretchVolume(T3DInterpol& volume, const TContrastFactors& k, std::array<int32_t, 256>& histogram,
+                   const std::function<bool()>& afterRow);

@@ -89,8 +89,8 @@ class Gl3DInterpolation : public TView3dWindowTest {
 protected:
   // Two straight profiles 3 m along py at px 2 and 3, and a GPS track that
   // wanders across them, their pictures filled by fill; the window shown over
-  // a plan of 5 x 5 m.
-  Tgl3DForm& ShowThreeProfiles(const TFill& fill = Waves) {
+  // a plan of 5 x 5 m, then (shortRuns) a known box, short radii and N 40.
+  Tgl3DForm& ShowThreeProfiles(const TFill& fill = Waves, bool shortRuns = true) {
     window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
     TVandrelProject& project = *window->VandrelProject;
@@ -111,7 +111,26 @@ protected:
     Tgl3DForm& view = *gl3DForm;
     EXPECT_EQ(view.arProfile.size(), 3u);
     view.MemoryStatus = &plenty_;
+    if (!shortRuns) return view;
+    // The box px 0 .. 10, py 0 .. 4, 6 m deep; a grid of 20 x 60 x 50 and
+    // radii that keep a run short.
+    SelectBox(view, 6);
+    view.dStepYEdit->SetValueReal(0.1L);
+    view.REdit->SetValueReal(0.3L);
+    view.REdit->OnChangeFinish(view.REdit);
+    view.RvDigitEdit->SetValueReal(0.15L);
+    view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
+    view.CountNearPnt = 40;
     return view;
+  }
+
+  // The frame and the interpolation box made known: px 0 .. 10, py 0 .. 4,
+  // depth 0 .. depth m, all of it selected; steps 0.2, 0.01 and 0.2 m.
+  static void SelectBox(Tgl3DForm& view, float depth) {
+    volume_test_support::SelectKnownBox(view);
+    view.Ymin = -depth, view.Y0 = -depth / 2;
+    view.GetKxyz();
+    view.SetupInterpolationGrid();
   }
 
   void TearDown() override {
@@ -209,8 +228,8 @@ TEST_F(Gl3DInterpolation, AllNoDataLeavesEveryVoxelOfTheMapInEntry127) {
   view.isChange = false;
 }
 
-// The grid 500 x 500 x 5000 (steps 0.01, 0.001, 0.01 m) with every column
-// near a profile (R 5 m) needs some 1700 MB.
+// The grid 400 x 6000 x 1000 (steps 0.01, 0.001, 0.01 m) with most columns
+// near a profile (R 5 m) needs some 1800 MB.
 TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
   Tgl3DForm& view = ShowThreeProfiles();
   view.dStepYEdit->SetMinVal(0.001L);
@@ -218,6 +237,7 @@ TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
   view.dStepYEdit->SetValueReal(0.001L);
   view.dStepZEdit->SetValueReal(0.01L);
   view.REdit->SetValueReal(5.0L);
+  view.REdit->OnChangeFinish(view.REdit);
   struct TCase {
     int64_t free, heap, available;
   };
@@ -262,8 +282,10 @@ TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
   {
     TTicker work([&] {
       if (captions.empty() || captions.back() != view.lbPercent->Caption()) captions.push_back(view.lbPercent->Caption());
+      // The rows of the profiles (py 1 to 4 of 0 to 4) are reached after a
+      // quarter of the cells.
       if (aborted == std::chrono::steady_clock::time_point{} && view.InterpolationRunning() &&
-          view.D3Interpol->HasColumns() && view.CalcPercent() > 0) {
+          view.D3Interpol->HasColumns() && view.CalcPercent() > 40) {
         wasVisible = view.AbortCalculateBtn->Visible();
         view.AbortCalculateBtn->Click();
         aborted = std::chrono::steady_clock::now();
@@ -350,7 +372,7 @@ TEST_F(Gl3DInterpolation, ClosingTheWindowDuringARunClosesItOnceTheWorkersEnded)
 }
 
 TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
-  Tgl3DForm& view = ShowThreeProfiles();
+  Tgl3DForm& view = ShowThreeProfiles(Waves, false);
   const T3DProfile& first = *view.arProfile[0];
   const auto count = [&](double r, double rv) {
     return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(r * first.PxInMetrX * rv * first.PxInMetrY), 40, 400));

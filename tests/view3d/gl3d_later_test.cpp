@@ -13,11 +13,6 @@ TEST(Gl3DStartLater, DISABLED_AnOpenedModelShowsItsFacesInTheVolumePalette) {
             "the model's pictures";
 }
 
-TEST(Gl3DStartLater, DISABLED_TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
-  FAIL() << "FormStart steps 20 and 25: REditChangeFinish takes Rfn and the local radii from the edits, "
-            "CountPointsFromRadius derives CountNearPnt from the first profile (40 .. 400)";
-}
-
 TEST(Gl3DStartLater, DISABLED_ThePaletteAndTheCrossSectionsAreSetUp) {
   FAIL() << "StartCreate creates the grey logical palette (CreateGrayLogPalette) and sets up the palette tab "
             "with its library (InitPaletteTab); FormStart step 2 takes CurrentPal from the 3D palette dialog, "
@@ -38,6 +33,13 @@ TEST(Gl3DStartLater, DISABLED_TheCameraAndTheAxesFollowTheStart) {
             "(AxisMovedToGrid); the box marker is aligned and sized when the camera stops circling "
             "(DummyCubeInterpolAreaRefresh); FormClose frees the axes object; Shift+C and C with the arrows "
             "move the camera";
+}
+
+// What the interpolation run's finish asks of the faces' units.
+TEST(Gl3DStartLater, DISABLED_AFinishedRunChecksAllFacePlanesAndSetsTheThreePlaneMode) {
+  FAIL() << "after a run, CheckAllFacePlanes checks the six face items of the grid list (clbXYZ items 6 to 11) "
+            "and SwitchThreePlaneMode(Visible3plane) shows the volume as three cross sections when true, as its "
+            "six outer faces when false";
 }
 
 }  // namespace
