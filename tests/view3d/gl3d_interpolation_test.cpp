@@ -15,7 +15,9 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/timers.h"
 #include "profiledata/digit_edit.h"
+#include "platform/ui/keys.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "tests/view3d/volume_test_support.h"
@@ -315,6 +317,27 @@ TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
       untouched += std::all_of(column, column + v.CountY(), [](uint8_t b) { return b == 127; });
   EXPECT_GT(untouched, 0) << "the last row was not reached";
   EXPECT_TRUE(view.btnRunInterpol->Enabled());
+}
+
+TEST_F(Gl3DInterpolation, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  bool pressed = false;
+  {
+    TTicker work([&] {
+      if (pressed || !view.InterpolationRunning() || !view.D3Interpol->HasColumns() || view.CalcPercent() <= 0) return;
+      pressed = true;
+      SendWindowKey(view, VK_ESCAPE, {});
+    });
+    view.btnRunInterpol->Click();
+  }
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(view.isChange);
+  EXPECT_FALSE(view.AbortCalculateBtn->Visible());
+  // Without a run the abort button is hidden and Escape leaves the next run be.
+  SendWindowKey(view, VK_ESCAPE, {});
+  EXPECT_FALSE(view.isBreakInterpol);
 }
 
 TEST_F(Gl3DInterpolation, ASecondStartAndTheGridControlsWaitForTheRun) {
