@@ -42,5 +42,11 @@ TEST(Gl3DStartLater, DISABLED_AFinishedRunChecksAllFacePlanesAndSetsTheThreePlan
             "six outer faces when false";
 }
 
+TEST(Gl3DStartLater, DISABLED_TheBoxKeysLeaveTheBoxAloneWhileARunIsActive) {
+  FAIL() << "while InterpolationRunning() the key hook's MovedInterpol and SwitchBeginEndMovedInterpol change no "
+            "interpolation selector and set up no grid (SetupInterpolationGrid would release the columns the "
+            "workers write); the selectors themselves are disabled during the run";
+}
+
 }  // namespace
 }  // namespace gl3d_later_test
