@@ -11,17 +11,14 @@
 // elapsed time on screen for 2.4 s; the counters give the run with it and the
 // speed-up without it.
 
-#include "bench/bench_toolkit.h"
-#include "engine3d/engine_units.h"
+#include "bench/bench_view3d_survey.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
 #include "project/planning_context.h"
-#include "raster/raster_library.h"
 #include "scene3d/objects.h"
-#include "scene3d/scene_units.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
@@ -42,27 +39,6 @@ constexpr int kSamples = 512;
 // What the finish holds on screen, s.
 constexpr double kFinishHold = 2.4;
 
-void StartEngine() {
-  static const bool started = [] {
-    BenchToolkit();
-    RasterLibraryStartup();
-    EngineStartup();
-    SceneGraphStartup();
-    EngineStartServiceContext();
-    return true;
-  }();
-  benchmark::DoNotOptimize(started);
-}
-
-// Bands that bend along the profile, as reflections do.
-void PaintRadargram(TBitmap& picture, int profile) {
-  for (int y = 0; y < picture.Height(); ++y) {
-    uint8_t* row = picture.ScanLine(y);
-    for (int x = 0; x < picture.Width(); ++x)
-      row[x] = static_cast<uint8_t>(128 + 120 * std::sin((y + 20 * std::sin((x + 37 * profile) * 0.02)) * 0.15));
-  }
-}
-
 std::vector<uint8_t> Voxels(const T3DInterpol& v) {
   std::vector<uint8_t> bytes;
   for (int32_t i = 0; i < v.CountX(); ++i)
@@ -82,7 +58,7 @@ double TimedRun(Tgl3DForm& view, int32_t workers, bool migration) {
 }
 
 void BM_View3dInterpolationRun(benchmark::State& state) {
-  StartEngine();
+  StartPlanningEngine();
   shown_profiles::TShownProject survey;
   for (int i = 0; i < kProfiles; ++i) {
     // Along +py from py 0, px 0.25 .. 9.75; traces of 2 cm.

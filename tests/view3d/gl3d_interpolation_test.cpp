@@ -275,26 +275,35 @@ void FineGrid(Tgl3DForm& view) {
   view.dStepZEdit->SetValueReal(0.05L);
 }
 
+// Starts a run and calls work once, at the first tick after the workers have
+// done more than percent of the cells; answers whether it came.
+bool OnceDuringRun(Tgl3DForm& view, double percent, const std::function<void()>& work) {
+  bool came = false;
+  TTicker ticker([&] {
+    if (came || !view.InterpolationRunning() || !view.D3Interpol->HasColumns() || view.CalcPercent() <= percent) return;
+    came = true;
+    work();
+  });
+  view.btnRunInterpol->Click();
+  return came;
+}
+
 TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
   Tgl3DForm& view = ShowThreeProfiles();
   FineGrid(view);
   std::vector<QString> captions;
   std::chrono::steady_clock::time_point aborted{};
   bool wasVisible = false;
-  {
-    TTicker work([&] {
-      if (captions.empty() || captions.back() != view.lbPercent->Caption()) captions.push_back(view.lbPercent->Caption());
-      // The rows of the profiles (py 1 to 4 of 0 to 4) are reached after a
-      // quarter of the cells.
-      if (aborted == std::chrono::steady_clock::time_point{} && view.InterpolationRunning() &&
-          view.D3Interpol->HasColumns() && view.CalcPercent() > 40) {
-        wasVisible = view.AbortCalculateBtn->Visible();
-        view.AbortCalculateBtn->Click();
-        aborted = std::chrono::steady_clock::now();
-      }
-    });
-    view.btnRunInterpol->Click();
-  }
+  TTicker record([&] {
+    if (captions.empty() || captions.back() != view.lbPercent->Caption()) captions.push_back(view.lbPercent->Caption());
+  });
+  // The rows of the profiles (py 1 to 4 of 0 to 4) are reached after a
+  // quarter of the cells.
+  OnceDuringRun(view, 40, [&] {
+    wasVisible = view.AbortCalculateBtn->Visible();
+    view.AbortCalculateBtn->Click();
+    aborted = std::chrono::steady_clock::now();
+  });
   ASSERT_NE(aborted, std::chrono::steady_clock::time_point{}) << "the run reached its workers";
   EXPECT_TRUE(wasVisible);
   EXPECT_GE(std::chrono::steady_clock::now() - aborted, std::chrono::milliseconds(1000));
@@ -322,15 +331,7 @@ TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
 TEST_F(Gl3DInterpolation, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
   Tgl3DForm& view = ShowThreeProfiles();
   FineGrid(view);
-  bool pressed = false;
-  {
-    TTicker work([&] {
-      if (pressed || !view.InterpolationRunning() || !view.D3Interpol->HasColumns() || view.CalcPercent() <= 0) return;
-      pressed = true;
-      SendWindowKey(view, VK_ESCAPE, {});
-    });
-    view.btnRunInterpol->Click();
-  }
+  const bool pressed = OnceDuringRun(view, 0, [&] { SendWindowKey(view, VK_ESCAPE, {}); });
   ASSERT_TRUE(pressed);
   EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
   EXPECT_FALSE(view.isChange);
@@ -343,27 +344,21 @@ TEST_F(Gl3DInterpolation, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
 TEST_F(Gl3DInterpolation, ASecondStartAndTheGridControlsWaitForTheRun) {
   Tgl3DForm& view = ShowThreeProfiles();
   FineGrid(view);
-  bool checked = false;
-  {
-    TTicker work([&] {
-      if (checked || !view.InterpolationRunning() || !view.D3Interpol->HasColumns() || view.CalcPercent() <= 0) return;
-      checked = true;
-      for (TControl* control : std::initializer_list<TControl*>{
-               view.btnRunInterpol, view.dStepXEdit, view.dStepYEdit, view.dStepZEdit, view.REdit, view.RvDigitEdit,
-               view.ch3DMigration, view.TBYZPosition, view.TBXYPosition, view.TBXZPosition, view.OpenToolButton,
-               view.SaveToolButton, view.Delete3DToolButton, view.LayerCutInterpolToolButton})
-        EXPECT_FALSE(control->Enabled()) << control->Name().toStdString();
-      EXPECT_TRUE(view.AbortCalculateBtn->Enabled());
-      // A second run returns at once and leaves the volume's columns.
-      int32_t i = 0, k = 0;
-      while (!view.D3Interpol->Column(i, k)) (++k == view.CountZ) ? (k = 0, ++i) : 0;
-      const uint8_t* column = view.D3Interpol->Column(i, k);
-      view.RunInterpolation();
-      EXPECT_EQ(view.D3Interpol->Column(i, k), column);
-      EXPECT_TRUE(view.InterpolationRunning());
-    });
-    view.btnRunInterpol->Click();
-  }
+  const bool checked = OnceDuringRun(view, 0, [&] {
+    for (TControl* control : std::initializer_list<TControl*>{
+             view.btnRunInterpol, view.dStepXEdit, view.dStepYEdit, view.dStepZEdit, view.REdit, view.RvDigitEdit,
+             view.ch3DMigration, view.TBYZPosition, view.TBXYPosition, view.TBXZPosition, view.OpenToolButton,
+             view.SaveToolButton, view.Delete3DToolButton, view.LayerCutInterpolToolButton})
+      EXPECT_FALSE(control->Enabled()) << control->Name().toStdString();
+    EXPECT_TRUE(view.AbortCalculateBtn->Enabled());
+    // A second run returns at once and leaves the volume's columns.
+    int32_t i = 0, k = 0;
+    while (!view.D3Interpol->Column(i, k)) (++k == view.CountZ) ? (k = 0, ++i) : 0;
+    const uint8_t* column = view.D3Interpol->Column(i, k);
+    view.RunInterpolation();
+    EXPECT_EQ(view.D3Interpol->Column(i, k), column);
+    EXPECT_TRUE(view.InterpolationRunning());
+  });
   EXPECT_TRUE(checked);
   EXPECT_TRUE(view.isChange) << "the run went to its end";
   EXPECT_TRUE(view.btnRunInterpol->Enabled());
@@ -375,16 +370,10 @@ TEST_F(Gl3DInterpolation, ASecondStartAndTheGridControlsWaitForTheRun) {
 TEST_F(Gl3DInterpolation, ClosingTheWindowDuringARunClosesItOnceTheWorkersEnded) {
   Tgl3DForm& view = ShowThreeProfiles();
   FineGrid(view);
-  bool closed = false;
-  {
-    TTicker work([&] {
-      if (closed || !view.InterpolationRunning() || !view.D3Interpol->HasColumns() || view.CalcPercent() <= 0) return;
-      closed = true;
-      view.Close();
-      EXPECT_TRUE(view.Visible()) << "the close waits for the run";
-    });
-    view.btnRunInterpol->Click();
-  }
+  const bool closed = OnceDuringRun(view, 0, [&] {
+    view.Close();
+    EXPECT_TRUE(view.Visible()) << "the close waits for the run";
+  });
   ASSERT_TRUE(closed);
   EXPECT_FALSE(view.isChange) << "the close aborted the run";
   for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr);
