@@ -383,6 +383,26 @@ TEST_F(Gl3DInterpolation, ClosingTheWindowDuringARunClosesItOnceTheWorkersEnded)
   EXPECT_TRUE(view.arProfile.empty());
 }
 
+TEST_F(Gl3DInterpolation, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsProfilesGo) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  const bool gone = OnceDuringRun(view, 0, [&] {
+    // What a closing project window does before it goes.
+    The3DViewWindow(context).Close();
+    window->VandrelProject->isChange = false;
+    window->Free();
+    window = nullptr;
+    for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr) << "joined before the pictures went";
+    EXPECT_EQ(view.Owner_UnitForm(), nullptr);
+  });
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(view.isChange);
+  Application->ProcessMessages();
+  EXPECT_FALSE(view.Visible());
+  EXPECT_EQ(view.D3Interpol, nullptr);
+}
+
 TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
   Tgl3DForm& view = ShowThreeProfiles(Waves, false);
   const T3DProfile& first = *view.arProfile[0];
