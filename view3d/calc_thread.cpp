@@ -298,32 +298,43 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
 
 void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
   constexpr int32_t kPasses = 101;
+  const auto passOf = [](const TNearPoint& r) { return std::clamp<int32_t>(r.Pass, 0, kPasses - 1); };
   std::array<int32_t, kPasses> perPass{};
   int32_t count = 0;
   for (const TNearPoint& r : pntDist_)
-    if (r.Profile == p) ++perPass[static_cast<size_t>(std::clamp<int32_t>(r.Pass, 0, kPasses - 1))], ++count;
+    if (r.Profile == p) ++perPass[static_cast<size_t>(passOf(r))], ++count;
   if (count == 0) return;
   int32_t passes = 0;
   for (int32_t n : perPass) passes += n > 0 ? 1 : 0;
-  const auto pick = [&](int32_t pass) {
-    TNearPoint* nearest = nullptr;
-    for (TNearPoint& r : pntDist_) {
-      if (r.Profile != p || r.u >= 1.1f) continue;
-      if (pass >= 0 && std::clamp<int32_t>(r.Pass, 0, kPasses - 1) != pass) continue;
-      if (!nearest || r.u < nearest->u) nearest = &r;
+  // Picks of the nearest one again and again (a picked record moves 10 away)
+  // take the candidates (u < 1.1) by ascending u, the earlier record first
+  // among equals: sort the first `picks` of them.
+  const auto pickNearest = [&](int32_t pass, int64_t picks) {
+    if (picks <= 0) return;
+    candidates_.clear();
+    for (size_t i = 0; i < pntDist_.size(); ++i) {
+      const TNearPoint& r = pntDist_[i];
+      if (r.Profile == p && r.u < 1.1f && (pass < 0 || passOf(r) == pass)) candidates_.push_back(static_cast<int32_t>(i));
     }
-    if (!nearest) return;
-    selection_.push_back(*nearest);
-    nearest->u += 10;
+    const auto nearer = [this](int32_t a, int32_t b) {
+      const float ua = pntDist_[static_cast<size_t>(a)].u, ub = pntDist_[static_cast<size_t>(b)].u;
+      return ua < ub || (ua == ub && a < b);
+    };
+    const auto taken = static_cast<size_t>(std::min<int64_t>(picks, static_cast<int64_t>(candidates_.size())));
+    std::partial_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(taken), candidates_.end(),
+                      nearer);
+    for (size_t i = 0; i < taken; ++i) {
+      TNearPoint& r = pntDist_[static_cast<size_t>(candidates_[i])];
+      selection_.push_back(r);
+      r.u += 10;
+    }
   };
   if (passes > 1) {
-    for (int32_t pass = 0; pass < kPasses; ++pass) {
-      if (perPass[static_cast<size_t>(pass)] == 0) continue;
-      const int64_t picks = RoundHalfEven(static_cast<double>(perPass[static_cast<size_t>(pass)]) * q / count);
-      for (int64_t i = 0; i < picks; ++i) pick(pass);
-    }
+    for (int32_t pass = 0; pass < kPasses; ++pass)
+      if (perPass[static_cast<size_t>(pass)] > 0)
+        pickNearest(pass, RoundHalfEven(static_cast<double>(perPass[static_cast<size_t>(pass)]) * q / count));
   } else {
-    for (int32_t i = 0; i < q; ++i) pick(-1);
+    pickNearest(-1, q);
   }
 }
 

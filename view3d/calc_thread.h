@@ -226,6 +226,7 @@ private:
   std::vector<int32_t> perProfile_;
   int64_t total_ = 0;
   std::vector<TNearPoint> selection_;
+  std::vector<int32_t> candidates_;
 };
 
 // A worker: starts at once and walks the rows FFrom .. FTo (none when FTo <

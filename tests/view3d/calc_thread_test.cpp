@@ -149,6 +149,30 @@ TEST(TurboVoxel, TooFewNearPointsGiveNoData) {
   }
 }
 
+// A GPS track passes P, goes 5 m away and comes back: two passes of 7
+// points each; the picks are spread over the passes, nearest first, the
+// earlier point first among equals.
+TEST(TurboVoxel, ThePicksOfATrackAreSpreadOverItsPassesNearestFirst) {
+  const auto place = [](int32_t t) {
+    if (t <= 6) return std::pair{(t - 3) * 0.1f, 0.0f};
+    if (t >= 20) return std::pair{(23 - t) * 0.1f, 0.0f};
+    return std::pair{5.0f, 0.0f};
+  };
+  TMadeProfile track = Make(1, 27, 0, 0.01f, place, [](int32_t, int32_t t) { return uint8_t(100 + t); }, true);
+  TMadeJob made({&track});
+  made.job.R = 0.5f, made.job.Rv = 0.5f, made.job.N = 4;
+  TVoxelKernels kernels(made.job);
+  kernels.SetNearList({0});
+  kernels.InterpolateVoxel(false, 0, 0, 0);
+  ASSERT_EQ(kernels.NearPointCount(), 14);
+  // q = 14 / 14 x 4 + 1 = 5; each pass round(7 x 5 / 14) = round(2.5) = 2.
+  std::vector<int32_t> traces;
+  std::vector<int16_t> passes;
+  for (const TNearPoint& r : kernels.Selection()) traces.push_back(r.Trace), passes.push_back(r.Pass);
+  EXPECT_EQ(traces, (std::vector<int32_t>{3, 2, 23, 22}));
+  EXPECT_EQ(passes, (std::vector<int16_t>{0, 0, 1, 1}));
+}
+
 TEST(TurboVoxel, NoNearProfileGivesNoDataInEveryMode) {
   TMadeProfile p = Straight(0, 0, 0.02f, 50, 40, 0, 0.02f, Wave);
   for (const TModeInterpolation mode : {miTurboInterpolation, miMigration3Dtime, miInterpolationGrid}) {
