@@ -95,6 +95,7 @@ float TInterpolJob::PlanZ(int32_t k) const {
 TVoxelKernels::TVoxelKernels(const TInterpolJob& job) : job_(job), profiles_(*job.Profiles) {
   e_ = job.R != 0 ? 1.0f - job.Rv * job.Rv / (job.R * job.R) : 0.0f;
   PointsSec.resize(PointsSecCapacity);
+  shifts_.resize(profiles_.size());
   pntDist_.reserve(NearPointCapacity);
   near_.reserve(MaxNearProfiles);
 }
@@ -139,7 +140,8 @@ int32_t TVoxelKernels::ComputeColumn(int32_t l, int32_t k, uint8_t* column) {
       }
       break;
     case miInterpolationGrid:
-      for (int32_t j = 0; j < countY; ++j) column[j] = SmoothVoxel(l, k, j);
+      TakeSmoothingWindow(l, k);
+      for (int32_t j = 0; j < countY; ++j) column[j] = SmoothFromWindow(j);
       break;
     default: {
       MaxPointsSec = -1;
@@ -342,23 +344,37 @@ uint8_t TVoxelKernels::FastVoxelShepard(int32_t offset, bool inner) {
   const int32_t M = MaxPointsSec;
   const int32_t N = job_.N;
   if (static_cast<double>(M) / N <= 0.1) return 127;
+  // The shift in rows depends on the profile only: worked out once a call
+  // for each profile the points come from.
+  ++shiftStamp_;
   double sum = 0, weights = 0;
   for (int32_t i = 0; i <= M; ++i) {
     const TPointSec& ps = PointsSec[static_cast<size_t>(i)];
     if (ps.iiYp < 0) continue;
-    const TInterpolProfile& prof = profiles_[static_cast<size_t>(ps.iProf)];
-    // A profile without a depth step gives no shifted sample.
-    if (prof.DepthBetweenTwoSamples == 0) continue;
-    const double s = offset * static_cast<double>(job_.dStepYa) / prof.DepthBetweenTwoSamples;
-    const double whole = std::trunc(s);
-    const double f = s - whole;
+    const auto p = static_cast<size_t>(ps.iProf);
+    const TInterpolProfile& prof = profiles_[p];
+    TRowShift& shift = shifts_[p];
+    if (shift.Stamp != shiftStamp_) {
+      shift.Stamp = shiftStamp_;
+      // A profile without a depth step gives no shifted sample.
+      shift.Skip = prof.DepthBetweenTwoSamples == 0;
+      if (!shift.Skip) {
+        const double rows = offset * static_cast<double>(job_.dStepYa) / prof.DepthBetweenTwoSamples;
+        const double whole = std::trunc(rows);
+        shift.f = rows - whole;
+        shift.Nearest = std::fabs(shift.f - 0.5) > 0.4;
+        shift.Rounded = static_cast<int32_t>(RoundHalfEven(rows));
+        shift.Whole = static_cast<int32_t>(whole);
+      }
+    }
+    if (shift.Skip) continue;
     double v;
-    if (std::fabs(f - 0.5) > 0.4) {
-      v = prof.SampleAt(ps.iiYp - static_cast<int32_t>(RoundHalfEven(s)), ps.iiXp);
+    if (shift.Nearest) {
+      v = prof.SampleAt(ps.iiYp - shift.Rounded, ps.iiXp);
     } else {
-      const int32_t row = ps.iiYp - static_cast<int32_t>(whole);
+      const int32_t row = ps.iiYp - shift.Whole;
       const double vA = prof.SampleAt(row, ps.iiXp), vB = prof.SampleAt(row - 1, ps.iiXp);
-      v = vA + (vB - vA) * f;
+      v = vA + (vB - vA) * shift.f;
     }
     TakeIn(static_cast<float>(v));
     sum += ps.Fnp * (v - 127);
@@ -419,13 +435,13 @@ int32_t TVoxelKernels::MigrateVoxelTime(float Xa, float Ya, float Za) {
   return static_cast<int32_t>(RoundHalfEven(static_cast<double>(S) * factor / hits));
 }
 
-uint8_t TVoxelKernels::SmoothVoxel(int32_t l, int32_t k, int32_t j) {
+void TVoxelKernels::TakeSmoothingWindow(int32_t l, int32_t k) {
   const TInterpolJob& job = job_;
-  const int32_t dx = job.d_XSmooth, dz = job.d_YSmooth, dy = job.d_ZSmooth;
+  const int32_t dx = job.d_XSmooth, dz = job.d_YSmooth;
   const int32_t l0 = std::max(0, l - dx), l1 = std::min(job.CountX - 1, l + dx);
   const int32_t k0 = std::max(0, k - dz), k1 = std::min(job.CountZ - 1, k + dz);
-  const int32_t j0 = std::max(0, j - dy), j1 = std::min(job.CountY - 1, j + dy);
-  double sum = 0, weights = 0, b = 0;
+  window_.clear();
+  windowTop_ = 0;
   for (int32_t li = l0; li <= l1; ++li) {
     const double a = dx != 0 ? static_cast<double>(l - li) / dx : 0;
     for (int32_t ki = k0; ki <= k1; ++ki) {
@@ -433,17 +449,30 @@ uint8_t TVoxelKernels::SmoothVoxel(int32_t l, int32_t k, int32_t j) {
       if (!column) continue;
       const double c = dz != 0 ? static_cast<double>(k - ki) / dz : 0;
       const double w = WeightAt(job.FnArray, std::sqrt(c * c + a * a));
-      for (int32_t ji = j0; ji <= j1; ++ji) {
-        sum += w * (column[ji] - 127);
-        weights += w;
-      }
-      b = std::max(b, w);
+      window_.push_back({column, w});
+      windowTop_ = std::max(windowTop_, w);
     }
   }
-  double val = weights != 0 ? sum * b / weights : 0;
+}
+
+uint8_t TVoxelKernels::SmoothFromWindow(int32_t j) {
+  const int32_t dy = job_.d_ZSmooth;
+  const int32_t j0 = std::max(0, j - dy), j1 = std::min(job_.CountY - 1, j + dy);
+  double sum = 0, weights = 0;
+  for (const auto& [column, w] : window_)
+    for (int32_t ji = j0; ji <= j1; ++ji) {
+      sum += w * (column[ji] - 127);
+      weights += w;
+    }
+  double val = weights != 0 ? sum * windowTop_ / weights : 0;
   val = std::clamp(val, -127.0, 128.0) + 127;
   TakeOut(static_cast<float>(val));
   return static_cast<uint8_t>(RoundHalfEven(val));
+}
+
+uint8_t TVoxelKernels::SmoothVoxel(int32_t l, int32_t k, int32_t j) {
+  TakeSmoothingWindow(l, k);
+  return SmoothFromWindow(j);
 }
 
 void TVoxelKernels::MergeInto(TInterpolShared& shared) const {

@@ -195,8 +195,11 @@ public:
   uint8_t FastVoxelShepard(int32_t offset, bool inner);
   // The migration's sum at P.
   int32_t MigrateVoxelTime(float Xa, float Ya, float Za);
-  // The smoothed voxel (l, k, j) from the job's copy.
+  // The smoothed voxel (l, k, j) from the job's copy: the window's columns
+  // and weights depend on (l, k) only, so a column takes them once.
   uint8_t SmoothVoxel(int32_t l, int32_t k, int32_t j);
+  void TakeSmoothingWindow(int32_t l, int32_t k);
+  uint8_t SmoothFromWindow(int32_t j);
 
   // The near points of the last InterpolateVoxel (at most 4000) and its total.
   int32_t NearPointCount() const { return static_cast<int32_t>(pntDist_.size()); }
@@ -227,6 +230,18 @@ private:
   int64_t total_ = 0;
   std::vector<TNearPoint> selection_;
   std::vector<int32_t> candidates_;
+  // FastVoxelShepard's shift of each profile's rows, valid while Stamp is the
+  // call's.
+  struct TRowShift {
+    uint64_t Stamp = 0;
+    bool Skip = false, Nearest = false;
+    int32_t Rounded = 0, Whole = 0;
+    double f = 0;
+  };
+  std::vector<TRowShift> shifts_;
+  std::vector<std::pair<const uint8_t*, double>> window_;
+  double windowTop_ = 0;
+  uint64_t shiftStamp_ = 0;
 };
 
 // A worker: starts at once and walks the rows FFrom .. FTo (none when FTo <
