@@ -347,7 +347,7 @@ uint8_t TVoxelKernels::FastVoxelShepard(int32_t offset, bool inner) {
   // The shift in rows depends on the profile only: worked out once a call
   // for each profile the points come from.
   ++shiftStamp_;
-  double sum = 0, weights = 0;
+  double sum = 0, weights = 0, vMax = -1, vMin = 256;
   for (int32_t i = 0; i <= M; ++i) {
     const TPointSec& ps = PointsSec[static_cast<size_t>(i)];
     if (ps.iiYp < 0) continue;
@@ -376,9 +376,14 @@ uint8_t TVoxelKernels::FastVoxelShepard(int32_t offset, bool inner) {
       const double vA = prof.SampleAt(row, ps.iiXp), vB = prof.SampleAt(row - 1, ps.iiXp);
       v = vA + (vB - vA) * shift.f;
     }
-    TakeIn(static_cast<float>(v));
+    vMax = std::max(vMax, v);
+    vMin = std::min(vMin, v);
     sum += ps.Fnp * (v - 127);
     weights += ps.Fnp;
+  }
+  if (vMax >= vMin) {
+    TakeIn(static_cast<float>(vMax));
+    TakeIn(static_cast<float>(vMin));
   }
   double val = weights != 0 ? sum / weights : 0;
   if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
