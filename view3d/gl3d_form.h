@@ -33,11 +33,14 @@
 // gl3d_scene.cpp (the fixed scene), gl3d_form_start.cpp (showing and
 // building), gl3d_form_close.cpp (closing, deleting, the report picture),
 // profile_selection.cpp (the choice of profiles and the filling of the
-// scene), gl3d_form_parts.cpp (the calls into radii, palettes, box controls
-// and camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
-// gate), gl3d_model_files.cpp (saving and opening model files).
+// scene), gl3d_form_parts.cpp (the calls into palettes, box controls and
+// camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
+// gate), gl3d_model_files.cpp (saving and opening model files),
+// gl3d_interpolation.cpp (the interpolation run and the handlers of its
+// parameters, with the workers of calc_thread.h).
 //
-// Threads: user-interface thread only.
+// Threads: user-interface thread only; an interpolation run's workers read
+// what the run hands them (calc_thread.h), never the window.
 
 #include "plan/plan_windows.h"
 #include "platform/ui/forms.h"
