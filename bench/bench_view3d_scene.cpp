@@ -13,6 +13,7 @@
 // makes the first context.
 
 #include "bench/bench_frame_rates.h"
+#include "bench/bench_view3d_survey.h"
 #include "bench/bench_toolkit.h"
 #include "engine3d/engine_units.h"
 #include "engine3d/material.h"
@@ -48,30 +49,6 @@ constexpr int kProfiles = 20;
 constexpr int kTraces = 500;
 constexpr int kSamples = 512;
 
-// The planning program's start: raster routines, the engine, the scene graph
-// and the engine's service context, once.
-void StartPlanningEngine() {
-  static const bool started = [] {
-    BenchToolkit();
-    RasterLibraryStartup();
-    EngineStartup();
-    SceneGraphStartup();
-    EngineStartServiceContext();
-    return true;
-  }();
-  benchmark::DoNotOptimize(started);
-  benchmark::DoNotOptimize(kRasteriserThreads);
-}
-
-// A radargram-like picture: bands that bend along the profile.
-void PaintRadargram(TBitmap& picture, int profile) {
-  for (int y = 0; y < picture.Height(); ++y) {
-    uint8_t* row = picture.ScanLine(y);
-    for (int x = 0; x < picture.Width(); ++x)
-      row[x] = static_cast<uint8_t>(128 + 120 * std::sin((y + 20 * std::sin((x + 37 * profile) * 0.02)) * 0.15));
-  }
-}
-
 // Parallel profiles 1 m apart along +py, 5 m long, 5 m deep.
 void FillSurvey(shown_profiles::TShownProject& survey) {
   for (int i = 0; i < kProfiles; ++i) {
@@ -97,6 +74,7 @@ bool SizeViewer(Tgl3DForm& view) {
 
 void BM_View3dProfilesOnTheViewer(benchmark::State& state) {
   StartPlanningEngine();
+  benchmark::DoNotOptimize(kRasteriserThreads);
   shown_profiles::TShownProject survey;
   FillSurvey(survey);
   // The window keeps its context for its life, past this benchmark.

@@ -25,6 +25,7 @@
 #include "view3d/axis_obj.h"
 #include "view3d/depth_slices.h"
 #include "view3d/gl3d_pictures.h"
+#include "view3d/calc_thread.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/palette_library.h"
 #include "view3d/profile_3d.h"
@@ -87,6 +88,7 @@ Tgl3DForm::Tgl3DForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwn
   CreateControls();
   CreateVolumeControls();
   ConnectCrossSections();
+  CreateInterpolationControls();
   CreateFixedScene();
   CreateCameraControls();
   CreateBoxControls();
@@ -103,6 +105,7 @@ Tgl3DForm::Tgl3DForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwn
 Tgl3DForm::~Tgl3DForm() = default;
 
 void Tgl3DForm::BeforeDestruction() {
+  StopInterpolationWorkers();
   // Nobody may reach the window once it goes.
   UnregisterView3dWindow(context_, this);
   TForm::BeforeDestruction();
@@ -455,6 +458,8 @@ void Tgl3DForm::Watch(IChildWindowOwner* owner) {
 
 void Tgl3DForm::DropOwner(IChildWindowOwner* owner) {
   if (!owner) return;
+  // The workers read the owner's profile pictures.
+  if (owner == Owner_UnitForm_) StopInterpolationWorkers();
   std::erase_if(deferred_, [owner](const TDeferredCall& entry) { return entry.Binding && entry.Owner == owner; });
   if (deferredOwner_ == owner) deferredOwner_ = nullptr;
   if (Owner_UnitForm_ == owner) {
@@ -533,6 +538,8 @@ void Tgl3DForm::Show() {
 }
 
 void Tgl3DForm::Close() {
+  // A run stops first; the close waits for its end.
+  if (interpolRunning_) isBreakInterpol = true;
   if (DeferWhileBuilding([this] { Close(); }, false)) return;
   TForm::Close();
 }

@@ -33,8 +33,7 @@
 // gl3d_scene.cpp (the fixed scene), gl3d_form_start.cpp (showing and
 // building), gl3d_form_close.cpp (closing, deleting, the report picture),
 // profile_selection.cpp (the choice of profiles and the filling of the
-// scene), gl3d_form_parts.cpp (the calls into radii, palettes, box controls
-// and camera), gl3d_volume.cpp (the volume's grid, map, progress and memory
+// scene), gl3d_volume.cpp (the volume's grid, map, progress and memory
 // gate), gl3d_model_files.cpp (saving and opening model files), gl3d_camera.cpp
 // (the camera, picking, the view buttons and the axes, with axis_obj.h and
 // pick_highlight.h), gl3d_box_controls.cpp (the selectors, up-downs, grids and
@@ -42,9 +41,12 @@
 // gl3d_clipping.cpp (the cut to the boundaries),
 // gl3d_faces.cpp (the volume's faces and the cross sections, volume_faces.h),
 // gl3d_palette_tab.cpp (the palette tab; palette_library.h, and the palette
-// dialog of palette_dialog.h), gl3d_depth_slices.cpp (the depth slices).
+// dialog of palette_dialog.h), gl3d_depth_slices.cpp (the depth slices),
+// gl3d_interpolation.cpp (the interpolation run and the handlers of its
+// parameters, with the workers of calc_thread.h).
 //
-// Threads: user-interface thread only.
+// Threads: user-interface thread only; an interpolation run's workers read
+// what the run hands them (calc_thread.h), never the window.
 
 #include "plan/plan_windows.h"
 #include "platform/ui/forms.h"
@@ -72,6 +74,8 @@ struct T3DProfileScene;
 class TBitmap;
 class TButton;
 class TButtonGroup;
+class TCalcThread;
+struct TInterpolShared;
 class TCheckBox;
 class TCheckListBox;
 class TAxisObj;
@@ -279,6 +283,24 @@ public:
   void dStepZEditChangeFinish(TObject* Sender);
   // Hides the six face planes (the volume they showed went).
   void HideFacePlanes();
+  // ---- the interpolation run (gl3d_interpolation.cpp)
+  // The whole run on the user-interface thread: point arrays, map, memory
+  // gate, the workers, the smoothing pass, the contrast stretch and the
+  // finish. While it runs (InterpolationRunning) messages are processed but
+  // the controls that would start another run, change the grid, box, steps or
+  // radii, or open, save, delete or cut the model are disabled, a second call
+  // returns at once, and a close waits for its end (and aborts it).
+  void RunInterpolation();
+  bool InterpolationRunning() const { return interpolRunning_; }
+  // Aborts a run and waits for its workers (the window or its project goes).
+  void StopInterpolationWorkers();
+  void btnRunInterpolClick(TObject* Sender);
+  void RvDigitEditChangeFinish(TObject* Sender);
+  void lbPercentClick(TObject* Sender);
+  // The handlers of the interpolation's controls.
+  void CreateInterpolationControls();
+  // R and the local radii from the edits; estimate: CountPointsFromRadius.
+  void TakeRadii(bool estimate);
   // The faces of the volume from its voxels, and the volume's palette (after a
   // model was opened).
   void RebuildVolumeFaces();
@@ -580,6 +602,12 @@ public:
   int32_t iFnInterpol = 3, CountSumPixelLayer = 1, CountNearPnt = 50, MethodRG = 1, RGSmooth = 0;
   int32_t d_XSmooth = 3, d_YSmooth = 3, d_ZSmooth = 0;
   bool isBreakInterpol = false;
+  // The radii in scene units, and the run's workers, last rows per profile of
+  // the migration, and the extremes of samples used and voxels made.
+  float RfnLocalX = 0, RfnVertLocal = 0, RfnLocalZ = 0, RfnLocal = 0;
+  std::array<std::unique_ptr<TCalcThread>, 16> ProcTread;
+  std::vector<int32_t> arDownStopMigration;
+  float MaxInColor = 0, MinInColor = 255, MaxOutColor = 0, MinOutColor = 255;
   // The keyboard moves the start face of an axis (true) or its end face.
   bool iXMovedStart = false, iYMovedStart = false, iZMovedStart = false;
   // The volume (created by FormStart, freed by FormClose), where its blocks
@@ -775,6 +803,11 @@ private:
   int32_t flySteps_ = 0;
   TVector3f flyStep_{};
   std::function<void()> flyLanded_;
+  // A run is active, and what its workers share (abort flag, results).
+  bool interpolRunning_ = false;
+  TInterpolShared* runShared_ = nullptr;
   // What waits while a model file is written or read (the build's deferral).
   friend class TVolumeBusyScope;
+  // What guards a run (gl3d_interpolation.cpp).
+  friend class TInterpolationRunScope;
 };

@@ -57,7 +57,9 @@ void AskToSaveModel(Tgl3DForm& form) {
 
 void Tgl3DForm::FormCloseQuery(TObject*, bool& CanClose) {
   if (building_) {
-    // The build runs to its end first; then the window is asked again.
+    // The build runs to its end first (a run stops first); then the window is
+    // asked again.
+    if (interpolRunning_) isBreakInterpol = true;
     CanClose = false;
     DeferWhileBuilding([this] { Close(); }, false);
     return;

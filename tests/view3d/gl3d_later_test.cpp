@@ -7,9 +7,17 @@
 namespace gl3d_later_test {
 namespace {
 
-TEST(Gl3DStartLater, DISABLED_TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
-  FAIL() << "FormStart steps 20 and 25: REditChangeFinish takes Rfn and the local radii from the edits, "
-            "CountPointsFromRadius derives CountNearPnt from the first profile (40 .. 400)";
+// What the interpolation run's finish asks of the faces' units.
+TEST(Gl3DStartLater, DISABLED_AFinishedRunChecksAllFacePlanesAndSetsTheThreePlaneMode) {
+  FAIL() << "after a run, CheckAllFacePlanes checks the six face items of the grid list (clbXYZ items 6 to 11) "
+            "and SwitchThreePlaneMode(Visible3plane) shows the volume as three cross sections when true, as its "
+            "six outer faces when false";
+}
+
+TEST(Gl3DStartLater, DISABLED_TheBoxKeysLeaveTheBoxAloneWhileARunIsActive) {
+  FAIL() << "while InterpolationRunning() the key hook's MovedInterpol and SwitchBeginEndMovedInterpol change no "
+            "interpolation selector and set up no grid (SetupInterpolationGrid would release the columns the "
+            "workers write); the selectors themselves are disabled during the run";
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ struct TProfileSpec {
   // Plan start (m) and the azimuth of the line (degrees clockwise from +Y:
   // 90 runs along +px).
   double x = 0, y = 0, azimuth = 90;
-  // Traces of 1 cm each: 1000 make 10 m.
+  // Traces of wheelStep mm each (1 cm: 1000 make 10 m).
   int32_t traces = 1000;
+  double wheelStep = 10;
   // Samples per trace; the time window is `depth` metres deep (wave speed
   // 100 mm/ns), so a sample is depth / longTrace metres.
   int32_t longTrace = 100;
@@ -114,7 +115,7 @@ public:
     f.speedLight = 100;
     f.spanWidth = spec.depth * 20;
     f.nullShift = spec.nullShift;
-    f.wheelStep = 10;
+    f.wheelStep = spec.wheelStep;
     f.wheelMult = 1;
     f.topoType = ttNil;
     f.wasFlip = spec.wasFlip;

@@ -67,6 +67,9 @@ inline void SelectKnownBox(Tgl3DForm& view) {
   view.DummyCube1->SetCubeSize(1);
   view.Xmin = 0, view.Xmax = 10, view.Ymin = -2, view.Ymax = 0, view.Zmin = 0, view.Zmax = 4;
   view.X0 = 5, view.Y0 = -1, view.Z0 = 2;
+  // The box centre is where the scene's container stands (the window reads
+  // it back from there whenever the axes are rebuilt).
+  view.DummyCube1->Position()->SetPoint(view.X0, view.Y0, view.Z0);
   view.GetKxyz();
   const auto select = [](TRangeSelector& selector, double from, double to) {
     selector.SetMin(from);

@@ -1,0 +1,487 @@
+// The interpolation's kernels and workers without the window: the weight
+// table, the Turbo voxel's point rules, the bottom and middle stretches of a
+// column, the migration and smoothing modes, the split of the rows, the
+// contrast stretch, and the same volume whatever the number of workers.
+
+#include "view3d/calc_thread.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/interpolation_run.h"
+#include "view3d/profile_near.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace calc_thread_test {
+namespace {
+
+// A profile's points made by hand: rows from height yTop down by dy, traces
+// at the plan points place(t), amplitude amp(r, t).
+struct TMadeProfile {
+  std::vector<std::unique_ptr<T3DProfilePoint[]>> rows;
+  TInterpolProfile profile;
+  TProfileNearShape shape;
+};
+
+using TPlace = std::function<std::pair<float, float>(int32_t)>;  // trace -> (Xa, Za)
+using TAmplitude = std::function<uint8_t(int32_t, int32_t)>;
+
+TMadeProfile Make(int32_t rowCount, int32_t width, float yTop, float dy, const TPlace& place,
+                  const TAmplitude& amp, bool gps = false) {
+  TMadeProfile m;
+  for (int32_t r = 0; r < rowCount; ++r) {
+    auto row = std::make_unique<T3DProfilePoint[]>(static_cast<size_t>(width));
+    for (int32_t t = 0; t < width; ++t) {
+      const auto [x, z] = place(t);
+      row[static_cast<size_t>(t)] = {x, yTop - r * dy, z, amp(r, t)};
+    }
+    m.rows.push_back(std::move(row));
+  }
+  TInterpolProfile& p = m.profile;
+  p.isGPS = gps;
+  p.Rows = rowCount;
+  p.Width = width;
+  p.Points = m.rows.data();
+  p.Ya1 = yTop - (rowCount - 1) * dy;
+  p.DepthBetweenTwoSamples = dy;
+  p.Depth = rowCount * dy;
+  p.LongTrace = rowCount;
+  p.NullShift = 0;
+  p.DownStop = rowCount - 1;
+  const auto [x1, z1] = place(0);
+  const auto [x2, z2] = place(width - 1);
+  m.shape.isGPS = gps;
+  m.shape.Xa1 = x1, m.shape.Za1 = z1, m.shape.Xa2 = x2, m.shape.Za2 = z2;
+  m.shape.aDForProfileNear = std::hypot(x2 - x1, z2 - z1);
+  if (gps)
+    for (int32_t t = 0; t < width; ++t) m.shape.Positions.push_back({place(t).second, place(t).first});
+  return m;
+}
+
+// A straight profile along Xa (plan py) at Za = z, traces dx apart from x0.
+TMadeProfile Straight(float x0, float z, float dx, int32_t width, int32_t rows, float yTop, float dy,
+                      const TAmplitude& amp) {
+  return Make(rows, width, yTop, dy, [=](int32_t t) { return std::pair{x0 + t * dx, z}; }, amp);
+}
+
+uint8_t Wave(int32_t r, int32_t t) {
+  return static_cast<uint8_t>(127 + std::lround(100 * std::sin(r * 0.37 + t * 0.11)));
+}
+
+// A job over the given profiles with a weight table of its own.
+struct TMadeJob {
+  std::vector<float> table = std::vector<float>(32001, 0.0f);
+  std::vector<TInterpolProfile> profiles;
+  std::vector<TProfileNearShape> shapes;
+  TInterpolShared shared;
+  TInterpolJob job;
+
+  explicit TMadeJob(std::vector<TMadeProfile*> made) {
+    BuildWeightTable(table.data());
+    for (TMadeProfile* m : made) {
+      profiles.push_back(m->profile);
+      shapes.push_back(m->shape);
+    }
+    job.FnArray = table.data();
+    job.Profiles = &profiles;
+    job.Shapes = &shapes;
+    job.Shared = &shared;
+  }
+};
+
+TEST(WeightTable, FallsFromOneToZeroBetweenSixTenthsAndOne) {
+  std::vector<float> table(32001, -1.0f);
+  BuildWeightTable(table.data());
+  EXPECT_EQ(WeightAt(table.data(), 0.7), 0.75025f) << "1 - 999 x 0.00025 as a single";
+  EXPECT_EQ(WeightAt(table.data(), 0.6), 1.0f);
+  EXPECT_EQ(WeightAt(table.data(), 0.0), 1.0f);
+  EXPECT_EQ(WeightAt(table.data(), 0.8), static_cast<float>(1 - 1999 * 0.00025));
+  EXPECT_EQ(WeightAt(table.data(), 1.0), 0.0f);
+  EXPECT_EQ(WeightAt(table.data(), 1.2), 0.0f);
+  EXPECT_EQ(table[10002], 0.0f);
+  EXPECT_EQ(table[10003], -1.0f) << "nothing beyond entry 10002 is written";
+}
+
+// One point: R = 0.5 m, the point at plan distance d from P, amplitude 200.
+TEST(TurboVoxel, APointAtExactlyTheRadiusIsNotUsed) {
+  for (const float d : {0.5f, 0.25f}) {
+    TMadeProfile one = Make(1, 1, 0, 0.01f, [d](int32_t) { return std::pair{d, 0.0f}; },
+                            [](int32_t, int32_t) { return uint8_t{200}; });
+    TMadeJob made({&one});
+    made.job.R = 0.5f, made.job.Rv = 0.5f, made.job.N = 1;
+    TVoxelKernels kernels(made.job);
+    kernels.SetNearList({0});
+    const uint8_t v = kernels.InterpolateVoxel(false, 0, 0, 0);
+    if (d == 0.5f) {
+      EXPECT_EQ(v, 127) << "hd = R is outside";
+      EXPECT_EQ(kernels.NearPointCount(), 0);
+    } else {
+      EXPECT_EQ(v, 200) << "the one point within R gives the voxel its amplitude";
+    }
+  }
+}
+
+// L near points against N: the voxel is 127 while L / N <= 0.1.
+TEST(TurboVoxel, TooFewNearPointsGiveNoData) {
+  struct TCase {
+    int32_t points, N;
+    bool noData;
+  };
+  for (const TCase c : {TCase{10, 100, true}, TCase{11, 100, false}, TCase{4, 50, true}, TCase{6, 50, false}}) {
+    // Points 1 cm apart along Xa, all within R = 0.5 of P at the first one.
+    TMadeProfile p = Straight(0, 0, 0.01f, c.points, 1, 0, 0.01f, [](int32_t, int32_t) { return uint8_t{180}; });
+    TMadeJob made({&p});
+    made.job.R = 0.5f, made.job.Rv = 0.5f, made.job.N = c.N;
+    TVoxelKernels kernels(made.job);
+    kernels.SetNearList({0});
+    const uint8_t v = kernels.InterpolateVoxel(false, 0, 0, 0);
+    EXPECT_EQ(kernels.NearPointCount(), c.points);
+    if (c.noData)
+      EXPECT_EQ(v, 127) << c.points << " of " << c.N;
+    else
+      EXPECT_GT(v, 127) << c.points << " of " << c.N << ": some of 53 above zero, reduced for a thin selection";
+  }
+}
+
+// A GPS track passes P, goes 5 m away and comes back: two passes of 7
+// points each; the picks are spread over the passes, nearest first, the
+// earlier point first among equals.
+TEST(TurboVoxel, ThePicksOfATrackAreSpreadOverItsPassesNearestFirst) {
+  const auto place = [](int32_t t) {
+    if (t <= 6) return std::pair{(t - 3) * 0.1f, 0.0f};
+    if (t >= 20) return std::pair{(23 - t) * 0.1f, 0.0f};
+    return std::pair{5.0f, 0.0f};
+  };
+  TMadeProfile track = Make(1, 27, 0, 0.01f, place, [](int32_t, int32_t t) { return uint8_t(100 + t); }, true);
+  TMadeJob made({&track});
+  made.job.R = 0.5f, made.job.Rv = 0.5f, made.job.N = 4;
+  TVoxelKernels kernels(made.job);
+  kernels.SetNearList({0});
+  kernels.InterpolateVoxel(false, 0, 0, 0);
+  ASSERT_EQ(kernels.NearPointCount(), 14);
+  // q = 14 / 14 x 4 + 1 = 5; each pass round(7 x 5 / 14) = round(2.5) = 2.
+  std::vector<int32_t> traces;
+  std::vector<int16_t> passes;
+  for (const TNearPoint& r : kernels.Selection()) traces.push_back(r.Trace), passes.push_back(r.Pass);
+  EXPECT_EQ(traces, (std::vector<int32_t>{3, 2, 23, 22}));
+  EXPECT_EQ(passes, (std::vector<int16_t>{0, 0, 1, 1}));
+}
+
+TEST(TurboVoxel, NoNearProfileGivesNoDataInEveryMode) {
+  TMadeProfile p = Straight(0, 0, 0.02f, 50, 40, 0, 0.02f, Wave);
+  for (const TModeInterpolation mode : {miTurboInterpolation, miMigration3Dtime, miInterpolationGrid}) {
+    TMadeJob made({&p});
+    made.job.Mode = mode;
+    made.job.CountX = 3, made.job.CountY = 20, made.job.CountZ = 3;
+    made.job.a2s = -0.7f, made.job.dStepYa = 0.04f;
+    T3DInterpol volume;
+    ASSERT_TRUE(volume.createiMap(3, 3));
+    volume.SetMapAt(1, 1, 1);
+    ASSERT_TRUE(volume.createiPnt(20));
+    TVolumeCopy before;
+    before.Take(volume);
+    made.job.Before = &before;
+    TVoxelKernels kernels(made.job);
+    kernels.SetNearList({});
+    std::vector<uint8_t> column(20, 0);
+    kernels.ComputeColumn(1, 1, column.data());
+    EXPECT_EQ(column, std::vector<uint8_t>(20, 127)) << "mode " << int{mode};
+    EXPECT_EQ(kernels.AreaCountAmp[127], 20);
+  }
+}
+
+// The Turbo column: below the deepest bottom + 2 Rv each voxel on its own;
+// then a reference voxel whose points give the middle stretch.
+TEST(TurboColumn, AColumnBelowTheProfilesIsDoneWithoutAReferenceVoxel) {
+  // Rows from 0 m down to -0.78 m; Rv 0.04: the bottom stretch ends above
+  // -0.78 + 0.08.
+  TMadeProfile p = Straight(-1, 0, 0.02f, 100, 40, 0, 0.02f, Wave);
+  TMadeJob made({&p});
+  made.job.R = 0.2f, made.job.Rv = 0.04f, made.job.N = 40;
+  made.job.CountX = 1, made.job.CountZ = 1, made.job.dStepYa = 0.02f;
+  {
+    // The whole column from -2.01 m to -0.73 m.
+    made.job.CountY = 65, made.job.a2s = -2.01f;
+    TVoxelKernels kernels(made.job);
+    kernels.SetNearList({0});
+    std::vector<uint8_t> column(65);
+    EXPECT_EQ(kernels.ComputeColumn(0, 0, column.data()), -1);
+    EXPECT_EQ(kernels.MaxPointsSec, -1);
+  }
+  {
+    // Up to the surface: the reference voxel is the first at or above
+    // -0.70 m, and the middle stretch takes its points.
+    made.job.CountY = 101, made.job.a2s = -2.01f;
+    TVoxelKernels kernels(made.job);
+    kernels.SetNearList({0});
+    std::vector<uint8_t> column(101);
+    const int32_t reference = kernels.ComputeColumn(0, 0, column.data());
+    EXPECT_EQ(reference, 67) << "the voxel above the first one at or above -0.70 m (-0.69 m)";
+    EXPECT_GT(kernels.MaxPointsSec, 0);
+  }
+}
+
+TEST(TurboColumn, TheMiddleStretchNeedsFortyPointsAtTheReferenceVoxel) {
+  TMadeProfile p = Straight(0, 0, 0.01f, 100, 100, 0, 0.01f, [](int32_t, int32_t) { return uint8_t{190}; });
+  TMadeJob made({&p});
+  made.job.N = 40, made.job.dStepYa = 0.01f;
+  for (const int32_t M : {39, 40}) {
+    TVoxelKernels kernels(made.job);
+    for (int32_t i = 0; i <= M; ++i) kernels.PointsSec[static_cast<size_t>(i)] = {0, i, 50, 1.0f};
+    kernels.MaxPointsSec = M;
+    const uint8_t v = kernels.FastVoxelShepard(3, false);
+    if (M == 39)
+      EXPECT_EQ(v, 0);
+    else
+      EXPECT_EQ(v, 190) << "the samples three rows up, all 190";
+  }
+}
+
+TEST(TurboColumn, TheMiddleStretchReadsNoDataBeyondThePictureAndSkipsAFlatProfile) {
+  // Profile 0: rows hold 127 + row; profile 1 has no depth step.
+  TMadeProfile a = Straight(0, 0, 0.01f, 10, 20, 0, 0.01f, [](int32_t r, int32_t) { return uint8_t(127 + r); });
+  TMadeProfile flat = Straight(0, 0, 0.01f, 10, 20, 0, 0.01f, [](int32_t, int32_t) { return uint8_t{255}; });
+  flat.profile.DepthBetweenTwoSamples = 0;
+  TMadeJob made({&a, &flat});
+  made.job.N = 50, made.job.dStepYa = 0.01f;
+  TVoxelKernels kernels(made.job);
+  for (int32_t i = 0; i < 50; ++i) kernels.PointsSec[static_cast<size_t>(i)] = {i % 2, 0, 2, 1.0f};
+  kernels.MaxPointsSec = 49;
+  // One row up from row 2: 127 + 1, the flat profile left out.
+  EXPECT_EQ(kernels.FastVoxelShepard(1, false), 128);
+  // Five rows up lies above the picture: 127.
+  EXPECT_EQ(kernels.FastVoxelShepard(5, false), 127);
+  EXPECT_EQ(kernels.MaxOutColor, 0) << "an outer column leaves the output extremes";
+  kernels.FastVoxelShepard(1, true);
+  EXPECT_EQ(kernels.MaxOutColor, 128);
+}
+
+TEST(NearList, HoldsTheFirstFiveHundredProfilesAndTheirHighestBottom) {
+  TMadeProfile p = Straight(0, 0, 0.01f, 10, 5, 0, 0.01f, Wave);
+  TMadeProfile q = Straight(0, 0, 0.01f, 10, 5, 1, 0.01f, Wave);
+  std::vector<TMadeProfile*> all(600, &p);
+  all[550] = &q;
+  TMadeJob made(all);
+  TVoxelKernels kernels(made.job);
+  std::vector<int32_t> list(600);
+  std::iota(list.begin(), list.end(), 0);
+  kernels.SetNearList(list);
+  EXPECT_EQ(kernels.NearList().size(), 500u);
+  EXPECT_EQ(kernels.NearList().back(), 499);
+  EXPECT_FLOAT_EQ(kernels.NearBottom(), -0.04f) << "the profile with bottom 0.96 m is not among them";
+  kernels.SetNearList({});
+  EXPECT_EQ(kernels.NearBottom(), -1000);
+}
+
+// The migration: a profile whose samples are 127 + 10 except 127 where the
+// slant distance from P would not reach.
+TEST(Migration, SumsTheSamplesOnTheSlantDistance) {
+  // 20 rows of 0.05 m (1 m deep window), straight along Xa at Za 0.
+  TMadeProfile p = Straight(0, 0, 0.05f, 41, 20, 0, 0.05f, [](int32_t, int32_t) { return uint8_t{137}; });
+  TMadeJob made({&p});
+  made.job.Mode = miMigration3Dtime;
+  TVoxelKernels kernels(made.job);
+  kernels.SetNearList({0});
+  // P 0.5 m under trace 20 (Xa 1.0): the traces within 1 m slant reach a row
+  // <= 19 and each adds 10; count them by hand.
+  int32_t hits = 0;
+  for (int32_t t = 0; t < 41; ++t) {
+    const double slant = std::hypot(t * 0.05 - 1.0, 0.5);
+    if (std::nearbyint(slant * 20 / 1.0) <= 19) ++hits;
+  }
+  ASSERT_GE(hits, 16);
+  EXPECT_EQ(kernels.MigrateVoxelTime(1.0f, -0.5f, 0), 10 * 8) << "S x 8 / n for 16 hits or more";
+  kernels.SetNearList({});
+  EXPECT_EQ(kernels.MigrateVoxelTime(1.0f, -0.5f, 0), 0);
+}
+
+TEST(Migration, TheStopRowLiesFourRowsBelowTheBoxBottom) {
+  TMadeProfile p = Straight(0, 0, 0.05f, 4, 20, 0, 0.05f, Wave);
+  EXPECT_EQ(MigrationStopRow(p.profile, -0.31f), 6 + 4) << "row 6 at -0.30 m is the closest";
+  EXPECT_EQ(MigrationStopRow(p.profile, -5.0f), 19) << "at most the last row";
+}
+
+TEST(Smoothing, AveragesTheNeighbourColumnsOfTheCopy) {
+  TMadeProfile p = Straight(0, 0, 0.05f, 4, 20, 0, 0.05f, Wave);
+  TMadeJob made({&p});
+  made.job.Mode = miInterpolationGrid;
+  made.job.CountX = 3, made.job.CountY = 1, made.job.CountZ = 1;
+  made.job.d_XSmooth = 3, made.job.d_YSmooth = 3;
+  T3DInterpol volume;
+  ASSERT_TRUE(volume.createiMap(3, 1));
+  for (int32_t i = 0; i < 3; ++i) volume.SetMapAt(i, 0, 1);
+  ASSERT_TRUE(volume.createiPnt(1));
+  volume.Column(0, 0)[0] = 127 + 30;
+  volume.Column(1, 0)[0] = 127 + 60;
+  volume.Column(2, 0)[0] = 127 - 30;
+  TVolumeCopy before;
+  before.Take(volume);
+  made.job.Before = &before;
+  TVoxelKernels kernels(made.job);
+  // Weights at 1/3 and 0 columns away are 1, at 2/3: 1 - 666 x 0.00025.
+  const double w2 = static_cast<float>(1 - (6667 - 6001) * 0.00025);
+  const double expected0 = (30 + 60 + w2 * -30) / (2 + w2);
+  EXPECT_EQ(kernels.SmoothVoxel(0, 0, 0), static_cast<uint8_t>(std::nearbyint(127 + expected0)));
+  EXPECT_EQ(kernels.SmoothVoxel(1, 0, 0), static_cast<uint8_t>(std::nearbyint(127 + 60.0 / 3)));
+}
+
+TEST(RowSplit, TenRowsOverFourWorkers) {
+  TRowDispatcher rows(std::vector<int32_t>(10, 5), 4);
+  int32_t next = 0;
+  for (int32_t w = 0; w < 4; ++w) {
+    const auto [from, to] = rows.Initial(w);
+    EXPECT_EQ(from, next);
+    next = to + 1;
+  }
+  EXPECT_EQ(next, 7) << "rows 0 to 6 are split at once";
+  ASSERT_TRUE(rows.More());
+  EXPECT_EQ(rows.Next(), (std::pair<int32_t, int32_t>{7, 8}));
+  ASSERT_TRUE(rows.More());
+  EXPECT_EQ(rows.Next(), (std::pair<int32_t, int32_t>{9, 9}));
+  EXPECT_FALSE(rows.More());
+}
+
+TEST(RowSplit, BalancesTheInitialSplitByExistingColumns) {
+  // 100 rows, the first 20 full (50 columns), the rest empty; 70 split at
+  // once over 2 workers: target = round(1000 / 2) x 70 / 100 = 350 columns.
+  std::vector<int32_t> columns(100, 0);
+  std::fill(columns.begin(), columns.begin() + 20, 50);
+  EXPECT_EQ(BalancedChunk(columns, 1000, 2, 0, 70), 7 + 1);
+  TRowDispatcher rows(columns, 2);
+  EXPECT_EQ(rows.Initial(0), (std::pair<int32_t, int32_t>{0, 7}));
+  EXPECT_EQ(rows.Initial(1), (std::pair<int32_t, int32_t>{8, 69}));
+  // 30 rows left: chunks of 4 until at most 16 are left.
+  EXPECT_EQ(rows.Next(), (std::pair<int32_t, int32_t>{70, 73}));
+}
+
+TEST(ContrastStretch, FactorsAndVoxels) {
+  const TContrastFactors k = ContrastFactors(255, 0, 200, 50);
+  EXPECT_DOUBLE_EQ(k.E, 128.0 / 73 * 1.4);
+  EXPECT_DOUBLE_EQ(k.F, 127.0 / 77 * 1.4);
+  // Divisors of 0 give a factor of 1.
+  EXPECT_DOUBLE_EQ(ContrastFactors(128, 0, 127, 127).E, 1.0);
+  EXPECT_DOUBLE_EQ(ContrastFactors(128, 127, 127, 127).F, 1.0);
+  struct TCase {
+    uint8_t v;
+    double f;
+    uint8_t out;
+  };
+  for (const TCase c : {TCase{200, 2, 255}, TCase{100, 0.5, 114}, TCase{130, 1.5, 132}, TCase{10, 3, 0},
+                        TCase{127, 9, 127}})
+    EXPECT_EQ(StretchVoxel(c.v, c.f), c.out) << int{c.v} << " x " << c.f;
+}
+
+// ---- the same volume for any number of workers ------------------------------------------------
+
+struct TVolumeResult {
+  std::vector<uint8_t> voxels;
+  std::array<int32_t, 256> histogram{};
+  float maxIn = 0, minIn = 0, maxOut = 0, minOut = 0;
+  int32_t columns = 0;
+  bool operator==(const TVolumeResult&) const = default;
+};
+
+// Two straight profiles and a GPS track over a 1.2 x 0.9 m plan, a column of
+// 1 m, filled by the mode with `workers` workers and smoothed after.
+TVolumeResult RunVolume(TModeInterpolation mode, int32_t workers) {
+  TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0, 0.02f, Wave);
+  TMadeProfile b = Straight(0, 0.6f, 0.01f, 120, 60, 0, 0.02f,
+                            [](int32_t r, int32_t t) { return Wave(r + 3, t * 2); });
+  TMadeProfile g = Make(60, 150, 0, 0.02f,
+                        [](int32_t t) {
+                          return std::pair{0.1f + t * 0.007f, 0.4f + 0.3f * static_cast<float>(std::sin(t * 0.05))};
+                        },
+                        [](int32_t r, int32_t t) { return Wave(r * 2, t); }, true);
+  TMadeJob made({&a, &b, &g});
+  TInterpolJob& job = made.job;
+  job.CountX = 24, job.CountY = 50, job.CountZ = 18;
+  job.dStepXa = 0.05f, job.dStepYa = 0.02f, job.dStepZa = 0.05f;
+  job.a1s = 0.9f, job.a2s = -1.0f, job.a3s = 0;
+  job.R = 0.15f, job.Rv = 0.04f, job.N = 40;
+  job.Mode = mode;
+  job.SearchRadius = mode == miMigration3Dtime ? 0.6f : job.R;
+  for (TInterpolProfile& p : made.profiles) p.DownStop = MigrationStopRow(p, job.a2s);
+
+  T3DInterpol volume;
+  EXPECT_TRUE(volume.createiMap(job.CountX, job.CountZ));
+  TColumnMapArea area;
+  area.a1s = job.a1s, area.a3s = job.a3s, area.dStepXa = job.dStepXa, area.dStepZa = job.dStepZa;
+  const TProfileBuckets index(made.shapes, job.SearchRadius, TPlanArea{0, 1.2f, 0, 0.9f});
+  area.Profiles = &index;
+  volume.CalculateiMap(area, {}, {});
+  EXPECT_TRUE(volume.createiPnt(job.CountY));
+  job.Index = &index;
+  job.Volume = &volume;
+
+  std::array<std::unique_ptr<TCalcThread>, 16> threads;
+  const auto poll = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+  RunCalcThreads(job, workers, threads, poll);
+  TVolumeCopy before;
+  before.Take(volume);
+  job.Before = &before;
+  job.Mode = miInterpolationGrid;
+  TInterpolShared smoothing;
+  job.Shared = &smoothing;
+  RunCalcThreads(job, workers, threads, poll);
+
+  TVolumeResult result;
+  for (int32_t i = 0; i < job.CountX; ++i)
+    for (int32_t k = 0; k < job.CountZ; ++k) {
+      result.columns += volume.Column(i, k) ? 1 : 0;
+      for (int32_t j = 0; j < job.CountY; ++j) result.voxels.push_back(volume.VoxelAt(i, j, k));
+    }
+  result.histogram = smoothing.AreaCountAmp;
+  result.maxIn = made.shared.MaxInColor, result.minIn = made.shared.MinInColor;
+  result.maxOut = std::max(made.shared.MaxOutColor, smoothing.MaxOutColor);
+  result.minOut = std::min(made.shared.MinOutColor, smoothing.MinOutColor);
+  EXPECT_EQ(made.shared.CellsDone.load(), int64_t{job.CountX} * job.CountZ);
+  for (const auto& thread : threads) EXPECT_EQ(thread, nullptr) << "every worker released";
+  return result;
+}
+
+TEST(Workers, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkers) {
+  for (const TModeInterpolation mode : {miTurboInterpolation, miMigration3Dtime}) {
+    const TVolumeResult one = RunVolume(mode, 1);
+    int32_t data = 0;
+    for (const uint8_t v : one.voxels) data += v != 127;
+    EXPECT_GT(data, 1000) << "mode " << int{mode} << ": the profiles fill much of the volume";
+    EXPECT_EQ(std::accumulate(one.histogram.begin(), one.histogram.end(), 0), one.columns * 50)
+        << "every voxel of every existing column counted once";
+    for (const int32_t workers : {2, 8, 16}) {
+      const TVolumeResult other = RunVolume(mode, workers);
+      EXPECT_TRUE(other == one) << "mode " << int{mode} << ", " << workers << " workers";
+    }
+  }
+}
+
+TEST(Workers, AnAbortLeavesTheRowsNotYetStartedAsTheyWere) {
+  TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0, 0.02f, Wave);
+  TMadeJob made({&a});
+  TInterpolJob& job = made.job;
+  job.CountX = 24, job.CountY = 50, job.CountZ = 18;
+  job.dStepXa = 0.05f, job.dStepYa = 0.02f, job.dStepZa = 0.05f;
+  job.a1s = 0.9f, job.a2s = -1.0f, job.R = 0.15f, job.Rv = 0.04f, job.N = 40;
+  T3DInterpol volume;
+  ASSERT_TRUE(volume.createiMap(job.CountX, job.CountZ));
+  for (int32_t i = 0; i < job.CountX; ++i)
+    for (int32_t k = 0; k < job.CountZ; ++k) volume.SetMapAt(i, k, 1);
+  ASSERT_TRUE(volume.createiPnt(job.CountY));
+  job.Volume = &volume;
+  // The abort comes with the first cell.
+  job.StepProgress = [&made] { made.shared.Abort.store(true); };
+  std::array<std::unique_ptr<TCalcThread>, 16> threads;
+  RunCalcThreads(job, 4, threads, [] {});
+  EXPECT_LE(made.shared.CellsDone.load(), 4) << "each worker stops after its first cell";
+  for (const auto& thread : threads) EXPECT_EQ(thread, nullptr);
+  // The last rows were never handed out.
+  for (int32_t k = 0; k < job.CountZ; ++k) EXPECT_EQ(volume.VoxelAt(job.CountX - 1, 10, k), 127);
+}
+
+}  // namespace
+}  // namespace calc_thread_test

@@ -1,0 +1,462 @@
+// The 3D window's interpolation run with the planning program's real
+// windows (offscreen) over three recorded profiles, one of them a GPS track:
+// the same volume for any number of workers, the finish the user sees, the
+// run without point arrays, the memory gate, an abort, a close and a second
+// start while it runs, and the handlers of the radii.
+
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/progress_bar.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/timers.h"
+#include "profiledata/digit_edit.h"
+#include "platform/ui/keys.h"
+#include "tests/plan/project_form_probe.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+#include "tests/view3d/shown_profiles_env.h"
+#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/volume_test_support.h"
+#include "view3d/calc_thread.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/profile_3d.h"
+#include "view3d/range_selector.h"
+
+#include <QRegularExpression>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace gl3d_interpolation_test {
+namespace {
+
+using volume_test_support::TFixedMemory;
+
+using TFill = std::function<uint8_t(int32_t row, int32_t trace)>;
+
+uint8_t Waves(int32_t r, int32_t t) {
+  return static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
+}
+
+void FillPicture(TProfile& profile, const TFill& fill) {
+  TBitmap& picture = *profile.Settings()->Bmp;
+  for (int32_t r = 0; r < picture.Height(); ++r) {
+    uint8_t* row = picture.ScanLine(r);
+    for (int32_t t = 0; t < picture.Width(); ++t) row[t] = fill(r, t);
+  }
+}
+
+// What a run left: the existing columns' voxels and the histogram.
+struct TVolumeState {
+  std::vector<uint8_t> voxels;
+  std::array<int32_t, 256> histogram{};
+  int32_t columns = 0;
+  bool operator==(const TVolumeState&) const = default;
+};
+
+TVolumeState StateOf(const Tgl3DForm& view) {
+  TVolumeState s;
+  const T3DInterpol& v = *view.D3Interpol;
+  for (int32_t i = 0; i < v.CountX(); ++i)
+    for (int32_t k = 0; k < v.CountZ(); ++k)
+      if (const uint8_t* column = v.Column(i, k)) {
+        ++s.columns;
+        s.voxels.insert(s.voxels.end(), column, column + v.CountY());
+      }
+  s.histogram = view.AreaCountAmp;
+  return s;
+}
+
+// Calls work with the window at every timer tick (1 ms) while messages run.
+class TTicker {
+public:
+  explicit TTicker(std::function<void()> work) : timer_(std::make_unique<TTimer>(nullptr)) {
+    timer_->SetInterval(1);
+    timer_->OnTimer = [work = std::move(work)](TObject*) { work(); };
+  }
+
+private:
+  std::unique_ptr<TTimer> timer_;
+};
+
+class Gl3DInterpolation : public TView3dWindowTest {
+protected:
+  // Two straight profiles 3 m along py at px 2 and 3, and a GPS track that
+  // wanders across them, their pictures filled by fill; the window shown over
+  // a plan of 5 x 5 m, then (shortRuns) a known box, short radii and N 40.
+  Tgl3DForm& ShowThreeProfiles(const TFill& fill = Waves, bool shortRuns = true) {
+    window = StartWithProjectWindow();
+    EXPECT_NE(window, nullptr);
+    TVandrelProject& project = *window->Project();
+    while (project.SitesCount() > 0) project.DelSite(0);
+    shown_ = std::make_unique<shown_profiles::TShownProject>(&project);
+    FillPicture(*shown_->Add(shown_profiles::Along(2, 1, 0, 300)), fill);
+    FillPicture(*shown_->Add(shown_profiles::Along(3, 1, 0, 300)), fill);
+    std::vector<double> xs, ys;
+    for (int t = 0; t < 300; ++t) {
+      xs.push_back(1.5 + t * 0.007);
+      ys.push_back(1.2 + 2.5 * std::sin(t * 0.01));
+    }
+    FillPicture(*shown_->AddGps(shown_profiles::Along(1.5, 1.2, 90), xs, ys), fill);
+    window->CreatePrjTreeView(nullptr);
+    window->ZoomToModelRect(0, 5, 0, 5);
+    FormProbe(*window).D3ViewMenu->Items(0)->Click();
+    Application->ProcessMessages();
+    Tgl3DForm& view = *gl3DForm;
+    EXPECT_EQ(view.arProfile.size(), 3u);
+    view.MemoryStatus = &plenty_;
+    if (!shortRuns) return view;
+    // The box px 0 .. 10, py 0 .. 4, 6 m deep; a grid of 20 x 60 x 50 and
+    // radii that keep a run short.
+    SelectBox(view, 6);
+    view.dStepYEdit->SetValueReal(0.1L);
+    view.REdit->SetValueReal(0.3L);
+    view.REdit->OnChangeFinish(view.REdit);
+    view.RvDigitEdit->SetValueReal(0.15L);
+    view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
+    view.CountNearPnt = 40;
+    return view;
+  }
+
+  // The frame and the interpolation box made known: px 0 .. 10, py 0 .. 4,
+  // depth 0 .. depth m, all of it selected; steps 0.2, 0.01 and 0.2 m.
+  static void SelectBox(Tgl3DForm& view, float depth) {
+    volume_test_support::SelectKnownBox(view);
+    view.Ymin = -depth, view.Y0 = -depth / 2;
+    view.DummyCube1->Position()->SetY(view.Y0);
+    view.GetKxyz();
+    view.SetupInterpolationGrid();
+  }
+
+  void TearDown() override {
+    if (gl3DForm) gl3DForm->MemoryStatus = &SystemMemoryStatus();
+    TView3dWindowTest::TearDown();
+  }
+
+  TProjectForm* window = nullptr;
+  TFixedMemory plenty_{8000, 0};
+  std::unique_ptr<shown_profiles::TShownProject> shown_;
+};
+
+TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIsShownWhenDone) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  ASSERT_TRUE(view.arProfile[2]->isGPS);
+  for (const bool migration : {false, true}) {
+    view.ch3DMigration->SetChecked(migration);
+    std::optional<TVolumeState> one;
+    for (const int32_t workers : {1, 2, 8, 16}) {
+      view.NumberOfProcessors = workers;
+      view.isChange = false;
+      view.btnRunInterpol->Click();
+      ASSERT_TRUE(view.D3Interpol->HasColumns());
+      const TVolumeState state = StateOf(view);
+      if (!one) {
+        one = state;
+        int32_t data = 0;
+        for (const uint8_t v : state.voxels) data += v != 127;
+        EXPECT_GT(data, static_cast<int32_t>(state.voxels.size()) / 10) << "migration " << migration;
+        EXPECT_EQ(std::accumulate(state.histogram.begin(), state.histogram.end(), 0), view.Count1map * view.CountY)
+            << "every voxel counted once";
+        EXPECT_EQ(state.columns, view.Count1map);
+      } else {
+        EXPECT_TRUE(state == *one) << "migration " << migration << ", " << workers << " workers";
+      }
+    }
+  }
+  // What the user sees after a run.
+  EXPECT_TRUE(view.isChange);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(view.lbPercent->Caption()).hasMatch())
+      << view.lbPercent->Caption().toStdString();
+  EXPECT_TRUE(view.SaveToolButton->Enabled());
+  EXPECT_TRUE(view.LayerCutInterpolToolButton->Enabled());
+  EXPECT_TRUE(view.btnRunInterpol->Enabled());
+  EXPECT_TRUE(view.REdit->Enabled());
+  EXPECT_FALSE(view.Panel3->Visible());
+  EXPECT_FALSE(view.AbortCalculateBtn->Visible());
+  EXPECT_TRUE(view.clbShow->Checked(siInterpolation));
+  EXPECT_FALSE(view.clbShow->Checked(siProfiles));
+  EXPECT_EQ(view.PageControl1->ActivePageIndex(), 1);
+  EXPECT_TRUE(view.flSaveProfileCoord) << "the point arrays stay for the next run";
+  EXPECT_EQ(view.arProfile[0]->CntAr[0], 300);
+  EXPECT_NE(view.arProfile[0]->PntAr[0], nullptr);
+  for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr);
+  view.isChange = false;
+}
+
+TEST_F(Gl3DInterpolation, WithoutMemoryForThePointArraysTheRunReadsThePicturesToTheSameVolume) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  // Pictures of 3 x 100 x 300 points need 1 MB, the grid none: 201 MB.
+  TFixedMemory scarce(200, 0);
+  view.MemoryStatus = &scarce;
+  std::vector<QString> captions;
+  {
+    TTicker record([&] {
+      if (captions.empty() || captions.back() != view.lbPercent->Caption()) captions.push_back(view.lbPercent->Caption());
+    });
+    view.btnRunInterpol->Click();
+  }
+  const auto seen = [&](const QString& text) { return std::find(captions.begin(), captions.end(), text) != captions.end(); };
+  EXPECT_TRUE(seen(QStringLiteral("LowRAM")));
+  EXPECT_TRUE(seen(QStringLiteral("RUN SLOW")));
+  EXPECT_FALSE(view.flSaveProfileCoord);
+  EXPECT_FALSE(view.FastInterpolation);
+  EXPECT_EQ(view.arProfile[0]->PntAr[0], nullptr) << "no point arrays";
+  EXPECT_EQ(view.arProfile[0]->CntAr[0], 300) << "the rows' counts all the same";
+  ASSERT_TRUE(view.isChange);
+  const TVolumeState slow = StateOf(view);
+
+  view.MemoryStatus = &plenty_;
+  view.isChange = false;
+  view.btnRunInterpol->Click();
+  EXPECT_TRUE(view.flSaveProfileCoord);
+  EXPECT_NE(view.arProfile[0]->PntAr[0], nullptr);
+  EXPECT_TRUE(StateOf(view) == slow);
+  view.isChange = false;
+}
+
+TEST_F(Gl3DInterpolation, AllNoDataLeavesEveryVoxelOfTheMapInEntry127) {
+  Tgl3DForm& view = ShowThreeProfiles([](int32_t, int32_t) { return uint8_t{127}; });
+  view.btnRunInterpol->Click();
+  ASSERT_GT(view.Count1map, 0);
+  EXPECT_EQ(view.AreaCountAmp[127], view.CountY * view.Count1map);
+  EXPECT_EQ(std::accumulate(view.AreaCountAmp.begin(), view.AreaCountAmp.end(), 0), view.CountY * view.Count1map);
+  view.isChange = false;
+}
+
+// The grid 400 x 6000 x 1000 (steps 0.01, 0.001, 0.01 m) with most columns
+// near a profile (R 5 m) needs some 1800 MB.
+TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  view.dStepYEdit->SetMinVal(0.001L);
+  view.dStepXEdit->SetValueReal(0.01L);
+  view.dStepYEdit->SetValueReal(0.001L);
+  view.dStepZEdit->SetValueReal(0.01L);
+  view.REdit->SetValueReal(5.0L);
+  view.REdit->OnChangeFinish(view.REdit);
+  struct TCase {
+    int64_t free, heap, available;
+  };
+  for (const TCase c : {TCase{1500, 100, 1500}, TCase{1900, 100, 1548}}) {
+    TFixedMemory memory(c.free, c.heap);
+    view.MemoryStatus = &memory;
+    TDialogScript::QueueAnswer(mrOk);
+    view.btnRunInterpol->Click();
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    const int64_t necessary =
+        view.RamForIntepol - std::llround(static_cast<long double>(view.CountY) * view.Count0map / 1048576);
+    EXPECT_GT(necessary, 1548);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text,
+              QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: %1 MB.\r\nNecessary RAM: %2 MB.")
+                  .arg(c.available)
+                  .arg(necessary));
+    TDialogScript::Reset();
+    EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(view.Panel3->Visible());
+    EXPECT_FALSE(view.ProgressBar->Visible());
+    EXPECT_FALSE(view.AbortCalculateBtn->Visible());
+    EXPECT_FALSE(view.D3Interpol->HasColumns());
+    EXPECT_FALSE(view.isBreakInterpol);
+    EXPECT_FALSE(view.isChange);
+  }
+  view.MemoryStatus = &plenty_;
+}
+
+// A finer grid that one worker takes longer than a poll over.
+void FineGrid(Tgl3DForm& view) {
+  view.NumberOfProcessors = 1;
+  view.dStepXEdit->SetValueReal(0.05L);
+  view.dStepZEdit->SetValueReal(0.05L);
+}
+
+// Starts a run and calls work once, at the first tick after the workers have
+// done more than percent of the cells; answers whether it came.
+bool OnceDuringRun(Tgl3DForm& view, double percent, const std::function<void()>& work) {
+  bool came = false;
+  TTicker ticker([&] {
+    if (came || !view.InterpolationRunning() || !view.D3Interpol->HasColumns() || view.CalcPercent() <= percent) return;
+    came = true;
+    work();
+  });
+  view.btnRunInterpol->Click();
+  return came;
+}
+
+TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  std::vector<QString> captions;
+  std::chrono::steady_clock::time_point aborted{};
+  bool wasVisible = false;
+  TTicker record([&] {
+    if (captions.empty() || captions.back() != view.lbPercent->Caption()) captions.push_back(view.lbPercent->Caption());
+  });
+  // The rows of the profiles (py 1 to 4 of 0 to 4) are reached after a
+  // quarter of the cells.
+  OnceDuringRun(view, 40, [&] {
+    wasVisible = view.AbortCalculateBtn->Visible();
+    view.AbortCalculateBtn->Click();
+    aborted = std::chrono::steady_clock::now();
+  });
+  ASSERT_NE(aborted, std::chrono::steady_clock::time_point{}) << "the run reached its workers";
+  EXPECT_TRUE(wasVisible);
+  EXPECT_GE(std::chrono::steady_clock::now() - aborted, std::chrono::milliseconds(1000));
+  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), QStringLiteral("99.50%")), 0) << "nothing stretched";
+  EXPECT_FALSE(view.isChange);
+  EXPECT_FALSE(view.isBreakInterpol);
+  EXPECT_FALSE(view.Panel3->Visible());
+  EXPECT_FALSE(view.AbortCalculateBtn->Visible());
+  EXPECT_FALSE(view.ProgressBar->Visible());
+  for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr);
+  // The columns done stay; those of the rows not reached are as made.
+  const TVolumeState state = StateOf(view);
+  const int32_t data = static_cast<int32_t>(std::count_if(state.voxels.begin(), state.voxels.end(), [](uint8_t v) { return v != 127; }));
+  EXPECT_GT(data, 0);
+  int32_t untouched = 0;
+  const T3DInterpol& v = *view.D3Interpol;
+  for (int32_t k = 0; k < v.CountZ(); ++k)
+    if (const uint8_t* column = v.Column(v.CountX() - 1, k))
+      untouched += std::all_of(column, column + v.CountY(), [](uint8_t b) { return b == 127; });
+  EXPECT_GT(untouched, 0) << "the last row was not reached";
+  EXPECT_TRUE(view.btnRunInterpol->Enabled());
+}
+
+TEST_F(Gl3DInterpolation, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  const bool pressed = OnceDuringRun(view, 0, [&] { SendWindowKey(view, VK_ESCAPE, {}); });
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(view.isChange);
+  EXPECT_FALSE(view.AbortCalculateBtn->Visible());
+  // Without a run the abort button is hidden and Escape leaves the next run be.
+  SendWindowKey(view, VK_ESCAPE, {});
+  EXPECT_FALSE(view.isBreakInterpol);
+}
+
+TEST_F(Gl3DInterpolation, ASecondStartAndTheGridControlsWaitForTheRun) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  const bool checked = OnceDuringRun(view, 0, [&] {
+    for (TControl* control : std::initializer_list<TControl*>{
+             view.btnRunInterpol, view.dStepXEdit, view.dStepYEdit, view.dStepZEdit, view.REdit, view.RvDigitEdit,
+             view.ch3DMigration, view.TBYZPosition, view.TBXYPosition, view.TBXZPosition, view.OpenToolButton,
+             view.SaveToolButton, view.Delete3DToolButton, view.LayerCutInterpolToolButton})
+      EXPECT_FALSE(control->Enabled()) << control->Name().toStdString();
+    EXPECT_TRUE(view.AbortCalculateBtn->Enabled());
+    // A second run returns at once and leaves the volume's columns.
+    int32_t i = 0, k = 0;
+    while (!view.D3Interpol->Column(i, k)) (++k == view.CountZ) ? (k = 0, ++i) : 0;
+    const uint8_t* column = view.D3Interpol->Column(i, k);
+    view.RunInterpolation();
+    EXPECT_EQ(view.D3Interpol->Column(i, k), column);
+    EXPECT_TRUE(view.InterpolationRunning());
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(view.isChange) << "the run went to its end";
+  EXPECT_TRUE(view.btnRunInterpol->Enabled());
+  EXPECT_TRUE(view.dStepXEdit->Enabled());
+  EXPECT_TRUE(view.OpenToolButton->Enabled());
+  view.isChange = false;
+}
+
+TEST_F(Gl3DInterpolation, ClosingTheWindowDuringARunClosesItOnceTheWorkersEnded) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  const bool closed = OnceDuringRun(view, 0, [&] {
+    view.Close();
+    EXPECT_TRUE(view.Visible()) << "the close waits for the run";
+  });
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(view.isChange) << "the close aborted the run";
+  for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr);
+  Application->ProcessMessages();
+  EXPECT_FALSE(view.Visible());
+  EXPECT_EQ(view.D3Interpol, nullptr);
+  EXPECT_TRUE(view.arProfile.empty());
+}
+
+TEST_F(Gl3DInterpolation, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsProfilesGo) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  const bool gone = OnceDuringRun(view, 0, [&] {
+    // What a closing project window does before it goes.
+    The3DViewWindow(context).Close();
+    window->Project()->isChange = false;
+    window->Free();
+    window = nullptr;
+    for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr) << "joined before the pictures went";
+    EXPECT_EQ(view.Owner_UnitForm(), nullptr);
+  });
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(view.isChange);
+  Application->ProcessMessages();
+  EXPECT_FALSE(view.Visible());
+  EXPECT_EQ(view.D3Interpol, nullptr);
+}
+
+TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
+  Tgl3DForm& view = ShowThreeProfiles(Waves, false);
+  const T3DProfile& first = *view.arProfile[0];
+  const auto count = [&](double r, double rv) {
+    return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(r * first.PxInMetrX * rv * first.PxInMetrY), 40, 400));
+  };
+  EXPECT_EQ(view.CountNearPnt, count(view.Rfn, view.Rvfn)) << "the start derives it";
+
+  view.REdit->SetValueReal(0.8L);
+  view.REdit->OnChangeFinish(view.REdit);
+  EXPECT_FLOAT_EQ(view.Rfn, 0.8f);
+  EXPECT_FLOAT_EQ(view.RfnLocalX, 0.8f * view.KxCube);
+  EXPECT_FLOAT_EQ(view.RfnLocalZ, 0.8f * view.KzCube);
+  EXPECT_FLOAT_EQ(view.RfnVertLocal, view.Rvfn * view.KyCube);
+  EXPECT_FLOAT_EQ(view.RfnLocal, std::hypot(0.8f * view.KxCube, 0.8f * view.KzCube) / 2);
+  EXPECT_EQ(view.CountNearPnt, count(0.8, view.Rvfn));
+
+  // Without the edit as sender (as the run takes R) nothing is estimated;
+  // nor after the vertical radius.
+  view.CountNearPnt = 7;
+  view.REditChangeFinish(nullptr);
+  EXPECT_EQ(view.CountNearPnt, 7);
+  view.RvDigitEdit->SetValueReal(0.5L);
+  view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
+  EXPECT_FLOAT_EQ(view.Rvfn, 0.5f);
+  EXPECT_FLOAT_EQ(view.RfnVertLocal, 0.5f * view.KyCube);
+  EXPECT_EQ(view.CountNearPnt, 7);
+
+  // The count stays within 40 .. 400.
+  for (const double r : {0.01, 5.0}) {
+    view.REdit->SetValueReal(r);
+    view.REdit->OnChangeFinish(view.REdit);
+    EXPECT_EQ(view.CountNearPnt, count(r, 0.5)) << r;
+  }
+  view.REdit->SetValueReal(0.01L);
+  view.REdit->OnChangeFinish(view.REdit);
+  EXPECT_EQ(view.CountNearPnt, 40);
+  view.REdit->SetValueReal(5.0L);
+  view.RvDigitEdit->SetValueReal(1.0L);
+  view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
+  view.REdit->OnChangeFinish(view.REdit);
+  EXPECT_EQ(view.CountNearPnt, 400);
+
+  // The mode follows "3D Migration"; a click on the caption stops a run.
+  view.ch3DMigration->SetChecked(true);
+  EXPECT_EQ(view.ModeInterpolation, miMigration3Dtime);
+  view.ch3DMigration->SetChecked(false);
+  EXPECT_EQ(view.ModeInterpolation, miTurboInterpolation);
+  view.lbPercent->Click();
+  EXPECT_TRUE(view.isBreakInterpol);
+  view.isBreakInterpol = false;
+}
+
+}  // namespace
+}  // namespace gl3d_interpolation_test

@@ -1,0 +1,521 @@
+#include "view3d/calc_thread.h"
+
+#include "view3d/interpol_volume.h"
+#include "view3d/profile_near.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Round half to even, as everywhere in the volume's arithmetic.
+// Saturated at +-2^62; NaN gives 0.
+inline int64_t RoundHalfEven(double v) {
+  const double r = __builtin_rint(v);
+  if (!(r == r)) return 0;
+  return static_cast<int64_t>(std::clamp(r, -4.6e18, 4.6e18));
+}
+
+// A voxel from an amplitude: clamped to -127 .. 128, + 127, rounded.
+inline uint8_t VoxelOf(double val) {
+  val = std::clamp(val, -127.0, 128.0) + 127.0;
+  return static_cast<uint8_t>(RoundHalfEven(val));
+}
+
+}  // namespace
+
+// ---- the weight table ------------------------------------------------------------------------
+
+void BuildWeightTable(float* table) {
+  table[0] = 1;
+  for (int k = 1; k <= 6000; ++k) table[k] = 1;
+  for (int k = 6001; k <= 9999; ++k) table[k] = static_cast<float>(1.0 - (k - 6001) * 0.00025);
+  for (int k = 10000; k <= 10002; ++k) table[k] = 0;
+}
+
+float WeightAt(const float* table, double u) {
+  if (u > 1) return 0;
+  return table[RoundHalfEven(u / 0.0001)];
+}
+
+// ---- profiles --------------------------------------------------------------------------------
+
+int32_t TInterpolProfile::DepthToSample(long double m) const {
+  if (Depth == 0) return 0;
+  const long double v = __builtin_rintl(m * LongTrace / Depth + NullShift);
+  return static_cast<int32_t>(std::clamp(v, -2147483648.0L, 2147483647.0L));
+}
+
+int32_t SlantSampleIndex(const TInterpolProfile& profile, float slant) {
+  return profile.DepthToSample(slant) - profile.NullShift;
+}
+
+int32_t MigrationStopRow(const TInterpolProfile& profile, float a2s) {
+  int32_t best = 0;
+  float closest = 1000;
+  for (int32_t r = 0; r <= profile.Rows - 2; ++r) {
+    if (profile.RowCount(r) <= 0) break;
+    const float d = std::fabs(profile.PointAt(r, 0).Ya - a2s);
+    if (d < closest) closest = d, best = r;
+  }
+  return std::max(0, std::min(best + 4, profile.Rows - 1));
+}
+
+void TVolumeCopy::Take(const T3DInterpol& volume) {
+  const int32_t cx = volume.CountX(), cz = volume.CountZ(), cy = volume.CountY();
+  Offset.assign(static_cast<size_t>(cx) * static_cast<size_t>(cz), -1);
+  Bytes.clear();
+  size_t columns = 0;
+  for (int32_t i = 0; i < cx; ++i)
+    for (int32_t k = 0; k < cz; ++k) columns += volume.Column(i, k) ? 1 : 0;
+  Bytes.resize(columns * static_cast<size_t>(cy));
+  int64_t at = 0;
+  for (int32_t i = 0; i < cx; ++i)
+    for (int32_t k = 0; k < cz; ++k)
+      if (const uint8_t* column = volume.Column(i, k)) {
+        std::memcpy(Bytes.data() + at, column, static_cast<size_t>(cy));
+        Offset[static_cast<size_t>(i) * static_cast<size_t>(cz) + static_cast<size_t>(k)] = at;
+        at += cy;
+      }
+}
+
+float TInterpolJob::HeightAt(int32_t j) const {
+  return static_cast<float>(static_cast<double>(a2s) + j * static_cast<double>(dStepYa));
+}
+float TInterpolJob::PlanX(int32_t l) const {
+  return static_cast<float>(static_cast<long double>(a3s) + l * static_cast<long double>(dStepXa));
+}
+float TInterpolJob::PlanZ(int32_t k) const {
+  return static_cast<float>(static_cast<long double>(a1s) - k * static_cast<long double>(dStepZa));
+}
+
+// ---- the kernels -----------------------------------------------------------------------------
+
+TVoxelKernels::TVoxelKernels(const TInterpolJob& job) : job_(job), profiles_(*job.Profiles) {
+  e_ = job.R != 0 ? 1.0f - job.Rv * job.Rv / (job.R * job.R) : 0.0f;
+  PointsSec.resize(PointsSecCapacity);
+  shifts_.resize(profiles_.size());
+  pntDist_.reserve(NearPointCapacity);
+  near_.reserve(MaxNearProfiles);
+}
+
+void TVoxelKernels::TakeIn(float v) {
+  MaxInColor = std::max(MaxInColor, v);
+  MinInColor = std::min(MinInColor, v);
+}
+
+void TVoxelKernels::TakeOut(float v) {
+  MaxOutColor = std::max(MaxOutColor, v);
+  MinOutColor = std::min(MinOutColor, v);
+}
+
+void TVoxelKernels::TakeNearList(float Xa, float Za) {
+  if (job_.Index && job_.Index->Radius() == job_.SearchRadius)
+    job_.Index->NearList(Xa, Za, near_, MaxNearProfiles);
+  else if (job_.Shapes)
+    TProfileBuckets::NearListByWalk(*job_.Shapes, job_.SearchRadius, Xa, Za, near_, MaxNearProfiles);
+  else
+    near_.clear();
+  SetNearList(std::move(near_));
+}
+
+void TVoxelKernels::SetNearList(std::vector<int32_t> list) {
+  near_ = std::move(list);
+  if (near_.size() > static_cast<size_t>(MaxNearProfiles)) near_.resize(MaxNearProfiles);
+  ya_ = -1000;
+  for (int32_t p : near_) ya_ = std::max(ya_, profiles_[static_cast<size_t>(p)].Ya1);
+}
+
+int32_t TVoxelKernels::ComputeColumn(int32_t l, int32_t k, uint8_t* column) {
+  const TInterpolJob& job = job_;
+  const float Xa = job.PlanX(l), Za = job.PlanZ(k);
+  const int32_t countY = job.CountY;
+  int32_t reference = -1;
+  switch (job.Mode) {
+    case miMigration3Dtime:
+      for (int32_t j = 0; j < countY; ++j) {
+        const int32_t v = std::max(MigrateVoxelTime(Xa, job.HeightAt(j), Za), -127);
+        column[j] = static_cast<uint8_t>(std::min(v + 127, 255));
+      }
+      break;
+    case miInterpolationGrid:
+      TakeSmoothingWindow(l, k);
+      for (int32_t j = 0; j < countY; ++j) column[j] = SmoothFromWindow(j);
+      break;
+    default: {
+      MaxPointsSec = -1;
+      int32_t j = 0;
+      // Below the deepest picture bottom (and a little above) the points lie
+      // in few rows: each voxel is found on its own.
+      float previous = job.a2s;
+      while (j <= countY - 1 && previous < ya_ + 2 * job.Rv) {
+        previous = job.HeightAt(j);
+        column[j] = InterpolateVoxel(false, Xa, previous, Za);
+        ++j;
+      }
+      if (j > countY - 1) break;
+      reference = j;
+      column[j] = InterpolateVoxel(true, Xa, job.HeightAt(j), Za);
+      ++j;
+      // Inner by the volume's edges, not the worker's rows: the result must
+      // not depend on the split.
+      const bool inner = 1 < l && l < job.CountX - 2 && 1 < k && k < job.CountZ - 2;
+      float tested = job.HeightAt(reference + 1);
+      while (j <= countY - 1 && tested < -2 * job.Rv) {
+        column[j] = FastVoxelShepard(j - reference, inner);
+        tested = job.HeightAt(j);
+        ++j;
+      }
+      for (; j <= countY - 1; ++j) column[j] = InterpolateVoxel(false, Xa, job.HeightAt(j), Za);
+      break;
+    }
+  }
+  for (int32_t j = 0; j < countY; ++j) ++AreaCountAmp[column[j]];
+  return reference;
+}
+
+uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float Za) {
+  const float R = job_.R, Rv = job_.Rv;
+  const int32_t N = job_.N;
+  pntDist_.clear();
+  perProfile_.assign(near_.size(), 0);
+  total_ = 0;
+  for (size_t pi = 0; pi < near_.size(); ++pi) {
+    const int32_t p = near_[pi];
+    const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
+    // The rows that can reach P: from the first two rows' heights.
+    int32_t first = 0, last = 1000;
+    if (prof.RowCount(0) > 0 && prof.RowCount(1) > 0) {
+      const float y0 = prof.PointAt(0, 0).Ya, y1 = prof.PointAt(1, 0).Ya;
+      const float dy = y0 - y1;
+      if (dy != 0) {
+        first = static_cast<int32_t>(std::max<int64_t>(0, RoundHalfEven((y0 - (Ya + Rv)) / dy)));
+        last = static_cast<int32_t>(std::max<int64_t>(0, RoundHalfEven((y0 - (Ya - Rv)) / dy)));
+      } else {
+        last = MaxRows;
+      }
+    }
+    float best = 10000;
+    int32_t pass = 0, referenceRow = first;
+    for (int32_t r = first; r < MaxRows && prof.RowCount(r) > 0;) {
+      const float prevBest = best;
+      best = 10000;
+      int32_t previousTrace = 0;
+      float lastHd = -1;
+      bool inside = false, skipped = false;
+      int32_t outside = 0;
+      const int32_t n = prof.RowCount(r);
+      for (int32_t t = 0; t < n; ++t) {
+        const T3DProfilePoint pt = prof.PointAt(r, t);
+        const float dx = pt.Xa - Xa, dy = pt.Ya - Ya, dz = pt.Za - Za;
+        const float prevHd = lastHd;
+        const float hd = std::sqrt(dx * dx + dz * dz);
+        lastHd = hd;
+        if (hd >= R) {
+          if (inside) {
+            ++outside;
+            if (!prof.isGPS && outside > 1) break;
+          } else if (prevHd > 0 && !skipped) {
+            skipped = true;
+            const float step = prevHd - hd;
+            // The points come closer by step a trace: jump to shortly before
+            // the first one within R.
+            if (step > 0 && !prof.isGPS) {
+              const int64_t jump = t + RoundHalfEven((hd - R) / step) - 2;
+              if (jump > t) t = static_cast<int32_t>(std::min<int64_t>(jump, n)) - 1;
+            }
+          }
+          continue;
+        }
+        const float d = std::sqrt(hd * hd + dy * dy);
+        if (d >= R) continue;
+        inside = true;
+        const float c = d > 0 ? hd / d : 1.0f;
+        const float Reff = Rv / std::sqrt(1 - e_ * c * c);
+        const float u = d / Reff;
+        best = std::min(best, u);
+        if (u > 1) continue;
+        const uint8_t v = pt.Amplitude;
+        TakeIn(v);
+        if (prof.isGPS) {
+          // A track that passes P again is a new pass.
+          if (t > previousTrace + 1 && r == referenceRow) {
+            ++pass;
+            previousTrace = t;
+          } else {
+            previousTrace = t;
+            referenceRow = r;
+          }
+        }
+        const TNearPoint record{static_cast<int16_t>(pi), static_cast<int16_t>(std::min(pass, 32767)),
+                                static_cast<int16_t>(v - 127), u, t, r};
+        if (pntDist_.size() < static_cast<size_t>(NearPointCapacity))
+          pntDist_.push_back(record);
+        else
+          pntDist_.back() = record;
+        ++perProfile_[pi];
+        ++total_;
+      }
+      ++r;
+      if (r > last) break;
+      if (best < 10000 && best > prevBest && best > 1) break;
+    }
+  }
+  const int32_t L = static_cast<int32_t>(pntDist_.size());
+  if (static_cast<double>(L) / N <= 0.1) return 127;
+
+  selection_.clear();
+  for (size_t pi = 0; pi < near_.size(); ++pi) {
+    const int64_t q = RoundHalfEven(static_cast<double>(perProfile_[pi]) / static_cast<double>(total_) * N + 1);
+    SelectNearestPerProfile(static_cast<int32_t>(pi), static_cast<int32_t>(q));
+  }
+  const int32_t m = std::min(static_cast<int32_t>(selection_.size()), N);
+  double val = 0;
+  if (static_cast<double>(m) / N > 0.01) {
+    float U = 0;
+    for (int32_t i = 0; i < m; ++i) U = std::max(U, selection_[static_cast<size_t>(i)].u);
+    double sum = 0, weights = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      const TNearPoint& s = selection_[static_cast<size_t>(i)];
+      double w;
+      if (s.u <= 0) {
+        w = 1e3;
+      } else {
+        const double a = (static_cast<double>(U) - s.u) / (static_cast<double>(U) * s.u);
+        w = a * a * a;
+        if (w == 0) w = 1e-8;
+      }
+      if (collect && MaxPointsSec < PointsSecCapacity - 1)
+        PointsSec[static_cast<size_t>(++MaxPointsSec)] = {near_[static_cast<size_t>(s.Profile)], s.Trace, s.Row,
+                                                          static_cast<float>(w)};
+      sum += w * s.Amplitude;
+      weights += w;
+    }
+    val = weights != 0 ? sum / weights : 0;
+    if (static_cast<double>(m) / N < 0.9) val *= 1 - (1.1 * N - L) / (1.1 * N);
+  }
+  return VoxelOf(val);
+}
+
+void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
+  constexpr int32_t kPasses = 101;
+  const auto passOf = [](const TNearPoint& r) { return std::clamp<int32_t>(r.Pass, 0, kPasses - 1); };
+  std::array<int32_t, kPasses> perPass{};
+  int32_t count = 0;
+  for (const TNearPoint& r : pntDist_)
+    if (r.Profile == p) ++perPass[static_cast<size_t>(passOf(r))], ++count;
+  if (count == 0) return;
+  int32_t passes = 0;
+  for (int32_t n : perPass) passes += n > 0 ? 1 : 0;
+  // Picks of the nearest one again and again (a picked record moves 10 away)
+  // take the candidates (u < 1.1) by ascending u, the earlier record first
+  // among equals: sort the first `picks` of them.
+  const auto pickNearest = [&](int32_t pass, int64_t picks) {
+    if (picks <= 0) return;
+    candidates_.clear();
+    for (size_t i = 0; i < pntDist_.size(); ++i) {
+      const TNearPoint& r = pntDist_[i];
+      if (r.Profile == p && r.u < 1.1f && (pass < 0 || passOf(r) == pass)) candidates_.push_back(static_cast<int32_t>(i));
+    }
+    const auto nearer = [this](int32_t a, int32_t b) {
+      const float ua = pntDist_[static_cast<size_t>(a)].u, ub = pntDist_[static_cast<size_t>(b)].u;
+      return ua < ub || (ua == ub && a < b);
+    };
+    const auto taken = static_cast<size_t>(std::min<int64_t>(picks, static_cast<int64_t>(candidates_.size())));
+    std::partial_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(taken), candidates_.end(),
+                      nearer);
+    for (size_t i = 0; i < taken; ++i) {
+      TNearPoint& r = pntDist_[static_cast<size_t>(candidates_[i])];
+      selection_.push_back(r);
+      r.u += 10;
+    }
+  };
+  if (passes > 1) {
+    for (int32_t pass = 0; pass < kPasses; ++pass)
+      if (perPass[static_cast<size_t>(pass)] > 0)
+        pickNearest(pass, RoundHalfEven(static_cast<double>(perPass[static_cast<size_t>(pass)]) * q / count));
+  } else {
+    pickNearest(-1, q);
+  }
+}
+
+uint8_t TVoxelKernels::FastVoxelShepard(int32_t offset, bool inner) {
+  const int32_t M = MaxPointsSec;
+  const int32_t N = job_.N;
+  if (static_cast<double>(M) / N <= 0.1) return 127;
+  // The shift in rows depends on the profile only: worked out once a call
+  // for each profile the points come from.
+  ++shiftStamp_;
+  double sum = 0, weights = 0, vMax = -1, vMin = 256;
+  for (int32_t i = 0; i <= M; ++i) {
+    const TPointSec& ps = PointsSec[static_cast<size_t>(i)];
+    if (ps.iiYp < 0) continue;
+    const auto p = static_cast<size_t>(ps.iProf);
+    const TInterpolProfile& prof = profiles_[p];
+    TRowShift& shift = shifts_[p];
+    if (shift.Stamp != shiftStamp_) {
+      shift.Stamp = shiftStamp_;
+      // A profile without a depth step gives no shifted sample.
+      shift.Skip = prof.DepthBetweenTwoSamples == 0;
+      if (!shift.Skip) {
+        const double rows = offset * static_cast<double>(job_.dStepYa) / prof.DepthBetweenTwoSamples;
+        const double whole = std::trunc(rows);
+        shift.f = rows - whole;
+        shift.Nearest = std::fabs(shift.f - 0.5) > 0.4;
+        shift.Rounded = static_cast<int32_t>(RoundHalfEven(rows));
+        shift.Whole = static_cast<int32_t>(whole);
+      }
+    }
+    if (shift.Skip) continue;
+    double v;
+    if (shift.Nearest) {
+      v = prof.SampleAt(ps.iiYp - shift.Rounded, ps.iiXp);
+    } else {
+      const int32_t row = ps.iiYp - shift.Whole;
+      const double vA = prof.SampleAt(row, ps.iiXp), vB = prof.SampleAt(row - 1, ps.iiXp);
+      v = vA + (vB - vA) * shift.f;
+    }
+    vMax = std::max(vMax, v);
+    vMin = std::min(vMin, v);
+    sum += ps.Fnp * (v - 127);
+    weights += ps.Fnp;
+  }
+  if (vMax >= vMin) {
+    TakeIn(static_cast<float>(vMax));
+    TakeIn(static_cast<float>(vMin));
+  }
+  double val = weights != 0 ? sum / weights : 0;
+  if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
+  val = std::clamp(val, -127.0, 128.0) + 127;
+  if (M < 40) val = 0;
+  if (inner) TakeOut(static_cast<float>(val));
+  return static_cast<uint8_t>(RoundHalfEven(val));
+}
+
+int32_t TVoxelKernels::MigrateVoxelTime(float Xa, float Ya, float Za) {
+  int64_t S = 0;
+  int32_t hits = 0;
+  const auto slant = [&](const T3DProfilePoint& pt) {
+    const float dx = pt.Xa - Xa, dz = pt.Za - Za, dy = pt.Ya - Ya;
+    const float dh = std::sqrt(dx * dx + dz * dz);
+    return std::sqrt(dh * dh + dy * dy);
+  };
+  for (int32_t p : near_) {
+    const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
+    const int32_t down = prof.DownStop;
+    const int32_t zero = prof.NullShift;
+    const int32_t n = prof.RowCount(zero);
+    if (n <= 0) continue;
+    int32_t start = 0;
+    if (!prof.isGPS && n > 10) {
+      const int32_t s0 = SlantSampleIndex(prof, slant(prof.PointAt(zero, 0)));
+      const int32_t s10 = SlantSampleIndex(prof, slant(prof.PointAt(zero, 10)));
+      const bool out0 = s0 < 0 || s0 > down, out10 = s10 < 0 || s10 > down;
+      if (out0 && out10) {
+        // The slant index falls by (s0 - s10) / 10 a trace: start where it
+        // comes down to the last row used.
+        if (s10 < s0)
+          start = static_cast<int32_t>(RoundHalfEven(static_cast<double>(s0 - down) * 9 / (s0 - s10)));
+        else if (s10 == s0)
+          start = 0;
+        else
+          start = n;
+      }
+    }
+    bool found = false;
+    for (int32_t t = std::max(start, 0); t < n; ++t) {
+      const int32_t row = prof.DepthToSample(slant(prof.PointAt(zero, t)));
+      if (row >= 0 && row <= down) {
+        S += prof.SampleAt(row, t) - 127;
+        ++hits;
+        found = true;
+      } else if (found && !prof.isGPS && row > down) {
+        break;
+      }
+    }
+  }
+  if (hits == 0) return 0;
+  const double factor = hits < 16 ? 2.0 : 8.0;
+  return static_cast<int32_t>(RoundHalfEven(static_cast<double>(S) * factor / hits));
+}
+
+void TVoxelKernels::TakeSmoothingWindow(int32_t l, int32_t k) {
+  const TInterpolJob& job = job_;
+  const int32_t dx = job.d_XSmooth, dz = job.d_YSmooth;
+  const int32_t l0 = std::max(0, l - dx), l1 = std::min(job.CountX - 1, l + dx);
+  const int32_t k0 = std::max(0, k - dz), k1 = std::min(job.CountZ - 1, k + dz);
+  window_.clear();
+  windowTop_ = 0;
+  for (int32_t li = l0; li <= l1; ++li) {
+    const double a = dx != 0 ? static_cast<double>(l - li) / dx : 0;
+    for (int32_t ki = k0; ki <= k1; ++ki) {
+      const uint8_t* column = job.Before->Column(job.CountZ, li, ki);
+      if (!column) continue;
+      const double c = dz != 0 ? static_cast<double>(k - ki) / dz : 0;
+      const double w = WeightAt(job.FnArray, std::sqrt(c * c + a * a));
+      window_.push_back({column, w});
+      windowTop_ = std::max(windowTop_, w);
+    }
+  }
+}
+
+uint8_t TVoxelKernels::SmoothFromWindow(int32_t j) {
+  const int32_t dy = job_.d_ZSmooth;
+  const int32_t j0 = std::max(0, j - dy), j1 = std::min(job_.CountY - 1, j + dy);
+  double sum = 0, weights = 0;
+  for (const auto& [column, w] : window_)
+    for (int32_t ji = j0; ji <= j1; ++ji) {
+      sum += w * (column[ji] - 127);
+      weights += w;
+    }
+  double val = weights != 0 ? sum * windowTop_ / weights : 0;
+  val = std::clamp(val, -127.0, 128.0) + 127;
+  TakeOut(static_cast<float>(val));
+  return static_cast<uint8_t>(RoundHalfEven(val));
+}
+
+uint8_t TVoxelKernels::SmoothVoxel(int32_t l, int32_t k, int32_t j) {
+  TakeSmoothingWindow(l, k);
+  return SmoothFromWindow(j);
+}
+
+void TVoxelKernels::MergeInto(TInterpolShared& shared) const {
+  std::lock_guard guard(shared.Lock);
+  for (size_t v = 0; v < AreaCountAmp.size(); ++v) shared.AreaCountAmp[v] += AreaCountAmp[v];
+  shared.MaxInColor = std::max(shared.MaxInColor, MaxInColor);
+  shared.MinInColor = std::min(shared.MinInColor, MinInColor);
+  shared.MaxOutColor = std::max(shared.MaxOutColor, MaxOutColor);
+  shared.MinOutColor = std::min(shared.MinOutColor, MinOutColor);
+}
+
+// ---- the worker ------------------------------------------------------------------------------
+
+TCalcThread::TCalcThread(const TInterpolJob& job, int32_t AFrom, int32_t ATo)
+    : FFrom(AFrom), FTo(ATo), job_(job), kernels_(std::make_unique<TVoxelKernels>(job)) {
+  thread_ = std::thread([this] { Execute(); });
+}
+
+TCalcThread::~TCalcThread() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TCalcThread::Execute() {
+  const TInterpolJob& job = job_;
+  TInterpolShared& shared = *job.Shared;
+  for (int32_t l = FFrom; l <= FTo; ++l) {
+    for (int32_t k = 0; k < job.CountZ; ++k) {
+      if (shared.Abort.load(std::memory_order_relaxed)) break;
+      if (job.Volume->MapAt(l, k) == 1) {
+        if (uint8_t* column = job.Volume->Column(l, k)) {
+          kernels_->TakeNearList(job.PlanX(l), job.PlanZ(k));
+          kernels_->ComputeColumn(l, k, column);
+        }
+      }
+      shared.CellsDone.fetch_add(1, std::memory_order_relaxed);
+      if (job.StepProgress) job.StepProgress();
+    }
+  }
+  kernels_->MergeInto(shared);
+  FIsDone.store(true, std::memory_order_release);
+}
