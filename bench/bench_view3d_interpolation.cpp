@@ -71,46 +71,43 @@ Tgl3DForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& 
   StartPlanningEngine();
   // The window keeps its context for its life, past this benchmark.
   static TPlanningContext context;
-  {
-    for (int i = 0; i < kProfiles; ++i) {
-      // Along +py from py 0, px 0.25 .. 9.75; traces of 2 cm.
-      shown_profiles::TProfileSpec spec = shown_profiles::Along(0.25 + 0.5 * i, 0, 0, kTraces);
-      spec.wheelStep = 20;
-      spec.longTrace = kSamples;
-      TProfile* p = survey.Add(spec);
-      PaintRadargram(*p->Settings()->Bmp, i);
-    }
-    MakeGl3DForm(context);
-    Tgl3DForm& view = *gl3DForm;
-    view.SetProject(&survey.Project());
-    TBitmap plan;
-    plan.SetPixelFormat(pf24bit);
-    plan.SetSize(64, 64);
-    view.SetPlanPicture(plan);
-    T3DFrame f;
-    f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 10;
-    f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 10;
-    f.Ymin = -5, f.Ymax = 0;
-    f.X0 = 5, f.Y0 = -2.5f, f.Z0 = 5;
-    view.SetFrame(f);
-    view.SetCaption(QStringLiteral("3DPlane1"));
-    view.Show();
-    Application->ProcessMessages();
-
-    // The box: the whole cube; the box's depth from the frame, 5 m.
-    view.Ymin = -5, view.Ymax = 0, view.Y0 = -2.5f;
-    view.GetKxyz();
-    const double c = view.DummyCube1->CubeSize() * 500;
-    for (TRangeSelector* s : {view.TBYZPosition, view.TBXYPosition, view.TBXZPosition}) {
-      s->SetMin(-c), s->SetMax(c), s->SetSelStart(-c), s->SetSelEnd(c);
-    }
-    view.dStepYEdit->SetMinVal(0.001L);
-    view.dStepXEdit->SetValueReal(0.05L);
-    view.dStepYEdit->SetValueReal(0.01L);
-    view.dStepZEdit->SetValueReal(0.05L);
-    view.SetupInterpolationGrid();
+  for (int i = 0; i < kProfiles; ++i) {
+    // Along +py from py 0, px 0.25 .. 9.75; traces of 2 cm.
+    shown_profiles::TProfileSpec spec = shown_profiles::Along(0.25 + 0.5 * i, 0, 0, kTraces);
+    spec.wheelStep = 20;
+    spec.longTrace = kSamples;
+    TProfile* p = survey.Add(spec);
+    PaintRadargram(*p->Settings()->Bmp, i);
   }
+  MakeGl3DForm(context);
   Tgl3DForm& view = *gl3DForm;
+  view.SetProject(&survey.Project());
+  TBitmap plan;
+  plan.SetPixelFormat(pf24bit);
+  plan.SetSize(64, 64);
+  view.SetPlanPicture(plan);
+  T3DFrame f;
+  f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 10;
+  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 10;
+  f.Ymin = -5, f.Ymax = 0;
+  f.X0 = 5, f.Y0 = -2.5f, f.Z0 = 5;
+  view.SetFrame(f);
+  view.SetCaption(QStringLiteral("3DPlane1"));
+  view.Show();
+  Application->ProcessMessages();
+
+  // The box: the whole cube; the box's depth from the frame, 5 m.
+  view.Ymin = -5, view.Ymax = 0, view.Y0 = -2.5f;
+  view.GetKxyz();
+  const double c = view.DummyCube1->CubeSize() * 500;
+  for (TRangeSelector* s : {view.TBYZPosition, view.TBXYPosition, view.TBXZPosition}) {
+    s->SetMin(-c), s->SetMax(c), s->SetSelStart(-c), s->SetSelEnd(c);
+  }
+  view.dStepYEdit->SetMinVal(0.001L);
+  view.dStepXEdit->SetValueReal(0.05L);
+  view.dStepYEdit->SetValueReal(0.01L);
+  view.dStepZEdit->SetValueReal(0.05L);
+  view.SetupInterpolationGrid();
   if (view.arProfile.size() != static_cast<size_t>(kProfiles) || view.CountX != 200 || view.CountY != 500 ||
       view.CountZ != 200) {
     state.SkipWithError("the window did not take the 20 profiles into a 200 x 200 x 500 grid");
