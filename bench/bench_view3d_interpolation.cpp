@@ -3,8 +3,8 @@
 // a survey of 20 parallel straight profiles 10 m long and 0.5 m apart, 500
 // traces x 512 samples each, into a grid of 200 x 200 x 500 voxels (the box
 // 10 x 5 x 10 m, steps 0.05, 0.01 and 0.05 m, set after the window's start).
-// Measured in one run: the Turbo mode with 8 workers and with 1, and the
-// migration mode with 8. The volumes of 1 and 8 workers must be the same byte
+// Measured: the Turbo mode with 8 workers and with 1 in one benchmark, the
+// migration mode with 8 in another. The volumes of 1 and 8 workers must be the same byte
 // for byte (the benchmark fails otherwise).
 // Aims: the 8-worker run within 20 s on a machine of at least 8 cores, and at
 // least 5 times as fast as the 1-worker run. The run's finish holds the
@@ -57,9 +57,20 @@ double TimedRun(Tgl3DForm& view, int32_t workers, bool migration) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_View3dInterpolationRun(benchmark::State& state) {
+void CloseWindow(Tgl3DForm& view) {
+  view.isChange = false;
+  view.Close();
+  Application->ProcessMessages();
+  view.Free();
+  Application->ProcessMessages();
+}
+
+// The window over the survey, shown and set to the grid; nullptr (and the
+// state skipped) when it did not take the profiles into that grid.
+Tgl3DForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& survey) {
   StartPlanningEngine();
-  shown_profiles::TShownProject survey;
+  // The window keeps its context for its life, past this benchmark.
+  static TPlanningContext context;
   for (int i = 0; i < kProfiles; ++i) {
     // Along +py from py 0, px 0.25 .. 9.75; traces of 2 cm.
     shown_profiles::TProfileSpec spec = shown_profiles::Along(0.25 + 0.5 * i, 0, 0, kTraces);
@@ -68,7 +79,6 @@ void BM_View3dInterpolationRun(benchmark::State& state) {
     TProfile* p = survey.Add(spec);
     PaintRadargram(*p->Settings()->Bmp, i);
   }
-  static TPlanningContext context;
   MakeGl3DForm(context);
   Tgl3DForm& view = *gl3DForm;
   view.SetProject(&survey.Project());
@@ -98,36 +108,48 @@ void BM_View3dInterpolationRun(benchmark::State& state) {
   view.dStepYEdit->SetValueReal(0.01L);
   view.dStepZEdit->SetValueReal(0.05L);
   view.SetupInterpolationGrid();
-
   if (view.arProfile.size() != static_cast<size_t>(kProfiles) || view.CountX != 200 || view.CountY != 500 ||
       view.CountZ != 200) {
     state.SkipWithError("the window did not take the 20 profiles into a 200 x 200 x 500 grid");
-  } else {
-    for (auto _ : state) {
-      const double eight = TimedRun(view, 8, false);
-      const std::vector<uint8_t> byEight = Voxels(*view.D3Interpol);
-      const double one = TimedRun(view, 1, false);
-      const std::vector<uint8_t> byOne = Voxels(*view.D3Interpol);
-      const double migration = TimedRun(view, 8, true);
-      state.SetIterationTime(eight);
-      if (byOne != byEight || byOne.empty()) {
-        state.SkipWithError("the volumes of 1 and 8 workers differ");
-        break;
-      }
-      state.counters["run_8_workers_s"] = eight;
-      state.counters["run_1_worker_s"] = one;
-      state.counters["speedup_without_hold"] = (one - kFinishHold) / (eight - kFinishHold);
-      state.counters["migration_8_workers_s"] = migration;
-      state.counters["near_points_N"] = view.CountNearPnt;
-      state.counters["columns"] = view.Count1map;
-    }
+    CloseWindow(view);
+    return nullptr;
   }
-  view.isChange = false;
-  view.Close();
-  Application->ProcessMessages();
-  view.Free();
-  Application->ProcessMessages();
+  return &view;
+}
+
+
+void BM_View3dInterpolationRun(benchmark::State& state) {
+  shown_profiles::TShownProject survey;
+  Tgl3DForm* view = SurveyWindow(state, survey);
+  if (!view) return;
+  for (auto _ : state) {
+    const double eight = TimedRun(*view, 8, false);
+    const std::vector<uint8_t> byEight = Voxels(*view->D3Interpol);
+    const double one = TimedRun(*view, 1, false);
+    const std::vector<uint8_t> byOne = Voxels(*view->D3Interpol);
+    state.SetIterationTime(eight);
+    if (byOne != byEight || byOne.empty()) {
+      state.SkipWithError("the volumes of 1 and 8 workers differ");
+      break;
+    }
+    state.counters["run_8_workers_s"] = eight;
+    state.counters["run_1_worker_s"] = one;
+    state.counters["speedup_without_hold"] = (one - kFinishHold) / (eight - kFinishHold);
+    state.counters["near_points_N"] = view->CountNearPnt;
+    state.counters["columns"] = view->Count1map;
+  }
+  CloseWindow(*view);
 }
 BENCHMARK(BM_View3dInterpolationRun)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// The migration mode on the same survey, 8 workers.
+void BM_View3dMigrationRun(benchmark::State& state) {
+  shown_profiles::TShownProject survey;
+  Tgl3DForm* view = SurveyWindow(state, survey);
+  if (!view) return;
+  for (auto _ : state) state.SetIterationTime(TimedRun(*view, 8, true));
+  CloseWindow(*view);
+}
+BENCHMARK(BM_View3dMigrationRun)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
