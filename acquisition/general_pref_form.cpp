@@ -599,7 +599,7 @@ void TGeneralPreferensesForm::RefreshRadarState() {
 }
 
 void TGeneralPreferensesForm::WriteChannelVisibility() {
-  TView2DForm* view = Main() ? Main()->CurChild() : nullptr;
+  TView2DForm* view = Main() ? Main()->ActiveRadargramWindow() : nullptr;
   const T2Dview* first = view ? view->GetView2DByIndx(0) : nullptr;
   if (first && first->WasOpen) return;
   const int count = NewViewChannalCount();

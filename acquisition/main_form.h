@@ -14,7 +14,8 @@
 // the lists it fills in main_lists.h and palette_strips.h.
 //
 // Two windows matter to the commands, and they are not the same:
-// - CurChild: the active radargram window (Updatemenu keeps it). Save, Save As,
+// - ActiveRadargramWindow(): the active radargram window, the one way every
+//   command reaches it (Updatemenu keeps it on each activation). Save, Save As,
 //   Print, Export, the presets, Zoom and a new recording's Start act on it.
 // - RunChild: the window a recording goes into, set by the start or the resume
 //   and kept until the recording is saved (firmware below 5: until the stop) or
@@ -382,8 +383,11 @@ public:
   bool RunButtonDown() const override { return Commands.RunChecked; }
   TView2DForm* RunChild() const override { return RunChild_; }
   void SetRunChild(TView2DForm* window) override { RunChild_ = window; }
-  TView2DForm* CurChild() const override { return CurChild_; }
-  void SetCurChild(TView2DForm* window) override { CurChild_ = window; }
+  // The frame's active child when it is a radargram window itself, as the last
+  // activation left it (Updatemenu); a closing window clears it. Also read by
+  // the radars' reader threads, hence kept rather than asked of the frame.
+  TView2DForm* ActiveRadargramWindow() const override { return activeWindow_; }
+  void SetActiveRadargramWindow(TView2DForm* window) override { activeWindow_ = window; }
   void SetRadarPausedWithGPS(bool value) override { RadarPausedWithGPS_ = value; }
   bool isClosedMain() const override { return isClosedMain_; }
   void ClearTraceSinceWiFiLoss() override { TraceSinceWiFiLoss = false; }
@@ -415,8 +419,6 @@ public:
   // A window whose file gave it no channel with traces (the read told the user
   // why) goes again, so that no half-built window stays behind. True when it went.
   bool FreeUnreadWindow(TView2DForm* window);
-  // The active window when it is a radargram window itself (the current window's rule).
-  TView2DForm* ActiveRadargramChild() const;
   void RefreshGprStatus() override { ShowStatusGPR(); }
   void SetMDIChildCountOld(int value) override { MDIChildCountOld = value; }
   void SetToolDialogActionsEnabled(bool enabled) override;
@@ -743,6 +745,9 @@ protected:
   void DoClose(TCloseAction& action) override;
 
 private:
+  // The frame's active child becomes ActiveRadargramWindow() when it is a
+  // radargram window itself (nullptr otherwise); returns it.
+  TView2DForm* TakeActiveRadargramWindow();
   void CreateStatusBarAndInfoPanel();
   void CreateFileMenu();
   // Waits on the user-interface thread for a radar's or a port's answer.
@@ -805,7 +810,7 @@ private:
   std::atomic<int> CountRadarFromMaster_{0};
   TTypeProfiles GlobalTypeProfiles_ = tpLinear;
   std::atomic<TView2DForm*> RunChild_{nullptr};
-  std::atomic<TView2DForm*> CurChild_{nullptr};
+  std::atomic<TView2DForm*> activeWindow_{nullptr};
 };
 
 // The program's main window while it runs.

@@ -58,7 +58,7 @@ private:
 
 // ---- Where the window looks ---------------------------------------------------------------------
 
-TView2DForm* TSettingsForm::View() const { return Main() ? Main()->CurChild() : nullptr; }
+TView2DForm* TSettingsForm::View() const { return Main() ? Main()->ActiveRadargramWindow() : nullptr; }
 
 T2Dview* TSettingsForm::Channel(int index) const {
   TView2DForm* view = View();

@@ -188,7 +188,7 @@ void RecordThroughTheMainWindow(benchmark::State& state, bool tcpUnit, int seria
   double slowest = 0, all = 0, lost = 0, boxes = 0;
   for (auto _ : state) {
     MainWindow->CreateActionExecute();
-    TView2DForm* window = MainWindow->CurChild();
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
     const size_t channels = setup.engines.size();
     if (!window || !window->GetView2DByIndx(static_cast<int>(channels) - 1)) {
       state.SkipWithError("no window with a channel per radar");

@@ -46,7 +46,7 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
     ASSERT_TRUE(store.WriteToFile(records.back()));
   }
   MainWindow->OpenFiles({records[0]});
-  TView2DForm* source = MainWindow->CurChild();
+  TView2DForm* source = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(source, nullptr);
   ASSERT_NE(source->GetView2DByIndx(1), nullptr);
   ASSERT_TRUE(source->GetView2DByIndx(1)->LoadFromFile(records[1]));
@@ -64,7 +64,7 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
   MainWindow->CloseAllChilds();
 
   MainWindow->OpenFiles({frn});
-  TView2DForm* opened = MainWindow->CurChild();
+  TView2DForm* opened = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(opened, nullptr);
   ASSERT_EQ(opened->CountChannalView, 2);
   ASSERT_EQ(opened->ToolsTreeView->Items()->TopCount(), 1) << "the chain came with the container";

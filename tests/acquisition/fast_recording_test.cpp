@@ -72,7 +72,7 @@ protected:
     ASSERT_NE(MainWindow, nullptr);
     MainWindow->TimerPingTimer();
     ASSERT_TRUE(ServeUntil([] { return MainWindow->StatusGprText().startsWith(QStringLiteral("GPR ")); }));
-    ASSERT_NE(MainWindow->CurChild(), nullptr);
+    ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
   }
   radarsim::TRadarSimEngine& Unit() { return sim->Engine(); }
 
@@ -105,7 +105,7 @@ protected:
   // A short profile recorded and stopped; then the planning program has its
   // saved file read back, and the window stays open, as opened from its file.
   void RecordEarlierProfile() {
-    TView2DForm* window = MainWindow->CurChild();
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     StartRecording();
     ASSERT_TRUE(ServeUntil([&] { return window->GetView2DByIndx(0)->NumTraces() >= kEarlierTraces; }));
@@ -120,7 +120,7 @@ protected:
     const size_t before = MainWindow->RadargramWindows().size();
     EXPECT_EQ(MainWindow->WMCopyData(cdCreateProfile, {}), static_cast<int64_t>(cdCreateProfile));
     EXPECT_EQ(MainWindow->RadargramWindows().size(), before + 1) << "the opened windows stay";
-    return MainWindow->CurChild();
+    return MainWindow->ActiveRadargramWindow();
   }
 
   // Serves the recording for kRecordingTime while the user toggles the side
@@ -180,7 +180,7 @@ TEST_F(FastRecording, AtTheFastestRateAndAtTenTimesTheUnitsLimitTheRecordingRuns
   ASSERT_NO_FATAL_FAILURE(RecordEarlierProfile());
 
   // The trace rate the GPR settings show for the unit's window.
-  const TSettingData& shown = *MainWindow->CurChild()->GetView2DByIndx(0)->Settings();
+  const TSettingData& shown = *MainWindow->ActiveRadargramWindow()->GetView2DByIndx(0)->Settings();
   ASSERT_TRUE(shown.GetAdvanceStacking());
   const long double limit = shown.GetPRF();
   ASSERT_GT(limit, 0);
@@ -211,7 +211,7 @@ TEST_F(FastRecording, AtTheFastestRateAndAtTenTimesTheUnitsLimitTheRecordingRuns
 // the message, once, and F2's stop, which keeps every acknowledged trace.
 TEST_F(FastRecording, PositionsOutsideTheRecordedRangeStopTheRecordingWithEveryAcknowledgedTraceSaved) {
   ASSERT_NO_FATAL_FAILURE(StartProgramWithUnit());
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   const TRecordingStart start = StartRecording();
   ASSERT_TRUE(ServeUntil([&] { return window->GetView2DByIndx(0)->NumTraces() >= 2000; }));
   TRadar* radar = MainWindow->ControlRadar()->SlotRadar(0);

@@ -117,7 +117,7 @@ protected:
     TDialogScript::Enable(true);
     StartAcquisitionProgram({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     // The message loop shows the main window when the program runs.
     MainWindow->Show();

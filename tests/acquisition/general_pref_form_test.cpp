@@ -478,7 +478,7 @@ TEST_F(GeneralPreferences, TheRadarLinkFindsTheDialogAndTheSettingsWindowOpensIt
 
 TEST_F(GeneralPreferences, TheActiveWindowsChannelVisibilityGoesToTheDialogAndComesBack) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   const int remembered = NewViewChannalCount();
   window->CountChannalView = 3;

@@ -132,7 +132,7 @@ TEST_F(FileCommands, AWindowForThePlanningProgramClosesOnlyAfterItWasSaved) {
   EXPECT_TRUE(FileExists(chosen));
   EXPECT_TRUE(FileExists(ChangeFileExt(chosen, QStringLiteral(".tls"))));
   EXPECT_EQ(Windows(), 0u);
-  EXPECT_EQ(MainWindow->CurChild(), nullptr);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), nullptr);
   EXPECT_EQ(MainWindow->Settings.History.front(), chosen);
   EXPECT_EQ(MainWindow->Settings.LastFile, QStringLiteral("planned.dezo"));
 }
@@ -152,7 +152,7 @@ TEST_F(FileCommands, OpeningManyFilesStopsPastTwentyFourWindows) {
   ASSERT_TRUE(MainWindow->SaveActionExecute());
   const QString saved = window->Caption();
   window->Free();
-  MainWindow->SetCurChild(nullptr);
+  MainWindow->SetActiveRadargramWindow(nullptr);
   ASSERT_EQ(Windows(), 0u);
   QStringList files;
   const int kFiles = 27;
@@ -184,19 +184,19 @@ TEST_F(FileCommands, TheWindowActivatedWhileAnotherIsDestroyedIsTheCurrentOne) {
   backward->GetView2DByIndx(0)->Settings()->SetDirection(back);
   TView2DForm* forward = MainWindow->NewView2DForm();
   forward->GetView2DByIndx(0)->Settings()->SetDirection(forth);
-  ASSERT_EQ(MainWindow->CurChild(), forward);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), forward);
   TView2DForm* currentOnActivate = nullptr;
   QString hintOnActivate;
   const auto activate = backward->OnActivate;
   backward->OnActivate = [&](TObject* sender) {
     activate(sender);
-    currentOnActivate = MainWindow->CurChild();
+    currentOnActivate = MainWindow->ActiveRadargramWindow();
     hintOnActivate = MainWindow->Commands.DirectionHint;
   };
   forward->Free();
   EXPECT_EQ(currentOnActivate, backward);
   EXPECT_EQ(hintOnActivate, QStringLiteral("Backward"));
-  EXPECT_EQ(MainWindow->CurChild(), backward);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), backward);
 }
 
 // A file that gives no channel with traces is reported, and its window goes
@@ -235,7 +235,7 @@ TEST_F(FileCommands, AFileThatCannotBeReadLeavesNoWindowBehind) {
     EXPECT_EQ(texts, c.shown);
     ASSERT_EQ(Windows(), 1u) << "only the window that was open";
     EXPECT_EQ(MainWindow->RadargramWindows().front(), kept);
-    EXPECT_EQ(MainWindow->CurChild(), kept);
+    EXPECT_EQ(MainWindow->ActiveRadargramWindow(), kept);
   }
 }
 
@@ -407,7 +407,7 @@ TEST_F(FileCommands, TheFileMenuShowsTheRecentFilesAndTakesItsKeys) {
   EXPECT_EQ(menu->FindItemByShortCut(ShortCut(VK_F1 + 1, {})), nullptr);
   // Shift+F10 creates a recording window without questions.
   menu->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift}))->Click();
-  EXPECT_NE(MainWindow->CurChild(), nullptr);
+  EXPECT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
   EXPECT_EQ(Windows(), 1u);
   EXPECT_EQ(menu->FindItemByShortCut(ShortCut('S', {ssCtrl})), MainWindow->SaveMenuItem);
 }

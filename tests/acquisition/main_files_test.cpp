@@ -96,7 +96,7 @@ TEST_F(MainFiles, CreateProposesTheNextFreeNumberWhenItsNameExists) {
   ASSERT_EQ(shown.size(), 1u);
   const QString existing = data + QStringLiteral("p_7.dezo");
   EXPECT_EQ(shown[0].Text, QStringLiteral("File %1 already exists.\r\nChange file name from %1 to p_10.dezo ?").arg(existing));
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Caption(), data + QStringLiteral("p_10.dezo"));
   EXPECT_EQ(window->GetView2DByIndx(0)->Settings()->GetFileName(), data + QStringLiteral("p_10.dezo"));
@@ -107,24 +107,24 @@ TEST_F(MainFiles, CreateProposesTheNextFreeNumberWhenItsNameExists) {
 
 TEST_F(MainFiles, CreateWithAFreeNameAsksNothingAndReplacesTheWindowOfTheLastRecording) {
   MainWindow->CreateActionExecute();
-  TView2DForm* first = MainWindow->CurChild();
+  TView2DForm* first = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->Caption(), data + QStringLiteral("p_7.dezo"));
   EXPECT_EQ(MainWindow->GlobalCountFiles(), 8);
   MainWindow->CreateActionExecute();
   ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u) << "the window that was not opened from a file went";
-  EXPECT_EQ(MainWindow->CurChild()->Caption(), data + QStringLiteral("p_8.dezo"));
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow()->Caption(), data + QStringLiteral("p_8.dezo"));
   EXPECT_EQ(Boxes(), 0u);
 }
 
 TEST_F(MainFiles, CreateWhileTheLastRecordingIsUnsavedAsksAndStops) {
   Recording(3);
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   TDialogScript::QueueAnswer(mrNo);
   MainWindow->CreateActionExecute();
   ASSERT_EQ(Boxes(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("To continue, you must save the last profile!"));
-  EXPECT_EQ(MainWindow->CurChild(), window) << "the recording stays";
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), window) << "the recording stays";
   EXPECT_FALSE(window->WheelHandlerEnabled);
 }
 
@@ -184,7 +184,7 @@ TView2DForm* ThreeChannels(std::initializer_list<int> withTraces) {
   SetNewViewChannalCount(3);
   MainWindow->SetflNewCreate(true);
   TView2DForm* window = MainWindow->NewView2DForm();
-  MainWindow->SetCurChild(window);
+  MainWindow->SetActiveRadargramWindow(window);
   for (int i : withTraces) {
     T2Dview* store = window->GetView2DByIndx(i);
     std::vector<int32_t> samples(static_cast<size_t>(store->Settings()->GetLongTrace()), i + 1);

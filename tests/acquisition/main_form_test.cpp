@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, ClosingClosesTheWindowsAndFreesTheRadars) {
   TView2DForm* first = NewRadargramWindow();
   NewRadargramWindow();
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
-  MainWindow->SetCurChild(first);
+  MainWindow->SetActiveRadargramWindow(first);
   EXPECT_EQ(MainWindow->ActiveChannelWindow(), first);
   EXPECT_FALSE(MainWindow->isActiveMDIChildWasOpen());
   MainWindow->Close();
@@ -344,10 +344,10 @@ TEST_F(MainWindowTest, ToolsSeeTheRegistryLanguageAndTheCurrentWindowsViews) {
   auto* second = TComponent::Create<TView2DForm>(Application, MainWindow->Shell());
   EXPECT_EQ(first->Name(), QStringLiteral("View2DForm"));
   EXPECT_EQ(second->Name(), QStringLiteral("View2DForm_1"));
-  MainWindow->SetCurChild(second);
+  MainWindow->SetActiveRadargramWindow(second);
   const std::array<T2Dview*, 5> views = ToolShell().CurrentViews();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(views[i], second->GetView2DByIndx(i)) << i;
-  MainWindow->SetCurChild(nullptr);
+  MainWindow->SetActiveRadargramWindow(nullptr);
   first->Free();
   second->Free();
 
@@ -419,14 +419,14 @@ TEST_F(MainWindowTest, StoppingARecordingRunsTheCurrentWindowsOverlays) {
   Start();
   TView2DForm* window = NewRadargramWindow();
   window->PostProcCheckListBox->SetChecked(1, true);
-  MainWindow->SetCurChild(window);
+  MainWindow->SetActiveRadargramWindow(window);
   MainWindow->ActionsInStop();
   // The overlays run for the window's one channel (again when the stopped
   // recording is repainted); a stop without a window runs none.
   ASSERT_FALSE(factory.runs->empty());
   EXPECT_THAT(*factory.runs, ::testing::Each(0));
   const size_t runsAfterStop = factory.runs->size();
-  MainWindow->SetCurChild(nullptr);
+  MainWindow->SetActiveRadargramWindow(nullptr);
   MainWindow->ActionsInStop();
   EXPECT_EQ(factory.runs->size(), runsAfterStop);
   SetPostProcFactory(nullptr);

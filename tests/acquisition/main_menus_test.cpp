@@ -70,7 +70,7 @@ protected:
   // A recording window with three traces, saved; its file.
   QString SavedProfile() {
     MainWindow->CreateActionExecute();
-    TView2DForm* window = MainWindow->CurChild();
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
     EXPECT_NE(window, nullptr);
     if (!window) return {};
     T2Dview* first = window->GetView2DByIndx(0);
@@ -157,10 +157,10 @@ TEST_F(MainMenus, CommandStatesFollowTheWindowsTheActiveOneAndTheRadar) {
   ASSERT_NE(opened, nullptr);
   ASSERT_TRUE(opened->GetView2DByIndx(0)->WasOpen);
   // Opening ran the update; the active window is the file's.
-  EXPECT_EQ(MainWindow->CurChild(), opened);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), opened);
   ExpectShown({true, true, false, false, false, false, false, false}, "a window opened from a file");
   MainWindow->CreateActionExecute();
-  TView2DForm* recording = MainWindow->CurChild();
+  TView2DForm* recording = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(recording, nullptr);
   ASSERT_NE(recording, opened);
   ASSERT_FALSE(recording->GetView2DByIndx(0)->HoldsTraces());
@@ -170,7 +170,7 @@ TEST_F(MainMenus, CommandStatesFollowTheWindowsTheActiveOneAndTheRadar) {
   // Activating the other window updates the menus by itself.
   recording->Show();
   ASSERT_EQ(Active(), recording);
-  EXPECT_EQ(MainWindow->CurChild(), recording);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), recording);
   ExpectShown({true, true, true, false, true, true, true, true}, "a recording window");
   // Out of range: no start and no binding.
   recording->AutOfRange = true;
@@ -180,10 +180,10 @@ TEST_F(MainMenus, CommandStatesFollowTheWindowsTheActiveOneAndTheRadar) {
 
   opened->Show();
   ASSERT_EQ(Active(), opened);
-  EXPECT_EQ(MainWindow->CurChild(), opened);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), opened);
   ExpectShown({true, true, false, false, false, false, false, false}, "the file's window active again");
   for (TView2DForm* w : MainWindow->RadargramWindows()) w->Free();
-  EXPECT_EQ(MainWindow->CurChild(), nullptr) << "the last window gone updates the menus";
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), nullptr) << "the last window gone updates the menus";
   ExpectShown({false, false, false, true, false, false, false, false}, "every window closed");
 }
 

@@ -161,7 +161,7 @@ TEST_F(MainRadars, DeviceNotificationsOfTheRadarDropAndFindItAndOthersChangeNoth
   // A recording window whose channels were opened in part: the removal keeps
   // each channel's state.
   MainWindow->CreateActionExecute();
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   for (int i = 0; i < 5; ++i)
     if (T2Dview* store = window->GetView2DByIndx(i)) store->Settings()->SetWasOpen(i % 2 == 1);
@@ -313,9 +313,9 @@ TEST_F(MainRadars, TheWindowAnswersTheRadarLinkForItselfAndNoSettingsWindowOrPre
   shell.Tcp->SetPingTimerEnabled(false);
   EXPECT_FALSE(MainWindow->TimerPing->Enabled());
   MainWindow->CreateActionExecute();
-  ASSERT_NE(MainWindow->CurChild(), nullptr);
-  EXPECT_EQ(shell.Windows->CurrentChildHandle(), MainWindow->CurChild()->Handle());
-  EXPECT_EQ(shell.Set->CurChildWindow(), MainWindow->CurChild());
+  ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
+  EXPECT_EQ(shell.Windows->CurrentChildHandle(), MainWindow->ActiveRadargramWindow()->Handle());
+  EXPECT_EQ(shell.Set->CurChildWindow(), MainWindow->ActiveRadargramWindow());
   MainWindow->Free();
   EXPECT_EQ(RadarShell().Windows, nullptr) << "withdrawn with the window";
 }

@@ -129,7 +129,7 @@ protected:
     ini.UpdateFile();
     StartAcquisitionProgram({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     MainWindow->TimerPingTimer();
     ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));

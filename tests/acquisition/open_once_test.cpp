@@ -97,7 +97,7 @@ TEST_F(OpenOnce, AFileAlreadyOpenComesToTheFrontWhicheverWayItIsOpened) {
     c.open(c.path);
     EXPECT_EQ(Captions().size(), 2u) << "a second window for the same file";
     EXPECT_EQ(Front(), first);
-    EXPECT_EQ(MainWindow->CurChild()->Caption(), first) << "the commands work on the file in front";
+    EXPECT_EQ(MainWindow->ActiveRadargramWindow()->Caption(), first) << "the commands work on the file in front";
     // The other file to the front again for the next way.
     OpenByDialog(second);
     ASSERT_EQ(Front(), second);
@@ -109,7 +109,7 @@ TEST_F(OpenOnce, AMinimisedWindowOfTheFileIsRestoredInFront) {
   const QString first = Profile(QStringLiteral("first.dezo"), 5);
   const QString second = Profile(QStringLiteral("second.dezo"), 6);
   OpenByDialog(first);
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   OpenByDialog(second);
   window->SetWindowState(wsMinimized);
@@ -159,14 +159,14 @@ TEST_F(OpenOnce, ARecordingSavedUnderItsOwnNameIsTheWindowOfThatFile) {
 
 TEST_F(OpenOnce, AWindowMadeForRecordingIsNotTheWindowOfAnOlderFileOfItsName) {
   MainWindow->CreateActionExecute();
-  TView2DForm* fresh = MainWindow->CurChild();
+  TView2DForm* fresh = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(fresh, nullptr);
   const QString name = fresh->Caption();
   // An older profile under the name the recording is to be saved under.
   ASSERT_EQ(Profile(ExtractFileName(name), 6), name);
   OpenByDialog(name);
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
-  TView2DForm* opened = MainWindow->CurChild();
+  TView2DForm* opened = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(opened, fresh);
   EXPECT_EQ(opened->GetView2DByIndx(0)->NumTraces(), 6);
   EXPECT_EQ(fresh->GetView2DByIndx(0)->NumTraces(), 0);

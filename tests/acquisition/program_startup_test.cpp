@@ -185,7 +185,7 @@ TEST_F(ProgramStartup, CreateMakesARecordingWindowMarkedForThePlanningProgram) {
   const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0]->LastCopydataMessage, MarkCreated);
-  EXPECT_EQ(MainWindow->CurChild(), windows[0]);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), windows[0]);
   EXPECT_FALSE(windows[0]->GetView2DByIndx(0)->WasOpen);
   EXPECT_EQ(windows[0]->Caption(), MainWindow->LastFolder() + MainWindow->GlobalPrefixFiles() + QStringLiteral("0.dezo"));
   EXPECT_EQ(MainWindow->GlobalCountFiles(), 1) << "the next window takes the next number";

@@ -56,7 +56,7 @@ protected:
     }
     TDialogScript::QueueFiles({{}, std::vector<QString>{path}});
     MainWindow->OpenMenuItem->Click();
-    return MainWindow->CurChild();
+    return MainWindow->ActiveRadargramWindow();
   }
   TInfoPanel& Info() { return *MainWindow->InfoPanel; }
   struct TNumber {

@@ -54,7 +54,7 @@ TEST_F(RecordingCommands, ShiftF10MakesANewRecordingWindowAndShowsTheSettingsWin
   window->SetTag(kOldWindow);
   TView2DForm* shownFor = nullptr;
   ShowSettings([&](TSettingsForm& settings) { shownFor = settings.View(); }, item);
-  TView2DForm* created = MainWindow->CurChild();
+  TView2DForm* created = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(created, nullptr);
   EXPECT_NE(created->Tag(), kOldWindow) << "a new window";
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(RecordingCommands, ShiftF10GivesTheChainsToolsChannelZerosParametersOnEve
   constexpr intptr_t kOldWindow = 0x5eed;
   window->SetTag(kOldWindow);
   ShowSettings([](TSettingsForm&) {}, MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift})));
-  TView2DForm* created = MainWindow->CurChild();
+  TView2DForm* created = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(created, nullptr);
   ASSERT_NE(created->Tag(), kOldWindow) << "a new window";
   TTreeNodes* nodes = created->ToolsTreeView->Items();

@@ -85,7 +85,7 @@ protected:
   void StartWithCreate() {
     StartAcquisitionProgram({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->LastCopydataMessage, 200);
     EXPECT_EQ(window->Caption(), ExpectedFile());
@@ -215,7 +215,7 @@ TEST_F(RecordingRoad, AWiFiRadarOnLoopbackRecordsTwoHundredTracesAndTheStopSaves
   ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }));
   ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
   EXPECT_EQ(Status(), QStringLiteral("GPR ") + MainWindow->ControlRadar()->GetListRadar());
-  ASSERT_EQ(MainWindow->CurChild(), window);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), window);
 
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kTraces));
   ASSERT_FALSE(FileExists(ExpectedFile()));
@@ -320,7 +320,7 @@ TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnI
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
   EXPECT_TRUE(MainWindow->Commands.RunChecked);
   EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Stop"));
-  EXPECT_EQ(MainWindow->CurChild(), window);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), window);
   EXPECT_EQ(MainWindow->RunChild(), window);
   ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= 2 * kHalf; }))
       << "stored " << Channel0()->NumTraces();
@@ -481,12 +481,12 @@ TEST_F(RecordingRoad, TheStopWithAnotherProfileActiveSavesTheRecordingAndLeavesT
   };
   activate(window);
   ASSERT_EQ(MainWindow->ActiveMDIChild(), window);
-  ASSERT_EQ(MainWindow->CurChild(), window);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), window);
 
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kRecorded));
   activate(opened);
   ASSERT_EQ(MainWindow->ActiveMDIChild(), opened);
-  ASSERT_EQ(MainWindow->CurChild(), opened);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), opened);
   EXPECT_EQ(MainWindow->RunChild(), window) << "the recording window stays the one recording";
   ExpectCommandsWhileRecording();
   // The commands themselves refuse too, whatever reaches them.

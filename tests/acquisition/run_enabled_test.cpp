@@ -94,7 +94,7 @@ TEST_F(RunWithoutRadar, RunIsDisabledForAFileAndForANewWindow) {
   ExpectRun(false, "after F2");
 
   MainWindow->CreateActionExecute();
-  ASSERT_NE(MainWindow->CurChild(), nullptr);
+  ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
   ExpectRun(false, "a new window without a radar");
 }
 

@@ -105,7 +105,7 @@ protected:
         },
         kBound));
     MainWindow->CreateActionExecute();
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     for (size_t k = 0; k < units.size(); ++k) ASSERT_NE(window->GetView2DByIndx(static_cast<int>(k)), nullptr);
   }

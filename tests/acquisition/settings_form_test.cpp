@@ -136,7 +136,7 @@ TEST_F(SettingsWindow, SetRadarSettingsCopiesIntoEveryChannelAndNamesTheFile) {
   MainWindow->SetCountRadarFromMaster(5);
   SetNewViewChannalCount(5);
   MainWindow->CreateActionExecute();
-  window = MainWindow->CurChild();
+  window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   int channels = 0;
   for (int i = 0; i < 5; ++i) channels += window->GetView2DByIndx(i) ? 1 : 0;

@@ -89,7 +89,7 @@ protected:
     MainWindow->SetCountRadarFromMaster(5);
     SetNewViewChannalCount(5);
     MainWindow->CreateActionExecute();
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     for (int c = 0; c < 5; ++c) ASSERT_NE(window->GetView2DByIndx(c), nullptr) << c;
   }

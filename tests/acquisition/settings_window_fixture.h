@@ -80,7 +80,7 @@ protected:
   void Start() {
     StartAcquisitionProgram({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     form = SettingsForm;
     ASSERT_NE(form, nullptr);
