@@ -27,6 +27,7 @@
 #include "radar/packet_codes.h"
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/radarsim/sim_gps.h"
@@ -68,7 +69,7 @@ protected:
     ini.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("fast_"));
     ini.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 1);
     ini.UpdateFile();
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
     MainWindow->TimerPingTimer();
     ASSERT_TRUE(ServeUntil([] { return MainWindow->StatusGprText().startsWith(QStringLiteral("GPR ")); }));

@@ -27,6 +27,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/support/ui_test_support.h"
@@ -115,7 +116,7 @@ protected:
     ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data);
     ini.UpdateFile();
     TDialogScript::Enable(true);
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
     window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);

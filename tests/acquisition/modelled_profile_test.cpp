@@ -26,6 +26,7 @@
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
@@ -127,7 +128,7 @@ protected:
     ini.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 1);
     ini.WriteInteger(QStringLiteral("General"), QStringLiteral("OdometerMult"), 1);
     ini.UpdateFile();
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
     window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);

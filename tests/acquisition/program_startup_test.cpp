@@ -23,6 +23,7 @@
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/startup_forms.h"
 #include "tests/profiledata/record_fixture_builders.h"
@@ -74,7 +75,7 @@ protected:
     LeaveProgramFolders();
   }
   void Start(const QStringList& arguments) {
-    StartAcquisitionProgram(arguments, 0);
+    program_tools::StartAsMain(arguments, 0);
     ASSERT_NE(MainWindow, nullptr);
   }
 

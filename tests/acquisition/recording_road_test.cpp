@@ -32,6 +32,7 @@
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
@@ -83,7 +84,7 @@ protected:
   }
   // The start-up main runs, with the word `create`: one recording window.
   void StartWithCreate() {
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
     window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);

@@ -19,6 +19,7 @@
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/radar/sim_expectations.h"
@@ -95,7 +96,7 @@ protected:
       }
       WriteSettings(QString(), QString());
     }
-    StartAcquisitionProgram({}, 0);
+    program_tools::StartAsMain({}, 0);
     ASSERT_NE(MainWindow, nullptr);
     ASSERT_TRUE(ServeUntil(
         [&] {

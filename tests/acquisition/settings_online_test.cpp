@@ -34,7 +34,7 @@
 #include "radar/packet_codes.h"
 #include "radar/radar.h"
 #include "radargram/chain_tool.h"
-#include "radargram/tool_chain_library.h"
+#include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/support/qstring_print.h"

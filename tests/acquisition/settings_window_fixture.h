@@ -19,6 +19,7 @@
 #include "radar/online_wavelet_form.h"
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/startup_forms.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -78,7 +79,7 @@ protected:
   }
   // The program with its recording window; the radar ready when one is plugged.
   void Start() {
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
     window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
