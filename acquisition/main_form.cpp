@@ -118,7 +118,7 @@ void DUvova3DuruZuza::FormCreate() {
   flNewCreate_ = true;
   PredCountUSBdevices = 100;
   CountUSBdevices = 0;
-  ModeSystemRadars = msrSingle;
+  modeSystemRadars_ = msrSingle;
   GlobalTypeProfiles_ = tpLinear;
   RadarStarted_ = false;
   RadarPausedWithGPS_ = false;

@@ -203,7 +203,7 @@ struct TLanguageItem {
 constexpr TLanguageItem kLanguageMenu[] = {
     {&SEnglishItem, 1033}, {&SItalianItem, 16}, {&SGermanItem, 7},  {&SFrenchItem, 12},   {&SUkrainianItem, 34},
     {&SPolishItem, 21},    {&SSpanishItem, 1034}, {&SChineseItem, 2052}, {&STurkishItem, 1055}, {&SRussianItem, 25}};
-static_assert(std::size(kLanguageMenu) == std::tuple_size_v<decltype(DUvova3DuruZuza::LanguageItems)>);
+static_assert(std::size(kLanguageMenu) == DUvova3DuruZuza::kLanguageCount);
 
 }  // namespace
 

@@ -81,8 +81,8 @@ TRadar* TMainRadarShell::CurrentRadar() const { return window_.CurrentRadar(); }
 void TMainRadarShell::SetCurrentRadar(TRadar* radar) { window_.SetCurrentRadar(radar); }
 void TMainRadarShell::SetStrComNumber(const QString& name) { window_.strComNumber = name; }
 void TMainRadarShell::SetStrErrorCreateRadar(const QString& text) { window_.strErrorCreateRadar = text; }
-TModeSystemRadars TMainRadarShell::ModeSystemRadars() const { return window_.ModeSystemRadars; }
-void TMainRadarShell::SetModeSystemRadars(TModeSystemRadars mode) { window_.ModeSystemRadars = mode; }
+TModeSystemRadars TMainRadarShell::ModeSystemRadars() const { return window_.modeSystemRadars_; }
+void TMainRadarShell::SetModeSystemRadars(TModeSystemRadars mode) { window_.modeSystemRadars_ = mode; }
 
 TResultCheckingTCP* TMainRadarShell::ResultCheckingTCP() const { return window_.ResultCheckingTCP.get(); }
 void TMainRadarShell::SetResultCheckingTCP(std::unique_ptr<TResultCheckingTCP> result) {

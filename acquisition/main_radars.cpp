@@ -145,7 +145,7 @@ void DUvova3DuruZuza::DropUsbRadars() {
     radarSet_->ActiveRadar.RadarFree();
     radarSet_->ControlRadar.RadarNil();
     radar_ = nullptr;
-    ModeSystemRadars = msrSingle;
+    modeSystemRadars_ = msrSingle;
   }
   // The preferences dialog and a shown settings window take the set as it is now.
   if (TGeneralPreferensesForm* preferences = GeneralPreferensesForm)

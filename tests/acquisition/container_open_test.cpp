@@ -10,6 +10,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tools/common_tool.h"
 #include "tools/list_of_tools.h"
 #include "tests/acquisition/main_window_fixture.h"
@@ -53,11 +54,11 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
   source->CountChannalView = 2;
   const QString frn = data + QStringLiteral("two.frn");
   ASSERT_TRUE(source->WriteToFileToFRNChannals(frn));
-  ASSERT_GT(MainWindow->ListOfTools->Count(), 0);
-  const QString key = MainWindow->ListOfTools->GetToolName(0);
+  ASSERT_GT(TMainWindowProbe::ListOfTools()->Count(), 0);
+  const QString key = TMainWindowProbe::ListOfTools()->GetToolName(0);
   std::array<T2Dview*, 5> views{};
   for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = source->GetView2DByIndx(c);
-  std::unique_ptr<TCommonTool> tool = MainWindow->ListOfTools->GetTool(key, views);
+  std::unique_ptr<TCommonTool> tool = TMainWindowProbe::ListOfTools()->GetTool(key, views);
   ASSERT_NE(tool, nullptr) << key.toStdString();
   source->AppendToolNode(std::move(tool));
   ASSERT_TRUE(source->SaveToolsFRN(data + QStringLiteral("two.btls")));

@@ -27,6 +27,7 @@
 #include "radar/packet_codes.h"
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
@@ -79,7 +80,7 @@ protected:
 
   // F2, as the menu's short cut runs it.
   static void PressF2() {
-    TMenuItem* run = MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 1, {}));
+    TMenuItem* run = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {}));
     ASSERT_NE(run, nullptr);
     run->Click();
   }
@@ -92,13 +93,13 @@ protected:
   TRecordingStart StartRecording() {
     const TRecordingStart start{Unit().TracesSent() + 1, Unit().Acks().size()};
     PressF2();
-    EXPECT_TRUE(MainWindow->Commands.RunChecked.load());
+    EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked.load());
     return start;
   }
   // F2 stops; the automatic save writes the window's file.
   QString StopRecording(TView2DForm& window) {
     PressF2();
-    EXPECT_FALSE(MainWindow->Commands.RunChecked.load());
+    EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked.load());
     EXPECT_FALSE(window.GetView2DByIndx(0)->GetNeedForSave()) << "saved";
     return window.Caption();
   }
@@ -134,7 +135,7 @@ protected:
     bool running = true;
     ServeUntil(
         [&] {
-          running = MainWindow->Commands.RunChecked.load();
+          running = TMainWindowProbe::Commands().RunChecked.load();
           const auto elapsed = std::chrono::steady_clock::now() - start;
           if (!running || elapsed >= kRecordingTime) return true;
           if (elapsed >= changes * std::chrono::milliseconds(250)) {
@@ -226,7 +227,7 @@ TEST_F(FastRecording, PositionsOutsideTheRecordedRangeStopTheRecordingWithEveryA
     window->PaintOnlineThread();
   }
   TDialogScript::QueueAnswer(mrOk);
-  ASSERT_TRUE(ServeUntil([] { return !MainWindow->Commands.RunChecked.load() && !TDialogScript::Shown().empty(); }));
+  ASSERT_TRUE(ServeUntil([] { return !TMainWindowProbe::Commands().RunChecked.load() && !TDialogScript::Shown().empty(); }));
   ServeUntil([] { return false; }, std::chrono::milliseconds(300));
   const auto shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);

@@ -27,6 +27,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/settings_window_fixture.h"
@@ -146,7 +147,7 @@ protected:
   }
 
   // The main window's status bar's top edge in its client coordinates.
-  int StatusBarTop() { return VisibleRectIn(*MainWindow->StatusBar, *MainWindow).Top; }
+  int StatusBarTop() { return VisibleRectIn(*TMainWindowProbe::StatusBar(), *MainWindow).Top; }
 
   // What a user would find wrong with the form, shown as it is now; names the
   // form. A window of its own also lies on the screen.
@@ -258,7 +259,7 @@ TEST_F(FormFitOnScreen, TheGprSettingsWindowShowsItsTextsCollapsedAndExpanded) {
     }
     form->SetModalResult(mrOk);
   });
-  MainWindow->GprSettingsMenuItem->Click();
+  TMainWindowProbe::GprSettingsMenuItem()->Click();
   EXPECT_TRUE(ran);
 }
 
@@ -278,7 +279,7 @@ TEST_F(FormFitOnScreen, GeneralPreferencesShowsEveryPagesTexts) {
     }
     dialog->SetModalResult(mrCancel);
   });
-  MainWindow->GeneralPreferencesMenuItem->Click();
+  TMainWindowProbe::GeneralPreferencesMenuItem()->Click();
   EXPECT_TRUE(ran);
 }
 
@@ -348,8 +349,8 @@ TEST_F(FormFitOnScreen, TheDialogsOfToolsKnownByNameOnlyShowTheirTexts) {
   for (const char* key : {"Migration", "SearchObject", "RealView", "GridView", "GridTime", "ObjDetect", "GenTest",
                           "Spectrum", "CalcTraces"}) {
     SCOPED_TRACE(key);
-    MainWindow->ListOfTools->PutTool(QString::fromLatin1(key));
-    std::unique_ptr<TCommonTool> made = MainWindow->ListOfTools->GetTool(QString::fromLatin1(key), views);
+    TMainWindowProbe::ListOfTools()->PutTool(QString::fromLatin1(key));
+    std::unique_ptr<TCommonTool> made = TMainWindowProbe::ListOfTools()->GetTool(QString::fromLatin1(key), views);
     ASSERT_NE(made, nullptr);
     TCommonTool* tool = made.get();
     // The chain's node picked and its properties asked for, as a user does.

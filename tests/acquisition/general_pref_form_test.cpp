@@ -35,6 +35,7 @@
 #include "radar/radar.h"
 #include "radar/radar_messages.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/support/qstring_print.h"
@@ -148,8 +149,8 @@ protected:
       work(*dialog);
       dialog->SetModalResult(mrOk);
     });
-    ASSERT_TRUE(MainWindow->GeneralPreferencesMenuItem->Enabled());
-    MainWindow->GeneralPreferencesMenuItem->Click();
+    ASSERT_TRUE(TMainWindowProbe::GeneralPreferencesMenuItem()->Enabled());
+    TMainWindowProbe::GeneralPreferencesMenuItem()->Click();
     EXPECT_TRUE(ran);
     EXPECT_EQ(GeneralPreferensesForm.load(), nullptr) << "freed after it closed";
   }

@@ -16,6 +16,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -238,32 +239,32 @@ TEST_F(MainFiles, AnEmptyRecordingWritesNothing) {
 TEST_F(MainFiles, TheDefaultOffsetOfTheNextProfileContinuesTheStepOfTheLastTwo) {
   TView2DForm* window = Recording(2);
   ASSERT_TRUE(MainWindow->WriteToFileChannal(1, QString()));
-  EXPECT_EQ(MainWindow->LastCreateSaveStartYShift, 0);
+  EXPECT_EQ(TMainWindowProbe::LastCreateSaveStartYShift(), 0);
   window->SetDeviceOffsets(0, 50, 0);
   window->GetView2DByIndx(0)->SetNeedForSave(true);
   ASSERT_TRUE(MainWindow->WriteToFileChannal(1, QString()));
-  EXPECT_EQ(MainWindow->LastCreateSaveStartYShift, 50);
-  EXPECT_EQ(MainWindow->predLastCreateSaveStartYShift, 50);
+  EXPECT_EQ(TMainWindowProbe::LastCreateSaveStartYShift(), 50);
+  EXPECT_EQ(TMainWindowProbe::predLastCreateSaveStartYShift(), 50);
   EXPECT_EQ(window->DeviceY(), 50) << "the window keeps its own offset";
 }
 
 TEST_F(MainFiles, RunStateAndDirection) {
   MainWindow->SetButtonInRunMode(false);
-  EXPECT_FALSE(MainWindow->Commands.SaveEnabled) << "no window";
+  EXPECT_FALSE(TMainWindowProbe::Commands().SaveEnabled) << "no window";
   TView2DForm* window = Recording(0);
   MainWindow->SetButtonInRunMode(false);
-  EXPECT_TRUE(MainWindow->Commands.SaveEnabled);
-  EXPECT_TRUE(MainWindow->Commands.DirectionEnabled);
+  EXPECT_TRUE(TMainWindowProbe::Commands().SaveEnabled);
+  EXPECT_TRUE(TMainWindowProbe::Commands().DirectionEnabled);
   MainWindow->SetButtonInRunMode(true);
-  EXPECT_FALSE(MainWindow->Commands.SaveAsEnabled);
-  EXPECT_FALSE(MainWindow->Commands.GprSettingsEnabled);
+  EXPECT_FALSE(TMainWindowProbe::Commands().SaveAsEnabled);
+  EXPECT_FALSE(TMainWindowProbe::Commands().GprSettingsEnabled);
 
   const TDirection before = window->GetView2DByIndx(0)->Settings()->GetDirection();
   MainWindow->ActionDirectExecute();
   const TDirection after = window->GetView2DByIndx(0)->Settings()->GetDirection();
   EXPECT_NE(after, before);
-  EXPECT_EQ(MainWindow->Commands.DirectionPicture, after == back ? DirectionPictureBackward : DirectionPictureForward);
-  EXPECT_EQ(MainWindow->Commands.DirectionHint, after == back ? QStringLiteral("Backward") : QStringLiteral("Forward"));
+  EXPECT_EQ(TMainWindowProbe::Commands().DirectionPicture, after == back ? DirectionPictureBackward : DirectionPictureForward);
+  EXPECT_EQ(TMainWindowProbe::Commands().DirectionHint, after == back ? QStringLiteral("Backward") : QStringLiteral("Forward"));
 
   // A window with traces keeps its direction.
   std::vector<int32_t> samples(static_cast<size_t>(window->GetView2DByIndx(0)->Settings()->GetLongTrace()), 1);

@@ -19,6 +19,7 @@
 #include "radargram/post_proc_overlays.h"
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tools/list_of_tools.h"
 #include "tools/tool_shell.h"
 #include "tests/support/qstring_print.h"
@@ -99,9 +100,9 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
   EXPECT_FALSE(MainWindow->RadarStarted());
   EXPECT_TRUE(MainWindow->flNewCreate());
-  EXPECT_EQ(MainWindow->PalArray, std::vector<int64_t>{0});
-  EXPECT_EQ(MainWindow->PalImageList->Count(), 0);
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Title, QStringLiteral("299 (air)"));
+  EXPECT_EQ(TMainWindowProbe::PalArray(), std::vector<int64_t>{0});
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Count(), 0);
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Title, QStringLiteral("299 (air)"));
   for (const TMainCursor& cursor : MainCursors)
     EXPECT_EQ(Screen->Cursors(cursor.Id), LoadCursor(QString::fromLatin1(cursor.Name))) << cursor.Name;
   // Nothing is written before the window goes.
@@ -192,23 +193,23 @@ TEST_F(MainWindowTest, PaletteLibraryGivesOffsetsAndStrips) {
   AppendPaletteToLibrary(library, {{0, 0}, {100, 0x00FF0000}, {256, 0x00FFFFFF}});
   AppendPaletteToLibrary(library, {{0, 0x00FFFFFF}, {256, 0}});
   Start();
-  EXPECT_EQ(MainWindow->PalArray, (std::vector<int64_t>{0, 0, 20, 48}));
-  EXPECT_EQ(MainWindow->PalImageList->Count(), 3);
-  EXPECT_EQ(MainWindow->PalImageList->Width(), 180);
-  EXPECT_EQ(MainWindow->PalImageList->Height(), 16);
+  EXPECT_EQ(TMainWindowProbe::PalArray(), (std::vector<int64_t>{0, 0, 20, 48}));
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Count(), 3);
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Width(), 180);
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Height(), 16);
   // The windows see one offset and one preview per palette.
   const TRadargramShell parts = MainWindow->Shell();
   ASSERT_NE(parts.Palettes, nullptr);
   EXPECT_EQ(parts.Palettes->PaletteOffsets(), (std::vector<int64_t>{0, 20, 48}));
-  EXPECT_EQ(parts.Palettes->PalettePreviews(), MainWindow->PalImageList);
+  EXPECT_EQ(parts.Palettes->PalettePreviews(), TMainWindowProbe::PalImageList());
   TView2DForm* window = NewRadargramWindow();
   EXPECT_EQ(window->PalButtonGroup->Count(), 3);
   // The library changes while the program runs: re-read on demand, and every
   // window's buttons follow.
   QFile::remove(library);
   MainWindow->PalReadAll();
-  EXPECT_EQ(MainWindow->PalArray, std::vector<int64_t>{0});
-  EXPECT_EQ(MainWindow->PalImageList->Count(), 0);
+  EXPECT_EQ(TMainWindowProbe::PalArray(), std::vector<int64_t>{0});
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Count(), 0);
   EXPECT_TRUE(parts.Palettes->PaletteOffsets().empty());
   EXPECT_EQ(window->PalButtonGroup->Count(), 0);
 }
@@ -246,8 +247,8 @@ TEST_F(MainWindowTest, LanguageFromTheLanguageFile) {
   WriteLanguageFile(25);
   Start();
   EXPECT_EQ(MainWindow->Language(), 25);
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Title, QString::fromUtf8("299 (воздух)"));
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Speed, 299);
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Title, QString::fromUtf8("299 (воздух)"));
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Speed, 299);
   Exit();
   LoadLanguageModule(EnglishLocaleId);
 
@@ -255,13 +256,13 @@ TEST_F(MainWindowTest, LanguageFromTheLanguageFile) {
   WriteLanguageFile(9999);
   Start();
   EXPECT_EQ(MainWindow->Language(), 1033);
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Title, QStringLiteral("299 (air)"));
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Title, QStringLiteral("299 (air)"));
   Exit();
 
   // A language without its module leaves the texts in English.
   WriteLanguageFile(7);
   Start();
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Title, QStringLiteral("299 (air)"));
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Title, QStringLiteral("299 (air)"));
   EXPECT_EQ(ResourceLanguage(), 1033);
 }
 
@@ -331,9 +332,9 @@ TEST_F(MainWindowTest, RecentFilesAndAnswersOfCommandsNotBuiltYet) {
 
 TEST_F(MainWindowTest, ToolsSeeTheRegistryLanguageAndTheCurrentWindowsViews) {
   Start();
-  ASSERT_NE(MainWindow->ListOfTools, nullptr);
-  EXPECT_EQ(MainWindow->ListOfTools->Count(), 15) << "the start-up keys";
-  EXPECT_EQ(MainWindow->ListOfTools->Owner(), MainWindow);
+  ASSERT_NE(TMainWindowProbe::ListOfTools(), nullptr);
+  EXPECT_EQ(TMainWindowProbe::ListOfTools()->Count(), 15) << "the start-up keys";
+  EXPECT_EQ(TMainWindowProbe::ListOfTools()->Owner(), MainWindow);
   EXPECT_EQ(&ToolShell(), static_cast<IToolShell*>(MainWindow));
   EXPECT_EQ(ToolShell().Language(), EnglishLocaleId);
   EXPECT_EQ(ToolShell().CurrentViews(), (std::array<T2Dview*, 5>{}));

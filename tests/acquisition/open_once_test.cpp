@@ -14,6 +14,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,12 @@ protected:
   }
   void OpenByDialog(const QString& path) {
     TDialogScript::QueueFiles({{}, std::vector<QString>{path}});
-    MainWindow->OpenMenuItem->Click();
+    TMainWindowProbe::OpenMenuItem()->Click();
   }
   void OpenRecent(const QString& path) {
     MainWindow->ApdateReopenMenu(path);
-    for (int i = 0; i < MainWindow->OpenRecentMenu->Count(); ++i) {
-      TMenuItem* item = MainWindow->OpenRecentMenu->Items(i);
+    for (int i = 0; i < TMainWindowProbe::OpenRecentMenu()->Count(); ++i) {
+      TMenuItem* item = TMainWindowProbe::OpenRecentMenu()->Items(i);
       if (item->Visible() && item->Caption().endsWith(path)) {
         item->Click();
         return;
@@ -126,7 +127,7 @@ TEST_F(OpenOnce, ARecordingSavedAsAFileIsTheWindowOfThatFile) {
   recording->GetView2DByIndx(0)->Settings()->NewFile = true;
   const QString chosen = data + QStringLiteral("chosen.dezo");
   TDialogScript::QueueFiles({{}, std::vector<QString>{chosen}});
-  MainWindow->SaveMenuItem->Click();
+  TMainWindowProbe::SaveMenuItem()->Click();
   ASSERT_TRUE(QFile::exists(chosen));
   const QString other = Profile(QStringLiteral("other.dezo"), 3);
   OpenByDialog(other);

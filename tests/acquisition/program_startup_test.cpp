@@ -23,6 +23,7 @@
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/startup_forms.h"
@@ -104,10 +105,10 @@ TEST_F(ProgramStartup, TheMainWindowIsReachableAndTheDialogsExistHidden) {
 // migration for "Migration", and the List of Tools shows it among the converters.
 TEST_F(ProgramStartup, TheRegistryCreatesTheMigrationOfTheImagingLibrary) {
   Start({});
-  ASSERT_NE(MainWindow->ListOfTools, nullptr);
-  const std::unique_ptr<TCommonTool> tool = MainWindow->ListOfTools->GetTool(QStringLiteral("Migration"), {});
+  ASSERT_NE(TMainWindowProbe::ListOfTools(), nullptr);
+  const std::unique_ptr<TCommonTool> tool = TMainWindowProbe::ListOfTools()->GetTool(QStringLiteral("Migration"), {});
   EXPECT_NE(dynamic_cast<TMigrationAdvTool*>(tool.get()), nullptr);
-  TListOfPluginsForm* list = TComponent::Create<TListOfPluginsForm>(Application, *MainWindow->ListOfTools);
+  TListOfPluginsForm* list = TComponent::Create<TListOfPluginsForm>(Application, *TMainWindowProbe::ListOfTools());
   EXPECT_TRUE(list->AdvancedPluginsListBox->Items().contains(QStringLiteral("Migration=8")));
   list->Free();
   MainWindow->Free();

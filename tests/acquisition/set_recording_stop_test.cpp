@@ -19,6 +19,7 @@
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/settings_window_fixture.h"
@@ -140,7 +141,7 @@ protected:
 TEST_P(SetRecordingStop, EveryTraceSentBeforeTheStopIsRecorded) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(GetParam()));
   MainWindow->RunActionClick();
-  ASSERT_TRUE(MainWindow->Commands.RunChecked);
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
   const int channels = static_cast<int>(units.size());
   ASSERT_TRUE(ServeUntil(
       [&] {
@@ -150,7 +151,7 @@ TEST_P(SetRecordingStop, EveryTraceSentBeforeTheStopIsRecorded) {
       },
       kBound));
   MainWindow->RunActionClick();
-  ASSERT_FALSE(MainWindow->Commands.RunChecked);
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
   for (const radarsim::TRadarSimEngine* unit : units) EXPECT_FALSE(unit->Streaming()) << "the units were stopped";
   // Whatever arrives now is not the recording's.
   Application->ProcessMessages();

@@ -19,6 +19,7 @@
 #include "radar/online_wavelet_form.h"
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/startup_forms.h"
@@ -98,7 +99,7 @@ protected:
       work(*form);
       form->SetModalResult(mrOk);
     });
-    (item ? item : MainWindow->GprSettingsMenuItem)->Click();
+    (item ? item : TMainWindowProbe::GprSettingsMenuItem())->Click();
     EXPECT_TRUE(ran);
     EXPECT_FALSE(form->Shown());
   }
