@@ -673,8 +673,8 @@ void TView2DForm::FormDestroy(TObject* /*Sender*/) {
     Bmp_[static_cast<size_t>(i)].reset();
     displayAside_[static_cast<size_t>(i)].reset();
     BmpAfterZoom_[static_cast<size_t>(i)].reset();
-    OnRunBmp_[static_cast<size_t>(i)].reset();
-    OnRunBmpFull_[static_cast<size_t>(i)].reset();
+    OnlineStrips.Visible[static_cast<size_t>(i)].reset();
+    OnlineStrips.Full[static_cast<size_t>(i)].reset();
     for (int k = 0; k < 5; ++k) BmpPostProc_[static_cast<size_t>(i * 5 + k)].reset();
   }
   CountChannalView = 0;
