@@ -1020,8 +1020,13 @@ public:
     void operator()(TThread* thread) const { thread->Free(); }
   };
   std::unique_ptr<TOnlinePaintThread, TThreadFree> OnlinePaintThread;
-  // The strips, their range and the speed bar (online_strip_state.h).
+
+private:
+  // The strips, their range and the speed bar (online_strip_state.h): the
+  // window's own.
   TOnlineStripState OnlineStrips;
+
+public:
   // The cursor is outside the recorded range.
   bool AutOfRange = false;
   // Creates the paint thread (suspended) and the handlers of the reader
@@ -1248,6 +1253,8 @@ public:
   std::shared_ptr<bool> WindowAlive = std::make_shared<bool>(true);
 
 private:
+  // The tests read the window's own state through their probe.
+  friend class TView2DFormProbe;
   void BuildVisualTree();
   // The time-zero, marker and mouse-tool controls (view2d_markers.cpp, view2d_mouse.cpp).
   void BuildMarkerControls();
