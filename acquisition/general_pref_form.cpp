@@ -381,10 +381,10 @@ void TGeneralPreferensesForm::WireEvents() {
   EqNullCheckBox->OnClick = [this](TObject*) { EqNullCheckBoxClick(); };
   cbGlobalViewSectOfDeep->OnClick = [this](TObject*) { cbGlobalViewSectOfDeepClick(); };
   cbAlphaScanDepth->OnClick = [this](TObject*) {
-    if (Main()) Main()->AlphaScanDepth = cbAlphaScanDepth->Checked();
+    if (Main()) Main()->SetAlphaScanDepth(cbAlphaScanDepth->Checked());
   };
   cbNormalizationAtAlltraces->OnClick = [this](TObject*) {
-    if (Main()) Main()->NormalizationOnlineAllTraces_ = cbNormalizationAtAlltraces->Checked();
+    if (Main()) Main()->SetNormalizationOnlineAllTraces(cbNormalizationAtAlltraces->Checked());
   };
   FilePrefixEdit->OnChange = [this](TObject*) { FilePrefixEditChange(); };
   FileCountDigitEdit->OnChangeFinish = [this](TObject*) { FileCountDigitEditChangeFinish(); };
@@ -440,8 +440,8 @@ void TGeneralPreferensesForm::FormShow() {
     const bool slices = cbGlobalViewSectOfDeep->Checked();
     cbAlphaScanDepth->SetVisible(slices);
     cbNormalizationAtAlltraces->SetVisible(slices);
-    cbAlphaScanDepth->SetChecked(main->AlphaScanDepth);
-    cbNormalizationAtAlltraces->SetChecked(main->NormalizationOnlineAllTraces_);
+    cbAlphaScanDepth->SetChecked(main->AlphaScanDepthOn());
+    cbNormalizationAtAlltraces->SetChecked(main->NormalizationOnlineAllTraces());
   }
   ResetRadarList();
   CountChannalEd->SetMaxVal(5);
@@ -599,7 +599,7 @@ void TGeneralPreferensesForm::RefreshRadarState() {
 }
 
 void TGeneralPreferensesForm::WriteChannelVisibility() {
-  TView2DForm* view = Main() ? Main()->CurChild() : nullptr;
+  TView2DForm* view = Main() ? Main()->ActiveRadargramWindow() : nullptr;
   const T2Dview* first = view ? view->GetView2DByIndx(0) : nullptr;
   if (first && first->WasOpen) return;
   const int count = NewViewChannalCount();

@@ -128,7 +128,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       SetFocus();
       GlobalTypeProfiles_ = code == cdCreateProfile ? tpLinear : tpArc;
       CreateActionExecute();
-      if (TView2DForm* window = CurChild_) window->LastCopydataMessage = MarkCreated;
+      if (TView2DForm* window = ActiveRadargramWindow()) window->LastCopydataMessage = MarkCreated;
       return static_cast<int64_t>(cdCreateProfile);
     }
     case cdFilesSaved: {
@@ -184,9 +184,7 @@ void DUvova3DuruZuza::CloseAllChilds() {
 }
 
 void DUvova3DuruZuza::SendSaveMessToVandrel() {
-  auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild());
-  if (!window) window = CurChild_;
-  if (window) SendSaveMessToVandrel(*window);
+  if (TView2DForm* window = ActiveRadargramWindow()) SendSaveMessToVandrel(*window);
 }
 
 void DUvova3DuruZuza::SendSaveMessToVandrel(TView2DForm& saved) {

@@ -92,7 +92,7 @@ void DUvova3DuruZuza::ToSEGYExportViewMenuClick() { ExportActiveWindow(TExportKi
 void DUvova3DuruZuza::ToMatExportViewMenuClick() { ExportActiveWindow(TExportKind::Text); }
 
 void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
-  auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  TView2DForm* window = ActiveRadargramWindow();
   if (!window) return;
   // The processed samples exist once channel 0 was painted.
   if (window->FirstPaintAfterOpen) window->Paint2D(0);
@@ -135,7 +135,7 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
 }
 
 void DUvova3DuruZuza::ToBMPExportViewMenuClick() {
-  auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  TView2DForm* window = ActiveRadargramWindow();
   if (!window) return;
   TSaveDialog& dialog = *SavePictureDialog();
   dialog.SetFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
@@ -165,7 +165,7 @@ bool DUvova3DuruZuza::ImportSegY() {
   std::vector<std::pair<TView2DForm*, std::shared_ptr<const bool>>> before;
   for (TView2DForm* existing : RadargramWindows()) before.emplace_back(existing, existing->WindowAlive);
   CreateActionExecute();
-  TView2DForm* window = CurChild_;
+  TView2DForm* window = ActiveRadargramWindow();
   const bool created = window && std::none_of(before.begin(), before.end(), [window](const auto& old) {
                          return old.first == window && *old.second;
                        });

@@ -48,8 +48,7 @@ constexpr int kWindowForReopen = 102;
 constexpr uint16_t kFirmwareWithWheelStop = 5;
 
 TView2DForm* ActiveRadargram(const DUvova3DuruZuza& main) {
-  auto* window = dynamic_cast<TView2DForm*>(main.ActiveMDIChild());
-  return window ? window : main.CurChild();
+  return main.ActiveRadargramWindow();
 }
 
 void Warn(const QString& text) { MessageDlg(text, mtWarning, TMsgDlgButtons{mbOK}, 0); }
@@ -160,7 +159,7 @@ void DUvova3DuruZuza::OpenFiles(const QStringList& files) {
 bool DUvova3DuruZuza::FreeUnreadWindow(TView2DForm* window) {
   if (window->GetCountChannalWithData() > 0) return false;
   StartResize_ = false;
-  if (CurChild_ == window) CurChild_ = nullptr;
+  if (ActiveRadargramWindow() == window) SetActiveRadargramWindow(nullptr);
   if (RunChild_ == window) RunChild_ = nullptr;
   window->Free();
   return true;
@@ -261,7 +260,7 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   if (Sender && *alive &&
       (window->LastCopydataMessage == kWindowForReopen || window->LastCopydataMessage == kWindowForCreated)) {
     StartResize_ = false;
-    if (CurChild_ == window) CurChild_ = nullptr;
+    if (ActiveRadargramWindow() == window) SetActiveRadargramWindow(nullptr);
     window->Free();
     Updatemenu();
   }
@@ -300,7 +299,7 @@ bool DUvova3DuruZuza::SaveAsActionExecute() {
 }
 
 void DUvova3DuruZuza::CloseActionExecute() {
-  if (auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild())) window->Close();
+  if (TView2DForm* window = ActiveRadargramWindow()) window->Close();
   Updatemenu();
 }
 
@@ -319,7 +318,7 @@ bool DUvova3DuruZuza::PrintActionExecute() {
 void DUvova3DuruZuza::CreateAutoActionExecute() {
   if (RecordingRefusesFileCommands()) return;
   // The last recording is saved first.
-  if (TView2DForm* child = CurChild_) {
+  if (TView2DForm* child = ActiveRadargramWindow()) {
     T2Dview* first = child->GetView2DByIndx(0);
     if (first && !first->WasOpen && first->GetNeedForSave()) {
       if (MessageDlg(LoadResString(SSaveLastProfileFirst), mtWarning, mbYesNo, 0) == mrYes) SaveActionExecute();
@@ -327,11 +326,11 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
     }
   }
   // A window not opened from a file makes room (its chain is not asked about).
-  if (TView2DForm* child = CurChild_) {
+  if (TView2DForm* child = ActiveRadargramWindow()) {
     const T2Dview* first = child->GetView2DByIndx(0);
     if (!first || !first->WasOpen) {
       StartResize_ = false;
-      CurChild_ = nullptr;
+      SetActiveRadargramWindow(nullptr);
       if (RunChild_ == child) RunChild_ = nullptr;
       child->Free();
     }
@@ -346,7 +345,7 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
       MessageDlg(LoadResString(SInsufficientResources), mtError, TMsgDlgButtons{mbOK}, 0);
       return;
     }
-    CurChild_ = window;
+    SetActiveRadargramWindow(window);
     const std::shared_ptr<const bool> alive = window->WindowAlive;
     // The last-used tool set with channel 0's parameters on every channel,
     // then read again so the chain's own sets are what the file holds.
@@ -436,8 +435,8 @@ QStringList DUvova3DuruZuza::BuildPresetsMenu() {
   TRadar* current = radar_;
   if (!current) return {};
   QString key = current->PresetRadarTypeStr();
-  if (radarSet_ && radarSet_->ControlRadar.GetCountPluginRadars() > 1 && CurChild_) {
-    const auto index = static_cast<size_t>(CurChild_.load()->TypeGPRDevice);
+  if (radarSet_ && radarSet_->ControlRadar.GetCountPluginRadars() > 1 && ActiveRadargramWindow()) {
+    const auto index = static_cast<size_t>(ActiveRadargramWindow()->TypeGPRDevice);
     const QString device =
         index < GPRDeviceParams.size() ? QString::fromLatin1(GPRDeviceParams[index].DeviceName) : QString();
     key = device.size() > 3 ? device.mid(3) : device;

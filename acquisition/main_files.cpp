@@ -53,7 +53,7 @@ int32_t DUvova3DuruZuza::GetFreeNumCount(const QString& FileName) const {
 void DUvova3DuruZuza::CreateActionExecute() {
   if (RecordingRefusesFileCommands()) return;
   // 1. The last recording is saved first.
-  if (TView2DForm* child = CurChild_) {
+  if (TView2DForm* child = ActiveRadargramWindow()) {
     T2Dview* first = child->GetView2DByIndx(0);
     if (first && !first->WasOpen && first->GetNeedForSave()) {
       child->WheelHandlerEnabled = false;
@@ -62,12 +62,12 @@ void DUvova3DuruZuza::CreateActionExecute() {
     }
   }
   // 2. A window that was not opened from a file makes room for the new one.
-  if (TView2DForm* child = CurChild_) {
+  if (TView2DForm* child = ActiveRadargramWindow()) {
     const T2Dview* first = child->GetView2DByIndx(0);
     if (!first || !first->WasOpen) {
       if (!child->CheckForTlsSave()) return;
       StartResize_ = false;
-      CurChild_ = nullptr;
+      SetActiveRadargramWindow(nullptr);
       if (RunChild_ == child) RunChild_ = nullptr;
       child->Free();
     }
@@ -88,7 +88,7 @@ void DUvova3DuruZuza::CreateActionExecute() {
       MessageDlg(LoadResString(SInsufficientResources), mtError, TMsgDlgButtons{mbOK}, 0);
       return;
     }
-    CurChild_ = window;
+    SetActiveRadargramWindow(window);
     // 6. A name that exists already is never recorded over: the next free
     //    number is proposed.
     const QString existing = window->Caption();
@@ -135,8 +135,7 @@ void DUvova3DuruZuza::CreateActionExecute() {
 }
 
 bool DUvova3DuruZuza::WriteToFileChannal(int CountSaveChannal, const QString& FileName) {
-  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
-  if (!active) active = CurChild_;
+  TView2DForm* active = ActiveRadargramWindow();
   return active && WriteToFileChannal(*active, CountSaveChannal, FileName);
 }
 

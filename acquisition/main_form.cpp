@@ -98,7 +98,7 @@ DUvova3DuruZuza::~DUvova3DuruZuza() {
   // The radars' reader threads look at the active window when a reply comes:
   // they stop before any window goes.
   ReleaseRadars();
-  CurChild_ = nullptr;
+  SetActiveRadargramWindow(nullptr);
   // Windows still open go while the parts they hold of this window exist.
   while (MDIChildCount() > 0) MDIChildren(MDIChildCount() - 1)->Free();
   if (AcquisitionShell() == this) SetAcquisitionShell(nullptr);
@@ -118,7 +118,7 @@ void DUvova3DuruZuza::FormCreate() {
   flNewCreate_ = true;
   PredCountUSBdevices = 100;
   CountUSBdevices = 0;
-  ModeSystemRadars = msrSingle;
+  modeSystemRadars_ = msrSingle;
   GlobalTypeProfiles_ = tpLinear;
   RadarStarted_ = false;
   RadarPausedWithGPS_ = false;
@@ -275,7 +275,7 @@ void DUvova3DuruZuza::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     StartResize_ = false;
     // No paint of the active window runs into its close.
-    if (auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild()))
+    if (TView2DForm* active = ActiveRadargramWindow())
       if (TOnlinePaintThread* painter = active->OnlinePaintThread.get(); painter && !painter->Suspended())
         painter->Suspend();
     if (stillOpen(*it)) (*it)->Close();
@@ -365,13 +365,13 @@ void DUvova3DuruZuza::FillMediumList() { ListOfMedium = ::FillMediumList(); }
 void DUvova3DuruZuza::ScanDSTCL() { ListOfDSTCL = ::ScanDSTCL(GetExeCurrentDir()); }
 
 void DUvova3DuruZuza::ReadDummyDSTT() {
-  if (!Settings.SimpleMode || !CurChild_ || isActiveMDIChildWasOpen()) return;
-  CurChild_.load()->ReadFromFileToFRNChannals(GetExeCurrentDir() + QStringLiteral("dstt"));
+  if (!Settings.SimpleMode || !ActiveRadargramWindow() || isActiveMDIChildWasOpen()) return;
+  ActiveRadargramWindow()->ReadFromFileToFRNChannals(GetExeCurrentDir() + QStringLiteral("dstt"));
 }
 
 bool DUvova3DuruZuza::isActiveMDIChildWasOpen() const {
-  if (!CurChild_) return false;
-  const T2Dview* view = CurChild_.load()->GetView2DByIndx(0);
+  if (!ActiveRadargramWindow()) return false;
+  const T2Dview* view = ActiveRadargramWindow()->GetView2DByIndx(0);
   return view && view->Settings() && view->Settings()->GetWasOpen();
 }
 
@@ -400,7 +400,7 @@ std::vector<TView2DForm*> DUvova3DuruZuza::RadargramWindows() const {
 
 // ---- Interfaces -------------------------------------------------------------------
 
-IChannelWindow* DUvova3DuruZuza::ActiveChannelWindow() const { return CurChild_; }
+IChannelWindow* DUvova3DuruZuza::ActiveChannelWindow() const { return ActiveRadargramWindow(); }
 
 QString DUvova3DuruZuza::LastFolder() const {
   if (Settings.LastFolder.isEmpty()) return QString();
@@ -430,7 +430,7 @@ ISettingsRadar* DUvova3DuruZuza::GetRadarByIndex(int slot) const {
 }
 
 bool DUvova3DuruZuza::isActiveMDIChild_OneChannal() const {
-  return isMDIChild_OneChannal(dynamic_cast<const TView2DForm*>(ActiveMDIChild()));
+  return isMDIChild_OneChannal(ActiveRadargramWindow());
 }
 
 bool DUvova3DuruZuza::isMDIChild_OneChannal(const TView2DForm* active) const {
@@ -443,8 +443,8 @@ bool DUvova3DuruZuza::isMDIChild_OneChannal(const TView2DForm* active) const {
 
 std::array<T2Dview*, 5> DUvova3DuruZuza::CurrentViews() const {
   std::array<T2Dview*, 5> views{};
-  if (CurChild_)
-    for (int i = 0; i < kChannelSlots; ++i) views[i] = CurChild_.load()->GetView2DByIndx(i);
+  if (ActiveRadargramWindow())
+    for (int i = 0; i < kChannelSlots; ++i) views[i] = ActiveRadargramWindow()->GetView2DByIndx(i);
   return views;
 }
 

@@ -14,7 +14,8 @@
 // the lists it fills in main_lists.h and palette_strips.h.
 //
 // Two windows matter to the commands, and they are not the same:
-// - CurChild: the active radargram window (Updatemenu keeps it). Save, Save As,
+// - ActiveRadargramWindow(): the active radargram window, the one way every
+//   command reaches it (Updatemenu keeps it on each activation). Save, Save As,
 //   Print, Export, the presets, Zoom and a new recording's Start act on it.
 // - RunChild: the window a recording goes into, set by the start or the resume
 //   and kept until the recording is saved (firmware below 5: until the stop) or
@@ -111,6 +112,8 @@ class DUvova3DuruZuza : public TForm,
                         public ILanguageForm {
 public:
   static constexpr int MinimumWidth = 887;
+  // The languages the Language menu offers.
+  static constexpr size_t kLanguageCount = 10;
 
   explicit DUvova3DuruZuza(TComponent* AOwner);
   ~DUvova3DuruZuza() override;
@@ -230,33 +233,13 @@ public:
   // ---- ILanguageForm ------------------------------------------------------------
   void ReloadTexts() override;
 
-  // ---- Fields -----------------------------------------------------------------------
-  // The keys of the settings file as the window holds them now.
+  // ---- The one public field ---------------------------------------------------------
+  // The keys of the settings file as the window holds them now. Besides the
+  // window, the settings window (settings_form_ops.cpp), the general
+  // preferences dialog (general_pref_form.cpp, general_pref_wifi.cpp) and the
+  // file-naming controls (record_file_controls.cpp) read and write them. Every
+  // other field is the window's own.
   TMainIniSettings Settings;
-  QString PalettePath;  // program folder + "palset"
-  std::unique_ptr<TResultCheckingTCP> ResultCheckingTCP;
-  std::unique_ptr<TRadarParamReserving> ReserverRadarParam;
-  QString strComNumber;
-  int PredCountUSBdevices = 100;
-  int CountUSBdevices = 0;
-  TModeSystemRadars ModeSystemRadars = msrSingle;
-  QString strErrorCreateRadar;
-  std::atomic<bool> isDeleteDeviceRunned{false};
-  bool startDEVICEREMOVECOMPLETE = false;
-  bool RadarPausedWithGPS_ = false;
-  std::atomic<bool> WasOverFlow{false};
-  double PCLoading = 0;
-  bool ErrorNewCreate = false;
-  int MDIChildCountOld = 0;
-  bool ErrorLoadFile_ = false;
-  bool AlphaScanDepth = false;
-  bool NormalizationOnlineAllTraces_ = false;
-  int32_t LastCreateSaveStartYShift = 0;
-  int32_t predLastCreateSaveStartYShift = 0;
-  TListOfMedium ListOfMedium;
-  QStringList ListOfDSTCL;
-  std::vector<int64_t> PalArray{0};
-  TImageList* PalImageList = nullptr;  // owned by the window
 
   // ---- IRadargramToolSetsShell --------------------------------------------------
   QStringList GetListOfDSTCL() const override { return ListOfDSTCL; }
@@ -271,14 +254,6 @@ public:
     return PalArray.size() <= 1 ? std::vector<int64_t>{} : std::vector<int64_t>(PalArray.begin() + 1, PalArray.end());
   }
   TImageList* PalettePreviews() const override { return PalImageList; }
-  // The tool registry the windows' chains create their tools from; owned by the window.
-  TListOfTools* ListOfTools = nullptr;
-  // The file commands (Create, Open, Import, General Preferences) are not held
-  // back; they are held only while the start-up looks for radars. A recording
-  // disables them through the command states.
-  bool FileActionsEnabled = true;
-  // The interface language's locale id (Language).
-  int FLanguage = EnglishLocaleId;
 
   // ---- IAcquisitionShell --------------------------------------------------------
   // The current radar (the `radar` field) serves both the channel stores and the
@@ -332,6 +307,9 @@ public:
   bool AutoDepthOnline() const override { return AutoDepthOnline_; }
   // ---- IRadargramSliceShell ------------------------------------------------------
   void SetAutoDepthOnline(bool value) override { AutoDepthOnline_ = value; }
+  // The general preferences dialog sets the two online options.
+  void SetAlphaScanDepth(bool value) { AlphaScanDepth = value; }
+  void SetNormalizationOnlineAllTraces(bool value) { NormalizationOnlineAllTraces_ = value; }
   bool AlphaScanDepthOn() const override { return AlphaScanDepth; }
   bool NormalizationOnlineAllTraces() const override { return NormalizationOnlineAllTraces_; }
   bool SlotHasRadar(int slot) const override { return GetRadarByIndex(slot) != nullptr; }
@@ -352,6 +330,8 @@ public:
   int CountRadarFromMaster() const override { return CountRadarFromMaster_; }
   void SetCountRadarFromMaster(int value) { CountRadarFromMaster_ = value; }
   TActiveRadar* ActiveRadar() const;
+  // One radar, or a set of two; the settings window shows a set's charts.
+  TModeSystemRadars ModeSystemRadars() const { return modeSystemRadars_; }
 
   // ---- IRadargramNextWindowShell ------------------------------------------------
   TTypeProfiles GlobalTypeProfiles() const override { return GlobalTypeProfiles_; }
@@ -371,10 +351,6 @@ public:
   // ---- IRadargramReadoutShell ---------------------------------------------------
   // The texts are kept here and shown in the info panel (main_info_panel.cpp).
   void DispInfo(const QString& time, const QString& depth, const QString& trace, const QString& distance) override;
-  std::array<QString, 4> CursorInfo;
-  // The window whose cursor the readout shows (the active one when it was last
-  // brought up to date); only compared, never followed.
-  const TForm* readoutWindow_ = nullptr;
 
   // ---- IRadargramRecordingShell -------------------------------------------------
   bool RadarStarted() const override { return RadarStarted_; }
@@ -382,12 +358,14 @@ public:
   bool RunButtonDown() const override { return Commands.RunChecked; }
   TView2DForm* RunChild() const override { return RunChild_; }
   void SetRunChild(TView2DForm* window) override { RunChild_ = window; }
-  TView2DForm* CurChild() const override { return CurChild_; }
-  void SetCurChild(TView2DForm* window) override { CurChild_ = window; }
+  // The frame's active child when it is a radargram window itself, as the last
+  // activation left it (Updatemenu); a closing window clears it. Also read by
+  // the radars' reader threads, hence kept rather than asked of the frame.
+  TView2DForm* ActiveRadargramWindow() const override { return activeWindow_; }
+  void SetActiveRadargramWindow(TView2DForm* window) override { activeWindow_ = window; }
   void SetRadarPausedWithGPS(bool value) override { RadarPausedWithGPS_ = value; }
   bool isClosedMain() const override { return isClosedMain_; }
   void ClearTraceSinceWiFiLoss() override { TraceSinceWiFiLoss = false; }
-  bool TraceSinceWiFiLoss = false;
 
   // ---- IRadargramGpsShell -------------------------------------------------------
   bool RadarPausedWithGPS() const override { return RadarPausedWithGPS_; }
@@ -397,8 +375,6 @@ public:
     GPSTrekChart_Y1 = y1;
     GPSTrekChart_Y2 = y2;
   }
-  // The GPS track chart's range in metres, east (X) and north (Y).
-  long double GPSTrekChart_X1 = -5, GPSTrekChart_X2 = 5, GPSTrekChart_Y1 = -5, GPSTrekChart_Y2 = 5;
 
   // ---- IRadargramActionsShell ---------------------------------------------------
   // The Save command without a sender (a window's own save): true when saved.
@@ -415,8 +391,6 @@ public:
   // A window whose file gave it no channel with traces (the read told the user
   // why) goes again, so that no half-built window stays behind. True when it went.
   bool FreeUnreadWindow(TView2DForm* window);
-  // The active window when it is a radargram window itself (the current window's rule).
-  TView2DForm* ActiveRadargramChild() const;
   void RefreshGprStatus() override { ShowStatusGPR(); }
   void SetMDIChildCountOld(int value) override { MDIChildCountOld = value; }
   void SetToolDialogActionsEnabled(bool enabled) override;
@@ -454,12 +428,8 @@ public:
   // The window's own stop (a device backup's replay ended): as the Run
   // command's stop, without the automatic save.
   void ActionsInStop() override;
-  bool BindingActionEnabled = true;
-  QString CmCursorText;
 
   // ---- IRadargramWiFiLossShell ----------------------------------------------------
-  // The name of the recording a Wi-Fi loss interrupted (empty: none).
-  QString WiFiInterruptedRecording;
   void ClearWiFiInterruptedRecording() override { WiFiInterruptedRecording.clear(); }
   void SaveWIFIDisconnection() override {
     if (!TraceSinceWiFiLoss) WiFiInterruptedRecording.clear();
@@ -524,12 +494,6 @@ public:
   // radargram window, the recording is saved under the window's name
   // (WriteToFileChannal), and a failed save says so and leaves it unsaved.
   void ActionsInStop(TObject* Sender);
-  // The Acquisition menu: GPR settings, the Run item (F2) and the binding.
-  TMainMenu* MainMenu = nullptr;
-  TMenuItem* AcquisitionMenu = nullptr;
-  TMenuItem* RunMenuItem = nullptr;
-  // "Binding to the baseline" (Insert).
-  TMenuItem* SnapMenuItem = nullptr;
   // While a recording runs nothing creates, opens, imports or replaces a
   // window: the commands refuse (their menu items and buttons are disabled
   // too, see command_states.h).
@@ -543,10 +507,6 @@ public:
   void ActionDirectExecute();
   // Status panel 3, the radar status (the status bar shows it).
   const QString& StatusGprText() const { return StatusGprText_; }
-  // The command states (command_states.h); the menus and the tool bar show them.
-  TMainCommands Commands;
-  // The 3000 ms timer that probes for a Wi-Fi radar; owned by the window.
-  TTimer* TimerPing = nullptr;
   // The device and power notifications (tests inject events through them).
   TDeviceEventSource* DeviceEvents() const { return deviceEvents_.get(); }
   TPowerEventSource* PowerEvents() const { return powerEvents_.get(); }
@@ -560,7 +520,6 @@ public:
   // ---- The settings window (main_settings.cpp) ----------------------------------------------
   // "GPR settings" (Shift+F3): shows the settings window modally.
   void ActionViewSettingsExecute();
-  TMenuItem* GprSettingsMenuItem = nullptr;
 
   // ---- File commands (main_files.cpp) -------------------------------------------------
   // Create: a new recording window (closing the current one when it was not
@@ -622,7 +581,6 @@ public:
   // Applies the preset of that title to the active window; false without a
   // current radar or window.
   bool PresetsItemsClick(const QString& title);
-  std::vector<TPresetsProperty> ListOfPresets;
 
   // ---- Languages (main_languages.cpp) ----------------------------------------------
   // Makes the locale the interface language (1033 for one the program does not
@@ -633,21 +591,10 @@ public:
   bool SwitchLanguage(int localeId);
 
   // ---- The File menu (main_menus.cpp) --------------------------------------------------
-  TMenuItem* FileMenu = nullptr;
-  TMenuItem* CreateMenuItem = nullptr;
-  TMenuItem* OpenMenuItem = nullptr;
-  TMenuItem* OpenRecentMenu = nullptr;  // nine numbered items, hidden while unused
-  TMenuItem* ImportMenu = nullptr;
-  // The automatic create (Shift+F10).
-  TMenuItem* CreateAutoMenuItem = nullptr;
   // The Open Recent items show the recent-files list.
   void ShowRecentFiles();
 
   // ---- Status bar and info panel (main_status_bar.cpp, main_info_panel.cpp) ----------
-  // Panels: 0 the supply voltage, 1 GPS, 2 the link (owner-drawn), 3 the radar
-  // status text.
-  TStatusBar* StatusBar = nullptr;
-  std::unique_ptr<TInfoPanel> InfoPanel;
   // Draws the owner-drawn panels from the master radar, whose power and GPS
   // state are read under its paint lock.
   void StatusBarDrawPanel(TStatusBar& bar, int index, const TRect& rect);
@@ -662,22 +609,6 @@ public:
   void FormResize();
 
   // ---- Preferences, Window and Help menus; command states shown (main_menus.cpp) ----
-  TMenuItem* PreferencesMenu = nullptr;
-  TMenuItem* GeneralPreferencesMenuItem = nullptr;
-  TMenuItem* LanguageMenu = nullptr;
-  // English, Italian, German, French, Ukrainian, Polish, Spanish, Chinese,
-  // Turkish, Russian; each item's tag is its locale id.
-  std::array<TMenuItem*, 10> LanguageItems{};
-  TMenuItem* WindowMenu = nullptr;
-  TMenuItem* HelpMenu = nullptr;
-  TMenuItem* SaveMenuItem = nullptr;
-  TMenuItem* SaveAsMenuItem = nullptr;
-  TMenuItem* PrintMenuItem = nullptr;
-  TMenuItem* ExportMenu = nullptr;
-  TMenuItem* ZoomInMenuItem = nullptr;
-  TMenuItem* ZoomOutMenuItem = nullptr;
-  // The Window menu's items for the open radargram windows, after its commands.
-  std::vector<TMenuItem*> WindowListItems;
   // The window commands on the open radargram windows.
   void CascadeActionExecute();
   void ArrangeIconsActionExecute();
@@ -697,8 +628,6 @@ public:
   // The Preferences, Window and Help menus; Updatemenu runs whenever the
   // active window changes.
   void CreateMainMenus();
-  // The menu items whose captions are resource strings, for a language switch.
-  std::vector<std::pair<TMenuItem*, const TResourceString*>> MenuTexts;
   // A menu item with a resource caption (nullptr: a separator line).
   TMenuItem* AddMenuItem(TMenuItem* parent, const TResourceString* caption, WORD shortCut,
                          std::function<void()> run);
@@ -712,12 +641,6 @@ public:
   void ShowWindowList();
 
   // ---- Tool bar, presets popup and window messages (main_tool_bar.cpp, main_messages.cpp) ----
-  // The tool bar with its two picture lists; its buttons show Commands.
-  std::unique_ptr<TMainToolBar> ToolBar;
-  // Preferences: "Many buttons" (Settings.BitToolbar), captioned by its state.
-  TMenuItem* ToolBarSizeMenuItem = nullptr;
-  // The GPR presets button's menu, owner-drawn.
-  TAdvPopupMenu* PresetsPopupMenu = nullptr;
   // The bar and the presets popup; then, once the Preferences menu exists, the
   // "Many buttons" item.
   void CreateToolBar();
@@ -735,14 +658,112 @@ public:
   // the program as closing for the close; WM_MDIDESTROY destroys a radargram
   // window only while no layout change holds it.
   void CreateMessageHandlers();
-  // Set when a close of the main window was accepted.
-  bool closeAccepted_ = false;
 
 protected:
   // Marks the window as closing and frees it with the close.
   void DoClose(TCloseAction& action) override;
 
 private:
+  // The window's own parts for the radar link (main_radar_shell.h) keep its
+  // radar state with it.
+  friend class TMainRadarShell;
+  friend class TMainWindowProbe;
+  // ---- State: the window's own (tests reach it through TMainWindowProbe) ----
+  QString PalettePath;  // program folder + "palset"
+  std::unique_ptr<TResultCheckingTCP> ResultCheckingTCP;
+  std::unique_ptr<TRadarParamReserving> ReserverRadarParam;
+  QString strComNumber;
+  int PredCountUSBdevices = 100;
+  int CountUSBdevices = 0;
+  TModeSystemRadars modeSystemRadars_ = msrSingle;
+  QString strErrorCreateRadar;
+  std::atomic<bool> isDeleteDeviceRunned{false};
+  bool startDEVICEREMOVECOMPLETE = false;
+  bool RadarPausedWithGPS_ = false;
+  std::atomic<bool> WasOverFlow{false};
+  double PCLoading = 0;
+  bool ErrorNewCreate = false;
+  int MDIChildCountOld = 0;
+  bool ErrorLoadFile_ = false;
+  bool AlphaScanDepth = false;
+  bool NormalizationOnlineAllTraces_ = false;
+  int32_t LastCreateSaveStartYShift = 0;
+  int32_t predLastCreateSaveStartYShift = 0;
+  TListOfMedium ListOfMedium;
+  QStringList ListOfDSTCL;
+  std::vector<int64_t> PalArray{0};
+  TImageList* PalImageList = nullptr;  // owned by the window
+  // The tool registry the windows' chains create their tools from; owned by the window.
+  TListOfTools* ListOfTools = nullptr;
+  // The file commands (Create, Open, Import, General Preferences) are not held
+  // back; they are held only while the start-up looks for radars. A recording
+  // disables them through the command states.
+  bool FileActionsEnabled = true;
+  // The interface language's locale id (Language).
+  int FLanguage = EnglishLocaleId;
+  std::array<QString, 4> CursorInfo;
+  // The window whose cursor the readout shows (the active one when it was last
+  // brought up to date); only compared, never followed.
+  const TForm* readoutWindow_ = nullptr;
+  bool TraceSinceWiFiLoss = false;
+  // The GPS track chart's range in metres, east (X) and north (Y).
+  long double GPSTrekChart_X1 = -5, GPSTrekChart_X2 = 5, GPSTrekChart_Y1 = -5, GPSTrekChart_Y2 = 5;
+  bool BindingActionEnabled = true;
+  QString CmCursorText;
+  // The name of the recording a Wi-Fi loss interrupted (empty: none).
+  QString WiFiInterruptedRecording;
+  // The Acquisition menu: GPR settings, the Run item (F2) and the binding.
+  TMainMenu* MainMenu = nullptr;
+  TMenuItem* AcquisitionMenu = nullptr;
+  TMenuItem* RunMenuItem = nullptr;
+  // "Binding to the baseline" (Insert).
+  TMenuItem* SnapMenuItem = nullptr;
+  // The command states (command_states.h); the menus and the tool bar show them.
+  TMainCommands Commands;
+  // The 3000 ms timer that probes for a Wi-Fi radar; owned by the window.
+  TTimer* TimerPing = nullptr;
+  TMenuItem* GprSettingsMenuItem = nullptr;
+  std::vector<TPresetsProperty> ListOfPresets;
+  TMenuItem* FileMenu = nullptr;
+  TMenuItem* CreateMenuItem = nullptr;
+  TMenuItem* OpenMenuItem = nullptr;
+  TMenuItem* OpenRecentMenu = nullptr;  // nine numbered items, hidden while unused
+  TMenuItem* ImportMenu = nullptr;
+  // The automatic create (Shift+F10).
+  TMenuItem* CreateAutoMenuItem = nullptr;
+  // Panels: 0 the supply voltage, 1 GPS, 2 the link (owner-drawn), 3 the radar
+  // status text.
+  TStatusBar* StatusBar = nullptr;
+  std::unique_ptr<TInfoPanel> InfoPanel;
+  TMenuItem* PreferencesMenu = nullptr;
+  TMenuItem* GeneralPreferencesMenuItem = nullptr;
+  TMenuItem* LanguageMenu = nullptr;
+  // English, Italian, German, French, Ukrainian, Polish, Spanish, Chinese,
+  // Turkish, Russian; each item's tag is its locale id.
+  std::array<TMenuItem*, kLanguageCount> LanguageItems{};
+  TMenuItem* WindowMenu = nullptr;
+  TMenuItem* HelpMenu = nullptr;
+  TMenuItem* SaveMenuItem = nullptr;
+  TMenuItem* SaveAsMenuItem = nullptr;
+  TMenuItem* PrintMenuItem = nullptr;
+  TMenuItem* ExportMenu = nullptr;
+  TMenuItem* ZoomInMenuItem = nullptr;
+  TMenuItem* ZoomOutMenuItem = nullptr;
+  // The Window menu's items for the open radargram windows, after its commands.
+  std::vector<TMenuItem*> WindowListItems;
+  // The menu items whose captions are resource strings, for a language switch.
+  std::vector<std::pair<TMenuItem*, const TResourceString*>> MenuTexts;
+  // The tool bar with its two picture lists; its buttons show Commands.
+  std::unique_ptr<TMainToolBar> ToolBar;
+  // Preferences: "Many buttons" (Settings.BitToolbar), captioned by its state.
+  TMenuItem* ToolBarSizeMenuItem = nullptr;
+  // The GPR presets button's menu, owner-drawn.
+  TAdvPopupMenu* PresetsPopupMenu = nullptr;
+  // Set when a close of the main window was accepted.
+  bool closeAccepted_ = false;
+  // The frame's active child becomes ActiveRadargramWindow() when it is a
+  // radargram window itself (nullptr otherwise); returns it.
+  TView2DForm* TakeActiveRadargramWindow();
   void CreateStatusBarAndInfoPanel();
   void CreateFileMenu();
   // Waits on the user-interface thread for a radar's or a port's answer.
@@ -805,7 +826,7 @@ private:
   std::atomic<int> CountRadarFromMaster_{0};
   TTypeProfiles GlobalTypeProfiles_ = tpLinear;
   std::atomic<TView2DForm*> RunChild_{nullptr};
-  std::atomic<TView2DForm*> CurChild_{nullptr};
+  std::atomic<TView2DForm*> activeWindow_{nullptr};
 };
 
 // The program's main window while it runs.

@@ -221,7 +221,7 @@ void DUvova3DuruZuza::SetUnitLabels(const QString& text) {
 void DUvova3DuruZuza::CheckInfoPanel() {
   if (!InfoPanel) return;
   TInfoPanelSource source;
-  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  TView2DForm* active = ActiveRadargramWindow();
   T2Dview* first = active ? active->GetView2DByIndx(0) : nullptr;
   if (first && first->Settings()) {
     source.HasWindow = true;

@@ -33,7 +33,7 @@ void DUvova3DuruZuza::OpenFile(const QStringList& arguments) {
   if (file.Mark == 0) return;
   const std::vector<TView2DForm*> windows = RadargramWindows();
   if (windows.empty()) return;
-  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  TView2DForm* active = ActiveRadargramWindow();
   (active ? active : windows.back())->LastCopydataMessage = file.Mark;
 }
 

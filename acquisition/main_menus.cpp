@@ -36,10 +36,9 @@ void DUvova3DuruZuza::Updatemenu() {
   if (!anyWindow) {
     if (TSettingsForm* settings = SettingsForm) settings->st = nullptr;
   }
-  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
-  // 8. Only a radargram window itself is the current one (set first: the type
-  // check below reads the current window).
-  CurChild_ = ActiveRadargramChild();
+  // 8. Only a radargram window itself is the active one (taken first: the type
+  // check below reads it).
+  TView2DForm* active = TakeActiveRadargramWindow();
   RefreshCommandStates();
   // 9. and 11. The info boxes follow the windows; the Direction button the active one.
   UpdateInfoPanel();
@@ -47,9 +46,10 @@ void DUvova3DuruZuza::Updatemenu() {
   StartResize_ = false;
 }
 
-TView2DForm* DUvova3DuruZuza::ActiveRadargramChild() const {
+TView2DForm* DUvova3DuruZuza::TakeActiveRadargramWindow() {
   auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
-  return active && typeid(*active) == typeid(TView2DForm) ? active : nullptr;
+  activeWindow_ = active && typeid(*active) == typeid(TView2DForm) ? active : nullptr;
+  return activeWindow_;
 }
 
 void DUvova3DuruZuza::RefreshCommandStates() {
@@ -59,7 +59,7 @@ void DUvova3DuruZuza::RefreshCommandStates() {
   input.FileCommandsHeld = !FileActionsEnabled;
   input.ToolDialogShown = Commands.ToolDialogShown;
   input.AnyWindow = !RadargramWindows().empty();
-  auto* active = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  TView2DForm* active = ActiveRadargramWindow();
   const T2Dview* first = active ? active->GetView2DByIndx(0) : nullptr;
   input.ActiveMadeForRecording = first && !first->WasOpen;
   input.ActiveHoldsTraces = first && first->HoldsTraces();
@@ -203,7 +203,7 @@ struct TLanguageItem {
 constexpr TLanguageItem kLanguageMenu[] = {
     {&SEnglishItem, 1033}, {&SItalianItem, 16}, {&SGermanItem, 7},  {&SFrenchItem, 12},   {&SUkrainianItem, 34},
     {&SPolishItem, 21},    {&SSpanishItem, 1034}, {&SChineseItem, 2052}, {&STurkishItem, 1055}, {&SRussianItem, 25}};
-static_assert(std::size(kLanguageMenu) == std::tuple_size_v<decltype(DUvova3DuruZuza::LanguageItems)>);
+static_assert(std::size(kLanguageMenu) == DUvova3DuruZuza::kLanguageCount);
 
 }  // namespace
 
@@ -292,11 +292,11 @@ void DUvova3DuruZuza::TiledVerticalActionExecute() { Tile(tbVertical); }
 void DUvova3DuruZuza::TiledHorizontalActionExecute() { Tile(tbHorizontal); }
 
 void DUvova3DuruZuza::ZoomInActionExecute() {
-  if (auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild())) window->Zooming(true);
+  if (TView2DForm* window = ActiveRadargramWindow()) window->Zooming(true);
 }
 
 void DUvova3DuruZuza::ZoomOutActionExecute() {
-  if (auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild())) window->Zooming(false);
+  if (TView2DForm* window = ActiveRadargramWindow()) window->Zooming(false);
 }
 
 void DUvova3DuruZuza::About1Click() { ShowAbout(); }

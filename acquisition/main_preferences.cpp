@@ -11,14 +11,14 @@
 void DUvova3DuruZuza::GeneralPreferencesActionExecute() {
   if (RecordingRefusesFileCommands() || !FileActionsEnabled) return;
   const int remembered = NewViewChannalCount();
-  auto* window = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  TView2DForm* window = ActiveRadargramWindow();
   if (window) {
     SetNewViewChannalCount(window->CountChannalView);
     window->CopyChannalVisibleToGlobal();
   }
   ShowGeneralPreferences(this);
   // The window may have gone while the dialog was shown.
-  window = dynamic_cast<TView2DForm*>(ActiveMDIChild());
+  window = ActiveRadargramWindow();
   const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
   if (window && first && !first->WasOpen) {
     window->CopyGlobalChannalVisibleToLocal();

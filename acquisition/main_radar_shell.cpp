@@ -41,7 +41,7 @@ void TMainRadarShell::SetAmpChartRange(double minimum, double maximum) {
 }
 
 HWND TMainRadarShell::CurrentChildHandle() const {
-  TView2DForm* child = window_.CurChild();
+  TView2DForm* child = window_.ActiveRadargramWindow();
   return child ? child->Handle() : nullptr;
 }
 
@@ -67,7 +67,7 @@ void TMainRadarShell::SetWasOverFlow(bool value) { window_.WasOverFlow = value; 
 void TMainRadarShell::SetPCLoading(double pcTime) { window_.PCLoading = pcTime; }
 
 TSettingData* TMainRadarShell::ActiveChannelFor(const TRadar& radar) const {
-  TView2DForm* child = window_.CurChild();
+  TView2DForm* child = window_.ActiveRadargramWindow();
   const TControlRadar* set = window_.ControlRadar();
   if (!child || !set) return nullptr;
   const int slot = set->GetIndexRadar(&radar);
@@ -76,13 +76,13 @@ TSettingData* TMainRadarShell::ActiveChannelFor(const TRadar& radar) const {
 }
 
 TCustomIniFile* TMainRadarShell::MainIni() const { return window_.MainIni(); }
-IRadarSetWindow* TMainRadarShell::CurChildWindow() const { return window_.CurChild(); }
+IRadarSetWindow* TMainRadarShell::CurChildWindow() const { return window_.ActiveRadargramWindow(); }
 TRadar* TMainRadarShell::CurrentRadar() const { return window_.CurrentRadar(); }
 void TMainRadarShell::SetCurrentRadar(TRadar* radar) { window_.SetCurrentRadar(radar); }
 void TMainRadarShell::SetStrComNumber(const QString& name) { window_.strComNumber = name; }
 void TMainRadarShell::SetStrErrorCreateRadar(const QString& text) { window_.strErrorCreateRadar = text; }
-TModeSystemRadars TMainRadarShell::ModeSystemRadars() const { return window_.ModeSystemRadars; }
-void TMainRadarShell::SetModeSystemRadars(TModeSystemRadars mode) { window_.ModeSystemRadars = mode; }
+TModeSystemRadars TMainRadarShell::ModeSystemRadars() const { return window_.modeSystemRadars_; }
+void TMainRadarShell::SetModeSystemRadars(TModeSystemRadars mode) { window_.modeSystemRadars_ = mode; }
 
 TResultCheckingTCP* TMainRadarShell::ResultCheckingTCP() const { return window_.ResultCheckingTCP.get(); }
 void TMainRadarShell::SetResultCheckingTCP(std::unique_ptr<TResultCheckingTCP> result) {
@@ -100,5 +100,5 @@ uint16_t TMainRadarShell::WiFiPort() const {
 TRadarParamReserving* TMainRadarShell::ReserverRadarParam() const { return window_.ReserverRadarParam.get(); }
 double TMainRadarShell::PCLoading() const { return window_.PCLoading; }
 
-IBackupWindow* TMainRadarShell::CurrentBackupWindow() const { return window_.CurChild(); }
+IBackupWindow* TMainRadarShell::CurrentBackupWindow() const { return window_.ActiveRadargramWindow(); }
 void TMainRadarShell::SetRunActionChecked(bool checked) { window_.SetRunActionChecked(checked); }

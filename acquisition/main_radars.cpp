@@ -112,7 +112,7 @@ void DUvova3DuruZuza::ProbeUsbRadars(const QUuid& classGuid) {
   isCheckDeviceRunned_ = true;
   TFinally atEnd([this] {
     isCheckDeviceRunned_ = false;
-    TView2DForm* child = CurChild_;
+    TView2DForm* child = ActiveRadargramWindow();
     const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
     if (first && !first->WasOpen && !first->Settings()->GetWasOpen()) child->RefreshSettingsRadar();
   });
@@ -145,7 +145,7 @@ void DUvova3DuruZuza::DropUsbRadars() {
     radarSet_->ActiveRadar.RadarFree();
     radarSet_->ControlRadar.RadarNil();
     radar_ = nullptr;
-    ModeSystemRadars = msrSingle;
+    modeSystemRadars_ = msrSingle;
   }
   // The preferences dialog and a shown settings window take the set as it is now.
   if (TGeneralPreferensesForm* preferences = GeneralPreferensesForm)
@@ -154,7 +154,7 @@ void DUvova3DuruZuza::DropUsbRadars() {
     PostMessage(settings->Handle(), WM_RADARSLOADED, 0, 0);
   StatusGprText_ = LoadResString(SGprNotAvailable);
   RefreshStatusBar();
-  if (TView2DForm* child = CurChild_)
+  if (TView2DForm* child = ActiveRadargramWindow())
     for (int i = 0; i < kChannelSlots; ++i)
       if (T2Dview* store = child->GetView2DByIndx(i)) store->Settings()->SetSettingRadar(nullptr);
 }
@@ -198,7 +198,7 @@ void DUvova3DuruZuza::AfterChangeRadar() {
   if (TSettingsForm* settings = SettingsForm) PostMessage(settings->Handle(), WM_DEVICELISTCHANGED, 0, 0);
   TRadar* current = radar_;
   if (!current && !ResultCheckingTCP && TimerPing) TimerPing->SetEnabled(true);
-  TView2DForm* child = CurChild_;
+  TView2DForm* child = ActiveRadargramWindow();
   if (!current || !child || !radarSet_ || !radarSet_->ControlRadar.isPresentRadar(current)) return;
   for (int i = 0; i < kChannelSlots; ++i) {
     T2Dview* store = child->GetView2DByIndx(i);
@@ -265,7 +265,7 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
       startDEVICEREMOVECOMPLETE = true;
       std::array<std::optional<bool>, kChannelSlots> wasOpen{};
       // The recording window's states: its stop saves it, which clears them.
-      TView2DForm* child = RunChild_ ? RunChild_.load() : CurChild_.load();
+      TView2DForm* child = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
       const std::shared_ptr<const bool> alive = child ? child->WindowAlive : std::make_shared<const bool>(false);
       for (int i = 0; i < kChannelSlots; ++i)
         if (const T2Dview* store = child ? child->GetView2DByIndx(i) : nullptr)
@@ -318,7 +318,7 @@ void DUvova3DuruZuza::TimerPingTimer() {
   radarSet_->ActiveRadar.CreateArControlRadar();
   radarSet_->ControlRadar.CreateXYZOffsetFromRadar();
   SetAllGlobalChannalVisible();
-  if (TView2DForm* child = CurChild_) child->RefreshSettingsRadar();
+  if (TView2DForm* child = ActiveRadargramWindow()) child->RefreshSettingsRadar();
   // The radar that was lost comes back to the window it recorded into: the
   // recording goes on there.
   const bool resume = (RadarStarted_ || resumeAfterWiFiLoss_) && RunChild_ && ReserverRadarParam &&
@@ -359,7 +359,7 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
   ResetAutoNumChannalRadar();
   // A running recording is stopped and saved; the radar's return resumes it.
   if (RecordingRuns()) {
-    TView2DForm* recording = RunChild_.load() ? RunChild_.load() : CurChild_.load();
+    TView2DForm* recording = RunChild_.load() ? RunChild_.load() : ActiveRadargramWindow();
     resumeAfterWiFiLoss_ = true;
     Commands.RunChecked = false;
     RunActionExecute();
@@ -401,7 +401,7 @@ void DUvova3DuruZuza::ForgetSetRadarsInWindows() {
 
 bool DUvova3DuruZuza::RecordingRuns() const {
   // The window that records, whichever window is active.
-  const TView2DForm* child = RunChild_ ? RunChild_.load() : CurChild_.load();
+  const TView2DForm* child = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
   return first && !first->WasOpen && Commands.RunChecked;
 }
@@ -415,20 +415,20 @@ void DUvova3DuruZuza::SetButtonInRunMode(bool running) {
 }
 
 void DUvova3DuruZuza::SetButtonDirect() {
-  TView2DForm* child = CurChild_;
+  TView2DForm* child = ActiveRadargramWindow();
   // A current window that is no longer among the windows is being destroyed
   // (or has just cleared itself away), and the window activated in its place
   // is the current one.
   const std::vector<TView2DForm*> windows = RadargramWindows();
   if (!child || std::find(windows.begin(), windows.end(), child) == windows.end())
-    CurChild_ = child = ActiveRadargramChild();
+    child = TakeActiveRadargramWindow();
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
   if (first) Commands.ShowDirection(first->Settings()->GetDirection());
   ShowToolBarStates();
 }
 
 void DUvova3DuruZuza::ActionDirectExecute() {
-  TView2DForm* window = RunChild_ ? RunChild_.load() : CurChild_.load();
+  TView2DForm* window = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
   const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
   if (!first || first->HoldsTraces()) return;
   const TDirection direction = first->Settings()->GetDirection() == back ? forth : back;

@@ -75,7 +75,7 @@ bool DUvova3DuruZuza::RunActionAllowed() const {
   // for recording.
   if (Commands.RunChecked) return true;
   const TRadar* current = radar_;
-  const TView2DForm* child = CurChild_;
+  const TView2DForm* child = ActiveRadargramWindow();
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
   return current && current->RadarType() != unknown && first && !first->WasOpen && !child->AutOfRange;
 }
@@ -96,7 +96,7 @@ void DUvova3DuruZuza::Sinchronize3ToolsToOnline(TView2DForm& window, bool OnAll)
 }
 
 void DUvova3DuruZuza::SnaptoPrincipalAxisActionExecute() {
-  TView2DForm* window = RunChild_ ? RunChild_.load() : CurChild_.load();
+  TView2DForm* window = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
   if (window) window->SetTopoZero();
 }
 
@@ -155,7 +155,7 @@ void DUvova3DuruZuza::StopRadarsKeepingTheirTraces() {
 void DUvova3DuruZuza::RunActionExecute() {
   RadarPausedWithGPS_ = false;
   if (Commands.RunChecked) {
-    if (TView2DForm* child = CurChild_) child->WheelHandlerEnabled = false;
+    if (TView2DForm* child = ActiveRadargramWindow()) child->WheelHandlerEnabled = false;
     Pause(5);
     Commands.RunPicture = RunPictureStop;
     Commands.RunCaption = LoadResString(SStop);
@@ -165,7 +165,7 @@ void DUvova3DuruZuza::RunActionExecute() {
     ActionsInStop(this);
   }
   RadarStarted_ = Commands.RunChecked.load();
-  if (TView2DForm* child = CurChild_) {
+  if (TView2DForm* child = ActiveRadargramWindow()) {
     child->SetLeftAxisCaption();
     child->UpdateInterface();
   }
@@ -215,7 +215,7 @@ void DUvova3DuruZuza::ActionsInStart() {
   RefreshStatusBar();
   TControlRadar* radars = ControlRadar();
   if (radars) radars->SetAllRadarsToStopMode();
-  TView2DForm* window = CurChild_;
+  TView2DForm* window = ActiveRadargramWindow();
   if (window) PrepareWindowForRun(*window);
   // The window the traces go to, whichever window the user activates later.
   RunChild_ = window;
@@ -234,7 +234,7 @@ void DUvova3DuruZuza::ActionsInStart() {
 }
 
 void DUvova3DuruZuza::ActionsInResume() {
-  TView2DForm* window = CurChild_;
+  TView2DForm* window = ActiveRadargramWindow();
   if (window) window->WheelHandlerEnabled = false;
   if (!Commands.RunChecked) {
     if (window) window->WheelHandlerEnabled = true;
@@ -261,14 +261,14 @@ void DUvova3DuruZuza::ActionsInResume() {
 void DUvova3DuruZuza::ActionsInStop() {
   // The window calls it itself once the replay of a device backup ended: the
   // replayed profile is the user's to save.
-  TView2DForm* window = RunChild_ ? RunChild_.load() : CurChild_.load();
+  TView2DForm* window = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
   ActionsInStop(window);
 }
 
 void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   // Everything below acts on the window that recorded, whichever window the
   // user activated meanwhile.
-  TView2DForm* window = RunChild_ ? RunChild_.load() : CurChild_.load();
+  TView2DForm* window = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
   // The steps below serve messages (dialogs, the backup fetch): the window may
   // be closed meanwhile.
   const std::shared_ptr<const bool> alive = window ? window->WindowAlive : std::make_shared<const bool>(false);

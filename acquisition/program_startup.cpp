@@ -13,8 +13,6 @@
 #include "radargram/view2d_form.h"
 #include "shell/splash_form.h"
 #include "raster/raster_library.h"
-#include "tools/imaging/imaging_library.h"
-#include "tools/window_tool_host.h"
 
 #include <filesystem>
 #include <system_error>
@@ -68,11 +66,10 @@ bool AcquisitionFirstInstance(const QString& executablePath, const QStringList& 
 }
 
 void StartAcquisitionProgram(const QStringList& arguments, int splashMilliseconds) {
-  // The start-ups are idempotent: the program made them before its application
-  // object, and in-process runs of this routine get them here.
+  // The start-up is idempotent: the program made it before its application
+  // object, and in-process runs of this routine get it here. The processing
+  // tools are the program's main's to register.
   RasterLibraryStartup();
-  ToolsLibraryStartup();
-  ImagingLibraryStartup();
   // Every channel the program makes carries its online stages.
   RegisterOnlineStages();
   RegisterAcquisitionSplash();
@@ -99,7 +96,7 @@ void StartAcquisitionProgram(const QStringList& arguments, int splashMillisecond
   // A recording window the planning program asked for: its save is reported
   // back, and the window closes after the user saves it.
   MainWindow->CreateActionExecute();
-  if (TView2DForm* window = MainWindow->CurChild()) window->LastCopydataMessage = MarkCreated;
+  if (TView2DForm* window = MainWindow->ActiveRadargramWindow()) window->LastCopydataMessage = MarkCreated;
 }
 
 int RunAcquisitionProgram(int argc, char** argv) {
@@ -109,8 +106,6 @@ int RunAcquisitionProgram(int argc, char** argv) {
   // The raster library's tables and routine bindings are set up before any of
   // the program's own start-up code, and released after its windows are gone.
   RasterLibraryStartup();
-  ToolsLibraryStartup();
-  ImagingLibraryStartup();
   {
     TApplication application;
     Application->Initialize();

@@ -36,5 +36,6 @@ bool AcquisitionFirstInstance(const QString& executablePath, const QStringList& 
 // `create` runs the Create command and marks the new window 200.
 void StartAcquisitionProgram(const QStringList& arguments, int splashMilliseconds = StartupSplashMilliseconds);
 
-// The whole program; main's exit code.
+// The whole program; main's exit code. The processing tools the windows' chains
+// create by name are registered before it (Talvorn3's main does).
 int RunAcquisitionProgram(int argc, char** argv);

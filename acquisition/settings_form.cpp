@@ -471,7 +471,7 @@ void TSettingsForm::FormCreate() {
   // The media menu: 23 items sharing one handler.
   MediumPopupMenu->Items()->Clear();
   for (int i = 0; i < MediumCount; ++i) {
-    TMenuItem* item = Item(this, MediumPopupMenu->Items(), Main() ? Main()->ListOfMedium[static_cast<size_t>(i)].Title : QString());
+    TMenuItem* item = Item(this, MediumPopupMenu->Items(), Main() ? Main()->GetListOfMedium()[static_cast<size_t>(i)].Title : QString());
     item->OnClick = [this, i](TObject*) { MediumClick(i); };
   }
   Series->SetYValuesOrder(loAscending);
@@ -520,7 +520,7 @@ void TSettingsForm::FormShow() {
   }
   if (Main())
     for (int i = 0; i < MediumPopupMenu->Items()->Count() && i < MediumCount; ++i)
-      MediumPopupMenu->Items()->Items(i)->SetCaption(Main()->ListOfMedium[static_cast<size_t>(i)].Title);
+      MediumPopupMenu->Items()->Items(i)->SetCaption(Main()->GetListOfMedium()[static_cast<size_t>(i)].Title);
   const T2Dview* first = Channel(0);
   st = first ? first->Settings() : nullptr;
   if (st && st->GetTopoType() == ttNil && Main() && Main()->MainIni())

@@ -58,7 +58,7 @@ private:
 
 // ---- Where the window looks ---------------------------------------------------------------------
 
-TView2DForm* TSettingsForm::View() const { return Main() ? Main()->CurChild() : nullptr; }
+TView2DForm* TSettingsForm::View() const { return Main() ? Main()->ActiveRadargramWindow() : nullptr; }
 
 T2Dview* TSettingsForm::Channel(int index) const {
   TView2DForm* view = View();
@@ -188,7 +188,7 @@ void TSettingsForm::RefreshSurveyWindowCaptions() {
   const TRadar* radar = CurrentRadar();
   const int32_t speed = st->GetSpeedLight();
   const TControlRadar* set = Main()->ControlRadar();
-  const bool dual = radar && Main()->ModeSystemRadars == msrDualFreqience;
+  const bool dual = radar && Main()->ModeSystemRadars() == msrDualFreqience;
   for (int i = 0; i < 4; ++i) {
     QString caption;
     if (!dual) {
@@ -286,7 +286,7 @@ void TSettingsForm::PrepareStackingControls() {
   Series->SetActive(true);
   SetAllAmpRanges();
   ShowLimits();
-  ChartAmp->TopAxis()->SetTitle(Main()->ModeSystemRadars != msrSingle
+  ChartAmp->TopAxis()->SetTitle(Main()->ModeSystemRadars() != msrSingle
                                     ? LoadResString(SSettingsAmplitude) + QStringLiteral(" #0")
                                     : LoadResString(SSettingsAmplitude));
   // The stacking mode follows the radars that are connected: flat when any of
@@ -436,7 +436,7 @@ void TSettingsForm::SpeedDigitEditChangeFinish() {
 
 void TSettingsForm::MediumClick(int index) {
   if (!st || !Main() || index < 0 || index >= MediumCount) return;
-  st->SetSpeedLight(Main()->ListOfMedium[static_cast<size_t>(index)].Speed);
+  st->SetSpeedLight(Main()->GetListOfMedium()[static_cast<size_t>(index)].Speed);
   SetRadarSettings();
   {
     TFlagGuard loading(Loading);

@@ -7,7 +7,7 @@
 #include "radar/online_parameters.h"
 #include "radar/online_stages.h"
 #include "radargram/chain_tool.h"
-#include "radargram/tool_chain_library.h"
+#include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tools/common_tool.h"
 #include "tools/tvgc_tool.h"

@@ -25,6 +25,7 @@
 #include "radar/active_radar.h"
 #include "radar/control_radar.h"
 #include "radar/packet_codes.h"
+#include "radar/radar_hooks.h"
 #include "radar/radar_w.h"
 #include "radar/tcp_probe.h"
 #include "radargram/view2d_form.h"
@@ -149,8 +150,10 @@ struct TRunSetup {
     master->SetModeRadar(TRadarRole::master);
     for (size_t k = 0; k < moreTcp.size(); ++k) {
       const uint16_t port = moreTcp[k]->Port();
-      MainWindow->ResultCheckingTCP = ProbeTcpRadar(QStringLiteral("127.0.0.1"), port);
-      if (!MainWindow->ResultCheckingTCP) {
+      // The probe result the main window holds, through its part for the TCP radars.
+      ITcpLinkShell& tcp = *RadarShell().Tcp;
+      tcp.SetResultCheckingTCP(ProbeTcpRadar(QStringLiteral("127.0.0.1"), port));
+      if (!tcp.ResultCheckingTCP()) {
         error = QStringLiteral("a TCP unit did not greet");
         return;
       }
@@ -188,7 +191,7 @@ void RecordThroughTheMainWindow(benchmark::State& state, bool tcpUnit, int seria
   double slowest = 0, all = 0, lost = 0, boxes = 0;
   for (auto _ : state) {
     MainWindow->CreateActionExecute();
-    TView2DForm* window = MainWindow->CurChild();
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
     const size_t channels = setup.engines.size();
     if (!window || !window->GetView2DByIndx(static_cast<int>(channels) - 1)) {
       state.SkipWithError("no window with a channel per radar");
@@ -199,7 +202,7 @@ void RecordThroughTheMainWindow(benchmark::State& state, bool tcpUnit, int seria
     const size_t boxesBefore = TDialogScript::Shown().size();
     const auto start = std::chrono::steady_clock::now();
     MainWindow->RunActionClick();
-    if (!MainWindow->Commands.RunChecked) {
+    if (!MainWindow->RunActionChecked()) {
       state.SkipWithError("F2 did not start the recording");
       return;
     }

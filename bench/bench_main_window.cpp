@@ -59,9 +59,10 @@ void BM_MainWindowFormCreate(benchmark::State& state) {
   for (auto _ : state) {
     DUvova3DuruZuza* window = nullptr;
     Application->CreateForm(window);
-    benchmark::DoNotOptimize(window->PalArray.data());
+    benchmark::DoNotOptimize(window);
     state.PauseTiming();
-    if (window->PalArray.size() != 101) state.SkipWithError("palette library not read");
+    // One offset per palette of the library.
+    if (window->PaletteOffsets().size() != 100) state.SkipWithError("palette library not read");
     window->Free();
     SetAcquisitionShell(previous);
     state.ResumeTiming();

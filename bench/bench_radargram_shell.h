@@ -67,8 +67,8 @@ public:
   TView2DForm* runChild = nullptr;
   TView2DForm* RunChild() const override { return runChild; }
   void SetRunChild(TView2DForm* window) override { runChild = window; }
-  TView2DForm* CurChild() const override { return nullptr; }
-  void SetCurChild(TView2DForm*) override {}
+  TView2DForm* ActiveRadargramWindow() const override { return nullptr; }
+  void SetActiveRadargramWindow(TView2DForm*) override {}
   void SetRadarPausedWithGPS(bool) override {}
   bool isClosedMain() const override { return false; }
   void ClearTraceSinceWiFiLoss() override {}

@@ -55,7 +55,7 @@ void BM_SettingsPaintLastTrace(benchmark::State& state) {
   MainWindow->SetCountRadarFromMaster(kChannels);
   SetNewViewChannalCount(kChannels);
   MainWindow->CreateActionExecute();
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   TSettingsForm* form = nullptr;
   Application->CreateForm(form);
   if (!window || !window->GetView2DByIndx(kChannels - 1)) {

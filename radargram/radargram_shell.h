@@ -104,12 +104,12 @@ public:
   virtual bool RadarStarted() const = 0;
   // The Run button is down.
   virtual bool RunButtonDown() const = 0;
-  // The recording window (RunChild) and the current window (CurChild); nullptr
-  // when there is none.
+  // The recording window (RunChild) and the active radargram window; nullptr
+  // when there is none. A closing window clears itself from both.
   virtual TView2DForm* RunChild() const = 0;
   virtual void SetRunChild(TView2DForm* window) = 0;
-  virtual TView2DForm* CurChild() const = 0;
-  virtual void SetCurChild(TView2DForm* window) = 0;
+  virtual TView2DForm* ActiveRadargramWindow() const = 0;
+  virtual void SetActiveRadargramWindow(TView2DForm* window) = 0;
   // The recording was paused to show the GPS data (RadarPausedWithGPS).
   virtual void SetRadarPausedWithGPS(bool value) = 0;
   // The main window itself is closing (isClosedMain).

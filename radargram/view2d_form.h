@@ -60,6 +60,7 @@
 #include "radargram/channel_layout.h"
 #include "radargram/display_pipeline.h"
 #include "radargram/mouse_arithmetic.h"
+#include "radargram/online_strip_state.h"
 #include "radargram/post_proc_overlays.h"
 #include "radargram/radargram_shell.h"
 #include "radargram/topo_correction.h"
@@ -1019,25 +1020,15 @@ public:
     void operator()(TThread* thread) const { thread->Free(); }
   };
   std::unique_ptr<TOnlinePaintThread, TThreadFree> OnlinePaintThread;
-  // The strips: one column per trace from SizeOnRunBmpFull_begin, LongTrace rows
-  // (8-bit palette indices); the visible part of each.
-  std::array<std::unique_ptr<TBitmap>, kChannelSlots> OnRunBmpFull_;
-  std::array<std::unique_ptr<TBitmap>, kChannelSlots> OnRunBmp_;
-  int64_t SizeOnRunBmpFull_begin = -100;
-  int64_t SizeOnRunBmpFull_end = 2000;
-  // The trace of each strip's first column: a strip holds room beyond the
-  // range to grow into.
-  std::array<int64_t, kChannelSlots> OnRunBmpFullOrigin_{-100, -100, -100, -100, -100};
-  // The strip column of a trace in a slot.
-  int64_t OnlineStripColumn(int indx, int64_t trace) const {
-    return trace - OnRunBmpFullOrigin_[static_cast<size_t>(indx)];
-  }
-  // A stored trace had no buffer yet: the pass ends and is retried.
-  bool PresentEmptyIndexTrace = false;
+
+private:
+  // The strips, their range and the speed bar (online_strip_state.h): the
+  // window's own.
+  TOnlineStripState OnlineStrips;
+
+public:
   // The cursor is outside the recorded range.
   bool AutOfRange = false;
-  // Top of the speed bar in the "<" strip (pixels from its top); -1: no bar.
-  int IndicatorTop = -1;
   // Creates the paint thread (suspended) and the handlers of the reader
   // threads' messages; frees the thread (the window's destruction).
   void CreateOnlinePaint();
@@ -1262,6 +1253,8 @@ public:
   std::shared_ptr<bool> WindowAlive = std::make_shared<bool>(true);
 
 private:
+  // The tests read the window's own state through their probe.
+  friend class TView2DFormProbe;
   void BuildVisualTree();
   // The time-zero, marker and mouse-tool controls (view2d_markers.cpp, view2d_mouse.cpp).
   void BuildMarkerControls();

@@ -183,7 +183,7 @@ void TView2DForm::WMGPSData() {
 
 void TView2DForm::ShowGPSData(const QString& sentence) {
   IRadargramRecordingShell& recording = *shell_.Recording;
-  if (!recording.CurChild()) return;
+  if (!recording.ActiveRadargramWindow()) return;
   TControlRadar* set = shell_.Radars->ControlRadar();
   const TRadar* radar = set ? set->GetMasterRadar() : nullptr;
   const T2Dview* store = GetView2DByIndx(set ? set->GetMasterChannal() : MasterChannal);

@@ -648,7 +648,7 @@ void TView2DForm::FormClose(TObject* /*Sender*/, TCloseAction& Action) {
   IRadargramRecordingShell& recording = *shell_.Recording;
   recording.SetRadarPausedWithGPS(false);
   shell_.Layout->SetCloseChild(true);
-  recording.SetCurChild(nullptr);
+  recording.SetActiveRadargramWindow(nullptr);
   if (recording.RunChild() == this) recording.SetRunChild(nullptr);
   Action = caFree;
 }
@@ -658,7 +658,7 @@ void TView2DForm::FormDestroy(TObject* /*Sender*/) {
   // recording window: while its frame goes, the next window activates and asks
   // the main window about its current one before the frame says which that is.
   IRadargramRecordingShell& recording = *shell_.Recording;
-  if (recording.CurChild() == this) recording.SetCurChild(nullptr);
+  if (recording.ActiveRadargramWindow() == this) recording.SetActiveRadargramWindow(nullptr);
   if (recording.RunChild() == this) recording.SetRunChild(nullptr);
   FreeOnlinePaint();
   CurrentItem = nullptr;
@@ -673,8 +673,8 @@ void TView2DForm::FormDestroy(TObject* /*Sender*/) {
     Bmp_[static_cast<size_t>(i)].reset();
     displayAside_[static_cast<size_t>(i)].reset();
     BmpAfterZoom_[static_cast<size_t>(i)].reset();
-    OnRunBmp_[static_cast<size_t>(i)].reset();
-    OnRunBmpFull_[static_cast<size_t>(i)].reset();
+    OnlineStrips.Visible[static_cast<size_t>(i)].reset();
+    OnlineStrips.Full[static_cast<size_t>(i)].reset();
     for (int k = 0; k < 5; ++k) BmpPostProc_[static_cast<size_t>(i * 5 + k)].reset();
   }
   CountChannalView = 0;

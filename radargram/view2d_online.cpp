@@ -182,7 +182,7 @@ void TView2DForm::PaintOnlineThread() {
 void TView2DForm::PaintOnlinePass() {
   TControlRadar* set = shell_.Radars->ControlRadar();
   if (!PaintOnlineRunning.exchange(true)) {
-    PresentEmptyIndexTrace = false;
+    OnlineStrips.PresentEmptyIndexTrace = false;
     try {
       if (PlayBOOM.exchange(false)) PlayWaveResource(QStringLiteral("BOOM"));
       if (set) {
@@ -196,7 +196,7 @@ void TView2DForm::PaintOnlinePass() {
     } catch (const std::exception&) {
       // The pass is given up; the next one starts afresh.
     }
-    PresentEmptyIndexTrace = false;
+    OnlineStrips.PresentEmptyIndexTrace = false;
     PaintOnlineRunning = false;
   }
   if (set) PaintIndicator(set->GetMasterRadar());
@@ -248,7 +248,7 @@ void TView2DForm::PaintOnlineThreadRadar(int indx) {
       waited = true;
     }
   }
-  if (!PresentEmptyIndexTrace && !waited) radar->LastPaint = s;
+  if (!OnlineStrips.PresentEmptyIndexTrace && !waited) radar->LastPaint = s;
 
   // A replayed backup ends once its end has unchecked Run and every stored trace
   // is painted; a painter that catches up with a replay still running waits.
@@ -302,22 +302,13 @@ void TView2DForm::PaintNewTraces(int LongTrace, int64_t /*count*/, int64_t a, TC
     inside = false;
   }
 
-  os::TStripRange range{SizeOnRunBmpFull_begin, SizeOnRunBmpFull_end};
-  const os::TStripGrowth growth = os::GrowthFor(s, range);
-  if (growth != os::sgNone) {
-    SizeOnRunBmpFull_begin = range.Begin;
-    SizeOnRunBmpFull_end = range.End;
-    for (int i = 0; i < kChannelSlots; ++i)
-      if (TBitmap* grown = OnRunBmpFull_[static_cast<size_t>(i)].get())
-        OnRunBmpFullOrigin_[static_cast<size_t>(i)] =
-            os::FitStrip(*grown, OnRunBmpFullOrigin_[static_cast<size_t>(i)], range);
-  }
+  OnlineStrips.GrowFor(s);
 
   int64_t first = 0, last = 0;
   FollowNewestTrace(indx, *chart, *store, s, first, last);
   if (indx == NumActiveView) EditValueList();
 
-  TBitmap* strip = OnRunBmpFull_[static_cast<size_t>(indx)].get();
+  TBitmap* strip = OnlineStrips.Full[static_cast<size_t>(indx)].get();
   const int L = std::clamp(std::min(LongTrace, strip ? strip->Height() : 0), 0, orec::WorkSamples);
   const int n = std::clamp(LongTrace, 0, orec::WorkSamples);
   if (!(inside && maxTrace <= a) && n > 0) {
@@ -329,7 +320,7 @@ void TView2DForm::PaintNewTraces(int LongTrace, int64_t /*count*/, int64_t a, TC
     }
     std::vector<int32_t> divisors(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) divisors[static_cast<size_t>(i)] = dp::GetStackingDivisor(i, settings);
-    const bool drawn = SizeOnRunBmpFull_begin <= s && s < SizeOnRunBmpFull_end;
+    const bool drawn = OnlineStrips.Range.Begin <= s && s < OnlineStrips.Range.End;
     const int64_t stripedTrace = backward ? run.First + run.Count - 1 : run.First;
     std::array<int32_t, orec::WorkSamples> work{};
     for (int64_t j = 0; j < run.Count; ++j) {
@@ -338,7 +329,7 @@ void TView2DForm::PaintNewTraces(int LongTrace, int64_t /*count*/, int64_t a, TC
         std::lock_guard guard(radar->SectPaint);
         const int32_t* buffer = store->IndexTraces.Trace(w);
         if (!buffer) {
-          if (w >= store->MinNumTraces() && w < store->MaxNumTraces()) PresentEmptyIndexTrace = true;
+          if (w >= store->MinNumTraces() && w < store->MaxNumTraces()) OnlineStrips.PresentEmptyIndexTrace = true;
           break;
         }
         const int copied = std::min(n, store->IndexTraces.TraceLength(w));
@@ -354,7 +345,7 @@ void TView2DForm::PaintNewTraces(int LongTrace, int64_t /*count*/, int64_t a, TC
                           : backward && store->PosTraces() <= store->MinNumTraces() ? -1
                                                                                     : 0;
       AddOnlineSliceTrace(indx, work.data(), n, endFlag);
-      const int64_t column = OnlineStripColumn(indx, w);
+      const int64_t column = OnlineStrips.Column(indx, w);
       if (!strip || !drawn || column < 0 || column >= strip->Width()) continue;
       if (w == stripedTrace && radar->GetSumCollision() > 0) {
         os::DrawStripedColumn(rows, static_cast<int>(column));
@@ -420,13 +411,13 @@ void TView2DForm::FollowNewestTrace(int indx, TChart& chart, T2Dview& store, int
     last = static_cast<int64_t>(std::ceil(to));
   }
   (void)store;
-  first = OnlineStripColumn(indx, first);
-  last = OnlineStripColumn(indx, last);
+  first = OnlineStrips.Column(indx, first);
+  last = OnlineStrips.Column(indx, last);
 }
 
 void TView2DForm::DrawOnlineImage(int indx, TChart& chart, T2Dview& store, int64_t first, int64_t last) {
-  TBitmap* strip = OnRunBmpFull_[static_cast<size_t>(indx)].get();
-  TBitmap* visible = OnRunBmp_[static_cast<size_t>(indx)].get();
+  TBitmap* strip = OnlineStrips.Full[static_cast<size_t>(indx)].get();
+  TBitmap* visible = OnlineStrips.Visible[static_cast<size_t>(indx)].get();
   if (!strip || !visible || strip->Empty()) return;
   const int L = std::min(store.Settings()->GetLongTrace(), strip->Height());
   const int64_t offset = DistToMasterTrace(GetStartXShiftSpan(indx));
@@ -469,7 +460,7 @@ void TView2DForm::PaintMarkersOnline(int channel, int first, double scaleY, doub
     const TSurfeMarkersData& marks = *settings.SurfaceMarkersArray;
     for (int i = 0; i < marks.Count(); ++i) {
       const TSurfaceMarker* mark = marks.GetSurfaceMarker(i);
-      const int64_t t = OnlineStripColumn(channel, mark->GetNumTrace());
+      const int64_t t = OnlineStrips.Column(channel, mark->GetNumTrace());
       if (!(first < t && t < right)) continue;
       const int X = RoundToInt32(static_cast<long double>(t - first) * scaleX);
       DrawSurfaceMarkerGlyph(canvas, X, mark->GetComment(), ShowComentsSurfaceMarkers, false);
@@ -479,7 +470,7 @@ void TView2DForm::PaintMarkersOnline(int channel, int first, double scaleY, doub
     const TObjectMarkersData& marks = *settings.ObjectMarkersArray;
     for (int i = 0; i < marks.Count(); ++i) {
       const TObjectMarker* mark = marks.GetObjectMarker(i);
-      const int64_t t = OnlineStripColumn(channel, mark->GetNumTrace());
+      const int64_t t = OnlineStrips.Column(channel, mark->GetNumTrace());
       const int sample = mark->GetNumSample();
       if (!(first < t && t < right && top < sample && sample < bottom)) continue;
       const int X = RoundToInt32(static_cast<long double>(t - first) * scaleX);
@@ -593,7 +584,7 @@ void TView2DForm::PaintIndicator(TRadar* Radar) {
       if (Radar->ModeRadar() != TRadarRole::slave) {
         // The speed bar: full at 14, empty at 0.
         const int unit = ButtonPanel->Height() / 14;
-        IndicatorTop = (14 - std::min<int>(Radar->MaxSpeedLimit(), 14)) * unit;
+        OnlineStrips.IndicatorTop = (14 - std::min<int>(Radar->MaxSpeedLimit(), 14)) * unit;
         ButtonPanel->SetColor(clBtnFace);
         ButtonPanel->Invalidate();
       }
@@ -668,7 +659,7 @@ void TView2DForm::PrepareForRunning() {
   gpsGuardPosted_ = false;
   autoStopPosted_ = false;
   storedChannels_ = 0;
-  IndicatorTop = -1;
+  OnlineStrips.IndicatorTop = -1;
   if (radars) {
     const T2Dview* master = GetView2DByIndx(MasterChannal);
     if (master && master->Settings()->GetTopoType() == ttGPS && View2D_[0]) View2D_[0]->Settings()->SetWheelStep(25);
@@ -707,28 +698,21 @@ void TView2DForm::PrepareForRunning() {
       settings.SetDirection(zero->GetDirection());
       settings.SetComments(zero->GetComments());
     }
-    auto& visible = OnRunBmp_[static_cast<size_t>(indx)];
+    auto& visible = OnlineStrips.Visible[static_cast<size_t>(indx)];
     if (!visible) {
       visible = std::make_unique<TBitmap>();
       visible->SetPixelFormat(pf8bit);
       visible->Canvas()->Pen()->SetStyle(psClear);
       visible->Canvas()->Brush()->SetColor(static_cast<TColor>(0x7F7F7F));
     }
-    auto& strip = OnRunBmpFull_[static_cast<size_t>(indx)];
-    if (!strip) {
-      SizeOnRunBmpFull_begin = os::TStripRange{}.Begin;
-      SizeOnRunBmpFull_end = os::TStripRange{}.End;
-      OnRunBmpFullOrigin_[static_cast<size_t>(indx)] = SizeOnRunBmpFull_begin;
-      strip = std::make_unique<TBitmap>();
-      os::ResetStrip(*strip, os::TStripRange{SizeOnRunBmpFull_begin, SizeOnRunBmpFull_end}, settings.GetLongTrace());
-    }
+    OnlineStrips.StripFor(indx, settings.GetLongTrace());
     HorScrollBar->SetEnabled(false);
     VertScrollBar->SetEnabled(false);
     Application->ProcessMessages();
     PaintToScreen(indx);
     visible->SetSize(10, settings.GetLongTrace());
     visible->SetPalette(PalMaker1->GetPal());
-    strip->SetPalette(PalMaker1->GetPal());
+    OnlineStrips.Full[static_cast<size_t>(indx)]->SetPalette(PalMaker1->GetPal());
   }
   if (View2D_[0] && View2D_[0]->NumTraces() < 20) Zoom();
   ShowInfo();
@@ -836,14 +820,14 @@ void TView2DForm::CreateOnlinePaint() {
   SetMessageHandler(WM_ONLINEAUTOSTOP, [this](TMessage&) {
     if (RunChecked()) shell_.Run->StopRecording();
   });
-  // The speed bar of a wheel recording: red from IndicatorTop to the bottom of
+  // The speed bar of a wheel recording: red from OnlineStrips.IndicatorTop to the bottom of
   // the "<" strip.
   ButtonPanel->OnPaint = [this](TObject*) {
-    if (IndicatorTop < 0) return;
+    if (OnlineStrips.IndicatorTop < 0) return;
     TCanvas& canvas = *ButtonPanel->Canvas();
     canvas.Brush()->SetStyle(bsSolid);
     canvas.Brush()->SetColor(kRed);
-    canvas.FillRect(Rect(0, IndicatorTop, ButtonPanel->Width(), ButtonPanel->Height()));
+    canvas.FillRect(Rect(0, OnlineStrips.IndicatorTop, ButtonPanel->Width(), ButtonPanel->Height()));
   };
   OnlinePaintThread.reset(new TOnlinePaintThread(this));
   OnlinePaintThread->AfterConstruction();

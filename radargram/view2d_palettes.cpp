@@ -218,10 +218,10 @@ void TView2DForm::PalMaker1Paint(TObject* /*Sender*/) {
   }
   if (shell_.Recording->RadarStarted()) {
     for (int i = 0; i < kChannelSlots; ++i) {
-      TBitmap* strip = OnRunBmpFull_[static_cast<size_t>(i)].get();
+      TBitmap* strip = OnlineStrips.Full[static_cast<size_t>(i)].get();
       if (!strip || strip->Empty()) continue;
       recolour(strip);
-      recolour(OnRunBmp_[static_cast<size_t>(i)].get());
+      recolour(OnlineStrips.Visible[static_cast<size_t>(i)].get());
       recolour(Bmp_[static_cast<size_t>(i)].get());
       // The online painter draws the channel again.
       ClearBackImage(i);

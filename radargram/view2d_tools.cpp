@@ -23,7 +23,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/stream_strings.h"
-#include "radargram/tool_chain_library.h"
+#include "radargram/chain_tool_registry.h"
 #include "radargram/tool_messages.h"
 
 #include <QDir>

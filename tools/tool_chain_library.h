@@ -3,7 +3,7 @@
 // read their chains. The acquisition program registers its registry after making
 // it (and again after a language switch made a new one). User-interface thread.
 
-#include "radargram/tool_chain_library.h"
+#include "radargram/chain_tool_registry.h"
 
 class TListOfTools;
 

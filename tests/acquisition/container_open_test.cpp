@@ -10,6 +10,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tools/common_tool.h"
 #include "tools/list_of_tools.h"
 #include "tests/acquisition/main_window_fixture.h"
@@ -46,25 +47,25 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
     ASSERT_TRUE(store.WriteToFile(records.back()));
   }
   MainWindow->OpenFiles({records[0]});
-  TView2DForm* source = MainWindow->CurChild();
+  TView2DForm* source = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(source, nullptr);
   ASSERT_NE(source->GetView2DByIndx(1), nullptr);
   ASSERT_TRUE(source->GetView2DByIndx(1)->LoadFromFile(records[1]));
   source->CountChannalView = 2;
   const QString frn = data + QStringLiteral("two.frn");
   ASSERT_TRUE(source->WriteToFileToFRNChannals(frn));
-  ASSERT_GT(MainWindow->ListOfTools->Count(), 0);
-  const QString key = MainWindow->ListOfTools->GetToolName(0);
+  ASSERT_GT(TMainWindowProbe::ListOfTools()->Count(), 0);
+  const QString key = TMainWindowProbe::ListOfTools()->GetToolName(0);
   std::array<T2Dview*, 5> views{};
   for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = source->GetView2DByIndx(c);
-  std::unique_ptr<TCommonTool> tool = MainWindow->ListOfTools->GetTool(key, views);
+  std::unique_ptr<TCommonTool> tool = TMainWindowProbe::ListOfTools()->GetTool(key, views);
   ASSERT_NE(tool, nullptr) << key.toStdString();
   source->AppendToolNode(std::move(tool));
   ASSERT_TRUE(source->SaveToolsFRN(data + QStringLiteral("two.btls")));
   MainWindow->CloseAllChilds();
 
   MainWindow->OpenFiles({frn});
-  TView2DForm* opened = MainWindow->CurChild();
+  TView2DForm* opened = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(opened, nullptr);
   ASSERT_EQ(opened->CountChannalView, 2);
   ASSERT_EQ(opened->ToolsTreeView->Items()->TopCount(), 1) << "the chain came with the container";

@@ -27,6 +27,8 @@
 #include "radar/packet_codes.h"
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/radarsim/sim_gps.h"
@@ -68,17 +70,17 @@ protected:
     ini.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("fast_"));
     ini.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 1);
     ini.UpdateFile();
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
     MainWindow->TimerPingTimer();
     ASSERT_TRUE(ServeUntil([] { return MainWindow->StatusGprText().startsWith(QStringLiteral("GPR ")); }));
-    ASSERT_NE(MainWindow->CurChild(), nullptr);
+    ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
   }
   radarsim::TRadarSimEngine& Unit() { return sim->Engine(); }
 
   // F2, as the menu's short cut runs it.
   static void PressF2() {
-    TMenuItem* run = MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 1, {}));
+    TMenuItem* run = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {}));
     ASSERT_NE(run, nullptr);
     run->Click();
   }
@@ -91,13 +93,13 @@ protected:
   TRecordingStart StartRecording() {
     const TRecordingStart start{Unit().TracesSent() + 1, Unit().Acks().size()};
     PressF2();
-    EXPECT_TRUE(MainWindow->Commands.RunChecked.load());
+    EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked.load());
     return start;
   }
   // F2 stops; the automatic save writes the window's file.
   QString StopRecording(TView2DForm& window) {
     PressF2();
-    EXPECT_FALSE(MainWindow->Commands.RunChecked.load());
+    EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked.load());
     EXPECT_FALSE(window.GetView2DByIndx(0)->GetNeedForSave()) << "saved";
     return window.Caption();
   }
@@ -105,7 +107,7 @@ protected:
   // A short profile recorded and stopped; then the planning program has its
   // saved file read back, and the window stays open, as opened from its file.
   void RecordEarlierProfile() {
-    TView2DForm* window = MainWindow->CurChild();
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     StartRecording();
     ASSERT_TRUE(ServeUntil([&] { return window->GetView2DByIndx(0)->NumTraces() >= kEarlierTraces; }));
@@ -120,7 +122,7 @@ protected:
     const size_t before = MainWindow->RadargramWindows().size();
     EXPECT_EQ(MainWindow->WMCopyData(cdCreateProfile, {}), static_cast<int64_t>(cdCreateProfile));
     EXPECT_EQ(MainWindow->RadargramWindows().size(), before + 1) << "the opened windows stay";
-    return MainWindow->CurChild();
+    return MainWindow->ActiveRadargramWindow();
   }
 
   // Serves the recording for kRecordingTime while the user toggles the side
@@ -133,7 +135,7 @@ protected:
     bool running = true;
     ServeUntil(
         [&] {
-          running = MainWindow->Commands.RunChecked.load();
+          running = TMainWindowProbe::Commands().RunChecked.load();
           const auto elapsed = std::chrono::steady_clock::now() - start;
           if (!running || elapsed >= kRecordingTime) return true;
           if (elapsed >= changes * std::chrono::milliseconds(250)) {
@@ -180,7 +182,7 @@ TEST_F(FastRecording, AtTheFastestRateAndAtTenTimesTheUnitsLimitTheRecordingRuns
   ASSERT_NO_FATAL_FAILURE(RecordEarlierProfile());
 
   // The trace rate the GPR settings show for the unit's window.
-  const TSettingData& shown = *MainWindow->CurChild()->GetView2DByIndx(0)->Settings();
+  const TSettingData& shown = *MainWindow->ActiveRadargramWindow()->GetView2DByIndx(0)->Settings();
   ASSERT_TRUE(shown.GetAdvanceStacking());
   const long double limit = shown.GetPRF();
   ASSERT_GT(limit, 0);
@@ -211,7 +213,7 @@ TEST_F(FastRecording, AtTheFastestRateAndAtTenTimesTheUnitsLimitTheRecordingRuns
 // the message, once, and F2's stop, which keeps every acknowledged trace.
 TEST_F(FastRecording, PositionsOutsideTheRecordedRangeStopTheRecordingWithEveryAcknowledgedTraceSaved) {
   ASSERT_NO_FATAL_FAILURE(StartProgramWithUnit());
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   const TRecordingStart start = StartRecording();
   ASSERT_TRUE(ServeUntil([&] { return window->GetView2DByIndx(0)->NumTraces() >= 2000; }));
   TRadar* radar = MainWindow->ControlRadar()->SlotRadar(0);
@@ -225,7 +227,7 @@ TEST_F(FastRecording, PositionsOutsideTheRecordedRangeStopTheRecordingWithEveryA
     window->PaintOnlineThread();
   }
   TDialogScript::QueueAnswer(mrOk);
-  ASSERT_TRUE(ServeUntil([] { return !MainWindow->Commands.RunChecked.load() && !TDialogScript::Shown().empty(); }));
+  ASSERT_TRUE(ServeUntil([] { return !TMainWindowProbe::Commands().RunChecked.load() && !TDialogScript::Shown().empty(); }));
   ServeUntil([] { return false; }, std::chrono::milliseconds(300));
   const auto shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);

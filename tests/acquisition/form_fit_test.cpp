@@ -27,6 +27,8 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/support/ui_test_support.h"
@@ -115,9 +117,9 @@ protected:
     ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data);
     ini.UpdateFile();
     TDialogScript::Enable(true);
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     // The message loop shows the main window when the program runs.
     MainWindow->Show();
@@ -145,7 +147,7 @@ protected:
   }
 
   // The main window's status bar's top edge in its client coordinates.
-  int StatusBarTop() { return VisibleRectIn(*MainWindow->StatusBar, *MainWindow).Top; }
+  int StatusBarTop() { return VisibleRectIn(*TMainWindowProbe::StatusBar(), *MainWindow).Top; }
 
   // What a user would find wrong with the form, shown as it is now; names the
   // form. A window of its own also lies on the screen.
@@ -257,7 +259,7 @@ TEST_F(FormFitOnScreen, TheGprSettingsWindowShowsItsTextsCollapsedAndExpanded) {
     }
     form->SetModalResult(mrOk);
   });
-  MainWindow->GprSettingsMenuItem->Click();
+  TMainWindowProbe::GprSettingsMenuItem()->Click();
   EXPECT_TRUE(ran);
 }
 
@@ -277,7 +279,7 @@ TEST_F(FormFitOnScreen, GeneralPreferencesShowsEveryPagesTexts) {
     }
     dialog->SetModalResult(mrCancel);
   });
-  MainWindow->GeneralPreferencesMenuItem->Click();
+  TMainWindowProbe::GeneralPreferencesMenuItem()->Click();
   EXPECT_TRUE(ran);
 }
 
@@ -347,8 +349,8 @@ TEST_F(FormFitOnScreen, TheDialogsOfToolsKnownByNameOnlyShowTheirTexts) {
   for (const char* key : {"Migration", "SearchObject", "RealView", "GridView", "GridTime", "ObjDetect", "GenTest",
                           "Spectrum", "CalcTraces"}) {
     SCOPED_TRACE(key);
-    MainWindow->ListOfTools->PutTool(QString::fromLatin1(key));
-    std::unique_ptr<TCommonTool> made = MainWindow->ListOfTools->GetTool(QString::fromLatin1(key), views);
+    TMainWindowProbe::ListOfTools()->PutTool(QString::fromLatin1(key));
+    std::unique_ptr<TCommonTool> made = TMainWindowProbe::ListOfTools()->GetTool(QString::fromLatin1(key), views);
     ASSERT_NE(made, nullptr);
     TCommonTool* tool = made.get();
     // The chain's node picked and its properties asked for, as a user does.

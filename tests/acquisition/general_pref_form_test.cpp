@@ -35,6 +35,8 @@
 #include "radar/radar.h"
 #include "radar/radar_messages.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -129,7 +131,7 @@ protected:
     return Plug(config);
   }
   void Start() {
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
     if (!sims.empty()) {
       ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() && MainWindow->CurrentRadar()->ready; }));
@@ -147,8 +149,8 @@ protected:
       work(*dialog);
       dialog->SetModalResult(mrOk);
     });
-    ASSERT_TRUE(MainWindow->GeneralPreferencesMenuItem->Enabled());
-    MainWindow->GeneralPreferencesMenuItem->Click();
+    ASSERT_TRUE(TMainWindowProbe::GeneralPreferencesMenuItem()->Enabled());
+    TMainWindowProbe::GeneralPreferencesMenuItem()->Click();
     EXPECT_TRUE(ran);
     EXPECT_EQ(GeneralPreferensesForm.load(), nullptr) << "freed after it closed";
   }
@@ -478,7 +480,7 @@ TEST_F(GeneralPreferences, TheRadarLinkFindsTheDialogAndTheSettingsWindowOpensIt
 
 TEST_F(GeneralPreferences, TheActiveWindowsChannelVisibilityGoesToTheDialogAndComesBack) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   const int remembered = NewViewChannalCount();
   window->CountChannalView = 3;

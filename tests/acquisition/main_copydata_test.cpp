@@ -237,7 +237,7 @@ TEST_F(MainCopyData, CreateCodesMakeALinearOrArcProfileMarkedCreated) {
   for (const TCase c : {TCase{cdCreateProfile, tpLinear}, TCase{cdCreateArcProfile, tpArc}}) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(Send(c.code), 200);
-    TView2DForm* window = MainWindow->CurChild();
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->LastCopydataMessage, 200);
     EXPECT_EQ(window->TypeProfiles, c.kind);
@@ -293,7 +293,7 @@ TEST_F(MainCopyData, ASaveReportsTheFileOrTheCaptionByHowTheWindowCameToBe) {
 
   received.clear();
   ASSERT_EQ(Send(cdCreateArcProfile), 200);
-  TView2DForm* created = MainWindow->CurChild();
+  TView2DForm* created = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(created, nullptr);
   ASSERT_EQ(dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild()), created);
   MainWindow->SendSaveMessToVandrel();

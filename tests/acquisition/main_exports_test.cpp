@@ -408,7 +408,7 @@ TEST_F(MainExports, ARefusedImportLeavesNoWindowAndTouchesNoOtherWindow) {
     EXPECT_FALSE(ImportSegY(c.file, 1));
     EXPECT_EQ(MessageTexts(), std::vector<QString>{c.message.arg(c.file)});
     EXPECT_TRUE(MainWindow->RadargramWindows().empty());
-    EXPECT_EQ(MainWindow->CurChild(), nullptr);
+    EXPECT_EQ(MainWindow->ActiveRadargramWindow(), nullptr);
   }
 
   // An opened profile stays as it was.

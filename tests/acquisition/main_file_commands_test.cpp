@@ -17,6 +17,7 @@
 #include "radargram/view2d_form.h"
 #include "raster/raster_library.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST_F(FileCommands, AWindowForThePlanningProgramClosesOnlyAfterItWasSaved) {
   EXPECT_TRUE(FileExists(chosen));
   EXPECT_TRUE(FileExists(ChangeFileExt(chosen, QStringLiteral(".tls"))));
   EXPECT_EQ(Windows(), 0u);
-  EXPECT_EQ(MainWindow->CurChild(), nullptr);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), nullptr);
   EXPECT_EQ(MainWindow->Settings.History.front(), chosen);
   EXPECT_EQ(MainWindow->Settings.LastFile, QStringLiteral("planned.dezo"));
 }
@@ -152,7 +153,7 @@ TEST_F(FileCommands, OpeningManyFilesStopsPastTwentyFourWindows) {
   ASSERT_TRUE(MainWindow->SaveActionExecute());
   const QString saved = window->Caption();
   window->Free();
-  MainWindow->SetCurChild(nullptr);
+  MainWindow->SetActiveRadargramWindow(nullptr);
   ASSERT_EQ(Windows(), 0u);
   QStringList files;
   const int kFiles = 27;
@@ -184,19 +185,19 @@ TEST_F(FileCommands, TheWindowActivatedWhileAnotherIsDestroyedIsTheCurrentOne) {
   backward->GetView2DByIndx(0)->Settings()->SetDirection(back);
   TView2DForm* forward = MainWindow->NewView2DForm();
   forward->GetView2DByIndx(0)->Settings()->SetDirection(forth);
-  ASSERT_EQ(MainWindow->CurChild(), forward);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), forward);
   TView2DForm* currentOnActivate = nullptr;
   QString hintOnActivate;
   const auto activate = backward->OnActivate;
   backward->OnActivate = [&](TObject* sender) {
     activate(sender);
-    currentOnActivate = MainWindow->CurChild();
-    hintOnActivate = MainWindow->Commands.DirectionHint;
+    currentOnActivate = MainWindow->ActiveRadargramWindow();
+    hintOnActivate = TMainWindowProbe::Commands().DirectionHint;
   };
   forward->Free();
   EXPECT_EQ(currentOnActivate, backward);
   EXPECT_EQ(hintOnActivate, QStringLiteral("Backward"));
-  EXPECT_EQ(MainWindow->CurChild(), backward);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), backward);
 }
 
 // A file that gives no channel with traces is reported, and its window goes
@@ -235,7 +236,7 @@ TEST_F(FileCommands, AFileThatCannotBeReadLeavesNoWindowBehind) {
     EXPECT_EQ(texts, c.shown);
     ASSERT_EQ(Windows(), 1u) << "only the window that was open";
     EXPECT_EQ(MainWindow->RadargramWindows().front(), kept);
-    EXPECT_EQ(MainWindow->CurChild(), kept);
+    EXPECT_EQ(MainWindow->ActiveRadargramWindow(), kept);
   }
 }
 
@@ -273,9 +274,9 @@ TEST_F(FileCommands, PresetsOfTheTypeWithoutARadarAreNotListed) {
   }
   EXPECT_EQ(MainWindow->GetRadarTypeStrForPresets(), QStringLiteral("300"));
   EXPECT_TRUE(MainWindow->BuildPresetsMenu().isEmpty()) << "the menu lists only for a current radar";
-  ASSERT_EQ(MainWindow->ListOfPresets.size(), 2u);
-  EXPECT_EQ(MainWindow->ListOfPresets[0].RadarTypeStr, QStringLiteral("1700"));
-  EXPECT_EQ(MainWindow->ListOfPresets[1].Title, QStringLiteral("Sand"));
+  ASSERT_EQ(TMainWindowProbe::ListOfPresets().size(), 2u);
+  EXPECT_EQ(TMainWindowProbe::ListOfPresets()[0].RadarTypeStr, QStringLiteral("1700"));
+  EXPECT_EQ(TMainWindowProbe::ListOfPresets()[1].Title, QStringLiteral("Sand"));
   EXPECT_FALSE(MainWindow->PresetsItemsClick(QStringLiteral("Sand")));
 }
 
@@ -304,7 +305,7 @@ namespace main_file_commands_test {
 
 TEST_F(FileCommands, CommandStatesFollowTheOpenWindows) {
   MainWindow->Updatemenu();
-  const TMainCommands& c = MainWindow->Commands;
+  const TMainCommands& c = TMainWindowProbe::Commands();
   EXPECT_FALSE(c.SaveEnabled || c.SaveAsEnabled || c.PrintEnabled || c.ExportEnabled || c.ZoomEnabled ||
                c.DirectionEnabled);
   EXPECT_TRUE(c.LanguageVisible);
@@ -320,7 +321,7 @@ TEST_F(FileCommands, CommandStatesFollowTheOpenWindows) {
   EXPECT_FALSE(c.LanguageVisible);
   EXPECT_FALSE(c.GprSettingsEnabled);
   EXPECT_FALSE(c.GprPresetsEnabled);
-  EXPECT_FALSE(MainWindow->BindingActionEnabled);
+  EXPECT_FALSE(TMainWindowProbe::BindingActionEnabled());
   EXPECT_FALSE(c.DirectionEnabled) << "the profile holds traces";
 }
 
@@ -335,18 +336,18 @@ TEST_F(FileCommands, ALanguageSwitchRetextsTheFormsAndRewritesTheLanguageFile) {
     module.UpdateFile();
   }
   ASSERT_EQ(MainWindow->Language(), EnglishLocaleId);
-  const TListOfTools* before = MainWindow->ListOfTools;
+  const TListOfTools* before = TMainWindowProbe::ListOfTools();
   // No module for German: language, texts and file stay.
   EXPECT_FALSE(MainWindow->SwitchLanguage(7));
   EXPECT_EQ(MainWindow->Language(), EnglishLocaleId);
   EXPECT_EQ(ReadLanguageFile(), std::optional<int>(EnglishLocaleId));
-  EXPECT_EQ(MainWindow->ListOfTools, before);
+  EXPECT_EQ(TMainWindowProbe::ListOfTools(), before);
 
   EXPECT_TRUE(MainWindow->SwitchLanguage(25));
   EXPECT_EQ(MainWindow->Language(), 25);
   EXPECT_EQ(MainWindow->Caption(), QString::fromUtf8("Георадар"));
   EXPECT_EQ(ReadLanguageFile(), std::optional<int>(25));
-  EXPECT_NE(MainWindow->ListOfTools, nullptr);
+  EXPECT_NE(TMainWindowProbe::ListOfTools(), nullptr);
 
   // A locale the program does not offer is English.
   EXPECT_TRUE(MainWindow->SwitchLanguage(9999));
@@ -380,7 +381,7 @@ TEST_F(FileCommands, TheSaveForThePlanningProgramPlacesTheChannelsAndRestoresThe
 namespace main_file_commands_test {
 
 TEST_F(FileCommands, TheFileMenuShowsTheRecentFilesAndTakesItsKeys) {
-  TMenuItem* recent = MainWindow->OpenRecentMenu;
+  TMenuItem* recent = TMainWindowProbe::OpenRecentMenu();
   ASSERT_NE(recent, nullptr);
   ASSERT_EQ(recent->Count(), RecentFilesCount);
   for (int i = 0; i < recent->Count(); ++i) EXPECT_FALSE(recent->Items(i)->Visible());
@@ -397,19 +398,19 @@ TEST_F(FileCommands, TheFileMenuShowsTheRecentFilesAndTakesItsKeys) {
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("File %1 is not present!").arg(a));
 
-  TMainMenu* menu = MainWindow->MainMenu;
+  TMainMenu* menu = TMainWindowProbe::MainMenu();
   for (TShortCut key : {ShortCut('N', {ssCtrl}), ShortCut('O', {ssCtrl}), ShortCut(VK_F1 + 9, {ssShift})})
     EXPECT_NE(menu->FindItemByShortCut(key), nullptr) << key;
   // Save needs a window and Start a radar: their keys do nothing meanwhile.
-  EXPECT_EQ(MainWindow->SaveMenuItem->ShortCut(), ShortCut('S', {ssCtrl}));
-  EXPECT_EQ(MainWindow->RunMenuItem->ShortCut(), ShortCut(VK_F1 + 1, {}));
+  EXPECT_EQ(TMainWindowProbe::SaveMenuItem()->ShortCut(), ShortCut('S', {ssCtrl}));
+  EXPECT_EQ(TMainWindowProbe::RunMenuItem()->ShortCut(), ShortCut(VK_F1 + 1, {}));
   EXPECT_EQ(menu->FindItemByShortCut(ShortCut('S', {ssCtrl})), nullptr);
   EXPECT_EQ(menu->FindItemByShortCut(ShortCut(VK_F1 + 1, {})), nullptr);
   // Shift+F10 creates a recording window without questions.
   menu->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift}))->Click();
-  EXPECT_NE(MainWindow->CurChild(), nullptr);
+  EXPECT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
   EXPECT_EQ(Windows(), 1u);
-  EXPECT_EQ(menu->FindItemByShortCut(ShortCut('S', {ssCtrl})), MainWindow->SaveMenuItem);
+  EXPECT_EQ(menu->FindItemByShortCut(ShortCut('S', {ssCtrl})), TMainWindowProbe::SaveMenuItem());
 }
 
 }  // namespace main_file_commands_test

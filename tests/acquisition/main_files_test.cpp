@@ -16,6 +16,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST_F(MainFiles, CreateProposesTheNextFreeNumberWhenItsNameExists) {
   ASSERT_EQ(shown.size(), 1u);
   const QString existing = data + QStringLiteral("p_7.dezo");
   EXPECT_EQ(shown[0].Text, QStringLiteral("File %1 already exists.\r\nChange file name from %1 to p_10.dezo ?").arg(existing));
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Caption(), data + QStringLiteral("p_10.dezo"));
   EXPECT_EQ(window->GetView2DByIndx(0)->Settings()->GetFileName(), data + QStringLiteral("p_10.dezo"));
@@ -107,24 +108,24 @@ TEST_F(MainFiles, CreateProposesTheNextFreeNumberWhenItsNameExists) {
 
 TEST_F(MainFiles, CreateWithAFreeNameAsksNothingAndReplacesTheWindowOfTheLastRecording) {
   MainWindow->CreateActionExecute();
-  TView2DForm* first = MainWindow->CurChild();
+  TView2DForm* first = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->Caption(), data + QStringLiteral("p_7.dezo"));
   EXPECT_EQ(MainWindow->GlobalCountFiles(), 8);
   MainWindow->CreateActionExecute();
   ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u) << "the window that was not opened from a file went";
-  EXPECT_EQ(MainWindow->CurChild()->Caption(), data + QStringLiteral("p_8.dezo"));
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow()->Caption(), data + QStringLiteral("p_8.dezo"));
   EXPECT_EQ(Boxes(), 0u);
 }
 
 TEST_F(MainFiles, CreateWhileTheLastRecordingIsUnsavedAsksAndStops) {
   Recording(3);
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   TDialogScript::QueueAnswer(mrNo);
   MainWindow->CreateActionExecute();
   ASSERT_EQ(Boxes(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("To continue, you must save the last profile!"));
-  EXPECT_EQ(MainWindow->CurChild(), window) << "the recording stays";
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), window) << "the recording stays";
   EXPECT_FALSE(window->WheelHandlerEnabled);
 }
 
@@ -184,7 +185,7 @@ TView2DForm* ThreeChannels(std::initializer_list<int> withTraces) {
   SetNewViewChannalCount(3);
   MainWindow->SetflNewCreate(true);
   TView2DForm* window = MainWindow->NewView2DForm();
-  MainWindow->SetCurChild(window);
+  MainWindow->SetActiveRadargramWindow(window);
   for (int i : withTraces) {
     T2Dview* store = window->GetView2DByIndx(i);
     std::vector<int32_t> samples(static_cast<size_t>(store->Settings()->GetLongTrace()), i + 1);
@@ -238,32 +239,32 @@ TEST_F(MainFiles, AnEmptyRecordingWritesNothing) {
 TEST_F(MainFiles, TheDefaultOffsetOfTheNextProfileContinuesTheStepOfTheLastTwo) {
   TView2DForm* window = Recording(2);
   ASSERT_TRUE(MainWindow->WriteToFileChannal(1, QString()));
-  EXPECT_EQ(MainWindow->LastCreateSaveStartYShift, 0);
+  EXPECT_EQ(TMainWindowProbe::LastCreateSaveStartYShift(), 0);
   window->SetDeviceOffsets(0, 50, 0);
   window->GetView2DByIndx(0)->SetNeedForSave(true);
   ASSERT_TRUE(MainWindow->WriteToFileChannal(1, QString()));
-  EXPECT_EQ(MainWindow->LastCreateSaveStartYShift, 50);
-  EXPECT_EQ(MainWindow->predLastCreateSaveStartYShift, 50);
+  EXPECT_EQ(TMainWindowProbe::LastCreateSaveStartYShift(), 50);
+  EXPECT_EQ(TMainWindowProbe::predLastCreateSaveStartYShift(), 50);
   EXPECT_EQ(window->DeviceY(), 50) << "the window keeps its own offset";
 }
 
 TEST_F(MainFiles, RunStateAndDirection) {
   MainWindow->SetButtonInRunMode(false);
-  EXPECT_FALSE(MainWindow->Commands.SaveEnabled) << "no window";
+  EXPECT_FALSE(TMainWindowProbe::Commands().SaveEnabled) << "no window";
   TView2DForm* window = Recording(0);
   MainWindow->SetButtonInRunMode(false);
-  EXPECT_TRUE(MainWindow->Commands.SaveEnabled);
-  EXPECT_TRUE(MainWindow->Commands.DirectionEnabled);
+  EXPECT_TRUE(TMainWindowProbe::Commands().SaveEnabled);
+  EXPECT_TRUE(TMainWindowProbe::Commands().DirectionEnabled);
   MainWindow->SetButtonInRunMode(true);
-  EXPECT_FALSE(MainWindow->Commands.SaveAsEnabled);
-  EXPECT_FALSE(MainWindow->Commands.GprSettingsEnabled);
+  EXPECT_FALSE(TMainWindowProbe::Commands().SaveAsEnabled);
+  EXPECT_FALSE(TMainWindowProbe::Commands().GprSettingsEnabled);
 
   const TDirection before = window->GetView2DByIndx(0)->Settings()->GetDirection();
   MainWindow->ActionDirectExecute();
   const TDirection after = window->GetView2DByIndx(0)->Settings()->GetDirection();
   EXPECT_NE(after, before);
-  EXPECT_EQ(MainWindow->Commands.DirectionPicture, after == back ? DirectionPictureBackward : DirectionPictureForward);
-  EXPECT_EQ(MainWindow->Commands.DirectionHint, after == back ? QStringLiteral("Backward") : QStringLiteral("Forward"));
+  EXPECT_EQ(TMainWindowProbe::Commands().DirectionPicture, after == back ? DirectionPictureBackward : DirectionPictureForward);
+  EXPECT_EQ(TMainWindowProbe::Commands().DirectionHint, after == back ? QStringLiteral("Backward") : QStringLiteral("Forward"));
 
   // A window with traces keeps its direction.
   std::vector<int32_t> samples(static_cast<size_t>(window->GetView2DByIndx(0)->Settings()->GetLongTrace()), 1);

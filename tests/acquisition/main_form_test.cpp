@@ -19,6 +19,7 @@
 #include "radargram/post_proc_overlays.h"
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tools/list_of_tools.h"
 #include "tools/tool_shell.h"
 #include "tests/support/qstring_print.h"
@@ -99,9 +100,9 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
   EXPECT_FALSE(MainWindow->RadarStarted());
   EXPECT_TRUE(MainWindow->flNewCreate());
-  EXPECT_EQ(MainWindow->PalArray, std::vector<int64_t>{0});
-  EXPECT_EQ(MainWindow->PalImageList->Count(), 0);
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Title, QStringLiteral("299 (air)"));
+  EXPECT_EQ(TMainWindowProbe::PalArray(), std::vector<int64_t>{0});
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Count(), 0);
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Title, QStringLiteral("299 (air)"));
   for (const TMainCursor& cursor : MainCursors)
     EXPECT_EQ(Screen->Cursors(cursor.Id), LoadCursor(QString::fromLatin1(cursor.Name))) << cursor.Name;
   // Nothing is written before the window goes.
@@ -192,23 +193,23 @@ TEST_F(MainWindowTest, PaletteLibraryGivesOffsetsAndStrips) {
   AppendPaletteToLibrary(library, {{0, 0}, {100, 0x00FF0000}, {256, 0x00FFFFFF}});
   AppendPaletteToLibrary(library, {{0, 0x00FFFFFF}, {256, 0}});
   Start();
-  EXPECT_EQ(MainWindow->PalArray, (std::vector<int64_t>{0, 0, 20, 48}));
-  EXPECT_EQ(MainWindow->PalImageList->Count(), 3);
-  EXPECT_EQ(MainWindow->PalImageList->Width(), 180);
-  EXPECT_EQ(MainWindow->PalImageList->Height(), 16);
+  EXPECT_EQ(TMainWindowProbe::PalArray(), (std::vector<int64_t>{0, 0, 20, 48}));
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Count(), 3);
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Width(), 180);
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Height(), 16);
   // The windows see one offset and one preview per palette.
   const TRadargramShell parts = MainWindow->Shell();
   ASSERT_NE(parts.Palettes, nullptr);
   EXPECT_EQ(parts.Palettes->PaletteOffsets(), (std::vector<int64_t>{0, 20, 48}));
-  EXPECT_EQ(parts.Palettes->PalettePreviews(), MainWindow->PalImageList);
+  EXPECT_EQ(parts.Palettes->PalettePreviews(), TMainWindowProbe::PalImageList());
   TView2DForm* window = NewRadargramWindow();
   EXPECT_EQ(window->PalButtonGroup->Count(), 3);
   // The library changes while the program runs: re-read on demand, and every
   // window's buttons follow.
   QFile::remove(library);
   MainWindow->PalReadAll();
-  EXPECT_EQ(MainWindow->PalArray, std::vector<int64_t>{0});
-  EXPECT_EQ(MainWindow->PalImageList->Count(), 0);
+  EXPECT_EQ(TMainWindowProbe::PalArray(), std::vector<int64_t>{0});
+  EXPECT_EQ(TMainWindowProbe::PalImageList()->Count(), 0);
   EXPECT_TRUE(parts.Palettes->PaletteOffsets().empty());
   EXPECT_EQ(window->PalButtonGroup->Count(), 0);
 }
@@ -246,8 +247,8 @@ TEST_F(MainWindowTest, LanguageFromTheLanguageFile) {
   WriteLanguageFile(25);
   Start();
   EXPECT_EQ(MainWindow->Language(), 25);
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Title, QString::fromUtf8("299 (воздух)"));
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Speed, 299);
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Title, QString::fromUtf8("299 (воздух)"));
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Speed, 299);
   Exit();
   LoadLanguageModule(EnglishLocaleId);
 
@@ -255,13 +256,13 @@ TEST_F(MainWindowTest, LanguageFromTheLanguageFile) {
   WriteLanguageFile(9999);
   Start();
   EXPECT_EQ(MainWindow->Language(), 1033);
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Title, QStringLiteral("299 (air)"));
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Title, QStringLiteral("299 (air)"));
   Exit();
 
   // A language without its module leaves the texts in English.
   WriteLanguageFile(7);
   Start();
-  EXPECT_EQ(MainWindow->ListOfMedium[0].Title, QStringLiteral("299 (air)"));
+  EXPECT_EQ(TMainWindowProbe::ListOfMedium()[0].Title, QStringLiteral("299 (air)"));
   EXPECT_EQ(ResourceLanguage(), 1033);
 }
 
@@ -283,7 +284,7 @@ TEST_F(MainWindowTest, ClosingClosesTheWindowsAndFreesTheRadars) {
   TView2DForm* first = NewRadargramWindow();
   NewRadargramWindow();
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
-  MainWindow->SetCurChild(first);
+  MainWindow->SetActiveRadargramWindow(first);
   EXPECT_EQ(MainWindow->ActiveChannelWindow(), first);
   EXPECT_FALSE(MainWindow->isActiveMDIChildWasOpen());
   MainWindow->Close();
@@ -331,9 +332,9 @@ TEST_F(MainWindowTest, RecentFilesAndAnswersOfCommandsNotBuiltYet) {
 
 TEST_F(MainWindowTest, ToolsSeeTheRegistryLanguageAndTheCurrentWindowsViews) {
   Start();
-  ASSERT_NE(MainWindow->ListOfTools, nullptr);
-  EXPECT_EQ(MainWindow->ListOfTools->Count(), 15) << "the start-up keys";
-  EXPECT_EQ(MainWindow->ListOfTools->Owner(), MainWindow);
+  ASSERT_NE(TMainWindowProbe::ListOfTools(), nullptr);
+  EXPECT_EQ(TMainWindowProbe::ListOfTools()->Count(), 15) << "the start-up keys";
+  EXPECT_EQ(TMainWindowProbe::ListOfTools()->Owner(), MainWindow);
   EXPECT_EQ(&ToolShell(), static_cast<IToolShell*>(MainWindow));
   EXPECT_EQ(ToolShell().Language(), EnglishLocaleId);
   EXPECT_EQ(ToolShell().CurrentViews(), (std::array<T2Dview*, 5>{}));
@@ -344,10 +345,10 @@ TEST_F(MainWindowTest, ToolsSeeTheRegistryLanguageAndTheCurrentWindowsViews) {
   auto* second = TComponent::Create<TView2DForm>(Application, MainWindow->Shell());
   EXPECT_EQ(first->Name(), QStringLiteral("View2DForm"));
   EXPECT_EQ(second->Name(), QStringLiteral("View2DForm_1"));
-  MainWindow->SetCurChild(second);
+  MainWindow->SetActiveRadargramWindow(second);
   const std::array<T2Dview*, 5> views = ToolShell().CurrentViews();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(views[i], second->GetView2DByIndx(i)) << i;
-  MainWindow->SetCurChild(nullptr);
+  MainWindow->SetActiveRadargramWindow(nullptr);
   first->Free();
   second->Free();
 
@@ -419,14 +420,14 @@ TEST_F(MainWindowTest, StoppingARecordingRunsTheCurrentWindowsOverlays) {
   Start();
   TView2DForm* window = NewRadargramWindow();
   window->PostProcCheckListBox->SetChecked(1, true);
-  MainWindow->SetCurChild(window);
+  MainWindow->SetActiveRadargramWindow(window);
   MainWindow->ActionsInStop();
   // The overlays run for the window's one channel (again when the stopped
   // recording is repainted); a stop without a window runs none.
   ASSERT_FALSE(factory.runs->empty());
   EXPECT_THAT(*factory.runs, ::testing::Each(0));
   const size_t runsAfterStop = factory.runs->size();
-  MainWindow->SetCurChild(nullptr);
+  MainWindow->SetActiveRadargramWindow(nullptr);
   MainWindow->ActionsInStop();
   EXPECT_EQ(factory.runs->size(), runsAfterStop);
   SetPostProcFactory(nullptr);

@@ -72,7 +72,7 @@ protected:
 
 TEST_F(MainLinkPeer, ASavedProfileIsReportedAndThePlanningProgramsAnswerIsServedMeanwhile) {
   ASSERT_EQ(MainWindow->WMCopyData(cdCreateProfile, {}), 200);
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   T2Dview* first = window->GetView2DByIndx(0);
   std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);

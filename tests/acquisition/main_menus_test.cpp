@@ -16,6 +16,7 @@
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
 #include "raster/raster_library.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/fake_device_tree.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -70,7 +71,7 @@ protected:
   // A recording window with three traces, saved; its file.
   QString SavedProfile() {
     MainWindow->CreateActionExecute();
-    TView2DForm* window = MainWindow->CurChild();
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
     EXPECT_NE(window, nullptr);
     if (!window) return {};
     T2Dview* first = window->GetView2DByIndx(0);
@@ -100,19 +101,19 @@ struct TShown {
 };
 
 TShown Shown() {
-  const DUvova3DuruZuza& w = *MainWindow;
-  const TMainCommands& c = w.Commands;
+  using w = TMainWindowProbe;
+  const TMainCommands& c = w::Commands();
   // The menu items show the command states.
-  EXPECT_EQ(w.SaveMenuItem->Enabled(), c.SaveEnabled);
-  EXPECT_EQ(w.SaveAsMenuItem->Enabled(), c.SaveAsEnabled);
-  EXPECT_EQ(w.PrintMenuItem->Enabled(), c.PrintEnabled);
-  EXPECT_EQ(w.ExportMenu->Enabled(), c.ExportEnabled);
-  EXPECT_EQ(w.ZoomInMenuItem->Enabled(), c.ZoomEnabled);
-  EXPECT_EQ(w.ZoomOutMenuItem->Enabled(), c.ZoomEnabled);
-  EXPECT_EQ(w.GprSettingsMenuItem->Enabled(), c.GprSettingsEnabled);
-  EXPECT_EQ(w.RunMenuItem->Enabled(), c.RunEnabled);
-  EXPECT_EQ(w.SnapMenuItem->Enabled(), w.BindingActionEnabled);
-  EXPECT_EQ(w.LanguageMenu->Visible(), c.LanguageVisible);
+  EXPECT_EQ(w::SaveMenuItem()->Enabled(), c.SaveEnabled);
+  EXPECT_EQ(w::SaveAsMenuItem()->Enabled(), c.SaveAsEnabled);
+  EXPECT_EQ(w::PrintMenuItem()->Enabled(), c.PrintEnabled);
+  EXPECT_EQ(w::ExportMenu()->Enabled(), c.ExportEnabled);
+  EXPECT_EQ(w::ZoomInMenuItem()->Enabled(), c.ZoomEnabled);
+  EXPECT_EQ(w::ZoomOutMenuItem()->Enabled(), c.ZoomEnabled);
+  EXPECT_EQ(w::GprSettingsMenuItem()->Enabled(), c.GprSettingsEnabled);
+  EXPECT_EQ(w::RunMenuItem()->Enabled(), c.RunEnabled);
+  EXPECT_EQ(w::SnapMenuItem()->Enabled(), w::BindingActionEnabled());
+  EXPECT_EQ(w::LanguageMenu()->Visible(), c.LanguageVisible);
   return {c.SaveEnabled && c.SaveAsEnabled && c.PrintEnabled && c.ExportEnabled,
           c.ZoomEnabled,
           c.DirectionEnabled,
@@ -120,7 +121,7 @@ TShown Shown() {
           c.GprSettingsEnabled,
           c.GprPresetsEnabled,
           c.RunEnabled,
-          w.BindingActionEnabled};
+          w::BindingActionEnabled()};
 }
 
 void ExpectShown(const TShown& want, const char* situation) {
@@ -157,10 +158,10 @@ TEST_F(MainMenus, CommandStatesFollowTheWindowsTheActiveOneAndTheRadar) {
   ASSERT_NE(opened, nullptr);
   ASSERT_TRUE(opened->GetView2DByIndx(0)->WasOpen);
   // Opening ran the update; the active window is the file's.
-  EXPECT_EQ(MainWindow->CurChild(), opened);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), opened);
   ExpectShown({true, true, false, false, false, false, false, false}, "a window opened from a file");
   MainWindow->CreateActionExecute();
-  TView2DForm* recording = MainWindow->CurChild();
+  TView2DForm* recording = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(recording, nullptr);
   ASSERT_NE(recording, opened);
   ASSERT_FALSE(recording->GetView2DByIndx(0)->HoldsTraces());
@@ -170,7 +171,7 @@ TEST_F(MainMenus, CommandStatesFollowTheWindowsTheActiveOneAndTheRadar) {
   // Activating the other window updates the menus by itself.
   recording->Show();
   ASSERT_EQ(Active(), recording);
-  EXPECT_EQ(MainWindow->CurChild(), recording);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), recording);
   ExpectShown({true, true, true, false, true, true, true, true}, "a recording window");
   // Out of range: no start and no binding.
   recording->AutOfRange = true;
@@ -180,10 +181,10 @@ TEST_F(MainMenus, CommandStatesFollowTheWindowsTheActiveOneAndTheRadar) {
 
   opened->Show();
   ASSERT_EQ(Active(), opened);
-  EXPECT_EQ(MainWindow->CurChild(), opened);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), opened);
   ExpectShown({true, true, false, false, false, false, false, false}, "the file's window active again");
   for (TView2DForm* w : MainWindow->RadargramWindows()) w->Free();
-  EXPECT_EQ(MainWindow->CurChild(), nullptr) << "the last window gone updates the menus";
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), nullptr) << "the last window gone updates the menus";
   ExpectShown({false, false, false, true, false, false, false, false}, "every window closed");
 }
 
@@ -195,35 +196,35 @@ TEST_F(MainMenus, TheLanguageMenuSwitchesAndChecksOnlyALanguageThatLoads) {
   }
   ASSERT_NO_FATAL_FAILURE(Start());
   const int tags[] = {1033, 16, 7, 12, 34, 21, 1034, 2052, 1055, 25};
-  ASSERT_EQ(MainWindow->LanguageMenu->Count(), 10);
+  ASSERT_EQ(TMainWindowProbe::LanguageMenu()->Count(), 10);
   auto checked = [] {
     std::vector<intptr_t> ids;
-    for (TMenuItem* item : MainWindow->LanguageItems)
+    for (TMenuItem* item : TMainWindowProbe::LanguageItems())
       if (item->Checked()) ids.push_back(item->Tag());
     return ids;
   };
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(MainWindow->LanguageMenu->Items(i), MainWindow->LanguageItems[static_cast<size_t>(i)]);
-    EXPECT_EQ(MainWindow->LanguageItems[static_cast<size_t>(i)]->Tag(), tags[i]);
+    EXPECT_EQ(TMainWindowProbe::LanguageMenu()->Items(i), TMainWindowProbe::LanguageItems()[static_cast<size_t>(i)]);
+    EXPECT_EQ(TMainWindowProbe::LanguageItems()[static_cast<size_t>(i)]->Tag(), tags[i]);
   }
   EXPECT_EQ(checked(), std::vector<intptr_t>{1033});
-  EXPECT_EQ(MainWindow->PreferencesMenu->Caption(), QStringLiteral("Preferences"));
-  EXPECT_TRUE(MainWindow->GeneralPreferencesMenuItem->Enabled());
+  EXPECT_EQ(TMainWindowProbe::PreferencesMenu()->Caption(), QStringLiteral("Preferences"));
+  EXPECT_TRUE(TMainWindowProbe::GeneralPreferencesMenuItem()->Enabled());
 
   // German has no module: nothing changes.
-  MainWindow->LanguageItems[2]->Click();
+  TMainWindowProbe::LanguageItems()[2]->Click();
   EXPECT_EQ(MainWindow->Language(), EnglishLocaleId);
   EXPECT_EQ(checked(), std::vector<intptr_t>{1033});
 
-  MainWindow->LanguageItems[9]->Click();
+  TMainWindowProbe::LanguageItems()[9]->Click();
   EXPECT_EQ(MainWindow->Language(), 25);
   EXPECT_EQ(checked(), std::vector<intptr_t>{25});
-  EXPECT_EQ(MainWindow->PreferencesMenu->Caption(), QString::fromUtf8("Настройки"));
+  EXPECT_EQ(TMainWindowProbe::PreferencesMenu()->Caption(), QString::fromUtf8("Настройки"));
   EXPECT_EQ(ReadLanguageFile(), std::optional<int>(25));
 
-  MainWindow->LanguageItems[0]->Click();
+  TMainWindowProbe::LanguageItems()[0]->Click();
   EXPECT_EQ(checked(), std::vector<intptr_t>{1033});
-  EXPECT_EQ(MainWindow->PreferencesMenu->Caption(), QStringLiteral("Preferences"));
+  EXPECT_EQ(TMainWindowProbe::PreferencesMenu()->Caption(), QStringLiteral("Preferences"));
 }
 
 TEST_F(MainMenus, WindowCommandsArrangeTheWindowsAndZoomStepsTheActiveOne) {
@@ -240,9 +241,9 @@ TEST_F(MainMenus, WindowCommandsArrangeTheWindowsAndZoomStepsTheActiveOne) {
   const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
   ASSERT_EQ(windows.size(), 3u);
   // The Window menu lists them, the active one checked.
-  ASSERT_EQ(MainWindow->WindowListItems.size(), 3u);
+  ASSERT_EQ(TMainWindowProbe::WindowListItems().size(), 3u);
   int checkedItems = 0;
-  for (TMenuItem* item : MainWindow->WindowListItems) {
+  for (TMenuItem* item : TMainWindowProbe::WindowListItems()) {
     checkedItems += item->Checked();
     if (item->Checked()) { EXPECT_EQ(item->Caption(), Active()->Caption()); }
   }

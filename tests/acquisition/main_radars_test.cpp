@@ -21,6 +21,7 @@
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/fake_device_tree.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -81,15 +82,15 @@ TEST_F(MainRadars, ThePingTimerFindsAWiFiRadarOnLoopback) {
   WriteWiFi(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
   Start();
   EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
-  EXPECT_TRUE(MainWindow->TimerPing->Enabled()) << "no radar at start";
-  EXPECT_EQ(MainWindow->TimerPing->Interval(), 3000u);
-  EXPECT_TRUE(MainWindow->FileActionsEnabled);
+  EXPECT_TRUE(TMainWindowProbe::TimerPing()->Enabled()) << "no radar at start";
+  EXPECT_EQ(TMainWindowProbe::TimerPing()->Interval(), 3000u);
+  EXPECT_TRUE(TMainWindowProbe::FileActionsEnabled());
 
   // The real timer, after its 3000 ms.
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, std::chrono::seconds(15)));
   EXPECT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
-  EXPECT_FALSE(MainWindow->TimerPing->Enabled());
-  EXPECT_NE(MainWindow->ResultCheckingTCP, nullptr);
+  EXPECT_FALSE(TMainWindowProbe::TimerPing()->Enabled());
+  EXPECT_NE(TMainWindowProbe::ResultCheckingTCP(), nullptr);
   ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }, std::chrono::seconds(5)));
   EXPECT_FALSE(MainWindow->ControlRadar()->GetListRadar().isEmpty());
   EXPECT_EQ(Status(), ExpectedStatus());
@@ -107,7 +108,7 @@ TEST_F(MainRadars, WithoutAnAddressOrAPortThePingTimerNeverProbes) {
     Start();
     MainWindow->TimerPingTimer();
     EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
-    EXPECT_EQ(MainWindow->ResultCheckingTCP, nullptr);
+    EXPECT_EQ(TMainWindowProbe::ResultCheckingTCP(), nullptr);
     MainWindow->Free();
   }
   EXPECT_EQ(sim.Connections(), 0);
@@ -125,16 +126,16 @@ TEST_F(MainRadars, AUsbRadarOnAPseudoTerminalIsFoundAtStart) {
   Start();
   ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
   EXPECT_NE(dynamic_cast<TRadarUsb*>(MainWindow->CurrentRadar()), nullptr);
-  EXPECT_EQ(MainWindow->strComNumber, tree.Roots().Dev + QStringLiteral("/ttyACM0"));
-  EXPECT_EQ(MainWindow->CountUSBdevices, 4) << "three serial devices, plus one";
-  EXPECT_EQ(MainWindow->PredCountUSBdevices, 4);
+  EXPECT_EQ(TMainWindowProbe::strComNumber(), tree.Roots().Dev + QStringLiteral("/ttyACM0"));
+  EXPECT_EQ(TMainWindowProbe::CountUSBdevices(), 4) << "three serial devices, plus one";
+  EXPECT_EQ(TMainWindowProbe::PredCountUSBdevices(), 4);
   // With a radar of known type the ping timer does not look for another.
   MainWindow->TimerPingTimer();
   EXPECT_EQ(wifi.Connections(), 0);
   EXPECT_EQ(MainWindow->CountPortDevices(PortsClassGuid), 4);
   ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }, std::chrono::seconds(5)));
   EXPECT_EQ(Status(), ExpectedStatus());
-  EXPECT_TRUE(MainWindow->FileActionsEnabled);
+  EXPECT_TRUE(TMainWindowProbe::FileActionsEnabled());
 
   // The same count again: no second probe, the radar stays the one it was.
   TRadar* radar = MainWindow->CurrentRadar();
@@ -161,7 +162,7 @@ TEST_F(MainRadars, DeviceNotificationsOfTheRadarDropAndFindItAndOthersChangeNoth
   // A recording window whose channels were opened in part: the removal keeps
   // each channel's state.
   MainWindow->CreateActionExecute();
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   for (int i = 0; i < 5; ++i)
     if (T2Dview* store = window->GetView2DByIndx(i)) store->Settings()->SetWasOpen(i % 2 == 1);
@@ -174,10 +175,10 @@ TEST_F(MainRadars, DeviceNotificationsOfTheRadarDropAndFindItAndOthersChangeNoth
   EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
   EXPECT_EQ(MainWindow->ControlRadar()->GetCountPluginRadars(), 0);
   EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
-  EXPECT_FALSE(MainWindow->Commands.RunChecked);
-  EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Start"));
-  EXPECT_EQ(MainWindow->Commands.RunPicture, RunPictureStart);
-  EXPECT_TRUE(MainWindow->TimerPing->Enabled()) << "no radar left";
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(TMainWindowProbe::Commands().RunCaption, QStringLiteral("Start"));
+  EXPECT_EQ(TMainWindowProbe::Commands().RunPicture, RunPictureStart);
+  EXPECT_TRUE(TMainWindowProbe::TimerPing()->Enabled()) << "no radar left";
   for (int i = 0; i < 5; ++i)
     if (const T2Dview* store = window->GetView2DByIndx(i)) {
       EXPECT_EQ(store->Settings()->GetWasOpen(), i % 2 == 1) << i;
@@ -207,12 +208,12 @@ TEST_F(MainRadars, SleepDropsEveryRadarAndAfterWakingTheRadarIsFoundAgain) {
   Application->ProcessMessages();
   EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
   EXPECT_EQ(MainWindow->ControlRadar()->GetCountPluginRadars(), 0);
-  EXPECT_EQ(MainWindow->PredCountUSBdevices, 0);
+  EXPECT_EQ(TMainWindowProbe::PredCountUSBdevices(), 0);
   EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
 
   MainWindow->PowerEvents()->Inject(PBT_APMRESUMEAUTOMATIC);
   Application->ProcessMessages();
-  EXPECT_TRUE(MainWindow->TimerPing->Enabled());
+  EXPECT_TRUE(TMainWindowProbe::TimerPing()->Enabled());
   EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
   // The device tree is as before the sleep; the next notification of the radar
   // probes in full all the same.
@@ -234,7 +235,7 @@ TEST_F(MainRadars, ARecheckDropsTheRadarsAndFindsThemAgain) {
   EXPECT_GT(sim.Engine().Received().size(), before) << "the unit was asked again";
   EXPECT_TRUE(MainWindow->ControlRadar()->CompleteList());
   EXPECT_FALSE(MainWindow->isCheckDeviceRunned());
-  EXPECT_FALSE(MainWindow->isDeleteDeviceRunned);
+  EXPECT_FALSE(TMainWindowProbe::isDeleteDeviceRunned());
   EXPECT_EQ(Status(), ExpectedStatus());
 }
 
@@ -252,8 +253,8 @@ TEST_F(MainRadars, AUsbRadarArrivingTakesOverFromTheWiFiRadar) {
   MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("add", devPath));
   Application->ProcessMessages();
   EXPECT_NE(dynamic_cast<TRadarUsb*>(MainWindow->CurrentRadar()), nullptr);
-  EXPECT_EQ(MainWindow->ResultCheckingTCP, nullptr) << "the Wi-Fi link is given up";
-  EXPECT_NE(MainWindow->ReserverRadarParam, nullptr) << "its parameters are kept";
+  EXPECT_EQ(TMainWindowProbe::ResultCheckingTCP(), nullptr) << "the Wi-Fi link is given up";
+  EXPECT_NE(TMainWindowProbe::ReserverRadarParam(), nullptr) << "its parameters are kept";
   EXPECT_EQ(MainWindow->ControlRadar()->GetCountPluginRadars(), 1);
 }
 
@@ -266,13 +267,13 @@ TEST_F(MainRadars, AUsbRemovalWhileAWiFiRadarRecordsLeavesTheRunAlone) {
   TRadar* radar = MainWindow->CurrentRadar();
   ASSERT_NE(dynamic_cast<TRadarW*>(radar), nullptr);
   RadarShell().Backup->SetRunActionChecked(true);
-  MainWindow->Commands.RunCaption = QStringLiteral("Stop");
+  TMainWindowProbe::Commands().RunCaption = QStringLiteral("Stop");
   MainWindow->DeviceEvents()->Inject({dekRemoval, kRadarName});
   Application->ProcessMessages();
   EXPECT_EQ(MainWindow->CurrentRadar(), radar);
-  EXPECT_TRUE(MainWindow->Commands.RunChecked);
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
   EXPECT_TRUE(MainWindow->RunButtonDown());
-  EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Stop"));
+  EXPECT_EQ(TMainWindowProbe::Commands().RunCaption, QStringLiteral("Stop"));
 }
 
 TEST_F(MainRadars, ALostTcpLinkDropsTheRadarAndThePingTimerFindsItAgain) {
@@ -286,9 +287,9 @@ TEST_F(MainRadars, ALostTcpLinkDropsTheRadarAndThePingTimerFindsItAgain) {
 
   sim.Drop(true);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, std::chrono::seconds(10)));
-  EXPECT_EQ(MainWindow->ResultCheckingTCP, nullptr);
-  EXPECT_TRUE(MainWindow->TimerPing->Enabled());
-  EXPECT_NE(MainWindow->ReserverRadarParam, nullptr);
+  EXPECT_EQ(TMainWindowProbe::ResultCheckingTCP(), nullptr);
+  EXPECT_TRUE(TMainWindowProbe::TimerPing()->Enabled());
+  EXPECT_NE(TMainWindowProbe::ReserverRadarParam(), nullptr);
 
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, std::chrono::seconds(15)));
   EXPECT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
@@ -311,11 +312,11 @@ TEST_F(MainRadars, TheWindowAnswersTheRadarLinkForItselfAndNoSettingsWindowOrPre
   EXPECT_EQ(MainWindow->CountRadarFromMaster(), 3);
   EXPECT_EQ(shell.Tcp->WiFiAddress(), QString());
   shell.Tcp->SetPingTimerEnabled(false);
-  EXPECT_FALSE(MainWindow->TimerPing->Enabled());
+  EXPECT_FALSE(TMainWindowProbe::TimerPing()->Enabled());
   MainWindow->CreateActionExecute();
-  ASSERT_NE(MainWindow->CurChild(), nullptr);
-  EXPECT_EQ(shell.Windows->CurrentChildHandle(), MainWindow->CurChild()->Handle());
-  EXPECT_EQ(shell.Set->CurChildWindow(), MainWindow->CurChild());
+  ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
+  EXPECT_EQ(shell.Windows->CurrentChildHandle(), MainWindow->ActiveRadargramWindow()->Handle());
+  EXPECT_EQ(shell.Set->CurChildWindow(), MainWindow->ActiveRadargramWindow());
   MainWindow->Free();
   EXPECT_EQ(RadarShell().Windows, nullptr) << "withdrawn with the window";
 }

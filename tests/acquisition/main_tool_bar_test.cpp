@@ -25,6 +25,7 @@
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
@@ -57,7 +58,7 @@ TColor ListPixel(const TImageList& list, int index, int x, int y) {
 
 class ToolBar : public TMainWindowTest {
 protected:
-  TMainToolBar& Bar() { return *MainWindow->ToolBar; }
+  TMainToolBar& Bar() { return *TMainWindowProbe::ToolBar(); }
 };
 
 TEST_F(ToolBar, ButtonsStandInTheirOrderAndManyButtonsShowsOpenAndSave) {
@@ -92,9 +93,9 @@ TEST_F(ToolBar, ButtonsStandInTheirOrderAndManyButtonsShowsOpenAndSave) {
   EXPECT_EQ(bar.GreyImages->Count(), bar.Images->Count());
 
   // The toggle sits after General Preferences and is checked by default.
-  TMenuItem* toggle = MainWindow->ToolBarSizeMenuItem;
-  ASSERT_EQ(toggle->Parent(), MainWindow->PreferencesMenu);
-  EXPECT_EQ(toggle->MenuIndex(), MainWindow->GeneralPreferencesMenuItem->MenuIndex() + 1);
+  TMenuItem* toggle = TMainWindowProbe::ToolBarSizeMenuItem();
+  ASSERT_EQ(toggle->Parent(), TMainWindowProbe::PreferencesMenu());
+  EXPECT_EQ(toggle->MenuIndex(), TMainWindowProbe::GeneralPreferencesMenuItem()->MenuIndex() + 1);
   EXPECT_TRUE(toggle->Checked());
   EXPECT_EQ(toggle->Caption(), QStringLiteral("Standard button panel"));
   toggle->Click();
@@ -109,9 +110,9 @@ TEST_F(ToolBar, ButtonsStandInTheirOrderAndManyButtonsShowsOpenAndSave) {
   MainWindow->Free();
   CreateMainWindow();
   ASSERT_NE(MainWindow, nullptr);
-  EXPECT_FALSE(MainWindow->ToolBarSizeMenuItem->Checked());
+  EXPECT_FALSE(TMainWindowProbe::ToolBarSizeMenuItem()->Checked());
   EXPECT_FALSE(Bar().OpenButton->Visible());
-  MainWindow->ToolBarSizeMenuItem->Click();
+  TMainWindowProbe::ToolBarSizeMenuItem()->Click();
   EXPECT_TRUE(Bar().OpenButton->Visible());
   EXPECT_EQ(Bar().DirectionButton->Left(), 213 + sep);
 }
@@ -210,7 +211,7 @@ TEST_F(ToolBar, TheRadarAndPresetPicturesReplaceTheirPlacesInBothLists) {
 TEST_F(ToolBar, ThePresetsMenuOpensAtItsButton) {
   TMainToolBar& bar = Bar();
   MainWindow->ActionPresetsExecute();
-  TAdvPopupMenu* menu = MainWindow->PresetsPopupMenu;
+  TAdvPopupMenu* menu = TMainWindowProbe::PresetsPopupMenu();
   ASSERT_NE(menu, nullptr);
   const TPoint expected = bar.PresetsButton->ClientToScreen({20, 20});
   EXPECT_EQ(menu->PopupPoint().X, expected.X);
@@ -221,16 +222,16 @@ TEST_F(ToolBar, ThePresetsMenuOpensAtItsButton) {
 
 TEST_F(ToolBar, TheStatusBarsItemIsDrawnEvenWhenTakenForAMenusItem) {
   std::vector<int> drawn;
-  auto own = MainWindow->StatusBar->OnDrawPanel;
-  MainWindow->StatusBar->OnDrawPanel = [&](TStatusBar& bar, int index, const TRect& rect) {
+  auto own = TMainWindowProbe::StatusBar()->OnDrawPanel;
+  TMainWindowProbe::StatusBar()->OnDrawPanel = [&](TStatusBar& bar, int index, const TRect& rect) {
     drawn.push_back(index);
     own(bar, index, rect);
   };
   TDrawItemStruct item;
   item.CtlType = ODT_MENU;
-  item.hwndItem = MainWindow->StatusBar->Handle();
+  item.hwndItem = TMainWindowProbe::StatusBar()->Handle();
   item.itemID = 2;
-  item.rcItem = MainWindow->StatusBar->PanelRect(2);
+  item.rcItem = TMainWindowProbe::StatusBar()->PanelRect(2);
   MainWindow->Perform(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
   EXPECT_EQ(drawn, (std::vector<int>{2}));
   EXPECT_EQ(item.CtlType, ODT_STATIC);
@@ -362,7 +363,7 @@ TEST_F(RadarOnPty, APresetOfTheRadarsTypeIsListedDrawnAndLoaded) {
   source->GetView2DByIndx(0)->Settings()->SetStacking(7);
   std::array<T2Dview*, 5> views{};
   for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = source->GetView2DByIndx(c);
-  source->AppendToolNode(MainWindow->ListOfTools->GetTool(QStringLiteral("Abs"), views));
+  source->AppendToolNode(TMainWindowProbe::ListOfTools()->GetTool(QStringLiteral("Abs"), views));
   ASSERT_TRUE(source->SaveBSTT(base + QStringLiteral(".bstt")));
   ASSERT_TRUE(source->SaveToolsFRN(base + QStringLiteral(".bstcl")));
   // The next window takes this one's place without a question.
@@ -383,7 +384,7 @@ TEST_F(RadarOnPty, APresetOfTheRadarsTypeIsListedDrawnAndLoaded) {
   window->ClearSetOfTools();
 
   MainWindow->ActionPresetsExecute();
-  TAdvPopupMenu* menu = MainWindow->PresetsPopupMenu;
+  TAdvPopupMenu* menu = TMainWindowProbe::PresetsPopupMenu();
   ASSERT_EQ(menu->Items()->Count(), 1);
   TMenuItem* item = menu->Items()->Items(0);
   EXPECT_EQ(item->Caption(), QStringLiteral("Sand"));

@@ -41,7 +41,7 @@ protected:
   // A new recording window with `traces` recorded traces in channel 0.
   TView2DForm* Recording(int traces) {
     MainWindow->CreateActionExecute();
-    TView2DForm* window = MainWindow->CurChild();
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
     EXPECT_NE(window, nullptr);
     if (!window) return nullptr;
     T2Dview* first = window->GetView2DByIndx(0);

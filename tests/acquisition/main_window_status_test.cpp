@@ -21,6 +21,7 @@
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -42,7 +43,7 @@ protected:
     MainWindow->SetBounds(0, 0, 900, 600);
     MainWindow->Show();
     Application->ProcessMessages();
-    bar = MainWindow->StatusBar;
+    bar = TMainWindowProbe::StatusBar();
     ASSERT_NE(bar, nullptr);
   }
   void TearDown() override {
@@ -177,7 +178,7 @@ TEST_F(MainWindowStatus, TheLinkPanelShowsAWiFiRadarsConnection) {
 }
 
 TEST_F(MainWindowStatus, TheInfoBoxesSitAtTheRightEdgeAndTakeTheTexts) {
-  TInfoPanel& info = *MainWindow->InfoPanel;
+  TInfoPanel& info = *TMainWindowProbe::InfoPanel();
   // No window: the large box is hidden and cut at its cursor column.
   MainWindow->UpdateInfoPanel();
   EXPECT_FALSE(info.InfoGroupBoxLarge->Visible());
@@ -235,7 +236,7 @@ TEST_F(MainWindowStatus, TheInfoPanelFollowsTheActiveWindow) {
   TView2DForm* window = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
   ASSERT_NE(window, nullptr);
   TSettingData& settings = *window->GetView2DByIndx(window->MasterChannal)->Settings();
-  TInfoPanel& info = *MainWindow->InfoPanel;
+  TInfoPanel& info = *TMainWindowProbe::InfoPanel();
   struct TCase {
     TRunMode mode;
     TTopoType topo;
@@ -271,7 +272,7 @@ TEST_F(MainWindowStatus, TheInfoPanelFollowsTheActiveWindow) {
 // The menu update, run on every change of the active window, shows the large
 // box while a window is open and hides it when the last one goes.
 TEST_F(MainWindowStatus, TheLargeInfoBoxShowsWhileAWindowIsOpen) {
-  TInfoPanel& info = *MainWindow->InfoPanel;
+  TInfoPanel& info = *TMainWindowProbe::InfoPanel();
   MainWindow->Updatemenu();
   EXPECT_FALSE(info.InfoGroupBoxLarge->Visible());
   MainWindow->CreateActionExecute();

@@ -26,6 +26,8 @@
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
@@ -127,9 +129,9 @@ protected:
     ini.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 1);
     ini.WriteInteger(QStringLiteral("General"), QStringLiteral("OdometerMult"), 1);
     ini.UpdateFile();
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     MainWindow->TimerPingTimer();
     ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
@@ -141,7 +143,7 @@ protected:
       s.SetTopoType(ttWheel);
       s.SetWheelStep(31.47);
     }
-    TMenuItem* run = MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 1, {}));
+    TMenuItem* run = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {}));
     ASSERT_NE(run, nullptr);
     run->Click();
     ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= kTraces; }))

@@ -14,6 +14,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,12 @@ protected:
   }
   void OpenByDialog(const QString& path) {
     TDialogScript::QueueFiles({{}, std::vector<QString>{path}});
-    MainWindow->OpenMenuItem->Click();
+    TMainWindowProbe::OpenMenuItem()->Click();
   }
   void OpenRecent(const QString& path) {
     MainWindow->ApdateReopenMenu(path);
-    for (int i = 0; i < MainWindow->OpenRecentMenu->Count(); ++i) {
-      TMenuItem* item = MainWindow->OpenRecentMenu->Items(i);
+    for (int i = 0; i < TMainWindowProbe::OpenRecentMenu()->Count(); ++i) {
+      TMenuItem* item = TMainWindowProbe::OpenRecentMenu()->Items(i);
       if (item->Visible() && item->Caption().endsWith(path)) {
         item->Click();
         return;
@@ -97,7 +98,7 @@ TEST_F(OpenOnce, AFileAlreadyOpenComesToTheFrontWhicheverWayItIsOpened) {
     c.open(c.path);
     EXPECT_EQ(Captions().size(), 2u) << "a second window for the same file";
     EXPECT_EQ(Front(), first);
-    EXPECT_EQ(MainWindow->CurChild()->Caption(), first) << "the commands work on the file in front";
+    EXPECT_EQ(MainWindow->ActiveRadargramWindow()->Caption(), first) << "the commands work on the file in front";
     // The other file to the front again for the next way.
     OpenByDialog(second);
     ASSERT_EQ(Front(), second);
@@ -109,7 +110,7 @@ TEST_F(OpenOnce, AMinimisedWindowOfTheFileIsRestoredInFront) {
   const QString first = Profile(QStringLiteral("first.dezo"), 5);
   const QString second = Profile(QStringLiteral("second.dezo"), 6);
   OpenByDialog(first);
-  TView2DForm* window = MainWindow->CurChild();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   OpenByDialog(second);
   window->SetWindowState(wsMinimized);
@@ -126,7 +127,7 @@ TEST_F(OpenOnce, ARecordingSavedAsAFileIsTheWindowOfThatFile) {
   recording->GetView2DByIndx(0)->Settings()->NewFile = true;
   const QString chosen = data + QStringLiteral("chosen.dezo");
   TDialogScript::QueueFiles({{}, std::vector<QString>{chosen}});
-  MainWindow->SaveMenuItem->Click();
+  TMainWindowProbe::SaveMenuItem()->Click();
   ASSERT_TRUE(QFile::exists(chosen));
   const QString other = Profile(QStringLiteral("other.dezo"), 3);
   OpenByDialog(other);
@@ -159,14 +160,14 @@ TEST_F(OpenOnce, ARecordingSavedUnderItsOwnNameIsTheWindowOfThatFile) {
 
 TEST_F(OpenOnce, AWindowMadeForRecordingIsNotTheWindowOfAnOlderFileOfItsName) {
   MainWindow->CreateActionExecute();
-  TView2DForm* fresh = MainWindow->CurChild();
+  TView2DForm* fresh = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(fresh, nullptr);
   const QString name = fresh->Caption();
   // An older profile under the name the recording is to be saved under.
   ASSERT_EQ(Profile(ExtractFileName(name), 6), name);
   OpenByDialog(name);
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
-  TView2DForm* opened = MainWindow->CurChild();
+  TView2DForm* opened = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(opened, fresh);
   EXPECT_EQ(opened->GetView2DByIndx(0)->NumTraces(), 6);
   EXPECT_EQ(fresh->GetView2DByIndx(0)->NumTraces(), 0);

@@ -23,6 +23,8 @@
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/startup_forms.h"
 #include "tests/profiledata/record_fixture_builders.h"
@@ -74,7 +76,7 @@ protected:
     LeaveProgramFolders();
   }
   void Start(const QStringList& arguments) {
-    StartAcquisitionProgram(arguments, 0);
+    program_tools::StartAsMain(arguments, 0);
     ASSERT_NE(MainWindow, nullptr);
   }
 
@@ -103,10 +105,10 @@ TEST_F(ProgramStartup, TheMainWindowIsReachableAndTheDialogsExistHidden) {
 // migration for "Migration", and the List of Tools shows it among the converters.
 TEST_F(ProgramStartup, TheRegistryCreatesTheMigrationOfTheImagingLibrary) {
   Start({});
-  ASSERT_NE(MainWindow->ListOfTools, nullptr);
-  const std::unique_ptr<TCommonTool> tool = MainWindow->ListOfTools->GetTool(QStringLiteral("Migration"), {});
+  ASSERT_NE(TMainWindowProbe::ListOfTools(), nullptr);
+  const std::unique_ptr<TCommonTool> tool = TMainWindowProbe::ListOfTools()->GetTool(QStringLiteral("Migration"), {});
   EXPECT_NE(dynamic_cast<TMigrationAdvTool*>(tool.get()), nullptr);
-  TListOfPluginsForm* list = TComponent::Create<TListOfPluginsForm>(Application, *MainWindow->ListOfTools);
+  TListOfPluginsForm* list = TComponent::Create<TListOfPluginsForm>(Application, *TMainWindowProbe::ListOfTools());
   EXPECT_TRUE(list->AdvancedPluginsListBox->Items().contains(QStringLiteral("Migration=8")));
   list->Free();
   MainWindow->Free();
@@ -185,7 +187,7 @@ TEST_F(ProgramStartup, CreateMakesARecordingWindowMarkedForThePlanningProgram) {
   const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0]->LastCopydataMessage, MarkCreated);
-  EXPECT_EQ(MainWindow->CurChild(), windows[0]);
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), windows[0]);
   EXPECT_FALSE(windows[0]->GetView2DByIndx(0)->WasOpen);
   EXPECT_EQ(windows[0]->Caption(), MainWindow->LastFolder() + MainWindow->GlobalPrefixFiles() + QStringLiteral("0.dezo"));
   EXPECT_EQ(MainWindow->GlobalCountFiles(), 1) << "the next window takes the next number";

@@ -17,6 +17,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -55,10 +56,10 @@ protected:
       EXPECT_TRUE(store.WriteToFile(path));
     }
     TDialogScript::QueueFiles({{}, std::vector<QString>{path}});
-    MainWindow->OpenMenuItem->Click();
-    return MainWindow->CurChild();
+    TMainWindowProbe::OpenMenuItem()->Click();
+    return MainWindow->ActiveRadargramWindow();
   }
-  TInfoPanel& Info() { return *MainWindow->InfoPanel; }
+  TInfoPanel& Info() { return *TMainWindowProbe::InfoPanel(); }
   struct TNumber {
     const char* name;
     TLabel* number;
@@ -105,7 +106,7 @@ TEST_F(CursorReadout, EachNumberUnderTheCursorShowsItsUnitBesideIt) {
 TEST_F(CursorReadout, TheBoxLiesBelowTheMenuBarAndBesideTheButtonsInAnyWidth) {
   MainWindow->Show();
   ASSERT_NE(OpenProfile(), nullptr);
-  const TMainToolBar& bar = *MainWindow->ToolBar;
+  const TMainToolBar& bar = *TMainWindowProbe::ToolBar();
   // Wide, then as narrow as the window goes (it keeps a minimum width, at
   // which the buttons leave less room than the box needs).
   bool squeezed = false;
@@ -181,7 +182,7 @@ TEST_F(CursorReadout, TheNumbersFollowTheActiveWindow) {
   };
   // Through the Window menu, as the user brings a window to the front.
   const auto activate = [](const TView2DForm& target) {
-    for (TMenuItem* item : MainWindow->WindowListItems)
+    for (TMenuItem* item : TMainWindowProbe::WindowListItems())
       if (item->Caption() == target.Caption()) return item->Click();
     ADD_FAILURE() << "no Window menu item for " << target.Caption().toStdString();
   };

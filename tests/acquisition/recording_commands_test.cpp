@@ -3,6 +3,7 @@
 // (Shift+F10), a USB removal while the settings window is shown, and the radar
 // status after a language switch.
 
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/settings_window_fixture.h"
 
 #include "platform/devices/device_events.h"
@@ -46,7 +47,7 @@ protected:
 TEST_F(RecordingCommands, ShiftF10MakesANewRecordingWindowAndShowsTheSettingsWindowModally) {
   ASSERT_NO_FATAL_FAILURE(Plug());
   ASSERT_NO_FATAL_FAILURE(Start());
-  TMenuItem* item = MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift}));
+  TMenuItem* item = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift}));
   ASSERT_NE(item, nullptr);
   // The window `create` made holds nothing to save: it makes room. The new
   // window may take the old one's memory, so the old one is told by its tag.
@@ -54,7 +55,7 @@ TEST_F(RecordingCommands, ShiftF10MakesANewRecordingWindowAndShowsTheSettingsWin
   window->SetTag(kOldWindow);
   TView2DForm* shownFor = nullptr;
   ShowSettings([&](TSettingsForm& settings) { shownFor = settings.View(); }, item);
-  TView2DForm* created = MainWindow->CurChild();
+  TView2DForm* created = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(created, nullptr);
   EXPECT_NE(created->Tag(), kOldWindow) << "a new window";
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 1u);
@@ -71,7 +72,7 @@ TEST_F(RecordingCommands, ShiftF10GivesTheChainsToolsChannelZerosParametersOnEve
   ASSERT_NO_FATAL_FAILURE(Start());
   std::array<T2Dview*, 5> views{};
   for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = window->GetView2DByIndx(c);
-  TTreeNode* node = window->AppendToolNode(MainWindow->ListOfTools->GetTool(QStringLiteral("Abs"), views));
+  TTreeNode* node = window->AppendToolNode(TMainWindowProbe::ListOfTools()->GetTool(QStringLiteral("Abs"), views));
   auto* abs = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(node));
   ASSERT_NE(abs, nullptr);
   abs->Param.fill(TAbsParam{});
@@ -83,8 +84,8 @@ TEST_F(RecordingCommands, ShiftF10GivesTheChainsToolsChannelZerosParametersOnEve
 
   constexpr intptr_t kOldWindow = 0x5eed;
   window->SetTag(kOldWindow);
-  ShowSettings([](TSettingsForm&) {}, MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift})));
-  TView2DForm* created = MainWindow->CurChild();
+  ShowSettings([](TSettingsForm&) {}, TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift})));
+  TView2DForm* created = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(created, nullptr);
   ASSERT_NE(created->Tag(), kOldWindow) << "a new window";
   TTreeNodes* nodes = created->ToolsTreeView->Items();

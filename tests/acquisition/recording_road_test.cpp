@@ -32,6 +32,8 @@
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
@@ -83,9 +85,9 @@ protected:
   }
   // The start-up main runs, with the word `create`: one recording window.
   void StartWithCreate() {
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->LastCopydataMessage, 200);
     EXPECT_EQ(window->Caption(), ExpectedFile());
@@ -93,9 +95,9 @@ protected:
   QString ExpectedFile() const { return data + QStringLiteral("road_5.dezo"); }
   // F2, as the menu's shortcut runs it.
   static void PressF2() {
-    TMenuItem* run = MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 1, {}));
+    TMenuItem* run = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {}));
     ASSERT_NE(run, nullptr);
-    ASSERT_EQ(run, MainWindow->RunMenuItem);
+    ASSERT_EQ(run, TMainWindowProbe::RunMenuItem());
     run->Click();
   }
   static QString Status() { return MainWindow->StatusGprText(); }
@@ -103,9 +105,9 @@ protected:
   // F2, then until the unit has sent `traces` and the channel holds them.
   void RecordUntil(radarsim::TRadarSimEngine& sim, uint32_t traces) {
     ASSERT_NO_FATAL_FAILURE(PressF2());
-    ASSERT_TRUE(MainWindow->Commands.RunChecked);
-    EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Stop"));
-    EXPECT_EQ(MainWindow->RunMenuItem->Caption(), QStringLiteral("Stop"));
+    ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+    EXPECT_EQ(TMainWindowProbe::Commands().RunCaption, QStringLiteral("Stop"));
+    EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Stop"));
     EXPECT_EQ(MainWindow->RunChild(), window);
     ExpectCommandsWhileRecording();
     ASSERT_TRUE(ServeUntil([&] { return sim.TracesSent() >= traces && Channel0()->NumTraces() >= traces; }))
@@ -119,17 +121,17 @@ protected:
     TToolButton* button;
   };
   static std::vector<TCommandShown> FileCommands() {
-    DUvova3DuruZuza& m = *MainWindow;
-    return {{"Create", m.CreateMenuItem, m.ToolBar->CreateButton},
-            {"Create automatically", m.CreateAutoMenuItem, nullptr},
-            {"Open", m.OpenMenuItem, m.ToolBar->OpenButton},
-            {"Open Recent", m.OpenRecentMenu, nullptr},
-            {"Export", m.ExportMenu, nullptr},
-            {"Import", m.ImportMenu, nullptr},
-            {"General Preferences", m.GeneralPreferencesMenuItem, nullptr},
-            {"Save", m.SaveMenuItem, m.ToolBar->SaveButton},
-            {"Save As", m.SaveAsMenuItem, nullptr},
-            {"Print", m.PrintMenuItem, nullptr}};
+    using m = TMainWindowProbe;
+    return {{"Create", m::CreateMenuItem(), m::ToolBar()->CreateButton},
+            {"Create automatically", m::CreateAutoMenuItem(), nullptr},
+            {"Open", m::OpenMenuItem(), m::ToolBar()->OpenButton},
+            {"Open Recent", m::OpenRecentMenu(), nullptr},
+            {"Export", m::ExportMenu(), nullptr},
+            {"Import", m::ImportMenu(), nullptr},
+            {"General Preferences", m::GeneralPreferencesMenuItem(), nullptr},
+            {"Save", m::SaveMenuItem(), m::ToolBar()->SaveButton},
+            {"Save As", m::SaveAsMenuItem(), nullptr},
+            {"Print", m::PrintMenuItem(), nullptr}};
   }
   // The short cuts of those commands; a disabled item's short cut reaches nothing.
   static std::vector<std::pair<const char*, TShortCut>> FileShortCuts() {
@@ -145,15 +147,15 @@ protected:
       EXPECT_FALSE(c.item->Enabled()) << c.name << " while it records";
       if (c.button) { EXPECT_FALSE(c.button->Enabled()) << c.name << " button while it records"; }
     }
-    const TMainToolBar& bar = *MainWindow->ToolBar;
+    const TMainToolBar& bar = *TMainWindowProbe::ToolBar();
     for (const TToolButton* button : {bar.GprSettingsButton, bar.PresetsButton, bar.DirectionButton})
       EXPECT_FALSE(button->Enabled()) << button->Hint().toStdString() << " while it records";
-    EXPECT_FALSE(MainWindow->GprSettingsMenuItem->Enabled());
+    EXPECT_FALSE(TMainWindowProbe::GprSettingsMenuItem()->Enabled());
     for (const auto& [name, key] : FileShortCuts())
-      EXPECT_EQ(MainWindow->MainMenu->FindItemByShortCut(key), nullptr) << name << " while it records";
+      EXPECT_EQ(TMainWindowProbe::MainMenu()->FindItemByShortCut(key), nullptr) << name << " while it records";
     // The stop stays possible.
-    EXPECT_TRUE(MainWindow->RunMenuItem->Enabled());
-    EXPECT_TRUE(MainWindow->ToolBar->RunButton->Enabled());
+    EXPECT_TRUE(TMainWindowProbe::RunMenuItem()->Enabled());
+    EXPECT_TRUE(TMainWindowProbe::ToolBar()->RunButton->Enabled());
   }
   static void ExpectFileCommandsAfterStop() {
     for (const TCommandShown& c : FileCommands()) {
@@ -163,7 +165,7 @@ protected:
     }
     for (const auto& [name, key] : FileShortCuts())
       if (key != ShortCut(VK_F1 + 2, {ssShift})) {
-        EXPECT_NE(MainWindow->MainMenu->FindItemByShortCut(key), nullptr) << name << " after the stop";
+        EXPECT_NE(TMainWindowProbe::MainMenu()->FindItemByShortCut(key), nullptr) << name << " after the stop";
       }
   }
   // The profile the save wrote holds exactly the unit's traces 1..traces in order.
@@ -184,11 +186,11 @@ protected:
     }
   }
   void ExpectStoppedAndSaved() {
-    EXPECT_FALSE(MainWindow->Commands.RunChecked);
+    EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
     EXPECT_FALSE(MainWindow->RadarStarted());
-    EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Start"));
-    EXPECT_EQ(MainWindow->Commands.RunPicture, RunPictureStart);
-    EXPECT_EQ(MainWindow->RunMenuItem->Caption(), QStringLiteral("Start"));
+    EXPECT_EQ(TMainWindowProbe::Commands().RunCaption, QStringLiteral("Start"));
+    EXPECT_EQ(TMainWindowProbe::Commands().RunPicture, RunPictureStart);
+    EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Start"));
     ExpectFileCommandsAfterStop();
     EXPECT_FALSE(Channel0()->GetNeedForSave()) << "the recording was saved";
     EXPECT_EQ(window->Caption(), ExpectedFile());
@@ -210,12 +212,12 @@ TEST_F(RecordingRoad, AWiFiRadarOnLoopbackRecordsTwoHundredTracesAndTheStopSaves
   ASSERT_TRUE(sim.Ok());
   WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
   StartWithCreate();
-  ASSERT_TRUE(MainWindow->TimerPing->Enabled());
+  ASSERT_TRUE(TMainWindowProbe::TimerPing()->Enabled());
   // The real ping timer finds the radar.
   ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }));
   ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
   EXPECT_EQ(Status(), QStringLiteral("GPR ") + MainWindow->ControlRadar()->GetListRadar());
-  ASSERT_EQ(MainWindow->CurChild(), window);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), window);
 
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kTraces));
   ASSERT_FALSE(FileExists(ExpectedFile()));
@@ -239,12 +241,12 @@ TEST_F(RecordingRoad, TheReportOfTheLastSaveGoesWhenTheNextRecordingStarts) {
   StartWithCreate();
   MainWindow->TimerPingTimer();
   ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
-  const auto shown = [] { return MainWindow->StatusBar->Panel(3).Text; };
+  const auto shown = [] { return TMainWindowProbe::StatusBar()->Panel(3).Text; };
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kTraces));
   ASSERT_NO_FATAL_FAILURE(PressF2());
   EXPECT_TRUE(shown().endsWith(QStringLiteral("Saved: ") + ExpectedFile())) << shown().toStdString();
   ASSERT_NO_FATAL_FAILURE(PressF2());
-  ASSERT_TRUE(MainWindow->Commands.RunChecked);
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
   EXPECT_FALSE(shown().contains(QStringLiteral("Saved"))) << shown().toStdString();
   EXPECT_TRUE(shown().startsWith(Status()));
   ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= 2 * kTraces; }));
@@ -284,7 +286,7 @@ TEST_F(RecordingRoad, UnpluggingTheUsbRadarWhileItRecordsStopsAndSaves) {
   tree.Remove(devPath);
   sim->Drop();
   MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("remove", devPath));
-  ASSERT_TRUE(ServeUntil([] { return !MainWindow->Commands.RunChecked.load(); }));
+  ASSERT_TRUE(ServeUntil([] { return !TMainWindowProbe::Commands().RunChecked.load(); }));
   EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
   ExpectStoppedAndSaved();
   EXPECT_TRUE(window->GetView2DByIndx(0)->Settings()->GetWasOpen()) << "as it was before the removal";
@@ -310,17 +312,17 @@ TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnI
   sim.Drop(true);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
   ASSERT_TRUE(ServeUntil([this] { return FileExists(ExpectedFile()); }));
-  EXPECT_FALSE(MainWindow->Commands.RunChecked);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), kHalf);
-  EXPECT_TRUE(MainWindow->TimerPing->Enabled());
+  EXPECT_TRUE(TMainWindowProbe::TimerPing()->Enabled());
   ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
   EXPECT_EQ(TDialogScript::Shown()[0].Text, CutNotice(kHalf, ExpectedFile()));
 
   // The ping timer finds it again, and the same window records on.
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
-  EXPECT_TRUE(MainWindow->Commands.RunChecked);
-  EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Stop"));
-  EXPECT_EQ(MainWindow->CurChild(), window);
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(TMainWindowProbe::Commands().RunCaption, QStringLiteral("Stop"));
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), window);
   EXPECT_EQ(MainWindow->RunChild(), window);
   ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= 2 * kHalf; }))
       << "stored " << Channel0()->NumTraces();
@@ -350,7 +352,7 @@ TEST_F(RecordingRoad, ALinkCutAndRestoredDuringARecordingKeepsEveryTraceAndF2The
   sim.Drop(false);
   const uint32_t sent = sim.Engine().TracesSent();
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
-  EXPECT_FALSE(MainWindow->Commands.RunChecked);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
   EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
   ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
   const auto shown = TDialogScript::Shown();
@@ -364,7 +366,7 @@ TEST_F(RecordingRoad, ALinkCutAndRestoredDuringARecordingKeepsEveryTraceAndF2The
   // same window records on.
   sim.Engine().SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
-  EXPECT_TRUE(MainWindow->Commands.RunChecked);
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
   EXPECT_EQ(MainWindow->RunChild(), window);
   ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= static_cast<int64_t>(sent) + 30; }))
       << "stored " << Channel0()->NumTraces();
@@ -472,7 +474,7 @@ TEST_F(RecordingRoad, TheStopWithAnotherProfileActiveSavesTheRecordingAndLeavesT
   ASSERT_NE(opened, window);
   // The Window menu's items bring a window to the front, as a click on it does.
   auto activate = [](const TView2DForm* target) {
-    for (TMenuItem* item : MainWindow->WindowListItems)
+    for (TMenuItem* item : TMainWindowProbe::WindowListItems())
       if (item->Caption() == target->Caption()) {
         item->Click();
         return;
@@ -481,12 +483,12 @@ TEST_F(RecordingRoad, TheStopWithAnotherProfileActiveSavesTheRecordingAndLeavesT
   };
   activate(window);
   ASSERT_EQ(MainWindow->ActiveMDIChild(), window);
-  ASSERT_EQ(MainWindow->CurChild(), window);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), window);
 
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kRecorded));
   activate(opened);
   ASSERT_EQ(MainWindow->ActiveMDIChild(), opened);
-  ASSERT_EQ(MainWindow->CurChild(), opened);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), opened);
   EXPECT_EQ(MainWindow->RunChild(), window) << "the recording window stays the one recording";
   ExpectCommandsWhileRecording();
   // The commands themselves refuse too, whatever reaches them.
@@ -520,22 +522,22 @@ TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
   StartWithCreate();
   ASSERT_EQ(MainWindow->CurrentRadar(), nullptr);
   // The menu does not offer Start, and the command itself refuses too.
-  EXPECT_EQ(MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 1, {})), nullptr);
-  EXPECT_FALSE(MainWindow->RunMenuItem->Enabled());
+  EXPECT_EQ(TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {})), nullptr);
+  EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Enabled());
   MainWindow->RunActionClick();
-  EXPECT_FALSE(MainWindow->Commands.RunChecked);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
   EXPECT_EQ(MainWindow->RunChild(), nullptr);
   ExpectFileCommandsAfterStop();
-  EXPECT_EQ(MainWindow->Commands.RunCaption, QStringLiteral("Start"));
+  EXPECT_EQ(TMainWindowProbe::Commands().RunCaption, QStringLiteral("Start"));
 
   // The menu item follows the state the radar link and the windows set.
   RadarShell().Backup->SetRunActionChecked(true);
-  EXPECT_TRUE(MainWindow->RunMenuItem->Checked());
+  EXPECT_TRUE(TMainWindowProbe::RunMenuItem()->Checked());
   MainWindow->SetRunImage(RunPictureStop, QStringLiteral("Stop"));
-  EXPECT_EQ(MainWindow->RunMenuItem->Caption(), QStringLiteral("Stop"));
-  EXPECT_EQ(MainWindow->RunMenuItem->ImageIndex(), RunPictureStop);
+  EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Stop"));
+  EXPECT_EQ(TMainWindowProbe::RunMenuItem()->ImageIndex(), RunPictureStop);
   MainWindow->SetRunActionChecked(false);
-  EXPECT_FALSE(MainWindow->RunMenuItem->Checked());
+  EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Checked());
 }
 
 }  // namespace recording_road_test

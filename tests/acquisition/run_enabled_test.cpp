@@ -15,6 +15,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/support/qstring_print.h"
 
@@ -36,7 +37,7 @@ void WriteProfile(const QString& path) {
 
 void OpenByDialog(const QString& path) {
   TDialogScript::QueueFiles({{}, std::vector<QString>{path}});
-  MainWindow->OpenMenuItem->Click();
+  TMainWindowProbe::OpenMenuItem()->Click();
 }
 
 // What the user sees of Run: the menu item, the button, and whether F2 reaches it.
@@ -46,15 +47,15 @@ struct TRunShown {
   bool F2 = false;
 };
 TRunShown RunShown() {
-  return {MainWindow->RunMenuItem->Enabled(), MainWindow->ToolBar->RunButton->Enabled(),
-          MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 1, {})) != nullptr};
+  return {TMainWindowProbe::RunMenuItem()->Enabled(), TMainWindowProbe::ToolBar()->RunButton->Enabled(),
+          TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {})) != nullptr};
 }
 
 // The darkest brightness (0 black .. 255 white) of the Run button's picture as
 // it is shown: an offered command draws in strong ink, a disabled one faded.
 int DarkestOfRunPicture() {
   TBitmap picture;
-  MainWindow->ToolBar->RunButton->GetShownPicture(picture);
+  TMainWindowProbe::ToolBar()->RunButton->GetShownPicture(picture);
   int darkest = 255;
   for (int y = 0; y < picture.Height(); ++y)
     for (int x = 0; x < picture.Width(); ++x) {
@@ -90,11 +91,11 @@ TEST_F(RunWithoutRadar, RunIsDisabledForAFileAndForANewWindow) {
   ExpectRun(false, "a file without a radar");
   // F2 does nothing: no recording starts.
   MainWindow->RunActionClick();
-  EXPECT_FALSE(MainWindow->Commands.RunChecked);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
   ExpectRun(false, "after F2");
 
   MainWindow->CreateActionExecute();
-  ASSERT_NE(MainWindow->CurChild(), nullptr);
+  ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
   ExpectRun(false, "a new window without a radar");
 }
 

@@ -10,6 +10,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,12 @@ namespace save_report_test {
 class SaveReport : public TMainWindowTest {
 protected:
   static void CtrlS() {
-    TMenuItem* save = MainWindow->MainMenu->FindItemByShortCut(ShortCut('S', {ssCtrl}));
+    TMenuItem* save = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('S', {ssCtrl}));
     ASSERT_NE(save, nullptr);
     save->Click();
   }
   // What the status bar's text panel shows.
-  static QString Shown() { return MainWindow->StatusBar->Panel(3).Text; }
+  static QString Shown() { return TMainWindowProbe::StatusBar()->Panel(3).Text; }
   static QString Report(const QString& file) { return QStringLiteral("Saved: ") + file; }
 };
 
@@ -43,7 +44,7 @@ TEST_F(SaveReport, CtrlSOnAnOpenedProfileReportsItsFile) {
     ASSERT_TRUE(store.WriteToFile(file));
   }
   TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
-  MainWindow->OpenMenuItem->Click();
+  TMainWindowProbe::OpenMenuItem()->Click();
   ASSERT_EQ(MainWindow->ActiveMDIChild()->Caption(), file);
   const QString before = Shown();
   EXPECT_FALSE(before.contains(QStringLiteral("Saved")));

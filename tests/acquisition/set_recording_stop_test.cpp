@@ -19,6 +19,8 @@
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/radar/sim_expectations.h"
@@ -95,7 +97,7 @@ protected:
       }
       WriteSettings(QString(), QString());
     }
-    StartAcquisitionProgram({}, 0);
+    program_tools::StartAsMain({}, 0);
     ASSERT_NE(MainWindow, nullptr);
     ASSERT_TRUE(ServeUntil(
         [&] {
@@ -105,7 +107,7 @@ protected:
         },
         kBound));
     MainWindow->CreateActionExecute();
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     for (size_t k = 0; k < units.size(); ++k) ASSERT_NE(window->GetView2DByIndx(static_cast<int>(k)), nullptr);
   }
@@ -139,7 +141,7 @@ protected:
 TEST_P(SetRecordingStop, EveryTraceSentBeforeTheStopIsRecorded) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(GetParam()));
   MainWindow->RunActionClick();
-  ASSERT_TRUE(MainWindow->Commands.RunChecked);
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
   const int channels = static_cast<int>(units.size());
   ASSERT_TRUE(ServeUntil(
       [&] {
@@ -149,7 +151,7 @@ TEST_P(SetRecordingStop, EveryTraceSentBeforeTheStopIsRecorded) {
       },
       kBound));
   MainWindow->RunActionClick();
-  ASSERT_FALSE(MainWindow->Commands.RunChecked);
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
   for (const radarsim::TRadarSimEngine* unit : units) EXPECT_FALSE(unit->Streaming()) << "the units were stopped";
   // Whatever arrives now is not the recording's.
   Application->ProcessMessages();

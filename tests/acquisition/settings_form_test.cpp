@@ -34,6 +34,7 @@
 #include "radar/radar.h"
 #include "radar/radar_messages.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -70,16 +71,16 @@ protected:
   // Shift+F3 as the main menu takes it; `work` runs while the window is shown
   // modally, then the window closes with OK.
   void ShowSettings(const std::function<void(TSettingsForm&)>& work) {
-    TMenuItem* item = MainWindow->MainMenu->FindItemByShortCut(ShortCut(VK_F1 + 2, TShiftState{ssShift}));
+    TMenuItem* item = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 2, TShiftState{ssShift}));
     if (MainWindow->CurrentRadar()) {
       ASSERT_NE(item, nullptr);
-      ASSERT_EQ(item, MainWindow->GprSettingsMenuItem);
+      ASSERT_EQ(item, TMainWindowProbe::GprSettingsMenuItem());
     } else {
       // Without a radar the menu does not offer the command; the window itself
       // still opens when asked (the tests below look at it that way).
       ASSERT_EQ(item, nullptr);
-      ASSERT_FALSE(MainWindow->GprSettingsMenuItem->Enabled());
-      item = MainWindow->GprSettingsMenuItem;
+      ASSERT_FALSE(TMainWindowProbe::GprSettingsMenuItem()->Enabled());
+      item = TMainWindowProbe::GprSettingsMenuItem();
     }
     TSettingsWindowTest::ShowSettings(work, item);
   }
@@ -136,7 +137,7 @@ TEST_F(SettingsWindow, SetRadarSettingsCopiesIntoEveryChannelAndNamesTheFile) {
   MainWindow->SetCountRadarFromMaster(5);
   SetNewViewChannalCount(5);
   MainWindow->CreateActionExecute();
-  window = MainWindow->CurChild();
+  window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   int channels = 0;
   for (int i = 0; i < 5; ++i) channels += window->GetView2DByIndx(i) ? 1 : 0;

@@ -34,7 +34,7 @@
 #include "radar/packet_codes.h"
 #include "radar/radar.h"
 #include "radargram/chain_tool.h"
-#include "radargram/tool_chain_library.h"
+#include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/support/qstring_print.h"
@@ -89,7 +89,7 @@ protected:
     MainWindow->SetCountRadarFromMaster(5);
     SetNewViewChannalCount(5);
     MainWindow->CreateActionExecute();
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     for (int c = 0; c < 5; ++c) ASSERT_NE(window->GetView2DByIndx(c), nullptr) << c;
   }

@@ -19,6 +19,8 @@
 #include "radar/online_wavelet_form.h"
 #include "radar/radar.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/startup_forms.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -78,9 +80,9 @@ protected:
   }
   // The program with its recording window; the radar ready when one is plugged.
   void Start() {
-    StartAcquisitionProgram({QStringLiteral("create")}, 0);
+    program_tools::StartAsMain({QStringLiteral("create")}, 0);
     ASSERT_NE(MainWindow, nullptr);
-    window = MainWindow->CurChild();
+    window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     form = SettingsForm;
     ASSERT_NE(form, nullptr);
@@ -97,7 +99,7 @@ protected:
       work(*form);
       form->SetModalResult(mrOk);
     });
-    (item ? item : MainWindow->GprSettingsMenuItem)->Click();
+    (item ? item : TMainWindowProbe::GprSettingsMenuItem())->Click();
     EXPECT_TRUE(ran);
     EXPECT_FALSE(form->Shown());
   }

@@ -46,7 +46,7 @@ TEST_F(WindowRepaint, NewWindowsAndAGrowingMainWindowLeaveNoStaleStrip) {
   MainWindow->SetBounds(0, 0, 800, 500);
   Application->ProcessMessages();
   MainWindow->CreateActionExecute();
-  ASSERT_NE(MainWindow->CurChild(), nullptr);
+  ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
   EXPECT_EQ(FirstStalePixel(), "") << "a new window";
   for (const auto& [width, height] : {std::pair{1000, 650}, std::pair{1200, 850}}) {
     MainWindow->SetBounds(0, 0, width, height);

@@ -121,8 +121,8 @@ public:
   bool RunButtonDown() const override { return runButtonDown; }
   TView2DForm* RunChild() const override { return runChild; }
   void SetRunChild(TView2DForm* window) override { runChild = window; }
-  TView2DForm* CurChild() const override { return curChild; }
-  void SetCurChild(TView2DForm* window) override { curChild = window; }
+  TView2DForm* ActiveRadargramWindow() const override { return curChild; }
+  void SetActiveRadargramWindow(TView2DForm* window) override { curChild = window; }
   void SetRadarPausedWithGPS(bool value) override { radarPausedWithGPS = value; }
   bool isClosedMain() const override { return closedMain; }
   void ClearTraceSinceWiFiLoss() override { traceSinceWiFiLoss = false; }

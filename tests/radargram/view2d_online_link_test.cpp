@@ -20,6 +20,7 @@
 #include "tests/radar/radar_test_support.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
 
@@ -140,7 +141,7 @@ protected:
   void ExpectStripColumns(int slot) {
     const T2Dview* store = window->GetView2DByIndx(slot);
     const TSettingData& s = *store->Settings();
-    TBitmap& strip = *window->OnRunBmpFull_[static_cast<size_t>(slot)];
+    TBitmap& strip = *TView2DFormProbe::OnlineStrips(*window).Full[static_cast<size_t>(slot)];
     const int longTrace = s.GetLongTrace();
     std::vector<int32_t> divisors;
     for (int i = 0; i < longTrace; ++i) divisors.push_back(display_pipeline::GetStackingDivisor(i, s));
@@ -148,7 +149,7 @@ protected:
     for (int64_t t = store->MinNumTraces(); t < store->MaxNumTraces(); ++t) {
       std::vector<int32_t> trace(store->IndexTraces.Trace(t), store->IndexTraces.Trace(t) + longTrace);
       if (online_strip::HoldsSignal(trace)) online_strip::DivideByDivisors(trace, divisors);
-      const int64_t column = window->OnlineStripColumn(slot, t);
+      const int64_t column = TView2DFormProbe::OnlineStrips(*window).Column(slot, t);
       for (int r = 0; r < longTrace; ++r) {
         const long double v = std::nearbyint(static_cast<long double>(trace[static_cast<size_t>(r)]) * s.NrmCoef + 127);
         const int expected = static_cast<int>(std::clamp<long double>(v, 0, 255));

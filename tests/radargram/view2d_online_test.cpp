@@ -19,6 +19,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radar/radar_test_support.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -207,12 +208,12 @@ TEST_F(View2DOnline, LostWiFiTracesAreZeroTracesThatStayZeroOnScreen) {
 
   window->PaintOnlineThread();
   EXPECT_EQ(radar.LastPaint.load(), 6) << "the painter caught up";
-  TBitmap& strip = *window->OnRunBmpFull_[0];
+  TBitmap& strip = *TView2DFormProbe::OnlineStrips(*window).Full[0];
   for (int64_t t : {3, 4})
     for (int r = 0; r < 200; ++r)
-      ASSERT_EQ(strip.ScanLine(r)[window->OnlineStripColumn(0, t)], online_strip::ZeroIndex) << t << " row " << r;
+      ASSERT_EQ(strip.ScanLine(r)[TView2DFormProbe::OnlineStrips(*window).Column(0, t)], online_strip::ZeroIndex) << t << " row " << r;
   bool signal = false;
-  for (int r = 0; r < 200; ++r) signal |= strip.ScanLine(r)[window->OnlineStripColumn(0, 5)] != online_strip::ZeroIndex;
+  for (int r = 0; r < 200; ++r) signal |= strip.ScanLine(r)[TView2DFormProbe::OnlineStrips(*window).Column(0, 5)] != online_strip::ZeroIndex;
   EXPECT_TRUE(signal) << "the received trace is drawn";
 }
 
@@ -433,7 +434,7 @@ TEST_F(View2DOnline, TheWindowThatRecordedBeforeLeavesTheRadarToTheRecordingWind
   for (int k = 0; k < 5; ++k) Hand(1);
   window->PaintOnlineThread();
   ASSERT_EQ(radar.LastPaint.load(), 5);
-  TBitmap& earlierStrip = *window->OnRunBmpFull_[0];
+  TBitmap& earlierStrip = *TView2DFormProbe::OnlineStrips(*window).Full[0];
   const auto pixels = [](TBitmap& bitmap) {
     std::vector<uint8_t> bytes;
     for (int r = 0; r < bitmap.Height(); ++r) bytes.insert(bytes.end(), bitmap.ScanLine(r), bitmap.ScanLine(r) + bitmap.Width());
@@ -514,7 +515,7 @@ TEST_F(View2DOnline, TheIndicatorShowsTheWheelSpeedAndBlinksInContinuousMode) {
   window->PaintIndicator(&radar);
   const int unit = window->ButtonPanel->Height() / 14;
   ASSERT_GT(unit, 0);
-  EXPECT_EQ(window->IndicatorTop, (14 - 4) * unit);
+  EXPECT_EQ(TView2DFormProbe::OnlineStrips(*window).IndicatorTop, (14 - 4) * unit);
   EXPECT_EQ(radar.LastMaxSpeedLimit.load(), 4);
   EXPECT_EQ(radar.MaxSpeedLimit(), 0) << "the next pass shows the next maximum";
   EXPECT_EQ(window->ButtonPanel->Color(), clBtnFace);
@@ -597,11 +598,11 @@ TEST_F(View2DOnline, PreparingARecordingAlignsTheChannelsAndStartsTheStrips) {
   EXPECT_TRUE(window->TracesMenu->Checked());
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    TBitmap& strip = *window->OnRunBmpFull_[static_cast<size_t>(i)];
+    TBitmap& strip = *TView2DFormProbe::OnlineStrips(*window).Full[static_cast<size_t>(i)];
     EXPECT_EQ(strip.Width(), 2100);
     EXPECT_EQ(strip.Height(), 200);
     EXPECT_EQ(strip.ScanLine(199)[2099], online_strip::ZeroIndex);
-    EXPECT_EQ(window->OnRunBmp_[static_cast<size_t>(i)]->Height(), 200);
+    EXPECT_EQ(TView2DFormProbe::OnlineStrips(*window).Visible[static_cast<size_t>(i)]->Height(), 200);
   }
 }
 
@@ -628,7 +629,7 @@ TEST_F(View2DOnline, MarkersOverTheOnlineImageArePlacedByTheStretchAndOnlyInside
   ASSERT_NE(settings->ObjectMarkersArray, nullptr);
   window->ShowComentsSurfaceMarkers = false;
   window->ShowComentsObjectMarkers = false;
-  const int64_t origin = window->OnRunBmpFullOrigin_[0];
+  const int64_t origin = TView2DFormProbe::OnlineStrips(*window).Origin[0];
   // Columns 10 (first shown) .. 60; a surface marker at column 30 and one at
   // 70 (outside); an object marker at column 40, sample 50.
   settings->SurfaceMarkersArray->Add(0, static_cast<int32_t>(origin + 30), QString());

@@ -22,6 +22,7 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <QFile>
 
@@ -204,12 +205,12 @@ TEST_F(View2DPalettes, WhileRecordingAPaletteChangeRecoloursTheOnlineStrips) {
   strip->SetPixelFormat(pf8bit);
   strip->SetSize(4, 3);
   for (int y = 0; y < 3; ++y) std::fill(strip->ScanLine(y), strip->ScanLine(y) + 4, static_cast<uint8_t>(y * 100));
-  w->OnRunBmpFull_[0] = std::move(strip);
+  TView2DFormProbe::OnlineStrips(*w).Full[0] = std::move(strip);
   env.shell.radarStarted = true;
 
   w->PalButtonGroup->ButtonClick(1, {});
 
-  TBitmap& full = *w->OnRunBmpFull_[0];
+  TBitmap& full = *TView2DFormProbe::OnlineStrips(*w).Full[0];
   EXPECT_EQ(full.ScanLine(1)[2], 100) << "indices stay";
   EXPECT_EQ(ColorToRGB(full.Canvas()->Pixels(0, 0)), TColor{0x0000FF});
   env.shell.radarStarted = false;

@@ -20,7 +20,7 @@
 #include "profiledata/stream_strings.h"
 #include "radar/online_stages.h"
 #include "radargram/chain_tool.h"
-#include "radargram/tool_chain_library.h"
+#include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"

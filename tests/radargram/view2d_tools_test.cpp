@@ -3,7 +3,7 @@
 
 #include "platform/ui/tree_view.h"
 #include "radargram/chain_tool.h"
-#include "radargram/tool_chain_library.h"
+#include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 
