@@ -23,6 +23,7 @@
 #include "scene3d/graph.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/view3d/interpolation_run_env.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/depth_slices.h"
@@ -34,7 +35,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -355,9 +358,61 @@ TEST_F(Gl3DDepthSlices, AContainerFailingAtTheThirdCutLeavesNoFileAndNoScan) {
   EXPECT_DOUBLE_EQ(gl3DForm->TBXZViewPosition->SelStart(), SceneY(0.375) * 1000.0);
 }
 
-TEST(Gl3DDepthSlicesLater, DISABLED_TheSlicesOfOneVolumeComputedWithOneAndSixteenWorkersAreTheSameFiles) {
-  FAIL() << "an interpolation run over the same profiles with NumberOfProcessors 1 and then 16, each followed by "
-            "\"Set of Depth Slices\" and \"From to ..\" over the same range, gives byte-identical containers and PNGs";
+// The same dialog over volumes that a run computed from three recorded
+// profiles.
+class Gl3DDepthSlicesOfARun : public Gl3DDepthSlices {
+protected:
+  void SetUp() override {
+    TView3dWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    window = StartWithProjectWindow();
+    ASSERT_NE(window, nullptr);
+    profiles.Show(*window);
+  }
+  // Every file of both kinds over 0.5 .. 1.5 m, written into a new folder
+  // after a run with that many workers: the file names and their bytes.
+  std::map<QString, QByteArray> SlicesOfARun(int32_t workers) {
+    Tgl3DForm& view = *gl3DForm;
+    view.NumberOfProcessors = workers;
+    view.btnRunInterpol->Click();
+    EXPECT_TRUE(view.VolumeHoldsData());
+    auto dir = std::make_unique<QTemporaryDir>();
+    EXPECT_TRUE(dir->isValid());
+    ProgramMainWindow()->SetLastFolderScan(dir->path());
+    Save(Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L));
+    Save(Range(&TSlicePropertyForm::FromToButton, 0.5L, 1.5L, 0.25L));
+    std::map<QString, QByteArray> files;
+    for (const QString& name : Files(dir->path())) files[name] = FileBytes(dir->path() + QLatin1Char('/') + name);
+    dirs.push_back(std::move(dir));
+    view.isChange = false;
+    return files;
+  }
+
+  interpolation_run_env::TThreeProfiles profiles;
+  std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+};
+
+TEST_F(Gl3DDepthSlicesOfARun, TheSlicesOfOneVolumeComputedWithOneAndSixteenWorkersAreTheSameFiles) {
+  const std::map<QString, QByteArray> one = SlicesOfARun(1);
+  ASSERT_EQ(one.size(), 6u) << "a container and five PNGs";
+  EXPECT_EQ(std::count_if(one.begin(), one.end(), [](const auto& f) { return f.first.endsWith(QStringLiteral(".spng")); }), 1);
+  // The cuts show the run's data, not a blank volume.
+  for (const auto& [name, bytes] : one) {
+    if (!name.endsWith(QStringLiteral(".png"))) continue;
+    TMemoryStream stream(bytes);
+    TPngImage png;
+    ASSERT_NO_THROW(png.LoadFromStream(stream)) << name.toStdString();
+    int data = 0;
+    for (int row = 0; row < png.Height(); ++row)
+      for (int x = 0; x < png.Width(); ++x) data += png.ScanLine(row)[x] != png.ScanLine(0)[0];
+    EXPECT_GT(data, 0) << name.toStdString();
+  }
+  const std::map<QString, QByteArray> sixteen = SlicesOfARun(16);
+  ASSERT_EQ(sixteen.size(), one.size());
+  for (const auto& [name, bytes] : one) {
+    ASSERT_TRUE(sixteen.count(name)) << name.toStdString();
+    EXPECT_TRUE(sixteen.at(name) == bytes) << name.toStdString();
+  }
 }
 
 }  // namespace
