@@ -4,6 +4,9 @@
 // series, what the project registers and shows, the messages, and a write that
 // fails half-way.
 
+#include "engine3d/material.h"
+#include "engine3d/texture.h"
+#include "engine3d/texture_images.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
@@ -21,6 +24,9 @@
 #include "project/slice_container.h"
 #include "raster/bitmap32.h"
 #include "scene3d/graph.h"
+#include "scene3d/objects.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/interpolation_run_env.h"
@@ -36,6 +42,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -269,6 +276,30 @@ TEST_F(Gl3DDepthSlices, FromToWritesAPngPerCutEachRegisteredAndNamesTheLastCut) 
   const std::vector<TShownDialog> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].Text, QStringLiteral("Saved ") + last.left(60) + QStringLiteral(".."));
+}
+
+// The cuts of a series rebuild only the picture they are made of; once the
+// series ends the view shows the user's cut again on all six faces.
+TEST_F(Gl3DDepthSlices, AfterASeriesTheViewShowsTheUsersCutAgain) {
+  Tgl3DForm& view = *gl3DForm;
+  const auto topPixels = [&] {
+    TBitmap& top = *view.FaceBitmaps[fcY1];
+    QByteArray bytes;
+    for (int row = 0; row < top.Height(); ++row)
+      bytes.append(reinterpret_cast<const char*>(top.ScanLine(row)), top.Width());
+    return bytes;
+  };
+  const QByteArray before = topPixels();
+  Save(Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L));
+  EXPECT_FALSE(view.SliceSeriesRunning);
+  EXPECT_FALSE(view.GLStageViewer1->Buffer()->Freezed()) << "the viewer repaints again";
+  EXPECT_EQ(topPixels(), before);
+  for (int code = 0; code < FaceCount; ++code) {
+    TGLPlane* plane = view.FacePlanes[static_cast<size_t>(code)];
+    ASSERT_NE(plane, nullptr) << code;
+    EXPECT_TRUE(plane->Visible()) << code;
+    EXPECT_EQ(plane->Material()->Texture().Image()->Width(), view.FaceBitmaps[static_cast<size_t>(code)]->Width()) << code;
+  }
 }
 
 TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentimetres) {
