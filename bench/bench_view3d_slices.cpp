@@ -5,7 +5,9 @@
 // each cut moving the horizontal plane and rebuilding the picture the cut is
 // made of. Aim: within 2 s, and within 2 x of encoding the same 11 pictures
 // with TPngImage alone and writing them as durably as the slices are (the
-// third benchmark; the first two report the ratio as "x_encoding").
+// third benchmark; the first two run it beside every save and report the
+// ratio as "x_encoding", the yardstick's time as "alone_ms" and the frame the
+// save leaves for the message loop as "frame_after_ms").
 //
 // The boundaries selector's change is the box controls' (they move the depth
 // grids with it and rebuild the faces); here it is bound to just that.
@@ -239,16 +241,12 @@ public:
     for (size_t c = 0; c < pngs.size(); ++c)
       WriteFileReplacing(folder + QStringLiteral("/cut%1.png").arg(c), [&](TStream& stream) { put(stream, pngs[c]); });
   }
-  // The fastest of a few runs, in seconds.
+  // One run into a new folder, in seconds.
   double Seconds(bool oneFile) const {
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-      QTemporaryDir dir;
-      const auto start = std::chrono::steady_clock::now();
-      Run(dir.path(), oneFile);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    QTemporaryDir dir;
+    const auto start = std::chrono::steady_clock::now();
+    Run(dir.path(), oneFile);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
 private:
@@ -263,23 +261,35 @@ void RunSlices(benchmark::State& state, TSpeedButton* TSlicePropertyForm::*kind,
     state.SkipWithError("no memory for the volume");
     return;
   }
-  const double alone = TEncodedAlone().Seconds(files == 1);
-  double total = 0;
+  const TEncodedAlone yardstick;
+  double total = 0, frames = 0, alone = 0;
   int64_t runs = 0;
   for (auto _ : state) {
     QTemporaryDir dir;
     host.folder = dir.path();
+    Application->ProcessMessages();
     const auto start = std::chrono::steady_clock::now();
     window.Save(kind);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The frame the save leaves for the message loop belongs to it.
+    const auto saved = std::chrono::steady_clock::now();
+    Application->ProcessMessages();
+    const auto end = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(end - start).count();
     state.SetIterationTime(seconds);
     total += seconds;
+    frames += std::chrono::duration<double>(end - saved).count();
     ++runs;
+    // The yardstick beside each save, so both see the same disk.
+    alone += yardstick.Seconds(files == 1);
     if (window.Unexpected() || QDir(dir.path()).entryList(QDir::Files).size() != files)
       state.SkipWithError("the slices were not all written");
   }
   // How many times the encoding alone the whole save takes.
-  if (runs > 0 && alone > 0) state.counters["x_encoding"] = total / static_cast<double>(runs) / alone;
+  if (runs > 0 && alone > 0) {
+    state.counters["x_encoding"] = total / alone;
+    state.counters["alone_ms"] = 1000 * alone / static_cast<double>(runs);
+    state.counters["frame_after_ms"] = 1000 * frames / static_cast<double>(runs);
+  }
 }
 
 void BM_View3dSlicesAsPngs(benchmark::State& state) { RunSlices(state, &TSlicePropertyForm::FromToButton, kCuts); }

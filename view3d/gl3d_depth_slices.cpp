@@ -84,20 +84,21 @@ void Reselect(TRangeSelector& selector, double start, double end) {
 }  // namespace gl3d_depth_slices
 
 // While a series of cuts is written the view stands still: each cut's face
-// rebuild fills the top face's picture alone, and the viewer keeps showing
-// its last frame (the grids that follow the cuts repaint nothing); after the
-// series the selection is applied again, which rebuilds the faces and
-// repaints once.
+// rebuild fills the top face's picture alone, and the scene's changes (the
+// grids that follow the cuts) ask the viewer for no frame; after the series
+// the selection is applied again, which rebuilds the faces, and the viewer
+// draws one frame.
 class TSliceSeriesScope {
 public:
-  explicit TSliceSeriesScope(Tgl3DForm& form) : form_(form), buffer_(*form.GLStageViewer1->Buffer()) {
+  explicit TSliceSeriesScope(Tgl3DForm& form)
+      : form_(form), buffer_(*form.GLStageViewer1->Buffer()), repaint_(std::move(buffer_.OnChange)) {
+    buffer_.OnChange = nullptr;
     form_.SliceSeriesRunning = true;
-    frozen_ = !buffer_.Freezed();
-    if (frozen_) buffer_.Freeze();
   }
   ~TSliceSeriesScope() {
-    if (frozen_) buffer_.Melt();
     form_.SliceSeriesRunning = false;
+    buffer_.OnChange = std::move(repaint_);
+    form_.GLStageViewer1->Invalidate();
   }
   TSliceSeriesScope(const TSliceSeriesScope&) = delete;
   TSliceSeriesScope& operator=(const TSliceSeriesScope&) = delete;
@@ -105,7 +106,7 @@ public:
 private:
   Tgl3DForm& form_;
   TGLStageBuffer& buffer_;
-  bool frozen_ = false;
+  TNotifyEvent repaint_;
 };
 
 void Tgl3DForm::WriteDepthSlice(int32_t index) {

@@ -292,7 +292,7 @@ TEST_F(Gl3DDepthSlices, AfterASeriesTheViewShowsTheUsersCutAgain) {
   const QByteArray before = topPixels();
   Save(Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L));
   EXPECT_FALSE(view.SliceSeriesRunning);
-  EXPECT_FALSE(view.GLStageViewer1->Buffer()->Freezed()) << "the viewer repaints again";
+  EXPECT_TRUE(view.GLStageViewer1->Buffer()->OnChange) << "scene changes ask for frames again";
   EXPECT_EQ(topPixels(), before);
   for (int code = 0; code < FaceCount; ++code) {
     TGLPlane* plane = view.FacePlanes[static_cast<size_t>(code)];
