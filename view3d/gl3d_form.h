@@ -814,6 +814,4 @@ private:
   friend class TVolumeBusyScope;
   // What guards a run (gl3d_interpolation.cpp).
   friend class TInterpolationRunScope;
-  // What holds the view still while a series of cuts is written.
-  friend class TSliceSeriesScope;
 };
