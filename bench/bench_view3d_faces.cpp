@@ -4,7 +4,8 @@
 // then one frame of the viewer at 1280 x 800 on llvmpipe with 8 rasteriser
 // threads (which uploads the six new textures). Aim: rebuild and frame within
 // 100 ms. The frame alone ("frame_ms") and the rebuild alone ("rebuild_ms")
-// are reported beside the whole.
+// are reported beside the whole. The same for a move of the depth boundaries
+// selector through the window's own handler.
 //
 // LP_NUM_THREADS is set to 8 when the program starts, before any benchmark
 // makes the first context.
@@ -24,6 +25,7 @@
 #include "tests/view3d/shown_profiles_env.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
+#include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
 
 #include <benchmark/benchmark.h>
@@ -81,77 +83,149 @@ bool FillVolume(Tgl3DForm& view) {
   return true;
 }
 
-void BM_View3dFacesRebuiltAndDrawn(benchmark::State& state) {
-  StartFacesEngine();
-  shown_profiles::TShownProject survey;
-  static TPlanningContext context;
-  MakeGl3DForm(context);
-  Tgl3DForm& view = *gl3DForm;
-  view.SetProject(&survey.Project());
-  TBitmap plan;
-  plan.SetPixelFormat(pf24bit);
-  plan.SetSize(256, 192);
-  view.SetPlanPicture(plan);
-  T3DFrame f;
-  f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 20;
-  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 20;
-  f.Ymin = -5, f.Ymax = 0;
-  f.X0 = 10, f.Y0 = -2.5f, f.Z0 = 10;
-  view.SetFrame(f);
-  view.SetCaption(QStringLiteral("3DPlane1"));
-  view.Show();
-  Application->ProcessMessages();
-
-  // The volume over the scene cube, the whole of it shown.
-  const float half = view.DummyCube1->CubeSize() / 2;
-  view.CountX = kColumnsX, view.CountY = kSamples, view.CountZ = kColumnsZ;
-  view.iXStart = view.iZStart = view.iYStart = -half;
-  view.iXEnd = view.iZEnd = view.iYEnd = half;
-  view.dStepZ = 2 * half / kColumnsZ, view.dStepX = 2 * half / kColumnsX, view.dStepY = 2 * half / kSamples;
-  view.YZGridStart->XSamplingScale()->SetOrigin(-half);
-  view.YZGridEnd->XSamplingScale()->SetOrigin(half);
-  view.XYGridStart->ZSamplingScale()->SetOrigin(-half);
-  view.XYGridEnd->ZSamplingScale()->SetOrigin(half);
-  view.XZGridStart->YSamplingScale()->SetOrigin(-half);
-  view.XZGridEnd->YSamplingScale()->SetOrigin(half);
-  for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
-  view.SetVisibleInterpolyacia(true);
-
-  TGLStageViewer& viewer = *view.GLStageViewer1;
-  const bool sized = SizeFacesViewer(view);
-  for (int i = 0; i < 20 && (!viewer.RenderDC() || viewer.RenderDC()->Presented() == 0); ++i)
+// The window over a box 20 x 5 x 20 m with the volume filling its scene
+// cube, the whole of it shown, the viewer at 1280 x 800.
+class TFacesWindow {
+public:
+  TFacesWindow() {
+    StartFacesEngine();
+    MakeGl3DForm(context_);
+    Tgl3DForm& view = *gl3DForm;
+    view.SetProject(&survey_.Project());
+    TBitmap plan;
+    plan.SetPixelFormat(pf24bit);
+    plan.SetSize(256, 192);
+    view.SetPlanPicture(plan);
+    T3DFrame f;
+    f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 20;
+    f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 20;
+    f.Ymin = -5, f.Ymax = 0;
+    f.X0 = 10, f.Y0 = -2.5f, f.Z0 = 10;
+    view.SetFrame(f);
+    view.SetCaption(QStringLiteral("3DPlane1"));
+    view.Show();
     Application->ProcessMessages();
-  if (!FillVolume(view)) {
-    state.SkipWithError("no memory for the volume");
-  } else if (!sized || !viewer.IsRenderingContextAvailable()) {
-    state.SkipWithError("the viewer did not get its context at full size");
-  } else {
-    double rebuild = 0, frame = 0;
-    int64_t frames = 0;
-    const int before = viewer.RenderDC()->Presented();
-    for (auto _ : state) {
-      const auto start = std::chrono::steady_clock::now();
-      view.CreateInterpolBMP(-1);
-      const auto built = std::chrono::steady_clock::now();
-      viewer.Repaint();
-      const auto end = std::chrono::steady_clock::now();
-      rebuild += std::chrono::duration<double>(built - start).count();
-      frame += std::chrono::duration<double>(end - built).count();
-      state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-      ++frames;
-    }
-    if (viewer.RenderDC()->Presented() - before < frames) state.SkipWithError("not every repaint presented a frame");
-    if (frames > 0) {
-      state.counters["rebuild_ms"] = 1000 * rebuild / static_cast<double>(frames);
-      state.counters["frame_ms"] = 1000 * frame / static_cast<double>(frames);
-    }
+
+    half_ = view.DummyCube1->CubeSize() / 2;
+    const float half = half_;
+    view.CountX = kColumnsX, view.CountY = kSamples, view.CountZ = kColumnsZ;
+    view.iXStart = view.iZStart = view.iYStart = -half;
+    view.iXEnd = view.iZEnd = view.iYEnd = half;
+    view.dStepZ = 2 * half / kColumnsZ, view.dStepX = 2 * half / kColumnsX, view.dStepY = 2 * half / kSamples;
+    view.YZGridStart->XSamplingScale()->SetOrigin(-half);
+    view.YZGridEnd->XSamplingScale()->SetOrigin(half);
+    view.XYGridStart->ZSamplingScale()->SetOrigin(-half);
+    view.XYGridEnd->ZSamplingScale()->SetOrigin(half);
+    view.XZGridStart->YSamplingScale()->SetOrigin(-half);
+    view.XZGridEnd->YSamplingScale()->SetOrigin(half);
+    for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
+    view.SetVisibleInterpolyacia(true);
+
+    TGLStageViewer& viewer = *view.GLStageViewer1;
+    sized_ = SizeFacesViewer(view);
+    for (int i = 0; i < 20 && (!viewer.RenderDC() || viewer.RenderDC()->Presented() == 0); ++i)
+      Application->ProcessMessages();
+    filled_ = FillVolume(view);
   }
-  view.isChange = false;
-  view.Close();
-  Application->ProcessMessages();
-  view.Free();
-  Application->ProcessMessages();
+  ~TFacesWindow() {
+    Tgl3DForm& view = *gl3DForm;
+    view.isChange = false;
+    view.Close();
+    Application->ProcessMessages();
+    view.Free();
+    Application->ProcessMessages();
+  }
+  TFacesWindow(const TFacesWindow&) = delete;
+  TFacesWindow& operator=(const TFacesWindow&) = delete;
+
+  // Why the benchmark cannot run, or empty.
+  const char* Refusal() const {
+    if (!filled_) return "no memory for the volume";
+    if (!sized_ || !gl3DForm->GLStageViewer1->IsRenderingContextAvailable())
+      return "the viewer did not get its context at full size";
+    return nullptr;
+  }
+  float Half() const { return half_; }
+
+private:
+  static inline TPlanningContext context_;
+  shown_profiles::TShownProject survey_;
+  float half_ = 0.5f;
+  bool sized_ = false, filled_ = false;
+};
+
+void BM_View3dFacesRebuiltAndDrawn(benchmark::State& state) {
+  TFacesWindow window;
+  if (const char* refusal = window.Refusal()) {
+    state.SkipWithError(refusal);
+    return;
+  }
+  Tgl3DForm& view = *gl3DForm;
+  TGLStageViewer& viewer = *view.GLStageViewer1;
+  double rebuild = 0, frame = 0;
+  int64_t frames = 0;
+  const int before = viewer.RenderDC()->Presented();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    view.CreateInterpolBMP(-1);
+    const auto built = std::chrono::steady_clock::now();
+    viewer.Repaint();
+    const auto end = std::chrono::steady_clock::now();
+    rebuild += std::chrono::duration<double>(built - start).count();
+    frame += std::chrono::duration<double>(end - built).count();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    ++frames;
+  }
+  if (viewer.RenderDC()->Presented() - before < frames) state.SkipWithError("not every repaint presented a frame");
+  if (frames > 0) {
+    state.counters["rebuild_ms"] = 1000 * rebuild / static_cast<double>(frames);
+    state.counters["frame_ms"] = 1000 * frame / static_cast<double>(frames);
+  }
 }
 BENCHMARK(BM_View3dFacesRebuiltAndDrawn)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The user drags the depth boundaries selector: its top end moves between
+// the volume's top and a quarter down, the window's own handler moves the
+// grids and rebuilds the six faces with their textures, and one frame shows
+// it. Aim: within 100 ms. The face rebuild alone ("rebuild_ms", timed apart
+// after each move) and the frame alone ("frame_ms") are reported beside it.
+void BM_BoundariesSelectorMove(benchmark::State& state) {
+  TFacesWindow window;
+  if (const char* refusal = window.Refusal()) {
+    state.SkipWithError(refusal);
+    return;
+  }
+  Tgl3DForm& view = *gl3DForm;
+  TGLStageViewer& viewer = *view.GLStageViewer1;
+  TRangeSelector& depth = *view.TBXZViewPosition;
+  const double top = window.Half() * 1000.0, quarter = top / 2;
+  depth.SetMin(-top);
+  depth.SetMax(top);
+  depth.SetSelEnd(top);
+  depth.SetSelStart(-top);
+  viewer.Repaint();
+  double rebuild = 0, frame = 0;
+  int64_t moves = 0;
+  const int before = viewer.RenderDC()->Presented();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    depth.SetSelEnd(moves % 2 == 0 ? quarter : top);
+    const auto moved = std::chrono::steady_clock::now();
+    viewer.Repaint();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    frame += std::chrono::duration<double>(end - moved).count();
+    const auto again = std::chrono::steady_clock::now();
+    view.CreateInterpolBMP(-1);
+    rebuild += std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+    ++moves;
+  }
+  if (viewer.RenderDC()->Presented() - before < moves) state.SkipWithError("not every repaint presented a frame");
+  if (moves > 0) {
+    state.counters["rebuild_ms"] = 1000 * rebuild / static_cast<double>(moves);
+    state.counters["frame_ms"] = 1000 * frame / static_cast<double>(moves);
+  }
+}
+BENCHMARK(BM_BoundariesSelectorMove)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

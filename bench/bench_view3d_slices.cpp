@@ -2,15 +2,19 @@
 // 200 x 200 columns of 100 samples (a strip of columns missing, so the cuts
 // are see-through there): 11 cuts, 0 to 1 m every 0.1 m, saved as PNGs ("From
 // to ..") and as one container ("Set of Depth Slices"), the dialog answered,
-// each cut moving the horizontal plane and rebuilding the faces. Aim: within
-// 2 s, and within 2 x of encoding the same 11 pictures with TPngImage alone
-// (the third benchmark; the first two report the ratio as "x_encoding").
+// each cut moving the horizontal plane and rebuilding the picture the cut is
+// made of. Aim: within 2 s, and within 2 x of encoding the same 11 pictures
+// with TPngImage alone and writing them as durably as the slices are (the
+// third benchmark; the first two run it beside every save and report the
+// ratio as "x_encoding", the yardstick's time as "alone_ms" and the frame the
+// save leaves for the message loop as "frame_after_ms").
 //
 // The boundaries selector's change is the box controls' (they move the depth
 // grids with it and rebuild the faces); here it is bound to just that.
 
 #include "bench/bench_toolkit.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
@@ -194,7 +198,9 @@ private:
 };
 
 // The yardstick: the same 11 pictures (200 x 200, 8-bit with the faces'
-// palette) encoded with TPngImage alone, into memory.
+// palette) encoded with TPngImage alone and written as the slices are, each
+// PNG or the one container through a durable replacing write (flushed to the
+// disk before its rename: the system's policy for every file it saves).
 class TEncodedAlone {
 public:
   TEncodedAlone() : pictures_(kCuts, std::vector<uint8_t>(kColumns * kColumns)), palette_(256) {
@@ -207,7 +213,9 @@ public:
         }
     for (int e = 0; e < 256; ++e) palette_[static_cast<size_t>(e)] = {uint8_t(e), uint8_t(e), uint8_t(e)};
   }
-  void Run() const {
+  // The PNG of every picture.
+  std::vector<QByteArray> Encode() const {
+    std::vector<QByteArray> out;
     for (const std::vector<uint8_t>& picture : pictures_) {
       TPngImage png;
       png.CreateBlank(COLOR_PALETTE, 8, kColumns, kColumns);
@@ -216,18 +224,29 @@ public:
         std::memcpy(png.ScanLine(row), picture.data() + static_cast<size_t>(row) * kColumns, kColumns);
       TMemoryStream stream;
       png.SaveToStream(stream);
-      benchmark::DoNotOptimize(stream.Bytes().data());
+      out.push_back(stream.Bytes());
     }
+    return out;
   }
-  // The fastest of a few runs, in seconds.
-  double Seconds() const {
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      Run();
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  // Encoded and written into folder: a file each, or one file of them all.
+  void Run(const QString& folder, bool oneFile) const {
+    const std::vector<QByteArray> pngs = Encode();
+    const auto put = [](TStream& stream, const QByteArray& bytes) { stream.WriteBuffer(bytes.constData(), bytes.size()); };
+    if (oneFile) {
+      WriteFileReplacing(folder + QStringLiteral("/all.spng"), [&](TStream& stream) {
+        for (const QByteArray& png : pngs) put(stream, png);
+      });
+      return;
     }
-    return best;
+    for (size_t c = 0; c < pngs.size(); ++c)
+      WriteFileReplacing(folder + QStringLiteral("/cut%1.png").arg(c), [&](TStream& stream) { put(stream, pngs[c]); });
+  }
+  // One run into a new folder, in seconds.
+  double Seconds(bool oneFile) const {
+    QTemporaryDir dir;
+    const auto start = std::chrono::steady_clock::now();
+    Run(dir.path(), oneFile);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
 private:
@@ -242,23 +261,35 @@ void RunSlices(benchmark::State& state, TSpeedButton* TSlicePropertyForm::*kind,
     state.SkipWithError("no memory for the volume");
     return;
   }
-  const double alone = TEncodedAlone().Seconds();
-  double total = 0;
+  const TEncodedAlone yardstick;
+  double total = 0, frames = 0, alone = 0;
   int64_t runs = 0;
   for (auto _ : state) {
     QTemporaryDir dir;
     host.folder = dir.path();
+    Application->ProcessMessages();
     const auto start = std::chrono::steady_clock::now();
     window.Save(kind);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The frame the save leaves for the message loop belongs to it.
+    const auto saved = std::chrono::steady_clock::now();
+    Application->ProcessMessages();
+    const auto end = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(end - start).count();
     state.SetIterationTime(seconds);
     total += seconds;
+    frames += std::chrono::duration<double>(end - saved).count();
     ++runs;
+    // The yardstick beside each save, so both see the same disk.
+    alone += yardstick.Seconds(files == 1);
     if (window.Unexpected() || QDir(dir.path()).entryList(QDir::Files).size() != files)
       state.SkipWithError("the slices were not all written");
   }
   // How many times the encoding alone the whole save takes.
-  if (runs > 0 && alone > 0) state.counters["x_encoding"] = total / static_cast<double>(runs) / alone;
+  if (runs > 0 && alone > 0) {
+    state.counters["x_encoding"] = total / alone;
+    state.counters["alone_ms"] = 1000 * alone / static_cast<double>(runs);
+    state.counters["frame_after_ms"] = 1000 * frames / static_cast<double>(runs);
+  }
 }
 
 void BM_View3dSlicesAsPngs(benchmark::State& state) { RunSlices(state, &TSlicePropertyForm::FromToButton, kCuts); }
@@ -270,7 +301,12 @@ BENCHMARK(BM_View3dSlicesAsContainer)->Unit(benchmark::kMillisecond)->UseManualT
 void BM_View3dSlicesEncodedAlone(benchmark::State& state) {
   BenchToolkit();
   const TEncodedAlone pictures;
-  for (auto _ : state) pictures.Run();
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir dir;
+    state.ResumeTiming();
+    pictures.Run(dir.path(), false);
+  }
 }
 BENCHMARK(BM_View3dSlicesEncodedAlone)->Unit(benchmark::kMillisecond);
 

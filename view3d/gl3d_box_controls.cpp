@@ -59,8 +59,10 @@ void SetGridOrigin(TGLXYZGrid& grid, char axis, float origin) {
   }
 }
 
-// A run works on the box: keys and up-downs wait for its end.
-bool BoxControlsBusy(const Tgl3DForm& f) { return f.AbortCalculationVisible(); }
+// A run works on the box: keys and up-downs wait for its end, also in its
+// last steps after the abort button went; so do they while a model file is
+// read or written (the abort button shown).
+bool BoxControlsBusy(const Tgl3DForm& f) { return f.InterpolationRunning() || f.AbortCalculationVisible(); }
 
 namespace gl3d_box_controls {
 namespace {

@@ -18,6 +18,8 @@
 #include "project/bitmap_turns.h"
 #include "project/vandrel_project.h"
 #include "scene3d/graph.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
 #include "view3d/depth_slices.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/range_selector.h"
@@ -80,6 +82,32 @@ void Reselect(TRangeSelector& selector, double start, double end) {
 
 }  // namespace
 }  // namespace gl3d_depth_slices
+
+// While a series of cuts is written the view stands still: each cut's face
+// rebuild fills the top face's picture alone, and the scene's changes (the
+// grids that follow the cuts) ask the viewer for no frame; after the series
+// the selection is applied again, which rebuilds the faces, and the viewer
+// draws one frame.
+class TSliceSeriesScope {
+public:
+  explicit TSliceSeriesScope(Tgl3DForm& form)
+      : form_(form), buffer_(*form.GLStageViewer1->Buffer()), repaint_(std::move(buffer_.OnChange)) {
+    buffer_.OnChange = nullptr;
+    form_.SliceSeriesRunning = true;
+  }
+  ~TSliceSeriesScope() {
+    form_.SliceSeriesRunning = false;
+    buffer_.OnChange = std::move(repaint_);
+    form_.GLStageViewer1->Invalidate();
+  }
+  TSliceSeriesScope(const TSliceSeriesScope&) = delete;
+  TSliceSeriesScope& operator=(const TSliceSeriesScope&) = delete;
+
+private:
+  Tgl3DForm& form_;
+  TGLStageBuffer& buffer_;
+  TNotifyEvent repaint_;
+};
 
 void Tgl3DForm::WriteDepthSlice(int32_t index) {
   TBitmap* top = FaceBitmaps[fcY1].get();
@@ -174,6 +202,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     ProgressBar->SetPosition(1);
     ProgressBar->SetVisible(true);
     try {
+      TSliceSeriesScope still(*this);
       for (int32_t i = 0; i < CountSlicesSet; ++i) {
         const long double depth = SliceDepth(from, StepSlice, i);
         const float y = AbsoluteToScene(X0, static_cast<float>(-depth), Z0).Y;

@@ -494,6 +494,10 @@ public:
   long double StepSlice = 0.1L;
   std::unique_ptr<TSliceContainerWriter> SliceContainer;
   QString FileNameSlice;
+  // While a series of cuts is written: a face rebuild fills the top face's
+  // picture alone (what a cut is made of) and leaves the planes as they are;
+  // the view is rebuilt and repainted once the series ends.
+  bool SliceSeriesRunning = false;
 
   // The grey logical palette; the palette the faces have (nullptr: grey).
   std::unique_ptr<TMaxLogPalette> Pal;

@@ -15,6 +15,7 @@
 #include "scene3d/graph.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/view3d/interpolation_run_env.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "view3d/interpol_volume.h"
@@ -274,6 +275,49 @@ TEST_F(Gl3DBoxControls, KeysWaitWhileARunWorks) {
   EXPECT_DOUBLE_EQ(view.TBYZPosition->SelEnd(), end);
   EXPECT_FALSE(view.iXMovedStart);
   EXPECT_FALSE(view.isClipping);
+}
+
+// A real run: the keys reach the window while the workers write the columns
+// of the grid the selectors gave; also in the run's last steps, when the abort
+// button is hidden already.
+TEST_F(Gl3DBoxControls, TheBoxKeysLeaveTheBoxAloneWhileARunIsActive) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  interpolation_run_env::TThreeProfiles profiles;
+  Tgl3DForm& view = profiles.Show(*window);
+  interpolation_run_env::FineGrid(view);
+  TRangeSelector& x = *view.TBYZPosition;
+  const double start = x.SelStart(), end = x.SelEnd();
+  bool pressed = false;
+  const bool came = interpolation_run_env::OnceDuringRun(view, 0, [&] {
+    view.PageControl1->SetActivePage(view.InterpolationsTabSheet);
+    int32_t i = 0, k = 0;
+    while (!view.D3Interpol->Column(i, k)) (++k == view.CountZ) ? (k = 0, ++i) : 0;
+    const uint8_t* column = view.D3Interpol->Column(i, k);
+    const QString grid = view.CountXYZLabel->Caption();
+    for (const bool abortShown : {true, false}) {
+      SCOPED_TRACE(abortShown ? "abort button shown" : "abort button hidden");
+      view.AbortCalculateBtn->SetVisible(abortShown);
+      Hold('X', true);
+      Tap(view, VK_DOWN);
+      Tap(view, VK_LEFT);
+      Tap(view, VK_UP);
+      Hold('X', false);
+      view.MovedInterpol('X', false);
+      view.SwitchBeginEndMovedInterpol('X');
+      EXPECT_DOUBLE_EQ(x.SelStart(), start);
+      EXPECT_DOUBLE_EQ(x.SelEnd(), end);
+      EXPECT_FALSE(view.iXMovedStart);
+      EXPECT_EQ(view.CountXYZLabel->Caption(), grid) << "no grid set up";
+      EXPECT_EQ(view.D3Interpol->Column(i, k), column) << "the columns stay";
+    }
+    view.AbortCalculateBtn->SetVisible(true);
+    pressed = true;
+  });
+  ASSERT_TRUE(came);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(view.isChange) << "the run went to its end";
+  view.isChange = false;
 }
 
 // ---- the fit --------------------------------------------------------------------------------------

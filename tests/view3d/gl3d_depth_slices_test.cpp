@@ -4,6 +4,9 @@
 // series, what the project registers and shows, the messages, and a write that
 // fails half-way.
 
+#include "engine3d/material.h"
+#include "engine3d/texture.h"
+#include "engine3d/texture_images.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
@@ -21,8 +24,12 @@
 #include "project/slice_container.h"
 #include "raster/bitmap32.h"
 #include "scene3d/graph.h"
+#include "scene3d/objects.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/view3d/interpolation_run_env.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/depth_slices.h"
@@ -34,7 +41,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -268,6 +278,30 @@ TEST_F(Gl3DDepthSlices, FromToWritesAPngPerCutEachRegisteredAndNamesTheLastCut) 
   EXPECT_EQ(messages[0].Text, QStringLiteral("Saved ") + last.left(60) + QStringLiteral(".."));
 }
 
+// The cuts of a series rebuild only the picture they are made of; once the
+// series ends the view shows the user's cut again on all six faces.
+TEST_F(Gl3DDepthSlices, AfterASeriesTheViewShowsTheUsersCutAgain) {
+  Tgl3DForm& view = *gl3DForm;
+  const auto topPixels = [&] {
+    TBitmap& top = *view.FaceBitmaps[fcY1];
+    QByteArray bytes;
+    for (int row = 0; row < top.Height(); ++row)
+      bytes.append(reinterpret_cast<const char*>(top.ScanLine(row)), top.Width());
+    return bytes;
+  };
+  const QByteArray before = topPixels();
+  Save(Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L));
+  EXPECT_FALSE(view.SliceSeriesRunning);
+  EXPECT_TRUE(view.GLStageViewer1->Buffer()->OnChange) << "scene changes ask for frames again";
+  EXPECT_EQ(topPixels(), before);
+  for (int code = 0; code < FaceCount; ++code) {
+    TGLPlane* plane = view.FacePlanes[static_cast<size_t>(code)];
+    ASSERT_NE(plane, nullptr) << code;
+    EXPECT_TRUE(plane->Visible()) << code;
+    EXPECT_EQ(plane->Material()->Texture().Image()->Width(), view.FaceBitmaps[static_cast<size_t>(code)]->Width()) << code;
+  }
+}
+
 TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentimetres) {
   Project().SetFileName(folder.filePath(QStringLiteral("survey.prj")));
   Project().SetNewPrj(false);
@@ -355,9 +389,61 @@ TEST_F(Gl3DDepthSlices, AContainerFailingAtTheThirdCutLeavesNoFileAndNoScan) {
   EXPECT_DOUBLE_EQ(gl3DForm->TBXZViewPosition->SelStart(), SceneY(0.375) * 1000.0);
 }
 
-TEST(Gl3DDepthSlicesLater, DISABLED_TheSlicesOfOneVolumeComputedWithOneAndSixteenWorkersAreTheSameFiles) {
-  FAIL() << "an interpolation run over the same profiles with NumberOfProcessors 1 and then 16, each followed by "
-            "\"Set of Depth Slices\" and \"From to ..\" over the same range, gives byte-identical containers and PNGs";
+// The same dialog over volumes that a run computed from three recorded
+// profiles.
+class Gl3DDepthSlicesOfARun : public Gl3DDepthSlices {
+protected:
+  void SetUp() override {
+    TView3dWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    window = StartWithProjectWindow();
+    ASSERT_NE(window, nullptr);
+    profiles.Show(*window);
+  }
+  // Every file of both kinds over 0.5 .. 1.5 m, written into a new folder
+  // after a run with that many workers: the file names and their bytes.
+  std::map<QString, QByteArray> SlicesOfARun(int32_t workers) {
+    Tgl3DForm& view = *gl3DForm;
+    view.NumberOfProcessors = workers;
+    view.btnRunInterpol->Click();
+    EXPECT_TRUE(view.VolumeHoldsData());
+    auto dir = std::make_unique<QTemporaryDir>();
+    EXPECT_TRUE(dir->isValid());
+    ProgramMainWindow()->SetLastFolderScan(dir->path());
+    Save(Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L));
+    Save(Range(&TSlicePropertyForm::FromToButton, 0.5L, 1.5L, 0.25L));
+    std::map<QString, QByteArray> files;
+    for (const QString& name : Files(dir->path())) files[name] = FileBytes(dir->path() + QLatin1Char('/') + name);
+    dirs.push_back(std::move(dir));
+    view.isChange = false;
+    return files;
+  }
+
+  interpolation_run_env::TThreeProfiles profiles;
+  std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+};
+
+TEST_F(Gl3DDepthSlicesOfARun, TheSlicesOfOneVolumeComputedWithOneAndSixteenWorkersAreTheSameFiles) {
+  const std::map<QString, QByteArray> one = SlicesOfARun(1);
+  ASSERT_EQ(one.size(), 6u) << "a container and five PNGs";
+  EXPECT_EQ(std::count_if(one.begin(), one.end(), [](const auto& f) { return f.first.endsWith(QStringLiteral(".spng")); }), 1);
+  // The cuts show the run's data, not a blank volume.
+  for (const auto& [name, bytes] : one) {
+    if (!name.endsWith(QStringLiteral(".png"))) continue;
+    TMemoryStream stream(bytes);
+    TPngImage png;
+    ASSERT_NO_THROW(png.LoadFromStream(stream)) << name.toStdString();
+    int data = 0;
+    for (int row = 0; row < png.Height(); ++row)
+      for (int x = 0; x < png.Width(); ++x) data += png.ScanLine(row)[x] != png.ScanLine(0)[0];
+    EXPECT_GT(data, 0) << name.toStdString();
+  }
+  const std::map<QString, QByteArray> sixteen = SlicesOfARun(16);
+  ASSERT_EQ(sixteen.size(), one.size());
+  for (const auto& [name, bytes] : one) {
+    ASSERT_TRUE(sixteen.count(name)) << name.toStdString();
+    EXPECT_TRUE(sixteen.at(name) == bytes) << name.toStdString();
+  }
 }
 
 }  // namespace

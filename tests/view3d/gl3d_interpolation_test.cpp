@@ -14,11 +14,14 @@
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/timers.h"
-#include "profiledata/digit_edit.h"
+#include "platform/ui/track_bar.h"
 #include "platform/ui/keys.h"
+#include "profiledata/digit_edit.h"
+#include "scene3d/objects.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/view3d/interpolation_run_env.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "tests/view3d/volume_test_support.h"
@@ -41,19 +44,11 @@ namespace {
 
 using volume_test_support::TFixedMemory;
 
-using TFill = std::function<uint8_t(int32_t row, int32_t trace)>;
-
-uint8_t Waves(int32_t r, int32_t t) {
-  return static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
-}
-
-void FillPicture(TProfile& profile, const TFill& fill) {
-  TBitmap& picture = *profile.Settings()->Bmp;
-  for (int32_t r = 0; r < picture.Height(); ++r) {
-    uint8_t* row = picture.ScanLine(r);
-    for (int32_t t = 0; t < picture.Width(); ++t) row[t] = fill(r, t);
-  }
-}
+using interpolation_run_env::FineGrid;
+using interpolation_run_env::OnceDuringRun;
+using interpolation_run_env::TFill;
+using interpolation_run_env::TTicker;
+using interpolation_run_env::Waves;
 
 // What a run left: the existing columns' voxels and the histogram.
 struct TVolumeState {
@@ -76,65 +71,12 @@ TVolumeState StateOf(const Tgl3DForm& view) {
   return s;
 }
 
-// Calls work with the window at every timer tick (1 ms) while messages run.
-class TTicker {
-public:
-  explicit TTicker(std::function<void()> work) : timer_(std::make_unique<TTimer>(nullptr)) {
-    timer_->SetInterval(1);
-    timer_->OnTimer = [work = std::move(work)](TObject*) { work(); };
-  }
-
-private:
-  std::unique_ptr<TTimer> timer_;
-};
-
 class Gl3DInterpolation : public TView3dWindowTest {
 protected:
-  // Two straight profiles 3 m along py at px 2 and 3, and a GPS track that
-  // wanders across them, their pictures filled by fill; the window shown over
-  // a plan of 5 x 5 m, then (shortRuns) a known box, short radii and N 40.
   Tgl3DForm& ShowThreeProfiles(const TFill& fill = Waves, bool shortRuns = true) {
     window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
-    TVandrelProject& project = *window->Project();
-    while (project.SitesCount() > 0) project.DelSite(0);
-    shown_ = std::make_unique<shown_profiles::TShownProject>(&project);
-    FillPicture(*shown_->Add(shown_profiles::Along(2, 1, 0, 300)), fill);
-    FillPicture(*shown_->Add(shown_profiles::Along(3, 1, 0, 300)), fill);
-    std::vector<double> xs, ys;
-    for (int t = 0; t < 300; ++t) {
-      xs.push_back(1.5 + t * 0.007);
-      ys.push_back(1.2 + 2.5 * std::sin(t * 0.01));
-    }
-    FillPicture(*shown_->AddGps(shown_profiles::Along(1.5, 1.2, 90), xs, ys), fill);
-    window->CreatePrjTreeView(nullptr);
-    window->ZoomToModelRect(0, 5, 0, 5);
-    FormProbe(*window).D3ViewMenu->Items(0)->Click();
-    Application->ProcessMessages();
-    Tgl3DForm& view = *gl3DForm;
-    EXPECT_EQ(view.arProfile.size(), 3u);
-    view.MemoryStatus = &plenty_;
-    if (!shortRuns) return view;
-    // The box px 0 .. 10, py 0 .. 4, 6 m deep; a grid of 20 x 60 x 50 and
-    // radii that keep a run short.
-    SelectBox(view, 6);
-    view.dStepYEdit->SetValueReal(0.1L);
-    view.REdit->SetValueReal(0.3L);
-    view.REdit->OnChangeFinish(view.REdit);
-    view.RvDigitEdit->SetValueReal(0.15L);
-    view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
-    view.CountNearPnt = 40;
-    return view;
-  }
-
-  // The frame and the interpolation box made known: px 0 .. 10, py 0 .. 4,
-  // depth 0 .. depth m, all of it selected; steps 0.2, 0.01 and 0.2 m.
-  static void SelectBox(Tgl3DForm& view, float depth) {
-    volume_test_support::SelectKnownBox(view);
-    view.Ymin = -depth, view.Y0 = -depth / 2;
-    view.DummyCube1->Position()->SetY(view.Y0);
-    view.GetKxyz();
-    view.SetupInterpolationGrid();
+    return profiles_.Show(*window, fill, shortRuns);
   }
 
   void TearDown() override {
@@ -143,8 +85,8 @@ protected:
   }
 
   TProjectForm* window = nullptr;
-  TFixedMemory plenty_{8000, 0};
-  std::unique_ptr<shown_profiles::TShownProject> shown_;
+  interpolation_run_env::TThreeProfiles profiles_;
+  TFixedMemory& plenty_ = profiles_.plenty_;
 };
 
 TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIsShownWhenDone) {
@@ -189,6 +131,43 @@ TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIs
   EXPECT_EQ(view.arProfile[0]->CntAr[0], 300);
   EXPECT_NE(view.arProfile[0]->PntAr[0], nullptr);
   for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr);
+  view.isChange = false;
+}
+
+TEST_F(Gl3DInterpolation, AFinishedRunChecksAllFacePlanesAndShowsTheVolumeAsThreeCrossSections) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  // Whatever the user had unchecked before the run.
+  for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, false);
+  for (TCheckBox* box : {view.chYZ3visible, view.chXY3visible, view.chXZ3visible}) box->SetChecked(false);
+  view.GrBoxCrossSections->SetVisible(false);
+  ASSERT_TRUE(view.Visible3plane);
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(view.VolumeHoldsData());
+
+  for (int item = 6; item < 12; ++item) EXPECT_TRUE(view.clbXYZ->Checked(item)) << item;
+  EXPECT_TRUE(view.GrBoxCrossSections->Visible());
+  for (TCheckBox* box : {view.chYZ3visible, view.chXY3visible, view.chXZ3visible})
+    EXPECT_TRUE(box->Checked()) << box->Name().toStdString();
+  for (TGLPlane* plane : view.FacePlanes) {
+    ASSERT_NE(plane, nullptr);
+    EXPECT_TRUE(plane->Visible()) << plane->Name().toStdString();
+  }
+  // Each track bar spans the volume in thousandths, and both boundaries of
+  // its axis stand at its position.
+  struct TAxis {
+    TTrackBar* bar;
+    TRangeSelector* boundaries;
+    float start, end;
+  };
+  for (const TAxis a : {TAxis{view.TBYZ3ViewPosition, view.TBYZViewPosition, view.iXStart, view.iXEnd},
+                        TAxis{view.TBXY3ViewPosition, view.TBXYViewPosition, view.iZStart, view.iZEnd},
+                        TAxis{view.TBXZ3ViewPosition, view.TBXZViewPosition, view.iYStart, view.iYEnd}}) {
+    SCOPED_TRACE(a.bar->Name().toStdString());
+    EXPECT_EQ(a.bar->Min(), std::lround(static_cast<double>(a.start) * 1000));
+    EXPECT_EQ(a.bar->Max(), std::lround(static_cast<double>(a.end) * 1000));
+    EXPECT_DOUBLE_EQ(a.boundaries->SelStart(), a.bar->Position());
+    EXPECT_DOUBLE_EQ(a.boundaries->SelEnd(), a.bar->Position());
+  }
   view.isChange = false;
 }
 
@@ -268,26 +247,6 @@ TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
     EXPECT_FALSE(view.isChange);
   }
   view.MemoryStatus = &plenty_;
-}
-
-// A finer grid that one worker takes longer than a poll over.
-void FineGrid(Tgl3DForm& view) {
-  view.NumberOfProcessors = 1;
-  view.dStepXEdit->SetValueReal(0.05L);
-  view.dStepZEdit->SetValueReal(0.05L);
-}
-
-// Starts a run and calls work once, at the first tick after the workers have
-// done more than percent of the cells; answers whether it came.
-bool OnceDuringRun(Tgl3DForm& view, double percent, const std::function<void()>& work) {
-  bool came = false;
-  TTicker ticker([&] {
-    if (came || !view.InterpolationRunning() || !view.D3Interpol->HasColumns() || view.CalcPercent() <= percent) return;
-    came = true;
-    work();
-  });
-  view.btnRunInterpol->Click();
-  return came;
 }
 
 TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
