@@ -21,6 +21,11 @@
 #include "plan/project_form.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/track_bar.h"
+#include "profiledata/digit_edit.h"
+#include "scene3d/objects.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/form_image.h"
@@ -83,6 +88,13 @@ bool RunUntil(const std::function<bool()>& done, int seconds) {
     Application->ProcessMessages();
   }
   return true;
+}
+
+// The item of that caption (its '&' marks aside) among the item's own.
+TMenuItem* SubItem(TMenuItem* item, const QString& caption) {
+  for (int i = 0; item && i < item->Count(); ++i)
+    if (QString(item->Items(i)->Caption()).remove(u'&') == caption) return item->Items(i);
+  return nullptr;
 }
 
 void Say(const QString& line) {
@@ -151,7 +163,10 @@ private:
     Require(profile && profile->isGPS(), QStringLiteral("the road's profile is not placed by GPS"));
 
     // "3D View" > "New".
-    window.D3ViewMenu->Items(0)->Click();
+    TMenuItem* d3 = SubItem(window.Menu() ? window.Menu()->Items() : nullptr, QStringLiteral("3D View"));
+    TMenuItem* create = SubItem(d3, QStringLiteral("New"));
+    Require(create != nullptr, QStringLiteral("the project window has no \"3D View\" > \"New\""));
+    create->Click();
     Require(RunUntil([this] { return ViewReady(); }, 120), QStringLiteral("\"3D View\" > \"New\" showed no 3D window"));
     Tgl3DForm& view = View();
     int gps = 0;
@@ -185,7 +200,7 @@ private:
     QString container;
     QStringList pngs;
     for (int i = before; i < project.ScansCount(); ++i) {
-      const QString name = project.GetScan(i)->FileName();
+      const QString name = project.GetScan(i)->FilenameScan;
       if (name.endsWith(QStringLiteral(".spng"), Qt::CaseInsensitive))
         container = name;
       else
@@ -274,8 +289,8 @@ private:
     view.Close();
     Require(RunUntil([&] { return !view.Visible(); }, 60), QStringLiteral("the 3D window did not close"));
     TMenuItem* entry = nullptr;
-    for (int i = 0; i < window.D3ViewMenu->Count(); ++i)
-      if (window.D3ViewMenu->Items(i)->Caption().contains(QFileInfo(model).completeBaseName())) entry = window.D3ViewMenu->Items(i);
+    for (int i = 0; d3 && i < d3->Count(); ++i)
+      if (d3->Items(i)->Caption().contains(QFileInfo(model).completeBaseName())) entry = d3->Items(i);
     Require(entry != nullptr, QStringLiteral("the project window's \"3D View\" menu does not list the model"));
     entry->Click();
     Require(RunUntil([this] { return ViewReady(); }, 120) && View().Count1map > 0,
