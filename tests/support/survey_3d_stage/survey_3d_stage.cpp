@@ -142,6 +142,29 @@ private:
     return nullptr;
   }
 
+  // What the main window holds, for the message of a project that did not open.
+  QString OpenState() const {
+    auto* main = dynamic_cast<TViviraMainForm*>(&context_->Host());
+    if (!main) return QStringLiteral("no main window");
+    QString state = QStringLiteral("main window %1, %2 project windows")
+                        .arg(main->Visible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+                        .arg(main->ProjectWindows().size());
+    for (IProjectWindowCommands* w : main->ProjectWindows())
+      if (TVandrelProject* p = w->Project())
+        state += QStringLiteral("; %1: %2 sites").arg(w->Caption()).arg(p->SitesCount());
+    return state;
+  }
+
+public:
+  // The command line's project has been read into its window and the opening
+  // has returned (it names the file in the program's title afterwards).
+  bool ProjectReady() const {
+    TProjectForm* w = ProjectWindow();
+    return w && w->Project()->SelectedSite() && w->Project()->SelectedSite()->ProfilesCount() > 0 &&
+           Application->Title().startsWith(QStringLiteral("Vandrel "));
+  }
+
+private:
   Tgl3DForm& View() const { return *gl3DForm; }
 
   bool ViewReady() const { return gl3DForm && gl3DForm->Visible() && !gl3DForm->Building(); }
@@ -149,14 +172,9 @@ private:
   void Steps() {
     TDialogScript::Enable(true);
     TDialogScript::SetUnexpectedHandler([this](const QString& d) { unexpected_ << d; });
-    // The project from the command line, opened at the main window's first resize.
-    Require(RunUntil(
-                [this] {
-                  TProjectForm* w = ProjectWindow();
-                  return w && w->Project()->SelectedSite() && w->Project()->SelectedSite()->ProfilesCount() > 0;
-                },
-                60),
-            QStringLiteral("the road's project did not open with its profile"));
+    // The project from the command line: its window holds the profile, and
+    // the program's title names the file (ProjectReady).
+    Require(ProjectReady(), QStringLiteral("the road's project did not open with its profile (%1)").arg(OpenState()));
     TProjectForm& window = *ProjectWindow();
     TVandrelProject& project = *window.Project();
     const TProfile* profile = project.SelectedSite()->Profile(0);
@@ -387,12 +405,23 @@ int main(int argc, char** argv) {
   const auto withApplication = hooks.WithApplication;
   hooks.WithApplication = [&] {
     if (withApplication) withApplication();
-    QTimer::singleShot(0, [&] {
+    // The stage starts from the message loop once the opening has returned,
+    // never from a message handled inside the start-up's own steps.
+    auto* poll = new QTimer;
+    QElapsedTimer* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [&stage, poll, clock] {
+      if (!stage.ProjectReady() && clock->elapsed() < 120000) return;
+      poll->stop();
+      poll->deleteLater();
+      delete clock;
       stage.result_ = stage.Run();
       Application->Terminate();
     });
+    poll->start(250);
   };
-  std::vector<char*> arguments{argv[0], argv[2], nullptr};
+  QByteArray absolute = projectFile.toLocal8Bit();
+  std::vector<char*> arguments{argv[0], absolute.data(), nullptr};
   RunPlanningProgram(2, arguments.data(), context, hooks);
   return stage.result_;
 }
