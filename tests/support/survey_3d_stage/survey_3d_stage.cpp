@@ -36,6 +36,9 @@
 #include "project/profile.h"
 #include "project/program_startup.h"
 #include "project/scan.h"
+#include "project/slice_container.h"
+#include "raster/bitmap32.h"
+#include "view3d/interpol_volume.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "report/measure_back_bmp_form.h"
@@ -50,6 +53,7 @@
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -95,6 +99,22 @@ TMenuItem* SubItem(TMenuItem* item, const QString& caption) {
   for (int i = 0; item && i < item->Count(); ++i)
     if (QString(item->Items(i)->Caption()).remove(u'&') == caption) return item->Items(i);
   return nullptr;
+}
+
+// SHA-256 of the existing columns' voxels, rows i then k ascending, as the
+// model file keeps them.
+QString VoxelDigest(const T3DInterpol& volume) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (int32_t i = 0; i < volume.CountX(); ++i)
+    for (int32_t k = 0; k < volume.CountZ(); ++k)
+      if (volume.MapAt(i, k) == 1 && volume.Column(i, k))
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(volume.Column(i, k)), volume.CountY()));
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+QByteArray FileBytes(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void Say(const QString& line) {
@@ -201,6 +221,8 @@ private:
     Require(view.Count1map > 0 && view.FaceBitmaps[fcY1] && !view.FaceBitmaps[fcY1]->Empty(),
             QStringLiteral("\"Start interpolation\" made no volume (columns %1)").arg(view.Count1map));
     Say(QStringLiteral("Volume: %1, columns %2").arg(view.CountXYZLabel->Caption()).arg(view.Count1map));
+    Require(view.D3Interpol != nullptr, QStringLiteral("the run left no volume"));
+    const QString runDigest = VoxelDigest(*view.D3Interpol);
 
     // "Save 3D View": the name the dialog proposes, in the project's 3DMODELS.
     const QString data = ChangeFileExt(projectFile_, QString()) + u'/';
@@ -227,6 +249,17 @@ private:
     Require(pngs.size() == 20, QStringLiteral("\"From to ..\" registered %1 depth slices, not 20").arg(pngs.size()));
     Require(!container.isEmpty(), QStringLiteral("\"Set of Depth Slices\" registered no container"));
     Say(QStringLiteral("Depth slices: %1").arg(container));
+    // The program's own container reader: every image loads, and image i is
+    // byte for byte the PNG of the same depth.
+    QTemporaryDir extracted;
+    for (int i = 0; i < pngs.size(); ++i) {
+      TBitmap32 image;
+      Require(LoadSpngImage(image, container, i) && image.Width() > 0,
+              QStringLiteral("the container reader did not load image %1").arg(i));
+      const QString copy = extracted.filePath(QStringLiteral("%1.png").arg(i));
+      Require(ExtractSpngImage(container, i, copy) && FileBytes(copy) == FileBytes(pngs[i]),
+              QStringLiteral("the container's image %1 is not the PNG %2").arg(i).arg(pngs[i]));
+    }
     for (const QString& png : pngs) Say(QStringLiteral("Depth slice: %1").arg(png));
 
     // The pipes: along the profile from the simulated ground, placed by the
@@ -314,6 +347,8 @@ private:
     Require(RunUntil([this] { return ViewReady(); }, 120) && View().Count1map > 0,
             QStringLiteral("the model did not reopen from the \"3D View\" entry"));
     const int reopenedColumns = View().Count1map;
+    Require(View().D3Interpol && VoxelDigest(*View().D3Interpol) == runDigest,
+            QStringLiteral("the reopened model's voxels are not those the run computed"));
 
     QJsonObject out{{QStringLiteral("project"), projectFile_},
                     {QStringLiteral("model"), model},
@@ -323,6 +358,7 @@ private:
                     {QStringLiteral("count0map"), view.Count0map},
                     {QStringLiteral("count1map"), view.Count1map},
                     {QStringLiteral("reopened_count1map"), reopenedColumns},
+                    {QStringLiteral("voxels_sha256"), runDigest},
                     {QStringLiteral("slice_depths"), [] {
                        QJsonArray d;
                        for (int i = 0; i < 20; ++i) d.append(kUpper + i * kStep);
