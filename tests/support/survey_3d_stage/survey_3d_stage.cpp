@@ -39,12 +39,15 @@
 #include "project/slice_container.h"
 #include "raster/bitmap32.h"
 #include "view3d/interpol_volume.h"
+#include "view3d/profile_3d.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "report/measure_back_bmp_form.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
+#include "engine3d/material.h"
 #include "scene3d/base_scene_object.h"
+#include "scene3d/mesh.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/support/radarsim/sim_model.h"
@@ -208,9 +211,20 @@ private:
     Require(RunUntil([this] { return ViewReady(); }, 120), QStringLiteral("\"3D View\" > \"New\" showed no 3D window"));
     Tgl3DForm& view = View();
     int gps = 0;
-    for (const auto& p : view.arProfile) gps += p != nullptr;
+    for (const auto& p : view.arProfile) gps += p && p->isGPS;
     Say(QStringLiteral("3D profiles: %1 (GPS)").arg(gps));
-    Require(gps == 1, QStringLiteral("the 3D window shows %1 profiles, not the road's one").arg(gps));
+    Require(gps == 1 && view.arProfile.size() == 1,
+            QStringLiteral("the 3D window shows %1 profiles, %2 of them GPS, not the road's one GPS profile")
+                .arg(view.arProfile.size())
+                .arg(gps));
+    // The profile stands as two textured walls along its track: four vertices
+    // a quad, one quad between every two of its 200 traces.
+    const int traces = static_cast<int>(profile->Gps().xGPS().size());
+    for (TGLMesh* wall : view.arProfile[0]->PlaneGPSMesh)
+      Require(wall && wall->Vertices()->Count() == 4 * (traces - 1) && wall->Material()->Texture().Enabled(),
+              QStringLiteral("the GPS profile's walls are not two textured meshes of 4 x %1 vertices (%2)")
+                  .arg(traces - 1)
+                  .arg(wall ? wall->Vertices()->Count() : -1));
 
     // "Radius, m" 1, "Start interpolation".
     view.REdit->SetValueReal(1.0L);
@@ -298,6 +312,7 @@ private:
     view.XYZViewToolButton->Click();
     RunUntil([&] { return !view.CameraFlying(); }, 30);
     QJsonArray pipeList, pictures;
+    const int pictureWidth = view.Width(), pictureHeight = view.Height();
     int n = 0;
     for (const TPipe& p : pipes) {
       ++n;
@@ -359,6 +374,8 @@ private:
                     {QStringLiteral("count1map"), view.Count1map},
                     {QStringLiteral("reopened_count1map"), reopenedColumns},
                     {QStringLiteral("voxels_sha256"), runDigest},
+                    {QStringLiteral("traces"), traces},
+                    {QStringLiteral("window"), QJsonArray{pictureWidth, pictureHeight}},
                     {QStringLiteral("slice_depths"), [] {
                        QJsonArray d;
                        for (int i = 0; i < 20; ++i) d.append(kUpper + i * kStep);
