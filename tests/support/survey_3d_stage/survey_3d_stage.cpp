@@ -58,6 +58,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -312,7 +313,7 @@ private:
     view.XYZViewToolButton->Click();
     RunUntil([&] { return !view.CameraFlying(); }, 30);
     QJsonArray pipeList, pictures;
-    const int pictureWidth = view.Width(), pictureHeight = view.Height();
+    const int pictureWidth = view.Widget()->width(), pictureHeight = view.Widget()->height();
     int n = 0;
     for (const TPipe& p : pipes) {
       ++n;
@@ -330,10 +331,10 @@ private:
         const TVector3f s = view.AbsoluteToScene(static_cast<float>(x), static_cast<float>(-depth), static_cast<float>(y));
         const TVector3f world = view.DummyCube1->LocalToAbsolute(s);
         const TVector3f screen = view.GLStageViewer1->Buffer()->WorldToScreen(world);
-        const TPoint origin = view.GLStageViewer1->ClientOrigin();
-        const TPoint form = view.ClientOrigin();
-        return QJsonArray{origin.X - form.X + screen.X,
-                          origin.Y - form.Y + view.GLStageViewer1->Height() - screen.Y};
+        // The buffer counts rows from the viewer's bottom; the picture is the
+        // form's widget, in which the viewer lies at its offset.
+        const QPoint origin = view.GLStageViewer1->Widget()->mapTo(view.Widget(), QPoint(0, 0));
+        return QJsonArray{origin.x() + screen.X, origin.y() + view.GLStageViewer1->Widget()->height() - screen.Y};
       };
       QJsonArray quietPoints;
       for (size_t t : quiet) quietPoints.append(project(xs[t], cut, ys[t]));
