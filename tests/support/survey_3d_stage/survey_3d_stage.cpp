@@ -23,6 +23,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/modal_results.h"
 #include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
 #include "scene3d/objects.h"
@@ -154,6 +155,7 @@ public:
       std::fprintf(stderr, "FAILED: %s\n", error.what());
       return 1;
     }
+    for (const QString& d : unexpected_) std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(d));
     return 0;
   }
 
@@ -327,7 +329,7 @@ private:
       Application->ProcessMessages();
       const QString picture = data + QStringLiteral("pipe%1.png").arg(n);
       Require(SaveControlImagePng(view, picture), QStringLiteral("the picture %1 was not written").arg(picture));
-      const auto project = [&](double x, double depth, double y) {
+      const auto toPicture = [&](double x, double depth, double y) {
         const TVector3f s = view.AbsoluteToScene(static_cast<float>(x), static_cast<float>(-depth), static_cast<float>(y));
         const TVector3f world = view.DummyCube1->LocalToAbsolute(s);
         const TVector3f screen = view.GLStageViewer1->Buffer()->WorldToScreen(world);
@@ -337,11 +339,11 @@ private:
         return QJsonArray{origin.x() + screen.X, origin.y() + view.GLStageViewer1->Widget()->height() - screen.Y};
       };
       QJsonArray quietPoints;
-      for (size_t t : quiet) quietPoints.append(project(xs[t], cut, ys[t]));
+      for (size_t t : quiet) quietPoints.append(toPicture(xs[t], cut, ys[t]));
       pictures.append(QJsonObject{{QStringLiteral("file"), picture},
                                   {QStringLiteral("pipe"), n - 1},
                                   {QStringLiteral("cut"), cut},
-                                  {QStringLiteral("point"), project(p.PlanX, cut, p.PlanY)},
+                                  {QStringLiteral("point"), toPicture(p.PlanX, cut, p.PlanY)},
                                   {QStringLiteral("quiet"), quietPoints}});
       pipeList.append(QJsonObject{{QStringLiteral("x"), p.PlanX},
                                   {QStringLiteral("y"), p.PlanY},
@@ -404,6 +406,8 @@ private:
       d.StepSliceDigitEdit->OnChangeFinish(d.StepSliceDigitEdit);
       d.OkButton->Click();
     });
+    // The message that ends the run: "Saved" and the last name.
+    TDialogScript::QueueAnswer(mrOk);
     const size_t shown = TDialogScript::Shown().size();
     View().LayerCutInterpolToolButton->Click();
     Application->ProcessMessages();
@@ -411,7 +415,7 @@ private:
     const std::vector<TShownDialog> all = TDialogScript::Shown();
     for (size_t i = shown; i < all.size(); ++i)
       saved = saved || (all[i].Kind == dkMessageBox && all[i].Text.startsWith(QStringLiteral("Saved")));
-    Require(saved, QStringLiteral("\"Save Depth Slices\" did not say \"Saved\""));
+    Require(saved && TDialogScript::Pending() == 0, QStringLiteral("\"Save Depth Slices\" did not say \"Saved\""));
   }
 
   QString projectFile_, output_;
