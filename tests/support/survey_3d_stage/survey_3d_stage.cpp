@@ -59,7 +59,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -315,7 +314,7 @@ private:
     view.XYZViewToolButton->Click();
     RunUntil([&] { return !view.CameraFlying(); }, 30);
     QJsonArray pipeList, pictures;
-    const int pictureWidth = view.Widget()->width(), pictureHeight = view.Widget()->height();
+    const int pictureWidth = view.ClientWidth(), pictureHeight = view.ClientHeight();
     int n = 0;
     for (const TPipe& p : pipes) {
       ++n;
@@ -334,9 +333,10 @@ private:
         const TVector3f world = view.DummyCube1->LocalToAbsolute(s);
         const TVector3f screen = view.GLStageViewer1->Buffer()->WorldToScreen(world);
         // The buffer counts rows from the viewer's bottom; the picture is the
-        // form's widget, in which the viewer lies at its offset.
-        const QPoint origin = view.GLStageViewer1->Widget()->mapTo(view.Widget(), QPoint(0, 0));
-        return QJsonArray{origin.x() + screen.X, origin.y() + view.GLStageViewer1->Widget()->height() - screen.Y};
+        // form's client area, in which the viewer lies at its offset.
+        const TPoint viewer = view.GLStageViewer1->ClientOrigin(), form = view.ClientOrigin();
+        return QJsonArray{viewer.X - form.X + screen.X,
+                          viewer.Y - form.Y + view.GLStageViewer1->ClientHeight() - screen.Y};
       };
       QJsonArray quietPoints;
       for (size_t t : quiet) quietPoints.append(toPicture(xs[t], cut, ys[t]));
