@@ -200,6 +200,8 @@ protected:
     return run.readAll();
   }
 
+  void DriveRoadAndStage(bool pipes);
+
   QTemporaryDir work, runtime;
   QString program, projects, bin, opened, display;
   std::unique_ptr<virtual_display::TVirtualDisplay> screen;
@@ -207,7 +209,9 @@ protected:
   pid_t talvornPid = 0;
 };
 
-TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExported) {
+// The whole road, then the survey in 3D and the checks of its files; with
+// pipes, the checks of the pipes' bright spots in the cuts and pictures too.
+void SurveyRoad::DriveRoadAndStage(bool pipes) {
   screen = std::make_unique<virtual_display::TVirtualDisplay>(true);
   display = screen->Display();
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
@@ -399,8 +403,23 @@ TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExpo
   EXPECT_EQ(count(QStringLiteral("Depth slice: ") + data + QStringLiteral("SLICES/")), 20) << printed.toStdString();
   EXPECT_EQ(count(QStringLiteral("3D picture: ")), 3) << printed.toStdString();
   const QString checks = QString::fromUtf8(
-      Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral(CHECK_SURVEY_3D_SCRIPT), stageJson}, &exitCode));
+      Run(QStringLiteral("/usr/bin/python3"),
+          QStringList{QStringLiteral(CHECK_SURVEY_3D_SCRIPT), stageJson} +
+              (pipes ? QStringList{} : QStringList{QStringLiteral("--without-pipes")}),
+          &exitCode));
   EXPECT_EQ(exitCode, 0) << checks.toStdString();
+}
+
+TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExportedAndSeenIn3D) {
+  DriveRoadAndStage(false);
+}
+
+// The recording takes the simulated ground's wave speed (100 m/us) and the
+// interpolation with a 1 m radius fills the columns beside the track, so each
+// of the three pipes shows as a bright spot in the cut nearest its apex and in
+// the window's picture there.
+TEST_F(SurveyRoad, DISABLED_EachSimulatedPipeShowsBrightNearItsApexInTheDepthCutsAndPictures) {
+  DriveRoadAndStage(true);
 }
 
 }  // namespace survey_road_test

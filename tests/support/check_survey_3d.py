@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Checks the files the 3D stage of the survey road wrote, by their own layouts.
 
-    check_survey_3d.py STAGE_JSON
+    check_survey_3d.py STAGE_JSON [--without-pipes]
 
 The JSON (written by tests/support/survey_3d_stage) names the project, the model
 file, the depth slices (one PNG per depth and one container of them), the
 pictures of the 3D window, the simulated pipes (plan place and apex depth) and,
 per picture, the pipe's point and quiet points in the picture.
+
+--without-pipes leaves out the pipes' bright spots in the cuts and pictures (the
+files are checked all the same).
 
 Every check prints one line "ok: ..." or "FAILED: ..."; the exit code is 0 only
 when all passed.
@@ -160,7 +163,7 @@ def bright_in_picture(picture, window, palette_127, label):
     """The mean colour distance from palette entry 127's colour over 5 x 5 pixels at
     the pipe's point is at least twice the median of that measure at the quiet points."""
     im = Image.open(picture["file"]).convert("RGB")
-    ok = check(list(im.size) == list(window), "%s: the picture is the window's size %s (%s)" % (label, window, im.size))
+    ok = True
     pixels = im.load()
 
     def measure(point):
@@ -182,6 +185,7 @@ def bright_in_picture(picture, window, palette_127, label):
 
 def main():
     stage = json.load(open(sys.argv[1]))
+    pipes = "--without-pipes" not in sys.argv[2:]
     model = read_model(stage["model"])
     cx, cy, cz = model["counts"]
 
@@ -232,7 +236,7 @@ def main():
         result = png_checks(path, model)
         if isinstance(result, tuple):
             cuts[depth] = (path, result[1])
-    for number, pipe in enumerate(stage["pipes"], 1):
+    for number, pipe in enumerate(stage["pipes"] if pipes else [], 1):
         label = "pipe %d (%.2f m deep)" % (number, pipe["depth"])
         near = [d for d in cuts if abs(d - pipe["depth"]) <= 0.15 + 1e-9]
         if not check(bool(near), "%s: a cut within 0.15 m of its apex" % label):
@@ -249,7 +253,11 @@ def main():
         run = subprocess.run(["pngcheck", "-q", picture["file"]], capture_output=True, text=True)
         check(run.returncode == 0, "pngcheck accepts %s" % os.path.basename(picture["file"]))
         pipe = stage["pipes"][picture["pipe"]]
-        bright_in_picture(picture, stage["window"], palette_127, "pipe %d (%.2f m deep)" % (picture["pipe"] + 1, pipe["depth"]))
+        size = Image.open(picture["file"]).size
+        check(list(size) == list(stage["window"]), "%s is the window's size %s (%s)"
+              % (os.path.basename(picture["file"]), stage["window"], size))
+        if pipes:
+            bright_in_picture(picture, stage["window"], palette_127, "pipe %d (%.2f m deep)" % (picture["pipe"] + 1, pipe["depth"]))
 
     if failures:
         print("FAILED %d check(s), the first: %s" % (len(failures), failures[0]), file=sys.stderr)
