@@ -9,7 +9,14 @@
 # pressed through xdotool: a new project, Create Profile, which starts Talvorn3;
 # F2, the simulator's 200 traces, F2; the project saved and exported to DXF and
 # KMZ. Prints the radar found, the traces recorded, the profile, project, DXF and
-# KMZ files and a screenshot PNG's path, checks each file with its own reader,
+# KMZ files and a screenshot PNG's path, checks each file with its own reader.
+# Then, once both programs have ended, the survey in 3D: the planning program
+# runs offscreen in this process's stage (tests/support/survey_3d_stage) on the
+# saved project, through "3D View" > "New", "Radius, m" 1, "Start
+# interpolation", "Save 3D View", "Save Depth Slices" (0.1 m to 2.0 m by 0.1 m,
+# as PNGs and as one container) and a picture of the window per simulated pipe;
+# tests/support/check_survey_3d.py checks the model, the slices, the container
+# and the pictures. Prints the profiles, volume, model, slice and picture files
 # and exits non-zero naming the step that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +32,7 @@ export BUILD_DIR
 ./scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGPR_BUILD_BENCH=OFF
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 SIMULATOR="$BUILD_DIR/tests/support/radarsim/radarsim"
+STAGE_3D="$BUILD_DIR/tests/support/survey_3d_stage/survey_3d_stage"
 TALVORN="$BUILD_DIR/acquisition/Talvorn3"
 VANDREL="$BUILD_DIR/project/Vandrel"
 # Talvorn3's main window is captioned exactly so; Vandrel's adds its name.
@@ -312,3 +320,17 @@ SHOT="$WORK/survey.png"
 /usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); sys.exit(im.size != (1280, 900))' "$SHOT" ||
   fail "the screenshot is no 1280x900 PNG"
 echo "Screenshot: $SHOT"
+
+# 9. The survey in 3D, after the road's programs have ended: the stage works the
+# saved project through the 3D window, offscreen, in the road's program folder;
+# the checker reads what it wrote.
+stop_process "$TALVORN_PID"
+stop_process "$VANDREL_PID"
+wait "$VANDREL_PID" 2>/dev/null || true
+VANDREL_PID=""
+STAGE_JSON="$WORK/survey_3d.json"
+cp -f "$STAGE_3D" "$PROGRAM_DIR/survey_3d_stage"
+"$PROGRAM_DIR/survey_3d_stage" "$PROGRAM_DIR" "$PROJECT_FILE" "$STAGE_JSON" 2>"$WORK/survey_3d.log" ||
+  fail "the 3D stage: $(grep -m1 '^FAILED' "$WORK/survey_3d.log" || echo "it ended without naming a step")"
+/usr/bin/python3 tests/support/check_survey_3d.py "$STAGE_JSON" >"$WORK/survey_3d_check.txt" 2>&1 ||
+  fail "the 3D files' checks: $(grep -m1 '^FAILED' "$WORK/survey_3d_check.txt") (see $WORK/survey_3d_check.txt)"

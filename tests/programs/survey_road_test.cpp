@@ -35,6 +35,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -199,6 +200,8 @@ protected:
     return run.readAll();
   }
 
+  void DriveRoadAndStage(bool pipes);
+
   QTemporaryDir work, runtime;
   QString program, projects, bin, opened, display;
   std::unique_ptr<virtual_display::TVirtualDisplay> screen;
@@ -206,7 +209,9 @@ protected:
   pid_t talvornPid = 0;
 };
 
-TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExported) {
+// The whole road, then the survey in 3D and the checks of its files; with
+// pipes, the checks of the pipes' bright spots in the cuts and pictures too.
+void SurveyRoad::DriveRoadAndStage(bool pipes) {
   screen = std::make_unique<virtual_display::TVirtualDisplay>(true);
   display = screen->Display();
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
@@ -373,6 +378,48 @@ TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExpo
       &exitCode);
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(size.trimmed(), QByteArray("PNG 1280 900"));
+
+  // 9. The survey in 3D, once the road's programs have ended: the stage works
+  // the saved project through the 3D window offscreen, in the program folder;
+  // the checker reads the model, the slices, the container and the pictures.
+  TearDown();
+  talvornPid = 0;
+  const QString stageJson = work.filePath(QStringLiteral("survey_3d.json"));
+  QProcess stage;
+  stage.setProcessChannelMode(QProcess::SeparateChannels);
+  stage.start(QStringLiteral(SURVEY_3D_STAGE_EXE), {program, projectFile, stageJson});
+  ASSERT_TRUE(stage.waitForFinished(170000)) << "the 3D stage did not end";
+  const QString printed = QString::fromUtf8(stage.readAllStandardOutput());
+  ASSERT_EQ(stage.exitStatus(), QProcess::NormalExit);
+  ASSERT_EQ(stage.exitCode(), 0) << stage.readAllStandardError().toStdString() << printed.toStdString();
+  const QStringList lines = printed.split(u'\n', Qt::SkipEmptyParts);
+  const auto count = [&](const QString& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); });
+  };
+  EXPECT_TRUE(lines.contains(QStringLiteral("3D profiles: 1 (GPS)"))) << printed.toStdString();
+  EXPECT_EQ(count(QStringLiteral("Volume: ")), 1);
+  EXPECT_EQ(count(QStringLiteral("3D model: ") + data + QStringLiteral("3DMODELS/")), 1) << printed.toStdString();
+  EXPECT_EQ(count(QStringLiteral("Depth slices: ") + data + QStringLiteral("SLICES/")), 1) << printed.toStdString();
+  EXPECT_EQ(count(QStringLiteral("Depth slice: ") + data + QStringLiteral("SLICES/")), 20) << printed.toStdString();
+  EXPECT_EQ(count(QStringLiteral("3D picture: ")), 3) << printed.toStdString();
+  const QString checks = QString::fromUtf8(
+      Run(QStringLiteral("/usr/bin/python3"),
+          QStringList{QStringLiteral(CHECK_SURVEY_3D_SCRIPT), stageJson} +
+              (pipes ? QStringList{} : QStringList{QStringLiteral("--without-pipes")}),
+          &exitCode));
+  EXPECT_EQ(exitCode, 0) << checks.toStdString();
+}
+
+TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExportedAndSeenIn3D) {
+  DriveRoadAndStage(false);
+}
+
+// The recording takes the simulated ground's wave speed (100 m/us) and the
+// interpolation with a 1 m radius fills the columns beside the track, so each
+// of the three pipes shows as a bright spot in the cut nearest its apex and in
+// the window's picture there.
+TEST_F(SurveyRoad, DISABLED_EachSimulatedPipeShowsBrightNearItsApexInTheDepthCutsAndPictures) {
+  DriveRoadAndStage(true);
 }
 
 }  // namespace survey_road_test

@@ -1,0 +1,485 @@
+// The recorded survey seen in 3D: after the road of one survey has ended, the
+// planning program runs in this process, as its main runs it (the same form
+// registrations and 3D hooks), on the road's project, in the road's program
+// folder with the road's settings copied under this program's name, and is
+// worked through its controls:
+//   "3D View" > "New"; "Radius, m" 1; "Start interpolation"; "Save 3D View"
+//   (the name proposed in the project's 3DMODELS folder); "Save Depth Slices"
+//   "From to .." and "Set of Depth Slices", 0.1 m to 2.0 m by 0.1 m; "Plane"
+//   and the X and Y cross sections off, then per simulated pipe the depth cross
+//   section at the cut nearest its apex and the window's picture; the project
+//   saved, the window closed, the model reopened from the project window's
+//   "3D View" entry.
+// Dialogs are answered through the dialog script. It writes a JSON of the
+// files, the pipes (plan place from the profile's own GPS track, apex depth
+// from the simulated ground) and, per picture, the pipe's and quiet points
+// projected into the picture; prints one line per result; and exits non-zero
+// naming the step that failed.
+//
+// survey_3d_stage PROGRAM_FOLDER PROJECT_FILE OUTPUT_JSON
+
+#include "plan/project_form.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/track_bar.h"
+#include "profiledata/digit_edit.h"
+#include "scene3d/objects.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/form_image.h"
+#include "platform/ui/std_controls.h"
+#include "project/main_form.h"
+#include "project/planning_3d_hooks.h"
+#include "project/planning_context.h"
+#include "project/profile.h"
+#include "project/program_startup.h"
+#include "project/scan.h"
+#include "project/slice_container.h"
+#include "raster/bitmap32.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/profile_3d.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "report/measure_back_bmp_form.h"
+#include "report/report_form.h"
+#include "report/shape_property_form.h"
+#include "engine3d/material.h"
+#include "scene3d/base_scene_object.h"
+#include "scene3d/mesh.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
+#include "tests/support/radarsim/sim_model.h"
+#include "view3d/gl3d_form.h"
+#include "view3d/range_selector.h"
+#include "view3d/slice_property_form.h"
+#include "view3d/view3d_registration.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A step that did not come out as the user would see it.
+struct TStageFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+void Require(bool ok, const QString& step) {
+  if (!ok) throw TStageFailure(step.toStdString());
+}
+
+// Lets the program run until done() holds, at most the limit.
+bool RunUntil(const std::function<bool()>& done, int seconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > seconds * 1000LL) return false;
+    Application->ProcessMessages();
+  }
+  return true;
+}
+
+// The item of that caption (its '&' marks aside) among the item's own.
+TMenuItem* SubItem(TMenuItem* item, const QString& caption) {
+  for (int i = 0; item && i < item->Count(); ++i)
+    if (QString(item->Items(i)->Caption()).remove(u'&') == caption) return item->Items(i);
+  return nullptr;
+}
+
+// SHA-256 of the existing columns' voxels, rows i then k ascending, as the
+// model file keeps them.
+QString VoxelDigest(const T3DInterpol& volume) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (int32_t i = 0; i < volume.CountX(); ++i)
+    for (int32_t k = 0; k < volume.CountZ(); ++k)
+      if (volume.MapAt(i, k) == 1 && volume.Column(i, k))
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(volume.Column(i, k)), volume.CountY()));
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+QByteArray FileBytes(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Say(const QString& line) {
+  std::fputs((line + u'\n').toLocal8Bit().constData(), stdout);
+  std::fflush(stdout);
+}
+
+// The simulated unit's along-track distance between traces: the wheel's pulse
+// the simulator starts with (its model places the pipes along that line).
+constexpr double kSimTraceStepM = 0.03147;
+// Depth cuts: from, to, step (m).
+constexpr double kUpper = 0.1, kBottom = 2.0, kStep = 0.1;
+
+struct TPipe {
+  double AlongM = 0;  // along the profile, the simulator's x
+  double DepthM = 0;
+  double PlanX = 0, PlanY = 0;
+  int32_t Trace = 0;
+};
+
+class TStage {
+public:
+  TStage(QString projectFile, QString output) : projectFile_(std::move(projectFile)), output_(std::move(output)) {}
+
+  int Run() {
+    try {
+      Steps();
+    } catch (const TStageFailure& failure) {
+      std::fprintf(stderr, "FAILED: %s\n", failure.what());
+      for (const QString& d : unexpected_) std::fprintf(stderr, "  unexpected dialog: %s\n", qPrintable(d));
+      return 1;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "FAILED: %s\n", error.what());
+      return 1;
+    }
+    for (const QString& d : unexpected_) std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(d));
+    return 0;
+  }
+
+private:
+  TProjectForm* ProjectWindow() const {
+    auto* main = dynamic_cast<TViviraMainForm*>(&context_->Host());
+    if (!main) return nullptr;
+    for (IProjectWindowCommands* w : main->ProjectWindows())
+      if (auto* form = dynamic_cast<TProjectForm*>(w->Form()); form && form->Project()) return form;
+    return nullptr;
+  }
+
+  // What the main window holds, for the message of a project that did not open.
+  QString OpenState() const {
+    auto* main = dynamic_cast<TViviraMainForm*>(&context_->Host());
+    if (!main) return QStringLiteral("no main window");
+    QString state = QStringLiteral("main window %1, %2 project windows")
+                        .arg(main->Visible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+                        .arg(main->ProjectWindows().size());
+    for (IProjectWindowCommands* w : main->ProjectWindows())
+      if (TVandrelProject* p = w->Project())
+        state += QStringLiteral("; %1: %2 sites").arg(w->Caption()).arg(p->SitesCount());
+    return state;
+  }
+
+public:
+  // The command line's project has been read into its window and the opening
+  // has returned (it names the file in the program's title afterwards).
+  bool ProjectReady() const {
+    TProjectForm* w = ProjectWindow();
+    return w && w->Project()->SelectedSite() && w->Project()->SelectedSite()->ProfilesCount() > 0 &&
+           Application->Title().startsWith(QStringLiteral("Vandrel "));
+  }
+
+private:
+  Tgl3DForm& View() const { return *gl3DForm; }
+
+  bool ViewReady() const { return gl3DForm && gl3DForm->Visible() && !gl3DForm->Building(); }
+
+  void Steps() {
+    TDialogScript::Enable(true);
+    TDialogScript::SetUnexpectedHandler([this](const QString& d) { unexpected_ << d; });
+    // The project from the command line: its window holds the profile, and
+    // the program's title names the file (ProjectReady).
+    Require(ProjectReady(), QStringLiteral("the road's project did not open with its profile (%1)").arg(OpenState()));
+    TProjectForm& window = *ProjectWindow();
+    TVandrelProject& project = *window.Project();
+    const TProfile* profile = project.SelectedSite()->Profile(0);
+    Require(profile && profile->isGPS(), QStringLiteral("the road's profile is not placed by GPS"));
+
+    // "3D View" > "New".
+    TMenuItem* d3 = SubItem(window.Menu() ? window.Menu()->Items() : nullptr, QStringLiteral("3D View"));
+    TMenuItem* create = SubItem(d3, QStringLiteral("New"));
+    Require(create != nullptr, QStringLiteral("the project window has no \"3D View\" > \"New\""));
+    create->Click();
+    Require(RunUntil([this] { return ViewReady(); }, 120), QStringLiteral("\"3D View\" > \"New\" showed no 3D window"));
+    Tgl3DForm& view = View();
+    int gps = 0;
+    for (const auto& p : view.arProfile) gps += p && p->isGPS;
+    Say(QStringLiteral("3D profiles: %1 (GPS)").arg(gps));
+    Require(gps == 1 && view.arProfile.size() == 1,
+            QStringLiteral("the 3D window shows %1 profiles, %2 of them GPS, not the road's one GPS profile")
+                .arg(view.arProfile.size())
+                .arg(gps));
+    // The profile stands as two textured walls along its track: four vertices
+    // a quad, one quad between every two of its 200 traces.
+    const int traces = static_cast<int>(profile->Gps().xGPS().size());
+    for (TGLMesh* wall : view.arProfile[0]->PlaneGPSMesh)
+      Require(wall && wall->Vertices()->Count() == 4 * (traces - 1) && wall->Material()->Texture().Enabled(),
+              QStringLiteral("the GPS profile's walls are not two textured meshes of 4 x %1 vertices (%2)")
+                  .arg(traces - 1)
+                  .arg(wall ? wall->Vertices()->Count() : -1));
+
+    // "Radius, m" 1, "Start interpolation".
+    view.REdit->SetValueReal(1.0L);
+    if (view.REdit->OnChangeFinish) view.REdit->OnChangeFinish(view.REdit);
+    view.btnRunInterpol->Click();
+    Require(RunUntil([&] { return !view.InterpolationRunning(); }, 600),
+            QStringLiteral("the interpolation did not end"));
+    Require(view.Count1map > 0 && view.FaceBitmaps[fcY1] && !view.FaceBitmaps[fcY1]->Empty(),
+            QStringLiteral("\"Start interpolation\" made no volume (columns %1)").arg(view.Count1map));
+    Say(QStringLiteral("Volume: %1, columns %2").arg(view.CountXYZLabel->Caption()).arg(view.Count1map));
+    Require(view.D3Interpol != nullptr, QStringLiteral("the run left no volume"));
+    const QString runDigest = VoxelDigest(*view.D3Interpol);
+
+    // "Save 3D View": the name the dialog proposes, in the project's 3DMODELS.
+    const QString data = ChangeFileExt(projectFile_, QString()) + u'/';
+    const QString model = data + QStringLiteral("3DMODELS/") + view.Caption() + u'.' + view.SaveExtension();
+    TDialogScript::QueueFiles({{}, std::vector<QString>{model}});
+    view.SaveToolButton->Click();
+    Require(RunUntil([&] { return QFileInfo(model).size() > 0 && !view.isChange; }, 120),
+            QStringLiteral("\"Save 3D View\" wrote no %1").arg(model));
+    Say(QStringLiteral("3D model: %1").arg(model));
+
+    // "Save Depth Slices": "From to ..", then "Set of Depth Slices".
+    const int before = project.ScansCount();
+    SaveSlices(&TSlicePropertyForm::FromToButton);
+    SaveSlices(&TSlicePropertyForm::SetButton);
+    QString container;
+    QStringList pngs;
+    for (int i = before; i < project.ScansCount(); ++i) {
+      const QString name = project.GetScan(i)->FilenameScan;
+      if (name.endsWith(QStringLiteral(".spng"), Qt::CaseInsensitive))
+        container = name;
+      else
+        pngs << name;
+    }
+    Require(pngs.size() == 20, QStringLiteral("\"From to ..\" registered %1 depth slices, not 20").arg(pngs.size()));
+    Require(!container.isEmpty(), QStringLiteral("\"Set of Depth Slices\" registered no container"));
+    Say(QStringLiteral("Depth slices: %1").arg(container));
+    // The program's own container reader: every image loads, and image i is
+    // byte for byte the PNG of the same depth.
+    QTemporaryDir extracted;
+    for (int i = 0; i < pngs.size(); ++i) {
+      TBitmap32 image;
+      Require(LoadSpngImage(image, container, i) && image.Width() > 0,
+              QStringLiteral("the container reader did not load image %1").arg(i));
+      const QString copy = extracted.filePath(QStringLiteral("%1.png").arg(i));
+      Require(ExtractSpngImage(container, i, copy) && FileBytes(copy) == FileBytes(pngs[i]),
+              QStringLiteral("the container's image %1 is not the PNG %2").arg(i).arg(pngs[i]));
+    }
+    for (const QString& png : pngs) Say(QStringLiteral("Depth slice: %1").arg(png));
+
+    // The pipes: along the profile from the simulated ground, placed by the
+    // profile's own track.
+    const radarsim::TSubsurfaceModel ground = radarsim::TSubsurfaceModel::DefaultProfile();
+    const auto& xs = profile->Gps().xGPS();
+    const auto& ys = profile->Gps().yGPS();
+    Require(!xs.empty() && xs.size() == ys.size(), QStringLiteral("the profile has no GPS track"));
+    std::vector<TPipe> pipes;
+    for (const radarsim::TModelDiffractor& d : ground.Diffractors) {
+      TPipe p;
+      p.AlongM = d.PositionM;
+      p.DepthM = d.DepthM;
+      p.Trace = static_cast<int32_t>(std::lround(d.PositionM / kSimTraceStepM));
+      const size_t t = std::min(static_cast<size_t>(p.Trace), xs.size() - 1);
+      p.PlanX = xs[t];
+      p.PlanY = ys[t];
+      pipes.push_back(p);
+    }
+    // Quiet points: traces 5 m or more along the track from every pipe.
+    std::vector<size_t> quiet;
+    const auto along = [&](size_t a, size_t b) { return std::hypot(xs[a] - xs[b], ys[a] - ys[b]); };
+    for (size_t t = 0; t < xs.size(); t += 4) {
+      bool far = true;
+      for (const TPipe& p : pipes) far = far && along(t, std::min<size_t>(p.Trace, xs.size() - 1)) >= 5;
+      if (far) quiet.push_back(t);
+    }
+
+    // Pictures: "Plane" and the X and Y cross sections off, the isometric
+    // view, the depth cross section at the cut nearest each apex.
+    view.clbShow->SetChecked(siPlane, false);
+    view.clbShowClick(view.clbShow);
+    view.chYZ3visible->SetChecked(false);
+    view.chXY3visible->SetChecked(false);
+    view.chXZ3visible->SetChecked(true);
+    view.XYZViewToolButton->Click();
+    RunUntil([&] { return !view.CameraFlying(); }, 30);
+    QJsonArray pipeList, pictures;
+    const int pictureWidth = view.ClientWidth(), pictureHeight = view.ClientHeight();
+    int n = 0;
+    for (const TPipe& p : pipes) {
+      ++n;
+      const double cut = kUpper + std::round((p.DepthM - kUpper) / kStep) * kStep;
+      const TVector3f scene = view.AbsoluteToScene(static_cast<float>(p.PlanX), static_cast<float>(-cut),
+                                                    static_cast<float>(p.PlanY));
+      view.TBXZ3ViewPosition->SetPosition(static_cast<int>(std::lround(scene.Y * 1000)));
+      view.TBXZ3ViewPositionChange(view.TBXZ3ViewPosition);
+      Application->ProcessMessages();
+      view.GLStageViewer1->Repaint();
+      Application->ProcessMessages();
+      const QString picture = data + QStringLiteral("pipe%1.png").arg(n);
+      Require(SaveControlImagePng(view, picture), QStringLiteral("the picture %1 was not written").arg(picture));
+      const auto toPicture = [&](double x, double depth, double y) {
+        const TVector3f s = view.AbsoluteToScene(static_cast<float>(x), static_cast<float>(-depth), static_cast<float>(y));
+        const TVector3f world = view.DummyCube1->LocalToAbsolute(s);
+        const TVector3f screen = view.GLStageViewer1->Buffer()->WorldToScreen(world);
+        // The buffer counts rows from the viewer's bottom; the picture is the
+        // form's client area, in which the viewer lies at its offset.
+        const TPoint viewer = view.GLStageViewer1->ClientOrigin(), form = view.ClientOrigin();
+        return QJsonArray{viewer.X - form.X + screen.X,
+                          viewer.Y - form.Y + view.GLStageViewer1->ClientHeight() - screen.Y};
+      };
+      QJsonArray quietPoints;
+      for (size_t t : quiet) quietPoints.append(toPicture(xs[t], cut, ys[t]));
+      pictures.append(QJsonObject{{QStringLiteral("file"), picture},
+                                  {QStringLiteral("pipe"), n - 1},
+                                  {QStringLiteral("cut"), cut},
+                                  {QStringLiteral("point"), toPicture(p.PlanX, cut, p.PlanY)},
+                                  {QStringLiteral("quiet"), quietPoints}});
+      pipeList.append(QJsonObject{{QStringLiteral("x"), p.PlanX},
+                                  {QStringLiteral("y"), p.PlanY},
+                                  {QStringLiteral("depth"), p.DepthM},
+                                  {QStringLiteral("trace"), p.Trace}});
+      Say(QStringLiteral("3D picture: %1").arg(picture));
+    }
+
+    // The project saved, the window closed, the model reopened from the
+    // project window's "3D View" entry.
+    Require(window.ProjectSave(false, false), QStringLiteral("the project was not saved"));
+    view.Close();
+    Require(RunUntil([&] { return !view.Visible(); }, 60), QStringLiteral("the 3D window did not close"));
+    TMenuItem* entry = nullptr;
+    for (int i = 0; d3 && i < d3->Count(); ++i)
+      if (d3->Items(i)->Caption().contains(QFileInfo(model).completeBaseName())) entry = d3->Items(i);
+    Require(entry != nullptr, QStringLiteral("the project window's \"3D View\" menu does not list the model"));
+    entry->Click();
+    Require(RunUntil([this] { return ViewReady(); }, 120) && View().Count1map > 0,
+            QStringLiteral("the model did not reopen from the \"3D View\" entry"));
+    const int reopenedColumns = View().Count1map;
+    Require(View().D3Interpol && VoxelDigest(*View().D3Interpol) == runDigest,
+            QStringLiteral("the reopened model's voxels are not those the run computed"));
+
+    QJsonObject out{{QStringLiteral("project"), projectFile_},
+                    {QStringLiteral("model"), model},
+                    {QStringLiteral("container"), container},
+                    {QStringLiteral("slices"), QJsonArray::fromStringList(pngs)},
+                    {QStringLiteral("counts"), QJsonArray{view.CountX, view.CountY, view.CountZ}},
+                    {QStringLiteral("count0map"), view.Count0map},
+                    {QStringLiteral("count1map"), view.Count1map},
+                    {QStringLiteral("reopened_count1map"), reopenedColumns},
+                    {QStringLiteral("voxels_sha256"), runDigest},
+                    {QStringLiteral("traces"), traces},
+                    {QStringLiteral("window"), QJsonArray{pictureWidth, pictureHeight}},
+                    {QStringLiteral("slice_depths"), [] {
+                       QJsonArray d;
+                       for (int i = 0; i < 20; ++i) d.append(kUpper + i * kStep);
+                       return d;
+                     }()},
+                    {QStringLiteral("pipes"), pipeList},
+                    {QStringLiteral("pictures"), pictures}};
+    QFile file(output_);
+    Require(file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(out).toJson()) > 0,
+            QStringLiteral("the JSON %1 was not written").arg(output_));
+    View().isChange = false;
+    View().Close();
+  }
+
+  // "Save Depth Slices" with one of the range kinds, 0.1 m to 2.0 m by 0.1 m.
+  void SaveSlices(TSpeedButton* TSlicePropertyForm::*kind) {
+    TDialogScript::QueueModal([kind](TForm& form) {
+      auto& d = static_cast<TSlicePropertyForm&>(form);
+      (d.*kind)->Click();
+      d.UpSliceDigitEdit->SetValueReal(kUpper);
+      d.UpSliceDigitEdit->OnChangeFinish(d.UpSliceDigitEdit);
+      d.DownSliceDigitEdit->SetValueReal(kBottom);
+      d.DownSliceDigitEdit->OnChangeFinish(d.DownSliceDigitEdit);
+      d.StepSliceDigitEdit->SetValueReal(kStep);
+      d.StepSliceDigitEdit->OnChangeFinish(d.StepSliceDigitEdit);
+      d.OkButton->Click();
+    });
+    // The message that ends the run: "Saved" and the last name.
+    TDialogScript::QueueAnswer(mrOk);
+    const size_t shown = TDialogScript::Shown().size();
+    View().LayerCutInterpolToolButton->Click();
+    Application->ProcessMessages();
+    bool saved = false;
+    const std::vector<TShownDialog> all = TDialogScript::Shown();
+    for (size_t i = shown; i < all.size(); ++i)
+      saved = saved || (all[i].Kind == dkMessageBox && all[i].Text.startsWith(QStringLiteral("Saved")));
+    Require(saved && TDialogScript::Pending() == 0, QStringLiteral("\"Save Depth Slices\" did not say \"Saved\""));
+  }
+
+  QString projectFile_, output_;
+  QStringList unexpected_;
+
+public:
+  TPlanningContext* context_ = nullptr;
+  int result_ = 1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: survey_3d_stage PROGRAM_FOLDER PROJECT_FILE OUTPUT_JSON\n");
+    return 2;
+  }
+  const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/';
+  const QString projectFile = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+  // Offscreen, in a runtime folder of its own: no lock or endpoint of
+  // another session is met.
+  QTemporaryDir runtime;
+  if (!runtime.isValid()) return 2;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("GPR_LOOPBACK_ONLY", "1");
+  SetProgramFolder(folder);
+  // The road's planning settings under this program's name.
+  const QString own = folder + QFileInfo(ExeName()).fileName().toLower() + QStringLiteral(".ini");
+  QFile::remove(own);
+  if (!QFile::copy(folder + QStringLiteral("vandrel.ini"), own)) {
+    std::fprintf(stderr, "FAILED: the road's vandrel.ini was not found in %s\n", qPrintable(folder));
+    return 1;
+  }
+
+  TPlanningContext context;
+  RegisterProjectForms(context);
+  RegisterMeasureBackBMPForm(context);
+  RegisterShapePropertyForm(context);
+  RegisterReportForm(context);
+  RegisterView3dForms(context);
+  TStage stage(projectFile, QString::fromLocal8Bit(argv[3]));
+  stage.context_ = &context;
+  TPlanningRunHooks hooks = Planning3DRunHooks();
+  const auto withApplication = hooks.WithApplication;
+  hooks.WithApplication = [&] {
+    if (withApplication) withApplication();
+    // The stage starts from the message loop once the opening has returned,
+    // never from a message handled inside the start-up's own steps.
+    auto* poll = new QTimer;
+    QElapsedTimer* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [&stage, poll, clock] {
+      if (!stage.ProjectReady() && clock->elapsed() < 120000) return;
+      poll->stop();
+      poll->deleteLater();
+      delete clock;
+      stage.result_ = stage.Run();
+      Application->Terminate();
+    });
+    poll->start(250);
+  };
+  QByteArray absolute = projectFile.toLocal8Bit();
+  std::vector<char*> arguments{argv[0], absolute.data(), nullptr};
+  RunPlanningProgram(2, arguments.data(), context, hooks);
+  return stage.result_;
+}
