@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Round half to even, as everywhere in the volume's arithmetic.
@@ -56,6 +60,25 @@ int32_t MigrationStart(const TInterpolProfile& prof, int32_t n, float slant0, fl
   // down to the last row used.
   if (s10 < s0) return static_cast<int32_t>(RoundHalfEven(static_cast<double>(s0 - down) * 9 / (s0 - s10)));
   return s10 == s0 ? 0 : n;
+}
+
+// out[i] = the slant of trace i from plan distance dh[i] and height ys[i] to
+// a voxel at height Ya, i < count; four at a time where the processor can,
+// by the same IEEE operations (no fused multiply-add), so the same floats.
+inline void SlantsOf(const float* dh, const float* ys, float Ya, float* out, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 y = _mm_set1_ps(Ya);
+  for (; i + 4 <= count; i += 4) {
+    const __m128 h = _mm_loadu_ps(dh + i);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), y);
+    _mm_storeu_ps(out + i, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(h, h), _mm_mul_ps(dy, dy))));
+  }
+#endif
+  for (; i < count; ++i) {
+    const float dy = ys[i] - Ya;
+    out[i] = std::sqrt(dh[i] * dh[i] + dy * dy);
+  }
 }
 
 }  // namespace
@@ -512,6 +535,7 @@ void TVoxelKernels::MigrateColumn(float Xa, float Za, uint8_t* column) {
   migration_.clear();
   traceDh_.clear();
   traceY_.clear();
+  slants_.resize(kSlantBlock);
   for (int32_t p : near_) {
     const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
     const int32_t zero = prof.NullShift;
@@ -552,17 +576,28 @@ void TVoxelKernels::MigrateColumn(float Xa, float Za, uint8_t* column) {
       const int32_t zeroRow = prof.NullShift;
       const uint8_t* samples = prof.TraceSamples.data();
       const auto rows = static_cast<size_t>(down) + 1;
-      bool found = false;
-      for (int32_t t = std::max(start, 0); t < n; ++t) {
-        const float s = slant(t);
-        if (s >= before && s < beyond) {
-          const float guess = s * perMetre + static_cast<float>(zeroRow);
-          const int32_t row = SlantRow(rowStart, down, guess < static_cast<float>(down) && guess > 0 ? static_cast<int32_t>(guess) : guess > 0 ? down : 0, s);
-          S += samples[static_cast<size_t>(t) * rows + static_cast<size_t>(row)] - 127;
-          ++hits;
-          found = true;
-        } else if (found && !prof.isGPS && s >= beyond) {
-          break;
+      bool found = false, ended = false;
+      // The slants a block of traces at a time: the walk mostly ends at the
+      // far side of the near traces, well before the profile's end.
+      for (int32_t from = std::max(start, 0); from < n && !ended; from += kSlantBlock) {
+        const int32_t to = std::min(n, from + kSlantBlock);
+        SlantsOf(dh + from, ys + from, Ya, slants_.data(), to - from);
+        for (int32_t t = from; t < to; ++t) {
+          const float s = slants_[static_cast<size_t>(t - from)];
+          if (s >= before && s < beyond) {
+            const float guess = s * perMetre + static_cast<float>(zeroRow);
+            const int32_t row = SlantRow(rowStart, down,
+                                         guess < static_cast<float>(down) && guess > 0 ? static_cast<int32_t>(guess)
+                                         : guess > 0                                   ? down
+                                                                                       : 0,
+                                         s);
+            S += samples[static_cast<size_t>(t) * rows + static_cast<size_t>(row)] - 127;
+            ++hits;
+            found = true;
+          } else if (found && !prof.isGPS && s >= beyond) {
+            ended = true;
+            break;
+          }
         }
       }
     }

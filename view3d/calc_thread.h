@@ -264,7 +264,8 @@ private:
     float Nearest = 0;
   };
   std::vector<TMigrationProfile> migration_;
-  std::vector<float> traceDh_, traceY_;
+  static constexpr int32_t kSlantBlock = 64;
+  std::vector<float> traceDh_, traceY_, slants_;
   double windowTop_ = 0;
   uint64_t shiftStamp_ = 0;
 };
