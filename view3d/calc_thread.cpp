@@ -4,8 +4,14 @@
 #include "view3d/profile_near.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -21,6 +27,58 @@ inline int64_t RoundHalfEven(double v) {
 inline uint8_t VoxelOf(double val) {
   val = std::clamp(val, -127.0, 128.0) + 127.0;
   return static_cast<uint8_t>(RoundHalfEven(val));
+}
+
+// The migration's voxel from the sum S of hits samples (less 127).
+inline uint8_t MigrationVoxel(int64_t S, int32_t hits) {
+  int32_t v = 0;
+  if (hits != 0) {
+    const double factor = hits < 16 ? 2.0 : 8.0;
+    v = static_cast<int32_t>(RoundHalfEven(static_cast<double>(S) * factor / hits));
+  }
+  return static_cast<uint8_t>(std::min(std::max(v, -127) + 127, 255));
+}
+
+// The row of slant s by the profile's SlantRowStart, from a guess within
+// 0 .. down; start[0] <= s < start[down + 1].
+inline int32_t SlantRow(const float* start, int32_t down, int32_t guess, float s) {
+  int32_t r = std::clamp(guess, 0, down);
+  while (start[r] > s) --r;
+  while (start[r + 1] <= s) ++r;
+  return r;
+}
+
+// The first trace a straight profile's migration walk looks at, from the
+// slants of its traces 0 and 10: 0 unless both lie outside the rows used.
+int32_t MigrationStart(const TInterpolProfile& prof, int32_t n, float slant0, float slant10) {
+  const int32_t down = prof.DownStop;
+  const int32_t s0 = SlantSampleIndex(prof, slant0);
+  const int32_t s10 = SlantSampleIndex(prof, slant10);
+  const bool out0 = s0 < 0 || s0 > down, out10 = s10 < 0 || s10 > down;
+  if (!(out0 && out10)) return 0;
+  // The slant index falls by (s0 - s10) / 10 a trace: start where it comes
+  // down to the last row used.
+  if (s10 < s0) return static_cast<int32_t>(RoundHalfEven(static_cast<double>(s0 - down) * 9 / (s0 - s10)));
+  return s10 == s0 ? 0 : n;
+}
+
+// out[i] = the slant of trace i from plan distance dh[i] and height ys[i] to
+// a voxel at height Ya, i < count; four at a time where the processor can,
+// by the same IEEE operations (no fused multiply-add), so the same floats.
+inline void SlantsOf(const float* dh, const float* ys, float Ya, float* out, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 y = _mm_set1_ps(Ya);
+  for (; i + 4 <= count; i += 4) {
+    const __m128 h = _mm_loadu_ps(dh + i);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), y);
+    _mm_storeu_ps(out + i, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(h, h), _mm_mul_ps(dy, dy))));
+  }
+#endif
+  for (; i < count; ++i) {
+    const float dy = ys[i] - Ya;
+    out[i] = std::sqrt(dh[i] * dh[i] + dy * dy);
+  }
 }
 
 }  // namespace
@@ -45,6 +103,37 @@ int32_t TInterpolProfile::DepthToSample(long double m) const {
   if (Depth == 0) return 0;
   const long double v = __builtin_rintl(m * LongTrace / Depth + NullShift);
   return static_cast<int32_t>(std::clamp(v, -2147483648.0L, 2147483647.0L));
+}
+
+void TInterpolProfile::TakeMigrationTables() {
+  SlantRowStart.clear();
+  TraceSamples.clear();
+  if (!(Depth > 0) || LongTrace <= 0 || DownStop < 0) return;
+  // Non-negative floats order as their bit patterns: search those for the
+  // first one of each row. +inf reaches every row (the sample is clamped).
+  constexpr uint32_t kInfinity = 0x7f800000u;
+  const auto rowOf = [this](uint32_t bits) { return DepthToSample(std::bit_cast<float>(bits)); };
+  SlantRowStart.reserve(static_cast<size_t>(DownStop) + 2);
+  uint32_t from = 0;
+  for (int32_t r = 0; r <= DownStop + 1; ++r) {
+    uint32_t lo = from, hi = kInfinity;
+    if (rowOf(hi) < r) {
+      SlantRowStart.push_back(std::numeric_limits<float>::infinity());
+      continue;
+    }
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (rowOf(mid) >= r)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    SlantRowStart.push_back(std::bit_cast<float>(lo));
+    from = lo;
+  }  const auto rows = static_cast<size_t>(DownStop) + 1;
+  TraceSamples.resize(static_cast<size_t>(Width) * rows);
+  for (int32_t t = 0; t < Width; ++t)
+    for (int32_t r = 0; r <= DownStop; ++r) TraceSamples[static_cast<size_t>(t) * rows + static_cast<size_t>(r)] = SampleAt(r, t);
 }
 
 int32_t SlantSampleIndex(const TInterpolProfile& profile, float slant) {
@@ -134,10 +223,7 @@ int32_t TVoxelKernels::ComputeColumn(int32_t l, int32_t k, uint8_t* column) {
   int32_t reference = -1;
   switch (job.Mode) {
     case miMigration3Dtime:
-      for (int32_t j = 0; j < countY; ++j) {
-        const int32_t v = std::max(MigrateVoxelTime(Xa, job.HeightAt(j), Za), -127);
-        column[j] = static_cast<uint8_t>(std::min(v + 127, 255));
-      }
+      MigrateColumn(Xa, Za, column);
       break;
     case miInterpolationGrid:
       TakeSmoothingWindow(l, k);
@@ -407,22 +493,9 @@ int32_t TVoxelKernels::MigrateVoxelTime(float Xa, float Ya, float Za) {
     const int32_t zero = prof.NullShift;
     const int32_t n = prof.RowCount(zero);
     if (n <= 0) continue;
-    int32_t start = 0;
-    if (!prof.isGPS && n > 10) {
-      const int32_t s0 = SlantSampleIndex(prof, slant(prof.PointAt(zero, 0)));
-      const int32_t s10 = SlantSampleIndex(prof, slant(prof.PointAt(zero, 10)));
-      const bool out0 = s0 < 0 || s0 > down, out10 = s10 < 0 || s10 > down;
-      if (out0 && out10) {
-        // The slant index falls by (s0 - s10) / 10 a trace: start where it
-        // comes down to the last row used.
-        if (s10 < s0)
-          start = static_cast<int32_t>(RoundHalfEven(static_cast<double>(s0 - down) * 9 / (s0 - s10)));
-        else if (s10 == s0)
-          start = 0;
-        else
-          start = n;
-      }
-    }
+    const int32_t start = !prof.isGPS && n > 10 ? MigrationStart(prof, n, slant(prof.PointAt(zero, 0)),
+                                                                 slant(prof.PointAt(zero, 10)))
+                                                : 0;
     bool found = false;
     for (int32_t t = std::max(start, 0); t < n; ++t) {
       const int32_t row = prof.DepthToSample(slant(prof.PointAt(zero, t)));
@@ -438,6 +511,98 @@ int32_t TVoxelKernels::MigrateVoxelTime(float Xa, float Ya, float Za) {
   if (hits == 0) return 0;
   const double factor = hits < 16 ? 2.0 : 8.0;
   return static_cast<int32_t>(RoundHalfEven(static_cast<double>(S) * factor / hits));
+}
+
+void TVoxelKernels::MigrateColumn(float Xa, float Za, uint8_t* column) {
+  const int32_t countY = job_.CountY;
+  bool tables = true;
+  for (int32_t p : near_) {
+    const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
+    tables = tables && (prof.RowCount(prof.NullShift) <= 0 ||
+                        (prof.SlantRowStart.size() == static_cast<size_t>(prof.DownStop) + 2 &&
+                         prof.TraceSamples.size() ==
+                             static_cast<size_t>(prof.Width) * (static_cast<size_t>(prof.DownStop) + 1)));
+  }
+  if (!tables) {
+    for (int32_t j = 0; j < countY; ++j) {
+      const int32_t v = std::max(MigrateVoxelTime(Xa, job_.HeightAt(j), Za), -127);
+      column[j] = static_cast<uint8_t>(std::min(v + 127, 255));
+    }
+    return;
+  }
+  // The plan distances do not change down the column; the slant below is
+  // worked out as MigrateVoxelTime's, so it is the same float.
+  migration_.clear();
+  traceDh_.clear();
+  traceY_.clear();
+  slants_.resize(kSlantBlock);
+  for (int32_t p : near_) {
+    const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
+    const int32_t zero = prof.NullShift;
+    TMigrationProfile m{traceDh_.size(), prof.RowCount(zero), std::numeric_limits<float>::infinity()};
+    for (int32_t t = 0; t < m.Count; ++t) {
+      const T3DProfilePoint pt = prof.PointAt(zero, t);
+      const float dx = pt.Xa - Xa, dz = pt.Za - Za;
+      const float dh = std::sqrt(dx * dx + dz * dz);
+      traceDh_.push_back(dh);
+      traceY_.push_back(pt.Ya);
+      m.Nearest = std::min(m.Nearest, dh);
+    }
+    migration_.push_back(m);
+  }
+  for (int32_t j = 0; j < countY; ++j) {
+    const float Ya = job_.HeightAt(j);
+    int64_t S = 0;
+    int32_t hits = 0;
+    for (size_t pi = 0; pi < near_.size(); ++pi) {
+      const TMigrationProfile& m = migration_[pi];
+      const int32_t n = m.Count;
+      if (n <= 0) continue;
+      const TInterpolProfile& prof = profiles_[static_cast<size_t>(near_[pi])];
+      const int32_t down = prof.DownStop;
+      const float* rowStart = prof.SlantRowStart.data();
+      const float beyond = rowStart[down + 1], before = rowStart[0];
+      // A slant is never shorter than its plan distance (less a rounding):
+      // a profile whose traces all lie beyond the last row adds nothing.
+      if (m.Nearest * (1 - 1e-6f) >= beyond) continue;
+      const float* dh = traceDh_.data() + m.First;
+      const float* ys = traceY_.data() + m.First;
+      const auto slant = [&](int32_t t) {
+        const float dy = ys[t] - Ya;
+        return std::sqrt(dh[t] * dh[t] + dy * dy);
+      };
+      const int32_t start = !prof.isGPS && n > 10 ? MigrationStart(prof, n, slant(0), slant(10)) : 0;
+      const float perMetre = static_cast<float>(static_cast<long double>(prof.LongTrace) / prof.Depth);
+      const int32_t zeroRow = prof.NullShift;
+      const uint8_t* samples = prof.TraceSamples.data();
+      const auto rows = static_cast<size_t>(down) + 1;
+      bool found = false, ended = false;
+      // The slants a block of traces at a time: the walk mostly ends at the
+      // far side of the near traces, well before the profile's end.
+      for (int32_t from = std::max(start, 0); from < n && !ended; from += kSlantBlock) {
+        const int32_t to = std::min(n, from + kSlantBlock);
+        SlantsOf(dh + from, ys + from, Ya, slants_.data(), to - from);
+        for (int32_t t = from; t < to; ++t) {
+          const float s = slants_[static_cast<size_t>(t - from)];
+          if (s >= before && s < beyond) {
+            const float guess = s * perMetre + static_cast<float>(zeroRow);
+            const int32_t row = SlantRow(rowStart, down,
+                                         guess < static_cast<float>(down) && guess > 0 ? static_cast<int32_t>(guess)
+                                         : guess > 0                                   ? down
+                                                                                       : 0,
+                                         s);
+            S += samples[static_cast<size_t>(t) * rows + static_cast<size_t>(row)] - 127;
+            ++hits;
+            found = true;
+          } else if (found && !prof.isGPS && s >= beyond) {
+            ended = true;
+            break;
+          }
+        }
+      }
+    }
+    column[j] = MigrationVoxel(S, hits);
+  }
 }
 
 void TVoxelKernels::TakeSmoothingWindow(int32_t l, int32_t k) {

@@ -72,6 +72,17 @@ struct TInterpolProfile {
   int32_t LongTrace = 0, NullShift = 0;
   // The last row the migration reads (MigrationStopRow).
   int32_t DownStop = 0;
+  // SlantRowStart[r]: the smallest slant (m) whose sample row is r or more,
+  // r = 0 .. DownStop + 1 (+inf where none is). The row of a slant grows with
+  // it, so the table gives a slant's row by comparisons, the same row the
+  // long double sum gives. Empty until TakeMigrationTables, and where the
+  // depth or the samples per trace are not positive.
+  std::vector<float> SlantRowStart;
+  // The samples of rows 0 .. DownStop trace by trace (Width x (DownStop + 1)),
+  // so that a column's walk, whose rows move a little from voxel to voxel,
+  // reads few cache lines. Filled with SlantRowStart.
+  std::vector<uint8_t> TraceSamples;
+  void TakeMigrationTables();
 
   int32_t RowCount(int32_t r) const { return r >= 0 && r < Rows ? Width : 0; }
   T3DProfilePoint PointAt(int32_t r, int32_t t) const {
@@ -195,6 +206,11 @@ public:
   uint8_t FastVoxelShepard(int32_t offset, bool inner);
   // The migration's sum at P.
   int32_t MigrateVoxelTime(float Xa, float Ya, float Za);
+  // The migration's sums of the column at plan (Xa, Za), the same as
+  // MigrateVoxelTime's voxel by voxel: the plan distances of the near
+  // profiles' traces are taken once a column and the rows found from the
+  // profiles' SlantRowStart (voxel by voxel where a profile has none).
+  void MigrateColumn(float Xa, float Za, uint8_t* column);
   // The smoothed voxel (l, k, j) from the job's copy: the window's columns
   // and weights depend on (l, k) only, so a column takes them once.
   uint8_t SmoothVoxel(int32_t l, int32_t k, int32_t j);
@@ -240,6 +256,16 @@ private:
   };
   std::vector<TRowShift> shifts_;
   std::vector<std::pair<const uint8_t*, double>> window_;
+  // MigrateColumn's traces of the near profiles, one block a profile: plan
+  // distance to the column and height of the zero-line row.
+  struct TMigrationProfile {
+    size_t First = 0;
+    int32_t Count = 0;
+    float Nearest = 0;
+  };
+  std::vector<TMigrationProfile> migration_;
+  static constexpr int32_t kSlantBlock = 64;
+  std::vector<float> traceDh_, traceY_, slants_;
   double windowTop_ = 0;
   uint64_t shiftStamp_ = 0;
 };

@@ -352,7 +352,10 @@ void Tgl3DForm::RunInterpolation() {
   const TVector3f start = SceneToAbsolute(iXStart, iYStart, iZStart);
   arDownStopMigration.clear();
   if (ModeInterpolation == miMigration3Dtime)
-    for (TInterpolProfile& p : profiles) arDownStopMigration.push_back(p.DownStop = MigrationStopRow(p, start.Y));
+    for (TInterpolProfile& p : profiles) {
+      arDownStopMigration.push_back(p.DownStop = MigrationStopRow(p, start.Y));
+      p.TakeMigrationTables();
+    }
   TInterpolJob job;
   job.CountX = CountX, job.CountY = CountY, job.CountZ = CountZ;
   job.dStepXa = dStepXa, job.dStepYa = dStepYa, job.dStepZa = dStepZa;

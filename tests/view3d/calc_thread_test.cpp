@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -301,6 +302,82 @@ TEST(Migration, SumsTheSamplesOnTheSlantDistance) {
   EXPECT_EQ(kernels.MigrateVoxelTime(1.0f, -0.5f, 0), 0);
 }
 
+// The slant table gives every slant the row the long double sum gives, for
+// depths and zero lines that do not divide evenly.
+TEST(Migration, TheSlantTableGivesTheRowOfTheLongDoubleSum) {
+  struct TCase {
+    long double depth;
+    int32_t longTrace, nullShift, downStop;
+  };
+  for (const TCase c : {TCase{1.0L, 20, 0, 19}, TCase{5.12L, 512, 37, 300}, TCase{0.7L, 333, 5, 332},
+                        TCase{3.0L, 7, 2, 6}}) {
+    TInterpolProfile p;
+    p.Depth = c.depth, p.LongTrace = c.longTrace, p.NullShift = c.nullShift, p.DownStop = c.downStop;
+    p.TakeMigrationTables();
+    ASSERT_EQ(p.SlantRowStart.size(), static_cast<size_t>(c.downStop) + 2);
+    const double reach = static_cast<double>(c.depth) * (c.downStop + 3) / c.longTrace;
+    for (int32_t i = 0; i <= 20000; ++i) {
+      // Even steps and the floats beside each row's edge.
+      for (const float s : {static_cast<float>(reach * i / 20000),
+                            std::nextafter(p.SlantRowStart[static_cast<size_t>(i % (c.downStop + 2))], 0.0f)}) {
+        const int32_t want = p.DepthToSample(s);
+        const auto above = std::upper_bound(p.SlantRowStart.begin(), p.SlantRowStart.end(), s);
+        const auto row = static_cast<int32_t>(above - p.SlantRowStart.begin()) - 1;
+        if (want <= c.downStop)
+          EXPECT_EQ(row, want) << "slant " << s;
+        else
+          EXPECT_EQ(row, c.downStop + 1) << "slant " << s << " lies beyond the last row";
+      }
+    }
+  }
+  TInterpolProfile flat;
+  flat.Depth = 0, flat.LongTrace = 10;
+  flat.TakeMigrationTables();
+  EXPECT_TRUE(flat.SlantRowStart.empty()) << "no table without a depth";
+}
+
+// The column walk gives each voxel the plain walk's value: straight profiles
+// with a zero line below the top, a curved GPS track, and one profile without
+// a slant table, which makes the column go voxel by voxel.
+TEST(Migration, TheColumnWalkGivesThePlainWalksVoxels) {
+  TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0.1f, 0.02f, Wave);
+  TMadeProfile b = Straight(1.2f, 0.6f, -0.013f, 90, 45, 0, 0.025f,
+                            [](int32_t r, int32_t t) { return Wave(r + 3, t * 2); });
+  TMadeProfile g = Make(60, 150, 0, 0.02f,
+                        [](int32_t t) {
+                          return std::pair{0.1f + t * 0.007f, 0.4f + 0.3f * static_cast<float>(std::sin(t * 0.05))};
+                        },
+                        [](int32_t r, int32_t t) { return Wave(r * 2, t); }, true);
+  TMadeJob made({&a, &b, &g});
+  TInterpolJob& job = made.job;
+  job.CountX = 1, job.CountY = 60, job.CountZ = 1;
+  job.dStepYa = 0.017f, job.a2s = -1.0f;
+  job.Mode = miMigration3Dtime;
+  made.profiles[0].NullShift = 4;
+  made.profiles[1].Depth = 1.3L, made.profiles[1].NullShift = 2;
+  for (TInterpolProfile& p : made.profiles) {
+    p.DownStop = MigrationStopRow(p, job.a2s);
+    p.TakeMigrationTables();
+  }
+  int32_t data = 0;
+  for (const bool allTables : {true, false}) {
+    if (!allTables) made.profiles[2].SlantRowStart.clear();
+    TVoxelKernels kernels(made.job);
+    kernels.SetNearList({0, 1, 2});
+    for (const auto [Xa, Za] : {std::pair{0.6f, 0.4f}, std::pair{0.05f, 0.2f}, std::pair{1.7f, 0.9f},
+                                std::pair{0.33f, 0.61f}, std::pair{3.5f, 2.0f}}) {
+      std::vector<uint8_t> column(static_cast<size_t>(job.CountY));
+      kernels.MigrateColumn(Xa, Za, column.data());
+      for (int32_t j = 0; j < job.CountY; ++j) {
+        const int32_t v = std::clamp(kernels.MigrateVoxelTime(Xa, job.HeightAt(j), Za), -127, 128) + 127;
+        EXPECT_EQ(column[static_cast<size_t>(j)], v) << "column " << Xa << ", " << Za << ", voxel " << j;
+        data += v != 127;
+      }
+    }
+  }
+  EXPECT_GT(data, 200) << "the profiles reach most voxels";
+}
+
 TEST(Migration, TheStopRowLiesFourRowsBelowTheBoxBottom) {
   TMadeProfile p = Straight(0, 0, 0.05f, 4, 20, 0, 0.05f, Wave);
   EXPECT_EQ(MigrationStopRow(p.profile, -0.31f), 6 + 4) << "row 6 at -0.30 m is the closest";
@@ -406,7 +483,10 @@ TVolumeResult RunVolume(TModeInterpolation mode, int32_t workers) {
   job.R = 0.15f, job.Rv = 0.04f, job.N = 40;
   job.Mode = mode;
   job.SearchRadius = mode == miMigration3Dtime ? 0.6f : job.R;
-  for (TInterpolProfile& p : made.profiles) p.DownStop = MigrationStopRow(p, job.a2s);
+  for (TInterpolProfile& p : made.profiles) {
+    p.DownStop = MigrationStopRow(p, job.a2s);
+    p.TakeMigrationTables();
+  }
 
   T3DInterpol volume;
   EXPECT_TRUE(volume.createiMap(job.CountX, job.CountZ));
