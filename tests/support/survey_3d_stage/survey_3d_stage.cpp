@@ -3,7 +3,7 @@
 // registrations and 3D hooks), on the road's project, in the road's program
 // folder with the road's settings copied under this program's name, and is
 // worked through its controls:
-//   "3D View" > "New"; "Radius, m" 1; "Start interpolation"; "Save 3D View"
+//   "3D View" > "New"; vertical radius 0.3; "Radius, m" 1; "Start interpolation"; "Save 3D View"
 //   (the name proposed in the project's 3DMODELS folder); "Save Depth Slices"
 //   "From to .." and "Set of Depth Slices", 0.1 m to 2.0 m by 0.1 m; "Plane"
 //   and the X and Y cross sections off, then per simulated pipe the depth cross
@@ -228,7 +228,10 @@ private:
                   .arg(traces - 1)
                   .arg(wall ? wall->Vertices()->Count() : -1));
 
-    // "Radius, m" 1, "Start interpolation".
+    // The vertical radius 0.3 m, then "Radius, m" 1 (which sets the neighbour
+    // count from both), "Start interpolation".
+    view.RvDigitEdit->SetValueReal(0.3L);
+    if (view.RvDigitEdit->OnChangeFinish) view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
     view.REdit->SetValueReal(1.0L);
     if (view.REdit->OnChangeFinish) view.REdit->OnChangeFinish(view.REdit);
     view.btnRunInterpol->Click();
