@@ -33,6 +33,7 @@ export BUILD_DIR
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 SIMULATOR="$BUILD_DIR/tests/support/radarsim/radarsim"
 STAGE_3D="$BUILD_DIR/tests/support/survey_3d_stage/survey_3d_stage"
+WRITE_DEFAULTS="$BUILD_DIR/tests/support/default_settings/write_default_settings"
 TALVORN="$BUILD_DIR/acquisition/Talvorn3"
 VANDREL="$BUILD_DIR/project/Vandrel"
 # Talvorn3's main window is captioned exactly so; Vandrel's adds its name.
@@ -223,6 +224,8 @@ read -r _ PORT <&"${SIM[0]}"
 cp -f "$VANDREL" "$PROGRAM_DIR/Vandrel"
 cp -f "$TALVORN" "$PROGRAM_DIR/Talvorn3"
 write_settings "$PROGRAM_DIR" "$PORT"
+# A new recording takes the simulated ground's wave speed, 100 m/us.
+"$WRITE_DEFAULTS" "$PROGRAM_DIR" 100 || fail "Talvorn3's default settings were not written"
 write_planning_settings "$PROGRAM_DIR" "$PROJECTS"
 PATH="$WORK/bin:$PATH" "$PROGRAM_DIR/Vandrel" >"$WORK/vandrel.log" 2>&1 &
 VANDREL_PID=$!
