@@ -3,7 +3,7 @@
 // registrations and 3D hooks), on the road's project, in the road's program
 // folder with the road's settings copied under this program's name, and is
 // worked through its controls:
-//   "3D View" > "New"; vertical radius 0.3; "Radius, m" 1; "Start interpolation"; "Save 3D View"
+//   "3D View" > "New"; vertical radius 0.5; "Radius, m" 1; "Start interpolation"; "Save 3D View"
 //   (the name proposed in the project's 3DMODELS folder); "Save Depth Slices"
 //   "From to .." and "Set of Depth Slices", 0.1 m to 2.0 m by 0.1 m; "Plane"
 //   and the X and Y cross sections off, then per simulated pipe the depth cross
@@ -228,12 +228,15 @@ private:
                   .arg(traces - 1)
                   .arg(wall ? wall->Vertices()->Count() : -1));
 
-    // The vertical radius 0.3 m, then "Radius, m" 1 (which sets the neighbour
-    // count from both), "Start interpolation".
-    view.RvDigitEdit->SetValueReal(0.3L);
+    // The vertical radius 0.5 m, then "Radius, m" 1, which sets the neighbour
+    // count from both and the profile picture's pixels a metre (about 8 x 11 on
+    // this road): 45, above the floor of 40 that leaves the columns' middles
+    // without data. "Start interpolation".
+    view.RvDigitEdit->SetValueReal(0.5L);
     if (view.RvDigitEdit->OnChangeFinish) view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
     view.REdit->SetValueReal(1.0L);
     if (view.REdit->OnChangeFinish) view.REdit->OnChangeFinish(view.REdit);
+    Say(QStringLiteral("Radii: %1 m, vertical %2 m; neighbours %3 (%4 x %5 pixels a metre)").arg(view.Rfn).arg(view.Rvfn).arg(view.CountNearPnt).arg(view.arProfile[0]->PxInMetrX).arg(view.arProfile[0]->PxInMetrY));
     view.btnRunInterpol->Click();
     Require(RunUntil([&] { return !view.InterpolationRunning(); }, 600),
             QStringLiteral("the interpolation did not end"));
