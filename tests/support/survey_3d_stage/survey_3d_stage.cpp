@@ -236,7 +236,12 @@ private:
     if (view.RvDigitEdit->OnChangeFinish) view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
     view.REdit->SetValueReal(1.0L);
     if (view.REdit->OnChangeFinish) view.REdit->OnChangeFinish(view.REdit);
-    Say(QStringLiteral("Radii: %1 m, vertical %2 m; neighbours %3 (%4 x %5 pixels a metre)").arg(view.Rfn).arg(view.Rvfn).arg(view.CountNearPnt).arg(view.arProfile[0]->PxInMetrX).arg(view.arProfile[0]->PxInMetrY));
+    Say(QStringLiteral("Radii: %1 m, vertical %2 m; neighbours %3 (%4 x %5 pixels a metre)")
+            .arg(view.Rfn)
+            .arg(view.Rvfn)
+            .arg(view.CountNearPnt)
+            .arg(view.arProfile[0]->PxInMetrX)
+            .arg(view.arProfile[0]->PxInMetrY));
     view.btnRunInterpol->Click();
     Require(RunUntil([&] { return !view.InterpolationRunning(); }, 600),
             QStringLiteral("the interpolation did not end"));
