@@ -119,7 +119,8 @@ protected:
     // The default settings of a new recording at the simulated ground's wave speed.
     const int speed = static_cast<int>(std::lround(radarsim::TSubsurfaceModel::DefaultProfile().SpeedMPerNs * 1000));
     int exitCode = -1;
-    const QByteArray said = Run(QStringLiteral(WRITE_DEFAULT_SETTINGS_EXE), {program, QString::number(speed)}, &exitCode);
+    const QByteArray said =
+        Run(QStringLiteral(WRITE_DEFAULT_SETTINGS_EXE), {program, QString::number(speed)}, &exitCode);
     ASSERT_EQ(exitCode, 0) << said.toStdString();
     ASSERT_TRUE(QFileInfo(program + QStringLiteral("/bstt")).size() > 0);
     TMemIniFile planning(program + QStringLiteral("/vandrel.ini"));
