@@ -181,7 +181,7 @@ TEST_F(FtpClient, TheLoopbackGuardRefusesOtherHostsBeforeAnythingIsSentAndTheLoo
   // private range, a public address, the IPv6 loopback (outside 127.0.0.0/8 too)
   // and a name, whose look-up alone could leave the machine. Each is refused
   // before curl starts: nothing is sent.
-  for (const char* host : {"192.168.4.1", "10.20.30.40", "8.8.8.8", "::1", "radar.example"}) {
+  for (const char* host : {"192.168.4.1", "10.20.30.40", "8.8.8.8", "::1", "radar.example"}) {  // refusals: nothing is sent
     SCOPED_TRACE(host);
     const TLoggedWarnings warnings;
     TFtpClient other;
