@@ -53,17 +53,8 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       }
       Updatemenu();
       if (code == cdOpenFileWithOffsets && *alive) {
-        if (!SimpleMode() && window->LeftPageControl) {
-          window->LeftPageControl->SetActivePageIndex(0);
-          window->LeftPageControlChange(nullptr);
-        }
         // The planning program places the profile: only its start in the plane.
-        if (window->XOffsetDigitEdit) window->XOffsetDigitEdit->SetEnabled(true);
-        if (window->YOffsetDigitEdit) window->YOffsetDigitEdit->SetEnabled(true);
-        if (window->ZOffsetDigitEdit) window->ZOffsetDigitEdit->SetEnabled(false);
-        if (window->AngleDigitEdit) window->AngleDigitEdit->SetEnabled(false);
-        window->UpdateOffsetPanel();
-        if (window->OffsetPanel) window->OffsetPanel->Show();
+        window->OpenOffsetsForPlanning(SimpleMode());
       }
       return static_cast<int64_t>(code);
     }
@@ -83,7 +74,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       const std::shared_ptr<const bool> alive = window->WindowAlive;
       window->ReadFromFile(fileName);
       if (*alive) {
-        window->LastCopydataMessage = MarkReopen;
+        window->SetCopydataMark(MarkReopen);
         window->Show();
         window->SetFocus();
       }
@@ -103,7 +94,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
         Updatemenu();
         return 0;
       }
-      window->LastCopydataMessage = MarkReopenSaveClose;
+      window->SetCopydataMark(MarkReopenSaveClose);
       Updatemenu();
       T2Dview* first = window->GetView2DByIndx(0);
       // Only what was read goes back: a failed read leaves the file as it is.
@@ -128,7 +119,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       SetFocus();
       GlobalTypeProfiles_ = code == cdCreateProfile ? tpLinear : tpArc;
       CreateActionExecute();
-      if (TView2DForm* window = ActiveRadargramWindow()) window->LastCopydataMessage = MarkCreated;
+      if (TView2DForm* window = ActiveRadargramWindow()) window->SetCopydataMark(MarkCreated);
       return static_cast<int64_t>(cdCreateProfile);
     }
     case cdFilesSaved: {
@@ -136,7 +127,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       for (TView2DForm* window : RadargramWindows()) {
         T2Dview* first = window->GetView2DByIndx(0);
         if (!first || !SameText(first->Settings()->GetFileName(), fileName)) continue;
-        window->LastCopydataMessage = MarkReopen;
+        window->SetCopydataMark(MarkReopen);
         window->ClearSetOfTools();
         first->WasOpen = true;
         first->Settings()->SetWasOpen(true);
@@ -174,7 +165,7 @@ void DUvova3DuruZuza::CloseAllChilds() {
     TView2DForm* window = *it;
     const std::shared_ptr<const bool> alive = window->WindowAlive;
     window->SetWindowState(wsNormal);
-    window->flCloseAllChilds = true;
+    window->SetClosingAll();
     window->Close();
     if (*alive) window->Free();
   }
@@ -192,13 +183,13 @@ void DUvova3DuruZuza::SendSaveMessToVandrel(TView2DForm& saved) {
   window->PrepareButtons();
   const QString planning = PlanningWindowClass();
   if (!FindWindow(planning)) return;
-  if (window->LastCopydataMessage == MarkReopen) {
+  if (window->CopydataMark() == MarkReopen) {
     ActivateWindow(planning);
     if (T2Dview* first = window->GetView2DByIndx(0)) {
       SendCopyData(planning, cdReloadFile, CopyDataTextBytes(first->Settings()->GetFileName()));
       Pause(kCloseSettleMs);
     }
-  } else if (window->LastCopydataMessage == MarkCreated) {
+  } else if (window->CopydataMark() == MarkCreated) {
     ActivateWindow(planning);
     SendCopyData(planning, cdFilesSaved, CopyDataTextBytes(window->Caption()));
   }

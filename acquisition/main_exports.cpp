@@ -95,7 +95,7 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
   TView2DForm* window = ActiveRadargramWindow();
   if (!window) return;
   // The processed samples exist once channel 0 was painted.
-  if (window->FirstPaintAfterOpen) window->Paint2D(0);
+  if (window->IsFirstPaintAfterOpen()) window->Paint2D(0);
   const bool segy = kind == TExportKind::SegY;
   const QString extension = segy ? QStringLiteral(".seg") : QStringLiteral(".dat");
   TSaveDialog& dialog = *SaveDialog();
@@ -112,10 +112,10 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
   if (!window->isPresentFileIndex(chosen)) return;
 
   const std::shared_ptr<const bool> alive = window->WindowAlive;
-  const std::vector<QString> targets = ExportFileNames(chosen, window->CountChannalView, window->NumChartSizeToWindow);
+  const std::vector<QString> targets = ExportFileNames(chosen, window->ChannelViewCount(), window->ChannelShownAlone());
   size_t next = 0;
-  for (int i = 0; i < window->CountChannalView && next < targets.size(); ++i) {
-    if (window->NumChartSizeToWindow >= 0 && window->NumChartSizeToWindow != i) continue;
+  for (int i = 0; i < window->ChannelViewCount() && next < targets.size(); ++i) {
+    if (window->ChannelShownAlone() >= 0 && window->ChannelShownAlone() != i) continue;
     const QString& target = targets[next++];
     T2Dview* store = window->GetView2DByIndx(i);
     if (!store) continue;
@@ -171,8 +171,7 @@ bool DUvova3DuruZuza::ImportSegY() {
                        });
   T2Dview* first = created ? window->GetView2DByIndx(0) : nullptr;
   if (!first) return false;
-  window->CountChannalVisible = 1;
-  window->ChartResizeAndVisible();
+  window->ShowOneChannel();
   const std::shared_ptr<const bool> alive = window->WindowAlive;
   const bool imported = first->Settings()->ImportFromSEGA(fileName);
   if (!*alive) return imported;
@@ -185,15 +184,14 @@ bool DUvova3DuruZuza::ImportSegY() {
   first->WasOpen = true;
   first->Settings()->SetWasOpen(true);
   const bool track = first->Settings()->NMEIStrings.size() >= 2;
-  if (window->DistanceMenu) window->DistanceMenu->SetChecked(!track);
-  if (window->TracesMenu) window->TracesMenu->SetChecked(track);
+  window->SetDistanceMenuChecked(!track);
+  window->SetTracesMenuChecked(track);
   window->FilValueList(0);
-  window->FirstPaintAfterOpen = true;
-  window->ZoomFactor = 1000;
-  window->Zoom();
+  window->SetFirstPaintAfterOpen(true);
+  window->ZoomAt(1000);
   window->Paint2D(0);
   window->PaintAllScreen();
-  if (window->Prop11SpeedButton) window->Prop11SpeedButton->SetDown(true);
+  window->SetProp11Down();
   window->SetPropButtonAsProportional();
   window->GPSarrayToMetres();
   return imported;

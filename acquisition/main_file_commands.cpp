@@ -92,7 +92,7 @@ TView2DForm* DUvova3DuruZuza::WindowOfFile(const QString& file) const {
     // recording only carries the name its recording will be saved under.
     const T2Dview* first = window->GetView2DByIndx(0);
     const QString caption = window->Caption();
-    if (!first || !(first->WasOpen || window->SavedToCaption) || caption.isEmpty()) continue;
+    if (!first || !(first->WasOpen || window->IsSavedToCaption()) || caption.isEmpty()) continue;
     const QFileInfo shown(caption);
     // Links and relative paths name the same file: compare where they lead.
     const bool same = wanted.exists() && shown.exists()
@@ -223,7 +223,7 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   // 4. (first) The window's paint thread rests from here on: the save's dialogs
   //    run the message loop, which would let it paint the window meanwhile. A
   //    save that writes nothing lets it run on.
-  TOnlinePaintThread* painter = window->OnlinePaintThread.get();
+  TOnlinePaintThread* painter = window->OnlinePainter();
   const bool wasPainting = painter && !painter->Suspended();
   if (wasPainting) painter->Suspend();
   struct TResumeUnlessSaved {
@@ -252,13 +252,13 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
       current->SendCommand(bcpWheelRotate_Stop, 0, nullptr);
   }
   // 5. The window is no longer the recording one; the planning program hears of it.
-  if (window->ButtonPanel) window->ButtonPanel->SetColor(clBtnFace);
+  window->SetButtonPanelColor(clBtnFace);
   RunChild_ = nullptr;
   Updatemenu();
   SendSaveMessToVandrel(*window);
   // 6. A profile the planning program asked for closes once the user saved it.
   if (Sender && *alive &&
-      (window->LastCopydataMessage == kWindowForReopen || window->LastCopydataMessage == kWindowForCreated)) {
+      (window->CopydataMark() == kWindowForReopen || window->CopydataMark() == kWindowForCreated)) {
     StartResize_ = false;
     if (ActiveRadargramWindow() == window) SetActiveRadargramWindow(nullptr);
     window->Free();
@@ -276,7 +276,7 @@ bool DUvova3DuruZuza::SaveAsActionExecute() {
     return false;
   }
   const bool oneChannel = isMDIChild_OneChannal(window);
-  const bool multiDevice = IsMultiChannelGPRDevice(window->TypeGPRDevice);
+  const bool multiDevice = IsMultiChannelGPRDevice(window->GPRDevice());
   TSaveDialog* dialog = SaveDialog();
   dialog->SetTitle(LoadResString(SSaveFerunDataAs));
   dialog->SetFilter(LoadResString(SOpenFerunFilter));
@@ -354,7 +354,7 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
       for (int i = 0; i < nodes->TopCount(); ++i)
         if (IChainTool* tool = TView2DForm::ToolOfNode(nodes->Top(i))) tool->SetAllParamAs(0);
     window->OpenToolsSTCL();
-    if (window->LeftPageControl && !Settings.SimpleMode) window->LeftPageControl->SetActivePageIndex(0);
+    if (!Settings.SimpleMode) window->SetActivePage(0);
     window->LeftPageControlChange(nullptr);
     // The operator sets the recording up before anything else.
     ActionViewSettingsExecute();
@@ -365,19 +365,15 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
     window->SetWindowState(wsMaximized);
     window->FormResize(nullptr);
     window->MeasureAxisSize();
-    if (window->ZoomComboBox) {
-      window->ZoomComboBox->SetItemIndex(0);
-      window->ZoomComboBoxChange();
-    }
+    window->ChooseZoomItem(0);
     window->SetProportional(Settings.Proportional);
     window->SetPropButtonAsProportional();
     window->SetFileCount(Settings.CountFiles);
     window->SetFilePrefix(Settings.PrefixFiles);
-    const T2Dview* master = window->GetView2DByIndx(std::clamp(window->MasterChannal, 0, kChannelSlots - 1));
+    const T2Dview* master = window->GetView2DByIndx(std::clamp(window->MasterChannelIndex(), 0, kChannelSlots - 1));
     if (!master) master = window->GetView2DByIndx(0);
     const bool gps = master && master->Settings()->GetTopoType() == ttGPS;
-    if (window->LeftPageControl && window->GPSTabSheet)
-      window->LeftPageControl->SetActivePageIndex(gps ? window->GPSTabSheet->PageIndex() : 0);
+    window->ShowGpsPageOrFirst(gps);
     window->LeftPageControlChange(nullptr);
   } catch (const std::exception&) {
     // A window that could not be set up stays as it is.
@@ -436,7 +432,7 @@ QStringList DUvova3DuruZuza::BuildPresetsMenu() {
   if (!current) return {};
   QString key = current->PresetRadarTypeStr();
   if (radarSet_ && radarSet_->ControlRadar.GetCountPluginRadars() > 1 && ActiveRadargramWindow()) {
-    const auto index = static_cast<size_t>(ActiveRadargramWindow()->TypeGPRDevice);
+    const auto index = static_cast<size_t>(ActiveRadargramWindow()->GPRDevice());
     const QString device =
         index < GPRDeviceParams.size() ? QString::fromLatin1(GPRDeviceParams[index].DeviceName) : QString();
     key = device.size() > 3 ? device.mid(3) : device;

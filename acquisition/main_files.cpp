@@ -109,14 +109,11 @@ void DUvova3DuruZuza::CreateActionExecute() {
     window->OpenToolsSTCL();
     if (window->SimpleBackgroundRemovalSpeedButton)
       window->SimpleBackgroundRemovalSpeedButton->SetDown(Settings.SimpleBackgroundRemoval);
-    if (window->LeftPageControl) window->LeftPageControl->SetActivePageIndex(0);
+    window->SetActivePage(0);
     window->MeasureAxisSize();
     window->SetWindowState(wsMaximized);
     window->FormResize(nullptr);
-    if (window->ZoomComboBox) {
-      window->ZoomComboBox->SetItemIndex(0);
-      window->ZoomComboBoxChange();
-    }
+    window->ChooseZoomItem(0);
     window->FormResize(nullptr);
     window->SetProportional(Settings.Proportional);
     window->SetPropButtonAsProportional();
@@ -124,8 +121,7 @@ void DUvova3DuruZuza::CreateActionExecute() {
     window->SetFilePrefix(Settings.PrefixFiles);
     const T2Dview* first = window->GetView2DByIndx(0);
     const bool gps = first && first->Settings()->GetTopoType() == ttGPS;
-    if (window->LeftPageControl && window->GPSTabSheet)
-      window->LeftPageControl->SetActivePageIndex(gps ? window->GPSTabSheet->PageIndex() : 0);
+    window->ShowGpsPageOrFirst(gps);
   } catch (const std::exception&) {
     // A window that could not be set up stays as it is.
   }
@@ -147,7 +143,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
   // 1. and 2. The name and the writer.
   const QString name = FileName.isEmpty() ? window->Caption() : FileName;
   const bool single = WritesSingleFiles({first->WasOpen, name, isMDIChild_OneChannal(window),
-                                         IsMultiChannelGPRDevice(window->TypeGPRDevice), window->TypeProfiles});
+                                         IsMultiChannelGPRDevice(window->GPRDevice()), window->ProfileType()});
   // 3. Nothing to write.
   if (!first->WasOpen && first->SizeDat() <= 1) return false;
   auto notSaved = [] {
@@ -166,13 +162,13 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
       Settings.LastFolder = ExtractFilePath(target);
       window->SetCaption(target);
     }
-    if (window->CountChannalView < 2) {
+    if (window->ChannelViewCount() < 2) {
       window->SetCaption(target);
       written = first->WriteToFile(target);
       files << target;
     } else {
       const QString base = ChangeFileExt(target, QString());
-      for (int i = 0; i < window->CountChannalView; ++i) {
+      for (int i = 0; i < window->ChannelViewCount(); ++i) {
         T2Dview* store = window->GetView2DByIndx(i);
         if (store && store->HoldsTraces()) {
           files << base + u'_' + QString::number(i) + QStringLiteral(".dezo");
@@ -202,10 +198,10 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     return notSaved();
   }
   ReportSaved(files);
-  if (files.contains(window->Caption())) window->SavedToCaption = true;
+  if (files.contains(window->Caption())) window->SetSavedToCaption();
 
   // 6. The defaults for the next profile continue the step between the last two.
-  window->isSaveDefault = true;
+  window->SetSaveDefault(true);
   TSettingData& settings = *first->Settings();
   const bool wasOpen = settings.GetWasOpen();
   settings.SetWasOpen(false);

@@ -258,7 +258,7 @@ void DUvova3DuruZuza::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   TView2DForm* recording = RunChild_;
   const TRadar* master = radarSet_ ? radarSet_->ControlRadar.GetMasterRadar() : nullptr;
   if (recording && master && (master->CurMode() == cmStop || master->CurMode() == cmCursor))
-    if (TOnlinePaintThread* painter = recording->OnlinePaintThread.get(); painter && !painter->Suspended())
+    if (TOnlinePaintThread* painter = recording->OnlinePainter(); painter && !painter->Suspended())
       painter->Suspend();
 }
 
@@ -276,7 +276,7 @@ void DUvova3DuruZuza::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
     StartResize_ = false;
     // No paint of the active window runs into its close.
     if (TView2DForm* active = ActiveRadargramWindow())
-      if (TOnlinePaintThread* painter = active->OnlinePaintThread.get(); painter && !painter->Suspended())
+      if (TOnlinePaintThread* painter = active->OnlinePainter(); painter && !painter->Suspended())
         painter->Suspend();
     if (stillOpen(*it)) (*it)->Close();
   }
@@ -377,7 +377,7 @@ bool DUvova3DuruZuza::isActiveMDIChildWasOpen() const {
 
 void DUvova3DuruZuza::SaveGlobalViewSectOfDeepInAllChild() {
   for (TView2DForm* window : RadargramWindows()) {
-    window->ViewSectOfDeep = false;
+    window->HideDepthSlice();
     window->ReCreateViewInterface();
   }
 }

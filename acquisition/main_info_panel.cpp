@@ -225,11 +225,11 @@ void DUvova3DuruZuza::CheckInfoPanel() {
   T2Dview* first = active ? active->GetView2DByIndx(0) : nullptr;
   if (first && first->Settings()) {
     source.HasWindow = true;
-    T2Dview* master = active->GetView2DByIndx(active->MasterChannal);
+    T2Dview* master = active->GetView2DByIndx(active->MasterChannelIndex());
     const TSettingData* settings = master && master->Settings() ? master->Settings() : first->Settings();
     source.RunMode = settings->GetRunMode();
     source.TopoType = settings->GetTopoType();
-    source.DistanceInMetres = active->DistanceMenu && active->DistanceMenu->Checked();
+    source.DistanceInMetres = active->DistanceChosen();
   }
   InfoPanel->Check(source);
 }

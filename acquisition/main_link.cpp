@@ -34,7 +34,7 @@ void DUvova3DuruZuza::OpenFile(const QStringList& arguments) {
   const std::vector<TView2DForm*> windows = RadargramWindows();
   if (windows.empty()) return;
   TView2DForm* active = ActiveRadargramWindow();
-  (active ? active : windows.back())->LastCopydataMessage = file.Mark;
+  (active ? active : windows.back())->SetCopydataMark(file.Mark);
 }
 
 bool DUvova3DuruZuza::BindEndpoint() {

@@ -63,7 +63,7 @@ void DUvova3DuruZuza::RefreshCommandStates() {
   const T2Dview* first = active ? active->GetView2DByIndx(0) : nullptr;
   input.ActiveMadeForRecording = first && !first->WasOpen;
   input.ActiveHoldsTraces = first && first->HoldsTraces();
-  input.ActiveOutOfRange = active && active->AutOfRange;
+  input.ActiveOutOfRange = active && active->OutOfRange();
   const TRadar* current = radar_;
   input.RadarPresent = current != nullptr;
   input.RadarReady = current && current->ready;

@@ -13,7 +13,7 @@ void DUvova3DuruZuza::GeneralPreferencesActionExecute() {
   const int remembered = NewViewChannalCount();
   TView2DForm* window = ActiveRadargramWindow();
   if (window) {
-    SetNewViewChannalCount(window->CountChannalView);
+    SetNewViewChannalCount(window->ChannelViewCount());
     window->CopyChannalVisibleToGlobal();
   }
   ShowGeneralPreferences(this);
@@ -22,11 +22,11 @@ void DUvova3DuruZuza::GeneralPreferencesActionExecute() {
   const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
   if (window && first && !first->WasOpen) {
     window->CopyGlobalChannalVisibleToLocal();
-    int active = window->NumActiveView;
-    if (active < 0 || active >= kChannelSlots || !window->arChannalVisible[static_cast<size_t>(active)]) {
+    int active = window->ActiveChannel();
+    if (!window->ChannelShown(active)) {
       active = 0;
       for (int i = 0; i < kChannelSlots; ++i)
-        if (window->arChannalVisible[static_cast<size_t>(i)]) {
+        if (window->ChannelShown(i)) {
           active = i;
           break;
         }

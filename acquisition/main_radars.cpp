@@ -226,7 +226,7 @@ void DUvova3DuruZuza::WMGprStatus(TMessage& /*message*/) {
     StatusGprText_ = LoadResString(SGprStatus) + radarSet_->ControlRadar.GetListRadar() + strErrorCreateRadar;
   }
   // The recording window's button panel shows the radar's state too.
-  if (TView2DForm* recording = RunChild_; recording && recording->ButtonPanel) recording->ButtonPanel->Invalidate();
+  if (TView2DForm* recording = RunChild_) recording->InvalidateButtonPanel();
   RefreshStatusBar();
 }
 

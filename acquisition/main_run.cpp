@@ -77,7 +77,7 @@ bool DUvova3DuruZuza::RunActionAllowed() const {
   const TRadar* current = radar_;
   const TView2DForm* child = ActiveRadargramWindow();
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
-  return current && current->RadarType() != unknown && first && !first->WasOpen && !child->AutOfRange;
+  return current && current->RadarType() != unknown && first && !first->WasOpen && !child->OutOfRange();
 }
 
 void DUvova3DuruZuza::SetToolDialogActionsEnabled(bool enabled) {
@@ -178,33 +178,21 @@ void DUvova3DuruZuza::PrepareWindowForRun(TView2DForm& window) {
   window.PrepareForRunning();
   window.SetScrollBars();
   window.ResizeAxis();
-  window.PaintOnlineRunning = false;
+  window.SetPaintOnlineRunning(false);
   window.StopLocationDataGPS();
   if (window.GetLocationDataButton) window.GetLocationDataButton->SetEnabled(false);
-  if (window.ToolsTabSheet) window.ToolsTabSheet->SetEnabled(false);
+  window.SetPageEnabled(TView2DForm::vpTools, false);
   if (!Settings.SimpleMode)
-    for (TTabSheet* page : {window.OperationsTabSheet, window.PalTabSheet, window.MarkersTabSheet})
-      if (page) page->SetEnabled(true);
-  // The view follows the end of the profile the traces are written at.
-  if (const T2Dview* first = window.GetView2DByIndx(0); first && window.HorScrollBar) {
-    const int64_t position = first->PosTraces();
-    const bool nearUpper = first->MaxNumTraces() - position < position - first->MinNumTraces();
-    window.HorScrollBar->SetPosition(nearUpper ? window.HorScrollBar->Max() : 0);
-    window.RunAfterChangeScrollBars();
-  }
-  if (window.HorScrollBar) window.HorScrollBar->SetEnabled(false);
-  if (window.VertScrollBar) window.VertScrollBar->SetEnabled(false);
+    for (TView2DForm::TView2DPage page : {TView2DForm::vpView, TView2DForm::vpPalettes, TView2DForm::vpMarkers})
+      window.SetPageEnabled(page, true);
+  window.ScrollToRecordingEnd();
+  window.SetScrollBarsEnabled(false);
 }
 
 void DUvova3DuruZuza::ShowGpsPageAndAxisForRun(TView2DForm& window) {
   const TControlRadar* radars = ControlRadar();
   const TRadar* master = radars ? radars->GetMasterRadar() : nullptr;
-  if (!Settings.SimpleMode && master && master->GPSstate() == gpsPos && window.LeftPageControl &&
-      window.LeftPageControl->ActivePageIndex() != kGpsPage) {
-    window.LeftPageControl->SetActivePageIndex(kGpsPage);
-    if (window.LeftPageControl->Width() < 250) window.LeftPageControl->SetWidth(250);
-    window.FitLeftPageControl();
-  }
+  if (!Settings.SimpleMode && master && master->GPSstate() == gpsPos) window.ShowPageWidened(kGpsPage, 250);
   window.SetLeftAxisCaption();
   window.SetTitleTopAxes();
 }
@@ -229,8 +217,8 @@ void DUvova3DuruZuza::ActionsInStart() {
     radars->StartAllRadarGetData();
   }
   // The start's replies served messages: the window may have gone meanwhile.
-  if (window == RunChild_.load() && window->OnlinePaintThread && window->OnlinePaintThread->Suspended())
-    window->OnlinePaintThread->Resume();
+  if (window == RunChild_.load() && window->OnlinePainter() && window->OnlinePainter()->Suspended())
+    window->OnlinePainter()->Resume();
 }
 
 void DUvova3DuruZuza::ActionsInResume() {
@@ -250,7 +238,7 @@ void DUvova3DuruZuza::ActionsInResume() {
   Updatemenu();
   if (window) {
     ShowGpsPageAndAxisForRun(*window);
-    if (window->OnlinePaintThread && window->OnlinePaintThread->Suspended()) window->OnlinePaintThread->Resume();
+    if (window->OnlinePainter() && window->OnlinePainter()->Suspended()) window->OnlinePainter()->Resume();
   }
   if (radars) radars->ResumeAllRadarGetData();
   ShowRunCommand();
@@ -273,8 +261,7 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   // be closed meanwhile.
   const std::shared_ptr<const bool> alive = window ? window->WindowAlive : std::make_shared<const bool>(false);
   // 1. An offset being edited is taken.
-  if (window && window->OffsetPanel && window->OffsetPanel->Visible() && window->BitBtn2)
-    window->BitBtn2Click(window->BitBtn2);
+  if (window) window->TakeOffsetEdit();
   // 2. and 3. The command states of a stopped recording.
   Commands.RunPicture = RunPictureStart;
   Commands.RunCaption = LoadResString(SStart);
@@ -293,19 +280,17 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   if (window && *alive && WasOverFlow.exchange(false))
     MessageDlg(LoadResString(SDataPartiallyLost), mtWarning, TMsgDlgButtons{mbOK}, 0);
   if (window && *alive) {
-    if (window->ButtonPanel) {
-      window->ButtonPanel->SetColor(clBtnFace);
-      window->ButtonPanel->Invalidate();
-    }
+    window->SetButtonPanelColor(clBtnFace);
+    window->InvalidateButtonPanel();
     if (current && current->FirmwareVer() < 5) RunChild_ = nullptr;
-    if (window->HorScrollBar) window->HorScrollBar->SetEnabled(true);
-    if (window->VertScrollBar) window->VertScrollBar->SetEnabled(true);
-    if (window->LeftPageControl) window->LeftPageControl->SetEnabled(true);
+    window->SetScrollBarsEnabled(true);
+    window->SetPagesEnabled(true);
     window->PrepareDataAfterRun();
   }
   if (window && *alive) {
-    for (TTabSheet* page : {window->OperationsTabSheet, window->ToolsTabSheet, window->PalTabSheet, window->MarkersTabSheet})
-      if (page) page->SetEnabled(true);
+    for (TView2DForm::TView2DPage page :
+         {TView2DForm::vpView, TView2DForm::vpTools, TView2DForm::vpPalettes, TView2DForm::vpMarkers})
+      window->SetPageEnabled(page, true);
     window->ResizeAxis();
     for (int i = 0; i < kChannelSlots; ++i) {
       const T2Dview* store = window->GetView2DByIndx(i);

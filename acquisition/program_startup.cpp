@@ -96,7 +96,7 @@ void StartAcquisitionProgram(const QStringList& arguments, int splashMillisecond
   // A recording window the planning program asked for: its save is reported
   // back, and the window closes after the user saves it.
   MainWindow->CreateActionExecute();
-  if (TView2DForm* window = MainWindow->ActiveRadargramWindow()) window->LastCopydataMessage = MarkCreated;
+  if (TView2DForm* window = MainWindow->ActiveRadargramWindow()) window->SetCopydataMark(MarkCreated);
 }
 
 int RunAcquisitionProgram(int argc, char** argv) {

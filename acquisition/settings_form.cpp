@@ -545,15 +545,12 @@ void TSettingsForm::FormHide() {
   if (flChangeOnLineFilter) CopyOnlineToTools();
   // After the online chain is stored: the next recording must not silently replace a profile.
   CheckFileNameOnHide();
-  if (st->GetRunMode() == rmCont && view->PropN11SpeedButton) {
-    view->PropN11SpeedButton->SetDown(true);
-    view->PropN11SpeedButton->Click();
-  }
+  if (st->GetRunMode() == rmCont) view->ClickPropN11();
   view->ZoomComboBoxChange();
   view->PrepareButtons();
   view->SetScrollBars();
   view->PrepareForRunning();
-  if (view->LeftPageControl) view->LeftPageControl->SetEnabled(true);
+  view->SetPagesEnabled(true);
   view->SaveSTT();
 }
 
@@ -628,7 +625,7 @@ void TSettingsForm::FormResize() {
 
 void TSettingsForm::LayoutCharts() {
   const TView2DForm* view = View();
-  const int n = std::clamp(view ? view->CountChannalView : 1, 1, ChannelCount);
+  const int n = std::clamp(view ? view->ChannelViewCount() : 1, 1, ChannelCount);
   const int width = std::max(1, (ScrollBox1->Width() + n - ChartStack0->Width() - 9) / n);
   for (int i = 0; i < ChannelCount; ++i) {
     TChart* chart = ChartAmp_[static_cast<size_t>(i)];

@@ -241,7 +241,7 @@ void TSettingsForm::SavePreset1Click() {
 
   const TControlRadar* radars = main->ControlRadar();
   const bool severalRadars = radars && radars->GetCountPluginRadars() > 1;
-  const auto device = static_cast<size_t>(view->TypeGPRDevice);
+  const auto device = static_cast<size_t>(view->GPRDevice());
   const QString deviceName =
       device < GPRDeviceParams.size() ? QString::fromLatin1(GPRDeviceParams[device].DeviceName) : QString();
   const QString typeField = PresetTypeField(main->GetRadarTypeStrForPresets(), severalRadars, deviceName);

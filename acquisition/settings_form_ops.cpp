@@ -208,7 +208,7 @@ void TSettingsForm::RefreshSurveyWindowCaptions() {
   if (!radar) {
     LabelRadarType->SetCaption(LoadResString(SSettingsUnknown));
   } else {
-    const TTypeGPRDevice device = view ? view->TypeGPRDevice : tdUnknown;
+    const TTypeGPRDevice device = view ? view->GPRDevice() : tdUnknown;
     LabelRadarType->SetCaption(device != tdUnknown ? QString::fromLatin1(DeviceParams(device).DeviceName)
                                                    : radar->RadarTypeStr());
     const auto span = static_cast<uint8_t>(NumSurveyWindowSelect);
@@ -477,8 +477,8 @@ void TSettingsForm::TriggerModeClick(int index) {
   MaxSpeedLabel->SetVisible(external);
   Label6->SetVisible(external);
   if (view) {
-    if (view->DistanceMenu && external) view->DistanceMenu->SetChecked(true);
-    if (view->TracesMenu && !external) view->TracesMenu->SetChecked(true);
+    if (external) view->SetDistanceMenuChecked(true);
+    if (!external) view->SetTracesMenuChecked(true);
     view->SetTitleTopAxes();
     view->SaveDefault();
   }
@@ -595,7 +595,7 @@ void TSettingsForm::OffsetDigitEditChangeFinish(int axis) {
   xyz[axis] = sw::OffsetToStored(edits[axis]->ValueReal());
   view->SetDeviceOffsets(xyz[0], xyz[1], xyz[2]);
   SetRadarSettings();
-  if (view->NumActiveView == 0) view->FilValueList(0);
+  if (view->ActiveChannel() == 0) view->FilValueList(0);
 }
 
 // ---- Live preview ---------------------------------------------------------------------------------

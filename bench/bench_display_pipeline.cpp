@@ -28,6 +28,7 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "raster/raster_library.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,11 +131,11 @@ struct TPipelineFixture {
     view.SetMaxNumTraces(kTraces);
     view.SetSizeDat(kBytes);
     // A screen-sized chart: 1920 x 1080 of picture right of the axis allowance.
-    TChart& chart = *window->ChartView;
+    TChart& chart = *TView2DFormProbe::ChartView(*window);
     chart.SetAlign(alNone);
-    chart.SetBounds(0, 0, kScreenW + window->WidthChartAxis, kScreenH);
-    window->HorScrollBar->SetMax(100000000);
-    window->VertScrollBar->SetMax(100000000);
+    chart.SetBounds(0, 0, kScreenW + TView2DFormProbe::WidthChartAxis(*window), kScreenH);
+    TView2DFormProbe::HorScrollBar(*window)->SetMax(100000000);
+    TView2DFormProbe::VertScrollBar(*window)->SetMax(100000000);
   }
   T2Dview& View() const { return *window->GetView2DByIndx(0); }
 };
@@ -176,14 +177,14 @@ void BM_Paint2DRadarEmptyChain(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
   const TAcquisitionScope registered(&f.acquisition);
   const TDisplayThreads threads(state.range(0));
-  f.window->ZoomFactor = 1000;
+  TView2DFormProbe::ZoomFactor(*f.window) = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   // The first recomputation makes the window's pictures at this size: the
   // time is that of every one after it, whichever benchmark ran before.
   f.window->Paint2D_Radar(0, 0);
   for (auto _ : state) {
     f.window->Paint2D_Radar(0, 0);
-    benchmark::DoNotOptimize(f.window->BmpAfterZoom_[0]->Bits());
+    benchmark::DoNotOptimize(TView2DFormProbe::BmpAfterZoom_(*f.window)[0]->Bits());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
   state.counters["threads"] = display_pipeline::DisplayThreads();
@@ -194,7 +195,7 @@ void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
   const TAcquisitionScope registered(&f.acquisition);
   const TDisplayThreads threads(state.range(0));
-  f.window->ZoomFactor = 1000;
+  TView2DFormProbe::ZoomFactor(*f.window) = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   // The first overlay checked, as the user checks it; the base image stays checked.
   f.window->PostProcCheckListBox->SetChecked(ppComparator, true);
@@ -204,9 +205,9 @@ void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
   f.window->Paint2D_Radar(0, 0);
   for (auto _ : state) {
     f.window->Paint2D_Radar(0, 0);
-    benchmark::DoNotOptimize(f.window->BmpAfterZoom_[0]->Bits());
+    benchmark::DoNotOptimize(TView2DFormProbe::BmpAfterZoom_(*f.window)[0]->Bits());
   }
-  if (f.window->Bmp_[0]->PixelFormat() != pf32bit) state.SkipWithError("the overlay is not shown");
+  if (TView2DFormProbe::Bmp_(*f.window)[0]->PixelFormat() != pf32bit) state.SkipWithError("the overlay is not shown");
   f.window->PostProcCheckListBox->SetChecked(ppComparator, false);
   f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
@@ -221,12 +222,12 @@ BENCHMARK(BM_Paint2DRadarOneOverlay)->Arg(1)->Arg(0)->ArgName("threads")->Unit(b
 void BM_Paint2DStages(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
   const TAcquisitionScope registered(&f.acquisition);
-  f.window->ZoomFactor = 1000;
+  TView2DFormProbe::ZoomFactor(*f.window) = 1000;
   f.window->SetProportional(PropInSamples11);
   f.window->PrepareBmp(0);
   T2Dview& view = f.View();
   const std::vector<int32_t> divisors = display_pipeline::StackingDivisors(*view.Settings(), kSamples);
-  TBitmap& picture = *f.window->Bmp_[0];
+  TBitmap& picture = *TView2DFormProbe::Bmp_(*f.window)[0];
   std::vector<uint8_t*> rows(kSamples);
   for (int s = 0; s < kSamples; ++s) rows[static_cast<size_t>(s)] = picture.ScanLine(s);
   TBitmap32 colours;
@@ -252,7 +253,7 @@ BENCHMARK(BM_Paint2DStages)
 // The window takes its proportion from the mode and the channel's step against
 // its sample length: the step is chosen so that the metre mode gives the width.
 void ScreenZoom(TView2DForm& window) {
-  window.ZoomFactor = 948;  // 1024 x 1000 / 948 = 1080.2
+  TView2DFormProbe::ZoomFactor(window) = 948;  // 1024 x 1000 / 948 = 1080.2
   const long double wanted = static_cast<long double>(kScreenW) * 948 / 1000 / kTraces;
   window.SetProportional(PropInM11);
   TSettingData& settings = *window.GetView2DByIndx(0)->Settings();
@@ -265,14 +266,14 @@ void ScreenZoom(TView2DForm& window) {
 void BM_MakeZoomBmpToScreen(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
   const TAcquisitionScope registered(&f.acquisition);
-  f.window->ZoomFactor = 1000;
+  TView2DFormProbe::ZoomFactor(*f.window) = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   f.window->PrepareBmp(0);
   ScreenZoom(*f.window);
   for (auto _ : state) {
     if (!f.window->MakeZoomBmp(0)) state.SkipWithError("no zoom bitmap");
   }
-  const TBitmap32& zoom = *f.window->BmpAfterZoom_[0];
+  const TBitmap32& zoom = *TView2DFormProbe::BmpAfterZoom_(*f.window)[0];
   if (std::abs(zoom.Width() - kScreenW) > 2 || zoom.Height() != kScreenH) state.SkipWithError("not the screen size");
   state.SetItemsProcessed(int64_t(state.iterations()) * kScreenW * kScreenH);
 }
@@ -281,11 +282,11 @@ BENCHMARK(BM_MakeZoomBmpToScreen)->Unit(benchmark::kMillisecond);
 void BM_PlainStretchOfTheDisplayBitmap(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
   const TAcquisitionScope registered(&f.acquisition);
-  f.window->ZoomFactor = 1000;
+  TView2DFormProbe::ZoomFactor(*f.window) = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   f.window->PrepareBmp(0);
   TBitmap32 source;
-  source.Assign(static_cast<TObject*>(f.window->Bmp_[0].get()));
+  source.Assign(static_cast<TObject*>(TView2DFormProbe::Bmp_(*f.window)[0].get()));
   TBitmap32 target;
   target.SetSize(kScreenW, kScreenH);
   for (auto _ : state) {
@@ -298,7 +299,7 @@ BENCHMARK(BM_PlainStretchOfTheDisplayBitmap)->Unit(benchmark::kMillisecond);
 
 // A zoom bitmap taller than the screen (zoom 900: 33333 x 1138) to scroll over.
 void PrepareScrolling(TPipelineFixture& f) {
-  f.window->ZoomFactor = 900;
+  TView2DFormProbe::ZoomFactor(*f.window) = 900;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   f.window->PrepareBmp(0);
 }
@@ -307,12 +308,12 @@ void BM_ScrollRepaint(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
   const TAcquisitionScope registered(&f.acquisition);
   PrepareScrolling(f);
-  TChart& chart = *f.window->ChartView;
-  if (chart.ClientWidth() - f.window->WidthChartAxis != kScreenW || chart.ClientHeight() != kScreenH)
+  TChart& chart = *TView2DFormProbe::ChartView(*f.window);
+  if (chart.ClientWidth() - TView2DFormProbe::WidthChartAxis(*f.window) != kScreenW || chart.ClientHeight() != kScreenH)
     state.SkipWithError("the chart is not screen-sized");
   int step = 0;
   // Moving the scroll bar is the whole scroll: its handler repaints the charts.
-  for (auto _ : state) f.window->HorScrollBar->SetPosition((step++ % 100) * 10000);
+  for (auto _ : state) TView2DFormProbe::HorScrollBar(*f.window)->SetPosition((step++ % 100) * 10000);
   state.SetItemsProcessed(int64_t(state.iterations()) * kScreenW * kScreenH);
 }
 BENCHMARK(BM_ScrollRepaint)->Unit(benchmark::kMillisecond);
@@ -321,8 +322,8 @@ void BM_CopyScreenRectangle(benchmark::State& state) {
   TPipelineFixture& f = Fixture();
   const TAcquisitionScope registered(&f.acquisition);
   PrepareScrolling(f);
-  const TBitmap32& zoom = *f.window->BmpAfterZoom_[0];
-  TBitmap& back = *f.window->ChartView->BackImage();
+  const TBitmap32& zoom = *TView2DFormProbe::BmpAfterZoom_(*f.window)[0];
+  TBitmap& back = *TView2DFormProbe::ChartView(*f.window)->BackImage();
   if (zoom.Height() < kScreenH || zoom.Width() < kScreenW + 10000) state.SkipWithError("zoom bitmap too small");
   int step = 0;
   for (auto _ : state) {

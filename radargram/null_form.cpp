@@ -67,7 +67,7 @@ TNullForm::~TNullForm() {
 }
 
 void TNullForm::FormShow() {
-  NumEditView = window_.NumActiveView;
+  NumEditView = window_.ActiveChannel();
   const T2Dview* store = window_.GetView2DByIndx(NumEditView);
   if (!store) return;
   const TSettingData& settings = *store->Settings();
@@ -94,7 +94,7 @@ void TNullForm::TrackBarNullDepthChange() {
 }
 
 void TNullForm::BitBtnAutomaticClick() {
-  const int channel = window_.NumActiveView;
+  const int channel = window_.ActiveChannel();
   window_.AutomaticNull(channel);
   if (const T2Dview* store = window_.GetView2DByIndx(channel))
     TrackBarNullDepth->SetPosition(store->Settings()->GetNullShift());

@@ -229,57 +229,81 @@ public:
 
   QString WindowClassName() const override { return QStringLiteral("TView2DForm"); }
 
+  // ---- What the main window, its dialogs and the tool host ask of the display ----------
+  // (view2d_requests.cpp). The window's controls and display state are its own;
+  // these are the steps its neighbours take on them, each as they did it.
+  // The pages of the page control, in their order.
+  enum TView2DPage : uint8_t { vpProperties, vpView, vpTools, vpPalettes, vpMarkers, vpGPS, vpPostProcess, vpSimple };
+  // The main window's run, open and save commands and the settings dialog.
+  void SetPageEnabled(TView2DPage page, bool enabled);
+  void SetPagesEnabled(bool enabled);
+  void SetActivePage(int index);
+  // The GPS page when gps, else the first page (nothing without the GPS page).
+  void ShowGpsPageOrFirst(bool gps);
+  // Shows page index unless it is shown, widening the page control to minWidth.
+  void ShowPageWidened(int index, int minWidth);
+  // The zoom list's item chosen as the user chooses it (the first item fits the
+  // profile's depth to the window's height).
+  void ChooseZoomItem(int index);
+  // The zoom factor set and the zoom bitmaps rebuilt (Zoom).
+  void ZoomAt(int factor);
+  void SetScrollBarsEnabled(bool enabled);
+  // The view follows the end of the profile the traces are written at.
+  void ScrollToRecordingEnd();
+  // The strip above the channels shows whether the window records.
+  void SetButtonPanelColor(TColor color);
+  void InvalidateButtonPanel();
+  // An offset being edited in the Profile Offset panel is taken (its OK).
+  void TakeOffsetEdit();
+  // The planning program places the profile: the first page, only the start's
+  // X and Y editable, the Profile Offset panel shown.
+  void OpenOffsetsForPlanning(bool simpleMode);
+  void SetDistanceMenuChecked(bool checked);
+  void SetTracesMenuChecked(bool checked);
+  // "Distance" is the top axis's unit.
+  bool DistanceChosen() const;
+  void SetProp11Down();
+  // Continuous recording: the aspect in samples 1:1, as its button's click gives it.
+  void ClickPropN11();
+  // One channel shown, the panels laid out for it.
+  void ShowOneChannel();
+  TOnlinePaintThread* OnlinePainter() const { return OnlinePaintThread.get(); }
+  void SetPaintOnlineRunning(bool value) { PaintOnlineRunning = value; }
+  // Each window closes itself while the main window closes them all.
+  void SetClosingAll() { flCloseAllChilds = true; }
+  // How the window came to be (LastCopydataMessage).
+  int CopydataMark() const { return LastCopydataMessage; }
+  void SetCopydataMark(int mark) { LastCopydataMessage = mark; }
+  bool IsSavedToCaption() const { return SavedToCaption; }
+  void SetSavedToCaption() { SavedToCaption = true; }
+  TTypeGPRDevice GPRDevice() const { return TypeGPRDevice; }
+  TTypeProfiles ProfileType() const { return TypeProfiles; }
+  bool IsFirstPaintAfterOpen() const { return FirstPaintAfterOpen; }
+  // The cursor is outside the recorded range.
+  bool OutOfRange() const { return AutOfRange; }
+  // The depth slice off (the main window's option was switched off).
+  void HideDepthSlice() { ViewSectOfDeep = false; }
+  // Channel bookkeeping: the channels the window shows, the master channel, the
+  // active one, a channel's visibility and the channel shown alone (-1: none).
+  int ChannelViewCount() const { return CountChannalView; }
+  int MasterChannelIndex() const { return MasterChannal; }
+  int ActiveChannel() const { return NumActiveView; }
+  bool ChannelShown(int channel) const;
+  int ChannelShownAlone() const { return NumChartSizeToWindow; }
+  // The tool host: the zoom in thousandths, the zoomed picture of a channel
+  // (nullptr without one), whether the window waits for its first paint, and
+  // the picture a tool takes: zoom "100", traces on the top axis.
+  int CurrentZoomFactor() const { return ZoomFactor; }
+  TBitmap32* ZoomBitmap(int channel) const;
+  bool WaitsForPaint() const { return wait2D; }
+  void ShowFullSizeInTraces();
+
   // ---- Visual tree ------------------------------------------------------------------
-  TPageControl* LeftPageControl = nullptr;
-  TTabSheet* PropertyTabSheet = nullptr;
-  TTabSheet* OperationsTabSheet = nullptr;
-  TTabSheet* ToolsTabSheet = nullptr;
-  TTabSheet* PalTabSheet = nullptr;
-  TTabSheet* MarkersTabSheet = nullptr;
-  TTabSheet* GPSTabSheet = nullptr;
-  TTabSheet* PostProcessTabSheet = nullptr;
-  TTabSheet* SimpleTabSheet = nullptr;
-  TPanel* ButtonPanel = nullptr;
-  TPanel* Panel6 = nullptr;
-  TPanel* Panel4 = nullptr;
-  TPanel* Panel2 = nullptr;
-  TPanel* Panel5 = nullptr;
-  TPanel* Panel5_1 = nullptr;
-  TPanel* Panel = nullptr;
-  TChart* ChartView = nullptr;
-  TLineSeries* SizeSeries = nullptr;
-  TLineSeries* SeriesNull = nullptr;
-  TLineSeries* HyperbolaSeries = nullptr;
-  TLineSeries* SliceSeries = nullptr;
-  TLineSeries* PositionSeries = nullptr;
-  TLineSeries* SeriesDepth = nullptr;
-  TPanel* ProgressPanel = nullptr;
-  TImage* ProgressImage = nullptr;
-  TBitBtn* Cansel = nullptr;
-  TPanel* PanelProgressFtp = nullptr;
-  TImage* FTPProgressImage = nullptr;
-  TLabel* LabelFtpLoad = nullptr;
-  TPanel* OffsetPanel = nullptr;
-  TBitBtn* BitBtn2 = nullptr;
-  TTreeView* ObjectsTreeView = nullptr;
-  TSpeedButton* View2ColSpeedButton = nullptr;
-  TPalMaker* PalMaker1 = nullptr;
-  // View page: the aspect buttons in metres, the hyperbola and depth toggles, the
-  // topographic correction and the flip.
-  TSpeedButton* Prop21SpeedButton = nullptr;
-  TSpeedButton* Prop11SpeedButton = nullptr;
-  TSpeedButton* Prop12SpeedButton = nullptr;
+  // View page: the hyperbola and depth toggles.
   TCheckBox* HyperbolaCheckButton = nullptr;
   TCheckBox* DepthCheckButton = nullptr;
-  TSpeedButton* TopoCorrSpeedButton = nullptr;
-  TSpeedButton* FlipSpeedButton = nullptr;
   TSpeedButton* MeniumButton = nullptr;
   TDigitEdit* DepthDigitEdit = nullptr;
-  // The top axis's unit menu.
-  TPopupMenu* opAxis1 = nullptr;
-  TMenuItem* DistanceMenu = nullptr;
-  TMenuItem* TracesMenu = nullptr;
-  TMenuItem* GPSdataMenu = nullptr;
   // GPS page.
   TSpeedButton* GetLocationDataButton = nullptr;
   // Simple page.
@@ -297,60 +321,15 @@ public:
   TPanel* SimpleSpeedPanel = nullptr;
   TDigitEdit* SimpleSpeedDigitEdit = nullptr;
   TDigitEdit* SimpleDepthDigitEdit = nullptr;  // the depth pick's twin (view2d_hyperbola.cpp)
-  // Profile Offset panel.
-  TDigitEdit* XOffsetDigitEdit = nullptr;
-  TDigitEdit* YOffsetDigitEdit = nullptr;
-  TDigitEdit* ZOffsetDigitEdit = nullptr;
-  TDigitEdit* AngleDigitEdit = nullptr;
-  TImage* LinearProfileImage = nullptr;
-  TImage* ArcProfileImage = nullptr;
 
-  // ---- Channel slots -------------------------------------------------------------------
-  std::array<T2Dview*, kChannelSlots> View2D_{};
-  std::array<std::unique_ptr<TBitmap>, kChannelSlots> Bmp_;
-  std::array<std::unique_ptr<TBitmap32>, kChannelSlots> BmpAfterZoom_;
-  std::array<std::unique_ptr<TBitmap32>, kChannelSlots * 5> BmpPostProc_;
-  std::array<TPanel*, kChannelSlots> Panel_{};
-  std::array<TChart*, kChannelSlots> Chart_{};
-  std::array<TLineSeries*, kChannelSlots> HyperbolaSeries_{};
-  std::array<TLineSeries*, kChannelSlots> SeriesNull_{};
-  std::array<TLineSeries*, kChannelSlots> SizeSeries_{};
-  std::array<TLineSeries*, kChannelSlots> SliceSeries_{};
-  std::array<TLineSeries*, kChannelSlots> SeriesDepth_{};
-  std::array<TLineSeries*, kChannelSlots> PositionSeries_{};
-  std::array<TTreeView*, kChannelSlots> ObjectsTreeView_{};
-  std::array<TPanel*, kChannelSlots> ProgressPanel_{};
-  std::array<TImage*, kChannelSlots> ProgressImage_{};
-  std::array<int, kChannelSlots> AxisHeight_{};
-  std::array<double, kChannelSlots> PosXforWeegle_{};
-  std::array<bool, kChannelSlots> arChannalVisible{};
 
   // ---- Channel bookkeeping and display state ----------------------------------------
-  int CountChannalView = 0;
-  int CountChannalVisible = 0;
-  int MasterChannal = 0;
-  int NumActiveView = 0;
-  int NumChartSizeToWindow = -1;
-  bool ViewTo2Col = false;
-  bool ViewSectOfDeep = false;
-  int ZoomFactor = 1000;
-  bool WasPaint = false;
-  int WidthChartAxis = 108;
-  int HeightChartAxis = 0;
-  bool FirstPaintAfterOpen = false;
-  bool wait2D = true;
-  bool isSaveDefault = true;
-  int predPosTraces = -1;
-  int View2DForm_HeightPred = 100000;
   TTypeMarker MoveObj = tmNoObject;
   int MoveIndxProfObj = -1;
   int MoveIndxSelObj = -1;
   int TpCursorAction = 0;
   TColor PredMarkerColor = 0xFFFFFF;
   int NumNullStartTrace = -10000;
-  TTypeGPRDevice TypeGPRDevice = tdUnknown;
-  int SerNumDevice = 0;
-  TTypeProfiles TypeProfiles = tpLinear;
   // Tool chain and analysis state.
   bool TlsNeedForSave = false;
   bool ToolUnabled = true;
@@ -358,12 +337,9 @@ public:
   bool Br = false;
   bool ReadyTopo = false;
   bool TopoCorRun = false;
-  long double ProportionalCoefic = 1.0L;
-  double PosX = 0;
   bool WheelHandlerEnabled = true;
   // Set by a reader thread, played by the online painter.
   std::atomic<bool> PlayBOOM{false};
-  int IdentXLeftPx = 0, IdentXrightPx = 0, IdentYtopPx = 0, IdentYBottomPx = 0;
   bool ShowSurfaceMarkers = true, ShowComentsSurfaceMarkers = true, ShowObjectMarkers = true,
        ShowComentsObjectMarkers = true, ShowPolyLineMarkers = true, ShowPolyLineComments = true;
   bool ShowPostProc = true;
@@ -373,22 +349,8 @@ public:
   int SimpleIndexStretch = 1;
   int SimpleMultGain = 0;
   bool SimpleBackgroundRemoval = false;
-  // Closing.
-  bool StartClosing = false;
-  bool flCloseAllChilds = false;
 
   // ---- Depth slice ---------------------------------------------------------------------
-  TPanel* Panel_SectOfDeep = nullptr;
-  TChart* Chart_SectOfDeep = nullptr;
-  TTrackBar* SectOfDeepTrackBar = nullptr;
-  TDigitEdit* SectOfDeepDigitEdit = nullptr;
-  TCheckBox* AutoDepthOnlineCheck = nullptr;
-  int SectOfDeep = 0;
-  long double SectOfDeep_m = 0.51L;
-  // Channel 0's top-axis minimum at the last depth-line update.
-  long double oldTopAxis_Minimum = 0;
-  // The first trace column the online slice shows.
-  int PredScrollWidthOnline = 0;
   // Depth slice (view2d_slice.cpp; arithmetic: depth_slice.h). Nothing happens
   // while ViewSectOfDeep is false.
   // The slice of the shown channels' display bitmaps at the track bar's depth
@@ -501,10 +463,6 @@ public:
   // ---- Property list (view2d_properties.cpp) ---------------------------------------------
   // The Properties page: the channel's settings as key and value rows, its
   // comment, the wave speed; the GPS page's list.
-  TValueListEditor* ValueListEditor = nullptr;
-  TMemo* MemoComments = nullptr;
-  TDigitEdit* SpeedDigitEdit = nullptr;
-  TValueListEditor* GPSValueListEditor = nullptr;
   // The values that change while recording, for the active channel (0 when
   // none is active); the online painter calls it.
   void EditValueList();
@@ -543,14 +501,6 @@ public:
   // After a recording: waits (bounded) for the online painter, packs the
   // channels, then one more online pass and the chain tools hear of the change.
   void PrepareDataAfterRun();
-  // Set by the online painter while it paints; the recording's end waits for it.
-  std::atomic<bool> PaintOnlineRunning{false};
-  // How the window came to be: 102 reopened for the planning program, 103 reopened
-  // to be saved and closed, 200 created on request; anything else none of these.
-  int LastCopydataMessage = 0;
-  // The profile was written to the file the caption names (a recording saved
-  // under its name): the window shows that file as an opened one does.
-  bool SavedToCaption = false;
 
   // ---- IRadarSetWindow ------------------------------------------------------------------
   TSettingData* ChannelSettings(int slot) const override;
@@ -655,12 +605,6 @@ public:
   // The tool whose dialog was opened last; not owned.
   IChainTool* CurTool = nullptr;
   TCheckListBox* PostProcCheckListBox = nullptr;
-  TScrollBar* HorScrollBar = nullptr;
-  TScrollBar* VertScrollBar = nullptr;
-  // Per channel: 1, or a dual-frequency device's depth ratio to the master.
-  std::array<long double, kChannelSlots> ZoomToMasterDistance_{1, 1, 1, 1, 1};
-  // What the overlay composition takes from the overlays (alpha, mark colour).
-  std::array<display_pipeline::TOverlayLook, 4> OverlayLook{};
 
   // Appends a chain node holding the tool, which the window then owns.
   TTreeNode* AppendToolNode(std::unique_ptr<IChainTool> tool);
@@ -799,18 +743,6 @@ public:
 
   // ---- Axes, scroll bars, zoom and proportions (view2d_axes.cpp) -------------------------
   // The arithmetic is axes_arithmetic.h; these apply it to the charts and bars.
-  TComboBox* ZoomComboBox = nullptr;
-  TBitBtn* BitBtn1 = nullptr;        // "Zoom In"
-  TBitBtn* ZoomOutBitBtn = nullptr;  // "Zoom Out"
-  TSpeedButton* PropN11SpeedButton = nullptr;
-  TSpeedButton* PropN13SpeedButton = nullptr;
-  TSpeedButton* PropN15SpeedButton = nullptr;
-  TSpeedButton* SpeedButtonShowVertGrid = nullptr;
-  TSpeedButton* ShowHorGridSpeedButton = nullptr;
-  // The corner of the two scroll strips, under the vertical one.
-  TPanel* Panel3 = nullptr;
-  TPopupMenu* MediumPopupMenu = nullptr;
-  int AxisWidth = 108;
 
   // ProportionalCoefic from Proportional and the store; for a dual-frequency
   // box also every channel's ZoomToMasterDistance.
@@ -1014,12 +946,6 @@ public:
   void WiggleSpeedButtonClick(TObject* Sender);
 
   // ---- Online display during acquisition (view2d_online.cpp) ------------------------
-  // The paint thread, created suspended with the window; the main window's start
-  // and resume actions resume it, the close query suspends it.
-  struct TThreadFree {
-    void operator()(TThread* thread) const { thread->Free(); }
-  };
-  std::unique_ptr<TOnlinePaintThread, TThreadFree> OnlinePaintThread;
 
 private:
   // The strips, their range and the speed bar (online_strip_state.h): the
@@ -1027,8 +953,6 @@ private:
   TOnlineStripState OnlineStrips;
 
 public:
-  // The cursor is outside the recorded range.
-  bool AutOfRange = false;
   // Creates the paint thread (suspended) and the handlers of the reader
   // threads' messages; frees the thread (the window's destruction).
   void CreateOnlinePaint();
@@ -1160,12 +1084,6 @@ public:
   // ---- Palettes and simple mode (view2d_palettes.cpp; palette_preview.h, simple_mode.h) ------
   // The library is the file "palset" in the program folder; the main window
   // keeps its offsets and previews (IRadargramPalettesShell).
-  // The second palette control, hidden (library work).
-  TPalMaker* PalMaker2 = nullptr;
-  TImage* SampleImage = nullptr;  // the sample trace as a line
-  TImage* ColorImage = nullptr;   // the same trace through the palette
-  TBitBtn* BitBtn3 = nullptr;     // "Save Palette"
-  TButtonGroup* PalButtonGroup = nullptr;
   TLabel* SimplePaletteLabel = nullptr;
   TLabel* SimpleStretchLabel = nullptr;
   TLabel* MultGainLabel = nullptr;
@@ -1448,4 +1366,168 @@ private:
   TBitmap* DisplayBitmapInFormat(int indx, TPixelFormat format, int width, int height, bool keepAside);
   // The maxima of store's data when they are known: null otherwise.
   const TDividedMaxima* DividedMaximaOf(const T2Dview* store) const;
+
+  // ---- The window's display: its controls, channel slots, layout, axes and zoom -----------
+  // The visual tree: the page control and its pages, the channel column panels,
+  // the single chart and series the channel charts are cloned from, the
+  // progress and FTP progress panels, the Profile Offset panel.
+  TPageControl* LeftPageControl = nullptr;
+  TTabSheet* PropertyTabSheet = nullptr;
+  TTabSheet* OperationsTabSheet = nullptr;
+  TTabSheet* ToolsTabSheet = nullptr;
+  TTabSheet* PalTabSheet = nullptr;
+  TTabSheet* MarkersTabSheet = nullptr;
+  TTabSheet* GPSTabSheet = nullptr;
+  TTabSheet* PostProcessTabSheet = nullptr;
+  TTabSheet* SimpleTabSheet = nullptr;
+  TPanel* ButtonPanel = nullptr;
+  TPanel* Panel6 = nullptr;
+  TPanel* Panel4 = nullptr;
+  TPanel* Panel2 = nullptr;
+  TPanel* Panel5 = nullptr;
+  TPanel* Panel5_1 = nullptr;
+  TPanel* Panel = nullptr;
+  TChart* ChartView = nullptr;
+  TLineSeries* SizeSeries = nullptr;
+  TLineSeries* SeriesNull = nullptr;
+  TLineSeries* HyperbolaSeries = nullptr;
+  TLineSeries* SliceSeries = nullptr;
+  TLineSeries* PositionSeries = nullptr;
+  TLineSeries* SeriesDepth = nullptr;
+  TPanel* ProgressPanel = nullptr;
+  TImage* ProgressImage = nullptr;
+  TBitBtn* Cansel = nullptr;
+  TPanel* PanelProgressFtp = nullptr;
+  TImage* FTPProgressImage = nullptr;
+  TLabel* LabelFtpLoad = nullptr;
+  TPanel* OffsetPanel = nullptr;
+  TBitBtn* BitBtn2 = nullptr;
+  TTreeView* ObjectsTreeView = nullptr;
+  TSpeedButton* View2ColSpeedButton = nullptr;
+  TPalMaker* PalMaker1 = nullptr;
+  // View page: the aspect buttons in metres, the topographic correction and the flip.
+  TSpeedButton* Prop21SpeedButton = nullptr;
+  TSpeedButton* Prop11SpeedButton = nullptr;
+  TSpeedButton* Prop12SpeedButton = nullptr;
+  TSpeedButton* TopoCorrSpeedButton = nullptr;
+  TSpeedButton* FlipSpeedButton = nullptr;
+  // The top axis's unit menu.
+  TPopupMenu* opAxis1 = nullptr;
+  TMenuItem* DistanceMenu = nullptr;
+  TMenuItem* TracesMenu = nullptr;
+  TMenuItem* GPSdataMenu = nullptr;
+  // Profile Offset panel.
+  TDigitEdit* XOffsetDigitEdit = nullptr;
+  TDigitEdit* YOffsetDigitEdit = nullptr;
+  TDigitEdit* ZOffsetDigitEdit = nullptr;
+  TDigitEdit* AngleDigitEdit = nullptr;
+  TImage* LinearProfileImage = nullptr;
+  TImage* ArcProfileImage = nullptr;
+  // The Properties page's list, comment and wave speed; the GPS page's list.
+  TValueListEditor* ValueListEditor = nullptr;
+  TMemo* MemoComments = nullptr;
+  TDigitEdit* SpeedDigitEdit = nullptr;
+  TValueListEditor* GPSValueListEditor = nullptr;
+  // Zoom, proportions and grid (view2d_axes.cpp).
+  TScrollBar* HorScrollBar = nullptr;
+  TScrollBar* VertScrollBar = nullptr;
+  TComboBox* ZoomComboBox = nullptr;
+  TBitBtn* BitBtn1 = nullptr;        // "Zoom In"
+  TBitBtn* ZoomOutBitBtn = nullptr;  // "Zoom Out"
+  TSpeedButton* PropN11SpeedButton = nullptr;
+  TSpeedButton* PropN13SpeedButton = nullptr;
+  TSpeedButton* PropN15SpeedButton = nullptr;
+  TSpeedButton* SpeedButtonShowVertGrid = nullptr;
+  TSpeedButton* ShowHorGridSpeedButton = nullptr;
+  // The corner of the two scroll strips, under the vertical one.
+  TPanel* Panel3 = nullptr;
+  TPopupMenu* MediumPopupMenu = nullptr;
+  // The depth slice's panel, chart and depth controls.
+  TPanel* Panel_SectOfDeep = nullptr;
+  TChart* Chart_SectOfDeep = nullptr;
+  TTrackBar* SectOfDeepTrackBar = nullptr;
+  TDigitEdit* SectOfDeepDigitEdit = nullptr;
+  TCheckBox* AutoDepthOnlineCheck = nullptr;
+  // The Palettes page; the second palette control is hidden (library work).
+  TPalMaker* PalMaker2 = nullptr;
+  TImage* SampleImage = nullptr;  // the sample trace as a line
+  TImage* ColorImage = nullptr;   // the same trace through the palette
+  TBitBtn* BitBtn3 = nullptr;     // "Save Palette"
+  TButtonGroup* PalButtonGroup = nullptr;
+
+  // Channel slots: the stores and each channel's bitmaps and controls.
+  std::array<T2Dview*, kChannelSlots> View2D_{};
+  std::array<std::unique_ptr<TBitmap>, kChannelSlots> Bmp_;
+  std::array<std::unique_ptr<TBitmap32>, kChannelSlots> BmpAfterZoom_;
+  std::array<std::unique_ptr<TBitmap32>, kChannelSlots * 5> BmpPostProc_;
+  std::array<TPanel*, kChannelSlots> Panel_{};
+  std::array<TChart*, kChannelSlots> Chart_{};
+  std::array<TLineSeries*, kChannelSlots> HyperbolaSeries_{};
+  std::array<TLineSeries*, kChannelSlots> SeriesNull_{};
+  std::array<TLineSeries*, kChannelSlots> SizeSeries_{};
+  std::array<TLineSeries*, kChannelSlots> SliceSeries_{};
+  std::array<TLineSeries*, kChannelSlots> SeriesDepth_{};
+  std::array<TLineSeries*, kChannelSlots> PositionSeries_{};
+  std::array<TTreeView*, kChannelSlots> ObjectsTreeView_{};
+  std::array<TPanel*, kChannelSlots> ProgressPanel_{};
+  std::array<TImage*, kChannelSlots> ProgressImage_{};
+  std::array<int, kChannelSlots> AxisHeight_{};
+  std::array<double, kChannelSlots> PosXforWeegle_{};
+  std::array<bool, kChannelSlots> arChannalVisible{};
+
+  // Channel bookkeeping and display state.
+  int CountChannalView = 0;
+  int CountChannalVisible = 0;
+  int MasterChannal = 0;
+  int NumActiveView = 0;
+  int NumChartSizeToWindow = -1;
+  bool ViewTo2Col = false;
+  bool ViewSectOfDeep = false;
+  int ZoomFactor = 1000;
+  bool WasPaint = false;
+  int WidthChartAxis = 108;
+  int HeightChartAxis = 0;
+  bool FirstPaintAfterOpen = false;
+  bool wait2D = true;
+  int predPosTraces = -1;
+  int View2DForm_HeightPred = 100000;
+  long double ProportionalCoefic = 1.0L;
+  double PosX = 0;
+  int IdentXLeftPx = 0, IdentXrightPx = 0, IdentYtopPx = 0, IdentYBottomPx = 0;
+  // Per channel: 1, or a dual-frequency device's depth ratio to the master.
+  std::array<long double, kChannelSlots> ZoomToMasterDistance_{1, 1, 1, 1, 1};
+  // What the overlay composition takes from the overlays (alpha, mark colour).
+  std::array<display_pipeline::TOverlayLook, 4> OverlayLook{};
+  int AxisWidth = 108;
+  // The depth slice.
+  int SectOfDeep = 0;
+  long double SectOfDeep_m = 0.51L;
+  // Channel 0's top-axis minimum at the last depth-line update.
+  long double oldTopAxis_Minimum = 0;
+  // The first trace column the online slice shows.
+  int PredScrollWidthOnline = 0;
+
+  // The device box, the files and the window's life.
+  TTypeGPRDevice TypeGPRDevice = tdUnknown;
+  int SerNumDevice = 0;
+  TTypeProfiles TypeProfiles = tpLinear;
+  bool isSaveDefault = true;
+  // How the window came to be: 102 reopened for the planning program, 103 reopened
+  // to be saved and closed, 200 created on request; anything else none of these.
+  int LastCopydataMessage = 0;
+  // The profile was written to the file the caption names (a recording saved
+  // under its name): the window shows that file as an opened one does.
+  bool SavedToCaption = false;
+  bool StartClosing = false;
+  bool flCloseAllChilds = false;
+  // The paint thread, created suspended with the window; the main window's start
+  // and resume actions resume it, the close query suspends it.
+  struct TThreadFree {
+    void operator()(TThread* thread) const { thread->Free(); }
+  };
+  std::unique_ptr<TOnlinePaintThread, TThreadFree> OnlinePaintThread;
+  // Set by the online painter while it paints; the recording's end waits for it.
+  std::atomic<bool> PaintOnlineRunning{false};
+  // The cursor is outside the recorded range.
+  bool AutOfRange = false;
 };

@@ -406,7 +406,7 @@ long double TView2DForm::GetStartXShiftSpan(int index) const {
 
 namespace {
 long double MasterStep(const TView2DForm& form) {
-  const T2Dview* master = form.GetView2DByIndx(form.MasterChannal);
+  const T2Dview* master = form.GetView2DByIndx(form.MasterChannelIndex());
   return master ? master->Settings()->GetMeasureStep() : 0;
 }
 }  // namespace

@@ -31,7 +31,7 @@ bool TWindowToolHost::Br() const { return window_.Br; }
 
 void TWindowToolHost::ClearCurTool() { window_.CurTool = nullptr; }
 
-int32_t TWindowToolHost::ZoomFactor() const { return window_.ZoomFactor; }
+int32_t TWindowToolHost::ZoomFactor() const { return window_.CurrentZoomFactor(); }
 
 int TWindowToolHost::ChannelIndexOf(const T2Dview* view) const { return window_.GetIndxByView2D(view); }
 
@@ -70,14 +70,7 @@ TRect TWindowToolHost::ChartPlotArea(int channel) const {
 int32_t TWindowToolHost::GetMaxDezoData(const T2Dview* view) const { return window_.GetMaxDezoData(view); }
 
 bool TWindowToolHost::ChannelPicture(int channel, TToolChannelPicture& picture) {
-  if (window_.ZoomComboBox) {
-    window_.ZoomComboBox->SetItemIndex(5);  // "100"
-    window_.ZoomComboBoxChange();
-  }
-  if (window_.TracesMenu) {
-    window_.TracesMenu->SetChecked(true);
-    window_.DistanceMenuClick(window_.TracesMenu);
-  }
+  window_.ShowFullSizeInTraces();
   window_.PropButtonClick(PropInSamples11);
   const TPanel* panel = window_.GetPanelByIndx(channel);
   if (!panel) panel = window_.GetPanelByIndx(0);
@@ -86,8 +79,8 @@ bool TWindowToolHost::ChannelPicture(int channel, TToolChannelPicture& picture) 
     picture.TopMinimum = chart->TopAxis()->Minimum();
     picture.TopMaximum = chart->TopAxis()->Maximum();
   }
-  if (picture.Bitmap && channel >= 0 && channel < kChannelSlots) {
-    if (const auto& zoomed = window_.BmpAfterZoom_[static_cast<size_t>(channel)]) {
+  if (picture.Bitmap) {
+    if (TBitmap32* zoomed = window_.ZoomBitmap(channel)) {
       picture.Bitmap->SetSize(zoomed->Width(), zoomed->Height());
       zoomed->DrawTo(picture.Bitmap->Canvas(), 0, 0);
     }
@@ -101,14 +94,14 @@ void TWindowToolHost::PrepareBmp(int channel) {
 
 void TWindowToolHost::WhenRepainted(std::function<void()> done) {
   TChainRunner& runner = TChainRunner::Instance();
-  if (window_.wait2D && !runner.Running()) {
+  if (window_.WaitsForPaint() && !runner.Running()) {
     done();
     return;
   }
   runner.Defer(this, -1, 0, [done = std::move(done)](int) { done(); });
 }
 
-int TWindowToolHost::ShownChannelCount() const { return window_.CountChannalView; }
+int TWindowToolHost::ShownChannelCount() const { return window_.ChannelViewCount(); }
 
 T2Dview* TWindowToolHost::ChannelView(int channel) const { return window_.GetView2DByIndx(channel); }
 

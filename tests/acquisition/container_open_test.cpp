@@ -15,6 +15,7 @@
 #include "tools/list_of_tools.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
   ASSERT_NE(source, nullptr);
   ASSERT_NE(source->GetView2DByIndx(1), nullptr);
   ASSERT_TRUE(source->GetView2DByIndx(1)->LoadFromFile(records[1]));
-  source->CountChannalView = 2;
+  TView2DFormProbe::CountChannalView(*source) = 2;
   const QString frn = data + QStringLiteral("two.frn");
   ASSERT_TRUE(source->WriteToFileToFRNChannals(frn));
   ASSERT_GT(TMainWindowProbe::ListOfTools()->Count(), 0);
@@ -67,7 +68,7 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
   MainWindow->OpenFiles({frn});
   TView2DForm* opened = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(opened, nullptr);
-  ASSERT_EQ(opened->CountChannalView, 2);
+  ASSERT_EQ(TView2DFormProbe::CountChannalView(*opened), 2);
   ASSERT_EQ(opened->ToolsTreeView->Items()->TopCount(), 1) << "the chain came with the container";
   for (int c = 0; c < 5; ++c)
     if (TPanel* box = opened->GetProgressPanelByIndx(c)) EXPECT_FALSE(box->Visible()) << "channel " << c;

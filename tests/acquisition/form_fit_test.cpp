@@ -36,6 +36,7 @@
 #include "tools/list_of_plugins_form.h"
 #include "tools/list_of_tools.h"
 #include "tools/tool_form.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -169,10 +170,10 @@ protected:
     const int statusTop = StatusBarTop();
     // Nothing of the window reaches under the status bar, shown or not.
     EXPECT_LE(PointIn(*window, TPoint{0, window->ClientHeight()}, *MainWindow).Y, statusTop) << when;
-    ASSERT_TRUE(window->Panel4->Visible()) << when << ": a profile wider than the window has its scroll bar";
-    const TRect bar = VisibleRectIn(*window->HorScrollBar, *MainWindow);
-    EXPECT_EQ(bar.Height(), window->HorScrollBar->Height()) << when << ": the scroll bar shows whole";
-    EXPECT_EQ(bar.Width(), window->HorScrollBar->Width()) << when << ": the scroll bar shows whole";
+    ASSERT_TRUE(TView2DFormProbe::Panel4(*window)->Visible()) << when << ": a profile wider than the window has its scroll bar";
+    const TRect bar = VisibleRectIn(*TView2DFormProbe::HorScrollBar(*window), *MainWindow);
+    EXPECT_EQ(bar.Height(), TView2DFormProbe::HorScrollBar(*window)->Height()) << when << ": the scroll bar shows whole";
+    EXPECT_EQ(bar.Width(), TView2DFormProbe::HorScrollBar(*window)->Width()) << when << ": the scroll bar shows whole";
     EXPECT_LE(bar.Bottom, statusTop) << when << ": the scroll bar lies above the status bar";
     // Its layout follows the room: the scroll bar sits at the bottom of it.
     EXPECT_GE(bar.Bottom, statusTop - 12) << when << ": the scroll bar sits at the bottom of the room";
@@ -189,14 +190,14 @@ protected:
 
   // Shows each page of the radargram window in turn and checks the window.
   void ExpectEveryPageFits(const std::string& when) {
-    if (window->LeftPageControl->Width() <= 1) window->ButtonPanelClick(window->ButtonPanel);
-    TPageControl& pages = *window->LeftPageControl;
-    for (TTabSheet* page : {window->PropertyTabSheet, window->OperationsTabSheet, window->ToolsTabSheet,
-                            window->PalTabSheet, window->MarkersTabSheet, window->GPSTabSheet}) {
+    if (TView2DFormProbe::LeftPageControl(*window)->Width() <= 1) window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
+    TPageControl& pages = *TView2DFormProbe::LeftPageControl(*window);
+    for (TTabSheet* page : {TView2DFormProbe::PropertyTabSheet(*window), TView2DFormProbe::OperationsTabSheet(*window), TView2DFormProbe::ToolsTabSheet(*window),
+                            TView2DFormProbe::PalTabSheet(*window), TView2DFormProbe::MarkersTabSheet(*window), TView2DFormProbe::GPSTabSheet(*window)}) {
       pages.SetActivePage(page);
       window->LeftPageControlChange(&pages);
       // The GPS page widens the pages when they open.
-      if (pages.Width() <= 1) window->ButtonPanelClick(window->ButtonPanel);
+      if (pages.Width() <= 1) window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
       Application->ProcessMessages();
       ExpectFits(*window, when + ", page " + page->Name().toStdString());
     }
@@ -285,8 +286,8 @@ TEST_F(FormFitOnScreen, GeneralPreferencesShowsEveryPagesTexts) {
 
 TEST_F(FormFitOnScreen, TheListOfToolsAndEveryToolDialogShowTheirTexts) {
   Fill(200);
-  window->ButtonPanelClick(window->ButtonPanel);
-  window->LeftPageControl->SetActivePage(window->ToolsTabSheet);
+  window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
+  TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*window));
   // The captions the List of Tools offers, read the first time it shows.
   QStringList captions;
   TDialogScript::QueueModal([&](TForm& shown) {
@@ -340,8 +341,8 @@ TEST_F(FormFitOnScreen, TheListOfToolsAndEveryToolDialogShowTheirTexts) {
 // reconstruction left in it before.
 TEST_F(FormFitOnScreen, TheDialogsOfToolsKnownByNameOnlyShowTheirTexts) {
   Fill(200);
-  window->ButtonPanelClick(window->ButtonPanel);
-  window->LeftPageControl->SetActivePage(window->ToolsTabSheet);
+  window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
+  TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*window));
   std::array<T2Dview*, 5> views{};
   for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = window->GetView2DByIndx(c);
   // (The horizontal wavelet filter and the leveler are names the registry

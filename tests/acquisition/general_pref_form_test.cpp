@@ -41,6 +41,7 @@
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -483,15 +484,15 @@ TEST_F(GeneralPreferences, TheActiveWindowsChannelVisibilityGoesToTheDialogAndCo
   TView2DForm* window = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(window, nullptr);
   const int remembered = NewViewChannalCount();
-  window->CountChannalView = 3;
-  window->arChannalVisible = {true, true, true, false, false};
+  TView2DFormProbe::CountChannalView(*window) = 3;
+  TView2DFormProbe::arChannalVisible(*window) = {true, true, true, false, false};
   ShowDialog([&](TGeneralPreferensesForm&) {
     EXPECT_EQ(NewViewChannalCount(), 3);
-    EXPECT_EQ(GlobalChannalVisible(), window->arChannalVisible);
+    EXPECT_EQ(GlobalChannalVisible(), TView2DFormProbe::arChannalVisible(*window));
     GlobalChannalVisible() = {false, false, true, false, false};
   });
-  EXPECT_EQ(window->arChannalVisible, (std::array<bool, kChannelSlots>{false, false, true, false, false}));
-  EXPECT_EQ(window->NumActiveView, 2) << "the first visible channel becomes active";
+  EXPECT_EQ(TView2DFormProbe::arChannalVisible(*window), (std::array<bool, kChannelSlots>{false, false, true, false, false}));
+  EXPECT_EQ(TView2DFormProbe::NumActiveView(*window), 2) << "the first visible channel becomes active";
   EXPECT_EQ(NewViewChannalCount(), remembered);
 }
 

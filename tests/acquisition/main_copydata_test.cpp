@@ -23,6 +23,7 @@
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST_F(MainCopyData, ReopenClosesEveryWindowAndSwitchesLargeFilesToSamples) {
     EXPECT_EQ(MainWindow->GlobalProportional(), c.expected);
     TView2DForm* window = Only();
     ASSERT_NE(window, nullptr) << "the window opened before went";
-    EXPECT_EQ(window->LastCopydataMessage, 102);
+    EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*window), 102);
     EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 5);
     MainWindow->CloseAllChilds();
     EXPECT_EQ(Windows(), 0u);
@@ -132,17 +133,17 @@ TEST_F(MainCopyData, OpenWithOffsetsShowsThePanelWithOnlyThePlaneOffsetsEditable
   TView2DForm* window = Only();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3);
-  ASSERT_NE(window->OffsetPanel, nullptr);
-  EXPECT_TRUE(window->OffsetPanel->Visible());
-  EXPECT_TRUE(window->XOffsetDigitEdit->Enabled());
-  EXPECT_TRUE(window->YOffsetDigitEdit->Enabled());
-  EXPECT_FALSE(window->ZOffsetDigitEdit->Enabled());
-  EXPECT_FALSE(window->AngleDigitEdit->Enabled());
+  ASSERT_NE(TView2DFormProbe::OffsetPanel(*window), nullptr);
+  EXPECT_TRUE(TView2DFormProbe::OffsetPanel(*window)->Visible());
+  EXPECT_TRUE(TView2DFormProbe::XOffsetDigitEdit(*window)->Enabled());
+  EXPECT_TRUE(TView2DFormProbe::YOffsetDigitEdit(*window)->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::ZOffsetDigitEdit(*window)->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::AngleDigitEdit(*window)->Enabled());
   // Code 100 leaves the panel as the window has it.
   MainWindow->CloseAllChilds();
   EXPECT_EQ(Send(cdOpenFile, file), 100);
   ASSERT_NE(Only(), nullptr);
-  EXPECT_FALSE(Only()->OffsetPanel->Visible());
+  EXPECT_FALSE(TView2DFormProbe::OffsetPanel(*Only())->Visible());
 }
 
 TEST_F(MainCopyData, OpeningAContainerLaysTheWindowOutForItsChannels) {
@@ -159,7 +160,7 @@ TEST_F(MainCopyData, OpeningAContainerLaysTheWindowOutForItsChannels) {
     SCOPED_TRACE(code);
     ASSERT_EQ(Send(code, frn), static_cast<int64_t>(code));
     ASSERT_NE(Only(), nullptr);
-    EXPECT_EQ(Only()->CountChannalView, 3);
+    EXPECT_EQ(TView2DFormProbe::CountChannalView(*Only()), 3);
     EXPECT_EQ(Only()->GetCountChannalWithData(), 3);
     MainWindow->CloseAllChilds();
   }
@@ -239,8 +240,8 @@ TEST_F(MainCopyData, CreateCodesMakeALinearOrArcProfileMarkedCreated) {
     EXPECT_EQ(Send(c.code), 200);
     TView2DForm* window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->LastCopydataMessage, 200);
-    EXPECT_EQ(window->TypeProfiles, c.kind);
+    EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*window), 200);
+    EXPECT_EQ(TView2DFormProbe::TypeProfiles(*window), c.kind);
   }
 }
 
@@ -260,7 +261,7 @@ TEST_F(MainCopyData, FilesSavedReloadsTheWindowOfThatFileInAnyLetterCase) {
   EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3) << "no window of that name";
   EXPECT_EQ(Send(cdFilesSaved, file.toUpper()), 102);
   EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 6);
-  EXPECT_EQ(window->LastCopydataMessage, 102);
+  EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*window), 102);
   EXPECT_TRUE(window->GetView2DByIndx(0)->WasOpen);
   EXPECT_EQ(other->GetView2DByIndx(0)->NumTraces(), 2);
   EXPECT_TRUE(Boxes().empty());

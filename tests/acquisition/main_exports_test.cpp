@@ -28,6 +28,7 @@
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/profiledata/segyio_fixtures.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ protected:
     auto* window = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
     EXPECT_NE(window, nullptr);
     if (window) {
-      EXPECT_EQ(window->CountChannalView, 3);
+      EXPECT_EQ(TView2DFormProbe::CountChannalView(*window), 3);
     }
     return window;
   }
@@ -228,7 +229,7 @@ TEST_F(MainExports, OneEnlargedChannelOfThreeIsExportedAloneUnderItsIndex) {
   QDir(out).removeRecursively();
   ASSERT_TRUE(QDir().mkpath(out));
   window->ChartViewDblClick(window->GetChartByIndx(1));
-  ASSERT_EQ(window->NumChartSizeToWindow, 1);
+  ASSERT_EQ(TView2DFormProbe::NumChartSizeToWindow(*window), 1);
   TDialogScript::QueueFiles({{}, std::vector<QString>{out + QStringLiteral("one.dat")}});
   MainWindow->ToMatExportViewMenuClick();
   EXPECT_EQ(OutFiles(), (QStringList{QStringLiteral("one_1.dat"), QStringLiteral("one_1.gps")}));
@@ -261,7 +262,7 @@ TEST_F(MainExports, BitmapExportNamesTheEnlargedChannelAndClearsTheDialogsName) 
   // A channel is enlarged once it was drawn.
   window->Paint2D(1);
   window->ChartViewDblClick(window->GetChartByIndx(1));
-  ASSERT_EQ(window->NumChartSizeToWindow, 1);
+  ASSERT_EQ(TView2DFormProbe::NumChartSizeToWindow(*window), 1);
   TDialogScript::QueueFiles({{}, std::vector<QString>{out + QStringLiteral("pic.bmp")}});
   MainWindow->ToBMPExportViewMenuClick();
   const auto shown = Shown(dkSaveFile);
@@ -319,7 +320,7 @@ TEST_F(MainExports, ImportingOurOwnExportGivesTheSamplesAndPositionsBack) {
     if (byTrace.count(t)) current = byTrace[t];
     EXPECT_EQ(current, positions[static_cast<size_t>(t - 1)]) << t;
   }
-  EXPECT_TRUE(window->TracesMenu == nullptr || window->TracesMenu->Checked());
+  EXPECT_TRUE(TView2DFormProbe::TracesMenu(*window) == nullptr || TView2DFormProbe::TracesMenu(*window)->Checked());
 }
 
 TEST_F(MainExports, A16BitGprLineComesBackSampleForSampleFromTwoRoundTrips) {

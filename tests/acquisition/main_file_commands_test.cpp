@@ -19,6 +19,7 @@
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST_F(FileCommands, AnEmptyChannelIsNotSaved) {
 
 TEST_F(FileCommands, AWindowForThePlanningProgramClosesOnlyAfterItWasSaved) {
   TView2DForm* window = Recording(3);
-  window->LastCopydataMessage = 200;
+  TView2DFormProbe::LastCopydataMessage(*window) = 200;
   ASSERT_TRUE(window->GetView2DByIndx(0)->Settings()->NewFile) << "a new recording is named first";
   // Cancelled: nothing written, the window stays and still needs saving.
   TDialogScript::QueueFiles({{}, std::nullopt});
@@ -140,7 +141,7 @@ TEST_F(FileCommands, AWindowForThePlanningProgramClosesOnlyAfterItWasSaved) {
 
 TEST_F(FileCommands, AWindowsOwnSaveKeepsItOpen) {
   TView2DForm* window = Recording(3);
-  window->LastCopydataMessage = 200;
+  TView2DFormProbe::LastCopydataMessage(*window) = 200;
   window->GetView2DByIndx(0)->Settings()->NewFile = false;
   EXPECT_TRUE(MainWindow->SaveActionExecute());
   EXPECT_TRUE(FileExists(window->Caption()));

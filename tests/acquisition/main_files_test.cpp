@@ -18,6 +18,7 @@
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ TView2DForm* ThreeChannels(std::initializer_list<int> withTraces) {
 
 TEST_F(MainFiles, AProfileReadFromAFileWithSeveralChannelsIsWrittenOneFilePerChannelWithTraces) {
   TView2DForm* window = ThreeChannels({0, 2});
-  ASSERT_EQ(window->CountChannalView, 3);
+  ASSERT_EQ(TView2DFormProbe::CountChannalView(*window), 3);
   window->GetView2DByIndx(0)->WasOpen = true;
   const QString base = data + QStringLiteral("line");
   ASSERT_TRUE(MainWindow->WriteToFileChannal(3, base + QStringLiteral(".dezo")));

@@ -24,6 +24,7 @@
 #include "tools/tool_shell.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -161,8 +162,8 @@ TEST_F(MainWindowTest, AnArcStartIsTakenByTheFirstNewWindowAndResetInTheFile) {
   EXPECT_EQ(MainWindow->MainIni()->ReadInteger(kGeneral, QStringLiteral("TypeProfiles"), -1), 0);
   TView2DForm* first = NewRadargramWindow();
   TView2DForm* second = NewRadargramWindow();
-  EXPECT_EQ(first->TypeProfiles, tpArc);
-  EXPECT_EQ(second->TypeProfiles, tpLinear);
+  EXPECT_EQ(TView2DFormProbe::TypeProfiles(*first), tpArc);
+  EXPECT_EQ(TView2DFormProbe::TypeProfiles(*second), tpLinear);
   Exit();
   EXPECT_EQ(TMemIniFile(IniPath()).ReadInteger(kGeneral, QStringLiteral("TypeProfiles"), -1), 0);
 }
@@ -203,7 +204,7 @@ TEST_F(MainWindowTest, PaletteLibraryGivesOffsetsAndStrips) {
   EXPECT_EQ(parts.Palettes->PaletteOffsets(), (std::vector<int64_t>{0, 20, 48}));
   EXPECT_EQ(parts.Palettes->PalettePreviews(), TMainWindowProbe::PalImageList());
   TView2DForm* window = NewRadargramWindow();
-  EXPECT_EQ(window->PalButtonGroup->Count(), 3);
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*window)->Count(), 3);
   // The library changes while the program runs: re-read on demand, and every
   // window's buttons follow.
   QFile::remove(library);
@@ -211,7 +212,7 @@ TEST_F(MainWindowTest, PaletteLibraryGivesOffsetsAndStrips) {
   EXPECT_EQ(TMainWindowProbe::PalArray(), std::vector<int64_t>{0});
   EXPECT_EQ(TMainWindowProbe::PalImageList()->Count(), 0);
   EXPECT_TRUE(parts.Palettes->PaletteOffsets().empty());
-  EXPECT_EQ(window->PalButtonGroup->Count(), 0);
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*window)->Count(), 0);
 }
 
 TEST_F(MainWindowTest, ReopenTakesTheNamingKeysAnotherProgramWroteAndKeepsTheReset) {

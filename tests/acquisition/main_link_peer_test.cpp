@@ -19,6 +19,7 @@
 #include "raster/raster_library.h"
 
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST_F(MainLinkPeer, ASavedProfileIsReportedAndThePlanningProgramsAnswerIsServed
   EXPECT_TRUE(said.contains("got 300 " + caption.toUtf8() + "\n")) << said.toStdString();
   EXPECT_TRUE(said.contains("back 102\n")) << "this side answered while it waited: " << said.toStdString();
   // The report named the window's own file: the window was reloaded from it.
-  EXPECT_EQ(window->LastCopydataMessage, 102);
+  EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*window), 102);
   EXPECT_TRUE(window->GetView2DByIndx(0)->WasOpen);
   EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 4);
   EXPECT_TRUE(TDialogScript::Shown().empty());

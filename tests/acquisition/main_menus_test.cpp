@@ -21,6 +21,7 @@
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -174,10 +175,10 @@ TEST_F(MainMenus, CommandStatesFollowTheWindowsTheActiveOneAndTheRadar) {
   EXPECT_EQ(MainWindow->ActiveRadargramWindow(), recording);
   ExpectShown({true, true, true, false, true, true, true, true}, "a recording window");
   // Out of range: no start and no binding.
-  recording->AutOfRange = true;
+  TView2DFormProbe::AutOfRange(*recording) = true;
   MainWindow->Updatemenu();
   ExpectShown({true, true, true, false, true, true, false, false}, "a recording window out of range");
-  recording->AutOfRange = false;
+  TView2DFormProbe::AutOfRange(*recording) = false;
 
   opened->Show();
   ASSERT_EQ(Active(), opened);
@@ -288,14 +289,14 @@ TEST_F(MainMenus, WindowCommandsArrangeTheWindowsAndZoomStepsTheActiveOne) {
   TView2DForm* active = Active();
   ASSERT_NE(active, nullptr);
   std::vector<int> factors;
-  for (TView2DForm* w : windows) factors.push_back(w->ZoomFactor);
-  const int before = active->ZoomFactor;
+  for (TView2DForm* w : windows) factors.push_back(TView2DFormProbe::ZoomFactor(*w));
+  const int before = TView2DFormProbe::ZoomFactor(*active);
   MainWindow->ZoomInActionExecute();
-  EXPECT_LT(active->ZoomFactor, before);
+  EXPECT_LT(TView2DFormProbe::ZoomFactor(*active), before);
   for (size_t i = 0; i < windows.size(); ++i)
-    if (windows[i] != active) { EXPECT_EQ(windows[i]->ZoomFactor, factors[i]) << "only the active window zooms"; }
+    if (windows[i] != active) { EXPECT_EQ(TView2DFormProbe::ZoomFactor(*windows[i]), factors[i]) << "only the active window zooms"; }
   MainWindow->ZoomOutActionExecute();
-  EXPECT_NEAR(active->ZoomFactor, before, 1);
+  EXPECT_NEAR(TView2DFormProbe::ZoomFactor(*active), before, 1);
 
   MainWindow->MinimizeAllActionExecute();
   for (size_t i = 0; i < windows.size(); ++i)

@@ -31,6 +31,7 @@
 #include "tests/support/ui_test_support.h"
 #include "tools/common_tool.h"
 #include "tools/list_of_tools.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +275,7 @@ TEST_F(ToolBar, ARefusedCloseAsksKnowingTheProgramClosesAndLeavesItWorking) {
 TEST_F(ToolBar, SaveRestsThePaintThreadWhileItWritesAndAfterwards) {
   TView2DForm* window = Recording(3);
   ASSERT_NE(window, nullptr);
-  TOnlinePaintThread* painter = window->OnlinePaintThread.get();
+  TOnlinePaintThread* painter = TView2DFormProbe::OnlinePaintThread(*window).get();
   ASSERT_NE(painter, nullptr);
   painter->SleepTm = 20;
   painter->Resume();

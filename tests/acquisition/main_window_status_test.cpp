@@ -24,6 +24,7 @@
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ TEST_F(MainWindowStatus, TheInfoPanelFollowsTheActiveWindow) {
   MainWindow->CreateActionExecute();
   TView2DForm* window = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
   ASSERT_NE(window, nullptr);
-  TSettingData& settings = *window->GetView2DByIndx(window->MasterChannal)->Settings();
+  TSettingData& settings = *window->GetView2DByIndx(TView2DFormProbe::MasterChannal(*window))->Settings();
   TInfoPanel& info = *TMainWindowProbe::InfoPanel();
   struct TCase {
     TRunMode mode;
@@ -250,7 +251,7 @@ TEST_F(MainWindowStatus, TheInfoPanelFollowsTheActiveWindow) {
   for (const TCase& c : cases) {
     settings.SetRunMode(c.mode);
     settings.SetTopoType(c.topo);
-    window->DistanceMenu->SetChecked(c.metres);
+    TView2DFormProbe::DistanceMenu(*window)->SetChecked(c.metres);
     MainWindow->UpdateInfoPanel();
     EXPECT_TRUE(info.InfoGroupBoxLarge->Visible());
     EXPECT_FALSE(info.InfoGroupBoxSmall->Visible());

@@ -36,6 +36,7 @@
 #include "tools/common_tool.h"
 #include "tools/list_of_plugins_form.h"
 #include "tools/tool_form.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -251,8 +252,8 @@ protected:
     Application->ProcessMessages();
   }
   void SetSpeed(int mmPerNs) {
-    window->SpeedDigitEdit->SetValueInt(mmPerNs);
-    window->SpeedDigitEditChangeFinish(window->SpeedDigitEdit);
+    TView2DFormProbe::SpeedDigitEdit(*window)->SetValueInt(mmPerNs);
+    window->SpeedDigitEditChangeFinish(TView2DFormProbe::SpeedDigitEdit(*window));
   }
   TBlock Shown() const { return BlockOf(Channel0()->dezoData, *Channel0()); }
 };
@@ -265,7 +266,7 @@ TEST_F(ModelledProfileWindow, TheToolsAndTheOverlayFindWhatTheGroundHolds) {
   const double ns = static_cast<double>(settings.SampleToTime(1));
   const double step = settings.GetMeasureStep() / 1000.0;
   ASSERT_NEAR(step, sim.Engine().TraceSpecOf(1).TraceStepM, 1e-6) << "the program's trace step is the wheel's";
-  window->DistanceMenuClick(window->TracesMenu);
+  window->DistanceMenuClick(TView2DFormProbe::TracesMenu(*window));
   SetSpeed(100);
   ASSERT_EQ(settings.GetSpeedLight(), 100);
   Run();
@@ -291,7 +292,7 @@ TEST_F(ModelledProfileWindow, TheToolsAndTheOverlayFindWhatTheGroundHolds) {
     double bestScore = -1e300;
     for (int speed = 60; speed <= 150; ++speed) {
       SetSpeed(speed);
-      const TLineSeries* curve = window->HyperbolaSeries_[0];
+      const TLineSeries* curve = TView2DFormProbe::HyperbolaSeries_(*window)[0];
       ASSERT_GT(curve->Count(), 0);
       double score = 0;
       for (int i = 0; i < curve->Count(); ++i) {

@@ -32,6 +32,7 @@
 #include "tools/imaging/migration_adv_tool.h"
 #include "tools/list_of_plugins_form.h"
 #include "tools/list_of_tools.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ TEST_F(ProgramStartup, TheCommandLinesProfileOpensWithItsMark) {
     Start(c.arguments);
     const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0]->LastCopydataMessage, c.mark);
+    EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*windows[0]), c.mark);
     EXPECT_EQ(windows[0]->Caption(), profile);
     EXPECT_EQ(windows[0]->GetView2DByIndx(0)->NumTraces(), 3);
     EXPECT_EQ(MainWindow->Settings.LastFolder, program.path() + QStringLiteral("/surveys/"));
@@ -186,7 +187,7 @@ TEST_F(ProgramStartup, CreateMakesARecordingWindowMarkedForThePlanningProgram) {
   Start({QStringLiteral("create")});
   const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
   ASSERT_EQ(windows.size(), 1u);
-  EXPECT_EQ(windows[0]->LastCopydataMessage, MarkCreated);
+  EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*windows[0]), MarkCreated);
   EXPECT_EQ(MainWindow->ActiveRadargramWindow(), windows[0]);
   EXPECT_FALSE(windows[0]->GetView2DByIndx(0)->WasOpen);
   EXPECT_EQ(windows[0]->Caption(), MainWindow->LastFolder() + MainWindow->GlobalPrefixFiles() + QStringLiteral("0.dezo"));
@@ -205,10 +206,10 @@ TEST_F(ProgramStartup, AFileHandedOverOpensInANewWindow) {
   EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), cdOpenFile, CopyDataTextBytes(handed)), 100);
   const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
   ASSERT_EQ(windows.size(), 2u);
-  TView2DForm* opened = windows[0]->LastCopydataMessage == MarkReopen ? windows[1] : windows[0];
+  TView2DForm* opened = TView2DFormProbe::LastCopydataMessage(*windows[0]) == MarkReopen ? windows[1] : windows[0];
   EXPECT_EQ(opened->Caption(), handed);
   EXPECT_EQ(opened->GetView2DByIndx(0)->NumTraces(), 3);
-  EXPECT_NE(opened->LastCopydataMessage, MarkReopen);
+  EXPECT_NE(TView2DFormProbe::LastCopydataMessage(*opened), MarkReopen);
   // Codes this program does not take answer 0 and open nothing.
   EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), 999, CopyDataTextBytes(profile)), 0);
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);

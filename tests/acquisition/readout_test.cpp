@@ -20,6 +20,7 @@
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST_F(CursorReadout, EachNumberUnderTheCursorShowsItsUnitBesideIt) {
   ASSERT_NE(window, nullptr);
   // The profile places its traces by the wheel: a distance too.
   window->GetView2DByIndx(0)->Settings()->SetTopoType(ttWheel);
-  TChart& chart = *window->ChartView;
+  TChart& chart = *TView2DFormProbe::ChartView(*window);
   const TRect plot = chart.ChartRect();
   SendMouse(chart, maMove, mbLeft, false, false, (plot.Left + plot.Right) / 2, (plot.Top + plot.Bottom) / 2);
   const TRect box = OnScreen(*Info().InfoGroupBoxLarge);
@@ -176,7 +177,7 @@ TEST_F(CursorReadout, TheNumbersFollowTheActiveWindow) {
   ASSERT_NE(second, nullptr);
   ASSERT_NE(first, second);
   const auto moveOver = [](TView2DForm& window) {
-    TChart& chart = *window.ChartView;
+    TChart& chart = *TView2DFormProbe::ChartView(window);
     const TRect plot = chart.ChartRect();
     SendMouse(chart, maMove, mbLeft, false, false, (plot.Left + plot.Right) / 2, (plot.Top + plot.Bottom) / 2);
   };

@@ -39,6 +39,7 @@
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ protected:
     ASSERT_NE(MainWindow, nullptr);
     window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->LastCopydataMessage, 200);
+    EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*window), 200);
     EXPECT_EQ(window->Caption(), ExpectedFile());
   }
   QString ExpectedFile() const { return data + QStringLiteral("road_5.dezo"); }

@@ -13,6 +13,7 @@
 #include "tests/fuzz/fuzz_inputs.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
       FillRawSums(*w->GetView2DByIndx(c), 3 - c, 4, [c](int t, int j) { return SampleOf(c, t, j); });
       w->GetView2DByIndx(c)->Settings()->SetSpeedLight(60 + 20 * c);
     }
-    w->MasterChannal = 1;
+    TView2DFormProbe::MasterChannal(*w) = 1;
     return w;
   }
   QString Path(const char* name) const { return env.dir.path() + u'/' + QString::fromLatin1(name); }
@@ -88,7 +89,7 @@ TEST_F(FrnContainerFuzz, WrittenContainersReadWholeAndDamagedOnesSafely) {
         EXPECT_EQ(std::vector<int32_t>(view.RawData.Data(), view.RawData.Data() + expected.size()), expected);
       }
       if (c.kind == cnData) {
-        EXPECT_EQ(reader->MasterChannal, 1);
+        EXPECT_EQ(TView2DFormProbe::MasterChannal(*reader), 1);
       }
     }
 

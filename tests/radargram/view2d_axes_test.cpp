@@ -21,6 +21,7 @@
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -61,15 +62,15 @@ protected:
     w.OnKeyDown(&w, key, TShiftState{});
   }
   static void PickZoomItem(TView2DForm& w, const QString& text) {
-    const int index = w.ZoomComboBox->Items().indexOf(text);
+    const int index = TView2DFormProbe::ZoomComboBox(w)->Items().indexOf(text);
     ASSERT_GE(index, 0) << text.toStdString();
-    w.ZoomComboBox->SetItemIndex(index);
-    w.ZoomComboBox->OnChange(w.ZoomComboBox);
+    TView2DFormProbe::ZoomComboBox(w)->SetItemIndex(index);
+    TView2DFormProbe::ZoomComboBox(w)->OnChange(TView2DFormProbe::ZoomComboBox(w));
   }
   static void TypeZoom(TView2DForm& w, const QString& text) {
-    w.ZoomComboBox->SetText(text);
+    TView2DFormProbe::ZoomComboBox(w)->SetText(text);
     WORD key = VK_RETURN;
-    w.ZoomComboBox->OnKeyDown(w.ZoomComboBox, key, TShiftState{});
+    TView2DFormProbe::ZoomComboBox(w)->OnKeyDown(TView2DFormProbe::ZoomComboBox(w), key, TShiftState{});
   }
 
   TRadargramEnv env;
@@ -79,64 +80,64 @@ protected:
 
 TEST_F(View2DAxes, ButtonKeyAndWheelZoomInAndTheListShowsThePercentage) {
   TView2DForm* w = Window(1);
-  w->BitBtn1->Click();
-  EXPECT_EQ(w->ZoomFactor, 800);
+  TView2DFormProbe::BitBtn1(*w)->Click();
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
   Key(*w, VK_ADD);
-  EXPECT_EQ(w->ZoomFactor, 640);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 640);
   Wheel(*w, 120);
-  EXPECT_EQ(w->ZoomFactor, 512);
-  EXPECT_EQ(w->ZoomComboBox->Text(), QStringLiteral("195"));  // 195.3
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 512);
+  EXPECT_EQ(TView2DFormProbe::ZoomComboBox(*w)->Text(), QStringLiteral("195"));  // 195.3
   // The zoom bitmap is built at the new factor: 400 traces x 1000 / 512.
-  EXPECT_EQ(w->BmpAfterZoom_[0]->Width(), 781);
-  EXPECT_EQ(w->BmpAfterZoom_[0]->Height(), 391);
+  EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Width(), 781);
+  EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Height(), 391);
 }
 
 TEST_F(View2DAxes, ZoomOutStepsAndLimits) {
   TView2DForm* w = Window(1);
-  w->ZoomOutBitBtn->Click();
-  EXPECT_EQ(w->ZoomFactor, 1250);
+  TView2DFormProbe::ZoomOutBitBtn(*w)->Click();
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 1250);
   Wheel(*w, -120);
-  EXPECT_EQ(w->ZoomFactor, 1562);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 1562);
   Key(*w, VK_SUBTRACT);
-  EXPECT_EQ(w->ZoomFactor, 1952);  // 1952.5
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 1952);  // 1952.5
 
-  w->ZoomFactor = 101;
+  TView2DFormProbe::ZoomFactor(*w) = 101;
   w->Zooming(true);
-  EXPECT_EQ(w->ZoomFactor, 81);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 81);
   w->Zooming(true);
-  EXPECT_EQ(w->ZoomFactor, 81);
-  EXPECT_EQ(w->ZoomComboBox->Text(), QStringLiteral("1235"));
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 81);
+  EXPECT_EQ(TView2DFormProbe::ZoomComboBox(*w)->Text(), QStringLiteral("1235"));
 }
 
 TEST_F(View2DAxes, TheWheelLeavesTheZoomWhileTheSpeedEditHasTheFocus) {
   TView2DForm* w = Window(1);
-  w->LeftPageControl->SetWidth(270);
-  w->LeftPageControl->SetActivePage(w->PropertyTabSheet);
-  w->SpeedDigitEdit->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return w->SpeedDigitEdit->Focused(); }, std::chrono::seconds(20)));
+  TView2DFormProbe::LeftPageControl(*w)->SetWidth(270);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::PropertyTabSheet(*w));
+  TView2DFormProbe::SpeedDigitEdit(*w)->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::SpeedDigitEdit(*w)->Focused(); }, std::chrono::seconds(20)));
   Wheel(*w, 120);
-  EXPECT_EQ(w->ZoomFactor, 1000);
-  w->ZoomComboBox->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return w->ZoomComboBox->Focused(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 1000);
+  TView2DFormProbe::ZoomComboBox(*w)->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::ZoomComboBox(*w)->Focused(); }, std::chrono::seconds(20)));
   Wheel(*w, 120);
-  EXPECT_EQ(w->ZoomFactor, 800);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
 }
 
 TEST_F(View2DAxes, ZoomListItemsAndTypedTexts) {
   TView2DForm* w = Window(1);
   PickZoomItem(*w, QStringLiteral("25"));
-  EXPECT_EQ(w->ZoomFactor, 4000);
-  EXPECT_EQ(w->BmpAfterZoom_[0]->Width(), 100);  // a quarter of 400
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 4000);
+  EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Width(), 100);  // a quarter of 400
   TypeZoom(*w, QStringLiteral("200"));
-  EXPECT_EQ(w->ZoomFactor, 500);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 500);
   // Not a positive number, or a factor below 1: ignored, the list shows the zoom.
   for (const char* text : {"abc", "-5", "0", "1000000"}) {
     TypeZoom(*w, QString::fromLatin1(text));
-    EXPECT_EQ(w->ZoomFactor, 500) << text;
-    EXPECT_EQ(w->ZoomComboBox->Text(), QStringLiteral("200")) << text;
+    EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 500) << text;
+    EXPECT_EQ(TView2DFormProbe::ZoomComboBox(*w)->Text(), QStringLiteral("200")) << text;
   }
   w->Perform(WM_ZOOMTOHEIGHT, 0, 0);
-  EXPECT_NE(w->ZoomFactor, 500);
+  EXPECT_NE(TView2DFormProbe::ZoomFactor(*w), 500);
 }
 
 // ---- Proportions ----------------------------------------------------------------------------
@@ -144,28 +145,28 @@ TEST_F(View2DAxes, ZoomListItemsAndTypedTexts) {
 TEST_F(View2DAxes, AModeTooWideForTheProfileFallsBackToOneToOneInSamples) {
   TView2DForm* w = Window(1, 10000, 8);
   TDialogScript::QueueAnswer(mrOk);
-  w->PropN15SpeedButton->Click();
+  TView2DFormProbe::PropN15SpeedButton(*w)->Click();
   ASSERT_FALSE(TDialogScript::Shown().empty());
   EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("The GPR profile is too large to display in this mode."));
   EXPECT_EQ(w->Proportional(), PropInSamples11);
-  EXPECT_TRUE(w->PropN11SpeedButton->Down());
-  EXPECT_FALSE(w->PropN15SpeedButton->Down());
+  EXPECT_TRUE(TView2DFormProbe::PropN11SpeedButton(*w)->Down());
+  EXPECT_FALSE(TView2DFormProbe::PropN15SpeedButton(*w)->Down());
   ASSERT_FALSE(env.shell.globalProportionalWrites.empty());
   EXPECT_EQ(env.shell.globalProportionalWrites.back(), PropInSamples11);
-  EXPECT_EQ(w->BmpAfterZoom_[0]->Width(), 10000);
+  EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Width(), 10000);
 }
 
 TEST_F(View2DAxes, AFittingModeWidensTheImageAndIsRemembered) {
   TView2DForm* w = Window(1);
-  w->HorScrollBar->SetParams(500, 0, 1000);
-  w->PropN13SpeedButton->Click();
+  TView2DFormProbe::HorScrollBar(*w)->SetParams(500, 0, 1000);
+  TView2DFormProbe::PropN13SpeedButton(*w)->Click();
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_EQ(w->Proportional(), PropInSamples13);
   EXPECT_EQ(env.shell.globalProportional, PropInSamples13);
-  EXPECT_EQ(w->BmpAfterZoom_[0]->Width(), 1200);
-  EXPECT_EQ(w->ProportionalCoefic, 3);
+  EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Width(), 1200);
+  EXPECT_EQ(TView2DFormProbe::ProportionalCoefic(*w), 3);
   // The scroll starts again at the left.
-  EXPECT_EQ(w->HorScrollBar->Position(), 0);
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), 0);
 }
 
 // ---- Axis ranges and captions -----------------------------------------------------------------
@@ -173,8 +174,8 @@ TEST_F(View2DAxes, AFittingModeWidensTheImageAndIsRemembered) {
 TEST_F(View2DAxes, AxesShowWhatTheVisiblePartOfTheZoomBitmapCovers) {
   TView2DForm* w = Window(1, 2000, 1000);
   w->ResizeAxis();
-  TChart* chart = w->ChartView;
-  ASSERT_EQ(w->AxisHeight_[0], 34);
+  TChart* chart = TView2DFormProbe::ChartView(*w);
+  ASSERT_EQ(TView2DFormProbe::AxisHeight_(*w)[0], 34);
   const double rows = chart->ClientHeight() - 34;
   EXPECT_NEAR(chart->LeftAxis()->Minimum(), 0, 1e-9);
   EXPECT_NEAR(chart->LeftAxis()->Maximum(), rows * 0.2, 1e-9);
@@ -185,29 +186,29 @@ TEST_F(View2DAxes, AxesShowWhatTheVisiblePartOfTheZoomBitmapCovers) {
 
   // Scrolled and half size: the ranges move with the bars.
   TView2DForm* big = Window(1, 3000, 2400);
-  big->ZoomFactor = 2000;
+  TView2DFormProbe::ZoomFactor(*big) = 2000;
   big->Zoom();
-  big->VertScrollBar->SetPosition(5000);
-  big->HorScrollBar->SetPosition(10000);
-  TChart* bigChart = big->ChartView;
+  TView2DFormProbe::VertScrollBar(*big)->SetPosition(5000);
+  TView2DFormProbe::HorScrollBar(*big)->SetPosition(10000);
+  TChart* bigChart = TView2DFormProbe::ChartView(*big);
   EXPECT_NEAR(bigChart->LeftAxis()->Minimum(), 50 * 2 * 0.2, 1e-9);
   EXPECT_NEAR(bigChart->LeftAxis()->Maximum(), (50 + bigChart->ClientHeight() - 34) * 2 * 0.2, 1e-9);
   EXPECT_NEAR(bigChart->TopAxis()->Minimum(), 200, 1e-9);
   EXPECT_NEAR(bigChart->TopAxis()->Maximum(), (100 + bigChart->ClientWidth() - 108) * 2, 1e-9);
   // The zero level lies across the top axis at time zero.
-  ASSERT_EQ(w->SeriesNull->Count(), 2);
-  EXPECT_NEAR(w->SeriesNull->XValue(1), chart->TopAxis()->Maximum(), 1e-9);
+  ASSERT_EQ(TView2DFormProbe::SeriesNull(*w)->Count(), 2);
+  EXPECT_NEAR(TView2DFormProbe::SeriesNull(*w)->XValue(1), chart->TopAxis()->Maximum(), 1e-9);
 }
 
 TEST_F(View2DAxes, WhileRecordingTheTopAxisEndsAtTheLastTrace) {
   TView2DForm* w = Window(1, 2000, 100);
   env.shell.radarStarted = true;
   w->ResizeAxis();
-  const double columns = w->ChartView->ClientWidth() - 108;
-  EXPECT_NEAR(w->ChartView->TopAxis()->Maximum(), 2000, 1e-9);
-  EXPECT_NEAR(w->ChartView->TopAxis()->Minimum(), 2000 - columns, 1e-9);
+  const double columns = TView2DFormProbe::ChartView(*w)->ClientWidth() - 108;
+  EXPECT_NEAR(TView2DFormProbe::ChartView(*w)->TopAxis()->Maximum(), 2000, 1e-9);
+  EXPECT_NEAR(TView2DFormProbe::ChartView(*w)->TopAxis()->Minimum(), 2000 - columns, 1e-9);
   // The position line stands at the end of the data.
-  EXPECT_NEAR(w->PositionSeries->XValue(0), 2000, 1e-9);
+  EXPECT_NEAR(TView2DFormProbe::PositionSeries(*w)->XValue(0), 2000, 1e-9);
   env.shell.radarStarted = false;
 }
 
@@ -221,14 +222,14 @@ TEST_F(View2DAxes, DistanceModeCountsFromTheDeviceOffset) {
   w->GetView2DByIndx(0)->SetMinNumTraces(20);
   w->GetView2DByIndx(0)->SetMaxNumTraces(2020);
   w->SetDeviceOffsets(150000, 0, 0);
-  w->DistanceMenuClick(w->DistanceMenu);
-  EXPECT_EQ(w->ChartView->TopAxis()->Title(), QStringLiteral("Distance, m"));
+  w->DistanceMenuClick(TView2DFormProbe::DistanceMenu(*w));
+  EXPECT_EQ(TView2DFormProbe::ChartView(*w)->TopAxis()->Title(), QStringLiteral("Distance, m"));
   EXPECT_EQ(env.shell.unitLabels, QStringLiteral(", m"));
-  const double columns = w->ChartView->ClientWidth() - 108;
-  EXPECT_NEAR(w->ChartView->TopAxis()->Minimum(), 1.5 + 1.0, 1e-9);
-  EXPECT_NEAR(w->ChartView->TopAxis()->Maximum(), 1.5 + 1.0 + columns * 0.05, 1e-6);
-  w->DistanceMenuClick(w->TracesMenu);
-  EXPECT_EQ(w->ChartView->TopAxis()->Title(), QStringLiteral("Traces"));
+  const double columns = TView2DFormProbe::ChartView(*w)->ClientWidth() - 108;
+  EXPECT_NEAR(TView2DFormProbe::ChartView(*w)->TopAxis()->Minimum(), 1.5 + 1.0, 1e-9);
+  EXPECT_NEAR(TView2DFormProbe::ChartView(*w)->TopAxis()->Maximum(), 1.5 + 1.0 + columns * 0.05, 1e-6);
+  w->DistanceMenuClick(TView2DFormProbe::TracesMenu(*w));
+  EXPECT_EQ(TView2DFormProbe::ChartView(*w)->TopAxis()->Title(), QStringLiteral("Traces"));
   EXPECT_EQ(env.shell.unitLabels, QStringLiteral(" trace"));
 }
 
@@ -239,7 +240,7 @@ TEST_F(View2DAxes, LeftCaptionsInTimeOrSamplesWithTheMasterInBold) {
   for (int c = 0; c < 2; ++c) w->GetView2DByIndx(c)->WasOpen = true;
   w->GetView2DByIndx(1)->Settings()->SetSerNum(4242);
   for (int c = 0; c < 2; ++c) Fill(*w->GetView2DByIndx(c), 100, 100);
-  w->MasterChannal = 0;
+  TView2DFormProbe::MasterChannal(*w) = 0;
   w->SetLeftAxisCaption();
   EXPECT_EQ(w->GetChartByIndx(1)->LeftAxis()->Title(), QStringLiteral("#1 [4242] Time, ns"));
   EXPECT_TRUE(w->GetChartByIndx(0)->LeftAxis()->TitleFont()->Style().Contains(fsBold));
@@ -249,33 +250,33 @@ TEST_F(View2DAxes, LeftCaptionsInTimeOrSamplesWithTheMasterInBold) {
   env.shell.dataLeftLabelIsTime = false;
   one->SetLeftAxisCaption();
   one->ResizeAxis();
-  EXPECT_EQ(one->ChartView->LeftAxis()->Title(), QStringLiteral("Samples"));
+  EXPECT_EQ(TView2DFormProbe::ChartView(*one)->LeftAxis()->Title(), QStringLiteral("Samples"));
   // The values stay times.
-  EXPECT_NEAR(one->ChartView->LeftAxis()->Maximum(), (one->ChartView->ClientHeight() - 34) * 0.2, 1e-9);
+  EXPECT_NEAR(TView2DFormProbe::ChartView(*one)->LeftAxis()->Maximum(), (TView2DFormProbe::ChartView(*one)->ClientHeight() - 34) * 0.2, 1e-9);
 }
 
 TEST_F(View2DAxes, ADualFrequencyBoxScalesItsChannelsByDepthInTheDistanceModes) {
   TView2DForm* w = Window(2, 100, 100);
   for (int c = 0; c < 2; ++c) w->GetView2DByIndx(c)->Settings()->SetWheelStep(10);
   w->GetView2DByIndx(1)->Settings()->RestoreSpanWidth(200);
-  w->TypeGPRDevice = tdBox02;
-  w->MasterChannal = 0;
+  TView2DFormProbe::TypeGPRDevice(*w) = tdBox02;
+  TView2DFormProbe::MasterChannal(*w) = 0;
   w->SetProportional(PropInM11);
   w->SetProportionalCoefic(w->GetView2DByIndx(0));
-  EXPECT_EQ(w->ZoomToMasterDistance_[0], 1);
-  EXPECT_EQ(w->ZoomToMasterDistance_[1], 2);
+  EXPECT_EQ(TView2DFormProbe::ZoomToMasterDistance_(*w)[0], 1);
+  EXPECT_EQ(TView2DFormProbe::ZoomToMasterDistance_(*w)[1], 2);
   // c: the trace step over the 10 mm a sample covers (100 mm/ns x 0.2 ns / 2).
   const long double c = w->GetView2DByIndx(0)->Settings()->GetMeasureStep() / 10.0L;
   ASSERT_GT(c, 1);
-  EXPECT_NEAR(static_cast<double>(w->ProportionalCoefic), static_cast<double>(c), 1e-9);
+  EXPECT_NEAR(static_cast<double>(TView2DFormProbe::ProportionalCoefic(*w)), static_cast<double>(c), 1e-9);
   // The non-master channel's left axis is divided by its ratio.
   w->ResizeAxis();
-  const double rows = w->GetChartByIndx(1)->ClientHeight() - w->AxisHeight_[1];
+  const double rows = w->GetChartByIndx(1)->ClientHeight() - TView2DFormProbe::AxisHeight_(*w)[1];
   EXPECT_NEAR(w->GetChartByIndx(1)->LeftAxis()->Maximum(), rows * 0.4 / 2, 1e-9);
   w->SetProportional(PropInSamples13);
   w->SetProportionalCoefic(w->GetView2DByIndx(0));
-  EXPECT_EQ(w->ZoomToMasterDistance_[1], 1);
-  EXPECT_EQ(w->ProportionalCoefic, 3);
+  EXPECT_EQ(TView2DFormProbe::ZoomToMasterDistance_(*w)[1], 1);
+  EXPECT_EQ(TView2DFormProbe::ProportionalCoefic(*w), 3);
 }
 
 // ---- GPS labels ----------------------------------------------------------------------------------
@@ -284,10 +285,10 @@ TEST_F(View2DAxes, GpsLabelsCloserThanTheirWidthToThePreviousOneAreSkipped) {
   TView2DForm* w = Window(1, 400, 100);
   TSettingData& s = *w->GetView2DByIndx(0)->Settings();
   s.NMEIStrings = {QStringLiteral("10=$GPGGA,one"), QStringLiteral("12=$GPGGA,two"), QStringLiteral("300=$GPGGA,three")};
-  w->DistanceMenuClick(w->GPSdataMenu);
-  EXPECT_EQ(w->HeightChartAxis, 150);
-  EXPECT_EQ(w->ChartView->TopAxis()->Title(), QStringLiteral("GPS Data"));
-  TChart* chart = w->ChartView;
+  w->DistanceMenuClick(TView2DFormProbe::GPSdataMenu(*w));
+  EXPECT_EQ(TView2DFormProbe::HeightChartAxis(*w), 150);
+  EXPECT_EQ(TView2DFormProbe::ChartView(*w)->TopAxis()->Title(), QStringLiteral("GPS Data"));
+  TChart* chart = TView2DFormProbe::ChartView(*w);
   TBitmap picture;
   picture.SetPixelFormat(pf32bit);
   picture.SetSize(chart->ClientWidth(), chart->ClientHeight());
@@ -311,31 +312,31 @@ TEST_F(View2DAxes, ScrollBarsFollowTheZoomBitmap) {
   // Once both strips are in place the bars measure the chart as it is.
   w->SetScrollBars();
   w->SetScrollBars();
-  TChart* chart = w->ChartView;
+  TChart* chart = TView2DFormProbe::ChartView(*w);
   const int dx = 3000 - (chart->ClientWidth() - 108);
   ASSERT_GT(dx, 0);
-  EXPECT_TRUE(w->Panel4->Visible());
-  EXPECT_EQ(w->Panel2->Width(), 18);
-  EXPECT_TRUE(w->Panel3->Visible());
-  EXPECT_EQ(w->HorScrollBar->Max(), (3000 - (chart->ClientWidth() - 108)) * 100);
-  EXPECT_EQ(w->HorScrollBar->LargeChange(), w->HorScrollBar->Max() / 10);
-  EXPECT_EQ(w->VertScrollBar->Max(), (2000 - chart->ClientHeight()) * 100);
+  EXPECT_TRUE(TView2DFormProbe::Panel4(*w)->Visible());
+  EXPECT_EQ(TView2DFormProbe::Panel2(*w)->Width(), 18);
+  EXPECT_TRUE(TView2DFormProbe::Panel3(*w)->Visible());
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Max(), (3000 - (chart->ClientWidth() - 108)) * 100);
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->LargeChange(), TView2DFormProbe::HorScrollBar(*w)->Max() / 10);
+  EXPECT_EQ(TView2DFormProbe::VertScrollBar(*w)->Max(), (2000 - chart->ClientHeight()) * 100);
 
   // Jump to the trace being recorded: the end when within 5 pixels of it.
   w->GetView2DByIndx(0)->SetPosTraces(2999);
   w->MoveScrollBarPositionToPosTrace();
-  EXPECT_EQ(w->HorScrollBar->Position(), w->HorScrollBar->Max());
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), TView2DFormProbe::HorScrollBar(*w)->Max());
   w->GetView2DByIndx(0)->SetPosTraces(1500);
   w->MoveScrollBarPositionToPosTrace();
-  EXPECT_EQ(w->HorScrollBar->Position(), std::lrint(w->HorScrollBar->Max() / 2.0));
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), std::lrint(TView2DFormProbe::HorScrollBar(*w)->Max() / 2.0));
 
   // Smaller than the chart: both strips go.
-  w->ZoomFactor = 20000;
+  TView2DFormProbe::ZoomFactor(*w) = 20000;
   w->Zoom();
-  EXPECT_FALSE(w->Panel4->Visible());
-  EXPECT_EQ(w->Panel2->Width(), 1);
-  EXPECT_EQ(w->HorScrollBar->Max(), 0);
-  EXPECT_EQ(w->VertScrollBar->Position(), 0);
+  EXPECT_FALSE(TView2DFormProbe::Panel4(*w)->Visible());
+  EXPECT_EQ(TView2DFormProbe::Panel2(*w)->Width(), 1);
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Max(), 0);
+  EXPECT_EQ(TView2DFormProbe::VertScrollBar(*w)->Position(), 0);
 }
 
 // ---- Fits ------------------------------------------------------------------------------------------
@@ -343,15 +344,15 @@ TEST_F(View2DAxes, ScrollBarsFollowTheZoomBitmap) {
 TEST_F(View2DAxes, FitWidthAndFitHeight) {
   TView2DForm* w = Window(1, 1768, 512);
   const int frameW = w->ClientWidth() - w->Width();
-  env.shell.childAreaWidth = 884 + 108 - frameW + 4 + w->ButtonPanel->Width() + w->LeftPageControl->Width();
+  env.shell.childAreaWidth = 884 + 108 - frameW + 4 + TView2DFormProbe::ButtonPanel(*w)->Width() + TView2DFormProbe::LeftPageControl(*w)->Width();
   PickZoomItem(*w, QStringLiteral("Fit Width"));
-  EXPECT_EQ(w->ZoomFactor, 2000);
-  EXPECT_EQ(w->BmpAfterZoom_[0]->Width(), 884);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 2000);
+  EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Width(), 884);
 
   PickZoomItem(*w, QStringLiteral("Fit Height"));
   const int H = env.shell.childAreaHeight - 18 - 4;
-  const int divisor = H + (w->ClientHeight() - w->Height()) - w->HeightChartAxis;
-  EXPECT_EQ(w->ZoomFactor, std::lrint(512 * 1000.0 / divisor));
+  const int divisor = H + (w->ClientHeight() - w->Height()) - TView2DFormProbe::HeightChartAxis(*w);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), std::lrint(512 * 1000.0 / divisor));
 }
 
 // ---- View switches ---------------------------------------------------------------------------------
@@ -359,44 +360,44 @@ TEST_F(View2DAxes, FitWidthAndFitHeight) {
 TEST_F(View2DAxes, FlipAsksUnlessTheFileIsNewAndTogglesAllFiveChannels) {
   TView2DForm* w = Window(1);
   w->GetView2DByIndx(0)->Settings()->NewFile = true;
-  w->FlipSpeedButtonClick(w->FlipSpeedButton);
+  w->FlipSpeedButtonClick(TView2DFormProbe::FlipSpeedButton(*w));
   EXPECT_TRUE(TDialogScript::Shown().empty());
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(w->GetView2DByIndx(i)->Settings()->GetWasFlip()) << i;
 
   w->GetView2DByIndx(0)->Settings()->NewFile = false;
   TDialogScript::QueueAnswer(mrNo);
-  w->FlipSpeedButtonClick(w->FlipSpeedButton);
+  w->FlipSpeedButtonClick(TView2DFormProbe::FlipSpeedButton(*w));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("Are you that sure you want to change the direction?"));
   EXPECT_TRUE(w->GetView2DByIndx(3)->Settings()->GetWasFlip());
   TDialogScript::QueueAnswer(mrYes);
-  w->FlipSpeedButtonClick(w->FlipSpeedButton);
+  w->FlipSpeedButtonClick(TView2DFormProbe::FlipSpeedButton(*w));
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(w->GetView2DByIndx(i)->Settings()->GetWasFlip()) << i;
 }
 
 TEST_F(View2DAxes, AMediumSetsEveryChannelsWaveSpeed) {
   TView2DForm* w = Window(3);
-  ASSERT_EQ(w->MediumPopupMenu->Items()->Count(), 2);
-  EXPECT_EQ(w->MediumPopupMenu->Items()->Items(1)->Caption(), QStringLiteral("Sand wet"));
-  w->MediumPopupMenu->Items()->Items(1)->Click();
+  ASSERT_EQ(TView2DFormProbe::MediumPopupMenu(*w)->Items()->Count(), 2);
+  EXPECT_EQ(TView2DFormProbe::MediumPopupMenu(*w)->Items()->Items(1)->Caption(), QStringLiteral("Sand wet"));
+  TView2DFormProbe::MediumPopupMenu(*w)->Items()->Items(1)->Click();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(w->GetView2DByIndx(i)->Settings()->GetSpeedLight(), 60) << i;
-  EXPECT_EQ(w->SpeedDigitEdit->ValueInt(), 60);
+  EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*w)->ValueInt(), 60);
 }
 
 TEST_F(View2DAxes, TheMediumButtonOpensTheMediaAtItsCornerAndFocusesTheSpeedEdit) {
   TView2DForm* w = Window(1);
-  w->LeftPageControl->SetWidth(270);
-  w->LeftPageControl->SetActivePage(w->OperationsTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetWidth(270);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::OperationsTabSheet(*w));
   w->MeniumButton->Click();
   const TPoint corner = w->MeniumButton->ClientToScreen(TPoint{20, 20});
-  EXPECT_EQ(w->MediumPopupMenu->PopupPoint().X, corner.X);
-  EXPECT_EQ(w->MediumPopupMenu->PopupPoint().Y, corner.Y);
-  EXPECT_EQ(w->MediumPopupMenu->PopupComponent(), w->MeniumButton);
+  EXPECT_EQ(TView2DFormProbe::MediumPopupMenu(*w)->PopupPoint().X, corner.X);
+  EXPECT_EQ(TView2DFormProbe::MediumPopupMenu(*w)->PopupPoint().Y, corner.Y);
+  EXPECT_EQ(TView2DFormProbe::MediumPopupMenu(*w)->PopupComponent(), w->MeniumButton);
 }
 
 TEST_F(View2DAxes, GridButtonsShowTheGridsOfEveryChannel) {
   TView2DForm* w = Window(3);
-  for (TSpeedButton* button : {w->SpeedButtonShowVertGrid, w->ShowHorGridSpeedButton}) {
+  for (TSpeedButton* button : {TView2DFormProbe::SpeedButtonShowVertGrid(*w), TView2DFormProbe::ShowHorGridSpeedButton(*w)}) {
     button->SetDown(true);
     button->Click();
   }
@@ -405,8 +406,8 @@ TEST_F(View2DAxes, GridButtonsShowTheGridsOfEveryChannel) {
     EXPECT_TRUE(w->GetChartByIndx(i)->TopAxis()->Grid()) << i;
     EXPECT_TRUE(w->GetChartByIndx(i)->RightAxis()->Grid()) << i;
   }
-  w->SpeedButtonShowVertGrid->SetDown(false);
-  w->SpeedButtonShowVertGrid->Click();
+  TView2DFormProbe::SpeedButtonShowVertGrid(*w)->SetDown(false);
+  TView2DFormProbe::SpeedButtonShowVertGrid(*w)->Click();
   EXPECT_FALSE(w->GetChartByIndx(1)->TopAxis()->Grid());
 }
 

@@ -22,6 +22,7 @@
 #include "tests/support/ftp_server.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ protected:
   void OpenWindow(int channels = 1) {
     window = env.Create(channels);
     ASSERT_FALSE(env.shell.errorNewCreate);
-    window->OnlinePaintThread->SleepTm = 20;
+    TView2DFormProbe::OnlinePaintThread(*window)->SleepTm = 20;
     for (int c = 0; c < channels; ++c) {
       window->ChannelSettings(c)->SetOverStep(5);
       T2Dview& store = *window->GetView2DByIndx(c);
@@ -211,8 +212,8 @@ protected:
     EXPECT_EQ(ReadAll(file), QByteArray("recorded live"));
     EXPECT_FALSE(env.shell.runActionChecked);
     EXPECT_EQ(env.shell.runChild, window);
-    EXPECT_FALSE(window->PanelProgressFtp->Visible());
-    EXPECT_EQ(window->LabelFtpLoad->Caption(), QStringLiteral("Recovery data from backup"));
+    EXPECT_FALSE(TView2DFormProbe::PanelProgressFtp(*window)->Visible());
+    EXPECT_EQ(TView2DFormProbe::LabelFtpLoad(*window)->Caption(), QStringLiteral("Recovery data from backup"));
     EXPECT_TRUE(env.shell.wifiInterruptedRecording.isEmpty());
     EXPECT_EQ(window->ChannelSettings(slot)->GetFileName(), file);
     EXPECT_EQ(radar->CurMode(), cmStop);
@@ -261,7 +262,7 @@ TEST_F(View2DBackup, AFailedDownloadEndsTheRecoveryBeforeTheNextRadar) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Text, QStringLiteral("Error: Get ftp file"));
   EXPECT_FALSE(env.shell.runActionChecked);
-  EXPECT_FALSE(window->PanelProgressFtp->Visible());
+  EXPECT_FALSE(TView2DFormProbe::PanelProgressFtp(*window)->Visible());
   EXPECT_FALSE(radar->WiFiThreadOf()->Suspended());
   EXPECT_TRUE(env.shell.wifiInterruptedRecording.isEmpty());
   EXPECT_EQ(env.shell.saveWifiDisconnections, 1);
@@ -291,7 +292,7 @@ TEST_F(View2DBackup, AReplayWithoutEndIsStoppedAtTheBound) {
       << shown[0].Text.toStdString();
   EXPECT_FALSE(env.shell.runActionChecked);
   EXPECT_EQ(env.shell.stopActions, 1);
-  EXPECT_FALSE(window->PanelProgressFtp->Visible());
+  EXPECT_FALSE(TView2DFormProbe::PanelProgressFtp(*window)->Visible());
   TWiFiThread& reader = *radar->WiFiThreadOf();
   EXPECT_FALSE(reader.isFtpGet) << "the rest of the replay is dropped";
   EXPECT_EQ(radar->CommGlobBufEndPos(), 0);

@@ -5,5 +5,117 @@
 
 class TView2DFormProbe {
 public:
+  // The display: controls, channel slots, layout, axes and zoom.
+  static auto& AngleDigitEdit(TView2DForm& window) { return window.AngleDigitEdit; }
+  static auto& arChannalVisible(TView2DForm& window) { return window.arChannalVisible; }
+  static const auto& arChannalVisible(const TView2DForm& window) { return window.arChannalVisible; }
+  static auto& ArcProfileImage(TView2DForm& window) { return window.ArcProfileImage; }
+  static auto& AutoDepthOnlineCheck(TView2DForm& window) { return window.AutoDepthOnlineCheck; }
+  static auto& AutOfRange(TView2DForm& window) { return window.AutOfRange; }
+  static auto& AxisHeight_(TView2DForm& window) { return window.AxisHeight_; }
+  static auto& BitBtn1(TView2DForm& window) { return window.BitBtn1; }
+  static auto& BitBtn3(TView2DForm& window) { return window.BitBtn3; }
+  static auto& Bmp_(TView2DForm& window) { return window.Bmp_; }
+  static auto& BmpAfterZoom_(TView2DForm& window) { return window.BmpAfterZoom_; }
+  static auto& BmpPostProc_(TView2DForm& window) { return window.BmpPostProc_; }
+  static auto& ButtonPanel(TView2DForm& window) { return window.ButtonPanel; }
+  static auto& Cansel(TView2DForm& window) { return window.Cansel; }
+  static auto& Chart_(TView2DForm& window) { return window.Chart_; }
+  static auto& Chart_SectOfDeep(TView2DForm& window) { return window.Chart_SectOfDeep; }
+  static auto& ChartView(TView2DForm& window) { return window.ChartView; }
+  static auto& ColorImage(TView2DForm& window) { return window.ColorImage; }
+  static auto& CountChannalView(TView2DForm& window) { return window.CountChannalView; }
+  static const auto& CountChannalView(const TView2DForm& window) { return window.CountChannalView; }
+  static auto& CountChannalVisible(TView2DForm& window) { return window.CountChannalVisible; }
+  static auto& DistanceMenu(TView2DForm& window) { return window.DistanceMenu; }
+  static auto& FirstPaintAfterOpen(TView2DForm& window) { return window.FirstPaintAfterOpen; }
+  static auto& FlipSpeedButton(TView2DForm& window) { return window.FlipSpeedButton; }
+  static auto& GPSdataMenu(TView2DForm& window) { return window.GPSdataMenu; }
+  static auto& GPSTabSheet(TView2DForm& window) { return window.GPSTabSheet; }
+  static auto& GPSValueListEditor(TView2DForm& window) { return window.GPSValueListEditor; }
+  static auto& HeightChartAxis(TView2DForm& window) { return window.HeightChartAxis; }
+  static auto& HorScrollBar(TView2DForm& window) { return window.HorScrollBar; }
+  static auto& HyperbolaSeries_(TView2DForm& window) { return window.HyperbolaSeries_; }
+  static auto& IdentXLeftPx(TView2DForm& window) { return window.IdentXLeftPx; }
+  static auto& IdentXrightPx(TView2DForm& window) { return window.IdentXrightPx; }
+  static auto& IdentYBottomPx(TView2DForm& window) { return window.IdentYBottomPx; }
+  static auto& IdentYtopPx(TView2DForm& window) { return window.IdentYtopPx; }
+  static auto& isSaveDefault(TView2DForm& window) { return window.isSaveDefault; }
+  static auto& LabelFtpLoad(TView2DForm& window) { return window.LabelFtpLoad; }
+  static auto& LastCopydataMessage(TView2DForm& window) { return window.LastCopydataMessage; }
+  static auto& LeftPageControl(TView2DForm& window) { return window.LeftPageControl; }
+  static auto& LinearProfileImage(TView2DForm& window) { return window.LinearProfileImage; }
+  static auto& MarkersTabSheet(TView2DForm& window) { return window.MarkersTabSheet; }
+  static auto& MasterChannal(TView2DForm& window) { return window.MasterChannal; }
+  static auto& MediumPopupMenu(TView2DForm& window) { return window.MediumPopupMenu; }
+  static auto& MemoComments(TView2DForm& window) { return window.MemoComments; }
+  static auto& NumActiveView(TView2DForm& window) { return window.NumActiveView; }
+  static auto& NumChartSizeToWindow(TView2DForm& window) { return window.NumChartSizeToWindow; }
+  static const auto& NumChartSizeToWindow(const TView2DForm& window) { return window.NumChartSizeToWindow; }
+  static auto& OffsetPanel(TView2DForm& window) { return window.OffsetPanel; }
+  static auto& OnlinePaintThread(TView2DForm& window) { return window.OnlinePaintThread; }
+  static auto& OperationsTabSheet(TView2DForm& window) { return window.OperationsTabSheet; }
+  static auto& PaintOnlineRunning(TView2DForm& window) { return window.PaintOnlineRunning; }
+  static auto& PalButtonGroup(TView2DForm& window) { return window.PalButtonGroup; }
+  static auto& PalMaker1(TView2DForm& window) { return window.PalMaker1; }
+  static auto& PalTabSheet(TView2DForm& window) { return window.PalTabSheet; }
+  static auto& Panel(TView2DForm& window) { return window.Panel; }
+  static auto& Panel2(TView2DForm& window) { return window.Panel2; }
+  static auto& Panel3(TView2DForm& window) { return window.Panel3; }
+  static auto& Panel4(TView2DForm& window) { return window.Panel4; }
+  static auto& Panel5(TView2DForm& window) { return window.Panel5; }
+  static auto& Panel5_1(TView2DForm& window) { return window.Panel5_1; }
+  static auto& Panel6(TView2DForm& window) { return window.Panel6; }
+  static auto& Panel_(TView2DForm& window) { return window.Panel_; }
+  static auto& Panel_SectOfDeep(TView2DForm& window) { return window.Panel_SectOfDeep; }
+  static auto& PanelProgressFtp(TView2DForm& window) { return window.PanelProgressFtp; }
+  static auto& PositionSeries(TView2DForm& window) { return window.PositionSeries; }
+  static auto& PostProcessTabSheet(TView2DForm& window) { return window.PostProcessTabSheet; }
+  static auto& PosXforWeegle_(TView2DForm& window) { return window.PosXforWeegle_; }
+  static auto& ProgressImage(TView2DForm& window) { return window.ProgressImage; }
+  static auto& ProgressPanel(TView2DForm& window) { return window.ProgressPanel; }
+  static auto& Prop11SpeedButton(TView2DForm& window) { return window.Prop11SpeedButton; }
+  static auto& Prop12SpeedButton(TView2DForm& window) { return window.Prop12SpeedButton; }
+  static auto& Prop21SpeedButton(TView2DForm& window) { return window.Prop21SpeedButton; }
+  static auto& PropertyTabSheet(TView2DForm& window) { return window.PropertyTabSheet; }
+  static auto& PropN11SpeedButton(TView2DForm& window) { return window.PropN11SpeedButton; }
+  static auto& PropN13SpeedButton(TView2DForm& window) { return window.PropN13SpeedButton; }
+  static auto& PropN15SpeedButton(TView2DForm& window) { return window.PropN15SpeedButton; }
+  static auto& ProportionalCoefic(TView2DForm& window) { return window.ProportionalCoefic; }
+  static auto& SampleImage(TView2DForm& window) { return window.SampleImage; }
+  static auto& SectOfDeep(TView2DForm& window) { return window.SectOfDeep; }
+  static auto& SectOfDeep_m(TView2DForm& window) { return window.SectOfDeep_m; }
+  static auto& SectOfDeepDigitEdit(TView2DForm& window) { return window.SectOfDeepDigitEdit; }
+  static auto& SectOfDeepTrackBar(TView2DForm& window) { return window.SectOfDeepTrackBar; }
+  static auto& SeriesDepth(TView2DForm& window) { return window.SeriesDepth; }
+  static auto& SeriesNull(TView2DForm& window) { return window.SeriesNull; }
+  static auto& SerNumDevice(TView2DForm& window) { return window.SerNumDevice; }
+  static auto& ShowHorGridSpeedButton(TView2DForm& window) { return window.ShowHorGridSpeedButton; }
+  static auto& SimpleTabSheet(TView2DForm& window) { return window.SimpleTabSheet; }
+  static auto& SizeSeries(TView2DForm& window) { return window.SizeSeries; }
+  static auto& SpeedButtonShowVertGrid(TView2DForm& window) { return window.SpeedButtonShowVertGrid; }
+  static auto& SpeedDigitEdit(TView2DForm& window) { return window.SpeedDigitEdit; }
+  static auto& ToolsTabSheet(TView2DForm& window) { return window.ToolsTabSheet; }
+  static auto& TopoCorrSpeedButton(TView2DForm& window) { return window.TopoCorrSpeedButton; }
+  static auto& TracesMenu(TView2DForm& window) { return window.TracesMenu; }
+  static auto& TypeGPRDevice(TView2DForm& window) { return window.TypeGPRDevice; }
+  static auto& TypeProfiles(TView2DForm& window) { return window.TypeProfiles; }
+  static auto& ValueListEditor(TView2DForm& window) { return window.ValueListEditor; }
+  static const auto& ValueListEditor(const TView2DForm& window) { return window.ValueListEditor; }
+  static auto& VertScrollBar(TView2DForm& window) { return window.VertScrollBar; }
+  static auto& View2ColSpeedButton(TView2DForm& window) { return window.View2ColSpeedButton; }
+  static auto& ViewSectOfDeep(TView2DForm& window) { return window.ViewSectOfDeep; }
+  static auto& ViewTo2Col(TView2DForm& window) { return window.ViewTo2Col; }
+  static auto& wait2D(TView2DForm& window) { return window.wait2D; }
+  static auto& WasPaint(TView2DForm& window) { return window.WasPaint; }
+  static auto& WidthChartAxis(TView2DForm& window) { return window.WidthChartAxis; }
+  static auto& XOffsetDigitEdit(TView2DForm& window) { return window.XOffsetDigitEdit; }
+  static auto& YOffsetDigitEdit(TView2DForm& window) { return window.YOffsetDigitEdit; }
+  static auto& ZOffsetDigitEdit(TView2DForm& window) { return window.ZOffsetDigitEdit; }
+  static auto& ZoomComboBox(TView2DForm& window) { return window.ZoomComboBox; }
+  static auto& ZoomFactor(TView2DForm& window) { return window.ZoomFactor; }
+  static auto& ZoomOutBitBtn(TView2DForm& window) { return window.ZoomOutBitBtn; }
+  static auto& ZoomToMasterDistance_(TView2DForm& window) { return window.ZoomToMasterDistance_; }
+
   static TOnlineStripState& OnlineStrips(TView2DForm& window) { return window.OnlineStrips; }
 };

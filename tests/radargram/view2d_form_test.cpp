@@ -17,6 +17,7 @@
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ protected:
   TRadargramEnv env;
 
   static void ShowAlone(TView2DForm& window, int channel) {
-    window.Bmp_[static_cast<size_t>(channel)]->SetSize(10, 10);
-    window.ChartViewDblClick(window.Chart_[static_cast<size_t>(channel)]);
+    TView2DFormProbe::Bmp_(window)[static_cast<size_t>(channel)]->SetSize(10, 10);
+    window.ChartViewDblClick(TView2DFormProbe::Chart_(window)[static_cast<size_t>(channel)]);
   }
 };
 
@@ -47,7 +48,7 @@ TEST_F(View2DForm, AContainerOfThreeChannelsHasNoControlsInSlotsThreeAndFour) {
     EXPECT_EQ(window->GetChartByIndx(i), nullptr) << i;
     EXPECT_EQ(window->GetSeriesNullByIndx(i), nullptr) << i;
     EXPECT_EQ(window->GetSizeSeriesByIndx(i), nullptr) << i;
-    EXPECT_EQ(window->HyperbolaSeries_[static_cast<size_t>(i)], nullptr) << i;
+    EXPECT_EQ(TView2DFormProbe::HyperbolaSeries_(*window)[static_cast<size_t>(i)], nullptr) << i;
     EXPECT_EQ(window->GetSliceSeriesByIndx(i), nullptr) << i;
     EXPECT_EQ(window->GetPositionSeriesByIndx(i), nullptr) << i;
     EXPECT_EQ(window->GetSeriesDepthByIndx(i), nullptr) << i;
@@ -58,8 +59,8 @@ TEST_F(View2DForm, AContainerOfThreeChannelsHasNoControlsInSlotsThreeAndFour) {
     ASSERT_NE(window->GetView2DByIndx(i), nullptr) << i;
     EXPECT_EQ(window->ChannelIndex(window->GetView2DByIndx(i)), i);
   }
-  EXPECT_EQ(window->CountChannalView, 3);
-  EXPECT_EQ(window->CountChannalVisible, 3);
+  EXPECT_EQ(TView2DFormProbe::CountChannalView(*window), 3);
+  EXPECT_EQ(TView2DFormProbe::CountChannalVisible(*window), 3);
   // The per-channel loops pass the empty slots by.
   window->AllProgressPanelOff();
   window->AssignSizeSeries();
@@ -70,7 +71,7 @@ TEST_F(View2DForm, AContainerOfThreeChannelsHasNoControlsInSlotsThreeAndFour) {
   window->ReCreateViewInterface();
   window->FormResize(window);
   ShowAlone(*window, 2);
-  EXPECT_EQ(window->NumChartSizeToWindow, 2);
+  EXPECT_EQ(TView2DFormProbe::NumChartSizeToWindow(*window), 2);
   // The stores' files are named from the main window's prefix and counter.
   EXPECT_EQ(window->GetView2DByIndx(4)->Settings()->GetFileName(), env.dir.path() + "/Prof7.dezo");
 }
@@ -89,7 +90,7 @@ TEST_F(View2DForm, ANewRecordingWindowHasEveryChannelsControlsAsIndependentCopie
   EXPECT_EQ(window->FindComponent("ChartView_3"), window->GetChartByIndx(3));
   EXPECT_EQ(window->FindComponent("SeriesNull_3"), window->GetSeriesNullByIndx(3));
   // Channel 0's chart keeps its own six series.
-  EXPECT_EQ(window->ChartView->SeriesCount(), 6);
+  EXPECT_EQ(TView2DFormProbe::ChartView(*window)->SeriesCount(), 6);
   EXPECT_EQ(window->GetChartByIndx(3)->SeriesCount(), 6);
   // Charts 1..4 have channel 0's properties, top axis hidden, each its own
   // left-axis caption; the zero line its two blue points.
@@ -114,114 +115,114 @@ TEST_F(View2DForm, ANewRecordingWindowHasEveryChannelsControlsAsIndependentCopie
   }
   // Channel 0's copies of its handlers reach every channel.
   int drawn = 0;
-  window->SizeSeries->OnBeforeDrawValues = [&](TObject* sender) { drawn += window->GetIndxBySizeSeries(dynamic_cast<TChartSeries*>(sender)); };
+  TView2DFormProbe::SizeSeries(*window)->OnBeforeDrawValues = [&](TObject* sender) { drawn += window->GetIndxBySizeSeries(dynamic_cast<TChartSeries*>(sender)); };
   window->AssignSizeSeries();
   window->GetChartByIndx(4)->PaintTo(*window->GetChartByIndx(4)->Canvas(), Rect(0, 0, 50, 50));
   EXPECT_EQ(drawn, 4);
   // The depth slice is a copy too, with its own controls.
-  ASSERT_NE(window->Chart_SectOfDeep, nullptr);
-  EXPECT_EQ(window->Chart_SectOfDeep->Name(), "ChartView_99");
-  EXPECT_EQ(window->Chart_SectOfDeep->LeftAxis()->Title(), "Channal");
-  EXPECT_FALSE(window->Chart_SectOfDeep->RightAxis()->Labels());
-  EXPECT_FALSE(window->Chart_SectOfDeep->OnBeforeDrawAxes);
-  EXPECT_TRUE(window->AutoDepthOnlineCheck->Checked());
-  EXPECT_EQ(window->AutoDepthOnlineCheck->Parent(), window->Chart_SectOfDeep);
+  ASSERT_NE(TView2DFormProbe::Chart_SectOfDeep(*window), nullptr);
+  EXPECT_EQ(TView2DFormProbe::Chart_SectOfDeep(*window)->Name(), "ChartView_99");
+  EXPECT_EQ(TView2DFormProbe::Chart_SectOfDeep(*window)->LeftAxis()->Title(), "Channal");
+  EXPECT_FALSE(TView2DFormProbe::Chart_SectOfDeep(*window)->RightAxis()->Labels());
+  EXPECT_FALSE(TView2DFormProbe::Chart_SectOfDeep(*window)->OnBeforeDrawAxes);
+  EXPECT_TRUE(TView2DFormProbe::AutoDepthOnlineCheck(*window)->Checked());
+  EXPECT_EQ(TView2DFormProbe::AutoDepthOnlineCheck(*window)->Parent(), TView2DFormProbe::Chart_SectOfDeep(*window));
 }
 
 TEST_F(View2DForm, ZeroChannelsShowOne) {
   TView2DForm* window = env.Create(0);
   EXPECT_EQ(NewViewChannalCount(), 1);
-  EXPECT_EQ(window->CountChannalView, 1);
-  EXPECT_EQ(window->CountChannalVisible, 1);
-  EXPECT_TRUE(window->arChannalVisible[0]);
+  EXPECT_EQ(TView2DFormProbe::CountChannalView(*window), 1);
+  EXPECT_EQ(TView2DFormProbe::CountChannalVisible(*window), 1);
+  EXPECT_TRUE(TView2DFormProbe::arChannalVisible(*window)[0]);
   EXPECT_EQ(window->GetCountChannalVisible(), 1);
-  EXPECT_GT(window->Panel->Height(), 0);
-  EXPECT_TRUE(window->ChartView->TopAxis()->Visible());
+  EXPECT_GT(TView2DFormProbe::Panel(*window)->Height(), 0);
+  EXPECT_TRUE(TView2DFormProbe::ChartView(*window)->TopAxis()->Visible());
   for (int i = 1; i < kChannelSlots; ++i) EXPECT_EQ(window->GetPanelByIndx(i)->Height(), 0) << i;
 }
 
 TEST_F(View2DForm, DoubleClickShowsAChannelAloneAndASecondRestores) {
   TView2DForm* window = env.Create(3);
   std::array<int, 3> before{};
-  for (int i = 0; i < 3; ++i) before[static_cast<size_t>(i)] = window->Panel_[static_cast<size_t>(i)]->Height();
+  for (int i = 0; i < 3; ++i) before[static_cast<size_t>(i)] = TView2DFormProbe::Panel_(*window)[static_cast<size_t>(i)]->Height();
   EXPECT_GT(before[1], 0);
-  const int column = window->Panel5->Height();
+  const int column = TView2DFormProbe::Panel5(*window)->Height();
 
   // An empty display bitmap is not shown alone.
-  window->ChartViewDblClick(window->Chart_[1]);
-  EXPECT_EQ(window->NumChartSizeToWindow, -1);
+  window->ChartViewDblClick(TView2DFormProbe::Chart_(*window)[1]);
+  EXPECT_EQ(TView2DFormProbe::NumChartSizeToWindow(*window), -1);
 
   ShowAlone(*window, 0);
-  EXPECT_EQ(window->NumChartSizeToWindow, 0);
-  EXPECT_EQ(window->Panel_[0]->Height(), column - 44 + 32);
-  EXPECT_TRUE(window->Chart_[0]->TopAxis()->Visible());
+  EXPECT_EQ(TView2DFormProbe::NumChartSizeToWindow(*window), 0);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[0]->Height(), column - 44 + 32);
+  EXPECT_TRUE(TView2DFormProbe::Chart_(*window)[0]->TopAxis()->Visible());
   EXPECT_EQ(window->GetAxisHeightByIndx(0), 34);
-  EXPECT_EQ(window->Panel_[1]->Height(), 1);
-  EXPECT_EQ(window->Panel_[2]->Height(), 1);
-  EXPECT_EQ(window->Panel_[1]->Tag(), before[1]);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[1]->Height(), 1);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[2]->Height(), 1);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[1]->Tag(), before[1]);
 
-  window->ChartViewDblClick(window->Chart_[0]);
-  EXPECT_EQ(window->NumChartSizeToWindow, -1);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->Panel_[static_cast<size_t>(i)]->Height(), before[static_cast<size_t>(i)]) << i;
-  EXPECT_FALSE(window->Chart_[1]->TopAxis()->Visible());
+  window->ChartViewDblClick(TView2DFormProbe::Chart_(*window)[0]);
+  EXPECT_EQ(TView2DFormProbe::NumChartSizeToWindow(*window), -1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(TView2DFormProbe::Panel_(*window)[static_cast<size_t>(i)]->Height(), before[static_cast<size_t>(i)]) << i;
+  EXPECT_FALSE(TView2DFormProbe::Chart_(*window)[1]->TopAxis()->Visible());
 
   // Another channel alone keeps its top axis though it is not first.
   ShowAlone(*window, 2);
-  EXPECT_TRUE(window->Chart_[2]->TopAxis()->Visible());
-  EXPECT_EQ(window->Panel_[0]->Height(), 1);
+  EXPECT_TRUE(TView2DFormProbe::Chart_(*window)[2]->TopAxis()->Visible());
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[0]->Height(), 1);
   // A chart of another window is not one of these channels.
   window->ChartViewDblClick(nullptr);
-  EXPECT_EQ(window->NumChartSizeToWindow, 2);
+  EXPECT_EQ(TView2DFormProbe::NumChartSizeToWindow(*window), 2);
 }
 
 TEST_F(View2DForm, TwoColumnsWithThreeChannelsAndTheDepthSlice) {
   TView2DForm* window = env.Create(3);
-  window->ViewSectOfDeep = true;
-  window->View2ColSpeedButton->SetDown(true);
-  window->View2ColSpeedButton->Click();
-  EXPECT_TRUE(window->ViewTo2Col);
-  EXPECT_EQ(window->View2ColSpeedButton->Caption(), "One column");
+  TView2DFormProbe::ViewSectOfDeep(*window) = true;
+  TView2DFormProbe::View2ColSpeedButton(*window)->SetDown(true);
+  TView2DFormProbe::View2ColSpeedButton(*window)->Click();
+  EXPECT_TRUE(TView2DFormProbe::ViewTo2Col(*window));
+  EXPECT_EQ(TView2DFormProbe::View2ColSpeedButton(*window)->Caption(), "One column");
 
-  TPanel* first = window->Panel5;
-  TPanel* second = window->Panel5_1;
-  EXPECT_EQ(window->Panel_[0]->Parent(), first);
-  EXPECT_EQ(window->Panel_[1]->Parent(), first);
-  EXPECT_EQ(window->Panel_[2]->Parent(), second);
-  EXPECT_EQ(window->Panel_SectOfDeep->Parent(), second);
+  TPanel* first = TView2DFormProbe::Panel5(*window);
+  TPanel* second = TView2DFormProbe::Panel5_1(*window);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[0]->Parent(), first);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[1]->Parent(), first);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[2]->Parent(), second);
+  EXPECT_EQ(TView2DFormProbe::Panel_SectOfDeep(*window)->Parent(), second);
   // Stacked in order, the first of each column at the top.
-  EXPECT_EQ(window->Panel_[0]->Top(), 0);
-  EXPECT_EQ(window->Panel_[1]->Top(), window->Panel_[0]->Height());
-  EXPECT_EQ(window->Panel_[2]->Top(), 0);
-  EXPECT_EQ(window->Panel_SectOfDeep->Top(), window->Panel_[2]->Height());
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[0]->Top(), 0);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[1]->Top(), TView2DFormProbe::Panel_(*window)[0]->Height());
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[2]->Top(), 0);
+  EXPECT_EQ(TView2DFormProbe::Panel_SectOfDeep(*window)->Top(), TView2DFormProbe::Panel_(*window)[2]->Height());
 
-  const int c = static_cast<int>(std::nearbyint((window->Panel5->Height() - 44) / 2.0));
-  EXPECT_EQ(window->Panel_[0]->Height(), c + 32);
-  EXPECT_EQ(window->Panel_[1]->Height(), c - 2);
-  EXPECT_EQ(window->Panel_[2]->Height(), c + 32);
-  EXPECT_EQ(window->Panel_SectOfDeep->Height(), c - 2);
-  EXPECT_TRUE(window->Chart_[0]->TopAxis()->Visible());
-  EXPECT_FALSE(window->Chart_[1]->TopAxis()->Visible());
-  EXPECT_TRUE(window->Chart_[2]->TopAxis()->Visible());
-  EXPECT_FALSE(window->Chart_SectOfDeep->TopAxis()->Visible());
+  const int c = static_cast<int>(std::nearbyint((TView2DFormProbe::Panel5(*window)->Height() - 44) / 2.0));
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[0]->Height(), c + 32);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[1]->Height(), c - 2);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[2]->Height(), c + 32);
+  EXPECT_EQ(TView2DFormProbe::Panel_SectOfDeep(*window)->Height(), c - 2);
+  EXPECT_TRUE(TView2DFormProbe::Chart_(*window)[0]->TopAxis()->Visible());
+  EXPECT_FALSE(TView2DFormProbe::Chart_(*window)[1]->TopAxis()->Visible());
+  EXPECT_TRUE(TView2DFormProbe::Chart_(*window)[2]->TopAxis()->Visible());
+  EXPECT_FALSE(TView2DFormProbe::Chart_SectOfDeep(*window)->TopAxis()->Visible());
   // The columns share the width beside the vertical scroll strip.
-  EXPECT_EQ(window->Panel5_1->Width(), (window->Panel6->ClientWidth() - window->Panel2->Width()) / 2);
-  EXPECT_EQ(window->Panel2->Left() + window->Panel2->Width(), window->Panel6->ClientWidth());
+  EXPECT_EQ(TView2DFormProbe::Panel5_1(*window)->Width(), (TView2DFormProbe::Panel6(*window)->ClientWidth() - TView2DFormProbe::Panel2(*window)->Width()) / 2);
+  EXPECT_EQ(TView2DFormProbe::Panel2(*window)->Left() + TView2DFormProbe::Panel2(*window)->Width(), TView2DFormProbe::Panel6(*window)->ClientWidth());
   // The depth lines show with the slice.
   EXPECT_TRUE(window->GetSeriesDepthByIndx(1)->Active());
 
   // Channel 2 alone: its column takes the whole width.
   ShowAlone(*window, 2);
-  EXPECT_EQ(window->Panel5_1->Width(), window->Panel6->ClientWidth() - window->Panel2->Width() - 1);
+  EXPECT_EQ(TView2DFormProbe::Panel5_1(*window)->Width(), TView2DFormProbe::Panel6(*window)->ClientWidth() - TView2DFormProbe::Panel2(*window)->Width() - 1);
 
   // Back to one column: all in the first, in index order.
-  window->ChartViewDblClick(window->Chart_[2]);
-  window->View2ColSpeedButton->SetDown(false);
-  window->View2ColSpeedButton->Click();
-  EXPECT_EQ(window->Panel5_1->Width(), 1);
-  EXPECT_EQ(window->Panel_[2]->Parent(), first);
-  EXPECT_EQ(window->Panel_SectOfDeep->Parent(), first);
-  EXPECT_LT(window->Panel_[1]->Top(), window->Panel_[2]->Top());
-  EXPECT_LT(window->Panel_[2]->Top(), window->Panel_SectOfDeep->Top());
+  window->ChartViewDblClick(TView2DFormProbe::Chart_(*window)[2]);
+  TView2DFormProbe::View2ColSpeedButton(*window)->SetDown(false);
+  TView2DFormProbe::View2ColSpeedButton(*window)->Click();
+  EXPECT_EQ(TView2DFormProbe::Panel5_1(*window)->Width(), 1);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[2]->Parent(), first);
+  EXPECT_EQ(TView2DFormProbe::Panel_SectOfDeep(*window)->Parent(), first);
+  EXPECT_LT(TView2DFormProbe::Panel_(*window)[1]->Top(), TView2DFormProbe::Panel_(*window)[2]->Top());
+  EXPECT_LT(TView2DFormProbe::Panel_(*window)[2]->Top(), TView2DFormProbe::Panel_SectOfDeep(*window)->Top());
 }
 
 TEST_F(View2DForm, AMaximisedWindowFillsTheMainClientArea) {
@@ -242,38 +243,38 @@ TEST_F(View2DForm, AMaximisedWindowFillsTheMainClientArea) {
 
 TEST_F(View2DForm, LayoutWaitsWhileAChildIsClosing) {
   TView2DForm* window = env.Create(2);
-  const int height = window->Panel_[1]->Height();
+  const int height = TView2DFormProbe::Panel_(*window)[1]->Height();
   env.shell.closeChild = true;
-  window->arChannalVisible[1] = false;
+  TView2DFormProbe::arChannalVisible(*window)[1] = false;
   window->ResizePanelsChart();
-  EXPECT_EQ(window->Panel_[1]->Height(), height);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[1]->Height(), height);
   env.shell.closeChild = false;
   window->ResizePanelsChart();
-  EXPECT_EQ(window->Panel_[1]->Height(), 0);
+  EXPECT_EQ(TView2DFormProbe::Panel_(*window)[1]->Height(), 0);
 }
 
 TEST_F(View2DForm, ButtonPanelOpensAndClosesThePages) {
   TView2DForm* window = env.Create(1);
-  EXPECT_EQ(window->LeftPageControl->Width(), 0);
-  EXPECT_EQ(window->ButtonPanel->Caption(), ">");
-  window->ButtonPanelClick(window->ButtonPanel);
-  EXPECT_EQ(window->LeftPageControl->Width(), 270);
-  EXPECT_EQ(window->ButtonPanel->Caption(), "<");
-  window->ButtonPanelClick(window->ButtonPanel);
-  EXPECT_EQ(window->LeftPageControl->Width(), 0);
-  window->LeftPageControl->SetActivePage(window->GPSTabSheet);
-  window->ButtonPanelClick(window->ButtonPanel);
-  EXPECT_EQ(window->LeftPageControl->Width(), 463);
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->Width(), 0);
+  EXPECT_EQ(TView2DFormProbe::ButtonPanel(*window)->Caption(), ">");
+  window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->Width(), 270);
+  EXPECT_EQ(TView2DFormProbe::ButtonPanel(*window)->Caption(), "<");
+  window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->Width(), 0);
+  TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::GPSTabSheet(*window));
+  window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->Width(), 463);
   // Simple mode always opens, to its own width.
   env.shell.simpleMode = true;
-  window->ButtonPanelClick(window->ButtonPanel);
-  EXPECT_EQ(window->LeftPageControl->Width(), 236);
-  window->ButtonPanelClick(window->ButtonPanel);
-  EXPECT_EQ(window->LeftPageControl->Width(), 236);
+  window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->Width(), 236);
+  window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->Width(), 236);
   // The pages take the main window's colour; the post-processing tab is hidden.
-  EXPECT_EQ(window->PalTabSheet->Color(), env.shell.pageColor);
-  EXPECT_FALSE(window->PostProcessTabSheet->TabVisible());
-  EXPECT_EQ(window->LeftPageControl->PageCount(), 8);
+  EXPECT_EQ(TView2DFormProbe::PalTabSheet(*window)->Color(), env.shell.pageColor);
+  EXPECT_FALSE(TView2DFormProbe::PostProcessTabSheet(*window)->TabVisible());
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->PageCount(), 8);
 }
 
 TEST_F(View2DForm, BookkeepingFindsEachChannelsParts) {
@@ -286,7 +287,7 @@ TEST_F(View2DForm, BookkeepingFindsEachChannelsParts) {
     EXPECT_EQ(window->GetBmpByView2D(window->GetView2DByIndx(i)), window->DisplayBitmap(i));
   }
   EXPECT_EQ(window->GetIndxByChart(nullptr), -1);
-  EXPECT_EQ(window->GetIndxBySizeSeries(window->Chart_SectOfDeep->Series(0)), -1);
+  EXPECT_EQ(window->GetIndxBySizeSeries(TView2DFormProbe::Chart_SectOfDeep(*window)->Series(0)), -1);
   EXPECT_EQ(window->GetIndxByObjectsTreeView(nullptr), 0);
   EXPECT_EQ(window->GetView2DByIndx(5), nullptr);
   EXPECT_EQ(window->GetView2DByIndx(-1), nullptr);
@@ -303,25 +304,25 @@ TEST_F(View2DForm, BookkeepingFindsEachChannelsParts) {
   EXPECT_EQ(window->RegisterChannel(nullptr), -1);
 
   // Shown positions and visibility.
-  window->arChannalVisible = {true, false, true, false, false};
+  TView2DFormProbe::arChannalVisible(*window) = {true, false, true, false, false};
   EXPECT_EQ(window->GetNumAtWin(2), 1);
   EXPECT_EQ(window->GetNumAtWin(1), 0);
   EXPECT_EQ(window->GetCountChannalVisible(), 2);
-  window->arChannalVisible = {};
+  TView2DFormProbe::arChannalVisible(*window) = {};
   EXPECT_EQ(window->GetCountChannalVisible(), 1);
-  EXPECT_TRUE(window->arChannalVisible[0]);
-  window->arChannalVisible = {true, true, false, false, true};
+  EXPECT_TRUE(TView2DFormProbe::arChannalVisible(*window)[0]);
+  TView2DFormProbe::arChannalVisible(*window) = {true, true, false, false, true};
   window->CopyChannalVisibleToGlobal();
-  window->arChannalVisible = {};
+  TView2DFormProbe::arChannalVisible(*window) = {};
   window->CopyGlobalChannalVisibleToLocal();
-  EXPECT_TRUE(window->arChannalVisible[4]);
+  EXPECT_TRUE(TView2DFormProbe::arChannalVisible(*window)[4]);
 
   // Overlay bitmaps: five per channel.
   auto overlay = std::make_unique<TBitmap32>();
   TBitmap32* raw = overlay.get();
   window->SetBmpPostProcByIndx(2, 3, std::move(overlay));
   EXPECT_EQ(window->GetBmpPostProcByIndx(2, 3), raw);
-  EXPECT_EQ(window->BmpPostProc_[13].get(), raw);
+  EXPECT_EQ(TView2DFormProbe::BmpPostProc_(*window)[13].get(), raw);
   EXPECT_EQ(window->GetBmpPostProcByIndx(2, 5), nullptr);
 
   // The zero-level line through the channel-store interface.
@@ -332,8 +333,8 @@ TEST_F(View2DForm, BookkeepingFindsEachChannelsParts) {
   EXPECT_TRUE(window->IsActiveChannel(window->GetView2DByIndx(0)));
   EXPECT_FALSE(window->IsActiveChannel(window->GetView2DByIndx(1)));
   window->SetPosXforWeegleAll(12.5);
-  EXPECT_EQ(window->PosXforWeegle_[0], 0);
-  EXPECT_EQ(window->PosXforWeegle_[4], 12.5);
+  EXPECT_EQ(TView2DFormProbe::PosXforWeegle_(*window)[0], 0);
+  EXPECT_EQ(TView2DFormProbe::PosXforWeegle_(*window)[4], 12.5);
 }
 
 // A window whose designed names clash with the copies cannot make its channels.

@@ -14,6 +14,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -103,11 +104,11 @@ protected:
 
 TEST_F(View2DFrn, AWindowWithoutTracesWritesTheBareHeader) {
   TView2DForm* w = env.Create(1);
-  w->MasterChannal = 0;
+  TView2DFormProbe::MasterChannal(*w) = 0;
   w->SetDeviceOffsets(-5, 6, 7);
-  w->TypeGPRDevice = static_cast<TTypeGPRDevice>(3);
-  w->SerNumDevice = 1234;
-  w->TypeProfiles = tpArc;
+  TView2DFormProbe::TypeGPRDevice(*w) = static_cast<TTypeGPRDevice>(3);
+  TView2DFormProbe::SerNumDevice(*w) = 1234;
+  TView2DFormProbe::TypeProfiles(*w) = tpArc;
   const QString file = Path("empty.frn");
   ASSERT_TRUE(w->WriteToFileToFRNChannals(file));
 
@@ -147,11 +148,11 @@ TEST_F(View2DFrn, ThreeChannelsReadIntoANewWindowWriteTheSameContainerAgain) {
     S(*w, slot).SetStartXShift(1000 * slot);
   }
   S(*w, 1).NMEIStrings = QStringList{QStringLiteral("1=$GPGGA,120526.00,5030.50000,N,3930.00000,W,1,8,1.0,,M,,M,,*48")};
-  w->MasterChannal = 1;
+  TView2DFormProbe::MasterChannal(*w) = 1;
   w->SetDeviceOffsets(11, 22, 33);
-  w->TypeGPRDevice = static_cast<TTypeGPRDevice>(4);
-  w->SerNumDevice = 321;
-  w->TypeProfiles = tpArc;
+  TView2DFormProbe::TypeGPRDevice(*w) = static_cast<TTypeGPRDevice>(4);
+  TView2DFormProbe::SerNumDevice(*w) = 321;
+  TView2DFormProbe::TypeProfiles(*w) = tpArc;
   const QString first = Path("three.frn");
   ASSERT_TRUE(w->WriteToFileToFRNChannals(first));
   EXPECT_EQ(w->GetCountChannalInReadFileFRN(first), 3);
@@ -206,7 +207,7 @@ TEST_F(View2DFrn, ChannelsWithoutNmeaLinesStayWithoutThroughEveryContainer) {
 
   // A profile recorded with the preset's settings, saved and opened again.
   for (int slot = 0; slot < 2; ++slot) FillTraces(*preset->GetView2DByIndx(slot), 3, 8, slot);
-  preset->MasterChannal = 0;
+  TView2DFormProbe::MasterChannal(*preset) = 0;
   ASSERT_TRUE(preset->WriteToFileToFRNChannals(Path("rec.frn")));
   TView2DForm* data = env.Create(2);
   ASSERT_EQ(data->ReadFrnContainerFile(Path("rec.frn")), fhOk);
@@ -232,7 +233,7 @@ TEST_F(View2DFrn, TheMastersNmeaDecidesOverALoneShortLineAndTheDeviceOffsets) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     TView2DForm* w = env.Create(2);
-    w->MasterChannal = 1;
+    TView2DFormProbe::MasterChannal(*w) = 1;
     w->SetDeviceOffsets(500, 600, 700);
     S(*w, 1).NMEIStrings = c.nmea;
     const QString file = Path("nmea.frn");
@@ -327,7 +328,7 @@ TEST_F(View2DFrn, TheHeaderSetsTheWindowsFieldsByTheContainersKind) {
 // read, and the stream back where it was.
 TEST_F(View2DFrn, DamagedContainersReadNothingAndAreReportedByBothReaders) {
   TView2DForm* w = env.Create(2);
-  w->MasterChannal = 1;
+  TView2DFormProbe::MasterChannal(*w) = 1;
   w->SetDeviceOffsets(1, 2, 3);
   const TFrnWindowFields before = w->FrnFields();
   const QString speeds = QString::number(S(*w, 0).GetSpeedLight());
@@ -385,7 +386,7 @@ TEST_F(View2DFrn, ChannelsOfATypeOneBoxAreAlignedToTheMasterBeforeWriting) {
   env.shell.checkDeviceRunned = true;
   TView2DForm* w = env.Create(3);
   for (int slot = 0; slot < 3; ++slot) FillTraces(*w->GetView2DByIndx(slot), 2, 8, slot);
-  w->MasterChannal = 1;
+  TView2DFormProbe::MasterChannal(*w) = 1;
   S(*w, 1).SetSpeedLight(120);
   S(*w, 1).SetStacking(16);
   S(*w, 1).SetWheelMult(3);
@@ -394,13 +395,13 @@ TEST_F(View2DFrn, ChannelsOfATypeOneBoxAreAlignedToTheMasterBeforeWriting) {
   for (int slot = 0; slot < 3; ++slot) S(*w, slot).SetSettingRadar(nullptr);
   S(*w, 0).SetSettingRadar(&own);
 
-  w->TypeGPRDevice = tdUnknown;
+  TView2DFormProbe::TypeGPRDevice(*w) = tdUnknown;
   EXPECT_FALSE(w->isSettingsAllChannalsNoEqual()) << "only a type-1 box";
-  w->TypeGPRDevice = static_cast<TTypeGPRDevice>(1);
+  TView2DFormProbe::TypeGPRDevice(*w) = static_cast<TTypeGPRDevice>(1);
   EXPECT_TRUE(w->isSettingsAllChannalsNoEqual());
-  w->MasterChannal = 3;
+  TView2DFormProbe::MasterChannal(*w) = 3;
   EXPECT_FALSE(w->isSettingsAllChannalsNoEqual()) << "a master beyond the channels with data";
-  w->MasterChannal = 1;
+  TView2DFormProbe::MasterChannal(*w) = 1;
 
   const QString file = Path("aligned.frn");
   env.shell.radarLookups.clear();  // showing the window bound its channels
@@ -433,9 +434,9 @@ TEST_F(View2DFrn, ASettingsContainerHoldsFiveChannelsAndReadsBackIntoTheirSettin
   for (int slot = 0; slot < kChannelSlots; ++slot) S(*w, slot).SetSpeedLight(50 + 20 * slot);
   S(*w, 0).SetComments(QStringLiteral("Road"));
   w->SetDeviceOffsets(4, 5, 6);
-  w->TypeGPRDevice = static_cast<TTypeGPRDevice>(20);
-  w->SerNumDevice = 42;
-  w->TypeProfiles = tpArc;
+  TView2DFormProbe::TypeGPRDevice(*w) = static_cast<TTypeGPRDevice>(20);
+  TView2DFormProbe::SerNumDevice(*w) = 42;
+  TView2DFormProbe::TypeProfiles(*w) = tpArc;
   S(*w, 3).NewFile = true;
   const QString file = Path("bstt");
   ASSERT_TRUE(w->SaveBSTT(file));
@@ -448,30 +449,30 @@ TEST_F(View2DFrn, ASettingsContainerHoldsFiveChannelsAndReadsBackIntoTheirSettin
   EXPECT_EQ(I32At(bytes, 35 + 8), 0) << "type 20 is unknown";
   EXPECT_EQ(I32At(bytes, 39 + 8), 42) << "the serial is written as held";
   EXPECT_EQ(I32At(bytes, 43 + 8), 0) << "no profile kind";
-  EXPECT_EQ(w->TypeGPRDevice, tdUnknown);
-  EXPECT_EQ(w->SerNumDevice, 0);
+  EXPECT_EQ(TView2DFormProbe::TypeGPRDevice(*w), tdUnknown);
+  EXPECT_EQ(TView2DFormProbe::SerNumDevice(*w), 0);
   EXPECT_TRUE(S(*w, 3).NewFile) << "a settings file is no save of the channel";
   w->Free();
 
   TView2DForm* r = env.Create(1);
-  r->TypeProfiles = tpArc;
+  TView2DFormProbe::TypeProfiles(*r) = tpArc;
   r->ReadFromFileToFRNChannals(file);
   for (int slot = 0; slot < kChannelSlots; ++slot) EXPECT_EQ(S(*r, slot).GetSpeedLight(), 50 + 20 * slot) << slot;
-  EXPECT_EQ(r->CountChannalView, 1);
+  EXPECT_EQ(TView2DFormProbe::CountChannalView(*r), 1);
   EXPECT_EQ(r->DeviceY(), 5) << "the program folder's settings keep the container's device offsets";
-  EXPECT_EQ(r->TypeProfiles, tpArc);
+  EXPECT_EQ(TView2DFormProbe::TypeProfiles(*r), tpArc);
 }
 
 TEST_F(View2DFrn, DefaultSettingsAreWrittenOnlyWhileTheFlagIsSet) {
   TView2DForm* w = env.Create(1);
   TSettingData& s = S(*w, 0);
   s.NewFile = true;
-  w->isSaveDefault = false;
+  TView2DFormProbe::isSaveDefault(*w) = false;
   w->SaveDefault();
   EXPECT_FALSE(QFile::exists(Path("stt")));
   EXPECT_FALSE(QFile::exists(Path("bstt")));
 
-  w->isSaveDefault = true;
+  TView2DFormProbe::isSaveDefault(*w) = true;
   w->SaveDefault();
   EXPECT_TRUE(QFile::exists(Path("stt")));
   EXPECT_EQ(ReadAll(Path("bstt")).left(5), "FRN05");
@@ -490,7 +491,7 @@ TEST_F(View2DFrn, ABackupsContainerFillsTheWindowThroughTheBackupReader) {
   TView2DForm* source = env.Create(2);
   for (int slot = 0; slot < kChannelSlots; ++slot) S(*source, slot).SetSpeedLight(60 + 30 * slot);
   source->SetDeviceOffsets(7, 8, 9);
-  source->MasterChannal = 1;
+  TView2DFormProbe::MasterChannal(*source) = 1;
   ASSERT_TRUE(source->SaveBSTT(Path("radar.bstt")));
   const QByteArray container = ReadAll(Path("radar.bstt"));
   source->Free();
@@ -505,7 +506,7 @@ TEST_F(View2DFrn, ABackupsContainerFillsTheWindowThroughTheBackupReader) {
   WriteAll(file, recording);
 
   TView2DForm* w = env.Create(2);
-  w->MasterChannal = 0;
+  TView2DFormProbe::MasterChannal(*w) = 0;
   IBackupWindow& backup = *w;
   TFileStream stream(file, fmOpenRead);
   stream.SetPosition(26);
@@ -513,7 +514,7 @@ TEST_F(View2DFrn, ABackupsContainerFillsTheWindowThroughTheBackupReader) {
   EXPECT_EQ(stream.Position(), 26 + 2 + container.size()) << "the packets follow";
   for (int slot = 0; slot < kChannelSlots; ++slot) EXPECT_EQ(S(*w, slot).GetSpeedLight(), 60 + 30 * slot) << slot;
   EXPECT_EQ(w->DeviceX(), 7);
-  EXPECT_EQ(w->MasterChannal, 0) << "a backup's settings keep the window's master";
+  EXPECT_EQ(TView2DFormProbe::MasterChannal(*w), 0) << "a backup's settings keep the window's master";
   EXPECT_TRUE(TDialogScript::Shown().empty());
 
   // The progress the backup's replay shows in a channel panel.
@@ -522,7 +523,7 @@ TEST_F(View2DFrn, ABackupsContainerFillsTheWindowThroughTheBackupReader) {
   w->SetProgressWidth(1, 40);
   EXPECT_TRUE(backup.ProgressPanelVisible(1));
   EXPECT_EQ(w->GetProgressImageByIndx(1)->Width(), 40);
-  EXPECT_EQ(backup.ProgressPanelWidth(), w->ProgressPanel->Width());
+  EXPECT_EQ(backup.ProgressPanelWidth(), TView2DFormProbe::ProgressPanel(*w)->Width());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radar/radar_test_support.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ protected:
     env.shell.controlRadar = nullptr;
     set.RadarNil();
   }
-  QString Row(const char* key) const { return window->GPSValueListEditor->Values(QString::fromLatin1(key)); }
+  QString Row(const char* key) const { return TView2DFormProbe::GPSValueListEditor(*window)->Values(QString::fromLatin1(key)); }
 
   TRadargramEnv env;
   TControlRadar set;
@@ -122,7 +123,7 @@ TEST_F(View2DGps, ShowGpsDataStartsTheTrackAtTheFirstFixAndWidensTheChartAroundL
 TEST_F(View2DGps, TheTableShowsEveryRowAndWholeValuesAboveTheTrack) {
   master.SetGPSstate(gpsPos);
   window->ShowGPSData(QStringLiteral("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47"));
-  TValueListEditor& list = *window->GPSValueListEditor;
+  TValueListEditor& list = *TView2DFormProbe::GPSValueListEditor(*window);
   ASSERT_EQ(list.RowCount(), 6);
   ASSERT_EQ(list.Values(QStringLiteral("Latitude")), QStringLiteral("48.11730000 N"));
   TCanvas& canvas = *list.Canvas();
@@ -143,7 +144,7 @@ TEST_F(View2DGps, TheTableShowsEveryRowAndWholeValuesAboveTheTrack) {
 TEST_F(View2DGps, ASentenceWithoutFieldsOrPositionChangesNothingButTheAnimation) {
   UserClick(*window->GetLocationDataButton);
   window->ShowGPSData(Gga(0));
-  const QStringList rows = window->GPSValueListEditor->Strings();
+  const QStringList rows = TView2DFormProbe::GPSValueListEditor(*window)->Strings();
   const int points = window->FastLineSeries->Count();
   master.SetGPSstate(gpsOn);
   window->GPSReciveImage->SetAnimate(true);
@@ -151,7 +152,7 @@ TEST_F(View2DGps, ASentenceWithoutFieldsOrPositionChangesNothingButTheAnimation)
                                   QStringLiteral("$GPGGA,120526.00,,N,03930.00000,E,1,08,1.2,120.0,M,0.0,M,,*48"),
                                   QStringLiteral("$GPGGA,120526.00,5030.50000,N,,E,1,08,1.2,120.0,M,0.0,M,,*48")}) {
     window->ShowGPSData(sentence);
-    EXPECT_EQ(window->GPSValueListEditor->Strings(), rows) << sentence.toStdString();
+    EXPECT_EQ(TView2DFormProbe::GPSValueListEditor(*window)->Strings(), rows) << sentence.toStdString();
     EXPECT_EQ(window->FastLineSeries->Count(), points) << sentence.toStdString();
   }
   EXPECT_FALSE(window->GPSReciveImage->Animate()) << "a receiver without a position";
@@ -270,7 +271,7 @@ TEST_F(View2DGps, TheActiveChannelsMarkersFollowAChangeOfChannel) {
   ASSERT_EQ(w->ObjMarkSeries->Count(), 1);
   EXPECT_EQ(w->ObjMarkSeries->Label(0), QStringLiteral("master"));
 
-  w->SetActiveView(w->Chart_[1]);
+  w->SetActiveView(TView2DFormProbe::Chart_(*w)[1]);
   ASSERT_EQ(w->ObjMarkSeries->Count(), 1);
   EXPECT_EQ(w->ObjMarkSeries->Label(0), QStringLiteral("second"));
   EXPECT_EQ(w->ObjMarkSeries->XValue(0), w->xGPS[6]) << "on the master channel's track";

@@ -18,6 +18,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
     Fill(*w->GetView2DByIndx(0), 20, speed);  // zero at 10 ns
     Fill(*w->GetView2DByIndx(1), 60, speed);  // zero at 30 ns
     w->Paint2D(0);
-    w->DistanceMenuClick(w->TracesMenu);
+    w->DistanceMenuClick(TView2DFormProbe::TracesMenu(*w));
     return w;
   }
   static void Key(TView2DForm& w, WORD key) { w.DepthDigitEditKeyDown(w.DepthDigitEdit, key, TShiftState{}); }
@@ -63,14 +64,14 @@ protected:
 TEST_F(View2DHyperbola, AClickPutsTheApexOnEveryChannelAtTheSameHeightAboveItsZero) {
   TView2DForm* w = Window();
   w->HyperbolaCheckButton->SetChecked(true);
-  ASSERT_GT(w->HyperbolaSeries_[0]->Count(), 0);
+  ASSERT_GT(TView2DFormProbe::HyperbolaSeries_(*w)[0]->Count(), 0);
   // A click at 25 ns on channel 0: 15 ns below its zero.
   w->HyperbolaX = 40;
   w->HyperbolaY = 25;
   w->HyperbolaMouseDown(0, 25);
   EXPECT_EQ(w->HyperbolaY, 15.0);
-  TLineSeries* a = w->HyperbolaSeries_[0];
-  TLineSeries* b = w->HyperbolaSeries_[1];
+  TLineSeries* a = TView2DFormProbe::HyperbolaSeries_(*w)[0];
+  TLineSeries* b = TView2DFormProbe::HyperbolaSeries_(*w)[1];
   ASSERT_EQ(a->Count(), b->Count());
   ASSERT_GT(a->Count(), 0);
   for (int i = 0; i < a->Count(); ++i) {
@@ -102,7 +103,7 @@ TEST_F(View2DHyperbola, APickTypedWithEnterSetsTheSpeedOfEveryChannel) {
   w->GetView2DByIndx(0)->Settings()->SetSpeedLight(70);
   w->DepthDigitEdit->SetValueReal(2.5L);
   Key(*w, VK_RETURN);
-  EXPECT_EQ(w->SpeedDigitEdit->ValueInt(), 100);
+  EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*w)->ValueInt(), 100);
   EXPECT_EQ(w->SimpleSpeedDigitEdit->ValueInt(), 100);
   EXPECT_FALSE(w->DepthCheckButton->Checked());
   EXPECT_FALSE(w->DepthDigitEdit->Visible());
@@ -117,14 +118,14 @@ TEST_F(View2DHyperbola, TheMediumButtonConfirmsByTheSameRuleAsEnter) {
   w->HyperbolaMouseDown(0, 60);
   w->DepthDigitEdit->SetValueReal(2.5L);
   w->MeniumButtonClick(w->MeniumButton);
-  EXPECT_EQ(w->SpeedDigitEdit->ValueInt(), 100);
+  EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*w)->ValueInt(), 100);
   EXPECT_FALSE(w->DepthCheckButton->Checked());
   EXPECT_EQ(w->GetView2DByIndx(1)->Settings()->GetSpeedLight(), 100);
 }
 
 TEST_F(View2DHyperbola, APickAtTheZeroLevelIsRefusedAndTheSpeedKept) {
   TView2DForm* w = Window(70);
-  w->SpeedDigitEdit->SetValueInt(70);
+  TView2DFormProbe::SpeedDigitEdit(*w)->SetValueInt(70);
   w->DepthCheckButton->SetChecked(true);
   w->HyperbolaMouseDown(0, 10);  // the zero time itself
   w->DepthDigitEdit->SetValueReal(2.0L);
@@ -133,7 +134,7 @@ TEST_F(View2DHyperbola, APickAtTheZeroLevelIsRefusedAndTheSpeedKept) {
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text,
             QStringLiteral("The depth cannot be picked at the zero level or above it. Click a reflection below it."));
-  EXPECT_EQ(w->SpeedDigitEdit->ValueInt(), 70);
+  EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*w)->ValueInt(), 70);
   EXPECT_EQ(w->GetView2DByIndx(0)->Settings()->GetSpeedLight(), 70);
   EXPECT_TRUE(w->DepthCheckButton->Checked());
   // Escape ends the pick with the speed as it was.
@@ -175,8 +176,8 @@ TEST_F(View2DHyperbola, TheSimpleTwinsAndTheMainBoxesFollowEachOtherBothWays) {
     EXPECT_EQ(w->DepthCheckButton->Checked(), step.depthAfter);
     EXPECT_EQ(w->SimpleDepthCheckBox->Checked(), step.depthAfter);
     // The main handler ran: the overlay is drawn exactly while "Hyperbola" is checked.
-    EXPECT_EQ(w->HyperbolaSeries_[0]->Count() > 0, step.hyperbolaAfter);
-    EXPECT_EQ(w->HyperbolaSeries_[1]->Count() > 0, step.hyperbolaAfter);
+    EXPECT_EQ(TView2DFormProbe::HyperbolaSeries_(*w)[0]->Count() > 0, step.hyperbolaAfter);
+    EXPECT_EQ(TView2DFormProbe::HyperbolaSeries_(*w)[1]->Count() > 0, step.hyperbolaAfter);
     // Both medium buttons wait for a click during a pick and offer the media otherwise.
     for (TSpeedButton* button : {w->MeniumButton, w->SimpleMeniumButton}) {
       EXPECT_EQ(button->Visible(), !step.depthAfter) << button->Name().toStdString();
@@ -193,7 +194,7 @@ TEST_F(View2DHyperbola, APickOnTheSimplePageIsShownAndTypedThere) {
   env.shell.simpleMode = true;
   TView2DForm* w = Window();
   w->UpdateInterface();
-  ASSERT_EQ(w->LeftPageControl->ActivePage(), w->SimpleTabSheet);
+  ASSERT_EQ(TView2DFormProbe::LeftPageControl(*w)->ActivePage(), TView2DFormProbe::SimpleTabSheet(*w));
   w->SimpleDepthCheckBox->SetChecked(true);
   ASSERT_TRUE(w->DepthCheckButton->Checked());
   w->GetView2DByIndx(0)->Settings()->SetSpeedLight(100);
@@ -218,7 +219,7 @@ TEST_F(View2DHyperbola, APickOnTheSimplePageIsShownAndTypedThere) {
 
 TEST_F(View2DHyperbola, APickOnThePropertiesPageLeavesTheSimpleTwinsHidden) {
   TView2DForm* w = Window();
-  ASSERT_NE(w->LeftPageControl->ActivePage(), w->SimpleTabSheet);
+  ASSERT_NE(TView2DFormProbe::LeftPageControl(*w)->ActivePage(), TView2DFormProbe::SimpleTabSheet(*w));
   w->DepthCheckButton->SetChecked(true);
   w->HyperbolaMouseDown(0, 60);
   EXPECT_TRUE(w->DepthDigitEdit->Visible());

@@ -17,6 +17,7 @@
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ std::string FirstDifference(const TShown& got, const TShown& fresh) {
 // The channels the window shows: the one alone, or every visible one.
 std::vector<int> ShownChannels(const TView2DForm& w) {
   std::vector<int> shown;
-  for (int i = 0; i < w.CountChannalView; ++i)
-    if (w.NumChartSizeToWindow >= 0 ? i == w.NumChartSizeToWindow : w.arChannalVisible[static_cast<size_t>(i)])
+  for (int i = 0; i < TView2DFormProbe::CountChannalView(w); ++i)
+    if (TView2DFormProbe::NumChartSizeToWindow(w) >= 0 ? i == TView2DFormProbe::NumChartSizeToWindow(w) : TView2DFormProbe::arChannalVisible(w)[static_cast<size_t>(i)])
       shown.push_back(i);
   return shown;
 }
@@ -97,7 +98,7 @@ void ExpectPictureAndAxesKept(TView2DForm& w, const std::string& step) {
     w.GetChartByIndx(i)->ClearBackImage();
     w.MakeZoomBmp(i);
   }
-  w.WasPaint = false;
+  TView2DFormProbe::WasPaint(w) = false;
   w.PaintAllScreen();
   for (size_t k = 0; k < channels.size(); ++k) {
     const int i = channels[k];
@@ -106,10 +107,10 @@ void ExpectPictureAndAxesKept(TView2DForm& w, const std::string& step) {
     EXPECT_EQ(FirstDifference(got[k], fresh), "") << "channel " << i;
     // The probe: the data's first bright column where the picture starts, not
     // the chart's colour.
-    const int x = static_cast<int>(w.HorScrollBar->Position() / 100), y = static_cast<int>(w.VertScrollBar->Position() / 100);
+    const int x = static_cast<int>(TView2DFormProbe::HorScrollBar(w)->Position() / 100), y = static_cast<int>(TView2DFormProbe::VertScrollBar(w)->Position() / 100);
     const uint32_t probe = got[k].pixels[static_cast<size_t>(5 * got[k].width + 5)] & 0xFFFFFFu;
     EXPECT_NE(probe, Rgb(chart.Color())) << "channel " << i << " is blank";
-    EXPECT_EQ(probe, w.BmpAfterZoom_[static_cast<size_t>(i)]->Pixel(x + 5, y + 5) & 0xFFFFFFu) << "channel " << i;
+    EXPECT_EQ(probe, TView2DFormProbe::BmpAfterZoom_(w)[static_cast<size_t>(i)]->Pixel(x + 5, y + 5) & 0xFFFFFFu) << "channel " << i;
   }
 }
 
@@ -127,7 +128,7 @@ protected:
     w->Paint2D(0);
     w->ResizeAxis();
     w->SetScrollBars();
-    w->WasPaint = false;
+    TView2DFormProbe::WasPaint(*w) = false;
     w->PaintAllScreen();
     return w;
   }
@@ -142,47 +143,47 @@ struct TLayoutStep {
 
 TEST_F(View2DLayoutRepaint, EveryLayoutChangeKeepsThePictureAndFitsTheAxes) {
   const auto doubleClick = [](int channel) {
-    return [channel](TView2DForm& w, FakeRadargramShell&) { w.ChartViewDblClick(w.Chart_[static_cast<size_t>(channel)]); };
+    return [channel](TView2DForm& w, FakeRadargramShell&) { w.ChartViewDblClick(TView2DFormProbe::Chart_(w)[static_cast<size_t>(channel)]); };
   };
   const auto columns = [](bool two) {
     return [two](TView2DForm& w, FakeRadargramShell&) {
-      w.View2ColSpeedButton->SetDown(two);
-      w.View2ColSpeedButtonClick(w.View2ColSpeedButton);
+      TView2DFormProbe::View2ColSpeedButton(w)->SetDown(two);
+      w.View2ColSpeedButtonClick(TView2DFormProbe::View2ColSpeedButton(w));
     };
   };
   const std::vector<std::vector<TLayoutStep>> cases = {
-      {{"pages opened", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(w.ButtonPanel); }},
-       {"pages closed", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(w.ButtonPanel); }}},
+      {{"pages opened", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(TView2DFormProbe::ButtonPanel(w)); }},
+       {"pages closed", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(TView2DFormProbe::ButtonPanel(w)); }}},
       {{"window resized",
         [](TView2DForm& w, FakeRadargramShell& shell) {
           shell.childAreaWidth = 760;
           shell.childAreaHeight = 560;
           w.FormResize(&w);
         }}},
-      {{"pages opened", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(w.ButtonPanel); }},
-       {"GPS page", [](TView2DForm& w, FakeRadargramShell&) { w.LeftPageControl->SetActivePage(w.GPSTabSheet); }},
-       {"first page", [](TView2DForm& w, FakeRadargramShell&) { w.LeftPageControl->SetActivePageIndex(0); }}},
+      {{"pages opened", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(TView2DFormProbe::ButtonPanel(w)); }},
+       {"GPS page", [](TView2DForm& w, FakeRadargramShell&) { TView2DFormProbe::LeftPageControl(w)->SetActivePage(TView2DFormProbe::GPSTabSheet(w)); }},
+       {"first page", [](TView2DForm& w, FakeRadargramShell&) { TView2DFormProbe::LeftPageControl(w)->SetActivePageIndex(0); }}},
       {{"channel 1 alone", doubleClick(1)}, {"both again", doubleClick(1)}},
       {{"two columns", columns(true)}, {"one column", columns(false)}},
       {{"channel 1 hidden",
         [](TView2DForm& w, FakeRadargramShell&) {
-          w.arChannalVisible[1] = false;
+          TView2DFormProbe::arChannalVisible(w)[1] = false;
           w.ReCreateViewInterface();
         }},
        {"channel 1 shown again",
         [](TView2DForm& w, FakeRadargramShell&) {
-          w.arChannalVisible[1] = true;
+          TView2DFormProbe::arChannalVisible(w)[1] = true;
           w.ReCreateViewInterface();
         }}},
   };
   for (const std::vector<TLayoutStep>& steps : cases) {
     TView2DForm* w = PaintedWindow();
     for (const TLayoutStep& step : steps) {
-      const int before = w->Chart_[1]->Height();
+      const int before = TView2DFormProbe::Chart_(*w)[1]->Height();
       step.run(*w, env.shell);
       ExpectPictureAndAxesKept(*w, step.name);
       if (std::string(step.name) == "channel 1 alone") {
-        EXPECT_GT(w->Chart_[1]->Height(), before + 100) << "the channel alone takes the column";
+        EXPECT_GT(TView2DFormProbe::Chart_(*w)[1]->Height(), before + 100) << "the channel alone takes the column";
       }
     }
     w->Free();
@@ -192,13 +193,13 @@ TEST_F(View2DLayoutRepaint, EveryLayoutChangeKeepsThePictureAndFitsTheAxes) {
 TEST_F(View2DLayoutRepaint, ZoomingInAndOutKeepsThePicture) {
   TView2DForm* w = PaintedWindow();
   const std::vector<TLayoutStep> steps = {
-      {"zoom out button", [](TView2DForm& v, FakeRadargramShell&) { v.ZoomOutBitBtn->Click(); }},
+      {"zoom out button", [](TView2DForm& v, FakeRadargramShell&) { TView2DFormProbe::ZoomOutBitBtn(v)->Click(); }},
       {"zoom out key", [](TView2DForm& v, FakeRadargramShell&) { v.Zooming(false); }},
       {"wheel backward",
        [](TView2DForm& v, FakeRadargramShell&) {
          SendMessage(v.Handle(), WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16, 0);
        }},
-      {"zoom in button", [](TView2DForm& v, FakeRadargramShell&) { v.BitBtn1->Click(); }},
+      {"zoom in button", [](TView2DForm& v, FakeRadargramShell&) { TView2DFormProbe::BitBtn1(v)->Click(); }},
       {"zoom in twice more",
        [](TView2DForm& v, FakeRadargramShell&) {
          v.Zooming(true);
@@ -206,16 +207,16 @@ TEST_F(View2DLayoutRepaint, ZoomingInAndOutKeepsThePicture) {
        }},
       {"zoom list 50",
        [](TView2DForm& v, FakeRadargramShell&) {
-         v.ZoomComboBox->SetText(QStringLiteral("50"));
+         TView2DFormProbe::ZoomComboBox(v)->SetText(QStringLiteral("50"));
          WORD key = VK_RETURN;
-         v.ZoomComboBoxKeyDown(v.ZoomComboBox, key, {});
+         v.ZoomComboBoxKeyDown(TView2DFormProbe::ZoomComboBox(v), key, {});
        }},
   };
-  int previous = w->ZoomFactor;
+  int previous = TView2DFormProbe::ZoomFactor(*w);
   for (const TLayoutStep& step : steps) {
     step.run(*w, env.shell);
-    EXPECT_NE(w->ZoomFactor, previous) << step.name;
-    previous = w->ZoomFactor;
+    EXPECT_NE(TView2DFormProbe::ZoomFactor(*w), previous) << step.name;
+    previous = TView2DFormProbe::ZoomFactor(*w);
     ExpectPictureAndAxesKept(*w, step.name);
   }
 }

@@ -24,6 +24,7 @@
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST_F(View2DLife, ANewRecordingTakesTheNextWindowsSettingsAndMovesTheFileCounte
   EXPECT_FALSE(env.shell.traceSinceWiFiLoss);
   EXPECT_TRUE(window->SimpleBackgroundRemoval);
   EXPECT_EQ(window->Font()->Charset(), 204) << "the character set of the interface language";
-  EXPECT_EQ(window->TypeProfiles, tpArc);
+  EXPECT_EQ(TView2DFormProbe::TypeProfiles(*window), tpArc);
   EXPECT_EQ(env.shell.globalTypeProfiles, tpLinear) << "reset for the next window";
   EXPECT_EQ(window->Proportional(), PropInM21);
   EXPECT_EQ(window->SimpleIndexStretch, 1);
@@ -92,8 +93,8 @@ TEST_F(View2DLife, ANewRecordingTakesTheNextWindowsSettingsAndMovesTheFileCounte
   for (TCheckBox* box : {window->HyperbolaCheckButton, window->DepthCheckButton, window->SimpleHyperbolaCheckBox,
                          window->SimpleDepthCheckBox})
     EXPECT_TRUE(box->PushLike()) << box->Name().toStdString();
-  EXPECT_FALSE(window->FlipSpeedButton->Enabled());
-  EXPECT_FALSE(window->TopoCorrSpeedButton->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::FlipSpeedButton(*window)->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::TopoCorrSpeedButton(*window)->Enabled());
   // Without a radar every channel stacks adaptively.
   EXPECT_TRUE(window->GetView2DByIndx(1)->Settings()->GetAdvanceStacking());
 }
@@ -184,19 +185,19 @@ TEST_F(View2DLife, ANewRecordingWithTwoRadarsBindsEachChannelToItsRadar) {
     // binding runs also while the main window re-checks a device.
     window->ChannelSettings(0)->SetSettingRadar(nullptr);
     window->ChannelSettings(1)->SetSettingRadar(nullptr);
-    window->MasterChannal = 3;
+    TView2DFormProbe::MasterChannal(*window) = 3;
     env.shell.SetCurrentRadar(nullptr);
     env.shell.checkDeviceRunned = true;
     radarShell.child = window;
     radarShell.hasCurrentChild = true;
     set.FinishSet();
-    ASSERT_TRUE(ProcessMessagesUntil([&] { return window->MasterChannal == 0; }, kBound));
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::MasterChannal(*window) == 0; }, kBound));
     EXPECT_TRUE(env.shell.checkDeviceRunned) << "restored after the binding";
     EXPECT_EQ(window->ChannelSettings(0)->GetSettingRadar(), masterRadar);
     EXPECT_EQ(window->ChannelSettings(1)->GetSettingRadar(), slaveRadar);
     EXPECT_EQ(env.shell.currentRadar, masterRadar);
-    EXPECT_FALSE(window->ViewSectOfDeep) << "two channels show no depth slice";
-    EXPECT_EQ(window->CountChannalView, 2);
+    EXPECT_FALSE(TView2DFormProbe::ViewSectOfDeep(*window)) << "two channels show no depth slice";
+    EXPECT_EQ(TView2DFormProbe::CountChannalView(*window), 2);
     EXPECT_GE(env.shell.gprStatusRefreshes, 1);
 
     window->Free();
@@ -215,8 +216,8 @@ TEST_F(View2DLife, TheDepthSliceShowsOnlyForThreeChannelsOrMore) {
     TView2DForm* window = env.Create(c.created);
     SetNewViewChannalCount(c.counted);
     window->Perform(WM_RADARSLOADED, 0, 0);
-    EXPECT_EQ(window->ViewSectOfDeep, c.slice);
-    EXPECT_EQ(window->CountChannalView, c.counted) << "a fresh window takes the set's count";
+    EXPECT_EQ(TView2DFormProbe::ViewSectOfDeep(*window), c.slice);
+    EXPECT_EQ(TView2DFormProbe::CountChannalView(*window), c.counted) << "a fresh window takes the set's count";
     window->Free();
   }
 }
@@ -231,13 +232,13 @@ TEST_F(View2DLife, TheSimpleModeShowsOnlyItsPageAndLocksItsButtonsWhileRecording
     env.shell.radarStarted = c.recording;
     TView2DForm* window = env.Create(1);
     window->UpdateInterface();
-    for (TTabSheet* sheet : {window->PropertyTabSheet, window->GPSTabSheet, window->MarkersTabSheet,
-                             window->OperationsTabSheet, window->PalTabSheet, window->ToolsTabSheet})
+    for (TTabSheet* sheet : {TView2DFormProbe::PropertyTabSheet(*window), TView2DFormProbe::GPSTabSheet(*window), TView2DFormProbe::MarkersTabSheet(*window),
+                             TView2DFormProbe::OperationsTabSheet(*window), TView2DFormProbe::PalTabSheet(*window), TView2DFormProbe::ToolsTabSheet(*window)})
       EXPECT_EQ(sheet->TabVisible(), !c.simple) << sheet->Name().toStdString();
-    EXPECT_FALSE(window->SimpleTabSheet->TabVisible());
+    EXPECT_FALSE(TView2DFormProbe::SimpleTabSheet(*window)->TabVisible());
     if (c.simple) {
-      EXPECT_EQ(window->LeftPageControl->ActivePageIndex(), 7);
-      EXPECT_EQ(window->LeftPageControl->Width(), 236) << "the pages open";
+      EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->ActivePageIndex(), 7);
+      EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->Width(), 236) << "the pages open";
     }
     for (TControl* control : std::initializer_list<TControl*>{
              window->SimpleBackgroundRemovalSpeedButton, window->SimpleGainSpeedButton, window->SimplePalettesSpeedButton,
@@ -258,7 +259,7 @@ TEST_F(View2DLife, TheActiveChannelIsMarkedShowsItsMarkersAndBringsItsRadar) {
   TChart* chart2 = window->GetChartByIndx(2);
 
   window->ChartViewClick(chart2);
-  EXPECT_EQ(window->NumActiveView, 2);
+  EXPECT_EQ(TView2DFormProbe::NumActiveView(*window), 2);
   EXPECT_EQ(chart2->Color(), static_cast<TColor>(0xD1D1FF));
   EXPECT_EQ(chart0->Color(), clBtnFace);
   EXPECT_EQ(env.shell.currentRadar, &radar2);
@@ -268,7 +269,7 @@ TEST_F(View2DLife, TheActiveChannelIsMarkedShowsItsMarkersAndBringsItsRadar) {
   auto* stranger = new TChart(window);
   window->SetActiveView(nullptr);
   window->SetActiveView(stranger);
-  EXPECT_EQ(window->NumActiveView, 2);
+  EXPECT_EQ(TView2DFormProbe::NumActiveView(*window), 2);
   EXPECT_EQ(env.shell.currentRadar, &radar2);
 
   window->SetActiveView(chart0);
@@ -302,7 +303,7 @@ TEST_F(View2DLife, ButtonsFollowTheMastersDistanceSettings) {
       {"a long GPS track cannot flip", rmStep, ttWheel, 20, 1.2, true, 6, true, false, false, false, false},
   };
   TView2DForm* window = env.Create(2);
-  window->MasterChannal = 1;
+  TView2DFormProbe::MasterChannal(*window) = 1;
   T2Dview* master = window->GetView2DByIndx(1);
   T2Dview* first = window->GetView2DByIndx(0);
   for (const TCase& c : cases) {
@@ -318,15 +319,15 @@ TEST_F(View2DLife, ButtonsFollowTheMastersDistanceSettings) {
     for (int k = 0; k < c.nmeaLines; ++k) first->Settings()->NMEIStrings.append(QStringLiteral("$GPGGA"));
 
     window->PrepareButtons();
-    for (TSpeedButton* button : {window->Prop21SpeedButton, window->Prop11SpeedButton, window->Prop12SpeedButton})
+    for (TSpeedButton* button : {TView2DFormProbe::Prop21SpeedButton(*window), TView2DFormProbe::Prop11SpeedButton(*window), TView2DFormProbe::Prop12SpeedButton(*window)})
       EXPECT_EQ(button->Enabled(), c.proportion);
     EXPECT_EQ(window->HyperbolaCheckButton->Enabled(), c.hyperbola);
     EXPECT_EQ(window->DepthCheckButton->Enabled(), c.hyperbola);
     EXPECT_EQ(window->SimpleSpeedPanel->Visible(), c.hyperbola);
-    EXPECT_EQ(window->TopoCorrSpeedButton->Enabled(), c.topoCorrection);
-    EXPECT_EQ(window->FlipSpeedButton->Enabled(), c.flip);
-    EXPECT_EQ(window->DistanceMenu->Checked(), c.distance);
-    EXPECT_EQ(window->TracesMenu->Checked(), !c.distance);
+    EXPECT_EQ(TView2DFormProbe::TopoCorrSpeedButton(*window)->Enabled(), c.topoCorrection);
+    EXPECT_EQ(TView2DFormProbe::FlipSpeedButton(*window)->Enabled(), c.flip);
+    EXPECT_EQ(TView2DFormProbe::DistanceMenu(*window)->Checked(), c.distance);
+    EXPECT_EQ(TView2DFormProbe::TracesMenu(*window)->Checked(), !c.distance);
     EXPECT_EQ(window->SimpleSurfMarkerSpeedButton->Visible(), !c.opened);
     EXPECT_FALSE(window->SimpleDelSurfMarkerSpeedButton->Visible());
   }
@@ -341,11 +342,11 @@ TEST_F(View2DLife, OffsetEditsStoreTheFieldInHundredThousandthsOfAMetreWithinIts
     long double metres;
     int32_t field;
   } const cases[] = {
-      {window->XOffsetDigitEdit, 2.5L, 250000},
-      {window->YOffsetDigitEdit, 0.000004L, 0},
-      {window->ZOffsetDigitEdit, -1.25L, -125000},
-      {window->XOffsetDigitEdit, 2000000.0L, 2147483647},
-      {window->ZOffsetDigitEdit, -2000000.0L, -2147483647},
+      {TView2DFormProbe::XOffsetDigitEdit(*window), 2.5L, 250000},
+      {TView2DFormProbe::YOffsetDigitEdit(*window), 0.000004L, 0},
+      {TView2DFormProbe::ZOffsetDigitEdit(*window), -1.25L, -125000},
+      {TView2DFormProbe::XOffsetDigitEdit(*window), 2000000.0L, 2147483647},
+      {TView2DFormProbe::ZOffsetDigitEdit(*window), -2000000.0L, -2147483647},
   };
   for (const TCase& c : cases) {
     c.edit->SetValueReal(c.metres);
@@ -354,22 +355,22 @@ TEST_F(View2DLife, OffsetEditsStoreTheFieldInHundredThousandthsOfAMetreWithinIts
   EXPECT_EQ(window->DeviceX(), 2147483647);
   EXPECT_EQ(window->DeviceY(), 0);
   EXPECT_EQ(window->DeviceZ(), -2147483647);
-  window->XOffsetDigitEdit->SetValueReal(2.5L);
-  window->XOffsetDigitEdit->OnChangeFinish(window->XOffsetDigitEdit);
+  TView2DFormProbe::XOffsetDigitEdit(*window)->SetValueReal(2.5L);
+  TView2DFormProbe::XOffsetDigitEdit(*window)->OnChangeFinish(TView2DFormProbe::XOffsetDigitEdit(*window));
   EXPECT_EQ(window->DeviceX(), 250000);
   EXPECT_EQ(TView2DForm::OffsetField(-1.25L), -125000);
 
   window->SetDeviceBox(static_cast<TTypeGPRDevice>(7), 1);
   window->UpdateOffsetPanel();
-  for (TDigitEdit* edit : {window->XOffsetDigitEdit, window->YOffsetDigitEdit, window->ZOffsetDigitEdit})
+  for (TDigitEdit* edit : {TView2DFormProbe::XOffsetDigitEdit(*window), TView2DFormProbe::YOffsetDigitEdit(*window), TView2DFormProbe::ZOffsetDigitEdit(*window)})
     EXPECT_EQ(edit->Step(), 0.01L);
   window->SetDeviceBox(tdBox02, 1);
-  window->TypeProfiles = tpArc;
+  TView2DFormProbe::TypeProfiles(*window) = tpArc;
   window->UpdateOffsetPanel();
-  for (TDigitEdit* edit : {window->XOffsetDigitEdit, window->YOffsetDigitEdit, window->ZOffsetDigitEdit})
+  for (TDigitEdit* edit : {TView2DFormProbe::XOffsetDigitEdit(*window), TView2DFormProbe::YOffsetDigitEdit(*window), TView2DFormProbe::ZOffsetDigitEdit(*window)})
     EXPECT_EQ(edit->Step(), 0.1L);
-  EXPECT_TRUE(window->ArcProfileImage->Visible());
-  EXPECT_FALSE(window->LinearProfileImage->Visible());
+  EXPECT_TRUE(TView2DFormProbe::ArcProfileImage(*window)->Visible());
+  EXPECT_FALSE(TView2DFormProbe::LinearProfileImage(*window)->Visible());
 }
 
 TEST_F(View2DLife, EscapeBreaksAndSpaceMarksTopographyOnlyWhileTheRadarRuns) {
@@ -392,18 +393,18 @@ TEST_F(View2DLife, EscapeBreaksAndSpaceMarksTopographyOnlyWhileTheRadarRuns) {
 
 TEST_F(View2DLife, EnterInTheAsideEditTakesItAndClosesTheOffsetPanel) {
   TView2DForm* window = env.Create(1);
-  window->OffsetPanel->Show();
-  window->YOffsetDigitEdit->SetValueReal(1.5L);
+  TView2DFormProbe::OffsetPanel(*window)->Show();
+  TView2DFormProbe::YOffsetDigitEdit(*window)->SetValueReal(1.5L);
   WORD key = VK_RETURN;
   window->OnKeyDown(window, key, TShiftState{});
-  EXPECT_TRUE(window->OffsetPanel->Visible()) << "Enter elsewhere is no OK";
+  EXPECT_TRUE(TView2DFormProbe::OffsetPanel(*window)->Visible()) << "Enter elsewhere is no OK";
   EXPECT_EQ(window->DeviceY(), 0);
 
-  window->YOffsetDigitEdit->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return window->YOffsetDigitEdit->Focused(); }, kBound));
+  TView2DFormProbe::YOffsetDigitEdit(*window)->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::YOffsetDigitEdit(*window)->Focused(); }, kBound));
   window->OnKeyDown(window, key, TShiftState{});
   EXPECT_EQ(window->DeviceY(), 150000);
-  EXPECT_FALSE(window->OffsetPanel->Visible());
+  EXPECT_FALSE(TView2DFormProbe::OffsetPanel(*window)->Visible());
 }
 
 TEST_F(View2DLife, ActivationAfterAClosedWindowRelaysAndCountsTheChildren) {

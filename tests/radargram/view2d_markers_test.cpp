@@ -24,6 +24,7 @@
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST_F(View2DMarkers, DeleteOnTheObjectsPageDeletesASelectedChildOnly) {
   marks.Add(0, 5, QStringLiteral("S0"));
   marks.Add(0, 9, QStringLiteral("S1"));
   w->PrepareObjectsTreeAll();
-  w->LeftPageControl->SetActivePage(w->MarkersTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::MarkersTabSheet(*w));
   TTreeView& tree = *w->GetObjectsTreeViewByIndx(0);
   WORD key = VK_DELETE;
   tree.SetSelected(Root(*w, 0, 0));
@@ -127,7 +128,7 @@ TEST_F(View2DMarkers, DeleteOnTheObjectsPageDeletesASelectedChildOnly) {
   EXPECT_EQ(Root(*w, 0, 0)->Item(0)->Text(), "S0");
   // On another page the key leaves the markers alone.
   tree.SetSelected(Root(*w, 0, 0)->Item(0));
-  w->LeftPageControl->SetActivePage(w->OperationsTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::OperationsTabSheet(*w));
   w->FormKeyDown(w, key, {});
   EXPECT_EQ(marks.Count(), 1);
   w->Free();
@@ -182,10 +183,10 @@ TEST_F(View2DMarkers, ToolButtonsChooseTheActionAndTheOtherToolsReleaseThem) {
   EXPECT_FALSE(w->DelMarkerToolButton->Down());
   EXPECT_EQ(w->TpCursorAction, 0);
   // Leaving the Objects page releases every marker button.
-  w->LeftPageControl->SetActivePage(w->MarkersTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::MarkersTabSheet(*w));
   UserClick(*w->AddPoliLineToolButton);
   EXPECT_EQ(w->TpCursorAction, 4);
-  w->LeftPageControl->SetActivePage(w->OperationsTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::OperationsTabSheet(*w));
   EXPECT_FALSE(w->AddPoliLineToolButton->Down());
   EXPECT_EQ(w->TpCursorAction, 0);
   w->Free();
@@ -193,18 +194,18 @@ TEST_F(View2DMarkers, ToolButtonsChooseTheActionAndTheOtherToolsReleaseThem) {
 
 TEST_F(View2DMarkers, AnOpenPageControlTakesThePagesWidth) {
   TView2DForm* w = env.Create(1);
-  w->LeftPageControl->SetActivePage(w->GPSTabSheet);
-  EXPECT_EQ(w->LeftPageControl->Width(), 0);  // collapsed stays collapsed
-  w->ButtonPanelClick(w->ButtonPanel);
-  EXPECT_EQ(w->LeftPageControl->Width(), 463);
-  w->LeftPageControl->SetActivePage(w->MarkersTabSheet);
-  EXPECT_EQ(w->LeftPageControl->Width(), 270);
-  w->LeftPageControl->SetActivePage(w->GPSTabSheet);
-  EXPECT_EQ(w->LeftPageControl->Width(), 463);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::GPSTabSheet(*w));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*w)->Width(), 0);  // collapsed stays collapsed
+  w->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*w));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*w)->Width(), 463);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::MarkersTabSheet(*w));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*w)->Width(), 270);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::GPSTabSheet(*w));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*w)->Width(), 463);
   // In simple mode only the simple page shows.
   env.shell.simpleMode = true;
-  w->LeftPageControl->SetActivePage(w->PalTabSheet);
-  EXPECT_EQ(w->LeftPageControl->ActivePage(), w->SimpleTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::PalTabSheet(*w));
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*w)->ActivePage(), TView2DFormProbe::SimpleTabSheet(*w));
   w->Free();
 }
 

@@ -24,6 +24,7 @@
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST_F(View2DMouse, ReadOutWithTwoDecimalsInsideAndBlanksOutside) {
   EXPECT_EQ(r[1], FloatToStrF(settings->GetSpeedLight() * (time - t0) / 2000.0L, ffFixed, 5, 2));
   // The profile's traces are placed by distance: the distance from the trace step.
   const double x = chart->TopAxis()->CalcPosPoint(Px(50));
-  EXPECT_EQ(r[3], FloatToStrF(settings->GetMeasureStep() * x / (w->ProportionalCoefic * 1000.0L), ffFixed, 5, 2));
+  EXPECT_EQ(r[3], FloatToStrF(settings->GetMeasureStep() * x / (TView2DFormProbe::ProportionalCoefic(*w) * 1000.0L), ffFixed, 5, 2));
   Move(*chart, 2, 2);
   EXPECT_EQ(env.shell.readouts.back(), (std::array<QString, 4>{" ", " ", " ", " "}));
 }
@@ -239,7 +240,7 @@ TEST_F(View2DMouse, AnOpenToolDialogHearsTheChannelAndTheTraceOfClicksInsideTheT
   EXPECT_EQ(tool.heard[0].WParam, 33u);
   EXPECT_EQ(static_cast<int64_t>(tool.heard[0].LParam),
             std::llrint(chart->LeftAxis()->CalcPosPoint(Py(10)) * 1000.0));
-  w->NumActiveView = 2;  // another channel is the active one
+  TView2DFormProbe::NumActiveView(*w) = 2;  // another channel is the active one
   Press(*chart, Px(34), Py(10));
   ASSERT_EQ(tool.heard.size(), 3u);
   EXPECT_EQ(tool.heard[1].Msg, WM_TOOLVIEWCHANGED);
@@ -252,18 +253,18 @@ TEST_F(View2DMouse, AnOpenToolDialogHearsTheChannelAndTheTraceOfClicksInsideTheT
 }
 
 TEST_F(View2DMouse, ATenPixelHandDragToTheRightMovesTheBarAThousandBack) {
-  for (int i = 0; i < 12 && w->HorScrollBar->Max() < 3000; ++i) w->Zooming(true);
-  ASSERT_TRUE(w->Panel4->Visible());
-  ASSERT_GE(w->HorScrollBar->Max(), 3000);
-  w->HorScrollBar->SetPosition(2500);
+  for (int i = 0; i < 12 && TView2DFormProbe::HorScrollBar(*w)->Max() < 3000; ++i) w->Zooming(true);
+  ASSERT_TRUE(TView2DFormProbe::Panel4(*w)->Visible());
+  ASSERT_GE(TView2DFormProbe::HorScrollBar(*w)->Max(), 3000);
+  TView2DFormProbe::HorScrollBar(*w)->SetPosition(2500);
   UserClick(*w->HandSpeedButton);
   EXPECT_EQ(chart->Cursor(), 6);
   Press(*chart, 200, 200);
   EXPECT_EQ(chart->Cursor(), 7);
   Move(*chart, 210, 200, true);
-  EXPECT_EQ(w->HorScrollBar->Position(), 1500);
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), 1500);
   Move(*chart, 230, 200, true);
-  EXPECT_EQ(w->HorScrollBar->Position(), 0);
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), 0);
   Release(*chart, 230, 200);
   EXPECT_FALSE(w->Dragging);
 }
@@ -286,7 +287,7 @@ TEST_F(View2DMouse, TheWiggleOfAZeroTraceIsAStraightLineAtTheTrace) {
   Click(*chart, Px(80), Py(10));
   double swing = 0;
   for (int e = 0; e < slice.Count(); ++e) swing = std::max(swing, std::fabs(slice.XValue(e) - w->PosXforWeegle));
-  EXPECT_NEAR(swing, 60.0 / static_cast<double>(w->ProportionalCoefic), 1e-9);
+  EXPECT_NEAR(swing, 60.0 / static_cast<double>(TView2DFormProbe::ProportionalCoefic(*w)), 1e-9);
   // Up again: the curve goes.
   UserClick(*w->WiggleSpeedButton);
   EXPECT_EQ(slice.Count(), 0);
@@ -294,7 +295,7 @@ TEST_F(View2DMouse, TheWiggleOfAZeroTraceIsAStraightLineAtTheTrace) {
 
 TEST_F(View2DMouse, AddPolylineClicksCreateAppendAndInsertNodes) {
   TPolyLineMarkersArray& lines = *settings->PolyLineMarkersArray;
-  w->LeftPageControl->SetActivePage(w->MarkersTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::MarkersTabSheet(*w));
   UserClick(*w->AddPoliLineToolButton);
   ASSERT_EQ(w->TpCursorAction, 4);
   Click(*chart, Px(40), Py(20));
@@ -390,12 +391,12 @@ TEST_F(View2DMouse, TheColourPanelRecoloursTheMarkerAfterOk) {
 }
 
 TEST_F(View2DMouse, TopographicCorrectionStopsAddingObjectMarkers) {
-  w->TopoCorrSpeedButton->SetEnabled(true);
+  TView2DFormProbe::TopoCorrSpeedButton(*w)->SetEnabled(true);
   // A calibration the button accepts.
   settings->CalibrationQuality = 1;
   UserClick(*w->AddObjectMarkerToolButton);
-  UserClick(*w->TopoCorrSpeedButton);
-  ASSERT_TRUE(w->TopoCorrSpeedButton->Down());
+  UserClick(*TView2DFormProbe::TopoCorrSpeedButton(*w));
+  ASSERT_TRUE(TView2DFormProbe::TopoCorrSpeedButton(*w)->Down());
   w->SetNoActiveAddMarkers();
   EXPECT_FALSE(w->AddObjectMarkerToolButton->Down());
   EXPECT_FALSE(w->AddObjectMarkerToolButton->Enabled());

@@ -96,8 +96,8 @@ protected:
     env.shell.runActionChecked = true;
     window->PrepareForRunning();
     env.shell.radarStarted = true;
-    window->OnlinePaintThread->SleepTm = 20;
-    window->OnlinePaintThread->Resume();
+    TView2DFormProbe::OnlinePaintThread(*window)->SleepTm = 20;
+    TView2DFormProbe::OnlinePaintThread(*window)->Resume();
     set.ControlRadar.StartAllRadarGetData();
   }
   // Waits until the slot's unit has sent every trace, the channel holds them and
@@ -268,9 +268,9 @@ TEST_F(View2DOnlineLink, WhileRecordingEveryLayoutChangeRepaintsTheGrowingPictur
     std::function<void()> run;
   };
   const std::vector<TStep> steps = {
-      {"pages opened", [&] { window->ButtonPanelClick(window->ButtonPanel); }},
-      {"GPS page", [&] { window->LeftPageControl->SetActivePage(window->GPSTabSheet); }},
-      {"pages closed", [&] { window->ButtonPanelClick(window->ButtonPanel); }},
+      {"pages opened", [&] { window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window)); }},
+      {"GPS page", [&] { TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::GPSTabSheet(*window)); }},
+      {"pages closed", [&] { window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window)); }},
       {"window resized",
        [&] {
          env.shell.childAreaWidth = 820;
@@ -278,13 +278,13 @@ TEST_F(View2DOnlineLink, WhileRecordingEveryLayoutChangeRepaintsTheGrowingPictur
        }},
       {"two columns",
        [&] {
-         window->View2ColSpeedButton->SetDown(true);
-         window->View2ColSpeedButtonClick(window->View2ColSpeedButton);
+         TView2DFormProbe::View2ColSpeedButton(*window)->SetDown(true);
+         window->View2ColSpeedButtonClick(TView2DFormProbe::View2ColSpeedButton(*window));
        }},
       {"one column",
        [&] {
-         window->View2ColSpeedButton->SetDown(false);
-         window->View2ColSpeedButtonClick(window->View2ColSpeedButton);
+         TView2DFormProbe::View2ColSpeedButton(*window)->SetDown(false);
+         window->View2ColSpeedButtonClick(TView2DFormProbe::View2ColSpeedButton(*window));
        }},
       {"views again", [&] { window->ReCreateViewInterface(); }},
   };

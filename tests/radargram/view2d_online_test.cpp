@@ -289,7 +289,7 @@ TEST_F(View2DOnline, PastThirtyThousandTracesWithTheRunButtonDownTheNextPassStop
   };
   // Whether each stop ran inside a painter's pass.
   std::vector<bool> inPass;
-  env.shell.onStopActions = [&] { inPass.push_back(window->PaintOnlineRunning.load()); };
+  env.shell.onStopActions = [&] { inPass.push_back(TView2DFormProbe::PaintOnlineRunning(*window).load()); };
   for (const TCase& c : {TCase{30001, true, true}, TCase{30000, true, false}, TCase{30001, false, false}}) {
     SCOPED_TRACE(c.traces);
     env.shell.radarStarted = false;
@@ -333,7 +333,7 @@ TEST_F(View2DOnline, CursorTicksMoveThePositionAndLeavingTheRangeWarns) {
   window->PaintOnlineThread();
   EXPECT_EQ(store->PosTraces(), -3);
   EXPECT_EQ(radar.CurWheelTicks.load(), 0);
-  EXPECT_TRUE(window->AutOfRange);
+  EXPECT_TRUE(TView2DFormProbe::AutOfRange(*window));
   EXPECT_EQ(left->LabelsFont()->Color(), static_cast<TColor>(0x0000FF));
   EXPECT_TRUE(left->LabelsFont()->Style().Contains(fsBold));
   EXPECT_EQ(sound.started, (std::vector<QString>{QStringLiteral("SND2")}));
@@ -345,7 +345,7 @@ TEST_F(View2DOnline, CursorTicksMoveThePositionAndLeavingTheRangeWarns) {
   radar.CurWheelTicks = 5;
   window->PaintOnlineThread();
   EXPECT_EQ(store->PosTraces(), 2);
-  EXPECT_FALSE(window->AutOfRange);
+  EXPECT_FALSE(TView2DFormProbe::AutOfRange(*window));
   EXPECT_EQ(left->LabelsFont()->Color(), clBlack) << "back inside";
   EXPECT_TRUE(env.shell.runActionEnabled);
   EXPECT_EQ(sound.started.size(), 1u);
@@ -365,7 +365,7 @@ TEST_F(View2DOnline, AMasterReportingGpsWithPositionsOutsideBothRangesStopsOnceW
   std::vector<bool> inPass;
   std::vector<size_t> shownAtStop;
   env.shell.onStopActions = [&] {
-    inPass.push_back(window->PaintOnlineRunning.load());
+    inPass.push_back(TView2DFormProbe::PaintOnlineRunning(*window).load());
     shownAtStop.push_back(TDialogScript::Shown().size());
   };
   window->PaintOnlineThread();
@@ -473,7 +473,7 @@ TEST_F(View2DOnline, TheWindowThatRecordedBeforeLeavesTheRadarToTheRecordingWind
 namespace view2d_online_test {
 
 TEST_F(View2DOnline, ThePaintThreadWaitsSuspendedPaintsWhenResumedAndStopsWithTheCloseQuery) {
-  TOnlinePaintThread* thread = window->OnlinePaintThread.get();
+  TOnlinePaintThread* thread = TView2DFormProbe::OnlinePaintThread(*window).get();
   ASSERT_NE(thread, nullptr);
   EXPECT_FALSE(thread->Started()) << "created suspended";
   EXPECT_EQ(thread->Priority(), tpLower);
@@ -513,20 +513,20 @@ TEST_F(View2DOnline, TheIndicatorShowsTheWheelSpeedAndBlinksInContinuousMode) {
   radar.SetCurMode(cmWheel);
   radar.SetMaxSpeedLimit(4);
   window->PaintIndicator(&radar);
-  const int unit = window->ButtonPanel->Height() / 14;
+  const int unit = TView2DFormProbe::ButtonPanel(*window)->Height() / 14;
   ASSERT_GT(unit, 0);
   EXPECT_EQ(TView2DFormProbe::OnlineStrips(*window).IndicatorTop, (14 - 4) * unit);
   EXPECT_EQ(radar.LastMaxSpeedLimit.load(), 4);
   EXPECT_EQ(radar.MaxSpeedLimit(), 0) << "the next pass shows the next maximum";
-  EXPECT_EQ(window->ButtonPanel->Color(), clBtnFace);
+  EXPECT_EQ(TView2DFormProbe::ButtonPanel(*window)->Color(), clBtnFace);
 
   radar.SetCurMode(cmCont);
   window->PaintIndicator(&radar);
-  EXPECT_EQ(window->ButtonPanel->Color(), static_cast<TColor>(0x00FFFF));
+  EXPECT_EQ(TView2DFormProbe::ButtonPanel(*window)->Color(), static_cast<TColor>(0x00FFFF));
   window->PaintIndicator(&radar);
-  EXPECT_EQ(window->ButtonPanel->Color(), static_cast<TColor>(0x00FF00));
+  EXPECT_EQ(TView2DFormProbe::ButtonPanel(*window)->Color(), static_cast<TColor>(0x00FF00));
   window->PaintIndicator(&radar);
-  EXPECT_EQ(window->ButtonPanel->Color(), static_cast<TColor>(0x00FFFF));
+  EXPECT_EQ(TView2DFormProbe::ButtonPanel(*window)->Color(), static_cast<TColor>(0x00FFFF));
 }
 
 TEST_F(View2DOnline, ARepaintNextToTheCursorPaintsTheNeighbourInsideTheRange) {
@@ -594,8 +594,8 @@ TEST_F(View2DOnline, PreparingARecordingAlignsTheChannelsAndStartsTheStrips) {
   EXPECT_EQ(second.GetComments(), QStringLiteral("line 7"));
   EXPECT_EQ(radar.LastPaint.load(), 33);
   EXPECT_EQ(radar.LastRecived.load(), 33);
-  EXPECT_FALSE(window->DistanceMenu->Enabled());
-  EXPECT_TRUE(window->TracesMenu->Checked());
+  EXPECT_FALSE(TView2DFormProbe::DistanceMenu(*window)->Enabled());
+  EXPECT_TRUE(TView2DFormProbe::TracesMenu(*window)->Checked());
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     TBitmap& strip = *TView2DFormProbe::OnlineStrips(*window).Full[static_cast<size_t>(i)];
@@ -653,7 +653,7 @@ TEST_F(View2DOnline, AReplayedBackupEndsWithTheStopActionsOnceRunIsUncheckedAndA
   StartAt(0);
   radar.LastPaint = 0;
   radar.LastRecived = 0;
-  window->OnlinePaintThread->IsBackup = true;
+  TView2DFormProbe::OnlinePaintThread(*window)->IsBackup = true;
   for (int k = 0; k < 3; ++k) {
     NextTrace(1000 + 100 * k);
     Hand(1);
@@ -662,13 +662,13 @@ TEST_F(View2DOnline, AReplayedBackupEndsWithTheStopActionsOnceRunIsUncheckedAndA
   window->PaintOnlineThread();
   ASSERT_EQ(radar.LastPaint.load(), 3);
   EXPECT_EQ(env.shell.stopActions, 0) << "caught up with a replay that still runs";
-  EXPECT_TRUE(window->OnlinePaintThread->IsBackup);
+  EXPECT_TRUE(TView2DFormProbe::OnlinePaintThread(*window)->IsBackup);
 
   // The end of the replay unchecks Run; the next pass ends the backup once.
   env.shell.runActionChecked = false;
   window->PaintOnlineThread();
   EXPECT_EQ(env.shell.stopActions, 1);
-  EXPECT_FALSE(window->OnlinePaintThread->IsBackup);
+  EXPECT_FALSE(TView2DFormProbe::OnlinePaintThread(*window)->IsBackup);
   window->PaintOnlineThread();
   EXPECT_EQ(env.shell.stopActions, 1);
 }

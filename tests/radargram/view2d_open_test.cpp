@@ -16,6 +16,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -99,10 +100,10 @@ TEST_F(View2DOpen, AThreeChannelContainerShowsThreeChannels) {
   w->ReadFromFile(file);
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_EQ(w->Caption(), file);
-  EXPECT_EQ(w->CountChannalView, 3);
-  EXPECT_EQ(w->CountChannalVisible, 3);
+  EXPECT_EQ(TView2DFormProbe::CountChannalView(*w), 3);
+  EXPECT_EQ(TView2DFormProbe::CountChannalVisible(*w), 3);
   EXPECT_EQ(NewViewChannalCount(), 3);
-  EXPECT_EQ(w->MasterChannal, 0);
+  EXPECT_EQ(TView2DFormProbe::MasterChannal(*w), 0);
   for (int slot = 0; slot < 3; ++slot) {
     SCOPED_TRACE(slot);
     const T2Dview& store = *w->GetView2DByIndx(slot);
@@ -161,7 +162,7 @@ TEST_F(View2DOpen, OnlyTheExactLowerCaseExtensionMakesAContainer) {
     w->ReadFromFile(file);
     if (c.opened) {
       EXPECT_TRUE(TDialogScript::Shown().empty());
-      EXPECT_EQ(w->CountChannalView, 1);
+      EXPECT_EQ(TView2DFormProbe::CountChannalView(*w), 1);
       EXPECT_EQ(w->GetView2DByIndx(0)->NumTraces(), 6);
     } else {
       // A single record is no container: damaged as one, and nothing opened.
@@ -197,7 +198,7 @@ TEST_F(View2DOpen, AChannelWithATrackOpensOnTheGpsPageWithShowGpsDataDisabled) {
     w->GetLocationDataButton->SetEnabled(true);
     w->ReadFromFile(file);
     EXPECT_EQ(w->GetView2DByIndx(0)->Settings()->NMEIStrings.size(), c.lines);
-    EXPECT_EQ(w->LeftPageControl->ActivePageIndex(), c.page);
+    EXPECT_EQ(TView2DFormProbe::LeftPageControl(*w)->ActivePageIndex(), c.page);
     EXPECT_FALSE(w->GetLocationDataButton->Enabled());
     w->Free();
   }
@@ -206,21 +207,21 @@ TEST_F(View2DOpen, AChannelWithATrackOpensOnTheGpsPageWithShowGpsDataDisabled) {
 TEST_F(View2DOpen, TheStoredProportionsButtonIsPressed) {
   struct TCase {
     TProportional stored;
-    TSpeedButton* TView2DForm::*button;
+    TSpeedButton*& (*button)(TView2DForm&);
   };
-  const TCase cases[] = {{PropInM21, &TView2DForm::Prop21SpeedButton},
-                         {PropInM11, &TView2DForm::Prop11SpeedButton},
-                         {PropInM12, &TView2DForm::Prop12SpeedButton}};
+  const TCase cases[] = {{PropInM21, &TView2DFormProbe::Prop21SpeedButton},
+                         {PropInM11, &TView2DFormProbe::Prop11SpeedButton},
+                         {PropInM12, &TView2DFormProbe::Prop12SpeedButton}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.stored));
     const QString file = WriteRecord(QStringLiteral("prop%1.dezo").arg(static_cast<int>(c.stored)),
                                      [&c](TView2DForm& w, T2Dview&) { w.SetProportional(c.stored); });
     TView2DForm* w = OpenWindow();
-    for (TSpeedButton* b : {w->Prop21SpeedButton, w->Prop11SpeedButton, w->Prop12SpeedButton}) b->SetDown(b != w->*c.button);
+    for (TSpeedButton* b : {TView2DFormProbe::Prop21SpeedButton(*w), TView2DFormProbe::Prop11SpeedButton(*w), TView2DFormProbe::Prop12SpeedButton(*w)}) b->SetDown(b != c.button(*w));
     w->ReadFromFile(file);
     EXPECT_EQ(w->Proportional(), c.stored);
-    for (TSpeedButton* b : {w->Prop21SpeedButton, w->Prop11SpeedButton, w->Prop12SpeedButton})
-      EXPECT_EQ(b->Down(), b == w->*c.button) << b->Name().toStdString();
+    for (TSpeedButton* b : {TView2DFormProbe::Prop21SpeedButton(*w), TView2DFormProbe::Prop11SpeedButton(*w), TView2DFormProbe::Prop12SpeedButton(*w)})
+      EXPECT_EQ(b->Down(), b == c.button(*w)) << b->Name().toStdString();
     w->Free();
   }
 }
@@ -237,7 +238,7 @@ TEST_F(View2DOpen, ARecentRecordsPictureIsShownAsStoredWithoutRunningTheChain) {
   TView2DForm* w = OpenWindow();
   w->ReadFromFile(file);
   ASSERT_GE(w->GetView2DByIndx(0)->Settings()->GetVersion(), 34);
-  EXPECT_TRUE(w->FirstPaintAfterOpen) << "the chain has not run yet";
+  EXPECT_TRUE(TView2DFormProbe::FirstPaintAfterOpen(*w)) << "the chain has not run yet";
   TBitmap& shown = *w->DisplayBitmap(0);
   ASSERT_EQ(shown.Width(), 6);
   ASSERT_EQ(shown.Height(), 8);
@@ -247,7 +248,7 @@ TEST_F(View2DOpen, ARecentRecordsPictureIsShownAsStoredWithoutRunningTheChain) {
   const QString plain = WriteRecord("plain.dezo");
   TView2DForm* second = OpenWindow();
   second->ReadFromFile(plain);
-  EXPECT_FALSE(second->FirstPaintAfterOpen);
+  EXPECT_FALSE(TView2DFormProbe::FirstPaintAfterOpen(*second));
   EXPECT_EQ(second->DisplayBitmap(0)->Width(), 6);
 }
 
@@ -260,8 +261,8 @@ TEST_F(View2DOpen, WhileTheWindowsAreLaidOutNothingIsRead) {
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_EQ(w->GetView2DByIndx(0)->NumTraces(), 0);
   // Laid out for no channel: the layout keeps its one empty panel.
-  EXPECT_EQ(w->CountChannalView, 1);
-  EXPECT_EQ(w->CountChannalVisible, 1);
+  EXPECT_EQ(TView2DFormProbe::CountChannalView(*w), 1);
+  EXPECT_EQ(TView2DFormProbe::CountChannalVisible(*w), 1);
   EXPECT_EQ(w->DisplayBitmap(0)->Width(), 0);
 }
 
@@ -272,7 +273,7 @@ TEST_F(View2DOpen, TheEndOfARecordingWaitsForThePainterOnlyABoundedTime) {
   const int32_t samples[4] = {1, 2, 3, 4};
   for (int t = 0; t < 3; ++t) ASSERT_TRUE(store.AppendTrace(samples, 4, {}));
   // A painter that never ends its pass.
-  w->PaintOnlineRunning = true;
+  TView2DFormProbe::PaintOnlineRunning(*w) = true;
   const auto start = std::chrono::steady_clock::now();
   w->PrepareDataAfterRun();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));

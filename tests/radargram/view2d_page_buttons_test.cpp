@@ -10,6 +10,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ protected:
 
 TEST_F(View2DPageButtons, TheToolsPageButtonsShowTheirOwnPictures) {
   TView2DForm* w = env.Create(1);
-  w->LeftPageControl->SetActivePage(w->ToolsTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*w));
   ExpectPictured(ToolsPage(*w));
   // While a tool dialog is shown the chain's buttons are disabled: still pictured.
   w->EnableToolChainEditing(false);
@@ -91,7 +92,7 @@ TEST_F(View2DPageButtons, TheToolsPageButtonsShowTheirOwnPictures) {
 
 TEST_F(View2DPageButtons, TheObjectsPageButtonsShowTheirOwnPicturesUpAndDown) {
   TView2DForm* w = env.Create(1);
-  w->LeftPageControl->SetActivePage(w->MarkersTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::MarkersTabSheet(*w));
   ExpectPictured(ObjectsPage(*w));
   w->AddPoliLineToolButton->SetDown(true);
   ExpectPictured(ObjectsPage(*w));

@@ -21,6 +21,7 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ private:
 };
 
 TColor32 Color32OfChart(TView2DForm& window) {
-  const TColor rgb = ColorToRGB(window.ChartView->Color());
+  const TColor rgb = ColorToRGB(TView2DFormProbe::ChartView(window)->Color());
   return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
 }
 
@@ -201,7 +202,7 @@ TEST_F(View2DPaint, AThrowingToolIsReportedAndEndsTheChannel) {
   EXPECT_TRUE(TDialogScript::Shown().back().Text.contains(QStringLiteral("no memory for the window")));
   EXPECT_TRUE(after->runs.empty());
   EXPECT_FALSE(TChainRunner::Instance().Running());
-  EXPECT_TRUE(w->wait2D);
+  EXPECT_TRUE(TView2DFormProbe::wait2D(*w));
   EXPECT_EQ(w->ToolsTreeView->Items()->Top(0)->StateIndex(), -1);
 }
 
@@ -231,10 +232,10 @@ TEST_F(View2DPaint, ActivatingAChannelTellsTheOpenToolDialog) {
     if (m.Msg == WM_TOOLVIEWCHANGED) received.emplace_back(m.WParam, m.LParam);
   });
   w->CurTool = tool;
-  w->SetActiveView(w->Chart_[1]);
+  w->SetActiveView(TView2DFormProbe::Chart_(*w)[1]);
   EXPECT_TRUE(received.empty()) << "no dialog shown";
   w->VisibleToolWnd = true;
-  w->SetActiveView(w->Chart_[2]);
+  w->SetActiveView(TView2DFormProbe::Chart_(*w)[2]);
   EXPECT_EQ(received, (std::vector<std::pair<WPARAM, LPARAM>>{{2, 1}}));
   DeallocateHWnd(tool->handle);
 }
@@ -267,7 +268,7 @@ TEST_F(View2DPaint, TheDisplayMaximumIsTheQuantileOfTheTraceMaxima) {
   w->Paint2D(0);
   EXPECT_EQ(w->GetMaxDezoData(w->GetView2DByIndx(0)), 30);
   EXPECT_DOUBLE_EQ(static_cast<double>(w->GetView2DByIndx(0)->Settings()->NrmCoef), 127.0 / 30);
-  TBitmap& bmp = *w->Bmp_[0];
+  TBitmap& bmp = *TView2DFormProbe::Bmp_(*w)[0];
   ASSERT_EQ(bmp.Width(), 4);
   ASSERT_EQ(bmp.Height(), 2);
   EXPECT_EQ(bmp.PixelFormat(), pf8bit);
@@ -281,7 +282,7 @@ TEST_F(View2DPaint, ASilentProfileIsUniformlyIndex127) {
   TView2DForm* w = env.Create(1);
   FillChannel(*w->GetView2DByIndx(0), 5, 3, [](int, int) { return 0; });
   w->Paint2D(0);
-  TBitmap& bmp = *w->Bmp_[0];
+  TBitmap& bmp = *TView2DFormProbe::Bmp_(*w)[0];
   for (int s = 0; s < 3; ++s)
     for (int t = 0; t < 5; ++t) EXPECT_EQ(bmp.ScanLine(s)[t], 127);
   EXPECT_DOUBLE_EQ(static_cast<double>(w->GetView2DByIndx(0)->Settings()->NrmCoef), 127.0);
@@ -303,20 +304,20 @@ TEST_F(View2DPaint, StackingIsDividedOutOfTheRawSums) {
 TEST_F(View2DPaint, TheZoomBitmapTakesTheZoomedSize) {
   TView2DForm* w = env.Create(1);
   FillChannel(*w->GetView2DByIndx(0), 400, 512, [](int t, int s) { return (t + s) % 7 - 3; });
-  w->ZoomFactor = 800;
+  TView2DFormProbe::ZoomFactor(*w) = 800;
   w->Paint2D(0);
-  EXPECT_EQ(w->BmpAfterZoom_[0]->Width(), 500);
-  EXPECT_EQ(w->BmpAfterZoom_[0]->Height(), 640);
+  EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Width(), 500);
+  EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Height(), 640);
 }
 
 TEST_F(View2DPaint, AZoomBeyondTheBoundKeepsThePreviousBitmap) {
   TView2DForm* w = env.Create(1);
   FillChannel(*w->GetView2DByIndx(0), 400, 512, [](int, int) { return 1; });
   w->Paint2D(0);
-  const TBitmap32* before = w->BmpAfterZoom_[0].get();
-  w->ZoomFactor = 1;  // x 1000 in both directions
+  const TBitmap32* before = TView2DFormProbe::BmpAfterZoom_(*w)[0].get();
+  TView2DFormProbe::ZoomFactor(*w) = 1;  // x 1000 in both directions
   EXPECT_FALSE(w->MakeZoomBmp(0));
-  EXPECT_EQ(w->BmpAfterZoom_[0].get(), before);
+  EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0].get(), before);
   EXPECT_EQ(before->Width(), 400);
 }
 
@@ -332,8 +333,8 @@ TEST_F(View2DPaint, ChannelsLineUpByTheirStartShift) {
   w->Paint2D(0);
   EXPECT_DOUBLE_EQ(static_cast<double>(w->GetStartXShiftSpan(1)), 1.0);
   EXPECT_DOUBLE_EQ(static_cast<double>(w->MarkShiftTraces(1)), 20.0);
-  const TBitmap32& first = *w->BmpAfterZoom_[0];
-  const TBitmap32& later = *w->BmpAfterZoom_[1];
+  const TBitmap32& first = *TView2DFormProbe::BmpAfterZoom_(*w)[0];
+  const TBitmap32& later = *TView2DFormProbe::BmpAfterZoom_(*w)[1];
   ASSERT_EQ(first.Width(), 50);
   ASSERT_EQ(later.Width(), 50);
   const TColor32 margin = later.Pixel(0, 0);
@@ -355,7 +356,7 @@ TEST_F(View2DPaint, AFlippedChannelIsMirroredAndItsMarginsMove) {
   w->GetView2DByIndx(1)->Settings()->SetStartXShift(20000);  // 0.2 m: 4 traces
   w->GetView2DByIndx(0)->Settings()->SetWasFlip(true);
   w->Paint2D(0);
-  const TBitmap32& flipped = *w->BmpAfterZoom_[0];
+  const TBitmap32& flipped = *TView2DFormProbe::BmpAfterZoom_(*w)[0];
   ASSERT_EQ(flipped.Width(), 14);
   // x = 0, v = 4: margins 0..3 and none on the right; the image mirrored at 4.
   const TColor32 margin = Color32OfChart(*w);
@@ -375,9 +376,9 @@ TEST_F(View2DPaint, MarksArePaintedAtTheirScreenPositions) {
   w->ShowComentsObjectMarkers = false;
   s.SurfaceMarkersArray->Add(1, 40, QString());
   s.ObjectMarkersArray->Add(1, clRed, QString(), 50, 100);
-  w->ZoomFactor = 500;  // two screen pixels per trace and sample
+  TView2DFormProbe::ZoomFactor(*w) = 500;  // two screen pixels per trace and sample
   w->Paint2D(0);
-  TBitmap& back = *w->ChartView->BackImage();
+  TBitmap& back = *TView2DFormProbe::ChartView(*w)->BackImage();
   const auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(back.ScanLine(y))[x] & 0xFFFFFFu; };
   // Surface marker at X = 80: a yellow triangle from the top edge.
   EXPECT_EQ(pixel(80, 6), 0xFFFF00u);
@@ -387,9 +388,9 @@ TEST_F(View2DPaint, MarksArePaintedAtTheirScreenPositions) {
   EXPECT_EQ(pixel(200, 100 - 5), 0xFF0000u);
   EXPECT_NE(pixel(200 + 8, 100), 0xFF0000u);
   // Scrolled by 10 pixels: everything moves left.
-  w->HorScrollBar->SetMax(100000);
-  w->HorScrollBar->SetPosition(1000);
-  w->WasPaint = false;
+  TView2DFormProbe::HorScrollBar(*w)->SetMax(100000);
+  TView2DFormProbe::HorScrollBar(*w)->SetPosition(1000);
+  TView2DFormProbe::WasPaint(*w) = false;
   w->PaintAllScreen();
   EXPECT_EQ(pixel(70, 6), 0xFFFF00u);
   EXPECT_EQ(pixel(190 + 5, 100), 0xFF0000u);
@@ -409,7 +410,7 @@ TEST_F(View2DPaint, SelectedMarksAndPolylinesAreDrawnLarger) {
   TPolyLineMarkersData* line = s.PolyLineMarkersArray->AddPolyLine(clBlue, QString());
   line->AddMark(-1, 10, 20);
   line->AddMark(0, 60, 20);
-  w->ZoomFactor = 500;
+  TView2DFormProbe::ZoomFactor(*w) = 500;
   // The marker tree: surface, object and polyline groups.
   TTreeView& tree = *w->GetObjectsTreeViewByIndx(0);
   tree.Items()->Clear();
@@ -418,7 +419,7 @@ TEST_F(View2DPaint, SelectedMarksAndPolylinesAreDrawnLarger) {
   TTreeNode* surface = tree.Items()->AddChild(groups[0], QStringLiteral("s"));
   TTreeNode* object = tree.Items()->AddChild(groups[1], QStringLiteral("o"));
   TTreeNode* polyline = tree.Items()->AddChildObject(groups[2], QStringLiteral("p"), line);
-  TBitmap& back = *w->ChartView->BackImage();
+  TBitmap& back = *TView2DFormProbe::ChartView(*w)->BackImage();
   const auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(back.ScanLine(y))[x] & 0xFFFFFFu; };
 
   w->Paint2D(0);
@@ -452,13 +453,13 @@ TEST_F(View2DPaint, TheNodeTheShownPolylineFrameEditsIsRinged) {
   line->AddMark(-1, 10, 20);
   line->AddMark(0, 60, 20);
   line->AddMark(1, 60, 45);
-  w->ZoomFactor = 500;  // nodes at (20, 40), (120, 40), (120, 90)
+  TView2DFormProbe::ZoomFactor(*w) = 500;  // nodes at (20, 40), (120, 40), (120, 90)
   w->Paint2D(0);
   w->PrepareObjectsTreeAll();
   w->ShowPolyLineFrame(0, 0);
   auto* frame = w->ShownFrame<TPolyLineMarkerPropertyFrame>();
   ASSERT_NE(frame, nullptr);
-  TBitmap& back = *w->ChartView->BackImage();
+  TBitmap& back = *TView2DFormProbe::ChartView(*w)->BackImage();
   const auto blue = [&](int x, int y) { return (reinterpret_cast<const uint32_t*>(back.ScanLine(y))[x] & 0xFFFFFFu) == 0x0000FFu; };
   // Above each node, where only a ring reaches.
   const auto ringed = [&](int x, int y) { return blue(x, y - 5) && blue(x - 5, y + 1); };
@@ -484,9 +485,9 @@ TEST_F(View2DPaint, CommentsSitOnLightGreyRoundedBoxes) {
   store.Settings()->SurfaceMarkersArray->Add(1, 40, QStringLiteral("mmmmmmmm"));
   w->ShowObjectMarkers = false;
   w->ShowPolyLineMarkers = false;
-  w->ZoomFactor = 500;
+  TView2DFormProbe::ZoomFactor(*w) = 500;
   w->Paint2D(0);
-  TBitmap& back = *w->ChartView->BackImage();
+  TBitmap& back = *TView2DFormProbe::ChartView(*w)->BackImage();
   const auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(back.ScanLine(y))[x] & 0xFFFFFFu; };
   // The box runs from X + 6 to X + text width + 12 (X = 80); its corners are round.
   EXPECT_EQ(pixel(80 + 7, 1), 0xC0C0C0u);

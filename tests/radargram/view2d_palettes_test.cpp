@@ -108,12 +108,12 @@ TEST_F(View2DPalettes, ThePreviewShowsTheSampleTraceAsIndicesAndAsALine) {
   EXPECT_EQ(palette_preview::PreviewIndex(-249942), 0);
 
   TView2DForm* w = Window(1);
-  TBitmap& column = *w->ColorImage->Picture();
+  TBitmap& column = *TView2DFormProbe::ColorImage(*w)->Picture();
   ASSERT_EQ(column.Height(), 242);
   ASSERT_EQ(column.Width(), 2);
   EXPECT_EQ(column.ScanLine(0)[0], 158);
   EXPECT_EQ(column.ScanLine(0)[1], 158);
-  TBitmap& line = *w->SampleImage->Picture();
+  TBitmap& line = *TView2DFormProbe::SampleImage(*w)->Picture();
   ASSERT_EQ(line.Width(), 188);
   EXPECT_EQ(ColorToRGB(line.Canvas()->Pixels(117, 0)), TColor{0x36D900});
   EXPECT_NE(ColorToRGB(line.Canvas()->Pixels(130, 0)), TColor{0x36D900});
@@ -124,8 +124,8 @@ TEST_F(View2DPalettes, ThePreviewShowsTheSampleTraceAsIndicesAndAsALine) {
 TEST_F(View2DPalettes, EveryLibraryPaletteHasAButton) {
   TView2DForm* w = Window(1);
   EXPECT_EQ(env.shell.paletteOffsets, std::vector<int64_t>(records.begin(), records.end() - 1));
-  ASSERT_EQ(w->PalButtonGroup->Count(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(w->PalButtonGroup->ItemImageIndex(i), i);
+  ASSERT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->ItemImageIndex(i), i);
 }
 
 TEST_F(View2DPalettes, ChoosingAPaletteRecoloursEveryDisplayBitmapWithoutChangingAnIndex) {
@@ -133,18 +133,18 @@ TEST_F(View2DPalettes, ChoosingAPaletteRecoloursEveryDisplayBitmapWithoutChangin
   std::vector<std::vector<uint8_t>> before;
   std::vector<std::vector<int32_t>> dezo;
   for (int c = 0; c < 2; ++c) {
-    before.push_back(Indices(*w->Bmp_[static_cast<size_t>(c)]));
+    before.push_back(Indices(*TView2DFormProbe::Bmp_(*w)[static_cast<size_t>(c)]));
     const T2Dview& store = *w->GetView2DByIndx(c);
     dezo.emplace_back(store.dezoData.Data(), store.dezoData.Data() + store.SizeDat() / 4);
   }
-  const TColor32 zoomBefore = w->BmpAfterZoom_[0]->Pixel(0, 0);
-  const TColor previewBefore = ColorToRGB(w->ColorImage->Picture()->Canvas()->Pixels(0, 0));
+  const TColor32 zoomBefore = TView2DFormProbe::BmpAfterZoom_(*w)[0]->Pixel(0, 0);
+  const TColor previewBefore = ColorToRGB(TView2DFormProbe::ColorImage(*w)->Picture()->Canvas()->Pixels(0, 0));
 
-  w->PalButtonGroup->Button(1)->Click();
+  TView2DFormProbe::PalButtonGroup(*w)->Button(1)->Click();
 
-  EXPECT_EQ(w->PalMaker1->PalettePoints(), kPalettes[1]);
+  EXPECT_EQ(TView2DFormProbe::PalMaker1(*w)->PalettePoints(), kPalettes[1]);
   for (int c = 0; c < 2; ++c) {
-    TBitmap& display = *w->Bmp_[static_cast<size_t>(c)];
+    TBitmap& display = *TView2DFormProbe::Bmp_(*w)[static_cast<size_t>(c)];
     EXPECT_EQ(Indices(display), before[static_cast<size_t>(c)]) << c;
     // Index 0 is red, 255 all but blue now.
     const auto at = std::find(before[static_cast<size_t>(c)].begin(), before[static_cast<size_t>(c)].end(), 0);
@@ -154,49 +154,49 @@ TEST_F(View2DPalettes, ChoosingAPaletteRecoloursEveryDisplayBitmapWithoutChangin
     const T2Dview& store = *w->GetView2DByIndx(c);
     EXPECT_TRUE(std::equal(dezo[static_cast<size_t>(c)].begin(), dezo[static_cast<size_t>(c)].end(), store.dezoData.Data()));
   }
-  EXPECT_NE(w->BmpAfterZoom_[0]->Pixel(0, 0), zoomBefore) << "the zoom bitmap is rebuilt";
-  EXPECT_NE(ColorToRGB(w->ColorImage->Picture()->Canvas()->Pixels(0, 0)), previewBefore) << "the preview column too";
-  EXPECT_EQ(w->ColorImage->Picture()->ScanLine(0)[0], 158);
+  EXPECT_NE(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Pixel(0, 0), zoomBefore) << "the zoom bitmap is rebuilt";
+  EXPECT_NE(ColorToRGB(TView2DFormProbe::ColorImage(*w)->Picture()->Canvas()->Pixels(0, 0)), previewBefore) << "the preview column too";
+  EXPECT_EQ(TView2DFormProbe::ColorImage(*w)->Picture()->ScanLine(0)[0], 158);
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
 TEST_F(View2DPalettes, CtrlClickDeletesThePaletteAndKeepsTheOthersByteForByte) {
   TView2DForm* w = Window(1);
-  w->PalButtonGroup->ButtonClick(2, {});
-  const std::vector<TPalettePoint> inUse = w->PalMaker1->PalettePoints();
+  TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(2, {});
+  const std::vector<TPalettePoint> inUse = TView2DFormProbe::PalMaker1(*w)->PalettePoints();
   const QByteArray before = FileBytes(library);
 
-  w->PalButtonGroup->ButtonClick(1, TShiftState{ssCtrl});
+  TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(1, TShiftState{ssCtrl});
 
   EXPECT_EQ(FileBytes(library), Record(before, 0) + Record(before, 2));
-  EXPECT_EQ(w->PalMaker1->PalettePoints(), inUse);
+  EXPECT_EQ(TView2DFormProbe::PalMaker1(*w)->PalettePoints(), inUse);
   EXPECT_EQ(env.shell.paletteOffsets, (std::vector<int64_t>{0, records[1]}));
-  EXPECT_EQ(w->PalButtonGroup->Count(), 2);
-  EXPECT_EQ(w->PalButtonGroup->Cursor(), crCross);
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 2);
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Cursor(), crCross);
   // Over the buttons the cursor tells whether a click deletes.
-  w->PalButtonGroupMouseMove(w->PalButtonGroup, TShiftState{ssCtrl}, 3, 3);
-  EXPECT_EQ(w->PalButtonGroup->Cursor(), 9);
-  w->PalButtonGroupMouseMove(w->PalButtonGroup, TShiftState{}, 3, 3);
-  EXPECT_EQ(w->PalButtonGroup->Cursor(), crDefault);
+  w->PalButtonGroupMouseMove(TView2DFormProbe::PalButtonGroup(*w), TShiftState{ssCtrl}, 3, 3);
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Cursor(), 9);
+  w->PalButtonGroupMouseMove(TView2DFormProbe::PalButtonGroup(*w), TShiftState{}, 3, 3);
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Cursor(), crDefault);
 }
 
 TEST_F(View2DPalettes, SavePaletteAppendsAtTheEndAndTheOffsetsGainItsPosition) {
   TView2DForm* w = Window(1);
-  w->PalMaker1->ArrayOfPoints.clear();
-  w->PalMaker1->AddPoint(0, 0x123456);
-  w->PalMaker1->AddPoint(256, 0x654321);
+  TView2DFormProbe::PalMaker1(*w)->ArrayOfPoints.clear();
+  TView2DFormProbe::PalMaker1(*w)->AddPoint(0, 0x123456);
+  TView2DFormProbe::PalMaker1(*w)->AddPoint(256, 0x654321);
   const QByteArray before = FileBytes(library);
 
-  w->BitBtn3->Click();
+  TView2DFormProbe::BitBtn3(*w)->Click();
 
   const QByteArray after = FileBytes(library);
   ASSERT_EQ(after.left(before.size()), before);
   TMemoryStream stream;
-  w->PalMaker1->SaveToStream(stream);
+  TView2DFormProbe::PalMaker1(*w)->SaveToStream(stream);
   EXPECT_EQ(after.mid(before.size()), stream.Bytes());
   ASSERT_EQ(env.shell.paletteOffsets.size(), 4u);
   EXPECT_EQ(env.shell.paletteOffsets.back(), before.size());
-  EXPECT_EQ(w->PalButtonGroup->Count(), 4);
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 4);
 }
 
 TEST_F(View2DPalettes, WhileRecordingAPaletteChangeRecoloursTheOnlineStrips) {
@@ -208,7 +208,7 @@ TEST_F(View2DPalettes, WhileRecordingAPaletteChangeRecoloursTheOnlineStrips) {
   TView2DFormProbe::OnlineStrips(*w).Full[0] = std::move(strip);
   env.shell.radarStarted = true;
 
-  w->PalButtonGroup->ButtonClick(1, {});
+  TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(1, {});
 
   TBitmap& full = *TView2DFormProbe::OnlineStrips(*w).Full[0];
   EXPECT_EQ(full.ScanLine(1)[2], 100) << "indices stay";
@@ -221,7 +221,7 @@ TEST_F(View2DPalettes, WhileRecordingAPaletteChangeRecoloursTheOnlineStrips) {
 TEST_F(View2DPalettes, AnIndexOutsideTheLibraryChangesNothingAndSaysSo) {
   TView2DForm* w = Window(1);
   const QByteArray before = FileBytes(library);
-  const std::vector<TPalettePoint> inUse = w->PalMaker1->PalettePoints();
+  const std::vector<TPalettePoint> inUse = TView2DFormProbe::PalMaker1(*w)->PalettePoints();
   for (const TShiftState shift : {TShiftState{}, TShiftState{ssCtrl}}) {
     TDialogScript::QueueAnswer(mrOk);
     w->PalButtonGroupButtonClicked(3, shift);
@@ -229,7 +229,7 @@ TEST_F(View2DPalettes, AnIndexOutsideTheLibraryChangesNothingAndSaysSo) {
     EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("There is no palette 3 in the palette library."));
   }
   EXPECT_EQ(FileBytes(library), before);
-  EXPECT_EQ(w->PalMaker1->PalettePoints(), inUse);
+  EXPECT_EQ(TView2DFormProbe::PalMaker1(*w)->PalettePoints(), inUse);
 }
 
 TEST_F(View2DPalettes, ALibraryThatDoesNotReadChangesNothingAndSaysSo) {
@@ -242,10 +242,10 @@ TEST_F(View2DPalettes, ALibraryThatDoesNotReadChangesNothingAndSaysSo) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
-  const std::vector<TPalettePoint> inUse = w->PalMaker1->PalettePoints();
+  const std::vector<TPalettePoint> inUse = TView2DFormProbe::PalMaker1(*w)->PalettePoints();
   TDialogScript::QueueAnswer(mrOk);
   w->PalButtonGroupButtonClicked(2, {});
-  EXPECT_EQ(w->PalMaker1->PalettePoints(), inUse);
+  EXPECT_EQ(TView2DFormProbe::PalMaker1(*w)->PalettePoints(), inUse);
   TDialogScript::QueueAnswer(mrOk);
   w->PalButtonGroupButtonClicked(0, TShiftState{ssCtrl});
   EXPECT_EQ(FileBytes(library), bytes);
@@ -266,11 +266,11 @@ protected:
 
 TEST_F(View2DSimple, ZoomStepsThroughHalfThirdTheFitAndBack) {
   TView2DForm* w = Window(1, 40, 500);
-  ASSERT_EQ(w->ZoomFactor, 1000);
+  ASSERT_EQ(TView2DFormProbe::ZoomFactor(*w), 1000);
   std::vector<int> factors;
   for (int i = 0; i < 4; ++i) {
     w->SimpleZoomSpeedButton->Click();
-    factors.push_back(w->ZoomFactor);
+    factors.push_back(TView2DFormProbe::ZoomFactor(*w));
   }
   EXPECT_EQ(factors[0], 500);
   EXPECT_EQ(factors[1], 333);
@@ -310,13 +310,13 @@ TEST_F(View2DSimple, PalettesWithOnePaletteStaysAtTheFirst) {
     file.write(first);
   }
   TView2DForm* w = Window(1);
-  ASSERT_EQ(w->PalButtonGroup->Count(), 1);
+  ASSERT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 1);
   for (int i = 0; i < 2; ++i) {
     w->SimplePalettesSpeedButton->Click();
     EXPECT_EQ(w->SimpleIndexPal, 0);
     EXPECT_EQ(w->SimplePaletteLabel->Caption(), QStringLiteral("0"));
   }
-  EXPECT_EQ(w->PalMaker1->PalettePoints(), kPalettes[0]);
+  EXPECT_EQ(TView2DFormProbe::PalMaker1(*w)->PalettePoints(), kPalettes[0]);
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 

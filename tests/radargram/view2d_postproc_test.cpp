@@ -14,6 +14,7 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -180,11 +181,11 @@ TEST_F(View2DPostProc, WithoutARegisteredFactoryThereAreNoOverlays) {
   SetPostProcFactory(nullptr);
   TView2DForm* w = Window(1);
   EXPECT_EQ(w->ComparatorPostProc(), nullptr);
-  const std::vector<uint8_t> plain = Indices(*w->Bmp_[0]);
+  const std::vector<uint8_t> plain = Indices(*TView2DFormProbe::Bmp_(*w)[0]);
   Check(*w, 1, true);
   Select(*w, 1);
   EXPECT_EQ(w->PostProcCurFrame, nullptr);
-  EXPECT_EQ(Indices(*w->Bmp_[0]), plain);
+  EXPECT_EQ(Indices(*TView2DFormProbe::Bmp_(*w)[0]), plain);
 }
 
 TEST_F(View2DPostProc, CheckingAnOverlayRunsItForEveryShownChannelAndShowsItsMarks) {
@@ -192,7 +193,7 @@ TEST_F(View2DPostProc, CheckingAnOverlayRunsItForEveryShownChannelAndShowsItsMar
   Check(*w, 1, true);
   EXPECT_EQ(factory.runs, (std::vector<TRun>{{1, 0}, {1, 1}}));
   for (int c = 0; c < 2; ++c) {
-    TBitmap& display = *w->Bmp_[static_cast<size_t>(c)];
+    TBitmap& display = *TView2DFormProbe::Bmp_(*w)[static_cast<size_t>(c)];
     ASSERT_EQ(display.PixelFormat(), pf32bit) << c;
     // The mark is opaque red blended at alpha 255 over the base.
     EXPECT_EQ(ColorToRGB(display.Canvas()->Pixels(1, 0)), TColor{0x0000FF}) << c;
@@ -203,16 +204,16 @@ TEST_F(View2DPostProc, CheckingAnOverlayRunsItForEveryShownChannelAndShowsItsMar
 
 TEST_F(View2DPostProc, UncheckingTheLastRestoresThePlainImageOfEveryShownChannel) {
   TView2DForm* w = Window(2);
-  const std::vector<uint8_t> plain0 = Indices(*w->Bmp_[0]);
-  const std::vector<uint8_t> plain1 = Indices(*w->Bmp_[1]);
+  const std::vector<uint8_t> plain0 = Indices(*TView2DFormProbe::Bmp_(*w)[0]);
+  const std::vector<uint8_t> plain1 = Indices(*TView2DFormProbe::Bmp_(*w)[1]);
   // No stored picture of the record: the plain image comes from the data.
   ASSERT_TRUE(!w->GetView2DByIndx(0)->Settings()->Bmp || w->GetView2DByIndx(0)->Settings()->Bmp->Width() == 0);
   Check(*w, 1, true);
   Check(*w, 1, false);
   EXPECT_FALSE(w->PredProcCheckOn);
-  ASSERT_EQ(w->Bmp_[0]->PixelFormat(), pf8bit);
-  EXPECT_EQ(Indices(*w->Bmp_[0]), plain0);
-  EXPECT_EQ(Indices(*w->Bmp_[1]), plain1);
+  ASSERT_EQ(TView2DFormProbe::Bmp_(*w)[0]->PixelFormat(), pf8bit);
+  EXPECT_EQ(Indices(*TView2DFormProbe::Bmp_(*w)[0]), plain0);
+  EXPECT_EQ(Indices(*TView2DFormProbe::Bmp_(*w)[1]), plain1);
 }
 
 TEST_F(View2DPostProc, BeforeTheFirstComputationThePlainImageIsTheRecordsPicture) {
@@ -227,32 +228,32 @@ TEST_F(View2DPostProc, BeforeTheFirstComputationThePlainImageIsTheRecordsPicture
   store.Settings()->Bmp = std::move(picture);
   store.dezoData.Allocate(0);
   Check(*w, 1, false);
-  ASSERT_EQ(w->Bmp_[0]->Width(), 5);
-  EXPECT_EQ(w->Bmp_[0]->ScanLine(3)[4], 63);
+  ASSERT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Width(), 5);
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->ScanLine(3)[4], 63);
 }
 
 TEST_F(View2DPostProc, UncheckingOneOfTwoKeepsTheOther) {
   TView2DForm* w = Window(1);
   Check(*w, 1, true);
   Check(*w, 2, true);
-  EXPECT_EQ(ColorToRGB(w->Bmp_[0]->Canvas()->Pixels(2, 0)), TColor{0x0000FF});
+  EXPECT_EQ(ColorToRGB(TView2DFormProbe::Bmp_(*w)[0]->Canvas()->Pixels(2, 0)), TColor{0x0000FF});
   Check(*w, 2, false);
   EXPECT_TRUE(w->PredProcCheckOn);
-  EXPECT_EQ(ColorToRGB(w->Bmp_[0]->Canvas()->Pixels(1, 0)), TColor{0x0000FF});
-  EXPECT_NE(ColorToRGB(w->Bmp_[0]->Canvas()->Pixels(2, 0)), TColor{0x0000FF});
+  EXPECT_EQ(ColorToRGB(TView2DFormProbe::Bmp_(*w)[0]->Canvas()->Pixels(1, 0)), TColor{0x0000FF});
+  EXPECT_NE(ColorToRGB(TView2DFormProbe::Bmp_(*w)[0]->Canvas()->Pixels(2, 0)), TColor{0x0000FF});
 }
 
 TEST_F(View2DPostProc, BmpDezoAloneIsNoOverlay) {
   TView2DForm* w = Window(1);
-  const std::vector<uint8_t> plain = Indices(*w->Bmp_[0]);
+  const std::vector<uint8_t> plain = Indices(*TView2DFormProbe::Bmp_(*w)[0]);
   ASSERT_TRUE(w->PostProcCheckListBox->Checked(0));
   EXPECT_FALSE(w->isPostProcCheckOn());
   Check(*w, 0, false);
   Check(*w, 0, true);
   EXPECT_FALSE(w->PredProcCheckOn);
   EXPECT_TRUE(factory.runs.empty());
-  ASSERT_EQ(w->Bmp_[0]->PixelFormat(), pf8bit);
-  EXPECT_EQ(Indices(*w->Bmp_[0]), plain);
+  ASSERT_EQ(TView2DFormProbe::Bmp_(*w)[0]->PixelFormat(), pf8bit);
+  EXPECT_EQ(Indices(*TView2DFormProbe::Bmp_(*w)[0]), plain);
 }
 
 TEST_F(View2DPostProc, AnEmptyChannelKeepsItsRangeAtMinusOneMillionAndDrawsNoHistogram) {
@@ -339,7 +340,7 @@ TEST_F(View2DPostProc, ARecomputationStartsTheLayersAgainFromThePlainImage) {
   // The base layer is the plain picture, not the composed one with the mark.
   const TBitmap32& base = *w->GetBmpPostProcByIndx(0, 0);
   EXPECT_NE(base.Pixel(1, 0) & 0xFFFFFFu, FakeOverlay::color32);
-  EXPECT_EQ(ColorToRGB(w->Bmp_[0]->Canvas()->Pixels(1, 0)), TColor{0x0000FF});
+  EXPECT_EQ(ColorToRGB(TView2DFormProbe::Bmp_(*w)[0]->Canvas()->Pixels(1, 0)), TColor{0x0000FF});
 }
 
 TEST_F(View2DPostProc, EveryOverlayStartsFromACopyOfThePlainPicture) {
@@ -421,13 +422,13 @@ TEST_F(View2DPostProc, TheChartShowsThePlainPictureWithTheMarksOfTheCheckedOverl
     SCOPED_TRACE(c.name);
     TView2DForm* w = Window(1, kTraces, kSamples);
     // One screen pixel per trace and sample.
-    w->ZoomFactor = 1000;
+    TView2DFormProbe::ZoomFactor(*w) = 1000;
     w->SetProportional(PropInSamples11);
     ASSERT_TRUE(w->MakeZoomBmp(0));
     const std::vector<uint32_t> plain = Screen(*w, kTraces, kSamples);
     ASSERT_EQ(plain.size(), size_t{kTraces} * kSamples) << "the chart shows the whole picture";
     // The plain picture is the palette's colour of every pixel's index.
-    TBitmap& display = *w->Bmp_[0];
+    TBitmap& display = *TView2DFormProbe::Bmp_(*w)[0];
     ASSERT_EQ(display.PixelFormat(), pf8bit);
     ASSERT_NE(display.Palette(), nullptr);
     for (int y = 0; y < kSamples; ++y)

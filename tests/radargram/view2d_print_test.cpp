@@ -14,6 +14,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,8 +62,8 @@ protected:
     return window;
   }
   static void ExpectLayoutBack(TView2DForm& w, int alone) {
-    EXPECT_EQ(w.NumChartSizeToWindow, alone);
-    for (TChart* chart : w.Chart_)
+    EXPECT_EQ(TView2DFormProbe::NumChartSizeToWindow(w), alone);
+    for (TChart* chart : TView2DFormProbe::Chart_(w))
       if (chart) { EXPECT_EQ(chart->Align(), alClient) << chart->Name().toStdString(); }
   }
 
@@ -71,9 +72,9 @@ protected:
 
 TEST_F(View2DPrint, EachChannelWithDataIsALandscapeJobWithTheSettingsFooter) {
   TView2DForm* w = Window(3, {0, 2});
-  ASSERT_GT(w->Bmp_[0]->Width(), 0);
-  ASSERT_EQ(w->Bmp_[1]->Width(), 0);
-  w->ZoomFactor = 800;
+  ASSERT_GT(TView2DFormProbe::Bmp_(*w)[0]->Width(), 0);
+  ASSERT_EQ(TView2DFormProbe::Bmp_(*w)[1]->Width(), 0);
+  TView2DFormProbe::ZoomFactor(*w) = 800;
   TPrinter printer;
   printer.SetPdfFolder(env.dir.filePath(QStringLiteral("pdf")));
   ASSERT_TRUE(QDir().mkpath(printer.PdfFolder()));
@@ -107,27 +108,27 @@ TEST_F(View2DPrint, EachChannelWithDataIsALandscapeJobWithTheSettingsFooter) {
     EXPECT_TRUE(text.contains(QStringLiteral("Comments: north side"))) << text.toStdString();
   }
   ExpectLayoutBack(*w, -1);
-  EXPECT_EQ(w->ZoomFactor, 800);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
 }
 
 TEST_F(View2DPrint, APrinterThatCannotStartLeavesTheWindowAsItWasAndPassesTheErrorOn) {
   TView2DForm* w = Window(2, {0, 1});
-  w->ZoomFactor = 800;
+  TView2DFormProbe::ZoomFactor(*w) = 800;
   TPrinter printer;
   printer.SetPdfFolder(env.dir.filePath(QStringLiteral("missing/folder")));
   EXPECT_THROW(w->PrintView2D(printer), EPrinter);
   EXPECT_FALSE(printer.Printing());
   EXPECT_TRUE(printer.PdfFiles().isEmpty());
   ExpectLayoutBack(*w, -1);
-  EXPECT_EQ(w->ZoomFactor, 800);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
 }
 
 TEST_F(View2DPrint, ExportWritesEveryChannelWithItsAxesAndKeepsTheScrollPositions) {
   TView2DForm* w = Window(3, {0, 1, 2});
   w->SetScrollBars();
-  ASSERT_GT(w->HorScrollBar->Max(), 0) << "a profile wider than the window";
-  w->HorScrollBar->SetPosition(w->HorScrollBar->Max() / 2);
-  const int position = w->HorScrollBar->Position();
+  ASSERT_GT(TView2DFormProbe::HorScrollBar(*w)->Max(), 0) << "a profile wider than the window";
+  TView2DFormProbe::HorScrollBar(*w)->SetPosition(TView2DFormProbe::HorScrollBar(*w)->Max() / 2);
+  const int position = TView2DFormProbe::HorScrollBar(*w)->Position();
   const QString name = env.dir.filePath(QStringLiteral("a.bmp"));
   ASSERT_TRUE(w->isPresentFileIndex(name));
   EXPECT_TRUE(w->SaveToBmp(name));
@@ -146,34 +147,34 @@ TEST_F(View2DPrint, ExportWritesEveryChannelWithItsAxesAndKeepsTheScrollPosition
   }
   EXPECT_FALSE(QFileInfo::exists(name));
   ExpectLayoutBack(*w, -1);
-  EXPECT_EQ(w->HorScrollBar->Position(), position);
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), position);
 }
 
 TEST_F(View2DPrint, AChannelShownAloneIsExportedAloneAndStaysAlone) {
   TView2DForm* w = Window(3, {0, 1, 2});
-  w->ChartViewDblClick(w->Chart_[1]);
-  ASSERT_EQ(w->NumChartSizeToWindow, 1);
+  w->ChartViewDblClick(TView2DFormProbe::Chart_(*w)[1]);
+  ASSERT_EQ(TView2DFormProbe::NumChartSizeToWindow(*w), 1);
   const QString name = env.dir.filePath(QStringLiteral("a.bmp"));
   EXPECT_TRUE(w->SaveToBmp(name));
   EXPECT_TRUE(QFileInfo::exists(env.dir.filePath(QStringLiteral("a_1.bmp"))));
   EXPECT_FALSE(QFileInfo::exists(env.dir.filePath(QStringLiteral("a_0.bmp"))));
   EXPECT_FALSE(QFileInfo::exists(env.dir.filePath(QStringLiteral("a_2.bmp"))));
-  EXPECT_EQ(w->NumChartSizeToWindow, 1);
+  EXPECT_EQ(TView2DFormProbe::NumChartSizeToWindow(*w), 1);
 }
 
 TEST_F(View2DPrint, AFileThatCannotBeWrittenIsReportedAndTheWindowComesBack) {
   TView2DForm* w = Window(2, {0, 1});
-  w->ChartViewDblClick(w->Chart_[0]);
+  w->ChartViewDblClick(TView2DFormProbe::Chart_(*w)[0]);
   w->SetScrollBars();
-  w->HorScrollBar->SetPosition(w->HorScrollBar->Max() / 3);
-  const int position = w->HorScrollBar->Position();
+  TView2DFormProbe::HorScrollBar(*w)->SetPosition(TView2DFormProbe::HorScrollBar(*w)->Max() / 3);
+  const int position = TView2DFormProbe::HorScrollBar(*w)->Position();
   TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(w->SaveToBmp(env.dir.filePath(QStringLiteral("missing/a.bmp"))));
   const auto shown = TDialogScript::Shown();
   ASSERT_FALSE(shown.empty());
   EXPECT_TRUE(shown.back().Text.contains(QStringLiteral("missing/a_0.bmp"))) << shown.back().Text.toStdString();
   ExpectLayoutBack(*w, 0);
-  EXPECT_EQ(w->HorScrollBar->Position(), position);
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), position);
 }
 
 }  // namespace view2d_print_test

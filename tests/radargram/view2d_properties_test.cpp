@@ -20,6 +20,7 @@
 #include "tests/radar/radar_test_support.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,11 @@ namespace view2d_properties_test {
 
 QStringList Keys(const TView2DForm& window) {
   QStringList keys;
-  for (int row = 1; row < window.ValueListEditor->RowCount(); ++row) keys << window.ValueListEditor->Keys(row);
+  for (int row = 1; row < TView2DFormProbe::ValueListEditor(window)->RowCount(); ++row) keys << TView2DFormProbe::ValueListEditor(window)->Keys(row);
   return keys;
 }
 
-QString Value(const TView2DForm& window, const char* key) { return window.ValueListEditor->Values(key); }
+QString Value(const TView2DForm& window, const char* key) { return TView2DFormProbe::ValueListEditor(window)->Values(key); }
 
 void FinishEdit(TDigitEdit* edit, long double value) {
   edit->SetValueReal(value);
@@ -62,11 +63,11 @@ TEST_F(View2DProperties, TheCaptionFollowsTheFileKindUnlessTheChannelWasOpened) 
   env.shell.oneChannel = true;
   window->FilValueList(0);
   EXPECT_EQ(window->Caption(), "data/GPR_7.dezo");
-  window->TypeGPRDevice = tdBox01;  // a multi-channel box
+  TView2DFormProbe::TypeGPRDevice(*window) = tdBox01;  // a multi-channel box
   window->FilValueList(0);
   EXPECT_EQ(window->Caption(), "data/GPR_7.frn");
 
-  window->TypeGPRDevice = tdUnknown;
+  TView2DFormProbe::TypeGPRDevice(*window) = tdUnknown;
   first->WasOpen = true;
   window->FilValueList(0);
   EXPECT_EQ(window->Caption(), "data/GPR_7.frn") << "a file's own name stays";
@@ -110,9 +111,9 @@ TEST_F(View2DProperties, TheRowsShowTheChannelsTriggerModeDeviceAndWindow) {
   window->FilValueList(0);
   EXPECT_EQ(Value(*window, "Topo Device"), "GPS");
   int row = 0;
-  EXPECT_FALSE(window->ValueListEditor->FindRow("Step of Measuring", row));
+  EXPECT_FALSE(TView2DFormProbe::ValueListEditor(*window)->FindRow("Step of Measuring", row));
   EXPECT_EQ(Value(*window, "Window Width"), "12.346, ns");
-  EXPECT_EQ(window->GPSValueListEditor->Strings(),
+  EXPECT_EQ(TView2DFormProbe::GPSValueListEditor(*window)->Strings(),
             (QStringList{"Latitude=0.00, m", "Longitude=0.00, m", "Quality Indicator=not available", "Satellites=0",
                          "Precision=0"}));
   window->Free();
@@ -120,8 +121,8 @@ TEST_F(View2DProperties, TheRowsShowTheChannelsTriggerModeDeviceAndWindow) {
 
 TEST_F(View2DProperties, AFillShowsTheFlipTheSpeedAndTheOffsetsAndBoldensTheMasterAxes) {
   TView2DForm* window = env.Create(2);
-  window->MasterChannal = 1;
-  window->NumActiveView = 0;
+  TView2DFormProbe::MasterChannal(*window) = 1;
+  TView2DFormProbe::NumActiveView(*window) = 0;
   TSettingData& zero = *window->ChannelSettings(0);
   TSettingData& one = *window->ChannelSettings(1);
   one.SetWasFlip(true);
@@ -131,34 +132,34 @@ TEST_F(View2DProperties, AFillShowsTheFlipTheSpeedAndTheOffsetsAndBoldensTheMast
   one.SetAngle(700000);
   window->SetDeviceOffsets(10000, 20000, -30000);
   window->FilValueList(1);
-  EXPECT_TRUE(window->FlipSpeedButton->Down());
-  EXPECT_EQ(window->SpeedDigitEdit->ValueInt(), 150) << "channel 0's speed";
+  EXPECT_TRUE(TView2DFormProbe::FlipSpeedButton(*window)->Down());
+  EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*window)->ValueInt(), 150) << "channel 0's speed";
   EXPECT_EQ(window->SimpleSpeedDigitEdit->ValueInt(), 150);
-  EXPECT_EQ(window->AngleDigitEdit->ValueReal(), -12.5L) << "the active channel's angle";
-  EXPECT_NEAR(static_cast<double>(window->XOffsetDigitEdit->ValueReal()), 0.1, 1e-9);
-  EXPECT_NEAR(static_cast<double>(window->YOffsetDigitEdit->ValueReal()), 0.2, 1e-9);
-  EXPECT_NEAR(static_cast<double>(window->ZOffsetDigitEdit->ValueReal()), -0.3, 1e-9);
+  EXPECT_EQ(TView2DFormProbe::AngleDigitEdit(*window)->ValueReal(), -12.5L) << "the active channel's angle";
+  EXPECT_NEAR(static_cast<double>(TView2DFormProbe::XOffsetDigitEdit(*window)->ValueReal()), 0.1, 1e-9);
+  EXPECT_NEAR(static_cast<double>(TView2DFormProbe::YOffsetDigitEdit(*window)->ValueReal()), 0.2, 1e-9);
+  EXPECT_NEAR(static_cast<double>(TView2DFormProbe::ZOffsetDigitEdit(*window)->ValueReal()), -0.3, 1e-9);
   TChart* master = window->GetChartByIndx(1);
   EXPECT_TRUE(master->LeftAxis()->LabelsFont()->Style().Contains(fsBold));
   EXPECT_TRUE(master->RightAxis()->LabelsFont()->Style().Contains(fsBold));
   one.SetWasFlip(false);
   window->FilValueList(1);
-  EXPECT_FALSE(window->FlipSpeedButton->Down());
+  EXPECT_FALSE(TView2DFormProbe::FlipSpeedButton(*window)->Down());
   window->Free();
 }
 
 TEST_F(View2DProperties, FinishingTheYEditRefillsTheListAndTheXEditDoesNot) {
   TView2DForm* window = env.Create(1);
   window->FilValueList(0);
-  FinishEdit(window->XOffsetDigitEdit, 1.5L);
+  FinishEdit(TView2DFormProbe::XOffsetDigitEdit(*window), 1.5L);
   EXPECT_EQ(window->DeviceX(), 150000);
   EXPECT_EQ(Value(*window, "Shift by Course"), "0.00, m") << "not refilled";
 
-  FinishEdit(window->YOffsetDigitEdit, 2.5L);
+  FinishEdit(TView2DFormProbe::YOffsetDigitEdit(*window), 2.5L);
   EXPECT_EQ(window->DeviceY(), 250000);
   EXPECT_EQ(Value(*window, "Shift Aside"), "2.50, m");
   EXPECT_EQ(Value(*window, "Shift by Course"), "1.50, m") << "refilled with both";
-  FinishEdit(window->YOffsetDigitEdit, 0.000004L);
+  FinishEdit(TView2DFormProbe::YOffsetDigitEdit(*window), 0.000004L);
   EXPECT_EQ(window->DeviceY(), 0);
   window->Free();
 }
@@ -171,17 +172,17 @@ TEST_F(View2DProperties, TheMemoWritesOnlyWhatIsTypedIntoTheActiveChannel) {
   zero.SetComments("zero");
   one.SetComments("one");
   zero.SetNeedForSave(false);
-  window->NumActiveView = 0;
+  TView2DFormProbe::NumActiveView(*window) = 0;
   window->FilValueList(1);
-  EXPECT_EQ(window->MemoComments->Text(), "one");
+  EXPECT_EQ(TView2DFormProbe::MemoComments(*window)->Text(), "one");
   EXPECT_EQ(zero.GetComments(), "zero");
   EXPECT_FALSE(zero.GetNeedForSave());
 
-  window->MemoComments->SetText("typed");
+  TView2DFormProbe::MemoComments(*window)->SetText("typed");
   EXPECT_EQ(zero.GetComments(), "typed");
   EXPECT_EQ(one.GetComments(), "one");
-  window->NumActiveView = 7;  // no valid active channel
-  window->MemoComments->SetText("lost");
+  TView2DFormProbe::NumActiveView(*window) = 7;  // no valid active channel
+  TView2DFormProbe::MemoComments(*window)->SetText("lost");
   EXPECT_EQ(zero.GetComments(), "typed");
   window->Free();
 }
@@ -191,16 +192,16 @@ TEST_F(View2DProperties, TheSpeedEditsSetEveryChannelAndTheWindowDepth) {
   window->FilValueList(0);
   const QString defaults = ProgramFolder() + "bstt";
   QFile::remove(defaults);
-  FinishEdit(window->SpeedDigitEdit, 120);
+  FinishEdit(TView2DFormProbe::SpeedDigitEdit(*window), 120);
   EXPECT_TRUE(FileExists(defaults)) << "the defaults are saved";
   for (int i = 0; i < kChannelSlots; ++i) EXPECT_EQ(window->ChannelSettings(i)->GetSpeedLight(), 120) << i;
   EXPECT_EQ(Value(*window, "Window Depth"), window->ChannelSettings(0)->GetSpanDepth() + ", m");
   EXPECT_EQ(window->SimpleSpeedDigitEdit->ValueInt(), 120) << "the list shows channel 0's speed in both";
 
-  window->LeftPageControl->SetActivePage(window->SimpleTabSheet);
-  ASSERT_EQ(window->LeftPageControl->ActivePage(), window->SimpleTabSheet);
+  TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::SimpleTabSheet(*window));
+  ASSERT_EQ(TView2DFormProbe::LeftPageControl(*window)->ActivePage(), TView2DFormProbe::SimpleTabSheet(*window));
   FinishEdit(window->SimpleSpeedDigitEdit, 80);
-  EXPECT_EQ(window->SpeedDigitEdit->ValueInt(), 80);
+  EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*window)->ValueInt(), 80);
   for (int i = 0; i < kChannelSlots; ++i) EXPECT_EQ(window->ChannelSettings(i)->GetSpeedLight(), 80) << i;
   window->Free();
 }
@@ -209,13 +210,13 @@ TEST_F(View2DProperties, WhileRecordingOnlyTheChangingValuesAreRefreshed) {
   TView2DForm* window = env.Create(1);
   T2Dview* store = window->GetView2DByIndx(0);
   window->FilValueList(0);
-  const int rows = window->ValueListEditor->RowCount();
+  const int rows = TView2DFormProbe::ValueListEditor(*window)->RowCount();
   const std::vector<int32_t> samples(static_cast<size_t>(store->Settings()->GetLongTrace()), 1);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(store->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
-  window->NumActiveView = -1;  // taken as channel 0
+  TView2DFormProbe::NumActiveView(*window) = -1;  // taken as channel 0
   window->EditValueList();
   EXPECT_EQ(Value(*window, "Trace Numbers"), "3");
-  EXPECT_EQ(window->ValueListEditor->RowCount(), rows) << "no row for the wheel's length";
+  EXPECT_EQ(TView2DFormProbe::ValueListEditor(*window)->RowCount(), rows) << "no row for the wheel's length";
   window->Free();
 }
 
@@ -267,8 +268,8 @@ TEST_F(View2DProperties, TheCaptionEndsInFrnForSeveralShownChannelsOrAMultiChann
   } cases[] = {{2, tdUnknown, "data/GPR_7.frn"}, {1, tdUnknown, "data/GPR_7.dezo"}, {1, tdBox01, "data/GPR_7.frn"},
                {1, tdBox10, "data/GPR_7.dezo"}};
   for (const auto& c : cases) {
-    window->CountChannalVisible = c.visible;
-    window->TypeGPRDevice = c.box;
+    TView2DFormProbe::CountChannalVisible(*window) = c.visible;
+    TView2DFormProbe::TypeGPRDevice(*window) = c.box;
     window->GetCaptionFromView2D_0();
     EXPECT_EQ(window->Caption(), c.caption) << c.visible << " " << int{c.box};
   }
@@ -280,7 +281,7 @@ TEST_F(View2DProperties, AnExportAsksBeforeReplacingTheFirstExistingChannelFile)
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString target = folder + "a.bmp";
   TView2DForm* window = env.Create(2);
-  window->CountChannalView = 2;
+  TView2DFormProbe::CountChannalView(*window) = 2;
   EXPECT_TRUE(window->isPresentFileIndex(target));
   EXPECT_TRUE(TDialogScript::Shown().empty());
 
@@ -296,7 +297,7 @@ TEST_F(View2DProperties, AnExportAsksBeforeReplacingTheFirstExistingChannelFile)
   TDialogScript::QueueAnswer(mrYes);
   EXPECT_TRUE(window->isPresentFileIndex(target));
 
-  window->NumChartSizeToWindow = 0;  // channel 0 alone writes only a_0.bmp
+  TView2DFormProbe::NumChartSizeToWindow(*window) = 0;  // channel 0 alone writes only a_0.bmp
   EXPECT_TRUE(window->isPresentFileIndex(target));
   EXPECT_EQ(TDialogScript::Shown().size(), 2u);
   window->Free();

@@ -13,6 +13,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ protected:
   TView2DForm* Window() {
     TView2DForm* w = env.Create(3);
     for (int c = 0; c < 3; ++c) Fill(*w->GetView2DByIndx(c));
-    w->ViewSectOfDeep = true;
+    TView2DFormProbe::ViewSectOfDeep(*w) = true;
     return w;
   }
   TRadargramEnv env;
@@ -53,20 +54,20 @@ protected:
 
 TEST_F(View2DSlice, ARecomputationBuildsTheSliceAtTheTrackBarDepth) {
   TView2DForm* w = Window();
-  w->SectOfDeepTrackBar->SetPosition(200);  // 2 m: sample 80
+  TView2DFormProbe::SectOfDeepTrackBar(*w)->SetPosition(200);  // 2 m: sample 80
   w->Paint2D(0);
-  EXPECT_EQ(w->SectOfDeep_m, 2.0L);
-  EXPECT_EQ(w->SectOfDeep, 80);
+  EXPECT_EQ(TView2DFormProbe::SectOfDeep_m(*w), 2.0L);
+  EXPECT_EQ(TView2DFormProbe::SectOfDeep(*w), 80);
   // One row per channel, each the channel's reflector row.
   const std::vector<uint8_t> slice = w->SliceRow(0);
   ASSERT_EQ(slice.size(), static_cast<size_t>(3 * kTraces));
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(slice[static_cast<size_t>(c * kTraces + 5)], w->Bmp_[c]->ScanLine(80)[5]);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(slice[static_cast<size_t>(c * kTraces + 5)], TView2DFormProbe::Bmp_(*w)[c]->ScanLine(80)[5]);
   EXPECT_NE(slice[5], 127);
-  const TBitmap& back = *w->Chart_SectOfDeep->BackImage();
-  EXPECT_EQ(back.Width(), static_cast<int>(std::lround(static_cast<double>(w->ProportionalCoefic) * kTraces)));
-  EXPECT_EQ(w->SectOfDeepTrackBar->Min(), 0);
-  EXPECT_EQ(w->SectOfDeepTrackBar->Max(), 500);  // 200 samples x 2.5 cm
-  EXPECT_EQ(w->Chart_[1]->RightAxis()->Title(), QStringLiteral("Depth, m [80]"));
+  const TBitmap& back = *TView2DFormProbe::Chart_SectOfDeep(*w)->BackImage();
+  EXPECT_EQ(back.Width(), static_cast<int>(std::lround(static_cast<double>(TView2DFormProbe::ProportionalCoefic(*w)) * kTraces)));
+  EXPECT_EQ(TView2DFormProbe::SectOfDeepTrackBar(*w)->Min(), 0);
+  EXPECT_EQ(TView2DFormProbe::SectOfDeepTrackBar(*w)->Max(), 500);  // 200 samples x 2.5 cm
+  EXPECT_EQ(TView2DFormProbe::Chart_(*w)[1]->RightAxis()->Title(), QStringLiteral("Depth, m [80]"));
   TLineSeries* line = w->GetSeriesDepthByIndx(1);
   ASSERT_EQ(line->Count(), 2);
   EXPECT_EQ(line->YValue(0), 2.0);
@@ -74,7 +75,7 @@ TEST_F(View2DSlice, ARecomputationBuildsTheSliceAtTheTrackBarDepth) {
 
 TEST_F(View2DSlice, WithoutAPictureInChannelZeroTheSliceIsNotRebuilt) {
   TView2DForm* w = Window();
-  TBitmap& back = *w->Chart_SectOfDeep->BackImage();
+  TBitmap& back = *TView2DFormProbe::Chart_SectOfDeep(*w)->BackImage();
   back.SetSize(7, 7);
   w->CreateBMPSectOfDeep();  // nothing painted yet: channel 0's picture is empty
   EXPECT_EQ(back.Width(), 7);
@@ -84,22 +85,22 @@ TEST_F(View2DSlice, ChannelsOfOtherWaveSpeedsTakeOtherRowsAndTheEditMovesTheBar)
   TView2DForm* w = Window();
   w->GetView2DByIndx(1)->Settings()->SetSpeedLight(50);
   w->Paint2D(0);
-  w->SectOfDeepDigitEdit->SetValueReal(1.0L);
-  w->SliceEditChangeFinish(w->SectOfDeepDigitEdit);
-  EXPECT_EQ(w->SectOfDeepTrackBar->Position(), 100);
-  EXPECT_EQ(w->SectOfDeep_m, 1.0L);
+  TView2DFormProbe::SectOfDeepDigitEdit(*w)->SetValueReal(1.0L);
+  w->SliceEditChangeFinish(TView2DFormProbe::SectOfDeepDigitEdit(*w));
+  EXPECT_EQ(TView2DFormProbe::SectOfDeepTrackBar(*w)->Position(), 100);
+  EXPECT_EQ(TView2DFormProbe::SectOfDeep_m(*w), 1.0L);
   // 1 m is sample 40 at 100 m/us and sample 80, the reflector, at 50 m/us.
   const std::vector<uint8_t> slice = w->SliceRow(0);
-  EXPECT_EQ(slice[static_cast<size_t>(kTraces + 3)], w->Bmp_[1]->ScanLine(80)[3]);
-  EXPECT_EQ(slice[3], w->Bmp_[0]->ScanLine(40)[3]);
-  EXPECT_EQ(w->Chart_[1]->RightAxis()->Title(), QStringLiteral("Depth, m [80]"));
+  EXPECT_EQ(slice[static_cast<size_t>(kTraces + 3)], TView2DFormProbe::Bmp_(*w)[1]->ScanLine(80)[3]);
+  EXPECT_EQ(slice[3], TView2DFormProbe::Bmp_(*w)[0]->ScanLine(40)[3]);
+  EXPECT_EQ(TView2DFormProbe::Chart_(*w)[1]->RightAxis()->Title(), QStringLiteral("Depth, m [80]"));
 }
 
 TEST_F(View2DSlice, AutoIsKeptByTheMainWindow) {
   TView2DForm* w = Window();
   env.shell.autoDepthOnline = false;
-  w->AutoDepthOnlineCheck->SetChecked(true);
-  w->SliceAutoClick(w->AutoDepthOnlineCheck);
+  TView2DFormProbe::AutoDepthOnlineCheck(*w)->SetChecked(true);
+  w->SliceAutoClick(TView2DFormProbe::AutoDepthOnlineCheck(*w));
   EXPECT_TRUE(env.shell.autoDepthOnline);
 }
 
@@ -118,7 +119,7 @@ TEST_F(View2DSliceOnline, AutoMovesTheBarToTheMeanDepthOfTheStrongestReflections
   env.shell.autoDepthOnline = true;
   window = env.Create(3);
   for (int c = 0; c < 3; ++c) Fill(*window->GetView2DByIndx(c));
-  window->ViewSectOfDeep = true;
+  TView2DFormProbe::ViewSectOfDeep(*window) = true;
   window->Paint2D(0);
   // Recorded traces with their strongest reflection at samples 60, 100 and 140.
   const int reflector[3] = {60, 100, 140};
@@ -133,9 +134,9 @@ TEST_F(View2DSliceOnline, AutoMovesTheBarToTheMeanDepthOfTheStrongestReflections
   ASSERT_NE(stages, nullptr);
   EXPECT_EQ(stages->OnlineData.CountTraces, 32);
   // Mean of 1.5 m, 2.5 m and 3.5 m.
-  EXPECT_EQ(window->SectOfDeepTrackBar->Position(), 250);
-  EXPECT_EQ(window->SectOfDeep_m, 2.5L);
-  EXPECT_GT(window->Chart_SectOfDeep->BackImage()->Width(), 0);
+  EXPECT_EQ(TView2DFormProbe::SectOfDeepTrackBar(*window)->Position(), 250);
+  EXPECT_EQ(TView2DFormProbe::SectOfDeep_m(*window), 2.5L);
+  EXPECT_GT(TView2DFormProbe::Chart_SectOfDeep(*window)->BackImage()->Width(), 0);
 }
 
 // Channel 0 records a reflector of 1000 and channel 1 one of 2000 at sample 80;
@@ -154,11 +155,11 @@ TEST_F(View2DSliceOnline, TheCommonOnlineNormalisationScalesEveryChannelAlike) {
     env.shell.normalizationOnlineAllTraces = c.allTraces;
     TView2DForm* w = env.Create(2);
     for (int ch = 0; ch < 2; ++ch) Fill(*w->GetView2DByIndx(ch));
-    w->ViewSectOfDeep = true;
+    TView2DFormProbe::ViewSectOfDeep(*w) = true;
     w->Paint2D(0);
     // The online gain of every channel (the recomputation sets its own).
     for (int ch = 0; ch < 2; ++ch) w->GetView2DByIndx(ch)->Settings()->NrmCoef = 0.01L;
-    w->SectOfDeepTrackBar->SetPosition(200);  // 2 m: sample 80
+    TView2DFormProbe::SectOfDeepTrackBar(*w)->SetPosition(200);  // 2 m: sample 80
     if (c.recordingWindow) env.shell.runChild = w;
     for (int t = 0; t < 32; ++t)
       for (int ch = 0; ch < 2; ++ch) {

@@ -11,6 +11,7 @@
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,13 @@ protected:
     window = env.Create(1);
     FillRamp(*window->GetView2DByIndx(0));
     window->Paint2D(0);
-    ASSERT_EQ(window->BmpAfterZoom_[0]->Width(), kTraces);
+    ASSERT_EQ(TView2DFormProbe::BmpAfterZoom_(*window)[0]->Width(), kTraces);
   }
   void TearDown() override {
     if (window) window->Free();
   }
   // The zoom factor changes without the bitmaps: only a zoom shows it.
-  bool Zoomed() const { return window->BmpAfterZoom_[0]->Width() == kTraces / 4; }
+  bool Zoomed() const { return TView2DFormProbe::BmpAfterZoom_(*window)[0]->Width() == kTraces / 4; }
 
   TRadargramEnv env;
   TView2DForm* window = nullptr;
@@ -83,9 +84,9 @@ TEST_F(View2DSystemCommands, CommandsFollowTheRecordingResizeAndCloseState) {
     SCOPED_TRACE(c.what);
     window->SetWindowState(c.from);
     Application->ProcessMessages();
-    window->ZoomFactor = 1000;
+    TView2DFormProbe::ZoomFactor(*window) = 1000;
     window->Zoom();
-    window->ZoomFactor = 4000;
+    TView2DFormProbe::ZoomFactor(*window) = 4000;
     env.shell.radarStarted = c.recording;
     env.shell.startResize = c.startResize;
     env.shell.closeChild = c.closeChild;

@@ -24,6 +24,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ protected:
       store.Settings()->SetSerNum(static_cast<uint16_t>(11 + c));  // held traces keep it
       FillRawSums(store, 3, 4, [](int t, int s) { return t * 4 + s - 6; });
     }
-    w->FirstPaintAfterOpen = false;
+    TView2DFormProbe::FirstPaintAfterOpen(*w) = false;
     return w;
   }
   RecordingTool* Append(TView2DForm& w, const QString& name) {
@@ -155,8 +156,8 @@ protected:
   }
   // The Tools page open, so that the tree shows its rows.
   static void ShowTree(TView2DForm& w) {
-    w.LeftPageControl->SetWidth(270);
-    w.LeftPageControl->SetActivePage(w.ToolsTabSheet);
+    TView2DFormProbe::LeftPageControl(w)->SetWidth(270);
+    TView2DFormProbe::LeftPageControl(w)->SetActivePage(TView2DFormProbe::ToolsTabSheet(w));
     TTreeNodes* items = w.ToolsTreeView->Items();
     ASSERT_TRUE(ProcessMessagesUntil([&] {
       return items->TopCount() > 0 && items->Top(items->TopCount() - 1)->DisplayRect().Height() > 0;
@@ -296,7 +297,7 @@ TEST_F(View2DToolChainEdit, CopyToOnlineGivesTheThreeStageToolsToEveryChannelAnd
   RecordingTool* background = Append(*w, "Background Remover with Window");
   RecordingTool* wavelet = Append(*w, "Wavelet Filter");
   RecordingTool* secondGain = Append(*w, "TVGC");
-  w->FirstPaintAfterOpen = true;
+  TView2DFormProbe::FirstPaintAfterOpen(*w) = true;
   WriteStagesTo(*w);
   QFile::remove(ProgramFolder() + "bstt");
   w->CopytoonlineTools1->Click();

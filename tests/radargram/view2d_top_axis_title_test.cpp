@@ -13,6 +13,7 @@
 #include "tests/radar/radar_test_support.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,8 @@ protected:
   }
   void Go(TView2DForm& w, TWayThere way) {
     switch (way) {
-      case wtPickDistance: w.DistanceMenuClick(w.DistanceMenu); break;
-      case wtPickTraces: w.DistanceMenuClick(w.TracesMenu); break;
+      case wtPickDistance: w.DistanceMenuClick(TView2DFormProbe::DistanceMenu(w)); break;
+      case wtPickTraces: w.DistanceMenuClick(TView2DFormProbe::TracesMenu(w)); break;
       case wtPrepareButtons: w.PrepareButtons(); break;
       // What the settings window does to the window when it closes.
       case wtSettingsClosed:
@@ -112,9 +113,9 @@ TEST_F(View2DTopAxisTitle, TheTitleNamesTheUnitTheAxisShowsInEveryMode) {
     SCOPED_TRACE(c.name);
     TView2DForm* w = Window(c.mode, c.topo);
     // The last profile's unit stays checked in a new window's menu.
-    w->DistanceMenuClick(c.mode == rmWheel ? w->TracesMenu : w->DistanceMenu);
+    w->DistanceMenuClick(c.mode == rmWheel ? TView2DFormProbe::TracesMenu(*w) : TView2DFormProbe::DistanceMenu(*w));
     Go(*w, c.way);
-    TChartAxis* top = w->ChartView->TopAxis();
+    TChartAxis* top = TView2DFormProbe::ChartView(*w)->TopAxis();
     // Metres start at 20 x 5 cm; trace numbers at 20 or later.
     const bool metres = top->Minimum() < 10;
     EXPECT_EQ(metres, c.metres) << "the axis runs from " << top->Minimum() << " to " << top->Maximum();

@@ -18,6 +18,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <QTimer>
 
@@ -73,8 +74,8 @@ protected:
     return w;
   }
   static void Press(TView2DForm& w) {
-    w.TopoCorrSpeedButton->SetDown(true);
-    w.TopoCorrSpeedButtonClick(w.TopoCorrSpeedButton);
+    TView2DFormProbe::TopoCorrSpeedButton(w)->SetDown(true);
+    w.TopoCorrSpeedButtonClick(TView2DFormProbe::TopoCorrSpeedButton(w));
   }
   TRadargramEnv env;
 };
@@ -92,8 +93,8 @@ TEST_F(View2DTopo, ALevelProfileIsCorrectedIntoItsOwnColumnsWithAFlatReliefLine)
     EXPECT_DOUBLE_EQ(store.DXarray[static_cast<size_t>(t)], (t + 1) * 50.0);
   }
   // One column per trace, one row per sample: no margins on a level path.
-  EXPECT_EQ(w->Bmp_[0]->Width(), kTraces);
-  EXPECT_EQ(w->Bmp_[0]->Height(), kSamples);
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Width(), kTraces);
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Height(), kSamples);
   TLineSeries* relief = w->GetSeriesNullByIndx(0);
   ASSERT_EQ(relief->Count(), kTraces);
   for (int i = 0; i < kTraces; ++i) EXPECT_EQ(relief->YValue(i), 0.0);
@@ -101,8 +102,8 @@ TEST_F(View2DTopo, ALevelProfileIsCorrectedIntoItsOwnColumnsWithAFlatReliefLine)
   EXPECT_FALSE(w->TopoCorRun);
 
   // Up again: the plain image and the blue zero line.
-  w->TopoCorrSpeedButton->SetDown(false);
-  w->TopoCorrSpeedButtonClick(w->TopoCorrSpeedButton);
+  TView2DFormProbe::TopoCorrSpeedButton(*w)->SetDown(false);
+  w->TopoCorrSpeedButtonClick(TView2DFormProbe::TopoCorrSpeedButton(*w));
   EXPECT_FALSE(store.Settings()->Topocorrection);
   EXPECT_EQ(relief->Count(), 2);
   EXPECT_TRUE(w->SetNullSpeedButton->Enabled());
@@ -120,9 +121,9 @@ TEST_F(View2DTopo, ATiltedProfileGetsMarginsAboveAndBelow) {
   }
   w->Paint2D(0);
   Press(*w);
-  EXPECT_GT(w->IdentYtopPx + w->IdentYBottomPx, 0);
-  EXPECT_EQ(w->Bmp_[0]->Height(), kSamples + w->IdentYtopPx + w->IdentYBottomPx);
-  EXPECT_EQ(w->Bmp_[0]->Width(), kTraces + w->IdentXLeftPx + w->IdentXrightPx);
+  EXPECT_GT(TView2DFormProbe::IdentYtopPx(*w) + TView2DFormProbe::IdentYBottomPx(*w), 0);
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Height(), kSamples + TView2DFormProbe::IdentYtopPx(*w) + TView2DFormProbe::IdentYBottomPx(*w));
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Width(), kTraces + TView2DFormProbe::IdentXLeftPx(*w) + TView2DFormProbe::IdentXrightPx(*w));
 }
 
 // A steady climb tilted by sine 0.2 (reading 1100 of 500 .. 1500): 10 mm per
@@ -152,8 +153,8 @@ TEST_F(View2DTopo, MarksFollowTheCorrectedImageAndGoBackWhenItIsOff) {
   // A surface mark only moves along, to its trace's place on the path.
   EXPECT_EQ(w->MarkScreenPoint(0, 20, 0, true), (TPoint{dp_alias::ScreenX(column, shift, scale), 0}));
 
-  w->TopoCorrSpeedButton->SetDown(false);
-  w->TopoCorrSpeedButtonClick(w->TopoCorrSpeedButton);
+  TView2DFormProbe::TopoCorrSpeedButton(*w)->SetDown(false);
+  w->TopoCorrSpeedButtonClick(TView2DFormProbe::TopoCorrSpeedButton(*w));
   EXPECT_EQ(w->MarkScreenPoint(0, 20, 100, false),
             (TPoint{dp_alias::ScreenX(20, w->MarkShiftTraces(0), w->ScreenScaleOf(0)),
                     dp_alias::ScreenY(100, w->ScreenScaleOf(0))}));
@@ -196,8 +197,8 @@ TEST_F(View2DTopo, AnOldFileWithAPoorCalibrationIsAcceptedButKeepsItsPlainImage)
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_TRUE(w->TopoCorrectionShown());
   EXPECT_TRUE(store.DXarray.empty());
-  EXPECT_EQ(w->Bmp_[0]->Width(), kTraces);
-  EXPECT_EQ(w->Bmp_[0]->Height(), kSamples);
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Width(), kTraces);
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Height(), kSamples);
 }
 
 TEST_F(View2DTopo, CancelReleasesTheButtonAndRestoresThePlainImage) {
@@ -205,11 +206,11 @@ TEST_F(View2DTopo, CancelReleasesTheButtonAndRestoresThePlainImage) {
   T2Dview& store = *w->GetView2DByIndx(0);
   Fill(store, 1300);  // a steady climb: margins below the data
   w->Paint2D(0);
-  QTimer::singleShot(0, [w] { w->Cansel->Click(); });
+  QTimer::singleShot(0, [w] { TView2DFormProbe::Cansel(*w)->Click(); });
   Press(*w);
   EXPECT_FALSE(w->TopoCorrectionShown());
   EXPECT_FALSE(store.Settings()->Topocorrection);
-  EXPECT_EQ(w->Bmp_[0]->Height(), kSamples);
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Height(), kSamples);
   EXPECT_EQ(w->GetSeriesNullByIndx(0)->Count(), 2);
 }
 
@@ -223,7 +224,7 @@ TEST_F(View2DTopo, AChannelWithoutCalibrationTakesTheMastersRecords) {
   master.IndexIncl.Remove(4);
   other.CalibrationQuality = 0;
   other.GXmax = 7;
-  w->TopoCorrSpeedButton->SetDown(true);
+  TView2DFormProbe::TopoCorrSpeedButton(*w)->SetDown(true);
   w->GetIdentForTopoCor(false);
   EXPECT_EQ(other.CalibrationQuality, 1.0);
   EXPECT_EQ(other.GXmax, 1500.0);
@@ -241,18 +242,18 @@ TEST_F(View2DTopo, TheTopographicZeroMakesTheCurrentTraceTheOrigin) {
   store.SetPosTraces(200);
   w->SetTopoZero();
   EXPECT_EQ(w->DeviceX(), -1000000);
-  EXPECT_EQ(w->XOffsetDigitEdit->ValueReal(), -10.0L);
-  EXPECT_TRUE(w->OffsetPanel->Visible());
-  EXPECT_TRUE(w->YOffsetDigitEdit->Enabled());
-  EXPECT_FALSE(w->XOffsetDigitEdit->Enabled());
-  EXPECT_FALSE(w->AngleDigitEdit->Enabled());
-  EXPECT_EQ(w->LeftPageControl->ActivePage(), w->PropertyTabSheet);
+  EXPECT_EQ(TView2DFormProbe::XOffsetDigitEdit(*w)->ValueReal(), -10.0L);
+  EXPECT_TRUE(TView2DFormProbe::OffsetPanel(*w)->Visible());
+  EXPECT_TRUE(TView2DFormProbe::YOffsetDigitEdit(*w)->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::XOffsetDigitEdit(*w)->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::AngleDigitEdit(*w)->Enabled());
+  EXPECT_EQ(TView2DFormProbe::LeftPageControl(*w)->ActivePage(), TView2DFormProbe::PropertyTabSheet(*w));
   // The position text: metres from the new origin in distance display.
   EXPECT_EQ(env.shell.cmCursor, w->DistanceModeOf(0) ? QStringLiteral("0.00") : QStringLiteral("200"));
 
   // "Profile Offset" of the window's "Profile" menu opens every edit again; the
   // angle goes to every channel.
-  w->OffsetPanel->Hide();
+  TView2DFormProbe::OffsetPanel(*w)->Hide();
   TMainMenu* menu = w->Menu();
   ASSERT_NE(menu, nullptr);
   TMenuItem* item = nullptr;
@@ -264,10 +265,10 @@ TEST_F(View2DTopo, TheTopographicZeroMakesTheCurrentTraceTheOrigin) {
   }
   ASSERT_NE(item, nullptr);
   item->Click();
-  EXPECT_TRUE(w->OffsetPanel->Visible());
-  EXPECT_TRUE(w->XOffsetDigitEdit->Enabled());
-  w->AngleDigitEdit->SetValueReal(1.5L);
-  w->AngleDigitEditChangeFinish(w->AngleDigitEdit);
+  EXPECT_TRUE(TView2DFormProbe::OffsetPanel(*w)->Visible());
+  EXPECT_TRUE(TView2DFormProbe::XOffsetDigitEdit(*w)->Enabled());
+  TView2DFormProbe::AngleDigitEdit(*w)->SetValueReal(1.5L);
+  w->AngleDigitEditChangeFinish(TView2DFormProbe::AngleDigitEdit(*w));
   EXPECT_EQ(store.Settings()->GetAngle(), 150000);
 }
 

@@ -16,6 +16,7 @@
 #include "tools/post_proc_frames.h"
 #include "tools/post_proc_godograph.h"
 #include "tools/window_tool_host.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -409,7 +410,7 @@ TEST_F(PostProcWindow, CheckingComparatorAndHilbertBlendsBothOverEveryChannel) {
     for (int y = 0; y < plain->Height() && !differs; ++y)
       for (int x = 0; x < plain->Width() && !differs; ++x) differs = plain->Pixel(x, y) != blended->Pixel(x, y);
     EXPECT_TRUE(differs);
-    EXPECT_EQ(w->Bmp_[static_cast<size_t>(c)]->PixelFormat(), pf32bit);
+    EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[static_cast<size_t>(c)]->PixelFormat(), pf32bit);
   }
   // Selecting an overlay shows its frame with the overlay's values.
   w->PostProcCheckListBox->SetItemIndex(2);

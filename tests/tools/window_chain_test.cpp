@@ -27,6 +27,7 @@
 #include "tools/tool_chain_library.h"
 #include "tools/win_subtract_trace.h"
 #include "tools/window_tool_host.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -302,7 +303,7 @@ TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {
 // short cuts, and act on the Tools page.
 TEST_F(WindowChain, TheTreeTakesItsKeysBeforeMenuShortCuts) {
   TView2DForm* w = Window(1);
-  w->LeftPageControl->SetActivePage(w->ToolsTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*w));
   auto press = [w](WORD key) { EXPECT_TRUE(SendKeyBeforeShortCuts(*w->ToolsTreeView, key)) << key; };
   ChooseInListOfTools(QStringLiteral("Rectifier"));
   press(VK_INSERT);
@@ -314,7 +315,7 @@ TEST_F(WindowChain, TheTreeTakesItsKeysBeforeMenuShortCuts) {
   // On another page the keys leave the chain alone.
   Append(*w, "Abs");
   w->CurrentItem = w->ToolsTreeView->Items()->Top(0);
-  w->LeftPageControl->SetActivePage(w->PalTabSheet);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::PalTabSheet(*w));
   press(VK_DELETE);
   EXPECT_EQ(w->ToolsTreeView->Items()->TopCount(), 1);
 }
@@ -395,7 +396,7 @@ TEST_F(WindowChain, CopyingPropertiesGivesTheActiveChannelsSetToEveryChannel) {
   auto* abs = static_cast<TAbsTool*>(Append(*w, "Abs"));
   for (int c = 0; c < 5; ++c) abs->Param[static_cast<size_t>(c)].Mode = static_cast<TRectifierMode>(c % 3);
   w->ToolsTreeView->Items()->AddChildObject(nullptr, "Ghost", nullptr);
-  w->NumActiveView = 2;
+  TView2DFormProbe::NumActiveView(*w) = 2;
   w->CurrentItem = w->ToolsTreeView->Items()->Top(0);
   w->CopyCurrentToolToAll();
   for (int c = 0; c < 5; ++c) EXPECT_EQ(abs->Param[static_cast<size_t>(c)].Mode, TRectifierMode::Negative) << c;
@@ -487,7 +488,7 @@ TEST_F(WindowChain, TheBackgroundRemoverGivesEachChannelsStageItsOwnWidth) {
     remover->SaveParamPlugin(c);
   }
   remover->SetAllApply(false);
-  w->FirstPaintAfterOpen = false;
+  TView2DFormProbe::FirstPaintAfterOpen(*w) = false;
   w->CopytoonlineTools1->Click();
   for (int c = 0; c < 2; ++c) {
     IOnlineStages* stages = w->GetView2DByIndx(c)->OnlineStages();

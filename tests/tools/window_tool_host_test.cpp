@@ -18,6 +18,7 @@
 #include "tests/tools/tool_test_support.h"
 #include "tools/abs_tool.h"
 #include "tools/window_tool_host.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -68,29 +69,29 @@ TEST_F(WindowToolHost, AToolReachesItsWindowThroughTheHost) {
   EXPECT_FALSE(host.Br());
   w->Br = true;
   EXPECT_TRUE(host.Br());
-  w->ZoomFactor = 640;
+  TView2DFormProbe::ZoomFactor(*w) = 640;
   EXPECT_EQ(host.ZoomFactor(), 640);
   EXPECT_EQ(host.ChannelIndexOf(w->GetView2DByIndx(2)), 2);
-  EXPECT_EQ(host.ProgressFullWidth(), w->ProgressPanel->Width());
+  EXPECT_EQ(host.ProgressFullWidth(), TView2DFormProbe::ProgressPanel(*w)->Width());
   host.SetProgressWidth(0, 77);
-  EXPECT_EQ(w->ProgressImage->Width(), 77);
+  EXPECT_EQ(TView2DFormProbe::ProgressImage(*w)->Width(), 77);
   w->CurTool = tool;
   host.ClearCurTool();
   EXPECT_EQ(w->CurTool, nullptr);
   const TRect chart = host.ChartScreenRect(0);
-  EXPECT_EQ(chart.Width(), w->ChartView->ChartRect().Width());
+  EXPECT_EQ(chart.Width(), TView2DFormProbe::ChartView(*w)->ChartRect().Width());
   EXPECT_EQ(host.ChartScreenRect(7).Width(), 0) << "no such channel";
   // The plot area lies inside the chart's client area, whose origin dialogs
   // are placed by.
   const TPoint origin = host.ChartClientOrigin(0);
-  EXPECT_EQ(origin, w->ChartView->ClientToScreen(TPoint{0, 0}));
-  EXPECT_EQ(chart.Left - origin.X, w->ChartView->ChartRect().Left);
-  EXPECT_EQ(chart.Top - origin.Y, w->ChartView->ChartRect().Top);
+  EXPECT_EQ(origin, TView2DFormProbe::ChartView(*w)->ClientToScreen(TPoint{0, 0}));
+  EXPECT_EQ(chart.Left - origin.X, TView2DFormProbe::ChartView(*w)->ChartRect().Left);
+  EXPECT_EQ(chart.Top - origin.Y, TView2DFormProbe::ChartView(*w)->ChartRect().Top);
   EXPECT_EQ(host.ChartClientOrigin(7), TPoint{}) << "no such channel";
   // The gain dialog lines its curve up with the rows through these.
   EXPECT_EQ(host.PanelClientOrigin(1), w->GetPanelByIndx(1)->ClientToScreen(TPoint{0, 0}));
   EXPECT_EQ(host.PanelHeight(1), w->GetPanelByIndx(1)->ClientHeight());
-  EXPECT_EQ(host.ChartPlotArea(0), w->ChartView->ChartRect());
+  EXPECT_EQ(host.ChartPlotArea(0), TView2DFormProbe::ChartView(*w)->ChartRect());
   EXPECT_EQ(host.PanelClientOrigin(7), TPoint{});
   EXPECT_EQ(host.PanelHeight(7), 0);
   EXPECT_EQ(host.ChartPlotArea(7), TRect{});
@@ -99,8 +100,8 @@ TEST_F(WindowToolHost, AToolReachesItsWindowThroughTheHost) {
 TEST_F(WindowToolHost, TheSurfaceLineGoesToSeriesFiveOfChannelZerosChart) {
   TView2DForm* w = Window(2);
   IToolHost& host = ToolHostOf(w->GetView2DByIndx(0));
-  TChartSeries* series = w->ChartView->Series(5);
-  EXPECT_EQ(series, w->SeriesDepth);
+  TChartSeries* series = TView2DFormProbe::ChartView(*w)->Series(5);
+  EXPECT_EQ(series, TView2DFormProbe::SeriesDepth(*w));
   series->SetActive(false);
   series->AddXY(0, 0);
   host.ShowSurfaceLine({1.5, 2.5, 4});

@@ -20,6 +20,7 @@
 #include "tools/list_of_tools.h"
 #include "tools/tool_chain_library.h"
 #include "tools/window_tool_host.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <QFile>
 
@@ -57,7 +58,7 @@ protected:
       store.Settings()->SetRunMode(rmWheel);
       FillRawSums(store, 3, 8, [c](int t, int s) { return (t * 8 + s - 12) * (c + 1); });
     }
-    window->FirstPaintAfterOpen = false;
+    TView2DFormProbe::FirstPaintAfterOpen(*window) = false;
     return window;
   }
   static std::array<T2Dview*, 5> Views(TView2DForm& window) {

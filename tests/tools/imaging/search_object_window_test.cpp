@@ -18,6 +18,7 @@
 #include "tools/imaging/search_object_form.h"
 #include "tools/imaging/search_object_tool.h"
 #include "tools/window_tool_host.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
 
 TEST_F(SearchObjectWindow, OpeningTheDialogSetsZoomTracesAndOneToOneAndCopiesThePicture) {
   TView2DForm* w = Window();
-  w->ZoomComboBox->SetItemIndex(2);
+  TView2DFormProbe::ZoomComboBox(*w)->SetItemIndex(2);
   w->ZoomComboBoxChange();
   auto tool = std::make_unique<TSearchObjectTool>();
   tool->SetView_(0, w->GetView2DByIndx(0));
@@ -65,9 +66,9 @@ TEST_F(SearchObjectWindow, OpeningTheDialogSetsZoomTracesAndOneToOneAndCopiesThe
   auto* form = dynamic_cast<TSearchObjectForm*>(tool->Form());
   ASSERT_NE(form, nullptr);
   Application->ProcessMessages();
-  EXPECT_EQ(w->ZoomComboBox->ItemIndex(), 5);
-  EXPECT_TRUE(w->TracesMenu->Checked());
-  EXPECT_TRUE(w->PropN11SpeedButton->Down());
+  EXPECT_EQ(TView2DFormProbe::ZoomComboBox(*w)->ItemIndex(), 5);
+  EXPECT_TRUE(TView2DFormProbe::TracesMenu(*w)->Checked());
+  EXPECT_TRUE(TView2DFormProbe::PropN11SpeedButton(*w)->Down());
   EXPECT_EQ(form->PanelChartMigration->Height(), 64 + 38);
   EXPECT_EQ(form->PanelChartMigration->Width(), w->GetPanelByIndx(0)->Width());
   EXPECT_EQ(form->ChartMigration->LeftAxis()->Maximum(), 64);

@@ -23,6 +23,7 @@
 #include "tools/imaging/spectrum_form.h"
 #include "tools/imaging/spectrum_tool.h"
 #include "tools/window_tool_host.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST_F(SpectrumFormTest, WhileAddingAClickReRunsEveryChannelEachWithItsOwnData) 
   // Added on channel 2, the window's active one: the click hands channel 2's
   // input over while every channel re-runs, channel 0 first.
   tool->SetCurrentNumberView(2);
-  w->NumActiveView = 2;
+  TView2DFormProbe::NumActiveView(*w) = 2;
   Open(true);
   Application->ProcessMessages();
   Fill(0, 7);
