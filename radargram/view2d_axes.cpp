@@ -167,16 +167,16 @@ void TView2DForm::BuildAxesControls() {
 // ---- Proportions ------------------------------------------------------------------------------
 
 void TView2DForm::SetProportionalCoefic(const T2Dview* store) {
-  ProportionalCoefic = aa::ProportionalCoefic(proportional_, store ? store->GetProportionalCoefic() : 1);
-  if (!TControlRadar::isDualFrequenceGPRDevice(TypeGPRDevice)) return;
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  display_.ProportionalCoefic = aa::ProportionalCoefic(proportional_, store ? store->GetProportionalCoefic() : 1);
+  if (!TControlRadar::isDualFrequenceGPRDevice(file_.TypeGPRDevice)) return;
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   const long double masterDepth = master ? master->Settings()->GetDepth() : 0;
   for (int i = 0; i < kChannelSlots; ++i) {
     const T2Dview* channel = View2D_[static_cast<size_t>(i)];
     long double ratio = 1;
-    if (channel && i != MasterChannal && aa::IsDistanceMode(proportional_) && masterDepth > 0)
+    if (channel && i != channels_.MasterChannal && aa::IsDistanceMode(proportional_) && masterDepth > 0)
       ratio = channel->Settings()->GetDepth() / masterDepth;
-    ZoomToMasterDistance_[static_cast<size_t>(i)] = ratio > 0 && std::isfinite(ratio) ? ratio : 1;
+    display_.ZoomToMasterDistance_[static_cast<size_t>(i)] = ratio > 0 && std::isfinite(ratio) ? ratio : 1;
   }
 }
 
@@ -229,21 +229,21 @@ void TView2DForm::PropButtonClick(TProportional mode) {
 // ---- Axes ---------------------------------------------------------------------------------------
 
 void TView2DForm::MeasureAxisSize() {
-  AxisWidth = WidthChartAxis;
+  display_.AxisWidth = display_.WidthChartAxis;
   for (int i = 0; i < kChannelSlots; ++i) {
     TChart* chart = Chart_[static_cast<size_t>(i)];
-    AxisHeight_[static_cast<size_t>(i)] = chart && chart->TopAxis()->Visible() ? kTopAxisHeight : 0;
+    display_.AxisHeight_[static_cast<size_t>(i)] = chart && chart->TopAxis()->Visible() ? kTopAxisHeight : 0;
   }
 }
 
 void TView2DForm::ResizeAxis() {
   MeasureAxisSize();
   for (int i = 0; i < kChannelSlots; ++i) ResizeAxis_Radar(i);
-  SetProportionalCoefic(GetView2DByIndx(MasterChannal));
+  SetProportionalCoefic(GetView2DByIndx(channels_.MasterChannal));
 }
 
 void TView2DForm::ResizeAxis_Radar(int NumRadar) {
-  if (shell_.Layout->isCloseChild() || NumRadar < 0 || NumRadar >= CountChannalView) return;
+  if (shell_.Layout->isCloseChild() || NumRadar < 0 || NumRadar >= channels_.CountChannalView) return;
   T2Dview* store = GetView2DByIndx(NumRadar);
   TChart* chart = GetChartByIndx(NumRadar);
   if (!store || !chart) return;
@@ -256,16 +256,16 @@ void TView2DForm::ResizeAxis_Radar(int NumRadar) {
 
   aa::TVerticalInput v;
   v.ChartHeight = chart->ClientHeight();
-  v.TopAxisHeight = AxisHeight_[static_cast<size_t>(NumRadar)];
+  v.TopAxisHeight = display_.AxisHeight_[static_cast<size_t>(NumRadar)];
   v.VertPosition = VertScrollBar->Position();
-  v.ZoomFactor = ZoomFactor;
+  v.ZoomFactor = display_.ZoomFactor;
   v.LeftMinimum = left->Minimum();
   v.LeftMaximum = left->Maximum();
   v.Scale = scale;
   aa::TVerticalRanges vr = aa::VerticalRanges(v);
-  const long double ztm = ZoomToMasterDistance_[static_cast<size_t>(NumRadar)];
-  if (TControlRadar::isDualFrequenceGPRDevice(TypeGPRDevice) && aa::IsDistanceMode(proportional_) &&
-      NumRadar != MasterChannal && ztm > 0) {
+  const long double ztm = display_.ZoomToMasterDistance_[static_cast<size_t>(NumRadar)];
+  if (TControlRadar::isDualFrequenceGPRDevice(file_.TypeGPRDevice) && aa::IsDistanceMode(proportional_) &&
+      NumRadar != channels_.MasterChannal && ztm > 0) {
     vr.LeftMin /= ztm;
     vr.LeftMax /= ztm;
     vr.RightMin /= ztm;
@@ -276,10 +276,10 @@ void TView2DForm::ResizeAxis_Radar(int NumRadar) {
 
   aa::THorizontalInput h;
   h.ChartWidth = chart->ClientWidth();
-  h.AxisWidth = AxisWidth;
+  h.AxisWidth = display_.AxisWidth;
   h.HorPosition = HorScrollBar->Position();
-  h.ZoomFactor = ZoomFactor;
-  h.Proportion = ProportionalCoefic;
+  h.ZoomFactor = display_.ZoomFactor;
+  h.Proportion = display_.ProportionalCoefic;
   h.ZoomToMaster = ztm;
   h.MinNumTraces = store->MinNumTraces();
   h.MaxNumTraces = store->MaxNumTraces();
@@ -315,7 +315,7 @@ void TView2DForm::ResizeAxis_Radar(int NumRadar) {
 }
 
 void TView2DForm::ResizeAxisForDualFrequence(int fromNumRadar) {
-  if (!TControlRadar::isDualFrequenceGPRDevice(TypeGPRDevice)) return;
+  if (!TControlRadar::isDualFrequenceGPRDevice(file_.TypeGPRDevice)) return;
   if (fromNumRadar < 0) {
     double smallest = 1000000;
     for (int i = 0; i < kChannelSlots; ++i) {
@@ -330,7 +330,7 @@ void TView2DForm::ResizeAxisForDualFrequence(int fromNumRadar) {
   TChart* from = GetChartByIndx(fromNumRadar);
   if (!from) return;
   const double min = from->TopAxis()->Minimum(), max = from->TopAxis()->Maximum();
-  const TLineSeries* masterPosition = GetPositionSeriesByIndx(MasterChannal);
+  const TLineSeries* masterPosition = GetPositionSeriesByIndx(channels_.MasterChannal);
   for (int i = 0; i < kChannelSlots; ++i) {
     TChart* chart = Chart_[static_cast<size_t>(i)];
     if (!chart || i == fromNumRadar) continue;
@@ -340,7 +340,7 @@ void TView2DForm::ResizeAxisForDualFrequence(int fromNumRadar) {
   }
   for (int i = 0; i < kChannelSlots; ++i) {
     TLineSeries* position = PositionSeries_[static_cast<size_t>(i)];
-    if (!position || i == MasterChannal || !masterPosition) continue;
+    if (!position || i == channels_.MasterChannal || !masterPosition) continue;
     for (int k = 0; k < std::min(position->Count(), masterPosition->Count()); ++k)
       position->SetXValue(k, masterPosition->XValue(k));
   }
@@ -349,7 +349,7 @@ void TView2DForm::ResizeAxisForDualFrequence(int fromNumRadar) {
 int TView2DForm::GetViewMaxDepth() const {
   int deepest = 0;
   long double depth = -1;
-  for (int i = 0; i < CountChannalView && i < kChannelSlots; ++i) {
+  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i) {
     const T2Dview* store = View2D_[static_cast<size_t>(i)];
     if (store && store->Settings()->GetDepth() > depth) {
       depth = store->Settings()->GetDepth();
@@ -367,10 +367,10 @@ void TView2DForm::SetLeftAxisCaption() {
     TChart* chart = Chart_[static_cast<size_t>(i)];
     if (!store || !chart) continue;
     QString title = unit;
-    if (CountChannalView != 1)
+    if (channels_.CountChannalView != 1)
       title = QStringLiteral("#%1 [%2] ").arg(i).arg(store->Settings()->GetSerNum()) + unit;
     chart->LeftAxis()->SetTitle(title);
-    chart->LeftAxis()->TitleFont()->SetStyle(i == MasterChannal ? TFontStyles{fsBold} : TFontStyles{});
+    chart->LeftAxis()->TitleFont()->SetStyle(i == channels_.MasterChannal ? TFontStyles{fsBold} : TFontStyles{});
   }
 }
 
@@ -394,17 +394,17 @@ void TView2DForm::SetTitleTopAxes() {
       top->SetTitle(LoadResString(SDistanceM));
       top->SetAutomaticLabels(true);
       top->SetLabelsSize(0);
-      HeightChartAxis = 0;
+      display_.HeightChartAxis = 0;
     } else if (GPSdataMenu->Checked()) {
       top->SetTitle(LoadResString(SGPSDataTitle));
       top->SetAutomaticLabels(false);
       top->SetLabelsSize(kGpsLabelArea);
-      HeightChartAxis = kGpsLabelArea;
+      display_.HeightChartAxis = kGpsLabelArea;
     } else {
       top->SetTitle(LoadResString(STracesTitle));
       top->SetAutomaticLabels(true);
       top->SetLabelsSize(0);
-      HeightChartAxis = 0;
+      display_.HeightChartAxis = 0;
     }
   }
 }
@@ -462,7 +462,7 @@ void TView2DForm::ChartViewBeforeDrawAxes(TObject* Sender) {
 void TView2DForm::SizeSeriesBeforeDrawValues(TObject* Sender) {
   const int indx = GetIndxBySizeSeries(dynamic_cast<TChartSeries*>(Sender));
   if (indx < 0) return;
-  if (!WasPaint && !shell_.Recording->RadarStarted()) PaintToScreen(indx);
+  if (!display_.WasPaint && !shell_.Recording->RadarStarted()) PaintToScreen(indx);
   if (indx == kChannelSlots - 1 && Chart_SectOfDeep) CreateBMPSectOfDeep();
 }
 
@@ -476,7 +476,7 @@ void TView2DForm::SetScrollBars() {
   aa::TScrollInput in;
   in.ZoomWidth = zoom->Width();
   in.ZoomHeight = zoom->Height();
-  in.DrawWidth = chart->ClientWidth() - WidthChartAxis;
+  in.DrawWidth = chart->ClientWidth() - display_.WidthChartAxis;
   in.ChartHeight = chart->ClientHeight();
   in.HorStripHeight = Panel4->Height();
   in.HorStripVisible = Panel4->Visible();
@@ -511,7 +511,7 @@ void TView2DForm::SetScrollBars() {
     HorScrollBar->SetSmallChange(std::max(1, layout.Hor.SmallChange));
   }
   scrollBarsUpdating_ = false;
-  WasPaint = false;
+  display_.WasPaint = false;
   if (HyperbolaCheckButton->Checked()) DrawHyperbolaAll(HyperbolaY, HyperbolaX);
 }
 
@@ -526,7 +526,7 @@ void TView2DForm::RunAfterChangeScrollBars() { RefreshAxesAndScreen(); }
 
 // ---- Zoom -----------------------------------------------------------------------------------------
 
-void TView2DForm::ShowInfo() { ZoomComboBox->SetText(QString::number(aa::ZoomPercent(ZoomFactor))); }
+void TView2DForm::ShowInfo() { ZoomComboBox->SetText(QString::number(aa::ZoomPercent(display_.ZoomFactor))); }
 
 bool TView2DForm::Zoom() {
   bool built = true;
@@ -537,7 +537,7 @@ bool TView2DForm::Zoom() {
     ClearBackImage(i);
     if (!MakeZoomBmp(i)) built = false;
   }
-  ProportionalCoefic = GetWidthProportional();
+  display_.ProportionalCoefic = GetWidthProportional();
   ResizeAxis();
   SetScrollBars();
   for (TChart* chart : Chart_)
@@ -547,17 +547,17 @@ bool TView2DForm::Zoom() {
 }
 
 void TView2DForm::SetZoomFactor(int factor) {
-  const int previous = ZoomFactor;
-  ZoomFactor = factor;
+  const int previous = display_.ZoomFactor;
+  display_.ZoomFactor = factor;
   if (!Zoom() && factor != previous) {
-    ZoomFactor = previous;
+    display_.ZoomFactor = previous;
     Zoom();
   }
   ShowInfo();
 }
 
 void TView2DForm::Zooming(bool zoomIn) {
-  SetZoomFactor(aa::ZoomStep(ZoomFactor, zoomIn));
+  SetZoomFactor(aa::ZoomStep(display_.ZoomFactor, zoomIn));
   ResizeWithBuiltZoomBitmaps();
   SetScrollBars();
   // The bars may have moved: the axes and the picture follow them.
@@ -569,33 +569,33 @@ void TView2DForm::ZoomToWH(TZoomingWH z) {
   const int Wd = shell_.Layout->ChildAreaWidth() - ButtonPanel->Width() - LeftPageControl->Width() - 4;
   const bool maximised = WindowState() == wsMaximized;
   int shown = 0;
-  for (int i = 0; i < CountChannalView && i < kChannelSlots; ++i) shown += arChannalVisible[static_cast<size_t>(i)];
+  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i) shown += channels_.arChannalVisible[static_cast<size_t>(i)];
   for (int i = 0; i < kChannelSlots; ++i) {
-    if (NumChartSizeToWindow >= 0 ? i != NumChartSizeToWindow : !arChannalVisible[static_cast<size_t>(i)]) continue;
+    if (channels_.NumChartSizeToWindow >= 0 ? i != channels_.NumChartSizeToWindow : !channels_.arChannalVisible[static_cast<size_t>(i)]) continue;
     const T2Dview* store = View2D_[static_cast<size_t>(i)];
     if (!store || !Chart_[static_cast<size_t>(i)]) continue;
     SetProportionalCoefic(store);
-    const int allowance = i == 0 ? HeightChartAxis : 0;
-    if (z == ZoomToHeight && (NumChartSizeToWindow >= 0 || i == 0)) {
-      const int room = NumChartSizeToWindow >= 0 ? H : aa::ShareOfHeight(H, shown);
+    const int allowance = i == 0 ? display_.HeightChartAxis : 0;
+    if (z == ZoomToHeight && (channels_.NumChartSizeToWindow >= 0 || i == 0)) {
+      const int room = channels_.NumChartSizeToWindow >= 0 ? H : aa::ShareOfHeight(H, shown);
       if (const std::optional<int> factor =
               aa::FitHeightFactor(store->Settings()->GetLongTrace(), room, ClientHeight() - Height(), allowance)) {
-        ZoomFactor = *factor;
+        display_.ZoomFactor = *factor;
         if (!maximised) {
           SetBounds(Left(), 0, Width(), H);
-          if (ZoomFactor < 1000)
-            SetBounds(0, Top(), std::min(RoundToInt32(Width() * 1000.0L / ZoomFactor), Wd), Height());
+          if (display_.ZoomFactor < 1000)
+            SetBounds(0, Top(), std::min(RoundToInt32(Width() * 1000.0L / display_.ZoomFactor), Wd), Height());
         }
       }
     }
     if (z == ZoomToWidth && store->NumTraces() > 100) {
-      const int room = Wd + (ClientWidth() - Width()) - WidthChartAxis;
-      if (const std::optional<int> factor = aa::FitWidthFactor(store->NumTraces(), ProportionalCoefic, room)) {
-        ZoomFactor = *factor;
+      const int room = Wd + (ClientWidth() - Width()) - display_.WidthChartAxis;
+      if (const std::optional<int> factor = aa::FitWidthFactor(store->NumTraces(), display_.ProportionalCoefic, room)) {
+        display_.ZoomFactor = *factor;
         if (i == 0) {
           SetBounds(0, Top(), maximised ? Width() : Wd, Height());
-          if (!maximised && ZoomFactor < 1000)
-            SetBounds(Left(), 0, Width(), std::min(RoundToInt32(Height() * 1000.0L / ZoomFactor), H));
+          if (!maximised && display_.ZoomFactor < 1000)
+            SetBounds(Left(), 0, Width(), std::min(RoundToInt32(Height() * 1000.0L / display_.ZoomFactor), H));
         }
       }
     }
@@ -611,7 +611,7 @@ void TView2DForm::ZoomComboBoxChange() {
   const int item = ZoomComboBox->ItemIndex();
   if (item == 0 || item == 1) {
     ZoomToWH(item == 0 ? ZoomToHeight : ZoomToWidth);
-    SetZoomFactor(ZoomFactor);
+    SetZoomFactor(display_.ZoomFactor);
     return;
   }
   if (const std::optional<int> factor = aa::ZoomFactorOfPercentText(ZoomComboBox->Text()))
@@ -632,7 +632,7 @@ void TView2DForm::ZoomComboBoxKeyDown(TObject* /*Sender*/, WORD& Key, TShiftStat
 
 void TView2DForm::SpeedButtonShowVertGridClick(TObject* /*Sender*/) {
   const bool down = SpeedButtonShowVertGrid->Down();
-  for (int i = 0; i < CountChannalView && i < kChannelSlots; ++i) {
+  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i) {
     TChart* chart = Chart_[static_cast<size_t>(i)];
     if (!chart) continue;
     chart->TopAxis()->SetVisible(down);
@@ -645,7 +645,7 @@ void TView2DForm::SpeedButtonShowVertGridClick(TObject* /*Sender*/) {
 
 void TView2DForm::ShowHorGridSpeedButtonClick(TObject* /*Sender*/) {
   const bool down = ShowHorGridSpeedButton->Down();
-  for (int i = 0; i < CountChannalView && i < kChannelSlots; ++i)
+  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i)
     if (TChart* chart = Chart_[static_cast<size_t>(i)]) chart->RightAxis()->SetGrid(down);
   if (Chart_SectOfDeep) Chart_SectOfDeep->LeftAxis()->SetGrid(down);
 }

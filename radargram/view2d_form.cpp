@@ -120,7 +120,7 @@ TView2DForm::~TView2DForm() {
   OnResize = nullptr;
   DestroyComponents();
   View2D_.fill(nullptr);
-  CountChannalView = 0;
+  channels_.CountChannalView = 0;
 }
 
 void TView2DForm::BuildVisualTree() {
@@ -463,7 +463,7 @@ int TView2DForm::GetIndxBySizeSeries(const TChartSeries* aSizeSeries) const {
 int TView2DForm::GetIndxByObjectsTreeView(const TTreeView* aObjectsTreeView) const {
   return IndexOf(ObjectsTreeView_, aObjectsTreeView, 0);
 }
-int TView2DForm::GetAxisHeightByIndx(int indx) const { return InSlots(indx) ? AxisHeight_[static_cast<size_t>(indx)] : 0; }
+int TView2DForm::GetAxisHeightByIndx(int indx) const { return InSlots(indx) ? display_.AxisHeight_[static_cast<size_t>(indx)] : 0; }
 TLineSeries* TView2DForm::GetPositionSeriesByIndx(int indx) const { return At(PositionSeries_, indx); }
 TLineSeries* TView2DForm::GetSizeSeriesByIndx(int indx) const { return At(SizeSeries_, indx); }
 TLineSeries* TView2DForm::GetSeriesNullByIndx(int indx) const { return At(SeriesNull_, indx); }
@@ -480,25 +480,14 @@ void TView2DForm::SetBmpPostProcByIndx(int indx, int NumProcess, std::unique_ptr
   BmpPostProc_[static_cast<size_t>(indx * 5 + NumProcess)] = std::move(Bmp);
 }
 
-int TView2DForm::GetNumAtWin(int NumChartWindow) const {
-  int shown = 0;
-  for (int i = 0; i <= std::min(NumChartWindow, kChannelSlots - 1); ++i) shown += arChannalVisible[static_cast<size_t>(i)];
-  return shown - 1;
-}
+int TView2DForm::GetNumAtWin(int NumChartWindow) const { return channels_.NumAtWin(NumChartWindow); }
 
-int TView2DForm::GetCountChannalVisible() {
-  CountChannalVisible = static_cast<int>(std::count(arChannalVisible.begin(), arChannalVisible.end(), true));
-  if (CountChannalVisible == 0) {
-    arChannalVisible[0] = true;
-    CountChannalVisible = 1;
-  }
-  return CountChannalVisible;
-}
+int TView2DForm::GetCountChannalVisible() { return channels_.RecountVisible(); }
 
 void TView2DForm::SetAllChannalVisible() {
   const T2Dview* first = View2D_[0];
-  if (!first || (!first->WasOpen && !first->WasStarted)) CountChannalVisible = NewViewChannalCount();
-  for (int i = 0; i < kChannelSlots; ++i) arChannalVisible[static_cast<size_t>(i)] = i < CountChannalView;
+  if (!first || (!first->WasOpen && !first->WasStarted)) channels_.CountChannalVisible = NewViewChannalCount();
+  channels_.ShowHeldChannels();
 }
 
 void TView2DForm::AllProgressPanelOff() {
@@ -525,11 +514,11 @@ void TView2DForm::AssignSizeSeries() {
 }
 
 void TView2DForm::SetPosXforWeegleAll(double pos) {
-  for (int i = 1; i < kChannelSlots; ++i) PosXforWeegle_[static_cast<size_t>(i)] = pos;
+  for (int i = 1; i < kChannelSlots; ++i) display_.PosXforWeegle_[static_cast<size_t>(i)] = pos;
 }
 
-void TView2DForm::CopyChannalVisibleToGlobal() { GlobalChannalVisible() = arChannalVisible; }
-void TView2DForm::CopyGlobalChannalVisibleToLocal() { arChannalVisible = GlobalChannalVisible(); }
+void TView2DForm::CopyChannalVisibleToGlobal() { GlobalChannalVisible() = channels_.arChannalVisible; }
+void TView2DForm::CopyGlobalChannalVisibleToLocal() { channels_.arChannalVisible = GlobalChannalVisible(); }
 
 // ---- IChannelWindow ----------------------------------------------------------------------
 
@@ -542,7 +531,7 @@ int TView2DForm::ChannelIndex(const IChannelStore* store) const {
 
 bool TView2DForm::IsActiveChannel(const IChannelStore* store) const {
   const int indx = ChannelIndex(store);
-  return indx >= 0 && indx == NumActiveView;
+  return indx >= 0 && indx == channels_.NumActiveView;
 }
 
 void TView2DForm::ChangeRadarInTools() {

@@ -64,6 +64,10 @@
 #include "radargram/post_proc_overlays.h"
 #include "radargram/radargram_shell.h"
 #include "radargram/topo_correction.h"
+#include "radargram/view2d_channel_state.h"
+#include "radargram/view2d_display_state.h"
+#include "radargram/view2d_file_state.h"
+#include "radargram/view2d_slice_state.h"
 
 #include <array>
 #include <atomic>
@@ -270,32 +274,32 @@ public:
   TOnlinePaintThread* OnlinePainter() const { return OnlinePaintThread.get(); }
   void SetPaintOnlineRunning(bool value) { PaintOnlineRunning = value; }
   // Each window closes itself while the main window closes them all.
-  void SetClosingAll() { flCloseAllChilds = true; }
+  void SetClosingAll() { file_.flCloseAllChilds = true; }
   // How the window came to be (LastCopydataMessage).
-  int CopydataMark() const { return LastCopydataMessage; }
-  void SetCopydataMark(int mark) { LastCopydataMessage = mark; }
-  bool IsSavedToCaption() const { return SavedToCaption; }
-  void SetSavedToCaption() { SavedToCaption = true; }
-  TTypeGPRDevice GPRDevice() const { return TypeGPRDevice; }
-  TTypeProfiles ProfileType() const { return TypeProfiles; }
-  bool IsFirstPaintAfterOpen() const { return FirstPaintAfterOpen; }
+  int CopydataMark() const { return file_.LastCopydataMessage; }
+  void SetCopydataMark(int mark) { file_.LastCopydataMessage = mark; }
+  bool IsSavedToCaption() const { return file_.SavedToCaption; }
+  void SetSavedToCaption() { file_.SavedToCaption = true; }
+  TTypeGPRDevice GPRDevice() const { return file_.TypeGPRDevice; }
+  TTypeProfiles ProfileType() const { return file_.TypeProfiles; }
+  bool IsFirstPaintAfterOpen() const { return display_.FirstPaintAfterOpen; }
   // The cursor is outside the recorded range.
-  bool OutOfRange() const { return AutOfRange; }
+  bool OutOfRange() const { return display_.AutOfRange; }
   // The depth slice off (the main window's option was switched off).
-  void HideDepthSlice() { ViewSectOfDeep = false; }
+  void HideDepthSlice() { slice_.ViewSectOfDeep = false; }
   // Channel bookkeeping: the channels the window shows, the master channel, the
   // active one, a channel's visibility and the channel shown alone (-1: none).
-  int ChannelViewCount() const { return CountChannalView; }
-  int MasterChannelIndex() const { return MasterChannal; }
-  int ActiveChannel() const { return NumActiveView; }
+  int ChannelViewCount() const { return channels_.CountChannalView; }
+  int MasterChannelIndex() const { return channels_.MasterChannal; }
+  int ActiveChannel() const { return channels_.NumActiveView; }
   bool ChannelShown(int channel) const;
-  int ChannelShownAlone() const { return NumChartSizeToWindow; }
+  int ChannelShownAlone() const { return channels_.NumChartSizeToWindow; }
   // The tool host: the zoom in thousandths, the zoomed picture of a channel
   // (nullptr without one), whether the window waits for its first paint, and
   // the picture a tool takes: zoom "100", traces on the top axis.
-  int CurrentZoomFactor() const { return ZoomFactor; }
+  int CurrentZoomFactor() const { return display_.ZoomFactor; }
   TBitmap32* ZoomBitmap(int channel) const;
-  bool WaitsForPaint() const { return wait2D; }
+  bool WaitsForPaint() const { return display_.wait2D; }
   void ShowFullSizeInTraces();
 
   // ---- Visual tree ------------------------------------------------------------------
@@ -507,7 +511,7 @@ public:
   bool ChannelHoldsTraces(int slot) const override;
   void SetChannelFirstTrace(int slot) override;
   void SetChannelVisible(int slot, bool visible) override;
-  void SetCountChannalView(int32_t count) override { CountChannalView = count; }
+  void SetCountChannalView(int32_t count) override { channels_.CountChannalView = count; }
   void SetDeviceBox(TTypeGPRDevice type, int32_t serNum) override;
 
   // ---- Multi-channel container and settings containers (view2d_frn.cpp) ----------
@@ -557,7 +561,7 @@ public:
   void SetFrnFields(const TFrnWindowFields& fields);
 
   // ---- ISettingsFilesWindow, IBackupWindow: progress in the channel panels ------------
-  bool IsSaveDefault() const override { return isSaveDefault; }
+  bool IsSaveDefault() const override { return file_.isSaveDefault; }
   int ProgressPanelWidth() const override;
   void SetProgressWidth(int channel, int width) override;
   void HideProgress(int channel) override;
@@ -586,7 +590,7 @@ public:
   std::vector<TZeroLevelPoint> ZeroLevelPoints(int channel) const override;
   void ClearZeroLevel(int channel) override;
   void AddZeroLevelPoint(int channel, TZeroLevelPoint point, TColor color) override;
-  void SetFirstPaintAfterOpen(bool value) override { FirstPaintAfterOpen = value; }
+  void SetFirstPaintAfterOpen(bool value) override { display_.FirstPaintAfterOpen = value; }
   int RegisterChannel(IChannelStore* store) override;
   void UnregisterChannel(IChannelStore* store) override;
   QString FilePrefix() const override { return filePrefix_; }
@@ -595,7 +599,7 @@ public:
   // Create sets them).
   void SetFileCount(int32_t value) { fileCount_ = value; }
   void SetFilePrefix(const QString& value) { filePrefix_ = value; }
-  void SetSaveDefault(bool value) override { isSaveDefault = value; }
+  void SetSaveDefault(bool value) override { file_.isSaveDefault = value; }
 
   // ---- Display pipeline and tool chain runs (view2d_paint.cpp) ------------------------
   TTreeView* ToolsTreeView = nullptr;
@@ -1008,7 +1012,7 @@ public:
   void SetDirection(int NewDirection);
   // Clears WasPaint, so that the next PaintAllScreen paints every channel (the
   // marker frames' switches).
-  void SetWasPaintTrue() { WasPaint = false; }
+  void SetWasPaintTrue() { display_.WasPaint = false; }
   void FitLeftPageControl();
 
   // ---- Hyperbola overlay and wave-speed pick (view2d_hyperbola.cpp; arithmetic: hyperbola.h) ----
@@ -1471,55 +1475,13 @@ private:
   std::array<TTreeView*, kChannelSlots> ObjectsTreeView_{};
   std::array<TPanel*, kChannelSlots> ProgressPanel_{};
   std::array<TImage*, kChannelSlots> ProgressImage_{};
-  std::array<int, kChannelSlots> AxisHeight_{};
-  std::array<double, kChannelSlots> PosXforWeegle_{};
-  std::array<bool, kChannelSlots> arChannalVisible{};
 
-  // Channel bookkeeping and display state.
-  int CountChannalView = 0;
-  int CountChannalVisible = 0;
-  int MasterChannal = 0;
-  int NumActiveView = 0;
-  int NumChartSizeToWindow = -1;
-  bool ViewTo2Col = false;
-  bool ViewSectOfDeep = false;
-  int ZoomFactor = 1000;
-  bool WasPaint = false;
-  int WidthChartAxis = 108;
-  int HeightChartAxis = 0;
-  bool FirstPaintAfterOpen = false;
-  bool wait2D = true;
-  int predPosTraces = -1;
-  int View2DForm_HeightPred = 100000;
-  long double ProportionalCoefic = 1.0L;
-  double PosX = 0;
-  int IdentXLeftPx = 0, IdentXrightPx = 0, IdentYtopPx = 0, IdentYBottomPx = 0;
-  // Per channel: 1, or a dual-frequency device's depth ratio to the master.
-  std::array<long double, kChannelSlots> ZoomToMasterDistance_{1, 1, 1, 1, 1};
-  // What the overlay composition takes from the overlays (alpha, mark colour).
-  std::array<display_pipeline::TOverlayLook, 4> OverlayLook{};
-  int AxisWidth = 108;
-  // The depth slice.
-  int SectOfDeep = 0;
-  long double SectOfDeep_m = 0.51L;
-  // Channel 0's top-axis minimum at the last depth-line update.
-  long double oldTopAxis_Minimum = 0;
-  // The first trace column the online slice shows.
-  int PredScrollWidthOnline = 0;
-
-  // The device box, the files and the window's life.
-  TTypeGPRDevice TypeGPRDevice = tdUnknown;
-  int SerNumDevice = 0;
-  TTypeProfiles TypeProfiles = tpLinear;
-  bool isSaveDefault = true;
-  // How the window came to be: 102 reopened for the planning program, 103 reopened
-  // to be saved and closed, 200 created on request; anything else none of these.
-  int LastCopydataMessage = 0;
-  // The profile was written to the file the caption names (a recording saved
-  // under its name): the window shows that file as an opened one does.
-  bool SavedToCaption = false;
-  bool StartClosing = false;
-  bool flCloseAllChilds = false;
+  // The window's state by concern: its channels, how it shows them, the depth
+  // slice, and where its profile comes from.
+  TView2DChannelState channels_;
+  TView2DDisplayState display_;
+  TView2DSliceState slice_;
+  TView2DFileState file_;
   // The paint thread, created suspended with the window; the main window's start
   // and resume actions resume it, the close query suspends it.
   struct TThreadFree {
@@ -1528,6 +1490,4 @@ private:
   std::unique_ptr<TOnlinePaintThread, TThreadFree> OnlinePaintThread;
   // Set by the online painter while it paints; the recording's end waits for it.
   std::atomic<bool> PaintOnlineRunning{false};
-  // The cursor is outside the recorded range.
-  bool AutOfRange = false;
 };

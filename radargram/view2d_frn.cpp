@@ -59,24 +59,24 @@ void RestoreWriteStates(const std::vector<TChannelWriteState>& states, bool stor
 
 TFrnWindowFields TView2DForm::FrnFields() const {
   TFrnWindowFields fields;
-  fields.CountChannalView = CountChannalView;
-  fields.MasterChannal = MasterChannal;
+  fields.CountChannalView = channels_.CountChannalView;
+  fields.MasterChannal = channels_.MasterChannal;
   fields.DeviceX = deviceX_;
   fields.DeviceY = deviceY_;
   fields.DeviceZ = deviceZ_;
-  fields.TypeGPRDevice = TypeGPRDevice;
-  fields.SerNumDevice = SerNumDevice;
-  fields.TypeProfiles = TypeProfiles;
+  fields.TypeGPRDevice = file_.TypeGPRDevice;
+  fields.SerNumDevice = file_.SerNumDevice;
+  fields.TypeProfiles = file_.TypeProfiles;
   return fields;
 }
 
 void TView2DForm::SetFrnFields(const TFrnWindowFields& fields) {
-  CountChannalView = fields.CountChannalView;
-  MasterChannal = fields.MasterChannal;
+  channels_.CountChannalView = fields.CountChannalView;
+  channels_.MasterChannal = fields.MasterChannal;
   SetDeviceOffsets(fields.DeviceX, fields.DeviceY, fields.DeviceZ);
-  TypeGPRDevice = fields.TypeGPRDevice;
-  SerNumDevice = fields.SerNumDevice;
-  TypeProfiles = fields.TypeProfiles;
+  file_.TypeGPRDevice = fields.TypeGPRDevice;
+  file_.SerNumDevice = fields.SerNumDevice;
+  file_.TypeProfiles = fields.TypeProfiles;
 }
 
 // ---- Channels ------------------------------------------------------------------------------
@@ -97,20 +97,20 @@ int TView2DForm::GetCountChannalInReadFileFRN(const QString& FileName) const { r
 
 bool TView2DForm::isSettingsAllChannalsNoEqual() const {
   const int n = GetCountChannalWithData();
-  if (MasterChannal >= n || !isType1GPRDevice(TypeGPRDevice)) return false;
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  if (channels_.MasterChannal >= n || !isType1GPRDevice(file_.TypeGPRDevice)) return false;
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   if (!master) return false;
   const auto wanted = AlignedSettings(*master->Settings());
   for (int i = 0; i < n; ++i) {
     const T2Dview* view = GetView2DByIndx(i);
-    if (i == MasterChannal || !view) continue;
+    if (i == channels_.MasterChannal || !view) continue;
     if (AlignedSettings(*view->Settings()) != wanted) return true;
   }
   return false;
 }
 
 void TView2DForm::NormalizeNotEqualChannal(const QString& FileName) {
-  T2Dview* master = GetView2DByIndx(MasterChannal);
+  T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   if (!master) return;
   const TSettingData& m = *master->Settings();
   if (!FileName.isEmpty()) master->Settings()->SetFileName(FileName);
@@ -153,7 +153,7 @@ void TView2DForm::NormalizeNotEqualChannal(const QString& FileName) {
 bool TView2DForm::WriteToFileToFRNChannals(const QString& FileName) {
   if (isSettingsAllChannalsNoEqual()) NormalizeNotEqualChannal(QString());
   TFrnWindowFields fields = FrnFields();
-  T2Dview* master = MasterChannal >= 0 ? GetView2DByIndx(MasterChannal) : nullptr;
+  T2Dview* master = channels_.MasterChannal >= 0 ? GetView2DByIndx(channels_.MasterChannal) : nullptr;
   PrepareFrnNmea(master ? &master->Settings()->NMEIStrings : nullptr, fields);
   SetFrnFields(fields);
 
@@ -253,8 +253,8 @@ bool TView2DForm::SaveBSTT(const QString& FileName) {
   }
   RestoreWriteStates(before, /*storeFlags=*/false);
   // The header's corrections of the device box hold whether or not the file was written.
-  TypeGPRDevice = fields.TypeGPRDevice;
-  SerNumDevice = fields.SerNumDevice;
+  file_.TypeGPRDevice = fields.TypeGPRDevice;
+  file_.SerNumDevice = fields.SerNumDevice;
   if (!written) ReportFileNotWritten(FileName, hadFile);
   return written;
 }

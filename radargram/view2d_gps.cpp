@@ -186,7 +186,7 @@ void TView2DForm::ShowGPSData(const QString& sentence) {
   if (!recording.ActiveRadargramWindow()) return;
   TControlRadar* set = shell_.Radars->ControlRadar();
   const TRadar* radar = set ? set->GetMasterRadar() : nullptr;
-  const T2Dview* store = GetView2DByIndx(set ? set->GetMasterChannal() : MasterChannal);
+  const T2Dview* store = GetView2DByIndx(set ? set->GetMasterChannal() : channels_.MasterChannal);
 
   QStringList f;
   SplitDelimitedText(QLatin1Char(','), sentence, f);
@@ -264,7 +264,7 @@ void TView2DForm::StopLocationDataGPS() {
 }
 
 void TView2DForm::GPSarrayToMetres() {
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   isGPS = false;
   if (!master) return;
   const bool first = xGPS.empty();
@@ -296,7 +296,7 @@ void TView2DForm::GPSarrayToMetres() {
 void TView2DForm::AddMarkersAtGPSTrek() {
   ObjMarkSeries->Clear();
   SurfMarkSeries->Clear();
-  const T2Dview* store = GetView2DByIndx(NumActiveView);
+  const T2Dview* store = GetView2DByIndx(channels_.NumActiveView);
   if (xGPS.empty() || !store) return;
   const TSettingData& settings = *store->Settings();
   const auto length = static_cast<int64_t>(std::min(xGPS.size(), yGPS.size()));

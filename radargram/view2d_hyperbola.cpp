@@ -122,7 +122,7 @@ void TView2DForm::DrawHyperbola(int index, double apexTime, double apexX) {
 
 void TView2DForm::HyperbolaScroll() {
   if (!HyperbolaCheckButton->Checked()) return;
-  TChart* chart = GetChartByIndx(NumActiveView);
+  TChart* chart = GetChartByIndx(channels_.NumActiveView);
   if (!chart) return;
   if (HyperbolaX > chart->TopAxis()->Maximum()) {
     HorScrollBar->SetPosition(HorScrollBar->Max());
@@ -183,7 +183,7 @@ void TView2DForm::DepthCheckButtonClick(TObject* /*Sender*/) {
 }
 
 bool TView2DForm::ConfirmDepthPick() {
-  const T2Dview* active = GetView2DByIndx(NumActiveView);
+  const T2Dview* active = GetView2DByIndx(channels_.NumActiveView);
   if (!active) return false;
   const TSettingData& s = *active->Settings();
   // The depth is typed on the page in view.

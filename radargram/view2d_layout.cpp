@@ -153,7 +153,7 @@ void TView2DForm::CreateSliceControls() {
   TChart& chart = *Chart_SectOfDeep;
   chart.OnBeforeDrawAxes = nullptr;
   chart.LeftAxis()->SetTitle(LoadResString(SChannalAxisTitle));
-  chart.LeftAxis()->SetMinMax(0, CountChannalView);
+  chart.LeftAxis()->SetMinMax(0, channels_.CountChannalView);
   chart.RightAxis()->SetLabels(false);
 
   SectOfDeepTrackBar = new TTrackBar(this);
@@ -198,7 +198,7 @@ void TView2DForm::PlacePanel(TPanel& panel, const TPanelPlace& place) {
 
 void TView2DForm::ShowTopAxis(int indx, bool visible) {
   if (TChart* chart = GetChartByIndx(indx)) chart->TopAxis()->SetVisible(visible);
-  if (indx >= 0 && indx < kChannelSlots) AxisHeight_[static_cast<size_t>(indx)] = visible ? kTopAxisHeight : 0;
+  if (indx >= 0 && indx < kChannelSlots) display_.AxisHeight_[static_cast<size_t>(indx)] = visible ? kTopAxisHeight : 0;
 }
 
 void TView2DForm::ClearBackImage(int indx) {
@@ -214,31 +214,31 @@ void TView2DForm::StackInColumn(TPanel& column, TPanel& panel) {
 
 void TView2DForm::ResizePanelsChart() {
   if (LayoutSuspended()) return;
-  CountChannalVisible = std::max(1, CountChannalVisible);
-  CountChannalView = std::clamp(CountChannalView, 1, kChannelSlots);
-  if (CountChannalView == 1) arChannalVisible[0] = true;
+  channels_.CountChannalVisible = std::max(1, channels_.CountChannalVisible);
+  channels_.CountChannalView = std::clamp(channels_.CountChannalView, 1, kChannelSlots);
+  if (channels_.CountChannalView == 1) channels_.arChannalVisible[0] = true;
 
   TChannelLayoutInput input;
   input.columnHeight = Panel5->Height();
-  input.slotCount = CountChannalView;
-  for (int i = 0; i < CountChannalView; ++i) {
+  input.slotCount = channels_.CountChannalView;
+  for (int i = 0; i < channels_.CountChannalView; ++i) {
     const auto s = static_cast<size_t>(i);
-    input.shown[s] = arChannalVisible[s] && Panel_[s] && Chart_[s];
+    input.shown[s] = channels_.arChannalVisible[s] && Panel_[s] && Chart_[s];
   }
-  input.twoColumns = ViewTo2Col;
-  input.slice = ViewSectOfDeep && Panel_SectOfDeep;
-  input.alone = NumChartSizeToWindow;
+  input.twoColumns = channels_.ViewTo2Col;
+  input.slice = slice_.ViewSectOfDeep && Panel_SectOfDeep;
+  input.alone = channels_.NumChartSizeToWindow;
   const TChannelLayout layout = LayoutChannelPanels(input);
 
   const int columns = Panel6->ClientWidth() - Panel2->Width();
-  if (!ViewTo2Col)
+  if (!channels_.ViewTo2Col)
     Panel5_1->SetWidth(1);
   else if (input.alone < 0)
     Panel5_1->SetWidth(columns / 2);
   else
     Panel5_1->SetWidth(layout.aloneColumn == 1 ? std::max(1, columns - 1) : 1);
 
-  for (int i = 0; i < CountChannalView; ++i) {
+  for (int i = 0; i < channels_.CountChannalView; ++i) {
     const auto s = static_cast<size_t>(i);
     if (!Panel_[s] || !Chart_[s]) continue;
     const TPanelPlace& place = layout.channels[s];
@@ -263,7 +263,7 @@ void TView2DForm::ResizePanelsChart() {
     }
   }
 
-  for (int i = CountChannalView; i < kChannelSlots; ++i) {
+  for (int i = channels_.CountChannalView; i < kChannelSlots; ++i) {
     const auto s = static_cast<size_t>(i);
     if (!Panel_[s]) continue;
     Panel_[s]->SetHeight(0);
@@ -273,40 +273,40 @@ void TView2DForm::ResizePanelsChart() {
 
   for (int i = 0; i < kChannelSlots; ++i) {
     ResetDepthLine(i);
-    if (TLineSeries* depth = GetSeriesDepthByIndx(i)) depth->SetActive(ViewSectOfDeep);
+    if (TLineSeries* depth = GetSeriesDepthByIndx(i)) depth->SetActive(slice_.ViewSectOfDeep);
   }
   Panel5->Invalidate();
 }
 
 void TView2DForm::ReCreateViewInterface() {
   if (LayoutSuspended()) return;
-  View2ColSpeedButton->SetCaption(LoadResString(ViewTo2Col ? SOneColumn : STwoColumns));
+  View2ColSpeedButton->SetCaption(LoadResString(channels_.ViewTo2Col ? SOneColumn : STwoColumns));
   GetCountChannalVisible();
-  const bool slice = ViewSectOfDeep && Panel_SectOfDeep;
+  const bool slice = slice_.ViewSectOfDeep && Panel_SectOfDeep;
   const int inner = Panel6->ClientHeight() - Panel4->Height() - kTopAxisHeight;
-  const int rows = ChannelRows(CountChannalVisible, slice, ViewTo2Col);
+  const int rows = ChannelRows(channels_.CountChannalVisible, slice, channels_.ViewTo2Col);
   const int a = inner / rows;
   const auto height = [](int h) { return std::max(0, h); };
 
   for (int i = 0; i < kChannelSlots; ++i) {
     ResetDepthLine(i);
-    if (TLineSeries* depth = GetSeriesDepthByIndx(i)) depth->SetActive(ViewSectOfDeep);
+    if (TLineSeries* depth = GetSeriesDepthByIndx(i)) depth->SetActive(slice_.ViewSectOfDeep);
   }
   if (Panel_SectOfDeep) Panel_SectOfDeep->SetHeight(slice ? height(a - 2) : 0);
   for (int i = 0; i < kChannelSlots; ++i)
     if (TPanel* panel = Panel_[static_cast<size_t>(i)])
-      panel->SetHeight(arChannalVisible[static_cast<size_t>(i)] ? height(a - 2) : 0);
+      panel->SetHeight(channels_.arChannalVisible[static_cast<size_t>(i)] ? height(a - 2) : 0);
   Panel5_1->SetWidth((Panel6->ClientWidth() - Panel2->Width()) / 2);
 
   const auto place = [&](int i, int h, bool axis) {
     Panel_[static_cast<size_t>(i)]->SetHeight(height(h));
     ShowTopAxis(i, axis);
   };
-  if (CountChannalVisible == 1) {
+  if (channels_.CountChannalVisible == 1) {
     for (int i = 0; i < kChannelSlots; ++i)
-      if (Panel_[static_cast<size_t>(i)] && arChannalVisible[static_cast<size_t>(i)]) place(i, a + 32, true);
+      if (Panel_[static_cast<size_t>(i)] && channels_.arChannalVisible[static_cast<size_t>(i)]) place(i, a + 32, true);
     if (slice) {
-      if (ViewTo2Col) {
+      if (channels_.ViewTo2Col) {
         StackInColumn(*Panel5_1, *Panel_SectOfDeep);
         Panel_SectOfDeep->SetHeight(height(a + 32));
         Chart_SectOfDeep->TopAxis()->SetVisible(true);
@@ -316,11 +316,11 @@ void TView2DForm::ReCreateViewInterface() {
         Chart_SectOfDeep->TopAxis()->SetVisible(false);
       }
     }
-  } else if (ViewTo2Col) {
+  } else if (channels_.ViewTo2Col) {
     int position = 0;
     for (int i = 0; i < kChannelSlots; ++i) {
       TPanel* panel = Panel_[static_cast<size_t>(i)];
-      if (!panel || !arChannalVisible[static_cast<size_t>(i)]) continue;
+      if (!panel || !channels_.arChannalVisible[static_cast<size_t>(i)]) continue;
       const bool opensColumn = position == 0 || position == rows;
       place(i, opensColumn ? a + 32 : a - 2, opensColumn);
       StackInColumn(position < rows ? *Panel5 : *Panel5_1, *panel);
@@ -329,17 +329,17 @@ void TView2DForm::ReCreateViewInterface() {
     if (slice) {
       // The slice comes after the shown channels: it opens the second column
       // when they fill the first.
-      const bool opensColumn = CountChannalVisible == rows;
+      const bool opensColumn = channels_.CountChannalVisible == rows;
       Panel_SectOfDeep->SetHeight(height(opensColumn ? a + 32 : a - 2));
       Chart_SectOfDeep->TopAxis()->SetVisible(opensColumn);
       StackInColumn(*Panel5_1, *Panel_SectOfDeep);
     }
   } else {
-    const int b = inner / (CountChannalVisible + (slice ? 1 : 0)) - 2;
+    const int b = inner / (channels_.CountChannalVisible + (slice ? 1 : 0)) - 2;
     bool first = true;
     for (int i = 0; i < kChannelSlots; ++i) {
       TPanel* panel = Panel_[static_cast<size_t>(i)];
-      if (!panel || !arChannalVisible[static_cast<size_t>(i)]) continue;
+      if (!panel || !channels_.arChannalVisible[static_cast<size_t>(i)]) continue;
       place(i, first ? b + kTopAxisHeight : b, first);
       first = false;
       StackInColumn(*Panel5, *panel);
@@ -356,7 +356,7 @@ void TView2DForm::ReCreateViewInterface() {
   Panel5_1->SetAlign(alRight);
   Panel2->Invalidate();
   ResizeAxis();
-  WasPaint = false;
+  display_.WasPaint = false;
   FormResize(nullptr);
   CreateBMPSectOfDeep();
   PaintAllScreen();
@@ -375,21 +375,21 @@ void TView2DForm::ChartViewDblClick(TObject* Sender) {
   if (indx < 0) return;
   VertScrollBar->SetPosition(0);
   const TBitmap* bitmap = Bmp_[static_cast<size_t>(indx)].get();
-  if (NumChartSizeToWindow == -1 && bitmap && !bitmap->Empty())
-    NumChartSizeToWindow = indx;
+  if (channels_.NumChartSizeToWindow == -1 && bitmap && !bitmap->Empty())
+    channels_.NumChartSizeToWindow = indx;
   else
-    NumChartSizeToWindow = -1;
+    channels_.NumChartSizeToWindow = -1;
   ChartResizeAndVisible();
-  FilValueList(NumChartSizeToWindow < 0 ? NumActiveView : NumChartSizeToWindow);
+  FilValueList(channels_.NumChartSizeToWindow < 0 ? channels_.NumActiveView : channels_.NumChartSizeToWindow);
   SetScrollBarsAndFit();
   PaintAllScreen();
   Panel5->Invalidate();
 }
 
 void TView2DForm::View2ColSpeedButtonClick(TObject* /*Sender*/) {
-  ViewTo2Col = View2ColSpeedButton->Down();
+  channels_.ViewTo2Col = View2ColSpeedButton->Down();
   ReCreateViewInterface();
-  WasPaint = false;
+  display_.WasPaint = false;
   ResizeAxis();
   PaintAllScreen();
 }
@@ -411,7 +411,7 @@ void TView2DForm::FormResize(TObject* Sender) {
     // The child area is the inside of the main window's client: no edge of its
     // own to leave free, so a maximised window fills it to the status bar.
     if (WindowState() == wsMaximized) SetBounds(Left(), Top(), layout.ChildAreaWidth(), layout.ChildAreaHeight());
-    for (int i = 0; i < CountChannalView; ++i) {
+    for (int i = 0; i < channels_.CountChannalView; ++i) {
       if (Sender && !layout.SlotHasRadar(i)) break;
       if (!Bmp_[static_cast<size_t>(i)] || !Chart_[static_cast<size_t>(i)]) continue;
       layout.SetStartResize(true);

@@ -77,8 +77,8 @@ void TView2DForm::FormCreate() {
   MoveIndxSelObj = -1;
   TpCursorAction = 0;
   PredMarkerColor = 0xFFFFFF;
-  wait2D = true;
-  isSaveDefault = true;
+  display_.wait2D = true;
+  file_.isSaveDefault = true;
   NumNullStartTrace = -10000;
   SimpleBackgroundRemoval = shell_.NextWindow->SimpleBackgroundRemoval();
   IRadargramLayoutShell& layout = *shell_.Layout;
@@ -101,39 +101,39 @@ bool TView2DForm::CreateGuarded() {
   filePrefix_ = shell_.Files->GlobalPrefixFiles();
   fileCount_ = shell_.Files->GlobalCountFiles();
   deviceX_ = deviceY_ = deviceZ_ = 0;
-  TypeGPRDevice = tdUnknown;
-  SerNumDevice = 0;
+  file_.TypeGPRDevice = tdUnknown;
+  file_.SerNumDevice = 0;
   TControlRadar* set = radars.ControlRadar();
   if (set) {
     if (set->GetCountPluginRadars() == 0) {
       radars.SetCurrentRadar(nullptr);
     } else {
-      TypeGPRDevice = set->TypeGPRDevice();
-      SerNumDevice = set->SerNumDevice();
+      file_.TypeGPRDevice = set->TypeGPRDevice();
+      file_.SerNumDevice = set->SerNumDevice();
     }
     set->CreateXYZOffsetFromRadar();
   }
   WheelHandlerEnabled = true;
   PlayBOOM = false;
-  View2DForm_HeightPred = 100000;
+  display_.View2DForm_HeightPred = 100000;
   SetFormCharsetForLanguage(*this, shell_.NextWindow->Language());
-  predPosTraces = -1;
+  display_.predPosTraces = -1;
 
-  CountChannalView = NewViewChannalCount();
+  channels_.CountChannalView = NewViewChannalCount();
   SetAllChannalVisible();
-  ViewTo2Col = false;
-  ViewSectOfDeep = false;
-  SectOfDeep = 0;
-  SectOfDeep_m = 0.51L;
-  NumActiveView = 0;
+  channels_.ViewTo2Col = false;
+  slice_.ViewSectOfDeep = false;
+  slice_.SectOfDeep = 0;
+  slice_.SectOfDeep_m = 0.51L;
+  channels_.NumActiveView = 0;
 
   for (TCheckBox* box : {HyperbolaCheckButton, DepthCheckButton, SimpleHyperbolaCheckBox, SimpleDepthCheckBox})
     box->SetPushLike(true);
 
   PalMaker1->SetBounds(4, 17, 200, 39);
-  NumChartSizeToWindow = -1;
+  channels_.NumChartSizeToWindow = -1;
   for (int i = 0; i < LeftPageControl->PageCount(); ++i) LeftPageControl->Pages(i)->SetColor(layout.PageColor());
-  ZoomFactor = 1000;
+  display_.ZoomFactor = 1000;
   ProgressImage->SetAnimate(true);
   FTPProgressImage->SetAnimate(true);
 
@@ -146,7 +146,7 @@ bool TView2DForm::CreateGuarded() {
     return false;
   }
   AssignSizeSeries();
-  FirstPaintAfterOpen = false;
+  display_.FirstPaintAfterOpen = false;
   CreatePostProcObjects();
 
   for (int i = 0; i < kChannelSlots; ++i) {
@@ -167,11 +167,11 @@ bool TView2DForm::CreateGuarded() {
   if (Chart_SectOfDeep) {
     Chart_SectOfDeep->TopAxis()->SetVisible(false);
     Chart_SectOfDeep->BackImage()->Assign(*ChartView->BackImage());
-    Chart_SectOfDeep->LeftAxis()->SetMinMax(0, CountChannalView);
+    Chart_SectOfDeep->LeftAxis()->SetMinMax(0, channels_.CountChannalView);
   }
-  WasPaint = false;
-  WidthChartAxis = 108;
-  HeightChartAxis = 0;
+  display_.WasPaint = false;
+  display_.WidthChartAxis = 108;
+  display_.HeightChartAxis = 0;
 
   // Each store takes the main window's current radar as its radar when it is
   // created: the slot's radar, then the master again.
@@ -191,11 +191,11 @@ bool TView2DForm::CreateGuarded() {
     if (store) store->Settings()->SetFileName(folder + filePrefix_ + QString::number(fileCount_) + extension);
   if (acquisition && View2D_[0]) acquisition->SetLastFile(ExtractFileName(View2D_[0]->Settings()->GetFileName()));
 
-  MasterChannal = set && radars.CurrentRadar() ? set->GetMasterChannal() : 0;
+  channels_.MasterChannal = set && radars.CurrentRadar() ? set->GetMasterChannal() : 0;
   TlsNeedForSave = false;
   ToolUnabled = true;
-  PosX = 0;
-  ProportionalCoefic = 1.0L;
+  display_.PosX = 0;
+  display_.ProportionalCoefic = 1.0L;
   proportional_ = PropInSamples11;
 
   ReadyTopo = false;
@@ -210,7 +210,7 @@ bool TView2DForm::CreateGuarded() {
   SeriesNull->AddXY(ChartView->TopAxis()->Minimum(), 0, QString(), clBlue);
   SeriesNull->AddXY(ChartView->TopAxis()->Maximum(), 0, QString(), clBlue);
   AssignSeriesNull();
-  IdentXLeftPx = IdentXrightPx = IdentYtopPx = IdentYBottomPx = 0;
+  display_.IdentXLeftPx = display_.IdentXrightPx = display_.IdentYtopPx = display_.IdentYBottomPx = 0;
   ShowSurfaceMarkers = ShowComentsSurfaceMarkers = ShowObjectMarkers = true;
   ShowComentsObjectMarkers = ShowPolyLineMarkers = ShowPolyLineComments = true;
   ShowPostProc = true;
@@ -218,14 +218,14 @@ bool TView2DForm::CreateGuarded() {
   FillToolSetList();
   Panel5->SetAlign(alClient);
   SetNewViewChannalCount(std::max(1, NewViewChannalCount()));
-  CountChannalView = NewViewChannalCount();
-  CountChannalVisible = NewViewChannalCount();
+  channels_.CountChannalView = NewViewChannalCount();
+  channels_.CountChannalVisible = NewViewChannalCount();
   layout.SetStartResize(false);
   layout.SetCloseChild(false);
-  TypeProfiles = shell_.NextWindow->GlobalTypeProfiles();
+  file_.TypeProfiles = shell_.NextWindow->GlobalTypeProfiles();
   shell_.NextWindow->SetGlobalTypeProfiles(tpLinear);
 
-  for (int i = 0; i < CountChannalView; ++i)
+  for (int i = 0; i < channels_.CountChannalView; ++i)
     if (Chart_[static_cast<size_t>(i)] && Bmp_[static_cast<size_t>(i)]) ClearBackImage(i);
   BuildZoomBitmaps();
   ResizePanelsChart();
@@ -233,7 +233,7 @@ bool TView2DForm::CreateGuarded() {
   SetScrollBars();
 
   for (int i = 0; i < kChannelSlots; ++i)
-    if (TTreeView* tree = ObjectsTreeView_[static_cast<size_t>(i)]) tree->SetVisible(i < CountChannalView);
+    if (TTreeView* tree = ObjectsTreeView_[static_cast<size_t>(i)]) tree->SetVisible(i < channels_.CountChannalView);
   xGPS.clear();
   yGPS.clear();
 
@@ -253,7 +253,7 @@ bool TView2DForm::CreateGuarded() {
 
   CreateOnlinePaint();
   PostProcessTabSheet->SetTabVisible(false);
-  View2ColSpeedButton->SetCaption(LoadResString(ViewTo2Col ? SOneColumn : STwoColumns));
+  View2ColSpeedButton->SetCaption(LoadResString(channels_.ViewTo2Col ? SOneColumn : STwoColumns));
   FlipSpeedButton->SetEnabled(false);
   TopoCorrSpeedButton->SetEnabled(false);
   if (layout.flNewCreate()) shell_.Files->SetGlobalCountFiles(fileCount_ + 1);
@@ -293,7 +293,7 @@ int64_t TView2DForm::StartTraceOfShift(int32_t xShift, double measureStepMm) {
 }
 
 void TView2DForm::StartPositionsFromRadars() {
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   const double step = master ? master->Settings()->GetMeasureStep() : 0.0;
   for (T2Dview* store : View2D_) {
     if (!store) continue;
@@ -323,21 +323,21 @@ void TView2DForm::WMRadarsLoaded() {
   T2Dview* first = View2D_[0];
   if (TControlRadar* set = radars.ControlRadar()) {
     if (!OpenedFromFile(first)) {
-      MasterChannal = set->GetMasterChannal();
+      channels_.MasterChannal = set->GetMasterChannal();
       BindSlotsToRadars();
     }
     radars.SetCurrentRadar(set->GetMasterRadar());
   }
-  ViewSectOfDeep = NewViewChannalCount() >= 3 && CountChannalView >= 3;
+  slice_.ViewSectOfDeep = NewViewChannalCount() >= 3 && channels_.CountChannalView >= 3;
   if (first) {
     if (!first->WasOpen && !first->WasStarted) {
-      CountChannalView = NewViewChannalCount();
+      channels_.CountChannalView = NewViewChannalCount();
     } else if (first->WasStarted && !first->WasOpen) {
-      ViewSectOfDeep = shell_.NextWindow->GlobalViewSectOfDeep();
+      slice_.ViewSectOfDeep = shell_.NextWindow->GlobalViewSectOfDeep();
       SetAllChannalVisible();
       SetLeftAxisCaption();
       if (first->Settings()->GetSerNum() == 0 || first->Settings()->GetTypeGPR() == unknown) ReCreateViewInterface();
-      ViewSectOfDeep = false;
+      slice_.ViewSectOfDeep = false;
     }
   }
   if (Chart_[0] && first && !first->WasOpen) SetActiveView(Chart_[0]);
@@ -389,12 +389,12 @@ void TView2DForm::SetChannelFirstTrace(int slot) {
 }
 
 void TView2DForm::SetChannelVisible(int slot, bool visible) {
-  if (slot >= 0 && slot < kChannelSlots) arChannalVisible[static_cast<size_t>(slot)] = visible;
+  if (slot >= 0 && slot < kChannelSlots) channels_.arChannalVisible[static_cast<size_t>(slot)] = visible;
 }
 
 void TView2DForm::SetDeviceBox(TTypeGPRDevice type, int32_t serNum) {
-  TypeGPRDevice = type;
-  SerNumDevice = serNum;
+  file_.TypeGPRDevice = type;
+  file_.SerNumDevice = serNum;
 }
 
 // ---- Showing and activation ----------------------------------------------------------------
@@ -410,9 +410,9 @@ void TView2DForm::FormActivate() {
   shell_.Actions->SetButtonDirect();
   if (layout.isCloseChild()) {
     layout.SetCloseChild(false);
-    const int alone = NumChartSizeToWindow;
+    const int alone = channels_.NumChartSizeToWindow;
     ChartResizeAndVisible();
-    if (!layout.isActivatedClosed()) NumChartSizeToWindow = alone;
+    if (!layout.isActivatedClosed()) channels_.NumChartSizeToWindow = alone;
   }
   if (const auto* frame = dynamic_cast<const TForm*>(Owner())) shell_.Actions->SetMDIChildCountOld(frame->MDIChildCount());
 }
@@ -443,7 +443,7 @@ void TView2DForm::UpdateInterface() {
 }
 
 void TView2DForm::PrepareButtons() {
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   if (!master) return;
   const TSettingData& settings = *master->Settings();
   const bool stepped = settings.GetMeasureStep() != 0;
@@ -474,9 +474,9 @@ void TView2DForm::PrepareButtons() {
 void TView2DForm::SetActiveView(TChart* aChart) {
   const int indx = GetIndxByChart(aChart);
   if (indx < 0) return;
-  const int old = NumActiveView;
+  const int old = channels_.NumActiveView;
   if (TChart* previous = GetChartByIndx(old)) previous->SetColor(clBtnFace);
-  NumActiveView = indx;
+  channels_.NumActiveView = indx;
   aChart->SetColor(kActiveChartColor);
   const T2Dview* store = View2D_[static_cast<size_t>(indx)];
   shell_.Radars->SetCurrentRadar(store ? dynamic_cast<TRadar*>(store->Settings()->GetSettingRadar()) : nullptr);
@@ -497,9 +497,9 @@ void TView2DForm::ChartViewClick(TObject* Sender) { SetActiveView(dynamic_cast<T
 // ---- Profile Offset panel --------------------------------------------------------------------
 
 void TView2DForm::UpdateOffsetPanel() {
-  LinearProfileImage->SetVisible(TypeProfiles == tpLinear);
-  ArcProfileImage->SetVisible(TypeProfiles == tpArc);
-  const long double step = TypeGPRDevice == kFineOffsetDevice ? 0.01L : 0.1L;
+  LinearProfileImage->SetVisible(file_.TypeProfiles == tpLinear);
+  ArcProfileImage->SetVisible(file_.TypeProfiles == tpArc);
+  const long double step = file_.TypeGPRDevice == kFineOffsetDevice ? 0.01L : 0.1L;
   for (TDigitEdit* edit : {XOffsetDigitEdit, YOffsetDigitEdit, ZOffsetDigitEdit}) edit->SetStep(step);
 }
 
@@ -517,7 +517,7 @@ void TView2DForm::OffsetEditFinished(TDigitEdit* edit) {
   if (edit == ZOffsetDigitEdit) deviceZ_ = value;
   if (edit == YOffsetDigitEdit) {
     deviceY_ = value;
-    FilValueList(NumActiveView);
+    FilValueList(channels_.NumActiveView);
   }
 }
 
@@ -525,7 +525,7 @@ void TView2DForm::BitBtn2Click(TObject* /*Sender*/) {
   OffsetPanel->Hide();
   SaveSTT();
   ResizeAxis();
-  FilValueList(NumActiveView);
+  FilValueList(channels_.NumActiveView);
   PaintAllScreen();
 }
 
@@ -599,7 +599,7 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   const bool closing = recording.isClosedMain();
   // A window the main window is resizing away is closed by it later.
   if (!closing && layout.StartResize()) {
-    if (flCloseAllChilds) View2D_[0] = nullptr;
+    if (file_.flCloseAllChilds) View2D_[0] = nullptr;
     return;
   }
   layout.SetCloseChild(true);
@@ -640,7 +640,7 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
     return;
   }
   if (OnlinePaintThread) OnlinePaintThread->Suspend();
-  if (flCloseAllChilds) View2D_[0] = nullptr;
+  if (file_.flCloseAllChilds) View2D_[0] = nullptr;
   if (first && first->HoldsTraces()) shell_.Files->AddToReopenList(first->Settings()->GetFileName());
 }
 
@@ -677,6 +677,6 @@ void TView2DForm::FormDestroy(TObject* /*Sender*/) {
     OnlineStrips.Full[static_cast<size_t>(i)].reset();
     for (int k = 0; k < 5; ++k) BmpPostProc_[static_cast<size_t>(i * 5 + k)].reset();
   }
-  CountChannalView = 0;
+  channels_.CountChannalView = 0;
   if (const auto* frame = dynamic_cast<const TForm*>(Owner())) shell_.Actions->SetMDIChildCountOld(frame->MDIChildCount());
 }

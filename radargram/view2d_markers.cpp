@@ -165,7 +165,7 @@ QString TView2DForm::ObjectsRootTitle(int root, int indx) const {
   QString title = LoadResString(titles[std::clamp(root, 0, 2)]);
   const TControlRadar* set = shell_.Radars->ControlRadar();
   const bool severalRadars = set && shell_.Radars->CountRadarFromMaster() > 1;
-  if (severalRadars || CountChannalView > 1) title += QStringLiteral(" #") + QString::number(indx);
+  if (severalRadars || channels_.CountChannalView > 1) title += QStringLiteral(" #") + QString::number(indx);
   return title;
 }
 
@@ -173,7 +173,7 @@ void TView2DForm::PrepareObjectsTreeAll() {
   if (!ObjectsImageList) return;
   while (ObjectsImageList->Count() > kFixedImages) ObjectsImageList->Delete(ObjectsImageList->Count() - 1);
   PredMarkerImageIndex = -1;
-  for (int i = 0; i < CountChannalView; ++i) PrepareObjectsTree(i);
+  for (int i = 0; i < channels_.CountChannalView; ++i) PrepareObjectsTree(i);
 }
 
 void TView2DForm::PrepareObjectsTree(int indx) {

@@ -170,13 +170,13 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
   in.yValue = YValue;
   in.placement = {DistanceModeOf(indx), deviceX_, settings.GetMeasureStep(), settings.GetWasFlip()};
   in.distanceTopo = ma::IsDistanceTopoType(settings.GetTopoType());
-  in.proportionalCoefic = ProportionalCoefic;
+  in.proportionalCoefic = display_.ProportionalCoefic;
   in.speedLight = settings.GetSpeedLight();
   in.zeroTime = ZeroTimeOf(indx, settings.GetNullShift());
   const ma::TReadout readout = ma::Readout(in);
   if (in.inPlot) {
-    PosX = static_cast<double>(readout.posX);
-    if (left) PosXforWeegle = PosX;
+    display_.PosX = static_cast<double>(readout.posX);
+    if (left) PosXforWeegle = display_.PosX;
   }
 
   int trace = 0, sample = 0;
@@ -256,7 +256,7 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
     }
     if (left && polyFrame->PolyLineButtonIndex == pcNode) {
       polyFrame->MoveNode(trace, sample);
-      PaintToScreen(NumActiveView);
+      PaintToScreen(channels_.NumActiveView);
     }
     polyFrame->UpdateParameters(polyFrame->SelectPolyLineMarkersData);
   }
@@ -289,15 +289,15 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
   HyperbolaMouseDown(indx, YValue);
   TSettingData& settings = *store->Settings();
   const bool flipped = settings.GetWasFlip();
-  const bool masterDistance = DistanceModeOf(MasterChannal);
+  const bool masterDistance = DistanceModeOf(channels_.MasterChannal);
 
   if (VisibleToolWnd && CurTool) {
     const int64_t t = ma::ToolTrace(XValue, masterDistance, settings.GetStartDeviceXShift(), settings.GetMeasureStep(),
                                     flipped);
     if (t >= store->MinNumTraces() && t < store->MaxNumTraces()) {
-      if (indx != NumActiveView)
+      if (indx != channels_.NumActiveView)
         SendMessage(CurTool->GetHandle(), WM_TOOLVIEWCHANGED, static_cast<WPARAM>(indx),
-                    static_cast<LPARAM>(NumActiveView));
+                    static_cast<LPARAM>(channels_.NumActiveView));
       SendMessage(CurTool->GetHandle(), WM_TOOLTRACECHANGED, static_cast<WPARAM>(t),
                   static_cast<LPARAM>(ma::ToolTime(YValue)));
     }
@@ -397,7 +397,7 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
   if (ShownFrame<TPolyLineMarkerPropertyFrame>() || DelMarkerToolButton->Down()) DeletePolyLineAt(indx, trace, sample);
 
   if (WiggleSpeedButton->Down()) {
-    PosXforWeegle = PosX;
+    PosXforWeegle = display_.PosX;
     DrowSlice(indx);
   }
 }
@@ -485,7 +485,7 @@ void TView2DForm::DeletePolyLineAt(int indx, int trace, int sample) {
   } else if (kind == pcSegment) {
     if (MessageDlg(LoadResString(SDeletePolyLine), mtConfirmation, mbYesNo, 0) == mrYes) deletePolyline();
   }
-  PaintToScreen(NumActiveView);
+  PaintToScreen(channels_.NumActiveView);
 }
 
 void TView2DForm::ChartViewMouseUp(TObject* Sender, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
@@ -511,19 +511,19 @@ bool TView2DForm::WiggleShown() const { return WiggleSpeedButton && WiggleSpeedB
 
 void TView2DForm::RedrawWiggleTrace(int indx) {
   if (indx < 0 || indx >= kChannelSlots) return;
-  PosXforWeegle = PosXforWeegle_[static_cast<size_t>(indx)];
+  PosXforWeegle = display_.PosXforWeegle_[static_cast<size_t>(indx)];
   DrowSlice(indx);
 }
 
 void TView2DForm::DrowSlice(int NumRadar) {
   if (NumRadar < 0 || NumRadar >= kChannelSlots) return;
-  PosXforWeegle_[static_cast<size_t>(NumRadar)] = PosXforWeegle;
+  display_.PosXforWeegle_[static_cast<size_t>(NumRadar)] = PosXforWeegle;
   const T2Dview* store = GetView2DByIndx(NumRadar);
   if (!WiggleShown() || !store || !store->HoldsTraces()) return;
   if (TChart* chart = GetChartByIndx(NumRadar)) chart->SetCursor(curCrossPoint);
   if (ma::WiggleTraceIndex(PosXforWeegle, store->MinNumTraces(), store->MaxNumTraces(),
                            store->Settings()->GetWasFlip()) < 0) {
-    PosX = 0;
+    display_.PosX = 0;
     return;
   }
   PaintTrace(NumRadar);
@@ -549,7 +549,7 @@ void TView2DForm::PaintTrace(int indx) {
   scale.measureStep = settings.GetMeasureStep();
   scale.deviceX = deviceX_;
   scale.flipped = settings.GetWasFlip();
-  scale.proportionalCoefic = ProportionalCoefic;
+  scale.proportionalCoefic = display_.ProportionalCoefic;
   scale.spanWidth = settings.GetSpanWidth();
   scale.overStep = settings.GetOverStep();
   const std::vector<ma::TWigglePoint> curve =
@@ -559,7 +559,7 @@ void TView2DForm::PaintTrace(int indx) {
 
 void TView2DForm::WiggleSpeedButtonClick(TObject* /*Sender*/) {
   SetNoActiveAddMarkers();
-  if (!WasPaint) Paint2D(0);
+  if (!display_.WasPaint) Paint2D(0);
   HyperbolaCheckButton->SetChecked(false);
   for (TLineSeries* series : HyperbolaSeries_)
     if (series) series->Clear();

@@ -25,12 +25,12 @@ void TView2DForm::CreateNewFileName() {
 void TView2DForm::GetCaptionFromView2D_0() {
   const T2Dview* first = View2D_[0];
   if (!first) return;
-  const bool container = CountChannalVisible != 1 || IsMultiChannelGPRDevice(TypeGPRDevice);
+  const bool container = channels_.CountChannalVisible != 1 || IsMultiChannelGPRDevice(file_.TypeGPRDevice);
   SetCaption(CaptionFromFileName(first->Settings()->GetFileName(), container));
 }
 
 bool TView2DForm::isPresentFileIndex(const QString& S) {
-  for (const QString& name : ExportFileNames(S, CountChannalView, NumChartSizeToWindow)) {
+  for (const QString& name : ExportFileNames(S, channels_.CountChannalView, channels_.NumChartSizeToWindow)) {
     if (!FileExists(name)) continue;
     const int answer = MessageDlg(Format(LoadResString(SFileAlreadyExistsReplace), {name}), mtConfirmation, mbYesNo, 0);
     return answer != mrNo;

@@ -33,7 +33,7 @@ void TView2DForm::AutomaticNull(int iNumView) {
   }
   store->Settings()->SetNullShift(zero);
   RepaintNull(iNumView);
-  if (iNumView == NumActiveView) FilValueList(iNumView);
+  if (iNumView == channels_.NumActiveView) FilValueList(iNumView);
 }
 
 void TView2DForm::RepaintNull(int indx) {

@@ -186,7 +186,7 @@ void TView2DForm::PaintOnlinePass() {
     try {
       if (PlayBOOM.exchange(false)) PlayWaveResource(QStringLiteral("BOOM"));
       if (set) {
-        MasterChannal = set->GetMasterChannal();
+        channels_.MasterChannal = set->GetMasterChannal();
         for (int i = 0; i < kChannelSlots; ++i) PaintOnlineThreadRadar(i);
       }
       const T2Dview* first = View2D_[0];
@@ -204,9 +204,9 @@ void TView2DForm::PaintOnlinePass() {
 
 void TView2DForm::PaintOnlineThreadRadar(int indx) {
   if (shell_.Radars->isCheckDeviceRunned()) return;
-  if (indx < 0 || indx >= kChannelSlots || !arChannalVisible[static_cast<size_t>(indx)]) return;
+  if (indx < 0 || indx >= kChannelSlots || !channels_.arChannalVisible[static_cast<size_t>(indx)]) return;
   T2Dview* store = GetView2DByIndx(indx);
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   TChart* chart = GetChartByIndx(indx);
   TControlRadar* set = shell_.Radars->ControlRadar();
   if (!store || !master || !chart || !set || set->GetCountPluginRadars() == 0) return;
@@ -274,7 +274,7 @@ TView2DForm::TOnlinePositions TView2DForm::OnlinePositionsOf(TRadar& radar, cons
   at.MasterMax = at.Max;
   if (&master != &store) {
     // The master channel grows under its own radar's lock, taken alone.
-    TRadar* masterRadar = SlotRadarOf(MasterChannal);
+    TRadar* masterRadar = SlotRadarOf(channels_.MasterChannal);
     std::unique_lock<std::recursive_mutex> guard;
     if (masterRadar) guard = std::unique_lock(masterRadar->SectPaint);
     at.MasterMin = master.MinNumTraces();
@@ -306,7 +306,7 @@ void TView2DForm::PaintNewTraces(int LongTrace, int64_t /*count*/, int64_t a, TC
 
   int64_t first = 0, last = 0;
   FollowNewestTrace(indx, *chart, *store, s, first, last);
-  if (indx == NumActiveView) EditValueList();
+  if (indx == channels_.NumActiveView) EditValueList();
 
   TBitmap* strip = OnlineStrips.Full[static_cast<size_t>(indx)].get();
   const int L = std::clamp(std::min(LongTrace, strip ? strip->Height() : 0), 0, orec::WorkSamples);
@@ -368,14 +368,14 @@ void TView2DForm::PaintNewTraces(int LongTrace, int64_t /*count*/, int64_t a, TC
     }
   }
   if (ReadyTopo) AddOnlineSurfaceMarker(*store, s);
-  if (arChannalVisible[static_cast<size_t>(indx)] && (RunChecked() || radar->CurMode() == cmStep))
+  if (channels_.arChannalVisible[static_cast<size_t>(indx)] && (RunChecked() || radar->CurMode() == cmStep))
     DrawOnlineImage(indx, *chart, *store, first, last);
 }
 
 void TView2DForm::FollowNewestTrace(int indx, TChart& chart, T2Dview& store, int64_t s, int64_t& first,
                                     int64_t& last) {
   TChartAxis* top = chart.TopAxis();
-  const long double g = 1000.0L / std::max(ZoomFactor, 1);
+  const long double g = 1000.0L / std::max(display_.ZoomFactor, 1);
   long double from = top->Minimum();
   long double to = top->Maximum();
   if (DistanceMenu->Checked()) {
@@ -390,14 +390,14 @@ void TView2DForm::FollowNewestTrace(int indx, TChart& chart, T2Dview& store, int
         to = position + span;
       }
       top->SetMinMax(static_cast<double>(from), static_cast<double>(to));
-      if (TControlRadar::isDualFrequenceGPRDevice(TypeGPRDevice)) ResizeAxisForDualFrequence(indx);
+      if (TControlRadar::isDualFrequenceGPRDevice(file_.TypeGPRDevice)) ResizeAxisForDualFrequence(indx);
     }
     const long double shift = static_cast<long double>(deviceX_) / 100000.0L;
     first = DistToTraceView(indx, false, from - shift);
     last = DistToTraceView(indx, false, to - shift);
   } else {
-    const long double scale = g * ProportionalCoefic;
-    const long double width = scale > 0 ? (chart.ClientWidth() - WidthChartAxis) / scale : 0;
+    const long double scale = g * display_.ProportionalCoefic;
+    const long double width = scale > 0 ? (chart.ClientWidth() - display_.WidthChartAxis) / scale : 0;
     if (static_cast<long double>(s) > to) {
       to = static_cast<long double>(s);
       from = to - width;
@@ -426,10 +426,10 @@ void TView2DForm::DrawOnlineImage(int indx, TChart& chart, T2Dview& store, int64
   os::CopyColumns(*strip, columns.First, columns.Width, L, *visible);
   if (!chart.TryLockBackImage()) return;
   try {
-    const long double g = 1000.0L / std::max(ZoomFactor, 1);
-    const long double ztm = ZoomToMasterDistance_[static_cast<size_t>(indx)];
-    const int x = RoundToInt32(g * ProportionalCoefic * static_cast<long double>(offset) * ztm);
-    const int width = RoundToInt32(ztm * ProportionalCoefic * g * columns.Width);
+    const long double g = 1000.0L / std::max(display_.ZoomFactor, 1);
+    const long double ztm = display_.ZoomToMasterDistance_[static_cast<size_t>(indx)];
+    const int x = RoundToInt32(g * display_.ProportionalCoefic * static_cast<long double>(offset) * ztm);
+    const int width = RoundToInt32(ztm * display_.ProportionalCoefic * g * columns.Width);
     const int height = RoundToInt32(g * L * ztm);
     StretchOnlineBmp(*chart.BackImage(), x, width, height, *visible);
     PaintMarkersOnline(indx, columns.First, static_cast<double>(height) / L, static_cast<double>(width) / columns.Width,
@@ -500,27 +500,27 @@ void TView2DForm::AddOnlineSurfaceMarker(T2Dview& store, int64_t s) {
 
 void TView2DForm::RefreshPositionSeries(int NumRadar, int numCollision, bool PaintOnline) {
   if (shell_.Layout->isCloseChild()) return;
-  if (NumRadar < 0 || NumRadar >= kChannelSlots || !arChannalVisible[static_cast<size_t>(NumRadar)]) return;
-  if (const TControlRadar* set = shell_.Radars->ControlRadar()) MasterChannal = set->GetMasterChannal();
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
-  TChart* masterChart = GetChartByIndx(MasterChannal);
+  if (NumRadar < 0 || NumRadar >= kChannelSlots || !channels_.arChannalVisible[static_cast<size_t>(NumRadar)]) return;
+  if (const TControlRadar* set = shell_.Radars->ControlRadar()) channels_.MasterChannal = set->GetMasterChannal();
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
+  TChart* masterChart = GetChartByIndx(channels_.MasterChannal);
   if (!master || !masterChart) return;
   const int64_t pos = master->PosTraces();
-  predPosTraces = static_cast<int>(std::clamp<int64_t>(pos, INT32_MIN, INT32_MAX));
+  display_.predPosTraces = static_cast<int>(std::clamp<int64_t>(pos, INT32_MIN, INT32_MAX));
 
   if (numCollision == -100 && shell_.Run) {
-    AutOfRange = Outside(pos, master->MinNumTraces(), master->MaxNumTraces());
+    display_.AutOfRange = Outside(pos, master->MinNumTraces(), master->MaxNumTraces());
     const bool runEnabled = shell_.Run->RunActionEnabled();
     TFont* left = masterChart->LeftAxis()->LabelsFont();
     TFont* right = masterChart->RightAxis()->LabelsFont();
-    if (!AutOfRange && !runEnabled) {
+    if (!display_.AutOfRange && !runEnabled) {
       // The cursor has come back into the recorded range.
       const bool keepBold = Caption().endsWith(QStringLiteral(".frn"));
       for (TFont* font : {left, right}) {
         font->SetColor(clBlack);
         if (!keepBold) font->SetStyle({});
       }
-    } else if (AutOfRange && runEnabled) {
+    } else if (display_.AutOfRange && runEnabled) {
       // The cursor has just left it: the axis on that side turns red.
       TFont* font = pos < master->MinNumTraces() ? left : right;
       if (font->Color() == clBlack) {
@@ -529,14 +529,14 @@ void TView2DForm::RefreshPositionSeries(int NumRadar, int numCollision, bool Pai
         PlayWaveResource(QStringLiteral("SND2"));
       }
     }
-    shell_.Run->SetRunActionEnabled(!AutOfRange);
-    shell_.Run->SetBindingActionEnabled(!AutOfRange);
+    shell_.Run->SetRunActionEnabled(!display_.AutOfRange);
+    shell_.Run->SetBindingActionEnabled(!display_.AutOfRange);
   }
 
   const int64_t o = DistToMasterTrace(static_cast<long double>(master->Settings()->GetStartXShift()) / 100000.0L);
   long double v = 0;
   if (DistanceMenu->Checked()) {
-    v = TraceToDistView(pos - o, MasterChannal, false);
+    v = TraceToDistView(pos - o, channels_.MasterChannal, false);
     if (shell_.Run) shell_.Run->DispCmCursor(FloatToStrF(v, ffFixed, 15, 2));
   } else {
     if (shell_.Run) shell_.Run->DispCmCursor(QString::number(pos));
@@ -612,7 +612,7 @@ void TView2DForm::WheelHandler() {
   if (!held) {
     for (int i = 0; i < kChannelSlots; ++i) {
       T2Dview* store = GetView2DByIndx(i);
-      if (!arChannalVisible[static_cast<size_t>(i)] || !store || !GetChartByIndx(i)) continue;
+      if (!channels_.arChannalVisible[static_cast<size_t>(i)] || !store || !GetChartByIndx(i)) continue;
       store->SetPosTraces(store->PosTraces() + (store->Settings()->GetDirection() == back ? -t : t));
     }
   }
@@ -627,7 +627,7 @@ void TView2DForm::RefreshAndPaintWheelHandler() {
     ButtonPanel->Repaint();
   }
   for (int i = 0; i < kChannelSlots; ++i)
-    if (arChannalVisible[static_cast<size_t>(i)]) RefreshPositionSeries(i, -100, false);
+    if (channels_.arChannalVisible[static_cast<size_t>(i)]) RefreshPositionSeries(i, -100, false);
 }
 
 void TView2DForm::ShiftLastPaint(int indx) {
@@ -647,7 +647,7 @@ void TView2DForm::ShiftLastPaint(int indx) {
 void TView2DForm::RefreshOnlineStrip() {
   if (!shell_.Recording->RadarStarted()) return;
   for (int i = 0; i < kChannelSlots; ++i)
-    if (arChannalVisible[static_cast<size_t>(i)]) ShiftLastPaint(i);
+    if (channels_.arChannalVisible[static_cast<size_t>(i)]) ShiftLastPaint(i);
 }
 
 // ---- Preparing a recording ------------------------------------------------------------------------
@@ -661,7 +661,7 @@ void TView2DForm::PrepareForRunning() {
   storedChannels_ = 0;
   OnlineStrips.IndicatorTop = -1;
   if (radars) {
-    const T2Dview* master = GetView2DByIndx(MasterChannal);
+    const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
     if (master && master->Settings()->GetTopoType() == ttGPS && View2D_[0]) View2D_[0]->Settings()->SetWheelStep(25);
   }
   const TSettingData* zero = View2D_[0] ? View2D_[0]->Settings() : nullptr;
@@ -717,7 +717,7 @@ void TView2DForm::PrepareForRunning() {
   if (View2D_[0] && View2D_[0]->NumTraces() < 20) Zoom();
   ShowInfo();
   Panel5->SetAlign(alClient);
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   const bool byDistance = master && orec::IsDistanceTopoType(master->Settings()->GetTopoType());
   DistanceMenu->SetEnabled(byDistance);
   TracesMenu->SetChecked(!DistanceMenu->Enabled());
@@ -727,7 +727,7 @@ void TView2DForm::PrepareForRunning() {
 }
 
 void TView2DForm::InitOnlinePlugin() {
-  for (int i = 0; i < CountChannalView && i < kChannelSlots; ++i)
+  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i)
     if (T2Dview* store = GetView2DByIndx(i))
       if (auto* stages = dynamic_cast<TOnlineStageSet*>(store->OnlineStages())) stages->InitChain();
 }
@@ -740,7 +740,7 @@ void TView2DForm::GetOnlinePlaginsParameters() {
 // ---- Conversions and small members -------------------------------------------------------------
 
 int64_t TView2DForm::DistToMasterTrace(long double m) const {
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   return master ? dp::MetresToTraces(m, master->Settings()->GetMeasureStep()) : 0;
 }
 
@@ -748,7 +748,7 @@ long double TView2DForm::TraceToDistView(int64_t trace, int channel, bool propor
   const T2Dview* store = GetView2DByIndx(channel);
   if (!store) return 0;
   long double m = static_cast<long double>(trace) * store->Settings()->GetMeasureStep() / 1000.0L;
-  if (proportional && MetreMode(proportional_) && ProportionalCoefic != 0) m /= ProportionalCoefic;
+  if (proportional && MetreMode(proportional_) && display_.ProportionalCoefic != 0) m /= display_.ProportionalCoefic;
   return m + static_cast<long double>(deviceX_) / 100000.0L;
 }
 
@@ -757,7 +757,7 @@ int64_t TView2DForm::DistToTraceView(int channel, bool proportional, long double
   if (!store) return 0;
   const long double step = store->Settings()->GetMeasureStep() / 1000.0L;
   if (!(step != 0)) return 0;
-  if (proportional && MetreMode(proportional_)) m *= ProportionalCoefic;
+  if (proportional && MetreMode(proportional_)) m *= display_.ProportionalCoefic;
   return Round(m / step);
 }
 
@@ -777,7 +777,7 @@ void TView2DForm::FitLeftPageControl() {
   LeftPageControl->SetWidth(LeftPageControl->ActivePage() == GPSTabSheet ? 463 : 270);
   FormResize(nullptr);
   ResizeAxis();
-  WasPaint = false;
+  display_.WasPaint = false;
   PaintAllScreen();
 }
 

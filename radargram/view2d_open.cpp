@@ -70,17 +70,17 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
   // one record.
   const bool container = ExtractFileExt(FileName) == QStringLiteral(".frn");
   if (container) {
-    MasterChannal = 0;
-    CountChannalView = kChannelSlots;
+    channels_.MasterChannal = 0;
+    channels_.CountChannalView = kChannelSlots;
   } else {
-    CountChannalView = 1;
+    channels_.CountChannalView = 1;
   }
   SetCaption(FileName);
   if (container) {
     ReadFromFileToFRNChannals(FileName);
   } else {
     if (T2Dview* first = View2D_[0]) first->LoadFromFile(FileName);
-    MasterChannal = 0;
+    channels_.MasterChannal = 0;
   }
 
   const int count = GetCountChannalWithData();
@@ -88,7 +88,7 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
     ShowMessage(LoadResString(SFileError));
     return;
   }
-  CountChannalView = count;
+  channels_.CountChannalView = count;
   SetNewViewChannalCount(count);
   SetAllChannalVisible();
 
@@ -145,7 +145,7 @@ void TView2DForm::ShowChannelAfterOpen(int indx) {
 
   // A recent record's picture is shown as stored; the chain runs on the first
   // command that needs the processed data.
-  if (settings.GetVersion() >= kFirstPictureVersion && FirstPaintAfterOpen)
+  if (settings.GetVersion() >= kFirstPictureVersion && display_.FirstPaintAfterOpen)
     MakeZoomBmp(indx);
   else
     Paint2D_Radar(0, indx);
@@ -160,8 +160,8 @@ void TView2DForm::ShowChannelAfterOpen(int indx) {
 }
 
 void TView2DForm::LayoutAfterOpen(int count) {
-  CountChannalView = count;
-  CountChannalVisible = count;
+  channels_.CountChannalView = count;
+  channels_.CountChannalVisible = count;
   // The trees' titles follow the channels shown.
   RebuildObjectsTrees();
   SetNoActiveAddMarkers();
@@ -174,7 +174,7 @@ void TView2DForm::LayoutAfterOpen(int count) {
     FilValueList(0);
     first->SetNeedForSave(false);
     first->Settings()->SetNeedForSave(false);
-    if (GpsPageFor(GetView2DByIndx(MasterChannal))) {
+    if (GpsPageFor(GetView2DByIndx(channels_.MasterChannal))) {
       LeftPageControl->SetActivePageIndex(kGpsPage);
       GPSarrayToMetres();
     } else {

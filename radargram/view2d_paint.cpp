@@ -171,7 +171,7 @@ void TView2DForm::BuildPipelineControls() {
 }
 
 void TView2DForm::BuildZoomBitmaps() {
-  for (int i = 0; i < CountChannalView; ++i)
+  for (int i = 0; i < channels_.CountChannalView; ++i)
     if (Chart_[static_cast<size_t>(i)] && Bmp_[static_cast<size_t>(i)]) MakeZoomBmp(i);
 }
 
@@ -210,17 +210,17 @@ void TView2DForm::PaintTreeNode() {
 void TView2DForm::Paint2D(int n) {
   Br = false;
   TChainRunner& runner = TChainRunner::Instance();
-  if (!wait2D) {
+  if (!display_.wait2D) {
     // Another recomputation of this window runs: ask again once it has ended.
     runner.Defer(this, -1, n, [this](int index) { Paint2D(index); });
     return;
   }
   TChainRunner::TBatchScope batch;
-  wait2D = false;
+  display_.wait2D = false;
   struct TWaitGuard {
     bool& wait;
     ~TWaitGuard() { wait = true; }
-  } guard{wait2D};
+  } guard{display_.wait2D};
   for (int channel = 0; channel < kChannelSlots; ++channel) Paint2D_Radar(n, channel);
   Br = false;
   CreateBMPSectOfDeep();
@@ -286,7 +286,7 @@ void TView2DForm::RecomputeChannel(int Index, int NumRadar) {
     forget.Forget();
     finished = RunChain(view, start, first, NumRadar);
   }
-  FirstPaintAfterOpen = false;
+  display_.FirstPaintAfterOpen = false;
   ToolUnabled = true;
   // A failed tool was reported; the picture keeps what it showed.
   if (!finished) return;
@@ -312,7 +312,7 @@ void TView2DForm::RecomputeChannel(int Index, int NumRadar) {
 
 void TView2DForm::WMToolsRun(WPARAM wParam) {
   if (wParam == ToolsRunAllChannels) {
-    const int index = FirstPaintAfterOpen ? 0 : std::max(IndexOfNode(CurrentItem), 0);
+    const int index = display_.FirstPaintAfterOpen ? 0 : std::max(IndexOfNode(CurrentItem), 0);
     TChainRunner& runner = TChainRunner::Instance();
     if (runner.Running()) {
       runner.Defer(this, -1, index, [this](int i) { Paint2D(i); });
@@ -413,7 +413,7 @@ long double MasterStep(const TView2DForm& form) {
 
 bool TView2DForm::MakeZoomBmp(int indx) {
   if (shell_.Layout->isCloseChild()) return true;
-  if (NumChartSizeToWindow >= 0 && indx != NumChartSizeToWindow) return true;
+  if (channels_.NumChartSizeToWindow >= 0 && indx != channels_.NumChartSizeToWindow) return true;
   T2Dview* store = GetView2DByIndx(indx);
   TChart* chart = GetChartByIndx(indx);
   TBitmap* bmp = store ? Bmp_[static_cast<size_t>(indx)].get() : nullptr;
@@ -441,13 +441,13 @@ bool TView2DForm::MakeZoomBmp(int indx) {
     }
   }
   SetProportionalCoefic(store);
-  const long double ztm = ZoomToMasterDistance_[static_cast<size_t>(indx)];
-  const dp::TZoomSize size = dp::ZoomedSize(bmp->Width(), bmp->Height(), ProportionalCoefic, ZoomFactor, ztm);
-  const long double t = 1000.0L / std::max(ZoomFactor, 1);
+  const long double ztm = display_.ZoomToMasterDistance_[static_cast<size_t>(indx)];
+  const dp::TZoomSize size = dp::ZoomedSize(bmp->Width(), bmp->Height(), display_.ProportionalCoefic, display_.ZoomFactor, ztm);
+  const long double t = 1000.0L / std::max(display_.ZoomFactor, 1);
   const long double step = MasterStep(*this);
   const int64_t v = Round(static_cast<long double>(dp::MetresToTraces(GetStartXShiftSpan(-1), step)) *
-                          ProportionalCoefic * t * ztm);
-  const int64_t x = Round(ProportionalCoefic * t * static_cast<long double>(dp::MetresToTraces(GetStartXShiftSpan(indx), step)) * ztm);
+                          display_.ProportionalCoefic * t * ztm);
+  const int64_t x = Round(display_.ProportionalCoefic * t * static_cast<long double>(dp::MetresToTraces(GetStartXShiftSpan(indx), step)) * ztm);
   const int64_t width = v + size.Width;
   if (v < 0 || x < 0 || width > std::numeric_limits<int>::max() || width * size.Height > MaxZoomBitmapPixels) {
     copyComposed(nullptr, 0);
@@ -501,8 +501,8 @@ TBitmap32* TView2DForm::GetComposedPostProcByIndx(int indx) {
   // The overlays' frames change their colour and alpha at any time.
   for (int i = 1; i < kPostProcItems; ++i)
     if (const IPostProcOverlay* overlay = PostProc_[static_cast<size_t>(i)].get())
-      OverlayLook[static_cast<size_t>(i)] = {overlay->AlphaBlend(), Color32Of(overlay->Color())};
-  dp::ComposePostProcBmp(bitmaps, checked, IntersectionPostBmp(), OverlayLook);
+      display_.OverlayLook[static_cast<size_t>(i)] = {overlay->AlphaBlend(), Color32Of(overlay->Color())};
+  dp::ComposePostProcBmp(bitmaps, checked, IntersectionPostBmp(), display_.OverlayLook);
   return BmpPostProc_[static_cast<size_t>(indx * 5 + 4)].get();
 }
 
@@ -510,9 +510,9 @@ TBitmap32* TView2DForm::GetComposedPostProcByIndx(int indx) {
 
 dp::TScreenScale TView2DForm::ScreenScaleOf(int indx) const {
   dp::TScreenScale scale;
-  scale.Proportion = ProportionalCoefic;
-  scale.ZoomFactor = ZoomFactor;
-  scale.ZoomToMaster = indx >= 0 && indx < kChannelSlots ? ZoomToMasterDistance_[static_cast<size_t>(indx)] : 1;
+  scale.Proportion = display_.ProportionalCoefic;
+  scale.ZoomFactor = display_.ZoomFactor;
+  scale.ZoomToMaster = indx >= 0 && indx < kChannelSlots ? display_.ZoomToMasterDistance_[static_cast<size_t>(indx)] : 1;
   scale.HorScroll = HorScrollBar->Position();
   scale.VertScroll = VertScrollBar->Position();
   return scale;
@@ -605,19 +605,19 @@ void TView2DForm::PaintToScreen(int NumRadar) {
   T2Dview* store = GetView2DByIndx(NumRadar);
   TChart* chart = GetChartByIndx(NumRadar);
   if (shell_.Recording->RadarStarted()) {
-    if (NumRadar >= 0 && NumRadar < kChannelSlots && arChannalVisible[static_cast<size_t>(NumRadar)])
+    if (NumRadar >= 0 && NumRadar < kChannelSlots && channels_.arChannalVisible[static_cast<size_t>(NumRadar)])
       PaintOnlineChannel(NumRadar);
     return;
   }
   const TBitmap32* zoom = store ? BmpAfterZoom_[static_cast<size_t>(NumRadar)].get() : nullptr;
   if (!store || !chart || !zoom) return;
   SetProportionalCoefic(store);
-  const int allowance = NumRadar == 0 ? HeightChartAxis : 0;
+  const int allowance = NumRadar == 0 ? display_.HeightChartAxis : 0;
   TBitmap& back = *chart->BackImage();
   const TColor backColor = chart->Color();
   const dp::TScreenScale scale = ScreenScaleOf(NumRadar);
   CopyZoomToBack(*zoom, back, static_cast<int>(Round(scale.HorScroll / 100.0L)),
-                 static_cast<int>(Round(scale.VertScroll / 100.0L)), chart->ClientWidth() - WidthChartAxis,
+                 static_cast<int>(Round(scale.VertScroll / 100.0L)), chart->ClientWidth() - display_.WidthChartAxis,
                  chart->ClientHeight() - allowance, Color32Of(backColor));
 
   const TSettingData& settings = *store->Settings();
@@ -688,18 +688,18 @@ void TView2DForm::PaintToScreen(int NumRadar) {
   canvas.Pen()->SetStyle(psSolid);
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(backColor);
-  WasPaint = true;
+  display_.WasPaint = true;
   chart->Invalidate();
 }
 
 void TView2DForm::PaintAllScreen() {
-  if (WasPaint) return;
-  for (int i = 0; i < CountChannalView && i < kChannelSlots; ++i) PaintToScreen(i);
+  if (display_.WasPaint) return;
+  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i) PaintToScreen(i);
   if (Chart_SectOfDeep) CreateBMPSectOfDeep();
 }
 
 void TView2DForm::RefreshAxesAndScreen() {
-  WasPaint = false;
+  display_.WasPaint = false;
   ResizeAxis();
   PaintAllScreen();
 }

@@ -246,11 +246,11 @@ void TView2DForm::SimplePalettesSpeedButtonClick(TObject* /*Sender*/) {
 }
 
 void TView2DForm::SimpleZoomSpeedButtonClick(TObject* /*Sender*/) {
-  const simple_mode::TSimpleZoomStep step = simple_mode::NextSimpleZoom(ZoomFactor);
+  const simple_mode::TSimpleZoomStep step = simple_mode::NextSimpleZoom(display_.ZoomFactor);
   if (step.FitHeight)
     ZoomToWH(ZoomToHeight);
   else
-    ZoomFactor = step.Factor;
+    display_.ZoomFactor = step.Factor;
   ApplySimpleStretch();
   Zoom();
   ShowInfo();
@@ -267,7 +267,7 @@ void TView2DForm::SimpleStretchSpeedButtonClick(TObject* /*Sender*/) {
 void TView2DForm::ApplySimpleStretch() {
   if (!shell_.Layout->SimpleMode()) return;
   proportional_ = simple_mode::StretchMode(SimpleIndexStretch);
-  SimpleZoomLabel->SetCaption(simple_mode::ZoomLabel(ZoomFactor));
+  SimpleZoomLabel->SetCaption(simple_mode::ZoomLabel(display_.ZoomFactor));
   ApplyProportional(false);
   // A profile too long for the stretch falls back to 1:1 (with the message):
   // the index and its label follow what was applied.
@@ -276,7 +276,7 @@ void TView2DForm::ApplySimpleStretch() {
 }
 
 bool TView2DForm::UpdateSimpleMarkerButtons(bool Delete) {
-  T2Dview* master = GetView2DByIndx(MasterChannal);
+  T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   TSurfeMarkersData* marks = master ? master->Settings()->SurfaceMarkersArray : nullptr;
   const int found = marks ? simple_mode::FindNearSurfaceMarker(*marks, master->PosTraces()) : -1;
   const bool removed = found >= 0 && Delete;
@@ -295,7 +295,7 @@ void TView2DForm::SimpleSurfMarkerSpeedButtonClick(TObject* /*Sender*/) {
     ReadyTopo = true;
     return;
   }
-  T2Dview* master = GetView2DByIndx(MasterChannal);
+  T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   TSurfeMarkersData* marks = master ? master->Settings()->SurfaceMarkersArray : nullptr;
   if (!marks) return;
   if (!found) {
@@ -305,5 +305,5 @@ void TView2DForm::SimpleSurfMarkerSpeedButtonClick(TObject* /*Sender*/) {
   marks->Sort();
   GPSarrayToMetres();
   PrepareObjectsTreeAll();
-  PaintToScreen(MasterChannal);
+  PaintToScreen(channels_.MasterChannal);
 }

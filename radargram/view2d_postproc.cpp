@@ -122,8 +122,8 @@ void TView2DForm::RunPostProcess(TObject* /*Sender*/) {
   if (!*alive || shell_.Layout->isCloseChild()) return;
   GetMinMaxLevelPostProcComparator();
   const bool overlaysOn = isPostProcCheckOn();
-  for (int i = 0; i < CountChannalView && i < kChannelSlots; ++i) {
-    if (!arChannalVisible[static_cast<size_t>(i)] || !View2D_[static_cast<size_t>(i)]) continue;
+  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i) {
+    if (!channels_.arChannalVisible[static_cast<size_t>(i)] || !View2D_[static_cast<size_t>(i)]) continue;
     if (!overlaysOn && PredProcCheckOn) RestorePlainImage(i);
     RunPostProcessRadar(i, -1);
     if (!*alive) return;

@@ -67,7 +67,7 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
     if (!bmp || bmp->Width() <= 0 || !store || !chart) continue;
     const TSettingData& settings = *store->Settings();
 
-    NumChartSizeToWindow = i;
+    channels_.NumChartSizeToWindow = i;
     ChartResizeAndVisible();
     Screen->SetCursor(crHourGlass);
     const int horPosition = HorScrollBar->Position();
@@ -84,7 +84,7 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
         form.HorScrollBar->SetPosition(hor);
         form.VertScrollBar->SetPosition(vert);
         form.RunAfterChangeScrollBars();
-        form.NumChartSizeToWindow = -1;
+        form.channels_.NumChartSizeToWindow = -1;
         form.ChartResizeAndVisible();
       }
     } restore{*this, *chart, horPosition, vertPosition};
@@ -95,8 +95,8 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
 
     HorScrollBar->SetPosition(0);
     VertScrollBar->SetPosition(0);
-    const int zoomFactor = ZoomFactor;
-    ZoomFactor = 1000;
+    const int zoomFactor = display_.ZoomFactor;
+    display_.ZoomFactor = 1000;
     SetScrollBars();
     chart->SetAlign(alNone);
     chart->SetColor(clBtnFace);
@@ -105,8 +105,8 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
 
     SetProportionalCoefic(store);
     const int clientHeight =
-        static_cast<int>(Round(bmp->Height() * ZoomToMasterDistance_[s])) + ChartFrameHeight(*chart);
-    const int clientWidth = static_cast<int>(Round(bmp->Width() * ProportionalCoefic)) + ChartFrameWidth(*chart);
+        static_cast<int>(Round(bmp->Height() * display_.ZoomToMasterDistance_[s])) + ChartFrameHeight(*chart);
+    const int clientWidth = static_cast<int>(Round(bmp->Width() * display_.ProportionalCoefic)) + ChartFrameWidth(*chart);
     chart->SetClientHeight(clientHeight);
     chart->SetClientWidth(clientWidth);
 
@@ -132,7 +132,7 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
     const auto restoreZoom = [&] {
       if (zoomRestored) return;
       zoomRestored = true;
-      ZoomFactor = zoomFactor;
+      display_.ZoomFactor = zoomFactor;
       back.SetSize(backWidth, backHeight);
       chart->SetAlign(alClient);
       SetScrollBars();
@@ -196,7 +196,7 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
 }
 
 bool TView2DForm::SaveToBmp(const QString& FileName) {
-  const int alone = NumChartSizeToWindow;
+  const int alone = channels_.NumChartSizeToWindow;
   if (alone >= 0) ChartViewDblClick(Chart_[static_cast<size_t>(alone)]);
   const int horPosition = HorScrollBar->Position();
   const int vertPosition = VertScrollBar->Position();
@@ -204,10 +204,10 @@ bool TView2DForm::SaveToBmp(const QString& FileName) {
   VertScrollBar->SetPosition(0);
   SetScrollBars();
 
-  const std::vector<QString> names = ExportFileNames(FileName, CountChannalView, alone);
+  const std::vector<QString> names = ExportFileNames(FileName, channels_.CountChannalView, alone);
   QString failedName, failure;
   size_t next = 0;
-  for (int i = 0; i < CountChannalView && i < kChannelSlots && next < names.size(); ++i) {
+  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots && next < names.size(); ++i) {
     if (alone >= 0 && i != alone) continue;
     const QString& name = names[next++];
     const auto s = static_cast<size_t>(i);
@@ -222,9 +222,9 @@ bool TView2DForm::SaveToBmp(const QString& FileName) {
     const TBitmap* bmp = Bmp_[s].get();
     if (store && bmp) {
       SetProportionalCoefic(store);
-      const long double zoom = ZoomToMasterDistance_[s] * 1000.0L / std::max(ZoomFactor, 1);
+      const long double zoom = display_.ZoomToMasterDistance_[s] * 1000.0L / std::max(display_.ZoomFactor, 1);
       chart->SetClientHeight(static_cast<int>(Round(bmp->Height() * zoom)) + ChartFrameHeight(*chart));
-      chart->SetClientWidth(static_cast<int>(Round(bmp->Width() * ProportionalCoefic * zoom + ChartFrameWidth(*chart))));
+      chart->SetClientWidth(static_cast<int>(Round(bmp->Width() * display_.ProportionalCoefic * zoom + ChartFrameWidth(*chart))));
     }
     TBitmap& back = *chart->BackImage();
     back.Canvas()->Brush()->SetColor(clBtnFace);
@@ -240,14 +240,14 @@ bool TView2DForm::SaveToBmp(const QString& FileName) {
       failedName = name;
       failure = QString::fromLocal8Bit(e.what());
     }
-    if (NumChartSizeToWindow >= 0) ChartViewDblClick(chart);
+    if (channels_.NumChartSizeToWindow >= 0) ChartViewDblClick(chart);
     back.SetSize(backWidth, backHeight);
     // A file that cannot be written stops the export; the window is put back all the same.
     if (!failedName.isEmpty()) break;
   }
 
   if (alone >= 0) ChartViewDblClick(Chart_[static_cast<size_t>(alone)]);
-  if (TChart* active = GetChartByIndx(NumActiveView)) active->SetColor(kActiveChartColor);
+  if (TChart* active = GetChartByIndx(channels_.NumActiveView)) active->SetColor(kActiveChartColor);
   for (int i = 0; i < kChannelSlots; ++i) {
     TChart* chart = Chart_[static_cast<size_t>(i)];
     if (!chart) continue;
@@ -260,7 +260,7 @@ bool TView2DForm::SaveToBmp(const QString& FileName) {
     VertScrollBar->SetPosition(vertPosition);
     RunAfterChangeScrollBars();
   }
-  if (TChart* active = GetChartByIndx(NumActiveView)) SetActiveView(active);
+  if (TChart* active = GetChartByIndx(channels_.NumActiveView)) SetActiveView(active);
   if (failedName.isEmpty()) return true;
   ShowMessage(Format(LoadResString(SBitmapNotWritten), {failedName, failure}));
   return false;

@@ -75,20 +75,20 @@ void TView2DForm::FilValueList(int NumRadar) {
 
   if (!store->WasOpen) {
     const bool single =
-        shell_.ActiveChild->isActiveMDIChild_OneChannal() && !IsMultiChannelGPRDevice(TypeGPRDevice);
+        shell_.ActiveChild->isActiveMDIChild_OneChannal() && !IsMultiChannelGPRDevice(file_.TypeGPRDevice);
     SetCaption(CaptionForFileKind(Caption(), single));
   }
 
-  if (TypeGPRDevice == kNoDeviceBox) TypeGPRDevice = tdUnknown;
-  const T2Dview* activeStore = GetView2DByIndx(NumActiveView);
+  if (file_.TypeGPRDevice == kNoDeviceBox) file_.TypeGPRDevice = tdUnknown;
+  const T2Dview* activeStore = GetView2DByIndx(channels_.NumActiveView);
   const TSettingData& a = activeStore ? *activeStore->Settings() : c;
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   TPropertySource source;
   source.Channel = &c;
   source.Active = &a;
   source.NumTraces = store->NumTraces();
-  source.TypeGPRDevice = TypeGPRDevice;
-  source.SerNumDevice = SerNumDevice;
+  source.TypeGPRDevice = file_.TypeGPRDevice;
+  source.SerNumDevice = file_.SerNumDevice;
   source.ShowDeviceOffsets =
       DeviceOffsetRowsShown(masterRadar && masterRadar->GPSstate() != gpsNone,
                             master ? master->Settings()->GetTopoType() : ttNil,
@@ -99,7 +99,7 @@ void TView2DForm::FilValueList(int NumRadar) {
   source.HasActiveWindow = shell_.ActiveChild->HasActiveMDIChild();
   ShowRows(*ValueListEditor, PropertyRows(source));
 
-  if (TChart* chart = GetChartByIndx(MasterChannal))
+  if (TChart* chart = GetChartByIndx(channels_.MasterChannal))
     for (TChartAxis* axis : {chart->LeftAxis(), chart->RightAxis()})
       axis->LabelsFont()->SetStyle(axis->LabelsFont()->Style() | fsBold);
 
@@ -127,7 +127,7 @@ void TView2DForm::FilValueList(int NumRadar) {
 }
 
 void TView2DForm::EditValueList() {
-  const T2Dview* store = GetView2DByIndx(NumActiveView < 0 ? 0 : NumActiveView);
+  const T2Dview* store = GetView2DByIndx(channels_.NumActiveView < 0 ? 0 : channels_.NumActiveView);
   if (!store || !ValueListEditor) return;
   for (const TPropertyRow& row : RecordingRows(*store->Settings(), store->NumTraces()))
     ValueListEditor->SetValues(row.Key, row.Value);
@@ -140,7 +140,7 @@ void TView2DForm::EditValueList() {
 
 void TView2DForm::MemoCommentsChange(TObject* /*Sender*/) {
   if (fillingProperties_) return;
-  if (T2Dview* store = GetView2DByIndx(NumActiveView)) store->Settings()->SetComments(MemoComments->Text());
+  if (T2Dview* store = GetView2DByIndx(channels_.NumActiveView)) store->Settings()->SetComments(MemoComments->Text());
 }
 
 void TView2DForm::SpeedDigitEditChangeFinish(TObject* /*Sender*/) {
@@ -156,7 +156,7 @@ void TView2DForm::SpeedDigitEditChangeFinish(TObject* /*Sender*/) {
 
 void TView2DForm::UpdateWindowDepth() {
   ApplyProportional(false);
-  const T2Dview* store = GetView2DByIndx(NumActiveView);
+  const T2Dview* store = GetView2DByIndx(channels_.NumActiveView);
   if (!store || !ValueListEditor) return;
   ValueListEditor->SetValues(LoadResString(SPropWindowDepth),
                              store->Settings()->GetSpanDepth() + LoadResString(SSuffixMetres));

@@ -46,7 +46,7 @@ void TView2DForm::ChooseZoomItem(int index) {
 }
 
 void TView2DForm::ZoomAt(int factor) {
-  ZoomFactor = factor;
+  display_.ZoomFactor = factor;
   Zoom();
 }
 
@@ -110,13 +110,11 @@ void TView2DForm::ClickPropN11() {
 }
 
 void TView2DForm::ShowOneChannel() {
-  CountChannalVisible = 1;
+  channels_.CountChannalVisible = 1;
   ChartResizeAndVisible();
 }
 
-bool TView2DForm::ChannelShown(int channel) const {
-  return channel >= 0 && channel < kChannelSlots && arChannalVisible[static_cast<size_t>(channel)];
-}
+bool TView2DForm::ChannelShown(int channel) const { return channels_.Shown(channel); }
 
 TBitmap32* TView2DForm::ZoomBitmap(int channel) const {
   if (channel < 0 || channel >= kChannelSlots) return nullptr;

@@ -35,7 +35,7 @@ void TView2DForm::BuildSimpleToolButtons() {
 }
 
 void TView2DForm::CopytoonlineTools1Click(TObject* /*Sender*/) {
-  if (FirstPaintAfterOpen) Paint2D(0);
+  if (display_.FirstPaintAfterOpen) Paint2D(0);
   if (shell_.ToolSets) shell_.ToolSets->Sinchronize3ToolsToOnline(*this, true);
   SaveBSTT(ProgramFolder() + QStringLiteral("bstt"));
 }

@@ -52,12 +52,12 @@ void TView2DForm::PlaceSliceControls() {
 }
 
 void TView2DForm::SetSliceDepthLines(long double AValue) {
-  for (int c = 0; c < CountChannalView && c < kChannelSlots; ++c) {
+  for (int c = 0; c < channels_.CountChannalView && c < kChannelSlots; ++c) {
     const T2Dview* store = View2D_[static_cast<size_t>(c)];
     TChart* chart = Chart_[static_cast<size_t>(c)];
     if (!store || !chart) continue;
-    SectOfDeep = ds::SliceSample(*store->Settings(), AValue);
-    chart->RightAxis()->SetTitle(LoadResString(SDepthAxisTitle) + QStringLiteral(" [") + QString::number(SectOfDeep) +
+    slice_.SectOfDeep = ds::SliceSample(*store->Settings(), AValue);
+    chart->RightAxis()->SetTitle(LoadResString(SDepthAxisTitle) + QStringLiteral(" [") + QString::number(slice_.SectOfDeep) +
                                  QStringLiteral("]"));
     if (TLineSeries* depth = GetSeriesDepthByIndx(c)) {
       depth->Clear();
@@ -66,12 +66,12 @@ void TView2DForm::SetSliceDepthLines(long double AValue) {
     }
     chart->Invalidate();
   }
-  if (Chart_[0]) oldTopAxis_Minimum = Chart_[0]->TopAxis()->Minimum();
+  if (Chart_[0]) slice_.oldTopAxis_Minimum = Chart_[0]->TopAxis()->Minimum();
 }
 
 int TView2DForm::GetMin0forDeep() const {
   std::vector<const TSettingData*> shown;
-  for (int c = 0; c < CountChannalView && c < kChannelSlots; ++c)
+  for (int c = 0; c < channels_.CountChannalView && c < kChannelSlots; ++c)
     if (const T2Dview* store = View2D_[static_cast<size_t>(c)]) shown.push_back(store->Settings());
   return ds::Min0forDeep(shown);
 }
@@ -87,14 +87,14 @@ void TView2DForm::UpdateSliceLimits() {
   SectOfDeepDigitEdit->SetMaxVal(hi / 100.0L);
   SectOfDeepDigitEdit->SetValueReal(SectOfDeepTrackBar->Position() / 100.0L);
   sliceUpdating_ = false;
-  SectOfDeep = ds::SliceSample(*first->Settings(), SectOfDeep_m);
+  slice_.SectOfDeep = ds::SliceSample(*first->Settings(), slice_.SectOfDeep_m);
 }
 
 void TView2DForm::SliceDepthFromTrackBar() {
   const long double m = SectOfDeepTrackBar->Position() / 100.0L;
-  const bool scrolled = Chart_[0] && Chart_[0]->TopAxis()->Minimum() != oldTopAxis_Minimum;
-  if (m != SectOfDeep_m || scrolled) {
-    SectOfDeep_m = m;
+  const bool scrolled = Chart_[0] && Chart_[0]->TopAxis()->Minimum() != slice_.oldTopAxis_Minimum;
+  if (m != slice_.SectOfDeep_m || scrolled) {
+    slice_.SectOfDeep_m = m;
     SetSliceDepthLines(m);
   }
 }
@@ -103,7 +103,7 @@ std::vector<uint8_t> TView2DForm::SliceRow(long double depthOffset) const {
   const TBitmap* first = Bmp_[0].get();
   const int32_t width = first ? first->Width() : 0;
   std::vector<ds::TSliceChannel> channels;
-  for (int c = 0; c < CountChannalView && c < kChannelSlots; ++c) {
+  for (int c = 0; c < channels_.CountChannalView && c < kChannelSlots; ++c) {
     ds::TSliceChannel channel;
     const T2Dview* store = View2D_[static_cast<size_t>(c)];
     TBitmap* bmp = Bmp_[static_cast<size_t>(c)].get();
@@ -115,7 +115,7 @@ std::vector<uint8_t> TView2DForm::SliceRow(long double depthOffset) const {
     }
     channels.push_back(std::move(channel));
   }
-  return ds::SliceRows(channels, width, SectOfDeep_m, depthOffset);
+  return ds::SliceRows(channels, width, slice_.SectOfDeep_m, depthOffset);
 }
 
 void TView2DForm::ShowSliceImage(const std::vector<uint8_t>& slice, int width, int rows, int64_t shift) {
@@ -134,7 +134,7 @@ void TView2DForm::ShowSliceImage(const std::vector<uint8_t>& slice, int width, i
     std::memset(line + (width - from), 127, static_cast<size_t>(from));
   }
   const bool flipped = View2D_[0] && View2D_[0]->Settings()->GetWasFlip();
-  const dp::TZoomSize size{static_cast<int>(Round(ProportionalCoefic * width)), std::max(chart.ClientHeight(), 1)};
+  const dp::TZoomSize size{static_cast<int>(Round(display_.ProportionalCoefic * width)), std::max(chart.ClientHeight(), 1)};
   if (size.Width < 1) return;
   try {
     const std::unique_ptr<TBitmap32> zoom =
@@ -152,7 +152,7 @@ void TView2DForm::ShowSliceImage(const std::vector<uint8_t>& slice, int width, i
 }
 
 void TView2DForm::CreateBMPSectOfDeep() {
-  if (!ViewSectOfDeep || !Chart_SectOfDeep || !SectOfDeepTrackBar) return;
+  if (!slice_.ViewSectOfDeep || !Chart_SectOfDeep || !SectOfDeepTrackBar) return;
   PlaceSliceControls();
   SliceDepthFromTrackBar();
   T2Dview* first = View2D_[0];
@@ -161,12 +161,12 @@ void TView2DForm::CreateBMPSectOfDeep() {
   UpdateSliceLimits();
   TChart& chart = *Chart_SectOfDeep;
   chart.LeftAxis()->SetTitle(LoadResString(SChannalAxisTitle));
-  chart.LeftAxis()->SetMinMax(0, CountChannalView);
-  chart.RightAxis()->SetMinMax(SectOfDeep, SectOfDeep);
+  chart.LeftAxis()->SetMinMax(0, channels_.CountChannalView);
+  chart.RightAxis()->SetMinMax(slice_.SectOfDeep, slice_.SectOfDeep);
   FillBitmapRect8(*chart.BackImage(), Rect(0, 0, chart.BackImage()->Width(), chart.BackImage()->Height()), 127);
 
   const int width = bmp0->Width();
-  const int rows = std::min(CountChannalView, kChannelSlots);
+  const int rows = std::min(channels_.CountChannalView, kChannelSlots);
   std::vector<uint8_t> slice = SliceRow(0);
   if (shell_.Slice && shell_.Slice->AlphaScanDepthOn()) {
     std::vector<std::vector<uint8_t>> slices{slice};
@@ -175,16 +175,16 @@ void TView2DForm::CreateBMPSectOfDeep() {
   }
   SetProportionalCoefic(first);
   const int64_t shift =
-      ProportionalCoefic != 0 ? Round(HorScrollBar->Position() / 100.0L / ProportionalCoefic) : 0;
+      display_.ProportionalCoefic != 0 ? Round(HorScrollBar->Position() / 100.0L / display_.ProportionalCoefic) : 0;
   ShowSliceImage(slice, width, rows, shift);
-  PredScrollWidthOnline = 0;
+  slice_.PredScrollWidthOnline = 0;
 }
 
 void TView2DForm::SliceTrackBarChange(TObject* /*Sender*/) {
   if (sliceUpdating_) return;
-  SectOfDeep_m = SectOfDeepTrackBar->Position() / 100.0L;
-  SectOfDeepDigitEdit->SetValueReal(SectOfDeep_m);
-  SetSliceDepthLines(SectOfDeep_m);
+  slice_.SectOfDeep_m = SectOfDeepTrackBar->Position() / 100.0L;
+  SectOfDeepDigitEdit->SetValueReal(slice_.SectOfDeep_m);
+  SetSliceDepthLines(slice_.SectOfDeep_m);
   if (!shell_.Recording->RadarStarted()) CreateBMPSectOfDeep();
 }
 
@@ -199,7 +199,7 @@ void TView2DForm::SliceAutoClick(TObject* /*Sender*/) {
 // ---- While recording ---------------------------------------------------------------------------
 
 void TView2DForm::AddOnlineSliceTrace(int indx, const int32_t* trace, int length, int endFlag) {
-  if (!ViewSectOfDeep) return;
+  if (!slice_.ViewSectOfDeep) return;
   T2Dview* store = GetView2DByIndx(indx);
   TOnlineData* data = OnlineDataOf(store);
   if (!data) return;
@@ -212,7 +212,7 @@ void TView2DForm::AddOnlineSliceTrace(int indx, const int32_t* trace, int length
 }
 
 std::vector<uint8_t> TView2DForm::OnlineSliceRows() const {
-  const int rows = std::min(CountChannalView, kChannelSlots);
+  const int rows = std::min(channels_.CountChannalView, kChannelSlots);
   const TOnlineData* firstData = OnlineDataOf(View2D_[0]);
   const int width = firstData ? firstData->CountTraces : 0;
   if (width < 1 || rows < 1) return {};
@@ -228,16 +228,16 @@ std::vector<uint8_t> TView2DForm::OnlineSliceRows() const {
     if (!data) continue;
     const std::span<uint8_t> row(slice.data() + static_cast<size_t>(c) * static_cast<size_t>(width),
                                  static_cast<size_t>(width));
-    data->GetScanInDeep32(row, ds::SliceSample(*store->Settings(), SectOfDeep_m), alpha ? 2 : 0, commonNorm);
+    data->GetScanInDeep32(row, ds::SliceSample(*store->Settings(), slice_.SectOfDeep_m), alpha ? 2 : 0, commonNorm);
   }
   return slice;
 }
 
 void TView2DForm::PaintOnlineSlice() {
-  if (!ViewSectOfDeep || !Chart_SectOfDeep || !SectOfDeepTrackBar) return;
+  if (!slice_.ViewSectOfDeep || !Chart_SectOfDeep || !SectOfDeepTrackBar) return;
   PlaceSliceControls();
   SliceDepthFromTrackBar();
-  const int rows = std::min(CountChannalView, kChannelSlots);
+  const int rows = std::min(channels_.CountChannalView, kChannelSlots);
   if (shell_.Layout->AutoDepthOnline() && rows > 0) {
     std::vector<long double> depths;
     for (int c = 0; c < rows; ++c) {
@@ -247,7 +247,7 @@ void TView2DForm::PaintOnlineSlice() {
     }
     if (!depths.empty()) {
       SectOfDeepTrackBar->SetPosition(ds::MeanDepthCm(depths));
-      SectOfDeep_m = SectOfDeepTrackBar->Position() / 100.0L;
+      slice_.SectOfDeep_m = SectOfDeepTrackBar->Position() / 100.0L;
     }
   }
   T2Dview* first = View2D_[0];
@@ -261,7 +261,7 @@ void TView2DForm::PaintOnlineSlice() {
   const int width = firstData->CountTraces;
   SetProportionalCoefic(first);
   const int64_t firstColumn = ds::OnlineFirstColumn(first->PosTraces(), first->MinNumTraces(), first->MaxNumTraces(),
-                                                    PredScrollWidthOnline, chart.Width(), width);
-  PredScrollWidthOnline = static_cast<int>(firstColumn);
+                                                    slice_.PredScrollWidthOnline, chart.Width(), width);
+  slice_.PredScrollWidthOnline = static_cast<int>(firstColumn);
   ShowSliceImage(slice, width, rows, firstColumn);
 }

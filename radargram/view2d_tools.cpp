@@ -321,7 +321,7 @@ void TView2DForm::SaveToolsSTCLUnlessOpened() {
 }
 
 void TView2DForm::AddToolsBitBtnClick(TObject* /*Sender*/) {
-  if (FirstPaintAfterOpen) Paint2D(0);
+  if (display_.FirstPaintAfterOpen) Paint2D(0);
   if (TChart* chart = GetChartByIndx(0)) SetActiveView(chart);
   IToolChainLibrary* library = ToolChainLibrary();
   const QString name = library ? library->ChooseTool(this) : QString();
@@ -347,7 +347,7 @@ void TView2DForm::AddToolsBitBtnClick(TObject* /*Sender*/) {
   CurrentItem = node;
   PaintTreeNode();
   PaintTree();
-  tool->SetCurrentNumberView(NumActiveView);
+  tool->SetCurrentNumberView(channels_.NumActiveView);
   Paint2D(IndexOfNode(node) - 1);
   CurTool = tool;
   if (tool->SetPropertyes(true) != 1) {
@@ -374,7 +374,7 @@ void TView2DForm::RemoveBitBtnClick(TObject* /*Sender*/) {
 }
 
 void TView2DForm::EditCurrentTool() {
-  if (FirstPaintAfterOpen) Paint2D(0);
+  if (display_.FirstPaintAfterOpen) Paint2D(0);
   if (!CurrentItem) return;
   IChainTool* tool = ToolOfNode(CurrentItem);
   if (!tool) {
@@ -382,14 +382,14 @@ void TView2DForm::EditCurrentTool() {
     return;
   }
   CurTool = tool;
-  tool->SetCurrentNumberView(NumActiveView);
-  tool->GetParam(NumActiveView);
+  tool->SetCurrentNumberView(channels_.NumActiveView);
+  tool->GetParam(channels_.NumActiveView);
   tool->SetPropertyes(false);
   TlsNeedForSave = true;
 }
 
 void TView2DForm::CopyCurrentToolToAll() {
-  if (FirstPaintAfterOpen) Paint2D(0);
+  if (display_.FirstPaintAfterOpen) Paint2D(0);
   if (!CurrentItem) return;
   IChainTool* tool = ToolOfNode(CurrentItem);
   if (!tool) {
@@ -397,8 +397,8 @@ void TView2DForm::CopyCurrentToolToAll() {
     return;
   }
   CurTool = tool;
-  tool->SetCurrentNumberView(NumActiveView);
-  tool->SetAllParamAs(NumActiveView);
+  tool->SetCurrentNumberView(channels_.NumActiveView);
+  tool->SetAllParamAs(channels_.NumActiveView);
   ExecuteBitBtnClick(nullptr);
   TlsNeedForSave = true;
 }
@@ -432,7 +432,7 @@ void TView2DForm::RerunWithFreshOverlays(TTreeNode* node) {
     TFreshBase() { PostProcBaseValid() = false; }
     ~TFreshBase() { PostProcBaseValid() = true; }
   } fresh;
-  Paint2D(FirstPaintAfterOpen ? 0 : IndexOfNode(node) - 1);
+  Paint2D(display_.FirstPaintAfterOpen ? 0 : IndexOfNode(node) - 1);
   PaintTreeNode();
   ShowPostProc = true;
 }
@@ -510,7 +510,7 @@ bool TView2DForm::SaveToolChain() {
   const T2Dview* first = GetView2DByIndx(0);
   const QString fileName = first ? first->Settings()->GetFileName() : QString();
   if (fileName.isEmpty()) return true;
-  return CountChannalView == 1 ? SaveTools(ChangeFileExt(fileName, QStringLiteral(".tls")), 0)
+  return channels_.CountChannalView == 1 ? SaveTools(ChangeFileExt(fileName, QStringLiteral(".tls")), 0)
                                : SaveToolsFRN(ChangeFileExt(fileName, QStringLiteral(".btls")));
 }
 

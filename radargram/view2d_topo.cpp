@@ -87,15 +87,15 @@ void TView2DForm::TopoCorrSpeedButtonClick(TObject* /*Sender*/) {
     GetIdentForTopoCor(false);
     ResizeAxis();
   }
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   if (master && tc::CalibrationAccepted(*master->Settings())) {
     bool recompute = false;
-    for (int i = 0; i < CountChannalView && i < kChannelSlots; ++i) {
+    for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i) {
       T2Dview* store = View2D_[static_cast<size_t>(i)];
       if (!store || !Chart_[static_cast<size_t>(i)]) continue;
       Br = false;
       store->Settings()->Topocorrection = TopoCorrectionShown();
-      if (FirstPaintAfterOpen) {
+      if (display_.FirstPaintAfterOpen) {
         FillBackImage(Chart_[static_cast<size_t>(i)]);
         recompute = true;
       } else {
@@ -119,13 +119,13 @@ void TView2DForm::TopoCorrSpeedButtonClick(TObject* /*Sender*/) {
 
 void TView2DForm::GetIdentForTopoCor(bool RunAlways) {
   TopoExtents.Reset();
-  IdentXLeftPx = IdentXrightPx = IdentYtopPx = IdentYBottomPx = 0;
-  const T2Dview* master = GetView2DByIndx(MasterChannal);
+  display_.IdentXLeftPx = display_.IdentXrightPx = display_.IdentYtopPx = display_.IdentYBottomPx = 0;
+  const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   for (int i = 0; i < kChannelSlots; ++i) {
     T2Dview* store = View2D_[static_cast<size_t>(i)];
     if (!store || store->NumTraces() <= 0) continue;
     TSettingData& s = *store->Settings();
-    if ((s.CalibrationQuality == 0 || RunAlways) && i != MasterChannal && master) {
+    if ((s.CalibrationQuality == 0 || RunAlways) && i != channels_.MasterChannal && master) {
       const TSettingData& m = *master->Settings();
       s.CalibrationQuality = m.CalibrationQuality;
       s.ZeroAngle = m.ZeroAngle;
@@ -152,7 +152,7 @@ void TView2DForm::GetIdentForTopoCor_Radar(int NumRadar) {
   if (!store || !TopoCorrectionShown()) return;
   const TSettingData& s = *store->Settings();
   if (!tc::PathApplies(s)) return;
-  ProportionalCoefic = store->GetProportionalCoefic();
+  display_.ProportionalCoefic = store->GetProportionalCoefic();
   tc::TPathInput in;
   in.NumTraces = store->NumTraces();
   in.NumIncl = s.GetNumIncl();
@@ -160,7 +160,7 @@ void TView2DForm::GetIdentForTopoCor_Radar(int NumRadar) {
   in.SpeedLight = s.GetSpeedLight();
   in.SpanWidth = s.GetSpanWidth();
   in.LongTrace = s.GetLongTrace();
-  in.Proportion = ProportionalCoefic;
+  in.Proportion = display_.ProportionalCoefic;
   try {
     tc::BuildAntennaPath(in, [store](int64_t t) { return store->GetSinAngleForTopoCor(t); }, TopoExtents,
                          store->DXarray, store->DYarray);
@@ -171,10 +171,10 @@ void TView2DForm::GetIdentForTopoCor_Radar(int NumRadar) {
     TopoCorrSpeedButton->SetDown(false);
     return;
   }
-  IdentXLeftPx = TopoExtents.IdentXLeftPx;
-  IdentXrightPx = TopoExtents.IdentXrightPx;
-  IdentYtopPx = TopoExtents.IdentYtopPx;
-  IdentYBottomPx = TopoExtents.IdentYBottomPx;
+  display_.IdentXLeftPx = TopoExtents.IdentXLeftPx;
+  display_.IdentXrightPx = TopoExtents.IdentXrightPx;
+  display_.IdentYtopPx = TopoExtents.IdentYtopPx;
+  display_.IdentYBottomPx = TopoExtents.IdentYBottomPx;
 }
 
 // ---- Switching a channel ------------------------------------------------------------------------
@@ -210,9 +210,9 @@ void TView2DForm::ApplyTopoCorrection(int NumRadar) {
   Br = true;
   SetNullSpeedButton->SetEnabled(true);
   WiggleSpeedButton->SetEnabled(true);
-  IdentXLeftPx = IdentXrightPx = IdentYtopPx = IdentYBottomPx = 0;
+  display_.IdentXLeftPx = display_.IdentXrightPx = display_.IdentYtopPx = display_.IdentYBottomPx = 0;
   FillBackImage(chart);
-  if (FirstPaintAfterOpen)
+  if (display_.FirstPaintAfterOpen)
     Paint2D_Radar(0, NumRadar);
   else
     PrepareBmp(NumRadar);
@@ -242,14 +242,14 @@ void TView2DForm::BuildTopoImage(int indx) {
     panel->Show();
   }
   SetProportionalCoefic(store);
-  ProportionalCoefic = store->GetProportionalCoefic();
+  display_.ProportionalCoefic = store->GetProportionalCoefic();
 
   // A path shorter than the traces (records added since it was built) is built again.
   if (static_cast<int64_t>(store->DXarray.size()) < traces || static_cast<int64_t>(store->DYarray.size()) < traces)
     GetIdentForTopoCor_Radar(indx);
 
-  const int64_t height = int64_t{s.GetLongTrace()} + IdentYtopPx + IdentYBottomPx;
-  const int64_t width = traces + IdentXLeftPx + IdentXrightPx;
+  const int64_t height = int64_t{s.GetLongTrace()} + display_.IdentYtopPx + display_.IdentYBottomPx;
+  const int64_t width = traces + display_.IdentXLeftPx + display_.IdentXrightPx;
   tc::TTopoBuild result = tc::tbNoMemory;
   std::vector<uint8_t> image;
   const bool pathReady = static_cast<int64_t>(store->DXarray.size()) >= traces &&
@@ -372,7 +372,7 @@ void TView2DForm::SetTopoZero() {
   OffsetPanel->Show();
   if (YOffsetDigitEdit->CanFocus()) YOffsetDigitEdit->SetFocus();
   ResizeAxis();
-  WasPaint = false;
+  display_.WasPaint = false;
   PaintAllScreen();
 }
 
@@ -384,7 +384,7 @@ void TView2DForm::ProfileOffsetMenuClick(TObject* /*Sender*/) {
     LeftPageControl->SetActivePage(PropertyTabSheet);
     LeftPageControlChange(LeftPageControl);
   }
-  FilValueList(NumActiveView);
+  FilValueList(channels_.NumActiveView);
   UpdateOffsetPanel();
   OffsetPanel->Show();
 }

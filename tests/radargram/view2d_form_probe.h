@@ -7,12 +7,12 @@ class TView2DFormProbe {
 public:
   // The display: controls, channel slots, layout, axes and zoom.
   static auto& AngleDigitEdit(TView2DForm& window) { return window.AngleDigitEdit; }
-  static auto& arChannalVisible(TView2DForm& window) { return window.arChannalVisible; }
-  static const auto& arChannalVisible(const TView2DForm& window) { return window.arChannalVisible; }
+  static auto& arChannalVisible(TView2DForm& window) { return window.channels_.arChannalVisible; }
+  static const auto& arChannalVisible(const TView2DForm& window) { return window.channels_.arChannalVisible; }
   static auto& ArcProfileImage(TView2DForm& window) { return window.ArcProfileImage; }
   static auto& AutoDepthOnlineCheck(TView2DForm& window) { return window.AutoDepthOnlineCheck; }
-  static auto& AutOfRange(TView2DForm& window) { return window.AutOfRange; }
-  static auto& AxisHeight_(TView2DForm& window) { return window.AxisHeight_; }
+  static auto& AutOfRange(TView2DForm& window) { return window.display_.AutOfRange; }
+  static auto& AxisHeight_(TView2DForm& window) { return window.display_.AxisHeight_; }
   static auto& BitBtn1(TView2DForm& window) { return window.BitBtn1; }
   static auto& BitBtn3(TView2DForm& window) { return window.BitBtn3; }
   static auto& Bmp_(TView2DForm& window) { return window.Bmp_; }
@@ -24,34 +24,34 @@ public:
   static auto& Chart_SectOfDeep(TView2DForm& window) { return window.Chart_SectOfDeep; }
   static auto& ChartView(TView2DForm& window) { return window.ChartView; }
   static auto& ColorImage(TView2DForm& window) { return window.ColorImage; }
-  static auto& CountChannalView(TView2DForm& window) { return window.CountChannalView; }
-  static const auto& CountChannalView(const TView2DForm& window) { return window.CountChannalView; }
-  static auto& CountChannalVisible(TView2DForm& window) { return window.CountChannalVisible; }
+  static auto& CountChannalView(TView2DForm& window) { return window.channels_.CountChannalView; }
+  static const auto& CountChannalView(const TView2DForm& window) { return window.channels_.CountChannalView; }
+  static auto& CountChannalVisible(TView2DForm& window) { return window.channels_.CountChannalVisible; }
   static auto& DistanceMenu(TView2DForm& window) { return window.DistanceMenu; }
-  static auto& FirstPaintAfterOpen(TView2DForm& window) { return window.FirstPaintAfterOpen; }
+  static auto& FirstPaintAfterOpen(TView2DForm& window) { return window.display_.FirstPaintAfterOpen; }
   static auto& FlipSpeedButton(TView2DForm& window) { return window.FlipSpeedButton; }
   static auto& GPSdataMenu(TView2DForm& window) { return window.GPSdataMenu; }
   static auto& GPSTabSheet(TView2DForm& window) { return window.GPSTabSheet; }
   static auto& GPSValueListEditor(TView2DForm& window) { return window.GPSValueListEditor; }
-  static auto& HeightChartAxis(TView2DForm& window) { return window.HeightChartAxis; }
+  static auto& HeightChartAxis(TView2DForm& window) { return window.display_.HeightChartAxis; }
   static auto& HorScrollBar(TView2DForm& window) { return window.HorScrollBar; }
   static auto& HyperbolaSeries_(TView2DForm& window) { return window.HyperbolaSeries_; }
-  static auto& IdentXLeftPx(TView2DForm& window) { return window.IdentXLeftPx; }
-  static auto& IdentXrightPx(TView2DForm& window) { return window.IdentXrightPx; }
-  static auto& IdentYBottomPx(TView2DForm& window) { return window.IdentYBottomPx; }
-  static auto& IdentYtopPx(TView2DForm& window) { return window.IdentYtopPx; }
-  static auto& isSaveDefault(TView2DForm& window) { return window.isSaveDefault; }
+  static auto& IdentXLeftPx(TView2DForm& window) { return window.display_.IdentXLeftPx; }
+  static auto& IdentXrightPx(TView2DForm& window) { return window.display_.IdentXrightPx; }
+  static auto& IdentYBottomPx(TView2DForm& window) { return window.display_.IdentYBottomPx; }
+  static auto& IdentYtopPx(TView2DForm& window) { return window.display_.IdentYtopPx; }
+  static auto& isSaveDefault(TView2DForm& window) { return window.file_.isSaveDefault; }
   static auto& LabelFtpLoad(TView2DForm& window) { return window.LabelFtpLoad; }
-  static auto& LastCopydataMessage(TView2DForm& window) { return window.LastCopydataMessage; }
+  static auto& LastCopydataMessage(TView2DForm& window) { return window.file_.LastCopydataMessage; }
   static auto& LeftPageControl(TView2DForm& window) { return window.LeftPageControl; }
   static auto& LinearProfileImage(TView2DForm& window) { return window.LinearProfileImage; }
   static auto& MarkersTabSheet(TView2DForm& window) { return window.MarkersTabSheet; }
-  static auto& MasterChannal(TView2DForm& window) { return window.MasterChannal; }
+  static auto& MasterChannal(TView2DForm& window) { return window.channels_.MasterChannal; }
   static auto& MediumPopupMenu(TView2DForm& window) { return window.MediumPopupMenu; }
   static auto& MemoComments(TView2DForm& window) { return window.MemoComments; }
-  static auto& NumActiveView(TView2DForm& window) { return window.NumActiveView; }
-  static auto& NumChartSizeToWindow(TView2DForm& window) { return window.NumChartSizeToWindow; }
-  static const auto& NumChartSizeToWindow(const TView2DForm& window) { return window.NumChartSizeToWindow; }
+  static auto& NumActiveView(TView2DForm& window) { return window.channels_.NumActiveView; }
+  static auto& NumChartSizeToWindow(TView2DForm& window) { return window.channels_.NumChartSizeToWindow; }
+  static const auto& NumChartSizeToWindow(const TView2DForm& window) { return window.channels_.NumChartSizeToWindow; }
   static auto& OffsetPanel(TView2DForm& window) { return window.OffsetPanel; }
   static auto& OnlinePaintThread(TView2DForm& window) { return window.OnlinePaintThread; }
   static auto& OperationsTabSheet(TView2DForm& window) { return window.OperationsTabSheet; }
@@ -71,7 +71,7 @@ public:
   static auto& PanelProgressFtp(TView2DForm& window) { return window.PanelProgressFtp; }
   static auto& PositionSeries(TView2DForm& window) { return window.PositionSeries; }
   static auto& PostProcessTabSheet(TView2DForm& window) { return window.PostProcessTabSheet; }
-  static auto& PosXforWeegle_(TView2DForm& window) { return window.PosXforWeegle_; }
+  static auto& PosXforWeegle_(TView2DForm& window) { return window.display_.PosXforWeegle_; }
   static auto& ProgressImage(TView2DForm& window) { return window.ProgressImage; }
   static auto& ProgressPanel(TView2DForm& window) { return window.ProgressPanel; }
   static auto& Prop11SpeedButton(TView2DForm& window) { return window.Prop11SpeedButton; }
@@ -81,15 +81,15 @@ public:
   static auto& PropN11SpeedButton(TView2DForm& window) { return window.PropN11SpeedButton; }
   static auto& PropN13SpeedButton(TView2DForm& window) { return window.PropN13SpeedButton; }
   static auto& PropN15SpeedButton(TView2DForm& window) { return window.PropN15SpeedButton; }
-  static auto& ProportionalCoefic(TView2DForm& window) { return window.ProportionalCoefic; }
+  static auto& ProportionalCoefic(TView2DForm& window) { return window.display_.ProportionalCoefic; }
   static auto& SampleImage(TView2DForm& window) { return window.SampleImage; }
-  static auto& SectOfDeep(TView2DForm& window) { return window.SectOfDeep; }
-  static auto& SectOfDeep_m(TView2DForm& window) { return window.SectOfDeep_m; }
+  static auto& SectOfDeep(TView2DForm& window) { return window.slice_.SectOfDeep; }
+  static auto& SectOfDeep_m(TView2DForm& window) { return window.slice_.SectOfDeep_m; }
   static auto& SectOfDeepDigitEdit(TView2DForm& window) { return window.SectOfDeepDigitEdit; }
   static auto& SectOfDeepTrackBar(TView2DForm& window) { return window.SectOfDeepTrackBar; }
   static auto& SeriesDepth(TView2DForm& window) { return window.SeriesDepth; }
   static auto& SeriesNull(TView2DForm& window) { return window.SeriesNull; }
-  static auto& SerNumDevice(TView2DForm& window) { return window.SerNumDevice; }
+  static auto& SerNumDevice(TView2DForm& window) { return window.file_.SerNumDevice; }
   static auto& ShowHorGridSpeedButton(TView2DForm& window) { return window.ShowHorGridSpeedButton; }
   static auto& SimpleTabSheet(TView2DForm& window) { return window.SimpleTabSheet; }
   static auto& SizeSeries(TView2DForm& window) { return window.SizeSeries; }
@@ -98,24 +98,24 @@ public:
   static auto& ToolsTabSheet(TView2DForm& window) { return window.ToolsTabSheet; }
   static auto& TopoCorrSpeedButton(TView2DForm& window) { return window.TopoCorrSpeedButton; }
   static auto& TracesMenu(TView2DForm& window) { return window.TracesMenu; }
-  static auto& TypeGPRDevice(TView2DForm& window) { return window.TypeGPRDevice; }
-  static auto& TypeProfiles(TView2DForm& window) { return window.TypeProfiles; }
+  static auto& TypeGPRDevice(TView2DForm& window) { return window.file_.TypeGPRDevice; }
+  static auto& TypeProfiles(TView2DForm& window) { return window.file_.TypeProfiles; }
   static auto& ValueListEditor(TView2DForm& window) { return window.ValueListEditor; }
   static const auto& ValueListEditor(const TView2DForm& window) { return window.ValueListEditor; }
   static auto& VertScrollBar(TView2DForm& window) { return window.VertScrollBar; }
   static auto& View2ColSpeedButton(TView2DForm& window) { return window.View2ColSpeedButton; }
-  static auto& ViewSectOfDeep(TView2DForm& window) { return window.ViewSectOfDeep; }
-  static auto& ViewTo2Col(TView2DForm& window) { return window.ViewTo2Col; }
-  static auto& wait2D(TView2DForm& window) { return window.wait2D; }
-  static auto& WasPaint(TView2DForm& window) { return window.WasPaint; }
-  static auto& WidthChartAxis(TView2DForm& window) { return window.WidthChartAxis; }
+  static auto& ViewSectOfDeep(TView2DForm& window) { return window.slice_.ViewSectOfDeep; }
+  static auto& ViewTo2Col(TView2DForm& window) { return window.channels_.ViewTo2Col; }
+  static auto& wait2D(TView2DForm& window) { return window.display_.wait2D; }
+  static auto& WasPaint(TView2DForm& window) { return window.display_.WasPaint; }
+  static auto& WidthChartAxis(TView2DForm& window) { return window.display_.WidthChartAxis; }
   static auto& XOffsetDigitEdit(TView2DForm& window) { return window.XOffsetDigitEdit; }
   static auto& YOffsetDigitEdit(TView2DForm& window) { return window.YOffsetDigitEdit; }
   static auto& ZOffsetDigitEdit(TView2DForm& window) { return window.ZOffsetDigitEdit; }
   static auto& ZoomComboBox(TView2DForm& window) { return window.ZoomComboBox; }
-  static auto& ZoomFactor(TView2DForm& window) { return window.ZoomFactor; }
+  static auto& ZoomFactor(TView2DForm& window) { return window.display_.ZoomFactor; }
   static auto& ZoomOutBitBtn(TView2DForm& window) { return window.ZoomOutBitBtn; }
-  static auto& ZoomToMasterDistance_(TView2DForm& window) { return window.ZoomToMasterDistance_; }
+  static auto& ZoomToMasterDistance_(TView2DForm& window) { return window.display_.ZoomToMasterDistance_; }
 
   static TOnlineStripState& OnlineStrips(TView2DForm& window) { return window.OnlineStrips; }
 };

@@ -1,0 +1,24 @@
+#pragma once
+// Where a radargram window's profile comes from and how the window came to be
+// and goes: the device box and profile type the container holds, whether the
+// default settings are written, how the planning program had it opened,
+// whether it was saved under its caption, and the closing flags. The window
+// keeps one. User-interface thread only.
+
+#include "profiledata/gpr_constants.h"
+
+struct TView2DFileState {
+  TTypeGPRDevice TypeGPRDevice = tdUnknown;
+  int SerNumDevice = 0;
+  TTypeProfiles TypeProfiles = tpLinear;
+  bool isSaveDefault = true;
+  // How the window came to be: 102 reopened for the planning program, 103 reopened
+  // to be saved and closed, 200 created on request; anything else none of these.
+  int LastCopydataMessage = 0;
+  // The profile was written to the file the caption names (a recording saved
+  // under its name): the window shows that file as an opened one does.
+  bool SavedToCaption = false;
+  bool StartClosing = false;
+  // The window is closed with all others (the main window's CloseAllChilds).
+  bool flCloseAllChilds = false;
+};
