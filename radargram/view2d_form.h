@@ -1074,11 +1074,6 @@ public:
   // origin of the device offset, the offset panel opens for the Y offset.
   void SetTopoZero();
   void ProfileOffsetMenuClick(TObject* Sender);
-  // The window's menu (merged into the main window's bar while the window is
-  // active): "Profile" with "Profile Offset".
-  TMainMenu* ChildMainMenu = nullptr;
-  TMenuItem* ProfileMenu = nullptr;
-  TMenuItem* ProfileOffsetMenu = nullptr;
   void AngleDigitEditChangeFinish(TObject* Sender);
   // The progress panels' "Cancel": Br := true.
   void CanselClick(TObject* Sender);
@@ -1172,7 +1167,7 @@ public:
   void LayOutPages();
   // False once the window is being destroyed: a run that processes messages
   // may see the window closed (the program ending) under it.
-  std::shared_ptr<bool> WindowAlive = std::make_shared<bool>(true);
+  std::shared_ptr<const bool> AliveFlag() const { return WindowAlive; }
 
 private:
   // The tests read the window's own state through their probe.
@@ -1427,6 +1422,11 @@ private:
   TDigitEdit* AngleDigitEdit = nullptr;
   TImage* LinearProfileImage = nullptr;
   TImage* ArcProfileImage = nullptr;
+  // The window's menu (merged into the main window's bar while the window is
+  // active): "Profile" with "Profile Offset".
+  TMainMenu* ChildMainMenu = nullptr;
+  TMenuItem* ProfileMenu = nullptr;
+  TMenuItem* ProfileOffsetMenu = nullptr;
   // The Properties page's list, comment and wave speed; the GPS page's list.
   TValueListEditor* ValueListEditor = nullptr;
   TMemo* MemoComments = nullptr;
@@ -1490,4 +1490,6 @@ private:
   std::unique_ptr<TOnlinePaintThread, TThreadFree> OnlinePaintThread;
   // Set by the online painter while it paints; the recording's end waits for it.
   std::atomic<bool> PaintOnlineRunning{false};
+  // False once the window is being destroyed (AliveFlag).
+  std::shared_ptr<bool> WindowAlive = std::make_shared<bool>(true);
 };
