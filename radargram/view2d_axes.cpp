@@ -569,9 +569,12 @@ void TView2DForm::ZoomToWH(TZoomingWH z) {
   const int Wd = shell_.Layout->ChildAreaWidth() - ButtonPanel->Width() - LeftPageControl->Width() - 4;
   const bool maximised = WindowState() == wsMaximized;
   int shown = 0;
-  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i) shown += channels_.arChannalVisible[static_cast<size_t>(i)];
+  for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i)
+    shown += channels_.arChannalVisible[static_cast<size_t>(i)];
   for (int i = 0; i < kChannelSlots; ++i) {
-    if (channels_.NumChartSizeToWindow >= 0 ? i != channels_.NumChartSizeToWindow : !channels_.arChannalVisible[static_cast<size_t>(i)]) continue;
+    if (channels_.NumChartSizeToWindow >= 0 ? i != channels_.NumChartSizeToWindow
+                                            : !channels_.arChannalVisible[static_cast<size_t>(i)])
+      continue;
     const T2Dview* store = View2D_[static_cast<size_t>(i)];
     if (!store || !Chart_[static_cast<size_t>(i)]) continue;
     SetProportionalCoefic(store);

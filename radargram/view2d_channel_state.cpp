@@ -9,7 +9,8 @@ bool TView2DChannelState::Shown(int channel) const {
 
 int TView2DChannelState::NumAtWin(int NumChartWindow) const {
   int shown = 0;
-  for (int i = 0; i <= std::min(NumChartWindow, kChannelSlots - 1); ++i) shown += arChannalVisible[static_cast<size_t>(i)];
+  for (int i = 0; i <= std::min(NumChartWindow, kChannelSlots - 1); ++i)
+    shown += arChannalVisible[static_cast<size_t>(i)];
   return shown - 1;
 }
 

@@ -463,7 +463,9 @@ int TView2DForm::GetIndxBySizeSeries(const TChartSeries* aSizeSeries) const {
 int TView2DForm::GetIndxByObjectsTreeView(const TTreeView* aObjectsTreeView) const {
   return IndexOf(ObjectsTreeView_, aObjectsTreeView, 0);
 }
-int TView2DForm::GetAxisHeightByIndx(int indx) const { return InSlots(indx) ? display_.AxisHeight_[static_cast<size_t>(indx)] : 0; }
+int TView2DForm::GetAxisHeightByIndx(int indx) const {
+  return InSlots(indx) ? display_.AxisHeight_[static_cast<size_t>(indx)] : 0;
+}
 TLineSeries* TView2DForm::GetPositionSeriesByIndx(int indx) const { return At(PositionSeries_, indx); }
 TLineSeries* TView2DForm::GetSizeSeriesByIndx(int indx) const { return At(SizeSeries_, indx); }
 TLineSeries* TView2DForm::GetSeriesNullByIndx(int indx) const { return At(SeriesNull_, indx); }

@@ -442,12 +442,14 @@ bool TView2DForm::MakeZoomBmp(int indx) {
   }
   SetProportionalCoefic(store);
   const long double ztm = display_.ZoomToMasterDistance_[static_cast<size_t>(indx)];
-  const dp::TZoomSize size = dp::ZoomedSize(bmp->Width(), bmp->Height(), display_.ProportionalCoefic, display_.ZoomFactor, ztm);
+  const dp::TZoomSize size =
+      dp::ZoomedSize(bmp->Width(), bmp->Height(), display_.ProportionalCoefic, display_.ZoomFactor, ztm);
   const long double t = 1000.0L / std::max(display_.ZoomFactor, 1);
   const long double step = MasterStep(*this);
   const int64_t v = Round(static_cast<long double>(dp::MetresToTraces(GetStartXShiftSpan(-1), step)) *
                           display_.ProportionalCoefic * t * ztm);
-  const int64_t x = Round(display_.ProportionalCoefic * t * static_cast<long double>(dp::MetresToTraces(GetStartXShiftSpan(indx), step)) * ztm);
+  const int64_t x = Round(display_.ProportionalCoefic * t *
+                          static_cast<long double>(dp::MetresToTraces(GetStartXShiftSpan(indx), step)) * ztm);
   const int64_t width = v + size.Width;
   if (v < 0 || x < 0 || width > std::numeric_limits<int>::max() || width * size.Height > MaxZoomBitmapPixels) {
     copyComposed(nullptr, 0);
@@ -512,7 +514,8 @@ dp::TScreenScale TView2DForm::ScreenScaleOf(int indx) const {
   dp::TScreenScale scale;
   scale.Proportion = display_.ProportionalCoefic;
   scale.ZoomFactor = display_.ZoomFactor;
-  scale.ZoomToMaster = indx >= 0 && indx < kChannelSlots ? display_.ZoomToMasterDistance_[static_cast<size_t>(indx)] : 1;
+  scale.ZoomToMaster =
+      indx >= 0 && indx < kChannelSlots ? display_.ZoomToMasterDistance_[static_cast<size_t>(indx)] : 1;
   scale.HorScroll = HorScrollBar->Position();
   scale.VertScroll = VertScrollBar->Position();
   return scale;

@@ -106,7 +106,8 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
     SetProportionalCoefic(store);
     const int clientHeight =
         static_cast<int>(Round(bmp->Height() * display_.ZoomToMasterDistance_[s])) + ChartFrameHeight(*chart);
-    const int clientWidth = static_cast<int>(Round(bmp->Width() * display_.ProportionalCoefic)) + ChartFrameWidth(*chart);
+    const int clientWidth =
+        static_cast<int>(Round(bmp->Width() * display_.ProportionalCoefic)) + ChartFrameWidth(*chart);
     chart->SetClientHeight(clientHeight);
     chart->SetClientWidth(clientWidth);
 
@@ -224,7 +225,8 @@ bool TView2DForm::SaveToBmp(const QString& FileName) {
       SetProportionalCoefic(store);
       const long double zoom = display_.ZoomToMasterDistance_[s] * 1000.0L / std::max(display_.ZoomFactor, 1);
       chart->SetClientHeight(static_cast<int>(Round(bmp->Height() * zoom)) + ChartFrameHeight(*chart));
-      chart->SetClientWidth(static_cast<int>(Round(bmp->Width() * display_.ProportionalCoefic * zoom + ChartFrameWidth(*chart))));
+      chart->SetClientWidth(
+          static_cast<int>(Round(bmp->Width() * display_.ProportionalCoefic * zoom + ChartFrameWidth(*chart))));
     }
     TBitmap& back = *chart->BackImage();
     back.Canvas()->Brush()->SetColor(clBtnFace);

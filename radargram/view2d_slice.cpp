@@ -57,8 +57,8 @@ void TView2DForm::SetSliceDepthLines(long double AValue) {
     TChart* chart = Chart_[static_cast<size_t>(c)];
     if (!store || !chart) continue;
     slice_.SectOfDeep = ds::SliceSample(*store->Settings(), AValue);
-    chart->RightAxis()->SetTitle(LoadResString(SDepthAxisTitle) + QStringLiteral(" [") + QString::number(slice_.SectOfDeep) +
-                                 QStringLiteral("]"));
+    chart->RightAxis()->SetTitle(LoadResString(SDepthAxisTitle) + QStringLiteral(" [") +
+                                 QString::number(slice_.SectOfDeep) + QStringLiteral("]"));
     if (TLineSeries* depth = GetSeriesDepthByIndx(c)) {
       depth->Clear();
       depth->AddXY(chart->TopAxis()->Minimum(), static_cast<double>(AValue));
@@ -134,7 +134,8 @@ void TView2DForm::ShowSliceImage(const std::vector<uint8_t>& slice, int width, i
     std::memset(line + (width - from), 127, static_cast<size_t>(from));
   }
   const bool flipped = View2D_[0] && View2D_[0]->Settings()->GetWasFlip();
-  const dp::TZoomSize size{static_cast<int>(Round(display_.ProportionalCoefic * width)), std::max(chart.ClientHeight(), 1)};
+  const dp::TZoomSize size{static_cast<int>(Round(display_.ProportionalCoefic * width)),
+                           std::max(chart.ClientHeight(), 1)};
   if (size.Width < 1) return;
   try {
     const std::unique_ptr<TBitmap32> zoom =
