@@ -170,9 +170,11 @@ protected:
     const int statusTop = StatusBarTop();
     // Nothing of the window reaches under the status bar, shown or not.
     EXPECT_LE(PointIn(*window, TPoint{0, window->ClientHeight()}, *MainWindow).Y, statusTop) << when;
-    ASSERT_TRUE(TView2DFormProbe::Panel4(*window)->Visible()) << when << ": a profile wider than the window has its scroll bar";
+    ASSERT_TRUE(TView2DFormProbe::Panel4(*window)->Visible()) << when
+        << ": a profile wider than the window has its scroll bar";
     const TRect bar = VisibleRectIn(*TView2DFormProbe::HorScrollBar(*window), *MainWindow);
-    EXPECT_EQ(bar.Height(), TView2DFormProbe::HorScrollBar(*window)->Height()) << when << ": the scroll bar shows whole";
+    EXPECT_EQ(bar.Height(), TView2DFormProbe::HorScrollBar(*window)->Height()) << when
+        << ": the scroll bar shows whole";
     EXPECT_EQ(bar.Width(), TView2DFormProbe::HorScrollBar(*window)->Width()) << when << ": the scroll bar shows whole";
     EXPECT_LE(bar.Bottom, statusTop) << when << ": the scroll bar lies above the status bar";
     // Its layout follows the room: the scroll bar sits at the bottom of it.
@@ -190,10 +192,12 @@ protected:
 
   // Shows each page of the radargram window in turn and checks the window.
   void ExpectEveryPageFits(const std::string& when) {
-    if (TView2DFormProbe::LeftPageControl(*window)->Width() <= 1) window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
+    if (TView2DFormProbe::LeftPageControl(*window)->Width() <= 1)
+      window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window));
     TPageControl& pages = *TView2DFormProbe::LeftPageControl(*window);
-    for (TTabSheet* page : {TView2DFormProbe::PropertyTabSheet(*window), TView2DFormProbe::OperationsTabSheet(*window), TView2DFormProbe::ToolsTabSheet(*window),
-                            TView2DFormProbe::PalTabSheet(*window), TView2DFormProbe::MarkersTabSheet(*window), TView2DFormProbe::GPSTabSheet(*window)}) {
+    for (TTabSheet* page : {TView2DFormProbe::PropertyTabSheet(*window), TView2DFormProbe::OperationsTabSheet(*window),
+                            TView2DFormProbe::ToolsTabSheet(*window), TView2DFormProbe::PalTabSheet(*window),
+                            TView2DFormProbe::MarkersTabSheet(*window), TView2DFormProbe::GPSTabSheet(*window)}) {
       pages.SetActivePage(page);
       window->LeftPageControlChange(&pages);
       // The GPS page widens the pages when they open.

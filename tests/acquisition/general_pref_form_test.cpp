@@ -491,7 +491,8 @@ TEST_F(GeneralPreferences, TheActiveWindowsChannelVisibilityGoesToTheDialogAndCo
     EXPECT_EQ(GlobalChannalVisible(), TView2DFormProbe::arChannalVisible(*window));
     GlobalChannalVisible() = {false, false, true, false, false};
   });
-  EXPECT_EQ(TView2DFormProbe::arChannalVisible(*window), (std::array<bool, kChannelSlots>{false, false, true, false, false}));
+  EXPECT_EQ(TView2DFormProbe::arChannalVisible(*window),
+            (std::array<bool, kChannelSlots>{false, false, true, false, false}));
   EXPECT_EQ(TView2DFormProbe::NumActiveView(*window), 2) << "the first visible channel becomes active";
   EXPECT_EQ(NewViewChannalCount(), remembered);
 }

@@ -294,7 +294,9 @@ TEST_F(MainMenus, WindowCommandsArrangeTheWindowsAndZoomStepsTheActiveOne) {
   MainWindow->ZoomInActionExecute();
   EXPECT_LT(TView2DFormProbe::ZoomFactor(*active), before);
   for (size_t i = 0; i < windows.size(); ++i)
-    if (windows[i] != active) { EXPECT_EQ(TView2DFormProbe::ZoomFactor(*windows[i]), factors[i]) << "only the active window zooms"; }
+    if (windows[i] != active) {
+      EXPECT_EQ(TView2DFormProbe::ZoomFactor(*windows[i]), factors[i]) << "only the active window zooms";
+    }
   MainWindow->ZoomOutActionExecute();
   EXPECT_NEAR(TView2DFormProbe::ZoomFactor(*active), before, 1);
 

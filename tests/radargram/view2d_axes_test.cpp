@@ -114,11 +114,13 @@ TEST_F(View2DAxes, TheWheelLeavesTheZoomWhileTheSpeedEditHasTheFocus) {
   TView2DFormProbe::LeftPageControl(*w)->SetWidth(270);
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::PropertyTabSheet(*w));
   TView2DFormProbe::SpeedDigitEdit(*w)->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::SpeedDigitEdit(*w)->Focused(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::SpeedDigitEdit(*w)->Focused(); },
+                                   std::chrono::seconds(20)));
   Wheel(*w, 120);
   EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 1000);
   TView2DFormProbe::ZoomComboBox(*w)->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::ZoomComboBox(*w)->Focused(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::ZoomComboBox(*w)->Focused(); },
+                                   std::chrono::seconds(20)));
   Wheel(*w, 120);
   EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
 }
@@ -252,7 +254,8 @@ TEST_F(View2DAxes, LeftCaptionsInTimeOrSamplesWithTheMasterInBold) {
   one->ResizeAxis();
   EXPECT_EQ(TView2DFormProbe::ChartView(*one)->LeftAxis()->Title(), QStringLiteral("Samples"));
   // The values stay times.
-  EXPECT_NEAR(TView2DFormProbe::ChartView(*one)->LeftAxis()->Maximum(), (TView2DFormProbe::ChartView(*one)->ClientHeight() - 34) * 0.2, 1e-9);
+  EXPECT_NEAR(TView2DFormProbe::ChartView(*one)->LeftAxis()->Maximum(),
+              (TView2DFormProbe::ChartView(*one)->ClientHeight() - 34) * 0.2, 1e-9);
 }
 
 TEST_F(View2DAxes, ADualFrequencyBoxScalesItsChannelsByDepthInTheDistanceModes) {
@@ -328,7 +331,8 @@ TEST_F(View2DAxes, ScrollBarsFollowTheZoomBitmap) {
   EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), TView2DFormProbe::HorScrollBar(*w)->Max());
   w->GetView2DByIndx(0)->SetPosTraces(1500);
   w->MoveScrollBarPositionToPosTrace();
-  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), std::lrint(TView2DFormProbe::HorScrollBar(*w)->Max() / 2.0));
+  EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(),
+            std::lrint(TView2DFormProbe::HorScrollBar(*w)->Max() / 2.0));
 
   // Smaller than the chart: both strips go.
   TView2DFormProbe::ZoomFactor(*w) = 20000;
@@ -344,7 +348,8 @@ TEST_F(View2DAxes, ScrollBarsFollowTheZoomBitmap) {
 TEST_F(View2DAxes, FitWidthAndFitHeight) {
   TView2DForm* w = Window(1, 1768, 512);
   const int frameW = w->ClientWidth() - w->Width();
-  env.shell.childAreaWidth = 884 + 108 - frameW + 4 + TView2DFormProbe::ButtonPanel(*w)->Width() + TView2DFormProbe::LeftPageControl(*w)->Width();
+  env.shell.childAreaWidth = 884 + 108 - frameW + 4 + TView2DFormProbe::ButtonPanel(*w)->Width() +
+                             TView2DFormProbe::LeftPageControl(*w)->Width();
   PickZoomItem(*w, QStringLiteral("Fit Width"));
   EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 2000);
   EXPECT_EQ(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Width(), 884);
@@ -397,7 +402,8 @@ TEST_F(View2DAxes, TheMediumButtonOpensTheMediaAtItsCornerAndFocusesTheSpeedEdit
 
 TEST_F(View2DAxes, GridButtonsShowTheGridsOfEveryChannel) {
   TView2DForm* w = Window(3);
-  for (TSpeedButton* button : {TView2DFormProbe::SpeedButtonShowVertGrid(*w), TView2DFormProbe::ShowHorGridSpeedButton(*w)}) {
+  for (TSpeedButton* button : {TView2DFormProbe::SpeedButtonShowVertGrid(*w),
+                               TView2DFormProbe::ShowHorGridSpeedButton(*w)}) {
     button->SetDown(true);
     button->Click();
   }

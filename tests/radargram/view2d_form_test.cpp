@@ -115,7 +115,9 @@ TEST_F(View2DForm, ANewRecordingWindowHasEveryChannelsControlsAsIndependentCopie
   }
   // Channel 0's copies of its handlers reach every channel.
   int drawn = 0;
-  TView2DFormProbe::SizeSeries(*window)->OnBeforeDrawValues = [&](TObject* sender) { drawn += window->GetIndxBySizeSeries(dynamic_cast<TChartSeries*>(sender)); };
+  TView2DFormProbe::SizeSeries(*window)->OnBeforeDrawValues = [&](TObject* sender) {
+    drawn += window->GetIndxBySizeSeries(dynamic_cast<TChartSeries*>(sender));
+  };
   window->AssignSizeSeries();
   window->GetChartByIndx(4)->PaintTo(*window->GetChartByIndx(4)->Canvas(), Rect(0, 0, 50, 50));
   EXPECT_EQ(drawn, 4);
@@ -144,7 +146,8 @@ TEST_F(View2DForm, ZeroChannelsShowOne) {
 TEST_F(View2DForm, DoubleClickShowsAChannelAloneAndASecondRestores) {
   TView2DForm* window = env.Create(3);
   std::array<int, 3> before{};
-  for (int i = 0; i < 3; ++i) before[static_cast<size_t>(i)] = TView2DFormProbe::Panel_(*window)[static_cast<size_t>(i)]->Height();
+  for (int i = 0; i < 3; ++i)
+    before[static_cast<size_t>(i)] = TView2DFormProbe::Panel_(*window)[static_cast<size_t>(i)]->Height();
   EXPECT_GT(before[1], 0);
   const int column = TView2DFormProbe::Panel5(*window)->Height();
 
@@ -163,7 +166,8 @@ TEST_F(View2DForm, DoubleClickShowsAChannelAloneAndASecondRestores) {
 
   window->ChartViewDblClick(TView2DFormProbe::Chart_(*window)[0]);
   EXPECT_EQ(TView2DFormProbe::NumChartSizeToWindow(*window), -1);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(TView2DFormProbe::Panel_(*window)[static_cast<size_t>(i)]->Height(), before[static_cast<size_t>(i)]) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(TView2DFormProbe::Panel_(*window)[static_cast<size_t>(i)]->Height(),
+                                        before[static_cast<size_t>(i)]) << i;
   EXPECT_FALSE(TView2DFormProbe::Chart_(*window)[1]->TopAxis()->Visible());
 
   // Another channel alone keeps its top axis though it is not first.
@@ -205,14 +209,17 @@ TEST_F(View2DForm, TwoColumnsWithThreeChannelsAndTheDepthSlice) {
   EXPECT_TRUE(TView2DFormProbe::Chart_(*window)[2]->TopAxis()->Visible());
   EXPECT_FALSE(TView2DFormProbe::Chart_SectOfDeep(*window)->TopAxis()->Visible());
   // The columns share the width beside the vertical scroll strip.
-  EXPECT_EQ(TView2DFormProbe::Panel5_1(*window)->Width(), (TView2DFormProbe::Panel6(*window)->ClientWidth() - TView2DFormProbe::Panel2(*window)->Width()) / 2);
-  EXPECT_EQ(TView2DFormProbe::Panel2(*window)->Left() + TView2DFormProbe::Panel2(*window)->Width(), TView2DFormProbe::Panel6(*window)->ClientWidth());
+  EXPECT_EQ(TView2DFormProbe::Panel5_1(*window)->Width(),
+            (TView2DFormProbe::Panel6(*window)->ClientWidth() - TView2DFormProbe::Panel2(*window)->Width()) / 2);
+  EXPECT_EQ(TView2DFormProbe::Panel2(*window)->Left() + TView2DFormProbe::Panel2(*window)->Width(),
+            TView2DFormProbe::Panel6(*window)->ClientWidth());
   // The depth lines show with the slice.
   EXPECT_TRUE(window->GetSeriesDepthByIndx(1)->Active());
 
   // Channel 2 alone: its column takes the whole width.
   ShowAlone(*window, 2);
-  EXPECT_EQ(TView2DFormProbe::Panel5_1(*window)->Width(), TView2DFormProbe::Panel6(*window)->ClientWidth() - TView2DFormProbe::Panel2(*window)->Width() - 1);
+  EXPECT_EQ(TView2DFormProbe::Panel5_1(*window)->Width(),
+            TView2DFormProbe::Panel6(*window)->ClientWidth() - TView2DFormProbe::Panel2(*window)->Width() - 1);
 
   // Back to one column: all in the first, in index order.
   window->ChartViewDblClick(TView2DFormProbe::Chart_(*window)[2]);

@@ -65,7 +65,9 @@ protected:
     env.shell.controlRadar = nullptr;
     set.RadarNil();
   }
-  QString Row(const char* key) const { return TView2DFormProbe::GPSValueListEditor(*window)->Values(QString::fromLatin1(key)); }
+  QString Row(const char* key) const {
+    return TView2DFormProbe::GPSValueListEditor(*window)->Values(QString::fromLatin1(key));
+  }
 
   TRadargramEnv env;
   TControlRadar set;

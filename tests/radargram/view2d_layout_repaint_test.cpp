@@ -70,7 +70,8 @@ std::string FirstDifference(const TShown& got, const TShown& fresh) {
 std::vector<int> ShownChannels(const TView2DForm& w) {
   std::vector<int> shown;
   for (int i = 0; i < TView2DFormProbe::CountChannalView(w); ++i)
-    if (TView2DFormProbe::NumChartSizeToWindow(w) >= 0 ? i == TView2DFormProbe::NumChartSizeToWindow(w) : TView2DFormProbe::arChannalVisible(w)[static_cast<size_t>(i)])
+    if (TView2DFormProbe::NumChartSizeToWindow(w) >= 0 ? i == TView2DFormProbe::NumChartSizeToWindow(w)
+                                                       : TView2DFormProbe::arChannalVisible(w)[static_cast<size_t>(i)])
       shown.push_back(i);
   return shown;
 }
@@ -107,10 +108,12 @@ void ExpectPictureAndAxesKept(TView2DForm& w, const std::string& step) {
     EXPECT_EQ(FirstDifference(got[k], fresh), "") << "channel " << i;
     // The probe: the data's first bright column where the picture starts, not
     // the chart's colour.
-    const int x = static_cast<int>(TView2DFormProbe::HorScrollBar(w)->Position() / 100), y = static_cast<int>(TView2DFormProbe::VertScrollBar(w)->Position() / 100);
+    const int x = static_cast<int>(TView2DFormProbe::HorScrollBar(w)->Position() / 100),
+        y = static_cast<int>(TView2DFormProbe::VertScrollBar(w)->Position() / 100);
     const uint32_t probe = got[k].pixels[static_cast<size_t>(5 * got[k].width + 5)] & 0xFFFFFFu;
     EXPECT_NE(probe, Rgb(chart.Color())) << "channel " << i << " is blank";
-    EXPECT_EQ(probe, TView2DFormProbe::BmpAfterZoom_(w)[static_cast<size_t>(i)]->Pixel(x + 5, y + 5) & 0xFFFFFFu) << "channel " << i;
+    EXPECT_EQ(probe, TView2DFormProbe::BmpAfterZoom_(w)[static_cast<size_t>(i)]->Pixel(x + 5, y + 5) & 0xFFFFFFu)
+        << "channel " << i;
   }
 }
 
@@ -143,7 +146,9 @@ struct TLayoutStep {
 
 TEST_F(View2DLayoutRepaint, EveryLayoutChangeKeepsThePictureAndFitsTheAxes) {
   const auto doubleClick = [](int channel) {
-    return [channel](TView2DForm& w, FakeRadargramShell&) { w.ChartViewDblClick(TView2DFormProbe::Chart_(w)[static_cast<size_t>(channel)]); };
+    return [channel](TView2DForm& w, FakeRadargramShell&) {
+      w.ChartViewDblClick(TView2DFormProbe::Chart_(w)[static_cast<size_t>(channel)]);
+    };
   };
   const auto columns = [](bool two) {
     return [two](TView2DForm& w, FakeRadargramShell&) {
@@ -152,17 +157,24 @@ TEST_F(View2DLayoutRepaint, EveryLayoutChangeKeepsThePictureAndFitsTheAxes) {
     };
   };
   const std::vector<std::vector<TLayoutStep>> cases = {
-      {{"pages opened", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(TView2DFormProbe::ButtonPanel(w)); }},
-       {"pages closed", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(TView2DFormProbe::ButtonPanel(w)); }}},
+      {{"pages opened",
+        [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(TView2DFormProbe::ButtonPanel(w)); }},
+       {"pages closed",
+        [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(TView2DFormProbe::ButtonPanel(w)); }}},
       {{"window resized",
         [](TView2DForm& w, FakeRadargramShell& shell) {
           shell.childAreaWidth = 760;
           shell.childAreaHeight = 560;
           w.FormResize(&w);
         }}},
-      {{"pages opened", [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(TView2DFormProbe::ButtonPanel(w)); }},
-       {"GPS page", [](TView2DForm& w, FakeRadargramShell&) { TView2DFormProbe::LeftPageControl(w)->SetActivePage(TView2DFormProbe::GPSTabSheet(w)); }},
-       {"first page", [](TView2DForm& w, FakeRadargramShell&) { TView2DFormProbe::LeftPageControl(w)->SetActivePageIndex(0); }}},
+      {{"pages opened",
+        [](TView2DForm& w, FakeRadargramShell&) { w.ButtonPanelClick(TView2DFormProbe::ButtonPanel(w)); }},
+       {"GPS page",
+        [](TView2DForm& w, FakeRadargramShell&) {
+          TView2DFormProbe::LeftPageControl(w)->SetActivePage(TView2DFormProbe::GPSTabSheet(w));
+        }},
+       {"first page",
+        [](TView2DForm& w, FakeRadargramShell&) { TView2DFormProbe::LeftPageControl(w)->SetActivePageIndex(0); }}},
       {{"channel 1 alone", doubleClick(1)}, {"both again", doubleClick(1)}},
       {{"two columns", columns(true)}, {"one column", columns(false)}},
       {{"channel 1 hidden",

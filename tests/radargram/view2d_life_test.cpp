@@ -232,8 +232,9 @@ TEST_F(View2DLife, TheSimpleModeShowsOnlyItsPageAndLocksItsButtonsWhileRecording
     env.shell.radarStarted = c.recording;
     TView2DForm* window = env.Create(1);
     window->UpdateInterface();
-    for (TTabSheet* sheet : {TView2DFormProbe::PropertyTabSheet(*window), TView2DFormProbe::GPSTabSheet(*window), TView2DFormProbe::MarkersTabSheet(*window),
-                             TView2DFormProbe::OperationsTabSheet(*window), TView2DFormProbe::PalTabSheet(*window), TView2DFormProbe::ToolsTabSheet(*window)})
+    for (TTabSheet* sheet : {TView2DFormProbe::PropertyTabSheet(*window), TView2DFormProbe::GPSTabSheet(*window),
+                             TView2DFormProbe::MarkersTabSheet(*window), TView2DFormProbe::OperationsTabSheet(*window),
+                             TView2DFormProbe::PalTabSheet(*window), TView2DFormProbe::ToolsTabSheet(*window)})
       EXPECT_EQ(sheet->TabVisible(), !c.simple) << sheet->Name().toStdString();
     EXPECT_FALSE(TView2DFormProbe::SimpleTabSheet(*window)->TabVisible());
     if (c.simple) {
@@ -319,7 +320,9 @@ TEST_F(View2DLife, ButtonsFollowTheMastersDistanceSettings) {
     for (int k = 0; k < c.nmeaLines; ++k) first->Settings()->NMEIStrings.append(QStringLiteral("$GPGGA"));
 
     window->PrepareButtons();
-    for (TSpeedButton* button : {TView2DFormProbe::Prop21SpeedButton(*window), TView2DFormProbe::Prop11SpeedButton(*window), TView2DFormProbe::Prop12SpeedButton(*window)})
+    for (TSpeedButton* button : {TView2DFormProbe::Prop21SpeedButton(*window),
+                                 TView2DFormProbe::Prop11SpeedButton(*window),
+                                 TView2DFormProbe::Prop12SpeedButton(*window)})
       EXPECT_EQ(button->Enabled(), c.proportion);
     EXPECT_EQ(window->HyperbolaCheckButton->Enabled(), c.hyperbola);
     EXPECT_EQ(window->DepthCheckButton->Enabled(), c.hyperbola);
@@ -362,12 +365,14 @@ TEST_F(View2DLife, OffsetEditsStoreTheFieldInHundredThousandthsOfAMetreWithinIts
 
   window->SetDeviceBox(static_cast<TTypeGPRDevice>(7), 1);
   window->UpdateOffsetPanel();
-  for (TDigitEdit* edit : {TView2DFormProbe::XOffsetDigitEdit(*window), TView2DFormProbe::YOffsetDigitEdit(*window), TView2DFormProbe::ZOffsetDigitEdit(*window)})
+  for (TDigitEdit* edit : {TView2DFormProbe::XOffsetDigitEdit(*window), TView2DFormProbe::YOffsetDigitEdit(*window),
+                           TView2DFormProbe::ZOffsetDigitEdit(*window)})
     EXPECT_EQ(edit->Step(), 0.01L);
   window->SetDeviceBox(tdBox02, 1);
   TView2DFormProbe::TypeProfiles(*window) = tpArc;
   window->UpdateOffsetPanel();
-  for (TDigitEdit* edit : {TView2DFormProbe::XOffsetDigitEdit(*window), TView2DFormProbe::YOffsetDigitEdit(*window), TView2DFormProbe::ZOffsetDigitEdit(*window)})
+  for (TDigitEdit* edit : {TView2DFormProbe::XOffsetDigitEdit(*window), TView2DFormProbe::YOffsetDigitEdit(*window),
+                           TView2DFormProbe::ZOffsetDigitEdit(*window)})
     EXPECT_EQ(edit->Step(), 0.1L);
   EXPECT_TRUE(TView2DFormProbe::ArcProfileImage(*window)->Visible());
   EXPECT_FALSE(TView2DFormProbe::LinearProfileImage(*window)->Visible());

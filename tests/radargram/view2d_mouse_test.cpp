@@ -111,7 +111,8 @@ TEST_F(View2DMouse, ReadOutWithTwoDecimalsInsideAndBlanksOutside) {
   EXPECT_EQ(r[1], FloatToStrF(settings->GetSpeedLight() * (time - t0) / 2000.0L, ffFixed, 5, 2));
   // The profile's traces are placed by distance: the distance from the trace step.
   const double x = chart->TopAxis()->CalcPosPoint(Px(50));
-  EXPECT_EQ(r[3], FloatToStrF(settings->GetMeasureStep() * x / (TView2DFormProbe::ProportionalCoefic(*w) * 1000.0L), ffFixed, 5, 2));
+  EXPECT_EQ(r[3], FloatToStrF(settings->GetMeasureStep() * x / (TView2DFormProbe::ProportionalCoefic(*w) * 1000.0L),
+                              ffFixed, 5, 2));
   Move(*chart, 2, 2);
   EXPECT_EQ(env.shell.readouts.back(), (std::array<QString, 4>{" ", " ", " ", " "}));
 }

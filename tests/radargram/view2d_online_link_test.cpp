@@ -269,7 +269,8 @@ TEST_F(View2DOnlineLink, WhileRecordingEveryLayoutChangeRepaintsTheGrowingPictur
   };
   const std::vector<TStep> steps = {
       {"pages opened", [&] { window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window)); }},
-      {"GPS page", [&] { TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::GPSTabSheet(*window)); }},
+      {"GPS page",
+       [&] { TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::GPSTabSheet(*window)); }},
       {"pages closed", [&] { window->ButtonPanelClick(TView2DFormProbe::ButtonPanel(*window)); }},
       {"window resized",
        [&] {

@@ -217,10 +217,13 @@ TEST_F(View2DOpen, TheStoredProportionsButtonIsPressed) {
     const QString file = WriteRecord(QStringLiteral("prop%1.dezo").arg(static_cast<int>(c.stored)),
                                      [&c](TView2DForm& w, T2Dview&) { w.SetProportional(c.stored); });
     TView2DForm* w = OpenWindow();
-    for (TSpeedButton* b : {TView2DFormProbe::Prop21SpeedButton(*w), TView2DFormProbe::Prop11SpeedButton(*w), TView2DFormProbe::Prop12SpeedButton(*w)}) b->SetDown(b != c.button(*w));
+    for (TSpeedButton* b : {TView2DFormProbe::Prop21SpeedButton(*w), TView2DFormProbe::Prop11SpeedButton(*w),
+                            TView2DFormProbe::Prop12SpeedButton(*w)})
+      b->SetDown(b != c.button(*w));
     w->ReadFromFile(file);
     EXPECT_EQ(w->Proportional(), c.stored);
-    for (TSpeedButton* b : {TView2DFormProbe::Prop21SpeedButton(*w), TView2DFormProbe::Prop11SpeedButton(*w), TView2DFormProbe::Prop12SpeedButton(*w)})
+    for (TSpeedButton* b : {TView2DFormProbe::Prop21SpeedButton(*w), TView2DFormProbe::Prop11SpeedButton(*w),
+                            TView2DFormProbe::Prop12SpeedButton(*w)})
       EXPECT_EQ(b->Down(), b == c.button(*w)) << b->Name().toStdString();
     w->Free();
   }

@@ -155,7 +155,8 @@ TEST_F(View2DPalettes, ChoosingAPaletteRecoloursEveryDisplayBitmapWithoutChangin
     EXPECT_TRUE(std::equal(dezo[static_cast<size_t>(c)].begin(), dezo[static_cast<size_t>(c)].end(), store.dezoData.Data()));
   }
   EXPECT_NE(TView2DFormProbe::BmpAfterZoom_(*w)[0]->Pixel(0, 0), zoomBefore) << "the zoom bitmap is rebuilt";
-  EXPECT_NE(ColorToRGB(TView2DFormProbe::ColorImage(*w)->Picture()->Canvas()->Pixels(0, 0)), previewBefore) << "the preview column too";
+  EXPECT_NE(ColorToRGB(TView2DFormProbe::ColorImage(*w)->Picture()->Canvas()->Pixels(0, 0)), previewBefore)
+      << "the preview column too";
   EXPECT_EQ(TView2DFormProbe::ColorImage(*w)->Picture()->ScanLine(0)[0], 158);
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }

@@ -33,11 +33,14 @@ namespace view2d_properties_test {
 
 QStringList Keys(const TView2DForm& window) {
   QStringList keys;
-  for (int row = 1; row < TView2DFormProbe::ValueListEditor(window)->RowCount(); ++row) keys << TView2DFormProbe::ValueListEditor(window)->Keys(row);
+  for (int row = 1; row < TView2DFormProbe::ValueListEditor(window)->RowCount(); ++row)
+    keys << TView2DFormProbe::ValueListEditor(window)->Keys(row);
   return keys;
 }
 
-QString Value(const TView2DForm& window, const char* key) { return TView2DFormProbe::ValueListEditor(window)->Values(key); }
+QString Value(const TView2DForm& window, const char* key) {
+  return TView2DFormProbe::ValueListEditor(window)->Values(key);
+}
 
 void FinishEdit(TDigitEdit* edit, long double value) {
   edit->SetValueReal(value);

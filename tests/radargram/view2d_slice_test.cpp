@@ -61,10 +61,12 @@ TEST_F(View2DSlice, ARecomputationBuildsTheSliceAtTheTrackBarDepth) {
   // One row per channel, each the channel's reflector row.
   const std::vector<uint8_t> slice = w->SliceRow(0);
   ASSERT_EQ(slice.size(), static_cast<size_t>(3 * kTraces));
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(slice[static_cast<size_t>(c * kTraces + 5)], TView2DFormProbe::Bmp_(*w)[c]->ScanLine(80)[5]);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(slice[static_cast<size_t>(c * kTraces + 5)],
+                                        TView2DFormProbe::Bmp_(*w)[c]->ScanLine(80)[5]);
   EXPECT_NE(slice[5], 127);
   const TBitmap& back = *TView2DFormProbe::Chart_SectOfDeep(*w)->BackImage();
-  EXPECT_EQ(back.Width(), static_cast<int>(std::lround(static_cast<double>(TView2DFormProbe::ProportionalCoefic(*w)) * kTraces)));
+  EXPECT_EQ(back.Width(),
+            static_cast<int>(std::lround(static_cast<double>(TView2DFormProbe::ProportionalCoefic(*w)) * kTraces)));
   EXPECT_EQ(TView2DFormProbe::SectOfDeepTrackBar(*w)->Min(), 0);
   EXPECT_EQ(TView2DFormProbe::SectOfDeepTrackBar(*w)->Max(), 500);  // 200 samples x 2.5 cm
   EXPECT_EQ(TView2DFormProbe::Chart_(*w)[1]->RightAxis()->Title(), QStringLiteral("Depth, m [80]"));

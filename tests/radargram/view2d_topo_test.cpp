@@ -122,8 +122,10 @@ TEST_F(View2DTopo, ATiltedProfileGetsMarginsAboveAndBelow) {
   w->Paint2D(0);
   Press(*w);
   EXPECT_GT(TView2DFormProbe::IdentYtopPx(*w) + TView2DFormProbe::IdentYBottomPx(*w), 0);
-  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Height(), kSamples + TView2DFormProbe::IdentYtopPx(*w) + TView2DFormProbe::IdentYBottomPx(*w));
-  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Width(), kTraces + TView2DFormProbe::IdentXLeftPx(*w) + TView2DFormProbe::IdentXrightPx(*w));
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Height(),
+            kSamples + TView2DFormProbe::IdentYtopPx(*w) + TView2DFormProbe::IdentYBottomPx(*w));
+  EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[0]->Width(),
+            kTraces + TView2DFormProbe::IdentXLeftPx(*w) + TView2DFormProbe::IdentXrightPx(*w));
 }
 
 // A steady climb tilted by sine 0.2 (reading 1100 of 500 .. 1500): 10 mm per
