@@ -39,6 +39,14 @@
 // online_recording.h (storing a radar's trace) and online_strip.h (the strips
 // and their stretch into the charts).
 //
+// State: the window's display controls and state are its own (private). The
+// state sits in structs by concern: the channels (view2d_channel_state.h), how
+// they are shown (view2d_display_state.h), the depth slice
+// (view2d_slice_state.h), where the profile comes from (view2d_file_state.h)
+// and the online strips (online_strip_state.h). Its neighbours take their steps
+// on it through the methods of "What the main window, its dialogs and the tool
+// host ask of the display"; the tests reach it through their probe.
+//
 // Ownership: the window owns every control, series, bitmap and store it
 // creates; they go with it. The main window's parts (TRadargramShell) are not
 // owned and must outlive the window.
@@ -235,10 +243,15 @@ public:
 
   // ---- What the main window, its dialogs and the tool host ask of the display ----------
   // (view2d_requests.cpp). The window's controls and display state are its own;
-  // these are the steps its neighbours take on them, each as they did it.
+  // these are the steps its neighbours take on them, each as they took it on the
+  // controls. Callers: the main window's commands (acquisition/main_*.cpp,
+  // program_startup.cpp), the settings dialog (acquisition/settings_form*.cpp),
+  // the zero-level dialog (null_form.cpp) and the tool host
+  // (tools/window_tool_host.cpp).
+  //
+  // Pages (the main window's run, open and save commands, the settings dialog).
   // The pages of the page control, in their order.
   enum TView2DPage : uint8_t { vpProperties, vpView, vpTools, vpPalettes, vpMarkers, vpGPS, vpPostProcess, vpSimple };
-  // The main window's run, open and save commands and the settings dialog.
   void SetPageEnabled(TView2DPage page, bool enabled);
   void SetPagesEnabled(bool enabled);
   void SetActivePage(int index);
@@ -246,33 +259,43 @@ public:
   void ShowGpsPageOrFirst(bool gps);
   // Shows page index unless it is shown, widening the page control to minWidth.
   void ShowPageWidened(int index, int minWidth);
+  // Zoom, aspect and the top axis's unit (the open, create and import commands,
+  // the settings dialog).
   // The zoom list's item chosen as the user chooses it (the first item fits the
   // profile's depth to the window's height).
   void ChooseZoomItem(int index);
   // The zoom factor set and the zoom bitmaps rebuilt (Zoom).
   void ZoomAt(int factor);
+  void SetProp11Down();
+  // Continuous recording: the aspect in samples 1:1, as its button's click gives it.
+  void ClickPropN11();
+  void SetDistanceMenuChecked(bool checked);
+  void SetTracesMenuChecked(bool checked);
+  // "Distance" is the top axis's unit (the main window's information panel).
+  bool DistanceChosen() const;
+  // One channel shown, the panels laid out for it (the import).
+  void ShowOneChannel();
+  bool IsFirstPaintAfterOpen() const { return display_.FirstPaintAfterOpen; }
+  // The depth slice off (the main window's option was switched off).
+  void HideDepthSlice() { slice_.ViewSectOfDeep = false; }
+  // Recording (the main window's start, resume, stop and save).
   void SetScrollBarsEnabled(bool enabled);
   // The view follows the end of the profile the traces are written at.
   void ScrollToRecordingEnd();
-  // The strip above the channels shows whether the window records.
+  // The strip beside the channels shows whether the window records.
   void SetButtonPanelColor(TColor color);
   void InvalidateButtonPanel();
   // An offset being edited in the Profile Offset panel is taken (its OK).
   void TakeOffsetEdit();
+  TOnlinePaintThread* OnlinePainter() const { return OnlinePaintThread.get(); }
+  void SetPaintOnlineRunning(bool value) { PaintOnlineRunning = value; }
+  // The cursor is outside the recorded range (the command states).
+  bool OutOfRange() const { return display_.AutOfRange; }
+  // The profile and the link with the planning program (the file commands and
+  // the copy-data handlers).
   // The planning program places the profile: the first page, only the start's
   // X and Y editable, the Profile Offset panel shown.
   void OpenOffsetsForPlanning(bool simpleMode);
-  void SetDistanceMenuChecked(bool checked);
-  void SetTracesMenuChecked(bool checked);
-  // "Distance" is the top axis's unit.
-  bool DistanceChosen() const;
-  void SetProp11Down();
-  // Continuous recording: the aspect in samples 1:1, as its button's click gives it.
-  void ClickPropN11();
-  // One channel shown, the panels laid out for it.
-  void ShowOneChannel();
-  TOnlinePaintThread* OnlinePainter() const { return OnlinePaintThread.get(); }
-  void SetPaintOnlineRunning(bool value) { PaintOnlineRunning = value; }
   // Each window closes itself while the main window closes them all.
   void SetClosingAll() { file_.flCloseAllChilds = true; }
   // How the window came to be (LastCopydataMessage).
@@ -282,12 +305,7 @@ public:
   void SetSavedToCaption() { file_.SavedToCaption = true; }
   TTypeGPRDevice GPRDevice() const { return file_.TypeGPRDevice; }
   TTypeProfiles ProfileType() const { return file_.TypeProfiles; }
-  bool IsFirstPaintAfterOpen() const { return display_.FirstPaintAfterOpen; }
-  // The cursor is outside the recorded range.
-  bool OutOfRange() const { return display_.AutOfRange; }
-  // The depth slice off (the main window's option was switched off).
-  void HideDepthSlice() { slice_.ViewSectOfDeep = false; }
-  // Channel bookkeeping: the channels the window shows, the master channel, the
+  // Channel bookkeeping: the channels the window holds, the master channel, the
   // active one, a channel's visibility and the channel shown alone (-1: none).
   int ChannelViewCount() const { return channels_.CountChannalView; }
   int MasterChannelIndex() const { return channels_.MasterChannal; }
@@ -295,11 +313,11 @@ public:
   bool ChannelShown(int channel) const;
   int ChannelShownAlone() const { return channels_.NumChartSizeToWindow; }
   // The tool host: the zoom in thousandths, the zoomed picture of a channel
-  // (nullptr without one), whether the window waits for its first paint, and
+  // (nullptr without one), whether no recomputation of the window runs, and
   // the picture a tool takes: zoom "100", traces on the top axis.
   int CurrentZoomFactor() const { return display_.ZoomFactor; }
   TBitmap32* ZoomBitmap(int channel) const;
-  bool WaitsForPaint() const { return display_.wait2D; }
+  bool RecomputationIdle() const { return display_.wait2D; }
   void ShowFullSizeInTraces();
 
   // ---- Visual tree ------------------------------------------------------------------

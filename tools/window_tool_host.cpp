@@ -94,7 +94,7 @@ void TWindowToolHost::PrepareBmp(int channel) {
 
 void TWindowToolHost::WhenRepainted(std::function<void()> done) {
   TChainRunner& runner = TChainRunner::Instance();
-  if (window_.WaitsForPaint() && !runner.Running()) {
+  if (window_.RecomputationIdle() && !runner.Running()) {
     done();
     return;
   }
