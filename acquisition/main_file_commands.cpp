@@ -350,7 +350,7 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
     // The last-used tool set with channel 0's parameters on every channel,
     // then read again so the chain's own sets are what the file holds.
     window->OpenToolsSTCL();
-    if (TTreeNodes* nodes = window->ToolsTreeView ? window->ToolsTreeView->Items() : nullptr)
+    if (TTreeNodes* nodes = window->ToolNodes())
       for (int i = 0; i < nodes->TopCount(); ++i)
         if (IChainTool* tool = TView2DForm::ToolOfNode(nodes->Top(i))) tool->SetAllParamAs(0);
     window->OpenToolsSTCL();

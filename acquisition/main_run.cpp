@@ -155,7 +155,7 @@ void DUvova3DuruZuza::StopRadarsKeepingTheirTraces() {
 void DUvova3DuruZuza::RunActionExecute() {
   RadarPausedWithGPS_ = false;
   if (Commands.RunChecked) {
-    if (TView2DForm* child = ActiveRadargramWindow()) child->WheelHandlerEnabled = false;
+    if (TView2DForm* child = ActiveRadargramWindow()) child->SetWheelHandlerEnabled(false);
     Pause(5);
     Commands.RunPicture = RunPictureStop;
     Commands.RunCaption = LoadResString(SStop);
@@ -180,7 +180,7 @@ void DUvova3DuruZuza::PrepareWindowForRun(TView2DForm& window) {
   window.ResizeAxis();
   window.PaintOnlineRunning = false;
   window.StopLocationDataGPS();
-  if (window.GetLocationDataButton) window.GetLocationDataButton->SetEnabled(false);
+  window.EnableLocationData(false);
   if (window.ToolsTabSheet) window.ToolsTabSheet->SetEnabled(false);
   if (!Settings.SimpleMode)
     for (TTabSheet* page : {window.OperationsTabSheet, window.PalTabSheet, window.MarkersTabSheet})
@@ -235,9 +235,9 @@ void DUvova3DuruZuza::ActionsInStart() {
 
 void DUvova3DuruZuza::ActionsInResume() {
   TView2DForm* window = ActiveRadargramWindow();
-  if (window) window->WheelHandlerEnabled = false;
+  if (window) window->SetWheelHandlerEnabled(false);
   if (!Commands.RunChecked) {
-    if (window) window->WheelHandlerEnabled = true;
+    if (window) window->SetWheelHandlerEnabled(true);
     return;
   }
   RadarStarted_ = true;
@@ -325,7 +325,7 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
     if (radars && radars->GetCountPluginRadars() > 0 && radars->SlotRadar(0) && master &&
         master->GPSstate() == gpsPos) {
       RadarPausedWithGPS_ = true;
-      if (window->GetLocationDataButton) window->GetLocationDataButton->Click();
+      window->ClickLocationData();
     }
   }
   // 7. The run state; the recording shown whole.

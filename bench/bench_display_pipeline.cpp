@@ -28,6 +28,7 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "raster/raster_library.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -197,8 +198,8 @@ void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
   f.window->ZoomFactor = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   // The first overlay checked, as the user checks it; the base image stays checked.
-  f.window->PostProcCheckListBox->SetChecked(ppComparator, true);
-  f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
+  TView2DFormProbe::PostProcCheckListBox(*f.window)->SetChecked(ppComparator, true);
+  f.window->PostProcCheckListBoxClickCheck(TView2DFormProbe::PostProcCheckListBox(*f.window));
   if (!f.window->isPostProcCheckOn()) state.SkipWithError("no overlay on");
   // The first recomputation with the overlay makes its layers.
   f.window->Paint2D_Radar(0, 0);
@@ -207,8 +208,8 @@ void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
     benchmark::DoNotOptimize(f.window->BmpAfterZoom_[0]->Bits());
   }
   if (f.window->Bmp_[0]->PixelFormat() != pf32bit) state.SkipWithError("the overlay is not shown");
-  f.window->PostProcCheckListBox->SetChecked(ppComparator, false);
-  f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
+  TView2DFormProbe::PostProcCheckListBox(*f.window)->SetChecked(ppComparator, false);
+  f.window->PostProcCheckListBoxClickCheck(TView2DFormProbe::PostProcCheckListBox(*f.window));
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
   state.counters["threads"] = display_pipeline::DisplayThreads();
 }

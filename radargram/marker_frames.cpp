@@ -58,7 +58,7 @@ TMarkerFrame::TMarkerFrame(TView2DForm& window, TMarkerFrameKind kind) : TCustom
   SetBounds(0, 0, 250, 100);
 }
 
-int TMarkerFrame::Channel() const { return window_.LastNumTreeView; }
+int TMarkerFrame::Channel() const { return window_.MarkerChannel(); }
 T2Dview* TMarkerFrame::Store() const { return window_.GetView2DByIndx(Channel()); }
 
 // ---- Group frames ------------------------------------------------------------------------------
@@ -81,17 +81,17 @@ TMarkerGroupFrame::TMarkerGroupFrame(TView2DForm& window, TMarkerFrameKind kind)
 
 bool& TMarkerGroupFrame::VisibleSwitch() const {
   switch (Kind()) {
-    case mfSurfaceGroup: return window_.ShowSurfaceMarkers;
-    case mfObjectGroup: return window_.ShowObjectMarkers;
-    default: return window_.ShowPolyLineMarkers;
+    case mfSurfaceGroup: return window_.MarkerSwitches().ShowSurfaceMarkers;
+    case mfObjectGroup: return window_.MarkerSwitches().ShowObjectMarkers;
+    default: return window_.MarkerSwitches().ShowPolyLineMarkers;
   }
 }
 
 bool& TMarkerGroupFrame::CommentsSwitch() const {
   switch (Kind()) {
-    case mfSurfaceGroup: return window_.ShowComentsSurfaceMarkers;
-    case mfObjectGroup: return window_.ShowComentsObjectMarkers;
-    default: return window_.ShowPolyLineComments;
+    case mfSurfaceGroup: return window_.MarkerSwitches().ShowComentsSurfaceMarkers;
+    case mfObjectGroup: return window_.MarkerSwitches().ShowComentsObjectMarkers;
+    default: return window_.MarkerSwitches().ShowPolyLineComments;
   }
 }
 
@@ -402,7 +402,7 @@ void TPolyLineMarkerPropertyFrame::GetRegimeCursor(int32_t X_tr, int32_t Y_sampl
     PolyLineButtonIndex = kind;
     SelectNode = node;
   }
-  if (window_.AddPoliLineToolButton && window_.AddPoliLineToolButton->Down()) PolyLineButtonIndex = 1;
+  if (window_.AddingPolyLines()) PolyLineButtonIndex = 1;
 }
 
 void TPolyLineMarkerPropertyFrame::MoveNode(int32_t X_tr, int32_t Y_sample) {

@@ -34,6 +34,7 @@
 #include "tests/support/radarsim/sim_gps.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ protected:
             SendMouse(*window.ButtonPanel, maPress, mbLeft, true, false, 2, 2);
             SendMouse(*window.ButtonPanel, maRelease, mbLeft, false, false, 2, 2);
             if (changes % 2 == 0) {
-              window.MeniumButtonClick(window.MeniumButton);
+              window.MeniumButtonClick(TView2DFormProbe::MeniumButton(window));
               Application->ProcessMessages();
               menus += EscapeTopPopupMenu();
             }

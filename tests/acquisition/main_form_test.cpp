@@ -24,6 +24,7 @@
 #include "tools/tool_shell.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -419,7 +420,7 @@ TEST_F(MainWindowTest, StoppingARecordingRunsTheCurrentWindowsOverlays) {
   SetPostProcFactory(&factory);
   Start();
   TView2DForm* window = NewRadargramWindow();
-  window->PostProcCheckListBox->SetChecked(1, true);
+  TView2DFormProbe::PostProcCheckListBox(*window)->SetChecked(1, true);
   MainWindow->SetActiveRadargramWindow(window);
   MainWindow->ActionsInStop();
   // The overlays run for the window's one channel (again when the stopped

@@ -31,6 +31,7 @@
 #include "tests/support/ui_test_support.h"
 #include "tools/common_tool.h"
 #include "tools/list_of_tools.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -402,7 +403,7 @@ TEST_F(RadarOnPty, APresetOfTheRadarsTypeIsListedDrawnAndLoaded) {
 
   item->Click();
   EXPECT_EQ(first->Settings()->GetStacking(), 7);
-  EXPECT_EQ(window->ToolsTreeView->Items()->TopCount(), 1);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), 1);
   EXPECT_TRUE(first->Settings()->NewFile) << "the next save names the file";
   EXPECT_FALSE(first->Settings()->GetWasOpen());
   EXPECT_EQ(first->Settings()->GetFileName(), fileName);

@@ -21,6 +21,7 @@
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -387,11 +388,11 @@ TEST_F(View2DAxes, TheMediumButtonOpensTheMediaAtItsCornerAndFocusesTheSpeedEdit
   TView2DForm* w = Window(1);
   w->LeftPageControl->SetWidth(270);
   w->LeftPageControl->SetActivePage(w->OperationsTabSheet);
-  w->MeniumButton->Click();
-  const TPoint corner = w->MeniumButton->ClientToScreen(TPoint{20, 20});
+  TView2DFormProbe::MeniumButton(*w)->Click();
+  const TPoint corner = TView2DFormProbe::MeniumButton(*w)->ClientToScreen(TPoint{20, 20});
   EXPECT_EQ(w->MediumPopupMenu->PopupPoint().X, corner.X);
   EXPECT_EQ(w->MediumPopupMenu->PopupPoint().Y, corner.Y);
-  EXPECT_EQ(w->MediumPopupMenu->PopupComponent(), w->MeniumButton);
+  EXPECT_EQ(w->MediumPopupMenu->PopupComponent(), TView2DFormProbe::MeniumButton(*w));
 }
 
 TEST_F(View2DAxes, GridButtonsShowTheGridsOfEveryChannel) {

@@ -15,6 +15,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/qstring_print.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST_F(View2DNull, TheDialogSetsTheZeroAsItsBarMovesAndAutoMovesTheBar) {
     dialog.OKBitBtn->Click();
     worked = true;
   });
-  w->SetNullSpeedButton->Click();
+  TView2DFormProbe::SetNullSpeedButton(*w)->Click();
   EXPECT_TRUE(worked);
   EXPECT_EQ(NullForm(), nullptr);
   const TLineSeries& line = *w->GetSeriesNullByIndx(0);
@@ -125,7 +126,7 @@ TEST_F(View2DNull, AutoNeedsARawBlockAboveFourBytes) {
     EXPECT_FALSE(dynamic_cast<TNullForm&>(form).BitBtnAutomatic->Enabled());
     form.SetModalResult(mrOk);
   });
-  w->SetNullSpeedButton->Click();
+  TView2DFormProbe::SetNullSpeedButton(*w)->Click();
   EXPECT_EQ(TDialogScript::Pending(), 0);
   w->Free();
 }

@@ -23,6 +23,7 @@
 #include "tools/imaging/spectrum_form.h"
 #include "tools/imaging/spectrum_tool.h"
 #include "tools/window_tool_host.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +67,12 @@ protected:
     TAbsParam full{true, TRectifierMode::FullWave};
     for (int c = 0; c < kChannelSlots; ++c) abs->SetParam(c, &full);
     w->AppendToolNode(std::move(abs));
-    w->CurrentItem = w->AppendToolNode(std::move(spectrum));
+    TView2DFormProbe::ToolChain(*w).CurrentItem = w->AppendToolNode(std::move(spectrum));
     w->Paint2D(0);
   }
   void TearDown() override {
-    w->CurTool = nullptr;
-    w->VisibleToolWnd = false;
+    TView2DFormProbe::ToolChain(*w).CurTool = nullptr;
+    TView2DFormProbe::ToolChain(*w).VisibleToolWnd = false;
     if (tool->Form()) tool->AfterFormClose();
     Application->ProcessMessages();
     SetToolHostResolver({});
@@ -82,8 +83,8 @@ protected:
   TDlgSpectrum& Open(bool adding) {
     tool->SetPropertyes(adding);
     Application->ProcessMessages();
-    w->CurTool = tool;
-    w->VisibleToolWnd = true;
+    TView2DFormProbe::ToolChain(*w).CurTool = tool;
+    TView2DFormProbe::ToolChain(*w).VisibleToolWnd = true;
     auto* dialog = dynamic_cast<TDlgSpectrum*>(tool->Form());
     EXPECT_NE(dialog, nullptr);
     return *dialog;
