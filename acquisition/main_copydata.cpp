@@ -45,7 +45,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
         flNewCreate_ = false;
         window = NewView2DForm();
       }
-      const std::shared_ptr<const bool> alive = window->WindowAlive;
+      const std::shared_ptr<const bool> alive = window->WindowAlive();
       if (!shown) {
         window->ReadFromFile(fileName);
         if (*alive) window->RunPostProcess(nullptr);
@@ -80,7 +80,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       SetNewViewChannalCount(kChannelSlots);
       TView2DForm* window = NewView2DForm();
       if (file.size() > kLargeReopenBytes) Settings.Proportional = PropInSamples11;
-      const std::shared_ptr<const bool> alive = window->WindowAlive;
+      const std::shared_ptr<const bool> alive = window->WindowAlive();
       window->ReadFromFile(fileName);
       if (*alive) {
         window->LastCopydataMessage = MarkReopen;
@@ -96,7 +96,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       flNewCreate_ = false;
       SetNewViewChannalCount(kChannelSlots);
       TView2DForm* window = NewView2DForm();
-      const std::shared_ptr<const bool> alive = window->WindowAlive;
+      const std::shared_ptr<const bool> alive = window->WindowAlive();
       window->SetCaption(QString());
       window->ReadFromFile(fileName);
       if (!*alive) {
@@ -141,7 +141,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
         first->WasOpen = true;
         first->Settings()->SetWasOpen(true);
         // The window's own name: on this system the letter case can matter.
-        const std::shared_ptr<const bool> alive = window->WindowAlive;
+        const std::shared_ptr<const bool> alive = window->WindowAlive();
         window->ReadFromFile(first->Settings()->GetFileName());
         if (*alive) {
           if (T2Dview* again = window->GetView2DByIndx(0)) {
@@ -172,7 +172,7 @@ void DUvova3DuruZuza::CloseAllChilds() {
   const std::vector<TView2DForm*> windows = RadargramWindows();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     TView2DForm* window = *it;
-    const std::shared_ptr<const bool> alive = window->WindowAlive;
+    const std::shared_ptr<const bool> alive = window->WindowAlive();
     window->SetWindowState(wsNormal);
     window->flCloseAllChilds = true;
     window->Close();

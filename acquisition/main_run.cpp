@@ -271,7 +271,7 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   TView2DForm* window = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
   // The steps below serve messages (dialogs, the backup fetch): the window may
   // be closed meanwhile.
-  const std::shared_ptr<const bool> alive = window ? window->WindowAlive : std::make_shared<const bool>(false);
+  const std::shared_ptr<const bool> alive = window ? window->WindowAlive() : std::make_shared<const bool>(false);
   // 1. An offset being edited is taken.
   if (window && window->OffsetPanel && window->OffsetPanel->Visible() && window->BitBtn2)
     window->BitBtn2Click(window->BitBtn2);

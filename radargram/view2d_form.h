@@ -1037,11 +1037,6 @@ public:
   // origin of the device offset, the offset panel opens for the Y offset.
   void SetTopoZero();
   void ProfileOffsetMenuClick(TObject* Sender);
-  // The window's menu (merged into the main window's bar while the window is
-  // active): "Profile" with "Profile Offset".
-  TMainMenu* ChildMainMenu = nullptr;
-  TMenuItem* ProfileMenu = nullptr;
-  TMenuItem* ProfileOffsetMenu = nullptr;
   void AngleDigitEditChangeFinish(TObject* Sender);
   // The progress panels' "Cancel": Br := true.
   void CanselClick(TObject* Sender);
@@ -1125,8 +1120,9 @@ public:
   // Places the controls of the View, GPS and Palettes pages within the pages.
   void LayOutPages();
   // False once the window is being destroyed: a run that processes messages
-  // may see the window closed (the program ending) under it.
-  std::shared_ptr<bool> WindowAlive = std::make_shared<bool>(true);
+  // may see the window closed (the program ending) under it. The main
+  // window's commands keep it across such runs (acquisition/).
+  std::shared_ptr<const bool> WindowAlive() const { return windowAlive_; }
 
 private:
   // The tests read the window's own state through their probe.
@@ -1467,4 +1463,12 @@ private:
   // Mouse tools.
   TSpeedButton* HandSpeedButton = nullptr;    // "Hand Tool"
   TSpeedButton* WiggleSpeedButton = nullptr;  // "Wiggle"
+
+  // The window's menu (merged into the main window's bar while the window is
+  // active): "Profile" with "Profile Offset".
+  TMainMenu* ChildMainMenu = nullptr;
+  TMenuItem* ProfileMenu = nullptr;
+  TMenuItem* ProfileOffsetMenu = nullptr;
+  // See WindowAlive().
+  std::shared_ptr<bool> windowAlive_ = std::make_shared<bool>(true);
 };

@@ -107,7 +107,7 @@ void TView2DForm::RunPostProcess(TObject* /*Sender*/) {
   chainState_.Br = false;
   // Messages processed here and by the overlays may close the window (the
   // program ending): nothing of it is touched afterwards.
-  const std::shared_ptr<const bool> alive = WindowAlive;
+  const std::shared_ptr<const bool> alive = windowAlive_;
   struct TEnd {
     TView2DForm& form;
     const std::shared_ptr<const bool>& alive;
@@ -275,7 +275,7 @@ void TView2DForm::PostProcCheckListBoxClick(TObject* /*Sender*/) {
 }
 
 void TView2DForm::PostProcCheckListBoxClickCheck(TObject* Sender) {
-  const std::shared_ptr<const bool> alive = WindowAlive;
+  const std::shared_ptr<const bool> alive = windowAlive_;
   RunPostProcess(Sender);
   if (!*alive) return;
   DrawPostProcGodograph(kGodographWindowAfterCheck);
