@@ -81,17 +81,23 @@ TMarkerGroupFrame::TMarkerGroupFrame(TView2DForm& window, TMarkerFrameKind kind)
 
 bool& TMarkerGroupFrame::VisibleSwitch() const {
   switch (Kind()) {
-    case mfSurfaceGroup: return window_.MarkerSwitches().ShowSurfaceMarkers;
-    case mfObjectGroup: return window_.MarkerSwitches().ShowObjectMarkers;
-    default: return window_.MarkerSwitches().ShowPolyLineMarkers;
+    case mfSurfaceGroup:
+      return window_.MarkerSwitches().ShowSurfaceMarkers;
+    case mfObjectGroup:
+      return window_.MarkerSwitches().ShowObjectMarkers;
+    default:
+      return window_.MarkerSwitches().ShowPolyLineMarkers;
   }
 }
 
 bool& TMarkerGroupFrame::CommentsSwitch() const {
   switch (Kind()) {
-    case mfSurfaceGroup: return window_.MarkerSwitches().ShowComentsSurfaceMarkers;
-    case mfObjectGroup: return window_.MarkerSwitches().ShowComentsObjectMarkers;
-    default: return window_.MarkerSwitches().ShowPolyLineComments;
+    case mfSurfaceGroup:
+      return window_.MarkerSwitches().ShowComentsSurfaceMarkers;
+    case mfObjectGroup:
+      return window_.MarkerSwitches().ShowComentsObjectMarkers;
+    default:
+      return window_.MarkerSwitches().ShowPolyLineComments;
   }
 }
 

@@ -268,9 +268,9 @@ void TView2DForm::GPSarrayToMetres() {
   gpsState_.isGPS = false;
   if (!master) return;
   const bool first = gpsState_.xGPS.empty();
-  const gps_track::TTrackConversion c =
-      gps_track::ConvertNmeaToMetres(master->Settings()->NMEIStrings,
-                                     static_cast<int>(std::min<int64_t>(master->NumTraces(), INT32_MAX)), gpsState_.xGPS, gpsState_.yGPS);
+  const gps_track::TTrackConversion c = gps_track::ConvertNmeaToMetres(
+      master->Settings()->NMEIStrings, static_cast<int>(std::min<int64_t>(master->NumTraces(), INT32_MAX)),
+      gpsState_.xGPS, gpsState_.yGPS);
   gpsState_.isGPS = c.isGPS;
   if (!gpsState_.isGPS) return;
   if (first) {
@@ -306,8 +306,8 @@ void TView2DForm::AddMarkersAtGPSTrek() {
       const TObjectMarker* mark = marks.GetObjectMarker(i);
       const int64_t t = gps_track::MarkerTrackIndex(mark->GetNumTrace(), store->MinNumTraces(), length, false);
       if (t < 0) continue;
-      ObjMarkSeries->AddXY(gpsState_.xGPS[static_cast<size_t>(t)], gpsState_.yGPS[static_cast<size_t>(t)], mark->GetComment(),
-                           mark->GetColor());
+      ObjMarkSeries->AddXY(gpsState_.xGPS[static_cast<size_t>(t)], gpsState_.yGPS[static_cast<size_t>(t)],
+                           mark->GetComment(), mark->GetColor());
     }
   }
   if (markerState_.ShowSurfaceMarkers && settings.SurfaceMarkersArray) {
@@ -316,8 +316,8 @@ void TView2DForm::AddMarkersAtGPSTrek() {
       const TSurfaceMarker* mark = marks.GetSurfaceMarker(i);
       const int64_t t = gps_track::MarkerTrackIndex(mark->GetNumTrace(), store->MinNumTraces(), length, true);
       if (t < 0) continue;
-      SurfMarkSeries->AddXY(gpsState_.xGPS[static_cast<size_t>(t)], gpsState_.yGPS[static_cast<size_t>(t)], mark->GetComment(),
-                            kSurfaceMarkerColor);
+      SurfMarkSeries->AddXY(gpsState_.xGPS[static_cast<size_t>(t)], gpsState_.yGPS[static_cast<size_t>(t)],
+                            mark->GetComment(), kSurfaceMarkerColor);
     }
   }
 }

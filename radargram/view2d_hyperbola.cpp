@@ -84,9 +84,9 @@ void TView2DForm::HyperbolaCheckButtonClick(TObject* /*Sender*/) {
     if (first && chart) {
       const TSettingData& s = *first->Settings();
       mouseState_.HyperbolaX = Panel4->Visible() ? (chart->TopAxis()->Minimum() + chart->TopAxis()->Maximum()) / 2
-                                     : static_cast<double>(first->NumTraces()) * s.GetMeasureStep() / 2000;
+                                                 : static_cast<double>(first->NumTraces()) * s.GetMeasureStep() / 2000;
       mouseState_.HyperbolaY = Panel2->Width() <= 1 ? s.GetSpanWidth() / 2
-                                        : (chart->LeftAxis()->Minimum() + chart->LeftAxis()->Maximum()) / 2;
+                                                    : (chart->LeftAxis()->Minimum() + chart->LeftAxis()->Maximum()) / 2;
       DrawHyperbolaAll(mouseState_.HyperbolaY, mouseState_.HyperbolaX);
     }
   } else {

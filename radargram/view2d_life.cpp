@@ -273,8 +273,12 @@ void TView2DForm::CreateAlways() {
   simpleState_.SimpleMultGain = 0;
   proportional_ = shell_.NextWindow->GlobalProportional();
   switch (proportional_) {
-    case PropInSamples13: simpleState_.SimpleIndexStretch = 2; break;
-    case PropInSamples15: simpleState_.SimpleIndexStretch = 3; break;
+    case PropInSamples13:
+      simpleState_.SimpleIndexStretch = 2;
+      break;
+    case PropInSamples15:
+      simpleState_.SimpleIndexStretch = 3;
+      break;
     default:
       simpleState_.SimpleIndexStretch = 1;
       if (shell_.Layout->SimpleMode()) proportional_ = PropInSamples11;
@@ -489,7 +493,8 @@ void TView2DForm::SetActiveView(TChart* aChart) {
   }
   if (shell_.ActiveChild->HasActiveMDIChild()) FilValueList(indx);
   if (indx != old && chainState_.VisibleToolWnd && chainState_.CurTool)
-    SendMessage(chainState_.CurTool->GetHandle(), WM_TOOLVIEWCHANGED, static_cast<WPARAM>(indx), static_cast<LPARAM>(old));
+    SendMessage(chainState_.CurTool->GetHandle(), WM_TOOLVIEWCHANGED, static_cast<WPARAM>(indx),
+                static_cast<LPARAM>(old));
 }
 
 void TView2DForm::ChartViewClick(TObject* Sender) { SetActiveView(dynamic_cast<TChart*>(Sender)); }
@@ -556,7 +561,8 @@ void TView2DForm::FormKeyDown(TObject* /*Sender*/, WORD& Key, TShiftState /*Shif
       chainState_.Br = true;
       break;
     case VK_SPACE:
-      if (const TRadar* radar = shell_.Radars->CurrentRadar(); radar && radar->CurMode() != cmStop) topoState_.ReadyTopo = true;
+      if (const TRadar* radar = shell_.Radars->CurrentRadar(); radar && radar->CurMode() != cmStop)
+        topoState_.ReadyTopo = true;
       break;
     case VK_ADD:
       Zooming(true);

@@ -191,7 +191,8 @@ void TView2DForm::PrepareObjectsTree(int indx) {
   // polyline of one colour never share an icon.
   const TColor background = tree->Color();
   const auto iconFor = [&](TColor color, const auto& draw) {
-    if (markerState_.PredMarkerImageIndex >= 0 && color == markerState_.PredMarkerColor) return markerState_.PredMarkerImageIndex;
+    if (markerState_.PredMarkerImageIndex >= 0 && color == markerState_.PredMarkerColor)
+      return markerState_.PredMarkerImageIndex;
     auto icon = NewIcon(background);
     draw(*icon->Canvas());
     markerState_.PredMarkerColor = color;

@@ -150,10 +150,11 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
   } else if (!handStepRunning_) {
     handStepRunning_ = true;
     if (Panel4->Visible())
-      HorScrollBar->SetPosition(static_cast<int>(ma::HandScrollPosition(HorScrollBar->Position(), X - mouseState_.DragX, HorScrollBar->Max())));
+      HorScrollBar->SetPosition(static_cast<int>(
+          ma::HandScrollPosition(HorScrollBar->Position(), X - mouseState_.DragX, HorScrollBar->Max())));
     if (Panel2->Width() > 1)
-      VertScrollBar->SetPosition(
-          static_cast<int>(ma::HandScrollPosition(VertScrollBar->Position(), Y - mouseState_.DragY, VertScrollBar->Max())));
+      VertScrollBar->SetPosition(static_cast<int>(
+          ma::HandScrollPosition(VertScrollBar->Position(), Y - mouseState_.DragY, VertScrollBar->Max())));
     PaintAllScreen();
     mouseState_.DragX = X;
     mouseState_.DragY = Y;
@@ -183,7 +184,8 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
   CursorToTraceSample(indx, XValue, YValue, trace, sample);
   ma::TMarkerHit hit = ma::MarkerAtCursor(settings, trace, sample);
   TTypeMarker kind = KindOf(hit.kind);
-  const bool draggingItem = left && markerState_.MoveObj != tmNoObject && markerState_.MoveIndxProfObj >= 0 && markerState_.MoveIndxSelObj >= 0;
+  const bool draggingItem = left && markerState_.MoveObj != tmNoObject && markerState_.MoveIndxProfObj >= 0 &&
+                            markerState_.MoveIndxSelObj >= 0;
   if (draggingItem) kind = markerState_.MoveObj;
 
   auto* polyFrame = ShownFrame<TPolyLineMarkerPropertyFrame>();
@@ -542,7 +544,8 @@ void TView2DForm::PaintTrace(int indx) {
   chart->LeftAxis()->SetAutomatic(false);
   const TSettingData& settings = *store->Settings();
   const int32_t longTrace = settings.GetLongTrace();
-  const int64_t k = ma::WiggleTraceIndex(mouseState_.PosXforWeegle, store->MinNumTraces(), store->MaxNumTraces(), settings.GetWasFlip());
+  const int64_t k = ma::WiggleTraceIndex(mouseState_.PosXforWeegle, store->MinNumTraces(), store->MaxNumTraces(),
+                                         settings.GetWasFlip());
   if (k < 0 || longTrace <= 0 || (k + 1) * longTrace > store->dezoData.Samples()) return;
   ma::TWiggleScale scale;
   scale.distance = DistanceMenu->Checked();

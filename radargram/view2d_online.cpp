@@ -475,7 +475,8 @@ void TView2DForm::PaintMarkersOnline(int channel, int first, double scaleY, doub
       if (!(first < t && t < right && top < sample && sample < bottom)) continue;
       const int X = RoundToInt32(static_cast<long double>(t - first) * scaleX);
       const int Y = RoundToInt32(static_cast<long double>(sample - top) * scaleY);
-      DrawObjectMarkerGlyph(canvas, X, Y, mark->GetColor(), mark->GetComment(), markerState_.ShowComentsObjectMarkers, false);
+      DrawObjectMarkerGlyph(canvas, X, Y, mark->GetColor(), mark->GetComment(), markerState_.ShowComentsObjectMarkers,
+                            false);
     }
   }
   canvas.Pen()->SetWidth(1);

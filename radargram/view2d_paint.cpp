@@ -363,7 +363,8 @@ void TView2DForm::PrepareBmp(int indx) {
   // Every pixel is written below: a picture of another format (the composed
   // overlays) is not converted colour by colour. It is kept aside for the next
   // composition only while overlays are shown.
-  bmp = DisplayBitmapInFormat(indx, pf8bit, static_cast<int>(traces), longTrace, postProcState_.ShowPostProc && isPostProcCheckOn());
+  bmp = DisplayBitmapInFormat(indx, pf8bit, static_cast<int>(traces), longTrace,
+                              postProcState_.ShowPostProc && isPostProcCheckOn());
   bmp->SetSize(static_cast<int>(traces), longTrace);
   // The picture keeps its indices and takes the palette's colours.
   bmp->SetPalette(PalMaker1->GetPal());
@@ -629,7 +630,8 @@ void TView2DForm::PaintToScreen(int NumRadar) {
     for (int i = 0; i < marks.Count(); ++i) {
       const TSurfaceMarker* mark = marks.GetSurfaceMarker(i);
       const int X = MarkScreenPoint(NumRadar, mark->GetNumTrace(), 0, true).X;
-      DrawSurfaceMarkerGlyph(canvas, X, mark->GetComment(), markerState_.ShowComentsSurfaceMarkers, selected == std::pair{0, i});
+      DrawSurfaceMarkerGlyph(canvas, X, mark->GetComment(), markerState_.ShowComentsSurfaceMarkers,
+                             selected == std::pair{0, i});
     }
   }
 
@@ -638,8 +640,8 @@ void TView2DForm::PaintToScreen(int NumRadar) {
     for (int i = 0; i < marks.Count(); ++i) {
       const TObjectMarker* mark = marks.GetObjectMarker(i);
       const TPoint at = MarkScreenPoint(NumRadar, mark->GetNumTrace(), mark->GetNumSample(), false);
-      DrawObjectMarkerGlyph(canvas, at.X, at.Y, mark->GetColor(), mark->GetComment(), markerState_.ShowComentsObjectMarkers,
-                            selected == std::pair{1, i});
+      DrawObjectMarkerGlyph(canvas, at.X, at.Y, mark->GetColor(), mark->GetComment(),
+                            markerState_.ShowComentsObjectMarkers, selected == std::pair{1, i});
     }
   }
 

@@ -234,11 +234,13 @@ void RunEnvelopeOverlay(IPostProcOverlay* overlay, TPostProcKind kind, const std
 }  // namespace
 
 void TView2DForm::RunHilbertOverlay(int indx, int NumProcess) {
-  RunEnvelopeOverlay(HilbertPostProc(), ppHilbert, PostProcCurFrame, postProcState_.PostProcCurFrameKind, indx, NumProcess);
+  RunEnvelopeOverlay(HilbertPostProc(), ppHilbert, PostProcCurFrame, postProcState_.PostProcCurFrameKind, indx,
+                     NumProcess);
 }
 
 void TView2DForm::RunFreqOverlay(int indx, int NumProcess) {
-  RunEnvelopeOverlay(FreqHilbertPostProc(), ppFrequency, PostProcCurFrame, postProcState_.PostProcCurFrameKind, indx, NumProcess);
+  RunEnvelopeOverlay(FreqHilbertPostProc(), ppFrequency, PostProcCurFrame, postProcState_.PostProcCurFrameKind, indx,
+                     NumProcess);
 }
 
 void TView2DForm::RestorePlainImage(int indx) {

@@ -650,7 +650,8 @@ void TView2DForm::OpenToolsFrn(const QString& FileName) {
               tool = GetToolInTreeIndx(name, IndexOfNode(appended[static_cast<size_t>(k)]));
             }
             if (tool) library->ReadToolRecord(*tool, stream, end, true, c);
-            else if (!sideOfSets) chainState_.MissingTools += name + QStringLiteral("\r\n");
+            else if (!sideOfSets)
+              chainState_.MissingTools += name + QStringLiteral("\r\n");
             if (c == 0) {
               TTreeNode* node = nullptr;
               if (created) {

@@ -162,8 +162,9 @@ void TView2DForm::GetIdentForTopoCor_Radar(int NumRadar) {
   in.LongTrace = s.GetLongTrace();
   in.Proportion = ProportionalCoefic;
   try {
-    tc::BuildAntennaPath(in, [store](int64_t t) { return store->GetSinAngleForTopoCor(t); }, topoState_.TopoExtents,
-                         store->DXarray, store->DYarray);
+    tc::BuildAntennaPath(
+        in, [store](int64_t t) { return store->GetSinAngleForTopoCor(t); }, topoState_.TopoExtents, store->DXarray,
+        store->DYarray);
   } catch (const std::bad_alloc&) {
     store->DXarray.clear();
     store->DYarray.clear();

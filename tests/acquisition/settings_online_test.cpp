@@ -247,7 +247,8 @@ TEST_F(SettingsOnline, CopyingTheStagesNumbersATool) {
   ASSERT_EQ(chain.size(), 2u);
   EXPECT_EQ(chain[0].first, gain + QStringLiteral("1"));
   EXPECT_EQ(chain[1].first, gain + QStringLiteral("2"));
-  EXPECT_EQ(TView2DFormProbe::ToolChain(*window).CurrentItem, TView2DFormProbe::ToolsTreeView(*window)->Items()->Top(1));
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*window).CurrentItem,
+            TView2DFormProbe::ToolsTreeView(*window)->Items()->Top(1));
 
   // The whole copy replaces the chain; each tool takes each channel's stage.
   StagesOf(*window, 1).SetWidthWindow(42);

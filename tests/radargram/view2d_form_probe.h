@@ -24,13 +24,17 @@ public:
   static TCheckBox*& DepthCheckButton(TView2DForm& window) { return window.DepthCheckButton; }
   static TSpeedButton*& MeniumButton(TView2DForm& window) { return window.MeniumButton; }
   static TDigitEdit*& DepthDigitEdit(TView2DForm& window) { return window.DepthDigitEdit; }
-  static TSpeedButton*& SimpleBackgroundRemovalSpeedButton(TView2DForm& window) { return window.SimpleBackgroundRemovalSpeedButton; }
+  static TSpeedButton*& SimpleBackgroundRemovalSpeedButton(TView2DForm& window) {
+    return window.SimpleBackgroundRemovalSpeedButton;
+  }
   static TSpeedButton*& SimpleGainSpeedButton(TView2DForm& window) { return window.SimpleGainSpeedButton; }
   static TSpeedButton*& SimplePalettesSpeedButton(TView2DForm& window) { return window.SimplePalettesSpeedButton; }
   static TSpeedButton*& SimpleZoomSpeedButton(TView2DForm& window) { return window.SimpleZoomSpeedButton; }
   static TSpeedButton*& SimpleStretchSpeedButton(TView2DForm& window) { return window.SimpleStretchSpeedButton; }
   static TSpeedButton*& SimpleSurfMarkerSpeedButton(TView2DForm& window) { return window.SimpleSurfMarkerSpeedButton; }
-  static TSpeedButton*& SimpleDelSurfMarkerSpeedButton(TView2DForm& window) { return window.SimpleDelSurfMarkerSpeedButton; }
+  static TSpeedButton*& SimpleDelSurfMarkerSpeedButton(TView2DForm& window) {
+    return window.SimpleDelSurfMarkerSpeedButton;
+  }
   static TSpeedButton*& SimpleMeniumButton(TView2DForm& window) { return window.SimpleMeniumButton; }
   static TCheckBox*& SimpleHyperbolaCheckBox(TView2DForm& window) { return window.SimpleHyperbolaCheckBox; }
   static TCheckBox*& SimpleDepthCheckBox(TView2DForm& window) { return window.SimpleDepthCheckBox; }

@@ -138,7 +138,8 @@ TEST_F(View2DGps, TheTableShowsEveryRowAndWholeValuesAboveTheTrack) {
       EXPECT_LE(2 + canvas.TextWidth(list.Cells(col, row)), cell.Right - cell.Left) << list.Cells(col, row).toStdString();
     }
   }
-  EXPECT_LE(list.Top() + list.Height(), TView2DFormProbe::GPSTrekChart(*window)->Top()) << "the chart starts under the table";
+  EXPECT_LE(list.Top() + list.Height(), TView2DFormProbe::GPSTrekChart(*window)->Top())
+      << "the chart starts under the table";
 }
 
 TEST_F(View2DGps, ASentenceWithoutFieldsOrPositionChangesNothingButTheAnimation) {
@@ -226,7 +227,8 @@ TEST_F(View2DGps, AStoredTrackFillsTheChartAndCarriesTheActiveChannelsMarkers) {
   EXPECT_GT(r.top1, TView2DFormProbe::Gps(*window).xGPS[14]);
 
   ASSERT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->Count(), 1);
-  EXPECT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->XValue(0), TView2DFormProbe::Gps(*window).xGPS[14]) << "past the end: on the last point";
+  EXPECT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->XValue(0), TView2DFormProbe::Gps(*window).xGPS[14])
+      << "past the end: on the last point";
   EXPECT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->Label(0), QStringLiteral("far"));
   EXPECT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->ValueColor(0), clYellow);
   ASSERT_EQ(TView2DFormProbe::ObjMarkSeries(*window)->Count(), 1) << "an object marker past the end is left out";
@@ -274,7 +276,8 @@ TEST_F(View2DGps, TheActiveChannelsMarkersFollowAChangeOfChannel) {
   w->SetActiveView(w->Chart_[1]);
   ASSERT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Count(), 1);
   EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Label(0), QStringLiteral("second"));
-  EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->XValue(0), TView2DFormProbe::Gps(*w).xGPS[6]) << "on the master channel's track";
+  EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->XValue(0), TView2DFormProbe::Gps(*w).xGPS[6])
+      << "on the master channel's track";
   w->Free();
 }
 

@@ -57,7 +57,9 @@ protected:
     w->DistanceMenuClick(w->TracesMenu);
     return w;
   }
-  static void Key(TView2DForm& w, WORD key) { w.DepthDigitEditKeyDown(TView2DFormProbe::DepthDigitEdit(w), key, TShiftState{}); }
+  static void Key(TView2DForm& w, WORD key) {
+    w.DepthDigitEditKeyDown(TView2DFormProbe::DepthDigitEdit(w), key, TShiftState{});
+  }
   TRadargramEnv env;
 };
 
@@ -168,8 +170,10 @@ TEST_F(View2DHyperbola, TheSimpleTwinsAndTheMainBoxesFollowEachOtherBothWays) {
   };
   for (const TTwinStep& step : steps) {
     SCOPED_TRACE(step.name);
-    TCheckBox* box = step.hyperbolaBox ? (step.simpleBox ? TView2DFormProbe::SimpleHyperbolaCheckBox(*w) : TView2DFormProbe::HyperbolaCheckButton(*w))
-                                       : (step.simpleBox ? TView2DFormProbe::SimpleDepthCheckBox(*w) : TView2DFormProbe::DepthCheckButton(*w));
+    TCheckBox* box = step.hyperbolaBox ? (step.simpleBox ? TView2DFormProbe::SimpleHyperbolaCheckBox(*w)
+                                                         : TView2DFormProbe::HyperbolaCheckButton(*w))
+                                       : (step.simpleBox ? TView2DFormProbe::SimpleDepthCheckBox(*w)
+                                                         : TView2DFormProbe::DepthCheckButton(*w));
     box->SetChecked(step.check);
     EXPECT_EQ(TView2DFormProbe::HyperbolaCheckButton(*w)->Checked(), step.hyperbolaAfter);
     EXPECT_EQ(TView2DFormProbe::SimpleHyperbolaCheckBox(*w)->Checked(), step.hyperbolaAfter);
@@ -183,7 +187,8 @@ TEST_F(View2DHyperbola, TheSimpleTwinsAndTheMainBoxesFollowEachOtherBothWays) {
       EXPECT_EQ(button->Visible(), !step.depthAfter) << button->Name().toStdString();
       EXPECT_EQ(button->ImageIndex(), TView2DForm::kMediumListImage) << button->Name().toStdString();
     }
-    for (TDigitEdit* edit : {TView2DFormProbe::DepthDigitEdit(*w), TView2DFormProbe::SimpleDepthDigitEdit(*w)}) EXPECT_FALSE(edit->Visible()) << "no click yet";
+    for (TDigitEdit* edit : {TView2DFormProbe::DepthDigitEdit(*w), TView2DFormProbe::SimpleDepthDigitEdit(*w)})
+      EXPECT_FALSE(edit->Visible()) << "no click yet";
     // In the simple wave-speed group the depth edit takes the button's place during a pick.
     EXPECT_EQ(TView2DFormProbe::SimpleMeniumButton(*w)->Left(), step.depthAfter ? 178 : 94);
     EXPECT_EQ(TView2DFormProbe::SimpleDepthDigitEdit(*w)->Left(), step.depthAfter ? 94 : 135);

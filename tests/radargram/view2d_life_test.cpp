@@ -90,8 +90,9 @@ TEST_F(View2DLife, ANewRecordingTakesTheNextWindowsSettingsAndMovesTheFileCounte
     EXPECT_EQ(window->GetView2DByIndx(i)->Settings()->GetFileName(), env.acquisition.lastFolder + "Prof41.frn") << i;
   EXPECT_EQ(env.acquisition.lastFile, QStringLiteral("Prof41.frn"));
   EXPECT_GE(env.shell.buttonDirectCalls, 1);
-  for (TCheckBox* box : {TView2DFormProbe::HyperbolaCheckButton(*window), TView2DFormProbe::DepthCheckButton(*window), TView2DFormProbe::SimpleHyperbolaCheckBox(*window),
-                         TView2DFormProbe::SimpleDepthCheckBox(*window)})
+  for (TCheckBox* box :
+       {TView2DFormProbe::HyperbolaCheckButton(*window), TView2DFormProbe::DepthCheckButton(*window),
+        TView2DFormProbe::SimpleHyperbolaCheckBox(*window), TView2DFormProbe::SimpleDepthCheckBox(*window)})
     EXPECT_TRUE(box->PushLike()) << box->Name().toStdString();
   EXPECT_FALSE(window->FlipSpeedButton->Enabled());
   EXPECT_FALSE(window->TopoCorrSpeedButton->Enabled());
@@ -241,8 +242,10 @@ TEST_F(View2DLife, TheSimpleModeShowsOnlyItsPageAndLocksItsButtonsWhileRecording
       EXPECT_EQ(window->LeftPageControl->Width(), 236) << "the pages open";
     }
     for (TControl* control : std::initializer_list<TControl*>{
-             TView2DFormProbe::SimpleBackgroundRemovalSpeedButton(*window), TView2DFormProbe::SimpleGainSpeedButton(*window), TView2DFormProbe::SimplePalettesSpeedButton(*window),
-             TView2DFormProbe::SimpleZoomSpeedButton(*window), TView2DFormProbe::SimpleStretchSpeedButton(*window), TView2DFormProbe::SimpleSpeedPanel(*window)})
+             TView2DFormProbe::SimpleBackgroundRemovalSpeedButton(*window),
+             TView2DFormProbe::SimpleGainSpeedButton(*window), TView2DFormProbe::SimplePalettesSpeedButton(*window),
+             TView2DFormProbe::SimpleZoomSpeedButton(*window), TView2DFormProbe::SimpleStretchSpeedButton(*window),
+             TView2DFormProbe::SimpleSpeedPanel(*window)})
       EXPECT_EQ(control->Enabled(), !c.recording) << control->Name().toStdString();
     window->Free();
   }

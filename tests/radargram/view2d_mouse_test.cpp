@@ -223,7 +223,9 @@ TEST_F(View2DMouse, MarkersAddedAndDeletedByMouseFollowOnTheGpsTrack) {
     if (step.objects == 1 && TView2DFormProbe::ObjMarkSeries(*w)->Count() == 1) {
       const TObjectMarker* mark = settings->ObjectMarkersArray->GetObjectMarker(0);
       EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Label(0), mark->GetComment());
-      EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->XValue(0), TView2DFormProbe::Gps(*w).xGPS[static_cast<size_t>(mark->GetNumTrace() - w->GetView2DByIndx(0)->MinNumTraces())]);
+      EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->XValue(0),
+                TView2DFormProbe::Gps(*w)
+                    .xGPS[static_cast<size_t>(mark->GetNumTrace() - w->GetView2DByIndx(0)->MinNumTraces())]);
     }
   }
 }
@@ -286,7 +288,8 @@ TEST_F(View2DMouse, TheWiggleOfAZeroTraceIsAStraightLineAtTheTrace) {
   Move(*chart, Px(80), Py(10));
   Click(*chart, Px(80), Py(10));
   double swing = 0;
-  for (int e = 0; e < slice.Count(); ++e) swing = std::max(swing, std::fabs(slice.XValue(e) - TView2DFormProbe::Mouse(*w).PosXforWeegle));
+  for (int e = 0; e < slice.Count(); ++e)
+    swing = std::max(swing, std::fabs(slice.XValue(e) - TView2DFormProbe::Mouse(*w).PosXforWeegle));
   EXPECT_NEAR(swing, 60.0 / static_cast<double>(w->ProportionalCoefic), 1e-9);
   // Up again: the curve goes.
   UserClick(*TView2DFormProbe::WiggleSpeedButton(*w));

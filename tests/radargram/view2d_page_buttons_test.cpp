@@ -104,8 +104,8 @@ TEST_F(View2DPageButtons, ACopiedBitButtonKeepsItsPicture) {
   TView2DForm* w = env.Create(1);
   TBitBtn* copy = TView2DFormProbe::ExecuteBitBtn(*w)->CreateClone(nullptr);
   copy->SetParent(TView2DFormProbe::ExecuteBitBtn(*w)->Parent());
-  copy->SetBounds(TView2DFormProbe::ExecuteBitBtn(*w)->Left(), TView2DFormProbe::ExecuteBitBtn(*w)->Top(), TView2DFormProbe::ExecuteBitBtn(*w)->Width(),
-                  TView2DFormProbe::ExecuteBitBtn(*w)->Height());
+  copy->SetBounds(TView2DFormProbe::ExecuteBitBtn(*w)->Left(), TView2DFormProbe::ExecuteBitBtn(*w)->Top(),
+                  TView2DFormProbe::ExecuteBitBtn(*w)->Width(), TView2DFormProbe::ExecuteBitBtn(*w)->Height());
   EXPECT_EQ(ShownPixels(*copy).Pixels, ShownPixels(*TView2DFormProbe::ExecuteBitBtn(*w)).Pixels);
   copy->Free();
   w->Free();

@@ -196,7 +196,8 @@ TEST_F(View2DProperties, TheSpeedEditsSetEveryChannelAndTheWindowDepth) {
   EXPECT_TRUE(FileExists(defaults)) << "the defaults are saved";
   for (int i = 0; i < kChannelSlots; ++i) EXPECT_EQ(window->ChannelSettings(i)->GetSpeedLight(), 120) << i;
   EXPECT_EQ(Value(*window, "Window Depth"), window->ChannelSettings(0)->GetSpanDepth() + ", m");
-  EXPECT_EQ(TView2DFormProbe::SimpleSpeedDigitEdit(*window)->ValueInt(), 120) << "the list shows channel 0's speed in both";
+  EXPECT_EQ(TView2DFormProbe::SimpleSpeedDigitEdit(*window)->ValueInt(), 120)
+      << "the list shows channel 0's speed in both";
 
   window->LeftPageControl->SetActivePage(window->SimpleTabSheet);
   ASSERT_EQ(window->LeftPageControl->ActivePage(), window->SimpleTabSheet);

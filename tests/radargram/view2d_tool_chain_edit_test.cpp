@@ -264,7 +264,8 @@ TEST_F(View2DToolChainEdit, OnlyTheAddCommandInitialisesTheToolItCreates) {
   library.chosen = QStringLiteral("A");
   w->AddToolsBitBtnClick(nullptr);
   ASSERT_EQ(Chain(*w), QStringList{"A1"});
-  auto* added = dynamic_cast<RecordingTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0)));
+  auto* added =
+      dynamic_cast<RecordingTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0)));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->toolInits, 1);
 
@@ -415,7 +416,8 @@ TEST_F(View2DToolChainEdit, TheBackgroundRemovalButtonFollowsEveryLoadedChain) {
     EXPECT_EQ(TView2DFormProbe::SimpleBackgroundRemovalSpeedButton(*w)->Down(), l.down);
     EXPECT_EQ(TView2DFormProbe::Simple(*w).SimpleBackgroundRemoval, l.down);
     if (IChainTool* background = w->GetToolsForNameInTree("Background Remover with Window")) {
-      EXPECT_EQ(TView2DForm::ToolOfNode(TView2DFormProbe::ToolChain(*w).CurrentItem), background) << "the background tool is the current one";
+      EXPECT_EQ(TView2DForm::ToolOfNode(TView2DFormProbe::ToolChain(*w).CurrentItem), background)
+          << "the background tool is the current one";
     }
   }
 }
@@ -429,7 +431,8 @@ TEST_F(View2DToolChainEdit, ASavedSetIsListedInEveryOpenWindow) {
   saving->SaveSetToolsBitBtnClick(nullptr);
   EXPECT_EQ(TView2DFormProbe::StencilComboBox(*saving)->Items(), QStringList{"mine.bstcl"});
   EXPECT_EQ(TView2DFormProbe::StencilComboBox(*saving)->Text(), "mine.bstcl");
-  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*other)->Items(), QStringList{"mine.bstcl"}) << "the other window lists it too";
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*other)->Items(), QStringList{"mine.bstcl"})
+      << "the other window lists it too";
   EXPECT_EQ(TView2DFormProbe::StencilComboBox(*other)->ItemIndex(), -1) << "without choosing it";
   EXPECT_EQ(Chain(*other), QStringList{"TVGC"}) << "and keeps its own chain";
   TDialogScript::Reset();

@@ -142,8 +142,10 @@ TEST_F(View2DTopo, MarksFollowTheCorrectedImageAndGoBackWhenItIsOff) {
   Press(*w);
   ASSERT_TRUE(w->TopoCorrectionShown());
   ASSERT_GE(store.DXarray.size(), static_cast<size_t>(kTraces));
-  const long double column = std::nearbyint((TView2DFormProbe::Topo(*w).TopoExtents.IdentXLeftM + store.DXarray[20]) / 50.0);
-  const long double antennaRow = std::nearbyint((TView2DFormProbe::Topo(*w).TopoExtents.IdentYtopM - store.DYarray[20]) / 10.0);
+  const long double column =
+      std::nearbyint((TView2DFormProbe::Topo(*w).TopoExtents.IdentXLeftM + store.DXarray[20]) / 50.0);
+  const long double antennaRow =
+      std::nearbyint((TView2DFormProbe::Topo(*w).TopoExtents.IdentYtopM - store.DYarray[20]) / 10.0);
   EXPECT_GT(antennaRow, 0);  // the path climbs: trace 20 is below its highest point
   const dp_alias::TScreenScale scale = w->ScreenScaleOf(0);
   const long double shift = w->MarkShiftTraces(0);

@@ -114,7 +114,8 @@ TEST_F(WindowChain, AddedToolsAreNumberedByHowManyOfTheirKindTheChainHolds) {
   ChooseInListOfTools(QStringLiteral("Gain"));
   w->AddToolsBitBtnClick(nullptr);
   EXPECT_EQ(NodeTexts(*w), (QStringList{"Gain1", "Rectifier1", "Gain2"}));
-  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave) << "the profile's chain changed, whatever the last-used sets say";
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave)
+      << "the profile's chain changed, whatever the last-used sets say";
   EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem, TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(2));
   // The last-used sets follow each edit of a window not opened from a file.
   EXPECT_TRUE(ReadAll(ProgramFolder() + "stcl").startsWith("TLS3U"));
@@ -182,8 +183,10 @@ TEST_F(WindowChain, AContainerChainSkipsMissingToolsAndKeepsEachChannelsParamete
   ASSERT_EQ(NodeTexts(*again).size(), 2);
   EXPECT_FALSE(TView2DFormProbe::ToolChain(*again).TlsNeedForSave);
   EXPECT_TRUE(again->MissingTools().isEmpty());
-  auto* read1 = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*again)->Items()->Top(0)));
-  auto* read2 = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*again)->Items()->Top(1)));
+  auto* read1 =
+      dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*again)->Items()->Top(0)));
+  auto* read2 =
+      dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*again)->Items()->Top(1)));
   ASSERT_TRUE(read1 && read2);
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(read1->Param[static_cast<size_t>(c)].Mode, static_cast<TRectifierMode>(c)) << c;
@@ -350,7 +353,8 @@ TEST_F(WindowChain, AContainerOpensWithItsSideChainAndClosingWritesIt) {
   EXPECT_FALSE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   TView2DForm* again = env.Create(5);
   again->OpenToolsFrn(Path("three.btls"));
-  auto* reread = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*again)->Items()->Top(0)));
+  auto* reread =
+      dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*again)->Items()->Top(0)));
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(reread->Param[1].Mode, TRectifierMode::FullWave);
 
@@ -376,8 +380,10 @@ TEST_F(WindowChain, AShownDialogLocksTheChainUntilItIsHidden) {
   Append(*w, "Abs");
   w->Perform(WM_TOOLFORMSHOWN, 0, 0);
   EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).VisibleToolWnd);
-  for (TWinControl* c : std::initializer_list<TWinControl*>{TView2DFormProbe::ToolsTreeView(*w), TView2DFormProbe::AddToolsBitBtn(*w), TView2DFormProbe::RemoveBitBtn(*w),
-                                                            TView2DFormProbe::PropertyBitBtn(*w), TView2DFormProbe::ExecuteBitBtn(*w), TView2DFormProbe::StencilComboBox(*w)})
+  for (TWinControl* c :
+       std::initializer_list<TWinControl*>{TView2DFormProbe::ToolsTreeView(*w), TView2DFormProbe::AddToolsBitBtn(*w),
+                                           TView2DFormProbe::RemoveBitBtn(*w), TView2DFormProbe::PropertyBitBtn(*w),
+                                           TView2DFormProbe::ExecuteBitBtn(*w), TView2DFormProbe::StencilComboBox(*w)})
     EXPECT_FALSE(c->Enabled()) << c->Name().toStdString();
   EXPECT_FALSE(env.shell.toolDialogActionsEnabled);
   ASSERT_FALSE(QFile::exists(ProgramFolder() + "bstcl"));

@@ -197,7 +197,8 @@ TEST_F(OlderChainFiles, AToolAddedFromTheListOfToolsStartsWithItsInitialValues) 
     });
     w->AddToolsBitBtnClick(nullptr);
     ASSERT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 1);
-    auto* added = dynamic_cast<TCommonTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0)));
+    auto* added =
+        dynamic_cast<TCommonTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0)));
     ASSERT_NE(added, nullptr);
     added->AfterFormClose();
 
