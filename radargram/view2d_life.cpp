@@ -72,10 +72,8 @@ void TView2DForm::FormCreate() {
   SetMessageHandler(WM_RADARSLOADED, [this](TMessage&) { WMRadarsLoaded(); });
   ChartView->OnClick = [this](TObject* sender) { ChartViewClick(sender); };
 
-  markerState_.MoveObj = tmNoObject;
-  markerState_.MoveIndxProfObj = -1;
-  markerState_.MoveIndxSelObj = -1;
-  markerState_.TpCursorAction = 0;
+  markerState_.Release();
+  markerState_.TpCursorAction = maNone;
   markerState_.PredMarkerColor = 0xFFFFFF;
   wait2D = true;
   isSaveDefault = true;

@@ -7,15 +7,18 @@
 #include "platform/ui/control_types.h"
 #include "profiledata/gpr_constants.h"
 
+#include <cstdint>
+
+// The Objects page's mouse tool, by the button that is down.
+enum TMarkerCursorAction : uint8_t { maNone, maAddObject, maDelete, maAddSurface, maAddPolyLine };
+
 struct TView2DMarkerState {
-  // The marker a drag moves (tmNoObject: none), its index in the channel's
-  // marker list and, for a polyline, the node's index.
+  // The marker a click picked for a drag (tmNoObject: none), the channel it
+  // belongs to and its index in that channel's list of its kind.
   TTypeMarker MoveObj = tmNoObject;
   int MoveIndxProfObj = -1;
   int MoveIndxSelObj = -1;
-  // The Objects page's mouse tool: 0 none, else the add or delete mode of the
-  // buttons.
-  int TpCursorAction = 0;
+  TMarkerCursorAction TpCursorAction = maNone;
   // The colour of the last generated marker icon and its image index (a cache
   // of one entry).
   TColor PredMarkerColor = 0xFFFFFF;
@@ -29,4 +32,13 @@ struct TView2DMarkerState {
   bool ShowComentsObjectMarkers = true;
   bool ShowPolyLineMarkers = true;
   bool ShowPolyLineComments = true;
+
+  // A marker is held only with its kind, channel and index all set.
+  bool HoldsMarker() const { return MoveObj != tmNoObject && MoveIndxProfObj >= 0 && MoveIndxSelObj >= 0; }
+  void Hold(TTypeMarker kind, int channel, int index) {
+    MoveObj = kind;
+    MoveIndxProfObj = channel;
+    MoveIndxSelObj = index;
+  }
+  void Release() { Hold(tmNoObject, -1, -1); }
 };

@@ -392,19 +392,19 @@ void TView2DForm::DeleteMarkerInTree() {
 // ---- Tool bar ------------------------------------------------------------------------------
 
 void TView2DForm::AddObjectMarkerToolButtonClick(TObject* /*Sender*/) {
-  markerState_.TpCursorAction = AddObjectMarkerToolButton->Down() ? 1 : 0;
+  markerState_.TpCursorAction = AddObjectMarkerToolButton->Down() ? maAddObject : maNone;
 }
 
 void TView2DForm::AddsurfaceMarkerToolButtonClick(TObject* /*Sender*/) {
-  markerState_.TpCursorAction = AddsurfaceMarkerToolButton->Down() ? 3 : 0;
+  markerState_.TpCursorAction = AddsurfaceMarkerToolButton->Down() ? maAddSurface : maNone;
 }
 
 void TView2DForm::AddPoliLineToolButtonClick(TObject* /*Sender*/) {
-  markerState_.TpCursorAction = AddPoliLineToolButton->Down() ? 4 : 0;
+  markerState_.TpCursorAction = AddPoliLineToolButton->Down() ? maAddPolyLine : maNone;
 }
 
 void TView2DForm::DelMarkerToolButtonClick(TObject* /*Sender*/) {
-  markerState_.TpCursorAction = DelMarkerToolButton->Down() ? 2 : 0;
+  markerState_.TpCursorAction = DelMarkerToolButton->Down() ? maDelete : maNone;
   if (auto* frame = ShownFrame<TPolyLineMarkerPropertyFrame>(); frame && DelMarkerToolButton->Down()) {
     frame->SelectDownNode = -1;
     frame->UpdateParameters(frame->SelectPolyLineMarkersData);
@@ -448,7 +448,7 @@ void TView2DForm::SetNoActiveAddMarkers(bool zeroLevel) {
     for (TSpeedButton* button : {AddsurfaceMarkerToolButton, AddObjectMarkerToolButton, DelMarkerToolButton})
       if (button) button->SetDown(false);
     // The mouse follows the buttons: only the polyline tool may stay chosen.
-    markerState_.TpCursorAction = AddPoliLineToolButton && AddPoliLineToolButton->Down() ? 4 : 0;
+    markerState_.TpCursorAction = AddPoliLineToolButton && AddPoliLineToolButton->Down() ? maAddPolyLine : maNone;
   }
   if (AddObjectMarkerToolButton) AddObjectMarkerToolButton->SetEnabled(!topo);
 }
@@ -466,7 +466,7 @@ void TView2DForm::MarkersTabSheetHide(TObject* /*Sender*/) {
   for (TSpeedButton* button :
        {AddObjectMarkerToolButton, AddsurfaceMarkerToolButton, AddPoliLineToolButton, DelMarkerToolButton})
     if (button) button->SetDown(false);
-  markerState_.TpCursorAction = 0;
+  markerState_.TpCursorAction = maNone;
 }
 
 bool TView2DForm::AddingPolyLines() const { return AddPoliLineToolButton && AddPoliLineToolButton->Down(); }

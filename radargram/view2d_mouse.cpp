@@ -184,8 +184,7 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
   CursorToTraceSample(indx, XValue, YValue, trace, sample);
   ma::TMarkerHit hit = ma::MarkerAtCursor(settings, trace, sample);
   TTypeMarker kind = KindOf(hit.kind);
-  const bool draggingItem = left && markerState_.MoveObj != tmNoObject && markerState_.MoveIndxProfObj >= 0 &&
-                            markerState_.MoveIndxSelObj >= 0;
+  const bool draggingItem = left && markerState_.HoldsMarker();
   if (draggingItem) kind = markerState_.MoveObj;
 
   auto* polyFrame = ShownFrame<TPolyLineMarkerPropertyFrame>();
@@ -193,7 +192,7 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
       kind == tmPolyLine && settings.PolyLineMarkersArray ? settings.PolyLineMarkersArray->GetPolyLineMarkersArray(hit.index)
                                                           : nullptr;
   switch (markerState_.TpCursorAction) {
-    case 0:
+    case maNone:
       if (kind == tmObject) {
         chart->SetCursor(curOverObject);
         if (auto* frame = ShownFrame<TObjectMarkerPropertyFrame>(); frame && draggingItem) {
@@ -220,9 +219,9 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
         }
       }
       break;
-    case 1: chart->SetCursor(curAddObject); break;
-    case 3: chart->SetCursor(curAddSurface); break;
-    case 2:
+    case maAddObject: chart->SetCursor(curAddObject); break;
+    case maAddSurface: chart->SetCursor(curAddSurface); break;
+    case maDelete:
       chart->SetCursor(kind == tmObject ? curDeleteObject
                        : kind == tmSurf ? curDeleteSurface
                        : kind == tmPolyLine ? curDeletePoly
@@ -239,7 +238,7 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
                                                                        : curDelete);
       }
       break;
-    case 4:
+    case maAddPolyLine:
       chart->SetCursor(polyFrame && hitPoly && hitPoly == polyFrame->SelectPolyLineMarkersData &&
                                hit.buttonIndex == pcSegment
                            ? curAddPolyInsert
@@ -308,10 +307,8 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
   int trace = 0, sample = 0;
   CursorToTraceSample(indx, XValue, YValue, trace, sample);
   const ma::TMarkerHit hit = ma::MarkerAtCursor(settings, trace, sample);
-  if (markerState_.TpCursorAction == 0 && hit.kind != ma::hkNone) {
-    markerState_.MoveObj = KindOf(hit.kind);
-    markerState_.MoveIndxProfObj = indx;
-    markerState_.MoveIndxSelObj = hit.index;
+  if (markerState_.TpCursorAction == maNone && hit.kind != ma::hkNone) {
+    markerState_.Hold(KindOf(hit.kind), indx, hit.index);
     if (hit.kind == ma::hkObject) ShowObjMarkerFrame(indx, hit.index);
     if (hit.kind == ma::hkSurface) ShowSurfMarkerFrame(indx, hit.index);
     if (hit.kind == ma::hkPolyLine) {
@@ -327,7 +324,7 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
       }
     }
   }
-  if (markerState_.TpCursorAction == 4) AddPolyLineNodeAt(indx, hit, trace, sample);
+  if (markerState_.TpCursorAction == maAddPolyLine) AddPolyLineNodeAt(indx, hit, trace, sample);
 
   const bool recording = shell_.Recording->RunButtonDown() && Shift.Contains(ssCtrl);
   const bool inRangeDistance = [&] {
@@ -415,9 +412,7 @@ void TView2DForm::AddPolyLineNodeAt(int indx, const ma::TMarkerHit& hit, int tra
   if (onShown && hit.buttonIndex == pcNode) {
     frame->SelectNode = hit.node;
     frame->SetSelectDownNode();
-    markerState_.MoveObj = tmPolyLine;
-    markerState_.MoveIndxProfObj = indx;
-    markerState_.MoveIndxSelObj = hit.index;
+    markerState_.Hold(tmPolyLine, indx, hit.index);
     frame->UpdateParameters(frame->SelectPolyLineMarkersData);
     return;
   }
@@ -502,9 +497,7 @@ void TView2DForm::ChartViewMouseUp(TObject* Sender, TMouseButton /*Button*/, TSh
   }
   // A marker dragged to a new trace also moves on the GPS track.
   if (markerState_.MoveObj != tmNoObject) AddMarkersAtGPSTrek();
-  markerState_.MoveObj = tmNoObject;
-  markerState_.MoveIndxProfObj = -1;
-  markerState_.MoveIndxSelObj = -1;
+  markerState_.Release();
 }
 
 // ---- Wiggle and hand ------------------------------------------------------------------------------
