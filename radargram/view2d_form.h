@@ -59,7 +59,9 @@
 #include "radargram/chain_tool.h"
 #include "radargram/channel_layout.h"
 #include "radargram/display_pipeline.h"
+#include "radargram/marker_frames.h"
 #include "radargram/mouse_arithmetic.h"
+#include "radargram/null_form.h"
 #include "radargram/online_strip_state.h"
 #include "radargram/post_proc_overlays.h"
 #include "radargram/radargram_shell.h"
@@ -96,7 +98,6 @@ class TCheckListBox;
 class TImageList;
 class TScrollBar;
 class TScrollBox;
-class TMarkerFrame;
 class TTreeNode;
 class TTreeNodes;
 class IChainTool;
@@ -228,7 +229,9 @@ class TView2DForm : public TForm,
                     public IBackupWindow,
                     public IRadarSetWindow,
                     public IRecordingWindow,
-                    public IOnlinePainter {
+                    public IOnlinePainter,
+                    public IMarkerFrameWindow,
+                    public IZeroLevelWindow {
 public:
   // The main window must be an MDI frame. Creation (FormCreate) runs once the
   // object exists; a failure sets the shell's ErrorNewCreate.
@@ -836,11 +839,11 @@ public:
   // dialog shown its track bar takes the zero, else NullShift does, the line is
   // redrawn and an active channel's property list refilled. Nothing for a
   // channel without traces or samples.
-  void AutomaticNull(int iNumView);
+  void AutomaticNull(int iNumView) override;
   // The zero-level line of a channel across its top axis at the zero's time.
-  void RepaintNull(int indx);
+  void RepaintNull(int indx) override;
   // sample x SpanWidth x OverStep / 1000 of the channel's settings, ns.
-  long double ZeroTimeOf(int indx, int32_t sample) const;
+  long double ZeroTimeOf(int indx, int32_t sample) const override;
   // Releases the marker tools, runs the dialog modally, then the depth slice,
   // the axes and the default settings.
   void SetNullSpeedButtonClick(TObject* Sender);
@@ -1322,8 +1325,8 @@ private:
   const TDividedMaxima* DividedMaximaOf(const T2Dview* store) const;
 
 public:
-  // ---- What the main window, the tool host and the marker frames ask of the
-  // window's markers, tools and GPS page --------------------------------------------------
+  // ---- What the main window and the tool host ask of the window's tools and
+  // GPS page ----------------------------------------------------------------------------------
   // The chain's top-level nodes (the main window's new recording, the online
   // tools' copy in acquisition/settings_online.cpp).
   TTreeNodes* ToolNodes() const;
@@ -1351,11 +1354,6 @@ public:
   // pause of a recording (acquisition/main_run.cpp).
   void EnableLocationData(bool enabled);
   void ClickLocationData();
-  // The marker frames' channel and switches (marker_frames.cpp).
-  int MarkerChannel() const { return markerState_.LastNumTreeView; }
-  TView2DMarkerState& MarkerSwitches() { return markerState_; }
-  // "Add PolyLine" is down.
-  bool AddingPolyLines() const;
 
 private:
   // The markers, the mouse tools, the tool chain, the GPS page, the simple
@@ -1471,4 +1469,19 @@ private:
   TMenuItem* ProfileOffsetMenu = nullptr;
   // See WindowAlive().
   std::shared_ptr<bool> windowAlive_ = std::make_shared<bool>(true);
+
+  // IMarkerFrameWindow: what the Objects page's frames ask (view2d_markers.cpp).
+  TComponent* FrameOwner() override { return this; }
+  int MarkerChannel() const override { return markerState_.LastNumTreeView; }
+  T2Dview* MarkerStore(int channel) const override { return GetView2DByIndx(channel); }
+  TTreeView* MarkerTree(int channel) const override { return GetObjectsTreeViewByIndx(channel); }
+  bool ShowsContainer() const override;
+  TView2DMarkerState& MarkerSwitches() override { return markerState_; }
+  bool AddingPolyLines() const override;
+  void RepaintChannel(int channel) override { PaintToScreen(channel); }
+  void RefreshTrackMarkers() override { AddMarkersAtGPSTrek(); }
+  void RepaintAllCharts() override;
+  // IZeroLevelWindow: the zero-level dialog's channel and stores (view2d_null.cpp).
+  int ZeroLevelChannel() const override { return NumActiveView; }
+  T2Dview* ZeroLevelStore(int channel) const override { return GetView2DByIndx(channel); }
 };

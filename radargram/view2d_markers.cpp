@@ -4,6 +4,7 @@
 
 #include "radargram/view2d_form.h"
 
+#include "platform/rtl/paths.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
@@ -470,3 +471,10 @@ void TView2DForm::MarkersTabSheetHide(TObject* /*Sender*/) {
 }
 
 bool TView2DForm::AddingPolyLines() const { return AddPoliLineToolButton && AddPoliLineToolButton->Down(); }
+
+bool TView2DForm::ShowsContainer() const { return ExtractFileExt(Caption()) == QStringLiteral(".frn"); }
+
+void TView2DForm::RepaintAllCharts() {
+  SetWasPaintTrue();
+  PaintAllScreen();
+}
