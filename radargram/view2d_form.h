@@ -1344,9 +1344,9 @@ public:
   // The stop request a running tool reads between traces, and the tool host's
   // end of a tool dialog (tools/window_tool_host.cpp).
   bool Br() const { return chainState_.Br; }
+  void ClearCurTool() { chainState_.CurTool = nullptr; }
   // The chain runner's end of a run (view2d_paint.cpp).
   void ClearBr() { chainState_.Br = false; }
-  void ClearCurTool() { chainState_.CurTool = nullptr; }
   // The main window's save question and resume switch the mouse wheel's handler
   // off and on (acquisition/main_files.cpp, main_run.cpp).
   void SetWheelHandlerEnabled(bool enabled) { WheelHandlerEnabled = enabled; }
@@ -1358,7 +1358,8 @@ public:
 private:
   // The markers, the mouse tools, the tool chain, the GPS page, the simple
   // page, the zero level and the topographic correction, and the overlays:
-  // their controls and state.
+  // their controls and state (the state structs are view2d_*_state.h; the
+  // tests reach them through their probe).
   TView2DMarkerState markerState_;
   TView2DMouseState mouseState_;
   TView2DToolChainState chainState_;
