@@ -11,11 +11,11 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tools/common_tool.h"
 #include "tools/list_of_tools.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/support/ui_test_support.h"
-#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 

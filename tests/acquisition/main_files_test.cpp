@@ -17,8 +17,8 @@
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
-#include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

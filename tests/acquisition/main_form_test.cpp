@@ -20,11 +20,11 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tools/list_of_tools.h"
 #include "tools/tool_shell.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
-#include "tests/radargram/view2d_form_probe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

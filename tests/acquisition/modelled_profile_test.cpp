@@ -30,13 +30,13 @@
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
 #include "tools/common_tool.h"
 #include "tools/list_of_plugins_form.h"
 #include "tools/tool_form.h"
-#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include "platform/ui/tree_view.h"
 #include "radar/control_radar.h"
 #include "radargram/chain_tool.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tools/abs_tool.h"
 #include "tools/list_of_tools.h"
-#include "tests/radargram/view2d_form_probe.h"
 
 namespace recording_commands_test {
 

@@ -25,8 +25,8 @@
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/settings_window_fixture.h"
-#include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

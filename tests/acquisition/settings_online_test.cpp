@@ -37,10 +37,10 @@
 #include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/settings_window_fixture.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
-#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
-#include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 

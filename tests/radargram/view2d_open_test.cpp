@@ -15,8 +15,8 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
-#include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

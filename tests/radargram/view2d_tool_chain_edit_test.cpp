@@ -23,8 +23,8 @@
 #include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
-#include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include "radargram/display_pipeline.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
-#include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/qstring_print.h"
 
 #include <QTimer>
 

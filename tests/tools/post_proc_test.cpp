@@ -10,13 +10,13 @@
 #include "raster/bitmap32.h"
 #include "raster/raster_library.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/tools/tool_test_support.h"
 #include "platform/ui/track_bar.h"
 #include "tools/post_proc.h"
 #include "tools/post_proc_frames.h"
 #include "tools/post_proc_godograph.h"
 #include "tools/window_tool_host.h"
-#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "tests/fuzz/fuzz_inputs.h"
 #include "tests/fuzz/window_chain_fuzz_target.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/list_of_tools.h"
 #include "tools/tool_chain_library.h"
 #include "tools/window_tool_host.h"
-#include "tests/radargram/view2d_form_probe.h"
 
 #include <QFile>
 

@@ -19,6 +19,7 @@
 #include "radargram/tool_messages.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/abs_tool.h"
@@ -27,7 +28,6 @@
 #include "tools/tool_chain_library.h"
 #include "tools/win_subtract_trace.h"
 #include "tools/window_tool_host.h"
-#include "tests/radargram/view2d_form_probe.h"
 
 #include <QDir>
 #include <QFile>

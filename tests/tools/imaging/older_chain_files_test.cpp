@@ -13,6 +13,7 @@
 #include "profiledata/stream_strings.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/common_tool.h"
 #include "tools/imaging/imaging_library.h"
@@ -20,7 +21,6 @@
 #include "tools/list_of_tools.h"
 #include "tools/tool_chain_library.h"
 #include "tools/window_tool_host.h"
-#include "tests/radargram/view2d_form_probe.h"
 
 #include <QFile>
 
