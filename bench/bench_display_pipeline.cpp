@@ -88,7 +88,8 @@ public:
   std::unique_ptr<IPostProcOverlay> CreateOverlay(TPostProcKind, TView2DForm& window) override {
     return std::make_unique<TBandOverlay>(window);
   }
-  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, TView2DForm&, TWinControl*) override {
+  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, std::function<void()>,
+                                              TWinControl*) override {
     return nullptr;
   }
   void DrawAmplitudeGodograph(int, int, const int32_t*, std::unique_ptr<TBitmap32>&, int32_t, int64_t) override {}

@@ -271,7 +271,8 @@ void TView2DForm::PostProcCheckListBoxClick(TObject* /*Sender*/) {
   if (!factory || item < ppComparator || item > ppFrequency || !PostProc_[static_cast<size_t>(item)]) return;
   const auto kind = static_cast<TPostProcKind>(item);
   if (kind == ppComparator) GetMinMaxLevelPostProcComparator();
-  PostProcCurFrame = factory->CreateFrame(kind, *PostProc_[kind], *this, PostProcPropertyScrollBox);
+  PostProcCurFrame = factory->CreateFrame(
+      kind, *PostProc_[kind], [this] { RunPostProcess(nullptr); }, PostProcPropertyScrollBox);
   postProcState_.PostProcCurFrameKind = PostProcCurFrame ? kind : 0;
   DrawPostProcGodograph(kGodographWindow);
 }

@@ -404,7 +404,8 @@ public:
   std::unique_ptr<IPostProcOverlay> CreateOverlay(TPostProcKind kind, TView2DForm&) override {
     return std::make_unique<CountingOverlay>(kind == ppComparator ? runs : std::make_shared<std::vector<int>>());
   }
-  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, TView2DForm&, TWinControl*) override {
+  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, std::function<void()>,
+                                              TWinControl*) override {
     return nullptr;
   }
   void DrawAmplitudeGodograph(int, int, const int32_t*, std::unique_ptr<TBitmap32>&, int32_t, int64_t) override {}

@@ -111,7 +111,8 @@ public:
     overlays[kind] = overlay.get();
     return overlay;
   }
-  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, TView2DForm&, TWinControl* parent) override {
+  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, std::function<void()>,
+                                              TWinControl* parent) override {
     auto frame = std::make_unique<FakeFrame>(parent);
     lastFrame = frame.get();
     return frame;
