@@ -98,3 +98,5 @@ void TNullForm::BitBtnAutomaticClick() {
   if (const T2Dview* store = window_.ZeroLevelStore(channel))
     TrackBarNullDepth->SetPosition(store->Settings()->GetNullShift());
 }
+
+void TNullForm::SetZeroPosition(int sample) { TrackBarNullDepth->SetPosition(sample); }

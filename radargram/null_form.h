@@ -52,6 +52,15 @@ public:
 
   QString WindowClassName() const override { return QStringLiteral("TNullForm"); }
 
+  void FormShow();
+  void TrackBarNullDepthChange();
+  void BitBtnAutomaticClick();
+  // The track bar takes the zero the window's automatic search found.
+  void SetZeroPosition(int sample);
+
+private:
+  // The tests read the dialog's controls through the radargram window's probe.
+  friend class TView2DFormProbe;
   TTrackBar* TrackBarNullDepth = nullptr;
   TLabel* ShiftLabel = nullptr;
   TLabel* LabelNullDepth = nullptr;
@@ -59,12 +68,6 @@ public:
   TBitBtn* OKBitBtn = nullptr;
   // The channel being edited.
   int NumEditView = 0;
-
-  void FormShow();
-  void TrackBarNullDepthChange();
-  void BitBtnAutomaticClick();
-
-private:
   IZeroLevelWindow& window_;
   // Set while FormShow fills the track bar, so that filling it stores nothing.
   bool filling_ = false;

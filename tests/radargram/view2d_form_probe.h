@@ -87,4 +87,10 @@ public:
   static TMarkerFrame*& CurFrame(TView2DForm& window) { return window.CurFrame; }
   static TSpeedButton*& HandSpeedButton(TView2DForm& window) { return window.HandSpeedButton; }
   static TSpeedButton*& WiggleSpeedButton(TView2DForm& window) { return window.WiggleSpeedButton; }
+
+  // The zero-level dialog's controls.
+  static TTrackBar* NullDepthTrackBar(TNullForm& dialog) { return dialog.TrackBarNullDepth; }
+  static TLabel* NullDepthLabel(TNullForm& dialog) { return dialog.LabelNullDepth; }
+  static TBitBtn* NullAutomaticButton(TNullForm& dialog) { return dialog.BitBtnAutomatic; }
+  static TBitBtn* NullOkButton(TNullForm& dialog) { return dialog.OKBitBtn; }
 };
