@@ -676,7 +676,7 @@ public:
   // that ends inside a record keeps the tools read before it and says so.
   void OpenTools(const QString& FileName);
   void OpenToolsFrn(const QString& FileName);
-  // The Tools page's buttons, pop-up menu and set box (view2d_tools.cpp).
+  // Builds the Tools page's buttons, pop-up menu and set box.
   void BuildToolChainControls();
   // The node's pictures from its tool's icons (the warning for none).
   void PrepareBmpForNode(TTreeNode* node);
