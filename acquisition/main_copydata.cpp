@@ -45,7 +45,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
         flNewCreate_ = false;
         window = NewView2DForm();
       }
-      const std::shared_ptr<const bool> alive = window->AliveFlag();
+      const std::shared_ptr<const bool> alive = window->WindowAlive();
       if (!shown) {
         window->ReadFromFile(fileName);
         if (*alive) window->RunPostProcess(nullptr);
@@ -71,7 +71,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       SetNewViewChannalCount(kChannelSlots);
       TView2DForm* window = NewView2DForm();
       if (file.size() > kLargeReopenBytes) Settings.Proportional = PropInSamples11;
-      const std::shared_ptr<const bool> alive = window->AliveFlag();
+      const std::shared_ptr<const bool> alive = window->WindowAlive();
       window->ReadFromFile(fileName);
       if (*alive) {
         window->SetCopydataMark(MarkReopen);
@@ -87,7 +87,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       flNewCreate_ = false;
       SetNewViewChannalCount(kChannelSlots);
       TView2DForm* window = NewView2DForm();
-      const std::shared_ptr<const bool> alive = window->AliveFlag();
+      const std::shared_ptr<const bool> alive = window->WindowAlive();
       window->SetCaption(QString());
       window->ReadFromFile(fileName);
       if (!*alive) {
@@ -132,7 +132,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
         first->WasOpen = true;
         first->Settings()->SetWasOpen(true);
         // The window's own name: on this system the letter case can matter.
-        const std::shared_ptr<const bool> alive = window->AliveFlag();
+        const std::shared_ptr<const bool> alive = window->WindowAlive();
         window->ReadFromFile(first->Settings()->GetFileName());
         if (*alive) {
           if (T2Dview* again = window->GetView2DByIndx(0)) {
@@ -163,7 +163,7 @@ void DUvova3DuruZuza::CloseAllChilds() {
   const std::vector<TView2DForm*> windows = RadargramWindows();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     TView2DForm* window = *it;
-    const std::shared_ptr<const bool> alive = window->AliveFlag();
+    const std::shared_ptr<const bool> alive = window->WindowAlive();
     window->SetWindowState(wsNormal);
     window->SetClosingAll();
     window->Close();

@@ -111,7 +111,7 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
   }
   if (!window->isPresentFileIndex(chosen)) return;
 
-  const std::shared_ptr<const bool> alive = window->AliveFlag();
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
   const std::vector<QString> targets = ExportFileNames(chosen, window->ChannelViewCount(), window->ChannelShownAlone());
   size_t next = 0;
   for (int i = 0; i < window->ChannelViewCount() && next < targets.size(); ++i) {
@@ -163,7 +163,7 @@ bool DUvova3DuruZuza::ImportSegY() {
   // The import goes only into the window the Create command makes: when that
   // stops (the last recording kept unsaved) no other window is written over.
   std::vector<std::pair<TView2DForm*, std::shared_ptr<const bool>>> before;
-  for (TView2DForm* existing : RadargramWindows()) before.emplace_back(existing, existing->AliveFlag());
+  for (TView2DForm* existing : RadargramWindows()) before.emplace_back(existing, existing->WindowAlive());
   CreateActionExecute();
   TView2DForm* window = ActiveRadargramWindow();
   const bool created = window && std::none_of(before.begin(), before.end(), [window](const auto& old) {
@@ -172,7 +172,7 @@ bool DUvova3DuruZuza::ImportSegY() {
   T2Dview* first = created ? window->GetView2DByIndx(0) : nullptr;
   if (!first) return false;
   window->ShowOneChannel();
-  const std::shared_ptr<const bool> alive = window->AliveFlag();
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
   const bool imported = first->Settings()->ImportFromSEGA(fileName);
   if (!*alive) return imported;
   // A file that gave no traces leaves no empty window behind (it would count as

@@ -136,7 +136,7 @@ void DUvova3DuruZuza::OpenFiles(const QStringList& files) {
       break;
     }
     // Reading processes messages: the window may be closed meanwhile.
-    const std::shared_ptr<const bool> alive = window->AliveFlag();
+    const std::shared_ptr<const bool> alive = window->WindowAlive();
     try {
       window->ReadFromFile(file);
       if (*alive && FreeUnreadWindow(window)) {
@@ -185,7 +185,7 @@ void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
     window->Free();
     ShowMessage(Format(LoadResString(SFileNotPresent), {path}));
   } else {
-    const std::shared_ptr<const bool> alive = window->AliveFlag();
+    const std::shared_ptr<const bool> alive = window->WindowAlive();
     try {
       window->ReadFromFile(path);
       if (*alive && !FreeUnreadWindow(window)) {
@@ -219,7 +219,7 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   }
   // 3. A new file is named by the user first. A cancelled or failed write ends
   //    the command: the window keeps its unsaved data and stays open.
-  const std::shared_ptr<const bool> alive = window->AliveFlag();
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
   // 4. (first) The window's paint thread rests from here on: the save's dialogs
   //    run the message loop, which would let it paint the window meanwhile. A
   //    save that writes nothing lets it run on.
@@ -291,7 +291,7 @@ bool DUvova3DuruZuza::SaveAsActionExecute() {
   if (!dialog->Execute()) return false;
   const QString chosen = dialog->FileName();
   Settings.LastFile = ExtractFileName(chosen);
-  const std::shared_ptr<const bool> alive = window->AliveFlag();
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
   if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, chosen)) return false;
   if (*alive) window->SetCaption(chosen);
   ApdateReopenMenu(chosen);
@@ -346,11 +346,11 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
       return;
     }
     SetActiveRadargramWindow(window);
-    const std::shared_ptr<const bool> alive = window->AliveFlag();
+    const std::shared_ptr<const bool> alive = window->WindowAlive();
     // The last-used tool set with channel 0's parameters on every channel,
     // then read again so the chain's own sets are what the file holds.
     window->OpenToolsSTCL();
-    if (TTreeNodes* nodes = window->ToolsTreeView ? window->ToolsTreeView->Items() : nullptr)
+    if (TTreeNodes* nodes = window->ToolNodes())
       for (int i = 0; i < nodes->TopCount(); ++i)
         if (IChainTool* tool = TView2DForm::ToolOfNode(nodes->Top(i))) tool->SetAllParamAs(0);
     window->OpenToolsSTCL();
@@ -403,7 +403,7 @@ void DUvova3DuruZuza::SaveToVandrelExecute() {
     s.SetStartYShift(RoundToInt32(i * 0.3L * 100000));
     s.SetStartZShift(0);
   }
-  const std::shared_ptr<const bool> alive = window->AliveFlag();
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
   SaveAsActionExecute();
   if (!*alive) return;
   for (int i = 0; i < kChannelSlots; ++i) {

@@ -56,7 +56,7 @@ void DUvova3DuruZuza::CreateActionExecute() {
   if (TView2DForm* child = ActiveRadargramWindow()) {
     T2Dview* first = child->GetView2DByIndx(0);
     if (first && !first->WasOpen && first->GetNeedForSave()) {
-      child->WheelHandlerEnabled = false;
+      child->SetWheelHandlerEnabled(false);
       if (MessageDlg(LoadResString(SSaveLastProfile), mtWarning, mbYesNo, 0) == mrYes) SaveActionExecute();
       if (first->GetNeedForSave()) return;
     }
@@ -107,8 +107,7 @@ void DUvova3DuruZuza::CreateActionExecute() {
     // 7. The last-used tool set, then the window's view for a new recording:
     //    the profile's depth fills the window's height (the zoom list's first item).
     window->OpenToolsSTCL();
-    if (window->SimpleBackgroundRemovalSpeedButton)
-      window->SimpleBackgroundRemovalSpeedButton->SetDown(Settings.SimpleBackgroundRemoval);
+    window->SetSimpleBackgroundRemovalDown(Settings.SimpleBackgroundRemoval);
     window->SetActivePage(0);
     window->MeasureAxisSize();
     window->SetWindowState(wsMaximized);
@@ -217,8 +216,8 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
   first->SetNeedForSave(false);
   // 7. The tool chain beside the profile, unless the user leaves out a chain
   //    that names tools this program does not have.
-  if (!window->MissingTools.isEmpty() &&
-      MessageDlg(Format(LoadResString(SMissingToolsOnSave), {window->MissingTools}), mtWarning,
+  if (!window->MissingTools().isEmpty() &&
+      MessageDlg(Format(LoadResString(SMissingToolsOnSave), {window->MissingTools()}), mtWarning,
                  TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
     return true;
   const QString profile = first->Settings()->GetFileName();

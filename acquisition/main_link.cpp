@@ -19,7 +19,7 @@ void DUvova3DuruZuza::OpenFile(const QStringList& arguments) {
     TView2DForm* window = NewView2DForm();
     Updatemenu();
     // Opening processes messages: the window may be closed meanwhile.
-    const std::shared_ptr<const bool> alive = window->AliveFlag();
+    const std::shared_ptr<const bool> alive = window->WindowAlive();
     window->ReadFromFile(file.FileName);
     if (*alive && FreeUnreadWindow(window)) {
       Updatemenu();

@@ -266,7 +266,7 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
       std::array<std::optional<bool>, kChannelSlots> wasOpen{};
       // The recording window's states: its stop saves it, which clears them.
       TView2DForm* child = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
-      const std::shared_ptr<const bool> alive = child ? child->AliveFlag() : std::make_shared<const bool>(false);
+      const std::shared_ptr<const bool> alive = child ? child->WindowAlive() : std::make_shared<const bool>(false);
       for (int i = 0; i < kChannelSlots; ++i)
         if (const T2Dview* store = child ? child->GetView2DByIndx(i) : nullptr)
           wasOpen[static_cast<size_t>(i)] = store->Settings()->GetWasOpen();

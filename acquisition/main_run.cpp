@@ -155,7 +155,7 @@ void DUvova3DuruZuza::StopRadarsKeepingTheirTraces() {
 void DUvova3DuruZuza::RunActionExecute() {
   RadarPausedWithGPS_ = false;
   if (Commands.RunChecked) {
-    if (TView2DForm* child = ActiveRadargramWindow()) child->WheelHandlerEnabled = false;
+    if (TView2DForm* child = ActiveRadargramWindow()) child->SetWheelHandlerEnabled(false);
     Pause(5);
     Commands.RunPicture = RunPictureStop;
     Commands.RunCaption = LoadResString(SStop);
@@ -180,7 +180,7 @@ void DUvova3DuruZuza::PrepareWindowForRun(TView2DForm& window) {
   window.ResizeAxis();
   window.SetPaintOnlineRunning(false);
   window.StopLocationDataGPS();
-  if (window.GetLocationDataButton) window.GetLocationDataButton->SetEnabled(false);
+  window.EnableLocationData(false);
   window.SetPageEnabled(TView2DForm::vpTools, false);
   if (!Settings.SimpleMode)
     for (TView2DForm::TView2DPage page : {TView2DForm::vpView, TView2DForm::vpPalettes, TView2DForm::vpMarkers})
@@ -223,9 +223,9 @@ void DUvova3DuruZuza::ActionsInStart() {
 
 void DUvova3DuruZuza::ActionsInResume() {
   TView2DForm* window = ActiveRadargramWindow();
-  if (window) window->WheelHandlerEnabled = false;
+  if (window) window->SetWheelHandlerEnabled(false);
   if (!Commands.RunChecked) {
-    if (window) window->WheelHandlerEnabled = true;
+    if (window) window->SetWheelHandlerEnabled(true);
     return;
   }
   RadarStarted_ = true;
@@ -259,7 +259,7 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   TView2DForm* window = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
   // The steps below serve messages (dialogs, the backup fetch): the window may
   // be closed meanwhile.
-  const std::shared_ptr<const bool> alive = window ? window->AliveFlag() : std::make_shared<const bool>(false);
+  const std::shared_ptr<const bool> alive = window ? window->WindowAlive() : std::make_shared<const bool>(false);
   // 1. An offset being edited is taken.
   if (window) window->TakeOffsetEdit();
   // 2. and 3. The command states of a stopped recording.
@@ -310,7 +310,7 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
     if (radars && radars->GetCountPluginRadars() > 0 && radars->SlotRadar(0) && master &&
         master->GPSstate() == gpsPos) {
       RadarPausedWithGPS_ = true;
-      if (window->GetLocationDataButton) window->GetLocationDataButton->Click();
+      window->ClickLocationData();
     }
   }
   // 7. The run state; the recording shown whole.

@@ -83,7 +83,7 @@ QString NumberedToolCaption(const QString& caption, int sameNameTools, bool empt
 TTreeNode* AppendOnlineTool(TView2DForm& view, std::unique_ptr<IChainTool> tool) {
   if (!tool) return nullptr;
   IChainTool* raw = tool.get();
-  const TTreeNodes* items = view.ToolsTreeView->Items();
+  const TTreeNodes* items = view.ToolNodes();
   int same = 0;
   for (int i = 0; i < items->Count(); ++i)
     if (const IChainTool* other = TView2DForm::ToolOfNode(items->Item(i));
@@ -91,8 +91,7 @@ TTreeNode* AppendOnlineTool(TView2DForm& view, std::unique_ptr<IChainTool> tool)
       ++same;
   raw->SetCaption(NumberedToolCaption(raw->GetCaption(), same, items->Count() == 0));
   TTreeNode* node = view.AppendToolNode(std::move(tool));
-  view.CurrentItem = node;
-  view.CurTool = raw;
+  view.SelectChainTool(node, raw);
   view.PaintTreeNode();
   view.PaintTree();
   view.Paint2D(view.IndexOfNode(node) - 1);
@@ -148,8 +147,7 @@ void GiveStageToTool(IChainTool& tool, int item, int c, const TOnlineStageSet& s
 
 int CopyOnlineToTools(TView2DForm& view, const TOnlineMarks& marks) {
   view.SetOfToolsChange(QString(), true);
-  view.TlsNeedForSave = true;
-  if (view.StencilComboBox) view.StencilComboBox->SetItemIndex(-1);
+  view.ChainChangedOutsideSet();
   IToolChainLibrary* library = ToolChainLibrary();
   if (!library) return 0;
   const TChannels channels = ChannelsOf(&view);

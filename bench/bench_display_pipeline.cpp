@@ -88,7 +88,8 @@ public:
   std::unique_ptr<IPostProcOverlay> CreateOverlay(TPostProcKind, TView2DForm& window) override {
     return std::make_unique<TBandOverlay>(window);
   }
-  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, TView2DForm&, TWinControl*) override {
+  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, std::function<void()>,
+                                              TWinControl*) override {
     return nullptr;
   }
   void DrawAmplitudeGodograph(int, int, const int32_t*, std::unique_ptr<TBitmap32>&, int32_t, int64_t) override {}
@@ -198,8 +199,8 @@ void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
   TView2DFormProbe::ZoomFactor(*f.window) = 1000;
   f.window->SetProportional(PropInSamples11);  // one column per trace
   // The first overlay checked, as the user checks it; the base image stays checked.
-  f.window->PostProcCheckListBox->SetChecked(ppComparator, true);
-  f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
+  TView2DFormProbe::PostProcCheckListBox(*f.window)->SetChecked(ppComparator, true);
+  f.window->PostProcCheckListBoxClickCheck(TView2DFormProbe::PostProcCheckListBox(*f.window));
   if (!f.window->isPostProcCheckOn()) state.SkipWithError("no overlay on");
   // The first recomputation with the overlay makes its layers.
   f.window->Paint2D_Radar(0, 0);
@@ -208,8 +209,8 @@ void BM_Paint2DRadarOneOverlay(benchmark::State& state) {
     benchmark::DoNotOptimize(TView2DFormProbe::BmpAfterZoom_(*f.window)[0]->Bits());
   }
   if (TView2DFormProbe::Bmp_(*f.window)[0]->PixelFormat() != pf32bit) state.SkipWithError("the overlay is not shown");
-  f.window->PostProcCheckListBox->SetChecked(ppComparator, false);
-  f.window->PostProcCheckListBoxClickCheck(f.window->PostProcCheckListBox);
+  TView2DFormProbe::PostProcCheckListBox(*f.window)->SetChecked(ppComparator, false);
+  f.window->PostProcCheckListBoxClickCheck(TView2DFormProbe::PostProcCheckListBox(*f.window));
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
   state.counters["threads"] = display_pipeline::DisplayThreads();
 }

@@ -11,6 +11,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/gps_track.h"
 #include "radargram/view2d_form.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,12 +62,12 @@ void BM_GPSarrayToMetres(benchmark::State& state) {
   const TAcquisitionScope registered(&f.acquisition);
   for (auto _ : state) {
     // Each round is a first call: the whole track and the chart.
-    f.window->xGPS.clear();
-    f.window->yGPS.clear();
+    TView2DFormProbe::Gps(*f.window).xGPS.clear();
+    TView2DFormProbe::Gps(*f.window).yGPS.clear();
     f.window->GPSarrayToMetres();
-    benchmark::DoNotOptimize(f.window->xGPS.data());
+    benchmark::DoNotOptimize(TView2DFormProbe::Gps(*f.window).xGPS.data());
   }
-  if (f.window->xGPS.size() != kTraces) state.SkipWithError("no track");
+  if (TView2DFormProbe::Gps(*f.window).xGPS.size() != kTraces) state.SkipWithError("no track");
   state.SetItemsProcessed(int64_t(state.iterations()) * kTraces);
 }
 BENCHMARK(BM_GPSarrayToMetres)->Unit(benchmark::kMillisecond)->UseRealTime();

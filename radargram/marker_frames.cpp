@@ -18,7 +18,6 @@
 #include "profiledata/setting_data.h"
 #include "radargram/marker_texts.h"
 #include "radargram/mouse_arithmetic.h"
-#include "radargram/view2d_form.h"
 
 namespace {
 
@@ -48,22 +47,21 @@ TDigitEdit* NewIntEdit(TComponent* owner, TWinControl* parent, int top, const QS
   return edit;
 }
 
-bool IsFrnCaption(const QString& caption) { return ExtractFileExt(caption) == QStringLiteral(".frn"); }
 
 }  // namespace
 
 // ---- Base ------------------------------------------------------------------------------------
 
-TMarkerFrame::TMarkerFrame(TView2DForm& window, TMarkerFrameKind kind) : TCustomFrame(&window), window_(window), kind_(kind) {
+TMarkerFrame::TMarkerFrame(IMarkerFrameWindow& window, TMarkerFrameKind kind) : TCustomFrame(window.FrameOwner()), window_(window), kind_(kind) {
   SetBounds(0, 0, 250, 100);
 }
 
-int TMarkerFrame::Channel() const { return window_.LastNumTreeView; }
-T2Dview* TMarkerFrame::Store() const { return window_.GetView2DByIndx(Channel()); }
+int TMarkerFrame::Channel() const { return window_.MarkerChannel(); }
+T2Dview* TMarkerFrame::Store() const { return window_.MarkerStore(Channel()); }
 
 // ---- Group frames ------------------------------------------------------------------------------
 
-TMarkerGroupFrame::TMarkerGroupFrame(TView2DForm& window, TMarkerFrameKind kind) : TMarkerFrame(window, kind) {
+TMarkerGroupFrame::TMarkerGroupFrame(IMarkerFrameWindow& window, TMarkerFrameKind kind) : TMarkerFrame(window, kind) {
   static const TResourceString titles[] = {SSurfaceMarkersTitle, SObjectMarkersTitle, SPolyLineMarkersTitle};
   TitleLabel = NewLabel(this, this, 4, LoadResString(titles[kind]));
   VisibleCheckBox = new TCheckBox(this);
@@ -81,17 +79,23 @@ TMarkerGroupFrame::TMarkerGroupFrame(TView2DForm& window, TMarkerFrameKind kind)
 
 bool& TMarkerGroupFrame::VisibleSwitch() const {
   switch (Kind()) {
-    case mfSurfaceGroup: return window_.ShowSurfaceMarkers;
-    case mfObjectGroup: return window_.ShowObjectMarkers;
-    default: return window_.ShowPolyLineMarkers;
+    case mfSurfaceGroup:
+      return window_.MarkerSwitches().ShowSurfaceMarkers;
+    case mfObjectGroup:
+      return window_.MarkerSwitches().ShowObjectMarkers;
+    default:
+      return window_.MarkerSwitches().ShowPolyLineMarkers;
   }
 }
 
 bool& TMarkerGroupFrame::CommentsSwitch() const {
   switch (Kind()) {
-    case mfSurfaceGroup: return window_.ShowComentsSurfaceMarkers;
-    case mfObjectGroup: return window_.ShowComentsObjectMarkers;
-    default: return window_.ShowPolyLineComments;
+    case mfSurfaceGroup:
+      return window_.MarkerSwitches().ShowComentsSurfaceMarkers;
+    case mfObjectGroup:
+      return window_.MarkerSwitches().ShowComentsObjectMarkers;
+    default:
+      return window_.MarkerSwitches().ShowPolyLineComments;
   }
 }
 
@@ -111,15 +115,14 @@ void TMarkerGroupFrame::BoxClick(bool comments) {
   } else {
     VisibleSwitch() = VisibleCheckBox->Checked();
     UpdateParameters();
-    window_.AddMarkersAtGPSTrek();
+    window_.RefreshTrackMarkers();
   }
-  window_.SetWasPaintTrue();
-  window_.PaintAllScreen();
+  window_.RepaintAllCharts();
 }
 
 // ---- Item frames: shared ------------------------------------------------------------------------
 
-TMarkerItemFrame::TMarkerItemFrame(TView2DForm& window, TMarkerFrameKind kind) : TMarkerFrame(window, kind) {
+TMarkerItemFrame::TMarkerItemFrame(IMarkerFrameWindow& window, TMarkerFrameKind kind) : TMarkerFrame(window, kind) {
   CommentEdit = new TEdit(this);
   CommentEdit->SetParent(this);
   CommentEdit->SetBounds(8, 4, 230, 22);
@@ -176,17 +179,17 @@ void TMarkerItemFrame::ShowGps(int32_t trace) {
 }
 
 void TMarkerItemFrame::RenameNode(const QString& text) {
-  if (TTreeView* tree = window_.GetObjectsTreeViewByIndx(Channel()))
+  if (TTreeView* tree = window_.MarkerTree(Channel()))
     if (TTreeNode* node = tree->Selected(); node && node->Parent()) node->SetText(text);
 }
 
 void TMarkerItemFrame::Repaint() {
-  if (NeedRepaint) window_.PaintToScreen(Channel());
+  if (NeedRepaint) window_.RepaintChannel(Channel());
 }
 
 // ---- Surface marker -----------------------------------------------------------------------------------
 
-TSurfaceMarkerPropertyFrame::TSurfaceMarkerPropertyFrame(TView2DForm& window) : TMarkerItemFrame(window, mfSurface) {
+TSurfaceMarkerPropertyFrame::TSurfaceMarkerPropertyFrame(IMarkerFrameWindow& window) : TMarkerItemFrame(window, mfSurface) {
   TraceNumberDigitEdit->OnChangeFinish = [this](TObject*) { TraceFinished(); };
 }
 
@@ -195,7 +198,7 @@ QString TSurfaceMarkerPropertyFrame::PrepareDistanceString() const {
   if (!store || !curMarker) return QString();
   const TSettingData& settings = *store->Settings();
   return mt::PrepareDistanceString(curMarker->GetNumTrace(), store->MinNumTraces(), settings.GetMeasureStep(),
-                                   IsFrnCaption(window_.Caption()), settings.GetStartXShift(), settings.GetWasFlip());
+                                   window_.ShowsContainer(), settings.GetStartXShift(), settings.GetWasFlip());
 }
 
 void TSurfaceMarkerPropertyFrame::UpdateParameters(TSurfaceMarker* marker) {
@@ -225,13 +228,13 @@ void TSurfaceMarkerPropertyFrame::MoveNode(int32_t X_tr, int32_t /*Y_sample*/) {
   if (!NeedRepaint || !curMarker) return;
   TraceNumberDigitEdit->SetValueInt(X_tr);
   curMarker->SetNumTrace(TraceNumberDigitEdit->ValueInt());
-  window_.PaintToScreen(Channel());
+  window_.RepaintChannel(Channel());
   UpdateParameters(curMarker);
 }
 
 // ---- Object marker ------------------------------------------------------------------------------------
 
-TObjectMarkerPropertyFrame::TObjectMarkerPropertyFrame(TView2DForm& window) : TMarkerItemFrame(window, mfObject) {
+TObjectMarkerPropertyFrame::TObjectMarkerPropertyFrame(IMarkerFrameWindow& window) : TMarkerItemFrame(window, mfObject) {
   ColorPanel = new TPanel(this);
   ColorPanel->SetParent(this);
   ColorPanel->SetBounds(8, 30, 40, 20);
@@ -247,7 +250,7 @@ QString TObjectMarkerPropertyFrame::PrepareDistanceString() const {
   if (!store || !curMarker) return QString();
   const TSettingData& settings = *store->Settings();
   return mt::PrepareDistanceString(curMarker->GetNumTrace(), store->MinNumTraces(), settings.GetMeasureStep(),
-                                   IsFrnCaption(window_.Caption()), settings.GetStartXShift(), settings.GetWasFlip());
+                                   window_.ShowsContainer(), settings.GetStartXShift(), settings.GetWasFlip());
 }
 
 void TObjectMarkerPropertyFrame::UpdateParameters(TObjectMarker* marker) {
@@ -291,7 +294,7 @@ void TObjectMarkerPropertyFrame::MoveNode(int32_t X_tr, int32_t Y_sample) {
   NumSampleMarkDigitEdit->SetValueInt(Y_sample);
   curMarker->SetNumTrace(TraceNumberDigitEdit->ValueInt());
   curMarker->SetNumSample(NumSampleMarkDigitEdit->ValueInt());
-  window_.PaintToScreen(Channel());
+  window_.RepaintChannel(Channel());
   UpdateParameters(curMarker);
 }
 
@@ -301,12 +304,12 @@ void TObjectMarkerPropertyFrame::ColorPanelClick() {
   if (!ChooseColor(color)) return;
   curMarker->SetColor(color);
   ColorPanel->SetColor(color);
-  window_.PaintToScreen(Channel());
+  window_.RepaintChannel(Channel());
 }
 
 // ---- Polyline -------------------------------------------------------------------------------------------
 
-TPolyLineMarkerPropertyFrame::TPolyLineMarkerPropertyFrame(TView2DForm& window) : TMarkerItemFrame(window, mfPolyLine) {
+TPolyLineMarkerPropertyFrame::TPolyLineMarkerPropertyFrame(IMarkerFrameWindow& window) : TMarkerItemFrame(window, mfPolyLine) {
   PropertiesGroup = new TGroupBox(this);
   PropertiesGroup->SetParent(this);
   PropertiesGroup->SetCaption(LoadResString(SPropertiesGroup));
@@ -357,7 +360,7 @@ QString TPolyLineMarkerPropertyFrame::PrepareDistanceString(int32_t trace) const
   if (!store) return QString();
   const TSettingData& settings = *store->Settings();
   return mt::PrepareDistanceString(trace, store->MinNumTraces(), settings.GetMeasureStep(),
-                                   IsFrnCaption(window_.Caption()), settings.GetStartXShift(), settings.GetWasFlip());
+                                   window_.ShowsContainer(), settings.GetStartXShift(), settings.GetWasFlip());
 }
 
 void TPolyLineMarkerPropertyFrame::UpdateParameters(TPolyLineMarkersData* polyline) {
@@ -402,7 +405,7 @@ void TPolyLineMarkerPropertyFrame::GetRegimeCursor(int32_t X_tr, int32_t Y_sampl
     PolyLineButtonIndex = kind;
     SelectNode = node;
   }
-  if (window_.AddPoliLineToolButton && window_.AddPoliLineToolButton->Down()) PolyLineButtonIndex = 1;
+  if (window_.AddingPolyLines()) PolyLineButtonIndex = 1;
 }
 
 void TPolyLineMarkerPropertyFrame::MoveNode(int32_t X_tr, int32_t Y_sample) {

@@ -4,7 +4,7 @@
 // marker, object marker, polyline) that edits the item. The window shows one
 // frame at a time in the scroll box under its trees and owns it.
 //
-// Every frame edits the markers of the window's channel LastNumTreeView. An item
+// Every frame edits the markers of the window's MarkerChannel(). An item
 // frame's NeedRepaint is false while the frame fills its own controls, so that
 // the change events of that filling (also when an edit clamps) neither write
 // back nor repaint.
@@ -13,6 +13,7 @@
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/scroll_box.h"
+#include "radargram/view2d_marker_state.h"
 
 #include <QString>
 
@@ -29,7 +30,7 @@ class TObjectMarker;
 class TPanel;
 class TPolyLineMarkersData;
 class TSurfaceMarker;
-class TView2DForm;
+class TTreeView;
 struct TOwnerDrawState;
 
 RESOURCESTRING(SSurfaceMarkersTitle, "Surface Markers");
@@ -45,18 +46,45 @@ RESOURCESTRING(SSamplesNumberHint, "Samples Number");
 RESOURCESTRING(SColorPenHint, "Color Pen");
 RESOURCESTRING(SSizePenHint, "Size Pen");
 
+// What a marker frame asks of the window it sits in. The radargram window
+// implements it and creates its frames; user-interface thread only.
+class IMarkerFrameWindow {
+public:
+  virtual ~IMarkerFrameWindow() = default;
+  // The frame's owner, which frees it.
+  virtual TComponent* FrameOwner() = 0;
+  // The channel whose tree changed last: the frames edit its markers.
+  virtual int MarkerChannel() const = 0;
+  // A channel's store and marker tree (nullptr outside the shown channels).
+  virtual T2Dview* MarkerStore(int channel) const = 0;
+  virtual TTreeView* MarkerTree(int channel) const = 0;
+  // The window shows a multi-channel container: positions count from the
+  // container's start.
+  virtual bool ShowsContainer() const = 0;
+  // What the charts show of each kind of marker and its comments.
+  virtual TView2DMarkerState& MarkerSwitches() = 0;
+  // "Add PolyLine" is down.
+  virtual bool AddingPolyLines() const = 0;
+  // A channel's chart again after its markers changed.
+  virtual void RepaintChannel(int channel) = 0;
+  // The GPS track's markers again after a visibility switch.
+  virtual void RefreshTrackMarkers() = 0;
+  // Every chart painted again, whether or not it changed.
+  virtual void RepaintAllCharts() = 0;
+};
+
 // What a frame is for.
 enum TMarkerFrameKind : uint8_t { mfSurfaceGroup, mfObjectGroup, mfPolyLineGroup, mfSurface, mfObject, mfPolyLine };
 
 class TMarkerFrame : public TCustomFrame {
 public:
-  TMarkerFrame(TView2DForm& window, TMarkerFrameKind kind);
+  TMarkerFrame(IMarkerFrameWindow& window, TMarkerFrameKind kind);
   TMarkerFrameKind Kind() const { return kind_; }
 
 protected:
   T2Dview* Store() const;
   int Channel() const;
-  TView2DForm& window_;
+  IMarkerFrameWindow& window_;
 
 private:
   TMarkerFrameKind kind_;
@@ -65,7 +93,7 @@ private:
 // The three group frames: "Visible" and "Show Comments" of their kind.
 class TMarkerGroupFrame : public TMarkerFrame {
 public:
-  TMarkerGroupFrame(TView2DForm& window, TMarkerFrameKind kind);
+  TMarkerGroupFrame(IMarkerFrameWindow& window, TMarkerFrameKind kind);
   TLabel* TitleLabel = nullptr;
   TCheckBox* VisibleCheckBox = nullptr;
   TCheckBox* ShowCommentsCheckBox = nullptr;
@@ -80,22 +108,22 @@ private:
 
 class TSurfaceMarkersFrame : public TMarkerGroupFrame {
 public:
-  explicit TSurfaceMarkersFrame(TView2DForm& window) : TMarkerGroupFrame(window, mfSurfaceGroup) {}
+  explicit TSurfaceMarkersFrame(IMarkerFrameWindow& window) : TMarkerGroupFrame(window, mfSurfaceGroup) {}
 };
 class TObjectMarkersFrame : public TMarkerGroupFrame {
 public:
-  explicit TObjectMarkersFrame(TView2DForm& window) : TMarkerGroupFrame(window, mfObjectGroup) {}
+  explicit TObjectMarkersFrame(IMarkerFrameWindow& window) : TMarkerGroupFrame(window, mfObjectGroup) {}
 };
 class TPolyLineMarkersFrame : public TMarkerGroupFrame {
 public:
-  explicit TPolyLineMarkersFrame(TView2DForm& window) : TMarkerGroupFrame(window, mfPolyLineGroup) {}
+  explicit TPolyLineMarkersFrame(IMarkerFrameWindow& window) : TMarkerGroupFrame(window, mfPolyLineGroup) {}
 };
 
 // What the three item frames share: the comment, the position group with its
 // trace and sample edits and its distance, time, depth and GPS labels.
 class TMarkerItemFrame : public TMarkerFrame {
 public:
-  TMarkerItemFrame(TView2DForm& window, TMarkerFrameKind kind);
+  TMarkerItemFrame(IMarkerFrameWindow& window, TMarkerFrameKind kind);
   bool NeedRepaint = false;
   TEdit* CommentEdit = nullptr;
   TGroupBox* PositionGroup = nullptr;
@@ -117,7 +145,7 @@ protected:
 
 class TSurfaceMarkerPropertyFrame : public TMarkerItemFrame {
 public:
-  explicit TSurfaceMarkerPropertyFrame(TView2DForm& window);
+  explicit TSurfaceMarkerPropertyFrame(IMarkerFrameWindow& window);
   TSurfaceMarker* curMarker = nullptr;
   void UpdateParameters(TSurfaceMarker* marker);
   // While a drag holds the marker: the position through the edits' limits.
@@ -130,7 +158,7 @@ private:
 
 class TObjectMarkerPropertyFrame : public TMarkerItemFrame {
 public:
-  explicit TObjectMarkerPropertyFrame(TView2DForm& window);
+  explicit TObjectMarkerPropertyFrame(IMarkerFrameWindow& window);
   TObjectMarker* curMarker = nullptr;
   TPanel* ColorPanel = nullptr;
   void UpdateParameters(TObjectMarker* marker);
@@ -146,7 +174,7 @@ private:
 
 class TPolyLineMarkerPropertyFrame : public TMarkerItemFrame {
 public:
-  explicit TPolyLineMarkerPropertyFrame(TView2DForm& window);
+  explicit TPolyLineMarkerPropertyFrame(IMarkerFrameWindow& window);
   TComboBox* PenComboBox = nullptr;      // "Color", owner-drawn
   TComboBox* SizePenComboBox = nullptr;  // "Width", "0" .. "11"
   TGroupBox* PropertiesGroup = nullptr;

@@ -8,7 +8,6 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radargram/time_zero.h"
-#include "radargram/view2d_form.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ TNullForm* gNullForm = nullptr;
 
 TNullForm* NullForm() { return gNullForm; }
 
-TNullForm::TNullForm(TComponent* AOwner, TView2DForm& window) : TForm(AOwner), window_(window) {
+TNullForm::TNullForm(TComponent* AOwner, IZeroLevelWindow& window) : TForm(AOwner), window_(window) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption(LoadResString(SSetZeroDepthLevel));
@@ -67,8 +66,8 @@ TNullForm::~TNullForm() {
 }
 
 void TNullForm::FormShow() {
-  NumEditView = window_.ActiveChannel();
-  const T2Dview* store = window_.GetView2DByIndx(NumEditView);
+  NumEditView = window_.ZeroLevelChannel();
+  const T2Dview* store = window_.ZeroLevelStore(NumEditView);
   if (!store) return;
   const TSettingData& settings = *store->Settings();
   filling_ = true;
@@ -83,7 +82,7 @@ void TNullForm::FormShow() {
 
 void TNullForm::TrackBarNullDepthChange() {
   if (filling_) return;
-  T2Dview* store = window_.GetView2DByIndx(NumEditView);
+  T2Dview* store = window_.ZeroLevelStore(NumEditView);
   if (!store) return;
   TSettingData& settings = *store->Settings();
   const int position = TrackBarNullDepth->Position();
@@ -94,8 +93,10 @@ void TNullForm::TrackBarNullDepthChange() {
 }
 
 void TNullForm::BitBtnAutomaticClick() {
-  const int channel = window_.ActiveChannel();
+  const int channel = window_.ZeroLevelChannel();
   window_.AutomaticNull(channel);
-  if (const T2Dview* store = window_.GetView2DByIndx(channel))
+  if (const T2Dview* store = window_.ZeroLevelStore(channel))
     TrackBarNullDepth->SetPosition(store->Settings()->GetNullShift());
 }
+
+void TNullForm::SetZeroPosition(int sample) { TrackBarNullDepth->SetPosition(sample); }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class T2Dview;
@@ -83,9 +84,10 @@ public:
   // The overlay of this kind for the window (which owns it).
   virtual std::unique_ptr<IPostProcOverlay> CreateOverlay(TPostProcKind kind, TView2DForm& window) = 0;
   // The frame of the overlay, with parent as its parent control; the window
-  // owns it.
+  // owns it. Its "Run processing" calls runProcessing (the window's
+  // RunPostProcess).
   virtual std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind kind, IPostProcOverlay& overlay,
-                                                      TView2DForm& window, TWinControl* parent) = 0;
+                                                      std::function<void()> runProcessing, TWinControl* parent) = 0;
   // The 144-bin histogram of |value| x 143 / maxlevel over count values, into
   // bitmap (made width x height when missing). The window never passes a
   // maxlevel below 1.

@@ -512,7 +512,7 @@ void TView2DForm::SetScrollBars() {
   }
   scrollBarsUpdating_ = false;
   display_.WasPaint = false;
-  if (HyperbolaCheckButton->Checked()) DrawHyperbolaAll(HyperbolaY, HyperbolaX);
+  if (HyperbolaCheckButton->Checked()) DrawHyperbolaAll(mouseState_.HyperbolaY, mouseState_.HyperbolaX);
 }
 
 void TView2DForm::MoveScrollBarPositionToPosTrace() {

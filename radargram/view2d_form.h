@@ -67,7 +67,9 @@
 #include "radargram/chain_tool.h"
 #include "radargram/channel_layout.h"
 #include "radargram/display_pipeline.h"
+#include "radargram/marker_frames.h"
 #include "radargram/mouse_arithmetic.h"
+#include "radargram/null_form.h"
 #include "radargram/online_strip_state.h"
 #include "radargram/post_proc_overlays.h"
 #include "radargram/radargram_shell.h"
@@ -76,6 +78,13 @@
 #include "radargram/view2d_display_state.h"
 #include "radargram/view2d_file_state.h"
 #include "radargram/view2d_slice_state.h"
+#include "radargram/view2d_gps_state.h"
+#include "radargram/view2d_marker_state.h"
+#include "radargram/view2d_mouse_state.h"
+#include "radargram/view2d_postproc_state.h"
+#include "radargram/view2d_simple_state.h"
+#include "radargram/view2d_tool_chain_state.h"
+#include "radargram/view2d_topo_state.h"
 
 #include <array>
 #include <atomic>
@@ -101,8 +110,8 @@ class TCheckListBox;
 class TImageList;
 class TScrollBar;
 class TScrollBox;
-class TMarkerFrame;
 class TTreeNode;
+class TTreeNodes;
 class IChainTool;
 class TDigitEdit;
 class TImage;
@@ -232,7 +241,9 @@ class TView2DForm : public TForm,
                     public IBackupWindow,
                     public IRadarSetWindow,
                     public IRecordingWindow,
-                    public IOnlinePainter {
+                    public IOnlinePainter,
+                    public IMarkerFrameWindow,
+                    public IZeroLevelWindow {
 public:
   // The main window must be an MDI frame. Creation (FormCreate) runs once the
   // object exists; a failure sets the shell's ErrorNewCreate.
@@ -322,55 +333,10 @@ public:
 
   // ---- Visual tree ------------------------------------------------------------------
   // View page: the hyperbola and depth toggles.
-  TCheckBox* HyperbolaCheckButton = nullptr;
-  TCheckBox* DepthCheckButton = nullptr;
-  TSpeedButton* MeniumButton = nullptr;
-  TDigitEdit* DepthDigitEdit = nullptr;
-  // GPS page.
-  TSpeedButton* GetLocationDataButton = nullptr;
-  // Simple page.
-  TSpeedButton* SimpleBackgroundRemovalSpeedButton = nullptr;
-  TSpeedButton* SimpleGainSpeedButton = nullptr;
-  TSpeedButton* SimplePalettesSpeedButton = nullptr;
-  TSpeedButton* SimpleZoomSpeedButton = nullptr;
-  TSpeedButton* SimpleStretchSpeedButton = nullptr;
-  TSpeedButton* SimpleSurfMarkerSpeedButton = nullptr;
-  TSpeedButton* SimpleDelSurfMarkerSpeedButton = nullptr;
-  TSpeedButton* SimpleMeniumButton = nullptr;
-  TCheckBox* SimpleHyperbolaCheckBox = nullptr;
-  TCheckBox* SimpleDepthCheckBox = nullptr;
-  // The simple wave-speed group.
-  TPanel* SimpleSpeedPanel = nullptr;
-  TDigitEdit* SimpleSpeedDigitEdit = nullptr;
-  TDigitEdit* SimpleDepthDigitEdit = nullptr;  // the depth pick's twin (view2d_hyperbola.cpp)
+  TSpeedButton*  = nullptr;
 
 
   // ---- Channel bookkeeping and display state ----------------------------------------
-  TTypeMarker MoveObj = tmNoObject;
-  int MoveIndxProfObj = -1;
-  int MoveIndxSelObj = -1;
-  int TpCursorAction = 0;
-  TColor PredMarkerColor = 0xFFFFFF;
-  int NumNullStartTrace = -10000;
-  // Tool chain and analysis state.
-  bool TlsNeedForSave = false;
-  bool ToolUnabled = true;
-  bool VisibleToolWnd = false;
-  bool Br = false;
-  bool ReadyTopo = false;
-  bool TopoCorRun = false;
-  bool WheelHandlerEnabled = true;
-  // Set by a reader thread, played by the online painter.
-  std::atomic<bool> PlayBOOM{false};
-  bool ShowSurfaceMarkers = true, ShowComentsSurfaceMarkers = true, ShowObjectMarkers = true,
-       ShowComentsObjectMarkers = true, ShowPolyLineMarkers = true, ShowPolyLineComments = true;
-  bool ShowPostProc = true;
-  std::vector<double> xGPS, yGPS;
-  // Simple mode.
-  int SimpleIndexPal = 0;
-  int SimpleIndexStretch = 1;
-  int SimpleMultGain = 0;
-  bool SimpleBackgroundRemoval = false;
 
   // ---- Depth slice ---------------------------------------------------------------------
   // Depth slice (view2d_slice.cpp; arithmetic: depth_slice.h). Nothing happens
@@ -620,13 +586,6 @@ public:
   void SetSaveDefault(bool value) override { file_.isSaveDefault = value; }
 
   // ---- Display pipeline and tool chain runs (view2d_paint.cpp) ------------------------
-  TTreeView* ToolsTreeView = nullptr;
-  // State pictures of the chain's nodes: 1 marks the tool that runs.
-  TImageList* ToolStateImages = nullptr;
-  TTreeNode* CurrentItem = nullptr;
-  // The tool whose dialog was opened last; not owned.
-  IChainTool* CurTool = nullptr;
-  TCheckListBox* PostProcCheckListBox = nullptr;
 
   // Appends a chain node holding the tool, which the window then owns.
   TTreeNode* AppendToolNode(std::unique_ptr<IChainTool> tool);
@@ -657,8 +616,6 @@ public:
   void WMToolsRun(WPARAM wParam);
 
   // ---- Editing the tool chain and its files (view2d_tools.cpp) ---------------------------
-  // Names of chain records whose tool could not be created, each followed by CR LF.
-  QString MissingTools;
   void AddToolsBitBtnClick(TObject* Sender);
   void RemoveBitBtnClick(TObject* Sender);
   void EditCurrentTool();
@@ -686,22 +643,7 @@ public:
   // that ends inside a record keeps the tools read before it and says so.
   void OpenTools(const QString& FileName);
   void OpenToolsFrn(const QString& FileName);
-  // The Tools page's buttons, pop-up menu and set box (view2d_tools.cpp).
-  TPanel* ToolButtonsPanel = nullptr;
-  TBitBtn* AddToolsBitBtn = nullptr;
-  TBitBtn* RemoveBitBtn = nullptr;
-  TBitBtn* PropertyBitBtn = nullptr;
-  TBitBtn* ExecuteBitBtn = nullptr;
-  TBitBtn* PopUpBitBtn = nullptr;
-  TPopupMenu* PopupMenu1 = nullptr;
-  TMenuItem* PropertiesMenu = nullptr;
-  TMenuItem* RemoveMenu = nullptr;
-  TMenuItem* CopyPropertiesToAllMenu = nullptr;
-  TMenuItem* ExecutingMenu = nullptr;
-  TGroupBox* SetsOfToolsGroupBox = nullptr;
-  TComboBox* StencilComboBox = nullptr;
-  // The tree's node pictures: each tool's two icons, the warning of a missing tool.
-  TImageList* ToolImages = nullptr;
+  // Builds the Tools page's buttons, pop-up menu and set box.
   void BuildToolChainControls();
   // The node's pictures from its tool's icons (the warning for none).
   void PrepareBmpForNode(TTreeNode* node);
@@ -722,7 +664,6 @@ public:
 
   // ---- The chain and the online stages, the simple page's chain buttons
   // (view2d_simple_tools.cpp) ----------------------------------------------------------------
-  TMenuItem* CopytoonlineTools1 = nullptr;
   // "Copy to online tools": the main window gives the chain's wavelet,
   // background-removal and gain tools to the online stages and switches them;
   // the settings container "bstt" of the program folder is written.
@@ -751,8 +692,6 @@ public:
   // Converts the old single-channel sets of the set folder (the window's chain
   // is left as it is) and lists the sets.
   void FillSetOfToolsList();
-  TMenuItem* FreeToolSetMenu = nullptr;
-  TMenuItem* SaveSetToolsMenu = nullptr;
   // The scale and scroll state a channel's marks are placed with.
   display_pipeline::TScreenScale ScreenScaleOf(int indx) const;
   // The along-track shift of a channel's marks in traces.
@@ -811,21 +750,9 @@ public:
   void N11Click(TObject* Sender);
 
   // ---- GPS page (view2d_gps.cpp; the arithmetic is gps_track.h) ----------------------
-  // The track in metres east (X) and north (Y) of its start, the current
-  // position, and the active channel's object and surface markers on the track.
-  TImage* GPSReciveImage = nullptr;
-  TChart* GPSTrekChart = nullptr;
-  TFastLineSeries* FastLineSeries = nullptr;
-  TPointSeries* PointSeries = nullptr;
-  TPointSeries* ObjMarkSeries = nullptr;
-  TPointSeries* SurfMarkSeries = nullptr;
-  // The master channel holds a track (more than one NMEA line).
-  bool isGPS = false;
-  // The next live fix becomes the start point.
-  bool isStartGetLocationData = false;
-  // The live start point on the Gauss-Krueger plane: easting, northing (m).
-  double StartGPSLatitude = 0;
-  double StartGPSLongitude = 0;
+  // The page shows the track in metres east (X) and north (Y) of its start, the
+  // current position, and the active channel's object and surface markers on
+  // the track.
   // WM_GPSDATA: the master radar's last sentence, shown under its SectPaint.
   void WMGPSData();
   // One NMEA GGA sentence on the page: the list, the current point, and while
@@ -861,37 +788,22 @@ public:
   // for a replay is bounded (BackupWaitRounds rounds of 25 ms); past it the replay
   // is dropped, Run unchecked, the user told and the stop actions run.
   void GetFtpFile();
-  int BackupWaitRounds = 2000;
 
   // ---- Time zero (view2d_null.cpp; the dialog is null_form.h) ---------------------------
-  TBitBtn* SetNullSpeedButton = nullptr;  // "Set Zero Level"
   // The automatic time zero of a channel (time_zero.h): with the zero-level
   // dialog shown its track bar takes the zero, else NullShift does, the line is
   // redrawn and an active channel's property list refilled. Nothing for a
   // channel without traces or samples.
-  void AutomaticNull(int iNumView);
+  void AutomaticNull(int iNumView) override;
   // The zero-level line of a channel across its top axis at the zero's time.
-  void RepaintNull(int indx);
+  void RepaintNull(int indx) override;
   // sample x SpanWidth x OverStep / 1000 of the channel's settings, ns.
-  long double ZeroTimeOf(int indx, int32_t sample) const;
+  long double ZeroTimeOf(int indx, int32_t sample) const override;
   // Releases the marker tools, runs the dialog modally, then the depth slice,
   // the axes and the default settings.
   void SetNullSpeedButtonClick(TObject* Sender);
 
   // ---- Markers in the window (view2d_markers.cpp; texts: marker_texts.h) ----------------
-  // Images 0..6 fixed (2 surface marker, 6 polyline group), generated icons after.
-  TImageList* ObjectsImageList = nullptr;
-  // The default colour of new object markers and polylines (an owner-drawn box).
-  TComboBox* cbMarkColor = nullptr;
-  TSpeedButton* AddObjectMarkerToolButton = nullptr;
-  TSpeedButton* AddsurfaceMarkerToolButton = nullptr;
-  TSpeedButton* AddPoliLineToolButton = nullptr;
-  TSpeedButton* DelMarkerToolButton = nullptr;
-  // The last generated icon (a cache of one entry).
-  int PredMarkerImageIndex = -1;
-  // The channel whose tree changed last.
-  int LastNumTreeView = 0;
-  TTreeNode* CurrentObject = nullptr;
   // The tree's root titles, with " #" and the channel when several channels show.
   QString ObjectsRootTitle(int root, int indx) const;
   void PrepareObjectsTreeAll();
@@ -926,10 +838,6 @@ public:
   void ShowObjMarkerFrame(int indxProfile, int NumMarker);
   void ShowSurfMarkerFrame(int indxProfile, int NumMarker);
   void ShowPolyLineFrame(int indxProfile, int NumInPolyLineMarkersArray);
-  // The one property frame shown under the trees (marker_frames.h), owned by the
-  // window; nullptr when none.
-  TScrollBox* PropertyObjectsScrollBox = nullptr;
-  TMarkerFrame* CurFrame = nullptr;
   // CurFrame as a component (nullptr when none), for ShownFrame.
   TComponent* FrameComponent() const;
   // Frees CurFrame when it is a marker frame.
@@ -941,15 +849,6 @@ public:
   }
 
   // ---- Mouse tools and wiggle trace (view2d_mouse.cpp; arithmetic: mouse_arithmetic.h) --
-  TSpeedButton* HandSpeedButton = nullptr;    // "Hand Tool"
-  TSpeedButton* WiggleSpeedButton = nullptr;  // "Wiggle"
-  bool Dragging = false;
-  int DragX = 0, DragY = 0;
-  double PosXforWeegle = 0;
-  double HyperbolaX = 0, HyperbolaY = 0;
-  long double DepthTimeInCursorClick = 20;
-  int X_tr_Move = 0, Y_sample_Move = 0;
-  bool isSelectPoly = false;
   void ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void ChartViewMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -1070,10 +969,6 @@ public:
   std::array<std::pair<TDigitEdit*, TSpeedButton*>, 2> DepthPickPairs() const;
 
   // ---- Topographic correction (view2d_topo.cpp; arithmetic: topo_correction.h) ----------
-  // The path's extents in mm (the pixel margins are IdentXLeftPx .. above): the
-  // vertical ones belong to the last channel prepared, the horizontal reach
-  // spans the channels of one preparation.
-  topo_correction::TTopoExtents TopoExtents;
   void TopoCorrSpeedButtonClick(TObject* Sender);
   // Every channel with traces: a channel without calibration (or every one with
   // RunAlways) but the master takes the master's calibration and inclinometer
@@ -1101,11 +996,6 @@ public:
   // ---- Palettes and simple mode (view2d_palettes.cpp; palette_preview.h, simple_mode.h) ------
   // The library is the file "palset" in the program folder; the main window
   // keeps its offsets and previews (IRadargramPalettesShell).
-  TLabel* SimplePaletteLabel = nullptr;
-  TLabel* SimpleStretchLabel = nullptr;
-  TLabel* MultGainLabel = nullptr;
-  TLabel* SimpleZoomLabel = nullptr;
-  TImage* SimplePaletteImage = nullptr;
   // One button per library palette, from the main window's lists.
   void PalReadAll();
   // Chooses palette Index, or with Ctrl deletes it from the library. An index
@@ -1137,19 +1027,9 @@ public:
   void BuildPaletteControls();
 
   // ---- Post-processing overlays (view2d_postproc.cpp; post_proc_overlays.h) ----------------
-  // The overlay objects by layer ([1] amplitude, [2] envelope, [3] frequency;
-  // [0] unused), nullptr without a registered factory.
-  std::array<std::unique_ptr<IPostProcOverlay>, 4> PostProc_;
   IPostProcOverlay* ComparatorPostProc() const { return PostProc_[ppComparator].get(); }
   IPostProcOverlay* HilbertPostProc() const { return PostProc_[ppHilbert].get(); }
   IPostProcOverlay* FreqHilbertPostProc() const { return PostProc_[ppFrequency].get(); }
-  TScrollBox* PostProcPropertyScrollBox = nullptr;
-  TCheckBox* chIntersectionPostBMP = nullptr;  // "Intersection select Bitmaps"
-  // The frame of the selected overlay (nullptr when none) and its layer.
-  std::unique_ptr<IPostProcFrame> PostProcCurFrame;
-  int PostProcCurFrameKind = 0;
-  // An overlay was checked at the last check change.
-  bool PredProcCheckOn = false;
   void CreatePostProcObjects();
   // Recomputes the overlays of all shown channels; nothing while the main window
   // closes a child window.
@@ -1184,8 +1064,9 @@ public:
   // Places the controls of the View, GPS and Palettes pages within the pages.
   void LayOutPages();
   // False once the window is being destroyed: a run that processes messages
-  // may see the window closed (the program ending) under it.
-  std::shared_ptr<const bool> AliveFlag() const { return WindowAlive; }
+  // may see the window closed (the program ending) under it. The main
+  // window's commands keep it across such runs (acquisition/).
+  std::shared_ptr<const bool> WindowAlive() const { return windowAlive_; }
 
 private:
   // The tests read the window's own state through their probe.
@@ -1440,11 +1321,6 @@ private:
   TDigitEdit* AngleDigitEdit = nullptr;
   TImage* LinearProfileImage = nullptr;
   TImage* ArcProfileImage = nullptr;
-  // The window's menu (merged into the main window's bar while the window is
-  // active): "Profile" with "Profile Offset".
-  TMainMenu* ChildMainMenu = nullptr;
-  TMenuItem* ProfileMenu = nullptr;
-  TMenuItem* ProfileOffsetMenu = nullptr;
   // The Properties page's list, comment and wave speed; the GPS page's list.
   TValueListEditor* ValueListEditor = nullptr;
   TMemo* MemoComments = nullptr;
@@ -1508,6 +1384,166 @@ private:
   std::unique_ptr<TOnlinePaintThread, TThreadFree> OnlinePaintThread;
   // Set by the online painter while it paints; the recording's end waits for it.
   std::atomic<bool> PaintOnlineRunning{false};
-  // False once the window is being destroyed (AliveFlag).
-  std::shared_ptr<bool> WindowAlive = std::make_shared<bool>(true);
+
+public:
+  // ---- What the main window and the tool host ask of the window's tools and
+  // GPS page ----------------------------------------------------------------------------------
+  // The chain's top-level nodes (the main window's new recording, the online
+  // tools' copy in acquisition/settings_online.cpp).
+  TTreeNodes* ToolNodes() const;
+  // The node and its tool become the selected ones (acquisition/settings_online.cpp).
+  void SelectChainTool(TTreeNode* node, IChainTool* tool);
+  // The chain was changed from outside the window: it differs from its file and
+  // from every named set (acquisition/settings_online.cpp).
+  void ChainChangedOutsideSet();
+  // Names of the chain records whose tool could not be created, each followed
+  // by CR LF (the main window's save).
+  const QString& MissingTools() const { return chainState_.MissingTools; }
+  // The simple page's "Background Removal" shows the main window's choice
+  // (acquisition/main_files.cpp).
+  void SetSimpleBackgroundRemovalDown(bool down);
+  // The stop request a running tool reads between traces, and the tool host's
+  // end of a tool dialog (tools/window_tool_host.cpp).
+  bool Br() const { return chainState_.Br; }
+  void ClearCurTool() { chainState_.CurTool = nullptr; }
+  // The chain runner's end of a run (view2d_paint.cpp).
+  void ClearBr() { chainState_.Br = false; }
+  // The main window's save question and resume switch the mouse wheel's handler
+  // off and on (acquisition/main_files.cpp, main_run.cpp).
+  void SetWheelHandlerEnabled(bool enabled) { WheelHandlerEnabled = enabled; }
+  // "Show GPS Data": enabled or not, and clicked, by the main window's start and
+  // pause of a recording (acquisition/main_run.cpp).
+  void EnableLocationData(bool enabled);
+  void ClickLocationData();
+
+private:
+  // The markers, the mouse tools, the tool chain, the GPS page, the simple
+  // page, the zero level and the topographic correction, and the overlays:
+  // their controls and state (the state structs are view2d_*_state.h; the
+  // tests reach them through their probe).
+  TView2DMarkerState markerState_;
+  TView2DMouseState mouseState_;
+  TView2DToolChainState chainState_;
+  TView2DGpsState gpsState_;
+  TView2DSimpleState simpleState_;
+  TView2DTopoState topoState_;
+  TView2DPostProcState postProcState_;
+  // Cleared by the main window's save question and resume; set again at creation.
+  bool WheelHandlerEnabled = true;
+  // Set by a reader thread, played by the online painter.
+  std::atomic<bool> PlayBOOM{false};
+  // The wait for a backup's replay: rounds of 25 ms.
+  int BackupWaitRounds = 2000;
+  // The overlay objects by layer ([1] amplitude, [2] envelope, [3] frequency;
+  // [0] unused), nullptr without a registered factory.
+  std::array<std::unique_ptr<IPostProcOverlay>, 4> PostProc_;
+  // The frame of the selected overlay (nullptr when none).
+  std::unique_ptr<IPostProcFrame> PostProcCurFrame;
+
+  // View and Properties pages: the hyperbola and depth toggles, the medium list
+  // and the depth pick's edit.
+  TCheckBox* HyperbolaCheckButton = nullptr;
+  TCheckBox* DepthCheckButton = nullptr;
+  TSpeedButton* MeniumButton = nullptr;
+  TDigitEdit* DepthDigitEdit = nullptr;
+  // Simple page.
+  TSpeedButton* SimpleBackgroundRemovalSpeedButton = nullptr;
+  TSpeedButton* SimpleGainSpeedButton = nullptr;
+  TSpeedButton* SimplePalettesSpeedButton = nullptr;
+  TSpeedButton* SimpleZoomSpeedButton = nullptr;
+  TSpeedButton* SimpleStretchSpeedButton = nullptr;
+  TSpeedButton* SimpleSurfMarkerSpeedButton = nullptr;
+  TSpeedButton* SimpleDelSurfMarkerSpeedButton = nullptr;
+  TSpeedButton* SimpleMeniumButton = nullptr;
+  TCheckBox* SimpleHyperbolaCheckBox = nullptr;
+  TCheckBox* SimpleDepthCheckBox = nullptr;
+  // The simple wave-speed group.
+  TPanel* SimpleSpeedPanel = nullptr;
+  TDigitEdit* SimpleSpeedDigitEdit = nullptr;
+  TDigitEdit* SimpleDepthDigitEdit = nullptr;  // the depth pick's twin (view2d_hyperbola.cpp)
+  TLabel* SimplePaletteLabel = nullptr;
+  TLabel* SimpleStretchLabel = nullptr;
+  TLabel* MultGainLabel = nullptr;
+  TLabel* SimpleZoomLabel = nullptr;
+  TImage* SimplePaletteImage = nullptr;
+
+  // The tool chain: its tree, the pictures of its nodes (state 1 marks the tool
+  // that runs; each tool's two icons, the warning of a missing tool), the Tools
+  // page's buttons, pop-up menu and set box.
+  TTreeView* ToolsTreeView = nullptr;
+  TImageList* ToolStateImages = nullptr;
+  TImageList* ToolImages = nullptr;
+  TPanel* ToolButtonsPanel = nullptr;
+  TBitBtn* AddToolsBitBtn = nullptr;
+  TBitBtn* RemoveBitBtn = nullptr;
+  TBitBtn* PropertyBitBtn = nullptr;
+  TBitBtn* ExecuteBitBtn = nullptr;
+  TBitBtn* PopUpBitBtn = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* PropertiesMenu = nullptr;
+  TMenuItem* RemoveMenu = nullptr;
+  TMenuItem* CopyPropertiesToAllMenu = nullptr;
+  TMenuItem* ExecutingMenu = nullptr;
+  TMenuItem* CopytoonlineTools1 = nullptr;
+  TMenuItem* FreeToolSetMenu = nullptr;
+  TMenuItem* SaveSetToolsMenu = nullptr;
+  TGroupBox* SetsOfToolsGroupBox = nullptr;
+  TComboBox* StencilComboBox = nullptr;
+  TCheckListBox* PostProcCheckListBox = nullptr;
+  TScrollBox* PostProcPropertyScrollBox = nullptr;
+  TCheckBox* chIntersectionPostBMP = nullptr;  // "Intersection select Bitmaps"
+
+  // GPS page.
+  TSpeedButton* GetLocationDataButton = nullptr;
+  TImage* GPSReciveImage = nullptr;
+  TChart* GPSTrekChart = nullptr;
+  TFastLineSeries* FastLineSeries = nullptr;
+  TPointSeries* PointSeries = nullptr;
+  TPointSeries* ObjMarkSeries = nullptr;
+  TPointSeries* SurfMarkSeries = nullptr;
+
+  // Time zero.
+  TBitBtn* SetNullSpeedButton = nullptr;  // "Set Zero Level"
+
+  // Objects page: the marker images (0..6 fixed: 2 surface marker, 6 polyline
+  // group; generated icons after), the default colour of new object markers
+  // and polylines (an owner-drawn box), the mouse-tool buttons, the selected
+  // tree node, and the one property frame shown under the trees
+  // (marker_frames.h), owned by the window; nullptr when none.
+  TImageList* ObjectsImageList = nullptr;
+  TComboBox* cbMarkColor = nullptr;
+  TSpeedButton* AddObjectMarkerToolButton = nullptr;
+  TSpeedButton* AddsurfaceMarkerToolButton = nullptr;
+  TSpeedButton* AddPoliLineToolButton = nullptr;
+  TSpeedButton* DelMarkerToolButton = nullptr;
+  TTreeNode* CurrentObject = nullptr;
+  TScrollBox* PropertyObjectsScrollBox = nullptr;
+  TMarkerFrame* CurFrame = nullptr;
+
+  // Mouse tools.
+  TSpeedButton* HandSpeedButton = nullptr;    // "Hand Tool"
+  TSpeedButton* WiggleSpeedButton = nullptr;  // "Wiggle"
+
+  // The window's menu (merged into the main window's bar while the window is
+  // active): "Profile" with "Profile Offset".
+  TMainMenu* ChildMainMenu = nullptr;
+  TMenuItem* ProfileMenu = nullptr;
+  TMenuItem* ProfileOffsetMenu = nullptr;
+  // See WindowAlive().
+  std::shared_ptr<bool> windowAlive_ = std::make_shared<bool>(true);
+
+  // IMarkerFrameWindow: what the Objects page's frames ask (view2d_markers.cpp).
+  TComponent* FrameOwner() override { return this; }
+  int MarkerChannel() const override { return markerState_.LastNumTreeView; }
+  T2Dview* MarkerStore(int channel) const override { return GetView2DByIndx(channel); }
+  TTreeView* MarkerTree(int channel) const override { return GetObjectsTreeViewByIndx(channel); }
+  bool ShowsContainer() const override;
+  TView2DMarkerState& MarkerSwitches() override { return markerState_; }
+  bool AddingPolyLines() const override;
+  void RepaintChannel(int channel) override { PaintToScreen(channel); }
+  void RefreshTrackMarkers() override { AddMarkersAtGPSTrek(); }
+  void RepaintAllCharts() override;
+  // IZeroLevelWindow: the zero-level dialog's channel and stores (view2d_null.cpp).
+  int ZeroLevelChannel() const override { return channels_.NumActiveView; }
+  T2Dview* ZeroLevelStore(int channel) const override { return GetView2DByIndx(channel); }
 };

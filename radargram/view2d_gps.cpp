@@ -211,14 +211,14 @@ void TView2DForm::ShowGPSData(const QString& sentence) {
   GaussKrugerFromGeo(lat, lon, northing, easting);
 
   const bool live = GetLocationDataButton->Down();
-  if (((!store || store->NumTraces() < 2) && !live) || isStartGetLocationData) {
-    StartGPSLatitude = static_cast<double>(easting);
-    StartGPSLongitude = static_cast<double>(northing);
+  if (((!store || store->NumTraces() < 2) && !live) || gpsState_.isStartGetLocationData) {
+    gpsState_.StartGPSLatitude = static_cast<double>(easting);
+    gpsState_.StartGPSLongitude = static_cast<double>(northing);
     FastLineSeries->Clear();
-    isStartGetLocationData = false;
+    gpsState_.isStartGetLocationData = false;
   }
-  const double x = static_cast<double>(easting - StartGPSLatitude);
-  const double y = static_cast<double>(northing - StartGPSLongitude);
+  const double x = static_cast<double>(easting - gpsState_.StartGPSLatitude);
+  const double y = static_cast<double>(northing - gpsState_.StartGPSLongitude);
 
   GPSValueListEditor->SetValues(LoadResString(SGpsLatitude), QString::fromLatin1(NmeaToDegrees(f[2], f[3])) + u' ' + f[3]);
   GPSValueListEditor->SetValues(LoadResString(SGpsLongitude), QString::fromLatin1(NmeaToDegrees(f[4], f[5])) + u' ' + f[5]);
@@ -246,9 +246,9 @@ void TView2DForm::GetLocationDataButtonClick(TObject* /*Sender*/) {
     const gps_track::TTrekRange range{-kTrekHalfRange, kTrekHalfRange, -kTrekHalfRange, kTrekHalfRange};
     if (shell_.Gps) shell_.Gps->SetGPSTrekRange(range.X1, range.X2, range.Y1, range.Y2);
     SetRange(*GPSTrekChart, range);
-    StartGPSLatitude = 0;
-    StartGPSLongitude = 0;
-    isStartGetLocationData = true;
+    gpsState_.StartGPSLatitude = 0;
+    gpsState_.StartGPSLongitude = 0;
+    gpsState_.isStartGetLocationData = true;
     FastLineSeries->SetSeriesColor(GetLocationDataButton->Down() ? kLiveColor : kStoredColor);
   }
   // The next sentence starts it again.
@@ -265,14 +265,14 @@ void TView2DForm::StopLocationDataGPS() {
 
 void TView2DForm::GPSarrayToMetres() {
   const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
-  isGPS = false;
+  gpsState_.isGPS = false;
   if (!master) return;
-  const bool first = xGPS.empty();
-  const gps_track::TTrackConversion c =
-      gps_track::ConvertNmeaToMetres(master->Settings()->NMEIStrings,
-                                     static_cast<int>(std::min<int64_t>(master->NumTraces(), INT32_MAX)), xGPS, yGPS);
-  isGPS = c.isGPS;
-  if (!isGPS) return;
+  const bool first = gpsState_.xGPS.empty();
+  const gps_track::TTrackConversion c = gps_track::ConvertNmeaToMetres(
+      master->Settings()->NMEIStrings, static_cast<int>(std::min<int64_t>(master->NumTraces(), INT32_MAX)),
+      gpsState_.xGPS, gpsState_.yGPS);
+  gpsState_.isGPS = c.isGPS;
+  if (!gpsState_.isGPS) return;
   if (first) {
     FastLineSeries->Clear();
     const gps_track::TTrackBox& b = c.Box;
@@ -288,7 +288,7 @@ void TView2DForm::GPSarrayToMetres() {
       if (fits(b.MinX, b.MaxX))
         for (TChartAxis* axis : {chart.TopAxis(), chart.BottomAxis()}) axis->SetMinMax(b.MinX, b.MaxX);
     }
-    for (size_t t = 0; t < xGPS.size(); ++t) FastLineSeries->AddXY(xGPS[t], yGPS[t]);
+    for (size_t t = 0; t < gpsState_.xGPS.size(); ++t) FastLineSeries->AddXY(gpsState_.xGPS[t], gpsState_.yGPS[t]);
   }
   AddMarkersAtGPSTrek();
 }
@@ -297,27 +297,35 @@ void TView2DForm::AddMarkersAtGPSTrek() {
   ObjMarkSeries->Clear();
   SurfMarkSeries->Clear();
   const T2Dview* store = GetView2DByIndx(channels_.NumActiveView);
-  if (xGPS.empty() || !store) return;
+  if (gpsState_.xGPS.empty() || !store) return;
   const TSettingData& settings = *store->Settings();
-  const auto length = static_cast<int64_t>(std::min(xGPS.size(), yGPS.size()));
-  if (ShowObjectMarkers && settings.ObjectMarkersArray) {
+  const auto length = static_cast<int64_t>(std::min(gpsState_.xGPS.size(), gpsState_.yGPS.size()));
+  if (markerState_.ShowObjectMarkers && settings.ObjectMarkersArray) {
     const TObjectMarkersData& marks = *settings.ObjectMarkersArray;
     for (int i = 0; i < marks.Count(); ++i) {
       const TObjectMarker* mark = marks.GetObjectMarker(i);
       const int64_t t = gps_track::MarkerTrackIndex(mark->GetNumTrace(), store->MinNumTraces(), length, false);
       if (t < 0) continue;
-      ObjMarkSeries->AddXY(xGPS[static_cast<size_t>(t)], yGPS[static_cast<size_t>(t)], mark->GetComment(),
-                           mark->GetColor());
+      ObjMarkSeries->AddXY(gpsState_.xGPS[static_cast<size_t>(t)], gpsState_.yGPS[static_cast<size_t>(t)],
+                           mark->GetComment(), mark->GetColor());
     }
   }
-  if (ShowSurfaceMarkers && settings.SurfaceMarkersArray) {
+  if (markerState_.ShowSurfaceMarkers && settings.SurfaceMarkersArray) {
     const TSurfeMarkersData& marks = *settings.SurfaceMarkersArray;
     for (int i = 0; i < marks.Count(); ++i) {
       const TSurfaceMarker* mark = marks.GetSurfaceMarker(i);
       const int64_t t = gps_track::MarkerTrackIndex(mark->GetNumTrace(), store->MinNumTraces(), length, true);
       if (t < 0) continue;
-      SurfMarkSeries->AddXY(xGPS[static_cast<size_t>(t)], yGPS[static_cast<size_t>(t)], mark->GetComment(),
-                            kSurfaceMarkerColor);
+      SurfMarkSeries->AddXY(gpsState_.xGPS[static_cast<size_t>(t)], gpsState_.yGPS[static_cast<size_t>(t)],
+                            mark->GetComment(), kSurfaceMarkerColor);
     }
   }
+}
+
+void TView2DForm::EnableLocationData(bool enabled) {
+  if (GetLocationDataButton) GetLocationDataButton->SetEnabled(enabled);
+}
+
+void TView2DForm::ClickLocationData() {
+  if (GetLocationDataButton) GetLocationDataButton->Click();
 }

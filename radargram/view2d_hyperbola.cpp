@@ -83,11 +83,11 @@ void TView2DForm::HyperbolaCheckButtonClick(TObject* /*Sender*/) {
     TChart* chart = Chart_[0];
     if (first && chart) {
       const TSettingData& s = *first->Settings();
-      HyperbolaX = Panel4->Visible() ? (chart->TopAxis()->Minimum() + chart->TopAxis()->Maximum()) / 2
-                                     : static_cast<double>(first->NumTraces()) * s.GetMeasureStep() / 2000;
-      HyperbolaY = Panel2->Width() <= 1 ? s.GetSpanWidth() / 2
-                                        : (chart->LeftAxis()->Minimum() + chart->LeftAxis()->Maximum()) / 2;
-      DrawHyperbolaAll(HyperbolaY, HyperbolaX);
+      mouseState_.HyperbolaX = Panel4->Visible() ? (chart->TopAxis()->Minimum() + chart->TopAxis()->Maximum()) / 2
+                                                 : static_cast<double>(first->NumTraces()) * s.GetMeasureStep() / 2000;
+      mouseState_.HyperbolaY = Panel2->Width() <= 1 ? s.GetSpanWidth() / 2
+                                                    : (chart->LeftAxis()->Minimum() + chart->LeftAxis()->Maximum()) / 2;
+      DrawHyperbolaAll(mouseState_.HyperbolaY, mouseState_.HyperbolaX);
     }
   } else {
     if (HyperbolaSeries_[0]) HyperbolaSeries_[0]->Clear();
@@ -124,10 +124,10 @@ void TView2DForm::HyperbolaScroll() {
   if (!HyperbolaCheckButton->Checked()) return;
   TChart* chart = GetChartByIndx(channels_.NumActiveView);
   if (!chart) return;
-  if (HyperbolaX > chart->TopAxis()->Maximum()) {
+  if (mouseState_.HyperbolaX > chart->TopAxis()->Maximum()) {
     HorScrollBar->SetPosition(HorScrollBar->Max());
     RunAfterChangeScrollBars();
-  } else if (HyperbolaX < chart->TopAxis()->Minimum()) {
+  } else if (mouseState_.HyperbolaX < chart->TopAxis()->Minimum()) {
     HorScrollBar->SetPosition(HorScrollBar->Min());
     RunAfterChangeScrollBars();
   }
@@ -138,10 +138,10 @@ void TView2DForm::HyperbolaMouseDown(int indx, double YValue) {
   if (!store) return;
   const TSettingData& s = *store->Settings();
   if (HyperbolaCheckButton->Checked()) {
-    HyperbolaY -= static_cast<double>(s.SampleToTime(s.GetNullShift()));
-    DrawHyperbolaAll(HyperbolaY, HyperbolaX);
+    mouseState_.HyperbolaY -= static_cast<double>(s.SampleToTime(s.GetNullShift()));
+    DrawHyperbolaAll(mouseState_.HyperbolaY, mouseState_.HyperbolaX);
   } else if (DepthCheckButton->Checked()) {
-    DepthTimeInCursorClick = YValue;
+    mouseState_.DepthTimeInCursorClick = YValue;
     const long double depth = hb::PickedDepth(s.GetSpeedLight(), YValue, ZeroTimeOf(indx, s.GetNullShift()));
     const bool simple = LeftPageControl->ActivePage() == SimpleTabSheet;
     for (const auto& [edit, button] : DepthPickPairs()) {
@@ -164,7 +164,7 @@ void TView2DForm::DepthCheckButtonClick(TObject* /*Sender*/) {
   SimpleDepthCheckBox->SetChecked(DepthCheckButton->Checked());
   if (DepthCheckButton->Checked()) {
     HyperbolaCheckButton->SetChecked(false);
-    DepthTimeInCursorClick = 20;
+    mouseState_.DepthTimeInCursorClick = 20;
     // The depth edit takes the button's place; the button waits for a click.
     for (const auto& [edit, button] : DepthPickPairs()) {
       edit->SetLeft(kMediumButtonLeft);
@@ -189,7 +189,7 @@ bool TView2DForm::ConfirmDepthPick() {
   // The depth is typed on the page in view.
   const TDigitEdit* depth = LeftPageControl->ActivePage() == SimpleTabSheet ? SimpleDepthDigitEdit : DepthDigitEdit;
   const std::optional<int32_t> speed =
-      hb::SpeedOfPick(depth->ValueReal(), DepthTimeInCursorClick, s.SampleToTime(s.GetNullShift()));
+      hb::SpeedOfPick(depth->ValueReal(), mouseState_.DepthTimeInCursorClick, s.SampleToTime(s.GetNullShift()));
   if (!speed) {
     MessageDlg(LoadResString(SDepthPickAtZero), mtError, {mbOK}, 0);
     return false;

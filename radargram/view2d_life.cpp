@@ -72,15 +72,13 @@ void TView2DForm::FormCreate() {
   SetMessageHandler(WM_RADARSLOADED, [this](TMessage&) { WMRadarsLoaded(); });
   ChartView->OnClick = [this](TObject* sender) { ChartViewClick(sender); };
 
-  MoveObj = tmNoObject;
-  MoveIndxProfObj = -1;
-  MoveIndxSelObj = -1;
-  TpCursorAction = 0;
-  PredMarkerColor = 0xFFFFFF;
+  markerState_.Release();
+  markerState_.TpCursorAction = maNone;
+  markerState_.PredMarkerColor = 0xFFFFFF;
   display_.wait2D = true;
   file_.isSaveDefault = true;
-  NumNullStartTrace = -10000;
-  SimpleBackgroundRemoval = shell_.NextWindow->SimpleBackgroundRemoval();
+  topoState_.NumNullStartTrace = -10000;
+  simpleState_.SimpleBackgroundRemoval = shell_.NextWindow->SimpleBackgroundRemoval();
   IRadargramLayoutShell& layout = *shell_.Layout;
   layout.SetCloseChild(false);
   layout.SetErrorNewCreate(false);
@@ -192,13 +190,13 @@ bool TView2DForm::CreateGuarded() {
   if (acquisition && View2D_[0]) acquisition->SetLastFile(ExtractFileName(View2D_[0]->Settings()->GetFileName()));
 
   channels_.MasterChannal = set && radars.CurrentRadar() ? set->GetMasterChannal() : 0;
-  TlsNeedForSave = false;
-  ToolUnabled = true;
+  chainState_.TlsNeedForSave = false;
+  chainState_.ToolUnabled = true;
   display_.PosX = 0;
   display_.ProportionalCoefic = 1.0L;
   proportional_ = PropInSamples11;
 
-  ReadyTopo = false;
+  topoState_.ReadyTopo = false;
   for (int i = 0; i < kChannelSlots; ++i) {
     TLineSeries* position = PositionSeries_[static_cast<size_t>(i)];
     if (!position) continue;
@@ -211,9 +209,9 @@ bool TView2DForm::CreateGuarded() {
   SeriesNull->AddXY(ChartView->TopAxis()->Maximum(), 0, QString(), clBlue);
   AssignSeriesNull();
   display_.IdentXLeftPx = display_.IdentXrightPx = display_.IdentYtopPx = display_.IdentYBottomPx = 0;
-  ShowSurfaceMarkers = ShowComentsSurfaceMarkers = ShowObjectMarkers = true;
-  ShowComentsObjectMarkers = ShowPolyLineMarkers = ShowPolyLineComments = true;
-  ShowPostProc = true;
+  markerState_.ShowSurfaceMarkers = markerState_.ShowComentsSurfaceMarkers = markerState_.ShowObjectMarkers = true;
+  markerState_.ShowComentsObjectMarkers = markerState_.ShowPolyLineMarkers = markerState_.ShowPolyLineComments = true;
+  postProcState_.ShowPostProc = true;
 
   FillToolSetList();
   Panel5->SetAlign(alClient);
@@ -234,8 +232,8 @@ bool TView2DForm::CreateGuarded() {
 
   for (int i = 0; i < kChannelSlots; ++i)
     if (TTreeView* tree = ObjectsTreeView_[static_cast<size_t>(i)]) tree->SetVisible(i < channels_.CountChannalView);
-  xGPS.clear();
-  yGPS.clear();
+  gpsState_.xGPS.clear();
+  gpsState_.yGPS.clear();
 
   LeftPageControl->SetWidth(0);
   ButtonPanel->SetCaption(LoadResString(SExpandPages));
@@ -269,14 +267,18 @@ bool TView2DForm::CreateGuarded() {
 }
 
 void TView2DForm::CreateAlways() {
-  SimpleIndexPal = 0;
-  SimpleMultGain = 0;
+  simpleState_.SimpleIndexPal = 0;
+  simpleState_.SimpleMultGain = 0;
   proportional_ = shell_.NextWindow->GlobalProportional();
   switch (proportional_) {
-    case PropInSamples13: SimpleIndexStretch = 2; break;
-    case PropInSamples15: SimpleIndexStretch = 3; break;
+    case PropInSamples13:
+      simpleState_.SimpleIndexStretch = 2;
+      break;
+    case PropInSamples15:
+      simpleState_.SimpleIndexStretch = 3;
+      break;
     default:
-      SimpleIndexStretch = 1;
+      simpleState_.SimpleIndexStretch = 1;
       if (shell_.Layout->SimpleMode()) proportional_ = PropInSamples11;
       break;
   }
@@ -488,8 +490,9 @@ void TView2DForm::SetActiveView(TChart* aChart) {
     GPSarrayToMetres();
   }
   if (shell_.ActiveChild->HasActiveMDIChild()) FilValueList(indx);
-  if (indx != old && VisibleToolWnd && CurTool)
-    SendMessage(CurTool->GetHandle(), WM_TOOLVIEWCHANGED, static_cast<WPARAM>(indx), static_cast<LPARAM>(old));
+  if (indx != old && chainState_.VisibleToolWnd && chainState_.CurTool)
+    SendMessage(chainState_.CurTool->GetHandle(), WM_TOOLVIEWCHANGED, static_cast<WPARAM>(indx),
+                static_cast<LPARAM>(old));
 }
 
 void TView2DForm::ChartViewClick(TObject* Sender) { SetActiveView(dynamic_cast<TChart*>(Sender)); }
@@ -553,10 +556,11 @@ void TView2DForm::FormKeyDown(TObject* /*Sender*/, WORD& Key, TShiftState /*Shif
       else if (LeftPageControl->ActivePage() == ToolsTabSheet) RemoveBitBtnClick(nullptr);
       break;
     case VK_ESCAPE:
-      Br = true;
+      chainState_.Br = true;
       break;
     case VK_SPACE:
-      if (const TRadar* radar = shell_.Radars->CurrentRadar(); radar && radar->CurMode() != cmStop) ReadyTopo = true;
+      if (const TRadar* radar = shell_.Radars->CurrentRadar(); radar && radar->CurMode() != cmStop)
+        topoState_.ReadyTopo = true;
       break;
     case VK_ADD:
       Zooming(true);
@@ -572,7 +576,7 @@ void TView2DForm::FormKeyDown(TObject* /*Sender*/, WORD& Key, TShiftState /*Shif
 // ---- Closing -----------------------------------------------------------------------------------
 
 bool TView2DForm::CheckForTlsSave() {
-  if (!TlsNeedForSave) return true;
+  if (!chainState_.TlsNeedForSave) return true;
   const int answer = MessageDlg(Format(LoadResString(SSaveToolsBeforeClosed), {Caption()}), mtConfirmation,
                                 mbYesNoCancel, 0);
   if (answer == mrCancel) return false;
@@ -618,7 +622,7 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
     Application->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  if (recording.RunButtonDown() || TopoCorRun || VisibleToolWnd) return;
+  if (recording.RunButtonDown() || topoState_.TopoCorRun || chainState_.VisibleToolWnd) return;
 
   if (first && first->HoldsTraces() && first->GetNeedForSave()) {
     const QString name = ExtractFileName(first->Settings()->GetFileName());
@@ -661,8 +665,8 @@ void TView2DForm::FormDestroy(TObject* /*Sender*/) {
   if (recording.ActiveRadargramWindow() == this) recording.SetActiveRadargramWindow(nullptr);
   if (recording.RunChild() == this) recording.SetRunChild(nullptr);
   FreeOnlinePaint();
-  CurrentItem = nullptr;
-  CurTool = nullptr;
+  chainState_.CurrentItem = nullptr;
+  chainState_.CurTool = nullptr;
   std::vector<IChainTool*> tools;
   for (const auto& tool : tools_) tools.push_back(tool.get());
   TChainRunner::Instance().Forget(this, tools);

@@ -4,6 +4,7 @@
 
 #include "radargram/view2d_form.h"
 
+#include "platform/rtl/paths.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
@@ -172,7 +173,7 @@ QString TView2DForm::ObjectsRootTitle(int root, int indx) const {
 void TView2DForm::PrepareObjectsTreeAll() {
   if (!ObjectsImageList) return;
   while (ObjectsImageList->Count() > kFixedImages) ObjectsImageList->Delete(ObjectsImageList->Count() - 1);
-  PredMarkerImageIndex = -1;
+  markerState_.PredMarkerImageIndex = -1;
   for (int i = 0; i < channels_.CountChannalView; ++i) PrepareObjectsTree(i);
 }
 
@@ -191,16 +192,17 @@ void TView2DForm::PrepareObjectsTree(int indx) {
   // polyline of one colour never share an icon.
   const TColor background = tree->Color();
   const auto iconFor = [&](TColor color, const auto& draw) {
-    if (PredMarkerImageIndex >= 0 && color == PredMarkerColor) return PredMarkerImageIndex;
+    if (markerState_.PredMarkerImageIndex >= 0 && color == markerState_.PredMarkerColor)
+      return markerState_.PredMarkerImageIndex;
     auto icon = NewIcon(background);
     draw(*icon->Canvas());
-    PredMarkerColor = color;
-    PredMarkerImageIndex = ObjectsImageList->AddMasked(*icon, background);
-    return PredMarkerImageIndex;
+    markerState_.PredMarkerColor = color;
+    markerState_.PredMarkerImageIndex = ObjectsImageList->AddMasked(*icon, background);
+    return markerState_.PredMarkerImageIndex;
   };
   const TSettingData& settings = *store->Settings();
 
-  PredMarkerImageIndex = -1;
+  markerState_.PredMarkerImageIndex = -1;
   if (const TObjectMarkersData* objects = settings.ObjectMarkersArray) {
     for (int i = 0; i < objects->Count(); ++i) {
       TObjectMarker* marker = objects->GetObjectMarker(i);
@@ -228,7 +230,7 @@ void TView2DForm::PrepareObjectsTree(int indx) {
   }
   items.Top(rootPolyLine)->SetImageIndex(kPolyLineGroupImage);
   items.Top(rootPolyLine)->SetSelectedIndex(kPolyLineGroupImage);
-  PredMarkerImageIndex = -1;
+  markerState_.PredMarkerImageIndex = -1;
   if (const TPolyLineMarkersArray* polylines = settings.PolyLineMarkersArray) {
     for (int i = 0; i < polylines->Count(); ++i) {
       TPolyLineMarkersData* polyline = polylines->GetPolyLineMarkersArray(i);
@@ -243,7 +245,7 @@ void TView2DForm::PrepareObjectsTree(int indx) {
       node->SetSelectedIndex(image);
     }
   }
-  PredMarkerImageIndex = -1;
+  markerState_.PredMarkerImageIndex = -1;
   for (int root = 0; root < 3; ++root) items.Top(root)->SetExpanded(true);
 }
 
@@ -260,7 +262,7 @@ void TView2DForm::ObjectsTreeViewChange(TObject* Sender, TTreeNode* /*Node*/) {
   auto* tree = dynamic_cast<TTreeView*>(Sender);
   // Trees emptied while the window goes change their selection too.
   if (!tree || IsDestroying()) return;
-  LastNumTreeView = GetIndxByObjectsTreeView(tree);
+  markerState_.LastNumTreeView = GetIndxByObjectsTreeView(tree);
   CurrentObject = tree->Selected();
   FreeMarkerFrame();
   if (CurrentObject && !CurrentObject->Parent()) {
@@ -361,8 +363,8 @@ void TView2DForm::ShowPolyLineFrame(int indxProfile, int NumInPolyLineMarkersArr
 }
 
 void TView2DForm::DeleteMarkerInTree() {
-  TTreeView* tree = GetObjectsTreeViewByIndx(LastNumTreeView);
-  T2Dview* store = GetView2DByIndx(LastNumTreeView);
+  TTreeView* tree = GetObjectsTreeViewByIndx(markerState_.LastNumTreeView);
+  T2Dview* store = GetView2DByIndx(markerState_.LastNumTreeView);
   if (!tree || !store) return;
   TTreeNode* node = tree->Selected();
   if (!node || !node->Parent() || node->Parent()->Parent()) return;
@@ -384,30 +386,30 @@ void TView2DForm::DeleteMarkerInTree() {
   PrepareObjectsTreeAll();
   if (tree->CanFocus()) tree->SetFocus();
   if (tree->OnChange) tree->OnChange(tree, tree->Selected());
-  PaintToScreen(LastNumTreeView);
+  PaintToScreen(markerState_.LastNumTreeView);
   GPSarrayToMetres();
 }
 
 // ---- Tool bar ------------------------------------------------------------------------------
 
 void TView2DForm::AddObjectMarkerToolButtonClick(TObject* /*Sender*/) {
-  TpCursorAction = AddObjectMarkerToolButton->Down() ? 1 : 0;
+  markerState_.TpCursorAction = AddObjectMarkerToolButton->Down() ? maAddObject : maNone;
 }
 
 void TView2DForm::AddsurfaceMarkerToolButtonClick(TObject* /*Sender*/) {
-  TpCursorAction = AddsurfaceMarkerToolButton->Down() ? 3 : 0;
+  markerState_.TpCursorAction = AddsurfaceMarkerToolButton->Down() ? maAddSurface : maNone;
 }
 
 void TView2DForm::AddPoliLineToolButtonClick(TObject* /*Sender*/) {
-  TpCursorAction = AddPoliLineToolButton->Down() ? 4 : 0;
+  markerState_.TpCursorAction = AddPoliLineToolButton->Down() ? maAddPolyLine : maNone;
 }
 
 void TView2DForm::DelMarkerToolButtonClick(TObject* /*Sender*/) {
-  TpCursorAction = DelMarkerToolButton->Down() ? 2 : 0;
+  markerState_.TpCursorAction = DelMarkerToolButton->Down() ? maDelete : maNone;
   if (auto* frame = ShownFrame<TPolyLineMarkerPropertyFrame>(); frame && DelMarkerToolButton->Down()) {
     frame->SelectDownNode = -1;
     frame->UpdateParameters(frame->SelectPolyLineMarkersData);
-    PaintToScreen(LastNumTreeView);
+    PaintToScreen(markerState_.LastNumTreeView);
   }
 }
 
@@ -447,7 +449,7 @@ void TView2DForm::SetNoActiveAddMarkers(bool zeroLevel) {
     for (TSpeedButton* button : {AddsurfaceMarkerToolButton, AddObjectMarkerToolButton, DelMarkerToolButton})
       if (button) button->SetDown(false);
     // The mouse follows the buttons: only the polyline tool may stay chosen.
-    TpCursorAction = AddPoliLineToolButton && AddPoliLineToolButton->Down() ? 4 : 0;
+    markerState_.TpCursorAction = AddPoliLineToolButton && AddPoliLineToolButton->Down() ? maAddPolyLine : maNone;
   }
   if (AddObjectMarkerToolButton) AddObjectMarkerToolButton->SetEnabled(!topo);
 }
@@ -465,5 +467,14 @@ void TView2DForm::MarkersTabSheetHide(TObject* /*Sender*/) {
   for (TSpeedButton* button :
        {AddObjectMarkerToolButton, AddsurfaceMarkerToolButton, AddPoliLineToolButton, DelMarkerToolButton})
     if (button) button->SetDown(false);
-  TpCursorAction = 0;
+  markerState_.TpCursorAction = maNone;
+}
+
+bool TView2DForm::AddingPolyLines() const { return AddPoliLineToolButton && AddPoliLineToolButton->Down(); }
+
+bool TView2DForm::ShowsContainer() const { return ExtractFileExt(Caption()) == QStringLiteral(".frn"); }
+
+void TView2DForm::RepaintAllCharts() {
+  SetWasPaintTrue();
+  PaintAllScreen();
 }

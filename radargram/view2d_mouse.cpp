@@ -138,7 +138,7 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
   SetProportionalCoefic(store);
   const bool left = Shift.Contains(ssLeft);
 
-  if (!Dragging) {
+  if (!mouseState_.Dragging) {
     TCursor cursor = curCrossPoint;
     if (HandSpeedButton->Down())
       cursor = curHandOpen;
@@ -150,13 +150,14 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
   } else if (!handStepRunning_) {
     handStepRunning_ = true;
     if (Panel4->Visible())
-      HorScrollBar->SetPosition(static_cast<int>(ma::HandScrollPosition(HorScrollBar->Position(), X - DragX, HorScrollBar->Max())));
+      HorScrollBar->SetPosition(static_cast<int>(
+          ma::HandScrollPosition(HorScrollBar->Position(), X - mouseState_.DragX, HorScrollBar->Max())));
     if (Panel2->Width() > 1)
-      VertScrollBar->SetPosition(
-          static_cast<int>(ma::HandScrollPosition(VertScrollBar->Position(), Y - DragY, VertScrollBar->Max())));
+      VertScrollBar->SetPosition(static_cast<int>(
+          ma::HandScrollPosition(VertScrollBar->Position(), Y - mouseState_.DragY, VertScrollBar->Max())));
     PaintAllScreen();
-    DragX = X;
-    DragY = Y;
+    mouseState_.DragX = X;
+    mouseState_.DragY = Y;
     handStepRunning_ = false;
   }
 
@@ -176,22 +177,22 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
   const ma::TReadout readout = ma::Readout(in);
   if (in.inPlot) {
     display_.PosX = static_cast<double>(readout.posX);
-    if (left) PosXforWeegle = display_.PosX;
+    if (left) mouseState_.PosXforWeegle = display_.PosX;
   }
 
   int trace = 0, sample = 0;
   CursorToTraceSample(indx, XValue, YValue, trace, sample);
   ma::TMarkerHit hit = ma::MarkerAtCursor(settings, trace, sample);
   TTypeMarker kind = KindOf(hit.kind);
-  const bool draggingItem = left && MoveObj != tmNoObject && MoveIndxProfObj >= 0 && MoveIndxSelObj >= 0;
-  if (draggingItem) kind = MoveObj;
+  const bool draggingItem = left && markerState_.HoldsMarker();
+  if (draggingItem) kind = markerState_.MoveObj;
 
   auto* polyFrame = ShownFrame<TPolyLineMarkerPropertyFrame>();
   const TPolyLineMarkersData* hitPoly =
       kind == tmPolyLine && settings.PolyLineMarkersArray ? settings.PolyLineMarkersArray->GetPolyLineMarkersArray(hit.index)
                                                           : nullptr;
-  switch (TpCursorAction) {
-    case 0:
+  switch (markerState_.TpCursorAction) {
+    case maNone:
       if (kind == tmObject) {
         chart->SetCursor(curOverObject);
         if (auto* frame = ShownFrame<TObjectMarkerPropertyFrame>(); frame && draggingItem) {
@@ -206,10 +207,10 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
         }
       } else if (kind == tmPolyLine) {
         chart->SetCursor(hit.buttonIndex == pcNode ? curOverPolyNode : curOverPolySegment);
-        if (polyFrame && isSelectPoly && left && hit.buttonIndex == pcSegment) {
-          const int32_t dx = trace - X_tr_Move, dy = sample - Y_sample_Move;
-          X_tr_Move = trace;
-          Y_sample_Move = sample;
+        if (polyFrame && mouseState_.isSelectPoly && left && hit.buttonIndex == pcSegment) {
+          const int32_t dx = trace - mouseState_.X_tr_Move, dy = sample - mouseState_.Y_sample_Move;
+          mouseState_.X_tr_Move = trace;
+          mouseState_.Y_sample_Move = sample;
           polyFrame->MovePolyLine(dx, dy);
           chart->SetCursor(curMove);
           PaintToScreen(indx);
@@ -218,9 +219,9 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
         }
       }
       break;
-    case 1: chart->SetCursor(curAddObject); break;
-    case 3: chart->SetCursor(curAddSurface); break;
-    case 2:
+    case maAddObject: chart->SetCursor(curAddObject); break;
+    case maAddSurface: chart->SetCursor(curAddSurface); break;
+    case maDelete:
       chart->SetCursor(kind == tmObject ? curDeleteObject
                        : kind == tmSurf ? curDeleteSurface
                        : kind == tmPolyLine ? curDeletePoly
@@ -237,7 +238,7 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
                                                                        : curDelete);
       }
       break;
-    case 4:
+    case maAddPolyLine:
       chart->SetCursor(polyFrame && hitPoly && hitPoly == polyFrame->SelectPolyLineMarkersData &&
                                hit.buttonIndex == pcSegment
                            ? curAddPolyInsert
@@ -245,8 +246,8 @@ void TView2DForm::ChartViewMouseMove(TObject* Sender, TShiftState Shift, int X, 
       break;
     default: break;
   }
-  X_tr_Move = trace;
-  Y_sample_Move = sample;
+  mouseState_.X_tr_Move = trace;
+  mouseState_.Y_sample_Move = sample;
 
   if (polyFrame && !DelMarkerToolButton->Down()) {
     polyFrame->GetRegimeCursor(trace, sample);
@@ -277,28 +278,28 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
     if (chart->CanFocus()) chart->SetFocus();
   }
   if (HandSpeedButton->Down()) {
-    Dragging = true;
+    mouseState_.Dragging = true;
     chart->SetCursor(curHandClose);
-    DragX = X;
-    DragY = Y;
+    mouseState_.DragX = X;
+    mouseState_.DragY = Y;
   }
   double XValue = 0, YValue = 0;
   ChartValues(indx, X, Y, XValue, YValue);
-  HyperbolaX = XValue;
-  HyperbolaY = YValue;
+  mouseState_.HyperbolaX = XValue;
+  mouseState_.HyperbolaY = YValue;
   HyperbolaMouseDown(indx, YValue);
   TSettingData& settings = *store->Settings();
   const bool flipped = settings.GetWasFlip();
   const bool masterDistance = DistanceModeOf(channels_.MasterChannal);
 
-  if (VisibleToolWnd && CurTool) {
+  if (chainState_.VisibleToolWnd && chainState_.CurTool) {
     const int64_t t = ma::ToolTrace(XValue, masterDistance, settings.GetStartDeviceXShift(), settings.GetMeasureStep(),
                                     flipped);
     if (t >= store->MinNumTraces() && t < store->MaxNumTraces()) {
       if (indx != channels_.NumActiveView)
-        SendMessage(CurTool->GetHandle(), WM_TOOLVIEWCHANGED, static_cast<WPARAM>(indx),
+        SendMessage(chainState_.CurTool->GetHandle(), WM_TOOLVIEWCHANGED, static_cast<WPARAM>(indx),
                     static_cast<LPARAM>(channels_.NumActiveView));
-      SendMessage(CurTool->GetHandle(), WM_TOOLTRACECHANGED, static_cast<WPARAM>(t),
+      SendMessage(chainState_.CurTool->GetHandle(), WM_TOOLTRACECHANGED, static_cast<WPARAM>(t),
                   static_cast<LPARAM>(ma::ToolTime(YValue)));
     }
   }
@@ -306,10 +307,8 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
   int trace = 0, sample = 0;
   CursorToTraceSample(indx, XValue, YValue, trace, sample);
   const ma::TMarkerHit hit = ma::MarkerAtCursor(settings, trace, sample);
-  if (TpCursorAction == 0 && hit.kind != ma::hkNone) {
-    MoveObj = KindOf(hit.kind);
-    MoveIndxProfObj = indx;
-    MoveIndxSelObj = hit.index;
+  if (markerState_.TpCursorAction == maNone && hit.kind != ma::hkNone) {
+    markerState_.Hold(KindOf(hit.kind), indx, hit.index);
     if (hit.kind == ma::hkObject) ShowObjMarkerFrame(indx, hit.index);
     if (hit.kind == ma::hkSurface) ShowSurfMarkerFrame(indx, hit.index);
     if (hit.kind == ma::hkPolyLine) {
@@ -317,7 +316,7 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
       const TPolyLineMarkersData* poly = settings.PolyLineMarkersArray->GetPolyLineMarkersArray(hit.index);
       if (!frame || frame->SelectPolyLineMarkersData != poly) {
         ShowPolyLineFrame(indx, hit.index);
-        isSelectPoly = true;
+        mouseState_.isSelectPoly = true;
       } else if (hit.buttonIndex == pcNode) {
         frame->SelectNode = hit.node;
         frame->SetSelectDownNode();
@@ -325,7 +324,7 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
       }
     }
   }
-  if (TpCursorAction == 4) AddPolyLineNodeAt(indx, hit, trace, sample);
+  if (markerState_.TpCursorAction == maAddPolyLine) AddPolyLineNodeAt(indx, hit, trace, sample);
 
   const bool recording = shell_.Recording->RunButtonDown() && Shift.Contains(ssCtrl);
   const bool inRangeDistance = [&] {
@@ -397,7 +396,7 @@ void TView2DForm::ChartViewMouseDown(TObject* Sender, TMouseButton Button, TShif
   if (ShownFrame<TPolyLineMarkerPropertyFrame>() || DelMarkerToolButton->Down()) DeletePolyLineAt(indx, trace, sample);
 
   if (WiggleSpeedButton->Down()) {
-    PosXforWeegle = display_.PosX;
+    mouseState_.PosXforWeegle = display_.PosX;
     DrowSlice(indx);
   }
 }
@@ -413,9 +412,7 @@ void TView2DForm::AddPolyLineNodeAt(int indx, const ma::TMarkerHit& hit, int tra
   if (onShown && hit.buttonIndex == pcNode) {
     frame->SelectNode = hit.node;
     frame->SetSelectDownNode();
-    MoveObj = tmPolyLine;
-    MoveIndxProfObj = indx;
-    MoveIndxSelObj = hit.index;
+    markerState_.Hold(tmPolyLine, indx, hit.index);
     frame->UpdateParameters(frame->SelectPolyLineMarkersData);
     return;
   }
@@ -490,8 +487,8 @@ void TView2DForm::DeletePolyLineAt(int indx, int trace, int sample) {
 
 void TView2DForm::ChartViewMouseUp(TObject* Sender, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
                                    int /*Y*/) {
-  if (Dragging) {
-    Dragging = false;
+  if (mouseState_.Dragging) {
+    mouseState_.Dragging = false;
     if (auto* chart = dynamic_cast<TChart*>(Sender)) chart->SetCursor(HandSpeedButton->Down() ? TCursor{curHandOpen} : crDefault);
   }
   if (LeftPageControl->ActivePageIndex() == 0) {
@@ -499,10 +496,8 @@ void TView2DForm::ChartViewMouseUp(TObject* Sender, TMouseButton /*Button*/, TSh
     if (DepthCheckButton->Checked() && DepthDigitEdit->CanFocus()) DepthDigitEdit->SetFocus();
   }
   // A marker dragged to a new trace also moves on the GPS track.
-  if (MoveObj != tmNoObject) AddMarkersAtGPSTrek();
-  MoveObj = tmNoObject;
-  MoveIndxProfObj = -1;
-  MoveIndxSelObj = -1;
+  if (markerState_.MoveObj != tmNoObject) AddMarkersAtGPSTrek();
+  markerState_.Release();
 }
 
 // ---- Wiggle and hand ------------------------------------------------------------------------------
@@ -511,17 +506,17 @@ bool TView2DForm::WiggleShown() const { return WiggleSpeedButton && WiggleSpeedB
 
 void TView2DForm::RedrawWiggleTrace(int indx) {
   if (indx < 0 || indx >= kChannelSlots) return;
-  PosXforWeegle = display_.PosXforWeegle_[static_cast<size_t>(indx)];
+  mouseState_.PosXforWeegle = display_.PosXforWeegle_[static_cast<size_t>(indx)];
   DrowSlice(indx);
 }
 
 void TView2DForm::DrowSlice(int NumRadar) {
   if (NumRadar < 0 || NumRadar >= kChannelSlots) return;
-  display_.PosXforWeegle_[static_cast<size_t>(NumRadar)] = PosXforWeegle;
+  display_.PosXforWeegle_[static_cast<size_t>(NumRadar)] = mouseState_.PosXforWeegle;
   const T2Dview* store = GetView2DByIndx(NumRadar);
   if (!WiggleShown() || !store || !store->HoldsTraces()) return;
   if (TChart* chart = GetChartByIndx(NumRadar)) chart->SetCursor(curCrossPoint);
-  if (ma::WiggleTraceIndex(PosXforWeegle, store->MinNumTraces(), store->MaxNumTraces(),
+  if (ma::WiggleTraceIndex(mouseState_.PosXforWeegle, store->MinNumTraces(), store->MaxNumTraces(),
                            store->Settings()->GetWasFlip()) < 0) {
     display_.PosX = 0;
     return;
@@ -542,7 +537,8 @@ void TView2DForm::PaintTrace(int indx) {
   chart->LeftAxis()->SetAutomatic(false);
   const TSettingData& settings = *store->Settings();
   const int32_t longTrace = settings.GetLongTrace();
-  const int64_t k = ma::WiggleTraceIndex(PosXforWeegle, store->MinNumTraces(), store->MaxNumTraces(), settings.GetWasFlip());
+  const int64_t k = ma::WiggleTraceIndex(mouseState_.PosXforWeegle, store->MinNumTraces(), store->MaxNumTraces(),
+                                         settings.GetWasFlip());
   if (k < 0 || longTrace <= 0 || (k + 1) * longTrace > store->dezoData.Samples()) return;
   ma::TWiggleScale scale;
   scale.distance = DistanceMenu->Checked();
@@ -553,7 +549,7 @@ void TView2DForm::PaintTrace(int indx) {
   scale.spanWidth = settings.GetSpanWidth();
   scale.overStep = settings.GetOverStep();
   const std::vector<ma::TWigglePoint> curve =
-      ma::WiggleCurve(store->dezoData.Data() + k * longTrace, longTrace, PosXforWeegle, scale);
+      ma::WiggleCurve(store->dezoData.Data() + k * longTrace, longTrace, mouseState_.PosXforWeegle, scale);
   for (const ma::TWigglePoint& p : curve) series->AddXY(p.x, p.y, QString(), clRed);
 }
 

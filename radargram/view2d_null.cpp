@@ -28,7 +28,7 @@ void TView2DForm::AutomaticNull(int iNumView) {
   if (zero < 0) return;
   if (TNullForm* dialog = NullForm()) {
     // The track bar's change event stores the zero and redraws the line.
-    dialog->TrackBarNullDepth->SetPosition(zero);
+    dialog->SetZeroPosition(zero);
     return;
   }
   store->Settings()->SetNullShift(zero);

@@ -367,7 +367,7 @@ void TView2DForm::PaintNewTraces(int LongTrace, int64_t /*count*/, int64_t a, TC
       zero->AddXY(chart->TopAxis()->Maximum(), y, QString(), clBlue);
     }
   }
-  if (ReadyTopo) AddOnlineSurfaceMarker(*store, s);
+  if (topoState_.ReadyTopo) AddOnlineSurfaceMarker(*store, s);
   if (channels_.arChannalVisible[static_cast<size_t>(indx)] && (RunChecked() || radar->CurMode() == cmStep))
     DrawOnlineImage(indx, *chart, *store, first, last);
 }
@@ -456,17 +456,17 @@ void TView2DForm::PaintMarkersOnline(int channel, int first, double scaleY, doub
   const TSettingData& settings = *store->Settings();
   TCanvas& canvas = *chart->BackImage()->Canvas();
   const TColor brush = canvas.Brush()->Color();
-  if (ShowSurfaceMarkers && settings.SurfaceMarkersArray && top < 10 && 10 < bottom) {
+  if (markerState_.ShowSurfaceMarkers && settings.SurfaceMarkersArray && top < 10 && 10 < bottom) {
     const TSurfeMarkersData& marks = *settings.SurfaceMarkersArray;
     for (int i = 0; i < marks.Count(); ++i) {
       const TSurfaceMarker* mark = marks.GetSurfaceMarker(i);
       const int64_t t = OnlineStrips.Column(channel, mark->GetNumTrace());
       if (!(first < t && t < right)) continue;
       const int X = RoundToInt32(static_cast<long double>(t - first) * scaleX);
-      DrawSurfaceMarkerGlyph(canvas, X, mark->GetComment(), ShowComentsSurfaceMarkers, false);
+      DrawSurfaceMarkerGlyph(canvas, X, mark->GetComment(), markerState_.ShowComentsSurfaceMarkers, false);
     }
   }
-  if (ShowObjectMarkers && settings.ObjectMarkersArray) {
+  if (markerState_.ShowObjectMarkers && settings.ObjectMarkersArray) {
     const TObjectMarkersData& marks = *settings.ObjectMarkersArray;
     for (int i = 0; i < marks.Count(); ++i) {
       const TObjectMarker* mark = marks.GetObjectMarker(i);
@@ -475,7 +475,8 @@ void TView2DForm::PaintMarkersOnline(int channel, int first, double scaleY, doub
       if (!(first < t && t < right && top < sample && sample < bottom)) continue;
       const int X = RoundToInt32(static_cast<long double>(t - first) * scaleX);
       const int Y = RoundToInt32(static_cast<long double>(sample - top) * scaleY);
-      DrawObjectMarkerGlyph(canvas, X, Y, mark->GetColor(), mark->GetComment(), ShowComentsObjectMarkers, false);
+      DrawObjectMarkerGlyph(canvas, X, Y, mark->GetColor(), mark->GetComment(), markerState_.ShowComentsObjectMarkers,
+                            false);
     }
   }
   canvas.Pen()->SetWidth(1);
@@ -493,7 +494,7 @@ void TView2DForm::AddOnlineSurfaceMarker(T2Dview& store, int64_t s) {
   }
   GPSarrayToMetres();
   RebuildObjectsTrees();
-  ReadyTopo = false;
+  topoState_.ReadyTopo = false;
 }
 
 // ---- Position cursor, indicator and wheel cursor ------------------------------------------------

@@ -43,7 +43,7 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
   // The readers and the tool chain show their progress over the channels: no
   // box is left when the open ends, however it ends. Reading serves messages,
   // so the window may be gone by then.
-  const std::shared_ptr<const bool> alive = WindowAlive;
+  const std::shared_ptr<const bool> alive = windowAlive_;
   struct TProgressOff {
     TView2DForm& form;
     const std::shared_ptr<const bool>& alive;

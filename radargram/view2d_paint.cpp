@@ -78,9 +78,9 @@ bool& PostProcBaseValid() {
 class TWindowChainView final : public IChainRunView {
 public:
   explicit TWindowChainView(TView2DForm& form) : form_(form) {}
-  int NodeCount() const override { return form_.ToolsTreeView->Items()->TopCount(); }
+  int NodeCount() const override { return form_.ToolNodes()->TopCount(); }
   IChainTool* ToolAt(int index) const override {
-    return index >= 0 && index < NodeCount() ? TView2DForm::ToolOfNode(form_.ToolsTreeView->Items()->Top(index)) : nullptr;
+    return index >= 0 && index < NodeCount() ? TView2DForm::ToolOfNode(form_.ToolNodes()->Top(index)) : nullptr;
   }
   void ShowProgress(int channel) override {
     form_.AllProgressPanelOff();
@@ -101,10 +101,10 @@ public:
   }
   void HideProgress() override { form_.AllProgressPanelOff(); }
   void SetNodeState(int index, int state) override {
-    if (index >= 0 && index < NodeCount()) form_.ToolsTreeView->Items()->Top(index)->SetStateIndex(state);
+    if (index >= 0 && index < NodeCount()) form_.ToolNodes()->Top(index)->SetStateIndex(state);
   }
   void ProcessMessages() override { Application->ProcessMessages(); }
-  void ClearBreak() override { form_.Br = false; }
+  void ClearBreak() override { form_.ClearBr(); }
   void ReportToolError(const QString& caption, const QString& error) override {
     MessageDlg(Format(LoadResString(SToolRunFailed), {caption, error}), mtError, {mbOK}, 0);
   }
@@ -120,14 +120,14 @@ void TView2DForm::BuildPipelineControls() {
   ToolsTreeView->SetName(QStringLiteral("ToolsTreeView"));
   ToolsTreeView->SetParent(ToolsTabSheet);
   ToolsTreeView->SetAlign(alClient);
-  ToolsTreeView->OnChange = [this](TObject*, TTreeNode* node) { CurrentItem = node; };
+  ToolsTreeView->OnChange = [this](TObject*, TTreeNode* node) { chainState_.CurrentItem = node; };
   ToolsTreeView->SetDragMode(dmAutomatic);
   ToolsTreeView->KeysBeforeShortCuts = {VK_INSERT, VK_DELETE, VK_F1};
   ToolsTreeView->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
     if (key == 'P') EditCurrentTool();
   };
   ToolsTreeView->OnDblClick = [this](TObject*) {
-    if (ToolUnabled) EditCurrentTool();
+    if (chainState_.ToolUnabled) EditCurrentTool();
   };
   ToolStateImages = new TImageList(this);
   ToolStateImages->SetSize(16, 16);
@@ -195,20 +195,20 @@ int TView2DForm::IndexOfNode(const TTreeNode* node) const {
 }
 
 void TView2DForm::PaintTreeNode() {
-  IChainTool* tool = ToolOfNode(CurrentItem);
+  IChainTool* tool = ToolOfNode(chainState_.CurrentItem);
   if (!tool) return;
-  CurrentItem->SetText(tool->GetCaption());
-  if (const auto icons = nodeIcons_.find(CurrentItem); icons != nodeIcons_.end()) {
+  chainState_.CurrentItem->SetText(tool->GetCaption());
+  if (const auto icons = nodeIcons_.find(chainState_.CurrentItem); icons != nodeIcons_.end()) {
     const int shown = tool->GetExecuting() ? icons->second.first : icons->second.second;
-    CurrentItem->SetImageIndex(shown);
-    CurrentItem->SetSelectedIndex(shown);
+    chainState_.CurrentItem->SetImageIndex(shown);
+    chainState_.CurrentItem->SetSelectedIndex(shown);
   }
 }
 
 // ---- Recomputation ----------------------------------------------------------------------------
 
 void TView2DForm::Paint2D(int n) {
-  Br = false;
+  chainState_.Br = false;
   TChainRunner& runner = TChainRunner::Instance();
   if (!display_.wait2D) {
     // Another recomputation of this window runs: ask again once it has ended.
@@ -222,7 +222,7 @@ void TView2DForm::Paint2D(int n) {
     ~TWaitGuard() { wait = true; }
   } guard{display_.wait2D};
   for (int channel = 0; channel < kChannelSlots; ++channel) Paint2D_Radar(n, channel);
-  Br = false;
+  chainState_.Br = false;
   CreateBMPSectOfDeep();
 }
 
@@ -280,14 +280,14 @@ void TView2DForm::RecomputeChannel(int Index, int NumRadar) {
     ~TForgetMaxima() { Forget(); }
   } forget{dividedMaxima_};
 
-  ToolUnabled = false;
+  chainState_.ToolUnabled = false;
   bool finished = true;
   if (!shell_.Recording->RunButtonDown() && view.NodeCount() > 0 && start >= 0) {
     forget.Forget();
     finished = RunChain(view, start, first, NumRadar);
   }
   display_.FirstPaintAfterOpen = false;
-  ToolUnabled = true;
+  chainState_.ToolUnabled = true;
   // A failed tool was reported; the picture keeps what it showed.
   if (!finished) return;
   if (WiggleShown()) RedrawWiggleTrace(NumRadar);
@@ -312,7 +312,7 @@ void TView2DForm::RecomputeChannel(int Index, int NumRadar) {
 
 void TView2DForm::WMToolsRun(WPARAM wParam) {
   if (wParam == ToolsRunAllChannels) {
-    const int index = display_.FirstPaintAfterOpen ? 0 : std::max(IndexOfNode(CurrentItem), 0);
+    const int index = display_.FirstPaintAfterOpen ? 0 : std::max(IndexOfNode(chainState_.CurrentItem), 0);
     TChainRunner& runner = TChainRunner::Instance();
     if (runner.Running()) {
       runner.Defer(this, -1, index, [this](int i) { Paint2D(i); });
@@ -328,7 +328,7 @@ void TView2DForm::WMToolsRun(WPARAM wParam) {
   } else if (wParam == ToolsRunRepaintNode) {
     PaintTreeNode();
   } else if (wParam < static_cast<WPARAM>(kChannelSlots)) {
-    Paint2D_Radar(std::max(IndexOfNode(CurrentItem), 0), static_cast<int>(wParam));
+    Paint2D_Radar(std::max(IndexOfNode(chainState_.CurrentItem), 0), static_cast<int>(wParam));
   }
 }
 
@@ -363,7 +363,8 @@ void TView2DForm::PrepareBmp(int indx) {
   // Every pixel is written below: a picture of another format (the composed
   // overlays) is not converted colour by colour. It is kept aside for the next
   // composition only while overlays are shown.
-  bmp = DisplayBitmapInFormat(indx, pf8bit, static_cast<int>(traces), longTrace, ShowPostProc && isPostProcCheckOn());
+  bmp = DisplayBitmapInFormat(indx, pf8bit, static_cast<int>(traces), longTrace,
+                              postProcState_.ShowPostProc && isPostProcCheckOn());
   bmp->SetSize(static_cast<int>(traces), longTrace);
   // The picture keeps its indices and takes the palette's colours.
   bmp->SetPalette(PalMaker1->GetPal());
@@ -428,7 +429,7 @@ bool TView2DForm::MakeZoomBmp(int indx) {
     dp::Bitmap32ToPicture(*composedToCopy, *bmp, zoomImage, left);
     composedToCopy = nullptr;
   };
-  if (ShowPostProc && isPostProcCheckOn()) {
+  if (postProcState_.ShowPostProc && isPostProcCheckOn()) {
     // While the display data are being rebuilt the overlays start again from
     // the new plain image; otherwise their layers are up to date.
     if (!PostProcBaseValid()) RunPostProcessRadar(indx, -1);
@@ -547,8 +548,8 @@ TPoint TView2DForm::MarkScreenPoint(int indx, int32_t trace, int32_t sample, boo
     in.DX = &store->DXarray;
     in.DY = &store->DYarray;
     in.NumTraces = store->NumTraces();
-    in.IdentXLeftM = TopoExtents.IdentXLeftM;
-    in.IdentYtopM = TopoExtents.IdentYtopM;
+    in.IdentXLeftM = topoState_.TopoExtents.IdentXLeftM;
+    in.IdentYtopM = topoState_.TopoExtents.IdentYtopM;
     in.StepDistance = settings.GetStepDistance();
     in.SpeedLight = settings.GetSpeedLight();
     in.SpanWidth = settings.GetSpanWidth();
@@ -627,26 +628,27 @@ void TView2DForm::PaintToScreen(int NumRadar) {
   const std::pair<int, int> selected = SelectedMarker(GetObjectsTreeViewByIndx(NumRadar));
   TCanvas& canvas = *back.Canvas();
 
-  if (ShowSurfaceMarkers && settings.SurfaceMarkersArray) {
+  if (markerState_.ShowSurfaceMarkers && settings.SurfaceMarkersArray) {
     const TSurfeMarkersData& marks = *settings.SurfaceMarkersArray;
     for (int i = 0; i < marks.Count(); ++i) {
       const TSurfaceMarker* mark = marks.GetSurfaceMarker(i);
       const int X = MarkScreenPoint(NumRadar, mark->GetNumTrace(), 0, true).X;
-      DrawSurfaceMarkerGlyph(canvas, X, mark->GetComment(), ShowComentsSurfaceMarkers, selected == std::pair{0, i});
+      DrawSurfaceMarkerGlyph(canvas, X, mark->GetComment(), markerState_.ShowComentsSurfaceMarkers,
+                             selected == std::pair{0, i});
     }
   }
 
-  if (ShowObjectMarkers && settings.ObjectMarkersArray) {
+  if (markerState_.ShowObjectMarkers && settings.ObjectMarkersArray) {
     const TObjectMarkersData& marks = *settings.ObjectMarkersArray;
     for (int i = 0; i < marks.Count(); ++i) {
       const TObjectMarker* mark = marks.GetObjectMarker(i);
       const TPoint at = MarkScreenPoint(NumRadar, mark->GetNumTrace(), mark->GetNumSample(), false);
-      DrawObjectMarkerGlyph(canvas, at.X, at.Y, mark->GetColor(), mark->GetComment(), ShowComentsObjectMarkers,
-                            selected == std::pair{1, i});
+      DrawObjectMarkerGlyph(canvas, at.X, at.Y, mark->GetColor(), mark->GetComment(),
+                            markerState_.ShowComentsObjectMarkers, selected == std::pair{1, i});
     }
   }
 
-  if (ShowPolyLineMarkers && settings.PolyLineMarkersArray) {
+  if (markerState_.ShowPolyLineMarkers && settings.PolyLineMarkersArray) {
     const TPolyLineMarkersArray& lines = *settings.PolyLineMarkersArray;
     for (int i = 0; i < lines.Count(); ++i) {
       const TPolyLineMarkersData* line = lines.GetPolyLineMarkersArray(i);
@@ -679,7 +681,7 @@ void TView2DForm::PaintToScreen(int NumRadar) {
           canvas.Ellipse(at.X - 5, at.Y - 5, at.X + 5, at.Y + 5);
         }
       }
-      if (ShowPolyLineComments && !points.empty()) {
+      if (markerState_.ShowPolyLineComments && !points.empty()) {
         canvas.Brush()->SetStyle(isSelected ? bsSolid : bsClear);
         canvas.Brush()->SetColor(static_cast<TColor>(0xC0C0C0));
         canvas.TextOut(points[0].X, points[0].Y, line->GetComment());

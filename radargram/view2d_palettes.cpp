@@ -239,10 +239,10 @@ void TView2DForm::PalMaker1Change(TObject* /*Sender*/) { SaveDefault(); }
 
 void TView2DForm::SimplePalettesSpeedButtonClick(TObject* /*Sender*/) {
   const int count = shell_.Palettes ? static_cast<int>(shell_.Palettes->PaletteOffsets().size()) : 0;
-  SimpleIndexPal = simple_mode::NextPaletteIndex(SimpleIndexPal, count);
-  SimplePaletteLabel->SetCaption(QString::number(SimpleIndexPal));
+  simpleState_.SimpleIndexPal = simple_mode::NextPaletteIndex(simpleState_.SimpleIndexPal, count);
+  SimplePaletteLabel->SetCaption(QString::number(simpleState_.SimpleIndexPal));
   // An empty library has nothing to choose.
-  if (count > 0) PalButtonGroupButtonClicked(SimpleIndexPal, KeyboardShiftState());
+  if (count > 0) PalButtonGroupButtonClicked(simpleState_.SimpleIndexPal, KeyboardShiftState());
 }
 
 void TView2DForm::SimpleZoomSpeedButtonClick(TObject* /*Sender*/) {
@@ -259,20 +259,20 @@ void TView2DForm::SimpleZoomSpeedButtonClick(TObject* /*Sender*/) {
 }
 
 void TView2DForm::SimpleStretchSpeedButtonClick(TObject* /*Sender*/) {
-  SimpleIndexStretch = simple_mode::NextStretchIndex(SimpleIndexStretch);
+  simpleState_.SimpleIndexStretch = simple_mode::NextStretchIndex(simpleState_.SimpleIndexStretch);
   ApplySimpleStretch();
   ApplyProportional(true);
 }
 
 void TView2DForm::ApplySimpleStretch() {
   if (!shell_.Layout->SimpleMode()) return;
-  proportional_ = simple_mode::StretchMode(SimpleIndexStretch);
+  proportional_ = simple_mode::StretchMode(simpleState_.SimpleIndexStretch);
   SimpleZoomLabel->SetCaption(simple_mode::ZoomLabel(display_.ZoomFactor));
   ApplyProportional(false);
   // A profile too long for the stretch falls back to 1:1 (with the message):
   // the index and its label follow what was applied.
-  SimpleIndexStretch = simple_mode::StretchIndexOf(proportional_);
-  SimpleStretchLabel->SetCaption(simple_mode::StretchLabel(SimpleIndexStretch));
+  simpleState_.SimpleIndexStretch = simple_mode::StretchIndexOf(proportional_);
+  SimpleStretchLabel->SetCaption(simple_mode::StretchLabel(simpleState_.SimpleIndexStretch));
 }
 
 bool TView2DForm::UpdateSimpleMarkerButtons(bool Delete) {
@@ -292,7 +292,7 @@ void TView2DForm::SimpleSurfMarkerSpeedButtonClick(TObject* /*Sender*/) {
   const bool recording = shell_.Recording->RadarStarted();
   if (recording && !found) {
     // The online painter adds the marker at the next trace it paints.
-    ReadyTopo = true;
+    topoState_.ReadyTopo = true;
     return;
   }
   T2Dview* master = GetView2DByIndx(channels_.MasterChannal);

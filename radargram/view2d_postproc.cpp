@@ -104,17 +104,17 @@ void TView2DForm::GetMinMaxLevelPostProcComparator() {
 
 void TView2DForm::RunPostProcess(TObject* /*Sender*/) {
   if (shell_.Layout->isCloseChild()) return;
-  Br = false;
+  chainState_.Br = false;
   // Messages processed here and by the overlays may close the window (the
   // program ending): nothing of it is touched afterwards.
-  const std::shared_ptr<const bool> alive = WindowAlive;
+  const std::shared_ptr<const bool> alive = windowAlive_;
   struct TEnd {
     TView2DForm& form;
     const std::shared_ptr<const bool>& alive;
     ~TEnd() {
       if (!*alive) return;
       form.AllProgressPanelOff();
-      form.Br = false;
+      form.chainState_.Br = false;
     }
   } end{*this, alive};
   if (!Chart_[0]) return;
@@ -124,17 +124,17 @@ void TView2DForm::RunPostProcess(TObject* /*Sender*/) {
   const bool overlaysOn = isPostProcCheckOn();
   for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i) {
     if (!channels_.arChannalVisible[static_cast<size_t>(i)] || !View2D_[static_cast<size_t>(i)]) continue;
-    if (!overlaysOn && PredProcCheckOn) RestorePlainImage(i);
+    if (!overlaysOn && postProcState_.PredProcCheckOn) RestorePlainImage(i);
     RunPostProcessRadar(i, -1);
     if (!*alive) return;
     MakeZoomBmp(i);
-    if (Br) break;
+    if (chainState_.Br) break;
   }
 }
 
 void TView2DForm::RunPostProcessRadar(int indx, int NumPostprocess) {
   TChart* chart = GetChartByIndx(indx);
-  if (!chart || Br) return;
+  if (!chart || chainState_.Br) return;
   AllProgressPanelOff();
   if (TPanel* panel = GetProgressPanelByIndx(indx)) {
     const TRect area = chart->ChartRect();
@@ -234,11 +234,13 @@ void RunEnvelopeOverlay(IPostProcOverlay* overlay, TPostProcKind kind, const std
 }  // namespace
 
 void TView2DForm::RunHilbertOverlay(int indx, int NumProcess) {
-  RunEnvelopeOverlay(HilbertPostProc(), ppHilbert, PostProcCurFrame, PostProcCurFrameKind, indx, NumProcess);
+  RunEnvelopeOverlay(HilbertPostProc(), ppHilbert, PostProcCurFrame, postProcState_.PostProcCurFrameKind, indx,
+                     NumProcess);
 }
 
 void TView2DForm::RunFreqOverlay(int indx, int NumProcess) {
-  RunEnvelopeOverlay(FreqHilbertPostProc(), ppFrequency, PostProcCurFrame, PostProcCurFrameKind, indx, NumProcess);
+  RunEnvelopeOverlay(FreqHilbertPostProc(), ppFrequency, PostProcCurFrame, postProcState_.PostProcCurFrameKind, indx,
+                     NumProcess);
 }
 
 void TView2DForm::RestorePlainImage(int indx) {
@@ -263,23 +265,24 @@ void TView2DForm::RestorePlainImage(int indx) {
 
 void TView2DForm::PostProcCheckListBoxClick(TObject* /*Sender*/) {
   PostProcCurFrame.reset();
-  PostProcCurFrameKind = 0;
+  postProcState_.PostProcCurFrameKind = 0;
   IPostProcFactory* factory = PostProcFactory();
   const int item = PostProcCheckListBox->ItemIndex();
   if (!factory || item < ppComparator || item > ppFrequency || !PostProc_[static_cast<size_t>(item)]) return;
   const auto kind = static_cast<TPostProcKind>(item);
   if (kind == ppComparator) GetMinMaxLevelPostProcComparator();
-  PostProcCurFrame = factory->CreateFrame(kind, *PostProc_[kind], *this, PostProcPropertyScrollBox);
-  PostProcCurFrameKind = PostProcCurFrame ? kind : 0;
+  PostProcCurFrame = factory->CreateFrame(
+      kind, *PostProc_[kind], [this] { RunPostProcess(nullptr); }, PostProcPropertyScrollBox);
+  postProcState_.PostProcCurFrameKind = PostProcCurFrame ? kind : 0;
   DrawPostProcGodograph(kGodographWindow);
 }
 
 void TView2DForm::PostProcCheckListBoxClickCheck(TObject* Sender) {
-  const std::shared_ptr<const bool> alive = WindowAlive;
+  const std::shared_ptr<const bool> alive = windowAlive_;
   RunPostProcess(Sender);
   if (!*alive) return;
   DrawPostProcGodograph(kGodographWindowAfterCheck);
-  PredProcCheckOn = isPostProcCheckOn();
+  postProcState_.PredProcCheckOn = isPostProcCheckOn();
 }
 
 void TView2DForm::chIntersectionPostBMPClick(TObject* Sender) {
@@ -291,13 +294,13 @@ void TView2DForm::DrawPostProcGodograph(int frequencyWindow) {
   IPostProcFactory* factory = PostProcFactory();
   IPostProcFrame* frame = PostProcCurFrame.get();
   if (!factory || !frame) return;
-  IPostProcOverlay& overlay = *PostProc_[static_cast<size_t>(PostProcCurFrameKind)];
+  IPostProcOverlay& overlay = *PostProc_[static_cast<size_t>(postProcState_.PostProcCurFrameKind)];
   const T2Dview* first = View2D_[0];
   const int32_t level = overlay.Maxlevel()[0];
   // A channel without data has no range (Maxlevel -1000000): no histogram.
   if (first && level > 0) {
     std::unique_ptr<TBitmap32>& picture = overlay.GodographBmp();
-    switch (PostProcCurFrameKind) {
+    switch (postProcState_.PostProcCurFrameKind) {
       case ppComparator:
         if (const int64_t n = WorkingValues(*first); n > 0)
           factory->DrawAmplitudeGodograph(kGodographWidth, kGodographHeight, first->dezoData.Data(), picture, level, n);

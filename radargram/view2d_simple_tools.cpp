@@ -70,24 +70,24 @@ void TView2DForm::SetSimpleBackgroundRemoval(bool on) {
       store->WriteOnlinePlaginsParameters();
     }
   if (TTreeNode* node = FirstBackgroundNode(*ToolsTreeView)) {
-    CurrentItem = node;
+    chainState_.CurrentItem = node;
     IChainTool* tool = ToolOfNode(node);
     tool->SetExecuting(on);
     tool->SetAllApply(on);
     PaintTreeNode();
     SaveToolsSTCLUnlessOpened();
-    TlsNeedForSave = true;
+    chainState_.TlsNeedForSave = true;
     RerunWithFreshOverlays(node);
   }
-  TlsNeedForSave = true;
+  chainState_.TlsNeedForSave = true;
 }
 
 void TView2DForm::SetButtonSimpleBackgroundRemoval() {
   TTreeNode* node = FirstBackgroundNode(*ToolsTreeView);
   if (!node) return;
-  CurrentItem = node;
-  SimpleBackgroundRemoval = ToolOfNode(node)->GetExecuting();
-  SimpleBackgroundRemovalSpeedButton->SetDown(SimpleBackgroundRemoval);
+  chainState_.CurrentItem = node;
+  simpleState_.SimpleBackgroundRemoval = ToolOfNode(node)->GetExecuting();
+  SimpleBackgroundRemovalSpeedButton->SetDown(simpleState_.SimpleBackgroundRemoval);
 }
 
 int TView2DForm::GetSimpleGainIndex() const {
@@ -111,7 +111,7 @@ void TView2DForm::SimpleGainSpeedButtonClick(TObject* /*Sender*/) {
   const int next = current + 1 < sets.size() ? current + 1 : 0;
   if (next >= sets.size() || sets[next].isEmpty()) return;
   shell_.ToolSets->SetSimpleDSTCL(sets[next]);
-  SimpleMultGain = next;
+  simpleState_.SimpleMultGain = next;
   MultGainLabel->SetCaption(QString::number(next));
   SetOfToolsChange(sets[next], true);
   shell_.ToolSets->Sinchronize3ToolsToOnline(*this, false);
@@ -119,7 +119,11 @@ void TView2DForm::SimpleGainSpeedButtonClick(TObject* /*Sender*/) {
 }
 
 void TView2DForm::SimpleBackgroundRemovalSpeedButtonClick(TObject* /*Sender*/) {
-  SimpleBackgroundRemoval = !SimpleBackgroundRemoval;
-  if (shell_.ToolSets) shell_.ToolSets->SetSimpleBackgroundRemoval(SimpleBackgroundRemoval);
-  SetSimpleBackgroundRemoval(SimpleBackgroundRemoval);
+  simpleState_.SimpleBackgroundRemoval = !simpleState_.SimpleBackgroundRemoval;
+  if (shell_.ToolSets) shell_.ToolSets->SetSimpleBackgroundRemoval(simpleState_.SimpleBackgroundRemoval);
+  SetSimpleBackgroundRemoval(simpleState_.SimpleBackgroundRemoval);
+}
+
+void TView2DForm::SetSimpleBackgroundRemovalDown(bool down) {
+  if (SimpleBackgroundRemovalSpeedButton) SimpleBackgroundRemovalSpeedButton->SetDown(down);
 }

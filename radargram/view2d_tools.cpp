@@ -137,7 +137,7 @@ void TView2DForm::BuildToolChainControls() {
   FreeToolSetMenu->OnClick = [this](TObject* sender) { FreeToolSetBitBtnClick(sender); };
   SaveSetToolsMenu->OnClick = [this](TObject* sender) { SaveSetToolsBitBtnClick(sender); };
   PopupMenu1->OnPopup = [this](TObject*) {
-    const IChainTool* tool = ToolOfNode(CurrentItem);
+    const IChainTool* tool = ToolOfNode(chainState_.CurrentItem);
     ExecutingMenu->SetChecked(tool && tool->GetExecuting());
   };
 
@@ -161,9 +161,9 @@ void TView2DForm::BuildToolChainControls() {
   };
 
   SetMessageHandler(WM_TOOLFORMCLOSED, [this](TMessage&) {
-    if (CurrentItem) {
+    if (chainState_.CurrentItem) {
       PaintTreeNode();
-      TlsNeedForSave = true;
+      chainState_.TlsNeedForSave = true;
     }
     RunPostProcess(this);
   });
@@ -201,17 +201,17 @@ void TView2DForm::EnableToolChainEditing(bool enabled) {
 }
 
 void TView2DForm::AfterAppearToolWnd() {
-  VisibleToolWnd = true;
+  chainState_.VisibleToolWnd = true;
   EnableToolChainEditing(false);
 }
 
 void TView2DForm::AfterDisappearToolWnd() {
-  VisibleToolWnd = false;
-  TlsNeedForSave = true;
+  chainState_.VisibleToolWnd = false;
+  chainState_.TlsNeedForSave = true;
   StencilComboBox->SetItemIndex(-1);
   SaveToolsSTCLUnlessOpened();
   // The last-used sets are not the profile's chain.
-  TlsNeedForSave = true;
+  chainState_.TlsNeedForSave = true;
   EnableToolChainEditing(true);
 }
 
@@ -258,7 +258,7 @@ void TView2DForm::ToolsTreeViewEndDrag(TObject* /*Sender*/, TObject* /*Target*/,
   // even for a window opened from a file.
   SaveToolsSTCL();
   Paint2D(0);
-  TlsNeedForSave = true;
+  chainState_.TlsNeedForSave = true;
 }
 
 // ---- Chain nodes ----------------------------------------------------------------------------
@@ -272,8 +272,8 @@ std::array<T2Dview*, 5> TView2DForm::ChainViews() const {
 void TView2DForm::DeleteToolNode(TTreeNode* node) {
   if (!node) return;
   IChainTool* tool = ToolOfNode(node);
-  if (CurTool == tool) CurTool = nullptr;
-  if (CurrentItem == node) CurrentItem = nullptr;
+  if (chainState_.CurTool == tool) chainState_.CurTool = nullptr;
+  if (chainState_.CurrentItem == node) chainState_.CurrentItem = nullptr;
   nodeIcons_.erase(node);
   node->Delete();
   if (!tool) return;
@@ -284,7 +284,7 @@ void TView2DForm::DeleteToolNode(TTreeNode* node) {
 void TView2DForm::PaintTree() {
   TTreeNodes* items = ToolsTreeView->Items();
   for (int i = 0; i < items->TopCount(); ++i) items->Top(i)->SetExpanded(true);
-  if (items->TopCount() > 0 && CurrentItem) ToolsTreeView->SetSelected(CurrentItem);
+  if (items->TopCount() > 0 && chainState_.CurrentItem) ToolsTreeView->SetSelected(chainState_.CurrentItem);
 }
 
 IChainTool* TView2DForm::GetToolsForNameInTree(const QString& ToolName) const {
@@ -302,8 +302,8 @@ IChainTool* TView2DForm::GetToolInTreeIndx(const QString& SearchToolName, int In
 }
 
 void TView2DForm::ClearSetOfTools() {
-  CurrentItem = nullptr;
-  CurTool = nullptr;
+  chainState_.CurrentItem = nullptr;
+  chainState_.CurTool = nullptr;
   std::vector<IChainTool*> tools;
   for (const auto& tool : tools_) tools.push_back(tool.get());
   TChainRunner::Instance().Forget(this, tools);
@@ -344,18 +344,18 @@ void TView2DForm::AddToolsBitBtnClick(TObject* /*Sender*/) {
   }
   TTreeNode* node = AppendToolNode(std::move(created));
   node->SetText(caption);
-  CurrentItem = node;
+  chainState_.CurrentItem = node;
   PaintTreeNode();
   PaintTree();
   tool->SetCurrentNumberView(channels_.NumActiveView);
   Paint2D(IndexOfNode(node) - 1);
-  CurTool = tool;
+  chainState_.CurTool = tool;
   if (tool->SetPropertyes(true) != 1) {
     DeleteToolNode(items->Top(items->TopCount() - 1));
     Paint2D(items->TopCount() - 1);
-    CurrentItem = nullptr;
+    chainState_.CurrentItem = nullptr;
   } else {
-    TlsNeedForSave = true;
+    chainState_.TlsNeedForSave = true;
     StencilComboBox->SetItemIndex(-1);
     PaintTreeNode();
     SaveToolsSTCLUnlessOpened();
@@ -364,43 +364,43 @@ void TView2DForm::AddToolsBitBtnClick(TObject* /*Sender*/) {
 }
 
 void TView2DForm::RemoveBitBtnClick(TObject* /*Sender*/) {
-  if (!CurrentItem) return;
-  DeleteToolNode(CurrentItem);
-  CurrentItem = nullptr;
+  if (!chainState_.CurrentItem) return;
+  DeleteToolNode(chainState_.CurrentItem);
+  chainState_.CurrentItem = nullptr;
   Paint2D(0);
-  TlsNeedForSave = true;
+  chainState_.TlsNeedForSave = true;
   SaveToolsSTCLUnlessOpened();
   StencilComboBox->SetItemIndex(-1);
 }
 
 void TView2DForm::EditCurrentTool() {
   if (display_.FirstPaintAfterOpen) Paint2D(0);
-  if (!CurrentItem) return;
-  IChainTool* tool = ToolOfNode(CurrentItem);
+  if (!chainState_.CurrentItem) return;
+  IChainTool* tool = ToolOfNode(chainState_.CurrentItem);
   if (!tool) {
-    MessageDlg(Format(LoadResString(SToolNotAvailable), {CurrentItem->Text()}), mtWarning, {mbYes}, 0);
+    MessageDlg(Format(LoadResString(SToolNotAvailable), {chainState_.CurrentItem->Text()}), mtWarning, {mbYes}, 0);
     return;
   }
-  CurTool = tool;
+  chainState_.CurTool = tool;
   tool->SetCurrentNumberView(channels_.NumActiveView);
   tool->GetParam(channels_.NumActiveView);
   tool->SetPropertyes(false);
-  TlsNeedForSave = true;
+  chainState_.TlsNeedForSave = true;
 }
 
 void TView2DForm::CopyCurrentToolToAll() {
   if (display_.FirstPaintAfterOpen) Paint2D(0);
-  if (!CurrentItem) return;
-  IChainTool* tool = ToolOfNode(CurrentItem);
+  if (!chainState_.CurrentItem) return;
+  IChainTool* tool = ToolOfNode(chainState_.CurrentItem);
   if (!tool) {
-    MessageDlg(Format(LoadResString(SToolNotAvailable), {CurrentItem->Text()}), mtWarning, {mbYes}, 0);
+    MessageDlg(Format(LoadResString(SToolNotAvailable), {chainState_.CurrentItem->Text()}), mtWarning, {mbYes}, 0);
     return;
   }
-  CurTool = tool;
+  chainState_.CurTool = tool;
   tool->SetCurrentNumberView(channels_.NumActiveView);
   tool->SetAllParamAs(channels_.NumActiveView);
   ExecuteBitBtnClick(nullptr);
-  TlsNeedForSave = true;
+  chainState_.TlsNeedForSave = true;
 }
 
 void TView2DForm::ExecuteBitBtnClick(TObject* /*Sender*/) {
@@ -410,7 +410,7 @@ void TView2DForm::ExecuteBitBtnClick(TObject* /*Sender*/) {
 }
 
 void TView2DForm::ExecutingMenuClick(TObject* /*Sender*/) {
-  IChainTool* tool = ToolOfNode(CurrentItem);
+  IChainTool* tool = ToolOfNode(chainState_.CurrentItem);
   if (!tool) return;
   tool->SetExecuting(!tool->GetExecuting());
   tool->SetAllApply(tool->GetExecuting());
@@ -420,8 +420,8 @@ void TView2DForm::ExecutingMenuClick(TObject* /*Sender*/) {
     SaveToolsSTCL();
     if (first) first->Settings()->SetWasOpen(false);
   }
-  TlsNeedForSave = true;
-  RerunWithFreshOverlays(CurrentItem);
+  chainState_.TlsNeedForSave = true;
+  RerunWithFreshOverlays(chainState_.CurrentItem);
 }
 
 void TView2DForm::RerunWithFreshOverlays(TTreeNode* node) {
@@ -434,7 +434,7 @@ void TView2DForm::RerunWithFreshOverlays(TTreeNode* node) {
   } fresh;
   Paint2D(display_.FirstPaintAfterOpen ? 0 : IndexOfNode(node) - 1);
   PaintTreeNode();
-  ShowPostProc = true;
+  postProcState_.ShowPostProc = true;
 }
 
 // ---- Writing ----------------------------------------------------------------------------------
@@ -460,7 +460,7 @@ bool TView2DForm::SaveTools(const QString& FileName, int NumberView) {
   if (items->TopCount() > 0)
     if (IChainTool* last = ToolOfNode(items->Top(items->TopCount() - 1))) last->GetParam(0);
   if (!WriteChainFile(FileName, stream.Bytes())) return false;
-  TlsNeedForSave = false;
+  chainState_.TlsNeedForSave = false;
   return true;
 }
 
@@ -479,7 +479,7 @@ bool TView2DForm::SaveToolsFRN(const QString& FileName) {
     if (IChainTool* tool = ToolOfNode(items->Top(i))) tools.push_back(tool);
   IChainTool* last = items->TopCount() > 0 ? ToolOfNode(items->Top(items->TopCount() - 1)) : nullptr;
   if (!WriteChainFile(FileName, ChainBytesFrn(tools, last, channels))) return false;
-  TlsNeedForSave = false;
+  chainState_.TlsNeedForSave = false;
   return true;
 }
 
@@ -499,11 +499,11 @@ QByteArray TView2DForm::ChainBytesFrn(const std::vector<IChainTool*>& tools, ICh
 void TView2DForm::SaveToolsSTCL() {
   // The last-used sets are not the profile's chain: writing them leaves the
   // profile's unsaved-chain mark as it was.
-  const bool needForSave = TlsNeedForSave;
+  const bool needForSave = chainState_.TlsNeedForSave;
   const QString folder = ProgramFolder();
   SaveTools(folder + QStringLiteral("stcl"), 0);
   SaveToolsFRN(folder + (shell_.Layout->SimpleMode() ? QStringLiteral("dstcl") : QStringLiteral("bstcl")));
-  TlsNeedForSave = needForSave;
+  chainState_.TlsNeedForSave = needForSave;
 }
 
 bool TView2DForm::SaveToolChain() {
@@ -591,7 +591,7 @@ void TView2DForm::ReadSingleChain(
 
 void TView2DForm::OpenTools(const QString& FileName) {
   if (!FileExists(FileName)) return;
-  MissingTools.clear();
+  chainState_.MissingTools.clear();
   const bool sideOfSets = FileName.contains(QLatin1String("stcl"));
   ReadSingleChain(FileName, [&](std::unique_ptr<IChainTool> tool, const QString& name, bool oldest) {
     TTreeNode* node = nullptr;
@@ -600,19 +600,19 @@ void TView2DForm::OpenTools(const QString& FileName) {
       node = AppendToolNode(std::move(tool));
       node->SetText(caption);
     } else {
-      if (!oldest && !sideOfSets) MissingTools += name + QStringLiteral("\r\n");
+      if (!oldest && !sideOfSets) chainState_.MissingTools += name + QStringLiteral("\r\n");
       node = ToolsTreeView->Items()->AddChildObject(nullptr, name, nullptr);
       PrepareBmpForNode(node);
     }
-    CurrentItem = node;
+    chainState_.CurrentItem = node;
     PaintTreeNode();
   });
-  TlsNeedForSave = false;
+  chainState_.TlsNeedForSave = false;
 }
 
 void TView2DForm::OpenToolsFrn(const QString& FileName) {
   if (!FileExists(FileName)) return;
-  MissingTools.clear();
+  chainState_.MissingTools.clear();
   IToolChainLibrary* library = ToolChainLibrary();
   const bool sideOfSets = FileName.contains(QLatin1String("bstcl")) || FileName.contains(QLatin1String("dstcl"));
   TTreeNodes* items = ToolsTreeView->Items();
@@ -650,7 +650,8 @@ void TView2DForm::OpenToolsFrn(const QString& FileName) {
               tool = GetToolInTreeIndx(name, IndexOfNode(appended[static_cast<size_t>(k)]));
             }
             if (tool) library->ReadToolRecord(*tool, stream, end, true, c);
-            else if (!sideOfSets) MissingTools += name + QStringLiteral("\r\n");
+            else if (!sideOfSets)
+              chainState_.MissingTools += name + QStringLiteral("\r\n");
             if (c == 0) {
               TTreeNode* node = nullptr;
               if (created) {
@@ -662,7 +663,7 @@ void TView2DForm::OpenToolsFrn(const QString& FileName) {
                 PrepareBmpForNode(node);
               }
               appended.push_back(node);
-              CurrentItem = node;
+              chainState_.CurrentItem = node;
               PaintTreeNode();
             }
             stream.SetPosition(end);
@@ -672,7 +673,7 @@ void TView2DForm::OpenToolsFrn(const QString& FileName) {
   } catch (const EReadError&) {
     MessageDlg(Format(LoadResString(SToolChainCut), {FileName}), mtWarning, {mbOK}, 0);
   }
-  TlsNeedForSave = false;
+  chainState_.TlsNeedForSave = false;
 }
 
 // ---- Tool sets --------------------------------------------------------------------------------
@@ -687,12 +688,12 @@ void TView2DForm::SetOfToolsChange(const QString& Name, bool PathAdd) {
   ClearSetOfTools();
   PaintTree();
   Paint2D(0);
-  TlsNeedForSave = true;
+  chainState_.TlsNeedForSave = true;
   OpenToolsFrn(PathAdd ? SetFolder() + Name : Name);
   PaintTree();
   ChangeRadarInTools();
   Paint2D(0);
-  TlsNeedForSave = true;
+  chainState_.TlsNeedForSave = true;
   SetButtonSimpleBackgroundRemoval();
 }
 
@@ -754,4 +755,16 @@ void TView2DForm::FillSetOfToolsList() {
   QStringList sets = folder.entryList({QStringLiteral("*.bstcl")}, QDir::Files, QDir::Name);
   sets.sort(Qt::CaseInsensitive);
   StencilComboBox->SetItems(sets);
+}
+
+TTreeNodes* TView2DForm::ToolNodes() const { return ToolsTreeView ? ToolsTreeView->Items() : nullptr; }
+
+void TView2DForm::SelectChainTool(TTreeNode* node, IChainTool* tool) {
+  chainState_.CurrentItem = node;
+  chainState_.CurTool = tool;
+}
+
+void TView2DForm::ChainChangedOutsideSet() {
+  chainState_.TlsNeedForSave = true;
+  if (StencilComboBox) StencilComboBox->SetItemIndex(-1);
 }

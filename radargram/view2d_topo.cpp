@@ -67,7 +67,7 @@ void TView2DForm::BuildTopoControls() {
   Cansel->OnClick = [this](TObject* sender) { CanselClick(sender); };
 }
 
-void TView2DForm::CanselClick(TObject* /*Sender*/) { Br = true; }
+void TView2DForm::CanselClick(TObject* /*Sender*/) { chainState_.Br = true; }
 
 bool TView2DForm::TopoCorrectionShown() const { return TopoCorrSpeedButton && TopoCorrSpeedButton->Down(); }
 
@@ -93,7 +93,7 @@ void TView2DForm::TopoCorrSpeedButtonClick(TObject* /*Sender*/) {
     for (int i = 0; i < channels_.CountChannalView && i < kChannelSlots; ++i) {
       T2Dview* store = View2D_[static_cast<size_t>(i)];
       if (!store || !Chart_[static_cast<size_t>(i)]) continue;
-      Br = false;
+      chainState_.Br = false;
       store->Settings()->Topocorrection = TopoCorrectionShown();
       if (display_.FirstPaintAfterOpen) {
         FillBackImage(Chart_[static_cast<size_t>(i)]);
@@ -118,7 +118,7 @@ void TView2DForm::TopoCorrSpeedButtonClick(TObject* /*Sender*/) {
 // ---- Preparation -----------------------------------------------------------------------------
 
 void TView2DForm::GetIdentForTopoCor(bool RunAlways) {
-  TopoExtents.Reset();
+  topoState_.TopoExtents.Reset();
   display_.IdentXLeftPx = display_.IdentXrightPx = display_.IdentYtopPx = display_.IdentYBottomPx = 0;
   const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
   for (int i = 0; i < kChannelSlots; ++i) {
@@ -162,8 +162,9 @@ void TView2DForm::GetIdentForTopoCor_Radar(int NumRadar) {
   in.LongTrace = s.GetLongTrace();
   in.Proportion = display_.ProportionalCoefic;
   try {
-    tc::BuildAntennaPath(in, [store](int64_t t) { return store->GetSinAngleForTopoCor(t); }, TopoExtents,
-                         store->DXarray, store->DYarray);
+    tc::BuildAntennaPath(
+        in, [store](int64_t t) { return store->GetSinAngleForTopoCor(t); }, topoState_.TopoExtents, store->DXarray,
+        store->DYarray);
   } catch (const std::bad_alloc&) {
     store->DXarray.clear();
     store->DYarray.clear();
@@ -171,10 +172,10 @@ void TView2DForm::GetIdentForTopoCor_Radar(int NumRadar) {
     TopoCorrSpeedButton->SetDown(false);
     return;
   }
-  display_.IdentXLeftPx = TopoExtents.IdentXLeftPx;
-  display_.IdentXrightPx = TopoExtents.IdentXrightPx;
-  display_.IdentYtopPx = TopoExtents.IdentYtopPx;
-  display_.IdentYBottomPx = TopoExtents.IdentYBottomPx;
+  display_.IdentXLeftPx = topoState_.TopoExtents.IdentXLeftPx;
+  display_.IdentXrightPx = topoState_.TopoExtents.IdentXrightPx;
+  display_.IdentYtopPx = topoState_.TopoExtents.IdentYtopPx;
+  display_.IdentYBottomPx = topoState_.TopoExtents.IdentYBottomPx;
 }
 
 // ---- Switching a channel ------------------------------------------------------------------------
@@ -193,7 +194,7 @@ void TView2DForm::ApplyTopoCorrection(int NumRadar) {
     SetNullSpeedButton->SetEnabled(false);
     MeniumButton->SetEnabled(false);
     SpeedDigitEdit->SetEnabled(false);
-    TopoCorRun = true;
+    topoState_.TopoCorRun = true;
     for (TLineSeries* series : SliceSeries_)
       if (series) series->Clear();
     WiggleSpeedButton->SetDown(false);
@@ -204,10 +205,10 @@ void TView2DForm::ApplyTopoCorrection(int NumRadar) {
     SetScrollBars();
     MeniumButton->SetEnabled(true);
     SpeedDigitEdit->SetEnabled(true);
-    TopoCorRun = false;
+    topoState_.TopoCorRun = false;
     return;
   }
-  Br = true;
+  chainState_.Br = true;
   SetNullSpeedButton->SetEnabled(true);
   WiggleSpeedButton->SetEnabled(true);
   display_.IdentXLeftPx = display_.IdentXrightPx = display_.IdentYtopPx = display_.IdentYBottomPx = 0;
@@ -270,8 +271,8 @@ void TView2DForm::BuildTopoImage(int indx) {
       in.SpeedLight = s.GetSpeedLight();
       in.SpanWidth = s.GetSpanWidth();
       in.StepDistance = s.GetStepDistance();
-      in.IdentXLeftM = TopoExtents.IdentXLeftM;
-      in.IdentYtopM = TopoExtents.IdentYtopM;
+      in.IdentXLeftM = topoState_.TopoExtents.IdentXLeftM;
+      in.IdentYtopM = topoState_.TopoExtents.IdentYtopM;
       in.DX = store->DXarray.data();
       in.DY = store->DYarray.data();
       in.Tilt = tilt.data();
@@ -281,7 +282,7 @@ void TView2DForm::BuildTopoImage(int indx) {
         if (progressImage)
           progressImage->SetWidth(std::max<int>(1, static_cast<int>(Round(static_cast<long double>(rows) * panelWidth / total))));
         Application->ProcessMessages();
-        return !Br && TopoCorrectionShown();
+        return !chainState_.Br && TopoCorrectionShown();
       });
       if (result == tc::tbDone) {
         bmp->SetPixelFormat(pf8bit);
@@ -324,7 +325,7 @@ void TView2DForm::DrawReliefLine(int indx) {
   in.StepDistance = s.GetStepDistance();
   in.StartDeviceXShift = s.GetStartDeviceXShift();
   in.SpeedLight = s.GetSpeedLight();
-  in.IdentYtopM = TopoExtents.IdentYtopM;
+  in.IdentYtopM = topoState_.TopoExtents.IdentYtopM;
   in.Flipped = s.GetWasFlip();
   series->Clear();
   for (const tc::TReliefPoint& p : tc::ReliefLine(in, store->DXarray, store->DYarray))

@@ -212,11 +212,11 @@ public:
   std::unique_ptr<IPostProcOverlay> CreateOverlay(TPostProcKind kind, TView2DForm& window) override {
     return MakePostProc(kind, TWindowToolHost::Of(window));
   }
-  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay& overlay, TView2DForm& window,
-                                              TWinControl* parent) override {
+  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay& overlay,
+                                              std::function<void()> runProcessing, TWinControl* parent) override {
     auto* own = dynamic_cast<TPostProc*>(&overlay);
     if (!own) return nullptr;
-    return MakePostProcFrame(*own, parent, [&window] { window.RunPostProcess(nullptr); });
+    return MakePostProcFrame(*own, parent, std::move(runProcessing));
   }
   void DrawAmplitudeGodograph(int width, int height, const int32_t* data, std::unique_ptr<TBitmap32>& bitmap,
                               int32_t maxlevel, int64_t count) override {

@@ -27,9 +27,9 @@ TWindowToolHost& TWindowToolHost::Of(TView2DForm& window) {
 
 HWND TWindowToolHost::Handle() const { return window_.Handle(); }
 
-bool TWindowToolHost::Br() const { return window_.Br; }
+bool TWindowToolHost::Br() const { return window_.Br(); }
 
-void TWindowToolHost::ClearCurTool() { window_.CurTool = nullptr; }
+void TWindowToolHost::ClearCurTool() { window_.ClearCurTool(); }
 
 int32_t TWindowToolHost::ZoomFactor() const { return window_.CurrentZoomFactor(); }
 

@@ -11,6 +11,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tools/common_tool.h"
 #include "tools/list_of_tools.h"
 #include "tests/acquisition/main_window_fixture.h"
@@ -69,7 +70,7 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
   TView2DForm* opened = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(opened, nullptr);
   ASSERT_EQ(TView2DFormProbe::CountChannalView(*opened), 2);
-  ASSERT_EQ(opened->ToolsTreeView->Items()->TopCount(), 1) << "the chain came with the container";
+  ASSERT_EQ(TView2DFormProbe::ToolsTreeView(*opened)->Items()->TopCount(), 1) << "the chain came with the container";
   for (int c = 0; c < 5; ++c)
     if (TPanel* box = opened->GetProgressPanelByIndx(c)) EXPECT_FALSE(box->Visible()) << "channel " << c;
   // Nothing of a box stays on the screen either.

@@ -31,6 +31,7 @@
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/radarsim/sim_gps.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
@@ -144,7 +145,7 @@ protected:
             SendMouse(*TView2DFormProbe::ButtonPanel(window), maPress, mbLeft, true, false, 2, 2);
             SendMouse(*TView2DFormProbe::ButtonPanel(window), maRelease, mbLeft, false, false, 2, 2);
             if (changes % 2 == 0) {
-              window.MeniumButtonClick(window.MeniumButton);
+              window.MeniumButtonClick(TView2DFormProbe::MeniumButton(window));
               Application->ProcessMessages();
               menus += EscapeTopPopupMenu();
             }

@@ -31,6 +31,7 @@
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/settings_window_fixture.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
 #include "tools/common_tool.h"
 #include "tools/list_of_plugins_form.h"
@@ -306,7 +307,7 @@ TEST_F(FormFitOnScreen, TheListOfToolsAndEveryToolDialogShowTheirTexts) {
       for (const QString& item : list->Items()) captions << item.section(u'=', 0, 0);
     dialog.SetModalResult(mrCancel);
   });
-  window->AddToolsBitBtnClick(window->AddToolsBitBtn);
+  window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
   ASSERT_FALSE(captions.isEmpty());
 
   for (const QString& caption : captions) {
@@ -326,15 +327,15 @@ TEST_F(FormFitOnScreen, TheListOfToolsAndEveryToolDialogShowTheirTexts) {
       }
       dialog.SetModalResult(mrCancel);
     });
-    window->AddToolsBitBtnClick(window->AddToolsBitBtn);
-    auto* tool = dynamic_cast<TCommonTool*>(window->CurTool);
+    window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
+    auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
     if (!tool || !tool->Form()) continue;  // a tool without a dialog
     TToolForm& form = *tool->Form();
     Application->ProcessMessages();
     ExpectFits(form, "the dialog of " + caption.toStdString());
     form.OKBitBtn->Click();
     ServeUntil([&] { return tool->Form() == nullptr; });
-    window->RemoveBitBtnClick(window->RemoveBitBtn);
+    window->RemoveBitBtnClick(TView2DFormProbe::RemoveBitBtn(*window));
     Application->ProcessMessages();
   }
 }
@@ -359,15 +360,15 @@ TEST_F(FormFitOnScreen, TheDialogsOfToolsKnownByNameOnlyShowTheirTexts) {
     ASSERT_NE(made, nullptr);
     TCommonTool* tool = made.get();
     // The chain's node picked and its properties asked for, as a user does.
-    window->CurrentItem = window->AppendToolNode(std::move(made));
-    window->PropertyBitBtn->Click();
+    TView2DFormProbe::ToolChain(*window).CurrentItem = window->AppendToolNode(std::move(made));
+    TView2DFormProbe::PropertyBitBtn(*window)->Click();
     Application->ProcessMessages();
     ASSERT_NE(tool->Form(), nullptr) << "the tool's dialog opens";
     ExpectFits(*tool->Form(), std::string("the dialog of ") + key);
     tool->Form()->OKBitBtn->Click();
     ServeUntil([&] { return tool->Form() == nullptr; });
     EXPECT_EQ(tool->Form(), nullptr) << "the dialog closes";
-    window->RemoveBitBtnClick(window->RemoveBitBtn);
+    window->RemoveBitBtnClick(TView2DFormProbe::RemoveBitBtn(*window));
     Application->ProcessMessages();
   }
 }

@@ -17,6 +17,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -127,7 +128,7 @@ TEST_F(MainFiles, CreateWhileTheLastRecordingIsUnsavedAsksAndStops) {
   ASSERT_EQ(Boxes(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("To continue, you must save the last profile!"));
   EXPECT_EQ(MainWindow->ActiveRadargramWindow(), window) << "the recording stays";
-  EXPECT_FALSE(window->WheelHandlerEnabled);
+  EXPECT_FALSE(TView2DFormProbe::WheelHandlerEnabled(*window));
 }
 
 TEST_F(MainFiles, WritingARecordingMarksItSavedOnlyOnceItIsWritten) {

@@ -20,6 +20,7 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tools/list_of_tools.h"
 #include "tools/tool_shell.h"
 #include "tests/support/qstring_print.h"
@@ -404,7 +405,8 @@ public:
   std::unique_ptr<IPostProcOverlay> CreateOverlay(TPostProcKind kind, TView2DForm&) override {
     return std::make_unique<CountingOverlay>(kind == ppComparator ? runs : std::make_shared<std::vector<int>>());
   }
-  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, TView2DForm&, TWinControl*) override {
+  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, std::function<void()>,
+                                              TWinControl*) override {
     return nullptr;
   }
   void DrawAmplitudeGodograph(int, int, const int32_t*, std::unique_ptr<TBitmap32>&, int32_t, int64_t) override {}
@@ -420,7 +422,7 @@ TEST_F(MainWindowTest, StoppingARecordingRunsTheCurrentWindowsOverlays) {
   SetPostProcFactory(&factory);
   Start();
   TView2DForm* window = NewRadargramWindow();
-  window->PostProcCheckListBox->SetChecked(1, true);
+  TView2DFormProbe::PostProcCheckListBox(*window)->SetChecked(1, true);
   MainWindow->SetActiveRadargramWindow(window);
   MainWindow->ActionsInStop();
   // The overlays run for the window's one channel (again when the stopped

@@ -26,6 +26,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
@@ -403,7 +404,7 @@ TEST_F(RadarOnPty, APresetOfTheRadarsTypeIsListedDrawnAndLoaded) {
 
   item->Click();
   EXPECT_EQ(first->Settings()->GetStacking(), 7);
-  EXPECT_EQ(window->ToolsTreeView->Items()->TopCount(), 1);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), 1);
   EXPECT_TRUE(first->Settings()->NewFile) << "the next save names the file";
   EXPECT_FALSE(first->Settings()->GetWasOpen());
   EXPECT_EQ(first->Settings()->GetFileName(), fileName);

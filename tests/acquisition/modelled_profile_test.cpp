@@ -30,6 +30,7 @@
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
@@ -236,10 +237,10 @@ protected:
   // The tool from the List of Tools, its dialog closed with OK, the chain run.
   void AddTool(const QString& caption) {
     ChooseInListOfTools(caption);
-    const int before = window->ToolsTreeView->Items()->TopCount();
-    window->AddToolsBitBtnClick(window->AddToolsBitBtn);
-    ASSERT_EQ(window->ToolsTreeView->Items()->TopCount(), before + 1) << caption.toStdString();
-    auto* tool = dynamic_cast<TCommonTool*>(window->CurTool);
+    const int before = TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount();
+    window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
+    ASSERT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), before + 1) << caption.toStdString();
+    auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
     ASSERT_NE(tool, nullptr);
     ASSERT_NE(tool->Form(), nullptr);
     tool->Form()->OKBitBtn->Click();
@@ -248,7 +249,7 @@ protected:
   }
   // The window's "execute" button: the chain from the raw traces.
   void Run() {
-    window->ExecuteBitBtn->Click();
+    TView2DFormProbe::ExecuteBitBtn(*window)->Click();
     Application->ProcessMessages();
   }
   void SetSpeed(int mmPerNs) {
@@ -282,11 +283,11 @@ TEST_F(ModelledProfileWindow, TheToolsAndTheOverlayFindWhatTheGroundHolds) {
 
   // The overlay, its apex clicked onto each pipe's apex: of the speeds a user
   // tries, the curve that lies best on the hyperbola is the ground's.
-  window->HyperbolaCheckButton->SetChecked(true);
+  TView2DFormProbe::HyperbolaCheckButton(*window)->SetChecked(true);
   for (const TApex& apex : apexes) {
     const double time = apex.sample * ns;
-    window->HyperbolaX = std::round(apex.trace);
-    window->HyperbolaY = time;
+    TView2DFormProbe::Mouse(*window).HyperbolaX = std::round(apex.trace);
+    TView2DFormProbe::Mouse(*window).HyperbolaY = time;
     window->HyperbolaMouseDown(0, time);
     int bestSpeed = 0;
     double bestScore = -1e300;
@@ -308,7 +309,7 @@ TEST_F(ModelledProfileWindow, TheToolsAndTheOverlayFindWhatTheGroundHolds) {
     EXPECT_NEAR(bestSpeed, kGround.SpeedMPerNs * 1000, kGround.SpeedMPerNs * 1000 * 0.05)
         << "apex at trace " << apex.trace << ", sample " << apex.sample;
   }
-  window->HyperbolaCheckButton->SetChecked(false);
+  TView2DFormProbe::HyperbolaCheckButton(*window)->SetChecked(false);
   SetSpeed(100);
 
   // The windowed background removal: the direct wave (at time zero, in the first

@@ -13,6 +13,7 @@
 #include "platform/ui/tree_view.h"
 #include "radar/control_radar.h"
 #include "radargram/chain_tool.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tools/abs_tool.h"
 #include "tools/list_of_tools.h"
 
@@ -88,7 +89,7 @@ TEST_F(RecordingCommands, ShiftF10GivesTheChainsToolsChannelZerosParametersOnEve
   TView2DForm* created = MainWindow->ActiveRadargramWindow();
   ASSERT_NE(created, nullptr);
   ASSERT_NE(created->Tag(), kOldWindow) << "a new window";
-  TTreeNodes* nodes = created->ToolsTreeView->Items();
+  TTreeNodes* nodes = TView2DFormProbe::ToolsTreeView(*created)->Items();
   ASSERT_EQ(nodes->TopCount(), 2) << "the set opened twice";
   // What each channel's tool dialog shows in its Apply box.
   auto applied = [&](int top, int channel) {

@@ -25,6 +25,7 @@
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/settings_window_fixture.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ TEST_F(SettingsFiles, SavingSettingsOrAPresetLeavesTheProfileAsItWas) {
       TDialogScript::Reset();
     });
     // The preset's chain is the online stages: the three tools replace the chain.
-    EXPECT_EQ(window->ToolsTreeView->Items()->TopCount(), 3);
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), 3);
     EXPECT_TRUE(QFile::exists(presets + QStringLiteral("/300clay.bstt")));
     EXPECT_TRUE(QFile::exists(presets + QStringLiteral("/300clay.bstcl")));
     EXPECT_EQ(settings.GetFileName(), name);

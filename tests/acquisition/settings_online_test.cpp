@@ -37,6 +37,7 @@
 #include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/settings_window_fixture.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
@@ -67,7 +68,7 @@ TOnlineStageSet& StagesOf(TView2DForm& window, int c) {
 // The chain's nodes: caption and registry name of each tool, top to bottom.
 std::vector<std::pair<QString, QString>> Chain(const TView2DForm& window) {
   std::vector<std::pair<QString, QString>> chain;
-  const TTreeNodes* items = window.ToolsTreeView->Items();
+  const TTreeNodes* items = window.ToolNodes();
   for (int i = 0; i < items->TopCount(); ++i)
     if (const IChainTool* tool = TView2DForm::ToolOfNode(items->Top(i)))
       chain.emplace_back(tool->GetCaption(), tool->GetToolName());
@@ -140,7 +141,7 @@ TEST_F(SettingsOnline, ASwitchReachesEveryChannelAndTheSectionsOfItsSerialNumber
   EXPECT_EQ(chain[0].second, QStringLiteral("Wavelet Filter"));
   EXPECT_EQ(chain[2].second, QStringLiteral("TVGC"));
   EXPECT_TRUE(chain[2].first.endsWith(QLatin1Char('1')));
-  EXPECT_TRUE(window->TlsNeedForSave);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*window).TlsNeedForSave);
 }
 
 TEST_F(SettingsOnline, ADoubleClickSwitchesTheSelectedChannelOnlyAndOpensItsItemsDialog) {
@@ -246,11 +247,12 @@ TEST_F(SettingsOnline, CopyingTheStagesNumbersATool) {
   ASSERT_EQ(chain.size(), 2u);
   EXPECT_EQ(chain[0].first, gain + QStringLiteral("1"));
   EXPECT_EQ(chain[1].first, gain + QStringLiteral("2"));
-  EXPECT_EQ(window->CurrentItem, window->ToolsTreeView->Items()->Top(1));
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*window).CurrentItem,
+            TView2DFormProbe::ToolsTreeView(*window)->Items()->Top(1));
 
   // The whole copy replaces the chain; each tool takes each channel's stage.
   StagesOf(*window, 1).SetWidthWindow(42);
-  window->TlsNeedForSave = false;
+  TView2DFormProbe::ToolChain(*window).TlsNeedForSave = false;
   EXPECT_EQ(settings_online::CopyOnlineToTools(*window, {false, true, false}), 3);
   chain = Chain(*window);
   ASSERT_EQ(chain.size(), 3u);
@@ -260,7 +262,7 @@ TEST_F(SettingsOnline, CopyingTheStagesNumbersATool) {
     EXPECT_EQ(chain[i].second, names[i]);
     EXPECT_EQ(chain[i].first, library->GetTool(names[i], views)->GetCaption() + QStringLiteral("1"));
   }
-  EXPECT_TRUE(window->TlsNeedForSave);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*window).TlsNeedForSave);
   // Back into the stages: channel 1 keeps its width, the marks its switches.
   for (int c = 0; c < 5; ++c) {
     TOnlineStageSet& stages = StagesOf(*window, c);

@@ -15,6 +15,7 @@
 #include "platform/ui/tree_view.h"
 #include "radargram/view2d_form.h"
 #include "tests/fuzz/fuzz_scratch_folder.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -41,7 +42,7 @@ inline std::string OpenChainOnce(TView2DForm& window, const uint8_t* data, size_
     if (file.write(bytes) != bytes.size()) return "the scratch file cannot be written";
   }
   window.ClearSetOfTools();
-  window.TlsNeedForSave = true;
+  TView2DFormProbe::ToolChain(window).TlsNeedForSave = true;
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrOk);
   try {
@@ -54,9 +55,9 @@ inline std::string OpenChainOnce(TView2DForm& window, const uint8_t* data, size_
   const size_t shown = TDialogScript::Shown().size();
   TDialogScript::Reset();
   if (shown > 1) return "more than one warning for one file";
-  const int64_t nodes = window.ToolsTreeView->Items()->TopCount();
+  const int64_t nodes = TView2DFormProbe::ToolsTreeView(window)->Items()->TopCount();
   if (nodes * kSmallestRecord > static_cast<int64_t>(bytes.size())) return "more tools than the file has records";
-  if (window.TlsNeedForSave) return "the chain read is marked unsaved";
+  if (TView2DFormProbe::ToolChain(window).TlsNeedForSave) return "the chain read is marked unsaved";
   return {};
 }
 

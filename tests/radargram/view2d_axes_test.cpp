@@ -20,6 +20,7 @@
 #include "radargram/view2d_form.h"
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -393,11 +394,11 @@ TEST_F(View2DAxes, TheMediumButtonOpensTheMediaAtItsCornerAndFocusesTheSpeedEdit
   TView2DForm* w = Window(1);
   TView2DFormProbe::LeftPageControl(*w)->SetWidth(270);
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::OperationsTabSheet(*w));
-  w->MeniumButton->Click();
-  const TPoint corner = w->MeniumButton->ClientToScreen(TPoint{20, 20});
+  TView2DFormProbe::MeniumButton(*w)->Click();
+  const TPoint corner = TView2DFormProbe::MeniumButton(*w)->ClientToScreen(TPoint{20, 20});
   EXPECT_EQ(TView2DFormProbe::MediumPopupMenu(*w)->PopupPoint().X, corner.X);
   EXPECT_EQ(TView2DFormProbe::MediumPopupMenu(*w)->PopupPoint().Y, corner.Y);
-  EXPECT_EQ(TView2DFormProbe::MediumPopupMenu(*w)->PopupComponent(), w->MeniumButton);
+  EXPECT_EQ(TView2DFormProbe::MediumPopupMenu(*w)->PopupComponent(), TView2DFormProbe::MeniumButton(*w));
 }
 
 TEST_F(View2DAxes, GridButtonsShowTheGridsOfEveryChannel) {

@@ -19,6 +19,7 @@
 #include "tests/radar/radar_test_support.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
@@ -279,7 +280,7 @@ TEST_F(View2DBackup, AReplayWithoutEndIsStoppedAtTheBound) {
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   ASSERT_NO_FATAL_FAILURE(ServeBackup(400, kFirmware));
   radarShell.loseReplayEnd = true;
-  window->BackupWaitRounds = 8;
+  TView2DFormProbe::BackupWaitRounds(*window) = 8;
   int64_t atStop = -1;
   env.shell.onStopActions = [&] { atStop = window->GetView2DByIndx(0)->NumTraces(); };
   TDialogScript::QueueAnswer(mrOk);

@@ -77,47 +77,47 @@ protected:
 
 TEST_F(View2DGps, ShowGpsDataStartsTheTrackAtTheFirstFixAndWidensTheChartAroundLaterOnes) {
   master.SetGPSstate(gpsPos);
-  UserClick(*window->GetLocationDataButton);
-  ASSERT_TRUE(window->GetLocationDataButton->Down());
-  EXPECT_TRUE(window->isStartGetLocationData);
+  UserClick(*TView2DFormProbe::GetLocationDataButton(*window));
+  ASSERT_TRUE(TView2DFormProbe::GetLocationDataButton(*window)->Down());
+  EXPECT_TRUE(TView2DFormProbe::Gps(*window).isStartGetLocationData);
   EXPECT_EQ(env.shell.trekRangeWrites, 1);
   EXPECT_EQ(env.shell.trekRange, (std::array<long double, 4>{-5, 5, -5, 5}));
-  EXPECT_EQ(window->FastLineSeries->SeriesColor(), clBlue);
+  EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->SeriesColor(), clBlue);
 
   window->ShowGPSData(Gga(0));
-  EXPECT_FALSE(window->isStartGetLocationData);
+  EXPECT_FALSE(TView2DFormProbe::Gps(*window).isStartGetLocationData);
   EXPECT_EQ(Row("Latitude"), QStringLiteral("50.50833333 N"));
   EXPECT_EQ(Row("Longitude"), QStringLiteral("39.50000000 E"));
   EXPECT_EQ(Row("Quality Indicator"), QStringLiteral("GPS fix"));
   EXPECT_EQ(Row("Satellites"), QStringLiteral("08"));
   EXPECT_EQ(Row("Precision"), QStringLiteral("1.2"));
-  EXPECT_TRUE(window->GPSReciveImage->Animate());
-  ASSERT_EQ(window->PointSeries->Count(), 1);
-  EXPECT_NEAR(window->PointSeries->XValue(0), 0, 1e-6);
-  EXPECT_NEAR(window->PointSeries->YValue(0), 0, 1e-6);
-  EXPECT_EQ(window->PointSeries->SeriesColor(), clBlue);
+  EXPECT_TRUE(TView2DFormProbe::GPSReciveImage(*window)->Animate());
+  ASSERT_EQ(TView2DFormProbe::PointSeries(*window)->Count(), 1);
+  EXPECT_NEAR(TView2DFormProbe::PointSeries(*window)->XValue(0), 0, 1e-6);
+  EXPECT_NEAR(TView2DFormProbe::PointSeries(*window)->YValue(0), 0, 1e-6);
+  EXPECT_EQ(TView2DFormProbe::PointSeries(*window)->SeriesColor(), clBlue);
 
   // About 7 m north: 2 m over the range's 5, so both maxima grow by 5.
   window->ShowGPSData(Gga(kSevenMetresNorth, 0, QStringLiteral("2")));
   EXPECT_EQ(Row("Quality Indicator"), QStringLiteral("DGPS fix"));
-  EXPECT_NEAR(window->PointSeries->YValue(0), 7, 0.1);
-  EXPECT_EQ(RangeOf(*window->GPSTrekChart), (TRange{-5, 10, -5, 10}));
-  EXPECT_EQ(window->FastLineSeries->Count(), 2);
+  EXPECT_NEAR(TView2DFormProbe::PointSeries(*window)->YValue(0), 7, 0.1);
+  EXPECT_EQ(RangeOf(*TView2DFormProbe::GPSTrekChart(*window)), (TRange{-5, 10, -5, 10}));
+  EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), 2);
 
   // Paused with a position: the point moves, the track stays.
   env.shell.pausedWithGPS = true;
   window->ShowGPSData(Gga(2 * kSevenMetresNorth));
-  EXPECT_EQ(window->FastLineSeries->Count(), 2);
-  EXPECT_NEAR(window->PointSeries->YValue(0), 14, 0.1);
-  EXPECT_EQ(RangeOf(*window->GPSTrekChart), (TRange{-5, 15, -5, 15}));
+  EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), 2);
+  EXPECT_NEAR(TView2DFormProbe::PointSeries(*window)->YValue(0), 14, 0.1);
+  EXPECT_EQ(RangeOf(*TView2DFormProbe::GPSTrekChart(*window)), (TRange{-5, 15, -5, 15}));
 
   // With the button up the chart follows only a recording; the point turns red.
   env.shell.pausedWithGPS = false;
-  UserClick(*window->GetLocationDataButton);
-  ASSERT_FALSE(window->GetLocationDataButton->Down());
+  UserClick(*TView2DFormProbe::GetLocationDataButton(*window));
+  ASSERT_FALSE(TView2DFormProbe::GetLocationDataButton(*window)->Down());
   env.shell.radarStarted = true;
   window->ShowGPSData(Gga(kSevenMetresNorth));
-  EXPECT_EQ(window->PointSeries->SeriesColor(), clRed);
+  EXPECT_EQ(TView2DFormProbe::PointSeries(*window)->SeriesColor(), clRed);
 }
 
 // Every row of the GPS table shows, each value whole in its cell, above the
@@ -140,29 +140,30 @@ TEST_F(View2DGps, TheTableShowsEveryRowAndWholeValuesAboveTheTrack) {
       EXPECT_LE(2 + canvas.TextWidth(list.Cells(col, row)), cell.Right - cell.Left) << list.Cells(col, row).toStdString();
     }
   }
-  EXPECT_LE(list.Top() + list.Height(), window->GPSTrekChart->Top()) << "the chart starts under the table";
+  EXPECT_LE(list.Top() + list.Height(), TView2DFormProbe::GPSTrekChart(*window)->Top())
+      << "the chart starts under the table";
 }
 
 TEST_F(View2DGps, ASentenceWithoutFieldsOrPositionChangesNothingButTheAnimation) {
-  UserClick(*window->GetLocationDataButton);
+  UserClick(*TView2DFormProbe::GetLocationDataButton(*window));
   window->ShowGPSData(Gga(0));
   const QStringList rows = TView2DFormProbe::GPSValueListEditor(*window)->Strings();
-  const int points = window->FastLineSeries->Count();
+  const int points = TView2DFormProbe::FastLineSeries(*window)->Count();
   master.SetGPSstate(gpsOn);
-  window->GPSReciveImage->SetAnimate(true);
+  TView2DFormProbe::GPSReciveImage(*window)->SetAnimate(true);
   for (const QString& sentence : {QStringLiteral("$GPGGA,120526.00,5030.50000,N,03930.00000,E,1,08"),
                                   QStringLiteral("$GPGGA,120526.00,,N,03930.00000,E,1,08,1.2,120.0,M,0.0,M,,*48"),
                                   QStringLiteral("$GPGGA,120526.00,5030.50000,N,,E,1,08,1.2,120.0,M,0.0,M,,*48")}) {
     window->ShowGPSData(sentence);
     EXPECT_EQ(TView2DFormProbe::GPSValueListEditor(*window)->Strings(), rows) << sentence.toStdString();
-    EXPECT_EQ(window->FastLineSeries->Count(), points) << sentence.toStdString();
+    EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), points) << sentence.toStdString();
   }
-  EXPECT_FALSE(window->GPSReciveImage->Animate()) << "a receiver without a position";
+  EXPECT_FALSE(TView2DFormProbe::GPSReciveImage(*window)->Animate()) << "a receiver without a position";
 
   // Without a current radargram window nothing is shown at all.
   env.shell.curChild = nullptr;
   window->ShowGPSData(Gga(kSevenMetresNorth));
-  EXPECT_EQ(window->FastLineSeries->Count(), points);
+  EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), points);
 }
 
 TEST_F(View2DGps, WmGpsDataShowsTheMasterRadarsLastSentence) {
@@ -179,31 +180,31 @@ TEST_F(View2DGps, WmGpsDataShowsTheMasterRadarsLastSentence) {
   master.SetLastNMEA(QStringLiteral("$GPGGA,,,,,,0,,,*66"));
   PostMessage(window->Handle(), WM_GPSDATA, 0, 0);
   Application->ProcessMessages();
-  EXPECT_TRUE(window->GPSReciveImage->Animate());
+  EXPECT_TRUE(TView2DFormProbe::GPSReciveImage(*window)->Animate());
   EXPECT_EQ(Row("Quality Indicator"), QStringLiteral("Not fix"));
 }
 
 TEST_F(View2DGps, TheButtonActsOnlyForAnActiveWindowAndStaysDownAfterAPauseWithPosition) {
   env.shell.activeChild = 0;
-  UserClick(*window->GetLocationDataButton);
+  UserClick(*TView2DFormProbe::GetLocationDataButton(*window));
   EXPECT_EQ(env.shell.trekRangeWrites, 0);
-  EXPECT_FALSE(window->isStartGetLocationData);
+  EXPECT_FALSE(TView2DFormProbe::Gps(*window).isStartGetLocationData);
 
   env.shell.activeChild = 1;
   env.shell.pausedWithGPS = true;
-  window->GetLocationDataButton->SetDown(false);
-  window->GetLocationDataButton->SetEnabled(false);
-  window->GetLocationDataButtonClick(window->GetLocationDataButton);
-  EXPECT_TRUE(window->GetLocationDataButton->Down());
-  EXPECT_TRUE(window->GetLocationDataButton->Enabled());
+  TView2DFormProbe::GetLocationDataButton(*window)->SetDown(false);
+  TView2DFormProbe::GetLocationDataButton(*window)->SetEnabled(false);
+  window->GetLocationDataButtonClick(TView2DFormProbe::GetLocationDataButton(*window));
+  EXPECT_TRUE(TView2DFormProbe::GetLocationDataButton(*window)->Down());
+  EXPECT_TRUE(TView2DFormProbe::GetLocationDataButton(*window)->Enabled());
   EXPECT_EQ(env.shell.trekRangeWrites, 0);
 
   // Starting a recording releases it and resets the live range.
   env.shell.pausedWithGPS = false;
   window->StopLocationDataGPS();
-  EXPECT_FALSE(window->GetLocationDataButton->Down());
+  EXPECT_FALSE(TView2DFormProbe::GetLocationDataButton(*window)->Down());
   EXPECT_EQ(env.shell.trekRangeWrites, 1);
-  EXPECT_EQ(window->FastLineSeries->SeriesColor(), clRed);
+  EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->SeriesColor(), clRed);
 }
 
 TEST_F(View2DGps, AStoredTrackFillsTheChartAndCarriesTheActiveChannelsMarkers) {
@@ -217,44 +218,45 @@ TEST_F(View2DGps, AStoredTrackFillsTheChartAndCarriesTheActiveChannelsMarkers) {
   s.ObjectMarkersArray->Add(0, clPurple, QStringLiteral("pipe"), 10, 3);
 
   window->GPSarrayToMetres();
-  EXPECT_TRUE(window->isGPS);
-  ASSERT_EQ(window->xGPS.size(), 15u);
-  ASSERT_EQ(window->FastLineSeries->Count(), 15);
-  EXPECT_EQ(window->FastLineSeries->XValue(14), window->xGPS[14]);
+  EXPECT_TRUE(TView2DFormProbe::Gps(*window).isGPS);
+  ASSERT_EQ(TView2DFormProbe::Gps(*window).xGPS.size(), 15u);
+  ASSERT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), 15);
+  EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->XValue(14), TView2DFormProbe::Gps(*window).xGPS[14]);
   // The chart is fitted to the squared box around the track.
-  const TRange r = RangeOf(*window->GPSTrekChart);
+  const TRange r = RangeOf(*TView2DFormProbe::GPSTrekChart(*window));
   EXPECT_NEAR(r.top1 - r.top0, r.left1 - r.left0, 1e-6);
   EXPECT_NEAR(r.top0, -1, 1e-9);
-  EXPECT_GT(r.top1, window->xGPS[14]);
+  EXPECT_GT(r.top1, TView2DFormProbe::Gps(*window).xGPS[14]);
 
-  ASSERT_EQ(window->SurfMarkSeries->Count(), 1);
-  EXPECT_EQ(window->SurfMarkSeries->XValue(0), window->xGPS[14]) << "past the end: on the last point";
-  EXPECT_EQ(window->SurfMarkSeries->Label(0), QStringLiteral("far"));
-  EXPECT_EQ(window->SurfMarkSeries->ValueColor(0), clYellow);
-  ASSERT_EQ(window->ObjMarkSeries->Count(), 1) << "an object marker past the end is left out";
-  EXPECT_EQ(window->ObjMarkSeries->XValue(0), window->xGPS[3]);
-  EXPECT_EQ(window->ObjMarkSeries->Label(0), QStringLiteral("pipe"));
-  EXPECT_EQ(window->ObjMarkSeries->ValueColor(0), clPurple);
+  ASSERT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->Count(), 1);
+  EXPECT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->XValue(0), TView2DFormProbe::Gps(*window).xGPS[14])
+      << "past the end: on the last point";
+  EXPECT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->Label(0), QStringLiteral("far"));
+  EXPECT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->ValueColor(0), clYellow);
+  ASSERT_EQ(TView2DFormProbe::ObjMarkSeries(*window)->Count(), 1) << "an object marker past the end is left out";
+  EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*window)->XValue(0), TView2DFormProbe::Gps(*window).xGPS[3]);
+  EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*window)->Label(0), QStringLiteral("pipe"));
+  EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*window)->ValueColor(0), clPurple);
 
   // A visibility switch and the refresh the marker frames call.
-  window->ShowSurfaceMarkers = false;
+  TView2DFormProbe::Markers(*window).ShowSurfaceMarkers = false;
   window->AddMarkersAtGPSTrek();
-  EXPECT_EQ(window->SurfMarkSeries->Count(), 0);
-  EXPECT_EQ(window->ObjMarkSeries->Count(), 1);
+  EXPECT_EQ(TView2DFormProbe::SurfMarkSeries(*window)->Count(), 0);
+  EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*window)->Count(), 1);
 
   // Later traces extend the arrays; the chart keeps its range and track.
   store.SetMaxNumTraces(18);
   window->GPSarrayToMetres();
-  EXPECT_EQ(window->xGPS.size(), 18u);
-  EXPECT_EQ(window->FastLineSeries->Count(), 15);
-  EXPECT_EQ(RangeOf(*window->GPSTrekChart), r);
+  EXPECT_EQ(TView2DFormProbe::Gps(*window).xGPS.size(), 18u);
+  EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), 15);
+  EXPECT_EQ(RangeOf(*TView2DFormProbe::GPSTrekChart(*window)), r);
 
   // One line is no track: the arrays stay as they were.
   s.NMEIStrings = QStringList{QStringLiteral("1=") + Gga(0)};
   store.SetMaxNumTraces(25);
   window->GPSarrayToMetres();
-  EXPECT_FALSE(window->isGPS);
-  EXPECT_EQ(window->xGPS.size(), 18u);
+  EXPECT_FALSE(TView2DFormProbe::Gps(*window).isGPS);
+  EXPECT_EQ(TView2DFormProbe::Gps(*window).xGPS.size(), 18u);
 }
 
 TEST_F(View2DGps, TheActiveChannelsMarkersFollowAChangeOfChannel) {
@@ -270,13 +272,14 @@ TEST_F(View2DGps, TheActiveChannelsMarkersFollowAChangeOfChannel) {
   master.ObjectMarkersArray->Add(0, clGreen, QStringLiteral("master"), 5, 2);
   w->GetView2DByIndx(1)->Settings()->ObjectMarkersArray->Add(0, clPurple, QStringLiteral("second"), 5, 6);
   w->GPSarrayToMetres();
-  ASSERT_EQ(w->ObjMarkSeries->Count(), 1);
-  EXPECT_EQ(w->ObjMarkSeries->Label(0), QStringLiteral("master"));
+  ASSERT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Count(), 1);
+  EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Label(0), QStringLiteral("master"));
 
   w->SetActiveView(TView2DFormProbe::Chart_(*w)[1]);
-  ASSERT_EQ(w->ObjMarkSeries->Count(), 1);
-  EXPECT_EQ(w->ObjMarkSeries->Label(0), QStringLiteral("second"));
-  EXPECT_EQ(w->ObjMarkSeries->XValue(0), w->xGPS[6]) << "on the master channel's track";
+  ASSERT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Count(), 1);
+  EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Label(0), QStringLiteral("second"));
+  EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->XValue(0), TView2DFormProbe::Gps(*w).xGPS[6])
+      << "on the master channel's track";
   w->Free();
 }
 
@@ -302,10 +305,10 @@ TEST_F(View2DGps, OpeningAProfileWithATrackDrawsItOnTheChart) {
   env.shell.newCreate = false;
   TView2DForm* w = env.Create(5);
   w->ReadFromFile(file);
-  EXPECT_TRUE(w->isGPS);
-  EXPECT_EQ(w->xGPS.size(), 20u);
-  EXPECT_EQ(w->FastLineSeries->Count(), 20);
-  EXPECT_GT(w->GPSTrekChart->LeftAxis()->Maximum(), w->yGPS[19]);
+  EXPECT_TRUE(TView2DFormProbe::Gps(*w).isGPS);
+  EXPECT_EQ(TView2DFormProbe::Gps(*w).xGPS.size(), 20u);
+  EXPECT_EQ(TView2DFormProbe::FastLineSeries(*w)->Count(), 20);
+  EXPECT_GT(TView2DFormProbe::GPSTrekChart(*w)->LeftAxis()->Maximum(), TView2DFormProbe::Gps(*w).yGPS[19]);
   w->Free();
 }
 

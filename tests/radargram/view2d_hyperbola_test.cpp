@@ -17,6 +17,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -57,19 +58,21 @@ protected:
     w->DistanceMenuClick(TView2DFormProbe::TracesMenu(*w));
     return w;
   }
-  static void Key(TView2DForm& w, WORD key) { w.DepthDigitEditKeyDown(w.DepthDigitEdit, key, TShiftState{}); }
+  static void Key(TView2DForm& w, WORD key) {
+    w.DepthDigitEditKeyDown(TView2DFormProbe::DepthDigitEdit(w), key, TShiftState{});
+  }
   TRadargramEnv env;
 };
 
 TEST_F(View2DHyperbola, AClickPutsTheApexOnEveryChannelAtTheSameHeightAboveItsZero) {
   TView2DForm* w = Window();
-  w->HyperbolaCheckButton->SetChecked(true);
+  TView2DFormProbe::HyperbolaCheckButton(*w)->SetChecked(true);
   ASSERT_GT(TView2DFormProbe::HyperbolaSeries_(*w)[0]->Count(), 0);
   // A click at 25 ns on channel 0: 15 ns below its zero.
-  w->HyperbolaX = 40;
-  w->HyperbolaY = 25;
+  TView2DFormProbe::Mouse(*w).HyperbolaX = 40;
+  TView2DFormProbe::Mouse(*w).HyperbolaY = 25;
   w->HyperbolaMouseDown(0, 25);
-  EXPECT_EQ(w->HyperbolaY, 15.0);
+  EXPECT_EQ(TView2DFormProbe::Mouse(*w).HyperbolaY, 15.0);
   TLineSeries* a = TView2DFormProbe::HyperbolaSeries_(*w)[0];
   TLineSeries* b = TView2DFormProbe::HyperbolaSeries_(*w)[1];
   ASSERT_EQ(a->Count(), b->Count());
@@ -83,52 +86,52 @@ TEST_F(View2DHyperbola, AClickPutsTheApexOnEveryChannelAtTheSameHeightAboveItsZe
   EXPECT_EQ(a->XValue(140), 40.0);
 
   // "Depth" releases "Hyperbola" and its curves.
-  w->DepthCheckButton->SetChecked(true);
-  EXPECT_FALSE(w->HyperbolaCheckButton->Checked());
+  TView2DFormProbe::DepthCheckButton(*w)->SetChecked(true);
+  EXPECT_FALSE(TView2DFormProbe::HyperbolaCheckButton(*w)->Checked());
   EXPECT_EQ(a->Count(), 0);
   EXPECT_EQ(b->Count(), 0);
-  EXPECT_FALSE(w->MeniumButton->Visible());
+  EXPECT_FALSE(TView2DFormProbe::MeniumButton(*w)->Visible());
 }
 
 TEST_F(View2DHyperbola, APickTypedWithEnterSetsTheSpeedOfEveryChannel) {
   TView2DForm* w = Window();
-  w->DepthCheckButton->SetChecked(true);
-  EXPECT_EQ(w->DepthTimeInCursorClick, 20.0L);
+  TView2DFormProbe::DepthCheckButton(*w)->SetChecked(true);
+  EXPECT_EQ(TView2DFormProbe::Mouse(*w).DepthTimeInCursorClick, 20.0L);
   w->GetView2DByIndx(0)->Settings()->SetSpeedLight(100);
   w->HyperbolaMouseDown(0, 60);  // 50 ns below the zero at 100 m/us
-  EXPECT_EQ(w->DepthDigitEdit->ValueReal(), 2.5L);
-  EXPECT_TRUE(w->DepthDigitEdit->Visible());
-  EXPECT_EQ(w->MeniumButton->ImageIndex(), TView2DForm::kMediumConfirmImage);
-  EXPECT_TRUE(w->MeniumButton->Visible());
+  EXPECT_EQ(TView2DFormProbe::DepthDigitEdit(*w)->ValueReal(), 2.5L);
+  EXPECT_TRUE(TView2DFormProbe::DepthDigitEdit(*w)->Visible());
+  EXPECT_EQ(TView2DFormProbe::MeniumButton(*w)->ImageIndex(), TView2DForm::kMediumConfirmImage);
+  EXPECT_TRUE(TView2DFormProbe::MeniumButton(*w)->Visible());
   w->GetView2DByIndx(0)->Settings()->SetSpeedLight(70);
-  w->DepthDigitEdit->SetValueReal(2.5L);
+  TView2DFormProbe::DepthDigitEdit(*w)->SetValueReal(2.5L);
   Key(*w, VK_RETURN);
   EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*w)->ValueInt(), 100);
-  EXPECT_EQ(w->SimpleSpeedDigitEdit->ValueInt(), 100);
-  EXPECT_FALSE(w->DepthCheckButton->Checked());
-  EXPECT_FALSE(w->DepthDigitEdit->Visible());
-  EXPECT_EQ(w->MeniumButton->ImageIndex(), TView2DForm::kMediumListImage);
+  EXPECT_EQ(TView2DFormProbe::SimpleSpeedDigitEdit(*w)->ValueInt(), 100);
+  EXPECT_FALSE(TView2DFormProbe::DepthCheckButton(*w)->Checked());
+  EXPECT_FALSE(TView2DFormProbe::DepthDigitEdit(*w)->Visible());
+  EXPECT_EQ(TView2DFormProbe::MeniumButton(*w)->ImageIndex(), TView2DForm::kMediumListImage);
   EXPECT_EQ(w->GetView2DByIndx(0)->Settings()->GetSpeedLight(), 100);
   EXPECT_EQ(w->GetView2DByIndx(1)->Settings()->GetSpeedLight(), 100);
 }
 
 TEST_F(View2DHyperbola, TheMediumButtonConfirmsByTheSameRuleAsEnter) {
   TView2DForm* w = Window(40);  // a wrong old speed
-  w->DepthCheckButton->SetChecked(true);
+  TView2DFormProbe::DepthCheckButton(*w)->SetChecked(true);
   w->HyperbolaMouseDown(0, 60);
-  w->DepthDigitEdit->SetValueReal(2.5L);
-  w->MeniumButtonClick(w->MeniumButton);
+  TView2DFormProbe::DepthDigitEdit(*w)->SetValueReal(2.5L);
+  w->MeniumButtonClick(TView2DFormProbe::MeniumButton(*w));
   EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*w)->ValueInt(), 100);
-  EXPECT_FALSE(w->DepthCheckButton->Checked());
+  EXPECT_FALSE(TView2DFormProbe::DepthCheckButton(*w)->Checked());
   EXPECT_EQ(w->GetView2DByIndx(1)->Settings()->GetSpeedLight(), 100);
 }
 
 TEST_F(View2DHyperbola, APickAtTheZeroLevelIsRefusedAndTheSpeedKept) {
   TView2DForm* w = Window(70);
   TView2DFormProbe::SpeedDigitEdit(*w)->SetValueInt(70);
-  w->DepthCheckButton->SetChecked(true);
+  TView2DFormProbe::DepthCheckButton(*w)->SetChecked(true);
   w->HyperbolaMouseDown(0, 10);  // the zero time itself
-  w->DepthDigitEdit->SetValueReal(2.0L);
+  TView2DFormProbe::DepthDigitEdit(*w)->SetValueReal(2.0L);
   TDialogScript::QueueAnswer(mrOk);
   Key(*w, VK_RETURN);
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
@@ -136,10 +139,10 @@ TEST_F(View2DHyperbola, APickAtTheZeroLevelIsRefusedAndTheSpeedKept) {
             QStringLiteral("The depth cannot be picked at the zero level or above it. Click a reflection below it."));
   EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*w)->ValueInt(), 70);
   EXPECT_EQ(w->GetView2DByIndx(0)->Settings()->GetSpeedLight(), 70);
-  EXPECT_TRUE(w->DepthCheckButton->Checked());
+  EXPECT_TRUE(TView2DFormProbe::DepthCheckButton(*w)->Checked());
   // Escape ends the pick with the speed as it was.
   Key(*w, VK_ESCAPE);
-  EXPECT_FALSE(w->DepthCheckButton->Checked());
+  EXPECT_FALSE(TView2DFormProbe::DepthCheckButton(*w)->Checked());
   EXPECT_EQ(w->GetView2DByIndx(1)->Settings()->GetSpeedLight(), 70);
 }
 
@@ -168,25 +171,28 @@ TEST_F(View2DHyperbola, TheSimpleTwinsAndTheMainBoxesFollowEachOtherBothWays) {
   };
   for (const TTwinStep& step : steps) {
     SCOPED_TRACE(step.name);
-    TCheckBox* box = step.hyperbolaBox ? (step.simpleBox ? w->SimpleHyperbolaCheckBox : w->HyperbolaCheckButton)
-                                       : (step.simpleBox ? w->SimpleDepthCheckBox : w->DepthCheckButton);
+    TCheckBox* box = step.hyperbolaBox ? (step.simpleBox ? TView2DFormProbe::SimpleHyperbolaCheckBox(*w)
+                                                         : TView2DFormProbe::HyperbolaCheckButton(*w))
+                                       : (step.simpleBox ? TView2DFormProbe::SimpleDepthCheckBox(*w)
+                                                         : TView2DFormProbe::DepthCheckButton(*w));
     box->SetChecked(step.check);
-    EXPECT_EQ(w->HyperbolaCheckButton->Checked(), step.hyperbolaAfter);
-    EXPECT_EQ(w->SimpleHyperbolaCheckBox->Checked(), step.hyperbolaAfter);
-    EXPECT_EQ(w->DepthCheckButton->Checked(), step.depthAfter);
-    EXPECT_EQ(w->SimpleDepthCheckBox->Checked(), step.depthAfter);
+    EXPECT_EQ(TView2DFormProbe::HyperbolaCheckButton(*w)->Checked(), step.hyperbolaAfter);
+    EXPECT_EQ(TView2DFormProbe::SimpleHyperbolaCheckBox(*w)->Checked(), step.hyperbolaAfter);
+    EXPECT_EQ(TView2DFormProbe::DepthCheckButton(*w)->Checked(), step.depthAfter);
+    EXPECT_EQ(TView2DFormProbe::SimpleDepthCheckBox(*w)->Checked(), step.depthAfter);
     // The main handler ran: the overlay is drawn exactly while "Hyperbola" is checked.
     EXPECT_EQ(TView2DFormProbe::HyperbolaSeries_(*w)[0]->Count() > 0, step.hyperbolaAfter);
     EXPECT_EQ(TView2DFormProbe::HyperbolaSeries_(*w)[1]->Count() > 0, step.hyperbolaAfter);
     // Both medium buttons wait for a click during a pick and offer the media otherwise.
-    for (TSpeedButton* button : {w->MeniumButton, w->SimpleMeniumButton}) {
+    for (TSpeedButton* button : {TView2DFormProbe::MeniumButton(*w), TView2DFormProbe::SimpleMeniumButton(*w)}) {
       EXPECT_EQ(button->Visible(), !step.depthAfter) << button->Name().toStdString();
       EXPECT_EQ(button->ImageIndex(), TView2DForm::kMediumListImage) << button->Name().toStdString();
     }
-    for (TDigitEdit* edit : {w->DepthDigitEdit, w->SimpleDepthDigitEdit}) EXPECT_FALSE(edit->Visible()) << "no click yet";
+    for (TDigitEdit* edit : {TView2DFormProbe::DepthDigitEdit(*w), TView2DFormProbe::SimpleDepthDigitEdit(*w)})
+      EXPECT_FALSE(edit->Visible()) << "no click yet";
     // In the simple wave-speed group the depth edit takes the button's place during a pick.
-    EXPECT_EQ(w->SimpleMeniumButton->Left(), step.depthAfter ? 178 : 94);
-    EXPECT_EQ(w->SimpleDepthDigitEdit->Left(), step.depthAfter ? 94 : 135);
+    EXPECT_EQ(TView2DFormProbe::SimpleMeniumButton(*w)->Left(), step.depthAfter ? 178 : 94);
+    EXPECT_EQ(TView2DFormProbe::SimpleDepthDigitEdit(*w)->Left(), step.depthAfter ? 94 : 135);
   }
 }
 
@@ -195,36 +201,36 @@ TEST_F(View2DHyperbola, APickOnTheSimplePageIsShownAndTypedThere) {
   TView2DForm* w = Window();
   w->UpdateInterface();
   ASSERT_EQ(TView2DFormProbe::LeftPageControl(*w)->ActivePage(), TView2DFormProbe::SimpleTabSheet(*w));
-  w->SimpleDepthCheckBox->SetChecked(true);
-  ASSERT_TRUE(w->DepthCheckButton->Checked());
+  TView2DFormProbe::SimpleDepthCheckBox(*w)->SetChecked(true);
+  ASSERT_TRUE(TView2DFormProbe::DepthCheckButton(*w)->Checked());
   w->GetView2DByIndx(0)->Settings()->SetSpeedLight(100);
   w->HyperbolaMouseDown(0, 60);  // 50 ns below the zero at 100 m/us
-  EXPECT_EQ(w->SimpleDepthDigitEdit->ValueReal(), 2.5L);
-  EXPECT_TRUE(w->SimpleDepthDigitEdit->Visible());
-  EXPECT_TRUE(w->SimpleMeniumButton->Visible());
-  EXPECT_EQ(w->SimpleMeniumButton->ImageIndex(), TView2DForm::kMediumConfirmImage);
+  EXPECT_EQ(TView2DFormProbe::SimpleDepthDigitEdit(*w)->ValueReal(), 2.5L);
+  EXPECT_TRUE(TView2DFormProbe::SimpleDepthDigitEdit(*w)->Visible());
+  EXPECT_TRUE(TView2DFormProbe::SimpleMeniumButton(*w)->Visible());
+  EXPECT_EQ(TView2DFormProbe::SimpleMeniumButton(*w)->ImageIndex(), TView2DForm::kMediumConfirmImage);
   // The depth typed on the simple page gives the speed, whatever the hidden main edit holds.
-  w->SimpleDepthDigitEdit->SetValueReal(5.0L);
-  w->DepthDigitEdit->SetValueReal(0.5L);
+  TView2DFormProbe::SimpleDepthDigitEdit(*w)->SetValueReal(5.0L);
+  TView2DFormProbe::DepthDigitEdit(*w)->SetValueReal(0.5L);
   WORD enter = VK_RETURN;
-  w->DepthDigitEditKeyDown(w->SimpleDepthDigitEdit, enter, TShiftState{});
-  EXPECT_EQ(w->SimpleSpeedDigitEdit->ValueInt(), 200);
+  w->DepthDigitEditKeyDown(TView2DFormProbe::SimpleDepthDigitEdit(*w), enter, TShiftState{});
+  EXPECT_EQ(TView2DFormProbe::SimpleSpeedDigitEdit(*w)->ValueInt(), 200);
   EXPECT_EQ(w->GetView2DByIndx(1)->Settings()->GetSpeedLight(), 200);
-  EXPECT_FALSE(w->SimpleDepthCheckBox->Checked());
-  EXPECT_FALSE(w->DepthCheckButton->Checked());
-  EXPECT_FALSE(w->SimpleDepthDigitEdit->Visible());
-  EXPECT_TRUE(w->SimpleMeniumButton->Visible());
-  EXPECT_EQ(w->SimpleMeniumButton->ImageIndex(), TView2DForm::kMediumListImage);
+  EXPECT_FALSE(TView2DFormProbe::SimpleDepthCheckBox(*w)->Checked());
+  EXPECT_FALSE(TView2DFormProbe::DepthCheckButton(*w)->Checked());
+  EXPECT_FALSE(TView2DFormProbe::SimpleDepthDigitEdit(*w)->Visible());
+  EXPECT_TRUE(TView2DFormProbe::SimpleMeniumButton(*w)->Visible());
+  EXPECT_EQ(TView2DFormProbe::SimpleMeniumButton(*w)->ImageIndex(), TView2DForm::kMediumListImage);
 }
 
 TEST_F(View2DHyperbola, APickOnThePropertiesPageLeavesTheSimpleTwinsHidden) {
   TView2DForm* w = Window();
   ASSERT_NE(TView2DFormProbe::LeftPageControl(*w)->ActivePage(), TView2DFormProbe::SimpleTabSheet(*w));
-  w->DepthCheckButton->SetChecked(true);
+  TView2DFormProbe::DepthCheckButton(*w)->SetChecked(true);
   w->HyperbolaMouseDown(0, 60);
-  EXPECT_TRUE(w->DepthDigitEdit->Visible());
-  EXPECT_FALSE(w->SimpleDepthDigitEdit->Visible());
-  EXPECT_FALSE(w->SimpleMeniumButton->Visible());
+  EXPECT_TRUE(TView2DFormProbe::DepthDigitEdit(*w)->Visible());
+  EXPECT_FALSE(TView2DFormProbe::SimpleDepthDigitEdit(*w)->Visible());
+  EXPECT_FALSE(TView2DFormProbe::SimpleMeniumButton(*w)->Visible());
 }
 
 }  // namespace view2d_hyperbola_test

@@ -22,6 +22,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radar/radar_test_support.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
@@ -64,7 +65,7 @@ TEST_F(View2DLife, AFailingCreationStepIsReportedAndTheLastStepsStillRun) {
   auto* window = TComponent::Create<TView2DForm>(env.frame, shell.Parts());
   EXPECT_TRUE(shell.errorNewCreate);
   EXPECT_EQ(window->Proportional(), PropInSamples13) << "the aspect mode of the next window";
-  EXPECT_EQ(window->SimpleIndexStretch, 2);
+  EXPECT_EQ(TView2DFormProbe::Simple(*window).SimpleIndexStretch, 2);
   EXPECT_NE(window->GetView2DByIndx(0), nullptr) << "the steps before the failure ran";
   window->Free();
 }
@@ -79,19 +80,20 @@ TEST_F(View2DLife, ANewRecordingTakesTheNextWindowsSettingsAndMovesTheFileCounte
   TView2DForm* window = env.Create(2);
   EXPECT_FALSE(env.shell.errorNewCreate);
   EXPECT_FALSE(env.shell.traceSinceWiFiLoss);
-  EXPECT_TRUE(window->SimpleBackgroundRemoval);
+  EXPECT_TRUE(TView2DFormProbe::Simple(*window).SimpleBackgroundRemoval);
   EXPECT_EQ(window->Font()->Charset(), 204) << "the character set of the interface language";
   EXPECT_EQ(TView2DFormProbe::TypeProfiles(*window), tpArc);
   EXPECT_EQ(env.shell.globalTypeProfiles, tpLinear) << "reset for the next window";
   EXPECT_EQ(window->Proportional(), PropInM21);
-  EXPECT_EQ(window->SimpleIndexStretch, 1);
+  EXPECT_EQ(TView2DFormProbe::Simple(*window).SimpleIndexStretch, 1);
   EXPECT_EQ(env.shell.count, 42);
   for (int i = 0; i < kChannelSlots; ++i)
     EXPECT_EQ(window->GetView2DByIndx(i)->Settings()->GetFileName(), env.acquisition.lastFolder + "Prof41.frn") << i;
   EXPECT_EQ(env.acquisition.lastFile, QStringLiteral("Prof41.frn"));
   EXPECT_GE(env.shell.buttonDirectCalls, 1);
-  for (TCheckBox* box : {window->HyperbolaCheckButton, window->DepthCheckButton, window->SimpleHyperbolaCheckBox,
-                         window->SimpleDepthCheckBox})
+  for (TCheckBox* box :
+       {TView2DFormProbe::HyperbolaCheckButton(*window), TView2DFormProbe::DepthCheckButton(*window),
+        TView2DFormProbe::SimpleHyperbolaCheckBox(*window), TView2DFormProbe::SimpleDepthCheckBox(*window)})
     EXPECT_TRUE(box->PushLike()) << box->Name().toStdString();
   EXPECT_FALSE(TView2DFormProbe::FlipSpeedButton(*window)->Enabled());
   EXPECT_FALSE(TView2DFormProbe::TopoCorrSpeedButton(*window)->Enabled());
@@ -242,8 +244,10 @@ TEST_F(View2DLife, TheSimpleModeShowsOnlyItsPageAndLocksItsButtonsWhileRecording
       EXPECT_EQ(TView2DFormProbe::LeftPageControl(*window)->Width(), 236) << "the pages open";
     }
     for (TControl* control : std::initializer_list<TControl*>{
-             window->SimpleBackgroundRemovalSpeedButton, window->SimpleGainSpeedButton, window->SimplePalettesSpeedButton,
-             window->SimpleZoomSpeedButton, window->SimpleStretchSpeedButton, window->SimpleSpeedPanel})
+             TView2DFormProbe::SimpleBackgroundRemovalSpeedButton(*window),
+             TView2DFormProbe::SimpleGainSpeedButton(*window), TView2DFormProbe::SimplePalettesSpeedButton(*window),
+             TView2DFormProbe::SimpleZoomSpeedButton(*window), TView2DFormProbe::SimpleStretchSpeedButton(*window),
+             TView2DFormProbe::SimpleSpeedPanel(*window)})
       EXPECT_EQ(control->Enabled(), !c.recording) << control->Name().toStdString();
     window->Free();
   }
@@ -324,15 +328,15 @@ TEST_F(View2DLife, ButtonsFollowTheMastersDistanceSettings) {
                                  TView2DFormProbe::Prop11SpeedButton(*window),
                                  TView2DFormProbe::Prop12SpeedButton(*window)})
       EXPECT_EQ(button->Enabled(), c.proportion);
-    EXPECT_EQ(window->HyperbolaCheckButton->Enabled(), c.hyperbola);
-    EXPECT_EQ(window->DepthCheckButton->Enabled(), c.hyperbola);
-    EXPECT_EQ(window->SimpleSpeedPanel->Visible(), c.hyperbola);
+    EXPECT_EQ(TView2DFormProbe::HyperbolaCheckButton(*window)->Enabled(), c.hyperbola);
+    EXPECT_EQ(TView2DFormProbe::DepthCheckButton(*window)->Enabled(), c.hyperbola);
+    EXPECT_EQ(TView2DFormProbe::SimpleSpeedPanel(*window)->Visible(), c.hyperbola);
     EXPECT_EQ(TView2DFormProbe::TopoCorrSpeedButton(*window)->Enabled(), c.topoCorrection);
     EXPECT_EQ(TView2DFormProbe::FlipSpeedButton(*window)->Enabled(), c.flip);
     EXPECT_EQ(TView2DFormProbe::DistanceMenu(*window)->Checked(), c.distance);
     EXPECT_EQ(TView2DFormProbe::TracesMenu(*window)->Checked(), !c.distance);
-    EXPECT_EQ(window->SimpleSurfMarkerSpeedButton->Visible(), !c.opened);
-    EXPECT_FALSE(window->SimpleDelSurfMarkerSpeedButton->Visible());
+    EXPECT_EQ(TView2DFormProbe::SimpleSurfMarkerSpeedButton(*window)->Visible(), !c.opened);
+    EXPECT_FALSE(TView2DFormProbe::SimpleDelSurfMarkerSpeedButton(*window)->Visible());
   }
 }
 
@@ -383,16 +387,16 @@ TEST_F(View2DLife, EscapeBreaksAndSpaceMarksTopographyOnlyWhileTheRadarRuns) {
   TFakeRadar radar;
   const auto press = [&](WORD key) { window->OnKeyDown(window, key, TShiftState{}); };
   press(VK_ESCAPE);
-  EXPECT_TRUE(window->Br);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*window).Br);
 
   press(VK_SPACE);
-  EXPECT_FALSE(window->ReadyTopo) << "no current radar";
+  EXPECT_FALSE(TView2DFormProbe::Topo(*window).ReadyTopo) << "no current radar";
   env.shell.currentRadar = &radar;
   press(VK_SPACE);
-  EXPECT_FALSE(window->ReadyTopo) << "the radar is stopped";
+  EXPECT_FALSE(TView2DFormProbe::Topo(*window).ReadyTopo) << "the radar is stopped";
   radar.SetCurMode(cmWheel);
   press(VK_SPACE);
-  EXPECT_TRUE(window->ReadyTopo);
+  EXPECT_TRUE(TView2DFormProbe::Topo(*window).ReadyTopo);
   env.shell.currentRadar = nullptr;
 }
 
@@ -442,12 +446,12 @@ TEST_F(View2DLife, TheRecordingWindowIsNotClosedWhileTheMasterRecords) {
   // A radar at the cursor is stopped and pinged; then the window asks about its
   // data as any other, and a shown GPS display is released first.
   master.SetCurMode(cmCursor);
-  window->GetLocationDataButton->SetDown(true);
+  TView2DFormProbe::GetLocationDataButton(*window)->SetDown(true);
   env.shell.radarPausedWithGPS = true;
   TDialogScript::QueueAnswer(mrNo);
   EXPECT_TRUE(window->CloseQuery());
   EXPECT_EQ(master.SentCodes(), (std::vector<uint8_t>{bcpWheelRotate_Stop, bcpPing2}));
-  EXPECT_FALSE(window->GetLocationDataButton->Down());
+  EXPECT_FALSE(TView2DFormProbe::GetLocationDataButton(*window)->Down());
   EXPECT_FALSE(env.shell.radarPausedWithGPS);
   EXPECT_EQ(env.shell.runChild, nullptr);
   env.shell.controlRadar = nullptr;
@@ -493,7 +497,7 @@ TEST_F(View2DLife, TheDataQuestionClosesOnlyWhatIsSavedOrGivenUp) {
 
 TEST_F(View2DLife, TheToolsQuestionAndTheMainWindowsStateDecideAWindowWithoutData) {
   TView2DForm* window = env.Create(1);
-  window->TlsNeedForSave = true;
+  TView2DFormProbe::ToolChain(*window).TlsNeedForSave = true;
   TDialogScript::QueueAnswer(mrCancel);
   EXPECT_FALSE(window->CloseQuery());
   ASSERT_FALSE(TDialogScript::Shown().empty());
@@ -518,13 +522,13 @@ TEST_F(View2DLife, TheToolsQuestionAndTheMainWindowsStateDecideAWindowWithoutDat
   EXPECT_TRUE(window->CloseQuery());
 
   // Nothing closes while the Run button is down or a tool dialog is open.
-  window->TlsNeedForSave = false;
+  TView2DFormProbe::ToolChain(*window).TlsNeedForSave = false;
   env.shell.runButtonDown = true;
   EXPECT_FALSE(window->CloseQuery());
   env.shell.runButtonDown = false;
-  window->VisibleToolWnd = true;
+  TView2DFormProbe::ToolChain(*window).VisibleToolWnd = true;
   EXPECT_FALSE(window->CloseQuery());
-  window->VisibleToolWnd = false;
+  TView2DFormProbe::ToolChain(*window).VisibleToolWnd = false;
   EXPECT_TRUE(window->CloseQuery());
 }
 

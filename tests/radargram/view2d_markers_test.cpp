@@ -22,6 +22,7 @@
 #include "radargram/marker_texts.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
@@ -55,7 +56,7 @@ TEST_F(View2DMarkers, ObjectMarkersOfOneColourInARowShareAnIcon) {
   marks.Add(0, clRed, QStringLiteral("c"), 10, 3);
   marks.Add(0, clRed, QStringLiteral("d"), 10, 4);
   w->PrepareObjectsTreeAll();
-  EXPECT_EQ(w->ObjectsImageList->Count(), kFixedImages + 3);
+  EXPECT_EQ(TView2DFormProbe::ObjectsImageList(*w)->Count(), kFixedImages + 3);
   TTreeNode* objects = Root(*w, 0, 1);
   ASSERT_EQ(objects->Count(), 4);
   EXPECT_EQ(objects->Item(0)->Text(), "a");
@@ -65,7 +66,7 @@ TEST_F(View2DMarkers, ObjectMarkersOfOneColourInARowShareAnIcon) {
   EXPECT_EQ(objects->Item(3)->SelectedIndex(), objects->Item(3)->ImageIndex());
   // Rebuilding starts the generated icons afresh.
   w->PrepareObjectsTreeAll();
-  EXPECT_EQ(w->ObjectsImageList->Count(), kFixedImages + 3);
+  EXPECT_EQ(TView2DFormProbe::ObjectsImageList(*w)->Count(), kFixedImages + 3);
   w->Free();
 }
 
@@ -92,7 +93,7 @@ TEST_F(View2DMarkers, AnObjectMarkerAndAPolylineNeverShareAnIconAlsoAcrossChanne
   EXPECT_EQ(Root(*w, 0, 2)->Text(), "PolyLines #0");
   // Channel 1's own tree edits channel 1.
   w->GetObjectsTreeViewByIndx(1)->SetSelected(Root(*w, 1, 1)->Item(0));
-  EXPECT_EQ(w->LastNumTreeView, 1);
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).LastNumTreeView, 1);
   auto* frame = w->ShownFrame<TObjectMarkerPropertyFrame>();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->curMarker, Settings(*w, 1).ObjectMarkersArray->GetObjectMarker(0));
@@ -147,7 +148,7 @@ TEST_F(View2DMarkers, TheColourBoxStartsAtChannelZerosDefaultOrGivesItItsOwn) {
     Settings(*before, 0).ObjectMarkersArray->SetDefaultColor(c.stored);
     before->Free();
     TView2DForm* w = env.Create(1);
-    EXPECT_EQ(w->cbMarkColor->Text(), c.shown);
+    EXPECT_EQ(TView2DFormProbe::cbMarkColor(*w)->Text(), c.shown);
     EXPECT_EQ(Settings(*w, 0).ObjectMarkersArray->GetDefaultColor(), c.taken);
     w->Free();
   }
@@ -155,13 +156,13 @@ TEST_F(View2DMarkers, TheColourBoxStartsAtChannelZerosDefaultOrGivesItItsOwn) {
 
 TEST_F(View2DMarkers, ANewDefaultColourReachesNewObjectMarkersOfAllChannelsOnly) {
   TView2DForm* w = env.Create(5);
-  EXPECT_EQ(w->cbMarkColor->Count(), marker_texts::kMarkColorCount);
-  EXPECT_EQ(w->cbMarkColor->Text(), "$0000FF") << "channel 0's default colour, red";
+  EXPECT_EQ(TView2DFormProbe::cbMarkColor(*w)->Count(), marker_texts::kMarkColorCount);
+  EXPECT_EQ(TView2DFormProbe::cbMarkColor(*w)->Text(), "$0000FF") << "channel 0's default colour, red";
   TObjectMarkersData& first = *Settings(*w, 0).ObjectMarkersArray;
   first.Add(0, first.GetDefaultColor(), QStringLiteral("old"), 1, 1);
   const TColor old = first.GetObjectMarker(0)->GetColor();
-  w->cbMarkColor->SetItemIndex(2);  // "$00FF00"
-  w->cbMarkColorChange(w->cbMarkColor);
+  TView2DFormProbe::cbMarkColor(*w)->SetItemIndex(2);  // "$00FF00"
+  w->cbMarkColorChange(TView2DFormProbe::cbMarkColor(*w));
   for (int i = 0; i < kChannelSlots; ++i) EXPECT_EQ(Settings(*w, i).ObjectMarkersArray->GetDefaultColor(), 0x00FF00);
   EXPECT_EQ(first.GetObjectMarker(0)->GetColor(), old);
   w->Free();
@@ -169,26 +170,26 @@ TEST_F(View2DMarkers, ANewDefaultColourReachesNewObjectMarkersOfAllChannelsOnly)
 
 TEST_F(View2DMarkers, ToolButtonsChooseTheActionAndTheOtherToolsReleaseThem) {
   TView2DForm* w = env.Create(1);
-  UserClick(*w->AddsurfaceMarkerToolButton);
-  EXPECT_EQ(w->TpCursorAction, 3);
-  UserClick(*w->AddObjectMarkerToolButton);
-  EXPECT_EQ(w->TpCursorAction, 1);
-  EXPECT_FALSE(w->AddsurfaceMarkerToolButton->Down());
-  UserClick(*w->AddObjectMarkerToolButton);
-  EXPECT_EQ(w->TpCursorAction, 0);
-  UserClick(*w->DelMarkerToolButton);
-  EXPECT_EQ(w->TpCursorAction, 2);
+  UserClick(*TView2DFormProbe::AddsurfaceMarkerToolButton(*w));
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).TpCursorAction, 3);
+  UserClick(*TView2DFormProbe::AddObjectMarkerToolButton(*w));
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).TpCursorAction, 1);
+  EXPECT_FALSE(TView2DFormProbe::AddsurfaceMarkerToolButton(*w)->Down());
+  UserClick(*TView2DFormProbe::AddObjectMarkerToolButton(*w));
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).TpCursorAction, 0);
+  UserClick(*TView2DFormProbe::DelMarkerToolButton(*w));
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).TpCursorAction, 2);
   // The hand tool releases the add and delete buttons.
-  UserClick(*w->HandSpeedButton);
-  EXPECT_FALSE(w->DelMarkerToolButton->Down());
-  EXPECT_EQ(w->TpCursorAction, 0);
+  UserClick(*TView2DFormProbe::HandSpeedButton(*w));
+  EXPECT_FALSE(TView2DFormProbe::DelMarkerToolButton(*w)->Down());
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).TpCursorAction, 0);
   // Leaving the Objects page releases every marker button.
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::MarkersTabSheet(*w));
-  UserClick(*w->AddPoliLineToolButton);
-  EXPECT_EQ(w->TpCursorAction, 4);
+  UserClick(*TView2DFormProbe::AddPoliLineToolButton(*w));
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).TpCursorAction, 4);
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::OperationsTabSheet(*w));
-  EXPECT_FALSE(w->AddPoliLineToolButton->Down());
-  EXPECT_EQ(w->TpCursorAction, 0);
+  EXPECT_FALSE(TView2DFormProbe::AddPoliLineToolButton(*w)->Down());
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).TpCursorAction, 0);
   w->Free();
 }
 
@@ -211,7 +212,7 @@ TEST_F(View2DMarkers, AnOpenPageControlTakesThePagesWidth) {
 
 TEST_F(View2DMarkers, TheDefaultColourBoxDrawsAPlusSignInTheItemsColour) {
   TView2DForm* w = env.Create(1);
-  TComboBox& box = *w->cbMarkColor;
+  TComboBox& box = *TView2DFormProbe::cbMarkColor(*w);
   box.DrawItem(0, Rect(0, 0, 40, 20), {});
   TCanvas& canvas = *box.Canvas();
   EXPECT_EQ(canvas.Pixels(20, 10), clRed);  // the middle: both bars
@@ -348,7 +349,7 @@ TEST_F(View2DFrames, EveryColourOfThePlanningProgramIsInBothColourBoxes) {
     frame->UpdateParameters(&line);
     EXPECT_EQ(frame->PenComboBox->Text(), item);
     EXPECT_TRUE(w->SelectMarkColor(colour)) << item.toStdString();
-    EXPECT_EQ(w->cbMarkColor->Text(), item);
+    EXPECT_EQ(TView2DFormProbe::cbMarkColor(*w)->Text(), item);
   }
   w->Free();
 }
@@ -363,12 +364,12 @@ TEST_F(View2DFrames, GroupFramesSwitchVisibilityAndHideTheCommentsBox) {
   EXPECT_TRUE(frame->ShowCommentsCheckBox->Visible());
   frame->VisibleCheckBox->SetChecked(false);
   frame->VisibleCheckBox->OnClick(frame->VisibleCheckBox);
-  EXPECT_FALSE(w->ShowSurfaceMarkers);
+  EXPECT_FALSE(TView2DFormProbe::Markers(*w).ShowSurfaceMarkers);
   EXPECT_FALSE(frame->ShowCommentsCheckBox->Visible());
   Select(*w, 2, -1);
   auto* poly = w->ShownFrame<TPolyLineMarkersFrame>();
   ASSERT_NE(poly, nullptr);
-  w->ShowPolyLineMarkers = false;
+  TView2DFormProbe::Markers(*w).ShowPolyLineMarkers = false;
   poly->UpdateParameters();
   EXPECT_TRUE(poly->ShowCommentsCheckBox->Visible());
   w->Free();

@@ -22,6 +22,7 @@
 #include "radargram/tool_messages.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
@@ -123,18 +124,18 @@ TEST_F(View2DMouse, AClickOnAnObjectMarkerSelectsItAndADragIsHeldAtTheTraceLimit
   w->PrepareObjectsTreeAll();
   // Four traces away is a hit, five is not.
   Click(*chart, Px(96), Py(20));
-  EXPECT_EQ(w->MoveObj, tmNoObject);  // the mouse-up ends it
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).MoveObj, tmNoObject);  // the mouse-up ends it
   TTreeNode* selected = w->GetObjectsTreeViewByIndx(0)->Selected();
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->Data(), marks.GetObjectMarker(0));
   w->GetObjectsTreeViewByIndx(0)->SetSelected(nullptr);
   Press(*chart, Px(105), Py(20));
-  EXPECT_EQ(w->MoveObj, tmNoObject);
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).MoveObj, tmNoObject);
   Release(*chart, Px(105), Py(20));
 
   Press(*chart, Px(100), Py(20));
-  EXPECT_EQ(w->MoveObj, tmObject);
-  EXPECT_EQ(w->MoveIndxSelObj, 0);
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).MoveObj, tmObject);
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).MoveIndxSelObj, 0);
   Move(*chart, Px(150), Py(30), true);
   EXPECT_EQ(marks.GetObjectMarker(0)->GetNumTrace(), 150);
   EXPECT_EQ(marks.GetObjectMarker(0)->GetNumSample(), 30);
@@ -142,7 +143,7 @@ TEST_F(View2DMouse, AClickOnAnObjectMarkerSelectsItAndADragIsHeldAtTheTraceLimit
   Move(*chart, Px(400), Py(30), true);
   EXPECT_EQ(marks.GetObjectMarker(0)->GetNumTrace(), kTraces - 1);
   Release(*chart, Px(400), Py(30));
-  EXPECT_EQ(w->MoveIndxProfObj, -1);
+  EXPECT_EQ(TView2DFormProbe::Markers(*w).MoveIndxProfObj, -1);
   Move(*chart, Px(400), Py(30));
   EXPECT_EQ(marks.GetObjectMarker(0)->GetNumTrace(), kTraces - 1);
 }
@@ -173,16 +174,16 @@ TEST_F(View2DMouse, CtrlClicksWhileRecordingAddMarkersAndPlainClicksDoNot) {
 }
 
 TEST_F(View2DMouse, ToolButtonsAddInsideTheTracesAndDeleteModeRemoves) {
-  UserClick(*w->AddsurfaceMarkerToolButton);
+  UserClick(*TView2DFormProbe::AddsurfaceMarkerToolButton(*w));
   Click(*chart, Px(kTraces + 40), Py(5));
   EXPECT_EQ(settings->SurfaceMarkersArray->Count(), 0);
   Click(*chart, Px(70), Py(5));
   ASSERT_EQ(settings->SurfaceMarkersArray->Count(), 1);
-  UserClick(*w->AddObjectMarkerToolButton);
+  UserClick(*TView2DFormProbe::AddObjectMarkerToolButton(*w));
   Click(*chart, Px(120), Py(40));
   ASSERT_EQ(settings->ObjectMarkersArray->Count(), 1);
   EXPECT_EQ(settings->SurfaceMarkersArray->Count(), 1);
-  UserClick(*w->DelMarkerToolButton);
+  UserClick(*TView2DFormProbe::DelMarkerToolButton(*w));
   Move(*chart, Px(122), Py(40));
   EXPECT_EQ(chart->Cursor(), 115);
   Click(*chart, Px(122), Py(40));
@@ -199,8 +200,8 @@ TEST_F(View2DMouse, MarkersAddedAndDeletedByMouseFollowOnTheGpsTrack) {
   };
   settings->NMEIStrings = QStringList{QStringLiteral("1=") + gga(0), QStringLiteral("200=") + gga(0.1)};
   w->GPSarrayToMetres();
-  ASSERT_GT(w->xGPS.size(), 150u);
-  ASSERT_EQ(w->ObjMarkSeries->Count(), 0);
+  ASSERT_GT(TView2DFormProbe::Gps(*w).xGPS.size(), 150u);
+  ASSERT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Count(), 0);
 
   struct TStep {
     const char* what;
@@ -209,30 +210,32 @@ TEST_F(View2DMouse, MarkersAddedAndDeletedByMouseFollowOnTheGpsTrack) {
     int sample;
     int objects, surfaces;
   };
-  const TStep steps[] = {{"object marker added", w->AddObjectMarkerToolButton, 120, 40, 1, 0},
-                         {"surface marker added", w->AddsurfaceMarkerToolButton, 70, 5, 1, 1},
-                         {"object marker deleted", w->DelMarkerToolButton, 122, 40, 0, 1},
-                         {"surface marker deleted", w->DelMarkerToolButton, 71, 5, 0, 0}};
+  const TStep steps[] = {{"object marker added", TView2DFormProbe::AddObjectMarkerToolButton(*w), 120, 40, 1, 0},
+                         {"surface marker added", TView2DFormProbe::AddsurfaceMarkerToolButton(*w), 70, 5, 1, 1},
+                         {"object marker deleted", TView2DFormProbe::DelMarkerToolButton(*w), 122, 40, 0, 1},
+                         {"surface marker deleted", TView2DFormProbe::DelMarkerToolButton(*w), 71, 5, 0, 0}};
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.what);
     if (!step.button->Down()) UserClick(*step.button);
     Click(*chart, Px(step.trace), Py(step.sample));
     ASSERT_EQ(settings->ObjectMarkersArray->Count(), step.objects);
     ASSERT_EQ(settings->SurfaceMarkersArray->Count(), step.surfaces);
-    EXPECT_EQ(w->ObjMarkSeries->Count(), step.objects);
-    EXPECT_EQ(w->SurfMarkSeries->Count(), step.surfaces);
-    if (step.objects == 1 && w->ObjMarkSeries->Count() == 1) {
+    EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Count(), step.objects);
+    EXPECT_EQ(TView2DFormProbe::SurfMarkSeries(*w)->Count(), step.surfaces);
+    if (step.objects == 1 && TView2DFormProbe::ObjMarkSeries(*w)->Count() == 1) {
       const TObjectMarker* mark = settings->ObjectMarkersArray->GetObjectMarker(0);
-      EXPECT_EQ(w->ObjMarkSeries->Label(0), mark->GetComment());
-      EXPECT_EQ(w->ObjMarkSeries->XValue(0), w->xGPS[static_cast<size_t>(mark->GetNumTrace() - w->GetView2DByIndx(0)->MinNumTraces())]);
+      EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->Label(0), mark->GetComment());
+      EXPECT_EQ(TView2DFormProbe::ObjMarkSeries(*w)->XValue(0),
+                TView2DFormProbe::Gps(*w)
+                    .xGPS[static_cast<size_t>(mark->GetNumTrace() - w->GetView2DByIndx(0)->MinNumTraces())]);
     }
   }
 }
 
 TEST_F(View2DMouse, AnOpenToolDialogHearsTheChannelAndTheTraceOfClicksInsideTheTraces) {
   MouseTool tool;
-  w->CurTool = &tool;
-  w->VisibleToolWnd = true;
+  TView2DFormProbe::ToolChain(*w).CurTool = &tool;
+  TView2DFormProbe::ToolChain(*w).VisibleToolWnd = true;
   Click(*chart, Px(kTraces + 20), Py(10));
   EXPECT_TRUE(tool.heard.empty());
   Click(*chart, Px(33), Py(10));
@@ -249,8 +252,8 @@ TEST_F(View2DMouse, AnOpenToolDialogHearsTheChannelAndTheTraceOfClicksInsideTheT
   EXPECT_EQ(tool.heard[1].LParam, 2);
   EXPECT_EQ(tool.heard[2].Msg, WM_TOOLTRACECHANGED);
   Release(*chart, Px(34), Py(10));
-  w->CurTool = nullptr;
-  w->VisibleToolWnd = false;
+  TView2DFormProbe::ToolChain(*w).CurTool = nullptr;
+  TView2DFormProbe::ToolChain(*w).VisibleToolWnd = false;
 }
 
 TEST_F(View2DMouse, ATenPixelHandDragToTheRightMovesTheBarAThousandBack) {
@@ -258,7 +261,7 @@ TEST_F(View2DMouse, ATenPixelHandDragToTheRightMovesTheBarAThousandBack) {
   ASSERT_TRUE(TView2DFormProbe::Panel4(*w)->Visible());
   ASSERT_GE(TView2DFormProbe::HorScrollBar(*w)->Max(), 3000);
   TView2DFormProbe::HorScrollBar(*w)->SetPosition(2500);
-  UserClick(*w->HandSpeedButton);
+  UserClick(*TView2DFormProbe::HandSpeedButton(*w));
   EXPECT_EQ(chart->Cursor(), 6);
   Press(*chart, 200, 200);
   EXPECT_EQ(chart->Cursor(), 7);
@@ -267,38 +270,39 @@ TEST_F(View2DMouse, ATenPixelHandDragToTheRightMovesTheBarAThousandBack) {
   Move(*chart, 230, 200, true);
   EXPECT_EQ(TView2DFormProbe::HorScrollBar(*w)->Position(), 0);
   Release(*chart, 230, 200);
-  EXPECT_FALSE(w->Dragging);
+  EXPECT_FALSE(TView2DFormProbe::Mouse(*w).Dragging);
 }
 
 TEST_F(View2DMouse, TheWiggleOfAZeroTraceIsAStraightLineAtTheTrace) {
   T2Dview& store = *w->GetView2DByIndx(0);
   std::fill(store.dezoData.Data() + 40 * kSamples, store.dezoData.Data() + 41 * kSamples, 0);
-  UserClick(*w->WiggleSpeedButton);
-  ASSERT_TRUE(w->WiggleSpeedButton->Down());
+  UserClick(*TView2DFormProbe::WiggleSpeedButton(*w));
+  ASSERT_TRUE(TView2DFormProbe::WiggleSpeedButton(*w)->Down());
   Move(*chart, Px(40.4), Py(10));
   Click(*chart, Px(40.4), Py(10));
   const TLineSeries& slice = *w->GetSliceSeriesByIndx(0);
   ASSERT_EQ(slice.Count(), kSamples);
-  for (int e = 0; e < kSamples; ++e) EXPECT_DOUBLE_EQ(slice.XValue(e), w->PosXforWeegle) << e;
-  EXPECT_NEAR(w->PosXforWeegle, 40.4, 1.0);
+  for (int e = 0; e < kSamples; ++e) EXPECT_DOUBLE_EQ(slice.XValue(e), TView2DFormProbe::Mouse(*w).PosXforWeegle) << e;
+  EXPECT_NEAR(TView2DFormProbe::Mouse(*w).PosXforWeegle, 40.4, 1.0);
   EXPECT_EQ(slice.ValueColor(0), clRed);
   // Another trace swings at most 60 / coefficient traces from its position.
   for (int e = 0; e < kSamples; ++e) store.dezoData.Data()[80 * kSamples + e] = (e % 5 - 2) * 100;
   Move(*chart, Px(80), Py(10));
   Click(*chart, Px(80), Py(10));
   double swing = 0;
-  for (int e = 0; e < slice.Count(); ++e) swing = std::max(swing, std::fabs(slice.XValue(e) - w->PosXforWeegle));
+  for (int e = 0; e < slice.Count(); ++e)
+    swing = std::max(swing, std::fabs(slice.XValue(e) - TView2DFormProbe::Mouse(*w).PosXforWeegle));
   EXPECT_NEAR(swing, 60.0 / static_cast<double>(TView2DFormProbe::ProportionalCoefic(*w)), 1e-9);
   // Up again: the curve goes.
-  UserClick(*w->WiggleSpeedButton);
+  UserClick(*TView2DFormProbe::WiggleSpeedButton(*w));
   EXPECT_EQ(slice.Count(), 0);
 }
 
 TEST_F(View2DMouse, AddPolylineClicksCreateAppendAndInsertNodes) {
   TPolyLineMarkersArray& lines = *settings->PolyLineMarkersArray;
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::MarkersTabSheet(*w));
-  UserClick(*w->AddPoliLineToolButton);
-  ASSERT_EQ(w->TpCursorAction, 4);
+  UserClick(*TView2DFormProbe::AddPoliLineToolButton(*w));
+  ASSERT_EQ(TView2DFormProbe::Markers(*w).TpCursorAction, 4);
   Click(*chart, Px(40), Py(20));
   ASSERT_EQ(lines.Count(), 1);
   TPolyLineMarkersData& line = *lines.GetPolyLineMarkersArray(0);
@@ -328,7 +332,7 @@ TEST_F(View2DMouse, DeletingNodesAsksOnlyWhenAPolylineWouldKeepOneNode) {
   line.AddMark(0, 80, 30);
   line.AddMark(1, 120, 20);
   w->PrepareObjectsTreeAll();
-  UserClick(*w->DelMarkerToolButton);
+  UserClick(*TView2DFormProbe::DelMarkerToolButton(*w));
   Click(*chart, Px(80), Py(30));
   EXPECT_EQ(line.Count(), 2);
   EXPECT_TRUE(TDialogScript::Shown().empty());
@@ -356,7 +360,7 @@ TEST_F(View2DMouse, ASelectedPolylineMovesByItsSegmentAndItsShownNodeFollowsTheC
   Click(*chart, Px(80), Py(20));
   auto* frame = w->ShownFrame<TPolyLineMarkerPropertyFrame>();
   ASSERT_NE(frame, nullptr);
-  EXPECT_TRUE(w->isSelectPoly);
+  EXPECT_TRUE(TView2DFormProbe::Mouse(*w).isSelectPoly);
   Move(*chart, Px(80), Py(20));
   Press(*chart, Px(80), Py(20));
   Move(*chart, Px(90), Py(22), true);
@@ -395,12 +399,12 @@ TEST_F(View2DMouse, TopographicCorrectionStopsAddingObjectMarkers) {
   TView2DFormProbe::TopoCorrSpeedButton(*w)->SetEnabled(true);
   // A calibration the button accepts.
   settings->CalibrationQuality = 1;
-  UserClick(*w->AddObjectMarkerToolButton);
+  UserClick(*TView2DFormProbe::AddObjectMarkerToolButton(*w));
   UserClick(*TView2DFormProbe::TopoCorrSpeedButton(*w));
   ASSERT_TRUE(TView2DFormProbe::TopoCorrSpeedButton(*w)->Down());
   w->SetNoActiveAddMarkers();
-  EXPECT_FALSE(w->AddObjectMarkerToolButton->Down());
-  EXPECT_FALSE(w->AddObjectMarkerToolButton->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::AddObjectMarkerToolButton(*w)->Down());
+  EXPECT_FALSE(TView2DFormProbe::AddObjectMarkerToolButton(*w)->Enabled());
   env.shell.runButtonDown = true;
   Click(*chart, Px(45), Py(40), mbLeft, true);
   EXPECT_EQ(settings->ObjectMarkersArray->Count(), 0);

@@ -14,6 +14,7 @@
 #include "radargram/time_zero.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -73,23 +74,23 @@ TEST_F(View2DNull, TheDialogSetsTheZeroAsItsBarMovesAndAutoMovesTheBar) {
     auto& dialog = dynamic_cast<TNullForm&>(form);
     EXPECT_EQ(NullForm(), &dialog);
     EXPECT_EQ(dialog.Caption(), "Set zero depth level");
-    EXPECT_EQ(dialog.TrackBarNullDepth->Max(), settings.GetLongTrace());
-    EXPECT_EQ(dialog.TrackBarNullDepth->Position(), 5);
-    EXPECT_TRUE(dialog.BitBtnAutomatic->Enabled());
+    EXPECT_EQ(TView2DFormProbe::NullDepthTrackBar(dialog)->Max(), settings.GetLongTrace());
+    EXPECT_EQ(TView2DFormProbe::NullDepthTrackBar(dialog)->Position(), 5);
+    EXPECT_TRUE(TView2DFormProbe::NullAutomaticButton(dialog)->Enabled());
     // The bar at its end puts the zero at the end of the trace.
-    dialog.TrackBarNullDepth->SetPosition(settings.GetLongTrace());
+    TView2DFormProbe::NullDepthTrackBar(dialog)->SetPosition(settings.GetLongTrace());
     EXPECT_EQ(settings.GetNullShift(), settings.GetLongTrace());
     const long double t = static_cast<long double>(settings.GetLongTrace()) * settings.GetSpanWidth() *
                           settings.GetOverStep() / 1000.0L;
-    EXPECT_EQ(dialog.LabelNullDepth->Caption(), time_zero::ZeroLevelDepthText(t, 100));
+    EXPECT_EQ(TView2DFormProbe::NullDepthLabel(dialog)->Caption(), time_zero::ZeroLevelDepthText(t, 100));
     // "Auto" moves the bar, whose change stores the zero and redraws the line.
-    dialog.BitBtnAutomatic->Click();
-    EXPECT_EQ(dialog.TrackBarNullDepth->Position(), expected);
+    TView2DFormProbe::NullAutomaticButton(dialog)->Click();
+    EXPECT_EQ(TView2DFormProbe::NullDepthTrackBar(dialog)->Position(), expected);
     EXPECT_EQ(settings.GetNullShift(), expected);
-    dialog.OKBitBtn->Click();
+    TView2DFormProbe::NullOkButton(dialog)->Click();
     worked = true;
   });
-  w->SetNullSpeedButton->Click();
+  TView2DFormProbe::SetNullSpeedButton(*w)->Click();
   EXPECT_TRUE(worked);
   EXPECT_EQ(NullForm(), nullptr);
   const TLineSeries& line = *w->GetSeriesNullByIndx(0);
@@ -122,10 +123,10 @@ TEST_F(View2DNull, AutoNeedsARawBlockAboveFourBytes) {
   // A damaged channel whose raw block holds one sample.
   w->GetView2DByIndx(0)->RawData.Allocate(4);
   TDialogScript::QueueModal([](TForm& form) {
-    EXPECT_FALSE(dynamic_cast<TNullForm&>(form).BitBtnAutomatic->Enabled());
+    EXPECT_FALSE(TView2DFormProbe::NullAutomaticButton(dynamic_cast<TNullForm&>(form))->Enabled());
     form.SetModalResult(mrOk);
   });
-  w->SetNullSpeedButton->Click();
+  TView2DFormProbe::SetNullSpeedButton(*w)->Click();
   EXPECT_EQ(TDialogScript::Pending(), 0);
   w->Free();
 }

@@ -106,7 +106,7 @@ TEST_F(View2DOnline, ACollisionCountStoresCopiesForwardAndTheNextPassWarns) {
   Hand(5);  // the first trace of a recording counts once whatever the count
   ASSERT_EQ(store->MaxNumTraces(), 11);
   EXPECT_EQ(SampleOf(10, 0), 100);
-  EXPECT_FALSE(window->PlayBOOM);
+  EXPECT_FALSE(TView2DFormProbe::PlayBOOM(*window));
 
   NextTrace(300);
   radar.AccelerometerValues = {1, 2, 3, 4};
@@ -123,11 +123,11 @@ TEST_F(View2DOnline, ACollisionCountStoresCopiesForwardAndTheNextPassWarns) {
   EXPECT_EQ(radar.LastRecived.load(), 14);
   EXPECT_EQ(store->SizeDat(), 4 * 200 * 4);
   EXPECT_TRUE(settings->WasStarted);
-  EXPECT_TRUE(window->PlayBOOM) << "repeated traces at the end of the profile";
+  EXPECT_TRUE(TView2DFormProbe::PlayBOOM(*window)) << "repeated traces at the end of the profile";
 
   window->PaintOnlineThread();
   EXPECT_EQ(sound.started, (std::vector<QString>{QStringLiteral("BOOM")}));
-  EXPECT_FALSE(window->PlayBOOM);
+  EXPECT_FALSE(TView2DFormProbe::PlayBOOM(*window));
   window->PaintOnlineThread();
   EXPECT_EQ(sound.started.size(), 1u) << "played once";
 }
@@ -610,9 +610,9 @@ TEST_F(View2DOnline, TheSpaceKeysMarkGoesToTheNextPaintedTrace) {
   window->PrepareForRunning();
   StartAt(0);
   for (int k = 0; k < 3; ++k) Hand(1);
-  window->ReadyTopo = true;
+  TView2DFormProbe::Topo(*window).ReadyTopo = true;
   window->PaintOnlineThread();
-  EXPECT_FALSE(window->ReadyTopo);
+  EXPECT_FALSE(TView2DFormProbe::Topo(*window).ReadyTopo);
   ASSERT_NE(settings->SurfaceMarkersArray, nullptr);
   ASSERT_EQ(settings->SurfaceMarkersArray->Count(), 1);
   EXPECT_EQ(settings->SurfaceMarkersArray->GetSurfaceMarker(0)->GetNumTrace(), 3);
@@ -627,8 +627,8 @@ TEST_F(View2DOnline, MarkersOverTheOnlineImageArePlacedByTheStretchAndOnlyInside
   window->PrepareForRunning();
   ASSERT_NE(settings->SurfaceMarkersArray, nullptr);
   ASSERT_NE(settings->ObjectMarkersArray, nullptr);
-  window->ShowComentsSurfaceMarkers = false;
-  window->ShowComentsObjectMarkers = false;
+  TView2DFormProbe::Markers(*window).ShowComentsSurfaceMarkers = false;
+  TView2DFormProbe::Markers(*window).ShowComentsObjectMarkers = false;
   const int64_t origin = TView2DFormProbe::OnlineStrips(*window).Origin[0];
   // Columns 10 (first shown) .. 60; a surface marker at column 30 and one at
   // 70 (outside); an object marker at column 40, sample 50.

@@ -15,6 +15,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -137,7 +138,7 @@ TEST_F(View2DOpen, TheColourBoxShowsTheFirstChannelColourItHasAndChannelsBeforeT
   const TColor chosen = w->SelectedMarkColor();
   ASSERT_NE(chosen, 0x123456);
   w->ReadFromFile(file);
-  EXPECT_EQ(w->cbMarkColor->Text(), "$00FF00");
+  EXPECT_EQ(TView2DFormProbe::cbMarkColor(*w)->Text(), "$00FF00");
   const auto colour = [&](int slot) { return w->GetView2DByIndx(slot)->Settings()->ObjectMarkersArray->GetDefaultColor(); };
   EXPECT_EQ(colour(0), chosen) << "no channel matched yet: the box's colour";
   EXPECT_EQ(colour(1), 0x00FF00);
@@ -195,11 +196,11 @@ TEST_F(View2DOpen, AChannelWithATrackOpensOnTheGpsPageWithShowGpsDataDisabled) {
         store.Settings()->NMEIStrings << QStringLiteral("%1=$GPGGA,12052%1.00,5030.50000,N,3930.00000,W,1,8,1.0,,M,,M,,*48").arg(i);
     });
     TView2DForm* w = OpenWindow();
-    w->GetLocationDataButton->SetEnabled(true);
+    TView2DFormProbe::GetLocationDataButton(*w)->SetEnabled(true);
     w->ReadFromFile(file);
     EXPECT_EQ(w->GetView2DByIndx(0)->Settings()->NMEIStrings.size(), c.lines);
     EXPECT_EQ(TView2DFormProbe::LeftPageControl(*w)->ActivePageIndex(), c.page);
-    EXPECT_FALSE(w->GetLocationDataButton->Enabled());
+    EXPECT_FALSE(TView2DFormProbe::GetLocationDataButton(*w)->Enabled());
     w->Free();
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/panels.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -65,17 +66,17 @@ void ExpectPictured(const std::vector<TPageButton>& buttons) {
 class View2DPageButtons : public ::testing::Test {
 protected:
   std::vector<TPageButton> ToolsPage(TView2DForm& w) {
-    return {{"Add", w.AddToolsBitBtn},
-            {"Remove", w.RemoveBitBtn},
-            {"Properties", w.PropertyBitBtn},
-            {"Execute", w.ExecuteBitBtn},
-            {"Options", w.PopUpBitBtn}};
+    return {{"Add", TView2DFormProbe::AddToolsBitBtn(w)},
+            {"Remove", TView2DFormProbe::RemoveBitBtn(w)},
+            {"Properties", TView2DFormProbe::PropertyBitBtn(w)},
+            {"Execute", TView2DFormProbe::ExecuteBitBtn(w)},
+            {"Options", TView2DFormProbe::PopUpBitBtn(w)}};
   }
   std::vector<TPageButton> ObjectsPage(TView2DForm& w) {
-    return {{"Add object marker", w.AddObjectMarkerToolButton},
-            {"Add surface marker", w.AddsurfaceMarkerToolButton},
-            {"Add polyline", w.AddPoliLineToolButton},
-            {"Delete marker", w.DelMarkerToolButton}};
+    return {{"Add object marker", TView2DFormProbe::AddObjectMarkerToolButton(w)},
+            {"Add surface marker", TView2DFormProbe::AddsurfaceMarkerToolButton(w)},
+            {"Add polyline", TView2DFormProbe::AddPoliLineToolButton(w)},
+            {"Delete marker", TView2DFormProbe::DelMarkerToolButton(w)}};
   }
   TRadargramEnv env;
 };
@@ -94,7 +95,7 @@ TEST_F(View2DPageButtons, TheObjectsPageButtonsShowTheirOwnPicturesUpAndDown) {
   TView2DForm* w = env.Create(1);
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::MarkersTabSheet(*w));
   ExpectPictured(ObjectsPage(*w));
-  w->AddPoliLineToolButton->SetDown(true);
+  TView2DFormProbe::AddPoliLineToolButton(*w)->SetDown(true);
   ExpectPictured(ObjectsPage(*w));
   w->Free();
 }
@@ -102,11 +103,11 @@ TEST_F(View2DPageButtons, TheObjectsPageButtonsShowTheirOwnPicturesUpAndDown) {
 // A button copied into another channel's or window's controls keeps its picture.
 TEST_F(View2DPageButtons, ACopiedBitButtonKeepsItsPicture) {
   TView2DForm* w = env.Create(1);
-  TBitBtn* copy = w->ExecuteBitBtn->CreateClone(nullptr);
-  copy->SetParent(w->ExecuteBitBtn->Parent());
-  copy->SetBounds(w->ExecuteBitBtn->Left(), w->ExecuteBitBtn->Top(), w->ExecuteBitBtn->Width(),
-                  w->ExecuteBitBtn->Height());
-  EXPECT_EQ(ShownPixels(*copy).Pixels, ShownPixels(*w->ExecuteBitBtn).Pixels);
+  TBitBtn* copy = TView2DFormProbe::ExecuteBitBtn(*w)->CreateClone(nullptr);
+  copy->SetParent(TView2DFormProbe::ExecuteBitBtn(*w)->Parent());
+  copy->SetBounds(TView2DFormProbe::ExecuteBitBtn(*w)->Left(), TView2DFormProbe::ExecuteBitBtn(*w)->Top(),
+                  TView2DFormProbe::ExecuteBitBtn(*w)->Width(), TView2DFormProbe::ExecuteBitBtn(*w)->Height());
+  EXPECT_EQ(ShownPixels(*copy).Pixels, ShownPixels(*TView2DFormProbe::ExecuteBitBtn(*w)).Pixels);
   copy->Free();
   w->Free();
 }

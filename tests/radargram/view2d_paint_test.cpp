@@ -127,7 +127,7 @@ TEST_F(View2DPaint, FromTheTopEveryToolTakesTheCurrentDataAsItsInput) {
   EXPECT_EQ(Dezo(*w, 0, 0), 6);   // 1 x 2 x 3
   EXPECT_EQ(Dezo(*w, 0, 4), 72);  // trace 1, sample 1: 12 x 6
   EXPECT_FALSE(TChainRunner::Instance().Running());
-  EXPECT_TRUE(w->ToolUnabled);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).ToolUnabled);
 }
 
 TEST_F(View2DPaint, ARestartAtAToolGivesItFirstAndTheRestFalse) {
@@ -203,13 +203,13 @@ TEST_F(View2DPaint, AThrowingToolIsReportedAndEndsTheChannel) {
   EXPECT_TRUE(after->runs.empty());
   EXPECT_FALSE(TChainRunner::Instance().Running());
   EXPECT_TRUE(TView2DFormProbe::wait2D(*w));
-  EXPECT_EQ(w->ToolsTreeView->Items()->Top(0)->StateIndex(), -1);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0)->StateIndex(), -1);
 }
 
 TEST_F(View2DPaint, ToolsRunMessagesByTheirParameter) {
   TView2DForm* w = Window(4);
   FakeTool* tool = AddTool(*w, 2);
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(0);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0);
   SendMessage(w->Handle(), WM_TOOLSRUN, 7, 0);
   EXPECT_TRUE(tool->runs.empty());
   SendMessage(w->Handle(), WM_TOOLSRUN, 3, 0);
@@ -218,10 +218,10 @@ TEST_F(View2DPaint, ToolsRunMessagesByTheirParameter) {
   SendMessage(w->Handle(), WM_TOOLSRUN, ToolsRunAllChannels, 0);
   EXPECT_EQ(tool->runs, (std::vector<ToolRun>{{false, 0}, {false, 1}, {false, 2}, {false, 3}}));
   tool->runs.clear();
-  w->CurrentItem->SetText(QStringLiteral("old"));
+  TView2DFormProbe::ToolChain(*w).CurrentItem->SetText(QStringLiteral("old"));
   SendMessage(w->Handle(), WM_TOOLSRUN, ToolsRunRepaintNode, 0);
   EXPECT_TRUE(tool->runs.empty());
-  EXPECT_EQ(w->CurrentItem->Text(), QStringLiteral("Fake"));
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem->Text(), QStringLiteral("Fake"));
 }
 
 TEST_F(View2DPaint, ActivatingAChannelTellsTheOpenToolDialog) {
@@ -231,10 +231,10 @@ TEST_F(View2DPaint, ActivatingAChannelTellsTheOpenToolDialog) {
   tool->handle = AllocateHWnd([&](TMessage& m) {
     if (m.Msg == WM_TOOLVIEWCHANGED) received.emplace_back(m.WParam, m.LParam);
   });
-  w->CurTool = tool;
+  TView2DFormProbe::ToolChain(*w).CurTool = tool;
   w->SetActiveView(TView2DFormProbe::Chart_(*w)[1]);
   EXPECT_TRUE(received.empty()) << "no dialog shown";
-  w->VisibleToolWnd = true;
+  TView2DFormProbe::ToolChain(*w).VisibleToolWnd = true;
   w->SetActiveView(TView2DFormProbe::Chart_(*w)[2]);
   EXPECT_EQ(received, (std::vector<std::pair<WPARAM, LPARAM>>{{2, 1}}));
   DeallocateHWnd(tool->handle);
@@ -243,7 +243,7 @@ TEST_F(View2DPaint, ActivatingAChannelTellsTheOpenToolDialog) {
 TEST_F(View2DPaint, ARerunWaitsForACallAnotherThreadIsSending) {
   TView2DForm* w = Window(1);
   FakeTool* tool = AddTool(*w, 2);
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(0);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0);
   std::vector<std::string> order;
   HWND probe = AllocateHWnd([&](TMessage&) { order.push_back("sent"); });
   tool->during = [&](FakeTool&, bool, int) { order.push_back("chain"); };
@@ -372,8 +372,8 @@ TEST_F(View2DPaint, MarksArePaintedAtTheirScreenPositions) {
   T2Dview& store = *w->GetView2DByIndx(0);
   FillChannel(store, 200, 100, [](int, int) { return 0; });
   TSettingData& s = *store.Settings();
-  w->ShowComentsSurfaceMarkers = false;
-  w->ShowComentsObjectMarkers = false;
+  TView2DFormProbe::Markers(*w).ShowComentsSurfaceMarkers = false;
+  TView2DFormProbe::Markers(*w).ShowComentsObjectMarkers = false;
   s.SurfaceMarkersArray->Add(1, 40, QString());
   s.ObjectMarkersArray->Add(1, clRed, QString(), 50, 100);
   TView2DFormProbe::ZoomFactor(*w) = 500;  // two screen pixels per trace and sample
@@ -402,9 +402,9 @@ TEST_F(View2DPaint, SelectedMarksAndPolylinesAreDrawnLarger) {
   T2Dview& store = *w->GetView2DByIndx(0);
   FillChannel(store, 200, 100, [](int, int) { return 0; });
   TSettingData& s = *store.Settings();
-  w->ShowComentsSurfaceMarkers = false;
-  w->ShowComentsObjectMarkers = false;
-  w->ShowPolyLineComments = false;
+  TView2DFormProbe::Markers(*w).ShowComentsSurfaceMarkers = false;
+  TView2DFormProbe::Markers(*w).ShowComentsObjectMarkers = false;
+  TView2DFormProbe::Markers(*w).ShowPolyLineComments = false;
   s.SurfaceMarkersArray->Add(1, 40, QString());
   s.ObjectMarkersArray->Add(1, clRed, QString(), 50, 100);
   TPolyLineMarkersData* line = s.PolyLineMarkersArray->AddPolyLine(clBlue, QString());
@@ -448,7 +448,7 @@ TEST_F(View2DPaint, TheNodeTheShownPolylineFrameEditsIsRinged) {
   T2Dview& store = *w->GetView2DByIndx(0);
   FillChannel(store, 200, 100, [](int, int) { return 0; });
   TSettingData& s = *store.Settings();
-  w->ShowPolyLineComments = false;
+  TView2DFormProbe::Markers(*w).ShowPolyLineComments = false;
   TPolyLineMarkersData* line = s.PolyLineMarkersArray->AddPolyLine(clBlue, QString());
   line->AddMark(-1, 10, 20);
   line->AddMark(0, 60, 20);
@@ -483,8 +483,8 @@ TEST_F(View2DPaint, CommentsSitOnLightGreyRoundedBoxes) {
   T2Dview& store = *w->GetView2DByIndx(0);
   FillChannel(store, 200, 100, [](int, int) { return 0; });
   store.Settings()->SurfaceMarkersArray->Add(1, 40, QStringLiteral("mmmmmmmm"));
-  w->ShowObjectMarkers = false;
-  w->ShowPolyLineMarkers = false;
+  TView2DFormProbe::Markers(*w).ShowObjectMarkers = false;
+  TView2DFormProbe::Markers(*w).ShowPolyLineMarkers = false;
   TView2DFormProbe::ZoomFactor(*w) = 500;
   w->Paint2D(0);
   TBitmap& back = *TView2DFormProbe::ChartView(*w)->BackImage();
@@ -493,7 +493,7 @@ TEST_F(View2DPaint, CommentsSitOnLightGreyRoundedBoxes) {
   EXPECT_EQ(pixel(80 + 7, 1), 0xC0C0C0u);
   EXPECT_NE(pixel(80 + 6, 0), 0xC0C0C0u) << "rounded corner";
   EXPECT_NE(pixel(80 + 4, 1), 0xC0C0C0u);
-  w->ShowComentsSurfaceMarkers = false;
+  TView2DFormProbe::Markers(*w).ShowComentsSurfaceMarkers = false;
   w->PaintToScreen(0);
   EXPECT_NE(pixel(80 + 7, 1), 0xC0C0C0u);
 }

@@ -270,7 +270,7 @@ TEST_F(View2DSimple, ZoomStepsThroughHalfThirdTheFitAndBack) {
   ASSERT_EQ(TView2DFormProbe::ZoomFactor(*w), 1000);
   std::vector<int> factors;
   for (int i = 0; i < 4; ++i) {
-    w->SimpleZoomSpeedButton->Click();
+    TView2DFormProbe::SimpleZoomSpeedButton(*w)->Click();
     factors.push_back(TView2DFormProbe::ZoomFactor(*w));
   }
   EXPECT_EQ(factors[0], 500);
@@ -278,15 +278,15 @@ TEST_F(View2DSimple, ZoomStepsThroughHalfThirdTheFitAndBack) {
   EXPECT_NE(factors[2], 333);
   EXPECT_NE(factors[2], 1000);
   EXPECT_EQ(factors[3], 1000);
-  EXPECT_EQ(w->SimpleZoomLabel->Caption(), QStringLiteral("100%"));
+  EXPECT_EQ(TView2DFormProbe::SimpleZoomLabel(*w)->Caption(), QStringLiteral("100%"));
 }
 
 TEST_F(View2DSimple, StretchCyclesAndATooLongProfileFallsBackWithTheMessage) {
   TView2DForm* w = Window(1);
   std::vector<QString> labels;
   for (int i = 0; i < 3; ++i) {
-    w->SimpleStretchSpeedButton->Click();
-    labels.push_back(w->SimpleStretchLabel->Caption());
+    TView2DFormProbe::SimpleStretchSpeedButton(*w)->Click();
+    labels.push_back(TView2DFormProbe::SimpleStretchLabel(*w)->Caption());
   }
   EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("1:3"), QStringLiteral("1:5"), QStringLiteral("1:1")}));
   EXPECT_EQ(w->Proportional(), PropInSamples11);
@@ -294,12 +294,12 @@ TEST_F(View2DSimple, StretchCyclesAndATooLongProfileFallsBackWithTheMessage) {
 
   TView2DForm* longOne = Window(1, 12000, 8);
   TDialogScript::QueueAnswer(mrOk);
-  longOne->SimpleStretchSpeedButton->Click();
+  TView2DFormProbe::SimpleStretchSpeedButton(*longOne)->Click();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("The GPR profile is too large to display in this mode."));
   EXPECT_EQ(longOne->Proportional(), PropInSamples11);
-  EXPECT_EQ(longOne->SimpleStretchLabel->Caption(), QStringLiteral("1:1"));
-  EXPECT_EQ(longOne->SimpleIndexStretch, 1);
+  EXPECT_EQ(TView2DFormProbe::SimpleStretchLabel(*longOne)->Caption(), QStringLiteral("1:1"));
+  EXPECT_EQ(TView2DFormProbe::Simple(*longOne).SimpleIndexStretch, 1);
 }
 
 TEST_F(View2DSimple, PalettesWithOnePaletteStaysAtTheFirst) {
@@ -313,9 +313,9 @@ TEST_F(View2DSimple, PalettesWithOnePaletteStaysAtTheFirst) {
   TView2DForm* w = Window(1);
   ASSERT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 1);
   for (int i = 0; i < 2; ++i) {
-    w->SimplePalettesSpeedButton->Click();
-    EXPECT_EQ(w->SimpleIndexPal, 0);
-    EXPECT_EQ(w->SimplePaletteLabel->Caption(), QStringLiteral("0"));
+    TView2DFormProbe::SimplePalettesSpeedButton(*w)->Click();
+    EXPECT_EQ(TView2DFormProbe::Simple(*w).SimpleIndexPal, 0);
+    EXPECT_EQ(TView2DFormProbe::SimplePaletteLabel(*w)->Caption(), QStringLiteral("0"));
   }
   EXPECT_EQ(TView2DFormProbe::PalMaker1(*w)->PalettePoints(), kPalettes[0]);
   EXPECT_TRUE(TDialogScript::Shown().empty());
@@ -330,20 +330,20 @@ TEST_F(View2DSimple, AMarkerNearThePositionIsDeletedAndAnotherAddedWithoutRecord
   marks.Add(0, 20, QStringLiteral("far"));
 
   EXPECT_TRUE(w->UpdateSimpleMarkerButtons(false));
-  EXPECT_TRUE(w->SimpleDelSurfMarkerSpeedButton->Visible());
-  EXPECT_FALSE(w->SimpleSurfMarkerSpeedButton->Visible());
+  EXPECT_TRUE(TView2DFormProbe::SimpleDelSurfMarkerSpeedButton(*w)->Visible());
+  EXPECT_FALSE(TView2DFormProbe::SimpleSurfMarkerSpeedButton(*w)->Visible());
 
-  w->SimpleDelSurfMarkerSpeedButton->Click();
+  TView2DFormProbe::SimpleDelSurfMarkerSpeedButton(*w)->Click();
   ASSERT_EQ(marks.Count(), 1);
   EXPECT_EQ(marks.GetSurfaceMarker(0)->GetComment(), QStringLiteral("far"));
-  EXPECT_TRUE(w->SimpleSurfMarkerSpeedButton->Visible());
-  EXPECT_FALSE(w->SimpleDelSurfMarkerSpeedButton->Visible());
+  EXPECT_TRUE(TView2DFormProbe::SimpleSurfMarkerSpeedButton(*w)->Visible());
+  EXPECT_FALSE(TView2DFormProbe::SimpleDelSurfMarkerSpeedButton(*w)->Visible());
 
-  w->SimpleSurfMarkerSpeedButton->Click();
+  TView2DFormProbe::SimpleSurfMarkerSpeedButton(*w)->Click();
   ASSERT_EQ(marks.Count(), 2);
   EXPECT_EQ(marks.GetSurfaceMarker(0)->GetNumTrace(), 10);
   EXPECT_EQ(marks.GetSurfaceMarker(0)->GetComment(), QStringLiteral("S1"));
-  EXPECT_FALSE(w->ReadyTopo);
+  EXPECT_FALSE(TView2DFormProbe::Topo(*w).ReadyTopo);
 }
 
 TEST_F(View2DSimple, TheOnlinePositionShowsTheButtonOfItsMarker) {
@@ -352,11 +352,11 @@ TEST_F(View2DSimple, TheOnlinePositionShowsTheButtonOfItsMarker) {
   master.Settings()->SurfaceMarkersArray->Add(0, 20, QStringLiteral("S0"));
   master.SetPosTraces(19);
   w->RefreshPositionSeries(0, 0, true);
-  EXPECT_TRUE(w->SimpleDelSurfMarkerSpeedButton->Visible());
+  EXPECT_TRUE(TView2DFormProbe::SimpleDelSurfMarkerSpeedButton(*w)->Visible());
   master.SetPosTraces(22);
   w->RefreshPositionSeries(0, 0, true);
-  EXPECT_FALSE(w->SimpleDelSurfMarkerSpeedButton->Visible());
-  EXPECT_TRUE(w->SimpleSurfMarkerSpeedButton->Visible());
+  EXPECT_FALSE(TView2DFormProbe::SimpleDelSurfMarkerSpeedButton(*w)->Visible());
+  EXPECT_TRUE(TView2DFormProbe::SimpleSurfMarkerSpeedButton(*w)->Visible());
   EXPECT_EQ(master.Settings()->SurfaceMarkersArray->Count(), 1) << "the painter deletes nothing";
 }
 
@@ -365,8 +365,8 @@ TEST_F(View2DSimple, WhileRecordingAClickAsksTheOnlinePainterForTheMarker) {
   T2Dview& master = *w->GetView2DByIndx(0);
   master.SetPosTraces(10);
   env.shell.radarStarted = true;
-  w->SimpleSurfMarkerSpeedButton->Click();
-  EXPECT_TRUE(w->ReadyTopo);
+  TView2DFormProbe::SimpleSurfMarkerSpeedButton(*w)->Click();
+  EXPECT_TRUE(TView2DFormProbe::Topo(*w).ReadyTopo);
   EXPECT_EQ(master.Settings()->SurfaceMarkersArray->Count(), 0);
   env.shell.radarStarted = false;
 }

@@ -111,7 +111,8 @@ public:
     overlays[kind] = overlay.get();
     return overlay;
   }
-  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, TView2DForm&, TWinControl* parent) override {
+  std::unique_ptr<IPostProcFrame> CreateFrame(TPostProcKind, IPostProcOverlay&, std::function<void()>,
+                                              TWinControl* parent) override {
     auto frame = std::make_unique<FakeFrame>(parent);
     lastFrame = frame.get();
     return frame;
@@ -165,12 +166,12 @@ protected:
   }
   // The user turns an item's check.
   static void Check(TView2DForm& w, int item, bool on) {
-    w.PostProcCheckListBox->SetChecked(item, on);
-    w.PostProcCheckListBoxClickCheck(w.PostProcCheckListBox);
+    TView2DFormProbe::PostProcCheckListBox(w)->SetChecked(item, on);
+    w.PostProcCheckListBoxClickCheck(TView2DFormProbe::PostProcCheckListBox(w));
   }
   static void Select(TView2DForm& w, int item) {
-    w.PostProcCheckListBox->SetItemIndex(item);
-    w.PostProcCheckListBoxClick(w.PostProcCheckListBox);
+    TView2DFormProbe::PostProcCheckListBox(w)->SetItemIndex(item);
+    w.PostProcCheckListBoxClick(TView2DFormProbe::PostProcCheckListBox(w));
   }
 
   FakeFactory factory;
@@ -184,7 +185,7 @@ TEST_F(View2DPostProc, WithoutARegisteredFactoryThereAreNoOverlays) {
   const std::vector<uint8_t> plain = Indices(*TView2DFormProbe::Bmp_(*w)[0]);
   Check(*w, 1, true);
   Select(*w, 1);
-  EXPECT_EQ(w->PostProcCurFrame, nullptr);
+  EXPECT_EQ(TView2DFormProbe::PostProcCurFrame(*w), nullptr);
   EXPECT_EQ(Indices(*TView2DFormProbe::Bmp_(*w)[0]), plain);
 }
 
@@ -199,7 +200,7 @@ TEST_F(View2DPostProc, CheckingAnOverlayRunsItForEveryShownChannelAndShowsItsMar
     EXPECT_EQ(ColorToRGB(display.Canvas()->Pixels(1, 0)), TColor{0x0000FF}) << c;
     EXPECT_NE(ColorToRGB(display.Canvas()->Pixels(2, 0)), TColor{0x0000FF}) << c;
   }
-  EXPECT_TRUE(w->PredProcCheckOn);
+  EXPECT_TRUE(TView2DFormProbe::PostProc(*w).PredProcCheckOn);
 }
 
 TEST_F(View2DPostProc, UncheckingTheLastRestoresThePlainImageOfEveryShownChannel) {
@@ -210,7 +211,7 @@ TEST_F(View2DPostProc, UncheckingTheLastRestoresThePlainImageOfEveryShownChannel
   ASSERT_TRUE(!w->GetView2DByIndx(0)->Settings()->Bmp || w->GetView2DByIndx(0)->Settings()->Bmp->Width() == 0);
   Check(*w, 1, true);
   Check(*w, 1, false);
-  EXPECT_FALSE(w->PredProcCheckOn);
+  EXPECT_FALSE(TView2DFormProbe::PostProc(*w).PredProcCheckOn);
   ASSERT_EQ(TView2DFormProbe::Bmp_(*w)[0]->PixelFormat(), pf8bit);
   EXPECT_EQ(Indices(*TView2DFormProbe::Bmp_(*w)[0]), plain0);
   EXPECT_EQ(Indices(*TView2DFormProbe::Bmp_(*w)[1]), plain1);
@@ -238,7 +239,7 @@ TEST_F(View2DPostProc, UncheckingOneOfTwoKeepsTheOther) {
   Check(*w, 2, true);
   EXPECT_EQ(ColorToRGB(TView2DFormProbe::Bmp_(*w)[0]->Canvas()->Pixels(2, 0)), TColor{0x0000FF});
   Check(*w, 2, false);
-  EXPECT_TRUE(w->PredProcCheckOn);
+  EXPECT_TRUE(TView2DFormProbe::PostProc(*w).PredProcCheckOn);
   EXPECT_EQ(ColorToRGB(TView2DFormProbe::Bmp_(*w)[0]->Canvas()->Pixels(1, 0)), TColor{0x0000FF});
   EXPECT_NE(ColorToRGB(TView2DFormProbe::Bmp_(*w)[0]->Canvas()->Pixels(2, 0)), TColor{0x0000FF});
 }
@@ -246,11 +247,11 @@ TEST_F(View2DPostProc, UncheckingOneOfTwoKeepsTheOther) {
 TEST_F(View2DPostProc, BmpDezoAloneIsNoOverlay) {
   TView2DForm* w = Window(1);
   const std::vector<uint8_t> plain = Indices(*TView2DFormProbe::Bmp_(*w)[0]);
-  ASSERT_TRUE(w->PostProcCheckListBox->Checked(0));
+  ASSERT_TRUE(TView2DFormProbe::PostProcCheckListBox(*w)->Checked(0));
   EXPECT_FALSE(w->isPostProcCheckOn());
   Check(*w, 0, false);
   Check(*w, 0, true);
-  EXPECT_FALSE(w->PredProcCheckOn);
+  EXPECT_FALSE(TView2DFormProbe::PostProc(*w).PredProcCheckOn);
   EXPECT_TRUE(factory.runs.empty());
   ASSERT_EQ(TView2DFormProbe::Bmp_(*w)[0]->PixelFormat(), pf8bit);
   EXPECT_EQ(Indices(*TView2DFormProbe::Bmp_(*w)[0]), plain);
@@ -301,7 +302,7 @@ TEST_F(View2DPostProc, AnEnvelopeFramesRunControlIsDisabledWhileItsOverlayRuns) 
 
 TEST_F(View2DPostProc, NothingRunsWhileTheMainWindowClosesAChild) {
   TView2DForm* w = Window(1);
-  w->PostProcCheckListBox->SetChecked(1, true);
+  TView2DFormProbe::PostProcCheckListBox(*w)->SetChecked(1, true);
   env.shell.closeChild = true;
   w->RunPostProcess(nullptr);
   EXPECT_TRUE(factory.runs.empty());
@@ -311,21 +312,21 @@ TEST_F(View2DPostProc, NothingRunsWhileTheMainWindowClosesAChild) {
 TEST_F(View2DPostProc, ABreakDuringAChannelStopsAfterThatChannel) {
   TView2DForm* w = Window(3);
   factory.overlays[ppComparator]->during = [w](int channel) {
-    if (channel == 1) w->Br = true;
+    if (channel == 1) TView2DFormProbe::ToolChain(*w).Br = true;
   };
   Check(*w, 1, true);
   EXPECT_EQ(factory.runs, (std::vector<TRun>{{1, 0}, {1, 1}}));
-  EXPECT_FALSE(w->Br);
+  EXPECT_FALSE(TView2DFormProbe::ToolChain(*w).Br);
 }
 
 TEST_F(View2DPostProc, TheIntersectionBoxRerunsEveryShownChannel) {
   TView2DForm* w = Window(2);
-  w->PostProcCheckListBox->SetChecked(1, true);
+  TView2DFormProbe::PostProcCheckListBox(*w)->SetChecked(1, true);
   // The box's state change is its click.
-  w->chIntersectionPostBMP->SetChecked(true);
+  TView2DFormProbe::chIntersectionPostBMP(*w)->SetChecked(true);
   EXPECT_TRUE(IntersectionPostBmp());
   EXPECT_EQ(factory.runs, (std::vector<TRun>{{1, 0}, {1, 1}}));
-  w->chIntersectionPostBMP->SetChecked(false);
+  TView2DFormProbe::chIntersectionPostBMP(*w)->SetChecked(false);
   EXPECT_FALSE(IntersectionPostBmp());
   EXPECT_EQ(factory.runs.size(), 4u);
 }

@@ -19,6 +19,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radar/radar_test_support.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -74,7 +75,7 @@ TEST_F(View2DProperties, TheCaptionFollowsTheFileKindUnlessTheChannelWasOpened) 
   first->WasOpen = true;
   window->FilValueList(0);
   EXPECT_EQ(window->Caption(), "data/GPR_7.frn") << "a file's own name stays";
-  EXPECT_FALSE(window->GetLocationDataButton->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::GetLocationDataButton(*window)->Enabled());
   window->Free();
 }
 
@@ -87,7 +88,7 @@ TEST_F(View2DProperties, AMasterReportingGpsDropsOnlyTheDeviceOffsetRows) {
   window->FilValueList(0);
   const QStringList all = Keys(*window);
   EXPECT_EQ(all.count("Shift by Course"), 2);
-  EXPECT_TRUE(window->GetLocationDataButton->Enabled()) << "a radar and no file";
+  EXPECT_TRUE(TView2DFormProbe::GetLocationDataButton(*window)->Enabled()) << "a radar and no file";
 
   master.SetGPSstate(gpsPos);
   window->FilValueList(0);
@@ -137,7 +138,7 @@ TEST_F(View2DProperties, AFillShowsTheFlipTheSpeedAndTheOffsetsAndBoldensTheMast
   window->FilValueList(1);
   EXPECT_TRUE(TView2DFormProbe::FlipSpeedButton(*window)->Down());
   EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*window)->ValueInt(), 150) << "channel 0's speed";
-  EXPECT_EQ(window->SimpleSpeedDigitEdit->ValueInt(), 150);
+  EXPECT_EQ(TView2DFormProbe::SimpleSpeedDigitEdit(*window)->ValueInt(), 150);
   EXPECT_EQ(TView2DFormProbe::AngleDigitEdit(*window)->ValueReal(), -12.5L) << "the active channel's angle";
   EXPECT_NEAR(static_cast<double>(TView2DFormProbe::XOffsetDigitEdit(*window)->ValueReal()), 0.1, 1e-9);
   EXPECT_NEAR(static_cast<double>(TView2DFormProbe::YOffsetDigitEdit(*window)->ValueReal()), 0.2, 1e-9);
@@ -199,11 +200,12 @@ TEST_F(View2DProperties, TheSpeedEditsSetEveryChannelAndTheWindowDepth) {
   EXPECT_TRUE(FileExists(defaults)) << "the defaults are saved";
   for (int i = 0; i < kChannelSlots; ++i) EXPECT_EQ(window->ChannelSettings(i)->GetSpeedLight(), 120) << i;
   EXPECT_EQ(Value(*window, "Window Depth"), window->ChannelSettings(0)->GetSpanDepth() + ", m");
-  EXPECT_EQ(window->SimpleSpeedDigitEdit->ValueInt(), 120) << "the list shows channel 0's speed in both";
+  EXPECT_EQ(TView2DFormProbe::SimpleSpeedDigitEdit(*window)->ValueInt(), 120)
+      << "the list shows channel 0's speed in both";
 
   TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::SimpleTabSheet(*window));
   ASSERT_EQ(TView2DFormProbe::LeftPageControl(*window)->ActivePage(), TView2DFormProbe::SimpleTabSheet(*window));
-  FinishEdit(window->SimpleSpeedDigitEdit, 80);
+  FinishEdit(TView2DFormProbe::SimpleSpeedDigitEdit(*window), 80);
   EXPECT_EQ(TView2DFormProbe::SpeedDigitEdit(*window)->ValueInt(), 80);
   for (int i = 0; i < kChannelSlots; ++i) EXPECT_EQ(window->ChannelSettings(i)->GetSpeedLight(), 80) << i;
   window->Free();

@@ -23,6 +23,7 @@
 #include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -150,7 +151,7 @@ protected:
   }
   static QStringList Chain(TView2DForm& w) {
     QStringList names;
-    TTreeNodes* items = w.ToolsTreeView->Items();
+    TTreeNodes* items = TView2DFormProbe::ToolsTreeView(w)->Items();
     for (int i = 0; i < items->TopCount(); ++i) names << items->Top(i)->Text();
     return names;
   }
@@ -158,7 +159,7 @@ protected:
   static void ShowTree(TView2DForm& w) {
     TView2DFormProbe::LeftPageControl(w)->SetWidth(270);
     TView2DFormProbe::LeftPageControl(w)->SetActivePage(TView2DFormProbe::ToolsTabSheet(w));
-    TTreeNodes* items = w.ToolsTreeView->Items();
+    TTreeNodes* items = TView2DFormProbe::ToolsTreeView(w)->Items();
     ASSERT_TRUE(ProcessMessagesUntil([&] {
       return items->TopCount() > 0 && items->Top(items->TopCount() - 1)->DisplayRect().Height() > 0;
     }));
@@ -222,35 +223,35 @@ TEST_F(View2DToolChainEdit, ADroppedToolMovesInEveryChannelsChainAndTheChainRuns
     w->GetView2DByIndx(0)->WasOpen = true;
     QFile::remove(ProgramFolder() + "stcl");
     QFile::remove(ProgramFolder() + "bstcl");
-    TTreeNodes* items = w->ToolsTreeView->Items();
+    TTreeNodes* items = TView2DFormProbe::ToolsTreeView(*w)->Items();
     TTreeNode* dragged = items->Top(drop.dragged);
-    w->ToolsTreeView->SetSelected(dragged);
-    w->ToolsTreeView->BeginDrag(true);
+    TView2DFormProbe::ToolsTreeView(*w)->SetSelected(dragged);
+    TView2DFormProbe::ToolsTreeView(*w)->BeginDrag(true);
     // The insertion line follows the pointer: a node's top edge in its upper
     // half, its bottom edge in its lower half.
     const TRect first = items->Top(0)->DisplayRect();
-    w->ToolsTreeView->DragMove(10, first.Top + 2);
-    EXPECT_EQ(w->ToolsTreeView->InsertionLineY(), first.Top);
-    w->ToolsTreeView->DragMove(10, first.Bottom - 2);
-    EXPECT_EQ(w->ToolsTreeView->InsertionLineY(), first.Bottom);
+    TView2DFormProbe::ToolsTreeView(*w)->DragMove(10, first.Top + 2);
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->InsertionLineY(), first.Top);
+    TView2DFormProbe::ToolsTreeView(*w)->DragMove(10, first.Bottom - 2);
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->InsertionLineY(), first.Bottom);
     int y = items->Top(items->TopCount() - 1)->DisplayRect().Bottom + 40;
     if (drop.target >= 0) {
       const TRect row = items->Top(drop.target)->DisplayRect();
       y = drop.lowerHalf ? row.Bottom - 2 : row.Top + 2;
     }
-    w->ToolsTreeView->DragMove(10, y);
+    TView2DFormProbe::ToolsTreeView(*w)->DragMove(10, y);
     log.clear();
-    w->TlsNeedForSave = false;
-    w->ToolsTreeView->EndDrag(true);
+    TView2DFormProbe::ToolChain(*w).TlsNeedForSave = false;
+    TView2DFormProbe::ToolsTreeView(*w)->EndDrag(true);
 
     EXPECT_EQ(Chain(*w), drop.chain);
-    EXPECT_EQ(w->ToolsTreeView->InsertionLineY(), -1);
-    EXPECT_EQ(w->ToolsTreeView->Selected(), dragged);
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->InsertionLineY(), -1);
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Selected(), dragged);
     Log runs;
     for (int c = 0; c < 2; ++c)
       for (const QString& name : drop.chain) runs.push_back(name.toStdString() + ":" + std::to_string(c));
     EXPECT_EQ(log, runs) << "every channel runs the new order";
-    EXPECT_TRUE(w->TlsNeedForSave);
+    EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
     EXPECT_TRUE(QFile::exists(ProgramFolder() + "stcl"));
     EXPECT_TRUE(QFile::exists(ProgramFolder() + "bstcl"));
     w->Free();
@@ -264,7 +265,8 @@ TEST_F(View2DToolChainEdit, OnlyTheAddCommandInitialisesTheToolItCreates) {
   library.chosen = QStringLiteral("A");
   w->AddToolsBitBtnClick(nullptr);
   ASSERT_EQ(Chain(*w), QStringList{"A1"});
-  auto* added = dynamic_cast<RecordingTool*>(TView2DForm::ToolOfNode(w->ToolsTreeView->Items()->Top(0)));
+  auto* added =
+      dynamic_cast<RecordingTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0)));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->toolInits, 1);
 
@@ -280,7 +282,7 @@ TEST_F(View2DToolChainEdit, OnlyTheAddCommandInitialisesTheToolItCreates) {
   for (const auto& read : reads) {
     TView2DForm* r = Window(2);
     read(*r);
-    TTreeNodes* items = r->ToolsTreeView->Items();
+    TTreeNodes* items = TView2DFormProbe::ToolsTreeView(*r)->Items();
     ASSERT_GT(items->TopCount(), 0);
     for (int i = 0; i < items->TopCount(); ++i) {
       auto* tool = dynamic_cast<RecordingTool*>(TView2DForm::ToolOfNode(items->Top(i)));
@@ -300,7 +302,7 @@ TEST_F(View2DToolChainEdit, CopyToOnlineGivesTheThreeStageToolsToEveryChannelAnd
   TView2DFormProbe::FirstPaintAfterOpen(*w) = true;
   WriteStagesTo(*w);
   QFile::remove(ProgramFolder() + "bstt");
-  w->CopytoonlineTools1->Click();
+  TView2DFormProbe::CopytoonlineTools1(*w)->Click();
   EXPECT_FALSE(log.empty()) << "a window not painted since opening is computed first";
   ASSERT_EQ(env.shell.synchronised.size(), 1u);
   EXPECT_EQ(env.shell.synchronised[0], std::make_pair(w, true));
@@ -317,15 +319,15 @@ TEST_F(View2DToolChainEdit, SwitchingApplyGivesTheOverlaysFreshBaseImagesInEvery
   TView2DForm* w = Window(3);
   RecordingTool* first = Append(*w, "A");
   RecordingTool* second = Append(*w, "B");
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(1);
-  w->ShowPostProc = false;
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(1);
+  TView2DFormProbe::PostProc(*w).ShowPostProc = false;
   w->ExecutingMenuClick(nullptr);
   EXPECT_FALSE(second->executing);
   ASSERT_EQ(second->baseValidDuringRuns.size(), 3u);
   for (bool valid : first->baseValidDuringRuns) EXPECT_FALSE(valid);
   for (bool valid : second->baseValidDuringRuns) EXPECT_FALSE(valid) << "also after the first channel was rebuilt";
   EXPECT_TRUE(PostProcBaseValid());
-  EXPECT_TRUE(w->ShowPostProc);
+  EXPECT_TRUE(TView2DFormProbe::PostProc(*w).ShowPostProc);
 
   // A plain run keeps the base images until each channel is rebuilt.
   second->baseValidDuringRuns.clear();
@@ -348,15 +350,15 @@ TEST_F(View2DToolChainEdit, BackgroundRemovalSwitchesTheFirstBackgroundToolAndEv
   RecordingTool* later = Append(*w, "Background Remover");
   background->executing = false;
   later->executing = false;
-  w->SimpleBackgroundRemoval = false;
+  TView2DFormProbe::Simple(*w).SimpleBackgroundRemoval = false;
   WriteStagesTo(*w);
   const std::vector<T2Dview*> stores = Stores(*w);
   for (bool on : {true, false}) {
     SCOPED_TRACE(on);
-    w->TlsNeedForSave = false;
+    TView2DFormProbe::ToolChain(*w).TlsNeedForSave = false;
     log.clear();
-    w->SimpleBackgroundRemovalSpeedButton->Click();
-    EXPECT_EQ(w->SimpleBackgroundRemoval, on);
+    TView2DFormProbe::SimpleBackgroundRemovalSpeedButton(*w)->Click();
+    EXPECT_EQ(TView2DFormProbe::Simple(*w).SimpleBackgroundRemoval, on);
     EXPECT_EQ(env.shell.simpleBackgroundRemoval, on);
     for (T2Dview* store : stores) {
       ASSERT_NE(store->OnlineStages(), nullptr);
@@ -367,18 +369,18 @@ TEST_F(View2DToolChainEdit, BackgroundRemovalSwitchesTheFirstBackgroundToolAndEv
     EXPECT_EQ(background->allApply.back(), on);
     EXPECT_FALSE(later->executing) << "only the first background tool";
     EXPECT_TRUE(later->allApply.empty());
-    EXPECT_EQ(w->CurrentItem, w->ToolsTreeView->Items()->Top(1));
-    EXPECT_TRUE(w->TlsNeedForSave);
+    EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem, TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(1));
+    EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
     EXPECT_FALSE(log.empty()) << "the chain runs again";
   }
 
   // After a chain is loaded the button shows the tool's Apply flag.
   background->executing = true;
-  w->CurrentItem = nullptr;
+  TView2DFormProbe::ToolChain(*w).CurrentItem = nullptr;
   w->SetButtonSimpleBackgroundRemoval();
-  EXPECT_TRUE(w->SimpleBackgroundRemoval);
-  EXPECT_TRUE(w->SimpleBackgroundRemovalSpeedButton->Down());
-  EXPECT_EQ(w->CurrentItem, w->ToolsTreeView->Items()->Top(1));
+  EXPECT_TRUE(TView2DFormProbe::Simple(*w).SimpleBackgroundRemoval);
+  EXPECT_TRUE(TView2DFormProbe::SimpleBackgroundRemovalSpeedButton(*w)->Down());
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem, TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(1));
 }
 
 TEST_F(View2DToolChainEdit, TheBackgroundRemovalButtonFollowsEveryLoadedChain) {
@@ -412,10 +414,11 @@ TEST_F(View2DToolChainEdit, TheBackgroundRemovalButtonFollowsEveryLoadedChain) {
     SCOPED_TRACE(l.how);
     library.newToolsApply = l.apply;
     l.load();
-    EXPECT_EQ(w->SimpleBackgroundRemovalSpeedButton->Down(), l.down);
-    EXPECT_EQ(w->SimpleBackgroundRemoval, l.down);
+    EXPECT_EQ(TView2DFormProbe::SimpleBackgroundRemovalSpeedButton(*w)->Down(), l.down);
+    EXPECT_EQ(TView2DFormProbe::Simple(*w).SimpleBackgroundRemoval, l.down);
     if (IChainTool* background = w->GetToolsForNameInTree("Background Remover with Window")) {
-      EXPECT_EQ(TView2DForm::ToolOfNode(w->CurrentItem), background) << "the background tool is the current one";
+      EXPECT_EQ(TView2DForm::ToolOfNode(TView2DFormProbe::ToolChain(*w).CurrentItem), background)
+          << "the background tool is the current one";
     }
   }
 }
@@ -427,10 +430,11 @@ TEST_F(View2DToolChainEdit, ASavedSetIsListedInEveryOpenWindow) {
   Append(*other, "TVGC");
   TDialogScript::QueueFiles({{}, std::vector<QString>{ProgramFolder() + "setoftools/mine.bstcl"}});
   saving->SaveSetToolsBitBtnClick(nullptr);
-  EXPECT_EQ(saving->StencilComboBox->Items(), QStringList{"mine.bstcl"});
-  EXPECT_EQ(saving->StencilComboBox->Text(), "mine.bstcl");
-  EXPECT_EQ(other->StencilComboBox->Items(), QStringList{"mine.bstcl"}) << "the other window lists it too";
-  EXPECT_EQ(other->StencilComboBox->ItemIndex(), -1) << "without choosing it";
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*saving)->Items(), QStringList{"mine.bstcl"});
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*saving)->Text(), "mine.bstcl");
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*other)->Items(), QStringList{"mine.bstcl"})
+      << "the other window lists it too";
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*other)->ItemIndex(), -1) << "without choosing it";
   EXPECT_EQ(Chain(*other), QStringList{"TVGC"}) << "and keeps its own chain";
   TDialogScript::Reset();
 }
@@ -446,7 +450,7 @@ TEST_F(View2DToolChainEdit, GainStepsThroughTheSimpleSetsAndGivesEachToTheOnline
   env.shell.simpleBackgroundRemoval = true;
   TView2DForm* w = Window(2);
   EXPECT_EQ(w->GetSimpleGainIndex(), 2);
-  EXPECT_EQ(w->MultGainLabel->Caption(), "2") << "a new window shows the set in use";
+  EXPECT_EQ(TView2DFormProbe::MultGainLabel(*w)->Caption(), "2") << "a new window shows the set in use";
 
   struct TStep {
     QString set;
@@ -459,15 +463,15 @@ TEST_F(View2DToolChainEdit, GainStepsThroughTheSimpleSetsAndGivesEachToTheOnline
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.set.toStdString());
     env.shell.synchronised.clear();
-    w->SimpleGainSpeedButton->Click();
+    TView2DFormProbe::SimpleGainSpeedButton(*w)->Click();
     EXPECT_EQ(env.shell.simpleDSTCL, step.set);
-    EXPECT_EQ(w->MultGainLabel->Caption(), QString::number(env.shell.listOfDSTCL.indexOf(step.set)));
+    EXPECT_EQ(TView2DFormProbe::MultGainLabel(*w)->Caption(), QString::number(env.shell.listOfDSTCL.indexOf(step.set)));
     EXPECT_EQ(Chain(*w), step.chain);
     EXPECT_EQ(env.shell.synchronised, (std::vector<std::pair<TView2DForm*, bool>>{{w, false}}));
-    EXPECT_TRUE(w->SimpleGainSpeedButton->Enabled());
+    EXPECT_TRUE(TView2DFormProbe::SimpleGainSpeedButton(*w)->Enabled());
   }
   // The set with a background tool switches it as the main window says.
-  w->SimpleGainSpeedButton->Click();
+  TView2DFormProbe::SimpleGainSpeedButton(*w)->Click();
   auto* background = dynamic_cast<RecordingTool*>(w->GetToolsForNameInTree("Background Remover with Window"));
   ASSERT_NE(background, nullptr);
   EXPECT_TRUE(background->executing);
@@ -477,10 +481,10 @@ TEST_F(View2DToolChainEdit, GainStepsThroughTheSimpleSetsAndGivesEachToTheOnline
   // Fewer than two sets: the first is the one in use.
   env.shell.listOfDSTCL = {"c.dstcl"};
   EXPECT_EQ(w->GetSimpleGainIndex(), 0);
-  w->SimpleGainSpeedButton->Click();
+  TView2DFormProbe::SimpleGainSpeedButton(*w)->Click();
   EXPECT_EQ(Chain(*w), (QStringList{"Abs"}));
   env.shell.listOfDSTCL.clear();
-  w->SimpleGainSpeedButton->Click();
+  TView2DFormProbe::SimpleGainSpeedButton(*w)->Click();
   EXPECT_EQ(Chain(*w), (QStringList{"Abs"})) << "no set: the chain stays";
 }
 

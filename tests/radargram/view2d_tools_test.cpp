@@ -6,6 +6,7 @@
 #include "radargram/chain_tool_registry.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -64,25 +65,25 @@ protected:
 TEST_F(View2DTools, ADialogAnswerOtherThanOneRemovesTheNewTool) {
   TView2DForm* w = env.Create(1);
   w->AddToolsBitBtnClick(nullptr);
-  ASSERT_EQ(w->ToolsTreeView->Items()->TopCount(), 1);
-  EXPECT_EQ(w->ToolsTreeView->Items()->Top(0)->Text(), "Probe1");
+  ASSERT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 1);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0)->Text(), "Probe1");
   EXPECT_TRUE(library.made->addedWithDialog);
-  EXPECT_TRUE(w->TlsNeedForSave);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
 
   library.answer = 0;
-  w->TlsNeedForSave = false;
+  TView2DFormProbe::ToolChain(*w).TlsNeedForSave = false;
   w->AddToolsBitBtnClick(nullptr);
-  EXPECT_EQ(w->ToolsTreeView->Items()->TopCount(), 1);
-  EXPECT_EQ(w->CurrentItem, nullptr);
-  EXPECT_EQ(w->CurTool, nullptr) << "the freed tool is not kept";
-  EXPECT_FALSE(w->TlsNeedForSave);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 1);
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem, nullptr);
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurTool, nullptr) << "the freed tool is not kept";
+  EXPECT_FALSE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
 }
 
 TEST_F(View2DTools, WithoutARegistryNothingIsAdded) {
   SetToolChainLibrary(nullptr);
   TView2DForm* w = env.Create(1);
   w->AddToolsBitBtnClick(nullptr);
-  EXPECT_EQ(w->ToolsTreeView->Items()->TopCount(), 0);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 0);
   EXPECT_FALSE(w->SaveTools(env.dir.path() + "/x.tls", 0));
 }
 

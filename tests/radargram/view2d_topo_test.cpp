@@ -17,6 +17,7 @@
 #include "radargram/display_pipeline.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -98,15 +99,15 @@ TEST_F(View2DTopo, ALevelProfileIsCorrectedIntoItsOwnColumnsWithAFlatReliefLine)
   TLineSeries* relief = w->GetSeriesNullByIndx(0);
   ASSERT_EQ(relief->Count(), kTraces);
   for (int i = 0; i < kTraces; ++i) EXPECT_EQ(relief->YValue(i), 0.0);
-  EXPECT_FALSE(w->SetNullSpeedButton->Enabled());
-  EXPECT_FALSE(w->TopoCorRun);
+  EXPECT_FALSE(TView2DFormProbe::SetNullSpeedButton(*w)->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::Topo(*w).TopoCorRun);
 
   // Up again: the plain image and the blue zero line.
   TView2DFormProbe::TopoCorrSpeedButton(*w)->SetDown(false);
   w->TopoCorrSpeedButtonClick(TView2DFormProbe::TopoCorrSpeedButton(*w));
   EXPECT_FALSE(store.Settings()->Topocorrection);
   EXPECT_EQ(relief->Count(), 2);
-  EXPECT_TRUE(w->SetNullSpeedButton->Enabled());
+  EXPECT_TRUE(TView2DFormProbe::SetNullSpeedButton(*w)->Enabled());
 }
 
 TEST_F(View2DTopo, ATiltedProfileGetsMarginsAboveAndBelow) {
@@ -144,8 +145,10 @@ TEST_F(View2DTopo, MarksFollowTheCorrectedImageAndGoBackWhenItIsOff) {
   Press(*w);
   ASSERT_TRUE(w->TopoCorrectionShown());
   ASSERT_GE(store.DXarray.size(), static_cast<size_t>(kTraces));
-  const long double column = std::nearbyint((w->TopoExtents.IdentXLeftM + store.DXarray[20]) / 50.0);
-  const long double antennaRow = std::nearbyint((w->TopoExtents.IdentYtopM - store.DYarray[20]) / 10.0);
+  const long double column =
+      std::nearbyint((TView2DFormProbe::Topo(*w).TopoExtents.IdentXLeftM + store.DXarray[20]) / 50.0);
+  const long double antennaRow =
+      std::nearbyint((TView2DFormProbe::Topo(*w).TopoExtents.IdentYtopM - store.DYarray[20]) / 10.0);
   EXPECT_GT(antennaRow, 0);  // the path climbs: trace 20 is below its highest point
   const dp_alias::TScreenScale scale = w->ScreenScaleOf(0);
   const long double shift = w->MarkShiftTraces(0);

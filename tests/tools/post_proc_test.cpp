@@ -10,6 +10,7 @@
 #include "raster/bitmap32.h"
 #include "raster/raster_library.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/tools/tool_test_support.h"
 #include "platform/ui/track_bar.h"
 #include "tools/post_proc.h"
@@ -388,8 +389,8 @@ TEST_F(PostProcWindow, CheckingComparatorAndHilbertBlendsBothOverEveryChannel) {
   ASSERT_NE(dynamic_cast<TComparatorPostProc*>(w->ComparatorPostProc()), nullptr);
   ASSERT_NE(dynamic_cast<TFreqHilbertPostProc*>(w->FreqHilbertPostProc()), nullptr);
   for (int item : {1, 2}) {
-    w->PostProcCheckListBox->SetChecked(item, true);
-    w->PostProcCheckListBoxClickCheck(w->PostProcCheckListBox);
+    TView2DFormProbe::PostProcCheckListBox(*w)->SetChecked(item, true);
+    w->PostProcCheckListBoxClickCheck(TView2DFormProbe::PostProcCheckListBox(*w));
   }
   for (int c = 0; c < 2; ++c) {
     SCOPED_TRACE(c);
@@ -413,9 +414,9 @@ TEST_F(PostProcWindow, CheckingComparatorAndHilbertBlendsBothOverEveryChannel) {
     EXPECT_EQ(TView2DFormProbe::Bmp_(*w)[static_cast<size_t>(c)]->PixelFormat(), pf32bit);
   }
   // Selecting an overlay shows its frame with the overlay's values.
-  w->PostProcCheckListBox->SetItemIndex(2);
-  w->PostProcCheckListBoxClick(w->PostProcCheckListBox);
-  auto* frame = dynamic_cast<THilbertPropertyFrame*>(w->PostProcCurFrame.get());
+  TView2DFormProbe::PostProcCheckListBox(*w)->SetItemIndex(2);
+  w->PostProcCheckListBoxClick(TView2DFormProbe::PostProcCheckListBox(*w));
+  auto* frame = dynamic_cast<THilbertPropertyFrame*>(TView2DFormProbe::PostProcCurFrame(*w).get());
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->LevelTrackBar->Position(), 40);
   EXPECT_TRUE(frame->NeedRepaint);
@@ -423,16 +424,16 @@ TEST_F(PostProcWindow, CheckingComparatorAndHilbertBlendsBothOverEveryChannel) {
   auto* hilbert = dynamic_cast<THilbertPostProc*>(w->HilbertPostProc());
   ASSERT_NE(hilbert->GodographBmp(), nullptr);
   EXPECT_EQ(hilbert->GodographBmp()->Width(), 144);
-  w->PostProcCheckListBox->SetItemIndex(0);
-  w->PostProcCheckListBoxClick(w->PostProcCheckListBox);
-  EXPECT_EQ(w->PostProcCurFrame, nullptr);
+  TView2DFormProbe::PostProcCheckListBox(*w)->SetItemIndex(0);
+  w->PostProcCheckListBoxClick(TView2DFormProbe::PostProcCheckListBox(*w));
+  EXPECT_EQ(TView2DFormProbe::PostProcCurFrame(*w), nullptr);
 }
 
 TEST_F(PostProcWindow, AnOverlayRunsOnItsOwnWindow) {
   TView2DForm* a = Window(1);
   TView2DForm* b = Window(1);
-  a->PostProcCheckListBox->SetChecked(1, true);
-  a->PostProcCheckListBoxClickCheck(a->PostProcCheckListBox);
+  TView2DFormProbe::PostProcCheckListBox(*a)->SetChecked(1, true);
+  a->PostProcCheckListBoxClickCheck(TView2DFormProbe::PostProcCheckListBox(*a));
   EXPECT_GT(Marked(a->GetBmpPostProcByIndx(0, 1)), 0);
   // The other window's overlay layer is still its plain picture, if any.
   const TBitmap32* other = b->GetBmpPostProcByIndx(0, 1);

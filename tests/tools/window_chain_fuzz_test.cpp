@@ -6,6 +6,7 @@
 #include "tests/fuzz/fuzz_inputs.h"
 #include "tests/fuzz/window_chain_fuzz_target.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/list_of_tools.h"
 #include "tools/tool_chain_library.h"
@@ -77,8 +78,8 @@ TEST_F(WindowChainFuzz, JunkChainFilesNeverThrowAndAddNoMoreToolsThanRecords) {
                   [reader](const uint8_t* d, size_t n) { return window_chain_fuzz::OpenChainOnce(*reader, d, n); },
                   c.selector, c.valid),
               "");
-    EXPECT_EQ(reader->ToolsTreeView->Items()->TopCount(), 2) << int(c.selector);
-    EXPECT_TRUE(reader->MissingTools.isEmpty());
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*reader)->Items()->TopCount(), 2) << int(c.selector);
+    EXPECT_TRUE(reader->MissingTools().isEmpty());
     for (const QByteArray& input : JunkInputs(c.valid, 5087 + c.selector, 150)) {
       const std::string broken = RunWithSelector(
           [reader](const uint8_t* d, size_t n) { return window_chain_fuzz::OpenChainOnce(*reader, d, n); },

@@ -19,6 +19,7 @@
 #include "radargram/tool_messages.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/abs_tool.h"
@@ -85,7 +86,7 @@ protected:
   }
   static QStringList NodeTexts(TView2DForm& window) {
     QStringList texts;
-    TTreeNodes* items = window.ToolsTreeView->Items();
+    TTreeNodes* items = TView2DFormProbe::ToolsTreeView(window)->Items();
     for (int i = 0; i < items->TopCount(); ++i) texts << items->Top(i)->Text();
     return texts;
   }
@@ -114,8 +115,9 @@ TEST_F(WindowChain, AddedToolsAreNumberedByHowManyOfTheirKindTheChainHolds) {
   ChooseInListOfTools(QStringLiteral("Gain"));
   w->AddToolsBitBtnClick(nullptr);
   EXPECT_EQ(NodeTexts(*w), (QStringList{"Gain1", "Rectifier1", "Gain2"}));
-  EXPECT_TRUE(w->TlsNeedForSave) << "the profile's chain changed, whatever the last-used sets say";
-  EXPECT_EQ(w->CurrentItem, w->ToolsTreeView->Items()->Top(2));
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave)
+      << "the profile's chain changed, whatever the last-used sets say";
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem, TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(2));
   // The last-used sets follow each edit of a window not opened from a file.
   EXPECT_TRUE(ReadAll(ProgramFolder() + "stcl").startsWith("TLS3U"));
   EXPECT_TRUE(ReadAll(ProgramFolder() + "bstcl").startsWith("BTLS5U"));
@@ -123,20 +125,20 @@ TEST_F(WindowChain, AddedToolsAreNumberedByHowManyOfTheirKindTheChainHolds) {
   // Cancelling the list adds nothing.
   TDialogScript::QueueModal([](TForm& shown) { shown.SetModalResult(mrCancel); });
   w->AddToolsBitBtnClick(nullptr);
-  EXPECT_EQ(w->ToolsTreeView->Items()->TopCount(), 3);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 3);
 }
 
 TEST_F(WindowChain, RemoveAndApplyActOnTheCurrentTool) {
   TView2DForm* w = Window(2);
   Append(*w, "Abs");
   auto* gain = Append(*w, "TVGC");
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(1);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(1);
   ASSERT_TRUE(gain->GetExecuting());
   w->ExecutingMenuClick(nullptr);
   EXPECT_FALSE(gain->GetExecuting());
   w->RemoveBitBtnClick(nullptr);
   EXPECT_EQ(NodeTexts(*w).size(), 1);
-  EXPECT_EQ(w->CurrentItem, nullptr);
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem, nullptr);
   EXPECT_EQ(w->GetToolsForNameInTree("TVGC"), nullptr);
   EXPECT_NE(w->GetToolsForNameInTree("Abs"), nullptr);
   EXPECT_EQ(w->GetToolInTreeIndx("", 0), nullptr) << "an empty name matches no tool";
@@ -149,15 +151,15 @@ TEST_F(WindowChain, AContainerChainSkipsMissingToolsAndKeepsEachChannelsParamete
   TView2DForm* w = Window(3);
   w->GetView2DByIndx(0)->Settings()->PalName = "Grey";
   auto* first = static_cast<TAbsTool*>(Append(*w, "Abs"));
-  w->ToolsTreeView->Items()->AddChildObject(nullptr, "Ghost", nullptr);
+  TView2DFormProbe::ToolsTreeView(*w)->Items()->AddChildObject(nullptr, "Ghost", nullptr);
   auto* second = static_cast<TAbsTool*>(Append(*w, "Abs"));
   for (int c = 0; c < 3; ++c) {
     first->Param[static_cast<size_t>(c)].Mode = static_cast<TRectifierMode>(c);
     second->Param[static_cast<size_t>(c)].Mode = static_cast<TRectifierMode>(2 - c);
   }
-  w->TlsNeedForSave = true;
+  TView2DFormProbe::ToolChain(*w).TlsNeedForSave = true;
   ASSERT_TRUE(w->SaveToolsFRN(Path("p.btls")));
-  EXPECT_FALSE(w->TlsNeedForSave);
+  EXPECT_FALSE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
 
   TMemoryStream file(ReadAll(Path("p.btls")));
   char magic[6];
@@ -177,13 +179,15 @@ TEST_F(WindowChain, AContainerChainSkipsMissingToolsAndKeepsEachChannelsParamete
   EXPECT_EQ(file.Position(), file.Size());
 
   TView2DForm* again = Window(3);
-  again->TlsNeedForSave = true;
+  TView2DFormProbe::ToolChain(*again).TlsNeedForSave = true;
   again->OpenToolsFrn(Path("p.btls"));
   ASSERT_EQ(NodeTexts(*again).size(), 2);
-  EXPECT_FALSE(again->TlsNeedForSave);
-  EXPECT_TRUE(again->MissingTools.isEmpty());
-  auto* read1 = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(again->ToolsTreeView->Items()->Top(0)));
-  auto* read2 = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(again->ToolsTreeView->Items()->Top(1)));
+  EXPECT_FALSE(TView2DFormProbe::ToolChain(*again).TlsNeedForSave);
+  EXPECT_TRUE(again->MissingTools().isEmpty());
+  auto* read1 =
+      dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*again)->Items()->Top(0)));
+  auto* read2 =
+      dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*again)->Items()->Top(1)));
   ASSERT_TRUE(read1 && read2);
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(read1->Param[static_cast<size_t>(c)].Mode, static_cast<TRectifierMode>(c)) << c;
@@ -210,9 +214,9 @@ TEST_F(WindowChain, AMissingToolIsShownNamedAndNeverWrittenBack) {
   QFile::setPermissions(Path("a.tls"), QFileDevice::ReadOwner);
   w->OpenTools(Path("a.tls"));
   EXPECT_EQ(NodeTexts(*w), (QStringList{"Rectifier", "NoSuchTool"}));
-  EXPECT_EQ(w->MissingTools, "NoSuchTool\r\n");
+  EXPECT_EQ(w->MissingTools(), "NoSuchTool\r\n");
 
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(1);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(1);
   TDialogScript::QueueAnswer(mrYes);
   w->EditCurrentTool();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
@@ -230,10 +234,10 @@ TEST_F(WindowChain, AnOlderChainWithAnotherFormatByteAddsNothing) {
   QByteArray bytes("TLS_3\x04Grey\x0F", 11);
   bytes += QByteArray("\x1A\x00\x00\x00\x03" "Abs", 8) + QByteArray(10, '\0');
   WriteAll(Path("old.tls"), bytes);
-  w->TlsNeedForSave = true;
+  TView2DFormProbe::ToolChain(*w).TlsNeedForSave = true;
   w->OpenTools(Path("old.tls"));
-  EXPECT_EQ(w->ToolsTreeView->Items()->TopCount(), 0);
-  EXPECT_FALSE(w->TlsNeedForSave);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 0);
+  EXPECT_FALSE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   EXPECT_EQ(w->GetView2DByIndx(0)->Settings()->PalName, "Grey");
   w->OpenTools(Path("absent.tls"));
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "a missing chain file is no error";
@@ -275,7 +279,7 @@ TEST_F(WindowChain, DamagedCountsAndOffsetsStopReadingWithAWarning) {
     if (c.warned) TDialogScript::QueueAnswer(mrOk);
     TView2DForm* again = Window(2);
     again->OpenToolsFrn(Path("bad.btls"));
-    EXPECT_EQ(again->ToolsTreeView->Items()->TopCount(), c.nodes);
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*again)->Items()->TopCount(), c.nodes);
     EXPECT_EQ(!TDialogScript::Shown().empty(), c.warned);
     TDialogScript::Reset();
   }
@@ -284,19 +288,19 @@ TEST_F(WindowChain, DamagedCountsAndOffsetsStopReadingWithAWarning) {
 TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {
   TView2DForm* w = Window(1);
   Append(*w, "Abs");
-  w->TlsNeedForSave = true;
+  TView2DFormProbe::ToolChain(*w).TlsNeedForSave = true;
   // A folder where the chain should go: the file beside it cannot replace it.
   ASSERT_TRUE(QDir(env.dir.path()).mkdir("kept.tls"));
   TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(w->SaveTools(Path("kept.tls"), 0));
-  EXPECT_TRUE(w->TlsNeedForSave);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, "The set of tools could not be written to " + Path("kept.tls") + ".");
   EXPECT_TRUE(QFileInfo(Path("kept.tls")).isDir());
   // A folder that does not exist.
   TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(w->SaveToolsFRN(Path("none/kept.btls")));
-  EXPECT_TRUE(w->TlsNeedForSave);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
 }
 
 // Insert, F1 and Delete reach the focused tool tree before the main window's
@@ -304,20 +308,20 @@ TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {
 TEST_F(WindowChain, TheTreeTakesItsKeysBeforeMenuShortCuts) {
   TView2DForm* w = Window(1);
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*w));
-  auto press = [w](WORD key) { EXPECT_TRUE(SendKeyBeforeShortCuts(*w->ToolsTreeView, key)) << key; };
+  auto press = [w](WORD key) { EXPECT_TRUE(SendKeyBeforeShortCuts(*TView2DFormProbe::ToolsTreeView(*w), key)) << key; };
   ChooseInListOfTools(QStringLiteral("Rectifier"));
   press(VK_INSERT);
   ASSERT_EQ(NodeTexts(*w), QStringList{"Rectifier1"});
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(0);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0);
   press(VK_DELETE);
-  EXPECT_EQ(w->ToolsTreeView->Items()->TopCount(), 0);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 0);
 
   // On another page the keys leave the chain alone.
   Append(*w, "Abs");
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(0);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0);
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::PalTabSheet(*w));
   press(VK_DELETE);
-  EXPECT_EQ(w->ToolsTreeView->Items()->TopCount(), 1);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 1);
 }
 
 // A container opens with its side chain and each channel's parameters; closing
@@ -336,37 +340,38 @@ TEST_F(WindowChain, AContainerOpensWithItsSideChainAndClosingWritesIt) {
   TView2DForm* w = env.Create(5);
   w->ReadFromFile(Path("three.frn"));
   ASSERT_EQ(NodeTexts(*w), QStringList{"Rectifier"});
-  auto* read = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(w->ToolsTreeView->Items()->Top(0)));
+  auto* read = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0)));
   ASSERT_NE(read, nullptr);
   for (int c = 0; c < 3; ++c) EXPECT_EQ(read->Param[static_cast<size_t>(c)].Mode, static_cast<TRectifierMode>(c)) << c;
-  EXPECT_FALSE(w->TlsNeedForSave);
+  EXPECT_FALSE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
 
   // Closing after an edit: Yes writes the chain beside the container.
   read->Param[1].Mode = TRectifierMode::FullWave;
-  w->TlsNeedForSave = true;
+  TView2DFormProbe::ToolChain(*w).TlsNeedForSave = true;
   QFile::remove(Path("three.btls"));
   TDialogScript::QueueAnswer(mrYes);
   EXPECT_TRUE(w->CheckForTlsSave());
-  EXPECT_FALSE(w->TlsNeedForSave);
+  EXPECT_FALSE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   TView2DForm* again = env.Create(5);
   again->OpenToolsFrn(Path("three.btls"));
-  auto* reread = dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(again->ToolsTreeView->Items()->Top(0)));
+  auto* reread =
+      dynamic_cast<TAbsTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*again)->Items()->Top(0)));
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(reread->Param[1].Mode, TRectifierMode::FullWave);
 
   // The chain cannot be written: the window stays open with the chain unsaved.
   QFile::remove(Path("three.btls"));
   ASSERT_TRUE(QDir(env.dir.path()).mkdir("three.btls"));
-  w->TlsNeedForSave = true;
+  TView2DFormProbe::ToolChain(*w).TlsNeedForSave = true;
   TDialogScript::QueueAnswer(mrYes);
   TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(w->CheckForTlsSave());
-  EXPECT_TRUE(w->TlsNeedForSave);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
 
   // Without a side chain the chain stays empty.
   TView2DForm* bare = env.Create(5);
   bare->ReadFromFile(Path("bare.frn"));
-  EXPECT_EQ(bare->ToolsTreeView->Items()->TopCount(), 0);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*bare)->Items()->TopCount(), 0);
 }
 
 // A shown tool dialog locks the chain and the main window's recording and radar
@@ -375,19 +380,21 @@ TEST_F(WindowChain, AShownDialogLocksTheChainUntilItIsHidden) {
   TView2DForm* w = Window(1);
   Append(*w, "Abs");
   w->Perform(WM_TOOLFORMSHOWN, 0, 0);
-  EXPECT_TRUE(w->VisibleToolWnd);
-  for (TWinControl* c : std::initializer_list<TWinControl*>{w->ToolsTreeView, w->AddToolsBitBtn, w->RemoveBitBtn,
-                                                            w->PropertyBitBtn, w->ExecuteBitBtn, w->StencilComboBox})
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).VisibleToolWnd);
+  for (TWinControl* c :
+       std::initializer_list<TWinControl*>{TView2DFormProbe::ToolsTreeView(*w), TView2DFormProbe::AddToolsBitBtn(*w),
+                                           TView2DFormProbe::RemoveBitBtn(*w), TView2DFormProbe::PropertyBitBtn(*w),
+                                           TView2DFormProbe::ExecuteBitBtn(*w), TView2DFormProbe::StencilComboBox(*w)})
     EXPECT_FALSE(c->Enabled()) << c->Name().toStdString();
   EXPECT_FALSE(env.shell.toolDialogActionsEnabled);
   ASSERT_FALSE(QFile::exists(ProgramFolder() + "bstcl"));
 
   w->Perform(WM_TOOLFORMHIDDEN, 0, 0);
-  EXPECT_FALSE(w->VisibleToolWnd);
-  EXPECT_TRUE(w->ToolsTreeView->Enabled());
-  EXPECT_TRUE(w->AddToolsBitBtn->Enabled());
+  EXPECT_FALSE(TView2DFormProbe::ToolChain(*w).VisibleToolWnd);
+  EXPECT_TRUE(TView2DFormProbe::ToolsTreeView(*w)->Enabled());
+  EXPECT_TRUE(TView2DFormProbe::AddToolsBitBtn(*w)->Enabled());
   EXPECT_TRUE(env.shell.toolDialogActionsEnabled);
-  EXPECT_TRUE(w->TlsNeedForSave);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   EXPECT_TRUE(QFile::exists(ProgramFolder() + "bstcl"));
 }
 
@@ -395,14 +402,14 @@ TEST_F(WindowChain, CopyingPropertiesGivesTheActiveChannelsSetToEveryChannel) {
   TView2DForm* w = Window(3);
   auto* abs = static_cast<TAbsTool*>(Append(*w, "Abs"));
   for (int c = 0; c < 5; ++c) abs->Param[static_cast<size_t>(c)].Mode = static_cast<TRectifierMode>(c % 3);
-  w->ToolsTreeView->Items()->AddChildObject(nullptr, "Ghost", nullptr);
+  TView2DFormProbe::ToolsTreeView(*w)->Items()->AddChildObject(nullptr, "Ghost", nullptr);
   TView2DFormProbe::NumActiveView(*w) = 2;
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(0);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0);
   w->CopyCurrentToolToAll();
   for (int c = 0; c < 5; ++c) EXPECT_EQ(abs->Param[static_cast<size_t>(c)].Mode, TRectifierMode::Negative) << c;
-  EXPECT_TRUE(w->TlsNeedForSave);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
 
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(1);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(1);
   TDialogScript::QueueAnswer(mrYes);
   w->CopyCurrentToolToAll();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
@@ -414,17 +421,17 @@ TEST_F(WindowChain, CopyingPropertiesGivesTheActiveChannelsSetToEveryChannel) {
 TEST_F(WindowChain, TheNodeIconFollowsApply) {
   TView2DForm* w = Window(1);
   Append(*w, "Abs");
-  TTreeNode* node = w->ToolsTreeView->Items()->Top(0);
-  w->CurrentItem = node;
+  TTreeNode* node = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = node;
   const int applied = node->ImageIndex();
   EXPECT_GE(applied, 0);
-  w->PopupMenu1->OnPopup(w->PopupMenu1);
-  EXPECT_TRUE(w->ExecutingMenu->Checked());
+  TView2DFormProbe::PopupMenu1(*w)->OnPopup(TView2DFormProbe::PopupMenu1(*w));
+  EXPECT_TRUE(TView2DFormProbe::ExecutingMenu(*w)->Checked());
   w->ExecutingMenuClick(nullptr);
   EXPECT_NE(node->ImageIndex(), applied);
   EXPECT_GE(node->ImageIndex(), 0);
-  w->PopupMenu1->OnPopup(w->PopupMenu1);
-  EXPECT_FALSE(w->ExecutingMenu->Checked());
+  TView2DFormProbe::PopupMenu1(*w)->OnPopup(TView2DFormProbe::PopupMenu1(*w));
+  EXPECT_FALSE(TView2DFormProbe::ExecutingMenu(*w)->Checked());
   w->ExecutingMenuClick(nullptr);
   EXPECT_EQ(node->ImageIndex(), applied);
 }
@@ -445,15 +452,15 @@ TEST_F(WindowChain, OldSetsAreConvertedWithoutTouchingTheWindowsChain) {
   EXPECT_TRUE(QFile::exists(ProgramFolder() + "setoftools/old.back_stcl"));
   EXPECT_FALSE(QFile::exists(ProgramFolder() + "setoftools/old.stcl"));
   EXPECT_TRUE(ReadAll(ProgramFolder() + "setoftools/old.bstcl").startsWith("BTLS5U"));
-  EXPECT_EQ(w->StencilComboBox->Items(), QStringList{"old.bstcl"});
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*w)->Items(), QStringList{"old.bstcl"});
 
-  w->StencilComboBox->SetItemIndex(0);
+  TView2DFormProbe::StencilComboBox(*w)->SetItemIndex(0);
   w->StencilComboBoxChange(nullptr);
   EXPECT_EQ(NodeTexts(*w), (QStringList{"Rectifier", "Gain"}));
-  EXPECT_TRUE(w->TlsNeedForSave);
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   w->FreeToolSetBitBtnClick(nullptr);
-  EXPECT_EQ(w->ToolsTreeView->Items()->TopCount(), 0);
-  EXPECT_EQ(w->StencilComboBox->ItemIndex(), -1);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 0);
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*w)->ItemIndex(), -1);
 }
 
 TEST_F(WindowChain, SaveSetWritesAFiveChannelSetAndListsIt) {
@@ -466,7 +473,7 @@ TEST_F(WindowChain, SaveSetWritesAFiveChannelSetAndListsIt) {
   int32_t channels = 0;
   std::memcpy(&channels, bytes.constData() + 6 + 1 + static_cast<uint8_t>(bytes[6]) + 1, 4);
   EXPECT_EQ(channels, 5);
-  EXPECT_EQ(w->StencilComboBox->Text(), "mine.bstcl");
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*w)->Text(), "mine.bstcl");
   ASSERT_FALSE(TDialogScript::Shown().empty());
   EXPECT_EQ(TDialogScript::Shown().back().Title, "Save Set of Tools");
 }
@@ -489,7 +496,7 @@ TEST_F(WindowChain, TheBackgroundRemoverGivesEachChannelsStageItsOwnWidth) {
   }
   remover->SetAllApply(false);
   TView2DFormProbe::FirstPaintAfterOpen(*w) = false;
-  w->CopytoonlineTools1->Click();
+  TView2DFormProbe::CopytoonlineTools1(*w)->Click();
   for (int c = 0; c < 2; ++c) {
     IOnlineStages* stages = w->GetView2DByIndx(c)->OnlineStages();
     ASSERT_NE(stages, nullptr);
@@ -497,8 +504,8 @@ TEST_F(WindowChain, TheBackgroundRemoverGivesEachChannelsStageItsOwnWidth) {
     EXPECT_FALSE(stages->WindowedBackgroundRemovalApplay()) << "channel " << c;
   }
 
-  w->SimpleBackgroundRemoval = false;
-  w->SimpleBackgroundRemovalSpeedButton->Click();
+  TView2DFormProbe::Simple(*w).SimpleBackgroundRemoval = false;
+  TView2DFormProbe::SimpleBackgroundRemovalSpeedButton(*w)->Click();
   EXPECT_TRUE(remover->GetExecuting());
   for (int c = 0; c < 2; ++c)
     EXPECT_TRUE(w->GetView2DByIndx(c)->OnlineStages()->WindowedBackgroundRemovalApplay()) << "channel " << c;

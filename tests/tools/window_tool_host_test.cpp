@@ -15,6 +15,7 @@
 #include "radargram/tool_messages.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/abs_tool.h"
 #include "tools/window_tool_host.h"
@@ -67,7 +68,7 @@ TEST_F(WindowToolHost, AToolReachesItsWindowThroughTheHost) {
   EXPECT_EQ(&host, &ToolHostOf(w->GetView2DByIndx(1))) << "one host per window";
   EXPECT_EQ(host.Handle(), w->Handle());
   EXPECT_FALSE(host.Br());
-  w->Br = true;
+  TView2DFormProbe::ToolChain(*w).Br = true;
   EXPECT_TRUE(host.Br());
   TView2DFormProbe::ZoomFactor(*w) = 640;
   EXPECT_EQ(host.ZoomFactor(), 640);
@@ -75,9 +76,9 @@ TEST_F(WindowToolHost, AToolReachesItsWindowThroughTheHost) {
   EXPECT_EQ(host.ProgressFullWidth(), TView2DFormProbe::ProgressPanel(*w)->Width());
   host.SetProgressWidth(0, 77);
   EXPECT_EQ(TView2DFormProbe::ProgressImage(*w)->Width(), 77);
-  w->CurTool = tool;
+  TView2DFormProbe::ToolChain(*w).CurTool = tool;
   host.ClearCurTool();
-  EXPECT_EQ(w->CurTool, nullptr);
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurTool, nullptr);
   const TRect chart = host.ChartScreenRect(0);
   EXPECT_EQ(chart.Width(), TView2DFormProbe::ChartView(*w)->ChartRect().Width());
   EXPECT_EQ(host.ChartScreenRect(7).Width(), 0) << "no such channel";
@@ -149,7 +150,7 @@ TEST_F(WindowToolHost, AViewOfNoWindowGetsTheNullHost) {
 TEST_F(WindowToolHost, APreviewPostsARecomputationOfItsChannelToTheWindow) {
   TView2DForm* w = Window(2);
   TAbsTool* tool = AddRectifier(*w, TRectifierMode::Positive);
-  w->CurrentItem = w->ToolsTreeView->Items()->Top(0);
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0);
   tool->SetCurrentNumberView(1);
   tool->PaintPreview(false, true);
   Application->ProcessMessages();

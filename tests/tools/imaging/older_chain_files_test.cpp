@@ -13,6 +13,7 @@
 #include "profiledata/stream_strings.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/common_tool.h"
 #include "tools/imaging/imaging_library.h"
@@ -157,8 +158,8 @@ TEST_F(OlderChainFiles, EveryToolKeepsItsConstructorsValuesForWhatTheFileDoesNot
     } else {
       w->OpenTools(c.file);
     }
-    EXPECT_TRUE(w->MissingTools.isEmpty()) << w->MissingTools.toStdString();
-    TTreeNodes* items = w->ToolsTreeView->Items();
+    EXPECT_TRUE(w->MissingTools().isEmpty()) << w->MissingTools().toStdString();
+    TTreeNodes* items = TView2DFormProbe::ToolsTreeView(*w)->Items();
     ASSERT_EQ(items->TopCount(), registry.Count());
     for (int i = 0; i < items->TopCount(); ++i) {
       auto* read = dynamic_cast<TCommonTool*>(TView2DForm::ToolOfNode(items->Top(i)));
@@ -196,8 +197,9 @@ TEST_F(OlderChainFiles, AToolAddedFromTheListOfToolsStartsWithItsInitialValues) 
       dialog.SetModalResult(mrOk);
     });
     w->AddToolsBitBtnClick(nullptr);
-    ASSERT_EQ(w->ToolsTreeView->Items()->TopCount(), 1);
-    auto* added = dynamic_cast<TCommonTool*>(TView2DForm::ToolOfNode(w->ToolsTreeView->Items()->Top(0)));
+    ASSERT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 1);
+    auto* added =
+        dynamic_cast<TCommonTool*>(TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0)));
     ASSERT_NE(added, nullptr);
     added->AfterFormClose();
 

@@ -17,6 +17,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/abs_tool.h"
@@ -67,12 +68,12 @@ protected:
     TAbsParam full{true, TRectifierMode::FullWave};
     for (int c = 0; c < kChannelSlots; ++c) abs->SetParam(c, &full);
     w->AppendToolNode(std::move(abs));
-    w->CurrentItem = w->AppendToolNode(std::move(spectrum));
+    TView2DFormProbe::ToolChain(*w).CurrentItem = w->AppendToolNode(std::move(spectrum));
     w->Paint2D(0);
   }
   void TearDown() override {
-    w->CurTool = nullptr;
-    w->VisibleToolWnd = false;
+    TView2DFormProbe::ToolChain(*w).CurTool = nullptr;
+    TView2DFormProbe::ToolChain(*w).VisibleToolWnd = false;
     if (tool->Form()) tool->AfterFormClose();
     Application->ProcessMessages();
     SetToolHostResolver({});
@@ -83,8 +84,8 @@ protected:
   TDlgSpectrum& Open(bool adding) {
     tool->SetPropertyes(adding);
     Application->ProcessMessages();
-    w->CurTool = tool;
-    w->VisibleToolWnd = true;
+    TView2DFormProbe::ToolChain(*w).CurTool = tool;
+    TView2DFormProbe::ToolChain(*w).VisibleToolWnd = true;
     auto* dialog = dynamic_cast<TDlgSpectrum*>(tool->Form());
     EXPECT_NE(dialog, nullptr);
     return *dialog;

@@ -1,0 +1,28 @@
+#pragma once
+// The tool chain's state in a radargram window: whether the chain differs from
+// its file, whether a run may start, the shown tool dialog, the stop request of
+// a running tool, and the records of a read chain whose tool is missing. The
+// window's chain handlers use it on the user-interface thread; a running tool
+// reads Br between traces through its host (tools/window_tool_host.h).
+
+#include <QString>
+
+class IChainTool;
+class TTreeNode;
+
+struct TView2DToolChainState {
+  // The chain changed since it was read or written: closing asks to save it.
+  bool TlsNeedForSave = false;
+  // A chain run may start (no tool dialog holds the window).
+  bool ToolUnabled = true;
+  // A tool's dialog is shown.
+  bool VisibleToolWnd = false;
+  // Stop request of the running tool or correction ("Cancel").
+  bool Br = false;
+  // The selected chain node.
+  TTreeNode* CurrentItem = nullptr;
+  // The tool whose dialog was opened last; not owned.
+  IChainTool* CurTool = nullptr;
+  // Names of chain records whose tool could not be created, each followed by CR LF.
+  QString MissingTools;
+};
