@@ -331,13 +331,6 @@ public:
   bool RecomputationIdle() const { return display_.wait2D; }
   void ShowFullSizeInTraces();
 
-  // ---- Visual tree ------------------------------------------------------------------
-  // View page: the hyperbola and depth toggles.
-  TSpeedButton*  = nullptr;
-
-
-  // ---- Channel bookkeeping and display state ----------------------------------------
-
   // ---- Depth slice ---------------------------------------------------------------------
   // Depth slice (view2d_slice.cpp; arithmetic: depth_slice.h). Nothing happens
   // while ViewSectOfDeep is false.
