@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -39,12 +40,27 @@ constexpr int kSamples = 512;
 // What the finish holds on screen, s.
 constexpr double kFinishHold = 2.4;
 
-std::vector<uint8_t> Voxels(const T3DInterpol& v) {
-  std::vector<uint8_t> bytes;
+// What a run left: its grid, the box's start corner (m), the voxels of the
+// existing columns and the histogram.
+struct TRunResult {
+  std::array<int32_t, 3> counts{};
+  std::array<float, 3> start{};
+  std::vector<uint8_t> voxels;
+  std::array<int32_t, 256> histogram{};
+  bool SameGrid(const TRunResult& other) const { return counts == other.counts && start == other.start; }
+};
+
+TRunResult ResultOf(const Tgl3DForm& view) {
+  TRunResult r;
+  const T3DInterpol& v = *view.D3Interpol;
+  r.counts = {v.CountX(), v.CountY(), v.CountZ()};
+  const TVector3f start = view.SceneToAbsolute(view.iXStart, view.iYStart, view.iZStart);
+  r.start = {start.X, start.Y, start.Z};
   for (int32_t i = 0; i < v.CountX(); ++i)
     for (int32_t k = 0; k < v.CountZ(); ++k)
-      if (const uint8_t* column = v.Column(i, k)) bytes.insert(bytes.end(), column, column + v.CountY());
-  return bytes;
+      if (const uint8_t* column = v.Column(i, k)) r.voxels.insert(r.voxels.end(), column, column + v.CountY());
+  r.histogram = view.AreaCountAmp;
+  return r;
 }
 
 // One run with workers workers; seconds.
@@ -96,8 +112,11 @@ Tgl3DForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& 
   view.Show();
   Application->ProcessMessages();
 
-  // The box: the whole cube; the box's depth from the frame, 5 m.
+  // The box: the whole cube; the box's depth from the frame, 5 m. The
+  // scene's container stands at the origin: the window reads the origin back
+  // from it whenever it rebuilds its axes, as a run's finish does.
   view.Ymin = -5, view.Ymax = 0, view.Y0 = -2.5f;
+  view.DummyCube1->Position()->SetY(view.Y0);
   view.GetKxyz();
   const double c = view.DummyCube1->CubeSize() * 500;
   for (TRangeSelector* s : {view.TBYZPosition, view.TBXYPosition, view.TBXZPosition}) {
@@ -124,11 +143,15 @@ void BM_View3dInterpolationRun(benchmark::State& state) {
   if (!view) return;
   for (auto _ : state) {
     const double eight = TimedRun(*view, 8, false);
-    const std::vector<uint8_t> byEight = Voxels(*view->D3Interpol);
+    const TRunResult byEight = ResultOf(*view);
     const double one = TimedRun(*view, 1, false);
-    const std::vector<uint8_t> byOne = Voxels(*view->D3Interpol);
+    const TRunResult byOne = ResultOf(*view);
     state.SetIterationTime(eight);
-    if (byOne != byEight || byOne.empty()) {
+    if (!byOne.SameGrid(byEight)) {
+      state.SkipWithError("the second run's grid or box differs from the first's");
+      break;
+    }
+    if (byOne.voxels != byEight.voxels || byOne.histogram != byEight.histogram || byOne.voxels.empty()) {
       state.SkipWithError("the volumes of 1 and 8 workers differ");
       break;
     }
