@@ -81,6 +81,16 @@ inline void SlantsOf(const float* dh, const float* ys, float Ya, float* out, int
   }
 }
 
+// The samples of rows 0 .. rows - 1, trace by trace.
+std::vector<uint8_t> TraceMajor(const TInterpolProfile& profile, int32_t rows) {
+  const auto stride = static_cast<size_t>(std::max(rows, 0));
+  std::vector<uint8_t> samples(static_cast<size_t>(std::max(profile.Width, 0)) * stride);
+  for (int32_t t = 0; t < profile.Width; ++t)
+    for (int32_t r = 0; r < rows; ++r)
+      samples[static_cast<size_t>(t) * stride + static_cast<size_t>(r)] = profile.SampleAt(r, t);
+  return samples;
+}
+
 }  // namespace
 
 // ---- the weight table ------------------------------------------------------------------------
@@ -130,11 +140,11 @@ void TInterpolProfile::TakeMigrationTables() {
     }
     SlantRowStart.push_back(std::bit_cast<float>(lo));
     from = lo;
-  }  const auto rows = static_cast<size_t>(DownStop) + 1;
-  TraceSamples.resize(static_cast<size_t>(Width) * rows);
-  for (int32_t t = 0; t < Width; ++t)
-    for (int32_t r = 0; r <= DownStop; ++r) TraceSamples[static_cast<size_t>(t) * rows + static_cast<size_t>(r)] = SampleAt(r, t);
+  }
+  TraceSamples = TraceMajor(*this, DownStop + 1);
 }
+
+void TInterpolProfile::TakeTraceColumns() { TraceColumns = TraceMajor(*this, Rows); }
 
 int32_t SlantSampleIndex(const TInterpolProfile& profile, float slant) {
   return profile.DepthToSample(slant) - profile.NullShift;
@@ -247,12 +257,16 @@ int32_t TVoxelKernels::ComputeColumn(int32_t l, int32_t k, uint8_t* column) {
       // Inner by the volume's edges, not the worker's rows: the result must
       // not depend on the split.
       const bool inner = 1 < l && l < job.CountX - 2 && 1 < k && k < job.CountZ - 2;
+      // The middle stretch ends by the heights alone: found first, then
+      // filled at once.
+      int32_t end = j;
       float tested = job.HeightAt(reference + 1);
-      while (j <= countY - 1 && tested < -2 * job.Rv) {
-        column[j] = FastVoxelShepard(j - reference, inner);
-        tested = job.HeightAt(j);
-        ++j;
+      while (end <= countY - 1 && tested < -2 * job.Rv) {
+        tested = job.HeightAt(end);
+        ++end;
       }
+      FastVoxelsShepard(j - reference, end - j, inner, column + j);
+      j = end;
       for (; j <= countY - 1; ++j) column[j] = InterpolateVoxel(false, Xa, job.HeightAt(j), Za);
       break;
     }
@@ -408,9 +422,13 @@ void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
       const float ua = pntDist_[static_cast<size_t>(a)].u, ub = pntDist_[static_cast<size_t>(b)].u;
       return ua < ub || (ua == ub && a < b);
     };
+    // nearer is a strict total order (no two candidates are equal), so the
+    // first `taken` after nth_element and a sort of them are those a partial
+    // sort gives, in its order.
     const auto taken = static_cast<size_t>(std::min<int64_t>(picks, static_cast<int64_t>(candidates_.size())));
-    std::partial_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(taken), candidates_.end(),
-                      nearer);
+    const auto kept = candidates_.begin() + static_cast<std::ptrdiff_t>(taken);
+    if (kept != candidates_.end()) std::nth_element(candidates_.begin(), kept, candidates_.end(), nearer);
+    std::sort(candidates_.begin(), kept, nearer);
     for (size_t i = 0; i < taken; ++i) {
       TNearPoint& r = pntDist_[static_cast<size_t>(candidates_[i])];
       selection_.push_back(r);
@@ -427,56 +445,87 @@ void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
 }
 
 uint8_t TVoxelKernels::FastVoxelShepard(int32_t offset, bool inner) {
+  uint8_t voxel = 127;
+  FastVoxelsShepard(offset, 1, inner, &voxel);
+  return voxel;
+}
+
+void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner, uint8_t* out) {
+  if (count <= 0) return;
   const int32_t M = MaxPointsSec;
   const int32_t N = job_.N;
-  if (static_cast<double>(M) / N <= 0.1) return 127;
-  // The shift in rows depends on the profile only: worked out once a call
-  // for each profile the points come from.
+  if (static_cast<double>(M) / N <= 0.1) {
+    std::fill(out, out + count, uint8_t{127});
+    return;
+  }
+  const auto n = static_cast<size_t>(count);
+  sums_.assign(n, 0);
+  highs_.assign(n, -1);
+  lows_.assign(n, 256);
+  // The shift in rows depends on the profile and the offset only: worked out
+  // once a call for each profile the points come from.
   ++shiftStamp_;
-  double sum = 0, weights = 0, vMax = -1, vMin = 256;
+  shiftPool_.clear();
+  double weights = 0;
   for (int32_t i = 0; i <= M; ++i) {
     const TPointSec& ps = PointsSec[static_cast<size_t>(i)];
     if (ps.iiYp < 0) continue;
     const auto p = static_cast<size_t>(ps.iProf);
     const TInterpolProfile& prof = profiles_[p];
-    TRowShift& shift = shifts_[p];
-    if (shift.Stamp != shiftStamp_) {
-      shift.Stamp = shiftStamp_;
+    TProfileShifts& shifts = shifts_[p];
+    if (shifts.Stamp != shiftStamp_) {
+      shifts.Stamp = shiftStamp_;
       // A profile without a depth step gives no shifted sample.
-      shift.Skip = prof.DepthBetweenTwoSamples == 0;
-      if (!shift.Skip) {
-        const double rows = offset * static_cast<double>(job_.dStepYa) / prof.DepthBetweenTwoSamples;
+      shifts.Skip = prof.DepthBetweenTwoSamples == 0;
+      shifts.First = shiftPool_.size();
+      for (int32_t o = 0; o < count && !shifts.Skip; ++o) {
+        const double rows = (offset + o) * static_cast<double>(job_.dStepYa) / prof.DepthBetweenTwoSamples;
         const double whole = std::trunc(rows);
-        shift.f = rows - whole;
-        shift.Nearest = std::fabs(shift.f - 0.5) > 0.4;
-        shift.Rounded = static_cast<int32_t>(RoundHalfEven(rows));
-        shift.Whole = static_cast<int32_t>(whole);
+        const double f = rows - whole;
+        shiftPool_.push_back({std::fabs(f - 0.5) > 0.4, static_cast<int32_t>(RoundHalfEven(rows)),
+                              static_cast<int32_t>(whole), f});
       }
     }
-    if (shift.Skip) continue;
-    double v;
-    if (shift.Nearest) {
-      v = prof.SampleAt(ps.iiYp - shift.Rounded, ps.iiXp);
-    } else {
-      const int32_t row = ps.iiYp - shift.Whole;
-      const double vA = prof.SampleAt(row, ps.iiXp), vB = prof.SampleAt(row - 1, ps.iiXp);
-      v = vA + (vB - vA) * shift.f;
-    }
-    vMax = std::max(vMax, v);
-    vMin = std::min(vMin, v);
-    sum += ps.Fnp * (v - 127);
+    if (shifts.Skip) continue;
+    const TRowShift* shift = shiftPool_.data() + shifts.First;
+    const double w = ps.Fnp;
     weights += ps.Fnp;
+    // Up the point's trace, one offset after the other.
+    const auto walk = [&](const auto& sampleAt) {
+      for (size_t o = 0; o < n; ++o) {
+        const TRowShift& s = shift[o];
+        double v;
+        if (s.Nearest) {
+          v = sampleAt(ps.iiYp - s.Rounded);
+        } else {
+          const int32_t row = ps.iiYp - s.Whole;
+          const double vA = sampleAt(row), vB = sampleAt(row - 1);
+          v = vA + (vB - vA) * s.f;
+        }
+        highs_[o] = std::max(highs_[o], v);
+        lows_[o] = std::min(lows_[o], v);
+        sums_[o] += w * (v - 127);
+      }
+    };
+    if (const uint8_t* trace = prof.TraceColumn(ps.iiXp)) {
+      const auto rows = static_cast<uint32_t>(prof.Rows);
+      walk([trace, rows](int32_t r) { return static_cast<uint32_t>(r) < rows ? double{trace[r]} : 127.0; });
+    } else {
+      walk([&prof, t = ps.iiXp](int32_t r) { return double{prof.SampleAt(r, t)}; });
+    }
   }
-  if (vMax >= vMin) {
-    TakeIn(static_cast<float>(vMax));
-    TakeIn(static_cast<float>(vMin));
+  for (size_t o = 0; o < n; ++o) {
+    if (highs_[o] >= lows_[o]) {
+      TakeIn(static_cast<float>(highs_[o]));
+      TakeIn(static_cast<float>(lows_[o]));
+    }
+    double val = weights != 0 ? sums_[o] / weights : 0;
+    if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
+    val = std::clamp(val, -127.0, 128.0) + 127;
+    if (M < 40) val = 0;
+    if (inner) TakeOut(static_cast<float>(val));
+    out[o] = static_cast<uint8_t>(RoundHalfEven(val));
   }
-  double val = weights != 0 ? sum / weights : 0;
-  if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
-  val = std::clamp(val, -127.0, 128.0) + 127;
-  if (M < 40) val = 0;
-  if (inner) TakeOut(static_cast<float>(val));
-  return static_cast<uint8_t>(RoundHalfEven(val));
 }
 
 int32_t TVoxelKernels::MigrateVoxelTime(float Xa, float Ya, float Za) {

@@ -83,6 +83,18 @@ struct TInterpolProfile {
   // reads few cache lines. Filled with SlantRowStart.
   std::vector<uint8_t> TraceSamples;
   void TakeMigrationTables();
+  // The samples of every row trace by trace (Width x Rows), so that the
+  // Turbo middle stretch, which walks a point's trace up row by row, reads
+  // few cache lines. Empty until TakeTraceColumns; without it the samples
+  // are read by SampleAt, to the same values.
+  std::vector<uint8_t> TraceColumns;
+  void TakeTraceColumns();
+  // Trace t's samples of rows 0 .. Rows - 1, or nullptr (no table, or t
+  // beside the picture).
+  const uint8_t* TraceColumn(int32_t t) const {
+    if (TraceColumns.empty() || t < 0 || t >= Width) return nullptr;
+    return TraceColumns.data() + static_cast<size_t>(t) * static_cast<size_t>(Rows);
+  }
 
   int32_t RowCount(int32_t r) const { return r >= 0 && r < Rows ? Width : 0; }
   T3DProfilePoint PointAt(int32_t r, int32_t t) const {
@@ -204,6 +216,10 @@ public:
   uint8_t InterpolateVoxel(bool collect, float Xa, float Ya, float Za);
   // The voxel offset voxels above the reference one, from PointsSec.
   uint8_t FastVoxelShepard(int32_t offset, bool inner);
+  // The voxels offset .. offset + count - 1 above the reference one into
+  // out, each as FastVoxelShepard gives it: the sums of a voxel still run
+  // over PointsSec in order, but each point's trace is walked once for all.
+  void FastVoxelsShepard(int32_t offset, int32_t count, bool inner, uint8_t* out);
   // The migration's sum at P.
   int32_t MigrateVoxelTime(float Xa, float Ya, float Za);
   // The migration's sums of the column at plan (Xa, Za), the same as
@@ -246,15 +262,22 @@ private:
   int64_t total_ = 0;
   std::vector<TNearPoint> selection_;
   std::vector<int32_t> candidates_;
-  // FastVoxelShepard's shift of each profile's rows, valid while Stamp is the
-  // call's.
+  // FastVoxelsShepard's shift of a profile's rows for one offset.
   struct TRowShift {
-    uint64_t Stamp = 0;
-    bool Skip = false, Nearest = false;
+    bool Nearest = false;
     int32_t Rounded = 0, Whole = 0;
     double f = 0;
   };
-  std::vector<TRowShift> shifts_;
+  // A profile's shifts for the call's offsets, from First in shiftPool_,
+  // valid while Stamp is the call's.
+  struct TProfileShifts {
+    uint64_t Stamp = 0;
+    bool Skip = false;
+    size_t First = 0;
+  };
+  std::vector<TProfileShifts> shifts_;
+  std::vector<TRowShift> shiftPool_;
+  std::vector<double> sums_, highs_, lows_;
   std::vector<std::pair<const uint8_t*, double>> window_;
   // MigrateColumn's traces of the near profiles, one block a profile: plan
   // distance to the column and height of the zero-line row.
