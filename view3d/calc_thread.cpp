@@ -221,6 +221,7 @@ void TVoxelKernels::TakeNearList(float Xa, float Za) {
 
 void TVoxelKernels::SetNearList(std::vector<int32_t> list) {
   near_ = std::move(list);
+  planValid_ = false;
   if (near_.size() > static_cast<size_t>(MaxNearProfiles)) near_.resize(MaxNearProfiles);
   ya_ = -1000;
   for (int32_t p : near_) ya_ = std::max(ya_, profiles_[static_cast<size_t>(p)].Ya1);
@@ -280,10 +281,14 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
   const int32_t N = job_.N;
   pntDist_.clear();
   perProfile_.assign(near_.size(), 0);
+  listed_.assign(near_.size(), {0, 0});
   total_ = 0;
+  TakePlanDistances(Xa, Za);
   for (size_t pi = 0; pi < near_.size(); ++pi) {
     const int32_t p = near_[pi];
     const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
+    const float* planDistance = planDistance_.data() + planFirst_[pi];
+    listed_[pi].first = pntDist_.size();
     // The rows that can reach P: from the first two rows' heights.
     int32_t first = 0, last = 1000;
     if (prof.RowCount(0) > 0 && prof.RowCount(1) > 0) {
@@ -307,10 +312,8 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
       int32_t outside = 0;
       const int32_t n = prof.RowCount(r);
       for (int32_t t = 0; t < n; ++t) {
-        const T3DProfilePoint pt = prof.PointAt(r, t);
-        const float dx = pt.Xa - Xa, dy = pt.Ya - Ya, dz = pt.Za - Za;
         const float prevHd = lastHd;
-        const float hd = std::sqrt(dx * dx + dz * dz);
+        const float hd = planDistance[t];
         lastHd = hd;
         if (hd >= R) {
           if (inside) {
@@ -328,6 +331,8 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
           }
           continue;
         }
+        const T3DProfilePoint pt = prof.PointAt(r, t);
+        const float dy = pt.Ya - Ya;
         const float d = std::sqrt(hd * hd + dy * dy);
         if (d >= R) continue;
         inside = true;
@@ -361,6 +366,7 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
       if (r > last) break;
       if (best < 10000 && best > prevBest && best > 1) break;
     }
+    listed_[pi].second = pntDist_.size();
   }
   const int32_t L = static_cast<int32_t>(pntDist_.size());
   if (static_cast<double>(L) / N <= 0.1) return 127;
@@ -398,13 +404,41 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
   return VoxelOf(val);
 }
 
+void TVoxelKernels::TakePlanDistances(float Xa, float Za) {
+  if (planValid_ && Xa == planXa_ && Za == planZa_) return;
+  planValid_ = true, planXa_ = Xa, planZa_ = Za;
+  planDistance_.clear();
+  planFirst_.clear();
+  for (const int32_t p : near_) {
+    const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
+    planFirst_.push_back(planDistance_.size());
+    const int32_t n = prof.RowCount(0);
+    for (int32_t t = 0; t < n; ++t) {
+      const T3DProfilePoint pt = prof.PointAt(0, t);
+      const float dx = pt.Xa - Xa, dz = pt.Za - Za;
+      planDistance_.push_back(std::sqrt(dx * dx + dz * dz));
+    }
+  }
+}
+
 void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
   constexpr int32_t kPasses = 101;
   const auto passOf = [](const TNearPoint& r) { return std::clamp<int32_t>(r.Pass, 0, kPasses - 1); };
+  // The profile's records: those it listed (the last one of a full list may
+  // have been taken by a later profile since), and the last of the list when
+  // it took that.
+  const size_t L = pntDist_.size();
+  const auto [listedFrom, listedTo] = static_cast<size_t>(p) < listed_.size() ? listed_[static_cast<size_t>(p)]
+                                                                               : std::pair<size_t, size_t>{0, L};
+  const bool takesLast = L > 0 && !(listedFrom < L && L <= listedTo) && pntDist_[L - 1].Profile == p;
+  const auto forEachOfProfile = [&](const auto& visit) {
+    for (size_t i = listedFrom; i < listedTo; ++i)
+      if (pntDist_[i].Profile == p) visit(i);
+    if (takesLast) visit(L - 1);
+  };
   std::array<int32_t, kPasses> perPass{};
   int32_t count = 0;
-  for (const TNearPoint& r : pntDist_)
-    if (r.Profile == p) ++perPass[static_cast<size_t>(passOf(r))], ++count;
+  forEachOfProfile([&](size_t i) { ++perPass[static_cast<size_t>(passOf(pntDist_[i]))], ++count; });
   if (count == 0) return;
   int32_t passes = 0;
   for (int32_t n : perPass) passes += n > 0 ? 1 : 0;
@@ -414,10 +448,10 @@ void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
   const auto pickNearest = [&](int32_t pass, int64_t picks) {
     if (picks <= 0) return;
     candidates_.clear();
-    for (size_t i = 0; i < pntDist_.size(); ++i) {
+    forEachOfProfile([&](size_t i) {
       const TNearPoint& r = pntDist_[i];
-      if (r.Profile == p && r.u < 1.1f && (pass < 0 || passOf(r) == pass)) candidates_.push_back(static_cast<int32_t>(i));
-    }
+      if (r.u < 1.1f && (pass < 0 || passOf(r) == pass)) candidates_.push_back(static_cast<int32_t>(i));
+    });
     const auto nearer = [this](int32_t a, int32_t b) {
       const float ua = pntDist_[static_cast<size_t>(a)].u, ub = pntDist_[static_cast<size_t>(b)].u;
       return ua < ub || (ua == ub && a < b);

@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class T3DInterpol;
@@ -259,7 +260,18 @@ private:
   float ya_ = -1000;
   std::vector<TNearPoint> pntDist_;
   std::vector<int32_t> perProfile_;
+  // Each near profile's records in pntDist_ as it listed them: [first, second).
+  std::vector<std::pair<size_t, size_t>> listed_;
   int64_t total_ = 0;
+  // The plan distance of every trace of the near profiles to the column at
+  // (planXa_, planZa_), profile pi's from planFirst_[pi]: a trace's plan
+  // point is the same in every row, so its distance is worked out once a
+  // column, not once a voxel and row.
+  void TakePlanDistances(float Xa, float Za);
+  bool planValid_ = false;
+  float planXa_ = 0, planZa_ = 0;
+  std::vector<float> planDistance_;
+  std::vector<size_t> planFirst_;
   std::vector<TNearPoint> selection_;
   std::vector<int32_t> candidates_;
   // FastVoxelsShepard's shift of a profile's rows for one offset.

@@ -196,6 +196,31 @@ TEST(TurboVoxel, ThePicksAreTheNearestAscendingTheEarlierFirstAmongEquals) {
   EXPECT_EQ(traces, expected);
 }
 
+// 5000 points of one profile fill the 4000 slots of the near list and then
+// keep writing its last slot, as do the 3 of a second profile after them:
+// the first profile picks among its 3999 records left, the second its one.
+TEST(TurboVoxel, AFullNearListLeavesItsLastSlotToTheLastPoint) {
+  TMadeProfile many = Make(1, 5000, 0, 0.01f, [](int32_t t) { return std::pair{t * 1e-4f, 0.0f}; },
+                           [](int32_t, int32_t) { return uint8_t{150}; });
+  TMadeProfile few = Make(1, 3, 0, 0.01f, [](int32_t t) { return std::pair{(t + 1) * 1e-3f, 0.01f}; },
+                          [](int32_t, int32_t) { return uint8_t{100}; });
+  TMadeJob made({&many, &few});
+  made.job.R = 1, made.job.Rv = 1, made.job.N = 10;
+  TVoxelKernels kernels(made.job);
+  kernels.SetNearList({0, 1});
+  kernels.InterpolateVoxel(false, 0, 0, 0);
+  ASSERT_EQ(kernels.NearPointCount(), 4000);
+  EXPECT_EQ(kernels.NearPoints().back().Profile, 1);
+  EXPECT_EQ(kernels.NearPoints().back().Trace, 2);
+  // q = round(5000 / 5003 x 10 + 1) = 11 and round(3 / 5003 x 10 + 1) = 1.
+  std::vector<std::pair<int16_t, int32_t>> picks;
+  for (const TNearPoint& r : kernels.Selection()) picks.emplace_back(r.Profile, r.Trace);
+  std::vector<std::pair<int16_t, int32_t>> expected;
+  for (int32_t t = 0; t <= 10; ++t) expected.emplace_back(0, t);
+  expected.emplace_back(1, 2);
+  EXPECT_EQ(picks, expected);
+}
+
 TEST(TurboVoxel, NoNearProfileGivesNoDataInEveryMode) {
   TMadeProfile p = Straight(0, 0, 0.02f, 50, 40, 0, 0.02f, Wave);
   for (const TModeInterpolation mode : {miTurboInterpolation, miMigration3Dtime, miInterpolationGrid}) {
