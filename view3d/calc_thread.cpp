@@ -450,11 +450,10 @@ void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
     candidates_.clear();
     forEachOfProfile([&](size_t i) {
       const TNearPoint& r = pntDist_[i];
-      if (r.u < 1.1f && (pass < 0 || passOf(r) == pass)) candidates_.push_back(static_cast<int32_t>(i));
+      if (r.u < 1.1f && (pass < 0 || passOf(r) == pass)) candidates_.push_back({r.u, static_cast<int32_t>(i)});
     });
-    const auto nearer = [this](int32_t a, int32_t b) {
-      const float ua = pntDist_[static_cast<size_t>(a)].u, ub = pntDist_[static_cast<size_t>(b)].u;
-      return ua < ub || (ua == ub && a < b);
+    const auto nearer = [](const TCandidate& a, const TCandidate& b) {
+      return a.u < b.u || (a.u == b.u && a.index < b.index);
     };
     // nearer is a strict total order (no two candidates are equal), so the
     // first `taken` after nth_element and a sort of them are those a partial
@@ -464,7 +463,7 @@ void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
     if (kept != candidates_.end()) std::nth_element(candidates_.begin(), kept, candidates_.end(), nearer);
     std::sort(candidates_.begin(), kept, nearer);
     for (size_t i = 0; i < taken; ++i) {
-      TNearPoint& r = pntDist_[static_cast<size_t>(candidates_[i])];
+      TNearPoint& r = pntDist_[static_cast<size_t>(candidates_[i].index)];
       selection_.push_back(r);
       r.u += 10;
     }
@@ -512,12 +511,16 @@ void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner,
       // A profile without a depth step gives no shifted sample.
       shifts.Skip = prof.DepthBetweenTwoSamples == 0;
       shifts.First = shiftPool_.size();
+      // The nearest row is the upper one of a pair read with a fraction of
+      // 0: the samples are whole numbers, so a + (b - a) x 0 is exactly a.
       for (int32_t o = 0; o < count && !shifts.Skip; ++o) {
         const double rows = (offset + o) * static_cast<double>(job_.dStepYa) / prof.DepthBetweenTwoSamples;
         const double whole = std::trunc(rows);
         const double f = rows - whole;
-        shiftPool_.push_back({std::fabs(f - 0.5) > 0.4, static_cast<int32_t>(RoundHalfEven(rows)),
-                              static_cast<int32_t>(whole), f});
+        if (std::fabs(f - 0.5) > 0.4)
+          shiftPool_.push_back({static_cast<int32_t>(RoundHalfEven(rows)), 0.0});
+        else
+          shiftPool_.push_back({static_cast<int32_t>(whole), f});
       }
     }
     if (shifts.Skip) continue;
@@ -528,14 +531,9 @@ void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner,
     const auto walk = [&](const auto& sampleAt) {
       for (size_t o = 0; o < n; ++o) {
         const TRowShift& s = shift[o];
-        double v;
-        if (s.Nearest) {
-          v = sampleAt(ps.iiYp - s.Rounded);
-        } else {
-          const int32_t row = ps.iiYp - s.Whole;
-          const double vA = sampleAt(row), vB = sampleAt(row - 1);
-          v = vA + (vB - vA) * s.f;
-        }
+        const int32_t row = ps.iiYp - s.Rows;
+        const double vA = sampleAt(row), vB = sampleAt(row - 1);
+        const double v = vA + (vB - vA) * s.f;
         highs_[o] = std::max(highs_[o], v);
         lows_[o] = std::min(lows_[o], v);
         sums_[o] += w * (v - 127);

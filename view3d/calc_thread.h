@@ -273,11 +273,16 @@ private:
   std::vector<float> planDistance_;
   std::vector<size_t> planFirst_;
   std::vector<TNearPoint> selection_;
-  std::vector<int32_t> candidates_;
-  // FastVoxelsShepard's shift of a profile's rows for one offset.
+  // A record of the near list a pick may take: its u and its place.
+  struct TCandidate {
+    float u = 0;
+    int32_t index = 0;
+  };
+  std::vector<TCandidate> candidates_;
+  // FastVoxelsShepard's shift of a profile's rows for one offset: the
+  // sample Rows rows up and the one above it, the fraction f of the way.
   struct TRowShift {
-    bool Nearest = false;
-    int32_t Rounded = 0, Whole = 0;
+    int32_t Rows = 0;
     double f = 0;
   };
   // A profile's shifts for the call's offsets, from First in shiftPool_,
