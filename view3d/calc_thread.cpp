@@ -541,9 +541,11 @@ void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner,
     };
     if (const uint8_t* trace = prof.TraceColumn(ps.iiXp)) {
       const auto rows = static_cast<uint32_t>(prof.Rows);
-      walk([trace, rows](int32_t r) { return static_cast<uint32_t>(r) < rows ? double{trace[r]} : 127.0; });
+      walk([trace, rows](int32_t r) {
+        return static_cast<uint32_t>(r) < rows ? static_cast<double>(trace[r]) : 127.0;
+      });
     } else {
-      walk([&prof, t = ps.iiXp](int32_t r) { return double{prof.SampleAt(r, t)}; });
+      walk([&prof, t = ps.iiXp](int32_t r) { return static_cast<double>(prof.SampleAt(r, t)); });
     }
   }
   for (size_t o = 0; o < n; ++o) {
