@@ -4,8 +4,9 @@
 // traces x 512 samples each, into a grid of 200 x 200 x 500 voxels (the box
 // 10 x 5 x 10 m, steps 0.05, 0.01 and 0.05 m, set after the window's start).
 // Measured: the Turbo mode with 8 workers and with 1 in one benchmark, the
-// migration mode with 8 in another. The volumes of 1 and 8 workers must be the same byte
-// for byte (the benchmark fails otherwise).
+// migration mode with 8 in another. The second run works on the first one's
+// grid and box, and the volumes of 1 and 8 workers must be the same byte for
+// byte (the benchmark fails otherwise).
 // Aims: the 8-worker run within 20 s on a machine of at least 8 cores, and at
 // least 5 times as fast as the 1-worker run. The run's finish holds the
 // elapsed time on screen for 2.4 s; the counters give the run with it and the

@@ -493,8 +493,9 @@ void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner,
   }
   const auto n = static_cast<size_t>(count);
   sums_.assign(n, 0);
-  highs_.assign(n, -1);
-  lows_.assign(n, 256);
+  // Every voxel gives the extremes of its samples to the samples' extremes:
+  // those of all the samples read are the same.
+  double high = -1, low = 256;
   // The shift in rows depends on the profile and the offset only: worked out
   // once a call for each profile the points come from.
   ++shiftStamp_;
@@ -529,15 +530,18 @@ void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner,
     weights += ps.Fnp;
     // Up the point's trace, one offset after the other.
     const auto walk = [&](const auto& sampleAt) {
+      double* sums = sums_.data();
+      double hi = high, lo = low;
       for (size_t o = 0; o < n; ++o) {
         const TRowShift& s = shift[o];
         const int32_t row = ps.iiYp - s.Rows;
         const double vA = sampleAt(row), vB = sampleAt(row - 1);
         const double v = vA + (vB - vA) * s.f;
-        highs_[o] = std::max(highs_[o], v);
-        lows_[o] = std::min(lows_[o], v);
-        sums_[o] += w * (v - 127);
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+        sums[o] += w * (v - 127);
       }
+      high = hi, low = lo;
     };
     if (const uint8_t* trace = prof.TraceColumn(ps.iiXp)) {
       const auto rows = static_cast<uint32_t>(prof.Rows);
@@ -548,11 +552,11 @@ void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner,
       walk([&prof, t = ps.iiXp](int32_t r) { return static_cast<double>(prof.SampleAt(r, t)); });
     }
   }
+  if (high >= low) {
+    TakeIn(static_cast<float>(high));
+    TakeIn(static_cast<float>(low));
+  }
   for (size_t o = 0; o < n; ++o) {
-    if (highs_[o] >= lows_[o]) {
-      TakeIn(static_cast<float>(highs_[o]));
-      TakeIn(static_cast<float>(lows_[o]));
-    }
     double val = weights != 0 ? sums_[o] / weights : 0;
     if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
     val = std::clamp(val, -127.0, 128.0) + 127;

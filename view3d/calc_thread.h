@@ -294,7 +294,7 @@ private:
   };
   std::vector<TProfileShifts> shifts_;
   std::vector<TRowShift> shiftPool_;
-  std::vector<double> sums_, highs_, lows_;
+  std::vector<double> sums_;
   std::vector<std::pair<const uint8_t*, double>> window_;
   // MigrateColumn's traces of the near profiles, one block a profile: plan
   // distance to the column and height of the zero-line row.

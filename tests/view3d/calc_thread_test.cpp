@@ -360,7 +360,8 @@ TEST(TurboColumn, TheMiddleStretchAtOnceIsEachVoxelByTheRule) {
       TVoxelKernels kernels(made.job);
       std::vector<TPointSec> points;
       for (int32_t i = 0; i < c.points; ++i)
-        points.push_back({i % 3, (i * 7) % 40, i == 5 ? -1 : 20 + (i * 13) % 70, 0.2f + 0.01f * static_cast<float>(i % 17)});
+        points.push_back(
+            {i % 3, (i * 7) % 40, i == 5 ? -1 : 20 + (i * 13) % 70, 0.2f + 0.01f * static_cast<float>(i % 17)});
       std::copy(points.begin(), points.end(), kernels.PointsSec.begin());
       kernels.MaxPointsSec = c.points - 1;
       constexpr int32_t kCount = 150;
@@ -373,8 +374,9 @@ TEST(TurboColumn, TheMiddleStretchAtOnceIsEachVoxelByTheRule) {
       EXPECT_EQ(once, expected);
       EXPECT_EQ((TExtremes{kernels.MaxInColor, kernels.MinInColor, kernels.MaxOutColor, kernels.MinOutColor}), byRule);
       EXPECT_EQ(kernels.FastVoxelShepard(37, false), expected[36]) << "one voxel as the stretch gives it";
-      if (c.points == 120)
+      if (c.points == 120) {
         EXPECT_GT(std::set<uint8_t>(expected.begin(), expected.end()).size(), 5u) << "the stretch holds data";
+      }
     }
 }
 
