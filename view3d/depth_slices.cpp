@@ -5,6 +5,8 @@
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/png_image.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/volume_faces.h"
 
 #include <array>
 #include <cmath>
@@ -63,6 +65,24 @@ int32_t SliceCount(long double upper, long double bottom, long double step) {
 }
 
 long double SliceDepth(long double upper, long double step, int32_t index) { return upper + index * step; }
+
+void FillSlicePicture(TBitmap& picture, std::vector<uint8_t>& exists, const T3DInterpol& volume, int32_t j,
+                      int32_t layerWidth) {
+  const int32_t countX = volume.CountX(), countY = volume.CountY(), countZ = volume.CountZ();
+  picture.SetPixelFormat(pf8bit);
+  picture.SetSize(countZ, countX);
+  exists.assign(static_cast<size_t>(countX) * countZ, 0);
+  for (int32_t row = 0; row < countX; ++row) {
+    const int32_t i = countX - 1 - row;
+    uint8_t* line = picture.ScanLine(row);
+    uint8_t* present = exists.data() + static_cast<size_t>(row) * countZ;
+    for (int32_t x = 0; x < countZ; ++x) {
+      const uint8_t* column = volume.Column(i, countZ - 1 - x);
+      line[x] = ColumnLayerPeak(column, countY, layerWidth, j);
+      present[x] = column != nullptr;
+    }
+  }
+}
 
 QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) {
   using namespace depth_slices;

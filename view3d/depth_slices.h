@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class T3DInterpol;
 class TBitmap;
 class TFileStream;
 class TReplacingFile;
@@ -41,6 +42,13 @@ int32_t SliceCount(long double upper, long double bottom, long double step);
 // The depth of cut index: upper + index x step, from the index itself so that
 // a long series does not drift.
 long double SliceDepth(long double upper, long double step, int32_t index);
+
+// The picture of the cut at depth index j, made from the volume in one pass:
+// what the top face shows at j (FillFacePixels with layerWidth) turned by 180
+// degrees. picture keeps its palette and becomes 8-bit CountZ x CountX; exists
+// gets one byte a pixel, 1 where the column exists.
+void FillSlicePicture(TBitmap& picture, std::vector<uint8_t>& exists, const T3DInterpol& volume, int32_t j,
+                      int32_t layerWidth);
 
 // A cut's picture as a PNG file's bytes. picture is 8-bit with the faces'
 // palette (the grey ramp without one); exists, when not empty, tells per pixel

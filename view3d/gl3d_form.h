@@ -494,9 +494,9 @@ public:
   long double StepSlice = 0.1L;
   std::unique_ptr<TSliceContainerWriter> SliceContainer;
   QString FileNameSlice;
-  // While a series of cuts is written: a face rebuild fills the top face's
-  // picture alone (what a cut is made of) and leaves the planes as they are;
-  // the view is rebuilt and repainted once the series ends.
+  // While a series of cuts is written: a face rebuild takes the shown range
+  // alone (each cut is made from the volume at its depth) and leaves the
+  // pictures and planes with the user's cut.
   bool SliceSeriesRunning = false;
 
   // The grey logical palette; the palette the faces have (nullptr: grey).
