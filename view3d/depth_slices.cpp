@@ -76,10 +76,11 @@ void FillSlicePicture(TBitmap& picture, std::vector<uint8_t>& exists, const T3DI
     const int32_t i = countX - 1 - row;
     uint8_t* line = picture.ScanLine(row);
     uint8_t* present = exists.data() + static_cast<size_t>(row) * countZ;
-    for (int32_t x = 0; x < countZ; ++x) {
-      const uint8_t* column = volume.Column(i, countZ - 1 - x);
-      line[x] = ColumnLayerPeak(column, countY, layerWidth, j);
-      present[x] = column != nullptr;
+    // The columns in the order they lie in memory.
+    for (int32_t k = 0; k < countZ; ++k) {
+      const uint8_t* column = volume.Column(i, k);
+      line[countZ - 1 - k] = ColumnLayerPeak(column, countY, layerWidth, j);
+      present[countZ - 1 - k] = column != nullptr;
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -95,6 +96,24 @@ std::vector<float> BoundaryGridsState(const Tgl3DForm& form) {
                                grid->YSamplingScale()->Origin(), grid->ZSamplingScale()->Origin()});
   return state;
 }
+
+// The progress and the message loop get a turn after a cut once a frame of the
+// screen has passed since the last one, and after the last cut: the steps of a
+// fast series painted one by one would show nothing more, while a slow series
+// still yields after every cut.
+class TScreenTurns {
+public:
+  bool Due(bool last) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && now - last_ < kFrame) return false;
+    last_ = now;
+    return true;
+  }
+
+private:
+  static constexpr std::chrono::milliseconds kFrame{16};
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace
 }  // namespace gl3d_depth_slices
@@ -234,14 +253,17 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     ProgressBar->SetVisible(true);
     {
       TSliceSeriesScope still(*this);
+      gl3d_depth_slices::TScreenTurns turns;
       try {
         for (int32_t i = 0; i < CountSlicesSet; ++i) {
           const long double depth = SliceDepth(from, StepSlice, i);
           const float y = AbsoluteToScene(X0, static_cast<float>(-depth), Z0).Y;
           SelectAndApply(*TBXZViewPosition, [&] { SelectOne(*TBXZViewPosition, static_cast<double>(y) * 1000); }, apply);
           WriteDepthSlice(i);
-          ProgressBar->SetPosition(i + 1);
-          Application->ProcessMessages();
+          if (turns.Due(i + 1 == CountSlicesSet)) {
+            ProgressBar->SetPosition(i + 1);
+            Application->ProcessMessages();
+          }
         }
         if (SliceContainer) {
           SliceContainer->Commit();
