@@ -8,8 +8,10 @@
 #include "view3d/interpol_volume.h"
 #include "view3d/volume_faces.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace depth_slices {
 namespace {
@@ -37,6 +39,28 @@ std::array<TPngPaletteEntry, 256> PaletteOf(const TBitmap& picture) {
     for (int i = 0; i < 256; ++i) out[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(i), uint8_t(i)};
   }
   return out;
+}
+
+// One walk over the volume's columns, in the order they lie in memory, for
+// the cuts at the given depth indices: pixel (x, row) of cut c, at
+// rowOf(c, row)[x], is column (CountX - 1 - row, CountZ - 1 - x) at its depth;
+// exists (row by row) gets 1 where the column exists.
+template <typename TRowOf>
+void WalkCuts(const T3DInterpol& volume, const std::vector<int32_t>& depths, int32_t layerWidth, const TRowOf& rowOf,
+              uint8_t* exists) {
+  const int32_t countX = volume.CountX(), countY = volume.CountY(), countZ = volume.CountZ();
+  std::vector<uint8_t*> lines(depths.size());
+  for (int32_t row = 0; row < countX; ++row) {
+    const int32_t i = countX - 1 - row;
+    for (size_t c = 0; c < depths.size(); ++c) lines[c] = rowOf(c, row);
+    uint8_t* present = exists + static_cast<size_t>(row) * countZ;
+    for (int32_t k = 0; k < countZ; ++k) {
+      const uint8_t* column = volume.Column(i, k);
+      const int32_t x = countZ - 1 - k;
+      for (size_t c = 0; c < depths.size(); ++c) lines[c][x] = ColumnLayerPeak(column, countY, layerWidth, depths[c]);
+      present[x] = column != nullptr;
+    }
+  }
 }
 
 QByteArray PngBytes(TPngImage& png) {
@@ -68,21 +92,38 @@ long double SliceDepth(long double upper, long double step, int32_t index) { ret
 
 void FillSlicePicture(TBitmap& picture, std::vector<uint8_t>& exists, const T3DInterpol& volume, int32_t j,
                       int32_t layerWidth) {
-  const int32_t countX = volume.CountX(), countY = volume.CountY(), countZ = volume.CountZ();
   picture.SetPixelFormat(pf8bit);
-  picture.SetSize(countZ, countX);
-  exists.assign(static_cast<size_t>(countX) * countZ, 0);
-  for (int32_t row = 0; row < countX; ++row) {
-    const int32_t i = countX - 1 - row;
-    uint8_t* line = picture.ScanLine(row);
-    uint8_t* present = exists.data() + static_cast<size_t>(row) * countZ;
-    // The columns in the order they lie in memory.
-    for (int32_t k = 0; k < countZ; ++k) {
-      const uint8_t* column = volume.Column(i, k);
-      line[countZ - 1 - k] = ColumnLayerPeak(column, countY, layerWidth, j);
-      present[countZ - 1 - k] = column != nullptr;
-    }
-  }
+  picture.SetSize(volume.CountZ(), volume.CountX());
+  exists.assign(static_cast<size_t>(volume.CountX()) * volume.CountZ(), 0);
+  depth_slices::WalkCuts(volume, {j}, layerWidth, [&](size_t, int32_t row) { return picture.ScanLine(row); },
+                         exists.data());
+}
+
+TSliceCuts::TSliceCuts(const T3DInterpol& volume, std::vector<int32_t> depths, int32_t layerWidth)
+    : countX_(volume.CountX()), countZ_(volume.CountZ()) {
+  const size_t plane = static_cast<size_t>(std::max(countX_, 0)) * static_cast<size_t>(std::max(countZ_, 0));
+  std::sort(depths.begin(), depths.end());
+  depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
+  if (plane == 0 || depths.empty() || depths.size() * plane > kMemoryLimit) return;
+  depths_ = std::move(depths);
+  pixels_.resize(depths_.size() * plane);
+  exists_.resize(plane);
+  depth_slices::WalkCuts(
+      volume, depths_, layerWidth,
+      [&](size_t cut, int32_t row) { return pixels_.data() + cut * plane + static_cast<size_t>(row) * countZ_; },
+      exists_.data());
+}
+
+bool TSliceCuts::Take(int32_t j, TBitmap& picture, std::vector<uint8_t>& exists) const {
+  const auto at = std::lower_bound(depths_.begin(), depths_.end(), j);
+  if (at == depths_.end() || *at != j) return false;
+  const uint8_t* pixels = pixels_.data() + static_cast<size_t>(at - depths_.begin()) * exists_.size();
+  picture.SetPixelFormat(pf8bit);
+  picture.SetSize(countZ_, countX_);
+  for (int32_t row = 0; row < countX_; ++row)
+    std::memcpy(picture.ScanLine(row), pixels + static_cast<size_t>(row) * countZ_, static_cast<size_t>(countZ_));
+  exists = exists_;
+  return true;
 }
 
 QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) {

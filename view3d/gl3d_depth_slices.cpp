@@ -25,6 +25,7 @@
 #include "view3d/range_selector.h"
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
+#include "view3d/volume_faces.h"
 
 #include <chrono>
 #include <cmath>
@@ -180,7 +181,9 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
   picture.Assign(*top);
   std::vector<uint8_t> exists;
   if (VolumeHoldsData() && VisibleInterpolyacia()) {
-    FillSlicePicture(picture, exists, *D3Interpol, FaceRanges[2].End, CountSumPixelLayer);
+    const int32_t j = FaceRanges[2].End;
+    if (!SliceCuts || !SliceCuts->Take(j, picture, exists))
+      FillSlicePicture(picture, exists, *D3Interpol, j, CountSumPixelLayer);
   } else {
     RotateBitmap(180, picture);
     if (VolumeHoldsData() && picture.Width() == CountZ && picture.Height() == CountX) {
@@ -200,6 +203,20 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
   WriteSliceFile(FileNameSlice, png);
   TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : VandrelProject;
   if (project) project->AddScan(FileNameSlice);
+}
+
+void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight) {
+  SliceCuts.reset();
+  if (!VolumeHoldsData() || !VisibleInterpolyacia()) return;
+  // The depth index each cut is expected to take, as the face rebuild finds
+  // it for the grids at the cut's height (thousandths on the selector); a cut
+  // that lands elsewhere is made on its own.
+  std::vector<int32_t> depths;
+  for (int32_t i = 0; i < CountSlicesSet; ++i) {
+    const float y = static_cast<float>(static_cast<double>(sceneHeight(i)) * 1000 / 1000);
+    depths.push_back(DepthFaceRange(iYStart, iYEnd, dStepY, CountY, y, y).End);
+  }
+  SliceCuts = std::make_unique<TSliceCuts>(*D3Interpol, std::move(depths), CountSumPixelLayer);
 }
 
 void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
@@ -254,10 +271,13 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     {
       TSliceSeriesScope still(*this);
       gl3d_depth_slices::TScreenTurns turns;
+      const auto sceneHeight = [&](int32_t i) {
+        return AbsoluteToScene(X0, static_cast<float>(-SliceDepth(from, StepSlice, i)), Z0).Y;
+      };
+      MakeSliceCutsAhead(sceneHeight);
       try {
         for (int32_t i = 0; i < CountSlicesSet; ++i) {
-          const long double depth = SliceDepth(from, StepSlice, i);
-          const float y = AbsoluteToScene(X0, static_cast<float>(-depth), Z0).Y;
+          const float y = sceneHeight(i);
           SelectAndApply(*TBXZViewPosition, [&] { SelectOne(*TBXZViewPosition, static_cast<double>(y) * 1000); }, apply);
           WriteDepthSlice(i);
           if (turns.Due(i + 1 == CountSlicesSet)) {
@@ -276,6 +296,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
       }
       // 6: whatever happened; an unfinished container leaves no file.
       SliceContainer.reset();
+      SliceCuts.reset();
       SelectAndApply(*TBXZViewPosition, [&] { Reselect(*TBXZViewPosition, savedStart, savedEnd); }, apply);
     }
     ProgressBar->SetVisible(false);
