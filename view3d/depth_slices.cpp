@@ -49,6 +49,11 @@ template <typename TRowOf>
 void WalkCuts(const T3DInterpol& volume, const std::vector<int32_t>& depths, int32_t layerWidth, const TRowOf& rowOf,
               uint8_t* exists) {
   const int32_t countX = volume.CountX(), countY = volume.CountY(), countZ = volume.CountZ();
+  // A layer one voxel thick at depths inside the columns is the voxel itself
+  // (ColumnLayerPeak's first rule), read here without the call.
+  const bool voxels = layerWidth <= 1 && std::all_of(depths.begin(), depths.end(), [countY](int32_t j) {
+                        return j >= 0 && j < countY;
+                      });
   std::vector<uint8_t*> lines(depths.size());
   for (int32_t row = 0; row < countX; ++row) {
     const int32_t i = countX - 1 - row;
@@ -57,8 +62,13 @@ void WalkCuts(const T3DInterpol& volume, const std::vector<int32_t>& depths, int
     for (int32_t k = 0; k < countZ; ++k) {
       const uint8_t* column = volume.Column(i, k);
       const int32_t x = countZ - 1 - k;
-      for (size_t c = 0; c < depths.size(); ++c) lines[c][x] = ColumnLayerPeak(column, countY, layerWidth, depths[c]);
       present[x] = column != nullptr;
+      if (!column)
+        for (size_t c = 0; c < depths.size(); ++c) lines[c][x] = T3DInterpol::NoData;
+      else if (voxels)
+        for (size_t c = 0; c < depths.size(); ++c) lines[c][x] = column[depths[c]];
+      else
+        for (size_t c = 0; c < depths.size(); ++c) lines[c][x] = ColumnLayerPeak(column, countY, layerWidth, depths[c]);
     }
   }
 }
@@ -137,11 +147,14 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
   bool missing = false;
   for (int row = 0; row < height; ++row) {
     const uint8_t* line = picture.ScanLine(row);
+    if (exists.empty()) {
+      for (int x = 0; x < width; ++x) used[line[x]] = true;
+      continue;
+    }
+    const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
     for (int x = 0; x < width; ++x) {
-      if (existsAt(x, row))
-        used[line[x]] = true;
-      else
-        missing = true;
+      used[line[x]] = used[line[x]] || present[x] != 0;
+      missing = missing || present[x] == 0;
     }
   }
   int freeIndex = -1;
@@ -169,9 +182,11 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
   if (missing) entries[static_cast<size_t>(freeIndex)] = palette[kNoData];
   png.SetPalette(std::move(entries));
   for (int row = 0; row < height; ++row) {
-    const uint8_t* line = picture.ScanLine(row);
     uint8_t* out = png.ScanLine(row);
-    for (int x = 0; x < width; ++x) out[x] = existsAt(x, row) ? line[x] : static_cast<uint8_t>(freeIndex);
+    std::memcpy(out, picture.ScanLine(row), static_cast<size_t>(width));
+    if (!missing) continue;
+    for (int x = 0; x < width; ++x)
+      if (!existsAt(x, row)) out[x] = static_cast<uint8_t>(freeIndex);
   }
   if (missing) png.SetTransparencyForEntry(freeIndex, 0);
   return PngBytes(png);
