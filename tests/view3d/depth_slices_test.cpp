@@ -265,6 +265,21 @@ TEST(SlicePicture, IsTheTopFaceTurnedHalfRoundWithTheColumnsThatExist) {
       ASSERT_NE(cut->Palette(), nullptr);
       ASSERT_EQ(cut->Palette()->Entries.size(), 256u);
       EXPECT_EQ(cut->Palette()->Entries[200].peGreen, 55);
+
+      // The same cut made ahead with others of a series in one walk; a depth
+      // not made ahead is refused and leaves the picture alone.
+      const TSliceCuts ahead(volume, {kY - 1, j, 0, 5, j}, width);
+      auto taken = Picture(std::vector<uint8_t>(15, 0), 5, 3);
+      std::vector<uint8_t> takenExists;
+      ASSERT_TRUE(ahead.Take(j, *taken, takenExists));
+      ASSERT_EQ(taken->Width(), kZ);
+      ASSERT_EQ(taken->Height(), kX);
+      for (int row = 0; row < kX; ++row)
+        for (int x = 0; x < kZ; ++x) wrong += taken->ScanLine(row)[x] != face.ScanLine(row)[x];
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(takenExists, exists);
+      EXPECT_FALSE(ahead.Take(7, *taken, takenExists));
+      EXPECT_EQ(taken->Width(), kZ);
     }
 }
 
