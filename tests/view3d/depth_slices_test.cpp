@@ -229,14 +229,9 @@ TEST(SlicePicture, IsTheTopFaceTurnedHalfRoundWithTheColumnsThatExist) {
   constexpr int kX = 5, kY = 12, kZ = 7;
   const auto missing = [](int i, int k) { return (i == 1 && k == 2) || (i == 4 && k == 6); };
   T3DInterpol volume;
-  ASSERT_TRUE(volume.createiMap(kX, kZ));
-  for (int i = 0; i < kX; ++i)
-    for (int k = 0; k < kZ; ++k) volume.SetMapAt(i, k, missing(i, k) ? 0 : 1);
-  ASSERT_TRUE(volume.createiPnt(kY));
-  for (int i = 0; i < kX; ++i)
-    for (int k = 0; k < kZ; ++k)
-      if (uint8_t* column = volume.Column(i, k))
-        for (int j = 0; j < kY; ++j) column[j] = static_cast<uint8_t>((37 * i + 11 * k + 29 * j * j) % 256);
+  ASSERT_NO_FATAL_FAILURE(volume_test_support::MakeVolume(
+      volume, kX, kY, kZ, [&](int i, int k) { return !missing(i, k); },
+      [](int i, int j, int k) { return static_cast<uint8_t>((37 * i + 11 * k + 29 * j * j) % 256); }));
 
   for (const int width : {1, 3, 6})
     for (const int j : {0, 5, kY - 1}) {

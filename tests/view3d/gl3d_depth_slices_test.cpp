@@ -118,15 +118,9 @@ protected:
     view.iZStart = -0.25f, view.iZEnd = 0.25f, view.dStepX = 0.125f;
     view.iYStart = -0.5f, view.iYEnd = 0.5f, view.dStepY = 0.05f;
     view.D3Interpol = std::make_unique<T3DInterpol>();
-    T3DInterpol& v = *view.D3Interpol;
-    ASSERT_TRUE(v.createiMap(kCountX, kCountZ));
-    for (int i = 0; i < kCountX; ++i)
-      for (int k = 0; k < kCountZ; ++k) v.SetMapAt(i, k, Missing(i, k) ? 0 : 1);
-    ASSERT_TRUE(v.createiPnt(kCountY));
-    for (int i = 0; i < kCountX; ++i)
-      for (int k = 0; k < kCountZ; ++k)
-        if (uint8_t* column = v.Column(i, k))
-          for (int j = 0; j < kCountY; ++j) column[j] = static_cast<uint8_t>(VoxelOf(i, j, k));
+    ASSERT_NO_FATAL_FAILURE(volume_test_support::MakeVolume(
+        *view.D3Interpol, kCountX, kCountY, kCountZ, [](int i, int k) { return !Missing(i, k); },
+        [](int i, int j, int k) { return static_cast<uint8_t>(VoxelOf(i, j, k)); }));
     for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
     view.SetVisibleInterpolyacia(true);
     ASSERT_EQ(view.CountSumPixelLayer, 1);
