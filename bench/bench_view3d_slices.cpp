@@ -2,8 +2,8 @@
 // 200 x 200 columns of 100 samples (a strip of columns missing, so the cuts
 // are see-through there): 11 cuts, 0 to 1 m every 0.1 m, saved as PNGs ("From
 // to ..") and as one container ("Set of Depth Slices"), the dialog answered,
-// each cut moving the horizontal plane and rebuilding the picture the cut is
-// made of. Aim: within 2 s, and within 2 x of encoding the same 11 pictures
+// each cut moving the horizontal plane through the boundaries selector and
+// made from the volume at its depth. Aim: within 2 s, and within 2 x of encoding the same 11 pictures
 // with TPngImage alone and writing them as durably as the slices are (the
 // third benchmark; the first two run it beside every save and report the
 // ratio as "x_encoding", the yardstick's time as "alone_ms" and the frame the

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <new>
 #include <vector>
 
 RESOURCESTRING(S3DSliceSaved, "Saved");
@@ -211,12 +212,17 @@ void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHei
   // The depth index each cut is expected to take, as the face rebuild finds
   // it for the grids at the cut's height (thousandths on the selector); a cut
   // that lands elsewhere is made on its own.
-  std::vector<int32_t> depths;
-  for (int32_t i = 0; i < CountSlicesSet; ++i) {
-    const float y = static_cast<float>(static_cast<double>(sceneHeight(i)) * 1000 / 1000);
-    depths.push_back(DepthFaceRange(iYStart, iYEnd, dStepY, CountY, y, y).End);
+  // Without the memory for them every cut is made on its own.
+  try {
+    std::vector<int32_t> depths;
+    for (int32_t i = 0; i < CountSlicesSet; ++i) {
+      const float y = static_cast<float>(static_cast<double>(sceneHeight(i)) * 1000 / 1000);
+      depths.push_back(DepthFaceRange(iYStart, iYEnd, dStepY, CountY, y, y).End);
+    }
+    SliceCuts = std::make_unique<TSliceCuts>(*D3Interpol, std::move(depths), CountSumPixelLayer);
+  } catch (const std::bad_alloc&) {
+    SliceCuts.reset();
   }
-  SliceCuts = std::make_unique<TSliceCuts>(*D3Interpol, std::move(depths), CountSumPixelLayer);
 }
 
 void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
