@@ -135,7 +135,6 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
     FillFaceBitmap(FaceName(code), b.iStart, b.iEnd, b.jStart, b.jEnd, b.kStart, b.kEnd);
   }
 
-
   // 9-10: the planes, centred on the volume on their free axes, each slice at
   // its bound.
   const float cx = (iXStart + iXEnd) / 2, cy = (iYStart + iYEnd) / 2, cz = (iZStart + iZEnd) / 2;
