@@ -96,22 +96,7 @@ Tgl3DForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& 
     TProfile* p = survey.Add(spec);
     PaintRadargram(*p->Settings()->Bmp, i);
   }
-  MakeGl3DForm(context);
-  Tgl3DForm& view = *gl3DForm;
-  view.SetProject(&survey.Project());
-  TBitmap plan;
-  plan.SetPixelFormat(pf24bit);
-  plan.SetSize(64, 64);
-  view.SetPlanPicture(plan);
-  T3DFrame f;
-  f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 10;
-  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 10;
-  f.Ymin = -5, f.Ymax = 0;
-  f.X0 = 5, f.Y0 = -2.5f, f.Z0 = 5;
-  view.SetFrame(f);
-  view.SetCaption(QStringLiteral("3DPlane1"));
-  view.Show();
-  Application->ProcessMessages();
+  Tgl3DForm& view = ShowBoxWindow(context, survey.Project(), 10, 10, 5, 64, 64);
 
   // The box: the whole cube; the box's depth from the frame, 5 m. The
   // scene's container stands at the origin: the window reads the origin back
