@@ -10,16 +10,12 @@
 // LP_NUM_THREADS is set to 8 when the program starts, before any benchmark
 // makes the first context.
 
-#include "bench/bench_toolkit.h"
-#include "engine3d/engine_units.h"
+#include "bench/bench_view3d_survey.h"
 #include "platform/ui/application.h"
-#include "platform/ui/bitmap.h"
 #include "platform/ui/check_list_box.h"
 #include "project/planning_context.h"
-#include "raster/raster_library.h"
 #include "scene3d/graph.h"
 #include "scene3d/objects.h"
-#include "scene3d/scene_units.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/view3d/shown_profiles_env.h"
@@ -41,19 +37,6 @@ const bool kFacesRasteriserThreads = setenv("LP_NUM_THREADS", "8", 1) == 0;
 constexpr int kFacesWidth = 1280;
 constexpr int kFacesHeight = 800;
 constexpr int kColumnsX = 200, kColumnsZ = 200, kSamples = 500;
-
-void StartFacesEngine() {
-  static const bool started = [] {
-    BenchToolkit();
-    RasterLibraryStartup();
-    EngineStartup();
-    SceneGraphStartup();
-    EngineStartServiceContext();
-    return true;
-  }();
-  benchmark::DoNotOptimize(started);
-  benchmark::DoNotOptimize(kFacesRasteriserThreads);
-}
 
 bool SizeFacesViewer(Tgl3DForm& view) {
   TGLStageViewer& viewer = *view.GLStageViewer1;
@@ -88,23 +71,9 @@ bool FillVolume(Tgl3DForm& view) {
 class TFacesWindow {
 public:
   TFacesWindow() {
-    StartFacesEngine();
-    MakeGl3DForm(context_);
-    Tgl3DForm& view = *gl3DForm;
-    view.SetProject(&survey_.Project());
-    TBitmap plan;
-    plan.SetPixelFormat(pf24bit);
-    plan.SetSize(256, 192);
-    view.SetPlanPicture(plan);
-    T3DFrame f;
-    f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 20;
-    f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 20;
-    f.Ymin = -5, f.Ymax = 0;
-    f.X0 = 10, f.Y0 = -2.5f, f.Z0 = 10;
-    view.SetFrame(f);
-    view.SetCaption(QStringLiteral("3DPlane1"));
-    view.Show();
-    Application->ProcessMessages();
+    StartPlanningEngine();
+    benchmark::DoNotOptimize(kFacesRasteriserThreads);
+    Tgl3DForm& view = ShowBoxWindow(context_, survey_.Project(), 20, 20, 5, 256, 192);
 
     half_ = view.DummyCube1->CubeSize() / 2;
     const float half = half_;

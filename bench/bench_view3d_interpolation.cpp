@@ -4,8 +4,9 @@
 // traces x 512 samples each, into a grid of 200 x 200 x 500 voxels (the box
 // 10 x 5 x 10 m, steps 0.05, 0.01 and 0.05 m, set after the window's start).
 // Measured: the Turbo mode with 8 workers and with 1 in one benchmark, the
-// migration mode with 8 in another. The volumes of 1 and 8 workers must be the same byte
-// for byte (the benchmark fails otherwise).
+// migration mode with 8 in another. The second run works on the first one's
+// grid and box, and the volumes of 1 and 8 workers must be the same byte for
+// byte (the benchmark fails otherwise).
 // Aims: the 8-worker run within 20 s on a machine of at least 8 cores, and at
 // least 5 times as fast as the 1-worker run. The run's finish holds the
 // elapsed time on screen for 2.4 s; the counters give the run with it and the
@@ -27,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -39,12 +41,27 @@ constexpr int kSamples = 512;
 // What the finish holds on screen, s.
 constexpr double kFinishHold = 2.4;
 
-std::vector<uint8_t> Voxels(const T3DInterpol& v) {
-  std::vector<uint8_t> bytes;
+// What a run left: its grid, the box's start corner (m), the voxels of the
+// existing columns and the histogram.
+struct TRunResult {
+  std::array<int32_t, 3> counts{};
+  std::array<float, 3> start{};
+  std::vector<uint8_t> voxels;
+  std::array<int32_t, 256> histogram{};
+  bool SameGrid(const TRunResult& other) const { return counts == other.counts && start == other.start; }
+};
+
+TRunResult ResultOf(const Tgl3DForm& view) {
+  TRunResult r;
+  const T3DInterpol& v = *view.D3Interpol;
+  r.counts = {v.CountX(), v.CountY(), v.CountZ()};
+  const TVector3f start = view.SceneToAbsolute(view.iXStart, view.iYStart, view.iZStart);
+  r.start = {start.X, start.Y, start.Z};
   for (int32_t i = 0; i < v.CountX(); ++i)
     for (int32_t k = 0; k < v.CountZ(); ++k)
-      if (const uint8_t* column = v.Column(i, k)) bytes.insert(bytes.end(), column, column + v.CountY());
-  return bytes;
+      if (const uint8_t* column = v.Column(i, k)) r.voxels.insert(r.voxels.end(), column, column + v.CountY());
+  r.histogram = view.AreaCountAmp;
+  return r;
 }
 
 // One run with workers workers; seconds.
@@ -79,25 +96,13 @@ Tgl3DForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& 
     TProfile* p = survey.Add(spec);
     PaintRadargram(*p->Settings()->Bmp, i);
   }
-  MakeGl3DForm(context);
-  Tgl3DForm& view = *gl3DForm;
-  view.SetProject(&survey.Project());
-  TBitmap plan;
-  plan.SetPixelFormat(pf24bit);
-  plan.SetSize(64, 64);
-  view.SetPlanPicture(plan);
-  T3DFrame f;
-  f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 10;
-  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 10;
-  f.Ymin = -5, f.Ymax = 0;
-  f.X0 = 5, f.Y0 = -2.5f, f.Z0 = 5;
-  view.SetFrame(f);
-  view.SetCaption(QStringLiteral("3DPlane1"));
-  view.Show();
-  Application->ProcessMessages();
+  Tgl3DForm& view = ShowBoxWindow(context, survey.Project(), 10, 10, 5, 64, 64);
 
-  // The box: the whole cube; the box's depth from the frame, 5 m.
+  // The box: the whole cube; the box's depth from the frame, 5 m. The
+  // scene's container stands at the origin: the window reads the origin back
+  // from it whenever it rebuilds its axes, as a run's finish does.
   view.Ymin = -5, view.Ymax = 0, view.Y0 = -2.5f;
+  view.DummyCube1->Position()->SetY(view.Y0);
   view.GetKxyz();
   const double c = view.DummyCube1->CubeSize() * 500;
   for (TRangeSelector* s : {view.TBYZPosition, view.TBXYPosition, view.TBXZPosition}) {
@@ -124,11 +129,15 @@ void BM_View3dInterpolationRun(benchmark::State& state) {
   if (!view) return;
   for (auto _ : state) {
     const double eight = TimedRun(*view, 8, false);
-    const std::vector<uint8_t> byEight = Voxels(*view->D3Interpol);
+    const TRunResult byEight = ResultOf(*view);
     const double one = TimedRun(*view, 1, false);
-    const std::vector<uint8_t> byOne = Voxels(*view->D3Interpol);
+    const TRunResult byOne = ResultOf(*view);
     state.SetIterationTime(eight);
-    if (byOne != byEight || byOne.empty()) {
+    if (!byOne.SameGrid(byEight)) {
+      state.SkipWithError("the second run's grid or box differs from the first's");
+      break;
+    }
+    if (byOne.voxels != byEight.voxels || byOne.histogram != byEight.histogram || byOne.voxels.empty()) {
       state.SkipWithError("the volumes of 1 and 8 workers differ");
       break;
     }

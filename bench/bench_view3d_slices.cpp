@@ -2,8 +2,8 @@
 // 200 x 200 columns of 100 samples (a strip of columns missing, so the cuts
 // are see-through there): 11 cuts, 0 to 1 m every 0.1 m, saved as PNGs ("From
 // to ..") and as one container ("Set of Depth Slices"), the dialog answered,
-// each cut moving the horizontal plane and rebuilding the picture the cut is
-// made of. Aim: within 2 s, and within 2 x of encoding the same 11 pictures
+// each cut moving the horizontal plane through the boundaries selector and
+// made from the volume at its depth. Aim: within 2 s, and within 2 x of encoding the same 11 pictures
 // with TPngImage alone and writing them as durably as the slices are (the
 // third benchmark; the first two run it beside every save and report the
 // ratio as "x_encoding", the yardstick's time as "alone_ms" and the frame the
@@ -12,34 +12,28 @@
 // The boundaries selector's change is the box controls' (they move the depth
 // grids with it and rebuild the faces); here it is bound to just that.
 
-#include "bench/bench_toolkit.h"
+#include "bench/bench_view3d_survey.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
-#include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/png_image.h"
 #include "profiledata/digit_edit.h"
-#include "project/bitmap_turns.h"
 #include "project/planning_context.h"
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
-#include "raster/raster_library.h"
 #include "scene3d/graph.h"
 #include "scene3d/objects.h"
-#include "scene3d/scene_units.h"
-#include "engine3d/engine_units.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/range_selector.h"
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
-#include "view3d/volume_faces.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,41 +76,14 @@ private:
   TNullProjectFileShell shell_;
 };
 
-void StartSlicesEngine() {
-  static const bool started = [] {
-    BenchToolkit();
-    RasterLibraryStartup();
-    EngineStartup();
-    SceneGraphStartup();
-    EngineStartServiceContext();
-    return true;
-  }();
-  benchmark::DoNotOptimize(started);
-}
-
 // The window over a box 20 x 2 x 20 m on a cube of edge 1, the volume filling
 // it, the boundaries selector moving the depth grids.
 class TSlicesWindow {
 public:
   explicit TSlicesWindow(TSliceBenchHost& host) {
-    StartSlicesEngine();
+    StartPlanningEngine();
     context_.SetHost(&host);
-    MakeGl3DForm(context_);
-    Tgl3DForm& view = *gl3DForm;
-    view.SetProject(&survey_.Project());
-    TBitmap plan;
-    plan.SetPixelFormat(pf24bit);
-    plan.SetSize(256, 192);
-    view.SetPlanPicture(plan);
-    T3DFrame f;
-    f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 20;
-    f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 20;
-    f.Ymin = -2, f.Ymax = 0;
-    f.X0 = 10, f.Y0 = -1, f.Z0 = 10;
-    view.SetFrame(f);
-    view.SetCaption(QStringLiteral("3DPlane1"));
-    view.Show();
-    Application->ProcessMessages();
+    Tgl3DForm& view = ShowBoxWindow(context_, survey_.Project(), 20, 20, 2, 256, 192);
     view.DummyCube1->SetCubeSize(1);
     view.Xmin = 0, view.Xmax = 20, view.Ymin = -2, view.Ymax = 0, view.Zmin = 0, view.Zmax = 20;
     view.X0 = 10, view.Y0 = -1, view.Z0 = 10;

@@ -1,14 +1,22 @@
 #pragma once
-// What the 3D window's benchmarks share: the planning program's engine start
-// and the radargram pictures of their surveys.
+// What the 3D window's benchmarks share: the planning program's engine start,
+// the window shown over a hand-made box, and the radargram pictures of their
+// surveys.
 
 #include "bench/bench_toolkit.h"
 #include "engine3d/engine_units.h"
+#include "plan/plan_windows.h"
+#include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "project/planning_context.h"
 #include "raster/raster_library.h"
 #include "scene3d/scene_units.h"
+#include "view3d/gl3d_form.h"
+#include "view3d/view3d_registration.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QString>
 
 #include <cmath>
 #include <cstdint>
@@ -25,6 +33,31 @@ inline void StartPlanningEngine() {
     return true;
   }();
   benchmark::DoNotOptimize(started);
+}
+
+// The program's 3D window made for context over project and shown as a
+// project window hands it over: a blank plan picture of planWidth x
+// planHeight, a box from the plan's origin width (plan X) x length (plan Y) m
+// and depth m deep, centred. The first turn of the message loop is taken.
+inline Tgl3DForm& ShowBoxWindow(TPlanningContext& context, TVandrelProject& project, float width, float length,
+                                float depth, int planWidth, int planHeight) {
+  MakeGl3DForm(context);
+  Tgl3DForm& view = *gl3DForm;
+  view.SetProject(&project);
+  TBitmap plan;
+  plan.SetPixelFormat(pf24bit);
+  plan.SetSize(planWidth, planHeight);
+  view.SetPlanPicture(plan);
+  T3DFrame f;
+  f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = width;
+  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = length;
+  f.Ymin = -depth, f.Ymax = 0;
+  f.X0 = width / 2, f.Y0 = -depth / 2, f.Z0 = length / 2;
+  view.SetFrame(f);
+  view.SetCaption(QStringLiteral("3DPlane1"));
+  view.Show();
+  Application->ProcessMessages();
+  return view;
 }
 
 // A radargram-like picture: bands that bend along the profile.

@@ -4,7 +4,8 @@
 #     test, built in build-asan/;
 #  2. ThreadSanitizer (GPR_TSAN, in build-tsan/) over the suites whose code
 #     runs on several threads: the 3D engine, the scene graph, the toolkit's
-#     threads and events, and the radar links.
+#     threads and events, the radar links and the 3D window's interpolation
+#     workers.
 # Both with GCC, as every other build but the fuzz build (scripts/fuzz.sh).
 # Exits non-zero when a build fails or a test (or a sanitizer report) fails.
 # JOBS caps the build and the test run, as for scripts/test.sh.
@@ -35,15 +36,19 @@ asan_status=0
 LP_NUM_THREADS=0 ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 || asan_status=$?
 
 cmake -S . -B "$TSAN_DIR" "${common[@]}" -DGPR_TSAN=ON >/dev/null
-cmake --build "$TSAN_DIR" --parallel "$JOBS" --target engine3d_tests scene3d_tests platform_tests radar_tests
+cmake --build "$TSAN_DIR" --parallel "$JOBS" --target engine3d_tests scene3d_tests platform_tests radar_tests \
+  view3d_tests
 # Every suite of the engine and the scene graph, and of the others those that
 # start threads: the toolkit's threads, events, hand-overs and timers, the TCP
-# and serial readers, and the radar's links, reply waits and trace hand-over.
+# and serial readers, the radar's links, reply waits and trace hand-over, and
+# the interpolation's workers.
 suites_of() { "$TSAN_DIR/tests/$1" --gtest_list_tests | sed -n 's/^\([^ #][^ ]*\)\..*/\1/p' | paste -sd'|'; }
 tsan_suites="$(suites_of engine3d_tests)|$(suites_of scene3d_tests)"
 tsan_suites+="|UiThreads|UiEvent|UiMessages|UiMessageLoop|UiTimers|TcpClient|SerialPort"
 tsan_suites+="|RadarSetLink|RadarWiFiLink|RadarUsbLink|RadarUsbResend|RadarReplyWait|RadarParser|RadarSend"
 tsan_suites+="|RadarSetRecording|RadarTraceHandOver"
+# The 3D window's interpolation workers, alone and in the window's runs.
+tsan_suites+="|Workers|Gl3DInterpolation"
 tsan_status=0
 ctest --test-dir "$TSAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 -R "^(${tsan_suites})\$" ||
   tsan_status=$?

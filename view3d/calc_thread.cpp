@@ -81,6 +81,16 @@ inline void SlantsOf(const float* dh, const float* ys, float Ya, float* out, int
   }
 }
 
+// The samples of rows 0 .. rows - 1, trace by trace.
+std::vector<uint8_t> TraceMajor(const TInterpolProfile& profile, int32_t rows) {
+  const auto stride = static_cast<size_t>(std::max(rows, 0));
+  std::vector<uint8_t> samples(static_cast<size_t>(std::max(profile.Width, 0)) * stride);
+  for (int32_t t = 0; t < profile.Width; ++t)
+    for (int32_t r = 0; r < rows; ++r)
+      samples[static_cast<size_t>(t) * stride + static_cast<size_t>(r)] = profile.SampleAt(r, t);
+  return samples;
+}
+
 }  // namespace
 
 // ---- the weight table ------------------------------------------------------------------------
@@ -130,11 +140,11 @@ void TInterpolProfile::TakeMigrationTables() {
     }
     SlantRowStart.push_back(std::bit_cast<float>(lo));
     from = lo;
-  }  const auto rows = static_cast<size_t>(DownStop) + 1;
-  TraceSamples.resize(static_cast<size_t>(Width) * rows);
-  for (int32_t t = 0; t < Width; ++t)
-    for (int32_t r = 0; r <= DownStop; ++r) TraceSamples[static_cast<size_t>(t) * rows + static_cast<size_t>(r)] = SampleAt(r, t);
+  }
+  TraceSamples = TraceMajor(*this, DownStop + 1);
 }
+
+void TInterpolProfile::TakeTraceColumns() { TraceColumns = TraceMajor(*this, Rows); }
 
 int32_t SlantSampleIndex(const TInterpolProfile& profile, float slant) {
   return profile.DepthToSample(slant) - profile.NullShift;
@@ -211,6 +221,7 @@ void TVoxelKernels::TakeNearList(float Xa, float Za) {
 
 void TVoxelKernels::SetNearList(std::vector<int32_t> list) {
   near_ = std::move(list);
+  planValid_ = false;
   if (near_.size() > static_cast<size_t>(MaxNearProfiles)) near_.resize(MaxNearProfiles);
   ya_ = -1000;
   for (int32_t p : near_) ya_ = std::max(ya_, profiles_[static_cast<size_t>(p)].Ya1);
@@ -247,12 +258,16 @@ int32_t TVoxelKernels::ComputeColumn(int32_t l, int32_t k, uint8_t* column) {
       // Inner by the volume's edges, not the worker's rows: the result must
       // not depend on the split.
       const bool inner = 1 < l && l < job.CountX - 2 && 1 < k && k < job.CountZ - 2;
+      // The middle stretch ends by the heights alone: found first, then
+      // filled at once.
+      int32_t end = j;
       float tested = job.HeightAt(reference + 1);
-      while (j <= countY - 1 && tested < -2 * job.Rv) {
-        column[j] = FastVoxelShepard(j - reference, inner);
-        tested = job.HeightAt(j);
-        ++j;
+      while (end <= countY - 1 && tested < -2 * job.Rv) {
+        tested = job.HeightAt(end);
+        ++end;
       }
+      FastVoxelsShepard(j - reference, end - j, inner, column + j);
+      j = end;
       for (; j <= countY - 1; ++j) column[j] = InterpolateVoxel(false, Xa, job.HeightAt(j), Za);
       break;
     }
@@ -266,10 +281,14 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
   const int32_t N = job_.N;
   pntDist_.clear();
   perProfile_.assign(near_.size(), 0);
+  listed_.assign(near_.size(), {0, 0});
   total_ = 0;
+  TakePlanDistances(Xa, Za);
   for (size_t pi = 0; pi < near_.size(); ++pi) {
     const int32_t p = near_[pi];
     const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
+    const float* planDistance = planDistance_.data() + planFirst_[pi];
+    listed_[pi].first = pntDist_.size();
     // The rows that can reach P: from the first two rows' heights.
     int32_t first = 0, last = 1000;
     if (prof.RowCount(0) > 0 && prof.RowCount(1) > 0) {
@@ -293,10 +312,8 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
       int32_t outside = 0;
       const int32_t n = prof.RowCount(r);
       for (int32_t t = 0; t < n; ++t) {
-        const T3DProfilePoint pt = prof.PointAt(r, t);
-        const float dx = pt.Xa - Xa, dy = pt.Ya - Ya, dz = pt.Za - Za;
         const float prevHd = lastHd;
-        const float hd = std::sqrt(dx * dx + dz * dz);
+        const float hd = planDistance[t];
         lastHd = hd;
         if (hd >= R) {
           if (inside) {
@@ -314,6 +331,8 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
           }
           continue;
         }
+        const T3DProfilePoint pt = prof.PointAt(r, t);
+        const float dy = pt.Ya - Ya;
         const float d = std::sqrt(hd * hd + dy * dy);
         if (d >= R) continue;
         inside = true;
@@ -347,6 +366,7 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
       if (r > last) break;
       if (best < 10000 && best > prevBest && best > 1) break;
     }
+    listed_[pi].second = pntDist_.size();
   }
   const int32_t L = static_cast<int32_t>(pntDist_.size());
   if (static_cast<double>(L) / N <= 0.1) return 127;
@@ -384,13 +404,41 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
   return VoxelOf(val);
 }
 
+void TVoxelKernels::TakePlanDistances(float Xa, float Za) {
+  if (planValid_ && Xa == planXa_ && Za == planZa_) return;
+  planValid_ = true, planXa_ = Xa, planZa_ = Za;
+  planDistance_.clear();
+  planFirst_.clear();
+  for (const int32_t p : near_) {
+    const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
+    planFirst_.push_back(planDistance_.size());
+    const int32_t n = prof.RowCount(0);
+    for (int32_t t = 0; t < n; ++t) {
+      const T3DProfilePoint pt = prof.PointAt(0, t);
+      const float dx = pt.Xa - Xa, dz = pt.Za - Za;
+      planDistance_.push_back(std::sqrt(dx * dx + dz * dz));
+    }
+  }
+}
+
 void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
   constexpr int32_t kPasses = 101;
   const auto passOf = [](const TNearPoint& r) { return std::clamp<int32_t>(r.Pass, 0, kPasses - 1); };
+  // The profile's records: those it listed (the last one of a full list may
+  // have been taken by a later profile since), and the last of the list when
+  // it took that.
+  const size_t L = pntDist_.size();
+  const auto [listedFrom, listedTo] = static_cast<size_t>(p) < listed_.size() ? listed_[static_cast<size_t>(p)]
+                                                                               : std::pair<size_t, size_t>{0, L};
+  const bool takesLast = L > 0 && !(listedFrom < L && L <= listedTo) && pntDist_[L - 1].Profile == p;
+  const auto forEachOfProfile = [&](const auto& visit) {
+    for (size_t i = listedFrom; i < listedTo; ++i)
+      if (pntDist_[i].Profile == p) visit(i);
+    if (takesLast) visit(L - 1);
+  };
   std::array<int32_t, kPasses> perPass{};
   int32_t count = 0;
-  for (const TNearPoint& r : pntDist_)
-    if (r.Profile == p) ++perPass[static_cast<size_t>(passOf(r))], ++count;
+  forEachOfProfile([&](size_t i) { ++perPass[static_cast<size_t>(passOf(pntDist_[i]))], ++count; });
   if (count == 0) return;
   int32_t passes = 0;
   for (int32_t n : perPass) passes += n > 0 ? 1 : 0;
@@ -400,19 +448,22 @@ void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
   const auto pickNearest = [&](int32_t pass, int64_t picks) {
     if (picks <= 0) return;
     candidates_.clear();
-    for (size_t i = 0; i < pntDist_.size(); ++i) {
+    forEachOfProfile([&](size_t i) {
       const TNearPoint& r = pntDist_[i];
-      if (r.Profile == p && r.u < 1.1f && (pass < 0 || passOf(r) == pass)) candidates_.push_back(static_cast<int32_t>(i));
-    }
-    const auto nearer = [this](int32_t a, int32_t b) {
-      const float ua = pntDist_[static_cast<size_t>(a)].u, ub = pntDist_[static_cast<size_t>(b)].u;
-      return ua < ub || (ua == ub && a < b);
+      if (r.u < 1.1f && (pass < 0 || passOf(r) == pass)) candidates_.push_back({r.u, static_cast<int32_t>(i)});
+    });
+    const auto nearer = [](const TCandidate& a, const TCandidate& b) {
+      return a.u < b.u || (a.u == b.u && a.index < b.index);
     };
+    // nearer is a strict total order (no two candidates are equal), so the
+    // first `taken` after nth_element and a sort of them are those a partial
+    // sort gives, in its order.
     const auto taken = static_cast<size_t>(std::min<int64_t>(picks, static_cast<int64_t>(candidates_.size())));
-    std::partial_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(taken), candidates_.end(),
-                      nearer);
+    const auto kept = candidates_.begin() + static_cast<std::ptrdiff_t>(taken);
+    if (kept != candidates_.end()) std::nth_element(candidates_.begin(), kept, candidates_.end(), nearer);
+    std::sort(candidates_.begin(), kept, nearer);
     for (size_t i = 0; i < taken; ++i) {
-      TNearPoint& r = pntDist_[static_cast<size_t>(candidates_[i])];
+      TNearPoint& r = pntDist_[static_cast<size_t>(candidates_[i].index)];
       selection_.push_back(r);
       r.u += 10;
     }
@@ -427,56 +478,92 @@ void TVoxelKernels::SelectNearestPerProfile(int32_t p, int32_t q) {
 }
 
 uint8_t TVoxelKernels::FastVoxelShepard(int32_t offset, bool inner) {
+  uint8_t voxel = 127;
+  FastVoxelsShepard(offset, 1, inner, &voxel);
+  return voxel;
+}
+
+void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner, uint8_t* out) {
+  if (count <= 0) return;
   const int32_t M = MaxPointsSec;
   const int32_t N = job_.N;
-  if (static_cast<double>(M) / N <= 0.1) return 127;
-  // The shift in rows depends on the profile only: worked out once a call
-  // for each profile the points come from.
+  if (static_cast<double>(M) / N <= 0.1) {
+    std::fill(out, out + count, uint8_t{127});
+    return;
+  }
+  const auto n = static_cast<size_t>(count);
+  sums_.assign(n, 0);
+  // Every voxel gives the extremes of its samples to the samples' extremes:
+  // those of all the samples read are the same.
+  double high = -1, low = 256;
+  // The shift in rows depends on the profile and the offset only: worked out
+  // once a call for each profile the points come from.
   ++shiftStamp_;
-  double sum = 0, weights = 0, vMax = -1, vMin = 256;
+  shiftPool_.clear();
+  double weights = 0;
   for (int32_t i = 0; i <= M; ++i) {
     const TPointSec& ps = PointsSec[static_cast<size_t>(i)];
     if (ps.iiYp < 0) continue;
     const auto p = static_cast<size_t>(ps.iProf);
     const TInterpolProfile& prof = profiles_[p];
-    TRowShift& shift = shifts_[p];
-    if (shift.Stamp != shiftStamp_) {
-      shift.Stamp = shiftStamp_;
+    TProfileShifts& shifts = shifts_[p];
+    if (shifts.Stamp != shiftStamp_) {
+      shifts.Stamp = shiftStamp_;
       // A profile without a depth step gives no shifted sample.
-      shift.Skip = prof.DepthBetweenTwoSamples == 0;
-      if (!shift.Skip) {
-        const double rows = offset * static_cast<double>(job_.dStepYa) / prof.DepthBetweenTwoSamples;
+      shifts.Skip = prof.DepthBetweenTwoSamples == 0;
+      shifts.First = shiftPool_.size();
+      // The nearest row is the upper one of a pair read with a fraction of
+      // 0: the samples are whole numbers, so a + (b - a) x 0 is exactly a.
+      for (int32_t o = 0; o < count && !shifts.Skip; ++o) {
+        const double rows = (offset + o) * static_cast<double>(job_.dStepYa) / prof.DepthBetweenTwoSamples;
         const double whole = std::trunc(rows);
-        shift.f = rows - whole;
-        shift.Nearest = std::fabs(shift.f - 0.5) > 0.4;
-        shift.Rounded = static_cast<int32_t>(RoundHalfEven(rows));
-        shift.Whole = static_cast<int32_t>(whole);
+        const double f = rows - whole;
+        if (std::fabs(f - 0.5) > 0.4)
+          shiftPool_.push_back({static_cast<int32_t>(RoundHalfEven(rows)), 0.0});
+        else
+          shiftPool_.push_back({static_cast<int32_t>(whole), f});
       }
     }
-    if (shift.Skip) continue;
-    double v;
-    if (shift.Nearest) {
-      v = prof.SampleAt(ps.iiYp - shift.Rounded, ps.iiXp);
-    } else {
-      const int32_t row = ps.iiYp - shift.Whole;
-      const double vA = prof.SampleAt(row, ps.iiXp), vB = prof.SampleAt(row - 1, ps.iiXp);
-      v = vA + (vB - vA) * shift.f;
-    }
-    vMax = std::max(vMax, v);
-    vMin = std::min(vMin, v);
-    sum += ps.Fnp * (v - 127);
+    if (shifts.Skip) continue;
+    const TRowShift* shift = shiftPool_.data() + shifts.First;
+    const double w = ps.Fnp;
     weights += ps.Fnp;
+    // Up the point's trace, one offset after the other.
+    const auto walk = [&](const auto& sampleAt) {
+      double* sums = sums_.data();
+      double hi = high, lo = low;
+      for (size_t o = 0; o < n; ++o) {
+        const TRowShift& s = shift[o];
+        const int32_t row = ps.iiYp - s.Rows;
+        const double vA = sampleAt(row), vB = sampleAt(row - 1);
+        const double v = vA + (vB - vA) * s.f;
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+        sums[o] += w * (v - 127);
+      }
+      high = hi, low = lo;
+    };
+    if (const uint8_t* trace = prof.TraceColumn(ps.iiXp)) {
+      const auto rows = static_cast<uint32_t>(prof.Rows);
+      walk([trace, rows](int32_t r) {
+        return static_cast<uint32_t>(r) < rows ? static_cast<double>(trace[r]) : 127.0;
+      });
+    } else {
+      walk([&prof, t = ps.iiXp](int32_t r) { return static_cast<double>(prof.SampleAt(r, t)); });
+    }
   }
-  if (vMax >= vMin) {
-    TakeIn(static_cast<float>(vMax));
-    TakeIn(static_cast<float>(vMin));
+  if (high >= low) {
+    TakeIn(static_cast<float>(high));
+    TakeIn(static_cast<float>(low));
   }
-  double val = weights != 0 ? sum / weights : 0;
-  if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
-  val = std::clamp(val, -127.0, 128.0) + 127;
-  if (M < 40) val = 0;
-  if (inner) TakeOut(static_cast<float>(val));
-  return static_cast<uint8_t>(RoundHalfEven(val));
+  for (size_t o = 0; o < n; ++o) {
+    double val = weights != 0 ? sums_[o] / weights : 0;
+    if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
+    val = std::clamp(val, -127.0, 128.0) + 127;
+    if (M < 40) val = 0;
+    if (inner) TakeOut(static_cast<float>(val));
+    out[o] = static_cast<uint8_t>(RoundHalfEven(val));
+  }
 }
 
 int32_t TVoxelKernels::MigrateVoxelTime(float Xa, float Ya, float Za) {

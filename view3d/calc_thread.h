@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class T3DInterpol;
@@ -83,6 +84,18 @@ struct TInterpolProfile {
   // reads few cache lines. Filled with SlantRowStart.
   std::vector<uint8_t> TraceSamples;
   void TakeMigrationTables();
+  // The samples of every row trace by trace (Width x Rows), so that the
+  // Turbo middle stretch, which walks a point's trace up row by row, reads
+  // few cache lines. Empty until TakeTraceColumns; without it the samples
+  // are read by SampleAt, to the same values.
+  std::vector<uint8_t> TraceColumns;
+  void TakeTraceColumns();
+  // Trace t's samples of rows 0 .. Rows - 1, or nullptr (no table, or t
+  // beside the picture).
+  const uint8_t* TraceColumn(int32_t t) const {
+    if (TraceColumns.empty() || t < 0 || t >= Width) return nullptr;
+    return TraceColumns.data() + static_cast<size_t>(t) * static_cast<size_t>(Rows);
+  }
 
   int32_t RowCount(int32_t r) const { return r >= 0 && r < Rows ? Width : 0; }
   T3DProfilePoint PointAt(int32_t r, int32_t t) const {
@@ -204,6 +217,10 @@ public:
   uint8_t InterpolateVoxel(bool collect, float Xa, float Ya, float Za);
   // The voxel offset voxels above the reference one, from PointsSec.
   uint8_t FastVoxelShepard(int32_t offset, bool inner);
+  // The voxels offset .. offset + count - 1 above the reference one into
+  // out, each as FastVoxelShepard gives it: the sums of a voxel still run
+  // over PointsSec in order, but each point's trace is walked once for all.
+  void FastVoxelsShepard(int32_t offset, int32_t count, bool inner, uint8_t* out);
   // The migration's sum at P.
   int32_t MigrateVoxelTime(float Xa, float Ya, float Za);
   // The migration's sums of the column at plan (Xa, Za), the same as
@@ -243,18 +260,41 @@ private:
   float ya_ = -1000;
   std::vector<TNearPoint> pntDist_;
   std::vector<int32_t> perProfile_;
+  // Each near profile's records in pntDist_ as it listed them: [first, second).
+  std::vector<std::pair<size_t, size_t>> listed_;
   int64_t total_ = 0;
+  // The plan distance of every trace of the near profiles to the column at
+  // (planXa_, planZa_), profile pi's from planFirst_[pi]: a trace's plan
+  // point is the same in every row, so its distance is worked out once a
+  // column, not once a voxel and row.
+  void TakePlanDistances(float Xa, float Za);
+  bool planValid_ = false;
+  float planXa_ = 0, planZa_ = 0;
+  std::vector<float> planDistance_;
+  std::vector<size_t> planFirst_;
   std::vector<TNearPoint> selection_;
-  std::vector<int32_t> candidates_;
-  // FastVoxelShepard's shift of each profile's rows, valid while Stamp is the
-  // call's.
+  // A record of the near list a pick may take: its u and its place.
+  struct TCandidate {
+    float u = 0;
+    int32_t index = 0;
+  };
+  std::vector<TCandidate> candidates_;
+  // FastVoxelsShepard's shift of a profile's rows for one offset: the
+  // sample Rows rows up and the one above it, the fraction f of the way.
   struct TRowShift {
-    uint64_t Stamp = 0;
-    bool Skip = false, Nearest = false;
-    int32_t Rounded = 0, Whole = 0;
+    int32_t Rows = 0;
     double f = 0;
   };
-  std::vector<TRowShift> shifts_;
+  // A profile's shifts for the call's offsets, from First in shiftPool_,
+  // valid while Stamp is the call's.
+  struct TProfileShifts {
+    uint64_t Stamp = 0;
+    bool Skip = false;
+    size_t First = 0;
+  };
+  std::vector<TProfileShifts> shifts_;
+  std::vector<TRowShift> shiftPool_;
+  std::vector<double> sums_;
   std::vector<std::pair<const uint8_t*, double>> window_;
   // MigrateColumn's traces of the near profiles, one block a profile: plan
   // distance to the column and height of the zero-line row.

@@ -5,9 +5,13 @@
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/png_image.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/volume_faces.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace depth_slices {
 namespace {
@@ -37,6 +41,38 @@ std::array<TPngPaletteEntry, 256> PaletteOf(const TBitmap& picture) {
   return out;
 }
 
+// One walk over the volume's columns, in the order they lie in memory, for
+// the cuts at the given depth indices: pixel (x, row) of cut c, at
+// rowOf(c, row)[x], is column (CountX - 1 - row, CountZ - 1 - x) at its depth;
+// exists (row by row) gets 1 where the column exists.
+template <typename TRowOf>
+void WalkCuts(const T3DInterpol& volume, const std::vector<int32_t>& depths, int32_t layerWidth, const TRowOf& rowOf,
+              uint8_t* exists) {
+  const int32_t countX = volume.CountX(), countY = volume.CountY(), countZ = volume.CountZ();
+  // A layer one voxel thick at depths inside the columns is the voxel itself
+  // (ColumnLayerPeak's first rule), read here without the call.
+  const bool voxels = layerWidth <= 1 && std::all_of(depths.begin(), depths.end(), [countY](int32_t j) {
+                        return j >= 0 && j < countY;
+                      });
+  std::vector<uint8_t*> lines(depths.size());
+  for (int32_t row = 0; row < countX; ++row) {
+    const int32_t i = countX - 1 - row;
+    for (size_t c = 0; c < depths.size(); ++c) lines[c] = rowOf(c, row);
+    uint8_t* present = exists + static_cast<size_t>(row) * countZ;
+    for (int32_t k = 0; k < countZ; ++k) {
+      const uint8_t* column = volume.Column(i, k);
+      const int32_t x = countZ - 1 - k;
+      present[x] = column != nullptr;
+      if (!column)
+        for (size_t c = 0; c < depths.size(); ++c) lines[c][x] = T3DInterpol::NoData;
+      else if (voxels)
+        for (size_t c = 0; c < depths.size(); ++c) lines[c][x] = column[depths[c]];
+      else
+        for (size_t c = 0; c < depths.size(); ++c) lines[c][x] = ColumnLayerPeak(column, countY, layerWidth, depths[c]);
+    }
+  }
+}
+
 QByteArray PngBytes(TPngImage& png) {
   TMemoryStream stream;
   png.SaveToStream(stream);
@@ -64,6 +100,42 @@ int32_t SliceCount(long double upper, long double bottom, long double step) {
 
 long double SliceDepth(long double upper, long double step, int32_t index) { return upper + index * step; }
 
+void FillSlicePicture(TBitmap& picture, std::vector<uint8_t>& exists, const T3DInterpol& volume, int32_t j,
+                      int32_t layerWidth) {
+  picture.SetPixelFormat(pf8bit);
+  picture.SetSize(volume.CountZ(), volume.CountX());
+  exists.assign(static_cast<size_t>(volume.CountX()) * volume.CountZ(), 0);
+  depth_slices::WalkCuts(volume, {j}, layerWidth, [&](size_t, int32_t row) { return picture.ScanLine(row); },
+                         exists.data());
+}
+
+TSliceCuts::TSliceCuts(const T3DInterpol& volume, std::vector<int32_t> depths, int32_t layerWidth)
+    : countX_(volume.CountX()), countZ_(volume.CountZ()) {
+  const size_t plane = static_cast<size_t>(std::max(countX_, 0)) * static_cast<size_t>(std::max(countZ_, 0));
+  std::sort(depths.begin(), depths.end());
+  depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
+  if (plane == 0 || depths.empty() || depths.size() * plane > kMemoryLimit) return;
+  depths_ = std::move(depths);
+  pixels_.resize(depths_.size() * plane);
+  exists_.resize(plane);
+  depth_slices::WalkCuts(
+      volume, depths_, layerWidth,
+      [&](size_t cut, int32_t row) { return pixels_.data() + cut * plane + static_cast<size_t>(row) * countZ_; },
+      exists_.data());
+}
+
+bool TSliceCuts::Take(int32_t j, TBitmap& picture, std::vector<uint8_t>& exists) const {
+  const auto at = std::lower_bound(depths_.begin(), depths_.end(), j);
+  if (at == depths_.end() || *at != j) return false;
+  const uint8_t* pixels = pixels_.data() + static_cast<size_t>(at - depths_.begin()) * exists_.size();
+  picture.SetPixelFormat(pf8bit);
+  picture.SetSize(countZ_, countX_);
+  for (int32_t row = 0; row < countX_; ++row)
+    std::memcpy(picture.ScanLine(row), pixels + static_cast<size_t>(row) * countZ_, static_cast<size_t>(countZ_));
+  exists = exists_;
+  return true;
+}
+
 QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) {
   using namespace depth_slices;
   const int width = picture.Width(), height = picture.Height();
@@ -75,11 +147,14 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
   bool missing = false;
   for (int row = 0; row < height; ++row) {
     const uint8_t* line = picture.ScanLine(row);
+    if (exists.empty()) {
+      for (int x = 0; x < width; ++x) used[line[x]] = true;
+      continue;
+    }
+    const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
     for (int x = 0; x < width; ++x) {
-      if (existsAt(x, row))
-        used[line[x]] = true;
-      else
-        missing = true;
+      used[line[x]] = used[line[x]] || present[x] != 0;
+      missing = missing || present[x] == 0;
     }
   }
   int freeIndex = -1;
@@ -107,9 +182,11 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
   if (missing) entries[static_cast<size_t>(freeIndex)] = palette[kNoData];
   png.SetPalette(std::move(entries));
   for (int row = 0; row < height; ++row) {
-    const uint8_t* line = picture.ScanLine(row);
     uint8_t* out = png.ScanLine(row);
-    for (int x = 0; x < width; ++x) out[x] = existsAt(x, row) ? line[x] : static_cast<uint8_t>(freeIndex);
+    std::memcpy(out, picture.ScanLine(row), static_cast<size_t>(width));
+    if (!missing) continue;
+    for (int x = 0; x < width; ++x)
+      if (!existsAt(x, row)) out[x] = static_cast<uint8_t>(freeIndex);
   }
   if (missing) png.SetTransparencyForEntry(freeIndex, 0);
   return PngBytes(png);

@@ -16,10 +16,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class T3DInterpol;
 class TBitmap;
 class TFileStream;
 class TReplacingFile;
@@ -41,6 +43,31 @@ int32_t SliceCount(long double upper, long double bottom, long double step);
 // The depth of cut index: upper + index x step, from the index itself so that
 // a long series does not drift.
 long double SliceDepth(long double upper, long double step, int32_t index);
+
+// The picture of the cut at depth index j, made from the volume in one pass:
+// what the top face shows at j (FillFacePixels with layerWidth) turned by 180
+// degrees. picture keeps its palette and becomes 8-bit CountZ x CountX; exists
+// gets one byte a pixel, 1 where the column exists.
+void FillSlicePicture(TBitmap& picture, std::vector<uint8_t>& exists, const T3DInterpol& volume, int32_t j,
+                      int32_t layerWidth);
+
+// The cuts of a series made in one walk over the volume's columns, rather than
+// a walk a cut: for each expected depth index its picture as FillSlicePicture
+// makes it. None is made when they would take more than kMemoryLimit bytes.
+class TSliceCuts {
+public:
+  static constexpr size_t kMemoryLimit = size_t{256} << 20;
+  TSliceCuts(const T3DInterpol& volume, std::vector<int32_t> depths, int32_t layerWidth);
+  // The cut at depth index j into picture (its palette kept) and exists, as
+  // FillSlicePicture gives it; false when it was not made here.
+  bool Take(int32_t j, TBitmap& picture, std::vector<uint8_t>& exists) const;
+
+private:
+  int32_t countX_ = 0, countZ_ = 0;
+  std::vector<int32_t> depths_;
+  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> exists_;
+};
 
 // A cut's picture as a PNG file's bytes. picture is 8-bit with the faces'
 // palette (the grey ramp without one); exists, when not empty, tells per pixel

@@ -25,10 +25,14 @@
 #include "view3d/range_selector.h"
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
+#include "view3d/volume_faces.h"
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <new>
+#include <vector>
 
 RESOURCESTRING(S3DSliceSaved, "Saved");
 RESOURCESTRING(S3DSliceNotWritten, "The depth slice %s cannot be written.");
@@ -80,25 +84,65 @@ void Reselect(TRangeSelector& selector, double start, double end) {
   selector.SetSelStart(start);
 }
 
+// The frames the viewer has shown so far.
+int PresentedFrames(const TGLStageViewer& viewer) { return viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0; }
+
+// What the boundary grids show: each one's visibility and its origins. The
+// selector's handler moves them with each cut and may switch which axis's
+// grids are visible; putting the selection back returns them to their places
+// but not their visibility.
+std::vector<float> BoundaryGridsState(const Tgl3DForm& form) {
+  std::vector<float> state;
+  for (const TGLXYZGrid* grid : form.BoundaryGrids())
+    state.insert(state.end(), {grid->Visible() ? 1.0f : 0.0f, grid->XSamplingScale()->Origin(),
+                               grid->YSamplingScale()->Origin(), grid->ZSamplingScale()->Origin()});
+  return state;
+}
+
+// The progress and the message loop get a turn after a cut once a frame of the
+// screen has passed since the last one, and after the last cut: the steps of a
+// fast series painted one by one would show nothing more, while a slow series
+// still yields after every cut.
+class TScreenTurns {
+public:
+  bool Due(bool last) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && now - last_ < kFrame) return false;
+    last_ = now;
+    return true;
+  }
+
+private:
+  static constexpr std::chrono::milliseconds kFrame{16};
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 }  // namespace
 }  // namespace gl3d_depth_slices
 
-// While a series of cuts is written the view stands still: each cut's face
-// rebuild fills the top face's picture alone, and the scene's changes (the
-// grids that follow the cuts) ask the viewer for no frame; after the series
-// the selection is applied again, which rebuilds the faces, and the viewer
-// draws one frame.
+// While a series of cuts is written the view stands still: each cut is made
+// from the volume, the faces and their planes keep the user's cut, and the
+// scene's changes (the grids that follow the cuts) ask the viewer for no
+// frame. Before its end the selection is put back through the selector
+// (grids, captions and shown range as they were). The viewer then draws a
+// frame only if what it shows is no longer the scene: it drew a cut meanwhile,
+// or the boundary grids are not as they were. The faces are not rebuilt, so
+// such a frame uploads no picture.
 class TSliceSeriesScope {
 public:
   explicit TSliceSeriesScope(Tgl3DForm& form)
-      : form_(form), buffer_(*form.GLStageViewer1->Buffer()), repaint_(std::move(buffer_.OnChange)) {
+      : form_(form), buffer_(*form.GLStageViewer1->Buffer()), repaint_(std::move(buffer_.OnChange)),
+        presented_(gl3d_depth_slices::PresentedFrames(*form.GLStageViewer1)),
+        grids_(gl3d_depth_slices::BoundaryGridsState(form)) {
     buffer_.OnChange = nullptr;
     form_.SliceSeriesRunning = true;
   }
   ~TSliceSeriesScope() {
     form_.SliceSeriesRunning = false;
     buffer_.OnChange = std::move(repaint_);
-    form_.GLStageViewer1->Invalidate();
+    TGLStageViewer& viewer = *form_.GLStageViewer1;
+    if (gl3d_depth_slices::PresentedFrames(viewer) != presented_ || gl3d_depth_slices::BoundaryGridsState(form_) != grids_)
+      viewer.Invalidate();
   }
   TSliceSeriesScope(const TSliceSeriesScope&) = delete;
   TSliceSeriesScope& operator=(const TSliceSeriesScope&) = delete;
@@ -107,6 +151,8 @@ private:
   Tgl3DForm& form_;
   TGLStageBuffer& buffer_;
   TNotifyEvent repaint_;
+  int presented_;
+  std::vector<float> grids_;
 };
 
 void Tgl3DForm::WriteDepthSlice(int32_t index) {
@@ -129,16 +175,24 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
     FileNameSlice = folder + SliceSetFileName(a, b, StepSlice, CountSlicesSet);
 
   // The top face turned half round: pixel (x, row) is column
-  // (CountX - 1 - row, CountZ - 1 - x).
+  // (CountX - 1 - row, CountZ - 1 - x). While the faces follow the volume the
+  // cut is made from it at the shown depth (a series leaves the face's picture
+  // alone); else it is the face's picture as it stands.
   TBitmap picture;
   picture.Assign(*top);
-  RotateBitmap(180, picture);
   std::vector<uint8_t> exists;
-  if (VolumeHoldsData() && picture.Width() == CountZ && picture.Height() == CountX) {
-    exists.resize(static_cast<size_t>(CountX) * CountZ);
-    for (int32_t row = 0; row < CountX; ++row)
-      for (int32_t x = 0; x < CountZ; ++x)
-        exists[static_cast<size_t>(row) * CountZ + x] = D3Interpol->Column(CountX - 1 - row, CountZ - 1 - x) != nullptr;
+  if (VolumeHoldsData() && VisibleInterpolyacia()) {
+    const int32_t j = FaceRanges[2].End;
+    if (!SliceCuts || !SliceCuts->Take(j, picture, exists))
+      FillSlicePicture(picture, exists, *D3Interpol, j, CountSumPixelLayer);
+  } else {
+    RotateBitmap(180, picture);
+    if (VolumeHoldsData() && picture.Width() == CountZ && picture.Height() == CountX) {
+      exists.resize(static_cast<size_t>(CountX) * CountZ);
+      for (int32_t row = 0; row < CountX; ++row)
+        for (int32_t x = 0; x < CountZ; ++x)
+          exists[static_cast<size_t>(row) * CountZ + x] = D3Interpol->Column(CountX - 1 - row, CountZ - 1 - x) != nullptr;
+    }
   }
   const QByteArray png = EncodeSlicePng(picture, exists);
 
@@ -150,6 +204,25 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
   WriteSliceFile(FileNameSlice, png);
   TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : VandrelProject;
   if (project) project->AddScan(FileNameSlice);
+}
+
+void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight) {
+  SliceCuts.reset();
+  if (!VolumeHoldsData() || !VisibleInterpolyacia()) return;
+  // The depth index each cut is expected to take, as the face rebuild finds
+  // it for the grids at the cut's height (thousandths on the selector); a cut
+  // that lands elsewhere is made on its own.
+  // Without the memory for them every cut is made on its own.
+  try {
+    std::vector<int32_t> depths;
+    for (int32_t i = 0; i < CountSlicesSet; ++i) {
+      const float y = static_cast<float>(static_cast<double>(sceneHeight(i)) * 1000 / 1000);
+      depths.push_back(DepthFaceRange(iYStart, iYEnd, dStepY, CountY, y, y).End);
+    }
+    SliceCuts = std::make_unique<TSliceCuts>(*D3Interpol, std::move(depths), CountSumPixelLayer);
+  } catch (const std::bad_alloc&) {
+    SliceCuts.reset();
+  }
 }
 
 void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
@@ -201,30 +274,39 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     ProgressBar->SetMax(CountSlicesSet);
     ProgressBar->SetPosition(1);
     ProgressBar->SetVisible(true);
-    try {
+    {
       TSliceSeriesScope still(*this);
-      for (int32_t i = 0; i < CountSlicesSet; ++i) {
-        const long double depth = SliceDepth(from, StepSlice, i);
-        const float y = AbsoluteToScene(X0, static_cast<float>(-depth), Z0).Y;
-        SelectAndApply(*TBXZViewPosition, [&] { SelectOne(*TBXZViewPosition, static_cast<double>(y) * 1000); }, apply);
-        WriteDepthSlice(i);
-        ProgressBar->SetPosition(i + 1);
-        Application->ProcessMessages();
+      gl3d_depth_slices::TScreenTurns turns;
+      const auto sceneHeight = [&](int32_t i) {
+        return AbsoluteToScene(X0, static_cast<float>(-SliceDepth(from, StepSlice, i)), Z0).Y;
+      };
+      MakeSliceCutsAhead(sceneHeight);
+      try {
+        for (int32_t i = 0; i < CountSlicesSet; ++i) {
+          const float y = sceneHeight(i);
+          SelectAndApply(*TBXZViewPosition, [&] { SelectOne(*TBXZViewPosition, static_cast<double>(y) * 1000); }, apply);
+          WriteDepthSlice(i);
+          if (turns.Due(i + 1 == CountSlicesSet)) {
+            ProgressBar->SetPosition(i + 1);
+            Application->ProcessMessages();
+          }
+        }
+        if (SliceContainer) {
+          SliceContainer->Commit();
+          SliceContainer.reset();
+          TVandrelProject* project = owner ? owner->Project() : VandrelProject;
+          if (project) project->AddScan(FileNameSlice);
+        }
+      } catch (const std::exception&) {
+        failed = FileNameSlice;
       }
-      if (SliceContainer) {
-        SliceContainer->Commit();
-        SliceContainer.reset();
-        TVandrelProject* project = owner ? owner->Project() : VandrelProject;
-        if (project) project->AddScan(FileNameSlice);
-      }
-    } catch (const std::exception&) {
-      failed = FileNameSlice;
+      // 6: whatever happened; an unfinished container leaves no file.
+      SliceContainer.reset();
+      SliceCuts.reset();
+      SelectAndApply(*TBXZViewPosition, [&] { Reselect(*TBXZViewPosition, savedStart, savedEnd); }, apply);
     }
-    // 6: whatever happened; an unfinished container leaves no file.
-    SliceContainer.reset();
     ProgressBar->SetVisible(false);
     Panel3->SetVisible(false);
-    SelectAndApply(*TBXZViewPosition, [&] { Reselect(*TBXZViewPosition, savedStart, savedEnd); }, apply);
     if (failed.isEmpty()) {
       const QString shown = RegimeSlices == srSet ? FileNameSlice : ShownName(FileNameSlice);
       ShowMessage(LoadResString(S3DSliceSaved) + QStringLiteral(" ") + shown);

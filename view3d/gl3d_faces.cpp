@@ -89,10 +89,10 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
     SetVisibleInterpolPlanes(false);
     return;
   }
-  // A series of cuts reads the top face's picture alone; the planes wait for
-  // its end.
-  const bool topOnly = SliceSeriesRunning;
-  if (!topOnly && std::any_of(FacePlanes.begin(), FacePlanes.end(), [](TGLPlane* p) { return p != nullptr; })) {
+  // A series of cuts takes its pictures from the volume itself; the faces and
+  // their planes keep the user's cut until its end.
+  const bool seriesRunning = SliceSeriesRunning;
+  if (!seriesRunning && std::any_of(FacePlanes.begin(), FacePlanes.end(), [](TGLPlane* p) { return p != nullptr; })) {
     for (int i = DummyCube1->Count() - 1; i >= 0; --i) {
       TGLBaseSceneObject* child = DummyCube1->Children(i);
       if (child->Tag() != gl3d_faces::kFacePlaneTag) continue;
@@ -118,6 +118,7 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
   const TFaceAxisRange z = DepthFaceRange(iYStart, iYEnd, dStepY, CountY, XZGridStart->YSamplingScale()->Origin(),
                                           XZGridEnd->YSamplingScale()->Origin());
   FaceRanges = {x, y, z};
+  if (seriesRunning) return;
 
   // 8: the pictures, each over the whole volume on its free indices.
   const int32_t lastI = CountX - 1, lastJ = CountY - 1, lastK = CountZ - 1;
@@ -127,15 +128,12 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
                                                     {y.End, y.End, 0, lastJ, 0, lastK},
                                                     {0, lastI, z.Start, z.Start, 0, lastK},
                                                     {0, lastI, z.End, z.End, 0, lastK}}};
-  // The top face comes last.
-  for (int code = topOnly ? int{fcY1} : 0; code < FaceCount; ++code) {
+  for (int code = 0; code < FaceCount; ++code) {
     const TFaceSize size = FaceBitmapSize(code, CountX, CountY, CountZ);
     FaceBitmaps[static_cast<size_t>(code)]->SetSize(size.Width, size.Height);
     const TFaceBounds& b = bounds[static_cast<size_t>(code)];
     FillFaceBitmap(FaceName(code), b.iStart, b.iEnd, b.jStart, b.jEnd, b.kStart, b.kEnd);
   }
-
-  if (topOnly) return;
 
   // 9-10: the planes, centred on the volume on their free axes, each slice at
   // its bound.

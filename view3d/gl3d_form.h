@@ -113,6 +113,7 @@ class TProgressBar;
 class TRangeSelector;
 class TSaveDialog;
 class TSliceContainerWriter;
+class TSliceCuts;
 class TSpeedButton;
 class TStatusBar;
 class TTabSheet;
@@ -485,6 +486,8 @@ public:
   // the container). Throws EStreamError or EInvalidGraphic when the file
   // cannot be written; FileNameSlice then names it.
   void WriteDepthSlice(int32_t index);
+  // SliceCuts for the series' cuts at the scene heights given by index.
+  void MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight);
   // The run's folder (ending in a delimiter), kind (TSliceRegime), count and
   // step (m) of a series, its container while it is written, and the file
   // written last.
@@ -494,10 +497,12 @@ public:
   long double StepSlice = 0.1L;
   std::unique_ptr<TSliceContainerWriter> SliceContainer;
   QString FileNameSlice;
-  // While a series of cuts is written: a face rebuild fills the top face's
-  // picture alone (what a cut is made of) and leaves the planes as they are;
-  // the view is rebuilt and repainted once the series ends.
+  // While a series of cuts is written: a face rebuild takes the shown range
+  // alone (each cut is made from the volume at its depth) and leaves the
+  // pictures and planes with the user's cut.
   bool SliceSeriesRunning = false;
+  // The cuts of the running series made ahead in one walk over the volume.
+  std::unique_ptr<TSliceCuts> SliceCuts;
 
   // The grey logical palette; the palette the faces have (nullptr: grey).
   std::unique_ptr<TMaxLogPalette> Pal;

@@ -356,6 +356,8 @@ void Tgl3DForm::RunInterpolation() {
       arDownStopMigration.push_back(p.DownStop = MigrationStopRow(p, start.Y));
       p.TakeMigrationTables();
     }
+  else
+    for (TInterpolProfile& p : profiles) p.TakeTraceColumns();
   TInterpolJob job;
   job.CountX = CountX, job.CountY = CountY, job.CountZ = CountZ;
   job.dStepXa = dStepXa, job.dStepYa = dStepYa, job.dStepZa = dStepZa;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -174,6 +175,52 @@ TEST(TurboVoxel, ThePicksOfATrackAreSpreadOverItsPassesNearestFirst) {
   EXPECT_EQ(passes, (std::vector<int16_t>{0, 0, 1, 1}));
 }
 
+// A straight row of 99 points within R around P, symmetric about it: the
+// points of each pair lie equally near. 42 picks take the middle one, 20
+// pairs and the earlier point of the 21st.
+TEST(TurboVoxel, ThePicksAreTheNearestAscendingTheEarlierFirstAmongEquals) {
+  TMadeProfile row = Make(1, 101, 0, 0.01f, [](int32_t t) { return std::pair{(t - 50) * 0.01f, 0.0f}; },
+                          [](int32_t, int32_t t) { return uint8_t(100 + t); });
+  TMadeJob made({&row});
+  made.job.R = 0.5f, made.job.Rv = 0.5f, made.job.N = 41;
+  TVoxelKernels kernels(made.job);
+  kernels.SetNearList({0});
+  kernels.InterpolateVoxel(false, 0, 0, 0);
+  ASSERT_EQ(kernels.NearPointCount(), 99);
+  // q = 99 / 99 x 41 + 1.
+  std::vector<int32_t> expected{50};
+  for (int32_t k = 1; k <= 20; ++k) expected.insert(expected.end(), {50 - k, 50 + k});
+  expected.push_back(29);
+  std::vector<int32_t> traces;
+  for (const TNearPoint& r : kernels.Selection()) traces.push_back(r.Trace);
+  EXPECT_EQ(traces, expected);
+}
+
+// 5000 points of one profile fill the 4000 slots of the near list and then
+// keep writing its last slot, as do the 3 of a second profile after them:
+// the first profile picks among its 3999 records left, the second its one.
+TEST(TurboVoxel, AFullNearListLeavesItsLastSlotToTheLastPoint) {
+  TMadeProfile many = Make(1, 5000, 0, 0.01f, [](int32_t t) { return std::pair{t * 1e-4f, 0.0f}; },
+                           [](int32_t, int32_t) { return uint8_t{150}; });
+  TMadeProfile few = Make(1, 3, 0, 0.01f, [](int32_t t) { return std::pair{(t + 1) * 1e-3f, 0.01f}; },
+                          [](int32_t, int32_t) { return uint8_t{100}; });
+  TMadeJob made({&many, &few});
+  made.job.R = 1, made.job.Rv = 1, made.job.N = 10;
+  TVoxelKernels kernels(made.job);
+  kernels.SetNearList({0, 1});
+  kernels.InterpolateVoxel(false, 0, 0, 0);
+  ASSERT_EQ(kernels.NearPointCount(), 4000);
+  EXPECT_EQ(kernels.NearPoints().back().Profile, 1);
+  EXPECT_EQ(kernels.NearPoints().back().Trace, 2);
+  // q = round(5000 / 5003 x 10 + 1) = 11 and round(3 / 5003 x 10 + 1) = 1.
+  std::vector<std::pair<int16_t, int32_t>> picks;
+  for (const TNearPoint& r : kernels.Selection()) picks.emplace_back(r.Profile, r.Trace);
+  std::vector<std::pair<int16_t, int32_t>> expected;
+  for (int32_t t = 0; t <= 10; ++t) expected.emplace_back(0, t);
+  expected.emplace_back(1, 2);
+  EXPECT_EQ(picks, expected);
+}
+
 TEST(TurboVoxel, NoNearProfileGivesNoDataInEveryMode) {
   TMadeProfile p = Straight(0, 0, 0.02f, 50, 40, 0, 0.02f, Wave);
   for (const TModeInterpolation mode : {miTurboInterpolation, miMigration3Dtime, miInterpolationGrid}) {
@@ -242,6 +289,95 @@ TEST(TurboColumn, TheMiddleStretchNeedsFortyPointsAtTheReferenceVoxel) {
     else
       EXPECT_EQ(v, 190) << "the samples three rows up, all 190";
   }
+}
+
+// The middle stretch's voxel at offset by the rule, one voxel at a time:
+// each point's sample moved up offset x dStepYa / its profile's depth step
+// rows (the nearest row unless the fraction lies within 0.4 of a half, else
+// between two rows), weighted by the point's weight; the extremes of the
+// samples into in, the voxel into out.
+struct TExtremes {
+  float maxIn = 0, minIn = 255, maxOut = 0, minOut = 255;
+  bool operator==(const TExtremes&) const = default;
+};
+
+uint8_t MiddleVoxelByTheRule(const std::vector<TInterpolProfile>& profiles, const std::vector<TPointSec>& points,
+                             int32_t N, float dStepYa, int32_t offset, TExtremes& e) {
+  const auto M = static_cast<int32_t>(points.size()) - 1;
+  if (static_cast<double>(M) / N <= 0.1) return 127;
+  double sum = 0, weights = 0, high = -1, low = 256;
+  for (const TPointSec& ps : points) {
+    if (ps.iiYp < 0) continue;
+    const TInterpolProfile& prof = profiles[static_cast<size_t>(ps.iProf)];
+    if (prof.DepthBetweenTwoSamples == 0) continue;
+    const double rows = offset * static_cast<double>(dStepYa) / prof.DepthBetweenTwoSamples;
+    const double f = rows - std::trunc(rows);
+    double v;
+    if (std::fabs(f - 0.5) > 0.4) {
+      v = prof.SampleAt(ps.iiYp - static_cast<int32_t>(std::nearbyint(rows)), ps.iiXp);
+    } else {
+      const int32_t r = ps.iiYp - static_cast<int32_t>(std::trunc(rows));
+      const double a = prof.SampleAt(r, ps.iiXp), b = prof.SampleAt(r - 1, ps.iiXp);
+      v = a + (b - a) * f;
+    }
+    high = std::max(high, v), low = std::min(low, v);
+    sum += ps.Fnp * (v - 127);
+    weights += ps.Fnp;
+  }
+  if (high >= low) {
+    e.maxIn = std::max({e.maxIn, static_cast<float>(high), static_cast<float>(low)});
+    e.minIn = std::min({e.minIn, static_cast<float>(high), static_cast<float>(low)});
+  }
+  double val = weights != 0 ? sum / weights : 0;
+  if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
+  val = std::clamp(val, -127.0, 128.0) + 127;
+  if (M < 40) val = 0;
+  e.maxOut = std::max(e.maxOut, static_cast<float>(val));
+  e.minOut = std::min(e.minOut, static_cast<float>(val));
+  return static_cast<uint8_t>(std::nearbyint(val));
+}
+
+// Points of three profiles (depth steps giving whole, nearest and in-between
+// row shifts, one of them without a depth step) and a point without a row,
+// at rows that the offsets carry above the picture: the stretch filled at once,
+// with the profiles' trace tables and without, is each voxel by the rule.
+TEST(TurboColumn, TheMiddleStretchAtOnceIsEachVoxelByTheRule) {
+  const auto amp = [](int32_t r, int32_t t) { return Wave(r * 3, t); };
+  TMadeProfile a = Straight(0, 0, 0.01f, 40, 120, 0, 0.01f, amp);
+  TMadeProfile b = Straight(0, 0.1f, 0.01f, 40, 90, 0, 0.013f, amp);
+  TMadeProfile flat = Straight(0, 0.2f, 0.01f, 40, 60, 0, 0.02f, amp);
+  flat.profile.DepthBetweenTwoSamples = 0;
+  struct TCase {
+    int32_t points, N;
+  };
+  for (const bool tables : {false, true})
+    for (const TCase c : {TCase{120, 100}, TCase{45, 100}, TCase{39, 40}}) {
+      SCOPED_TRACE(testing::Message() << (tables ? "trace tables, " : "points, ") << c.points << " of " << c.N);
+      TMadeJob made({&a, &b, &flat});
+      if (tables)
+        for (TInterpolProfile& p : made.profiles) p.TakeTraceColumns();
+      made.job.N = c.N, made.job.dStepYa = 0.007f;
+      TVoxelKernels kernels(made.job);
+      std::vector<TPointSec> points;
+      for (int32_t i = 0; i < c.points; ++i)
+        points.push_back(
+            {i % 3, (i * 7) % 40, i == 5 ? -1 : 20 + (i * 13) % 70, 0.2f + 0.01f * static_cast<float>(i % 17)});
+      std::copy(points.begin(), points.end(), kernels.PointsSec.begin());
+      kernels.MaxPointsSec = c.points - 1;
+      constexpr int32_t kCount = 150;
+      std::vector<uint8_t> once(kCount), expected(kCount);
+      kernels.FastVoxelsShepard(1, kCount, true, once.data());
+      TExtremes byRule;
+      for (int32_t o = 1; o <= kCount; ++o)
+        expected[static_cast<size_t>(o - 1)] =
+            MiddleVoxelByTheRule(made.profiles, points, c.N, made.job.dStepYa, o, byRule);
+      EXPECT_EQ(once, expected);
+      EXPECT_EQ((TExtremes{kernels.MaxInColor, kernels.MinInColor, kernels.MaxOutColor, kernels.MinOutColor}), byRule);
+      EXPECT_EQ(kernels.FastVoxelShepard(37, false), expected[36]) << "one voxel as the stretch gives it";
+      if (c.points == 120) {
+        EXPECT_GT(std::set<uint8_t>(expected.begin(), expected.end()).size(), 5u) << "the stretch holds data";
+      }
+    }
 }
 
 TEST(TurboColumn, TheMiddleStretchReadsNoDataBeyondThePictureAndSkipsAFlatProfile) {
@@ -465,8 +601,9 @@ struct TVolumeResult {
 };
 
 // Two straight profiles and a GPS track over a 1.2 x 0.9 m plan, a column of
-// 1 m, filled by the mode with `workers` workers and smoothed after.
-TVolumeResult RunVolume(TModeInterpolation mode, int32_t workers) {
+// 1 m, filled by the mode with `workers` workers (reading the trace tables when
+// traceTables) and smoothed after.
+TVolumeResult RunVolume(TModeInterpolation mode, int32_t workers, bool traceTables) {
   TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0, 0.02f, Wave);
   TMadeProfile b = Straight(0, 0.6f, 0.01f, 120, 60, 0, 0.02f,
                             [](int32_t r, int32_t t) { return Wave(r + 3, t * 2); });
@@ -486,6 +623,7 @@ TVolumeResult RunVolume(TModeInterpolation mode, int32_t workers) {
   for (TInterpolProfile& p : made.profiles) {
     p.DownStop = MigrationStopRow(p, job.a2s);
     p.TakeMigrationTables();
+    if (traceTables) p.TakeTraceColumns();
   }
 
   T3DInterpol volume;
@@ -527,14 +665,15 @@ TVolumeResult RunVolume(TModeInterpolation mode, int32_t workers) {
 
 TEST(Workers, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkers) {
   for (const TModeInterpolation mode : {miTurboInterpolation, miMigration3Dtime}) {
-    const TVolumeResult one = RunVolume(mode, 1);
+    // One worker reads the points, the others the profiles' trace tables.
+    const TVolumeResult one = RunVolume(mode, 1, false);
     int32_t data = 0;
     for (const uint8_t v : one.voxels) data += v != 127;
     EXPECT_GT(data, 1000) << "mode " << int{mode} << ": the profiles fill much of the volume";
     EXPECT_EQ(std::accumulate(one.histogram.begin(), one.histogram.end(), 0), one.columns * 50)
         << "every voxel of every existing column counted once";
     for (const int32_t workers : {2, 8, 16}) {
-      const TVolumeResult other = RunVolume(mode, workers);
+      const TVolumeResult other = RunVolume(mode, workers, true);
       EXPECT_TRUE(other == one) << "mode " << int{mode} << ", " << workers << " workers";
     }
   }

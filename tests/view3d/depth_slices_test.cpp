@@ -7,12 +7,15 @@
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/png_image.h"
+#include "project/bitmap_turns.h"
 #include "project/scan.h"
 #include "project/slice_container.h"
 #include "raster/bitmap32.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/depth_slices.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/volume_faces.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +218,64 @@ TEST(SlicePng, OtherReadersAcceptItAndSeeAlphaOnlyWhereColumnsAreMissing) {
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0].trimmed(), QStringLiteral("P 3 2 True 101101"));
   EXPECT_EQ(lines[1].trimmed(), QStringLiteral("P 3 2 False 111111"));
+}
+
+// ---- the cut's picture --------------------------------------------------------------------------
+
+// Against the top face as the window fills it, turned by 180 degrees: a
+// volume of 5 x 12 x 7 voxels (i, j, k) with two missing columns, layers one
+// voxel and several voxels thick, at the top, inside and at the bottom.
+TEST(SlicePicture, IsTheTopFaceTurnedHalfRoundWithTheColumnsThatExist) {
+  constexpr int kX = 5, kY = 12, kZ = 7;
+  const auto missing = [](int i, int k) { return (i == 1 && k == 2) || (i == 4 && k == 6); };
+  T3DInterpol volume;
+  ASSERT_NO_FATAL_FAILURE(volume_test_support::MakeVolume(
+      volume, kX, kY, kZ, [&](int i, int k) { return !missing(i, k); },
+      [](int i, int j, int k) { return static_cast<uint8_t>((37 * i + 11 * k + 29 * j * j) % 256); }));
+
+  for (const int width : {1, 3, 6})
+    for (const int j : {0, 5, kY - 1}) {
+      SCOPED_TRACE(testing::Message() << "layer " << width << ", depth index " << j);
+      TBitmap face;
+      face.SetPixelFormat(pf8bit);
+      face.SetSize(kZ, kX);
+      FillFacePixels(face, fcY1, volume, TFaceBounds{0, kX - 1, j, j, 0, kZ - 1}, width);
+      RotateBitmap(180, face);
+
+      // A picture of another size, with the faces' palette.
+      auto cut = Picture(std::vector<uint8_t>(15, 0), 5, 3);
+      std::vector<uint8_t> exists(3, 1);
+      FillSlicePicture(*cut, exists, volume, j, width);
+      ASSERT_EQ(cut->Width(), kZ);
+      ASSERT_EQ(cut->Height(), kX);
+      ASSERT_EQ(cut->PixelFormat(), pf8bit);
+      ASSERT_EQ(exists.size(), static_cast<size_t>(kX * kZ));
+      int wrong = 0;
+      for (int row = 0; row < kX; ++row)
+        for (int x = 0; x < kZ; ++x) {
+          wrong += cut->ScanLine(row)[x] != face.ScanLine(row)[x];
+          wrong += exists[static_cast<size_t>(row * kZ + x)] != (missing(kX - 1 - row, kZ - 1 - x) ? 0 : 1);
+        }
+      EXPECT_EQ(wrong, 0);
+      ASSERT_NE(cut->Palette(), nullptr);
+      ASSERT_EQ(cut->Palette()->Entries.size(), 256u);
+      EXPECT_EQ(cut->Palette()->Entries[200].peGreen, 55);
+
+      // The same cut made ahead with others of a series in one walk; a depth
+      // not made ahead is refused and leaves the picture alone.
+      const TSliceCuts ahead(volume, {kY - 1, j, 0, 5, j}, width);
+      auto taken = Picture(std::vector<uint8_t>(15, 0), 5, 3);
+      std::vector<uint8_t> takenExists;
+      ASSERT_TRUE(ahead.Take(j, *taken, takenExists));
+      ASSERT_EQ(taken->Width(), kZ);
+      ASSERT_EQ(taken->Height(), kX);
+      for (int row = 0; row < kX; ++row)
+        for (int x = 0; x < kZ; ++x) wrong += taken->ScanLine(row)[x] != face.ScanLine(row)[x];
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(takenExists, exists);
+      EXPECT_FALSE(ahead.Take(7, *taken, takenExists));
+      EXPECT_EQ(taken->Width(), kZ);
+    }
 }
 
 // ---- the container ------------------------------------------------------------------------------------

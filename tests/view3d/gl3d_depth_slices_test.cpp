@@ -118,15 +118,9 @@ protected:
     view.iZStart = -0.25f, view.iZEnd = 0.25f, view.dStepX = 0.125f;
     view.iYStart = -0.5f, view.iYEnd = 0.5f, view.dStepY = 0.05f;
     view.D3Interpol = std::make_unique<T3DInterpol>();
-    T3DInterpol& v = *view.D3Interpol;
-    ASSERT_TRUE(v.createiMap(kCountX, kCountZ));
-    for (int i = 0; i < kCountX; ++i)
-      for (int k = 0; k < kCountZ; ++k) v.SetMapAt(i, k, Missing(i, k) ? 0 : 1);
-    ASSERT_TRUE(v.createiPnt(kCountY));
-    for (int i = 0; i < kCountX; ++i)
-      for (int k = 0; k < kCountZ; ++k)
-        if (uint8_t* column = v.Column(i, k))
-          for (int j = 0; j < kCountY; ++j) column[j] = static_cast<uint8_t>(VoxelOf(i, j, k));
+    ASSERT_NO_FATAL_FAILURE(volume_test_support::MakeVolume(
+        *view.D3Interpol, kCountX, kCountY, kCountZ, [](int i, int k) { return !Missing(i, k); },
+        [](int i, int j, int k) { return static_cast<uint8_t>(VoxelOf(i, j, k)); }));
     for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
     view.SetVisibleInterpolyacia(true);
     ASSERT_EQ(view.CountSumPixelLayer, 1);
@@ -299,6 +293,61 @@ TEST_F(Gl3DDepthSlices, AfterASeriesTheViewShowsTheUsersCutAgain) {
     ASSERT_NE(plane, nullptr) << code;
     EXPECT_TRUE(plane->Visible()) << code;
     EXPECT_EQ(plane->Material()->Texture().Image()->Width(), view.FaceBitmaps[static_cast<size_t>(code)]->Width()) << code;
+  }
+}
+
+// What the viewer shows: its picture's pixels.
+QByteArray Shown(TGLStageViewer& viewer) {
+  std::unique_ptr<TBitmap> shot(viewer.CreateSnapShotBitmap());
+  QByteArray bytes;
+  if (!shot) return bytes;
+  for (int row = 0; row < shot->Height(); ++row)
+    bytes.append(reinterpret_cast<const char*>(shot->ScanLine(row)), shot->Width() * 3);
+  return bytes;
+}
+
+// A frame of the scene as it is now, drawn and shown.
+QByteArray Drawn(TGLStageViewer& viewer) {
+  const int before = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
+  viewer.Invalidate();
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > before; }));
+  return Shown(viewer);
+}
+
+// Once a series is saved the viewer shows the scene as it then is: the same
+// picture as before when the selector's handler left the scene as it was,
+// the depth grids when the handler switched them on, and no cut drawn while
+// the series ran.
+TEST_F(Gl3DDepthSlices, AfterASeriesTheViewerShowsTheSceneAsItIs) {
+  Tgl3DForm& view = *gl3DForm;
+  TGLStageViewer& viewer = *view.GLStageViewer1;
+  TRangeSelector& selector = *view.TBXZViewPosition;
+  const TNotifyEvent move = selector.OnChange;
+  // The depth grids follow the cuts where they are shown.
+  struct TCase {
+    const char* name;
+    bool gridsShownBefore, showsDepthGrids, drawsACut;
+  };
+  for (const TCase& c : {TCase{"the scene as it was", true, false, false},
+                         TCase{"the depth grids switched on", false, true, false},
+                         TCase{"a cut drawn meanwhile", true, false, true}}) {
+    SCOPED_TRACE(c.name);
+    view.HidePlaneGrids();
+    if (c.gridsShownBefore) view.SetVisibleBoundaryGrids(view.XZGridStart, view.XZGridEnd);
+    int moves = 0;
+    selector.OnChange = [&](TObject* sender) {
+      move(sender);
+      if (c.showsDepthGrids) view.SetVisibleBoundaryGrids(view.XZGridStart, view.XZGridEnd);
+      if (c.drawsACut && ++moves == 2) viewer.Repaint();
+    };
+    const QByteArray before = Drawn(viewer);
+    ASSERT_FALSE(before.isEmpty());
+    Save(Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L));
+    for (int turn = 0; turn < 3; ++turn) Application->ProcessMessages();
+    const QByteArray shown = Shown(viewer);
+    EXPECT_EQ(shown == before, !c.showsDepthGrids);
+    EXPECT_TRUE(shown == Drawn(viewer)) << "the picture shown is not the scene's";
+    selector.OnChange = move;
   }
 }
 

@@ -50,8 +50,11 @@ using interpolation_run_env::TFill;
 using interpolation_run_env::TTicker;
 using interpolation_run_env::Waves;
 
-// What a run left: the existing columns' voxels and the histogram.
+// What a run left: the grid, the box the selectors show, the existing
+// columns' voxels and the histogram.
 struct TVolumeState {
+  std::array<int32_t, 3> counts{};
+  std::array<double, 6> box{};
   std::vector<uint8_t> voxels;
   std::array<int32_t, 256> histogram{};
   int32_t columns = 0;
@@ -61,6 +64,9 @@ struct TVolumeState {
 TVolumeState StateOf(const Tgl3DForm& view) {
   TVolumeState s;
   const T3DInterpol& v = *view.D3Interpol;
+  s.counts = {v.CountX(), v.CountY(), v.CountZ()};
+  s.box = {view.TBYZPosition->SelStart(), view.TBYZPosition->SelEnd(), view.TBXYPosition->SelStart(),
+           view.TBXYPosition->SelEnd(),   view.TBXZPosition->SelStart(), view.TBXZPosition->SelEnd()};
   for (int32_t i = 0; i < v.CountX(); ++i)
     for (int32_t k = 0; k < v.CountZ(); ++k)
       if (const uint8_t* column = v.Column(i, k)) {
@@ -95,7 +101,9 @@ TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIs
   for (const bool migration : {false, true}) {
     view.ch3DMigration->SetChecked(migration);
     std::optional<TVolumeState> one;
-    for (const int32_t workers : {1, 2, 8, 16}) {
+    // Each run after the first is a second press of "Start interpolation" on
+    // the box and steps the first one left.
+    for (const int32_t workers : {8, 1, 2, 16}) {
       view.NumberOfProcessors = workers;
       view.isChange = false;
       view.btnRunInterpol->Click();

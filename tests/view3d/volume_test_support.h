@@ -5,6 +5,7 @@
 #include "profiledata/digit_edit.h"
 #include "scene3d/objects.h"
 #include "view3d/gl3d_form.h"
+#include "view3d/interpol_volume.h"
 #include "view3d/memory_status.h"
 #include "view3d/range_selector.h"
 
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace volume_test_support {
 
@@ -85,6 +88,21 @@ inline void SelectKnownBox(Tgl3DForm& view) {
   view.dStepYEdit->SetValueReal(0.01L);
   view.dStepZEdit->SetValueReal(0.2L);
   view.SetupInterpolationGrid();
+}
+
+// Gives volume countX x countY x countZ voxels (i, j, k): the columns for
+// which exists holds, voxel (i, j, k) = value(i, j, k).
+inline void MakeVolume(T3DInterpol& volume, int countX, int countY, int countZ,
+                       const std::function<bool(int i, int k)>& exists,
+                       const std::function<uint8_t(int i, int j, int k)>& value) {
+  ASSERT_TRUE(volume.createiMap(countX, countZ));
+  for (int i = 0; i < countX; ++i)
+    for (int k = 0; k < countZ; ++k) volume.SetMapAt(i, k, exists(i, k) ? 1 : 0);
+  ASSERT_TRUE(volume.createiPnt(countY));
+  for (int i = 0; i < countX; ++i)
+    for (int k = 0; k < countZ; ++k)
+      if (uint8_t* column = volume.Column(i, k))
+        for (int j = 0; j < countY; ++j) column[j] = value(i, j, k);
 }
 
 }  // namespace volume_test_support
