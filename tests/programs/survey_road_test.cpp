@@ -25,6 +25,7 @@
 #include "tests/support/archive_readers.h"
 #include "tests/support/radarsim/sim_gps.h"
 #include "tests/support/radarsim/sim_links.h"
+#include "tests/support/radarsim/sim_model.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,8 @@ void SurveyRoad::DriveRoadAndStage(bool pipePictures) {
   unit.TraceLimit = kTraces;
   unit.TraceIntervalMs = 1;
   unit.DeviceType = 8;  // a single-channel device box: the profile is one ".dezo"
+  // The modelled ground the simulator program sends by default: layers and pipes.
+  unit.Model = std::make_shared<const radarsim::TSubsurfaceModel>(radarsim::TSubsurfaceModel::DefaultProfile());
   radarsim::ApplyGpsWalk(unit, kWalk);
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_TRUE(sim.Ok());
