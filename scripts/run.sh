@@ -15,8 +15,8 @@
 # saved project, through "3D View" > "New", "Radius, m" 1, "Start
 # interpolation", "Save 3D View", "Save Depth Slices" (0.1 m to 2.0 m by 0.1 m,
 # as PNGs and as one container) and a picture of the window per simulated pipe;
-# tests/support/check_survey_3d.py checks the model, the slices, the container
-# and the pictures. Prints the profiles, volume, model, slice and picture files
+# tests/support/check_survey_3d.py checks the model, the slices (each pipe a
+# bright spot in the cut nearest its apex), the container and the pictures. Prints the profiles, volume, model, slice and picture files
 # and exits non-zero naming the step that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
