@@ -393,8 +393,11 @@ void SurveyRoad::DriveRoadAndStage(bool pipePictures) {
   // 9. The survey in 3D, once the road's programs have ended: the stage works
   // the saved project through the 3D window offscreen, in the program folder;
   // the checker reads the model, the slices, the container and the pictures.
+  // Told to end, Vandrel closes its project's window and ends of itself.
   TearDown();
   talvornPid = 0;
+  EXPECT_EQ(vandrel.exitStatus(), QProcess::NormalExit) << "Vandrel did not end cleanly when told to";
+  EXPECT_EQ(vandrel.exitCode(), 0);
   const QString stageJson = work.filePath(QStringLiteral("survey_3d.json"));
   QProcess stage;
   stage.setProcessChannelMode(QProcess::SeparateChannels);
