@@ -15,8 +15,8 @@
 # saved project, through "3D View" > "New", "Radius, m" 1, "Start
 # interpolation", "Save 3D View", "Save Depth Slices" (0.1 m to 2.0 m by 0.1 m,
 # as PNGs and as one container) and a picture of the window per simulated pipe;
-# tests/support/check_survey_3d.py checks the model, the slices, the container
-# and the pictures. Prints the profiles, volume, model, slice and picture files
+# tests/support/check_survey_3d.py checks the model, the slices (each pipe a
+# bright spot in the cut nearest its apex), the container and the pictures. Prints the profiles, volume, model, slice and picture files
 # and exits non-zero naming the step that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -335,7 +335,7 @@ STAGE_JSON="$WORK/survey_3d.json"
 cp -f "$STAGE_3D" "$PROGRAM_DIR/survey_3d_stage"
 "$PROGRAM_DIR/survey_3d_stage" "$PROGRAM_DIR" "$PROJECT_FILE" "$STAGE_JSON" 2>"$WORK/survey_3d.log" ||
   fail "the 3D stage: $(grep -m1 '^FAILED' "$WORK/survey_3d.log" || echo "it ended without naming a step")"
-# The pipes do not yet stand out in the volume of this recording: their
-# bright-spot checks are left to the suite's disabled test.
-/usr/bin/python3 tests/support/check_survey_3d.py "$STAGE_JSON" --without-pipes >"$WORK/survey_3d_check.txt" 2>&1 ||
+# Each simulated pipe stands out as a bright spot in the depth cut nearest its
+# apex; the spots in the window's pictures are left to the suite's disabled test.
+/usr/bin/python3 tests/support/check_survey_3d.py "$STAGE_JSON" --without-pipe-pictures >"$WORK/survey_3d_check.txt" 2>&1 ||
   fail "the 3D files' checks: $(grep -m1 '^FAILED' "$WORK/survey_3d_check.txt") (see $WORK/survey_3d_check.txt)"

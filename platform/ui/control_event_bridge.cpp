@@ -47,10 +47,21 @@ bool ToMouseButton(Qt::MouseButton button, TMouseButton& out) {
   }
 }
 
+// The control, or a component that owns it, is being freed. Its event
+// handlers are members of the owner (a form's lambdas capture the form), and a
+// C++ destructor has already taken away the derived parts they call: the widgets
+// that Qt hides or re-parents on the way out (a leave to the control under the
+// mouse, a focus change) are left to Qt alone.
+bool GoingAway(const TComponent& control) {
+  for (const TComponent* c = &control; c; c = c->Owner())
+    if (c->IsDestroying()) return true;
+  return false;
+}
+
 }  // namespace
 
 bool TControlEventBridge::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != control_.Widget()) return false;
+  if (watched != control_.Widget() || GoingAway(control_)) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

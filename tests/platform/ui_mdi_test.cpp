@@ -4,12 +4,15 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/panels.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QWidget>
 
 #include <string>
@@ -363,3 +366,69 @@ TEST(UiMdiBackground, PictureShowsCentredBehindTheChildrenAndFollowsTheSize) {
 }
 
 }  // namespace ui_mdi_background_test
+
+namespace ui_mdi_leaving_test {
+
+// A child form whose panel's handler calls into the form, as a window's own
+// handlers do; the form's destructor notes that its own part is gone.
+struct TSeenLeaves {
+  int WholeForm = 0;
+  int FormPartGone = 0;
+  bool DestructorRan = false;
+};
+
+class TLeaveChild final : public TForm {
+public:
+  TLeaveChild(TComponent* owner, TSeenLeaves& seen) : TForm(owner), seen_(seen) {
+    SetFormStyle(fsMDIChild);
+    SetBounds(0, 0, 300, 200);
+    Pad = new TPanel(this);
+    Pad->SetParent(this);
+    Pad->SetAlign(alClient);
+    Pad->SetMessageHandler(CM_MOUSELEAVE, [this](TMessage&) { PadLeft(); });
+  }
+  ~TLeaveChild() override { seen_.DestructorRan = true; }
+  TPanel* Pad = nullptr;
+
+private:
+  void PadLeft() { ++(seen_.DestructorRan ? seen_.FormPartGone : seen_.WholeForm); }
+  TSeenLeaves& seen_;
+};
+
+// The pointer over a control of a child form that is freed: Qt hides the
+// child's widgets on the way out and tells the control under the pointer that
+// the pointer left. That must not reach handlers whose form is half destroyed.
+TEST(UiMdiLeaving, FreeingAChildUnderThePointerCallsNoHandlerOfTheGoneForm) {
+  TMdiFrameForm* frame = nullptr;
+  Application->CreateForm(frame);
+  frame->SetBounds(0, 0, 500, 400);
+  frame->Show();
+  TSeenLeaves seen;
+  auto* child = new TLeaveChild(Application, seen);
+  child->AfterConstruction();
+  Application->ProcessMessages();
+  QWidget* top = frame->Widget()->window();
+  ASSERT_NE(top->windowHandle(), nullptr);
+  const auto pointAt = [&](const QWidget* widget, QPoint local) {
+    QTest::mouseMove(top->windowHandle(), widget->mapTo(top, local));
+    Application->ProcessMessages();
+  };
+  const QPoint middle = child->Pad->Widget()->rect().center();
+
+  // The leave reaches the handler while the form is whole.
+  pointAt(child->Pad->Widget(), middle);
+  pointAt(top, QPoint(2, 2));
+  ASSERT_GE(seen.WholeForm, 1) << "the pointer's leave never reached the panel";
+
+  pointAt(child->Pad->Widget(), middle);
+  const int beforeFree = seen.WholeForm;
+  child->Free();
+  Application->ProcessMessages();
+  EXPECT_TRUE(seen.DestructorRan);
+  EXPECT_EQ(seen.FormPartGone, 0) << "a handler ran after its form's destructor";
+  EXPECT_EQ(seen.WholeForm, beforeFree);
+  EXPECT_EQ(frame->MDIChildCount(), 0);
+  frame->Free();
+}
+
+}  // namespace ui_mdi_leaving_test

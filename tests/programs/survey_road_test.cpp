@@ -25,6 +25,7 @@
 #include "tests/support/archive_readers.h"
 #include "tests/support/radarsim/sim_gps.h"
 #include "tests/support/radarsim/sim_links.h"
+#include "tests/support/radarsim/sim_model.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +208,7 @@ protected:
     return run.readAll();
   }
 
-  void DriveRoadAndStage(bool pipes);
+  void DriveRoadAndStage(bool pipePictures);
 
   QTemporaryDir work, runtime;
   QString program, projects, bin, opened, display;
@@ -216,9 +217,10 @@ protected:
   pid_t talvornPid = 0;
 };
 
-// The whole road, then the survey in 3D and the checks of its files; with
-// pipes, the checks of the pipes' bright spots in the cuts and pictures too.
-void SurveyRoad::DriveRoadAndStage(bool pipes) {
+// The whole road, then the survey in 3D and the checks of its files, the
+// pipes' bright spots in the depth cuts among them; with pipePictures, the
+// spots in the window's pictures too.
+void SurveyRoad::DriveRoadAndStage(bool pipePictures) {
   screen = std::make_unique<virtual_display::TVirtualDisplay>(true);
   display = screen->Display();
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
@@ -226,6 +228,8 @@ void SurveyRoad::DriveRoadAndStage(bool pipes) {
   unit.TraceLimit = kTraces;
   unit.TraceIntervalMs = 1;
   unit.DeviceType = 8;  // a single-channel device box: the profile is one ".dezo"
+  // The modelled ground the simulator program sends by default: layers and pipes.
+  unit.Model = std::make_shared<const radarsim::TSubsurfaceModel>(radarsim::TSubsurfaceModel::DefaultProfile());
   radarsim::ApplyGpsWalk(unit, kWalk);
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_TRUE(sim.Ok());
@@ -389,8 +393,11 @@ void SurveyRoad::DriveRoadAndStage(bool pipes) {
   // 9. The survey in 3D, once the road's programs have ended: the stage works
   // the saved project through the 3D window offscreen, in the program folder;
   // the checker reads the model, the slices, the container and the pictures.
+  // Told to end, Vandrel closes its project's window and ends of itself.
   TearDown();
   talvornPid = 0;
+  EXPECT_EQ(vandrel.exitStatus(), QProcess::NormalExit) << "Vandrel did not end cleanly when told to";
+  EXPECT_EQ(vandrel.exitCode(), 0);
   const QString stageJson = work.filePath(QStringLiteral("survey_3d.json"));
   QProcess stage;
   stage.setProcessChannelMode(QProcess::SeparateChannels);
@@ -412,20 +419,22 @@ void SurveyRoad::DriveRoadAndStage(bool pipes) {
   const QString checks = QString::fromUtf8(
       Run(QStringLiteral("/usr/bin/python3"),
           QStringList{QStringLiteral(CHECK_SURVEY_3D_SCRIPT), stageJson} +
-              (pipes ? QStringList{} : QStringList{QStringLiteral("--without-pipes")}),
+              (pipePictures ? QStringList{} : QStringList{QStringLiteral("--without-pipe-pictures")}),
           &exitCode));
   EXPECT_EQ(exitCode, 0) << checks.toStdString();
 }
 
+// The recording takes the simulated ground's wave speed (100 m/us) and the
+// interpolation with a 1 m radius fills the columns beside the track, so each
+// of the three pipes shows as a bright spot in the depth cut nearest its apex.
 TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExportedAndSeenIn3D) {
   DriveRoadAndStage(false);
 }
 
-// The recording takes the simulated ground's wave speed (100 m/us) and the
-// interpolation with a 1 m radius fills the columns beside the track, so each
-// of the three pipes shows as a bright spot in the cut nearest its apex and in
-// the window's picture there.
-TEST_F(SurveyRoad, DISABLED_EachSimulatedPipeShowsBrightNearItsApexInTheDepthCutsAndPictures) {
+// Each pipe shows as a bright spot in the window's picture at the cut nearest
+// its apex too: 5 x 5 pixels at the pipe's point stand out from those at the
+// quiet points along the track.
+TEST_F(SurveyRoad, DISABLED_EachSimulatedPipeShowsBrightNearItsApexInTheWindowsPictures) {
   DriveRoadAndStage(true);
 }
 

@@ -26,6 +26,7 @@
 #include "platform/ui/modal_results.h"
 #include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/setting_data.h"
 #include "scene3d/objects.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/dialog_script.h"
@@ -51,6 +52,7 @@
 #include "scene3d/mesh.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
+#include "tests/support/radarsim/sim_engine.h"
 #include "tests/support/radarsim/sim_model.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/range_selector.h"
@@ -126,9 +128,6 @@ void Say(const QString& line) {
   std::fflush(stdout);
 }
 
-// The simulated unit's along-track distance between traces: the wheel's pulse
-// the simulator starts with (its model places the pipes along that line).
-constexpr double kSimTraceStepM = 0.03147;
 // Depth cuts: from, to, step (m).
 constexpr double kUpper = 0.1, kBottom = 2.0, kStep = 0.1;
 
@@ -295,12 +294,18 @@ private:
     const auto& xs = profile->Gps().xGPS();
     const auto& ys = profile->Gps().yGPS();
     Require(!xs.empty() && xs.size() == ys.size(), QStringLiteral("the profile has no GPS track"));
+    // The simulated unit advances along its model's line by its wheel's pulse
+    // times the multiplier the recording asked of it, which the profile keeps
+    // (its own wheel step is the track's, spread by the GPS); its first trace
+    // stands at the line's start.
+    const double traceStepM = radarsim::TSimConfig{}.WheelPulseMm * profile->Settings()->GetWheelMult() / 1000.0;
+    Require(traceStepM > 0, QStringLiteral("the profile keeps no wheel multiplier"));
     std::vector<TPipe> pipes;
     for (const radarsim::TModelDiffractor& d : ground.Diffractors) {
       TPipe p;
       p.AlongM = d.PositionM;
       p.DepthM = d.DepthM;
-      p.Trace = static_cast<int32_t>(std::lround(d.PositionM / kSimTraceStepM));
+      p.Trace = static_cast<int32_t>(std::lround(d.PositionM / traceStepM));
       const size_t t = std::min(static_cast<size_t>(p.Trace), xs.size() - 1);
       p.PlanX = xs[t];
       p.PlanY = ys[t];
