@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Runs the benchmark program once whole and every benchmark alone, and lists
+each benchmark's time in both runs with their ratio, so a figure that depends
+on what ran before it in the same process stands out.
+
+    scripts/bench_compare.py build-rel/bench/gpr_bench [--cores 6,7]
+        [--filter REGEX] [--out DIR] [--limit 0.10] [--runs-from DIR]
+
+Both runs are pinned to the same cores (taskset). Each run gets its own
+temporary home, runtime folder and working folder, the offscreen platform and
+the loopback-only guard, so nothing the benchmarks start reaches past this
+machine or leaves files behind. The JSON of every run is kept in --out (a new
+temporary folder by default); --runs-from lists a kept folder again without
+running anything. Exits non-zero when a benchmark failed to run.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+
+def environment(scratch):
+    env = dict(os.environ)
+    for name in ("HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"):
+        folder = os.path.join(scratch, name.lower())
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        env[name] = folder
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    env["GPR_LOOPBACK_ONLY"] = "1"
+    return env
+
+
+def run(binary, cores, bench_filter, out_json, scratch):
+    """Runs the program on `bench_filter`, its JSON in out_json; the run's
+    standard error is kept beside it."""
+    os.makedirs(scratch, exist_ok=True)
+    command = ["taskset", "-c", cores, binary, "--benchmark_filter=" + bench_filter,
+               "--benchmark_out_format=json", "--benchmark_out=" + out_json]
+    with open(out_json + ".log", "w") as log:
+        done = subprocess.run(command, cwd=scratch, env=environment(scratch), stdout=log,
+                              stderr=subprocess.STDOUT)
+    return done.returncode
+
+
+def figures(path):
+    """name -> (time in ns, error text) of a benchmark run's JSON; empty when the
+    run left none (it crashed)."""
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+    result = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        time = b.get("real_time", 0.0) * scale.get(b.get("time_unit", "ns"), 1.0)
+        result[b["name"]] = (time, b.get("error_message", "") if b.get("error_occurred") else "")
+    return result
+
+
+def names(binary, bench_filter, scratch):
+    os.makedirs(scratch, exist_ok=True)
+    listed = subprocess.run([binary, "--benchmark_list_tests", "--benchmark_filter=" + bench_filter],
+                            cwd=scratch, env=environment(scratch), capture_output=True, text=True)
+    return [line.strip() for line in listed.stdout.splitlines() if line.strip()]
+
+
+def single_file(out, index):
+    return os.path.join(out, "single-%03d.json" % index)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("binary")
+    parser.add_argument("--cores", default="6,7")
+    parser.add_argument("--filter", default=".")
+    parser.add_argument("--out", default=None)
+    parser.add_argument("--limit", type=float, default=0.10)
+    parser.add_argument("--runs-from", default=None, help="list a kept folder again without running")
+    parser.add_argument("--singles-only", action="store_true", help="keep the whole run of --out")
+    args = parser.parse_args()
+
+    out = args.runs_from or args.out or tempfile.mkdtemp(prefix="bench_compare.")
+    os.makedirs(out, exist_ok=True)
+    binary = os.path.abspath(args.binary)
+    with tempfile.TemporaryDirectory(prefix="bench_compare_scratch.") as scratch:
+        listed = names(binary, args.filter, os.path.join(scratch, "list"))
+        whole_json = os.path.join(out, "whole.json")
+        if not args.runs_from:
+            if not args.singles_only:
+                print("whole run of %d benchmarks..." % len(listed), file=sys.stderr, flush=True)
+                run(binary, args.cores, args.filter, whole_json, os.path.join(scratch, "whole"))
+            for i, name in enumerate(listed):
+                print("[%d/%d] %s" % (i + 1, len(listed), name), file=sys.stderr, flush=True)
+                run(binary, args.cores, "^" + re.escape(name) + "$", single_file(out, i),
+                    os.path.join(scratch, "single%03d" % i))
+
+    whole = figures(whole_json)
+    failed = 0
+    within = 0
+    rows = []
+    for i, name in enumerate(listed):
+        single = figures(single_file(out, i)).get(name)
+        together = whole.get(name)
+        if not single or not together or single[1] or together[1] or single[0] <= 0:
+            failed += 1
+            why = "missing" if not single or not together else (single[1] or together[1] or "no time")
+            rows.append((float("inf"), name, together, single, why))
+            continue
+        ratio = together[0] / single[0]
+        if abs(ratio - 1) <= args.limit:
+            within += 1
+        rows.append((ratio, name, together, single, ""))
+
+    print("%-70s %14s %14s %7s" % ("benchmark", "whole ms", "alone ms", "ratio"))
+    for ratio, name, together, single, why in rows:
+        if why:
+            print("%-70s %s" % (name, "FAILED: " + why))
+            continue
+        flag = "  <--" if abs(ratio - 1) > args.limit else ""
+        print("%-70s %14.3f %14.3f %7.3f%s" % (name, together[0] / 1e6, single[0] / 1e6, ratio, flag))
+    print("\n%d of %d within %.0f %%, %d beyond, %d failed; runs kept in %s" %
+          (within, len(listed), args.limit * 100, len(listed) - within - failed, failed, out))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
