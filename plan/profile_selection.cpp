@@ -189,6 +189,10 @@ void TProjectForm::AddLeftRightAxis(int32_t site, int32_t profile, TColor rulerC
 }
 
 void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
+  ChangeSelectedMarking(indexSite, indexProfile, true);
+}
+
+void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile, bool markEverySite) {
   if (!VandrelProject) return;
   TVandrelProject& prj = *VandrelProject;
 
@@ -240,12 +244,14 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   if (indexProfile < 0) RepaintStrips();
 
   // 7.
-  for (TSite* s : SitesOf(prj)) {
-    if (s->ArrowSeries)
-      for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
-    for (TProfile* p : s->Profiles()) {
-      p->Strip().SetNumInPB(-1);
-      if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(0);
+  if (markEverySite) {
+    for (TSite* s : SitesOf(prj)) {
+      if (s->ArrowSeries)
+        for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
+      for (TProfile* p : s->Profiles()) {
+        p->Strip().SetNumInPB(-1);
+        if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(0);
+      }
     }
   }
 
@@ -287,10 +293,14 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     stripHeight(count);
   } else {
     // 9. The selected profile with its visible plan neighbours.
-    TreeSetEverySiteProfileImages(tree_images::kProfile);
-    for (TSite* s : SitesOf(prj)) {
-      s->NumForVisible = 0;
-      if (s->BaseLineSeries) s->BaseLineSeries->LinePen()->SetWidth(s == site ? 3 : 1);
+    if (markEverySite) {
+      TreeSetEverySiteProfileImages(tree_images::kProfile);
+      for (TSite* s : SitesOf(prj)) {
+        s->NumForVisible = 0;
+        if (s->BaseLineSeries) s->BaseLineSeries->LinePen()->SetWidth(s == site ? 3 : 1);
+      }
+    } else {
+      site->NumForVisible = 0;
     }
     if (indexProfile >= 0) {
       const int32_t L = GetCountLeftProfilesOnVivira(indexSite, indexProfile, state_.cNumProfilesOnVivira);
@@ -326,6 +336,10 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     p->Strip().SetProfileChart_StartY((site->NumForVisible - p->Strip().NumInPB() - 1) * site->HeightChartFrame);
   }
 
+  if (!markEverySite) {
+    UpdateAction();
+    return;
+  }
   // 12.
   for (TSite* s : SitesOf(prj)) {
     for (int i = 0; i < s->ProfilesCount(); ++i) {
