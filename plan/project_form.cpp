@@ -758,6 +758,7 @@ public:
   ~TSiteAddScope() {
     state_.addingSite_ = false;
     state_.stripLayoutAsked_ = state_.sitesTransformAsked_ = state_.moveToAsked_ = false;
+    state_.extentsOfAdd_ = false;
   }
   TSiteAddScope(const TSiteAddScope&) = delete;
   TSiteAddScope& operator=(const TSiteAddScope&) = delete;
@@ -766,6 +767,7 @@ public:
   // steps leave them: the sites' transform, the menu, then the strips.
   void Finish() {
     state_.addingSite_ = false;
+    state_.extentsOfAdd_ = false;
     if (std::exchange(state_.sitesTransformAsked_, false)) form_.GiveSitesPlanTransform();
     if (std::exchange(state_.moveToAsked_, false)) form_.CreateSubMenuMoveTo();
     if (std::exchange(state_.stripLayoutAsked_, false)) form_.ResizeAllAxis();
@@ -1034,7 +1036,8 @@ void TProjectForm::GiveSitesPlanTransform() {
 }
 
 void TProjectForm::CalcProjectExtents() {
-  if (!VandrelProject) return;
+  if (!VandrelProject || (state_.addingSite_ && state_.extentsOfAdd_)) return;
+  state_.extentsOfAdd_ = state_.addingSite_;
   const TPlanRange r = ::CalcProjectExtents(*VandrelProject);
   state_.PrjXmin = r.Xmin;
   state_.PrjXmax = r.Xmax;
