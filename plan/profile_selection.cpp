@@ -225,7 +225,9 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   // 3.
   if (prj.GPSVisibleTrack) prj.GPSVisibleTrack->SetActive(indexProfile >= 0);
   if (prj.SelectedSiteIndex() != indexSite) site->SetRealResizeProfileBMP();
-  prj.SetSelectedSiteIndex(indexSite);
+  // Selecting the site selected already flags it again, which the selection
+  // that follows a partial one does for every site anyway.
+  if (markEverySite || prj.SelectedSiteIndex() != indexSite) prj.SetSelectedSiteIndex(indexSite);
 
   const int32_t boxHeight = ProfileScrollBox->Height();
   // 4.
@@ -245,7 +247,7 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
 
   // 7.
   if (markEverySite) {
-    for (TSite* s : SitesOf(prj)) {
+    for (TSite* s : prj.SitesList()) {
       if (s->ArrowSeries)
         for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
       for (TProfile* p : s->Profiles()) {
@@ -269,14 +271,14 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   if (selected && selected->isGPS()) {
     // 8. A GPS profile shows the channels of its own radar group.
     TreeSetEverySiteProfileImages(tree_images::kProfile);
-    for (TSite* s : SitesOf(prj)) {
+    for (TSite* s : prj.SitesList()) {
       s->NumForVisible = 0;
       for (TProfile* p : s->Profiles()) p->Strip().SetNumInPB(-1);
     }
     int32_t count = selected->CountChannalFRN;
     if (IsContainer(selected->Settings()->GetFileName())) {
       count = 0;
-      for (TSite* s : SitesOf(prj))
+      for (TSite* s : prj.SitesList())
         for (TProfile* p : s->Profiles())
           if (p->Visible && SameDataFile(p->Settings()->GetFileName(), selected->Settings()->GetFileName())) ++count;
       count = std::max(count, 1);
@@ -295,7 +297,7 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
     // 9. The selected profile with its visible plan neighbours.
     if (markEverySite) {
       TreeSetEverySiteProfileImages(tree_images::kProfile);
-      for (TSite* s : SitesOf(prj)) {
+      for (TSite* s : prj.SitesList()) {
         s->NumForVisible = 0;
         if (s->BaseLineSeries) s->BaseLineSeries->LinePen()->SetWidth(s == site ? 3 : 1);
       }
@@ -341,7 +343,7 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
     return;
   }
   // 12.
-  for (TSite* s : SitesOf(prj)) {
+  for (TSite* s : prj.SitesList()) {
     for (int i = 0; i < s->ProfilesCount(); ++i) {
       TProfile* p = s->Profile(i);
       if (p->Visible) continue;

@@ -1142,8 +1142,7 @@ void TProjectForm::Set_ciSizeArrowGPS() {
     const long double size = (v.Xmax - v.Xmin) * 8 / Chart->Width();
     if (std::isfinite(size)) context_.SetSizeArrowGPS(size);
   }
-  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
-    TSite* site = VandrelProject->GetSite(s);
+  for (TSite* site : VandrelProject->SitesList()) {
     for (int i = 0; i < site->ProfilesCount(); ++i) {
       TProfile* p = site->Profile(i);
       p->Recalculate();
