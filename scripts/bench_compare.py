@@ -4,20 +4,24 @@ each benchmark's time in both runs with their ratio, so a figure that depends
 on what ran before it in the same process stands out.
 
     scripts/bench_compare.py build-rel/bench/gpr_bench [--cores 6,7]
-        [--filter REGEX] [--out DIR] [--limit 0.10] [--runs-from DIR]
+        [--filter REGEX] [--out DIR] [--limit 0.10] [--timeout 1800]
+        [--runs-from DIR] [--singles-only]
 
 Both runs are pinned to the same cores (taskset). Each run gets its own
 temporary home, runtime folder and working folder, the offscreen platform and
 the loopback-only guard, so nothing the benchmarks start reaches past this
 machine or leaves files behind. The JSON of every run is kept in --out (a new
 temporary folder by default); --runs-from lists a kept folder again without
-running anything. Exits non-zero when a benchmark failed to run.
+running anything, --singles-only keeps the whole run found in --out. A run
+that outlives --timeout is ended and its unfinished benchmarks count as
+failed. Exits non-zero when a benchmark failed to run.
 """
 
 import argparse
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -34,16 +38,24 @@ def environment(scratch):
     return env
 
 
-def run(binary, cores, bench_filter, out_json, scratch):
+def run(binary, cores, bench_filter, out_json, scratch, timeout):
     """Runs the program on `bench_filter`, its JSON in out_json; the run's
-    standard error is kept beside it."""
+    output is kept beside it. A run still going after timeout seconds (a
+    benchmark waiting on something that never comes) is ended, its process
+    group with it; what it finished stays in its JSON."""
     os.makedirs(scratch, exist_ok=True)
     command = ["taskset", "-c", cores, binary, "--benchmark_filter=" + bench_filter,
                "--benchmark_out_format=json", "--benchmark_out=" + out_json]
     with open(out_json + ".log", "w") as log:
-        done = subprocess.run(command, cwd=scratch, env=environment(scratch), stdout=log,
-                              stderr=subprocess.STDOUT)
-    return done.returncode
+        process = subprocess.Popen(command, cwd=scratch, env=environment(scratch), stdout=log,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            return process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            log.write("\nended after %d s\n" % timeout)
+            return None
 
 
 def figures(path):
@@ -51,9 +63,19 @@ def figures(path):
     run left none (it crashed)."""
     try:
         with open(path) as f:
-            data = json.load(f)
-    except (OSError, ValueError):
+            text = f.read()
+    except OSError:
         return {}
+    try:
+        data = json.loads(text)
+    except ValueError:
+        # A run that was ended leaves its JSON open after the last benchmark
+        # it finished: closed there, those figures still count.
+        end = text.rfind("\n    }")
+        try:
+            data = json.loads(text[:end + 6] + "\n  ]\n}") if end >= 0 else {}
+        except ValueError:
+            return {}
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
     result = {}
     for b in data.get("benchmarks", []):
@@ -82,6 +104,7 @@ def main():
     parser.add_argument("--filter", default=".")
     parser.add_argument("--out", default=None)
     parser.add_argument("--limit", type=float, default=0.10)
+    parser.add_argument("--timeout", type=int, default=1800, help="seconds a run may take")
     parser.add_argument("--runs-from", default=None, help="list a kept folder again without running")
     parser.add_argument("--singles-only", action="store_true", help="keep the whole run of --out")
     args = parser.parse_args()
@@ -95,11 +118,11 @@ def main():
         if not args.runs_from:
             if not args.singles_only:
                 print("whole run of %d benchmarks..." % len(listed), file=sys.stderr, flush=True)
-                run(binary, args.cores, args.filter, whole_json, os.path.join(scratch, "whole"))
+                run(binary, args.cores, args.filter, whole_json, os.path.join(scratch, "whole"), args.timeout)
             for i, name in enumerate(listed):
                 print("[%d/%d] %s" % (i + 1, len(listed), name), file=sys.stderr, flush=True)
                 run(binary, args.cores, "^" + re.escape(name) + "$", single_file(out, i),
-                    os.path.join(scratch, "single%03d" % i))
+                    os.path.join(scratch, "single%03d" % i), args.timeout)
 
     whole = figures(whole_json)
     failed = 0
