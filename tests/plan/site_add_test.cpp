@@ -10,7 +10,6 @@
 #include "platform/ui/tree_view.h"
 #include "tests/plan/project_form_env.h"
 
-#include <QImage>
 #include <QStringList>
 
 namespace site_add_test {
