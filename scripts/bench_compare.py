@@ -12,7 +12,9 @@ temporary home, runtime folder and working folder, the offscreen platform and
 the loopback-only guard, so nothing the benchmarks start reaches past this
 machine or leaves files behind. The JSON of every run is kept in --out (a new
 temporary folder by default); --runs-from lists a kept folder again without
-running anything, --singles-only keeps the whole run found in --out. A run
+running anything, --singles-only keeps the whole run found in --out,
+--whole-only runs the whole program alone and --singles-from takes the single
+runs of another kept folder (of the same benchmark list). A run
 that outlives --timeout is ended and its unfinished benchmarks count as
 failed. Exits non-zero when a benchmark failed to run.
 """
@@ -107,6 +109,8 @@ def main():
     parser.add_argument("--timeout", type=int, default=1800, help="seconds a run may take")
     parser.add_argument("--runs-from", default=None, help="list a kept folder again without running")
     parser.add_argument("--singles-only", action="store_true", help="keep the whole run of --out")
+    parser.add_argument("--whole-only", action="store_true", help="run the whole program only")
+    parser.add_argument("--singles-from", default=None, help="the single runs of another kept folder")
     args = parser.parse_args()
 
     out = args.runs_from or args.out or tempfile.mkdtemp(prefix="bench_compare.")
@@ -119,7 +123,7 @@ def main():
             if not args.singles_only:
                 print("whole run of %d benchmarks..." % len(listed), file=sys.stderr, flush=True)
                 run(binary, args.cores, args.filter, whole_json, os.path.join(scratch, "whole"), args.timeout)
-            for i, name in enumerate(listed):
+            for i, name in enumerate([] if args.whole_only else listed):
                 print("[%d/%d] %s" % (i + 1, len(listed), name), file=sys.stderr, flush=True)
                 run(binary, args.cores, "^" + re.escape(name) + "$", single_file(out, i),
                     os.path.join(scratch, "single%03d" % i), args.timeout)
@@ -129,7 +133,7 @@ def main():
     within = 0
     rows = []
     for i, name in enumerate(listed):
-        single = figures(single_file(out, i)).get(name)
+        single = figures(single_file(args.singles_from or out, i)).get(name)
         together = whole.get(name)
         if not single or not together or single[1] or together[1] or single[0] <= 0:
             failed += 1
