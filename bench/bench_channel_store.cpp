@@ -3,6 +3,7 @@
 // same folder, so the store's own cost shows as the difference.
 
 #include "bench/bench_acquisition_shell.h"
+#include "bench/bench_shared_fixtures.h"
 #include "platform/rtl/streams.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
@@ -48,8 +49,7 @@ struct TProfileFixture {
 };
 
 TProfileFixture& Fixture() {
-  static TProfileFixture fixture;
-  return fixture;
+  return SharedFixture<TProfileFixture>();
 }
 
 void BM_PlainRead(benchmark::State& state) {

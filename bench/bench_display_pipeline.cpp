@@ -233,7 +233,7 @@ void BM_Paint2DStages(benchmark::State& state) {
   for (int s = 0; s < kSamples; ++s) rows[static_cast<size_t>(s)] = picture.ScanLine(s);
   TBitmap32 colours;
   const TDisplayThreads threads(state.range(1));
-  for (auto _ : state) {
+  const auto stage = [&] {
     switch (state.range(0)) {
       case 0: display_pipeline::DivideByStacking(view.RawData.Data(), view.dezoData.Data(), kBytes / 4, divisors); break;
       case 1: benchmark::DoNotOptimize(display_pipeline::DisplayMaximum(view.dezoData.Data(), kTraces, kSamples, 0.98)); break;
@@ -241,7 +241,12 @@ void BM_Paint2DStages(benchmark::State& state) {
       default: display_pipeline::PictureToBitmap32(picture, colours); break;
     }
     benchmark::ClobberMemory();
-  }
+  };
+  // Once untimed: the first pass over freshly allocated buffers is mostly
+  // the kernel's page faults, which a run after other benchmarks of the
+  // fixture does not pay and a run of this one alone would.
+  stage();
+  for (auto _ : state) stage();
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 BENCHMARK(BM_Paint2DStages)

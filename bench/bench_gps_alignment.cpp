@@ -5,6 +5,7 @@
 // to metres once.
 
 #include "bench/bench_planning_scope.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "plan/gps_alignment.h"
 #include "profiledata/channel_store.h"
@@ -94,8 +95,7 @@ struct TSurvey {
 };
 
 TSurvey& Survey() {
-  static TSurvey survey;
-  return survey;
+  return SharedFixture<TSurvey>();
 }
 
 void BM_GpsAlignmentOfASurvey(benchmark::State& state) {

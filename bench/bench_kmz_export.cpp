@@ -19,6 +19,7 @@
 // are track positions per second.
 
 #include "bench/bench_planning_scope.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "plan/kml_export.h"
 #include "plan/strip_image.h"
@@ -124,8 +125,7 @@ struct TSurvey {
 };
 
 TSurvey& Survey() {
-  static TSurvey survey;
-  return survey;
+  return SharedFixture<TSurvey>();
 }
 
 // The rate of track positions written, positionsPerProfile per profile and run.

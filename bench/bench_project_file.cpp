@@ -12,6 +12,7 @@
 
 #include "bench/bench_plain_reads.h"
 #include "bench/bench_planning_scope.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "profiledata/channel_store.h"
 #include "project/planning_context.h"
@@ -84,8 +85,7 @@ struct TProjectFiles {
 };
 
 TProjectFiles& Files() {
-  static TProjectFiles files;
-  return files;
+  return SharedFixture<TProjectFiles>();
 }
 
 void BM_ProjectFileOpen(benchmark::State& state) {

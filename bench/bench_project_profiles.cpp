@@ -4,6 +4,7 @@
 // 30000-trace profile with a fix every 5 traces against parsing and projecting
 // its 6000 sentences alone (nothing in the build grows faster than the traces).
 
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "platform/rtl/streams.h"
 #include "profiledata/channel_store.h"
@@ -69,8 +70,7 @@ struct TProfileFile {
 };
 
 TProfileFile& Files() {
-  static TProfileFile files;
-  return files;
+  return SharedFixture<TProfileFile>();
 }
 
 void BM_ProjectProfilesFromOneFile(benchmark::State& state) {

@@ -3,6 +3,7 @@
 // export's own cost (trace headers, byte order) shows as the ratio to it.
 
 #include "acquisition/channel_export.h"
+#include "bench/bench_shared_fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,8 +37,7 @@ struct TSegyFixture {
 };
 
 TSegyFixture& Fixture() {
-  static TSegyFixture fixture;
-  return fixture;
+  return SharedFixture<TSegyFixture>();
 }
 
 void BM_SegYExport30000x1024(benchmark::State& state) {

@@ -12,6 +12,7 @@
 
 #include "bench/bench_plain_reads.h"
 #include "bench/bench_planning_scope.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "project/profile.h"
 #include "project/site.h"
@@ -55,8 +56,7 @@ struct TContainerFile {
 };
 
 TContainerFile& File() {
-  static TContainerFile file;
-  return file;
+  return SharedFixture<TContainerFile>();
 }
 
 void BM_SitePlainCopyOfAContainer(benchmark::State& state) {

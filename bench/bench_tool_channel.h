@@ -2,6 +2,7 @@
 // The synthetic channel the tool benchmarks share: 30000 traces x 1024 samples
 // (hyperbolas, horizontal bands and noise within +-2^20), built once.
 
+#include "bench/bench_shared_fixtures.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 
@@ -55,8 +56,7 @@ struct TChannelFixture {
 };
 
 inline TChannelFixture& Fixture() {
-  static TChannelFixture fixture;
-  return fixture;
+  return SharedFixture<TChannelFixture>();
 }
 
 // A "Vm...:" line of /proc/self/status in KiB (0 when it cannot be read).

@@ -7,6 +7,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/message_boxes.h"
 
 #include <cstdlib>
 
@@ -39,6 +40,11 @@ inline void BenchToolkit() {
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
       new TToolkitSession(argc, argv);
       new TApplication();
+      // Nobody answers a message box in a benchmark run: one that a product
+      // path raises (a refusal, an error) writes its text to the standard
+      // error and returns as if cancelled, instead of holding the whole
+      // program on a modal loop no one ends.
+      new TUnattendedMessages();
     }
   };
   static TSession* session = new TSession();

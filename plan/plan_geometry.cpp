@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -122,14 +123,24 @@ TPlanRange ScaledView(const TPlanRange& view, long double d) {
 
 TPlanRange CalcProjectExtents(const TVandrelProject& project) {
   TPlanRange r{10000, -10000, 10000, -10000};
-  for (int s = 0; s < project.SitesCount(); ++s) {
-    const TSite* site = project.GetSite(s);
+  // The base lines' ends are whole hundred-thousandths of a metre: their
+  // extremes are found among the integers and divided once, which gives the
+  // same metres as dividing each (the division keeps the order), at a fraction
+  // of the cost on a project of thousands of sites.
+  int32_t xMin = std::numeric_limits<int32_t>::max(), xMax = std::numeric_limits<int32_t>::min();
+  int32_t yMin = xMin, yMax = xMax;
+  for (const TSite* site : project.SitesList()) {
     for (const TProfile* p : site->Profiles()) WidenByProfile(r, *p);
-    if (site->BaseLine) {
-      const TBaseLine& b = *site->BaseLine;
-      Widen(r, b.XBasePoint() / 100000.0L, b.YBasePoint() / 100000.0L);
-      Widen(r, b.XEndPoint() / 100000.0L, b.YEndPoint() / 100000.0L);
+    if (const TBaseLine* b = site->BaseLine.get()) {
+      xMin = std::min({xMin, b->XBasePoint(), b->XEndPoint()});
+      xMax = std::max({xMax, b->XBasePoint(), b->XEndPoint()});
+      yMin = std::min({yMin, b->YBasePoint(), b->YEndPoint()});
+      yMax = std::max({yMax, b->YBasePoint(), b->YEndPoint()});
     }
+  }
+  if (xMin <= xMax) {
+    Widen(r, xMin / 100000.0L, yMin / 100000.0L);
+    Widen(r, xMax / 100000.0L, yMax / 100000.0L);
   }
   r.Xmin -= 1;
   r.Ymin -= 1;

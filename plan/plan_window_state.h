@@ -42,6 +42,13 @@ struct TPlanWindowState {
   bool transformValid_ = false;
   // A project file is being read or shown.
   bool readingFile_ = false;
+  // A site is being added: the walks over every site wait for its end, which
+  // does those asked for meanwhile once.
+  bool addingSite_ = false;
+  bool stripLayoutAsked_ = false, sitesTransformAsked_ = false, moveToAsked_ = false;
+  // The project's extent was found during this add: the new site is empty and
+  // nothing in the add moves a site, so it stands until the add ends.
+  bool extentsOfAdd_ = false;
 
   // ---- layout
   // The property box's wanted height (the shown panel's height).

@@ -189,6 +189,10 @@ void TProjectForm::AddLeftRightAxis(int32_t site, int32_t profile, TColor rulerC
 }
 
 void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
+  ChangeSelectedMarking(indexSite, indexProfile, true);
+}
+
+void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile, bool markEverySite) {
   if (!VandrelProject) return;
   TVandrelProject& prj = *VandrelProject;
 
@@ -221,7 +225,9 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   // 3.
   if (prj.GPSVisibleTrack) prj.GPSVisibleTrack->SetActive(indexProfile >= 0);
   if (prj.SelectedSiteIndex() != indexSite) site->SetRealResizeProfileBMP();
-  prj.SetSelectedSiteIndex(indexSite);
+  // Selecting the site selected already flags it again, which the selection
+  // that follows a partial one does for every site anyway.
+  if (markEverySite || prj.SelectedSiteIndex() != indexSite) prj.SetSelectedSiteIndex(indexSite);
 
   const int32_t boxHeight = ProfileScrollBox->Height();
   // 4.
@@ -240,12 +246,14 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   if (indexProfile < 0) RepaintStrips();
 
   // 7.
-  for (TSite* s : SitesOf(prj)) {
-    if (s->ArrowSeries)
-      for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
-    for (TProfile* p : s->Profiles()) {
-      p->Strip().SetNumInPB(-1);
-      if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(0);
+  if (markEverySite) {
+    for (TSite* s : prj.SitesList()) {
+      if (s->ArrowSeries)
+        for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
+      for (TProfile* p : s->Profiles()) {
+        p->Strip().SetNumInPB(-1);
+        if (p->Gps().GPStrack()) p->Gps().GPStrack()->SetSeriesColor(0);
+      }
     }
   }
 
@@ -263,14 +271,14 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
   if (selected && selected->isGPS()) {
     // 8. A GPS profile shows the channels of its own radar group.
     TreeSetEverySiteProfileImages(tree_images::kProfile);
-    for (TSite* s : SitesOf(prj)) {
+    for (TSite* s : prj.SitesList()) {
       s->NumForVisible = 0;
       for (TProfile* p : s->Profiles()) p->Strip().SetNumInPB(-1);
     }
     int32_t count = selected->CountChannalFRN;
     if (IsContainer(selected->Settings()->GetFileName())) {
       count = 0;
-      for (TSite* s : SitesOf(prj))
+      for (TSite* s : prj.SitesList())
         for (TProfile* p : s->Profiles())
           if (p->Visible && SameDataFile(p->Settings()->GetFileName(), selected->Settings()->GetFileName())) ++count;
       count = std::max(count, 1);
@@ -287,10 +295,14 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     stripHeight(count);
   } else {
     // 9. The selected profile with its visible plan neighbours.
-    TreeSetEverySiteProfileImages(tree_images::kProfile);
-    for (TSite* s : SitesOf(prj)) {
-      s->NumForVisible = 0;
-      if (s->BaseLineSeries) s->BaseLineSeries->LinePen()->SetWidth(s == site ? 3 : 1);
+    if (markEverySite) {
+      TreeSetEverySiteProfileImages(tree_images::kProfile);
+      for (TSite* s : prj.SitesList()) {
+        s->NumForVisible = 0;
+        if (s->BaseLineSeries) s->BaseLineSeries->LinePen()->SetWidth(s == site ? 3 : 1);
+      }
+    } else {
+      site->NumForVisible = 0;
     }
     if (indexProfile >= 0) {
       const int32_t L = GetCountLeftProfilesOnVivira(indexSite, indexProfile, state_.cNumProfilesOnVivira);
@@ -326,8 +338,12 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
     p->Strip().SetProfileChart_StartY((site->NumForVisible - p->Strip().NumInPB() - 1) * site->HeightChartFrame);
   }
 
+  if (!markEverySite) {
+    UpdateAction();
+    return;
+  }
   // 12.
-  for (TSite* s : SitesOf(prj)) {
+  for (TSite* s : prj.SitesList()) {
     for (int i = 0; i < s->ProfilesCount(); ++i) {
       TProfile* p = s->Profile(i);
       if (p->Visible) continue;

@@ -752,9 +752,38 @@ void TProjectForm::ShowPanels() {
 
 // ---- sites ------------------------------------------------------------------------------------
 
+class TProjectForm::TSiteAddScope {
+public:
+  explicit TSiteAddScope(TProjectForm& form) : state_(form.state_), form_(form) { state_.addingSite_ = true; }
+  ~TSiteAddScope() {
+    state_.addingSite_ = false;
+    state_.stripLayoutAsked_ = state_.sitesTransformAsked_ = state_.moveToAsked_ = false;
+    state_.extentsOfAdd_ = false;
+  }
+  TSiteAddScope(const TSiteAddScope&) = delete;
+  TSiteAddScope& operator=(const TSiteAddScope&) = delete;
+
+  // The walks asked for while the site was added, in the order the add's last
+  // steps leave them: the sites' transform, the menu, then the strips.
+  void Finish() {
+    state_.addingSite_ = false;
+    state_.extentsOfAdd_ = false;
+    if (std::exchange(state_.sitesTransformAsked_, false)) form_.GiveSitesPlanTransform();
+    if (std::exchange(state_.moveToAsked_, false)) form_.CreateSubMenuMoveTo();
+    if (std::exchange(state_.stripLayoutAsked_, false)) form_.ResizeAllAxis();
+  }
+
+private:
+  TPlanWindowState& state_;
+  TProjectForm& form_;
+};
+
 void TProjectForm::AddSite() {
   if (!VandrelProject) return;
-  if (VandrelProject->SelectedSite()) ChangeSelected(VandrelProject->SelectedSiteIndex(), -1);
+  TSiteAddScope adding(*this);
+  // The previous selection is left (its profile saved, its strips taken
+  // down); the new site's selection then marks every site and lays out.
+  if (VandrelProject->SelectedSite()) ChangeSelectedMarking(VandrelProject->SelectedSiteIndex(), -1, false);
   const int index = VandrelProject->AddSite();
   TSite* site = VandrelProject->GetSite(index);
   if (site->BaseLineSeries && site->BaseLine) {
@@ -776,11 +805,16 @@ void TProjectForm::AddSite() {
   state_.ChartBMPBackPlanePaint = false;
   FitPlanToProject();
   state_.ChartBMPBackPlanePaint = backPlane;
+  adding.Finish();
   RepaintPlan();
 }
 
 void TProjectForm::CreateSubMenuMoveTo() {
-  if (!state_.readingFile_) SyncSubMenuMoveTo();
+  if (state_.readingFile_) return;
+  if (state_.addingSite_)
+    state_.moveToAsked_ = true;
+  else
+    SyncSubMenuMoveTo();
 }
 
 void TProjectForm::BuildSubMenuMoveTo() {
@@ -975,8 +1009,21 @@ void TProjectForm::CalcPlanTransform() {
   state_.transform_ = t;
   state_.transformValid_ = true;
   if (!VandrelProject) return;
-  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
-    TSite* site = VandrelProject->GetSite(s);
+  if (state_.addingSite_)
+    state_.sitesTransformAsked_ = true;
+  else
+    GiveSitesPlanTransform();
+  VandrelProject->X00 = t.X0;
+  VandrelProject->Y00 = t.Y0;
+  VandrelProject->XSeriesLeftTop = t.Plot.Left;
+  VandrelProject->YSeriesLeftTop = t.Plot.Top;
+  VandrelProject->XSeriesRightBottom = t.Plot.Right;
+  VandrelProject->YSeriesRightBottom = t.Plot.Bottom;
+}
+
+void TProjectForm::GiveSitesPlanTransform() {
+  const TPlanTransform& t = state_.transform_;
+  for (TSite* site : VandrelProject->SitesList()) {
     site->XSeriesKoefPxTo1M = t.kx;
     site->YSeriesKoefPxTo1M = t.ky;
     site->XSeriesLeftTop = t.Plot.Left;
@@ -986,16 +1033,11 @@ void TProjectForm::CalcPlanTransform() {
     site->XSeries0 = t.X0;
     site->YSeries0 = t.Y0;
   }
-  VandrelProject->X00 = t.X0;
-  VandrelProject->Y00 = t.Y0;
-  VandrelProject->XSeriesLeftTop = t.Plot.Left;
-  VandrelProject->YSeriesLeftTop = t.Plot.Top;
-  VandrelProject->XSeriesRightBottom = t.Plot.Right;
-  VandrelProject->YSeriesRightBottom = t.Plot.Bottom;
 }
 
 void TProjectForm::CalcProjectExtents() {
-  if (!VandrelProject) return;
+  if (!VandrelProject || (state_.addingSite_ && state_.extentsOfAdd_)) return;
+  state_.extentsOfAdd_ = state_.addingSite_;
   const TPlanRange r = ::CalcProjectExtents(*VandrelProject);
   state_.PrjXmin = r.Xmin;
   state_.PrjXmax = r.Xmax;
@@ -1086,6 +1128,10 @@ int TProjectForm::YCalcValue(long double d) {
 
 void TProjectForm::ResizeAllAxis() {
   if (!VandrelProject) return;
+  if (state_.addingSite_) {
+    state_.stripLayoutAsked_ = true;
+    return;
+  }
   TSite::GetMinMaxSizeAxisOfSites(*VandrelProject);
 }
 
@@ -1096,8 +1142,7 @@ void TProjectForm::Set_ciSizeArrowGPS() {
     const long double size = (v.Xmax - v.Xmin) * 8 / Chart->Width();
     if (std::isfinite(size)) context_.SetSizeArrowGPS(size);
   }
-  for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
-    TSite* site = VandrelProject->GetSite(s);
+  for (TSite* site : VandrelProject->SitesList()) {
     for (int i = 0; i < site->ProfilesCount(); ++i) {
       TProfile* p = site->Profile(i);
       p->Recalculate();

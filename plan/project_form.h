@@ -543,6 +543,18 @@ private:
   // The window's project, which it owns (Project()).
   TVandrelProject* VandrelProject = nullptr;
 
+  // ---- adding a site (project_form.cpp)
+  // ChangeSelected; without markEverySite the plan marks of the sites (arrow
+  // and track colours, strips, base line widths, tree pictures) and the strip
+  // layout are left for a selection that follows at once to set.
+  void ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile, bool markEverySite);
+  // The pixel transform stored in every site.
+  void GiveSitesPlanTransform();
+  // While a site is added, the walks over every site that each step of the
+  // add would repeat (the strip layout, the sites' copies of the plan
+  // transform, the "Move to" menu's check) are done once, when it ends.
+  class TSiteAddScope;
+
   // ---- controls, actions and dialogs (the window's own; tests reach them
   // through the probe) ----------------------------------------------------------------
   TComponent* curFrame = nullptr;

@@ -238,7 +238,8 @@ void TProjectForm::ExpendToProfileTreeView(TProfile* pProfileNoCollapse) {
   std::function<void(TTreeNode*)> walk = [&](TTreeNode* n) {
     const TPrjNodeData* d = NodeData(n);
     const bool collapse = d && d->Kind == nkProfile && d->Object != pProfileNoCollapse;
-    n->SetExpanded(!collapse && n->Count() > 0);
+    // Most nodes are already as asked: asking the view is cheaper than telling it.
+    if (const bool expand = !collapse && n->Count() > 0; n->Expanded() != expand) n->SetExpanded(expand);
     for (int i = 0; i < n->Count(); ++i) walk(n->Item(i));
   };
   for (int i = 0; i < nodes.TopCount(); ++i) walk(nodes.Top(i));

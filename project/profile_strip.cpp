@@ -49,7 +49,23 @@ int32_t StripProfileAtY(const TSite& site, int32_t y) {
 
 TProfileStrip::TProfileStrip(TProfile& profile) : profile_(profile) {}
 
-TProfileStrip::~TProfileStrip() = default;
+TProfileStrip::~TProfileStrip() {
+  if (shownIn_) --shownIn_->ShownStripsCount;
+}
+
+void TProfileStrip::SetNumInPB(int32_t value) {
+  if ((value >= 0) != (FNumInPB >= 0)) {
+    if (shownIn_) {
+      --shownIn_->ShownStripsCount;
+      shownIn_ = nullptr;
+    }
+    if (value >= 0 && profile_.Site()) {
+      shownIn_ = profile_.Site()->Project();
+      if (shownIn_) ++shownIn_->ShownStripsCount;
+    }
+  }
+  FNumInPB = value;
+}
 
 TBitmap& TProfileStrip::MakeBmpAfterZoom() {
   if (!FBmpAfterZoom) FBmpAfterZoom = std::make_unique<TBitmap>();

@@ -24,6 +24,7 @@ class IStripPanelHost;
 class TBitmap;
 class TProfile;
 class TSite;
+class TVandrelProject;
 
 // The ranges of a strip's rulers.
 struct TStripAxisRanges {
@@ -50,7 +51,8 @@ public:
   // ---- The strip's state ------------------------------------------------------------------
   // The strip's place among the shown strips; -1: the profile shows no strip.
   int32_t NumInPB() const { return FNumInPB; }
-  void SetNumInPB(int32_t value) { FNumInPB = value; }
+  // The project of the profile's site counts its strips shown (ShownStripsCount).
+  void SetNumInPB(int32_t value);
   // The strip's rows on the panel and the width of its chart (pixels).
   int32_t ProfileChart_StartY() const { return FProfileChart_StartY; }
   void SetProfileChart_StartY(int32_t value) { FProfileChart_StartY = value; }
@@ -180,6 +182,8 @@ private:
 
   TProfile& profile_;
   int32_t FNumInPB = -1;
+  // The project whose ShownStripsCount holds this strip while it is shown.
+  TVandrelProject* shownIn_ = nullptr;
   int32_t FProfileChart_Width = 0, FProfileChart_Height = 0, FProfileChart_StartY = 0;
   TStripAxisRanges FAxisRanges;
   std::unique_ptr<TBitmap> FBmpAfterZoom;

@@ -235,8 +235,9 @@ public:
   int32_t Aside_forGreyProf = 0;
 
 private:
-  // GetMinMaxSizeAxis with this site's zoom; every site of sites takes the ranges.
-  void LayOutStripAxes(const std::vector<TSite*>& sites);
+  // GetMinMaxSizeAxis with this site's zoom; this site takes the ranges, or
+  // every site of the project with everySite.
+  void LayOutStripAxes(bool everySite);
   struct TDataFilesCall;
   // One container of an AddProfiles or AddProfilesNoSort call.
   void SplitContainer(const QString& name, TDataFilesCall& call);

@@ -58,48 +58,63 @@ void TSite::PaintSite() {
   }
 }
 
-void TSite::GetMinMaxSizeAxis() { LayOutStripAxes({this}); }
+void TSite::GetMinMaxSizeAxis() { LayOutStripAxes(false); }
 
 void TSite::GetMinMaxSizeAxisOfSites(TVandrelProject& project) {
-  if (project.SitesCount() == 0) return;
-  std::vector<TSite*> sites;
-  sites.reserve(static_cast<size_t>(project.SitesCount()));
-  for (int s = 0; s < project.SitesCount(); ++s) sites.push_back(project.GetSite(s));
   // Site by site, each site's call leaves the same ranges; the last one's
   // zoom decides the strips' widths.
-  sites.back()->LayOutStripAxes(sites);
+  if (TSite* last = project.GetSite(project.SitesCount() - 1)) last->LayOutStripAxes(true);
 }
 
-void TSite::LayOutStripAxes(const std::vector<TSite*>& sites) {
-  const TVandrelProject* project = Project();
+void TSite::LayOutStripAxes(bool everySite) {
+  TVandrelProject* project = Project();
   TSite* selectedSite = project ? project->SelectedSite() : nullptr;
   if (!Window().StripPanel || !selectedSite) return;
   IStripPanelHost& host = Window().StripPanelHost();
   IStripRulersHost& rulers = Window().StripRulersHost();
 
+  // The shown strips in site order. When the selected site holds every strip
+  // the project counts, the other sites are not looked at: adding a site to a
+  // large project costs no walk over all the others.
+  int32_t shownInSelected = 0;
+  for (const TProfile* p : selectedSite->Profiles()) shownInSelected += p->Strip().NumInPB() >= 0 ? 1 : 0;
+  const bool onlySelected = shownInSelected == project->ShownStripsCount;
+  const auto forEachShown = [&](const auto& f) {
+    const auto walk = [&](const TSite& site) {
+      for (TProfile* p : site.Profiles())
+        if (p->Strip().NumInPB() >= 0) f(*p);
+    };
+    if (onlySelected) {
+      walk(*selectedSite);
+      return;
+    }
+    for (const TSite* site : project->SitesList()) walk(*site);
+  };
+
   long double minTop = ciNoMinimum, minLeft = ciNoMinimum, minRight = ciNoMinimum;
   long double maxTop = ciNoMaximum, maxLeft = ciNoMaximum, maxRight = ciNoMaximum;
-  for (int s = 0; s < project->SitesCount(); ++s) {
-    for (TProfile* p : project->GetSite(s)->Profiles()) {
-      if (p->Strip().NumInPB() < 0) continue;
-      p->Recalculate();
-      TStripAxisRanges axes = p->Strip().AxisRanges();
-      axes.TopAxis_Minimum = std::min(p->YaStart(), p->YaStop());
-      axes.TopAxis_Maximum = std::max(p->YaStart(), p->YaStop());
-      p->Strip().SetAxisRanges(axes);
-      Widen(minTop, maxTop, axes.TopAxis_Minimum, axes.TopAxis_Maximum);
-      Widen(minLeft, maxLeft, axes.LeftAxis_Minimum, axes.LeftAxis_Maximum);
-      Widen(minRight, maxRight, axes.RightAxis_Minimum, axes.RightAxis_Maximum);
-    }
-  }
-  for (TSite* site : sites) {
-    site->minTopAxis = minTop;
-    site->maxTopAxis = maxTop;
-    site->minLeftAxis = minLeft;
-    site->maxLeftAxis = maxLeft;
-    site->minRightAxis = minRight;
-    site->maxRightAxis = maxRight;
-  }
+  forEachShown([&](TProfile& p) {
+    p.Recalculate();
+    TStripAxisRanges axes = p.Strip().AxisRanges();
+    axes.TopAxis_Minimum = std::min(p.YaStart(), p.YaStop());
+    axes.TopAxis_Maximum = std::max(p.YaStart(), p.YaStop());
+    p.Strip().SetAxisRanges(axes);
+    Widen(minTop, maxTop, axes.TopAxis_Minimum, axes.TopAxis_Maximum);
+    Widen(minLeft, maxLeft, axes.LeftAxis_Minimum, axes.LeftAxis_Maximum);
+    Widen(minRight, maxRight, axes.RightAxis_Minimum, axes.RightAxis_Maximum);
+  });
+  const auto take = [&](TSite& site) {
+    site.minTopAxis = minTop;
+    site.maxTopAxis = maxTop;
+    site.minLeftAxis = minLeft;
+    site.maxLeftAxis = maxLeft;
+    site.minRightAxis = minRight;
+    site.maxRightAxis = maxRight;
+  };
+  if (everySite)
+    for (TSite* site : project->SitesList()) take(*site);
+  else
+    take(*this);
 
   const TProportional code = host.Proportional();
   const int32_t z = ZoomFactor;
@@ -107,23 +122,20 @@ void TSite::LayOutStripAxes(const std::vector<TSite*>& sites) {
   const int32_t scrollWidth = host.ProfileScrollWidth();
   int32_t width = 0;
   long double lastTopMaximum = maxTopAxis;
-  for (int s = 0; s < project->SitesCount(); ++s) {
-    for (TProfile* p : project->GetSite(s)->Profiles()) {
-      if (p->Strip().NumInPB() < 0) continue;
-      width = p->LengthToPx(maxTopAxis - minTopAxis, code, z);
-      const int32_t pxPerMetre = p->LengthToPx(1, code, z);
-      TStripAxisRanges axes{minTopAxis, maxTopAxis, minLeftAxis, maxLeftAxis, minRightAxis, maxRightAxis};
-      p->Strip().SetProfileChart_Width(width);
-      if (static_cast<int64_t>(scrollWidth) > static_cast<int64_t>(width) + margin) {
-        width = scrollWidth - margin;
-        p->Strip().SetProfileChart_Width(width);
-        // At a scale of less than a pixel per metre the strip keeps its range.
-        if (pxPerMetre != 0) axes.TopAxis_Maximum = minTopAxis + static_cast<long double>(width) / pxPerMetre;
-      }
-      p->Strip().SetAxisRanges(axes);
-      lastTopMaximum = axes.TopAxis_Maximum;
+  forEachShown([&](TProfile& p) {
+    width = p.LengthToPx(maxTopAxis - minTopAxis, code, z);
+    const int32_t pxPerMetre = p.LengthToPx(1, code, z);
+    TStripAxisRanges axes{minTopAxis, maxTopAxis, minLeftAxis, maxLeftAxis, minRightAxis, maxRightAxis};
+    p.Strip().SetProfileChart_Width(width);
+    if (static_cast<int64_t>(scrollWidth) > static_cast<int64_t>(width) + margin) {
+      width = scrollWidth - margin;
+      p.Strip().SetProfileChart_Width(width);
+      // At a scale of less than a pixel per metre the strip keeps its range.
+      if (pxPerMetre != 0) axes.TopAxis_Maximum = minTopAxis + static_cast<long double>(width) / pxPerMetre;
     }
-  }
+    p.Strip().SetAxisRanges(axes);
+    lastTopMaximum = axes.TopAxis_Maximum;
+  });
 
   selectedSite->GetMinMaxSizeTopAxisScroll();
   const int64_t range = static_cast<int64_t>(width) + margin;

@@ -68,6 +68,8 @@ public:
   int SitesCount() const { return static_cast<int>(Sites.size()); }
   // Site i; nullptr when i is out of range.
   TSite* GetSite(int i) const;
+  // Every site in order, for the walks over all of them.
+  const std::vector<TSite*>& SitesList() const { return Sites; }
   // A new site owned by the project, appended and selected; the project is
   // changed and the window rebuilds its menu of target sites. Its index.
   int AddSite();
@@ -128,6 +130,10 @@ public:
 
   bool isDrawChart = true;
   bool isChange = false;
+  // How many profiles of the project's sites show a strip (NumInPB >= 0), kept
+  // by the strips themselves: when all of them are the selected site's, laying
+  // out the strips need not look at the other sites.
+  int32_t ShownStripsCount = 0;
   int32_t X00 = 0, Y00 = 0;
   // The GPS reference point of the plan: plane metres (0: none) and degrees.
   double X00GPS = 0, Y00GPS = 0, Xgr00GPS = 0, Ygr00GPS = 0;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace site_strips_test {
 
@@ -291,6 +292,56 @@ TEST(SiteStripPaint, PaintsEveryStripAndFitsTheDepthScroll) {
   site.PaintSite();
   EXPECT_EQ(env.window.depthBar->Max(), 2);
   EXPECT_EQ(env.window.depthBar->Position(), 0);
+}
+
+// The project counts its shown strips wherever they are: a strip shown on a
+// site other than the selected one (as a project file may leave it) widens
+// the ranges every site takes, until it is taken down or its profile goes.
+TEST(SiteStripAxes, StripsOfOtherSitesCountUntilTakenDown) {
+  StripsEnv env;
+  TVandrelProject& project = *env.project;
+  EXPECT_EQ(project.ShownStripsCount, 2);
+  TSite* other = project.GetSite(project.AddSite());
+  project.SetSelectedSiteIndex(0);
+  const QString path = profile_fields::WriteProfileFile(QDir(env.dir.path()), QStringLiteral("far.dezo"), StripFields(40));
+  auto* far = new TProfile(path, other);
+  other->AddProfile(far);
+  far->Strip().SetNumInPB(0);
+  EXPECT_EQ(project.ShownStripsCount, 3);
+
+  const auto lowest = [](std::initializer_list<const TProfile*> ps) {
+    long double v = 1e9L;
+    for (const TProfile* p : ps) v = std::min({v, p->YaStart(), p->YaStop()});
+    return v;
+  };
+  const auto highest = [](std::initializer_list<const TProfile*> ps) {
+    long double v = -1e9L;
+    for (const TProfile* p : ps) v = std::max({v, p->YaStart(), p->YaStop()});
+    return v;
+  };
+  env.site->ZoomFactor = 250;
+  other->ZoomFactor = 250;
+  TSite::GetMinMaxSizeAxisOfSites(project);
+  for (const TSite* s : {env.site, other}) {
+    EXPECT_NEAR(static_cast<double>(s->minTopAxis), static_cast<double>(lowest({env.first, env.second, far})), 1e-9);
+    EXPECT_NEAR(static_cast<double>(s->maxTopAxis), static_cast<double>(highest({env.first, env.second, far})), 1e-9);
+  }
+  ASSERT_GT(highest({far}), highest({env.first, env.second})) << "the far profile reaches beyond the others";
+
+  // Taken down, the strip no longer counts: the ranges are the selected site's.
+  far->Strip().SetNumInPB(-1);
+  EXPECT_EQ(project.ShownStripsCount, 2);
+  TSite::GetMinMaxSizeAxisOfSites(project);
+  EXPECT_NEAR(static_cast<double>(other->maxTopAxis), static_cast<double>(highest({env.first, env.second})), 1e-9);
+
+  // A profile deleted with its strip shown takes its count with it, and so
+  // does a site freed with one.
+  far->Strip().SetNumInPB(0);
+  EXPECT_EQ(project.ShownStripsCount, 3);
+  other->DelProfiles(0);
+  EXPECT_EQ(project.ShownStripsCount, 2);
+  project.DelSite(0);
+  EXPECT_EQ(project.ShownStripsCount, 0);
 }
 
 }  // namespace site_strips_test

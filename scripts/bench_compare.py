@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Runs the benchmark program once whole and every benchmark alone, and lists
+each benchmark's time in both runs with their ratio, so a figure that depends
+on what ran before it in the same process stands out.
+
+    scripts/bench_compare.py build-rel/bench/gpr_bench [--cores 6,7]
+        [--filter REGEX] [--out DIR] [--limit 0.10] [--timeout 1800]
+        [--runs-from DIR] [--singles-only]
+
+Both runs are pinned to the same cores (taskset). Each run gets its own
+temporary home, runtime folder and working folder, the offscreen platform and
+the loopback-only guard, so nothing the benchmarks start reaches past this
+machine or leaves files behind. The JSON of every run is kept in --out (a new
+temporary folder by default); --runs-from lists a kept folder again without
+running anything, --singles-only keeps the whole run found in --out,
+--whole-only runs the whole program alone and --singles-from takes the single
+runs of another kept folder (of the same benchmark list). A run
+that outlives --timeout is ended and its unfinished benchmarks count as
+failed. Exits non-zero when a benchmark failed to run.
+"""
+
+import argparse
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+
+
+def environment(scratch):
+    env = dict(os.environ)
+    for name in ("HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"):
+        folder = os.path.join(scratch, name.lower())
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        env[name] = folder
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    env["GPR_LOOPBACK_ONLY"] = "1"
+    return env
+
+
+def run(binary, cores, bench_filter, out_json, scratch, timeout):
+    """Runs the program on `bench_filter`, its JSON in out_json; the run's
+    output is kept beside it. A run still going after timeout seconds (a
+    benchmark waiting on something that never comes) is ended, its process
+    group with it; what it finished stays in its JSON."""
+    os.makedirs(scratch, exist_ok=True)
+    command = ["taskset", "-c", cores, binary, "--benchmark_filter=" + bench_filter,
+               "--benchmark_out_format=json", "--benchmark_out=" + out_json]
+    with open(out_json + ".log", "w") as log:
+        process = subprocess.Popen(command, cwd=scratch, env=environment(scratch), stdout=log,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            return process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            log.write("\nended after %d s\n" % timeout)
+            return None
+
+
+def figures(path):
+    """name -> (time in ns, error text) of a benchmark run's JSON; empty when the
+    run left none (it crashed)."""
+    try:
+        with open(path) as f:
+            text = f.read()
+    except OSError:
+        return {}
+    try:
+        data = json.loads(text)
+    except ValueError:
+        # A run that was ended leaves its JSON open after the last benchmark
+        # it finished: closed there, those figures still count.
+        end = text.rfind("\n    }")
+        try:
+            data = json.loads(text[:end + 6] + "\n  ]\n}") if end >= 0 else {}
+        except ValueError:
+            return {}
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+    result = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        time = b.get("real_time", 0.0) * scale.get(b.get("time_unit", "ns"), 1.0)
+        result[b["name"]] = (time, b.get("error_message", "") if b.get("error_occurred") else "")
+    return result
+
+
+def names(binary, bench_filter, scratch):
+    os.makedirs(scratch, exist_ok=True)
+    listed = subprocess.run([binary, "--benchmark_list_tests", "--benchmark_filter=" + bench_filter],
+                            cwd=scratch, env=environment(scratch), capture_output=True, text=True)
+    return [line.strip() for line in listed.stdout.splitlines() if line.strip()]
+
+
+def single_file(out, index):
+    return os.path.join(out, "single-%03d.json" % index)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("binary")
+    parser.add_argument("--cores", default="6,7")
+    parser.add_argument("--filter", default=".")
+    parser.add_argument("--out", default=None)
+    parser.add_argument("--limit", type=float, default=0.10)
+    parser.add_argument("--timeout", type=int, default=1800, help="seconds a run may take")
+    parser.add_argument("--runs-from", default=None, help="list a kept folder again without running")
+    parser.add_argument("--singles-only", action="store_true", help="keep the whole run of --out")
+    parser.add_argument("--whole-only", action="store_true", help="run the whole program only")
+    parser.add_argument("--singles-from", default=None, help="the single runs of another kept folder")
+    args = parser.parse_args()
+
+    out = args.runs_from or args.out or tempfile.mkdtemp(prefix="bench_compare.")
+    os.makedirs(out, exist_ok=True)
+    binary = os.path.abspath(args.binary)
+    with tempfile.TemporaryDirectory(prefix="bench_compare_scratch.") as scratch:
+        listed = names(binary, args.filter, os.path.join(scratch, "list"))
+        whole_json = os.path.join(out, "whole.json")
+        if not args.runs_from:
+            if not args.singles_only:
+                print("whole run of %d benchmarks..." % len(listed), file=sys.stderr, flush=True)
+                run(binary, args.cores, args.filter, whole_json, os.path.join(scratch, "whole"), args.timeout)
+            for i, name in enumerate([] if args.whole_only else listed):
+                print("[%d/%d] %s" % (i + 1, len(listed), name), file=sys.stderr, flush=True)
+                run(binary, args.cores, "^" + re.escape(name) + "$", single_file(out, i),
+                    os.path.join(scratch, "single%03d" % i), args.timeout)
+
+    whole = figures(whole_json)
+    failed = 0
+    within = 0
+    rows = []
+    for i, name in enumerate(listed):
+        single = figures(single_file(args.singles_from or out, i)).get(name)
+        together = whole.get(name)
+        if not single or not together or single[1] or together[1] or single[0] <= 0:
+            failed += 1
+            why = "missing" if not single or not together else (single[1] or together[1] or "no time")
+            rows.append((float("inf"), name, together, single, why))
+            continue
+        ratio = together[0] / single[0]
+        if abs(ratio - 1) <= args.limit:
+            within += 1
+        rows.append((ratio, name, together, single, ""))
+
+    print("%-70s %14s %14s %7s" % ("benchmark", "whole ms", "alone ms", "ratio"))
+    for ratio, name, together, single, why in rows:
+        if why:
+            print("%-70s %s" % (name, "FAILED: " + why))
+            continue
+        flag = "  <--" if abs(ratio - 1) > args.limit else ""
+        print("%-70s %14.3f %14.3f %7.3f%s" % (name, together[0] / 1e6, single[0] / 1e6, ratio, flag))
+    print("\n%d of %d within %.0f %%, %d beyond, %d failed; runs kept in %s" %
+          (within, len(listed), args.limit * 100, len(listed) - within - failed, failed, out))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
