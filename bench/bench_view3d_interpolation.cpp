@@ -64,15 +64,19 @@ TRunResult ResultOf(const Tgl3DForm& view) {
   return r;
 }
 
-// One run with workers workers; seconds.
+// One run with workers workers; seconds, or a negative value when the run
+// made no volume (its memory check refused it: the time says nothing then).
 double TimedRun(Tgl3DForm& view, int32_t workers, bool migration) {
   view.NumberOfProcessors = workers;
   view.ch3DMigration->SetChecked(migration);
   view.isChange = false;
   const auto start = std::chrono::steady_clock::now();
   view.btnRunInterpol->Click();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return view.isChange ? seconds : -1;
 }
+
+constexpr const char* kRefused = "the run made no volume (refused by its memory check?)";
 
 void CloseWindow(Tgl3DForm& view) {
   view.isChange = false;
@@ -132,6 +136,10 @@ void BM_View3dInterpolationRun(benchmark::State& state) {
     const TRunResult byEight = ResultOf(*view);
     const double one = TimedRun(*view, 1, false);
     const TRunResult byOne = ResultOf(*view);
+    if (eight < 0 || one < 0) {
+      state.SkipWithError(kRefused);
+      break;
+    }
     state.SetIterationTime(eight);
     if (!byOne.SameGrid(byEight)) {
       state.SkipWithError("the second run's grid or box differs from the first's");
@@ -156,7 +164,14 @@ void BM_View3dMigrationRun(benchmark::State& state) {
   shown_profiles::TShownProject survey;
   Tgl3DForm* view = SurveyWindow(state, survey);
   if (!view) return;
-  for (auto _ : state) state.SetIterationTime(TimedRun(*view, 8, true));
+  for (auto _ : state) {
+    const double seconds = TimedRun(*view, 8, true);
+    if (seconds < 0) {
+      state.SkipWithError(kRefused);
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
   CloseWindow(*view);
 }
 BENCHMARK(BM_View3dMigrationRun)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);

@@ -229,7 +229,9 @@ TEST(GpsWalkExports, KmzMarkersFromTheNmeaLinesLieOnTheirOwnFixesAndWhereTheCsvL
         const std::vector<kml_export_support::TLonLat> at = Coordinates(PlacemarkNamed(doc, "P0_" + name));
         ASSERT_EQ(at.size(), 1U) << name.constData();
         EXPECT_LT(GroundDistance(At(at[0]), env.Fix(t)), kOnMarkerFix) << name.constData();
-        if (name == object) EXPECT_LT(GroundDistance(At(at[0]), listed[object]), kOnMarkerFix) << "KMZ and CSV";
+        if (name == object) {
+          EXPECT_LT(GroundDistance(At(at[0]), listed[object]), kOnMarkerFix) << "KMZ and CSV";
+        }
       }
     }
 

@@ -1089,7 +1089,9 @@ TEST_F(PlanWindow, AProjectOfManySitesIsShownWholeOnceRead) {
     TTreeNode* site = root->Item(i + 1);
     EXPECT_EQ(site->Text(), QStringLiteral("Site%1").arg(i + 1));
     ASSERT_EQ(site->Count(), i < kEmpty ? 0 : 1);
-    if (i >= kEmpty) EXPECT_EQ(site->Item(0)->Text(), QStringLiteral("s%1.dezo").arg(i + 1));
+    if (i >= kEmpty) {
+      EXPECT_EQ(site->Item(0)->Text(), QStringLiteral("s%1.dezo").arg(i + 1));
+    }
   }
   ASSERT_NE(FormProbe(*form).PrjTreeView->Selected(), nullptr);
   EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), root->Item(kEmpty + 1)->Item(0));

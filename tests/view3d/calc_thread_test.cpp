@@ -500,7 +500,7 @@ TEST(Migration, TheColumnWalkGivesThePlainWalksVoxels) {
     if (!allTables) made.profiles[2].SlantRowStart.clear();
     TVoxelKernels kernels(made.job);
     kernels.SetNearList({0, 1, 2});
-    for (const auto [Xa, Za] : {std::pair{0.6f, 0.4f}, std::pair{0.05f, 0.2f}, std::pair{1.7f, 0.9f},
+    for (const auto& [Xa, Za] : {std::pair{0.6f, 0.4f}, std::pair{0.05f, 0.2f}, std::pair{1.7f, 0.9f},
                                 std::pair{0.33f, 0.61f}, std::pair{3.5f, 2.0f}}) {
       std::vector<uint8_t> column(static_cast<size_t>(job.CountY));
       kernels.MigrateColumn(Xa, Za, column.data());
