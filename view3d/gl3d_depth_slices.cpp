@@ -269,6 +269,13 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     CountSlicesSet = SliceCount(from, to, StepSlice);
     const double savedStart = TBXZViewPosition->SelStart(), savedEnd = TBXZViewPosition->SelEnd();
     const auto apply = [this](TObject* Sender) { TBXZViewPositionChange(Sender); };
+    // While the series runs the progress stands with its top-left corner at
+    // the middle of the window, over whatever page is shown; it goes back to
+    // its place on the side page afterwards.
+    TWinControl* const progressHome = Panel3->Parent();
+    const int progressLeft = Panel3->Left(), progressTop = Panel3->Top();
+    Panel3->SetParent(this);
+    Panel3->SetBounds(ClientWidth() / 2, ClientHeight() / 2, Panel3->Width(), Panel3->Height());
     Panel3->SetVisible(true);
     ProgressBar->SetMin(0);
     ProgressBar->SetMax(CountSlicesSet);
@@ -304,6 +311,8 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
       SliceContainer.reset();
       SliceCuts.reset();
       SelectAndApply(*TBXZViewPosition, [&] { Reselect(*TBXZViewPosition, savedStart, savedEnd); }, apply);
+      Panel3->SetParent(progressHome);
+      Panel3->SetBounds(progressLeft, progressTop, Panel3->Width(), Panel3->Height());
     }
     ProgressBar->SetVisible(false);
     Panel3->SetVisible(false);

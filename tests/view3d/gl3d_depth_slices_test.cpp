@@ -40,6 +40,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -244,6 +245,33 @@ TEST_F(Gl3DDepthSlices, ASetOfDepthSlicesIsOneContainerThePlanReads) {
   EXPECT_FLOAT_EQ(gl3DForm->XZGridEnd->YSamplingScale()->Origin(), SceneY(0.375));
   // A new project's slices go where its last ones went.
   EXPECT_EQ(ProgramMainWindow()->LastFolderScan(), folder.path());
+}
+
+TEST_F(Gl3DDepthSlices, TheProgressStandsAtTheWindowsMiddleDuringASeriesAndThenGoesBack) {
+  TWinControl* const home = gl3DForm->Panel3->Parent();
+  const int homeLeft = gl3DForm->Panel3->Left(), homeTop = gl3DForm->Panel3->Top();
+  // Seen from the series' message processing, after the dialog has closed.
+  bool seen = false, onWindow = false, visible = false;
+  int left = -1, top = -1;
+  Save([&](TSlicePropertyForm& d) {
+    Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L)(d);
+    QTimer::singleShot(0, [&] {
+      seen = true;
+      onWindow = gl3DForm->Panel3->Parent() == gl3DForm;
+      visible = gl3DForm->Panel3->Visible();
+      left = gl3DForm->Panel3->Left();
+      top = gl3DForm->Panel3->Top();
+    });
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(onWindow);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(left, gl3DForm->ClientWidth() / 2);
+  EXPECT_EQ(top, gl3DForm->ClientHeight() / 2);
+  EXPECT_EQ(gl3DForm->Panel3->Parent(), home);
+  EXPECT_EQ(gl3DForm->Panel3->Left(), homeLeft);
+  EXPECT_EQ(gl3DForm->Panel3->Top(), homeTop);
+  EXPECT_FALSE(gl3DForm->Panel3->Visible());
 }
 
 TEST_F(Gl3DDepthSlices, FromToWritesAPngPerCutEachRegisteredAndNamesTheLastCut) {
