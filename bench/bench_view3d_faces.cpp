@@ -123,6 +123,16 @@ private:
   bool sized_ = false, filled_ = false;
 };
 
+// Fails the state unless every timed repaint presented a frame; reports the
+// face rebuild and the frame, each in ms per timed step.
+void ReportRebuildAndFrame(benchmark::State& state, int presented, int64_t steps, double rebuild, double frame) {
+  if (presented < steps) state.SkipWithError("not every repaint presented a frame");
+  if (steps > 0) {
+    state.counters["rebuild_ms"] = 1000 * rebuild / static_cast<double>(steps);
+    state.counters["frame_ms"] = 1000 * frame / static_cast<double>(steps);
+  }
+}
+
 void BM_View3dFacesRebuiltAndDrawn(benchmark::State& state) {
   TFacesWindow window;
   if (const char* refusal = window.Refusal()) {
@@ -145,11 +155,7 @@ void BM_View3dFacesRebuiltAndDrawn(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     ++frames;
   }
-  if (viewer.RenderDC()->Presented() - before < frames) state.SkipWithError("not every repaint presented a frame");
-  if (frames > 0) {
-    state.counters["rebuild_ms"] = 1000 * rebuild / static_cast<double>(frames);
-    state.counters["frame_ms"] = 1000 * frame / static_cast<double>(frames);
-  }
+  ReportRebuildAndFrame(state, viewer.RenderDC()->Presented() - before, frames, rebuild, frame);
 }
 BENCHMARK(BM_View3dFacesRebuiltAndDrawn)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -189,11 +195,7 @@ void BM_BoundariesSelectorMove(benchmark::State& state) {
     rebuild += std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
     ++moves;
   }
-  if (viewer.RenderDC()->Presented() - before < moves) state.SkipWithError("not every repaint presented a frame");
-  if (moves > 0) {
-    state.counters["rebuild_ms"] = 1000 * rebuild / static_cast<double>(moves);
-    state.counters["frame_ms"] = 1000 * frame / static_cast<double>(moves);
-  }
+  ReportRebuildAndFrame(state, viewer.RenderDC()->Presented() - before, moves, rebuild, frame);
 }
 BENCHMARK(BM_BoundariesSelectorMove)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -24,10 +24,10 @@
 #include "platform/ui/png_image.h"
 #include "profiledata/digit_edit.h"
 #include "project/planning_context.h"
-#include "project/project_file_host.h"
 #include "project/project_windows.h"
 #include "scene3d/graph.h"
 #include "scene3d/objects.h"
+#include "tests/plan/plan_window_fakes.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
@@ -51,29 +51,11 @@ constexpr int kColumns = 200, kSamples = 100, kCuts = 11;
 
 // The main window as far as the slices reach it: where the slices of a new
 // project go.
-class TSliceBenchHost final : public IProjectWindowHost {
+class TSliceBenchHost final : public TFakeWindowHost {
 public:
-  int32_t iniNumProfilesOnVivira() const override { return 2; }
-  int32_t iniProportional() const override { return 1; }
-  int32_t iniZoom() const override { return 2; }
-  int32_t ProjectWindowCounter() const override { return 0; }
-  int32_t NextProjectWindowNumber() override { return 1; }
-  TAction* ShellAction(TShellAction) override { return nullptr; }
-  TImageList* MenuImages() override { return nullptr; }
-  void UpdateReopenMenu(const QString&) override {}
-  void RepaintToolBar() override {}
-  void Updatemenu() override {}
-  void ChangeProportional(int32_t) override {}
-  void ChangeZoom(int32_t) override {}
-  QString LastFolderReport() const override { return {}; }
-  QString LastFolder3d() const override { return {}; }
-  IProjectFileShell& ProjectFileShell() override { return shell_; }
   QString LastFolderScan() const override { return folder; }
   void SetLastFolderScan(const QString& value) override { folder = value; }
   QString folder;
-
-private:
-  TNullProjectFileShell shell_;
 };
 
 // The window over a box 20 x 2 x 20 m on a cube of edge 1, the volume filling

@@ -472,6 +472,15 @@ TEST(Migration, TheSlantTableGivesTheRowOfTheLongDoubleSum) {
   EXPECT_TRUE(flat.SlantRowStart.empty()) << "no table without a depth";
 }
 
+// A GPS profile of 150 traces x 60 samples along a curved track over the plan.
+TMadeProfile CurvedGpsTrack() {
+  return Make(60, 150, 0, 0.02f,
+              [](int32_t t) {
+                return std::pair{0.1f + t * 0.007f, 0.4f + 0.3f * static_cast<float>(std::sin(t * 0.05))};
+              },
+              [](int32_t r, int32_t t) { return Wave(r * 2, t); }, true);
+}
+
 // The column walk gives each voxel the plain walk's value: straight profiles
 // with a zero line below the top, a curved GPS track, and one profile without
 // a slant table, which makes the column go voxel by voxel.
@@ -479,11 +488,7 @@ TEST(Migration, TheColumnWalkGivesThePlainWalksVoxels) {
   TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0.1f, 0.02f, Wave);
   TMadeProfile b = Straight(1.2f, 0.6f, -0.013f, 90, 45, 0, 0.025f,
                             [](int32_t r, int32_t t) { return Wave(r + 3, t * 2); });
-  TMadeProfile g = Make(60, 150, 0, 0.02f,
-                        [](int32_t t) {
-                          return std::pair{0.1f + t * 0.007f, 0.4f + 0.3f * static_cast<float>(std::sin(t * 0.05))};
-                        },
-                        [](int32_t r, int32_t t) { return Wave(r * 2, t); }, true);
+  TMadeProfile g = CurvedGpsTrack();
   TMadeJob made({&a, &b, &g});
   TInterpolJob& job = made.job;
   job.CountX = 1, job.CountY = 60, job.CountZ = 1;
@@ -607,11 +612,7 @@ TVolumeResult RunVolume(TModeInterpolation mode, int32_t workers, bool traceTabl
   TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0, 0.02f, Wave);
   TMadeProfile b = Straight(0, 0.6f, 0.01f, 120, 60, 0, 0.02f,
                             [](int32_t r, int32_t t) { return Wave(r + 3, t * 2); });
-  TMadeProfile g = Make(60, 150, 0, 0.02f,
-                        [](int32_t t) {
-                          return std::pair{0.1f + t * 0.007f, 0.4f + 0.3f * static_cast<float>(std::sin(t * 0.05))};
-                        },
-                        [](int32_t r, int32_t t) { return Wave(r * 2, t); }, true);
+  TMadeProfile g = CurvedGpsTrack();
   TMadeJob made({&a, &b, &g});
   TInterpolJob& job = made.job;
   job.CountX = 24, job.CountY = 50, job.CountZ = 18;
