@@ -336,6 +336,6 @@ cp -f "$STAGE_3D" "$PROGRAM_DIR/survey_3d_stage"
 "$PROGRAM_DIR/survey_3d_stage" "$PROGRAM_DIR" "$PROJECT_FILE" "$STAGE_JSON" 2>"$WORK/survey_3d.log" ||
   fail "the 3D stage: $(grep -m1 '^FAILED' "$WORK/survey_3d.log" || echo "it ended without naming a step")"
 # Each simulated pipe stands out as a bright spot in the depth cut nearest its
-# apex; the spots in the window's pictures are left to the suite's disabled test.
-/usr/bin/python3 tests/support/check_survey_3d.py "$STAGE_JSON" --without-pipe-pictures >"$WORK/survey_3d_check.txt" 2>&1 ||
+# apex and in the window's picture of that cut.
+/usr/bin/python3 tests/support/check_survey_3d.py "$STAGE_JSON" >"$WORK/survey_3d_check.txt" 2>&1 ||
   fail "the 3D files' checks: $(grep -m1 '^FAILED' "$WORK/survey_3d_check.txt") (see $WORK/survey_3d_check.txt)"

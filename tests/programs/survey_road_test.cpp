@@ -208,7 +208,7 @@ protected:
     return run.readAll();
   }
 
-  void DriveRoadAndStage(bool pipePictures);
+  void DriveRoadAndStage();
 
   QTemporaryDir work, runtime;
   QString program, projects, bin, opened, display;
@@ -218,9 +218,8 @@ protected:
 };
 
 // The whole road, then the survey in 3D and the checks of its files, the
-// pipes' bright spots in the depth cuts among them; with pipePictures, the
-// spots in the window's pictures too.
-void SurveyRoad::DriveRoadAndStage(bool pipePictures) {
+// pipes' bright spots in the depth cuts and the window's pictures among them.
+void SurveyRoad::DriveRoadAndStage() {
   screen = std::make_unique<virtual_display::TVirtualDisplay>(true);
   display = screen->Display();
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
@@ -418,24 +417,17 @@ void SurveyRoad::DriveRoadAndStage(bool pipePictures) {
   EXPECT_EQ(count(QStringLiteral("3D picture: ")), 3) << printed.toStdString();
   const QString checks = QString::fromUtf8(
       Run(QStringLiteral("/usr/bin/python3"),
-          QStringList{QStringLiteral(CHECK_SURVEY_3D_SCRIPT), stageJson} +
-              (pipePictures ? QStringList{} : QStringList{QStringLiteral("--without-pipe-pictures")}),
-          &exitCode));
+          QStringList{QStringLiteral(CHECK_SURVEY_3D_SCRIPT), stageJson}, &exitCode));
   EXPECT_EQ(exitCode, 0) << checks.toStdString();
 }
 
 // The recording takes the simulated ground's wave speed (100 m/us) and the
 // interpolation with a 1 m radius fills the columns beside the track, so each
-// of the three pipes shows as a bright spot in the depth cut nearest its apex.
+// of the three pipes shows as a bright spot in the depth cut nearest its apex
+// and in the window's picture of that cut: 5 x 5 pixels at the pipe's point
+// stand out from those at the quiet points along the track.
 TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExportedAndSeenIn3D) {
-  DriveRoadAndStage(false);
-}
-
-// Each pipe shows as a bright spot in the window's picture at the cut nearest
-// its apex too: 5 x 5 pixels at the pipe's point stand out from those at the
-// quiet points along the track.
-TEST_F(SurveyRoad, DISABLED_EachSimulatedPipeShowsBrightNearItsApexInTheWindowsPictures) {
-  DriveRoadAndStage(true);
+  DriveRoadAndStage();
 }
 
 }  // namespace survey_road_test

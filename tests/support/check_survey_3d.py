@@ -1,16 +1,15 @@
 #!/usr/bin/python3
 """Checks the files the 3D stage of the survey road wrote, by their own layouts.
 
-    check_survey_3d.py STAGE_JSON [--without-pipes | --without-pipe-pictures]
+    check_survey_3d.py STAGE_JSON [--without-pipes]
 
 The JSON (written by tests/support/survey_3d_stage) names the project, the model
 file, the depth slices (one PNG per depth and one container of them), the
 pictures of the 3D window, the simulated pipes (plan place and apex depth) and,
 per picture, the pipe's point and quiet points in the picture.
 
---without-pipes leaves out the pipes' bright spots in the cuts and pictures,
---without-pipe-pictures only those in the pictures (the files are checked all
-the same).
+--without-pipes leaves out the pipes' bright spots in the cuts and pictures
+(the files are checked all the same).
 
 Every check prints one line "ok: ..." or "FAILED: ..."; the exit code is 0 only
 when all passed.
@@ -187,7 +186,6 @@ def bright_in_picture(picture, window, palette_127, label):
 def main():
     stage = json.load(open(sys.argv[1]))
     pipes = "--without-pipes" not in sys.argv[2:]
-    pipe_pictures = pipes and "--without-pipe-pictures" not in sys.argv[2:]
     model = read_model(stage["model"])
     cx, cy, cz = model["counts"]
 
@@ -258,7 +256,7 @@ def main():
         size = Image.open(picture["file"]).size
         check(list(size) == list(stage["window"]), "%s is the window's size %s (%s)"
               % (os.path.basename(picture["file"]), stage["window"], size))
-        if pipe_pictures:
+        if pipes:
             bright_in_picture(picture, stage["window"], palette_127, "pipe %d (%.2f m deep)" % (picture["pipe"] + 1, pipe["depth"]))
 
     if failures:

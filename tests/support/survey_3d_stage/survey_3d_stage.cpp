@@ -5,15 +5,17 @@
 // worked through its controls:
 //   "3D View" > "New"; vertical radius 0.5; "Radius, m" 1; "Start interpolation"; "Save 3D View"
 //   (the name proposed in the project's 3DMODELS folder); "Save Depth Slices"
-//   "From to .." and "Set of Depth Slices", 0.1 m to 2.0 m by 0.1 m; "Plane"
-//   and the X and Y cross sections off, then per simulated pipe the depth cross
-//   section at the cut nearest its apex and the window's picture; the project
+//   "From to .." and "Set of Depth Slices", 0.1 m to 2.0 m by 0.1 m; "Plane",
+//   "Axis" and the X and Y cross sections off, the isometric view moved and
+//   zoomed onto the track's first metres where the pipes lie, then per
+//   simulated pipe the depth cross section at the cut nearest its apex and the
+//   window's picture; the project
 //   saved, the window closed, the model reopened from the project window's
 //   "3D View" entry.
 // Dialogs are answered through the dialog script. It writes a JSON of the
 // files, the pipes (plan place from the profile's own GPS track, apex depth
 // from the simulated ground) and, per picture, the pipe's and quiet points
-// projected into the picture; prints one line per result; and exits non-zero
+// (those the picture shows) projected into it; prints one line per result; and exits non-zero
 // naming the step that failed.
 //
 // survey_3d_stage PROGRAM_FOLDER PROJECT_FILE OUTPUT_JSON
@@ -70,11 +72,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -130,6 +135,77 @@ void Say(const QString& line) {
 
 // Depth cuts: from, to, step (m).
 constexpr double kUpper = 0.1, kBottom = 2.0, kStep = 0.1;
+
+// Metres of track past the last pipe that the pictures take in, for the quiet
+// points (5 m or more from every pipe) they show.
+constexpr double kQuietStretchM = 12;
+
+// True when a point of the viewer (rows from its bottom) lies at least margin
+// pixels inside it.
+bool OnViewer(Tgl3DForm& view, const TVector3f& at, float margin) {
+  const TGLStageViewer& viewer = *view.GLStageViewer1;
+  return at.X >= margin && at.Y >= margin && at.X <= viewer.ClientWidth() - 1 - margin &&
+         at.Y <= viewer.ClientHeight() - 1 - margin;
+}
+
+// Brings the points corners() returns (viewer pixels) into the viewer's middle
+// as a user does: "Move" drags until the middle of their box lies at the
+// viewer's middle, then the scale slider until the box fills the viewer but a
+// margin. The camera keeps its direction: a drag moves it sideways and the
+// slider scales the picture about its middle. True when every point then lies
+// on the viewer.
+template <class Corners>
+bool FrameStretch(Tgl3DForm& view, const Corners& corners) {
+  constexpr float kMargin = 40;
+  const TGLStageViewer& viewer = *view.GLStageViewer1;
+  const float cx = viewer.ClientWidth() / 2.0f, cy = viewer.ClientHeight() / 2.0f;
+  struct TBox {
+    float X0, Y0, X1, Y1;
+  };
+  const auto box = [&] {
+    TBox b{1e30f, 1e30f, -1e30f, -1e30f};
+    for (const TVector3f& c : corners()) {
+      b.X0 = std::min(b.X0, c.X);
+      b.Y0 = std::min(b.Y0, c.Y);
+      b.X1 = std::max(b.X1, c.X);
+      b.Y1 = std::max(b.Y1, c.Y);
+    }
+    return b;
+  };
+  const auto middle = [&] {
+    const TBox b = box();
+    return std::pair<double, double>{(b.X0 + b.X1) / 2.0, (b.Y0 + b.Y1) / 2.0};
+  };
+  const auto drag = [&](int dx, int dy) {
+    view.GLStageViewer1MouseDown(nullptr, mbRight, TShiftState{ssRight}, 0, 0);
+    view.GLStageViewer1MouseMove(nullptr, TShiftState{ssRight}, dx, dy);
+    view.GLStageViewer1MouseUp(nullptr, mbRight, TShiftState{}, dx, dy);
+  };
+  view.ToolButton5->Click();  // "Move"
+  // How a drag moves the picture is measured, then the drag that brings the
+  // middle home is solved; the projection is close to affine near the middle,
+  // so a few rounds leave it within a pixel.
+  for (int round = 0; round < 4; ++round) {
+    const auto [x0, y0] = middle();
+    if (std::hypot(cx - x0, cy - y0) < 1) break;
+    drag(20, 0);
+    const auto [x1, y1] = middle();
+    drag(0, 20);
+    const auto [x2, y2] = middle();
+    const double a = (x1 - x0) / 20, c = (y1 - y0) / 20, b = (x2 - x1) / 20, d = (y2 - y1) / 20;
+    const double det = a * d - b * c, ex = cx - x2, ey = cy - y2;
+    if (std::abs(det) < 1e-9) return false;
+    drag(static_cast<int>(std::lround((d * ex - b * ey) / det)), static_cast<int>(std::lround((-c * ex + a * ey) / det)));
+  }
+  const TBox b = box();
+  const double halfWidth = std::max({cx - b.X0, b.X1 - cx, 1.0f}), halfHeight = std::max({cy - b.Y0, b.Y1 - cy, 1.0f});
+  const double factor = std::min((cx - kMargin) / halfWidth, (cy - kMargin) / halfHeight);
+  view.TrackBarScale->SetPosition(static_cast<int>(std::floor(view.TrackBarScale->Position() * factor)));
+  view.TrackBarScaleChange(view.TrackBarScale);
+  for (const TVector3f& c : corners())
+    if (!OnViewer(view, c, 0)) return false;
+  return true;
+}
 
 struct TPipe {
   double AlongM = 0;  // along the profile, the simulator's x
@@ -319,6 +395,10 @@ private:
       for (const TPipe& p : pipes) far = far && along(t, std::min<size_t>(p.Trace, xs.size() - 1)) >= 5;
       if (far) quiet.push_back(t);
     }
+    // The stretch the pictures frame: from the track's start to the trace
+    // kQuietStretchM along it past the last pipe.
+    size_t stretchEnd = std::min<size_t>(pipes.back().Trace, xs.size() - 1);
+    while (stretchEnd + 1 < xs.size() && along(stretchEnd, pipes.back().Trace) < kQuietStretchM) ++stretchEnd;
 
     // Pictures: "Plane" and the X and Y cross sections off, the isometric
     // view, the depth cross section at the cut nearest each apex.
@@ -329,6 +409,27 @@ private:
     view.chXZ3visible->SetChecked(true);
     view.XYZViewToolButton->Click();
     RunUntil([&] { return !view.CameraFlying(); }, 30);
+    // The isometric view frames the whole box, 99 m of track at a few pixels a
+    // metre: the pipes' spots, a metre wide at the volume's edge, would be a
+    // pixel or two, with the axes' labels drawn over them. As a user looking
+    // at them would, the axes are hidden and the view is moved ("Move", a
+    // drag) and zoomed (the scale slider) onto the stretch of track from its
+    // start to some metres past the last pipe, keeping its direction.
+    view.clbShow->SetChecked(siAxis, false);
+    view.clbShowClick(view.clbShow);
+    const auto onViewer = [&](double x, double depth, double y) {
+      const TVector3f s = view.AbsoluteToScene(static_cast<float>(x), static_cast<float>(-depth), static_cast<float>(y));
+      return view.GLStageViewer1->Buffer()->WorldToScreen(view.DummyCube1->LocalToAbsolute(s));
+    };
+    const double shallow = pipes.front().DepthM, deep = pipes.back().DepthM;
+    const auto frameCorners = [&] {
+      return std::array<TVector3f, 4>{onViewer(xs[0], shallow, ys[0]), onViewer(xs[0], deep, ys[0]),
+                                      onViewer(xs[stretchEnd], shallow, ys[stretchEnd]),
+                                      onViewer(xs[stretchEnd], deep, ys[stretchEnd])};
+    };
+    Require(FrameStretch(view, frameCorners), QStringLiteral("the view could not be framed on the pipes"));
+    std::fprintf(stderr, "Pictures: the isometric view at scale %d, the track from its start to %g m past the last pipe\n",
+                 view.TrackBarScale->Position(), kQuietStretchM);
     QJsonArray pipeList, pictures;
     const int pictureWidth = view.ClientWidth(), pictureHeight = view.ClientHeight();
     int n = 0;
@@ -355,7 +456,12 @@ private:
                           viewer.Y - form.Y + view.GLStageViewer1->ClientHeight() - screen.Y};
       };
       QJsonArray quietPoints;
-      for (size_t t : quiet) quietPoints.append(toPicture(xs[t], cut, ys[t]));
+      for (size_t t : quiet)
+        if (OnViewer(view, onViewer(xs[t], cut, ys[t]), 2)) quietPoints.append(toPicture(xs[t], cut, ys[t]));
+      Require(quietPoints.size() >= 3 && OnViewer(view, onViewer(p.PlanX, cut, p.PlanY), 2),
+              QStringLiteral("the picture of pipe %1 does not show it and at least 3 quiet points (%2)")
+                  .arg(n)
+                  .arg(quietPoints.size()));
       pictures.append(QJsonObject{{QStringLiteral("file"), picture},
                                   {QStringLiteral("pipe"), n - 1},
                                   {QStringLiteral("cut"), cut},
