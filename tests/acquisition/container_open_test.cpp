@@ -72,7 +72,9 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
   ASSERT_EQ(TView2DFormProbe::CountChannalView(*opened), 2);
   ASSERT_EQ(TView2DFormProbe::ToolsTreeView(*opened)->Items()->TopCount(), 1) << "the chain came with the container";
   for (int c = 0; c < 5; ++c)
-    if (TPanel* box = opened->GetProgressPanelByIndx(c)) EXPECT_FALSE(box->Visible()) << "channel " << c;
+    if (TPanel* box = opened->GetProgressPanelByIndx(c)) {
+      EXPECT_FALSE(box->Visible()) << "channel " << c;
+    }
   // Nothing of a box stays on the screen either.
   std::string stale;
   ProcessMessagesUntil(
@@ -87,7 +89,9 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
   opened->Zoom();
   opened->ChartViewDblClick(opened->GetChartByIndx(1));
   for (int c = 0; c < 5; ++c)
-    if (TPanel* box = opened->GetProgressPanelByIndx(c)) EXPECT_FALSE(box->Visible()) << "channel " << c;
+    if (TPanel* box = opened->GetProgressPanelByIndx(c)) {
+      EXPECT_FALSE(box->Visible()) << "channel " << c;
+    }
 }
 
 }  // namespace container_open_test
