@@ -50,6 +50,19 @@ struct TPlanWindowState {
   // nothing in the add moves a site, so it stands until the add ends.
   bool extentsOfAdd_ = false;
 
+  // ---- what the tree was last made to show
+  // The tree's shape figure and the project's sites revision when its site
+  // nodes were last made one per site (a build or an append): while both
+  // stand, they still are.
+  bool treeSitesKnown_ = false;
+  unsigned treeSitesShape_ = 0;
+  uint64_t treeSitesRevision_ = 0;
+  // The tree's shape figure when its nodes were last unfolded as a build
+  // leaves them (every node with children open but the profiles'): while it
+  // stands, they still are.
+  bool treeUnfoldedKnown_ = false;
+  unsigned treeUnfoldedShape_ = 0;
+
   // ---- layout
   // The property box's wanted height (the shown panel's height).
   int propertyBoxWanted_ = 0;

@@ -784,6 +784,7 @@ void TProjectForm::AddSite() {
   // The previous selection is left (its profile saved, its strips taken
   // down); the new site's selection then marks every site and lays out.
   if (VandrelProject->SelectedSite()) ChangeSelectedMarking(VandrelProject->SelectedSiteIndex(), -1, false);
+  const uint64_t sitesBefore = VandrelProject->SitesRevision();
   const int index = VandrelProject->AddSite();
   TSite* site = VandrelProject->GetSite(index);
   if (site->BaseLineSeries && site->BaseLine) {
@@ -798,7 +799,7 @@ void TProjectForm::AddSite() {
   CalcProjectExtents();
   ResizeAxis();
   ResizeAllAxis();
-  if (!AppendSiteNode(index)) ReCreateProfileTreeView();
+  if (!AppendSiteNode(index, sitesBefore)) ReCreateProfileTreeView();
   // The plan shows the whole project: painted once the sites added in a row
   // are all there, not after each of them.
   const bool backPlane = state_.ChartBMPBackPlanePaint;

@@ -396,9 +396,14 @@ public:
   void CreatePrjTreeView(TProfile* pProfileNoCollapse) override;
   // The node of site `index`, just added without profiles, put last in the
   // tree as a rebuild would put it; false (nothing changed) when the tree does
-  // not hold the sites before it one for one.
-  bool AppendSiteNode(int32_t index);
+  // not hold the sites before it one for one. sitesBefore: the project's
+  // sites revision before the site was added (the tree showed those sites
+  // when it was the one noted with the tree's shape).
+  bool AppendSiteNode(int32_t index, uint64_t sitesBefore);
   void ExpendToProfileTreeView(TProfile* pProfileNoCollapse);
+  // The tree holds one node per site of the project's sites revision noted
+  // with it, in order and titled as they were; a rebuild or an append notes it.
+  void NoteTreeShowsSites();
   int32_t GetReplaceImageIndexForGroup(int32_t ModeRadar, int32_t GroupRadar, int32_t indxImage) const;
   void TreeSetAllProfileImages(int32_t indxSite, int32_t indxImage);
   // TreeSetAllProfileImages of every site, in one pass over the tree.

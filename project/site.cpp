@@ -168,6 +168,7 @@ void TSite::SetTitle(const QString& Value) {
   if (Value == FTitle) return;
   FTitle = Value;
   FNeedForSave = true;
+  if (TVandrelProject* project = Project()) project->SitesChanged();
 }
 
 void TSite::SetTypeSiteCoordinates(TTypeSiteCoordinates Value) {

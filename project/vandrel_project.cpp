@@ -20,6 +20,7 @@ TVandrelProject::TVandrelProject(TComponent* AOwner, const TProjectWindowParts& 
     : TComponent(AOwner), window_(window) {
   if (!context) ownContext_ = std::make_unique<TPlanningContext>();
   context_ = context ? context : ownContext_.get();
+  SitesChanged();
   GPSVisibleTrack = new TFastLineSeries(this);
   GPSVisibleTrack->SetSeriesColor(static_cast<TColor>(0xC0FFFF));
   GPSVisibleTrack->LinePen()->SetWidth(9);
@@ -41,6 +42,7 @@ void TVandrelProject::FreeObjects() {
     site->FreeObjects();
     delete site;
   }
+  SitesChanged();
   Scans.clear();
   SaveReports.clear();
   Save3dModel.clear();
@@ -59,9 +61,15 @@ TSite* TVandrelProject::GetSite(int i) const {
   return Sites[static_cast<size_t>(i)];
 }
 
+void TVandrelProject::SitesChanged() {
+  static uint64_t revisions = 0;
+  FSitesRevision = ++revisions;
+}
+
 int TVandrelProject::AddSite() {
   auto* site = new TSite(this);
   Sites.push_back(site);
+  SitesChanged();
   const int index = SitesCount() - 1;
   site->Index = index;
   // Selected: the site selected before is the only one flagged (a file's site
@@ -94,6 +102,7 @@ void TVandrelProject::DelSite(int i) {
   site->FreeObjects();
   delete site;
   Sites.erase(Sites.begin() + i);
+  SitesChanged();
   for (size_t k = static_cast<size_t>(i); k < Sites.size(); ++k) --Sites[k]->Index;
   isChange = true;
 }

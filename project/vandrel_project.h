@@ -70,6 +70,11 @@ public:
   TSite* GetSite(int i) const;
   // Every site in order, for the walks over all of them.
   const std::vector<TSite*>& SitesList() const { return Sites; }
+  // Changes whenever a site is added or deleted or a site's title changes, and
+  // no two projects share a value: a view that noted it knows, while it stays,
+  // that the sites and their titles are those it showed.
+  uint64_t SitesRevision() const { return FSitesRevision; }
+  void SitesChanged();
   // A new site owned by the project, appended and selected; the project is
   // changed and the window rebuilds its menu of target sites. Its index.
   int AddSite();
@@ -211,6 +216,7 @@ private:
   std::vector<TSite*> Sites;
   std::vector<std::unique_ptr<TScan>> Scans;
   int FSelectedSiteIndex = -1;
+  uint64_t FSitesRevision = 0;
   QString fileName_;
   bool newPrj_ = true;
 };
