@@ -10,6 +10,7 @@
 #include "plan/plan_geometry.h"
 #include "platform/ui/graphics.h"
 #include "profiledata/gpr_constants.h"
+#include "project/sites_mark.h"
 
 #include <QString>
 
@@ -62,6 +63,24 @@ struct TPlanWindowState {
   // stands, they still are.
   bool treeUnfoldedKnown_ = false;
   unsigned treeUnfoldedShape_ = 0;
+
+  // ---- walks over every site, kept to the sites added since
+  // The sites with profiles or arrows among the mark's, by index.
+  TSitesMark withProfilesMark_;
+  std::vector<int> withProfiles_;
+  // The transform last given to every site of the mark.
+  TSitesMark transformMark_;
+  TPlanTransform transformGiven_;
+  // The box of the mark's base lines, while no base line moved since.
+  TSitesMark baseLinesMark_;
+  uint64_t baseLineMoves_ = 0;
+  TBaseLineBox baseLines_;
+  // The last selection that marked every site (drawing the base lines thin
+  // but one) left each site of the mark without profiles with a thin base
+  // line and no strips, but the sites listed: the one it drew bold and those
+  // selected since.
+  TSitesMark markedMark_;
+  std::vector<int> markedOthers_;
 
   // ---- layout
   // The property box's wanted height (the shown panel's height).
@@ -123,4 +142,8 @@ struct TPlanWindowState {
   std::vector<TMoveToItem> moveToItems_;
   // The site the menu leaves out; nullptr: none.
   const TSite* moveToSelected_ = nullptr;
+  // The project's sites revision the items were last made to match.
+  uint64_t moveToRevision_ = 0;
+  // The project's sites revision before the site being added.
+  uint64_t sitesBeforeAdd_ = 0;
 };

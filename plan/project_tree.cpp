@@ -493,10 +493,7 @@ void TProjectForm::TreeSetEverySiteProfileImages(int32_t indxImage) {
   if (!VandrelProject || !root) return;
   // Only a site with profiles has profile nodes to change (the first node of
   // its title is its own, or one of a site of the same title, looked up too).
-  bool anyProfiles = false;
-  for (int s = 0; s < VandrelProject->SitesCount() && !anyProfiles; ++s)
-    anyProfiles = VandrelProject->GetSite(s)->ProfilesCount() > 0;
-  if (!anyProfiles) return;
+  if (SitesWithProfiles().empty()) return;
   // Each site's node is the first whose text is the site's title, as
   // TreeSetAllProfileImages finds it, looked up once for all.
   std::unordered_map<QStringView, TTreeNode*> byText;

@@ -61,15 +61,34 @@ TSite* TVandrelProject::GetSite(int i) const {
   return Sites[static_cast<size_t>(i)];
 }
 
-void TVandrelProject::SitesChanged() {
+namespace {
+
+uint64_t NextSitesRevision() {
   static uint64_t revisions = 0;
-  FSitesRevision = ++revisions;
+  return ++revisions;
+}
+
+}  // namespace
+
+int TSitesMark::FirstNew(const TVandrelProject& project) const {
+  return Project == &project && project.SitesAppendedSince(Revision) && Count <= project.SitesCount() ? Count : 0;
+}
+
+void TSitesMark::Note(const TVandrelProject& project) {
+  Project = &project;
+  Revision = project.SitesRevision();
+  Count = project.SitesCount();
+}
+
+void TVandrelProject::SitesChanged() {
+  FSitesRevision = FSitesBaseRevision = NextSitesRevision();
+  FOnlySelectedFlagged = false;
 }
 
 int TVandrelProject::AddSite() {
   auto* site = new TSite(this);
   Sites.push_back(site);
-  SitesChanged();
+  FSitesRevision = NextSitesRevision();
   const int index = SitesCount() - 1;
   site->Index = index;
   // Selected: the site selected before is the only one flagged (a file's site
@@ -84,15 +103,21 @@ int TVandrelProject::AddSite() {
 }
 
 void TVandrelProject::SetSelectedSiteIndex(int value) {
-  if (value < 0) {
+  if (value < SitesCount()) {
+    if (FOnlySelectedFlagged) {
+      // Only the site selected before carries the flag: it moves.
+      if (TSite* previous = GetSite(FSelectedSiteIndex)) previous->selected = false;
+      if (TSite* site = GetSite(value)) site->selected = true;
+    } else {
+      for (TSite* site : Sites) site->selected = value >= 0 && site->Index == value;
+    }
     FSelectedSiteIndex = value;
-    for (TSite* site : Sites) site->selected = false;
-  } else if (value < SitesCount()) {
-    FSelectedSiteIndex = value;
-    for (TSite* site : Sites) site->selected = site->Index == value;
+    FOnlySelectedFlagged = true;
   }
   SubMenuMoveToChanged();
 }
+
+void TVandrelProject::SelectionFlagsRead() { FOnlySelectedFlagged = false; }
 
 TSite* TVandrelProject::SelectedSite() const { return GetSite(FSelectedSiteIndex); }
 
