@@ -4,10 +4,13 @@
 // with the same site selected (the plan's pixels, the tree and the "Move to"
 // menu), and every site holds
 // the plan's transform and the strips' ranges, as an add that walked every
-// site at each of its steps left them.
+// site at each of its steps left them. So it is too when, between two adds,
+// the user selected an earlier site, moved its base line, renamed another
+// site and folded nodes of the tree.
 
 #include "platform/ui/menus.h"
 #include "platform/ui/tree_view.h"
+#include "project/base_line.h"
 #include "tests/plan/project_form_env.h"
 
 #include <QStringList>
@@ -98,7 +101,23 @@ TEST_F(SitesAddedByHand, ShowWhatTheSameProjectShowsOpened) {
   EXPECT_EQ(Project().ShownStripsCount, 1);
 
   int round = 0;
-  for (int sites : {2, 3, 7}) {
+  const struct {
+    int sites;
+    bool changedBefore;  // the user changes earlier sites before the adds
+  } rounds[] = {{2, false}, {3, false}, {7, false}, {9, true}};
+  for (const auto& [sites, changedBefore] : rounds) {
+    if (changedBefore) {
+      form->ChangeSelected(1, -1);
+      TBaseLine& line = *Site(1)->BaseLine;
+      line.SetXBasePoint(line.XBasePoint() + 4000000);
+      line.SetYBasePoint(line.YBasePoint() + 3000000);
+      form->RepaintCurSite();
+      Site(2)->SetTitle(QStringLiteral("Renamed"));
+      TTreeNode* root = FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
+      ASSERT_NE(root, nullptr);
+      root->Item(1)->SetExpanded(false);
+      root->SetExpanded(false);
+    }
     while (Project().SitesCount() < sites) form->AddSite();
     SCOPED_TRACE(sites);
     // The previous selection's strip is gone with its count.
