@@ -101,22 +101,33 @@ TEST_F(SitesAddedByHand, ShowWhatTheSameProjectShowsOpened) {
   EXPECT_EQ(Project().ShownStripsCount, 1);
 
   int round = 0;
+  // What the user changes before a round's adds.
+  enum TChange { kNothing, kSelectEarlierSite, kFoldTree, kRenameSite, kMoveBaseLine };
   const struct {
     int sites;
-    bool changedBefore;  // the user changes earlier sites before the adds
-  } rounds[] = {{2, false}, {3, false}, {7, false}, {9, true}};
-  for (const auto& [sites, changedBefore] : rounds) {
-    if (changedBefore) {
-      form->ChangeSelected(1, -1);
-      TBaseLine& line = *Site(1)->BaseLine;
-      line.SetXBasePoint(line.XBasePoint() + 4000000);
-      line.SetYBasePoint(line.YBasePoint() + 3000000);
-      form->RepaintCurSite();
-      Site(2)->SetTitle(QStringLiteral("Renamed"));
-      TTreeNode* root = FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
-      ASSERT_NE(root, nullptr);
-      root->Item(1)->SetExpanded(false);
-      root->SetExpanded(false);
+    TChange before;
+  } rounds[] = {{2, kNothing},   {3, kNothing},     {7, kNothing},      {8, kSelectEarlierSite},
+                {9, kFoldTree},  {10, kRenameSite}, {11, kMoveBaseLine}};
+  for (const auto& [sites, before] : rounds) {
+    TTreeNode* root = FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
+    ASSERT_NE(root, nullptr);
+    switch (before) {
+      case kNothing: break;
+      case kSelectEarlierSite: form->ChangeSelected(1, -1); break;
+      case kFoldTree:
+        root->Item(1)->SetExpanded(false);
+        root->SetExpanded(false);
+        break;
+      case kRenameSite: Site(2)->SetTitle(QStringLiteral("Renamed")); break;
+      case kMoveBaseLine: {
+        // An earlier site's base line moved far out: the plan fits the project anew.
+        form->ChangeSelected(3, -1);
+        TBaseLine& line = *Site(3)->BaseLine;
+        line.SetXBasePoint(line.XBasePoint() + 4000000);
+        line.SetYBasePoint(line.YBasePoint() + 3000000);
+        form->RepaintCurSite();
+        break;
+      }
     }
     while (Project().SitesCount() < sites) form->AddSite();
     SCOPED_TRACE(sites);
