@@ -106,18 +106,17 @@ TEST_F(SitesAddedByHand, ShowWhatTheSameProjectShowsOpened) {
   const struct {
     int sites;
     TChange before;
-  } rounds[] = {{2, kNothing},   {3, kNothing},     {7, kNothing},      {8, kSelectEarlierSite},
-                {9, kFoldTree},  {10, kRenameSite}, {11, kMoveBaseLine}};
+  } rounds[] = {{2, kNothing},          {3, kNothing}, {7, kNothing},      {8, kMoveBaseLine},
+                {9, kSelectEarlierSite}, {10, kFoldTree}, {11, kRenameSite}};
   for (const auto& [sites, before] : rounds) {
     TTreeNode* root = FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
     ASSERT_NE(root, nullptr);
     switch (before) {
       case kNothing: break;
-      case kSelectEarlierSite: form->ChangeSelected(1, -1); break;
-      case kFoldTree:
-        root->Item(1)->SetExpanded(false);
-        root->SetExpanded(false);
-        break;
+      // The site whose base line stands apart: drawn bold while selected.
+      case kSelectEarlierSite: form->ChangeSelected(3, -1); break;
+      // The first site's node, which holds its profile's.
+      case kFoldTree: root->Item(1)->SetExpanded(false); break;
       case kRenameSite: Site(2)->SetTitle(QStringLiteral("Renamed")); break;
       case kMoveBaseLine: {
         // An earlier site's base line moved far out: the plan fits the project anew.
@@ -126,6 +125,7 @@ TEST_F(SitesAddedByHand, ShowWhatTheSameProjectShowsOpened) {
         line.SetXBasePoint(line.XBasePoint() + 4000000);
         line.SetYBasePoint(line.YBasePoint() + 3000000);
         form->RepaintCurSite();
+        form->ChangeSelected(sites - 2, -1);
         break;
       }
     }
