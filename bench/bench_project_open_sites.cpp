@@ -165,6 +165,6 @@ void BM_AddManySitesByHand(benchmark::State& state) {
   TSiteProjects& projects = Projects();
   MeasureSmallAndLarge(state, [&](int sites, bool& ok) { return AddSitesByHand(projects, sites, ok); });
 }
-BENCHMARK(BM_AddManySitesByHand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_AddManySitesByHand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
