@@ -27,7 +27,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -113,27 +115,36 @@ TSiteProjects& Projects() {
   return *projects;
 }
 
+// The middle of the rounds' times: a round another process held up does not
+// move it.
+double Median(std::vector<double> times) {
+  if (times.empty()) return 0;
+  std::sort(times.begin(), times.end());
+  const size_t mid = times.size() / 2;
+  return times.size() % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
+}
+
 // Times `measure` (seconds for a number of sites; false in ok when the window
 // does not show them) on 300 and on 3000 sites in every round, and reports
-// both with their ratio.
+// the median of each with their ratio.
 template <typename F>
 void MeasureSmallAndLarge(benchmark::State& state, F measure) {
   const TPlanningScope planning;
-  double small = 0, large = 0;
+  std::vector<double> small, large;
   for (auto _ : state) {
     bool ok = false;
     const double s = measure(kSmall, ok);
     if (!ok) state.SkipWithError("the 300 sites were not shown whole");
     const double l = measure(kLarge, ok);
     if (!ok) state.SkipWithError("the 3000 sites were not shown whole");
-    small += s;
-    large += l;
+    small.push_back(s);
+    large.push_back(l);
     state.SetIterationTime(s + l);
   }
-  const double rounds = static_cast<double>(state.iterations());
-  state.counters["ms_300_sites"] = small / rounds * 1000;
-  state.counters["ms_3000_sites"] = large / rounds * 1000;
-  state.counters["ratio_3000_to_300"] = small > 0 ? large / small : 0;
+  const double s = Median(small), l = Median(large);
+  state.counters["ms_300_sites"] = s * 1000;
+  state.counters["ms_3000_sites"] = l * 1000;
+  state.counters["ratio_3000_to_300"] = s > 0 ? l / s : 0;
 }
 
 void BM_OpenProjectOfManySites(benchmark::State& state) {
@@ -165,6 +176,6 @@ void BM_AddManySitesByHand(benchmark::State& state) {
   TSiteProjects& projects = Projects();
   MeasureSmallAndLarge(state, [&](int sites, bool& ok) { return AddSitesByHand(projects, sites, ok); });
 }
-BENCHMARK(BM_AddManySitesByHand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_AddManySitesByHand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

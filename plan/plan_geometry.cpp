@@ -121,32 +121,39 @@ TPlanRange ScaledView(const TPlanRange& view, long double d) {
   return TPlanRange{cx - d * hx, cx + d * hx, cy - d * hy, cy + d * hy};
 }
 
-TPlanRange CalcProjectExtents(const TVandrelProject& project) {
+void TBaseLineBox::Widen(const TSite& site) {
+  if (const TBaseLine* b = site.BaseLine.get()) {
+    Xmin = std::min({Xmin, b->XBasePoint(), b->XEndPoint()});
+    Xmax = std::max({Xmax, b->XBasePoint(), b->XEndPoint()});
+    Ymin = std::min({Ymin, b->YBasePoint(), b->YEndPoint()});
+    Ymax = std::max({Ymax, b->YBasePoint(), b->YEndPoint()});
+  }
+}
+
+TPlanRange ProjectExtentsOf(const TBaseLineBox& baseLines, const std::vector<const TSite*>& sites) {
   TPlanRange r{10000, -10000, 10000, -10000};
+  for (const TSite* site : sites)
+    for (const TProfile* p : site->Profiles()) WidenByProfile(r, *p);
   // The base lines' ends are whole hundred-thousandths of a metre: their
   // extremes are found among the integers and divided once, which gives the
   // same metres as dividing each (the division keeps the order), at a fraction
   // of the cost on a project of thousands of sites.
-  int32_t xMin = std::numeric_limits<int32_t>::max(), xMax = std::numeric_limits<int32_t>::min();
-  int32_t yMin = xMin, yMax = xMax;
-  for (const TSite* site : project.SitesList()) {
-    for (const TProfile* p : site->Profiles()) WidenByProfile(r, *p);
-    if (const TBaseLine* b = site->BaseLine.get()) {
-      xMin = std::min({xMin, b->XBasePoint(), b->XEndPoint()});
-      xMax = std::max({xMax, b->XBasePoint(), b->XEndPoint()});
-      yMin = std::min({yMin, b->YBasePoint(), b->YEndPoint()});
-      yMax = std::max({yMax, b->YBasePoint(), b->YEndPoint()});
-    }
-  }
-  if (xMin <= xMax) {
-    Widen(r, xMin / 100000.0L, yMin / 100000.0L);
-    Widen(r, xMax / 100000.0L, yMax / 100000.0L);
+  if (baseLines.Xmin <= baseLines.Xmax) {
+    Widen(r, baseLines.Xmin / 100000.0L, baseLines.Ymin / 100000.0L);
+    Widen(r, baseLines.Xmax / 100000.0L, baseLines.Ymax / 100000.0L);
   }
   r.Xmin -= 1;
   r.Ymin -= 1;
   r.Xmax += 1;
   r.Ymax += 1;
   return r;
+}
+
+TPlanRange CalcProjectExtents(const TVandrelProject& project) {
+  TBaseLineBox box;
+  for (const TSite* site : project.SitesList()) box.Widen(*site);
+  const std::vector<const TSite*> sites(project.SitesList().begin(), project.SitesList().end());
+  return ProjectExtentsOf(box, sites);
 }
 
 TPlanRange GetRectSeries(TVandrelProject& project) {

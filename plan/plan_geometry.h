@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class TSite;
@@ -63,6 +64,17 @@ TPlanRange ScaledView(const TPlanRange& view, long double d);
 // Project extents: every profile's GPS track extents or start and stop points,
 // every site's base and end point, then 1 m more on every side.
 TPlanRange CalcProjectExtents(const TVandrelProject& project);
+
+// The extremes of base lines' points, in hundred-thousandths of a metre as
+// the points are kept (Xmin > Xmax while it holds none).
+struct TBaseLineBox {
+  int32_t Xmin = std::numeric_limits<int32_t>::max(), Xmax = std::numeric_limits<int32_t>::min();
+  int32_t Ymin = std::numeric_limits<int32_t>::max(), Ymax = std::numeric_limits<int32_t>::min();
+  void Widen(const TSite& site);
+};
+// CalcProjectExtents from the box of every site's base line and the profiles
+// of `sites`, which must hold every site with profiles.
+TPlanRange ProjectExtentsOf(const TBaseLineBox& baseLines, const std::vector<const TSite*>& sites);
 // The rectangle of every profile (recalculated first), with a margin of 0.2 of
 // the vertical extent on all four sides.
 TPlanRange GetRectSeries(TVandrelProject& project);

@@ -10,6 +10,7 @@
 #include "plan/plan_geometry.h"
 #include "platform/ui/graphics.h"
 #include "profiledata/gpr_constants.h"
+#include "project/sites_mark.h"
 
 #include <QString>
 
@@ -49,6 +50,37 @@ struct TPlanWindowState {
   // The project's extent was found during this add: the new site is empty and
   // nothing in the add moves a site, so it stands until the add ends.
   bool extentsOfAdd_ = false;
+
+  // ---- what the tree was last made to show
+  // The tree's shape figure and the project's sites revision when its site
+  // nodes were last made one per site (a build or an append): while both
+  // stand, they still are.
+  bool treeSitesKnown_ = false;
+  unsigned treeSitesShape_ = 0;
+  uint64_t treeSitesRevision_ = 0;
+  // The tree's shape figure when its nodes were last unfolded as a build
+  // leaves them (every node with children open but the profiles'): while it
+  // stands, they still are.
+  bool treeUnfoldedKnown_ = false;
+  unsigned treeUnfoldedShape_ = 0;
+
+  // ---- walks over every site, kept to the sites added since
+  // The sites with profiles or arrows among the mark's, by index.
+  TSitesMark withProfilesMark_;
+  std::vector<int> withProfiles_;
+  // The transform last given to every site of the mark.
+  TSitesMark transformMark_;
+  TPlanTransform transformGiven_;
+  // The box of the mark's base lines, while no base line moved since.
+  TSitesMark baseLinesMark_;
+  uint64_t baseLineMoves_ = 0;
+  TBaseLineBox baseLines_;
+  // The last selection that marked every site (drawing the base lines thin
+  // but one) left each site of the mark without profiles with a thin base
+  // line and no strips, but the sites listed: the one it drew bold and those
+  // selected since.
+  TSitesMark markedMark_;
+  std::vector<int> markedOthers_;
 
   // ---- layout
   // The property box's wanted height (the shown panel's height).
@@ -110,4 +142,8 @@ struct TPlanWindowState {
   std::vector<TMoveToItem> moveToItems_;
   // The site the menu leaves out; nullptr: none.
   const TSite* moveToSelected_ = nullptr;
+  // The project's sites revision the items were last made to match.
+  uint64_t moveToRevision_ = 0;
+  // The project's sites revision before the site being added.
+  uint64_t sitesBeforeAdd_ = 0;
 };

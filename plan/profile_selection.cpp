@@ -26,6 +26,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -162,6 +163,7 @@ void TProjectForm::AddLeftRightAxis(int32_t site, int32_t profile, TColor rulerC
   };
 
   // Depth on the right.
+  VandrelProject->StripRangesMark.Forget();
   s->minRightAxis = 0;
   s->maxRightAxis = p->PxToLength(H, kRulerProportion, zoom);
   const long double z0 = p->PxToLengthNoDivEtalon(p->Settings()->GetNullShift(), kRulerProportion, 1000);
@@ -245,9 +247,13 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   DelAllLeftRightAxis();
   if (indexProfile < 0) RepaintStrips();
 
+  // The sites the walks below visit: where a site without profiles is left as
+  // the last such selection left it, it is passed over.
+  const std::vector<TSite*> walked = SitesToMark(indexSite);
+
   // 7.
   if (markEverySite) {
-    for (TSite* s : prj.SitesList()) {
+    for (TSite* s : walked) {
       if (s->ArrowSeries)
         for (int i = 0; i < s->ArrowSeries->Count(); ++i) s->ArrowSeries->SetValueColor(i, clTeeColor);
       for (TProfile* p : s->Profiles()) {
@@ -271,14 +277,14 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   if (selected && selected->isGPS()) {
     // 8. A GPS profile shows the channels of its own radar group.
     TreeSetEverySiteProfileImages(tree_images::kProfile);
-    for (TSite* s : prj.SitesList()) {
+    for (TSite* s : walked) {
       s->NumForVisible = 0;
       for (TProfile* p : s->Profiles()) p->Strip().SetNumInPB(-1);
     }
     int32_t count = selected->CountChannalFRN;
     if (IsContainer(selected->Settings()->GetFileName())) {
       count = 0;
-      for (TSite* s : prj.SitesList())
+      for (TSite* s : walked)
         for (TProfile* p : s->Profiles())
           if (p->Visible && SameDataFile(p->Settings()->GetFileName(), selected->Settings()->GetFileName())) ++count;
       count = std::max(count, 1);
@@ -297,7 +303,7 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
     // 9. The selected profile with its visible plan neighbours.
     if (markEverySite) {
       TreeSetEverySiteProfileImages(tree_images::kProfile);
-      for (TSite* s : prj.SitesList()) {
+      for (TSite* s : walked) {
         s->NumForVisible = 0;
         if (s->BaseLineSeries) s->BaseLineSeries->LinePen()->SetWidth(s == site ? 3 : 1);
       }
@@ -338,12 +344,22 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
     p->Strip().SetProfileChart_StartY((site->NumForVisible - p->Strip().NumInPB() - 1) * site->HeightChartFrame);
   }
 
+  // Only a selection that marks every site without a GPS profile draws every
+  // base line thin but its site's: it starts the mark anew.
+  if (markEverySite && !(selected && selected->isGPS())) {
+    state_.markedMark_.Note(prj);
+    state_.markedOthers_.assign(1, indexSite);
+  } else if (state_.markedOthers_.size() < 64) {
+    state_.markedOthers_.push_back(indexSite);
+  } else {
+    state_.markedMark_.Forget();
+  }
   if (!markEverySite) {
     UpdateAction();
     return;
   }
   // 12.
-  for (TSite* s : prj.SitesList()) {
+  for (TSite* s : walked) {
     for (int i = 0; i < s->ProfilesCount(); ++i) {
       TProfile* p = s->Profile(i);
       if (p->Visible) continue;
@@ -357,6 +373,24 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   // 13.
   ResizeAllAxis();
   UpdateAction();
+}
+
+std::vector<TSite*> TProjectForm::SitesToMark(int32_t indexSite) {
+  TVandrelProject& prj = *VandrelProject;
+  const int from = state_.markedMark_.FirstNew(prj);
+  if (from == 0) return prj.SitesList();
+  std::vector<int> indices = SitesWithProfiles();
+  indices.insert(indices.end(), state_.markedOthers_.begin(), state_.markedOthers_.end());
+  indices.push_back(indexSite);
+  indices.push_back(prj.SelectedSiteIndex());
+  for (int s = from; s < prj.SitesCount(); ++s) indices.push_back(s);
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  std::vector<TSite*> sites;
+  sites.reserve(indices.size());
+  for (int s : indices)
+    if (TSite* site = prj.GetSite(s)) sites.push_back(site);
+  return sites;
 }
 
 // ---- panels --------------------------------------------------------------------------------------

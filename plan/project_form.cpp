@@ -32,6 +32,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/marker_colours.h"
 #include "profiledata/setting_data.h"
+#include "project/base_line.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/progress_panel.h"
@@ -754,7 +755,10 @@ void TProjectForm::ShowPanels() {
 
 class TProjectForm::TSiteAddScope {
 public:
-  explicit TSiteAddScope(TProjectForm& form) : state_(form.state_), form_(form) { state_.addingSite_ = true; }
+  explicit TSiteAddScope(TProjectForm& form) : state_(form.state_), form_(form) {
+    state_.addingSite_ = true;
+    state_.sitesBeforeAdd_ = form.VandrelProject ? form.VandrelProject->SitesRevision() : 0;
+  }
   ~TSiteAddScope() {
     state_.addingSite_ = false;
     state_.stripLayoutAsked_ = state_.sitesTransformAsked_ = state_.moveToAsked_ = false;
@@ -769,7 +773,7 @@ public:
     state_.addingSite_ = false;
     state_.extentsOfAdd_ = false;
     if (std::exchange(state_.sitesTransformAsked_, false)) form_.GiveSitesPlanTransform();
-    if (std::exchange(state_.moveToAsked_, false)) form_.CreateSubMenuMoveTo();
+    if (std::exchange(state_.moveToAsked_, false) && !state_.readingFile_) form_.SyncSubMenuMoveTo(state_.sitesBeforeAdd_);
     if (std::exchange(state_.stripLayoutAsked_, false)) form_.ResizeAllAxis();
   }
 
@@ -798,7 +802,7 @@ void TProjectForm::AddSite() {
   CalcProjectExtents();
   ResizeAxis();
   ResizeAllAxis();
-  if (!AppendSiteNode(index)) ReCreateProfileTreeView();
+  if (!AppendSiteNode(index, state_.sitesBeforeAdd_)) ReCreateProfileTreeView();
   // The plan shows the whole project: painted once the sites added in a row
   // are all there, not after each of them.
   const bool backPlane = state_.ChartBMPBackPlanePaint;
@@ -824,6 +828,7 @@ void TProjectForm::BuildSubMenuMoveTo() {
     MoveToItem->Clear();
     state_.moveToItems_.clear();
     state_.moveToSelected_ = nullptr;
+    state_.moveToRevision_ = 0;
     if (VandrelProject) {
       const int selected = VandrelProject->SelectedSiteIndex();
       state_.moveToSelected_ = VandrelProject->GetSite(selected);
@@ -831,6 +836,7 @@ void TProjectForm::BuildSubMenuMoveTo() {
         if (i == selected) continue;
         InsertMoveToItem(MoveToItem->Count(), i);
       }
+      state_.moveToRevision_ = VandrelProject->SitesRevision();
     }
   } catch (...) {
     PrjTreeView->Show();
@@ -849,7 +855,7 @@ void TProjectForm::InsertMoveToItem(int at, int site) {
   state_.moveToItems_.insert(state_.moveToItems_.begin() + at, TPlanWindowState::TMoveToItem{target, site, target->Title()});
 }
 
-void TProjectForm::SyncSubMenuMoveTo() {
+void TProjectForm::SyncSubMenuMoveTo(uint64_t sitesBefore) {
   if (!MoveToItem || IsDestroying()) return;
   if (!VandrelProject || static_cast<int>(state_.moveToItems_.size()) != MoveToItem->Count()) {
     BuildSubMenuMoveTo();
@@ -864,7 +870,11 @@ void TProjectForm::SyncSubMenuMoveTo() {
     BuildSubMenuMoveTo();
     return;
   }
-  for (int i = 0, j = 0; i < known; ++i) {
+  // Sites only appended since the menu matched the project: the items stand,
+  // and the site left out is where it was.
+  const bool appended = sitesBefore != 0 && sitesBefore == state_.moveToRevision_;
+  if (appended && state_.moveToSelected_) excluded = state_.moveToSelected_->Index;
+  for (int i = 0, j = 0; i < known && !appended; ++i) {
     const TSite* site = project.GetSite(i);
     if (site == state_.moveToSelected_ && excluded < 0) {
       excluded = i;
@@ -895,6 +905,7 @@ void TProjectForm::SyncSubMenuMoveTo() {
   for (int i = known; i < project.SitesCount(); ++i)
     if (i != selected) InsertMoveToItem(MoveToItem->Count(), i);
   state_.moveToSelected_ = selectedSite;
+  state_.moveToRevision_ = project.SitesRevision();
 }
 
 // ---- display choices ---------------------------------------------------------------------------
@@ -1023,22 +1034,55 @@ void TProjectForm::CalcPlanTransform() {
 
 void TProjectForm::GiveSitesPlanTransform() {
   const TPlanTransform& t = state_.transform_;
-  for (TSite* site : VandrelProject->SitesList()) {
-    site->XSeriesKoefPxTo1M = t.kx;
-    site->YSeriesKoefPxTo1M = t.ky;
-    site->XSeriesLeftTop = t.Plot.Left;
-    site->YSeriesLeftTop = t.Plot.Top;
-    site->XSeriesRightBottom = t.Plot.Right;
-    site->YSeriesRightBottom = t.Plot.Bottom;
-    site->XSeries0 = t.X0;
-    site->YSeries0 = t.Y0;
+  const auto give = [&t](TSite& site) {
+    site.XSeriesKoefPxTo1M = t.kx;
+    site.YSeriesKoefPxTo1M = t.ky;
+    site.XSeriesLeftTop = t.Plot.Left;
+    site.YSeriesLeftTop = t.Plot.Top;
+    site.XSeriesRightBottom = t.Plot.Right;
+    site.YSeriesRightBottom = t.Plot.Bottom;
+    site.XSeries0 = t.X0;
+    site.YSeries0 = t.Y0;
+  };
+  // Nothing but this gives a site the transform: the sites that were given
+  // the same one with every other site still hold it.
+  const TPlanTransform& given = state_.transformGiven_;
+  const bool same = given.kx == t.kx && given.ky == t.ky && given.Plot == t.Plot && given.X0 == t.X0 && given.Y0 == t.Y0;
+  const std::vector<TSite*>& sites = VandrelProject->SitesList();
+  for (size_t k = same ? static_cast<size_t>(state_.transformMark_.FirstNew(*VandrelProject)) : 0; k < sites.size(); ++k)
+    give(*sites[k]);
+  if (TSite* selected = VandrelProject->SelectedSite()) give(*selected);
+  state_.transformGiven_ = t;
+  state_.transformMark_.Note(*VandrelProject);
+}
+
+const std::vector<int>& TProjectForm::SitesWithProfiles() {
+  const TVandrelProject& project = *VandrelProject;
+  const int from = state_.withProfilesMark_.FirstNew(project);
+  if (from == 0) state_.withProfiles_.clear();
+  for (int s = from; s < project.SitesCount(); ++s) {
+    const TSite* site = project.GetSite(s);
+    if (site->ProfilesCount() > 0 || (site->ArrowSeries && site->ArrowSeries->Count() > 0))
+      state_.withProfiles_.push_back(s);
   }
+  state_.withProfilesMark_.Note(project);
+  return state_.withProfiles_;
 }
 
 void TProjectForm::CalcProjectExtents() {
   if (!VandrelProject || (state_.addingSite_ && state_.extentsOfAdd_)) return;
   state_.extentsOfAdd_ = state_.addingSite_;
-  const TPlanRange r = ::CalcProjectExtents(*VandrelProject);
+  // The base lines' box grows by the sites added while no base line moves.
+  const TVandrelProject& project = *VandrelProject;
+  int from = state_.baseLinesMark_.FirstNew(project);
+  if (state_.baseLineMoves_ != TBaseLine::Moves()) from = 0;
+  if (from == 0) state_.baseLines_ = TBaseLineBox{};
+  for (int s = from; s < project.SitesCount(); ++s) state_.baseLines_.Widen(*project.GetSite(s));
+  state_.baseLinesMark_.Note(project);
+  state_.baseLineMoves_ = TBaseLine::Moves();
+  std::vector<const TSite*> withProfiles;
+  for (int s : SitesWithProfiles()) withProfiles.push_back(project.GetSite(s));
+  const TPlanRange r = ProjectExtentsOf(state_.baseLines_, withProfiles);
   state_.PrjXmin = r.Xmin;
   state_.PrjXmax = r.Xmax;
   state_.PrjYmin = r.Ymin;
@@ -1142,7 +1186,8 @@ void TProjectForm::Set_ciSizeArrowGPS() {
     const long double size = (v.Xmax - v.Xmin) * 8 / Chart->Width();
     if (std::isfinite(size)) context_.SetSizeArrowGPS(size);
   }
-  for (TSite* site : VandrelProject->SitesList()) {
+  for (int s : SitesWithProfiles()) {
+    TSite* site = VandrelProject->GetSite(s);
     for (int i = 0; i < site->ProfilesCount(); ++i) {
       TProfile* p = site->Profile(i);
       p->Recalculate();

@@ -273,7 +273,9 @@ public:
   void BuildSubMenuMoveTo();
   // The menu brought in step with the project: sites added at the end and a
   // new selection change it by an item or two, anything else builds it anew.
-  void SyncSubMenuMoveTo();
+  // sitesBefore: a sites revision of the project before sites were appended
+  // (0: none); the menu noted with it is not looked over again.
+  void SyncSubMenuMoveTo(uint64_t sitesBefore = 0);
   void ReCreateProfileTreeView() override;
   void TreeChangeProfile(int32_t indxSite, int32_t indxProfile, int32_t indxImage) override;
   void ReCreateProfileNodes(TProfile* profile) override;
@@ -396,9 +398,14 @@ public:
   void CreatePrjTreeView(TProfile* pProfileNoCollapse) override;
   // The node of site `index`, just added without profiles, put last in the
   // tree as a rebuild would put it; false (nothing changed) when the tree does
-  // not hold the sites before it one for one.
-  bool AppendSiteNode(int32_t index);
+  // not hold the sites before it one for one. sitesBefore: the project's
+  // sites revision before the site was added (the tree showed those sites
+  // when it was the one noted with the tree's shape).
+  bool AppendSiteNode(int32_t index, uint64_t sitesBefore);
   void ExpendToProfileTreeView(TProfile* pProfileNoCollapse);
+  // The tree holds one node per site of the project's sites revision noted
+  // with it, in order and titled as they were; a rebuild or an append notes it.
+  void NoteTreeShowsSites();
   int32_t GetReplaceImageIndexForGroup(int32_t ModeRadar, int32_t GroupRadar, int32_t indxImage) const;
   void TreeSetAllProfileImages(int32_t indxSite, int32_t indxImage);
   // TreeSetAllProfileImages of every site, in one pass over the tree.
@@ -550,6 +557,14 @@ private:
   void ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile, bool markEverySite);
   // The pixel transform stored in every site.
   void GiveSitesPlanTransform();
+  // The sites with profiles or arrows, by index: looked for once per site
+  // while sites are only appended.
+  const std::vector<int>& SitesWithProfiles();
+  // The sites a selection that marks every site must walk: every site, or,
+  // while the last selection that did holds for the sites without profiles,
+  // the sites with profiles, those it or a later selection touched and
+  // those added since; in order.
+  std::vector<TSite*> SitesToMark(int32_t indexSite);
   // While a site is added, the walks over every site that each step of the
   // add would repeat (the strip layout, the sites' copies of the plan
   // transform, the "Move to" menu's check) are done once, when it ends.

@@ -229,10 +229,13 @@ void TProjectForm::CreatePrjTreeView(TProfile* pProfileNoCollapse) {
     }
   }
   ExpendToProfileTreeView(pProfileNoCollapse);
+  NoteTreeShowsSites();
   state_.flArrowsClick = false;
 }
 
 void TProjectForm::ExpendToProfileTreeView(TProfile* pProfileNoCollapse) {
+  if (!pProfileNoCollapse && state_.treeUnfoldedKnown_ && state_.treeUnfoldedShape_ == PrjTreeView->ShapeChanges())
+    return;
   state_.flArrowsClick = true;
   TTreeNodes& nodes = *PrjTreeView->Items();
   std::function<void(TTreeNode*)> walk = [&](TTreeNode* n) {
@@ -243,12 +246,20 @@ void TProjectForm::ExpendToProfileTreeView(TProfile* pProfileNoCollapse) {
     for (int i = 0; i < n->Count(); ++i) walk(n->Item(i));
   };
   for (int i = 0; i < nodes.TopCount(); ++i) walk(nodes.Top(i));
+  state_.treeUnfoldedKnown_ = !pProfileNoCollapse;
+  state_.treeUnfoldedShape_ = PrjTreeView->ShapeChanges();
   state_.flArrowsClick = false;
+}
+
+void TProjectForm::NoteTreeShowsSites() {
+  state_.treeSitesKnown_ = VandrelProject != nullptr;
+  state_.treeSitesShape_ = PrjTreeView->ShapeChanges();
+  state_.treeSitesRevision_ = VandrelProject ? VandrelProject->SitesRevision() : 0;
 }
 
 void TProjectForm::ReCreateProfileTreeView() { CreatePrjTreeView(nullptr); }
 
-bool TProjectForm::AppendSiteNode(int32_t index) {
+bool TProjectForm::AppendSiteNode(int32_t index, uint64_t sitesBefore) {
   // The tree must hold every site before the new one with its own node and
   // title, in order, for the new one's node to go last as a rebuild puts it.
   TTreeNode* root = PrjTreeView->Items()->GetFirstNode();
@@ -258,7 +269,9 @@ bool TProjectForm::AppendSiteNode(int32_t index) {
     return false;
   const TPrjNodeData* scans = NodeData(root->Item(0));
   if (!scans || scans->Kind != nkScans) return false;
-  for (int k = 0; k < index; ++k) {
+  const bool shownBefore = state_.treeSitesKnown_ && state_.treeSitesShape_ == PrjTreeView->ShapeChanges() &&
+                           state_.treeSitesRevision_ == sitesBefore;
+  for (int k = 0; k < index && !shownBefore; ++k) {
     const TTreeNode* node = root->Item(k + 1);
     const TPrjNodeData* d = NodeData(node);
     const TSite* before = VandrelProject->GetSite(k);
@@ -268,11 +281,18 @@ bool TProjectForm::AppendSiteNode(int32_t index) {
   state_.flArrowsClick = true;
   // As after a rebuild: no node selected, and the nodes unfolded as it unfolds them.
   PrjTreeView->SetSelected(nullptr);
+  // A node without children added under the open root leaves a tree unfolded
+  // as a build leaves it so.
+  const bool unfolded = state_.treeUnfoldedKnown_ && state_.treeUnfoldedShape_ == PrjTreeView->ShapeChanges();
   FPrjNodeData.push_back(std::make_unique<TPrjNodeData>(TPrjNodeData{site, nkSite, index}));
   TTreeNode* node = PrjTreeView->Items()->AddChildObject(root, site->Title().trimmed(), FPrjNodeData.back().get());
   node->SetImageIndex(tree_images::kSite);
   node->SetSelectedIndex(tree_images::kSite);
-  ExpendToProfileTreeView(nullptr);
+  if (unfolded && root->Expanded() && !node->Expanded())
+    state_.treeUnfoldedShape_ = PrjTreeView->ShapeChanges();
+  else
+    ExpendToProfileTreeView(nullptr);
+  NoteTreeShowsSites();
   state_.flArrowsClick = false;
   return true;
 }
@@ -473,10 +493,7 @@ void TProjectForm::TreeSetEverySiteProfileImages(int32_t indxImage) {
   if (!VandrelProject || !root) return;
   // Only a site with profiles has profile nodes to change (the first node of
   // its title is its own, or one of a site of the same title, looked up too).
-  bool anyProfiles = false;
-  for (int s = 0; s < VandrelProject->SitesCount() && !anyProfiles; ++s)
-    anyProfiles = VandrelProject->GetSite(s)->ProfilesCount() > 0;
-  if (!anyProfiles) return;
+  if (SitesWithProfiles().empty()) return;
   // Each site's node is the first whose text is the site's title, as
   // TreeSetAllProfileImages finds it, looked up once for all.
   std::unordered_map<QStringView, TTreeNode*> byText;

@@ -14,6 +14,7 @@ constexpr long double BaseLinePi = std::numbers::pi_v<long double>;
 
 void TBaseLine::SetLength(int32_t value) {
   if (value == FLength) return;
+  ++moves_;
   FLength = value;
   EndPointFromLengthAndAzimuth();
   FNeedForSave = true;
@@ -21,6 +22,7 @@ void TBaseLine::SetLength(int32_t value) {
 
 void TBaseLine::SetAzimuthBaseLine(int32_t value) {
   if (value == FAzimuthBaseLine) return;
+  ++moves_;
   FAzimuthBaseLine = value;
   EndPointFromLengthAndAzimuth();
   FNeedForSave = true;
@@ -28,6 +30,7 @@ void TBaseLine::SetAzimuthBaseLine(int32_t value) {
 
 void TBaseLine::SetXBasePoint(int32_t value) {
   if (value == FXBasePoint) return;
+  ++moves_;
   FXEndPoint = SaturateToInt32(int64_t{FXEndPoint} + (int64_t{value} - FXBasePoint));
   FXBasePoint = value;
   FNeedForSave = true;
@@ -35,6 +38,7 @@ void TBaseLine::SetXBasePoint(int32_t value) {
 
 void TBaseLine::SetYBasePoint(int32_t value) {
   if (value == FYBasePoint) return;
+  ++moves_;
   FYEndPoint = SaturateToInt32(int64_t{FYEndPoint} + (int64_t{value} - FYBasePoint));
   FYBasePoint = value;
   FNeedForSave = true;
@@ -42,6 +46,7 @@ void TBaseLine::SetYBasePoint(int32_t value) {
 
 void TBaseLine::SetXEndPoint(int32_t value) {
   if (value == FXEndPoint) return;
+  ++moves_;
   FXEndPoint = value;
   LengthAndAzimuthFromPoints();
   FNeedForSave = true;
@@ -49,6 +54,7 @@ void TBaseLine::SetXEndPoint(int32_t value) {
 
 void TBaseLine::SetYEndPoint(int32_t value) {
   if (value == FYEndPoint) return;
+  ++moves_;
   FYEndPoint = value;
   LengthAndAzimuthFromPoints();
   FNeedForSave = true;

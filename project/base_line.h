@@ -50,7 +50,12 @@ public:
   // EConvertError and changes nothing.
   void SetSaveParams(const QString& SParams);
 
+  // Grows whenever the points of any base line change: a sum over base lines
+  // noted with it stands while it stays.
+  static uint64_t Moves() { return moves_; }
+
 private:
+  static inline uint64_t moves_ = 0;
   void EndPointFromLengthAndAzimuth();
   void LengthAndAzimuthFromPoints();
   // Azimuth of the vector from the base point to the end point.

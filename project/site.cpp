@@ -115,6 +115,7 @@ int TSite::GetIndexProfile(const TProfile* P) const {
 
 int TSite::AddProfile(TProfile* profile) {
   FProfiles.push_back(profile);
+  if (TVandrelProject* project = Project()) project->SitesChanged();
   return ProfilesCount() - 1;
 }
 
@@ -151,6 +152,7 @@ void TSite::SetSaveParams(const QString& SParams) {
     SelectedProfileIndex = StrToDecimalInt32(value);
   } else if (key == u"SELECTED") {
     selected = StrToBoolValue(value);
+    if (TVandrelProject* project = Project()) project->SelectionFlagsRead();
   } else if (key == u"SPEEDLIGHTFORALL") {
     SpeedLightForAll = StrToDecimalInt32(value);
   } else if (key == u"ETALONPXTO1M") {
@@ -168,6 +170,7 @@ void TSite::SetTitle(const QString& Value) {
   if (Value == FTitle) return;
   FTitle = Value;
   FNeedForSave = true;
+  if (TVandrelProject* project = Project()) project->SitesChanged();
 }
 
 void TSite::SetTypeSiteCoordinates(TTypeSiteCoordinates Value) {

@@ -214,6 +214,8 @@ public:
   TPointSeries* MarkSeries = nullptr;
   TLineSeries* BaseLineSeries = nullptr;
   int32_t Index = 0;
+  // Set through the project's selection (or a file's site line, which the
+  // site reports to its project).
   bool selected = false;
   int32_t SelectedProfileIndex = -1;
   long double minTopAxis = 0, maxTopAxis = 0;

@@ -111,10 +111,23 @@ void TSite::LayOutStripAxes(bool everySite) {
     site.minRightAxis = minRight;
     site.maxRightAxis = maxRight;
   };
-  if (everySite)
-    for (TSite* site : project->SitesList()) take(*site);
-  else
+  const long double ranges[6] = {minTop, maxTop, minLeft, maxLeft, minRight, maxRight};
+  long double* given = project->GivenStripRanges;
+  if (everySite) {
+    // The sites that were given these ranges with every other site keep them:
+    // only those added since take them.
+    const std::vector<TSite*>& sites = project->SitesList();
+    size_t from = static_cast<size_t>(project->StripRangesMark.FirstNew(*project));
+    if (!std::equal(ranges, ranges + 6, given)) from = 0;
+    for (size_t k = from; k < sites.size(); ++k) take(*sites[k]);
+    take(*selectedSite);
     take(*this);
+    std::copy(ranges, ranges + 6, given);
+    project->StripRangesMark.Note(*project);
+  } else {
+    take(*this);
+    if (!std::equal(ranges, ranges + 6, given)) project->StripRangesMark.Forget();
+  }
 
   const TProportional code = host.Proportional();
   const int32_t z = ZoomFactor;
@@ -201,6 +214,7 @@ void TSite::GetMinMaxSizeLeftRightAxisScroll() {
   const int32_t z = ZoomFactor;
   const int64_t position = host.DepthScrollPosition();
 
+  if (TVandrelProject* project = Project()) project->StripRangesMark.Forget();
   minRightAxis = 0;
   maxRightAxis = p->PxToLength(frame, PropInM11, z);
   minLeftAxis = 0;

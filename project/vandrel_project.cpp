@@ -20,6 +20,7 @@ TVandrelProject::TVandrelProject(TComponent* AOwner, const TProjectWindowParts& 
     : TComponent(AOwner), window_(window) {
   if (!context) ownContext_ = std::make_unique<TPlanningContext>();
   context_ = context ? context : ownContext_.get();
+  SitesChanged();
   GPSVisibleTrack = new TFastLineSeries(this);
   GPSVisibleTrack->SetSeriesColor(static_cast<TColor>(0xC0FFFF));
   GPSVisibleTrack->LinePen()->SetWidth(9);
@@ -41,6 +42,7 @@ void TVandrelProject::FreeObjects() {
     site->FreeObjects();
     delete site;
   }
+  SitesChanged();
   Scans.clear();
   SaveReports.clear();
   Save3dModel.clear();
@@ -59,9 +61,34 @@ TSite* TVandrelProject::GetSite(int i) const {
   return Sites[static_cast<size_t>(i)];
 }
 
+namespace {
+
+uint64_t NextSitesRevision() {
+  static uint64_t revisions = 0;
+  return ++revisions;
+}
+
+}  // namespace
+
+int TSitesMark::FirstNew(const TVandrelProject& project) const {
+  return Project == &project && project.SitesAppendedSince(Revision) && Count <= project.SitesCount() ? Count : 0;
+}
+
+void TSitesMark::Note(const TVandrelProject& project) {
+  Project = &project;
+  Revision = project.SitesRevision();
+  Count = project.SitesCount();
+}
+
+void TVandrelProject::SitesChanged() {
+  FSitesRevision = FSitesBaseRevision = NextSitesRevision();
+  FOnlySelectedFlagged = false;
+}
+
 int TVandrelProject::AddSite() {
   auto* site = new TSite(this);
   Sites.push_back(site);
+  FSitesRevision = NextSitesRevision();
   const int index = SitesCount() - 1;
   site->Index = index;
   // Selected: the site selected before is the only one flagged (a file's site
@@ -76,15 +103,21 @@ int TVandrelProject::AddSite() {
 }
 
 void TVandrelProject::SetSelectedSiteIndex(int value) {
-  if (value < 0) {
+  if (value < SitesCount()) {
+    if (FOnlySelectedFlagged) {
+      // Only the site selected before carries the flag: it moves.
+      if (TSite* previous = GetSite(FSelectedSiteIndex)) previous->selected = false;
+      if (TSite* site = GetSite(value)) site->selected = true;
+    } else {
+      for (TSite* site : Sites) site->selected = value >= 0 && site->Index == value;
+    }
     FSelectedSiteIndex = value;
-    for (TSite* site : Sites) site->selected = false;
-  } else if (value < SitesCount()) {
-    FSelectedSiteIndex = value;
-    for (TSite* site : Sites) site->selected = site->Index == value;
+    FOnlySelectedFlagged = true;
   }
   SubMenuMoveToChanged();
 }
+
+void TVandrelProject::SelectionFlagsRead() { FOnlySelectedFlagged = false; }
 
 TSite* TVandrelProject::SelectedSite() const { return GetSite(FSelectedSiteIndex); }
 
@@ -94,6 +127,7 @@ void TVandrelProject::DelSite(int i) {
   site->FreeObjects();
   delete site;
   Sites.erase(Sites.begin() + i);
+  SitesChanged();
   for (size_t k = static_cast<size_t>(i); k < Sites.size(); ++k) --Sites[k]->Index;
   isChange = true;
 }

@@ -18,6 +18,7 @@
 
 #include "platform/ui/component.h"
 #include "project/planning_shell.h"
+#include "project/sites_mark.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,19 @@ public:
   TSite* GetSite(int i) const;
   // Every site in order, for the walks over all of them.
   const std::vector<TSite*>& SitesList() const { return Sites; }
+  // Changes whenever a site is added or deleted, a site's title changes or a
+  // site is given a profile, and no two projects share a value: a view that
+  // noted it knows, while it stays, that the sites and their titles are those
+  // it showed.
+  uint64_t SitesRevision() const { return FSitesRevision; }
+  // Since `revision` of this project, sites were only appended: the sites
+  // then are still its first ones, with their titles, and none of them has
+  // been given a profile.
+  bool SitesAppendedSince(uint64_t revision) const {
+    return revision != 0 && revision >= FSitesBaseRevision && revision <= FSitesRevision;
+  }
+  // A change to the sites other than an append.
+  void SitesChanged();
   // A new site owned by the project, appended and selected; the project is
   // changed and the window rebuilds its menu of target sites. Its index.
   int AddSite();
@@ -78,6 +92,9 @@ public:
   // flagged; beyond the sites: nothing stored. Then the window rebuilds its menu
   // of target sites.
   void SetSelectedSiteIndex(int value);
+  // A site's selected flag was set from a file: the next selection flags
+  // every site anew.
+  void SelectionFlagsRead();
   // The selected site; nullptr when none is selected.
   TSite* SelectedSite() const;
   // Frees site i and renumbers the sites after it; the project has changed.
@@ -134,6 +151,10 @@ public:
   // by the strips themselves: when all of them are the selected site's, laying
   // out the strips need not look at the other sites.
   int32_t ShownStripsCount = 0;
+  // The strips' ranges last given to every site, and the sites they reached;
+  // whatever gives one site ranges of its own forgets the mark.
+  TSitesMark StripRangesMark;
+  long double GivenStripRanges[6] = {};
   int32_t X00 = 0, Y00 = 0;
   // The GPS reference point of the plan: plane metres (0: none) and degrees.
   double X00GPS = 0, Y00GPS = 0, Xgr00GPS = 0, Ygr00GPS = 0;
@@ -211,6 +232,13 @@ private:
   std::vector<TSite*> Sites;
   std::vector<std::unique_ptr<TScan>> Scans;
   int FSelectedSiteIndex = -1;
+  uint64_t FSitesRevision = 0;
+  // The revision of the last change other than an append.
+  uint64_t FSitesBaseRevision = 0;
+  // Only the selected site (none for a negative index) carries the selected
+  // flag: set by the walk that flags them all, kept by an append, lost when a
+  // file's site line or a deletion may flag another.
+  bool FOnlySelectedFlagged = true;
   QString fileName_;
   bool newPrj_ = true;
 };

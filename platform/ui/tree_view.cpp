@@ -18,6 +18,7 @@
 TTreeNode::TTreeNode(TTreeView& view, TTreeNode* parent, const QString& text)
     : view_(&view), parent_(parent), text_(text), item_(new QTreeWidgetItem(QStringList{text})) {
   view.nodeOfItem_.emplace(item_, this);
+  ++view.shapeChanges_;
   if (parent)
     parent->item_->addChild(item_);
   else
@@ -31,6 +32,7 @@ TTreeNode::~TTreeNode() {
   ForgetItems();
   children_.clear();
   delete item_;
+  ++view_->shapeChanges_;
 }
 
 void TTreeNode::ForgetItems() {
@@ -42,8 +44,14 @@ void TTreeNode::ForgetItems() {
 }
 
 void TTreeNode::SetText(const QString& value) {
+  ++view_->shapeChanges_;
   text_ = value;
   item_->setText(0, value);
+}
+
+void TTreeNode::SetData(void* value) {
+  ++view_->shapeChanges_;
+  data_ = value;
 }
 
 int TTreeNode::Index() const {
@@ -149,7 +157,10 @@ void TTreeNode::SetEnabled(bool value) {
 }
 
 bool TTreeNode::Expanded() const { return item_->isExpanded(); }
-void TTreeNode::SetExpanded(bool value) { item_->setExpanded(value); }
+void TTreeNode::SetExpanded(bool value) {
+  ++view_->shapeChanges_;
+  item_->setExpanded(value);
+}
 
 void TTreeNode::Delete() {
   auto& siblings = view_->items_->SiblingsOf(parent_);
@@ -174,6 +185,7 @@ void TTreeNode::MoveTo(TTreeNode* Destination) {
   QTreeWidgetItem* current = tree->currentItem();
   const bool expanded = Expanded();
   view.moving_ = true;
+  ++view.shapeChanges_;
   std::unique_ptr<TTreeNode> self = std::move(*it);
   from.erase(it);
   if (parent_)
@@ -341,7 +353,9 @@ TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner, new TTreeWidget) 
                               [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
                                 if (!IsDestroying()) CurrentChanged(item, previous);
                               });
+  expanded_ = QObject::connect(Tree(), &QTreeWidget::itemExpanded, [this](QTreeWidgetItem*) { ++shapeChanges_; });
   collapsed_ = QObject::connect(Tree(), &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* item) {
+    ++shapeChanges_;
     if (IsDestroying() || moving_ || !OnCollapsing) return;
     TTreeNode* node = NodeOfItem(item);
     bool allow = true;
@@ -489,6 +503,7 @@ TTreeView::~TTreeView() {
   if (stateImages_) stateImages_->UnRegisterChanges(this);
   Tree()->viewport()->removeEventFilter(viewportFilter_.get());
   QObject::disconnect(changed_);
+  QObject::disconnect(expanded_);
   QObject::disconnect(collapsed_);
   items_.reset();
 }

@@ -38,7 +38,7 @@ public:
   const QString& Text() const { return text_; }
   void SetText(const QString& value);
   void* Data() const { return data_; }
-  void SetData(void* value) { data_ = value; }
+  void SetData(void* value);
   // Pictures from the view's Images (SelectedIndex while the node is
   // selected, ImageIndex otherwise) and StateImages (StateIndex, shown before
   // the picture); -1 shows none.
@@ -149,6 +149,10 @@ public:
   void SetSelected(TTreeNode* node);
   // The node whose row holds client point (x, y), or nullptr.
   TTreeNode* GetNodeAt(int x, int y) const;
+  // Grows whenever a node is added, deleted, moved, given a text or data, or
+  // folded or unfolded (by the program or by a click): a caller that noted it
+  // knows the tree's shape is still the one it left while the figure stays.
+  unsigned ShapeChanges() const { return shapeChanges_; }
 
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* value);
@@ -210,6 +214,7 @@ private:
   // Counts every change of Qt's current item, so that the viewport can tell
   // whether a press's OnMouseDown moved the selection.
   unsigned selectionChanges_ = 0;
+  unsigned shapeChanges_ = 0;
 
   TImageList* images_ = nullptr;
   TImageList* stateImages_ = nullptr;
@@ -230,5 +235,6 @@ private:
   struct TIcons;
   std::unique_ptr<TIcons> icons_;
   QMetaObject::Connection changed_;
+  QMetaObject::Connection expanded_;
   QMetaObject::Connection collapsed_;
 };

@@ -4,10 +4,13 @@
 // with the same site selected (the plan's pixels, the tree and the "Move to"
 // menu), and every site holds
 // the plan's transform and the strips' ranges, as an add that walked every
-// site at each of its steps left them.
+// site at each of its steps left them. So it is too when, between two adds,
+// the user selected an earlier site, moved its base line, renamed another
+// site and folded nodes of the tree.
 
 #include "platform/ui/menus.h"
 #include "platform/ui/tree_view.h"
+#include "project/base_line.h"
 #include "tests/plan/project_form_env.h"
 
 #include <QStringList>
@@ -98,7 +101,34 @@ TEST_F(SitesAddedByHand, ShowWhatTheSameProjectShowsOpened) {
   EXPECT_EQ(Project().ShownStripsCount, 1);
 
   int round = 0;
-  for (int sites : {2, 3, 7}) {
+  // What the user changes before a round's adds.
+  enum TChange { kNothing, kSelectEarlierSite, kFoldTree, kRenameSite, kMoveBaseLine };
+  const struct {
+    int sites;
+    TChange before;
+  } rounds[] = {{2, kNothing},          {3, kNothing}, {7, kNothing},      {8, kMoveBaseLine},
+                {9, kSelectEarlierSite}, {10, kFoldTree}, {11, kRenameSite}};
+  for (const auto& [sites, before] : rounds) {
+    TTreeNode* root = FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
+    ASSERT_NE(root, nullptr);
+    switch (before) {
+      case kNothing: break;
+      // The site whose base line stands apart: drawn bold while selected.
+      case kSelectEarlierSite: form->ChangeSelected(3, -1); break;
+      // The first site's node, which holds its profile's.
+      case kFoldTree: root->Item(1)->SetExpanded(false); break;
+      case kRenameSite: Site(2)->SetTitle(QStringLiteral("Renamed")); break;
+      case kMoveBaseLine: {
+        // An earlier site's base line moved far out: the plan fits the project anew.
+        form->ChangeSelected(3, -1);
+        TBaseLine& line = *Site(3)->BaseLine;
+        line.SetXBasePoint(line.XBasePoint() + 4000000);
+        line.SetYBasePoint(line.YBasePoint() + 3000000);
+        form->RepaintCurSite();
+        form->ChangeSelected(sites - 2, -1);
+        break;
+      }
+    }
     while (Project().SitesCount() < sites) form->AddSite();
     SCOPED_TRACE(sites);
     // The previous selection's strip is gone with its count.

@@ -1,5 +1,6 @@
-// Tree view nodes: where a node's picture is drawn, disabled nodes, and the
-// collapsing event that may keep a node open.
+// Tree view nodes: where a node's picture is drawn, disabled nodes, the
+// collapsing event that may keep a node open, and the shape figure that tells
+// a caller whether the tree changed since it looked.
 
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
@@ -13,6 +14,7 @@
 
 #include <QTreeWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,47 @@ TEST_F(UiTreeNodeState, CollapsingMayBeRefused) {
   // Opening runs nothing.
   root->SetExpanded(true);
   EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(UiTreeNodeState, ShapeFigureChangesWithEveryChangeOfTheNodesOrTheirFolding) {
+  TTreeNode* leaf = tree->Items()->AddChild(nodes[0], QStringLiteral("Leaf"));
+  nodes[0]->SetExpanded(true);
+  int data = 0;
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } changes[] = {
+      {"a node added", [&] { tree->Items()->AddChild(nodes[1], QStringLiteral("New")); }},
+      {"a text", [&] { nodes[2]->SetText(QStringLiteral("Cyan")); }},
+      {"data", [&] { nodes[2]->SetData(&data); }},
+      {"folded by the program", [&] { nodes[0]->SetExpanded(false); }},
+      {"unfolded by the program", [&] { nodes[0]->SetExpanded(true); }},
+      {"folded by the user", [&] {
+         tree->SetSelected(nodes[0]);
+         ui_input::Key(tree->Widget(), Qt::Key_Left, QString());
+         ASSERT_FALSE(nodes[0]->Expanded());
+       }},
+      {"unfolded by the user", [&] {
+         ui_input::Key(tree->Widget(), Qt::Key_Right, QString());
+         ASSERT_TRUE(nodes[0]->Expanded());
+       }},
+      {"a node moved", [&] { leaf->MoveTo(nodes[2]); }},
+      {"a node deleted", [&] { leaf->Delete(); }},
+      {"cleared", [&] { tree->Items()->Clear(); }},
+  };
+  for (const auto& c : changes) {
+    const unsigned before = tree->ShapeChanges();
+    c.make();
+    EXPECT_NE(tree->ShapeChanges(), before) << c.change;
+  }
+  // Selecting, pictures and enabling leave the shape.
+  TTreeNode* node = tree->Items()->AddChild(nullptr, QStringLiteral("Again"));
+  const unsigned shape = tree->ShapeChanges();
+  tree->SetSelected(node);
+  node->SetImageIndex(0);
+  node->SetEnabled(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(tree->ShapeChanges(), shape);
 }
 
 }  // namespace
