@@ -291,9 +291,6 @@ TEST_F(UiChart, LabelsFollowTheFormat) {
   EXPECT_EQ(chart->LeftAxis()->LabelText(1.0 / 3), "0.333");
 }
 
-}  // namespace
-
-namespace ui_chart_test {
 
 // A ruler beside a picture: with PlotToEdges its inverted vertical axis runs
 // from the top row to the bottom one, and the labels at both ends are drawn
@@ -330,4 +327,4 @@ TEST_F(UiChart, PlotToEdgesRunsTheAxisFromEdgeToEdgeWithItsEndLabelsInside) {
   EXPECT_FALSE(inkInRows(quarter - 10, quarter + 10)) << "nothing between the labels";
 }
 
-}  // namespace ui_chart_test
+}  // namespace
