@@ -140,22 +140,19 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
   using namespace depth_slices;
   const int width = picture.Width(), height = picture.Height();
   const std::array<TPngPaletteEntry, 256> palette = PaletteOf(picture);
+  const bool missing =
+      !exists.empty() && std::memchr(exists.data(), 0, static_cast<size_t>(width) * static_cast<size_t>(height)) != nullptr;
   const auto existsAt = [&](int x, int row) {
-    return exists.empty() || exists[static_cast<size_t>(row) * width + x] != 0;
+    return !missing || exists[static_cast<size_t>(row) * width + x] != 0;
   };
-  std::array<bool, 256> used{};
-  bool missing = false;
-  for (int row = 0; row < height; ++row) {
+  // The values the existing columns use, wanted only to find an index free
+  // for the missing ones. A missing column's value lands in the upper half,
+  // which is not looked at, so the loop marks without a branch.
+  std::array<bool, 512> used{};
+  for (int row = 0; row < height && missing; ++row) {
     const uint8_t* line = picture.ScanLine(row);
-    if (exists.empty()) {
-      for (int x = 0; x < width; ++x) used[line[x]] = true;
-      continue;
-    }
     const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
-    for (int x = 0; x < width; ++x) {
-      used[line[x]] = used[line[x]] || present[x] != 0;
-      missing = missing || present[x] == 0;
-    }
+    for (int x = 0; x < width; ++x) used[line[x] | static_cast<unsigned>(present[x] == 0) << 8] = true;
   }
   int freeIndex = -1;
   for (int i = 0; i < 256 && missing && freeIndex < 0; ++i)
@@ -185,8 +182,9 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
     uint8_t* out = png.ScanLine(row);
     std::memcpy(out, picture.ScanLine(row), static_cast<size_t>(width));
     if (!missing) continue;
-    for (int x = 0; x < width; ++x)
-      if (!existsAt(x, row)) out[x] = static_cast<uint8_t>(freeIndex);
+    const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
+    const auto spare = static_cast<uint8_t>(freeIndex);
+    for (int x = 0; x < width; ++x) out[x] = present[x] != 0 ? out[x] : spare;
   }
   if (missing) png.SetTransparencyForEntry(freeIndex, 0);
   return PngBytes(png);
