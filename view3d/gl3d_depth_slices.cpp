@@ -128,6 +128,10 @@ private:
 // frame only if what it shows is no longer the scene: it drew a cut meanwhile,
 // or the boundary grids are not as they were. The faces are not rebuilt, so
 // such a frame uploads no picture.
+//
+// The boundaries selector, moved twice a cut, is drawn only when the screen
+// gets a turn (Turn) and at the end, as it then stands: the screen shows the
+// same, without drawing every step in between.
 class TSliceSeriesScope {
 public:
   explicit TSliceSeriesScope(Tgl3DForm& form)
@@ -136,8 +140,16 @@ public:
         grids_(gl3d_depth_slices::BoundaryGridsState(form)) {
     buffer_.OnChange = nullptr;
     form_.SliceSeriesRunning = true;
+    form_.TBXZViewPosition->HoldDrawing();
+  }
+  // The message loop's turn, with the selector drawn as it stands.
+  void Turn() {
+    form_.TBXZViewPosition->ReleaseDrawing();
+    Application->ProcessMessages();
+    form_.TBXZViewPosition->HoldDrawing();
   }
   ~TSliceSeriesScope() {
+    form_.TBXZViewPosition->ReleaseDrawing();
     form_.SliceSeriesRunning = false;
     buffer_.OnChange = std::move(repaint_);
     TGLStageViewer& viewer = *form_.GLStageViewer1;
@@ -295,7 +307,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
           WriteDepthSlice(i);
           if (turns.Due(i + 1 == CountSlicesSet)) {
             ProgressBar->SetPosition(i + 1);
-            Application->ProcessMessages();
+            still.Turn();
           }
         }
         if (SliceContainer) {
