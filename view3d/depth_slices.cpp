@@ -145,18 +145,31 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
   const auto existsAt = [&](int x, int row) {
     return !missing || exists[static_cast<size_t>(row) * width + x] != 0;
   };
-  // The values the existing columns use, wanted only to find an index free
-  // for the missing ones. A missing column's value lands in the upper half,
-  // which is not looked at, so the loop marks without a branch.
-  std::array<bool, 512> used{};
-  for (int row = 0; row < height && missing; ++row) {
-    const uint8_t* line = picture.ScanLine(row);
-    const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
-    for (int x = 0; x < width; ++x) used[line[x] | static_cast<unsigned>(present[x] == 0) << 8] = true;
-  }
+  // The first index no existing column uses, for the missing ones. The data
+  // mostly keep clear of 0, which their minimum tells in one quick pass (a
+  // missing column counts as 255 there); else every value is looked at, a
+  // missing column's landing in the upper half, so neither loop branches.
   int freeIndex = -1;
-  for (int i = 0; i < 256 && missing && freeIndex < 0; ++i)
-    if (!used[static_cast<size_t>(i)]) freeIndex = i;
+  if (missing) {
+    uint8_t lowest = 255;
+    for (int row = 0; row < height; ++row) {
+      const uint8_t* line = picture.ScanLine(row);
+      const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
+      for (int x = 0; x < width; ++x)
+        lowest = std::min(lowest, static_cast<uint8_t>(line[x] | (present[x] != 0 ? 0 : 255)));
+    }
+    if (lowest > 0) freeIndex = 0;
+  }
+  if (missing && freeIndex < 0) {
+    std::array<bool, 512> used{};
+    for (int row = 0; row < height; ++row) {
+      const uint8_t* line = picture.ScanLine(row);
+      const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
+      for (int x = 0; x < width; ++x) used[line[x] | static_cast<unsigned>(present[x] == 0) << 8] = true;
+    }
+    for (int i = 0; i < 256 && freeIndex < 0; ++i)
+      if (!used[static_cast<size_t>(i)]) freeIndex = i;
+  }
 
   TPngImage png;
   if (missing && freeIndex < 0) {

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace depth_slices_test {
@@ -140,27 +141,32 @@ TEST(SlicePng, IsAPalettePictureWithThePalettesColoursAndNoTransparencyWithoutMi
 }
 
 TEST(SlicePng, MissingColumnsTakeAnUnusedEntryColouredLike127AndSeeThrough) {
-  // Missing columns show 127; the data use 0 and 1 (and 127 themselves).
-  const std::vector<uint8_t> pixels{0, 127, 1, 127, 127, 0};
-  const std::vector<uint8_t> exists{1, 0, 1, 1, 0, 1};
-  auto picture = Picture(pixels, 3, 2);
-  TPngImage png = Decoded(EncodeSlicePng(*picture, exists));
-  ASSERT_EQ(png.Header().ColorType, COLOR_PALETTE);
-  const uint8_t free = png.ScanLine(0)[1];
-  EXPECT_EQ(png.ScanLine(1)[1], free);
-  EXPECT_NE(free, 0);
-  EXPECT_NE(free, 1);
-  EXPECT_NE(free, 127);
-  EXPECT_EQ(png.TransparencyForEntry(free), 0);
-  EXPECT_EQ(png.Pixels(1, 0), ColorOf(127));
-  // Everything else opaque, the data as they were.
-  for (int v = 0; v < 256; ++v) {
-    if (v == free) continue;
-    EXPECT_EQ(png.TransparencyForEntry(v), 255) << v;
+  // Missing columns show 127; the data use 127 themselves and two values,
+  // with and without 0 among them.
+  for (const auto& [low, high] : {std::pair<uint8_t, uint8_t>{0, 1}, {5, 255}}) {
+    SCOPED_TRACE(::testing::Message() << int{low} << ", " << int{high});
+    const std::vector<uint8_t> pixels{low, 127, high, 127, 127, low};
+    const std::vector<uint8_t> exists{1, 0, 1, 1, 0, 1};
+    auto picture = Picture(pixels, 3, 2);
+    TPngImage png = Decoded(EncodeSlicePng(*picture, exists));
+    ASSERT_EQ(png.Header().ColorType, COLOR_PALETTE);
+    const uint8_t free = png.ScanLine(0)[1];
+    EXPECT_EQ(png.ScanLine(1)[1], free);
+    EXPECT_NE(free, low);
+    EXPECT_NE(free, high);
+    EXPECT_NE(free, 127);
+    EXPECT_EQ(png.TransparencyForEntry(free), 0);
+    EXPECT_EQ(png.Pixels(1, 0), ColorOf(127));
+    // Everything else opaque, the data as they were.
+    for (int v = 0; v < 256; ++v) {
+      if (v == free) continue;
+      EXPECT_EQ(png.TransparencyForEntry(v), 255) << v;
+    }
+    EXPECT_EQ(png.ScanLine(1)[0], 127);
+    EXPECT_EQ(png.Pixels(0, 1), ColorOf(127));
+    EXPECT_EQ(png.ScanLine(0)[2], high);
+    EXPECT_EQ(png.ScanLine(1)[2], low);
   }
-  EXPECT_EQ(png.ScanLine(1)[0], 127);
-  EXPECT_EQ(png.Pixels(0, 1), ColorOf(127));
-  EXPECT_EQ(png.ScanLine(0)[2], 1);
 }
 
 TEST(SlicePng, DataUsingEveryValueGiveColoursWithAlpha) {
