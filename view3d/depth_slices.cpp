@@ -54,12 +54,24 @@ void WalkCuts(const T3DInterpol& volume, const std::vector<int32_t>& depths, int
   const bool voxels = layerWidth <= 1 && std::all_of(depths.begin(), depths.end(), [countY](int32_t j) {
                         return j >= 0 && j < countY;
                       });
+  // The volume is mostly out of the cache by the time a series starts: each
+  // column is asked for a few columns ahead, at its first and last depth
+  // read, so that the walk does not wait for memory at every column.
+  constexpr int32_t kAhead = 16;
+  const auto [nearest, farthest] = std::minmax_element(depths.begin(), depths.end());
+  const bool readDepths = voxels && !depths.empty();
+  const int32_t first = readDepths ? *nearest : 0, last = readDepths ? *farthest : std::max(countY - 1, 0);
   std::vector<uint8_t*> lines(depths.size());
   for (int32_t row = 0; row < countX; ++row) {
     const int32_t i = countX - 1 - row;
     for (size_t c = 0; c < depths.size(); ++c) lines[c] = rowOf(c, row);
     uint8_t* present = exists + static_cast<size_t>(row) * countZ;
     for (int32_t k = 0; k < countZ; ++k) {
+      if (k + kAhead < countZ)
+        if (const uint8_t* ahead = volume.Column(i, k + kAhead)) {
+          __builtin_prefetch(ahead + first);
+          __builtin_prefetch(ahead + last);
+        }
       const uint8_t* column = volume.Column(i, k);
       const int32_t x = countZ - 1 - k;
       present[x] = column != nullptr;
@@ -206,13 +218,13 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
 // ---- the container ----------------------------------------------------------------------------------
 
 TSliceContainerWriter::TSliceContainerWriter(const QString& fileName, int32_t count)
-    : fileName_(fileName), count_(count) {
+    : fileName_(fileName), count_(count), table_(static_cast<size_t>(std::max(count, 0)) + depth_slices::kSpareEntries, 0) {
   file_ = std::make_unique<TReplacingFile>(fileName);
   stream_ = std::make_unique<TFileStream>(file_->TempName(), fmOpenReadWrite);
   stream_->WriteBuffer("SPNG", 4);
   stream_->WriteValue<int64_t>(count);
-  const std::vector<int64_t> table(static_cast<size_t>(count) + depth_slices::kSpareEntries, 0);
-  stream_->WriteBuffer(table.data(), static_cast<int64_t>(table.size() * sizeof(int64_t)));
+  WriteTable();
+  end_ = depth_slices::kTableOffset + static_cast<int64_t>(table_.size() * sizeof(int64_t));
 }
 
 TSliceContainerWriter::~TSliceContainerWriter() {
@@ -221,17 +233,23 @@ TSliceContainerWriter::~TSliceContainerWriter() {
   file_.reset();
 }
 
+void TSliceContainerWriter::WriteTable() {
+  stream_->WriteBuffer(table_.data(), static_cast<int64_t>(table_.size() * sizeof(int64_t)));
+}
+
 void TSliceContainerWriter::Add(int32_t index, const QByteArray& png) {
   if (index < 0 || index >= count_ + depth_slices::kSpareEntries)
     throw EStreamError("No table entry for slice " + std::to_string(index));
-  const int64_t end = stream_->Seek(0, soEnd);
-  stream_->Seek(depth_slices::kTableOffset + 8 * int64_t{index}, soBeginning);
-  stream_->WriteValue<int64_t>(end);
-  stream_->Seek(end, soBeginning);
+  // The PNGs go on at the end; the table, kept here, is written once at the
+  // commit.
   stream_->WriteBuffer(png.constData(), png.size());
+  table_[static_cast<size_t>(index)] = end_;
+  end_ += png.size();
 }
 
 void TSliceContainerWriter::Commit() {
+  stream_->Seek(depth_slices::kTableOffset, soBeginning);
+  WriteTable();
   stream_.reset();
   file_->Commit();
 }

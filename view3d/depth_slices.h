@@ -82,7 +82,8 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists);
 
 // The ".spng" container of a series, written beside its target under a
 // temporary name: "SPNG", the count (64-bit), count + 11 offsets (64-bit,
-// 0 where no PNG is stored), then the PNGs back to back. Commit puts it in the
+// 0 where no PNG is stored), then the PNGs back to back; the table is kept
+// in memory and written over its zeros at Commit, which then puts it in the
 // target's place; a writer dropped without Commit leaves no file behind (and
 // any old file as it was). Every call throws EStreamError when the file
 // system refuses.
@@ -99,8 +100,14 @@ public:
   const QString& FileName() const { return fileName_; }
 
 private:
+  void WriteTable();
+
   QString fileName_;
   int32_t count_;
+  // Each entry's offset, 0 where no PNG is stored.
+  std::vector<int64_t> table_;
+  // Where the next PNG goes.
+  int64_t end_ = 0;
   std::unique_ptr<TReplacingFile> file_;
   std::unique_ptr<TFileStream> stream_;
 };
