@@ -167,8 +167,10 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
     for (int row = 0; row < height; ++row) {
       const uint8_t* line = picture.ScanLine(row);
       const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
-      for (int x = 0; x < width; ++x)
-        lowest = std::min(lowest, static_cast<uint8_t>(line[x] | (present[x] != 0 ? 0 : 255)));
+      for (int x = 0; x < width; ++x) {
+        const auto value = static_cast<uint8_t>(line[x] | static_cast<uint8_t>(-static_cast<int>(present[x] == 0)));
+        lowest = value < lowest ? value : lowest;
+      }
     }
     if (lowest > 0) freeIndex = 0;
   }
