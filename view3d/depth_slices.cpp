@@ -259,3 +259,18 @@ void TSliceContainerWriter::Commit() {
 void WriteSliceFile(const QString& fileName, const QByteArray& bytes) {
   WriteFileReplacing(fileName, [&](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
 }
+
+TSlicePngSeries::TSlicePngSeries() = default;
+TSlicePngSeries::~TSlicePngSeries() = default;
+
+void TSlicePngSeries::Add(const QString& fileName, const QByteArray& png) {
+  auto file = std::make_unique<TReplacingFile>(fileName);
+  {
+    TFileStream stream(file->TempName(), fmOpenReadWrite);
+    stream.WriteBuffer(png.constData(), png.size());
+  }
+  names_.push_back(fileName);
+  files_.push_back(std::move(file));
+}
+
+void TSlicePngSeries::Place(size_t n) { files_.at(n)->Commit(); }

@@ -115,3 +115,28 @@ private:
 // Writes bytes as the file fileName through a temporary file beside it, put in
 // its place when whole. Throws EStreamError; the old file then stays.
 void WriteSliceFile(const QString& fileName, const QByteArray& bytes);
+
+// The PNGs of a series, each written beside its target under a temporary name
+// as its cut is made and put in its place (flushed to the disk, then renamed)
+// when the series ends: the cuts are made one after the other without waiting
+// for the disk in between, and the files appear as WriteSliceFile would have
+// left them. Whatever is dropped unplaced leaves no file behind (and any old
+// file as it was). Add and Place throw EStreamError when the file system
+// refuses.
+class TSlicePngSeries {
+public:
+  TSlicePngSeries();
+  ~TSlicePngSeries();
+  TSlicePngSeries(const TSlicePngSeries&) = delete;
+  TSlicePngSeries& operator=(const TSlicePngSeries&) = delete;
+
+  void Add(const QString& fileName, const QByteArray& png);
+  // The PNGs added, in their order; Place(n) puts PNG n in its place.
+  size_t Count() const { return files_.size(); }
+  const QString& FileName(size_t n) const { return names_[n]; }
+  void Place(size_t n);
+
+private:
+  std::vector<QString> names_;
+  std::vector<std::unique_ptr<TReplacingFile>> files_;
+};

@@ -213,6 +213,10 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
     if (SliceContainer) SliceContainer->Add(index, png);
     return;
   }
+  if (SlicePngs) {
+    SlicePngs->Add(FileNameSlice, png);
+    return;
+  }
   WriteSliceFile(FileNameSlice, png);
   TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : VandrelProject;
   if (project) project->AddScan(FileNameSlice);
@@ -300,6 +304,8 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
         return AbsoluteToScene(X0, static_cast<float>(-SliceDepth(from, StepSlice, i)), Z0).Y;
       };
       MakeSliceCutsAhead(sceneHeight);
+      if (RegimeSlices != srSet) SlicePngs = std::make_unique<TSlicePngSeries>();
+      TVandrelProject* project = owner ? owner->Project() : VandrelProject;
       try {
         for (int32_t i = 0; i < CountSlicesSet; ++i) {
           const float y = sceneHeight(i);
@@ -313,13 +319,28 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
         if (SliceContainer) {
           SliceContainer->Commit();
           SliceContainer.reset();
-          TVandrelProject* project = owner ? owner->Project() : VandrelProject;
           if (project) project->AddScan(FileNameSlice);
         }
       } catch (const std::exception&) {
         failed = FileNameSlice;
       }
-      // 6: whatever happened; an unfinished container leaves no file.
+      // The PNGs written, in place and registered in their order up to the
+      // first that fails: what writing each at once would have left.
+      if (SlicePngs) {
+        try {
+          for (size_t n = 0; n < SlicePngs->Count(); ++n) {
+            FileNameSlice = SlicePngs->FileName(n);
+            SlicePngs->Place(n);
+            if (project) project->AddScan(FileNameSlice);
+            if (turns.Due(false)) still.Turn();
+          }
+        } catch (const std::exception&) {
+          failed = FileNameSlice;
+        }
+        if (!failed.isEmpty()) FileNameSlice = failed;
+      }
+      // 6: whatever happened; an unfinished container or PNG leaves no file.
+      SlicePngs.reset();
       SliceContainer.reset();
       SliceCuts.reset();
       SelectAndApply(*TBXZViewPosition, [&] { Reselect(*TBXZViewPosition, savedStart, savedEnd); }, apply);

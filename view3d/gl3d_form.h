@@ -114,6 +114,7 @@ class TRangeSelector;
 class TSaveDialog;
 class TSliceContainerWriter;
 class TSliceCuts;
+class TSlicePngSeries;
 class TSpeedButton;
 class TStatusBar;
 class TTabSheet;
@@ -503,6 +504,8 @@ public:
   bool SliceSeriesRunning = false;
   // The cuts of the running series made ahead in one walk over the volume.
   std::unique_ptr<TSliceCuts> SliceCuts;
+  // The PNGs of the running series, put in place when it ends.
+  std::unique_ptr<TSlicePngSeries> SlicePngs;
 
   // The grey logical palette; the palette the faces have (nullptr: grey).
   std::unique_ptr<TMaxLogPalette> Pal;

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -344,6 +345,33 @@ TEST(SliceContainer, AWriterDroppedOrRefusedLeavesNoFile) {
     EXPECT_THROW(writer.Add(13, png), EStreamError) << "past the table";
   }
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A series' PNGs show under their names only once placed, in their order; the
+// first place refused stops there, and what was not placed leaves nothing.
+TEST(SlicePngSeries, PlacedPngsAppearWithTheirBytesAndTheRestLeaveNoFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::vector<QByteArray> pngs{EncodeSlicePng(*Picture({1, 2, 3, 4}, 2, 2), {}),
+                                     EncodeSlicePng(*Picture({5, 6, 7, 8}, 2, 2), {}),
+                                     EncodeSlicePng(*Picture({9, 9, 9, 9}, 2, 2), {})};
+  const QStringList names{QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")};
+  const auto shown = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); };
+  {
+    TSlicePngSeries series;
+    for (size_t n = 0; n < pngs.size(); ++n) series.Add(dir.filePath(names[static_cast<qsizetype>(n)]), pngs[n]);
+    ASSERT_EQ(series.Count(), 3u);
+    EXPECT_EQ(series.FileName(1), dir.filePath(QStringLiteral("b.png")));
+    for (const QString& name : names) EXPECT_FALSE(shown().contains(name)) << name.toStdString();
+    series.Place(0);
+    EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("a.png"))), pngs[0]);
+    // The second's name is taken by a folder with something in it meanwhile.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("b.png/inside"))));
+    EXPECT_THROW(series.Place(1), EStreamError);
+  }
+  EXPECT_EQ(shown(), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}));
+  EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("b.png"))).isDir());
+  EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("a.png"))), pngs[0]);
 }
 
 }  // namespace
