@@ -483,8 +483,9 @@ public:
   void LayerCutInterpolToolButtonClick(TObject* Sender);
   // Writes the cut at the current height of the horizontal view plane (the
   // top face's picture) as cut index of the run the button started: a PNG
-  // registered in the project, or the container's entry index (index 0 makes
-  // the container). Throws EStreamError or EInvalidGraphic when the file
+  // registered in the project (in a series, handed to SlicePngs, which the
+  // series places and registers at its end), or the container's entry index
+  // (index 0 makes the container). Throws EStreamError or EInvalidGraphic when the file
   // cannot be written; FileNameSlice then names it.
   void WriteDepthSlice(int32_t index);
   // SliceCuts for the series' cuts at the scene heights given by index.
