@@ -148,6 +148,38 @@ bool TSliceCuts::Take(int32_t j, TBitmap& picture, std::vector<uint8_t>& exists)
   return true;
 }
 
+// The palette a picture's PNG takes, as bytes to compare.
+std::vector<uint8_t> PaletteKey(const TBitmap& picture) {
+  const std::array<TPngPaletteEntry, 256> palette = depth_slices::PaletteOf(picture);
+  std::vector<uint8_t> key;
+  key.reserve(3 * palette.size());
+  for (const TPngPaletteEntry& e : palette) key.insert(key.end(), {e.Red, e.Green, e.Blue});
+  return key;
+}
+
+void TSliceCuts::EncodeAll(const TBitmap& faces) {
+  pngs_.clear();
+  pngPalette_ = PaletteKey(faces);
+  try {
+    TBitmap picture;
+    picture.Assign(faces);
+    std::vector<uint8_t> exists;
+    for (const int32_t j : depths_) {
+      Take(j, picture, exists);
+      pngs_.push_back(EncodeSlicePng(picture, exists));
+    }
+  } catch (const std::exception&) {
+    pngs_.clear();
+  }
+}
+
+const QByteArray* TSliceCuts::Png(int32_t j, const TBitmap& faces) const {
+  if (pngs_.size() != depths_.size()) return nullptr;
+  const auto at = std::lower_bound(depths_.begin(), depths_.end(), j);
+  if (at == depths_.end() || *at != j || PaletteKey(faces) != pngPalette_) return nullptr;
+  return &pngs_[static_cast<size_t>(at - depths_.begin())];
+}
+
 QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) {
   using namespace depth_slices;
   const int width = picture.Width(), height = picture.Height();

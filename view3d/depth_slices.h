@@ -62,11 +62,23 @@ public:
   // FillSlicePicture gives it; false when it was not made here.
   bool Take(int32_t j, TBitmap& picture, std::vector<uint8_t>& exists) const;
 
+  // Every cut's PNG as EncodeSlicePng makes it with faces' palette, encoded
+  // one after the other while the encoder is warm (a series spends most of
+  // its time there). None is kept when one cannot be made: each cut is then
+  // encoded on its own, where its failure is reported.
+  void EncodeAll(const TBitmap& faces);
+  // The PNG of the cut at depth index j from EncodeAll, if faces still has
+  // the palette it was made with; nullptr otherwise.
+  const QByteArray* Png(int32_t j, const TBitmap& faces) const;
+
 private:
   int32_t countX_ = 0, countZ_ = 0;
   std::vector<int32_t> depths_;
   std::vector<uint8_t> pixels_;
   std::vector<uint8_t> exists_;
+  // By depth as depths_; empty until EncodeAll.
+  std::vector<QByteArray> pngs_;
+  std::vector<uint8_t> pngPalette_;
 };
 
 // A cut's picture as a PNG file's bytes. picture is 8-bit with the faces'

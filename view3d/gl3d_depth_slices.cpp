@@ -186,12 +186,33 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
   else if (index == 0)
     FileNameSlice = folder + SliceSetFileName(a, b, StepSlice, CountSlicesSet);
 
+  // A series made its cuts' PNGs ahead; a cut that lands elsewhere is made
+  // here.
+  const bool fromVolume = VolumeHoldsData() && VisibleInterpolyacia();
+  const QByteArray* ready = fromVolume && SliceCuts ? SliceCuts->Png(FaceRanges[2].End, *top) : nullptr;
+  const QByteArray png = ready ? *ready : EncodeDepthSlicePicture(*top);
+
+  if (set) {
+    if (index == 0) SliceContainer = std::make_unique<TSliceContainerWriter>(FileNameSlice, CountSlicesSet);
+    if (SliceContainer) SliceContainer->Add(index, png);
+    return;
+  }
+  if (SlicePngs) {
+    SlicePngs->Add(FileNameSlice, png);
+    return;
+  }
+  WriteSliceFile(FileNameSlice, png);
+  TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : VandrelProject;
+  if (project) project->AddScan(FileNameSlice);
+}
+
+QByteArray Tgl3DForm::EncodeDepthSlicePicture(const TBitmap& top) {
   // The top face turned half round: pixel (x, row) is column
   // (CountX - 1 - row, CountZ - 1 - x). While the faces follow the volume the
   // cut is made from it at the shown depth (a series leaves the face's picture
   // alone); else it is the face's picture as it stands.
   TBitmap picture;
-  picture.Assign(*top);
+  picture.Assign(top);
   std::vector<uint8_t> exists;
   if (VolumeHoldsData() && VisibleInterpolyacia()) {
     const int32_t j = FaceRanges[2].End;
@@ -206,20 +227,7 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
           exists[static_cast<size_t>(row) * CountZ + x] = D3Interpol->Column(CountX - 1 - row, CountZ - 1 - x) != nullptr;
     }
   }
-  const QByteArray png = EncodeSlicePng(picture, exists);
-
-  if (set) {
-    if (index == 0) SliceContainer = std::make_unique<TSliceContainerWriter>(FileNameSlice, CountSlicesSet);
-    if (SliceContainer) SliceContainer->Add(index, png);
-    return;
-  }
-  if (SlicePngs) {
-    SlicePngs->Add(FileNameSlice, png);
-    return;
-  }
-  WriteSliceFile(FileNameSlice, png);
-  TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : VandrelProject;
-  if (project) project->AddScan(FileNameSlice);
+  return EncodeSlicePng(picture, exists);
 }
 
 void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight) {
@@ -236,6 +244,7 @@ void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHei
       depths.push_back(DepthFaceRange(iYStart, iYEnd, dStepY, CountY, y, y).End);
     }
     SliceCuts = std::make_unique<TSliceCuts>(*D3Interpol, std::move(depths), CountSumPixelLayer);
+    if (const TBitmap* top = FaceBitmaps[fcY1].get()) SliceCuts->EncodeAll(*top);
   } catch (const std::bad_alloc&) {
     SliceCuts.reset();
   }

@@ -488,6 +488,9 @@ public:
   // (index 0 makes the container). Throws EStreamError or EInvalidGraphic when the file
   // cannot be written; FileNameSlice then names it.
   void WriteDepthSlice(int32_t index);
+  // The PNG of the cut WriteDepthSlice writes, made now: from the volume at
+  // the shown depth while the faces follow it, else top turned half round.
+  QByteArray EncodeDepthSlicePicture(const TBitmap& top);
   // SliceCuts for the series' cuts at the scene heights given by index.
   void MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight);
   // The run's folder (ending in a delimiter), kind (TSliceRegime), count and

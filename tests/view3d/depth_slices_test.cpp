@@ -270,7 +270,7 @@ TEST(SlicePicture, IsTheTopFaceTurnedHalfRoundWithTheColumnsThatExist) {
 
       // The same cut made ahead with others of a series in one walk; a depth
       // not made ahead is refused and leaves the picture alone.
-      const TSliceCuts ahead(volume, {kY - 1, j, 0, 5, j}, width);
+      TSliceCuts ahead(volume, {kY - 1, j, 0, 5, j}, width);
       auto taken = Picture(std::vector<uint8_t>(15, 0), 5, 3);
       std::vector<uint8_t> takenExists;
       ASSERT_TRUE(ahead.Take(j, *taken, takenExists));
@@ -282,6 +282,20 @@ TEST(SlicePicture, IsTheTopFaceTurnedHalfRoundWithTheColumnsThatExist) {
       EXPECT_EQ(takenExists, exists);
       EXPECT_FALSE(ahead.Take(7, *taken, takenExists));
       EXPECT_EQ(taken->Width(), kZ);
+
+      // Encoded ahead with the faces' palette: the PNG of the cut made on its
+      // own, for that palette only.
+      const auto faces = Picture(std::vector<uint8_t>(4, 0), 2, 2);
+      EXPECT_EQ(ahead.Png(j, *faces), nullptr) << "nothing before it is encoded";
+      ahead.EncodeAll(*faces);
+      const QByteArray* png = ahead.Png(j, *faces);
+      ASSERT_NE(png, nullptr);
+      EXPECT_EQ(*png, EncodeSlicePng(*cut, exists));
+      EXPECT_EQ(ahead.Png(7, *faces), nullptr);
+      TBitmap grey;
+      grey.SetPixelFormat(pf8bit);
+      grey.SetSize(2, 2);
+      EXPECT_EQ(ahead.Png(j, grey), nullptr);
     }
 }
 
