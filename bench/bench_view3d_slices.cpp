@@ -38,12 +38,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +150,17 @@ private:
   bool unexpected_ = false;
 };
 
+// What the file system still has to do for earlier runs (the folders of the
+// last save and of the last yardstick removed) is done before a timed write
+// starts, so that the first flush of either side does not carry the other's
+// clean-up.
+void SettleDisk(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 // The yardstick: the same 11 pictures (200 x 200, 8-bit with the faces'
 // palette) encoded with TPngImage alone and written as the slices are, each
 // PNG or the one container through a durable replacing write (flushed to the
@@ -193,6 +208,7 @@ public:
   // One run into a new folder, in seconds.
   double Seconds(bool oneFile) const {
     QTemporaryDir dir;
+    SettleDisk(dir.path());
     const auto start = std::chrono::steady_clock::now();
     Run(dir.path(), oneFile);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -216,6 +232,7 @@ void RunSlices(benchmark::State& state, TSpeedButton* TSlicePropertyForm::*kind,
   for (auto _ : state) {
     QTemporaryDir dir;
     host.folder = dir.path();
+    SettleDisk(dir.path());
     Application->ProcessMessages();
     const auto start = std::chrono::steady_clock::now();
     window.Save(kind);
@@ -253,6 +270,7 @@ void BM_View3dSlicesEncodedAlone(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
+    SettleDisk(dir.path());
     state.ResumeTiming();
     pictures.Run(dir.path(), false);
   }

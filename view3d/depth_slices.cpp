@@ -54,12 +54,24 @@ void WalkCuts(const T3DInterpol& volume, const std::vector<int32_t>& depths, int
   const bool voxels = layerWidth <= 1 && std::all_of(depths.begin(), depths.end(), [countY](int32_t j) {
                         return j >= 0 && j < countY;
                       });
+  // The volume is mostly out of the cache by the time a series starts: each
+  // column is asked for a few columns ahead, at its first and last depth
+  // read, so that the walk does not wait for memory at every column.
+  constexpr int32_t kAhead = 16;
+  const auto [nearest, farthest] = std::minmax_element(depths.begin(), depths.end());
+  const bool readDepths = voxels && !depths.empty();
+  const int32_t first = readDepths ? *nearest : 0, last = readDepths ? *farthest : std::max(countY - 1, 0);
   std::vector<uint8_t*> lines(depths.size());
   for (int32_t row = 0; row < countX; ++row) {
     const int32_t i = countX - 1 - row;
     for (size_t c = 0; c < depths.size(); ++c) lines[c] = rowOf(c, row);
     uint8_t* present = exists + static_cast<size_t>(row) * countZ;
     for (int32_t k = 0; k < countZ; ++k) {
+      if (k + kAhead < countZ)
+        if (const uint8_t* ahead = volume.Column(i, k + kAhead)) {
+          __builtin_prefetch(ahead + first);
+          __builtin_prefetch(ahead + last);
+        }
       const uint8_t* column = volume.Column(i, k);
       const int32_t x = countZ - 1 - k;
       present[x] = column != nullptr;
@@ -136,30 +148,74 @@ bool TSliceCuts::Take(int32_t j, TBitmap& picture, std::vector<uint8_t>& exists)
   return true;
 }
 
+// The palette a picture's PNG takes, as bytes to compare.
+std::vector<uint8_t> PaletteKey(const TBitmap& picture) {
+  const std::array<TPngPaletteEntry, 256> palette = depth_slices::PaletteOf(picture);
+  std::vector<uint8_t> key;
+  key.reserve(3 * palette.size());
+  for (const TPngPaletteEntry& e : palette) key.insert(key.end(), {e.Red, e.Green, e.Blue});
+  return key;
+}
+
+void TSliceCuts::EncodeAll(const TBitmap& faces) {
+  pngs_.clear();
+  pngPalette_ = PaletteKey(faces);
+  try {
+    TBitmap picture;
+    picture.Assign(faces);
+    std::vector<uint8_t> exists;
+    for (const int32_t j : depths_) {
+      Take(j, picture, exists);
+      pngs_.push_back(EncodeSlicePng(picture, exists));
+    }
+  } catch (const std::exception&) {
+    pngs_.clear();
+  }
+}
+
+const QByteArray* TSliceCuts::Png(int32_t j, const TBitmap& faces) const {
+  if (pngs_.size() != depths_.size()) return nullptr;
+  const auto at = std::lower_bound(depths_.begin(), depths_.end(), j);
+  if (at == depths_.end() || *at != j || PaletteKey(faces) != pngPalette_) return nullptr;
+  return &pngs_[static_cast<size_t>(at - depths_.begin())];
+}
+
 QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) {
   using namespace depth_slices;
   const int width = picture.Width(), height = picture.Height();
   const std::array<TPngPaletteEntry, 256> palette = PaletteOf(picture);
+  const bool missing =
+      !exists.empty() && std::memchr(exists.data(), 0, static_cast<size_t>(width) * static_cast<size_t>(height)) != nullptr;
   const auto existsAt = [&](int x, int row) {
-    return exists.empty() || exists[static_cast<size_t>(row) * width + x] != 0;
+    return !missing || exists[static_cast<size_t>(row) * width + x] != 0;
   };
-  std::array<bool, 256> used{};
-  bool missing = false;
-  for (int row = 0; row < height; ++row) {
-    const uint8_t* line = picture.ScanLine(row);
-    if (exists.empty()) {
-      for (int x = 0; x < width; ++x) used[line[x]] = true;
-      continue;
-    }
-    const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
-    for (int x = 0; x < width; ++x) {
-      used[line[x]] = used[line[x]] || present[x] != 0;
-      missing = missing || present[x] == 0;
-    }
-  }
+  // The first index no existing column uses, for the missing ones. The data
+  // mostly keep clear of 0, which their minimum tells in one quick pass (a
+  // missing column counts as 255 there); else every value is looked at, a
+  // missing column's landing in the upper half, so neither loop branches.
   int freeIndex = -1;
-  for (int i = 0; i < 256 && missing && freeIndex < 0; ++i)
-    if (!used[static_cast<size_t>(i)]) freeIndex = i;
+  if (missing) {
+    uint8_t lowest = 255;
+    for (int row = 0; row < height; ++row) {
+      const uint8_t* line = picture.ScanLine(row);
+      const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
+      for (int x = 0; x < width; ++x) {
+        const auto value = static_cast<uint8_t>(line[x] | static_cast<uint8_t>(-static_cast<int>(present[x] == 0)));
+        lowest = value < lowest ? value : lowest;
+      }
+    }
+    if (lowest > 0) freeIndex = 0;
+  }
+  if (missing && freeIndex < 0) {
+    std::array<bool, 512> used{};
+    for (int row = 0; row < height; ++row) {
+      const uint8_t* line = picture.ScanLine(row);
+      const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
+      for (int x = 0; x < width; ++x) used[line[x] | static_cast<unsigned>(present[x] == 0) << 8] = true;
+    }
+    for (int i = 0; i < 256 && freeIndex < 0; ++i)
+      if (!used[static_cast<size_t>(i)]) freeIndex = i;
+  }
 
   TPngImage png;
   if (missing && freeIndex < 0) {
@@ -185,8 +241,9 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
     uint8_t* out = png.ScanLine(row);
     std::memcpy(out, picture.ScanLine(row), static_cast<size_t>(width));
     if (!missing) continue;
-    for (int x = 0; x < width; ++x)
-      if (!existsAt(x, row)) out[x] = static_cast<uint8_t>(freeIndex);
+    const uint8_t* present = exists.data() + static_cast<size_t>(row) * width;
+    const auto spare = static_cast<uint8_t>(freeIndex);
+    for (int x = 0; x < width; ++x) out[x] = present[x] != 0 ? out[x] : spare;
   }
   if (missing) png.SetTransparencyForEntry(freeIndex, 0);
   return PngBytes(png);
@@ -195,13 +252,13 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
 // ---- the container ----------------------------------------------------------------------------------
 
 TSliceContainerWriter::TSliceContainerWriter(const QString& fileName, int32_t count)
-    : fileName_(fileName), count_(count) {
+    : fileName_(fileName), count_(count), table_(static_cast<size_t>(std::max(count, 0)) + depth_slices::kSpareEntries, 0) {
   file_ = std::make_unique<TReplacingFile>(fileName);
   stream_ = std::make_unique<TFileStream>(file_->TempName(), fmOpenReadWrite);
   stream_->WriteBuffer("SPNG", 4);
   stream_->WriteValue<int64_t>(count);
-  const std::vector<int64_t> table(static_cast<size_t>(count) + depth_slices::kSpareEntries, 0);
-  stream_->WriteBuffer(table.data(), static_cast<int64_t>(table.size() * sizeof(int64_t)));
+  WriteTable();
+  end_ = depth_slices::kTableOffset + static_cast<int64_t>(table_.size() * sizeof(int64_t));
 }
 
 TSliceContainerWriter::~TSliceContainerWriter() {
@@ -210,17 +267,23 @@ TSliceContainerWriter::~TSliceContainerWriter() {
   file_.reset();
 }
 
+void TSliceContainerWriter::WriteTable() {
+  stream_->WriteBuffer(table_.data(), static_cast<int64_t>(table_.size() * sizeof(int64_t)));
+}
+
 void TSliceContainerWriter::Add(int32_t index, const QByteArray& png) {
   if (index < 0 || index >= count_ + depth_slices::kSpareEntries)
     throw EStreamError("No table entry for slice " + std::to_string(index));
-  const int64_t end = stream_->Seek(0, soEnd);
-  stream_->Seek(depth_slices::kTableOffset + 8 * int64_t{index}, soBeginning);
-  stream_->WriteValue<int64_t>(end);
-  stream_->Seek(end, soBeginning);
+  // The PNGs go on at the end; the table, kept here, is written once at the
+  // commit.
   stream_->WriteBuffer(png.constData(), png.size());
+  table_[static_cast<size_t>(index)] = end_;
+  end_ += png.size();
 }
 
 void TSliceContainerWriter::Commit() {
+  stream_->Seek(depth_slices::kTableOffset, soBeginning);
+  WriteTable();
   stream_.reset();
   file_->Commit();
 }
@@ -228,3 +291,18 @@ void TSliceContainerWriter::Commit() {
 void WriteSliceFile(const QString& fileName, const QByteArray& bytes) {
   WriteFileReplacing(fileName, [&](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
 }
+
+TSlicePngSeries::TSlicePngSeries() = default;
+TSlicePngSeries::~TSlicePngSeries() = default;
+
+void TSlicePngSeries::Add(const QString& fileName, const QByteArray& png) {
+  auto file = std::make_unique<TReplacingFile>(fileName);
+  {
+    TFileStream stream(file->TempName(), fmOpenReadWrite);
+    stream.WriteBuffer(png.constData(), png.size());
+  }
+  names_.push_back(fileName);
+  files_.push_back(std::move(file));
+}
+
+void TSlicePngSeries::Place(size_t n) { files_.at(n)->Commit(); }

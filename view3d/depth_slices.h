@@ -62,11 +62,23 @@ public:
   // FillSlicePicture gives it; false when it was not made here.
   bool Take(int32_t j, TBitmap& picture, std::vector<uint8_t>& exists) const;
 
+  // Every cut's PNG as EncodeSlicePng makes it with faces' palette, encoded
+  // one after the other while the encoder is warm (a series spends most of
+  // its time there). None is kept when one cannot be made: each cut is then
+  // encoded on its own, where its failure is reported.
+  void EncodeAll(const TBitmap& faces);
+  // The PNG of the cut at depth index j from EncodeAll, if faces still has
+  // the palette it was made with; nullptr otherwise.
+  const QByteArray* Png(int32_t j, const TBitmap& faces) const;
+
 private:
   int32_t countX_ = 0, countZ_ = 0;
   std::vector<int32_t> depths_;
   std::vector<uint8_t> pixels_;
   std::vector<uint8_t> exists_;
+  // By depth as depths_; empty until EncodeAll.
+  std::vector<QByteArray> pngs_;
+  std::vector<uint8_t> pngPalette_;
 };
 
 // A cut's picture as a PNG file's bytes. picture is 8-bit with the faces'
@@ -82,7 +94,8 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists);
 
 // The ".spng" container of a series, written beside its target under a
 // temporary name: "SPNG", the count (64-bit), count + 11 offsets (64-bit,
-// 0 where no PNG is stored), then the PNGs back to back. Commit puts it in the
+// 0 where no PNG is stored), then the PNGs back to back; the table is kept
+// in memory and written over its zeros at Commit, which then puts it in the
 // target's place; a writer dropped without Commit leaves no file behind (and
 // any old file as it was). Every call throws EStreamError when the file
 // system refuses.
@@ -99,8 +112,14 @@ public:
   const QString& FileName() const { return fileName_; }
 
 private:
+  void WriteTable();
+
   QString fileName_;
   int32_t count_;
+  // Each entry's offset, 0 where no PNG is stored.
+  std::vector<int64_t> table_;
+  // Where the next PNG goes.
+  int64_t end_ = 0;
   std::unique_ptr<TReplacingFile> file_;
   std::unique_ptr<TFileStream> stream_;
 };
@@ -108,3 +127,28 @@ private:
 // Writes bytes as the file fileName through a temporary file beside it, put in
 // its place when whole. Throws EStreamError; the old file then stays.
 void WriteSliceFile(const QString& fileName, const QByteArray& bytes);
+
+// The PNGs of a series, each written beside its target under a temporary name
+// as its cut is made and put in its place (flushed to the disk, then renamed)
+// when the series ends: the cuts are made one after the other without waiting
+// for the disk in between, and the files appear as WriteSliceFile would have
+// left them. Whatever is dropped unplaced leaves no file behind (and any old
+// file as it was). Add and Place throw EStreamError when the file system
+// refuses.
+class TSlicePngSeries {
+public:
+  TSlicePngSeries();
+  ~TSlicePngSeries();
+  TSlicePngSeries(const TSlicePngSeries&) = delete;
+  TSlicePngSeries& operator=(const TSlicePngSeries&) = delete;
+
+  void Add(const QString& fileName, const QByteArray& png);
+  // The PNGs added, in their order; Place(n) puts PNG n in its place.
+  size_t Count() const { return files_.size(); }
+  const QString& FileName(size_t n) const { return names_[n]; }
+  void Place(size_t n);
+
+private:
+  std::vector<QString> names_;
+  std::vector<std::unique_ptr<TReplacingFile>> files_;
+};

@@ -128,6 +128,10 @@ private:
 // frame only if what it shows is no longer the scene: it drew a cut meanwhile,
 // or the boundary grids are not as they were. The faces are not rebuilt, so
 // such a frame uploads no picture.
+//
+// The boundaries selector, moved twice a cut, is drawn only when the screen
+// gets a turn (Turn) and at the end, as it then stands: the screen shows the
+// same, without drawing every step in between.
 class TSliceSeriesScope {
 public:
   explicit TSliceSeriesScope(Tgl3DForm& form)
@@ -136,8 +140,16 @@ public:
         grids_(gl3d_depth_slices::BoundaryGridsState(form)) {
     buffer_.OnChange = nullptr;
     form_.SliceSeriesRunning = true;
+    form_.TBXZViewPosition->HoldDrawing();
+  }
+  // The message loop's turn, with the selector drawn as it stands.
+  void Turn() {
+    form_.TBXZViewPosition->ReleaseDrawing();
+    Application->ProcessMessages();
+    form_.TBXZViewPosition->HoldDrawing();
   }
   ~TSliceSeriesScope() {
+    form_.TBXZViewPosition->ReleaseDrawing();
     form_.SliceSeriesRunning = false;
     buffer_.OnChange = std::move(repaint_);
     TGLStageViewer& viewer = *form_.GLStageViewer1;
@@ -174,12 +186,33 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
   else if (index == 0)
     FileNameSlice = folder + SliceSetFileName(a, b, StepSlice, CountSlicesSet);
 
+  // A series made its cuts' PNGs ahead; a cut that lands elsewhere is made
+  // here.
+  const bool fromVolume = VolumeHoldsData() && VisibleInterpolyacia();
+  const QByteArray* ready = fromVolume && SliceCuts ? SliceCuts->Png(FaceRanges[2].End, *top) : nullptr;
+  const QByteArray png = ready ? *ready : EncodeDepthSlicePicture(*top);
+
+  if (set) {
+    if (index == 0) SliceContainer = std::make_unique<TSliceContainerWriter>(FileNameSlice, CountSlicesSet);
+    if (SliceContainer) SliceContainer->Add(index, png);
+    return;
+  }
+  if (SlicePngs) {
+    SlicePngs->Add(FileNameSlice, png);
+    return;
+  }
+  WriteSliceFile(FileNameSlice, png);
+  TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : VandrelProject;
+  if (project) project->AddScan(FileNameSlice);
+}
+
+QByteArray Tgl3DForm::EncodeDepthSlicePicture(const TBitmap& top) {
   // The top face turned half round: pixel (x, row) is column
   // (CountX - 1 - row, CountZ - 1 - x). While the faces follow the volume the
   // cut is made from it at the shown depth (a series leaves the face's picture
   // alone); else it is the face's picture as it stands.
   TBitmap picture;
-  picture.Assign(*top);
+  picture.Assign(top);
   std::vector<uint8_t> exists;
   if (VolumeHoldsData() && VisibleInterpolyacia()) {
     const int32_t j = FaceRanges[2].End;
@@ -194,16 +227,7 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
           exists[static_cast<size_t>(row) * CountZ + x] = D3Interpol->Column(CountX - 1 - row, CountZ - 1 - x) != nullptr;
     }
   }
-  const QByteArray png = EncodeSlicePng(picture, exists);
-
-  if (set) {
-    if (index == 0) SliceContainer = std::make_unique<TSliceContainerWriter>(FileNameSlice, CountSlicesSet);
-    if (SliceContainer) SliceContainer->Add(index, png);
-    return;
-  }
-  WriteSliceFile(FileNameSlice, png);
-  TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : VandrelProject;
-  if (project) project->AddScan(FileNameSlice);
+  return EncodeSlicePng(picture, exists);
 }
 
 void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight) {
@@ -220,6 +244,7 @@ void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHei
       depths.push_back(DepthFaceRange(iYStart, iYEnd, dStepY, CountY, y, y).End);
     }
     SliceCuts = std::make_unique<TSliceCuts>(*D3Interpol, std::move(depths), CountSumPixelLayer);
+    if (const TBitmap* top = FaceBitmaps[fcY1].get()) SliceCuts->EncodeAll(*top);
   } catch (const std::bad_alloc&) {
     SliceCuts.reset();
   }
@@ -288,6 +313,8 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
         return AbsoluteToScene(X0, static_cast<float>(-SliceDepth(from, StepSlice, i)), Z0).Y;
       };
       MakeSliceCutsAhead(sceneHeight);
+      if (RegimeSlices != srSet) SlicePngs = std::make_unique<TSlicePngSeries>();
+      TVandrelProject* project = owner ? owner->Project() : VandrelProject;
       try {
         for (int32_t i = 0; i < CountSlicesSet; ++i) {
           const float y = sceneHeight(i);
@@ -295,19 +322,34 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
           WriteDepthSlice(i);
           if (turns.Due(i + 1 == CountSlicesSet)) {
             ProgressBar->SetPosition(i + 1);
-            Application->ProcessMessages();
+            still.Turn();
           }
         }
         if (SliceContainer) {
           SliceContainer->Commit();
           SliceContainer.reset();
-          TVandrelProject* project = owner ? owner->Project() : VandrelProject;
           if (project) project->AddScan(FileNameSlice);
         }
       } catch (const std::exception&) {
         failed = FileNameSlice;
       }
-      // 6: whatever happened; an unfinished container leaves no file.
+      // The PNGs written, in place and registered in their order up to the
+      // first that fails: what writing each at once would have left.
+      if (SlicePngs) {
+        try {
+          for (size_t n = 0; n < SlicePngs->Count(); ++n) {
+            FileNameSlice = SlicePngs->FileName(n);
+            SlicePngs->Place(n);
+            if (project) project->AddScan(FileNameSlice);
+            if (turns.Due(false)) still.Turn();
+          }
+        } catch (const std::exception&) {
+          failed = FileNameSlice;
+        }
+        if (!failed.isEmpty()) FileNameSlice = failed;
+      }
+      // 6: whatever happened; an unfinished container or PNG leaves no file.
+      SlicePngs.reset();
       SliceContainer.reset();
       SliceCuts.reset();
       SelectAndApply(*TBXZViewPosition, [&] { Reselect(*TBXZViewPosition, savedStart, savedEnd); }, apply);

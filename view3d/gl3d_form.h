@@ -114,6 +114,7 @@ class TRangeSelector;
 class TSaveDialog;
 class TSliceContainerWriter;
 class TSliceCuts;
+class TSlicePngSeries;
 class TSpeedButton;
 class TStatusBar;
 class TTabSheet;
@@ -482,10 +483,14 @@ public:
   void LayerCutInterpolToolButtonClick(TObject* Sender);
   // Writes the cut at the current height of the horizontal view plane (the
   // top face's picture) as cut index of the run the button started: a PNG
-  // registered in the project, or the container's entry index (index 0 makes
-  // the container). Throws EStreamError or EInvalidGraphic when the file
+  // registered in the project (in a series, handed to SlicePngs, which the
+  // series places and registers at its end), or the container's entry index
+  // (index 0 makes the container). Throws EStreamError or EInvalidGraphic when the file
   // cannot be written; FileNameSlice then names it.
   void WriteDepthSlice(int32_t index);
+  // The PNG of the cut WriteDepthSlice writes, made now: from the volume at
+  // the shown depth while the faces follow it, else top turned half round.
+  QByteArray EncodeDepthSlicePicture(const TBitmap& top);
   // SliceCuts for the series' cuts at the scene heights given by index.
   void MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight);
   // The run's folder (ending in a delimiter), kind (TSliceRegime), count and
@@ -503,6 +508,8 @@ public:
   bool SliceSeriesRunning = false;
   // The cuts of the running series made ahead in one walk over the volume.
   std::unique_ptr<TSliceCuts> SliceCuts;
+  // The PNGs of the running series, put in place when it ends.
+  std::unique_ptr<TSlicePngSeries> SlicePngs;
 
   // The grey logical palette; the palette the faces have (nullptr: grey).
   std::unique_ptr<TMaxLogPalette> Pal;

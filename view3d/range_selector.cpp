@@ -113,6 +113,17 @@ void TRangeSelector::Layout() {
 
 void TRangeSelector::LayoutAndPaint() {
   Layout();
+  if (FDrawingHolds > 0)
+    FDrawingHeld = true;
+  else
+    Paint();
+}
+
+void TRangeSelector::HoldDrawing() { ++FDrawingHolds; }
+
+void TRangeSelector::ReleaseDrawing() {
+  if (FDrawingHolds == 0 || --FDrawingHolds > 0 || !FDrawingHeld) return;
+  FDrawingHeld = false;
   Paint();
 }
 

@@ -62,6 +62,14 @@ public:
   // The mirror image: an end below SelStart moves the start down to it.
   void SetSelEnd(double value);
 
+  // A series of moves by the program can hold the drawing back: while held,
+  // the setters change the ends and limits and fire OnChange as ever, and the
+  // control keeps the picture it had; the release that ends the last hold
+  // draws it once as it then stands. A repaint the screen asks for meanwhile
+  // still draws the control as it stands.
+  void HoldDrawing();
+  void ReleaseDrawing();
+
   // Disabling shows the disabled look at once.
   void SetEnabled(bool value) override;
 
@@ -105,4 +113,6 @@ private:
   bool FDblClicked = false;
   int FThumbWidth = 12;
   int FThumbHeight = 20;
+  int FDrawingHolds = 0;
+  bool FDrawingHeld = false;
 };

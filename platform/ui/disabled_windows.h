@@ -2,14 +2,28 @@
 // While a modal window runs, every other visible top-level window is disabled;
 // the same windows are enabled again when it ends.
 //
-// The modal window's ancestors stay enabled: Qt hands a disabled parent's
-// state down to every child, top-level children included, so disabling the
-// window a dialog was opened over would disable the dialog with it. Qt's
-// application modality keeps the user's input away from those ancestors.
+// Only the windows themselves are marked disabled, not their controls: Qt's
+// own enable change walks every child, sends each a change event and repaints
+// the whole window twice per modal run, so a message box over a large window
+// cost more than the work it reported. The controls keep their looks and their
+// own enabled state, as a disabled window's controls do on a desktop. Their
+// input is held back instead: while a modal window runs, mouse, wheel, key and
+// context-menu events for a control in a disabled window are dropped, whatever
+// delivers them (the window system, where Qt's application modality blocks them
+// too, or an event sent straight to the control).
+//
+// The modal window's ancestors stay enabled: a disabled parent's state reaches
+// the windows it holds, so disabling the window a dialog was opened over would
+// disable the dialog with it. Qt's application modality keeps the user's input
+// away from those ancestors.
+//
+// Threads: the user-interface thread.
 
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class TDisabledWindows {
@@ -20,6 +34,11 @@ public:
   TDisabledWindows(const TDisabledWindows&) = delete;
   TDisabledWindows& operator=(const TDisabledWindows&) = delete;
 
+  // True when widget lies in a disabled window, or in a window held by one.
+  static bool InDisabledWindow(const QWidget* widget);
+
 private:
   std::vector<QPointer<QWidget>> disabled_;
+  // Drops the input of controls in disabled windows while this runs.
+  std::unique_ptr<QObject> inputGate_;
 };

@@ -21,10 +21,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace depth_slices_test {
@@ -140,27 +142,32 @@ TEST(SlicePng, IsAPalettePictureWithThePalettesColoursAndNoTransparencyWithoutMi
 }
 
 TEST(SlicePng, MissingColumnsTakeAnUnusedEntryColouredLike127AndSeeThrough) {
-  // Missing columns show 127; the data use 0 and 1 (and 127 themselves).
-  const std::vector<uint8_t> pixels{0, 127, 1, 127, 127, 0};
-  const std::vector<uint8_t> exists{1, 0, 1, 1, 0, 1};
-  auto picture = Picture(pixels, 3, 2);
-  TPngImage png = Decoded(EncodeSlicePng(*picture, exists));
-  ASSERT_EQ(png.Header().ColorType, COLOR_PALETTE);
-  const uint8_t free = png.ScanLine(0)[1];
-  EXPECT_EQ(png.ScanLine(1)[1], free);
-  EXPECT_NE(free, 0);
-  EXPECT_NE(free, 1);
-  EXPECT_NE(free, 127);
-  EXPECT_EQ(png.TransparencyForEntry(free), 0);
-  EXPECT_EQ(png.Pixels(1, 0), ColorOf(127));
-  // Everything else opaque, the data as they were.
-  for (int v = 0; v < 256; ++v) {
-    if (v == free) continue;
-    EXPECT_EQ(png.TransparencyForEntry(v), 255) << v;
+  // Missing columns show 127; the data use 127 themselves and two values,
+  // with and without 0 among them.
+  for (const auto& [low, high] : {std::pair<uint8_t, uint8_t>{0, 1}, {5, 255}}) {
+    SCOPED_TRACE(::testing::Message() << int{low} << ", " << int{high});
+    const std::vector<uint8_t> pixels{low, 127, high, 127, 127, low};
+    const std::vector<uint8_t> exists{1, 0, 1, 1, 0, 1};
+    auto picture = Picture(pixels, 3, 2);
+    TPngImage png = Decoded(EncodeSlicePng(*picture, exists));
+    ASSERT_EQ(png.Header().ColorType, COLOR_PALETTE);
+    const uint8_t free = png.ScanLine(0)[1];
+    EXPECT_EQ(png.ScanLine(1)[1], free);
+    EXPECT_NE(free, low);
+    EXPECT_NE(free, high);
+    EXPECT_NE(free, 127);
+    EXPECT_EQ(png.TransparencyForEntry(free), 0);
+    EXPECT_EQ(png.Pixels(1, 0), ColorOf(127));
+    // Everything else opaque, the data as they were.
+    for (int v = 0; v < 256; ++v) {
+      if (v == free) continue;
+      EXPECT_EQ(png.TransparencyForEntry(v), 255) << v;
+    }
+    EXPECT_EQ(png.ScanLine(1)[0], 127);
+    EXPECT_EQ(png.Pixels(0, 1), ColorOf(127));
+    EXPECT_EQ(png.ScanLine(0)[2], high);
+    EXPECT_EQ(png.ScanLine(1)[2], low);
   }
-  EXPECT_EQ(png.ScanLine(1)[0], 127);
-  EXPECT_EQ(png.Pixels(0, 1), ColorOf(127));
-  EXPECT_EQ(png.ScanLine(0)[2], 1);
 }
 
 TEST(SlicePng, DataUsingEveryValueGiveColoursWithAlpha) {
@@ -263,7 +270,7 @@ TEST(SlicePicture, IsTheTopFaceTurnedHalfRoundWithTheColumnsThatExist) {
 
       // The same cut made ahead with others of a series in one walk; a depth
       // not made ahead is refused and leaves the picture alone.
-      const TSliceCuts ahead(volume, {kY - 1, j, 0, 5, j}, width);
+      TSliceCuts ahead(volume, {kY - 1, j, 0, 5, j}, width);
       auto taken = Picture(std::vector<uint8_t>(15, 0), 5, 3);
       std::vector<uint8_t> takenExists;
       ASSERT_TRUE(ahead.Take(j, *taken, takenExists));
@@ -275,6 +282,20 @@ TEST(SlicePicture, IsTheTopFaceTurnedHalfRoundWithTheColumnsThatExist) {
       EXPECT_EQ(takenExists, exists);
       EXPECT_FALSE(ahead.Take(7, *taken, takenExists));
       EXPECT_EQ(taken->Width(), kZ);
+
+      // Encoded ahead with the faces' palette: the PNG of the cut made on its
+      // own, for that palette only.
+      const auto faces = Picture(std::vector<uint8_t>(4, 0), 2, 2);
+      EXPECT_EQ(ahead.Png(j, *faces), nullptr) << "nothing before it is encoded";
+      ahead.EncodeAll(*faces);
+      const QByteArray* png = ahead.Png(j, *faces);
+      ASSERT_NE(png, nullptr);
+      EXPECT_EQ(*png, EncodeSlicePng(*cut, exists));
+      EXPECT_EQ(ahead.Png(7, *faces), nullptr);
+      TBitmap grey;
+      grey.SetPixelFormat(pf8bit);
+      grey.SetSize(2, 2);
+      EXPECT_EQ(ahead.Png(j, grey), nullptr);
     }
 }
 
@@ -338,6 +359,33 @@ TEST(SliceContainer, AWriterDroppedOrRefusedLeavesNoFile) {
     EXPECT_THROW(writer.Add(13, png), EStreamError) << "past the table";
   }
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A series' PNGs show under their names only once placed, in their order; the
+// first place refused stops there, and what was not placed leaves nothing.
+TEST(SlicePngSeries, PlacedPngsAppearWithTheirBytesAndTheRestLeaveNoFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::vector<QByteArray> pngs{EncodeSlicePng(*Picture({1, 2, 3, 4}, 2, 2), {}),
+                                     EncodeSlicePng(*Picture({5, 6, 7, 8}, 2, 2), {}),
+                                     EncodeSlicePng(*Picture({9, 9, 9, 9}, 2, 2), {})};
+  const QStringList names{QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")};
+  const auto shown = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); };
+  {
+    TSlicePngSeries series;
+    for (size_t n = 0; n < pngs.size(); ++n) series.Add(dir.filePath(names[static_cast<qsizetype>(n)]), pngs[n]);
+    ASSERT_EQ(series.Count(), 3u);
+    EXPECT_EQ(series.FileName(1), dir.filePath(QStringLiteral("b.png")));
+    for (const QString& name : names) EXPECT_FALSE(shown().contains(name)) << name.toStdString();
+    series.Place(0);
+    EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("a.png"))), pngs[0]);
+    // The second's name is taken by a folder with something in it meanwhile.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("b.png/inside"))));
+    EXPECT_THROW(series.Place(1), EStreamError);
+  }
+  EXPECT_EQ(shown(), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}));
+  EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("b.png"))).isDir());
+  EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("a.png"))), pngs[0]);
 }
 
 }  // namespace

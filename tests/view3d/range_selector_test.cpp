@@ -3,6 +3,7 @@
 // that types a value, and the thumbs painted where the value-to-pixel rule
 // puts them, also when that rule has nothing to divide by.
 
+#include "platform/ui/application.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/edit_controls.h"
 #include "platform/ui/forms.h"
@@ -398,4 +399,42 @@ TEST_F(RangeSelector, AnchoredLeftAndRightItWidensWithItsParent) {
   ASSERT_TRUE(start && end);
   EXPECT_NEAR(*start, X(25), 1.0);
   EXPECT_NEAR(*end, X(75), 1.0);
+}
+
+TEST_F(RangeSelector, HeldDrawingKeepsThePictureUntilTheReleaseThenShowsWhatTheSettersGiveUnheld) {
+  Application->ProcessMessages();
+  const QByteArray before = ScreenPixels(*selector).Pixels;
+
+  selector->HoldDrawing();
+  selector->HoldDrawing();
+  selector->SetSelStart(30);
+  selector->SetSelEnd(60);
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(selector->SelStart(), 30);
+  EXPECT_EQ(selector->SelEnd(), 60);
+  Application->ProcessMessages();
+  EXPECT_EQ(ScreenPixels(*selector).Pixels, before);
+  // The inner release leaves the outer hold.
+  selector->ReleaseDrawing();
+  Application->ProcessMessages();
+  EXPECT_EQ(ScreenPixels(*selector).Pixels, before);
+  selector->ReleaseDrawing();
+  Application->ProcessMessages();
+  const QByteArray released = ScreenPixels(*selector).Pixels;
+  EXPECT_NE(released, before);
+
+  // The same moves without a hold.
+  selector->SetSelStart(20);
+  selector->SetSelEnd(80);
+  Application->ProcessMessages();
+  ASSERT_EQ(ScreenPixels(*selector).Pixels, before);
+  selector->SetSelStart(30);
+  selector->SetSelEnd(60);
+  Application->ProcessMessages();
+  EXPECT_EQ(ScreenPixels(*selector).Pixels, released);
+  // A release without a hold draws nothing and holds nothing back.
+  selector->ReleaseDrawing();
+  selector->SetSelEnd(70);
+  Application->ProcessMessages();
+  EXPECT_NE(ScreenPixels(*selector).Pixels, released);
 }
