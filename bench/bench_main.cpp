@@ -1,10 +1,14 @@
 // The benchmark program's main: Google Benchmark's own, with a display
 // reporter that frees the shared fixtures after each benchmark
-// (bench_shared_fixtures.h). Output and flags are the library's.
+// (bench_shared_fixtures.h) and hands the next one the processor state a
+// fresh program has. Output and flags are the library's.
 
 #include "bench/bench_shared_fixtures.h"
+#include "tools/vector_state.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <utility>
 #include <vector>
@@ -28,6 +32,15 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     shown_->ReportRuns(runs);
     ReleaseSharedFixtures();
+    // What the benchmark freed goes back to the system, so the next one's
+    // large blocks come from fresh pages as a run of it alone has them.
+    malloc_trim(0);
+    // The toolkit's painting leaves the upper halves of the vector registers
+    // in use on this thread; every legacy-encoded SSE instruction after it
+    // (libm's float functions, the compiler's scalar float code) then waits on
+    // them, and a benchmark of such code ran seven times slower after one that
+    // painted than alone. The next benchmark starts with them clear.
+    ClearUpperVectorState();
   }
   void Finalize() override { shown_->Finalize(); }
 
@@ -48,6 +61,14 @@ void ReleaseSharedFixtures() {
 }
 
 int main(int argc, char** argv) {
+  // The allocator moves its line between heap blocks and mapped blocks up to
+  // the largest block freed so far: left to it, a benchmark's blocks of a few
+  // megabytes came from the heap after an earlier benchmark had freed a large
+  // picture and from fresh mappings in a run alone (a mesh fill took 1.7 times
+  // as long one way as the other). The line is fixed where a long-running
+  // program's ends up once it has freed its first large pictures (the
+  // allocator's own upper bound on 64 bits), whatever ran before.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TReleasingReporter reporter;
