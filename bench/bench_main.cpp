@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <utility>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     // What the benchmark freed goes back to the system, so the next one's
     // large blocks come from fresh pages as a run of it alone has them.
     malloc_trim(0);
+    // The files it wrote go to the disk now, not under the next benchmark's
+    // time (a write that flushes waits on every dirty page before it).
+    sync();
     // The toolkit's painting leaves the upper halves of the vector registers
     // in use on this thread; every legacy-encoded SSE instruction after it
     // (libm's float functions, the compiler's scalar float code) then waits on
