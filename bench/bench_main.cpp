@@ -4,13 +4,20 @@
 // fresh program has. Output and flags are the library's.
 
 #include "bench/bench_shared_fixtures.h"
+#include "platform/ui/application.h"
+#include "profiledata/channel_hooks.h"
 #include "tools/vector_state.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QStringList>
+#include <QWidget>
+
 #include <malloc.h>
 #include <unistd.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -39,6 +46,7 @@ public:
     // The files it wrote go to the disk now, not under the next benchmark's
     // time (a write that flushes waits on every dirty page before it).
     sync();
+    NameLeftovers(runs);
     // The toolkit's painting leaves the upper halves of the vector registers
     // in use on this thread; every legacy-encoded SSE instruction after it
     // (libm's float functions, the compiler's scalar float code) then waits on
@@ -49,6 +57,30 @@ public:
   void Finalize() override { shown_->Finalize(); }
 
 private:
+  // Names on the standard error what the benchmark left behind: windows
+  // (top-level widgets beyond those there before it), an application main
+  // form or an acquisition main window still registered. A run of it alone
+  // would hand none of them to the next benchmark.
+  void NameLeftovers(const std::vector<Run>& runs) {
+    const QString name = runs.empty() ? QString() : QString::fromStdString(runs.front().benchmark_name());
+    std::set<const QWidget*> windows;
+    QStringList left;
+    if (QApplication::instance()) {
+      for (const QWidget* window : QApplication::topLevelWidgets()) {
+        windows.insert(window);
+        if (windows_.count(window) == 0)
+          left << QStringLiteral("a window %1 \"%2\"").arg(QString::fromLatin1(window->metaObject()->className()),
+                                                          window->windowTitle());
+      }
+    }
+    if (Application && Application->MainForm()) left << QStringLiteral("a main form");
+    if (AcquisitionShell()) left << QStringLiteral("an acquisition main window");
+    if (!left.isEmpty())
+      GetErrorStream() << "left behind by " << name.toStdString() << ": " << left.join(u", ").toStdString() << "\n";
+    windows_ = std::move(windows);
+  }
+
+  std::set<const QWidget*> windows_;
   // The library keeps it for the program's life.
   benchmark::BenchmarkReporter* shown_ = benchmark::CreateDefaultDisplayReporter();
 };
