@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <malloc.h>
+#include <cstdint>
 #include <unistd.h>
 
 #include <set>
@@ -58,8 +59,8 @@ public:
 
 private:
   // Names on the standard error what the benchmark left behind: windows
-  // (top-level widgets beyond those there before it), an application main
-  // form or an acquisition main window still registered. A run of it alone
+  // (top-level widgets beyond those there before it), heap blocks, an
+  // application main form or an acquisition main window still registered. A run of it alone
   // would hand none of them to the next benchmark.
   void NameLeftovers(const std::vector<Run>& runs) {
     const QString name = runs.empty() ? QString() : QString::fromStdString(runs.front().benchmark_name());
@@ -73,6 +74,13 @@ private:
                                                           window->windowTitle());
       }
     }
+    // Blocks still in use beyond those before it: what the product's memory
+    // checks count as the program's own (a 3D run refused its volume in the
+    // whole run when earlier benchmarks kept their data).
+    const struct mallinfo2 heap = mallinfo2();
+    const int64_t heapMB = static_cast<int64_t>((heap.uordblks + heap.hblkhd) >> 20);
+    if (heapMB > heapMB_ + 16) left << QStringLiteral("%1 MB of heap").arg(heapMB - heapMB_);
+    heapMB_ = heapMB;
     if (Application && Application->MainForm()) left << QStringLiteral("a main form");
     if (AcquisitionShell()) left << QStringLiteral("an acquisition main window");
     if (!left.isEmpty())
@@ -81,6 +89,7 @@ private:
   }
 
   std::set<const QWidget*> windows_;
+  int64_t heapMB_ = 0;
   // The library keeps it for the program's life.
   benchmark::BenchmarkReporter* shown_ = benchmark::CreateDefaultDisplayReporter();
 };

@@ -202,19 +202,19 @@ void PlanRedraw_ZoomIn(benchmark::State& state) {
 BENCHMARK(PlanRedraw_ZoomIn)->Unit(benchmark::kMillisecond);
 
 // A 30000 x 1024 radargram picture, 8 bits a pixel.
-TBitmap& LongPicture() {
-  static TBitmap* picture = [] {
-    auto* b = new TBitmap();
-    b->SetPixelFormat(pf8bit);
-    b->SetSize(30000, 1024);
+struct TLongPicture {
+  TBitmap picture;
+  TLongPicture() {
+    picture.SetPixelFormat(pf8bit);
+    picture.SetSize(30000, 1024);
     for (int y = 0; y < 1024; ++y) {
-      uint8_t* row = b->ScanLine(y);
+      uint8_t* row = picture.ScanLine(y);
       for (int x = 0; x < 30000; ++x) row[x] = static_cast<uint8_t>((x + y * 5) & 0xFF);
     }
-    return b;
-  }();
-  return *picture;
-}
+  }
+};
+
+TBitmap& LongPicture() { return SharedFixture<TLongPicture>().picture; }
 
 constexpr int kStripWidth = 7500, kStripHeight = 1024;
 
