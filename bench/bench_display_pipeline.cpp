@@ -17,6 +17,7 @@
 #include "bench/bench_acquisition_shell.h"
 #include "bench/bench_one_core.h"
 #include "bench/bench_radargram_shell.h"
+#include "bench/bench_shared_fixtures.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/scroll_bar.h"
@@ -138,13 +139,14 @@ struct TPipelineFixture {
     TView2DFormProbe::HorScrollBar(*window)->SetMax(100000000);
     TView2DFormProbe::VertScrollBar(*window)->SetMax(100000000);
   }
+  ~TPipelineFixture() {
+    const TAcquisitionScope registered(&acquisition);
+    FreeBenchForm(frame);
+  }
   T2Dview& View() const { return *window->GetView2DByIndx(0); }
 };
 
-TPipelineFixture& Fixture() {
-  static TPipelineFixture fixture;
-  return fixture;
-}
+TPipelineFixture& Fixture() { return SharedFixture<TPipelineFixture>(); }
 
 // The display threads for a benchmark's run (its argument: 1, or 0 for the
 // default count), put back to the default after it. One thread is one core:

@@ -5,6 +5,7 @@
 
 #include "bench/bench_acquisition_shell.h"
 #include "bench/bench_radargram_shell.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
@@ -19,6 +20,8 @@
 
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,13 +63,17 @@ struct TContainerFixture {
     container = dir.filePath(QStringLiteral("profile.frn"));
     window->WriteToFileToFRNChannals(container);
     fileBytes = TFileStream(container, fmOpenRead).Size();
+    // The container's bytes on the disk before anything is timed: a write
+    // that flushes (the container's) would otherwise wait on them as well.
+    sync();
+  }
+  ~TContainerFixture() {
+    const TAcquisitionScope registered(&acquisition);
+    FreeBenchForm(frame);
   }
 };
 
-TContainerFixture& Fixture() {
-  static TContainerFixture fixture;
-  return fixture;
-}
+TContainerFixture& Fixture() { return SharedFixture<TContainerFixture>(); }
 
 void BM_FrnPlainWrite(benchmark::State& state) {
   TContainerFixture& f = Fixture();

@@ -4,6 +4,7 @@
 
 #include "bench/bench_acquisition_shell.h"
 #include "bench/bench_radargram_shell.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
@@ -50,12 +51,13 @@ struct TTrackFixture {
     view.SetMinNumTraces(0);
     view.SetMaxNumTraces(kTraces);
   }
+  ~TTrackFixture() {
+    const TAcquisitionScope registered(&acquisition);
+    FreeBenchForm(frame);
+  }
 };
 
-TTrackFixture& Fixture() {
-  static TTrackFixture fixture;
-  return fixture;
-}
+TTrackFixture& Fixture() { return SharedFixture<TTrackFixture>(); }
 
 void BM_GPSarrayToMetres(benchmark::State& state) {
   TTrackFixture& f = Fixture();

@@ -149,9 +149,13 @@ BENCHMARK(BM_KmzExportGpsSurvey)->ArgName("threads")->Arg(1)->Arg(0)->Unit(bench
 // The yardstick: the 50 radargram JPEGs alone, encoded one after another into
 // memory from 32-bit pictures already at the archive's size; counted as the
 // export is, so that the rates compare.
+struct TScaledPictures {
+  std::vector<std::unique_ptr<TBitmap>> pictures;
+};
+
 void BM_RadargramJpegsAlone(benchmark::State& state) {
   TSurvey& s = Survey();
-  static std::vector<std::unique_ptr<TBitmap>> pictures;
+  std::vector<std::unique_ptr<TBitmap>>& pictures = SharedFixture<TScaledPictures>().pictures;
   if (pictures.empty()) {
     const int height = static_cast<int>(std::lround(static_cast<double>(kSamples) * kKmzMaxPictureSide / kTraces));
     for (TProfile* p : s.project.GetSite(0)->Profiles()) {

@@ -1,11 +1,24 @@
 // The benchmark program's main: Google Benchmark's own, with a display
 // reporter that frees the shared fixtures after each benchmark
-// (bench_shared_fixtures.h). Output and flags are the library's.
+// (bench_shared_fixtures.h) and hands the next one the processor state a
+// fresh program has. Output and flags are the library's.
 
 #include "bench/bench_shared_fixtures.h"
+#include "platform/ui/application.h"
+#include "profiledata/channel_hooks.h"
+#include "tools/vector_state.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QStringList>
+#include <QWidget>
+
+#include <malloc.h>
+#include <cstdint>
+#include <unistd.h>
+
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -28,10 +41,55 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     shown_->ReportRuns(runs);
     ReleaseSharedFixtures();
+    // What the benchmark freed goes back to the system, so the next one's
+    // large blocks come from fresh pages as a run of it alone has them.
+    malloc_trim(0);
+    // The files it wrote go to the disk now, not under the next benchmark's
+    // time (a write that flushes waits on every dirty page before it).
+    sync();
+    NameLeftovers(runs);
+    // The toolkit's painting leaves the upper halves of the vector registers
+    // in use on this thread; every legacy-encoded SSE instruction after it
+    // (libm's float functions, the compiler's scalar float code) then waits on
+    // them, and a benchmark of such code ran seven times slower after one that
+    // painted than alone. The next benchmark starts with them clear.
+    ClearUpperVectorState();
   }
   void Finalize() override { shown_->Finalize(); }
 
 private:
+  // Names on the standard error what the benchmark left behind: windows
+  // (top-level widgets beyond those there before it), heap blocks, an
+  // application main form or an acquisition main window still registered. A run of it alone
+  // would hand none of them to the next benchmark.
+  void NameLeftovers(const std::vector<Run>& runs) {
+    const QString name = runs.empty() ? QString() : QString::fromStdString(runs.front().benchmark_name());
+    std::set<const QWidget*> windows;
+    QStringList left;
+    if (QApplication::instance()) {
+      for (const QWidget* window : QApplication::topLevelWidgets()) {
+        windows.insert(window);
+        if (windows_.count(window) == 0)
+          left << QStringLiteral("a window %1 \"%2\"").arg(QString::fromLatin1(window->metaObject()->className()),
+                                                          window->windowTitle());
+      }
+    }
+    // Blocks still in use beyond those before it: what the product's memory
+    // checks count as the program's own (a 3D run refused its volume in the
+    // whole run when earlier benchmarks kept their data).
+    const struct mallinfo2 heap = mallinfo2();
+    const int64_t heapMB = static_cast<int64_t>((heap.uordblks + heap.hblkhd) >> 20);
+    if (heapMB > heapMB_ + 16) left << QStringLiteral("%1 MB of heap").arg(heapMB - heapMB_);
+    heapMB_ = heapMB;
+    if (Application && Application->MainForm()) left << QStringLiteral("a main form");
+    if (AcquisitionShell()) left << QStringLiteral("an acquisition main window");
+    if (!left.isEmpty())
+      GetErrorStream() << "left behind by " << name.toStdString() << ": " << left.join(u", ").toStdString() << "\n";
+    windows_ = std::move(windows);
+  }
+
+  std::set<const QWidget*> windows_;
+  int64_t heapMB_ = 0;
   // The library keeps it for the program's life.
   benchmark::BenchmarkReporter* shown_ = benchmark::CreateDefaultDisplayReporter();
 };
@@ -48,6 +106,14 @@ void ReleaseSharedFixtures() {
 }
 
 int main(int argc, char** argv) {
+  // The allocator moves its line between heap blocks and mapped blocks up to
+  // the largest block freed so far: left to it, a benchmark's blocks of a few
+  // megabytes came from the heap after an earlier benchmark had freed a large
+  // picture and from fresh mappings in a run alone (a mesh fill took 1.7 times
+  // as long one way as the other). The line is fixed where a long-running
+  // program's ends up once it has freed its first large pictures (the
+  // allocator's own upper bound on 64 bits), whatever ran before.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TReleasingReporter reporter;

@@ -85,6 +85,7 @@ struct TOnlineFixture {
     shell.radarStarted = true;
   }
   ~TOnlineFixture() {
+    FreeBenchForm(frame);
     SetOnlineStagesFactory(previousStages);
     display_pipeline::SetDisplayThreads(0);
   }

@@ -3,6 +3,7 @@
 // with 1000 profile arrows and four GPS tracks of 30000 points each.
 
 #include "bench/bench_planning_scope.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "plan/project_form.h"
 #include "platform/ui/application.h"
@@ -63,12 +64,13 @@ struct TPlanFixture {
     }
     window->SetViewRect(vrXY, -10, 510, -20, 60);
   }
+  ~TPlanFixture() {
+    const TPlanningScope planning;
+    FreeBenchForm(frame);
+  }
 };
 
-TPlanFixture& Fixture() {
-  static TPlanFixture fixture;
-  return fixture;
-}
+TPlanFixture& Fixture() { return SharedFixture<TPlanFixture>(); }
 
 void BM_PlanToMetafile(benchmark::State& state) {
   TPlanFixture& f = Fixture();

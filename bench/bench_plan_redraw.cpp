@@ -15,6 +15,7 @@
 
 #include "bench/bench_one_core.h"
 #include "bench/bench_planning_scope.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "plan/project_form.h"
 #include "plan/strip_image.h"
@@ -69,6 +70,7 @@ QString WriteSmallProfile(const QString& folder) {
 struct TPlanBench {
   QTemporaryDir dir;
   TPlanningContext context;
+  TBenchFrame* frame = nullptr;
   TProjectForm* form = nullptr;
   TVandrelProject* project = nullptr;
   TBitmap picture;
@@ -76,12 +78,10 @@ struct TPlanBench {
   TPlanBench() {
     BenchToolkit();
     RasterLibraryStartup();
-    TForm* main = Application->MainForm();
-    if (!main) {
-      TBenchFrame* frame = nullptr;
-      Application->CreateForm(frame);
-    }
-    form = TComponent::Create<TProjectForm>(Application->MainForm(), context);
+    // The frame the window opens in, whatever other benchmarks made first.
+    Application->CreateForm(frame);
+    const TMainFormScope mainForm(frame);
+    form = TComponent::Create<TProjectForm>(frame, context);
     form->PlanChart()->SetAlign(alNone);
     form->PlanChart()->SetBounds(0, 0, 1600, 900);
     project = form->Project();
@@ -111,6 +111,11 @@ struct TPlanBench {
     form->TopChart()->TopAxis()->SetMinMax(0, 10);
     picture.SetPixelFormat(pf24bit);
     picture.SetSize(1600, 900);
+  }
+
+  ~TPlanBench() {
+    const TPlanningScope planning;
+    FreeBenchForm(frame);
   }
 
   void Paint() { form->PlanChart()->PaintTo(*picture.Canvas(), Rect(0, 0, 1600, 900)); }
@@ -158,10 +163,7 @@ struct TPlanBench {
   }
 };
 
-TPlanBench& Bench() {
-  static TPlanBench* bench = new TPlanBench();
-  return *bench;
-}
+TPlanBench& Bench() { return SharedFixture<TPlanBench>(); }
 
 void PlanRedraw_Arrows(benchmark::State& state) {
   TPlanningScope scope;
@@ -200,19 +202,19 @@ void PlanRedraw_ZoomIn(benchmark::State& state) {
 BENCHMARK(PlanRedraw_ZoomIn)->Unit(benchmark::kMillisecond);
 
 // A 30000 x 1024 radargram picture, 8 bits a pixel.
-TBitmap& LongPicture() {
-  static TBitmap* picture = [] {
-    auto* b = new TBitmap();
-    b->SetPixelFormat(pf8bit);
-    b->SetSize(30000, 1024);
+struct TLongPicture {
+  TBitmap picture;
+  TLongPicture() {
+    picture.SetPixelFormat(pf8bit);
+    picture.SetSize(30000, 1024);
     for (int y = 0; y < 1024; ++y) {
-      uint8_t* row = b->ScanLine(y);
+      uint8_t* row = picture.ScanLine(y);
       for (int x = 0; x < 30000; ++x) row[x] = static_cast<uint8_t>((x + y * 5) & 0xFF);
     }
-    return b;
-  }();
-  return *picture;
-}
+  }
+};
+
+TBitmap& LongPicture() { return SharedFixture<TLongPicture>().picture; }
 
 constexpr int kStripWidth = 7500, kStripHeight = 1024;
 

@@ -6,6 +6,7 @@
 // resampled from its profile's picture, and their rulers shown.
 
 #include "bench/bench_planning_scope.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "plan/project_form.h"
 #include "platform/rtl/streams.h"
@@ -62,6 +63,7 @@ public:
 struct TLargeProject {
   QTemporaryDir dir;
   TPlanningContext context;
+  TBenchMdiFrame* frame = nullptr;
   TProjectForm* form = nullptr;
 
   TLargeProject() {
@@ -72,7 +74,6 @@ struct TLargeProject {
     for (int i = 0; i < kProfiles; ++i) files << WriteProfile(QDir(dir.path()), i);
     // A project window lives in the program's MDI main form: a frame of its
     // own, shown at a size of its own, whatever other benchmarks made before.
-    TBenchMdiFrame* frame = nullptr;
     Application->CreateForm(frame);
     frame->SetBounds(0, 0, 1200, 800);
     frame->Show();
@@ -95,12 +96,13 @@ struct TLargeProject {
     FormProbe(*form).State.cNumProfilesOnVivira = 3;
     form->CreatePrjTreeView(nullptr);
   }
+  ~TLargeProject() {
+    const TPlanningScope planning;
+    FreeBenchForm(frame);
+  }
 };
 
-TLargeProject& Project() {
-  static TLargeProject* project = new TLargeProject();
-  return *project;
-}
+TLargeProject& Project() { return SharedFixture<TLargeProject>(); }
 
 void BM_CreatePrjTreeView(benchmark::State& state) {
   const TPlanningScope planning;

@@ -1,9 +1,8 @@
 #pragma once
 // The one toolkit session and application object of the benchmark program,
 // made on first use (offscreen). Every benchmark that needs windows takes it
-// from here: a process holds one. Neither is ever freed: the benchmarks'
-// windows live in static fixtures, and taking the session down under them at
-// exit would crash the program.
+// from here: a process holds one. Neither is ever freed (the program ends with
+// them); the windows of a benchmark go when it ends (FreeBenchForm).
 
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
@@ -13,10 +12,10 @@
 
 // The application's main form for the scope's life (the frame new MDI windows
 // open in), and the one before it put back after. A benchmark that makes a
-// program's main window gives it the role so, whichever frames other
-// benchmarks' fixtures made first (those stay alive with their fixtures). A
-// form that took the role by being the first one made had no one before it:
-// none is put back then, as it may be freed before the scope ends.
+// program's main window gives it the role so, whichever frame is still there
+// (a benchmark may keep its frames while it runs). A form that took the role
+// by being the first one made had no one before it: none is put back then, as
+// it may be freed before the scope ends.
 class TMainFormScope {
 public:
   explicit TMainFormScope(TForm* form)
@@ -30,6 +29,17 @@ public:
 private:
   TForm* saved_;
 };
+
+// Frees a form a benchmark's fixture made, with every window it owns, and runs
+// what their going queued: the next benchmark finds none of them, as a run of
+// it alone does. Nothing when form is null; form is null after.
+template <typename T>
+void FreeBenchForm(T*& form) {
+  if (!form) return;
+  form->Free();
+  form = nullptr;
+  Application->ProcessMessages();
+}
 
 inline void BenchToolkit() {
   struct TSession {

@@ -8,6 +8,7 @@
 // step, 100 m/us, a window of samples / 5.12 ns (about 9.8 mm of depth per
 // sample: 2.5 m at 256 samples, 10 m at 1024).
 
+#include "bench/bench_shared_fixtures.h"
 #include "radargram/display_pipeline.h"
 #include "radargram/topo_correction.h"
 
@@ -94,8 +95,12 @@ BENCHMARK(BM_TopoImage_Pruned_600x256)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+struct TLargeProfile {
+  TBenchProfile profile = MakeProfile(30000, 1024);
+};
+
 void BM_TopoImage_Pruned_30000x1024(benchmark::State& state) {
-  static const TBenchProfile profile = MakeProfile(30000, 1024);
+  const TBenchProfile& profile = SharedFixture<TLargeProfile>().profile;
   std::vector<uint8_t> image;
   for (auto _ : state) {
     tc::BuildTopoImage(profile.in, image, {});

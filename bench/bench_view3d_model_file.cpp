@@ -7,6 +7,7 @@
 // the 3D window does with a file: the layout check, the map and the columns
 // made (90 000 blocks) and read. Each should stay within twice its yardstick.
 
+#include "bench/bench_shared_fixtures.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "view3d/interpol_volume.h"
@@ -61,10 +62,7 @@ struct TModelFixture {
   }
 };
 
-TModelFixture& Fixture() {
-  static TModelFixture fixture;
-  return fixture;
-}
+TModelFixture& Fixture() { return SharedFixture<TModelFixture>(); }
 
 void BM_ModelFileSave(benchmark::State& state) {
   TModelFixture& f = Fixture();
