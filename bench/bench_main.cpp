@@ -4,6 +4,7 @@
 // fresh program has. Output and flags are the library's.
 
 #include "bench/bench_shared_fixtures.h"
+#include "engine3d/engine_units.h"
 #include "platform/ui/application.h"
 #include "profiledata/channel_hooks.h"
 #include "tools/vector_state.h"
@@ -119,5 +120,9 @@ int main(int argc, char** argv) {
   TReleasingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  // The 3D engine's service thread hands work to this thread: it is joined
+  // here, while the toolkit's queue it waits on still exists, not left running
+  // into the static destructors (the program hung there at exit).
+  EngineShutdown();
   return 0;
 }
