@@ -39,6 +39,9 @@ ALLOWED = [
     "tests/radar/adv_track_bar_test.cpp",
     "tests/radar/online_*",
     "tests/tools/tvgc_form_test.cpp",
+    # The benchmark program's main, which names the top-level windows a
+    # benchmark leaves behind, popups and dialogs the toolkit layer never lists.
+    "bench/bench_main.cpp",
     # The benchmark that sets the toolkit's image scaling beside ours.
     "bench/bench_raster_resample.cpp",
     # The plain yardstick of the strip rebuild, which reads the 8-bit
