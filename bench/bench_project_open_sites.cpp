@@ -9,6 +9,7 @@
 //   gpr_bench --benchmark_filter=BM_OpenProjectOfManySites
 
 #include "bench/bench_planning_scope.h"
+#include "bench/bench_shared_fixtures.h"
 #include "bench/bench_toolkit.h"
 #include "plan/project_form.h"
 #include "project/planning_context.h"
@@ -64,6 +65,7 @@ struct TSiteProjects {
     frame->SetBounds(0, 0, 1200, 800);
     frame->Show();
   }
+  ~TSiteProjects() { FreeBenchForm(frame); }
 
   // A project of the first `sites` files, one site each, on a grid of sites
   // 20 m apart.
@@ -110,10 +112,7 @@ struct TSiteProjects {
   }
 };
 
-TSiteProjects& Projects() {
-  static TSiteProjects* projects = new TSiteProjects();
-  return *projects;
-}
+TSiteProjects& Projects() { return SharedFixture<TSiteProjects>(); }
 
 // The middle of the rounds' times: a round another process held up does not
 // move it.
