@@ -419,8 +419,11 @@ TEST(GLCoordinatesFiler, FalseKeepsTheValueAndAShortStreamRaisesAndKeepsIt) {
     TMemoryStream stream(QByteArray::fromHex(c.hex));
     TGLCoordinates3 coords(nullptr, V4(4, 5, 6, 1), CsPoint);
     TBinaryReader reader(stream);
-    if (c.raises) EXPECT_THROW(coords.ReadFromFiler(reader), EReadError) << c.hex;
-    else coords.ReadFromFiler(reader);
+    if (c.raises) {
+      EXPECT_THROW(coords.ReadFromFiler(reader), EReadError) << c.hex;
+    } else {
+      coords.ReadFromFiler(reader);
+    }
     ExpectBits(coords.AsVector(), V4(4, 5, 6, 1), c.hex);
   }
 }

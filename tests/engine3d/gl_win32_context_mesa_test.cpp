@@ -385,7 +385,9 @@ TEST_F(MesaPlatformContexts, PicturesReadBackBetweenPresentedFramesKeepTheirByte
       EXPECT_EQ(ReadRGB(texture), uploaded) << where << ", after another frame";
       texture.DestroyHandle();
     }
-    if (p.context == window) EXPECT_EQ(screen.Presented, presented + 8) << "every swap presented";
+    if (p.context == window) {
+      EXPECT_EQ(screen.Presented, presented + 8) << "every swap presented";
+    }
     EXPECT_EQ(p.context->GL().GetError(), static_cast<GLenum>(GL_NO_ERROR)) << p.name;
     p.context->Deactivate();
   }

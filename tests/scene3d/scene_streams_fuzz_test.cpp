@@ -25,7 +25,9 @@ TEST(SceneStreamsFuzz, EachSeedReadsWholeAndJunkKeepsTheGuarantees) {
     Read(*read.scene, static_cast<TSceneReader>(selector), body);
     auto* camera = dynamic_cast<TGLCamera*>(read.scene->FindSceneObject(QStringLiteral("Camera1")));
     EXPECT_NE(camera, nullptr);
-    if (camera) EXPECT_EQ(camera->TargetObject(), read.scene->FindSceneObject(QStringLiteral("Holder")));
+    if (camera) {
+      EXPECT_EQ(camera->TargetObject(), read.scene->FindSceneObject(QStringLiteral("Holder")));
+    }
     EXPECT_NE(read.scene->FindSceneObject(QStringLiteral("Brick")), nullptr);
     // The binary file holds the stream seed's stream, whose junk reaches the
     // same reader.
