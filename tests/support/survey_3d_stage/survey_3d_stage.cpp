@@ -142,7 +142,7 @@ constexpr double kQuietStretchM = 12;
 
 // True when a point of the viewer (rows from its bottom) lies at least margin
 // pixels inside it.
-bool OnViewer(Tgl3DForm& view, const TVector3f& at, float margin) {
+bool InsideViewer(Tgl3DForm& view, const TVector3f& at, float margin) {
   const TGLStageViewer& viewer = *view.GLStageViewer1;
   return at.X >= margin && at.Y >= margin && at.X <= viewer.ClientWidth() - 1 - margin &&
          at.Y <= viewer.ClientHeight() - 1 - margin;
@@ -203,7 +203,7 @@ bool FrameStretch(Tgl3DForm& view, const Corners& corners) {
   view.TrackBarScale->SetPosition(static_cast<int>(std::floor(view.TrackBarScale->Position() * factor)));
   view.TrackBarScaleChange(view.TrackBarScale);
   for (const TVector3f& c : corners())
-    if (!OnViewer(view, c, 0)) return false;
+    if (!InsideViewer(view, c, 0)) return false;
   return true;
 }
 
@@ -417,15 +417,17 @@ private:
     // start to some metres past the last pipe, keeping its direction.
     view.clbShow->SetChecked(siAxis, false);
     view.clbShowClick(view.clbShow);
-    const auto onViewer = [&](double x, double depth, double y) {
+    // A survey point (plan x and y, depth below the surface) on the viewer,
+    // rows counted from its bottom as the buffer counts them.
+    const auto viewerPoint = [&](double x, double depth, double y) {
       const TVector3f s = view.AbsoluteToScene(static_cast<float>(x), static_cast<float>(-depth), static_cast<float>(y));
       return view.GLStageViewer1->Buffer()->WorldToScreen(view.DummyCube1->LocalToAbsolute(s));
     };
     const double shallow = pipes.front().DepthM, deep = pipes.back().DepthM;
     const auto frameCorners = [&] {
-      return std::array<TVector3f, 4>{onViewer(xs[0], shallow, ys[0]), onViewer(xs[0], deep, ys[0]),
-                                      onViewer(xs[stretchEnd], shallow, ys[stretchEnd]),
-                                      onViewer(xs[stretchEnd], deep, ys[stretchEnd])};
+      return std::array<TVector3f, 4>{viewerPoint(xs[0], shallow, ys[0]), viewerPoint(xs[0], deep, ys[0]),
+                                      viewerPoint(xs[stretchEnd], shallow, ys[stretchEnd]),
+                                      viewerPoint(xs[stretchEnd], deep, ys[stretchEnd])};
     };
     Require(FrameStretch(view, frameCorners), QStringLiteral("the view could not be framed on the pipes"));
     std::fprintf(stderr, "Pictures: the isometric view at scale %d, the track from its start to %g m past the last pipe\n",
@@ -446,19 +448,17 @@ private:
       const QString picture = data + QStringLiteral("pipe%1.png").arg(n);
       Require(SaveControlImagePng(view, picture), QStringLiteral("the picture %1 was not written").arg(picture));
       const auto toPicture = [&](double x, double depth, double y) {
-        const TVector3f s = view.AbsoluteToScene(static_cast<float>(x), static_cast<float>(-depth), static_cast<float>(y));
-        const TVector3f world = view.DummyCube1->LocalToAbsolute(s);
-        const TVector3f screen = view.GLStageViewer1->Buffer()->WorldToScreen(world);
-        // The buffer counts rows from the viewer's bottom; the picture is the
-        // form's client area, in which the viewer lies at its offset.
+        const TVector3f screen = viewerPoint(x, depth, y);
+        // The picture is the form's client area, in which the viewer lies at
+        // its offset.
         const TPoint viewer = view.GLStageViewer1->ClientOrigin(), form = view.ClientOrigin();
         return QJsonArray{viewer.X - form.X + screen.X,
                           viewer.Y - form.Y + view.GLStageViewer1->ClientHeight() - screen.Y};
       };
       QJsonArray quietPoints;
       for (size_t t : quiet)
-        if (OnViewer(view, onViewer(xs[t], cut, ys[t]), 2)) quietPoints.append(toPicture(xs[t], cut, ys[t]));
-      Require(quietPoints.size() >= 3 && OnViewer(view, onViewer(p.PlanX, cut, p.PlanY), 2),
+        if (InsideViewer(view, viewerPoint(xs[t], cut, ys[t]), 2)) quietPoints.append(toPicture(xs[t], cut, ys[t]));
+      Require(quietPoints.size() >= 3 && InsideViewer(view, viewerPoint(p.PlanX, cut, p.PlanY), 2),
               QStringLiteral("the picture of pipe %1 does not show it and at least 3 quiet points (%2)")
                   .arg(n)
                   .arg(quietPoints.size()));
