@@ -5,18 +5,23 @@ on what ran before it in the same process stands out.
 
     scripts/bench_compare.py build-rel/bench/gpr_bench [--cores 6,7]
         [--filter REGEX] [--out DIR] [--limit 0.10] [--timeout 1800]
-        [--runs-from DIR] [--singles-only]
+        [--rounds N] [--runs-from DIR...] [--singles-only]
 
 Both runs are pinned to the same cores (taskset). Each run gets its own
 temporary home, runtime folder and working folder, the offscreen platform and
 the loopback-only guard, so nothing the benchmarks start reaches past this
 machine or leaves files behind. The JSON of every run is kept in --out (a new
-temporary folder by default); --runs-from lists a kept folder again without
-running anything, --singles-only keeps the whole run found in --out,
---whole-only runs the whole program alone and --singles-from takes the single
-runs of another kept folder (of the same benchmark list). A run
-that outlives --timeout is ended and its unfinished benchmarks count as
-failed. Exits non-zero when a benchmark failed to run.
+temporary folder by default). --rounds N does the whole run and the single runs
+N times, one after the other (in --out/round-1 ...), and compares the fastest
+time of each side over the rounds, listing too how far each side's rounds lie
+apart: on a shared or virtual machine a benchmark alone can take twice as long
+from one run to the next, and only the fastest figures say what the program
+does. --runs-from lists kept folders again without running anything (several
+folders of the same benchmark list are pooled as rounds), --singles-only keeps
+the whole run found in --out, --whole-only runs the whole program alone and
+--singles-from takes the single runs of another kept folder (of the same
+benchmark list). A run that outlives --timeout is ended and its unfinished
+benchmarks count as failed. Exits non-zero when a benchmark failed to run.
 """
 
 import argparse
@@ -99,6 +104,27 @@ def single_file(out, index):
     return os.path.join(out, "single-%03d.json" % index)
 
 
+def fastest(paths, name):
+    """The shortest time of `name` over the runs' JSON files, or an entry of
+    the runs' first error; None when no run has it. Noise from outside the
+    program (other work on the machine, the host under a virtual machine) only
+    ever adds time, so the fastest of a few runs is the figure that says what
+    the program itself does."""
+    found = [f for f in (figures(p).get(name) for p in paths) if f]
+    if not found:
+        return None
+    errors = [f for f in found if f[1]]
+    if errors:
+        return errors[0]
+    return min(found)
+
+
+def spread(paths, name):
+    """Slowest over fastest of `name` in the runs that have it (1 with one run)."""
+    times = [f[0] for f in (figures(p).get(name) for p in paths) if f and not f[1] and f[0] > 0]
+    return max(times) / min(times) if times else float("nan")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("binary")
@@ -107,53 +133,74 @@ def main():
     parser.add_argument("--out", default=None)
     parser.add_argument("--limit", type=float, default=0.10)
     parser.add_argument("--timeout", type=int, default=1800, help="seconds a run may take")
-    parser.add_argument("--runs-from", default=None, help="list a kept folder again without running")
+    parser.add_argument("--rounds", type=int, default=1, help="whole run then single runs, this many times")
+    parser.add_argument("--runs-from", nargs="+", default=None,
+                        help="list kept folders again without running, the fastest of each side over them")
     parser.add_argument("--singles-only", action="store_true", help="keep the whole run of --out")
     parser.add_argument("--whole-only", action="store_true", help="run the whole program only")
     parser.add_argument("--singles-from", default=None, help="the single runs of another kept folder")
     args = parser.parse_args()
 
-    out = args.runs_from or args.out or tempfile.mkdtemp(prefix="bench_compare.")
-    os.makedirs(out, exist_ok=True)
+    out = args.out or tempfile.mkdtemp(prefix="bench_compare.")
+    if args.runs_from:
+        rounds = args.runs_from
+    elif args.rounds > 1:
+        rounds = [os.path.join(out, "round-%d" % (k + 1)) for k in range(args.rounds)]
+    else:
+        rounds = [out]
+    for folder in rounds:
+        os.makedirs(folder, exist_ok=True)
     binary = os.path.abspath(args.binary)
     with tempfile.TemporaryDirectory(prefix="bench_compare_scratch.") as scratch:
         listed = names(binary, args.filter, os.path.join(scratch, "list"))
-        whole_json = os.path.join(out, "whole.json")
-        if not args.runs_from:
+        for k, folder in enumerate([] if args.runs_from else rounds):
+            # The rounds alternate the two sides, so a slow spell of the
+            # machine's lands on both rather than on one.
+            round_scratch = os.path.join(scratch, "round%d" % k)
             if not args.singles_only:
-                print("whole run of %d benchmarks..." % len(listed), file=sys.stderr, flush=True)
-                run(binary, args.cores, args.filter, whole_json, os.path.join(scratch, "whole"), args.timeout)
+                print("round %d: whole run of %d benchmarks..." % (k + 1, len(listed)), file=sys.stderr, flush=True)
+                run(binary, args.cores, args.filter, os.path.join(folder, "whole.json"),
+                    os.path.join(round_scratch, "whole"), args.timeout)
             for i, name in enumerate([] if args.whole_only else listed):
-                print("[%d/%d] %s" % (i + 1, len(listed), name), file=sys.stderr, flush=True)
-                run(binary, args.cores, "^" + re.escape(name) + "$", single_file(out, i),
-                    os.path.join(scratch, "single%03d" % i), args.timeout)
+                print("round %d: [%d/%d] %s" % (k + 1, i + 1, len(listed), name), file=sys.stderr, flush=True)
+                run(binary, args.cores, "^" + re.escape(name) + "$", single_file(folder, i),
+                    os.path.join(round_scratch, "single%03d" % i), args.timeout)
 
-    whole = figures(whole_json)
+    wholes = [os.path.join(folder, "whole.json") for folder in rounds]
+    single_folders = [args.singles_from] if args.singles_from else rounds
     failed = 0
     within = 0
     rows = []
     for i, name in enumerate(listed):
-        single = figures(single_file(args.singles_from or out, i)).get(name)
-        together = whole.get(name)
+        singles = [single_file(folder, i) for folder in single_folders]
+        single = fastest(singles, name)
+        together = fastest(wholes, name)
         if not single or not together or single[1] or together[1] or single[0] <= 0:
             failed += 1
             why = "missing" if not single or not together else (single[1] or together[1] or "no time")
-            rows.append((float("inf"), name, together, single, why))
+            rows.append((float("inf"), name, together, single, why, 0, 0))
             continue
         ratio = together[0] / single[0]
         if abs(ratio - 1) <= args.limit:
             within += 1
-        rows.append((ratio, name, together, single, ""))
+        rows.append((ratio, name, together, single, "", spread(wholes, name), spread(singles, name)))
 
-    print("%-70s %14s %14s %7s" % ("benchmark", "whole ms", "alone ms", "ratio"))
-    for ratio, name, together, single, why in rows:
+    several = len(rounds) > 1
+    print("%-70s %14s %14s %7s%s" % ("benchmark", "whole ms", "alone ms", "ratio",
+                                      "  spread whole/alone" if several else ""))
+    for ratio, name, together, single, why, whole_spread, single_spread in rows:
         if why:
             print("%-70s %s" % (name, "FAILED: " + why))
             continue
         flag = "  <--" if abs(ratio - 1) > args.limit else ""
-        print("%-70s %14.3f %14.3f %7.3f%s" % (name, together[0] / 1e6, single[0] / 1e6, ratio, flag))
+        spreads = "  %5.2f %5.2f" % (whole_spread, single_spread) if several else ""
+        print("%-70s %14.4f %14.4f %7.3f%s%s" % (name, together[0] / 1e6, single[0] / 1e6, ratio, spreads, flag))
+    if several:
+        steady = sum(1 for r in rows if not r[4] and r[5] <= 1 + args.limit and r[6] <= 1 + args.limit)
+        print("\nthe fastest of %d rounds each side; %d of %d benchmarks within %.0f %% of themselves "
+              "over the rounds on both sides" % (len(rounds), steady, len(listed), args.limit * 100))
     print("\n%d of %d within %.0f %%, %d beyond, %d failed; runs kept in %s" %
-          (within, len(listed), args.limit * 100, len(listed) - within - failed, failed, out))
+          (within, len(listed), args.limit * 100, len(listed) - within - failed, failed, " ".join(rounds)))
     return 1 if failed else 0
 
 
