@@ -119,10 +119,10 @@ def fastest(paths, name):
     return min(found)
 
 
-def spread(paths, name):
-    """Slowest over fastest of `name` in the runs that have it (1 with one run)."""
+def span(paths, name):
+    """The fastest and slowest time of `name` in the runs that have it."""
     times = [f[0] for f in (figures(p).get(name) for p in paths) if f and not f[1] and f[0] > 0]
-    return max(times) / min(times) if times else float("nan")
+    return (min(times), max(times)) if times else (float("nan"), float("nan"))
 
 
 def main():
@@ -183,22 +183,34 @@ def main():
         ratio = together[0] / single[0]
         if abs(ratio - 1) <= args.limit:
             within += 1
-        rows.append((ratio, name, together, single, "", spread(wholes, name), spread(singles, name)))
+        rows.append((ratio, name, together, single, "", span(wholes, name), span(singles, name)))
 
     several = len(rounds) > 1
     print("%-70s %14s %14s %7s%s" % ("benchmark", "whole ms", "alone ms", "ratio",
                                       "  spread whole/alone" if several else ""))
-    for ratio, name, together, single, why, whole_spread, single_spread in rows:
+    overlapping = 0
+    for ratio, name, together, single, why, whole_span, single_span in rows:
         if why:
             print("%-70s %s" % (name, "FAILED: " + why))
             continue
-        flag = "  <--" if abs(ratio - 1) > args.limit else ""
-        spreads = "  %5.2f %5.2f" % (whole_spread, single_spread) if several else ""
+        flag = ""
+        if abs(ratio - 1) > args.limit:
+            # Beyond the limit, yet each side's fastest lies within the limit
+            # of the other side's slowest: the two sides' rounds overlap, and
+            # the difference is no larger than the rounds of one side show.
+            overlap = (several and whole_span[0] <= single_span[1] * (1 + args.limit)
+                       and single_span[0] <= whole_span[1] * (1 + args.limit))
+            overlapping += overlap
+            flag = "  ~" if overlap else "  <--"
+        spreads = ("  %5.2f %5.2f" % (whole_span[1] / whole_span[0], single_span[1] / single_span[0])
+                   if several else "")
         print("%-70s %14.4f %14.4f %7.3f%s%s" % (name, together[0] / 1e6, single[0] / 1e6, ratio, spreads, flag))
     if several:
-        steady = sum(1 for r in rows if not r[4] and r[5] <= 1 + args.limit and r[6] <= 1 + args.limit)
+        steady = sum(1 for r in rows if not r[4] and r[5][1] <= r[5][0] * (1 + args.limit)
+                     and r[6][1] <= r[6][0] * (1 + args.limit))
         print("\nthe fastest of %d rounds each side; %d of %d benchmarks within %.0f %% of themselves "
-              "over the rounds on both sides" % (len(rounds), steady, len(listed), args.limit * 100))
+              "over the rounds on both sides; %d beyond the limit with the two sides' rounds overlapping (~)" %
+              (len(rounds), steady, len(listed), args.limit * 100, overlapping))
     print("\n%d of %d within %.0f %%, %d beyond, %d failed; runs kept in %s" %
           (within, len(listed), args.limit * 100, len(listed) - within - failed, failed, " ".join(rounds)))
     return 1 if failed else 0
