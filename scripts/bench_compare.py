@@ -104,13 +104,13 @@ def single_file(out, index):
     return os.path.join(out, "single-%03d.json" % index)
 
 
-def fastest(paths, name):
-    """The shortest time of `name` over the runs' JSON files, or an entry of
-    the runs' first error; None when no run has it. Noise from outside the
-    program (other work on the machine, the host under a virtual machine) only
-    ever adds time, so the fastest of a few runs is the figure that says what
-    the program itself does."""
-    found = [f for f in (figures(p).get(name) for p in paths) if f]
+def fastest(runs, name):
+    """The shortest time of `name` over the runs' figures, or an entry of the
+    runs' first error; None when no run has it. Noise from outside the program
+    (other work on the machine, the host under a virtual machine) only ever
+    adds time, so the fastest of a few runs is the figure that says what the
+    program itself does."""
+    found = [f for f in (run.get(name) for run in runs) if f]
     if not found:
         return None
     errors = [f for f in found if f[1]]
@@ -119,9 +119,9 @@ def fastest(paths, name):
     return min(found)
 
 
-def span(paths, name):
-    """The fastest and slowest time of `name` in the runs that have it."""
-    times = [f[0] for f in (figures(p).get(name) for p in paths) if f and not f[1] and f[0] > 0]
+def span(runs, name):
+    """The fastest and slowest time of `name` in the runs' figures that have it."""
+    times = [f[0] for f in (run.get(name) for run in runs) if f and not f[1] and f[0] > 0]
     return (min(times), max(times)) if times else (float("nan"), float("nan"))
 
 
@@ -166,13 +166,13 @@ def main():
                 run(binary, args.cores, "^" + re.escape(name) + "$", single_file(folder, i),
                     os.path.join(round_scratch, "single%03d" % i), args.timeout)
 
-    wholes = [os.path.join(folder, "whole.json") for folder in rounds]
+    wholes = [figures(os.path.join(folder, "whole.json")) for folder in rounds]
     single_folders = [args.singles_from] if args.singles_from else rounds
     failed = 0
     within = 0
     rows = []
     for i, name in enumerate(listed):
-        singles = [single_file(folder, i) for folder in single_folders]
+        singles = [figures(single_file(folder, i)) for folder in single_folders]
         single = fastest(singles, name)
         together = fastest(wholes, name)
         if not single or not together or single[1] or together[1] or single[0] <= 0:
