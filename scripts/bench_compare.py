@@ -5,7 +5,7 @@ on what ran before it in the same process stands out.
 
     scripts/bench_compare.py build-rel/bench/gpr_bench [--cores 6,7]
         [--filter REGEX] [--out DIR] [--limit 0.10] [--timeout 1800]
-        [--rounds N] [--runs-from DIR...] [--singles-only]
+        [--rounds N] [--repetitions N] [--runs-from DIR...] [--singles-only]
 
 Both runs are pinned to the same cores (taskset). Each run gets its own
 temporary home, runtime folder and working folder, the offscreen platform and
@@ -16,7 +16,11 @@ N times, one after the other (in --out/round-1 ...), and compares the fastest
 time of each side over the rounds, listing too how far each side's rounds lie
 apart: on a shared or virtual machine a benchmark alone can take twice as long
 from one run to the next, and only the fastest figures say what the program
-does. --runs-from lists kept folders again without running anything (several
+does. --repetitions N has each run repeat every benchmark N times in its
+process (the program's --benchmark_repetitions) and takes the fastest
+repetition as the run's figure: a slow spell of the machine seldom lasts
+through all of them, and the fixtures are built once, so this costs far less
+than as many rounds. --runs-from lists kept folders again without running anything (several
 folders of the same benchmark list are pooled as rounds), --singles-only keeps
 the whole run found in --out, --whole-only runs the whole program alone and
 --singles-from takes the single runs of another kept folder (of the same
@@ -45,7 +49,7 @@ def environment(scratch):
     return env
 
 
-def run(binary, cores, bench_filter, out_json, scratch, timeout):
+def run(binary, cores, bench_filter, out_json, scratch, timeout, repetitions=1):
     """Runs the program on `bench_filter`, its JSON in out_json; the run's
     output is kept beside it. A run still going after timeout seconds (a
     benchmark waiting on something that never comes) is ended, its process
@@ -53,6 +57,8 @@ def run(binary, cores, bench_filter, out_json, scratch, timeout):
     os.makedirs(scratch, exist_ok=True)
     command = ["taskset", "-c", cores, binary, "--benchmark_filter=" + bench_filter,
                "--benchmark_out_format=json", "--benchmark_out=" + out_json]
+    if repetitions > 1:
+        command.append("--benchmark_repetitions=%d" % repetitions)
     with open(out_json + ".log", "w") as log:
         process = subprocess.Popen(command, cwd=scratch, env=environment(scratch), stdout=log,
                                    stderr=subprocess.STDOUT, start_new_session=True)
@@ -66,8 +72,9 @@ def run(binary, cores, bench_filter, out_json, scratch, timeout):
 
 
 def figures(path):
-    """name -> (time in ns, error text) of a benchmark run's JSON; empty when the
-    run left none (it crashed)."""
+    """name -> (time in ns, error text) of a benchmark run's JSON, the fastest
+    repetition where the run repeated it; empty when the run left none (it
+    crashed)."""
     try:
         with open(path) as f:
             text = f.read()
@@ -89,7 +96,11 @@ def figures(path):
         if b.get("run_type", "iteration") != "iteration":
             continue
         time = b.get("real_time", 0.0) * scale.get(b.get("time_unit", "ns"), 1.0)
-        result[b["name"]] = (time, b.get("error_message", "") if b.get("error_occurred") else "")
+        figure = (time, b.get("error_message", "") if b.get("error_occurred") else "")
+        earlier = result.get(b["name"])
+        # An error in any repetition stands; otherwise the fastest repetition.
+        if earlier is None or (not earlier[1] and (figure[1] or figure[0] < earlier[0])):
+            result[b["name"]] = figure
     return result
 
 
@@ -134,6 +145,8 @@ def main():
     parser.add_argument("--limit", type=float, default=0.10)
     parser.add_argument("--timeout", type=int, default=1800, help="seconds a run may take")
     parser.add_argument("--rounds", type=int, default=1, help="whole run then single runs, this many times")
+    parser.add_argument("--repetitions", type=int, default=1,
+                        help="each benchmark this many times in its run, the fastest counted")
     parser.add_argument("--runs-from", nargs="+", default=None,
                         help="list kept folders again without running, the fastest of each side over them")
     parser.add_argument("--singles-only", action="store_true", help="keep the whole run of --out")
@@ -160,11 +173,11 @@ def main():
             if not args.singles_only:
                 print("round %d: whole run of %d benchmarks..." % (k + 1, len(listed)), file=sys.stderr, flush=True)
                 run(binary, args.cores, args.filter, os.path.join(folder, "whole.json"),
-                    os.path.join(round_scratch, "whole"), args.timeout)
+                    os.path.join(round_scratch, "whole"), args.timeout, args.repetitions)
             for i, name in enumerate([] if args.whole_only else listed):
                 print("round %d: [%d/%d] %s" % (k + 1, i + 1, len(listed), name), file=sys.stderr, flush=True)
                 run(binary, args.cores, "^" + re.escape(name) + "$", single_file(folder, i),
-                    os.path.join(round_scratch, "single%03d" % i), args.timeout)
+                    os.path.join(round_scratch, "single%03d" % i), args.timeout, args.repetitions)
 
     wholes = [figures(os.path.join(folder, "whole.json")) for folder in rounds]
     single_folders = [args.singles_from] if args.singles_from else rounds
