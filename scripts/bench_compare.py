@@ -19,9 +19,9 @@ from one run to the next, and only the fastest figures say what the program
 does. --repetitions N has each run repeat every benchmark N times in its
 process (the program's --benchmark_repetitions) and takes the fastest
 repetition as the run's figure: a slow spell of the machine seldom lasts
-through all of them, and the fixtures are built once, so this costs far less
-than as many rounds. --runs-from lists kept folders again without running anything (several
-folders of the same benchmark list are pooled as rounds), --singles-only keeps
+through all of them, and the fixtures are built once, so this costs less than
+as many rounds. --runs-from lists kept folders again without running anything
+(several folders of the same benchmark list are pooled as rounds), --singles-only keeps
 the whole run found in --out, --whole-only runs the whole program alone and
 --singles-from takes the single runs of another kept folder (of the same
 benchmark list). A run that outlives --timeout is ended and its unfinished
