@@ -74,16 +74,36 @@ void TBaseList::ReallocateBuffer(int32_t newCapacity) {
     }
     FOptions.Exclude(bloExternalMemory);
     FBaseList = fresh;
+    FReservedBytes = bytes;
     return;
   }
   if (bytes == 0) {
     std::free(FBaseList);
     FBaseList = nullptr;
+    FReservedBytes = 0;
     return;
   }
+  // A step of the growth paths may already have room set aside.
+  if (newCapacity > FCapacity && bytes <= FReservedBytes) return;
+  ResizeOwnBuffer(bytes);
+}
+
+void TBaseList::ResizeOwnBuffer(size_t bytes) {
   auto* grown = static_cast<uint8_t*>(std::realloc(FBaseList, bytes));
   if (grown == nullptr) throw std::bad_alloc();
   FBaseList = grown;
+  FReservedBytes = bytes;
+}
+
+void TBaseList::ReserveAhead(int64_t capacity) {
+  if (FOptions.Contains(bloExternalMemory)) return;
+  const size_t bytes = static_cast<size_t>(capacity) * static_cast<size_t>(FItemSize);
+  if (bytes <= FReservedBytes) return;
+  // Capacity still rises by GrowthDelta, but the buffer behind it by an eighth
+  // at least: a million single adds then cost about a hundred reallocations,
+  // not sixty thousand, whose time hung on whether the allocator could grow
+  // the block where it lay or had to copy it each time.
+  ResizeOwnBuffer(std::max(bytes, FReservedBytes + FReservedBytes / 8));
 }
 
 void TBaseList::SetCapacity(int32_t Value) {
@@ -110,8 +130,10 @@ void TBaseList::GrowForOneItem() {
   if (FCount == std::numeric_limits<int32_t>::max()) RaiseVectorListsAssertion(__LINE__);
   // A GrowthDelta below one would leave the full buffer as it is.
   const int64_t step = std::max(FGrowthDelta, 1);
-  SetCapacity(static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(FCapacity) + step,
-                                                     std::numeric_limits<int32_t>::max())));
+  const int64_t capacity =
+      std::min<int64_t>(static_cast<int64_t>(FCapacity) + step, std::numeric_limits<int32_t>::max());
+  ReserveAhead(capacity);
+  SetCapacity(static_cast<int32_t>(capacity));
 }
 
 int32_t TBaseList::GrowCountBy(int32_t n) {
@@ -120,6 +142,9 @@ int32_t TBaseList::GrowCountBy(int32_t n) {
   const int32_t first = FCount;
   const int64_t step = std::max(FGrowthDelta, 1);
   // One SetCapacity (and one Revision count) per step, as the count rises.
+  if (count > FCapacity)
+    ReserveAhead(std::min<int64_t>(FCapacity + (count - FCapacity + step - 1) / step * step,
+                                   std::numeric_limits<int32_t>::max()));
   while (count > FCapacity)
     SetCapacity(static_cast<int32_t>(
         std::min<int64_t>(static_cast<int64_t>(FCapacity) + step, std::numeric_limits<int32_t>::max())));
@@ -171,6 +196,7 @@ void TBaseList::UseMemory(void* address, int32_t sizeInBytes) {
   if (!FOptions.Contains(bloExternalMemory)) std::free(FBaseList);
   FOptions.Include(bloExternalMemory);
   FBaseList = static_cast<uint8_t*>(address);
+  FReservedBytes = 0;
   FCapacity = capacity;
 }
 

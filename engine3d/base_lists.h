@@ -5,8 +5,10 @@
 // GrowthDelta items at a time and counts its changes in Revision.
 // TBaseVectorList treats the first three singles of every item as a TVector3f.
 //
-// Storage: the buffer is malloc/realloc memory, so that growing a big list by
-// GrowthDelta remaps it instead of copying it at every step. A list may instead
+// Storage: the buffer is malloc/realloc memory. Growing one item or a few at a
+// time raises Capacity by GrowthDelta steps, but the buffer behind it grows by
+// at least an eighth, so a long run of adds reallocates rarely; a Capacity set
+// directly is allocated exactly. A list may instead
 // work in a block of memory that belongs to someone else (UseMemory); the next
 // change of Capacity moves the items into a buffer of its own again and leaves
 // that block alone.
@@ -156,6 +158,11 @@ protected:
 
 private:
   void ReallocateBuffer(int32_t newCapacity);
+  // The own buffer to exactly bytes (FReservedBytes := bytes).
+  void ResizeOwnBuffer(size_t bytes);
+  // Sets room aside for capacity items and more, for the GrowthDelta steps
+  // that follow; an external block is left to ReallocateBuffer.
+  void ReserveAhead(int64_t capacity);
 
   int32_t FCapacity = 0;
   int32_t FGrowthDelta = 16;
@@ -164,6 +171,8 @@ private:
   uint32_t FRevision = 0;
   QString FTagString;
   uint8_t* FBaseList = nullptr;
+  // Bytes of the own buffer: Capacity items, or more after a growth step.
+  size_t FReservedBytes = 0;
   int32_t FItemSize;
 };
 

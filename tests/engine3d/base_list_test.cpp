@@ -67,6 +67,47 @@ TEST(BaseList, GrowsByGrowthDeltaOneItemAtATimeAndExactlyForBlocks) {
   EXPECT_EQ(Items(block).back(), 9);
 }
 
+// The buffer grows ahead of Capacity on long runs of adds: the items must
+// survive every switch between room set aside, an exact shrink, a block that
+// belongs to someone else and growth again (a sanitizer build sees overruns).
+TEST(BaseList, ItemsSurviveGrowthAheadOfCapacityShrinkingAndExternalMemory) {
+  TIntegerList list;
+  std::vector<int32_t> expected;
+  for (int32_t i = 0; i < 5000; ++i) {
+    list.Add(i * 3);
+    expected.push_back(i * 3);
+    ASSERT_EQ(list.Capacity(), (i / 16 + 1) * 16) << i;
+  }
+  EXPECT_EQ(Items(list), expected);
+
+  list.SetCapacity(100);
+  expected.resize(100);
+  EXPECT_EQ(list.Capacity(), 100);
+  EXPECT_EQ(Items(list), expected);
+  for (int32_t i = 0; i < 300; ++i) {
+    list.Add(-i);
+    expected.push_back(-i);
+  }
+  EXPECT_EQ(list.Capacity(), 100 + 19 * 16);
+  EXPECT_EQ(Items(list), expected);
+
+  std::vector<int32_t> block(1000, 77);
+  list.UseMemory(block.data(), static_cast<int32_t>(block.size() * sizeof(int32_t)));
+  EXPECT_EQ(list.Capacity(), 1000);
+  for (int32_t i = 0; i < 700; ++i) {
+    list.Add(i);
+    expected.push_back(i);
+  }
+  EXPECT_EQ(list.Capacity(), 1000 + 7 * 16);
+  EXPECT_EQ(Items(list), expected);
+  // The list worked in the block until it was full, then left it as it was.
+  EXPECT_EQ(block, std::vector<int32_t>(expected.begin(), expected.begin() + 1000));
+  list.SetCount(3000);
+  EXPECT_EQ(list.Capacity(), 3000);
+  EXPECT_EQ(list.Get(2999), 0);
+  EXPECT_EQ(std::vector<int32_t>(list.List(), list.List() + expected.size()), expected);
+}
+
 TEST(BaseList, AGrowthDeltaBelowOneStillMakesRoom) {
   for (int32_t delta : {0, -5}) {
     TAffineVectorList list;
