@@ -5,9 +5,9 @@
 
 #include "bench/bench_shared_fixtures.h"
 #include "engine3d/engine_units.h"
+#include "platform/rtl/vector_state.h"
 #include "platform/ui/application.h"
 #include "profiledata/channel_hooks.h"
-#include "tools/vector_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
+#include "platform/rtl/vector_state.h"
 #include "platform/ui/application.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/file_dialogs.h"
@@ -383,6 +384,10 @@ void TDxfTransform::Tg(long double x, long double y, long double& outX, long dou
 // ---- writing ----------------------------------------------------------------------------------
 
 TDxfExportResult WriteProjectDxf(TVandrelProject& project, const TDxfExportOptions& options, TStream& stream) {
+  // The export runs on the window's thread after it painted; its number
+  // formatting (long double, legacy SSE) took half as long again with the
+  // paint's upper vector halves left in use.
+  ClearUpperVectorState();
   return TDxfProjectWriter(project, options, stream).Write();
 }
 

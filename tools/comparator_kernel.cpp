@@ -1,7 +1,7 @@
 #include "tools/comparator_kernel.h"
 
+#include "platform/rtl/vector_state.h"
 #include "tools/sample_magnitude.h"
-#include "tools/vector_state.h"
 
 #include <algorithm>
 #include <cstring>

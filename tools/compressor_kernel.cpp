@@ -1,8 +1,8 @@
 #include "tools/compressor_kernel.h"
 
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/vector_state.h"
 #include "tools/sample_magnitude.h"
-#include "tools/vector_state.h"
 
 #include <algorithm>
 #include <cmath>

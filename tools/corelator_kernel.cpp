@@ -1,7 +1,7 @@
 #include "tools/corelator_kernel.h"
 
 #include "platform/rtl/rounding.h"
-#include "tools/vector_state.h"
+#include "platform/rtl/vector_state.h"
 
 #include <algorithm>
 #include <cstdint>

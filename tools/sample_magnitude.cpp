@@ -1,6 +1,6 @@
 #include "tools/sample_magnitude.h"
 
-#include "tools/vector_state.h"
+#include "platform/rtl/vector_state.h"
 
 #include <algorithm>
 

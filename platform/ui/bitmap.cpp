@@ -1,5 +1,7 @@
 #include "platform/ui/bitmap.h"
 
+#include "platform/rtl/vector_state.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -12,20 +14,6 @@ HPALETTE CreatePalette(const TMaxLogPalette& log) {
 }
 
 namespace {
-
-// The toolkit's fill of a picture leaves the upper halves of the AVX registers
-// in use; until something clears them, every SSE instruction of the program
-// waits on them (the long double and libm loops of the tools ran 15 times
-// slower after a picture was made). Cleared after each fill.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx"))) void ZeroUpperAvx() { __builtin_ia32_vzeroupper(); }
-void ClearUpperVectorState() {
-  static const bool avx = __builtin_cpu_supports("avx");
-  if (avx) ZeroUpperAvx();
-}
-#else
-void ClearUpperVectorState() {}
-#endif
 
 QImage::Format QtFormat(TPixelFormat format) {
   switch (format) {
@@ -137,6 +125,7 @@ void TBitmap::Rebuild(int width, int height, TPixelFormat format) {
     } else {
       next.fill(Qt::black);
     }
+    // The fill leaves the upper vector halves in use (platform/rtl/vector_state.h).
     ClearUpperVectorState();
     if (!image_.isNull()) {
       // The old pixels in the new format, then the part that fits. Indexed formats
