@@ -113,8 +113,13 @@ int main(int argc, char** argv) {
   // picture and from fresh mappings in a run alone (a mesh fill took 1.7 times
   // as long one way as the other). The line is fixed where a long-running
   // program's ends up once it has freed its first large pictures (the
-  // allocator's own upper bound on 64 bits), whatever ran before.
+  // allocator's own upper bound on 64 bits), whatever ran before. Fixing it
+  // stops the allocator from moving the trim line with it: that goes where the
+  // program's would be, twice the mapping line, or every benchmark alone gave
+  // its freed blocks back to the system and faulted them in again on each
+  // iteration, while after others it found them in a hole of the heap.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TReleasingReporter reporter;

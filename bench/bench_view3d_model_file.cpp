@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -104,13 +105,17 @@ BENCHMARK(BM_ModelFileOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModelFilePlainRead(benchmark::State& state) {
   TModelFixture& f = Fixture();
+  // Into memory of its own, as the volume's columns are, made and touched
+  // once: the open's column blocks come from the heap again on each pass, and
+  // a block this size made on each pass is a fresh mapping the system zeroes
+  // page by page (three times the read when the heap had no hole to give).
+  const std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(f.bytes.size())]);
+  std::memset(bytes.get(), 0, static_cast<size_t>(f.bytes.size()));
   for (auto _ : state) {
     QFile in(f.model);
     if (!in.open(QIODevice::ReadOnly)) state.SkipWithError("not opened");
-    // Into memory of its own, as the volume's columns are.
-    const std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(in.size())]);
     int64_t total = 0;
-    for (qint64 n = 0; (n = in.read(bytes.get() + total, std::min<int64_t>(kPiece, in.size() - total))) > 0;)
+    for (qint64 n = 0; (n = in.read(bytes.get() + total, std::min<int64_t>(kPiece, f.bytes.size() - total))) > 0;)
       total += n;
     if (total != f.bytes.size()) state.SkipWithError("not read whole");
   }
