@@ -79,7 +79,10 @@ void BM_SearchObjectAll(benchmark::State& state) {
 BENCHMARK(BM_SearchObjectAll)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The matrix alone: its time is that of the run with Matrix set less the run
-// without it.
+// without it. Each iteration times both twice, in the order without, with,
+// with, without, and takes the faster of each: the matrix is a tenth of the
+// run, and a single pair let one slow run without it cancel the matrix out
+// (a time of nothing).
 void BM_SearchObjectMatrix(benchmark::State& state) {
   TWorkerPool::Instance().SetThreadCount(static_cast<int>(state.range(0)));
   const std::unique_ptr<T2Dview> view = HyperbolaChannel();
@@ -93,17 +96,27 @@ void BM_SearchObjectMatrix(benchmark::State& state) {
   tool.dWave = 10;
   tool.ShowWave = 100;
   tool.execute(false, 0);
-  double without = 0;
+  const auto timed = [&](bool matrix) {
+    tool.Matrix = matrix;
+    const auto start = std::chrono::steady_clock::now();
+    tool.execute(true, 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   for (auto _ : state) {
-    tool.Matrix = false;
-    auto start = std::chrono::steady_clock::now();
-    tool.execute(true, 0);
-    without = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    tool.Matrix = true;
-    start = std::chrono::steady_clock::now();
-    tool.execute(true, 0);
-    const double with = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(std::max(with - without, 0.0));
+    double matrix = 0;
+    // A slow spell of the machine can still outlast a set: it is timed again.
+    for (int set = 0; set < 5 && matrix <= 0; ++set) {
+      double without = timed(false);
+      double with = timed(true);
+      with = std::min(with, timed(true));
+      without = std::min(without, timed(false));
+      matrix = with - without;
+    }
+    if (matrix <= 0) {
+      state.SkipWithError("the run with the matrix was never slower than the run without it");
+      break;
+    }
+    state.SetIterationTime(matrix);
   }
   state.counters["cells"] = static_cast<double>(tool.SizeMatrix);
   state.counters["speeds"] = tool.k2 - tool.k1 + 1;
