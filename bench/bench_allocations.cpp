@@ -2,29 +2,16 @@
 // The array and no-throw forms of the standard library call these, and its
 // operator delete frees with free, so the pairs stay matched.
 //
-// The allocator's policy is fixed when the program starts. Left to itself,
-// glibc raises the size above which a block gets pages of its own each time
-// such a block is freed: a benchmark would then find fresh pages (and pay their
-// faults) or reused ones depending on which benchmarks ran before it. Blocks up
-// to 64 MiB come from the heap and 128 MiB of free heap are kept, whatever ran
-// before; the channels of 30000 x 1024 samples still get pages of their own.
+// The allocator's policy (heap only, nothing trimmed while a benchmark runs)
+// is set in the benchmark program's main.
 
 #include "bench/bench_allocations.h"
-
-#include <malloc.h>
 
 #include <cstdlib>
 #include <new>
 
 namespace {
 thread_local uint64_t allocations = 0;
-
-struct TFixedPolicy {
-  TFixedPolicy() {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
-  }
-} fixedPolicy;
 }  // namespace
 
 uint64_t bench_allocations::ThreadAllocations() { return allocations; }

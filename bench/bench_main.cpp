@@ -17,6 +17,7 @@
 
 #include <malloc.h>
 #include <cstdint>
+#include <limits>
 #include <unistd.h>
 
 #include <set>
@@ -42,8 +43,8 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     shown_->ReportRuns(runs);
     ReleaseSharedFixtures();
-    // What the benchmark freed goes back to the system, so the next one's
-    // large blocks come from fresh pages as a run of it alone has them.
+    // What the benchmark freed goes back to the system, so the next one
+    // faults its memory in as a run of it alone does.
     malloc_trim(0);
     // The files it wrote go to the disk now, not under the next benchmark's
     // time (a write that flushes waits on every dirty page before it).
@@ -107,19 +108,18 @@ void ReleaseSharedFixtures() {
 }
 
 int main(int argc, char** argv) {
-  // The allocator moves its line between heap blocks and mapped blocks up to
-  // the largest block freed so far: left to it, a benchmark's blocks of a few
-  // megabytes came from the heap after an earlier benchmark had freed a large
-  // picture and from fresh mappings in a run alone (a mesh fill took 1.7 times
-  // as long one way as the other). The line is fixed where a long-running
-  // program's ends up once it has freed its first large pictures (the
-  // allocator's own upper bound on 64 bits), whatever ran before. Fixing it
-  // stops the allocator from moving the trim line with it: that goes where the
-  // program's would be, twice the mapping line, or every benchmark alone gave
-  // its freed blocks back to the system and faulted them in again on each
-  // iteration, while after others it found them in a hole of the heap.
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  // Every block comes from the heap and nothing freed goes back to the
+  // system while a benchmark runs. Left to the allocator, a block above its
+  // mapping line (up to 32 MB, moved by what was freed before) got pages of
+  // its own: fresh mappings faulted in page by page on every round when a
+  // benchmark ran alone, a hole of the heap when others had run before it
+  // (a strip rebuild took 412 ms alone and 103 ms after the others; a page
+  // fault costs microseconds on a virtual machine). With the heap only, both
+  // runs reuse the same memory from the second round on. The reporter still
+  // gives the freed heap back between benchmarks (malloc_trim), so each starts
+  // as a fresh program would.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TReleasingReporter reporter;

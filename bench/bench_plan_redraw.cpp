@@ -222,11 +222,14 @@ void PlanStrip_Rebuild(benchmark::State& state) {
   const TOneCoreScope oneCore;
   RasterLibraryStartup();
   BenchToolkit();
-  // The window keeps its working pictures from one rebuild to the next.
+  // The window keeps its working pictures from one rebuild to the next: the
+  // picture and the first rebuild (which makes them) come before the clock.
+  TBitmap& picture = LongPicture();
   TBitmap out;
   TStripScratch scratch;
+  if (!ResampleStrip(picture, kStripWidth, kStripHeight, true, out, &scratch)) state.SkipWithError("not resampled");
   for (auto _ : state)
-    benchmark::DoNotOptimize(ResampleStrip(LongPicture(), kStripWidth, kStripHeight, true, out, &scratch));
+    benchmark::DoNotOptimize(ResampleStrip(picture, kStripWidth, kStripHeight, true, out, &scratch));
 }
 BENCHMARK(PlanStrip_Rebuild)->Unit(benchmark::kMillisecond);
 

@@ -107,8 +107,8 @@ void BM_ModelFilePlainRead(benchmark::State& state) {
   TModelFixture& f = Fixture();
   // Into memory of its own, as the volume's columns are, made and touched
   // once: the open's column blocks come from the heap again on each pass, and
-  // a block this size made on each pass is a fresh mapping the system zeroes
-  // page by page (three times the read when the heap had no hole to give).
+  // a block this size made on each pass would pay for its pages wherever the
+  // heap had to grow for it.
   const std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(f.bytes.size())]);
   std::memset(bytes.get(), 0, static_cast<size_t>(f.bytes.size()));
   for (auto _ : state) {
