@@ -105,10 +105,9 @@ BENCHMARK(BM_ModelFileOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModelFilePlainRead(benchmark::State& state) {
   TModelFixture& f = Fixture();
-  // Into memory of its own, as the volume's columns are, made and touched
-  // once: the open's column blocks come from the heap again on each pass, and
-  // a block this size made on each pass would pay for its pages wherever the
-  // heap had to grow for it.
+  // Into memory made and touched once before the clock: the open's column
+  // blocks come from the same heap memory on every pass after its first, so
+  // neither side pays for fresh pages under the clock.
   const std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(f.bytes.size())]);
   std::memset(bytes.get(), 0, static_cast<size_t>(f.bytes.size()));
   for (auto _ : state) {
