@@ -72,7 +72,7 @@ void BM_MigrationAdv(benchmark::State& state) {
     tool.execute(true, 0);
     benchmark::ClobberMemory();
   }
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   state.counters["peak_RSS_MiB"] = peak.MiB();
   state.counters["XYProportional"] = static_cast<double>(tool.XYProportional);
   state.counters["terms"] = static_cast<double>(terms);
@@ -99,7 +99,7 @@ void BM_GenTest(benchmark::State& state) {
     tool.execute(true, 0);
     benchmark::ClobberMemory();
   }
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 BENCHMARK(BM_GenTest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -137,7 +137,7 @@ void BM_SearchObjectChannel(benchmark::State& state) {
     tool.execute(true, 0);
     benchmark::ClobberMemory();
   }
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   state.SetBytesProcessed(state.iterations() * kBytes);
   TWorkerPool::Instance().SetThreadCount(0);
 }

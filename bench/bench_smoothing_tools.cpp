@@ -9,11 +9,8 @@
 #include "tools/leveler_tool.h"
 #include "tools/median_tool.h"
 #include "tools/normalization_tool.h"
-#include "tools/worker_pool.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstring>
 
 namespace {
 
@@ -21,21 +18,8 @@ using bench_tool_channel::Fixture;
 using bench_tool_channel::kBytes;
 using bench_tool_channel::kSamples;
 using bench_tool_channel::kTraces;
+using bench_tool_channel::RunRestarts;
 using bench_tool_channel::TChannelFixture;
-
-// The tool's chain restart (first = true) over the whole channel.
-template <class TTool>
-void RunRestarts(benchmark::State& state, TTool& tool, TChannelFixture& f) {
-  TWorkerPool::Instance().SetThreadCount(static_cast<int>(state.range(0)));
-  tool.SetView_(0, f.view.get());
-  tool.execute(false, 0);
-  for (auto _ : state) {
-    tool.execute(true, 0);
-    benchmark::ClobberMemory();
-  }
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
-  TWorkerPool::Instance().SetThreadCount(0);
-}
 
 void SetRate(benchmark::State& state, const char* name, double perRun) {
   state.counters[name] =

@@ -49,7 +49,7 @@ void BM_SpectrumCursorMove(benchmark::State& state) {
   state.counters["M"] = tool.M;
   state.counters["window"] = tool.AreaStop - tool.AreaStart + 1;
   state.counters["line"] = static_cast<double>(tool.LineInput.size());
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   TWorkerPool::Instance().SetThreadCount(0);
 }
 // 1: horizontal (target under 150 ms), 0: vertical (under 5 ms).
@@ -68,7 +68,7 @@ void BM_SpectrumRestart(benchmark::State& state) {
     tool.execute(true, 0);
   }
   state.SetBytesProcessed(state.iterations() * kBytes);
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_SpectrumRestart)->Unit(benchmark::kMillisecond)->UseRealTime();

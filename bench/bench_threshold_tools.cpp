@@ -8,7 +8,6 @@
 #include "tools/comparator_tool.h"
 #include "tools/compressor.h"
 #include "tools/corelator.h"
-#include "tools/worker_pool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,43 +31,34 @@ void BM_ThresholdToolsMemoryPass(benchmark::State& state) {
 }
 BENCHMARK(BM_ThresholdToolsMemoryPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The tool with `set`, restarted over the whole channel.
 template <class TTool, class TSet>
-void RunRestarts(benchmark::State& state, const TSet& set) {
-  TChannelFixture& f = Fixture();
-  TWorkerPool::Instance().SetThreadCount(static_cast<int>(state.range(0)));
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+void RunToolRestarts(benchmark::State& state, const TSet& set) {
   TTool tool;
-  tool.SetView_(0, f.view.get());
   tool.SetParam(0, &set);
-  tool.execute(false, 0);
-  for (auto _ : state) {
-    tool.execute(true, 0);
-    benchmark::ClobberMemory();
-  }
+  bench_tool_channel::RunRestarts(state, tool, Fixture());
   state.SetBytesProcessed(state.iterations() * kBytes);
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
-  TWorkerPool::Instance().SetThreadCount(0);
 }
 
 void BM_CorrelatorMode1(benchmark::State& state) {
-  RunRestarts<TCorelator>(state, TCorelatorParam{true, 5, TCorelatorMode::Mode1});
+  RunToolRestarts<TCorelator>(state, TCorelatorParam{true, 5, TCorelatorMode::Mode1});
 }
 BENCHMARK(BM_CorrelatorMode1)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CorrelatorMode2(benchmark::State& state) {
-  RunRestarts<TCorelator>(state, TCorelatorParam{true, 60, TCorelatorMode::Mode2});
+  RunToolRestarts<TCorelator>(state, TCorelatorParam{true, 60, TCorelatorMode::Mode2});
 }
 BENCHMARK(BM_CorrelatorMode2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The channel's largest sample (about 2^20) is below its sample count: the
 // table of the curve.
 void BM_NonlinearAmplifier(benchmark::State& state) {
-  RunRestarts<TCompressor>(state, TCompressorParam{true, 200});
+  RunToolRestarts<TCompressor>(state, TCompressorParam{true, 200});
 }
 BENCHMARK(BM_NonlinearAmplifier)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Comparator(benchmark::State& state) {
-  RunRestarts<TComparatorTool>(state, TComparatorParam{true, 100000});
+  RunToolRestarts<TComparatorTool>(state, TComparatorParam{true, 100000});
 }
 BENCHMARK(BM_Comparator)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,6 +5,9 @@
 #include "bench/bench_shared_fixtures.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "tools/worker_pool.h"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,12 +54,33 @@ struct TChannelFixture {
         raw[static_cast<size_t>(int64_t{t} * kSamples + k)] = static_cast<int32_t>(std::clamp(v, -limit, limit));
       }
     }
-    std::memcpy(view->dezoData.Data(), raw.data(), static_cast<size_t>(kBytes));
+    Restore();
   }
+
+  // The display buffer back to the synthetic traces, as a tool found it.
+  void Restore() { std::memcpy(view->dezoData.Data(), raw.data(), static_cast<size_t>(kBytes)); }
 };
 
 inline TChannelFixture& Fixture() {
   return SharedFixture<TChannelFixture>();
+}
+
+// The tool's chain restart (first = true) over the whole channel, on the
+// benchmark's first argument in workers (0 = one per processor). Each run
+// starts from the synthetic traces, and leaves them and the pool as it found
+// them for the next benchmark.
+template <class TTool>
+void RunRestarts(benchmark::State& state, TTool& tool, TChannelFixture& f) {
+  TWorkerPool::Instance().SetThreadCount(static_cast<int>(state.range(0)));
+  f.Restore();
+  tool.SetView_(0, f.view.get());
+  tool.execute(false, 0);
+  for (auto _ : state) {
+    tool.execute(true, 0);
+    benchmark::ClobberMemory();
+  }
+  f.Restore();
+  TWorkerPool::Instance().SetThreadCount(0);
 }
 
 // A "Vm...:" line of /proc/self/status in KiB (0 when it cannot be read).

@@ -59,14 +59,14 @@ void BM_Rectifier(benchmark::State& state) {
   TAbsTool tool;
   tool.SetView_(0, f.view.get());
   // Every repetition rectifies the synthetic channel, not the last one's output.
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   tool.execute(false, 0);
   for (auto _ : state) {
     tool.execute(true, 0);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kBytes);
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_Rectifier)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -87,14 +87,14 @@ void BM_Gain(benchmark::State& state) {
   TTVGCParam p{true, TGainCurveHolder(curve)};
   tool.SetParam(0, &p);
   // Every repetition amplifies the synthetic channel, not the last one's output.
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   tool.execute(false, 0);
   for (auto _ : state) {
     tool.execute(true, 0);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kBytes);
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_Gain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -113,14 +113,14 @@ void RunFrequencyFilter(benchmark::State& state, TSet set) {
   if constexpr (requires { set.Range; }) set.Range = static_cast<int32_t>(state.range(0));
   tool.SetParam(0, &set);
   tool.SetRange(static_cast<uint8_t>(state.range(0)));
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   tool.execute(false, 0);
   for (auto _ : state) {
     tool.execute(true, 0);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kTraces} * kSamples * state.range(0));
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   TWorkerPool::Instance().SetThreadCount(0);
 }
 
@@ -150,12 +150,12 @@ void RunInstantaneous(benchmark::State& state, TOutputType type) {
   tool.SetParam(0, &set);
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+    f.Restore();
     state.ResumeTiming();
     tool.execute(false, 0);
     benchmark::ClobberMemory();
   }
-  std::memcpy(f.view->dezoData.Data(), f.raw.data(), static_cast<size_t>(kBytes));
+  f.Restore();
   state.SetItemsProcessed(state.iterations() * kTraces);
   state.SetBytesProcessed(state.iterations() * kBytes);
   TWorkerPool::Instance().SetThreadCount(0);
