@@ -152,24 +152,24 @@ inline constexpr float cZero = 0.0f;
 inline constexpr float cOne = 1.0f;
 inline constexpr float cOneHalf = 0.5f;
 
-inline constexpr TMatrix4f IdentityHmgMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-inline constexpr TMatrix4f EmptyHmgMatrix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr TMatrix4f IdentityHmgMatrix{{{{{{1, 0, 0, 0}}}, {{{0, 1, 0, 0}}}, {{{0, 0, 1, 0}}}, {{{0, 0, 0, 1}}}}}};
+inline constexpr TMatrix4f EmptyHmgMatrix{{{{{{0, 0, 0, 0}}}, {{{0, 0, 0, 0}}}, {{{0, 0, 0, 0}}}, {{{0, 0, 0, 0}}}}}};
 
-inline constexpr TVector3f XVector{1, 0, 0};
-inline constexpr TVector3f YVector{0, 1, 0};
-inline constexpr TVector3f ZVector{0, 0, 1};
-inline constexpr TVector3f NullVector{0, 0, 0};
-inline constexpr TVector4f XHmgVector{1, 0, 0, 0};
-inline constexpr TVector4f YHmgVector{0, 1, 0, 0};
-inline constexpr TVector4f ZHmgVector{0, 0, 1, 0};
-inline constexpr TVector4f WHmgVector{0, 0, 0, 1};
-inline constexpr TVector4f NullHmgVector{0, 0, 0, 0};
-inline constexpr TVector4f XYZHmgVector{1, 1, 1, 0};
-inline constexpr TVector4f NullHmgPoint{0, 0, 0, 1};
+inline constexpr TVector3f XVector{{{1, 0, 0}}};
+inline constexpr TVector3f YVector{{{0, 1, 0}}};
+inline constexpr TVector3f ZVector{{{0, 0, 1}}};
+inline constexpr TVector3f NullVector{{{0, 0, 0}}};
+inline constexpr TVector4f XHmgVector{{{1, 0, 0, 0}}};
+inline constexpr TVector4f YHmgVector{{{0, 1, 0, 0}}};
+inline constexpr TVector4f ZHmgVector{{{0, 0, 1, 0}}};
+inline constexpr TVector4f WHmgVector{{{0, 0, 0, 1}}};
+inline constexpr TVector4f NullHmgVector{{{0, 0, 0, 0}}};
+inline constexpr TVector4f XYZHmgVector{{{1, 1, 1, 0}}};
+inline constexpr TVector4f NullHmgPoint{{{0, 0, 0, 1}}};
 
 inline constexpr TTexPoint XYTexPoint{1, 1};
 inline constexpr TTexPoint XTexPoint{1, 0};
 inline constexpr TTexPoint YTexPoint{0, 1};
 inline constexpr TTexPoint NullTexPoint{0, 0};
 
-inline constexpr TQuaternion IdentityQuaternion{{0, 0, 0}, 1};
+inline constexpr TQuaternion IdentityQuaternion{{{{0, 0, 0}}}, 1};
