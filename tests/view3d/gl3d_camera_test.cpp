@@ -119,8 +119,11 @@ protected:
     Application->HookKey(message, false);
   }
 
+  // A flight is fifty steps, each drawn: with the sanitizers on a busy machine
+  // a step can take a tenth of a second and more, so the wait is generous (it
+  // ends as soon as the camera lands).
   static void Landed(Tgl3DForm& view) {
-    ASSERT_TRUE(ProcessMessagesUntil([&] { return !view.CameraFlying(); }));
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return !view.CameraFlying(); }, std::chrono::seconds(60)));
   }
 
   TProjectForm* owner = nullptr;
