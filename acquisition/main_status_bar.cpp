@@ -3,6 +3,7 @@
 #include "acquisition/main_form.h"
 #include "acquisition/main_info_panel.h"
 #include "platform/rtl/rounding.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/status_bar.h"
 #include "radar/control_radar.h"
 #include "radar/radar.h"

@@ -8,6 +8,7 @@
 #include "acquisition/topo_pictures.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/place_controls.h"
 #include "platform/ui/adv_popup_menu.h"

@@ -4,6 +4,7 @@
 #include "project/display_choices.h"
 #include "project/main_form.h"
 #include "project/main_form_pictures.h"
+#include "platform/rtl/paths.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/image.h"

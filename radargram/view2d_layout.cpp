@@ -14,6 +14,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/scroll_bar.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
 #include "platform/ui/tree_view.h"

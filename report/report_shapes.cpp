@@ -8,6 +8,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/scroll_box.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "project/planning_context.h"
 #include "report/report_file.h"

@@ -3,6 +3,7 @@
 #include "engine3d/class_registry.h"
 #include "engine3d/component_tree.h"
 #include "engine3d/material_library.h"
+#include "engine3d/published_properties.h"
 #include "platform/rtl/sys_utils.h"
 #include "scene3d/base_scene_object.h"
 #include "scene3d/scene_classes.h"

@@ -15,6 +15,7 @@
 // Needs a QApplication and the dialog script enabled (messages are recorded).
 
 #include "platform/ui/dialog_script.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/project_file.h"
 #include "project/project_file_host.h"

@@ -2,6 +2,7 @@
 // against the projection itself, refused points, and the dialog's transform.
 
 #include "plan/gps_coordinates_dialogs.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/modal_results.h"

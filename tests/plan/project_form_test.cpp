@@ -7,6 +7,7 @@
 #include "plan/plan_resources.h"
 #include "plan/project_panel.h"
 #include "plan/project_form.h"
+#include "platform/rtl/paths.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/combo_box.h"

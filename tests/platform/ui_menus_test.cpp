@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMenuBar>

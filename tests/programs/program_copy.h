@@ -6,6 +6,7 @@
 // keep any radar link on this machine, and the environment it runs headless in.
 
 #include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
 #include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/ini_files.h"
 

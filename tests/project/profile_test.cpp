@@ -15,6 +15,7 @@
 #include "profiledata/gauss_kruger.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
+#include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/streams.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
 #include "radargram/tool_messages.h"

@@ -8,6 +8,7 @@
 #include "tests/radargram/radargram_env.h"
 #include "tests/radargram/view2d_form_probe.h"
 #include "tests/tools/tool_test_support.h"
+#include "tools/common_tool.h"
 #include "tools/list_of_tools.h"
 #include "tools/tool_chain_library.h"
 #include "tools/window_tool_host.h"

@@ -3,6 +3,7 @@
 #include "platform/rtl/extended.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/streams.h"
+#include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "profiledata/channel_hooks.h"
 #include "profiledata/channel_store.h"

@@ -4,6 +4,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/chart.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
