@@ -54,20 +54,9 @@ BENCHMARK(BM_OneMemoryPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseR
 // The chain's restart at the rectifier (first = true): the saved input is
 // rectified into the display buffer.
 void BM_Rectifier(benchmark::State& state) {
-  TChannelFixture& f = Fixture();
-  TWorkerPool::Instance().SetThreadCount(static_cast<int>(state.range(0)));
   TAbsTool tool;
-  tool.SetView_(0, f.view.get());
-  // Every repetition rectifies the synthetic channel, not the last one's output.
-  f.Restore();
-  tool.execute(false, 0);
-  for (auto _ : state) {
-    tool.execute(true, 0);
-    benchmark::ClobberMemory();
-  }
+  bench_tool_channel::RunRestarts(state, tool, Fixture());
   state.SetBytesProcessed(state.iterations() * kBytes);
-  f.Restore();
-  TWorkerPool::Instance().SetThreadCount(0);
 }
 BENCHMARK(BM_Rectifier)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
