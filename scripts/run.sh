@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs Vandrel and Talvorn3 against a
+# Sets up the machine, builds what the run needs and runs Vandrel and Talvorn3 against a
 # simulated radar on loopback TCP whose GPS receiver walks north.
 #
 # With a display: starts the simulator and Vandrel from build-release/run/, which
@@ -29,7 +29,11 @@ export GPR_LOOPBACK_ONLY=1
 BUILD_DIR=${BUILD_DIR:-build-release}
 export BUILD_DIR
 ./scripts/setup.sh
-./scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGPR_BUILD_BENCH=OFF
+# Only what this run starts, and what that links: both programs, the simulator,
+# the tool that writes the recording's default settings and the 3D stage. The
+# test programs are the test command's (scripts/test.sh builds everything).
+BUILD_TARGETS="Talvorn3 Vandrel radarsim_program write_default_settings survey_3d_stage" \
+  ./scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGPR_BUILD_BENCH=OFF
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 SIMULATOR="$BUILD_DIR/tests/support/radarsim/radarsim"
 STAGE_3D="$BUILD_DIR/tests/support/survey_3d_stage/survey_3d_stage"
