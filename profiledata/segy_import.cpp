@@ -63,13 +63,6 @@ private:
   bool big_;
 };
 
-int32_t RoundSample(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (v <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(std::nearbyint(v));
-}
-
 bool FormatHasReader(uint16_t format) { return format >= 1 && format <= 5; }
 bool IsFloatFormat(uint16_t format) { return format == 1 || format == 5; }
 int64_t SampleBytes(uint16_t format) { return format == 3 ? 2 : 4; }
@@ -77,6 +70,37 @@ int64_t SampleBytes(uint16_t format) { return format == 3 ? 2 : 4; }
 double FloatSample(uint32_t bits, uint16_t format) {
   return format == 1 ? IbmFloatToDouble(bits) : static_cast<double>(std::bit_cast<float>(bits));
 }
+
+// The largest magnitude among float samples, found from their bit patterns
+// without decoding a sample: an IEEE single's magnitude grows with its bits
+// less the sign (NaN patterns lie above infinity's and are left out); an IBM
+// single's, for one exponent, with its fraction, so the largest fraction of each
+// of the 128 exponents is kept and only those are decoded at the end.
+class TLargestFloat {
+public:
+  explicit TLargestFloat(uint16_t format) : ibm_(format == 1) {}
+  void Take(uint32_t bits) {
+    if (ibm_) {
+      uint32_t& largest = ibmFraction_[(bits >> 24) & 0x7F];
+      largest = std::max(largest, bits & 0x00FFFFFFu);
+    } else if (const uint32_t magnitude = bits & 0x7FFFFFFFu; magnitude <= kInfinityBits) {
+      ieeeBits_ = std::max(ieeeBits_, magnitude);
+    }
+  }
+  double Value() const {
+    if (!ibm_) return static_cast<double>(std::bit_cast<float>(ieeeBits_));
+    double largest = 0;
+    for (uint32_t e = 0; e < ibmFraction_.size(); ++e)
+      largest = std::max(largest, IbmFloatToDouble(e << 24 | ibmFraction_[e]));
+    return largest;
+  }
+
+private:
+  static constexpr uint32_t kInfinityBits = 0x7F800000u;
+  bool ibm_;
+  uint32_t ieeeBits_ = 0;
+  std::array<uint32_t, 128> ibmFraction_{};
+};
 
 // The binary header as the import uses it.
 struct TSegyLayout {
@@ -277,14 +301,13 @@ void SetTraceRange(TSettingData& settings, T2Dview& store, int64_t traces) {
   settings.SetMaxTrace(static_cast<int32_t>(traces));
 }
 
-// Keeps the first `traces` traces of the raw block; the working block gets their size.
+// Keeps the first `traces` traces of the raw block.
 void KeepTraces(TSettingData& settings, T2Dview& store, int64_t traces) {
   const int64_t bytes = traces * settings.GetLongTrace() * 4;
   TSampleBlock raw;
   raw.Allocate(bytes);
   if (bytes > 0) std::memcpy(raw.Data(), store.RawData.Data(), static_cast<size_t>(bytes));
   store.RawData = std::move(raw);
-  store.dezoData.Allocate(bytes);
   SetTraceRange(settings, store, traces);
 }
 
@@ -296,9 +319,10 @@ void ShowProgress(ISettingsFilesWindow* window, int64_t done, int64_t total) {
 }
 
 struct TTraceReading {
+  explicit TTraceReading(uint16_t format) : LargestFloat(format) {}
   int64_t Done = 0;
   // Of every float sample of the traces read, dropped ones included.
-  double LargestFloat = 0;
+  TLargestFloat LargestFloat;
 };
 
 // Reads the traces into the raw block, float samples as their bit patterns (the
@@ -332,9 +356,7 @@ void ReadTraces(TStream& stream, const TSegyLayout& layout, TSettingData& settin
     if (floats) {
       for (int32_t k = 0; k < layout.Samples; ++k) {
         const uint32_t bits = order.U32(samples.data() + 4 * int64_t{k});
-        // NaN compares false and is left out.
-        if (const double magnitude = std::fabs(FloatSample(bits, layout.Format)); magnitude > reading.LargestFloat)
-          reading.LargestFloat = magnitude;
+        reading.LargestFloat.Take(bits);
         if (k < kept) raw[k] = static_cast<int32_t>(bits);
       }
     } else {
@@ -345,9 +367,11 @@ void ReadTraces(TStream& stream, const TSegyLayout& layout, TSettingData& settin
   }
 }
 
-// The float bit patterns of the raw block as rounded samples times the factor.
+// The float bit patterns of the raw block as rounded samples times the factor:
+// each sample is decoded here, once.
 void ScaleFloats(int32_t* raw, int64_t count, uint16_t format, double factor) {
-  for (int64_t k = 0; k < count; ++k) raw[k] = RoundSample(FloatSample(static_cast<uint32_t>(raw[k]), format) * factor);
+  for (int64_t k = 0; k < count; ++k)
+    raw[k] = RoundToInt32Fast(FloatSample(static_cast<uint32_t>(raw[k]), format) * factor);
 }
 
 QString Nanoseconds(int32_t intervalPs, int64_t samples) {
@@ -392,8 +416,11 @@ float SwapFloat32(uint32_t x) { return std::bit_cast<float>(SwapInt32(x)); }
 double IbmFloatToDouble(uint32_t bits) {
   const uint32_t fraction = bits & 0x00FFFFFFu;
   const int exponent = static_cast<int>((bits >> 24) & 0x7F) - 64;
-  // value = 0.fraction (24 bits) x 16^exponent
-  const double magnitude = std::ldexp(static_cast<double>(fraction), 4 * exponent - 24);
+  // value = 0.fraction (24 bits) x 16^exponent: the fraction times 2^(4 x
+  // exponent - 24), a power of two from 2^-280 to 2^228, which a double holds
+  // as a normal number (built from its exponent field): the product is exact.
+  const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + 4 * exponent - 24) << 52);
+  const double magnitude = static_cast<double>(fraction) * scale;
   return (bits & 0x80000000u) ? -magnitude : magnitude;
 }
 
@@ -463,12 +490,14 @@ TSegyImportResult ImportSegYStream(TStream& stream, const QString& fileName, TSe
   ApplySampling(settings, *layout);
   if (window) window->SetProgressWidth(kProgressChannel, 1);
   TSegyImportResult result{siImported, 0};
-  TTraceReading reading;
+  TTraceReading reading(layout->Format);
   try {
     SetTraceRange(settings, store, layout->Traces);
     const int64_t bytes = store.SizeDat();
+    // One block is filled; the working block shares it (below) until either
+    // is changed.
+    store.dezoData.Reset();
     store.RawData.Allocate(bytes);
-    store.dezoData.Allocate(bytes);
     ReadTraces(stream, *layout, settings, store, window, reading);
     result.Traces = reading.Done;
   } catch (const EStreamError&) {
@@ -487,10 +516,11 @@ TSegyImportResult ImportSegYStream(TStream& stream, const QString& fileName, TSe
 
   const int32_t longTrace = settings.GetLongTrace();
   const int64_t samples = result.Traces * longTrace;
-  const double factor = IsFloatFormat(layout->Format) ? FloatScaleFactor(reading.LargestFloat) : 1;
+  const double largestFloat = reading.LargestFloat.Value();
+  const double factor = IsFloatFormat(layout->Format) ? FloatScaleFactor(largestFloat) : 1;
   if (IsFloatFormat(layout->Format)) ScaleFloats(store.RawData.Data(), samples, layout->Format, factor);
-  std::memcpy(store.dezoData.Data(), store.RawData.Data(), static_cast<size_t>(samples) * 4);
-  const QStringList notes = ImportNotes(fileName, *layout, longTrace, reading.LargestFloat, factor);
+  store.dezoData.ShareOf(store.RawData);
+  const QStringList notes = ImportNotes(fileName, *layout, longTrace, largestFloat, factor);
   if (!notes.isEmpty()) MessageDlg(notes.join(QStringLiteral("\r\n\r\n")), mtInformation, TMsgDlgButtons{mbOK}, 0);
   return result;
 }

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 
 namespace segy_import_test {
 
@@ -810,6 +811,122 @@ TEST(SegyImport, TracesOf1500SamplesKeepTheirFirst1000AndTheImportSaysWhatWasDro
                                .arg(file) +
                            QStringLiteral("\r\n\r\n") + dropped.arg(file)});
   ExpectSegyioSamples(*env.store, *content, 1000, 1000);
+}
+
+// ---- Float and integer samples bit pattern by bit pattern ---------------------------------------
+
+// The rule for the samples, written out one sample at a time: every sample of
+// the file (those dropped behind the 1000th too) decoded for the largest float
+// magnitude, the power of ten from it, then each kept sample decoded again,
+// multiplied, rounded half to even and kept inside the i32 range (NaN is 0).
+double RuleFloat(uint32_t bits, uint16_t format) {
+  if (format == 5) return static_cast<double>(std::bit_cast<float>(bits));
+  const double magnitude = std::ldexp(static_cast<double>(bits & 0x00FFFFFFu), 4 * (int((bits >> 24) & 0x7F) - 64) - 24);
+  return (bits & 0x80000000u) ? -magnitude : magnitude;
+}
+
+int32_t RuleSample(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(std::nearbyint(v));
+}
+
+// Bit patterns of one kind: any, floats below 1000 in magnitude (IBM ones
+// unnormalised too, IEEE ones with NaNs, infinity left out), or tiny ones
+// (IEEE subnormals, IBM singles of the lowest exponents).
+enum class TBits { Any, Below1000, Tiny };
+
+uint32_t RandomBits(std::mt19937& rng, uint16_t format, TBits kind) {
+  const uint32_t any = static_cast<uint32_t>(rng());
+  if (kind == TBits::Any || format == 2) return any;
+  const uint32_t sign = any & 0x80000000u;
+  if (format == 5) {
+    if (kind == TBits::Below1000 && rng() % 50 == 0) return sign | 0x7F800000u | (any & 0x007FFFFFu) | 1u;  // NaN
+    const uint32_t exponent = kind == TBits::Tiny ? rng() % 4 : rng() % 136;
+    return sign | exponent << 23 | (any & 0x007FFFFFu);
+  }
+  const uint32_t exponent = kind == TBits::Tiny ? rng() % 8 : rng() % 67;
+  // The highest exponent only with small fractions: its samples have the
+  // largest bit patterns, not the largest magnitudes.
+  const uint32_t shift = exponent == 66 ? 16 + rng() % 8 : rng() % 24;
+  return sign | exponent << 24 | ((any & 0x00FFFFFFu) >> shift);
+}
+
+TEST(SegyImport, EveryBitPatternOfFormats125ImportsByTheSampleRule) {
+  constexpr int kTraces = 3, kNs = 1500, kKept = 1000;
+  std::mt19937 rng(179);
+  for (const uint16_t format : {1, 2, 5}) {
+    for (const bool bigEndian : {true, false}) {
+      for (const TBits kind : {TBits::Any, TBits::Below1000, TBits::Tiny}) {
+        if (format == 2 && kind != TBits::Any) continue;
+        SCOPED_TRACE(std::to_string(format) + (bigEndian ? " big " : " little ") + std::to_string(int(kind)));
+        TSegyFile f = FileOf(kTraces, kNs, format, bigEndian);
+        QByteArray bytes = f.Build();
+        std::vector<uint32_t> bits(static_cast<size_t>(kTraces * kNs));
+        for (uint32_t& b : bits) b = RandomBits(rng, format, kind);
+        // The largest magnitude in a dropped sample: it still sets the factor.
+        if (format != 2 && kind == TBits::Below1000) bits[kNs - 1] = format == 5 ? 0x43F00000u : 0x41FFFFFFu;
+        for (int t = 0; t < kTraces; ++t)
+          for (int k = 0; k < kNs; ++k) {
+            const uint32_t b = bits[size_t(t * kNs + k)];
+            const qsizetype at = qsizetype(3600 + t * f.TraceBytes() + 240 + 4 * k);
+            for (int i = 0; i < 4; ++i) bytes[at + i] = char(b >> (bigEndian ? 24 - 8 * i : 8 * i));
+          }
+        double largest = 0;
+        if (format != 2)
+          for (const uint32_t b : bits) largest = std::max(largest, std::fabs(RuleFloat(b, format)));  // NaN: left out
+        double factor = 1;
+        if (largest > 0 && largest < 1000) {
+          while (largest * factor < 1000) factor *= 10;
+        }
+
+        TFilesEnv env;
+        const QString file = env.Path(QStringLiteral("in.sgy"));
+        WriteFileBytes(file, bytes);
+        const std::vector<QString> shown = ImportAnswering(env, file, 1);
+        const T2Dview& store = *env.store;
+        ASSERT_EQ(store.RawData.Bytes(), kTraces * kKept * 4);
+        for (int t = 0; t < kTraces; ++t)
+          for (int k = 0; k < kKept; ++k) {
+            const uint32_t b = bits[size_t(t * kNs + k)];
+            const int32_t expected = format == 2 ? static_cast<int32_t>(b) : RuleSample(RuleFloat(b, format) * factor);
+            ASSERT_EQ(Raw(store, t * kKept + k), expected) << t << ":" << k << " bits " << std::hex << b;
+          }
+        ASSERT_EQ(std::memcmp(store.RawData.Data(), store.dezoData.Data(), kTraces * kKept * 4), 0);
+        QString notes = QStringLiteral(
+                            "Each trace of the SEG-Y file %1 has 1500 samples (300 ns), and a profile holds at most "
+                            "1000: the first 1000 samples (200 ns) of each trace were kept, the last 500 (100 ns) "
+                            "dropped.")
+                            .arg(file);
+        if (factor != 1)
+          notes = QStringLiteral("The samples of the SEG-Y file %1 are floating-point values of at most %2 in "
+                                 "magnitude: they were multiplied by %3.")
+                      .arg(file, FloatToStr(largest), FloatToStr(factor)) +
+                  QStringLiteral("\r\n\r\n") + notes;
+        EXPECT_EQ(shown, std::vector<QString>{notes});
+      }
+    }
+  }
+}
+
+TEST(SegyImport, TheWorkingBlockAndTheRawSamplesChangeApart) {
+  TFilesEnv env;
+  ASSERT_TRUE(Import(env, FileOf(4, 250, 5).Build()));
+  T2Dview& store = *env.store;
+  const int64_t samples = 4 * 250;
+  ASSERT_EQ(store.dezoData.Bytes(), samples * 4);
+  // Processing writes the working block: the raw samples stay as read.
+  store.dezoData.Data()[7] = 123456;
+  EXPECT_EQ(store.dezoData.Data()[7], 123456);
+  EXPECT_EQ(Raw(store, 7), Value(0, 7));
+  // And the other way round: each block now holds its own samples.
+  store.RawData.Data()[8] = -5;
+  EXPECT_EQ(static_cast<const TSampleBlock&>(store.dezoData).Data()[8], Value(0, 8));
+  for (int64_t i = 0; i < samples; ++i) {
+    if (i == 7 || i == 8) continue;
+    ASSERT_EQ(static_cast<const TSampleBlock&>(store.dezoData).Data()[i], Raw(store, i)) << i;
+  }
 }
 
 }  // namespace segy_import_test
