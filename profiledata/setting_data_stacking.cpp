@@ -60,7 +60,9 @@ void TSettingData::PrepareStacking() {
   long double sum = 0;
   int runs = 0;
   for (int64_t i = 0; i < longTrace; ++i) {
-    const uint16_t count = uint16_t(Round(k * (std::exp(i / b) - 1) * FStackingVolume + 1));
+    // Rounded as Round does (half to even), without its save of the
+    // floating-point environment on every sample.
+    const uint16_t count = uint16_t(RoundToInt64Fast(k * (std::exp(i / b) - 1) * FStackingVolume + 1));
     sum += count;
     // Only 1000 runs fit; a trace from a damaged record that needs more keeps the
     // first 1000 (the mean still covers every sample).
