@@ -8,6 +8,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/channel_store_messages.h"
 #include "profiledata/record_format.h"
+#include "profiledata/segy_samples.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/settings_files_hooks.h"
 
@@ -54,7 +55,7 @@ public:
   uint32_t U32(const uint8_t* p) const {
     uint32_t v;
     std::memcpy(&v, p, 4);
-    return big_ ? SwapInt32(v) : v;
+    return big_ ? __builtin_bswap32(v) : v;
   }
   int32_t I32(const uint8_t* p) const { return static_cast<int32_t>(U32(p)); }
   float F32(const uint8_t* p) const { return std::bit_cast<float>(U32(p)); }
@@ -66,41 +67,6 @@ private:
 bool FormatHasReader(uint16_t format) { return format >= 1 && format <= 5; }
 bool IsFloatFormat(uint16_t format) { return format == 1 || format == 5; }
 int64_t SampleBytes(uint16_t format) { return format == 3 ? 2 : 4; }
-
-double FloatSample(uint32_t bits, uint16_t format) {
-  return format == 1 ? IbmFloatToDouble(bits) : static_cast<double>(std::bit_cast<float>(bits));
-}
-
-// The largest magnitude among float samples, found from their bit patterns
-// without decoding a sample: an IEEE single's magnitude grows with its bits
-// less the sign (NaN patterns lie above infinity's and are left out); an IBM
-// single's, for one exponent, with its fraction, so the largest fraction of each
-// of the 128 exponents is kept and only those are decoded at the end.
-class TLargestFloat {
-public:
-  explicit TLargestFloat(uint16_t format) : ibm_(format == 1) {}
-  void Take(uint32_t bits) {
-    if (ibm_) {
-      uint32_t& largest = ibmFraction_[(bits >> 24) & 0x7F];
-      largest = std::max(largest, bits & 0x00FFFFFFu);
-    } else if (const uint32_t magnitude = bits & 0x7FFFFFFFu; magnitude <= kInfinityBits) {
-      ieeeBits_ = std::max(ieeeBits_, magnitude);
-    }
-  }
-  double Value() const {
-    if (!ibm_) return static_cast<double>(std::bit_cast<float>(ieeeBits_));
-    double largest = 0;
-    for (uint32_t e = 0; e < ibmFraction_.size(); ++e)
-      largest = std::max(largest, IbmFloatToDouble(e << 24 | ibmFraction_[e]));
-    return largest;
-  }
-
-private:
-  static constexpr uint32_t kInfinityBits = 0x7F800000u;
-  bool ibm_;
-  uint32_t ieeeBits_ = 0;
-  std::array<uint32_t, 128> ibmFraction_{};
-};
 
 // The binary header as the import uses it.
 struct TSegyLayout {
@@ -319,15 +285,18 @@ void ShowProgress(ISettingsFilesWindow* window, int64_t done, int64_t total) {
 }
 
 struct TTraceReading {
-  explicit TTraceReading(uint16_t format) : LargestFloat(format) {}
+  explicit TTraceReading(uint16_t format) : LargestFloat(format == 1) {}
   int64_t Done = 0;
   // Of every float sample of the traces read, dropped ones included.
-  TLargestFloat LargestFloat;
+  segy_samples::TLargestFloat LargestFloat;
 };
 
 // Reads the traces into the raw block, float samples as their bit patterns (the
 // factor that scales them is known only once every trace was seen); the
-// settings' NMEA list and trace step follow the trace headers.
+// settings' NMEA list and trace step follow the trace headers. The file is read
+// in runs of whole traces, each run ending with a trace whose progress is shown
+// (the progress lets the message loop run: what happens to the file meanwhile is
+// met by the next run); a run cut short by the file's end keeps its whole traces.
 void ReadTraces(TStream& stream, const TSegyLayout& layout, TSettingData& settings, T2Dview& store,
                 ISettingsFilesWindow* window, TTraceReading& reading) {
   const TFieldOrder order(layout.BigEndian);
@@ -335,43 +304,38 @@ void ReadTraces(TStream& stream, const TSegyLayout& layout, TSettingData& settin
   const int32_t kept = std::min(layout.Samples, longTrace);
   const bool floats = IsFloatFormat(layout.Format);
   const int64_t samplesAt = sl::TraceHeaderBytes * (1 + layout.AdditionalHeaders);
-  const int64_t sampleBytes = layout.TraceBytes - samplesAt;
-  std::array<uint8_t, sl::TraceHeaderBytes> header;
-  std::vector<uint8_t> samples(static_cast<size_t>(sampleBytes));
+  std::vector<uint8_t> run;
+  int32_t* raw = store.RawData.Data();
   QString previous;
-  for (int64_t i = 0; i < layout.Traces; ++i) {
-    const int64_t at = layout.FirstTrace + i * layout.TraceBytes;
-    stream.SetPosition(at);
-    stream.ReadBuffer(header.data(), sl::TraceHeaderBytes);
-    // The additional trace headers are skipped.
-    if (layout.AdditionalHeaders > 0) stream.SetPosition(at + samplesAt);
-    stream.ReadBuffer(samples.data(), sampleBytes);
-    if (const std::optional<QString> sentence = TraceSentence(header.data(), order);
-        sentence && *sentence != previous) {
-      settings.NMEIStrings.push_back(QString::number(i + 1) + u'=' + *sentence);
-      previous = *sentence;
-    }
-    if (i == 1) settings.SetWheelStep(TraceStepFrom(header.data(), order, settings));
-    int32_t* raw = store.RawData.Data() + i * longTrace;
-    if (floats) {
-      for (int32_t k = 0; k < layout.Samples; ++k) {
-        const uint32_t bits = order.U32(samples.data() + 4 * int64_t{k});
-        reading.LargestFloat.Take(bits);
-        if (k < kept) raw[k] = static_cast<int32_t>(bits);
+  for (int64_t first = 0; first < layout.Traces;) {
+    // Up to the next trace whose progress is shown: 0, 20, 40, ...
+    const int64_t end = std::min(layout.Traces, (first + kProgressEvery - 1) / kProgressEvery * kProgressEvery + 1);
+    const int64_t wanted = (end - first) * layout.TraceBytes;
+    run.resize(static_cast<size_t>(wanted));
+    stream.SetPosition(layout.FirstTrace + first * layout.TraceBytes);
+    const int64_t got = stream.Read(run.data(), wanted);
+    const int64_t whole = first + got / layout.TraceBytes;
+    for (int64_t i = first; i < whole; ++i) {
+      const uint8_t* header = run.data() + (i - first) * layout.TraceBytes;
+      // The additional trace headers are skipped.
+      const uint8_t* samples = header + samplesAt;
+      if (const std::optional<QString> sentence = TraceSentence(header, order); sentence && *sentence != previous) {
+        settings.NMEIStrings.push_back(QString::number(i + 1) + u'=' + *sentence);
+        previous = *sentence;
       }
-    } else {
-      DecodeIntegers(samples.data(), kept, layout, raw);
+      if (i == 1) settings.SetWheelStep(TraceStepFrom(header, order, settings));
+      int32_t* trace = raw + i * longTrace;
+      if (floats) {
+        reading.LargestFloat.TakeTrace(samples, layout.Samples, kept, layout.BigEndian, trace);
+      } else {
+        DecodeIntegers(samples, kept, layout, trace);
+      }
+      reading.Done = i + 1;
+      if (i % kProgressEvery == 0) ShowProgress(window, reading.Done, layout.Traces);
     }
-    reading.Done = i + 1;
-    if (i % kProgressEvery == 0) ShowProgress(window, reading.Done, layout.Traces);
+    if (whole < end) throw EReadError();
+    first = end;
   }
-}
-
-// The float bit patterns of the raw block as rounded samples times the factor:
-// each sample is decoded here, once.
-void ScaleFloats(int32_t* raw, int64_t count, uint16_t format, double factor) {
-  for (int64_t k = 0; k < count; ++k)
-    raw[k] = RoundToInt32Fast(FloatSample(static_cast<uint32_t>(raw[k]), format) * factor);
 }
 
 QString Nanoseconds(int32_t intervalPs, int64_t samples) {
@@ -413,16 +377,7 @@ uint32_t SwapInt32(uint32_t x) { return __builtin_bswap32(x); }
 
 float SwapFloat32(uint32_t x) { return std::bit_cast<float>(SwapInt32(x)); }
 
-double IbmFloatToDouble(uint32_t bits) {
-  const uint32_t fraction = bits & 0x00FFFFFFu;
-  const int exponent = static_cast<int>((bits >> 24) & 0x7F) - 64;
-  // value = 0.fraction (24 bits) x 16^exponent: the fraction times 2^(4 x
-  // exponent - 24), a power of two from 2^-280 to 2^228, which a double holds
-  // as a normal number (built from its exponent field): the product is exact.
-  const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + 4 * exponent - 24) << 52);
-  const double magnitude = static_cast<double>(fraction) * scale;
-  return (bits & 0x80000000u) ? -magnitude : magnitude;
-}
+double IbmFloatToDouble(uint32_t bits) { return segy_samples::IbmToDouble(bits); }
 
 int32_t SamplesToOverStep(int32_t n, uint8_t& OverStep) {
   const int32_t step = n < sl::MinSamples ? 255 : 1000 / n;
@@ -518,7 +473,8 @@ TSegyImportResult ImportSegYStream(TStream& stream, const QString& fileName, TSe
   const int64_t samples = result.Traces * longTrace;
   const double largestFloat = reading.LargestFloat.Value();
   const double factor = IsFloatFormat(layout->Format) ? FloatScaleFactor(largestFloat) : 1;
-  if (IsFloatFormat(layout->Format)) ScaleFloats(store.RawData.Data(), samples, layout->Format, factor);
+  if (IsFloatFormat(layout->Format))
+    segy_samples::ScaleFloats(store.RawData.Data(), samples, layout->Format == 1, factor);
   store.dezoData.ShareOf(store.RawData);
   const QStringList notes = ImportNotes(fileName, *layout, longTrace, largestFloat, factor);
   if (!notes.isEmpty()) MessageDlg(notes.join(QStringLiteral("\r\n\r\n")), mtInformation, TMsgDlgButtons{mbOK}, 0);
