@@ -854,7 +854,8 @@ uint32_t RandomBits(std::mt19937& rng, uint16_t format, TBits kind) {
 }
 
 TEST(SegyImport, EveryBitPatternOfFormats125ImportsByTheSampleRule) {
-  constexpr int kTraces = 3, kNs = 1500, kKept = 1000;
+  // 1501 samples: the vector loops end in a part group.
+  constexpr int kTraces = 3, kNs = 1501, kKept = 1000;
   std::mt19937 rng(179);
   for (const uint16_t format : {1, 2, 5}) {
     for (const bool bigEndian : {true, false}) {
@@ -895,9 +896,9 @@ TEST(SegyImport, EveryBitPatternOfFormats125ImportsByTheSampleRule) {
           }
         ASSERT_EQ(std::memcmp(store.RawData.Data(), store.dezoData.Data(), kTraces * kKept * 4), 0);
         QString notes = QStringLiteral(
-                            "Each trace of the SEG-Y file %1 has 1500 samples (300 ns), and a profile holds at most "
-                            "1000: the first 1000 samples (200 ns) of each trace were kept, the last 500 (100 ns) "
-                            "dropped.")
+                            "Each trace of the SEG-Y file %1 has 1501 samples (300.2 ns), and a profile holds at "
+                            "most 1000: the first 1000 samples (200 ns) of each trace were kept, the last 501 "
+                            "(100.2 ns) dropped.")
                             .arg(file);
         if (factor != 1)
           notes = QStringLiteral("The samples of the SEG-Y file %1 are floating-point values of at most %2 in "
