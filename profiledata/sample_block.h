@@ -16,6 +16,7 @@
 
 #include "profiledata/record_format.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,7 @@ public:
     const uint64_t samples = (static_cast<uint64_t>(bytes) + 3) / 4;
     void* memory = std::calloc(samples, sizeof(int32_t));
     if (!memory) throw std::bad_alloc();
+    AdviseHugePages(memory, samples * sizeof(int32_t));
     data_ = TShared(static_cast<int32_t*>(memory), TFree{});
     bytes_ = bytes;
   }
@@ -78,10 +80,12 @@ private:
     void operator()(int32_t* p) const { std::free(p); }
   };
   using TShared = std::shared_ptr<int32_t[]>;
+  static void AdviseHugePages(void* memory, size_t bytes);
   void Unshare() {
     const size_t size = static_cast<size_t>(Samples()) * sizeof(int32_t);
     void* memory = std::malloc(size);
     if (!memory) throw std::bad_alloc();
+    AdviseHugePages(memory, size);
     std::memcpy(memory, data_.get(), size);
     data_ = TShared(static_cast<int32_t*>(memory), TFree{});
   }

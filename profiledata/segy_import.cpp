@@ -206,7 +206,7 @@ void DecodeIntegers(const uint8_t* p, int32_t count, const TSegyLayout& layout, 
   if (layout.Format == 3) {
     for (int32_t k = 0; k < count; ++k) out[k] = order.I16(p + 2 * k);
   } else {
-    for (int32_t k = 0; k < count; ++k) out[k] = order.I32(p + 4 * k);
+    segy_samples::TakeIntegers(p, count, layout.BigEndian, out);
   }
 }
 

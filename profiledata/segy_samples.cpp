@@ -169,7 +169,22 @@ void Scale(int32_t* raw, int64_t count, double factor) {
   }
 }
 
+template <bool BigEndian>
+void Integers(const uint8_t* p, int32_t n, int32_t* out) {
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), BitsAt4<BigEndian>(p, k));
+  for (; k < n; ++k) out[k] = static_cast<int32_t>(BitsAt<BigEndian>(p, k));
+}
+
 }  // namespace
+
+void TakeIntegers(const uint8_t* p, int32_t n, bool bigEndian, int32_t* out) {
+  if (bigEndian) {
+    Integers<true>(p, n, out);
+  } else {
+    Integers<false>(p, n, out);
+  }
+}
 
 void TLargestFloat::TakeTrace(const uint8_t* p, int32_t n, int32_t kept, bool bigEndian, int32_t* out) {
   if (!ibm_) {

@@ -45,6 +45,9 @@ private:
   std::array<uint32_t, 128> ibmFraction_{};
 };
 
+// n 32-bit integer samples in the file's byte order from p, into out.
+void TakeIntegers(const uint8_t* p, int32_t n, bool bigEndian, int32_t* out);
+
 // The bit patterns of count samples at raw as the samples they stand for (IBM
 // or IEEE singles) times factor, rounded half to even, kept inside the i32
 // range; NaN gives 0.
