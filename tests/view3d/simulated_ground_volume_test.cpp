@@ -13,10 +13,15 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/dialog_script.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/tree_view.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
+#include "project/scan.h"
+#include "project/vandrel_project.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/support/radarsim/sim_engine.h"
 #include "tests/support/radarsim/sim_model.h"
@@ -26,6 +31,9 @@
 #include "view3d/interpol_volume.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
+#include "view3d/slice_property_form.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +128,7 @@ protected:
     spec.speed = c.speed;
     spec.depth = DepthOf(kWindowNs, c.speed);
     spec.wheelStep = (track.along[1] - track.along[0]) * 1000;
-    TProfile* profile = c.gps ? shown_->AddGps(spec, track.px, track.py) : shown_->Add(spec);
+    TProfile* profile = profile_ = c.gps ? shown_->AddGps(spec, track.px, track.py) : shown_->Add(spec);
     if (c.gps) profile->Gps().GetMinMaxGPSProfile();
     // The unit's step along the line (the recording's wheel step), and the
     // line placed anew by it.
@@ -144,6 +152,7 @@ protected:
   }
 
   TProjectForm* window_ = nullptr;
+  TProfile* profile_ = nullptr;
   std::unique_ptr<shown_profiles::TShownProject> shown_;
   volume_test_support::TFixedMemory plenty_{8000, 0};
 };
@@ -302,6 +311,109 @@ TEST_P(SimulatedGroundVolume, TheVolumeHoldsTheLayersAtTheirDepthsAndThePipesAsB
   ExpectLayersAtTheirDepths(v, c.speed);
   ExpectPipesAsBrightSpots(v, track, c.speed);
   ExpectCutsDiffer(v, c.speed);
+}
+
+// Radii too small for the traces: a column between two traces would find
+// none of them. The window says so before the run, naming the profile and
+// its spacing; "No" leaves the volume as it was, "Yes" runs.
+TEST_F(SimulatedGroundVolume, RadiiTooSmallForTheDataAreToldBeforeTheRun) {
+  const TCase c{100, 200, true, false};
+  const TTrack track = TrackOf(c);
+  Tgl3DForm& view = Show(c, track);
+  SelectStretch(view, track, c.speed);
+  view.REdit->SetValueReal(0.05L);
+  view.REdit->OnChangeFinish(view.REdit);
+  TDialogScript::QueueAnswer(mrNo);
+  view.btnRunInterpol->Click();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  const QString text = TDialogScript::Shown()[0].Text;
+  // The traces lie along the walked track, five wheel pulses (5 x 31.47 mm)
+  // apart along its line: the track's length over its steps.
+  double length = 0;
+  for (size_t t = 1; t < track.px.size(); ++t)
+    length += std::hypot(track.px[t] - track.px[t - 1], track.py[t] - track.py[t - 1]);
+  const QString spacing = QString::number(length / (track.px.size() - 1), 'f', 3);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("The radii are too small for the data"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("p1.dezo: traces ") + spacing + QStringLiteral(" m apart"))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Start the interpolation anyway?"))) << text.toStdString();
+  EXPECT_FALSE(view.D3Interpol && view.D3Interpol->HasColumns()) << "no run after \"No\"";
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  view.btnRunInterpol->Click();
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns()) << "the run after \"Yes\"";
+  // The window's own proposals are enough for these traces: no question.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrNo);  // the volume made is not to be saved first
+  view.REdit->SetValueReal(0.4L);
+  view.REdit->OnChangeFinish(view.REdit);
+  view.btnRunInterpol->Click();
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    EXPECT_FALSE(shown.Text.startsWith(QStringLiteral("The radii"))) << shown.Text.toStdString();
+}
+
+// Depth slices of the simulated ground saved from the 3D window lie on the
+// plan under the track they were cut from, at their own depths, and the
+// project tree names those depths.
+TEST_F(SimulatedGroundVolume, SavedDepthSlicesLieUnderTheTrackAtTheirDepths) {
+  const TCase c{100, 200, true, false};
+  const TTrack track = TrackOf(c);
+  Tgl3DForm& view = Show(c, track);
+  SelectStretch(view, track, c.speed);
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ProgramMainWindow()->SetLastFolderScan(folder.path());
+  TDialogScript::QueueModal([](TForm& form) {
+    auto& d = static_cast<TSlicePropertyForm&>(form);
+    d.FromToButton->Click();
+    d.UpSliceDigitEdit->SetValueReal(1.2L);
+    d.DownSliceDigitEdit->SetValueReal(1.3L);
+    d.StepSliceDigitEdit->SetValueReal(0.1L);
+    d.CountSlices();
+    d.OkButton->Click();
+  });
+  TDialogScript::QueueAnswer(mrOk);
+  view.LayerCutInterpolToolButton->Click();
+  TVandrelProject& project = *window_->Project();
+  ASSERT_EQ(project.ScansCount(), 2);
+  QStringList nodes;
+  TTreeNodes& items = *window_->ProjectTree()->Items();
+  for (int n = 0; n < items.Count(); ++n)
+    if (items.Item(n)->Text() == QStringLiteral("Depth Slices"))
+      for (int k = 0; k < items.Item(n)->Count(); ++k) nodes << items.Item(n)->Item(k)->Text();
+  EXPECT_EQ(nodes, (QStringList{QStringLiteral("Depth=1.20"), QStringLiteral("Depth=1.30")}));
+  for (int i = 0; i < 2; ++i) {
+    const TScan& scan = *project.GetScan(i);
+    SCOPED_TRACE(scan.FilenameScan.toStdString());
+    EXPECT_FLOAT_EQ(scan.Z00m, 1.2f + 0.1f * i);
+    // The plan rectangle from its north-west corner (X00m, Y00m), XWidthm
+    // east and YHeightm south, holds every trace of the stretch the box took.
+    int outside = 0;
+    for (size_t t = 0; t < track.px.size() && track.along[t] <= kStretchM - 0.5; ++t)
+      outside += !(track.px[t] >= scan.X00m && track.px[t] <= scan.X00m + scan.XWidthm &&
+                   track.py[t] <= scan.Y00m && track.py[t] >= scan.Y00m - scan.YHeightm);
+    EXPECT_EQ(outside, 0) << "corner (" << scan.X00m << ", " << scan.Y00m << "), " << scan.XWidthm << " x "
+                          << scan.YHeightm;
+    EXPECT_LT(scan.XWidthm, 4) << "the box is the stretch 1 m either side of the track";
+  }
+}
+
+// A GPS track that ends before the recording does: the traces past its last
+// fix have no place and give no points (they would all stand at the last
+// fix).
+TEST_F(SimulatedGroundVolume, TracesPastTheTracksEndGiveNoPoints) {
+  const TCase c{100, 200, true, false};
+  TTrack track = TrackOf(c);
+  Tgl3DForm& view = Show(c, track);
+  std::vector<double> xs(track.px.begin(), track.px.begin() + 120), ys(track.py.begin(), track.py.begin() + 120);
+  profile_->Gps().SetTrack(xs, ys);
+  SelectStretch(view, track, c.speed);
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns());
+  EXPECT_EQ(view.arProfile[0]->CntAr[0], 120);
+  EXPECT_EQ(view.arProfile[0]->CntAr[1], 120);
 }
 
 std::vector<TCase> Cases() {
