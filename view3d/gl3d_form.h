@@ -51,6 +51,7 @@
 #include "plan/plan_windows.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "project/profile_watcher.h"
 #include "project/project_windows.h"
 #include "view3d/profile_near.h"
 #include "view3d/volume_faces.h"
@@ -151,6 +152,7 @@ class Tgl3DForm : public TForm,
                   public I3DViewWindow,
                   public I3DWindowKeys,
                   public ILanguageForm,
+                  public IProfileWatcher,
                   public TVolumeGrid {
 public:
   // Makes the controls and the fixed scene, then FormCreate. The window
@@ -178,6 +180,10 @@ public:
   // Before a box, step or radius control changes the model's parameters: the
   // save question for a changed model, then the show list reset.
   void QuerySaveChanged3DModel(TControl* Control);
+  // The save question before a changed model is replaced by another: Yes
+  // saves it, No lets it go; mrCancel when it is to stay (Cancel, or a save
+  // that did not happen). The changed flag is left to what replaces it.
+  int AskBeforeReplacingModel();
   // "Delete 3D View".
   void Delete3DModel();
   // "Create Report": a picture of the view, Scale times its size, for the
@@ -565,6 +571,14 @@ public:
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
+  // ---- IProfileWatcher (profile_selection.cpp)
+  // A shown profile goes, is replaced or is read anew: a run stops first,
+  // then the profile leaves the scene, its points and the lists at once (an
+  // entry of arProfile that a build or a run walks stays, emptied, until it
+  // ends). The window registers with the project it is bound to.
+  void ProfileGoing(const TProfile& profile) override;
+  void ProjectGoing(const TVandrelProject& project) override;
+
   // ---- state ------------------------------------------------------------------------
   TVandrelProject* VandrelProject = nullptr;
   // The plan chart's picture handed over at binding: the base plane's texture.
@@ -795,6 +809,13 @@ private:
   void CreateVolumeControls();
   // The model's header as the window holds it.
   TModelHeader ModelHeader() const;
+  // Hears of the profiles of project (nullptr: of none).
+  void WatchProject(TVandrelProject* project);
+  // Frees the scene objects and the points of a shown profile whose project
+  // profile went and forgets everything it held of it.
+  void ForgetShownProfile(T3DProfile& shown);
+  // Removes the entries ForgetShownProfile emptied.
+  void EraseForgottenProfiles();
 
   TPlanningContext& context_;
   IChildWindowOwner* Owner_UnitForm_ = nullptr;
@@ -814,6 +835,8 @@ private:
   // A progress to show was asked for by another thread and is not shown yet.
   std::atomic<bool> progressPosted_{false};
   HWND handle_ = nullptr;
+  // The project the window hears of.
+  TVandrelProject* watchedProject_ = nullptr;
   // The camera's flight: its timer, steps done, step vector and landing.
   TTimer* flyTimer_ = nullptr;
   int32_t flySteps_ = 0;
@@ -822,6 +845,10 @@ private:
   // A run is active, and what its workers share (abort flag, results).
   bool interpolRunning_ = false;
   TInterpolShared* runShared_ = nullptr;
+  // A run writes the columns (its workers, its contrast stretch); a face
+  // rebuild asked for meanwhile waits for the run's end.
+  bool columnsBusy_ = false;
+  bool facesDeferred_ = false;
   // What waits while a model file is written or read (the build's deferral).
   friend class TVolumeBusyScope;
   // What guards a run (gl3d_interpolation.cpp).

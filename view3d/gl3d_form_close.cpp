@@ -53,6 +53,12 @@ void AskToSaveModel(Tgl3DForm& form) {
 
 }  // namespace
 
+int Tgl3DForm::AskBeforeReplacingModel() {
+  const int answer = MessageDlg(LoadResString(S3DViewWasChanged), mtConfirmation, mbYesNoCancel, 0);
+  if (answer == mrYes) return Save3dModel(false) ? mrYes : mrCancel;
+  return answer == mrCancel ? mrCancel : mrNo;
+}
+
 // ---- closing ----------------------------------------------------------------------------------
 
 void Tgl3DForm::FormCloseQuery(TObject*, bool& CanClose) {
@@ -132,9 +138,10 @@ void Tgl3DForm::Delete3DModel() {
   TVandrelProject* project = owner ? owner->Project() : nullptr;
   if (project) {
     QStringList& models = project->Save3dModel;
-    const QString wanted = fileName.toUpper();
+    // The file system tells letter case apart: two models named apart only by
+    // case are two files, each with its own entry.
     for (int i = 0; i < models.size(); ++i) {
-      if (StripAmpersands(models[i]).toUpper() != wanted) continue;
+      if (StripAmpersands(models[i]) != fileName) continue;
       // A file that stays would be lost to the project: list and window stay.
       if (QFile::exists(fileName) && !QFile::remove(fileName)) {
         MessageDlg(Format(LoadResString(S3DViewNotDeleted), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
