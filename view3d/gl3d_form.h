@@ -11,7 +11,8 @@
 //   and registers itself, only through view3d_registration.h.
 // - It is called by the program's main (RegisterView3dForms), by the project
 //   windows through I3DViewWindow, by the main window's key hook through
-//   I3DWindowKeys and by a language switch through ILanguageDependents.
+//   I3DWindowKeys, by the bound project through IProfileWatcher (before a
+//   shown profile goes) and by a language switch through ILanguageDependents.
 //
 // The window's life: made once at start (FormCreate, StartCreate; hidden,
 // unbound); bound by a project window (owner, project, plan picture, box,
@@ -32,8 +33,8 @@
 // gl3d_pictures.cpp (its tool bar's own pictures),
 // gl3d_scene.cpp (the fixed scene), gl3d_form_start.cpp (showing and
 // building), gl3d_form_close.cpp (closing, deleting, the report picture),
-// profile_selection.cpp (the choice of profiles and the filling of the
-// scene), gl3d_volume.cpp (the volume's grid, map, progress and memory
+// profile_selection.cpp (the choice of profiles, the filling of the
+// scene and the profiles the project deletes, replaces or reads anew), gl3d_volume.cpp (the volume's grid, map, progress and memory
 // gate), gl3d_model_files.cpp (saving and opening model files), gl3d_camera.cpp
 // (the camera, picking, the view buttons and the axes, with axis_obj.h and
 // pick_highlight.h), gl3d_box_controls.cpp (the selectors, up-downs, grids and
@@ -233,7 +234,13 @@ public:
   T3DProfileScene ProfileScene() const;
   void CreateInterpolVolume();
   void FreeInterpolVolume();
+  // Opens a model file (empty: asks for one), after the save question when
+  // the window's model is changed. The caption, volume, grid and changed flag
+  // stay as they are until the file has passed every check.
   void Open3dModel(const QString& fileName);
+  // Saves the model under the caption's file (isDialog, or a caption without
+  // one: the dialog first). A window without a volume asks through the
+  // dialog before it writes over an existing file.
   bool Save3dModel(bool isDialog);
   void TakeStartPalette();
   void CreateGrayLogPalette();
@@ -294,10 +301,14 @@ public:
   // ---- the interpolation run (gl3d_interpolation.cpp)
   // The whole run on the user-interface thread: point arrays, map, memory
   // gate, the workers, the smoothing pass, the contrast stretch and the
-  // finish. While it runs (InterpolationRunning) messages are processed but
-  // the controls that would start another run, change the grid, box, steps or
-  // radii, or open, save, delete or cut the model are disabled, a second call
-  // returns at once, and a close waits for its end (and aborts it).
+  // finish. While it runs (InterpolationRunning), to its last step, messages
+  // are processed but the controls that would start another run, change the
+  // grid, box, steps or radii, open, save, delete or cut the model, or
+  // rebuild the faces from the columns (boundaries, cross sections, show
+  // list, palettes) are disabled, a face rebuild asked for otherwise waits for
+  // the end, a second call returns at once, and a close waits for its end (and
+  // aborts it). A finished run marks the model changed before it lets
+  // messages run, and hides "Abort calculation".
   void RunInterpolation();
   bool InterpolationRunning() const { return interpolRunning_; }
   // Aborts a run and waits for its workers (the window or its project goes).

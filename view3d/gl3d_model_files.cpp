@@ -219,6 +219,17 @@ void Tgl3DForm::Open3dModel(const QString& name) {
     if (!ChooseModelFile(host.LastFolder3d(), fileName)) return;
     host.SetLastFolder3d(ExtractFilePath(fileName));
   }
+  // A binding names the model it opens in the caption before the open: a
+  // file refused then leaves only its name there, so that no later save
+  // writes to it without the dialog.
+  struct TRefusedCaptionScope {
+    Tgl3DForm& form;
+    const QString& file;
+    bool accepted = false;
+    ~TRefusedCaptionScope() {
+      if (!accepted && form.Caption() == file) form.TForm::SetCaption(ExtractFileName(file));
+    }
+  } refused{*this, fileName};
   if (!FileExists(fileName)) {
     ShowMessage(Format(LoadResString(SModelFileNotFound), {fileName}));
     return;
@@ -298,6 +309,7 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   ShowLoopEnd(*this);
 
   // The file is whole: the window takes its name, volume and grid.
+  refused.accepted = true;
   TForm::SetCaption(fileName);
   for (auto& picture : FaceBitmaps) picture.reset();
   HideFacePlanes();

@@ -521,6 +521,10 @@ TEST_F(Gl3DModelFile, YesNeverWritesAnEmptyModelOverTheCaptionsFile) {
 TEST_F(Gl3DModelFile, TwoModelsNamedApartOnlyByCaseAreEachDeletedByTheirOwnEntry) {
   Tgl3DForm& view = Shown();
   Compute(view);
+  // A saved project, which the deletion saves again.
+  Choose(Folder(QStringLiteral("work")) + QStringLiteral("Site.mpsgpr"));
+  ASSERT_TRUE(window->ProjectSave(true, false));
+  TDialogScript::Reset();
   const QString folder = Folder(QStringLiteral("models"));
   const QString upper = folder + QStringLiteral("Site.mp3dmodel"), lower = folder + QStringLiteral("site.mp3dmodel");
   for (const QString& name : {upper, lower}) {
@@ -633,6 +637,47 @@ TEST_F(Gl3DModelFile, AModelChosenInTheProjectWindowsMenuOpensInTheWindow) {
   EXPECT_TRUE(view.clbShow->Checked(siInterpolation));
   EXPECT_FALSE(view.clbShow->Checked(siProfiles));
   EXPECT_TRUE(view.Name3dModelStart.isEmpty());
+}
+
+// A model chosen in the project window's menu that is refused (cut short)
+// leaves only its name in the window's caption: a volume computed then is
+// saved through the dialog, never over the refused file.
+TEST_F(Gl3DModelFile, ARefusedModelFromTheMenuIsNeverTheSaveTarget) {
+  Tgl3DForm& view = Shown();
+  Compute(view);
+  const QString target = Folder(QStringLiteral("models")) + QStringLiteral("menu.mp3dmodel");
+  Choose(target);
+  ASSERT_TRUE(view.Save3dModel(true));
+  view.Close();
+  Application->ProcessMessages();
+  ASSERT_FALSE(view.Visible());
+  const QByteArray cut = FileBytes(target).left(2000);
+  WriteBytes(target, cut);
+
+  TMenuItem* entry = nullptr;
+  for (int i = 0; i < FormProbe(*window).D3ViewMenu->Count(); ++i)
+    if (StripAmpersands(FormProbe(*window).D3ViewMenu->Items(i)->Caption()) == target) entry = FormProbe(*window).D3ViewMenu->Items(i);
+  ASSERT_NE(entry, nullptr);
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  entry->Click();
+  ProcessMessagesUntil([&] { return view.Visible() && !view.Building(); });
+  ASSERT_TRUE(view.Visible());
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Error while reading file ") + target);
+  EXPECT_EQ(view.Caption(), QStringLiteral("menu.mp3dmodel"));
+
+  volume_test_support::SelectKnownBox(view);
+  Compute(view);
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  view.Close();
+  Application->ProcessMessages();
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Kind, dkSaveFile);
+  EXPECT_EQ(FileBytes(target), cut);
+  view.isChange = false;
 }
 
 }  // namespace
