@@ -89,6 +89,7 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
     facesDeferred_ = true;
     return;
   }
+  facesDeferred_ = false;
   // 1-2: no volume hides the planes; else they are made anew.
   if (!D3Interpol || CountX + CountY + CountZ == 0) {
     SetVisibleInterpolPlanes(false);

@@ -44,11 +44,7 @@ private:
 // when the save did not happen), No or no choice forgets the change, Cancel
 // keeps it.
 void AskToSaveModel(Tgl3DForm& form) {
-  const int answer = MessageDlg(LoadResString(S3DViewWasChanged), mtConfirmation, mbYesNoCancel, 0);
-  if (answer == mrYes)
-    form.Save3dModel(false);
-  else if (answer != mrCancel)
-    form.isChange = false;
+  if (form.AskBeforeReplacingModel() == mrNo) form.isChange = false;
 }
 
 }  // namespace
