@@ -59,6 +59,7 @@
 #include "view3d/volume_grid.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -253,6 +254,11 @@ public:
   void ApplyIsometricView();
   void REditChangeFinish(TObject* Sender);
   void CountPointsFromRadius();
+  // One line per shown profile whose traces or samples the radii are too
+  // small for (Turbo only): a column between its traces, a voxel between its
+  // rows, would find none, or the ellipsoid holds under a tenth of the
+  // wanted points. Names the profile, its spacings and the radii that do.
+  QStringList RadiiTooSmall() const;
   void ch3planeClick(TObject* Sender);
   void DummyCubeInterpolAreaRefresh();
   void FreeAxisObject();
@@ -855,6 +861,9 @@ private:
   std::function<void()> flyLanded_;
   // A run is active, and what its workers share (abort flag, results).
   bool interpolRunning_ = false;
+  // The box selectors are being clamped onto the volume: the volume does not
+  // change, so there is nothing to ask about saving it.
+  bool clampingSelectors_ = false;
   TInterpolShared* runShared_ = nullptr;
   // A run writes the columns (its workers, its contrast stretch); a face
   // rebuild asked for meanwhile waits for the run's end.
