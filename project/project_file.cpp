@@ -401,6 +401,18 @@ void TProjectFile::ApplyScans(const TFileLayout& layout) {
 // profiles to that site and skips its settings (a repeated block is read
 // once); a block with any other index, or none, starts the next site and
 // cannot be repeated.
+// The writer of this version ends every file with these three sections, each
+// written whether it lists anything or not: a file of this version without
+// one of them was cut short after a whole line, and the sites, reports, models
+// or slices after the cut are missing. Older versions are taken as they are.
+void TProjectFile::SkipMissingClosingSections(const TFileLayout& layout) {
+  if (lines_.size() < 2 || KeyOf(lines_[1]) != u"VERSION" || ValueOf(lines_[1]) != CurrentVersion) return;
+  const int end = static_cast<int>(lines_.size());
+  if (!layout.HasReports) SkipMissing(end, QStringLiteral("[REPORTS]"));
+  if (!layout.HasModels) SkipMissing(end, QStringLiteral("[3DMODELS]"));
+  if (!layout.HasScans) SkipMissing(end, QStringLiteral("[SCANS]"));
+}
+
 void TProjectFile::ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, bool& repeatedSite) {
   std::optional<int32_t> indx;
   const int indxLine = lineNo + 1;
@@ -716,6 +728,7 @@ TProjectRead TProjectFile::Read(const QString& fileName, ILostFileQuestions& que
       }
       TFileLayout layout;
       ReadLayout(layout);
+      if (!layout.Sites.empty()) SkipMissingClosingSections(layout);
       if (layout.Sites.empty()) {
         ShowMessage(LoadResString(SProjectWithoutSites));
       } else {

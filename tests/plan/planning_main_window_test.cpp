@@ -208,6 +208,7 @@ bool WriteOneSiteProject(const QString& path, const QString& lostProfile = {}) {
       "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n")
                      .arg(lostProfile);
   if (!lostProfile.isEmpty()) text += QStringLiteral("[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\n").arg(lostProfile);
+  text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
   file.write("\xFF\xFE");
   file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
   return true;
