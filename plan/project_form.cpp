@@ -715,6 +715,11 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
   SetSinhronizeGPSprofiles();
   // The sort asks the tree to follow, which is built next.
   for (int s = 0; s < project.SitesCount(); ++s) project.GetSite(s)->Sort();
+  // The GPS profiles took their places from the project's origin only now: the
+  // plan is fitted again, so that it takes in every track (3D View > New takes
+  // the profiles inside it).
+  CalcProjectExtents();
+  ResizeAxis();
   ShowFirstProfileNode();
   BuildSubMenuMoveTo();
   if (read.Ok) project.isChange = false;

@@ -7,7 +7,13 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/modal_results.h"
 #include "project/main_form.h"
+#include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/site.h"
 #include "project/vandrel_project.h"
+#include "platform/ui/chart.h"
+#include "tests/plan/kml_export_support.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_file_fixtures.h"
@@ -17,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace project_open_test {
@@ -258,6 +266,100 @@ TEST_F(OpenProjectCommand, EveryCutOfASavedProjectIsReportedAndNeverWrittenOver)
     EXPECT_EQ(Bytes(path), bytes);
     ASSERT_TRUE(main.ProjectWindows().empty());
   }
+}
+
+// Two GPS walks north, the first of 100 m from the project's origin, the
+// second of 1200 m from 302 m north of it, beside a profile placed on the base
+// line: once the project is saved and opened again, the plan's rectangle (what
+// 3D View > New takes its profiles from, from the plan's axes) holds the track
+// of every profile, trace by trace, up to 1502 m north.
+TEST_F(OpenProjectCommand, AReopenedProjectsPlanHoldsEveryProfilesTrack) {
+  constexpr long double kLat = 50.5L, kLon = 30.5L;
+  constexpr long double rad = std::numbers::pi_v<long double> / 180, earth = 6371000;
+  // A walk of `traces` fixes a metre apart, the first `from` metres north of
+  // the origin.
+  const auto walk = [&](int from, int traces) {
+    QStringList nmea;
+    for (int t = 0; t < traces; ++t) {
+      const long double north = static_cast<long double>(from + t) / earth / rad;
+      nmea << QString::number(t + 1) + QLatin1Char('=') +
+                  QString::fromLatin1(kml_export_support::GgaSentence(kLat + north, kLon));
+    }
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
+    f.wheelStep = 1000;
+    f.maxTrace = traces;
+    f.incl.resize(static_cast<size_t>(traces));
+    f.nmea = nmea.join(QStringLiteral("\r\n")).toLatin1();
+    f.FillRaw();
+    return f;
+  };
+  const QDir data(root.filePath(QStringLiteral("data")));
+  ASSERT_TRUE(QDir().mkpath(data.path()));
+  struct TWalkOf {
+    const char* name;
+    int from, traces;
+  };
+  const TWalkOf walks[] = {{"near.dezo", 0, 101}, {"far.dezo", 302, 1201}};
+  std::vector<QString> files;
+  for (const TWalkOf& w : walks)
+    files.push_back(profile_fields::WriteProfileFile(data, QString::fromLatin1(w.name), walk(w.from, w.traces)));
+  files.push_back(
+      profile_fields::WriteProfileFile(data, QStringLiteral("plain.dezo"), profile_fields::PlacedProfileFields(16)));
+
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{files[0]}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{files[1], files[2]}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  const QString saved = root.filePath(QStringLiteral("walks.mpsgpr"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{saved}});
+  main.ExecuteCommand(TMainCommand::SaveProjectAs, &main);
+  window->Project()->isChange = false;
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  ASSERT_TRUE(main.ProjectWindows().empty());
+
+  main.OpenPoject(saved);
+  Application->ProcessMessages();
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  auto* reopened = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(MessagesShown().empty());
+  // The rectangle the plan shows, as 3D View > New takes it from the plan's
+  // axes: from the chart's left to its right edge and bottom to top.
+  TChart& chart = *FormProbe(*reopened).Chart;
+  const long double xMin = chart.TopAxis()->CalcPosPoint(0), xMax = chart.TopAxis()->CalcPosPoint(chart.Width());
+  const long double yMax = chart.LeftAxis()->CalcPosPoint(0), yMin = chart.LeftAxis()->CalcPosPoint(chart.Height());
+  const auto inPlan = [&](long double x, long double y) { return x >= xMin && x <= xMax && y >= yMin && y <= yMax; };
+  const TSite& site = *reopened->Project()->GetSite(0);
+  ASSERT_EQ(site.ProfilesCount(), 3);
+  int gps = 0, placed = 0;
+  long double north = 0;
+  for (const TProfile* p : site.Profiles()) {
+    SCOPED_TRACE(p->Settings()->GetFileName().toStdString());
+    if (!p->isGPS()) {
+      ++placed;
+      EXPECT_TRUE(inPlan(p->XaStart(), p->YaStart()));
+      EXPECT_TRUE(inPlan(p->XaStop(), p->YaStop()));
+      continue;
+    }
+    ++gps;
+    const int traces = static_cast<int>(p->Settings()->GetMaxTrace());
+    for (int t = 0; t < traces; t += t + 25 < traces ? 25 : std::max(traces - 1 - t, 1)) {
+      double x = 0, y = 0;
+      ASSERT_TRUE(p->Gps().GetXYcoordAtTraceGPS(t, x, y));
+      north = std::max<long double>(north, std::fabs(y));
+      EXPECT_TRUE(inPlan(x, y)) << "trace " << t << " at (" << x << ", " << y << ") outside x " << xMin << ".."
+                                << xMax << ", y " << yMin << ".." << yMax;
+    }
+  }
+  EXPECT_EQ(gps, 2);
+  EXPECT_EQ(placed, 1);
+  // The far walk's end lies 1502 m from the origin.
+  EXPECT_NEAR(north, 1502, 10);
 }
 
 }  // namespace
