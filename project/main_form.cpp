@@ -221,6 +221,9 @@ IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
   if (!window) return nullptr;
   window->AddSite();
   window->ChangeSrollProc();
+  // The first site is what every new project holds: closing the window as it
+  // is loses nothing, and asks nothing.
+  if (TVandrelProject* project = window->Project()) project->isChange = false;
   // The window became active before it was known here.
   Updatemenu();
   return window;
