@@ -13,6 +13,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/modal_results.h"
@@ -159,6 +160,36 @@ TEST_F(PlanningKeys, KeysTypedIntoAScriptedFileDialogLeaveTheProfilesAndTheTree)
   EXPECT_EQ(Visibility(), allShown);
   EXPECT_EQ(SelectedText(), selected);
   ExpectTracks(path, 3);
+}
+
+// Another window of the program with the focus (a tool window with an edit)
+// takes its keys; back in the project window, they work the tree again.
+TEST_F(PlanningKeys, KeysTypedInAnotherWindowLeaveTheProfilesAndTheTree) {
+  const std::vector<bool> allShown{true, true, true};
+  const QString selected = SelectedText();
+  auto* other = TComponent::Create<TForm>(nullptr);
+  struct TFree {
+    TForm* form;
+    ~TFree() { form->Free(); }
+  } freeOther{other};
+  auto* edit = new TEdit(other);
+  edit->SetParent(other);
+  other->SetBounds(900, 100, 200, 80);
+  other->Show();
+  edit->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return KeyboardFocusForm() == other; }));
+  HookKeys({VK_SPACE, VK_DOWN, VK_SPACE});
+  EXPECT_EQ(Visibility(), allShown);
+  EXPECT_EQ(SelectedText(), selected);
+
+  other->Hide();
+  Tree()->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return KeyboardFocusForm() != other && ProgramHasKeyboardFocus(); }));
+  HookKeys({VK_SPACE});
+  const std::vector<bool> oneHidden = Visibility();
+  EXPECT_EQ(std::count(oneHidden.begin(), oneHidden.end(), false), 1);
+  HookKeys({VK_SPACE});
+  EXPECT_EQ(Visibility(), allShown);
 }
 
 // Keys sent to the widget with the focus (target), as the window system
