@@ -99,25 +99,20 @@ void TProjectForm::ExportMarkersToCSV() {
   if (VandrelProject == nullptr) return;
   const std::optional<TGeoFrame> frame = GeoExportFrame(*VandrelProject);
   if (!frame) return;
-  bool approximate = false;
-  QByteArray text;
-  try {
-    text = CsvMarkersText(*VandrelProject, *frame, &approximate);
-  } catch (const std::exception& e) {
-    MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);
-    return;
-  }
-  // An empty list would be an empty file: the user is told instead.
-  if (text.isEmpty()) {
-    ShowMessage(LoadResString(SNoMarkersToList));
-    return;
-  }
   TSaveDialog* dialog = CsvSaveDialog();
   // The first list is proposed beside the project, named after it.
   if (dialog->FileName().isEmpty()) dialog->SetFileName(ChangeFileExt(ProjectFileName(), QStringLiteral(".csv")));
   if (!dialog->Execute()) return;
   const QString fileName = dialog->FileName();
+  bool approximate = false;
   try {
+    const QByteArray text = CsvMarkersText(*VandrelProject, *frame, &approximate);
+    // An empty list would be an empty file: the user is told instead, and the
+    // file chosen stays as it was.
+    if (text.isEmpty()) {
+      ShowMessage(LoadResString(SNoMarkersToList));
+      return;
+    }
     WriteFileReplacing(fileName, [&](TStream& out) { out.WriteBuffer(text.constData(), text.size()); });
   } catch (const std::exception& e) {
     MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);

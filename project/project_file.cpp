@@ -428,13 +428,13 @@ void TProjectFile::ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, boo
   }
   repeatedSite = false;
   if (indx) {
-    for (size_t s = 0; s < layout.Sites.size(); ++s) {
-      if (siteIndexes_[s] == *indx) {
-        site = static_cast<int>(s);
-        repeatedSite = true;
-        Skip(indxLine);
-        return;
-      }
+    // Looked up, not searched: a file of thousands of sites reads in time
+    // linear in its sites.
+    if (const auto read = siteOfIndex_.find(*indx); read != siteOfIndex_.end()) {
+      site = read->second;
+      repeatedSite = true;
+      Skip(indxLine);
+      return;
     }
     if (*indx != static_cast<int32_t>(layout.Sites.size())) {
       Skip(indxLine);
@@ -442,12 +442,12 @@ void TProjectFile::ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, boo
     }
   }
   layout.Sites.emplace_back();
-  siteIndexes_.push_back(indx);
   site = static_cast<int>(layout.Sites.size()) - 1;
+  if (indx) siteOfIndex_.emplace(*indx, site);
 }
 
 void TProjectFile::ReadLayout(TFileLayout& layout) {
-  siteIndexes_.clear();
+  siteOfIndex_.clear();
   const int count = static_cast<int>(lines_.size());
   int lineNo = 1;
   if (lineNo < count && KeyOf(lines_[lineNo]) == u"VERSION")

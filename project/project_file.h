@@ -182,9 +182,9 @@ private:
   TProjectRead read_;
   QStringList lines_;
   int storedSelectedSite_ = -1;
-  // The INDX that started each site read so far; none for a site started by a
-  // block without the next site's index.
-  std::vector<std::optional<int32_t>> siteIndexes_;
+  // The site each INDX read so far started (a block without the next site's
+  // index starts a site of no INDX).
+  std::unordered_map<int32_t, int> siteOfIndex_;
   // How many of the project's sites have each title, while the sites are read.
   std::unordered_map<QString, int> siteTitles_;
   // What the file was read without, for the one message about it.

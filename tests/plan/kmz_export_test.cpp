@@ -440,7 +440,7 @@ TEST(KmzExportWindow, WithoutAProgramToOpenTheArchiveTheUserIsToldWhereItIs) {
 }
 
 // A project whose shown GPS tracks carry no markers has no list to write: the
-// user is told, and no empty file is left behind (nor asked for).
+// user is told, and no empty file is left behind.
 TEST(KmzExportWindow, AListOfNoMarkersIsNotWrittenAndTheUserIsTold) {
   TWindowEnv env;
   for (int i = 0; i < env.data.project.GetSite(0)->ProfilesCount(); ++i)
@@ -451,9 +451,10 @@ TEST(KmzExportWindow, AListOfNoMarkersIsNotWrittenAndTheUserIsTold) {
   TDialogScript::QueueAnswer(IDOK);
   env.form->ExportMarkersToCSV();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
-  ASSERT_EQ(shown.size(), 1U);
-  EXPECT_EQ(shown[0].Kind, dkMessageBox);
-  EXPECT_EQ(shown[0].Text, QStringLiteral("The project has no markers: no list was written."));
+  ASSERT_EQ(shown.size(), 2U);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, QStringLiteral("The project has no markers: no list was written."));
   EXPECT_FALSE(QFileInfo::exists(csv));
 }
 

@@ -31,12 +31,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -192,24 +188,6 @@ TEST_F(PlanningKeys, KeysTypedInAnotherWindowLeaveTheProfilesAndTheTree) {
   EXPECT_EQ(Visibility(), allShown);
 }
 
-// Keys sent to the widget with the focus (target), as the window system
-// delivers them.
-void Type(QWidget* target, const QString& text) {
-  for (const QChar c : text) {
-    const int key = c == u' ' ? Qt::Key_Space : c.toUpper().unicode();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(target, &release);
-  }
-}
-void PressKey(QWidget* target, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-  QApplication::sendEvent(target, &release);
-}
-
 TEST_F(PlanningKeys, KeysTypedIntoAFileDialogInTheMessageLoopLeaveTheProfilesAndTheTree) {
   const std::vector<bool> allShown{true, true, true};
   const QString selected = SelectedText();
@@ -224,29 +202,23 @@ TEST_F(PlanningKeys, KeysTypedIntoAFileDialogInTheMessageLoopLeaveTheProfilesAnd
   QString typedName;
   std::vector<bool> shownInDialog;
   QString selectedInDialog;
+  // The user, a look every 20 ms: in the file dialog a name with a blank and
+  // the arrows, then the file; OK in the options.
   QTimer user;
   user.setInterval(20);
   QObject::connect(&user, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    if (auto* files = qobject_cast<QFileDialog*>(modal); files && !typed) {
+    if (!typed) {
+      const std::optional<QString> name =
+          TypeIntoShownFileDialog(QStringLiteral("Bridge survey"), {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down});
+      if (!name) return;
       typed = true;
-      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      ASSERT_NE(name, nullptr);
-      name->setFocus();
-      name->clear();
-      Type(name, QStringLiteral("Bridge survey"));
-      PressKey(name, Qt::Key_Down);
-      PressKey(name, Qt::Key_Up);
-      PressKey(name, Qt::Key_Down);
-      typedName = name->text();
+      typedName = *name;
       shownInDialog = Visibility();
       selectedInDialog = SelectedText();
-      files->selectFile(path);
-      QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+      EXPECT_TRUE(AcceptShownFileDialog(path));
       return;
     }
-    if (auto* options = dynamic_cast<TPropertyExportDXFForm*>(FormOfWidget(modal)); options && !confirmed) {
+    if (auto* options = dynamic_cast<TPropertyExportDXFForm*>(ShownModalForm()); options && !confirmed) {
       confirmed = true;
       options->OkButton->Click();
     }
