@@ -432,6 +432,10 @@ public:
   // Asks to save a changed tool chain: false when the user cancels.
   bool CheckForTlsSave();
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // The main window's exit asks every window first and then closes each: a
+  // window that agreed is not asked a second time. An exit that another
+  // window cancelled forgets the answer, so the next exit asks again.
+  void ForgetExitAnswer() { exitAgreed_ = false; }
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormDestroy(TObject* Sender);
   // The X shift of the slot's radar in 10^-5 m as a trace number at the master
@@ -1133,6 +1137,8 @@ private:
   // message per recording), channel 0 past its trace limit.
   std::atomic<bool> gpsGuardPosted_{false};
   std::atomic<bool> autoStopPosted_{false};
+  // This window agreed to close with the main window (ForgetExitAnswer).
+  bool exitAgreed_ = false;
   // What the painter compares for a channel: the reader's position and the
   // channel's stored range read together, the master channel's range, and the
   // position painted last (LastPaint and LastRecived as 32-bit values).
