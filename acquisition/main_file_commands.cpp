@@ -204,10 +204,10 @@ void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
 
 bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   TView2DForm* window = ActiveRadargram(*this);
-  return window && SaveWindowAs(Sender, *window);
+  return window && SaveWindowFile(Sender, *window);
 }
 
-bool DUvova3DuruZuza::SaveWindowAs(TObject* Sender, TView2DForm& saved) {
+bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
   TView2DForm* window = &saved;
   T2Dview* first = window->GetView2DByIndx(0);
   if (!first) return false;
@@ -240,7 +240,7 @@ bool DUvova3DuruZuza::SaveWindowAs(TObject* Sender, TView2DForm& saved) {
     }
   } resume{wasPainting ? painter : nullptr, alive};
   if (settings.NewFile) {
-    if (!SaveAsWindow(*window)) return false;
+    if (!SaveWindowFileAs(*window)) return false;
     settings.NewFile = false;
     first->WasOpen = true;
     settings.SetWasOpen(true);
@@ -274,10 +274,10 @@ bool DUvova3DuruZuza::SaveWindowAs(TObject* Sender, TView2DForm& saved) {
 
 bool DUvova3DuruZuza::SaveAsActionExecute() {
   TView2DForm* window = ActiveRadargram(*this);
-  return window && SaveAsWindow(*window);
+  return window && SaveWindowFileAs(*window);
 }
 
-bool DUvova3DuruZuza::SaveAsWindow(TView2DForm& saved) {
+bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
   TView2DForm* window = &saved;
   T2Dview* first = window->GetView2DByIndx(0);
   if (!first) return false;

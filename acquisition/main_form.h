@@ -380,7 +380,7 @@ public:
   // The Save command without a sender (a window's own save): true when saved.
   // The Save command for the active window without a sender (not the user's command).
   bool SaveActionExecute() { return SaveActionExecute(nullptr); }
-  bool SaveWindow(TView2DForm& window) override { return SaveWindowAs(nullptr, window); }
+  bool SaveWindow(TView2DForm& window) override { return SaveWindowFile(nullptr, window); }
   void SetFileActionsEnabled(bool enabled) override {
     FileActionsEnabled = enabled;
     RefreshCommandStates();
@@ -569,8 +569,8 @@ public:
   bool SaveAsActionExecute();
   // Save and Save As for a given window, whichever window is active (a window's
   // close question saves the window it names).
-  bool SaveWindowAs(TObject* Sender, TView2DForm& window);
-  bool SaveAsWindow(TView2DForm& window);
+  bool SaveWindowFile(TObject* Sender, TView2DForm& window);
+  bool SaveWindowFileAs(TView2DForm& window);
   void CloseActionExecute();
   // The print dialog, then the active window prints itself; true when printed.
   bool PrintActionExecute();

@@ -171,6 +171,7 @@ RESOURCESTRING(SAside, "Aside, m");
 RESOURCESTRING(SByHeight, "By height, m");
 RESOURCESTRING(SAngle, "Angle, \u00B0");
 RESOURCESTRING(SSaveFileBeforeClosed, "Save the %s file before closed?");
+RESOURCESTRING(SWaveSpeedLabel, "Wave speed, m/\u00B5s");
 RESOURCESTRING(SSaveToolsBeforeClosed, "Save tools for the %s file before closed?");
 // A data container holds the channels up to the first one without traces.
 RESOURCESTRING(SFileAlreadyExistsReplace, "File %s already exists.\r\nDo you want to replace it?");
@@ -1324,6 +1325,7 @@ private:
   TValueListEditor* ValueListEditor = nullptr;
   TMemo* MemoComments = nullptr;
   TDigitEdit* SpeedDigitEdit = nullptr;
+  TLabel* SpeedLabel = nullptr;
   TValueListEditor* GPSValueListEditor = nullptr;
   // Zoom, proportions and grid (view2d_axes.cpp).
   TScrollBar* HorScrollBar = nullptr;

@@ -635,6 +635,44 @@ TEST_F(RecordingRoad, TracesBetweenTheLinksReturnAndTheResumeAreStoredOrNotAckno
   EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(gap));
 }
 
+// A recording resumed on a returned link that brings no trace within a few
+// seconds is reported: the user learns that nothing is being recorded.
+TEST_F(RecordingRoad, AResumeThatBringsNoTraceIsReported) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+  StartWithCreate();
+  MainWindow->TimerPingTimer();
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
+
+  TDialogScript::QueueAnswer(mrOk);  // the cut recording's notice
+  sim.Engine().SetSilent(true);
+  sim.Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }));
+  // The unit answers again, but what it measures does not arrive whole: the
+  // trace a new start sends at once fails its checksum, the next is minutes away.
+  sim.Engine().Configure([](radarsim::TSimConfig& c) { c.TraceIntervalMs = 600000; });
+  sim.Engine().CorruptNextTraces(3);
+  sim.Engine().SetSilent(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int64_t stored = Channel0()->NumTraces();
+
+  const QString notice = QStringLiteral(
+      "The recording resumed, but no trace arrived within 5 s. Check the GPR and its connection.");
+  TDialogScript::QueueAnswer(mrOk);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording resumed";
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, std::chrono::seconds(20)));
+  EXPECT_EQ(TDialogScript::Shown()[1].Text, notice);
+  EXPECT_TRUE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(notice))
+      << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  EXPECT_EQ(Channel0()->NumTraces(), stored);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+}
+
 TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
   WriteSettings(QString(), QString());
   StartWithCreate();
