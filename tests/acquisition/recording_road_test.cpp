@@ -537,6 +537,8 @@ TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
   for (int64_t i = 0; i < kLimit - 40; ++i)
     first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
   first->PackTraces();
+  // The recording goes on at the profile's end.
+  first->SetPosTraces(first->MaxNumTraces());
   MainWindow->Updatemenu();
 
   const QString why = QStringLiteral(
@@ -595,8 +597,9 @@ TEST_F(RecordingRoad, TracesBetweenTheLinksReturnAndTheResumeAreStoredOrNotAckno
   const int64_t beforeLoss = Channel0()->NumTraces();
   const size_t acksBeforeLoss = sim.Engine().Acks().size();
 
-  // The unit, still recording, answers again: its traces come while the
-  // program queries it, before the recording resumes.
+  // The unit, still recording, answers again: what it sends while the program
+  // sets it up, before the recording resumes, must not be acknowledged unless
+  // it is stored.
   sim.Engine().SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
