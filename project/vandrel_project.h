@@ -27,8 +27,10 @@
 #include <memory>
 #include <vector>
 
+class IProfileWatcher;
 class TBitmap;
 class TFastLineSeries;
+class TProfile;
 class TPlanningContext;
 class TScan;
 class TSite;
@@ -116,6 +118,15 @@ public:
   // Frees scan i (its name stays in SaveScan); the project has changed. Nothing
   // for an index out of range.
   void DelScan(int i);
+
+  // ---- Who shows the profiles elsewhere (profile_watcher.h) ---------------------------
+  // A watcher is told once per profile that goes, and when the project goes;
+  // adding one twice keeps one entry, removing one not added does nothing.
+  void AddProfileWatcher(IProfileWatcher* watcher);
+  void RemoveProfileWatcher(IProfileWatcher* watcher);
+  // profile (of this project) is about to go, be replaced or be read anew:
+  // every watcher lets go of it now.
+  void ProfileGoing(const TProfile& profile);
 
   // ---- 3D-model rectangles ----------------------------------------------------------
   // Appends a rectangle under the name as given.
@@ -242,4 +253,5 @@ private:
   bool FOnlySelectedFlagged = true;
   QString fileName_;
   bool newPrj_ = true;
+  std::vector<IProfileWatcher*> watchers_;
 };

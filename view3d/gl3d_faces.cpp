@@ -84,6 +84,12 @@ void Tgl3DForm::ChangeBMPInterpolPal(const TMaxLogPalette* palette) {
 }
 
 void Tgl3DForm::CreateInterpolBMP(int32_t) {
+  // The run's workers write the columns: the faces are built at its end.
+  if (columnsBusy_) {
+    facesDeferred_ = true;
+    return;
+  }
+  facesDeferred_ = false;
   // 1-2: no volume hides the planes; else they are made anew.
   if (!D3Interpol || CountX + CountY + CountZ == 0) {
     SetVisibleInterpolPlanes(false);

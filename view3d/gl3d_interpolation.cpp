@@ -27,6 +27,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/std_controls.h"
+#include "platform/ui/up_down.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
@@ -183,6 +184,19 @@ TInterpolProfile InterpolProfileOf(const T3DProfile& profile, bool withPoints) {
   return p;
 }
 
+// What the workers are handed of a shown profile beyond its point arrays:
+// its samples trace by trace (at most a byte a pixel, with the migration's row
+// starts) and, without point arrays, its row addresses, row heights and trace
+// positions.
+int64_t WorkerProfileBytes(const T3DProfile& profile, bool withPoints, bool migration) {
+  const int64_t width = PictureWidthOf(profile);
+  const int64_t rows = width > 0 ? PointRowsOf(profile) : 0;
+  int64_t bytes = width * rows;
+  if (migration) bytes += 4 * (rows + 2);
+  if (!withPoints) bytes += 12 * rows + 8 * width;
+  return bytes;
+}
+
 // Elapsed time as the system shows a time of day.
 QString ElapsedText(std::chrono::steady_clock::duration elapsed) {
   const double days = std::chrono::duration<double>(elapsed).count() / SecsPerDay;
@@ -192,44 +206,64 @@ QString ElapsedText(std::chrono::steady_clock::duration elapsed) {
 }  // namespace
 
 // While a run is active: the window is busy as during a build (what arrives
-// waits for the end), the controls that would change what the workers read
-// are disabled, and every path out restores them.
+// waits for the end), the controls that would change what the workers read,
+// rebuild the faces from the columns or replace the volume are disabled until
+// its last step, and every path out gives them back. A face rebuild asked for
+// while the columns are being written waits for the run's end.
 class TInterpolationRunScope {
 public:
   explicit TInterpolationRunScope(Tgl3DForm& form) : form_(form), owns_(!form.building_) {
     form_.building_ = true;
     form_.interpolRunning_ = true;
+    form_.columnsBusy_ = true;
+    form_.facesDeferred_ = false;
     for (TControl* control : Guarded()) {
       enabled_.push_back(control->Enabled());
       control->SetEnabled(false);
     }
   }
   ~TInterpolationRunScope() {
-    Restore();
-    form_.interpolRunning_ = false;
-    form_.runShared_ = nullptr;
-    if (owns_) form_.EndBuild();
-  }
-  // The controls as they were before the run.
-  void Restore() {
-    if (restored_) return;
-    restored_ = true;
+    ColumnsDone();
     const std::vector<TControl*> controls = Guarded();
     for (size_t i = 0; i < controls.size(); ++i) controls[i]->SetEnabled(enabled_[i]);
+    form_.interpolRunning_ = false;
+    form_.runShared_ = nullptr;
+    if (form_.facesDeferred_) {
+      form_.facesDeferred_ = false;
+      form_.RebuildVolumeFaces();
+    }
+    if (owns_) form_.EndBuild();
+  }
+  // The columns are written: the faces may be built from them again.
+  void ColumnsDone() { form_.columnsBusy_ = false; }
+  // The control is enabled when the run gives the controls back.
+  void EnableAfterRun(TControl* control) {
+    const std::vector<TControl*> controls = Guarded();
+    for (size_t i = 0; i < controls.size(); ++i)
+      if (controls[i] == control) enabled_[i] = true;
   }
   TInterpolationRunScope(const TInterpolationRunScope&) = delete;
   TInterpolationRunScope& operator=(const TInterpolationRunScope&) = delete;
 
 private:
   std::vector<TControl*> Guarded() const {
-    return {form_.btnRunInterpol, form_.dStepXEdit,     form_.dStepYEdit,    form_.dStepZEdit,
-            form_.REdit,          form_.RvDigitEdit,    form_.ch3DMigration, form_.TBYZPosition,
-            form_.TBXYPosition,   form_.TBXZPosition,   form_.OpenToolButton, form_.SaveToolButton,
-            form_.Delete3DToolButton, form_.LayerCutInterpolToolButton};
+    const Tgl3DForm& f = form_;
+    return {// A second run, the grid, the box, the steps and radii.
+            f.btnRunInterpol, f.dStepXEdit, f.dStepYEdit, f.dStepZEdit, f.REdit, f.RvDigitEdit, f.ch3DMigration,
+            f.TBYZPosition, f.TBXYPosition, f.TBXZPosition, f.iXStartUpDown, f.iXEndUpDown, f.iZStartUpDown,
+            f.iZEndUpDown, f.iYStartUpDown, f.iYEndUpDown,
+            // The model's files.
+            f.OpenToolButton, f.SaveToolButton, f.Delete3DToolButton, f.LayerCutInterpolToolButton,
+            // What rebuilds the faces from the columns: the boundaries, the
+            // cross sections, the show list and the palettes.
+            f.TBYZViewPosition, f.TBXYViewPosition, f.TBXZViewPosition, f.iXStartViewUpDown, f.iXEndViewUpDown,
+            f.iZStartViewUpDown, f.iZEndViewUpDown, f.iYStartViewUpDown, f.iYEndViewUpDown, f.ch3plane,
+            f.TBYZ3ViewPosition, f.TBXY3ViewPosition, f.TBXZ3ViewPosition, f.iXStart3ViewUpDown,
+            f.iZStart3ViewUpDown, f.iYStart3ViewUpDown, f.chYZ3visible, f.chXY3visible, f.chXZ3visible, f.clbShow,
+            f.PalTabSheet};
   }
   Tgl3DForm& form_;
   bool owns_;
-  bool restored_ = false;
   std::vector<bool> enabled_;
 };
 
@@ -397,9 +431,14 @@ void Tgl3DForm::RunInterpolation() {
   }
   CalculateiMap();
 
-  // 5. The memory gate.
+  // 5. The memory gate, over what the run will hold at its peak: the
+  // columns, their references, the smoothing pass's copy and the profiles'
+  // tables (never less than the model file's figure).
   const int64_t available = AvailableMemoryMB(*MemoryStatus, RunMemoryLimitMB(*MemoryStatus));
-  const int64_t necessary = NecessaryRamMB(*this);
+  int64_t profileBytes = 0;
+  for (const auto& profile : arProfile)
+    profileBytes += WorkerProfileBytes(*profile, FastInterpolation, ModeInterpolation == miMigration3Dtime);
+  const int64_t necessary = std::max(NecessaryRamMB(*this), RunPeakMB(*this, profileBytes));
   if (necessary > available) {
     ShowMessage(Format(LoadResString(SVolumeInsufficientMemory), {IntToStr(available), IntToStr(necessary)}));
     D3Interpol->FreePnt();
@@ -484,6 +523,9 @@ void Tgl3DForm::RunInterpolation() {
     Pause(1000);
     lbPercent->SetCaption(LoadResString(SStatusCancel));
   } else {
+    // The volume is new from here on: whatever runs meanwhile sees a changed
+    // model.
+    isChange = true;
     const TContrastFactors k = ContrastFactors(MaxInColor, MinInColor, MaxOutColor, MinOutColor);
     if (k.E != 1 || k.F != 1) {
       lbPercent->SetCaption(QStringLiteral("99.50%"));
@@ -492,12 +534,14 @@ void Tgl3DForm::RunInterpolation() {
         return !isBreakInterpol;
       });
     }
-    running.Restore();
+    // Nothing is left to abort.
+    AbortCalculateBtn->SetVisible(false);
+    running.ColumnsDone();
     CheckAllFacePlanes();
     RebuildVolumeFaces();
     flRepaintInterpolBMP = true;
-    SaveToolButton->SetEnabled(true);
-    LayerCutInterpolToolButton->SetEnabled(true);
+    running.EnableAfterRun(SaveToolButton);
+    running.EnableAfterRun(LayerCutInterpolToolButton);
     clbShow->SetChecked(siInterpolation, true);
     ProgressBar->SetPosition(ProgressBar->Max());
     ProgressBar->SetVisible(true);
@@ -507,7 +551,6 @@ void Tgl3DForm::RunInterpolation() {
       Pause(300);
       Application->ProcessMessages();
     }
-    isChange = true;
     clbShow->SetChecked(siProfiles, false);
     clbShow->SetChecked(siInterpolation, true);
     ApplyShowOptions();

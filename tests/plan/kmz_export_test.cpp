@@ -419,6 +419,45 @@ TEST(KmzExportWindow, WithoutAMetricOriginTheExportsSayOncePositionsAreApproxima
   EXPECT_LT(kml_export_support::GroundDistance({corner.Lat, tagged("west") - 0.001L}, corner), 0.1L);
 }
 
+// Without a program for KMZ files the user is told where the archive is.
+TEST(KmzExportWindow, WithoutAProgramToOpenTheArchiveTheUserIsToldWhereItIs) {
+  TWindowEnv env;
+  SetUrlOpener([&](const QString& url) {
+    env.opened << url;
+    return false;
+  });
+  const QString kmz = env.out.filePath(QStringLiteral("survey.kmz"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{kmz}});
+  TDialogScript::QueueAnswer(IDOK);
+  env.form->ExportToKML();
+  ASSERT_TRUE(archive_readers::UnzipTestPasses(kmz));
+  ASSERT_EQ(env.opened.size(), 1);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2U);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, kmz + QStringLiteral(" is saved; no program on this computer opens it."));
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+}
+
+// A project whose shown GPS tracks carry no markers has no list to write: the
+// user is told, and no empty file is left behind.
+TEST(KmzExportWindow, AListOfNoMarkersIsNotWrittenAndTheUserIsTold) {
+  TWindowEnv env;
+  for (int i = 0; i < env.data.project.GetSite(0)->ProfilesCount(); ++i)
+    env.data.project.GetSite(0)->Profile(i)->Visible = false;
+  ASSERT_TRUE(CsvMarkersText(env.data.project, GetGeoOrigin(env.data.project)).isEmpty());
+  const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
+  TDialogScript::QueueAnswer(IDOK);
+  env.form->ExportMarkersToCSV();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2U);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, QStringLiteral("The project has no markers: no list was written."));
+  EXPECT_FALSE(QFileInfo::exists(csv));
+}
+
 TEST(KmzExportWindow, TheCsvExportHasASaveDialogOfItsOwn) {
   TWindowEnv env;
   const QString kmz = env.out.filePath(QStringLiteral("survey.kmz"));
