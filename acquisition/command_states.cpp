@@ -20,7 +20,8 @@ void ComputeCommandStates(const TCommandStateInput& in, TMainCommands& out, bool
   const bool presets = !in.Recording && in.ActiveMadeForRecording && !in.ActiveHoldsTraces && in.RadarPresent &&
                        in.TypesMatch;
   // A running recording can always be stopped, whichever window is active.
-  const bool run = in.Recording || (in.RadarReady && in.ActiveMadeForRecording && !in.ActiveOutOfRange && typesFit);
+  const bool run = in.Recording || (in.RadarReady && in.ActiveMadeForRecording && !in.ActiveOutOfRange &&
+                                    !in.ActiveFull && typesFit);
   bindingEnabled = in.RadarReady && in.ActiveMadeForRecording && !in.ActiveOutOfRange;
   out.ToolDialogShown = in.ToolDialogShown;
   if (in.ToolDialogShown) {

@@ -31,6 +31,9 @@ struct TCommandStateInput {
   bool ActiveMadeForRecording = false;
   bool ActiveHoldsTraces = false;
   bool ActiveOutOfRange = false;
+  // Channel 0 of the active window holds as many traces as a profile may: a
+  // start would only add to a profile the recording stops at once.
+  bool ActiveFull = false;
   // The current radar exists; it is ready; the set's radar types match the
   // active window's channels; channel 0's radar type is unknown.
   bool RadarPresent = false;

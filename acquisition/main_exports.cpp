@@ -156,6 +156,8 @@ bool DUvova3DuruZuza::ImportSegY() {
     dialog.SetDefaultExt(QStringLiteral("*.*"));
     dialog.SetTitle(LoadResString(SOpenSegYFile));
     dialog.SetFileName(QString());
+    // Imports come from where the data are, not from the program folder.
+    dialog.SetInitialDir(LastFolder());
     if (!dialog.Execute()) return false;
     fileName = dialog.FileName();
   }
@@ -164,6 +166,8 @@ bool DUvova3DuruZuza::ImportSegY() {
   // stops (the last recording kept unsaved) no other window is written over.
   std::vector<std::pair<TView2DForm*, std::shared_ptr<const bool>>> before;
   for (TView2DForm* existing : RadargramWindows()) before.emplace_back(existing, existing->WindowAlive());
+  // A file that gives no profile takes no number of the new files.
+  const int32_t countBefore = Settings.CountFiles;
   CreateActionExecute();
   TView2DForm* window = ActiveRadargramWindow();
   const bool created = window && std::none_of(before.begin(), before.end(), [window](const auto& old) {
@@ -178,6 +182,8 @@ bool DUvova3DuruZuza::ImportSegY() {
   // A file that gave no traces leaves no empty window behind (it would count as
   // an opened profile).
   if (!imported && FreeUnreadWindow(window)) {
+    Settings.CountFiles = countBefore;
+    Updatemenu();
     UpdateInterface();
     return false;
   }
@@ -194,5 +200,7 @@ bool DUvova3DuruZuza::ImportSegY() {
   window->SetProp11Down();
   window->SetPropButtonAsProportional();
   window->GPSarrayToMetres();
+  // An imported profile records nothing: Run and the radar settings follow it.
+  Updatemenu();
   return imported;
 }

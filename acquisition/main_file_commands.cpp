@@ -204,7 +204,12 @@ void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
 
 bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   TView2DForm* window = ActiveRadargram(*this);
-  T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
+  return window && SaveWindowFile(Sender, *window);
+}
+
+bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
+  TView2DForm* window = &saved;
+  T2Dview* first = window->GetView2DByIndx(0);
   if (!first) return false;
   TSettingData& settings = *first->Settings();
   // 1. An older record is written in the present version only when the user agrees.
@@ -235,7 +240,7 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
     }
   } resume{wasPainting ? painter : nullptr, alive};
   if (settings.NewFile) {
-    if (!SaveAsActionExecute()) return false;
+    if (!SaveWindowFileAs(*window)) return false;
     settings.NewFile = false;
     first->WasOpen = true;
     settings.SetWasOpen(true);
@@ -253,7 +258,7 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   }
   // 5. The window is no longer the recording one; the planning program hears of it.
   window->SetButtonPanelColor(clBtnFace);
-  RunChild_ = nullptr;
+  if (RunChild_ == window) RunChild_ = nullptr;
   Updatemenu();
   SendSaveMessToVandrel(*window);
   // 6. A profile the planning program asked for closes once the user saved it.
@@ -269,7 +274,12 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
 
 bool DUvova3DuruZuza::SaveAsActionExecute() {
   TView2DForm* window = ActiveRadargram(*this);
-  T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
+  return window && SaveWindowFileAs(*window);
+}
+
+bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
+  TView2DForm* window = &saved;
+  T2Dview* first = window->GetView2DByIndx(0);
   if (!first) return false;
   if (!first->HoldsTraces()) {
     Warn(LoadResString(SEmptyFileNotSaved));

@@ -79,6 +79,10 @@ DUvova3DuruZuza::DUvova3DuruZuza(TComponent* AOwner) : TForm(AOwner) {
   TimerPing->SetEnabled(false);
   TimerPing->SetInterval(3000);
   TimerPing->OnTimer = [this](TObject*) { TimerPingTimer(); };
+  ResumeWatch = TComponent::Create<TTimer>(this);
+  ResumeWatch->SetEnabled(false);
+  ResumeWatch->SetInterval(ResumeWatchMs);
+  ResumeWatch->OnTimer = [this](TObject*) { ResumeWatchTimer(); };
   // The info boxes lie over the tool bar's right end.
   CreateToolBar();
   CreateStatusBarAndInfoPanel();
@@ -175,15 +179,20 @@ void DUvova3DuruZuza::FormCreate() {
   // 9. Device and power notifications.
   StartDeviceNotifications();
 
-  // 10. The USB radars, with the file commands held back meanwhile.
+  // 10. The USB radars, with the file commands held back meanwhile. However
+  //     the probe ends, the commands then show what they may do: nothing else
+  //     recomputes them while no radar connects later.
   CountRadarFromMaster_ = 0;
   PredCountUSBdevices = 100;
   FileActionsEnabled = false;
   {
     struct TReenable {
-      bool& enabled;
-      ~TReenable() { enabled = true; }
-    } reenable{FileActionsEnabled};
+      DUvova3DuruZuza& window;
+      ~TReenable() {
+        window.FileActionsEnabled = true;
+        window.RefreshCommandStates();
+      }
+    } reenable{*this};
     isCheckDeviceRunned_ = false;
     isDeleteDeviceRunned = false;
     ResetAutoNumChannalRadar();
@@ -247,7 +256,10 @@ bool DUvova3DuruZuza::CloseQuery() {
   const bool wasClosing = isClosedMain_;
   isClosedMain_ = true;
   const bool canClose = TForm::CloseQuery();
-  if (!canClose) isClosedMain_ = wasClosing;
+  if (!canClose) {
+    isClosedMain_ = wasClosing;
+    for (TView2DForm* window : RadargramWindows()) window->ForgetExitAnswer();
+  }
   return canClose;
 }
 

@@ -378,7 +378,9 @@ public:
 
   // ---- IRadargramActionsShell ---------------------------------------------------
   // The Save command without a sender (a window's own save): true when saved.
-  bool SaveActionExecute() override { return SaveActionExecute(nullptr); }
+  // The Save command for the active window without a sender (not the user's command).
+  bool SaveActionExecute() { return SaveActionExecute(nullptr); }
+  bool SaveWindow(TView2DForm& window) override { return SaveWindowFile(nullptr, window); }
   void SetFileActionsEnabled(bool enabled) override {
     FileActionsEnabled = enabled;
     RefreshCommandStates();
@@ -428,6 +430,7 @@ public:
   // The window's own stop (a device backup's replay ended): as the Run
   // command's stop, without the automatic save.
   void ActionsInStop() override;
+  void ReportRecordingStopped(const QString& reason) override;
 
   // ---- IRadargramWiFiLossShell ----------------------------------------------------
   void ClearWiFiInterruptedRecording() override { WiFiInterruptedRecording.clear(); }
@@ -564,6 +567,10 @@ public:
   // closes nothing.
   bool SaveActionExecute(TObject* Sender);
   bool SaveAsActionExecute();
+  // Save and Save As for a given window, whichever window is active (a window's
+  // close question saves the window it names).
+  bool SaveWindowFile(TObject* Sender, TView2DForm& window);
+  bool SaveWindowFileAs(TView2DForm& window);
   void CloseActionExecute();
   // The print dialog, then the active window prints itself; true when printed.
   bool PrintActionExecute();
@@ -722,6 +729,9 @@ private:
   TMainCommands Commands;
   // The 3000 ms timer that probes for a Wi-Fi radar; owned by the window.
   TTimer* TimerPing = nullptr;
+  // One shot, ResumeWatchMs after a recording resumed on a returned link.
+  TTimer* ResumeWatch = nullptr;
+  static constexpr unsigned ResumeWatchMs = 5000;
   TMenuItem* GprSettingsMenuItem = nullptr;
   std::vector<TPresetsProperty> ListOfPresets;
   TMenuItem* FileMenu = nullptr;
@@ -785,6 +795,13 @@ private:
   bool resumeAfterWiFiLoss_ = false;
   // The text WMRecordingCut shows; empty once shown.
   QString recordingCutNotice_;
+  // When a lost link cut the recording: the resume reports the gap it leaves.
+  std::chrono::steady_clock::time_point linkLostAt_{};
+  // The traces channel 0 of the resumed recording held at the resume; the
+  // watch then reports a resume that brought none.
+  int64_t tracesAtResume_ = 0;
+  void ReportResumedGap();
+  void ResumeWatchTimer();
   // The radar link's last report (SetButtonInRunMode).
   bool radarsRunning_ = false;
   // Radar discovery (main_radars.cpp): the notifications and the timer.
@@ -801,6 +818,9 @@ private:
   // radar status ("Saved: <file>"); empty before the first save.
   QString SaveReport_;
   void ReportSaved(const QStringList& files);
+  // Why the last recording stopped by itself, shown in the status bar between
+  // the radar status and the save report; empty after a start.
+  QString StopReport_;
 
   std::unique_ptr<TIpcEndpoint> endpoint_;
   // Exports and imports (main_exports.cpp).

@@ -13,6 +13,7 @@
 #include "radar/radar_set.h"
 #include "acquisition/settings_form.h"
 #include "shell/splash_form.h"
+#include "radargram/online_strip.h"
 #include "radargram/view2d_form.h"
 
 #include <functional>
@@ -64,6 +65,7 @@ void DUvova3DuruZuza::RefreshCommandStates() {
   input.ActiveMadeForRecording = first && !first->WasOpen;
   input.ActiveHoldsTraces = first && first->HoldsTraces();
   input.ActiveOutOfRange = active && active->OutOfRange();
+  input.ActiveFull = first && first->NumTraces() >= online_strip::AutoStopTraces;
   const TRadar* current = radar_;
   input.RadarPresent = current != nullptr;
   input.RadarReady = current && current->ready;

@@ -43,6 +43,12 @@ RESOURCESTRING(SRecordingCutNotSaved,
                "The connection to the GPR was lost and the recording was cut short.\r\n%d traces were recorded but "
                "could not be saved.");
 
+RESOURCESTRING(SStoppedLinkLost, "The recording stopped: the connection to the GPR was lost.");
+RESOURCESTRING(SResumedWithGap,
+               "The recording resumed: the profile has a gap of %d s after trace %d, while the connection was lost.");
+RESOURCESTRING(SNoTracesAfterResume,
+               "The recording resumed, but no trace arrived within %d s. Check the GPR and its connection.");
+
 // The status text's head before the radar list (a resource: a language switch re-texts it).
 RESOURCESTRING(SGprStatus, "GPR ");
 
@@ -327,6 +333,7 @@ void DUvova3DuruZuza::TimerPingTimer() {
   if (resume) {
     Commands.RunChecked = true;
     ActionsInResume();
+    ReportResumedGap();
   }
   Updatemenu();
   // A run the loss did not belong to starts afresh; a resumed one is not
@@ -361,6 +368,8 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
   if (RecordingRuns()) {
     TView2DForm* recording = RunChild_.load() ? RunChild_.load() : ActiveRadargramWindow();
     resumeAfterWiFiLoss_ = true;
+    linkLostAt_ = std::chrono::steady_clock::now();
+    if (ResumeWatch) ResumeWatch->SetEnabled(false);
     Commands.RunChecked = false;
     RunActionExecute();
     // The save is done (or has said why not): only now is the user told, and by
@@ -377,9 +386,37 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
                                   : Format(LoadResString(SRecordingCutNotSaved), {traces});
       PostMessage(Handle(), WM_RECORDINGCUT, 0, 0);
     }
+    StopReport_ = LoadResString(SStoppedLinkLost);
+    RefreshStatusBar();
   }
   Updatemenu();
   if (TimerPing) TimerPing->SetEnabled(true);
+}
+
+void DUvova3DuruZuza::ReportResumedGap() {
+  TView2DForm* window = RunChild_;
+  const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
+  if (!first || !Commands.RunChecked) return;
+  tracesAtResume_ = first->NumTraces();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - linkLostAt_).count();
+  StopReport_ = Format(LoadResString(SResumedWithGap), {static_cast<int64_t>(seconds), tracesAtResume_});
+  RefreshStatusBar();
+  if (TRadar* current = radar_) current->WriteStrToLog(StopReport_);
+  ResumeWatch->SetEnabled(false);
+  ResumeWatch->SetEnabled(true);
+}
+
+void DUvova3DuruZuza::ResumeWatchTimer() {
+  ResumeWatch->SetEnabled(false);
+  TView2DForm* window = RunChild_;
+  const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
+  if (!first || !Commands.RunChecked || isClosedMain_ || first->NumTraces() != tracesAtResume_) return;
+  const QString notice = Format(LoadResString(SNoTracesAfterResume), {static_cast<int>(ResumeWatchMs / 1000)});
+  if (TRadar* current = radar_) current->WriteStrToLog(notice);
+  StopReport_ = notice;
+  RefreshStatusBar();
+  MessageDlg(notice, mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
 void DUvova3DuruZuza::WMRecordingCut(TMessage& /*message*/) {

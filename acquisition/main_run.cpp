@@ -23,6 +23,7 @@
 #include "radar/parent_thread.h"
 #include "radar/radar.h"
 #include "radar/tcp_probe.h"
+#include "radargram/online_strip.h"
 #include "radargram/view2d_form.h"
 
 #include <chrono>
@@ -77,7 +78,8 @@ bool DUvova3DuruZuza::RunActionAllowed() const {
   const TRadar* current = radar_;
   const TView2DForm* child = ActiveRadargramWindow();
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
-  return current && current->RadarType() != unknown && first && !first->WasOpen && !child->OutOfRange();
+  return current && current->RadarType() != unknown && first && !first->WasOpen && !child->OutOfRange() &&
+         first->NumTraces() < online_strip::AutoStopTraces;
 }
 
 void DUvova3DuruZuza::SetToolDialogActionsEnabled(bool enabled) {
@@ -198,8 +200,9 @@ void DUvova3DuruZuza::ShowGpsPageAndAxisForRun(TView2DForm& window) {
 }
 
 void DUvova3DuruZuza::ActionsInStart() {
-  // The last save's report is not this recording's.
+  // The last save's report and stop reason are not this recording's.
   SaveReport_.clear();
+  StopReport_.clear();
   RefreshStatusBar();
   TControlRadar* radars = ControlRadar();
   if (radars) radars->SetAllRadarsToStopMode();

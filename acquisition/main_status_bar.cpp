@@ -4,6 +4,7 @@
 #include "acquisition/main_info_panel.h"
 #include "platform/rtl/rounding.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/message_boxes.h"
 #include "platform/ui/status_bar.h"
 #include "radar/control_radar.h"
 #include "radar/radar.h"
@@ -207,10 +208,19 @@ void DUvova3DuruZuza::CreateStatusBarAndInfoPanel() {
 
 void DUvova3DuruZuza::RefreshStatusBar() {
   if (!StatusBar) return;
-  // The last panel runs to the bar's end: the save report follows the radar status.
-  const QString text = SaveReport_.isEmpty() ? StatusGprText_ : StatusGprText_ + QStringLiteral("    ") + SaveReport_;
+  // The last panel runs to the bar's end: why a recording stopped by itself and
+  // the save report follow the radar status.
+  QString text = StatusGprText_;
+  for (const QString* part : {&StopReport_, &SaveReport_})
+    if (!part->isEmpty()) text += QStringLiteral("    ") + *part;
   StatusBar->SetPanelText(3, text);
   StatusBar->Invalidate();
+}
+
+void DUvova3DuruZuza::ReportRecordingStopped(const QString& reason) {
+  StopReport_ = reason;
+  RefreshStatusBar();
+  if (!isClosedMain_) MessageDlg(reason, mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
 void DUvova3DuruZuza::ReportSaved(const QStringList& files) {

@@ -72,7 +72,7 @@ public:
   void SetRadarPausedWithGPS(bool) override {}
   bool isClosedMain() const override { return false; }
   void ClearTraceSinceWiFiLoss() override {}
-  bool SaveActionExecute() override { return true; }
+  bool SaveWindow(TView2DForm&) override { return true; }
   void SetFileActionsEnabled(bool) override {}
   void SetButtonDirect() override {}
   void RefreshGprStatus() override {}
@@ -107,6 +107,7 @@ public:
   void DispCmCursor(const QString&) override {}
   bool SimpleStretchPaint() const override { return false; }
   void ActionsInStop() override {}
+  void ReportRecordingStopped(const QString&) override {}
   void ClearWiFiInterruptedRecording() override {}
   void SaveWIFIDisconnection() override {}
 

@@ -190,11 +190,21 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
     radar.NumTraceWiFi = header.TraceNumber;
     NumCollisionWiFi = radar.NumTraceWiFi - radar.predNumTraceWiFi - 1;
     if (NumCollisionWiFi > 0) WiFiTracesLost = true;
-    if (!radar.WithoutAck()) SendAck(lowNumber);
   }
 
-  if (PostToPreviews(windows_, radar)) {
-  } else if (windows_ && windows_->CurrentChildHandle() && lowNumber != numLastTrace) {
+  const bool repeat = lowNumber == numLastTrace;
+  const bool preview = PostToPreviews(windows_, radar);
+  // The unit keeps a trace it has no acknowledgement for (on its card, for the
+  // backup fetch); one acknowledged and then dropped - the link back before the
+  // recording resumed - would be lost without a sign. So a trace is
+  // acknowledged only when it goes to a preview or a recording takes it (a
+  // repeat of the trace before it was taken the first time).
+  const bool recording = !preview && windows_ && windows_->RunChild() && windows_->CurrentChildHandle() &&
+                         windows_->RunActionChecked();
+  if (firmware > 4 && !radar.WithoutAck() && (preview || recording)) SendAck(lowNumber);
+
+  if (preview) {
+  } else if (windows_ && windows_->CurrentChildHandle() && !repeat) {
     PaintLastTrace();
   }
   numLastTrace = lowNumber;

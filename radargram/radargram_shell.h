@@ -122,9 +122,9 @@ public:
 class IRadargramActionsShell {
 public:
   virtual ~IRadargramActionsShell() = default;
-  // Runs the Save action for the active window; true only when the file was
-  // written.
-  virtual bool SaveActionExecute() = 0;
+  // Runs the Save action for window (whichever window is active); true only
+  // when the file was written.
+  virtual bool SaveWindow(TView2DForm& window) = 0;
   // The Create, Open and General Preferences actions.
   virtual void SetFileActionsEnabled(bool enabled) = 0;
   // The direction buttons show the active window's direction (SetButtonDirect).
@@ -253,6 +253,9 @@ public:
   virtual bool SimpleStretchPaint() const = 0;
   // The main window's stop actions (ActionsInStop).
   virtual void ActionsInStop() = 0;
+  // A recording stopped by itself: the reason stays in the status bar until
+  // the next start and is shown in a message. Serves messages.
+  virtual void ReportRecordingStopped(const QString& reason) = 0;
 };
 
 // The depth slice's options kept by the main window.

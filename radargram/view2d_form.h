@@ -171,6 +171,7 @@ RESOURCESTRING(SAside, "Aside, m");
 RESOURCESTRING(SByHeight, "By height, m");
 RESOURCESTRING(SAngle, "Angle, \u00B0");
 RESOURCESTRING(SSaveFileBeforeClosed, "Save the %s file before closed?");
+RESOURCESTRING(SWaveSpeedLabel, "Wave speed, m/\u00B5s");
 RESOURCESTRING(SSaveToolsBeforeClosed, "Save tools for the %s file before closed?");
 // A data container holds the channels up to the first one without traces.
 RESOURCESTRING(SFileAlreadyExistsReplace, "File %s already exists.\r\nDo you want to replace it?");
@@ -432,6 +433,10 @@ public:
   // Asks to save a changed tool chain: false when the user cancels.
   bool CheckForTlsSave();
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // The main window's exit asks every window first and then closes each: a
+  // window that agreed is not asked a second time. An exit that another
+  // window cancelled forgets the answer, so the next exit asks again.
+  void ForgetExitAnswer() { exitAgreed_ = false; }
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormDestroy(TObject* Sender);
   // The X shift of the slot's radar in 10^-5 m as a trace number at the master
@@ -1133,6 +1138,8 @@ private:
   // message per recording), channel 0 past its trace limit.
   std::atomic<bool> gpsGuardPosted_{false};
   std::atomic<bool> autoStopPosted_{false};
+  // This window agreed to close with the main window (ForgetExitAnswer).
+  bool exitAgreed_ = false;
   // What the painter compares for a channel: the reader's position and the
   // channel's stored range read together, the master channel's range, and the
   // position painted last (LastPaint and LastRecived as 32-bit values).
@@ -1318,6 +1325,7 @@ private:
   TValueListEditor* ValueListEditor = nullptr;
   TMemo* MemoComments = nullptr;
   TDigitEdit* SpeedDigitEdit = nullptr;
+  TLabel* SpeedLabel = nullptr;
   TValueListEditor* GPSValueListEditor = nullptr;
   // Zoom, proportions and grid (view2d_axes.cpp).
   TScrollBar* HorScrollBar = nullptr;

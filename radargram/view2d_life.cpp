@@ -581,7 +581,7 @@ bool TView2DForm::CheckForTlsSave() {
                                 mbYesNoCancel, 0);
   if (answer == mrCancel) return false;
   if (answer == mrNo) return true;
-  shell_.Actions->SaveActionExecute();
+  shell_.Actions->SaveWindow(*this);
   // A chain that could not be written keeps the window open.
   return SaveToolChain();
 }
@@ -624,13 +624,16 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   }
   if (recording.RunButtonDown() || topoState_.TopoCorRun || chainState_.VisibleToolWnd) return;
 
-  if (first && first->HoldsTraces() && first->GetNeedForSave()) {
+  if (exitAgreed_ && closing) {
+    // Asked once at exit: the answer given stands.
+    CanClose = true;
+  } else if (first && first->HoldsTraces() && first->GetNeedForSave()) {
     const QString name = ExtractFileName(first->Settings()->GetFileName());
     const int answer =
         MessageDlg(Format(LoadResString(SSaveFileBeforeClosed), {name}), mtConfirmation, mbYesNoCancel, 0);
     if (answer == mrYes) {
       // The data stay open when they could not be written.
-      CanClose = shell_.Actions->SaveActionExecute();
+      CanClose = shell_.Actions->SaveWindow(*this);
     } else if (answer == mrNo) {
       if (recording.RunChild() == this) recording.SetRunChild(nullptr);
       CanClose = true;
@@ -646,6 +649,7 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   if (OnlinePaintThread) OnlinePaintThread->Suspend();
   if (file_.flCloseAllChilds) View2D_[0] = nullptr;
   if (first && first->HoldsTraces()) shell_.Files->AddToReopenList(first->Settings()->GetFileName());
+  exitAgreed_ = closing;
 }
 
 void TView2DForm::FormClose(TObject* /*Sender*/, TCloseAction& Action) {

@@ -50,6 +50,9 @@ RESOURCESTRING(SRecordingRangeEnded,
                "The recording stopped: channel %d has no room for more traces. The traces recorded so far are kept.");
 RESOURCESTRING(SRecordingOutOfMemory,
                "The recording stopped: not enough memory for channel %d. The traces recorded so far are kept.");
+RESOURCESTRING(SProfileLimitReached,
+               "The recording stopped: the profile reached its limit of %d traces. Create a new profile to record "
+               "on.");
 
 namespace {
 
@@ -819,7 +822,10 @@ void TView2DForm::CreateOnlinePaint() {
     ShowMessage(LoadResString(SGpsNotSynchronized));
   });
   SetMessageHandler(WM_ONLINEAUTOSTOP, [this](TMessage&) {
-    if (RunChecked()) shell_.Run->StopRecording();
+    if (!RunChecked()) return;
+    shell_.Run->StopRecording();
+    shell_.Run->ReportRecordingStopped(
+        Format(LoadResString(SProfileLimitReached), {static_cast<int>(os::AutoStopTraces)}));
   });
   // The speed bar of a wheel recording: red from OnlineStrips.IndicatorTop to the bottom of
   // the "<" strip.

@@ -8,6 +8,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/memo.h"
 #include "platform/ui/page_control.h"
+#include "platform/ui/std_controls.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
@@ -58,6 +59,12 @@ void TView2DForm::BuildPropertyControls() {
   SpeedDigitEdit->SetName(QStringLiteral("SpeedDigitEdit"));
   SpeedDigitEdit->SetParent(PropertyTabSheet);
   SpeedDigitEdit->SetBounds(4, 536, 80, 22);
+  // The number alone says nothing: its name and unit stand beside it.
+  SpeedLabel = new TLabel(this);
+  SpeedLabel->SetName(QStringLiteral("SpeedLabel"));
+  SpeedLabel->SetParent(PropertyTabSheet);
+  SpeedLabel->SetBounds(90, 539, 136, 16);
+  SpeedLabel->SetCaption(LoadResString(SWaveSpeedLabel));
   for (TDigitEdit* edit : {SpeedDigitEdit, SimpleSpeedDigitEdit}) {
     edit->SetMinVal(10);
     edit->SetMaxVal(299);

@@ -25,9 +25,11 @@
 #include "radargram/view2d_form.h"
 #include "raster/raster_library.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/profiledata/segyio_fixtures.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -437,6 +440,92 @@ TEST_F(MainExports, ARefusedImportLeavesNoWindowAndTouchesNoOtherWindow) {
   EXPECT_EQ(MainWindow->RadargramWindows(), std::vector<TView2DForm*>{recording});
   EXPECT_EQ(recording->GetView2DByIndx(0)->NumTraces(), 4);
   EXPECT_FALSE(recording->GetView2DByIndx(0)->WasOpen);
+}
+
+
+// At exit with an unsaved import and another window active, the import's
+// question saves the import (not the active window) and each window is asked
+// once; an import shows no Run it cannot act on, and starts in the data folder.
+TEST_F(MainExports, AtExitEachWindowIsAskedOnceAndYesSavesTheWindowItNames) {
+  TView2DForm* other = Open(QStringLiteral("line_3.dezo"), Record(4, ""));
+  ASSERT_NE(other, nullptr);
+  ExportSegY(out + QStringLiteral("line.seg"));
+  TDialogScript::Reset();
+  ASSERT_TRUE(ImportSegY(out + QStringLiteral("line.seg")));
+  const auto opened = Shown(dkOpenFile);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(IncludeTrailingPathDelimiter(opened[0].InitialFolder), data) << "the data folder, not the program's";
+  auto* imported = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
+  ASSERT_NE(imported, nullptr);
+  ASSERT_NE(imported, other);
+  EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Enabled()) << "an import records nothing";
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunEnabled);
+  T2Dview* importStore = imported->GetView2DByIndx(0);
+  importStore->SetNeedForSave(true);
+  const QString importFile = importStore->Settings()->GetFileName();
+  ASSERT_FALSE(FileExists(importFile));
+  const int64_t importTraces = importStore->NumTraces();
+  ASSERT_EQ(importTraces, 4);
+
+  // The other window, changed, is the active one.
+  other->Show();
+  MainWindow->SetActiveRadargramWindow(other);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), other);
+  other->GetView2DByIndx(0)->SetNeedForSave(true);
+  const QString otherFile = other->GetView2DByIndx(0)->Settings()->GetFileName();
+  const QByteArray otherBytes = ReadAll(otherFile);
+  ASSERT_FALSE(otherBytes.isEmpty());
+
+  // Yes for the import (its new file is named in the save dialog), No for the
+  // other, in whichever order the windows are asked.
+  TDialogScript::Reset();
+  const QString question = QStringLiteral("Save the %1 file before closed?");
+  struct TAnswerer {
+    static void Queue(const std::vector<TView2DForm*>& order, TView2DForm* yes, const QString& yesFile) {
+      for (TView2DForm* w : order) {
+        TDialogScript::QueueAnswer(w == yes ? mrYes : mrNo);
+        if (w == yes) TDialogScript::QueueFiles({{}, std::vector<QString>{yesFile}});
+      }
+    }
+  };
+  std::vector<TView2DForm*> order;
+  for (int i = 0; i < MainWindow->MDIChildCount(); ++i)
+    order.push_back(dynamic_cast<TView2DForm*>(MainWindow->MDIChildren(i)));
+  const QString savedAs = data + ExtractFileName(importFile);
+  TAnswerer::Queue(order, imported, savedAs);
+  MainWindow->Close();
+  ProcessMessagesUntil([] { return MainWindow->MDIChildCount() == 0; });
+  EXPECT_EQ(MainWindow->MDIChildCount(), 0);
+
+  const std::vector<QString> texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 2u) << "one question per window";
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), question.arg(ExtractFileName(importFile))), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), question.arg(ExtractFileName(otherFile))), 1);
+  for (size_t i = 0; i < order.size() && i < texts.size(); ++i)
+    EXPECT_EQ(texts[i], question.arg(ExtractFileName(order[i] == imported ? importFile : otherFile)))
+        << "asked in the frame's order";
+  // The import is on disk whole; the other window's file is as it was.
+  ASSERT_TRUE(FileExists(savedAs)) << savedAs.toStdString();
+  T2Dview loaded(nullptr);
+  ASSERT_TRUE(loaded.LoadFromFile(savedAs));
+  EXPECT_EQ(loaded.NumTraces(), importTraces);
+  EXPECT_EQ(ReadAll(otherFile), otherBytes) << "No keeps the other window's file";
+}
+
+// A SEG-Y file that gives no profile takes no number of the new files.
+TEST_F(MainExports, AFailedImportUsesUpNoFileNumber) {
+  const QString junk = out + QStringLiteral("junk.seg");
+  QFile file(junk);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(100, 'x'));
+  file.close();
+  const int32_t before = MainWindow->Settings.CountFiles;
+  for (int i = 0; i < 3; ++i) TDialogScript::QueueAnswer(IDOK);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{junk}});
+  EXPECT_FALSE(MainWindow->ImportSegY());
+  EXPECT_EQ(MainWindow->RadargramWindows().size(), 0u);
+  EXPECT_EQ(MainWindow->Settings.CountFiles, before);
+  TDialogScript::Reset();
 }
 
 }  // namespace main_exports_test

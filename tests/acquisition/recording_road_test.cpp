@@ -26,6 +26,7 @@
 #include "radar/control_radar.h"
 #include "radar/packet_codes.h"
 #include "radar/radar_hooks.h"
+#include "radar/radar_log.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
@@ -47,6 +48,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -516,6 +518,182 @@ TEST_F(RecordingRoad, TheStopWithAnotherProfileActiveSavesTheRecordingAndLeavesT
   EXPECT_EQ(opened->Caption(), otherFile);
   EXPECT_EQ(MainWindow->ActiveMDIChild(), opened);
   EXPECT_TRUE(TDialogScript::Shown().empty());
+}
+
+// A recording that reaches the profile's limit stops by itself and says so, in
+// a message and in the status bar; F2 then starts no run that would add to the
+// full profile.
+TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+  StartWithCreate();
+  MainWindow->TimerPingTimer();
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  // The profile a long survey has filled up to just short of its limit.
+  constexpr int64_t kLimit = 30000;
+  T2Dview* first = window->GetView2DByIndx(0);
+  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);
+  for (int64_t i = 0; i < kLimit - 40; ++i)
+    first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+  first->PackTraces();
+  // The recording goes on at the profile's end.
+  first->SetPosTraces(first->MaxNumTraces());
+  MainWindow->Updatemenu();
+
+  const QString why = QStringLiteral(
+      "The recording stopped: the profile reached its limit of 30000 traces. Create a new profile to record on.");
+  TDialogScript::QueueAnswer(mrOk);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([] { return !TMainWindowProbe::Commands().RunChecked.load(); }))
+      << "stored " << Channel0()->NumTraces();
+  ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, why);
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  EXPECT_TRUE(status.contains(why)) << status.toStdString();
+  EXPECT_TRUE(FileExists(ExpectedFile())) << "the full profile was saved";
+  const int64_t full = Channel0()->NumTraces();
+  EXPECT_GT(full, kLimit);
+
+  // F2 "to stop it": nothing starts, the unit stays stopped, the profile stays.
+  EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Enabled());
+  EXPECT_FALSE(TMainWindowProbe::ToolBar()->RunButton->Enabled());
+  const size_t starts = sim.Engine().CountReceived(bcpStart);
+  SendWindowKey(*MainWindow, VK_F1 + 1, {});
+  MainWindow->RunActionClick();
+  Application->ProcessMessages();
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(sim.Engine().CountReceived(bcpStart), starts) << "no start reached the unit";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Application->ProcessMessages();
+  EXPECT_EQ(Channel0()->NumTraces(), full);
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+}
+
+// The link drops while the unit records on; when it returns and the recording
+// resumes, the user sees the gap the loss left in the profile, and how long it
+// was, in the status bar and in the radar's log.
+TEST_F(RecordingRoad, AfterALinksReturnTheResumeShowsTheGapInTheProfile) {
+  radarsim::TSimConfig unit = Unit(0);
+  unit.Format = radarsim::tfReadydata3;  // the numbered traces of a Wi-Fi unit
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+  StartWithCreate();
+  MainWindow->TimerPingTimer();
+  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 60));
+
+  TDialogScript::QueueAnswer(mrOk);
+  sim.Engine().SetSilent(true);
+  sim.Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  const QString lost = QStringLiteral("The recording stopped: the connection to the GPR was lost.");
+  EXPECT_TRUE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(lost))
+      << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  const int64_t beforeLoss = Channel0()->NumTraces();
+
+  // The unit, still recording, answers again and the recording resumes.
+  sim.Engine().SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  const QString gap = QStringLiteral("the profile has a gap of ");
+  EXPECT_TRUE(status.contains(gap)) << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral(" s after trace %1,").arg(beforeLoss))) << status.toStdString();
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= beforeLoss + 30; }));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // The gap is in the radar's log too.
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(gap));
+}
+
+// From a link's return on, every trace the unit was told was received is in
+// the saved profile and no other: the window may still refuse a trace the
+// reader already acknowledged (a position inside the recorded range right
+// after the resume, a radar not yet in its channel slot), which a loaded
+// machine shows as one acknowledged trace missing from the profile. The
+// reader must acknowledge a trace only once the window reports it stored.
+TEST_F(RecordingRoad, DISABLED_FromALinksReturnEveryAcknowledgedTraceIsInTheProfile) {
+  radarsim::TSimConfig unit = Unit(0);
+  unit.Format = radarsim::tfReadydata3;
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+  StartWithCreate();
+  MainWindow->TimerPingTimer();
+  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 60));
+  TDialogScript::QueueAnswer(mrOk);
+  sim.Engine().SetSilent(true);
+  sim.Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  const size_t acksBeforeLoss = sim.Engine().Acks().size();
+  sim.Engine().SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= beforeLoss + 30; }));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  const size_t acknowledged = sim.Engine().Acks().size() - acksBeforeLoss;
+  T2Dview loaded(nullptr);
+  ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
+  const int longTrace = loaded.Settings()->GetLongTrace();
+  ASSERT_GT(longTrace, 0);
+  const int32_t* raw = loaded.RawData.Data();
+  ASSERT_NE(raw, nullptr);
+  size_t received = 0;
+  for (int64_t k = beforeLoss; k < loaded.NumTraces(); ++k) {
+    const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+    received += std::any_of(trace, trace + longTrace, [](int32_t v) { return v != 0; }) ? 1 : 0;
+  }
+  EXPECT_EQ(received, acknowledged);
+}
+
+// A recording resumed on a returned link that brings no trace within a few
+// seconds is reported: the user learns that nothing is being recorded.
+TEST_F(RecordingRoad, AResumeThatBringsNoTraceIsReported) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+  StartWithCreate();
+  MainWindow->TimerPingTimer();
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
+
+  TDialogScript::QueueAnswer(mrOk);  // the cut recording's notice
+  sim.Engine().SetSilent(true);
+  sim.Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }));
+  // The unit answers again, but what it measures does not arrive whole: the
+  // trace a new start sends at once fails its checksum, the next is minutes away.
+  sim.Engine().Configure([](radarsim::TSimConfig& c) { c.TraceIntervalMs = 600000; });
+  sim.Engine().CorruptNextTraces(3);
+  sim.Engine().SetSilent(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int64_t stored = Channel0()->NumTraces();
+
+  const QString notice = QStringLiteral(
+      "The recording resumed, but no trace arrived within 5 s. Check the GPR and its connection.");
+  TDialogScript::QueueAnswer(mrOk);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording resumed";
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, std::chrono::seconds(20)));
+  EXPECT_EQ(TDialogScript::Shown()[1].Text, notice);
+  EXPECT_TRUE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(notice))
+      << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  EXPECT_EQ(Channel0()->NumTraces(), stored);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
 }
 
 TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {

@@ -173,6 +173,43 @@ TEST_F(RadarTraceHandOver, NumberedTracesCountTheGapAndFlagLostTraces) {
   EXPECT_EQ(window.Count(), 3u) << "the same low byte as the last trace is not stored";
 }
 
+// A numbered trace is acknowledged only when it is recorded: the unit keeps
+// what it has no acknowledgement for, where an acknowledged trace that nothing
+// took would be gone (the link back before the recording resumed).
+TEST_F(RadarTraceHandOver, ANumberedTraceIsAcknowledgedOnlyWhenARecordingTakesIt) {
+  shell.hasCurrentChild = true;
+  shell.runChild = &window;
+  struct TCase {
+    const char* what;
+    bool runActionChecked;
+    bool recordingWindow;
+    uint32_t number;
+    bool stored;
+  };
+  const TCase cases[] = {
+      {"the recording not yet resumed", false, true, 1, false},
+      {"no recording window", true, false, 2, false},
+      {"the recording on", true, true, 3, true},
+      {"stopped again", false, true, 4, false},
+  };
+  size_t stored = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell.runActionChecked = c.runActionChecked;
+    shell.runChild = c.recordingWindow ? &window : nullptr;
+    const size_t acksBefore = Acks().size();
+    Feed(Spec(c.number, radarsim::tfReadydata3));
+    stored += c.stored ? 1 : 0;
+    EXPECT_EQ(window.Count(), stored);
+    if (c.stored) {
+      ASSERT_EQ(Acks().size(), acksBefore + 1);
+      EXPECT_EQ(Acks().back(), Frame(0x91, {static_cast<uint8_t>(c.number)}));
+    } else {
+      EXPECT_EQ(Acks().size(), acksBefore) << "a trace nothing took is not acknowledged";
+    }
+  }
+}
+
 TEST_F(RadarTraceHandOver, OldFirmwareHasNoSequenceAndIsNotAcknowledged) {
   shell.Record(&window);
   radar.SetFirmwareVer(4);

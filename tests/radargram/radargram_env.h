@@ -136,7 +136,9 @@ public:
   int buttonDirectCalls = 0;
   int gprStatusRefreshes = 0;
   int mdiChildCountOld = -1;
-  bool SaveActionExecute() override {
+  TView2DForm* savedWindow = nullptr;
+  bool SaveWindow(TView2DForm& window) override {
+    savedWindow = &window;
     ++saves;
     return saveSucceeds;
   }
@@ -249,6 +251,9 @@ public:
   bool SimpleStretchPaint() const override { return simpleStretchPaint; }
   // Runs at each ActionsInStop, when set.
   std::function<void()> onStopActions;
+  // The reasons of the stops a window reported.
+  QStringList stopReasons;
+  void ReportRecordingStopped(const QString& reason) override { stopReasons << reason; }
   void ActionsInStop() override {
     ++stopActions;
     radarStarted = false;

@@ -477,6 +477,7 @@ TEST_F(View2DLife, TheDataQuestionClosesOnlyWhatIsSavedOrGivenUp) {
     GiveUnsavedTraces(*window);
     const QString file = window->ChannelSettings(0)->GetFileName();
     env.shell.saves = 0;
+    env.shell.savedWindow = nullptr;
     env.shell.saveSucceeds = c.saveSucceeds;
     env.shell.reopenList.clear();
     env.shell.closeChild = false;
@@ -487,6 +488,7 @@ TEST_F(View2DLife, TheDataQuestionClosesOnlyWhatIsSavedOrGivenUp) {
     EXPECT_EQ(TDialogScript::Shown().back().Text,
               QStringLiteral("Save the %1 file before closed?").arg(ExtractFileName(file)));
     EXPECT_EQ(env.shell.saves, c.saves);
+    EXPECT_EQ(env.shell.savedWindow, c.saves ? window : nullptr) << "the window the question names is saved";
     EXPECT_EQ(env.shell.closeChild, c.closes) << "a refused close is no closing child";
     EXPECT_EQ(env.shell.reopenList, c.closes ? std::vector<QString>{file} : std::vector<QString>{});
     EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 1) << "the data stay";

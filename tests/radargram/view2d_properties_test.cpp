@@ -11,6 +11,7 @@
 #include "platform/ui/memo.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/page_control.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/value_list_editor.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/digit_edit.h"
@@ -55,6 +56,30 @@ protected:
 };
 
 // ---- Property list -----------------------------------------------------------------------
+
+// The wave speed box of the Properties page is named, with its unit, beside it.
+TEST_F(View2DProperties, TheWaveSpeedBoxHasItsNameAndUnitBesideIt) {
+  TView2DForm* window = env.Create(1);
+  TDigitEdit* edit = TView2DFormProbe::SpeedDigitEdit(*window);
+  ASSERT_NE(edit, nullptr);
+  TWinControl* page = edit->Parent();
+  ASSERT_NE(page, nullptr);
+  TLabel* named = nullptr;
+  for (int i = 0; i < page->ControlCount(); ++i)
+    if (auto* label = dynamic_cast<TLabel*>(page->Controls(i));
+        label && label->Caption() == QStringLiteral("Wave speed, m/\u00B5s"))
+      named = label;
+  ASSERT_NE(named, nullptr) << "no label names the box";
+  EXPECT_TRUE(named->Visible());
+  EXPECT_GE(named->Left(), edit->Left() + edit->Width()) << "beside the box, not over it";
+  EXPECT_LT(named->Top(), edit->Top() + edit->Height());
+  EXPECT_GT(named->Top() + named->Height(), edit->Top());
+  const TValueListEditor* list = TView2DFormProbe::ValueListEditor(*window);
+  EXPECT_LE(named->Left() + named->Width(), list->Left() + list->Width()) << "within the page's column";
+  const std::vector<std::string> faults = LayoutFaults(*named);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  window->Free();
+}
 
 TEST_F(View2DProperties, TheCaptionFollowsTheFileKindUnlessTheChannelWasOpened) {
   TView2DForm* window = env.Create(2);
