@@ -149,9 +149,16 @@ int TVandrelProject::AddScan(const QString& FileNameScan_) {
   // The scan reads its place from the name first: a refused name must leave the
   // name list and the scans matching.
   auto scan = std::make_unique<TScan>(FileNameScan_);
-  SaveScan.append(FileNameScan_);
-  Scans.push_back(std::move(scan));
   isChange = true;
+  // A file written again (a slice saved anew over its old file) is one scan:
+  // it takes the new picture in its place.
+  for (size_t i = 0; i < Scans.size(); ++i)
+    if (Scans[i]->FilenameScan == FileNameScan_) {
+      Scans[i] = std::move(scan);
+      return static_cast<int>(i);
+    }
+  if (!SaveScan.contains(FileNameScan_)) SaveScan.append(FileNameScan_);
+  Scans.push_back(std::move(scan));
   return GetScansCount() - 1;
 }
 

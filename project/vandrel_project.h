@@ -109,8 +109,9 @@ public:
   // Scan i; nullptr when out of range.
   TScan* GetScan(int i) const;
   // A scan of the slice file, its name appended to SaveScan; the project has
-  // changed. Its index. A name the scan refuses raises EConvertError before
-  // anything changes.
+  // changed. Its index. A file that has a scan already is registered once: its
+  // scan is made anew from the file in its place. A name the scan refuses
+  // raises EConvertError before anything changes.
   int AddScan(const QString& FileNameScan_);
   // Frees scan i (its name stays in SaveScan); the project has changed. Nothing
   // for an index out of range.

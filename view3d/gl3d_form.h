@@ -57,6 +57,7 @@
 #include "view3d/volume_grid.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -240,6 +241,11 @@ public:
   void ApplyIsometricView();
   void REditChangeFinish(TObject* Sender);
   void CountPointsFromRadius();
+  // One line per shown profile whose traces or samples the radii are too
+  // small for (Turbo only): a column between its traces, a voxel between its
+  // rows, would find none, or the ellipsoid holds under a tenth of the
+  // wanted points. Names the profile, its spacings and the radii that do.
+  QStringList RadiiTooSmall() const;
   void ch3planeClick(TObject* Sender);
   void DummyCubeInterpolAreaRefresh();
   void FreeAxisObject();
@@ -821,6 +827,9 @@ private:
   std::function<void()> flyLanded_;
   // A run is active, and what its workers share (abort flag, results).
   bool interpolRunning_ = false;
+  // The box selectors are being clamped onto the volume: the volume does not
+  // change, so there is nothing to ask about saving it.
+  bool clampingSelectors_ = false;
   TInterpolShared* runShared_ = nullptr;
   // What waits while a model file is written or read (the build's deferral).
   friend class TVolumeBusyScope;

@@ -13,6 +13,7 @@
 // workers before anything is freed.
 
 #include "platform/rtl/date_time.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/progress_bar.h"
@@ -80,6 +82,18 @@ int32_t PixelBytesOf(const T3DProfile& profile) {
   }
 }
 
+// The traces that have a place on the plan: every one of a straight
+// profile; of a GPS profile those its track places (the track ends with the
+// fixes: traces past its end have no position and give no points).
+int32_t PlacedTracesOf(const T3DProfile& profile, int32_t width) {
+  if (!profile.isGPS) return width;
+  if (!profile.ProjectProfile) return 0;
+  int32_t placed = 0;
+  double x = 0, y = 0;
+  while (placed < width && profile.ProjectProfile->GetXYcoordAtTraceGPS(placed, x, y)) ++placed;
+  return placed;
+}
+
 // The plan point of every trace, as the profile gives it (a GPS trace
 // without a position keeps the one before it).
 void TracePoints(const T3DProfile& profile, int32_t width, std::vector<float>& xa, std::vector<float>& za) {
@@ -93,6 +107,27 @@ void TracePoints(const T3DProfile& profile, int32_t width, std::vector<float>& x
   }
 }
 
+// The profile's picture in metres: its columns a metre along its track (its
+// placed traces over the track's length) and its rows a metre of depth; 0
+// where it has no extent.
+struct TPixelsPerMetre {
+  double Along = 0, Down = 0, TraceStep = 0, RowStep = 0;
+};
+TPixelsPerMetre PixelsPerMetreOf(const T3DProfile& profile) {
+  TPixelsPerMetre p;
+  const int32_t width = PlacedTracesOf(profile, PictureWidthOf(profile));
+  if (width < 2) return p;
+  std::vector<float> xa, za;
+  TracePoints(profile, width, xa, za);
+  double length = 0;
+  for (size_t t = 1; t < xa.size(); ++t)
+    length += std::hypot(static_cast<double>(xa[t]) - xa[t - 1], static_cast<double>(za[t]) - za[t - 1]);
+  const double depth = std::fabs(static_cast<double>(profile.Ya2) - profile.Ya1);
+  if (length > 0) p.Along = width / length, p.TraceStep = length / (width - 1);
+  if (depth > 0 && profile.Bmp_Height > 0) p.Down = profile.Bmp_Height / depth, p.RowStep = depth / profile.Bmp_Height;
+  return p;
+}
+
 std::vector<float> RowHeights(const T3DProfile& profile, int32_t rows) {
   std::vector<float> heights(static_cast<size_t>(rows));
   for (int32_t r = 0; r < rows; ++r) profile.AbsoluteCoordBMP_YInAbsolute(r, heights[static_cast<size_t>(r)]);
@@ -103,7 +138,7 @@ std::vector<float> RowHeights(const T3DProfile& profile, int32_t rows) {
 // width) and, withPoints, its points; the count after the last row is 0.
 void BuildProfilePoints(T3DProfile& profile, bool withPoints) {
   profile.FreePoints();
-  const int32_t rows = PointRowsOf(profile), width = PictureWidthOf(profile);
+  const int32_t rows = PointRowsOf(profile), width = PlacedTracesOf(profile, PictureWidthOf(profile));
   if (width <= 0) return;
   const int32_t pixel = PixelBytesOf(profile);
   std::vector<float> xa, za;
@@ -129,7 +164,7 @@ TInterpolProfile InterpolProfileOf(const T3DProfile& profile, bool withPoints) {
   p.isGPS = profile.isGPS;
   p.Ya1 = profile.Ya1;
   p.DepthBetweenTwoSamples = profile.DepthBetweenTwoSamples;
-  p.Width = PictureWidthOf(profile);
+  p.Width = PlacedTracesOf(profile, PictureWidthOf(profile));
   p.Rows = p.Width > 0 ? PointRowsOf(profile) : 0;
   if (withPoints && p.Rows > 0 && profile.PntAr[0]) {
     p.Points = profile.PntAr.data();
@@ -234,15 +269,49 @@ void Tgl3DForm::RvDigitEditChangeFinish(TObject*) {
 
 void Tgl3DForm::CountPointsFromRadius() {
   if (arProfile.empty()) return;
-  const T3DProfile& first = *arProfile.front();
-  const int64_t n = Round(static_cast<long double>(Rfn) * first.PxInMetrX * Rvfn * first.PxInMetrY);
+  // Pixels a metre of the ground, whatever the scene's scale: the same
+  // survey in a longer or a deeper box wants the same points.
+  const TPixelsPerMetre first = PixelsPerMetreOf(*arProfile.front());
+  const int64_t n = Round(static_cast<long double>(Rfn) * first.Along * Rvfn * first.Down);
   CountNearPnt = static_cast<int32_t>(std::clamp<int64_t>(n, 40, 400));
+}
+
+QStringList Tgl3DForm::RadiiTooSmall() const {
+  QStringList problems;
+  if (ModeInterpolation == miMigration3Dtime) return problems;
+  const auto metres = [](double v) { return FloatToStrF(v, ffFixed, 15, 3); };
+  for (const auto& profile : arProfile) {
+    const TPixelsPerMetre p = PixelsPerMetreOf(*profile);
+    if (!(p.Along > 0) || !(p.Down > 0)) continue;
+    // A column midway between two traces, a voxel midway between two rows,
+    // find none of them; an ellipsoid holding fewer than a tenth of the
+    // wanted points leaves every voxel without data.
+    const double holds = 3.14159265358979323846 * Rfn * Rvfn * p.Along * p.Down;
+    if (Rfn <= p.TraceStep / 2 || Rvfn <= p.RowStep / 2 || holds <= 0.1 * std::max(CountNearPnt, 1)) {
+      const double R = std::max<double>(Rfn, p.TraceStep), Rv = std::max<double>(Rvfn, p.RowStep);
+      problems << Format(LoadResString(S3DRadiusTooSmallFor),
+                         {profile->ProjectProfile ? ExtractFileName(profile->ProjectProfile->Settings()->GetFileName())
+                                                  : QString(),
+                          metres(p.TraceStep), metres(p.RowStep), metres(R),
+                          metres(std::max(Rv, 0.1 * std::max(CountNearPnt, 1) / (3.14159265358979323846 * R * p.Along * p.Down)))});
+    }
+  }
+  return problems;
 }
 
 void Tgl3DForm::lbPercentClick(TObject*) { isBreakInterpol = true; }
 
 void Tgl3DForm::btnRunInterpolClick(TObject*) {
   ModeInterpolation = ch3DMigration->Checked() ? miMigration3Dtime : miTurboInterpolation;
+  // Radii too small for the profiles' traces and samples leave the volume
+  // without their data: the user hears so before the run and may stop.
+  TakeRadii(false);
+  const QStringList tooSmall = RadiiTooSmall();
+  if (!tooSmall.isEmpty() &&
+      MessageDlg(LoadResString(S3DRadiusTooSmall) + QStringLiteral("\r\n") + tooSmall.join(QStringLiteral("\r\n")) +
+                     QStringLiteral("\r\n") + LoadResString(S3DRadiusStartAnyway),
+                 mtWarning, mbYesNo, 0) != mrYes)
+    return;
   RunInterpolation();
 }
 

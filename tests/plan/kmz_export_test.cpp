@@ -84,7 +84,7 @@ struct TFullProject : TProjectEnv {
     plain.objects = {{100, 2, QStringLiteral("M1"), 0x0000FF, 0, 0}};
     plain.FillRaw();
     Add(QStringLiteral("plain.dezo"), plain)->Settings()->Bmp = kml_export_support::RadargramPicture(100, 16);
-    slice = dir.filePath(QStringLiteral("SLICE_X=100_Y=200_Z=150_W=500_H=400_.jpg"));
+    slice = dir.filePath(QStringLiteral("SLICE_X=100_Y=-150_Z=200_W=500_H=400_.jpg"));
     WriteBytes(slice, "slice picture");
     project.AddScan(slice);
   }
@@ -103,7 +103,7 @@ TEST(KmzExport, TheArchivePassesTheThreeReaders) {
   ASSERT_TRUE(archive_readers::UnzipTestPasses(files.Kmz));
   const QStringList names = archive_readers::UnzipNames(files.Kmz);
   EXPECT_EQ(names, (QStringList{QStringLiteral("Marker.bmp"), QStringLiteral("P0_") + env.odd + QStringLiteral(".dezo.jpg"),
-                                QStringLiteral("P1_plain.dezo.jpg"), QStringLiteral("SLICE_X=100_Y=200_Z=150_W=500_H=400_.jpg"),
+                                QStringLiteral("P1_plain.dezo.jpg"), QStringLiteral("SLICE_X=100_Y=-150_Z=200_W=500_H=400_.jpg"),
                                 QStringLiteral("SurfMarker.bmp"), QStringLiteral("out.kml")}));
   EXPECT_EQ(archive_readers::UnzipRead(files.Kmz, QStringLiteral("SLICE_*.jpg")), QByteArray("slice picture"));
   EXPECT_TRUE(archive_readers::UnzipRead(files.Kmz, QStringLiteral("Marker.bmp")).startsWith("BM"));

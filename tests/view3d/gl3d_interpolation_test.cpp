@@ -374,11 +374,14 @@ TEST_F(Gl3DInterpolation, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsP
 
 TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
   Tgl3DForm& view = ShowThreeProfiles(Waves, false);
-  const T3DProfile& first = *view.arProfile[0];
+  // The first profile's picture in metres of the ground, whatever the box's
+  // scale: 300 traces 1 cm apart, 100 samples over 5 m, so 100 pixels a
+  // metre along and 20 down (the traces' span 2.99 m: within 1 %).
   const auto count = [&](double r, double rv) {
-    return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(r * first.PxInMetrX * rv * first.PxInMetrY), 40, 400));
+    return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(r * 100 * rv * 20), 40, 400));
   };
-  EXPECT_EQ(view.CountNearPnt, count(view.Rfn, view.Rvfn)) << "the start derives it";
+  const auto near = [](int32_t a, int32_t b) { return std::abs(a - b) <= 1 + b / 100; };
+  EXPECT_PRED2(near, view.CountNearPnt, count(view.Rfn, view.Rvfn)) << "the start derives it";
 
   view.REdit->SetValueReal(0.8L);
   view.REdit->OnChangeFinish(view.REdit);
@@ -387,7 +390,7 @@ TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
   EXPECT_FLOAT_EQ(view.RfnLocalZ, 0.8f * view.KzCube);
   EXPECT_FLOAT_EQ(view.RfnVertLocal, view.Rvfn * view.KyCube);
   EXPECT_FLOAT_EQ(view.RfnLocal, std::hypot(0.8f * view.KxCube, 0.8f * view.KzCube) / 2);
-  EXPECT_EQ(view.CountNearPnt, count(0.8, view.Rvfn));
+  EXPECT_PRED2(near, view.CountNearPnt, count(0.8, view.Rvfn));
 
   // Without the edit as sender (as the run takes R) nothing is estimated;
   // nor after the vertical radius.
@@ -404,7 +407,7 @@ TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
   for (const double r : {0.01, 5.0}) {
     view.REdit->SetValueReal(r);
     view.REdit->OnChangeFinish(view.REdit);
-    EXPECT_EQ(view.CountNearPnt, count(r, 0.5)) << r;
+    EXPECT_PRED2(near, view.CountNearPnt, count(r, 0.5)) << r;
   }
   view.REdit->SetValueReal(0.01L);
   view.REdit->OnChangeFinish(view.REdit);
