@@ -46,8 +46,10 @@ if(LSAN_SUPPRESSIONS)
   string(APPEND environment ";LSAN_OPTIONS=suppressions=${LSAN_SUPPRESSIONS}")
 endif()
 if(TSAN_SUPPRESSIONS)
-  # A report names both stacks of a lock-order inversion.
-  string(APPEND environment ";TSAN_OPTIONS=suppressions=${TSAN_SUPPRESSIONS} second_deadlock_stack=1")
+  # A report names both stacks of a lock-order inversion, and the longest
+  # history keeps the earlier access's stack, by whose frames a suppression
+  # is matched.
+  string(APPEND environment ";TSAN_OPTIONS=suppressions=${TSAN_SUPPRESSIONS} second_deadlock_stack=1 history_size=7")
 endif()
 set(content "")
 foreach(suite IN LISTS suites)

@@ -34,8 +34,11 @@ std::optional<NmeaParts> SplitNmeaCoord(const QString& value) {
   NmeaParts result;
   result.degrees = static_cast<int32_t>(degrees);
   result.minutes = whole.right(2).toInt();
-  // The digits after the point are the decimal fraction of the minute.
+  // The digits after the point are the decimal fraction of the minute. A text
+  // that reads as a number only through an exponent ("0105E46") is no fraction
+  // of a minute: it would carry the milliseconds past any integer.
   if (!TryStrToFloat(QStringLiteral("0.") + parts[1], result.fraction)) return std::nullopt;
+  if (!(result.fraction >= 0 && result.fraction <= 1)) return std::nullopt;
   return result;
 }
 

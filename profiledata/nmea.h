@@ -7,7 +7,8 @@
 //
 // Devices send damaged sentences: a coordinate whose integer part is shorter than
 // three characters or holds anything but digits, or whose fraction does not read as
-// a number, counts as a missing value ("0.00" in text, 0 in numbers) and never raises.
+// a number of 0 .. 1 (an exponent may carry it past that), counts as a missing value
+// ("0.00" in text, 0 in numbers) and never raises.
 
 #include <QByteArray>
 #include <QString>

@@ -68,6 +68,13 @@ public:
   // The radar's FTP server: the address the thread was created with and port 21
   // unless set otherwise. User-interface thread.
   void SetFtpServer(const QString& host, uint16_t port, const TFtpTimeouts& timeouts);
+  // blBadSettings: the window found no whole settings container and said so.
+  enum TBackupLoad : uint8_t { blLoaded, blIgnored, blNoRecording, blNoWindow, blBadSettings };
+  // LoadFtpFile's part after the download, on the file as it arrived from the
+  // radar: checks it and loads its packets for the replay (the cycles then
+  // replay them); throws EStreamError when the file cannot be read
+  // (ftp_backup.cpp). User-interface thread, with the loop not running a cycle.
+  TBackupLoad LoadBackupFile(const QString& localFile);
 
   // The loop runs no cycle while suspended. Suspend returns once a cycle under
   // way has ended (serving the reader's calls to the user-interface thread
@@ -94,11 +101,6 @@ private:
   void SendQueued();
   // One packet of the loaded recording, or the end of the replay (ftp_replay.cpp).
   void ReplayCycle();
-  // blBadSettings: the window found no whole settings container and said so.
-  enum TBackupLoad : uint8_t { blLoaded, blIgnored, blNoRecording, blNoWindow, blBadSettings };
-  // Checks the downloaded file and loads its packets; throws EStreamError when the
-  // file cannot be read (ftp_backup.cpp).
-  TBackupLoad LoadBackupFile(const QString& localFile);
   // The cycle lock, taken on the user-interface thread while serving the reader's
   // calls to it, so that a reader waiting in Synchronize cannot block it.
   std::unique_lock<std::mutex> LockCycles();

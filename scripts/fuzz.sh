@@ -4,8 +4,9 @@
 # and leak detection on), then runs each target for SECONDS seconds (default 60),
 # as many at once as there are cores (JOBS caps the build and the runs).
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      (targets by name, e.g. scene_streams;
-#                                              without any, every target)
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      (targets by name, e.g. scene_streams,
+#                                              built and run alone; without any,
+#                                              every target)
 #
 # Each target starts from its seeds (tests/fuzz/seeds/<target>) and keeps what it
 # finds new in build-fuzz/fuzz-corpus/<target>, so that a later run goes on from
@@ -33,7 +34,12 @@ launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 CC=clang-16 CXX=clang++-16 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGPR_FUZZ=ON -DGPR_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$BUILD_DIR" --target gpr_fuzzers --parallel "$JOBS"
+# Targets named on the command line are built alone; without any, all of them.
+if [ $# -gt 0 ]; then
+  cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "${@/%/_fuzzer}"
+else
+  cmake --build "$BUILD_DIR" --target gpr_fuzzers --parallel "$JOBS"
+fi
 
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -4,8 +4,9 @@
 #     test, built in build-asan/;
 #  2. ThreadSanitizer (GPR_TSAN, in build-tsan/) over the suites whose code
 #     runs on several threads: the 3D engine, the scene graph, the toolkit's
-#     threads and events, the radar links and the 3D window's interpolation
-#     workers.
+#     threads and events, the radar links, the 3D window's interpolation
+#     workers and the window's controls used during a run, and the probes that
+#     the suppressions leave our own code checked.
 # Both with GCC, as every other build but the fuzz build (scripts/fuzz.sh).
 # Exits non-zero when a build fails or a test (or a sanitizer report) fails.
 # JOBS caps the build and the test run, as for scripts/test.sh.
@@ -33,7 +34,48 @@ asan_status=0
 # display is kept, and are the only threads the leak check at exit has to stop;
 # on a loaded machine its tracer now and then crashed stopping them ("Tracer
 # caught signal 11") after every test had passed. Our own threads are joined.
-LP_NUM_THREADS=0 ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 || asan_status=$?
+# A process whose leak check did not run is never taken as checked: an entry
+# whose tracer failed is run again on its own, up to twice, and named below
+# with the outcome of its reruns.
+export LP_NUM_THREADS=0
+asan_junit="$ASAN_DIR/sanitize-asan.xml"
+ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 \
+  --output-junit "$PWD/$asan_junit" || asan_status=$?
+# The entries whose leak check at exit broke off, from the run's JUnit record.
+leak_check_broke_off() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+import xml.etree.ElementTree as tree
+signs = ("Tracer caught signal", "LeakSanitizer has encountered a fatal error")
+for case in tree.parse(sys.argv[1]).getroot().iter("testcase"):
+    text = "".join(case.itertext())
+    if case.get("status") != "run" and any(sign in text for sign in signs):
+        print(case.get("name"))
+PY
+}
+if [ $asan_status -ne 0 ] && [ -f "$asan_junit" ]; then
+  mapfile -t broke_off < <(leak_check_broke_off "$asan_junit")
+  # Only when every failure was a broken-off leak check can reruns clear the run.
+  failed=$(sed -n 's/^[0-9]*:\(.*\)$/\1/p' "$ASAN_DIR/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | wc -l)
+  rerun_status=0
+  for name in "${broke_off[@]}"; do
+    outcome="FAILED"
+    for attempt in 1 2; do
+      rerun_junit="$ASAN_DIR/sanitize-asan-rerun.xml"
+      if ctest --test-dir "$ASAN_DIR" --output-on-failure --timeout 900 -R "^${name}\$" \
+        --output-junit "$PWD/$rerun_junit"; then
+        outcome="passed with its leak check on rerun $attempt"
+        break
+      fi
+      [ -n "$(leak_check_broke_off "$rerun_junit")" ] || break  # a real failure: no further rerun
+    done
+    echo "Leak check at exit broke off (LeakSanitizer's tracer) in $name: $outcome"
+    [ "${outcome%% *}" = passed ] || rerun_status=1
+  done
+  if [ ${#broke_off[@]} -gt 0 ] && [ "$failed" -eq ${#broke_off[@]} ] && [ $rerun_status -eq 0 ]; then
+    asan_status=0
+  fi
+fi
 
 cmake -S . -B "$TSAN_DIR" "${common[@]}" -DGPR_TSAN=ON >/dev/null
 cmake --build "$TSAN_DIR" --parallel "$JOBS" --target engine3d_tests scene3d_tests platform_tests radar_tests \
@@ -47,8 +89,12 @@ tsan_suites="$(suites_of engine3d_tests)|$(suites_of scene3d_tests)"
 tsan_suites+="|UiThreads|UiEvent|UiMessages|UiMessageLoop|UiTimers|TcpClient|SerialPort"
 tsan_suites+="|RadarSetLink|RadarWiFiLink|RadarUsbLink|RadarUsbResend|RadarReplyWait|RadarParser|RadarSend"
 tsan_suites+="|RadarSetRecording|RadarTraceHandOver"
-# The 3D window's interpolation workers, alone and in the window's runs.
-tsan_suites+="|Workers|Gl3DInterpolation"
+# The 3D window's interpolation workers, alone and in the window's runs, and
+# the window's controls used while a run goes on (the box, the faces, the
+# palette tab, the depth slices of a run).
+tsan_suites+="|Workers|Gl3DInterpolation|Gl3DBoxControls|Gl3DFaces|Gl3DPalettes|Gl3DDepthSlicesOfARun"
+# The probes that our code running under the toolkit is still checked.
+tsan_suites+="|UiSanitizerProbe"
 tsan_status=0
 ctest --test-dir "$TSAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 -R "^(${tsan_suites})\$" ||
   tsan_status=$?

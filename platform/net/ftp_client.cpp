@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -88,6 +91,22 @@ bool AddressText(const curl_sockaddr& address, QString& host, uint16_t& port) {
   return true;
 }
 
+// The variables curl takes an FTP URL's proxy from, in the order it asks them.
+constexpr const char* kProxyVariables[] = {"ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY"};
+
+// Under the loopback guard no proxy is used: curl looks a proxy's name up before
+// any socket is asked for, so the socket check would come after the name server
+// had been asked. An empty proxy also overrides the environment's.
+void UseNoProxy(CURL* handle) {
+  curl_easy_setopt(handle, CURLOPT_PROXY, "");
+  for (const char* variable : kProxyVariables) {
+    const char* proxy = std::getenv(variable);
+    if (!proxy || !*proxy) continue;
+    qWarning("FTP proxy %s from %s not used: %s is set", proxy, variable, LoopbackOnlyVariable);
+    break;
+  }
+}
+
 }  // namespace
 
 struct TFtpClient::TImpl {
@@ -100,8 +119,8 @@ struct TFtpClient::TImpl {
   }
 
   // Every socket curl opens (the control connection, each data connection, a
-  // proxy from the environment) passes the loopback guard first: a refused
-  // address gets no socket, so nothing is sent to it.
+  // proxy from the environment when the guard is off) passes the loopback guard
+  // first: a refused address gets no socket, so nothing is sent to it.
   static curl_socket_t OpenGuardedSocket(void* self, curlsocktype, curl_sockaddr* address) {
     QString host;
     uint16_t port = 0;
@@ -166,6 +185,7 @@ bool TFtpClient::Connect() {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
   curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &TImpl::OpenGuardedSocket);
   curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, impl_.get());
+  if (LoopbackOnly()) UseNoProxy(h);
   // No signals: the calling thread is not the only one, and a name look-up is
   // bounded by the connect time-out instead of an alarm.
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

@@ -8,7 +8,10 @@
 //
 // Every connection passes the loopback-only guard (loopback_guard.h): the host
 // before it is looked up, and each address curl is about to connect to (the
-// control and data connections) before its socket is opened.
+// control and data connections) before its socket is opened. While the guard is
+// on, no proxy is used, not even one the environment names (ftp_proxy, all_proxy):
+// its name would be looked up before any socket is asked for. The proxy left
+// unused is logged as a warning.
 //
 // Threads: a client is used by one thread at a time; clients on different threads
 // are independent.

@@ -55,13 +55,16 @@ bool AllDigits(QStringView text) {
   return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// The process that made entry as a temporary file of the file named targetName
-// (".<targetName>.<pid>-<n>.tmp", letter case exact); 0 when entry is no such name.
-pid_t TemporaryFileOwner(const QString& entry, const QString& targetName) {
-  const QString prefix = u'.' + targetName + u'.';
+// The process that made entry as the temporary file of a save
+// (".<file name>.<pid>-<n>.tmp", the file name not empty); 0 when entry is no
+// such name.
+pid_t TemporaryFileOwner(const QString& entry) {
   const QString suffix = QStringLiteral(".tmp");
-  if (entry.size() <= prefix.size() + suffix.size() || !entry.startsWith(prefix) || !entry.endsWith(suffix)) return 0;
-  const QStringView middle = QStringView(entry).sliced(prefix.size(), entry.size() - prefix.size() - suffix.size());
+  if (!entry.startsWith(u'.') || !entry.endsWith(suffix)) return 0;
+  const QStringView stem = QStringView(entry).sliced(1, std::max<qsizetype>(0, entry.size() - 1 - suffix.size()));
+  const qsizetype point = stem.lastIndexOf(u'.');
+  if (point <= 0) return 0;
+  const QStringView middle = stem.sliced(point + 1);
   const qsizetype dash = middle.indexOf(u'-');
   if (dash < 0 || !AllDigits(middle.first(dash)) || !AllDigits(middle.sliced(dash + 1))) return 0;
   bool ok = false;
@@ -69,14 +72,15 @@ pid_t TemporaryFileOwner(const QString& entry, const QString& targetName) {
   return ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
 }
 
-// A save killed half-way leaves its temporary file; nothing else would ever
-// remove it. Only a writer known to be gone loses its file: a running process
-// (whatever it is, as process ids are reused) keeps it.
+// A save killed half-way leaves its temporary file, which nothing else would
+// ever remove, and the file it was for may never be saved again: every such
+// file beside the target goes, whichever file it was for. Only a writer known
+// to be gone loses its file: a running process (whatever it is, as process ids
+// are reused) keeps it.
 void RemoveTemporariesOfGoneWriters(const QString& target) {
-  const QString name = ExtractFileName(target);
   std::error_code ec;
   for (fs::directory_iterator entry(NativeFsPath(FolderOf(target)), ec), end; !ec && entry != end; entry.increment(ec)) {
-    const pid_t owner = TemporaryFileOwner(FromFsPath(entry->path().filename()), name);
+    const pid_t owner = TemporaryFileOwner(FromFsPath(entry->path().filename()));
     if (owner == 0 || owner == getpid()) continue;
     if (kill(owner, 0) == 0 || errno != ESRCH) continue;
     std::error_code ignored;

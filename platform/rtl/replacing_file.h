@@ -47,9 +47,9 @@ private:
 
 // A new, empty file beside target under a name of this process's own: hidden,
 // with the process id and a counter (".name.<pid>-<n>.tmp"), never one that
-// exists. Temporary files of earlier writes of the same target whose process is
-// gone (a save killed half-way) are removed first; those of a running process
-// are left alone. Throws EFCreateError when the folder cannot take the file.
+// exists. Temporary files that earlier saves left beside it (of this target or
+// of any other file in its folder) whose process is gone (a save killed
+// half-way) are removed first; those of a running process are left alone. Throws EFCreateError when the folder cannot take the file.
 QString CreateTemporaryBeside(const QString& target);
 // Puts a written and closed temporary file in target's place: flushes its bytes
 // to the disk, renames it over target (a link there is replaced, not followed)

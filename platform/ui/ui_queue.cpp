@@ -2,6 +2,7 @@
 
 #include "platform/ui/timers.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -40,6 +41,21 @@ TUiQueue& TUiQueue::Instance() {
 void TUiQueue::ArmWakeLocked() {
   if (wakePending_ || !waker_) return;
   wakePending_ = true;
+  if (std::this_thread::get_id() == uiThread_ || !dispatcher_) {
+    QCoreApplication::postEvent(waker_, new QEvent(WakeEventType()));
+    return;
+  }
+  // Another thread: the dispatcher's wake-up is safe from any thread and leaves
+  // nothing of this thread's in the toolkit's queue. The woken loop asks
+  // PostRequestedWake before it waits again.
+  wakeRequested_ = true;
+  dispatcher_->wakeUp();
+}
+
+void TUiQueue::PostRequestedWake() {
+  std::lock_guard guard(lock_);
+  if (!wakeRequested_ || !waker_) return;
+  wakeRequested_ = false;
   QCoreApplication::postEvent(waker_, new QEvent(WakeEventType()));
 }
 
@@ -47,6 +63,7 @@ void TUiQueue::OnWake() {
   {
     std::lock_guard guard(lock_);
     wakePending_ = false;
+    wakeRequested_ = false;
   }
   DispatchAll();
 }
@@ -231,6 +248,15 @@ void TUiQueue::StartDelivery() {
   if (waker_ || !QCoreApplication::instance()) return;
   waker_ = new TWaker(*this);
   wakePending_ = false;
+  wakeRequested_ = false;
+  uiThread_ = std::this_thread::get_id();
+  dispatcher_ = QAbstractEventDispatcher::instance();
+  if (dispatcher_) {
+    // Every loop of this thread passes one of the two between two waits: a
+    // wake-up from another thread ends a wait, and the loop comes round again.
+    QObject::connect(dispatcher_, &QAbstractEventDispatcher::aboutToBlock, waker_, [this] { PostRequestedWake(); });
+    QObject::connect(dispatcher_, &QAbstractEventDispatcher::awake, waker_, [this] { PostRequestedWake(); });
+  }
   if (!calls_.empty() || !posted_.empty()) ArmWakeLocked();
 }
 
@@ -241,6 +267,8 @@ void TUiQueue::StopDelivery() {
     waker = waker_;
     waker_ = nullptr;
     wakePending_ = false;
+    wakeRequested_ = false;
+    dispatcher_ = nullptr;
   }
   delete waker;  // Qt discards the wake events still addressed to it
 }

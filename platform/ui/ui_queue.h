@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
+class QAbstractEventDispatcher;
 class QObject;
 
 namespace ui_detail {
@@ -99,8 +101,20 @@ private:
   std::condition_variable changed_;
   std::deque<std::shared_ptr<TCall>> calls_;
   std::deque<TPosted> posted_;
+  // Posts the wake another thread asked for; user-interface thread, called as
+  // its loop is about to wait and as it wakes.
+  void PostRequestedWake();
+
   QObject* waker_ = nullptr;
   bool wakePending_ = false;
+  // A wake event is made and posted only on the user-interface thread: another
+  // thread sets wakeRequested_ and wakes the thread's event dispatcher, which
+  // then posts it (PostRequestedWake). An event made and queued by another
+  // thread would reach the application's event filters through the toolkit's
+  // own queue lock only, a hand-over the thread sanitizer cannot follow.
+  bool wakeRequested_ = false;
+  QAbstractEventDispatcher* dispatcher_ = nullptr;
+  std::thread::id uiThread_;
   std::function<void(std::exception_ptr)> exceptionHandler_;
 };
 

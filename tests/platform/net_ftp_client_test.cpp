@@ -1,6 +1,7 @@
 // FTP retrieval against a real FTP server on 127.0.0.1: anonymous login, working
 // folders, whole and resumed downloads, the local-file rules, failures that
-// must end within their time-outs, and the loopback-only guard.
+// must end within their time-outs, and the loopback-only guard (with a resolver
+// that logs every name the program looks up).
 
 #include "platform/net/ftp_client.h"
 #include "tests/platform/loopback_guard_scope.h"
@@ -11,7 +12,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+#include <netdb.h>
+
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -210,20 +218,89 @@ TEST_F(FtpClient, TheLoopbackGuardRefusesOtherHostsBeforeAnythingIsSentAndTheLoo
   EXPECT_TRUE(TLoggedWarnings::Texts().empty()) << "nothing refused on 127.0.0.1";
 }
 
-TEST_F(FtpClient, AConnectionCurlOpensByItselfPassesTheGuardBeforeItsSocketIsOpened) {
-  // A proxy named by the environment is a connection to another host than the
-  // one asked for. [::1] lies outside 127.0.0.0/8, but on this machine: a check
-  // that let it through would still send nothing off the machine.
+// The names looked up through the C library's resolver by this program.
+std::vector<std::string> LookedUpNames();
+
+TEST_F(FtpClient, UnderTheGuardAProxyFromTheEnvironmentIsNeitherUsedNorLookedUpAndTheLogSaysSo) {
+  // A proxy is a connection to another host than the one asked for, and curl
+  // looks its name up before it asks for a socket. ".invalid" names never
+  // resolve; the resolver here answers them without asking a name server.
   TLoopbackOnlyScope guard("1");
-  const TEnvironmentScope proxy("ftp_proxy", "http://[::1]:9");
-  const TEnvironmentScope noProxy("no_proxy", nullptr);
-  const TEnvironmentScope noProxyUpper("NO_PROXY", nullptr);
-  const TLoggedWarnings warnings;
-  EXPECT_FALSE(ftp.Connect());
-  EXPECT_EQ(ftp.LastError(), QStringLiteral("Connection to ::1 port 9 refused: GPR_LOOPBACK_ONLY is set"));
-  ASSERT_FALSE(TLoggedWarnings::Texts().empty());
-  EXPECT_TRUE(TLoggedWarnings::Texts()[0].startsWith(QStringLiteral("FTP connection to ::1 port 9 refused")))
-      << TLoggedWarnings::Texts()[0].toStdString();
+  const QByteArray data = Pattern(30000, 4);
+  ASSERT_TRUE(server.Put(QStringLiteral("pub/trace1.trc"), data));
+  struct TCase {
+    const char* variable;
+    const char* proxy;
+  };
+  const TCase cases[] = {
+      {"ftp_proxy", "http://proxy.gpr-test.invalid:3128"},
+      {"FTP_PROXY", "http://proxy.gpr-test.invalid:8080"},
+      {"all_proxy", "socks5h://proxy.gpr-test.invalid:1080"},
+      {"ALL_PROXY", "socks5://proxy.gpr-test.invalid:1080"},
+      // On this machine, but outside 127.0.0.0/8.
+      {"ftp_proxy", "http://[::1]:9"},
+  };
+  int caseNumber = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.variable + std::string("=") + c.proxy);
+    ++caseNumber;
+    std::vector<std::unique_ptr<TEnvironmentScope>> environment;
+    for (const char* variable : {"ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+      environment.push_back(std::make_unique<TEnvironmentScope>(
+          variable, std::string(variable) == c.variable ? c.proxy : nullptr));
+    const size_t lookedUpBefore = LookedUpNames().size();
+    const TLoggedWarnings warnings;
+    TFtpClient client;
+    client.Host = TFtpTestServer::Host();
+    client.Port = server.Port();
+    client.Username = QStringLiteral("anonymous");
+    ASSERT_TRUE(client.Connect()) << client.LastError().toStdString();
+    ASSERT_TRUE(client.ChangeDir(QStringLiteral("pub/"))) << client.LastError().toStdString();
+    const QString local = Local(QStringLiteral("trace1_%1.trc").arg(caseNumber));
+    ASSERT_TRUE(client.Get(QStringLiteral("trace1.trc"), local, false, false)) << client.LastError().toStdString();
+    EXPECT_EQ(ReadAll(local), data) << "fetched straight from the loopback server";
+    const std::vector<std::string> names = LookedUpNames();
+    for (size_t i = lookedUpBefore; i < names.size(); ++i)
+      EXPECT_EQ(names[i].find("proxy.gpr-test.invalid"), std::string::npos) << "looked up: " << names[i];
+    const QString logged = QStringLiteral("FTP proxy %1 from %2 not used: GPR_LOOPBACK_ONLY is set")
+                               .arg(QString::fromLatin1(c.proxy), QString::fromLatin1(c.variable));
+    EXPECT_EQ(TLoggedWarnings::Texts(), std::vector<QString>{logged});
+  }
 }
 
 }  // namespace
+
+namespace {
+
+std::mutex& LookUpLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<std::string>& LookUps() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+std::vector<std::string> LookedUpNames() {
+  const std::lock_guard guard(LookUpLock());
+  return LookUps();
+}
+
+}  // namespace
+
+// The resolver every library of this program calls (curl looks names up on a
+// thread of its own): it logs each name and hands it to the C library's, except
+// a name of the reserved ".invalid" domain, which it answers as unknown itself,
+// so that no name server is asked even when a client looks one up.
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result) {
+  if (node) {
+    const std::lock_guard guard(LookUpLock());
+    LookUps().emplace_back(node);
+  }
+  const std::string name = node ? node : "";
+  if (name.size() >= 8 && name.compare(name.size() - 8, 8, ".invalid") == 0) return EAI_NONAME;
+  using TGetAddrInfo = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+  static const auto next = reinterpret_cast<TGetAddrInfo>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  return next ? next(node, service, hints, result) : EAI_FAIL;
+}

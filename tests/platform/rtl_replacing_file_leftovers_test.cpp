@@ -1,7 +1,8 @@
 // What a save killed half-way leaves beside its file (".name.<pid>-<n>.tmp"):
-// the next save of the same file removes it when its process is gone, and
-// leaves everything else alone: a running writer's file, this process's,
-// another file's, and names that only look alike.
+// the next save of any file in that folder removes it when its process is gone
+// (the file it was for may never be saved again), and leaves everything else
+// alone: a running writer's file, this process's, and names that only look
+// alike.
 
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
@@ -58,7 +59,7 @@ QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-TEST(ReplacingFile, TemporaryFilesOfGoneWritersOfTheTargetGoAtItsNextSave) {
+TEST(ReplacingFile, TemporaryFilesOfGoneWritersBesideAFileGoWhenItIsSaved) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
   const TSleepingChild running;
@@ -79,9 +80,14 @@ TEST(ReplacingFile, TemporaryFilesOfGoneWritersOfTheTargetGoAtItsNextSave) {
       {".a.mpsgpr." + g + "-17.tmp", false},    // another of the same process
       {".a.mpsgpr." + r + "-0.tmp", true},      // a writer still running
       {".a.mpsgpr." + own + "-999.tmp", true},  // this process's own
-      {".b.mpsgpr." + g + "-0.tmp", true},      // another file's
-      {".A.mpsgpr." + g + "-0.tmp", true},      // a name differing in case is another file
-      {".a.mpsgpr.x." + g + "-0.tmp", true},    // the file "a.mpsgpr.x"'s
+      // Another file's, which may never be saved again (a model of 45 MB
+      // beside the project's other models).
+      {".3DPlane1.mp3dmodel." + g + "-3.tmp", false},
+      {".A.mpsgpr." + g + "-0.tmp", false},     // a name differing in case is another file
+      {".a.mpsgpr.x." + g + "-0.tmp", false},   // the file "a.mpsgpr.x"'s
+      {".b.mpsgpr." + r + "-1.tmp", true},      // another file's, of a writer still running
+      {"." + g + "-0.tmp", true},               // no file name
+      {".." + g + "-0.tmp", true},              // an empty file name
       {".a.mpsgpr." + g + "-.tmp", true},       // no counter
       {".a.mpsgpr." + g + ".tmp", true},        // no counter at all
       {".a.mpsgpr.-0.tmp", true},               // no process

@@ -33,6 +33,9 @@ TEST(Nmea, NmeaToDegrees) {
       {"-530.5000", "N", "0.00"},
       {"5030.5y00", "N", "0.00"},
       {"99999999999930.5", "N", "0.00"},
+      // A fraction that reads as a number only through its exponent.
+      {"4807.0105E46", "N", "0.00"},
+      {"4807.5e99999", "S", "0.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -59,6 +62,11 @@ TEST(Nmea, NmeaCoordToMs) {
       {"30.5", "N", 2, 0},
       {"5a30.5", "N", 2, 0},
       {"99999930.5", "N", 2, 0},  // beyond the 32-bit range: a damaged value
+      // An exponent in the fraction of the minute: a damaged value, not milliseconds
+      // beyond any integer.
+      {"4807.0105E46", "N", 2, 0},
+      {"4807.0105E46", "S", 2, 0},
+      {"21474.9e5", "N", 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdlib>
 
@@ -33,6 +34,15 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication qtApplication(argc, argv);
   qtApplication.setQuitOnLastWindowClosed(false);
+#if defined(__SANITIZE_THREAD__)
+  // Qt's pool threads share the pool's queue and lists through Qt's own locks,
+  // which the thread sanitizer cannot see, with no frame of ours or a named one
+  // of Qt's on either side. One pool thread that never ends leaves only the
+  // hand-over of each task to it, which the suppression file names; what the
+  // tasks do (QtGui's blends, fills and conversions) is the same work.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  QThreadPool::globalInstance()->setExpiryTimeout(-1);
+#endif
   // Tests may replace it (RecreateApplication), so the global is what goes at the end.
   new TApplication();
 

@@ -1,0 +1,131 @@
+// Probes of the thread sanitizer build's own reach: races planted in our code
+// where it runs under the toolkit (the application's key hook, which runs inside
+// the application-wide event filter, and a copy the toolkit makes of a buffer of
+// ours) must be reported, whatever the suppression file of the suite says
+// about the toolkit's own internals. Each probe runs in a child process of this
+// program, with the suite's sanitizer options, and the parent reads its report.
+// Only the thread sanitizer build has reports to read; elsewhere the probes skip.
+
+#include "platform/ui/application.h"
+#include "platform/ui/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace ui_sanitizer_probe_test {
+namespace {
+
+constexpr char kChildVariable[] = "GPR_SANITIZER_PROBE";
+
+// Touched without a lock by the main thread and a worker: the planted race.
+int sharedCount = 0;
+char sharedBuffer[4096] = {};
+
+// A worker that keeps writing what the probe's main thread also touches, until
+// stopped. Its first write happens before the main thread starts its part, so
+// the two overlap whatever the machine's load.
+class TRacingWorker {
+public:
+  explicit TRacingWorker(void (*write)(int)) {
+    thread_ = std::thread([this, write] {
+      for (int i = 0; !stop_.load(std::memory_order_relaxed); ++i) {
+        write(i);
+        if (i == 0) started_.store(true, std::memory_order_relaxed);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    while (!started_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  ~TRacingWorker() {
+    stop_.store(true, std::memory_order_relaxed);
+    thread_.join();
+  }
+
+private:
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> started_{false};
+  std::thread thread_;
+};
+
+// The key hook counts the keys it sees, as a worker counts something else.
+void KeyHookAgainstAWorker() {
+  TRacingWorker worker([](int) { ++sharedCount; });
+  Application->OnKeyHook = [](TKeyHookMessage&) { ++sharedCount; };
+  QWidget target;
+  for (int i = 0; i < 200; ++i) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&target, &press);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  Application->OnKeyHook = nullptr;
+}
+
+// The toolkit copies a buffer of ours that a worker fills.
+void CopyOfABufferAWorkerFills() {
+  TRacingWorker worker([](int i) { sharedBuffer[i % sizeof sharedBuffer] = static_cast<char>(i); });
+  qsizetype kept = 0;
+  for (int i = 0; i < 200; ++i) {
+    const QByteArray copy(sharedBuffer, sizeof sharedBuffer);
+    kept += copy.count('\0');
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  if (kept < 0) std::abort();
+}
+
+struct TProbe {
+  const char* name;
+  void (*run)();
+  const char* frame;  // our frame the report must name
+};
+
+const TProbe kProbes[] = {
+    {"key_hook", KeyHookAgainstAWorker, "KeyHookAgainstAWorker"},
+    {"buffer_copy", CopyOfABufferAWorkerFills, "CopyOfABufferAWorkerFills"},
+};
+
+TEST(UiSanitizerProbe, RacesOfOurCodeUnderTheToolkitAreReported) {
+  const QByteArray child = qgetenv(kChildVariable);
+  if (!child.isEmpty()) {
+    for (const TProbe& probe : kProbes)
+      if (child == probe.name) probe.run();
+    return;
+  }
+#if !defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "only the thread sanitizer build reports races";
+#else
+  for (const TProbe& probe : kProbes) {
+    SCOPED_TRACE(probe.name);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(probe.name));
+    // The report is what is read here: the child's exit code says nothing more.
+    const QString options = environment.value(QStringLiteral("TSAN_OPTIONS"));
+    environment.insert(QStringLiteral("TSAN_OPTIONS"), options + QStringLiteral(" exitcode=0"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=UiSanitizerProbe.RacesOfOurCodeUnderTheToolkitAreReported")});
+    ASSERT_TRUE(process.waitForFinished(120000)) << "the probe did not end";
+    const QString report = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("WARNING: ThreadSanitizer: data race")))
+        << "the planted race was not reported; the suppressions hide our code:\n"
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QString::fromLatin1(probe.frame))) << report.toStdString();
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace ui_sanitizer_probe_test
