@@ -205,7 +205,15 @@ void Tgl3DForm::ViewSelectorChanged(char axis) {
   *a.OldEnd = a.View->SelEnd();
   SetGridOrigin(*a.StartGrid, axis, static_cast<float>(*a.OldStart / 1000));
   SetGridOrigin(*a.EndGrid, axis, static_cast<float>(*a.OldEnd / 1000));
-  RebuildVolumeFaces();
+  // A depth series reads its cut at once; the user's moves are applied once a
+  // turn. In cross-section mode the slices stay where they are unless the
+  // boundary passed them.
+  if (SliceSeriesRunning)
+    RebuildVolumeFaces();
+  else if (Visible3plane)
+    KeepCrossSectionsInBoundaries();
+  else
+    RequestViewUpdate(axis == 'X' ? vuFacesX : axis == 'Y' ? vuFacesY : vuFacesDepth);
   if (isClipping) RefreshProfilePlanes();
   a.View->SetHint(ShowViewRangeCaptions(QChar(axis), *a.OldStart, *a.OldEnd));
   if (DummyCube1->VisibleAtRunTime()) DummyCubeInterpolAreaRefresh();

@@ -167,12 +167,18 @@ private:
   std::vector<float> grids_;
 };
 
+float Tgl3DForm::DepthCrossSection() const { return static_cast<float>(TBXZ3ViewPosition->Position() / 1000.0); }
+
 void Tgl3DForm::WriteDepthSlice(int32_t index) {
+  FlushViewUpdates();
   TBitmap* top = FaceBitmaps[fcY1].get();
   if (!top) return;
   // Corners A and B: the volume's box across in cross-section mode, else
-  // the boundary grids; the height is the horizontal view plane's.
-  const float yStart = XZGridStart->YSamplingScale()->Origin(), yEnd = XZGridEnd->YSamplingScale()->Origin();
+  // the boundary grids; the height is the horizontal view plane's (the depth
+  // cross section's, but in a series, which moves the grids).
+  const bool crossSection = Visible3plane && !SliceSeriesRunning;
+  const float yStart = crossSection ? DepthCrossSection() : XZGridStart->YSamplingScale()->Origin();
+  const float yEnd = crossSection ? DepthCrossSection() : XZGridEnd->YSamplingScale()->Origin();
   const TVector3f a = Visible3plane ? SceneToAbsolute(iXStart, yStart, iZStart)
                                     : SceneToAbsolute(YZGridStart->XSamplingScale()->Origin(), yStart,
                                                       XYGridStart->ZSamplingScale()->Origin());
@@ -252,6 +258,7 @@ void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHei
 
 void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
   using namespace gl3d_depth_slices;
+  FlushViewUpdates();
   const TBitmap* top = FaceBitmaps[fcY1].get();
   if (!top || top->Empty()) return;
   IChildWindowOwner* owner = Owner_UnitForm_;
@@ -267,7 +274,8 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
   // 2: the dialog, from the horizontal view plane down to the volume's bottom.
   if (!SlicePropertyForm) MakeSlicePropertyForm();
   TSlicePropertyForm& dialog = *SlicePropertyForm;
-  const long double upper = -Centimetres(SceneYToAbsolute(static_cast<float>(TBXZViewPosition->SelStart() / 1000))) / 100.0L;
+  const float plane = Visible3plane ? DepthCrossSection() : static_cast<float>(TBXZViewPosition->SelStart() / 1000);
+  const long double upper = -Centimetres(SceneYToAbsolute(plane)) / 100.0L;
   const long double bottom = std::fabs(Centimetres(SceneYToAbsolute(iYStart)) / 100.0L);
   dialog.UpSliceDigitEdit->SetValueReal(upper);
   dialog.DownSliceDigitEdit->SetValueReal(bottom);

@@ -120,6 +120,8 @@ void Tgl3DForm::CreateControls() {
   StatusBar1->SetParent(this);
   StatusBar1->SetAlign(alBottom);
   for (int i = 0; i < 3; ++i) StatusBar1->AddPanel(160, psText);
+  // What the last run did.
+  StatusBar1->AddPanel(420, psText);
 
   LeftPanel = new TPanel(this);
   LeftPanel->SetParent(this);

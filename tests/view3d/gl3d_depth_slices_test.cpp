@@ -19,6 +19,7 @@
 #include "platform/ui/png_image.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
+#include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
 #include "project/scan.h"
 #include "project/slice_container.h"
@@ -141,6 +142,11 @@ protected:
     selector.SetSelStart(-500);
     selector.SetSelEnd(500);
     view.ChangeBMPInterpolPal(&log);
+    // The depth cross section, which the top face shows in cross-section
+    // mode, at the same height: the track bar counts whole thousandths, and
+    // 312 lies 0.376 m deep, on the sample of 0.375 m.
+    view.TBXZ3ViewPosition->SetRange(-500, 500);
+    view.TBXZ3ViewPosition->SetPosition(312);
     // The horizontal plane at 0.375 m.
     selector.SetSelStart(SceneY(0.375) * 1000.0);
     selector.SetSelEnd(SceneY(0.375) * 1000.0);
