@@ -24,6 +24,9 @@
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -134,6 +137,38 @@ TEST_F(Gl3DBoxControls, EachStepCaptionNamesTheAxisItsStepSizes) {
     edit->SetValueReal(edit->ValueReal() / 2);
     edit->OnChangeFinish(edit);
   }
+}
+
+// On a survey over a kilometre long the rows' values ("1248.40") fit their
+// labels at the program's font, and the up-downs beside them cover none.
+TEST_F(Gl3DBoxControls, LongValuesFitTheirLabelsBesideTheUpDowns) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  T3DFrame f = Box();
+  f.Xmin = f.XminAxis = -1250, f.Xmax = f.XmaxAxis = 1250, f.X0 = 0;
+  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 1250, f.Z0 = 625;
+  BindAndShow(*window, f);
+  Tgl3DForm& view = *gl3DForm;
+  struct TRow {
+    TLabel* label;
+    TUpDown* upDown;
+  };
+  const TRow rows[] = {{view.lbx1i, view.iXStartUpDown}, {view.lbx2i, view.iXEndUpDown},
+                       {view.lby1i, view.iZStartUpDown}, {view.lby2i, view.iZEndUpDown},
+                       {view.lbz1i, view.iYStartUpDown}, {view.lbz2i, view.iYEndUpDown},
+                       {view.lbX1, view.iXStartViewUpDown}, {view.lbX2, view.iXEndViewUpDown},
+                       {view.lbY1, view.iZStartViewUpDown}, {view.lbY2, view.iZEndViewUpDown},
+                       {view.lbZ1, view.iYStartViewUpDown}, {view.lbZ2, view.iYEndViewUpDown}};
+  int longest = 0;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.label->Caption().toStdString());
+    const QFontMetrics metrics(row.label->Widget()->font());
+    longest = std::max(longest, static_cast<int>(row.label->Caption().size()));
+    EXPECT_LE(metrics.horizontalAdvance(row.label->Caption()), row.label->Width());
+    EXPECT_LE(row.label->Left() + row.label->Width(), row.upDown->Left());
+    EXPECT_LE(row.upDown->Left() + row.upDown->Width(), row.label->Parent()->ClientWidth());
+  }
+  EXPECT_GE(longest, 7) << "values such as -1248.4 are shown";
 }
 
 // ---- up-downs -----------------------------------------------------------------------------------

@@ -22,6 +22,9 @@
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace slice_property_form_test {
@@ -62,6 +65,21 @@ protected:
   }
   TSlicePropertyForm* dialog = nullptr;
 };
+
+// At the program's font each kind button holds its whole caption, the three
+// side by side inside the dialog.
+TEST_F(SliceDialog, TheKindButtonsHoldTheirCaptions) {
+  dialog->Show();
+  int right = 0;
+  for (TSpeedButton* button : {dialog->CurrentDepthButton, dialog->FromToButton, dialog->SetButton}) {
+    SCOPED_TRACE(button->Caption().toStdString());
+    const QFontMetrics metrics(button->Widget()->font());
+    EXPECT_LE(metrics.horizontalAdvance(button->Caption()) + 8, button->Width());
+    EXPECT_GE(button->Left(), right) << "no button covers the one before";
+    right = button->Left() + button->Width();
+  }
+  EXPECT_LE(right, dialog->ClientWidth());
+}
 
 TEST_F(SliceDialog, IsAToolWindowWithTheKindsRangesAndButtons) {
   EXPECT_EQ(dialog->Caption(), QStringLiteral("Slice Property"));
