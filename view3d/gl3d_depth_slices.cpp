@@ -27,6 +27,7 @@
 #include "view3d/view3d_registration.h"
 #include "view3d/volume_faces.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -137,7 +138,7 @@ public:
   explicit TSliceSeriesScope(Tgl3DForm& form)
       : form_(form), buffer_(*form.GLStageViewer1->Buffer()), repaint_(std::move(buffer_.OnChange)),
         presented_(gl3d_depth_slices::PresentedFrames(*form.GLStageViewer1)),
-        grids_(gl3d_depth_slices::BoundaryGridsState(form)) {
+        grids_(gl3d_depth_slices::BoundaryGridsState(form)), ranges_(form.FaceRanges) {
     buffer_.OnChange = nullptr;
     form_.SliceSeriesRunning = true;
     form_.TBXZViewPosition->HoldDrawing();
@@ -151,6 +152,8 @@ public:
   ~TSliceSeriesScope() {
     form_.TBXZViewPosition->ReleaseDrawing();
     form_.SliceSeriesRunning = false;
+    // The pictures still show the user's cut.
+    form_.FaceRanges = ranges_;
     buffer_.OnChange = std::move(repaint_);
     TGLStageViewer& viewer = *form_.GLStageViewer1;
     if (gl3d_depth_slices::PresentedFrames(viewer) != presented_ || gl3d_depth_slices::BoundaryGridsState(form_) != grids_)
@@ -165,6 +168,7 @@ private:
   TNotifyEvent repaint_;
   int presented_;
   std::vector<float> grids_;
+  std::array<TFaceAxisRange, 3> ranges_;
 };
 
 float Tgl3DForm::DepthCrossSection() const { return static_cast<float>(TBXZ3ViewPosition->Position() / 1000.0); }

@@ -24,11 +24,9 @@
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 
-#include <QFontMetrics>
-#include <QWidget>
-
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gl3d_box_controls_test {
@@ -162,13 +160,18 @@ TEST_F(Gl3DBoxControls, LongValuesFitTheirLabelsBesideTheUpDowns) {
   int longest = 0;
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.label->Caption().toStdString());
-    const QFontMetrics metrics(row.label->Widget()->font());
     longest = std::max(longest, static_cast<int>(row.label->Caption().size()));
-    EXPECT_LE(metrics.horizontalAdvance(row.label->Caption()), row.label->Width());
     EXPECT_LE(row.label->Left() + row.label->Width(), row.upDown->Left());
-    EXPECT_LE(row.upDown->Left() + row.upDown->Width(), row.label->Parent()->ClientWidth());
   }
   EXPECT_GE(longest, 7) << "values such as -1248.4 are shown";
+  // Every text at its own font inside its control, every control inside its
+  // box.
+  for (auto [page, box] : {std::pair{view.InterpolationsTabSheet, view.GrBoxInterpolArea},
+                            std::pair{view.VizualizationTabSheet, view.GrBoxBoundaries}}) {
+    view.PageControl1->SetActivePage(page);
+    ASSERT_TRUE(box->Visible());
+    for (const std::string& fault : LayoutFaults(*box)) ADD_FAILURE() << fault;
+  }
 }
 
 // ---- up-downs -----------------------------------------------------------------------------------

@@ -399,6 +399,21 @@ TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentim
   EXPECT_TRUE(ProgramMainWindow()->LastFolderScan() == folder.path()) << "a saved project's folder is its own";
 }
 
+// A series moves the depth boundaries to each cut and back; the top face
+// still shows the depth cross section, and the current cut written next is
+// that one's.
+TEST_F(Gl3DDepthSlices, AfterASeriesTheCurrentDepthIsTheCrossSectionsAgain) {
+  TRangeSelector& boundaries = *gl3DForm->TBXZViewPosition;
+  boundaries.SetSelStart(-500);
+  boundaries.SetSelEnd(500);
+  Save(Range(&TSlicePropertyForm::FromToButton, 0.5L, 1.0L, 0.25L));
+  EXPECT_DOUBLE_EQ(boundaries.SelStart(), -500);
+  EXPECT_DOUBLE_EQ(boundaries.SelEnd(), 500);
+  Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, 0);
+  ASSERT_TRUE(Files(folder.path()).contains(CutName(-38)));
+  ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-38)), 0.375);
+}
+
 TEST_F(Gl3DDepthSlices, OutsideTheCrossSectionModeTheBoundaryGridsAreTheCorners) {
   Tgl3DForm& view = *gl3DForm;
   view.Visible3plane = false;

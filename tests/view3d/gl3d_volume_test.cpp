@@ -6,12 +6,10 @@
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
-#include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/std_controls.h"
-#include "platform/ui/timers.h"
 #include "profiledata/digit_edit.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
@@ -22,11 +20,6 @@
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/memory_status.h"
-
-#include <QApplication>
-#include <QColorDialog>
-#include <QWidget>
-#include <QWindow>
 
 #include <cmath>
 #include <thread>
@@ -256,37 +249,15 @@ TEST_F(Gl3DVolume, TheColourPanelSetsTheBackgroundAndTheMainWindowKeepsIt) {
 
 // The real colour dialog of the palette tab belongs to the 3D window: the
 // window system keeps it above that window and raises no other (the
-// maximised main window) over it while it is open.
+// maximised main window) over it while it is open, even when the main
+// window was the active one.
 TEST_F(Gl3DVolume, ThePaletteTabsColourDialogStandsAboveThe3DWindow) {
   Tgl3DForm& view = Shown();
   ProgramMainWindow()->Show();
-  QWidget* ownWindow = view.Widget()->window();
-  // The window system may leave the main window active (the maximised window
-  // under the 3D window): the dialog must not take it for its owner.
-  QWidget* mainWindow = ProgramMainWindow()->Widget()->window();
-  mainWindow->activateWindow();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return QApplication::activeWindow() == mainWindow; }));
-  QWindow* owner = nullptr;
-  bool seen = false;
-  TDialogScript::Enable(false);
-  int ticks = 0;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 10, [&](HWND, UINT, UINT_PTR, uint32_t) {
-    auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    if (!seen) {
-      seen = true;
-      owner = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
-      dialog->reject();
-    } else if (++ticks > 500) {
-      dialog->reject();
-    }
-  });
-  view.ColorPanel->OnClick(view.ColorPanel);
-  KillTimer(nullptr, timer);
-  TDialogScript::Enable(true);
-  ASSERT_TRUE(seen) << "the dialog showed";
-  ASSERT_NE(ownWindow->windowHandle(), nullptr);
-  EXPECT_EQ(owner, ownWindow->windowHandle()) << "the dialog is the 3D window's, not the main window's";
+  ASSERT_TRUE(ActivateWindow(*ProgramMainWindow()));
+  const TRealColourDialog dialog = RunRealColourDialog([&] { view.ColorPanel->OnClick(view.ColorPanel); }, view);
+  ASSERT_TRUE(dialog.Shown);
+  EXPECT_TRUE(dialog.OwnedByForm) << "the dialog is the 3D window's, not the main window's";
 }
 
 }  // namespace

@@ -22,9 +22,6 @@
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
 
-#include <QFontMetrics>
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
 namespace slice_property_form_test {
@@ -70,15 +67,12 @@ protected:
 // side by side inside the dialog.
 TEST_F(SliceDialog, TheKindButtonsHoldTheirCaptions) {
   dialog->Show();
+  for (const std::string& fault : LayoutFaults(*dialog)) ADD_FAILURE() << fault;
   int right = 0;
   for (TSpeedButton* button : {dialog->CurrentDepthButton, dialog->FromToButton, dialog->SetButton}) {
-    SCOPED_TRACE(button->Caption().toStdString());
-    const QFontMetrics metrics(button->Widget()->font());
-    EXPECT_LE(metrics.horizontalAdvance(button->Caption()) + 8, button->Width());
-    EXPECT_GE(button->Left(), right) << "no button covers the one before";
+    EXPECT_GE(button->Left(), right) << button->Caption().toStdString() << " covers the button before it";
     right = button->Left() + button->Width();
   }
-  EXPECT_LE(right, dialog->ClientWidth());
 }
 
 TEST_F(SliceDialog, IsAToolWindowWithTheKindsRangesAndButtons) {
